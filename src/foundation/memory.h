@@ -1,0 +1,33 @@
+// Heap blocks of the core. Every buffer of the library takes its storage here,
+// so that tests can fail the Nth allocation and observe blocks as they are
+// released (to check that secrets were wiped first).
+#pragma once
+
+#include <cstddef>
+
+namespace velquor {
+
+// Returns a block of `size` bytes, or null when memory is exhausted (or when
+// the test seam says this allocation fails).
+void* AllocateBlock(std::size_t size);
+
+// Releases a block taken from AllocateBlock; `size` is the size it was given.
+void FreeBlock(void* block, std::size_t size);
+
+// Zeroes `size` bytes in a way the compiler may not drop.
+void SecureZero(void* data, std::size_t size);
+
+namespace memory_test_seam {
+
+// After `count` further successful allocations, every allocation fails until
+// Reset. A negative count disables the failure.
+void FailAfter(long count);
+
+// Called with every block just before it is freed.
+using FreeObserver = void (*)(const void* block, std::size_t size, void* context);
+void SetFreeObserver(FreeObserver observer, void* context);
+
+void Reset();
+
+}  // namespace memory_test_seam
+}  // namespace velquor
