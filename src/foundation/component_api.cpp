@@ -184,7 +184,8 @@ int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc)
   int r = PackAndCall(info, args, argc);
   if (r == 0) return 0;
   if (!base_->eventErrorText.IsEmpty()) return r;
-  return ReportEventHandlerError(r, info.name, std::strcmp(info.name, "Error") != 0);
+  const char* name = info.name != nullptr ? info.name : "";
+  return ReportEventHandlerError(r, name, std::strcmp(name, "Error") != 0);
 }
 
 int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int argc) {

@@ -3,22 +3,29 @@
 // A component is described by a small struct (its "description"):
 //
 //   struct JsonComponent {
-//     using Engine = JsonEngine;                       // derives from ComponentBase
-//     static constexpr int kConfigMethod = 2;          // number of its "Config" method
-//     static constexpr std::span<const PropertyInfo<Engine>> Properties() { ... }
-//     static constexpr std::span<const MethodInfo<Engine>> Methods() { ... }
-//     static constexpr std::span<const EventInfo> Events() { ... }
-//     static void ApplyDefaults(Engine&);              // optional: defaults after creation
-//     static void FireError(Engine&, int, const char*);  // optional: an Error event whose
-//                                                      // arguments are not (code, text)
+//     using Engine = JsonEngine;                 // derives from ComponentBase
+//     static constexpr int kConfigMethod = 2;    // number of its "Config" method
+//     static constexpr PropertyInfo<Engine> kProperties[] = {
+//         {1, "BuildDOM", PropertyKind::kBool, <getter>, <setter or NULL>, <count or NULL>}, ...};
+//     static constexpr MethodInfo<Engine> kMethods[] = {{3, "EndArray", <call>}, ...};
+//     static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
+//     static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
+//     static constexpr std::span<const EventInfo> Events() { return kJsonEvents; }
+//     static void ApplyDefaults(Engine&);        // optional: defaults after creation
+//     static void FireError(Engine&, int code, const char* text);
+//                                                // optional: for an Error event whose
+//                                                // arguments are not (code, text)
 //   };
 //
-// ComponentApi<Description> then answers the fourteen exported functions:
-// numbering (property 0 the version text, 8000 the code page, the 10000 and
-// 20000 forms), Get/Set/Do through the tables, internal methods 2000-2003,
-// the names the "Config" method answers itself, and the events of the
-// description through the sink. VELQUOR_DEFINE_COMPONENT_EXPORTS emits the
-// exported functions of one component.
+// (getters, setters and calls are captureless lambdas or functions; an empty
+// table is an empty span). ComponentApi<Description> then answers the
+// fourteen exported functions: numbering (property 0 the version text, 8000
+// the code page, the 10000 and 20000 forms), Get/Set/Do through the tables,
+// internal methods 2000-2003, the names the "Config" method answers itself,
+// and the events of the description through the sink. Engines that derive
+// from SocketLevelServices get its error-text step and run-loop hooks.
+// VELQUOR_DEFINE_COMPONENT_EXPORTS emits the exported functions of one
+// component.
 #pragma once
 
 #include <cstddef>

@@ -430,6 +430,7 @@ static void TestEventPacking(void) {
   CHECK(c->int64Seen == 0x100000002LL && c->lens[3] == 0);
   CHECK(AS_INT(c->argv[4]) == -5 && c->lens[4] == 0);
   CHECK_STR(c->texts[5], "engine-text");
+  CHECK(c->lens[5] == 0);
   CHECK(c->argv[6] == NULL); /* one slot more than the arguments, set to 0 */
   /* Copy-back: 64-bit through the pointer, the integer slot, the string slot. */
   int64_t got = 0;
