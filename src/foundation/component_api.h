@@ -40,6 +40,7 @@
 #include "foundation/event_interface.h"
 #include "foundation/inline_string.h"
 #include "foundation/socket_level_services.h"
+#include "foundation/string_list.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -114,31 +115,6 @@ struct MethodInfo {
   int (*call)(Engine& engine, MethodCall& call);  // returns the engine's code
 };
 
-// Copies of the by-reference strings of the last PlatformRequest event; each
-// copy keeps its address until Clear.
-class OwnedTextList {
- public:
-  OwnedTextList() = default;
-  OwnedTextList(const OwnedTextList&) = delete;
-  OwnedTextList& operator=(const OwnedTextList&) = delete;
-  ~OwnedTextList() { Clear(); }
-  // A NUL-terminated copy of length bytes, or NULL when memory runs out.
-  const char* Append(const void* data, int length);
-  int Count() const { return count_; }
-  const char* Item(int i) const { return (i >= 0 && i < count_) ? items_[i].data : nullptr; }
-  int ItemLength(int i) const { return (i >= 0 && i < count_) ? static_cast<int>(items_[i].size) - 1 : 0; }
-  void Clear();
-
- private:
-  struct Item_ {
-    char* data;
-    std::size_t size;
-  };
-  Item_* items_ = nullptr;
-  int count_ = 0;
-  int capacity_ = 0;
-};
-
 // Everything of the component object that does not depend on the engine's
 // type: sink and context, the answer buffer, the value table, the event side
 // and the functions that only touch the engine's ComponentBase.
@@ -176,7 +152,7 @@ class ComponentApiBase : public ComponentEventInterface {
 
   // Copies of the last PlatformRequest's by-reference strings; item 0 holds
   // the lengths as they were before the handler ran.
-  const OwnedTextList& PlatformRequestStrings() const { return platformRequestStrings_; }
+  const StringList& PlatformRequestStrings() const { return platformRequestStrings_; }
 
  protected:
   ComponentApiBase(VelquorSink sink, void* context, int stringRefCount);
@@ -207,7 +183,7 @@ class ComponentApiBase : public ComponentEventInterface {
   VelquorSink sink_;
   void* context_;
   bool keepEventErrorOnce_ = false;
-  OwnedTextList platformRequestStrings_;
+  StringList platformRequestStrings_;
   CapiValueTable valueTable_;
 };
 

@@ -658,6 +658,13 @@ static int HookHandler(Recorder* r, int id, int argc, void** argv, int* lens) {
   return 0;
 }
 
+static int FailingPlatformHandler(Recorder* r, int id, int argc, void** argv, int* lens) {
+  (void)r;
+  (void)argv;
+  (void)lens;
+  return (id == 2004 && argc == 3) ? 3 : 0;
+}
+
 static void TestHostHooks(void) {
   Recorder r;
   memset(&r, 0, sizeof r);
@@ -698,6 +705,12 @@ static void TestHostHooks(void) {
   CHECK(r.calls[1].argv[1] == (void*)g_buffer);
   g_buffer[0] = 'Z'; /* the engine holds its own copy */
   CHECK_STR(GetText(h, P_TEXT), "host-answer");
+  /* A failing PlatformRequest handler is reported like any other. */
+  ResetRecorder(&r, FailingPlatformHandler);
+  CHECK(DoArgs(h, M_PLATFORM, 1, 0) == 3);
+  CHECK(r.errorEvents == 1 && r.errorCode == 3);
+  CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 3);
+  CHECK_STR(Velquor_FrameTest_GetEventError(h), "An unhandled error occurred in the PlatformRequest event handler");
   Velquor_FrameTest_Destroy(h);
 
   /* Without a sink each hook answers 0 and leaves its value. */
