@@ -429,6 +429,41 @@ TEST(Format, ShortAndLongTextAndSelfReference) {
   EXPECT_EQ(Str(s), "ab-7[" + longText + "]!");
 }
 
+struct FreedBlocks {
+  std::vector<std::vector<unsigned char>> blocks;
+};
+void RecordFree(const void* block, std::size_t size, void* context) {
+  const auto* p = static_cast<const unsigned char*>(block);
+  static_cast<FreedBlocks*>(context)->blocks.emplace_back(p, p + size);
+}
+
+// A wiping buffer zeroes the work blocks of its conversions as well as its own
+// storage before they are freed.
+TEST(Wiping, WorkBlocksOfAWipingBufferAreZeroedBeforeRelease) {
+  const std::string secret(150, 's');
+  const std::vector<std::pair<const char*, std::function<int(WipingStringBuffer&)>>> ops = {
+      {"ReplaceAll", [](WipingStringBuffer& s) { return s.ReplaceAll("s", "t"); }},
+      {"AppendFormat long", [&](WipingStringBuffer& s) { return s.AppendFormat("%s%1200s", s.Data(), "x"); }},
+      {"Format", [](WipingStringBuffer& s) { return s.Format("%s!", s.Data()); }},
+      {"ConvertToUtf8", [](WipingStringBuffer& s) { return s.ConvertToUtf8(28591); }},
+      {"WidenSwappedPairs", [](WipingStringBuffer& s) { return s.WidenSwappedPairs(); }},
+      {"AppendIdnaAscii", [](WipingStringBuffer& s) { return s.AppendIdnaAscii("s\xc3\xa9" "cret.example"); }},
+  };
+  for (const auto& [name, op] : ops) {
+    FreedBlocks freed;
+    memory_test_seam::SetFreeObserver(RecordFree, &freed);
+    {
+      WipingStringBuffer s(secret.c_str());
+      EXPECT_EQ(op(s), 0) << name;
+    }
+    memory_test_seam::Reset();
+    EXPECT_GE(freed.blocks.size(), 2u) << name;
+    for (const auto& block : freed.blocks) {
+      for (unsigned char b : block) ASSERT_EQ(b, 0) << name;
+    }
+  }
+}
+
 // Every appending or growing operation refuses cleanly when memory runs out.
 TEST(AllocationFailure, OperationsLeaveTheStringUnchanged) {
   const std::string big(200, 'b');
