@@ -47,40 +47,6 @@ void MethodCall::SetResultSlot(void* value, int length) const {
   if (lens != nullptr) lens[argc] = length;
 }
 
-// ---- OwnedTextList ---------------------------------------------------------
-
-const char* OwnedTextList::Append(const void* data, int length) {
-  if (length < 0) length = 0;
-  if (count_ == capacity_) {
-    int wanted = capacity_ == 0 ? 4 : capacity_ * 2;
-    auto* grown = static_cast<Item_*>(AllocateBlock(sizeof(Item_) * static_cast<std::size_t>(wanted)));
-    if (grown == nullptr) return nullptr;
-    if (count_ > 0) std::memcpy(grown, items_, sizeof(Item_) * static_cast<std::size_t>(count_));
-    if (items_ != nullptr) FreeBlock(items_, sizeof(Item_) * static_cast<std::size_t>(capacity_));
-    items_ = grown;
-    capacity_ = wanted;
-  }
-  std::size_t size = static_cast<std::size_t>(length) + 1;
-  char* copy = static_cast<char*>(AllocateBlock(size));
-  if (copy == nullptr) return nullptr;
-  if (length > 0) std::memcpy(copy, data, static_cast<std::size_t>(length));
-  copy[length] = 0;
-  items_[count_++] = Item_{copy, size};
-  return copy;
-}
-
-void OwnedTextList::Clear() {
-  const bool wipe = ZeroMemoryFlag() != 0;
-  for (int i = 0; i < count_; ++i) {
-    if (wipe) SecureZero(items_[i].data, items_[i].size);
-    FreeBlock(items_[i].data, items_[i].size);
-  }
-  if (items_ != nullptr) FreeBlock(items_, sizeof(Item_) * static_cast<std::size_t>(capacity_));
-  items_ = nullptr;
-  count_ = 0;
-  capacity_ = 0;
-}
-
 // ---- Construction and error access -----------------------------------------
 
 void* ComponentApiBase::operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateBlock(size); }
@@ -184,7 +150,8 @@ int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc)
   int r = PackAndCall(info, args, argc);
   if (r == 0) return 0;
   if (!base_->eventErrorText.IsEmpty()) return r;
-  return ReportEventHandlerError(r, info.name, std::strcmp(info.name, "Error") != 0);
+  const char* name = info.name != nullptr ? info.name : "";
+  return ReportEventHandlerError(r, name, std::strcmp(name, "Error") != 0);
 }
 
 int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int argc) {
@@ -278,8 +245,13 @@ int ComponentApiBase::FirePlatformRequest(int& request, int& count, void** value
   base_->eventErrorText.Clear();
   base_->eventErrorCode = 0;
   const int n = (count < 0 || values == nullptr || lengths == nullptr) ? 0 : count;
+  // Items are heap objects of their own, so a copy keeps its address while
+  // the list grows.
   platformRequestStrings_.Clear();
-  const char* saved = platformRequestStrings_.Append(lengths, n * static_cast<int>(sizeof(int32_t)));
+  const char* saved = nullptr;
+  if (platformRequestStrings_.AppendBytes(lengths, n * static_cast<int>(sizeof(int32_t))) == kOk) {
+    saved = platformRequestStrings_.Get(0);
+  }
   void* argv[4] = {IntSlot(request), values, lengths, nullptr};
   int lens[4] = {0, count, count, 0};
   int r = sink_(context_, kSinkPlatformRequest, 3, argv, lens);
@@ -289,8 +261,8 @@ int ComponentApiBase::FirePlatformRequest(int& request, int& count, void** value
     if (before != -1 || values[i] == nullptr) continue;
     void* hostText = values[i];
     int length = lengths[i] >= 1 ? lengths[i] : static_cast<int>(std::strlen(static_cast<const char*>(hostText)));
-    const char* copy = platformRequestStrings_.Append(hostText, length);
-    if (copy == nullptr) continue;  // the host's text stays in place, unreleased
+    if (platformRequestStrings_.AppendBytes(hostText, length) != kOk) continue;  // the host's text stays
+    const char* copy = platformRequestStrings_.Get(platformRequestStrings_.Count() - 1);
     values[i] = const_cast<char*>(copy);
     void* release[3] = {IntSlot(kPlatformRequestRelease), hostText, nullptr};
     sink_(context_, kSinkPlatformRequest, 2, release, nullptr);

@@ -3,22 +3,29 @@
 // A component is described by a small struct (its "description"):
 //
 //   struct JsonComponent {
-//     using Engine = JsonEngine;                       // derives from ComponentBase
-//     static constexpr int kConfigMethod = 2;          // number of its "Config" method
-//     static constexpr std::span<const PropertyInfo<Engine>> Properties() { ... }
-//     static constexpr std::span<const MethodInfo<Engine>> Methods() { ... }
-//     static constexpr std::span<const EventInfo> Events() { ... }
-//     static void ApplyDefaults(Engine&);              // optional: defaults after creation
-//     static void FireError(Engine&, int, const char*);  // optional: an Error event whose
-//                                                      // arguments are not (code, text)
+//     using Engine = JsonEngine;                 // derives from ComponentBase
+//     static constexpr int kConfigMethod = 2;    // number of its "Config" method
+//     static constexpr PropertyInfo<Engine> kProperties[] = {
+//         {1, "BuildDOM", PropertyKind::kBool, <getter>, <setter or NULL>, <count or NULL>}, ...};
+//     static constexpr MethodInfo<Engine> kMethods[] = {{3, "EndArray", <call>}, ...};
+//     static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
+//     static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
+//     static constexpr std::span<const EventInfo> Events() { return kJsonEvents; }
+//     static void ApplyDefaults(Engine&);        // optional: defaults after creation
+//     static void FireError(Engine&, int code, const char* text);
+//                                                // optional: for an Error event whose
+//                                                // arguments are not (code, text)
 //   };
 //
-// ComponentApi<Description> then answers the fourteen exported functions:
-// numbering (property 0 the version text, 8000 the code page, the 10000 and
-// 20000 forms), Get/Set/Do through the tables, internal methods 2000-2003,
-// the names the "Config" method answers itself, and the events of the
-// description through the sink. VELQUOR_DEFINE_COMPONENT_EXPORTS emits the
-// exported functions of one component.
+// (getters, setters and calls are captureless lambdas or functions; an empty
+// table is an empty span). ComponentApi<Description> then answers the
+// fourteen exported functions: numbering (property 0 the version text, 8000
+// the code page, the 10000 and 20000 forms), Get/Set/Do through the tables,
+// internal methods 2000-2003, the names the "Config" method answers itself,
+// and the events of the description through the sink. Engines that derive
+// from SocketLevelServices get its error-text step and run-loop hooks.
+// VELQUOR_DEFINE_COMPONENT_EXPORTS emits the exported functions of one
+// component.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +40,7 @@
 #include "foundation/event_interface.h"
 #include "foundation/inline_string.h"
 #include "foundation/socket_level_services.h"
+#include "foundation/string_list.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -107,31 +115,6 @@ struct MethodInfo {
   int (*call)(Engine& engine, MethodCall& call);  // returns the engine's code
 };
 
-// Copies of the by-reference strings of the last PlatformRequest event; each
-// copy keeps its address until Clear.
-class OwnedTextList {
- public:
-  OwnedTextList() = default;
-  OwnedTextList(const OwnedTextList&) = delete;
-  OwnedTextList& operator=(const OwnedTextList&) = delete;
-  ~OwnedTextList() { Clear(); }
-  // A NUL-terminated copy of length bytes, or NULL when memory runs out.
-  const char* Append(const void* data, int length);
-  int Count() const { return count_; }
-  const char* Item(int i) const { return (i >= 0 && i < count_) ? items_[i].data : nullptr; }
-  int ItemLength(int i) const { return (i >= 0 && i < count_) ? static_cast<int>(items_[i].size) - 1 : 0; }
-  void Clear();
-
- private:
-  struct Item_ {
-    char* data;
-    std::size_t size;
-  };
-  Item_* items_ = nullptr;
-  int count_ = 0;
-  int capacity_ = 0;
-};
-
 // Everything of the component object that does not depend on the engine's
 // type: sink and context, the answer buffer, the value table, the event side
 // and the functions that only touch the engine's ComponentBase.
@@ -169,7 +152,7 @@ class ComponentApiBase : public ComponentEventInterface {
 
   // Copies of the last PlatformRequest's by-reference strings; item 0 holds
   // the lengths as they were before the handler ran.
-  const OwnedTextList& PlatformRequestStrings() const { return platformRequestStrings_; }
+  const StringList& PlatformRequestStrings() const { return platformRequestStrings_; }
 
  protected:
   ComponentApiBase(VelquorSink sink, void* context, int stringRefCount);
@@ -200,7 +183,7 @@ class ComponentApiBase : public ComponentEventInterface {
   VelquorSink sink_;
   void* context_;
   bool keepEventErrorOnce_ = false;
-  OwnedTextList platformRequestStrings_;
+  StringList platformRequestStrings_;
   CapiValueTable valueTable_;
 };
 

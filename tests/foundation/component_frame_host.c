@@ -430,6 +430,7 @@ static void TestEventPacking(void) {
   CHECK(c->int64Seen == 0x100000002LL && c->lens[3] == 0);
   CHECK(AS_INT(c->argv[4]) == -5 && c->lens[4] == 0);
   CHECK_STR(c->texts[5], "engine-text");
+  CHECK(c->lens[5] == 0);
   CHECK(c->argv[6] == NULL); /* one slot more than the arguments, set to 0 */
   /* Copy-back: 64-bit through the pointer, the integer slot, the string slot. */
   int64_t got = 0;
@@ -657,6 +658,13 @@ static int HookHandler(Recorder* r, int id, int argc, void** argv, int* lens) {
   return 0;
 }
 
+static int FailingPlatformHandler(Recorder* r, int id, int argc, void** argv, int* lens) {
+  (void)r;
+  (void)argv;
+  (void)lens;
+  return (id == 2004 && argc == 3) ? 3 : 0;
+}
+
 static void TestHostHooks(void) {
   Recorder r;
   memset(&r, 0, sizeof r);
@@ -697,6 +705,12 @@ static void TestHostHooks(void) {
   CHECK(r.calls[1].argv[1] == (void*)g_buffer);
   g_buffer[0] = 'Z'; /* the engine holds its own copy */
   CHECK_STR(GetText(h, P_TEXT), "host-answer");
+  /* A failing PlatformRequest handler is reported like any other. */
+  ResetRecorder(&r, FailingPlatformHandler);
+  CHECK(DoArgs(h, M_PLATFORM, 1, 0) == 3);
+  CHECK(r.errorEvents == 1 && r.errorCode == 3);
+  CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 3);
+  CHECK_STR(Velquor_FrameTest_GetEventError(h), "An unhandled error occurred in the PlatformRequest event handler");
   Velquor_FrameTest_Destroy(h);
 
   /* Without a sink each hook answers 0 and leaves its value. */
