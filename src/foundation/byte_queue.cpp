@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "foundation/process_flags.h"
 
 namespace velquor {
 
@@ -12,10 +13,18 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 char g_emptyText[1] = {0};
+
+// Received bytes may be secrets: wiped before release when "ZeroMemory" is set.
+void ReleaseBlock(char* block, uint32_t capacity) {
+  if (block == nullptr) return;
+  const std::size_t size = static_cast<std::size_t>(capacity) + 1;
+  if (ZeroMemoryFlag() != 0) SecureZero(block, size);
+  FreeBlock(block, size);
+}
 }  // namespace
 
 int ByteQueue::Reset() {
-  if (buffer_ != nullptr) FreeBlock(buffer_, static_cast<std::size_t>(capacity_) + 1);
+  ReleaseBlock(buffer_, capacity_);
   if (delimiter_ != nullptr) FreeBlock(delimiter_, static_cast<std::size_t>(delimiterLength_) + 1);
   buffer_ = nullptr;
   capacity_ = 0;
@@ -34,7 +43,7 @@ int ByteQueue::Allocate(uint32_t capacity) {
   readOffset_ = 0;
   dataLength_ = 0;
   if (buffer_ != nullptr && capacity_ == capacity) return 1;
-  if (buffer_ != nullptr) FreeBlock(buffer_, static_cast<std::size_t>(capacity_) + 1);
+  ReleaseBlock(buffer_, capacity_);
   buffer_ = nullptr;
   capacity_ = 0;
   char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity) + 1));

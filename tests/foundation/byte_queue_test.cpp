@@ -7,6 +7,7 @@
 
 #include "foundation/byte_queue.h"
 #include "foundation/memory.h"
+#include "foundation/process_flags.h"
 
 namespace velquor {
 namespace {
@@ -287,6 +288,32 @@ TEST(ByteQueueTest, SplitAtEveryPointGivesSameLines) {
     makeQueue(bytewise);
     EXPECT_EQ(expected, FeedLines(bytewise, c.input, everyPoint));
   }
+}
+
+// With "ZeroMemory" set the received bytes are wiped before the block is freed.
+TEST(ByteQueueTest, WipesBufferWhenZeroMemoryIsSet) {
+  struct Seen {
+    bool sawBuffer = false;
+    bool wiped = true;
+  } seen;
+  memory_test_seam::SetFreeObserver(
+      [](const void* block, std::size_t size, void* context) {
+        Seen* s = static_cast<Seen*>(context);
+        if (size != 9) return;
+        s->sawBuffer = true;
+        for (std::size_t i = 0; i < size; ++i) s->wiped = s->wiped && static_cast<const char*>(block)[i] == 0;
+      },
+      &seen);
+  const int old = g_zero_memory_flag.exchange(1);
+  {
+    ByteQueue q;
+    ASSERT_EQ(1, q.Allocate(8));
+    q.Append("password", 8);
+  }
+  g_zero_memory_flag.store(old);
+  memory_test_seam::SetFreeObserver(nullptr, nullptr);
+  EXPECT_TRUE(seen.sawBuffer);
+  EXPECT_TRUE(seen.wiped);
 }
 
 TEST(ByteQueueTest, ResetFreesEverything) {
