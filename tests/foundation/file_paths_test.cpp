@@ -105,6 +105,14 @@ TEST_F(FilePathsTest, CanonicalForms) {
   ASSERT_NE(nullptr, realpath(Path("real").c_str(), real));
   ASSERT_EQ(kOk, CanonicalizePath((Path("link") + "/./../link").c_str(), out));
   EXPECT_STREQ(real, out.CStr());
+  // No fixed 1024-byte limit: a real path of 1500 bytes comes back whole.
+  std::string deep = real;
+  for (int i = 0; i < 10; ++i) {
+    deep += "/" + std::string(150, 'a' + i);
+    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+  }
+  ASSERT_EQ(kOk, CanonicalizePath((deep + "/.").c_str(), out));
+  EXPECT_EQ(deep, out.CStr());
   // A path that does not exist yet falls back to the absolute form.
   ASSERT_EQ(kOk, CanonicalizePath("missing-velquor-file", out));
   EXPECT_EQ(std::string(cwd) + "/missing-velquor-file", out.CStr());
