@@ -119,6 +119,11 @@ int CopyAll(States& to, const States& from, std::index_sequence<I...>) {
   return rc;
 }
 
+template <std::size_t... I>
+void ReleaseAllBut(States& states, int keep, std::index_sequence<I...>) {
+  ((static_cast<int>(I) != keep ? DestroyState(std::get<I>(states)) : void()), ...);
+}
+
 // Calls `f` with a reference to the pointer in slot `slot`.
 template <std::size_t I = 0, class F>
 int VisitSlot(States& states, int slot, F&& f) {
@@ -144,11 +149,20 @@ int HashAlgorithm::DigestLength(int id) { return IsKnownId(id) ? kDigestLengths[
 
 int HashAlgorithm::SetAlgorithm(int id) {
   id_ = id;
-  ReleaseStates();
-  if (!IsKnownId(id)) return kOk;
-  VisitSlot(states_, SlotOfId(id), [](auto*& state) {
-    state = CreateState<std::remove_reference_t<decltype(*state)>>();
-    return kOk;
+  const int keep = IsKnownId(id) ? SlotOfId(id) : -1;
+  ReleaseAllBut(states_, keep, std::make_index_sequence<kSlots>());
+  if (keep < 0) return kOk;
+  // A state of the same algorithm is rebuilt in its block instead of freed
+  // and allocated again (HMAC selects its hash twice per MAC).
+  VisitSlot(states_, keep, [](auto*& state) {
+    using T = std::remove_reference_t<decltype(*state)>;
+    if (state != nullptr) {
+      state->~T();
+      new (state) T();
+    } else {
+      state = CreateState<T>();
+    }
+    return static_cast<int>(kOk);
   });
   return kOk;
 }

@@ -1,5 +1,5 @@
 // SHA-256 compression (FIPS 180-4): 64 rounds unrolled, message schedule
-// kept in a rolling window of 16 words.
+// expanded in full before the rounds.
 #include "crypto/hash/sha256.h"
 
 #include <cstring>
@@ -48,11 +48,8 @@ void Sha224Digest::Reset() { Start(kSha224Initial); }
 #define SHA256_s1(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
 #define SHA256_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define SHA256_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-#define SHA256_BLK(i)                                                                     \
-  ((i) < 16 ? w[(i)&15]                                                                   \
-            : (w[(i)&15] += SHA256_s1(w[((i)-2) & 15]) + w[((i)-7) & 15] + SHA256_s0(w[((i)-15) & 15])))
 #define SHA256_ROUND(a, b, c, d, e, f, g, hh, i)                               \
-  t = hh + SHA256_S1(e) + SHA256_CH(e, f, g) + kK[i] + SHA256_BLK(i);         \
+  t = hh + SHA256_S1(e) + SHA256_CH(e, f, g) + w[i];         \
   d += t;                                                                     \
   hh = t + SHA256_S0(a) + SHA256_MAJ(a, b, c);
 #define SHA256_ROUND8(i)                                \
@@ -66,10 +63,13 @@ void Sha224Digest::Reset() { Start(kSha224Initial); }
   SHA256_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
 
 void Sha256Digest::Compress(const uint8_t* p, unsigned blocks) {
-  uint32_t w[16];
+  uint32_t w[64];
   uint32_t t;
   for (; blocks > 0; --blocks, p += 64) {
+    // The whole schedule first, with the round constants folded in.
     for (int i = 0; i < 16; ++i) w[i] = LoadBe32(p + 4 * i);
+    for (int i = 16; i < 64; ++i) w[i] = SHA256_s1(w[i - 2]) + w[i - 7] + SHA256_s0(w[i - 15]) + w[i - 16];
+    for (int i = 0; i < 64; ++i) w[i] += kK[i];
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
     SHA256_ROUND8(0)
     SHA256_ROUND8(8)
@@ -96,7 +96,6 @@ void Sha256Digest::Compress(const uint8_t* p, unsigned blocks) {
 #undef SHA256_s1
 #undef SHA256_CH
 #undef SHA256_MAJ
-#undef SHA256_BLK
 #undef SHA256_ROUND
 #undef SHA256_ROUND8
 

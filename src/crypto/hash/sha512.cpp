@@ -1,5 +1,5 @@
 // SHA-512 compression (FIPS 180-4): 80 rounds unrolled, message schedule
-// kept in a rolling window of 16 words.
+// expanded in full before the rounds.
 #include "crypto/hash/sha512.h"
 
 #include <cstring>
@@ -70,11 +70,8 @@ void Sha512_256Digest::Reset() { Start(kSha512_256Initial); }
 #define SHA512_s1(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
 #define SHA512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define SHA512_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-#define SHA512_BLK(i)                                                                     \
-  ((i) < 16 ? w[(i)&15]                                                                   \
-            : (w[(i)&15] += SHA512_s1(w[((i)-2) & 15]) + w[((i)-7) & 15] + SHA512_s0(w[((i)-15) & 15])))
 #define SHA512_ROUND(a, b, c, d, e, f, g, hh, i)                               \
-  t = hh + SHA512_S1(e) + SHA512_CH(e, f, g) + kK[i] + SHA512_BLK(i);         \
+  t = hh + SHA512_S1(e) + SHA512_CH(e, f, g) + w[i];         \
   d += t;                                                                     \
   hh = t + SHA512_S0(a) + SHA512_MAJ(a, b, c);
 #define SHA512_ROUND8(i)                                \
@@ -88,10 +85,13 @@ void Sha512_256Digest::Reset() { Start(kSha512_256Initial); }
   SHA512_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
 
 void Sha512Digest::Compress(const uint8_t* p, unsigned blocks) {
-  uint64_t w[16];
+  uint64_t w[80];
   uint64_t t;
   for (; blocks > 0; --blocks, p += 128) {
+    // The whole schedule first, with the round constants folded in.
     for (int i = 0; i < 16; ++i) w[i] = LoadBe64(p + 8 * i);
+    for (int i = 16; i < 80; ++i) w[i] = SHA512_s1(w[i - 2]) + w[i - 7] + SHA512_s0(w[i - 15]) + w[i - 16];
+    for (int i = 0; i < 80; ++i) w[i] += kK[i];
     uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
     SHA512_ROUND8(0)
     SHA512_ROUND8(8)
@@ -120,7 +120,6 @@ void Sha512Digest::Compress(const uint8_t* p, unsigned blocks) {
 #undef SHA512_s1
 #undef SHA512_CH
 #undef SHA512_MAJ
-#undef SHA512_BLK
 #undef SHA512_ROUND
 #undef SHA512_ROUND8
 
