@@ -48,7 +48,7 @@ T* CreateState() {
 template <class T>
 void DestroyState(T*& state) {
   if (state == nullptr) return;
-  state->~T();
+  state->T::~T();  // the exact type: the states have no virtual destructor
   SecureZero(state, sizeof(T));
   FreeBlock(state, sizeof(T));
   state = nullptr;
@@ -157,7 +157,7 @@ int HashAlgorithm::SetAlgorithm(int id) {
   VisitSlot(states_, keep, [](auto*& state) {
     using T = std::remove_reference_t<decltype(*state)>;
     if (state != nullptr) {
-      state->~T();
+      state->T::~T();  // the exact type: the states have no virtual destructor
       new (state) T();
     } else {
       state = CreateState<T>();
