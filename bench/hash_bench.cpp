@@ -122,8 +122,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
+      // With repetitions only the median stands for a benchmark.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second;
+      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
