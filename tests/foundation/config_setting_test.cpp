@@ -30,6 +30,7 @@ const ParseCase kParseCases[] = {
     {"Item(+)=v", "Item", "v", "+", -1, false},
     {"Item(1x)=v", "Item", "v", "1x", -1, false},
     {"Item(2]=v", "Item", "v", "2", 2, false},
+    {"Item(4294967299)=v", "Item", "v", "4294967299", 3, false},  // wraps, defined
     {"Na(1)me=v", "Name", "v", "1", 1, false},
     {"Item(a=b)=c", "Item", "c", "a=b", -1, false},
     {"Item(3", "Item", "", "", -1, true},  // never closed: no index
