@@ -1,7 +1,9 @@
 #include "foundation/der_element.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,22 @@ std::string Shape(const DerElement* e) {
   out += ')';
   EXPECT_EQ(count, e->ChildCount());
   return out;
+}
+
+// Runs `body` on a thread with a small stack: recursion over the input's
+// width or depth would overflow it.
+void RunOnSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 TEST(DerElementParse, KeepOrDiscardTheParentBytes) {
@@ -237,10 +255,12 @@ TEST(DerElementParse, NestingIsBounded) {
   // Far beyond the bound: a clean failure, no stack exhaustion.
   for (bool indefinite : {false, true}) {
     std::vector<uint8_t> deep = Nested(200000, indefinite);
-    DerElement d;
-    ASSERT_EQ(d.Assign(deep.data(), static_cast<int>(deep.size())), 0);
-    EXPECT_NE(d.Parse(1), 0);
-    EXPECT_EQ(DerElement::IsSingleElement(deep.data(), static_cast<int>(deep.size())), !indefinite);
+    RunOnSmallStack([&] {
+      DerElement d;
+      ASSERT_EQ(d.Assign(deep.data(), static_cast<int>(deep.size())), 0);
+      EXPECT_EQ(d.Parse(1), indefinite ? kDerElementMissing : kDerMalformed);
+      EXPECT_EQ(DerElement::IsSingleElement(deep.data(), static_cast<int>(deep.size())), !indefinite);
+    });
   }
 }
 
@@ -258,7 +278,16 @@ TEST(DerElementParse, HundredThousandSiblingsAreFreedIteratively) {
   while (c->NextSibling() != nullptr) c = c->NextSibling();
   ASSERT_EQ(c->GetInteger(0, last), 0);
   EXPECT_EQ(last, 99999 & 0x7F);
-  delete e;
+  RunOnSmallStack([e] { delete e; });
+
+  // Splitting again releases the previous 100000 children the same way.
+  DerElement reused;
+  ASSERT_EQ(reused.Assign(d.Data(), d.Length()), 0);
+  ASSERT_EQ(reused.Parse(0), 0);
+  RunOnSmallStack([&] { ASSERT_EQ(reused.SplitChildren(0, nullptr), 0); });
+  EXPECT_EQ(reused.ChildCount(), 100000);
+  RunOnSmallStack([&] { reused.Clear(); ASSERT_EQ(reused.AppendEmptyElement(0x30), 0); ASSERT_EQ(reused.Parse(0), 0); });
+  EXPECT_EQ(reused.ChildCount(), 0);
 
   // Depth and width together: 1000 siblings beside each of 60 nested levels.
   DerBuffer wide;
