@@ -3,7 +3,6 @@
 #include "foundation/der_buffer.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 namespace velquor {
@@ -445,12 +444,21 @@ int DerBuffer::GetOid(int index, ByteString& dotted, uint8_t* tag) const {
   int32_t room = Length() - pos;
   uint8_t t = 0;
   if (DecodeDerOid(Bytes() + pos, &room, &t, arcs, &count) == nullptr) return kDerMalformed;
-  ByteString text;
+  // Each arc is at most 10 digits and a dot.
+  char text[kDerMaxOidArcs * 11];
+  int used = 0;
   for (int i = 0; i < count; ++i) {
-    rc = text.AppendFormat(i == 0 ? "%u" : ".%u", arcs[i]);
-    if (rc != kOk) return rc;
+    if (i > 0) text[used++] = '.';
+    char digits[10];
+    int n = 0;
+    uint32_t v = arcs[i];
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (n > 0) text[used++] = digits[--n];
   }
-  rc = dotted.CopyFrom(text);
+  rc = dotted.Assign(text, used);
   if (rc != kOk) return rc;
   if (tag != nullptr) *tag = t;
   return kOk;
