@@ -9,8 +9,6 @@ namespace velquor {
 
 namespace {
 
-constexpr uint8_t kConstructed = 0x20;
-
 // Number of length octets of the minimal definite form.
 int LengthOctets(uint32_t length) {
   if (length < 0x80) return 1;
@@ -226,8 +224,10 @@ int DerBuffer::AppendEncoded(const uint8_t* header, int32_t headerLength, uint8_
   const int64_t total = int64_t{headerLength} + (hasLead ? 1 : 0) + count;
   if (total > INT32_MAX - 1 - int64_t{old}) return kOutOfMemory;
   const char* src = static_cast<const char*>(content);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(src);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(Data());
   int64_t aliased = -1;
-  if (count > 0 && src >= Data() && src < Data() + old) aliased = src - Data();
+  if (count > 0 && at >= base && at < base + static_cast<uintptr_t>(old)) aliased = static_cast<int64_t>(at - base);
   int rc = Resize(old + static_cast<int32_t>(total));
   if (rc != kOk) return rc;
   char* d = MutableData() + old;
