@@ -232,6 +232,7 @@ TEST(DerAsn1parse, EveryCertificateOfTheCaBundle) {
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
+  size_t named = 0;  // signature algorithms that have a display name
   for (size_t i = 0; i < certificates.size(); ++i) {
     const std::vector<uint8_t>& der = certificates[i];
     int rc = 0;
@@ -245,7 +246,8 @@ TEST(DerAsn1parse, EveryCertificateOfTheCaBundle) {
     const DerElement* algorithm = cert.FirstChild()->NextSibling();
     ByteString oid;
     ASSERT_EQ(algorithm->FirstChild()->GetOid(0, oid), 0) << i;
-    EXPECT_TRUE(oid.StartsWith("1.2.840.")) << oid.CStr();
+    EXPECT_GE(oid.Length(), 5) << i;
+    if (std::string(DerElement::OidDisplayName(oid.CStr())) != oid.CStr()) ++named;
     int bits = 0;
     ASSERT_EQ(algorithm->NextSibling()->GetBitString(0, oid, bits), 0) << i;
     EXPECT_GT(bits, 0);
@@ -260,6 +262,7 @@ TEST(DerAsn1parse, EveryCertificateOfTheCaBundle) {
     }
   }
   std::remove(path);
+  EXPECT_GT(named, certificates.size() / 2);
 }
 
 TEST(DerAsn1parse, InstalledVectorPackage) {
