@@ -10,6 +10,7 @@ packages=(
   openssl libssl-dev
   python3-cryptography-vectors
   ca-certificates
+  libxml2-dev libxml2-utils libpugixml-dev
 )
 
 missing=()

@@ -1,0 +1,128 @@
+// XmlWriter: produces XML text one construct at a time into a file, a caller
+// stream or an internal buffer. It checks that each call fits what came
+// before, checks names, escapes text, declares namespace prefixes per open
+// element and indents with a configurable unit and line end.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/component_base.h"
+#include "foundation/data_source.h"
+#include "foundation/data_stream.h"
+#include "foundation/file_handle.h"
+#include "foundation/file_or_user_stream.h"
+#include "foundation/inline_string.h"
+#include "foundation/lazy_pointer_array.h"
+#include "foundation/packed_string_list.h"
+
+namespace velquor {
+
+constexpr int kXmlWriterState = 401;  // the call does not fit what was written before
+constexpr int kXmlWriterName = 402;   // invalid element or attribute name
+
+// One open element: its name parts and the prefix bindings made on it, kept as
+// triples prefix, URI, declared flag ("0" or "1").
+class XmlWriterNamespaceScope {
+ public:
+  // 0 or 200.
+  int AddBinding(const char* prefix, const char* uri, bool declared);
+  // Index of the last binding of prefix (a triple index), or -1.
+  int FindPrefix(const char* prefix) const;
+  int BindingCount() const { return bindings.Count() / 3; }
+  const char* BindingPrefix(int i) const { return bindings.GetItem(3 * i); }
+  const char* BindingUri(int i) const { return bindings.GetItem(3 * i + 1); }
+  bool BindingDeclared(int i) const { return bindings.GetItem(3 * i + 2)[0] == '1'; }
+  void MarkDeclared(int i) { bindings.SetItemText(3 * i + 2, "1"); }
+  // A copy, or null when memory runs out.
+  XmlWriterNamespaceScope* Clone() const;
+
+  ShortString localName;
+  ShortString prefix;
+  ByteString namespaceUri;
+  int32_t content = 0;  // text, CDATA or raw text inside: no pretty-printing
+  PackedStringList bindings;
+};
+
+class XmlWriter : public ComponentBase {
+ public:
+  enum Operation : int32_t {
+    kNone = 0,
+    kStartTag = 1,
+    kEndTag = 2,
+    kAttribute = 3,
+    kText = 4,
+    kComment = 5,
+    kCData = 6,
+    kDeclaration = 7,
+    kRaw = 8,
+    kProcessingInstruction = 9,
+  };
+
+  XmlWriter();
+  virtual ~XmlWriter();
+
+  int StartElement(const char* name, const char* namespaceUri);
+  int PutAttribute(const char* name, const char* namespaceUri, const char* value);
+  int PutString(const char* text);
+  int PutCData(const char* text);
+  int PutComment(const char* text);
+  int PutProcessingInstruction(const char* text);
+  int PutRaw(const char* text);
+  int EndElement();
+  int PutElement(const char* name, const char* namespaceUri, const char* value);
+  int WriteDeclaration(const char* version, int withEncoding, int standalone);
+  // Ends every open element and releases the output; the first error.
+  int Close();
+  void ResetOutput();
+  void Reset();
+  // Copies a file-name source; a named file replaces the output stream.
+  int SetOutput(const DataSource& fileSource);
+  // The caller stream the writer sends its text to (not owned), or null.
+  void SetOutputStream(DataStream* stream) { outputStream = stream; }
+  int SetQuoteChar(const char* text) { return quote.Assign(text); }
+  int SetLineEnd(const char* text) { return lineEnd.Assign(text); }
+  int SetIndent(const char* text) { return indentUnit.Assign(text); }
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // Error notification for owners; the writer itself raises none.
+  virtual int FireError(int code, const char* description);
+
+  const ByteString& Buffer() const { return buffer; }
+  int OpenElementCount() const { return openElements.Count(); }
+
+  DataSource outputFile;
+  ShortString indentUnit;
+  ShortString lineEnd;
+  ByteString buffer;
+  int32_t depth = 0;
+  ShortString quote;
+  int32_t lastOperation = 0;
+  LazyPointerArray<XmlWriterNamespaceScope> openElements;
+  FileHandle file;
+  FileOrUserStream target;
+  int32_t written = 0;
+  ShortString charset;
+  int32_t closeStream = 1;
+  DataStream* outputStream = nullptr;
+  int32_t processNamespaces = 1;
+
+ private:
+  int Bind();
+  int Emit(const char* data, int len);
+  int EmitText(const char* text);
+  int EmitEscaped(const char* text);
+  int EmitQuoted(const char* text);
+  int NewLine();
+  int CloseStartTag(const char* closer);
+  bool Pending() const { return lastOperation == kStartTag || lastOperation == kAttribute; }
+  XmlWriterNamespaceScope* Innermost();
+  // The nearest open scope binding prefix: its URI, or null when unbound.
+  const char* LookupPrefix(const char* prefix, int* scopeIndex);
+  int CheckName(const char* name);
+  int FlushStage();
+  void ReleaseOutput(bool closeUserStream);
+
+  char stage_[8192];
+  int32_t staged_ = 0;
+};
+
+}  // namespace velquor
