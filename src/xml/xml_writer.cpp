@@ -39,6 +39,19 @@ const char* EscapeFor(unsigned char c) {
   }
 }
 
+// Bytes that escaping replaces.
+struct EscapeTable {
+  bool special[256] = {};
+  constexpr EscapeTable() {
+    special[static_cast<unsigned char>('&')] = true;
+    special[static_cast<unsigned char>('<')] = true;
+    special[static_cast<unsigned char>('>')] = true;
+    special[static_cast<unsigned char>('"')] = true;
+    special[static_cast<unsigned char>('\'')] = true;
+  }
+};
+constexpr EscapeTable kEscape;
+
 }  // namespace
 
 int XmlWriterNamespaceScope::AddBinding(const char* prefix, const char* uri, bool declared) {
@@ -157,8 +170,8 @@ int XmlWriter::EmitEscaped(const char* text) {
   for (;; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0) break;
+    if (!kEscape.special[c]) continue;
     const char* escape = EscapeFor(c);
-    if (escape == nullptr) continue;
     int rc = Emit(run, static_cast<int>(p - run));
     if (rc == kOk) rc = EmitText(escape);
     if (rc != kOk) return rc;
@@ -175,8 +188,7 @@ int XmlWriter::EmitQuoted(const char* text) {
 }
 
 XmlWriterNamespaceScope* XmlWriter::Innermost() {
-  const int n = openElements.Count();
-  return n > 0 ? openElements.At(n - 1) : nullptr;
+  return openCount_ > 0 ? openElements.At(openCount_ - 1) : nullptr;
 }
 
 int XmlWriter::NewLine() {
@@ -210,7 +222,7 @@ int XmlWriter::CloseStartTag(const char* closer) {
 }
 
 const char* XmlWriter::LookupPrefix(const char* prefix, int* scopeIndex) {
-  for (int s = openElements.Count() - 1; s >= 0; --s) {
+  for (int s = openCount_ - 1; s >= 0; --s) {
     XmlWriterNamespaceScope* scope = openElements.At(s);
     if (scope == nullptr) continue;
     const int i = scope->FindPrefix(prefix);
@@ -255,9 +267,19 @@ int XmlWriter::StartElement(const char* name, const char* namespaceUri) {
   ++depth;
 
   const char* colon = std::strchr(name, ':');
-  const int count = openElements.Count();
-  if (openElements.Resize(count + 1) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // Scopes of closed elements stay allocated and are reused.
+  const int count = openCount_;
+  if (count == openElements.Count() && openElements.Resize(count + 1) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
   XmlWriterNamespaceScope* scope = openElements.At(count);
+  if (scope != nullptr) {
+    scope->prefix.Clear();
+    scope->localName.Clear();
+    scope->namespaceUri.Clear();
+    scope->bindings.Clear();
+    scope->content = 0;
+  }
   if (scope != nullptr && colon != nullptr) {
     rc = scope->prefix.Assign(name, static_cast<int>(colon - name));
     if (rc == kOk) rc = scope->localName.Assign(colon + 1);
@@ -265,6 +287,7 @@ int XmlWriter::StartElement(const char* name, const char* namespaceUri) {
     rc = scope->localName.Assign(name);
   }
   if (scope == nullptr) rc = kOutOfMemory;
+  openCount_ = count + 1;
   if (rc == kOk) rc = scope->namespaceUri.Assign(namespaceUri);
   if (rc == kOk && count == 0) rc = scope->AddBinding("", "", true);
   if (rc == kOk && processNamespaces != 0) {
@@ -276,7 +299,7 @@ int XmlWriter::StartElement(const char* name, const char* namespaceUri) {
     }
   }
   if (rc != kOk) {
-    openElements.Resize(count);
+    openCount_ = count;
     return SetOutOfMemoryText(kOutOfMemory);
   }
   rc = EmitText("<");
@@ -301,12 +324,13 @@ int XmlWriter::PutAttribute(const char* name, const char* namespaceUri, const ch
   if (rc != kOk) return rc;
   rc = Bind();
   if (rc != kOk) return rc;
-  const bool pending = Pending();
-  lastOperation = kAttribute;
-  if (!pending) {
+  // A refused call writes nothing and leaves the state as it was, so the
+  // calls that follow still see the right pending tag.
+  if (!Pending()) {
     SetLastErrorText("Attributes cannot be written at this time.");
     return kXmlWriterState;
   }
+  lastOperation = kAttribute;
   XmlWriterNamespaceScope* inner = Innermost();
   if (inner == nullptr) return SetOutOfMemoryText(kOutOfMemory);
 
@@ -370,13 +394,13 @@ int XmlWriter::PutString(const char* text) {
   if (*text == 0) return kOk;
   int rc = Bind();
   if (rc != kOk) return rc;
-  const bool pending = Pending();
-  lastOperation = kText;
   XmlWriterNamespaceScope* inner = Innermost();
   if (inner == nullptr) {
     SetLastErrorText("Can't write content text here.");
     return kXmlWriterState;
   }
+  const bool pending = Pending();
+  lastOperation = kText;
   if (pending) {
     rc = CloseStartTag(">");
     if (rc != kOk) return rc;
@@ -483,13 +507,13 @@ int XmlWriter::PutRaw(const char* text) {
 int XmlWriter::EndElement() {
   int rc = Bind();
   if (rc != kOk) return rc;
-  const bool pending = Pending();
-  lastOperation = kEndTag;
   XmlWriterNamespaceScope* inner = Innermost();
   if (inner == nullptr) {
     SetLastErrorText("No elements are currently open.");
     return kXmlWriterState;
   }
+  const bool pending = Pending();
+  lastOperation = kEndTag;
   if (pending) {
     --depth;
     rc = CloseStartTag(" />");
@@ -504,7 +528,7 @@ int XmlWriter::EndElement() {
     if (rc == kOk) rc = Emit(inner->localName.Data(), inner->localName.Length());
     if (rc == kOk) rc = EmitText(">");
   }
-  openElements.RemoveAt(openElements.Count() - 1);
+  --openCount_;
   return rc;
 }
 
@@ -518,12 +542,11 @@ int XmlWriter::PutElement(const char* name, const char* namespaceUri, const char
 int XmlWriter::WriteDeclaration(const char* version, int withEncoding, int standalone) {
   int rc = Bind();
   if (rc != kOk) return rc;
-  const bool afterEndTag = lastOperation == kEndTag;
-  lastOperation = kDeclaration;
-  if (afterEndTag) {
+  if (lastOperation == kEndTag) {
     SetLastErrorText("Cannot write an XML declaration at this time.");
     return kXmlWriterState;
   }
+  lastOperation = kDeclaration;
   rc = EmitText("<?xml version=");
   if (rc == kOk) rc = EmitQuoted(Safe(version));
   if (rc == kOk && withEncoding != 0) {
@@ -548,7 +571,7 @@ void XmlWriter::ReleaseOutput(bool closeUserStream) {
 
 int XmlWriter::Close() {
   int first = kOk;
-  while (openElements.Count() > 0) {
+  while (openCount_ > 0) {
     int rc = EndElement();
     if (rc != kOk) {
       // A failed write: the remaining scopes are dropped below.
@@ -560,6 +583,7 @@ int XmlWriter::Close() {
   if (rc != kOk && first == kOk) first = rc;
   ReleaseOutput(true);
   openElements.Clear();
+  openCount_ = 0;
   lastOperation = 0;
   depth = 0;
   written = 0;
@@ -577,6 +601,7 @@ void XmlWriter::ResetOutput() {
   lastOperation = 0;
   depth = 0;
   openElements.Clear();
+  openCount_ = 0;
   written = 0;
   closeStream = 1;
   outputStream = nullptr;

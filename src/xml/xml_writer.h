@@ -87,7 +87,9 @@ class XmlWriter : public ComponentBase {
   virtual int FireError(int code, const char* description);
 
   const ByteString& Buffer() const { return buffer; }
-  int OpenElementCount() const { return openElements.Count(); }
+  int OpenElementCount() const { return openCount_; }
+  // The scope of the innermost open element, or null.
+  XmlWriterNamespaceScope* Innermost();
 
   DataSource outputFile;
   ShortString indentUnit;
@@ -114,13 +116,13 @@ class XmlWriter : public ComponentBase {
   int NewLine();
   int CloseStartTag(const char* closer);
   bool Pending() const { return lastOperation == kStartTag || lastOperation == kAttribute; }
-  XmlWriterNamespaceScope* Innermost();
   // The nearest open scope binding prefix: its URI, or null when unbound.
   const char* LookupPrefix(const char* prefix, int* scopeIndex);
   int CheckName(const char* name);
   int FlushStage();
   void ReleaseOutput(bool closeUserStream);
 
+  int32_t openCount_ = 0;  // open elements; openElements keeps spare scopes beyond
   char stage_[8192];
   int32_t staged_ = 0;
 };

@@ -169,6 +169,17 @@ TEST(XmlWriter, RefusesCallsOutOfOrder) {
   }
   XmlWriter ok;
   EXPECT_EQ(0, ok.StartElement("_a-1.b\xc3\xa9:x9", ""));
+
+  // A refused call leaves the state as it was: the element still ends with
+  // an end tag, not with the empty-tag closer of a pending start tag.
+  XmlWriter after;
+  after.StartElement("a", "");
+  after.PutString("t");
+  EXPECT_EQ(401, after.PutAttribute("x", "", "1"));
+  EXPECT_EQ(0, after.EndElement());
+  EXPECT_EQ(401, after.EndElement());
+  EXPECT_EQ(0, after.WriteDeclaration("1.0", 0, 0) == 401 ? 0 : 1);
+  EXPECT_EQ("<a>t</a>", Out(after));
 }
 
 TEST(XmlWriter, DeclarationCommentsPisAndRaw) {
