@@ -266,6 +266,7 @@ int JsonParser::OpenItem(int kind, int pos) {
     JsonNode* n = doc_.NewNode(cursor_, pos);
     if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     n->valueStart = pos;
+    n->type = kJsonNull;  // until its value arrives
     cursor_ = n;
   }
   if (kind == kKindArray && !FireEventsOnBrackets) {
@@ -283,6 +284,7 @@ int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
       int rc = NewRoot(bracketPos);
       if (rc != kOk) return rc;
     }
+    if (BuildDOM && cursor_ != nullptr) cursor_->type = kind == kKindArray ? kJsonArray : kJsonObject;
     if (FireEventsOnBrackets) {
       if (kind == kKindArray && !BuildDOM && segments_.Append("[", 1) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       if (wantEvents) FireStartElement(kind == kKindArray ? "[" : "{");
