@@ -297,9 +297,10 @@ int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
   return kOk;
 }
 
-int JsonParser::StoreProcessed(JsonNode*, const char* raw, int length, bool sawEscape, JsonText& field) {
+int JsonParser::StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field) {
   int opts = StringProcessingOptions;
-  if ((opts & 1) != 0 && length > 0) {
+  // Names arrive without their quotes; only values have quotes to strip.
+  if ((opts & 1) != 0 && name == nullptr && length > 0) {
     if (raw[length - 1] == '"') --length;
     if (length > 0 && raw[0] == '"') {
       ++raw;
@@ -360,7 +361,7 @@ int JsonParser::ScalarDone(const char* buf, int start, int end, int type, bool s
   if (BuildDOM) {
     JsonNode* n = scalarRoot_ ? root_ : cursor_;
     if (n != nullptr) {
-      int rc = type == kJsonString ? StoreProcessed(n, raw, length, sawEscape, n->value)
+      int rc = type == kJsonString ? StoreProcessed(nullptr, raw, length, sawEscape, n->value)
                                    : (doc_.SetText(n->value, raw, length) ? kOk : SetOutOfMemoryText(kOutOfMemory));
       if (rc != kOk) return rc;
       n->type = type;
@@ -628,7 +629,7 @@ int JsonParser::Run(const char* buf, int n) {
           const char* raw = buf + tokenBegin_ + 1;
           int len = p - tokenBegin_ - 2;
           if (BuildDOM && cursor_ != nullptr) {
-            rc = StoreProcessed(cursor_, raw, len, sawEscape_, cursor_->name);
+            rc = StoreProcessed(cursor_, raw, len, sawEscape_, cursor_->name);  // a name
             if (rc != kOk) break;
           } else if (!BuildDOM) {
             if (segments_.Append(raw, len) != kOk) {

@@ -171,7 +171,8 @@ class JsonParser : public ComponentBase {
   int ReportWhitespace(const char* buf, int start, int end);
   int NewRoot(int position);
   int SetToken(const char* data, int length);
-  int StoreProcessed(JsonNode* node, const char* raw, int length, bool sawEscape, JsonText& field);
+  // name: non-NULL when the text is a member name (no quotes to strip).
+  int StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field);
   // Walks a path; NULL when it matches nothing.
   JsonNode* ResolveXPath(const char* path);
   JsonNode* ResolveJsonPath(const char* path);

@@ -108,7 +108,9 @@ bool IsJsonNumber(const char* text, int length) {
 const char* JsonParser::QuoteString(const char* text, bool isName) {
   if (text == nullptr) return "";
   int opts = StringProcessingOptions;
-  if (opts == 0 || text[0] == 0) return text;
+  if (opts == 0) return text;
+  // An empty value still needs its quotes when they were stripped on input.
+  if (text[0] == 0) return (!isName && (opts & 1) != 0) ? "\"\"" : text;
   int rc = (opts & 2) != 0 ? EscapeString(text, quoteScratch_, CodePage, EscapeForwardSlashes != 0)
                            : quoteScratch_.Assign(text);
   if (rc != kOk) return "";
@@ -139,7 +141,8 @@ int JsonParser::SerializeNode(const JsonNode* top, const char* indent, ByteStrin
   for (;;) {
     // Enter n.
     if (indent != nullptr && n->parent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
-    if (n->parent != nullptr && n->parent->type == kJsonObject && n->name.length > 0) {
+    // Every member of an object is written with its name, the empty one too.
+    if (n->parent != nullptr && n->parent->type == kJsonObject) {
       if (out.AppendChar('"') != kOk || out.AppendText(QuoteString(n->name.data, true)) != kOk ||
           out.AppendText("\":") != kOk) {
         return kOutOfMemory;
