@@ -163,7 +163,8 @@ int PathSegmentList::BuildPath(ByteString& out) const {
   out.Clear();
   for (int d = 0; d < depth_; ++d) {
     const char* seg = text_.Data() + offsets_.Get(d);
-    int rc = seg[0] == 0 ? out.AppendFormat("[%d]", counters_.Get(d)) : (out.AppendChar('/') | out.AppendText(seg));
+    int rc = out.AppendChar('/');
+    if (rc == kOk) rc = seg[0] == 0 ? out.AppendFormat("[%d]", counters_.Get(d)) : out.AppendText(seg);
     if (rc != kOk) return kOutOfMemory;
   }
   return kOk;
