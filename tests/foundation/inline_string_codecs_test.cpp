@@ -105,6 +105,33 @@ TEST(Base64, LineBreaks) {
   EXPECT_EQ(Str(s), data);
 }
 
+// Broken lines are the unbroken text cut every line length, for every input
+// length around the group and line boundaries; they decode back.
+TEST(Base64, LineBreaksAtEveryLength) {
+  std::string data;
+  for (int i = 0; i < 200; ++i) data += static_cast<char>(i * 37 + 11);
+  for (int lineLength : {0, 4, 8, 76, 30}) {
+    const std::size_t lineChars = (lineLength > 0 && lineLength % 4 == 0) ? lineLength : 64;
+    for (int urlSafe = 0; urlSafe <= 1; ++urlSafe) {
+      for (int len = 1; len <= 200; ++len) {
+        ByteString flat;
+        flat.AppendBase64(data.data(), len, 0, 0, urlSafe);
+        std::string expected;
+        const std::string text = Str(flat);
+        for (std::size_t at = 0; at < text.size(); at += lineChars) {
+          if (at != 0) expected += "\r\n";
+          expected += text.substr(at, lineChars);
+        }
+        ByteString broken;
+        broken.AppendBase64(data.data(), len, 1, lineLength, urlSafe);
+        ASSERT_EQ(Str(broken), expected) << len << " " << lineLength;
+        ASSERT_EQ(broken.DecodeBase64(urlSafe, urlSafe ? 0 : 1, 1), 0);
+        ASSERT_EQ(Str(broken), data.substr(0, static_cast<std::size_t>(len)));
+      }
+    }
+  }
+}
+
 TEST(Base64, StrictAndLenientDecoding) {
   struct Case {
     const char* text;
@@ -123,6 +150,9 @@ TEST(Base64, StrictAndLenientDecoding) {
       {"Zm9v\r\nYmFy", 0, -1, "foobar"},  // not skipped: strict refuses, lenient ignores
       {"Zm9v*YmFy", 1, -1, "foobar"},
       {"Zm8=garbage", 0, -1, "fo"},
+      {"Zm9v=", 0, -1, "foo"},      // padding after a complete group
+      {"Zm8=\r\n", 1, 0, "fo"},   // a closing line break is a skipped space
+      {"Zm8=\r\n", 0, -1, "fo"},
   };
   for (const auto& c : cases) {
     ByteString strict(c.text);
@@ -397,6 +427,41 @@ TEST(Format, ShortAndLongTextAndSelfReference) {
   // The arguments may be the string's own contents.
   ASSERT_EQ(s.Format("%s%s", s.Data(), "!"), 0);
   EXPECT_EQ(Str(s), "ab-7[" + longText + "]!");
+}
+
+struct FreedBlocks {
+  std::vector<std::vector<unsigned char>> blocks;
+};
+void RecordFree(const void* block, std::size_t size, void* context) {
+  const auto* p = static_cast<const unsigned char*>(block);
+  static_cast<FreedBlocks*>(context)->blocks.emplace_back(p, p + size);
+}
+
+// A wiping buffer zeroes the work blocks of its conversions as well as its own
+// storage before they are freed.
+TEST(Wiping, WorkBlocksOfAWipingBufferAreZeroedBeforeRelease) {
+  const std::string secret(150, 's');
+  const std::vector<std::pair<const char*, std::function<int(WipingStringBuffer&)>>> ops = {
+      {"ReplaceAll", [](WipingStringBuffer& s) { return s.ReplaceAll("s", "t"); }},
+      {"AppendFormat long", [&](WipingStringBuffer& s) { return s.AppendFormat("%s%1200s", s.Data(), "x"); }},
+      {"Format", [](WipingStringBuffer& s) { return s.Format("%s!", s.Data()); }},
+      {"ConvertToUtf8", [](WipingStringBuffer& s) { return s.ConvertToUtf8(28591); }},
+      {"WidenSwappedPairs", [](WipingStringBuffer& s) { return s.WidenSwappedPairs(); }},
+      {"AppendIdnaAscii", [](WipingStringBuffer& s) { return s.AppendIdnaAscii("s\xc3\xa9" "cret.example"); }},
+  };
+  for (const auto& [name, op] : ops) {
+    FreedBlocks freed;
+    memory_test_seam::SetFreeObserver(RecordFree, &freed);
+    {
+      WipingStringBuffer s(secret.c_str());
+      EXPECT_EQ(op(s), 0) << name;
+    }
+    memory_test_seam::Reset();
+    EXPECT_GE(freed.blocks.size(), 2u) << name;
+    for (const auto& block : freed.blocks) {
+      for (unsigned char b : block) ASSERT_EQ(b, 0) << name;
+    }
+  }
 }
 
 // Every appending or growing operation refuses cleanly when memory runs out.
