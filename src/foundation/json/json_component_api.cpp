@@ -77,11 +77,11 @@ constexpr PropertyInfo<E> kProperties[] = {
 
 // SetInputStream and SetOutputStream: 1 the object's callback stream, 0 none,
 // anything else a host stream object.
-JsonStream* StreamArgument(MethodCall& c, JsonCallbackStream& callback) {
+DataStream* StreamArgument(MethodCall& c, CallbackDataStream& callback) {
   void* p = c.Pointer(0);
   if (static_cast<int32_t>(reinterpret_cast<intptr_t>(p)) == 1) return &callback;
   if (p == nullptr) return nullptr;
-  return static_cast<JsonStream*>(p);
+  return static_cast<DataStream*>(p);
 }
 
 constexpr MethodInfo<E> kMethods[] = {

@@ -70,8 +70,8 @@ int JsonEngine::FireStartElement(const char* element) {
 // ---- Life cycle -----------------------------------------------------------
 
 JsonEngine::JsonEngine() {
-  callbackInput.Set(nullptr, nullptr, 20);
-  callbackOutput.Set(nullptr, nullptr, 22);
+  callbackInput.Set(nullptr, nullptr, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
+  callbackOutput.Set(nullptr, nullptr, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
   Reset();
 }
 
@@ -117,27 +117,29 @@ int JsonEngine::ParserError(int code) {
 // ---- Parsing --------------------------------------------------------------
 
 int JsonEngine::FeedInput() {
-  JsonIoTarget input;
+  FileHandle file;
+  FileOrUserStream input;
   if (!InputFile.IsEmpty()) {
-    if (input.OpenFileForRead(InputFile.Data()) != 0) return SetError(302, "Can't open file for reading.");
+    if (file.OpenForRead(InputFile.Data(), 0) != kOk) return SetError(302, "Can't open file for reading.");
+    input.SetFile(&file);
   } else {
-    input.SetStream(inputStream, CloseInputStreamAfterProcess != 0);
+    input.SetUserStream(inputStream, CloseInputStreamAfterProcess != 0);
   }
-  int64_t length = input.GetLength();
-  if (length < 0 && !input.IsFile()) {
+  int64_t length = 0;
+  int rc = input.QueryLength(length);
+  if (rc != kOk) {
     input.Close();
-    return SetError(6, "Error reading from local file.");
+    return SetError(rc, "Error reading from local file.");
   }
   char* buffer = static_cast<char*>(AllocateBlock(kReadBuffer + 1));
   if (buffer == nullptr) {
     input.Close();
     return SetOutOfMemoryText(kOutOfMemory);
   }
-  int rc = kOk;
   while (length > 0) {
     int n = length > kChunk ? kChunk : static_cast<int>(length);
     int r = input.ReadExact(buffer, n);
-    if (r != 0) {
+    if (r != kOk) {
       rc = SetError(r, "Error reading from local file.");
       break;
     }
@@ -193,7 +195,7 @@ int JsonEngine::Flush() {
 int JsonEngine::OpenOutput() {
   outputToMemory_ = false;
   if (outputStream != nullptr) {
-    output.SetStream(outputStream, CloseOutputStreamAfterProcess != 0);
+    output.SetUserStream(outputStream, CloseOutputStreamAfterProcess != 0);
     return kOk;
   }
   if (OutputFile.IsEmpty()) {
@@ -201,7 +203,8 @@ int JsonEngine::OpenOutput() {
     outputToMemory_ = true;
     return kOk;
   }
-  if (output.OpenFileForWrite(OutputFile.Data()) != 0) return SetError(302, "Cannot open file for writing.");
+  if (outputFile.OpenForWrite(OutputFile.Data(), 0, true) != kOk) return SetError(302, "Cannot open file for writing.");
+  output.SetFile(&outputFile);
   return kOk;
 }
 
@@ -209,7 +212,7 @@ int JsonEngine::WritePiece(const char* data, int length) {
   FireJSON(data);
   if (outputToMemory_) return OutputData.AppendBytes(data, length) == kOk ? kOk : SetOutOfMemoryText(kOutOfMemory);
   int r = output.WriteAll(data, length);
-  if (r != 0) return SetError(r, "Error writing to the output.");
+  if (r != kOk) return SetError(r, "Error writing to the output.");
   return kOk;
 }
 

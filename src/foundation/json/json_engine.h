@@ -9,7 +9,10 @@
 #include "foundation/component_base.h"
 #include "foundation/event_interface.h"
 #include "foundation/inline_string.h"
-#include "foundation/json/json_io.h"
+#include "foundation/data_stream.h"
+#include "foundation/data_stream_callback.h"
+#include "foundation/file_handle.h"
+#include "foundation/file_or_user_stream.h"
 #include "foundation/json/json_parser.h"
 
 namespace velquor {
@@ -78,16 +81,17 @@ class JsonEngine : public ComponentBase {
   int Reset();
 
   // Host streams: NULL removes the stream.
-  void SetInputStream(JsonStream* stream) { inputStream = stream; }
-  void SetOutputStream(JsonStream* stream) { outputStream = stream; }
-  // The component object's own callback streams (created with the engine).
-  JsonCallbackStream callbackInput;
-  JsonCallbackStream callbackOutput;
+  void SetInputStream(DataStream* stream) { inputStream = stream; }
+  void SetOutputStream(DataStream* stream) { outputStream = stream; }
+  // The component object's own callback streams, served by the host's sink.
+  CallbackDataStream callbackInput;
+  CallbackDataStream callbackOutput;
 
   JsonEventForwarder parser;
   JsonWriterStateStack writerStack;
   int32_t writerState = 0;
-  JsonIoTarget output;
+  FileHandle outputFile;
+  FileOrUserStream output;
   ByteString InputData;
   ByteString OutputData;
   ByteString InputFile;
@@ -97,8 +101,8 @@ class JsonEngine : public ComponentBase {
   int32_t Validate = 1;
   int32_t CloseInputStreamAfterProcess = 1;
   int32_t CloseOutputStreamAfterProcess = 1;
-  JsonStream* outputStream = nullptr;
-  JsonStream* inputStream = nullptr;
+  DataStream* outputStream = nullptr;
+  DataStream* inputStream = nullptr;
   int32_t PrettyPrint = 0;
   int32_t EscapeForwardSlashes = 1;
 

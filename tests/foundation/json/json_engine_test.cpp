@@ -119,7 +119,7 @@ TEST_F(EngineTest, ParseFileInChunksAndSaveToFile) {
   fwrite(doc.data(), 1, doc.size(), f);
   fclose(f);
 
-  class Counting : public JsonStream {
+  class Counting : public DataStream {
    public:
     explicit Counting(const std::string& d) : data(d) {}
     int Read(void* b, int n) override {
