@@ -35,20 +35,6 @@ void* JsonArena::AllocateSlow(std::size_t size) {
   return base;
 }
 
-bool JsonArena::CopyText(const char* data, int32_t length, JsonText& out) {
-  if (length <= 0) {
-    out = JsonText{};
-    return true;
-  }
-  char* p = static_cast<char*>(Allocate(static_cast<std::size_t>(length) + 1));
-  if (p == nullptr) return false;
-  std::memcpy(p, data, static_cast<std::size_t>(length));
-  p[length] = 0;
-  out.data = p;
-  out.length = length;
-  return true;
-}
-
 void JsonArena::Clear() {
   if (head_ == nullptr) return;
   // Keep the newest block (the largest) so that parsing many small documents
@@ -88,19 +74,6 @@ void JsonNode::AddChildAfter(JsonNode* after, JsonNode* child) {
     }
     firstChild = child;
   }
-}
-
-void JsonNode::AppendChild(JsonNode* child) {
-  ++childCount;
-  child->parent = this;
-  child->next = nullptr;
-  child->prev = lastChild;
-  if (lastChild != nullptr) {
-    lastChild->next = child;
-  } else {
-    firstChild = child;
-  }
-  lastChild = child;
 }
 
 void JsonNode::Unlink(JsonNode* child) {

@@ -47,7 +47,23 @@ class JsonArena {
     return AllocateSlow(size);
   }
   // A NUL-terminated copy of length bytes; false when memory runs out.
-  bool CopyText(const char* data, int32_t length, JsonText& out);
+  bool CopyText(const char* data, int32_t length, JsonText& out) {
+    if (length <= 0) {
+      out = JsonText{};
+      return true;
+    }
+    char* p = static_cast<char*>(Allocate(static_cast<std::size_t>(length) + 1));
+    if (p == nullptr) return false;
+    if (length <= 16) {
+      for (int32_t i = 0; i < length; ++i) p[i] = data[i];
+    } else {
+      __builtin_memcpy(p, data, static_cast<std::size_t>(length));
+    }
+    p[length] = 0;
+    out.data = p;
+    out.length = length;
+    return true;
+  }
   // Releases every block but the last, largest one, which is kept for reuse.
   void Clear();
 
@@ -72,18 +88,29 @@ struct JsonNode {
   JsonNode* lastChild;
   JsonText value;        // scalar text as stored; empty for containers
   JsonText name;         // member name; "json" for the root; "" for array items
-  JsonText indexSuffix;  // "[n]" written by the last positional path step
   int32_t start;         // offsets into the parser's input buffer
   int32_t end;
   int32_t valueStart;
   int32_t childCount;
   int32_t type;
   int32_t modified;
+  int32_t indexSuffix;   // n + 1 of the "[n]" the last positional path step wrote; 0 none
 
   // Links child after `after` (NULL or an empty list: at the front).
   void AddChildAfter(JsonNode* after, JsonNode* child);
   // Links child as the last child.
-  void AppendChild(JsonNode* child);
+  void AppendChild(JsonNode* child) {
+    ++childCount;
+    child->parent = this;
+    child->next = nullptr;
+    child->prev = lastChild;
+    if (lastChild != nullptr) {
+      lastChild->next = child;
+    } else {
+      firstChild = child;
+    }
+    lastChild = child;
+  }
   // Unlinks child from this node's list (the subtree is not released).
   void Unlink(JsonNode* child);
   // The first child whose name matches by NameMatches, or NULL.
@@ -112,7 +139,7 @@ class JsonDocument {
       n = static_cast<JsonNode*>(arena.Allocate(sizeof(JsonNode)));
       if (n == nullptr) return nullptr;
     }
-    *n = JsonNode{nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}, {}, position, position, position, 0, 0, 0};
+    *n = JsonNode{nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}, position, position, position, 0, 0, 0, 0};
     if (parent != nullptr) parent->AppendChild(n);
     return n;
   }

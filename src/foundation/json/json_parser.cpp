@@ -457,9 +457,185 @@ int JsonParser::DocumentComplete() {
   return FireEndDocument();
 }
 
+int JsonParser::RunFast(const char* buf, int n, int& pos) {
+  int p = pos;
+  JsonNode* cur = cursor_;
+  int rc = kOk;
+  auto skipWs = [&] {
+    while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
+  };
+  // The end of a string whose opening quote is at q, or -1 when the input
+  // ends first.
+  auto stringEnd = [&](int q, bool& escaped) -> int {
+    int i = q + 1;
+    for (;;) {
+      i = static_cast<int>(FindQuoteOrBackslash(buf + i, buf + n) - buf);
+      if (i >= n) return -1;
+      if (buf[i] == '"') return i + 1;
+      escaped = true;
+      if (i + 1 >= n) return -1;
+      i += buf[i + 1] == 'u' ? 6 : 2;
+      if (i > n) return -1;
+    }
+  };
+  for (;;) {
+    switch (state_) {
+      case 5: {
+        skipWs();
+        if (p >= n) goto out;
+        char c = buf[p];
+        int start = p;
+        cur->valueStart = p;
+        if (c == '"') {
+          bool escaped = false;
+          int e = stringEnd(p, escaped);
+          if (e < 0) goto out;
+          rc = StoreProcessed(nullptr, buf + p, e - p, escaped, cur->value);
+          if (rc != kOk) goto out;
+          cur->type = kJsonString;
+          p = e;
+          lastSig_ = '"';
+        } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
+          ++p;
+          while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 2) ++p;
+          if (p >= n || (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0) {
+            p = start;
+            goto out;
+          }
+          if (!doc_.SetText(cur->value, buf + start, p - start)) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          cur->type = kJsonNumber;
+          lastSig_ = '0';
+        } else if (c == '{' || c == '[') {
+          int kind = c == '{' ? kKindObject : kKindArray;
+          if (nest_.AppendChar(static_cast<char>(kind)) != kOk) {
+            rc = SetError(10000, "");
+            goto out;
+          }
+          ++depth_;
+          cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
+          JsonNode* item = doc_.NewNode(cur, p + 1);
+          if (item == nullptr) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          item->valueStart = p + 1;
+          item->type = kJsonNull;
+          cur = item;
+          lastSig_ = c;
+          ++p;
+          state_ = kind == kKindArray ? 5 : 4;
+          continue;
+        } else if (c == ']') {
+          state_ = 11;
+          continue;
+        } else {
+          // A literal: true, false or null in any case.
+          while (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0 && p - start <= 5) ++p;
+          int len = p - start;
+          int type = -1;
+          if (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) != 0) {
+            if (len == 4 && CompareNoCaseN(buf + start, "true", 4) == 0) type = kJsonBoolean;
+            if (len == 5 && CompareNoCaseN(buf + start, "false", 5) == 0) type = kJsonBoolean;
+            if (len == 4 && CompareNoCaseN(buf + start, "null", 4) == 0) type = kJsonNull;
+          }
+          if (type < 0) {
+            p = start;
+            goto out;
+          }
+          if (!doc_.SetText(cur->value, buf + start, len)) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          cur->type = type;
+          lastSig_ = 'l';
+        }
+        cur->end = p;
+        cur = cur->parent;
+        state_ = 11;
+        continue;
+      }
+      case 4: {
+        skipWs();
+        if (p >= n) goto out;
+        if (buf[p] == '}') {
+          state_ = 11;
+          continue;
+        }
+        if (buf[p] != '"') goto out;
+        bool escaped = false;
+        int e = stringEnd(p, escaped);
+        if (e < 0) goto out;
+        rc = StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, cur->name);
+        if (rc != kOk) goto out;
+        p = e;
+        lastSig_ = '"';
+        skipWs();
+        if (p >= n) {
+          state_ = 10;
+          goto out;
+        }
+        if (buf[p] != ':') {
+          state_ = 10;
+          goto out;
+        }
+        ++p;
+        state_ = 5;
+        continue;
+      }
+      case 10:
+        skipWs();
+        if (p >= n || buf[p] != ':') goto out;
+        ++p;
+        state_ = 5;
+        continue;
+      case 11: {
+        skipWs();
+        if (p >= n) goto out;
+        char c = buf[p];
+        if (c == ',') {
+          if (depth_ == 0) goto out;
+          int kind = nest_[depth_ - 1];
+          JsonNode* item = doc_.NewNode(cur, p + 1);
+          if (item == nullptr) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          item->valueStart = p + 1;
+          item->type = kJsonNull;
+          cur = item;
+          lastSig_ = ',';
+          ++p;
+          state_ = kind == kKindArray ? 5 : 4;
+          continue;
+        }
+        if (c == ']' || c == '}') {
+          cursor_ = cur;
+          rc = CloseBracket(c, p);
+          cur = cursor_;
+          ++p;
+          if (rc != kOk || state_ != 11) goto out;
+          continue;
+        }
+        goto out;
+      }
+      default:
+        goto out;
+    }
+  }
+out:
+  cursor_ = cur;
+  pos = p;
+  return rc;
+}
+
 int JsonParser::Run(const char* buf, int n) {
   int p = pos_;
   int rc = kOk;
+  const bool fastOk = BuildDOM && !wantEvents && !FireEventsOnBrackets && !ShowXTextForComplexElement;
+  fastExit_ = -1;
   while (p < n && rc == kOk) {
     char c = buf[p];
     int cls = ClassOf(c);
@@ -480,6 +656,13 @@ int JsonParser::Run(const char* buf, int n) {
       case 5:
       case 10:
       case 11: {
+        if (fastOk && p != fastExit_ && wsBegin_ < 0) {
+          // Complete tokens of a tree-building parse go through the fast
+          // path; it hands back at the first thing it does not handle.
+          rc = RunFast(buf, n, p);
+          fastExit_ = p;
+          continue;
+        }
         if (cls == 1) {
           if (wsBegin_ < 0) wsBegin_ = p;
           ++p;

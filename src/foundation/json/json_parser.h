@@ -159,6 +159,9 @@ class JsonParser : public ComponentBase {
   enum : int32_t { kKindObject = 2, kKindArray = 3 };
 
   int Run(const char* buf, int n);
+  // Whole tokens of a tree-building parse without events; pos moves past
+  // what it consumed. 0 or an error.
+  int RunFast(const char* buf, int n, int& pos);
   int Fail(const char* text) { return SetError(kJsonError, text); }
   // Container open at pos-1 (the bracket) or after a comma.
   int OpenContainer(int kind, int bracketPos, bool isComma);
@@ -185,6 +188,7 @@ class JsonParser : public ComponentBase {
   int32_t keepFrom_ = 0;     // first byte of the pending token
   int32_t tokenBegin_ = 0;   // start of the token being scanned
   int32_t wsBegin_ = -1;     // start of a pending whitespace run
+  int32_t fastExit_ = -1;    // where the fast path last handed back
   int32_t escape_ = 0;       // 0, 1 after a backslash, 4..1 in \u digits
   bool sawEscape_ = false;
   bool blockStar_ = false;

@@ -288,8 +288,7 @@ JsonNode* JsonParser::ResolveXPath(const char* path) {
         int suffix = 0;
         JsonNode* next = IndexedChild(node, parts, 1, suffix);
         if (next != nullptr) {
-          pathScratch_.Format("[%d]", suffix);
-          if (!doc_.SetText(next->indexSuffix, pathScratch_.Data(), pathScratch_.Length())) return nullptr;
+          next->indexSuffix = suffix + 1;
         }
         node = next;
       }
@@ -315,8 +314,7 @@ JsonNode* JsonParser::ResolveJsonPath(const char* path) {
     int suffix = 0;
     JsonNode* next = IndexedChild(node, parts, 0, suffix);
     if (next != nullptr) {
-      pathScratch_.Format("[%d]", suffix);
-      if (!doc_.SetText(next->indexSuffix, pathScratch_.Data(), pathScratch_.Length())) return nullptr;
+      next->indexSuffix = suffix + 1;
     }
     node = next;
   }
@@ -366,14 +364,19 @@ int JsonParser::PathExists(const char* path) {
 
 // ---- Path texts -----------------------------------------------------------
 
+// "[n]" of the last positional step that reached the node; nothing before one.
+static int AppendSuffix(ByteString& out, const JsonNode* n) {
+  return n->indexSuffix > 0 ? out.AppendFormat("[%d]", n->indexSuffix - 1) : kOk;
+}
+
 static int AppendNodeStep(ByteString& out, const JsonNode* n, bool json) {
   if (json) {
     if (n->name.length == 4 && std::strcmp(n->name.data, "json") == 0) return out.AppendChar('$');
-    if (n->name.length == 0) return out.AppendText(n->indexSuffix.data);
+    if (n->name.length == 0) return AppendSuffix(out, n);
     return out.AppendText("['") | out.AppendText(n->name.data) | out.AppendText("']");
   }
   out.AppendChar('/');
-  return out.AppendText(n->name.length == 0 ? n->indexSuffix.data : n->name.data);
+  return n->name.length == 0 ? AppendSuffix(out, n) : out.AppendText(n->name.data);
 }
 
 static const char* BuildPathText(ByteString& out, const JsonNode* node, bool json) {

@@ -181,6 +181,36 @@ TEST(JsonParserChunking, EverySplitGivesTheSameResult) {
   }
 }
 
+// The same without events: tree-building parses then take the fast path for
+// whole tokens and the state machine for tokens cut by a chunk end.
+TEST(JsonParserChunking, FastPathGivesTheSameTreeAtEverySplit) {
+  std::string text =
+      "{\"name\":\"caf\\u00e9 \\ud83d\\ude00\", \"n\": -12.5e+3, \"list\" : [true, FALSE, null, 0, \"\\\"q\\\"\"],"
+      " \"o\": {\"x\\/y\": {}} , /* c */ \"e\": [], \"t\": [1,]}";
+  auto parse = [&](std::vector<size_t> cuts, bool cache) {
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = cache ? 1 : 0;
+    p.StringProcessingOptions = 3;
+    size_t from = 0;
+    cuts.push_back(text.size());
+    int rc = 0;
+    for (size_t cut : cuts) {
+      if (rc == 0 && cut > from) rc = p.ParseChunk(text.data() + from, static_cast<int>(cut - from));
+      from = cut;
+    }
+    if (rc == 0) rc = p.FinishParse();
+    EXPECT_EQ(rc, 0);
+    return Canonical(p.Root());
+  };
+  std::string whole = parse({}, false);
+  EXPECT_EQ(whole, ParseWhole(text).tree);
+  for (size_t cut = 1; cut < text.size(); ++cut) {
+    ASSERT_EQ(parse({cut}, cut % 2 == 1), whole) << "cut " << cut;
+    ASSERT_EQ(parse({cut / 2, cut}, false), whole) << "cuts " << cut / 2 << " " << cut;
+  }
+}
+
 TEST(JsonParserRecords, SequencesAndDelimitedRecords) {
   Outcome o = ParseWhole("{\"a\":1} {\"b\":2}", false, 3, 1);
   ASSERT_EQ(o.code, 0) << o.error;
