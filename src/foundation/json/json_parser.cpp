@@ -3,7 +3,9 @@
 #include "foundation/json/json_parser.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "foundation/memory.h"
 #include "foundation/text_utils.h"
 
 namespace velquor {
@@ -142,7 +144,22 @@ int DecodeEscapes(const char* in, int len, char* out) {
 
 JsonParser::JsonParser() { ResetParser(); }
 
-JsonParser::~JsonParser() = default;
+JsonParser::~JsonParser() {
+  if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
+}
+
+bool JsonParser::GrowNest() {
+  // Depth costs a byte here and a node in the tree; only memory bounds it.
+  if (nestCapacity_ > (1 << 30)) return false;
+  int32_t capacity = nestCapacity_ == 0 ? 99 : nestCapacity_ * 2;
+  char* grown = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity)));
+  if (grown == nullptr) return false;
+  if (depth_ > 0) std::memcpy(grown, nest_, static_cast<std::size_t>(depth_));
+  if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
+  nest_ = grown;
+  nestCapacity_ = capacity;
+  return true;
+}
 
 int JsonParser::FireCharacters(const char*) { return 0; }
 int JsonParser::FireEndElement(const char*) { return 0; }
@@ -169,18 +186,13 @@ void JsonParser::ResetParser() {
   lastSig_ = 0;
   docStarted_ = false;
   anyInput_ = false;
-  nest_.Clear();
   depth_ = 0;
   segments_.Clear();
   doc_.Clear();
   root_ = cursor_ = current_ = nullptr;
-  input_.Clear();
-  token_.Clear();
-  xpath_.Clear();
-  pathScratch_.Clear();
-  quoteScratch_.Clear();
-  jsonScratch_.Clear();
-  valueScratch_.Clear();
+  for (ByteString* b : {&input_, &token_, &xpath_, &pathScratch_, &quoteScratch_, &jsonScratch_, &valueScratch_}) {
+    if (!b->IsEmpty() || !b->IsInline()) b->Clear();
+  }
   EscapeForwardSlashes = 1;
   inputFormat_ = 0;
 }
@@ -278,8 +290,7 @@ int JsonParser::OpenItem(int kind, int pos) {
 
 int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
   if (!isComma) {
-    if (nest_.AppendChar(static_cast<char>(kind)) != kOk) return SetError(10000, "");
-    ++depth_;
+    if (!PushNest(static_cast<char>(kind))) return SetError(10000, "");
     if (root_ == nullptr) {
       int rc = NewRoot(bracketPos);
       if (rc != kOk) return rc;
@@ -412,7 +423,6 @@ int JsonParser::CloseBracket(char c, int pos) {
     }
   }
   --depth_;
-  nest_.Resize(depth_);
   lastSig_ = c;
   int rc = kOk;
   if (FireEventsOnBrackets) {
@@ -510,11 +520,10 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
           lastSig_ = '0';
         } else if (c == '{' || c == '[') {
           int kind = c == '{' ? kKindObject : kKindArray;
-          if (nest_.AppendChar(static_cast<char>(kind)) != kOk) {
+          if (!PushNest(static_cast<char>(kind))) {
             rc = SetError(10000, "");
             goto out;
           }
-          ++depth_;
           cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
           JsonNode* item = doc_.NewNode(cur, p + 1);
           if (item == nullptr) {
@@ -609,6 +618,17 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
           lastSig_ = ',';
           ++p;
           state_ = kind == kKindArray ? 5 : 4;
+          continue;
+        }
+        if ((c == ']' || c == '}') && depth_ > 1 && lastSig_ != '[' && lastSig_ != '{' && lastSig_ != ',' &&
+            nest_[depth_ - 1] == (c == ']' ? kKindArray : kKindObject)) {
+          // The common close: the container's element ends, its parent goes on.
+          --depth_;
+          cur->end = p + 1;
+          cur->type = c == ']' ? kJsonArray : kJsonObject;
+          cur = cur->parent;
+          lastSig_ = c;
+          ++p;
           continue;
         }
         if (c == ']' || c == '}') {

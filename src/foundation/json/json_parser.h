@@ -202,7 +202,15 @@ class JsonParser : public ComponentBase {
   char lastSig_ = 0;
   bool docStarted_ = false;
   bool anyInput_ = false;
-  ByteString nest_;
+  // The open containers, one byte each (2 object, 3 array); depth_ of them.
+  bool PushNest(char kind) {
+    if (depth_ == nestCapacity_ && !GrowNest()) return false;
+    nest_[depth_++] = kind;
+    return true;
+  }
+  bool GrowNest();
+  char* nest_ = nullptr;
+  int32_t nestCapacity_ = 0;
   int32_t depth_ = 0;
   PathSegmentList segments_;
   JsonDocument doc_;

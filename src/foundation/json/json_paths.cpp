@@ -171,7 +171,7 @@ int PathSegmentList::BuildPath(ByteString& out) const {
 }
 
 void PathSegmentList::Clear() {
-  text_.Clear();
+  if (!text_.IsEmpty() || !text_.IsInline()) text_.Clear();
   depth_ = 0;
   if (counters_.Count() > 0) counters_.Set(0, 0);
 }
