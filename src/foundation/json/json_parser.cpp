@@ -18,10 +18,10 @@ struct ClassTable {
   uint8_t c[256];
   constexpr ClassTable() : c{} {
     for (int i = 0; i < 256; ++i) c[i] = 8;
-    c['\t'] = c['\n'] = c['\f'] = c['\r'] = c[' '] = 1;
-    c['+'] = c['-'] = c['.'] = c['E'] = c['e'] = 2;
+    for (unsigned char ch : {'\t', '\n', '\f', '\r', ' '}) c[ch] = 1;
+    for (unsigned char ch : {'+', '-', '.', 'E', 'e'}) c[ch] = 2;
     for (int i = '0'; i <= '9'; ++i) c[i] = 2;
-    c[','] = c['/'] = c[']'] = c['}'] = 4;
+    for (unsigned char ch : {',', '/', ']', '}'}) c[ch] = 4;
   }
 };
 constexpr ClassTable kClass;
