@@ -488,164 +488,161 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       if (i > n) return -1;
     }
   };
-  for (;;) {
-    switch (state_) {
-      case 5: {
-        skipWs();
-        if (p >= n) goto out;
-        char c = buf[p];
-        int start = p;
-        cur->valueStart = p;
-        if (c == '"') {
-          bool escaped = false;
-          int e = stringEnd(p, escaped);
-          if (e < 0) goto out;
-          rc = StoreProcessed(nullptr, buf + p, e - p, escaped, cur->value);
-          if (rc != kOk) goto out;
-          cur->type = kJsonString;
-          p = e;
-          lastSig_ = '"';
-        } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
-          ++p;
-          while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 2) ++p;
-          if (p >= n || (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0) {
-            p = start;
-            goto out;
-          }
-          if (!doc_.SetText(cur->value, buf + start, p - start)) {
-            rc = SetOutOfMemoryText(kOutOfMemory);
-            goto out;
-          }
-          cur->type = kJsonNumber;
-          lastSig_ = '0';
-        } else if (c == '{' || c == '[') {
-          int kind = c == '{' ? kKindObject : kKindArray;
-          if (!PushNest(static_cast<char>(kind))) {
-            rc = SetError(10000, "");
-            goto out;
-          }
-          cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
-          JsonNode* item = doc_.NewNode(cur, p + 1);
-          if (item == nullptr) {
-            rc = SetOutOfMemoryText(kOutOfMemory);
-            goto out;
-          }
-          item->valueStart = p + 1;
-          item->type = kJsonNull;
-          cur = item;
-          lastSig_ = c;
-          ++p;
-          state_ = kind == kKindArray ? 5 : 4;
-          continue;
-        } else if (c == ']') {
-          state_ = 11;
-          continue;
-        } else {
-          // A literal: true, false or null in any case.
-          while (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0 && p - start <= 5) ++p;
-          int len = p - start;
-          int type = -1;
-          if (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) != 0) {
-            if (len == 4 && CompareNoCaseN(buf + start, "true", 4) == 0) type = kJsonBoolean;
-            if (len == 5 && CompareNoCaseN(buf + start, "false", 5) == 0) type = kJsonBoolean;
-            if (len == 4 && CompareNoCaseN(buf + start, "null", 4) == 0) type = kJsonNull;
-          }
-          if (type < 0) {
-            p = start;
-            goto out;
-          }
-          if (!doc_.SetText(cur->value, buf + start, len)) {
-            rc = SetOutOfMemoryText(kOutOfMemory);
-            goto out;
-          }
-          cur->type = type;
-          lastSig_ = 'l';
-        }
-        cur->end = p;
-        cur = cur->parent;
-        state_ = 11;
-        continue;
-      }
-      case 4: {
-        skipWs();
-        if (p >= n) goto out;
-        if (buf[p] == '}') {
-          state_ = 11;
-          continue;
-        }
-        if (buf[p] != '"') goto out;
-        bool escaped = false;
-        int e = stringEnd(p, escaped);
-        if (e < 0) goto out;
-        rc = StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, cur->name);
-        if (rc != kOk) goto out;
-        p = e;
-        lastSig_ = '"';
-        skipWs();
-        if (p >= n) {
-          state_ = 10;
-          goto out;
-        }
-        if (buf[p] != ':') {
-          state_ = 10;
-          goto out;
-        }
-        ++p;
-        state_ = 5;
-        continue;
-      }
-      case 10:
-        skipWs();
-        if (p >= n || buf[p] != ':') goto out;
-        ++p;
-        state_ = 5;
-        continue;
-      case 11: {
-        skipWs();
-        if (p >= n) goto out;
-        char c = buf[p];
-        if (c == ',') {
-          if (depth_ == 0) goto out;
-          int kind = nest_[depth_ - 1];
-          JsonNode* item = doc_.NewNode(cur, p + 1);
-          if (item == nullptr) {
-            rc = SetOutOfMemoryText(kOutOfMemory);
-            goto out;
-          }
-          item->valueStart = p + 1;
-          item->type = kJsonNull;
-          cur = item;
-          lastSig_ = ',';
-          ++p;
-          state_ = kind == kKindArray ? 5 : 4;
-          continue;
-        }
-        if ((c == ']' || c == '}') && depth_ > 1 && lastSig_ != '[' && lastSig_ != '{' && lastSig_ != ',' &&
-            nest_[depth_ - 1] == (c == ']' ? kKindArray : kKindObject)) {
-          // The common close: the container's element ends, its parent goes on.
-          --depth_;
-          cur->end = p + 1;
-          cur->type = c == ']' ? kJsonArray : kJsonObject;
-          cur = cur->parent;
-          lastSig_ = c;
-          ++p;
-          continue;
-        }
-        if (c == ']' || c == '}') {
-          cursor_ = cur;
-          rc = CloseBracket(c, p);
-          cur = cursor_;
-          ++p;
-          if (rc != kOk || state_ != 11) goto out;
-          continue;
-        }
-        goto out;
-      }
-      default:
-        goto out;
-    }
+  int st = state_;
+  switch (st) {
+    case 4: goto member;
+    case 5: goto value;
+    case 10: goto colon;
+    case 11: goto after;
+    default: goto out;
   }
+
+value: {
+  st = 5;
+  skipWs();
+  if (p >= n) goto out;
+  char c = buf[p];
+  int start = p;
+  cur->valueStart = p;
+  if (c == '"') {
+    bool escaped = false;
+    int e = stringEnd(p, escaped);
+    if (e < 0) goto out;
+    rc = StoreProcessed(nullptr, buf + p, e - p, escaped, cur->value);
+    if (rc != kOk) goto out;
+    cur->type = kJsonString;
+    p = e;
+    lastSig_ = '"';
+  } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
+    ++p;
+    while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 2) ++p;
+    if (p >= n || (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0) {
+      p = start;
+      goto out;
+    }
+    if (!doc_.SetText(cur->value, buf + start, p - start)) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    cur->type = kJsonNumber;
+    lastSig_ = '0';
+  } else if (c == '{' || c == '[') {
+    int kind = c == '{' ? kKindObject : kKindArray;
+    if (!PushNest(static_cast<char>(kind))) {
+      rc = SetError(10000, "");
+      goto out;
+    }
+    cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
+    JsonNode* item = doc_.NewNode(cur, p + 1);
+    if (item == nullptr) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    item->valueStart = p + 1;
+    item->type = kJsonNull;
+    cur = item;
+    lastSig_ = c;
+    ++p;
+    if (kind == kKindArray) goto value;
+    goto member;
+  } else if (c == ']') {
+    goto after;
+  } else {
+    // A literal: true, false or null in any case.
+    while (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0 && p - start <= 5) ++p;
+    int len = p - start;
+    int type = -1;
+    if (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) != 0) {
+      if (len == 4 && CompareNoCaseN(buf + start, "true", 4) == 0) type = kJsonBoolean;
+      if (len == 5 && CompareNoCaseN(buf + start, "false", 5) == 0) type = kJsonBoolean;
+      if (len == 4 && CompareNoCaseN(buf + start, "null", 4) == 0) type = kJsonNull;
+    }
+    if (type < 0) {
+      p = start;
+      goto out;
+    }
+    if (!doc_.SetText(cur->value, buf + start, len)) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    cur->type = type;
+    lastSig_ = 'l';
+  }
+  cur->end = p;
+  cur = cur->parent;
+  goto after;
+}
+
+member: {
+  st = 4;
+  skipWs();
+  if (p >= n) goto out;
+  if (buf[p] == '}') goto after;
+  if (buf[p] != '"') goto out;
+  bool escaped = false;
+  int e = stringEnd(p, escaped);
+  if (e < 0) goto out;
+  rc = StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, cur->name);
+  if (rc != kOk) goto out;
+  p = e;
+  lastSig_ = '"';
+  goto colon;
+}
+
+colon:
+  st = 10;
+  skipWs();
+  if (p >= n || buf[p] != ':') goto out;
+  ++p;
+  goto value;
+
+after: {
+  st = 11;
+  skipWs();
+  if (p >= n) goto out;
+  char c = buf[p];
+  if (c == ',') {
+    if (depth_ == 0) goto out;
+    int kind = nest_[depth_ - 1];
+    JsonNode* item = doc_.NewNode(cur, p + 1);
+    if (item == nullptr) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    item->valueStart = p + 1;
+    item->type = kJsonNull;
+    cur = item;
+    lastSig_ = ',';
+    ++p;
+    if (kind == kKindArray) goto value;
+    goto member;
+  }
+  if ((c == ']' || c == '}') && depth_ > 1 && lastSig_ != '[' && lastSig_ != '{' && lastSig_ != ',' &&
+      nest_[depth_ - 1] == (c == ']' ? kKindArray : kKindObject)) {
+    // The common close: the container's element ends, its parent goes on.
+    --depth_;
+    cur->end = p + 1;
+    cur->type = c == ']' ? kJsonArray : kJsonObject;
+    cur = cur->parent;
+    lastSig_ = c;
+    ++p;
+    goto after;
+  }
+  if (c == ']' || c == '}') {
+    cursor_ = cur;
+    state_ = st;
+    rc = CloseBracket(c, p);
+    cur = cursor_;
+    st = state_;
+    ++p;
+    if (rc != kOk || st != 11) goto out;
+    goto after;
+  }
+  goto out;
+}
+
 out:
+  state_ = st;
   cursor_ = cur;
   pos = p;
   return rc;
