@@ -211,6 +211,22 @@ TEST(JsonParserChunking, FastPathGivesTheSameTreeAtEverySplit) {
   }
 }
 
+TEST(JsonParserChunking, RecordFormatsAtEverySplit) {
+  struct Case {
+    const char* text;
+    int format;
+  } cases[] = {{"{\"a\":1} [2,\"x\"]\n\"s\" ", 1}, {" <{\"a\":1}> <[\"b\"]> ", 2}, {"<{\"a\":1}]", 2}};
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    Outcome whole = ParseInPieces(text, {}, false, 3, c.format);
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+      Outcome split = ParseInPieces(text, {cut}, false, 3, c.format);
+      ASSERT_EQ(split.code, whole.code) << text << " cut " << cut;
+      ASSERT_EQ(split.events, whole.events) << text << " cut " << cut;
+    }
+  }
+}
+
 TEST(JsonParserRecords, SequencesAndDelimitedRecords) {
   Outcome o = ParseWhole("{\"a\":1} {\"b\":2}", false, 3, 1);
   ASSERT_EQ(o.code, 0) << o.error;
