@@ -101,7 +101,7 @@ inline std::vector<RspRecord> ReadRsp(const std::string& path) {
     size_t eq = line.find('=');
     std::string key = trim(eq == std::string::npos ? line : line.substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : trim(line.substr(eq + 1));
-    if (key == "COUNT") {
+    if (key == "COUNT" || key == "Count") {
       if (open) out.push_back(cur);
       cur = RspRecord();
       cur.section = section;
