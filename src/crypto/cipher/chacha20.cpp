@@ -33,6 +33,33 @@ constexpr int kBadKey = 3001;
 
 int ChaCha20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen, uint64_t counter) {
   if (keyLen != 32) return kBadKey;
+  if (nonceLen == 24) {
+    // XChaCha20: HChaCha20 of the key and the first 16 nonce bytes gives the key
+    // of a ChaCha20 with the nonce 0^32 || the last 8 nonce bytes.
+    uint32_t x[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+    for (int i = 0; i < 8; ++i) x[4 + i] = Le32(key + 4 * i);
+    for (int i = 0; i < 4; ++i) x[12 + i] = Le32(nonce + 4 * i);
+    for (int i = 0; i < 10; ++i) {
+      QR(x[0], x[4], x[8], x[12]);
+      QR(x[1], x[5], x[9], x[13]);
+      QR(x[2], x[6], x[10], x[14]);
+      QR(x[3], x[7], x[11], x[15]);
+      QR(x[0], x[5], x[10], x[15]);
+      QR(x[1], x[6], x[11], x[12]);
+      QR(x[2], x[7], x[8], x[13]);
+      QR(x[3], x[4], x[9], x[14]);
+    }
+    uint8_t subkey[32];
+    uint8_t n12[12] = {};
+    const uint32_t words[8] = {x[0], x[1], x[2], x[3], x[12], x[13], x[14], x[15]};
+    for (int i = 0; i < 8; ++i)
+      for (int b = 0; b < 4; ++b) subkey[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+    std::memcpy(n12 + 4, nonce + 16, 8);
+    const int rc = Setup(subkey, 32, n12, 12, counter);
+    SecureZero(subkey, sizeof(subkey));
+    SecureZero(x, sizeof(x));
+    return rc;
+  }
   if (nonceLen != 8 && nonceLen != 12) return kBadNonce;
   state_[0] = 0x61707865;
   state_[1] = 0x3320646e;
@@ -108,19 +135,25 @@ void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
 
 int ChaCha20Poly1305Cipher::Init(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen,
                                  uint64_t counter) {
-  aad_.Clear();
-  aadDone_ = false;
-  ciphertextBytes_ = 0;
-  macBytes_ = 0;
-  chacha_.Reset();
+  Clear();
   const int rc = chacha_.Setup(key, keyLen, nonce, nonceLen, counter);
   if (rc != 0) return rc;
+  ready_ = true;
   chacha_.Block();
   ++chacha_.state_[12];
   mac_.Init(chacha_.keystream_);
   SecureZero(chacha_.keystream_, sizeof(chacha_.keystream_));
   chacha_.position_ = 0;
   return kOk;
+}
+
+void ChaCha20Poly1305Cipher::Clear() {
+  aad_.Clear();
+  aadDone_ = false;
+  ready_ = false;
+  ciphertextBytes_ = 0;
+  macBytes_ = 0;
+  chacha_.Reset();
 }
 
 void ChaCha20Poly1305Cipher::PadMac() {
@@ -142,17 +175,20 @@ void ChaCha20Poly1305Cipher::AddAad(const uint8_t* aad, int length) {
   aadDone_ = true;
 }
 
-void ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out, bool encrypting) {
-  if (length <= 0) return;
+int ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out, bool encrypting) {
+  if (!ready_) return kFailed;
+  if (length <= 0) return kOk;
   ciphertextBytes_ += static_cast<uint64_t>(length);
   if (!encrypting) mac_.Update(in, length);
   chacha_.Xor(in, length, out);
   if (encrypting) mac_.Update(out, length);
   macBytes_ += static_cast<uint64_t>(length);
+  return kOk;
 }
 
 int ChaCha20Poly1305Cipher::Tag(uint8_t* tag, int& tagLen, bool compute) {
-  if (tag == nullptr) return kFailed;
+  if (tag == nullptr || !ready_) return kFailed;
+  ready_ = false;  // one tag per message
   PadMac();
   uint8_t lengths[16];
   const uint64_t aadLen = static_cast<uint64_t>(aad_.Length());

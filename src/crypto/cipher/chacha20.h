@@ -1,5 +1,5 @@
-// ChaCha20 (RFC 8439, and the 8-byte-nonce layout with a 64-bit counter) and
-// the ChaCha20-Poly1305 AEAD.
+// ChaCha20 (RFC 8439, the 8-byte-nonce layout with a 64-bit counter, and
+// XChaCha20 with a 24-byte nonce) and the ChaCha20-Poly1305 AEAD.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace velquor {
 
 class ChaCha20Cipher {
  public:
-  // 3001 unless keyLen is 32, 3000 unless nonceLen is 8 or 12; else 0.
+  // 3001 unless keyLen is 32, 3000 unless nonceLen is 8, 12 or 24 (XChaCha20); else 0.
   int Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen, uint64_t counter);
   // XORs keystream onto length bytes; the position carries over between calls.
   void Xor(const uint8_t* in, int length, uint8_t* out);
@@ -36,7 +36,10 @@ class ChaCha20Poly1305Cipher {
   // The whole AAD of the message, once.
   void AddAad(const uint8_t* aad, int length);
   // Encrypting reads `in` as plaintext, decrypting as ciphertext; the ciphertext is MACed.
-  void Process(const uint8_t* in, int length, uint8_t* out, bool encrypting);
+  // -1 when no successful Init came first.
+  int Process(const uint8_t* in, int length, uint8_t* out, bool encrypting);
+  // Forgets the key: Process and Tag fail until the next Init.
+  void Clear();
   // compute: copies tagLen (at most 16) tag bytes. verify: 0 only when tagLen is 16 and
   // the tag equals the computed one (constant-time), else 1000; -1 for a null tag.
   int Tag(uint8_t* tag, int& tagLen, bool compute);
@@ -46,6 +49,7 @@ class ChaCha20Poly1305Cipher {
   ChaCha20Cipher chacha_;
   Poly1305Mac mac_;
   bool aadDone_ = false;
+  bool ready_ = false;
   ByteString aad_;
   uint64_t ciphertextBytes_ = 0;
   uint64_t macBytes_ = 0;

@@ -19,6 +19,8 @@ class AesOcbCipher {
   // Encrypting: copies the tag out and sets tagLen. Decrypting: 0 when the first
   // tag-length bytes of tag equal the computed tag (constant-time), else 1000.
   int ComputeOrVerifyTag(uint8_t* tag, int& tagLen);
+  // Forgets the message: ProcessBlocks and the tag fail until the next Setup.
+  void Clear() { ready_ = false; }
 
  private:
   const uint8_t* L(uint64_t i);

@@ -327,6 +327,12 @@ int SymmetricCipher::StartDirection(int encrypting) {
   }
   const uint8_t* key = key_.Bytes();
   const int keyLen = key_.Length();
+  if (IsAeadAlgorithm() && iv_.IsEmpty()) {
+    // No nonce yet: the message is keyed by BeginAead; until then processing fails.
+    ocb_.Clear();
+    chachaPoly_.Clear();
+    return algorithm_ == kCipherAesGcm ? gcm_.Setup(key, keyLen) : kOk;
+  }
   const bool forward = encrypting != 0 || ModeUsesForwardCipher(mode_);
   switch (algorithm_) {
     case kCipherAes:
@@ -656,7 +662,7 @@ int SymmetricCipher::AeadStep(const uint8_t* in, int& length, ByteString& out, b
       rc = ocb_.ProcessBlocks(in, length, o, final);
       break;
     case kCipherChaCha20Poly1305:
-      chachaPoly_.Process(in, length, o, encrypting_ != 0);
+      rc = chachaPoly_.Process(in, length, o, encrypting_ != 0);
       break;
     default:
       rc = kCipherUnknownAlgorithm;
