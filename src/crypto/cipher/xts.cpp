@@ -90,6 +90,16 @@ int AesXtsCipher::ComputeTweak() {
   return kOk;
 }
 
+int AesXtsCipher::SetTweakBytes(const uint8_t* bytes, int length) {
+  if (tweakForward_ == nullptr) return kOutOfMemory;
+  if (tweak_ == nullptr) tweak_ = static_cast<uint8_t*>(AllocateBlock(16));
+  if (tweak_ == nullptr) return kOutOfMemory;
+  std::memset(tweak_, 0, 16);
+  std::memcpy(tweak_, bytes, static_cast<size_t>(length < 0 ? 0 : (length > 16 ? 16 : length)));
+  AesEncryptBlock(tweakForward_, rounds_, tweak_, tweak_);
+  return kOk;
+}
+
 void AesXtsCipher::SetTweak(int64_t number) {
   dataUnit_ = number;
   if (tweakForward_ != nullptr) ComputeTweak();
