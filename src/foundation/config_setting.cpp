@@ -9,7 +9,8 @@ namespace velquor {
 namespace {
 
 // The index from the bytes between the brackets, as they stand: an optional
-// sign, then at least one decimal digit and nothing else; else -1.
+// sign, then at least one decimal digit and nothing else; else -1. text is
+// followed by the closing bracket.
 int32_t IndexFromText(const char* text, int length) {
   int i = 0;
   if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
@@ -17,9 +18,7 @@ int32_t IndexFromText(const char* text, int length) {
   for (int j = i; j < length; ++j) {
     if (!IsDigit(static_cast<unsigned char>(text[j]))) return -1;
   }
-  ByteString digits;
-  if (digits.Assign(text, length) != kOk) return -1;
-  return ParseInt32(digits.Data());
+  return ParseInt32(text);  // stops at the closing bracket; wraps like every number read
 }
 
 // Bounds of text[begin, end) without leading and trailing spaces (0x20 only).

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "foundation/memory.h"
+#include "foundation/owned_element.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
@@ -50,7 +51,7 @@ class LazyPointerArray {
     }
     T** slots = Slots();
     for (int i = n; i < count_; ++i) {
-      delete slots[i];
+      DeleteOwned(slots[i]);
       slots[i] = nullptr;
     }
     if (n <= kInlineSlots && heap_ != nullptr) {
@@ -79,7 +80,7 @@ class LazyPointerArray {
     T* copy = element.Clone();
     if (copy == nullptr) return kOutOfMemory;
     if (Resize(count_ + 1) != kOk) {
-      delete copy;
+      DeleteOwned(copy);
       return kOutOfMemory;
     }
     Slots()[count_ - 1] = copy;
@@ -91,7 +92,7 @@ class LazyPointerArray {
   void RemoveAt(int i) {
     if (i < 0 || i >= count_) return;
     T** slots = Slots();
-    delete slots[i];
+    DeleteOwned(slots[i]);
     std::memmove(slots + i, slots + i + 1, SlotBytes(count_ - i - 1));
     slots[count_ - 1] = nullptr;
     --count_;
@@ -100,7 +101,7 @@ class LazyPointerArray {
   // Deletes every element and the heap slot array; count 0, capacity 20.
   void Clear() {
     T** slots = Slots();
-    for (int i = 0; i < count_; ++i) delete slots[i];
+    for (int i = 0; i < count_; ++i) DeleteOwned(slots[i]);
     if (heap_ != nullptr) FreeBlock(heap_, SlotBytes(capacity_));
     heap_ = nullptr;
     std::memset(inline_, 0, sizeof(inline_));

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "foundation/inline_string.h"
+#include "foundation/owned_element.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
@@ -36,7 +37,7 @@ class ObjectList {
     T* element = new (std::nothrow) T();
     if (element == nullptr) return nullptr;
     if (table_.AppendBytes(&element, kPointerSize) != kOk) {
-      delete element;
+      DeleteOwned(element);
       return nullptr;
     }
     return element;
@@ -48,7 +49,7 @@ class ObjectList {
     if (n < 0) n = 0;
     const int count = Count();
     if (n < count) {
-      for (int i = n; i < count; ++i) delete Load(i);
+      for (int i = n; i < count; ++i) DeleteOwned(Load(i));
       return table_.Resize(n * kPointerSize);
     }
     if (n == count) return kOk;
@@ -57,7 +58,7 @@ class ObjectList {
     for (int i = count; i < n; ++i) {
       T* element = new (std::nothrow) T();
       if (element == nullptr) {
-        for (int j = count; j < i; ++j) delete Load(j);
+        for (int j = count; j < i; ++j) DeleteOwned(Load(j));
         table_.Resize(count * kPointerSize);
         return kOutOfMemory;
       }
@@ -73,7 +74,7 @@ class ObjectList {
     if (i < 0 || i >= count) return kArrayIndexOutOfRange;
     T* element = Load(i);
     if (element == nullptr) return kFailed;
-    delete element;
+    DeleteOwned(element);
     char* base = table_.MutableData();
     std::memmove(base + i * kPointerSize, base + (i + 1) * kPointerSize,
                  static_cast<std::size_t>(count - i - 1) * kPointerSize);
@@ -93,7 +94,7 @@ class ObjectList {
   // Deletes every element, then clears (and, with "ZeroMemory", wipes) the table.
   int Clear() {
     const int count = Count();
-    for (int i = 0; i < count; ++i) delete Load(i);
+    for (int i = 0; i < count; ++i) DeleteOwned(Load(i));
     return table_.Clear();
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/lazy_pointer_array.h"
+#include "foundation/inline_string.h"
 #include "foundation/memory.h"
 #include "foundation/object_list.h"
 #include "foundation/pod_array.h"
@@ -138,6 +139,23 @@ TEST_F(ContainersTest, ObjectListClearWipesTheTableWithZeroMemory) {
   memory_test_seam::SetFreeObserver(nullptr, nullptr);
   EXPECT_EQ(freed.seen, 1);
   EXPECT_TRUE(freed.zero);
+}
+
+TEST_F(ContainersTest, StringElementsAreOwnedAndReleased) {
+  // The string types are polymorphic without a virtual destructor; the
+  // containers must still release them (and their heap blocks) cleanly.
+  ObjectList<ShortString> strings;
+  ASSERT_EQ(strings.Resize(3), kOk);
+  ASSERT_EQ(strings.At(1)->Assign("a text long enough to need a heap block"), kOk);
+  EXPECT_EQ(strings.RemoveAt(0), kOk);
+  EXPECT_STREQ(strings.At(0)->Data(), "a text long enough to need a heap block");
+  LazyPointerArray<ByteString> buffers;
+  ASSERT_EQ(buffers.Resize(25), kOk);
+  ASSERT_EQ(buffers.At(24)->Resize(500), kOk);
+  buffers.RemoveAt(3);
+  ASSERT_EQ(buffers.Resize(2), kOk);
+  ASSERT_EQ(buffers.Resize(30), kOk);
+  ASSERT_EQ(buffers.At(29)->Resize(300), kOk);
 }
 
 // LazyPointerArray
