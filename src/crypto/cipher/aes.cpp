@@ -35,17 +35,18 @@ constexpr uint32_t Rotr8(uint32_t x) { return (x >> 8) | (x << 24); }
 
 constexpr Tables BuildTables() {
   Tables t{};
-  // S-box: multiplicative inverse in GF(2^8) followed by the affine map.
+  // Powers and logarithms of the generator 3 give the inverses in GF(2^8).
+  uint8_t exp[256] = {};
+  uint8_t log[256] = {};
+  uint8_t p = 1;
+  for (int i = 0; i < 255; ++i) {
+    exp[i] = p;
+    log[p] = static_cast<uint8_t>(i);
+    p = static_cast<uint8_t>(p ^ XTime(p));
+  }
+  // S-box: multiplicative inverse followed by the affine map.
   for (int x = 0; x < 256; ++x) {
-    uint8_t invx = 0;
-    if (x != 0) {
-      for (int y = 1; y < 256; ++y) {
-        if (GfMul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1) {
-          invx = static_cast<uint8_t>(y);
-          break;
-        }
-      }
-    }
+    const uint8_t invx = x == 0 ? 0 : exp[(255 - log[x]) % 255];
     uint8_t s = invx;
     uint8_t r = invx;
     for (int i = 0; i < 4; ++i) {

@@ -73,16 +73,20 @@ constexpr DesTables BuildDesTables() {
     }
   }
   // ip: output bit b (from the top) = input bit kIp[b]; fp is its inverse.
-  uint8_t inverse[64] = {};
-  for (int b = 0; b < 64; ++b) inverse[kIp[b] - 1] = static_cast<uint8_t>(b + 1);
+  // First the output mask of every single input bit, then every byte value.
+  uint64_t ipBit[64] = {}, fpBit[64] = {};
+  for (int b = 0; b < 64; ++b) {
+    ipBit[kIp[b] - 1] |= 0x8000000000000000ull >> b;
+    fpBit[b] |= 0x8000000000000000ull >> (kIp[b] - 1);
+  }
   for (int pos = 0; pos < 8; ++pos) {
     for (int v = 0; v < 256; ++v) {
       uint64_t a = 0, f = 0;
-      for (int b = 0; b < 64; ++b) {
-        const int src = kIp[b] - 1;
-        if (src / 8 == pos && (v & (0x80 >> (src % 8)))) a |= 0x8000000000000000ull >> b;
-        const int src2 = inverse[b] - 1;
-        if (src2 / 8 == pos && (v & (0x80 >> (src2 % 8)))) f |= 0x8000000000000000ull >> b;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (v & (0x80 >> bit)) {
+          a |= ipBit[pos * 8 + bit];
+          f |= fpBit[pos * 8 + bit];
+        }
       }
       t.ip[pos][v] = a;
       t.fp[pos][v] = f;
