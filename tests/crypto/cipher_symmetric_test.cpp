@@ -60,7 +60,6 @@ TEST(SymmetricCipherModes, OpensslEncOracleTable) {
     auto dash = [](const std::string& s) { return s == "-" ? Bytes() : Hex(s); };
     Bytes key = dash(k), iv = dash(v), pt = dash(p), ct = dash(c);
     std::string settings = "FeedbackSize=" + std::to_string(feedback);
-    if (alg == kCipherBlowfish || alg == kCipherCast128 || alg == kCipherIdea || alg == kCipherRc2) settings += "";
     // Whole message in Final, both directions.
     CipherRun e = RunCipher(alg, key, iv, false, mode, padding, settings.c_str(), pt);
     ASSERT_EQ(0, e.status) << line;
