@@ -7,6 +7,8 @@
 
 #include "cipher_facade_util.h"
 #include "crypto/cipher/aes.h"
+#include "foundation/memory.h"
+#include "foundation/result_codes.h"
 
 using namespace velquor;
 using namespace cipher_test;
@@ -357,6 +359,34 @@ TEST(SymmetricCipherSettings, EmptyIvMeansZeroRegister) {
   CipherRun zero = RunCipher(kCipherAes, key, Bytes(16, 0), false, CipherMode::CBC, CipherPadding::None, "", msg);
   ASSERT_EQ(0, none.status);
   EXPECT_EQ(ToHex(zero.out), ToHex(none.out));
+}
+
+}  // namespace
+
+namespace {
+
+// Without memory the object reports 200 instead of touching missing areas.
+TEST(SymmetricCipherSettings, MissingAreasGiveOutOfMemory) {
+  Bytes key(16, 1), iv(16, 2), msg(32, 3);
+  for (int alg : {kCipherAes, kCipherBlowfish, kCipherTwofish, kCipherRijndael, kCipherRc4}) {
+    memory_test_seam::FailAfter(0);
+    SymmetricCipher c;
+    const int ivLen = alg == kCipherRc4 ? 0 : (alg == kCipherBlowfish ? 8 : 16);
+    const int rc = c.Setup(alg, key.data(), 16, iv.data(), ivLen, 0, 0, 0, nullptr);
+    memory_test_seam::Reset();
+    EXPECT_EQ(kOutOfMemory, rc) << alg;
+  }
+}
+
+// Settings values stay until a settings text changes them.
+TEST(SymmetricCipherSettings, SettingsPersistAcrossSetup) {
+  Bytes key(16, 1), block(8, 2);
+  SymmetricCipher c;
+  CipherRun tea32 = RunCipher(c, kCipherTea, key, {}, false, CipherMode::ECB, 0, "TeaRounds=32", block);
+  CipherRun again = RunCipher(c, kCipherTea, key, {}, false, CipherMode::ECB, 0, nullptr, block);
+  CipherRun fresh = RunCipher(kCipherTea, key, {}, false, CipherMode::ECB, 0, nullptr, block);
+  EXPECT_EQ(ToHex(tea32.out), ToHex(again.out));
+  EXPECT_NE(ToHex(tea32.out), ToHex(fresh.out));
 }
 
 }  // namespace
