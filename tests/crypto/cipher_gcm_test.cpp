@@ -96,7 +96,7 @@ TEST(AesGcm, CavpDecryptFilesIncludingFailures) {
   EXPECT_GT(failures, 100);
 }
 
-// The worked examples of the GCM specification with 8- and 60-byte IVs (test cases 5 and 6).
+// The worked examples of the published GCM paper (McGrew and Viega) with 8- and 60-byte IVs (test cases 5 and 6).
 TEST(AesGcm, ShortAndLongIvsFedWholeAndByteByByte) {
   const Bytes key = Hex("feffe9928665731c6d6a8f9467308308");
   const Bytes pt = Hex(
