@@ -59,9 +59,14 @@ bool Same(const BigInteger& ours, const mpz_t expected) {
   return mpz_cmp(t.v, expected) == 0;
 }
 
-class Oracle : public ::testing::Test {
+// Each shard is a test of its own with its own seed, so that the runner can
+// spread the 10^5 operand pairs over several processes.
+class Oracle : public ::testing::TestWithParam<int> {
+ public:
+  Oracle() = default;
+
  protected:
-  std::mt19937_64 rng{0x5EEDB16ull};
+  std::mt19937_64 rng{0x5EEDB16ull + 7919ull * static_cast<uint64_t>(GetParam())};
   int failures = 0;
 
   uint32_t Word() {
@@ -134,8 +139,14 @@ int ExpectedBitLength(const mpz_t x) {
   return mpz_sgn(t.v) == 0 ? 0 : static_cast<int>(mpz_sizeinbase(t.v, 2));
 }
 
-TEST_F(Oracle, ArithmeticBitsAndConversions) {
-  constexpr int kPairs = 95000;
+constexpr int kArithmeticShards = 5;
+constexpr int kModPowShards = 2;
+
+class ArithmeticOracle : public Oracle {};
+class ModPowOracle : public Oracle {};
+
+TEST_P(ArithmeticOracle, AllOperations) {
+  constexpr int kPairs = 95000 / kArithmeticShards;
   Mpz a, b, want, want2, t;
   for (int iter = 0; iter < kPairs && failures <= 20; ++iter) {
     Random(a.v, Bits(512, 2048, 4096));
@@ -240,10 +251,10 @@ TEST_F(Oracle, ArithmeticBitsAndConversions) {
 
 // ModPow across the window-size thresholds, odd and even moduli, negative
 // bases and exponents, and ModPowBinary on the smaller cases.
-TEST_F(Oracle, ModPow) {
+TEST_P(ModPowOracle, AgainstPowm) {
   static const int kExponentBits[] = {1,  2,   3,   6,   7,   8,   9,   17,  24,   25,   26,   80,  81,
                                       82, 240, 241, 242, 672, 673, 674, 1792, 1793, 1794, 2048, 4096};
-  constexpr int kTriples = 5000;
+  constexpr int kTriples = 5000 / kModPowShards;
   Mpz base, exp, mod, want, inv;
   for (int iter = 0; iter < kTriples && failures <= 20; ++iter) {
     int modBits;
@@ -297,6 +308,9 @@ TEST_F(Oracle, ModPow) {
   }
   EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ArithmeticOracle, ::testing::Range(0, kArithmeticShards));
+INSTANTIATE_TEST_SUITE_P(Shards, ModPowOracle, ::testing::Range(100, 100 + kModPowShards));
 
 }  // namespace
 }  // namespace velquor
