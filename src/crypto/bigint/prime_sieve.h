@@ -11,6 +11,11 @@
 
 namespace velquor {
 
+// Miller-Rabin rounds for a candidate of bitLength bits at a certainty: the
+// smaller of the certainty and 100, 43, 30, 16, 8 or 4 rounds below 100, 256,
+// 512, 768, 1024 bits and from 1024 bits on.
+int ProbablePrimeRounds(int bitLength, int certainty);
+
 class PrimeSieve {
  public:
   uint64_t* bits = nullptr;  // a set bit marks a known composite

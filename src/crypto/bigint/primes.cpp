@@ -52,17 +52,14 @@ constexpr std::array<uint16_t, kProgressionPrimeCount> kProgressionTable = Build
 static_assert(kProgressionTable[1] == 3 && kProgressionTable[kProgressionPrimeCount - 1] == 32719,
               "progression sieve table");
 
-// Miller-Rabin rounds by bit length of the candidate.
-int RoundsForBits(int bits) {
-  if (bits < 100) return 100;
-  if (bits < 256) return 43;
-  if (bits < 512) return 30;
-  if (bits < 768) return 16;
-  if (bits < 1024) return 8;
-  return 4;
-}
-
 }  // namespace
+
+int ProbablePrimeRounds(int bitLength, int certainty) {
+  int rounds = bitLength < 100 ? 100 : bitLength < 256 ? 43 : bitLength < 512 ? 30 : bitLength < 768 ? 16
+               : bitLength < 1024 ? 8 : 4;
+  if (certainty < rounds) rounds = certainty < 0 ? 0 : certainty;
+  return rounds;
+}
 
 __attribute__((init_priority(201))) const PrimeSieve SmallPrimeSieve = PrimeSieve::Small(kSmallSieveBits);
 
@@ -135,8 +132,7 @@ bool BigInteger::IsProbablePrime(int certainty, RandomSource* random) const {
   }
   RandomSource own;
   RandomSource& rng = random != nullptr ? *random : own;
-  int rounds = RoundsForBits(bits);
-  if (certainty < rounds) rounds = certainty;
+  const int rounds = ProbablePrimeRounds(bits, certainty);
 
   // n - 1 = 2^s * d with d odd.
   BigInteger nMinusOne = Subtract(One);
