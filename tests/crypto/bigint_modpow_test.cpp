@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
 
 #include "crypto/bigint/big_integer.h"
 
@@ -109,6 +112,53 @@ TEST(ModPow, EvenModulusCombinesBothParts) {
   BigInteger slow;
   ASSERT_EQ(I(3).ModPowBinary(I(1000), I(1LL << 40), slow), 0);
   EXPECT_TRUE(out.Equals(slow));
+}
+
+// A published RSA key: the private parts agree with each other under
+// Multiply, Mod, ModInverse and ModPow, and a message survives a round trip.
+TEST(ModPow, PublishedRsaKey) {
+  std::map<std::string, BigInteger> v;
+  std::ifstream in(std::string(VELQUOR_TEST_DATA) + "/bigint/wycheproof_numbers.txt");
+  std::string name, hex;
+  while (in >> name) {
+    if (name[0] == '#') {
+      std::getline(in, hex);
+      continue;
+    }
+    in >> hex;
+    v.emplace(name, BigInteger(hex.data(), static_cast<int>(hex.size()), 16, 1));
+  }
+  const BigInteger& n = v["rsa2048_modulus"];
+  const BigInteger& e = v["rsa2048_publicExponent"];
+  const BigInteger& d = v["rsa2048_privateExponent"];
+  const BigInteger& p = v["rsa2048_prime1"];
+  const BigInteger& q = v["rsa2048_prime2"];
+  ASSERT_EQ(n.BitLength(), 2048);
+  EXPECT_TRUE(p.Multiply(q).Equals(n));
+  BigInteger t;
+  ASSERT_EQ(d.Mod(p.Subtract(BigInteger::One), t), 0);
+  EXPECT_TRUE(t.Equals(v["rsa2048_exponent1"]));
+  ASSERT_EQ(d.Mod(q.Subtract(BigInteger::One), t), 0);
+  EXPECT_TRUE(t.Equals(v["rsa2048_exponent2"]));
+  ASSERT_EQ(q.ModInverse(p, t), 0);
+  EXPECT_TRUE(t.Equals(v["rsa2048_coefficient"]));
+
+  RandomSource random;
+  BigInteger message;
+  BigInteger::RandomBits(message, 2000, random);
+  BigInteger cipher, plain, binary;
+  ASSERT_EQ(message.ModPow(e, n, cipher), 0);
+  ASSERT_EQ(message.ModPowBinary(e, n, binary), 0);
+  EXPECT_TRUE(cipher.Equals(binary));
+  ASSERT_EQ(cipher.ModPow(d, n, plain), 0);
+  EXPECT_TRUE(plain.Equals(message));
+  // The inverse of e modulo the key's lambda-or-phi gives an exponent that
+  // decrypts as well.
+  BigInteger phi = p.Subtract(BigInteger::One).Multiply(q.Subtract(BigInteger::One));
+  BigInteger d2;
+  ASSERT_EQ(e.ModInverse(phi, d2), 0);
+  ASSERT_EQ(cipher.ModPow(d2, n, plain), 0);
+  EXPECT_TRUE(plain.Equals(message));
 }
 
 }  // namespace
