@@ -34,6 +34,104 @@ int WindowSize(const BigInteger& exponent, int ebits) {
   return w;
 }
 
+// The sliding window over the exponent, shared by both word sizes: calls
+// square() for every exponent bit after the first window and
+// multiply(entry) at each window's lowest 1 bit; start(entry) begins.
+template <typename Start, typename Square, typename Multiply>
+void SlideWindow(const BigInteger& exponent, int ebits, int w, Start start, Square square, Multiply multiply) {
+  bool started = false;
+  int i = ebits - 1;
+  while (i >= 0) {
+    if (ExponentBit(exponent, i) == 0) {
+      square();
+      --i;
+      continue;
+    }
+    // A window of up to w + 1 bits from bit i down, ending on a 1 bit.
+    int low = i - w < 0 ? 0 : i - w;
+    while (ExponentBit(exponent, low) == 0) ++low;
+    uint32_t value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
+    const int entry = static_cast<int>((value - 1) / 2);
+    if (!started) {
+      start(entry);
+      started = true;
+    } else {
+      for (int k = i; k >= low; --k) square();
+      multiply(entry);
+    }
+    i = low - 1;
+  }
+}
+
+// base * 2^shift mod modulus, right-aligned in `words` words (most significant first).
+void ToMontgomeryForm(const BigInteger& base, const BigInteger& modulus, int shift, uint32_t* out, int words) {
+  BigMagnitude x(base.words, base.length);
+  x.ShiftLeft(shift);
+  BigMagnitude mm(modulus.words, modulus.length);
+  BigMagnitude q;
+  BigMagnitude r;
+  x.Divide(mm, q, r);
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<std::size_t>(words));
+  std::memcpy(out + (words - r.length), r.words + r.offset, sizeof(uint32_t) * static_cast<std::size_t>(r.length));
+}
+
+#if defined(VELQUOR_BIGINT_LIMB64)
+// base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
+// Montgomery multiplication on 64-bit limbs with a left-to-right sliding
+// window; R = 2^(64 n) for n limbs.
+BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus) {
+  using namespace bigint_detail;
+  if (exponent.IsOne()) return base;
+  if (base.IsZero()) return BigInteger::Zero;
+  const int ebits = exponent.BitLength();
+  const int w = WindowSize(exponent, ebits);
+  const int n = (modulus.length + 1) / 2;
+  const int tableSize = 1 << w;
+  // Limb arrays: modulus, table, two double-length products, accumulator.
+  Scratch scratch(2 * (n + tableSize * n + 4 * n + n));
+  uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
+  uint64_t* table = m + n;
+  uint64_t* t = table + tableSize * n;
+  uint64_t* acc = t + 4 * n;
+  ToLimbs(modulus.words, modulus.length, m);
+  const uint64_t inv = 0 - InverseMod64(m[0]);
+  const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
+  {
+    Scratch entry(2 * n);
+    ToMontgomeryForm(base, modulus, 64 * n, entry.words, 2 * n);
+    ToLimbs(entry.words, 2 * n, table);
+  }
+  if (tableSize > 1) {
+    uint64_t* sq = t + 2 * n;  // entry0^2 in Montgomery form, n limbs
+    SquareLimbs(table, n, t);
+    MontgomeryReduceLimbs(t, m, n, inv, sq);
+    for (int i = 1; i < tableSize; ++i) {
+      MultiplyLimbs(table + (i - 1) * n, n, sq, n, t);
+      MontgomeryReduceLimbs(t, m, n, inv, table + i * n);
+    }
+  }
+  SlideWindow(
+      exponent, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); },
+      [&]() {
+        SquareLimbs(acc, n, t);
+        MontgomeryReduceLimbs(t, m, n, inv, acc);
+      },
+      [&](int entry) {
+        MultiplyLimbs(acc, n, table + entry * n, n, t);
+        MontgomeryReduceLimbs(t, m, n, inv, acc);
+      });
+  // Leave Montgomery form: reduce the accumulator padded with zero limbs.
+  std::memcpy(t, acc, rowBytes);
+  std::memset(t + n, 0, rowBytes);
+  MontgomeryReduceLimbs(t, m, n, inv, acc);
+  uint32_t* out = AllocateWords(modulus.length);
+  FromLimbs(acc, out, modulus.length);
+  BigInteger result;
+  result.AdoptWords(out, modulus.length, 1);
+  return result;
+}
+#else
 // base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
 // Montgomery multiplication with a left-to-right sliding window.
 BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus) {
@@ -45,69 +143,36 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   const uint32_t* m = modulus.words;
   const uint32_t inv = 0u - bigint_detail::InverseMod32(m[mlen - 1]);
   const int tableSize = 1 << w;
+  const std::size_t rowBytes = sizeof(uint32_t) * static_cast<std::size_t>(mlen);
 
   Scratch table(tableSize * mlen);
   Scratch a(2 * mlen);
-  Scratch b(2 * mlen);
   Scratch acc(mlen);
-
-  // Entry 0: base * R mod m, by one long division.
-  {
-    BigMagnitude x(base.words, base.length);
-    x.ShiftLeft(32 * mlen);
-    BigMagnitude mm(m, mlen);
-    BigMagnitude q;
-    BigMagnitude r;
-    x.Divide(mm, q, r);
-    std::memset(table.words, 0, sizeof(uint32_t) * static_cast<std::size_t>(mlen));
-    std::memcpy(table.words + (mlen - r.length), r.words + r.offset, sizeof(uint32_t) * static_cast<std::size_t>(r.length));
-  }
+  ToMontgomeryForm(base, modulus, 32 * mlen, table.words, mlen);
   if (tableSize > 1) {
     // t = entry0^2 (Montgomery); entry i = entry i-1 * t.
     Scratch t(mlen);
     bigint_detail::SquareToLength(table.words, mlen, a.words);
     bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
-    std::memcpy(t.words, a.words, sizeof(uint32_t) * static_cast<std::size_t>(mlen));
+    std::memcpy(t.words, a.words, rowBytes);
     for (int i = 1; i < tableSize; ++i) {
       bigint_detail::MultiplyToLength(table.words + (i - 1) * mlen, mlen, t.words, mlen, a.words);
       bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
-      std::memcpy(table.words + i * mlen, a.words, sizeof(uint32_t) * static_cast<std::size_t>(mlen));
+      std::memcpy(table.words + i * mlen, a.words, rowBytes);
     }
   }
-
-  const std::size_t rowBytes = sizeof(uint32_t) * static_cast<std::size_t>(mlen);
-  bool started = false;
-  int i = ebits - 1;
-  while (i >= 0) {
-    if (ExponentBit(exponent, i) == 0) {
-      bigint_detail::SquareToLength(acc.words, mlen, a.words);
-      bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
-      std::memcpy(acc.words, a.words, rowBytes);
-      --i;
-      continue;
-    }
-    // A window of up to w + 1 bits from bit i down, ending on a 1 bit.
-    int low = i - w < 0 ? 0 : i - w;
-    while (ExponentBit(exponent, low) == 0) ++low;
-    uint32_t value = 0;
-    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
-    const uint32_t* entry = table.words + ((value - 1) / 2) * mlen;
-    if (!started) {
-      std::memcpy(acc.words, entry, rowBytes);
-      started = true;
-    } else {
-      for (int k = i; k >= low; --k) {
+  SlideWindow(
+      exponent, ebits, w, [&](int entry) { std::memcpy(acc.words, table.words + entry * mlen, rowBytes); },
+      [&]() {
         bigint_detail::SquareToLength(acc.words, mlen, a.words);
         bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
         std::memcpy(acc.words, a.words, rowBytes);
-      }
-      bigint_detail::MultiplyToLength(acc.words, mlen, entry, mlen, b.words);
-      bigint_detail::MontgomeryReduce(b.words, 2 * mlen, m, mlen, inv);
-      std::memcpy(acc.words, b.words, rowBytes);
-    }
-    i = low - 1;
-  }
-
+      },
+      [&](int entry) {
+        bigint_detail::MultiplyToLength(acc.words, mlen, table.words + entry * mlen, mlen, a.words);
+        bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
+        std::memcpy(acc.words, a.words, rowBytes);
+      });
   // Leave Montgomery form: reduce the accumulator padded with zero words.
   std::memset(a.words, 0, rowBytes);
   std::memcpy(a.words + mlen, acc.words, rowBytes);
@@ -118,6 +183,7 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   result.AdoptWords(out, mlen, 1);
   return result;
 }
+#endif
 
 // x mod 2^p for a non-negative x.
 BigInteger ReducePowerOfTwo(const BigInteger& x, int p) {

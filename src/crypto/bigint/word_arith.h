@@ -40,5 +40,20 @@ void SquareToLength(const uint32_t* x, int len, uint32_t* z);
 // inv is -m^-1 mod 2^32.
 void MontgomeryReduce(uint32_t* n, int nlen, const uint32_t* m, int mlen, uint32_t inv);
 
+#if defined(__SIZEOF_INT128__) && !defined(VELQUOR_BIGINT_NO_LIMB64)
+#define VELQUOR_BIGINT_LIMB64 1
+// The same arithmetic on 64-bit limbs, least significant first, with 128-bit
+// products: the hot loops of multiplication, squaring and exponentiation
+// convert into them (linear cost) and back.
+void ToLimbs(const uint32_t* words, int wordCount, uint64_t* limbs);    // (wordCount + 1) / 2 limbs
+void FromLimbs(const uint64_t* limbs, uint32_t* words, int wordCount);  // the low wordCount words
+void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_t* z);  // xn + yn limbs
+void SquareLimbs(const uint64_t* x, int n, uint64_t* z);                                 // 2n limbs
+// Montgomery reduction of t (2n limbs, changed) into out (n limbs) with
+// R = 2^(64 n); inv is -m^-1 mod 2^64.
+void MontgomeryReduceLimbs(uint64_t* t, const uint64_t* m, int n, uint64_t inv, uint64_t* out);
+uint64_t InverseMod64(uint64_t x);
+#endif
+
 }  // namespace bigint_detail
 }  // namespace velquor
