@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "crypto/bigint/word_arith.h"
+
 namespace velquor {
 
 class BigMagnitude {
@@ -66,6 +68,8 @@ class BigMagnitude {
   static BigMagnitude InversePowerOfTwo(const BigMagnitude& modulus, int k);
 
  protected:
+  // Division with 64-bit digits for divisors of three words or more.
+  int DivideLimbs(const BigMagnitude& divisor, BigMagnitude& quotient, BigMagnitude& remainder) const;
   // Makes room for `count` words at the front of an owned array; the value
   // is dropped (callers rewrite it).
   void Reserve(int count);

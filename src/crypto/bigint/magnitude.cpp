@@ -384,6 +384,9 @@ int BigMagnitude::Divide(const BigMagnitude& divisor, BigMagnitude& quotient, Bi
     remainder.SetWord(r);
     return 0;
   }
+#if defined(VELQUOR_BIGINT_LIMB64)
+  if (divisor.length >= 3) return DivideLimbs(divisor, quotient, remainder);
+#endif
   // Knuth's algorithm D on least-significant-first copies.
   int m = length;
   int n = divisor.length;
@@ -458,6 +461,95 @@ int BigMagnitude::Divide(const BigMagnitude& divisor, BigMagnitude& quotient, Bi
   FreeWords(q, m - n + 1);
   return 0;
 }
+
+#if defined(VELQUOR_BIGINT_LIMB64)
+int BigMagnitude::DivideLimbs(const BigMagnitude& divisor, BigMagnitude& quotient, BigMagnitude& remainder) const {
+  using u128 = unsigned __int128;
+  // Knuth's algorithm D with 64-bit digits; the divisor has at least two.
+  const int m32 = length;
+  const int n32 = divisor.length;
+  const int m = (m32 + 1) / 2;
+  const int n = (n32 + 1) / 2;
+  // u (m limbs), un (m + 1), v (n), vn (n), q (m - n + 1).
+  const int limbCount = 3 * m + n + 2;
+  uint32_t* block = AllocateWords(2 * limbCount);
+  uint64_t* u = reinterpret_cast<uint64_t*>(block);
+  uint64_t* un = u + m;  // m + 1 limbs
+  uint64_t* v = un + m + 1;
+  uint64_t* vn = v + n;
+  uint64_t* q = vn + n;
+  bigint_detail::ToLimbs(words + offset, m32, u);
+  bigint_detail::ToLimbs(divisor.words + divisor.offset, n32, v);
+  const int s = __builtin_clzll(v[n - 1]);
+  if (s == 0) {
+    for (int i = 0; i < n; ++i) vn[i] = v[i];
+    for (int i = 0; i < m; ++i) un[i] = u[i];
+    un[m] = 0;
+  } else {
+    for (int i = n - 1; i > 0; --i) vn[i] = (v[i] << s) | (v[i - 1] >> (64 - s));
+    vn[0] = v[0] << s;
+    un[m] = u[m - 1] >> (64 - s);
+    for (int i = m - 1; i > 0; --i) un[i] = (u[i] << s) | (u[i - 1] >> (64 - s));
+    un[0] = u[0] << s;
+  }
+  const u128 base = static_cast<u128>(1) << 64;
+  const uint64_t top = vn[n - 1];
+  const uint64_t second = vn[n - 2];
+  for (int j = m - n; j >= 0; --j) {
+    u128 num = (static_cast<u128>(un[j + n]) << 64) | un[j + n - 1];
+    u128 qhat = num / top;
+    u128 rhat = num % top;
+    while (qhat >= base || qhat * second > ((rhat << 64) | un[j + n - 2])) {
+      --qhat;
+      rhat += top;
+      if (rhat >= base) break;
+    }
+    const uint64_t qd = static_cast<uint64_t>(qhat);
+    uint64_t carry = 0;
+    uint64_t borrow = 0;
+    for (int i = 0; i < n; ++i) {
+      u128 p = static_cast<u128>(qd) * vn[i] + carry;
+      carry = static_cast<uint64_t>(p >> 64);
+      const uint64_t lo = static_cast<uint64_t>(p);
+      const uint64_t w = un[i + j];
+      const uint64_t d1 = w - lo;
+      const uint64_t b1 = w < lo;
+      const uint64_t d2 = d1 - borrow;
+      const uint64_t b2 = d1 < borrow;
+      un[i + j] = d2;
+      borrow = b1 | b2;
+    }
+    const u128 owed = static_cast<u128>(carry) + borrow;
+    const bool negative = static_cast<u128>(un[j + n]) < owed;
+    un[j + n] = un[j + n] - carry - borrow;
+    q[j] = qd;
+    if (negative) {
+      --q[j];
+      uint64_t c = 0;
+      for (int i = 0; i < n; ++i) {
+        u128 sum = static_cast<u128>(un[i + j]) + vn[i] + c;
+        un[i + j] = static_cast<uint64_t>(sum);
+        c = static_cast<uint64_t>(sum >> 64);
+      }
+      un[j + n] += c;
+    }
+  }
+  const int qlen = m32 - n32 + 1;
+  quotient.Reserve(qlen);
+  bigint_detail::FromLimbs(q, quotient.words, qlen);
+  quotient.length = qlen;
+  quotient.offset = 0;
+  quotient.Normalize();
+  for (int i = 0; i < n; ++i) un[i] = s == 0 ? un[i] : (un[i] >> s) | (un[i + 1] << (64 - s));
+  remainder.Reserve(n32);
+  bigint_detail::FromLimbs(un, remainder.words, n32);
+  remainder.length = n32;
+  remainder.offset = 0;
+  remainder.Normalize();
+  FreeWords(block, 2 * limbCount);
+  return 0;
+}
+#endif
 
 BigMagnitude BigMagnitude::Fixup(const BigMagnitude& cIn, const BigMagnitude& p, int k) {
   BigMagnitude c(cIn);
