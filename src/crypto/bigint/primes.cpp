@@ -33,17 +33,21 @@ uint32_t SmallInverse(uint32_t a, uint32_t p) {
   return static_cast<uint32_t>(t);
 }
 
+// 1 and the odd primes up to 32719, by a sieve over the odd numbers (cheap
+// enough for every compiler's constant-evaluation limit).
 constexpr std::array<uint16_t, kProgressionPrimeCount> BuildProgressionTable() {
+  constexpr int kOdd = (32719 - 1) / 2 + 1;  // odd numbers 1 .. 32719, index i for 2i + 1
+  bool composite[kOdd] = {};
+  for (int i = 1; (2 * i + 1) * (2 * i + 1) <= 32719; ++i) {
+    if (composite[i]) continue;
+    const int p = 2 * i + 1;
+    for (int j = (p * p - 1) / 2; j < kOdd; j += p) composite[j] = true;
+  }
   std::array<uint16_t, kProgressionPrimeCount> t{};
   t[0] = 1;
   int n = 1;
-  for (uint32_t c = 3; c <= 32719 && n < kProgressionPrimeCount; c += 2) {
-    bool prime = true;
-    for (int j = 1; j < n && j <= 53 && prime; ++j) {
-      if (static_cast<uint32_t>(t[j]) * t[j] > c) break;
-      if (c % t[j] == 0) prime = false;
-    }
-    if (prime) t[n++] = static_cast<uint16_t>(c);
+  for (int i = 1; i < kOdd && n < kProgressionPrimeCount; ++i) {
+    if (!composite[i]) t[n++] = static_cast<uint16_t>(2 * i + 1);
   }
   return t;
 }
