@@ -25,7 +25,9 @@ class InlineString {
   InlineString(InlineString&& other) noexcept;
   InlineString& operator=(const InlineString& other);
   InlineString& operator=(InlineString&& other) noexcept;
-  ~InlineString();
+  // Virtual so that a derived buffer deleted through a base pointer still runs
+  // its own release (a wiping buffer's wipe included).
+  virtual ~InlineString();
 
   // Nonzero when the storage must be zeroed before it is released. The
   // template answers the process-wide "ZeroMemory" flag.
@@ -160,7 +162,7 @@ class WipingStringBuffer : public ByteString {
     CopyFrom(other);
     return *this;
   }
-  ~WipingStringBuffer() { Release(true); }
+  ~WipingStringBuffer() override { Release(true); }
   int GetWipeFlag() const override { return 1; }
 };
 
