@@ -18,11 +18,15 @@ void FixedBigNum::Normalize() {
 }
 
 void FixedBigNum::FromBytes(const uint8_t* data, int count, FixedBigNum& out) {
-  if (data == nullptr || count <= 0) {
+  while (count > 4 * kCap && data != nullptr && *data == 0) {
+    ++data;
+    --count;
+  }
+  // Nothing to hold, or more than the capacity holds: length 0.
+  if (data == nullptr || count <= 0 || count > 4 * kCap) {
     out.length = 0;
     return;
   }
-  if (count > 4 * kCap) count = 4 * kCap;
   int n = (count + 3) / 4;
   int b = count - 1;
   for (int i = 0; i < n; ++i) {

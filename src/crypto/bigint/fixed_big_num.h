@@ -26,6 +26,8 @@ struct FixedBigNum {
 
   static const FixedBigNum One;
 
+  // Big-endian bytes; an empty input, or one of more than 1,536 significant
+  // bytes, gives length 0. The sign flag is left as it was.
   static void FromBytes(const uint8_t* data, int count, FixedBigNum& out);
   static void RandomFill(FixedBigNum& out, int wordCount, RandomSource& random);
   static void Copy(FixedBigNum& out, const FixedBigNum& x);
