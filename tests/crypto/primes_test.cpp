@@ -277,6 +277,19 @@ TEST(PrimeSearch, RangesAreBounded) {
   }
 }
 
+// A progression whose terms all share a factor holds no prime: refused at
+// once instead of walking a range of 2^512 numbers.
+TEST(PrimeSearch, ProgressionWithoutPrimes) {
+  RandomSource random;
+  BigInteger low = BigInteger::One.ShiftLeft(511);
+  BigInteger high = BigInteger::One.ShiftLeft(512);
+  BigInteger out;
+  EXPECT_EQ(BigInteger::FindPrimeInRange(low, high, I(0), I(6), random, out), 0);  // even terms
+  EXPECT_EQ(BigInteger::FindPrimeInRange(low, high, I(3), I(6), random, out), 0);  // multiples of 3
+  EXPECT_EQ(BigInteger::FindPrimeInRange(low, high, I(5), I(15), random, out), 0);  // multiples of 5
+  EXPECT_TRUE(out.IsZero());
+}
+
 // The two searches of key generation: odd primes in an RSA-style range, and
 // p = 1 modulo a prime q in a DSA-style range.
 TEST(PrimeSearch, KeyGenerationRanges) {

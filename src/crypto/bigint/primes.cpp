@@ -52,6 +52,18 @@ constexpr std::array<uint16_t, kProgressionPrimeCount> BuildProgressionTable() {
   return t;
 }
 
+BigInteger Gcd(BigInteger a, BigInteger b) {
+  a = a.Abs();
+  b = b.Abs();
+  while (!b.IsZero()) {
+    BigInteger r;
+    a.Remainder(b, r);
+    a = static_cast<BigInteger&&>(b);
+    b = static_cast<BigInteger&&>(r);
+  }
+  return a;
+}
+
 constexpr std::array<uint16_t, kProgressionPrimeCount> kProgressionTable = BuildProgressionTable();
 static_assert(kProgressionTable[1] == 3 && kProgressionTable[kProgressionPrimeCount - 1] == 32719,
               "progression sieve table");
@@ -290,6 +302,15 @@ int BigInteger::FindPrimeInRange(const BigInteger& low, const BigInteger& high, 
                                  const BigInteger& step, RandomSource& random, BigInteger& out) {
   out = Zero;
   if (step.sign <= 0 || high.CompareTo(low) < 0) return 0;
+  // The search runs over odd terms (an odd step is doubled); when the odd
+  // residue shares a factor with the step, no term is prime and the ordered
+  // search below would walk the whole range for nothing.
+  {
+    BigInteger oddResidue = residue;
+    if (step.IsOdd() && !residue.IsOdd()) oddResidue = residue.Add(step);
+    if (!step.IsOdd() && !residue.IsOdd()) return 0;
+    if (!Gcd(oddResidue, step).IsOne()) return 0;
+  }
   constexpr int kRandomAttempts = 16;
   const BigInteger span = high.Subtract(low).Add(One);
   const BigInteger window = step.Multiply(BigInteger(static_cast<int64_t>(high.BitLength())));
