@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/memory.h"
+#include "foundation/memory.h"  // AllocateBlock, FreeBlock
 
 namespace velquor {
 namespace bigint_detail {
@@ -22,7 +22,10 @@ uint32_t* AllocateWords(int count) {
 void FreeWords(uint32_t* words, int count) {
   if (words == nullptr) return;
   std::size_t size = static_cast<std::size_t>(count < 1 ? 1 : count) * sizeof(uint32_t);
-  SecureZero(words, size);
+  // Numbers may be key material: wipe before release. A plain memset with a
+  // compiler barrier is as sure as a byte loop and much faster on long arrays.
+  std::memset(words, 0, size);
+  __asm__ __volatile__("" : : "r"(words) : "memory");
   FreeBlock(words, size);
 }
 
