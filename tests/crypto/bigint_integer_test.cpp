@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypto/bigint/big_integer.h"
+#include "foundation/memory.h"
 
 namespace velquor {
 namespace {
@@ -46,6 +47,18 @@ TEST(BigInteger, ToBytesTwosComplement) {
                {256, "0100"}, {-1, "FF"}, {-128, "80"}, {-129, "FF7F"},
                {-256, "FF00"}, {INT64_MIN, "8000000000000000"}, {4294967296LL, "0100000000"}};
   for (const Case& c : cases) EXPECT_EQ(HexBytes(I(c.value)), c.hex) << c.value;
+}
+
+TEST(BigInteger, ToBytesReportsExhaustedMemory) {
+  BigInteger big = BigInteger::One.ShiftLeft(2000);  // 251 bytes: beyond the inline area
+  ByteString out;
+  memory_test_seam::FailAfter(0);
+  int rc = big.ToBytes(out);
+  memory_test_seam::Reset();
+  EXPECT_EQ(rc, 200);
+  EXPECT_EQ(out.Length(), 0);
+  ASSERT_EQ(big.ToBytes(out), 0);
+  EXPECT_EQ(out.Length(), 251);
 }
 
 TEST(BigInteger, FromBytes) {
@@ -244,6 +257,40 @@ TEST(BigInteger, RandomBits) {
     EXPECT_GE(x.CompareTo(I(0)), 0);
     EXPECT_LT(x.CompareTo(bound), 0);
   }
+}
+
+// Values may be key material: every word array is zeroed before release.
+TEST(BigInteger, ReleasedWordsAreWiped) {
+  struct Seen {
+    int blocks = 0;
+    int dirty = 0;
+  } seen;
+  memory_test_seam::SetFreeObserver(
+      [](const void* block, std::size_t size, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->blocks;
+        const auto* p = static_cast<const uint8_t*>(block);
+        for (std::size_t i = 0; i < size; ++i) {
+          if (p[i] != 0) {
+            ++s->dirty;
+            break;
+          }
+        }
+      },
+      &seen);
+  {
+    RandomSource random;
+    BigInteger a, m;
+    BigInteger::RandomBits(a, 1000, random);
+    BigInteger::RandomBits(m, 999, random);
+    m = m.Add(m.IsOdd() ? BigInteger::Zero : BigInteger::One);
+    BigInteger q, r, p;
+    a.Square().DivideAndRemainder(m, q, r);
+    a.ModPow(q, m, p);
+  }
+  memory_test_seam::Reset();
+  EXPECT_GT(seen.blocks, 10);
+  EXPECT_EQ(seen.dirty, 0);
 }
 
 }  // namespace
