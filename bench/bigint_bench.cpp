@@ -225,7 +225,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       auto* b = benchmark::RegisterBenchmark((c.name + "/" + who[i]).c_str(), *fns[i]);
       b->Unit(benchmark::kMicrosecond);
-      if (c.repeated) b->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
+      // Medians of repeated runs keep the ratios steady on a busy machine.
+      if (c.repeated) {
+        b->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
+      } else {
+        b->Repetitions(5)->ReportAggregatesOnly(true);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -245,7 +250,7 @@ int main(int argc, char** argv) {
         std::printf(" %10.3f", t->second / ours->second);
       }
     }
-    std::printf("%s\n", c.repeated ? "  (median of 21)" : "");
+    std::printf("%s\n", c.repeated ? "  (median of 21 single runs)" : "  (median of 5 runs)");
   }
   benchmark::Shutdown();
   return 0;

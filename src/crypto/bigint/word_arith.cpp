@@ -97,6 +97,7 @@ void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_
     const uint64_t xi = x[i];
     uint64_t* zr = z + i;
     carry = 0;
+#pragma GCC unroll 4
     for (int j = 0; j < yn; ++j) {
       u128 p = static_cast<u128>(xi) * y[j] + zr[j] + carry;
       zr[j] = static_cast<uint64_t>(p);
@@ -111,6 +112,7 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
   for (int i = 0; i < n - 1; ++i) {
     const uint64_t xi = x[i];
     uint64_t carry = 0;
+#pragma GCC unroll 4
     for (int j = i + 1; j < n; ++j) {
       u128 p = static_cast<u128>(xi) * x[j] + z[i + j] + carry;
       z[i + j] = static_cast<uint64_t>(p);
@@ -140,6 +142,8 @@ void MontgomeryReduceLimbs(uint64_t* t, const uint64_t* m, int n, uint64_t inv, 
     const uint64_t q = t[i] * inv;
     uint64_t* row = t + i;
     uint64_t carry = 0;
+    // Unrolled: the loop overhead is a large share of this short body.
+#pragma GCC unroll 4
     for (int j = 0; j < n; ++j) {
       u128 p = static_cast<u128>(q) * m[j] + row[j] + carry;
       row[j] = static_cast<uint64_t>(p);
