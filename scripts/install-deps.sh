@@ -10,6 +10,7 @@ packages=(
   openssl libssl-dev
   python3-cryptography-vectors
   ca-certificates
+  libgmp-dev
 )
 
 missing=()
