@@ -5,12 +5,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/random.h>
+#if defined(__APPLE__)
+#include <sys/random.h>  // getentropy
+#else
+#include <sys/random.h>  // getrandom
+#endif
 
 namespace velquor {
 namespace {
 
+#if defined(__APPLE__)
+// getentropy gives at most 256 bytes a call and fails rather than read short.
+ssize_t OsRead(void* buffer, std::size_t length, unsigned) {
+  const std::size_t n = length < 256 ? length : 256;
+  return getentropy(buffer, n) == 0 ? static_cast<ssize_t>(n) : -1;
+}
+#else
 ssize_t OsRead(void* buffer, std::size_t length, unsigned flags) { return getrandom(buffer, length, flags); }
+#endif
 
 std::atomic<random_source_test_seam::ReadFunction> g_read{&OsRead};
 

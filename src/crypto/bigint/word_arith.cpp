@@ -22,10 +22,8 @@ uint32_t* AllocateWords(int count) {
 void FreeWords(uint32_t* words, int count) {
   if (words == nullptr) return;
   std::size_t size = static_cast<std::size_t>(count < 1 ? 1 : count) * sizeof(uint32_t);
-  // Numbers may be key material: wipe before release. A plain memset with a
-  // compiler barrier is as sure as a byte loop and much faster on long arrays.
-  std::memset(words, 0, size);
-  __asm__ __volatile__("" : : "r"(words) : "memory");
+  // Numbers may be key material: wipe before release.
+  SecureZero(words, size);
   FreeBlock(words, size);
 }
 

@@ -1,40 +1,14 @@
 // Paddings of SymmetricCipher: PKCS#7, zero bytes, zeros and count, random
 // and count. PKCS#7 is checked in constant time over the whole last block.
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "crypto/ct_utils.h"
+#include "crypto/random_source.h"
 #include "crypto/cipher/symmetric_cipher.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
-namespace {
-
-// Fills buffer with bytes of the operating system's secure generator.
-void FillRandom(uint8_t* buffer, int length) {
-  int done = 0;
-  while (done < length) {
-    const ssize_t n = getrandom(buffer + done, static_cast<size_t>(length - done), 0);
-    if (n > 0) {
-      done += static_cast<int>(n);
-    } else if (n < 0 && errno != EINTR) {
-      FILE* f = std::fopen("/dev/urandom", "rb");
-      if (f != nullptr) {
-        done += static_cast<int>(std::fread(buffer + done, 1, static_cast<size_t>(length - done), f));
-        std::fclose(f);
-      }
-      if (done < length) std::memset(buffer + done, 0, static_cast<size_t>(length - done));
-      return;
-    }
-  }
-}
-
-}  // namespace
-
 int SymmetricCipher::AppendPadding(ByteString& data, int length) const {
   const int b = BlockBytes();
   const int n = b - length % b;  // 1..b
@@ -51,7 +25,7 @@ int SymmetricCipher::AppendPadding(ByteString& data, int length) const {
       p[n - 1] = static_cast<uint8_t>(n);
       break;
     case CipherPadding::RandomAndCount:
-      FillRandom(p, n - 1);
+      RandomSource().Fill(p, 0, n - 1);
       p[n - 1] = static_cast<uint8_t>(n);
       break;
     default:  // zero bytes
