@@ -11,6 +11,7 @@ packages=(
   rapidjson-dev libsimdjson-dev
   python3-cryptography-vectors
   ca-certificates
+  libgmp-dev
 )
 
 missing=()
