@@ -3,7 +3,9 @@
 // its memory pool reused between documents) and simdjson's DOM
 // (simdjson::dom::parser, reused), on the same inputs in one run: one 20 MB
 // document of mixed records, and 100000 small documents of about 1 KB.
-// Prints our throughput as a ratio of each peer's.
+// Prints our throughput as a ratio of each peer's (the medians when run with
+// --benchmark_repetitions; --benchmark_enable_random_interleaving=true evens
+// out a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -222,8 +224,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
+      // With repetitions only the median stands for a benchmark.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second;
+      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
