@@ -9,7 +9,7 @@
 namespace velquor {
 
 namespace {
-constexpr std::size_t kMaxBlock = 1024 * 1024;
+constexpr std::size_t kMaxBlock = 64 * 1024;
 }
 
 JsonArena::~JsonArena() {

@@ -190,6 +190,7 @@ void JsonParser::ResetParser() {
   segments_.Clear();
   doc_.Clear();
   root_ = cursor_ = current_ = nullptr;
+  rootStarted_ = false;
   for (ByteString* b : {&input_, &token_, &xpath_, &pathScratch_, &quoteScratch_, &jsonScratch_, &valueScratch_}) {
     if (!b->IsEmpty() || !b->IsInline()) b->Clear();
   }
@@ -264,11 +265,15 @@ int JsonParser::ReportWhitespace(const char* buf, int start, int end) {
 }
 
 int JsonParser::NewRoot(int position) {
-  root_ = doc_.NewNode(nullptr, position);
-  if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-  root_->name = JsonText{"json", 4};
-  if (BuildDOM) cursor_ = root_;
-  if (!BuildDOM && segments_.Append("json", 4) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  rootStarted_ = true;
+  if (BuildDOM) {
+    root_ = doc_.NewNode(nullptr, position);
+    if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    root_->name = JsonText{"json", 4};
+    cursor_ = root_;
+  } else if (segments_.Append("json", 4) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
   if (wantEvents) FireStartElement("json");
   return kOk;
 }
@@ -291,7 +296,7 @@ int JsonParser::OpenItem(int kind, int pos) {
 int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
   if (!isComma) {
     if (!PushNest(static_cast<char>(kind))) return SetError(10000, "");
-    if (root_ == nullptr) {
+    if (!rootStarted_) {
       int rc = NewRoot(bracketPos);
       if (rc != kOk) return rc;
     }
@@ -709,6 +714,7 @@ int JsonParser::Run(const char* buf, int n) {
               ++p;
             } else if (c == '"') {
               scalarRoot_ = 1;
+              rootStarted_ = true;
               if (BuildDOM) {
                 root_ = doc_.NewNode(nullptr, p);
                 if (root_ == nullptr) {
@@ -724,6 +730,7 @@ int JsonParser::Run(const char* buf, int n) {
               state_ = 7;
             } else {
               scalarRoot_ = 1;
+              rootStarted_ = true;
               if (BuildDOM) {
                 root_ = doc_.NewNode(nullptr, p);
                 if (root_ == nullptr) {
@@ -960,6 +967,7 @@ int JsonParser::Run(const char* buf, int n) {
         // The next document of the sequence replaces the tree of this one.
         doc_.Clear();
         root_ = cursor_ = current_ = nullptr;
+        rootStarted_ = false;
         segments_.Clear();
         scalarRoot_ = 0;
         lastSig_ = 0;
@@ -983,6 +991,7 @@ int JsonParser::Run(const char* buf, int n) {
         }
         doc_.Clear();
         root_ = cursor_ = current_ = nullptr;
+        rootStarted_ = false;
         segments_.Clear();
         scalarRoot_ = 0;
         lastSig_ = 0;

@@ -201,6 +201,7 @@ class JsonParser : public ComponentBase {
   int32_t lastType_ = 0;
   char lastSig_ = 0;
   bool docStarted_ = false;
+  bool rootStarted_ = false;  // the document's top-level element has begun
   bool anyInput_ = false;
   // The open containers, one byte each (2 object, 3 array); depth_ of them.
   bool PushNest(char kind) {

@@ -300,6 +300,7 @@ int JsonParser::RemoveCurrent() {
   }
   doc_.Clear();
   root_ = current_ = cursor_ = nullptr;
+  rootStarted_ = false;
   return kOk;
 }
 

@@ -138,6 +138,9 @@ TEST(JsonPaths, NoTreeAndStreamingPath) {
   s.StringProcessingOptions = 3;
   ASSERT_EQ(s.ParseChunk("{\"a\":[1,{\"b\":2}]}"), 0);
   EXPECT_STREQ(s.path.Data(), "/json/a/[2]/b");
+  // A streaming parse builds no tree to select in.
+  EXPECT_EQ(s.SetXPath("/json"), 10234);
+  EXPECT_EQ(s.PathExists("/json"), 0);
 }
 
 TEST(JsonEditing, InsertRenameSetRemove) {
