@@ -77,9 +77,10 @@ int JsonParser::MakeNodeFromJson(const char* value, int valueType, JsonNode* nod
   scratch.BuildDOM = 1;
   scratch.CacheContent = 1;
   scratch.StringProcessingOptions = StringProcessingOptions;
-  if (scratch.ParseChunk(value) != kOk || scratch.FinishParse() != kOk || scratch.root_ == nullptr) {
-    return SetError(kJsonInvalidArgument, "Invalid value.");
-  }
+  int rc = scratch.ParseChunk(value);
+  if (rc == kOk) rc = scratch.FinishParse();
+  if (rc == kOutOfMemory || rc == 10000) return SetError(rc, scratch.lastErrorText.Data());  // memory, not the value
+  if (rc != kOk || scratch.root_ == nullptr) return SetError(kJsonInvalidArgument, "Invalid value.");
   const JsonNode* src = scratch.root_;
   if (valueType != 6 && src->type != valueType) {
     return SetError(kJsonInvalidArgument, "Json value's type is inconsistent with value type.");

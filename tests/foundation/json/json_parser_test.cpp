@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/json/json_parser.h"
+#include "foundation/memory.h"
 #include "json_test_support.h"
 
 namespace velquor {
@@ -289,6 +290,31 @@ TEST(JsonParserDepth, HostileNestingEndsInAnError) {
   EXPECT_EQ(std::string(out.Data(), out.Length()), deep);
   p.SetCurrent(p.Root());
   EXPECT_EQ(p.RemoveCurrent(), 0);
+}
+
+// Every allocation of a parse, serialisation and edit failing in turn ends in
+// 200 or a clean result, never a crash or a leak.
+TEST(JsonParserMemory, EveryFailedAllocationIsReported) {
+  const std::string doc =
+      "{\"k\":[1,\"two \\u00e9\",{\"x\":null,\"long\":\"" + std::string(300, 'z') + "\"}],\"t\":true}";
+  bool completed = false;
+  for (long n = 0; n < 400 && !completed; ++n) {
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = 1;
+    p.StringProcessingOptions = 3;
+    memory_test_seam::FailAfter(n);
+    int rc = p.ParseChunk(doc.data(), static_cast<int>(doc.size()));
+    if (rc == 0) rc = p.FinishParse();
+    ByteString out;
+    if (rc == 0) rc = p.SerializeNode(p.Root(), "", out);
+    if (rc == 0) rc = p.SetXPath("/json/k");
+    if (rc == 0) rc = p.InsertValue("[1,2,{\"a\":[]}]", 1, 3);
+    memory_test_seam::Reset();
+    EXPECT_TRUE(rc == 0 || rc == 200 || rc == 10000) << n << ": " << rc << " " << p.lastErrorText.Data();
+    completed = rc == 0;
+  }
+  EXPECT_TRUE(completed);
 }
 
 TEST(JsonParserCache, CachedInputGivesTextAsRead) {
