@@ -82,6 +82,16 @@ TEST(JsonParserEvents, ScalarDocumentsRaiseOnlyDocumentAndCharacters) {
   EXPECT_EQ(o.tree, "Z");
 }
 
+TEST(JsonParserEvents, BracketEventsInStreamingMode) {
+  RecordingParser p;
+  p.FireEventsOnBrackets = 1;
+  p.StringProcessingOptions = 3;
+  ASSERT_EQ(p.ParseChunk("{\"a\":[1,2]}"), 0);
+  ASSERT_EQ(p.FinishParse(), 0);
+  EXPECT_EQ(p.events, Events({"SD:", "S:json", "S:{", "S:a", "S:[", "C:1", "E:", "C:2", "E:", "E:]", "E:a", "E:}",
+                              "E:json", "ED:"}));
+}
+
 TEST(JsonParserGrammar, AcceptedAndRejectedTexts) {
   struct Case {
     const char* text;
