@@ -146,6 +146,7 @@ JsonComponentApi* JsonComponentApi::Create(VelquorSink sink, void* context, int 
   JsonComponentApi* api = new (std::nothrow) JsonComponentApi(sink, context);
   if (api == nullptr) return nullptr;
   JsonComponent::ApplyDefaults(api->engine_);
+  api->engine_.parser.SetEventsDelivered(sink != nullptr);
   api->engine_.callbackInput.Set(sink, context, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
   api->engine_.callbackOutput.Set(sink, context, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
   return api;

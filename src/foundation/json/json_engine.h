@@ -29,6 +29,9 @@ class JsonEngine;
 class JsonEventForwarder final : public JsonParser {
  public:
   void SetEngine(JsonEngine* engine);
+  // False when no host can receive the events: the parser then skips
+  // building their texts (and may take its fast path).
+  void SetEventsDelivered(bool delivered) { wantEvents = delivered && engine_ != nullptr; }
   int FireCharacters(const char* text) override;
   int FireEndElement(const char* element) override;
   int FireError(int code, const char* description) override;
