@@ -15,13 +15,89 @@ bool HasHighByte(const char* p, int n) {
   return false;
 }
 
+enum class ItemKind { kSpace, kAngle, kQuoted, kWord, kComma };
+
+struct Item {
+  ItemKind kind;
+  int start;
+  int length;
+};
+
+// The next item of an address header at text[i]: blanks, an <addr-spec>, a
+// quoted string, a comma, or a word up to the next of these.
+Item NextItem(const char* text, int n, int i) {
+  const char c = text[i];
+  int j = i + 1;
+  if (c == ' ' || c == '\t') {
+    while (j < n && (text[j] == ' ' || text[j] == '\t')) ++j;
+    return {ItemKind::kSpace, i, j - i};
+  }
+  if (c == '<') {
+    while (j < n && text[j] != '>') ++j;
+    return {ItemKind::kAngle, i, (j < n ? j + 1 : n) - i};
+  }
+  if (c == '"') {
+    while (j < n && text[j] != '"') j += text[j] == '\\' && j + 1 < n ? 2 : 1;
+    return {ItemKind::kQuoted, i, (j < n ? j + 1 : n) - i};
+  }
+  if (c == ',') return {ItemKind::kComma, i, 1};
+  while (j < n && text[j] != ' ' && text[j] != '\t' && text[j] != '<' && text[j] != '"' && text[j] != ',') ++j;
+  return {ItemKind::kWord, i, j - i};
+}
+
+bool Encodable(const char* text, const Item& item) {
+  return (item.kind == ItemKind::kWord || item.kind == ItemKind::kQuoted) &&
+         HasHighByte(text + item.start, item.length);
+}
+
+// Appends the text of an encodable item: a quoted string without its quotes.
+int AppendItemText(ByteString& out, const char* text, const Item& item) {
+  if (item.kind != ItemKind::kQuoted) return out.AppendBytes(text + item.start, item.length);
+  const int closed = item.length >= 2 && text[item.start + item.length - 1] == '"' ? 1 : 0;
+  return out.AppendBytes(text + item.start + 1, item.length - 1 - closed);
+}
+
 }  // namespace
+
+int HeaderTextEncoder::EncodeGenericAddressHeader(const char* text, int n, int lineLength, const char* charset) {
+  // Words and quoted strings with non-ASCII text become encoded words (a run
+  // of them, with the blanks between, as one); addresses in angle brackets,
+  // commas and ASCII words stay as they are, so the addresses stay readable.
+  CharsetString out;
+  int i = 0;
+  while (i < n) {
+    Item item = NextItem(text, n, i);
+    if (!Encodable(text, item)) {
+      if (out.AppendBytes(text + item.start, item.length) != kOk) return kOutOfMemory;
+      i = item.start + item.length;
+      continue;
+    }
+    ByteString run;
+    if (AppendItemText(run, text, item) != kOk) return kOutOfMemory;
+    i = item.start + item.length;
+    while (i < n) {
+      const Item space = NextItem(text, n, i);
+      if (space.kind != ItemKind::kSpace || space.start + space.length >= n) break;
+      const Item next = NextItem(text, n, space.start + space.length);
+      if (!Encodable(text, next)) break;
+      if (run.AppendBytes(text + space.start, space.length) != kOk || AppendItemText(run, text, next) != kOk) {
+        return kOutOfMemory;
+      }
+      i = next.start + next.length;
+    }
+    if (out.AppendEncodedWords(run.Data(), run.Length(), charset, 0) != kOk) return kOutOfMemory;
+  }
+  return AssignFolded(out.Data(), out.Length(), lineLength);
+}
 
 int HeaderTextEncoder::EncodeAddressHeader(const char* text, int lineLength, int mode, const char* charset) {
   Clear();
   if (text == nullptr) text = "";
   const int n = static_cast<int>(std::strlen(text));
-  if (mode == 0 || !HasHighByte(text, n)) return AssignEncodedHeader(text, n, lineLength, charset, 0);
+  if (!HasHighByte(text, n) || charset == nullptr || *charset == 0) {
+    if (mode == 0 || !HasHighByte(text, n)) return AssignEncodedHeader(text, n, lineLength, charset, 0);
+  }
+  if (mode == 0) return EncodeGenericAddressHeader(text, n, lineLength, charset);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   HeaderTextEncoder rebuilt;
   ByteString run;
