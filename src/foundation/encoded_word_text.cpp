@@ -105,48 +105,61 @@ int EncodedWordText::AppendShiftJisAsJis(const char* text) {
 
 int EncodedWordText::AppendShiftJisAsJis(const char* text, int length) {
   if (text == nullptr || length < 1) return kOk;
+  // At most five output bytes per input byte (a kana after ASCII: ESC $ B and
+  // its pair), and the final ESC ( B.
+  const int64_t room = static_cast<int64_t>(length) * 5 + 3;
+  const int old = Length();
+  if (room > INT32_MAX - 1 - old || Resize(old + static_cast<int>(room)) != kOk) return kOutOfMemory;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  ByteString out;
+  unsigned char* out = reinterpret_cast<unsigned char*>(MutableData()) + old;
+  unsigned char* w = out;
   bool jis = false;
-  int i = 0;
-  auto enterJis = [&]() -> int {
-    if (jis) return kOk;
-    jis = true;
-    return out.AppendBytes(kToJis, 3);
+  auto enterJis = [&]() {
+    if (!jis) {
+      std::memcpy(w, kToJis, 3);
+      w += 3;
+      jis = true;
+    }
   };
+  int i = 0;
   while (i < length) {
     const unsigned char b = p[i];
-    int rc = kOk;
     if (IsLead(b)) {
       // A lead byte at the very end is dropped; the text still ends in ASCII.
       if (i + 1 >= length) break;
       const unsigned char t = p[i + 1];
-      unsigned char pair[2] = {b, t};
       if (IsTrail(t)) {
-        ShiftJisToJis(b, t, pair);
-        rc = enterJis();
+        enterJis();
+        ShiftJisToJis(b, t, w);
+      } else {
+        w[0] = b;
+        w[1] = t;
       }
-      if (rc == kOk) rc = out.AppendBytes(pair, 2);
+      w += 2;
       i += 2;
     } else if (IsHalfWidthKana(b)) {
       int used = 1;
       const uint16_t code = KanaToJis(b, i + 1 < length ? p[i + 1] : 0, &used);
-      const unsigned char pair[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
-      rc = enterJis();
-      if (rc == kOk) rc = out.AppendBytes(pair, 2);
+      enterJis();
+      w[0] = static_cast<unsigned char>(code >> 8);
+      w[1] = static_cast<unsigned char>(code);
+      w += 2;
       i += used;
     } else {
       if (jis) {
-        rc = out.AppendBytes(kToAscii, 3);
+        std::memcpy(w, kToAscii, 3);
+        w += 3;
         jis = false;
       }
-      if (rc == kOk) rc = out.AppendChar(static_cast<char>(b));
+      *w++ = b;
       ++i;
     }
-    if (rc != kOk) return kOutOfMemory;
   }
-  if (jis && out.AppendBytes(kToAscii, 3) != kOk) return kOutOfMemory;
-  return AppendString(out);
+  if (jis) {
+    std::memcpy(w, kToAscii, 3);
+    w += 3;
+  }
+  return Resize(old + static_cast<int>(w - out));
 }
 
 int EncodedWordText::AppendJisAsShiftJis(const char* text) {
@@ -155,13 +168,16 @@ int EncodedWordText::AppendJisAsShiftJis(const char* text) {
 
 int EncodedWordText::AppendJisAsShiftJis(const char* text, int length) {
   if (text == nullptr || length < 1) return kOk;
+  // The Shift_JIS text is never longer than the ISO-2022-JP text.
+  const int old = Length();
+  if (length > INT32_MAX - 1 - old || Resize(old + length) != kOk) return kOutOfMemory;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  ByteString out;
+  unsigned char* out = reinterpret_cast<unsigned char*>(MutableData()) + old;
+  unsigned char* w = out;
   bool doubleByte = false;
   int i = 0;
   while (i < length) {
     const unsigned char b = p[i];
-    int rc = kOk;
     if (b == 0x1B) {
       if (i + 1 >= length) break;
       const unsigned char c = p[i + 1];
@@ -172,25 +188,27 @@ int EncodedWordText::AppendJisAsShiftJis(const char* text, int length) {
         doubleByte = c == 'K';
         i += 2;
       }
-      continue;
-    }
-    if (b == '\r' || b == '\n') {
+    } else if (b == '\r' || b == '\n') {
       doubleByte = false;
-      rc = out.AppendChar(static_cast<char>(b));
+      *w++ = b;
       ++i;
     } else if (doubleByte) {
       if (i + 1 >= length) break;  // half a pair at the end is dropped
-      unsigned char pair[2] = {b, p[i + 1]};
-      if (b >= 0x21 && b <= 0x7E && pair[1] >= 0x21 && pair[1] <= 0x7E) JisToShiftJis(b, pair[1], pair);
-      rc = out.AppendBytes(pair, 2);
+      const unsigned char t = p[i + 1];
+      if (b >= 0x21 && b <= 0x7E && t >= 0x21 && t <= 0x7E) {
+        JisToShiftJis(b, t, w);
+      } else {
+        w[0] = b;
+        w[1] = t;
+      }
+      w += 2;
       i += 2;
     } else {
-      rc = out.AppendChar(static_cast<char>(b));
+      *w++ = b;
       ++i;
     }
-    if (rc != kOk) return kOutOfMemory;
   }
-  return AppendString(out);
+  return Resize(old + static_cast<int>(w - out));
 }
 
 int EncodedWordText::AppendIso2022JpWords(const char* text, int length, const char* separator) {
