@@ -185,9 +185,10 @@ int CharsetConverter::DecodeRfc2231Value(ByteString& value, int codePage) {
     }
   }
   if (decoded.Resize(w) != kOk) return kOutOfMemory;
-  if (value.Assign(decoded.Data(), decoded.Length()) != kOk) return kOutOfMemory;
-  if (codePage < 0 || charset.IsEmpty()) return kOk;
-  return ConvertFromCharset(value, charset.Data(), codePage);
+  if (codePage >= 0 && !charset.IsEmpty() && ConvertFromCharset(decoded, charset.Data(), codePage) != kOk) {
+    return kOutOfMemory;
+  }
+  return value.Assign(decoded.Data(), decoded.Length());
 }
 
 }  // namespace velquor
