@@ -94,9 +94,9 @@ int HeaderTextEncoder::EncodeAddressHeader(const char* text, int lineLength, int
   Clear();
   if (text == nullptr) text = "";
   const int n = static_cast<int>(std::strlen(text));
-  if (!HasHighByte(text, n) || charset == nullptr || *charset == 0) {
-    if (mode == 0 || !HasHighByte(text, n)) return AssignEncodedHeader(text, n, lineLength, charset, 0);
-  }
+  const bool high = HasHighByte(text, n);
+  const bool haveCharset = charset != nullptr && *charset != 0;
+  if (!high || (mode == 0 && !haveCharset)) return AssignEncodedHeader(text, n, lineLength, charset, 0);
   if (mode == 0) return EncodeGenericAddressHeader(text, n, lineLength, charset);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   HeaderTextEncoder rebuilt;

@@ -1,6 +1,7 @@
 // UTF-16LE copies of text for the NTLM and SMPP code.
 #include "foundation/utf16_widening_string.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/text_utils.h"
@@ -34,7 +35,7 @@ const char* Utf16WideningString::GetUtf16() {
     return "";
   }
   const int units = WidenBytes(Data(), length, nullptr, 0);
-  if (wide_.Resize(units * 2 + 2) != kOk) {
+  if (units > (INT32_MAX - 3) / 2 || wide_.Resize(units * 2 + 2) != kOk) {
     wide_.Clear();
     return "";
   }

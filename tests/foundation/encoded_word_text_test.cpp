@@ -182,7 +182,6 @@ TEST(EncodedWordText, Iso2022JpWords) {
   EXPECT_GT(count, 3);
   EncodedWordText decoded;
   decoded.AppendDecodedIso2022JpWords(text.c_str());
-  std::string expectedJis;
   EXPECT_EQ(Str(decoded), ToShiftJis(ToJis(sjis)));
 }
 
