@@ -8,6 +8,9 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
+  python3-cryptography-vectors
+  ca-certificates
+  libgmp-dev
   nkf
 )
 
