@@ -98,6 +98,11 @@ TEST(CharsetConverter, AgreesWithPythonEmailHeader) {
 
 TEST(CharsetConverter, DecodesIntoCodePages) {
   const DecodeCase cases[] = {
+      // Examples of RFC 2047 section 8 into single-byte code pages.
+      {"=?ISO-8859-1?Q?Keld_J=F8rn_Simonsen?=", 1252, "Keld J\xf8rn Simonsen"},
+      {"=?ISO-8859-1?Q?Andr=E9?= Pirard", 850, "Andr\x82 Pirard"},
+      {"(=?iso-8859-8?b?7eXs+SDv4SDp7Oj08A==?=)", 1255, "(\xed\xe5\xec\xf9 \xef\xe1 \xe9\xec\xe8\xf4\xf0)"},
+      {"(=?ISO-8859-1?Q?a?= =?ISO-8859-2?Q?_b?=)", 28592, "(a b)"},
       {"=?UTF-8?B?Y2Fmw6k=?=", 28591, "caf\xe9"},
       {"=?UTF-8?B?Y2Fmw6k=?=", 1252, "caf\xe9"},
       {"=?UTF-8?Q?=E2=82=AC_5?=", 1252, "\x80 5"},

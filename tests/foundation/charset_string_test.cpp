@@ -192,6 +192,40 @@ TEST(CharsetString, LongCjkSubjectSplitsIntoValidWords) {
   EXPECT_EQ(out, subject);
 }
 
+// Python's email parser reads folded and encoded headers back as the text given.
+TEST(CharsetString, FoldedHeadersAgreeWithPython) {
+  if (!testing_oracle::HaveTool("python3")) GTEST_SKIP() << "python3 not present";
+  const std::vector<std::string> subjects = {
+      "A rather long subject line that has to be folded several times over",
+      "Caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e and more plain words after the encoded ones",
+      "plain start \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe4\xbb\xb6\xe5\x90\x8d then plain",
+  };
+  std::string message;
+  for (const auto& s : subjects) {
+    CharsetString header;
+    header.AssignEncodedHeader(s.c_str(), 20, "UTF-8");
+    message += "Subject: " + Str(header) + "\r\n";
+  }
+  message += "\r\n";
+  const char* script =
+      "import sys, email\n"
+      "from email.policy import default\n"
+      "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=default)\n"
+      "for v in m.get_all('Subject'):\n"
+      "    print(str(v).encode('utf-8').hex())\n";
+  std::string out;
+  ASSERT_TRUE(testing_oracle::RunPython(script, message, &out));
+  std::size_t pos = 0;
+  for (const auto& s : subjects) {
+    const std::size_t end = out.find('\n', pos);
+    ASSERT_NE(end, std::string::npos);
+    std::string got;
+    for (std::size_t i = pos; i + 1 < end; i += 2) got += static_cast<char>(std::stoi(out.substr(i, 2), nullptr, 16));
+    pos = end + 1;
+    EXPECT_EQ(got, s);
+  }
+}
+
 TEST(CharsetString, DotStuffing) {
   struct Case {
     std::vector<std::string> blocks;
