@@ -37,9 +37,9 @@ class EventRecorder : public XmlSaxHandler {
     return Add("Error:" + std::to_string(code) + "|" + description);
   }
   int EvalEntity(const char* entity, ByteString& value) override {
-    if (recordEntities) Add("Entity:" + std::string(entity) + "=" + value.Data());
+    const int rc = recordEntities ? Add("Entity:" + std::string(entity) + "=" + value.Data()) : 0;
     if (!replaceEntity.empty() && replaceEntity == entity) value.Assign(replacement.c_str());
-    return 0;
+    return rc;
   }
   int IgnorableWhitespace(const char* text) override { return Add("W:" + std::string(text)); }
   int Meta(const char* text) override { return Add("Meta:" + std::string(text)); }
