@@ -171,6 +171,7 @@ int XmlParser::PathStep(const char* stepText, uint32_t length, const char* rest)
     rc = d.MoveToParent();
     if (rc != kOk) return rc;
     DropLastPart(currentPath_);
+    while (*rest == '/') ++rest;
     return SetXPath(rest, 1);
   }
 
