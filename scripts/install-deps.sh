@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   openssl libssl-dev
   python3-cryptography-vectors
+  libexpat1-dev
 )
 
 missing=()

@@ -159,7 +159,8 @@ int XmlParser::HandleProcessingInstruction(uint32_t start, uint32_t end) {
   int rc = FlushText(0);
   if (rc != kOk) return rc;
   startTagJustClosed_ = 0;
-  const char* text = Text(start, end, generalScratch_);
+  uint32_t length = 0;
+  const char* text = MarkupText(start, end, generalScratch_, &length);
   if (text == nullptr) return SetErrorCode(kOutOfMemory);
   if (handler != nullptr) {
     rc = handler->PI(text);

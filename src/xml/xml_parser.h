@@ -175,6 +175,12 @@ class XmlParser {
   bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
   bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }
   const char* Text(uint32_t start, uint32_t end, InlineString<1024>& scratch);
+  // Text of markup in which references mean nothing (CDATA sections,
+  // comments, processing instructions, declarations): the references the
+  // decoder made for non-ASCII characters become UTF-8 again, while
+  // references written in the document stay as written. *length is set.
+  const char* MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length);
+  bool IsLiteralAmpersand(uint32_t offset) const;
 
   // Path steps.
   int RelativePath(const char* path);
@@ -225,6 +231,10 @@ class XmlParser {
   uint32_t pendingBytes_ = 0;   // bytes of an incomplete UTF-16/32 unit
   uint32_t unitsDecoded_ = 0;
   uint8_t pendingUnit_[4] = {0, 0, 0, 0};
+  // In the UTF modes: input offsets (uint32, ascending) of the '&' bytes that
+  // the document itself contains, to tell them from decoder-made references.
+  ByteString literalAmpersands_;
+  uint8_t decoderMadeReferences_ = 0;
 };
 
 }  // namespace velquor

@@ -14,19 +14,27 @@ namespace {
 // decoders do no per-byte buffer work.
 class DecodeSink {
  public:
-  explicit DecodeSink(ByteString* out) : out_(out) {}
+  DecodeSink(ByteString* out, ByteString* ampersands, uint8_t* madeReference)
+      : out_(out), ampersands_(ampersands), madeReference_(madeReference) {}
   ~DecodeSink() { Flush(); }
   int Byte(unsigned char c) {
     if (used_ == sizeof(buffer_) && Flush() != kOk) return kOutOfMemory;
+    if (c == '&') RecordAmpersand(Offset());
     buffer_[used_++] = static_cast<char>(c);
     return kOk;
   }
   int Bytes(const unsigned char* data, uint32_t length) {
     if (Flush() != kOk) return kOutOfMemory;
+    const unsigned char* p = data;
+    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', length - (p - data)))) != nullptr) {
+      RecordAmpersand(Offset() + static_cast<uint32_t>(p - data));
+      ++p;
+    }
     return out_->AppendBytes(data, static_cast<int>(length));
   }
   // "&#<decimal>;"
   int Reference(uint32_t code) {
+    *madeReference_ = 1;
     if (sizeof(buffer_) - used_ < 16 && Flush() != kOk) return kOutOfMemory;
     char digits[12];
     int n = 0;
@@ -46,10 +54,17 @@ class DecodeSink {
     used_ = 0;
     return status_;
   }
-  int Status() { return Flush(); }
+  int Status() { return Flush() != kOk ? kOutOfMemory : ampersandStatus_; }
 
  private:
+  uint32_t Offset() const { return static_cast<uint32_t>(out_->Length()) + used_; }
+  void RecordAmpersand(uint32_t offset) {
+    if (ampersands_->AppendBytes(&offset, sizeof(offset)) != kOk) ampersandStatus_ = kOutOfMemory;
+  }
   ByteString* out_;
+  ByteString* ampersands_;
+  uint8_t* madeReference_;
+  int ampersandStatus_ = kOk;
   char buffer_[4096];
   uint32_t used_ = 0;
   int status_ = kOk;
@@ -110,6 +125,8 @@ void XmlParser::Clear() {
   interruptRequested = 0;
   encoding_ = 0;
   pendingValue_ = pendingHighSurrogate_ = pendingCount_ = pendingBytes_ = unitsDecoded_ = 0;
+  literalAmpersands_.Clear();
+  decoderMadeReferences_ = 0;
 }
 
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {
@@ -131,7 +148,7 @@ int XmlParser::AppendInput(const void* bytes, uint32_t length) {
 // that byte is decoded normally, so markup after a broken sequence is never
 // swallowed. A sequence cut by the end of a chunk is completed by the next.
 int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
   uint32_t i = 0;
   while (i < length) {
     const unsigned char c = in[i];
@@ -169,7 +186,7 @@ int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
 }
 
 int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
   for (uint32_t i = 0; i < length; ++i) {
     pendingUnit_[pendingBytes_++] = in[i];
     if (pendingBytes_ < 2) continue;
@@ -203,7 +220,7 @@ int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
 }
 
 int XmlParser::DecodeUtf32(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
   for (uint32_t i = 0; i < length; ++i) {
     pendingUnit_[pendingBytes_++] = in[i];
     if (pendingBytes_ < 4) continue;
@@ -229,6 +246,19 @@ void XmlParser::Compact() {
   if (drop > position_) drop = position_;
   if (drop == 0) return;
   input_.DropFront(static_cast<int>(drop));
+  if (!literalAmpersands_.IsEmpty()) {
+    const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
+    uint32_t* offsets = reinterpret_cast<uint32_t*>(literalAmpersands_.MutableData());
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t v;
+      std::memcpy(&v, offsets + i, 4);
+      if (v < drop) continue;
+      v -= drop;
+      std::memcpy(offsets + kept++, &v, 4);
+    }
+    literalAmpersands_.Resize(static_cast<int>(kept * 4));
+  }
   auto down = [drop](uint32_t& p) { p = p > drop ? p - drop : 0; };
   down(consumed_);
   down(markupEnd_);

@@ -55,6 +55,48 @@ const char* XmlParser::Text(uint32_t start, uint32_t end, InlineString<1024>& sc
   return scratch.Data();
 }
 
+bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
+  const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
+  const unsigned char* base = literalAmpersands_.Bytes();
+  uint32_t lo = 0, hi = count;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    uint32_t v;
+    std::memcpy(&v, base + 4 * mid, 4);
+    if (v == offset) return true;
+    if (v < offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return false;
+}
+
+const char* XmlParser::MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length) {
+  if (!decoderMadeReferences_ || end <= start || end > InputLength()) {
+    const char* text = Text(start, end, scratch);
+    *length = static_cast<uint32_t>(scratch.Length());
+    return text;
+  }
+  scratch.Clear();
+  const char* in = input_.Data();
+  uint32_t copied = start;
+  for (uint32_t q = start; q + 3 < end; ++q) {
+    if (in[q] != '&' || in[q + 1] != '#' || IsLiteralAmpersand(q)) continue;
+    uint32_t r = q + 2;
+    uint32_t code = 0;
+    while (r < end && in[r] >= '0' && in[r] <= '9' && code <= 0x10FFFF) code = code * 10 + static_cast<uint32_t>(in[r++] - '0');
+    if (r >= end || in[r] != ';' || r == q + 2) continue;
+    if (scratch.AppendBytes(in + copied, static_cast<int>(q - copied)) != kOk) return nullptr;
+    ByteString utf8;
+    DecodeEntity(in + q + 1, r - q - 1, utf8);
+    if (scratch.AppendBytes(utf8.Data(), utf8.Length()) != kOk) return nullptr;
+    copied = r + 1;
+    q = r;
+  }
+  if (scratch.AppendBytes(in + copied, static_cast<int>(end - copied)) != kOk) return nullptr;
+  *length = static_cast<uint32_t>(scratch.Length());
+  return scratch.Data();
+}
+
 int XmlParser::ProcessInput(uint32_t limit) {
   if (limit > InputLength()) limit = InputLength();
   while (position_ < limit) {
@@ -807,7 +849,8 @@ int XmlParser::HandleComment(uint32_t start, uint32_t end) {
   int rc = FlushText(0);
   if (rc != kOk) return rc;
   startTagJustClosed_ = 0;
-  const char* text = Text(start, end, generalScratch_);
+  uint32_t length = 0;
+  const char* text = MarkupText(start, end, generalScratch_, &length);
   if (text == nullptr) return SetErrorCode(kOutOfMemory);
   if (handler != nullptr) {
     rc = handler->Comment(text);
@@ -825,7 +868,8 @@ int XmlParser::HandleDeclaration(uint32_t start, uint32_t end) {
   if (rc != kOk) return rc;
   startTagJustClosed_ = 0;
   if (handler == nullptr) return kOk;
-  const char* text = Text(start, end, generalScratch_);
+  uint32_t length = 0;
+  const char* text = MarkupText(start, end, generalScratch_, &length);
   if (text == nullptr) return SetErrorCode(kOutOfMemory);
   return handler->Meta(text);
 }
@@ -836,15 +880,16 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
   while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
   while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;
   const char* name = Text(nameStart, nameEnd, localScratch_);
-  const char* content = Text(start, end, generalScratch_);
+  uint32_t length = 0;
+  const char* content = MarkupText(start, end, generalScratch_, &length);
   if (name == nullptr || content == nullptr) return SetErrorCode(kOutOfMemory);
   if (handler != nullptr) {
     const int rc = handler->SpecialSection(name, content);
     if (rc != kOk) return rc;
   }
-  if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && end > start) {
+  if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
     ByteString* gathered = openElements_.GetValueString(openElements_.Count() - 1);
-    if (gathered == nullptr || gathered->AppendBytes(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+    if (gathered == nullptr || gathered->AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
   }

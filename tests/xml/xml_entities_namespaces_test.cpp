@@ -137,7 +137,9 @@ TEST(XmlNamespaces, EventOrder) {
     parser.handler = &rec;
     c.setup(parser);
     EXPECT_EQ(ParseWhole(parser, c.input), c.code);
-    if (c.code == 0) EXPECT_EQ(rec.All(), c.events);
+    if (c.code == 0) {
+      EXPECT_EQ(rec.All(), c.events);
+    }
   }
 }
 

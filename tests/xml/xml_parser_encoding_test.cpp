@@ -278,3 +278,35 @@ TEST(XmlParserEncoding, OnlyTheDeclarationAtTheStartSwitchesTheEncoding) {
 
 }  // namespace
 }  // namespace velquor
+
+namespace velquor {
+namespace {
+
+TEST(XmlParserEncoding, MarkupTextKeepsNonAsciiCharacters) {
+  // References mean nothing in CDATA, comments and processing instructions:
+  // the characters the decoder turned into references come back as UTF-8,
+  // while a reference written in the document stays as written.
+  for (bool keep : {true, false}) {
+    XmlParser parser;
+    EventRecorder rec;
+    parser.handler = &rec;
+    parser.buildDom = 1;
+    parser.keepOriginalText = keep ? 1 : 0;
+    parser.Clear();
+    parser.SetEncoding("UTF-8");
+    const std::string doc =
+        "<a><![CDATA[caf\xC3\xA9 &#233; &amp;]]><!-- \xE2\x80\x9Cq\xE2\x80\x9D &#8220; --><?pi \xC3\xBC?></a>";
+    for (size_t i = 0; i < doc.size(); i += 5) {
+      ASSERT_EQ(parser.AppendAndProcess(doc.data() + i, static_cast<uint32_t>(std::min<size_t>(5, doc.size() - i))), 0);
+    }
+    ASSERT_EQ(parser.FinishParse(1), 0);
+    EXPECT_EQ(rec.events[1], "Section:CDATA|caf\xC3\xA9 &#233; &amp;");
+    EXPECT_EQ(rec.events[2], "Comment: \xE2\x80\x9Cq\xE2\x80\x9D &#8220; ");
+    EXPECT_EQ(rec.events[3], "PI:pi \xC3\xBC");
+    ASSERT_EQ(parser.SetXPath("/a", 1), 0);
+    EXPECT_STREQ(parser.Document().GetText(), "caf\xC3\xA9 &#233; &amp;");
+  }
+}
+
+}  // namespace
+}  // namespace velquor

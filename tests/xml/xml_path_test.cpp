@@ -79,9 +79,15 @@ TEST_F(XmlPath, AbsoluteAndRelativeSteps) {
     parser.SetError(0, "previous");
     parser.Document().SetCurrent(0);
     EXPECT_EQ(parser.SetXPath(c.path, 1), c.code);
-    if (*c.at) EXPECT_EQ(Here(), c.at);
-    if (c.code == 0 && *c.text) EXPECT_STREQ(parser.CurrentPath(), c.text);
-    if (c.code != 0) EXPECT_STREQ(parser.ErrorText(), *c.text ? c.text : "previous");
+    if (*c.at) {
+      EXPECT_EQ(Here(), c.at);
+    }
+    if (c.code == 0 && *c.text) {
+      EXPECT_STREQ(parser.CurrentPath(), c.text);
+    }
+    if (c.code != 0) {
+      EXPECT_STREQ(parser.ErrorText(), *c.text ? c.text : "previous");
+    }
   }
 }
 
