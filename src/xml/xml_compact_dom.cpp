@@ -649,6 +649,10 @@ int XmlCompactDom::RemoveNode(uint32_t child) {
       return kOk;
     }
   }
+  // An element still open (a document whose parse failed) reaches to the end
+  // of the buffer; the parent's own text record is never part of a child.
+  const uint32_t text = U32(e + kTextRecord);
+  if (IsKind(text, 'T') && text > start && end > text) end = text;
   if (end < start || end > Size()) return kArrayIndexOutOfRange;
   const uint32_t size = end - start;
   char* p = MutableData();

@@ -358,3 +358,25 @@ TEST_F(ExampleDom, DamagedDomFilesAreRefused) {
 
 }  // namespace
 }  // namespace velquor
+
+namespace velquor {
+namespace {
+
+TEST(XmlCompactDomEdit, EditsOfADocumentWhoseParseFailed) {
+  // The inner element is still open when the parse fails; removing the
+  // children must not take the parent's text record with them.
+  XmlParser parser;
+  parser.buildDom = 1;
+  EXPECT_EQ(testing::ParseWhole(parser, "<a><b/><c>text<d ^>"), 204);
+  XmlCompactDom& d = parser.Document();
+  d.SetCurrent(d.Root());
+  ASSERT_EQ(d.SetText("t"), 0);
+  EXPECT_EQ(d.Validate(), 0);
+  ASSERT_EQ(d.RemoveNode(0), 0);
+  EXPECT_EQ(d.Validate(), 0);
+  EXPECT_STREQ(d.GetText(), "t");
+  EXPECT_EQ(d.GetChildCount(), 0u);
+}
+
+}  // namespace
+}  // namespace velquor
