@@ -104,7 +104,7 @@ int XmlCompactDom::AddElementRecord(const char* localName, uint32_t depth, uint3
   if (firstNode_ == 0) firstNode_ = offset;
   openRecords_[depth] = offset;
   PutU32(offset + kChildCount, isEmpty ? kNoChildren : 0);
-  PutU32(offset + kParent, depth >= 2 ? openRecords_[depth - 1] : 0);
+  PutU32(offset + kParent, depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0);
   PutU32(offset + kPrefixRecord, prefixRecords_[prefixSlot]);
   PutU32(offset + kNamespaceCount, namespaceCount);
   PutU32(offset + kDeclarationsStart, elementStart_ != 0 && elementStart_ <= offset ? elementStart_ : offset);
@@ -136,7 +136,9 @@ int XmlCompactDom::AddCommentOrPIRecord(char kind, const char* text, uint32_t de
   if (firstNode_ == 0) firstNode_ = offset;
   openRecords_[depth] = offset;
   PutU32(offset + kOwnEnd, offset + U32(offset + kLength));
-  PutU32(offset + kParent, depth >= 2 ? openRecords_[depth - 1] : 0);
+  // Without element records (comments and processing instructions kept while
+  // no document is built) there is no parent to point at.
+  PutU32(offset + kParent, depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0);
   PutU32(offset + kNodeInputStart, inputStart);
   PutU32(offset + kNodeInputEnd, inputEnd);
   return kOk;

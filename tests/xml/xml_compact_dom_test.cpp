@@ -380,3 +380,33 @@ TEST(XmlCompactDomEdit, EditsOfADocumentWhoseParseFailed) {
 
 }  // namespace
 }  // namespace velquor
+
+namespace velquor {
+namespace {
+
+TEST(XmlCompactDomLayout, PreserveAllKeepsCommentsAndInstructions) {
+  for (int buildDom : {0, 1}) {
+    XmlParser parser;
+    parser.buildDom = static_cast<uint8_t>(buildDom);
+    parser.preserveAll = 1;
+    ASSERT_EQ(testing::ParseWhole(parser, "<?p top?><r><?q inner?><!--c--><a/></r>"), 0);
+    XmlCompactDom& d = parser.Document();
+    EXPECT_EQ(d.Validate(), 0) << buildDom;
+    EXPECT_EQ(d.KindAt(d.FirstNode()), 'I');
+    EXPECT_STREQ(d.Data() + d.FirstNode() + XmlCompactDom::kNodeText, "p top");
+    if (buildDom) {
+      d.SetCurrent(d.Root());
+      ASSERT_EQ(d.MoveToChild(2, false), 0);
+      EXPECT_EQ(d.KindAt(d.Current()), 'C');
+      EXPECT_EQ(d.FieldAt(d.Current(), XmlCompactDom::kParent), d.Root());
+      ASSERT_EQ(d.MoveToNextSibling(false), 0);
+      EXPECT_STREQ(d.GetLocalName(), "a");
+      ASSERT_EQ(d.MoveToParent(), 0);
+      ASSERT_EQ(d.MoveToChild(1, true), 0);
+      EXPECT_STREQ(d.GetLocalName(), "a");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquor
