@@ -1,0 +1,142 @@
+// SHA-256 compression (FIPS 180-4): 64 rounds unrolled, message schedule
+// expanded in full before the rounds.
+#include "crypto/hash/sha256.h"
+
+#include <cstring>
+
+#include "crypto/hash/digest_bytes.h"
+
+namespace velquor {
+
+using digest_bytes::LoadBe32;
+using digest_bytes::Rotr32;
+using digest_bytes::StoreBe32;
+
+namespace {
+
+constexpr uint32_t kSha256Initial[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au,
+                                        0x510e527fu, 0x9b05688cu, 0x1f83d9abu, 0x5be0cd19u};
+constexpr uint32_t kSha224Initial[8] = {0xc1059ed8u, 0x367cd507u, 0x3070dd17u, 0xf70e5939u,
+                                        0xffc00b31u, 0x68581511u, 0x64f98fa7u, 0xbefa4fa4u};
+
+constexpr uint32_t kK[64] = {
+    0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u, 0xab1c5ed5u,
+    0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu, 0x9bdc06a7u, 0xc19bf174u,
+    0xe49b69c1u, 0xefbe4786u, 0x0fc19dc6u, 0x240ca1ccu, 0x2de92c6fu, 0x4a7484aau, 0x5cb0a9dcu, 0x76f988dau,
+    0x983e5152u, 0xa831c66du, 0xb00327c8u, 0xbf597fc7u, 0xc6e00bf3u, 0xd5a79147u, 0x06ca6351u, 0x14292967u,
+    0x27b70a85u, 0x2e1b2138u, 0x4d2c6dfcu, 0x53380d13u, 0x650a7354u, 0x766a0abbu, 0x81c2c92eu, 0x92722c85u,
+    0xa2bfe8a1u, 0xa81a664bu, 0xc24b8b70u, 0xc76c51a3u, 0xd192e819u, 0xd6990624u, 0xf40e3585u, 0x106aa070u,
+    0x19a4c116u, 0x1e376c08u, 0x2748774cu, 0x34b0bcb5u, 0x391c0cb3u, 0x4ed8aa4au, 0x5b9cca4fu, 0x682e6ff3u,
+    0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u, 0xc67178f2u};
+
+}  // namespace
+
+void Sha256Digest::Start(const uint32_t initial[8]) {
+  bitCountHigh = 0;
+  bitCountLow = 0;
+  std::memset(block, 0, sizeof block);
+  std::memset(digest, 0, sizeof digest);
+  std::memcpy(h, initial, sizeof h);
+}
+
+void Sha256Digest::Reset() { Start(kSha256Initial); }
+void Sha224Digest::Reset() { Start(kSha224Initial); }
+
+#define SHA256_S0(x) (Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22))
+#define SHA256_S1(x) (Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25))
+#define SHA256_s0(x) (Rotr32(x, 7) ^ Rotr32(x, 18) ^ ((x) >> 3))
+#define SHA256_s1(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
+#define SHA256_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define SHA256_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+#define SHA256_ROUND(a, b, c, d, e, f, g, hh, i)                               \
+  t = hh + SHA256_S1(e) + SHA256_CH(e, f, g) + w[i];         \
+  d += t;                                                                     \
+  hh = t + SHA256_S0(a) + SHA256_MAJ(a, b, c);
+#define SHA256_ROUND8(i)                                \
+  SHA256_ROUND(a, b, c, d, e, f, g, hh, i)              \
+  SHA256_ROUND(hh, a, b, c, d, e, f, g, (i) + 1)        \
+  SHA256_ROUND(g, hh, a, b, c, d, e, f, (i) + 2)        \
+  SHA256_ROUND(f, g, hh, a, b, c, d, e, (i) + 3)        \
+  SHA256_ROUND(e, f, g, hh, a, b, c, d, (i) + 4)        \
+  SHA256_ROUND(d, e, f, g, hh, a, b, c, (i) + 5)        \
+  SHA256_ROUND(c, d, e, f, g, hh, a, b, (i) + 6)        \
+  SHA256_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
+
+void Sha256Digest::Compress(const uint8_t* p, unsigned blocks) {
+  uint32_t w[64];
+  uint32_t t;
+  for (; blocks > 0; --blocks, p += 64) {
+    // The whole schedule first, with the round constants folded in.
+    for (int i = 0; i < 16; ++i) w[i] = LoadBe32(p + 4 * i);
+    for (int i = 16; i < 64; ++i) w[i] = SHA256_s1(w[i - 2]) + w[i - 7] + SHA256_s0(w[i - 15]) + w[i - 16];
+    for (int i = 0; i < 64; ++i) w[i] += kK[i];
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    SHA256_ROUND8(0)
+    SHA256_ROUND8(8)
+    SHA256_ROUND8(16)
+    SHA256_ROUND8(24)
+    SHA256_ROUND8(32)
+    SHA256_ROUND8(40)
+    SHA256_ROUND8(48)
+    SHA256_ROUND8(56)
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
+  }
+}
+
+#undef SHA256_S0
+#undef SHA256_S1
+#undef SHA256_s0
+#undef SHA256_s1
+#undef SHA256_CH
+#undef SHA256_MAJ
+#undef SHA256_ROUND
+#undef SHA256_ROUND8
+
+void Sha256Digest::Update(const uint8_t* data, unsigned length) {
+  if (data == nullptr || length == 0) return;
+  const unsigned index = (bitCountLow >> 3) & 63;
+  const uint32_t low = bitCountLow + (length << 3);
+  if (low < bitCountLow) ++bitCountHigh;
+  bitCountLow = low;
+  bitCountHigh += length >> 29;
+
+  const unsigned room = 64 - index;
+  if (length < room) {
+    std::memcpy(block + index, data, length);
+    return;
+  }
+  if (index != 0) {
+    std::memcpy(block + index, data, room);
+    Compress(block, 1);
+    data += room;
+    length -= room;
+  }
+  Compress(data, length / 64);
+  data += length & ~63u;
+  std::memcpy(block, data, length & 63);
+}
+
+const uint8_t* Sha256Digest::Final() {
+  static const uint8_t kPadding[64] = {0x80};
+  uint8_t lengthField[8];
+  StoreBe32(lengthField, bitCountHigh);
+  StoreBe32(lengthField + 4, bitCountLow);
+  const unsigned index = (bitCountLow >> 3) & 63;
+  Update(kPadding, index < 56 ? 56 - index : 120 - index);
+  Update(lengthField, 8);
+  for (int i = 0; i < 8; ++i) StoreBe32(digest + 4 * i, h[i]);
+  std::memset(h, 0, sizeof h);
+  bitCountHigh = 0;
+  bitCountLow = 0;
+  std::memset(block, 0, sizeof block);
+  return digest;
+}
+
+}  // namespace velquor

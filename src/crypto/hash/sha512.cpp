@@ -1,0 +1,165 @@
+// SHA-512 compression (FIPS 180-4): 80 rounds unrolled, message schedule
+// expanded in full before the rounds.
+#include "crypto/hash/sha512.h"
+
+#include <cstring>
+
+#include "crypto/hash/digest_bytes.h"
+
+namespace velquor {
+
+using digest_bytes::LoadBe64;
+using digest_bytes::Rotr64;
+using digest_bytes::StoreBe64;
+
+namespace {
+
+constexpr uint64_t kSha512Initial[8] = {0x6a09e667f3bcc908ull, 0xbb67ae8584caa73bull, 0x3c6ef372fe94f82bull,
+                                        0xa54ff53a5f1d36f1ull, 0x510e527fade682d1ull, 0x9b05688c2b3e6c1full,
+                                        0x1f83d9abfb41bd6bull, 0x5be0cd19137e2179ull};
+constexpr uint64_t kSha384Initial[8] = {0xcbbb9d5dc1059ed8ull, 0x629a292a367cd507ull, 0x9159015a3070dd17ull,
+                                        0x152fecd8f70e5939ull, 0x67332667ffc00b31ull, 0x8eb44a8768581511ull,
+                                        0xdb0c2e0d64f98fa7ull, 0x47b5481dbefa4fa4ull};
+constexpr uint64_t kSha512_224Initial[8] = {0x8c3d37c819544da2ull, 0x73e1996689dcd4d6ull, 0x1dfab7ae32ff9c82ull,
+                                            0x679dd514582f9fcfull, 0x0f6d2b697bd44da8ull, 0x77e36f7304c48942ull,
+                                            0x3f9d85a86a1d36c8ull, 0x1112e6ad91d692a1ull};
+constexpr uint64_t kSha512_256Initial[8] = {0x22312194fc2bf72cull, 0x9f555fa3c84c64c2ull, 0x2393b86b6f53b151ull,
+                                            0x963877195940eabdull, 0x96283ee2a88effe3ull, 0xbe5e1e2553863992ull,
+                                            0x2b0199fc2c85b8aaull, 0x0eb72ddc81c52ca2ull};
+
+constexpr uint64_t kK[80] = {
+    0x428a2f98d728ae22ull, 0x7137449123ef65cdull, 0xb5c0fbcfec4d3b2full, 0xe9b5dba58189dbbcull,
+    0x3956c25bf348b538ull, 0x59f111f1b605d019ull, 0x923f82a4af194f9bull, 0xab1c5ed5da6d8118ull,
+    0xd807aa98a3030242ull, 0x12835b0145706fbeull, 0x243185be4ee4b28cull, 0x550c7dc3d5ffb4e2ull,
+    0x72be5d74f27b896full, 0x80deb1fe3b1696b1ull, 0x9bdc06a725c71235ull, 0xc19bf174cf692694ull,
+    0xe49b69c19ef14ad2ull, 0xefbe4786384f25e3ull, 0x0fc19dc68b8cd5b5ull, 0x240ca1cc77ac9c65ull,
+    0x2de92c6f592b0275ull, 0x4a7484aa6ea6e483ull, 0x5cb0a9dcbd41fbd4ull, 0x76f988da831153b5ull,
+    0x983e5152ee66dfabull, 0xa831c66d2db43210ull, 0xb00327c898fb213full, 0xbf597fc7beef0ee4ull,
+    0xc6e00bf33da88fc2ull, 0xd5a79147930aa725ull, 0x06ca6351e003826full, 0x142929670a0e6e70ull,
+    0x27b70a8546d22ffcull, 0x2e1b21385c26c926ull, 0x4d2c6dfc5ac42aedull, 0x53380d139d95b3dfull,
+    0x650a73548baf63deull, 0x766a0abb3c77b2a8ull, 0x81c2c92e47edaee6ull, 0x92722c851482353bull,
+    0xa2bfe8a14cf10364ull, 0xa81a664bbc423001ull, 0xc24b8b70d0f89791ull, 0xc76c51a30654be30ull,
+    0xd192e819d6ef5218ull, 0xd69906245565a910ull, 0xf40e35855771202aull, 0x106aa07032bbd1b8ull,
+    0x19a4c116b8d2d0c8ull, 0x1e376c085141ab53ull, 0x2748774cdf8eeb99ull, 0x34b0bcb5e19b48a8ull,
+    0x391c0cb3c5c95a63ull, 0x4ed8aa4ae3418acbull, 0x5b9cca4f7763e373ull, 0x682e6ff3d6b2b8a3ull,
+    0x748f82ee5defb2fcull, 0x78a5636f43172f60ull, 0x84c87814a1f0ab72ull, 0x8cc702081a6439ecull,
+    0x90befffa23631e28ull, 0xa4506cebde82bde9ull, 0xbef9a3f7b2c67915ull, 0xc67178f2e372532bull,
+    0xca273eceea26619cull, 0xd186b8c721c0c207ull, 0xeada7dd6cde0eb1eull, 0xf57d4f7fee6ed178ull,
+    0x06f067aa72176fbaull, 0x0a637dc5a2c898a6ull, 0x113f9804bef90daeull, 0x1b710b35131c471bull,
+    0x28db77f523047d84ull, 0x32caab7b40c72493ull, 0x3c9ebe0a15c9bebcull, 0x431d67c49c100d4cull,
+    0x4cc5d4becb3e42b6ull, 0x597f299cfc657e2aull, 0x5fcb6fab3ad6faecull, 0x6c44198c4a475817ull};
+
+}  // namespace
+
+void Sha512Digest::Start(const uint64_t initial[8]) {
+  bitCountHigh = 0;
+  bitCountLow = 0;
+  std::memset(block, 0, sizeof block);
+  std::memset(digest, 0, sizeof digest);
+  std::memcpy(h, initial, sizeof h);
+}
+
+void Sha512Digest::Reset() { Start(kSha512Initial); }
+void Sha384Digest::Reset() { Start(kSha384Initial); }
+void Sha512_224Digest::Reset() { Start(kSha512_224Initial); }
+void Sha512_256Digest::Reset() { Start(kSha512_256Initial); }
+
+#define SHA512_S0(x) (Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39))
+#define SHA512_S1(x) (Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41))
+#define SHA512_s0(x) (Rotr64(x, 1) ^ Rotr64(x, 8) ^ ((x) >> 7))
+#define SHA512_s1(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
+#define SHA512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define SHA512_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+#define SHA512_ROUND(a, b, c, d, e, f, g, hh, i)                               \
+  t = hh + SHA512_S1(e) + SHA512_CH(e, f, g) + w[i];         \
+  d += t;                                                                     \
+  hh = t + SHA512_S0(a) + SHA512_MAJ(a, b, c);
+#define SHA512_ROUND8(i)                                \
+  SHA512_ROUND(a, b, c, d, e, f, g, hh, i)              \
+  SHA512_ROUND(hh, a, b, c, d, e, f, g, (i) + 1)        \
+  SHA512_ROUND(g, hh, a, b, c, d, e, f, (i) + 2)        \
+  SHA512_ROUND(f, g, hh, a, b, c, d, e, (i) + 3)        \
+  SHA512_ROUND(e, f, g, hh, a, b, c, d, (i) + 4)        \
+  SHA512_ROUND(d, e, f, g, hh, a, b, c, (i) + 5)        \
+  SHA512_ROUND(c, d, e, f, g, hh, a, b, (i) + 6)        \
+  SHA512_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
+
+void Sha512Digest::Compress(const uint8_t* p, unsigned blocks) {
+  uint64_t w[80];
+  uint64_t t;
+  for (; blocks > 0; --blocks, p += 128) {
+    // The whole schedule first, with the round constants folded in.
+    for (int i = 0; i < 16; ++i) w[i] = LoadBe64(p + 8 * i);
+    for (int i = 16; i < 80; ++i) w[i] = SHA512_s1(w[i - 2]) + w[i - 7] + SHA512_s0(w[i - 15]) + w[i - 16];
+    for (int i = 0; i < 80; ++i) w[i] += kK[i];
+    uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
+    SHA512_ROUND8(0)
+    SHA512_ROUND8(8)
+    SHA512_ROUND8(16)
+    SHA512_ROUND8(24)
+    SHA512_ROUND8(32)
+    SHA512_ROUND8(40)
+    SHA512_ROUND8(48)
+    SHA512_ROUND8(56)
+    SHA512_ROUND8(64)
+    SHA512_ROUND8(72)
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
+  }
+}
+
+#undef SHA512_S0
+#undef SHA512_S1
+#undef SHA512_s0
+#undef SHA512_s1
+#undef SHA512_CH
+#undef SHA512_MAJ
+#undef SHA512_ROUND
+#undef SHA512_ROUND8
+
+void Sha512Digest::Update(const uint8_t* data, unsigned length) {
+  if (data == nullptr || length == 0) return;
+  const unsigned index = static_cast<unsigned>(bitCountLow >> 3) & 127;
+  const uint64_t low = bitCountLow + (static_cast<uint64_t>(length) << 3);
+  if (low < bitCountLow) ++bitCountHigh;
+  bitCountLow = low;
+
+  const unsigned room = 128 - index;
+  if (length < room) {
+    std::memcpy(block + index, data, length);
+    return;
+  }
+  if (index != 0) {
+    std::memcpy(block + index, data, room);
+    Compress(block, 1);
+    data += room;
+    length -= room;
+  }
+  Compress(data, length / 128);
+  data += length & ~127u;
+  std::memcpy(block, data, length & 127);
+}
+
+const uint8_t* Sha512Digest::Final() {
+  static const uint8_t kPadding[128] = {0x80};
+  uint8_t lengthField[16];
+  StoreBe64(lengthField, bitCountHigh);
+  StoreBe64(lengthField + 8, bitCountLow);
+  const unsigned index = static_cast<unsigned>(bitCountLow >> 3) & 127;
+  Update(kPadding, index < 112 ? 112 - index : 240 - index);
+  Update(lengthField, 16);
+  for (int i = 0; i < 8; ++i) StoreBe64(digest + 8 * i, h[i]);
+  std::memset(h, 0, sizeof h);
+  bitCountHigh = 0;
+  bitCountLow = 0;
+  std::memset(block, 0, sizeof block);
+  return digest;
+}
+
+}  // namespace velquor
