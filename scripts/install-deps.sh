@@ -12,6 +12,7 @@ packages=(
   ca-certificates
   libgmp-dev
   nkf
+  libexpat1-dev
 )
 
 missing=()
