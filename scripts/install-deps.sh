@@ -12,6 +12,8 @@ packages=(
   python3-cryptography-vectors
   ca-certificates
   libgmp-dev
+  nkf
+  libexpat1-dev
 )
 
 missing=()
