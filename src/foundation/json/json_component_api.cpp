@@ -134,23 +134,17 @@ struct JsonComponent {
     e.XErrorPath.Clear();
     e.SetXPath("");
   }
+
+  // The engine's callback streams call the host's sink with the number of the
+  // method that installed them.
+  static void Attach(Engine& e, VelquorSink sink, void* context) {
+    e.parser.SetEventsDelivered(sink != nullptr);
+    e.callbackInput.Set(sink, context, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
+    e.callbackOutput.Set(sink, context, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
+  }
 };
 
 using JsonComponentApi = ComponentApi<JsonComponent>;
-
-// Creation also gives the engine's callback streams the host's sink, which
-// the generic frame keeps to itself.
-template <>
-JsonComponentApi* JsonComponentApi::Create(VelquorSink sink, void* context, int flags) {
-  (void)flags;
-  JsonComponentApi* api = new (std::nothrow) JsonComponentApi(sink, context);
-  if (api == nullptr) return nullptr;
-  JsonComponent::ApplyDefaults(api->engine_);
-  api->engine_.parser.SetEventsDelivered(sink != nullptr);
-  api->engine_.callbackInput.Set(sink, context, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
-  api->engine_.callbackOutput.Set(sink, context, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
-  return api;
-}
 
 }  // namespace velquor
 
