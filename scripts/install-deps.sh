@@ -8,8 +8,12 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
+  rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
+  libgmp-dev
+  nkf
+  libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
 )
 
