@@ -1,0 +1,712 @@
+#include "xml/xml_component_engine.h"
+
+#include <cstring>
+
+#include "foundation/config_setting.h"
+#include "foundation/file_handle.h"
+
+namespace velquor {
+
+namespace {
+
+const char* TrueFalse(bool on) { return on ? "True" : "False"; }
+const char* Safe(const char* text) { return text != nullptr ? text : ""; }
+
+// True when text holds only XML whitespace.
+bool AllSpace(const char* text, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+// True when the input text between two child records holds character data,
+// CDATA sections, comments and processing instructions only: no tag of an
+// element that the document no longer has.
+bool OnlyCharacterData(const char* text, uint32_t length) {
+  const char* end = text + length;
+  for (const char* p = text; p < end; ++p) {
+    if (*p != '<') continue;
+    const char* close = nullptr;
+    const size_t rest = static_cast<size_t>(end - p);
+    if (rest >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+      for (const char* q = p + 4; q + 3 <= end; ++q) {
+        if (std::memcmp(q, "-->", 3) == 0) {
+          close = q + 2;
+          break;
+        }
+      }
+    } else if (rest >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+      for (const char* q = p + 9; q + 3 <= end; ++q) {
+        if (std::memcmp(q, "]]>", 3) == 0) {
+          close = q + 2;
+          break;
+        }
+      }
+    } else if (rest >= 2 && p[1] == '?') {
+      for (const char* q = p + 2; q + 2 <= end; ++q) {
+        if (q[0] == '?' && q[1] == '>') {
+          close = q + 1;
+          break;
+        }
+      }
+    }
+    if (close == nullptr) return false;
+    p = close;
+  }
+  return true;
+}
+
+// The text of a comment or processing-instruction record.
+const char* NodeText(const XmlCompactDom& document, uint32_t offset) {
+  const uint32_t at = offset + XmlCompactDom::kNodeText;
+  return at < document.Size() ? document.Data() + at : "";
+}
+
+// The text of an element record, "" when it has none.
+const char* ElementText(const XmlCompactDom& document, uint32_t element) {
+  const uint32_t t = document.FieldAt(element, XmlCompactDom::kTextRecord);
+  if (!document.IsKind(t, 'T')) return "";
+  const uint32_t at = t + XmlCompactDom::kText;
+  return at < document.Size() ? document.Data() + at : "";
+}
+
+// Whether the attribute name at position `index` among the start tag's
+// attribute names in the kept input carries the "xml" prefix, which the
+// document does not store. The tag text runs from its '<' to its end.
+bool InputAttributeHasXmlPrefix(const char* tag, uint32_t length, const char* localName, uint32_t& cursor) {
+  const char* end = tag + length;
+  const char* p = tag + cursor;
+  if (cursor == 0) {
+    // Skip '<' and the element name.
+    p = tag + 1;
+    while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != '/' && *p != '>') ++p;
+  }
+  const size_t wanted = std::strlen(localName);
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    if (p >= end || *p == '/' || *p == '>') break;
+    const char* name = p;
+    while (p < end && *p != '=' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    const char* nameEnd = p;
+    while (p < end && *p != '"' && *p != '\'') ++p;
+    if (p >= end) break;
+    const char quote = *p++;
+    while (p < end && *p != quote) ++p;
+    if (p < end) ++p;
+    const char* colon = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(nameEnd - name)));
+    const char* local = colon != nullptr ? colon + 1 : name;
+    if (static_cast<size_t>(nameEnd - local) == wanted && std::memcmp(local, localName, wanted) == 0) {
+      cursor = static_cast<uint32_t>(p - tag);
+      return colon != nullptr && colon - name == 3 && std::memcmp(name, "xml", 3) == 0;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- forwarders ----------------------------------------------------------
+
+void XmlParserEventForwarder::ResetForwarding() {
+  parser.handler = this;
+  parser.doubleByteMode = CharsetMode;
+  errorOnEmptyAttr = 0;
+}
+
+int XmlParserEventForwarder::Characters(const char* text) {
+  return engine != nullptr ? engine->FireCharacters(text) : kOk;
+}
+int XmlParserEventForwarder::Comment(const char* text) { return engine != nullptr ? engine->FireComment(text) : kOk; }
+int XmlParserEventForwarder::EndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
+                                        int isEmpty) {
+  return engine != nullptr ? engine->FireEndElement(namespaceUri, element, qualifiedName, isEmpty) : kOk;
+}
+int XmlParserEventForwarder::EndPrefixMapping(const char* prefix) {
+  return engine != nullptr ? engine->FireEndPrefixMapping(prefix) : kOk;
+}
+int XmlParserEventForwarder::FireError(int code, const char* description) {
+  return engine != nullptr ? engine->FireError(code, description) : kOk;
+}
+int XmlParserEventForwarder::EvalEntity(const char* entity, ByteString& value) {
+  return engine != nullptr ? engine->FireEvalEntity(entity, value) : kOk;
+}
+int XmlParserEventForwarder::IgnorableWhitespace(const char* text) {
+  return engine != nullptr ? engine->FireIgnorableWhitespace(text) : kOk;
+}
+int XmlParserEventForwarder::Meta(const char* text) { return engine != nullptr ? engine->FireMeta(text) : kOk; }
+int XmlParserEventForwarder::PI(const char* text) { return engine != nullptr ? engine->FirePI(text) : kOk; }
+int XmlParserEventForwarder::SpecialSection(const char* section, const char* text) {
+  return engine != nullptr ? engine->FireSpecialSection(section, text) : kOk;
+}
+int XmlParserEventForwarder::StartElement(const char* namespaceUri, const char* element, const char* qualifiedName,
+                                          int isEmpty) {
+  return engine != nullptr ? engine->FireStartElement(namespaceUri, element, qualifiedName, isEmpty) : kOk;
+}
+int XmlParserEventForwarder::StartPrefixMapping(const char* prefix, const char* uri) {
+  return engine != nullptr ? engine->FireStartPrefixMapping(prefix, uri) : kOk;
+}
+
+int XmlWriterErrorForwarder::FireError(int code, const char* description) {
+  return engine != nullptr ? engine->FireError(code, description) : kOk;
+}
+
+// ---- events ----------------------------------------------------------------
+
+int XmlComponentEngine::Raise(int index, EventArg* args, int argc) {
+  if (eventInterface != nullptr) eventInterface->SetEventCodePage(CodePage);
+  RaiseEvent(eventInterface, CodePage, kXmlEvents[index], args, argc);
+  return kOk;
+}
+
+int XmlComponentEngine::FireCharacters(const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(text))};
+  return Raise(0, a, 1);
+}
+int XmlComponentEngine::FireComment(const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(text))};
+  return Raise(1, a, 1);
+}
+int XmlComponentEngine::FireEndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
+                                       int isEmpty) {
+  EventArg a[] = {EventArg::Text(Safe(namespaceUri)), EventArg::Text(Safe(element)), EventArg::Text(Safe(qualifiedName)),
+                  EventArg::Int(isEmpty)};
+  return Raise(2, a, 4);
+}
+int XmlComponentEngine::FireEndPrefixMapping(const char* prefix) {
+  EventArg a[] = {EventArg::Text(Safe(prefix))};
+  return Raise(3, a, 1);
+}
+int XmlComponentEngine::FireError(int code, const char* description) {
+  EventArg a[] = {EventArg::Int(code), EventArg::Text(Safe(description))};
+  return Raise(4, a, 2);
+}
+int XmlComponentEngine::FireEvalEntity(const char* entity, ByteString& value) {
+  // The host's text is only valid until the next call: copy it before it
+  // replaces the value (it may also be the value's own buffer).
+  const char* text = value.Data();
+  EventArg a[] = {EventArg::Text(Safe(entity)), EventArg::TextRef(&text)};
+  Raise(5, a, 2);
+  if (text != value.Data()) {
+    ByteString copy;
+    copy.Assign(Safe(text));
+    value.CopyFrom(copy);
+  }
+  return kOk;
+}
+int XmlComponentEngine::FireIgnorableWhitespace(const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(text))};
+  return Raise(6, a, 1);
+}
+int XmlComponentEngine::FireMeta(const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(text))};
+  return Raise(7, a, 1);
+}
+int XmlComponentEngine::FirePI(const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(text))};
+  return Raise(8, a, 1);
+}
+int XmlComponentEngine::FireSpecialSection(const char* section, const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(section)), EventArg::Text(Safe(text))};
+  return Raise(9, a, 2);
+}
+int XmlComponentEngine::FireStartElement(const char* namespaceUri, const char* element, const char* qualifiedName,
+                                         int isEmpty) {
+  EventArg a[] = {EventArg::Text(Safe(namespaceUri)), EventArg::Text(Safe(element)), EventArg::Text(Safe(qualifiedName)),
+                  EventArg::Int(isEmpty)};
+  return Raise(10, a, 4);
+}
+int XmlComponentEngine::FireStartPrefixMapping(const char* prefix, const char* uri) {
+  EventArg a[] = {EventArg::Text(Safe(prefix)), EventArg::Text(Safe(uri))};
+  return Raise(11, a, 2);
+}
+int XmlComponentEngine::FireXML(const char* text) {
+  EventArg a[] = {EventArg::Text(Safe(text))};
+  return Raise(12, a, 1);
+}
+
+// ---- lifecycle ---------------------------------------------------------------
+
+XmlComponentEngine::XmlComponentEngine() {
+  reader.engine = this;
+  writer.engine = this;
+  declaration.Restore();
+  Reset();
+}
+
+int XmlComponentEngine::Reset() {
+  ComponentBase::Reset();
+  reader.Reset();
+  writer.Reset();
+  declaration.Restore();
+  ResetComponent();
+  return kOk;
+}
+
+void XmlComponentEngine::ResetComponent() {
+  reader.ResetForwarding();
+  reader.parser.Clear();
+  reader.parser.Document().Clear();
+  writer.ResetOutput();
+  inputData.Clear();
+  outputData.Clear();
+  inputSource.Clear();
+  outputSource.Clear();
+  declaration.Restore();
+  overwrite = 0;
+  outputPrepared = 0;
+  includeXmlDeclaration = 1;
+  closeInputStream = 1;
+  closeOutputStream = 1;
+  inputStream = nullptr;
+  outputStream = nullptr;
+  editedStarts_.Clear();
+  loadedDom_ = 0;
+}
+
+// ---- reading -------------------------------------------------------------------
+
+int XmlComponentEngine::Parse() {
+  reader.CodePage = CodePage;
+  reader.parser.codePage = CodePage;
+  reader.ResetForwarding();
+  editedStarts_.Clear();
+  loadedDom_ = 0;
+  int rc;
+  if (inputSource.fileName.Length() > 0 || inputStream != nullptr) {
+    reader.parser.Clear();
+    rc = reader.ParseFileOrStream(inputSource.fileName.Data(), inputStream, closeInputStream);
+  } else {
+    reader.parser.Clear();
+    rc = reader.InputBytes(inputData.Data(), static_cast<uint32_t>(inputData.Length()));
+    if (rc == kOk) rc = reader.Finish(1);
+  }
+  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+  return rc;
+}
+
+int XmlComponentEngine::Flush() {
+  int rc = reader.Finish(1);
+  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+  return rc;
+}
+
+int XmlComponentEngine::SetXPath(const char* path) {
+  if (path == nullptr || *path == 0) return kOk;
+  int rc = reader.SetXPath(path);
+  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+  return rc;
+}
+
+int XmlComponentEngine::GetAttr(const char* name, const char*& value) {
+  int rc = reader.GetAttribute(name, value);
+  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+  return rc;
+}
+
+int XmlComponentEngine::LoadDom(const char* file) {
+  reader.CharsetMode = CharsetMode;
+  int rc = reader.LoadDom(file);
+  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+  editedStarts_.Clear();
+  loadedDom_ = 1;  // no input text stands behind a loaded document
+  return rc;
+}
+
+int XmlComponentEngine::SaveDom(const char* file) {
+  int rc = reader.SaveDom(file);
+  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+  return rc;
+}
+
+int XmlComponentEngine::RemoveChildren() {
+  int rc = reader.parser.RemoveCurrent(0);
+  if (rc == XmlParser::kDomUnavailable) {
+    return SetError(rc, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
+  }
+  return rc;
+}
+
+int XmlComponentEngine::RemoveElement() {
+  XmlParser& parser = reader.parser;
+  // The parent's path, so the path text follows the position to the parent.
+  ByteString parentPath;
+  parentPath.Assign(parser.CurrentPath());
+  const bool isRoot = parser.Document().Current() == parser.Document().Root();
+  for (int i = parentPath.Length() - 1; i > 0; --i) {
+    if (parentPath[i] == '/') {
+      parentPath.Resize(i);
+      break;
+    }
+  }
+  int rc = parser.RemoveCurrent(1);
+  if (rc == XmlParser::kDomUnavailable) {
+    return SetError(rc, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
+  }
+  if (rc == kOk && !isRoot && parentPath.Length() > 1) {
+    const uint32_t parent = parser.Document().Current();
+    if (parser.SetXPath(parentPath.Data(), 1) != kOk) parser.Document().SetCurrent(parent);
+  }
+  return rc;
+}
+
+int XmlComponentEngine::SetText(const char* text) {
+  XmlCompactDom& document = reader.parser.Document();
+  if (!document.IsKind(document.Current(), 'E')) return kOk;
+  const uint32_t start = document.FieldAt(document.Current(), XmlCompactDom::kSubtreeStart);
+  if (!TextEdited(document.Current())) editedStarts_.AppendBytes(&start, sizeof start);
+  int rc = document.SetText(Safe(text));
+  return rc == kOk ? kOk : SetOutOfMemoryText(rc);
+}
+
+bool XmlComponentEngine::TextEdited(uint32_t element) const {
+  const uint32_t start = reader.parser.Document().FieldAt(element, XmlCompactDom::kSubtreeStart);
+  for (int at = 0; at + 4 <= editedStarts_.Length(); at += 4) {
+    uint32_t edited;
+    std::memcpy(&edited, editedStarts_.Data() + at, sizeof edited);
+    if (edited == start) return true;
+  }
+  return false;
+}
+
+// ---- writing -------------------------------------------------------------------
+
+int XmlComponentEngine::WriterResult(int rc) {
+  if (rc != kOk) SetLastErrorText(writer.lastErrorText.Data());
+  return rc;
+}
+
+int XmlComponentEngine::PrepareOutput() {
+  if (outputPrepared != 0) return kOk;
+  writer.CodePage = CodePage;
+  if (outputSource.fileName.Length() > 0) {
+    if (overwrite == 0 && FileHandle::Exists(outputSource.fileName.Data())) {
+      return SetError(kXmlOutputExists, "OutputFile already exists and Overwrite is False.");
+    }
+    int rc = writer.SetOutput(outputSource);
+    if (rc != kOk) return SetOutOfMemoryText(rc);
+  }
+  writer.SetOutputStream(outputStream);
+  if (outputStream != nullptr) writer.outputFile.Clear();
+  writer.closeStream = closeOutputStream;
+  if (declaration.version.Length() > 0 && includeXmlDeclaration != 0) {
+    int rc = writer.WriteDeclaration(declaration.version.Data(), declaration.encoding.Length() > 0 ? 1 : 0,
+                                     declaration.standalone);
+    if (rc != kOk) return WriterResult(rc);
+  }
+  outputPrepared = 1;
+  return kOk;
+}
+
+#define XML_WRITER_CALL(expr)      \
+  do {                             \
+    int prepared = PrepareOutput(); \
+    if (prepared != kOk) return prepared; \
+    return WriterResult(expr);     \
+  } while (0)
+
+int XmlComponentEngine::StartElement(const char* name, const char* namespaceUri) {
+  XML_WRITER_CALL(writer.StartElement(name, namespaceUri));
+}
+int XmlComponentEngine::EndElement() { XML_WRITER_CALL(writer.EndElement()); }
+int XmlComponentEngine::PutAttr(const char* name, const char* namespaceUri, const char* value) {
+  XML_WRITER_CALL(writer.PutAttribute(name, namespaceUri, value));
+}
+int XmlComponentEngine::PutElement(const char* name, const char* namespaceUri, const char* value) {
+  XML_WRITER_CALL(writer.PutElement(name, namespaceUri, value));
+}
+int XmlComponentEngine::PutString(const char* text) { XML_WRITER_CALL(writer.PutString(text)); }
+int XmlComponentEngine::PutCData(const char* text) { XML_WRITER_CALL(writer.PutCData(text)); }
+int XmlComponentEngine::PutComment(const char* text) { XML_WRITER_CALL(writer.PutComment(text)); }
+int XmlComponentEngine::PutRaw(const char* text) { XML_WRITER_CALL(writer.PutRaw(text)); }
+
+#undef XML_WRITER_CALL
+
+const char* XmlComponentEngine::GetOutputData() {
+  outputData.CopyFrom(writer.Buffer());
+  return outputData.Data();
+}
+
+bool XmlComponentEngine::ChildSegmentsUsable(uint32_t element) {
+  XmlParser& parser = reader.parser;
+  if (loadedDom_ != 0 || TextEdited(element) || !parser.keepOriginalText) return false;
+  const XmlCompactDom& document = parser.Document();
+  const uint32_t inputLength = parser.InputLength();
+  uint32_t at = document.FieldAt(element, XmlCompactDom::kContentsStart);
+  const uint32_t end = document.FieldAt(element, XmlCompactDom::kContentsEnd);
+  if (at > end || end > inputLength) return false;
+  XmlDomCursor self(&parser.Document(), element, 0);
+  XmlDomCursor child;
+  for (int rc = self.FirstChild(&child, false); rc == kOk && !child.IsEmpty(); rc = child.NextSibling(&child, false)) {
+    const uint32_t start = document.FieldAt(child.Offset(), XmlCompactDom::kNodeInputStart);
+    const uint32_t stop = document.FieldAt(child.Offset(), XmlCompactDom::kNodeInputEnd);
+    if (start < at || stop < start || stop > end) return false;
+    if (!OnlyCharacterData(parser.Input() + at, start - at)) return false;
+    at = stop;
+  }
+  return OnlyCharacterData(parser.Input() + at, end - at);
+}
+
+int XmlComponentEngine::WriteSegment(uint32_t from, uint32_t to) {
+  XmlParser& parser = reader.parser;
+  if (to <= from) return kOk;
+  const char* text = parser.Input() + from;
+  const uint32_t length = to - from;
+  if (!parser.preserveWhitespace && AllSpace(text, length)) return kOk;
+  ByteString piece;
+  if (piece.Assign(text, static_cast<int>(length)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  return WriterResult(writer.PutRaw(piece.Data()));
+}
+
+int XmlComponentEngine::WriteNode(uint32_t offset) {
+  XmlCompactDom& document = reader.parser.Document();
+  const char kind = document.KindAt(offset);
+  if (kind == 'C') return WriterResult(writer.PutComment(NodeText(document, offset)));
+  if (kind == 'I') return WriterResult(writer.PutProcessingInstruction(NodeText(document, offset)));
+  if (kind != 'E') return kOk;
+
+  XmlDomCursor self(&document, offset, 0);
+  ByteString name;
+  name.Assign(self.GetQualifiedName());
+  ByteString uri;
+  uri.Assign(self.GetNamespaceUri());
+  int rc = WriterResult(writer.StartElement(name.Data(), uri.Data()));
+  if (rc != kOk) return rc;
+
+  // The element's own namespace declarations: the prefix records in front of
+  // its record. Declarations the writer already has in scope are not repeated.
+  uint32_t declaration = document.FieldAt(offset, XmlCompactDom::kDeclarationsStart);
+  while (declaration != 0 && declaration < offset && document.IsKind(declaration, 'P')) {
+    const char* prefix = document.GetDeclarationPrefix(declaration);
+    ByteString attribute;
+    attribute.Assign("xmlns");
+    if (*prefix != 0) {
+      attribute.AppendChar(':');
+      attribute.AppendText(prefix);
+    }
+    rc = WriterResult(writer.PutAttribute(attribute.Data(), "", document.GetDeclarationUri(declaration)));
+    if (rc != kOk) return rc;
+    const uint32_t length = document.FieldAt(declaration, XmlCompactDom::kLength);
+    if (length == 0) break;
+    declaration += length;
+  }
+
+  // Attributes with their qualified names and namespaces, in stored order.
+  // The document keeps no prefix for "xml:" attributes; the kept start tag
+  // gives it back.
+  const uint32_t attributeCount = document.FieldAt(offset, XmlCompactDom::kAttributeCount);
+  const uint32_t tagStart = document.FieldAt(offset, XmlCompactDom::kSubtreeStart);
+  const uint32_t tagEnd = document.FieldAt(offset, XmlCompactDom::kContentsStart);
+  const bool tagKept = loadedDom_ == 0 && reader.parser.keepOriginalText && tagStart < tagEnd &&
+                       tagEnd <= reader.parser.InputLength();
+  uint32_t tagCursor = 0;
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    ByteString qualified;
+    const char* prefix = document.GetAttributePrefix(offset, i);
+    const char* local = document.GetAttributeName(offset, i);
+    if (prefix != nullptr && *prefix != 0) {
+      qualified.Assign(prefix);
+      qualified.AppendChar(':');
+    } else if (tagKept && InputAttributeHasXmlPrefix(reader.parser.Input() + tagStart, tagEnd - tagStart, local,
+                                                     tagCursor)) {
+      qualified.Assign("xml:");
+    }
+    qualified.AppendText(document.GetAttributeName(offset, i));
+    ByteString attributeUri;
+    attributeUri.Assign(Safe(document.GetAttributeNamespaceUri(offset, i)));
+    ByteString value;
+    value.Assign(Safe(document.GetAttributeValueAt(offset, i)));
+    rc = WriterResult(writer.PutAttribute(qualified.Data(), attributeUri.Data(), value.Data()));
+    if (rc != kOk) return rc;
+  }
+
+  // Children in document order. Where the kept input still matches the
+  // document, the character data between the children is copied from it, so
+  // mixed content keeps its order; otherwise the element's text follows.
+  XmlDomCursor child;
+  const bool hasChildren = self.FirstChild(&child, false) == kOk && !child.IsEmpty();
+  if (!hasChildren) {
+    ByteString text;
+    text.Assign(ElementText(document, offset));
+    rc = WriterResult(writer.PutString(text.Data()));
+    if (rc != kOk) return rc;
+    return WriterResult(writer.EndElement());
+  }
+  const bool segments = ChildSegmentsUsable(offset);
+  uint32_t at = document.FieldAt(offset, XmlCompactDom::kContentsStart);
+  if (segments) {
+    // Mixed content: no line breaks may be added between text and children.
+    const uint32_t end = document.FieldAt(offset, XmlCompactDom::kContentsEnd);
+    bool mixed = reader.parser.preserveWhitespace != 0;
+    uint32_t scan = at;
+    XmlDomCursor probe;
+    for (int r = self.FirstChild(&probe, false); !mixed && r == kOk && !probe.IsEmpty();
+         r = probe.NextSibling(&probe, false)) {
+      const uint32_t start = document.FieldAt(probe.Offset(), XmlCompactDom::kNodeInputStart);
+      mixed = !AllSpace(reader.parser.Input() + scan, start - scan);
+      scan = document.FieldAt(probe.Offset(), XmlCompactDom::kNodeInputEnd);
+    }
+    if (!mixed) mixed = !AllSpace(reader.parser.Input() + scan, end - scan);
+    if (mixed) {
+      // Close the start tag now so the scope's content flag governs layout.
+      XmlWriterNamespaceScope* scope = writer.Innermost();
+      if (scope != nullptr) scope->content = 1;
+    }
+  }
+  for (int r = self.FirstChild(&child, false); r == kOk && !child.IsEmpty(); r = child.NextSibling(&child, false)) {
+    const uint32_t next = child.Offset();
+    if (segments) {
+      rc = WriteSegment(at, document.FieldAt(next, XmlCompactDom::kNodeInputStart));
+      if (rc != kOk) return rc;
+      at = document.FieldAt(next, XmlCompactDom::kNodeInputEnd);
+    }
+    rc = WriteNode(next);
+    if (rc != kOk) return rc;
+  }
+  if (segments) {
+    rc = WriteSegment(at, document.FieldAt(offset, XmlCompactDom::kContentsEnd));
+  } else {
+    ByteString text;
+    text.Assign(ElementText(document, offset));
+    rc = WriterResult(writer.PutString(text.Data()));
+  }
+  if (rc != kOk) return rc;
+  return WriterResult(writer.EndElement());
+}
+
+int XmlComponentEngine::Save() {
+  int first = kOk;
+  XmlCompactDom& document = reader.parser.Document();
+  if (outputPrepared == 0 && document.Root() != 0) {
+    first = PrepareOutput();
+    if (first == kOk) {
+      const uint32_t savedCurrent = document.Current();
+      const uint32_t savedStart = document.ElementStart();
+      // Without a current record the whole document is written, from its
+      // first top-level node.
+      uint32_t node = savedCurrent != 0 ? savedCurrent : document.FirstNode();
+      while (first == kOk && node != 0) {
+        first = WriteNode(node);
+        XmlDomCursor at(&document, node, 0);
+        XmlDomCursor next;
+        if (at.NextSibling(&next, false) != kOk || next.IsEmpty()) break;
+        node = next.Offset();
+      }
+      document.SetCurrent(savedCurrent);
+      document.SetElementStart(savedStart);
+    }
+  }
+  int rc = writer.Close();
+  if (rc != kOk && first == kOk) first = WriterResult(rc);
+  outputPrepared = 0;
+  return first;
+}
+
+// ---- configuration ----------------------------------------------------------
+
+int XmlComponentEngine::Config(ConfigSetting* setting, const char*& result) {
+  const bool query = setting->isQuery;
+  XmlParser& parser = reader.parser;
+  static const char* const kReaderNames[] = {
+      "IgnoreBadAttributePrefixes", "IgnoreBadElementPrefixes", "AllowMoreThanOneRoot", "AllowTextOutsideRoot",
+      "UseEncoding",               "PreserveWhitespace",       "ErrorOnEmptyAttr",     "AllowLeadingDigit",
+      "ValidateLessThanSign",      "AllowReservedCharacters",  "IncludeUnknownPrefixes", "DisableEvalEntityEvent",
+      "HTMLComments",
+  };
+  for (const char* name : kReaderNames) {
+    if (!setting->NameIs(name)) continue;
+    int rc = reader.Config(setting, result);
+    if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+    return rc;
+  }
+  struct IntOption {
+    const char* name;
+    int32_t* field;
+    bool numeric;  // queries answer the number
+  };
+  const IntOption options[] = {
+      {"IncludeElementPrefix", &parser.includeElementPrefix, false},
+      {"StringProcessingOptions", &parser.stringProcessingOptions, true},
+      {"CloseInputStreamAfterProcess", &closeInputStream, false},
+      {"CloseStream", &closeOutputStream, false},
+      {"CloseOutputStreamAfterProcess", &closeOutputStream, false},
+      {"IncludeXMLDeclaration", &includeXmlDeclaration, false},
+      {"PreserveAll", &parser.preserveAll, false},
+  };
+  for (const IntOption& o : options) {
+    if (!setting->NameIs(o.name)) continue;
+    if (query) {
+      return o.numeric ? ReturnConfigValue(result, *o.field) : ReturnConfigValue(result, TrueFalse(*o.field != 0));
+    }
+    *o.field = o.numeric ? setting->GetIntValue() : setting->GetBoolValue();
+    return kOk;
+  }
+  if (setting->NameIs("CacheContent") || setting->NameIs("KeepOriginalText")) {
+    if (query) return ReturnConfigValue(result, TrueFalse(parser.keepOriginalText != 0));
+    parser.keepOriginalText = setting->IsTrue() ? 1 : 0;
+    return kOk;
+  }
+  if (setting->NameIs("XContents")) {
+    if (!query) return kOk;
+    const char* text = reader.GetContents();
+    if (text == nullptr) SetLastErrorText(parser.ErrorText());
+    return ReturnConfigValue(result, Safe(text));
+  }
+  if (setting->NameIs("QuoteChar")) {
+    if (query) return ReturnConfigValue(result, writer.quote.Data());
+    return writer.SetQuoteChar(setting->value.Data());
+  }
+  if (setting->NameIs("Charset")) return writer.Config(setting, result);
+  if (setting->NameIs("CodePage") && !query) {
+    const int32_t page = setting->GetIntValue();
+    reader.CodePage = page;
+    parser.codePage = page;
+    writer.CodePage = page;
+    return ComponentBase::Config(setting, result);
+  }
+  if (setting->NameIs("ExtraSpaceChars")) {
+    if (query) return ReturnConfigValue(result, parser.ExtraSpaceChars());
+    parser.AddSpaceChars(setting->value.Data());
+    return kOk;
+  }
+  if (setting->NameIs("ExtraNameChars")) {
+    if (query) return ReturnConfigValue(result, parser.ExtraNameChars());
+    parser.AddNameChars(setting->value.Data());
+    return kOk;
+  }
+  if (setting->NameIs("FlushOnEOL")) {
+    if (query) return ReturnConfigValue(result, parser.flushOnEol != 0 ? "1" : "0");
+    parser.flushOnEol = setting->IsTrue() ? 1 : 0;
+    return kOk;
+  }
+  if (setting->NameIs("Offset")) {
+    if (!query) return kOk;
+    return ReturnConfigValue(result, parser.InputLength());
+  }
+  if (setting->NameIs("EOL")) {
+    if (query) return ReturnConfigValue(result, writer.lineEnd.Data());
+    return writer.SetLineEnd(setting->value.Data());
+  }
+  if (setting->NameIs("Indent")) {
+    if (query) return ReturnConfigValue(result, writer.indentUnit.Data());
+    return writer.SetIndent(setting->value.Data());
+  }
+  if (setting->NameIs("Interrupt")) {
+    if (query) {
+      reader.stopRequested = 1;
+      parser.interruptRequested = 1;
+      return ReturnConfigValue(result, "");
+    }
+    return kOk;
+  }
+  if (setting->NameIs("ProcessNamespace")) {
+    if (query) return ReturnConfigValue(result, TrueFalse(parser.processNamespace != 0));
+    parser.processNamespace = setting->GetBoolValue();
+    writer.processNamespaces = parser.processNamespace;
+    return kOk;
+  }
+  return ComponentBase::Config(setting, result);
+}
+
+}  // namespace velquor

@@ -1,0 +1,247 @@
+#include "xml/xml_component_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/file_test_dir.h"
+
+namespace velquor {
+namespace {
+
+// An engine set up as the component creates it: document built, input kept.
+struct Engine : XmlComponentEngine {
+  Engine() {
+    reader.parser.buildDom = 1;
+    reader.parser.keepOriginalText = 1;
+  }
+  std::string Config(const char* text) {
+    const char* result = nullptr;
+    EXPECT_EQ(0, Configure(text, result)) << text;
+    return result != nullptr ? result : "";
+  }
+};
+
+std::string SaveOf(const std::string& xml, const char* path = "/", bool declaration = false) {
+  Engine e;
+  if (!declaration) e.includeXmlDeclaration = 0;
+  e.inputData.Assign(xml.c_str());
+  EXPECT_EQ(0, e.Parse()) << e.lastErrorText.Data();
+  EXPECT_EQ(0, e.SetXPath(path)) << e.lastErrorText.Data();
+  EXPECT_EQ(0, e.Save()) << e.lastErrorText.Data();
+  return e.GetOutputData();
+}
+
+std::string Xmllint(const char* options, const std::string& xml);
+
+bool XmllintAccepts(const std::string& xml) {
+  char path[] = "/tmp/vqxmlengine.XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "wb");
+  fwrite(xml.data(), 1, xml.size(), f);
+  fclose(f);
+  int status = std::system((std::string("xmllint --noout ") + path + " 2>/dev/null").c_str());
+  std::remove(path);
+  return status == 0;
+}
+
+// xmllint's canonical form of a document (C14N), to compare two documents.
+std::string Canonical(const std::string& xml) { return Xmllint("--noblanks --c14n", xml); }
+
+// The output of xmllint with the given options on the document.
+std::string Xmllint(const char* options, const std::string& xml) {
+  char path[] = "/tmp/vqxmlc14n.XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "<error>";
+  FILE* f = fdopen(fd, "wb");
+  fwrite(xml.data(), 1, xml.size(), f);
+  fclose(f);
+  std::string out;
+  FILE* p = popen((std::string("xmllint ") + options + " " + path + " 2>/dev/null").c_str(), "r");
+  char buf[512];
+  size_t n;
+  while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (p != nullptr) pclose(p);
+  std::remove(path);
+  return out;
+}
+
+TEST(XmlComponentEngine, SaveAfterParseKeepsMixedContentOrder) {
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a x=\"1\"><b />t<c /></a>",
+            SaveOf("<a x=\"1\"><b/>t<c/></a>", "/a", true));
+}
+
+TEST(XmlComponentEngine, SaveRightAfterParseWritesTheDocument) {
+  Engine e;
+  e.includeXmlDeclaration = 0;
+  e.inputData.Assign("<a><b>1</b></a>");
+  ASSERT_EQ(0, e.Parse());
+  ASSERT_EQ(0, e.Save());
+  EXPECT_STREQ("<a>\r\n\t<b>1</b>\r\n</a>", e.GetOutputData());
+}
+
+TEST(XmlComponentEngine, RoundTripsKeepTheDocument) {
+  const char* documents[] = {
+      // Prefixed attributes keep their prefixes and namespaces.
+      "<doc xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+      "xml:lang=\"en\"><link xlink:href=\"http://x/\" xsi:type=\"t\"/></doc>",
+      // Mixed content, comments, CDATA and processing instructions inside elements.
+      "<p>one <b>two</b> three <i>four</i>five<!-- note --><![CDATA[<raw & text>]]><?pi data?> end</p>",
+      // Default namespaces, a child that leaves the default, escaped text and attributes.
+      "<r xmlns=\"urn:d\"><c xmlns=\"\" q=\"&quot;&amp;&lt;\">a &amp; b &lt; c</c><d>x</d></r>",
+      // A prefixed element in a namespace declared on an ancestor.
+      "<p:a xmlns:p=\"urn:p\"><p:b p:x=\"1\">t</p:b></p:a>",
+      "<a>\n  <b>1</b>\n  <c/>\n</a>",
+  };
+  for (const char* doc : documents) {
+    const std::string saved = SaveOf(doc);
+    EXPECT_TRUE(XmllintAccepts(saved)) << saved;
+    EXPECT_EQ(Canonical(doc), Canonical(saved)) << doc << "\n=> " << saved;
+    // What we write parses again in our own parser to the same document.
+    EXPECT_EQ(Canonical(saved), Canonical(SaveOf(saved))) << saved;
+    // And what libxml2 writes parses in ours to the same document.
+    const std::string theirs = Xmllint("--format", doc);
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(Canonical(doc), Canonical(SaveOf(theirs))) << theirs;
+  }
+}
+
+TEST(XmlComponentEngine, EditsShowInSave) {
+  Engine e;
+  e.includeXmlDeclaration = 0;
+  e.inputData.Assign("<a>x<b>old</b>y<c/>z</a>");
+  ASSERT_EQ(0, e.Parse());
+  ASSERT_EQ(0, e.SetXPath("/a/b"));
+  ASSERT_EQ(0, e.SetText("new & <improved>"));
+  ASSERT_EQ(0, e.SetXPath("/a"));
+  ASSERT_EQ(0, e.Save());
+  const std::string edited = e.GetOutputData();
+  // The edited element takes its new text; its parent keeps its mixed order.
+  EXPECT_EQ("<a>x<b>new &amp; &lt;improved&gt;</b>y<c />z</a>", edited);
+  EXPECT_TRUE(XmllintAccepts(edited));
+
+  Engine r;
+  r.includeXmlDeclaration = 0;
+  r.inputData.Assign("<a>x<b/>y<c/>z</a>");
+  ASSERT_EQ(0, r.Parse());
+  ASSERT_EQ(0, r.SetXPath("/a/b"));
+  ASSERT_EQ(0, r.RemoveElement());
+  ASSERT_EQ(0, r.SetXPath("/a"));
+  ASSERT_EQ(0, r.Save());
+  const std::string removed = r.GetOutputData();
+  // The removed child's tags are not in the kept text between the others any
+  // more: the parent falls back to its stored text after the children.
+  EXPECT_EQ(std::string::npos, removed.find("<b")) << removed;
+  EXPECT_NE(std::string::npos, removed.find("<c />")) << removed;
+  EXPECT_TRUE(XmllintAccepts(removed)) << removed;
+
+  Engine n;
+  EXPECT_EQ(210, n.RemoveChildren());
+  EXPECT_STREQ("DOM tree unavailable (set BuildDOM to TRUE and reparse).", n.lastErrorText.Data());
+}
+
+TEST(XmlComponentEngine, WritingThroughTheEngine) {
+  Engine e;
+  ASSERT_EQ(0, e.StartElement("a", ""));
+  ASSERT_EQ(0, e.PutAttr("x", "", "1"));
+  ASSERT_EQ(0, e.PutElement("b", "", "t"));
+  ASSERT_EQ(0, e.PutCData("]]>"));
+  ASSERT_EQ(0, e.Save());
+  EXPECT_STREQ(
+      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a x=\"1\">\r\n\t<b>t</b><![CDATA[]]]]><![CDATA[>]]></a>",
+      e.GetOutputData());
+
+  Engine v;
+  v.declaration.version.Clear();
+  v.PutElement("a", "", "");
+  v.Save();
+  EXPECT_STREQ("<a />", v.GetOutputData());
+
+  Engine noEncoding;
+  noEncoding.declaration.encoding.Clear();
+  noEncoding.declaration.standalone = 0;
+  noEncoding.PutElement("a", "", "");
+  noEncoding.Save();
+  EXPECT_STREQ("<?xml version=\"1.0\"?>\r\n<a />", noEncoding.GetOutputData());
+
+  Engine bad;
+  EXPECT_EQ(402, bad.StartElement("a b", ""));
+  EXPECT_STREQ("Invalid XML name: \"a b\".", bad.lastErrorText.Data());
+}
+
+TEST(XmlComponentEngine, ConfigurationNames) {
+  Engine e;
+  EXPECT_EQ("True", e.Config("KeepOriginalText"));
+  e.Config("CacheContent=false");
+  EXPECT_EQ("False", e.Config("KeepOriginalText"));
+  EXPECT_EQ("True", e.Config("ProcessNamespace"));
+  e.Config("ProcessNamespace=false");
+  EXPECT_EQ(0, e.writer.processNamespaces);
+  EXPECT_EQ("1", e.Config("FlushOnEOL"));
+  EXPECT_EQ("0", e.Config("HTMLComments"));
+  EXPECT_EQ("\r\n", e.Config("EOL"));
+  e.Config("EOL=\n");
+  e.Config("Indent=\"  \"");
+  e.Config("QuoteChar='");
+  e.Config("Charset=iso-8859-1");
+  e.Config("IncludeXMLDeclaration=false");
+  EXPECT_EQ("False", e.Config("IncludeXMLDeclaration"));
+  EXPECT_EQ("True", e.Config("CloseStream"));
+  e.Config("CloseOutputStreamAfterProcess=no");
+  EXPECT_EQ("False", e.Config("CloseStream"));
+  e.Config("StringProcessingOptions=3");
+  EXPECT_EQ("3", e.Config("StringProcessingOptions"));
+  e.Config("AllowMoreThanOneRoot=false");
+  EXPECT_EQ("False", e.Config("AllowMoreThanOneRoot"));
+  e.Config("CodePage=1252");
+  EXPECT_EQ(1252, e.writer.CodePage);
+  EXPECT_EQ(1252, e.reader.parser.codePage);
+  e.StartElement("a", "");
+  e.PutAttr("k", "", "v");
+  e.PutElement("b", "", "t");
+  e.Save();
+  EXPECT_STREQ("<a k='v'>\n  <b>t</b>\n</a>", e.GetOutputData());
+}
+
+TEST(XmlComponentEngine, EvalEntityValueIsReplaced) {
+  // Without an event interface the reference keeps its own value.
+  Engine e;
+  e.inputData.Assign("<a>&amp;&#65;</a>");
+  ASSERT_EQ(0, e.Parse());
+  ASSERT_EQ(0, e.SetXPath("/a"));
+  EXPECT_STREQ("&A", e.reader.parser.Document().GetText());
+}
+
+class XmlComponentEngineFiles : public FileTestDir {};
+
+TEST_F(XmlComponentEngineFiles, OutputFileAndOverwrite) {
+  WriteFile("exists.xml", "old");
+  Engine e;
+  e.outputSource.SetFileName(Path("exists.xml").c_str());
+  EXPECT_EQ(304, e.PutElement("a", "", "x"));
+  EXPECT_STREQ("OutputFile already exists and Overwrite is False.", e.lastErrorText.Data());
+  EXPECT_EQ("old", ReadFile(Path("exists.xml")));
+
+  e.overwrite = 1;
+  ASSERT_EQ(0, e.PutElement("a", "", "x"));
+  ASSERT_EQ(0, e.Save());
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a>x</a>",
+            ReadFile(Path("exists.xml")));
+
+  Engine in;
+  in.inputSource.SetFileName(Path("exists.xml").c_str());
+  ASSERT_EQ(0, in.Parse());
+  ASSERT_EQ(0, in.SetXPath("/a"));
+  EXPECT_STREQ("x", in.reader.parser.Document().GetText());
+
+  Engine missing;
+  missing.inputSource.SetFileName(Path("none.xml").c_str());
+  EXPECT_EQ(302, missing.Parse());
+  EXPECT_STREQ("Can't open file for reading.", missing.lastErrorText.Data());
+}
+
+}  // namespace
+}  // namespace velquor
