@@ -1,0 +1,285 @@
+// XML reading and writing against libxml2 and pugixml in one run: a 50 MB
+// document parsed to a tree and parsed as events (SAX), and a large document
+// written. pugixml has no event interface; its in-place parse (no tree
+// copies of the text) stands in as its fastest reading mode. Prints the
+// ratio ours/peer of throughput for each pair.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlwriter.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "xml/xml_dom_reader.h"
+#include "xml/xml_writer.h"
+
+namespace {
+
+// About 50 MB of records with namespaces, attributes, references, CDATA,
+// comments and mixed content.
+const std::string& Document() {
+  static const std::string doc = [] {
+    std::string d;
+    d.reserve(52u << 20);
+    d += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<catalog xmlns=\"urn:catalog\" "
+         "xmlns:x=\"http://www.w3.org/1999/xlink\">\n";
+    char line[512];
+    for (int i = 0; d.size() < (50u << 20); ++i) {
+      std::snprintf(line, sizeof line,
+                    "  <item id=\"%d\" x:href=\"http://example.com/items/%d\" kind=\"k%d\">\n"
+                    "    <name>Item number %d &amp; friends</name>\n"
+                    "    <price currency=\"EUR\">%d.%02d</price>\n"
+                    "    <!-- comment %d -->\n"
+                    "    <note>Some <b>mixed</b> text with &lt;markup&gt; and <![CDATA[raw <data> %d]]></note>\n"
+                    "  </item>\n",
+                    i, i, i % 7, i, i % 1000, i % 100, i, i);
+      d += line;
+    }
+    d += "</catalog>\n";
+    return d;
+  }();
+  return doc;
+}
+
+// ---- tree ----------------------------------------------------------------------
+
+void Ours_Tree(benchmark::State& state) {
+  const std::string& doc = Document();
+  for (auto _ : state) {
+    velquor::XmlDomReader reader;
+    reader.parser.buildDom = 1;
+    reader.parser.keepOriginalText = 0;
+    reader.parser.Clear();
+    if (reader.InputBytes(doc.data(), static_cast<uint32_t>(doc.size())) != 0 || reader.Finish(1) != 0) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(reader.parser.Document().Size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+void Libxml2_Tree(benchmark::State& state) {
+  const std::string& doc = Document();
+  for (auto _ : state) {
+    xmlDocPtr d = xmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_HUGE);
+    if (d == nullptr) {
+      state.SkipWithError("libxml2 parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(d);
+    xmlFreeDoc(d);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+void Pugixml_Tree(benchmark::State& state) {
+  const std::string& doc = Document();
+  for (auto _ : state) {
+    pugi::xml_document d;
+    pugi::xml_parse_result r = d.load_buffer(doc.data(), doc.size(), pugi::parse_default | pugi::parse_comments);
+    if (!r) {
+      state.SkipWithError("pugixml parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(d.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// ---- events --------------------------------------------------------------------
+
+class CountingReader : public velquor::XmlDomReader {
+ public:
+  CountingReader() { parser.handler = this; }
+  int StartElement(const char*, const char* element, const char*, int) override {
+    count += element[0] != 0;
+    return 0;
+  }
+  int Characters(const char* text) override {
+    count += text[0] != 0;
+    return 0;
+  }
+  long count = 0;
+};
+
+void Ours_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  long count = 0;
+  for (auto _ : state) {
+    CountingReader reader;
+    reader.parser.buildDom = 0;
+    reader.parser.keepOriginalText = 0;
+    reader.parser.Clear();
+    // Fed in 64 KiB chunks, as a stream parse would.
+    int rc = 0;
+    for (size_t at = 0; rc == 0 && at < doc.size(); at += 65536) {
+      const size_t n = doc.size() - at < 65536 ? doc.size() - at : 65536;
+      rc = reader.InputBytes(doc.data() + at, static_cast<uint32_t>(n));
+    }
+    if (rc != 0 || reader.Finish(1) != 0) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    count = reader.count;
+  }
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+long g_libxml2Count = 0;
+
+void Libxml2_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  xmlSAXHandler handler;
+  std::memset(&handler, 0, sizeof handler);
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                              const xmlChar**) { ++g_libxml2Count; };
+  handler.characters = [](void*, const xmlChar*, int) { ++g_libxml2Count; };
+  for (auto _ : state) {
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_HUGE);
+    int rc = 0;
+    for (size_t at = 0; rc == 0 && at < doc.size(); at += 65536) {
+      const size_t n = doc.size() - at < 65536 ? doc.size() - at : 65536;
+      rc = xmlParseChunk(ctxt, doc.data() + at, static_cast<int>(n), 0);
+    }
+    if (rc == 0) rc = xmlParseChunk(ctxt, nullptr, 0, 1);
+    xmlFreeParserCtxt(ctxt);
+    if (rc != 0) {
+      state.SkipWithError("libxml2 parse failed");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(g_libxml2Count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+void Pugixml_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  std::vector<char> copy(doc.begin(), doc.end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(copy.data(), doc.data(), doc.size());
+    state.ResumeTiming();
+    pugi::xml_document d;
+    pugi::xml_parse_result r = d.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default);
+    if (!r) {
+      state.SkipWithError("pugixml parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(d.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// ---- writing -------------------------------------------------------------------
+
+constexpr int kWriteItems = 200000;
+
+void Ours_Write(benchmark::State& state) {
+  size_t bytes = 0;
+  char id[16];
+  for (auto _ : state) {
+    velquor::XmlWriter w;
+    w.WriteDeclaration("1.0", 1, 0);
+    w.StartElement("catalog", "urn:catalog");
+    for (int i = 0; i < kWriteItems; ++i) {
+      std::snprintf(id, sizeof id, "%d", i);
+      w.StartElement("item", "urn:catalog");
+      w.PutAttribute("id", "", id);
+      w.PutAttribute("kind", "", "k&d");
+      w.PutElement("name", "urn:catalog", "Item & friends <1>");
+      w.PutElement("price", "urn:catalog", "12.50");
+      w.EndElement();
+    }
+    w.Close();
+    bytes = static_cast<size_t>(w.Buffer().Length());
+    benchmark::DoNotOptimize(w.Buffer().Data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void Libxml2_Write(benchmark::State& state) {
+  size_t bytes = 0;
+  char id[16];
+  for (auto _ : state) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlTextWriterPtr w = xmlNewTextWriterMemory(buffer, 0);
+    xmlTextWriterSetIndent(w, 1);
+    xmlTextWriterSetIndentString(w, BAD_CAST "\t");
+    xmlTextWriterStartDocument(w, "1.0", "utf-8", nullptr);
+    xmlTextWriterStartElementNS(w, nullptr, BAD_CAST "catalog", BAD_CAST "urn:catalog");
+    for (int i = 0; i < kWriteItems; ++i) {
+      std::snprintf(id, sizeof id, "%d", i);
+      xmlTextWriterStartElement(w, BAD_CAST "item");
+      xmlTextWriterWriteAttribute(w, BAD_CAST "id", BAD_CAST id);
+      xmlTextWriterWriteAttribute(w, BAD_CAST "kind", BAD_CAST "k&d");
+      xmlTextWriterWriteElement(w, BAD_CAST "name", BAD_CAST "Item & friends <1>");
+      xmlTextWriterWriteElement(w, BAD_CAST "price", BAD_CAST "12.50");
+      xmlTextWriterEndElement(w);
+    }
+    xmlTextWriterEndDocument(w);
+    xmlFreeTextWriter(w);
+    bytes = static_cast<size_t>(xmlBufferLength(buffer));
+    benchmark::DoNotOptimize(xmlBufferContent(buffer));
+    xmlBufferFree(buffer);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+BENCHMARK(Ours_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Libxml2_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Pugixml_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Libxml2_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Pugixml_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libxml2_Write)->Unit(benchmark::kMillisecond);
+
+// Collects bytes per second by benchmark name to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      auto it = run.counters.find("bytes_per_second");
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find('/'));
+      if (it != run.counters.end()) rates_[name] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    for (const auto& [name, rate] : rates_) {
+      if (name.rfind("Ours_", 0) != 0) continue;
+      const std::string what = name.substr(5);
+      for (const char* peer : {"Libxml2", "Pugixml"}) {
+        auto it = rates_.find(std::string(peer) + "_" + what);
+        if (it == rates_.end() || it->second == 0) continue;
+        std::printf("ratio %-6s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second,
+                    std::strcmp(peer, "Libxml2") == 0 ? "libxml2" : "pugixml");
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
