@@ -213,6 +213,19 @@ TEST_F(XmlDomReaderFiles, DetectsEncodingOfFiles) {
   EXPECT_NE(0, bad.lastErrorText.Length());
 }
 
+TEST(XmlDomReader, StopRequestEndsAStreamParse) {
+  std::string doc = "<a>";
+  for (int i = 0; i < 2000; ++i) doc += "<b>text</b>";
+  doc += "</a>";
+  MemoryStream stream;
+  stream.Data().Assign(doc.c_str());
+  RecordingReader r;
+  r.stopRequested = 1;
+  EXPECT_EQ(0, r.ParseFileOrStream("", &stream, 0));
+  EXPECT_EQ(0, r.stopRequested);
+  EXPECT_EQ(0u, r.parser.Document().Root());
+}
+
 TEST_F(XmlDomReaderFiles, DomFileRoundTrip) {
   RecordingReader r;
   ASSERT_EQ(0, ParseText(r, "<a><b>x</b></a>"));
