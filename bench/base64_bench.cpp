@@ -5,12 +5,12 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/inline_string.h"
+
+#include "bench_ratio.h"
 
 namespace {
 
@@ -104,37 +104,12 @@ BENCHMARK(Peer_Base64Decode);
 BENCHMARK(Ours_HexEncode);
 BENCHMARK(Peer_HexEncode);
 
-// Collects bytes per second by benchmark name to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const auto& [name, rate] : rates_) {
-      if (name.rfind("Ours_", 0) != 0) continue;
-      auto peer = rates_.find("Peer_" + name.substr(5));
-      if (peer == rates_.end() || peer->second == 0) continue;
-      std::printf("ratio %-14s ours/peer = %.2f (peer: OpenSSL libcrypto)\n", name.substr(5).c_str(),
-                  rate / peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(14, x, ratio, "OpenSSL libcrypto");
+    });
+  });
 }

@@ -4,14 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
-#include <cstdio>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/date_time_parser.h"
 #include "foundation/encoded_word_text.h"
+
+#include "bench_ratio.h"
 
 namespace {
 
@@ -124,39 +124,14 @@ BENCHMARK(Peer_JisToShiftJis);
 BENCHMARK(Ours_Rfc822Date);
 BENCHMARK(Peer_Rfc822Date);
 
-// Collects the rates by benchmark name to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-        auto it = run.counters.find(counter);
-        if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const auto& [name, rate] : rates_) {
-      if (name.rfind("Ours_", 0) != 0) continue;
-      auto peer = rates_.find("Peer_" + name.substr(5));
-      if (peer == rates_.end() || peer->second == 0) continue;
-      std::printf("ratio %-14s ours/peer = %.2f (peer: glibc %s)\n", name.substr(5).c_str(), rate / peer->second,
-                  name.find("Date") != std::string::npos ? "strptime/timegm/localtime_r/strftime" : "iconv");
-    }
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(14, x, ratio,
+                                 x.find("Date") != std::string::npos ? "glibc strptime/timegm/localtime_r/strftime"
+                                                                     : "glibc iconv");
+    });
+  });
 }

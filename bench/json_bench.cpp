@@ -10,12 +10,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/json/json_parser.h"
+#include "bench_ratio.h"
 
 #if __has_include(<rapidjson/document.h>)
 #include <rapidjson/document.h>
@@ -219,42 +220,19 @@ BENCHMARK(Simdjson_Small)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Small)->Unit(benchmark::kMillisecond);
 
-// Collects bytes per second by benchmark name to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      // With repetitions only the median stands for a benchmark.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const char* input : {"Large", "Small"}) {
-      auto ours = rates_.find(std::string("Ours_") + input);
-      if (ours == rates_.end()) continue;
-      for (const char* peer : {"RapidJSON", "Simdjson"}) {
-        auto p = rates_.find(std::string(peer) + "_" + input);
-        if (p == rates_.end() || p->second == 0) continue;
-        std::printf("ratio %-6s ours/peer = %.2f (peer: %s DOM)\n", input, ours->second / p->second,
-                    std::strcmp(peer, "Simdjson") == 0 ? "simdjson" : "RapidJSON");
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    for (const char* input : {"Large", "Small"}) {
+      const std::optional<double> ours = reporter.Rate(std::string("Ours_") + input);
+      if (!ours) continue;
+      for (const char* peer : {"RapidJSON", "Simdjson"}) {
+        const std::optional<double> p = reporter.Rate(std::string(peer) + "_" + input);
+        if (!p || *p == 0) continue;
+        velquor::bench::PrintRatio(6, input, *ours / *p,
+                                   std::strcmp(peer, "Simdjson") == 0 ? "simdjson DOM" : "RapidJSON DOM");
+      }
+    }
+  });
 }
