@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host_check.h"
 #include "velquor.h"
 
 void* vqtest_callback_stream_new(VelquorSink sink, void* context, int methodId);
@@ -18,15 +19,6 @@ int vqtest_callback_stream_close(void* s);
 long long vqtest_callback_stream_length(void* s);
 int vqtest_engine_read(void* s, void* buffer, int count, long long* length);
 int vqtest_engine_write(void* s, const void* buffer, int count);
-
-static int failures = 0;
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                     \
-    }                                                                 \
-  } while (0)
 
 /* What the sink saw on its last call, and how it answers. */
 typedef struct {
@@ -222,10 +214,5 @@ int main(void) {
   TestOperations();
   TestFailures();
   TestEngineSeesFailures();
-  if (failures != 0) {
-    fprintf(stderr, "%d check(s) failed\n", failures);
-    return 1;
-  }
-  printf("callback stream host: all checks passed\n");
-  return 0;
+  return HostChecksDone("callback stream host");
 }

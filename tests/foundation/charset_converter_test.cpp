@@ -5,11 +5,12 @@
 
 #include "foundation/charset_converter.h"
 #include "tool_oracle.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 std::string Decode(const std::string& text, int codePage) {
   ByteString s;

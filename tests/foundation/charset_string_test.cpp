@@ -8,11 +8,12 @@
 #include "foundation/utf16_widening_string.h"
 #include "platform/charsets.h"
 #include "tool_oracle.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;

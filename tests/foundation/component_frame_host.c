@@ -8,36 +8,15 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "host_check.h"
 #include "velquor.h"
 
 VELQUOR_DECLARE_COMPONENT(FrameTest)
 VELQUOR_DECLARE_COMPONENT(SockTest)
 
-static int g_failures = 0;
-
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++g_failures;                                                   \
-    }                                                                 \
-  } while (0)
-
-#define CHECK_STR(actual, expected)                                                                  \
-  do {                                                                                               \
-    const char* a_ = (const char*)(actual);                                                          \
-    if (a_ == NULL || strcmp(a_, (expected)) != 0) {                                                 \
-      fprintf(stderr, "%s:%d: got \"%s\", want \"%s\"\n", __FILE__, __LINE__, a_ ? a_ : "(null)", (expected)); \
-      ++g_failures;                                                                                  \
-    }                                                                                                \
-  } while (0)
-
 enum { P_BIG = 1, P_DATA, P_FLAG, P_IGNORED, P_ITEMCOUNT, P_ITEMNAME, P_ITEMVALUE, P_NUMBER, P_READONLY, P_TEXT };
 enum { M_CONFIG = 2, M_ADD, M_FAIL_OOM, M_FIRE, M_PLATFORM, M_UNWATCH, M_WAIT, M_WATCH };
 enum { EV_BINARY = 1, EV_ERROR, EV_MIXED, EV_NOTHING, EV_REFS };
-
-#define AS_PTR(v) ((void*)(intptr_t)(v))
-#define AS_INT(p) ((int)(intptr_t)(p))
 
 /* ---- The recording sink ---------------------------------------------------- */
 
@@ -736,10 +715,5 @@ int main(void) {
   TestByReferenceStrings();
   TestHandlerErrors();
   TestHostHooks();
-  if (g_failures != 0) {
-    fprintf(stderr, "%d check(s) failed\n", g_failures);
-    return 1;
-  }
-  printf("component frame host: all checks passed\n");
-  return 0;
+  return HostChecksDone("component frame host");
 }

@@ -13,13 +13,14 @@
 #include "foundation/date_time_format.h"
 #include "foundation/date_time_parser.h"
 #include "foundation/tick_clock.h"
+#include "test_util.h"
 
 extern char** environ;
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 std::string FormatOffset(const char* pattern, int y, int mo, int d, int h, int mi, int s, int ms, int wd, int oh = 0,
                          int om = 0) {

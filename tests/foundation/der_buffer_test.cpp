@@ -6,42 +6,16 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Hex(const void* data, int length) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (int i = 0; i < length; ++i) {
-    if (i > 0) out += ' ';
-    out += kDigits[p[i] >> 4];
-    out += kDigits[p[i] & 15];
-  }
-  return out;
-}
-
-template <class S>
-std::string Hex(const S& s) {
-  return Hex(s.Data(), s.Length());
-}
-
-std::vector<uint8_t> Bytes(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size();) {
-    if (hex[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
+using test_util::HexBytes;
+using test_util::SpacedHex;
 
 DerBuffer FromHex(const std::string& hex) {
-  std::vector<uint8_t> b = Bytes(hex);
+  std::vector<uint8_t> b = HexBytes(hex);
   DerBuffer d;
   EXPECT_EQ(d.Assign(b.data(), static_cast<int>(b.size())), 0);
   return d;
@@ -68,12 +42,12 @@ TEST(DerLengthEncoding, MinimalFormAtEveryBoundary) {
     int32_t room = sizeof out;
     uint8_t* end = EncodeDerLength(out, &room, c.length);
     ASSERT_NE(end, nullptr) << c.length;
-    EXPECT_EQ(Hex(out, static_cast<int>(end - out)), c.octets) << c.length;
+    EXPECT_EQ(SpacedHex(out, static_cast<int>(end - out)), c.octets) << c.length;
     EXPECT_EQ(room, static_cast<int32_t>(sizeof out) - (end - out));
 
     DerBuffer header;
     ASSERT_EQ(header.AppendHeader(0x04, c.length), 0);
-    EXPECT_EQ(Hex(header), std::string("04 ") + c.octets);
+    EXPECT_EQ(SpacedHex(header), std::string("04 ") + c.octets);
   }
 }
 
@@ -115,7 +89,7 @@ TEST(DerIntegerEncoding, MinimalTwosComplement) {
   for (const Case& c : cases) {
     DerBuffer d;
     ASSERT_EQ(d.AppendInteger(c.value), 0);
-    EXPECT_EQ(Hex(d), c.der) << c.value;
+    EXPECT_EQ(SpacedHex(d), c.der) << c.value;
     int64_t back = 0;
     uint8_t tag = 0;
     ASSERT_EQ(d.GetInteger(0, back, &tag), 0);
@@ -124,7 +98,7 @@ TEST(DerIntegerEncoding, MinimalTwosComplement) {
   }
   DerBuffer tagged;
   ASSERT_EQ(tagged.AppendInteger(5, 0x80), 0);
-  EXPECT_EQ(Hex(tagged), "80 01 05");
+  EXPECT_EQ(SpacedHex(tagged), "80 01 05");
 }
 
 TEST(DerIntegerEncoding, UnsignedMagnitudes) {
@@ -142,10 +116,10 @@ TEST(DerIntegerEncoding, UnsignedMagnitudes) {
       {"01 02 03 04 05 06 07 08 09", "02 09 01 02 03 04 05 06 07 08 09"},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> m = Bytes(c.magnitude);
+    std::vector<uint8_t> m = HexBytes(c.magnitude);
     DerBuffer d;
     ASSERT_EQ(d.AppendUnsignedInteger(m.data(), static_cast<int>(m.size())), 0);
-    EXPECT_EQ(Hex(d), c.der) << c.magnitude;
+    EXPECT_EQ(SpacedHex(d), c.der) << c.magnitude;
   }
   DerBuffer d;
   EXPECT_EQ(d.AppendUnsignedInteger(nullptr, 3), kDerEncodingFailed);
@@ -157,7 +131,7 @@ TEST(DerIntegerEncoding, UnsignedMagnitudes) {
   // A 300-byte magnitude with the top bit set gets a long-form length and a 00.
   std::vector<uint8_t> big(300, 0xA5);
   ASSERT_EQ(d.AppendUnsignedInteger(big.data(), 300), 0);
-  EXPECT_EQ(Hex(d.Data(), 5), "02 82 01 2D 00");
+  EXPECT_EQ(SpacedHex(d.Data(), 5), "02 82 01 2D 00");
   ByteString back;
   ASSERT_EQ(d.GetUnsignedInteger(0, back), 0);
   EXPECT_TRUE(back.EqualsBytes(big.data(), 300));
@@ -185,7 +159,7 @@ TEST(DerOidEncoding, ArcsIncludingLargeOnes) {
   for (const Case& c : cases) {
     DerBuffer d;
     ASSERT_EQ(d.AppendOid(c.text), 0) << c.text;
-    EXPECT_EQ(Hex(d), c.der) << c.text;
+    EXPECT_EQ(SpacedHex(d), c.der) << c.text;
     ByteString text;
     uint8_t tag = 0;
     ASSERT_EQ(d.GetOid(0, text, &tag), 0) << c.text;
@@ -202,7 +176,7 @@ TEST(DerOidEncoding, LimitsAndFailures) {
   std::string arcs256 = "1.2";
   for (int i = 2; i < 256; ++i) arcs256 += ".1";
   ASSERT_EQ(d.AppendOid(arcs256.c_str()), 0);
-  EXPECT_EQ(Hex(d.Data(), 3), "06 81 FF");  // 255 one-byte subidentifiers
+  EXPECT_EQ(SpacedHex(d.Data(), 3), "06 81 FF");  // 255 one-byte subidentifiers
   EXPECT_EQ(d.Length(), 3 + 255);
   ByteString back;
   ASSERT_EQ(d.GetOid(0, back), 0);
@@ -268,7 +242,7 @@ TEST(DerWriters, ElementsBitStringsAndEmpty) {
   ASSERT_EQ(d.AppendBitString("zz", 0), 0);
   ASSERT_EQ(d.AppendBitString("zz", -7), 0);
   ASSERT_EQ(d.AppendBitString("ab", -1, 0x83), 0);
-  EXPECT_EQ(Hex(d),
+  EXPECT_EQ(SpacedHex(d),
             "0C 03 61 62 63 04 03 78 00 79 04 00 05 00 03 03 00 01 02 03 01 00 03 01 00 03 01 00 83 03 00 61 62");
   const int before = d.Length();
   EXPECT_EQ(d.AppendElement("abc", -2, 0x04), kDerEncodingFailed);
@@ -290,7 +264,7 @@ TEST(DerWriters, ElementsBitStringsAndEmpty) {
   EXPECT_EQ(EncodeDerBitString(out, &room, 0x03, bad, 0), nullptr);
   const uint8_t good[2] = {7, 0x80};
   ASSERT_NE(EncodeDerBitString(out, &room, 0x03, good, 2), nullptr);
-  EXPECT_EQ(Hex(out, 4), "03 02 07 80");
+  EXPECT_EQ(SpacedHex(out, 4), "03 02 07 80");
   room = 3;
   EXPECT_EQ(EncodeDerPrimitive(out, &room, 0x04, good, 2), nullptr);  // 4 bytes needed
 }
@@ -310,7 +284,7 @@ TEST(DerWriters, ConstructedLengthsFilledInFromTheInsideOut) {
     ASSERT_EQ(d.AppendBytes(content.data(), c.contentLength), 0);
     ASSERT_EQ(d.EndConstructed(0), 0);
     const int headerLength = d.Length() - c.contentLength;
-    EXPECT_EQ(Hex(d.Data(), headerLength), c.header) << c.contentLength;
+    EXPECT_EQ(SpacedHex(d.Data(), headerLength), c.header) << c.contentLength;
     EXPECT_EQ(std::string(d.Data() + headerLength, c.contentLength), content);
     EXPECT_EQ(d.ContentLengthAt(0), c.contentLength);
   }
@@ -325,8 +299,8 @@ TEST(DerWriters, ConstructedLengthsFilledInFromTheInsideOut) {
   ASSERT_EQ(d.EndConstructed(0), 0);
   ASSERT_EQ(d.AppendEmptyElement(0x05), 0);
   ASSERT_EQ(d.EndConstructed(0), 0);
-  EXPECT_EQ(Hex(d.Data(), 12), "30 81 D3 02 01 05 A0 81 CB 04 81 C8");
-  EXPECT_EQ(Hex(d.Data() + d.Length() - 2, 2), "05 00");
+  EXPECT_EQ(SpacedHex(d.Data(), 12), "30 81 D3 02 01 05 A0 81 CB 04 81 C8");
+  EXPECT_EQ(SpacedHex(d.Data() + d.Length() - 2, 2), "05 00");
   EXPECT_EQ(d.EndConstructed(0), kDerEncodingFailed);
 
   // Indefinite mode keeps 80 and appends the end-of-contents bytes.
@@ -336,7 +310,7 @@ TEST(DerWriters, ConstructedLengthsFilledInFromTheInsideOut) {
   ASSERT_EQ(ber.AppendInteger(1), 0);
   ASSERT_EQ(ber.EndConstructed(1), 0);
   ASSERT_EQ(ber.EndConstructed(0), 0);
-  EXPECT_EQ(Hex(ber), "30 07 31 80 02 01 01 00 00");
+  EXPECT_EQ(SpacedHex(ber), "30 07 31 80 02 01 01 00 00");
 
   // An offset that no longer points at an open header is refused.
   DerBuffer moved;
@@ -369,7 +343,7 @@ TEST(DerWriters, WrapContents) {
       ASSERT_EQ(any ? d.WrapContentsAnyLength(0x31) : d.WrapContents(0x31), 0);
       const std::string expected = any ? c.anyLength : c.wrap;
       const int headerLength = static_cast<int>((expected.size() + 1) / 3);
-      EXPECT_EQ(Hex(d.Data(), headerLength), expected) << c.length;
+      EXPECT_EQ(SpacedHex(d.Data(), headerLength), expected) << c.length;
       ASSERT_EQ(d.Length(), headerLength + c.length);
       EXPECT_EQ(std::string(d.Data() + headerLength, c.length), content);
     }
@@ -398,7 +372,7 @@ TEST(DerWriters, OutOfMemoryLeavesTheDataUnchanged) {
   EXPECT_EQ(std::string(d.Data(), d.Length()), before);
 
   ASSERT_EQ(d.EndConstructed(0), 0);  // the element stayed open
-  EXPECT_EQ(Hex(d.Data(), 3), "30 81 94");
+  EXPECT_EQ(SpacedHex(d.Data(), 3), "30 81 94");
   EXPECT_EQ(d.EndConstructed(0), kDerEncodingFailed);
 }
 
@@ -407,10 +381,10 @@ TEST(DerReaders, ElementsByIndex) {
   ByteString content;
   uint8_t tag = 0;
   ASSERT_EQ(d.GetElement(0, content, &tag), 0);
-  EXPECT_EQ(Hex(content), "41 42");
+  EXPECT_EQ(SpacedHex(content), "41 42");
   EXPECT_EQ(tag, 0x04);
   ASSERT_EQ(d.GetElement(-3, content, nullptr), 0);  // negative means the first
-  EXPECT_EQ(Hex(content), "41 42");
+  EXPECT_EQ(SpacedHex(content), "41 42");
   int64_t value = 0;
   ASSERT_EQ(d.GetInteger(1, value, &tag), 0);
   EXPECT_EQ(value, 7);
@@ -419,12 +393,12 @@ TEST(DerReaders, ElementsByIndex) {
   EXPECT_EQ(tag, 0x0C);
   int bits = -1;
   ASSERT_EQ(d.GetBitString(3, content, bits, &tag), 0);
-  EXPECT_EQ(Hex(content), "F0");
+  EXPECT_EQ(SpacedHex(content), "F0");
   EXPECT_EQ(bits, 4);
   EXPECT_EQ(tag, 0x03);
   EXPECT_EQ(d.GetElement(4, content), kDerElementMissing);
   EXPECT_EQ(d.GetElement(9, content), kDerElementMissing);
-  EXPECT_EQ(Hex(content), "F0");  // untouched on failure
+  EXPECT_EQ(SpacedHex(content), "F0");  // untouched on failure
 
   int32_t offset = 4;
   EXPECT_EQ(d.ContentLengthAt(offset), 1);
@@ -514,9 +488,9 @@ TEST(DerReaders, BitStringsAndUnsigned) {
 
   ByteString magnitude;
   EXPECT_EQ(FromHex("02 03 00 80 01").GetUnsignedInteger(0, magnitude), 0);
-  EXPECT_EQ(Hex(magnitude), "80 01");
+  EXPECT_EQ(SpacedHex(magnitude), "80 01");
   EXPECT_EQ(FromHex("02 02 00 00").GetUnsignedInteger(0, magnitude), 0);
-  EXPECT_EQ(Hex(magnitude), "00");
+  EXPECT_EQ(SpacedHex(magnitude), "00");
   EXPECT_EQ(FromHex("04 01 05").GetUnsignedInteger(0, magnitude), kDerMalformed);
   EXPECT_EQ(FromHex("30 03 02 01 05").GetUnsignedInteger(1, magnitude), kDerElementMissing);
 }
@@ -526,16 +500,16 @@ TEST(DerReaders, StripHeaderAndTakeFirstElement) {
   uint8_t tag = 0;
   ASSERT_EQ(d.StripHeader(&tag), 0);
   EXPECT_EQ(tag, 0x30);
-  EXPECT_EQ(Hex(d), "02 01 05 04 01 41 05 00");
+  EXPECT_EQ(SpacedHex(d), "02 01 05 04 01 41 05 00");
 
   DerBuffer first;
   ASSERT_EQ(d.TakeFirstElement(first, &tag), 0);
-  EXPECT_EQ(Hex(first), "02 01 05");
+  EXPECT_EQ(SpacedHex(first), "02 01 05");
   EXPECT_EQ(tag, 0x02);
   ByteString second;
   ASSERT_EQ(d.TakeFirstElement(second), 0);
-  EXPECT_EQ(Hex(second), "04 01 41");
-  EXPECT_EQ(Hex(d), "05 00");
+  EXPECT_EQ(SpacedHex(second), "04 01 41");
+  EXPECT_EQ(SpacedHex(d), "05 00");
   ASSERT_EQ(d.TakeFirstElement(second), 0);
   EXPECT_EQ(d.Length(), 0);
   EXPECT_EQ(d.TakeFirstElement(second), kDerNoCompleteElement);
@@ -543,7 +517,7 @@ TEST(DerReaders, StripHeaderAndTakeFirstElement) {
   DerBuffer broken = FromHex("30 05 02 01");
   EXPECT_EQ(broken.TakeFirstElement(first, &tag), kDerNoCompleteElement);
   EXPECT_EQ(broken.StripHeader(&tag), kDerMalformed);
-  EXPECT_EQ(Hex(broken), "30 05 02 01");
+  EXPECT_EQ(SpacedHex(broken), "30 05 02 01");
   DerBuffer indefinite = FromHex("30 80 00 00");
   EXPECT_EQ(indefinite.StripHeader(nullptr), kDerMalformed);
   EXPECT_EQ(indefinite.TakeFirstElement(first), kDerNoCompleteElement);

@@ -9,39 +9,16 @@
 
 #include "foundation/memory.h"
 #include "foundation/oid_display_names.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Hex(const void* data, int length) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (int i = 0; i < length; ++i) {
-    if (i > 0) out += ' ';
-    out += kDigits[p[i] >> 4];
-    out += kDigits[p[i] & 15];
-  }
-  return out;
-}
-
-std::string Hex(const ByteString& s) { return Hex(s.Data(), s.Length()); }
-
-std::vector<uint8_t> Bytes(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size();) {
-    if (hex[i] == ' ') {
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return out;
-}
+using test_util::HexBytes;
+using test_util::SpacedHex;
 
 void Load(DerElement& e, const std::string& hex) {
-  std::vector<uint8_t> b = Bytes(hex);
+  std::vector<uint8_t> b = HexBytes(hex);
   ASSERT_EQ(e.Assign(b.data(), static_cast<int>(b.size())), 0);
 }
 
@@ -83,11 +60,11 @@ TEST(DerElementParse, KeepOrDiscardTheParentBytes) {
   Load(keep, "30 06 02 01 05 04 01 41");
   ASSERT_EQ(keep.Parse(0), 0);
   EXPECT_EQ(Shape(&keep), "30(02 04)");
-  EXPECT_EQ(Hex(keep), "30 06 02 01 05 04 01 41");
+  EXPECT_EQ(SpacedHex(keep), "30 06 02 01 05 04 01 41");
   const DerElement* first = keep.FirstChild();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(Hex(*first), "02 01 05");
-  EXPECT_EQ(Hex(*first->NextSibling()), "04 01 41");
+  EXPECT_EQ(SpacedHex(*first), "02 01 05");
+  EXPECT_EQ(SpacedHex(*first->NextSibling()), "04 01 41");
   int64_t value = 0;
   ASSERT_EQ(first->GetInteger(0, value), 0);
   EXPECT_EQ(value, 5);
@@ -97,8 +74,8 @@ TEST(DerElementParse, KeepOrDiscardTheParentBytes) {
   ASSERT_EQ(discard.Parse(1), 0);
   EXPECT_EQ(Shape(&discard), "30(02 04)");
   EXPECT_EQ(discard.Length(), 0);
-  EXPECT_EQ(Hex(*discard.FirstChild()), "02 01 05");
-  EXPECT_EQ(Hex(*discard.FirstChild()->NextSibling()), "04 01 41");
+  EXPECT_EQ(SpacedHex(*discard.FirstChild()), "02 01 05");
+  EXPECT_EQ(SpacedHex(*discard.FirstChild()->NextSibling()), "04 01 41");
 }
 
 TEST(DerElementParse, Shapes) {
@@ -157,7 +134,7 @@ TEST(DerElementParse, IndefinitePrimitivesAreRefused) {
     Load(split, c.der);
     EXPECT_EQ(split.SplitChildren(0, nullptr), c.split) << c.der;
     // The header decoder follows indefinite contents only.
-    std::vector<uint8_t> b = Bytes(c.der);
+    std::vector<uint8_t> b = HexBytes(c.der);
     EXPECT_EQ(DerElement::IsSingleElement(b.data(), static_cast<int>(b.size())), b[1] != 0x80) << c.der;
   }
   // A constructed OCTET STRING with indefinite length is fine.
@@ -206,7 +183,7 @@ TEST(DerElementParse, IsSingleElement) {
       {"00 00", true},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> b = Bytes(c.der);
+    std::vector<uint8_t> b = HexBytes(c.der);
     EXPECT_EQ(DerElement::IsSingleElement(b.data(), static_cast<int>(b.size())), c.single) << c.der;
   }
   EXPECT_FALSE(DerElement::IsSingleElement(nullptr, 3));

@@ -7,11 +7,12 @@
 #include "foundation/encoded_word_text.h"
 #include "foundation/header_text_encoder.h"
 #include "tool_oracle.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 // iconv itself, as the oracle; false when it refuses the text.
 bool Iconv(const char* from, const char* to, const std::string& in, std::string* out) {

@@ -7,11 +7,12 @@
 #include "foundation/encoded_word_text.h"
 #include "foundation/header_list.h"
 #include "foundation/memory.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 // Fails the allocation after the first n for every n until the operation
 // succeeds: a refused allocation gives 200 and leaves the text as it was.

@@ -8,11 +8,12 @@
 
 #include "foundation/inline_string.h"
 #include "foundation/memory.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 // RFC 4648 section 10.
 struct Base64Vector {

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "foundation/inline_string.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 TEST(InlineStringEdit, SubstringAndRemoveAt) {
   struct Case {

@@ -7,29 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "host_check.h"
 #include "velquor.h"
-
-static int g_failures = 0;
-
-#define CHECK(cond)                                                              \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond);   \
-      ++g_failures;                                                              \
-    }                                                                            \
-  } while (0)
-
-#define CHECK_STR(actual, expected)                                                                  \
-  do {                                                                                               \
-    const char* a_ = (const char*)(actual);                                                          \
-    if (a_ == NULL || strcmp(a_, (expected)) != 0) {                                                 \
-      fprintf(stderr, "%s:%d: got \"%s\", want \"%s\"\n", __FILE__, __LINE__, a_ ? a_ : "(null)", (expected)); \
-      ++g_failures;                                                                                  \
-    }                                                                                                \
-  } while (0)
-
-#define AS_PTR(v) ((void*)(intptr_t)(v))
-#define AS_INT(p) ((int)(intptr_t)(p))
 
 /* ---- The host: an event log and two callback streams --------------------- */
 
@@ -344,9 +323,5 @@ int main(void) {
   ParseFromLargeFileAndCallbackStream();
   WriterRefusalsEventsAndOutputs();
   CreateDestroyLoop();
-  if (g_failures != 0) {
-    fprintf(stderr, "%d failure(s)\n", g_failures);
-    return 1;
-  }
-  return 0;
+  return HostChecksDone("JSON component host");
 }

@@ -8,11 +8,12 @@
 #include "foundation/inline_string.h"
 #include "foundation/memory.h"
 #include "foundation/text_utils.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+using test_util::Str;
 
 std::string Utf16(std::initializer_list<unsigned> units) {
   std::string out;

@@ -6,16 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host_check.h"
 #include "velquor.h"
-
-static int failures = 0;
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                     \
-    }                                                                 \
-  } while (0)
 
 typedef struct HostStream HostStream;
 struct HostStream {
@@ -181,10 +173,5 @@ int main(void) {
   TestOps();
   TestNullStream();
   TestMissingEntries();
-  if (failures != 0) {
-    fprintf(stderr, "%d check(s) failed\n", failures);
-    return 1;
-  }
-  printf("Velquor_Stream host: all checks passed\n");
-  return 0;
+  return HostChecksDone("Velquor_Stream host");
 }

@@ -1,0 +1,49 @@
+// Small helpers shared by the GoogleTest programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/inline_string.h"
+
+namespace velquor::test_util {
+
+// The bytes of a ByteString as a std::string, for comparisons and messages.
+inline std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+
+// Upper-case hex with a space between bytes: "30 03 02 01 05".
+inline std::string SpacedHex(const void* data, int length) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (int i = 0; i < length; ++i) {
+    if (i > 0) out += ' ';
+    out += kDigits[p[i] >> 4];
+    out += kDigits[p[i] & 15];
+  }
+  return out;
+}
+
+// SpacedHex of anything with Data() and Length().
+template <class S>
+std::string SpacedHex(const S& s) {
+  return SpacedHex(s.Data(), s.Length());
+}
+
+// The bytes written as hex pairs, spaces between them skipped.
+inline std::vector<uint8_t> HexBytes(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size();) {
+    if (hex[i] == ' ') {
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace velquor::test_util
