@@ -46,4 +46,11 @@ inline std::vector<uint8_t> HexBytes(const std::string& hex) {
   return out;
 }
 
+// The bytes of a buffer (anything with Bytes() and Length()) as numbers, for
+// comparing with a table.
+template <class B>
+std::vector<int> BytesOf(const B& b) {
+  return std::vector<int>(b.Bytes(), b.Bytes() + b.Length());
+}
+
 }  // namespace velquor::test_util

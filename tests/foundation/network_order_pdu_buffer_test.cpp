@@ -8,11 +8,12 @@
 #include "foundation/conversion_util.h"
 #include "foundation/network_order_pdu_buffer.h"
 #include "foundation/wire_buffer.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::vector<int> BytesOf(const ByteString& b) { return std::vector<int>(b.Bytes(), b.Bytes() + b.Length()); }
+using test_util::BytesOf;
 
 TEST(NetworkOrderPduBufferTest, Writes) {
   struct Case {

@@ -6,11 +6,12 @@
 
 #include "foundation/memory.h"
 #include "foundation/wire_buffer.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-std::vector<int> BytesOf(const WireBuffer& b) { return std::vector<int>(b.Bytes(), b.Bytes() + b.Length()); }
+using test_util::BytesOf;
 
 
 TEST(WireBufferTest, BigEndianWrites) {
