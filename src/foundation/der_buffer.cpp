@@ -407,14 +407,24 @@ int DerBuffer::Locate(int index, int32_t start, int32_t* offset) const {
   return kOk;
 }
 
-int DerBuffer::GetElement(int index, ByteString& content, uint8_t* tag) const {
+int DerBuffer::LocateContents(int index, const uint8_t** contents, int32_t* length, uint8_t* tag) const {
   int32_t pos = 0;
-  int rc = Locate(index, 0, &pos);
+  const int rc = Locate(index, 0, &pos);
   if (rc != kOk) return rc;
   int32_t room = Length() - pos;
-  uint8_t t = 0;
-  const uint8_t* c = DecodeDerHeader(Bytes() + pos, &room, &t);
+  const uint8_t* c = DecodeDerHeader(Bytes() + pos, &room, tag);
   if (c == nullptr) return kDerMalformed;
+  *contents = c;
+  *length = room;
+  return kOk;
+}
+
+int DerBuffer::GetElement(int index, ByteString& content, uint8_t* tag) const {
+  const uint8_t* c = nullptr;
+  int32_t room = 0;
+  uint8_t t = 0;
+  int rc = LocateContents(index, &c, &room, &t);
+  if (rc != kOk) return rc;
   rc = content.Assign(c, room);
   if (rc != kOk) return rc;
   if (tag != nullptr) *tag = t;
@@ -465,13 +475,11 @@ int DerBuffer::GetOid(int index, ByteString& dotted, uint8_t* tag) const {
 }
 
 int DerBuffer::GetBitString(int index, ByteString& content, int& bits, uint8_t* tag) const {
-  int32_t pos = 0;
-  int rc = Locate(index, 0, &pos);
-  if (rc != kOk) return rc;
-  int32_t room = Length() - pos;
+  const uint8_t* c = nullptr;
+  int32_t room = 0;
   uint8_t t = 0;
-  const uint8_t* c = DecodeDerHeader(Bytes() + pos, &room, &t);
-  if (c == nullptr) return kDerMalformed;
+  int rc = LocateContents(index, &c, &room, &t);
+  if (rc != kOk) return rc;
   if (room < 1) return kArrayIndexOutOfRange;
   const int64_t count = int64_t{8} * room - c[0] - 8;
   if (count < 0) return kDerMalformed;
@@ -483,13 +491,12 @@ int DerBuffer::GetBitString(int index, ByteString& content, int& bits, uint8_t* 
 }
 
 int DerBuffer::GetUnsignedInteger(int index, ByteString& magnitude) const {
-  int32_t pos = 0;
-  int rc = Locate(index, 0, &pos);
-  if (rc != kOk) return rc;
-  int32_t room = Length() - pos;
+  const uint8_t* c = nullptr;
+  int32_t room = 0;
   uint8_t t = 0;
-  const uint8_t* c = DecodeDerHeader(Bytes() + pos, &room, &t);
-  if (c == nullptr || t != 0x02) return kDerMalformed;
+  const int rc = LocateContents(index, &c, &room, &t);
+  if (rc != kOk) return rc;
+  if (t != 0x02) return kDerMalformed;
   if (room > 0 && c[0] == 0) {
     ++c;
     --room;

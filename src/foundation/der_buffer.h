@@ -114,6 +114,9 @@ class DerBuffer : public ByteString {
 
  private:
   int Locate(int index, int32_t start, int32_t* offset) const;
+  // The contents of element `index`, their length and the tag; 0, Locate's
+  // error or kDerMalformed.
+  int LocateContents(int index, const uint8_t** contents, int32_t* length, uint8_t* tag) const;
   int AppendEncoded(const uint8_t* header, int32_t headerLength, uint8_t lead, bool hasLead,
                     const void* content, int32_t count);
   int InsertHeader(const uint8_t* header, int32_t headerLength);

@@ -278,6 +278,18 @@ int JsonParser::NewRoot(int position) {
   return kOk;
 }
 
+int JsonParser::BeginScalarRoot(int position) {
+  scalarRoot_ = 1;
+  rootStarted_ = true;
+  if (BuildDOM) {
+    root_ = doc_.NewNode(nullptr, position);
+    if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    root_->valueStart = position;
+  }
+  tokenBegin_ = position;
+  return kOk;
+}
+
 int JsonParser::OpenItem(int kind, int pos) {
   if (BuildDOM) {
     JsonNode* n = doc_.NewNode(cursor_, pos);
@@ -712,35 +724,16 @@ int JsonParser::Run(const char* buf, int n) {
             if (c == '{' || c == '[') {
               rc = OpenContainer(c == '{' ? kKindObject : kKindArray, p, false);
               ++p;
-            } else if (c == '"') {
-              scalarRoot_ = 1;
-              rootStarted_ = true;
-              if (BuildDOM) {
-                root_ = doc_.NewNode(nullptr, p);
-                if (root_ == nullptr) {
-                  rc = SetOutOfMemoryText(kOutOfMemory);
-                  break;
-                }
-                root_->valueStart = p;
-              }
-              tokenBegin_ = p;
-              escape_ = 0;
-              sawEscape_ = false;
-              ++p;
-              state_ = 7;
             } else {
-              scalarRoot_ = 1;
-              rootStarted_ = true;
-              if (BuildDOM) {
-                root_ = doc_.NewNode(nullptr, p);
-                if (root_ == nullptr) {
-                  rc = SetOutOfMemoryText(kOutOfMemory);
-                  break;
-                }
-                root_->valueStart = p;
+              rc = BeginScalarRoot(p);
+              if (rc != kOk) break;
+              if (c == '"') {
+                escape_ = 0;
+                sawEscape_ = false;
+                state_ = 7;
+              } else {
+                state_ = cls == 2 ? kStateRootNumber : kStateRootLiteral;
               }
-              tokenBegin_ = p;
-              state_ = cls == 2 ? kStateRootNumber : kStateRootLiteral;
               ++p;
             }
             break;

@@ -173,6 +173,9 @@ class JsonParser : public ComponentBase {
   int DocumentComplete();
   int ReportWhitespace(const char* buf, int start, int end);
   int NewRoot(int position);
+  // A document whose root is the scalar starting at position (its node when
+  // building the tree); 0 or the out-of-memory code.
+  int BeginScalarRoot(int position);
   int SetToken(const char* data, int length);
   // name: non-NULL when the text is a member name (no quotes to strip).
   int StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field);

@@ -128,6 +128,16 @@ JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& 
   return nullptr;
 }
 
+// The child a split step names: by name, or by its index counted from base
+// (which the child then records as its suffix); NULL when there is none.
+JsonNode* StepChild(JsonNode* node, const StepParts& parts, int base) {
+  if (!parts.hasIndex) return node->FindChildByName(parts.name.Data());
+  int suffix = 0;
+  JsonNode* next = IndexedChild(node, parts, base, suffix);
+  if (next != nullptr) next->indexSuffix = suffix + 1;
+  return next;
+}
+
 }  // namespace
 
 // ---- PathSegmentList ------------------------------------------------------
@@ -282,16 +292,7 @@ JsonNode* JsonParser::ResolveXPath(const char* path) {
       node = node->firstChild;
     } else {
       if (SplitStep(s, len, parts) != kOk) return nullptr;
-      if (!parts.hasIndex) {
-        node = node->FindChildByName(parts.name.Data());
-      } else {
-        int suffix = 0;
-        JsonNode* next = IndexedChild(node, parts, 1, suffix);
-        if (next != nullptr) {
-          next->indexSuffix = suffix + 1;
-        }
-        node = next;
-      }
+      node = StepChild(node, parts, 1);
     }
   }
   return node;
@@ -307,16 +308,7 @@ JsonNode* JsonParser::ResolveJsonPath(const char* path) {
     if (std::strcmp(s, "$") == 0 || std::strcmp(s, "@") == 0) continue;
     if (std::strcmp(s, "..") == 0) return nullptr;  // recursive descent is not supported
     if (SplitStep(s, static_cast<int>(std::strlen(s)), parts) != kOk) return nullptr;
-    if (!parts.hasIndex) {
-      node = node->FindChildByName(parts.name.Data());
-      continue;
-    }
-    int suffix = 0;
-    JsonNode* next = IndexedChild(node, parts, 0, suffix);
-    if (next != nullptr) {
-      next->indexSuffix = suffix + 1;
-    }
-    node = next;
+    node = StepChild(node, parts, 0);
   }
   return node;
 }
