@@ -9,27 +9,7 @@
 
 #include "velquor.h"
 
-static int g_failures = 0;
-
-#define CHECK(cond)                                                                \
-  do {                                                                             \
-    if (!(cond)) {                                                                 \
-      fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond);     \
-      ++g_failures;                                                                \
-    }                                                                              \
-  } while (0)
-
-#define CHECK_STR(actual, expected)                                                                      \
-  do {                                                                                                   \
-    const char* a_ = (const char*)(actual);                                                              \
-    if (a_ == NULL || strcmp(a_, (expected)) != 0) {                                                     \
-      fprintf(stderr, "%s:%d: got \"%s\", want \"%s\"\n", __FILE__, __LINE__, a_ ? a_ : "(null)", (expected)); \
-      ++g_failures;                                                                                      \
-    }                                                                                                    \
-  } while (0)
-
-#define AS_PTR(v) ((void*)(intptr_t)(v))
-#define AS_INT(p) ((int)(intptr_t)(p))
+#include "foundation/host_check.h"
 
 /* ---- recording sink ---------------------------------------------------------- */
 
@@ -412,9 +392,5 @@ int main(void) {
   TestWriting();
   TestFiles();
   CHECK(Velquor_XML_StaticDestroy() == 0);
-  if (g_failures != 0) {
-    fprintf(stderr, "%d failures\n", g_failures);
-    return 1;
-  }
-  return 0;
+  return HostChecksDone("XML component host");
 }
