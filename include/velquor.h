@@ -64,6 +64,23 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * no text). Ops 1 and 2 with the slot's current pointer change nothing. */
 VELQUOR_API void* Velquor_EvtStr(void* slot, int op, const char* text);
 
+/* Drives a stream object of the host bridge: a record whose first field
+ * points to a table of fifteen operations, each called with the object first.
+ *   500 read(args[0] buffer, args[1] count, out)     table entry 10
+ *   501 write(args[0] buffer, args[1] count, out)    entry 11
+ *   502 seek(*(int64_t*)args[0], args[1] whence, out) entry 12
+ *   503 flush()                                      entry 13
+ *   504 close(args, out), then release()             entries 14 and 3; 0
+ *   505 query(*(int32_t*)args), one byte at out      entry 7; 0
+ *   506 length(), int64_t at out                     entry 8; 0
+ *   507 set(*(int64_t*)args[0])                      entry 9
+ *   508 error text(), const char* at out             entry 4; 0
+ *   509 error code(), int32_t at out                 entry 5; 0
+ * Entries 0 and 1 (destructors), 2 and 6 are not called; other ops give 0.
+ * With a NULL stream 504 gives 0, 505 stores 0, 508 stores "Invalid stream
+ * pointer.", 509 stores -1, and every other op returns -1. */
+VELQUOR_API int Velquor_Stream(void* stream, int op, void** args, void* out);
+
 /* The fourteen functions of component Comp:
  *   StaticInit, StaticDestroy      0; nothing to set up or release.
  *   Create(sink, context, flags)   a new handle (NULL when memory runs out);

@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev
   openssl libssl-dev
   python3-cryptography-vectors
+  ca-certificates
+  libgmp-dev
 )
 
 missing=()

@@ -17,7 +17,9 @@ run_suite() {
 }
 
 echo "== build and test"
-run_suite build -DVELQUOR_BENCH=ON
+run_suite build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DVELQUOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  run_suite build-asan -DVELQUOR_TESTS=ON -DVELQUOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+echo "== fuzz targets, briefly (ASan and UBSan, libFuzzer)"
+./scripts/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-10}"

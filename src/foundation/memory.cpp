@@ -32,8 +32,10 @@ void FreeBlock(void* block, std::size_t size) {
 
 void SecureZero(void* data, std::size_t size) {
   if (data == nullptr || size == 0) return;
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-  while (size--) *p++ = 0;
+  std::memset(data, 0, size);
+  // The barrier makes the compiler assume the zeroed bytes are read, so the
+  // memset cannot be dropped as a dead store.
+  __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 
 namespace memory_test_seam {

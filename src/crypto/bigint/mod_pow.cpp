@@ -1,0 +1,289 @@
+#include <cstring>
+
+#include "crypto/bigint/big_integer.h"
+#include "crypto/bigint/big_magnitude.h"
+#include "crypto/bigint/word_arith.h"
+
+namespace velquor {
+
+using bigint_detail::AllocateWords;
+using bigint_detail::FreeWords;
+
+namespace {
+
+// A scratch word array that frees (and wipes) itself.
+struct Scratch {
+  uint32_t* words;
+  int count;
+  explicit Scratch(int n) : words(AllocateWords(n)), count(n) {}
+  ~Scratch() { FreeWords(words, count); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
+inline int ExponentBit(const BigInteger& e, int i) {
+  return static_cast<int>((e.words[e.length - 1 - (i >> 5)] >> (i & 31)) & 1);
+}
+
+// Window size for an exponent of `ebits` bits; 65537 takes no table.
+int WindowSize(const BigInteger& exponent, int ebits) {
+  if (exponent.length == 1 && exponent.words[0] == 65537) return 0;
+  static const int kThresholds[] = {7, 25, 81, 241, 673, 1793, 2147483647};
+  int w = 0;
+  while (ebits > kThresholds[w]) ++w;
+  return w;
+}
+
+// The sliding window over the exponent, shared by both word sizes: calls
+// square() for every exponent bit after the first window and
+// multiply(entry) at each window's lowest 1 bit; start(entry) begins.
+template <typename Start, typename Square, typename Multiply>
+void SlideWindow(const BigInteger& exponent, int ebits, int w, Start start, Square square, Multiply multiply) {
+  bool started = false;
+  int i = ebits - 1;
+  while (i >= 0) {
+    if (ExponentBit(exponent, i) == 0) {
+      square();
+      --i;
+      continue;
+    }
+    // A window of up to w + 1 bits from bit i down, ending on a 1 bit.
+    int low = i - w < 0 ? 0 : i - w;
+    while (ExponentBit(exponent, low) == 0) ++low;
+    uint32_t value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
+    const int entry = static_cast<int>((value - 1) / 2);
+    if (!started) {
+      start(entry);
+      started = true;
+    } else {
+      for (int k = i; k >= low; --k) square();
+      multiply(entry);
+    }
+    i = low - 1;
+  }
+}
+
+// base * 2^shift mod modulus, right-aligned in `words` words (most significant first).
+void ToMontgomeryForm(const BigInteger& base, const BigInteger& modulus, int shift, uint32_t* out, int words) {
+  BigMagnitude x(base.words, base.length);
+  x.ShiftLeft(shift);
+  BigMagnitude mm(modulus.words, modulus.length);
+  BigMagnitude q;
+  BigMagnitude r;
+  x.Divide(mm, q, r);
+  std::memset(out, 0, sizeof(uint32_t) * static_cast<std::size_t>(words));
+  std::memcpy(out + (words - r.length), r.words + r.offset, sizeof(uint32_t) * static_cast<std::size_t>(r.length));
+}
+
+#if defined(VELQUOR_BIGINT_LIMB64)
+// base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
+// Montgomery multiplication on 64-bit limbs with a left-to-right sliding
+// window; R = 2^(64 n) for n limbs.
+BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus) {
+  using namespace bigint_detail;
+  if (exponent.IsOne()) return base;
+  if (base.IsZero()) return BigInteger::Zero;
+  const int ebits = exponent.BitLength();
+  const int w = WindowSize(exponent, ebits);
+  const int n = (modulus.length + 1) / 2;
+  const int tableSize = 1 << w;
+  // Limb arrays: modulus, table, two double-length products, accumulator.
+  Scratch scratch(2 * (n + tableSize * n + 4 * n + n));
+  uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
+  uint64_t* table = m + n;
+  uint64_t* t = table + tableSize * n;
+  uint64_t* acc = t + 4 * n;
+  ToLimbs(modulus.words, modulus.length, m);
+  const uint64_t inv = 0 - InverseMod64(m[0]);
+  const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
+  {
+    Scratch entry(2 * n);
+    ToMontgomeryForm(base, modulus, 64 * n, entry.words, 2 * n);
+    ToLimbs(entry.words, 2 * n, table);
+  }
+  if (tableSize > 1) {
+    uint64_t* sq = t + 2 * n;  // entry0^2 in Montgomery form, n limbs
+    SquareLimbs(table, n, t);
+    MontgomeryReduceLimbs(t, m, n, inv, sq);
+    for (int i = 1; i < tableSize; ++i) {
+      MultiplyLimbs(table + (i - 1) * n, n, sq, n, t);
+      MontgomeryReduceLimbs(t, m, n, inv, table + i * n);
+    }
+  }
+  SlideWindow(
+      exponent, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); },
+      [&]() {
+        SquareLimbs(acc, n, t);
+        MontgomeryReduceLimbs(t, m, n, inv, acc);
+      },
+      [&](int entry) {
+        MultiplyLimbs(acc, n, table + entry * n, n, t);
+        MontgomeryReduceLimbs(t, m, n, inv, acc);
+      });
+  // Leave Montgomery form: reduce the accumulator padded with zero limbs.
+  std::memcpy(t, acc, rowBytes);
+  std::memset(t + n, 0, rowBytes);
+  MontgomeryReduceLimbs(t, m, n, inv, acc);
+  uint32_t* out = AllocateWords(modulus.length);
+  FromLimbs(acc, out, modulus.length);
+  BigInteger result;
+  result.AdoptWords(out, modulus.length, 1);
+  return result;
+}
+#else
+// base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
+// Montgomery multiplication with a left-to-right sliding window.
+BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const BigInteger& modulus) {
+  if (exponent.IsOne()) return base;
+  if (base.IsZero()) return BigInteger::Zero;
+  const int ebits = exponent.BitLength();
+  const int w = WindowSize(exponent, ebits);
+  const int mlen = modulus.length;
+  const uint32_t* m = modulus.words;
+  const uint32_t inv = 0u - bigint_detail::InverseMod32(m[mlen - 1]);
+  const int tableSize = 1 << w;
+  const std::size_t rowBytes = sizeof(uint32_t) * static_cast<std::size_t>(mlen);
+
+  Scratch table(tableSize * mlen);
+  Scratch a(2 * mlen);
+  Scratch acc(mlen);
+  ToMontgomeryForm(base, modulus, 32 * mlen, table.words, mlen);
+  if (tableSize > 1) {
+    // t = entry0^2 (Montgomery); entry i = entry i-1 * t.
+    Scratch t(mlen);
+    bigint_detail::SquareToLength(table.words, mlen, a.words);
+    bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
+    std::memcpy(t.words, a.words, rowBytes);
+    for (int i = 1; i < tableSize; ++i) {
+      bigint_detail::MultiplyToLength(table.words + (i - 1) * mlen, mlen, t.words, mlen, a.words);
+      bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
+      std::memcpy(table.words + i * mlen, a.words, rowBytes);
+    }
+  }
+  SlideWindow(
+      exponent, ebits, w, [&](int entry) { std::memcpy(acc.words, table.words + entry * mlen, rowBytes); },
+      [&]() {
+        bigint_detail::SquareToLength(acc.words, mlen, a.words);
+        bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
+        std::memcpy(acc.words, a.words, rowBytes);
+      },
+      [&](int entry) {
+        bigint_detail::MultiplyToLength(acc.words, mlen, table.words + entry * mlen, mlen, a.words);
+        bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
+        std::memcpy(acc.words, a.words, rowBytes);
+      });
+  // Leave Montgomery form: reduce the accumulator padded with zero words.
+  std::memset(a.words, 0, rowBytes);
+  std::memcpy(a.words + mlen, acc.words, rowBytes);
+  bigint_detail::MontgomeryReduce(a.words, 2 * mlen, m, mlen, inv);
+  uint32_t* out = AllocateWords(mlen);
+  std::memcpy(out, a.words, rowBytes);
+  BigInteger result;
+  result.AdoptWords(out, mlen, 1);
+  return result;
+}
+#endif
+
+// x mod 2^p for a non-negative x.
+BigInteger ReducePowerOfTwo(const BigInteger& x, int p) {
+  if (x.BitLength() <= p) return x;
+  int n = (p + 31) / 32;
+  if (n == 0) return BigInteger::Zero;
+  uint32_t* w = AllocateWords(n);
+  std::memcpy(w, x.words + (x.length - n), sizeof(uint32_t) * static_cast<std::size_t>(n));
+  int excess = 32 * n - p;
+  if (excess != 0) w[0] &= 0xFFFFFFFFu >> excess;
+  BigInteger r;
+  r.AdoptWords(w, n, 1);
+  return r;
+}
+
+// base^exponent mod 2^p; base non-negative.
+BigInteger ModPowPowerOfTwo(const BigInteger& base, const BigInteger& exponent, int p) {
+  BigInteger result = BigInteger::One;
+  BigInteger b = ReducePowerOfTwo(base, p);
+  int limit = exponent.BitLength();
+  // An odd base has order dividing 2^(p-1), so higher exponent bits add nothing.
+  if (base.IsOdd() && p - 1 < limit) limit = p - 1;
+  for (int i = 0; i < limit; ++i) {
+    if (exponent.TestBit(i)) result = ReducePowerOfTwo(result.Multiply(b), p);
+    if (i + 1 < limit) b = ReducePowerOfTwo(b.Square(), p);
+  }
+  // 2^p divides everything when p is 0 (modulus factor 1).
+  return p == 0 ? BigInteger::Zero : result;
+}
+
+}  // namespace
+
+int BigInteger::ModPow(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const {
+  if (modulus.sign <= 0) return bigint_codes::kBadModulus;
+  if (exponent.IsZero() || IsOne()) {
+    out = modulus.IsOne() ? Zero : One;
+    return 0;
+  }
+  if (IsZero() && exponent.sign > 0) {
+    out = Zero;
+    return 0;
+  }
+  if (sign < 0 && length == 1 && words[0] == 1 && !exponent.IsOdd()) {
+    out = modulus.IsOne() ? Zero : One;
+    return 0;
+  }
+  const bool invert = exponent.sign < 0;
+  BigInteger e = invert ? exponent.Negate() : exponent;
+  BigInteger base;
+  if (sign >= 0 && CompareMagnitudes(words, length, modulus.words, modulus.length) < 0) {
+    base = *this;
+  } else {
+    Mod(modulus, base);
+  }
+  BigInteger result;
+  if (modulus.IsOdd()) {
+    result = OddModPow(base, e, modulus);
+  } else {
+    int p = modulus.LowestSetBit();
+    BigInteger m1 = modulus.ShiftRight(p);
+    BigInteger m2 = One.ShiftLeft(p);
+    BigInteger base2;
+    if (sign >= 0 && CompareMagnitudes(words, length, m1.words, m1.length) < 0) {
+      base2 = *this;
+    } else {
+      Mod(m1, base2);
+    }
+    BigInteger a1 = m1.IsOne() ? Zero : OddModPow(base2, e, m1);
+    BigInteger a2 = ModPowPowerOfTwo(base, e, p);
+    BigInteger y1;
+    BigInteger y2;
+    m2.ModInverse(m1, y1);
+    m1.ModInverse(m2, y2);
+    BigInteger sum = a1.Multiply(m2).Multiply(y1).Add(a2.Multiply(m1).Multiply(y2));
+    sum.Mod(modulus, result);
+  }
+  if (invert) return result.ModInverse(modulus, out);
+  out = static_cast<BigInteger&&>(result);
+  return 0;
+}
+
+int BigInteger::ModPowBinary(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const {
+  if (modulus.sign <= 0) {
+    out = One;
+    return bigint_codes::kBadModulus;
+  }
+  BigInteger result = One;
+  BigInteger b;
+  Mod(modulus, b);
+  BigInteger e = exponent.Abs();
+  while (e.sign > 0) {
+    if (e.IsOdd()) result.Multiply(b).Mod(modulus, result);
+    e = e.ShiftRight(1);
+    if (e.sign > 0) b.Square().Mod(modulus, b);
+  }
+  // 1 mod 1 is 0.
+  result.Mod(modulus, result);
+  if (exponent.sign < 0) return result.ModInverse(modulus, out);
+  out = static_cast<BigInteger&&>(result);
+  return 0;
+}
+
+}  // namespace velquor

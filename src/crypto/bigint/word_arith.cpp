@@ -1,0 +1,311 @@
+#include "crypto/bigint/word_arith.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/memory.h"  // AllocateBlock, FreeBlock
+
+namespace velquor {
+namespace bigint_detail {
+
+uint32_t* AllocateWords(int count) {
+  std::size_t size = static_cast<std::size_t>(count < 1 ? 1 : count) * sizeof(uint32_t);
+  void* block = AllocateBlock(size);
+  if (block == nullptr) {
+    std::fprintf(stderr, "velquor: out of memory in big-integer arithmetic\n");
+    std::abort();
+  }
+  return static_cast<uint32_t*>(block);
+}
+
+void FreeWords(uint32_t* words, int count) {
+  if (words == nullptr) return;
+  std::size_t size = static_cast<std::size_t>(count < 1 ? 1 : count) * sizeof(uint32_t);
+  // Numbers may be key material: wipe before release.
+  SecureZero(words, size);
+  FreeBlock(words, size);
+}
+
+int CompareWords(const uint32_t* a, const uint32_t* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+uint32_t InverseMod32(uint32_t x) {
+  uint32_t t = x;
+  for (int i = 0; i < 4; ++i) t *= 2u - x * t;
+  return t;
+}
+
+#if defined(VELQUOR_BIGINT_LIMB64)
+namespace {
+
+using u128 = unsigned __int128;
+
+// Below this many words the 32-bit loops win over the conversions.
+constexpr int kLimbThreshold = 8;
+
+// Scratch limbs: on the stack for the common sizes, from the heap beyond.
+class LimbBuffer {
+ public:
+  explicit LimbBuffer(int count) : count_(count) {
+    data_ = count <= kStack ? stack_ : reinterpret_cast<uint64_t*>(AllocateWords(2 * count));
+  }
+  ~LimbBuffer() {
+    if (data_ != stack_) FreeWords(reinterpret_cast<uint32_t*>(data_), 2 * count_);
+  }
+  LimbBuffer(const LimbBuffer&) = delete;
+  LimbBuffer& operator=(const LimbBuffer&) = delete;
+  uint64_t* data() { return data_; }
+
+ private:
+  static constexpr int kStack = 512;
+  uint64_t stack_[kStack];
+  uint64_t* data_;
+  int count_;
+};
+
+}  // namespace
+
+void ToLimbs(const uint32_t* words, int wordCount, uint64_t* limbs) {
+  int m = (wordCount + 1) / 2;
+  for (int i = 0; i < m; ++i) {
+    uint64_t lo = words[wordCount - 1 - 2 * i];
+    uint64_t hi = 2 * i + 1 < wordCount ? words[wordCount - 2 - 2 * i] : 0;
+    limbs[i] = lo | (hi << 32);
+  }
+}
+
+void FromLimbs(const uint64_t* limbs, uint32_t* words, int wordCount) {
+  for (int j = 0; j < wordCount; ++j) words[wordCount - 1 - j] = static_cast<uint32_t>(limbs[j >> 1] >> (32 * (j & 1)));
+}
+
+void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_t* z) {
+  uint64_t carry = 0;
+  for (int j = 0; j < yn; ++j) {
+    u128 p = static_cast<u128>(x[0]) * y[j] + carry;
+    z[j] = static_cast<uint64_t>(p);
+    carry = static_cast<uint64_t>(p >> 64);
+  }
+  z[yn] = carry;
+  for (int i = 1; i < xn; ++i) {
+    const uint64_t xi = x[i];
+    uint64_t* zr = z + i;
+    carry = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < yn; ++j) {
+      u128 p = static_cast<u128>(xi) * y[j] + zr[j] + carry;
+      zr[j] = static_cast<uint64_t>(p);
+      carry = static_cast<uint64_t>(p >> 64);
+    }
+    zr[yn] = carry;
+  }
+}
+
+void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
+  for (int k = 0; k < 2 * n; ++k) z[k] = 0;
+  for (int i = 0; i < n - 1; ++i) {
+    const uint64_t xi = x[i];
+    uint64_t carry = 0;
+#pragma GCC unroll 4
+    for (int j = i + 1; j < n; ++j) {
+      u128 p = static_cast<u128>(xi) * x[j] + z[i + j] + carry;
+      z[i + j] = static_cast<uint64_t>(p);
+      carry = static_cast<uint64_t>(p >> 64);
+    }
+    z[i + n] = carry;
+  }
+  uint64_t top = 0;
+  for (int k = 0; k < 2 * n; ++k) {
+    uint64_t w = z[k];
+    z[k] = (w << 1) | top;
+    top = w >> 63;
+  }
+  uint64_t carry = 0;
+  for (int i = 0; i < n; ++i) {
+    u128 p = static_cast<u128>(x[i]) * x[i] + z[2 * i] + carry;
+    z[2 * i] = static_cast<uint64_t>(p);
+    u128 h = (p >> 64) + z[2 * i + 1];
+    z[2 * i + 1] = static_cast<uint64_t>(h);
+    carry = static_cast<uint64_t>(h >> 64);
+  }
+}
+
+void MontgomeryReduceLimbs(uint64_t* t, const uint64_t* m, int n, uint64_t inv, uint64_t* out) {
+  uint64_t pending = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t q = t[i] * inv;
+    uint64_t* row = t + i;
+    uint64_t carry = 0;
+    // Unrolled: the loop overhead is a large share of this short body.
+#pragma GCC unroll 4
+    for (int j = 0; j < n; ++j) {
+      u128 p = static_cast<u128>(q) * m[j] + row[j] + carry;
+      row[j] = static_cast<uint64_t>(p);
+      carry = static_cast<uint64_t>(p >> 64);
+    }
+    u128 s = static_cast<u128>(row[n]) + carry + pending;
+    row[n] = static_cast<uint64_t>(s);
+    pending = static_cast<uint64_t>(s >> 64);
+  }
+  // The result is t[n .. 2n - 1] plus pending * 2^(64 n); it is below 2m.
+  const uint64_t* hi = t + n;
+  bool subtract = pending != 0;
+  if (!subtract) {
+    subtract = true;  // hi >= m unless a word decides otherwise
+    for (int j = n - 1; j >= 0; --j) {
+      if (hi[j] != m[j]) {
+        subtract = hi[j] > m[j];
+        break;
+      }
+    }
+  }
+  if (subtract) {
+    uint64_t borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      u128 d = static_cast<u128>(hi[j]) - m[j] - borrow;
+      out[j] = static_cast<uint64_t>(d);
+      borrow = static_cast<uint64_t>(d >> 64) & 1;
+    }
+  } else {
+    for (int j = 0; j < n; ++j) out[j] = hi[j];
+  }
+}
+
+uint64_t InverseMod64(uint64_t x) {
+  uint64_t t = x;
+  for (int i = 0; i < 5; ++i) t *= 2 - x * t;
+  return t;
+}
+#endif
+
+void MultiplyToLength(const uint32_t* x, int xlen, const uint32_t* y, int ylen, uint32_t* z) {
+#if defined(VELQUOR_BIGINT_LIMB64)
+  if (xlen >= kLimbThreshold && ylen >= kLimbThreshold) {
+    const int xn = (xlen + 1) / 2;
+    const int yn = (ylen + 1) / 2;
+    LimbBuffer buffer(2 * (xn + yn));
+    uint64_t* xl = buffer.data();
+    uint64_t* yl = xl + xn;
+    uint64_t* zl = yl + yn;
+    ToLimbs(x, xlen, xl);
+    ToLimbs(y, ylen, yl);
+    MultiplyLimbs(xl, xn, yl, yn, zl);
+    FromLimbs(zl, z, xlen + ylen);
+    return;
+  }
+#endif
+  // Indexes count from the least significant end: X(i) = x[xlen - 1 - i].
+  const uint32_t* xe = x + xlen - 1;
+  const uint32_t* ye = y + ylen - 1;
+  uint32_t* ze = z + xlen + ylen - 1;
+  uint64_t carry = 0;
+  uint64_t x0 = *xe;
+  for (int j = 0; j < ylen; ++j) {
+    uint64_t p = x0 * ye[-j] + carry;
+    ze[-j] = static_cast<uint32_t>(p);
+    carry = p >> 32;
+  }
+  ze[-ylen] = static_cast<uint32_t>(carry);
+  for (int i = 1; i < xlen; ++i) {
+    uint64_t xi = xe[-i];
+    uint32_t* zr = ze - i;
+    carry = 0;
+    for (int j = 0; j < ylen; ++j) {
+      uint64_t p = xi * ye[-j] + zr[-j] + carry;
+      zr[-j] = static_cast<uint32_t>(p);
+      carry = p >> 32;
+    }
+    zr[-ylen] = static_cast<uint32_t>(carry);
+  }
+}
+
+void SquareToLength(const uint32_t* x, int len, uint32_t* z) {
+#if defined(VELQUOR_BIGINT_LIMB64)
+  if (len >= kLimbThreshold) {
+    const int n = (len + 1) / 2;
+    LimbBuffer buffer(3 * n);
+    uint64_t* xl = buffer.data();
+    uint64_t* zl = xl + n;
+    ToLimbs(x, len, xl);
+    SquareLimbs(xl, n, zl);
+    FromLimbs(zl, z, 2 * len);
+    return;
+  }
+#endif
+  const uint32_t* xe = x + len - 1;
+  uint32_t* ze = z + 2 * len - 1;
+  std::memset(z, 0, sizeof(uint32_t) * static_cast<std::size_t>(2 * len));
+  // Cross products x_i * x_j for i < j, each once.
+  for (int i = 0; i < len - 1; ++i) {
+    uint64_t xi = xe[-i];
+    uint64_t carry = 0;
+    for (int j = i + 1; j < len; ++j) {
+      uint64_t p = xi * xe[-j] + ze[-(i + j)] + carry;
+      ze[-(i + j)] = static_cast<uint32_t>(p);
+      carry = p >> 32;
+    }
+    ze[-(i + len)] = static_cast<uint32_t>(carry);
+  }
+  // Double them.
+  uint32_t top = 0;
+  for (int k = 0; k < 2 * len; ++k) {
+    uint32_t w = ze[-k];
+    ze[-k] = (w << 1) | top;
+    top = w >> 31;
+  }
+  // Add the squares of the single words.
+  uint64_t carry = 0;
+  for (int i = 0; i < len; ++i) {
+    uint64_t xi = xe[-i];
+    uint64_t p = xi * xi + ze[-2 * i] + carry;
+    ze[-2 * i] = static_cast<uint32_t>(p);
+    uint64_t h = (p >> 32) + ze[-(2 * i + 1)];
+    ze[-(2 * i + 1)] = static_cast<uint32_t>(h);
+    carry = h >> 32;
+  }
+}
+
+void MontgomeryReduce(uint32_t* n, int nlen, const uint32_t* m, int mlen, uint32_t inv) {
+  uint32_t* ne = n + nlen - 1;
+  const uint32_t* me = m + mlen - 1;
+  uint32_t overflow = 0;  // carry out of the top of n
+  uint32_t pending = 0;   // carry waiting at position i + mlen
+  for (int i = 0; i < mlen; ++i) {
+    uint64_t q = static_cast<uint32_t>(ne[-i] * inv);
+    uint32_t* row = ne - i;
+    uint64_t carry = 0;
+    for (int j = 0; j < mlen; ++j) {
+      uint64_t p = q * me[-j] + row[-j] + carry;
+      row[-j] = static_cast<uint32_t>(p);
+      carry = p >> 32;
+    }
+    // Fold the row's carry and the one left from the previous row into the
+    // word just above the row; what overflows moves one word up next time.
+    uint64_t s = static_cast<uint64_t>(row[-mlen]) + carry + pending;
+    row[-mlen] = static_cast<uint32_t>(s);
+    pending = static_cast<uint32_t>(s >> 32);
+  }
+  // The last row's carry lies above the top word of n.
+  overflow = pending;
+  // Top mlen words: n[0 .. mlen - 1]; subtract m while it overflowed or is >= m.
+  auto subtract = [&]() {
+    int64_t borrow = 0;
+    for (int j = mlen - 1; j >= 0; --j) {
+      int64_t d = static_cast<int64_t>(n[j]) - me[-(mlen - 1 - j)] + borrow;
+      n[j] = static_cast<uint32_t>(d);
+      borrow = d >> 32;
+    }
+    return borrow;
+  };
+  while (overflow > 0) {
+    if (subtract() != 0) --overflow;
+  }
+  while (CompareWords(n, m, mlen) >= 0) subtract();
+}
+
+}  // namespace bigint_detail
+}  // namespace velquor

@@ -1,0 +1,210 @@
+// ChaCha20 block function and stream, and the ChaCha20-Poly1305 AEAD (RFC 8439).
+#include "crypto/cipher/chacha20.h"
+
+#include <cstring>
+
+#include "crypto/ct_utils.h"
+#include "foundation/memory.h"
+#include "foundation/result_codes.h"
+
+namespace velquor {
+namespace {
+
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+#define QR(a, b, c, d)   \
+  a += b;                \
+  d = Rotl(d ^ a, 16);   \
+  c += d;                \
+  b = Rotl(b ^ c, 12);   \
+  a += b;                \
+  d = Rotl(d ^ a, 8);    \
+  c += d;                \
+  b = Rotl(b ^ c, 7);
+
+constexpr int kBadNonce = 3000;
+constexpr int kBadKey = 3001;
+
+}  // namespace
+
+int ChaCha20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen, uint64_t counter) {
+  if (keyLen != 32) return kBadKey;
+  if (nonceLen == 24) {
+    // XChaCha20: HChaCha20 of the key and the first 16 nonce bytes gives the key
+    // of a ChaCha20 with the nonce 0^32 || the last 8 nonce bytes.
+    uint32_t x[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+    for (int i = 0; i < 8; ++i) x[4 + i] = Le32(key + 4 * i);
+    for (int i = 0; i < 4; ++i) x[12 + i] = Le32(nonce + 4 * i);
+    for (int i = 0; i < 10; ++i) {
+      QR(x[0], x[4], x[8], x[12]);
+      QR(x[1], x[5], x[9], x[13]);
+      QR(x[2], x[6], x[10], x[14]);
+      QR(x[3], x[7], x[11], x[15]);
+      QR(x[0], x[5], x[10], x[15]);
+      QR(x[1], x[6], x[11], x[12]);
+      QR(x[2], x[7], x[8], x[13]);
+      QR(x[3], x[4], x[9], x[14]);
+    }
+    uint8_t subkey[32];
+    uint8_t n12[12] = {};
+    const uint32_t words[8] = {x[0], x[1], x[2], x[3], x[12], x[13], x[14], x[15]};
+    for (int i = 0; i < 8; ++i)
+      for (int b = 0; b < 4; ++b) subkey[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+    std::memcpy(n12 + 4, nonce + 16, 8);
+    const int rc = Setup(subkey, 32, n12, 12, counter);
+    SecureZero(subkey, sizeof(subkey));
+    SecureZero(x, sizeof(x));
+    return rc;
+  }
+  if (nonceLen != 8 && nonceLen != 12) return kBadNonce;
+  state_[0] = 0x61707865;
+  state_[1] = 0x3320646e;
+  state_[2] = 0x79622d32;
+  state_[3] = 0x6b206574;
+  for (int i = 0; i < 8; ++i) state_[4 + i] = Le32(key + 4 * i);
+  if (nonceLen == 12) {
+    state_[12] = static_cast<uint32_t>(counter);
+    for (int i = 0; i < 3; ++i) state_[13 + i] = Le32(nonce + 4 * i);
+  } else {
+    state_[12] = static_cast<uint32_t>(counter >> 32);
+    state_[13] = static_cast<uint32_t>(counter);
+    state_[14] = Le32(nonce);
+    state_[15] = Le32(nonce + 4);
+  }
+  position_ = 0;
+  return kOk;
+}
+
+void ChaCha20Cipher::Reset() {
+  SecureZero(state_, sizeof(state_));
+  SecureZero(work_, sizeof(work_));
+  SecureZero(keystream_, sizeof(keystream_));
+  position_ = 0;
+}
+
+void ChaCha20Cipher::Block() {
+  uint32_t x[16];
+  std::memcpy(x, state_, sizeof(x));
+  for (int i = 0; i < 10; ++i) {
+    QR(x[0], x[4], x[8], x[12]);
+    QR(x[1], x[5], x[9], x[13]);
+    QR(x[2], x[6], x[10], x[14]);
+    QR(x[3], x[7], x[11], x[15]);
+    QR(x[0], x[5], x[10], x[15]);
+    QR(x[1], x[6], x[11], x[12]);
+    QR(x[2], x[7], x[8], x[13]);
+    QR(x[3], x[4], x[9], x[14]);
+  }
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t v = x[i] + state_[i];
+    work_[i] = x[i];
+    keystream_[4 * i] = static_cast<uint8_t>(v);
+    keystream_[4 * i + 1] = static_cast<uint8_t>(v >> 8);
+    keystream_[4 * i + 2] = static_cast<uint8_t>(v >> 16);
+    keystream_[4 * i + 3] = static_cast<uint8_t>(v >> 24);
+  }
+}
+
+void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
+  int i = 0;
+  while (i < length) {
+    if (position_ == 0) {
+      Block();
+      ++state_[12];
+    }
+    if (position_ == 0 && length - i >= 64) {
+      uint64_t a[8], k[8];
+      std::memcpy(a, in + i, 64);
+      std::memcpy(k, keystream_, 64);
+      for (int w = 0; w < 8; ++w) a[w] ^= k[w];
+      std::memcpy(out + i, a, 64);
+      i += 64;
+      continue;  // position stays 0: the whole block is used
+    }
+    int n = 64 - position_;
+    if (n > length - i) n = length - i;
+    for (int b = 0; b < n; ++b) out[i + b] = static_cast<uint8_t>(in[i + b] ^ keystream_[position_ + b]);
+    i += n;
+    position_ = (position_ + n) & 63;
+  }
+}
+
+int ChaCha20Poly1305Cipher::Init(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen,
+                                 uint64_t counter) {
+  Clear();
+  const int rc = chacha_.Setup(key, keyLen, nonce, nonceLen, counter);
+  if (rc != 0) return rc;
+  ready_ = true;
+  chacha_.Block();
+  ++chacha_.state_[12];
+  mac_.Init(chacha_.keystream_);
+  SecureZero(chacha_.keystream_, sizeof(chacha_.keystream_));
+  chacha_.position_ = 0;
+  return kOk;
+}
+
+void ChaCha20Poly1305Cipher::Clear() {
+  aad_.Clear();
+  aadDone_ = false;
+  ready_ = false;
+  ciphertextBytes_ = 0;
+  macBytes_ = 0;
+  chacha_.Reset();
+}
+
+void ChaCha20Poly1305Cipher::PadMac() {
+  static const uint8_t zeros[16] = {};
+  const int rem = static_cast<int>(macBytes_ & 15);
+  if (rem != 0) {
+    mac_.Update(zeros, 16 - rem);
+    macBytes_ += static_cast<uint64_t>(16 - rem);
+  }
+}
+
+void ChaCha20Poly1305Cipher::AddAad(const uint8_t* aad, int length) {
+  if (length > 0) {
+    aad_.AppendBytes(aad, length);
+    mac_.Update(aad, length);
+    macBytes_ += static_cast<uint64_t>(length);
+  }
+  PadMac();
+  aadDone_ = true;
+}
+
+int ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out, bool encrypting) {
+  if (!ready_) return kFailed;
+  if (length <= 0) return kOk;
+  ciphertextBytes_ += static_cast<uint64_t>(length);
+  if (!encrypting) mac_.Update(in, length);
+  chacha_.Xor(in, length, out);
+  if (encrypting) mac_.Update(out, length);
+  macBytes_ += static_cast<uint64_t>(length);
+  return kOk;
+}
+
+int ChaCha20Poly1305Cipher::Tag(uint8_t* tag, int& tagLen, bool compute) {
+  if (tag == nullptr || !ready_) return kFailed;
+  ready_ = false;  // one tag per message
+  PadMac();
+  uint8_t lengths[16];
+  const uint64_t aadLen = static_cast<uint64_t>(aad_.Length());
+  for (int i = 0; i < 8; ++i) {
+    lengths[i] = static_cast<uint8_t>(aadLen >> (8 * i));
+    lengths[8 + i] = static_cast<uint8_t>(ciphertextBytes_ >> (8 * i));
+  }
+  mac_.Update(lengths, 16);
+  const uint8_t* computed = mac_.Final();
+  if (compute) {
+    const int n = tagLen < 0 ? 0 : (tagLen > 16 ? 16 : tagLen);
+    std::memcpy(tag, computed, static_cast<size_t>(n));
+    tagLen = n;
+    return kOk;
+  }
+  return tagLen == 16 && ct::BytesEqual(tag, computed, 16) ? 0 : 1000;
+}
+
+}  // namespace velquor

@@ -1,0 +1,65 @@
+// Incremental AES-GCM: key, then IV, AAD and message in any number of pieces,
+// then the tag. GHASH uses the 4-bit table method.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/cipher/aes.h"
+
+namespace velquor {
+
+enum GcmResult : int {
+  kGcmWrongState = -1,
+  kGcmTagMismatch = 1000,
+  kGcmBlockLimit = 1001,
+};
+
+// True for the tag lengths in bytes that GCM allows: 4, 8 and 12 to 16.
+inline bool IsAllowedGcmTagLength(int bytes) { return bytes == 4 || bytes == 8 || (bytes >= 12 && bytes <= 16); }
+
+class AesGcmCipher {
+ public:
+  AesGcmCipher() = default;
+  AesGcmCipher(const AesGcmCipher&) = delete;
+  AesGcmCipher& operator=(const AesGcmCipher&) = delete;
+  ~AesGcmCipher();
+
+  // Clears all state, expands the key and builds the GHASH tables; 0 or 200.
+  int Setup(const uint8_t* key, int keyBytes);
+  // Appends IV bytes; -1 outside the IV state.
+  int AddIv(const uint8_t* iv, int length);
+  // Finishes the IV on the first call (-1 for an empty IV), then absorbs AAD;
+  // -1 once the message has started.
+  int AddAad(const uint8_t* aad, int length);
+  // Encrypts (reading `in` as plaintext) or decrypts (reading it as ciphertext)
+  // `length` bytes into `out`; 0, 1001 past the block limit, -1 in the IV state.
+  int Process(const uint8_t* in, int length, uint8_t* out, bool encrypt);
+  // compute: writes min(tagLength, 16) tag bytes and sets tagLength; -1 for a
+  // length GCM does not allow. verify: 0 when the tagLength bytes given equal
+  // the computed tag (constant-time), 1000 otherwise or for a disallowed length.
+  // -1 unless the message was started.
+  int Final(uint8_t* tag, int& tagLength, bool compute);
+  void CopyFrom(const AesGcmCipher& other);
+
+ private:
+  void Multiply(uint8_t* x) const;  // x = x * H in GF(2^128)
+  void FinishIv();
+  int NextKeystream();
+
+  AesBlockCipher aes_;
+  uint8_t ghash_[16] = {};
+  uint8_t counter_[16] = {};
+  uint8_t j0_[16] = {};
+  uint8_t work_[16] = {};
+  uint8_t buffer_[16] = {};  // the first IV bytes, then the current keystream block
+  int32_t bufferCount_ = 0;  // bytes absorbed into the current GHASH block
+  int32_t state_ = 0;
+  uint64_t aadBits_ = 0;
+  uint64_t messageBits_ = 0;
+  uint64_t hl_[16] = {};
+  uint64_t hh_[16] = {};
+  bool twelveByteIv_ = true;
+  uint32_t remainingBlocks_ = 0xFFFFFFFFu;
+};
+
+}  // namespace velquor

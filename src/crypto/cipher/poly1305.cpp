@@ -1,0 +1,168 @@
+// Poly1305 with five 26-bit limbs and 64-bit products.
+#include "crypto/cipher/poly1305.h"
+
+#include <cstring>
+
+#include "foundation/memory.h"
+
+namespace velquor {
+namespace {
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void StoreLe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+}  // namespace
+
+void Poly1305Mac::Init(const uint8_t* key) {
+  r_[0] = Le32(key) & 0x3ffffff;
+  r_[1] = (Le32(key + 3) >> 2) & 0x3ffff03;
+  r_[2] = (Le32(key + 6) >> 4) & 0x3ffc0ff;
+  r_[3] = (Le32(key + 9) >> 6) & 0x3f03fff;
+  r_[4] = (Le32(key + 12) >> 8) & 0x00fffff;
+  for (int i = 0; i < 4; ++i) s_[i] = Le32(key + 16 + 4 * i);
+  std::memset(h_, 0, sizeof(h_));
+  pending_ = 0;
+}
+
+void Poly1305Mac::Blocks(const uint8_t* m, int length, uint32_t hibit) {
+  const uint32_t r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
+  const uint32_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
+  uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
+  while (length >= 16) {
+    h0 += Le32(m) & 0x3ffffff;
+    h1 += (Le32(m + 3) >> 2) & 0x3ffffff;
+    h2 += (Le32(m + 6) >> 4) & 0x3ffffff;
+    h3 += (Le32(m + 9) >> 6) & 0x3ffffff;
+    h4 += (Le32(m + 12) >> 8) | hibit;
+    const uint64_t d0 = static_cast<uint64_t>(h0) * r0 + static_cast<uint64_t>(h1) * s4 +
+                        static_cast<uint64_t>(h2) * s3 + static_cast<uint64_t>(h3) * s2 +
+                        static_cast<uint64_t>(h4) * s1;
+    uint64_t d1 = static_cast<uint64_t>(h0) * r1 + static_cast<uint64_t>(h1) * r0 + static_cast<uint64_t>(h2) * s4 +
+                  static_cast<uint64_t>(h3) * s3 + static_cast<uint64_t>(h4) * s2;
+    uint64_t d2 = static_cast<uint64_t>(h0) * r2 + static_cast<uint64_t>(h1) * r1 + static_cast<uint64_t>(h2) * r0 +
+                  static_cast<uint64_t>(h3) * s4 + static_cast<uint64_t>(h4) * s3;
+    uint64_t d3 = static_cast<uint64_t>(h0) * r3 + static_cast<uint64_t>(h1) * r2 + static_cast<uint64_t>(h2) * r1 +
+                  static_cast<uint64_t>(h3) * r0 + static_cast<uint64_t>(h4) * s4;
+    uint64_t d4 = static_cast<uint64_t>(h0) * r4 + static_cast<uint64_t>(h1) * r3 + static_cast<uint64_t>(h2) * r2 +
+                  static_cast<uint64_t>(h3) * r1 + static_cast<uint64_t>(h4) * r0;
+    uint32_t c = static_cast<uint32_t>(d0 >> 26);
+    h0 = static_cast<uint32_t>(d0) & 0x3ffffff;
+    d1 += c;
+    c = static_cast<uint32_t>(d1 >> 26);
+    h1 = static_cast<uint32_t>(d1) & 0x3ffffff;
+    d2 += c;
+    c = static_cast<uint32_t>(d2 >> 26);
+    h2 = static_cast<uint32_t>(d2) & 0x3ffffff;
+    d3 += c;
+    c = static_cast<uint32_t>(d3 >> 26);
+    h3 = static_cast<uint32_t>(d3) & 0x3ffffff;
+    d4 += c;
+    c = static_cast<uint32_t>(d4 >> 26);
+    h4 = static_cast<uint32_t>(d4) & 0x3ffffff;
+    h0 += c * 5;
+    c = h0 >> 26;
+    h0 &= 0x3ffffff;
+    h1 += c;
+    m += 16;
+    length -= 16;
+  }
+  h_[0] = h0;
+  h_[1] = h1;
+  h_[2] = h2;
+  h_[3] = h3;
+  h_[4] = h4;
+}
+
+void Poly1305Mac::Update(const uint8_t* data, int length) {
+  if (length <= 0) return;
+  if (pending_ > 0) {
+    int take = 16 - pending_;
+    if (take > length) take = length;
+    std::memcpy(buffer_ + pending_, data, static_cast<size_t>(take));
+    pending_ += take;
+    data += take;
+    length -= take;
+    if (pending_ < 16) return;
+    Blocks(buffer_, 16, 1u << 24);
+    pending_ = 0;
+  }
+  const int whole = length & ~15;
+  if (whole > 0) Blocks(data, whole, 1u << 24);
+  data += whole;
+  length -= whole;
+  if (length > 0) {
+    std::memcpy(buffer_, data, static_cast<size_t>(length));
+    pending_ = length;
+  }
+}
+
+const uint8_t* Poly1305Mac::Final() {
+  if (pending_ > 0) {
+    buffer_[pending_] = 1;
+    for (int i = pending_ + 1; i < 16; ++i) buffer_[i] = 0;
+    Blocks(buffer_, 16, 0);
+  }
+  uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
+  uint32_t c = h1 >> 26;
+  h1 &= 0x3ffffff;
+  h2 += c;
+  c = h2 >> 26;
+  h2 &= 0x3ffffff;
+  h3 += c;
+  c = h3 >> 26;
+  h3 &= 0x3ffffff;
+  h4 += c;
+  c = h4 >> 26;
+  h4 &= 0x3ffffff;
+  h0 += c * 5;
+  c = h0 >> 26;
+  h0 &= 0x3ffffff;
+  h1 += c;
+  // g = h + 5 - 2^130; take g when it does not borrow.
+  uint32_t g0 = h0 + 5;
+  c = g0 >> 26;
+  g0 &= 0x3ffffff;
+  uint32_t g1 = h1 + c;
+  c = g1 >> 26;
+  g1 &= 0x3ffffff;
+  uint32_t g2 = h2 + c;
+  c = g2 >> 26;
+  g2 &= 0x3ffffff;
+  uint32_t g3 = h3 + c;
+  c = g3 >> 26;
+  g3 &= 0x3ffffff;
+  const uint32_t g4 = h4 + c - (1u << 26);
+  uint32_t mask = (g4 >> 31) - 1;  // all ones when g4 did not borrow
+  h0 = (h0 & ~mask) | (g0 & mask);
+  h1 = (h1 & ~mask) | (g1 & mask);
+  h2 = (h2 & ~mask) | (g2 & mask);
+  h3 = (h3 & ~mask) | (g3 & mask);
+  h4 = (h4 & ~mask) | (g4 & mask);
+  // h mod 2^128, plus s.
+  h0 = h0 | (h1 << 26);
+  h1 = (h1 >> 6) | (h2 << 20);
+  h2 = (h2 >> 12) | (h3 << 14);
+  h3 = (h3 >> 18) | (h4 << 8);
+  uint64_t f = static_cast<uint64_t>(h0) + s_[0];
+  StoreLe32(tag_, static_cast<uint32_t>(f));
+  f = static_cast<uint64_t>(h1) + s_[1] + (f >> 32);
+  StoreLe32(tag_ + 4, static_cast<uint32_t>(f));
+  f = static_cast<uint64_t>(h2) + s_[2] + (f >> 32);
+  StoreLe32(tag_ + 8, static_cast<uint32_t>(f));
+  f = static_cast<uint64_t>(h3) + s_[3] + (f >> 32);
+  StoreLe32(tag_ + 12, static_cast<uint32_t>(f));
+  SecureZero(h_, sizeof(h_));
+  SecureZero(r_, sizeof(r_));
+  SecureZero(s_, sizeof(s_));
+  SecureZero(buffer_, sizeof(buffer_));
+  pending_ = 0;
+  return tag_;
+}
+
+}  // namespace velquor

@@ -1,0 +1,148 @@
+// Salsa20 core and stream; XSalsa20 through HSalsa20.
+#include "crypto/cipher/salsa20.h"
+
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "foundation/result_codes.h"
+
+namespace velquor {
+namespace {
+
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+void DoubleRounds(uint32_t* x, int rounds) {
+  for (int i = 0; i < rounds; i += 2) {
+    x[4] ^= Rotl(x[0] + x[12], 7);
+    x[8] ^= Rotl(x[4] + x[0], 9);
+    x[12] ^= Rotl(x[8] + x[4], 13);
+    x[0] ^= Rotl(x[12] + x[8], 18);
+    x[9] ^= Rotl(x[5] + x[1], 7);
+    x[13] ^= Rotl(x[9] + x[5], 9);
+    x[1] ^= Rotl(x[13] + x[9], 13);
+    x[5] ^= Rotl(x[1] + x[13], 18);
+    x[14] ^= Rotl(x[10] + x[6], 7);
+    x[2] ^= Rotl(x[14] + x[10], 9);
+    x[6] ^= Rotl(x[2] + x[14], 13);
+    x[10] ^= Rotl(x[6] + x[2], 18);
+    x[3] ^= Rotl(x[15] + x[11], 7);
+    x[7] ^= Rotl(x[3] + x[15], 9);
+    x[11] ^= Rotl(x[7] + x[3], 13);
+    x[15] ^= Rotl(x[11] + x[7], 18);
+    x[1] ^= Rotl(x[0] + x[3], 7);
+    x[2] ^= Rotl(x[1] + x[0], 9);
+    x[3] ^= Rotl(x[2] + x[1], 13);
+    x[0] ^= Rotl(x[3] + x[2], 18);
+    x[6] ^= Rotl(x[5] + x[4], 7);
+    x[7] ^= Rotl(x[6] + x[5], 9);
+    x[4] ^= Rotl(x[7] + x[6], 13);
+    x[5] ^= Rotl(x[4] + x[7], 18);
+    x[11] ^= Rotl(x[10] + x[9], 7);
+    x[8] ^= Rotl(x[11] + x[10], 9);
+    x[9] ^= Rotl(x[8] + x[11], 13);
+    x[10] ^= Rotl(x[9] + x[8], 18);
+    x[12] ^= Rotl(x[15] + x[14], 7);
+    x[13] ^= Rotl(x[12] + x[15], 9);
+    x[14] ^= Rotl(x[13] + x[12], 13);
+    x[15] ^= Rotl(x[14] + x[13], 18);
+  }
+}
+
+constexpr uint32_t kSigma[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};  // "expand 32-byte k"
+constexpr uint32_t kTau[4] = {0x61707865, 0x3120646e, 0x79622d36, 0x6b206574};    // "expand 16-byte k"
+
+}  // namespace
+
+int Salsa20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen, uint64_t counter,
+                         int variant) {
+  variant_ = variant;
+  position_ = 0;
+  if (variant == 1) {
+    if (keyLen != 32) return 3001;
+    if (nonceLen != 24) return 3000;
+  } else {
+    if (keyLen != 16 && keyLen != 32) return 3001;
+    if (nonceLen != 8) return 3000;
+  }
+  const uint32_t* c = keyLen == 32 ? kSigma : kTau;
+  state_[0] = c[0];
+  state_[5] = c[1];
+  state_[10] = c[2];
+  state_[15] = c[3];
+  for (int i = 0; i < 4; ++i) {
+    state_[1 + i] = Le32(key + 4 * i);
+    state_[11 + i] = Le32(key + (keyLen == 32 ? 16 : 0) + 4 * i);
+  }
+  if (variant == 1) {
+    for (int i = 0; i < 4; ++i) state_[6 + i] = Le32(nonce + 4 * i);
+    uint32_t z[16];
+    std::memcpy(z, state_, sizeof(z));
+    DoubleRounds(z, 20);
+    state_[1] = z[0];
+    state_[2] = z[5];
+    state_[3] = z[10];
+    state_[4] = z[15];
+    state_[11] = z[6];
+    state_[12] = z[7];
+    state_[13] = z[8];
+    state_[14] = z[9];
+    SecureZero(z, sizeof(z));
+    state_[6] = Le32(nonce + 16);
+    state_[7] = Le32(nonce + 20);
+  } else {
+    state_[6] = Le32(nonce);
+    state_[7] = Le32(nonce + 4);
+  }
+  state_[8] = static_cast<uint32_t>(counter);
+  state_[9] = static_cast<uint32_t>(counter >> 32);
+  return kOk;
+}
+
+void Salsa20Cipher::Reset() {
+  SecureZero(state_, sizeof(state_));
+  SecureZero(work_, sizeof(work_));
+  SecureZero(keystream_, sizeof(keystream_));
+  position_ = 0;
+}
+
+void Salsa20Cipher::Core() {
+  std::memcpy(work_, state_, sizeof(work_));
+  DoubleRounds(work_, rounds_);
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t v = work_[i] + state_[i];
+    keystream_[4 * i] = static_cast<uint8_t>(v);
+    keystream_[4 * i + 1] = static_cast<uint8_t>(v >> 8);
+    keystream_[4 * i + 2] = static_cast<uint8_t>(v >> 16);
+    keystream_[4 * i + 3] = static_cast<uint8_t>(v >> 24);
+  }
+}
+
+void Salsa20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
+  int i = 0;
+  while (i < length) {
+    if (position_ == 0) {
+      Core();
+      if (++state_[8] == 0) ++state_[9];
+    }
+    if (position_ == 0 && length - i >= 64) {
+      uint64_t a[8], k[8];
+      std::memcpy(a, in + i, 64);
+      std::memcpy(k, keystream_, 64);
+      for (int w = 0; w < 8; ++w) a[w] ^= k[w];
+      std::memcpy(out + i, a, 64);
+      i += 64;
+      continue;
+    }
+    int n = 64 - position_;
+    if (n > length - i) n = length - i;
+    for (int b = 0; b < n; ++b) out[i + b] = static_cast<uint8_t>(in[i + b] ^ keystream_[position_ + b]);
+    i += n;
+    position_ = (position_ + n) & 63;
+  }
+}
+
+}  // namespace velquor

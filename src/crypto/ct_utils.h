@@ -1,0 +1,47 @@
+// Constant-time helpers: comparisons, masks and selection whose running time
+// does not depend on the secret values they look at. Tag, MAC, padding and
+// password checks all go through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velquor {
+namespace ct {
+
+// All ones when x is zero, else zero.
+inline uint32_t IsZeroMask(uint32_t x) {
+  return static_cast<uint32_t>(0) - (((~x) & (x - 1)) >> 31);
+}
+
+// All ones when a == b, else zero.
+inline uint32_t EqualMask(uint32_t a, uint32_t b) { return IsZeroMask(a ^ b); }
+
+// All ones when a < b (unsigned), else zero.
+inline uint32_t LessThanMask(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>(0) - ((a ^ ((a ^ b) | ((a - b) ^ a))) >> 31);
+}
+
+// All ones when a >= b (unsigned), else zero.
+inline uint32_t GreaterOrEqualMask(uint32_t a, uint32_t b) { return ~LessThanMask(a, b); }
+
+// mask ? a : b, for a mask of all ones or all zeros.
+inline uint32_t Select(uint32_t mask, uint32_t a, uint32_t b) { return (a & mask) | (b & ~mask); }
+
+// 1 when the first `length` bytes of a and b are equal, else 0; reads every byte.
+inline int BytesEqual(const void* a, const void* b, std::size_t length) {
+  const volatile unsigned char* pa = static_cast<const volatile unsigned char*>(a);
+  const volatile unsigned char* pb = static_cast<const volatile unsigned char*>(b);
+  uint32_t diff = 0;
+  for (std::size_t i = 0; i < length; ++i) diff |= static_cast<uint32_t>(pa[i] ^ pb[i]);
+  return static_cast<int>(IsZeroMask(diff) & 1);
+}
+
+// Copies `length` bytes of src over dst when mask is all ones; leaves dst when zero.
+inline void ConditionalCopy(uint32_t mask, unsigned char* dst, const unsigned char* src, std::size_t length) {
+  const unsigned char m = static_cast<unsigned char>(mask);
+  for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<unsigned char>((src[i] & m) | (dst[i] & ~m));
+}
+
+}  // namespace ct
+}  // namespace velquor
