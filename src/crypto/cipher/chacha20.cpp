@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "crypto/cipher/chacha20_accel.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
@@ -111,6 +112,13 @@ void ChaCha20Cipher::Block() {
 
 void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
   int i = 0;
+#if defined(VELQUOR_CHACHA_X86)
+  if (position_ == 0 && length >= 512 && HasCpuFeature(kCpuAvx2)) {
+    const int groups = length / 512;
+    ChaCha20XorAvx2(state_, in, out, static_cast<size_t>(groups));
+    i = 512 * groups;
+  }
+#endif
   while (i < length) {
     if (position_ == 0) {
       Block();
