@@ -55,7 +55,7 @@ const cpu_test::Variant kAesVariants[] = {
     {"aesni_clmul", kGcmClmulFeatures},
 #endif
 #if defined(__aarch64__)
-    {"arm_aes", kCpuArmAes | kCpuArmPmull},
+    {"arm_aes", kCpuArmAes},
 #endif
 };
 

@@ -49,7 +49,6 @@ std::vector<HashVariant> Variants() {
 #if defined(__aarch64__)
       {{"sha1_arm", kCpuArmSha1}, kSha1},
       {{"sha256_arm", kCpuArmSha256}, kSha256},
-      {{"sha512_arm", kCpuArmSha512}, kSha512},
 #endif
   };
 }

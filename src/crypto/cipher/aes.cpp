@@ -110,6 +110,8 @@ inline void Store32(uint8_t* p, uint32_t v) {
 inline uint32_t SubWord(uint32_t w) {
 #if defined(VELQUOR_AES_X86)
   if (HasCpuFeature(kAesNiFeatures)) return AesNiSubWord(w);
+#elif defined(VELQUOR_AES_ARM)
+  if (HasCpuFeature(kCpuArmAes)) return AesArmSubWord(w);
 #endif
   return AesCtSubWord(w);
 }

@@ -56,4 +56,11 @@ void GcmClmulCrypt(const uint32_t* schedule, int rounds, const uint8_t key[kGhas
                    uint8_t counter[16], const uint8_t* in, uint8_t* out, size_t blocks, bool encrypt);
 #endif
 
+#if defined(__aarch64__)
+#define VELQUOR_AES_ARM 1
+uint32_t AesArmSubWord(uint32_t w);
+void AesArmEncrypt(const uint32_t* schedule, int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
+void AesArmDecrypt(const uint32_t* schedule, int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
+#endif
+
 }  // namespace velquor

@@ -128,8 +128,6 @@ void Sha512CompressPortable(uint64_t h[8], const uint8_t* p, size_t blocks) {
 void Sha512Digest::Compress(const uint8_t* data, unsigned blocks) {
 #if defined(VELQUOR_SHA_X86)
   if (HasCpuFeature(kCpuAvx2 | kCpuBmi2)) return Sha512CompressAvx2(h, data, blocks);
-#elif defined(VELQUOR_SHA_ARM)
-  if (HasCpuFeature(kCpuArmSha512)) return Sha512CompressArm(h, data, blocks);
 #endif
   Sha512CompressPortable(h, data, blocks);
 }

@@ -24,7 +24,6 @@ void Sha512CompressAvx2(uint64_t h[8], const uint8_t* data, size_t blocks);   //
 #define VELQUOR_SHA_ARM 1
 void Sha1CompressArm(uint32_t h[5], const uint8_t* data, size_t blocks);    // needs kCpuArmSha1
 void Sha256CompressArm(uint32_t h[8], const uint8_t* data, size_t blocks);  // needs kCpuArmSha256
-void Sha512CompressArm(uint64_t h[8], const uint8_t* data, size_t blocks);  // needs kCpuArmSha512
 #endif
 
 }  // namespace velquor
