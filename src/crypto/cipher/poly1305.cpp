@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "crypto/cipher/poly1305_block.h"
 #include "foundation/memory.h"
 
 namespace velquor {
@@ -19,7 +20,7 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
 }
 }  // namespace
 
-#if defined(__SIZEOF_INT128__)
+#if defined(VELQUOR_POLY1305_LIMB64)
 
 namespace {
 using u128 = unsigned __int128;
@@ -38,35 +39,11 @@ void Poly1305Mac::Init(const uint8_t* key) {
 
 // hibit is 1 for whole message blocks (the 2^128 bit), 0 for the padded last one.
 void Poly1305Mac::Blocks(const uint8_t* m, int length, uint32_t hibit) {
-  const uint64_t r0 = r_[0], r1 = r_[1];
-  const uint64_t s1 = r1 + (r1 >> 2);  // r1 * 5/4: r1 is a multiple of 4, and 2^130 = 5
-  uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2];
-  while (length >= 16) {
-    u128 d = static_cast<u128>(h0) + Le64(m);
-    h0 = static_cast<uint64_t>(d);
-    d = static_cast<u128>(h1) + Le64(m + 8) + static_cast<uint64_t>(d >> 64);
-    h1 = static_cast<uint64_t>(d);
-    h2 += static_cast<uint64_t>(d >> 64) + hibit;
-    const u128 d0 = static_cast<u128>(h0) * r0 + static_cast<u128>(h1) * s1;
-    u128 d1 = static_cast<u128>(h0) * r1 + static_cast<u128>(h1) * r0 + static_cast<u128>(h2) * s1;
-    const uint64_t top = h2 * r0;
-    h0 = static_cast<uint64_t>(d0);
-    d1 += static_cast<uint64_t>(d0 >> 64);
-    h1 = static_cast<uint64_t>(d1);
-    h2 = top + static_cast<uint64_t>(d1 >> 64);
-    // Fold the bits from 2^130 up back in, times 5.
-    const uint64_t c = (h2 >> 2) + (h2 & ~3ull);
-    h2 &= 3;
-    h0 += c;
-    const uint64_t c0 = h0 < c;
-    h1 += c0;
-    h2 += h1 < c0;
-    m += 16;
-    length -= 16;
-  }
-  h_[0] = h0;
-  h_[1] = h1;
-  h_[2] = h2;
+  poly1305_detail::Limbs s{h_[0], h_[1], h_[2], r_[0], r_[1], r_[1] + (r_[1] >> 2)};
+  for (; length >= 16; m += 16, length -= 16) poly1305_detail::Block(s, m, hibit);
+  h_[0] = s.h0;
+  h_[1] = s.h1;
+  h_[2] = s.h2;
 }
 
 const uint8_t* Poly1305Mac::Final() {

@@ -20,6 +20,7 @@ class Poly1305Mac {
   int32_t pending_ = 0;
   uint8_t buffer_[16] = {};
   uint8_t tag_[16] = {};
+  friend class ChaCha20Poly1305Cipher;  // the stitched loop works on h_ and r_
 #if defined(__SIZEOF_INT128__)
   uint64_t s_[2] = {};
   uint64_t r_[2] = {};
