@@ -35,7 +35,10 @@ uint32_t AesNiSubWord(uint32_t w);
 // `blocks` 16-byte blocks, eight at a time; in and out may be the same buffer.
 void AesNiEncrypt(const uint32_t* schedule, int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
 void AesNiDecrypt(const uint32_t* schedule, int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
-// CBC decryption; iv is updated to the last ciphertext block.
+// CBC; iv is updated to the last ciphertext block. Encryption is sequential
+// (each block needs the one before), decryption runs eight blocks at once.
+void AesNiCbcEncrypt(const uint32_t* schedule, int rounds, uint8_t iv[16], const uint8_t* in, uint8_t* out,
+                     size_t blocks);
 void AesNiCbcDecrypt(const uint32_t* schedule, int rounds, uint8_t iv[16], const uint8_t* in, uint8_t* out,
                      size_t blocks);
 // out = in ^ AES(counter), AES(counter + 1), ... with the block-mode counter

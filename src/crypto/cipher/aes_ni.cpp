@@ -102,6 +102,19 @@ VELQUOR_AESNI void AesNiDecrypt(const uint32_t* rk, int rounds, const uint8_t* i
   }
 }
 
+VELQUOR_AESNI void AesNiCbcEncrypt(const uint32_t* rk, int rounds, uint8_t iv[16], const uint8_t* in, uint8_t* out,
+                                   size_t blocks) {
+  __m128i k[15];
+  LoadKeys(rk, rounds, k);
+  __m128i chain = Load(iv);
+  for (; blocks > 0; --blocks, in += 16, out += 16) {
+    chain = _mm_xor_si128(chain, Load(in));
+    EncryptN<1>(&chain, k, rounds);
+    Store(out, chain);
+  }
+  Store(iv, chain);
+}
+
 VELQUOR_AESNI void AesNiCbcDecrypt(const uint32_t* rk, int rounds, uint8_t iv[16], const uint8_t* in, uint8_t* out,
                                    size_t blocks) {
   __m128i k[15];

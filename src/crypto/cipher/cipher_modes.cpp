@@ -97,8 +97,12 @@ int SymmetricCipher::RunCbc(const uint8_t* in, int length, uint8_t* out) {
   std::memcpy(reg, chain_.Data(), static_cast<size_t>(b));
   int rc = kOk;
 #if defined(VELQUOR_AES_X86)
-  if (AesNiBlocks() && !encrypting_) {
-    AesNiCbcDecrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+  if (AesNiBlocks()) {
+    if (encrypting_) {
+      AesNiCbcEncrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+    } else {
+      AesNiCbcDecrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+    }
     std::memcpy(chain_.MutableData(), reg, 16);
     return kOk;
   }
