@@ -8,9 +8,12 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
+  rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
   libgmp-dev
+  nkf
+  libexpat1-dev
 )
 
 missing=()

@@ -210,6 +210,8 @@ class ComponentApi final : public ComponentApiBase {
     ComponentApi* api = new (std::nothrow) ComponentApi(sink, context);
     if (api == nullptr) return nullptr;
     if constexpr (requires(Engine& e) { Desc::ApplyDefaults(e); }) Desc::ApplyDefaults(api->engine_);
+    // Engines that reach the host's sink themselves (callback streams) get it here.
+    if constexpr (requires(Engine& e) { Desc::Attach(e, sink, context); }) Desc::Attach(api->engine_, sink, context);
     return api;
   }
 

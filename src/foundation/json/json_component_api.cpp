@@ -1,4 +1,6 @@
 // The JSON component object and its exported functions, Velquor_JSON_*.
+#include <cstdint>
+#include <new>
 #include <span>
 
 #include "foundation/component_api.h"
@@ -7,12 +9,139 @@
 
 namespace velquor {
 
+namespace {
+
+using E = JsonEngine;
+using PV = PropertyValue;
+
+int Text(PV& out, const char* text) {
+  out.data = text != nullptr ? text : "";
+  return kOk;
+}
+int Number(PV& out, int64_t n) {
+  out.number = n;
+  return kOk;
+}
+int SetText(ByteString& field, const PV& in) { return field.Assign(in.data) == kOk ? kOk : kOutOfMemory; }
+int Ignore(E&, int, const PV&) { return 0; }
+int ChildCount(E& e) { return e.parser.Current() != nullptr ? e.parser.Current()->childCount : 0; }
+
+constexpr PropertyInfo<E> kProperties[] = {
+    {1, "BuildDOM", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.parser.BuildDOM); },
+     [](E& e, int, const PV& v) { e.parser.BuildDOM = static_cast<int32_t>(v.number); return 0; }, nullptr},
+    {2, "InputData", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputData.Data()); },
+     [](E& e, int, const PV& v) { return SetText(e.InputData, v); }, nullptr},
+    {3, "InputFile", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputFile.Data()); },
+     [](E& e, int, const PV& v) { return SetText(e.InputFile, v); }, nullptr},
+    {4, "OutputData", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputData.Data()); },
+     [](E& e, int, const PV& v) { return SetText(e.OutputData, v); }, nullptr},
+    {5, "OutputFile", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputFile.Data()); },
+     [](E& e, int, const PV& v) { return SetText(e.OutputFile, v); }, nullptr},
+    {6, "Overwrite", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Overwrite); },
+     [](E& e, int, const PV& v) { e.Overwrite = static_cast<int32_t>(v.number); return 0; }, nullptr},
+    {7, "Validate", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Validate); },
+     [](E& e, int, const PV& v) { e.Validate = static_cast<int32_t>(v.number); return 0; }, nullptr},
+    {8, "XChildCount", PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, ChildCount(e)); }, Ignore,
+     nullptr},
+    {9, "XChildElementType", PropertyKind::kInt,
+     [](E& e, int i, PV& o) { return Number(o, e.parser.GetChildType(i)); }, nullptr, ChildCount},
+    {10, "XChildName", PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildName(i)); },
+     nullptr, ChildCount},
+    {11, "XChildXText", PropertyKind::kString,
+     [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildValue(i)); }, nullptr, ChildCount},
+    {12, "XElement", PropertyKind::kString,
+     [](E& e, int, PV& o) { return Text(o, e.parser.Current() != nullptr ? e.parser.Current()->name.data : ""); },
+     Ignore, nullptr},
+    {13, "XElementType", PropertyKind::kInt,
+     [](E& e, int, PV& o) {
+       int t = e.parser.GetCurrentType();
+       if (t == kJsonInvalidJsonPath) return e.SetError(t, e.parser.lastErrorText.Data());
+       return Number(o, t);
+     },
+     nullptr, nullptr},
+    {14, "XErrorPath", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.XErrorPath.Data()); },
+     [](E& e, int, const PV& v) { return SetText(e.XErrorPath, v); }, nullptr},
+    {15, "XParent", PropertyKind::kString,
+     [](E& e, int, PV& o) {
+       const JsonNode* n = e.parser.Current();
+       return Text(o, n != nullptr && n->parent != nullptr ? n->parent->name.data : "");
+     },
+     nullptr, nullptr},
+    {16, "XPath", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.XPathText().Data()); },
+     [](E& e, int, const PV& v) { return e.SetXPath(v.data); }, nullptr},
+    {17, "XSubTree", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.GetCurrentJson()); },
+     nullptr, nullptr},
+    {18, "XText", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.GetCurrentValueText()); },
+     Ignore, nullptr},
+};
+
+// SetInputStream and SetOutputStream: 1 the object's callback stream, 0 none,
+// anything else a host stream object.
+DataStream* StreamArgument(MethodCall& c, CallbackDataStream& callback) {
+  void* p = c.Pointer(0);
+  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(p)) == 1) return &callback;
+  if (p == nullptr) return nullptr;
+  return static_cast<DataStream*>(p);
+}
+
+constexpr MethodInfo<E> kMethods[] = {
+    {3, "EndArray", [](E& e, MethodCall&) { return e.EndArray(); }},
+    {4, "EndObject", [](E& e, MethodCall&) { return e.EndObject(); }},
+    {5, "Flush", [](E& e, MethodCall&) { return e.Flush(); }},
+    {6, "", [](E&, MethodCall&) { return 0; }},
+    {7, "", [](E&, MethodCall&) { return 0; }},
+    {8, "", [](E&, MethodCall&) { return 0; }},
+    {9, "HasXPath", [](E& e, MethodCall& c) { c.ReturnInt(e.PathExists(c.Text(0))); return 0; }},
+    {10, "InsertProperty",
+     [](E& e, MethodCall& c) { return e.InsertProperty(c.Text(0), c.Text(1), c.Int(2), c.Int(3)); }},
+    {11, "InsertValue", [](E& e, MethodCall& c) { return e.InsertValue(c.Text(0), c.Int(1), c.Int(2)); }},
+    {12, "Parse", [](E& e, MethodCall&) { return e.Parse(); }},
+    {13, "PutName", [](E& e, MethodCall& c) { return e.PutName(c.Text(0)); }},
+    {14, "PutProperty", [](E& e, MethodCall& c) { return e.PutProperty(c.Text(0), c.Text(1), c.Int(2)); }},
+    {15, "PutRaw", [](E& e, MethodCall& c) { return e.PutRaw(c.Text(0)); }},
+    {16, "PutValue", [](E& e, MethodCall& c) { return e.PutValue(c.Text(0), c.Int(1)); }},
+    {17, "Remove", [](E& e, MethodCall&) { return e.Remove(); }},
+    {18, "Reset", [](E& e, MethodCall&) { e.ResetComponent(); return 0; }},
+    {19, "Save", [](E& e, MethodCall&) { return e.Save(); }},
+    {20, "SetInputStream",
+     [](E& e, MethodCall& c) { e.SetInputStream(StreamArgument(c, e.callbackInput)); return 0; }},
+    {21, "SetName", [](E& e, MethodCall& c) { return e.SetName(c.Text(0)); }},
+    {22, "SetOutputStream",
+     [](E& e, MethodCall& c) { e.SetOutputStream(StreamArgument(c, e.callbackOutput)); return 0; }},
+    {23, "SetValue", [](E& e, MethodCall& c) { return e.SetValue(c.Text(0), c.Int(1)); }},
+    {24, "StartArray", [](E& e, MethodCall&) { return e.StartArray(); }},
+    {25, "StartObject", [](E& e, MethodCall&) { return e.StartObject(); }},
+    {26, "TryXPath", [](E& e, MethodCall& c) { c.ReturnInt(e.TrySetXPath(c.Text(0))); return 0; }},
+};
+
+}  // namespace
+
 struct JsonComponent {
   using Engine = JsonEngine;
   static constexpr int kConfigMethod = VELQUOR_JSON_METHOD_CONFIG;
-  static constexpr std::span<const PropertyInfo<Engine>> Properties() { return {}; }
-  static constexpr std::span<const MethodInfo<Engine>> Methods() { return {}; }
-  static constexpr std::span<const EventInfo> Events() { return {}; }
+  static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
+  static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
+  static constexpr std::span<const EventInfo> Events() { return kJsonEvents; }
+  static void ApplyDefaults(Engine& e) {
+    e.Reset();
+    e.parser.BuildDOM = 1;
+    e.Overwrite = 0;
+    e.Validate = 1;
+    e.InputData.Clear();
+    e.OutputData.Clear();
+    e.InputFile.Clear();
+    e.OutputFile.Clear();
+    e.XErrorPath.Clear();
+    e.SetXPath("");
+  }
+
+  // The engine's callback streams call the host's sink with the number of the
+  // method that installed them.
+  static void Attach(Engine& e, VelquorSink sink, void* context) {
+    e.parser.SetEventsDelivered(sink != nullptr);
+    e.callbackInput.Set(sink, context, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
+    e.callbackOutput.Set(sink, context, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
+  }
 };
 
 using JsonComponentApi = ComponentApi<JsonComponent>;

@@ -1,11 +1,124 @@
-// The engine of the JSON component. For now it is the root level only: the
-// common settings, errors and the end of the configuration chain.
+// The engine of the JSON component: parses from text, a file or a host stream
+// (raising the parser's events as component events), writes a document token
+// by token with a check of each token's place, saves the parsed tree and
+// edits it through the parser's paths.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/component_base.h"
+#include "foundation/event_interface.h"
+#include "foundation/inline_string.h"
+#include "foundation/data_stream.h"
+#include "foundation/data_stream_callback.h"
+#include "foundation/file_handle.h"
+#include "foundation/file_or_user_stream.h"
+#include "foundation/json/json_parser.h"
 
 namespace velquor {
 
-class JsonEngine : public ComponentBase {};
+// The component's events, numbered in the order of their names.
+inline constexpr EventInfo kJsonEvents[] = {
+    {1, "Characters", "s"},  {2, "EndDocument", ""},          {3, "EndElement", "s"}, {4, "Error", "is"},
+    {5, "IgnorableWhitespace", "s"}, {6, "JSON", "s"}, {7, "StartDocument", ""}, {8, "StartElement", "s"},
+};
+
+class JsonEngine;
+
+// The parser that hands its events to the engine.
+class JsonEventForwarder final : public JsonParser {
+ public:
+  void SetEngine(JsonEngine* engine);
+  // False when no host can receive the events: the parser then skips
+  // building their texts (and may take its fast path).
+  void SetEventsDelivered(bool delivered) { wantEvents = delivered && engine_ != nullptr; }
+  int FireCharacters(const char* text) override;
+  int FireEndElement(const char* element) override;
+  int FireError(int code, const char* description) override;
+  int FireIgnorableWhitespace(const char* text) override;
+  int FireStartElement(const char* element) override;
+  int FireStartDocument() override;
+  int FireEndDocument() override;
+
+ private:
+  JsonEngine* engine_ = nullptr;
+};
+
+class JsonEngine : public ComponentBase {
+ public:
+  JsonEngine();
+  ~JsonEngine();
+
+  int Config(ConfigSetting* setting, const char*& result) override;
+
+  int FireError(int code, const char* description);
+  int FireCharacters(const char* text);
+  int FireEndElement(const char* element);
+  int FireIgnorableWhitespace(const char* text);
+  int FireStartElement(const char* element);
+  int FireJSON(const char* text);
+  int FireStartDocument();
+  int FireEndDocument();
+
+  int Parse();
+  int Flush();
+  int Save();
+  int PutToken(const char* text, int kind);
+  int StartObject() { return PutToken(nullptr, 0); }
+  int EndObject() { return PutToken(nullptr, 1); }
+  int StartArray() { return PutToken(nullptr, 2); }
+  int EndArray() { return PutToken(nullptr, 3); }
+  int PutName(const char* name) { return PutToken(name, 4); }
+  int PutValue(const char* text, int valueType);
+  int PutRaw(const char* text) { return PutValue(text, 6); }
+  int PutProperty(const char* name, const char* value, int valueType);
+  int InsertProperty(const char* name, const char* value, int valueType, int position);
+  int InsertValue(const char* value, int valueType, int position);
+  int Remove();
+  int SetName(const char* name);
+  int SetValue(const char* value, int valueType);
+  int SetXPath(const char* path);
+  int PathExists(const char* path) { return parser.PathExists(path); }
+  int TrySetXPath(const char* path) { return parser.TrySetXPath(path); }
+  void ResetComponent();
+  int Reset();
+
+  // Host streams: NULL removes the stream.
+  void SetInputStream(DataStream* stream) { inputStream = stream; }
+  void SetOutputStream(DataStream* stream) { outputStream = stream; }
+  // The component object's own callback streams, served by the host's sink.
+  CallbackDataStream callbackInput;
+  CallbackDataStream callbackOutput;
+
+  JsonEventForwarder parser;
+  JsonWriterStateStack writerStack;
+  int32_t writerState = 0;
+  FileHandle outputFile;
+  FileOrUserStream output;
+  ByteString InputData;
+  ByteString OutputData;
+  ByteString InputFile;
+  ByteString OutputFile;
+  int32_t Overwrite = 0;
+  ByteString XErrorPath;
+  int32_t Validate = 1;
+  int32_t CloseInputStreamAfterProcess = 1;
+  int32_t CloseOutputStreamAfterProcess = 1;
+  DataStream* outputStream = nullptr;
+  DataStream* inputStream = nullptr;
+  int32_t PrettyPrint = 0;
+  int32_t EscapeForwardSlashes = 1;
+
+ private:
+  int ParserError(int code);
+  int OpenOutput();
+  int WritePiece(const char* data, int length);
+  void CloseOutputTarget();
+  int FeedInput();
+  bool writerUsed_ = false;
+  bool outputToMemory_ = false;
+  ByteString piece_;
+  ByteString escaped_;
+};
 
 }  // namespace velquor

@@ -1,0 +1,1117 @@
+// The JSON parser's input side: chunk handling, the byte state machine, the
+// record formats, comments, events and tree building.
+#include "foundation/json/json_parser.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "foundation/memory.h"
+#include "foundation/text_utils.h"
+
+namespace velquor {
+
+namespace {
+
+// Byte classes: 1 whitespace, 2 number characters, 4 delimiters, 8 the rest
+// (every byte from 0x80 up included).
+struct ClassTable {
+  uint8_t c[256];
+  constexpr ClassTable() : c{} {
+    for (int i = 0; i < 256; ++i) c[i] = 8;
+    for (unsigned char ch : {'\t', '\n', '\f', '\r', ' '}) c[ch] = 1;
+    for (unsigned char ch : {'+', '-', '.', 'E', 'e'}) c[ch] = 2;
+    for (int i = '0'; i <= '9'; ++i) c[i] = 2;
+    for (unsigned char ch : {',', '/', ']', '}'}) c[ch] = 4;
+  }
+};
+constexpr ClassTable kClass;
+
+inline int ClassOf(char ch) { return kClass.c[static_cast<unsigned char>(ch)]; }
+
+// Internal states beside the numbered ones: a scalar number or literal at the
+// top level, scanned until it ends or the input does.
+constexpr int kStateRootNumber = 19;
+constexpr int kStateRootLiteral = 20;
+
+const char kMarkup[] = "Invalid JSON markup.";
+
+// Index of the first '"' or '\\' in [p, end), or end.
+inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    uint64_t q = v ^ (kOnes * '"');
+    uint64_t b = v ^ (kOnes * '\\');
+    uint64_t hit = ((q - kOnes) & ~q) | ((b - kOnes) & ~b);
+    if ((hit & kHigh) != 0) break;
+    p += 8;
+  }
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+int HexUnit(const char* p) {
+  // Two hexadecimal pairs; each pair's value is taken up to its first
+  // non-hexadecimal character.
+  int value = 0;
+  for (int pair = 0; pair < 2; ++pair) {
+    int v = 0;
+    for (int i = 0; i < 2; ++i) {
+      int d = HexDigitValue(static_cast<unsigned char>(p[pair * 2 + i]));
+      if (d < 0) break;
+      v = v * 16 + d;
+    }
+    value = value * 256 + v;
+  }
+  return value;
+}
+
+char* PutUtf8(char* out, uint32_t cp) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// Decodes the backslash escapes of in[0, len) into out (room for len bytes:
+// the result is never longer). Returns the decoded length. A lone surrogate
+// escape becomes U+FFFD.
+int DecodeEscapes(const char* in, int len, char* out) {
+  char* o = out;
+  int i = 0;
+  while (i < len) {
+    char ch = in[i];
+    if (ch != '\\' || i + 1 >= len) {
+      *o++ = ch;
+      ++i;
+      continue;
+    }
+    char e = in[i + 1];
+    switch (e) {
+      case 'n': *o++ = '\n'; i += 2; continue;
+      case 'r': *o++ = '\r'; i += 2; continue;
+      case 't': *o++ = '\t'; i += 2; continue;
+      case 'b': *o++ = '\b'; i += 2; continue;
+      case 'f': *o++ = '\f'; i += 2; continue;
+      case '"': case '/': case '\\': *o++ = e; i += 2; continue;
+      case 'u':
+        if (len - (i + 2) >= 4) {
+          uint32_t unit = static_cast<uint32_t>(HexUnit(in + i + 2));
+          i += 6;
+          if (unit >= 0xD800 && unit < 0xDC00) {
+            if (len - i >= 6 && in[i] == '\\' && in[i + 1] == 'u') {
+              uint32_t low = static_cast<uint32_t>(HexUnit(in + i + 2));
+              if (low >= 0xDC00 && low < 0xE000) {
+                o = PutUtf8(o, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 6;
+                continue;
+              }
+            }
+            o = PutUtf8(o, 0xFFFD);
+          } else if (unit >= 0xDC00 && unit < 0xE000) {
+            o = PutUtf8(o, 0xFFFD);
+          } else if (unit != 0) {
+            o = PutUtf8(o, unit);
+          }
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    *o++ = '\\';
+    *o++ = e;
+    i += 2;
+  }
+  return static_cast<int>(o - out);
+}
+
+}  // namespace
+
+JsonParser::JsonParser() { ResetParser(); }
+
+JsonParser::~JsonParser() {
+  if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
+}
+
+bool JsonParser::GrowNest() {
+  // Depth costs a byte here and a node in the tree; only memory bounds it.
+  if (nestCapacity_ > (1 << 30)) return false;
+  int32_t capacity = nestCapacity_ == 0 ? 99 : nestCapacity_ * 2;
+  char* grown = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity)));
+  if (grown == nullptr) return false;
+  if (depth_ > 0) std::memcpy(grown, nest_, static_cast<std::size_t>(depth_));
+  if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
+  nest_ = grown;
+  nestCapacity_ = capacity;
+  return true;
+}
+
+int JsonParser::FireCharacters(const char*) { return 0; }
+int JsonParser::FireEndElement(const char*) { return 0; }
+int JsonParser::FireError(int, const char*) { return 0; }
+int JsonParser::FireIgnorableWhitespace(const char*) { return 0; }
+int JsonParser::FireStartElement(const char*) { return 0; }
+int JsonParser::FireStartDocument() { return 0; }
+int JsonParser::FireEndDocument() { return 0; }
+
+void JsonParser::ResetParser() {
+  state_ = 0;
+  pos_ = 0;
+  keepFrom_ = 0;
+  tokenBegin_ = 0;
+  wsBegin_ = -1;
+  escape_ = 0;
+  sawEscape_ = false;
+  blockStar_ = false;
+  paren_ = 0;
+  scalarRoot_ = 0;
+  commentReturn_ = 0;
+  delimMatch_ = 0;
+  lastType_ = 0;
+  lastSig_ = 0;
+  docStarted_ = false;
+  anyInput_ = false;
+  depth_ = 0;
+  segments_.Clear();
+  doc_.Clear();
+  root_ = cursor_ = current_ = nullptr;
+  rootStarted_ = false;
+  for (ByteString* b : {&input_, &token_, &xpath_, &pathScratch_, &quoteScratch_, &jsonScratch_, &valueScratch_}) {
+    if (!b->IsEmpty() || !b->IsInline()) b->Clear();
+  }
+  EscapeForwardSlashes = 1;
+  inputFormat_ = 0;
+}
+
+void JsonParser::SetCacheContent(int flag) {
+  CacheContent = flag;
+  input_.Clear();
+}
+
+int JsonParser::SetInputFormat(int n) {
+  if (n < 0 || n > 3) return SetError(kJsonInvalidArgument, "Invalid InputFormat value.");
+  if (n != 0 && IgnoreExtraChars != 0) {
+    return SetError(kJsonInvalidArgument, "IgnoreExtraChars must be False when InputFormat is set to a non-zero value.");
+  }
+  inputFormat_ = n;
+  return kOk;
+}
+
+int JsonParser::ParseChunk(const char* text) {
+  if (text == nullptr) return kOk;
+  return ParseChunk(text, static_cast<int>(std::strlen(text)));
+}
+
+int JsonParser::ParseChunk(const char* data, int length) {
+  if (data == nullptr || length <= 0) return kOk;
+  anyInput_ = true;
+  bool keepAll = CacheContent != 0 && BuildDOM != 0;
+  if (input_.IsEmpty() && !keepAll) {
+    // Nothing pending: scan the caller's text in place and keep only the
+    // unfinished token for the next chunk.
+    pos_ = 0;
+    int rc = Run(data, length);
+    int from = keepFrom_ < length ? keepFrom_ : length;
+    if (from < length && input_.Assign(data + from, length - from) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    pos_ -= from;
+    tokenBegin_ -= from;
+    if (wsBegin_ >= 0) wsBegin_ -= from;
+    keepFrom_ = 0;
+    return rc;
+  }
+  if (input_.AppendBytes(data, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  int rc = Run(input_.Data(), input_.Length());
+  if (!keepAll) {
+    int from = keepFrom_ < input_.Length() ? keepFrom_ : input_.Length();
+    if (from >= input_.Length()) {
+      input_.Clear();
+    } else if (from > 0) {
+      input_.DropFront(from);
+    }
+    pos_ -= from;
+    tokenBegin_ -= from;
+    if (wsBegin_ >= 0) wsBegin_ -= from;
+    keepFrom_ = 0;
+  }
+  return rc;
+}
+
+int JsonParser::SetToken(const char* data, int length) {
+  if (token_.Assign(data, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  return kOk;
+}
+
+int JsonParser::ReportWhitespace(const char* buf, int start, int end) {
+  if (!wantEvents || end <= start) return kOk;
+  int rc = SetToken(buf + start, end - start);
+  if (rc != kOk) return rc;
+  FireIgnorableWhitespace(token_.Data());
+  return kOk;
+}
+
+int JsonParser::NewRoot(int position) {
+  rootStarted_ = true;
+  if (BuildDOM) {
+    root_ = doc_.NewNode(nullptr, position);
+    if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    root_->name = JsonText{"json", 4};
+    cursor_ = root_;
+  } else if (segments_.Append("json", 4) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
+  if (wantEvents) FireStartElement("json");
+  return kOk;
+}
+
+int JsonParser::OpenItem(int kind, int pos) {
+  if (BuildDOM) {
+    JsonNode* n = doc_.NewNode(cursor_, pos);
+    if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    n->valueStart = pos;
+    n->type = kJsonNull;  // until its value arrives
+    cursor_ = n;
+  }
+  if (kind == kKindArray && !FireEventsOnBrackets) {
+    if (!BuildDOM && segments_.Append("", 0) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    if (wantEvents) FireStartElement("");
+  }
+  return kOk;
+}
+
+int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
+  if (!isComma) {
+    if (!PushNest(static_cast<char>(kind))) return SetError(10000, "");
+    if (!rootStarted_) {
+      int rc = NewRoot(bracketPos);
+      if (rc != kOk) return rc;
+    }
+    if (BuildDOM && cursor_ != nullptr) cursor_->type = kind == kKindArray ? kJsonArray : kJsonObject;
+    if (FireEventsOnBrackets) {
+      if (kind == kKindArray && !BuildDOM && segments_.Append("[", 1) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      if (wantEvents) FireStartElement(kind == kKindArray ? "[" : "{");
+    }
+  }
+  lastSig_ = isComma ? ',' : (kind == kKindArray ? '[' : '{');
+  int rc = OpenItem(kind, bracketPos + 1);
+  if (rc != kOk) return rc;
+  state_ = kind == kKindArray ? 5 : 4;
+  return kOk;
+}
+
+int JsonParser::StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field) {
+  int opts = StringProcessingOptions;
+  // Names arrive without their quotes; only values have quotes to strip.
+  if ((opts & 1) != 0 && name == nullptr && length > 0) {
+    if (raw[length - 1] == '"') --length;
+    if (length > 0 && raw[0] == '"') {
+      ++raw;
+      --length;
+    }
+  }
+  if ((opts & 2) == 0 || !sawEscape) {
+    if (!doc_.SetText(field, raw, length)) return SetOutOfMemoryText(kOutOfMemory);
+    return kOk;
+  }
+  char* out = static_cast<char*>(doc_.arena.Allocate(static_cast<std::size_t>(length) + 1));
+  if (out == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  int n = DecodeEscapes(raw, length, out);
+  out[n] = 0;
+  field.data = out;
+  field.length = n;
+  return kOk;
+}
+
+int JsonParser::ProcessString(const char* text, int length, ByteString& out) const {
+  if (text == nullptr) length = 0;
+  int opts = StringProcessingOptions;
+  if (opts == 0 || length == 0) return out.Assign(text != nullptr ? text : "", length);
+  if ((opts & 1) != 0) {
+    if (text[length - 1] == '"') --length;
+    if (length > 0 && text[0] == '"') {
+      ++text;
+      --length;
+    }
+  }
+  if ((opts & 2) == 0) return out.Assign(text, length);
+  if (out.Resize(length) != kOk) return kOutOfMemory;
+  int n = DecodeEscapes(text, length, out.MutableData());
+  return out.Resize(n);
+}
+
+int JsonParser::CloseElement(int type, int endPos) {
+  if (BuildDOM) {
+    JsonNode* n = cursor_;
+    if (n == nullptr) return kOk;
+    n->end = endPos;
+    n->type = type;
+    cursor_ = n->parent;
+    if (wantEvents) return FireEndElement(n->name.data);
+    return kOk;
+  }
+  lastType_ = type;
+  int rc = kOk;
+  if (wantEvents) rc = FireEndElement(segments_.Last());
+  segments_.Pop();
+  return rc;
+}
+
+int JsonParser::ScalarDone(const char* buf, int start, int end, int type, bool sawEscape) {
+  const char* raw = buf + start;
+  int length = end - start;
+  const char* text = nullptr;
+  if (BuildDOM) {
+    JsonNode* n = scalarRoot_ ? root_ : cursor_;
+    if (n != nullptr) {
+      int rc = type == kJsonString ? StoreProcessed(nullptr, raw, length, sawEscape, n->value)
+                                   : (doc_.SetText(n->value, raw, length) ? kOk : SetOutOfMemoryText(kOutOfMemory));
+      if (rc != kOk) return rc;
+      n->type = type;
+      n->end = end;
+      if (ShowXTextForComplexElement && n->value.length == 0) n->valueStart = 0;
+      text = n->value.data;
+    }
+  } else {
+    lastType_ = type;
+  }
+  if (wantEvents) {
+    if (text == nullptr) {
+      int rc = type == kJsonString ? ProcessString(raw, length, token_) : token_.Assign(raw, length);
+      if (rc != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      text = token_.Data();
+    }
+    FireCharacters(text);
+  }
+  if (scalarRoot_) return DocumentComplete();
+  if (FireEventsOnBrackets && depth_ > 0 && nest_[depth_ - 1] == kKindArray) {
+    // Items of an array have no element of their own in this mode.
+    if (BuildDOM) {
+      if (cursor_ != nullptr) {
+        cursor_->end = end;
+        cursor_ = cursor_->parent;
+      }
+    } else {
+      lastType_ = type;
+    }
+    return wantEvents ? FireEndElement("") : kOk;
+  }
+  return CloseElement(type, end);
+}
+
+int JsonParser::CloseBracket(char c, int pos) {
+  int need = c == ']' ? kKindArray : kKindObject;
+  if (depth_ == 0 || nest_[depth_ - 1] != need) return Fail(kMarkup);
+  if (lastSig_ == '[' || lastSig_ == '{' || lastSig_ == ',') {
+    // The placeholder opened at the bracket or comma holds nothing.
+    if (BuildDOM && cursor_ != nullptr && cursor_ != root_) {
+      JsonNode* parent = cursor_->parent;
+      doc_.RemoveChild(parent, cursor_);
+      cursor_ = parent;
+    }
+    if (need == kKindArray && !FireEventsOnBrackets) {
+      if (wantEvents) FireEndElement("");
+      if (!BuildDOM) segments_.Pop();
+    }
+  }
+  --depth_;
+  lastSig_ = c;
+  int rc = kOk;
+  if (FireEventsOnBrackets) {
+    if (wantEvents) FireEndElement(need == kKindArray ? "]" : "}");
+    if (!BuildDOM) {
+      const char* last = segments_.Last();
+      bool isBracket = last[0] == '[' && last[1] == 0;
+      if (need == kKindArray && isBracket) {
+        segments_.Pop();
+        last = segments_.Last();
+        isBracket = last[0] == '[' && last[1] == 0;
+      }
+      if (!isBracket && segments_.Depth() > 0) rc = CloseElement(need == kKindArray ? kJsonArray : kJsonObject, pos + 1);
+    } else {
+      rc = CloseElement(need == kKindArray ? kJsonArray : kJsonObject, pos + 1);
+    }
+  } else {
+    rc = CloseElement(need == kKindArray ? kJsonArray : kJsonObject, pos + 1);
+  }
+  if (rc != kOk) return rc;
+  if (depth_ == 0) return DocumentComplete();
+  state_ = 11;
+  return kOk;
+}
+
+int JsonParser::DocumentComplete() {
+  docStarted_ = false;
+  if (inputFormat_ == 0) {
+    state_ = 12;
+    return FireEndDocument();
+  }
+  state_ = 13;
+  if (inputFormat_ == 2) {
+    if (recordEnd.IsEmpty()) {
+      state_ = 15;
+      delimMatch_ = 0;
+      return FireEndDocument();
+    }
+    delimMatch_ = -1;  // the end delimiter has not started
+    return kOk;
+  }
+  return FireEndDocument();
+}
+
+int JsonParser::RunFast(const char* buf, int n, int& pos) {
+  int p = pos;
+  JsonNode* cur = cursor_;
+  int rc = kOk;
+  auto skipWs = [&] {
+    while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
+  };
+  // The end of a string whose opening quote is at q, or -1 when the input
+  // ends first.
+  auto stringEnd = [&](int q, bool& escaped) -> int {
+    int i = q + 1;
+    for (;;) {
+      i = static_cast<int>(FindQuoteOrBackslash(buf + i, buf + n) - buf);
+      if (i >= n) return -1;
+      if (buf[i] == '"') return i + 1;
+      escaped = true;
+      if (i + 1 >= n) return -1;
+      i += buf[i + 1] == 'u' ? 6 : 2;
+      if (i > n) return -1;
+    }
+  };
+  int st = state_;
+  switch (st) {
+    case 4: goto member;
+    case 5: goto value;
+    case 10: goto colon;
+    case 11: goto after;
+    default: goto out;
+  }
+
+value: {
+  st = 5;
+  skipWs();
+  if (p >= n) goto out;
+  char c = buf[p];
+  int start = p;
+  cur->valueStart = p;
+  if (c == '"') {
+    bool escaped = false;
+    int e = stringEnd(p, escaped);
+    if (e < 0) goto out;
+    rc = StoreProcessed(nullptr, buf + p, e - p, escaped, cur->value);
+    if (rc != kOk) goto out;
+    cur->type = kJsonString;
+    p = e;
+    lastSig_ = '"';
+  } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
+    ++p;
+    while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 2) ++p;
+    if (p >= n || (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0) {
+      p = start;
+      goto out;
+    }
+    if (!doc_.SetText(cur->value, buf + start, p - start)) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    cur->type = kJsonNumber;
+    lastSig_ = '0';
+  } else if (c == '{' || c == '[') {
+    int kind = c == '{' ? kKindObject : kKindArray;
+    if (!PushNest(static_cast<char>(kind))) {
+      rc = SetError(10000, "");
+      goto out;
+    }
+    cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
+    JsonNode* item = doc_.NewNode(cur, p + 1);
+    if (item == nullptr) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    item->valueStart = p + 1;
+    item->type = kJsonNull;
+    cur = item;
+    lastSig_ = c;
+    ++p;
+    if (kind == kKindArray) goto value;
+    goto member;
+  } else if (c == ']') {
+    goto after;
+  } else {
+    // A literal: true, false or null in any case.
+    while (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0 && p - start <= 5) ++p;
+    int len = p - start;
+    int type = -1;
+    if (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) != 0) {
+      if (len == 4 && CompareNoCaseN(buf + start, "true", 4) == 0) type = kJsonBoolean;
+      if (len == 5 && CompareNoCaseN(buf + start, "false", 5) == 0) type = kJsonBoolean;
+      if (len == 4 && CompareNoCaseN(buf + start, "null", 4) == 0) type = kJsonNull;
+    }
+    if (type < 0) {
+      p = start;
+      goto out;
+    }
+    if (!doc_.SetText(cur->value, buf + start, len)) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    cur->type = type;
+    lastSig_ = 'l';
+  }
+  cur->end = p;
+  cur = cur->parent;
+  goto after;
+}
+
+member: {
+  st = 4;
+  skipWs();
+  if (p >= n) goto out;
+  if (buf[p] == '}') goto after;
+  if (buf[p] != '"') goto out;
+  bool escaped = false;
+  int e = stringEnd(p, escaped);
+  if (e < 0) goto out;
+  rc = StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, cur->name);
+  if (rc != kOk) goto out;
+  p = e;
+  lastSig_ = '"';
+  goto colon;
+}
+
+colon:
+  st = 10;
+  skipWs();
+  if (p >= n || buf[p] != ':') goto out;
+  ++p;
+  goto value;
+
+after: {
+  st = 11;
+  skipWs();
+  if (p >= n) goto out;
+  char c = buf[p];
+  if (c == ',') {
+    if (depth_ == 0) goto out;
+    int kind = nest_[depth_ - 1];
+    JsonNode* item = doc_.NewNode(cur, p + 1);
+    if (item == nullptr) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      goto out;
+    }
+    item->valueStart = p + 1;
+    item->type = kJsonNull;
+    cur = item;
+    lastSig_ = ',';
+    ++p;
+    if (kind == kKindArray) goto value;
+    goto member;
+  }
+  if ((c == ']' || c == '}') && depth_ > 1 && lastSig_ != '[' && lastSig_ != '{' && lastSig_ != ',' &&
+      nest_[depth_ - 1] == (c == ']' ? kKindArray : kKindObject)) {
+    // The common close: the container's element ends, its parent goes on.
+    --depth_;
+    cur->end = p + 1;
+    cur->type = c == ']' ? kJsonArray : kJsonObject;
+    cur = cur->parent;
+    lastSig_ = c;
+    ++p;
+    goto after;
+  }
+  if (c == ']' || c == '}') {
+    cursor_ = cur;
+    state_ = st;
+    rc = CloseBracket(c, p);
+    cur = cursor_;
+    st = state_;
+    ++p;
+    if (rc != kOk || st != 11) goto out;
+    goto after;
+  }
+  goto out;
+}
+
+out:
+  state_ = st;
+  cursor_ = cur;
+  pos = p;
+  return rc;
+}
+
+int JsonParser::Run(const char* buf, int n) {
+  int p = pos_;
+  int rc = kOk;
+  const bool fastOk = BuildDOM && !wantEvents && !FireEventsOnBrackets && !ShowXTextForComplexElement;
+  fastExit_ = -1;
+  while (p < n && rc == kOk) {
+    char c = buf[p];
+    int cls = ClassOf(c);
+    switch (state_) {
+      case 0:
+        if (c == '(') {
+          paren_ = 1;
+          ++p;
+        } else if (static_cast<unsigned char>(c) == 0xFF) {
+          ++p;
+          continue;
+        }
+        state_ = inputFormat_ == 2 ? 14 : 1;
+        continue;
+
+      case 1:
+      case 4:
+      case 5:
+      case 10:
+      case 11: {
+        if (fastOk && p != fastExit_ && wsBegin_ < 0) {
+          // Complete tokens of a tree-building parse go through the fast
+          // path; it hands back at the first thing it does not handle.
+          rc = RunFast(buf, n, p);
+          fastExit_ = p;
+          continue;
+        }
+        if (cls == 1) {
+          if (wsBegin_ < 0) wsBegin_ = p;
+          ++p;
+          while (p < n && ClassOf(buf[p]) == 1) ++p;
+          continue;
+        }
+        if (wsBegin_ >= 0) {
+          rc = ReportWhitespace(buf, wsBegin_, p);
+          wsBegin_ = -1;
+          if (rc != kOk) break;
+        }
+        if (c == '/') {
+          commentReturn_ = state_;
+          state_ = 18;
+          ++p;
+          continue;
+        }
+        switch (state_) {
+          case 1:
+            if (!docStarted_) {
+              docStarted_ = true;
+              rc = FireStartDocument();
+              if (rc != kOk) break;
+            }
+            if (c == '{' || c == '[') {
+              rc = OpenContainer(c == '{' ? kKindObject : kKindArray, p, false);
+              ++p;
+            } else if (c == '"') {
+              scalarRoot_ = 1;
+              rootStarted_ = true;
+              if (BuildDOM) {
+                root_ = doc_.NewNode(nullptr, p);
+                if (root_ == nullptr) {
+                  rc = SetOutOfMemoryText(kOutOfMemory);
+                  break;
+                }
+                root_->valueStart = p;
+              }
+              tokenBegin_ = p;
+              escape_ = 0;
+              sawEscape_ = false;
+              ++p;
+              state_ = 7;
+            } else {
+              scalarRoot_ = 1;
+              rootStarted_ = true;
+              if (BuildDOM) {
+                root_ = doc_.NewNode(nullptr, p);
+                if (root_ == nullptr) {
+                  rc = SetOutOfMemoryText(kOutOfMemory);
+                  break;
+                }
+                root_->valueStart = p;
+              }
+              tokenBegin_ = p;
+              state_ = cls == 2 ? kStateRootNumber : kStateRootLiteral;
+              ++p;
+            }
+            break;
+          case 4:
+            if (c == '}') {
+              state_ = 11;
+            } else if (c == '"') {
+              tokenBegin_ = p;
+              escape_ = 0;
+              sawEscape_ = false;
+              ++p;
+              state_ = 6;
+            } else {
+              rc = Fail(kMarkup);
+            }
+            break;
+          case 5:
+            if (BuildDOM && cursor_ != nullptr) cursor_->valueStart = p;
+            tokenBegin_ = p;
+            if (cls == 2) {
+              ++p;
+              state_ = 8;
+            } else if (c == ']') {
+              state_ = 11;
+            } else if (c == '{' || c == '[') {
+              rc = OpenContainer(c == '{' ? kKindObject : kKindArray, p, false);
+              ++p;
+            } else if (c == '"') {
+              escape_ = 0;
+              sawEscape_ = false;
+              ++p;
+              state_ = 7;
+            } else if (cls == 4) {
+              rc = Fail(kMarkup);
+            } else {
+              ++p;
+              state_ = 9;
+            }
+            break;
+          case 10:
+            if (c == ':') {
+              ++p;
+              state_ = 5;
+            } else {
+              rc = Fail(kMarkup);
+            }
+            break;
+          case 11:
+            if (c == ',') {
+              if (depth_ == 0) {
+                rc = Fail(kMarkup);
+                break;
+              }
+              rc = OpenContainer(nest_[depth_ - 1], p, true);
+              ++p;
+            } else if (c == ']' || c == '}') {
+              rc = CloseBracket(c, p);
+              ++p;
+            } else {
+              rc = Fail(kMarkup);
+            }
+            break;
+        }
+        continue;
+      }
+
+      case 6:
+      case 7: {
+        for (;;) {
+          if (escape_ == 0) {
+            p = static_cast<int>(FindQuoteOrBackslash(buf + p, buf + n) - buf);
+            if (p >= n) break;
+            if (buf[p] == '"') {
+              ++p;
+              escape_ = -1;  // closed
+              break;
+            }
+            escape_ = 1;
+            sawEscape_ = true;
+            ++p;
+          } else if (escape_ == 1) {
+            escape_ = buf[p] == 'u' ? 4 : 0;
+            ++p;
+          } else {
+            --escape_;
+            ++p;
+          }
+          if (p >= n) break;
+        }
+        if (escape_ != -1) continue;  // the string goes on in the next chunk
+        escape_ = 0;
+        if (state_ == 6) {
+          const char* raw = buf + tokenBegin_ + 1;
+          int len = p - tokenBegin_ - 2;
+          if (BuildDOM && cursor_ != nullptr) {
+            rc = StoreProcessed(cursor_, raw, len, sawEscape_, cursor_->name);  // a name
+            if (rc != kOk) break;
+          } else if (!BuildDOM) {
+            if (segments_.Append(raw, len) != kOk) {
+              rc = SetOutOfMemoryText(kOutOfMemory);
+              break;
+            }
+          }
+          if (wantEvents) {
+            rc = SetToken(raw, len);
+            if (rc != kOk) break;
+            FireStartElement(token_.Data());
+          }
+          state_ = 10;
+        } else {
+          state_ = 11;
+          rc = ScalarDone(buf, tokenBegin_, p, kJsonString, sawEscape_);
+        }
+        lastSig_ = '"';
+        continue;
+      }
+
+      case 8:
+        while (p < n && ClassOf(buf[p]) == 2) ++p;
+        if (p >= n) continue;
+        cls = ClassOf(buf[p]);
+        if (cls == 1 || cls == 4) {
+          state_ = 11;
+          lastSig_ = '0';
+          rc = ScalarDone(buf, tokenBegin_, p, kJsonNumber, false);
+        } else {
+          rc = Fail(kMarkup);
+        }
+        continue;
+
+      case 9: {
+        while (p < n && (ClassOf(buf[p]) & 5) == 0) {
+          if (p - tokenBegin_ >= 5) break;
+          ++p;
+        }
+        if (p >= n) continue;
+        cls = ClassOf(buf[p]);
+        if (cls != 1 && cls != 4) {
+          rc = Fail(kMarkup);
+          continue;
+        }
+        const char* t = buf + tokenBegin_;
+        int len = p - tokenBegin_;
+        int type = -1;
+        if (len == 4 && CompareNoCaseN(t, "true", 4) == 0) type = kJsonBoolean;
+        if (len == 5 && CompareNoCaseN(t, "false", 5) == 0) type = kJsonBoolean;
+        if (len == 4 && CompareNoCaseN(t, "null", 4) == 0) type = kJsonNull;
+        if (type < 0) {
+          rc = Fail(kMarkup);
+          continue;
+        }
+        state_ = 11;
+        lastSig_ = 'l';
+        rc = ScalarDone(buf, tokenBegin_, p, type, false);
+        continue;
+      }
+
+      case kStateRootNumber:
+        while (p < n && ClassOf(buf[p]) == 2) ++p;
+        if (p >= n) continue;
+        rc = ScalarDone(buf, tokenBegin_, p, kJsonNumber, false);
+        continue;
+
+      case kStateRootLiteral: {
+        while (p < n && ClassOf(buf[p]) != 1 && p - tokenBegin_ <= 5) ++p;
+        if (p - tokenBegin_ > 5) {
+          rc = Fail(kMarkup);
+          continue;
+        }
+        if (p >= n) continue;
+        const char* t = buf + tokenBegin_;
+        int len = p - tokenBegin_;
+        int type = -1;
+        if (len == 4 && std::memcmp(t, "true", 4) == 0) type = kJsonBoolean;
+        if (len == 5 && std::memcmp(t, "false", 5) == 0) type = kJsonBoolean;
+        if (len == 4 && std::memcmp(t, "null", 4) == 0) type = kJsonNull;
+        if (type < 0) {
+          rc = Fail(kMarkup);
+          continue;
+        }
+        rc = ScalarDone(buf, tokenBegin_, p, type, false);
+        continue;
+      }
+
+      case 12:
+        if (cls == 1) {
+          ++p;
+          continue;
+        }
+        if (c == '/') {
+          commentReturn_ = 12;
+          state_ = 18;
+          ++p;
+          continue;
+        }
+        if (c == ')' && paren_) {
+          paren_ = 0;
+          ++p;
+          continue;
+        }
+        if (IgnoreExtraChars) {
+          ++p;
+          continue;
+        }
+        rc = Fail("Unexpected content found after end of JSON document.");
+        continue;
+
+      case 13:
+        if (cls == 1) {
+          ++p;
+          continue;
+        }
+        if (inputFormat_ == 2) {
+          state_ = 15;
+          delimMatch_ = 0;
+          continue;
+        }
+        if (c == ')' && paren_) {
+          paren_ = 0;
+          state_ = 12;
+          ++p;
+          continue;
+        }
+        // The next document of the sequence replaces the tree of this one.
+        doc_.Clear();
+        root_ = cursor_ = current_ = nullptr;
+        rootStarted_ = false;
+        segments_.Clear();
+        scalarRoot_ = 0;
+        lastSig_ = 0;
+        state_ = 1;
+        continue;
+
+      case 14: {
+        if (delimMatch_ == 0 && cls == 1) {
+          ++p;
+          continue;
+        }
+        int dl = recordStart.Length();
+        if (delimMatch_ < dl) {
+          if (c != recordStart[delimMatch_]) {
+            rc = Fail("Invalid record start delimiter found.");
+            continue;
+          }
+          ++delimMatch_;
+          ++p;
+          if (delimMatch_ < dl) continue;
+        }
+        doc_.Clear();
+        root_ = cursor_ = current_ = nullptr;
+        rootStarted_ = false;
+        segments_.Clear();
+        scalarRoot_ = 0;
+        lastSig_ = 0;
+        delimMatch_ = 0;
+        state_ = 1;
+        continue;
+      }
+
+      case 15: {
+        int dl = recordEnd.Length();
+        if (delimMatch_ < dl) {
+          if (c != recordEnd[delimMatch_]) {
+            rc = Fail("Invalid record end delimiter found.");
+            continue;
+          }
+          ++delimMatch_;
+          ++p;
+          if (delimMatch_ == dl) rc = FireEndDocument();
+          continue;
+        }
+        if (cls == 1) {
+          ++p;
+          continue;
+        }
+        if (c == ')' && paren_) {
+          paren_ = 0;
+          state_ = 12;
+          ++p;
+          continue;
+        }
+        delimMatch_ = 0;
+        state_ = 14;
+        continue;
+      }
+
+      case 16:
+        while (p < n && buf[p] != '\n') ++p;
+        if (p >= n) continue;
+        ++p;
+        state_ = commentReturn_;
+        continue;
+
+      case 17:
+        while (p < n) {
+          char ch = buf[p++];
+          if (blockStar_ && ch == '/') {
+            blockStar_ = false;
+            state_ = commentReturn_;
+            break;
+          }
+          blockStar_ = ch == '*';
+        }
+        continue;
+
+      case 18:
+        if (c == '*') {
+          blockStar_ = false;
+          state_ = 17;
+          ++p;
+        } else if (c == '/') {
+          state_ = 16;
+          ++p;
+        } else {
+          rc = Fail(kMarkup);
+        }
+        continue;
+
+      default:
+        rc = Fail(kMarkup);
+        continue;
+    }
+  }
+  pos_ = p;
+  // The first byte the next chunk may still need.
+  switch (state_) {
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case kStateRootNumber:
+    case kStateRootLiteral:
+      keepFrom_ = tokenBegin_;
+      break;
+    default:
+      keepFrom_ = wsBegin_ >= 0 ? wsBegin_ : p;
+      break;
+  }
+  if (keepFrom_ > p) keepFrom_ = p;
+  return rc;
+}
+
+int JsonParser::FinishParse() {
+  if (state_ == 0) return kOk;
+  int rc = kOk;
+  const char* buf = input_.Data();
+  if (state_ == kStateRootNumber) {
+    rc = ScalarDone(buf, tokenBegin_, pos_, kJsonNumber, false);
+  } else if (state_ == kStateRootLiteral) {
+    const char* t = buf + tokenBegin_;
+    int len = pos_ - tokenBegin_;
+    int type = -1;
+    if (len == 4 && std::memcmp(t, "true", 4) == 0) type = kJsonBoolean;
+    if (len == 5 && std::memcmp(t, "false", 5) == 0) type = kJsonBoolean;
+    if (len == 4 && std::memcmp(t, "null", 4) == 0) type = kJsonNull;
+    rc = type < 0 ? Fail(kMarkup) : ScalarDone(buf, tokenBegin_, pos_, type, false);
+  }
+  if (rc != kOk) return rc;
+  if (BuildDOM && anyInput_ && root_ == nullptr) {
+    return SetError(kJsonNoTree, "DOM tree unavailable: no JSON markup was found in input text.");
+  }
+  bool good;
+  if (inputFormat_ == 0) {
+    good = state_ == 12;
+  } else if (inputFormat_ == 2) {
+    good = state_ == 12 || (state_ == 15 && delimMatch_ == recordEnd.Length());
+  } else {
+    good = state_ == 12 || state_ == 13;
+  }
+  if (!good) return Fail("Invalid end state for parser.");
+  return kOk;
+}
+
+}  // namespace velquor

@@ -1,0 +1,263 @@
+// JsonParser: the library's JSON reader. It takes text in chunks of any size,
+// runs a byte state machine over it, reports SAX-style events through its
+// virtual Fire* operations and, with BuildDOM set, builds the document tree
+// (json_node.h). The same object navigates the tree by path (json_paths.cpp),
+// edits it (json_tree.cpp) and serialises it (json_writer.cpp).
+//
+// Nothing here recurses over the input or the tree: nesting lives in an
+// explicit stack and every tree walk follows the links, so hostile depth costs
+// memory in proportion to the input, never stack.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/component_base.h"
+#include "foundation/inline_string.h"
+#include "foundation/json/json_node.h"
+#include "foundation/pod_array.h"
+
+namespace velquor {
+
+constexpr int kJsonError = 10232;          // markup, writer and state errors
+constexpr int kJsonInvalidXPath = 10233;   // a path selected nothing
+constexpr int kJsonNoTree = 10234;         // a selection or a parse without a tree
+constexpr int kJsonInvalidJsonPath = 207;  // GetCurrentType without a node
+constexpr int kJsonInvalidArgument = 202;  // editing and option errors
+
+// Open elements of a streaming parse (BuildDOM off), for "ElementXPath".
+class PathSegmentList {
+ public:
+  // 200 when length is above 268,435,455 or memory runs out.
+  int Append(const char* text, int length);
+  // The popped segment ("" at depth 0); valid until the next Append.
+  const char* Pop();
+  // "" at depth 0; "/name" per segment, "[n]" for array items.
+  int BuildPath(ByteString& out) const;
+  void Clear();
+  int Depth() const { return depth_; }
+  const char* Last() const;
+
+ private:
+  ByteString text_;
+  PodArray<int32_t> offsets_;
+  PodArray<int32_t> counters_;  // per depth: elements started there
+  int32_t depth_ = 0;
+};
+
+// Splits JSONPath texts into steps.
+class JsonPathParser {
+ public:
+  // True when path is in JSONPath notation rather than the XPath-like one.
+  static bool IsJsonPath(const char* path);
+  // Steps of a JSONPath; 0 or 200.
+  int Tokenize(const char* path);
+  int Count() const { return count_; }
+  const char* Step(int i) const { return text_.Data() + starts_.Get(i); }
+
+ private:
+  int Add(const char* p, int length);
+  ByteString text_;
+  PodArray<int32_t> starts_;
+  int32_t count_ = 0;
+};
+
+class JsonParser : public ComponentBase {
+ public:
+  JsonParser();
+  ~JsonParser();
+
+  // Event operations; these do nothing. A nonzero result of FireStartDocument,
+  // FireEndDocument or of the FireEndElement that closes an element ends the
+  // current ParseChunk with that code. Subclasses that override them set
+  // wantEvents so that the parser builds the texts they receive.
+  virtual int FireCharacters(const char* text);
+  virtual int FireEndElement(const char* element);
+  virtual int FireError(int code, const char* description);
+  virtual int FireIgnorableWhitespace(const char* text);
+  virtual int FireStartElement(const char* element);
+  virtual int FireStartDocument();
+  virtual int FireEndDocument();
+
+  // Clears the input, the state, the tree and the path; EscapeForwardSlashes
+  // back to 1 and InputFormat to 0. The public flags and delimiters stay.
+  void ResetParser();
+  // Feeds NUL-terminated text (NULL: nothing). 0 or the first error.
+  int ParseChunk(const char* text);
+  int ParseChunk(const char* data, int length);
+  // The end of input: completes a scalar document and checks the end state.
+  int FinishParse();
+  void SetCacheContent(int flag);
+  int SetRecordStartDelimiter(const char* text) { return recordStart.Assign(text != nullptr ? text : ""); }
+  int SetRecordEndDelimiter(const char* text) { return recordEnd.Assign(text != nullptr ? text : ""); }
+  // 202 for n above 3, or nonzero n with IgnoreExtraChars set.
+  int SetInputFormat(int n);
+  int InputFormat() const { return inputFormat_; }
+  // Applies StringProcessingOptions to one raw token into out; 0 or 200.
+  int ProcessString(const char* text, int length, ByteString& out) const;
+  int State() const { return state_; }
+
+  // Tree queries (the current node is the one the last selection chose).
+  JsonNode* Root() const { return root_; }
+  JsonNode* Current() const { return current_; }
+  void SetCurrent(JsonNode* node) { current_ = node; }
+  // The type, or 207 "Invalid JSONPath." (as the result) without a node.
+  int GetCurrentType();
+  // Value text of the current node ("" without one); see ShowXTextForComplexElement.
+  const char* GetCurrentValueText();
+  // JSON text of the current node: as read when unchanged, else serialised.
+  const char* GetCurrentJson();
+  // 0, 106 "No elements available." or 105 "Invalid element index.".
+  int CheckChildIndex(int i);
+  int GetChildType(int i) const;
+  const char* GetChildName(int i) const;
+  const char* GetChildValue(int i) const;
+
+  // Editing; position 0 before, 1 after, 2 first child, 3 last child.
+  int InsertProperty(const char* name, const char* value, int valueType, int position);
+  int InsertValue(const char* value, int valueType, int position);
+  int SetCurrentName(const char* name);
+  int SetCurrentValue(const char* value, int valueType);
+  int RemoveCurrent();
+  // Sets node's type and value from text (the table of value types). 0 or 202.
+  int SetNodeValue(const char* value, int valueType, JsonNode* node);
+
+  // Paths.
+  int SetXPath(const char* path);     // 0, 10233 or 10234
+  int TrySetXPath(const char* path);  // 1 selected, 0 not
+  int PathExists(const char* path);   // 1 or 0
+  int SelectPath(const char* path, bool isJsonPath, int& found);
+  // Node path texts, built in the parser's path scratch.
+  const char* BuildXPath(const JsonNode* node);
+  const char* BuildJsonPath(const JsonNode* node);
+  // The streaming position for "ElementXPath".
+  int ElementXPath(ByteString& out) const { return segments_.BuildPath(out); }
+  const ByteString& XPathText() const { return xpath_; }
+
+  // Writer helpers bound to this parser's options.
+  // A stored name or value prepared for output (see StringProcessingOptions);
+  // points into a scratch buffer valid until the next call, or at text.
+  const char* QuoteString(const char* text, bool isName);
+  // out = JSON of node's subtree; indent NULL compact, else indented. 0, 432, 200.
+  int SerializeNode(const JsonNode* node, const char* indent, ByteString& out);
+
+  // Public options.
+  int32_t BuildDOM = 0;
+  int32_t CacheContent = 0;
+  int32_t StringProcessingOptions = 0;  // 1 strip quotes, 2 decode escapes
+  int32_t ShowXTextForComplexElement = 0;
+  int32_t IgnoreExtraChars = 0;
+  int32_t FireEventsOnBrackets = 0;
+  int32_t XpathNotation = 0;
+  int32_t EscapeForwardSlashes = 1;
+  ByteString recordStart;
+  ByteString recordEnd;
+
+ protected:
+  bool wantEvents = false;
+
+ private:
+  enum : int32_t { kKindObject = 2, kKindArray = 3 };
+
+  int Run(const char* buf, int n);
+  // Whole tokens of a tree-building parse without events; pos moves past
+  // what it consumed. 0 or an error.
+  int RunFast(const char* buf, int n, int& pos);
+  int Fail(const char* text) { return SetError(kJsonError, text); }
+  // Container open at pos-1 (the bracket) or after a comma.
+  int OpenContainer(int kind, int bracketPos, bool isComma);
+  int OpenItem(int kind, int pos);
+  // A scalar of type t whose raw text is [start, end) has ended.
+  int ScalarDone(const char* buf, int start, int end, int type, bool sawEscape);
+  int CloseElement(int type, int endPos);
+  int CloseBracket(char c, int pos);
+  int DocumentComplete();
+  int ReportWhitespace(const char* buf, int start, int end);
+  int NewRoot(int position);
+  int SetToken(const char* data, int length);
+  // name: non-NULL when the text is a member name (no quotes to strip).
+  int StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field);
+  // Walks a path; NULL when it matches nothing.
+  JsonNode* ResolveXPath(const char* path);
+  JsonNode* ResolveJsonPath(const char* path);
+  int MakeNodeFromJson(const char* value, int valueType, JsonNode* node);
+  int EscapeName(const char* name, JsonText& out);
+  bool HasTree() const { return root_ != nullptr; }
+
+  int32_t state_ = 0;
+  int32_t pos_ = 0;
+  int32_t keepFrom_ = 0;     // first byte of the pending token
+  int32_t tokenBegin_ = 0;   // start of the token being scanned
+  int32_t wsBegin_ = -1;     // start of a pending whitespace run
+  int32_t fastExit_ = -1;    // where the fast path last handed back
+  int32_t escape_ = 0;       // 0, 1 after a backslash, 4..1 in \u digits
+  bool sawEscape_ = false;
+  bool blockStar_ = false;
+  int32_t paren_ = 0;
+  int32_t scalarRoot_ = 0;
+  int32_t scalarKind_ = 0;  // state 1: 1 number, 2 literal
+  int32_t commentReturn_ = 0;
+  int32_t delimMatch_ = 0;
+  int32_t inputFormat_ = 0;
+  int32_t lastType_ = 0;
+  char lastSig_ = 0;
+  bool docStarted_ = false;
+  bool rootStarted_ = false;  // the document's top-level element has begun
+  bool anyInput_ = false;
+  // The open containers, one byte each (2 object, 3 array); depth_ of them.
+  bool PushNest(char kind) {
+    if (depth_ == nestCapacity_ && !GrowNest()) return false;
+    nest_[depth_++] = kind;
+    return true;
+  }
+  bool GrowNest();
+  char* nest_ = nullptr;
+  int32_t nestCapacity_ = 0;
+  int32_t depth_ = 0;
+  PathSegmentList segments_;
+  JsonDocument doc_;
+  JsonNode* root_ = nullptr;
+  JsonNode* cursor_ = nullptr;
+  JsonNode* current_ = nullptr;
+  ByteString input_;
+  ByteString token_;
+  ByteString xpath_;
+  ByteString pathScratch_;
+  ByteString quoteScratch_;
+  ByteString jsonScratch_;
+  ByteString valueScratch_;
+};
+
+// Writer functions that need no parser.
+// out = text escaped for a JSON string body. 0 or 200.
+int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSlash);
+// out = number text with leading zeros and minus signs normalised.
+int NormalizeNumber(const char* text, ByteString& out);
+// True when text matches the RFC 8259 number grammar exactly.
+bool IsJsonNumber(const char* text, int length);
+
+// The open containers of the incremental writer.
+class JsonWriterStateStack {
+ public:
+  struct Record {
+    int32_t kind;   // 0 object, 1 array
+    int32_t count;  // items written
+    int32_t state;  // writer state
+  };
+  JsonWriterStateStack() = default;
+  JsonWriterStateStack(const JsonWriterStateStack&) = delete;
+  JsonWriterStateStack& operator=(const JsonWriterStateStack&) = delete;
+  ~JsonWriterStateStack();
+  int Push(int kind);  // 0; -1 for a kind above 1; 200
+  int Pop();           // 0; -1 when empty
+  void Clear();
+  Record* Top() { return count_ > 0 ? &records_[count_ - 1] : nullptr; }
+  int Depth() const { return count_; }
+  int32_t stackState = 0;
+
+ private:
+  Record* records_ = nullptr;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
+};
+
+}  // namespace velquor

@@ -1,0 +1,308 @@
+// The parser's operations on its document tree: queries of the current node
+// and the editing operations (insert, rename, set, remove).
+#include <cstring>
+
+#include "foundation/json/json_parser.h"
+
+namespace velquor {
+
+namespace {
+
+const char kNoSelection[] = "No element is selected by XPath.";
+
+}  // namespace
+
+int JsonParser::GetCurrentType() {
+  if (!BuildDOM) return lastType_;
+  JsonNode* n = current_ != nullptr ? current_ : cursor_;
+  if (n == nullptr) return SetError(kJsonInvalidJsonPath, "Invalid JSONPath.");
+  return n->type;
+}
+
+const char* JsonParser::GetCurrentValueText() {
+  JsonNode* n = current_;
+  if (n == nullptr) return "";
+  if (ShowXTextForComplexElement && n->value.length == 0 && n->valueStart >= n->start && n->end <= input_.Length() &&
+      n->valueStart <= n->end) {
+    if (jsonScratch_.Assign(input_.Data() + n->valueStart, n->end - n->valueStart) != kOk) return "";
+    return jsonScratch_.Data();
+  }
+  return n->value.data;
+}
+
+const char* JsonParser::GetCurrentJson() {
+  JsonNode* n = current_;
+  if (n == nullptr || !CacheContent) return "";
+  bool asRead = !n->modified && n->start >= 0 && n->start <= n->end && n->end <= input_.Length();
+  int rc = asRead ? jsonScratch_.Assign(input_.Data() + n->start, n->end - n->start)
+                  : SerializeNode(n, nullptr, jsonScratch_);
+  if (rc != kOk) return "";
+  return jsonScratch_.Data();
+}
+
+int JsonParser::CheckChildIndex(int i) {
+  if (current_ == nullptr || current_->childCount == 0) return SetError(106, "No elements available.");
+  if (i < 0 || i >= current_->childCount) return SetError(105, "Invalid element index.");
+  return kOk;
+}
+
+int JsonParser::GetChildType(int i) const {
+  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  return c != nullptr ? c->type : 0;
+}
+
+const char* JsonParser::GetChildName(int i) const {
+  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  return c != nullptr ? c->name.data : "";
+}
+
+const char* JsonParser::GetChildValue(int i) const {
+  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  return c != nullptr ? c->value.data : "";
+}
+
+int JsonParser::EscapeName(const char* name, JsonText& out) {
+  if (name == nullptr) name = "";
+  if ((StringProcessingOptions & 2) == 0) {
+    if (EscapeString(name, valueScratch_, CodePage, EscapeForwardSlashes != 0) != kOk) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
+    return doc_.SetText(out, valueScratch_.Data(), valueScratch_.Length()) ? kOk : SetOutOfMemoryText(kOutOfMemory);
+  }
+  return doc_.SetText(out, name, static_cast<int>(std::strlen(name))) ? kOk : SetOutOfMemoryText(kOutOfMemory);
+}
+
+int JsonParser::MakeNodeFromJson(const char* value, int valueType, JsonNode* node) {
+  JsonParser scratch;
+  scratch.BuildDOM = 1;
+  scratch.CacheContent = 1;
+  scratch.StringProcessingOptions = StringProcessingOptions;
+  int rc = scratch.ParseChunk(value);
+  if (rc == kOk) rc = scratch.FinishParse();
+  if (rc == kOutOfMemory || rc == 10000) return SetError(rc, scratch.lastErrorText.Data());  // memory, not the value
+  if (rc != kOk || scratch.root_ == nullptr) return SetError(kJsonInvalidArgument, "Invalid value.");
+  const JsonNode* src = scratch.root_;
+  if (valueType != 6 && src->type != valueType) {
+    return SetError(kJsonInvalidArgument, "Json value's type is inconsistent with value type.");
+  }
+  node->type = src->type;
+  if (!doc_.SetText(node->value, src->value.data, src->value.length)) return SetOutOfMemoryText(kOutOfMemory);
+  node->name = JsonText{};
+  doc_.DeleteChildren(node);
+  // Copy the parsed subtree into this tree, following the links (any depth).
+  const JsonNode* s = src->firstChild;
+  JsonNode* d = node;  // the copy of s's parent
+  while (s != nullptr) {
+    JsonNode* c = doc_.NewNode(d, 0);
+    if (c == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    c->type = s->type;
+    c->modified = 1;
+    if (!doc_.SetText(c->value, s->value.data, s->value.length) ||
+        !doc_.SetText(c->name, s->name.data, s->name.length)) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
+    if (s->firstChild != nullptr) {
+      s = s->firstChild;
+      d = c;
+      continue;
+    }
+    while (s != src && s->next == nullptr) {
+      s = s->parent;
+      if (s != src) d = d->parent;
+    }
+    if (s == src) break;
+    s = s->next;
+  }
+  return kOk;
+}
+
+int JsonParser::SetNodeValue(const char* value, int valueType, JsonNode* node) {
+  if (value == nullptr) value = "";
+  switch (valueType) {
+    case kJsonObject:
+    case kJsonArray:
+    case 6:
+      if (value[0] == 0) {
+        doc_.DeleteChildren(node);
+        node->value = JsonText{};
+        node->name = JsonText{};
+        if (valueType == 6) {
+          node->type = kJsonNull;
+          node->value = JsonText{"null", 4};
+        } else {
+          node->type = valueType;
+        }
+      } else {
+        int rc = MakeNodeFromJson(value, valueType, node);
+        if (rc != kOk) return rc;
+      }
+      break;
+    case kJsonString: {
+      const char* text = value;
+      if ((StringProcessingOptions & 2) == 0) {
+        if (EscapeString(value, valueScratch_, CodePage, EscapeForwardSlashes != 0) != kOk) {
+          return SetError(kJsonInvalidArgument, "Invalid value.");
+        }
+        text = valueScratch_.Data();
+      }
+      if ((StringProcessingOptions & 1) == 0) {
+        if (jsonScratch_.Assign("\"") != kOk || jsonScratch_.AppendText(text) != kOk || jsonScratch_.AppendChar('"') != kOk) {
+          return SetOutOfMemoryText(kOutOfMemory);
+        }
+        text = jsonScratch_.Data();
+      }
+      if (!doc_.SetText(node->value, text, static_cast<int>(std::strlen(text)))) return SetOutOfMemoryText(kOutOfMemory);
+      node->type = kJsonString;
+      break;
+    }
+    case kJsonNumber:
+      if (NormalizeNumber(value, valueScratch_) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      // A number is written as stored: refuse what is not a JSON number, so
+      // that text from outside cannot slip other JSON into the document.
+      if (!IsJsonNumber(valueScratch_.Data(), valueScratch_.Length())) {
+        return SetError(kJsonInvalidArgument, "Invalid number value.");
+      }
+      if (!doc_.SetText(node->value, valueScratch_.Data(), valueScratch_.Length())) {
+        return SetOutOfMemoryText(kOutOfMemory);
+      }
+      node->type = kJsonNumber;
+      break;
+    case kJsonBoolean:
+      if (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0) {
+        return SetError(kJsonInvalidArgument, "Bool values must be either 'true' or 'false'.");
+      }
+      if (!doc_.SetText(node->value, value, static_cast<int>(std::strlen(value)))) return SetOutOfMemoryText(kOutOfMemory);
+      node->type = kJsonBoolean;
+      break;
+    case kJsonNull:
+      node->value = JsonText{"null", 4};
+      node->type = kJsonNull;
+      break;
+    default:
+      return SetError(kJsonInvalidArgument, "Invalid value type.");
+  }
+  MarkSubtreeModified(node);
+  return kOk;
+}
+
+// Shared by InsertProperty and InsertValue: checks, builds and links the node.
+static int CheckInsert(JsonNode* current, int position, int kind, const char** error) {
+  bool object = kind == kJsonObject;
+  if (position == 0 || position == 1) {
+    if (current->parent == nullptr) {
+      *error = "Failed to insert sibling element: the parent cannot be null.";
+      return kJsonInvalidArgument;
+    }
+    if (current->parent->type != kind) {
+      *error = object ? "Failed to insert sibling element: the parent element must be an object."
+                      : "Failed to insert sibling element: the parent element must be an array.";
+      return kJsonInvalidArgument;
+    }
+  } else if (position == 2 || position == 3) {
+    if (current->type != kind) {
+      *error = object ? "Failed to insert child element: the current element must be an object."
+                      : "Failed to insert child element: the current element must be an array.";
+      return kJsonInvalidArgument;
+    }
+  }
+  return kOk;
+}
+
+static void InsertRelative(JsonNode* reference, JsonNode* node, int position) {
+  switch (position) {
+    case 0: reference->parent->AddChildAfter(reference->prev, node); break;
+    case 1: reference->parent->AddChildAfter(reference, node); break;
+    case 2: reference->AddChildAfter(nullptr, node); break;
+    case 3: reference->AppendChild(node); break;
+    default: break;
+  }
+}
+
+int JsonParser::InsertProperty(const char* name, const char* value, int valueType, int position) {
+  if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
+  const char* error = nullptr;
+  if (CheckInsert(current_, position, kJsonObject, &error) != kOk) return SetError(kJsonInvalidArgument, error);
+  if (position < 0 || position > 3) return kOk;
+  JsonNode* n = doc_.NewNode(nullptr, 0);
+  if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  int rc = SetNodeValue(value, valueType, n);
+  if (rc == kOk) rc = EscapeName(name, n->name);
+  if (rc != kOk) {
+    doc_.RemoveChild(nullptr, n);
+    return rc;
+  }
+  InsertRelative(current_, n, position);
+  MarkModifiedUpward(n);
+  return kOk;
+}
+
+int JsonParser::InsertValue(const char* value, int valueType, int position) {
+  if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
+  const char* error = nullptr;
+  if (CheckInsert(current_, position, kJsonArray, &error) != kOk) return SetError(kJsonInvalidArgument, error);
+  if (position < 0 || position > 3) return kOk;
+  JsonNode* n = doc_.NewNode(nullptr, 0);
+  if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  int rc = SetNodeValue(value, valueType, n);
+  if (rc != kOk) {
+    doc_.RemoveChild(nullptr, n);
+    return rc;
+  }
+  n->name = JsonText{};
+  InsertRelative(current_, n, position);
+  MarkModifiedUpward(n);
+  return kOk;
+}
+
+int JsonParser::SetCurrentName(const char* name) {
+  if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
+  if (current_->parent == nullptr || current_->parent->type == kJsonArray) {
+    return SetError(kJsonInvalidArgument, "The selected element has no name.");
+  }
+  int rc = EscapeName(name, current_->name);
+  if (rc != kOk) return rc;
+  MarkModifiedUpward(current_);
+  return kOk;
+}
+
+int JsonParser::SetCurrentValue(const char* value, int valueType) {
+  if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
+  JsonNode* scratch = doc_.NewNode(nullptr, 0);
+  if (scratch == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  int rc = SetNodeValue(value, valueType, scratch);
+  if (rc != kOk) {
+    doc_.RemoveChild(nullptr, scratch);
+    return rc;
+  }
+  JsonNode* n = current_;
+  doc_.DeleteChildren(n);
+  n->type = scratch->type;
+  n->value = scratch->value;
+  n->firstChild = scratch->firstChild;
+  n->lastChild = scratch->lastChild;
+  n->childCount = scratch->childCount;
+  for (JsonNode* c = n->firstChild; c != nullptr; c = c->next) c->parent = n;
+  scratch->firstChild = scratch->lastChild = nullptr;
+  scratch->childCount = 0;
+  doc_.RemoveChild(nullptr, scratch);
+  MarkSubtreeModified(n);
+  MarkModifiedUpward(n);
+  return kOk;
+}
+
+int JsonParser::RemoveCurrent() {
+  if (current_ == nullptr) return SetError(kJsonInvalidArgument, "NO element is selected by XPath.");
+  JsonNode* parent = current_->parent;
+  if (parent != nullptr) {
+    MarkModifiedUpward(parent);
+    doc_.RemoveChild(parent, current_);
+    current_ = parent;
+    return kOk;
+  }
+  doc_.Clear();
+  root_ = current_ = cursor_ = nullptr;
+  rootStarted_ = false;
+  return kOk;
+}
+
+}  // namespace velquor

@@ -1,0 +1,224 @@
+// JSON output: string escaping, number normalisation and checking, subtree
+// serialisation (iterative, so any depth is safe) and the writer's stack of
+// open containers.
+#include <cstring>
+
+#include "foundation/json/json_parser.h"
+#include "foundation/memory.h"
+#include "foundation/text_utils.h"
+
+namespace velquor {
+
+int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSlash) {
+  out.Clear();
+  if (text == nullptr) return kOk;
+  // Code page 0 means UTF-8, like 65001; negative means no conversion. Only a
+  // real single-byte code page gets its high bytes as \u00XX.
+  bool escapeHigh = codePage > 0 && codePage != 65001;
+  static const char kHex[] = "0123456789ABCDEF";
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* run = p;
+  for (;; ++p) {
+    unsigned char c = *p;
+    const char* rep = nullptr;
+    char buf[7];
+    if (c == 0) break;
+    if (c == '"' || c == '\\') {
+      buf[0] = '\\';
+      buf[1] = static_cast<char>(c);
+      buf[2] = 0;
+      rep = buf;
+    } else if (c == '/') {
+      if (!escapeSlash) continue;
+      rep = "\\/";
+    } else if (c < 0x20 || (escapeHigh && c >= 0x7F && c <= 0xFE)) {
+      switch (c) {
+        case 0x08: rep = "\\b"; break;
+        case 0x09: rep = "\\t"; break;
+        case 0x0A: rep = "\\n"; break;
+        case 0x0C: rep = "\\f"; break;
+        case 0x0D: rep = "\\r"; break;
+        default:
+          std::memcpy(buf, "\\u00", 4);
+          buf[4] = kHex[c >> 4];
+          buf[5] = kHex[c & 15];
+          buf[6] = 0;
+          rep = buf;
+      }
+    } else {
+      continue;
+    }
+    if (p > run && out.AppendBytes(run, static_cast<int>(p - run)) != kOk) return kOutOfMemory;
+    if (out.AppendText(rep) != kOk) return kOutOfMemory;
+    run = p + 1;
+  }
+  if (p > run && out.AppendBytes(run, static_cast<int>(p - run)) != kOk) return kOutOfMemory;
+  return kOk;
+}
+
+int NormalizeNumber(const char* text, ByteString& out) {
+  out.Clear();
+  if (text == nullptr) return kOk;
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* e = b + std::strlen(text);
+  auto trimmed = [](unsigned char c) { return c < 33 || c >= 0x80; };
+  while (b < e && trimmed(*b)) ++b;
+  while (e > b && trimmed(e[-1])) --e;
+  if (b == e) return kOk;
+  bool negative = false;
+  const unsigned char* p = b;
+  while (p < e && (*p == '-' || *p == '0')) {
+    if (*p == '-') negative = true;
+    if (*p == '0' && p + 1 < e && (p[1] == '.' || p[1] == 'E' || p[1] == 'e')) break;
+    ++p;
+  }
+  if (p == e) return out.AppendChar('0');
+  if (negative && out.AppendChar('-') != kOk) return kOutOfMemory;
+  return out.AppendBytes(p, static_cast<int>(e - p));
+}
+
+bool IsJsonNumber(const char* text, int length) {
+  // number = [ "-" ] int [ frac ] [ exp ]; int = "0" / digit1-9 *DIGIT
+  const char* p = text;
+  const char* e = text + length;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (p < e && *p == '-') ++p;
+  if (p == e) return false;
+  if (*p == '0') {
+    ++p;
+  } else if (digit(*p)) {
+    while (p < e && digit(*p)) ++p;
+  } else {
+    return false;
+  }
+  if (p < e && *p == '.') {
+    ++p;
+    if (p == e || !digit(*p)) return false;
+    while (p < e && digit(*p)) ++p;
+  }
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < e && (*p == '+' || *p == '-')) ++p;
+    if (p == e || !digit(*p)) return false;
+    while (p < e && digit(*p)) ++p;
+  }
+  return p == e;
+}
+
+const char* JsonParser::QuoteString(const char* text, bool isName) {
+  if (text == nullptr) return "";
+  int opts = StringProcessingOptions;
+  if (opts == 0) return text;
+  // An empty value still needs its quotes when they were stripped on input.
+  if (text[0] == 0) return (!isName && (opts & 1) != 0) ? "\"\"" : text;
+  int rc = (opts & 2) != 0 ? EscapeString(text, quoteScratch_, CodePage, EscapeForwardSlashes != 0)
+                           : quoteScratch_.Assign(text);
+  if (rc != kOk) return "";
+  if (!isName && (opts & 1) != 0) {
+    if (valueScratch_.Resize(0) != kOk || valueScratch_.AppendChar('"') != kOk ||
+        valueScratch_.AppendString(quoteScratch_) != kOk || valueScratch_.AppendChar('"') != kOk) {
+      return "";
+    }
+    return valueScratch_.Data();
+  }
+  return quoteScratch_.Data();
+}
+
+namespace {
+
+int AppendIndent(ByteString& out, const char* indent, int level) {
+  if (out.AppendText("\r\n") != kOk || out.AppendText(indent) != kOk) return kOutOfMemory;
+  return out.AppendRepeated(level * 2, ' ');
+}
+
+}  // namespace
+
+int JsonParser::SerializeNode(const JsonNode* top, const char* indent, ByteString& out) {
+  out.Clear();
+  if (top == nullptr) return kOk;
+  const JsonNode* n = top;
+  int level = 0;
+  for (;;) {
+    // Enter n.
+    if (indent != nullptr && n->parent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
+    // Every member of an object is written with its name, the empty one too.
+    if (n->parent != nullptr && n->parent->type == kJsonObject) {
+      if (out.AppendChar('"') != kOk || out.AppendText(QuoteString(n->name.data, true)) != kOk ||
+          out.AppendText("\":") != kOk) {
+        return kOutOfMemory;
+      }
+      if (indent != nullptr && out.AppendChar(' ') != kOk) return kOutOfMemory;
+    }
+    bool container = n->type == kJsonObject || n->type == kJsonArray;
+    int rc = kOk;
+    switch (n->type) {
+      case kJsonObject: rc = out.AppendChar('{'); break;
+      case kJsonArray: rc = out.AppendChar('['); break;
+      case kJsonString: rc = out.AppendText(QuoteString(n->value.data, false)); break;
+      case kJsonNumber: rc = out.AppendBytes(n->value.data, n->value.length); break;
+      case kJsonBoolean: rc = out.AppendText(CompareNoCase(n->value.data, "true") == 0 ? "true" : "false"); break;
+      case kJsonNull: rc = out.AppendText("null"); break;
+      default: break;
+    }
+    if (rc != kOk) return kOutOfMemory;
+    if (container && n->firstChild != nullptr) {
+      n = n->firstChild;
+      ++level;
+      continue;
+    }
+    if (container) {
+      if (indent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
+      if (out.AppendChar(n->type == kJsonObject ? '}' : ']') != kOk) return kOutOfMemory;
+    }
+    // Leave n and every container it finishes.
+    for (;;) {
+      if (n == top) return kOk;
+      if (out.AppendChar(',') != kOk) return kOutOfMemory;
+      if (n->next != nullptr) {
+        n = n->next;
+        break;
+      }
+      n = n->parent;
+      --level;
+      if (out.Length() == 0) return kArrayIndexOutOfRange;
+      out.Resize(out.Length() - 1);  // the last comma
+      if (indent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
+      if (out.AppendChar(n->type == kJsonObject ? '}' : ']') != kOk) return kOutOfMemory;
+    }
+  }
+}
+
+// ---- JsonWriterStateStack -------------------------------------------------
+
+JsonWriterStateStack::~JsonWriterStateStack() {
+  if (records_ != nullptr) FreeBlock(records_, static_cast<std::size_t>(capacity_) * sizeof(Record));
+}
+
+int JsonWriterStateStack::Push(int kind) {
+  if (kind < 0 || kind > 1) return -1;
+  if (count_ == capacity_) {
+    int cap = capacity_ == 0 ? 20 : capacity_ * 2;
+    Record* grown = static_cast<Record*>(AllocateBlock(static_cast<std::size_t>(cap) * sizeof(Record)));
+    if (grown == nullptr) return kOutOfMemory;
+    if (count_ > 0) std::memcpy(grown, records_, static_cast<std::size_t>(count_) * sizeof(Record));
+    if (records_ != nullptr) FreeBlock(records_, static_cast<std::size_t>(capacity_) * sizeof(Record));
+    records_ = grown;
+    capacity_ = cap;
+  }
+  records_[count_++] = Record{kind, 0, kind == 0 ? 1 : 3};
+  return kOk;
+}
+
+int JsonWriterStateStack::Pop() {
+  if (count_ == 0) return -1;
+  --count_;
+  if (count_ == 0) stackState = 4;
+  return kOk;
+}
+
+void JsonWriterStateStack::Clear() {
+  count_ = 0;
+  stackState = 0;
+}
+
+}  // namespace velquor

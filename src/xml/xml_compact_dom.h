@@ -1,0 +1,212 @@
+// XmlCompactDom: an XML document kept in one byte buffer as a sequence of
+// tagged records; every reference between records is a byte offset into the
+// buffer. The parser appends records while it parses; readers move a current
+// record position with the navigation operations. The same buffer behind a
+// six-byte header is the DOM file.
+//
+// Record layout (integers 32-bit little-endian, offsets from the buffer start):
+//   header: kind byte, three zero bytes, record length (header, strings, NULs
+//   and padding). 'P' prefix: 8 scope end, 12 prefix NUL uri NUL.
+//   'E' element: 8 subtree end, 12 child count, 16 parent, 20 prefix record,
+//   24 namespace count, 28 declarations start, 32 attribute count, 36 text
+//   record, 40 subtree start, 44 subtree end in input, 48 contents start,
+//   52 contents end, 56 local name NUL. 'A' attribute: 8 prefix record,
+//   12 name NUL value NUL. 'T' text: 8 text NUL. 'C' comment / 'I' processing
+//   instruction: 8 own end, 16 parent, 40 input start, 44 input end, 56 text NUL.
+// Offset 0 always holds an empty prefix record, so 0 means "none" everywhere.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/inline_string.h"
+#include "foundation/lazy_pointer_array.h"
+
+namespace velquor {
+
+class XmlCompactDom : public ByteString {
+ public:
+  static constexpr uint32_t kMaxDepth = 257;   // 256 open elements and a comment inside them
+  static constexpr uint32_t kMaxSlots = 256;
+  static constexpr uint32_t kNoChildren = 0xFFFFFFFFu;
+  static constexpr int kDomFileDamaged = -2;
+  static constexpr int kDomFileTooShort = -1;
+
+  // Record field offsets.
+  enum : uint32_t {
+    kKind = 0, kLength = 4,
+    kScopeEnd = 8, kPrefixText = 12,
+    kSubtreeEnd = 8, kChildCount = 12, kParent = 16, kPrefixRecord = 20, kNamespaceCount = 24,
+    kDeclarationsStart = 28, kAttributeCount = 32, kTextRecord = 36, kSubtreeStart = 40,
+    kSubtreeEndInInput = 44, kContentsStart = 48, kContentsEnd = 52, kElementName = 56,
+    kAttributePrefix = 8, kAttributeName = 12,
+    kText = 8,
+    kOwnEnd = 8, kNodeInputStart = 40, kNodeInputEnd = 44, kNodeText = 56,
+  };
+
+  XmlCompactDom();
+  XmlCompactDom(const XmlCompactDom&) = delete;
+  XmlCompactDom& operator=(const XmlCompactDom&) = delete;
+
+  // Empties the document: only the empty prefix record at offset 0 remains.
+  int Clear();
+
+  // Building, in document order. Each returns 0, or 200 when the buffer cannot
+  // grow or a depth or slot is outside the tables.
+  int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot);
+  int AddElementRecord(const char* localName, uint32_t depth, uint32_t prefixSlot, uint32_t namespaceCount,
+                       int isEmpty, uint32_t attributeCount, uint32_t subtreeStart, uint32_t contentsStart);
+  int AddAttributeRecord(const char* name, const char* value, uint32_t prefixSlot);
+  int AddCommentOrPIRecord(char kind, const char* text, uint32_t depth, uint32_t inputStart, uint32_t inputEnd);
+  // A length of 0xFFFFFFFF takes the text up to its NUL.
+  int AddTextRecord(uint32_t depth, const char* text, uint32_t length);
+  int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd);
+  int ClosePrefixScope(uint32_t slot);
+  // Number of top-level element records (0 without a root).
+  uint32_t CountTopLevelElements() const;
+
+  // Positions.
+  uint32_t Current() const { return current_; }
+  void SetCurrent(uint32_t offset) { current_ = offset; }
+  uint32_t Root() const { return root_; }
+  uint32_t FirstNode() const { return firstNode_; }
+  uint32_t ElementStart() const { return elementStart_; }
+  void SetElementStart(uint32_t offset) { elementStart_ = offset; }
+  uint32_t OpenRecord(uint32_t depth) const { return depth < kMaxDepth + 1 ? openRecords_[depth] : 0; }
+  uint32_t Size() const { return static_cast<uint32_t>(Length()); }
+
+  // Raw record access; all bounds-checked (0 or "" outside the buffer).
+  char KindAt(uint32_t offset) const;
+  uint32_t FieldAt(uint32_t offset, uint32_t field) const;
+  // True when offset holds a record of that kind.
+  bool IsKind(uint32_t offset, char kind) const;
+
+  // Reading the current record; "" or 0 when there is no current element.
+  const char* GetLocalName() const;
+  const char* GetQualifiedName();
+  const char* GetExpandedName();
+  const char* GetPrefix() const;
+  const char* GetNamespaceUri() const;
+  const char* GetText() const;
+  const char* GetParentName() const;
+  uint32_t GetNamespaceCount() const;
+  uint32_t GetAttributeCount() const;
+  uint32_t GetChildCount() const;  // 0xFFFFFFFF read as 0
+  // The prefix record offset of in-scope declaration i (outermost first); 0 when out of range.
+  uint32_t GetNamespaceDeclaration(uint32_t i) const;
+  const char* GetDeclarationPrefix(uint32_t prefixRecord) const;
+  const char* GetDeclarationUri(uint32_t prefixRecord) const;
+  // Attribute i of the element at recordOffset; "" when out of range.
+  const char* GetAttributeName(uint32_t recordOffset, uint32_t i) const;
+  const char* GetAttributeValue(uint32_t i) const;
+  const char* GetAttributeValueAt(uint32_t recordOffset, uint32_t i) const;
+  const char* GetAttributePrefix(uint32_t recordOffset, uint32_t i) const;
+  const char* GetAttributeNamespaceUri(uint32_t recordOffset, uint32_t i) const;
+  // Values of child element i (0-based); null when the child does not exist.
+  const char* GetChildQualifiedName(uint32_t i);
+  const char* GetChildNamespaceUri(uint32_t i);
+  const char* GetChildPrefix(uint32_t i);
+  const char* GetChildText(uint32_t i);
+
+  // Navigation: 0, 207 or 208; on failure `current` is unchanged.
+  int MoveToChild(uint32_t n, bool elementsOnly);
+  int MoveToNextSibling(bool elementsOnly);
+  int MoveToParent();
+  int MoveToChildByName(const char* name, uint32_t index, const char* attributeName, const char* attributeValue);
+
+  // Editing of the current element.
+  int SetText(const char* text);
+  int InsertTextRecord(const char* text);
+  // Removes child (an element record whose parent is current) or, with 0, every child.
+  int RemoveNode(uint32_t child);
+  // Moves every stored offset at or above from by delta. An end field (subtree
+  // end, scope end) exactly at from moves only when its record lies at or
+  // before pivot, i.e. encloses an edit made at from.
+  void ShiftOffsets(uint32_t from, int64_t delta, uint32_t pivot = 0xFFFFFFFFu);
+
+  // DOM file: 07 01, root (4 bytes LE), the record buffer.
+  int SaveToFile(std::FILE* file) const;
+  // Reads and validates a DOM file; -1 when shorter than 6 bytes, -2 when the
+  // mark is wrong or the records are damaged (the document is then empty).
+  int LoadFromFile(std::FILE* file);
+  // Takes a DOM file image from memory; the same results as LoadFromFile.
+  int LoadFromBytes(const unsigned char* data, uint32_t length);
+  // 0 when the buffer is a well-formed record sequence whose stored offsets all
+  // reach records of the right kind; -2 otherwise.
+  int Validate() const;
+
+ private:
+  uint32_t U32(uint32_t offset) const;
+  void PutU32(uint32_t offset, uint32_t value);
+  const char* StringAt(uint32_t offset) const;
+  uint32_t RecordLength(uint32_t offset) const;
+  // Offset of the first record after offset's own record and, for an element,
+  // its attribute records; used to find the first child.
+  uint32_t FirstChildRecord(uint32_t element) const;
+  // The end of an element's subtree, the buffer length when not closed yet.
+  uint32_t SubtreeEnd(uint32_t element) const;
+  // The offset after a record at the same level (its subtree for elements).
+  uint32_t NextAtLevel(uint32_t record) const;
+  int AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2, uint32_t len2,
+                   uint32_t* offset);
+  uint32_t CurrentElement() const;
+  bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
+
+  uint32_t current_ = 0;
+  uint32_t root_ = 0;
+  uint32_t firstNode_ = 0;
+  uint32_t elementStart_ = 0;
+  uint32_t openRecords_[kMaxDepth + 1];
+  uint32_t prefixRecords_[kMaxSlots + 1];
+  ShortString qualifiedScratch_;
+  ShortString expandedScratch_;
+};
+
+// One remembered position in a document; each operation first copies it into
+// the document. Valid while the document is neither cleared nor edited so
+// that its record moves.
+class XmlDomCursor {
+ public:
+  XmlDomCursor() = default;
+  XmlDomCursor(XmlCompactDom* document, uint32_t offset, uint32_t elementStart)
+      : document_(document), offset_(offset), elementStart_(elementStart) {}
+
+  bool IsEmpty() const { return document_ == nullptr || offset_ == 0; }
+  XmlCompactDom* Document() const { return document_; }
+  uint32_t Offset() const { return offset_; }
+
+  char GetKind() const;
+  const char* GetLocalName() const;
+  const char* GetQualifiedName() const;
+  const char* GetNamespaceUri() const;
+  const char* GetText() const;
+  uint32_t GetAttributeCount() const;
+  uint32_t GetChildCount() const;
+  const char* GetAttributeName(uint32_t i) const;
+  const char* GetAttributeValue(uint32_t i) const;
+  const char* FindAttribute(const char* name) const;
+  int FirstChild(XmlDomCursor* result, bool elementsOnly) const;
+  int ChildAt(uint32_t i, XmlDomCursor* result) const;
+  int NextSibling(XmlDomCursor* result, bool elementsOnly) const;
+  int Parent(XmlDomCursor* result) const;
+  int ChildByName(const char* name, XmlDomCursor* result) const;
+  int HasChild(const char* name) const;
+  int SelectPath(const char* path, XmlDomCursor* result) const;
+  int FindChildren(const char* name, LazyPointerArray<XmlDomCursor>* list) const;
+  int SetText(const char* text) const;
+  int RemoveChild(const XmlDomCursor& child) const;
+  int RemoveChildren() const;
+  int IsTop() const;
+  XmlDomCursor* Clone() const;
+
+ private:
+  // Copies the position into the document; false without a document.
+  bool Enter() const;
+  void Capture(XmlDomCursor* result) const;
+
+  XmlCompactDom* document_ = nullptr;
+  uint32_t offset_ = 0;
+  uint32_t elementStart_ = 0;
+};
+
+}  // namespace velquor

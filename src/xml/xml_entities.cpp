@@ -1,0 +1,181 @@
+// XmlParser: references (the five predefined entities and character
+// references), the encoding names, and the encoding declaration.
+#include <cstring>
+
+#include "xml/xml_parser.h"
+
+namespace velquor {
+
+namespace {
+
+bool NameIs(const char* name, uint32_t length, const char* text) {
+  return std::strlen(text) == length && std::memcmp(name, text, length) == 0;
+}
+
+bool EqualsNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendUtf8(uint32_t code, ByteString& out) {
+  char b[4];
+  int n = 0;
+  if (code < 0x80) {
+    b[n++] = static_cast<char>(code);
+  } else if (code < 0x800) {
+    b[n++] = static_cast<char>(0xC0 | (code >> 6));
+    b[n++] = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    b[n++] = static_cast<char>(0xE0 | (code >> 12));
+    b[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    b[n++] = static_cast<char>(0xF0 | (code >> 18));
+    b[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  out.AppendBytes(b, n);
+}
+
+}  // namespace
+
+// Appends the expansion of a known name; nothing for an unknown one, for
+// code point 0, and for code points that are no characters (surrogates,
+// above U+10FFFF), which therefore stay as written.
+void XmlParser::DecodeEntity(const char* name, uint32_t length, ByteString& out) {
+  if (length == 0) return;
+  if (name[0] != '#') {
+    if (NameIs(name, length, "lt")) out.AppendChar('<');
+    else if (NameIs(name, length, "gt")) out.AppendChar('>');
+    else if (NameIs(name, length, "amp")) out.AppendChar('&');
+    else if (NameIs(name, length, "quot")) out.AppendChar('"');
+    else if (NameIs(name, length, "apos")) out.AppendChar('\'');
+    return;
+  }
+  uint64_t code = 0;
+  if (length > 1 && name[1] == 'x') {
+    for (uint32_t i = 2; i < length; ++i) {
+      const int digit = HexValue(name[i]);
+      if (digit < 0) break;
+      code = code * 16 + static_cast<uint64_t>(digit);
+      if (code > 0x10FFFF) return;
+    }
+  } else {
+    for (uint32_t i = 1; i < length && name[i] >= '0' && name[i] <= '9'; ++i) {
+      code = code * 10 + static_cast<uint64_t>(name[i] - '0');
+      if (code > 0x10FFFF) return;
+    }
+  }
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return;
+  AppendUtf8(static_cast<uint32_t>(code), out);
+}
+
+int XmlParser::ExpandEntity(char terminator, ByteString& out) {
+  out.Clear();
+  const char* name = input_.Data() + entityStart_;
+  const uint32_t length = entityEnd_ > entityStart_ ? entityEnd_ - entityStart_ : 0;
+  if (buildDom || stringProcessingOptions == 1) DecodeEntity(name, length, out);
+  if (out.IsEmpty()) {
+    if (length == 0 && validate && !allowReservedCharacters) {
+      return SetError(kInvalidMarkup, "Unescaped character & in the XML");
+    }
+    if (out.AppendChar('&') != kOk || out.AppendBytes(name, static_cast<int>(length)) != kOk ||
+        (terminator == ';' && out.AppendChar(';') != kOk)) {
+      return SetErrorCode(kOutOfMemory);
+    }
+  }
+  if (handler != nullptr && !disableEvalEntityEvent) {
+    if (localScratch_.Assign(name, static_cast<int>(length)) != kOk) return SetErrorCode(kOutOfMemory);
+    const int rc = handler->EvalEntity(localScratch_.Data(), out);
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int XmlParser::SetEncoding(const char* name) {
+  name = name ? name : "";
+  if (EqualsNoCase(name, "UTF-8")) encoding_ = kUtf8;
+  else if (EqualsNoCase(name, "UTF-16LE")) encoding_ = kUtf16Le;
+  else if (EqualsNoCase(name, "UTF-16BE")) encoding_ = kUtf16Be;
+  else if (EqualsNoCase(name, "UTF-32LE")) encoding_ = kUtf32Le;
+  else if (EqualsNoCase(name, "UTF-32BE")) encoding_ = kUtf32Be;
+  else if (EqualsNoCase(name, "UTF-16")) encoding_ = (encoding_ == kUtf16Le || encoding_ == kUtf16Be) ? encoding_ : kBytes;
+  else if (EqualsNoCase(name, "UTF-32")) encoding_ = (encoding_ == kUtf32Le || encoding_ == kUtf32Be) ? encoding_ : kBytes;
+  else encoding_ = kBytes;
+  return kOk;
+}
+
+const char* XmlParser::EncodingName() const {
+  switch (encoding_) {
+    case kUtf8: return "UTF-8";
+    case kUtf16Le: return "UTF-16LE";
+    case kUtf16Be: return "UTF-16BE";
+    case kUtf32Le: return "UTF-32LE";
+    case kUtf32Be: return "UTF-32BE";
+    default: return "ASCII";
+  }
+}
+
+// The encoding pseudo-attribute: whitespace, "encoding", '=', a quoted value
+// (a backslash takes the next byte literally).
+void XmlParser::ApplyEncodingDeclaration(const char* text) {
+  const char* at = nullptr;
+  for (const char* p = text; (p = std::strstr(p, "encoding")) != nullptr; p += 8) {
+    if (p > text && IsSpace(static_cast<unsigned char>(p[-1]))) {
+      at = p + 8;
+      break;
+    }
+  }
+  if (at == nullptr) return;
+  ByteString rest;
+  for (; *at; ++at) {
+    if (*at != ' ' && *at != '\t' && *at != '\r' && *at != '\n') rest.AppendChar(*at);
+  }
+  const char* r = rest.Data();
+  if (r[0] != '=' || (r[1] != '"' && r[1] != '\'')) return;
+  const char quote = r[1];
+  ByteString value;
+  for (r += 2; *r && *r != quote; ++r) {
+    if (*r == '\\' && r[1] != '\0') ++r;
+    value.AppendChar(*r);
+  }
+  SetEncoding(value.Data());
+}
+
+int XmlParser::HandleProcessingInstruction(uint32_t start, uint32_t end) {
+  int rc = FlushText(0);
+  if (rc != kOk) return rc;
+  startTagJustClosed_ = 0;
+  uint32_t length = 0;
+  const char* text = MarkupText(start, end, generalScratch_, &length);
+  if (text == nullptr) return SetErrorCode(kOutOfMemory);
+  if (handler != nullptr) {
+    rc = handler->PI(text);
+    if (rc != kOk) return rc;
+  }
+  if (preserveAll) {
+    rc = document_.AddCommentOrPIRecord('I', text, openElements_.Count() + 1, markupStart_, position_);
+    if (rc != kOk) return SetErrorCode(kOutOfMemory);
+  }
+  // Only the XML declaration, the first markup at the very start of the
+  // document, may switch the decoding of what follows.
+  if (firstMarkupAtStart_ && std::strncmp(text, "xml", 3) == 0 && IsSpace(static_cast<unsigned char>(text[3]))) {
+    ApplyEncodingDeclaration(text);
+  }
+  return kOk;
+}
+
+}  // namespace velquor

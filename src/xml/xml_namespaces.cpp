@@ -1,0 +1,155 @@
+// XmlParser: namespace declarations and their scopes, prefix resolution of
+// element and attribute names, and the attribute and namespace accessors.
+#include <cstring>
+
+#include "xml/xml_parser.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+}  // namespace
+
+int XmlParser::DeclareNamespace(const char* name, const char* uri) {
+  const char* prefix = name[5] == ':' ? name + 6 : name + 5;
+  if (namespaces_.Add(prefix, uri) != kOk) return kOutOfMemory;
+  const uint32_t slot = namespaces_.Count();
+  declarationDepth_[slot] = openElements_.Count() + 1;
+  if (handler != nullptr) {
+    const int rc = handler->StartPrefixMapping(prefix, uri);
+    if (rc != kOk) return rc;
+  }
+  if (buildDom && document_.AddPrefixRecord(prefix, uri, slot) != kOk) return SetErrorCode(kOutOfMemory);
+  return kOk;
+}
+
+int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot) {
+  const char* colon = std::strchr(qualifiedName, ':');
+  int index = -1;
+  if (colon == nullptr) {
+    *localName = qualifiedName;
+    const char* found = namespaces_.Find("", 1, nullptr, &index);
+    *uri = found != nullptr ? found : "";
+    *slot = index;
+    return kOk;
+  }
+  *localName = colon + 1;
+  if (prefixScratch_.Assign(qualifiedName, static_cast<int>(colon - qualifiedName)) != kOk) {
+    return SetErrorCode(kOutOfMemory);
+  }
+  const char* found = namespaces_.Find(prefixScratch_.Data(), 1, nullptr, &index);
+  if (found != nullptr) {
+    *uri = found;
+    *slot = index;
+    return kOk;
+  }
+  *uri = "";
+  *slot = -1;
+  resolvedScratch_.Assign("Unknown element prefix (can't find namespace): ");
+  resolvedScratch_.AppendString(prefixScratch_);
+  if ((prefixFlags & kIgnoreBadElementPrefixes) == 0) return SetError(kUnknownElementPrefix, resolvedScratch_.Data());
+  if (includeUnknownPrefixes) *localName = qualifiedName;
+  if (handler != nullptr) handler->FireError(kUnknownElementPrefix, resolvedScratch_.Data());
+  return kOk;
+}
+
+int XmlParser::ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot) {
+  const char* colon = std::strchr(name, ':');
+  *slot = -1;
+  *uri = "";
+  if (colon == nullptr) {
+    *localName = name;
+    return kOk;
+  }
+  *localName = colon + 1;
+  if (prefixScratch_.Assign(name, static_cast<int>(colon - name)) != kOk) return SetErrorCode(kOutOfMemory);
+  int index = -1;
+  const char* found = namespaces_.Find(prefixScratch_.Data(), 1, nullptr, &index);
+  if (found != nullptr) {
+    *uri = found;
+    *slot = index;
+    return kOk;
+  }
+  if (std::strcmp(prefixScratch_.Data(), "xml") == 0) {
+    *uri = kXmlNamespace;
+    return kOk;
+  }
+  resolvedScratch_.Assign("Unknown attribute prefix (can't find namespace): ");
+  resolvedScratch_.AppendString(prefixScratch_);
+  if ((prefixFlags & kIgnoreBadAttributePrefixes) == 0) {
+    return SetError(kUnknownAttributePrefix, resolvedScratch_.Data());
+  }
+  if (includeUnknownPrefixes) *localName = name;
+  if (handler != nullptr) handler->FireError(kUnknownAttributePrefix, resolvedScratch_.Data());
+  return kOk;
+}
+
+uint32_t XmlParser::GetAttributeCount() const {
+  return inStartElement_ ? attributes_.Count() : document_.GetAttributeCount();
+}
+
+const char* XmlParser::GetAttributeName(uint32_t i) const {
+  if (!inStartElement_) return document_.GetAttributeName(document_.Current(), i);
+  if (i >= attributes_.Count()) return "";
+  const char* name = attributes_.GetName(i);
+  const char* colon = std::strchr(name, ':');
+  return colon != nullptr ? colon + 1 : name;
+}
+
+const char* XmlParser::GetAttributeValue(uint32_t i) const {
+  if (!inStartElement_) return i < document_.GetAttributeCount() ? document_.GetAttributeValue(i) : nullptr;
+  return i < attributes_.Count() ? attributes_.GetValue(i) : nullptr;
+}
+
+const char* XmlParser::GetAttributePrefix(uint32_t i) {
+  if (!inStartElement_) return document_.GetAttributePrefix(document_.Current(), i);
+  if (i >= attributes_.Count()) return "";
+  const char* name = attributes_.GetName(i);
+  const char* colon = std::strchr(name, ':');
+  if (colon == nullptr) return "";
+  prefixScratch_.Assign(name, static_cast<int>(colon - name));
+  return prefixScratch_.Data();
+}
+
+const char* XmlParser::GetAttributeNamespace(uint32_t i) {
+  if (!inStartElement_) return document_.GetAttributeNamespaceUri(document_.Current(), i);
+  const char* prefix = GetAttributePrefix(i);
+  if (*prefix == '\0') return "";
+  const char* found = namespaces_.Find(prefix, 1, nullptr, nullptr);
+  if (found != nullptr) return found;
+  return std::strcmp(prefix, "xml") == 0 ? kXmlNamespace : "";
+}
+
+uint32_t XmlParser::GetNamespaceCount() const {
+  return inStartElement_ ? namespaces_.Count() : document_.GetNamespaceCount();
+}
+
+const char* XmlParser::GetNamespacePrefix(uint32_t i) const {
+  if (inStartElement_) return i < namespaces_.Count() ? namespaces_.GetName(i) : nullptr;
+  const uint32_t record = document_.GetNamespaceDeclaration(i);
+  return record != 0 ? document_.GetDeclarationPrefix(record) : nullptr;
+}
+
+const char* XmlParser::GetNamespaceUri(uint32_t i) const {
+  if (inStartElement_) return i < namespaces_.Count() ? namespaces_.GetValue(i) : nullptr;
+  const uint32_t record = document_.GetNamespaceDeclaration(i);
+  return record != 0 ? document_.GetDeclarationUri(record) : nullptr;
+}
+
+int XmlParser::RemoveCurrent(int removeElement) {
+  const uint32_t current = document_.Current();
+  if (!buildDom || !document_.IsKind(current, 'E')) return kDomUnavailable;
+  if (!removeElement) return document_.RemoveNode(0);
+  if (current == document_.Root()) {
+    document_.Clear();
+    currentPath_.Clear();
+    return kOk;
+  }
+  const int rc = document_.MoveToParent();
+  if (rc != kOk) return rc;
+  return document_.RemoveNode(current);
+}
+
+}  // namespace velquor

@@ -1,0 +1,240 @@
+// XmlParser: the incremental XML tokenizer. Input arrives in chunks; the
+// decoder turns them into one ASCII-compatible input buffer (every non-ASCII
+// character as a decimal character reference in the UTF modes), a byte-driven
+// state machine runs over it and raises events through `handler`. With
+// buildDom on it also appends the document to its XmlCompactDom, which path
+// navigation then moves through. No operation throws: each returns 0 or an
+// error code and leaves a text in ErrorText().
+//
+// A parse: Clear, any number of AppendAndProcess calls with consecutive
+// chunks (a chunk may end anywhere, even inside a character), FinishParse.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/inline_string.h"
+#include "foundation/name_value_table.h"
+#include "xml/xml_compact_dom.h"
+#include "xml/xml_sax_handler.h"
+
+namespace velquor {
+
+class XmlParser {
+ public:
+  // Result codes of the parser and of path navigation.
+  enum : int {
+    kUnbalancedTag = 201,
+    kUnknownElementPrefix = 202,
+    kUnknownAttributePrefix = 203,
+    kInvalidMarkup = 204,
+    kInvalidEndState = 205,
+    kUnbalancedDocument = 206,
+    kInvalidXPath = 207,
+    kNoSuchChild = 208,
+    kTopElementMismatch = 209,
+    kDomUnavailable = 210,
+    kMoreThanOneRoot = 211,
+    kTextOutsideRoot = 212,
+    kSubtreeUnavailable = 214,
+  };
+
+  // Input encodings (SetEncoding).
+  enum : int { kBytes = 0, kUtf8 = 1, kUtf16Le = 2, kUtf16Be = 3, kUtf32Le = 4, kUtf32Be = 5 };
+
+  // prefixFlags bits.
+  enum : uint64_t {
+    kIgnoreBadAttributePrefixes = 1,
+    kIgnoreBadElementPrefixes = 2,
+    kAllowMoreThanOneRoot = 4,
+    kAllowTextOutsideRoot = 8,
+  };
+
+  XmlParser();
+  ~XmlParser();
+  XmlParser(const XmlParser&) = delete;
+  XmlParser& operator=(const XmlParser&) = delete;
+
+  // Delivers pending text, then resets the parse (document, positions,
+  // tables, input, error, decoder); options, byte classes and handler stay.
+  void Clear();
+  // Decodes and appends a chunk; 0 or 200.
+  int AppendInput(const void* bytes, uint32_t length);
+  // Drops the consumed part of the input first.
+  int CompactAndAppendInput(const void* bytes, uint32_t length);
+  // Appends (compacting unless keepOriginalText) and processes everything.
+  int AppendAndProcess(const void* bytes, uint32_t length);
+  // Runs the state machine while the read position is below limit; the
+  // first nonzero code of a step.
+  int ProcessInput(uint32_t limit);
+  // End-of-input checks; 0 or an error code.
+  int FinishParse(int requireDocument);
+
+  int SetEncoding(const char* name);
+  int Encoding() const { return encoding_; }
+  // "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE" or "ASCII".
+  const char* EncodingName() const;
+  void AddSpaceChars(const char* text);
+  void AddNameChars(const char* text);
+  void SetAllowLeadingDigit(int on);
+  const char* ExtraSpaceChars() const { return extraSpaceChars_.Data(); }
+  const char* ExtraNameChars() const { return extraNameChars_.Data(); }
+  int AllowLeadingDigit() const { return allowLeadingDigit_; }
+
+  int SetError(int code, const char* text);
+  int SetErrorCode(int code);
+  void AppendError(const char* text);
+  const char* ErrorText() const { return errorText_.Data(); }
+  // The standard text of a parser code.
+  static const char* StandardErrorText(int code);
+
+  // Attributes and namespaces of the current element: the pending start tag
+  // during StartElement, else the document's current element.
+  uint32_t GetAttributeCount() const;
+  const char* GetAttributeName(uint32_t i) const;
+  const char* GetAttributeValue(uint32_t i) const;  // null beyond the count
+  const char* GetAttributePrefix(uint32_t i);
+  const char* GetAttributeNamespace(uint32_t i);
+  uint32_t GetNamespaceCount() const;
+  const char* GetNamespacePrefix(uint32_t i) const;  // null beyond the count
+  const char* GetNamespaceUri(uint32_t i) const;     // null beyond the count
+  bool InStartElement() const { return inStartElement_ != 0; }
+
+  // With buildDom: removeElement 0 removes the current element's children; 1
+  // removes the element itself (the parent becomes current). 210 otherwise.
+  int RemoveCurrent(int removeElement);
+
+  // Path navigation over the document (see xml_path.cpp).
+  int SetXPath(const char* path, int isTop);
+  int TryMoveToXPath(const char* path);
+  int XPathExists(const char* path);
+  const char* CurrentPath() const { return currentPath_.Data(); }
+
+  XmlCompactDom& Document() { return document_; }
+  const XmlCompactDom& Document() const { return document_; }
+  // The decoded input kept so far (all of it with keepOriginalText).
+  const char* Input() const { return input_.Data(); }
+  uint32_t InputLength() const { return static_cast<uint32_t>(input_.Length()); }
+
+  // Options.
+  XmlSaxHandler* handler = nullptr;
+  uint8_t validate = 1;
+  uint8_t buildDom = 0;
+  uint8_t keepOriginalText = 1;
+  uint8_t flushOnEol = 1;
+  uint8_t preserveWhitespace = 0;
+  uint8_t validateLessThanSign = 1;
+  uint8_t allowReservedCharacters = 0;
+  uint8_t htmlComments = 0;
+  uint8_t includeUnknownPrefixes = 0;
+  int32_t processNamespace = 1;
+  int32_t includeElementPrefix = 1;
+  int32_t stringProcessingOptions = 0;
+  int32_t disableEvalEntityEvent = 0;
+  int32_t preserveAll = 0;
+  int32_t doubleByteMode = 0;
+  int32_t codePage = 0;  // stored only
+  int32_t interruptRequested = 0;
+  uint64_t prefixFlags = kIgnoreBadAttributePrefixes | kIgnoreBadElementPrefixes | kAllowMoreThanOneRoot |
+                         kAllowTextOutsideRoot;
+
+ private:
+  // Decoders.
+  int DecodeUtf8(const unsigned char* in, uint32_t length);
+  int DecodeUtf16(const unsigned char* in, uint32_t length);
+  int DecodeUtf32(const unsigned char* in, uint32_t length);
+  void Compact();
+
+  // Markup.
+  int Step(uint32_t limit);
+  int FlushText(int mode);
+  int DeliverCharacters(const char* text, uint32_t length);
+  int Gather(const char* text, uint32_t length);
+  int SetElementName(uint32_t start, uint32_t end);
+  int SetAttributeName(uint32_t start, uint32_t end);
+  int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
+  int StartElementComplete(int isEmpty);
+  int EndElementComplete(int isEmpty);
+  int EndStartTag(int isEmpty);
+  int StartAttributeReference(uint32_t referenceAt);
+  int FinishReference(int valueState);
+  int HandleComment(uint32_t start, uint32_t end);
+  int HandleDeclaration(uint32_t start, uint32_t end);
+  int HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32_t start, uint32_t end);
+  int HandleProcessingInstruction(uint32_t start, uint32_t end);
+  void EndMarkup(uint8_t nextState);
+
+  // Entities and namespaces.
+  int ExpandEntity(char terminator, ByteString& out);
+  static void DecodeEntity(const char* name, uint32_t length, ByteString& out);
+  int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot);
+  int ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot);
+  int DeclareNamespace(const char* name, const char* uri);
+  void ApplyEncodingDeclaration(const char* text);
+
+  bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
+  bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
+  bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }
+  const char* Text(uint32_t start, uint32_t end, InlineString<1024>& scratch);
+  // Text of markup in which references mean nothing (CDATA sections,
+  // comments, processing instructions, declarations): the references the
+  // decoder made for non-ASCII characters become UTF-8 again, while
+  // references written in the document stay as written. *length is set.
+  const char* MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length);
+  bool IsLiteralAmpersand(uint32_t offset) const;
+
+  // Path steps.
+  int RelativePath(const char* path);
+  int PathStep(const char* step, uint32_t length, const char* rest);
+
+  XmlCompactDom document_;
+  uint8_t state_ = 0;
+  uint8_t inStartElement_ = 0;
+  uint8_t inRawText_ = 0;
+  uint8_t valueHasReferences_ = 0;
+  uint8_t quoteState_ = 0;         // the value state a reference returns to
+  uint8_t firstMarkupAtStart_ = 0; // the markup being read is the first of the document, at its start
+  uint8_t atDocumentStart_ = 1;
+  uint8_t startTagJustClosed_ = 0;
+  uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
+  uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;
+  uint32_t sectionNameEnd_ = 0;
+  uint32_t position_ = 0, markupStart_ = 0;
+  int32_t markupSeen_ = 0;
+  ByteString valueBuffer_;
+  ByteString entityOut_;
+  InlineString<1024> generalScratch_;
+  InlineString<1024> textScratch_;
+  InlineString<1024> elementName_;
+  InlineString<1024> attributeName_;
+  InlineString<1024> endName_;
+  InlineString<1024> localScratch_;
+  ByteString whitespaceText_;  // whitespace-only content, kept for preserveWhitespace
+  ByteString errorText_;
+  ByteString prefixScratch_;
+  ByteString resolvedScratch_;
+  ByteString input_;
+  ByteString extraNameChars_, extraSpaceChars_;
+  uint8_t spaceClass_[256];
+  uint8_t nameClass_[256];
+  uint8_t nameStartClass_[256];
+  int32_t allowLeadingDigit_ = 0;
+  ByteString currentPath_;
+  NameValueTable attributes_;
+  NameValueTable openElements_;
+  NameValueTable namespaces_;
+  uint32_t declarationDepth_[NameValueTable::kSlots + 1];
+  // Decoder state.
+  int32_t encoding_ = 0;
+  uint32_t pendingValue_ = 0;
+  uint32_t pendingHighSurrogate_ = 0;
+  uint32_t pendingCount_ = 0;
+  uint32_t pendingBytes_ = 0;   // bytes of an incomplete UTF-16/32 unit
+  uint32_t unitsDecoded_ = 0;
+  uint8_t pendingUnit_[4] = {0, 0, 0, 0};
+  // In the UTF modes: input offsets (uint32, ascending) of the '&' bytes that
+  // the document itself contains, to tell them from decoder-made references.
+  ByteString literalAmpersands_;
+  uint8_t decoderMadeReferences_ = 0;
+};
+
+}  // namespace velquor

@@ -1,0 +1,333 @@
+// XmlParser input side: construction and reset, the input decoders (bytes,
+// UTF-8, UTF-16 and UTF-32 into an ASCII-compatible buffer with non-ASCII
+// characters as decimal character references), compaction and error texts.
+#include <cstring>
+#include <initializer_list>
+
+#include "xml/xml_parser.h"
+
+namespace velquor {
+
+namespace {
+
+// Decoded bytes are staged here and appended to the input in blocks, so the
+// decoders do no per-byte buffer work.
+class DecodeSink {
+ public:
+  DecodeSink(ByteString* out, ByteString* ampersands, uint8_t* madeReference)
+      : out_(out), ampersands_(ampersands), madeReference_(madeReference) {}
+  ~DecodeSink() { Flush(); }
+  int Byte(unsigned char c) {
+    if (used_ == sizeof(buffer_) && Flush() != kOk) return kOutOfMemory;
+    if (c == '&') RecordAmpersand(Offset());
+    buffer_[used_++] = static_cast<char>(c);
+    return kOk;
+  }
+  int Bytes(const unsigned char* data, uint32_t length) {
+    if (Flush() != kOk) return kOutOfMemory;
+    const unsigned char* p = data;
+    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', length - (p - data)))) != nullptr) {
+      RecordAmpersand(Offset() + static_cast<uint32_t>(p - data));
+      ++p;
+    }
+    return out_->AppendBytes(data, static_cast<int>(length));
+  }
+  // "&#<decimal>;"
+  int Reference(uint32_t code) {
+    *madeReference_ = 1;
+    if (sizeof(buffer_) - used_ < 16 && Flush() != kOk) return kOutOfMemory;
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + code % 10);
+      code /= 10;
+    } while (code != 0);
+    buffer_[used_++] = '&';
+    buffer_[used_++] = '#';
+    while (n > 0) buffer_[used_++] = digits[--n];
+    buffer_[used_++] = ';';
+    return kOk;
+  }
+  int Flush() {
+    if (used_ == 0) return status_;
+    if (status_ == kOk) status_ = out_->AppendBytes(buffer_, static_cast<int>(used_));
+    used_ = 0;
+    return status_;
+  }
+  int Status() { return Flush() != kOk ? kOutOfMemory : ampersandStatus_; }
+
+ private:
+  uint32_t Offset() const { return static_cast<uint32_t>(out_->Length()) + used_; }
+  void RecordAmpersand(uint32_t offset) {
+    if (ampersands_->AppendBytes(&offset, sizeof(offset)) != kOk) ampersandStatus_ = kOutOfMemory;
+  }
+  ByteString* out_;
+  ByteString* ampersands_;
+  uint8_t* madeReference_;
+  int ampersandStatus_ = kOk;
+  char buffer_[4096];
+  uint32_t used_ = 0;
+  int status_ = kOk;
+};
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+}  // namespace
+
+XmlParser::XmlParser() {
+  std::memset(spaceClass_, 0, sizeof(spaceClass_));
+  std::memset(nameClass_, 0, sizeof(nameClass_));
+  std::memset(nameStartClass_, 0, sizeof(nameStartClass_));
+  for (unsigned char c : {'\t', '\n', '\f', '\r', ' '}) spaceClass_[c] = 1;
+  nameStartClass_[static_cast<unsigned char>(':')] = 1;
+  nameStartClass_[static_cast<unsigned char>('_')] = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) nameStartClass_[c] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) nameStartClass_[c] = 1;
+  for (int c = 0xC0; c <= 0xFF; ++c) nameStartClass_[c] = (c != 0xD7 && c != 0xF7) ? 1 : 0;
+  std::memcpy(nameClass_, nameStartClass_, sizeof(nameClass_));
+  for (int c = '0'; c <= '9'; ++c) nameClass_[c] = 1;
+  nameClass_[static_cast<unsigned char>('-')] = 1;
+  nameClass_[static_cast<unsigned char>('.')] = 1;
+  nameClass_[0xB7] = 1;
+  std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
+  Clear();
+}
+
+XmlParser::~XmlParser() = default;
+
+void XmlParser::Clear() {
+  FlushText(0);
+  state_ = 0;
+  inStartElement_ = inRawText_ = valueHasReferences_ = 0;
+  quoteState_ = 0;
+  firstMarkupAtStart_ = 0;
+  atDocumentStart_ = 1;
+  startTagJustClosed_ = 0;
+  consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
+  tokenStart_ = tokenEnd_ = entityStart_ = entityEnd_ = sectionNameEnd_ = 0;
+  position_ = markupStart_ = 0;
+  generalScratch_.Clear();
+  textScratch_.Clear();
+  elementName_.Clear();
+  attributeName_.Clear();
+  endName_.Clear();
+  whitespaceText_.Clear();
+  attributes_.Clear(0);
+  openElements_.Clear(0);
+  namespaces_.Clear(0);
+  std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
+  document_.Clear();
+  currentPath_.Clear();
+  input_.Clear();
+  errorText_.Clear();
+  valueBuffer_.Clear();
+  markupSeen_ = 0;
+  interruptRequested = 0;
+  encoding_ = 0;
+  pendingValue_ = pendingHighSurrogate_ = pendingCount_ = pendingBytes_ = unitsDecoded_ = 0;
+  literalAmpersands_.Clear();
+  decoderMadeReferences_ = 0;
+}
+
+int XmlParser::AppendInput(const void* bytes, uint32_t length) {
+  if (bytes == nullptr || length == 0) return kOk;
+  if (length > 0x7FFFFFF0u - static_cast<uint32_t>(input_.Length())) return SetErrorCode(kOutOfMemory);
+  const unsigned char* in = static_cast<const unsigned char*>(bytes);
+  int rc = kOk;
+  switch (encoding_) {
+    case kUtf8: rc = DecodeUtf8(in, length); break;
+    case kUtf16Le: case kUtf16Be: rc = DecodeUtf16(in, length); break;
+    case kUtf32Le: case kUtf32Be: rc = DecodeUtf32(in, length); break;
+    default: rc = input_.AppendBytes(in, static_cast<int>(length)); break;
+  }
+  return rc == kOk ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+// UTF-8: a completed character becomes "&#n;". A sequence ends at the first
+// byte that is no continuation byte: the broken sequence becomes U+FFFD and
+// that byte is decoded normally, so markup after a broken sequence is never
+// swallowed. A sequence cut by the end of a chunk is completed by the next.
+int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  uint32_t i = 0;
+  while (i < length) {
+    const unsigned char c = in[i];
+    if (pendingCount_ > 0) {
+      if (c >= 0x80 && c <= 0xBF) {
+        pendingValue_ = (pendingValue_ << 6) | (c & 0x3F);
+        ++i;
+        if (--pendingCount_ == 0 && sink.Reference(pendingValue_) != kOk) return kOutOfMemory;
+        continue;
+      }
+      pendingCount_ = 0;
+      if (sink.Reference(kReplacementCharacter) != kOk) return kOutOfMemory;
+    }
+    if (c < 0xC0) {
+      // ASCII, and stray continuation bytes, go through unchanged: copy the run.
+      uint32_t j = i + 1;
+      while (j < length && in[j] < 0xC0) ++j;
+      if (sink.Bytes(in + i, j - i) != kOk) return kOutOfMemory;
+      i = j;
+      continue;
+    }
+    if (c <= 0xDF) {
+      pendingValue_ = c & 0x1F;
+      pendingCount_ = 1;
+    } else if (c <= 0xEF) {
+      pendingValue_ = c & 0x0F;
+      pendingCount_ = 2;
+    } else {
+      pendingValue_ = c & 0x07;
+      pendingCount_ = 3;
+    }
+    ++i;
+  }
+  return sink.Status();
+}
+
+int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  for (uint32_t i = 0; i < length; ++i) {
+    pendingUnit_[pendingBytes_++] = in[i];
+    if (pendingBytes_ < 2) continue;
+    pendingBytes_ = 0;
+    uint32_t unit = encoding_ == kUtf16Le ? (pendingUnit_[0] | pendingUnit_[1] << 8)
+                                          : (pendingUnit_[0] << 8 | pendingUnit_[1]);
+    const bool first = unitsDecoded_++ == 0;
+    if (first && unit == 0xFFFE) {
+      // A byte-order mark read in the other order: switch and drop it.
+      encoding_ = encoding_ == kUtf16Le ? kUtf16Be : kUtf16Le;
+      continue;
+    }
+    if (pendingHighSurrogate_ != 0) {
+      const uint32_t high = pendingHighSurrogate_;
+      pendingHighSurrogate_ = 0;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (sink.Reference(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00)) != kOk) return kOutOfMemory;
+        continue;
+      }
+      // A high surrogate without its low half; the unit itself is read normally.
+      if (sink.Reference(kReplacementCharacter) != kOk) return kOutOfMemory;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      pendingHighSurrogate_ = unit;
+      continue;
+    }
+    const int rc = unit < 0x80 ? sink.Byte(static_cast<unsigned char>(unit)) : sink.Reference(unit);
+    if (rc != kOk) return kOutOfMemory;
+  }
+  return sink.Status();
+}
+
+int XmlParser::DecodeUtf32(const unsigned char* in, uint32_t length) {
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  for (uint32_t i = 0; i < length; ++i) {
+    pendingUnit_[pendingBytes_++] = in[i];
+    if (pendingBytes_ < 4) continue;
+    pendingBytes_ = 0;
+    const unsigned char* b = pendingUnit_;
+    const uint32_t code = encoding_ == kUtf32Le
+                              ? (b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24)
+                              : (static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+    ++unitsDecoded_;
+    const int rc = code < 0x80 ? sink.Byte(static_cast<unsigned char>(code)) : sink.Reference(code);
+    if (rc != kOk) return kOutOfMemory;
+  }
+  return sink.Status();
+}
+
+// Removes the input that no pending text, markup or token still needs and
+// moves every position down by the same amount.
+void XmlParser::Compact() {
+  // In character data the pending text is the oldest byte still needed; in
+  // markup every token lies after the markup's '<'.
+  const bool inText = state_ == 0 || state_ == 8 || state_ == 13 || state_ == 30;
+  uint32_t drop = inText ? textStart_ : markupStart_;
+  if (drop > position_) drop = position_;
+  if (drop == 0) return;
+  input_.DropFront(static_cast<int>(drop));
+  if (!literalAmpersands_.IsEmpty()) {
+    const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
+    uint32_t* offsets = reinterpret_cast<uint32_t*>(literalAmpersands_.MutableData());
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t v;
+      std::memcpy(&v, offsets + i, 4);
+      if (v < drop) continue;
+      v -= drop;
+      std::memcpy(offsets + kept++, &v, 4);
+    }
+    literalAmpersands_.Resize(static_cast<int>(kept * 4));
+  }
+  auto down = [drop](uint32_t& p) { p = p > drop ? p - drop : 0; };
+  down(consumed_);
+  down(markupEnd_);
+  down(textStart_);
+  down(textEnd_);
+  down(tokenStart_);
+  down(tokenEnd_);
+  down(entityStart_);
+  down(entityEnd_);
+  down(sectionNameEnd_);
+  down(position_);
+  down(markupStart_);
+}
+
+int XmlParser::CompactAndAppendInput(const void* bytes, uint32_t length) {
+  Compact();
+  return AppendInput(bytes, length);
+}
+
+int XmlParser::AppendAndProcess(const void* bytes, uint32_t length) {
+  const int rc = keepOriginalText ? AppendInput(bytes, length) : CompactAndAppendInput(bytes, length);
+  if (rc != kOk) return rc;
+  return ProcessInput(InputLength());
+}
+
+void XmlParser::AddSpaceChars(const char* text) {
+  if (text == nullptr || *text == '\0') return;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) spaceClass_[*p] = 1;
+  extraSpaceChars_.Assign(text);
+}
+
+void XmlParser::AddNameChars(const char* text) {
+  if (text == nullptr || *text == '\0') return;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) nameClass_[*p] = 1;
+  extraNameChars_.Assign(text);
+}
+
+void XmlParser::SetAllowLeadingDigit(int on) {
+  for (int c = '0'; c <= '9'; ++c) nameStartClass_[c] = on ? 1 : 0;
+  allowLeadingDigit_ = on ? 1 : 0;
+}
+
+const char* XmlParser::StandardErrorText(int code) {
+  switch (code) {
+    case kOutOfMemory: return "Out of memory.";
+    case kUnbalancedTag: return "Unbalanced element tag.";
+    case kUnknownElementPrefix: return "Unknown element prefix (can't find namespace).";
+    case kUnknownAttributePrefix: return "Unknown attribute prefix (can't find namespace).";
+    case kInvalidMarkup: return "Invalid XML markup.";
+    case kInvalidEndState: return "Invalid end state for parser.";
+    case kUnbalancedDocument: return "Document contains unbalanced elements.";
+    case kInvalidXPath: return "Invalid XPath.";
+    case kNoSuchChild: return "No such child.";
+    case kTopElementMismatch: return "Top element does not match start of path.";
+    case kDomUnavailable: return "DOM tree unavailable (set BuildDOM to TRUE and reparse).";
+    case kMoreThanOneRoot: return "Invalid XML: the document has more than one root element.";
+    case kTextOutsideRoot: return "Invalid XML: the document contains text outside the root element.";
+    case kSubtreeUnavailable: return "Subtree not available unless KeepOriginalText is set.";
+    default: return "xmlpimpl: unknown error";
+  }
+}
+
+int XmlParser::SetError(int code, const char* text) {
+  errorText_.Assign(text ? text : "");
+  return code;
+}
+
+int XmlParser::SetErrorCode(int code) { return SetError(code, StandardErrorText(code)); }
+
+void XmlParser::AppendError(const char* text) { errorText_.AppendText(text ? text : ""); }
+
+}  // namespace velquor

@@ -1,0 +1,922 @@
+// XmlParser markup: the byte-driven state machine over the decoded input,
+// start and end tags, attributes, text flushing, comments, declarations,
+// special sections and the end-of-input checks.
+//
+// States: 0 character data, 1 name after '<', 2 byte after '<', 3 inside a
+// start tag, 4 attribute name, 5 after a name and whitespace, 6 after '=',
+// 7 unquoted value, 8 after a markup's '>', 9/10 single/double-quoted value,
+// 11 after "</", 12 whitespace after an end-tag name, 13 reference in text,
+// 14/15/16 reference in an unquoted/single/double-quoted value, 17 junk after
+// an end-tag name, 18 "<!-", 19/20/21 comment body/after '-'/after "--",
+// 22 processing instruction, 23 after "<!", 24 declaration, 25 special-section
+// body, 26 special-section name, 27/28/29 skip to '\''/'"'/']', 30 one byte
+// of text taken unexamined, 31 comment body with "HTMLComments".
+#include <cstring>
+
+#include "foundation/text_utils.h"
+#include "xml/xml_parser.h"
+
+namespace velquor {
+
+namespace {
+
+// Bytes that stop a run of character data: 1 markup and references, 2 line
+// feed (with "FlushOnEOL"), 4 Shift_JIS lead bytes (double-byte mode).
+struct TextStops {
+  uint8_t bits[256];
+  constexpr TextStops() : bits() {
+    bits[static_cast<unsigned char>('<')] = 1;
+    bits[static_cast<unsigned char>('&')] = 1;
+    bits[static_cast<unsigned char>('\n')] = 2;
+    for (int c = 0x81; c <= 0x9F; ++c) bits[c] = 4;
+    for (int c = 0xE0; c <= 0xEF; ++c) bits[c] = 4;
+  }
+};
+constexpr TextStops kTextStops;
+
+bool EqualsNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+const char* XmlParser::Text(uint32_t start, uint32_t end, InlineString<1024>& scratch) {
+  if (end <= start || end > InputLength()) {
+    scratch.Clear();
+  } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+    return nullptr;
+  }
+  return scratch.Data();
+}
+
+bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
+  const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
+  const unsigned char* base = literalAmpersands_.Bytes();
+  uint32_t lo = 0, hi = count;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    uint32_t v;
+    std::memcpy(&v, base + 4 * mid, 4);
+    if (v == offset) return true;
+    if (v < offset) lo = mid + 1;
+    else hi = mid;
+  }
+  return false;
+}
+
+const char* XmlParser::MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length) {
+  if (!decoderMadeReferences_ || end <= start || end > InputLength()) {
+    const char* text = Text(start, end, scratch);
+    *length = static_cast<uint32_t>(scratch.Length());
+    return text;
+  }
+  scratch.Clear();
+  const char* in = input_.Data();
+  uint32_t copied = start;
+  for (uint32_t q = start; q + 3 < end; ++q) {
+    if (in[q] != '&' || in[q + 1] != '#' || IsLiteralAmpersand(q)) continue;
+    uint32_t r = q + 2;
+    uint32_t code = 0;
+    while (r < end && in[r] >= '0' && in[r] <= '9' && code <= 0x10FFFF) code = code * 10 + static_cast<uint32_t>(in[r++] - '0');
+    if (r >= end || in[r] != ';' || r == q + 2) continue;
+    if (scratch.AppendBytes(in + copied, static_cast<int>(q - copied)) != kOk) return nullptr;
+    ByteString utf8;
+    DecodeEntity(in + q + 1, r - q - 1, utf8);
+    if (scratch.AppendBytes(utf8.Data(), utf8.Length()) != kOk) return nullptr;
+    copied = r + 1;
+    q = r;
+  }
+  if (scratch.AppendBytes(in + copied, static_cast<int>(end - copied)) != kOk) return nullptr;
+  *length = static_cast<uint32_t>(scratch.Length());
+  return scratch.Data();
+}
+
+int XmlParser::ProcessInput(uint32_t limit) {
+  if (limit > InputLength()) limit = InputLength();
+  while (position_ < limit) {
+    if (interruptRequested) {
+      Clear();
+      return kOk;
+    }
+    const int rc = Step(limit);
+    if (rc != kOk) return rc;
+  }
+  if (interruptRequested) Clear();
+  return kOk;
+}
+
+void XmlParser::EndMarkup(uint8_t nextState) {
+  markupEnd_ = consumed_ = position_;
+  textStart_ = textEnd_ = position_;
+  firstMarkupAtStart_ = 0;
+  state_ = nextState;
+}
+
+int XmlParser::Step(uint32_t limit) {
+  const unsigned char* in = input_.Bytes();
+  const uint32_t p = position_;
+  unsigned char c = in[p];
+  position_ = p + 1;
+  const bool strictNames = validate && !allowReservedCharacters;
+  int rc = kOk;
+  switch (state_) {
+    case 0: {
+      const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
+      uint32_t q = p;
+      while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      c = in[q];
+      position_ = q + 1;
+      if (c == '<') {
+        const uint32_t textLength = q - textStart_;
+        const bool onlyMark = textLength == 0 || (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
+                              (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0);
+        const bool first = atDocumentStart_ && onlyMark;
+        textEnd_ = q;
+        rc = FlushText(2);
+        if (rc != kOk) return rc;
+        markupSeen_ = 1;
+        markupStart_ = q;
+        firstMarkupAtStart_ = first ? 1 : 0;
+        atDocumentStart_ = 0;
+        state_ = 2;
+      } else if (c == '&') {
+        textEnd_ = q;
+        entityStart_ = q + 1;
+        atDocumentStart_ = 0;
+        state_ = 13;
+      } else if (c == '\n') {
+        textEnd_ = q + 1;
+        return FlushText(3);
+      } else {
+        state_ = 30;
+      }
+      return kOk;
+    }
+    case 30:
+      state_ = 0;
+      return kOk;
+    case 2:
+      if (IsNameStart(c) || c == '!' || c == '/' || c == '?') {
+        state_ = 1;
+        position_ = p;
+        return kOk;
+      }
+      if (validate && validateLessThanSign && !allowReservedCharacters) {
+        return SetError(kInvalidMarkup, "Unescaped character < in the XML");
+      }
+      textStart_ = markupStart_;
+      state_ = 0;
+      position_ = p;
+      return kOk;
+    case 1: {
+      if (p == markupStart_ + 1) {
+        if (c == '?') {
+          tokenStart_ = p + 1;
+          state_ = 22;
+          return kOk;
+        }
+        if (c == '!') {
+          state_ = 23;
+          return kOk;
+        }
+        if (c == '/') {
+          tokenStart_ = p + 1;
+          state_ = 11;
+          return kOk;
+        }
+        tokenStart_ = p;
+      }
+      uint32_t q = p;
+      while (q < limit && IsName(in[q])) ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      c = in[q];
+      tokenEnd_ = q;
+      if (inRawText_) {
+        // Inside SCRIPT content a '<' and a name are text.
+        textStart_ = markupStart_;
+        state_ = 0;
+        position_ = q;
+        return kOk;
+      }
+      rc = SetElementName(tokenStart_, q);
+      if (rc != kOk) return rc;
+      if (c == '>') {
+        position_ = q + 1;
+        return EndStartTag(0);
+      }
+      state_ = 3;
+      position_ = q;
+      return kOk;
+    }
+    case 3:
+      if (c == '/' || IsSpace(c)) return kOk;
+      if (c == '>') return EndStartTag(p > 0 && in[p - 1] == '/' ? 1 : 0);
+      if (strictNames && !IsNameStart(c)) {
+        errorText_.Format("Invalid character %c used as the Attribute Name", c);
+        return kInvalidMarkup;
+      }
+      tokenStart_ = p;
+      state_ = 4;
+      return kOk;
+    case 4: {
+      uint32_t q = p;
+      for (; q < limit; ++q) {
+        const unsigned char b = in[q];
+        if (IsSpace(b) || b == '=' || b == '/' || b == '>') break;
+        if (strictNames && !IsName(b)) {
+          errorText_.Format("Invalid character %c used as the Attribute Name", b);
+          return kInvalidMarkup;
+        }
+      }
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      c = in[q];
+      position_ = q + 1;
+      rc = SetAttributeName(tokenStart_, q);
+      if (rc != kOk) return rc;
+      if (IsSpace(c)) {
+        state_ = 5;
+      } else if (c == '=') {
+        state_ = 6;
+      } else {
+        rc = AttributeComplete(0, 0);
+        if (rc != kOk) return rc;
+        if (c == '>') return EndStartTag(0);
+        state_ = 3;
+      }
+      return kOk;
+    }
+    case 5:
+      if (IsSpace(c)) return kOk;
+      if (c == '=') {
+        state_ = 6;
+        return kOk;
+      }
+      rc = AttributeComplete(0, 0);
+      if (rc != kOk) return rc;
+      if (c == '>') return EndStartTag(0);
+      if (c == '/') {
+        state_ = 3;
+        return kOk;
+      }
+      if (strictNames && !IsNameStart(c)) {
+        errorText_.Format("Invalid character %c used as the Attribute Name", c);
+        return kInvalidMarkup;
+      }
+      tokenStart_ = p;
+      state_ = 4;
+      return kOk;
+    case 6:
+      if (IsSpace(c)) return kOk;
+      if (c == '"' || c == '\'') {
+        tokenStart_ = p + 1;
+        state_ = c == '"' ? 10 : 9;
+        return kOk;
+      }
+      if (c == '&') {
+        tokenStart_ = p;
+        quoteState_ = 7;
+        rc = StartAttributeReference(p);
+        state_ = 14;
+        return rc;
+      }
+      if (c == '>') {
+        if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+        rc = AttributeComplete(0, 0);
+        return rc != kOk ? rc : EndStartTag(0);
+      }
+      tokenStart_ = p;
+      state_ = 7;
+      return kOk;
+    case 7: {
+      uint32_t q = p;
+      while (q < limit && !IsSpace(in[q]) && in[q] != '>' && in[q] != '&') ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      c = in[q];
+      position_ = q + 1;
+      if (c == '&') {
+        quoteState_ = 7;
+        state_ = 14;
+        return StartAttributeReference(q);
+      }
+      if (IsSpace(c)) {
+        state_ = 3;
+        return AttributeComplete(tokenStart_, q);
+      }
+      uint32_t end = q;
+      const int empty = end > tokenStart_ && in[end - 1] == '/' ? 1 : 0;
+      if (empty) --end;
+      rc = AttributeComplete(tokenStart_, end);
+      return rc != kOk ? rc : EndStartTag(empty);
+    }
+    case 8: {
+      if (IsSpace(c)) {
+        uint32_t q = p + 1;
+        while (q < limit && IsSpace(in[q])) ++q;
+        position_ = q;
+        return kOk;
+      }
+      if (c == '<' || !preserveWhitespace) {
+        textEnd_ = p;
+        if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
+          whitespaceText_.Assign(input_.Data() + textStart_, static_cast<int>(p - textStart_));
+        }
+        rc = FlushText(1);
+        if (rc != kOk) return rc;
+        textStart_ = p;
+      }
+      state_ = 0;
+      position_ = p;
+      return kOk;
+    }
+    case 9:
+    case 10: {
+      const unsigned char quote = state_ == 10 ? '"' : '\'';
+      uint32_t q = p;
+      while (q < limit && in[q] != quote && in[q] != '&') ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      position_ = q + 1;
+      if (in[q] == '&') {
+        quoteState_ = state_;
+        state_ = state_ == 10 ? 16 : 15;
+        return StartAttributeReference(q);
+      }
+      state_ = 3;
+      return AttributeComplete(tokenStart_, q);
+    }
+    case 11: {
+      if (p == tokenStart_ && !IsNameStart(c)) {
+        textStart_ = markupStart_;
+        state_ = 0;
+        position_ = p;
+        return kOk;
+      }
+      uint32_t q = p;
+      while (q < limit && IsName(in[q])) ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      c = in[q];
+      position_ = q + 1;
+      if (endName_.Assign(input_.Data() + tokenStart_, static_cast<int>(q - tokenStart_)) != kOk) {
+        return SetErrorCode(kOutOfMemory);
+      }
+      if (IsSpace(c)) {
+        state_ = 12;
+        return kOk;
+      }
+      rc = EndElementComplete(0);
+      if (rc != kOk) return rc;
+      if (c == '>') {
+        EndMarkup(8);
+        return kOk;
+      }
+      if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+      state_ = 17;
+      return kOk;
+    }
+    case 12:
+      if (IsSpace(c)) return kOk;
+      rc = EndElementComplete(0);
+      if (rc != kOk) return rc;
+      if (c == '>') {
+        EndMarkup(8);
+        return kOk;
+      }
+      if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+      state_ = 17;
+      return kOk;
+    case 17: {
+      if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+      const void* gt = std::memchr(in + p, '>', limit - p);
+      if (gt == nullptr) {
+        position_ = limit;
+        return kOk;
+      }
+      position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in) + 1;
+      EndMarkup(0);
+      return kOk;
+    }
+    case 13:
+    case 14:
+    case 15:
+    case 16: {
+      uint32_t q = p;
+      while (q < limit && (in[q] == '#' || IsName(in[q]))) ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      entityEnd_ = q;
+      const char terminator = static_cast<char>(in[q]);
+      const uint32_t resume = terminator == ';' ? q + 1 : q;
+      if (state_ == 13) {
+        rc = FlushText(0);
+        if (rc != kOk) return rc;
+        rc = ExpandEntity(terminator, entityOut_);
+        if (rc != kOk) return rc;
+        rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+        if (rc != kOk) return rc;
+        textStart_ = textEnd_ = resume;
+        state_ = 0;
+      } else {
+        rc = ExpandEntity(terminator, entityOut_);
+        if (rc != kOk) return rc;
+        if (valueBuffer_.AppendBytes(entityOut_.Data(), entityOut_.Length()) != kOk) {
+          return SetErrorCode(kOutOfMemory);
+        }
+        tokenStart_ = resume;
+        state_ = quoteState_;
+      }
+      position_ = resume;
+      return kOk;
+    }
+    case 18:
+      if (c == '-') {
+        tokenStart_ = p + 1;
+        state_ = htmlComments ? 31 : 19;
+        return kOk;
+      }
+      state_ = 24;
+      position_ = p;
+      return kOk;
+    case 19: {
+      const void* dash = std::memchr(in + p, '-', limit - p);
+      if (dash == nullptr) {
+        position_ = limit;
+        return kOk;
+      }
+      position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(dash) - in) + 1;
+      state_ = 20;
+      return kOk;
+    }
+    case 20:
+      state_ = c == '-' ? 21 : 19;
+      return kOk;
+    case 21:
+      if (c != '>') return SetError(kInvalidMarkup, "Invalid XML markup.");
+      rc = HandleComment(tokenStart_, p - 2);
+      if (rc != kOk) return rc;
+      EndMarkup(8);
+      return kOk;
+    case 31: {
+      for (uint32_t q = p; q < limit; ++q) {
+        if (in[q] == '>' && q >= tokenStart_ + 2 && in[q - 1] == '-' && in[q - 2] == '-') {
+          position_ = q + 1;
+          rc = HandleComment(tokenStart_, q - 2);
+          if (rc != kOk) return rc;
+          EndMarkup(8);
+          return kOk;
+        }
+      }
+      position_ = limit;
+      return kOk;
+    }
+    case 22: {
+      for (uint32_t q = p; q < limit; ++q) {
+        if (in[q] != '>') continue;
+        const bool question = q >= tokenStart_ + 1 && in[q - 1] == '?';
+        if (validate && !question) continue;
+        position_ = q + 1;
+        rc = HandleProcessingInstruction(tokenStart_, question ? q - 1 : q);
+        if (rc != kOk) return rc;
+        EndMarkup(8);
+        return kOk;
+      }
+      position_ = limit;
+      return kOk;
+    }
+    case 23:
+      if (c == '-') {
+        state_ = 18;
+      } else if (c == '>') {
+        EndMarkup(8);
+      } else if (c == '[' && !htmlComments) {
+        tokenStart_ = p + 1;
+        state_ = 26;
+      } else {
+        state_ = 24;
+        position_ = p;
+      }
+      return kOk;
+    case 24: {
+      uint32_t q = p;
+      while (q < limit && in[q] != '"' && in[q] != '\'' && in[q] != '[' && in[q] != '>') ++q;
+      if (q >= limit) {
+        position_ = limit;
+        return kOk;
+      }
+      position_ = q + 1;
+      switch (in[q]) {
+        case '"': state_ = 28; return kOk;
+        case '\'': state_ = 27; return kOk;
+        case '[': state_ = 29; return kOk;
+        default: break;
+      }
+      rc = HandleDeclaration(markupStart_ + 2, q);
+      if (rc != kOk) return rc;
+      EndMarkup(8);
+      return kOk;
+    }
+    case 27:
+    case 28:
+    case 29: {
+      const unsigned char until = state_ == 27 ? '\'' : (state_ == 28 ? '"' : ']');
+      const void* hit = std::memchr(in + p, until, limit - p);
+      if (hit == nullptr) {
+        position_ = limit;
+        return kOk;
+      }
+      position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in) + 1;
+      state_ = 24;
+      return kOk;
+    }
+    case 26: {
+      const void* hit = std::memchr(in + p, '[', limit - p);
+      if (hit == nullptr) {
+        position_ = limit;
+        return kOk;
+      }
+      sectionNameEnd_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in);
+      position_ = sectionNameEnd_ + 1;
+      state_ = 25;
+      return kOk;
+    }
+    case 25: {
+      const uint32_t contentStart = sectionNameEnd_ + 1;
+      for (uint32_t q = p; q < limit; ++q) {
+        const void* gt = std::memchr(in + q, '>', limit - q);
+        if (gt == nullptr) break;
+        q = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in);
+        if (q >= contentStart + 2 && in[q - 1] == ']' && in[q - 2] == ']') {
+          position_ = q + 1;
+          rc = HandleSpecialSection(tokenStart_, sectionNameEnd_, contentStart, q - 2);
+          if (rc != kOk) return rc;
+          EndMarkup(0);
+          return kOk;
+        }
+      }
+      position_ = limit;
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+int XmlParser::EndStartTag(int isEmpty) {
+  int rc = StartElementComplete(isEmpty);
+  if (rc == kOk && isEmpty) rc = EndElementComplete(1);
+  if (rc != kOk) return rc;
+  EndMarkup(8);
+  return kOk;
+}
+
+int XmlParser::StartAttributeReference(uint32_t referenceAt) {
+  if (!valueHasReferences_) {
+    valueHasReferences_ = 1;
+    valueBuffer_.Clear();
+    if (referenceAt > tokenStart_ &&
+        valueBuffer_.AppendBytes(input_.Data() + tokenStart_, static_cast<int>(referenceAt - tokenStart_)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
+  } else if (referenceAt > tokenStart_ &&
+             valueBuffer_.AppendBytes(input_.Data() + tokenStart_, static_cast<int>(referenceAt - tokenStart_)) !=
+                 kOk) {
+    return SetErrorCode(kOutOfMemory);
+  }
+  entityStart_ = referenceAt + 1;
+  return kOk;
+}
+
+// ---- text ----
+
+int XmlParser::Gather(const char* text, uint32_t length) {
+  if (!buildDom) return kOk;
+  const uint32_t depth = validate ? openElements_.Count() : 0;
+  if (depth > 0) {
+    ByteString* gathered = openElements_.GetValueString(depth - 1);
+    if (gathered == nullptr || gathered->AppendBytes(text, static_cast<int>(length)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
+    return kOk;
+  }
+  if ((prefixFlags & kAllowTextOutsideRoot) == 0) return SetErrorCode(kTextOutsideRoot);
+  return kOk;
+}
+
+int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
+  if (length == 0) return kOk;
+  startTagJustClosed_ = 0;
+  if (handler != nullptr) {
+    const int rc = handler->Characters(text);
+    if (rc != kOk) return rc;
+  }
+  return Gather(text, length);
+}
+
+int XmlParser::FlushText(int mode) {
+  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+  const unsigned char* in = input_.Bytes();
+  int rc = kOk;
+  switch (mode) {
+    case 0: {
+      const char* text = Text(textStart_, textEnd_, textScratch_);
+      if (text == nullptr) return SetErrorCode(kOutOfMemory);
+      rc = DeliverCharacters(text, textEnd_ - textStart_);
+      break;
+    }
+    case 1:
+      if (handler != nullptr) {
+        const char* text = Text(textStart_, textEnd_, textScratch_);
+        if (text == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = handler->IgnorableWhitespace(text);
+      }
+      break;
+    case 2: {
+      uint32_t end = textEnd_;
+      if (!preserveWhitespace) {
+        while (end > textStart_ && IsSpace(in[end - 1])) --end;
+      }
+      if (end > textStart_) {
+        const char* text = Text(textStart_, end, textScratch_);
+        if (text == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = DeliverCharacters(text, end - textStart_);
+        if (rc != kOk) return rc;
+      }
+      if (end < textEnd_ && handler != nullptr) {
+        const char* text = Text(end, textEnd_, textScratch_);
+        if (text == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = handler->IgnorableWhitespace(text);
+      }
+      break;
+    }
+    case 3: {
+      uint32_t end = textEnd_;
+      while (end > textStart_ && IsSpace(in[end - 1])) --end;
+      if (end > textStart_) {
+        const char* text = Text(textStart_, end, textScratch_);
+        if (text == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = DeliverCharacters(text, end - textStart_);
+        textStart_ = end;
+      }
+      consumed_ = markupEnd_;
+      return rc;
+    }
+    default:
+      break;
+  }
+  consumed_ = markupEnd_;
+  textStart_ = textEnd_;
+  return rc;
+}
+
+// ---- tags ----
+
+int XmlParser::SetElementName(uint32_t start, uint32_t end) {
+  if (elementName_.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+    return SetErrorCode(kOutOfMemory);
+  }
+  valueHasReferences_ = 0;
+  if (buildDom) document_.SetElementStart(document_.Size());
+  return kOk;
+}
+
+int XmlParser::SetAttributeName(uint32_t start, uint32_t end) {
+  if (attributeName_.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+    return SetErrorCode(kOutOfMemory);
+  }
+  return kOk;
+}
+
+int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
+  const char* value = "";
+  if (valueHasReferences_) {
+    if (valueEnd > valueStart &&
+        valueBuffer_.AppendBytes(input_.Data() + valueStart, static_cast<int>(valueEnd - valueStart)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
+    value = valueBuffer_.Data();
+  } else if (valueEnd > valueStart) {
+    value = Text(valueStart, valueEnd, generalScratch_);
+    if (value == nullptr) return SetErrorCode(kOutOfMemory);
+  }
+  valueHasReferences_ = 0;
+  const char* name = attributeName_.Data();
+  if (validate && processNamespace && attributeName_.Length() >= 5 && std::memcmp(name, "xmlns", 5) == 0) {
+    return DeclareNamespace(name, value);
+  }
+  return attributes_.Add(name, value) == kOk ? kOk : kOutOfMemory;
+}
+
+int XmlParser::StartElementComplete(int isEmpty) {
+  const char* qname = elementName_.Data();
+  if (validate && openElements_.Add(qname, "") != kOk) return kOutOfMemory;
+  const char* uri = "";
+  const char* local = qname;
+  int slot = -1;
+  const bool resolve = validate && processNamespace;
+  int rc = kOk;
+  if (resolve) {
+    rc = ResolveElementName(qname, &uri, &local, &slot);
+    if (rc != kOk) return rc;
+  } else if (!includeElementPrefix) {
+    const char* colon = std::strchr(qname, ':');
+    if (colon != nullptr) local = colon + 1;
+  }
+  if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
+  // Attribute prefixes are resolved before the event so that an unknown one
+  // is reported (or refused) first.
+  const uint32_t attributeCount = attributes_.Count();
+  int attributeSlots[NameValueTable::kSlots];
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    attributeSlots[i] = -1;
+    if (resolve) {
+      const char* attributeUri = "";
+      const char* attributeLocal = "";
+      rc = ResolveAttributeName(attributes_.GetName(i), &attributeUri, &attributeLocal, &attributeSlots[i]);
+      if (rc != kOk) return rc;
+    }
+  }
+  if (handler != nullptr) {
+    inStartElement_ = 1;
+    rc = handler->StartElement(uri, local, qname, isEmpty);
+    inStartElement_ = 0;
+    if (rc != kOk) return rc;
+  }
+  if (buildDom && validate) {
+    rc = document_.AddElementRecord(local, openElements_.Count(), static_cast<uint32_t>(slot + 1),
+                                    namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
+    for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
+      const char* name = attributes_.GetName(i);
+      if (resolve) {
+        const char* colon = std::strchr(name, ':');
+        if (colon != nullptr) name = colon + 1;
+      }
+      rc = document_.AddAttributeRecord(name, attributes_.GetValue(i), static_cast<uint32_t>(attributeSlots[i] + 1));
+    }
+    if (rc != kOk) return SetErrorCode(kOutOfMemory);
+  }
+  attributes_.Clear(0);
+  if (!isEmpty) {
+    startTagJustClosed_ = 1;
+    whitespaceText_.Clear();
+  }
+  return kOk;
+}
+
+int XmlParser::EndElementComplete(int isEmpty) {
+  int rc = FlushText(0);
+  if (rc != kOk) return rc;
+  const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
+  const char* uri = "";
+  const char* local = qname;
+  int slot = -1;
+  if (validate && processNamespace) {
+    rc = ResolveElementName(qname, &uri, &local, &slot);
+    if (rc != kOk) return rc;
+  } else if (!includeElementPrefix) {
+    const char* colon = std::strchr(qname, ':');
+    if (colon != nullptr) local = colon + 1;
+  }
+  if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
+  const uint32_t depth = validate ? openElements_.Count() : 0;
+  if (buildDom && depth > 0) {
+    ByteString* gathered = openElements_.GetValueString(depth - 1);
+    const ByteString* text = gathered;
+    if (gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
+      text = &whitespaceText_;
+    }
+    if (text != nullptr && !text->IsEmpty()) {
+      rc = document_.AddTextRecord(depth, text->Data(), static_cast<uint32_t>(text->Length()));
+      if (rc != kOk) return SetErrorCode(kOutOfMemory);
+    }
+    if (gathered != nullptr) gathered->Clear();
+    rc = document_.CloseElementRecord(depth, position_, markupStart_);
+    if (rc != kOk) return SetErrorCode(kOutOfMemory);
+  }
+  startTagJustClosed_ = 0;
+  whitespaceText_.Clear();
+  if (handler != nullptr) {
+    rc = handler->EndElement(uri, local, qname, isEmpty);
+    if (rc != kOk) return rc;
+  }
+  if (!validate) return kOk;
+  const char* top = depth > 0 ? openElements_.GetName(depth - 1) : "";
+  if (std::strcmp(top, qname) != 0) {
+    errorText_.Assign("Unbalanced element tag: ");
+    errorText_.AppendText(qname);
+    return kUnbalancedTag;
+  }
+  for (uint32_t count = namespaces_.Count(); count > 0 && declarationDepth_[count] == depth; --count) {
+    if (handler != nullptr) {
+      rc = handler->EndPrefixMapping(namespaces_.GetName(count - 1));
+      if (rc != kOk) return rc;
+    }
+    if (buildDom) document_.ClosePrefixScope(count);
+    declarationDepth_[count] = 0;
+    namespaces_.SetCount(count - 1);
+  }
+  if (depth > 0) openElements_.SetCount(depth - 1);
+  return kOk;
+}
+
+// ---- other markup ----
+
+int XmlParser::HandleComment(uint32_t start, uint32_t end) {
+  int rc = FlushText(0);
+  if (rc != kOk) return rc;
+  startTagJustClosed_ = 0;
+  uint32_t length = 0;
+  const char* text = MarkupText(start, end, generalScratch_, &length);
+  if (text == nullptr) return SetErrorCode(kOutOfMemory);
+  if (handler != nullptr) {
+    rc = handler->Comment(text);
+    if (rc != kOk) return rc;
+  }
+  if (preserveAll) {
+    rc = document_.AddCommentOrPIRecord('C', text, openElements_.Count() + 1, markupStart_, position_);
+    if (rc != kOk) return SetErrorCode(kOutOfMemory);
+  }
+  return kOk;
+}
+
+int XmlParser::HandleDeclaration(uint32_t start, uint32_t end) {
+  int rc = FlushText(2);
+  if (rc != kOk) return rc;
+  startTagJustClosed_ = 0;
+  if (handler == nullptr) return kOk;
+  uint32_t length = 0;
+  const char* text = MarkupText(start, end, generalScratch_, &length);
+  if (text == nullptr) return SetErrorCode(kOutOfMemory);
+  return handler->Meta(text);
+}
+
+int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32_t start, uint32_t end) {
+  startTagJustClosed_ = 0;
+  const unsigned char* in = input_.Bytes();
+  while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
+  while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;
+  const char* name = Text(nameStart, nameEnd, localScratch_);
+  uint32_t length = 0;
+  const char* content = MarkupText(start, end, generalScratch_, &length);
+  if (name == nullptr || content == nullptr) return SetErrorCode(kOutOfMemory);
+  if (handler != nullptr) {
+    const int rc = handler->SpecialSection(name, content);
+    if (rc != kOk) return rc;
+  }
+  if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
+    ByteString* gathered = openElements_.GetValueString(openElements_.Count() - 1);
+    if (gathered == nullptr || gathered->AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
+  }
+  return kOk;
+}
+
+// ---- end of input ----
+
+int XmlParser::FinishParse(int requireDocument) {
+  if (state_ == 0 || state_ == 8 || state_ == 13 || state_ == 30) {
+    textEnd_ = position_;
+    const int rc = FlushText(2);
+    if (rc != kOk) return rc;
+  }
+  if (validate && openElements_.Count() > 0) return SetErrorCode(kUnbalancedDocument);
+  if (requireDocument && buildDom && document_.CountTopLevelElements() == 0) {
+    return SetError(kDomUnavailable, "DOM tree unavailable: no XML markup was found in input text.");
+  }
+  if (buildDom && (prefixFlags & kAllowMoreThanOneRoot) == 0 && document_.CountTopLevelElements() != 1) {
+    return SetErrorCode(kMoreThanOneRoot);
+  }
+  if (state_ == 0 || state_ == 8) {
+    if (validate && markupSeen_ == 0) return SetError(kInvalidEndState, "no XML markup was found in input text.");
+    markupSeen_ = 0;
+    return kOk;
+  }
+  return SetErrorCode(kInvalidEndState);
+}
+
+}  // namespace velquor

@@ -1,0 +1,235 @@
+// The JSON engine: the incremental writer and its refusals, Save, parsing
+// from files with their chunking, XErrorPath and the configuration.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/json/json_engine.h"
+
+namespace velquor {
+namespace {
+
+std::string TempPath(const char* tag) {
+  char path[] = "/tmp/velquor_json_XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  close(fd);
+  return std::string(path) + tag;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string s;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { e.parser.BuildDOM = 1; }
+  JsonEngine e;
+};
+
+TEST_F(EngineTest, WriterProducesPiecesAndRefusesMisplacedTokens) {
+  ASSERT_EQ(e.StartObject(), 0);
+  ASSERT_EQ(e.PutProperty("a", "1", 3), 0);
+  ASSERT_EQ(e.EndObject(), 0);
+  EXPECT_STREQ(e.OutputData.Data(), "{\"a\":1}");
+  EXPECT_EQ(e.StartObject(), 10232);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Invalid Action: Data cannot be written in the current state.");
+
+  struct Case {
+    std::vector<int> before;  // kinds written first: 0 {, 1 }, 2 [, 3 ], 4 name, 5 value
+    int kind;
+    const char* refusal;
+  } cases[] = {
+      {{}, 1, "Invalid Action: EndObject, EndArray and Property operations are not permitted in the current state."},
+      {{}, 3, "Invalid Action: EndObject, EndArray and Property operations are not permitted in the current state."},
+      {{}, 4, "Invalid Action: EndObject, EndArray and Property operations are not permitted in the current state."},
+      {{0}, 5, "Invalid Action: Only properties may be written in the current state."},
+      {{0}, 2, "Invalid Action: Only properties may be written in the current state."},
+      {{0, 4}, 1, "Invalid Action: EndObject, EndArray and Property operations are not allowed in the current state."},
+      {{0, 4}, 4, "Invalid Action: EndObject, EndArray and Property operations are not allowed in the current state."},
+      {{2}, 1, "Invalid Action: EndObject and Property operations are not allowed in the current state."},
+      {{2}, 4, "Invalid Action: EndObject and Property operations are not allowed in the current state."},
+      {{2, 3}, 5, "Invalid Action: Data cannot be written in the current state."},
+  };
+  for (const Case& c : cases) {
+    e.ResetComponent();
+    for (int k : c.before) ASSERT_EQ(k == 5 ? e.PutValue("v", 2) : e.PutToken("n", k), 0);
+    std::string before = e.OutputData.Data();
+    int rc = c.kind == 5 ? e.PutValue("v", 2) : e.PutToken("n", c.kind);
+    EXPECT_EQ(rc, 10232) << c.refusal;
+    EXPECT_STREQ(e.lastErrorText.Data(), c.refusal);
+    EXPECT_EQ(e.OutputData.Data(), before);
+  }
+}
+
+TEST_F(EngineTest, WriterValuesPrettyPrintAndFlush) {
+  e.ResetComponent();
+  ASSERT_EQ(e.StartArray(), 0);
+  ASSERT_EQ(e.PutValue("x", 2), 0);
+  ASSERT_EQ(e.PutValue("y/z", 2), 0);
+  ASSERT_EQ(e.PutValue(" TRUE ", 4), 0);
+  EXPECT_EQ(e.PutValue("yes", 4), 10232);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Bool values must be either 'true' or 'false'.");
+  ASSERT_EQ(e.PutValue("-007", 3), 0);
+  // A number from outside cannot carry other JSON.
+  EXPECT_EQ(e.PutValue("1],\"admin\":[true", 3), 10232);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Invalid number value.");
+  ASSERT_EQ(e.PutValue("", 5), 0);
+  ASSERT_EQ(e.PutRaw("{\"r\":1}"), 0);
+  EXPECT_EQ(e.Flush(), 10232);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Invalid Action: Flush operation is not permitted in the current state.");
+  ASSERT_EQ(e.EndArray(), 0);
+  EXPECT_STREQ(e.OutputData.Data(), "[\"x\",\"y\\/z\",true,-7,null,{\"r\":1}]");
+  EXPECT_EQ(e.Flush(), 0);
+
+  e.ResetComponent();
+  e.PrettyPrint = 1;
+  ASSERT_EQ(e.StartObject(), 0);
+  ASSERT_EQ(e.PutProperty("a", "1", 3), 0);
+  ASSERT_EQ(e.PutName("l"), 0);
+  ASSERT_EQ(e.StartArray(), 0);
+  ASSERT_EQ(e.PutValue("\xC3\xA9", 2), 0);
+  ASSERT_EQ(e.EndArray(), 0);
+  ASSERT_EQ(e.EndObject(), 0);
+  EXPECT_STREQ(e.OutputData.Data(), "{\r\n  \"a\": 1,\r\n  \"l\": [\r\n    \"\xC3\xA9\"\r\n  ]\r\n}");
+}
+
+TEST_F(EngineTest, ParseFileInChunksAndSaveToFile) {
+  // 300000 bytes: chunks of 131071, 131071 and 37858.
+  std::string doc = "[";
+  while (doc.size() < 300000 - 20) doc += "\"abcdefghijklmnop\",";
+  doc += "1";
+  doc.append(300000 - 1 - doc.size(), ' ');
+  doc += "]";
+  ASSERT_EQ(doc.size(), 300000u);
+  std::string in = TempPath(".json");
+  FILE* f = fopen(in.c_str(), "wb");
+  fwrite(doc.data(), 1, doc.size(), f);
+  fclose(f);
+
+  class Counting : public DataStream {
+   public:
+    explicit Counting(const std::string& d) : data(d) {}
+    int Read(void* b, int n) override {
+      reads.push_back(n);
+      int left = static_cast<int>(data.size() - at);
+      if (n > left) n = left;
+      memcpy(b, data.data() + at, static_cast<size_t>(n));
+      at += static_cast<size_t>(n);
+      return n;
+    }
+    int Write(const void*, int) override { return -1; }
+    int64_t GetLength() override { return static_cast<int64_t>(data.size()); }
+    int64_t Seek(int64_t, int) override { return -1; }
+    int Close() override { ++closes; return 0; }
+    std::string data;
+    size_t at = 0;
+    std::vector<int> reads;
+    int closes = 0;
+  } stream(doc);
+  e.SetInputStream(&stream);
+  ASSERT_EQ(e.Parse(), 0) << e.lastErrorText.Data();
+  EXPECT_EQ(stream.reads, (std::vector<int>{131071, 131071, 37858}));
+  EXPECT_EQ(stream.closes, 1);
+  EXPECT_EQ(e.Flush(), 0);
+
+  e.ResetComponent();
+  e.parser.BuildDOM = 1;
+  e.InputFile.Assign(in.c_str());
+  ASSERT_EQ(e.Parse(), 0) << e.lastErrorText.Data();
+  EXPECT_EQ(e.Flush(), 0);
+  ASSERT_EQ(e.parser.SetXPath("/json/[last()]"), 0);
+  EXPECT_STREQ(e.parser.GetCurrentValueText(), "1");
+
+  std::string out = TempPath(".out");
+  e.OutputFile.Assign(out.c_str());
+  ASSERT_EQ(e.Save(), 0);
+  std::string saved = ReadFile(out);
+  EXPECT_EQ(saved, doc.substr(0, doc.find("1 ") + 1) + "]");
+
+  e.InputFile.Assign("/nonexistent/dir/x.json");
+  EXPECT_EQ(e.Parse(), 302);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Can't open file for reading.");
+  e.OutputFile.Assign("/nonexistent/dir/x.json");
+  EXPECT_EQ(e.Save(), 302);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Cannot open file for writing.");
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+}
+
+TEST_F(EngineTest, FileParsingKeepsTheConfiguredFormats) {
+  std::string in = TempPath(".jsonl");
+  FILE* f = fopen(in.c_str(), "wb");
+  fputs("{\"a\":1}\n{\"b\":\"x/y\"}\n", f);
+  fclose(f);
+  const char* result = nullptr;
+  ASSERT_EQ(e.Configure("EscapeForwardSlashes=false", result), 0);
+  e.parser.BuildDOM = 0;
+  ASSERT_EQ(e.Configure("InputFormat=1", result), 0);
+  e.InputFile.Assign(in.c_str());
+  ASSERT_EQ(e.Parse(), 0) << e.lastErrorText.Data();
+  EXPECT_EQ(e.Flush(), 0);
+  EXPECT_EQ(e.parser.InputFormat(), 1);
+  EXPECT_EQ(e.parser.EscapeForwardSlashes, 0);
+  // With a tree the record formats are refused.
+  e.parser.BuildDOM = 1;
+  EXPECT_EQ(e.Parse(), 202);
+  EXPECT_STREQ(e.lastErrorText.Data(), "When InputFormat is not SINGLE(0), BuildDOM should be set to false.");
+  std::remove(in.c_str());
+}
+
+TEST_F(EngineTest, ErrorReportPathAndConfig) {
+  e.XErrorPath.Assign("/json/error/message");
+  e.parser.StringProcessingOptions = 3;
+  e.InputData.Assign("{\"error\":{\"message\":\"quota exceeded\"}}");
+  EXPECT_EQ(e.Parse(), -1);
+  EXPECT_STREQ(e.lastErrorText.Data(), "quota exceeded");
+  e.ResetComponent();
+  e.InputData.Assign("{\"data\":1}");
+  EXPECT_EQ(e.Parse(), 0);
+
+  const char* r = nullptr;
+  struct Case {
+    const char* set;
+    const char* query;
+    const char* answer;
+  } cases[] = {
+      {"CacheContent=false", "CacheContent", "0"},
+      {"CloseInputStreamAfterProcess=no", "CloseInputStreamAfterProcess", "False"},
+      {"CloseOutputStreamAfterProcess=yes", "CloseOutputStreamAfterProcess", "True"},
+      {"EscapeForwardSlashes=FALSE", "EscapeForwardSlashes", "False"},
+      {"ReturnRawString=true", "ReturnRawString", "1"},
+      {"ReturnRawString=false", "ReturnRawString", "0"},
+      {"IgnoreExtraChars=1", "IgnoreExtraChars", "1"},
+      {"FireEventsOnBrackets=0", "FireEventsOnBrackets", "0"},
+      {"StringProcessingOptions=1", "StringProcessingOptions", "1"},
+      {"XpathNotation=2", "XpathNotation", "2"},
+      {"ShowXTextForComplexElement=True", "ShowXTextForComplexElement", "1"},
+      {"RecordStartDelimiter=<", "RecordStartDelimiter", "<"},
+      {"RecordEndDelimiter=>", "RecordEndDelimiter", ">"},
+      {"PrettyPrint=true", "PrettyPrint", "True"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(e.Configure(c.set, r), 0) << c.set;
+    ASSERT_EQ(e.Configure(c.query, r), 0) << c.query;
+    EXPECT_STREQ(r, c.answer) << c.query;
+  }
+  EXPECT_EQ(e.Configure("InputFormat=7", r), 202);
+  EXPECT_EQ(e.Configure("ElementXPath=x", r), -1);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Unknown config setting.");
+}
+
+}  // namespace
+}  // namespace velquor

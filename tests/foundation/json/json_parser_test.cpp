@@ -1,0 +1,346 @@
+// The JSON parser: events, chunking, record formats, comments, errors, depth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/json/json_parser.h"
+#include "foundation/memory.h"
+#include "json_test_support.h"
+
+namespace velquor {
+namespace {
+
+using json_test::Canonical;
+using json_test::RecordingParser;
+
+struct Outcome {
+  int code = 0;
+  std::string error;
+  std::vector<std::string> events;
+  std::string tree;
+  std::string serialised;
+};
+
+// Parses text cut at the given offsets (ascending) and finishes.
+Outcome ParseInPieces(const std::string& text, const std::vector<size_t>& cuts, bool dom, int options = 3,
+                      int format = 0, bool cache = false) {
+  RecordingParser p;
+  p.BuildDOM = dom ? 1 : 0;
+  p.CacheContent = cache ? 1 : 0;
+  p.StringProcessingOptions = options;
+  p.SetRecordStartDelimiter("<");
+  p.SetRecordEndDelimiter(">");
+  EXPECT_EQ(p.SetInputFormat(format), 0);
+  Outcome o;
+  size_t from = 0;
+  std::vector<size_t> all = cuts;
+  all.push_back(text.size());
+  for (size_t cut : all) {
+    if (o.code == 0 && cut > from) o.code = p.ParseChunk(text.data() + from, static_cast<int>(cut - from));
+    from = cut;
+  }
+  if (o.code == 0) o.code = p.FinishParse();
+  o.error = p.lastErrorText.Data();
+  o.events = p.events;
+  o.tree = Canonical(p.Root());
+  ByteString s;
+  p.SerializeNode(p.Root(), nullptr, s);
+  o.serialised = s.Data();
+  return o;
+}
+
+Outcome ParseWhole(const std::string& text, bool dom = true, int options = 3, int format = 0) {
+  return ParseInPieces(text, {}, dom, options, format);
+}
+
+std::vector<std::string> Events(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+
+TEST(JsonParserEvents, ObjectInDomMode) {
+  Outcome o = ParseWhole("{\"a\":1}");
+  ASSERT_EQ(o.code, 0) << o.error;
+  EXPECT_EQ(o.events, Events({"SD:", "S:json", "S:a", "C:1", "E:a", "E:json", "ED:"}));
+}
+
+TEST(JsonParserEvents, StreamingModeMatches) {
+  Outcome o = ParseWhole(" {\"a\" : [true, \"x\"]}", false);
+  ASSERT_EQ(o.code, 0) << o.error;
+  EXPECT_EQ(o.events, Events({"W: ", "SD:", "S:json", "S:a", "W: ", "W: ", "S:", "C:true", "E:", "S:", "W: ",
+                              "C:x", "E:", "E:a", "E:json", "ED:"}));
+}
+
+TEST(JsonParserEvents, ScalarDocumentsRaiseOnlyDocumentAndCharacters) {
+  Outcome o = ParseWhole("\"hi\"");
+  ASSERT_EQ(o.code, 0);
+  EXPECT_EQ(o.events, Events({"SD:", "C:hi", "ED:"}));
+  EXPECT_EQ(o.tree, "S6869");
+  o = ParseWhole("-12.5e3");
+  ASSERT_EQ(o.code, 0);
+  EXPECT_EQ(o.tree, "N-12.5e3");
+  o = ParseWhole("null");
+  ASSERT_EQ(o.code, 0);
+  EXPECT_EQ(o.tree, "Z");
+}
+
+TEST(JsonParserEvents, BracketEventsInStreamingMode) {
+  RecordingParser p;
+  p.FireEventsOnBrackets = 1;
+  p.StringProcessingOptions = 3;
+  ASSERT_EQ(p.ParseChunk("{\"a\":[1,2]}"), 0);
+  ASSERT_EQ(p.FinishParse(), 0);
+  EXPECT_EQ(p.events, Events({"SD:", "S:json", "S:{", "S:a", "S:[", "C:1", "E:", "C:2", "E:", "E:]", "E:a", "E:}",
+                              "E:json", "ED:"}));
+}
+
+TEST(JsonParserGrammar, AcceptedAndRejectedTexts) {
+  struct Case {
+    const char* text;
+    int code;
+    const char* error;
+    const char* serialised;
+  } cases[] = {
+      {"[]", 0, "", "[]"},
+      {"{}", 0, "", "{}"},
+      {"[1,]", 0, "", "[1]"},
+      {"{\"a\":1,}", 0, "", "{\"a\":1}"},
+      {"{\"a\":True}", 0, "", "{\"a\":true}"},
+      {"{\"a\":False,\"b\":NULL}", 0, "", "{\"a\":false,\"b\":null}"},
+      {"True", 10232, "Invalid JSON markup.", nullptr},
+      {"[1-2e+.]", 0, "", "[1-2e+.]"},
+      {"({\"a\":1})", 0, "", "{\"a\":1}"},
+      {"{\"a\":1})", 10232, "Unexpected content found after end of JSON document.", "{\"a\":1}"},
+      {"// c\n{/* c */\"a\"/**/:1 // c\n}/* c */", 0, "", "{\"a\":1}"},
+      {"[1 /x]", 10232, "Invalid JSON markup.", "[1]"},
+      {"[1}", 10232, "Invalid JSON markup.", "[1]"},
+      {"{\"a\" 1}", 10232, "Invalid JSON markup.", nullptr},
+      {"[tru]", 10232, "Invalid JSON markup.", nullptr},
+      {"[truex]", 10232, "Invalid JSON markup.", nullptr},
+      {"{\"a\":1", 10232, "Invalid end state for parser.", "{\"a\":null}"},
+      {"   ", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      {"[1,,2]", 10232, "Invalid JSON markup.", nullptr},
+  };
+  for (const Case& c : cases) {
+    Outcome o = ParseWhole(c.text);
+    EXPECT_EQ(o.code, c.code) << c.text;
+    if (c.code != 0) {
+      EXPECT_EQ(o.error, c.error) << c.text;
+    }
+    if (c.serialised != nullptr) {
+      EXPECT_EQ(o.serialised, c.serialised) << c.text;
+    }
+  }
+}
+
+TEST(JsonParserStrings, ProcessingOptions) {
+  // 3: quotes stripped, escapes decoded; 0: as written.
+  Outcome o = ParseWhole("[\"a\\u00e9\\n\"]", true, 3);
+  EXPECT_EQ(o.events[3], "C:a\xC3\xA9\n");
+  o = ParseWhole("[\"a\\u00e9\\n\"]", true, 0);
+  EXPECT_EQ(o.events[3], "C:\"a\\u00e9\\n\"");
+  ByteString out;
+  RecordingParser p;
+  p.StringProcessingOptions = 3;
+  struct Case {
+    const char* raw;
+    const char* decoded;
+  } cases[] = {
+      {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},  // a surrogate pair is one character
+      {"\"\\u0000x\"", "x"},                       // U+0000 adds nothing
+      {"\"\\ud83dx\"", "\xEF\xBF\xBDx"},           // a lone surrogate becomes U+FFFD
+      {"\"\\q\\u12\"", "\\q\\u12"},                // unknown escapes and short \u stay
+      {"\"\\/\\\\\\\"\\b\\f\\r\\t\"", "/\\\"\b\f\r\t"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(p.ProcessString(c.raw, static_cast<int>(strlen(c.raw)), out), 0);
+    EXPECT_EQ(std::string(out.Data(), out.Length()), c.decoded) << c.raw;
+  }
+}
+
+// Every split into two chunks, and one byte at a time, gives the events and
+// the tree of the whole text, in both modes and for errors too.
+TEST(JsonParserChunking, EverySplitGivesTheSameResult) {
+  const char* docs[] = {
+      "{\"name\":\"caf\\u00e9 \\ud83d\\ude00\", \"n\": -12.5e+3, \"list\" : [true, false, null, 0, \"\\\"q\\\"\"],"
+      " \"o\": {\"x\\/y\": {}} , \"e\": []}",
+      " ( [ 1 , 2.0e-3 , \"a\\\\b\" , TRUE ] ) ",
+      "/* lead */ {\"a\" : // tail\n 1 } // end",
+      "\"scalar \\u0041\"",
+      "  12345  ",
+      "false",
+      "{\"a\":[1,{\"b\":\"x\"}],}",
+      "{\"a\":[1,2 x]}",
+      "[\"unterminated",
+  };
+  for (bool dom : {true, false}) {
+    for (const char* d : docs) {
+      std::string text = d;
+      Outcome whole = ParseWhole(text, dom);
+      for (size_t cut = 1; cut < text.size(); ++cut) {
+        Outcome split = ParseInPieces(text, {cut}, dom, 3, 0, cut % 2 == 0);
+        ASSERT_EQ(split.code, whole.code) << text << " cut " << cut;
+        ASSERT_EQ(split.error, whole.error) << text << " cut " << cut;
+        ASSERT_EQ(split.events, whole.events) << text << " cut " << cut;
+        ASSERT_EQ(split.tree, whole.tree) << text << " cut " << cut;
+      }
+      std::vector<size_t> bytes;
+      for (size_t i = 1; i < text.size(); ++i) bytes.push_back(i);
+      Outcome single = ParseInPieces(text, bytes, dom);
+      EXPECT_EQ(single.code, whole.code) << text;
+      EXPECT_EQ(single.events, whole.events) << text;
+      EXPECT_EQ(single.tree, whole.tree) << text;
+    }
+  }
+}
+
+// The same without events: tree-building parses then take the fast path for
+// whole tokens and the state machine for tokens cut by a chunk end.
+TEST(JsonParserChunking, FastPathGivesTheSameTreeAtEverySplit) {
+  std::string text =
+      "{\"name\":\"caf\\u00e9 \\ud83d\\ude00\", \"n\": -12.5e+3, \"list\" : [true, FALSE, null, 0, \"\\\"q\\\"\"],"
+      " \"o\": {\"x\\/y\": {}} , /* c */ \"e\": [], \"t\": [1,]}";
+  auto parse = [&](std::vector<size_t> cuts, bool cache) {
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = cache ? 1 : 0;
+    p.StringProcessingOptions = 3;
+    size_t from = 0;
+    cuts.push_back(text.size());
+    int rc = 0;
+    for (size_t cut : cuts) {
+      if (rc == 0 && cut > from) rc = p.ParseChunk(text.data() + from, static_cast<int>(cut - from));
+      from = cut;
+    }
+    if (rc == 0) rc = p.FinishParse();
+    EXPECT_EQ(rc, 0);
+    return Canonical(p.Root());
+  };
+  std::string whole = parse({}, false);
+  EXPECT_EQ(whole, ParseWhole(text).tree);
+  for (size_t cut = 1; cut < text.size(); ++cut) {
+    ASSERT_EQ(parse({cut}, cut % 2 == 1), whole) << "cut " << cut;
+    ASSERT_EQ(parse({cut / 2, cut}, false), whole) << "cuts " << cut / 2 << " " << cut;
+  }
+}
+
+TEST(JsonParserChunking, RecordFormatsAtEverySplit) {
+  struct Case {
+    const char* text;
+    int format;
+  } cases[] = {{"{\"a\":1} [2,\"x\"]\n\"s\" ", 1}, {" <{\"a\":1}> <[\"b\"]> ", 2}, {"<{\"a\":1}]", 2}};
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    Outcome whole = ParseInPieces(text, {}, false, 3, c.format);
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+      Outcome split = ParseInPieces(text, {cut}, false, 3, c.format);
+      ASSERT_EQ(split.code, whole.code) << text << " cut " << cut;
+      ASSERT_EQ(split.events, whole.events) << text << " cut " << cut;
+    }
+  }
+}
+
+TEST(JsonParserRecords, SequencesAndDelimitedRecords) {
+  Outcome o = ParseWhole("{\"a\":1} {\"b\":2}", false, 3, 1);
+  ASSERT_EQ(o.code, 0) << o.error;
+  int starts = 0, ends = 0;
+  for (const std::string& e : o.events) {
+    starts += e == "SD:";
+    ends += e == "ED:";
+  }
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(ends, 2);
+
+  o = ParseWhole("<{\"a\":1}> <{\"b\":2}>", false, 3, 2);
+  ASSERT_EQ(o.code, 0) << o.error;
+  starts = ends = 0;
+  for (const std::string& e : o.events) {
+    starts += e == "SD:";
+    ends += e == "ED:";
+  }
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(ends, 2);
+
+  o = ParseWhole("<{\"a\":1}]", false, 3, 2);
+  EXPECT_EQ(o.code, 10232);
+  EXPECT_EQ(o.error, "Invalid record end delimiter found.");
+  o = ParseWhole("{\"a\":1}", false, 3, 2);
+  EXPECT_EQ(o.error, "Invalid record start delimiter found.");
+}
+
+TEST(JsonParserOptions, InputFormatChecks) {
+  JsonParser p;
+  EXPECT_EQ(p.SetInputFormat(4), 202);
+  EXPECT_STREQ(p.lastErrorText.Data(), "Invalid InputFormat value.");
+  p.IgnoreExtraChars = 1;
+  EXPECT_EQ(p.SetInputFormat(1), 202);
+  EXPECT_STREQ(p.lastErrorText.Data(), "IgnoreExtraChars must be False when InputFormat is set to a non-zero value.");
+  EXPECT_EQ(p.SetInputFormat(0), 0);
+  p.BuildDOM = 1;
+  EXPECT_EQ(p.ParseChunk("{\"a\":1} trailing"), 0);  // ignored with IgnoreExtraChars
+  EXPECT_EQ(p.FinishParse(), 0);
+}
+
+TEST(JsonParserDepth, HostileNestingEndsInAnError) {
+  const int kDepth = 100000;
+  for (bool dom : {true, false}) {
+    std::string open(kDepth, '[');
+    Outcome o = ParseWhole(open, dom);
+    EXPECT_EQ(o.code, 10232);
+    EXPECT_EQ(o.error, "Invalid end state for parser.");
+  }
+  // Balanced, the same depth parses, serialises and is released without
+  // recursion.
+  std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  JsonParser p;
+  p.BuildDOM = 1;
+  p.CacheContent = 1;
+  ASSERT_EQ(p.ParseChunk(deep.data(), static_cast<int>(deep.size())), 0);
+  ASSERT_EQ(p.FinishParse(), 0);
+  ByteString out;
+  ASSERT_EQ(p.SerializeNode(p.Root(), nullptr, out), 0);
+  EXPECT_EQ(std::string(out.Data(), out.Length()), deep);
+  p.SetCurrent(p.Root());
+  EXPECT_EQ(p.RemoveCurrent(), 0);
+}
+
+// Every allocation of a parse, serialisation and edit failing in turn ends in
+// 200 or a clean result, never a crash or a leak.
+TEST(JsonParserMemory, EveryFailedAllocationIsReported) {
+  const std::string doc =
+      "{\"k\":[1,\"two \\u00e9\",{\"x\":null,\"long\":\"" + std::string(300, 'z') + "\"}],\"t\":true}";
+  bool completed = false;
+  for (long n = 0; n < 400 && !completed; ++n) {
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = 1;
+    p.StringProcessingOptions = 3;
+    memory_test_seam::FailAfter(n);
+    int rc = p.ParseChunk(doc.data(), static_cast<int>(doc.size()));
+    if (rc == 0) rc = p.FinishParse();
+    ByteString out;
+    if (rc == 0) rc = p.SerializeNode(p.Root(), "", out);
+    if (rc == 0) rc = p.SetXPath("/json/k");
+    if (rc == 0) rc = p.InsertValue("[1,2,{\"a\":[]}]", 1, 3);
+    memory_test_seam::Reset();
+    EXPECT_TRUE(rc == 0 || rc == 200 || rc == 10000) << n << ": " << rc << " " << p.lastErrorText.Data();
+    completed = rc == 0;
+  }
+  EXPECT_TRUE(completed);
+}
+
+TEST(JsonParserCache, CachedInputGivesTextAsRead) {
+  JsonParser p;
+  p.BuildDOM = 1;
+  p.CacheContent = 1;
+  p.StringProcessingOptions = 3;
+  ASSERT_EQ(p.ParseChunk("{\"a\": [1, 2] , \"b\":\"x\"}"), 0);
+  ASSERT_EQ(p.SetXPath("/json/a"), 0);
+  EXPECT_STREQ(p.GetCurrentJson(), "\"a\": [1, 2]");
+  ASSERT_EQ(p.SetXPath("/json"), 0);
+  EXPECT_STREQ(p.GetCurrentJson(), "{\"a\": [1, 2] , \"b\":\"x\"}");
+  p.ShowXTextForComplexElement = 1;
+  ASSERT_EQ(p.SetXPath("/json/a"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), "[1, 2]");
+}
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,312 @@
+// Input decoding: every encoding, with and without a byte-order mark, fed
+// whole and split at every point, gives the same events; broken sequences
+// never swallow markup; only the XML declaration switches the encoding.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml/xml_parser.h"
+#include "xml_recorder.h"
+
+namespace velquor {
+namespace {
+
+using testing::EventRecorder;
+
+const char32_t kDocument[] =
+    U"<r xmlns:n=\"urn:x\" a=\"caf\u00e9 &amp; \U0001F600\"><n:e>h\u00e9llo \u4e2d\u6587 &lt;\U0001F600&gt;</n:e>"
+    U"<!-- \u00fc --><![CDATA[\u00e9<]]><t>line\nnext</t></r>";
+
+std::string Encode(const std::u32string& text, int encoding, bool bom) {
+  std::string out;
+  auto put16 = [&](uint32_t u) {
+    if (encoding == XmlParser::kUtf16Le) {
+      out += static_cast<char>(u & 0xFF);
+      out += static_cast<char>(u >> 8);
+    } else {
+      out += static_cast<char>(u >> 8);
+      out += static_cast<char>(u & 0xFF);
+    }
+  };
+  auto put32 = [&](uint32_t u) {
+    for (int i = 0; i < 4; ++i) {
+      const int shift = encoding == XmlParser::kUtf32Le ? 8 * i : 8 * (3 - i);
+      out += static_cast<char>((u >> shift) & 0xFF);
+    }
+  };
+  std::u32string all = bom ? std::u32string(1, U'\uFEFF') + text : text;
+  for (char32_t ch : all) {
+    const uint32_t c = static_cast<uint32_t>(ch);
+    switch (encoding) {
+      case XmlParser::kUtf8:
+        if (c < 0x80) {
+          out += static_cast<char>(c);
+        } else if (c < 0x800) {
+          out += static_cast<char>(0xC0 | (c >> 6));
+          out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+          out += static_cast<char>(0xE0 | (c >> 12));
+          out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (c >> 18));
+          out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        break;
+      case XmlParser::kUtf16Le:
+      case XmlParser::kUtf16Be:
+        if (c >= 0x10000) {
+          put16(0xD800 + ((c - 0x10000) >> 10));
+          put16(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+          put16(c);
+        }
+        break;
+      default:
+        put32(c);
+        break;
+    }
+  }
+  return out;
+}
+
+const char* EncodingName(int e) {
+  switch (e) {
+    case XmlParser::kUtf8: return "UTF-8";
+    case XmlParser::kUtf16Le: return "UTF-16LE";
+    case XmlParser::kUtf16Be: return "UTF-16BE";
+    case XmlParser::kUtf32Le: return "UTF-32LE";
+    default: return "UTF-32BE";
+  }
+}
+
+// Parses bytes with the given encoding in chunks split at `split` (0: whole).
+std::string Events(const std::string& bytes, int encoding, size_t split, int expand, int* rc) {
+  XmlParser parser;
+  EventRecorder rec(&parser);
+  parser.handler = &rec;
+  parser.stringProcessingOptions = expand;
+  parser.Clear();
+  parser.SetEncoding(EncodingName(encoding));
+  *rc = 0;
+  const uint32_t n = static_cast<uint32_t>(bytes.size());
+  if (split == 0 || split >= n) {
+    *rc = parser.AppendAndProcess(bytes.data(), n);
+  } else {
+    *rc = parser.AppendAndProcess(bytes.data(), static_cast<uint32_t>(split));
+    if (*rc == 0) *rc = parser.AppendAndProcess(bytes.data() + split, n - static_cast<uint32_t>(split));
+  }
+  if (*rc == 0) *rc = parser.FinishParse(1);
+  return rec.All();
+}
+
+TEST(XmlParserEncoding, EveryEncodingWholeAndSplitGivesTheSameEvents) {
+  const std::u32string doc(kDocument);
+  int rc = 0;
+  for (int expand : {0, 1}) {
+    const std::string expected = Events(Encode(doc, XmlParser::kUtf8, false), XmlParser::kUtf8, 0, expand, &rc);
+    ASSERT_EQ(rc, 0);
+    if (expand) {
+      EXPECT_NE(expected.find("C:h\n"), std::string::npos);
+      EXPECT_NE(expected.find("@|a=caf\xC3\xA9 & \xF0\x9F\x98\x80"), std::string::npos) << expected;
+    } else {
+      EXPECT_NE(expected.find("@|a=caf&#233; &amp; &#128512;"), std::string::npos) << expected;
+    }
+    for (int encoding = XmlParser::kUtf8; encoding <= XmlParser::kUtf32Be; ++encoding) {
+      for (bool bom : {false, true}) {
+        const std::string bytes = Encode(doc, encoding, bom);
+        // A leading mark is the character U+FEFF; it reaches the events as text
+        // before the root, so compare the rest.
+        for (size_t split = 0; split < bytes.size(); ++split) {
+          std::string got = Events(bytes, encoding, split, expand, &rc);
+          ASSERT_EQ(rc, 0) << EncodingName(encoding) << " split " << split;
+          if (bom) {
+            const std::string mark = expand ? "C:\xEF\xBB\xBF\n" : "C:&#65279;\n";
+            ASSERT_EQ(got.rfind(mark, 0), 0u) << got;
+            got = got.substr(mark.size());
+          }
+          ASSERT_EQ(got, expected) << EncodingName(encoding) << (bom ? " with mark" : "") << " split " << split;
+        }
+      }
+    }
+  }
+}
+
+std::string Decoded(int encoding, const std::string& bytes, size_t split = 0) {
+  XmlParser parser;
+  parser.SetEncoding(EncodingName(encoding));
+  if (split == 0) {
+    parser.AppendInput(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  } else {
+    parser.AppendInput(bytes.data(), static_cast<uint32_t>(split));
+    parser.AppendInput(bytes.data() + split, static_cast<uint32_t>(bytes.size() - split));
+  }
+  return std::string(parser.Input(), parser.InputLength());
+}
+
+TEST(XmlParserEncoding, DecoderOutput) {
+  EXPECT_EQ(Decoded(XmlParser::kUtf8, "\xC3\xA9"), "&#233;");
+  EXPECT_EQ(Decoded(XmlParser::kUtf8, "\xC3\xA9", 1), "&#233;");
+  EXPECT_EQ(Decoded(XmlParser::kUtf8, "a\x80z"), "a\x80z");  // a stray continuation byte is copied
+  // A mark given to the UTF-16LE decoder is the character U+FEFF.
+  EXPECT_EQ(Decoded(XmlParser::kUtf16Le, std::string("\xFF\xFE<\0", 4)), "&#65279;<");
+  // FE FF read as little endian is 0xFFFE: switch to big endian and drop it.
+  EXPECT_EQ(Decoded(XmlParser::kUtf16Le, std::string("\xFE\xFF\0<\0a", 6)), "<a");
+  // Only the first unit can switch the byte order.
+  EXPECT_EQ(Decoded(XmlParser::kUtf16Le, std::string("a\0\xFE\xFF", 4)), "a&#65534;");
+  EXPECT_EQ(Decoded(XmlParser::kUtf32Be, std::string("\0\x01\xF6\x00\0\0\0<", 8)), "&#128512;<");
+  XmlParser bytes;
+  EXPECT_EQ(bytes.Encoding(), XmlParser::kBytes);
+  bytes.AppendInput("\xC3\xA9", 2);
+  EXPECT_EQ(std::string(bytes.Input()), "\xC3\xA9");
+}
+
+TEST(XmlParserEncoding, BrokenUtf8NeverSwallowsMarkup) {
+  // A lead byte followed by ASCII: the sequence ends, U+FFFD stands for it
+  // and the ASCII byte is read normally.
+  struct Case {
+    std::string bytes;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"\xC3<b/>", "&#65533;<b/>"},
+      {"\xE4\xB8\"x", "&#65533;\"x"},
+      {"\xF0\x9F\x98<", "&#65533;<"},
+      {"\xC3\xC3\xA9", "&#65533;&#233;"},
+      {"\xE4<\xB8\xAD", "&#65533;<\xB8\xAD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decoded(XmlParser::kUtf8, c.bytes), c.decoded);
+    for (size_t split = 1; split < c.bytes.size(); ++split) {
+      EXPECT_EQ(Decoded(XmlParser::kUtf8, c.bytes, split), c.decoded) << split;
+    }
+  }
+  // The structure of a document with a broken sequence before markup survives.
+  XmlParser parser;
+  EventRecorder rec(&parser);
+  parser.handler = &rec;
+  parser.Clear();
+  parser.SetEncoding("UTF-8");
+  const std::string doc = "<r a=\"x\xC3\" b=\"y\"><c>\xE4</c></r>";
+  ASSERT_EQ(parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size())), 0);
+  ASSERT_EQ(parser.FinishParse(1), 0);
+  EXPECT_EQ(rec.events[0], "Start:|r|r|0 @|a=x&#65533; @|b=y");
+  EXPECT_EQ(rec.events[1], "Start:|c|c|0");
+  EXPECT_EQ(rec.events[2], "C:&#65533;");
+  // A broken UTF-16 surrogate pair does not swallow the unit after it either.
+  EXPECT_EQ(Decoded(XmlParser::kUtf16Le, std::string("\x00\xD8<\0", 4)), "&#65533;<");
+}
+
+TEST(XmlParserEncoding, EncodingNames) {
+  XmlParser parser;
+  const std::pair<const char*, int> names[] = {
+      {"utf-8", 1}, {"UTF-16LE", 2}, {"utf-16be", 3}, {"UTF-32le", 4}, {"UTF-32BE", 5}, {"ISO-8859-1", 0},
+  };
+  for (const auto& [name, value] : names) {
+    EXPECT_EQ(parser.SetEncoding(name), 0);
+    EXPECT_EQ(parser.Encoding(), value) << name;
+  }
+  parser.SetEncoding("UTF-16BE");
+  parser.SetEncoding("UTF-16");
+  EXPECT_EQ(parser.Encoding(), 3);
+  parser.SetEncoding("UTF-32");
+  EXPECT_EQ(parser.Encoding(), 0);
+  EXPECT_STREQ(parser.EncodingName(), "ASCII");
+  parser.SetEncoding("UTF-32LE");
+  parser.SetEncoding("utf-32");
+  EXPECT_STREQ(parser.EncodingName(), "UTF-32LE");
+  parser.Clear();
+  EXPECT_EQ(parser.Encoding(), 0);
+}
+
+// Feeds the document the way a stream reader does: byte by byte up to the
+// first '>', then the rest at once.
+int StreamParse(XmlParser& parser, const std::string& doc) {
+  parser.Clear();
+  size_t i = 0;
+  for (; i < doc.size(); ++i) {
+    const int rc = parser.AppendAndProcess(doc.data() + i, 1);
+    if (rc != 0) return rc;
+    if (doc[i] == '>') {
+      ++i;
+      break;
+    }
+  }
+  if (i < doc.size()) {
+    const int rc = parser.AppendAndProcess(doc.data() + i, static_cast<uint32_t>(doc.size() - i));
+    if (rc != 0) return rc;
+  }
+  return parser.FinishParse(0);
+}
+
+TEST(XmlParserEncoding, OnlyTheDeclarationAtTheStartSwitchesTheEncoding) {
+  XmlParser parser;
+  std::string utf16 = "<?xml version=\"1.0\" encoding=\"utf-16le\"?>";
+  for (char c : std::string("<a>x</a>")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  EventRecorder rec;
+  parser.handler = &rec;
+  ASSERT_EQ(StreamParse(parser, utf16), 0) << parser.ErrorText();
+  EXPECT_EQ(parser.Encoding(), XmlParser::kUtf16Le);
+  EXPECT_EQ(rec.Joined(), "x");
+  EXPECT_EQ(StreamParse(parser, "<?xml version='1.0' encoding = 'ISO-8859-1'?><a/>"), 0);
+  EXPECT_EQ(parser.Encoding(), 0);
+  // Processing instructions later in the document, or one that is not the XML
+  // declaration, change nothing.
+  const std::pair<const char*, const char*> ignored[] = {
+      {"<a><?xml encoding=\"utf-16le\"?><b>x</b></a>", "x"},
+      {"<a/><?xml version=\"1.0\" encoding=\"UTF-32BE\"?>", ""},
+      {"<?other encoding=\"utf-16le\"?><a>x</a>", "x"},
+      {" <?xml version=\"1.0\" encoding=\"utf-16le\"?><a>x</a>", "x"},
+      {"<!-- c --><?xml version=\"1.0\" encoding=\"utf-16le\"?><a>x</a>", "x"},
+  };
+  for (const auto& [doc, text] : ignored) {
+    SCOPED_TRACE(doc);
+    rec.events.clear();
+    ASSERT_EQ(StreamParse(parser, doc), 0) << parser.ErrorText();
+    EXPECT_EQ(parser.Encoding(), 0);
+    EXPECT_EQ(rec.Joined(), text);
+  }
+  // A UTF-8 mark before the declaration still counts as the start.
+  EXPECT_EQ(StreamParse(parser, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"), 0);
+  EXPECT_EQ(parser.Encoding(), XmlParser::kUtf8);
+}
+
+}  // namespace
+}  // namespace velquor
+
+namespace velquor {
+namespace {
+
+TEST(XmlParserEncoding, MarkupTextKeepsNonAsciiCharacters) {
+  // References mean nothing in CDATA, comments and processing instructions:
+  // the characters the decoder turned into references come back as UTF-8,
+  // while a reference written in the document stays as written.
+  for (bool keep : {true, false}) {
+    XmlParser parser;
+    EventRecorder rec;
+    parser.handler = &rec;
+    parser.buildDom = 1;
+    parser.keepOriginalText = keep ? 1 : 0;
+    parser.Clear();
+    parser.SetEncoding("UTF-8");
+    const std::string doc =
+        "<a><![CDATA[caf\xC3\xA9 &#233; &amp;]]><!-- \xE2\x80\x9Cq\xE2\x80\x9D &#8220; --><?pi \xC3\xBC?></a>";
+    for (size_t i = 0; i < doc.size(); i += 5) {
+      ASSERT_EQ(parser.AppendAndProcess(doc.data() + i, static_cast<uint32_t>(std::min<size_t>(5, doc.size() - i))), 0);
+    }
+    ASSERT_EQ(parser.FinishParse(1), 0);
+    EXPECT_EQ(rec.events[1], "Section:CDATA|caf\xC3\xA9 &#233; &amp;");
+    EXPECT_EQ(rec.events[2], "Comment: \xE2\x80\x9Cq\xE2\x80\x9D &#8220; ");
+    EXPECT_EQ(rec.events[3], "PI:pi \xC3\xBC");
+    ASSERT_EQ(parser.SetXPath("/a", 1), 0);
+    EXPECT_STREQ(parser.Document().GetText(), "caf\xC3\xA9 &#233; &amp;");
+  }
+}
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,301 @@
+// Markup state machine: events, errors with their texts, end-of-input checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "xml/xml_parser.h"
+#include "xml_recorder.h"
+
+namespace velquor {
+namespace {
+
+using testing::EventRecorder;
+using testing::ParseWhole;
+
+struct ErrorCase {
+  const char* name;
+  std::string input;
+  std::function<void(XmlParser&)> setup;
+  int code;
+  std::string text;
+};
+
+TEST(XmlParserErrors, EveryMarkupErrorCodeAndText) {
+  auto none = [](XmlParser&) {};
+  auto dom = [](XmlParser& p) { p.buildDom = 1; };
+  const ErrorCase cases[] = {
+      {"unbalanced end tag", "<a></b>", none, 201, "Unbalanced element tag: b"},
+      {"stray end tag", "</a>", none, 201, "Unbalanced element tag: a"},
+      {"unknown element prefix refused", "<q:a/>",
+       [](XmlParser& p) { p.prefixFlags &= ~XmlParser::kIgnoreBadElementPrefixes; }, 202,
+       "Unknown element prefix (can't find namespace): q"},
+      {"unknown attribute prefix refused", "<a q:b='1'/>",
+       [](XmlParser& p) { p.prefixFlags &= ~XmlParser::kIgnoreBadAttributePrefixes; }, 203,
+       "Unknown attribute prefix (can't find namespace): q"},
+      {"unescaped less-than", "<a>1 < 2</a>", none, 204, "Unescaped character < in the XML"},
+      {"unescaped ampersand", "<a>a & b</a>", none, 204, "Unescaped character & in the XML"},
+      {"attribute name starts with a digit", "<a 1b=\"x\">", none, 204,
+       "Invalid character 1 used as the Attribute Name"},
+      {"invalid byte inside an attribute name", "<a b!c=\"x\"/>", none, 204,
+       "Invalid character ! used as the Attribute Name"},
+      {"equals then end of tag", "<a b=>", none, 204, "Invalid XML markup."},
+      {"double hyphen in a comment", "<a><!-- a -- b --></a>", none, 204, "Invalid XML markup."},
+      {"junk in an end tag", "<a></a x>", none, 204, "Invalid XML markup."},
+      {"unfinished markup", "<a/><!-- x", none, 205, "Invalid end state for parser."},
+      {"no markup at all", "just text", none, 205, "no XML markup was found in input text."},
+      {"unclosed element", "<a>", none, 206, "Document contains unbalanced elements."},
+      {"no element with a required document", "<!-- only -->", dom, 210,
+       "DOM tree unavailable: no XML markup was found in input text."},
+      {"second root refused", "<a/><b/>",
+       [](XmlParser& p) {
+         p.buildDom = 1;
+         p.prefixFlags &= ~XmlParser::kAllowMoreThanOneRoot;
+       },
+       211, "Invalid XML: the document has more than one root element."},
+      {"text outside the root refused", "<a/>tail",
+       [](XmlParser& p) {
+         p.buildDom = 1;
+         p.prefixFlags &= ~XmlParser::kAllowTextOutsideRoot;
+       },
+       212, "Invalid XML: the document contains text outside the root element."},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlParser parser;
+    c.setup(parser);
+    EXPECT_EQ(ParseWhole(parser, c.input, 1), c.code);
+    EXPECT_EQ(std::string(parser.ErrorText()), c.text);
+  }
+}
+
+TEST(XmlParserErrors, StandardTexts) {
+  const std::pair<int, const char*> texts[] = {
+      {200, "Out of memory."},
+      {201, "Unbalanced element tag."},
+      {202, "Unknown element prefix (can't find namespace)."},
+      {203, "Unknown attribute prefix (can't find namespace)."},
+      {204, "Invalid XML markup."},
+      {205, "Invalid end state for parser."},
+      {206, "Document contains unbalanced elements."},
+      {207, "Invalid XPath."},
+      {208, "No such child."},
+      {209, "Top element does not match start of path."},
+      {210, "DOM tree unavailable (set BuildDOM to TRUE and reparse)."},
+      {211, "Invalid XML: the document has more than one root element."},
+      {212, "Invalid XML: the document contains text outside the root element."},
+      {214, "Subtree not available unless KeepOriginalText is set."},
+      {999, "xmlpimpl: unknown error"},
+  };
+  XmlParser parser;
+  for (const auto& [code, text] : texts) {
+    EXPECT_EQ(parser.SetErrorCode(code), code);
+    EXPECT_STREQ(parser.ErrorText(), text);
+  }
+}
+
+TEST(XmlParserErrors, LenientModeAcceptsWhatValidationRefuses) {
+  const char* inputs[] = {"<a>1 < 2</a>", "<a>a & b</a>", "<a 1b=\"x\">", "<a b=>", "<a></a x>", "</a>", "text"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    XmlParser parser;
+    parser.validate = 0;
+    EXPECT_EQ(ParseWhole(parser, input), 0);
+  }
+  XmlParser parser;
+  EventRecorder rec;
+  parser.handler = &rec;
+  parser.validate = 0;
+  ASSERT_EQ(ParseWhole(parser, "<a>a & b</a>"), 0);
+  EXPECT_EQ(rec.Joined(), "a & b");
+}
+
+TEST(XmlParserErrors, FullTablesFailWithOutOfMemory) {
+  std::string manyAttributes = "<a";
+  for (int i = 0; i < 257; ++i) manyAttributes += " a" + std::to_string(i) + "='v'";
+  manyAttributes += "/>";
+  std::string deep;
+  for (int i = 0; i < 257; ++i) deep += "<e>";
+  std::string namespaces = "<a";
+  for (int i = 0; i < 257; ++i) namespaces += " xmlns:p" + std::to_string(i) + "='u'";
+  namespaces += "/>";
+  for (const std::string* input : {&manyAttributes, &deep, &namespaces}) {
+    XmlParser parser;
+    EXPECT_EQ(ParseWhole(parser, *input), 200);
+  }
+  // 256 of each are fine.
+  std::string ok = "<a";
+  for (int i = 0; i < 256; ++i) ok += " a" + std::to_string(i) + "='v'";
+  ok += "/>";
+  XmlParser parser;
+  EXPECT_EQ(ParseWhole(parser, ok), 0);
+}
+
+TEST(XmlParserErrors, HandlerResultStopsTheParse) {
+  XmlParser parser;
+  EventRecorder rec;
+  rec.stopAt = 1;
+  rec.stopCode = 77;
+  parser.handler = &rec;
+  EXPECT_EQ(ParseWhole(parser, "<a><b/></a>"), 77);
+  EXPECT_EQ(rec.events.size(), 2u);
+}
+
+struct EventCase {
+  const char* name;
+  std::string input;
+  std::function<void(XmlParser&)> setup;
+  std::string events;
+};
+
+TEST(XmlParserEvents, Sequences) {
+  auto none = [](XmlParser&) {};
+  const EventCase cases[] = {
+      {"text split at a reference", "<a>x &lt; y</a>", [](XmlParser& p) { p.buildDom = 1; },
+       "Start:|a|a|0\nC:x \nC:<\nC: y\nEnd:|a|a|0\n"},
+      {"empty element", "<a/>", none, "Start:|a|a|1\nEnd:|a|a|1\n"},
+      {"attributes with and without values", "<a b=\"1\" c>", none, ""},
+      {"flush on line feed", "<a>line1\nline2</a>", none, "Start:|a|a|0\nC:line1\nC:\nline2\nEnd:|a|a|0\n"},
+      {"no flush on line feed", "<a>line1\nline2</a>", [](XmlParser& p) { p.flushOnEol = 0; },
+       "Start:|a|a|0\nC:line1\nline2\nEnd:|a|a|0\n"},
+      {"whitespace around markup", "<a> <b/> x </a>", none,
+       "Start:|a|a|0\nW: \nStart:|b|b|1\nEnd:|b|b|1\nW: \nC:x\nW: \nEnd:|a|a|0\n"},
+      {"preserved whitespace", "<a> x </a>", [](XmlParser& p) { p.preserveWhitespace = 1; },
+       "Start:|a|a|0\nC: x \nEnd:|a|a|0\n"},
+      {"CDATA section", "<a><![CDATA[ a<b ]]></a>", none, "Start:|a|a|0\nSection:CDATA| a<b \nEnd:|a|a|0\n"},
+      {"processing instruction", "<?xml version=\"1.0\"?><a/>", none,
+       "PI:xml version=\"1.0\"\nStart:|a|a|1\nEnd:|a|a|1\n"},
+      {"declaration with an internal subset", "<!DOCTYPE a [<!ENTITY x 'y'>]><a/>", none,
+       "Meta:DOCTYPE a [<!ENTITY x 'y'>]\nStart:|a|a|1\nEnd:|a|a|1\n"},
+      {"comment", "<a><!-- hi - there --></a>", none, "Start:|a|a|0\nComment: hi - there \nEnd:|a|a|0\n"},
+      {"HTML comment with double hyphen", "<a><!-- a -- b --></a>", [](XmlParser& p) { p.htmlComments = 1; },
+       "Start:|a|a|0\nComment: a -- b \nEnd:|a|a|0\n"},
+      {"HTML conditional declaration", "<a><![if !IE]>x<![endif]></a>", [](XmlParser& p) { p.htmlComments = 1; },
+       "Start:|a|a|0\nMeta:[if !IE]\nC:x\nMeta:[endif]\nEnd:|a|a|0\n"},
+      {"empty declaration", "<!><a/>", none, "Start:|a|a|1\nEnd:|a|a|1\n"},
+      {"less-than as text", "<a>1 < 2</a>", [](XmlParser& p) { p.validateLessThanSign = 0; },
+       "Start:|a|a|0\nC:1\nW: \nC:< 2\nEnd:|a|a|0\n"},
+      {"end tag with whitespace", "<a></a  >", none, "Start:|a|a|0\nEnd:|a|a|0\n"},
+      {"unquoted values", "<a b=1 c=x/>", [](XmlParser& p) { p.validate = 0; }, "Start:|a|a|1\nEnd:|a|a|1\n"},
+      {"element prefix cut", "<p:a/>",
+       [](XmlParser& p) {
+         p.processNamespace = 0;
+         p.includeElementPrefix = 0;
+       },
+       "Start:|a|p:a|1\nEnd:|a|p:a|1\n"},
+  };
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    XmlParser parser;
+    EventRecorder rec;
+    parser.handler = &rec;
+    c.setup(parser);
+    const int rc = ParseWhole(parser, c.input);
+    if (c.events.empty()) {
+      EXPECT_EQ(rc, 206);  // an open element, but the tag itself was accepted
+      continue;
+    }
+    EXPECT_EQ(rc, 0) << parser.ErrorText();
+    EXPECT_EQ(rec.All(), c.events);
+  }
+}
+
+TEST(XmlParserEvents, AttributesDuringStartElement) {
+  XmlParser parser;
+  EventRecorder rec(&parser);
+  parser.handler = &rec;
+  ASSERT_EQ(ParseWhole(parser, "<a b=\"1\" c d='x&amp;y' e=\"&lt;\"/>"), 0);
+  EXPECT_EQ(rec.events[0], "Start:|a|a|1 @|b=1 @|c= @|d=x&amp;y @|e=&lt;");
+  parser.stringProcessingOptions = 1;
+  rec.events.clear();
+  ASSERT_EQ(ParseWhole(parser, "<a d='x&amp;y' e=\"&lt;\" f=a&gt;b/>"), 0);
+  EXPECT_EQ(rec.events[0], "Start:|a|a|1 @|d=x&y @|e=< @|f=a>b");
+  // Outside the event the accessors read the document's current element.
+  EXPECT_EQ(parser.GetAttributeValue(0), nullptr);
+}
+
+TEST(XmlParserEvents, RootAndTextChecks) {
+  XmlParser parser;
+  parser.buildDom = 1;
+  EXPECT_EQ(ParseWhole(parser, "<a/><b/>"), 0);
+  EXPECT_EQ(parser.Document().CountTopLevelElements(), 2u);
+  EXPECT_EQ(ParseWhole(parser, "<a/>tail"), 0);
+  parser.buildDom = 0;
+  EXPECT_EQ(ParseWhole(parser, "no markup", 0), 205);
+  parser.validate = 0;
+  EXPECT_EQ(ParseWhole(parser, "no markup", 0), 0);
+}
+
+TEST(XmlParserEvents, ByteClassesAndLeadingDigit) {
+  XmlParser parser;
+  parser.AddSpaceChars("");
+  EXPECT_STREQ(parser.ExtraSpaceChars(), "");
+  EXPECT_EQ(ParseWhole(parser, "<1a/>"), 204);
+  parser.SetAllowLeadingDigit(1);
+  EventRecorder rec;
+  parser.handler = &rec;
+  EXPECT_EQ(ParseWhole(parser, "<1a/>"), 0);
+  EXPECT_EQ(rec.events[0], "Start:|1a|1a|1");
+  EXPECT_EQ(ParseWhole(parser, "<;a/>"), 204);
+  parser.AddNameChars("!");
+  rec.events.clear();
+  EXPECT_EQ(ParseWhole(parser, "<a!b/>"), 0);
+  EXPECT_EQ(rec.events[0], "Start:|a!b|a!b|1");
+}
+
+TEST(XmlParserEvents, DoubleByteModeHidesTrailBytes) {
+  XmlParser parser;
+  parser.doubleByteMode = 1;
+  EventRecorder rec;
+  parser.handler = &rec;
+  // 0x81 0x3C is one Shift_JIS character whose trail byte is '<'.
+  ASSERT_EQ(ParseWhole(parser, std::string("<a>\x81<x</a>")), 0);
+  EXPECT_EQ(rec.Joined(), "\x81<x");
+}
+
+TEST(XmlParserEvents, InterruptClearsTheParser) {
+  struct Interrupter : XmlSaxHandler {
+    XmlParser* parser = nullptr;
+    int starts = 0;
+    int StartElement(const char*, const char*, const char*, int) override {
+      if (++starts == 1) parser->interruptRequested = 1;
+      return 0;
+    }
+  } handler;
+  XmlParser parser;
+  handler.parser = &parser;
+  parser.handler = &handler;
+  parser.Clear();
+  const std::string doc = "<a><b/><c/></a>";
+  EXPECT_EQ(parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size())), 0);
+  EXPECT_EQ(handler.starts, 1);
+  EXPECT_EQ(parser.InputLength(), 0u);
+}
+
+TEST(XmlParserEvents, CompactionKeepsPendingMarkup) {
+  // With the original text not kept, consumed input is dropped between
+  // chunks; events stay the same for any chunking.
+  const std::string doc = "<r a='1'>text &amp; more<b x=\"y\">in</b><!-- c --><?pi d?><![CDATA[z]]></r>";
+  XmlParser whole;
+  EventRecorder expected;
+  whole.handler = &expected;
+  ASSERT_EQ(ParseWhole(whole, doc), 0);
+  for (uint32_t chunk = 1; chunk <= 7; ++chunk) {
+    XmlParser parser;
+    EventRecorder rec;
+    parser.handler = &rec;
+    parser.keepOriginalText = 0;
+    parser.flushOnEol = 1;
+    parser.Clear();
+    for (uint32_t i = 0; i < doc.size(); i += chunk) {
+      const uint32_t n = std::min<uint32_t>(chunk, static_cast<uint32_t>(doc.size()) - i);
+      ASSERT_EQ(parser.AppendAndProcess(doc.data() + i, n), 0);
+    }
+    ASSERT_EQ(parser.FinishParse(0), 0);
+    EXPECT_EQ(rec.All(), expected.All()) << chunk;
+    EXPECT_LT(parser.InputLength(), doc.size());
+  }
+}
+
+}  // namespace
+}  // namespace velquor
