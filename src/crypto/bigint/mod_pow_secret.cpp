@@ -6,6 +6,7 @@
 #include "crypto/bigint/big_integer.h"
 #include "crypto/cpu_features.h"
 #include "crypto/bigint/big_magnitude.h"
+#include "crypto/bigint/limb_rows.h"
 #include "crypto/bigint/word_arith.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
@@ -76,7 +77,9 @@ void MontMul(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb*
 #if defined(VELQUOR_BIGINT_LIMB64)
 // out = a^2 / R mod m: the square with each cross product once, then a
 // Montgomery reduction whose final subtraction is masked. t has 2n + 2 limbs.
-void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* out) {
+// adx: the rows with mulx/adcx/adox (the square's own rows choose alike).
+void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* out, bool adx) {
+  (void)adx;
   bigint_detail::SquareLimbs(a, n, t);
   t[2 * n] = 0;
   Limb pending = 0;
@@ -84,10 +87,17 @@ void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* ou
     const Limb q = t[i] * inv;
     Limb* row = t + i;
     Limb carry = 0;
-    for (int j = 0; j < n; ++j) {
-      const Wide p = static_cast<Wide>(q) * m[j] + row[j] + carry;
-      row[j] = static_cast<Limb>(p);
-      carry = static_cast<Limb>(p >> kLimbBits);
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (adx) {
+      carry = bigint_detail::AddMulRowAdx(row, m, q, n);
+    } else
+#endif
+    {
+      for (int j = 0; j < n; ++j) {
+        const Wide p = static_cast<Wide>(q) * m[j] + row[j] + carry;
+        row[j] = static_cast<Limb>(p);
+        carry = static_cast<Limb>(p >> kLimbBits);
+      }
     }
     const Wide s = static_cast<Wide>(row[n]) + carry + pending;
     row[n] = static_cast<Limb>(s);
@@ -105,36 +115,9 @@ void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* ou
 }
 #endif
 
-#if defined(VELQUOR_BIGINT_LIMB64) && defined(__x86_64__)
+#if defined(VELQUOR_LIMB_ROWS_ADX)
 #define VELQUOR_MONT_ADX 1
-// t[0..n-1] += a[0..n-1] * b; returns the carry limb. mulx with two carry
-// chains (adcx for the high halves, adox for t), the loop counted down in
-// rcx with lea and jrcxz so that neither chain's flag is disturbed.
-inline uint64_t AddMulRowAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
-  uint64_t carry, lo, hi;
-  uint64_t count = static_cast<uint64_t>(n);
-  __asm__ volatile(
-      "xorl %k[carry], %k[carry]\n\t"
-      "1:\n\t"
-      "mulxq (%[a]), %[lo], %[hi]\n\t"
-      "adcxq %[carry], %[lo]\n\t"
-      "adoxq (%[t]), %[lo]\n\t"
-      "movq %[lo], (%[t])\n\t"
-      "movq %[hi], %[carry]\n\t"
-      "leaq 8(%[a]), %[a]\n\t"
-      "leaq 8(%[t]), %[t]\n\t"
-      "leaq -1(%[count]), %[count]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n\t"
-      "2:\n\t"
-      "movl $0, %k[lo]\n\t"
-      "adcxq %[lo], %[carry]\n\t"
-      "adoxq %[lo], %[carry]\n\t"
-      : [carry] "=&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi), [a] "+r"(a), [t] "+r"(t), [count] "+c"(count)
-      : "d"(b)
-      : "cc", "memory");
-  return carry;
-}
+using bigint_detail::AddMulRowAdx;
 
 // CIOS with the rows above, the reduction row of step i interleaved after
 // its product row; T has 2n + 2 limbs. Masked final subtraction.
@@ -238,11 +221,12 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
     MontMul(x, y, m, n, inv, t, z);
   };
   auto square = [&](Limb* x) {
-#if defined(VELQUOR_MONT_ADX)
-    if (adx) return MontMulAdx(x, x, m, n, inv, t, x);
-#endif
 #if defined(VELQUOR_BIGINT_LIMB64)
-    MontSquare(x, m, n, inv, t, x);
+#if defined(VELQUOR_MONT_ADX)
+    MontSquare(x, m, n, inv, t, x, adx);
+#else
+    MontSquare(x, m, n, inv, t, x, false);
+#endif
 #else
     MontMul(x, x, m, n, inv, t, x);
 #endif

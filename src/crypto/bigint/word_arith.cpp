@@ -1,5 +1,8 @@
 #include "crypto/bigint/word_arith.h"
 
+#include "crypto/bigint/limb_rows.h"
+#include "crypto/cpu_features.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +87,13 @@ void FromLimbs(const uint64_t* limbs, uint32_t* words, int wordCount) {
 }
 
 void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_t* z) {
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+  if (yn > 0 && HasCpuFeature(kCpuAdx | kCpuBmi2)) {
+    for (int k = 0; k < xn + yn; ++k) z[k] = 0;
+    for (int i = 0; i < xn; ++i) z[i + yn] = AddMulRowAdx(z + i, y, x[i], yn);
+    return;
+  }
+#endif
   uint64_t carry = 0;
   for (int j = 0; j < yn; ++j) {
     u128 p = static_cast<u128>(x[0]) * y[j] + carry;
@@ -107,7 +117,16 @@ void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_
 
 void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
   for (int k = 0; k < 2 * n; ++k) z[k] = 0;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+  const bool adx = HasCpuFeature(kCpuAdx | kCpuBmi2);
+#endif
   for (int i = 0; i < n - 1; ++i) {
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (adx) {
+      z[i + n] = AddMulRowAdx(z + 2 * i + 1, x + i + 1, x[i], n - 1 - i);
+      continue;
+    }
+#endif
     const uint64_t xi = x[i];
     uint64_t carry = 0;
 #pragma GCC unroll 4
@@ -136,9 +155,21 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
 
 void MontgomeryReduceLimbs(uint64_t* t, const uint64_t* m, int n, uint64_t inv, uint64_t* out) {
   uint64_t pending = 0;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+  const bool adx = HasCpuFeature(kCpuAdx | kCpuBmi2);
+#endif
   for (int i = 0; i < n; ++i) {
     const uint64_t q = t[i] * inv;
     uint64_t* row = t + i;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (adx) {
+      const uint64_t c = AddMulRowAdx(row, m, q, n);
+      const u128 s = static_cast<u128>(row[n]) + c + pending;
+      row[n] = static_cast<uint64_t>(s);
+      pending = static_cast<uint64_t>(s >> 64);
+      continue;
+    }
+#endif
     uint64_t carry = 0;
     // Unrolled: the loop overhead is a large share of this short body.
 #pragma GCC unroll 4
