@@ -53,6 +53,7 @@ const cpu_test::Variant kAesVariants[] = {
 #if defined(__x86_64__)
     {"aesni", kAesNiFeatures},
     {"aesni_clmul", kGcmClmulFeatures},
+    {"vaes_vpclmul", kGcmVaesFeatures},
 #endif
 #if defined(__aarch64__)
     {"arm_aes", kCpuArmAes},

@@ -57,6 +57,10 @@ void GhashClmul(const uint8_t key[kGhashKeyBytes], uint8_t state[16], const uint
 // of the ciphertext.
 void GcmClmulCrypt(const uint32_t* schedule, int rounds, const uint8_t key[kGhashKeyBytes], uint8_t state[16],
                    uint8_t counter[16], const uint8_t* in, uint8_t* out, size_t blocks, bool encrypt);
+// The same with VAES and VPCLMULQDQ on 256-bit registers.
+constexpr uint32_t kGcmVaesFeatures = kGcmClmulFeatures | kCpuAvx2 | kCpuVaes | kCpuVpclmul;
+void GcmVaesCrypt(const uint32_t* schedule, int rounds, const uint8_t key[kGhashKeyBytes], uint8_t state[16],
+                  uint8_t counter[16], const uint8_t* in, uint8_t* out, size_t blocks, bool encrypt);
 #endif
 
 #if defined(__aarch64__)

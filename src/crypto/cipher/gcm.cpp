@@ -234,8 +234,13 @@ int AesGcmCipher::Process(const uint8_t* in, int length, uint8_t* out, bool encr
 #if defined(VELQUOR_AES_X86)
   if (UseClmul() && length - i >= 16 && static_cast<uint32_t>((length - i) / 16) <= remainingBlocks_) {
     const int blocks = (length - i) / 16;
-    GcmClmulCrypt(aes_.Schedule(), aes_.Rounds(), hPowers_, ghash_, counter_, in + i, out + i,
-                  static_cast<size_t>(blocks), encrypt);
+    if (blocks >= 8 && HasCpuFeature(kGcmVaesFeatures)) {
+      GcmVaesCrypt(aes_.Schedule(), aes_.Rounds(), hPowers_, ghash_, counter_, in + i, out + i,
+                   static_cast<size_t>(blocks), encrypt);
+    } else {
+      GcmClmulCrypt(aes_.Schedule(), aes_.Rounds(), hPowers_, ghash_, counter_, in + i, out + i,
+                    static_cast<size_t>(blocks), encrypt);
+    }
     remainingBlocks_ -= static_cast<uint32_t>(blocks);
     i += 16 * blocks;
   }

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #define VELQUOR_CLMUL __attribute__((target("aes,pclmul,sse4.1,ssse3")))
+#define VELQUOR_VAES __attribute__((target("aes,pclmul,sse4.1,ssse3,avx2,vaes,vpclmulqdq")))
 
 namespace velquor {
 
@@ -178,6 +179,83 @@ VELQUOR_CLMUL void GcmClmulCrypt(const uint32_t* rk, int rounds, const uint8_t k
   }
   Store(state, _mm_shuffle_epi8(x, reverse));
   Store(counter, _mm_shuffle_epi8(ctr, reverse));
+}
+
+
+// The same over 256-bit registers with VAES and VPCLMULQDQ: two blocks per
+// instruction, so eight blocks take half the AES and carry-less operations
+// (the two share execution units, and this is what bounds the fused loop).
+VELQUOR_VAES void GcmVaesCrypt(const uint32_t* rk, int rounds, const uint8_t key[kGhashKeyBytes], uint8_t state[16],
+                               uint8_t counter[16], const uint8_t* in, uint8_t* out, size_t blocks, bool encrypt) {
+  const __m128i reverse = ByteReverse();
+  const __m256i reverse2 = _mm256_broadcastsi128_si256(reverse);
+  const __m128i swap = WordSwap();
+  __m256i k[15];
+  for (int r = 0; r <= rounds; ++r) {
+    k[r] = _mm256_broadcastsi128_si256(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)), swap));
+  }
+  // Key powers in pairs: lane 0 multiplies the earlier block of a pair.
+  __m256i hp[4], hf[4];
+  for (int j = 0; j < 4; ++j) {
+    hp[j] = _mm256_set_m128i(KeyPower(key, 7 - 2 * j), KeyPower(key, 8 - 2 * j));
+    hf[j] = _mm256_xor_si256(hp[j], _mm256_shuffle_epi32(hp[j], 0x4E));
+  }
+  __m128i x = _mm_shuffle_epi8(Load(state), reverse);
+  __m128i ctr = _mm_shuffle_epi8(Load(counter), reverse);
+  // Counter pairs (byte-reversed): lanes hold ctr + 1 and ctr + 2, stepped by 2.
+  __m256i pair = _mm256_add_epi32(_mm256_broadcastsi128_si256(ctr), _mm256_set_epi32(0, 0, 0, 2, 0, 0, 0, 1));
+  const __m256i two = _mm256_set_epi32(0, 0, 0, 2, 0, 0, 0, 2);
+  const uint8_t* pending = nullptr;
+  for (; blocks >= 8; blocks -= 8, in += 128, out += 128) {
+    __m256i b[4];
+    for (int j = 0; j < 4; ++j) {
+      b[j] = _mm256_xor_si256(_mm256_shuffle_epi8(pair, reverse2), k[0]);
+      pair = _mm256_add_epi32(pair, two);
+    }
+    const uint8_t* hashed = encrypt ? pending : in;
+    __m256i d[4];
+    if (hashed != nullptr) {
+      for (int j = 0; j < 4; ++j) {
+        d[j] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hashed + 32 * j)), reverse2);
+      }
+      d[0] = _mm256_xor_si256(d[0], _mm256_castsi128_si256(x));  // x joins the first block (lane 0)
+    }
+    for (int r = 1; r < rounds; ++r) {
+      for (int j = 0; j < 4; ++j) b[j] = _mm256_aesenc_epi128(b[j], k[r]);
+    }
+    if (hashed != nullptr) {
+      __m256i lo = _mm256_setzero_si256(), hi = lo, fold = lo;
+      for (int j = 0; j < 4; ++j) {
+        lo = _mm256_xor_si256(lo, _mm256_clmulepi64_epi128(d[j], hp[j], 0x00));
+        hi = _mm256_xor_si256(hi, _mm256_clmulepi64_epi128(d[j], hp[j], 0x11));
+        const __m256i dFold = _mm256_xor_si256(d[j], _mm256_shuffle_epi32(d[j], 0x4E));
+        fold = _mm256_xor_si256(fold, _mm256_clmulepi64_epi128(dFold, hf[j], 0x00));
+      }
+      const __m128i lo1 = _mm_xor_si128(_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1));
+      const __m128i hi1 = _mm_xor_si128(_mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1));
+      const __m128i fold1 = _mm_xor_si128(_mm256_castsi256_si128(fold), _mm256_extracti128_si256(fold, 1));
+      const Wide w{lo1, _mm_xor_si128(fold1, _mm_xor_si128(lo1, hi1)), hi1};
+      x = Reduce(w);
+    }
+    for (int j = 0; j < 4; ++j) {
+      b[j] = _mm256_aesenclast_epi128(b[j], k[rounds]);
+      __m256i* dst = reinterpret_cast<__m256i*>(out + 32 * j);
+      _mm256_storeu_si256(dst, _mm256_xor_si256(b[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * j))));
+    }
+    pending = out;
+  }
+  // The last counter used: lane 0 of the pair minus one.
+  ctr = _mm_sub_epi32(_mm256_castsi256_si128(pair), _mm_set_epi32(0, 0, 0, 1));
+  if (encrypt && pending != nullptr) {
+    __m128i d[8];
+    for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(pending + 16 * i), reverse);
+    x = Ghash8(key, x, d);
+  }
+  Store(state, _mm_shuffle_epi8(x, reverse));
+  Store(counter, _mm_shuffle_epi8(ctr, reverse));
+  // The remaining blocks (fewer than eight) on 128-bit registers.
+  if (blocks > 0) GcmClmulCrypt(rk, rounds, key, state, counter, in, out, blocks, encrypt);
 }
 
 }  // namespace velquor
