@@ -72,6 +72,42 @@ void OpensslModPow(benchmark::State& state, const PowSet* s, bool f4) {
   BN_CTX_free(ctx);
 }
 
+// Secret exponents: our constant-time ModPowSecret against OpenSSL's
+// BN_mod_exp_mont_consttime and GMP's mpz_powm_sec.
+void OursModPowSecret(benchmark::State& state, const PowSet* s) {
+  BigInteger m = Ours(s->modulus), b = Ours(s->base), e = Ours(s->exponent), out;
+  for (auto _ : state) {
+    b.ModPowSecret(e, m, out);
+    benchmark::DoNotOptimize(out.words);
+  }
+}
+
+void OpensslModPowSecret(benchmark::State& state, const PowSet* s) {
+  BN_CTX* ctx = BN_CTX_new();
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BIGNUM *m = Bn(s->modulus), *b = Bn(s->base), *e = Bn(s->exponent), *out = BN_new();
+  BN_set_flags(e, BN_FLG_CONSTTIME);
+  for (auto _ : state) {
+    BN_MONT_CTX_set(mont, m, ctx);
+    BN_mod_exp_mont_consttime(out, b, e, m, ctx, mont);
+    benchmark::DoNotOptimize(out);
+  }
+  BN_free(m), BN_free(b), BN_free(e), BN_free(out);
+  BN_MONT_CTX_free(mont);
+  BN_CTX_free(ctx);
+}
+
+void GmpModPowSecret(benchmark::State& state, const PowSet* s) {
+  mpz_t m, b, e, out;
+  Mpz(m, s->modulus), Mpz(b, s->base), Mpz(e, s->exponent);
+  mpz_init(out);
+  for (auto _ : state) {
+    mpz_powm_sec(out, b, e, m);
+    benchmark::DoNotOptimize(out);
+  }
+  mpz_clear(m), mpz_clear(b), mpz_clear(e), mpz_clear(out);
+}
+
 void GmpModPow(benchmark::State& state, const PowSet* s, bool f4) {
   mpz_t m, b, e, out;
   Mpz(m, s->modulus), Mpz(b, s->base), Mpz(e, f4 ? kF4 : s->exponent);
@@ -203,12 +239,18 @@ int main(int argc, char** argv) {
       {"ModPow2048/full", [](benchmark::State& s) { OursModPow(s, &pow2048, false); },
        [](benchmark::State& s) { OpensslModPow(s, &pow2048, false); },
        [](benchmark::State& s) { GmpModPow(s, &pow2048, false); }, false},
+      {"ModPowSecret2048/full", [](benchmark::State& s) { OursModPowSecret(s, &pow2048); },
+       [](benchmark::State& s) { OpensslModPowSecret(s, &pow2048); },
+       [](benchmark::State& s) { GmpModPowSecret(s, &pow2048); }, false},
       {"ModPow2048/65537", [](benchmark::State& s) { OursModPow(s, &pow2048, true); },
        [](benchmark::State& s) { OpensslModPow(s, &pow2048, true); },
        [](benchmark::State& s) { GmpModPow(s, &pow2048, true); }, false},
       {"ModPow3072/full", [](benchmark::State& s) { OursModPow(s, &pow3072, false); },
        [](benchmark::State& s) { OpensslModPow(s, &pow3072, false); },
        [](benchmark::State& s) { GmpModPow(s, &pow3072, false); }, false},
+      {"ModPowSecret3072/full", [](benchmark::State& s) { OursModPowSecret(s, &pow3072); },
+       [](benchmark::State& s) { OpensslModPowSecret(s, &pow3072); },
+       [](benchmark::State& s) { GmpModPowSecret(s, &pow3072); }, false},
       {"ModPow3072/65537", [](benchmark::State& s) { OursModPow(s, &pow3072, true); },
        [](benchmark::State& s) { OpensslModPow(s, &pow3072, true); },
        [](benchmark::State& s) { GmpModPow(s, &pow3072, true); }, false},

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nThroughput ratio ours/OpenSSL EVP (portable code, no hardware acceleration yet):\n");
+  std::printf("\nThroughput ratio ours/OpenSSL EVP:\n");
   for (const Case& c : kCases) {
     for (int size : {1024, 16384}) {
       const std::string suffix = std::string(c.name) + "/" + std::to_string(size);

@@ -100,6 +100,12 @@ class BigInteger {
   // Plain square-and-multiply; a negative exponent gives the inverse power.
   // 0, 2003 (out one) or 2002 (out zero).
   int ModPowBinary(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const;
+  // out = this^exponent mod modulus for a secret exponent: fixed windows, the
+  // table entry read by a masked pass over all entries, one-pass Montgomery
+  // with a masked final subtraction, so neither branches nor addresses depend
+  // on the exponent bits (only on its word count). 0, or 2003 unless the
+  // modulus is odd and above 1 and the exponent non-negative (out untouched).
+  int ModPowSecret(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const;
 
   int BitLength() const;
   // Word n of the infinite two's-complement form, least significant first.

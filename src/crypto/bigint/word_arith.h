@@ -53,6 +53,9 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z);                        
 // R = 2^(64 n); inv is -m^-1 mod 2^64.
 void MontgomeryReduceLimbs(uint64_t* t, const uint64_t* m, int n, uint64_t inv, uint64_t* out);
 uint64_t InverseMod64(uint64_t x);
+// MultiplyToLength of equal operands of at least this many limbs uses
+// Karatsuba; returns the previous threshold (a test seam; at least 4).
+int SetKaratsubaThreshold(int limbs);
 #endif
 
 }  // namespace bigint_detail

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "crypto/cipher/aes_accel.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
@@ -105,14 +106,17 @@ inline void Store32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
+// SubWord and InvMixColumns of the key schedules, without key-indexed tables.
 inline uint32_t SubWord(uint32_t w) {
-  return (static_cast<uint32_t>(SB[w >> 24]) << 24) | (static_cast<uint32_t>(SB[(w >> 16) & 0xFF]) << 16) |
-         (static_cast<uint32_t>(SB[(w >> 8) & 0xFF]) << 8) | SB[w & 0xFF];
+#if defined(VELQUOR_AES_X86)
+  if (HasCpuFeature(kAesNiFeatures)) return AesNiSubWord(w);
+#elif defined(VELQUOR_AES_ARM)
+  if (HasCpuFeature(kCpuArmAes)) return AesArmSubWord(w);
+#endif
+  return AesCtSubWord(w);
 }
 
-inline uint32_t InvMixColumnWord(uint32_t w) {
-  return TD0[SB[w >> 24]] ^ TD1[SB[(w >> 16) & 0xFF]] ^ TD2[SB[(w >> 8) & 0xFF]] ^ TD3[SB[w & 0xFF]];
-}
+inline uint32_t InvMixColumnWord(uint32_t w) { return AesCtInvMixColumnWord(w); }
 
 int RoundsFor(int keyBytes, int blockBytes) {
   const int larger = keyBytes > blockBytes ? keyBytes : blockBytes;
@@ -165,7 +169,7 @@ int AesExpandDecryptKey(uint32_t* schedule, const uint8_t* key, int bits) {
   return rounds;
 }
 
-void AesEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+void AesTableEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
   uint32_t s0 = Load32(in) ^ rk[0];
   uint32_t s1 = Load32(in + 4) ^ rk[1];
   uint32_t s2 = Load32(in + 8) ^ rk[2];
@@ -192,7 +196,7 @@ void AesEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t*
   Store32(out + 12, last(s3, s0, s1, s2, rk[3]));
 }
 
-void AesDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+void AesTableDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
   uint32_t s0 = Load32(in) ^ rk[0];
   uint32_t s1 = Load32(in + 4) ^ rk[1];
   uint32_t s2 = Load32(in + 8) ^ rk[2];
@@ -217,6 +221,24 @@ void AesDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t*
   Store32(out + 4, last(s1, s0, s3, s2, rk[1]));
   Store32(out + 8, last(s2, s1, s0, s3, rk[2]));
   Store32(out + 12, last(s3, s2, s1, s0, rk[3]));
+}
+
+void AesEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+#if defined(VELQUOR_AES_X86)
+  if (HasCpuFeature(kAesNiFeatures)) return AesNiEncrypt(rk, rounds, in, out, 1);
+#elif defined(VELQUOR_AES_ARM)
+  if (HasCpuFeature(kCpuArmAes)) return AesArmEncrypt(rk, rounds, in, out, 1);
+#endif
+  AesCtEncryptBlock(rk, rounds, in, out);
+}
+
+void AesDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+#if defined(VELQUOR_AES_X86)
+  if (HasCpuFeature(kAesNiFeatures)) return AesNiDecrypt(rk, rounds, in, out, 1);
+#elif defined(VELQUOR_AES_ARM)
+  if (HasCpuFeature(kCpuArmAes)) return AesArmDecrypt(rk, rounds, in, out, 1);
+#endif
+  AesCtDecryptBlock(rk, rounds, in, out);
 }
 
 int RijndaelExpandKey(uint32_t* schedule, const uint8_t* key, int keyBytes, int blockBytes, bool inverse) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "crypto/cipher/chacha20_accel.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
@@ -111,6 +112,13 @@ void ChaCha20Cipher::Block() {
 
 void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
   int i = 0;
+#if defined(VELQUOR_CHACHA_X86)
+  if (position_ == 0 && length >= 512 && HasCpuFeature(kCpuAvx2)) {
+    const int groups = length / 512;
+    ChaCha20XorAvx2(state_, in, out, static_cast<size_t>(groups));
+    i = 512 * groups;
+  }
+#endif
   while (i < length) {
     if (position_ == 0) {
       Block();
@@ -179,10 +187,27 @@ int ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out,
   if (!ready_) return kFailed;
   if (length <= 0) return kOk;
   ciphertextBytes_ += static_cast<uint64_t>(length);
+  macBytes_ += static_cast<uint64_t>(length);
+#if defined(VELQUOR_CHACHA_X86) && defined(VELQUOR_POLY1305_LIMB64)
+  // Whole 512-byte groups with the keystream and the MAC stitched together.
+  if (length >= 512 && chacha_.position_ == 0 && mac_.pending_ == 0 && HasCpuFeature(kCpuAvx2)) {
+    const int groups = length / 512;
+    poly1305_detail::Limbs limbs{mac_.h_[0], mac_.h_[1], mac_.h_[2],
+                                 mac_.r_[0], mac_.r_[1], mac_.r_[1] + (mac_.r_[1] >> 2)};
+    ChaCha20Poly1305XorAvx2(chacha_.state_, limbs, in, out, static_cast<size_t>(groups), encrypting);
+    mac_.h_[0] = limbs.h0;
+    mac_.h_[1] = limbs.h1;
+    mac_.h_[2] = limbs.h2;
+    SecureZero(&limbs, sizeof limbs);
+    in += 512 * groups;
+    out += 512 * groups;
+    length -= 512 * groups;
+    if (length == 0) return kOk;
+  }
+#endif
   if (!encrypting) mac_.Update(in, length);
   chacha_.Xor(in, length, out);
   if (encrypting) mac_.Update(out, length);
-  macBytes_ += static_cast<uint64_t>(length);
   return kOk;
 }
 

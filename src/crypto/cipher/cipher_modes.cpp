@@ -4,6 +4,7 @@
 // at its end, so chaining continues across Update calls.
 #include <cstring>
 
+#include "crypto/cipher/aes_accel.h"
 #include "crypto/cipher/symmetric_cipher.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
@@ -62,8 +63,26 @@ int SymmetricCipher::RunBlockMode(const uint8_t* in, int length, uint8_t* out) {
   }
 }
 
+// True when AES runs on AES-NI: the modes below then hand whole runs of
+// blocks to the pipelined routines.
+bool SymmetricCipher::AesNiBlocks() const {
+#if defined(VELQUOR_AES_X86)
+  return algorithm_ == kCipherAes && HasCpuFeature(kAesNiFeatures);
+#else
+  return false;
+#endif
+}
+
 int SymmetricCipher::RunEcb(const uint8_t* in, int length, uint8_t* out) {
   const int b = BlockBytes();
+#if defined(VELQUOR_AES_X86)
+  if (AesNiBlocks()) {
+    const size_t blocks = static_cast<size_t>(length / 16);
+    if (encrypting_) AesNiEncrypt(aes_.Schedule(), aes_.Rounds(), in, out, blocks);
+    else AesNiDecrypt(aes_.Schedule(), aes_.Rounds(), in, out, blocks);
+    return kOk;
+  }
+#endif
   for (int i = 0; i + b <= length; i += b) {
     const int rc = encrypting_ ? ForwardBlock(in + i, out + i) : InverseBlock(in + i, out + i);
     if (rc != 0) return rc;
@@ -77,6 +96,17 @@ int SymmetricCipher::RunCbc(const uint8_t* in, int length, uint8_t* out) {
   uint8_t* tmp = reinterpret_cast<uint8_t*>(work2_.MutableData());
   std::memcpy(reg, chain_.Data(), static_cast<size_t>(b));
   int rc = kOk;
+#if defined(VELQUOR_AES_X86)
+  if (AesNiBlocks()) {
+    if (encrypting_) {
+      AesNiCbcEncrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+    } else {
+      AesNiCbcDecrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+    }
+    std::memcpy(chain_.MutableData(), reg, 16);
+    return kOk;
+  }
+#endif
   if (encrypting_) {
     for (int i = 0; i + b <= length && rc == 0; i += b) {
       XorBytes(tmp, reg, in + i, b);
@@ -176,6 +206,14 @@ int SymmetricCipher::RunCtr(const uint8_t* in, int length, uint8_t* out) {
   uint8_t* ks = reinterpret_cast<uint8_t*>(ctrBlock_.MutableData());
   const uint8_t* counter = reinterpret_cast<const uint8_t*>(chain_.Data());
   int i = 0;
+#if defined(VELQUOR_AES_X86)
+  if (AesNiBlocks() && ctrPosition_ == 0 && length >= 16) {
+    const int blocks = length / 16;
+    AesNiCtr(aes_.Schedule(), aes_.Rounds(), reinterpret_cast<uint8_t*>(chain_.MutableData()), in, out,
+             static_cast<size_t>(blocks));
+    i = 16 * blocks;
+  }
+#endif
   while (i < length) {
     if (ctrPosition_ == 0 && (rc = ForwardBlock(counter, ks)) != 0) return rc;
     int n = b - ctrPosition_;

@@ -41,6 +41,9 @@ inline void Inc32(uint8_t* block) {
 }  // namespace
 
 AesGcmCipher::~AesGcmCipher() {
+#if defined(VELQUOR_AES_X86)
+  SecureZero(hPowers_, sizeof(hPowers_));
+#endif
   SecureZero(hl_, sizeof(hl_));
   SecureZero(hh_, sizeof(hh_));
   SecureZero(buffer_, sizeof(buffer_));
@@ -82,11 +85,30 @@ int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
       hl_[i + j] = vl ^ hl_[j];
     }
   }
+#if defined(VELQUOR_AES_X86)
+  clmulKey_ = HasCpuFeature(kGcmClmulFeatures);
+  if (clmulKey_) GhashClmulInit(hPowers_, h);
+#endif
   SecureZero(h, 16);
   return kOk;
 }
 
+bool AesGcmCipher::UseClmul() const {
+#if defined(VELQUOR_AES_X86)
+  return clmulKey_ && HasCpuFeature(kGcmClmulFeatures);
+#else
+  return false;
+#endif
+}
+
 void AesGcmCipher::Multiply(uint8_t* x) const {
+#if defined(VELQUOR_AES_X86)
+  if (UseClmul()) {
+    static const uint8_t kZero[16] = {};
+    GhashClmul(hPowers_, x, kZero, 1);
+    return;
+  }
+#endif
   unsigned lo = x[15] & 0xF;
   uint64_t zh = hh_[lo], zl = hl_[lo];
   for (int i = 15; i >= 0; --i) {
@@ -163,6 +185,13 @@ int AesGcmCipher::AddAad(const uint8_t* aad, int length) {
       bufferCount_ = 0;
     }
   }
+#if defined(VELQUOR_AES_X86)
+  if (UseClmul() && length - i >= 16) {
+    const int blocks = (length - i) / 16;
+    GhashClmul(hPowers_, ghash_, aad + i, static_cast<size_t>(blocks));
+    i += 16 * blocks;
+  }
+#endif
   for (; length - i >= 16; i += 16) {
     Xor16(ghash_, aad + i);
     Multiply(ghash_);
@@ -202,6 +231,20 @@ int AesGcmCipher::Process(const uint8_t* in, int length, uint8_t* out, bool encr
     ++i;
   }
   // Whole blocks.
+#if defined(VELQUOR_AES_X86)
+  if (UseClmul() && length - i >= 16 && static_cast<uint32_t>((length - i) / 16) <= remainingBlocks_) {
+    const int blocks = (length - i) / 16;
+    if (blocks >= 8 && HasCpuFeature(kGcmVaesFeatures)) {
+      GcmVaesCrypt(aes_.Schedule(), aes_.Rounds(), hPowers_, ghash_, counter_, in + i, out + i,
+                   static_cast<size_t>(blocks), encrypt);
+    } else {
+      GcmClmulCrypt(aes_.Schedule(), aes_.Rounds(), hPowers_, ghash_, counter_, in + i, out + i,
+                    static_cast<size_t>(blocks), encrypt);
+    }
+    remainingBlocks_ -= static_cast<uint32_t>(blocks);
+    i += 16 * blocks;
+  }
+#endif
   while (length - i >= 16) {
     const int rc = NextKeystream();
     if (rc != 0) return rc;
@@ -278,6 +321,10 @@ void AesGcmCipher::CopyFrom(const AesGcmCipher& other) {
   std::memcpy(hh_, other.hh_, sizeof(hh_));
   twelveByteIv_ = other.twelveByteIv_;
   remainingBlocks_ = other.remainingBlocks_;
+#if defined(VELQUOR_AES_X86)
+  std::memcpy(hPowers_, other.hPowers_, sizeof(hPowers_));
+  clmulKey_ = other.clmulKey_;
+#endif
 }
 
 }  // namespace velquor

@@ -1,10 +1,12 @@
 // Incremental AES-GCM: key, then IV, AAD and message in any number of pieces,
-// then the tag. GHASH uses the 4-bit table method.
+// then the tag. GHASH uses carry-less multiplication where the processor has
+// it (with AES-NI, fused with the counter mode), else the 4-bit table method.
 #pragma once
 
 #include <cstdint>
 
 #include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes_accel.h"
 
 namespace velquor {
 
@@ -43,6 +45,7 @@ class AesGcmCipher {
 
  private:
   void Multiply(uint8_t* x) const;  // x = x * H in GF(2^128)
+  bool UseClmul() const;
   void FinishIv();
   int NextKeystream();
 
@@ -60,6 +63,10 @@ class AesGcmCipher {
   uint64_t hh_[16] = {};
   bool twelveByteIv_ = true;
   uint32_t remainingBlocks_ = 0xFFFFFFFFu;
+#if defined(VELQUOR_AES_X86)
+  alignas(16) uint8_t hPowers_[kGhashKeyBytes] = {};  // H^1..H^8 for carry-less GHASH
+  bool clmulKey_ = false;                             // hPowers_ was built in Setup
+#endif
 };
 
 }  // namespace velquor

@@ -1,8 +1,9 @@
-// Poly1305 with five 26-bit limbs and 64-bit products.
+// Poly1305: h = (h + m) * r mod 2^130 - 5 per 16-byte block.
 #include "crypto/cipher/poly1305.h"
 
 #include <cstring>
 
+#include "crypto/cipher/poly1305_block.h"
 #include "foundation/memory.h"
 
 namespace velquor {
@@ -17,6 +18,69 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
+}  // namespace
+
+#if defined(VELQUOR_POLY1305_LIMB64)
+
+namespace {
+using u128 = unsigned __int128;
+constexpr uint32_t kWholeBlockBit = 1;  // 2^128 in the top limb
+inline uint64_t Le64(const uint8_t* p) { return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+}  // namespace
+
+void Poly1305Mac::Init(const uint8_t* key) {
+  r_[0] = Le64(key) & 0x0ffffffc0fffffffull;
+  r_[1] = Le64(key + 8) & 0x0ffffffc0ffffffcull;
+  s_[0] = Le64(key + 16);
+  s_[1] = Le64(key + 24);
+  std::memset(h_, 0, sizeof(h_));
+  pending_ = 0;
+}
+
+// hibit is 1 for whole message blocks (the 2^128 bit), 0 for the padded last one.
+void Poly1305Mac::Blocks(const uint8_t* m, int length, uint32_t hibit) {
+  poly1305_detail::Limbs s{h_[0], h_[1], h_[2], r_[0], r_[1], r_[1] + (r_[1] >> 2)};
+  for (; length >= 16; m += 16, length -= 16) poly1305_detail::Block(s, m, hibit);
+  h_[0] = s.h0;
+  h_[1] = s.h1;
+  h_[2] = s.h2;
+}
+
+const uint8_t* Poly1305Mac::Final() {
+  if (pending_ > 0) {
+    buffer_[pending_] = 1;
+    for (int i = pending_ + 1; i < 16; ++i) buffer_[i] = 0;
+    Blocks(buffer_, 16, 0);
+  }
+  uint64_t h0 = h_[0], h1 = h_[1];
+  // g = h + 5; when it reaches 2^130, h - p = g - 2^130 is the reduced value.
+  u128 d = static_cast<u128>(h0) + 5;
+  const uint64_t g0 = static_cast<uint64_t>(d);
+  d = static_cast<u128>(h1) + static_cast<uint64_t>(d >> 64);
+  const uint64_t g1 = static_cast<uint64_t>(d);
+  const uint64_t g2 = h_[2] + static_cast<uint64_t>(d >> 64);
+  const uint64_t mask = 0 - (g2 >> 2);
+  h0 = (h0 & ~mask) | (g0 & mask);
+  h1 = (h1 & ~mask) | (g1 & mask);
+  d = static_cast<u128>(h0) + s_[0];
+  h0 = static_cast<uint64_t>(d);
+  h1 = h1 + s_[1] + static_cast<uint64_t>(d >> 64);
+  StoreLe32(tag_, static_cast<uint32_t>(h0));
+  StoreLe32(tag_ + 4, static_cast<uint32_t>(h0 >> 32));
+  StoreLe32(tag_ + 8, static_cast<uint32_t>(h1));
+  StoreLe32(tag_ + 12, static_cast<uint32_t>(h1 >> 32));
+  SecureZero(h_, sizeof(h_));
+  SecureZero(r_, sizeof(r_));
+  SecureZero(s_, sizeof(s_));
+  SecureZero(buffer_, sizeof(buffer_));
+  pending_ = 0;
+  return tag_;
+}
+
+#else  // five 26-bit limbs
+
+namespace {
+constexpr uint32_t kWholeBlockBit = 1u << 24;  // 2^128 in the top limb
 }  // namespace
 
 void Poly1305Mac::Init(const uint8_t* key) {
@@ -77,29 +141,6 @@ void Poly1305Mac::Blocks(const uint8_t* m, int length, uint32_t hibit) {
   h_[2] = h2;
   h_[3] = h3;
   h_[4] = h4;
-}
-
-void Poly1305Mac::Update(const uint8_t* data, int length) {
-  if (length <= 0) return;
-  if (pending_ > 0) {
-    int take = 16 - pending_;
-    if (take > length) take = length;
-    std::memcpy(buffer_ + pending_, data, static_cast<size_t>(take));
-    pending_ += take;
-    data += take;
-    length -= take;
-    if (pending_ < 16) return;
-    Blocks(buffer_, 16, 1u << 24);
-    pending_ = 0;
-  }
-  const int whole = length & ~15;
-  if (whole > 0) Blocks(data, whole, 1u << 24);
-  data += whole;
-  length -= whole;
-  if (length > 0) {
-    std::memcpy(buffer_, data, static_cast<size_t>(length));
-    pending_ = length;
-  }
 }
 
 const uint8_t* Poly1305Mac::Final() {
@@ -163,6 +204,31 @@ const uint8_t* Poly1305Mac::Final() {
   SecureZero(buffer_, sizeof(buffer_));
   pending_ = 0;
   return tag_;
+}
+
+#endif
+
+void Poly1305Mac::Update(const uint8_t* data, int length) {
+  if (length <= 0) return;
+  if (pending_ > 0) {
+    int take = 16 - pending_;
+    if (take > length) take = length;
+    std::memcpy(buffer_ + pending_, data, static_cast<size_t>(take));
+    pending_ += take;
+    data += take;
+    length -= take;
+    if (pending_ < 16) return;
+    Blocks(buffer_, 16, kWholeBlockBit);
+    pending_ = 0;
+  }
+  const int whole = length & ~15;
+  if (whole > 0) Blocks(data, whole, kWholeBlockBit);
+  data += whole;
+  length -= whole;
+  if (length > 0) {
+    std::memcpy(buffer_, data, static_cast<size_t>(length));
+    pending_ = length;
+  }
 }
 
 }  // namespace velquor

@@ -1,4 +1,6 @@
-// Poly1305 one-time authenticator (RFC 8439), 26-bit limbs.
+// Poly1305 one-time authenticator (RFC 8439): two 64-bit limbs and a small
+// third with 128-bit products where the compiler has them, else five 26-bit
+// limbs with 64-bit products.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +20,16 @@ class Poly1305Mac {
   int32_t pending_ = 0;
   uint8_t buffer_[16] = {};
   uint8_t tag_[16] = {};
+  friend class ChaCha20Poly1305Cipher;  // the stitched loop works on h_ and r_
+#if defined(__SIZEOF_INT128__)
+  uint64_t s_[2] = {};
+  uint64_t r_[2] = {};
+  uint64_t h_[3] = {};
+#else
   uint32_t s_[4] = {};
   uint32_t r_[5] = {};
   uint32_t h_[5] = {};
+#endif
 };
 
 }  // namespace velquor

@@ -132,6 +132,7 @@ class SymmetricCipher : public CipherOperation {
   int ApplySettings(const char* settings);
   int ForwardBlock(const uint8_t* in, uint8_t* out);
   int InverseBlock(const uint8_t* in, uint8_t* out);
+  bool AesNiBlocks() const;
   int RunEcb(const uint8_t* in, int length, uint8_t* out);
   int RunCbc(const uint8_t* in, int length, uint8_t* out);
   int RunOfb(const uint8_t* in, int length, uint8_t* out);

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "crypto/cpu_features.h"
 #include "crypto/hash/digest_bytes.h"
+#include "crypto/hash/sha_compress.h"
 
 namespace velquor {
 
@@ -42,7 +44,7 @@ void Sha1ByteHash::Init() {
   SHA1_ROUND(f, k, c, d, e, a, b, (i) + 3)   \
   SHA1_ROUND(f, k, b, c, d, e, a, (i) + 4)
 
-void Sha1ByteHash::Compress(const uint8_t* p, unsigned blocks) {
+void Sha1CompressPortable(uint32_t h[5], const uint8_t* p, size_t blocks) {
   uint32_t w[16];
   for (; blocks > 0; --blocks, p += 64) {
     for (int i = 0; i < 16; ++i) w[i] = LoadBe32(p + 4 * i);
@@ -77,6 +79,15 @@ void Sha1ByteHash::Compress(const uint8_t* p, unsigned blocks) {
 #undef SHA1_F3
 #undef SHA1_ROUND
 #undef SHA1_ROUND5
+
+void Sha1ByteHash::Compress(const uint8_t* data, unsigned blocks) {
+#if defined(VELQUOR_SHA_X86)
+  if (HasCpuFeature(kCpuShaNi | kCpuSse41)) return Sha1CompressShaNi(h, data, blocks);
+#elif defined(VELQUOR_SHA_ARM)
+  if (HasCpuFeature(kCpuArmSha1)) return Sha1CompressArm(h, data, blocks);
+#endif
+  Sha1CompressPortable(h, data, blocks);
+}
 
 int Sha1ByteHash::Update(const uint8_t* data, unsigned length) {
   if (length == 0) return 0;

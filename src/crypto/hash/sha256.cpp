@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "crypto/cpu_features.h"
 #include "crypto/hash/digest_bytes.h"
+#include "crypto/hash/sha_compress.h"
 
 namespace velquor {
 
@@ -62,7 +64,7 @@ void Sha224Digest::Reset() { Start(kSha224Initial); }
   SHA256_ROUND(c, d, e, f, g, hh, a, b, (i) + 6)        \
   SHA256_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
 
-void Sha256Digest::Compress(const uint8_t* p, unsigned blocks) {
+void Sha256CompressPortable(uint32_t h[8], const uint8_t* p, size_t blocks) {
   uint32_t w[64];
   uint32_t t;
   for (; blocks > 0; --blocks, p += 64) {
@@ -98,6 +100,15 @@ void Sha256Digest::Compress(const uint8_t* p, unsigned blocks) {
 #undef SHA256_MAJ
 #undef SHA256_ROUND
 #undef SHA256_ROUND8
+
+void Sha256Digest::Compress(const uint8_t* data, unsigned blocks) {
+#if defined(VELQUOR_SHA_X86)
+  if (HasCpuFeature(kCpuShaNi | kCpuSse41)) return Sha256CompressShaNi(h, data, blocks);
+#elif defined(VELQUOR_SHA_ARM)
+  if (HasCpuFeature(kCpuArmSha256)) return Sha256CompressArm(h, data, blocks);
+#endif
+  Sha256CompressPortable(h, data, blocks);
+}
 
 void Sha256Digest::Update(const uint8_t* data, unsigned length) {
   if (data == nullptr || length == 0) return;

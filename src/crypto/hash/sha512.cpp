@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "crypto/cpu_features.h"
 #include "crypto/hash/digest_bytes.h"
+#include "crypto/hash/sha_compress.h"
 
 namespace velquor {
 
@@ -84,7 +86,7 @@ void Sha512_256Digest::Reset() { Start(kSha512_256Initial); }
   SHA512_ROUND(c, d, e, f, g, hh, a, b, (i) + 6)        \
   SHA512_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
 
-void Sha512Digest::Compress(const uint8_t* p, unsigned blocks) {
+void Sha512CompressPortable(uint64_t h[8], const uint8_t* p, size_t blocks) {
   uint64_t w[80];
   uint64_t t;
   for (; blocks > 0; --blocks, p += 128) {
@@ -122,6 +124,13 @@ void Sha512Digest::Compress(const uint8_t* p, unsigned blocks) {
 #undef SHA512_MAJ
 #undef SHA512_ROUND
 #undef SHA512_ROUND8
+
+void Sha512Digest::Compress(const uint8_t* data, unsigned blocks) {
+#if defined(VELQUOR_SHA_X86)
+  if (HasCpuFeature(kCpuAvx2 | kCpuBmi2)) return Sha512CompressAvx2(h, data, blocks);
+#endif
+  Sha512CompressPortable(h, data, blocks);
+}
 
 void Sha512Digest::Update(const uint8_t* data, unsigned length) {
   if (data == nullptr || length == 0) return;

@@ -1,0 +1,258 @@
+// Constant-time modular exponentiation for private exponents: 64-bit limbs,
+// CIOS Montgomery multiplication (multiply and reduce interleaved in one pass
+// over the limbs), a fixed window, and masked table reads.
+#include <cstring>
+
+#include "crypto/bigint/big_integer.h"
+#include "crypto/cpu_features.h"
+#include "crypto/bigint/big_magnitude.h"
+#include "crypto/bigint/limb_rows.h"
+#include "crypto/bigint/word_arith.h"
+#include "foundation/memory.h"
+#include "foundation/result_codes.h"
+
+namespace velquor {
+
+namespace {
+
+#if defined(VELQUOR_BIGINT_LIMB64)
+using Limb = uint64_t;
+using Wide = unsigned __int128;
+constexpr int kLimbBits = 64;
+inline Limb InverseLimb(Limb x) { return bigint_detail::InverseMod64(x); }
+#else
+using Limb = uint32_t;
+using Wide = uint64_t;
+constexpr int kLimbBits = 32;
+inline Limb InverseLimb(Limb x) { return bigint_detail::InverseMod32(x); }
+#endif
+
+// Words (most significant first) into limbs (least significant first).
+void WordsToLimbs(const uint32_t* words, int count, Limb* limbs, int n) {
+  std::memset(limbs, 0, sizeof(Limb) * static_cast<size_t>(n));
+  for (int j = 0; j < count; ++j) {
+    const uint32_t w = words[count - 1 - j];
+    limbs[j / (kLimbBits / 32)] |= static_cast<Limb>(w) << (32 * (j % (kLimbBits / 32)));
+  }
+}
+
+// out = a * b / R mod m (R = 2^(kLimbBits n)), a and b below m; t has n + 2
+// limbs of scratch. out may be a or b. The final subtraction is masked.
+void MontMul(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb* t, Limb* out) {
+  std::memset(t, 0, sizeof(Limb) * static_cast<size_t>(n + 2));
+  for (int i = 0; i < n; ++i) {
+    const Limb bi = b[i];
+    Limb carry = 0;
+    for (int j = 0; j < n; ++j) {
+      const Wide p = static_cast<Wide>(a[j]) * bi + t[j] + carry;
+      t[j] = static_cast<Limb>(p);
+      carry = static_cast<Limb>(p >> kLimbBits);
+    }
+    Wide s = static_cast<Wide>(t[n]) + carry;
+    t[n] = static_cast<Limb>(s);
+    t[n + 1] = static_cast<Limb>(s >> kLimbBits);
+    const Limb q = t[0] * inv;
+    Wide p = static_cast<Wide>(q) * m[0] + t[0];
+    carry = static_cast<Limb>(p >> kLimbBits);
+    for (int j = 1; j < n; ++j) {
+      p = static_cast<Wide>(q) * m[j] + t[j] + carry;
+      t[j - 1] = static_cast<Limb>(p);
+      carry = static_cast<Limb>(p >> kLimbBits);
+    }
+    s = static_cast<Wide>(t[n]) + carry;
+    t[n - 1] = static_cast<Limb>(s);
+    t[n] = t[n + 1] + static_cast<Limb>(s >> kLimbBits);
+  }
+  // t (n + 1 limbs) < 2m: subtract m, keep the difference unless it borrowed.
+  Limb borrow = 0;
+  for (int j = 0; j < n; ++j) {
+    const Wide d = static_cast<Wide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<Limb>(d);  // out may alias a or b: t holds the product
+    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
+  }
+  const Limb keepT = 0 - static_cast<Limb>(borrow > t[n]);  // borrowed past the top limb
+  for (int j = 0; j < n; ++j) out[j] = (t[j] & keepT) | (out[j] & ~keepT);
+}
+
+#if defined(VELQUOR_BIGINT_LIMB64)
+// out = a^2 / R mod m: the square with each cross product once, then a
+// Montgomery reduction whose final subtraction is masked. t has 2n + 2 limbs.
+// adx: the rows with mulx/adcx/adox (the square's own rows choose alike).
+void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* out, bool adx) {
+  (void)adx;
+  bigint_detail::SquareLimbs(a, n, t);
+  t[2 * n] = 0;
+  Limb pending = 0;
+  for (int i = 0; i < n; ++i) {
+    const Limb q = t[i] * inv;
+    Limb* row = t + i;
+    Limb carry = 0;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (adx) {
+      carry = bigint_detail::AddMulRowAdx(row, m, q, n);
+    } else
+#endif
+    {
+      for (int j = 0; j < n; ++j) {
+        const Wide p = static_cast<Wide>(q) * m[j] + row[j] + carry;
+        row[j] = static_cast<Limb>(p);
+        carry = static_cast<Limb>(p >> kLimbBits);
+      }
+    }
+    const Wide s = static_cast<Wide>(row[n]) + carry + pending;
+    row[n] = static_cast<Limb>(s);
+    pending = static_cast<Limb>(s >> kLimbBits);
+  }
+  const Limb* hi = t + n;  // plus pending * R; below 2m
+  Limb borrow = 0;
+  for (int j = 0; j < n; ++j) {
+    const Wide d = static_cast<Wide>(hi[j]) - m[j] - borrow;
+    out[j] = static_cast<Limb>(d);
+    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
+  }
+  const Limb keepHi = 0 - static_cast<Limb>(borrow > pending);
+  for (int j = 0; j < n; ++j) out[j] = (hi[j] & keepHi) | (out[j] & ~keepHi);
+}
+#endif
+
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+#define VELQUOR_MONT_ADX 1
+using bigint_detail::AddMulRowAdx;
+
+// CIOS with the rows above, the reduction row of step i interleaved after
+// its product row; T has 2n + 2 limbs. Masked final subtraction.
+void MontMulAdx(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb* T, Limb* out) {
+  std::memset(T, 0, sizeof(Limb) * static_cast<size_t>(2 * n + 2));
+  for (int i = 0; i < n; ++i) {
+    Limb* row = T + i;
+    uint64_t c = AddMulRowAdx(row, a, b[i], n);
+    uint64_t s = row[n] + c;
+    row[n + 1] += s < c;
+    row[n] = s;
+    const uint64_t q = row[0] * inv;
+    c = AddMulRowAdx(row, m, q, n);
+    s = row[n] + c;
+    row[n + 1] += s < c;
+    row[n] = s;
+  }
+  const Limb* hi = T + n;  // n + 1 limbs, below 2m
+  Limb borrow = 0;
+  for (int j = 0; j < n; ++j) {
+    const Wide d = static_cast<Wide>(hi[j]) - m[j] - borrow;
+    out[j] = static_cast<Limb>(d);
+    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
+  }
+  const Limb keepHi = 0 - static_cast<Limb>(borrow > hi[n]);
+  for (int j = 0; j < n; ++j) out[j] = (hi[j] & keepHi) | (out[j] & ~keepHi);
+}
+#endif
+
+// out = table[index] read through every entry under a mask.
+void SelectEntry(const Limb* table, int entries, int n, uint32_t index, Limb* out) {
+  std::memset(out, 0, sizeof(Limb) * static_cast<size_t>(n));
+  for (int e = 0; e < entries; ++e) {
+    const uint32_t diff = static_cast<uint32_t>(e) ^ index;
+    const Limb mask = static_cast<Limb>(0) - static_cast<Limb>(((diff | (0u - diff)) >> 31) ^ 1);
+    const Limb* row = table + static_cast<size_t>(e) * static_cast<size_t>(n);
+    for (int j = 0; j < n; ++j) out[j] |= row[j] & mask;
+  }
+}
+
+// The w exponent bits ending at bit `low` (bit 0 the least significant).
+inline uint32_t WindowAt(const BigInteger& e, int low, int w) {
+  uint32_t v = 0;
+  for (int k = w - 1; k >= 0; --k) {
+    const int bit = low + k;
+    const int word = bit >> 5;
+    const uint32_t b = word < e.length ? (e.words[e.length - 1 - word] >> (bit & 31)) & 1 : 0;
+    v = (v << 1) | b;
+  }
+  return v;
+}
+
+// x * 2^shift mod modulus, as n limbs.
+void MontgomeryForm(const BigInteger& x, const BigInteger& modulus, int shift, Limb* out, int n) {
+  BigMagnitude v(x.words, x.length);
+  v.ShiftLeft(shift);
+  BigMagnitude mm(modulus.words, modulus.length);
+  BigMagnitude q, r;
+  v.Divide(mm, q, r);
+  WordsToLimbs(r.words + r.offset, r.length, out, n);
+}
+
+}  // namespace
+
+int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const {
+  if (modulus.sign <= 0 || !modulus.IsOdd() || modulus.IsOne() || exponent.sign < 0) {
+    return bigint_codes::kBadModulus;
+  }
+  BigInteger base;
+  Mod(modulus, base);
+  const int n = (modulus.length * 32 + kLimbBits - 1) / kLimbBits;
+  // The word count is all the timing shows; a zero exponent takes one window.
+  const int ebits = exponent.length > 0 ? 32 * exponent.length : 1;
+  const int w = ebits <= 64 ? 2 : (ebits <= 512 ? 4 : 5);
+  const int entries = 1 << w;
+  // Limbs: modulus, table, accumulator, selected entry, scratch (2n + 2).
+  // The table, accumulator and scratch follow the modulus in one block.
+  const size_t limbCount = static_cast<size_t>(n) * static_cast<size_t>(entries + 5) + 2;
+  const size_t bytes = sizeof(Limb) * limbCount;
+  Limb* area = static_cast<Limb*>(AllocateBlock(bytes));
+  if (area == nullptr) return kOutOfMemory;
+  Limb* m = area;
+  Limb* table = m + n;
+  Limb* acc = table + static_cast<size_t>(entries) * static_cast<size_t>(n);
+  Limb* pick = acc + n;
+  Limb* t = pick + n;
+  WordsToLimbs(modulus.words, modulus.length, m, n);
+  const Limb inv = 0 - InverseLimb(m[0]);
+#if defined(VELQUOR_MONT_ADX)
+  const bool adx = HasCpuFeature(kCpuAdx | kCpuBmi2);
+#endif
+  // table[i] = base^i in Montgomery form; table[0] = R mod m.
+  MontgomeryForm(One, modulus, kLimbBits * n, table, n);
+  MontgomeryForm(base, modulus, kLimbBits * n, table + n, n);
+  // The exponentiation's products: mulx/adx rows where the processor has
+  // them, else the portable CIOS (and a separate square and reduce).
+  auto mul = [&](const Limb* x, const Limb* y, Limb* z) {
+#if defined(VELQUOR_MONT_ADX)
+    if (adx) return MontMulAdx(x, y, m, n, inv, t, z);
+#endif
+    MontMul(x, y, m, n, inv, t, z);
+  };
+  auto square = [&](Limb* x) {
+#if defined(VELQUOR_BIGINT_LIMB64)
+#if defined(VELQUOR_MONT_ADX)
+    MontSquare(x, m, n, inv, t, x, adx);
+#else
+    MontSquare(x, m, n, inv, t, x, false);
+#endif
+#else
+    MontMul(x, x, m, n, inv, t, x);
+#endif
+  };
+  for (int i = 2; i < entries; ++i) mul(table + (i - 1) * n, table + n, table + i * n);
+  const int windows = (ebits + w - 1) / w;
+  SelectEntry(table, entries, n, WindowAt(exponent, (windows - 1) * w, w), acc);
+  for (int k = windows - 2; k >= 0; --k) {
+    for (int s = 0; s < w; ++s) square(acc);
+    SelectEntry(table, entries, n, WindowAt(exponent, k * w, w), pick);
+    mul(acc, pick, acc);
+  }
+  // Out of Montgomery form: multiply by 1.
+  std::memset(pick, 0, sizeof(Limb) * static_cast<size_t>(n));
+  pick[0] = 1;
+  mul(acc, pick, acc);
+  uint32_t* words = bigint_detail::AllocateWords(modulus.length);
+  for (int j = 0; j < modulus.length; ++j) {
+    words[modulus.length - 1 - j] = static_cast<uint32_t>(acc[j / (kLimbBits / 32)] >> (32 * (j % (kLimbBits / 32))));
+  }
+  SecureZero(area, bytes);
+  FreeBlock(area, bytes);
+  BigInteger result;
+  result.AdoptWords(words, modulus.length, 1);
+  out = static_cast<BigInteger&&>(result);
+  return 0;
+}
+
+}  // namespace velquor

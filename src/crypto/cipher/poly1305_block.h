@@ -1,0 +1,55 @@
+// One Poly1305 block on 64-bit limbs, shared by Poly1305Mac and the stitched
+// ChaCha20-Poly1305 loop: h = (h + m + hibit * 2^128) * r, partly reduced
+// (h2 stays below 8). s1 = r1 + r1 / 4 (r1 * 5/4; r1 is a multiple of 4).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SIZEOF_INT128__)
+#define VELQUOR_POLY1305_LIMB64 1
+
+namespace velquor::poly1305_detail {
+
+struct Limbs {
+  uint64_t h0, h1, h2, r0, r1, s1;
+};
+
+inline uint64_t LoadLe64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
+  using u128 = unsigned __int128;
+  u128 d = static_cast<u128>(s.h0) + LoadLe64(m);
+  uint64_t h0 = static_cast<uint64_t>(d);
+  d = static_cast<u128>(s.h1) + LoadLe64(m + 8) + static_cast<uint64_t>(d >> 64);
+  uint64_t h1 = static_cast<uint64_t>(d);
+  uint64_t h2 = s.h2 + static_cast<uint64_t>(d >> 64) + hibit;
+  const u128 d0 = static_cast<u128>(h0) * s.r0 + static_cast<u128>(h1) * s.s1;
+  u128 d1 = static_cast<u128>(h0) * s.r1 + static_cast<u128>(h1) * s.r0 + static_cast<u128>(h2) * s.s1;
+  const uint64_t top = h2 * s.r0;
+  h0 = static_cast<uint64_t>(d0);
+  d1 += static_cast<uint64_t>(d0 >> 64);
+  h1 = static_cast<uint64_t>(d1);
+  h2 = top + static_cast<uint64_t>(d1 >> 64);
+  // Fold the bits from 2^130 up back in, times 5.
+  const uint64_t c = (h2 >> 2) + (h2 & ~3ull);
+  h2 &= 3;
+  h0 += c;
+  const uint64_t c0 = h0 < c;
+  h1 += c0;
+  h2 += h1 < c0;
+  s.h0 = h0;
+  s.h1 = h1;
+  s.h2 = h2;
+}
+
+}  // namespace velquor::poly1305_detail
+
+#endif

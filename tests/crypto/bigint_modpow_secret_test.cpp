@@ -1,0 +1,78 @@
+// The constant-time exponentiation against the windowed ModPow (itself
+// checked against GMP) over random sizes, window-size boundaries and edge
+// operands, and its refusals.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "crypto/bigint/big_integer.h"
+
+namespace velquor {
+namespace {
+
+BigInteger RandomNumber(std::mt19937& rng, int bytes, bool odd, bool topBit = true) {
+  std::vector<uint8_t> b(static_cast<size_t>(bytes));
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  if (topBit) b[0] |= 0x80;
+  if (odd) b.back() |= 1;
+  return BigInteger(b.data(), bytes, 1);
+}
+
+TEST(ModPowSecret, SameAsModPowOverSizes) {
+  std::mt19937 rng(29);
+  for (int bytes : {1, 8, 9, 16, 63, 64, 65, 128, 256, 384}) {
+    for (int trial = 0; trial < (bytes >= 256 ? 2 : 6); ++trial) {
+      const BigInteger m = RandomNumber(rng, bytes, true);
+      const BigInteger base = RandomNumber(rng, bytes + trial % 3, false, false);  // sometimes above m
+      // Exponents around the window thresholds (64 and 512 bits) and full size.
+      const int ebytes = trial % 3 == 0 ? bytes : (trial % 3 == 1 ? 8 : 64 + trial);
+      const BigInteger e = RandomNumber(rng, ebytes, false, trial % 2 == 0);
+      BigInteger expected, got;
+      ASSERT_EQ(base.ModPow(e, m, expected), 0);
+      ASSERT_EQ(base.ModPowSecret(e, m, got), 0);
+      ASSERT_TRUE(got.Equals(expected)) << "modulus bytes " << bytes << " trial " << trial;
+    }
+  }
+}
+
+TEST(ModPowSecret, EdgeOperands) {
+  std::mt19937 rng(31);
+  const BigInteger m = RandomNumber(rng, 128, true);
+  const BigInteger mMinus1 = m.Subtract(BigInteger::One);
+  const BigInteger three(3);
+  const struct {
+    BigInteger base, exponent, modulus;
+  } kCases[] = {
+      {BigInteger(int64_t{5}), BigInteger::Zero, m},  // x^0 = 1
+      {BigInteger::Zero, BigInteger(int64_t{7}), m},
+      {BigInteger::Zero, BigInteger::Zero, m},
+      {mMinus1, BigInteger(int64_t{2}), m},              // (-1)^2 = 1
+      {mMinus1, BigInteger(int64_t{3}), m},              // (-1)^3 = m - 1
+      {m, BigInteger(int64_t{3}), m},                    // base = modulus
+      {BigInteger(int64_t{-2}), BigInteger(int64_t{5}), m},       // negative base
+      {BigInteger(int64_t{2}), mMinus1, three},          // tiny modulus
+      {RandomNumber(rng, 128, false), RandomNumber(rng, 128, false), m},
+  };
+  for (const auto& c : kCases) {
+    BigInteger expected, got;
+    ASSERT_EQ(c.base.ModPow(c.exponent, c.modulus, expected), 0);
+    ASSERT_EQ(c.base.ModPowSecret(c.exponent, c.modulus, got), 0);
+    EXPECT_TRUE(got.Equals(expected));
+  }
+}
+
+TEST(ModPowSecret, RefusesEvenOneAndNegativeModuliAndNegativeExponents) {
+  const BigInteger base(7), e(5), untouched(42);
+  for (const BigInteger& modulus : {BigInteger(int64_t{10}), BigInteger::One, BigInteger::Zero, BigInteger(int64_t{-7})}) {
+    BigInteger out = untouched;
+    EXPECT_EQ(base.ModPowSecret(e, modulus, out), bigint_codes::kBadModulus);
+    EXPECT_TRUE(out.Equals(untouched));
+  }
+  BigInteger out = untouched;
+  EXPECT_EQ(base.ModPowSecret(BigInteger(int64_t{-1}), BigInteger(int64_t{11}), out), bigint_codes::kBadModulus);
+  EXPECT_TRUE(out.Equals(untouched));
+}
+
+}  // namespace
+}  // namespace velquor

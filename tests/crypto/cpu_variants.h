@@ -1,0 +1,22 @@
+// The implementations a test can select explicitly: a name and the processor
+// features that make the dispatch choose it (0 = the portable code). A test
+// runs under ScopedCpuFeatures(variant.features) and skips variants this
+// processor lacks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "crypto/cpu_features.h"
+
+namespace velquor::cpu_test {
+
+struct Variant {
+  const char* name;
+  uint32_t features;
+  bool Present() const { return (DetectedCpuFeatures() & features) == features; }
+};
+
+inline std::string VariantName(const Variant& v) { return v.name; }
+
+}  // namespace velquor::cpu_test
