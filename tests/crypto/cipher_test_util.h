@@ -121,17 +121,20 @@ struct Json {
   double num = 0;
   bool boolean = false;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // Object members in file order: keys[i] names values[i]. Two vectors rather
+  // than one of pairs, since a pair cannot hold the still incomplete Json.
+  std::vector<std::string> keys;
+  std::vector<Json> values;
 
   const Json& operator[](const std::string& key) const {
     static const Json null;
-    for (const auto& m : members)
-      if (m.first == key) return m.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return values[i];
     return null;
   }
   bool Has(const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return true;
+    for (const auto& k : keys)
+      if (k == key) return true;
     return false;
   }
   int Int() const { return static_cast<int>(num); }
@@ -166,7 +169,8 @@ class JsonReader {
         if (s_[p_++] != ':') return false;
         Json val;
         if (!Value(val)) return false;
-        v.members.emplace_back(key.str, std::move(val));
+        v.keys.push_back(std::move(key.str));
+        v.values.push_back(std::move(val));
         Ws();
         if (s_[p_] == ',') {
           ++p_;
