@@ -6,11 +6,12 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "crypto/cipher/symmetric_cipher.h"
+
+#include "bench_ratio.h"
 
 using namespace velquor;
 
@@ -84,19 +85,6 @@ void OpenSsl(benchmark::State& state, const Case& c) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
-// Collects the bytes per second of every run to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,20 +94,17 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((std::string("openssl/") + c.name).c_str(), OpenSsl, c)->Arg(size);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nThroughput ratio ours/OpenSSL EVP:\n");
-  for (const Case& c : kCases) {
-    for (int size : {1024, 16384}) {
-      const std::string suffix = std::string(c.name) + "/" + std::to_string(size);
-      const auto ours = reporter.rates.find("ours/" + suffix);
-      const auto peer = reporter.rates.find("openssl/" + suffix);
-      if (ours == reporter.rates.end() || peer == reporter.rates.end() || peer->second <= 0) continue;
-      std::printf("  %-26s %8.1f MB/s vs %8.1f MB/s  ratio %.3f\n", suffix.c_str(), ours->second / 1e6,
-                  peer->second / 1e6, ours->second / peer->second);
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    std::printf("\nThroughput ratio ours/OpenSSL EVP:\n");
+    for (const Case& c : kCases) {
+      for (int size : {1024, 16384}) {
+        const std::string suffix = std::string(c.name) + "/" + std::to_string(size);
+        const auto ours = reporter.Rate("ours/" + suffix);
+        const auto peer = reporter.Rate("openssl/" + suffix);
+        if (!ours || !peer || *peer <= 0) continue;
+        std::printf("  %-26s %8.1f MB/s vs %8.1f MB/s  ratio %.3f\n", suffix.c_str(), *ours / 1e6, *peer / 1e6,
+                    *ours / *peer);
+      }
     }
-  }
-  benchmark::Shutdown();
-  return 0;
+  });
 }

@@ -7,13 +7,13 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "crypto/hash/hash_algorithm.h"
 #include "crypto/hash/hmac.h"
+
+#include "bench_ratio.h"
 
 namespace {
 
@@ -117,41 +117,13 @@ BENCHMARK_CAPTURE(Peer_Digest, SHA3_256_16K, "SHA3-256", kLarge);
 BENCHMARK_CAPTURE(Ours_HmacSha256, HMAC_SHA256_64, kSmall);
 BENCHMARK_CAPTURE(Peer_HmacSha256, HMAC_SHA256_64, kSmall);
 
-// Collects bytes per second by benchmark name to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      // With repetitions only the median stands for a benchmark.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.run_name.str()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const auto& [name, rate] : rates_) {
-      if (name.rfind("Ours_", 0) != 0) continue;
-      // "Ours_Digest/SHA1_64" pairs with "Peer_Digest/SHA1_64".
-      auto peer = rates_.find("Peer_" + name.substr(5));
-      if (peer == rates_.end() || peer->second == 0) continue;
-      const std::string label = name.substr(name.find('/') + 1);
-      std::printf("ratio %-16s ours/peer = %.2f (peer: OpenSSL libcrypto EVP)\n", label.c_str(),
-                  rate / peer->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    // "Ours_Digest/SHA1_64" pairs with "Peer_Digest/SHA1_64"; the label is what follows the '/'.
+    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(16, x.substr(x.find('/') + 1), ratio, "OpenSSL libcrypto EVP");
+    });
+  });
 }
