@@ -5,11 +5,16 @@
 #include <array>
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "crypto/cipher/aes_accel.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
+
+using byte_order::LoadBe32;
+using byte_order::StoreBe32;
+
 namespace {
 
 constexpr uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
@@ -95,17 +100,6 @@ static_assert(kT.te[0][0] == 0xC66363A5u && kT.td[0][0] == 0x51F4A750u);
 #define SB kT.sbox
 #define ISB kT.inv
 
-inline uint32_t Load32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-
 // SubWord and InvMixColumns of the key schedules, without key-indexed tables.
 inline uint32_t SubWord(uint32_t w) {
 #if defined(VELQUOR_AES_X86)
@@ -126,7 +120,7 @@ int RoundsFor(int keyBytes, int blockBytes) {
 // Forward Rijndael schedule of nb * (rounds + 1) words.
 void ExpandForward(uint32_t* w, const uint8_t* key, int nk, int nb, int rounds) {
   const int total = nb * (rounds + 1);
-  for (int i = 0; i < nk; ++i) w[i] = Load32(key + 4 * i);
+  for (int i = 0; i < nk; ++i) w[i] = LoadBe32(key + 4 * i);
   for (int i = nk; i < total; ++i) {
     uint32_t temp = w[i - 1];
     if (i % nk == 0) {
@@ -170,10 +164,10 @@ int AesExpandDecryptKey(uint32_t* schedule, const uint8_t* key, int bits) {
 }
 
 void AesTableEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
-  uint32_t s0 = Load32(in) ^ rk[0];
-  uint32_t s1 = Load32(in + 4) ^ rk[1];
-  uint32_t s2 = Load32(in + 8) ^ rk[2];
-  uint32_t s3 = Load32(in + 12) ^ rk[3];
+  uint32_t s0 = LoadBe32(in) ^ rk[0];
+  uint32_t s1 = LoadBe32(in + 4) ^ rk[1];
+  uint32_t s2 = LoadBe32(in + 8) ^ rk[2];
+  uint32_t s3 = LoadBe32(in + 12) ^ rk[3];
   rk += 4;
   for (int r = 1; r < rounds; ++r, rk += 4) {
     const uint32_t t0 = TE0[s0 >> 24] ^ TE1[(s1 >> 16) & 0xFF] ^ TE2[(s2 >> 8) & 0xFF] ^ TE3[s3 & 0xFF] ^ rk[0];
@@ -190,17 +184,17 @@ void AesTableEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uin
             (static_cast<uint32_t>(SB[(c >> 8) & 0xFF]) << 8) | SB[d & 0xFF]) ^
            k;
   };
-  Store32(out, last(s0, s1, s2, s3, rk[0]));
-  Store32(out + 4, last(s1, s2, s3, s0, rk[1]));
-  Store32(out + 8, last(s2, s3, s0, s1, rk[2]));
-  Store32(out + 12, last(s3, s0, s1, s2, rk[3]));
+  StoreBe32(out, last(s0, s1, s2, s3, rk[0]));
+  StoreBe32(out + 4, last(s1, s2, s3, s0, rk[1]));
+  StoreBe32(out + 8, last(s2, s3, s0, s1, rk[2]));
+  StoreBe32(out + 12, last(s3, s0, s1, s2, rk[3]));
 }
 
 void AesTableDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
-  uint32_t s0 = Load32(in) ^ rk[0];
-  uint32_t s1 = Load32(in + 4) ^ rk[1];
-  uint32_t s2 = Load32(in + 8) ^ rk[2];
-  uint32_t s3 = Load32(in + 12) ^ rk[3];
+  uint32_t s0 = LoadBe32(in) ^ rk[0];
+  uint32_t s1 = LoadBe32(in + 4) ^ rk[1];
+  uint32_t s2 = LoadBe32(in + 8) ^ rk[2];
+  uint32_t s3 = LoadBe32(in + 12) ^ rk[3];
   rk += 4;
   for (int r = 1; r < rounds; ++r, rk += 4) {
     const uint32_t t0 = TD0[s0 >> 24] ^ TD1[(s3 >> 16) & 0xFF] ^ TD2[(s2 >> 8) & 0xFF] ^ TD3[s1 & 0xFF] ^ rk[0];
@@ -217,10 +211,10 @@ void AesTableDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uin
             (static_cast<uint32_t>(ISB[(c >> 8) & 0xFF]) << 8) | ISB[d & 0xFF]) ^
            k;
   };
-  Store32(out, last(s0, s3, s2, s1, rk[0]));
-  Store32(out + 4, last(s1, s0, s3, s2, rk[1]));
-  Store32(out + 8, last(s2, s1, s0, s3, rk[2]));
-  Store32(out + 12, last(s3, s2, s1, s0, rk[3]));
+  StoreBe32(out, last(s0, s3, s2, s1, rk[0]));
+  StoreBe32(out + 4, last(s1, s0, s3, s2, rk[1]));
+  StoreBe32(out + 8, last(s2, s1, s0, s3, rk[2]));
+  StoreBe32(out + 12, last(s3, s2, s1, s0, rk[3]));
 }
 
 void AesEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
@@ -267,7 +261,7 @@ void RijndaelEncryptBlock(const uint32_t* rk, int blockBytes, int rounds, const 
   ShiftOffsets(nb, c1, c2, c3);
   uint32_t s[8];
   uint32_t t[8];
-  for (int c = 0; c < nb; ++c) s[c] = Load32(in + 4 * c) ^ rk[c];
+  for (int c = 0; c < nb; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
   rk += nb;
   for (int r = 1; r < rounds; ++r, rk += nb) {
     for (int c = 0; c < nb; ++c) {
@@ -280,7 +274,7 @@ void RijndaelEncryptBlock(const uint32_t* rk, int blockBytes, int rounds, const 
     const uint32_t v = (static_cast<uint32_t>(SB[s[c] >> 24]) << 24) |
                        (static_cast<uint32_t>(SB[(s[(c + c1) % nb] >> 16) & 0xFF]) << 16) |
                        (static_cast<uint32_t>(SB[(s[(c + c2) % nb] >> 8) & 0xFF]) << 8) | SB[s[(c + c3) % nb] & 0xFF];
-    Store32(out + 4 * c, v ^ rk[c]);
+    StoreBe32(out + 4 * c, v ^ rk[c]);
   }
 }
 
@@ -294,7 +288,7 @@ void RijndaelDecryptBlock(const uint32_t* rk, int blockBytes, int rounds, const 
   ShiftOffsets(nb, c1, c2, c3);
   uint32_t s[8];
   uint32_t t[8];
-  for (int c = 0; c < nb; ++c) s[c] = Load32(in + 4 * c) ^ rk[c];
+  for (int c = 0; c < nb; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
   rk += nb;
   for (int r = 1; r < rounds; ++r, rk += nb) {
     for (int c = 0; c < nb; ++c) {
@@ -308,7 +302,7 @@ void RijndaelDecryptBlock(const uint32_t* rk, int blockBytes, int rounds, const 
                        (static_cast<uint32_t>(ISB[(s[(c + nb - c1) % nb] >> 16) & 0xFF]) << 16) |
                        (static_cast<uint32_t>(ISB[(s[(c + nb - c2) % nb] >> 8) & 0xFF]) << 8) |
                        ISB[s[(c + nb - c3) % nb] & 0xFF];
-    Store32(out + 4 * c, v ^ rk[c]);
+    StoreBe32(out + 4 * c, v ^ rk[c]);
   }
 }
 

@@ -4,10 +4,15 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
+
+using byte_order::LoadBe32;
+using byte_order::StoreBe32;
+
 namespace {
 
 constexpr int kStateWords = 18 + 4 * 256;
@@ -74,16 +79,6 @@ struct PiState {
 inline uint32_t F(const uint32_t* s0, const uint32_t* s1, const uint32_t* s2, const uint32_t* s3, uint32_t x) {
   return ((s0[x >> 24] + s1[(x >> 16) & 0xFF]) ^ s2[(x >> 8) & 0xFF]) + s3[x & 0xFF];
 }
-inline uint32_t Load32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 }  // namespace
 
@@ -124,18 +119,18 @@ void BlowfishDecipher(const uint32_t* p, const uint32_t* s0, const uint32_t* s1,
 
 void BlowfishEncryptBlock(const uint32_t* p, const uint32_t* s0, const uint32_t* s1, const uint32_t* s2,
                           const uint32_t* s3, const uint8_t* in, uint8_t* out) {
-  uint32_t l = Load32(in), r = Load32(in + 4);
+  uint32_t l = LoadBe32(in), r = LoadBe32(in + 4);
   BlowfishEncipher(p, s0, s1, s2, s3, l, r);
-  Store32(out, l);
-  Store32(out + 4, r);
+  StoreBe32(out, l);
+  StoreBe32(out + 4, r);
 }
 
 void BlowfishDecryptBlock(const uint32_t* p, const uint32_t* s0, const uint32_t* s1, const uint32_t* s2,
                           const uint32_t* s3, const uint8_t* in, uint8_t* out) {
-  uint32_t l = Load32(in), r = Load32(in + 4);
+  uint32_t l = LoadBe32(in), r = LoadBe32(in + 4);
   BlowfishDecipher(p, s0, s1, s2, s3, l, r);
-  Store32(out, l);
-  Store32(out + 4, r);
+  StoreBe32(out, l);
+  StoreBe32(out + 4, r);
 }
 
 void BlowfishExpandState(const uint8_t* key, int keyBytes, const uint8_t* salt, int saltBytes, uint32_t* p,

@@ -3,9 +3,14 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "foundation/memory.h"
 
 namespace velquor {
+
+using byte_order::LoadBe32;
+using byte_order::StoreBe32;
+
 namespace {
 
 #include "crypto/cipher/cast128_sboxes.inc"
@@ -22,16 +27,6 @@ namespace {
 inline uint32_t Rotl(uint32_t x, unsigned n) {
   n &= 31;
   return n == 0 ? x : (x << n) | (x >> (32 - n));
-}
-inline uint32_t Load32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
 }
 
 inline uint32_t F1(uint32_t d, uint32_t km, unsigned kr) {
@@ -108,7 +103,7 @@ void Cast128ExpandKey(const uint8_t* key, int keyBytes, uint32_t masking[16], ui
   const int n = keyBytes < 0 ? 0 : (keyBytes > 16 ? 16 : keyBytes);
   if (n > 0) std::memcpy(padded, key, static_cast<size_t>(n));
   Words x;
-  for (int i = 0; i < 4; ++i) x.w[i] = Load32(padded + 4 * i);
+  for (int i = 0; i < 4; ++i) x.w[i] = LoadBe32(padded + 4 * i);
   uint32_t rot[16];
   HalfSchedule(x, masking);
   HalfSchedule(x, rot);
@@ -121,26 +116,26 @@ void Cast128ExpandKey(const uint8_t* key, int keyBytes, uint32_t masking[16], ui
 
 void Cast128EncryptBlock(const uint32_t masking[16], const uint8_t rotation[16], int rounds, const uint8_t* in,
                          uint8_t* out) {
-  uint32_t l = Load32(in), r = Load32(in + 4);
+  uint32_t l = LoadBe32(in), r = LoadBe32(in + 4);
   for (int i = 0; i < rounds; ++i) {
     const uint32_t t = r;
     r = l ^ RoundF(i, r, masking[i], rotation[i]);
     l = t;
   }
-  Store32(out, r);
-  Store32(out + 4, l);
+  StoreBe32(out, r);
+  StoreBe32(out + 4, l);
 }
 
 void Cast128DecryptBlock(const uint32_t masking[16], const uint8_t rotation[16], int rounds, const uint8_t* in,
                          uint8_t* out) {
-  uint32_t l = Load32(in), r = Load32(in + 4);
+  uint32_t l = LoadBe32(in), r = LoadBe32(in + 4);
   for (int i = rounds - 1; i >= 0; --i) {
     const uint32_t t = r;
     r = l ^ RoundF(i, r, masking[i], rotation[i]);
     l = t;
   }
-  Store32(out, r);
-  Store32(out + 4, l);
+  StoreBe32(out, r);
+  StoreBe32(out + 4, l);
 }
 
 }  // namespace velquor

@@ -3,29 +3,28 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "crypto/cipher/chacha20_accel.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
-namespace {
 
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+using byte_order::LoadLe32;
+using byte_order::Rotl32;
+
+namespace {
 
 #define QR(a, b, c, d)   \
   a += b;                \
-  d = Rotl(d ^ a, 16);   \
+  d = Rotl32(d ^ a, 16); \
   c += d;                \
-  b = Rotl(b ^ c, 12);   \
+  b = Rotl32(b ^ c, 12); \
   a += b;                \
-  d = Rotl(d ^ a, 8);    \
+  d = Rotl32(d ^ a, 8);  \
   c += d;                \
-  b = Rotl(b ^ c, 7);
+  b = Rotl32(b ^ c, 7);
 
 constexpr int kBadNonce = 3000;
 constexpr int kBadKey = 3001;
@@ -38,8 +37,8 @@ int ChaCha20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, 
     // XChaCha20: HChaCha20 of the key and the first 16 nonce bytes gives the key
     // of a ChaCha20 with the nonce 0^32 || the last 8 nonce bytes.
     uint32_t x[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
-    for (int i = 0; i < 8; ++i) x[4 + i] = Le32(key + 4 * i);
-    for (int i = 0; i < 4; ++i) x[12 + i] = Le32(nonce + 4 * i);
+    for (int i = 0; i < 8; ++i) x[4 + i] = LoadLe32(key + 4 * i);
+    for (int i = 0; i < 4; ++i) x[12 + i] = LoadLe32(nonce + 4 * i);
     for (int i = 0; i < 10; ++i) {
       QR(x[0], x[4], x[8], x[12]);
       QR(x[1], x[5], x[9], x[13]);
@@ -66,15 +65,15 @@ int ChaCha20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, 
   state_[1] = 0x3320646e;
   state_[2] = 0x79622d32;
   state_[3] = 0x6b206574;
-  for (int i = 0; i < 8; ++i) state_[4 + i] = Le32(key + 4 * i);
+  for (int i = 0; i < 8; ++i) state_[4 + i] = LoadLe32(key + 4 * i);
   if (nonceLen == 12) {
     state_[12] = static_cast<uint32_t>(counter);
-    for (int i = 0; i < 3; ++i) state_[13 + i] = Le32(nonce + 4 * i);
+    for (int i = 0; i < 3; ++i) state_[13 + i] = LoadLe32(nonce + 4 * i);
   } else {
     state_[12] = static_cast<uint32_t>(counter >> 32);
     state_[13] = static_cast<uint32_t>(counter);
-    state_[14] = Le32(nonce);
-    state_[15] = Le32(nonce + 4);
+    state_[14] = LoadLe32(nonce);
+    state_[15] = LoadLe32(nonce + 4);
   }
   position_ = 0;
   return kOk;

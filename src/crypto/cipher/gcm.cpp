@@ -3,28 +3,22 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
+
+using byte_order::LoadBe64;
+using byte_order::StoreBe64;
+
 namespace {
 
 // Reduction constants for the 4 bits shifted out in one step.
 constexpr uint64_t kLast4[16] = {0x0000, 0x1c20, 0x3840, 0x2460, 0x7080, 0x6ca0, 0x48c0, 0x54e0,
                                  0xe100, 0xfd20, 0xd940, 0xc560, 0x9180, 0x8da0, 0xa9c0, 0xb5e0};
 
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-  return v;
-}
-inline void Store64(uint8_t* p, uint64_t v) {
-  for (int i = 7; i >= 0; --i) {
-    p[i] = static_cast<uint8_t>(v);
-    v >>= 8;
-  }
-}
 inline void Xor16(uint8_t* dst, const uint8_t* a) {
   uint64_t x[2], y[2];
   std::memcpy(x, dst, 16);
@@ -65,7 +59,7 @@ int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
   if (rc != 0) return rc;
   uint8_t h[16] = {};
   aes_.EncryptBlock(h, h);
-  uint64_t vh = Load64(h), vl = Load64(h + 8);
+  uint64_t vh = LoadBe64(h), vl = LoadBe64(h + 8);
   hl_[8] = vl;
   hh_[8] = vh;
   hh_[0] = 0;
@@ -125,8 +119,8 @@ void AesGcmCipher::Multiply(uint8_t* x) const {
     zh = (zh >> 4) ^ (kLast4[rem] << 48) ^ hh_[hi];
     zl ^= hl_[hi];
   }
-  Store64(x, zh);
-  Store64(x + 8, zl);
+  StoreBe64(x, zh);
+  StoreBe64(x + 8, zl);
 }
 
 int AesGcmCipher::AddIv(const uint8_t* iv, int length) {
@@ -156,7 +150,7 @@ void AesGcmCipher::FinishIv() {
   } else {
     if (bufferCount_ != 0) Multiply(ghash_);
     uint8_t lengths[16] = {};
-    Store64(lengths + 8, ivBits);
+    StoreBe64(lengths + 8, ivBits);
     Xor16(ghash_, lengths);
     Multiply(ghash_);
     std::memcpy(j0_, ghash_, 16);
@@ -280,8 +274,8 @@ int AesGcmCipher::Final(uint8_t* tag, int& tagLength, bool compute) {
     Multiply(ghash_);
     bufferCount_ = 0;
   }
-  Store64(work_, aadBits_);
-  Store64(work_ + 8, messageBits_);
+  StoreBe64(work_, aadBits_);
+  StoreBe64(work_ + 8, messageBits_);
   Xor16(ghash_, work_);
   Multiply(ghash_);
   aes_.EncryptBlock(j0_, work_);

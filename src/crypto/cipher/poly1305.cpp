@@ -3,36 +3,28 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "crypto/cipher/poly1305_block.h"
 #include "foundation/memory.h"
 
 namespace velquor {
-namespace {
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-}  // namespace
+
+using byte_order::LoadLe32;
+using byte_order::LoadLe64;
+using byte_order::StoreLe32;
 
 #if defined(VELQUOR_POLY1305_LIMB64)
 
 namespace {
 using u128 = unsigned __int128;
 constexpr uint32_t kWholeBlockBit = 1;  // 2^128 in the top limb
-inline uint64_t Le64(const uint8_t* p) { return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
 }  // namespace
 
 void Poly1305Mac::Init(const uint8_t* key) {
-  r_[0] = Le64(key) & 0x0ffffffc0fffffffull;
-  r_[1] = Le64(key + 8) & 0x0ffffffc0ffffffcull;
-  s_[0] = Le64(key + 16);
-  s_[1] = Le64(key + 24);
+  r_[0] = LoadLe64(key) & 0x0ffffffc0fffffffull;
+  r_[1] = LoadLe64(key + 8) & 0x0ffffffc0ffffffcull;
+  s_[0] = LoadLe64(key + 16);
+  s_[1] = LoadLe64(key + 24);
   std::memset(h_, 0, sizeof(h_));
   pending_ = 0;
 }
@@ -84,12 +76,12 @@ constexpr uint32_t kWholeBlockBit = 1u << 24;  // 2^128 in the top limb
 }  // namespace
 
 void Poly1305Mac::Init(const uint8_t* key) {
-  r_[0] = Le32(key) & 0x3ffffff;
-  r_[1] = (Le32(key + 3) >> 2) & 0x3ffff03;
-  r_[2] = (Le32(key + 6) >> 4) & 0x3ffc0ff;
-  r_[3] = (Le32(key + 9) >> 6) & 0x3f03fff;
-  r_[4] = (Le32(key + 12) >> 8) & 0x00fffff;
-  for (int i = 0; i < 4; ++i) s_[i] = Le32(key + 16 + 4 * i);
+  r_[0] = LoadLe32(key) & 0x3ffffff;
+  r_[1] = (LoadLe32(key + 3) >> 2) & 0x3ffff03;
+  r_[2] = (LoadLe32(key + 6) >> 4) & 0x3ffc0ff;
+  r_[3] = (LoadLe32(key + 9) >> 6) & 0x3f03fff;
+  r_[4] = (LoadLe32(key + 12) >> 8) & 0x00fffff;
+  for (int i = 0; i < 4; ++i) s_[i] = LoadLe32(key + 16 + 4 * i);
   std::memset(h_, 0, sizeof(h_));
   pending_ = 0;
 }
@@ -99,11 +91,11 @@ void Poly1305Mac::Blocks(const uint8_t* m, int length, uint32_t hibit) {
   const uint32_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
   uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
   while (length >= 16) {
-    h0 += Le32(m) & 0x3ffffff;
-    h1 += (Le32(m + 3) >> 2) & 0x3ffffff;
-    h2 += (Le32(m + 6) >> 4) & 0x3ffffff;
-    h3 += (Le32(m + 9) >> 6) & 0x3ffffff;
-    h4 += (Le32(m + 12) >> 8) | hibit;
+    h0 += LoadLe32(m) & 0x3ffffff;
+    h1 += (LoadLe32(m + 3) >> 2) & 0x3ffffff;
+    h2 += (LoadLe32(m + 6) >> 4) & 0x3ffffff;
+    h3 += (LoadLe32(m + 9) >> 6) & 0x3ffffff;
+    h4 += (LoadLe32(m + 12) >> 8) | hibit;
     const uint64_t d0 = static_cast<uint64_t>(h0) * r0 + static_cast<uint64_t>(h1) * s4 +
                         static_cast<uint64_t>(h2) * s3 + static_cast<uint64_t>(h3) * s2 +
                         static_cast<uint64_t>(h4) * s1;

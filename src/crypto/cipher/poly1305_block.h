@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "crypto/byte_order.h"
+
 #if defined(__SIZEOF_INT128__)
 #define VELQUOR_POLY1305_LIMB64 1
 
@@ -15,14 +17,7 @@ struct Limbs {
   uint64_t h0, h1, h2, r0, r1, s1;
 };
 
-inline uint64_t LoadLe64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap64(v);
-#endif
-  return v;
-}
+using byte_order::LoadLe64;
 
 inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
   using u128 = unsigned __int128;

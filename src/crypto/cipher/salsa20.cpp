@@ -3,52 +3,51 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
-namespace {
 
-inline uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+using byte_order::LoadLe32;
+using byte_order::Rotl32;
+
+namespace {
 
 void DoubleRounds(uint32_t* x, int rounds) {
   for (int i = 0; i < rounds; i += 2) {
-    x[4] ^= Rotl(x[0] + x[12], 7);
-    x[8] ^= Rotl(x[4] + x[0], 9);
-    x[12] ^= Rotl(x[8] + x[4], 13);
-    x[0] ^= Rotl(x[12] + x[8], 18);
-    x[9] ^= Rotl(x[5] + x[1], 7);
-    x[13] ^= Rotl(x[9] + x[5], 9);
-    x[1] ^= Rotl(x[13] + x[9], 13);
-    x[5] ^= Rotl(x[1] + x[13], 18);
-    x[14] ^= Rotl(x[10] + x[6], 7);
-    x[2] ^= Rotl(x[14] + x[10], 9);
-    x[6] ^= Rotl(x[2] + x[14], 13);
-    x[10] ^= Rotl(x[6] + x[2], 18);
-    x[3] ^= Rotl(x[15] + x[11], 7);
-    x[7] ^= Rotl(x[3] + x[15], 9);
-    x[11] ^= Rotl(x[7] + x[3], 13);
-    x[15] ^= Rotl(x[11] + x[7], 18);
-    x[1] ^= Rotl(x[0] + x[3], 7);
-    x[2] ^= Rotl(x[1] + x[0], 9);
-    x[3] ^= Rotl(x[2] + x[1], 13);
-    x[0] ^= Rotl(x[3] + x[2], 18);
-    x[6] ^= Rotl(x[5] + x[4], 7);
-    x[7] ^= Rotl(x[6] + x[5], 9);
-    x[4] ^= Rotl(x[7] + x[6], 13);
-    x[5] ^= Rotl(x[4] + x[7], 18);
-    x[11] ^= Rotl(x[10] + x[9], 7);
-    x[8] ^= Rotl(x[11] + x[10], 9);
-    x[9] ^= Rotl(x[8] + x[11], 13);
-    x[10] ^= Rotl(x[9] + x[8], 18);
-    x[12] ^= Rotl(x[15] + x[14], 7);
-    x[13] ^= Rotl(x[12] + x[15], 9);
-    x[14] ^= Rotl(x[13] + x[12], 13);
-    x[15] ^= Rotl(x[14] + x[13], 18);
+    x[4] ^= Rotl32(x[0] + x[12], 7);
+    x[8] ^= Rotl32(x[4] + x[0], 9);
+    x[12] ^= Rotl32(x[8] + x[4], 13);
+    x[0] ^= Rotl32(x[12] + x[8], 18);
+    x[9] ^= Rotl32(x[5] + x[1], 7);
+    x[13] ^= Rotl32(x[9] + x[5], 9);
+    x[1] ^= Rotl32(x[13] + x[9], 13);
+    x[5] ^= Rotl32(x[1] + x[13], 18);
+    x[14] ^= Rotl32(x[10] + x[6], 7);
+    x[2] ^= Rotl32(x[14] + x[10], 9);
+    x[6] ^= Rotl32(x[2] + x[14], 13);
+    x[10] ^= Rotl32(x[6] + x[2], 18);
+    x[3] ^= Rotl32(x[15] + x[11], 7);
+    x[7] ^= Rotl32(x[3] + x[15], 9);
+    x[11] ^= Rotl32(x[7] + x[3], 13);
+    x[15] ^= Rotl32(x[11] + x[7], 18);
+    x[1] ^= Rotl32(x[0] + x[3], 7);
+    x[2] ^= Rotl32(x[1] + x[0], 9);
+    x[3] ^= Rotl32(x[2] + x[1], 13);
+    x[0] ^= Rotl32(x[3] + x[2], 18);
+    x[6] ^= Rotl32(x[5] + x[4], 7);
+    x[7] ^= Rotl32(x[6] + x[5], 9);
+    x[4] ^= Rotl32(x[7] + x[6], 13);
+    x[5] ^= Rotl32(x[4] + x[7], 18);
+    x[11] ^= Rotl32(x[10] + x[9], 7);
+    x[8] ^= Rotl32(x[11] + x[10], 9);
+    x[9] ^= Rotl32(x[8] + x[11], 13);
+    x[10] ^= Rotl32(x[9] + x[8], 18);
+    x[12] ^= Rotl32(x[15] + x[14], 7);
+    x[13] ^= Rotl32(x[12] + x[15], 9);
+    x[14] ^= Rotl32(x[13] + x[12], 13);
+    x[15] ^= Rotl32(x[14] + x[13], 18);
   }
 }
 
@@ -74,11 +73,11 @@ int Salsa20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, i
   state_[10] = c[2];
   state_[15] = c[3];
   for (int i = 0; i < 4; ++i) {
-    state_[1 + i] = Le32(key + 4 * i);
-    state_[11 + i] = Le32(key + (keyLen == 32 ? 16 : 0) + 4 * i);
+    state_[1 + i] = LoadLe32(key + 4 * i);
+    state_[11 + i] = LoadLe32(key + (keyLen == 32 ? 16 : 0) + 4 * i);
   }
   if (variant == 1) {
-    for (int i = 0; i < 4; ++i) state_[6 + i] = Le32(nonce + 4 * i);
+    for (int i = 0; i < 4; ++i) state_[6 + i] = LoadLe32(nonce + 4 * i);
     uint32_t z[16];
     std::memcpy(z, state_, sizeof(z));
     DoubleRounds(z, 20);
@@ -91,11 +90,11 @@ int Salsa20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, i
     state_[13] = z[8];
     state_[14] = z[9];
     SecureZero(z, sizeof(z));
-    state_[6] = Le32(nonce + 16);
-    state_[7] = Le32(nonce + 20);
+    state_[6] = LoadLe32(nonce + 16);
+    state_[7] = LoadLe32(nonce + 20);
   } else {
-    state_[6] = Le32(nonce);
-    state_[7] = Le32(nonce + 4);
+    state_[6] = LoadLe32(nonce);
+    state_[7] = LoadLe32(nonce + 4);
   }
   state_[8] = static_cast<uint32_t>(counter);
   state_[9] = static_cast<uint32_t>(counter >> 32);

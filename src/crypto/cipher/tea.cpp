@@ -1,23 +1,18 @@
 // TEA, XTEA and the corrected block TEA (XXTEA).
 #include "crypto/cipher/tea.h"
 
+#include "crypto/byte_order.h"
 #include "foundation/memory.h"
 
 namespace velquor {
+
+using byte_order::LoadBe32;
+using byte_order::StoreBe32;
+
 namespace {
 
 constexpr uint32_t kDelta = 0x9E3779B9u;
 
-inline uint32_t Load32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 inline uint32_t XteaF(uint32_t x, int variant) {
   return variant != 0 ? (((x << 4) ^ (x >> 5)) + x) : (((x >> 5) + x) ^ (x << 4));
 }
@@ -25,53 +20,53 @@ inline uint32_t XteaF(uint32_t x, int variant) {
 }  // namespace
 
 void TeaLoadKey(const uint8_t* key16, uint32_t k[4]) {
-  for (int i = 0; i < 4; ++i) k[i] = Load32(key16 + 4 * i);
+  for (int i = 0; i < 4; ++i) k[i] = LoadBe32(key16 + 4 * i);
 }
 
 void TeaEncryptBlock(const uint8_t* in, uint8_t* out, const uint32_t k[4], int rounds) {
-  uint32_t y = Load32(in), z = Load32(in + 4), sum = kDelta;
+  uint32_t y = LoadBe32(in), z = LoadBe32(in + 4), sum = kDelta;
   for (int i = 0; i < rounds; ++i) {
     y += ((z << 4) + k[0]) ^ (z + sum) ^ ((z >> 5) + k[1]);
     z += ((y << 4) + k[2]) ^ (y + sum) ^ ((y >> 5) + k[3]);
     sum += kDelta;
   }
-  Store32(out, y);
-  Store32(out + 4, z);
+  StoreBe32(out, y);
+  StoreBe32(out + 4, z);
 }
 
 void TeaDecryptBlock(const uint8_t* in, uint8_t* out, const uint32_t k[4], int rounds) {
-  uint32_t y = Load32(in), z = Load32(in + 4);
+  uint32_t y = LoadBe32(in), z = LoadBe32(in + 4);
   uint32_t sum = kDelta * static_cast<uint32_t>(rounds);
   for (int i = 0; i < rounds; ++i) {
     z -= ((y << 4) + k[2]) ^ (y + sum) ^ ((y >> 5) + k[3]);
     y -= ((z << 4) + k[0]) ^ (z + sum) ^ ((z >> 5) + k[1]);
     sum -= kDelta;
   }
-  Store32(out, y);
-  Store32(out + 4, z);
+  StoreBe32(out, y);
+  StoreBe32(out + 4, z);
 }
 
 void XteaEncryptBlock(const uint8_t* in, uint8_t* out, const uint32_t k[4], int rounds, int variant) {
-  uint32_t y = Load32(in), z = Load32(in + 4), sum = 0;
+  uint32_t y = LoadBe32(in), z = LoadBe32(in + 4), sum = 0;
   for (int i = 0; i < rounds; ++i) {
     y += XteaF(z, variant) ^ (sum + k[sum & 3]);
     sum += kDelta;
     z += XteaF(y, variant) ^ (sum + k[(sum >> 11) & 3]);
   }
-  Store32(out, y);
-  Store32(out + 4, z);
+  StoreBe32(out, y);
+  StoreBe32(out + 4, z);
 }
 
 void XteaDecryptBlock(const uint8_t* in, uint8_t* out, const uint32_t k[4], int rounds, int variant) {
-  uint32_t y = Load32(in), z = Load32(in + 4);
+  uint32_t y = LoadBe32(in), z = LoadBe32(in + 4);
   uint32_t sum = kDelta * static_cast<uint32_t>(rounds);
   for (int i = 0; i < rounds; ++i) {
     z -= XteaF(y, variant) ^ (sum + k[(sum >> 11) & 3]);
     sum -= kDelta;
     y -= XteaF(z, variant) ^ (sum + k[sum & 3]);
   }
-  Store32(out, y);
-  Store32(out + 4, z);
+  StoreBe32(out, y);
+  StoreBe32(out + 4, z);
 }
 
 namespace {
@@ -86,7 +81,7 @@ int XxteaCipher::EncryptBuffer(const uint8_t* in, int length, uint8_t* out, cons
   const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(n);
   uint32_t* v = static_cast<uint32_t*>(AllocateBlock(bytes));
   if (v == nullptr) return -1;
-  for (int i = 0; i < n; ++i) v[i] = Load32(in + 4 * i);
+  for (int i = 0; i < n; ++i) v[i] = LoadBe32(in + 4 * i);
   uint32_t rounds = 6 + 52 / static_cast<uint32_t>(n), sum = 0, z = v[n - 1];
   while (rounds-- > 0) {
     sum += kDelta;
@@ -96,7 +91,7 @@ int XxteaCipher::EncryptBuffer(const uint8_t* in, int length, uint8_t* out, cons
       z = v[p] += Mx(y, z, sum, static_cast<uint32_t>(p), e, k);
     }
   }
-  for (int i = 0; i < n; ++i) Store32(out + 4 * i, v[i]);
+  for (int i = 0; i < n; ++i) StoreBe32(out + 4 * i, v[i]);
   SecureZero(v, bytes);
   FreeBlock(v, bytes);
   return 0;
@@ -108,7 +103,7 @@ int XxteaCipher::DecryptBuffer(const uint8_t* in, int length, uint8_t* out, cons
   const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(n);
   uint32_t* v = static_cast<uint32_t*>(AllocateBlock(bytes));
   if (v == nullptr) return -1;
-  for (int i = 0; i < n; ++i) v[i] = Load32(in + 4 * i);
+  for (int i = 0; i < n; ++i) v[i] = LoadBe32(in + 4 * i);
   const uint32_t rounds = 6 + 52 / static_cast<uint32_t>(n);
   uint32_t sum = rounds * kDelta, y = v[0];
   for (uint32_t r = 0; r < rounds; ++r) {
@@ -119,7 +114,7 @@ int XxteaCipher::DecryptBuffer(const uint8_t* in, int length, uint8_t* out, cons
     }
     sum -= kDelta;
   }
-  for (int i = 0; i < n; ++i) Store32(out + 4 * i, v[i]);
+  for (int i = 0; i < n; ++i) StoreBe32(out + 4 * i, v[i]);
   SecureZero(v, bytes);
   FreeBlock(v, bytes);
   return 0;

@@ -4,9 +4,16 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "foundation/memory.h"
 
 namespace velquor {
+
+using byte_order::LoadLe32;
+using byte_order::Rotl32;
+using byte_order::Rotr32;
+using byte_order::StoreLe32;
+
 namespace {
 
 constexpr uint8_t kQt[2][4][16] = {
@@ -72,8 +79,6 @@ inline uint32_t MdsColumn(int col, uint8_t y) {
 }
 
 inline uint8_t Byte(uint32_t w, int i) { return static_cast<uint8_t>(w >> (8 * i)); }
-inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 // The S-box part of h: byte i of x through the q chain keyed by the list l (k words).
 inline void SBoxes(uint8_t y[4], const uint32_t* l, int k) {
@@ -105,17 +110,6 @@ inline uint32_t G(const uint32_t table[4][256], uint32_t x) {
   return table[0][Byte(x, 0)] ^ table[1][Byte(x, 1)] ^ table[2][Byte(x, 2)] ^ table[3][Byte(x, 3)];
 }
 
-inline uint32_t Load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Store32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 }  // namespace
 
 void TwofishKeySchedule(const uint8_t* key, int keyBytes, uint32_t subkeys[40], uint32_t table[4][256]) {
@@ -124,8 +118,8 @@ void TwofishKeySchedule(const uint8_t* key, int keyBytes, uint32_t subkeys[40], 
   if (k > 4) k = 4;
   uint32_t me[4], mo[4], s[4];
   for (int i = 0; i < k; ++i) {
-    me[i] = Load32(key + 8 * i);
-    mo[i] = Load32(key + 8 * i + 4);
+    me[i] = LoadLe32(key + 8 * i);
+    mo[i] = LoadLe32(key + 8 * i + 4);
     uint32_t w = 0;
     for (int row = 0; row < 4; ++row) {
       uint8_t v = 0;
@@ -137,9 +131,9 @@ void TwofishKeySchedule(const uint8_t* key, int keyBytes, uint32_t subkeys[40], 
   const uint32_t rho = 0x01010101u;
   for (int i = 0; i < 20; ++i) {
     const uint32_t a = H(2 * i * rho, me, k);
-    const uint32_t b = Rotl(H((2 * i + 1) * rho, mo, k), 8);
+    const uint32_t b = Rotl32(H((2 * i + 1) * rho, mo, k), 8);
     subkeys[2 * i] = a + b;
-    subkeys[2 * i + 1] = Rotl(a + 2 * b, 9);
+    subkeys[2 * i + 1] = Rotl32(a + 2 * b, 9);
   }
   for (int x = 0; x < 256; ++x) {
     uint8_t y[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(x), static_cast<uint8_t>(x),
@@ -154,40 +148,40 @@ void TwofishKeySchedule(const uint8_t* key, int keyBytes, uint32_t subkeys[40], 
 
 void TwofishEncryptBlock(const uint32_t subkeys[40], const uint32_t table[4][256], const uint8_t* in,
                          uint8_t* out) {
-  uint32_t r0 = Load32(in) ^ subkeys[0], r1 = Load32(in + 4) ^ subkeys[1];
-  uint32_t r2 = Load32(in + 8) ^ subkeys[2], r3 = Load32(in + 12) ^ subkeys[3];
+  uint32_t r0 = LoadLe32(in) ^ subkeys[0], r1 = LoadLe32(in + 4) ^ subkeys[1];
+  uint32_t r2 = LoadLe32(in + 8) ^ subkeys[2], r3 = LoadLe32(in + 12) ^ subkeys[3];
   for (int r = 0; r < 16; r += 2) {
-    uint32_t t0 = G(table, r0), t1 = G(table, Rotl(r1, 8));
-    r2 = Rotr(r2 ^ (t0 + t1 + subkeys[2 * r + 8]), 1);
-    r3 = Rotl(r3, 1) ^ (t0 + 2 * t1 + subkeys[2 * r + 9]);
+    uint32_t t0 = G(table, r0), t1 = G(table, Rotl32(r1, 8));
+    r2 = Rotr32(r2 ^ (t0 + t1 + subkeys[2 * r + 8]), 1);
+    r3 = Rotl32(r3, 1) ^ (t0 + 2 * t1 + subkeys[2 * r + 9]);
     t0 = G(table, r2);
-    t1 = G(table, Rotl(r3, 8));
-    r0 = Rotr(r0 ^ (t0 + t1 + subkeys[2 * r + 10]), 1);
-    r1 = Rotl(r1, 1) ^ (t0 + 2 * t1 + subkeys[2 * r + 11]);
+    t1 = G(table, Rotl32(r3, 8));
+    r0 = Rotr32(r0 ^ (t0 + t1 + subkeys[2 * r + 10]), 1);
+    r1 = Rotl32(r1, 1) ^ (t0 + 2 * t1 + subkeys[2 * r + 11]);
   }
-  Store32(out, r2 ^ subkeys[4]);
-  Store32(out + 4, r3 ^ subkeys[5]);
-  Store32(out + 8, r0 ^ subkeys[6]);
-  Store32(out + 12, r1 ^ subkeys[7]);
+  StoreLe32(out, r2 ^ subkeys[4]);
+  StoreLe32(out + 4, r3 ^ subkeys[5]);
+  StoreLe32(out + 8, r0 ^ subkeys[6]);
+  StoreLe32(out + 12, r1 ^ subkeys[7]);
 }
 
 void TwofishDecryptBlock(const uint32_t subkeys[40], const uint32_t table[4][256], const uint8_t* in,
                          uint8_t* out) {
-  uint32_t r2 = Load32(in) ^ subkeys[4], r3 = Load32(in + 4) ^ subkeys[5];
-  uint32_t r0 = Load32(in + 8) ^ subkeys[6], r1 = Load32(in + 12) ^ subkeys[7];
+  uint32_t r2 = LoadLe32(in) ^ subkeys[4], r3 = LoadLe32(in + 4) ^ subkeys[5];
+  uint32_t r0 = LoadLe32(in + 8) ^ subkeys[6], r1 = LoadLe32(in + 12) ^ subkeys[7];
   for (int r = 14; r >= 0; r -= 2) {
-    uint32_t t0 = G(table, r2), t1 = G(table, Rotl(r3, 8));
-    r0 = Rotl(r0, 1) ^ (t0 + t1 + subkeys[2 * r + 10]);
-    r1 = Rotr(r1 ^ (t0 + 2 * t1 + subkeys[2 * r + 11]), 1);
+    uint32_t t0 = G(table, r2), t1 = G(table, Rotl32(r3, 8));
+    r0 = Rotl32(r0, 1) ^ (t0 + t1 + subkeys[2 * r + 10]);
+    r1 = Rotr32(r1 ^ (t0 + 2 * t1 + subkeys[2 * r + 11]), 1);
     t0 = G(table, r0);
-    t1 = G(table, Rotl(r1, 8));
-    r2 = Rotl(r2, 1) ^ (t0 + t1 + subkeys[2 * r + 8]);
-    r3 = Rotr(r3 ^ (t0 + 2 * t1 + subkeys[2 * r + 9]), 1);
+    t1 = G(table, Rotl32(r1, 8));
+    r2 = Rotl32(r2, 1) ^ (t0 + t1 + subkeys[2 * r + 8]);
+    r3 = Rotr32(r3 ^ (t0 + 2 * t1 + subkeys[2 * r + 9]), 1);
   }
-  Store32(out, r0 ^ subkeys[0]);
-  Store32(out + 4, r1 ^ subkeys[1]);
-  Store32(out + 8, r2 ^ subkeys[2]);
-  Store32(out + 12, r3 ^ subkeys[3]);
+  StoreLe32(out, r0 ^ subkeys[0]);
+  StoreLe32(out + 4, r1 ^ subkeys[1]);
+  StoreLe32(out + 8, r2 ^ subkeys[2]);
+  StoreLe32(out + 12, r3 ^ subkeys[3]);
 }
 
 }  // namespace velquor

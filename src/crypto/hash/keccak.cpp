@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-#include "crypto/hash/digest_bytes.h"
+#include "crypto/byte_order.h"
 #include "foundation/memory.h"
 
 namespace velquor {
 
-using digest_bytes::LoadLe64;
-using digest_bytes::Rotl64;
-using digest_bytes::StoreLe64;
+using byte_order::LoadLe64;
+using byte_order::Rotl64;
+using byte_order::StoreLe64;
 
 namespace {
 

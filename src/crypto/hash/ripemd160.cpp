@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "crypto/hash/digest_bytes.h"
+#include "crypto/byte_order.h"
 
 namespace velquor {
 
-using digest_bytes::LoadLe32;
-using digest_bytes::Rotl32;
-using digest_bytes::StoreLe32;
+using byte_order::LoadLe32;
+using byte_order::Rotl32;
+using byte_order::StoreLe32;
 
 void Ripemd160Hash::Init() {
   byteCountLow = 0;

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
-#include "crypto/hash/digest_bytes.h"
+#include "crypto/byte_order.h"
 #include "crypto/hash/sha_compress.h"
 
 namespace velquor {
 
-using digest_bytes::LoadBe32;
-using digest_bytes::Rotl32;
-using digest_bytes::StoreBe32;
+using byte_order::LoadBe32;
+using byte_order::Rotl32;
+using byte_order::StoreBe32;
 
 void Sha1ByteHash::Init() {
   h[0] = 0x67452301u;

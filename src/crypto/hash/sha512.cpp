@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
-#include "crypto/hash/digest_bytes.h"
+#include "crypto/byte_order.h"
 #include "crypto/hash/sha_compress.h"
 
 namespace velquor {
 
-using digest_bytes::LoadBe64;
-using digest_bytes::Rotr64;
-using digest_bytes::StoreBe64;
+using byte_order::LoadBe64;
+using byte_order::Rotr64;
+using byte_order::StoreBe64;
 
 namespace {
 

@@ -1,12 +1,12 @@
-// Word loads, stores and rotations shared by the digest states. Loads and
-// stores go through memcpy so that unaligned input is fine; compilers turn
+// Word loads, stores and rotations shared by the digests and ciphers. Loads
+// and stores go through memcpy so that unaligned input is fine; compilers turn
 // them into single moves (plus a byte swap where the order differs).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-namespace velquor::digest_bytes {
+namespace velquor::byte_order {
 
 inline uint32_t Rotl32(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 inline uint32_t Rotr32(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
@@ -62,4 +62,4 @@ inline void StoreBe64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-}  // namespace velquor::digest_bytes
+}  // namespace velquor::byte_order
