@@ -89,17 +89,6 @@ constexpr Tables kT = BuildTables();
 static_assert(kT.sbox[0] == 0x63 && kT.sbox[0x53] == 0xED && kT.inv[0x63] == 0);
 static_assert(kT.te[0][0] == 0xC66363A5u && kT.td[0][0] == 0x51F4A750u);
 
-#define TE0 kT.te[0]
-#define TE1 kT.te[1]
-#define TE2 kT.te[2]
-#define TE3 kT.te[3]
-#define TD0 kT.td[0]
-#define TD1 kT.td[1]
-#define TD2 kT.td[2]
-#define TD3 kT.td[3]
-#define SB kT.sbox
-#define ISB kT.inv
-
 // SubWord and InvMixColumns of the key schedules, without key-indexed tables.
 inline uint32_t SubWord(uint32_t w) {
 #if defined(VELQUOR_AES_X86)
@@ -163,58 +152,47 @@ int AesExpandDecryptKey(uint32_t* schedule, const uint8_t* key, int bits) {
   return rounds;
 }
 
-void AesTableEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
-  uint32_t s0 = LoadBe32(in) ^ rk[0];
-  uint32_t s1 = LoadBe32(in + 4) ^ rk[1];
-  uint32_t s2 = LoadBe32(in + 8) ^ rk[2];
-  uint32_t s3 = LoadBe32(in + 12) ^ rk[3];
+namespace {
+
+// One block through the table rounds. Word i of a round's output takes its
+// bytes, high to low, from state words i, i + kStep, i + 2 kStep, i + 3 kStep
+// (mod 4): kStep 1 is ShiftRows (encryption: te, sbox), kStep 3 InvShiftRows
+// (decryption: td, inv).
+template <int kStep>
+inline void TableBlock(const uint32_t (&t)[4][256], const uint8_t (&sbox)[256], const uint32_t* rk, int rounds,
+                       const uint8_t* in, uint8_t* out) {
+  uint32_t s[4];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) s[i] = LoadBe32(in + 4 * i) ^ rk[i];
   rk += 4;
   for (int r = 1; r < rounds; ++r, rk += 4) {
-    const uint32_t t0 = TE0[s0 >> 24] ^ TE1[(s1 >> 16) & 0xFF] ^ TE2[(s2 >> 8) & 0xFF] ^ TE3[s3 & 0xFF] ^ rk[0];
-    const uint32_t t1 = TE0[s1 >> 24] ^ TE1[(s2 >> 16) & 0xFF] ^ TE2[(s3 >> 8) & 0xFF] ^ TE3[s0 & 0xFF] ^ rk[1];
-    const uint32_t t2 = TE0[s2 >> 24] ^ TE1[(s3 >> 16) & 0xFF] ^ TE2[(s0 >> 8) & 0xFF] ^ TE3[s1 & 0xFF] ^ rk[2];
-    const uint32_t t3 = TE0[s3 >> 24] ^ TE1[(s0 >> 16) & 0xFF] ^ TE2[(s1 >> 8) & 0xFF] ^ TE3[s2 & 0xFF] ^ rk[3];
-    s0 = t0;
-    s1 = t1;
-    s2 = t2;
-    s3 = t3;
+    uint32_t n[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      n[i] = t[0][s[i] >> 24] ^ t[1][(s[(i + kStep) & 3] >> 16) & 0xFF] ^ t[2][(s[(i + 2 * kStep) & 3] >> 8) & 0xFF] ^
+             t[3][s[(i + 3 * kStep) & 3] & 0xFF] ^ rk[i];
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) s[i] = n[i];
   }
-  auto last = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t k) {
-    return ((static_cast<uint32_t>(SB[a >> 24]) << 24) | (static_cast<uint32_t>(SB[(b >> 16) & 0xFF]) << 16) |
-            (static_cast<uint32_t>(SB[(c >> 8) & 0xFF]) << 8) | SB[d & 0xFF]) ^
-           k;
-  };
-  StoreBe32(out, last(s0, s1, s2, s3, rk[0]));
-  StoreBe32(out + 4, last(s1, s2, s3, s0, rk[1]));
-  StoreBe32(out + 8, last(s2, s3, s0, s1, rk[2]));
-  StoreBe32(out + 12, last(s3, s0, s1, s2, rk[3]));
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t w = (static_cast<uint32_t>(sbox[s[i] >> 24]) << 24) |
+                       (static_cast<uint32_t>(sbox[(s[(i + kStep) & 3] >> 16) & 0xFF]) << 16) |
+                       (static_cast<uint32_t>(sbox[(s[(i + 2 * kStep) & 3] >> 8) & 0xFF]) << 8) |
+                       sbox[s[(i + 3 * kStep) & 3] & 0xFF];
+    StoreBe32(out + 4 * i, w ^ rk[i]);
+  }
+}
+
+}  // namespace
+
+void AesTableEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+  TableBlock<1>(kT.te, kT.sbox, rk, rounds, in, out);
 }
 
 void AesTableDecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
-  uint32_t s0 = LoadBe32(in) ^ rk[0];
-  uint32_t s1 = LoadBe32(in + 4) ^ rk[1];
-  uint32_t s2 = LoadBe32(in + 8) ^ rk[2];
-  uint32_t s3 = LoadBe32(in + 12) ^ rk[3];
-  rk += 4;
-  for (int r = 1; r < rounds; ++r, rk += 4) {
-    const uint32_t t0 = TD0[s0 >> 24] ^ TD1[(s3 >> 16) & 0xFF] ^ TD2[(s2 >> 8) & 0xFF] ^ TD3[s1 & 0xFF] ^ rk[0];
-    const uint32_t t1 = TD0[s1 >> 24] ^ TD1[(s0 >> 16) & 0xFF] ^ TD2[(s3 >> 8) & 0xFF] ^ TD3[s2 & 0xFF] ^ rk[1];
-    const uint32_t t2 = TD0[s2 >> 24] ^ TD1[(s1 >> 16) & 0xFF] ^ TD2[(s0 >> 8) & 0xFF] ^ TD3[s3 & 0xFF] ^ rk[2];
-    const uint32_t t3 = TD0[s3 >> 24] ^ TD1[(s2 >> 16) & 0xFF] ^ TD2[(s1 >> 8) & 0xFF] ^ TD3[s0 & 0xFF] ^ rk[3];
-    s0 = t0;
-    s1 = t1;
-    s2 = t2;
-    s3 = t3;
-  }
-  auto last = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t k) {
-    return ((static_cast<uint32_t>(ISB[a >> 24]) << 24) | (static_cast<uint32_t>(ISB[(b >> 16) & 0xFF]) << 16) |
-            (static_cast<uint32_t>(ISB[(c >> 8) & 0xFF]) << 8) | ISB[d & 0xFF]) ^
-           k;
-  };
-  StoreBe32(out, last(s0, s3, s2, s1, rk[0]));
-  StoreBe32(out + 4, last(s1, s0, s3, s2, rk[1]));
-  StoreBe32(out + 8, last(s2, s1, s0, s3, rk[2]));
-  StoreBe32(out + 12, last(s3, s2, s1, s0, rk[3]));
+  TableBlock<3>(kT.td, kT.inv, rk, rounds, in, out);
 }
 
 void AesEncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
@@ -243,12 +221,36 @@ int RijndaelExpandKey(uint32_t* schedule, const uint8_t* key, int keyBytes, int 
 }
 
 namespace {
-// ShiftRows offsets of rows 1 to 3 for a block of nb columns.
-inline void ShiftOffsets(int nb, int& c1, int& c2, int& c3) {
-  c1 = 1;
-  c2 = nb == 8 ? 3 : 2;
-  c3 = nb == 8 ? 4 : 3;
+
+// A Rijndael block of nb (6 or 8) columns through the table rounds: column c
+// of a round's output takes rows 1 to 3 from columns c + o1, c + o2, c + o3
+// (mod nb). Encryption passes te, sbox and the ShiftRows offsets, decryption
+// td, inv and nb minus them.
+void WideTableBlock(const uint32_t (&t)[4][256], const uint8_t (&sbox)[256], int nb, int o1, int o2, int o3,
+                    const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
+  uint32_t s[8];
+  uint32_t n[8];
+  for (int c = 0; c < nb; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
+  rk += nb;
+  for (int r = 1; r < rounds; ++r, rk += nb) {
+    for (int c = 0; c < nb; ++c) {
+      n[c] = t[0][s[c] >> 24] ^ t[1][(s[(c + o1) % nb] >> 16) & 0xFF] ^ t[2][(s[(c + o2) % nb] >> 8) & 0xFF] ^
+             t[3][s[(c + o3) % nb] & 0xFF] ^ rk[c];
+    }
+    std::memcpy(s, n, sizeof(uint32_t) * nb);
+  }
+  for (int c = 0; c < nb; ++c) {
+    const uint32_t v = (static_cast<uint32_t>(sbox[s[c] >> 24]) << 24) |
+                       (static_cast<uint32_t>(sbox[(s[(c + o1) % nb] >> 16) & 0xFF]) << 16) |
+                       (static_cast<uint32_t>(sbox[(s[(c + o2) % nb] >> 8) & 0xFF]) << 8) | sbox[s[(c + o3) % nb] & 0xFF];
+    StoreBe32(out + 4 * c, v ^ rk[c]);
+  }
 }
+
+// ShiftRows offset of row 2 and row 3 for a block of nb columns (row 1 moves by 1).
+inline int ShiftRow2(int nb) { return nb == 8 ? 3 : 2; }
+inline int ShiftRow3(int nb) { return nb == 8 ? 4 : 3; }
+
 }  // namespace
 
 void RijndaelEncryptBlock(const uint32_t* rk, int blockBytes, int rounds, const uint8_t* in, uint8_t* out) {
@@ -257,25 +259,7 @@ void RijndaelEncryptBlock(const uint32_t* rk, int blockBytes, int rounds, const 
     return;
   }
   const int nb = blockBytes / 4;
-  int c1, c2, c3;
-  ShiftOffsets(nb, c1, c2, c3);
-  uint32_t s[8];
-  uint32_t t[8];
-  for (int c = 0; c < nb; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
-  rk += nb;
-  for (int r = 1; r < rounds; ++r, rk += nb) {
-    for (int c = 0; c < nb; ++c) {
-      t[c] = TE0[s[c] >> 24] ^ TE1[(s[(c + c1) % nb] >> 16) & 0xFF] ^ TE2[(s[(c + c2) % nb] >> 8) & 0xFF] ^
-             TE3[s[(c + c3) % nb] & 0xFF] ^ rk[c];
-    }
-    std::memcpy(s, t, sizeof(uint32_t) * nb);
-  }
-  for (int c = 0; c < nb; ++c) {
-    const uint32_t v = (static_cast<uint32_t>(SB[s[c] >> 24]) << 24) |
-                       (static_cast<uint32_t>(SB[(s[(c + c1) % nb] >> 16) & 0xFF]) << 16) |
-                       (static_cast<uint32_t>(SB[(s[(c + c2) % nb] >> 8) & 0xFF]) << 8) | SB[s[(c + c3) % nb] & 0xFF];
-    StoreBe32(out + 4 * c, v ^ rk[c]);
-  }
+  WideTableBlock(kT.te, kT.sbox, nb, 1, ShiftRow2(nb), ShiftRow3(nb), rk, rounds, in, out);
 }
 
 void RijndaelDecryptBlock(const uint32_t* rk, int blockBytes, int rounds, const uint8_t* in, uint8_t* out) {
@@ -284,26 +268,7 @@ void RijndaelDecryptBlock(const uint32_t* rk, int blockBytes, int rounds, const 
     return;
   }
   const int nb = blockBytes / 4;
-  int c1, c2, c3;
-  ShiftOffsets(nb, c1, c2, c3);
-  uint32_t s[8];
-  uint32_t t[8];
-  for (int c = 0; c < nb; ++c) s[c] = LoadBe32(in + 4 * c) ^ rk[c];
-  rk += nb;
-  for (int r = 1; r < rounds; ++r, rk += nb) {
-    for (int c = 0; c < nb; ++c) {
-      t[c] = TD0[s[c] >> 24] ^ TD1[(s[(c + nb - c1) % nb] >> 16) & 0xFF] ^
-             TD2[(s[(c + nb - c2) % nb] >> 8) & 0xFF] ^ TD3[s[(c + nb - c3) % nb] & 0xFF] ^ rk[c];
-    }
-    std::memcpy(s, t, sizeof(uint32_t) * nb);
-  }
-  for (int c = 0; c < nb; ++c) {
-    const uint32_t v = (static_cast<uint32_t>(ISB[s[c] >> 24]) << 24) |
-                       (static_cast<uint32_t>(ISB[(s[(c + nb - c1) % nb] >> 16) & 0xFF]) << 16) |
-                       (static_cast<uint32_t>(ISB[(s[(c + nb - c2) % nb] >> 8) & 0xFF]) << 8) |
-                       ISB[s[(c + nb - c3) % nb] & 0xFF];
-    StoreBe32(out + 4 * c, v ^ rk[c]);
-  }
+  WideTableBlock(kT.td, kT.inv, nb, nb - 1, nb - ShiftRow2(nb), nb - ShiftRow3(nb), rk, rounds, in, out);
 }
 
 AesBlockCipher::AesBlockCipher() : schedule_(static_cast<uint32_t*>(AllocateBlock(kAesScheduleBytes))) {
