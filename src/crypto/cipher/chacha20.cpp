@@ -5,6 +5,7 @@
 
 #include "crypto/byte_order.h"
 #include "crypto/cipher/chacha20_accel.h"
+#include "crypto/cipher/keystream_xor.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
@@ -13,6 +14,7 @@ namespace velquor {
 
 using byte_order::LoadLe32;
 using byte_order::Rotl32;
+using byte_order::StoreLe32;
 
 namespace {
 
@@ -25,6 +27,20 @@ namespace {
   d = Rotl32(d ^ a, 8);  \
   c += d;                \
   b = Rotl32(b ^ c, 7);
+
+// The 20 rounds (10 column and diagonal double rounds) of the block function.
+inline void TwentyRounds(uint32_t x[16]) {
+  for (int i = 0; i < 10; ++i) {
+    QR(x[0], x[4], x[8], x[12]);
+    QR(x[1], x[5], x[9], x[13]);
+    QR(x[2], x[6], x[10], x[14]);
+    QR(x[3], x[7], x[11], x[15]);
+    QR(x[0], x[5], x[10], x[15]);
+    QR(x[1], x[6], x[11], x[12]);
+    QR(x[2], x[7], x[8], x[13]);
+    QR(x[3], x[4], x[9], x[14]);
+  }
+}
 
 constexpr int kBadNonce = 3000;
 constexpr int kBadKey = 3001;
@@ -39,21 +55,11 @@ int ChaCha20Cipher::Setup(const uint8_t* key, int keyLen, const uint8_t* nonce, 
     uint32_t x[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
     for (int i = 0; i < 8; ++i) x[4 + i] = LoadLe32(key + 4 * i);
     for (int i = 0; i < 4; ++i) x[12 + i] = LoadLe32(nonce + 4 * i);
-    for (int i = 0; i < 10; ++i) {
-      QR(x[0], x[4], x[8], x[12]);
-      QR(x[1], x[5], x[9], x[13]);
-      QR(x[2], x[6], x[10], x[14]);
-      QR(x[3], x[7], x[11], x[15]);
-      QR(x[0], x[5], x[10], x[15]);
-      QR(x[1], x[6], x[11], x[12]);
-      QR(x[2], x[7], x[8], x[13]);
-      QR(x[3], x[4], x[9], x[14]);
-    }
+    TwentyRounds(x);
     uint8_t subkey[32];
     uint8_t n12[12] = {};
     const uint32_t words[8] = {x[0], x[1], x[2], x[3], x[12], x[13], x[14], x[15]};
-    for (int i = 0; i < 8; ++i)
-      for (int b = 0; b < 4; ++b) subkey[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+    for (int i = 0; i < 8; ++i) StoreLe32(subkey + 4 * i, words[i]);
     std::memcpy(n12 + 4, nonce + 16, 8);
     const int rc = Setup(subkey, 32, n12, 12, counter);
     SecureZero(subkey, sizeof(subkey));
@@ -89,23 +95,11 @@ void ChaCha20Cipher::Reset() {
 void ChaCha20Cipher::Block() {
   uint32_t x[16];
   std::memcpy(x, state_, sizeof(x));
-  for (int i = 0; i < 10; ++i) {
-    QR(x[0], x[4], x[8], x[12]);
-    QR(x[1], x[5], x[9], x[13]);
-    QR(x[2], x[6], x[10], x[14]);
-    QR(x[3], x[7], x[11], x[15]);
-    QR(x[0], x[5], x[10], x[15]);
-    QR(x[1], x[6], x[11], x[12]);
-    QR(x[2], x[7], x[8], x[13]);
-    QR(x[3], x[4], x[9], x[14]);
-  }
+  TwentyRounds(x);
   for (int i = 0; i < 16; ++i) {
     const uint32_t v = x[i] + state_[i];
     work_[i] = x[i];
-    keystream_[4 * i] = static_cast<uint8_t>(v);
-    keystream_[4 * i + 1] = static_cast<uint8_t>(v >> 8);
-    keystream_[4 * i + 2] = static_cast<uint8_t>(v >> 16);
-    keystream_[4 * i + 3] = static_cast<uint8_t>(v >> 24);
+    StoreLe32(keystream_ + 4 * i, v);
   }
 }
 
@@ -118,26 +112,10 @@ void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
     i = 512 * groups;
   }
 #endif
-  while (i < length) {
-    if (position_ == 0) {
-      Block();
-      ++state_[12];
-    }
-    if (position_ == 0 && length - i >= 64) {
-      uint64_t a[8], k[8];
-      std::memcpy(a, in + i, 64);
-      std::memcpy(k, keystream_, 64);
-      for (int w = 0; w < 8; ++w) a[w] ^= k[w];
-      std::memcpy(out + i, a, 64);
-      i += 64;
-      continue;  // position stays 0: the whole block is used
-    }
-    int n = 64 - position_;
-    if (n > length - i) n = length - i;
-    for (int b = 0; b < n; ++b) out[i + b] = static_cast<uint8_t>(in[i + b] ^ keystream_[position_ + b]);
-    i += n;
-    position_ = (position_ + n) & 63;
-  }
+  keystream_xor::Xor(keystream_, position_, in, i, length, out, [this] {
+    Block();
+    ++state_[12];
+  });
 }
 
 int ChaCha20Poly1305Cipher::Init(const uint8_t* key, int keyLen, const uint8_t* nonce, int nonceLen,

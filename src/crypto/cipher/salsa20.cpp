@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/cipher/keystream_xor.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
@@ -11,6 +12,7 @@ namespace velquor {
 
 using byte_order::LoadLe32;
 using byte_order::Rotl32;
+using byte_order::StoreLe32;
 
 namespace {
 
@@ -113,35 +115,15 @@ void Salsa20Cipher::Core() {
   DoubleRounds(work_, rounds_);
   for (int i = 0; i < 16; ++i) {
     const uint32_t v = work_[i] + state_[i];
-    keystream_[4 * i] = static_cast<uint8_t>(v);
-    keystream_[4 * i + 1] = static_cast<uint8_t>(v >> 8);
-    keystream_[4 * i + 2] = static_cast<uint8_t>(v >> 16);
-    keystream_[4 * i + 3] = static_cast<uint8_t>(v >> 24);
+    StoreLe32(keystream_ + 4 * i, v);
   }
 }
 
 void Salsa20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
-  int i = 0;
-  while (i < length) {
-    if (position_ == 0) {
-      Core();
-      if (++state_[8] == 0) ++state_[9];
-    }
-    if (position_ == 0 && length - i >= 64) {
-      uint64_t a[8], k[8];
-      std::memcpy(a, in + i, 64);
-      std::memcpy(k, keystream_, 64);
-      for (int w = 0; w < 8; ++w) a[w] ^= k[w];
-      std::memcpy(out + i, a, 64);
-      i += 64;
-      continue;
-    }
-    int n = 64 - position_;
-    if (n > length - i) n = length - i;
-    for (int b = 0; b < n; ++b) out[i + b] = static_cast<uint8_t>(in[i + b] ^ keystream_[position_ + b]);
-    i += n;
-    position_ = (position_ + n) & 63;
-  }
+  keystream_xor::Xor(keystream_, position_, in, 0, length, out, [this] {
+    Core();
+    if (++state_[8] == 0) ++state_[9];
+  });
 }
 
 }  // namespace velquor
