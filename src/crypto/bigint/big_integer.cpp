@@ -289,11 +289,11 @@ int BigInteger::Equals(const BigInteger& other) const {
   return bigint_detail::CompareWords(words, other.words, length) == 0 ? 1 : 0;
 }
 
-BigInteger BigInteger::Add(const BigInteger& other) const {
-  if (other.sign == 0) return *this;
-  if (sign == 0) return other;
+BigInteger BigInteger::AddSigned(const BigInteger& other, int otherSign) const {
+  if (otherSign == 0) return *this;
+  if (sign == 0) return otherSign == other.sign ? other : other.Negate();
   BigInteger r;
-  if (sign == other.sign) {
+  if (sign == otherSign) {
     int n;
     uint32_t* w = length >= other.length ? AddWords(words, length, other.words, other.length, &n)
                                          : AddWords(other.words, other.length, words, length, &n);
@@ -305,31 +305,14 @@ BigInteger BigInteger::Add(const BigInteger& other) const {
   if (c > 0) {
     r.AdoptWords(SubtractWords(words, length, other.words, other.length), length, sign);
   } else {
-    r.AdoptWords(SubtractWords(other.words, other.length, words, length), other.length, other.sign);
+    r.AdoptWords(SubtractWords(other.words, other.length, words, length), other.length, otherSign);
   }
   return r;
 }
 
-BigInteger BigInteger::Subtract(const BigInteger& other) const {
-  if (other.sign == 0) return *this;
-  if (sign == 0) return other.Negate();
-  BigInteger r;
-  if (sign != other.sign) {
-    int n;
-    uint32_t* w = length >= other.length ? AddWords(words, length, other.words, other.length, &n)
-                                         : AddWords(other.words, other.length, words, length, &n);
-    r.AdoptWords(w, n, sign);
-    return r;
-  }
-  int c = CompareMagnitudes(words, length, other.words, other.length);
-  if (c == 0) return Zero;
-  if (c > 0) {
-    r.AdoptWords(SubtractWords(words, length, other.words, other.length), length, sign);
-  } else {
-    r.AdoptWords(SubtractWords(other.words, other.length, words, length), other.length, -sign);
-  }
-  return r;
-}
+BigInteger BigInteger::Add(const BigInteger& other) const { return AddSigned(other, other.sign); }
+
+BigInteger BigInteger::Subtract(const BigInteger& other) const { return AddSigned(other, -other.sign); }
 
 BigInteger BigInteger::Multiply(const BigInteger& other) const {
   if (sign == 0 || other.sign == 0) return Zero;

@@ -129,6 +129,9 @@ class BigInteger {
   void AdoptWords(uint32_t* array, int count, int newSign);
 
  private:
+  // this + other, with `otherSign` standing for the sign of other (other.sign
+  // adds it, -other.sign subtracts it).
+  BigInteger AddSigned(const BigInteger& other, int otherSign) const;
   void Release();
   void ResetCaches() const {
     bitLengthCache = -1;
