@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/hash/block_buffer.h"
 
 namespace velquor {
 
@@ -98,17 +99,10 @@ void Md4Digest::Update(const uint8_t* data, unsigned offset, unsigned length) {
   if (data == nullptr || length == 0) return;
   data += offset;
   total += length;
-  while (length > 0) {
-    const unsigned take = length < 64 - count ? length : 64 - count;
-    std::memcpy(block + count, data, take);
-    count += take;
-    data += take;
-    length -= take;
-    if (count == 64) {
-      Compress(block);
-      count = 0;
-    }
-  }
+  block_buffer::Absorb<64>(block, count, data, length, [this](const uint8_t* p, unsigned n) {
+    for (; n != 0; --n, p += 64) Compress(p);
+  });
+  count = (count + length) & 63;
 }
 
 const uint8_t* Md4Digest::Final() {
@@ -117,7 +111,7 @@ const uint8_t* Md4Digest::Final() {
   const uint64_t bits = total << 3;
   StoreLe32(lengthField, static_cast<uint32_t>(bits));
   StoreLe32(lengthField + 4, static_cast<uint32_t>(bits >> 32));
-  Update(kPadding, 0, count < 56 ? 56 - count : 120 - count);
+  Update(kPadding, 0, block_buffer::PadLength<64, 8>(count));
   Update(lengthField, 0, 8);
   StoreLe32(digest, a);
   StoreLe32(digest + 4, b);

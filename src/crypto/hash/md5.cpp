@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/hash/block_buffer.h"
 
 namespace velquor {
 
@@ -132,20 +133,7 @@ void Md5Digest::Update(const uint8_t* data, unsigned length) {
   bitCountLow = low;
   bitCountHigh += length >> 29;
 
-  const unsigned room = 64 - index;
-  if (length < room) {
-    std::memcpy(block + index, data, length);
-    return;
-  }
-  if (index != 0) {
-    std::memcpy(block + index, data, room);
-    Compress(block, 1);
-    data += room;
-    length -= room;
-  }
-  Compress(data, length / 64);
-  data += length & ~63u;
-  std::memcpy(block, data, length & 63);
+  block_buffer::Absorb<64>(block, index, data, length, [this](const uint8_t* p, unsigned n) { Compress(p, n); });
 }
 
 const uint8_t* Md5Digest::Final() {
@@ -154,7 +142,7 @@ const uint8_t* Md5Digest::Final() {
   StoreLe32(lengthField, bitCountLow);
   StoreLe32(lengthField + 4, bitCountHigh);
   const unsigned index = (bitCountLow >> 3) & 63;
-  Update(kPadding, index < 56 ? 56 - index : 120 - index);
+  Update(kPadding, block_buffer::PadLength<64, 8>(index));
   Update(lengthField, 8);
   StoreLe32(digest, a);
   StoreLe32(digest + 4, b);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/hash/block_buffer.h"
 
 namespace velquor {
 
@@ -238,22 +239,11 @@ void Ripemd160Hash::Update(const uint8_t* data, unsigned length) {
   if (low < byteCountLow) ++byteCountHigh;
   byteCountLow = low;
 
-  unsigned used = static_cast<unsigned>(index);
-  const unsigned room = 64 - used;
-  if (length < room) {
-    std::memcpy(block + used, data, length);
-    index = static_cast<int32_t>(used + length);
-    return;
-  }
-  if (used != 0) {
-    std::memcpy(block + used, data, room);
-    CompressBytes(*this, block);
-    data += room;
-    length -= room;
-  }
-  for (; length >= 64; data += 64, length -= 64) CompressBytes(*this, data);
-  std::memcpy(block, data, length);
-  index = static_cast<int32_t>(length);
+  const unsigned used = static_cast<unsigned>(index);
+  block_buffer::Absorb<64>(block, used, data, length, [this](const uint8_t* p, unsigned n) {
+    for (; n != 0; --n, p += 64) CompressBytes(*this, p);
+  });
+  index = static_cast<int32_t>((used + length) & 63);
 }
 
 const uint8_t* Ripemd160Hash::Final() {

@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/byte_order.h"
+#include "crypto/cpu_features.h"
+#include "crypto/hash/block_buffer.h"
 #include "crypto/hash/sha_compress.h"
 
 namespace velquor {
@@ -103,20 +104,7 @@ int Sha1ByteHash::Update(const uint8_t* data, unsigned length) {
   bitCountLow = static_cast<uint32_t>(grown);
   bitCountHigh = static_cast<uint32_t>(grown >> 32);
 
-  const unsigned room = 64 - index;
-  if (length < room) {
-    std::memcpy(block + index, data, length);
-    return 0;
-  }
-  if (index != 0) {
-    std::memcpy(block + index, data, room);
-    Compress(block, 1);
-    data += room;
-    length -= room;
-  }
-  Compress(data, length / 64);
-  data += length & ~63u;
-  std::memcpy(block, data, length & 63);
+  block_buffer::Absorb<64>(block, index, data, length, [this](const uint8_t* p, unsigned n) { Compress(p, n); });
   return 0;
 }
 

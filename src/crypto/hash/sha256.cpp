@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/byte_order.h"
+#include "crypto/cpu_features.h"
+#include "crypto/hash/block_buffer.h"
 #include "crypto/hash/sha_compress.h"
 
 namespace velquor {
@@ -118,20 +119,7 @@ void Sha256Digest::Update(const uint8_t* data, unsigned length) {
   bitCountLow = low;
   bitCountHigh += length >> 29;
 
-  const unsigned room = 64 - index;
-  if (length < room) {
-    std::memcpy(block + index, data, length);
-    return;
-  }
-  if (index != 0) {
-    std::memcpy(block + index, data, room);
-    Compress(block, 1);
-    data += room;
-    length -= room;
-  }
-  Compress(data, length / 64);
-  data += length & ~63u;
-  std::memcpy(block, data, length & 63);
+  block_buffer::Absorb<64>(block, index, data, length, [this](const uint8_t* p, unsigned n) { Compress(p, n); });
 }
 
 const uint8_t* Sha256Digest::Final() {
@@ -140,7 +128,7 @@ const uint8_t* Sha256Digest::Final() {
   StoreBe32(lengthField, bitCountHigh);
   StoreBe32(lengthField + 4, bitCountLow);
   const unsigned index = (bitCountLow >> 3) & 63;
-  Update(kPadding, index < 56 ? 56 - index : 120 - index);
+  Update(kPadding, block_buffer::PadLength<64, 8>(index));
   Update(lengthField, 8);
   for (int i = 0; i < 8; ++i) StoreBe32(digest + 4 * i, h[i]);
   std::memset(h, 0, sizeof h);

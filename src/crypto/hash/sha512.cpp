@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/byte_order.h"
+#include "crypto/cpu_features.h"
+#include "crypto/hash/block_buffer.h"
 #include "crypto/hash/sha_compress.h"
 
 namespace velquor {
@@ -139,20 +140,7 @@ void Sha512Digest::Update(const uint8_t* data, unsigned length) {
   if (low < bitCountLow) ++bitCountHigh;
   bitCountLow = low;
 
-  const unsigned room = 128 - index;
-  if (length < room) {
-    std::memcpy(block + index, data, length);
-    return;
-  }
-  if (index != 0) {
-    std::memcpy(block + index, data, room);
-    Compress(block, 1);
-    data += room;
-    length -= room;
-  }
-  Compress(data, length / 128);
-  data += length & ~127u;
-  std::memcpy(block, data, length & 127);
+  block_buffer::Absorb<128>(block, index, data, length, [this](const uint8_t* p, unsigned n) { Compress(p, n); });
 }
 
 const uint8_t* Sha512Digest::Final() {
@@ -161,7 +149,7 @@ const uint8_t* Sha512Digest::Final() {
   StoreBe64(lengthField, bitCountHigh);
   StoreBe64(lengthField + 8, bitCountLow);
   const unsigned index = static_cast<unsigned>(bitCountLow >> 3) & 127;
-  Update(kPadding, index < 112 ? 112 - index : 240 - index);
+  Update(kPadding, block_buffer::PadLength<128, 16>(index));
   Update(lengthField, 16);
   for (int i = 0; i < 8; ++i) StoreBe64(digest + 8 * i, h[i]);
   std::memset(h, 0, sizeof h);

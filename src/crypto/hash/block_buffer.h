@@ -1,0 +1,40 @@
+// The input buffering of the Merkle-Damgard digests (MD4, MD5, SHA-1, SHA-2,
+// RIPEMD-160): bytes gather in a partial block, whole blocks of the input are
+// compressed straight from it, and what is left waits for the next update.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace velquor::block_buffer {
+
+// Adds `length` bytes of `data` to `block`, whose first `used` bytes (less
+// than kBlock) are pending, calling `compress(p, n)` on n whole blocks at p.
+// Afterwards the first (used + length) % kBlock bytes of `block` are pending.
+template <unsigned kBlock, class Compress>
+inline void Absorb(uint8_t* block, unsigned used, const uint8_t* data, unsigned length, Compress&& compress) {
+  static_assert((kBlock & (kBlock - 1)) == 0, "block size is a power of two");
+  const unsigned room = kBlock - used;
+  if (length < room) {
+    std::memcpy(block + used, data, length);
+    return;
+  }
+  if (used != 0) {
+    std::memcpy(block + used, data, room);
+    compress(block, 1u);
+    data += room;
+    length -= room;
+  }
+  compress(data, length / kBlock);
+  data += length & ~(kBlock - 1);
+  std::memcpy(block, data, length & (kBlock - 1));
+}
+
+// How many padding bytes (0x80 then zeros) bring `used` pending bytes to the
+// point where a length field of `lengthBytes` ends the last block.
+template <unsigned kBlock, unsigned lengthBytes>
+constexpr unsigned PadLength(unsigned used) {
+  return used < kBlock - lengthBytes ? kBlock - lengthBytes - used : 2 * kBlock - lengthBytes - used;
+}
+
+}  // namespace velquor::block_buffer
