@@ -242,7 +242,8 @@ void WideTableBlock(const uint32_t (&t)[4][256], const uint8_t (&sbox)[256], int
   for (int c = 0; c < nb; ++c) {
     const uint32_t v = (static_cast<uint32_t>(sbox[s[c] >> 24]) << 24) |
                        (static_cast<uint32_t>(sbox[(s[(c + o1) % nb] >> 16) & 0xFF]) << 16) |
-                       (static_cast<uint32_t>(sbox[(s[(c + o2) % nb] >> 8) & 0xFF]) << 8) | sbox[s[(c + o3) % nb] & 0xFF];
+                       (static_cast<uint32_t>(sbox[(s[(c + o2) % nb] >> 8) & 0xFF]) << 8) |
+                       sbox[s[(c + o3) % nb] & 0xFF];
     StoreBe32(out + 4 * c, v ^ rk[c]);
   }
 }

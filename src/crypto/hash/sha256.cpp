@@ -22,16 +22,6 @@ constexpr uint32_t kSha256Initial[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0
 constexpr uint32_t kSha224Initial[8] = {0xc1059ed8u, 0x367cd507u, 0x3070dd17u, 0xf70e5939u,
                                         0xffc00b31u, 0x68581511u, 0x64f98fa7u, 0xbefa4fa4u};
 
-constexpr uint32_t kK[64] = {
-    0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u, 0xab1c5ed5u,
-    0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu, 0x9bdc06a7u, 0xc19bf174u,
-    0xe49b69c1u, 0xefbe4786u, 0x0fc19dc6u, 0x240ca1ccu, 0x2de92c6fu, 0x4a7484aau, 0x5cb0a9dcu, 0x76f988dau,
-    0x983e5152u, 0xa831c66du, 0xb00327c8u, 0xbf597fc7u, 0xc6e00bf3u, 0xd5a79147u, 0x06ca6351u, 0x14292967u,
-    0x27b70a85u, 0x2e1b2138u, 0x4d2c6dfcu, 0x53380d13u, 0x650a7354u, 0x766a0abbu, 0x81c2c92eu, 0x92722c85u,
-    0xa2bfe8a1u, 0xa81a664bu, 0xc24b8b70u, 0xc76c51a3u, 0xd192e819u, 0xd6990624u, 0xf40e3585u, 0x106aa070u,
-    0x19a4c116u, 0x1e376c08u, 0x2748774cu, 0x34b0bcb5u, 0x391c0cb3u, 0x4ed8aa4au, 0x5b9cca4fu, 0x682e6ff3u,
-    0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u, 0xc67178f2u};
-
 }  // namespace
 
 void Sha256Digest::Start(const uint32_t initial[8]) {
@@ -72,7 +62,7 @@ void Sha256CompressPortable(uint32_t h[8], const uint8_t* p, size_t blocks) {
     // The whole schedule first, with the round constants folded in.
     for (int i = 0; i < 16; ++i) w[i] = LoadBe32(p + 4 * i);
     for (int i = 16; i < 64; ++i) w[i] = SHA256_s1(w[i - 2]) + w[i - 7] + SHA256_s0(w[i - 15]) + w[i - 16];
-    for (int i = 0; i < 64; ++i) w[i] += kK[i];
+    for (int i = 0; i < 64; ++i) w[i] += kSha256RoundConstants[i];
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
     SHA256_ROUND8(0)
     SHA256_ROUND8(8)
@@ -137,5 +127,4 @@ const uint8_t* Sha256Digest::Final() {
   std::memset(block, 0, sizeof block);
   return digest;
 }
-
 }  // namespace velquor
