@@ -6,26 +6,11 @@
 
 #include "crypto/cipher/aes_accel.h"
 #include "crypto/cipher/symmetric_cipher.h"
+#include "crypto/cipher/xor_bytes.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
-namespace {
-
-// dst = a ^ b over n bytes, eight at a time.
-inline void XorBytes(uint8_t* dst, const uint8_t* a, const uint8_t* b, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    x ^= y;
-    std::memcpy(dst + i, &x, 8);
-  }
-  for (; i < n; ++i) dst[i] = static_cast<uint8_t>(a[i] ^ b[i]);
-}
-
-}  // namespace
 
 int SymmetricCipher::ForwardBlock(const uint8_t* in, uint8_t* out) {
   if (algorithm_ == kCipherAes) {
@@ -109,14 +94,14 @@ int SymmetricCipher::RunCbc(const uint8_t* in, int length, uint8_t* out) {
 #endif
   if (encrypting_) {
     for (int i = 0; i + b <= length && rc == 0; i += b) {
-      XorBytes(tmp, reg, in + i, b);
+      xor_bytes::Xor(tmp, reg, in + i, b);
       rc = ForwardBlock(tmp, reg);
       std::memcpy(out + i, reg, static_cast<size_t>(b));
     }
   } else {
     for (int i = 0; i + b <= length && rc == 0; i += b) {
       rc = InverseBlock(in + i, tmp);
-      XorBytes(out + i, tmp, reg, b);
+      xor_bytes::Xor(out + i, tmp, reg, b);
       std::memcpy(reg, in + i, static_cast<size_t>(b));
     }
   }
@@ -149,7 +134,7 @@ int SymmetricCipher::RunOfb(const uint8_t* in, int length, uint8_t* out) {
     }
     int n = b - ctrPosition_;
     if (n > length - i) n = length - i;
-    XorBytes(out + i, in + i, k + ctrPosition_, n);
+    xor_bytes::Xor(out + i, in + i, k + ctrPosition_, n);
     i += n;
     ctrPosition_ = (ctrPosition_ + n) % b;
   }
@@ -179,11 +164,11 @@ int SymmetricCipher::RunCfb(const uint8_t* in, int length, uint8_t* out) {
     if (n > length - i) n = length - i;
     // The ciphertext bytes take the place of the register bytes they were made with.
     if (encrypting_) {
-      XorBytes(out + i, in + i, k + ctrPosition_, n);
+      xor_bytes::Xor(out + i, in + i, k + ctrPosition_, n);
       std::memcpy(reg + ctrPosition_, out + i, static_cast<size_t>(n));
     } else {
       std::memcpy(reg + ctrPosition_, in + i, static_cast<size_t>(n));
-      XorBytes(out + i, in + i, k + ctrPosition_, n);
+      xor_bytes::Xor(out + i, in + i, k + ctrPosition_, n);
     }
     i += n;
     ctrPosition_ = (ctrPosition_ + n) % b;
@@ -218,7 +203,7 @@ int SymmetricCipher::RunCtr(const uint8_t* in, int length, uint8_t* out) {
     if (ctrPosition_ == 0 && (rc = ForwardBlock(counter, ks)) != 0) return rc;
     int n = b - ctrPosition_;
     if (n > length - i) n = length - i;
-    XorBytes(out + i, in + i, ks + ctrPosition_, n);
+    xor_bytes::Xor(out + i, in + i, ks + ctrPosition_, n);
     i += n;
     ctrPosition_ += n;
     if (ctrPosition_ == b) {
@@ -268,7 +253,7 @@ int SymmetricCipher::RunCts(const uint8_t* input, int length, ByteString& out, b
     if ((rc = InverseBlock(p, z)) != 0) return rc;
     uint8_t xp[64] = {};
     std::memcpy(xp, p + b, static_cast<size_t>(m));
-    XorBytes(z, z, xp, b);
+    xor_bytes::Xor(z, z, xp, b);
     std::memcpy(x, p + b, static_cast<size_t>(m));
     std::memcpy(x + m, z + m, static_cast<size_t>(b - m));
     if ((rc = RunCbc(x, b, y)) != 0) return rc;

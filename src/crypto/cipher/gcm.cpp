@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/cipher/xor_bytes.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
@@ -12,6 +13,7 @@ namespace velquor {
 
 using byte_order::LoadBe64;
 using byte_order::StoreBe64;
+using xor_bytes::Xor16;
 
 namespace {
 
@@ -19,14 +21,6 @@ namespace {
 constexpr uint64_t kLast4[16] = {0x0000, 0x1c20, 0x3840, 0x2460, 0x7080, 0x6ca0, 0x48c0, 0x54e0,
                                  0xe100, 0xfd20, 0xd940, 0xc560, 0x9180, 0x8da0, 0xa9c0, 0xb5e0};
 
-inline void Xor16(uint8_t* dst, const uint8_t* a) {
-  uint64_t x[2], y[2];
-  std::memcpy(x, dst, 16);
-  std::memcpy(y, a, 16);
-  x[0] ^= y[0];
-  x[1] ^= y[1];
-  std::memcpy(dst, x, 16);
-}
 inline void Inc32(uint8_t* block) {
   for (int i = 15; i >= 12; --i)
     if (++block[i] != 0) break;

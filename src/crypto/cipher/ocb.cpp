@@ -3,25 +3,21 @@
 
 #include <cstring>
 
+#include "crypto/cipher/xor_bytes.h"
 #include "crypto/ct_utils.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
+
+using xor_bytes::Xor16;
+
 namespace {
 
 inline void Double(const uint8_t* in, uint8_t* out) {
   const uint8_t carry = in[0] >> 7;
   for (int i = 0; i < 15; ++i) out[i] = static_cast<uint8_t>((in[i] << 1) | (in[i + 1] >> 7));
   out[15] = static_cast<uint8_t>((in[15] << 1) ^ (carry * 0x87));
-}
-inline void Xor16(uint8_t* dst, const uint8_t* a) {
-  uint64_t x[2], y[2];
-  std::memcpy(x, dst, 16);
-  std::memcpy(y, a, 16);
-  x[0] ^= y[0];
-  x[1] ^= y[1];
-  std::memcpy(dst, x, 16);
 }
 inline int Ntz(uint64_t i) { return __builtin_ctzll(i); }
 

@@ -5,10 +5,14 @@
 #include <initializer_list>
 
 #include "crypto/cipher/aes.h"
+#include "crypto/cipher/xor_bytes.h"
 #include "foundation/memory.h"
 #include "foundation/result_codes.h"
 
 namespace velquor {
+
+using xor_bytes::Xor16;
+
 namespace {
 
 void FreeArea(uint32_t*& area) {
@@ -37,15 +41,6 @@ inline void MulAlpha(uint8_t* t) {
 #endif
   std::memcpy(t, &lo, 8);
   std::memcpy(t + 8, &hi, 8);
-}
-
-inline void Xor16(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
-  uint64_t x[2], y[2];
-  std::memcpy(x, a, 16);
-  std::memcpy(y, b, 16);
-  x[0] ^= y[0];
-  x[1] ^= y[1];
-  std::memcpy(dst, x, 16);
 }
 
 }  // namespace
