@@ -109,22 +109,30 @@ int SymmetricCipher::RunCbc(const uint8_t* in, int length, uint8_t* out) {
   return rc;
 }
 
+// OFB-8 and CFB-8: a whole block per byte; the register shifts left by one
+// byte and takes the keystream byte (OFB) or the ciphertext byte (CFB).
+int SymmetricCipher::RunFeedback8(const uint8_t* in, int length, uint8_t* out, bool feedKeystream) {
+  const int b = BlockBytes();
+  uint8_t* reg = reinterpret_cast<uint8_t*>(chain_.MutableData());
+  uint8_t* k = reinterpret_cast<uint8_t*>(work2_.MutableData());
+  int rc = kOk;
+  for (int i = 0; i < length && rc == 0; ++i) {
+    rc = ForwardBlock(reg, k);
+    const uint8_t fed = feedKeystream ? k[0] : encrypting_ ? static_cast<uint8_t>(in[i] ^ k[0]) : in[i];
+    out[i] = static_cast<uint8_t>(in[i] ^ k[0]);
+    std::memmove(reg, reg + 1, static_cast<size_t>(b - 1));
+    reg[b - 1] = fed;
+  }
+  return rc;
+}
+
 // Full-block OFB and CFB keep the keystream block and the position in it
 // between calls (as CTR does), so a message may be split at any byte.
 int SymmetricCipher::RunOfb(const uint8_t* in, int length, uint8_t* out) {
+  if (feedbackBits_ == 8) return RunFeedback8(in, length, out, true);
   const int b = BlockBytes();
   uint8_t* reg = reinterpret_cast<uint8_t*>(chain_.MutableData());
   int rc = kOk;
-  if (feedbackBits_ == 8) {
-    uint8_t* k = reinterpret_cast<uint8_t*>(work2_.MutableData());
-    for (int i = 0; i < length && rc == 0; ++i) {
-      rc = ForwardBlock(reg, k);
-      out[i] = static_cast<uint8_t>(in[i] ^ k[0]);
-      std::memmove(reg, reg + 1, static_cast<size_t>(b - 1));
-      reg[b - 1] = k[0];
-    }
-    return rc;
-  }
   if (ctrBlock_.Length() != b && (rc = ctrBlock_.SetLengthZeroFill(b)) != 0) return rc;
   uint8_t* k = reinterpret_cast<uint8_t*>(ctrBlock_.MutableData());
   for (int i = 0; i < length;) {
@@ -142,20 +150,10 @@ int SymmetricCipher::RunOfb(const uint8_t* in, int length, uint8_t* out) {
 }
 
 int SymmetricCipher::RunCfb(const uint8_t* in, int length, uint8_t* out) {
+  if (feedbackBits_ == 8) return RunFeedback8(in, length, out, false);
   const int b = BlockBytes();
   uint8_t* reg = reinterpret_cast<uint8_t*>(chain_.MutableData());
   int rc = kOk;
-  if (feedbackBits_ == 8) {
-    uint8_t* k = reinterpret_cast<uint8_t*>(work2_.MutableData());
-    for (int i = 0; i < length && rc == 0; ++i) {
-      rc = ForwardBlock(reg, k);
-      const uint8_t c = encrypting_ ? static_cast<uint8_t>(in[i] ^ k[0]) : in[i];
-      out[i] = static_cast<uint8_t>(in[i] ^ k[0]);
-      std::memmove(reg, reg + 1, static_cast<size_t>(b - 1));
-      reg[b - 1] = c;
-    }
-    return rc;
-  }
   if (ctrBlock_.Length() != b && (rc = ctrBlock_.SetLengthZeroFill(b)) != 0) return rc;
   uint8_t* k = reinterpret_cast<uint8_t*>(ctrBlock_.MutableData());
   for (int i = 0; i < length;) {

@@ -137,6 +137,8 @@ class SymmetricCipher : public CipherOperation {
   int RunCbc(const uint8_t* in, int length, uint8_t* out);
   int RunOfb(const uint8_t* in, int length, uint8_t* out);
   int RunCfb(const uint8_t* in, int length, uint8_t* out);
+  // OFB-8 (feedKeystream) or CFB-8 over `length` bytes; returns the first block failure or kOk.
+  int RunFeedback8(const uint8_t* in, int length, uint8_t* out, bool feedKeystream);
   int RunCtr(const uint8_t* in, int length, uint8_t* out);
   void IncrementCounter();
   bool IsBlockMode() const;
