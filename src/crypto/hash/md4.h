@@ -9,7 +9,7 @@ namespace velquor {
 struct Md4Digest {
   uint32_t a, b, c, d;
   uint8_t block[64];
-  uint32_t count;  // buffered bytes, 0 to 64
+  uint32_t count;  // buffered bytes, 0 to 63
   uint64_t total;  // bytes hashed
   uint8_t digest[16];
 
