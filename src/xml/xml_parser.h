@@ -16,6 +16,7 @@
 #include "foundation/name_value_table.h"
 #include "xml/xml_compact_dom.h"
 #include "xml/xml_sax_handler.h"
+#include "xml/xml_scratch.h"
 
 namespace velquor {
 
@@ -174,12 +175,12 @@ class XmlParser {
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
   bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
   bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }
-  const char* Text(uint32_t start, uint32_t end, InlineString<1024>& scratch);
+  const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch);
   // Text of markup in which references mean nothing (CDATA sections,
   // comments, processing instructions, declarations): the references the
   // decoder made for non-ASCII characters become UTF-8 again, while
   // references written in the document stay as written. *length is set.
-  const char* MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length);
+  const char* MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length);
   bool IsLiteralAmpersand(uint32_t offset) const;
 
   // Path steps.
@@ -202,12 +203,12 @@ class XmlParser {
   int32_t markupSeen_ = 0;
   ByteString valueBuffer_;
   ByteString entityOut_;
-  InlineString<1024> generalScratch_;
-  InlineString<1024> textScratch_;
-  InlineString<1024> elementName_;
-  InlineString<1024> attributeName_;
-  InlineString<1024> endName_;
-  InlineString<1024> localScratch_;
+  XmlScratch generalScratch_;
+  XmlScratch textScratch_;
+  XmlScratch elementName_;
+  XmlScratch attributeName_;
+  XmlScratch endName_;
+  XmlScratch localScratch_;
   ByteString whitespaceText_;  // whitespace-only content, kept for preserveWhitespace
   ByteString errorText_;
   ByteString prefixScratch_;

@@ -106,11 +106,12 @@ void XmlParser::Clear() {
   consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
   tokenStart_ = tokenEnd_ = entityStart_ = entityEnd_ = sectionNameEnd_ = 0;
   position_ = markupStart_ = 0;
-  generalScratch_.Clear();
-  textScratch_.Clear();
-  elementName_.Clear();
-  attributeName_.Clear();
-  endName_.Clear();
+  generalScratch_.Release();
+  textScratch_.Release();
+  elementName_.Release();
+  attributeName_.Release();
+  endName_.Release();
+  localScratch_.Release();
   whitespaceText_.Clear();
   attributes_.Clear(0);
   openElements_.Clear(0);
