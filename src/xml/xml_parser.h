@@ -233,7 +233,8 @@ class XmlParser {
   uint32_t unitsDecoded_ = 0;
   uint8_t pendingUnit_[4] = {0, 0, 0, 0};
   // In the UTF modes: input offsets (uint32, ascending) of the '&' bytes that
-  // the document itself contains, to tell them from decoder-made references.
+  // the document itself contains, to tell them from decoder-made references
+  // (at least every one that a '#' follows).
   ByteString literalAmpersands_;
   uint8_t decoderMadeReferences_ = 0;
 };

@@ -26,8 +26,12 @@ class DecodeSink {
   int Bytes(const unsigned char* data, uint32_t length) {
     if (Flush() != kOk) return kOutOfMemory;
     const unsigned char* p = data;
-    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', length - (p - data)))) != nullptr) {
-      RecordAmpersand(Offset() + static_cast<uint32_t>(p - data));
+    const unsigned char* end = data + length;
+    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
+           nullptr) {
+      // Only an '&' before '#' can be taken for a decoder-made reference; one
+      // at the end of the run may yet be followed by '#'.
+      if (p + 1 == end || p[1] == '#') RecordAmpersand(Offset() + static_cast<uint32_t>(p - data));
       ++p;
     }
     return out_->AppendBytes(data, static_cast<int>(length));
@@ -164,9 +168,19 @@ int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
       if (sink.Reference(kReplacementCharacter) != kOk) return kOutOfMemory;
     }
     if (c < 0xC0) {
-      // ASCII, and stray continuation bytes, go through unchanged: copy the run.
+      // ASCII, and stray continuation bytes, go through unchanged: copy the
+      // run, eight ASCII bytes at a time where it can.
       uint32_t j = i + 1;
-      while (j < length && in[j] < 0xC0) ++j;
+      for (;;) {
+        while (length - j >= 8) {
+          uint64_t word;
+          std::memcpy(&word, in + j, 8);
+          if ((word & 0x8080808080808080ull) != 0) break;
+          j += 8;
+        }
+        if (j >= length || in[j] >= 0xC0) break;
+        ++j;
+      }
       if (sink.Bytes(in + i, j - i) != kOk) return kOutOfMemory;
       i = j;
       continue;
