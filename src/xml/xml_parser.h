@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "foundation/inline_string.h"
-#include "foundation/name_value_table.h"
 #include "xml/xml_compact_dom.h"
+#include "xml/xml_name_table.h"
 #include "xml/xml_sax_handler.h"
 #include "xml/xml_scratch.h"
 
@@ -220,10 +220,10 @@ class XmlParser {
   uint8_t nameStartClass_[256];
   int32_t allowLeadingDigit_ = 0;
   ByteString currentPath_;
-  NameValueTable attributes_;
-  NameValueTable openElements_;
-  NameValueTable namespaces_;
-  uint32_t declarationDepth_[NameValueTable::kSlots + 1];
+  XmlNameTable attributes_;
+  XmlNameTable openElements_;  // qualified names; the texts gather character data
+  XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
+  uint32_t declarationDepth_[XmlNameTable::kSlots + 1];
   // Decoder state.
   int32_t encoding_ = 0;
   uint32_t pendingValue_ = 0;

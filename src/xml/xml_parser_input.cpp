@@ -117,9 +117,9 @@ void XmlParser::Clear() {
   endName_.Release();
   localScratch_.Release();
   whitespaceText_.Clear();
-  attributes_.Clear(0);
-  openElements_.Clear(0);
-  namespaces_.Clear(0);
+  attributes_.Clear(true);
+  openElements_.Clear(true);
+  namespaces_.Clear(true);
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   document_.Clear();
   currentPath_.Clear();

@@ -656,7 +656,7 @@ int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (depth > 0) {
-    ByteString* gathered = openElements_.GetValueString(depth - 1);
+    ByteString* gathered = openElements_.GetText(depth - 1);
     if (gathered == nullptr || gathered->AppendBytes(text, static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
@@ -751,28 +751,42 @@ int XmlParser::SetAttributeName(uint32_t start, uint32_t end) {
 }
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
+  // The value: the gathered text when it had references, else its bytes in
+  // the input, copied once into the table.
   const char* value = "";
+  uint32_t valueLength = 0;
+  bool inInput = false;
   if (valueHasReferences_) {
     if (valueEnd > valueStart &&
         valueBuffer_.AppendBytes(input_.Data() + valueStart, static_cast<int>(valueEnd - valueStart)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
     value = valueBuffer_.Data();
-  } else if (valueEnd > valueStart) {
-    value = Text(valueStart, valueEnd, generalScratch_);
-    if (value == nullptr) return SetErrorCode(kOutOfMemory);
+    valueLength = static_cast<uint32_t>(valueBuffer_.Length());
+  } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
+    value = input_.Data() + valueStart;
+    valueLength = valueEnd - valueStart;
+    inInput = true;
   }
   valueHasReferences_ = 0;
   const char* name = attributeName_.Data();
   if (validate && processNamespace && attributeName_.Length() >= 5 && std::memcmp(name, "xmlns", 5) == 0) {
+    if (inInput) {
+      value = Text(valueStart, valueEnd, generalScratch_);
+      if (value == nullptr) return SetErrorCode(kOutOfMemory);
+    }
     return DeclareNamespace(name, value);
   }
-  return attributes_.Add(name, value) == kOk ? kOk : kOutOfMemory;
+  return attributes_.Add(name, static_cast<uint32_t>(attributeName_.Length()), value, valueLength) == kOk
+             ? kOk
+             : kOutOfMemory;
 }
 
 int XmlParser::StartElementComplete(int isEmpty) {
   const char* qname = elementName_.Data();
-  if (validate && openElements_.Add(qname, "") != kOk) return kOutOfMemory;
+  if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
+    return kOutOfMemory;
+  }
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
@@ -789,7 +803,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
   const uint32_t attributeCount = attributes_.Count();
-  int attributeSlots[NameValueTable::kSlots];
+  int attributeSlots[XmlNameTable::kSlots];
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
@@ -818,7 +832,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     }
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
-  attributes_.Clear(0);
+  attributes_.Clear(false);
   if (!isEmpty) {
     startTagJustClosed_ = 1;
     whitespaceText_.Clear();
@@ -843,7 +857,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (buildDom && depth > 0) {
-    ByteString* gathered = openElements_.GetValueString(depth - 1);
+    ByteString* gathered = openElements_.GetText(depth - 1);
     const ByteString* text = gathered;
     if (gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
       text = &whitespaceText_;
@@ -876,9 +890,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
     }
     if (buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
-    namespaces_.SetCount(count - 1);
+    namespaces_.Truncate(count - 1);
   }
-  if (depth > 0) openElements_.SetCount(depth - 1);
+  if (depth > 0) openElements_.Truncate(depth - 1);
   return kOk;
 }
 
@@ -927,7 +941,7 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     if (rc != kOk) return rc;
   }
   if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
-    ByteString* gathered = openElements_.GetValueString(openElements_.Count() - 1);
+    ByteString* gathered = openElements_.GetText(openElements_.Count() - 1);
     if (gathered == nullptr || gathered->AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }

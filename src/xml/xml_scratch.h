@@ -47,6 +47,11 @@ class XmlScratch {
     length_ = 0;
     data_[0] = 0;
   }
+  // Keeps the first n bytes (n not above the length).
+  void Truncate(uint32_t n) {
+    length_ = n;
+    data_[n] = 0;
+  }
   // Empties the buffer and gives its heap block back.
   void Release() {
     if (data_ != inline_) {
