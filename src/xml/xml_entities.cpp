@@ -92,8 +92,14 @@ int XmlParser::ExpandEntity(char terminator, ByteString& out) {
     if (length == 0 && validate && !allowReservedCharacters) {
       return SetError(kInvalidMarkup, "Unescaped character & in the XML");
     }
-    if (out.AppendChar('&') != kOk || out.AppendBytes(name, static_cast<int>(length)) != kOk ||
-        (terminator == ';' && out.AppendChar(';') != kOk)) {
+    // The reference as written: it still lies in the input as '&', the name
+    // and the terminator, so it is copied in one piece.
+    const uint32_t written = length + 1 + (terminator == ';' ? 1 : 0);
+    if (entityStart_ > 0 && entityStart_ - 1 + written <= InputLength() && name[-1] == '&' &&
+        (terminator != ';' || name[length] == ';')) {
+      if (out.Assign(name - 1, static_cast<int>(written)) != kOk) return SetErrorCode(kOutOfMemory);
+    } else if (out.AppendChar('&') != kOk || out.AppendBytes(name, static_cast<int>(length)) != kOk ||
+               (terminator == ';' && out.AppendChar(';') != kOk)) {
       return SetErrorCode(kOutOfMemory);
     }
   }

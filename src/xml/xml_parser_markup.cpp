@@ -13,6 +13,10 @@
 // of text taken unexamined, 31 comment body with "HTMLComments".
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/text_utils.h"
 #include "xml/xml_parser.h"
 
@@ -33,6 +37,27 @@ struct TextStops {
   }
 };
 constexpr TextStops kTextStops;
+
+// The first offset in [q, limit) whose byte is a or b (or c); limit when
+// there is none. Sixteen bytes at a time with SSE2.
+uint32_t FindAnyOf(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char a, unsigned char b,
+                   unsigned char c) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+  while (limit - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
+    q += 16;
+  }
+#endif
+  while (q < limit && in[q] != a && in[q] != b && in[q] != c) ++q;
+  return q;
+}
 
 bool EqualsNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -134,7 +159,11 @@ int XmlParser::Step(uint32_t limit) {
       case 0: {
         const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
         uint32_t q = p;
-        while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+        if ((mask & 4) == 0) {
+          q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
+        } else {
+          while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+        }
         if (q >= limit) {
           position_ = limit;
           continue;
@@ -231,10 +260,18 @@ int XmlParser::Step(uint32_t limit) {
         position_ = q;
         continue;
       }
-      case 3:
-        if (c == '/' || IsSpace(c)) continue;
+      case 3: {
+        // Whitespace and '/' between attributes are skipped as a run.
+        uint32_t at = p;
+        while (at < limit && (in[at] == '/' || IsSpace(in[at]))) ++at;
+        if (at >= limit) {
+          position_ = limit;
+          continue;
+        }
+        c = in[at];
+        position_ = at + 1;
         if (c == '>') {
-          rc = EndStartTag(p > 0 && in[p - 1] == '/' ? 1 : 0);
+          rc = EndStartTag(at > 0 && in[at - 1] == '/' ? 1 : 0);
           if (rc != kOk) return rc;
           continue;
         }
@@ -242,9 +279,10 @@ int XmlParser::Step(uint32_t limit) {
           errorText_.Format("Invalid character %c used as the Attribute Name", c);
           return kInvalidMarkup;
         }
-        tokenStart_ = p;
+        tokenStart_ = at;
         state_ = 4;
         continue;
+      }
       case 4: {
         uint32_t q = p;
         for (; q < limit; ++q) {
@@ -383,8 +421,7 @@ int XmlParser::Step(uint32_t limit) {
       case 9:
       case 10: {
         const unsigned char quote = state_ == 10 ? '"' : '\'';
-        uint32_t q = p;
-        while (q < limit && in[q] != quote && in[q] != '&') ++q;
+        const uint32_t q = FindAnyOf(in, p, limit, quote, '&', '&');
         if (q >= limit) {
           position_ = limit;
           continue;
