@@ -10,12 +10,13 @@ XmlNameTable::~XmlNameTable() { Clear(true); }
 int XmlNameTable::Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength) {
   if (count_ >= kSlots) return kOutOfMemory;
   const uint32_t start = static_cast<uint32_t>(storage_.Length());
-  const char nul = 0;
-  if (storage_.AppendBytes(name, static_cast<int>(nameLength)) != kOk || storage_.AppendBytes(&nul, 1) != kOk ||
-      storage_.AppendBytes(value, static_cast<int>(valueLength)) != kOk || storage_.AppendBytes(&nul, 1) != kOk) {
-    storage_.Truncate(start);
-    return kOutOfMemory;
-  }
+  if (static_cast<uint64_t>(nameLength) + valueLength > 0x7FFFFF00u) return kOutOfMemory;
+  char* at = storage_.Extend(nameLength + valueLength + 2);
+  if (at == nullptr) return kOutOfMemory;
+  if (nameLength != 0) std::memcpy(at, name, nameLength);
+  at[nameLength] = 0;
+  if (valueLength != 0) std::memcpy(at + nameLength + 1, value, valueLength);
+  at[nameLength + 1 + valueLength] = 0;
   entries_[count_] = Entry{start, nameLength, start + nameLength + 1};
   if (texts_[count_] != nullptr) texts_[count_]->Clear();
   ++count_;

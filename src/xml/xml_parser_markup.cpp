@@ -156,7 +156,8 @@ int XmlParser::Step(uint32_t limit) {
     const bool strictNames = validate && !allowReservedCharacters;
     int rc = kOk;
     switch (state_) {
-      case 0: {
+      case 0:
+      characterData: {
         const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
         uint32_t q = p;
         if ((mask & 4) == 0) {
@@ -204,9 +205,9 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       case 2:
         if (IsNameStart(c) || c == '!' || c == '/' || c == '?') {
+          // State 1 reads this same byte: go on there at once.
           state_ = 1;
-          position_ = p;
-          continue;
+          goto nameAfterLessThan;
         }
         if (validate && validateLessThanSign && !allowReservedCharacters) {
           return SetError(kInvalidMarkup, "Unescaped character < in the XML");
@@ -215,7 +216,8 @@ int XmlParser::Step(uint32_t limit) {
         state_ = 0;
         position_ = p;
         continue;
-      case 1: {
+      case 1:
+      nameAfterLessThan: {
         if (p == markupStart_ + 1) {
           if (c == '?') {
             tokenStart_ = p + 1;
@@ -414,9 +416,13 @@ int XmlParser::Step(uint32_t limit) {
           if (rc != kOk) return rc;
           textStart_ = p;
         }
+        // Character data starts at this byte: unless an event asked for an
+        // interrupt, go on in state 0 at once.
         state_ = 0;
         position_ = p;
-        continue;
+        if (interruptRequested) continue;
+        in = input_.Bytes();
+        goto characterData;
       }
       case 9:
       case 10: {

@@ -47,6 +47,17 @@ class XmlScratch {
     length_ = 0;
     data_[0] = 0;
   }
+  // Lengthens the contents by n bytes and returns where they start, for the
+  // caller to fill; null (contents unchanged) when memory runs out.
+  char* Extend(uint32_t n) {
+    const uint64_t total = static_cast<uint64_t>(length_) + n;
+    if (total > 0x7FFFFFF0u) return nullptr;
+    if (total > capacity_ && Grow(static_cast<uint32_t>(total), true) != kOk) return nullptr;
+    char* at = data_ + length_;
+    length_ = static_cast<uint32_t>(total);
+    data_[length_] = 0;
+    return at;
+  }
   // Keeps the first n bytes (n not above the length).
   void Truncate(uint32_t n) {
     length_ = n;
