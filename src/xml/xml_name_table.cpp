@@ -13,9 +13,9 @@ int XmlNameTable::Add(const char* name, uint32_t nameLength, const char* value, 
   if (static_cast<uint64_t>(nameLength) + valueLength > 0x7FFFFF00u) return kOutOfMemory;
   char* at = storage_.Extend(nameLength + valueLength + 2);
   if (at == nullptr) return kOutOfMemory;
-  if (nameLength != 0) std::memcpy(at, name, nameLength);
+  XmlScratch::Copy(at, name, nameLength);
   at[nameLength] = 0;
-  if (valueLength != 0) std::memcpy(at + nameLength + 1, value, valueLength);
+  XmlScratch::Copy(at + nameLength + 1, value, valueLength);
   at[nameLength + 1 + valueLength] = 0;
   entries_[count_] = Entry{start, nameLength, start + nameLength + 1};
   if (texts_[count_] != nullptr) texts_[count_]->Clear();

@@ -172,6 +172,8 @@ class XmlParser {
   int DeclareNamespace(const char* name, const char* uri);
   void ApplyEncodingDeclaration(const char* text);
 
+  // Names are checked byte by byte (validation without reserved characters).
+  bool StrictNames() const { return validate && !allowReservedCharacters; }
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
   bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
   bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }

@@ -153,7 +153,6 @@ int XmlParser::Step(uint32_t limit) {
     const uint32_t p = position_;
     unsigned char c = in[p];
     position_ = p + 1;
-    const bool strictNames = validate && !allowReservedCharacters;
     int rc = kOk;
     switch (state_) {
       case 0:
@@ -277,7 +276,7 @@ int XmlParser::Step(uint32_t limit) {
           if (rc != kOk) return rc;
           continue;
         }
-        if (strictNames && !IsNameStart(c)) {
+        if (StrictNames() && !IsNameStart(c)) {
           errorText_.Format("Invalid character %c used as the Attribute Name", c);
           return kInvalidMarkup;
         }
@@ -286,6 +285,7 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 4: {
+        const bool strictNames = StrictNames();
         uint32_t q = p;
         for (; q < limit; ++q) {
           const unsigned char b = in[q];
@@ -336,7 +336,7 @@ int XmlParser::Step(uint32_t limit) {
           state_ = 3;
           continue;
         }
-        if (strictNames && !IsNameStart(c)) {
+        if (StrictNames() && !IsNameStart(c)) {
           errorText_.Format("Invalid character %c used as the Attribute Name", c);
           return kInvalidMarkup;
         }

@@ -28,7 +28,7 @@ class XmlScratch {
   int Assign(const void* data, int len) {
     const uint32_t n = len > 0 ? static_cast<uint32_t>(len) : 0;
     if (n > capacity_ && Grow(n, false) != kOk) return kOutOfMemory;
-    if (n != 0) std::memcpy(data_, data, n);
+    Copy(data_, static_cast<const char*>(data), n);
     data_[n] = 0;
     length_ = n;
     return kOk;
@@ -73,6 +73,27 @@ class XmlScratch {
     }
     if (ZeroMemoryFlag() != 0) SecureZero(inline_, sizeof(inline_));
     Clear();
+  }
+
+  // memcpy, with the short copies of names and values done inline.
+  static void Copy(char* to, const char* from, uint32_t n) {
+    if (n >= 8 && n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+      for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, n);
+    }
   }
 
  private:
