@@ -100,7 +100,8 @@ class XmlScratch {
   static constexpr uint32_t kInline = 1024;
 
   // Room for n bytes and the NUL, keeping the contents when keep is set.
-  int Grow(uint32_t n, bool keep) {
+  // Kept out of line so that the copying paths stay small.
+  __attribute__((noinline)) int Grow(uint32_t n, bool keep) {
     uint64_t wanted = static_cast<uint64_t>(n) + n / 2;
     if (wanted > 0x7FFFFFFEu) wanted = 0x7FFFFFFEu;
     char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(wanted) + 1));
