@@ -150,7 +150,7 @@ int XmlParser::Step(uint32_t limit) {
   for (;;) {
     if (position_ >= limit || interruptRequested) return kOk;
     const unsigned char* in = input_.Bytes();
-    const uint32_t p = position_;
+    uint32_t p = position_;
     unsigned char c = in[p];
     position_ = p + 1;
     int rc = kOk;
@@ -184,6 +184,15 @@ int XmlParser::Step(uint32_t limit) {
           firstMarkupAtStart_ = first ? 1 : 0;
           atDocumentStart_ = 0;
           state_ = 2;
+          // Unless the text's event asked for an interrupt, read the byte
+          // after '<' at once.
+          if (position_ < limit && !interruptRequested) {
+            in = input_.Bytes();
+            p = position_;
+            c = in[p];
+            position_ = p + 1;
+            goto afterLessThan;
+          }
         } else if (c == '&') {
           textEnd_ = q;
           entityStart_ = q + 1;
@@ -203,6 +212,7 @@ int XmlParser::Step(uint32_t limit) {
         state_ = 0;
         continue;
       case 2:
+      afterLessThan:
         if (IsNameStart(c) || c == '!' || c == '/' || c == '?') {
           // State 1 reads this same byte: go on there at once.
           state_ = 1;
@@ -261,7 +271,8 @@ int XmlParser::Step(uint32_t limit) {
         position_ = q;
         continue;
       }
-      case 3: {
+      case 3:
+      betweenAttributes: {
         // Whitespace and '/' between attributes are skipped as a run.
         uint32_t at = p;
         while (at < limit && (in[at] == '/' || IsSpace(in[at]))) ++at;
@@ -306,7 +317,14 @@ int XmlParser::Step(uint32_t limit) {
         if (IsSpace(c)) {
           state_ = 5;
         } else if (c == '=') {
+          // The value usually follows at once: go on with the next byte.
           state_ = 6;
+          if (position_ < limit) {
+            p = position_;
+            c = in[p];
+            position_ = p + 1;
+            goto afterEquals;
+          }
         } else {
           rc = AttributeComplete(0, 0);
           if (rc != kOk) return rc;
@@ -344,10 +362,17 @@ int XmlParser::Step(uint32_t limit) {
         state_ = 4;
         continue;
       case 6:
+      afterEquals:
         if (IsSpace(c)) continue;
         if (c == '"' || c == '\'') {
           tokenStart_ = p + 1;
           state_ = c == '"' ? 10 : 9;
+          if (position_ < limit) {
+            p = position_;
+            c = in[p];
+            position_ = p + 1;
+            goto quotedValue;
+          }
           continue;
         }
         if (c == '&') {
@@ -402,10 +427,14 @@ int XmlParser::Step(uint32_t limit) {
       }
       case 8: {
         if (IsSpace(c)) {
+          // Skip the whitespace run, then read the byte after it.
           uint32_t q = p + 1;
           while (q < limit && IsSpace(in[q])) ++q;
           position_ = q;
-          continue;
+          if (q >= limit) continue;
+          p = q;
+          c = in[p];
+          position_ = p + 1;
         }
         if (c == '<' || !preserveWhitespace) {
           textEnd_ = p;
@@ -425,7 +454,8 @@ int XmlParser::Step(uint32_t limit) {
         goto characterData;
       }
       case 9:
-      case 10: {
+      case 10:
+      quotedValue: {
         const unsigned char quote = state_ == 10 ? '"' : '\'';
         const uint32_t q = FindAnyOf(in, p, limit, quote, '&', '&');
         if (q >= limit) {
@@ -443,6 +473,15 @@ int XmlParser::Step(uint32_t limit) {
         state_ = 3;
         rc = AttributeComplete(tokenStart_, q);
         if (rc != kOk) return rc;
+        // Unless a declaration's event asked for an interrupt, go on with
+        // the next byte in the tag.
+        if (position_ < limit && !interruptRequested) {
+          in = input_.Bytes();
+          p = position_;
+          c = in[p];
+          position_ = p + 1;
+          goto betweenAttributes;
+        }
         continue;
       }
       case 11: {
