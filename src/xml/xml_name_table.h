@@ -32,6 +32,8 @@ class XmlNameTable {
   // Name or value text of pair i; "" beyond the count.
   const char* GetName(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].name : ""; }
   const char* GetValue(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].value : ""; }
+  // Length of pair i's name as added; 0 beyond the count.
+  uint32_t NameLength(uint32_t i) const { return i < count_ ? entries_[i].nameLength : 0; }
 
   // The value of the newest pair whose name is exactly these bytes, *index
   // set to its position; null (*index -1) when there is none.

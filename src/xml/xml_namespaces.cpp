@@ -29,7 +29,7 @@ int XmlParser::DeclareNamespace(const char* name, const char* uri) {
 }
 
 int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot) {
-  const char* colon = std::strchr(qualifiedName, ':');
+  const char* colon = FindColon(qualifiedName);
   int index = -1;
   if (colon == nullptr) {
     *localName = qualifiedName;
@@ -58,7 +58,7 @@ int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, c
 }
 
 int XmlParser::ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot) {
-  const char* colon = std::strchr(name, ':');
+  const char* colon = FindColon(name);
   *slot = -1;
   *uri = "";
   if (colon == nullptr) {
@@ -97,7 +97,7 @@ const char* XmlParser::GetAttributeName(uint32_t i) const {
   if (!inStartElement_) return document_.GetAttributeName(document_.Current(), i);
   if (i >= attributes_.Count()) return "";
   const char* name = attributes_.GetName(i);
-  const char* colon = std::strchr(name, ':');
+  const char* colon = FindColon(name);
   return colon != nullptr ? colon + 1 : name;
 }
 
@@ -110,7 +110,7 @@ const char* XmlParser::GetAttributePrefix(uint32_t i) {
   if (!inStartElement_) return document_.GetAttributePrefix(document_.Current(), i);
   if (i >= attributes_.Count()) return "";
   const char* name = attributes_.GetName(i);
-  const char* colon = std::strchr(name, ':');
+  const char* colon = FindColon(name);
   if (colon == nullptr) return "";
   prefixScratch_.Assign(name, static_cast<int>(colon - name));
   return prefixScratch_.Data();

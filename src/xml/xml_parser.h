@@ -172,6 +172,13 @@ class XmlParser {
   int DeclareNamespace(const char* name, const char* uri);
   void ApplyEncodingDeclaration(const char* text);
 
+  // strchr(s, ':') for the short names of markup, without a library call.
+  static const char* FindColon(const char* s) {
+    for (; *s != '\0'; ++s) {
+      if (*s == ':') return s;
+    }
+    return nullptr;
+  }
   // Names are checked byte by byte (validation without reserved characters).
   bool StrictNames() const { return validate && !allowReservedCharacters; }
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }

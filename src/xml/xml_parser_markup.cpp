@@ -878,7 +878,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     rc = ResolveElementName(qname, &uri, &local, &slot);
     if (rc != kOk) return rc;
   } else if (!includeElementPrefix) {
-    const char* colon = std::strchr(qname, ':');
+    const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
@@ -907,7 +907,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
       const char* name = attributes_.GetName(i);
       if (resolve) {
-        const char* colon = std::strchr(name, ':');
+        const char* colon = FindColon(name);
         if (colon != nullptr) name = colon + 1;
       }
       rc = document_.AddAttributeRecord(name, attributes_.GetValue(i), static_cast<uint32_t>(attributeSlots[i] + 1));
@@ -933,7 +933,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     rc = ResolveElementName(qname, &uri, &local, &slot);
     if (rc != kOk) return rc;
   } else if (!includeElementPrefix) {
-    const char* colon = std::strchr(qname, ':');
+    const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
@@ -959,8 +959,11 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (!validate) return kOk;
+  // Element names hold no NUL byte, so their lengths and bytes compare them.
   const char* top = depth > 0 ? openElements_.GetName(depth - 1) : "";
-  if (std::strcmp(top, qname) != 0) {
+  const uint32_t topLength = depth > 0 ? openElements_.NameLength(depth - 1) : 0;
+  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  if (topLength != qnameLength || std::memcmp(top, qname, qnameLength) != 0) {
     errorText_.Assign("Unbalanced element tag: ");
     errorText_.AppendText(qname);
     return kUnbalancedTag;
