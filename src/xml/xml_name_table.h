@@ -40,7 +40,7 @@ class XmlNameTable {
   const char* FindLast(const char* name, uint32_t length, int* index) const {
     for (uint32_t i = count_; i-- > 0;) {
       const Entry& e = entries_[i];
-      if (e.nameLength == length && std::memcmp(storage_.Data() + e.name, name, length) == 0) {
+      if (e.nameLength == length && SameBytes(storage_.Data() + e.name, name, length)) {
         if (index != nullptr) *index = static_cast<int>(i);
         return storage_.Data() + e.value;
       }
@@ -63,6 +63,14 @@ class XmlNameTable {
   void Clear(bool release);
 
  private:
+  // memcmp == 0 for the short prefixes looked up here, without a call.
+  static bool SameBytes(const char* a, const char* b, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   struct Entry {
     uint32_t name;
     uint32_t nameLength;
