@@ -84,16 +84,26 @@ void XmlParser::DecodeEntity(const char* name, uint32_t length, ByteString& out)
 }
 
 int XmlParser::ExpandEntity(char terminator, ByteString& out) {
-  out.Clear();
   const char* name = input_.Data() + entityStart_;
   const uint32_t length = entityEnd_ > entityStart_ ? entityEnd_ - entityStart_ : 0;
-  if (buildDom || stringProcessingOptions == 1) DecodeEntity(name, length, out);
-  if (out.IsEmpty()) {
+  const bool decode = buildDom || stringProcessingOptions == 1;
+  if (decode) {
+    out.Clear();
+    DecodeEntity(name, length, out);
+  }
+  if (!decode || out.IsEmpty()) {
     if (length == 0 && validate && !allowReservedCharacters) {
       return SetError(kInvalidMarkup, "Unescaped character & in the XML");
     }
-    if (out.AppendChar('&') != kOk || out.AppendBytes(name, static_cast<int>(length)) != kOk ||
-        (terminator == ';' && out.AppendChar(';') != kOk)) {
+    // The reference as written: it still lies in the input as '&', the name
+    // and the terminator, so it is copied in one piece.
+    const uint32_t written = length + 1 + (terminator == ';' ? 1 : 0);
+    if (entityStart_ > 0 && entityStart_ - 1 + written <= InputLength() && name[-1] == '&' &&
+        (terminator != ';' || name[length] == ';')) {
+      if (out.Assign(name - 1, static_cast<int>(written)) != kOk) return SetErrorCode(kOutOfMemory);
+    } else if (out.Clear() != kOk || out.AppendChar('&') != kOk ||
+               out.AppendBytes(name, static_cast<int>(length)) != kOk ||
+               (terminator == ';' && out.AppendChar(';') != kOk)) {
       return SetErrorCode(kOutOfMemory);
     }
   }

@@ -14,7 +14,10 @@ constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 int XmlParser::DeclareNamespace(const char* name, const char* uri) {
   const char* prefix = name[5] == ':' ? name + 6 : name + 5;
-  if (namespaces_.Add(prefix, uri) != kOk) return kOutOfMemory;
+  if (namespaces_.Add(prefix, static_cast<uint32_t>(std::strlen(prefix)), uri, static_cast<uint32_t>(std::strlen(uri))) !=
+      kOk) {
+    return kOutOfMemory;
+  }
   const uint32_t slot = namespaces_.Count();
   declarationDepth_[slot] = openElements_.Count() + 1;
   if (handler != nullptr) {
@@ -26,25 +29,24 @@ int XmlParser::DeclareNamespace(const char* name, const char* uri) {
 }
 
 int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot) {
-  const char* colon = std::strchr(qualifiedName, ':');
+  const char* colon = FindColon(qualifiedName);
   int index = -1;
   if (colon == nullptr) {
     *localName = qualifiedName;
-    const char* found = namespaces_.Find("", 1, nullptr, &index);
+    const char* found = namespaces_.FindLast("", 0, &index);
     *uri = found != nullptr ? found : "";
     *slot = index;
     return kOk;
   }
   *localName = colon + 1;
-  if (prefixScratch_.Assign(qualifiedName, static_cast<int>(colon - qualifiedName)) != kOk) {
-    return SetErrorCode(kOutOfMemory);
-  }
-  const char* found = namespaces_.Find(prefixScratch_.Data(), 1, nullptr, &index);
+  const uint32_t prefixLength = static_cast<uint32_t>(colon - qualifiedName);
+  const char* found = namespaces_.FindLast(qualifiedName, prefixLength, &index);
   if (found != nullptr) {
     *uri = found;
     *slot = index;
     return kOk;
   }
+  if (prefixScratch_.Assign(qualifiedName, static_cast<int>(prefixLength)) != kOk) return SetErrorCode(kOutOfMemory);
   *uri = "";
   *slot = -1;
   resolvedScratch_.Assign("Unknown element prefix (can't find namespace): ");
@@ -56,7 +58,7 @@ int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, c
 }
 
 int XmlParser::ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot) {
-  const char* colon = std::strchr(name, ':');
+  const char* colon = FindColon(name);
   *slot = -1;
   *uri = "";
   if (colon == nullptr) {
@@ -64,18 +66,19 @@ int XmlParser::ResolveAttributeName(const char* name, const char** uri, const ch
     return kOk;
   }
   *localName = colon + 1;
-  if (prefixScratch_.Assign(name, static_cast<int>(colon - name)) != kOk) return SetErrorCode(kOutOfMemory);
+  const uint32_t prefixLength = static_cast<uint32_t>(colon - name);
   int index = -1;
-  const char* found = namespaces_.Find(prefixScratch_.Data(), 1, nullptr, &index);
+  const char* found = namespaces_.FindLast(name, prefixLength, &index);
   if (found != nullptr) {
     *uri = found;
     *slot = index;
     return kOk;
   }
-  if (std::strcmp(prefixScratch_.Data(), "xml") == 0) {
+  if (prefixLength == 3 && std::memcmp(name, "xml", 3) == 0) {
     *uri = kXmlNamespace;
     return kOk;
   }
+  if (prefixScratch_.Assign(name, static_cast<int>(prefixLength)) != kOk) return SetErrorCode(kOutOfMemory);
   resolvedScratch_.Assign("Unknown attribute prefix (can't find namespace): ");
   resolvedScratch_.AppendString(prefixScratch_);
   if ((prefixFlags & kIgnoreBadAttributePrefixes) == 0) {
@@ -94,7 +97,7 @@ const char* XmlParser::GetAttributeName(uint32_t i) const {
   if (!inStartElement_) return document_.GetAttributeName(document_.Current(), i);
   if (i >= attributes_.Count()) return "";
   const char* name = attributes_.GetName(i);
-  const char* colon = std::strchr(name, ':');
+  const char* colon = FindColon(name);
   return colon != nullptr ? colon + 1 : name;
 }
 
@@ -107,7 +110,7 @@ const char* XmlParser::GetAttributePrefix(uint32_t i) {
   if (!inStartElement_) return document_.GetAttributePrefix(document_.Current(), i);
   if (i >= attributes_.Count()) return "";
   const char* name = attributes_.GetName(i);
-  const char* colon = std::strchr(name, ':');
+  const char* colon = FindColon(name);
   if (colon == nullptr) return "";
   prefixScratch_.Assign(name, static_cast<int>(colon - name));
   return prefixScratch_.Data();
@@ -117,7 +120,7 @@ const char* XmlParser::GetAttributeNamespace(uint32_t i) {
   if (!inStartElement_) return document_.GetAttributeNamespaceUri(document_.Current(), i);
   const char* prefix = GetAttributePrefix(i);
   if (*prefix == '\0') return "";
-  const char* found = namespaces_.Find(prefix, 1, nullptr, nullptr);
+  const char* found = namespaces_.FindLast(prefix, static_cast<uint32_t>(std::strlen(prefix)), nullptr);
   if (found != nullptr) return found;
   return std::strcmp(prefix, "xml") == 0 ? kXmlNamespace : "";
 }

@@ -13,9 +13,10 @@
 #include <cstdint>
 
 #include "foundation/inline_string.h"
-#include "foundation/name_value_table.h"
 #include "xml/xml_compact_dom.h"
+#include "xml/xml_name_table.h"
 #include "xml/xml_sax_handler.h"
+#include "xml/xml_scratch.h"
 
 namespace velquor {
 
@@ -171,15 +172,24 @@ class XmlParser {
   int DeclareNamespace(const char* name, const char* uri);
   void ApplyEncodingDeclaration(const char* text);
 
+  // strchr(s, ':') for the short names of markup, without a library call.
+  static const char* FindColon(const char* s) {
+    for (; *s != '\0'; ++s) {
+      if (*s == ':') return s;
+    }
+    return nullptr;
+  }
+  // Names are checked byte by byte (validation without reserved characters).
+  bool StrictNames() const { return validate && !allowReservedCharacters; }
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
   bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
   bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }
-  const char* Text(uint32_t start, uint32_t end, InlineString<1024>& scratch);
+  const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch);
   // Text of markup in which references mean nothing (CDATA sections,
   // comments, processing instructions, declarations): the references the
   // decoder made for non-ASCII characters become UTF-8 again, while
   // references written in the document stay as written. *length is set.
-  const char* MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length);
+  const char* MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length);
   bool IsLiteralAmpersand(uint32_t offset) const;
 
   // Path steps.
@@ -202,12 +212,12 @@ class XmlParser {
   int32_t markupSeen_ = 0;
   ByteString valueBuffer_;
   ByteString entityOut_;
-  InlineString<1024> generalScratch_;
-  InlineString<1024> textScratch_;
-  InlineString<1024> elementName_;
-  InlineString<1024> attributeName_;
-  InlineString<1024> endName_;
-  InlineString<1024> localScratch_;
+  XmlScratch generalScratch_;
+  XmlScratch textScratch_;
+  XmlScratch elementName_;
+  XmlScratch attributeName_;
+  XmlScratch endName_;
+  XmlScratch localScratch_;
   ByteString whitespaceText_;  // whitespace-only content, kept for preserveWhitespace
   ByteString errorText_;
   ByteString prefixScratch_;
@@ -219,10 +229,10 @@ class XmlParser {
   uint8_t nameStartClass_[256];
   int32_t allowLeadingDigit_ = 0;
   ByteString currentPath_;
-  NameValueTable attributes_;
-  NameValueTable openElements_;
-  NameValueTable namespaces_;
-  uint32_t declarationDepth_[NameValueTable::kSlots + 1];
+  XmlNameTable attributes_;
+  XmlNameTable openElements_;  // qualified names; the texts gather character data
+  XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
+  uint32_t declarationDepth_[XmlNameTable::kSlots + 1];
   // Decoder state.
   int32_t encoding_ = 0;
   uint32_t pendingValue_ = 0;
@@ -232,7 +242,8 @@ class XmlParser {
   uint32_t unitsDecoded_ = 0;
   uint8_t pendingUnit_[4] = {0, 0, 0, 0};
   // In the UTF modes: input offsets (uint32, ascending) of the '&' bytes that
-  // the document itself contains, to tell them from decoder-made references.
+  // the document itself contains, to tell them from decoder-made references
+  // (at least every one that a '#' follows).
   ByteString literalAmpersands_;
   uint8_t decoderMadeReferences_ = 0;
 };

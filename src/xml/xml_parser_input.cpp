@@ -26,8 +26,12 @@ class DecodeSink {
   int Bytes(const unsigned char* data, uint32_t length) {
     if (Flush() != kOk) return kOutOfMemory;
     const unsigned char* p = data;
-    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', length - (p - data)))) != nullptr) {
-      RecordAmpersand(Offset() + static_cast<uint32_t>(p - data));
+    const unsigned char* end = data + length;
+    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
+           nullptr) {
+      // Only an '&' before '#' can be taken for a decoder-made reference; one
+      // at the end of the run may yet be followed by '#'.
+      if (p + 1 == end || p[1] == '#') RecordAmpersand(Offset() + static_cast<uint32_t>(p - data));
       ++p;
     }
     return out_->AppendBytes(data, static_cast<int>(length));
@@ -106,15 +110,16 @@ void XmlParser::Clear() {
   consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
   tokenStart_ = tokenEnd_ = entityStart_ = entityEnd_ = sectionNameEnd_ = 0;
   position_ = markupStart_ = 0;
-  generalScratch_.Clear();
-  textScratch_.Clear();
-  elementName_.Clear();
-  attributeName_.Clear();
-  endName_.Clear();
+  generalScratch_.Release();
+  textScratch_.Release();
+  elementName_.Release();
+  attributeName_.Release();
+  endName_.Release();
+  localScratch_.Release();
   whitespaceText_.Clear();
-  attributes_.Clear(0);
-  openElements_.Clear(0);
-  namespaces_.Clear(0);
+  attributes_.Clear(true);
+  openElements_.Clear(true);
+  namespaces_.Clear(true);
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   document_.Clear();
   currentPath_.Clear();
@@ -163,9 +168,19 @@ int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
       if (sink.Reference(kReplacementCharacter) != kOk) return kOutOfMemory;
     }
     if (c < 0xC0) {
-      // ASCII, and stray continuation bytes, go through unchanged: copy the run.
+      // ASCII, and stray continuation bytes, go through unchanged: copy the
+      // run, eight ASCII bytes at a time where it can.
       uint32_t j = i + 1;
-      while (j < length && in[j] < 0xC0) ++j;
+      for (;;) {
+        while (length - j >= 8) {
+          uint64_t word;
+          std::memcpy(&word, in + j, 8);
+          if ((word & 0x8080808080808080ull) != 0) break;
+          j += 8;
+        }
+        if (j >= length || in[j] >= 0xC0) break;
+        ++j;
+      }
       if (sink.Bytes(in + i, j - i) != kOk) return kOutOfMemory;
       i = j;
       continue;

@@ -13,6 +13,10 @@
 // of text taken unexamined, 31 comment body with "HTMLComments".
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/text_utils.h"
 #include "xml/xml_parser.h"
 
@@ -34,6 +38,27 @@ struct TextStops {
 };
 constexpr TextStops kTextStops;
 
+// The first offset in [q, limit) whose byte is a or b (or c); limit when
+// there is none. Sixteen bytes at a time with SSE2.
+uint32_t FindAnyOf(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char a, unsigned char b,
+                   unsigned char c) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+  const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+  while (limit - q >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
+    q += 16;
+  }
+#endif
+  while (q < limit && in[q] != a && in[q] != b && in[q] != c) ++q;
+  return q;
+}
+
 bool EqualsNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
     char x = *a, y = *b;
@@ -46,7 +71,7 @@ bool EqualsNoCase(const char* a, const char* b) {
 
 }  // namespace
 
-const char* XmlParser::Text(uint32_t start, uint32_t end, InlineString<1024>& scratch) {
+const char* XmlParser::Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
   if (end <= start || end > InputLength()) {
     scratch.Clear();
   } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
@@ -70,7 +95,7 @@ bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
   return false;
 }
 
-const char* XmlParser::MarkupText(uint32_t start, uint32_t end, InlineString<1024>& scratch, uint32_t* length) {
+const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length) {
   if (!decoderMadeReferences_ || end <= start || end > InputLength()) {
     const char* text = Text(start, end, scratch);
     *length = static_cast<uint32_t>(scratch.Length());
@@ -118,471 +143,567 @@ void XmlParser::EndMarkup(uint8_t nextState) {
   state_ = nextState;
 }
 
+// Runs steps until the read position reaches limit, a step fails, or an
+// interrupt is requested (left to ProcessInput); each step reads the options
+// and the input afresh, as a handler may change them.
 int XmlParser::Step(uint32_t limit) {
-  const unsigned char* in = input_.Bytes();
-  const uint32_t p = position_;
-  unsigned char c = in[p];
-  position_ = p + 1;
-  const bool strictNames = validate && !allowReservedCharacters;
-  int rc = kOk;
-  switch (state_) {
-    case 0: {
-      const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
-      uint32_t q = p;
-      while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      c = in[q];
-      position_ = q + 1;
-      if (c == '<') {
-        const uint32_t textLength = q - textStart_;
-        const bool onlyMark = textLength == 0 || (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
-                              (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0);
-        const bool first = atDocumentStart_ && onlyMark;
-        textEnd_ = q;
-        rc = FlushText(2);
-        if (rc != kOk) return rc;
-        markupSeen_ = 1;
-        markupStart_ = q;
-        firstMarkupAtStart_ = first ? 1 : 0;
-        atDocumentStart_ = 0;
-        state_ = 2;
-      } else if (c == '&') {
-        textEnd_ = q;
-        entityStart_ = q + 1;
-        atDocumentStart_ = 0;
-        state_ = 13;
-      } else if (c == '\n') {
-        textEnd_ = q + 1;
-        return FlushText(3);
-      } else {
-        state_ = 30;
-      }
-      return kOk;
-    }
-    case 30:
-      state_ = 0;
-      return kOk;
-    case 2:
-      if (IsNameStart(c) || c == '!' || c == '/' || c == '?') {
-        state_ = 1;
-        position_ = p;
-        return kOk;
-      }
-      if (validate && validateLessThanSign && !allowReservedCharacters) {
-        return SetError(kInvalidMarkup, "Unescaped character < in the XML");
-      }
-      textStart_ = markupStart_;
-      state_ = 0;
-      position_ = p;
-      return kOk;
-    case 1: {
-      if (p == markupStart_ + 1) {
-        if (c == '?') {
-          tokenStart_ = p + 1;
-          state_ = 22;
-          return kOk;
+  for (;;) {
+    if (position_ >= limit || interruptRequested) return kOk;
+    const unsigned char* in = input_.Bytes();
+    uint32_t p = position_;
+    unsigned char c = in[p];
+    position_ = p + 1;
+    int rc = kOk;
+    switch (state_) {
+      case 0:
+      characterData: {
+        const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
+        uint32_t q = p;
+        if ((mask & 4) == 0) {
+          q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
+        } else {
+          while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
         }
-        if (c == '!') {
-          state_ = 23;
-          return kOk;
+        if (q >= limit) {
+          position_ = limit;
+          continue;
         }
-        if (c == '/') {
-          tokenStart_ = p + 1;
-          state_ = 11;
-          return kOk;
+        c = in[q];
+        position_ = q + 1;
+        if (c == '<') {
+          const uint32_t textLength = q - textStart_;
+          const bool onlyMark = textLength == 0 ||
+                                (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
+                                (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0);
+          const bool first = atDocumentStart_ && onlyMark;
+          textEnd_ = q;
+          rc = FlushText(2);
+          if (rc != kOk) return rc;
+          markupSeen_ = 1;
+          markupStart_ = q;
+          firstMarkupAtStart_ = first ? 1 : 0;
+          atDocumentStart_ = 0;
+          state_ = 2;
+          // Unless the text's event asked for an interrupt, read the byte
+          // after '<' at once.
+          if (position_ < limit && !interruptRequested) {
+            in = input_.Bytes();
+            p = position_;
+            c = in[p];
+            position_ = p + 1;
+            goto afterLessThan;
+          }
+        } else if (c == '&') {
+          textEnd_ = q;
+          entityStart_ = q + 1;
+          atDocumentStart_ = 0;
+          state_ = 13;
+        } else if (c == '\n') {
+          textEnd_ = q + 1;
+          rc = FlushText(3);
+          if (rc != kOk) return rc;
+          continue;
+        } else {
+          state_ = 30;
         }
-        tokenStart_ = p;
+        continue;
       }
-      uint32_t q = p;
-      while (q < limit && IsName(in[q])) ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      c = in[q];
-      tokenEnd_ = q;
-      if (inRawText_) {
-        // Inside SCRIPT content a '<' and a name are text.
+      case 30:
+        state_ = 0;
+        continue;
+      case 2:
+      afterLessThan:
+        if (IsNameStart(c) || c == '!' || c == '/' || c == '?') {
+          // State 1 reads this same byte: go on there at once.
+          state_ = 1;
+          goto nameAfterLessThan;
+        }
+        if (validate && validateLessThanSign && !allowReservedCharacters) {
+          return SetError(kInvalidMarkup, "Unescaped character < in the XML");
+        }
         textStart_ = markupStart_;
         state_ = 0;
+        position_ = p;
+        continue;
+      case 1:
+      nameAfterLessThan: {
+        if (p == markupStart_ + 1) {
+          if (c == '?') {
+            tokenStart_ = p + 1;
+            state_ = 22;
+            continue;
+          }
+          if (c == '!') {
+            state_ = 23;
+            continue;
+          }
+          if (c == '/') {
+            tokenStart_ = p + 1;
+            state_ = 11;
+            continue;
+          }
+          tokenStart_ = p;
+        }
+        uint32_t q = p;
+        while (q < limit && IsName(in[q])) ++q;
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        c = in[q];
+        tokenEnd_ = q;
+        if (inRawText_) {
+          // Inside SCRIPT content a '<' and a name are text.
+          textStart_ = markupStart_;
+          state_ = 0;
+          position_ = q;
+          continue;
+        }
+        rc = SetElementName(tokenStart_, q);
+        if (rc != kOk) return rc;
+        if (c == '>') {
+          position_ = q + 1;
+          rc = EndStartTag(0);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        state_ = 3;
         position_ = q;
-        return kOk;
+        continue;
       }
-      rc = SetElementName(tokenStart_, q);
-      if (rc != kOk) return rc;
-      if (c == '>') {
-        position_ = q + 1;
-        return EndStartTag(0);
-      }
-      state_ = 3;
-      position_ = q;
-      return kOk;
-    }
-    case 3:
-      if (c == '/' || IsSpace(c)) return kOk;
-      if (c == '>') return EndStartTag(p > 0 && in[p - 1] == '/' ? 1 : 0);
-      if (strictNames && !IsNameStart(c)) {
-        errorText_.Format("Invalid character %c used as the Attribute Name", c);
-        return kInvalidMarkup;
-      }
-      tokenStart_ = p;
-      state_ = 4;
-      return kOk;
-    case 4: {
-      uint32_t q = p;
-      for (; q < limit; ++q) {
-        const unsigned char b = in[q];
-        if (IsSpace(b) || b == '=' || b == '/' || b == '>') break;
-        if (strictNames && !IsName(b)) {
-          errorText_.Format("Invalid character %c used as the Attribute Name", b);
+      case 3:
+      betweenAttributes: {
+        // Whitespace and '/' between attributes are skipped as a run.
+        uint32_t at = p;
+        while (at < limit && (in[at] == '/' || IsSpace(in[at]))) ++at;
+        if (at >= limit) {
+          position_ = limit;
+          continue;
+        }
+        c = in[at];
+        position_ = at + 1;
+        if (c == '>') {
+          rc = EndStartTag(at > 0 && in[at - 1] == '/' ? 1 : 0);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        if (StrictNames() && !IsNameStart(c)) {
+          errorText_.Format("Invalid character %c used as the Attribute Name", c);
           return kInvalidMarkup;
         }
+        tokenStart_ = at;
+        state_ = 4;
+        continue;
       }
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      c = in[q];
-      position_ = q + 1;
-      rc = SetAttributeName(tokenStart_, q);
-      if (rc != kOk) return rc;
-      if (IsSpace(c)) {
-        state_ = 5;
-      } else if (c == '=') {
-        state_ = 6;
-      } else {
-        rc = AttributeComplete(0, 0);
-        if (rc != kOk) return rc;
-        if (c == '>') return EndStartTag(0);
-        state_ = 3;
-      }
-      return kOk;
-    }
-    case 5:
-      if (IsSpace(c)) return kOk;
-      if (c == '=') {
-        state_ = 6;
-        return kOk;
-      }
-      rc = AttributeComplete(0, 0);
-      if (rc != kOk) return rc;
-      if (c == '>') return EndStartTag(0);
-      if (c == '/') {
-        state_ = 3;
-        return kOk;
-      }
-      if (strictNames && !IsNameStart(c)) {
-        errorText_.Format("Invalid character %c used as the Attribute Name", c);
-        return kInvalidMarkup;
-      }
-      tokenStart_ = p;
-      state_ = 4;
-      return kOk;
-    case 6:
-      if (IsSpace(c)) return kOk;
-      if (c == '"' || c == '\'') {
-        tokenStart_ = p + 1;
-        state_ = c == '"' ? 10 : 9;
-        return kOk;
-      }
-      if (c == '&') {
-        tokenStart_ = p;
-        quoteState_ = 7;
-        rc = StartAttributeReference(p);
-        state_ = 14;
-        return rc;
-      }
-      if (c == '>') {
-        if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
-        rc = AttributeComplete(0, 0);
-        return rc != kOk ? rc : EndStartTag(0);
-      }
-      tokenStart_ = p;
-      state_ = 7;
-      return kOk;
-    case 7: {
-      uint32_t q = p;
-      while (q < limit && !IsSpace(in[q]) && in[q] != '>' && in[q] != '&') ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      c = in[q];
-      position_ = q + 1;
-      if (c == '&') {
-        quoteState_ = 7;
-        state_ = 14;
-        return StartAttributeReference(q);
-      }
-      if (IsSpace(c)) {
-        state_ = 3;
-        return AttributeComplete(tokenStart_, q);
-      }
-      uint32_t end = q;
-      const int empty = end > tokenStart_ && in[end - 1] == '/' ? 1 : 0;
-      if (empty) --end;
-      rc = AttributeComplete(tokenStart_, end);
-      return rc != kOk ? rc : EndStartTag(empty);
-    }
-    case 8: {
-      if (IsSpace(c)) {
-        uint32_t q = p + 1;
-        while (q < limit && IsSpace(in[q])) ++q;
-        position_ = q;
-        return kOk;
-      }
-      if (c == '<' || !preserveWhitespace) {
-        textEnd_ = p;
-        if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
-          whitespaceText_.Assign(input_.Data() + textStart_, static_cast<int>(p - textStart_));
+      case 4: {
+        const bool strictNames = StrictNames();
+        uint32_t q = p;
+        for (; q < limit; ++q) {
+          const unsigned char b = in[q];
+          if (IsSpace(b) || b == '=' || b == '/' || b == '>') break;
+          if (strictNames && !IsName(b)) {
+            errorText_.Format("Invalid character %c used as the Attribute Name", b);
+            return kInvalidMarkup;
+          }
         }
-        rc = FlushText(1);
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        c = in[q];
+        position_ = q + 1;
+        rc = SetAttributeName(tokenStart_, q);
         if (rc != kOk) return rc;
-        textStart_ = p;
+        if (IsSpace(c)) {
+          state_ = 5;
+        } else if (c == '=') {
+          // The value usually follows at once: go on with the next byte.
+          state_ = 6;
+          if (position_ < limit) {
+            p = position_;
+            c = in[p];
+            position_ = p + 1;
+            goto afterEquals;
+          }
+        } else {
+          rc = AttributeComplete(0, 0);
+          if (rc != kOk) return rc;
+          if (c == '>') {
+            rc = EndStartTag(0);
+            if (rc != kOk) return rc;
+            continue;
+          }
+          state_ = 3;
+        }
+        continue;
       }
-      state_ = 0;
-      position_ = p;
-      return kOk;
-    }
-    case 9:
-    case 10: {
-      const unsigned char quote = state_ == 10 ? '"' : '\'';
-      uint32_t q = p;
-      while (q < limit && in[q] != quote && in[q] != '&') ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
+      case 5:
+        if (IsSpace(c)) continue;
+        if (c == '=') {
+          state_ = 6;
+          continue;
+        }
+        rc = AttributeComplete(0, 0);
+        if (rc != kOk) return rc;
+        if (c == '>') {
+          rc = EndStartTag(0);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        if (c == '/') {
+          state_ = 3;
+          continue;
+        }
+        if (StrictNames() && !IsNameStart(c)) {
+          errorText_.Format("Invalid character %c used as the Attribute Name", c);
+          return kInvalidMarkup;
+        }
+        tokenStart_ = p;
+        state_ = 4;
+        continue;
+      case 6:
+      afterEquals:
+        if (IsSpace(c)) continue;
+        if (c == '"' || c == '\'') {
+          tokenStart_ = p + 1;
+          state_ = c == '"' ? 10 : 9;
+          if (position_ < limit) {
+            p = position_;
+            c = in[p];
+            position_ = p + 1;
+            goto quotedValue;
+          }
+          continue;
+        }
+        if (c == '&') {
+          tokenStart_ = p;
+          quoteState_ = 7;
+          rc = StartAttributeReference(p);
+          state_ = 14;
+          if (rc != kOk) return rc;
+          continue;
+        }
+        if (c == '>') {
+          if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+          rc = AttributeComplete(0, 0);
+          if (rc != kOk) return rc;
+          rc = EndStartTag(0);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        tokenStart_ = p;
+        state_ = 7;
+        continue;
+      case 7: {
+        uint32_t q = p;
+        while (q < limit && !IsSpace(in[q]) && in[q] != '>' && in[q] != '&') ++q;
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        c = in[q];
+        position_ = q + 1;
+        if (c == '&') {
+          quoteState_ = 7;
+          state_ = 14;
+          rc = StartAttributeReference(q);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        if (IsSpace(c)) {
+          state_ = 3;
+          rc = AttributeComplete(tokenStart_, q);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        uint32_t end = q;
+        const int empty = end > tokenStart_ && in[end - 1] == '/' ? 1 : 0;
+        if (empty) --end;
+        rc = AttributeComplete(tokenStart_, end);
+        if (rc != kOk) return rc;
+        rc = EndStartTag(empty);
+        if (rc != kOk) return rc;
+        continue;
       }
-      position_ = q + 1;
-      if (in[q] == '&') {
-        quoteState_ = state_;
-        state_ = state_ == 10 ? 16 : 15;
-        return StartAttributeReference(q);
-      }
-      state_ = 3;
-      return AttributeComplete(tokenStart_, q);
-    }
-    case 11: {
-      if (p == tokenStart_ && !IsNameStart(c)) {
-        textStart_ = markupStart_;
+      case 8: {
+        if (IsSpace(c)) {
+          // Skip the whitespace run, then read the byte after it.
+          uint32_t q = p + 1;
+          while (q < limit && IsSpace(in[q])) ++q;
+          position_ = q;
+          if (q >= limit) continue;
+          p = q;
+          c = in[p];
+          position_ = p + 1;
+        }
+        if (c == '<' || !preserveWhitespace) {
+          textEnd_ = p;
+          if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
+            whitespaceText_.Assign(input_.Data() + textStart_, static_cast<int>(p - textStart_));
+          }
+          rc = FlushText(1);
+          if (rc != kOk) return rc;
+          textStart_ = p;
+        }
+        // Character data starts at this byte: unless an event asked for an
+        // interrupt, go on in state 0 at once.
         state_ = 0;
         position_ = p;
-        return kOk;
+        if (interruptRequested) continue;
+        in = input_.Bytes();
+        goto characterData;
       }
-      uint32_t q = p;
-      while (q < limit && IsName(in[q])) ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      c = in[q];
-      position_ = q + 1;
-      if (endName_.Assign(input_.Data() + tokenStart_, static_cast<int>(q - tokenStart_)) != kOk) {
-        return SetErrorCode(kOutOfMemory);
-      }
-      if (IsSpace(c)) {
-        state_ = 12;
-        return kOk;
-      }
-      rc = EndElementComplete(0);
-      if (rc != kOk) return rc;
-      if (c == '>') {
-        EndMarkup(8);
-        return kOk;
-      }
-      if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
-      state_ = 17;
-      return kOk;
-    }
-    case 12:
-      if (IsSpace(c)) return kOk;
-      rc = EndElementComplete(0);
-      if (rc != kOk) return rc;
-      if (c == '>') {
-        EndMarkup(8);
-        return kOk;
-      }
-      if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
-      state_ = 17;
-      return kOk;
-    case 17: {
-      if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
-      const void* gt = std::memchr(in + p, '>', limit - p);
-      if (gt == nullptr) {
-        position_ = limit;
-        return kOk;
-      }
-      position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in) + 1;
-      EndMarkup(0);
-      return kOk;
-    }
-    case 13:
-    case 14:
-    case 15:
-    case 16: {
-      uint32_t q = p;
-      while (q < limit && (in[q] == '#' || IsName(in[q]))) ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      entityEnd_ = q;
-      const char terminator = static_cast<char>(in[q]);
-      const uint32_t resume = terminator == ';' ? q + 1 : q;
-      if (state_ == 13) {
-        rc = FlushText(0);
+      case 9:
+      case 10:
+      quotedValue: {
+        const unsigned char quote = state_ == 10 ? '"' : '\'';
+        const uint32_t q = FindAnyOf(in, p, limit, quote, '&', '&');
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        position_ = q + 1;
+        if (in[q] == '&') {
+          quoteState_ = state_;
+          state_ = state_ == 10 ? 16 : 15;
+          rc = StartAttributeReference(q);
+          if (rc != kOk) return rc;
+          continue;
+        }
+        state_ = 3;
+        rc = AttributeComplete(tokenStart_, q);
         if (rc != kOk) return rc;
-        rc = ExpandEntity(terminator, entityOut_);
-        if (rc != kOk) return rc;
-        rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
-        if (rc != kOk) return rc;
-        textStart_ = textEnd_ = resume;
-        state_ = 0;
-      } else {
-        rc = ExpandEntity(terminator, entityOut_);
-        if (rc != kOk) return rc;
-        if (valueBuffer_.AppendBytes(entityOut_.Data(), entityOut_.Length()) != kOk) {
+        // Unless a declaration's event asked for an interrupt, go on with
+        // the next byte in the tag.
+        if (position_ < limit && !interruptRequested) {
+          in = input_.Bytes();
+          p = position_;
+          c = in[p];
+          position_ = p + 1;
+          goto betweenAttributes;
+        }
+        continue;
+      }
+      case 11: {
+        if (p == tokenStart_ && !IsNameStart(c)) {
+          textStart_ = markupStart_;
+          state_ = 0;
+          position_ = p;
+          continue;
+        }
+        uint32_t q = p;
+        while (q < limit && IsName(in[q])) ++q;
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        c = in[q];
+        position_ = q + 1;
+        if (endName_.Assign(input_.Data() + tokenStart_, static_cast<int>(q - tokenStart_)) != kOk) {
           return SetErrorCode(kOutOfMemory);
         }
-        tokenStart_ = resume;
-        state_ = quoteState_;
-      }
-      position_ = resume;
-      return kOk;
-    }
-    case 18:
-      if (c == '-') {
-        tokenStart_ = p + 1;
-        state_ = htmlComments ? 31 : 19;
-        return kOk;
-      }
-      state_ = 24;
-      position_ = p;
-      return kOk;
-    case 19: {
-      const void* dash = std::memchr(in + p, '-', limit - p);
-      if (dash == nullptr) {
-        position_ = limit;
-        return kOk;
-      }
-      position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(dash) - in) + 1;
-      state_ = 20;
-      return kOk;
-    }
-    case 20:
-      state_ = c == '-' ? 21 : 19;
-      return kOk;
-    case 21:
-      if (c != '>') return SetError(kInvalidMarkup, "Invalid XML markup.");
-      rc = HandleComment(tokenStart_, p - 2);
-      if (rc != kOk) return rc;
-      EndMarkup(8);
-      return kOk;
-    case 31: {
-      for (uint32_t q = p; q < limit; ++q) {
-        if (in[q] == '>' && q >= tokenStart_ + 2 && in[q - 1] == '-' && in[q - 2] == '-') {
-          position_ = q + 1;
-          rc = HandleComment(tokenStart_, q - 2);
-          if (rc != kOk) return rc;
-          EndMarkup(8);
-          return kOk;
+        if (IsSpace(c)) {
+          state_ = 12;
+          continue;
         }
-      }
-      position_ = limit;
-      return kOk;
-    }
-    case 22: {
-      for (uint32_t q = p; q < limit; ++q) {
-        if (in[q] != '>') continue;
-        const bool question = q >= tokenStart_ + 1 && in[q - 1] == '?';
-        if (validate && !question) continue;
-        position_ = q + 1;
-        rc = HandleProcessingInstruction(tokenStart_, question ? q - 1 : q);
+        rc = EndElementComplete(0);
         if (rc != kOk) return rc;
-        EndMarkup(8);
-        return kOk;
+        if (c == '>') {
+          EndMarkup(8);
+          continue;
+        }
+        if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+        state_ = 17;
+        continue;
       }
-      position_ = limit;
-      return kOk;
-    }
-    case 23:
-      if (c == '-') {
-        state_ = 18;
-      } else if (c == '>') {
-        EndMarkup(8);
-      } else if (c == '[' && !htmlComments) {
-        tokenStart_ = p + 1;
-        state_ = 26;
-      } else {
+      case 12:
+        if (IsSpace(c)) continue;
+        rc = EndElementComplete(0);
+        if (rc != kOk) return rc;
+        if (c == '>') {
+          EndMarkup(8);
+          continue;
+        }
+        if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+        state_ = 17;
+        continue;
+      case 17: {
+        if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
+        const void* gt = std::memchr(in + p, '>', limit - p);
+        if (gt == nullptr) {
+          position_ = limit;
+          continue;
+        }
+        position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in) + 1;
+        EndMarkup(0);
+        continue;
+      }
+      case 13:
+      case 14:
+      case 15:
+      case 16: {
+        uint32_t q = p;
+        while (q < limit && (in[q] == '#' || IsName(in[q]))) ++q;
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        entityEnd_ = q;
+        const char terminator = static_cast<char>(in[q]);
+        const uint32_t resume = terminator == ';' ? q + 1 : q;
+        if (state_ == 13) {
+          rc = FlushText(0);
+          if (rc != kOk) return rc;
+          rc = ExpandEntity(terminator, entityOut_);
+          if (rc != kOk) return rc;
+          rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+          if (rc != kOk) return rc;
+          textStart_ = textEnd_ = resume;
+          state_ = 0;
+        } else {
+          rc = ExpandEntity(terminator, entityOut_);
+          if (rc != kOk) return rc;
+          if (valueBuffer_.AppendBytes(entityOut_.Data(), entityOut_.Length()) != kOk) {
+            return SetErrorCode(kOutOfMemory);
+          }
+          tokenStart_ = resume;
+          state_ = quoteState_;
+        }
+        position_ = resume;
+        continue;
+      }
+      case 18:
+        if (c == '-') {
+          tokenStart_ = p + 1;
+          state_ = htmlComments ? 31 : 19;
+          continue;
+        }
         state_ = 24;
         position_ = p;
-      }
-      return kOk;
-    case 24: {
-      uint32_t q = p;
-      while (q < limit && in[q] != '"' && in[q] != '\'' && in[q] != '[' && in[q] != '>') ++q;
-      if (q >= limit) {
-        position_ = limit;
-        return kOk;
-      }
-      position_ = q + 1;
-      switch (in[q]) {
-        case '"': state_ = 28; return kOk;
-        case '\'': state_ = 27; return kOk;
-        case '[': state_ = 29; return kOk;
-        default: break;
-      }
-      rc = HandleDeclaration(markupStart_ + 2, q);
-      if (rc != kOk) return rc;
-      EndMarkup(8);
-      return kOk;
-    }
-    case 27:
-    case 28:
-    case 29: {
-      const unsigned char until = state_ == 27 ? '\'' : (state_ == 28 ? '"' : ']');
-      const void* hit = std::memchr(in + p, until, limit - p);
-      if (hit == nullptr) {
-        position_ = limit;
-        return kOk;
-      }
-      position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in) + 1;
-      state_ = 24;
-      return kOk;
-    }
-    case 26: {
-      const void* hit = std::memchr(in + p, '[', limit - p);
-      if (hit == nullptr) {
-        position_ = limit;
-        return kOk;
-      }
-      sectionNameEnd_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in);
-      position_ = sectionNameEnd_ + 1;
-      state_ = 25;
-      return kOk;
-    }
-    case 25: {
-      const uint32_t contentStart = sectionNameEnd_ + 1;
-      for (uint32_t q = p; q < limit; ++q) {
-        const void* gt = std::memchr(in + q, '>', limit - q);
-        if (gt == nullptr) break;
-        q = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in);
-        if (q >= contentStart + 2 && in[q - 1] == ']' && in[q - 2] == ']') {
-          position_ = q + 1;
-          rc = HandleSpecialSection(tokenStart_, sectionNameEnd_, contentStart, q - 2);
-          if (rc != kOk) return rc;
-          EndMarkup(0);
-          return kOk;
+        continue;
+      case 19: {
+        const void* dash = std::memchr(in + p, '-', limit - p);
+        if (dash == nullptr) {
+          position_ = limit;
+          continue;
         }
+        position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(dash) - in) + 1;
+        state_ = 20;
+        continue;
       }
-      position_ = limit;
-      return kOk;
+      case 20:
+        state_ = c == '-' ? 21 : 19;
+        continue;
+      case 21:
+        if (c != '>') return SetError(kInvalidMarkup, "Invalid XML markup.");
+        rc = HandleComment(tokenStart_, p - 2);
+        if (rc != kOk) return rc;
+        EndMarkup(8);
+        continue;
+      case 31: {
+        for (uint32_t q = p; q < limit; ++q) {
+          if (in[q] == '>' && q >= tokenStart_ + 2 && in[q - 1] == '-' && in[q - 2] == '-') {
+            position_ = q + 1;
+            rc = HandleComment(tokenStart_, q - 2);
+            if (rc != kOk) return rc;
+            EndMarkup(8);
+            goto nextStep;
+          }
+        }
+        position_ = limit;
+        continue;
+      }
+      case 22: {
+        for (uint32_t q = p; q < limit; ++q) {
+          if (in[q] != '>') continue;
+          const bool question = q >= tokenStart_ + 1 && in[q - 1] == '?';
+          if (validate && !question) continue;
+          position_ = q + 1;
+          rc = HandleProcessingInstruction(tokenStart_, question ? q - 1 : q);
+          if (rc != kOk) return rc;
+          EndMarkup(8);
+          goto nextStep;
+        }
+        position_ = limit;
+        continue;
+      }
+      case 23:
+        if (c == '-') {
+          state_ = 18;
+        } else if (c == '>') {
+          EndMarkup(8);
+        } else if (c == '[' && !htmlComments) {
+          tokenStart_ = p + 1;
+          state_ = 26;
+        } else {
+          state_ = 24;
+          position_ = p;
+        }
+        continue;
+      case 24: {
+        uint32_t q = p;
+        while (q < limit && in[q] != '"' && in[q] != '\'' && in[q] != '[' && in[q] != '>') ++q;
+        if (q >= limit) {
+          position_ = limit;
+          continue;
+        }
+        position_ = q + 1;
+        switch (in[q]) {
+          case '"': state_ = 28; continue;
+          case '\'': state_ = 27; continue;
+          case '[': state_ = 29; continue;
+          default: break;
+        }
+        rc = HandleDeclaration(markupStart_ + 2, q);
+        if (rc != kOk) return rc;
+        EndMarkup(8);
+        continue;
+      }
+      case 27:
+      case 28:
+      case 29: {
+        const unsigned char until = state_ == 27 ? '\'' : (state_ == 28 ? '"' : ']');
+        const void* hit = std::memchr(in + p, until, limit - p);
+        if (hit == nullptr) {
+          position_ = limit;
+          continue;
+        }
+        position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in) + 1;
+        state_ = 24;
+        continue;
+      }
+      case 26: {
+        const void* hit = std::memchr(in + p, '[', limit - p);
+        if (hit == nullptr) {
+          position_ = limit;
+          continue;
+        }
+        sectionNameEnd_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in);
+        position_ = sectionNameEnd_ + 1;
+        state_ = 25;
+        continue;
+      }
+      case 25: {
+        const uint32_t contentStart = sectionNameEnd_ + 1;
+        for (uint32_t q = p; q < limit; ++q) {
+          const void* gt = std::memchr(in + q, '>', limit - q);
+          if (gt == nullptr) break;
+          q = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in);
+          if (q >= contentStart + 2 && in[q - 1] == ']' && in[q - 2] == ']') {
+            position_ = q + 1;
+            rc = HandleSpecialSection(tokenStart_, sectionNameEnd_, contentStart, q - 2);
+            if (rc != kOk) return rc;
+            EndMarkup(0);
+            goto nextStep;
+          }
+        }
+        position_ = limit;
+        continue;
+      }
+      default:
+        continue;
     }
-    default:
-      return kOk;
+  nextStep:;
   }
 }
 
@@ -617,7 +738,7 @@ int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (depth > 0) {
-    ByteString* gathered = openElements_.GetValueString(depth - 1);
+    ByteString* gathered = openElements_.GetText(depth - 1);
     if (gathered == nullptr || gathered->AppendBytes(text, static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
@@ -712,28 +833,42 @@ int XmlParser::SetAttributeName(uint32_t start, uint32_t end) {
 }
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
+  // The value: the gathered text when it had references, else its bytes in
+  // the input, copied once into the table.
   const char* value = "";
+  uint32_t valueLength = 0;
+  bool inInput = false;
   if (valueHasReferences_) {
     if (valueEnd > valueStart &&
         valueBuffer_.AppendBytes(input_.Data() + valueStart, static_cast<int>(valueEnd - valueStart)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
     value = valueBuffer_.Data();
-  } else if (valueEnd > valueStart) {
-    value = Text(valueStart, valueEnd, generalScratch_);
-    if (value == nullptr) return SetErrorCode(kOutOfMemory);
+    valueLength = static_cast<uint32_t>(valueBuffer_.Length());
+  } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
+    value = input_.Data() + valueStart;
+    valueLength = valueEnd - valueStart;
+    inInput = true;
   }
   valueHasReferences_ = 0;
   const char* name = attributeName_.Data();
   if (validate && processNamespace && attributeName_.Length() >= 5 && std::memcmp(name, "xmlns", 5) == 0) {
+    if (inInput) {
+      value = Text(valueStart, valueEnd, generalScratch_);
+      if (value == nullptr) return SetErrorCode(kOutOfMemory);
+    }
     return DeclareNamespace(name, value);
   }
-  return attributes_.Add(name, value) == kOk ? kOk : kOutOfMemory;
+  return attributes_.Add(name, static_cast<uint32_t>(attributeName_.Length()), value, valueLength) == kOk
+             ? kOk
+             : kOutOfMemory;
 }
 
 int XmlParser::StartElementComplete(int isEmpty) {
   const char* qname = elementName_.Data();
-  if (validate && openElements_.Add(qname, "") != kOk) return kOutOfMemory;
+  if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
+    return kOutOfMemory;
+  }
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
@@ -743,14 +878,14 @@ int XmlParser::StartElementComplete(int isEmpty) {
     rc = ResolveElementName(qname, &uri, &local, &slot);
     if (rc != kOk) return rc;
   } else if (!includeElementPrefix) {
-    const char* colon = std::strchr(qname, ':');
+    const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
   const uint32_t attributeCount = attributes_.Count();
-  int attributeSlots[NameValueTable::kSlots];
+  int attributeSlots[XmlNameTable::kSlots];
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
@@ -772,14 +907,14 @@ int XmlParser::StartElementComplete(int isEmpty) {
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
       const char* name = attributes_.GetName(i);
       if (resolve) {
-        const char* colon = std::strchr(name, ':');
+        const char* colon = FindColon(name);
         if (colon != nullptr) name = colon + 1;
       }
       rc = document_.AddAttributeRecord(name, attributes_.GetValue(i), static_cast<uint32_t>(attributeSlots[i] + 1));
     }
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
-  attributes_.Clear(0);
+  attributes_.Clear(false);
   if (!isEmpty) {
     startTagJustClosed_ = 1;
     whitespaceText_.Clear();
@@ -798,13 +933,13 @@ int XmlParser::EndElementComplete(int isEmpty) {
     rc = ResolveElementName(qname, &uri, &local, &slot);
     if (rc != kOk) return rc;
   } else if (!includeElementPrefix) {
-    const char* colon = std::strchr(qname, ':');
+    const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (buildDom && depth > 0) {
-    ByteString* gathered = openElements_.GetValueString(depth - 1);
+    ByteString* gathered = openElements_.GetText(depth - 1);
     const ByteString* text = gathered;
     if (gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
       text = &whitespaceText_;
@@ -824,8 +959,11 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (!validate) return kOk;
+  // Element names hold no NUL byte, so their lengths and bytes compare them.
   const char* top = depth > 0 ? openElements_.GetName(depth - 1) : "";
-  if (std::strcmp(top, qname) != 0) {
+  const uint32_t topLength = depth > 0 ? openElements_.NameLength(depth - 1) : 0;
+  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  if (topLength != qnameLength || std::memcmp(top, qname, qnameLength) != 0) {
     errorText_.Assign("Unbalanced element tag: ");
     errorText_.AppendText(qname);
     return kUnbalancedTag;
@@ -837,9 +975,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
     }
     if (buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
-    namespaces_.SetCount(count - 1);
+    namespaces_.Truncate(count - 1);
   }
-  if (depth > 0) openElements_.SetCount(depth - 1);
+  if (depth > 0) openElements_.Truncate(depth - 1);
   return kOk;
 }
 
@@ -888,7 +1026,7 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     if (rc != kOk) return rc;
   }
   if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
-    ByteString* gathered = openElements_.GetValueString(openElements_.Count() - 1);
+    ByteString* gathered = openElements_.GetText(openElements_.Count() - 1);
     if (gathered == nullptr || gathered->AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }

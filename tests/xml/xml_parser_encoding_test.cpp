@@ -308,5 +308,35 @@ TEST(XmlParserEncoding, MarkupTextKeepsNonAsciiCharacters) {
   }
 }
 
+TEST(XmlParserEncoding, WrittenReferencesSplitAtEveryPointStayAsWritten) {
+  // The decoder copies ASCII runs in words and notes only the '&' bytes a
+  // '#' may follow: a split anywhere, also between "&" and "#", or an '&'
+  // just before a non-ASCII character, gives the same events as one chunk.
+  const std::string doc =
+      "<a><!-- 0123456789abcdef&#233;\xC3\xA9&\xC3\xA9 &#x41;&--><![CDATA[ABCDEFGH&#8220;\xE2\x80\x9C&]]>"
+      "t\xC3\xA9xt 01234567 &#233;</a>";
+  auto run = [&](size_t split) {
+    XmlParser parser;
+    EventRecorder rec;
+    parser.handler = &rec;
+    parser.keepOriginalText = 0;
+    parser.Clear();
+    parser.SetEncoding("UTF-8");
+    // Separate copies, so that nothing past a chunk's end can be read.
+    const std::string first = doc.substr(0, split), second = doc.substr(split);
+    EXPECT_EQ(parser.AppendAndProcess(first.data(), static_cast<uint32_t>(first.size())), 0);
+    EXPECT_EQ(parser.AppendAndProcess(second.data(), static_cast<uint32_t>(second.size())), 0);
+    EXPECT_EQ(parser.FinishParse(1), 0);
+    return rec.All();
+  };
+  const std::string whole = run(doc.size());
+  EXPECT_NE(whole.find("Comment: 0123456789abcdef&#233;\xC3\xA9&\xC3\xA9 &#x41;&"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Section:CDATA|ABCDEFGH&#8220;\xE2\x80\x9C&"), std::string::npos) << whole;
+  for (size_t split = 0; split < doc.size(); ++split) {
+    SCOPED_TRACE(split);
+    EXPECT_EQ(run(split), whole);
+  }
+}
+
 }  // namespace
 }  // namespace velquor

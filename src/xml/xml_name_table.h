@@ -1,0 +1,86 @@
+// XmlNameTable: the parser's stacks of up to 256 name/value pairs (open
+// elements, attributes of a start tag, namespace declarations in scope). The
+// pairs lie NUL-terminated in one reused buffer, so adding one is two
+// memcpy calls and dropping the newest ones is a truncation. Each slot may
+// also own a text buffer (an open element's gathered text), kept across
+// resets and emptied when a new pair takes the slot.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/inline_string.h"
+#include "xml/xml_scratch.h"
+
+namespace velquor {
+
+class XmlNameTable {
+ public:
+  static constexpr uint32_t kSlots = 256;
+
+  XmlNameTable() = default;
+  ~XmlNameTable();
+  XmlNameTable(const XmlNameTable&) = delete;
+  XmlNameTable& operator=(const XmlNameTable&) = delete;
+
+  uint32_t Count() const { return count_; }
+
+  // Appends a pair of copied byte ranges; 200 when 256 pairs are held or
+  // memory runs out (the table unchanged).
+  int Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength);
+
+  // Name or value text of pair i; "" beyond the count.
+  const char* GetName(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].name : ""; }
+  const char* GetValue(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].value : ""; }
+  // Length of pair i's name as added; 0 beyond the count.
+  uint32_t NameLength(uint32_t i) const { return i < count_ ? entries_[i].nameLength : 0; }
+
+  // The value of the newest pair whose name is exactly these bytes, *index
+  // set to its position; null (*index -1) when there is none.
+  const char* FindLast(const char* name, uint32_t length, int* index) const {
+    for (uint32_t i = count_; i-- > 0;) {
+      const Entry& e = entries_[i];
+      if (e.nameLength == length && SameBytes(storage_.Data() + e.name, name, length)) {
+        if (index != nullptr) *index = static_cast<int>(i);
+        return storage_.Data() + e.value;
+      }
+    }
+    if (index != nullptr) *index = -1;
+    return nullptr;
+  }
+
+  // The text buffer of slot i, created empty when absent; null when i is not
+  // below the count or memory runs out.
+  ByteString* GetText(uint32_t i);
+
+  // Drops the pairs from n on (n not above the count).
+  void Truncate(uint32_t n) {
+    if (n >= count_) return;
+    storage_.Truncate(entries_[n].name);
+    count_ = n;
+  }
+  // Drops every pair; with release the buffers are given back too.
+  void Clear(bool release);
+
+ private:
+  // memcmp == 0 for the short prefixes looked up here, without a call.
+  static bool SameBytes(const char* a, const char* b, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  struct Entry {
+    uint32_t name;
+    uint32_t nameLength;
+    uint32_t value;
+  };
+
+  uint32_t count_ = 0;
+  Entry entries_[kSlots];
+  XmlScratch storage_;
+  ByteString* texts_[kSlots] = {};
+};
+
+}  // namespace velquor
