@@ -30,6 +30,14 @@ inline void Absorb(uint8_t* block, unsigned used, const uint8_t* data, unsigned 
   std::memcpy(block, data, length & (kBlock - 1));
 }
 
+// Adds `length` bytes to a 64-bit bit count kept as two 32-bit halves.
+inline void AddBitCount(uint32_t& low, uint32_t& high, unsigned length) {
+  const uint32_t sum = low + (length << 3);
+  if (sum < low) ++high;
+  low = sum;
+  high += length >> 29;
+}
+
 // How many padding bytes (0x80 then zeros) bring `used` pending bytes to the
 // point where a length field of `lengthBytes` ends the last block.
 template <unsigned kBlock, unsigned lengthBytes>

@@ -104,10 +104,7 @@ void Sha256Digest::Compress(const uint8_t* data, unsigned blocks) {
 void Sha256Digest::Update(const uint8_t* data, unsigned length) {
   if (data == nullptr || length == 0) return;
   const unsigned index = (bitCountLow >> 3) & 63;
-  const uint32_t low = bitCountLow + (length << 3);
-  if (low < bitCountLow) ++bitCountHigh;
-  bitCountLow = low;
-  bitCountHigh += length >> 29;
+  block_buffer::AddBitCount(bitCountLow, bitCountHigh, length);
 
   block_buffer::Absorb<64>(block, index, data, length, [this](const uint8_t* p, unsigned n) { Compress(p, n); });
 }
