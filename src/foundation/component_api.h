@@ -65,6 +65,28 @@ struct PropertyValue {
   ByteString* scratch = nullptr;
 };
 
+// Small pieces that property tables of every component use.
+namespace property_helpers {
+
+// Hands out a text (null as "").
+inline int Text(PropertyValue& out, const char* text) {
+  out.data = text != nullptr ? text : "";
+  return kOk;
+}
+
+// Hands out an integer, boolean or 64-bit value.
+inline int Number(PropertyValue& out, int64_t n) {
+  out.number = n;
+  return kOk;
+}
+
+// Stores a text property into its field; 0 or 200.
+inline int SetText(ByteString& field, const PropertyValue& in) {
+  return field.Assign(in.data) == kOk ? kOk : kOutOfMemory;
+}
+
+}  // namespace property_helpers
+
 template <class Engine>
 struct PropertyInfo {
   int number;

@@ -14,15 +14,9 @@ namespace {
 using E = XmlComponentEngine;
 using PV = PropertyValue;
 
-int Text(PV& out, const char* text) {
-  out.data = text != nullptr ? text : "";
-  return kOk;
-}
-int Number(PV& out, int64_t n) {
-  out.number = n;
-  return kOk;
-}
-int SetText(ByteString& field, const PV& in) { return field.Assign(in.data) == kOk ? kOk : kOutOfMemory; }
+using property_helpers::Number;
+using property_helpers::SetText;
+using property_helpers::Text;
 int Ignore(E&, int, const PV&) { return kOk; }
 int NotImplemented(E& e) { return e.SetError(kXmlNotImplemented, "Not yet implemented."); }
 // XElement, XNamespace and XPrefix: the empty string changes nothing.
