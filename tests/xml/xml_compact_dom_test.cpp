@@ -1,6 +1,7 @@
 // The record document: byte-exact layout, navigation, edits with offset
 // shifting, cursors, and the DOM file with its validation on load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -262,7 +263,10 @@ TEST(XmlCompactDomCursor, Operations) {
   EXPECT_EQ(parent.GetChildCount(), 0u);
 }
 
-std::string TempPath(const char* name) { return std::string(::testing::TempDir()) + name; }
+// A name of this process's own: ctest runs test cases as parallel processes.
+std::string TempPath(const char* name) {
+  return std::string(::testing::TempDir()) + std::to_string(getpid()) + "_" + name;
+}
 
 std::string SaveBytes(const XmlCompactDom& d) {
   const std::string path = TempPath("velquor_dom_save.bin");
