@@ -57,6 +57,8 @@ const cpu_test::Variant kAesVariants[] = {
 #endif
 #if defined(__aarch64__)
     {"arm_aes", kCpuArmAes},
+    {"arm_pmull", kGcmPmullFeatures},
+    {"arm_aes_pmull", kCpuArmAes | kGcmPmullFeatures},
 #endif
 };
 

@@ -68,6 +68,14 @@ void GcmVaesCrypt(const uint32_t* schedule, int rounds, const uint8_t key[kGhash
 uint32_t AesArmSubWord(uint32_t w);
 void AesArmEncrypt(const uint32_t* schedule, int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
 void AesArmDecrypt(const uint32_t* schedule, int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
+
+// GHASH with PMULL, with the interface of the x86 carry-less GHASH: the key
+// area holds H^1..H^8 (16 bytes each) in this code's own byte order.
+constexpr uint32_t kGcmPmullFeatures = kCpuArmPmull;
+constexpr int kGhashKeyBytes = 8 * 16;
+void GhashPmullInit(uint8_t key[kGhashKeyBytes], const uint8_t h[16]);
+// state = (state ^ block_1) * H ... over `blocks` blocks (state in GCM byte order).
+void GhashPmull(const uint8_t key[kGhashKeyBytes], uint8_t state[16], const uint8_t* data, size_t blocks);
 #endif
 
 }  // namespace velquor

@@ -1,4 +1,5 @@
-// AES-GCM (NIST SP 800-38D) with Shoup's 4-bit GHASH tables.
+// AES-GCM (NIST SP 800-38D) with Shoup's 4-bit GHASH tables, or carry-less GHASH
+// (PCLMULQDQ, PMULL) where the processor has it.
 #include "crypto/cipher/gcm.h"
 
 #include <cstring>
@@ -21,6 +22,24 @@ namespace {
 constexpr uint64_t kLast4[16] = {0x0000, 0x1c20, 0x3840, 0x2460, 0x7080, 0x6ca0, 0x48c0, 0x54e0,
                                  0xe100, 0xfd20, 0xd940, 0xc560, 0x9180, 0x8da0, 0xa9c0, 0xb5e0};
 
+#if defined(VELQUOR_AES_X86) || defined(VELQUOR_AES_ARM)
+#define VELQUOR_GCM_CARRYLESS 1
+// The carry-less GHASH of this processor: PCLMULQDQ on x86-64, PMULL on arm64.
+#if defined(VELQUOR_AES_X86)
+constexpr uint32_t kCarrylessFeatures = kGcmClmulFeatures;
+inline void CarrylessInit(uint8_t* key, const uint8_t* h) { GhashClmulInit(key, h); }
+inline void CarrylessGhash(const uint8_t* key, uint8_t* state, const uint8_t* data, size_t blocks) {
+  GhashClmul(key, state, data, blocks);
+}
+#else
+constexpr uint32_t kCarrylessFeatures = kGcmPmullFeatures;
+inline void CarrylessInit(uint8_t* key, const uint8_t* h) { GhashPmullInit(key, h); }
+inline void CarrylessGhash(const uint8_t* key, uint8_t* state, const uint8_t* data, size_t blocks) {
+  GhashPmull(key, state, data, blocks);
+}
+#endif
+#endif
+
 inline void Inc32(uint8_t* block) {
   for (int i = 15; i >= 12; --i)
     if (++block[i] != 0) break;
@@ -29,7 +48,7 @@ inline void Inc32(uint8_t* block) {
 }  // namespace
 
 AesGcmCipher::~AesGcmCipher() {
-#if defined(VELQUOR_AES_X86)
+#if defined(VELQUOR_GCM_CARRYLESS)
   SecureZero(hPowers_, sizeof(hPowers_));
 #endif
   SecureZero(hl_, sizeof(hl_));
@@ -73,27 +92,27 @@ int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
       hl_[i + j] = vl ^ hl_[j];
     }
   }
-#if defined(VELQUOR_AES_X86)
-  clmulKey_ = HasCpuFeature(kGcmClmulFeatures);
-  if (clmulKey_) GhashClmulInit(hPowers_, h);
+#if defined(VELQUOR_GCM_CARRYLESS)
+  clmulKey_ = HasCpuFeature(kCarrylessFeatures);
+  if (clmulKey_) CarrylessInit(hPowers_, h);
 #endif
   SecureZero(h, 16);
   return kOk;
 }
 
 bool AesGcmCipher::UseClmul() const {
-#if defined(VELQUOR_AES_X86)
-  return clmulKey_ && HasCpuFeature(kGcmClmulFeatures);
+#if defined(VELQUOR_GCM_CARRYLESS)
+  return clmulKey_ && HasCpuFeature(kCarrylessFeatures);
 #else
   return false;
 #endif
 }
 
 void AesGcmCipher::Multiply(uint8_t* x) const {
-#if defined(VELQUOR_AES_X86)
+#if defined(VELQUOR_GCM_CARRYLESS)
   if (UseClmul()) {
     static const uint8_t kZero[16] = {};
-    GhashClmul(hPowers_, x, kZero, 1);
+    CarrylessGhash(hPowers_, x, kZero, 1);
     return;
   }
 #endif
@@ -173,10 +192,10 @@ int AesGcmCipher::AddAad(const uint8_t* aad, int length) {
       bufferCount_ = 0;
     }
   }
-#if defined(VELQUOR_AES_X86)
+#if defined(VELQUOR_GCM_CARRYLESS)
   if (UseClmul() && length - i >= 16) {
     const int blocks = (length - i) / 16;
-    GhashClmul(hPowers_, ghash_, aad + i, static_cast<size_t>(blocks));
+    CarrylessGhash(hPowers_, ghash_, aad + i, static_cast<size_t>(blocks));
     i += 16 * blocks;
   }
 #endif
@@ -231,6 +250,26 @@ int AesGcmCipher::Process(const uint8_t* in, int length, uint8_t* out, bool encr
     }
     remainingBlocks_ -= static_cast<uint32_t>(blocks);
     i += 16 * blocks;
+  }
+#endif
+#if defined(VELQUOR_AES_ARM)
+  // Whole blocks: the keystream block by block, the GHASH of their ciphertext
+  // in one call (eight blocks per reduction). The ciphertext is hashed before
+  // it is overwritten when decrypting in place.
+  if (UseClmul() && length - i >= 16 && static_cast<uint32_t>((length - i) / 16) <= remainingBlocks_) {
+    const int blocks = (length - i) / 16;
+    const int start = i;
+    if (!encrypt) CarrylessGhash(hPowers_, ghash_, in + start, static_cast<size_t>(blocks));
+    for (int b = 0; b < blocks; ++b, i += 16) {
+      NextKeystream();  // cannot fail: blocks <= remainingBlocks_
+      uint64_t x[2], k[2];
+      std::memcpy(x, in + i, 16);
+      std::memcpy(k, buffer_, 16);
+      x[0] ^= k[0];
+      x[1] ^= k[1];
+      std::memcpy(out + i, x, 16);
+    }
+    if (encrypt) CarrylessGhash(hPowers_, ghash_, out + start, static_cast<size_t>(blocks));
   }
 #endif
   while (length - i >= 16) {
@@ -309,7 +348,7 @@ void AesGcmCipher::CopyFrom(const AesGcmCipher& other) {
   std::memcpy(hh_, other.hh_, sizeof(hh_));
   twelveByteIv_ = other.twelveByteIv_;
   remainingBlocks_ = other.remainingBlocks_;
-#if defined(VELQUOR_AES_X86)
+#if defined(VELQUOR_GCM_CARRYLESS)
   std::memcpy(hPowers_, other.hPowers_, sizeof(hPowers_));
   clmulKey_ = other.clmulKey_;
 #endif

@@ -63,9 +63,9 @@ class AesGcmCipher {
   uint64_t hh_[16] = {};
   bool twelveByteIv_ = true;
   uint32_t remainingBlocks_ = 0xFFFFFFFFu;
-#if defined(VELQUOR_AES_X86)
+#if defined(VELQUOR_AES_X86) || defined(VELQUOR_AES_ARM)
   alignas(16) uint8_t hPowers_[kGhashKeyBytes] = {};  // H^1..H^8 for carry-less GHASH
-  bool clmulKey_ = false;                             // hPowers_ was built in Setup
+  bool clmulKey_ = false;                             // hPowers_ was built in Setup (PCLMULQDQ or PMULL)
 #endif
 };
 
