@@ -166,20 +166,9 @@ void XmlParser::ApplyEncodingDeclaration(const char* text) {
 }
 
 int XmlParser::HandleProcessingInstruction(uint32_t start, uint32_t end) {
-  int rc = FlushText(0);
+  const char* text = nullptr;
+  int rc = DeliverCommentOrPI('I', start, end, &text);
   if (rc != kOk) return rc;
-  startTagJustClosed_ = 0;
-  uint32_t length = 0;
-  const char* text = MarkupText(start, end, generalScratch_, &length);
-  if (text == nullptr) return SetErrorCode(kOutOfMemory);
-  if (handler != nullptr) {
-    rc = handler->PI(text);
-    if (rc != kOk) return rc;
-  }
-  if (preserveAll) {
-    rc = document_.AddCommentOrPIRecord('I', text, openElements_.Count() + 1, markupStart_, position_);
-    if (rc != kOk) return SetErrorCode(kOutOfMemory);
-  }
   // Only the XML declaration, the first markup at the very start of the
   // document, may switch the decoding of what follows.
   if (firstMarkupAtStart_ && std::strncmp(text, "xml", 3) == 0 && IsSpace(static_cast<unsigned char>(text[3]))) {

@@ -162,6 +162,9 @@ class XmlParser {
   int HandleDeclaration(uint32_t start, uint32_t end);
   int HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32_t start, uint32_t end);
   int HandleProcessingInstruction(uint32_t start, uint32_t end);
+  // Flushes text, hands a comment ('C') or processing instruction ('I') to the
+  // handler and keeps it as a record when asked; 0 or an error code.
+  int DeliverCommentOrPI(char kind, uint32_t start, uint32_t end, const char** text);
   void EndMarkup(uint8_t nextState);
 
   // Entities and namespaces.

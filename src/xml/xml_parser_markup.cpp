@@ -984,18 +984,23 @@ int XmlParser::EndElementComplete(int isEmpty) {
 // ---- other markup ----
 
 int XmlParser::HandleComment(uint32_t start, uint32_t end) {
+  const char* text = nullptr;
+  return DeliverCommentOrPI('C', start, end, &text);
+}
+
+int XmlParser::DeliverCommentOrPI(char kind, uint32_t start, uint32_t end, const char** text) {
   int rc = FlushText(0);
   if (rc != kOk) return rc;
   startTagJustClosed_ = 0;
   uint32_t length = 0;
-  const char* text = MarkupText(start, end, generalScratch_, &length);
-  if (text == nullptr) return SetErrorCode(kOutOfMemory);
+  *text = MarkupText(start, end, generalScratch_, &length);
+  if (*text == nullptr) return SetErrorCode(kOutOfMemory);
   if (handler != nullptr) {
-    rc = handler->Comment(text);
+    rc = kind == 'C' ? handler->Comment(*text) : handler->PI(*text);
     if (rc != kOk) return rc;
   }
   if (preserveAll) {
-    rc = document_.AddCommentOrPIRecord('C', text, openElements_.Count() + 1, markupStart_, position_);
+    rc = document_.AddCommentOrPIRecord(kind, *text, openElements_.Count() + 1, markupStart_, position_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
   return kOk;
