@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 #include "bench_ratio.h"
 

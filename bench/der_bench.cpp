@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/der_element.h"
+#include "foundation/der/der_element.h"
 
 #include "bench_ratio.h"
 

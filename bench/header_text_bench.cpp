@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/date_time_parser.h"
-#include "foundation/encoded_word_text.h"
+#include "foundation/text/date_time_parser.h"
+#include "foundation/text/encoded_word_text.h"
 
 #include "bench_ratio.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/byte_queue.h"
+#include "foundation/io/byte_queue.h"
 
 using velquor::ByteQueue;
 

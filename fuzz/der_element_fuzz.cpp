@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/der_element.h"
+#include "foundation/der/der_element.h"
 
 using velquor::ByteString;
 using velquor::DerBuffer;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/charset_converter.h"
-#include "foundation/charset_string.h"
-#include "foundation/date_time_format.h"
-#include "foundation/date_time_parser.h"
-#include "foundation/encoded_word_text.h"
-#include "foundation/header_list.h"
+#include "foundation/text/charset_converter.h"
+#include "foundation/text/charset_string.h"
+#include "foundation/text/date_time_format.h"
+#include "foundation/text/date_time_parser.h"
+#include "foundation/text/encoded_word_text.h"
+#include "foundation/text/header_list.h"
 
 using namespace velquor;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/inline_string.h"
-#include "foundation/text_utils.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/text_utils.h"
 
 using velquor::ByteString;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/network_order_pdu_buffer.h"
-#include "foundation/wire_buffer.h"
+#include "foundation/io/network_order_pdu_buffer.h"
+#include "foundation/io/wire_buffer.h"
 
 using velquor::ByteString;
 using velquor::NetworkOrderPduBuffer;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/memory_stream.h"
+#include "foundation/io/memory_stream.h"
 #include "xml/xml_component_engine.h"
 #include "xml/xml_path_value_rewriter.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor::test_util {
 

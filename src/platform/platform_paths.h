@@ -3,7 +3,7 @@
 // temporary-file directory. No length limit is imposed beyond memory.
 #pragma once
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 namespace platform {

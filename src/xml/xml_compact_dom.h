@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/inline_string.h"
-#include "foundation/lazy_pointer_array.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/containers/lazy_pointer_array.h"
 
 namespace velquor {
 

@@ -3,7 +3,7 @@
 #include <new>
 #include <span>
 
-#include "foundation/component_api.h"
+#include "foundation/frame/component_api.h"
 #include "xml/xml_component_engine.h"
 #include "velquor.h"
 

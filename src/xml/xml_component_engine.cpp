@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/config_setting.h"
-#include "foundation/file_handle.h"
+#include "foundation/frame/config_setting.h"
+#include "foundation/io/file_handle.h"
 
 namespace velquor {
 

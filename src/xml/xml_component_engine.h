@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "foundation/component_base.h"
-#include "foundation/data_source.h"
-#include "foundation/data_stream.h"
-#include "foundation/data_stream_callback.h"
-#include "foundation/event_interface.h"
-#include "foundation/inline_string.h"
+#include "foundation/frame/component_base.h"
+#include "foundation/io/data_source.h"
+#include "foundation/io/data_stream.h"
+#include "foundation/io/data_stream_callback.h"
+#include "foundation/frame/event_interface.h"
+#include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/config_setting.h"
-#include "foundation/file_handle.h"
-#include "foundation/text_utils.h"
+#include "foundation/frame/config_setting.h"
+#include "foundation/io/file_handle.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "foundation/component_base.h"
-#include "foundation/data_stream.h"
-#include "foundation/file_or_user_stream.h"
-#include "foundation/inline_string.h"
+#include "foundation/frame/component_base.h"
+#include "foundation/io/data_stream.h"
+#include "foundation/io/file_or_user_stream.h"
+#include "foundation/strings/inline_string.h"
 #include "xml/xml_parser.h"
 #include "xml/xml_sax_handler.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 #include "xml/xml_scratch.h"
 
 namespace velquor {

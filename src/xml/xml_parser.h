@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 #include "xml/xml_compact_dom.h"
 #include "xml/xml_name_table.h"
 #include "xml/xml_sax_handler.h"

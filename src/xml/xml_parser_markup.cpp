@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "foundation/text_utils.h"
+#include "foundation/strings/text_utils.h"
 #include "xml/xml_parser.h"
 
 namespace velquor {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/text_utils.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "foundation/component_base.h"
-#include "foundation/inline_string.h"
+#include "foundation/frame/component_base.h"
+#include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
 
 namespace velquor {

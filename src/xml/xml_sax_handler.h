@@ -5,7 +5,7 @@
 // by default, so a handler overrides only what it needs.
 #pragma once
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/memory.h"
-#include "foundation/process_flags.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "foundation/component_base.h"
-#include "foundation/data_source.h"
-#include "foundation/data_stream.h"
-#include "foundation/file_handle.h"
-#include "foundation/file_or_user_stream.h"
-#include "foundation/inline_string.h"
-#include "foundation/lazy_pointer_array.h"
-#include "foundation/packed_string_list.h"
+#include "foundation/frame/component_base.h"
+#include "foundation/io/data_source.h"
+#include "foundation/io/data_stream.h"
+#include "foundation/io/file_handle.h"
+#include "foundation/io/file_or_user_stream.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/strings/packed_string_list.h"
 
 namespace velquor {
 

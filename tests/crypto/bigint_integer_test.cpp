@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crypto/bigint/big_integer.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 namespace {

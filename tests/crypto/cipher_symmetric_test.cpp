@@ -7,8 +7,8 @@
 
 #include "cipher_facade_util.h"
 #include "crypto/cipher/aes.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 using namespace velquor;
 using namespace cipher_test;

@@ -10,7 +10,7 @@
 #include "crypto/hash/hash_algorithm.h"
 #include "crypto/hash/keccak.h"
 #include "crypto/hash/sha1.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 #include "hash_test_util.h"
 
 namespace velquor {

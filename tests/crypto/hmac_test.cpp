@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crypto/hash/hmac.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 #include "hash_test_util.h"
 
 namespace velquor {

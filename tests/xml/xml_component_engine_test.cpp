@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/file_test_dir.h"
+#include "file_test_dir.h"
 
 namespace velquor {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "velquor.h"
 
-#include "foundation/host_check.h"
+#include "host_check.h"
 
 /* ---- recording sink ---------------------------------------------------------- */
 

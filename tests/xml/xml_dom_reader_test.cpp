@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "foundation/file_test_dir.h"
-#include "foundation/memory_stream.h"
+#include "file_test_dir.h"
+#include "foundation/io/memory_stream.h"
 
 namespace velquor {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/file_test_dir.h"
-#include "foundation/memory_stream.h"
+#include "file_test_dir.h"
+#include "foundation/io/memory_stream.h"
 
 namespace velquor {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "crypto/random_source.h"
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

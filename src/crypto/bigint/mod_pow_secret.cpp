@@ -8,8 +8,8 @@
 #include "crypto/bigint/big_magnitude.h"
 #include "crypto/bigint/limb_rows.h"
 #include "crypto/bigint/word_arith.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

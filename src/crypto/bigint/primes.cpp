@@ -2,7 +2,7 @@
 
 #include "crypto/bigint/prime_sieve.h"
 #include "crypto/bigint/word_arith.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 namespace {

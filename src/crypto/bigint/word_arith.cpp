@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/memory.h"  // AllocateBlock, FreeBlock
+#include "foundation/core/memory.h"  // AllocateBlock, FreeBlock
 
 namespace velquor {
 namespace bigint_detail {

@@ -7,8 +7,8 @@
 #include "crypto/cipher/chacha20_accel.h"
 #include "crypto/cipher/keystream_xor.h"
 #include "crypto/ct_utils.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "crypto/cipher/poly1305.h"
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

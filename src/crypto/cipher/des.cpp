@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "crypto/cipher/aes.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 namespace {

@@ -7,8 +7,8 @@
 #include "crypto/byte_order.h"
 #include "crypto/cipher/xor_bytes.h"
 #include "crypto/ct_utils.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

@@ -2,7 +2,7 @@
 #include "crypto/cipher/idea.h"
 
 #include "crypto/cipher/aes.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 namespace {

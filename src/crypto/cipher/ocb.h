@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "crypto/cipher/aes.h"
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

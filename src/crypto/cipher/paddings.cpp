@@ -5,8 +5,8 @@
 #include "crypto/ct_utils.h"
 #include "crypto/random_source.h"
 #include "crypto/cipher/symmetric_cipher.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 int SymmetricCipher::AppendPadding(ByteString& data, int length) const {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 namespace {

@@ -1,8 +1,8 @@
 // RC4 key schedule and keystream.
 #include "crypto/cipher/rc4.h"
 
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

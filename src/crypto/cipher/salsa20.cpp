@@ -5,8 +5,8 @@
 
 #include "crypto/byte_order.h"
 #include "crypto/cipher/keystream_xor.h"
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
-#include "foundation/text_utils.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 namespace {

@@ -10,7 +10,7 @@
 #include "crypto/cipher/aes.h"
 #include "crypto/cipher/cipher_primitives.h"
 #include "crypto/cipher/gcm.h"
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

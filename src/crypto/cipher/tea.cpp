@@ -2,7 +2,7 @@
 #include "crypto/cipher/tea.h"
 
 #include "crypto/byte_order.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 

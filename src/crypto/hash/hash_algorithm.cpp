@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

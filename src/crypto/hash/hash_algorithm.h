@@ -30,7 +30,7 @@
 #include "crypto/hash/sha1.h"
 #include "crypto/hash/sha256.h"
 #include "crypto/hash/sha512.h"
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

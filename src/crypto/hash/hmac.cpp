@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/memory.h"
-#include "foundation/result_codes.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/result_codes.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 
 #include "crypto/hash/hash_algorithm.h"
 #include "crypto/hash/mac_operation.h"
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "foundation/inline_string.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 

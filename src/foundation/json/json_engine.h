@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "foundation/component_base.h"
-#include "foundation/event_interface.h"
-#include "foundation/inline_string.h"
-#include "foundation/data_stream.h"
-#include "foundation/data_stream_callback.h"
-#include "foundation/file_handle.h"
-#include "foundation/file_or_user_stream.h"
+#include "foundation/frame/component_base.h"
+#include "foundation/frame/event_interface.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/io/data_stream.h"
+#include "foundation/io/data_stream_callback.h"
+#include "foundation/io/file_handle.h"
+#include "foundation/io/file_or_user_stream.h"
 #include "foundation/json/json_parser.h"
 
 namespace velquor {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "foundation/memory.h"
-#include "foundation/text_utils.h"
+#include "foundation/core/memory.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 

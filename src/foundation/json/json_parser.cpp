@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "foundation/memory.h"
-#include "foundation/text_utils.h"
+#include "foundation/core/memory.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 

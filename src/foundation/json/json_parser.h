@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
-#include "foundation/component_base.h"
-#include "foundation/inline_string.h"
+#include "foundation/frame/component_base.h"
+#include "foundation/strings/inline_string.h"
 #include "foundation/json/json_node.h"
-#include "foundation/pod_array.h"
+#include "foundation/containers/pod_array.h"
 
 namespace velquor {
 

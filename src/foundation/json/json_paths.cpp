@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/json/json_parser.h"
-#include "foundation/text_utils.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 

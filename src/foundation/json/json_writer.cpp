@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/json/json_parser.h"
-#include "foundation/memory.h"
-#include "foundation/text_utils.h"
+#include "foundation/core/memory.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 

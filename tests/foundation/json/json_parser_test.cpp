@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/json/json_parser.h"
-#include "foundation/memory.h"
+#include "foundation/core/memory.h"
 #include "json_test_support.h"
 
 namespace velquor {

@@ -1,0 +1,57 @@
+#include "foundation/core/memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace velquor {
+namespace {
+
+std::atomic<long> g_fail_countdown{-1};
+std::atomic<memory_test_seam::FreeObserver> g_free_observer{nullptr};
+std::atomic<void*> g_free_context{nullptr};
+
+}  // namespace
+
+void* AllocateBlock(std::size_t size) {
+  long countdown = g_fail_countdown.load(std::memory_order_relaxed);
+  if (countdown >= 0) {
+    if (countdown == 0) return nullptr;
+    g_fail_countdown.store(countdown - 1, std::memory_order_relaxed);
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void FreeBlock(void* block, std::size_t size) {
+  if (block == nullptr) return;
+  if (auto observer = g_free_observer.load(std::memory_order_relaxed)) {
+    observer(block, size, g_free_context.load(std::memory_order_relaxed));
+  }
+  std::free(block);
+}
+
+void SecureZero(void* data, std::size_t size) {
+  if (data == nullptr || size == 0) return;
+  std::memset(data, 0, size);
+  // The barrier makes the compiler assume the zeroed bytes are read, so the
+  // memset cannot be dropped as a dead store.
+  __asm__ __volatile__("" : : "r"(data) : "memory");
+}
+
+namespace memory_test_seam {
+
+void FailAfter(long count) { g_fail_countdown.store(count, std::memory_order_relaxed); }
+
+void SetFreeObserver(FreeObserver observer, void* context) {
+  g_free_context.store(context, std::memory_order_relaxed);
+  g_free_observer.store(observer, std::memory_order_relaxed);
+}
+
+void Reset() {
+  g_fail_countdown.store(-1, std::memory_order_relaxed);
+  g_free_observer.store(nullptr, std::memory_order_relaxed);
+  g_free_context.store(nullptr, std::memory_order_relaxed);
+}
+
+}  // namespace memory_test_seam
+}  // namespace velquor

@@ -1,8 +1,0 @@
-// DataStream: anchors the interface's virtual table.
-#include "foundation/data_stream.h"
-
-namespace velquor {
-
-DataStream::~DataStream() = default;
-
-}  // namespace velquor

@@ -1,0 +1,275 @@
+// The engine-independent part of the component object: error access, the
+// "Config" method, internal methods, the end of every call, and the event
+// side (argument packing, copy-back, handler errors, host hooks,
+// PlatformRequest).
+#include "foundation/frame/component_api.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
+#include "foundation/strings/text_utils.h"
+
+namespace velquor {
+
+namespace {
+
+// argv[0] of the second PlatformRequest call, which lets the host release a text.
+constexpr int kPlatformRequestRelease = 2000;
+
+constexpr char kFipsNotSupported[] = "FIPS mode is not supported on the current platform.";
+
+void* IntSlot(int64_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+int32_t SlotInt(void* p) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(p)); }
+
+// True for a text that sets UseFIPSCompliantAPI: the name occurs in it, the
+// text (leading white space skipped) begins with it, and it has an equals sign.
+bool SetsFipsMode(const char* text) {
+  static constexpr char kName[] = "usefipscompliantapi";
+  if (FindNoCase(text, kName) == nullptr || std::strchr(text, '=') == nullptr) return false;
+  while (IsSpace(static_cast<unsigned char>(*text))) ++text;
+  return CompareNoCaseN(text, kName, static_cast<int>(sizeof(kName) - 1)) == 0;
+}
+
+}  // namespace
+
+const char* MethodCall::Bytes(int i, int* length) const {
+  const char* p = static_cast<const char*>(Pointer(i));
+  int n = (p != nullptr && lens != nullptr && i >= 0 && i < argc) ? lens[i] : 0;
+  if (length != nullptr) *length = n < 0 ? 0 : n;
+  return p != nullptr ? p : "";
+}
+
+void MethodCall::SetResultSlot(void* value, int length) const {
+  if (argv == nullptr) return;
+  argv[argc] = value;
+  if (lens != nullptr) lens[argc] = length;
+}
+
+// ---- Construction and error access -----------------------------------------
+
+void* ComponentApiBase::operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateBlock(size); }
+
+void ComponentApiBase::operator delete(void* block, std::size_t size) noexcept {
+  if (block != nullptr) FreeBlock(block, size);
+}
+
+ComponentApiBase::ComponentApiBase(VelquorSink sink, void* context, int stringRefCount)
+    : sink_(sink), context_(context), valueTable_(stringRefCount) {}
+
+void ComponentApiBase::AttachEngine(ComponentBase* base, SocketLevelServices* socketLevel) {
+  base_ = base;
+  socketLevel_ = socketLevel;
+  base_->eventInterface = this;
+  base_->productName.Assign(kProductName);
+  base_->SetBuildNumber(kBuildNumber);
+  base_->Reset();
+}
+
+int ComponentApiBase::SetLastErrorAndCode(int code, const char* text) {
+  base_->lastErrorText.Assign(text != nullptr ? text : "");
+  base_->lastErrorCode = code;
+  return code;
+}
+
+int ComponentApiBase::SetEventErrorAndCode(int code, const char* text) {
+  base_->eventErrorText.Assign(text != nullptr ? text : "");
+  base_->eventErrorCode = code;
+  return code;
+}
+
+// ---- Set and Do ------------------------------------------------------------
+
+int ComponentApiBase::FinishCall(int code) {
+  if (socketLevel_ != nullptr) {
+    code = socketLevel_->SetErrorText(code);
+  } else if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) {
+    base_->SetOutOfMemoryText(code);
+  }
+  base_->lastErrorCode = code;
+  return code;
+}
+
+int ComponentApiBase::DoConfig(MethodCall& call) {
+  const char* text = call.Text(0);
+  if (CompareNoCase(text, "BuildInfo") == 0 || CompareNoCase(text, "MajorVersion") == 0) {
+    int code = answer_.Assign(CompareNoCase(text, "BuildInfo") == 0 ? kBuildInfo : kMajorVersion);
+    call.argc = 1;
+    call.ReturnText(code == kOk ? answer_.Data() : "");
+    return FinishCall(code);
+  }
+  if (SetsFipsMode(text)) {
+    std::fprintf(stderr, "%s\n", kFipsNotSupported);
+    base_->SetLastErrorText(kFipsNotSupported);
+    call.argc = 1;
+    call.ReturnText("");
+    return FinishCall(kFailed);
+  }
+  const char* result = "";
+  int code = base_->Configure(text, result);
+  call.argc = 1;
+  call.ReturnText(result);
+  return FinishCall(code);
+}
+
+int ComponentApiBase::DoInternal(int method, MethodCall& call, bool* handled) {
+  *handled = true;
+  switch (method) {
+    case 2000:
+    case 2001:
+      if (socketLevel_ == nullptr) return kOk;
+      return FinishCall(socketLevel_->SetProcessIdleEvents(method == 2001));
+    case 2002:
+      if (socketLevel_ == nullptr) return kOk;
+      return FinishCall(socketLevel_->DispatchSocketNow(static_cast<long>(reinterpret_cast<intptr_t>(call.Pointer(0)))));
+    case 2003:
+      if (call.argc == 2 && call.argv != nullptr) call.argv[2] = nullptr;
+      return kFailed;
+    default:
+      *handled = false;
+      return kOk;
+  }
+}
+
+// ---- Events ----------------------------------------------------------------
+
+void ComponentApiBase::SetEventCodePage(int codePage) { (void)codePage; }
+
+int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc) {
+  const bool keep = keepEventErrorOnce_;
+  keepEventErrorOnce_ = false;
+  if (sink_ == nullptr) return 0;
+  // A handler error stored by an earlier event must not hide this event's
+  // failure, so each event starts without one (the Error event raised for a
+  // failed handler keeps the error it reports).
+  if (!keep) {
+    base_->eventErrorText.Clear();
+    base_->eventErrorCode = 0;
+  }
+  int r = PackAndCall(info, args, argc);
+  if (r == 0) return 0;
+  if (!base_->eventErrorText.IsEmpty()) return r;
+  const char* name = info.name != nullptr ? info.name : "";
+  return ReportEventHandlerError(r, name, std::strcmp(name, "Error") != 0);
+}
+
+int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int argc) {
+  if (argc < 0 || argc > kMaxEventArgs) return 0;
+  void* argv[kMaxEventArgs + 1] = {};
+  int lens[kMaxEventArgs + 1] = {};
+  const int codePage = base_->CodePage;
+  int stringRef = 0;
+  for (int i = 0; i < argc; ++i) {
+    const EventArg& a = args[i];
+    switch (a.kind) {
+      case EventArgKind::kInt:
+        argv[i] = IntSlot(a.value);
+        break;
+      case EventArgKind::kString:
+        argv[i] = a.data;
+        break;
+      case EventArgKind::kBytes:
+        argv[i] = a.data;
+        lens[i] = a.length;
+        break;
+      case EventArgKind::kInt64Ref:
+        argv[i] = a.int64Ref;
+        break;
+      case EventArgKind::kIntRef:
+        argv[i] = IntSlot(*a.intRef);
+        break;
+      case EventArgKind::kStringRef:
+        valueTable_.SetSlot(stringRef, codePage, const_cast<char*>(*a.textRef));
+        argv[i] = valueTable_.GetSlot(stringRef, codePage);
+        ++stringRef;
+        break;
+    }
+  }
+  int r = sink_(context_, info.id, argc, argv, lens);
+  stringRef = 0;
+  for (int i = 0; i < argc; ++i) {
+    const EventArg& a = args[i];
+    if (a.kind == EventArgKind::kIntRef) {
+      *a.intRef = SlotInt(argv[i]);
+    } else if (a.kind == EventArgKind::kStringRef) {
+      // Read back through the table: the host may have overwritten argv[i].
+      *a.textRef = SlotText(valueTable_.GetSlot(stringRef++, codePage));
+    }
+  }
+  return r;
+}
+
+int ComponentApiBase::ReportEventHandlerError(int code, const char* eventName, bool fireError) {
+  ByteString text;
+  text.Format("An unhandled error occurred in the %s event handler", eventName != nullptr ? eventName : "");
+  base_->eventErrorText.CopyFrom(text);
+  base_->eventErrorCode = code;
+  if (fireError) {
+    // The handler gets its own copy of the text: it may replace the event
+    // error while it still reads its argument.
+    keepEventErrorOnce_ = true;
+    FireErrorEvent(code, text.Data());
+    keepEventErrorOnce_ = false;
+  }
+  return code;
+}
+
+int ComponentApiBase::WaitForEvents(int64_t& waitMillis) {
+  if (sink_ == nullptr) return 0;
+  void* argv[2] = {IntSlot(waitMillis), nullptr};
+  int lens[2] = {0, 0};
+  int r = sink_(context_, kSinkWaitForEvents, 1, argv, lens);
+  waitMillis = static_cast<int64_t>(reinterpret_cast<intptr_t>(argv[0]));
+  return r;
+}
+
+int ComponentApiBase::WatchSocket(int64_t socket, int64_t eventMask, void*& platformHandle) {
+  if (sink_ == nullptr) return 0;
+  void* argv[4] = {IntSlot(socket), IntSlot(eventMask), platformHandle, nullptr};
+  int lens[4] = {0, 0, 0, 0};
+  int r = sink_(context_, kSinkWatchSocket, 3, argv, lens);
+  platformHandle = argv[2];
+  return r;
+}
+
+int ComponentApiBase::UnwatchSocket(void* platformHandle) {
+  if (sink_ == nullptr) return 0;
+  void* argv[2] = {platformHandle, nullptr};
+  int lens[2] = {0, 0};
+  return sink_(context_, kSinkUnwatchSocket, 1, argv, lens);
+}
+
+int ComponentApiBase::FirePlatformRequest(int& request, int& count, void** values, int* lengths) {
+  if (sink_ == nullptr) return 0;
+  base_->eventErrorText.Clear();
+  base_->eventErrorCode = 0;
+  const int n = (count < 0 || values == nullptr || lengths == nullptr) ? 0 : count;
+  // Items are heap objects of their own, so a copy keeps its address while
+  // the list grows.
+  platformRequestStrings_.Clear();
+  const char* saved = nullptr;
+  if (platformRequestStrings_.AppendBytes(lengths, n * static_cast<int>(sizeof(int32_t))) == kOk) {
+    saved = platformRequestStrings_.Get(0);
+  }
+  void* argv[4] = {IntSlot(request), values, lengths, nullptr};
+  int lens[4] = {0, count, count, 0};
+  int r = sink_(context_, kSinkPlatformRequest, 3, argv, lens);
+  for (int i = 0; i < n && saved != nullptr; ++i) {
+    int32_t before;
+    std::memcpy(&before, saved + static_cast<std::size_t>(i) * sizeof(int32_t), sizeof before);
+    if (before != -1 || values[i] == nullptr) continue;
+    void* hostText = values[i];
+    int length = lengths[i] >= 1 ? lengths[i] : static_cast<int>(std::strlen(static_cast<const char*>(hostText)));
+    if (platformRequestStrings_.AppendBytes(hostText, length) != kOk) continue;  // the host's text stays
+    const char* copy = platformRequestStrings_.Get(platformRequestStrings_.Count() - 1);
+    values[i] = const_cast<char*>(copy);
+    void* release[3] = {IntSlot(kPlatformRequestRelease), hostText, nullptr};
+    sink_(context_, kSinkPlatformRequest, 2, release, nullptr);
+  }
+  if (r == 0) return 0;
+  if (!base_->eventErrorText.IsEmpty()) return r;
+  return ReportEventHandlerError(r, "PlatformRequest", true);
+}
+
+}  // namespace velquor

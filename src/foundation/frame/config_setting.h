@@ -1,0 +1,46 @@
+// ConfigSetting: one parsed configuration text, "Name=Value" to set a setting
+// or "Name" alone to read it. The name may carry an index in parentheses or
+// square brackets, "Item(3)=x"; the value is trimmed of spaces and may be
+// enclosed in double quotes. The setting travels down the configuration
+// chain of an engine, each level testing the name with NameIs.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+
+namespace velquor {
+
+class ConfigSetting {
+ public:
+  ConfigSetting() = default;
+  ConfigSetting(const ConfigSetting&) = delete;
+  ConfigSetting& operator=(const ConfigSetting&) = delete;
+
+  // Fills the setting from text (null leaves it empty). Escape processing is
+  // not supported: `escapes` is accepted for the callers' signature and the
+  // value is always taken literally. 0, or 200 when memory runs out.
+  int Parse(const char* text, bool escapes);
+
+  // True when the name equals `name`, ASCII case-insensitively and whole.
+  bool NameIs(const char* name) const;
+
+  // 1 for "TRUE" or "yes", 0 for "FALSE" or "no" (whole value, any case);
+  // "0x..." is hexadecimal, anything else decimal (0 when not a number).
+  int32_t GetIntValue() const;
+  // "0x..." hexadecimal or decimal, each with an optional sign.
+  int64_t GetInt64Value() const;
+  // The same two forms for unsigned settings; a leading minus negates.
+  uint64_t GetUInt64Value() const;
+  // 1 only for "TRUE", "yes" or "1" (whole value, any case), else 0.
+  int GetBoolValue() const;
+  bool IsTrue() const { return GetBoolValue() != 0; }
+
+  ByteString name;       // without the index part
+  ByteString value;      // trimmed, one pair of enclosing quotes removed
+  ByteString indexText;  // between the brackets, trimmed of spaces
+  int32_t index = -1;    // -1 without an index or when it is not a number
+  bool isQuery = false;  // no equals sign: a read
+};
+
+}  // namespace velquor

@@ -1,0 +1,66 @@
+// Engine side of raising an event.
+#include "foundation/frame/event_interface.h"
+
+#include <cstring>
+
+namespace velquor {
+
+namespace {
+
+bool MatchesSignature(const EventInfo& info, const EventArg* args, int argc) {
+  const char* sig = info.signature != nullptr ? info.signature : "";
+  if (argc < 0 || argc > kMaxEventArgs || static_cast<int>(std::strlen(sig)) != argc) return false;
+  if (argc > 0 && args == nullptr) return false;
+  for (int i = 0; i < argc; ++i) {
+    if (static_cast<char>(args[i].kind) != sig[i]) return false;
+    switch (args[i].kind) {
+      case EventArgKind::kIntRef:
+        if (args[i].intRef == nullptr) return false;
+        break;
+      case EventArgKind::kInt64Ref:
+        if (args[i].int64Ref == nullptr) return false;
+        break;
+      case EventArgKind::kStringRef:
+        if (args[i].textRef == nullptr) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+char g_empty_text[1] = {0};
+
+}  // namespace
+
+int RaiseEvent(ComponentEventInterface* iface, int codePage, const EventInfo& info, EventArg* args, int argc) {
+  if (iface == nullptr || !MatchesSignature(info, args, argc)) return 0;
+  char saved[kMaxEventArgs] = {};
+  for (int i = 0; i < argc; ++i) {
+    EventArg& a = args[i];
+    if (a.kind == EventArgKind::kString && a.data == nullptr) {
+      a.data = g_empty_text;
+    } else if (a.kind == EventArgKind::kBytes) {
+      if (a.data == nullptr || a.length <= 0) {
+        a.data = g_empty_text;
+        a.length = 0;
+      } else {
+        saved[i] = a.data[a.length];
+        a.data[a.length] = 0;
+      }
+    } else if (a.kind == EventArgKind::kStringRef && *a.textRef == nullptr) {
+      *a.textRef = g_empty_text;
+    }
+  }
+  iface->SetEventCodePage(codePage);
+  iface->FireEvent(info, args, argc);
+  for (int i = 0; i < argc; ++i) {
+    EventArg& a = args[i];
+    if (a.kind == EventArgKind::kBytes && a.data != g_empty_text) a.data[a.length] = saved[i];
+    if (a.kind == EventArgKind::kStringRef && *a.textRef == nullptr) *a.textRef = g_empty_text;
+  }
+  return 0;
+}
+
+}  // namespace velquor

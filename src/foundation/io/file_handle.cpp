@@ -1,0 +1,148 @@
+// FileHandle: POSIX file descriptor with the library's open modes and codes.
+#include "foundation/io/file_handle.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velquor {
+
+namespace {
+// Regular files are created 0666 before the umask, like any program's output.
+constexpr int kFileMode = 0666;
+constexpr int kPrivateMode = 0600;
+}  // namespace
+
+FileHandle::~FileHandle() { Close(); }
+
+void FileHandle::Close() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+int FileHandle::Fail(int code) {
+  Close();
+  return code;
+}
+
+int FileHandle::OpenDescriptor(const char* path, int flags, int mode) {
+  Close();
+  if (path == nullptr || path[0] == '\0') return -1;
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  descriptor_ = fd;
+  return fd;
+}
+
+int FileHandle::CreateNew(const char* path) {
+  return OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL, kFileMode) < 0 ? kFileCannotCreate : kOk;
+}
+
+int FileHandle::CreatePrivate(const char* path) {
+  return OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kPrivateMode) < 0 ? kFileCannotCreate : kOk;
+}
+
+int FileHandle::OpenForWrite(const char* path, int64_t offset, bool overwrite) {
+  if (overwrite && offset == 0) {
+    return OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, kFileMode) < 0 ? kFileCannotCreate : kOk;
+  }
+  if (OpenDescriptor(path, O_RDWR | O_CREAT, kFileMode) < 0) return kFileCannotCreate;
+  if (offset < 0 || Seek(offset, SEEK_SET) != offset) return Fail(kFileCannotPosition);
+  return kOk;
+}
+
+int FileHandle::OpenForAppend(const char* path) {
+  if (CreateNew(path) != kOk && OpenDescriptor(path, O_RDWR, kFileMode) < 0) return kFileCannotCreate;
+  if (Seek(0, SEEK_END) < 0) return Fail(kFileCannotPosition);
+  return kOk;
+}
+
+int FileHandle::OpenForRead(const char* path, int64_t offset) {
+  if (OpenDescriptor(path, O_RDONLY, 0) < 0) return kFileCannotOpenForRead;
+  struct stat st;
+  // A directory opens on POSIX systems but is no file to read.
+  if (fstat(descriptor_, &st) != 0 || S_ISDIR(st.st_mode)) return Fail(kFileCannotOpenForRead);
+  if (offset != 0 && (offset < 0 || Seek(offset, SEEK_SET) != offset)) return Fail(kFileCannotPosition);
+  return kOk;
+}
+
+int FileHandle::Read(void* buffer, int count) {
+  if (descriptor_ < 0) return kFileNotOpen;
+  char* p = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(descriptor_, p + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(kFileReadFailed);
+    if (n == 0) return Fail(kFileEndedEarly);
+    done += static_cast<int>(n);
+  }
+  return kOk;
+}
+
+int FileHandle::ReadSome(void* buffer, int count, int& got) {
+  got = 0;
+  if (descriptor_ < 0) return kFileNotOpen;
+  if (count <= 0) return kOk;
+  ssize_t n;
+  do {
+    n = ::read(descriptor_, buffer, static_cast<size_t>(count));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Fail(kFileReadFailed);
+  got = static_cast<int>(n);
+  return kOk;
+}
+
+int FileHandle::Write(const void* buffer, int count) {
+  if (descriptor_ < 0) return kFileNotOpen;
+  const char* p = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(descriptor_, p + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(kFileWriteFailed);
+    done += static_cast<int>(n);
+  }
+  return kOk;
+}
+
+int64_t FileHandle::Seek(int64_t offset, int whence) {
+  if (descriptor_ < 0) return -1;
+  return static_cast<int64_t>(::lseek(descriptor_, static_cast<off_t>(offset), whence));
+}
+
+int64_t FileHandle::Size() const {
+  struct stat st;
+  if (descriptor_ < 0 || fstat(descriptor_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool FileHandle::Exists(const char* path) {
+  FileHandle file;
+  return file.OpenForRead(path, 0) == kOk;
+}
+
+int FileHandle::ReadWholeFile(const char* path, ByteString& out) {
+  FileHandle file;
+  int rc = file.OpenForRead(path, 0);
+  if (rc != kOk) return rc;
+  const int64_t size = file.Size();
+  if (size < 0) return kFileReadFailed;
+  if (size > INT_MAX - 1) return kOutOfMemory;
+  if (out.SetLengthZeroFill(static_cast<int>(size)) != kOk) return kOutOfMemory;
+  rc = file.Read(out.MutableData(), static_cast<int>(size));
+  if (rc != kOk) out.Clear();
+  return rc;
+}
+
+int FileHandle::WriteWholeFile(const char* path, const void* bytes, int count) {
+  FileHandle file;
+  if (file.OpenForWrite(path, 0, true) != kOk) return kFileCannotCreate;
+  return count > 0 ? file.Write(bytes, count) : kOk;
+}
+
+}  // namespace velquor

@@ -1,0 +1,74 @@
+// FileHandle: the library's one file abstraction, a POSIX descriptor with open
+// modes for reading, exclusive creation, writing at an offset and appending,
+// exact and partial reads and whole-buffer writes. Every operation returns one
+// of the file codes below; the calling engine attaches its own message.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+
+namespace velquor {
+
+// File result codes.
+constexpr int kFileCannotOpenForRead = 3;  // the file could not be opened for reading
+constexpr int kFileCannotCreate = 4;       // could not be created or opened for writing
+constexpr int kFileNotOpen = 5;            // no file is open
+constexpr int kFileReadFailed = 6;         // a read failed (the file is closed)
+constexpr int kFileWriteFailed = 7;        // a write failed (the file is closed)
+constexpr int kFileCannotPosition = 8;     // the file could not be positioned
+constexpr int kFileEndedEarly = 10;        // the file ended before the requested count (closed)
+constexpr int kTempNamesExhausted = 12;    // every temporary-file name is taken
+
+class FileHandle {
+ public:
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  virtual ~FileHandle();
+
+  // Every open closes the descriptor held before, also when it fails.
+  // Creates the file exclusively for reading and writing. 0 or 4.
+  int CreateNew(const char* path);
+  // Overwrite with offset 0: create or truncate. Otherwise open for reading
+  // and writing (created when missing, not truncated) at the offset. 0, 4, 8.
+  int OpenForWrite(const char* path, int64_t offset, bool overwrite);
+  // Creates the file or opens the existing one, positioned at its end. 0, 4, 8.
+  int OpenForAppend(const char* path);
+  // Opens read-only, at the offset when it is not 0. 0, 3 (also for a
+  // directory), 8.
+  int OpenForRead(const char* path, int64_t offset);
+  // Creates a file that must not exist, readable and writable by its owner
+  // only, without following a symbolic link. 0 or 4.
+  int CreatePrivate(const char* path);
+
+  // Reads exactly count bytes. 0, 5, 6 or 10.
+  int Read(void* buffer, int count);
+  // Reads up to count bytes; got = 0 at the end of the file. 0, 5 or 6.
+  int ReadSome(void* buffer, int count, int& got);
+  // Writes all count bytes. 0, 5 or 7.
+  int Write(const void* buffer, int count);
+
+  // lseek: the new position, or -1 when no file is open or it fails.
+  int64_t Seek(int64_t offset, int whence);
+  // The size of the open file, or -1.
+  int64_t Size() const;
+  void Close();
+  bool IsOpen() const { return descriptor_ >= 0; }
+  int Descriptor() const { return descriptor_; }
+
+  // True when the file can be opened for reading.
+  static bool Exists(const char* path);
+  // out = the whole file. The codes of OpenForRead and Read, 200.
+  static int ReadWholeFile(const char* path, ByteString& out);
+  // Creates or truncates the file and writes the bytes. 4, or the codes of Write.
+  static int WriteWholeFile(const char* path, const void* bytes, int count);
+
+ private:
+  int OpenDescriptor(const char* path, int flags, int mode);
+  int Fail(int code);
+
+  int32_t descriptor_ = -1;
+};
+
+}  // namespace velquor

@@ -1,0 +1,77 @@
+// PackedStringList: byte strings back to back in one buffer. Each item is a
+// 3-byte big-endian length L (0 to 0xFFFFFF), L content bytes and a NUL, so an
+// item's content can be handed out as a C string without copying. Items are
+// reached by walking the lengths from the first. A pointer from GetItem stays
+// valid until the list next changes.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+
+namespace velquor {
+
+class PackedStringList {
+ public:
+  static constexpr int kMaxItemLength = 0xFFFFFF;
+
+  PackedStringList() = default;
+
+  int Count() const { return count_; }
+
+  // Appends an item of len bytes (zeroes when data is null). 200 when len
+  // exceeds 0xFFFFFF or memory runs out; the list is then unchanged.
+  int AppendBytes(const void* data, int len);
+  int AppendText(const char* text);
+  int AppendInt(int32_t value);
+  int AppendInt(long value);  // printed as its full 64-bit value
+  int AppendInt64(int64_t value);
+
+  // Item i as a C string; "" when i is out of range.
+  const char* GetItem(int i) const;
+  int GetItemLength(int i) const;
+  int64_t GetItemAsInt64(int i) const;
+  uint64_t GetItemAsUInt64(int i) const;
+
+  // Replaces item i; 432 when i is out of range, 200 as for AppendBytes.
+  int SetItemBytes(int i, const void* data, int len);
+  int SetItemText(int i, const char* text);
+  int SetItemInt(int i, int32_t value);
+  int SetItemInt(int i, long value);  // printed as its full 64-bit value
+  int SetItemInt64(int i, int64_t value);
+
+  // Appends text to the last item (a new item on an empty list); 200 when the
+  // item would exceed 0xFFFFFF bytes or memory runs out.
+  int AppendToLastItem(const char* text);
+
+  // Index of the first item at or after start equal to text; -1 when none.
+  int IndexOf(const char* text, int start) const;
+
+  // Removes item i, moving the later items by their lengths; 432 when out of range.
+  int RemoveAt(int i);
+  // 433 when the list is empty.
+  int RemoveLast();
+  // Appends empty items up to n or cuts after item n - 1; negative n: nothing.
+  int Resize(int n);
+  int Clear();
+
+  // Clears the list and fills it with the pieces of text between occurrences
+  // of separator, each trimmed of bytes 0x00-0x20; empty pieces are skipped
+  // when skipEmpty is set. 0 or 200.
+  int Split(const char* text, const char* separator, int skipEmpty);
+
+  // The packed storage, for tests of its layout.
+  const ByteString& StorageForTesting() const { return storage_; }
+
+ private:
+  // Offset of item i's length field; the storage length for i == count.
+  int OffsetOf(int i) const;
+  int LengthAt(int offset) const;
+  void WriteLength(int offset, int len);
+  bool InStorage(const void* data) const;
+
+  int32_t count_ = 0;
+  ByteString storage_;
+};
+
+}  // namespace velquor

@@ -1,0 +1,331 @@
+// ByteQueue: room handling, compaction, delimiter and CR/LF line splitting,
+// including line ends split across receives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/io/byte_queue.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
+
+namespace velquor {
+namespace {
+
+std::string Take(const char* data, uint32_t length) { return data == nullptr ? std::string() : std::string(data, length); }
+
+// Receives `input` in the given chunks through the write space and collects
+// every line ReadLine hands out after each receive; the bytes still buffered
+// at the end are appended as a last "rest:" entry.
+std::vector<std::string> FeedLines(ByteQueue& q, const std::string& input, const std::vector<size_t>& cuts) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  std::vector<size_t> ends = cuts;
+  ends.push_back(input.size());
+  for (size_t end : ends) {
+    const uint32_t count = static_cast<uint32_t>(end - from);
+    if (count > 0) {
+      char* space = nullptr;
+      uint32_t size = count;
+      EXPECT_EQ(1, q.GetWriteSpace(&space, &size));
+      memcpy(space, input.data() + from, count);
+      EXPECT_EQ(1, q.CommitWrite(count));
+    }
+    from = end;
+    const char* line;
+    uint32_t length;
+    while (q.ReadLine(&line, &length) == 1) lines.push_back(Take(line, length));
+  }
+  const char* rest;
+  uint32_t restLength = 0;
+  q.ReadAvailable(&rest, &restLength);
+  lines.push_back("rest:" + Take(rest, restLength));
+  return lines;
+}
+
+TEST(ByteQueueTest, AppendCompactsOrRefuses) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(8));
+  ASSERT_EQ(1, q.Append("xxxxxabc", 8));
+  const char* data;
+  uint32_t length = 5;
+  EXPECT_EQ(1, q.ReadAvailable(&data, &length));
+  EXPECT_EQ(5u, q.ReadOffset());
+  EXPECT_EQ(3u, q.BufferedLength());
+
+  EXPECT_EQ(0, q.Append("123456", 6));  // free room 5: refused, nothing changes
+  EXPECT_EQ(5u, q.ReadOffset());
+  EXPECT_EQ(3u, q.BufferedLength());
+
+  EXPECT_EQ(1, q.Append("1234", 4));  // tail room 0, free room 5: compacts
+  EXPECT_EQ(0u, q.ReadOffset());
+  length = 0;
+  EXPECT_EQ(0, q.ReadAvailable(&data, &length));
+  EXPECT_EQ("abc1234", Take(data, length));
+}
+
+TEST(ByteQueueTest, FullQueueRefusesWritesAndKeepsData) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(4));
+  EXPECT_EQ(1, q.Append("abcd", 4));
+  EXPECT_EQ(0, q.Append("e", 1));
+  char* space;
+  uint32_t size = 1;
+  EXPECT_EQ(0, q.GetWriteSpace(&space, &size));
+  EXPECT_EQ(0u, size);
+  EXPECT_EQ(0, q.CommitWrite(1));
+  const char* data;
+  uint32_t length = 0;
+  EXPECT_EQ(0, q.ReadAvailable(&data, &length));
+  EXPECT_EQ("abcd", Take(data, length));
+}
+
+TEST(ByteQueueTest, WriteSpaceAndCommit) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(10));
+  ASSERT_EQ(1, q.Append("0123456789", 10));
+  const char* data;
+  uint32_t length = 6;
+  q.ReadAvailable(&data, &length);  // 4 buffered at offset 6
+  char* space;
+  uint32_t size = 3;  // fits the tail? tail is 0: compacts, hands out 6
+  EXPECT_EQ(1, q.GetWriteSpace(&space, &size));
+  EXPECT_EQ(6u, size);
+  EXPECT_EQ(0u, q.ReadOffset());
+  EXPECT_EQ(0, q.CommitWrite(7));  // more than the room
+  memcpy(space, "ab", 2);
+  EXPECT_EQ(1, q.CommitWrite(2));
+  size = 5;  // wants more than is free (4)
+  EXPECT_EQ(0, q.GetWriteSpace(&space, &size));
+  EXPECT_EQ(4u, size);
+  length = 0;
+  q.ReadAvailable(&data, &length);
+  EXPECT_EQ("6789ab", Take(data, length));
+}
+
+TEST(ByteQueueTest, ReadAvailable) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(16));
+  const char* data = nullptr;
+  uint32_t length = 0;
+  EXPECT_EQ(0, q.ReadAvailable(&data, &length));  // empty: empty text
+  ASSERT_NE(nullptr, data);
+  EXPECT_EQ(0u, length);
+
+  q.Append("abcde", 5);
+  length = 2;
+  EXPECT_EQ(1, q.ReadAvailable(&data, &length));
+  EXPECT_EQ("ab", Take(data, length));
+  length = 0;
+  EXPECT_EQ(0, q.ReadAvailable(&data, &length));
+  EXPECT_EQ("cde", Take(data, length));
+  EXPECT_EQ(0u, q.ReadOffset());
+}
+
+TEST(ByteQueueTest, AllocateWithSameCapacityOnlyEmpties) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(8));
+  q.Append("abc", 3);
+  char* space;
+  uint32_t size = 1;
+  q.GetWriteSpace(&space, &size);
+  char* before = space - 3;
+  ASSERT_EQ(1, q.Allocate(8));
+  EXPECT_EQ(0u, q.BufferedLength());
+  size = 1;
+  q.GetWriteSpace(&space, &size);
+  EXPECT_EQ(before, space);  // same block
+}
+
+TEST(ByteQueueTest, AllocationFailureLeavesNoBuffer) {
+  ByteQueue q;
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(0, q.Allocate(8));
+  EXPECT_EQ(0, q.SetDelimiter(";;", 2));
+  memory_test_seam::Reset();
+  EXPECT_EQ(0u, q.Capacity());
+  EXPECT_EQ(0, q.Append("a", 1));
+  char* space;
+  uint32_t size = 1;
+  EXPECT_EQ(0, q.GetWriteSpace(&space, &size));
+  EXPECT_EQ(nullptr, space);
+  const char* line;
+  uint32_t length = 0;
+  EXPECT_EQ(0, q.ReadLine(&line, &length));  // no delimiter: plain read of nothing
+}
+
+TEST(ByteQueueTest, DelimiterLines) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(32));
+  ASSERT_EQ(1, q.SetDelimiter(";;", 2));
+  q.Append("x;;y", 4);
+  const char* line;
+  uint32_t length;
+  EXPECT_EQ(1, q.ReadLine(&line, &length));
+  EXPECT_EQ("x", Take(line, length));
+  EXPECT_EQ(0, q.ReadLine(&line, &length));
+  EXPECT_EQ(nullptr, line);
+  EXPECT_EQ(0u, length);
+  EXPECT_EQ(1u, q.BufferedLength());
+  EXPECT_EQ(0u, q.ReadOffset());  // compacted
+  q.Append(";", 1);
+  EXPECT_EQ(0, q.ReadLine(&line, &length));  // half a delimiter
+  q.Append(";", 1);
+  EXPECT_EQ(1, q.ReadLine(&line, &length));
+  EXPECT_EQ("y", Take(line, length));
+}
+
+TEST(ByteQueueTest, NoDelimiterReadsAvailable) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(16));
+  q.Append("abc", 3);
+  const char* line;
+  uint32_t length = 0;
+  EXPECT_EQ(0, q.ReadLine(&line, &length));
+  EXPECT_EQ("abc", Take(line, length));
+}
+
+TEST(ByteQueueTest, CrLfModeMixedLineEnds) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(64));
+  q.SetLineMode(true);
+  q.Append("a\r\nb\nc\n\rd\r", 10);
+  std::vector<std::string> lines;
+  const char* line;
+  uint32_t length;
+  while (q.ReadLine(&line, &length) == 1) lines.push_back(Take(line, length));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c", "d"}), lines);
+  EXPECT_EQ('\n', q.PendingPartner());
+  q.Append("\n", 1);  // the second half of d's CR LF
+  EXPECT_EQ(0, q.ReadLine(&line, &length));
+  EXPECT_EQ(0u, q.BufferedLength());
+  EXPECT_EQ(0, q.PendingPartner());
+}
+
+TEST(ByteQueueTest, CrLfModeKeepsPartialLine) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(16));
+  q.SetLineMode(true);
+  q.Append("abc", 3);
+  const char* line;
+  uint32_t length;
+  EXPECT_EQ(0, q.ReadLine(&line, &length));
+  EXPECT_EQ(3u, q.BufferedLength());
+  q.Append("\n", 1);
+  EXPECT_EQ(1, q.ReadLine(&line, &length));
+  EXPECT_EQ("abc", Take(line, length));
+}
+
+// The empty line that ends a header block must survive when every line-end
+// byte arrives in a receive of its own.
+TEST(ByteQueueTest, CrLfModeSplitPairsKeepEmptyLine) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(16));
+  q.SetLineMode(true);
+  std::vector<std::string> lines;
+  for (const char* piece : {"a\r", "\n", "\r", "\n", "b\n"}) {
+    q.Append(piece, static_cast<uint32_t>(strlen(piece)));
+    const char* line;
+    uint32_t length;
+    while (q.ReadLine(&line, &length) == 1) lines.push_back(Take(line, length));
+  }
+  EXPECT_EQ((std::vector<std::string>{"a", "", "b"}), lines);
+}
+
+TEST(ByteQueueTest, SetLineModeClearsPartner) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(16));
+  q.SetLineMode(true);
+  q.Append("a\r", 2);
+  const char* line;
+  uint32_t length;
+  ASSERT_EQ(1, q.ReadLine(&line, &length));
+  EXPECT_EQ('\n', q.PendingPartner());
+  q.SetLineMode(true);
+  EXPECT_EQ(0, q.PendingPartner());
+  q.Append("\n", 1);
+  EXPECT_EQ(1, q.ReadLine(&line, &length));  // now a line end of its own
+  EXPECT_EQ(0u, length);
+}
+
+// Every input gives the same lines whether it arrives whole or split at any
+// one point, and at every point at once (one byte per receive).
+TEST(ByteQueueTest, SplitAtEveryPointGivesSameLines) {
+  struct Case {
+    const char* name;
+    bool lineMode;
+    const char* delimiter;
+    std::string input;
+    std::vector<std::string> lines;  // the lines and the rest still buffered
+  };
+  const Case cases[] = {
+      {"crlf", true, nullptr, "GET / HTTP/1.1\r\nHost: x\r\n\r\nbody", {"GET / HTTP/1.1", "Host: x", "", "rest:body"}},
+      {"mixed", true, nullptr, "a\r\nb\nc\n\rd\r\r\ne\n\n\r\rf", {"a", "b", "c", "d", "", "e", "", "", "rest:f"}},
+      {"bare-ends", true, nullptr, "\r\r\n\n\r\n\r\r\n", {"", "", "", "", "", "rest:"}},
+      {"delimiter", false, "<>", "one<>two<<>>three<>", {"one", "two<", ">three", "rest:"}},
+      {"crlf-delimiter-off", false, "\r\n", "a\r\n\r\nb\rc\r\n", {"a", "", "b\rc", "rest:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto makeQueue = [&](ByteQueue& q) {
+      ASSERT_EQ(1, q.Allocate(64));
+      if (c.lineMode) q.SetLineMode(true);
+      if (c.delimiter != nullptr) q.SetDelimiter(c.delimiter, static_cast<uint32_t>(strlen(c.delimiter)));
+    };
+    ByteQueue whole;
+    makeQueue(whole);
+    const std::vector<std::string> expected = FeedLines(whole, c.input, {});
+    EXPECT_EQ(c.lines, expected);
+    for (size_t cut = 0; cut <= c.input.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      ByteQueue split;
+      makeQueue(split);
+      EXPECT_EQ(expected, FeedLines(split, c.input, {cut}));
+    }
+    std::vector<size_t> everyPoint;
+    for (size_t i = 1; i < c.input.size(); ++i) everyPoint.push_back(i);
+    ByteQueue bytewise;
+    makeQueue(bytewise);
+    EXPECT_EQ(expected, FeedLines(bytewise, c.input, everyPoint));
+  }
+}
+
+// With "ZeroMemory" set the received bytes are wiped before the block is freed.
+TEST(ByteQueueTest, WipesBufferWhenZeroMemoryIsSet) {
+  struct Seen {
+    bool sawBuffer = false;
+    bool wiped = true;
+  } seen;
+  memory_test_seam::SetFreeObserver(
+      [](const void* block, std::size_t size, void* context) {
+        Seen* s = static_cast<Seen*>(context);
+        if (size != 9) return;
+        s->sawBuffer = true;
+        for (std::size_t i = 0; i < size; ++i) s->wiped = s->wiped && static_cast<const char*>(block)[i] == 0;
+      },
+      &seen);
+  const int old = g_zero_memory_flag.exchange(1);
+  {
+    ByteQueue q;
+    ASSERT_EQ(1, q.Allocate(8));
+    q.Append("password", 8);
+  }
+  g_zero_memory_flag.store(old);
+  memory_test_seam::SetFreeObserver(nullptr, nullptr);
+  EXPECT_TRUE(seen.sawBuffer);
+  EXPECT_TRUE(seen.wiped);
+}
+
+TEST(ByteQueueTest, ResetFreesEverything) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(8));
+  q.SetLineMode(true);
+  q.Append("ab", 2);
+  EXPECT_EQ(1, q.Reset());
+  EXPECT_EQ(0u, q.Capacity());
+  EXPECT_EQ(0u, q.BufferedLength());
+  EXPECT_FALSE(q.LineMode());
+}
+
+}  // namespace
+}  // namespace velquor
