@@ -296,10 +296,16 @@ int JsonEngine::PutToken(const char* text, int kind) {
       if (kind == 4) piece_.AppendChar(':');
       break;
     case 6:
-      NormalizeNumber(text, escaped_);
       // Written as given: only the number grammar may pass, or a "number"
       // from outside could carry any JSON.
-      if (!IsJsonNumber(escaped_.Data(), escaped_.Length())) return SetError(kJsonError, "Invalid number value.");
+      switch (NormalizeNumberValue(text, escaped_)) {
+        case kOk:
+          break;
+        case kOutOfMemory:
+          return SetOutOfMemoryText(kOutOfMemory);
+        default:
+          return SetError(kJsonError, "Invalid number value.");
+      }
       piece_.AppendString(escaped_);
       break;
     case 7:
