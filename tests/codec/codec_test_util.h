@@ -11,6 +11,19 @@
 
 namespace velquor::codec_test {
 
+// Deterministic test data: n bytes from a linear congruential sequence;
+// with a span, characters from ' ' (or 'A') on, span values wide, so that
+// the data compresses but not trivially.
+inline std::string PseudoRandom(size_t n, uint32_t seed, int span = 256, char first = ' ') {
+  std::string s(n, '\0');
+  for (auto& c : s) {
+    seed = seed * 1103515245 + 12345;
+    const int v = static_cast<int>(seed >> 24);
+    c = static_cast<char>(span == 256 ? v : v % span + first);
+  }
+  return s;
+}
+
 template <class Codec>
 int RunCodec(const std::string& input, std::string* output, Codec codec, bool textSource = false) {
   MemoryCodecStream source(const_cast<char*>(input.data()), static_cast<int64_t>(input.size()));

@@ -21,15 +21,6 @@ using test_util::Str;
 
 using codec_test::RunCodec;
 
-std::string Bytes(size_t n, uint32_t seed) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245 + 12345;
-    s.push_back(static_cast<char>(seed >> 24));
-  }
-  return s;
-}
-
 int UuDecodeToMemory(const std::string& in, std::string* out, ByteString* name = nullptr, int lineCheck = 1) {
   char mode[10];
   return RunCodec(in, out, [&](auto& s, auto& k) { return CodecFunctions::UuDecode(s, k, nullptr, name, lineCheck, mode, 1); }, true);
@@ -47,7 +38,7 @@ TEST(CodecUuencode, CatExampleAndEmptySource) {
 
 TEST(CodecUuencode, RoundTripsWithSharutils) {
   ASSERT_TRUE(testing_oracle::HaveTool("uuencode"));
-  const std::string data = Bytes(10000, 3);
+  const std::string data = codec_test::PseudoRandom(10000, 3);
   std::string theirs, decoded;
   ASSERT_TRUE(testing_oracle::RunWithFile("sh -c 'uuencode \"$0\" remote.bin'", data, &theirs));
   ASSERT_EQ(0u, theirs.find("begin "));
@@ -70,10 +61,10 @@ TEST(CodecUuencode, DecoderErrorsAndSkippedLines) {
   EXPECT_EQ(kCodecUuEndMissing, UuDecodeToMemory("begin 644 a\r\n#0V%T\r\n`\r\n", &out));
   // A line of text between data lines is skipped with the line check on.
   std::string data;
-  ASSERT_EQ(0, RunCodec(Bytes(100, 5), &data, [](auto& s, auto& k) { return CodecFunctions::UuEncode(s, k, "a", "644", 0, 0); }));
+  ASSERT_EQ(0, RunCodec(codec_test::PseudoRandom(100, 5), &data, [](auto& s, auto& k) { return CodecFunctions::UuEncode(s, k, "a", "644", 0, 0); }));
   data.insert(data.find("\r\n", 20) + 2, "some comment\r\n");
   ASSERT_EQ(0, UuDecodeToMemory(data, &out));
-  EXPECT_EQ(Bytes(100, 5), out);
+  EXPECT_EQ(codec_test::PseudoRandom(100, 5), out);
   // A full memory sink stops the decoding with 9.
   MemoryCodecStream source(const_cast<char*>(data.data()), static_cast<int64_t>(data.size()));
   source.Open(nullptr, 0, 0, 0);
@@ -119,7 +110,7 @@ TEST_F(CodecUuFiles, BeginNamesStayInsideTheChosenDirectory) {
 }
 
 TEST_F(CodecUuFiles, EncodedPartsGoToNumberedFiles) {
-  const std::string data = Bytes(4000, 11);
+  const std::string data = codec_test::PseudoRandom(4000, 11);
   MemoryCodecStream source(const_cast<char*>(data.data()), static_cast<int64_t>(data.size()));
   int32_t counter = 0;
   FileCodecStream sink(&counter, 0, 0);
@@ -172,7 +163,7 @@ TEST(CodecYenc, EncoderFormat) {
 }
 
 TEST(CodecYenc, RoundTripsWithPythonYenc) {
-  const std::string data = Bytes(20000, 17);
+  const std::string data = codec_test::PseudoRandom(20000, 17);
   std::string theirs, decoded, ours;
   ASSERT_TRUE(PeerYenc(data, "peer.bin", &theirs)) << "python3-yenc";
   ByteString name;
@@ -185,7 +176,7 @@ TEST(CodecYenc, RoundTripsWithPythonYenc) {
   EXPECT_TRUE(data == decoded);
   // Every CRC, with or without leading zeros, in either case, is checked by value.
   for (uint32_t seed = 0; seed < 40; ++seed) {
-    const std::string d = Bytes(50, seed);
+    const std::string d = codec_test::PseudoRandom(50, seed);
     std::string text;
     ASSERT_TRUE(PeerYenc(d, "p", &text));
     ASSERT_EQ(0, YDecode(text, &decoded)) << text.substr(text.rfind("=yend"));
