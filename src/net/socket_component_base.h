@@ -47,6 +47,13 @@ enum AddressFamilyMode : int32_t {
   kIPv6ConnectFallback = 3,  // IPv6 first, IPv4 after a short delay (connect time)
 };
 
+// The built-in text of a code the platform has no text for: the getaddrinfo
+// codes -1 to -11 and the Linux error numbers 1 to 124 (the first row of a
+// code wins). Null when no row holds the code.
+const char* BuiltInErrorText(int code);
+// Rows of that table, without its end row.
+int BuiltInErrorTextRows();
+
 class SocketComponentBase : public ComponentBase, public SocketLevelServices {
  public:
   SocketComponentBase();

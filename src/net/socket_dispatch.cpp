@@ -95,7 +95,9 @@ int SocketComponentBase::ToggleInterest(uint64_t bits) {
 // with the time that is left. 1 ready, 0 nothing, -1 failed (readiness then
 // holds kInvalid for a descriptor that is not open).
 int SocketComponentBase::WaitForReadiness(int fd, int waitMillis, unsigned& readiness) {
-  const bool wantWrite = (interestMask & (kSocketWrite | kSocketConnect)) != 0;
+  // As with select(): only WRITE interest puts the socket in the write set
+  // (a connecting socket is registered with WRITE among its bits).
+  const bool wantWrite = (interestMask & kSocketWrite) != 0;
   const uint64_t end = clockMs() + static_cast<uint64_t>(waitMillis);
   for (int attempt = 0; attempt < kWaitAttempts; ++attempt) {
     const uint64_t now = clockMs();

@@ -154,18 +154,20 @@ constexpr ErrorTextRow kErrorTexts[] = {
     {0, nullptr},
 };
 
-const char* TableText(int code) {
+}  // namespace
+
+const char* BuiltInErrorText(int code) {
   for (const ErrorTextRow* row = kErrorTexts; row->code != 0; ++row) {
-    if (row->code == code) return row->text;
+    if (row->code == code) return (row->text != nullptr && *row->text != 0) ? row->text : nullptr;
   }
   return nullptr;
 }
 
-}  // namespace
+int BuiltInErrorTextRows() { return static_cast<int>(sizeof(kErrorTexts) / sizeof(kErrorTexts[0])) - 1; }
 
 void SocketComponentBase::SetSystemErrorText(int code) {
   const char* text = platform::SystemErrorText(code);
-  if (text == nullptr) text = TableText(code);
+  if (text == nullptr) text = BuiltInErrorText(code);
   char prefix[24];
   std::snprintf(prefix, sizeof(prefix), "[%d] ", code);
   ByteString joined;

@@ -48,7 +48,7 @@ void SocketComponentBase::ResetEventState() {
 }
 
 int SocketComponentBase::Reset() {
-  ComponentBase::Reset();
+  ComponentBase::ResetErrorState();
   ResetEventState();
   UseIPv6Int = kIPv4Only;
   UseIPv6 = false;
@@ -130,12 +130,10 @@ int SocketComponentBase::Config(ConfigSetting* setting, const char*& result) {
   if (setting->NameIs("AbsoluteTimeout")) return boolSetting(AbsoluteTimeout);
   if (setting->NameIs("TimeoutInMilliseconds")) {
     if (query) return ReturnConfigValue(result, TimeoutInMilliseconds ? "1" : "0");
-    // The numbers the caller set stay and are read in the new unit.
+    // The Timeout the caller set stays as a number, read in the new unit.
     const int32_t timeout = GetTimeout();
-    const int32_t idle = GetIdleTimeout();
     TimeoutInMilliseconds = setting->IsTrue();
     SetTimeout(timeout, true);
-    SetIdleTimeout(idle, true);
     return 0;
   }
   if (setting->NameIs("WinsockStatus")) {

@@ -53,10 +53,10 @@ int64_t TcpClientSocket::GetTransferRate() {
     pacingBytes = 0;
   }
   if (MaxTransferRate < 1) return -1;
-  // Less than a millisecond counts as one: a burst right after the window
-  // starts is measured, not taken as rate 0.
-  uint64_t elapsed = now - pacingWindowStart;
-  if (elapsed < 1) elapsed = 1;
+  const uint64_t elapsed = now - pacingWindowStart;
+  if (elapsed < 1) return 0;
+  // Bytes per second from the milliseconds: whole seconds alone would divide
+  // by 0 during the window's first second.
   return pacingBytes * 1000 / static_cast<int64_t>(elapsed);
 }
 
