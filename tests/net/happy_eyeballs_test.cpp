@@ -80,24 +80,12 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-int ListenOnLoopback(int& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 8) != 0) return -1;
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
 // Runs inside the namespace only (started by the test below).
 TEST(HappyEyeballsInNamespace, BlackholedIPv6FallsBackToIPv4) {
   if (std::getenv("VELQUOR_HAPPY_EYEBALLS_NETNS") == nullptr) GTEST_SKIP() << "runs inside its network namespace";
-  int port = 0;
-  const int listener = ListenOnLoopback(port);
-  ASSERT_GE(listener, 0);
+  net_test::LoopbackListener listener;
+  const int port = listener.port;
+  ASSERT_GT(port, 0);
   RecordingSocket s;
   const char* result = nullptr;
   ASSERT_EQ(s.Configure("UseIPv6Int=3", result), 0);
@@ -143,7 +131,6 @@ TEST(HappyEyeballsInNamespace, BlackholedIPv6FallsBackToIPv4) {
   ASSERT_TRUE(literal.WaitUntil([&] { return !literal.connects.empty(); }));
   EXPECT_EQ(literal.connects, (std::vector<int>{0}));
   EXPECT_LT(ElapsedMs(start), 200);
-  close(listener);
 }
 
 TEST(HappyEyeballs, InANetworkNamespace) {

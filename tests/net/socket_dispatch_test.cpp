@@ -58,25 +58,7 @@ class EventRecorder : public SocketComponentBase {
   std::vector<void*> unwatches;
 };
 
-// A listening socket on 127.0.0.1 with a port of the system's choice.
-struct Listener {
-  Listener() {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    listen(fd, 8);
-    socklen_t n = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-  }
-  ~Listener() {
-    if (fd >= 0) close(fd);
-  }
-  int fd = -1;
-  int port = 0;
-};
+using Listener = net_test::LoopbackListener;
 
 sockaddr_in Loopback(int port) {
   sockaddr_in a{};
@@ -92,12 +74,6 @@ int StartConnect(int port) {
   sockaddr_in a = Loopback(port);
   connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
   return fd;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  Listener l;
-  return l.port;
 }
 
 TEST(SocketDispatch, ConnectThenWriteInOnePassAndWriteIsOneShot) {
@@ -122,7 +98,7 @@ TEST(SocketDispatch, ConnectThenWriteInOnePassAndWriteIsOneShot) {
 
 TEST(SocketDispatch, RefusedLoopbackConnectCarriesTheErrorInTheHighHalf) {
   EventRecorder r;
-  const int fd = StartConnect(ClosedPort());
+  const int fd = StartConnect(net_test::ClosedLoopbackPort());
   r.RegisterSocket(fd, &r, kConnectionSocketMessage, kConnectingSocketMask);
   for (int i = 0; i < 20 && r.events.empty(); ++i) r.DispatchSocketEvents(100, kConnectionSocketMessage);
   ASSERT_FALSE(r.events.empty());

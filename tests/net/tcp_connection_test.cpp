@@ -26,19 +26,6 @@ using net_test::kEchoV6;
 using net_test::RecordingSocket;
 using net_test::Socat;
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t n = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 int SendAll(RecordingSocket& s, const std::string& data) {
   size_t off = 0;
   while (off < data.size()) {
@@ -119,7 +106,7 @@ TEST(TcpConnection, InvalidTargetsCreateNoSocket) {
 
 TEST(TcpConnection, RefusedConnectReportsAndCloses) {
   RecordingSocket s;
-  EXPECT_EQ(s.ConnectTo(ClosedPort()), platform::kErrConnectionRefused);
+  EXPECT_EQ(s.ConnectTo(net_test::ClosedLoopbackPort()), platform::kErrConnectionRefused);
   EXPECT_FALSE(s.connected);
   EXPECT_EQ(s.socketHandle, -1);
   EXPECT_TRUE(s.closes.empty());
@@ -388,20 +375,14 @@ TEST(TcpOptions, AppliedToTheNewSocket) {
 
 TEST(TcpOptions, LingerOffClosesWithAReset) {
   // Our own listener, so that the peer's side of the close can be seen.
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t n = sizeof(a);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+  net_test::LoopbackListener listener;
+  ASSERT_GT(listener.port, 0);
   for (bool linger : {true, false}) {
     SCOPED_TRACE(linger);
     RecordingSocket s;
     s.Linger = linger;
-    ASSERT_EQ(s.ConnectTo(ntohs(a.sin_port)), 0);
-    const int accepted = accept(listener, nullptr, nullptr);
+    ASSERT_EQ(s.ConnectTo(listener.port), 0);
+    const int accepted = accept(listener.fd, nullptr, nullptr);
     ASSERT_GE(accepted, 0);
     s.SetConnected(false);
     char c;
@@ -416,7 +397,6 @@ TEST(TcpOptions, LingerOffClosesWithAReset) {
     }
     close(accepted);
   }
-  close(listener);
 }
 
 TEST(TcpOptions, OptionSettersWithoutASocketOnlyStore) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace velquor {
 
@@ -52,8 +53,10 @@ struct EventInfo {
 
 // Number of by-reference string arguments in a signature.
 constexpr int CountStringRefs(const char* signature) {
+  // No null test inside constant evaluation (see ConstantNamesMember).
+  if (!std::is_constant_evaluated() && signature == nullptr) return 0;
   int n = 0;
-  for (const char* p = signature; p != nullptr && *p != 0; ++p) n += (*p == 'S');
+  for (const char* p = signature; *p != 0; ++p) n += (*p == 'S');
   return n;
 }
 

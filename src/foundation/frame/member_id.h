@@ -9,6 +9,8 @@
 // no number repeats and that none is one of the numbers the frame reserves.
 #pragma once
 
+#include <type_traits>
+
 namespace velquor {
 
 struct MemberId {
@@ -39,7 +41,12 @@ constexpr bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c
 // by the letters and digits of id.name in upper case.
 constexpr bool ConstantNamesMember(const MemberId& id, const char* component, MemberKind kind) {
   using namespace member_id_detail;
-  if (id.constant == nullptr || id.name == nullptr || component == nullptr) return false;
+  // Null tests only outside constant evaluation: with the sanitizers on, the
+  // compiler cannot compare an address with null inside a static_assert (and
+  // a null text there fails to compile anyway).
+  if (!std::is_constant_evaluated() && (id.constant == nullptr || id.name == nullptr || component == nullptr)) {
+    return false;
+  }
   const char* p = id.constant;
   if (!Match(p, "VELQUOR_")) return false;
   for (const char* c = component; *c != 0; ++c, ++p) {
