@@ -52,8 +52,9 @@ foreach(link_target "libvelquor.so;libvelquor.so.24" "libvelquor.so.24;libvelquo
   endif()
 endforeach()
 
+# The installed library against the installed header.
 run("export check" ${CMAKE_COMMAND} -DNM=${NM} -DLIBRARY=${libdir}/libvelquor.so.24.0
-  -P "${SOURCE_DIR}/tests/check_exports.cmake")
+  -DHEADER=${prefix}/${INCLUDEDIR}/velquor.h -P "${SOURCE_DIR}/tests/check_exports.cmake")
 
 run("in-tree example" "${REFERENCE}")
 set(expected "${out}")
