@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 namespace velquor {
 
@@ -51,10 +50,9 @@ struct EventInfo {
   const char* constant = "";  // the header constant that gave id, as spelt
 };
 
-// Number of by-reference string arguments in a signature.
+// Number of by-reference string arguments in a signature (never null: typed
+// events fill it in).
 constexpr int CountStringRefs(const char* signature) {
-  // No null test inside constant evaluation (see ConstantNamesMember).
-  if (!std::is_constant_evaluated() && signature == nullptr) return 0;
   int n = 0;
   for (const char* p = signature; *p != 0; ++p) n += (*p == 'S');
   return n;
