@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "velquor.h"
 #include "web/odata/odata_entry.h"
 #include "web/odata/odata_namespaces.h"
 
@@ -10,7 +11,7 @@ namespace velquor {
 
 namespace {
 
-constexpr int kEmptyPropertyName = 906;
+constexpr int kEmptyPropertyName = VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME;
 
 // Element and attribute names are prefix + local name.
 class QualifiedName {

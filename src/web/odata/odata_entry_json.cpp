@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "velquor.h"
 #include "foundation/json/json_node.h"
 #include "web/odata/odata_entry.h"
 #include "web/odata/odata_json_body.h"
@@ -12,7 +13,7 @@ namespace velquor {
 
 namespace {
 
-constexpr int kBadEntryPath = 207;
+constexpr int kBadEntryPath = VELQUOR_ODATA_ERR_BAD_ENTRY_PATH;
 
 const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
 const char* ValueOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }

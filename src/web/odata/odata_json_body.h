@@ -9,12 +9,13 @@
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/containers/pod_array.h"
 #include "foundation/strings/inline_string.h"
+#include "velquor.h"
 
 namespace velquor {
 
 // An item of a body has an empty path, or a path that an earlier item
 // already wrote.
-constexpr int kODataBadBodyPath = 204;
+constexpr int kODataBadBodyPath = VELQUOR_ODATA_ERR_BAD_BODY_PATH;
 
 class ODataJsonPathValue {
  public:
