@@ -202,7 +202,8 @@ TEST(XmlParserEncoding, BrokenUtf8NeverSwallowsMarkup) {
 TEST(XmlParserEncoding, EncodingNames) {
   XmlParser parser;
   const std::pair<const char*, int> names[] = {
-      {"utf-8", 1}, {"UTF-16LE", 2}, {"utf-16be", 3}, {"UTF-32le", 4}, {"UTF-32BE", 5}, {"ISO-8859-1", 0},
+      {"utf-8", 1}, {"UTF-16LE", 2}, {"utf-16be", 3}, {"UTF-32le", 4}, {"UTF-32BE", 5},
+      {"ISO-8859-1", XmlParser::kCharset}, {"no-such-charset", 0},
   };
   for (const auto& [name, value] : names) {
     EXPECT_EQ(parser.SetEncoding(name), 0);
@@ -254,7 +255,8 @@ TEST(XmlParserEncoding, OnlyTheDeclarationAtTheStartSwitchesTheEncoding) {
   EXPECT_EQ(parser.Encoding(), XmlParser::kUtf16Le);
   EXPECT_EQ(rec.Joined(), "x");
   EXPECT_EQ(StreamParse(parser, "<?xml version='1.0' encoding = 'ISO-8859-1'?><a/>"), 0);
-  EXPECT_EQ(parser.Encoding(), 0);
+  EXPECT_EQ(parser.Encoding(), XmlParser::kCharset);
+  EXPECT_STREQ(parser.EncodingName(), "ISO-8859-1");
   // Processing instructions later in the document, or one that is not the XML
   // declaration, change nothing.
   const std::pair<const char*, const char*> ignored[] = {

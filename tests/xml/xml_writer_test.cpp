@@ -38,9 +38,9 @@ TEST(XmlWriter, EscapesAttributeValuesAndText) {
 
   XmlWriter all;
   all.StartElement("e", "");
-  all.PutAttribute("v", "", "&<>\"'\x01\xc3\xa9");
+  all.PutAttribute("v", "", "&<>\"'\t\n\r\xc3\xa9");
   all.EndElement();
-  EXPECT_EQ("<e v=\"&amp;&lt;&gt;&quot;&apos;\x01\xc3\xa9\" />", Out(all));
+  EXPECT_EQ("<e v=\"&amp;&lt;&gt;&quot;&apos;&#9;&#10;&#13;\xc3\xa9\" />", Out(all));
 }
 
 TEST(XmlWriter, IndentsNestedElements) {
