@@ -338,6 +338,8 @@ int XmlParser::Step(uint32_t limit) {
           return kInvalidMarkup;
         }
         tokenStart_ = at;
+        // A name that starts with a non-ASCII character goes on after it.
+        if (c == '&') position_ = NameEnd(in, at, limit);
         state_ = 4;
         continue;
       }
@@ -410,6 +412,7 @@ int XmlParser::Step(uint32_t limit) {
           return kInvalidMarkup;
         }
         tokenStart_ = p;
+        if (c == '&') position_ = NameEnd(in, p, limit);
         state_ = 4;
         continue;
       case 6:
@@ -1013,7 +1016,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (buildDom && depth > 0) {
     ByteString* gathered = openElements_.GetText(depth - 1);
     const ByteString* text = gathered;
-    if (gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
+    // The whitespace that stood alone in the element (not the parent's, which
+    // an empty-element tag sees).
+    if (!isEmpty && gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
       text = &whitespaceText_;
     }
     if (text != nullptr && !text->IsEmpty()) {
