@@ -74,22 +74,12 @@ std::string ExpandedName(const char* uri, const char* local) {
 
 // ---- expat ----
 
-bool HasNonAscii(const char* s) {
-  for (; *s; ++s) {
-    if (static_cast<unsigned char>(*s) >= 0x80) return true;
-  }
-  return false;
-}
-
 struct ExpatRun {
   Trace trace;
-  bool nonAsciiName = false;
   static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* self = static_cast<ExpatRun*>(data);
-    self->nonAsciiName |= HasNonAscii(name);
     std::vector<std::string> attributes;
     for (int i = 0; atts[i] != nullptr; i += 2) {
-      self->nonAsciiName |= HasNonAscii(atts[i]);
       attributes.push_back(std::string(atts[i]) + "=" + NormaliseAttribute(atts[i + 1]));
     }
     self->trace.Start(name, attributes);
@@ -101,7 +91,7 @@ struct ExpatRun {
   static void XMLCALL OnComment(void* data, const XML_Char* s) { static_cast<ExpatRun*>(data)->trace.Comment(s); }
 };
 
-bool RunExpat(const std::string& doc, Trace* out, bool* nonAsciiName) {
+bool RunExpat(const std::string& doc, Trace* out) {
   XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
   ExpatRun run;
   XML_SetUserData(p, &run);
@@ -111,7 +101,6 @@ bool RunExpat(const std::string& doc, Trace* out, bool* nonAsciiName) {
   const bool ok = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(p);
   *out = run.trace;
-  *nonAsciiName = run.nonAsciiName;
   return ok;
 }
 
@@ -204,25 +193,15 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Documents outside what the parser claims to read: a DTD that declares
-// entities or default attributes, a declared single-byte encoding, or
-// non-ASCII names (the decoder turns them into references, which end names).
-bool Comparable(const std::string& doc, bool nonAsciiName) {
-  if (nonAsciiName) return false;
-  if (doc.find("<!ENTITY") != std::string::npos || doc.find("<!ATTLIST") != std::string::npos) return false;
-  const size_t decl = doc.find("encoding=");
-  if (decl != std::string::npos && decl < 200) {
-    std::string enc = doc.substr(decl + 10, 6);
-    std::transform(enc.begin(), enc.end(), enc.begin(), ::tolower);
-    if (enc.rfind("utf-8", 0) != 0 && enc.rfind("utf-16", 0) != 0) return false;
-  }
-  return true;
+// entities or default attributes.
+bool Comparable(const std::string& doc) {
+  return doc.find("<!ENTITY") == std::string::npos && doc.find("<!ATTLIST") == std::string::npos;
 }
 
 // Compares one document; returns false when it is not a comparable one.
 bool Compare(const std::string& name, const std::string& doc) {
   Trace expat;
-  bool nonAsciiName = false;
-  if (!RunExpat(doc, &expat, &nonAsciiName) || !Comparable(doc, nonAsciiName)) return false;
+  if (!RunExpat(doc, &expat) || !Comparable(doc)) return false;
   Trace ours;
   std::string error;
   const int rc = RunOurs(doc, &ours, &error);
