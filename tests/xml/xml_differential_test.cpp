@@ -16,22 +16,14 @@
 #include <vector>
 
 #include "xml/xml_parser.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
 
-std::string NormaliseText(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      out += '\n';
-      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
+using testing::XmlFilesUnder;
+
+std::string NormaliseText(const std::string& s) { return testing::NormaliseLineEnds(s); }
 
 std::string NormaliseAttribute(const std::string& s) {
   std::string out = NormaliseText(s);
@@ -215,31 +207,6 @@ bool Compare(const std::string& name, const std::string& doc) {
     }
   }
   return true;
-}
-
-std::vector<std::string> XmlFilesUnder(const std::string& dir, size_t limit) {
-  std::vector<std::string> files;
-  std::vector<std::string> pending{dir};
-  while (!pending.empty() && files.size() < limit) {
-    const std::string d = pending.back();
-    pending.pop_back();
-    DIR* h = opendir(d.c_str());
-    if (h == nullptr) continue;
-    while (dirent* e = readdir(h)) {
-      const std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      const std::string path = d + "/" + n;
-      struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) pending.push_back(path);
-      else if (S_ISREG(st.st_mode) && n.size() > 4 && n.substr(n.size() - 4) == ".xml" && st.st_size < (1 << 21)) {
-        files.push_back(path);
-      }
-    }
-    closedir(h);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 TEST(XmlDifferential, CopiedCorpus) {

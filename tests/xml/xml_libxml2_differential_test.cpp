@@ -4,20 +4,21 @@
 // read the way the component reads a file (encoding from the byte-order mark
 // and the XML declaration), with PreserveWhitespace on so that text keeps its
 // spaces; whitespace-only runs between markup are not text to either side.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "xml/xml_dom_reader.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
+
+using testing::XmlFilesUnder;
 
 bool AllSpace(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
@@ -144,31 +145,6 @@ bool Compare(const std::string& path) {
     }
   }
   return true;
-}
-
-std::vector<std::string> XmlFilesUnder(const std::string& dir, size_t limit) {
-  std::vector<std::string> files;
-  std::vector<std::string> pending{dir};
-  while (!pending.empty() && files.size() < limit) {
-    const std::string d = pending.back();
-    pending.pop_back();
-    DIR* h = opendir(d.c_str());
-    if (h == nullptr) continue;
-    while (dirent* e = readdir(h)) {
-      const std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      const std::string path = d + "/" + n;
-      struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) pending.push_back(path);
-      else if (S_ISREG(st.st_mode) && n.size() > 4 && n.substr(n.size() - 4) == ".xml" && st.st_size < (1 << 21)) {
-        files.push_back(path);
-      }
-    }
-    closedir(h);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 TEST(XmlLibxml2Differential, CopiedCorpusAndEncodings) {

@@ -9,30 +9,12 @@
 
 #include "file_test_dir.h"
 #include "xml/xml_component_engine.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
 
-// The output of xmllint with the given options on the document; "" when it
-// refuses the document.
-std::string Xmllint(const char* options, const std::string& xml) {
-  char path[] = "/tmp/vqxmlround.XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "<error>";
-  FILE* f = fdopen(fd, "wb");
-  fwrite(xml.data(), 1, xml.size(), f);
-  fclose(f);
-  std::string out;
-  FILE* p = popen((std::string("xmllint ") + options + " " + path + " 2>/dev/null").c_str(), "r");
-  char buf[512];
-  size_t n;
-  while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (p != nullptr) pclose(p);
-  std::remove(path);
-  return out;
-}
-
-std::string Canonical(const std::string& xml) { return Xmllint("--noblanks --c14n", xml); }
+using testing::Canonical;
 
 struct Options {
   bool keepOriginalText, buildDom, validate;

@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 
 #include "file_test_dir.h"
+#include "xml_test_files.h"
 #include "foundation/io/memory_stream.h"
 
 namespace velquor {
@@ -81,16 +82,7 @@ TEST(XmlWriter, WhitespaceAndControlCharactersReachAReaderUnchangedOrAreRefused)
       const auto [value, content] = Libxml2ValueAndText(Out(w));
       EXPECT_EQ(piece, value) << Out(w);
       // Text keeps TAB and LF; a reader turns CR LF and a lone CR in text into LF.
-      std::string expectedText;
-      for (size_t i = 0; i < piece.size(); ++i) {
-        if (piece[i] == '\r') {
-          expectedText += '\n';
-          if (i + 1 < piece.size() && piece[i + 1] == '\n') ++i;
-        } else {
-          expectedText += piece[i];
-        }
-      }
-      EXPECT_EQ(expectedText, content);
+      EXPECT_EQ(testing::NormaliseLineEnds(piece), content);
     } else {
       EXPECT_EQ(kXmlWriterCharacter, attribute);
       EXPECT_EQ(kXmlWriterCharacter, text);
