@@ -182,6 +182,9 @@ class XmlParser {
   int EndElementComplete(int isEmpty);
   int EndStartTag(int isEmpty);
   int StartAttributeReference(uint32_t referenceAt);
+  // Appends input bytes of an attribute value to valueBuffer_, with TAB, LF
+  // and CR as spaces when validating (a CR LF pair as one); 0 or 200.
+  int AppendValueBytes(uint32_t start, uint32_t end);
   int FinishReference(int valueState);
   int HandleComment(uint32_t start, uint32_t end);
   int HandleDeclaration(uint32_t start, uint32_t end);

@@ -771,17 +771,31 @@ int XmlParser::StartAttributeReference(uint32_t referenceAt) {
   if (!valueHasReferences_) {
     valueHasReferences_ = 1;
     valueBuffer_.Clear();
-    if (referenceAt > tokenStart_ &&
-        valueBuffer_.AppendBytes(input_.Data() + tokenStart_, static_cast<int>(referenceAt - tokenStart_)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
-    }
-  } else if (referenceAt > tokenStart_ &&
-             valueBuffer_.AppendBytes(input_.Data() + tokenStart_, static_cast<int>(referenceAt - tokenStart_)) !=
-                 kOk) {
+  }
+  if (referenceAt > tokenStart_ && AppendValueBytes(tokenStart_, referenceAt) != kOk) {
     return SetErrorCode(kOutOfMemory);
   }
   entityStart_ = referenceAt + 1;
   return kOk;
+}
+
+int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
+  const char* text = input_.Data() + start;
+  const uint32_t length = end - start;
+  if (!validate) return valueBuffer_.AppendBytes(text, static_cast<int>(length));
+  // As a validating reader must: each TAB, LF and CR of the value as
+  // written is a space, a CR LF pair one space.
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c != '\t' && c != '\n' && c != '\r') continue;
+    if (valueBuffer_.AppendBytes(text + run, static_cast<int>(i - run)) != kOk || valueBuffer_.AppendChar(' ') != kOk) {
+      return kOutOfMemory;
+    }
+    if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+    run = i + 1;
+  }
+  return valueBuffer_.AppendBytes(text + run, static_cast<int>(length - run));
 }
 
 // ---- text ----
@@ -902,11 +916,18 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   const char* value = "";
   uint32_t valueLength = 0;
   bool inInput = false;
-  if (valueHasReferences_) {
-    if (valueEnd > valueStart &&
-        valueBuffer_.AppendBytes(input_.Data() + valueStart, static_cast<int>(valueEnd - valueStart)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
+  if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
+    // Whitespace to normalise: the value is assembled as one with references.
+    for (uint32_t i = valueStart; i < valueEnd && !valueHasReferences_; ++i) {
+      const char c = input_.Data()[i];
+      if (c == '\t' || c == '\n' || c == '\r') {
+        valueHasReferences_ = 1;
+        valueBuffer_.Clear();
+      }
     }
+  }
+  if (valueHasReferences_) {
+    if (valueEnd > valueStart && AppendValueBytes(valueStart, valueEnd) != kOk) return SetErrorCode(kOutOfMemory);
     value = valueBuffer_.Data();
     valueLength = static_cast<uint32_t>(valueBuffer_.Length());
   } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
