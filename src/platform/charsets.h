@@ -41,7 +41,7 @@ int CharsetCharacterLength(int charset, const unsigned char* text, std::size_t a
 int CharsetIsAsciiCompatible(int charset);
 
 // Incremental conversion between two charsets, for text that arrives in
-// pieces: the shift state of a stateful charset carries from one call to the
+// chunks: the shift state of a stateful charset carries from one call to the
 // next, and a character cut by the end of the input is left unconsumed for
 // the caller to pass again with the bytes that complete it.
 class CharsetStream {

@@ -241,7 +241,7 @@ int CharsetStreamDecoder::Decode(const unsigned char* bytes, uint32_t length, By
   if (!IsOpen()) return kOk;
   int status = kOk;
   if (carried_ > 0 && length > 0) {
-    // Complete the character left over from the last piece with the first
+    // Complete the character left over from the last chunk with the first
     // bytes of this one; what the pair does not use is read from `bytes`.
     unsigned char joined[sizeof carry_ + 16];
     const uint32_t take = length < 16 ? length : 16;
@@ -252,7 +252,7 @@ int CharsetStreamDecoder::Decode(const unsigned char* bytes, uint32_t length, By
     uint32_t used = DecodeWhole(joined, had + take, out, &status);
     if (status != kOk) return status;
     if (used < had && take == length) {
-      // All of this piece went into the pair and the character is still cut.
+      // All of this chunk went into the pair and the character is still cut.
       carried_ = had + take - used <= sizeof carry_ ? had + take - used : static_cast<uint32_t>(sizeof carry_);
       std::memcpy(carry_, joined + used, carried_);
       return kOk;

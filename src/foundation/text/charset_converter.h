@@ -34,8 +34,8 @@ class CharsetConverter {
   static int ConvertFromCharset(ByteString& bytes, const char* charsetName, int codePage);
 };
 
-// Text in a named charset turned into UTF-8 piece by piece, as it arrives: a
-// character cut by the end of one piece is completed by the next, and a byte
+// Text in a named charset turned into UTF-8 chunk by chunk, as it arrives: a
+// character cut by the end of one chunk is completed by the next, and a byte
 // that starts no character of the charset becomes U+FFFD.
 class CharsetStreamDecoder {
  public:
