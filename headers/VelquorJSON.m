@@ -1,0 +1,15 @@
+/* VelquorJSON: members generated from the tables of VelquorJSON.h. */
+#import "VelquorJSON.h"
+
+static const VelquorComponentCalls kVelquorJSONCalls = VELQUOR_COMPONENT_CALLS(JSON);
+#define VELQUOR_CALLS kVelquorJSONCalls
+
+@implementation VelquorJSON
+VELQUOR_BINDING_IMPLEMENTATION(VelquorJSON, JSON, VelquorJSONDelegate, json, VELQUOR_JSON_EVENTS,
+                               VELQUOR_FIRE_ERROR_CODE_TEXT)
+VELQUOR_JSON_PROPERTIES(VELQUOR_DEFINE_PROPERTY)
+VELQUOR_JSON_METHODS(VELQUOR_DEFINE_METHOD)
+VELQUOR_JSON_EVENTS(VELQUOR_DEFINE_FORWARDER)
+@end
+
+VELQUOR_BINDING_SINK(VelquorJSON, JSON, VELQUOR_JSON_EVENTS)
