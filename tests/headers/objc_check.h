@@ -23,10 +23,11 @@
 #define CHECK_RAISES(stmt, reason)                                                                   \
   do {                                                                                               \
     NSString* got_;                                                                                  \
+    NSString* want_ = (reason);                                                                      \
     RAISED_REASON(stmt, got_);                                                                       \
-    if (got_ == nil || ((reason) != nil && ![got_ isEqualToString:(NSString*)(reason)])) {           \
+    if (got_ == nil || (want_ != nil && ![got_ isEqualToString:want_])) {                            \
       fprintf(stderr, "%s:%d: %s raised %s, want %s\n", __FILE__, __LINE__, #stmt,                   \
-              got_ ? [got_ UTF8String] : "nothing", (reason) ? [(NSString*)(reason) UTF8String] : "any"); \
+              got_ ? [got_ UTF8String] : "nothing", want_ ? [want_ UTF8String] : "any");              \
       ++g_failures;                                                                                  \
     }                                                                                                \
   } while (0)
