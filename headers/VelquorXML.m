@@ -1,0 +1,15 @@
+/* VelquorXML: members generated from the tables of VelquorXML.h. */
+#import "VelquorXML.h"
+
+static const VelquorComponentCalls kVelquorXMLCalls = VELQUOR_COMPONENT_CALLS(XML);
+#define VELQUOR_CALLS kVelquorXMLCalls
+
+@implementation VelquorXML
+VELQUOR_BINDING_IMPLEMENTATION(VelquorXML, XML, VelquorXMLDelegate, xml, VELQUOR_XML_EVENTS,
+                               VELQUOR_FIRE_ERROR_CODE_TEXT)
+VELQUOR_XML_PROPERTIES(VELQUOR_DEFINE_PROPERTY)
+VELQUOR_XML_METHODS(VELQUOR_DEFINE_METHOD)
+VELQUOR_XML_EVENTS(VELQUOR_DEFINE_FORWARDER)
+@end
+
+VELQUOR_BINDING_SINK(VelquorXML, XML, VELQUOR_XML_EVENTS)
