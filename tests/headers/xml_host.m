@@ -185,7 +185,7 @@ static void Writing(void) {
   [xml putCData:@"x<y"];
   [xml endElement];
   [xml save];
-  CHECK_NS(xml.outputData, @"<r k=\"v&amp;w\">\n\t<c>caf\u00e9</c>\n\t<!-- n --><![CDATA[x<y]]></r>");
+  CHECK_NS(xml.outputData, @"<r k=\"v&amp;w\">\r\n\t<c>caf\u00e9</c>\r\n\t<!-- n --><![CDATA[x<y]]></r>");
 }
 
 int main(void) {
