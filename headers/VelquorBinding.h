@@ -538,6 +538,35 @@ void VelquorSinkRelease(id object, BOOL held);
     VelquorDispatchSocket(&VELQUOR_CALLS, socket, info);                                             \
   }
 
+/* A whole class from its tables: the delegate protocol Class##Delegate and
+ * the @interface (in the class's header), and the @implementation with the
+ * sink and socket callback (in its source, after VELQUOR_CALLS is defined). */
+#define VELQUOR_BINDING_INTERFACE(Class, Comp, factory, PROPERTIES, METHODS, EVENTS) \
+  @protocol Class##Delegate<NSObject>                                                 \
+  @optional                                                                           \
+  EVENTS(VELQUOR_DECLARE_EVENT)                                                       \
+  @end                                                                                \
+  @interface Class : NSObject {                                                       \
+    VELQUOR_BINDING_IVARS(Class##Delegate)                                            \
+    EVENTS(VELQUOR_DELEGATE_FLAG)                                                     \
+    VELQUOR_BINDING_TAIL_IVARS                                                        \
+  }                                                                                   \
+  VELQUOR_BINDING_DECLARATIONS(Class, Class##Delegate, factory)                       \
+  PROPERTIES(VELQUOR_DECLARE_PROPERTY)                                                \
+  METHODS(VELQUOR_DECLARE_METHOD)                                                     \
+  EVENTS(VELQUOR_DECLARE_EVENT)                                                       \
+  @end                                                                                \
+  VELQUOR_BINDING_FUNCTIONS(Comp)
+
+#define VELQUOR_BINDING_CLASS(Class, Comp, factory, PROPERTIES, METHODS, EVENTS, FireError)     \
+  @implementation Class                                                                         \
+  VELQUOR_BINDING_IMPLEMENTATION(Class, Comp, Class##Delegate, factory, EVENTS, FireError)       \
+  PROPERTIES(VELQUOR_DEFINE_PROPERTY)                                                           \
+  METHODS(VELQUOR_DEFINE_METHOD)                                                                \
+  EVENTS(VELQUOR_DEFINE_FORWARDER)                                                              \
+  @end                                                                                          \
+  VELQUOR_BINDING_SINK(Class, Comp, EVENTS)
+
 /* The Error forwarder of classes whose Error event has a code and a text. */
 #define VELQUOR_FIRE_ERROR_CODE_TEXT(object, code, text) [(object) onError:(code) :(text)]
 
