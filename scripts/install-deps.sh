@@ -16,6 +16,7 @@ packages=(
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
 )
 
