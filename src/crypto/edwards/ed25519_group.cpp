@@ -20,10 +20,6 @@ void ExtendedIdentity(Ed25519ExtendedPoint& p) {
   Zero(p.X), One(p.Y), One(p.Z), Zero(p.T);
 }
 
-void PrecomputedIdentity(Ed25519PrecomputedPoint& p) {
-  One(p.yPlusX), One(p.yMinusX), Zero(p.xy2d);
-}
-
 void ToProjective(Ed25519ProjectivePoint& r, const Ed25519ExtendedPoint& p) {
   r.X = p.X, r.Y = p.Y, r.Z = p.Z;
 }
@@ -208,15 +204,36 @@ const BaseTables& Tables() {
 }
 
 // Entry |b| - 1 of the row (the identity for b = 0), negated when b < 0;
-// every entry is read, whatever b is.
+// every entry is read, whatever b is. An entry is taken as 15 plain words,
+// gathered two at a time under the entry's mask.
 void Select(Ed25519PrecomputedPoint& t, const Ed25519PrecomputedPoint row[8], int8_t b) {
-  const uint8_t negative = static_cast<uint8_t>(b) >> 7;
-  const uint8_t magnitude = static_cast<uint8_t>(b - ((-negative & b) << 1));
-  PrecomputedIdentity(t);
-  for (int j = 1; j <= 8; ++j) {
-    const uint32_t same = (static_cast<uint32_t>(magnitude ^ j) - 1) >> 31;
-    CMov(t, row[j - 1], same);
+  typedef uint64_t Pair __attribute__((vector_size(16)));
+  static_assert(sizeof(Ed25519PrecomputedPoint) == 15 * sizeof(uint64_t));
+  const uint64_t negative = static_cast<uint8_t>(b) >> 7;
+  const uint32_t magnitude = static_cast<uint8_t>(b - ((-static_cast<int>(negative) & b) << 1));
+  // The identity (1, 1, 0) when b = 0, else nothing: each entry ORs itself in
+  // under its own mask.
+  const uint64_t none = 0 - static_cast<uint64_t>((magnitude - 1) >> 31);
+  Pair acc[7] = {};
+  acc[0][0] = none & 1;
+  uint64_t last = 0;
+  const uint64_t yMinusXLow = none & 1;  // word 5
+  for (uint32_t j = 1; j <= 8; ++j) {
+    const uint64_t m = 0 - static_cast<uint64_t>(((magnitude ^ j) - 1) >> 31);
+    const Pair mask = {m, m};
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(&row[j - 1]);
+    for (int w = 0; w < 7; ++w) {
+      Pair v;
+      std::memcpy(&v, e + 16 * w, 16);
+      acc[w] |= v & mask;
+    }
+    uint64_t tail;
+    std::memcpy(&tail, e + 112, 8);
+    last |= tail & m;
   }
+  acc[2][1] |= yMinusXLow;
+  std::memcpy(&t, acc, 112);
+  std::memcpy(reinterpret_cast<uint8_t*>(&t) + 112, &last, 8);
   Ed25519PrecomputedPoint minus;
   minus.yPlusX = t.yMinusX;
   minus.yMinusX = t.yPlusX;

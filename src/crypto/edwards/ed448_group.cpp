@@ -274,12 +274,18 @@ void EdwardsCurveMath::Ed448ToTwisted(Ed448TwistedPoint& twisted, const Ed448Poi
   Mul(s, v, r);
   Mul(twisted.X, point.X, s);
   Mul(twisted.Y, point.Y, s);
-  // The identity (Z = Y) has s = 0: y' becomes 1.
+  // Two kinds of point leave s = 0 and with it (x', y') = (0, 0), which is
+  // not a point: the identity (Z = Y), and the two points (±1, 0) of order
+  // 4 (Z² = X²), which the map sends to a point at infinity of E' that the
+  // addition formulas cannot represent. Both become the identity of E'
+  // (y' = 1); for the order-4 points that is their image up to the 2-torsion
+  // point, which the doubling of verification removes. Left as (0, 0), a
+  // small-order R or A made every signature verify.
   Fe448 one;
   One(one);
   Fe448 bumped;
   Add(bumped, twisted.Y, one);
-  CMov(twisted.Y, bumped, IsZero(zmy) & 1);
+  CMov(twisted.Y, bumped, (IsZero(zmy) | IsZero(u)) & 1);
   One(twisted.Z);
   twisted.T = twisted.X;
   twisted.U = twisted.Y;

@@ -69,13 +69,23 @@ inline void SubSmall(Fe448& h, const Fe448& f, uint64_t w) {
 
 // Carries eight 128-bit column sums into h; the carry out of the top
 // re-enters at limbs 0 and 4.
-inline void CarryColumns(Fe448& h, u128 c[8]) {
-  for (int i = 0; i < 7; ++i) {
-    c[i + 1] += c[i] >> 56;
-    h.v[i] = static_cast<uint64_t>(c[i]) & kMask56;
-  }
-  const uint64_t top = static_cast<uint64_t>(c[7] >> 56);
-  h.v[7] = static_cast<uint64_t>(c[7]) & kMask56;
+inline void CarryColumns(Fe448& h, u128 c0, u128 c1, u128 c2, u128 c3, u128 c4, u128 c5, u128 c6, u128 c7) {
+  c1 += c0 >> 56;
+  h.v[0] = static_cast<uint64_t>(c0) & kMask56;
+  c2 += c1 >> 56;
+  h.v[1] = static_cast<uint64_t>(c1) & kMask56;
+  c3 += c2 >> 56;
+  h.v[2] = static_cast<uint64_t>(c2) & kMask56;
+  c4 += c3 >> 56;
+  h.v[3] = static_cast<uint64_t>(c3) & kMask56;
+  c5 += c4 >> 56;
+  h.v[4] = static_cast<uint64_t>(c4) & kMask56;
+  c6 += c5 >> 56;
+  h.v[5] = static_cast<uint64_t>(c5) & kMask56;
+  c7 += c6 >> 56;
+  h.v[6] = static_cast<uint64_t>(c6) & kMask56;
+  const uint64_t top = static_cast<uint64_t>(c7 >> 56);
+  h.v[7] = static_cast<uint64_t>(c7) & kMask56;
   h.v[0] += top;
   h.v[4] += top;
   h.v[1] += h.v[0] >> 56;
@@ -84,43 +94,55 @@ inline void CarryColumns(Fe448& h, u128 c[8]) {
   h.v[4] &= kMask56;
 }
 
-// Karatsuba over the two 224-bit halves: with X = 2^224, X² ≡ X + 1, so
-// a·b ≡ (lo·lo + hi·hi) + X·((lo+hi)·(lo+hi)' - lo·lo). h may alias f or g.
+// The seven columns of the product of two 4-limb halves.
+struct Columns7 {
+  u128 c[7];
+};
+
+inline Columns7 Product4(const uint64_t* x, const uint64_t* y) {
+  return Columns7{{u128(x[0]) * y[0], u128(x[0]) * y[1] + u128(x[1]) * y[0],
+                   u128(x[0]) * y[2] + u128(x[1]) * y[1] + u128(x[2]) * y[0],
+                   u128(x[0]) * y[3] + u128(x[1]) * y[2] + u128(x[2]) * y[1] + u128(x[3]) * y[0],
+                   u128(x[1]) * y[3] + u128(x[2]) * y[2] + u128(x[3]) * y[1], u128(x[2]) * y[3] + u128(x[3]) * y[2],
+                   u128(x[3]) * y[3]}};
+}
+
+inline Columns7 Square4(const uint64_t* x) {
+  const uint64_t x0_2 = 2 * x[0], x1_2 = 2 * x[1], x2_2 = 2 * x[2];
+  return Columns7{{u128(x[0]) * x[0], u128(x0_2) * x[1], u128(x0_2) * x[2] + u128(x[1]) * x[1],
+                   u128(x0_2) * x[3] + u128(x1_2) * x[2], u128(x1_2) * x[3] + u128(x[2]) * x[2], u128(x2_2) * x[3],
+                   u128(x[3]) * x[3]}};
+}
+
+// With X = 2^224, X² ≡ X + 1: for a = lo + X·hi, b likewise, and
+// m = (lo + hi)·(lo' + hi'), a·b ≡ (lo·lo' + hi·hi') + X·(m - lo·lo'). The
+// columns 4-6 of each half product wrap once more by the same identity.
+inline void Combine(Fe448& h, const Columns7& l, const Columns7& hh, const Columns7& m) {
+  CarryColumns(h, l.c[0] + hh.c[0] + (m.c[4] - l.c[4]), l.c[1] + hh.c[1] + (m.c[5] - l.c[5]),
+               l.c[2] + hh.c[2] + (m.c[6] - l.c[6]), l.c[3] + hh.c[3], hh.c[4] + (m.c[0] - l.c[0]) + m.c[4],
+               hh.c[5] + (m.c[1] - l.c[1]) + m.c[5], hh.c[6] + (m.c[2] - l.c[2]) + m.c[6], m.c[3] - l.c[3]);
+}
+
+// Limbs of the inputs up to 2^57.8 keep every column below 2^120. h may
+// alias f or g.
 inline void Mul(Fe448& h, const Fe448& f, const Fe448& g) {
   const uint64_t* a = f.v;
   const uint64_t* b = g.v;
-  uint64_t aa[4], bb[4];
-  for (int i = 0; i < 4; ++i) {
-    aa[i] = a[i] + a[i + 4];
-    bb[i] = b[i] + b[i + 4];
-  }
-  u128 c[8];
-  for (int i = 0; i < 4; ++i) {
-    // Columns i and i + 4 of the three 4x4 products.
-    u128 lo_i = 0, lo_i4 = 0, hi_i = 0, hi_i4 = 0, ab_i = 0, ab_i4 = 0;
-    for (int j = 0; j <= i; ++j) {
-      lo_i += u128(a[j]) * b[i - j];
-      hi_i += u128(a[j + 4]) * b[i - j + 4];
-      ab_i += u128(aa[j]) * bb[i - j];
-    }
-    for (int j = i + 1; j < 4; ++j) {
-      lo_i4 += u128(a[j]) * b[i + 4 - j];
-      hi_i4 += u128(a[j + 4]) * b[i + 8 - j];
-      ab_i4 += u128(aa[j]) * bb[i + 4 - j];
-    }
-    c[i] = lo_i + hi_i + (ab_i4 - lo_i4);
-    c[i + 4] = hi_i4 + (ab_i - lo_i) + ab_i4;
-  }
-  CarryColumns(h, c);
+  const uint64_t aa[4] = {a[0] + a[4], a[1] + a[5], a[2] + a[6], a[3] + a[7]};
+  const uint64_t bb[4] = {b[0] + b[4], b[1] + b[5], b[2] + b[6], b[3] + b[7]};
+  Combine(h, Product4(a, b), Product4(a + 4, b + 4), Product4(aa, bb));
 }
 
-inline void Sq(Fe448& h, const Fe448& f) { Mul(h, f, f); }
+inline void Sq(Fe448& h, const Fe448& f) {
+  const uint64_t* a = f.v;
+  const uint64_t aa[4] = {a[0] + a[4], a[1] + a[5], a[2] + a[6], a[3] + a[7]};
+  Combine(h, Square4(a), Square4(a + 4), Square4(aa));
+}
 
 // h = f·w for a small constant w (below 2^32).
 inline void MulSmall(Fe448& h, const Fe448& f, uint64_t w) {
-  u128 c[8];
-  for (int i = 0; i < 8; ++i) c[i] = u128(f.v[i]) * w;
-  CarryColumns(h, c);
+  CarryColumns(h, u128(f.v[0]) * w, u128(f.v[1]) * w, u128(f.v[2]) * w, u128(f.v[3]) * w, u128(f.v[4]) * w,
+               u128(f.v[5]) * w, u128(f.v[6]) * w, u128(f.v[7]) * w);
 }
 
 // Exchanges f and g when flag is 1, without branches.

@@ -93,7 +93,7 @@ TEST_P(XdhTest, Wycheproof) {
       EXPECT_EQ(ToHex(out), ToHex(shared)) << id;
     }
   }
-  EXPECT_GT(cases, 500);
+  EXPECT_EQ(cases, root["numberOfTests"].Int());  // every case of the file was read
 }
 
 // OpenSSL's key pairs and shared secrets for random private keys: the
