@@ -4,6 +4,7 @@
 // extended-coordinate ones for a = -1 (Hisil, Wong, Carter, Dawson 2008).
 #include <cstring>
 
+#include "crypto/edwards/batch_invert.h"
 #include "crypto/edwards/edwards_curve_math.h"
 
 namespace velquor {
@@ -64,16 +65,9 @@ void Double(Ed25519CompletedPoint& r, const Ed25519ExtendedPoint& p) {
   Double(r, q);
 }
 
-// p ± q for a cached q; `subtract` exchanges Y+X and Y-X and the signs of c.
-void AddCached(Ed25519CompletedPoint& r, const Ed25519ExtendedPoint& p, const Ed25519CachedPoint& q, bool subtract) {
-  Fe25519 a, b, c, e, t;
-  Add(t, p.Y, p.X);
-  Mul(a, t, subtract ? q.YMinusX : q.YPlusX);
-  Sub(t, p.Y, p.X);
-  Mul(b, t, subtract ? q.YPlusX : q.YMinusX);
-  Mul(c, q.T2d, p.T);
-  Mul(t, p.Z, q.Z);
-  Add(e, t, t);
+// The common end of both additions: (a - b, a + b, e ± c, e ∓ c).
+void FinishAdd(Ed25519CompletedPoint& r, const Fe25519& a, const Fe25519& b, const Fe25519& c, const Fe25519& e,
+               bool subtract) {
   Sub(r.X, a, b);
   Add(r.Y, a, b);
   if (subtract) {
@@ -85,6 +79,20 @@ void AddCached(Ed25519CompletedPoint& r, const Ed25519ExtendedPoint& p, const Ed
   }
 }
 
+// p ± q for a cached q; `subtract` exchanges Y+X and Y-X and the signs of c.
+void AddCached(Ed25519CompletedPoint& r, const Ed25519ExtendedPoint& p, const Ed25519CachedPoint& q, bool subtract) {
+  Fe25519 a, b, c, e, t;
+  Add(t, p.Y, p.X);
+  Mul(a, t, subtract ? q.YMinusX : q.YPlusX);
+  Sub(t, p.Y, p.X);
+  Mul(b, t, subtract ? q.YPlusX : q.YMinusX);
+  Mul(c, q.T2d, p.T);
+  Mul(t, p.Z, q.Z);
+  Add(e, t, t);
+  FinishAdd(r, a, b, c, e, subtract);
+}
+
+// p ± q for a precomputed (affine) q: the same with Z2 = 1.
 void AddPrecomputed(Ed25519CompletedPoint& r, const Ed25519ExtendedPoint& p, const Ed25519PrecomputedPoint& q,
                     bool subtract) {
   Fe25519 a, b, c, e, t;
@@ -94,15 +102,7 @@ void AddPrecomputed(Ed25519CompletedPoint& r, const Ed25519ExtendedPoint& p, con
   Mul(b, t, subtract ? q.yPlusX : q.yMinusX);
   Mul(c, q.xy2d, p.T);
   Add(e, p.Z, p.Z);
-  Sub(r.X, a, b);
-  Add(r.Y, a, b);
-  if (subtract) {
-    Sub(r.Z, e, c);
-    Add(r.T, e, c);
-  } else {
-    Add(r.Z, e, c);
-    Sub(r.T, e, c);
-  }
+  FinishAdd(r, a, b, c, e, subtract);
 }
 
 void CMov(Ed25519PrecomputedPoint& t, const Ed25519PrecomputedPoint& u, uint64_t flag) {
@@ -118,20 +118,6 @@ struct BaseTables {
   Ed25519PrecomputedPoint rows[32][8];
   Ed25519PrecomputedPoint odd[8];
 };
-
-void BatchInvert(Fe25519* z, int n, Fe25519* scratch) {
-  scratch[0] = z[0];
-  for (int i = 1; i < n; ++i) Mul(scratch[i], scratch[i - 1], z[i]);
-  Fe25519 inv;
-  Invert(inv, scratch[n - 1]);
-  for (int i = n - 1; i > 0; --i) {
-    Fe25519 out;
-    Mul(out, inv, scratch[i - 1]);
-    Mul(inv, inv, z[i]);
-    z[i] = out;
-  }
-  z[0] = inv;
-}
 
 void BasePoint(Ed25519ExtendedPoint& b) {
   // Decoding returns the negation of the encoded point: encode y = 4/5 with
@@ -182,7 +168,7 @@ BaseTables* BuildTables() {
   }
   static Fe25519 z[kCount], scratch[kCount];
   for (int i = 0; i < kCount; ++i) z[i] = points[i].Z;
-  BatchInvert(z, kCount, scratch);
+  BatchInvert<Fe25519, Mul, Invert>(z, kCount, scratch);
   for (int i = 0; i < kCount; ++i) {
     Ed25519PrecomputedPoint& e = i < 256 ? tables.rows[i / 8][i % 8] : tables.odd[i - 256];
     Fe25519 x, y;

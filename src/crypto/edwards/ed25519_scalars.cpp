@@ -8,8 +8,6 @@ namespace velquor {
 
 namespace {
 
-constexpr int64_t kLimbMask = (int64_t{1} << 21) - 1;
-
 // Bits [pos, pos + count) of a little-endian byte string of `length` bytes.
 int64_t Bits(const uint8_t* bytes, int length, int pos, int count) {
   uint64_t word = 0;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "crypto/ct_utils.h"
+
 namespace velquor {
 
 struct Fe25519 {
@@ -107,20 +109,10 @@ inline void MulSmall(Fe25519& h, const Fe25519& f, uint64_t w) {
 }
 
 // Exchanges f and g when flag is 1, leaves them when 0, without branches.
-inline void CSwap(Fe25519& f, Fe25519& g, uint64_t flag) {
-  const uint64_t mask = 0 - flag;
-  for (int i = 0; i < 5; ++i) {
-    const uint64_t x = (f.v[i] ^ g.v[i]) & mask;
-    f.v[i] ^= x;
-    g.v[i] ^= x;
-  }
-}
+inline void CSwap(Fe25519& f, Fe25519& g, uint64_t flag) { ct::ConditionalSwapWords(flag, f.v, g.v, 5); }
 
 // Copies g over f when flag is 1, without branches.
-inline void CMov(Fe25519& f, const Fe25519& g, uint64_t flag) {
-  const uint64_t mask = 0 - flag;
-  for (int i = 0; i < 5; ++i) f.v[i] ^= (f.v[i] ^ g.v[i]) & mask;
-}
+inline void CMov(Fe25519& f, const Fe25519& g, uint64_t flag) { ct::ConditionalMoveWords(flag, f.v, g.v, 5); }
 
 // f^(p-2): the inverse, 0 for 0.
 void Invert(Fe25519& out, const Fe25519& f);

@@ -1,6 +1,7 @@
 #include "crypto/edwards/fe448.h"
 
 #include "crypto/ct_utils.h"
+#include "crypto/edwards/batch_invert.h"
 #include "crypto/edwards/edwards_curve_math.h"
 
 namespace velquor::fe448 {
@@ -73,24 +74,11 @@ void Invert(Fe448& out, const Fe448& f) {
 }
 
 void BatchInvert(Fe448* elements, int n) {
-  if (n <= 0) return;
   constexpr int kChunk = 64;
-  if (n > kChunk) {
-    for (int i = 0; i < n; i += kChunk) BatchInvert(elements + i, n - i < kChunk ? n - i : kChunk);
-    return;
-  }
   Fe448 prefix[kChunk];
-  prefix[0] = elements[0];
-  for (int i = 1; i < n; ++i) Mul(prefix[i], prefix[i - 1], elements[i]);
-  Fe448 inv;
-  Invert(inv, prefix[n - 1]);
-  for (int i = n - 1; i > 0; --i) {
-    Fe448 out;
-    Mul(out, inv, prefix[i - 1]);
-    Mul(inv, inv, elements[i]);
-    elements[i] = out;
+  for (int i = 0; i < n; i += kChunk) {
+    velquor::BatchInvert<Fe448, Mul, Invert>(elements + i, n - i < kChunk ? n - i : kChunk, prefix);
   }
-  elements[0] = inv;
 }
 
 uint32_t IsZero(const Fe448& f) {

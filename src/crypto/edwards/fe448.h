@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "crypto/ct_utils.h"
+
 namespace velquor {
 
 struct Fe448 {
@@ -145,21 +147,11 @@ inline void MulSmall(Fe448& h, const Fe448& f, uint64_t w) {
                u128(f.v[5]) * w, u128(f.v[6]) * w, u128(f.v[7]) * w);
 }
 
-// Exchanges f and g when flag is 1, without branches.
-inline void CSwap(Fe448& f, Fe448& g, uint64_t flag) {
-  const uint64_t mask = 0 - flag;
-  for (int i = 0; i < 8; ++i) {
-    const uint64_t x = (f.v[i] ^ g.v[i]) & mask;
-    f.v[i] ^= x;
-    g.v[i] ^= x;
-  }
-}
+// Exchanges f and g when flag is 1, leaves them when 0, without branches.
+inline void CSwap(Fe448& f, Fe448& g, uint64_t flag) { ct::ConditionalSwapWords(flag, f.v, g.v, 8); }
 
 // Copies g over f when flag is 1, without branches.
-inline void CMov(Fe448& f, const Fe448& g, uint64_t flag) {
-  const uint64_t mask = 0 - flag;
-  for (int i = 0; i < 8; ++i) f.v[i] ^= (f.v[i] ^ g.v[i]) & mask;
-}
+inline void CMov(Fe448& f, const Fe448& g, uint64_t flag) { ct::ConditionalMoveWords(flag, f.v, g.v, 8); }
 
 // Replaces f by -f when flag is 1, without branches.
 inline void CNeg(Fe448& f, uint64_t flag) {

@@ -5,6 +5,7 @@
 
 #include "crypto/ct_utils.h"
 #include "crypto/edwards/edwards_curve_math.h"
+#include "crypto/edwards/montgomery_ladder.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {
@@ -20,18 +21,28 @@ void Clamp(uint8_t k[32], const uint8_t* scalar) {
   k[31] |= 64;
 }
 
-bool AllZero(const uint8_t* bytes, int length) {
-  uint32_t any = 0;
-  for (int i = 0; i < length; ++i) any |= bytes[i];
-  return ct::IsZeroMask(any) != 0;
-}
+struct Field25519 {
+  using Element = Fe25519;
+  static constexpr auto One = fe25519::One;
+  static constexpr auto Zero = fe25519::Zero;
+  static constexpr auto Add = fe25519::Add;
+  static constexpr auto Sub = fe25519::Sub;
+  static constexpr auto Mul = fe25519::Mul;
+  static constexpr auto Sq = fe25519::Sq;
+  static constexpr auto CSwap = fe25519::CSwap;
+  static constexpr auto Invert = fe25519::Invert;
+  static void Z2Factor(Fe25519& t, const Fe25519&, const Fe25519& bb, const Fe25519& e) {
+    MulSmall(t, e, 121666);
+    fe25519::Add(t, t, bb);
+  }
+};
 
 }  // namespace
 
 int EdwardsCurveMath::X25519(const uint8_t* scalar, int scalarLength, const uint8_t* u, int uLength, uint8_t* out,
                              int outLength) {
   if (scalarLength != 32 || uLength != 32 || outLength != 32) return kBadLength;
-  if (u[0] != 9 || !AllZero(u + 1, 31)) return X25519Ladder(scalar, scalarLength, u, uLength, out, outLength);
+  if (u[0] != 9 || !ct::BytesAreZero(u + 1, 31)) return X25519Ladder(scalar, scalarLength, u, uLength, out, outLength);
   uint8_t k[32];
   Clamp(k, scalar);
   Ed25519ExtendedPoint p;
@@ -51,44 +62,12 @@ int EdwardsCurveMath::X25519Ladder(const uint8_t* scalar, int scalarLength, cons
   if (scalarLength != 32 || uLength != 32 || outLength != 32) return kBadLength;
   uint8_t k[32];
   Clamp(k, scalar);
-  Fe25519 x1, x2, z2, x3, z3;
-  Decode(x1, u, 32);
-  One(x2), Zero(z2);
-  x3 = x1, One(z3);
-  uint64_t swap = 0;
-  Fe25519 a, aa, b, bb, e, c, d, da, cb, t;
-  for (int pos = 254; pos >= 0; --pos) {
-    const uint64_t bit = (k[pos >> 3] >> (pos & 7)) & 1;
-    swap ^= bit;
-    CSwap(x2, x3, swap);
-    CSwap(z2, z3, swap);
-    swap = bit;
-    Add(a, x2, z2);
-    Sub(b, x2, z2);
-    Add(c, x3, z3);
-    Sub(d, x3, z3);
-    Sq(aa, a);
-    Sq(bb, b);
-    Mul(da, d, a);
-    Mul(cb, c, b);
-    Add(t, da, cb);
-    Sq(x3, t);
-    Sub(t, da, cb);
-    Sq(t, t);
-    Mul(z3, x1, t);
-    Mul(x2, aa, bb);
-    Sub(e, aa, bb);
-    MulSmall(t, e, 121666);
-    Add(t, t, bb);
-    Mul(z2, e, t);
-  }
-  CSwap(x2, x3, swap);
-  CSwap(z2, z3, swap);
-  Invert(z2, z2);
-  Mul(x2, x2, z2);
-  Encode(out, 32, x2);
+  Fe25519 x1, x;
+  Decode(x1, u, 32);  // bit 255 ignored, values of p or more reduced
+  MontgomeryLadder<Field25519>(x, x1, k, 254);
+  Encode(out, 32, x);
   SecureZero(k, sizeof k);
-  return AllZero(out, 32) ? kZeroResult : 0;
+  return ct::BytesAreZero(out, 32) ? kZeroResult : 0;
 }
 
 }  // namespace velquor

@@ -5,6 +5,7 @@
 
 #include "crypto/ct_utils.h"
 #include "crypto/edwards/edwards_curve_math.h"
+#include "crypto/edwards/montgomery_ladder.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {
@@ -19,18 +20,28 @@ void Clamp(uint8_t k[56], const uint8_t* scalar) {
   k[55] |= 128;
 }
 
-bool AllZero(const uint8_t* bytes, int length) {
-  uint32_t any = 0;
-  for (int i = 0; i < length; ++i) any |= bytes[i];
-  return ct::IsZeroMask(any) != 0;
-}
+struct Field448 {
+  using Element = Fe448;
+  static constexpr auto One = fe448::One;
+  static constexpr auto Zero = fe448::Zero;
+  static constexpr auto Add = fe448::Add;
+  static constexpr auto Sub = fe448::Sub;
+  static constexpr auto Mul = fe448::Mul;
+  static constexpr auto Sq = fe448::Sq;
+  static constexpr auto CSwap = fe448::CSwap;
+  static constexpr auto Invert = fe448::Invert;
+  static void Z2Factor(Fe448& t, const Fe448& aa, const Fe448&, const Fe448& e) {
+    MulSmall(t, e, 39081);
+    fe448::Add(t, t, aa);
+  }
+};
 
 }  // namespace
 
 int EdwardsCurveMath::X448(const uint8_t* scalar, int scalarLength, const uint8_t* u, int uLength, uint8_t* out,
                            int outLength) {
   if (scalarLength != 56 || uLength != 56 || outLength != 56) return kBadLength;
-  if (u[0] != 5 || !AllZero(u + 1, 55)) return X448Ladder(scalar, scalarLength, u, uLength, out, outLength);
+  if (u[0] != 5 || !ct::BytesAreZero(u + 1, 55)) return X448Ladder(scalar, scalarLength, u, uLength, out, outLength);
   uint8_t k[56];
   Clamp(k, scalar);
   uint32_t words[14];
@@ -53,45 +64,13 @@ int EdwardsCurveMath::X448Ladder(const uint8_t* scalar, int scalarLength, const 
   if (scalarLength != 56 || uLength != 56 || outLength != 56) return kBadLength;
   uint8_t k[56];
   Clamp(k, scalar);
-  Fe448 x1, x2, z2, x3, z3;
+  Fe448 x1, x;
   Deserialize(x1, u, 56);  // a value of p or more is used as its residue
   WeakReduce(x1);
-  One(x2), Zero(z2);
-  x3 = x1, One(z3);
-  uint64_t swap = 0;
-  Fe448 a, aa, b, bb, e, c, d, da, cb, t;
-  for (int pos = 447; pos >= 0; --pos) {
-    const uint64_t bit = (k[pos >> 3] >> (pos & 7)) & 1;
-    swap ^= bit;
-    CSwap(x2, x3, swap);
-    CSwap(z2, z3, swap);
-    swap = bit;
-    Add(a, x2, z2);
-    Sub(b, x2, z2);
-    Add(c, x3, z3);
-    Sub(d, x3, z3);
-    Mul(da, d, a);
-    Mul(cb, c, b);
-    Add(t, da, cb);
-    Sq(x3, t);
-    Sub(t, da, cb);
-    Sq(t, t);
-    Mul(z3, x1, t);
-    Sq(aa, a);
-    Sq(bb, b);
-    Mul(x2, aa, bb);
-    Sub(e, aa, bb);
-    MulSmall(t, e, 39081);
-    Add(t, t, aa);
-    Mul(z2, e, t);
-  }
-  CSwap(x2, x3, swap);
-  CSwap(z2, z3, swap);
-  Invert(z2, z2);
-  Mul(x2, x2, z2);
-  Serialize(out, 56, x2);
+  MontgomeryLadder<Field448>(x, x1, k, 447);
+  Serialize(out, 56, x);
   SecureZero(k, sizeof k);
-  return AllZero(out, 56) ? kZeroResult : 0;
+  return ct::BytesAreZero(out, 56) ? kZeroResult : 0;
 }
 
 }  // namespace velquor
