@@ -89,7 +89,8 @@ class EdwardsCurveMath {
   // --- edwards25519 --------------------------------------------------------
   // 1 when the 32 bytes are a canonical encoding of a curve point, with
   // point = the negation of that point; 0 otherwise (point unspecified).
-  // Refused: length other than 32, y >= p, and x = 0 with the sign bit set.
+  // Refused: a buffer shorter than 32 bytes, y >= p (a non-canonical
+  // encoding), and x = 0 with the sign bit set (RFC 8032 section 5.1.3).
   static int Ed25519DecodeNegated(Ed25519ExtendedPoint& point, const uint8_t* bytes, int length);
   // The 32-byte encoding: 0, or 0x90001 when length < 32.
   static int Ed25519Encode(uint8_t* bytes, int length, const Ed25519ExtendedPoint& point);
@@ -123,7 +124,8 @@ class EdwardsCurveMath {
 
   // --- edwards448 ------------------------------------------------------------
   // 1 when the first 57 bytes are a canonical encoding of a point of E, 0
-  // otherwise (short buffer, y >= p, no square root, x = 0 with sign set).
+  // otherwise: short buffer, y >= p (which includes any of bits 0-6 of byte
+  // 56 set), no square root, x = 0 with the sign set (RFC 8032 5.2.3).
   static int Ed448Decode(Ed448Point& point, const uint8_t* bytes, int length);
   // The 57-byte encoding: 0, or 0x90001 when length < 57.
   static int Ed448Encode(uint8_t* bytes, int length, const Ed448Point& point);
