@@ -32,8 +32,9 @@ struct Ed448FixedBaseTable {
 
 namespace ed448 {
 
-// Addition and doubling on E (x² + y² = 1 - 39081·x²·y²), X, Y, Z only.
-void PointAdd(Ed448Point& r, const Ed448Point& p, const Ed448Point& q);
+// Addition of a point with Z = 1 and doubling on E
+// (x² + y² = 1 - 39081·x²·y²), X, Y, Z only. r must not alias p or q.
+void PointAddAffine(Ed448Point& r, const Ed448Point& p, const Ed448Point& q);
 void PointDouble(Ed448Point& r, const Ed448Point& p);
 // p + q on the twisted curve for an affine addend, in place.
 void AddAffine(Ed448TwistedPoint& p, const Ed448TwistedAddend& q);

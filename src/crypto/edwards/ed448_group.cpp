@@ -13,11 +13,13 @@ using namespace fe448;
 
 namespace ed448 {
 
-void PointAdd(Ed448Point& r, const Ed448Point& p, const Ed448Point& q) {
-  Fe448 xx, yy, zz, m, s, f, g, t, u;
+// p + q on E for a q with Z = 1 (its Z is not read): the addition of the
+// power table method with Z1·Z2 = Z1.
+void PointAddAffine(Ed448Point& r, const Ed448Point& p, const Ed448Point& q) {
+  const Fe448& zz = p.Z;
+  Fe448 xx, yy, m, s, f, g, t, u;
   Mul(xx, p.X, q.X);
   Mul(yy, p.Y, q.Y);
-  Mul(zz, p.Z, q.Z);
   Mul(m, xx, yy);
   MulSmall(m, m, 39081);
   Sq(s, zz);
@@ -188,10 +190,10 @@ int EdwardsCurveMath::Ed448MultiplyBase(Ed448Point& point, const uint32_t* scala
   Ed448Point addend, sum;
   for (int i = 0; i < 448; ++i) {
     const uint64_t bit = (scalarWords[i >> 5] >> (i & 31)) & 1;
-    Zero(addend.X), One(addend.Y), One(addend.Z);
+    Zero(addend.X), One(addend.Y);
     CMov(addend.X, powers[i].X, bit);
     CMov(addend.Y, powers[i].Y, bit);
-    ed448::PointAdd(sum, point, addend);
+    ed448::PointAddAffine(sum, point, addend);  // both choices have Z = 1
     point.X = sum.X, point.Y = sum.Y, point.Z = sum.Z;
   }
   point.T = sum.T, point.U = sum.U;
