@@ -5,9 +5,10 @@
 // Limb bounds: Mul, Sq, Sq2, MulSmall, Carry and Decode leave every limb
 // below 2^51 + 2^13. Add of two such values stays below 2^52 + 2^14 and Sub
 // (which adds 4p) below 2^53 + 2^52; the subtrahend of Sub must itself be
-// below 2^53 - 76, so it is either reduced or one Add of reduced values. The
-// multiplications accept limbs up to 2^54 without overflow. Nothing here
-// branches on or indexes by the value of an element.
+// below 2^53 - 76, so it is either reduced or one Add of reduced values. Mul,
+// Sq and MulSmall accept limbs up to 2^54 without overflow, Sq2 (whose doubled
+// columns are larger) up to 2^53. Nothing here branches on or indexes by the
+// value of an element.
 #pragma once
 
 #include <cstdint>
