@@ -329,6 +329,12 @@ VELQUOR_DECLARE_COMPONENT(JSON)
 
 VELQUOR_DECLARE_COMPONENT(XML)
 
+/* ---- OData entries ------------------------------------------------------- */
+
+#define VELQUOR_ODATA_ERR_BAD_BODY_PATH 204      /* a body item's path is empty or already written */
+#define VELQUOR_ODATA_ERR_BAD_ENTRY_PATH 207     /* no member or element at the entry path */
+#define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
+
 /* ---- Every component --------------------------------------------------- */
 
 /* The components this library exports, for hosts and tests that walk them
