@@ -117,6 +117,9 @@ struct PropertyInfo {
   int (*set)(Engine& engine, int index, const PropertyValue& in);
   // Indexed properties: the size of the collection; NULL for plain properties.
   int (*count)(Engine& engine);
+  // Get hands an index outside the collection to the getter, which answers
+  // it itself, instead of failing with 432 (CheckIndex still answers 280).
+  bool getterTakesAnyIndex = false;
 };
 
 // The arguments of one Do call. Missing arguments read as 0 or an empty text;
@@ -369,7 +372,7 @@ class ComponentApi final : public ComponentApiBase {
     if (p == nullptr) return nullptr;
     ClearLastError();
     bool isText = p->kind == PropertyKind::kString || p->kind == PropertyKind::kBytes;
-    if (p->count != nullptr && (index < 0 || index >= p->count(engine_))) {
+    if (p->count != nullptr && !p->getterTakesAnyIndex && (index < 0 || index >= p->count(engine_))) {
       Base().lastErrorCode = kArrayIndexOutOfRange;
       if (length != nullptr && p->kind == PropertyKind::kBytes) *length = 0;
       return isText ? const_cast<char*>("") : nullptr;
@@ -453,7 +456,8 @@ class ComponentApi final : public ComponentApiBase {
       std::array<PropertyDescription, Desc::Properties().size()> rows{};
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const PropertyInfo<Engine>& p = Desc::Properties()[i];
-        rows[i] = {p.id.number, p.id.name, KindLetter(p.kind), p.set != nullptr, p.count != nullptr};
+        rows[i] = {p.id.number, p.id.name, KindLetter(p.kind), p.set != nullptr, p.count != nullptr,
+                   p.getterTakesAnyIndex};
       }
       return rows;
     }();

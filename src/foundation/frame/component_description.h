@@ -21,6 +21,7 @@ struct PropertyDescription {
   char kind;  // 'i' int, 'o' bool, 's' string, 'b' bytes, 'l' 64-bit
   bool writable;
   bool indexed;
+  bool getterTakesAnyIndex;  // Get answers outside the collection without 432
 };
 
 struct MemberDescription {
