@@ -17,6 +17,7 @@ packages=(
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
   sharutils python3-yenc
+  libgmime-3.0-dev
 )
 
 missing=()
