@@ -10,7 +10,6 @@
 
 #include "codec/encodings/codec_functions.h"
 #include "codec/mime/mime_engine.h"
-#include "codec/streams/buffer_codec_stream.h"
 #include "codec/streams/buffered_user_codec_stream.h"
 #include "codec/streams/file_codec_stream.h"
 #include "codec/streams/memory_codec_stream.h"
@@ -576,12 +575,15 @@ int MimeEngine::GetPartDecodedString(int i, const char*& data, int& length) {
     CodecStream* source = nullptr;
     ByteString tempName;
     int rc = OpenPartBody(*part, source, tempName);
+    // The estimate bounds the decoded size of every encoding, so the bytes
+    // go straight into a block of that size.
+    const int64_t estimate = MimeSizeEstimate(part->encoding, part->bodyLength, 0);
+    if (rc == kOk && estimate >= kMaxDecodedSize) rc = SetError(kMimeReadMessage, "The file size too big(>0x7FFFFFFF).");
+    if (rc == kOk && part->decodedContent.Resize(static_cast<int>(estimate)) != kOk) rc = SetOutOfMemoryText(kOutOfMemory);
     if (rc == kOk) {
-      BufferCodecStream sink(part->decodedContent);
+      MemoryCodecStream sink(part->decodedContent.MutableData(), estimate);
       rc = DecodePartBody(part->encoding, *source, sink);
-      if (rc == kOk && part->decodedContent.Length() >= kMaxDecodedSize - 1) {
-        rc = SetError(kMimeReadMessage, "The file size too big(>0x7FFFFFFF).");
-      }
+      part->decodedContent.Resize(static_cast<int>(sink.Position()));
       part->size = part->decodedContent.Length();
     }
     delete source;
