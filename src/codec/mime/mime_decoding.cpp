@@ -534,17 +534,9 @@ int MimeEngine::DecodePartBody(int code, CodecStream& source, CodecStream& sink)
   switch (code) {
     case kMime7Bit:
     case kMime8Bit:
-    case kMimeBinary: {
-      char block[2048];
-      for (;;) {
-        const int n = source.Read(block, static_cast<int>(sizeof block));
-        if (n <= 0) break;
-        rc = sink.WriteString(block, n);
-        if (rc != kOk) break;
-      }
-      if (rc == kOk) rc = source.TakeError();
+    case kMimeBinary:
+      rc = CopyBody(source, sink);
       break;
-    }
     case kMimeQuotedPrintable:
       sink.SetBinary(1);
       source.SetBinary(0);

@@ -103,17 +103,9 @@ int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
   switch (part.encoding) {
     case kMime7Bit:
     case kMime8Bit:
-    case kMimeBinary: {
-      char block[2048];
-      for (;;) {
-        const int n = source->Read(block, static_cast<int>(sizeof block));
-        if (n <= 0) break;
-        rc = sink.WriteString(block, n);
-        if (rc != kOk) break;
-      }
-      if (rc == kOk) rc = source->TakeError();
+    case kMimeBinary:
+      rc = CopyBody(*source, sink);
       break;
-    }
     case kMimeQuotedPrintable:
       source->SetBinary(1);
       rc = CodecFunctions::QuotedPrintableEncode(*source, sink, 0);

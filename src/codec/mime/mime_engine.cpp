@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "codec/encodings/codec_functions.h"
+#include "codec/streams/codec_stream.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
 #include "foundation/io/data_stream.h"
@@ -403,6 +404,17 @@ const char* MimeEngine::ContentTypeForExtension(const char* extension) {
   if (*extension == '.') ++extension;
   const ExtensionRow* row = FindExtension(extension);
   return row != nullptr ? row->contentType : "application/binary";
+}
+
+int MimeEngine::CopyBody(CodecStream& source, CodecStream& sink) {
+  char block[2048];
+  for (;;) {
+    const int n = source.Read(block, static_cast<int>(sizeof block));
+    if (n <= 0) break;
+    const int rc = sink.WriteString(block, n);
+    if (rc != kOk) return rc;
+  }
+  return source.TakeError();
 }
 
 // ---- Events, settings, resets ------------------------------------------

@@ -190,6 +190,8 @@ class MimeEngine : public ComponentBase {
   int OpenPartBody(MimePart& part, CodecStream*& source, ByteString& tempName);
   int DecodePartBody(int code, CodecStream& source, CodecStream& sink);
   static void OnProgress(void* context, int percent);
+  // Copies the source to the sink in blocks of 2048 bytes; 0 or the first failure.
+  static int CopyBody(CodecStream& source, CodecStream& sink);
 
   // Encoding (mime_encoding.cpp).
   int Encode(int action);
