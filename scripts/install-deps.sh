@@ -18,6 +18,7 @@ packages=(
   libxml2-dev libxml2-utils libpugixml-dev
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
+  libgmime-3.0-dev
 )
 
 missing=()

@@ -61,7 +61,8 @@ inline constexpr const char kBuildNumber[] = "9357";
 inline constexpr int kVersionProperty = VELQUOR_PROPERTY_VERSION;
 inline constexpr int kCodePageProperty = VELQUOR_PROPERTY_CODEPAGE;
 
-enum class PropertyKind : uint8_t { kInt, kBool, kString, kBytes, kInt64 };
+// kPointer: a write-only pointer-sized value (a stream object); Get answers NULL.
+enum class PropertyKind : uint8_t { kInt, kBool, kString, kBytes, kInt64, kPointer };
 
 // The kind's letter in a PropertyDescription.
 constexpr char KindLetter(PropertyKind kind) {
@@ -71,6 +72,7 @@ constexpr char KindLetter(PropertyKind kind) {
     case PropertyKind::kString: return 's';
     case PropertyKind::kBytes: return 'b';
     case PropertyKind::kInt64: return 'l';
+    case PropertyKind::kPointer: return 'p';
   }
   return '?';
 }
@@ -78,7 +80,7 @@ constexpr char KindLetter(PropertyKind kind) {
 // A property value on its way out of a getter or into a setter.
 struct PropertyValue {
   int64_t number = 0;          // kInt, kBool, kInt64
-  const char* data = nullptr;  // kString (NUL-terminated), kBytes
+  const char* data = nullptr;  // kString (NUL-terminated), kBytes; kPointer's value as it came
   int32_t length = 0;          // kBytes
   // A buffer of the component object where a getter may build a text it does
   // not keep itself (the frame copies every answer before handing it out).
@@ -395,6 +397,8 @@ class ComponentApi final : public ComponentApiBase {
       case PropertyKind::kInt64:
         if (value != nullptr) *value = v.number;
         return nullptr;
+      case PropertyKind::kPointer:
+        return nullptr;
       case PropertyKind::kString: {
         const char* text = v.data != nullptr ? v.data : "";
         return const_cast<char*>(HoldAnswer(row, slotIndex, text, static_cast<int>(std::strlen(text)), nullptr));
@@ -430,6 +434,9 @@ class ComponentApi final : public ComponentApiBase {
       case PropertyKind::kBytes:
         v.data = value != nullptr ? static_cast<const char*>(value) : "";
         v.length = (value != nullptr && length > 0) ? length : 0;
+        break;
+      case PropertyKind::kPointer:
+        v.data = static_cast<const char*>(value);
         break;
     }
     return FinishCall(p->set(engine_, p->count != nullptr ? index : 0, v));
