@@ -15,6 +15,7 @@ packages=(
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  argon2 libargon2-dev python3-bcrypt
 )
 
 missing=()

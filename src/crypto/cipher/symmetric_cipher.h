@@ -11,6 +11,7 @@
 #include "crypto/cipher/cipher_primitives.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/gcm.h"
+#include "crypto/crypto_operation.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
@@ -59,10 +60,7 @@ enum CipherAlgorithmId : int {
   kCipherAesOcb = 17,
 };
 
-class CipherOperation {
- public:
-  virtual ~CipherOperation() = default;
-};
+class CipherOperation : public CryptoOperation {};
 
 class SymmetricCipher : public CipherOperation {
  public:
