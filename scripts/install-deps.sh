@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
+  socat iperf3 iproute2
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
@@ -15,6 +16,7 @@ packages=(
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  sharutils python3-yenc
   argon2 libargon2-dev python3-bcrypt
 )
 
