@@ -82,7 +82,7 @@ int HmacAlgorithm::Key() {
 
 int HmacAlgorithm::StartFromKey() {
   int rc = keyed_ ? kOk : Key();
-  if (rc == kOk) rc = digest_.CopyFrom(innerKeyed_);
+  if (rc == kOk) rc = digest_.CopyStateFrom(innerKeyed_);
   if (rc != kOk) return rc;
   needsKeyBlock_ = 0;
   return kOk;
@@ -115,7 +115,7 @@ int HmacAlgorithm::Final() {
   const int innerLength = digest_.ResultLength() < 64 ? digest_.ResultLength() : 64;
   std::memcpy(inner, digest_.ResultData(), static_cast<size_t>(innerLength));
 
-  rc = digest_.CopyFrom(outerKeyed_);
+  rc = digest_.CopyStateFrom(outerKeyed_);
   if (rc == kOk) rc = digest_.Update(inner, innerLength);
   if (rc == kOk) rc = digest_.Final();
   SecureZero(inner, sizeof inner);
