@@ -3,9 +3,9 @@
 // run interleaved in random order, the time of each run is measured, and
 // Welch's t-statistic of the two classes is computed over the measurements
 // below several percentile crops. A |t| above the threshold means the time
-// depends on the secret. Each kind of path has a deliberately leaky control
-// beside it that must be caught, which shows the check has the power to see
-// that leak. A shared machine makes single measurements noisy, so a verdict
+// depends on the secret. Deliberately leaky controls beside the comparisons,
+// tag checks, unpadding and exponentiation must be caught, which shows the
+// check has the power to see such a leak. A shared machine makes single measurements noisy, so a verdict
 // takes the majority of up to three measurements (the later ones with fresh
 // inputs and twice the runs): a clean first measurement settles it, one
 // outlier does not fail the check, a real leak shows every time. Bounded: a
@@ -34,6 +34,7 @@
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/cpu_features.h"
 #include "crypto/ct_utils.h"
+#include "crypto/edwards/edwards_curve_math.h"
 
 namespace {
 
@@ -380,6 +381,47 @@ void CheckSecretModulus(const char* name, uint32_t features, bool leaky) {
   };
   Expect(name, leaky, 20000, 64, fill, load, run);
 }
+// The secret scalars of the Diffie-Hellman ladders (a fixed peer key) and of
+// the fixed-base multiplications (zero against random: a zero scalar selects
+// the identity from every table row and adds nothing on E).
+void CheckLadder(const char* name, int size, int runs) {
+  using velquor::EdwardsCurveMath;
+  std::vector<uint8_t> scalar(static_cast<size_t>(size)), u(static_cast<size_t>(size), 0x31), out(scalar.size());
+  auto fill = [size](int cls, std::mt19937& rng, uint8_t* slot) { FillBytes(cls, rng, slot, static_cast<size_t>(size), 0); };
+  auto load = [&](const uint8_t* slot) { std::memcpy(scalar.data(), slot, scalar.size()); };
+  auto run = [&] {
+    if (size == 32) {
+      EdwardsCurveMath::X25519Ladder(scalar.data(), size, u.data(), size, out.data(), size);
+    } else {
+      EdwardsCurveMath::X448Ladder(scalar.data(), size, u.data(), size, out.data(), size);
+    }
+  };
+  Expect(name, false, runs, scalar.size(), fill, load, run);
+}
+
+void CheckEd25519Base() {
+  using velquor::EdwardsCurveMath;
+  uint8_t scalar[32];
+  velquor::Ed25519ExtendedPoint p;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, 32, 0);
+    slot[31] &= 0x7F;  // below 2^255, as the callers pass
+  };
+  auto load = [&](const uint8_t* slot) { std::memcpy(scalar, slot, 32); };
+  auto run = [&] { EdwardsCurveMath::Ed25519MultiplyBase(p, scalar, 32); };
+  Expect("Ed25519 fixed-base multiplication", false, 20000, 32, fill, load, run);
+}
+
+void CheckEd448Base() {
+  using velquor::EdwardsCurveMath;
+  uint32_t scalar[14];
+  velquor::Ed448Point p;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) { FillBytes(cls, rng, slot, 56, 0); };
+  auto load = [&](const uint8_t* slot) { std::memcpy(scalar, slot, 56); };
+  auto run = [&] { EdwardsCurveMath::Ed448MultiplyBase(p, scalar, 14); };
+  Expect("Ed448 fixed-base multiplication", false, 4000, 56, fill, load, run);
+}
+
 }  // namespace
 
 int main() {
@@ -404,6 +446,10 @@ int main() {
   CheckSecretModulus("control: division by a 512-bit modulus", ~0u, true);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, portable", 0, false);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, dispatched", ~0u, false);
+  CheckLadder("X25519 ladder", 32, 8000);
+  CheckLadder("X448 ladder", 56, 3000);
+  CheckEd25519Base();
+  CheckEd448Base();
   std::printf("%s\n", failures == 0 ? "timing check passed" : "timing check FAILED");
   return failures == 0 ? 0 : 1;
 }
