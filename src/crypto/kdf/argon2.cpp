@@ -119,7 +119,8 @@ void Argon2Deriver::HashLong(Blake2bDigest& state, int length, uint8_t* dest) {
 }
 
 int Argon2Deriver::Derive(const uint8_t* password, int passwordLength, ByteString& out) {
-  if (type < 0 || type > 2 || lanes < 1 || lanes > 0xFFFFFF || tagLength < 4 ||
+  // Without a pass the tag would not depend on the password at all.
+  if (type < 0 || type > 2 || passes < 1 || lanes < 1 || lanes > 0xFFFFFF || tagLength < 4 ||
       static_cast<int64_t>(memory) < 8 * static_cast<int64_t>(lanes)) {
     return kNumberOutOfRange;
   }
@@ -143,9 +144,7 @@ int Argon2Deriver::Derive(const uint8_t* password, int passwordLength, ByteStrin
   uint64_t* mem = static_cast<uint64_t*>(AllocateBlock(bytes));
   if (mem == nullptr) return kOutOfMemory;
   // The first pass writes every block but the first two of each lane, so the
-  // memory needs no zeroing; without a pass the tag is taken from the memory
-  // as it starts, zero.
-  if (passes < 1) std::memset(mem, 0, bytes);
+  // memory needs no zeroing.
   auto block = [&](uint32_t lane, uint32_t index) {
     return mem + (static_cast<size_t>(lane) * laneLength + index) * kBlockWords;
   };

@@ -25,8 +25,8 @@ class Argon2Deriver {
 
   // Computes the tag of the password into out (T bytes). 0; 200 when the work
   // memory cannot be had (out untouched); 435 for parameters outside RFC
-  // 9106 (type 0 to 2, lanes 1 to 2^24 - 1, memory at least 8 blocks per
-  // lane, tag at least 4 bytes); or the code of a string that cannot grow. The work memory
+  // 9106 (type 0 to 2, at least one pass, lanes 1 to 2^24 - 1, memory at
+  // least 8 blocks per lane, tag at least 4 bytes); or the code of a string that cannot grow. The work memory
   // is wiped before it is released.
   int Derive(const uint8_t* password, int passwordLength, ByteString& out);
 

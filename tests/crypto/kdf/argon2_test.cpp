@@ -81,35 +81,25 @@ TEST(Argon2, SecretAndAssociatedDataMatchLibargon2) {
 }
 
 TEST(Argon2, RefusesParametersOutsideTheStandard) {
+  // Zero passes would leave a tag that does not depend on the password.
   const struct {
-    int type, memory, lanes, tag;
-  } cases[] = {{3, 64, 1, 32}, {-1, 64, 1, 32}, {2, 64, 0, 32}, {2, 7, 1, 32}, {2, 31, 4, 32}, {2, 64, 1, 3},
-               {2, 64, 1 << 24, 32}};
+    int type, passes, memory, lanes, tag;
+  } cases[] = {{3, 1, 64, 1, 32}, {-1, 1, 64, 1, 32}, {2, 0, 64, 1, 32}, {2, -1, 64, 1, 32}, {2, 1, 64, 0, 32},
+               {2, 1, 7, 1, 32},  {2, 1, 31, 4, 32}, {2, 1, 64, 1, 3},  {2, 1, 64, 1 << 24, 32}};
   for (const auto& c : cases) {
     Argon2Deriver d;
     d.type = c.type;
+    d.passes = c.passes;
     d.memory = c.memory;
     d.lanes = c.lanes;
     d.tagLength = c.tag;
     ByteString out;
     out.Assign("kept");
     const uint8_t pw[1] = {'p'};
-    EXPECT_EQ(d.Derive(pw, 1, out), 435) << c.type << " " << c.memory << " " << c.lanes << " " << c.tag;
+    EXPECT_EQ(d.Derive(pw, 1, out), 435) << c.type << " " << c.passes << " " << c.memory << " " << c.lanes << " "
+                                         << c.tag;
     EXPECT_EQ(out.Length(), 4);
   }
-}
-
-// Without a pass the tag comes from the memory as step 3 leaves it: the last
-// block of each lane is still zero, so every password gives the same tag.
-TEST(Argon2, NoPassTakesTheZeroMemory) {
-  Argon2Deriver d;
-  d.passes = 0;
-  d.memory = 32;
-  d.lanes = 2;
-  const Bytes a = hash_test::FromText("one"), b = hash_test::FromText("two");
-  const std::string first = Derive(d, a);
-  EXPECT_EQ(first.size(), 64u);
-  EXPECT_EQ(Derive(d, b), first);
 }
 
 // The work memory comes from the core allocator: a failure is 200 with out
