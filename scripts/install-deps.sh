@@ -19,6 +19,7 @@ packages=(
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev
+  argon2 libargon2-dev python3-bcrypt
 )
 
 missing=()
