@@ -87,6 +87,18 @@ class LazyPointerArray {
     return kOk;
   }
 
+  // Puts element (owned from now on) in slot i, moving slots i and above up
+  // by one; i may be Count(). 0, 432 when i is out of range, or 200 when the
+  // slot array cannot grow (the element is then not taken).
+  int InsertAt(int i, T* element) {
+    if (i < 0 || i > count_) return kArrayIndexOutOfRange;
+    if (count_ == INT_MAX || Resize(count_ + 1) != kOk) return kOutOfMemory;
+    T** slots = Slots();
+    std::memmove(slots + i + 1, slots + i, SlotBytes(count_ - 1 - i));
+    slots[i] = element;
+    return kOk;
+  }
+
   // Deletes element i and moves the later slots down; nothing when i is out
   // of range.
   void RemoveAt(int i) {
