@@ -14,6 +14,9 @@ namespace {
 using E = XmlComponentEngine;
 using PV = PropertyValue;
 
+#define PROP(NAME, name) VELQUOR_PROP(XML, NAME, name)
+#define METHOD(NAME, name) VELQUOR_METHOD(XML, NAME, name)
+
 using property_helpers::Number;
 using property_helpers::SetText;
 using property_helpers::Text;
@@ -61,72 +64,72 @@ int GetSubTree(E& e, int, PV& out) {
 }
 
 constexpr PropertyInfo<E> kProperties[] = {
-    {1, "BuildDOM", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.reader.parser.buildDom); },
+    {PROP(BUILDDOM, "BuildDOM"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.reader.parser.buildDom); },
      SetBuildDom, nullptr},
-    {2, "InputData", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.inputData.Data()); },
+    {PROP(INPUTDATA, "InputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.inputData.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.inputData, v); }, nullptr},
-    {3, "InputFile", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.inputSource.fileName.Data()); },
+    {PROP(INPUTFILE, "InputFile"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.inputSource.fileName.Data()); },
      [](E& e, int, const PV& v) { return e.inputSource.SetFileName(v.data); }, nullptr},
-    {4, "NamespaceCount", PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.NamespaceCount()); },
+    {PROP(NAMESPACECOUNT, "NamespaceCount"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.NamespaceCount()); },
      Ignore, nullptr},
-    {5, "NamespacePrefix", PropertyKind::kString,
+    {PROP(NAMESPACEPREFIX, "NamespacePrefix"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.reader.GetNamespacePrefix(i)); }, Ignore, NamespaceCount},
-    {6, "NamespaceURI", PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetNamespaceUri(i)); },
+    {PROP(NAMESPACEURI, "NamespaceURI"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetNamespaceUri(i)); },
      Ignore, NamespaceCount},
-    {7, "OutputData", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.GetOutputData()); },
+    {PROP(OUTPUTDATA, "OutputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.GetOutputData()); },
      [](E& e, int, const PV& v) { return SetText(e.outputData, v); }, nullptr},
-    {8, "OutputFile", PropertyKind::kString,
+    {PROP(OUTPUTFILE, "OutputFile"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.outputSource.fileName.Data()); },
      [](E& e, int, const PV& v) { return e.outputSource.SetFileName(v.data); }, nullptr},
-    {9, "Overwrite", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.overwrite); },
+    {PROP(OVERWRITE, "Overwrite"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.overwrite); },
      [](E& e, int, const PV& v) { e.overwrite = v.number != 0 ? 1 : 0; return 0; }, nullptr},
-    {10, "Validate", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.reader.parser.validate); },
+    {PROP(VALIDATE, "Validate"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.reader.parser.validate); },
      SetValidate, nullptr},
-    {11, "AttrCount", PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.AttributeCount()); },
+    {PROP(ATTRCOUNT, "AttrCount"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.AttributeCount()); },
      Ignore, nullptr},
-    {12, "AttrName", PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetAttributeName(i)); },
+    {PROP(ATTRNAME, "AttrName"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetAttributeName(i)); },
      nullptr, AttributeCount},
-    {13, "AttrNamespace", PropertyKind::kString,
+    {PROP(ATTRNAMESPACE, "AttrNamespace"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.reader.GetAttributeNamespace(i)); }, nullptr, AttributeCount},
-    {14, "AttrPrefix", PropertyKind::kString,
+    {PROP(ATTRPREFIX, "AttrPrefix"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.reader.GetAttributePrefix(i)); }, nullptr, AttributeCount},
-    {15, "AttrValue", PropertyKind::kString,
+    {PROP(ATTRVALUE, "AttrValue"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.reader.GetAttributeValue(i)); }, nullptr, AttributeCount},
-    {16, "XChildCount", PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.ChildCount()); },
+    {PROP(XCHILDCOUNT, "XChildCount"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.ChildCount()); },
      Ignore, nullptr},
-    {17, "XChildName", PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetChildName(i)); },
+    {PROP(XCHILDNAME, "XChildName"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetChildName(i)); },
      nullptr, ChildCount},
-    {18, "XChildNamespace", PropertyKind::kString,
+    {PROP(XCHILDNAMESPACE, "XChildNamespace"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.reader.GetChildNamespace(i)); }, nullptr, ChildCount},
-    {19, "XChildPrefix", PropertyKind::kString,
+    {PROP(XCHILDPREFIX, "XChildPrefix"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.reader.GetChildPrefix(i)); }, nullptr, ChildCount},
-    {20, "XChildXText", PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetChildText(i)); },
+    {PROP(XCHILDXTEXT, "XChildXText"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.reader.GetChildText(i)); },
      nullptr, ChildCount},
-    {21, "XCommentCount", PropertyKind::kInt, [](E&, int, PV& o) { return Number(o, 0); }, Ignore, nullptr},
-    {22, "XCommentText", PropertyKind::kString, [](E&, int, PV& o) { return Text(o, ""); }, Ignore, nullptr},
-    {23, "XElement", PropertyKind::kString,
+    {PROP(XCOMMENTCOUNT, "XCommentCount"), PropertyKind::kInt, [](E&, int, PV& o) { return Number(o, 0); }, Ignore, nullptr},
+    {PROP(XCOMMENTTEXT, "XCommentText"), PropertyKind::kString, [](E&, int, PV& o) { return Text(o, ""); }, Ignore, nullptr},
+    {PROP(XELEMENT, "XElement"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, HasElement(e) ? Document(e).GetQualifiedName() : ""); }, SetNameOnly,
      nullptr},
-    {24, "XMLDeclarationEncoding", PropertyKind::kString,
+    {PROP(XMLDECLARATIONENCODING, "XMLDeclarationEncoding"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.declaration.encoding.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.declaration.encoding, v); }, nullptr},
-    {25, "XMLDeclarationStandalone", PropertyKind::kBool,
+    {PROP(XMLDECLARATIONSTANDALONE, "XMLDeclarationStandalone"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.declaration.standalone); },
      [](E& e, int, const PV& v) { e.declaration.standalone = v.number != 0 ? 1 : 0; return 0; }, nullptr},
-    {26, "XMLDeclarationVersion", PropertyKind::kString,
+    {PROP(XMLDECLARATIONVERSION, "XMLDeclarationVersion"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.declaration.version.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.declaration.version, v); }, nullptr},
-    {27, "XNamespace", PropertyKind::kString,
+    {PROP(XNAMESPACE, "XNamespace"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, HasElement(e) ? Document(e).GetNamespaceUri() : ""); }, SetNameOnly,
      nullptr},
-    {28, "XParent", PropertyKind::kString,
+    {PROP(XPARENT, "XParent"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, HasElement(e) ? Document(e).GetParentName() : ""); }, nullptr, nullptr},
-    {29, "XPath", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.reader.parser.CurrentPath()); },
+    {PROP(XPATH, "XPath"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.reader.parser.CurrentPath()); },
      [](E& e, int, const PV& v) { return e.SetXPath(v.data); }, nullptr},
-    {30, "XPrefix", PropertyKind::kString,
+    {PROP(XPREFIX, "XPrefix"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, HasElement(e) ? Document(e).GetPrefix() : ""); }, SetNameOnly, nullptr},
-    {31, "XSubTree", PropertyKind::kString, GetSubTree, nullptr, nullptr},
-    {32, "XText", PropertyKind::kString,
+    {PROP(XSUBTREE, "XSubTree"), PropertyKind::kString, GetSubTree, nullptr, nullptr},
+    {PROP(XTEXT, "XText"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, HasElement(e) ? Document(e).GetText() : ""); },
      [](E& e, int, const PV& v) { return e.SetText(v.data); }, nullptr},
 };
@@ -140,47 +143,51 @@ DataStream* StreamArgument(MethodCall& c, CallbackDataStream& callback) {
 }
 
 constexpr MethodInfo<E> kMethods[] = {
-    {3, "EndElement", [](E& e, MethodCall&) { return e.EndElement(); }},
-    {4, "Flush", [](E& e, MethodCall&) { return e.Flush(); }},
-    {5, "GetAttr",
+    {METHOD(ENDELEMENT, "EndElement"), [](E& e, MethodCall&) { return e.EndElement(); }},
+    {METHOD(FLUSH, "Flush"), [](E& e, MethodCall&) { return e.Flush(); }},
+    {METHOD(GETATTR, "GetAttr"),
      [](E& e, MethodCall& c) {
        const char* value = "";
        int rc = e.GetAttr(c.Text(0), value);
        c.ReturnText(rc == kOk ? value : "");
        return rc;
      }},
-    {6, "HasXPath", [](E& e, MethodCall& c) { c.ReturnInt(e.reader.parser.XPathExists(c.Text(0))); return 0; }},
-    {7, "LoadDOM", [](E& e, MethodCall& c) { return e.LoadDom(c.Text(0)); }},
-    {8, "LoadSchema", [](E& e, MethodCall&) { return NotImplemented(e); }},
-    {9, "Parse", [](E& e, MethodCall&) { return e.Parse(); }},
-    {10, "PutAttr", [](E& e, MethodCall& c) { return e.PutAttr(c.Text(0), c.Text(1), c.Text(2)); }},
-    {11, "PutCData", [](E& e, MethodCall& c) { return e.PutCData(c.Text(0)); }},
-    {12, "PutComment", [](E& e, MethodCall& c) { return e.PutComment(c.Text(0)); }},
-    {13, "PutElement", [](E& e, MethodCall& c) { return e.PutElement(c.Text(0), c.Text(1), c.Text(2)); }},
-    {14, "PutRaw", [](E& e, MethodCall& c) { return e.PutRaw(c.Text(0)); }},
-    {15, "PutString", [](E& e, MethodCall& c) { return e.PutString(c.Text(0)); }},
-    {16, "RemoveAttr", [](E& e, MethodCall&) { return NotImplemented(e); }},
-    {17, "RemoveChildren", [](E& e, MethodCall&) { return e.RemoveChildren(); }},
-    {18, "RemoveElement", [](E& e, MethodCall&) { return e.RemoveElement(); }},
-    {19, "Reset", [](E& e, MethodCall&) { e.ResetComponent(); return 0; }},
-    {20, "Save", [](E& e, MethodCall&) { return e.Save(); }},
-    {21, "SaveDOM", [](E& e, MethodCall& c) { return e.SaveDom(c.Text(0)); }},
-    {22, "SetInputStream",
+    {METHOD(HASXPATH, "HasXPath"), [](E& e, MethodCall& c) { c.ReturnInt(e.reader.parser.XPathExists(c.Text(0))); return 0; }},
+    {METHOD(LOADDOM, "LoadDOM"), [](E& e, MethodCall& c) { return e.LoadDom(c.Text(0)); }},
+    {METHOD(LOADSCHEMA, "LoadSchema"), [](E& e, MethodCall&) { return NotImplemented(e); }},
+    {METHOD(PARSE, "Parse"), [](E& e, MethodCall&) { return e.Parse(); }},
+    {METHOD(PUTATTR, "PutAttr"), [](E& e, MethodCall& c) { return e.PutAttr(c.Text(0), c.Text(1), c.Text(2)); }},
+    {METHOD(PUTCDATA, "PutCData"), [](E& e, MethodCall& c) { return e.PutCData(c.Text(0)); }},
+    {METHOD(PUTCOMMENT, "PutComment"), [](E& e, MethodCall& c) { return e.PutComment(c.Text(0)); }},
+    {METHOD(PUTELEMENT, "PutElement"), [](E& e, MethodCall& c) { return e.PutElement(c.Text(0), c.Text(1), c.Text(2)); }},
+    {METHOD(PUTRAW, "PutRaw"), [](E& e, MethodCall& c) { return e.PutRaw(c.Text(0)); }},
+    {METHOD(PUTSTRING, "PutString"), [](E& e, MethodCall& c) { return e.PutString(c.Text(0)); }},
+    {METHOD(REMOVEATTR, "RemoveAttr"), [](E& e, MethodCall&) { return NotImplemented(e); }},
+    {METHOD(REMOVECHILDREN, "RemoveChildren"), [](E& e, MethodCall&) { return e.RemoveChildren(); }},
+    {METHOD(REMOVEELEMENT, "RemoveElement"), [](E& e, MethodCall&) { return e.RemoveElement(); }},
+    {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { e.ResetComponent(); return 0; }},
+    {METHOD(SAVE, "Save"), [](E& e, MethodCall&) { return e.Save(); }},
+    {METHOD(SAVEDOM, "SaveDOM"), [](E& e, MethodCall& c) { return e.SaveDom(c.Text(0)); }},
+    {METHOD(SETINPUTSTREAM, "SetInputStream"),
      [](E& e, MethodCall& c) { e.inputStream = StreamArgument(c, e.callbackInput); return 0; }},
-    {23, "SetOutputStream",
+    {METHOD(SETOUTPUTSTREAM, "SetOutputStream"),
      [](E& e, MethodCall& c) { e.outputStream = StreamArgument(c, e.callbackOutput); return 0; }},
-    {24, "StartElement", [](E& e, MethodCall& c) { return e.StartElement(c.Text(0), c.Text(1)); }},
-    {25, "TryXPath", [](E& e, MethodCall& c) { c.ReturnInt(e.reader.parser.TryMoveToXPath(c.Text(0))); return 0; }},
+    {METHOD(STARTELEMENT, "StartElement"), [](E& e, MethodCall& c) { return e.StartElement(c.Text(0), c.Text(1)); }},
+    {METHOD(TRYXPATH, "TryXPath"), [](E& e, MethodCall& c) { c.ReturnInt(e.reader.parser.TryMoveToXPath(c.Text(0))); return 0; }},
 };
+
+#undef PROP
+#undef METHOD
 
 }  // namespace
 
 struct XmlComponent {
+  static constexpr char kName[] = "XML";
   using Engine = XmlComponentEngine;
-  static constexpr int kConfigMethod = VELQUOR_XML_METHOD_CONFIG;
+  static constexpr MemberId kConfigMethod = VELQUOR_METHOD(XML, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
-  static constexpr std::span<const EventInfo> Events() { return kXmlEvents; }
+  static constexpr std::span<const EventInfo> Events() { return xml_events::kAll; }
   static void ApplyDefaults(Engine& e) {
     XmlParser& p = e.reader.parser;
     p.validate = 1;

@@ -154,77 +154,46 @@ int XmlWriterErrorForwarder::FireError(int code, const char* description) {
 
 // ---- events ----------------------------------------------------------------
 
-int XmlComponentEngine::Raise(int index, EventArg* args, int argc) {
-  if (eventInterface != nullptr) eventInterface->SetEventCodePage(CodePage);
-  RaiseEvent(eventInterface, CodePage, kXmlEvents[index], args, argc);
-  return kOk;
-}
-
-int XmlComponentEngine::FireCharacters(const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(text))};
-  return Raise(0, a, 1);
-}
-int XmlComponentEngine::FireComment(const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(text))};
-  return Raise(1, a, 1);
-}
+int XmlComponentEngine::FireCharacters(const char* text) { return xml_events::kCharacters.Fire(*this, text); }
+int XmlComponentEngine::FireComment(const char* text) { return xml_events::kComment.Fire(*this, text); }
 int XmlComponentEngine::FireEndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
                                        int isEmpty) {
-  EventArg a[] = {EventArg::Text(Safe(namespaceUri)), EventArg::Text(Safe(element)), EventArg::Text(Safe(qualifiedName)),
-                  EventArg::Int(isEmpty)};
-  return Raise(2, a, 4);
+  return xml_events::kEndElement.Fire(*this, namespaceUri, element, qualifiedName, isEmpty);
 }
 int XmlComponentEngine::FireEndPrefixMapping(const char* prefix) {
-  EventArg a[] = {EventArg::Text(Safe(prefix))};
-  return Raise(3, a, 1);
+  return xml_events::kEndPrefixMapping.Fire(*this, prefix);
 }
 int XmlComponentEngine::FireError(int code, const char* description) {
-  EventArg a[] = {EventArg::Int(code), EventArg::Text(Safe(description))};
-  return Raise(4, a, 2);
+  return xml_events::kError.Fire(*this, code, description);
 }
 int XmlComponentEngine::FireEvalEntity(const char* entity, ByteString& value) {
   // The host's text is only valid until the next call: copy it before it
   // replaces the value (it may also be the value's own buffer).
   const char* text = value.Data();
-  EventArg a[] = {EventArg::Text(Safe(entity)), EventArg::TextRef(&text)};
-  Raise(5, a, 2);
+  xml_events::kEvalEntity.Fire(*this, entity, text);
   if (text != value.Data()) {
     ByteString copy;
-    copy.Assign(Safe(text));
+    copy.Assign(text != nullptr ? text : "");
     value.CopyFrom(copy);
   }
   return kOk;
 }
 int XmlComponentEngine::FireIgnorableWhitespace(const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(text))};
-  return Raise(6, a, 1);
+  return xml_events::kIgnorableWhitespace.Fire(*this, text);
 }
-int XmlComponentEngine::FireMeta(const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(text))};
-  return Raise(7, a, 1);
-}
-int XmlComponentEngine::FirePI(const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(text))};
-  return Raise(8, a, 1);
-}
+int XmlComponentEngine::FireMeta(const char* text) { return xml_events::kMeta.Fire(*this, text); }
+int XmlComponentEngine::FirePI(const char* text) { return xml_events::kPi.Fire(*this, text); }
 int XmlComponentEngine::FireSpecialSection(const char* section, const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(section)), EventArg::Text(Safe(text))};
-  return Raise(9, a, 2);
+  return xml_events::kSpecialSection.Fire(*this, section, text);
 }
 int XmlComponentEngine::FireStartElement(const char* namespaceUri, const char* element, const char* qualifiedName,
                                          int isEmpty) {
-  EventArg a[] = {EventArg::Text(Safe(namespaceUri)), EventArg::Text(Safe(element)), EventArg::Text(Safe(qualifiedName)),
-                  EventArg::Int(isEmpty)};
-  return Raise(10, a, 4);
+  return xml_events::kStartElement.Fire(*this, namespaceUri, element, qualifiedName, isEmpty);
 }
 int XmlComponentEngine::FireStartPrefixMapping(const char* prefix, const char* uri) {
-  EventArg a[] = {EventArg::Text(Safe(prefix)), EventArg::Text(Safe(uri))};
-  return Raise(11, a, 2);
+  return xml_events::kStartPrefixMapping.Fire(*this, prefix, uri);
 }
-int XmlComponentEngine::FireXML(const char* text) {
-  EventArg a[] = {EventArg::Text(Safe(text))};
-  return Raise(12, a, 1);
-}
+int XmlComponentEngine::FireXML(const char* text) { return xml_events::kXml.Fire(*this, text); }
 
 // ---- lifecycle ---------------------------------------------------------------
 
@@ -236,8 +205,8 @@ XmlComponentEngine::XmlComponentEngine() {
 }
 
 int XmlComponentEngine::Reset() {
-  ComponentBase::Reset();
-  reader.Reset();
+  ComponentBase::ResetErrorState();
+  reader.ResetErrorState();
   writer.Reset();
   declaration.Restore();
   ResetComponent();

@@ -10,29 +10,39 @@
 #include "foundation/io/data_source.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/data_stream_callback.h"
-#include "foundation/frame/event_interface.h"
+#include "foundation/frame/component_event.h"
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
+#include "velquor.h"
 
 namespace velquor {
 
-// The component's events: sink ids, names and argument kinds.
-inline constexpr EventInfo kXmlEvents[] = {
-    {1, "Characters", "s"},
-    {2, "Comment", "s"},
-    {3, "EndElement", "sssi"},
-    {4, "EndPrefixMapping", "s"},
-    {5, "Error", "is"},
-    {6, "EvalEntity", "sS"},
-    {7, "IgnorableWhitespace", "s"},
-    {8, "Meta", "s"},
-    {9, "PI", "s"},
-    {10, "SpecialSection", "ss"},
-    {11, "StartElement", "sssi"},
-    {12, "StartPrefixMapping", "ss"},
-    {13, "XML", "s"},
+// The component's events, numbered in the order of their names.
+namespace xml_events {
+using event_arg::Int;
+using event_arg::Text;
+using event_arg::TextRef;
+inline constexpr Event<Text> kCharacters{VELQUOR_EVENT(XML, CHARACTERS, "Characters")};
+inline constexpr Event<Text> kComment{VELQUOR_EVENT(XML, COMMENT, "Comment")};
+inline constexpr Event<Text, Text, Text, Int> kEndElement{VELQUOR_EVENT(XML, ENDELEMENT, "EndElement")};
+inline constexpr Event<Text> kEndPrefixMapping{VELQUOR_EVENT(XML, ENDPREFIXMAPPING, "EndPrefixMapping")};
+inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(XML, ERROR, "Error"), EventRole::kError};
+inline constexpr Event<Text, TextRef> kEvalEntity{VELQUOR_EVENT(XML, EVALENTITY, "EvalEntity")};
+inline constexpr Event<Text> kIgnorableWhitespace{VELQUOR_EVENT(XML, IGNORABLEWHITESPACE, "IgnorableWhitespace")};
+inline constexpr Event<Text> kMeta{VELQUOR_EVENT(XML, META, "Meta")};
+inline constexpr Event<Text> kPi{VELQUOR_EVENT(XML, PI, "PI")};
+inline constexpr Event<Text, Text> kSpecialSection{VELQUOR_EVENT(XML, SPECIALSECTION, "SpecialSection")};
+inline constexpr Event<Text, Text, Text, Int> kStartElement{VELQUOR_EVENT(XML, STARTELEMENT, "StartElement")};
+inline constexpr Event<Text, Text> kStartPrefixMapping{VELQUOR_EVENT(XML, STARTPREFIXMAPPING, "StartPrefixMapping")};
+inline constexpr Event<Text> kXml{VELQUOR_EVENT(XML, XML, "XML")};
+inline constexpr EventInfo kAll[] = {
+    kCharacters.Info(), kComment.Info(),         kEndElement.Info(), kEndPrefixMapping.Info(),
+    kError.Info(),      kEvalEntity.Info(),      kIgnorableWhitespace.Info(), kMeta.Info(),
+    kPi.Info(),         kSpecialSection.Info(),  kStartElement.Info(), kStartPrefixMapping.Info(),
+    kXml.Info(),
 };
+}  // namespace xml_events
 
 constexpr int kXmlOutputExists = 304;
 constexpr int kXmlNotImplemented = 702;
@@ -150,7 +160,6 @@ class XmlComponentEngine : public ComponentBase {
   // it still matches the document; false when it cannot be used.
   bool ChildSegmentsUsable(uint32_t element);
   int WriteSegment(uint32_t from, uint32_t to);
-  int Raise(int index, EventArg* args, int argc);
 
   // Elements whose text was replaced since the parse, by the input position
   // of their start tag (which no edit moves); their kept input is stale.

@@ -613,7 +613,7 @@ void XmlWriter::Reset() {
   indentUnit.Assign("\t");
   charset.Assign("utf-8");
   ResetOutput();
-  ComponentBase::Reset();
+  ComponentBase::ResetErrorState();
 }
 
 int XmlWriter::SetOutput(const DataSource& fileSource) {

@@ -92,6 +92,11 @@ uint8_t* EncodeDerOid(uint8_t* p, int32_t* room, uint8_t tag, const uint32_t* ar
   if (count < 2) {
     content[used++] = 0;
   } else {
+    // Only what the reader splits back into the same two arcs: a first arc
+    // of 0 or 1 takes a second below 40, and the first subidentifier must
+    // fit the 32 bits that the reader accepts.
+    if (arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40)) return nullptr;
+    if (uint64_t{40} * arcs[0] + arcs[1] > 0xFFFFFFFFu) return nullptr;
     for (int i = 1; i < count; ++i) {
       uint64_t sub = i == 1 ? uint64_t{40} * arcs[0] + arcs[1] : arcs[i];
       uint8_t groups[10];

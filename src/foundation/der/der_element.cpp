@@ -172,7 +172,14 @@ int DerElement::SplitChildren(int discard, int* consumed) {
 int DerElement::Parse(int discard) {
   if (IsEmpty()) return kOk;
   tag_ = Bytes()[0];
-  if ((tag_ & kConstructedFlag) == 0) return kOk;
+  if ((tag_ & kConstructedFlag) == 0) {
+    // A primitive is a leaf, but its header must still fit the data: an
+    // indefinite length is malformed, a length past the end is missing data.
+    if (Length() >= 2 && Bytes()[1] == 0x80) return kDerMalformed;
+    BerSpan self;
+    if (!DecodeBer(Bytes(), 0, Length(), &self)) return kDerElementMissing;
+    return kOk;
+  }
   int rc = SplitChildren(discard, nullptr);
   if (rc != kOk) return rc;
   // pending[i] is the next element to visit at level i + 1 (this one is level 0).

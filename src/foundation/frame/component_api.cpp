@@ -55,8 +55,8 @@ void ComponentApiBase::operator delete(void* block, std::size_t size) noexcept {
   if (block != nullptr) FreeBlock(block, size);
 }
 
-ComponentApiBase::ComponentApiBase(VelquorSink sink, void* context, int stringRefCount)
-    : sink_(sink), context_(context), valueTable_(stringRefCount) {}
+ComponentApiBase::ComponentApiBase(VelquorSink sink, void* context, int stringRefCount, int propertyCount)
+    : sink_(sink), context_(context), valueTable_(stringRefCount), answers_(propertyCount) {}
 
 void ComponentApiBase::AttachEngine(ComponentBase* base, SocketLevelServices* socketLevel) {
   base_ = base;
@@ -64,7 +64,7 @@ void ComponentApiBase::AttachEngine(ComponentBase* base, SocketLevelServices* so
   base_->eventInterface = this;
   base_->productName.Assign(kProductName);
   base_->SetBuildNumber(kBuildNumber);
-  base_->Reset();
+  base_->ResetErrorState();
 }
 
 int ComponentApiBase::SetLastErrorAndCode(int code, const char* text) {
@@ -79,7 +79,27 @@ int ComponentApiBase::SetEventErrorAndCode(int code, const char* text) {
   return code;
 }
 
-// ---- Set and Do ------------------------------------------------------------
+// ---- Get, Set and Do ------------------------------------------------------
+
+const char* ComponentApiBase::HoldAnswer(int row, int index, const char* data, int length, int* lengthOut) {
+  const char* held = answers_.Hold(row, index, data, length);
+  if (held == nullptr) {
+    base_->lastErrorCode = kOutOfMemory;
+    base_->SetOutOfMemoryText(kOutOfMemory);
+    length = 0;
+    held = "";
+  }
+  if (lengthOut != nullptr) *lengthOut = length;
+  return held;
+}
+
+void ComponentApiBase::BeginCall() {
+  base_->eventErrorText.Clear();
+  base_->eventErrorCode = 0;
+  callFailed_ = false;
+  firstFailureText_.Clear();
+  firstFailureCode_ = 0;
+}
 
 int ComponentApiBase::FinishCall(int code) {
   if (socketLevel_ != nullptr) {
@@ -148,10 +168,23 @@ int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc)
     base_->eventErrorCode = 0;
   }
   int r = PackAndCall(info, args, argc);
-  if (r == 0) return 0;
-  if (!base_->eventErrorText.IsEmpty()) return r;
-  const char* name = info.name != nullptr ? info.name : "";
-  return ReportEventHandlerError(r, name, std::strcmp(name, "Error") != 0);
+  if (r != 0 && base_->eventErrorText.IsEmpty()) {
+    ReportEventHandlerError(r, info.name != nullptr ? info.name : "", !info.isError);
+  }
+  KeepFirstFailure(r);
+  return r;
+}
+
+void ComponentApiBase::KeepFirstFailure(int result) {
+  if (callFailed_) {
+    // A later event started clean; the host reads the call's first failure.
+    base_->eventErrorCode = firstFailureCode_;
+    base_->eventErrorText.CopyFrom(firstFailureText_);
+  } else if (result != 0) {
+    callFailed_ = true;
+    firstFailureCode_ = base_->eventErrorCode;
+    firstFailureText_.CopyFrom(base_->eventErrorText);
+  }
 }
 
 int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int argc) {
@@ -267,9 +300,9 @@ int ComponentApiBase::FirePlatformRequest(int& request, int& count, void** value
     void* release[3] = {IntSlot(kPlatformRequestRelease), hostText, nullptr};
     sink_(context_, kSinkPlatformRequest, 2, release, nullptr);
   }
-  if (r == 0) return 0;
-  if (!base_->eventErrorText.IsEmpty()) return r;
-  return ReportEventHandlerError(r, "PlatformRequest", true);
+  if (r != 0 && base_->eventErrorText.IsEmpty()) ReportEventHandlerError(r, "PlatformRequest", true);
+  KeepFirstFailure(r);
+  return r;
 }
 
 }  // namespace velquor

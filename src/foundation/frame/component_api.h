@@ -1,45 +1,53 @@
 // The component object behind every component's exported C functions.
 //
-// A component is described by a small struct (its "description"):
+// A component is described by one struct (its "description"); see
+// docs/adding-a-component.md for a walk-through. In short:
 //
 //   struct JsonComponent {
-//     using Engine = JsonEngine;                 // derives from ComponentBase
-//     static constexpr int kConfigMethod = 2;    // number of its "Config" method
-//     static constexpr PropertyInfo<Engine> kProperties[] = {
-//         {1, "BuildDOM", PropertyKind::kBool, <getter>, <setter or NULL>, <count or NULL>}, ...};
-//     static constexpr MethodInfo<Engine> kMethods[] = {{3, "EndArray", <call>}, ...};
-//     static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
-//     static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
-//     static constexpr std::span<const EventInfo> Events() { return kJsonEvents; }
-//     static void ApplyDefaults(Engine&);        // optional: defaults after creation
+//     static constexpr char kName[] = "JSON";      // as in Velquor_JSON_*
+//     using Engine = JsonEngine;                   // derives from ComponentBase
+//     static constexpr MemberId kConfigMethod = VELQUOR_METHOD(JSON, CONFIG, "Config");
+//     static constexpr std::span<const PropertyInfo<Engine>> Properties() { ... }
+//     static constexpr std::span<const MethodInfo<Engine>> Methods() { ... }
+//     static constexpr std::span<const EventInfo> Events() { ... }  // typed events' Info()
+//     static void ApplyDefaults(Engine&);          // optional: defaults after creation
+//     static void Attach(Engine&, VelquorSink, void*);  // optional: engines that call the sink
 //     static void FireError(Engine&, int code, const char* text);
-//                                                // optional: for an Error event whose
-//                                                // arguments are not (code, text)
+//                                                  // optional: an Error event whose
+//                                                  // arguments are not (code, text)
 //   };
 //
-// (getters, setters and calls are captureless lambdas or functions; an empty
-// table is an empty span). ComponentApi<Description> then answers the
-// fourteen exported functions: numbering (property 0 the version text, 8000
-// the code page, the 10000 and 20000 forms), Get/Set/Do through the tables,
-// internal methods 2000-2003, the names the "Config" method answers itself,
-// and the events of the description through the sink. Engines that derive
-// from SocketLevelServices get its error-text step and run-loop hooks.
+// Every row takes its number from include/velquor.h through VELQUOR_PROP,
+// VELQUOR_METHOD and VELQUOR_EVENT (member_id.h), and the tables are checked
+// at compile time (CheckDescription below): a row whose header constant names
+// another member, a repeated number, a reserved number or a gap is a build
+// error. ComponentApi<Description> then answers the fourteen exported
+// functions: numbering (property 0 the version text, 8000 the code page, the
+// 10000 and 20000 forms), Get/Set/Do through the tables, internal methods
+// 2000-2003, the names the "Config" method answers itself, and the events of
+// the description through the sink. Engines that derive from
+// SocketLevelServices get its error-text step and run-loop hooks.
 // VELQUOR_DEFINE_COMPONENT_EXPORTS emits the exported functions of one
-// component.
+// component and its description for the frame's conformance test.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <array>
 #include <span>
 #include <type_traits>
 
+#include "foundation/frame/answer_store.h"
 #include "foundation/frame/capi_value_table.h"
 #include "foundation/frame/component_base.h"
+#include "foundation/frame/component_description.h"
+#include "foundation/frame/component_event.h"
 #include "foundation/frame/event_interface.h"
-#include "foundation/strings/inline_string.h"
+#include "foundation/frame/member_id.h"
 #include "foundation/frame/socket_level_services.h"
+#include "foundation/strings/inline_string.h"
 #include "foundation/strings/string_list.h"
 #include "velquor.h"
 
@@ -50,10 +58,22 @@ inline constexpr const char kBuildInfo[] = "24.0.9357";
 inline constexpr const char kMajorVersion[] = "24";
 inline constexpr const char kProductName[] = "Velquor";
 inline constexpr const char kBuildNumber[] = "9357";
-inline constexpr int kVersionProperty = 0;
-inline constexpr int kCodePageProperty = 8000;
+inline constexpr int kVersionProperty = VELQUOR_PROPERTY_VERSION;
+inline constexpr int kCodePageProperty = VELQUOR_PROPERTY_CODEPAGE;
 
 enum class PropertyKind : uint8_t { kInt, kBool, kString, kBytes, kInt64 };
+
+// The kind's letter in a PropertyDescription.
+constexpr char KindLetter(PropertyKind kind) {
+  switch (kind) {
+    case PropertyKind::kInt: return 'i';
+    case PropertyKind::kBool: return 'o';
+    case PropertyKind::kString: return 's';
+    case PropertyKind::kBytes: return 'b';
+    case PropertyKind::kInt64: return 'l';
+  }
+  return '?';
+}
 
 // A property value on its way out of a getter or into a setter.
 struct PropertyValue {
@@ -61,7 +81,7 @@ struct PropertyValue {
   const char* data = nullptr;  // kString (NUL-terminated), kBytes
   int32_t length = 0;          // kBytes
   // A buffer of the component object where a getter may build a text it does
-  // not keep itself; it holds until the next Get.
+  // not keep itself (the frame copies every answer before handing it out).
   ByteString* scratch = nullptr;
 };
 
@@ -89,8 +109,7 @@ inline int SetText(ByteString& field, const PropertyValue& in) {
 
 template <class Engine>
 struct PropertyInfo {
-  int number;
-  const char* name;
+  MemberId id;
   PropertyKind kind;
   // Fills out for the element at index (0 for plain properties); returns a code.
   int (*get)(Engine& engine, int index, PropertyValue& out);
@@ -132,13 +151,69 @@ struct MethodCall {
 
 template <class Engine>
 struct MethodInfo {
-  int number;
-  const char* name;
+  MemberId id;
   int (*call)(Engine& engine, MethodCall& call);  // returns the engine's code
 };
 
+// Compile-time checks of a description's tables.
+namespace description_checks {
+
+constexpr bool Same(const char* a, const char* b) {
+  for (; *a != 0 && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// Rows numbered first, first + 1, ... in table order.
+template <class Rows, class IdOf>
+constexpr bool Consecutive(Rows rows, int first, IdOf idOf) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (idOf(rows[i]) != first + static_cast<int>(i)) return false;
+  }
+  return true;
+}
+
+}  // namespace description_checks
+
+// The tables' rows against the header constants they were written with.
+template <class Desc>
+constexpr bool ConstantsNameTheirRows() {
+  for (const auto& p : Desc::Properties()) {
+    if (!ConstantNamesMember(p.id, Desc::kName, MemberKind::kProperty)) return false;
+  }
+  for (const auto& m : Desc::Methods()) {
+    if (!ConstantNamesMember(m.id, Desc::kName, MemberKind::kMethod)) return false;
+  }
+  for (const EventInfo& e : Desc::Events()) {
+    if (!ConstantNamesMember(MemberId{e.id, e.name, e.constant}, Desc::kName, MemberKind::kEvent)) return false;
+  }
+  return ConstantNamesMember(Desc::kConfigMethod, Desc::kName, MemberKind::kMethod) &&
+         description_checks::Same(Desc::kConfigMethod.name, "Config");
+}
+
+// Method numbers: ascending, each once, from 2, below 10000, none of the
+// internal 2000-2003, none equal to the Config method's.
+template <class Desc>
+constexpr bool MethodNumbersAreFree() {
+  int previous = 1;
+  for (const auto& m : Desc::Methods()) {
+    const int n = m.id.number;
+    if (n <= previous || n >= 10000 || (n >= 2000 && n <= 2003) || n == Desc::kConfigMethod.number) return false;
+    previous = n;
+  }
+  const int config = Desc::kConfigMethod.number;
+  return config >= 2 && config < 2000;
+}
+
+template <class Desc>
+constexpr int CountErrorEvents() {
+  int n = 0;
+  for (const EventInfo& e : Desc::Events()) n += e.isError ? 1 : 0;
+  return n;
+}
+
 // Everything of the component object that does not depend on the engine's
-// type: sink and context, the answer buffer, the value table, the event side
+// type: sink and context, the answer buffers, the value table, the event side
 // and the functions that only touch the engine's ComponentBase.
 class ComponentApiBase : public ComponentEventInterface {
  public:
@@ -177,15 +252,24 @@ class ComponentApiBase : public ComponentEventInterface {
   const StringList& PlatformRequestStrings() const { return platformRequestStrings_; }
 
  protected:
-  ComponentApiBase(VelquorSink sink, void* context, int stringRefCount);
+  ComponentApiBase(VelquorSink sink, void* context, int stringRefCount, int propertyCount);
 
   // Called by the derived constructor once the engine exists: points the
-  // engine at this object, names the product and resets the engine.
+  // engine at this object, names the product and resets its error state.
   void AttachEngine(ComponentBase* base, SocketLevelServices* socketLevel);
 
   // Raises the component's Error event; nothing when it has none.
   virtual void FireErrorEvent(int code, const char* text) = 0;
 
+  // Start of every Set and Do: the event error of the previous call is
+  // cleared, so that the first handler failure of this call is the one the
+  // host reads afterwards.
+  void BeginCall();
+  // Get: the answer is good; the last error becomes "none", code and text.
+  void ClearLastError() { base_->ClearLastError(); }
+  // Get: a string or byte answer, copied so that it lives until the same
+  // property (and index) is read again. "" with code 200 when no memory is left.
+  const char* HoldAnswer(int row, int index, const char* data, int length, int* lengthOut);
   // Do: the "Config" method (argv[0] the text, the answer in argv[1]).
   int DoConfig(MethodCall& call);
   // Do: internal methods 2000-2003; *handled is false for other numbers.
@@ -199,14 +283,21 @@ class ComponentApiBase : public ComponentEventInterface {
 
  private:
   int PackAndCall(const EventInfo& info, EventArg* args, int argc);
+  // After an event: keeps the first handler failure of the current call as
+  // the event error, whatever later events of the call did.
+  void KeepFirstFailure(int result);
 
   ComponentBase* base_ = nullptr;
   SocketLevelServices* socketLevel_ = nullptr;  // NULL for engines without sockets
   VelquorSink sink_;
   void* context_;
   bool keepEventErrorOnce_ = false;
+  bool callFailed_ = false;  // a handler failed earlier in the current call
+  int32_t firstFailureCode_ = 0;
+  ByteString firstFailureText_;
   StringList platformRequestStrings_;
   CapiValueTable valueTable_;
+  AnswerStore answers_;
 };
 
 template <class Desc>
@@ -214,6 +305,18 @@ class ComponentApi final : public ComponentApiBase {
  public:
   using Engine = typename Desc::Engine;
   static_assert(std::is_base_of_v<ComponentBase, Engine>, "an engine derives from ComponentBase");
+  static_assert(ConstantsNameTheirRows<Desc>(),
+                "a row was given the header constant of another member (VELQUOR_<COMP>_PROP_<NAME> and its "
+                "row's name must agree; the Config method's row is named \"Config\")");
+  static_assert(description_checks::Consecutive(Desc::Properties(), 1, [](const auto& p) { return p.id.number; }),
+                "properties must be numbered 1, 2, 3 ... in table order: a number is repeated, missing or out of place");
+  static_assert(Desc::Properties().size() < static_cast<std::size_t>(kCodePageProperty), "property numbers reach 8000");
+  static_assert(MethodNumbersAreFree<Desc>(),
+                "method numbers must ascend, each once, from 2 and below 10000, without the internal 2000-2003 "
+                "and without the Config method's number");
+  static_assert(description_checks::Consecutive(Desc::Events(), 1, [](const EventInfo& e) { return e.id; }),
+                "events must be numbered 1, 2, 3 ... in table order: a number is repeated, missing or out of place");
+  static_assert(CountErrorEvents<Desc>() <= 1, "more than one event is marked as the Error event");
 
   // The largest number of by-reference string arguments of any event.
   static constexpr int StringRefCount() {
@@ -225,6 +328,15 @@ class ComponentApi final : public ComponentApiBase {
     return most;
   }
   static_assert(StringRefCount() <= kMaxEventArgs, "too many by-reference strings in one event");
+
+  // The row of the Error event, or -1.
+  static constexpr int ErrorEventRow() {
+    std::span<const EventInfo> events = Desc::Events();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (events[i].isError) return static_cast<int>(i);
+    }
+    return -1;
+  }
 
   // The new handle, or NULL when memory runs out.
   static ComponentApi* Create(VelquorSink sink, void* context, int flags) {
@@ -255,7 +367,7 @@ class ComponentApi final : public ComponentApiBase {
     if (property == kCodePageProperty) return IntResult(engine_.CodePage);
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr) return nullptr;
-    Base().lastErrorCode = kOk;
+    ClearLastError();
     bool isText = p->kind == PropertyKind::kString || p->kind == PropertyKind::kBytes;
     if (p->count != nullptr && (index < 0 || index >= p->count(engine_))) {
       Base().lastErrorCode = kArrayIndexOutOfRange;
@@ -270,6 +382,8 @@ class ComponentApi final : public ComponentApiBase {
       if (length != nullptr && p->kind == PropertyKind::kBytes) *length = 0;
       return isText ? const_cast<char*>("") : nullptr;
     }
+    const int row = static_cast<int>(p - Desc::Properties().data());
+    const int slotIndex = p->count != nullptr ? index : -1;
     switch (p->kind) {
       case PropertyKind::kInt:
         return IntResult(static_cast<int32_t>(v.number));
@@ -278,11 +392,13 @@ class ComponentApi final : public ComponentApiBase {
       case PropertyKind::kInt64:
         if (value != nullptr) *value = v.number;
         return nullptr;
-      case PropertyKind::kString:
-        return const_cast<char*>(v.data != nullptr ? v.data : "");
+      case PropertyKind::kString: {
+        const char* text = v.data != nullptr ? v.data : "";
+        return const_cast<char*>(HoldAnswer(row, slotIndex, text, static_cast<int>(std::strlen(text)), nullptr));
+      }
       case PropertyKind::kBytes:
-        if (length != nullptr) *length = v.data != nullptr ? v.length : 0;
-        return const_cast<char*>(v.data != nullptr ? v.data : "");
+        return const_cast<char*>(
+            HoldAnswer(row, slotIndex, v.data != nullptr ? v.data : "", v.data != nullptr ? v.length : 0, length));
     }
     return nullptr;
   }
@@ -290,6 +406,7 @@ class ComponentApi final : public ComponentApiBase {
   int Set(int property, int index, const void* value, int length) {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->set == nullptr) return kFailed;
+    BeginCall();
     if (p->count != nullptr && (index < 0 || index >= p->count(engine_))) {
       return FinishCall(kArrayIndexOutOfRange);
     }
@@ -317,57 +434,67 @@ class ComponentApi final : public ComponentApiBase {
 
   int Do(int method, int argc, void** argv, int* lens, int64_t* result) {
     if (method > 10000) method -= 10000;
+    BeginCall();
     MethodCall call{argc < 0 ? 0 : argc, argv, lens, result};
-    if (method == Desc::kConfigMethod) return DoConfig(call);
+    if (method == Desc::kConfigMethod.number) return DoConfig(call);
     bool handled = false;
     int code = DoInternal(method, call, &handled);
     if (handled) return code;
     for (const MethodInfo<Engine>& m : Desc::Methods()) {
-      if (m.number == method) return FinishCall(m.call(engine_, call));
+      if (m.id.number == method) return FinishCall(m.call(engine_, call));
     }
-    Base().lastErrorCode = kOk;
+    ClearLastError();
     return kOk;
+  }
+
+  // What the frame's conformance test needs to know of this component.
+  static const ComponentDescription& Describe() {
+    static constexpr auto kProps = [] {
+      std::array<PropertyDescription, Desc::Properties().size()> rows{};
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PropertyInfo<Engine>& p = Desc::Properties()[i];
+        rows[i] = {p.id.number, p.id.name, KindLetter(p.kind), p.set != nullptr, p.count != nullptr};
+      }
+      return rows;
+    }();
+    static constexpr auto kMethodRows = [] {
+      std::array<MemberDescription, Desc::Methods().size()> rows{};
+      for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {Desc::Methods()[i].id.number, Desc::Methods()[i].id.name};
+      return rows;
+    }();
+    static const ComponentDescription kDescription = {
+        Desc::kName, kProps, kMethodRows, Desc::Events(), Desc::kConfigMethod.number,
+        [](void* handle) -> ComponentApiBase* { return static_cast<ComponentApi*>(handle); }};
+    return kDescription;
   }
 
  protected:
   void FireErrorEvent(int code, const char* text) override {
     if constexpr (requires(Engine& e) { Desc::FireError(e, code, text); }) {
       Desc::FireError(engine_, code, text);
-    } else {
-      for (const EventInfo& e : Desc::Events()) {
-        if (IsErrorEventName(e.name)) {
-          EventArg args[2] = {EventArg::Int(code), EventArg::Text(text)};
-          RaiseEvent(this, engine_.CodePage, e, args);
-          return;
-        }
-      }
+    } else if constexpr (ErrorEventRow() >= 0) {
+      static_assert(description_checks::Same(Desc::Events()[ErrorEventRow()].signature, "is"),
+                    "an Error event whose arguments are not (code, text) needs Desc::FireError");
+      EventArg args[2] = {EventArg::Int(code), EventArg::Text(text)};
+      RaiseEvent(this, engine_.CodePage, Desc::Events()[ErrorEventRow()], args);
     }
   }
 
  private:
-  ComponentApi(VelquorSink sink, void* context) : ComponentApiBase(sink, context, StringRefCount()) {
+  ComponentApi(VelquorSink sink, void* context)
+      : ComponentApiBase(sink, context, StringRefCount(), static_cast<int>(Desc::Properties().size())) {
     SocketLevelServices* socketLevel = nullptr;
     if constexpr (std::is_base_of_v<SocketLevelServices, Engine>) socketLevel = &engine_;
     AttachEngine(&engine_, socketLevel);
   }
 
-  static bool IsErrorEventName(const char* name) {
-    return name != nullptr && std::strcmp(name, "Error") == 0;
-  }
-
   static void* IntResult(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
 
-  // The table is numbered from 1 in order; a row whose place does not match
-  // its number is found by a scan.
+  // Rows are numbered 1, 2, 3 ... in order (checked at compile time).
   static const PropertyInfo<Engine>* FindProperty(int number) {
     std::span<const PropertyInfo<Engine>> props = Desc::Properties();
-    if (number >= 1 && static_cast<std::size_t>(number) <= props.size() && props[number - 1].number == number) {
-      return &props[number - 1];
-    }
-    for (const PropertyInfo<Engine>& p : props) {
-      if (p.number == number && number != kVersionProperty && number != kCodePageProperty) return &p;
-    }
-    return nullptr;
+    if (number < 1 || static_cast<std::size_t>(number) > props.size()) return nullptr;
+    return &props[number - 1];
   }
 
   Engine engine_;
@@ -376,15 +503,21 @@ class ComponentApi final : public ComponentApiBase {
 }  // namespace velquor
 
 // Emits the fourteen exported functions of one component, Velquor_<Comp>_*,
-// forwarding to ComponentApi<Desc>. Their declarations come from
+// forwarding to ComponentApi<Desc>, and velquor::DescribeComponent_<Comp>
+// (internal to the library). The declarations come from
 // VELQUOR_DECLARE_COMPONENT(Comp) in velquor.h, which the defining file
 // includes so that both agree.
 #define VELQUOR_DEFINE_COMPONENT_EXPORTS(Comp, Desc)                                                          \
+  static_assert(::velquor::description_checks::Same(Desc::kName, #Comp), "kName differs from the export name"); \
   namespace {                                                                                              \
   using Comp##_ComponentApiType = ::velquor::ComponentApi<Desc>;                                           \
   inline Comp##_ComponentApiType* Comp##_FromHandle(void* handle) {                                        \
     return static_cast<Comp##_ComponentApiType*>(handle);                                                  \
   }                                                                                                        \
+  }                                                                                                        \
+  namespace velquor {                                                                                      \
+  const ComponentDescription& DescribeComponent_##Comp();                                                  \
+  const ComponentDescription& DescribeComponent_##Comp() { return Comp##_ComponentApiType::Describe(); }   \
   }                                                                                                        \
   extern "C" {                                                                                             \
   VELQUOR_API int Velquor_##Comp##_StaticInit(void* instance) {                                            \

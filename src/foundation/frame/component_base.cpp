@@ -98,7 +98,7 @@ int ComponentBase::Config(ConfigSetting* setting, const char*& result) {
   return kFailed;
 }
 
-int ComponentBase::Reset() {
+int ComponentBase::ResetErrorState() {
   lastErrorCode = 0;
   lastErrorText.Clear();
   CharsetMode = 0;

@@ -51,8 +51,9 @@ class ComponentBase {
   int Configure(const char* text, const char*& result);
 
   // Error recording. Texts are C strings; null counts as empty.
-  // Back to "no error" and CharsetMode 0; returns 1.
-  int Reset();
+  // The frame's part of every reset: back to "no error" and CharsetMode 0
+  // (CodePage, LogLevel and the debug file stay); returns 1.
+  int ResetErrorState();
   void ClearLastError();
   // Sets "Out of memory." when code is 200; returns code.
   int SetOutOfMemoryText(int code);

@@ -40,11 +40,14 @@ enum class EventArgKind : char {
 };
 
 // One row of a component's event table. Events are numbered from 1 in the
-// alphabetical order of their names.
+// alphabetical order of their names. Components build the rows from typed
+// events (component_event.h), which fill in every field.
 struct EventInfo {
   int id;
   const char* name;
-  const char* signature;  // one EventArgKind letter per argument, in order
+  const char* signature;      // one EventArgKind letter per argument, in order
+  bool isError = false;       // the component's Error event: a failed handler is reported through it
+  const char* constant = "";  // the header constant that gave id, as spelt
 };
 
 // Number of by-reference string arguments in a signature.

@@ -14,6 +14,9 @@ namespace {
 using E = JsonEngine;
 using PV = PropertyValue;
 
+#define PROP(NAME, name) VELQUOR_PROP(JSON, NAME, name)
+#define METHOD(NAME, name) VELQUOR_METHOD(JSON, NAME, name)
+
 using property_helpers::Number;
 using property_helpers::SetText;
 using property_helpers::Text;
@@ -21,51 +24,51 @@ int Ignore(E&, int, const PV&) { return 0; }
 int ChildCount(E& e) { return e.parser.Current() != nullptr ? e.parser.Current()->childCount : 0; }
 
 constexpr PropertyInfo<E> kProperties[] = {
-    {1, "BuildDOM", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.parser.BuildDOM); },
+    {PROP(BUILDDOM, "BuildDOM"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.parser.BuildDOM); },
      [](E& e, int, const PV& v) { e.parser.BuildDOM = static_cast<int32_t>(v.number); return 0; }, nullptr},
-    {2, "InputData", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputData.Data()); },
+    {PROP(INPUTDATA, "InputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputData.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.InputData, v); }, nullptr},
-    {3, "InputFile", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputFile.Data()); },
+    {PROP(INPUTFILE, "InputFile"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputFile.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.InputFile, v); }, nullptr},
-    {4, "OutputData", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputData.Data()); },
+    {PROP(OUTPUTDATA, "OutputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputData.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.OutputData, v); }, nullptr},
-    {5, "OutputFile", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputFile.Data()); },
+    {PROP(OUTPUTFILE, "OutputFile"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputFile.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.OutputFile, v); }, nullptr},
-    {6, "Overwrite", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Overwrite); },
+    {PROP(OVERWRITE, "Overwrite"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Overwrite); },
      [](E& e, int, const PV& v) { e.Overwrite = static_cast<int32_t>(v.number); return 0; }, nullptr},
-    {7, "Validate", PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Validate); },
+    {PROP(VALIDATE, "Validate"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Validate); },
      [](E& e, int, const PV& v) { e.Validate = static_cast<int32_t>(v.number); return 0; }, nullptr},
-    {8, "XChildCount", PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, ChildCount(e)); }, Ignore,
+    {PROP(XCHILDCOUNT, "XChildCount"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, ChildCount(e)); }, Ignore,
      nullptr},
-    {9, "XChildElementType", PropertyKind::kInt,
+    {PROP(XCHILDELEMENTTYPE, "XChildElementType"), PropertyKind::kInt,
      [](E& e, int i, PV& o) { return Number(o, e.parser.GetChildType(i)); }, nullptr, ChildCount},
-    {10, "XChildName", PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildName(i)); },
+    {PROP(XCHILDNAME, "XChildName"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildName(i)); },
      nullptr, ChildCount},
-    {11, "XChildXText", PropertyKind::kString,
+    {PROP(XCHILDXTEXT, "XChildXText"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildValue(i)); }, nullptr, ChildCount},
-    {12, "XElement", PropertyKind::kString,
+    {PROP(XELEMENT, "XElement"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.parser.Current() != nullptr ? e.parser.Current()->name.data : ""); },
      Ignore, nullptr},
-    {13, "XElementType", PropertyKind::kInt,
+    {PROP(XELEMENTTYPE, "XElementType"), PropertyKind::kInt,
      [](E& e, int, PV& o) {
        int t = e.parser.GetCurrentType();
        if (t == kJsonInvalidJsonPath) return e.SetError(t, e.parser.lastErrorText.Data());
        return Number(o, t);
      },
      nullptr, nullptr},
-    {14, "XErrorPath", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.XErrorPath.Data()); },
+    {PROP(XERRORPATH, "XErrorPath"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.XErrorPath.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.XErrorPath, v); }, nullptr},
-    {15, "XParent", PropertyKind::kString,
+    {PROP(XPARENT, "XParent"), PropertyKind::kString,
      [](E& e, int, PV& o) {
        const JsonNode* n = e.parser.Current();
        return Text(o, n != nullptr && n->parent != nullptr ? n->parent->name.data : "");
      },
      nullptr, nullptr},
-    {16, "XPath", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.XPathText().Data()); },
+    {PROP(XPATH, "XPath"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.XPathText().Data()); },
      [](E& e, int, const PV& v) { return e.SetXPath(v.data); }, nullptr},
-    {17, "XSubTree", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.GetCurrentJson()); },
+    {PROP(XSUBTREE, "XSubTree"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.GetCurrentJson()); },
      nullptr, nullptr},
-    {18, "XText", PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.GetCurrentValueText()); },
+    {PROP(XTEXT, "XText"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.GetCurrentValueText()); },
      Ignore, nullptr},
 };
 
@@ -79,43 +82,44 @@ DataStream* StreamArgument(MethodCall& c, CallbackDataStream& callback) {
 }
 
 constexpr MethodInfo<E> kMethods[] = {
-    {3, "EndArray", [](E& e, MethodCall&) { return e.EndArray(); }},
-    {4, "EndObject", [](E& e, MethodCall&) { return e.EndObject(); }},
-    {5, "Flush", [](E& e, MethodCall&) { return e.Flush(); }},
-    {6, "", [](E&, MethodCall&) { return 0; }},
-    {7, "", [](E&, MethodCall&) { return 0; }},
-    {8, "", [](E&, MethodCall&) { return 0; }},
-    {9, "HasXPath", [](E& e, MethodCall& c) { c.ReturnInt(e.PathExists(c.Text(0))); return 0; }},
-    {10, "InsertProperty",
+    {METHOD(ENDARRAY, "EndArray"), [](E& e, MethodCall&) { return e.EndArray(); }},
+    {METHOD(ENDOBJECT, "EndObject"), [](E& e, MethodCall&) { return e.EndObject(); }},
+    {METHOD(FLUSH, "Flush"), [](E& e, MethodCall&) { return e.Flush(); }},
+    {METHOD(HASXPATH, "HasXPath"), [](E& e, MethodCall& c) { c.ReturnInt(e.PathExists(c.Text(0))); return 0; }},
+    {METHOD(INSERTPROPERTY, "InsertProperty"),
      [](E& e, MethodCall& c) { return e.InsertProperty(c.Text(0), c.Text(1), c.Int(2), c.Int(3)); }},
-    {11, "InsertValue", [](E& e, MethodCall& c) { return e.InsertValue(c.Text(0), c.Int(1), c.Int(2)); }},
-    {12, "Parse", [](E& e, MethodCall&) { return e.Parse(); }},
-    {13, "PutName", [](E& e, MethodCall& c) { return e.PutName(c.Text(0)); }},
-    {14, "PutProperty", [](E& e, MethodCall& c) { return e.PutProperty(c.Text(0), c.Text(1), c.Int(2)); }},
-    {15, "PutRaw", [](E& e, MethodCall& c) { return e.PutRaw(c.Text(0)); }},
-    {16, "PutValue", [](E& e, MethodCall& c) { return e.PutValue(c.Text(0), c.Int(1)); }},
-    {17, "Remove", [](E& e, MethodCall&) { return e.Remove(); }},
-    {18, "Reset", [](E& e, MethodCall&) { e.ResetComponent(); return 0; }},
-    {19, "Save", [](E& e, MethodCall&) { return e.Save(); }},
-    {20, "SetInputStream",
+    {METHOD(INSERTVALUE, "InsertValue"), [](E& e, MethodCall& c) { return e.InsertValue(c.Text(0), c.Int(1), c.Int(2)); }},
+    {METHOD(PARSE, "Parse"), [](E& e, MethodCall&) { return e.Parse(); }},
+    {METHOD(PUTNAME, "PutName"), [](E& e, MethodCall& c) { return e.PutName(c.Text(0)); }},
+    {METHOD(PUTPROPERTY, "PutProperty"), [](E& e, MethodCall& c) { return e.PutProperty(c.Text(0), c.Text(1), c.Int(2)); }},
+    {METHOD(PUTRAW, "PutRaw"), [](E& e, MethodCall& c) { return e.PutRaw(c.Text(0)); }},
+    {METHOD(PUTVALUE, "PutValue"), [](E& e, MethodCall& c) { return e.PutValue(c.Text(0), c.Int(1)); }},
+    {METHOD(REMOVE, "Remove"), [](E& e, MethodCall&) { return e.Remove(); }},
+    {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { e.ResetComponent(); return 0; }},
+    {METHOD(SAVE, "Save"), [](E& e, MethodCall&) { return e.Save(); }},
+    {METHOD(SETINPUTSTREAM, "SetInputStream"),
      [](E& e, MethodCall& c) { e.SetInputStream(StreamArgument(c, e.callbackInput)); return 0; }},
-    {21, "SetName", [](E& e, MethodCall& c) { return e.SetName(c.Text(0)); }},
-    {22, "SetOutputStream",
+    {METHOD(SETNAME, "SetName"), [](E& e, MethodCall& c) { return e.SetName(c.Text(0)); }},
+    {METHOD(SETOUTPUTSTREAM, "SetOutputStream"),
      [](E& e, MethodCall& c) { e.SetOutputStream(StreamArgument(c, e.callbackOutput)); return 0; }},
-    {23, "SetValue", [](E& e, MethodCall& c) { return e.SetValue(c.Text(0), c.Int(1)); }},
-    {24, "StartArray", [](E& e, MethodCall&) { return e.StartArray(); }},
-    {25, "StartObject", [](E& e, MethodCall&) { return e.StartObject(); }},
-    {26, "TryXPath", [](E& e, MethodCall& c) { c.ReturnInt(e.TrySetXPath(c.Text(0))); return 0; }},
+    {METHOD(SETVALUE, "SetValue"), [](E& e, MethodCall& c) { return e.SetValue(c.Text(0), c.Int(1)); }},
+    {METHOD(STARTARRAY, "StartArray"), [](E& e, MethodCall&) { return e.StartArray(); }},
+    {METHOD(STARTOBJECT, "StartObject"), [](E& e, MethodCall&) { return e.StartObject(); }},
+    {METHOD(TRYXPATH, "TryXPath"), [](E& e, MethodCall& c) { c.ReturnInt(e.TrySetXPath(c.Text(0))); return 0; }},
 };
+
+#undef PROP
+#undef METHOD
 
 }  // namespace
 
 struct JsonComponent {
+  static constexpr char kName[] = "JSON";
   using Engine = JsonEngine;
-  static constexpr int kConfigMethod = VELQUOR_JSON_METHOD_CONFIG;
+  static constexpr MemberId kConfigMethod = VELQUOR_METHOD(JSON, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
-  static constexpr std::span<const EventInfo> Events() { return kJsonEvents; }
+  static constexpr std::span<const EventInfo> Events() { return json_events::kAll; }
   static void ApplyDefaults(Engine& e) {
     e.Reset();
     e.parser.BuildDOM = 1;

@@ -40,32 +40,18 @@ int JsonEventForwarder::FireEndDocument() { return engine_ ? engine_->FireEndDoc
 
 // ---- Events ---------------------------------------------------------------
 
-int JsonEngine::FireCharacters(const char* text) {
-  EventArg a[] = {EventArg::Text(text)};
-  return RaiseEvent(eventInterface, CodePage, kJsonEvents[0], a);
-}
-int JsonEngine::FireEndDocument() { return RaiseEvent(eventInterface, CodePage, kJsonEvents[1], nullptr, 0); }
-int JsonEngine::FireEndElement(const char* element) {
-  EventArg a[] = {EventArg::Text(element)};
-  return RaiseEvent(eventInterface, CodePage, kJsonEvents[2], a);
-}
+int JsonEngine::FireCharacters(const char* text) { return json_events::kCharacters.Fire(*this, text); }
+int JsonEngine::FireEndDocument() { return json_events::kEndDocument.Fire(*this); }
+int JsonEngine::FireEndElement(const char* element) { return json_events::kEndElement.Fire(*this, element); }
 int JsonEngine::FireError(int code, const char* description) {
-  EventArg a[] = {EventArg::Int(code), EventArg::Text(description)};
-  return RaiseEvent(eventInterface, CodePage, kJsonEvents[3], a);
+  return json_events::kError.Fire(*this, code, description);
 }
 int JsonEngine::FireIgnorableWhitespace(const char* text) {
-  EventArg a[] = {EventArg::Text(text)};
-  return RaiseEvent(eventInterface, CodePage, kJsonEvents[4], a);
+  return json_events::kIgnorableWhitespace.Fire(*this, text);
 }
-int JsonEngine::FireJSON(const char* text) {
-  EventArg a[] = {EventArg::Text(text)};
-  return RaiseEvent(eventInterface, CodePage, kJsonEvents[5], a);
-}
-int JsonEngine::FireStartDocument() { return RaiseEvent(eventInterface, CodePage, kJsonEvents[6], nullptr, 0); }
-int JsonEngine::FireStartElement(const char* element) {
-  EventArg a[] = {EventArg::Text(element)};
-  return RaiseEvent(eventInterface, CodePage, kJsonEvents[7], a);
-}
+int JsonEngine::FireJSON(const char* text) { return json_events::kJson.Fire(*this, text); }
+int JsonEngine::FireStartDocument() { return json_events::kStartDocument.Fire(*this); }
+int JsonEngine::FireStartElement(const char* element) { return json_events::kStartElement.Fire(*this, element); }
 
 // ---- Life cycle -----------------------------------------------------------
 
@@ -95,7 +81,7 @@ void JsonEngine::ResetComponent() {
 }
 
 int JsonEngine::Reset() {
-  ComponentBase::Reset();
+  ComponentBase::ResetErrorState();
   parser.SetEngine(this);
   parser.ResetParser();
   parser.BuildDOM = 0;
@@ -296,10 +282,16 @@ int JsonEngine::PutToken(const char* text, int kind) {
       if (kind == 4) piece_.AppendChar(':');
       break;
     case 6:
-      NormalizeNumber(text, escaped_);
       // Written as given: only the number grammar may pass, or a "number"
       // from outside could carry any JSON.
-      if (!IsJsonNumber(escaped_.Data(), escaped_.Length())) return SetError(kJsonError, "Invalid number value.");
+      switch (NormalizeNumberValue(text, escaped_)) {
+        case kOk:
+          break;
+        case kOutOfMemory:
+          return SetOutOfMemoryText(kOutOfMemory);
+        default:
+          return SetError(kJsonError, "Invalid number value.");
+      }
       piece_.AppendString(escaped_);
       break;
     case 7:

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "foundation/frame/component_base.h"
-#include "foundation/frame/event_interface.h"
+#include "foundation/frame/component_event.h"
+#include "velquor.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/data_stream_callback.h"
@@ -18,10 +19,22 @@
 namespace velquor {
 
 // The component's events, numbered in the order of their names.
-inline constexpr EventInfo kJsonEvents[] = {
-    {1, "Characters", "s"},  {2, "EndDocument", ""},          {3, "EndElement", "s"}, {4, "Error", "is"},
-    {5, "IgnorableWhitespace", "s"}, {6, "JSON", "s"}, {7, "StartDocument", ""}, {8, "StartElement", "s"},
+namespace json_events {
+using event_arg::Int;
+using event_arg::Text;
+inline constexpr Event<Text> kCharacters{VELQUOR_EVENT(JSON, CHARACTERS, "Characters")};
+inline constexpr Event<> kEndDocument{VELQUOR_EVENT(JSON, ENDDOCUMENT, "EndDocument")};
+inline constexpr Event<Text> kEndElement{VELQUOR_EVENT(JSON, ENDELEMENT, "EndElement")};
+inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(JSON, ERROR, "Error"), EventRole::kError};
+inline constexpr Event<Text> kIgnorableWhitespace{VELQUOR_EVENT(JSON, IGNORABLEWHITESPACE, "IgnorableWhitespace")};
+inline constexpr Event<Text> kJson{VELQUOR_EVENT(JSON, JSON, "JSON")};
+inline constexpr Event<> kStartDocument{VELQUOR_EVENT(JSON, STARTDOCUMENT, "StartDocument")};
+inline constexpr Event<Text> kStartElement{VELQUOR_EVENT(JSON, STARTELEMENT, "StartElement")};
+inline constexpr EventInfo kAll[] = {
+    kCharacters.Info(), kEndDocument.Info(), kEndElement.Info(), kError.Info(),
+    kIgnorableWhitespace.Info(), kJson.Info(), kStartDocument.Info(), kStartElement.Info(),
 };
+}  // namespace json_events
 
 class JsonEngine;
 

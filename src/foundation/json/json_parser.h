@@ -235,6 +235,12 @@ class JsonParser : public ComponentBase {
 int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSlash);
 // out = number text with leading zeros and minus signs normalised.
 int NormalizeNumber(const char* text, ByteString& out);
+// A number value given from outside, normalised into out: the trimmed text
+// must be a number with at most one leading minus (leading zeros are
+// dropped) and its normal form must match the RFC 8259 grammar. 0, 200, or
+// kNotANumber.
+inline constexpr int kNotANumber = 1;
+int NormalizeNumberValue(const char* text, ByteString& out);
 // True when text matches the RFC 8259 number grammar exactly.
 bool IsJsonNumber(const char* text, int length);
 

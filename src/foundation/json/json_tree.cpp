@@ -156,11 +156,15 @@ int JsonParser::SetNodeValue(const char* value, int valueType, JsonNode* node) {
       break;
     }
     case kJsonNumber:
-      if (NormalizeNumber(value, valueScratch_) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       // A number is written as stored: refuse what is not a JSON number, so
       // that text from outside cannot slip other JSON into the document.
-      if (!IsJsonNumber(valueScratch_.Data(), valueScratch_.Length())) {
-        return SetError(kJsonInvalidArgument, "Invalid number value.");
+      switch (NormalizeNumberValue(value, valueScratch_)) {
+        case kOk:
+          break;
+        case kOutOfMemory:
+          return SetOutOfMemoryText(kOutOfMemory);
+        default:
+          return SetError(kJsonInvalidArgument, "Invalid number value.");
       }
       if (!doc_.SetText(node->value, valueScratch_.Data(), valueScratch_.Length())) {
         return SetOutOfMemoryText(kOutOfMemory);

@@ -77,6 +77,20 @@ int NormalizeNumber(const char* text, ByteString& out) {
   return out.AppendBytes(p, static_cast<int>(e - p));
 }
 
+int NormalizeNumberValue(const char* text, ByteString& out) {
+  if (NormalizeNumber(text, out) != kOk) return kOutOfMemory;
+  // The leading run of '-' and '0' that normalisation consumes may hold one
+  // minus, and only as its first character: "--1" and "-0-0-1" are not
+  // numbers, though they normalise to one.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
+  while (*p != 0 && (*p < 33 || *p >= 0x80)) ++p;
+  if (*p == '-') ++p;
+  if (*p < '0' || *p > '9') return kNotANumber;
+  while (*p == '0') ++p;
+  if (*p == '-') return kNotANumber;
+  return IsJsonNumber(out.Data(), out.Length()) ? kOk : kNotANumber;
+}
+
 bool IsJsonNumber(const char* text, int length) {
   // number = [ "-" ] int [ frac ] [ exp ]; int = "0" / digit1-9 *DIGIT
   const char* p = text;

@@ -172,6 +172,20 @@ TEST(DerOidEncoding, LimitsAndFailures) {
   DerBuffer d;
   EXPECT_EQ(d.AppendOid(nullptr), kDerEncodingFailed);
   EXPECT_EQ(d.AppendOid("1.2.4294967296"), kDerEncodingFailed);  // arc above 32 bits
+  // The writer refuses what the reader would not give back: a first
+  // subidentifier above 32 bits, a first arc above 2, a second arc of 40 or
+  // more under 0 or 1.
+  for (const char* refused : {"2.4294967295", "2.4294967216", "3.5", "1.40", "0.40.1"}) {
+    EXPECT_EQ(d.AppendOid(refused), kDerEncodingFailed) << refused;
+  }
+  EXPECT_EQ(d.Length(), 0);
+  for (const char* kept : {"2.4294967215", "1.39", "0.39.7"}) {
+    DerBuffer one;
+    ASSERT_EQ(one.AppendOid(kept), 0) << kept;
+    ByteString back;
+    ASSERT_EQ(one.GetOid(0, back), 0) << kept;
+    EXPECT_STREQ(back.CStr(), kept);
+  }
 
   std::string arcs256 = "1.2";
   for (int i = 2; i < 256; ++i) arcs256 += ".1";

@@ -86,6 +86,10 @@ TEST(DerElementParse, Shapes) {
   } cases[] = {
       {"04 03 41 42 43", 0, "04"},                      // primitive: a leaf
       {"04 04 30 02 05 00", 0, "04"},                   // even when it wraps DER
+      {"04 05 41", kDerElementMissing, "04"},           // whose length runs past the data
+      {"04 81", kDerElementMissing, "04"},
+      {"04", kDerElementMissing, "04"},
+      {"04 80 41 42 00 00", kDerMalformed, "04"},       // or is indefinite
       {"30 00", 0, "30"},
       {"30 80 02 01 05 00 00", 0, "30(02)"},
       {"30 80 00 00", 0, "30"},
@@ -120,7 +124,7 @@ TEST(DerElementParse, IndefinitePrimitivesAreRefused) {
     int parse;
     int split;
   } cases[] = {
-      {"04 80 41 20 20 42 00 00", 0, kDerElementMissing},  // Parse leaves primitives alone
+      {"04 80 41 20 20 42 00 00", kDerMalformed, kDerElementMissing},
       {"30 80 04 80 41 20 20 42 00 00 00 00", kDerElementMissing, kDerElementMissing},
       {"30 0A 04 80 41 20 20 42 00 00 00 00", kDerElementMissing, kDerElementMissing},
       {"30 80 24 80 04 80 00 00 00 00 00 00", kDerElementMissing, kDerElementMissing},

@@ -285,7 +285,7 @@ TEST_F(ComponentBaseTest, ResetClearsTheErrorStateOnly) {
   Run(engine, "LogDebugFile=/tmp/x.log");
   engine.lastErrorCode = 12;
   engine.SetLastErrorText("Failed.");
-  EXPECT_EQ(engine.Reset(), 1);
+  EXPECT_EQ(engine.ResetErrorState(), 1);
   EXPECT_EQ(engine.lastErrorCode, 0);
   EXPECT_TRUE(engine.lastErrorText.IsEmpty());
   EXPECT_EQ(engine.CharsetMode, 0);

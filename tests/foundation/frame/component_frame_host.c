@@ -8,15 +8,40 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "foundation/frame/frame_test_components.h"
 #include "host_check.h"
 #include "velquor.h"
 
-VELQUOR_DECLARE_COMPONENT(FrameTest)
-VELQUOR_DECLARE_COMPONENT(SockTest)
-
-enum { P_BIG = 1, P_DATA, P_FLAG, P_IGNORED, P_ITEMCOUNT, P_ITEMNAME, P_ITEMVALUE, P_NUMBER, P_READONLY, P_TEXT };
-enum { M_CONFIG = 2, M_ADD, M_FAIL_OOM, M_FIRE, M_PLATFORM, M_UNWATCH, M_WAIT, M_WATCH };
-enum { EV_BINARY = 1, EV_ERROR, EV_MIXED, EV_NOTHING, EV_REFS };
+enum {
+  P_BIG = VELQUOR_FRAMETEST_PROP_BIG,
+  P_DATA = VELQUOR_FRAMETEST_PROP_DATA,
+  P_FLAG = VELQUOR_FRAMETEST_PROP_FLAG,
+  P_IGNORED = VELQUOR_FRAMETEST_PROP_IGNORED,
+  P_ITEMCOUNT = VELQUOR_FRAMETEST_PROP_ITEMCOUNT,
+  P_ITEMNAME = VELQUOR_FRAMETEST_PROP_ITEMNAME,
+  P_ITEMVALUE = VELQUOR_FRAMETEST_PROP_ITEMVALUE,
+  P_NUMBER = VELQUOR_FRAMETEST_PROP_NUMBER,
+  P_READONLY = VELQUOR_FRAMETEST_PROP_READONLY,
+  P_TEXT = VELQUOR_FRAMETEST_PROP_TEXT
+};
+enum {
+  M_CONFIG = VELQUOR_FRAMETEST_METHOD_CONFIG,
+  M_ADD = VELQUOR_FRAMETEST_METHOD_ADD,
+  M_FAIL_OOM = VELQUOR_FRAMETEST_METHOD_FAILOUTOFMEMORY,
+  M_FIRE = VELQUOR_FRAMETEST_METHOD_FIREEVENT,
+  M_FIRE_SEQUENCE = VELQUOR_FRAMETEST_METHOD_FIRESEQUENCE,
+  M_PLATFORM = VELQUOR_FRAMETEST_METHOD_PLATFORMREQUEST,
+  M_UNWATCH = VELQUOR_FRAMETEST_METHOD_UNWATCH,
+  M_WAIT = VELQUOR_FRAMETEST_METHOD_WAIT,
+  M_WATCH = VELQUOR_FRAMETEST_METHOD_WATCH
+};
+enum {
+  EV_BINARY = VELQUOR_FRAMETEST_EVENT_BINARY,
+  EV_ERROR = VELQUOR_FRAMETEST_EVENT_ERROR,
+  EV_MIXED = VELQUOR_FRAMETEST_EVENT_MIXED,
+  EV_NOTHING = VELQUOR_FRAMETEST_EVENT_NOTHING,
+  EV_REFS = VELQUOR_FRAMETEST_EVENT_REFS
+};
 
 /* ---- The recording sink ---------------------------------------------------- */
 
@@ -160,7 +185,7 @@ static void TestPropertiesAndNumbering(void) {
   CHECK(Velquor_FrameTest_GetLastErrorCode(h) == 0);
   CHECK_STR(Velquor_FrameTest_Get(h, P_ITEMNAME + 10000, 5, NULL, NULL), "");
   CHECK(Velquor_FrameTest_GetLastErrorCode(h) == 432);
-  CHECK_STR(Velquor_FrameTest_GetLastError(h), "earlier"); /* no text is set for 432 */
+  CHECK_STR(Velquor_FrameTest_GetLastError(h), ""); /* the earlier text goes with its code */
   CHECK(AS_INT(Velquor_FrameTest_Get(h, P_ITEMVALUE, 1, NULL, NULL)) == 11);
   CHECK(Velquor_FrameTest_Set(h, P_ITEMVALUE, 1, AS_PTR(99), 0) == 0);
   CHECK(AS_INT(Velquor_FrameTest_Get(h, P_ITEMVALUE, 1, NULL, NULL)) == 99);
@@ -608,6 +633,40 @@ static void TestHandlerErrors(void) {
   CHECK(r.errorEvents == 1);
   CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 2);
   CHECK_STR(Velquor_FrameTest_GetEventError(h), "An unhandled error occurred in the Nothing event handler");
+
+  /* The first failure of a call stays readable after the call, whatever later
+   * events of it did; each event still gets its own report. */
+  static const struct {
+    int first, firstReturns, second, secondReturns, errorEvents, eventCode;
+    const char* eventText;
+  } kSequences[] = {
+      {EV_NOTHING, 5, EV_REFS, 0, 1, 5, "An unhandled error occurred in the Nothing event handler"},
+      {EV_NOTHING, 5, EV_REFS, 3, 2, 5, "An unhandled error occurred in the Nothing event handler"},
+      {EV_NOTHING, 0, EV_REFS, 3, 1, 3, "An unhandled error occurred in the Refs event handler"},
+      {EV_NOTHING, 0, EV_REFS, 0, 0, 0, ""},
+  };
+  for (unsigned i = 0; i < sizeof kSequences / sizeof kSequences[0]; ++i) {
+    ResetRecorder(&r, FailingHandler);
+    memset(g_returnFrom, 0, sizeof g_returnFrom);
+    g_setErrorIn = -1;
+    g_returnFrom[kSequences[i].first] = kSequences[i].firstReturns;
+    g_returnFrom[kSequences[i].second] = kSequences[i].secondReturns;
+    CHECK(DoArgs(h, M_FIRE_SEQUENCE, kSequences[i].first, kSequences[i].second) == 0);
+    CHECK(r.errorEvents == kSequences[i].errorEvents);
+    CHECK(Velquor_FrameTest_GetEventErrorCode(h) == kSequences[i].eventCode);
+    CHECK_STR(Velquor_FrameTest_GetEventError(h), kSequences[i].eventText);
+  }
+  /* ...until the next call starts. */
+  ResetRecorder(&r, FailingHandler);
+  memset(g_returnFrom, 0, sizeof g_returnFrom);
+  g_returnFrom[EV_NOTHING] = 5;
+  DoArgs(h, M_FIRE_SEQUENCE, EV_NOTHING, EV_REFS);
+  CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 5);
+  (void)GetInt(h, P_NUMBER);
+  CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 5); /* a property read is no new call for events */
+  CHECK(Velquor_FrameTest_Do(h, M_ADD, 0, NULL, NULL, NULL) == 0);
+  CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 0);
+  CHECK_STR(Velquor_FrameTest_GetEventError(h), "");
   Velquor_FrameTest_Destroy(h);
 }
 

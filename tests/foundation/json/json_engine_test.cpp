@@ -86,6 +86,10 @@ TEST_F(EngineTest, WriterValuesPrettyPrintAndFlush) {
   // A number from outside cannot carry other JSON.
   EXPECT_EQ(e.PutValue("1],\"admin\":[true", 3), 10232);
   EXPECT_STREQ(e.lastErrorText.Data(), "Invalid number value.");
+  // More than one sign is no number, though it would normalise to -1.
+  EXPECT_EQ(e.PutValue("--1", 3), 10232);
+  EXPECT_STREQ(e.lastErrorText.Data(), "Invalid number value.");
+  EXPECT_EQ(e.PutValue("-0-0-1", 3), 10232);
   ASSERT_EQ(e.PutValue("", 5), 0);
   ASSERT_EQ(e.PutRaw("{\"r\":1}"), 0);
   EXPECT_EQ(e.Flush(), 10232);

@@ -196,6 +196,8 @@ TEST(JsonEditing, RefusalsAndTheirTexts) {
       // Numbers must be numbers: no JSON rides in through a number.
       {"/json/s", 3, "1,\"admin\":true", 3, 0, "Invalid number value."},
       {"/json/s", 3, "+5", 3, 0, "Invalid number value."},
+      {"/json/s", 3, "--1", 3, 0, "Invalid number value."},
+      {"/json/s", 3, "-0-0-1", 3, 0, "Invalid number value."},
   };
   for (const Case& c : cases) {
     Tree t("{\"s\":\"x\",\"arr\":[1]}");

@@ -46,6 +46,27 @@ TEST(JsonWriter, NumberNormalisationAndGrammar) {
   }
 }
 
+// Values from outside are checked before normalisation: more than one sign is
+// refused even where the normal form would be a number.
+TEST(JsonWriter, NumberValuesAreNumbersBeforeNormalisation) {
+  struct Case {
+    const char* in;
+    int code;
+    const char* normalised;
+  } cases[] = {
+      {"--1", kNotANumber, nullptr}, {"-0-0-1", kNotANumber, nullptr}, {"0-1", kNotANumber, nullptr},
+      {"-", kNotANumber, nullptr},   {"+5", kNotANumber, nullptr},     {" -007 ", 0, "-7"},
+      {"-0", 0, "0"},                {"00.5e-3", 0, "0.5e-3"},         {"1e--3", kNotANumber, nullptr},
+  };
+  for (const Case& c : cases) {
+    ByteString out;
+    EXPECT_EQ(NormalizeNumberValue(c.in, out), c.code) << c.in;
+    if (c.normalised != nullptr) {
+      EXPECT_STREQ(out.Data(), c.normalised) << c.in;
+    }
+  }
+}
+
 TEST(JsonWriter, SerializeIndentedAndCompact) {
   JsonParser p;
   p.BuildDOM = 1;

@@ -1,0 +1,95 @@
+// Typed events. Each event of a component is one constant object whose type
+// lists its argument kinds, so that firing it with arguments of the wrong
+// kinds does not compile:
+//
+//   inline constexpr Event<event_arg::Int, event_arg::Text> kError{
+//       VELQUOR_EVENT(JSON, ERROR, "Error"), EventRole::kError};
+//   ...
+//   kError.Fire(engine, code, description);
+//
+// Info() is the event's row for the component's event table.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/frame/component_base.h"
+#include "foundation/frame/event_interface.h"
+#include "foundation/frame/member_id.h"
+
+namespace velquor {
+
+// The argument kinds; Param is what Fire takes for one argument.
+namespace event_arg {
+
+// An integer or boolean, by value.
+struct Int {
+  using Param = int32_t;
+  static constexpr char kLetter = static_cast<char>(EventArgKind::kInt);
+  static EventArg Make(int32_t v) { return EventArg::Int(v); }
+};
+// A string (NULL reaches the host as an empty text).
+struct Text {
+  using Param = const char*;
+  static constexpr char kLetter = static_cast<char>(EventArgKind::kString);
+  static EventArg Make(const char* v) { return EventArg::Text(v); }
+};
+// A byte array; the byte after the last one must be writable (it reads as
+// NUL while the host's handler runs).
+struct ByteSpan {
+  char* data;
+  int32_t length;
+};
+struct Bytes {
+  using Param = ByteSpan;
+  static constexpr char kLetter = static_cast<char>(EventArgKind::kBytes);
+  static EventArg Make(ByteSpan v) { return EventArg::Bytes(v.data, v.length); }
+};
+// A 64-bit integer that the host reads and writes through a pointer.
+struct Int64Ref {
+  using Param = int64_t&;
+  static constexpr char kLetter = static_cast<char>(EventArgKind::kInt64Ref);
+  static EventArg Make(int64_t& v) { return EventArg::Int64Ref(&v); }
+};
+// An integer that the host may change.
+struct IntRef {
+  using Param = int32_t&;
+  static constexpr char kLetter = static_cast<char>(EventArgKind::kIntRef);
+  static EventArg Make(int32_t& v) { return EventArg::IntRef(&v); }
+};
+// A string that the host may replace; afterwards the pointer is the host's
+// text, valid until the next event, so the engine copies it at once.
+struct TextRef {
+  using Param = const char*&;
+  static constexpr char kLetter = static_cast<char>(EventArgKind::kStringRef);
+  static EventArg Make(const char*& v) { return EventArg::TextRef(&v); }
+};
+
+}  // namespace event_arg
+
+enum class EventRole { kOrdinary, kError };
+
+template <class... Args>
+class Event {
+ public:
+  static_assert(sizeof...(Args) <= kMaxEventArgs, "too many event arguments");
+
+  constexpr explicit Event(MemberId id, EventRole role = EventRole::kOrdinary)
+      : info_{id.number, id.name, kSignature, role == EventRole::kError, id.constant} {}
+
+  constexpr const EventInfo& Info() const { return info_; }
+  constexpr int Number() const { return info_.id; }
+
+  // Raises the event on the engine's component object (nothing when the
+  // engine has none). Returns 0 whatever the host's handler did.
+  int Fire(ComponentBase& engine, typename Args::Param... args) const {
+    EventArg a[sizeof...(Args) + 1] = {Args::Make(args)...};
+    return RaiseEvent(engine.eventInterface, engine.CodePage, info_, a, static_cast<int>(sizeof...(Args)));
+  }
+
+  static constexpr char kSignature[sizeof...(Args) + 1] = {Args::kLetter..., '\0'};
+
+ private:
+  EventInfo info_;
+};
+
+}  // namespace velquor
