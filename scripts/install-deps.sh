@@ -15,6 +15,7 @@ packages=(
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev
 )
 
 missing=()

@@ -74,6 +74,20 @@ class LazyPointerArray {
     return *slot;
   }
 
+  // Grows the array by one and returns the new default T in the last slot;
+  // null, with the array unchanged, when the slot or the element cannot be
+  // made.
+  T* AppendNew() {
+    if (count_ == INT_MAX || Resize(count_ + 1) != kOk) return nullptr;
+    T* element = At(count_ - 1);
+    if (element == nullptr) Resize(count_ - 1);
+    return element;
+  }
+
+  // The last element (created in an empty slot), or null when the array is
+  // empty.
+  T* Last() { return count_ == 0 ? nullptr : At(count_ - 1); }
+
   // Appends a clone of element (its Clone operation) in a new last slot.
   // 0, or 200 when the clone or the slot cannot be made.
   int AppendCopy(const T& element) {

@@ -63,19 +63,12 @@ void WebSocketFrame::Clear() {
   errorText = "";
 }
 
-WebSocketFrame* WebSocketFrame::LastFragment() {
-  return fragments == nullptr || fragments->Count() == 0 ? nullptr : fragments->At(fragments->Count() - 1);
-}
+WebSocketFrame* WebSocketFrame::LastFragment() { return fragments == nullptr ? nullptr : fragments->Last(); }
 
 WebSocketFrame* WebSocketFrame::AppendFragment() {
   if (fragments == nullptr) fragments = new (std::nothrow) LazyPointerArray<WebSocketFrame>();
-  if (fragments == nullptr || fragments->Resize(fragments->Count() + 1) != kOk) return nullptr;
-  WebSocketFrame* f = fragments->At(fragments->Count() - 1);
-  if (f == nullptr) {
-    fragments->Resize(fragments->Count() - 1);
-    return nullptr;
-  }
-  f->maskRule = maskRule;
+  WebSocketFrame* f = fragments == nullptr ? nullptr : fragments->AppendNew();
+  if (f != nullptr) f->maskRule = maskRule;
   return f;
 }
 
@@ -197,7 +190,6 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
         payloadLength = b & 0x7F;
         if (maskRule == kWsMaskRequired && !masked) return Fail("unmasked frame from a client");
         if (maskRule == kWsMaskForbidden && masked) return Fail("masked frame from a server");
-        if ((opcode & 0x08) != 0 && payloadLength > 125) return Fail("control frame longer than 125 bytes");
         state = kWsExpectExtendedLength;
         break;
       }
