@@ -108,6 +108,15 @@ int Http2Frame::Parse(const char* data, int len) {
   return in.ReadBytes(Length, Payload) == kOutOfMemory ? kOutOfMemory : kOk;
 }
 
+int Http2Frame::WritePadLength(WireBuffer& w, int32_t padLength) {
+  if (padLength == 0) {
+    Flags &= ~kHttp2FlagPadded;
+    return kOk;
+  }
+  Flags |= kHttp2FlagPadded;
+  return w.PutByte(padLength);
+}
+
 int Http2Frame::ReadPadLength(WireBuffer& in, int32_t& padLength, const char* errorText) {
   padLength = 0;
   if ((Flags & kHttp2FlagPadded) == 0) return kOk;
@@ -128,11 +137,7 @@ void Http2DataFrame::Clear() {
 int Http2DataFrame::Encode(ByteString& out) {
   if (!PadLengthInRange(PadLength)) return kNumberOutOfRange;
   WireBuffer w;
-  int rc = kOk;
-  if (PadLength != 0) {
-    Flags |= kHttp2FlagPadded;
-    rc = w.PutByte(PadLength);
-  }
+  int rc = WritePadLength(w, PadLength);
   if (rc == kOk) rc = w.PutBytes(Data.Data(), 0, Data.Length());
   if (rc == kOk) rc = PutZeros(w, PadLength);
   return rc != kOk ? rc : EncodeWith(kHttp2Data, w, out);
@@ -208,11 +213,7 @@ bool Http2HeadersFrame::IsConnectionSpecificHeader(const char* name, const char*
 int Http2HeadersFrame::Encode(ByteString& out) {
   if (!PadLengthInRange(PadLength)) return kNumberOutOfRange;
   WireBuffer w;
-  int rc = kOk;
-  if (PadLength != 0) {
-    Flags |= kHttp2FlagPadded;
-    rc = w.PutByte(PadLength);
-  }
+  int rc = WritePadLength(w, PadLength);
   if (rc == kOk && (Flags & kHttp2FlagPriority) != 0) {
     rc = w.PutUInt32(StreamDependency);
     if (rc == kOk) rc = w.PutByte(Weight);
@@ -328,11 +329,7 @@ void Http2PushPromiseFrame::Clear() {
 int Http2PushPromiseFrame::Encode(ByteString& out) {
   if (!PadLengthInRange(PadLength)) return kNumberOutOfRange;
   WireBuffer w;
-  int rc = kOk;
-  if (PadLength != 0) {
-    Flags |= kHttp2FlagPadded;
-    rc = w.PutByte(PadLength);
-  }
+  int rc = WritePadLength(w, PadLength);
   if (rc == kOk) rc = w.PutUInt32(PromisedStreamId);
   if (rc == kOk) rc = w.PutBytes(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length());
   if (rc == kOk) rc = PutZeros(w, PadLength);

@@ -83,6 +83,9 @@ class Http2Frame : public ComponentBase {
   int EncodeWith(int type, const WireBuffer& payload, ByteString& out);
   // Records a parse failure in ErrorText and the last error text; returns code.
   int Fail(int code, const char* text);
+  // The pad length byte and the PADDED flag when padLength is not 0; PADDED
+  // is cleared otherwise, so no frame announces a pad length it lacks.
+  int WritePadLength(WireBuffer& w, int32_t padLength);
   // Padding: the pad length byte when PADDED is set. 0, or 1 (PROTOCOL_ERROR)
   // when it is not below Length.
   int ReadPadLength(WireBuffer& in, int32_t& padLength, const char* errorText);

@@ -94,6 +94,15 @@ TEST_F(Http2Frames, DataWithAndWithoutPadding) {
   Check(g, q, "data_padded");
   EXPECT_EQ(q.PadLength, 3);
   EXPECT_EQ(Str(q.Data), "hi");
+  // A received frame with PADDED and pad length 0, sent on: no pad byte, so no PADDED either.
+  velquor::Http2DataFrame zero, back;
+  const std::string padded("\x00\x00\x03\x00\x08\x00\x00\x00\x01\x00hi", 12);
+  ASSERT_EQ(zero.Parse(padded.data(), 12), 0);
+  ByteString out;
+  ASSERT_EQ(zero.Encode(out), 0);
+  EXPECT_EQ(velquor::test_util::SpacedHex(out), "00 00 02 00 00 00 00 00 01 68 69");
+  ASSERT_EQ(back.Parse(out.Data(), out.Length()), 0);
+  EXPECT_EQ(Str(back.Data), "hi");
 }
 
 TEST_F(Http2Frames, HeadersEncodeFromTheSessionAndDecodeIntoIt) {
