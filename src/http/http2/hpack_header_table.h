@@ -54,11 +54,30 @@ class HpackHeaderTable {
   // The entry at index, null when index is not in the table.
   const HeaderFieldEntry* GetEntry(int index) const;
 
+  // From now on keeps a hash of every entry's name and value, so that
+  // FindEntry and FindName compare texts only where the hashes match: for a
+  // table that is searched (the encoder's), not for one that is only indexed.
+  // 0, or 200 with the table searched entry by entry as before.
+  int KeepSearchHashes();
+
   int Count() const { return Entries.Count(); }
   int DynamicCount() const { return Entries.Count() - kFirstDynamic < 0 ? 0 : Entries.Count() - kFirstDynamic; }
 
   LazyPointerArray<HeaderFieldEntry> Entries;
   int32_t Size = 0;
+
+ private:
+  // A hash of the bytes, so that a search compares texts only on a match.
+  static uint32_t TextHash(const char* text, int length);
+  int InsertHashes(int index, uint32_t nameHash, uint32_t valueHash);
+  void RemoveLastHashes();
+
+  // The hashes of each entry's name and value, four bytes each, in the order
+  // of Entries. A search runs through the contiguous name hashes, several at
+  // a step, and looks at an entry only when its name hash matches.
+  ByteString nameHashes_;
+  ByteString valueHashes_;
+  bool keepHashes_ = false;
 };
 
 }  // namespace velquor

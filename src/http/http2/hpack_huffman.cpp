@@ -1,11 +1,13 @@
 // HPACK Huffman coding. The code is canonical (codes of one length are
 // consecutive numbers, in symbol order, and each length continues the last),
-// so decoding needs no tree: a 10-bit lookup table answers the short codes at
-// once, and longer ones are found by comparing the next 32 bits with the
-// left-aligned end of each length's range.
+// so decoding needs no tree: a 12-bit lookup table answers one or two short
+// codes at once, and longer ones are found by comparing the next 32 bits with
+// the left-aligned end of each length's range.
 #include "http/http2/hpack_huffman.h"
 
 #include <cstring>
+
+#include "crypto/byte_order.h"
 
 namespace velquor {
 
@@ -279,7 +281,15 @@ constexpr CodeEntry kCodes[257] = {
 
 constexpr int kMinLength = 5;
 constexpr int kMaxLength = 30;
-constexpr int kFastBits = 10;
+constexpr int kFastBits = 12;
+
+// What the next kFastBits input bits start with: one or two whole codes.
+struct FastEntry {
+  uint8_t first;       // symbol of the first code
+  uint8_t second;      // symbol of the second code
+  uint8_t firstBits;   // length of the first code; 0 when it is longer than kFastBits
+  uint8_t bothBits;    // length of both codes; 0 when the second does not fit
+};
 
 struct DecodeTables {
   // Symbols sorted by code; lengths begin at first[L] in that order.
@@ -289,10 +299,16 @@ struct DecodeTables {
   uint64_t limit[kMaxLength + 1] = {};
   // Left-aligned start of the codes of each length.
   uint32_t start[kMaxLength + 1] = {};
-  // Top kFastBits bits -> symbol and length (0 when the code is longer).
-  uint16_t fastSymbol[1 << kFastBits] = {};
-  uint8_t fastLength[1 << kFastBits] = {};
+  FastEntry fast[1 << kFastBits] = {};
 };
+
+// The symbol whose code starts the left-aligned 32-bit window, and its length.
+constexpr int SymbolAt(const DecodeTables& t, uint32_t window, int& length) {
+  length = kMinLength;
+  while (length <= kMaxLength && window >= t.limit[length]) ++length;
+  if (length > kMaxLength) return -1;
+  return t.sorted[t.first[length] + ((window - t.start[length]) >> (32 - length))];
+}
 
 constexpr DecodeTables BuildDecodeTables() {
   DecodeTables t;
@@ -313,13 +329,22 @@ constexpr DecodeTables BuildDecodeTables() {
     t.start[length] = firstCode.code << (32 - length);
     t.limit[length] = static_cast<uint64_t>(firstCode.code + count) << (32 - length);
   }
-  for (int s = 0; s < 257; ++s) {
-    const int length = kCodes[s].length;
-    if (length > kFastBits) continue;
-    const uint32_t base = kCodes[s].code << (kFastBits - length);
-    for (uint32_t k = 0; k < (1u << (kFastBits - length)); ++k) {
-      t.fastSymbol[base + k] = static_cast<uint16_t>(s);
-      t.fastLength[base + k] = static_cast<uint8_t>(length);
+  // A code no longer than the bits it is read from is found exactly even
+  // though the bits after them read as 0: the canonical order decides by the
+  // leading bits alone.
+  for (uint32_t index = 0; index < (1u << kFastBits); ++index) {
+    const uint32_t window = index << (32 - kFastBits);
+    int length = 0;
+    const int symbol = SymbolAt(t, window, length);
+    if (symbol < 0 || length > kFastBits) continue;
+    FastEntry& e = t.fast[index];
+    e.first = static_cast<uint8_t>(symbol);
+    e.firstBits = static_cast<uint8_t>(length);
+    int secondLength = 0;
+    const int second = SymbolAt(t, window << length, secondLength);
+    if (second >= 0 && length + secondLength <= kFastBits) {
+      e.second = static_cast<uint8_t>(second);
+      e.bothBits = static_cast<uint8_t>(length + secondLength);
     }
   }
   return t;
@@ -373,28 +398,41 @@ int HpackHuffmanCodec::DecodeInto(const unsigned char* data, int len, unsigned c
   const char* unused;
   if (reason == nullptr) reason = &unused;
   unsigned char* out = dest;
-  uint64_t bits = 0;  // the next bitCount input bits, right-aligned
+  uint64_t bits = 0;  // the next bitCount input bits, left-aligned, 0 after them
   int bitCount = 0;
   int next = 0;
   for (;;) {
-    while (bitCount <= 56 && next < len) {
-      bits = (bits << 8) | data[next++];
-      bitCount += 8;
+    if (bitCount <= 56) {
+      if (len - next >= 8) {
+        // As many whole bytes as fit. The bits after bitCount are the input's
+        // next bits, which the following load ORs in again unchanged.
+        const int take = (64 - bitCount) >> 3;
+        bits |= byte_order::LoadBe64(data + next) >> bitCount;
+        next += take;
+        bitCount += 8 * take;
+      } else {
+        while (bitCount <= 56 && next < len) {
+          bits |= static_cast<uint64_t>(data[next++]) << (56 - bitCount);
+          bitCount += 8;
+        }
+      }
     }
     if (bitCount == 0) break;
-    // The next 32 bits, left-aligned, zero-filled past the end of the input.
-    const uint32_t window =
-        bitCount >= 32 ? static_cast<uint32_t>(bits >> (bitCount - 32)) : static_cast<uint32_t>(bits << (32 - bitCount));
-    int symbol = kDecode.fastSymbol[window >> (32 - kFastBits)];
-    int length = kDecode.fastLength[window >> (32 - kFastBits)];
-    if (length == 0) {
-      length = kFastBits + 1;
-      while (length <= kMaxLength && window >= kDecode.limit[length]) ++length;
-      if (length > kMaxLength) {
-        *reason = "Huffman code not in the table";  // unreachable: every 32-bit window starts a code
-        return kHttp2CompressionError;
-      }
-      symbol = kDecode.sorted[kDecode.first[length] + ((window - kDecode.start[length]) >> (32 - length))];
+    const FastEntry& e = kDecode.fast[bits >> (64 - kFastBits)];
+    if (e.bothBits != 0 && e.bothBits <= bitCount) {
+      out[0] = e.first;
+      out[1] = e.second;
+      out += 2;
+      bits <<= e.bothBits;
+      bitCount -= e.bothBits;
+      continue;
+    }
+    int length = e.firstBits;
+    int symbol = e.first;
+    if (length == 0) symbol = SymbolAt(kDecode, static_cast<uint32_t>(bits >> 32), length);
+    if (symbol < 0) {
+      *reason = "Huffman code not in the table";  // unreachable: every 32-bit window starts a code
+      return kHttp2CompressionError;
     }
     if (length > bitCount) {
       // Only padding may remain: at most 7 bits, all of them 1.
@@ -402,7 +440,7 @@ int HpackHuffmanCodec::DecodeInto(const unsigned char* data, int len, unsigned c
         *reason = "Huffman padding longer than 7 bits";
         return kHttp2CompressionError;
       }
-      if ((bits & ((1u << bitCount) - 1)) != (1u << bitCount) - 1) {
+      if ((bits >> (64 - bitCount)) != (1u << bitCount) - 1) {
         *reason = "Huffman padding that is not all 1-bits";
         return kHttp2CompressionError;
       }
@@ -413,8 +451,8 @@ int HpackHuffmanCodec::DecodeInto(const unsigned char* data, int len, unsigned c
       return kHttp2CompressionError;
     }
     *out++ = static_cast<unsigned char>(symbol);
+    bits <<= length;
     bitCount -= length;
-    bits &= bitCount == 0 ? 0 : (~uint64_t{0} >> (64 - bitCount));
   }
   produced = static_cast<int>(out - dest);
   return kOk;

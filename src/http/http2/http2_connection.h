@@ -24,7 +24,12 @@ class Http2Connection : public ComponentBase {
   // The encoder never keeps more than this, whatever the peer allows.
   static constexpr int kEncoderTableMaximum = 4096;
 
-  Http2Connection() { Reset(); }
+  // The encoder's table is searched for every field it sends, so it keeps
+  // the hashes that speed the search up.
+  Http2Connection() {
+    EncoderTable.KeepSearchHashes();
+    Reset();
+  }
 
   // Both tables back to the static entries, limits at 4096, no pending block.
   // 0 or 200.

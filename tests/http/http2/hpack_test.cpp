@@ -131,27 +131,52 @@ TEST(HpackHuffman, RefusesBadPaddingAndEos) {
 }
 
 TEST(HpackTable, InsertsNewestFirstAndEvictsTheOldest) {
-  velquor::HpackHeaderTable t;
-  EXPECT_EQ(t.Count(), 62);
-  EXPECT_EQ(t.FindEntry(":method", 7, "GET", 3), 2);
-  EXPECT_EQ(t.FindEntry("accept-encoding", 15, "gzip, deflate", 13), 16);
-  EXPECT_EQ(t.FindName("www-authenticate", 16), 61);
-  EXPECT_EQ(t.FindName("Accept", 6), -1);  // case counts
-  const std::string big(4000 - 32 - 1, 'v');
-  ASSERT_EQ(t.Insert("a", 1, big.data(), static_cast<int>(big.size())), 0);
-  EXPECT_EQ(t.Size, 4000);
-  const std::string value(200 - 32 - 1, 'w');
-  ASSERT_EQ(t.Insert("b", 1, value.data(), static_cast<int>(value.size())), 0);
-  EXPECT_EQ(t.GetEntry(62)->Name.CStr(), std::string("b"));
-  t.EvictTo(4096);
-  EXPECT_EQ(t.Size, 200);
-  EXPECT_EQ(t.DynamicCount(), 1);
-  // An entry above the limit leaves the dynamic table empty.
-  ASSERT_EQ(t.Insert("c", 1, big.data(), static_cast<int>(big.size())), 0);
-  t.EvictTo(100);
-  EXPECT_EQ(t.DynamicCount(), 0);
-  EXPECT_EQ(t.Size, 0);
-  EXPECT_EQ(t.Count(), 62);
+  // The same answers whether the table searches through its hashes or not.
+  for (bool hashed : {false, true}) {
+    SCOPED_TRACE(hashed ? "with search hashes" : "entry by entry");
+    velquor::HpackHeaderTable t;
+    if (hashed) {
+      ASSERT_EQ(t.KeepSearchHashes(), 0);
+    }
+    EXPECT_EQ(t.Count(), 62);
+    EXPECT_EQ(t.FindEntry(":method", 7, "GET", 3), 2);
+    EXPECT_EQ(t.FindEntry(":status", 7, "404", 3), 13);
+    EXPECT_EQ(t.FindEntry(":status", 7, "201", 3), -1);
+    EXPECT_EQ(t.FindEntry("accept-encoding", 15, "gzip, deflate", 13), 16);
+    EXPECT_EQ(t.FindName(":status", 7), 8);
+    EXPECT_EQ(t.FindName("www-authenticate", 16), 61);
+    EXPECT_EQ(t.FindName("Accept", 6), -1);  // case counts
+    const std::string big(4000 - 32 - 1, 'v');
+    ASSERT_EQ(t.Insert("a", 1, big.data(), static_cast<int>(big.size())), 0);
+    EXPECT_EQ(t.Size, 4000);
+    const std::string value(200 - 32 - 1, 'w');
+    ASSERT_EQ(t.Insert("b", 1, value.data(), static_cast<int>(value.size())), 0);
+    EXPECT_EQ(t.GetEntry(62)->Name.CStr(), std::string("b"));
+    t.EvictTo(4096);
+    EXPECT_EQ(t.Size, 200);
+    EXPECT_EQ(t.DynamicCount(), 1);
+    EXPECT_EQ(t.FindName("a", 1), -1) << "an evicted entry is not found";
+    EXPECT_EQ(t.FindEntry("b", 1, value.data(), static_cast<int>(value.size())), 62);
+    // An entry above the limit leaves the dynamic table empty.
+    ASSERT_EQ(t.Insert("c", 1, big.data(), static_cast<int>(big.size())), 0);
+    t.EvictTo(100);
+    EXPECT_EQ(t.DynamicCount(), 0);
+    EXPECT_EQ(t.Size, 0);
+    EXPECT_EQ(t.Count(), 62);
+    // The same field twice: the newest is found first, and still after the oldest goes.
+    for (const char* v : {"1", "2", "1"}) ASSERT_EQ(t.Insert("x", 1, v, 1), 0);
+    EXPECT_EQ(t.FindEntry("x", 1, "1", 1), 62);
+    EXPECT_EQ(t.FindEntry("x", 1, "2", 1), 63);
+    EXPECT_EQ(t.FindName("x", 1), 62);
+    t.EvictTo(2 * 34);
+    EXPECT_EQ(t.FindEntry("x", 1, "1", 1), 62);
+    EXPECT_EQ(t.FindEntry("x", 1, "2", 1), 63);
+    t.EvictTo(34);
+    EXPECT_EQ(t.FindEntry("x", 1, "2", 1), -1);
+    ASSERT_EQ(t.Clear(), 0);
+    EXPECT_EQ(t.FindName("x", 1), -1);
+    EXPECT_EQ(t.FindEntry(":path", 5, "/index.html", 11), 5);
+  }
 }
 
 TEST(HpackEncoder, IndexesKnownFieldsAndAddsNewOnes) {
@@ -307,15 +332,6 @@ for huffman in (False, True):
             print('L ' + ';'.join((n + ':' + v).encode().hex() for n, v in headers))
 )";
 
-std::string HexPlain(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char ch : s) {
-    out += d[ch >> 4];
-    out += d[ch & 15];
-  }
-  return out;
-}
 
 TEST(HpackAppendixC, MatchesPython3HpackBlockForBlock) {
   std::string oracle;
@@ -342,7 +358,7 @@ TEST(HpackAppendixC, MatchesPython3HpackBlockForBlock) {
       headers.emplace_back(text.substr(0, text.find(':', 1)), text.substr(text.find(':', 1) + 1));
     }
     const std::string block = hpack_test::Encode(encoder, headers, tag[0] == 'H');
-    EXPECT_EQ(tag + " " + HexPlain(block), blockLine);
+    EXPECT_EQ(tag + " " + hpack_test::PlainHex(block), blockLine);
     int rc = -1;
     EXPECT_EQ(hpack_test::Decode(decoder, block, &rc), headers) << blockLine;
     EXPECT_EQ(rc, 0);
@@ -350,7 +366,7 @@ TEST(HpackAppendixC, MatchesPython3HpackBlockForBlock) {
     for (int i = 62; i < decoder.DecoderTable.Count(); ++i) {
       if (i > 62) table += ';';
       const auto* e = decoder.DecoderTable.GetEntry(i);
-      table += HexPlain(std::string(e->Name.CStr()) + ":" + e->Value.CStr());
+      table += hpack_test::PlainHex(std::string(e->Name.CStr()) + ":" + e->Value.CStr());
     }
     EXPECT_EQ("T " + table, tableLine) << blockLine;
     ++blocks;

@@ -66,6 +66,11 @@ inline std::vector<std::string> StoryPaths(const std::string& folder) {
   return paths;
 }
 
+// Lower-case hex without spaces, as python3-hpack prints blocks.
+inline std::string PlainHex(const std::string& s) {
+  return cipher_test::ToHex(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
 inline velquor::PackedStringList ToList(const Headers& headers) {
   velquor::PackedStringList list;
   for (const auto& [n, v] : headers) {

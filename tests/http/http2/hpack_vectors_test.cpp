@@ -40,15 +40,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, EncoderStories,
                          ::testing::Values("go-hpack", "haskell-http2-linear-huffman", "nghttp2",
                                            "nghttp2-change-table-size", "python-hpack"));
 
-std::string Hex(const std::string& s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char ch : s) {
-    out += d[ch >> 4];
-    out += d[ch & 15];
-  }
-  return out;
-}
 
 // One line per block: story number and hex; the decoder keeps one context per story.
 const char* kPythonDecode = R"(
@@ -65,7 +56,7 @@ std::string HexFields(const Headers& headers) {
   std::string out;
   for (size_t i = 0; i < headers.size(); ++i) {
     if (i > 0) out += ';';
-    out += Hex(headers[i].first) + ':' + Hex(headers[i].second);
+    out += hpack_test::PlainHex(headers[i].first) + ':' + hpack_test::PlainHex(headers[i].second);
   }
   return out;
 }
@@ -87,7 +78,7 @@ void EncodeRawStories(bool huffman, const char* withoutIndexing) {
       Headers fromNghttp;
       ASSERT_TRUE(nghttp.Decode(block, &fromNghttp)) << paths[s] << " case " << i;
       ASSERT_EQ(fromNghttp, story[i].headers) << paths[s] << " case " << i;
-      blocks << s << ' ' << Hex(block) << '\n';
+      blocks << s << ' ' << hpack_test::PlainHex(block) << '\n';
       expected << s << ' ' << HexFields(story[i].headers) << '\n';
     }
   }
