@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
+  socat iperf3 iproute2
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
@@ -16,6 +17,7 @@ packages=(
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
   libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev
+  sharutils python3-yenc
 )
 
 missing=()

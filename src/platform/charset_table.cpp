@@ -143,6 +143,11 @@ int CharsetCodePage(int charset) {
   return e != nullptr && e->codePages[0] != 0 ? e->codePages[0] : -1;
 }
 
+int CharsetIsAsciiCompatible(int charset) {
+  const CharsetEntry* e = CharsetAt(charset);
+  return e != nullptr && e->kind != CharsetKind::kWide;
+}
+
 int CharsetIsUtf8(int charset) {
   const CharsetEntry* e = CharsetAt(charset);
   return e != nullptr && e->kind == CharsetKind::kUtf8;
