@@ -5,14 +5,12 @@
 // ours/peer of header bytes per second.
 #include <benchmark/benchmark.h>
 #include <nghttp2/nghttp2.h>
-#include <zlib.h>
 
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "foundation/strings/packed_string_list.h"
+#include "http/http2/hpack_test_support.h"
 #include "http/http2/http2_connection.h"
 #include "http/http2/http2_frames.h"
 
@@ -21,61 +19,15 @@
 namespace {
 
 using Header = std::pair<std::string, std::string>;
-using HeaderList = std::vector<Header>;
+using HeaderList = hpack_test::Headers;
 using Session = std::vector<HeaderList>;
-
-std::string ReadGzip(const std::string& path) {
-  std::string out;
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  char buffer[65536];
-  int n;
-  while ((n = gzread(f, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  gzclose(f);
-  return out;
-}
-
-// The strings of a story in order: "headers" opens a header list and the
-// name and value strings of its fields follow in pairs. The stories escape
-// nothing but quotes.
-Session ParseStory(const std::string& json) {
-  Session session;
-  std::vector<std::string> strings;
-  for (size_t i = 0; i < json.size(); ++i) {
-    if (json[i] != '"') continue;
-    std::string s;
-    for (++i; i < json.size() && json[i] != '"'; ++i) {
-      if (json[i] == '\\' && i + 1 < json.size()) ++i;
-      s += json[i];
-    }
-    strings.push_back(std::move(s));
-  }
-  for (size_t i = 0; i < strings.size(); ++i) {
-    if (strings[i] == "context" || strings[i] == "cases" || strings[i] == "seqno") {
-      if (strings[i] == "context") ++i;
-      continue;
-    }
-    if (strings[i] == "headers") {
-      session.emplace_back();
-      continue;
-    }
-    if (session.empty() || i + 1 >= strings.size()) break;
-    session.back().emplace_back(strings[i], strings[i + 1]);
-    ++i;
-  }
-  return session;
-}
 
 const std::vector<Session>& Sessions() {
   static const std::vector<Session> sessions = [] {
     std::vector<Session> all;
-    std::string folder = __FILE__;
-    folder = folder.substr(0, folder.rfind('/')) + "/../tests/data/hpack/raw-data/";
-    for (int i = 0; i < 100; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "story_%02d.json.gz", i);
-      const std::string json = ReadGzip(folder + name);
-      if (!json.empty()) all.push_back(ParseStory(json));
+    for (const std::string& path : hpack_test::StoryPaths("raw-data")) {
+      all.emplace_back();
+      for (const hpack_test::StoryCase& c : hpack_test::LoadStory(path)) all.back().push_back(c.headers);
     }
     return all;
   }();
@@ -93,12 +45,8 @@ int64_t HeaderBytes() {
 std::vector<std::vector<velquor::PackedStringList>> OurLists() {
   std::vector<std::vector<velquor::PackedStringList>> lists;
   for (const Session& s : Sessions()) {
-    lists.emplace_back(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-      for (const Header& h : s[i]) {
-        lists.back()[i].AppendBytes(h.first.data(), static_cast<int>(h.first.size()));
-        lists.back()[i].AppendBytes(h.second.data(), static_cast<int>(h.second.size()));
-      }
+    lists.emplace_back();
+    for (const HeaderList& list : s) lists.back().push_back(hpack_test::ToList(list));
   }
   return lists;
 }
