@@ -95,12 +95,7 @@ int DatagramSocketCore::HandleSocketMessage(int message, unsigned long socket, l
   }
   switch (SocketEventKindOf(static_cast<uint32_t>(event))) {
     case kSocketRead:
-      if (AcceptData && !inReceive) {
-        inReceive = true;
-        ReceiveDatagrams(false);
-        inReceive = false;
-        if (closePending) Deactivate();
-      }
+      DeliverQueued();
       break;
     case kSocketWrite:
       owner_.DeliverReadyToSend();
@@ -109,6 +104,14 @@ int DatagramSocketCore::HandleSocketMessage(int message, unsigned long socket, l
       break;
   }
   return 0;
+}
+
+void DatagramSocketCore::DeliverQueued() {
+  if (!IsActive() || !AcceptData || inReceive) return;
+  inReceive = true;
+  ReceiveDatagrams(false);
+  inReceive = false;
+  if (closePending) Deactivate();
 }
 
 int DatagramSocketCore::ReceiveDatagrams(bool draining) {

@@ -72,6 +72,9 @@ class DatagramSocketCore {
   // Socket events of the registration (message 102): READ runs the receive
   // loop, WRITE raises ReadyToSend. Always 0.
   int HandleSocketMessage(int message, unsigned long socket, long event);
+  // One receive loop under the in-receive guard, as a READ event runs it: a
+  // deactivation asked for by a handler waits until the handler returns.
+  void DeliverQueued();
   // The receive loop: every queued datagram to DeliverDatagram until the
   // socket would block. Returns the code that ended it (35 normally).
   int ReceiveDatagrams(bool draining);

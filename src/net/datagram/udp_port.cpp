@@ -110,7 +110,9 @@ int CUDPPort::HandleSocketMessage(int messageId, unsigned long socket, long even
 }
 
 int CUDPPort::Wait(int millis, void* target) {
-  if (target == nullptr || PumpDataInDoEvents) datagram.ReceiveDatagrams(false);
+  // Under the same guard as a READ event, so that a handler's Deactivate
+  // is deferred here too.
+  if (target == nullptr || PumpDataInDoEvents) datagram.DeliverQueued();
   return SocketComponentBase::Wait(millis, target);
 }
 
