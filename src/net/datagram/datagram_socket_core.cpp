@@ -21,6 +21,8 @@ int DatagramSocketCore::Reset(uint32_t capacity) {
   inReceive = false;
   closePending = false;
   QOSFlags = 0;
+  sourceText_[0] = 0;
+  lastSource_ = sockaddr_storage{};
   receiveBuffer.Reset();
   return receiveBuffer.Allocate(capacity);
 }
@@ -155,7 +157,14 @@ int DatagramSocketCore::ReceiveDatagrams(bool draining) {
     receiveBuffer.ReadAvailable(&data, &length);
     if (length > 0) {
       int port = 0;
-      const char* address = AddressText(from, sourceText_, port);
+      // Most traffic comes from one peer: its text is made once.
+      if (std::memcmp(&from, &lastSource_, sizeof(from)) != 0 || sourceText_[0] == 0) {
+        AddressText(from, sourceText_, port);
+        lastSource_ = from;
+      }
+      port = from.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port)
+                                        : ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
+      const char* address = sourceText_;
       NoteTraffic();
       // The buffer holds one byte past its capacity, so the data may be
       // terminated for the event.

@@ -115,6 +115,7 @@ class DatagramSocketCore {
   SocketComponentBase& socket_;
   DatagramOwner& owner_;
   char sourceText_[60] = {};
+  sockaddr_storage lastSource_{};  // the address sourceText_ was made for
   char localText_[60] = {};
 };
 
