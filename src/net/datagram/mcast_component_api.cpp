@@ -1,9 +1,9 @@
 // The MCast component: the multicast engine raising the component's events,
 // its tables and the exported functions Velquor_MCast_*.
-#include <cstring>
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "net/datagram/datagram_component_rows.h"
 #include "net/datagram/multicast_engine.h"
 #include "velquor.h"
 
@@ -21,12 +21,7 @@ class MCastComponentEngine : public MulticastEngine {
  public:
   int FireError(int code, const char* text) override { return mcast_events::kError.Fire(*this, code, text); }
   int FireDataIn(char* data, int length, const char* address, int port) override {
-    static char empty[1];
-    if (data == nullptr || length <= 0) {
-      empty[0] = 0;
-      return mcast_events::kDataIn.Fire(*this, {empty, 0}, address, port);
-    }
-    return mcast_events::kDataIn.Fire(*this, {data, length}, address, port);
+    return datagram_rows::FireDataIn(mcast_events::kDataIn, *this, data, length, address, port);
   }
   int FireReadyToSend() override { return mcast_events::kReadyToSend.Fire(*this); }
 };
@@ -69,34 +64,7 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetTimeToLive(static_cast<int32_t>(v.number)); }, nullptr},
 };
 
-int SendBytes(E& e, MethodCall& c) {
-  int length = 0;
-  const char* data = c.Bytes(0, &length);
-  return e.Send(data, length);
-}
-
-constexpr MethodInfo<E> kMethods[] = {
-    {METHOD(ACTIVATE, "Activate"), [](E& e, MethodCall&) { return e.SetActive(true); }},
-    {METHOD(DEACTIVATE, "Deactivate"), [](E& e, MethodCall&) { return e.SetActive(false); }},
-    // No delivery before the wait: datagrams come through its READ events.
-    {METHOD(DOEVENTS, "DoEvents"), [](E& e, MethodCall&) { e.Wait(e.SelectWaitMillis, nullptr); return 0; }},
-    {METHOD(PAUSEDATA, "PauseData"), [](E& e, MethodCall&) { e.SetAcceptData(false); return 0; }},
-    {METHOD(PROCESSDATA, "ProcessData"), [](E& e, MethodCall&) { e.SetAcceptData(true); return 0; }},
-    {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.Reset() != 0 ? 0 : 1; }},
-    {METHOD(RESOLVEREMOTEHOST, "ResolveRemoteHost"),
-     [](E& e, MethodCall&) {
-       ByteString current;
-       current.Assign(e.GetRemoteHost());
-       return e.SetRemoteHost(current.Data());
-     }},
-    {METHOD(SEND, "Send"), SendBytes},
-    {METHOD(SENDBYTES, "SendBytes"), SendBytes},
-    {METHOD(SENDTEXT, "SendText"),
-     [](E& e, MethodCall& c) {
-       const char* text = c.Text(0);
-       return e.Send(text, static_cast<int>(std::strlen(text)));
-     }},
-};
+constexpr MethodInfo<E> kMethods[] = {VELQUOR_DATAGRAM_METHOD_ROWS(MCAST, E)};
 
 #undef PROP
 #undef METHOD

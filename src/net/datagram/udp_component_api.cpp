@@ -1,9 +1,9 @@
 // The UDP component: UdpComponentEngine (CUDPPort raising the component's
 // events), its tables and the exported functions Velquor_UDP_*.
-#include <cstring>
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "net/datagram/datagram_component_rows.h"
 #include "net/datagram/udp_port.h"
 #include "velquor.h"
 
@@ -18,17 +18,12 @@ inline constexpr EventInfo kAll[] = {kDataIn.Info(), kError.Info(), kReadyToSend
 }  // namespace udp_events
 
 // The byte after a datagram is writable (the receive buffer holds one more
-// than its capacity), so it is handed to the event as it is.
+// than its capacity), so the datagram is handed to the event in place.
 class UdpComponentEngine : public CUDPPort {
  public:
   int FireError(int code, const char* text) override { return udp_events::kError.Fire(*this, code, text); }
   int FireDataIn(char* data, int length, const char* address, int port) override {
-    static char empty[1];
-    if (data == nullptr || length <= 0) {
-      empty[0] = 0;
-      return udp_events::kDataIn.Fire(*this, {empty, 0}, address, port);
-    }
-    return udp_events::kDataIn.Fire(*this, {data, length}, address, port);
+    return datagram_rows::FireDataIn(udp_events::kDataIn, *this, data, length, address, port);
   }
   int FireReadyToSend() override { return udp_events::kReadyToSend.Fire(*this); }
 };
@@ -62,33 +57,7 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetTimeToLive(static_cast<int32_t>(v.number)); }, nullptr},
 };
 
-int SendBytes(E& e, MethodCall& c) {
-  int length = 0;
-  const char* data = c.Bytes(0, &length);
-  return e.Send(data, length);
-}
-
-constexpr MethodInfo<E> kMethods[] = {
-    {METHOD(ACTIVATE, "Activate"), [](E& e, MethodCall&) { return e.SetActive(true); }},
-    {METHOD(DEACTIVATE, "Deactivate"), [](E& e, MethodCall&) { return e.SetActive(false); }},
-    {METHOD(DOEVENTS, "DoEvents"), [](E& e, MethodCall&) { e.Wait(e.SelectWaitMillis, nullptr); return 0; }},
-    {METHOD(PAUSEDATA, "PauseData"), [](E& e, MethodCall&) { e.SetAcceptData(false); return 0; }},
-    {METHOD(PROCESSDATA, "ProcessData"), [](E& e, MethodCall&) { e.SetAcceptData(true); return 0; }},
-    {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.Reset() != 0 ? 0 : 1; }},
-    {METHOD(RESOLVEREMOTEHOST, "ResolveRemoteHost"),
-     [](E& e, MethodCall&) {
-       ByteString current;
-       current.Assign(e.GetRemoteHost());
-       return e.SetRemoteHost(current.Data());
-     }},
-    {METHOD(SEND, "Send"), SendBytes},
-    {METHOD(SENDBYTES, "SendBytes"), SendBytes},
-    {METHOD(SENDTEXT, "SendText"),
-     [](E& e, MethodCall& c) {
-       const char* text = c.Text(0);
-       return e.Send(text, static_cast<int>(std::strlen(text)));
-     }},
-};
+constexpr MethodInfo<E> kMethods[] = {VELQUOR_DATAGRAM_METHOD_ROWS(UDP, E)};
 
 #undef PROP
 #undef METHOD
