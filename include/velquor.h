@@ -72,6 +72,15 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * no text). Ops 1 and 2 with the slot's current pointer change nothing. */
 VELQUOR_API void* Velquor_EvtStr(void* slot, int op, const char* text);
 
+/* The Foundation string encoding (an NSStringEncoding number) of a code
+ * page, through the library's code-page table, for the Objective-C binding:
+ * 0 and 65001 UTF-8 (4), 20127 ASCII (1), 28591 (5), 28592 (9), 1250 (15),
+ * 1251 (11), 1252 (12), 1253 (13), 1254 (14), 932 (8), 20932 and 51932 (3),
+ * 50220 (21), 1200 (0x94000100), 1201 (0x90000100); a negative code page
+ * gives ISO Latin 1 (5), which keeps every byte as one character; any other
+ * number is returned unchanged. */
+VELQUOR_API unsigned int Velquor_CodePageEncoding(int codePage);
+
 /* Drives a stream object of the host bridge: a record whose first field
  * points to a table of fifteen operations, each called with the object first.
  *   500 read(args[0] buffer, args[1] count, out)     table entry 10
@@ -416,6 +425,12 @@ VELQUOR_DECLARE_COMPONENT(UDP)
 #define VELQUOR_MCAST_ERR_INVALID_GROUP 22    /* a group text that is no IPv4 address */
 
 VELQUOR_DECLARE_COMPONENT(MCast)
+
+/* ---- OData entries ------------------------------------------------------- */
+
+#define VELQUOR_ODATA_ERR_BAD_BODY_PATH 204      /* a body item's path is empty or already written */
+#define VELQUOR_ODATA_ERR_BAD_ENTRY_PATH 207     /* no member or element at the entry path */
+#define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
 
 /* ---- Every component --------------------------------------------------- */
 

@@ -234,6 +234,13 @@ class JsonParser : public ComponentBase {
 // Writer functions that need no parser.
 // out = text escaped for a JSON string body. 0 or 200.
 int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSlash);
+// Appends length bytes of text, escaped the same way. 0 or 200.
+int AppendEscapedString(const char* text, int length, ByteString& out, int codePage, bool escapeSlash);
+// The most bytes one input byte becomes (\u00XX).
+constexpr int kMaxEscapedBytes = 6;
+// Writes length bytes of text escaped into out, which has room for
+// kMaxEscapedBytes * length bytes; returns the end of what it wrote.
+char* EscapeStringInto(char* out, const char* text, int length, int codePage, bool escapeSlash);
 // out = number text with leading zeros and minus signs normalised.
 int NormalizeNumber(const char* text, ByteString& out);
 // A number value given from outside, normalised into out: the trimmed text
