@@ -410,6 +410,94 @@ VELQUOR_DECLARE_COMPONENT(XML)
 
 VELQUOR_DECLARE_COMPONENT(MIME)
 
+/* ---- UDP ----------------------------------------------------------------- */
+
+/* One datagram socket. Properties (Get also takes the number + 10000 and
+ * + 20000). AcceptData and Active are read only (Set -1): Activate,
+ * Deactivate, PauseData and ProcessData change them. */
+#define VELQUOR_UDP_PROP_ACCEPTDATA 1 /* bool: datagrams are delivered (false after PauseData) */
+#define VELQUOR_UDP_PROP_ACTIVE 2     /* bool: the socket is open */
+#define VELQUOR_UDP_PROP_DONTROUTE 3  /* bool: SO_DONTROUTE */
+#define VELQUOR_UDP_PROP_LOCALHOST 4  /* text: address to bind; while active the bound address */
+#define VELQUOR_UDP_PROP_LOCALPORT 5  /* int: port to bind (0 the system's choice); while active the bound port */
+#define VELQUOR_UDP_PROP_REMOTEHOST 6 /* text: destination; reads back as its numeric address */
+#define VELQUOR_UDP_PROP_REMOTEPORT 7 /* int: destination port */
+#define VELQUOR_UDP_PROP_TIMETOLIVE 8 /* int: unicast hop limit, 0 the system's default */
+
+/* Methods (Do also takes the number + 10000). Send and SendBytes take the
+ * bytes in argv[0] with their count in lens[0]; SendText a text. */
+#define VELQUOR_UDP_METHOD_ACTIVATE 2
+#define VELQUOR_UDP_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_UDP_METHOD_DEACTIVATE 4
+#define VELQUOR_UDP_METHOD_DOEVENTS 5 /* delivers what is queued, then one wait step; 0 */
+#define VELQUOR_UDP_METHOD_PAUSEDATA 6
+#define VELQUOR_UDP_METHOD_PROCESSDATA 7
+#define VELQUOR_UDP_METHOD_RESET 8 /* 0, or 1 when the receive buffer cannot be allocated */
+#define VELQUOR_UDP_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_UDP_METHOD_SEND 10
+#define VELQUOR_UDP_METHOD_SENDBYTES 11
+#define VELQUOR_UDP_METHOD_SENDTEXT 12
+
+/* Events. */
+#define VELQUOR_UDP_EVENT_DATAIN 1      /* datagram (bytes), sourceAddress, sourcePort */
+#define VELQUOR_UDP_EVENT_ERROR 2       /* errorCode, description */
+#define VELQUOR_UDP_EVENT_READYTOSEND 3 /* once per activation */
+
+/* Result codes (system errors come as their BSD numbers, e.g. 61 refused). */
+#define VELQUOR_UDP_ERR_ALREADY_ACTIVE 104
+#define VELQUOR_UDP_ERR_LOCALPORT_ACTIVE 106
+#define VELQUOR_UDP_ERR_LOCALHOST_ACTIVE 107
+#define VELQUOR_UDP_ERR_NOT_ACTIVE 109
+#define VELQUOR_UDP_ERR_MAXPACKETSIZE_ACTIVE 112
+#define VELQUOR_UDP_ERR_REMOTEHOST_CONNECTED 114
+#define VELQUOR_UDP_ERR_REMOTEPORT_CONNECTED 115
+#define VELQUOR_UDP_ERR_REMOTEPORT_ZERO 116
+#define VELQUOR_UDP_ERR_USECONNECTION_ACTIVE 117
+
+VELQUOR_DECLARE_COMPONENT(UDP)
+
+/* ---- MCast --------------------------------------------------------------- */
+
+/* A multicast endpoint. Properties as for UDP; MulticastGroup takes "group"
+ * (joined now or at activation), "+group" (join another, active only) or
+ * "-group" (leave, active only). */
+#define VELQUOR_MCAST_PROP_ACCEPTDATA 1       /* bool, read only */
+#define VELQUOR_MCAST_PROP_ACTIVE 2           /* bool, read only */
+#define VELQUOR_MCAST_PROP_LOCALHOST 3        /* text */
+#define VELQUOR_MCAST_PROP_LOCALPORT 4        /* int: the group's port when receiving */
+#define VELQUOR_MCAST_PROP_LOOPBACK 5         /* bool, default true: own datagrams reach local sockets */
+#define VELQUOR_MCAST_PROP_MULTICASTGROUP 6   /* text: the group joined last */
+#define VELQUOR_MCAST_PROP_RECEIVEINTERFACE 7 /* text: interface address for joins */
+#define VELQUOR_MCAST_PROP_REMOTEHOST 8       /* text: destination (a group to send to it) */
+#define VELQUOR_MCAST_PROP_REMOTEPORT 9       /* int */
+#define VELQUOR_MCAST_PROP_SENDINTERFACE 10   /* text: interface address for sending */
+#define VELQUOR_MCAST_PROP_TIMETOLIVE 11      /* int, default 7: multicast hop limit (0: this host only) */
+
+#define VELQUOR_MCAST_METHOD_ACTIVATE 2
+#define VELQUOR_MCAST_METHOD_CONFIG 3
+#define VELQUOR_MCAST_METHOD_DEACTIVATE 4
+#define VELQUOR_MCAST_METHOD_DOEVENTS 5
+#define VELQUOR_MCAST_METHOD_PAUSEDATA 6
+#define VELQUOR_MCAST_METHOD_PROCESSDATA 7
+#define VELQUOR_MCAST_METHOD_RESET 8
+#define VELQUOR_MCAST_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_MCAST_METHOD_SEND 10
+#define VELQUOR_MCAST_METHOD_SENDBYTES 11
+#define VELQUOR_MCAST_METHOD_SENDTEXT 12
+
+#define VELQUOR_MCAST_EVENT_DATAIN 1      /* datagram (bytes), sourceAddress, sourcePort */
+#define VELQUOR_MCAST_EVENT_ERROR 2       /* errorCode, description */
+#define VELQUOR_MCAST_EVENT_READYTOSEND 3
+
+#define VELQUOR_MCAST_ERR_ALREADY_ACTIVE 104
+#define VELQUOR_MCAST_ERR_LOCALPORT_ACTIVE 106
+#define VELQUOR_MCAST_ERR_LOCALHOST_ACTIVE 107
+#define VELQUOR_MCAST_ERR_NOT_ACTIVE 109      /* also a "+" or "-" group while inactive */
+#define VELQUOR_MCAST_ERR_MAXPACKETSIZE_ACTIVE 112
+#define VELQUOR_MCAST_ERR_INVALID_GROUP 22    /* a group text that is no IPv4 address */
+
+VELQUOR_DECLARE_COMPONENT(MCast)
+
 /* ---- OData entries ------------------------------------------------------- */
 
 #define VELQUOR_ODATA_ERR_BAD_BODY_PATH 204      /* a body item's path is empty or already written */
@@ -423,7 +511,9 @@ VELQUOR_DECLARE_COMPONENT(MIME)
 #define VELQUOR_COMPONENTS(X) \
   X(JSON)                     \
   X(XML)                      \
-  X(MIME)
+  X(MIME)                     \
+  X(UDP)                      \
+  X(MCast)
 
 #ifdef __cplusplus
 }
