@@ -209,6 +209,7 @@ int TcpServerBase::AcceptOne() {
   c->UseIPv6 = UseIPv6;
   if (++uidCounter == 0) uidCounter = 1;
   c->server = this;
+  c->ConnectionId = id;
   c->ConnectionUID = uidCounter;
   c->socketHandle = fd;
   c->connected = true;
