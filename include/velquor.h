@@ -72,6 +72,15 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * no text). Ops 1 and 2 with the slot's current pointer change nothing. */
 VELQUOR_API void* Velquor_EvtStr(void* slot, int op, const char* text);
 
+/* The Foundation string encoding (an NSStringEncoding number) of a code
+ * page, through the library's code-page table, for the Objective-C binding:
+ * 0 and 65001 UTF-8 (4), 20127 ASCII (1), 28591 (5), 28592 (9), 1250 (15),
+ * 1251 (11), 1252 (12), 1253 (13), 1254 (14), 932 (8), 20932 and 51932 (3),
+ * 50220 (21), 1200 (0x94000100), 1201 (0x90000100); a negative code page
+ * gives ISO Latin 1 (5), which keeps every byte as one character; any other
+ * number is returned unchanged. */
+VELQUOR_API unsigned int Velquor_CodePageEncoding(int codePage);
+
 /* Drives a stream object of the host bridge: a record whose first field
  * points to a table of fifteen operations, each called with the object first.
  *   500 read(args[0] buffer, args[1] count, out)     table entry 10
@@ -329,6 +338,78 @@ VELQUOR_DECLARE_COMPONENT(JSON)
 
 VELQUOR_DECLARE_COMPONENT(XML)
 
+/* ---- MIME ---------------------------------------------------------------- */
+
+/* Properties. Indexed properties take the message header index (6, 7) or the
+ * part index (10 to 22). PartInputStream is written with a pointer-sized
+ * value: 0 none, 1 the component's callback stream for that part (stream
+ * number (index << 16) + 21 + 0x40000000 in the host's stream events), any
+ * other value a host stream object. */
+#define VELQUOR_MIME_PROP_BOUNDARY 1                    /* at most 80 bytes */
+#define VELQUOR_MIME_PROP_CONTENTTYPE 2
+#define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3
+#define VELQUOR_MIME_PROP_MESSAGE 4                     /* bytes: the message, or its file name */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERCOUNT 5
+#define VELQUOR_MIME_PROP_MESSAGEHEADERFIELD 6          /* (i) */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERVALUE 7          /* (i) */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERSSTRING 8
+#define VELQUOR_MIME_PROP_PARTCOUNT 9
+#define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITION 10     /* (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITIONATTR 11 /* (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTID 12              /* (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTTYPE 13            /* (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTTYPEATTR 14        /* (i) */
+#define VELQUOR_MIME_PROP_PARTDECODEDFILE 15            /* (i) read: decodes into a temporary file */
+#define VELQUOR_MIME_PROP_PARTDECODEDSTRING 16          /* (i) bytes; read: decodes into memory */
+#define VELQUOR_MIME_PROP_PARTENCODING 17               /* (i) VELQUOR_MIME_ENCODING_* */
+#define VELQUOR_MIME_PROP_PARTFILENAME 18               /* (i) */
+#define VELQUOR_MIME_PROP_PARTHEADERS 19                /* (i) the raw header block */
+#define VELQUOR_MIME_PROP_PARTNAME 20                   /* (i) */
+#define VELQUOR_MIME_PROP_PARTINPUTSTREAM 21            /* (i) write only: stream */
+#define VELQUOR_MIME_PROP_PARTSIZE 22                   /* (i) read only */
+
+/* Transfer encodings (PartEncoding); decoding gives 7 for a value it does not know. */
+#define VELQUOR_MIME_ENCODING_7BIT 0
+#define VELQUOR_MIME_ENCODING_QUOTEDPRINTABLE 1
+#define VELQUOR_MIME_ENCODING_BASE64 2
+#define VELQUOR_MIME_ENCODING_8BIT 3
+#define VELQUOR_MIME_ENCODING_BINARY 4
+#define VELQUOR_MIME_ENCODING_UUENCODE 5
+#define VELQUOR_MIME_ENCODING_UNKNOWN 6
+
+/* Methods (Do also takes the number + 10000). DecodePart and DecodePartToFile
+ * take the part index and answer in argv[1] (lens[1] the byte count);
+ * DecodeFromStream and EncodeToStream take a stream as PartInputStream does
+ * (0 clears it and does nothing else; 1 the callback stream, whose stream
+ * number is the method number). */
+#define VELQUOR_MIME_METHOD_CONFIG 2
+#define VELQUOR_MIME_METHOD_DECODEFROMFILE 3
+#define VELQUOR_MIME_METHOD_DECODEFROMSTREAM 4
+#define VELQUOR_MIME_METHOD_DECODEFROMSTRING 5
+#define VELQUOR_MIME_METHOD_DECODEPART 6
+#define VELQUOR_MIME_METHOD_DECODEPARTTOFILE 7
+#define VELQUOR_MIME_METHOD_ENCODETOFILE 9
+#define VELQUOR_MIME_METHOD_ENCODETOSTREAM 10
+#define VELQUOR_MIME_METHOD_ENCODETOSTRING 11
+#define VELQUOR_MIME_METHOD_RESET 12
+#define VELQUOR_MIME_METHOD_RESETDATA 13
+
+/* Events. */
+#define VELQUOR_MIME_EVENT_ERROR 1    /* errorCode, description */
+#define VELQUOR_MIME_EVENT_HEADER 2   /* partIndex, field, value (bytes) */
+#define VELQUOR_MIME_EVENT_PROGRESS 3 /* percentDone */
+
+/* Result codes. */
+#define VELQUOR_MIME_ERR_INVALID_PART_INDEX 280   /* "Invalid PartIdx" */
+#define VELQUOR_MIME_ERR_UNKNOWN_TYPE 281         /* "Unknown MIME type." */
+#define VELQUOR_MIME_ERR_NO_BOUNDARY 282          /* "No MIME-boundary found", "Could not find final boundary." */
+#define VELQUOR_MIME_ERR_FILE_NOT_FOUND 283       /* "File not found: " + path */
+#define VELQUOR_MIME_ERR_TEMP_FILE 285            /* "Could not create a temporary file to decode the data" */
+#define VELQUOR_MIME_ERR_READ_MESSAGE 286         /* "Can't read from Message file", a body of 2 GiB or more */
+#define VELQUOR_MIME_ERR_STREAM_NOT_SEEKABLE 290  /* "InputStream must have seeking enabled." */
+
+VELQUOR_DECLARE_COMPONENT(MIME)
+
 /* ---- OData entries ------------------------------------------------------- */
 
 #define VELQUOR_ODATA_ERR_BAD_BODY_PATH 204      /* a body item's path is empty or already written */
@@ -407,6 +488,7 @@ VELQUOR_DECLARE_COMPONENT(IPInfo)
 #define VELQUOR_COMPONENTS(X) \
   X(JSON)                     \
   X(XML)                      \
+  X(MIME)                     \
   X(IPInfo)
 
 #ifdef __cplusplus

@@ -12,11 +12,14 @@ packages=(
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
-  libgmp-dev
+  libgmp-dev libsodium-dev
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
+  libgmime-3.0-dev
+  argon2 libargon2-dev python3-bcrypt
 )
 
 missing=()

@@ -23,6 +23,12 @@ int CharsetCodePage(int charset);
 // Nonzero for UTF-8.
 int CharsetIsUtf8(int charset);
 
+// Foundation's NSStringEncoding for a code-page number, for the Objective-C
+// binding: 0 and 65001 give UTF-8 (4); a code page of the table gives its
+// charset's encoding; a negative number gives ISO Latin 1 (5), which keeps
+// every byte as one character; any other number is returned unchanged.
+unsigned int StringEncodingOfCodePage(int codePage);
+
 // Converts `inLength` bytes from charset `from` to charset `to` into `out`,
 // which holds `outRoom` bytes. No replacement and no transliteration: returns
 // 1 and sets *outLength on success; 0 when a charset is unknown, a byte

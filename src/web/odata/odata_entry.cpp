@@ -225,6 +225,11 @@ int ODataEntry::SetEntryXml(const char* xml) {
 int ODataEntry::SetContents(const char* contents, int resetLinks) {
   if (EntryContents.Assign(contents) != kOk) return kOutOfMemory;
   DropDocument();
+  ForgetViews(resetLinks);
+  return kOk;
+}
+
+void ODataEntry::ForgetViews(int resetLinks) {
   Properties.Clear();
   PropsBuilt = 0;
   if (resetLinks != 0) {
@@ -232,7 +237,6 @@ int ODataEntry::SetContents(const char* contents, int resetLinks) {
     LinksBuilt = 0;
     EditLink.Clear();
   }
-  return kOk;
 }
 
 // ---- Values by path ---------------------------------------------------------

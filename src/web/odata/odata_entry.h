@@ -212,6 +212,9 @@ class ODataEntry {
     return v != nullptr ? v : "";
   }
   void DropDocument();
+  // The text changed: the property list is read again on next use, and with
+  // resetLinks the links and the edit link too.
+  void ForgetViews(int resetLinks);
   int WalkJson(const JsonNode* node, const char* prefix);
 };
 

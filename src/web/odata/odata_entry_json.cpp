@@ -221,13 +221,7 @@ int ODataEntry::SetJsonText(const char* json, int resetLinks) {
   if (JsonText.Assign(json) != kOk) return kOutOfMemory;
   JsonParser.ResetParser();
   DomLoaded = 0;
-  Properties.Clear();
-  PropsBuilt = 0;
-  if (resetLinks != 0) {
-    Links.Clear();
-    LinksBuilt = 0;
-    EditLink.Clear();
-  }
+  ForgetViews(resetLinks);
   return kOk;
 }
 
