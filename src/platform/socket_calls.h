@@ -30,6 +30,18 @@ enum class SocketOption {
   kReusePort,          // SO_REUSEPORT
   kReceiveBuffer,      // SO_RCVBUF
   kSendBuffer,         // SO_SNDBUF
+  // IP level, for datagram and ICMP sockets. The IPv6 rows are the
+  // counterparts on an AF_INET6 socket.
+  kDontRoute,          // SO_DONTROUTE
+  kBroadcast,          // SO_BROADCAST
+  kTimeToLive,         // IP_TTL
+  kMulticastTimeToLive,  // IP_MULTICAST_TTL
+  kTypeOfService,      // IP_TOS
+  kDontFragment,       // IP_MTU_DISCOVER: 1 sets "do" (DF bit), 0 "don't"
+  kIPv6HopLimit,       // IPV6_UNICAST_HOPS
+  kIPv6MulticastHops,  // IPV6_MULTICAST_HOPS
+  kIPv6DontFragment,   // IPV6_MTU_DISCOVER, as kDontFragment
+  kIPv6ReceivePacketInfo,  // IPV6_RECVPKTINFO
 };
 
 // A new TCP socket of the family (AF_INET or AF_INET6) into fd. 0 or a code.
