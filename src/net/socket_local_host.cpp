@@ -42,6 +42,25 @@ int SocketComponentBase::ResolveIPv4(const char* text, uint32_t* out, int flags,
   return rc;
 }
 
+int SocketComponentBase::LookUpHostIPv4(const char* text, uint32_t* out) {
+  *out = 0;
+  const int rc = platform::LookUpHostIPv4(text, *out);
+  switch (rc) {
+    case 0:
+      return 0;
+    case 1:
+      return SetError(rc, "The specified host is unknown.");
+    case 2:
+      return SetError(rc, "A temporary error occurred on an authoritative name server.  Try again later.");
+    case 3:
+      return SetError(rc, " A non-recoverable name server error occurred.");
+    case 4:
+      return SetError(rc, " The requested name is valid but does not have an IP address.");
+    default:
+      return SetError(rc, "A name resolution error occurred.");
+  }
+}
+
 const char* SocketComponentBase::FormatIPv4Address(uint32_t address) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(&address);
   std::snprintf(dottedQuadText, sizeof(dottedQuadText), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);

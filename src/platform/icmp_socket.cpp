@@ -4,8 +4,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cerrno>
-#include <cstring>
 
 #include "platform/socket_errors.h"
 
@@ -43,48 +41,6 @@ const char* IcmpPermissionText(int code) {
   if (code != kErrNotPermitted && code != kErrPermissionDenied) return nullptr;
   return "ICMP sockets are not available to this process: a raw socket needs CAP_NET_RAW, and a datagram "
          "ICMP socket needs the process's group within net.ipv4.ping_group_range.";
-}
-
-long SendTo(int fd, const void* data, std::size_t length, const sockaddr* to, socklen_t toLength, int& error) {
-  long n;
-  do {
-    n = ::sendto(fd, data, length, MSG_NOSIGNAL, to, toLength);
-  } while (n < 0 && errno == EINTR);
-  error = n < 0 ? LastSystemError() : 0;
-  return n;
-}
-
-long ReceiveFrom(int fd, void* buffer, std::size_t size, sockaddr_storage& from, in6_addr* destination, int& error) {
-  iovec io{buffer, size};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo))];
-  msghdr message{};
-  from = sockaddr_storage{};
-  message.msg_name = &from;
-  message.msg_namelen = sizeof(from);
-  message.msg_iov = &io;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof(control);
-  long n;
-  do {
-    n = ::recvmsg(fd, &message, 0);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    error = LastSystemError();
-    return n;
-  }
-  error = 0;
-  if (destination != nullptr) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO &&
-          c->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo))) {
-        in6_pktinfo info;
-        std::memcpy(&info, CMSG_DATA(c), sizeof(info));
-        *destination = info.ipi6_addr;
-      }
-    }
-  }
-  return n;
 }
 
 }  // namespace platform

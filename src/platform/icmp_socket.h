@@ -4,13 +4,13 @@
 // the fallback where net.ipv4.ping_group_range admits the process's group: it
 // carries echo requests only, the kernel owns the echo identifier, and
 // messages arrive without an IP header. Results are library codes
-// (platform/socket_errors.h).
+// (platform/socket_errors.h); messages are sent and received with the
+// datagram calls of platform/datagram_calls.h.
 #pragma once
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstddef>
 
 namespace velquor {
 namespace platform {
@@ -25,15 +25,6 @@ int OpenIcmpSocket(int family, int& fd, IcmpSocketKind& kind);
 // The text for a failed OpenIcmpSocket whose code says the right was missing;
 // null for other codes.
 const char* IcmpPermissionText(int code);
-
-// sendto(); bytes sent, or -1 with error set.
-long SendTo(int fd, const void* data, std::size_t length, const sockaddr* to, socklen_t toLength, int& error);
-
-// One datagram: recvmsg() into buffer; from gets the sender. For an AF_INET6
-// socket with kIPv6ReceivePacketInfo on, destination gets the address the
-// datagram was sent to (left alone otherwise). Bytes received, or -1 with
-// error set.
-long ReceiveFrom(int fd, void* buffer, std::size_t size, sockaddr_storage& from, in6_addr* destination, int& error);
 
 }  // namespace platform
 }  // namespace velquor

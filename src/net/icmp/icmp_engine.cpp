@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/icmp/icmp_message.h"
+#include "platform/datagram_calls.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
 
@@ -41,15 +42,15 @@ int IcmpEngine::ApplyOpenOptions() {
   if (InBufferSize != 0) apply(SocketOption::kReceiveBuffer, static_cast<int>(InBufferSize));
   if (OutBufferSize != 0) apply(SocketOption::kSendBuffer, static_cast<int>(OutBufferSize));
   if (!v6) apply(SocketOption::kDontRoute, DontRoute ? 1 : 0);
-  if (TimeToLive != 0) apply(v6 ? SocketOption::kIPv6HopLimit : SocketOption::kTimeToLive, TimeToLive);
+  if (TimeToLive != 0) apply(v6 ? SocketOption::kUnicastHopsV6 : SocketOption::kUnicastHops, TimeToLive);
   if (MulticastTTL != 0) {
-    apply(v6 ? SocketOption::kIPv6MulticastHops : SocketOption::kMulticastTimeToLive, MulticastTTL);
+    apply(v6 ? SocketOption::kMulticastHopsV6 : SocketOption::kMulticastHops, MulticastTTL);
   }
   if (QOSFlags != 0 && !v6) apply(SocketOption::kTypeOfService, QOSFlags);
   if (!v6) apply(SocketOption::kBroadcast, 1);
-  apply(v6 ? SocketOption::kIPv6DontFragment : SocketOption::kDontFragment, DontFragment ? 1 : 0);
+  apply(v6 ? SocketOption::kDontFragmentV6 : SocketOption::kDontFragment, DontFragment ? 1 : 0);
   // The destination of each datagram, for the ICMPv6 checksum check.
-  if (v6) apply(SocketOption::kIPv6ReceivePacketInfo, 1);
+  if (v6) apply(SocketOption::kReceivePacketInfoV6, 1);
   return rc;
 }
 
@@ -233,7 +234,13 @@ int IcmpEngine::Receive(bool once) {
       const sockaddr* remote = RemoteAddress(length);
       if (remote != nullptr) std::memcpy(&from, remote, length);
     } else {
-      n = platform::ReceiveFrom(socketHandle, space, size - 1, from, UseIPv6 ? &destination : nullptr, error);
+      if (UseIPv6) {
+        platform::DatagramDestination to;
+        n = platform::ReceiveWithDestination(socketHandle, space, size - 1, from, to, error);
+        if (to.family == AF_INET6) destination = to.v6;
+      } else {
+        n = platform::ReceiveFrom(socketHandle, space, size - 1, from, error);
+      }
     }
     if (n < 0) {
       if (error == platform::kErrWouldBlock || error == platform::kErrNotSocket) {

@@ -107,9 +107,9 @@ int IcmpEngine::SetLocalHost(const char* name) {
 int IcmpEngine::SetTimeToLive(int value, int kind) {
   ClearLastError();
   using platform::SocketOption;
-  const SocketOption option = kind == 0 ? (UseIPv6 ? SocketOption::kIPv6HopLimit : SocketOption::kTimeToLive)
-                                        : (UseIPv6 ? SocketOption::kIPv6MulticastHops
-                                                   : SocketOption::kMulticastTimeToLive);
+  const SocketOption option = kind == 0 ? (UseIPv6 ? SocketOption::kUnicastHopsV6 : SocketOption::kUnicastHops)
+                                        : (UseIPv6 ? SocketOption::kMulticastHopsV6
+                                                   : SocketOption::kMulticastHops);
   int32_t& field = kind == 0 ? TimeToLive : MulticastTTL;
   if (IsActive() && value != 0) {
     int rc = platform::SetOption(socketHandle, option, value);
@@ -126,9 +126,9 @@ int IcmpEngine::SetTimeToLive(int value, int kind) {
 int IcmpEngine::GetTimeToLive(int kind) {
   using platform::SocketOption;
   if (!IsActive()) return kind == 0 ? TimeToLive : MulticastTTL;
-  const SocketOption option = kind == 0 ? (UseIPv6 ? SocketOption::kIPv6HopLimit : SocketOption::kTimeToLive)
-                                        : (UseIPv6 ? SocketOption::kIPv6MulticastHops
-                                                   : SocketOption::kMulticastTimeToLive);
+  const SocketOption option = kind == 0 ? (UseIPv6 ? SocketOption::kUnicastHopsV6 : SocketOption::kUnicastHops)
+                                        : (UseIPv6 ? SocketOption::kMulticastHopsV6
+                                                   : SocketOption::kMulticastHops);
   int value = 0;
   if (platform::GetOption(socketHandle, option, value) != 0) return 0;
   return value;
