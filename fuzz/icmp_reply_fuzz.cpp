@@ -2,6 +2,7 @@
 // the checksum check and the traceroute's matching, on both families.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "net/icmp/icmp_message.h"
 #include "net/icmp/traceroute_reply.h"
