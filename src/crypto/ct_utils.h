@@ -43,5 +43,22 @@ inline void ConditionalCopy(uint32_t mask, unsigned char* dst, const unsigned ch
   for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<unsigned char>((src[i] & m) | (dst[i] & ~m));
 }
 
+// 64-bit forms for code that works on 64-bit limbs.
+
+// Hides a value from the optimiser, so that masks built from secrets stay
+// arithmetic instead of turning into branches.
+inline uint64_t ValueBarrier64(uint64_t x) {
+  __asm__("" : "+r"(x));
+  return x;
+}
+
+// All ones when x is zero, else zero.
+inline uint64_t IsZeroMask64(uint64_t x) {
+  return ValueBarrier64(static_cast<uint64_t>(0) - (((~x) & (x - 1)) >> 63));
+}
+
+// mask ? a : b, for a mask of all ones or all zeros.
+inline uint64_t Select64(uint64_t mask, uint64_t a, uint64_t b) { return (a & mask) | (b & ~mask); }
+
 }  // namespace ct
 }  // namespace velquor

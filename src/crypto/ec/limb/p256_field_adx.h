@@ -1,0 +1,2 @@
+// Placeholder until the mulx/adx field lands.
+#pragma once
