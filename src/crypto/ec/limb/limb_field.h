@@ -12,8 +12,17 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 #include "crypto/bigint/word_arith.h"
 #include "crypto/ct_utils.h"
+
+// The field routines are small and called in long chains: inlined and their
+// limb loops unrolled, the limbs stay in registers.
+#define VELQUOR_EC_INLINE inline __attribute__((always_inline))
+#define VELQUOR_EC_UNROLL _Pragma("GCC unroll 16")
 
 namespace velquor::ec_limb {
 
@@ -23,6 +32,35 @@ using u128 = unsigned __int128;
 // The widest field: 9 limbs hold P-521.
 constexpr int kMaxLimbs = 9;
 
+// out = a + b + carry; returns the carry out. On x86-64 the intrinsic keeps
+// the chain in the carry flag (add, adc, adc, ...).
+VELQUOR_EC_INLINE u64 AddCarry(u64 a, u64 b, u64 carry, u64& out) {
+#if defined(__x86_64__)
+  unsigned long long r;
+  const unsigned char c = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &r);
+  out = r;
+  return c;
+#else
+  const u128 s = static_cast<u128>(a) + b + carry;
+  out = static_cast<u64>(s);
+  return static_cast<u64>(s >> 64);
+#endif
+}
+
+// out = a - b - borrow; returns the borrow out.
+VELQUOR_EC_INLINE u64 SubBorrow(u64 a, u64 b, u64 borrow, u64& out) {
+#if defined(__x86_64__)
+  unsigned long long r;
+  const unsigned char c = _subborrow_u64(static_cast<unsigned char>(borrow), a, b, &r);
+  out = r;
+  return c;
+#else
+  const u128 d = static_cast<u128>(a) - b - borrow;
+  out = static_cast<u64>(d);
+  return static_cast<u64>(d >> 64) & 1;
+#endif
+}
+
 template <int N>
 struct Fe {
   u64 v[N];
@@ -30,8 +68,8 @@ struct Fe {
 
 // Limbs from 32-bit words (least significant first): `limbCount` limbs,
 // zero beyond the words.
-inline void WordsToLimbs(const uint32_t* words, int wordCount, u64* limbs, int limbCount) {
-  for (int i = 0; i < limbCount; ++i) {
+VELQUOR_EC_INLINE void WordsToLimbs(const uint32_t* words, int wordCount, u64* limbs, int limbCount) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < limbCount; ++i) {
     const u64 lo = 2 * i < wordCount ? words[2 * i] : 0;
     const u64 hi = 2 * i + 1 < wordCount ? words[2 * i + 1] : 0;
     limbs[i] = lo | (hi << 32);
@@ -39,114 +77,99 @@ inline void WordsToLimbs(const uint32_t* words, int wordCount, u64* limbs, int l
 }
 
 // `wordCount` 32-bit words from `limbCount` limbs, zero beyond the limbs.
-inline void LimbsToWords(const u64* limbs, int limbCount, uint32_t* words, int wordCount) {
-  for (int i = 0; i < wordCount; ++i) {
+VELQUOR_EC_INLINE void LimbsToWords(const u64* limbs, int limbCount, uint32_t* words, int wordCount) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < wordCount; ++i) {
     words[i] = i / 2 < limbCount ? static_cast<uint32_t>(limbs[i / 2] >> (32 * (i & 1))) : 0;
   }
 }
 
 template <int N>
-inline u64 IsZeroMask(const Fe<N>& a) {
+VELQUOR_EC_INLINE u64 IsZeroMask(const Fe<N>& a) {
   u64 acc = 0;
-  for (int i = 0; i < N; ++i) acc |= a.v[i];
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) acc |= a.v[i];
   return ct::IsZeroMask64(acc);
 }
 
 // r = mask ? a : b.
 template <int N>
-inline void Select(Fe<N>& r, u64 mask, const Fe<N>& a, const Fe<N>& b) {
-  for (int i = 0; i < N; ++i) r.v[i] = ct::Select64(mask, a.v[i], b.v[i]);
+VELQUOR_EC_INLINE void Select(Fe<N>& r, u64 mask, const Fe<N>& a, const Fe<N>& b) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) r.v[i] = ct::Select64(mask, a.v[i], b.v[i]);
 }
 
-// r = t - p when `take` (all ones) says so, else t; over N limbs.
+// r = t - p when t >= p, else t; t has N limbs and `extra` above them.
 template <int N>
-inline void SelectReduced(u64* r, const u64* t, u64 extra, const u64* p) {
+VELQUOR_EC_INLINE void SelectReduced(u64* r, const u64* t, u64 extra, const u64* p) {
   u64 s[N];
   u64 borrow = 0;
-  for (int i = 0; i < N; ++i) {
-    const u128 d = static_cast<u128>(t[i]) - p[i] - borrow;
-    s[i] = static_cast<u64>(d);
-    borrow = static_cast<u64>(d >> 64) & 1;
-  }
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) borrow = SubBorrow(t[i], p[i], borrow, s[i]);
   // t >= p when a limb above the N carried, or when the subtraction did not borrow.
   const u64 take = ct::ValueBarrier64(static_cast<u64>(0) - (extra | (borrow ^ 1)));
-  for (int i = 0; i < N; ++i) r[i] = ct::Select64(take, s[i], t[i]);
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) r[i] = ct::Select64(take, s[i], t[i]);
 }
 
 // r = a + b mod p.
 template <int N>
-inline void AddMod(u64* r, const u64* a, const u64* b, const u64* p) {
+VELQUOR_EC_INLINE void AddMod(u64* r, const u64* a, const u64* b, const u64* p) {
   u64 t[N];
-  u128 c = 0;
-  for (int i = 0; i < N; ++i) {
-    c += static_cast<u128>(a[i]) + b[i];
-    t[i] = static_cast<u64>(c);
-    c >>= 64;
-  }
-  SelectReduced<N>(r, t, static_cast<u64>(c), p);
+  u64 c = 0;
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) c = AddCarry(a[i], b[i], c, t[i]);
+  SelectReduced<N>(r, t, c, p);
 }
 
 // r = a - b mod p.
 template <int N>
-inline void SubMod(u64* r, const u64* a, const u64* b, const u64* p) {
+VELQUOR_EC_INLINE void SubMod(u64* r, const u64* a, const u64* b, const u64* p) {
   u64 t[N];
   u64 borrow = 0;
-  for (int i = 0; i < N; ++i) {
-    const u128 d = static_cast<u128>(a[i]) - b[i] - borrow;
-    t[i] = static_cast<u64>(d);
-    borrow = static_cast<u64>(d >> 64) & 1;
-  }
-  const u64 mask = static_cast<u64>(0) - borrow;
-  u128 c = 0;
-  for (int i = 0; i < N; ++i) {
-    c += static_cast<u128>(t[i]) + (p[i] & mask);
-    r[i] = static_cast<u64>(c);
-    c >>= 64;
-  }
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) borrow = SubBorrow(a[i], b[i], borrow, t[i]);
+  const u64 mask = ct::ValueBarrier64(static_cast<u64>(0) - borrow);
+  u64 c = 0;
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) c = AddCarry(t[i], p[i] & mask, c, r[i]);
 }
 
-// t (2N limbs) = a * b, schoolbook.
-template <int N>
-inline void MulProduct(u64* t, const u64* a, const u64* b) {
-  for (int i = 0; i < 2 * N; ++i) t[i] = 0;
-  for (int i = 0; i < N; ++i) {
-    u128 c = 0;
-    for (int j = 0; j < N; ++j) {
-      c += static_cast<u128>(a[j]) * b[i] + t[i + j];
-      t[i + j] = static_cast<u64>(c);
-      c >>= 64;
-    }
-    t[i + N] = static_cast<u64>(c);
+// t[0 .. len] += x * y (len limbs times one): the row x * y is formed in
+// len + 1 limbs (low halves plus high halves one limb up, one carry chain),
+// then added with a second chain. Returns the carry out of t[len]. Inlined
+// into unrolled loops, len is a constant.
+VELQUOR_EC_INLINE u64 MulAddRow(u64* t, const u64* x, int len, u64 y) {
+  u64 row[kMaxLimbs + 1], hi = 0, c = 0;
+  VELQUOR_EC_UNROLL for (int j = 0; j < len; ++j) {
+    const u128 m = static_cast<u128>(x[j]) * y;
+    c = AddCarry(static_cast<u64>(m), hi, c, row[j]);
+    hi = static_cast<u64>(m >> 64);
   }
+  row[len] = hi + c;  // x * y < 2^(64 (len + 1)): no carry out
+  c = 0;
+  VELQUOR_EC_UNROLL for (int j = 0; j <= len; ++j) c = AddCarry(t[j], row[j], c, t[j]);
+  return c;
+}
+
+// t (2N limbs) = a * b, schoolbook by rows.
+template <int N>
+VELQUOR_EC_INLINE void MulProduct(u64* t, const u64* a, const u64* b) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < 2 * N; ++i) t[i] = 0;
+  // After row i the sum is below 2^(64 (i + N + 1)): nothing carries out.
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) MulAddRow(t + i, a, N, b[i]);
 }
 
 // t (2N limbs) = a^2: each cross product once, doubled, then the squares.
 template <int N>
-inline void SqrProduct(u64* t, const u64* a) {
-  for (int i = 0; i < 2 * N; ++i) t[i] = 0;
-  for (int i = 0; i < N; ++i) {
-    u128 c = 0;
-    for (int j = i + 1; j < N; ++j) {
-      c += static_cast<u128>(a[i]) * a[j] + t[i + j];
-      t[i + j] = static_cast<u64>(c);
-      c >>= 64;
-    }
-    t[i + N] = static_cast<u64>(c);
-  }
+VELQUOR_EC_INLINE void SqrProduct(u64* t, const u64* a) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < 2 * N; ++i) t[i] = 0;
+  // Row i adds a[i] * a[i+1 ..] at limb 2i + 1; its carry lands on a limb no
+  // earlier row has reached.
+  VELQUOR_EC_UNROLL for (int i = 0; i + 1 < N; ++i) t[N + i + 1] = MulAddRow(t + 2 * i + 1, a + i + 1, N - 1 - i, a[i]);
   u64 top = 0;
-  for (int i = 0; i < 2 * N; ++i) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < 2 * N; ++i) {
     const u64 next = t[i] >> 63;
     t[i] = (t[i] << 1) | top;
     top = next;
   }
-  u128 c = 0;
-  for (int i = 0; i < N; ++i) {
-    c += static_cast<u128>(a[i]) * a[i] + t[2 * i];
-    t[2 * i] = static_cast<u64>(c);
-    c >>= 64;
-    c += t[2 * i + 1];
-    t[2 * i + 1] = static_cast<u64>(c);
-    c >>= 64;
+  u64 c = 0;
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) {
+    const u128 m = static_cast<u128>(a[i]) * a[i];
+    c = AddCarry(t[2 * i], static_cast<u64>(m), c, t[2 * i]);
+    c = AddCarry(t[2 * i + 1], static_cast<u64>(m >> 64), c, t[2 * i + 1]);
   }
 }
 
@@ -207,21 +230,15 @@ struct MontConstants {
 // Montgomery reduction of t (2N limbs, changed) into r: t * R^-1 mod p, for
 // t < p * R.
 template <int N>
-inline void MontReduce(u64* r, u64* t, const u64* p, u64 pInv) {
-  u64 carryHigh = 0;
-  for (int i = 0; i < N; ++i) {
+VELQUOR_EC_INLINE void MontReduce(u64* r, u64* t, const u64* p, u64 pInv) {
+  u64 top = 0;  // what carried to limb i + N
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) {
     const u64 m = t[i] * pInv;
-    u128 c = 0;
-    for (int j = 0; j < N; ++j) {
-      c += static_cast<u128>(m) * p[j] + t[i + j];
-      t[i + j] = static_cast<u64>(c);
-      c >>= 64;
-    }
-    c += static_cast<u128>(t[i + N]) + carryHigh;
-    t[i + N] = static_cast<u64>(c);
-    carryHigh = static_cast<u64>(c >> 64);
+    // Limb i + N takes the carry of the previous step before the new row.
+    const u64 c = AddCarry(t[i + N], top, 0, t[i + N]);
+    top = c + MulAddRow(t + i, p, N, m);
   }
-  SelectReduced<N>(r, t + N, carryHigh, p);
+  SelectReduced<N>(r, t + N, top, p);
 }
 
 // Any odd prime of N limbs, elements in Montgomery form (a * R mod p).
@@ -232,60 +249,37 @@ class MontField {
   using Elem = Fe<N>;
 
   explicit MontField(const MontConstants& c) : pInv_(c.pInv) {
-    for (int i = 0; i < N; ++i) {
+    VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) {
       p_[i] = c.p[i];
       one_.v[i] = c.one[i];
       rr_.v[i] = c.rr[i];
     }
   }
 
-  // r = a * b (interleaved: each row of the product followed by one
-  // reduction step).
-  void Mul(Elem& r, const Elem& a, const Elem& b) const {
-    u64 t[N + 2] = {};
-    for (int i = 0; i < N; ++i) {
-      u128 c = 0;
-      for (int j = 0; j < N; ++j) {
-        c += static_cast<u128>(a.v[j]) * b.v[i] + t[j];
-        t[j] = static_cast<u64>(c);
-        c >>= 64;
-      }
-      c += t[N];
-      t[N] = static_cast<u64>(c);
-      t[N + 1] = static_cast<u64>(c >> 64);
-      const u64 m = t[0] * pInv_;
-      c = static_cast<u128>(m) * p_[0] + t[0];
-      c >>= 64;
-      for (int j = 1; j < N; ++j) {
-        c += static_cast<u128>(m) * p_[j] + t[j];
-        t[j - 1] = static_cast<u64>(c);
-        c >>= 64;
-      }
-      c += t[N];
-      t[N - 1] = static_cast<u64>(c);
-      t[N] = t[N + 1] + static_cast<u64>(c >> 64);
-    }
-    SelectReduced<N>(r.v, t, t[N], p_);
+  VELQUOR_EC_INLINE void Mul(Elem& r, const Elem& a, const Elem& b) const {
+    u64 t[2 * N];
+    MulProduct<N>(t, a.v, b.v);
+    MontReduce<N>(r.v, t, p_, pInv_);
   }
 
-  void Sqr(Elem& r, const Elem& a) const {
+  VELQUOR_EC_INLINE void Sqr(Elem& r, const Elem& a) const {
     u64 t[2 * N];
     SqrProduct<N>(t, a.v);
     MontReduce<N>(r.v, t, p_, pInv_);
   }
 
-  void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<N>(r.v, a.v, b.v, p_); }
-  void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<N>(r.v, a.v, b.v, p_); }
+  VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<N>(r.v, a.v, b.v, p_); }
+  VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<N>(r.v, a.v, b.v, p_); }
 
   // From canonical limbs below p, and back.
   void ToField(Elem& r, const u64* x) const {
     Elem t;
-    for (int i = 0; i < N; ++i) t.v[i] = x[i];
+    VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) t.v[i] = x[i];
     Mul(r, t, rr_);
   }
   void FromField(u64* out, const Elem& a) const {
     u64 t[2 * N] = {};
-    for (int i = 0; i < N; ++i) t[i] = a.v[i];
+    VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) t[i] = a.v[i];
     MontReduce<N>(out, t, p_, pInv_);
   }
 

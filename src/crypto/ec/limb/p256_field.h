@@ -17,26 +17,22 @@ inline constexpr u64 kPrime[4] = {0xffffffffffffffffULL, 0x00000000ffffffffULL, 
 inline constexpr u64 kOne[4] = {1, 0xffffffff00000000ULL, 0xffffffffffffffffULL, 0x00000000fffffffeULL};
 inline constexpr u64 kRR[4] = {3, 0xfffffffbffffffffULL, 0xfffffffffffffffeULL, 0x00000004fffffffdULL};
 
-// r = t * 2^-256 mod p for t (8 limbs, changed) below p * 2^256.
-inline void Reduce(u64* r, u64* t) {
-  u64 carryHigh = 0;
-  for (int i = 0; i < 4; ++i) {
+// r = t * 2^-256 mod p for t (8 limbs, changed) below p * 2^256. Each step
+// adds m * p for m = the lowest limb: p's low limb is 2^64 - 1, so that limb
+// clears and m * 2^32 carries into the next two limbs; p's third limb is 0
+// and its top limb takes one product.
+VELQUOR_EC_INLINE void Reduce(u64* r, u64* t) {
+  u64 top = 0;  // what carried to limb i + 4
+  VELQUOR_EC_UNROLL for (int i = 0; i < 4; ++i) {
     const u64 m = t[i];
-    // t[i] + m * (2^64 - 1) = m * 2^64: the limb clears and m carries on.
-    u128 c = static_cast<u128>(m) * kPrime[1] + t[i + 1] + m;
-    t[i + 1] = static_cast<u64>(c);
-    c >>= 64;
-    c += t[i + 2];
-    t[i + 2] = static_cast<u64>(c);
-    c >>= 64;
-    c += static_cast<u128>(m) * kPrime[3] + t[i + 3];
-    t[i + 3] = static_cast<u64>(c);
-    c >>= 64;
-    c += static_cast<u128>(t[i + 4]) + carryHigh;
-    t[i + 4] = static_cast<u64>(c);
-    carryHigh = static_cast<u64>(c >> 64);
+    const u128 high = static_cast<u128>(m) * kPrime[3];
+    u64 c = AddCarry(t[i + 1], m << 32, 0, t[i + 1]);
+    c = AddCarry(t[i + 2], m >> 32, c, t[i + 2]);
+    c = AddCarry(t[i + 3], static_cast<u64>(high), c, t[i + 3]);
+    c = AddCarry(t[i + 4], static_cast<u64>(high >> 64), c, t[i + 4]);
+    top = c + AddCarry(t[i + 4], top, 0, t[i + 4]);
   }
-  SelectReduced<4>(r, t + 4, carryHigh, kPrime);
+  SelectReduced<4>(r, t + 4, top, kPrime);
 }
 
 }  // namespace p256
@@ -46,22 +42,22 @@ class P256Field {
   static constexpr int kLimbs = 4;
   using Elem = Fe<4>;
 
-  void Mul(Elem& r, const Elem& a, const Elem& b) const {
+  VELQUOR_EC_INLINE void Mul(Elem& r, const Elem& a, const Elem& b) const {
     u64 t[8];
     MulProduct<4>(t, a.v, b.v);
     p256::Reduce(r.v, t);
   }
-  void Sqr(Elem& r, const Elem& a) const {
+  VELQUOR_EC_INLINE void Sqr(Elem& r, const Elem& a) const {
     u64 t[8];
     SqrProduct<4>(t, a.v);
     p256::Reduce(r.v, t);
   }
-  void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<4>(r.v, a.v, b.v, p256::kPrime); }
-  void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<4>(r.v, a.v, b.v, p256::kPrime); }
+  VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<4>(r.v, a.v, b.v, p256::kPrime); }
+  VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<4>(r.v, a.v, b.v, p256::kPrime); }
 
   void ToField(Elem& r, const u64* x) const {
     Elem t;
-    for (int i = 0; i < 4; ++i) t.v[i] = x[i];
+    VELQUOR_EC_UNROLL for (int i = 0; i < 4; ++i) t.v[i] = x[i];
     Mul(r, t, kRR);
   }
   void FromField(u64* out, const Elem& a) const {

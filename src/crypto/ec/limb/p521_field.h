@@ -12,10 +12,10 @@ namespace p521 {
 inline constexpr u64 kPrime[9] = {~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, 0x1ff};
 
 // r = t mod p for t (18 limbs) below 2^1042.
-inline void Reduce(u64* r, const u64* t) {
+VELQUOR_EC_INLINE void Reduce(u64* r, const u64* t) {
   u64 s[9];
   u128 c = 0;
-  for (int i = 0; i < 9; ++i) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) {
     const u64 low = i < 8 ? t[i] : (t[8] & 0x1ff);
     const u64 high = (t[8 + i] >> 9) | (t[9 + i] << 55);
     c += static_cast<u128>(low) + high;
@@ -25,7 +25,7 @@ inline void Reduce(u64* r, const u64* t) {
   // s < 2^522: fold its bit 521 back in once more, leaving s <= 2^521.
   u64 fold = s[8] >> 9;
   s[8] &= 0x1ff;
-  for (int i = 0; i < 9; ++i) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) {
     const u128 d = static_cast<u128>(s[i]) + fold;
     s[i] = static_cast<u64>(d);
     fold = static_cast<u64>(d >> 64);
@@ -40,24 +40,24 @@ class P521Field {
   static constexpr int kLimbs = 9;
   using Elem = Fe<9>;
 
-  void Mul(Elem& r, const Elem& a, const Elem& b) const {
+  VELQUOR_EC_INLINE void Mul(Elem& r, const Elem& a, const Elem& b) const {
     u64 t[18];
     MulProduct<9>(t, a.v, b.v);
     p521::Reduce(r.v, t);
   }
-  void Sqr(Elem& r, const Elem& a) const {
+  VELQUOR_EC_INLINE void Sqr(Elem& r, const Elem& a) const {
     u64 t[18];
     SqrProduct<9>(t, a.v);
     p521::Reduce(r.v, t);
   }
-  void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<9>(r.v, a.v, b.v, p521::kPrime); }
-  void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<9>(r.v, a.v, b.v, p521::kPrime); }
+  VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<9>(r.v, a.v, b.v, p521::kPrime); }
+  VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<9>(r.v, a.v, b.v, p521::kPrime); }
 
   void ToField(Elem& r, const u64* x) const {
-    for (int i = 0; i < 9; ++i) r.v[i] = x[i];
+    VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) r.v[i] = x[i];
   }
   void FromField(u64* out, const Elem& a) const {
-    for (int i = 0; i < 9; ++i) out[i] = a.v[i];
+    VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) out[i] = a.v[i];
   }
 
   const Elem& One() const { return kOneElem; }
