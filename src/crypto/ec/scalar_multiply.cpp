@@ -15,6 +15,12 @@ using ec_limb::u64;
 
 // Canonical limbs of x mod p (x is public: a coordinate or coefficient).
 int ToFieldLimbs(const F& x, const F& p, int pLimbs, u64* limbs) {
+  if (x.length >= 0 && x.length <= FixedBigNum::kCapacity && FixedBigNum::IsGreater(p, x)) {
+    // Already a field element (the usual case): no division.
+    ec_limb::WordsToLimbs(x.words, x.length, limbs, pLimbs);
+    for (int i = pLimbs; i < kMaxLimbs; ++i) limbs[i] = 0;
+    return 0;
+  }
   F reduced;
   const int rc = FixedBigNum::Mod(x, p, reduced);
   if (rc != 0) return rc;
