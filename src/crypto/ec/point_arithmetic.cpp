@@ -30,6 +30,11 @@ struct FieldOps {
   void Sub(const F& a, const F& b, F& out) { E::FieldSubtract(a, b, p, out); }
 };
 
+void CopyAffine(const F& x, const F& y, F& outX, F& outY) {
+  FixedBigNum::Copy(outX, x);
+  FixedBigNum::Copy(outY, y);
+}
+
 void SetInfinity(F& x, F& y, const F& p) {
   E::FieldSetZero(y, p);
   x.length = 0;
@@ -42,6 +47,25 @@ bool IsMinus3(const F& a, const F& p) {
   return E::FieldIsZero(t, p) != 0;
 }
 
+// The doubling after M: Z3 = 2YZ, S = 4XY^2, T = 8Y^4, X3 = M^2 - 2S,
+// Y3 = M (S - X3) - T.
+int FinishDouble(FieldOps& f, const F& X, const F& Y, const F& Z, const F& m, F& outX, F& outY, F& outZ) {
+  F y2, w, s, t, u;
+  f.Add(Y, Y, y2);
+  f.Mul(y2, Z, outZ);
+  f.Sqr(y2, w);  // 4 Y^2
+  f.Mul(w, X, s);
+  f.Sqr(w, t);
+  E::FieldHalf(t, f.p, t);
+  f.Sqr(m, u);
+  f.Sub(u, s, u);
+  f.Sub(u, s, outX);
+  f.Sub(s, outX, u);
+  f.Mul(m, u, w);
+  f.Sub(w, t, outY);
+  return f.rc;
+}
+
 }  // namespace
 
 int EcPointArithmetic::JacobianDouble(const F& X, const F& Y, const F& Z, const F& p, const F& a, int reductionCode,
@@ -51,7 +75,7 @@ int EcPointArithmetic::JacobianDouble(const F& X, const F& Y, const F& Z, const 
     return 0;
   }
   FieldOps f{p, reductionCode, {}, {}};
-  F a4, m, x2, y2, w, s, t, u;
+  F a4, m, x2;
   if (FieldIsZero(a, p)) {
     FieldSetZero(a4, p);
   } else {
@@ -64,19 +88,7 @@ int EcPointArithmetic::JacobianDouble(const F& X, const F& Y, const F& Z, const 
   f.Add(x2, x2, m);
   f.Add(m, x2, m);
   f.Add(m, a4, m);  // M = 3 X^2 + a Z^4
-  f.Add(Y, Y, y2);
-  f.Mul(y2, Z, outZ);
-  f.Sqr(y2, w);     // 4 Y^2
-  f.Mul(w, X, s);   // S = 4 X Y^2
-  f.Sqr(w, t);
-  FieldHalf(t, p, t);  // T = 8 Y^4
-  f.Sqr(m, u);
-  f.Sub(u, s, u);
-  f.Sub(u, s, outX);  // X3 = M^2 - 2S
-  f.Sub(s, outX, u);
-  f.Mul(m, u, w);
-  f.Sub(w, t, outY);  // Y3 = M (S - X3) - T
-  return f.rc;
+  return FinishDouble(f, X, Y, Z, m, outX, outY, outZ);
 }
 
 int EcPointArithmetic::JacobianDoubleAMinus3(const F& X, const F& Y, const F& Z, const F& p, int reductionCode,
@@ -86,39 +98,25 @@ int EcPointArithmetic::JacobianDoubleAMinus3(const F& X, const F& Y, const F& Z,
     return 0;
   }
   FieldOps f{p, reductionCode, {}, {}};
-  F z2, d, e, m, y2, w, s, t, u;
+  F z2, d, e, m, u;
   f.Sqr(Z, z2);
   f.Sub(X, z2, d);
   f.Add(X, z2, e);
   f.Mul(d, e, u);
   f.Add(u, u, m);
   f.Add(m, u, m);  // M = 3 (X - Z^2)(X + Z^2)
-  f.Add(Y, Y, y2);
-  f.Mul(y2, Z, outZ);
-  f.Sqr(y2, w);
-  f.Mul(w, X, s);
-  f.Sqr(w, t);
-  FieldHalf(t, p, t);
-  f.Sqr(m, u);
-  f.Sub(u, s, u);
-  f.Sub(u, s, outX);
-  f.Sub(s, outX, u);
-  f.Mul(m, u, w);
-  f.Sub(w, t, outY);
-  return f.rc;
+  return FinishDouble(f, X, Y, Z, m, outX, outY, outZ);
 }
 
 int EcPointArithmetic::JacobianAddAffine(const F& X1, const F& Y1, const F& Z1, const F& x2, const F& y2, const F& p,
                                          const F& a, int reductionCode, F& outX, F& outY, F& outZ) {
   if (x2.length == 0) {
-    FixedBigNum::Copy(outX, X1);
-    FixedBigNum::Copy(outY, Y1);
+    CopyAffine(X1, Y1, outX, outY);
     FixedBigNum::Copy(outZ, Z1);
     return 0;
   }
   if (X1.length == 0) {
-    FixedBigNum::Copy(outX, x2);
-    FixedBigNum::Copy(outY, y2);
+    CopyAffine(x2, y2, outX, outY);
     FieldSetOne(outZ, p);
     return 0;
   }
@@ -199,13 +197,11 @@ int EcPointArithmetic::AffineDouble(const F& x, const F& y, const F& p, const F&
 int EcPointArithmetic::AffineAdd(const F& x1, const F& y1, const F& x2, const F& y2, const F& p, const F& a,
                                  int reductionCode, F& outX, F& outY) {
   if (x1.length == 0) {
-    FixedBigNum::Copy(outX, x2);
-    FixedBigNum::Copy(outY, y2);
+    CopyAffine(x2, y2, outX, outY);
     return 0;
   }
   if (x2.length == 0) {
-    FixedBigNum::Copy(outX, x1);
-    FixedBigNum::Copy(outY, y1);
+    CopyAffine(x1, y1, outX, outY);
     return 0;
   }
   FieldOps f{p, reductionCode, {}, {}};

@@ -241,6 +241,29 @@ VELQUOR_EC_INLINE void MontReduce(u64* r, u64* t, const u64* p, u64 pInv) {
   SelectReduced<N>(r, t + N, top, p);
 }
 
+// The arithmetic of a field whose prime has a dedicated reduction: P
+// provides kPrime (N limbs) and Reduce(r, t), t a product of 2N limbs.
+template <int N, class P>
+class ReducedProductField {
+ public:
+  static constexpr int kLimbs = N;
+  using Elem = Fe<N>;
+
+  VELQUOR_EC_INLINE void Mul(Elem& r, const Elem& a, const Elem& b) const {
+    u64 t[2 * N];
+    MulProduct<N>(t, a.v, b.v);
+    P::Reduce(r.v, t);
+  }
+  VELQUOR_EC_INLINE void Sqr(Elem& r, const Elem& a) const {
+    u64 t[2 * N];
+    SqrProduct<N>(t, a.v);
+    P::Reduce(r.v, t);
+  }
+  VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<N>(r.v, a.v, b.v, P::kPrime); }
+  VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<N>(r.v, a.v, b.v, P::kPrime); }
+  const u64* Prime() const { return P::kPrime; }
+};
+
 // Any odd prime of N limbs, elements in Montgomery form (a * R mod p).
 template <int N>
 class MontField {

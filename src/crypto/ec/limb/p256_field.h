@@ -37,24 +37,13 @@ VELQUOR_EC_INLINE void Reduce(u64* r, u64* t) {
 
 }  // namespace p256
 
-class P256Field {
+struct P256Reduction {
+  static constexpr const u64* kPrime = p256::kPrime;
+  VELQUOR_EC_INLINE static void Reduce(u64* r, u64* t) { p256::Reduce(r, t); }
+};
+
+class P256Field : public ReducedProductField<4, P256Reduction> {
  public:
-  static constexpr int kLimbs = 4;
-  using Elem = Fe<4>;
-
-  VELQUOR_EC_INLINE void Mul(Elem& r, const Elem& a, const Elem& b) const {
-    u64 t[8];
-    MulProduct<4>(t, a.v, b.v);
-    p256::Reduce(r.v, t);
-  }
-  VELQUOR_EC_INLINE void Sqr(Elem& r, const Elem& a) const {
-    u64 t[8];
-    SqrProduct<4>(t, a.v);
-    p256::Reduce(r.v, t);
-  }
-  VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<4>(r.v, a.v, b.v, p256::kPrime); }
-  VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<4>(r.v, a.v, b.v, p256::kPrime); }
-
   void ToField(Elem& r, const u64* x) const {
     Elem t;
     VELQUOR_EC_UNROLL for (int i = 0; i < 4; ++i) t.v[i] = x[i];
@@ -66,7 +55,6 @@ class P256Field {
   }
 
   const Elem& One() const { return kOneElem; }
-  const u64* Prime() const { return p256::kPrime; }
 
  protected:
   static constexpr Elem kRR = {{p256::kRR[0], p256::kRR[1], p256::kRR[2], p256::kRR[3]}};

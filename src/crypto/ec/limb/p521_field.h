@@ -12,7 +12,7 @@ namespace p521 {
 inline constexpr u64 kPrime[9] = {~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, 0x1ff};
 
 // r = t mod p for t (18 limbs) below 2^1042.
-VELQUOR_EC_INLINE void Reduce(u64* r, const u64* t) {
+VELQUOR_EC_INLINE void Reduce(u64* r, u64* t) {
   u64 s[9];
   u128 c = 0;
   VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) {
@@ -35,24 +35,13 @@ VELQUOR_EC_INLINE void Reduce(u64* r, const u64* t) {
 
 }  // namespace p521
 
-class P521Field {
+struct P521Reduction {
+  static constexpr const u64* kPrime = p521::kPrime;
+  VELQUOR_EC_INLINE static void Reduce(u64* r, u64* t) { p521::Reduce(r, t); }
+};
+
+class P521Field : public ReducedProductField<9, P521Reduction> {
  public:
-  static constexpr int kLimbs = 9;
-  using Elem = Fe<9>;
-
-  VELQUOR_EC_INLINE void Mul(Elem& r, const Elem& a, const Elem& b) const {
-    u64 t[18];
-    MulProduct<9>(t, a.v, b.v);
-    p521::Reduce(r.v, t);
-  }
-  VELQUOR_EC_INLINE void Sqr(Elem& r, const Elem& a) const {
-    u64 t[18];
-    SqrProduct<9>(t, a.v);
-    p521::Reduce(r.v, t);
-  }
-  VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<9>(r.v, a.v, b.v, p521::kPrime); }
-  VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<9>(r.v, a.v, b.v, p521::kPrime); }
-
   void ToField(Elem& r, const u64* x) const {
     VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) r.v[i] = x[i];
   }
@@ -61,7 +50,6 @@ class P521Field {
   }
 
   const Elem& One() const { return kOneElem; }
-  const u64* Prime() const { return p521::kPrime; }
 
  private:
   static constexpr Elem kOneElem = {{1, 0, 0, 0, 0, 0, 0, 0, 0}};
