@@ -44,6 +44,9 @@ struct P256Reduction {
 
 class P256Field : public ReducedProductField<4, P256Reduction> {
  public:
+  // Inversion takes the addition chain of P256Invert.
+  static constexpr bool kHasInversionChain = true;
+
   void ToField(Elem& r, const u64* x) const {
     Elem t;
     VELQUOR_EC_UNROLL for (int i = 0; i < 4; ++i) t.v[i] = x[i];
@@ -60,5 +63,48 @@ class P256Field : public ReducedProductField<4, P256Reduction> {
   static constexpr Elem kRR = {{p256::kRR[0], p256::kRR[1], p256::kRR[2], p256::kRR[3]}};
   static constexpr Elem kOneElem = {{p256::kOne[0], p256::kOne[1], p256::kOne[2], p256::kOne[3]}};
 };
+
+// r = x^(p - 2) = x^-1 for x nonzero, by an addition chain of 255 squarings
+// and 12 products (F is P256Field or a faster variant of it). With
+// a_k = x^(2^k - 1), p - 2 in 32-bit words from the top is a_32, 1, 0, 0,
+// 0, a_32, a_32, 2^32 - 3 = (a_30 << 2) + 1.
+template <class F>
+void P256Invert(const F& f, typename F::Elem& r, const typename F::Elem& x) {
+  using Elem = typename F::Elem;
+  auto squareTimes = [&f](Elem& v, int n) {
+    for (int i = 0; i < n; ++i) f.Sqr(v, v);
+  };
+  Elem a2, a3, a6, a12, a15, a30, a32, t;
+  f.Sqr(t, x);
+  f.Mul(a2, t, x);
+  f.Sqr(t, a2);
+  f.Mul(a3, t, x);
+  t = a3;
+  squareTimes(t, 3);
+  f.Mul(a6, t, a3);
+  t = a6;
+  squareTimes(t, 6);
+  f.Mul(a12, t, a6);
+  t = a12;
+  squareTimes(t, 3);
+  f.Mul(a15, t, a3);
+  t = a15;
+  squareTimes(t, 15);
+  f.Mul(a30, t, a15);
+  t = a30;
+  squareTimes(t, 2);
+  f.Mul(a32, t, a2);
+  t = a32;
+  squareTimes(t, 32);
+  f.Mul(t, t, x);  // ffffffff 00000001
+  squareTimes(t, 96 + 32);
+  f.Mul(t, t, a32);
+  squareTimes(t, 32);
+  f.Mul(t, t, a32);
+  squareTimes(t, 30);
+  f.Mul(t, t, a30);
+  squareTimes(t, 2);
+  f.Mul(r, t, x);
+}
 
 }  // namespace velquor::ec_limb

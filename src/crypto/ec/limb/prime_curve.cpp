@@ -251,7 +251,7 @@ void PrimeCurve::BuildBaseTable() const {
       prefix[0] = points[0].Z;
       for (int i = 1; i < count; ++i) f.Mul(prefix[i], prefix[i - 1], points[i].Z);
       Elem inverse, zInv, zInv2, zInv3;
-      PowPublic(f, inverse, prefix[count - 1], pMinus2_, primeBits_);
+      InvertField(f, inverse, prefix[count - 1], pMinus2_, primeBits_);
       for (int i = count - 1; i >= 0; --i) {
         if (i > 0) {
           f.Mul(zInv, inverse, prefix[i - 1]);

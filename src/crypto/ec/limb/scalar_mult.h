@@ -10,6 +10,7 @@
 #pragma once
 
 #include "crypto/ec/limb/jacobian_ops.h"
+#include "crypto/ec/limb/p256_field.h"
 
 namespace velquor::ec_limb {
 
@@ -72,12 +73,23 @@ void PowPublic(const F& f, typename F::Elem& r, const typename F::Elem& a, const
   r = acc;
 }
 
+// r = a^-1 (a nonzero) as a^(p - 2): the field's own addition chain where it
+// has one, else PowPublic.
+template <class F>
+void InvertField(const F& f, typename F::Elem& r, const typename F::Elem& a, const u64* pMinus2, int primeBits) {
+  if constexpr (requires { F::kHasInversionChain; }) {
+    P256Invert(f, r, a);
+  } else {
+    PowPublic(f, r, a, pMinus2, primeBits);
+  }
+}
+
 // Canonical affine coordinates of p (Jacobian, not at infinity): one
 // inversion by Fermat's little theorem, z^(p-2), constant in time.
 template <class F>
 void ToAffine(const F& f, const JacobianPoint<F>& p, const u64* pMinus2, int primeBits, u64* x, u64* y) {
   typename F::Elem zInv, zInv2, zInv3, t;
-  PowPublic(f, zInv, p.Z, pMinus2, primeBits);
+  InvertField(f, zInv, p.Z, pMinus2, primeBits);
   f.Sqr(zInv2, zInv);
   f.Mul(zInv3, zInv2, zInv);
   f.Mul(t, p.X, zInv2);
