@@ -53,7 +53,9 @@ void Configure(velquor::XmlParser& p, uint8_t flags) {
   p.doubleByteMode = (flags & 64) ? 1 : 0;
 }
 
-const char* const kEncodings[] = {"ASCII", "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"};
+const char* const kEncodings[] = {"ASCII",    "UTF-8",    "UTF-16LE",   "UTF-16BE",
+                                  "UTF-32LE", "UTF-32BE", "ISO-8859-1", "Shift_JIS"};
+constexpr uint8_t kEncodingCount = sizeof kEncodings / sizeof kEncodings[0];
 
 int Run(velquor::XmlParser& p, Counter& c, uint8_t flags, uint8_t encoding, bool compact, const uint8_t* data,
         size_t size, size_t split) {
@@ -62,7 +64,7 @@ int Run(velquor::XmlParser& p, Counter& c, uint8_t flags, uint8_t encoding, bool
   p.handler = &c;
   c.parser = &p;
   p.Clear();
-  p.SetEncoding(kEncodings[encoding % 6]);
+  p.SetEncoding(kEncodings[encoding % kEncodingCount]);
   int rc = p.AppendAndProcess(data, static_cast<uint32_t>(split));
   if (rc == 0) rc = p.AppendAndProcess(data + split, static_cast<uint32_t>(size - split));
   if (rc == 0) rc = p.FinishParse(1);
@@ -86,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The encoding declaration applies to later chunks only, so chunking may
   // change the decoding of what follows it; compare only when no declaration
   // could have switched the encoding.
-  if (whole.Encoding() == parts.Encoding() && encoding % 6 == static_cast<uint8_t>(whole.Encoding())) {
+  velquor::XmlParser chosen;
+  chosen.SetEncoding(kEncodings[encoding % kEncodingCount]);
+  if (std::strcmp(whole.EncodingName(), chosen.EncodingName()) == 0 &&
+      std::strcmp(parts.EncodingName(), chosen.EncodingName()) == 0) {
     if (rc1 != rc2) std::abort();
     if (rc1 == 0 && wholeEvents.trace != partEvents.trace) std::abort();
     if (rc1 == 0 && (flags & 2) && (flags & 128) == 0 &&

@@ -58,11 +58,28 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 #define VELQUOR_METHOD_RUNLOOP_ON 2001
 #define VELQUOR_METHOD_DISPATCH_SOCKET 2002 /* argv[0] the native socket */
 
+/* Result codes that every component shares (0 is success). */
+#define VELQUOR_ERR_FAILED (-1)             /* read-only property, unknown setting, failed handler */
+#define VELQUOR_ERR_OUT_OF_MEMORY 200       /* "Out of memory." */
+#define VELQUOR_ERR_INDEX_CHECK 280         /* CheckIndex: outside an indexed property's collection */
+#define VELQUOR_ERR_INTERRUPTED 301         /* "Interrupted." or "Timeout." */
+#define VELQUOR_ERR_ARRAY_INDEX 432         /* Get or Set with an index outside the collection */
+#define VELQUOR_ERR_UNSUPPORTED_ALGORITHM 2001
+
 /* Reads or writes a by-reference string argument of an event.
  * op 0 returns the slot's text; op 1 points the slot at text (the host keeps
  * it valid until the sink returns); op 2 gives the slot its own copy (NULL:
  * no text). Ops 1 and 2 with the slot's current pointer change nothing. */
 VELQUOR_API void* Velquor_EvtStr(void* slot, int op, const char* text);
+
+/* The Foundation string encoding (an NSStringEncoding number) of a code
+ * page, through the library's code-page table, for the Objective-C binding:
+ * 0 and 65001 UTF-8 (4), 20127 ASCII (1), 28591 (5), 28592 (9), 1250 (15),
+ * 1251 (11), 1252 (12), 1253 (13), 1254 (14), 932 (8), 20932 and 51932 (3),
+ * 50220 (21), 1200 (0x94000100), 1201 (0x90000100); a negative code page
+ * gives ISO Latin 1 (5), which keeps every byte as one character; any other
+ * number is returned unchanged. */
+VELQUOR_API unsigned int Velquor_CodePageEncoding(int codePage);
 
 /* Drives a stream object of the host bridge: a record whose first field
  * points to a table of fifteen operations, each called with the object first.
@@ -196,6 +213,13 @@ VELQUOR_API int Velquor_Stream(void* stream, int op, void** args, void* out);
 #define VELQUOR_JSON_EVENT_STARTDOCUMENT 7
 #define VELQUOR_JSON_EVENT_STARTELEMENT 8        /* element */
 
+/* Result codes. */
+#define VELQUOR_JSON_ERR_INVALID_ARGUMENT 202 /* tree edits and parser options */
+#define VELQUOR_JSON_ERR_NO_ELEMENT 207       /* XElementType without a current element */
+#define VELQUOR_JSON_ERR_INVALID 10232        /* invalid markup, a writer call out of place, a bad value */
+#define VELQUOR_JSON_ERR_INVALID_XPATH 10233  /* a path that selects nothing */
+#define VELQUOR_JSON_ERR_NO_TREE 10234        /* a selection or parse without a document tree */
+
 VELQUOR_DECLARE_COMPONENT(JSON)
 
 /* ---- XML ----------------------------------------------------------------- */
@@ -283,7 +307,50 @@ VELQUOR_DECLARE_COMPONENT(JSON)
 #define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* prefix, URI */
 #define VELQUOR_XML_EVENT_XML 13                /* text */
 
+/* Result codes. */
+#define VELQUOR_XML_ERR_INVALID_ATTRIBUTE_INDEX 101 /* "Invalid attribute index." */
+#define VELQUOR_XML_ERR_NO_ATTRIBUTES 102           /* "No attributes available." */
+#define VELQUOR_XML_ERR_INVALID_NAMESPACE_INDEX 103 /* "Invalid namespace index." */
+#define VELQUOR_XML_ERR_NO_NAMESPACES 104           /* "No namespaces available." */
+#define VELQUOR_XML_ERR_INVALID_ELEMENT_INDEX 105   /* "Invalid element index." */
+#define VELQUOR_XML_ERR_NO_ELEMENTS 106             /* "No elements available." */
+#define VELQUOR_XML_ERR_NO_SUCH_ATTRIBUTE 107       /* "Attribute does not exist." */
+#define VELQUOR_XML_ERR_UNBALANCED_TAG 201          /* "Unbalanced element tag." */
+#define VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX 202
+#define VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX 203
+#define VELQUOR_XML_ERR_INVALID_MARKUP 204          /* "Invalid XML markup." */
+#define VELQUOR_XML_ERR_INVALID_END_STATE 205       /* "Invalid end state for parser." */
+#define VELQUOR_XML_ERR_UNBALANCED_DOCUMENT 206
+#define VELQUOR_XML_ERR_INVALID_XPATH 207           /* "Invalid XPath." */
+#define VELQUOR_XML_ERR_NO_SUCH_CHILD 208           /* "No such child." */
+#define VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH 209
+#define VELQUOR_XML_ERR_DOM_UNAVAILABLE 210         /* no document tree: set BuildDOM and parse again */
+#define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211
+#define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212
+#define VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE 214     /* XSubTree needs KeepOriginalText */
+#define VELQUOR_XML_ERR_CANNOT_OPEN_FILE 302        /* "Can't open file for reading." */
+#define VELQUOR_XML_ERR_OUTPUT_EXISTS 304           /* OutputFile exists and Overwrite is False */
+#define VELQUOR_XML_ERR_UTF16_UNSUPPORTED 306       /* UTF-16 text given to Input */
+#define VELQUOR_XML_ERR_WRITER_STATE 401            /* a writer call that does not fit what was written */
+#define VELQUOR_XML_ERR_WRITER_NAME 402             /* an invalid element or attribute name */
+#define VELQUOR_XML_ERR_REWRITE_INDEX 555           /* the path value rewriter's index */
+#define VELQUOR_XML_ERR_NOT_IMPLEMENTED 702         /* "Not yet implemented." */
+
 VELQUOR_DECLARE_COMPONENT(XML)
+
+/* ---- OData entries ------------------------------------------------------- */
+
+#define VELQUOR_ODATA_ERR_BAD_BODY_PATH 204      /* a body item's path is empty or already written */
+#define VELQUOR_ODATA_ERR_BAD_ENTRY_PATH 207     /* no member or element at the entry path */
+#define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
+
+/* ---- Every component --------------------------------------------------- */
+
+/* The components this library exports, for hosts and tests that walk them
+ * all: VELQUOR_COMPONENTS(X) expands X(Comp) once per component. */
+#define VELQUOR_COMPONENTS(X) \
+  X(JSON)                     \
+  X(XML)
 
 #ifdef __cplusplus
 }

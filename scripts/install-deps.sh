@@ -8,13 +8,16 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
+  socat iperf3 iproute2
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
-  libgmp-dev
+  libgmp-dev libsodium-dev
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  gobjc gnustep-make libgnustep-base-dev
+  sharutils python3-yenc
 )
 
 missing=()

@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
 # Fails unless every symbol that LIBRARY defines for dynamic linking starts
 # with Velquor_, and the exported C interface is actually there.
-# Usage: cmake -DNM=<nm> -DLIBRARY=<libvelquor.so> -P check_exports.cmake
+# Every component the header lists in VELQUOR_COMPONENTS must export all
+# fourteen functions of the C interface.
+# Usage: cmake -DNM=<nm> -DLIBRARY=<libvelquor.so> -DHEADER=<velquor.h> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -35,9 +37,25 @@ if(bad)
   string(REPLACE ";" "\n  " shown "${bad}")
   message(FATAL_ERROR "exported symbols that do not start with Velquor_:\n  ${shown}")
 endif()
-foreach(required Velquor_EvtStr Velquor_JSON_Create Velquor_JSON_Do Velquor_JSON_SetEventErrorAndCode)
-  if(NOT listing MATCHES "${required}")
-    message(FATAL_ERROR "${required} is not exported by ${LIBRARY}")
+file(READ ${HEADER} header)
+string(REGEX MATCH "#define VELQUOR_COMPONENTS\\(X\\)[^#]*" component_list "${header}")
+string(REGEX MATCHALL "X\\(([A-Za-z0-9_]+)\\)" entries "${component_list}")
+if(NOT entries)
+  message(FATAL_ERROR "no VELQUOR_COMPONENTS list in ${HEADER}")
+endif()
+set(operations StaticInit StaticDestroy Create Destroy CheckIndex Get Set Do GetLastError GetLastErrorCode
+    SetLastErrorAndCode GetEventError GetEventErrorCode SetEventErrorAndCode)
+set(required Velquor_EvtStr)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "X\\((.*)\\)" "\\1" component "${entry}")
+  foreach(operation IN LISTS operations)
+    list(APPEND required Velquor_${component}_${operation})
+  endforeach()
+endforeach()
+foreach(symbol IN LISTS required)
+  if(NOT listing MATCHES " ${symbol}(@|\n|$)")
+    message(FATAL_ERROR "${symbol} is not exported by ${LIBRARY}")
   endif()
 endforeach()
-message(STATUS "${count} exported symbols, all Velquor_")
+list(LENGTH entries component_count)
+message(STATUS "${count} exported symbols, all Velquor_; ${component_count} components complete")

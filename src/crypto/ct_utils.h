@@ -60,5 +60,29 @@ inline uint64_t IsZeroMask64(uint64_t x) {
 // mask ? a : b, for a mask of all ones or all zeros.
 inline uint64_t Select64(uint64_t mask, uint64_t a, uint64_t b) { return (a & mask) | (b & ~mask); }
 
+// 1 when the `length` bytes are all zero, else 0; reads every byte.
+inline int BytesAreZero(const void* bytes, std::size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  uint32_t any = 0;
+  for (std::size_t i = 0; i < length; ++i) any |= p[i];
+  return static_cast<int>(IsZeroMask(any) & 1);
+}
+
+// Exchanges the n words of a and b when flag is 1, leaves them when 0.
+inline void ConditionalSwapWords(uint64_t flag, uint64_t* a, uint64_t* b, std::size_t n) {
+  const uint64_t mask = 0 - flag;
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint64_t x = (a[i] ^ b[i]) & mask;
+    a[i] ^= x;
+    b[i] ^= x;
+  }
+}
+
+// Copies the n words of src over dst when flag is 1, leaves dst when 0.
+inline void ConditionalMoveWords(uint64_t flag, uint64_t* dst, const uint64_t* src, std::size_t n) {
+  const uint64_t mask = 0 - flag;
+  for (std::size_t i = 0; i < n; ++i) dst[i] ^= (dst[i] ^ src[i]) & mask;
+}
+
 }  // namespace ct
 }  // namespace velquor

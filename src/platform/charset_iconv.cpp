@@ -67,6 +67,41 @@ int ConvertCharset(int from, int to, const unsigned char* in, std::size_t inLeng
   return handle.Convert(in, inLength, out, outRoom, outLength) ? 1 : 0;
 }
 
+bool CharsetStream::Open(int from, int to) {
+  Close();
+  const CharsetEntry* source = CharsetAt(from);
+  const CharsetEntry* target = CharsetAt(to);
+  if (source == nullptr || target == nullptr) return false;
+  iconv_t cd = iconv_open(target->iconvName, source->iconvName);
+  if (cd == kBadDescriptor) return false;
+  handle_ = cd;
+  return true;
+}
+
+void CharsetStream::Close() {
+  if (handle_ != nullptr) iconv_close(static_cast<iconv_t>(handle_));
+  handle_ = nullptr;
+}
+
+CharsetStream::Result CharsetStream::Convert(const unsigned char* in, std::size_t inLength, unsigned char* out,
+                                             std::size_t outRoom, std::size_t* consumed, std::size_t* produced) {
+  *consumed = 0;
+  *produced = 0;
+  if (handle_ == nullptr) return kInvalid;
+  char* src = const_cast<char*>(reinterpret_cast<const char*>(in));
+  std::size_t srcLeft = inLength;
+  char* dst = reinterpret_cast<char*>(out);
+  std::size_t dstLeft = outRoom;
+  const std::size_t rc = inLength > 0 ? iconv(static_cast<iconv_t>(handle_), &src, &srcLeft, &dst, &dstLeft) : 0;
+  const int error = errno;
+  *consumed = inLength - srcLeft;
+  *produced = outRoom - dstLeft;
+  if (rc != static_cast<std::size_t>(-1)) return kConverted;
+  if (error == E2BIG) return kOutputFull;
+  if (error == EINVAL) return kIncomplete;
+  return kInvalid;
+}
+
 int CharsetCharacterLength(int charset, const unsigned char* text, std::size_t available) {
   const CharsetEntry* e = CharsetAt(charset);
   if (text == nullptr || available == 0) return 0;

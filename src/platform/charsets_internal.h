@@ -12,6 +12,7 @@ struct CharsetEntry {
   int codePages[3];       // code-page numbers; 0 marks an unused slot
   CharsetKind kind;
   const char* aliases;    // '|'-separated, compared without regard to case
+  unsigned int stringEncoding;  // Foundation's NSStringEncoding number; 0 for none
 };
 
 // The entry of a charset, or null.

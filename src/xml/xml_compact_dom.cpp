@@ -50,7 +50,7 @@ uint32_t XmlCompactDom::RecordLength(uint32_t offset) const {
 bool XmlCompactDom::IsKind(uint32_t offset, char kind) const {
   if (KindAt(offset) != kind) return false;
   const uint32_t len = RecordLength(offset);
-  const uint32_t header = (kind == 'E' || kind == 'C' || kind == 'I') ? 56 : (kind == 'T' ? 8 : 12);
+  const uint32_t header = (kind == 'E' || kind == 'C' || kind == 'I') ? 56 : (kind == 'T' || kind == 'M' ? 8 : 12);
   return len > header;
 }
 
@@ -65,7 +65,8 @@ int XmlCompactDom::Clear() {
 
 int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2,
                                 uint32_t len2, uint32_t* offset) {
-  const uint64_t raw = uint64_t{headerSize} + len1 + 1 + (s2 != nullptr ? uint64_t{len2} + 1 : 0);
+  const uint64_t raw =
+      uint64_t{headerSize} + (s1 != nullptr ? uint64_t{len1} + 1 : 0) + (s2 != nullptr ? uint64_t{len2} + 1 : 0);
   const uint32_t total = Pad4(raw);
   const uint64_t start = Size();
   if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return kOutOfMemory;
@@ -75,13 +76,13 @@ int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, 
   p[0] = kind;
   *offset = static_cast<uint32_t>(start);
   PutU32(*offset + kLength, total);
-  if (len1 > 0) std::memcpy(p + headerSize, s1, len1);
+  if (s1 != nullptr && len1 > 0) std::memcpy(p + headerSize, s1, len1);
   if (s2 != nullptr && len2 > 0) std::memcpy(p + headerSize + len1 + 1, s2, len2);
   return kOk;
 }
 
 int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot) {
-  if (slot > kMaxSlots) return kOutOfMemory;
+  if (slot > kXmlSlot) return kOutOfMemory;
   prefix = prefix ? prefix : "";
   uri = uri ? uri : "";
   uint32_t offset = 0;
@@ -95,7 +96,7 @@ int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t
 int XmlCompactDom::AddElementRecord(const char* localName, uint32_t depth, uint32_t prefixSlot,
                                     uint32_t namespaceCount, int isEmpty, uint32_t attributeCount,
                                     uint32_t subtreeStart, uint32_t contentsStart) {
-  if (depth < 1 || depth > kMaxDepth || prefixSlot > kMaxSlots) return kOutOfMemory;
+  if (depth < 1 || depth > kMaxDepth || prefixSlot > kXmlSlot) return kOutOfMemory;
   localName = localName ? localName : "";
   uint32_t offset = 0;
   int rc = AppendRecord('E', 56, localName, static_cast<uint32_t>(std::strlen(localName)), nullptr, 0, &offset);
@@ -115,7 +116,7 @@ int XmlCompactDom::AddElementRecord(const char* localName, uint32_t depth, uint3
 }
 
 int XmlCompactDom::AddAttributeRecord(const char* name, const char* value, uint32_t prefixSlot) {
-  if (prefixSlot > kMaxSlots) return kOutOfMemory;
+  if (prefixSlot > kXmlSlot) return kOutOfMemory;
   name = name ? name : "";
   value = value ? value : "";
   uint32_t offset = 0;
@@ -142,6 +143,13 @@ int XmlCompactDom::AddCommentOrPIRecord(char kind, const char* text, uint32_t de
   PutU32(offset + kNodeInputStart, inputStart);
   PutU32(offset + kNodeInputEnd, inputEnd);
   return kOk;
+}
+
+int XmlCompactDom::AddTextPositionRecord(uint32_t position) {
+  uint32_t offset = 0;
+  int rc = AppendRecord('M', kTextPositionSize, nullptr, 0, nullptr, 0, &offset);
+  if (rc == kOk) PutU32(offset + kTextPosition, position);
+  return rc;
 }
 
 int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t length) {
@@ -175,7 +183,7 @@ int XmlCompactDom::CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput
 }
 
 int XmlCompactDom::ClosePrefixScope(uint32_t slot) {
-  if (slot < 1 || slot > kMaxSlots) return kOk;
+  if (slot < 1 || slot > kXmlSlot) return kOk;
   if (IsKind(prefixRecords_[slot], 'P')) PutU32(prefixRecords_[slot] + kScopeEnd, Size());
   return kOk;
 }
@@ -203,7 +211,7 @@ uint32_t XmlCompactDom::CountTopLevelElements() const {
   while (r != 0 && r < Size()) {
     const char kind = KindAt(r);
     if (kind == 'E') ++count;
-    else if (kind != 'C' && kind != 'I' && kind != 'P') break;
+    else if (kind != 'C' && kind != 'I' && kind != 'P' && kind != 'M') break;
     const uint32_t next = NextAtLevel(r);
     if (next <= r) break;
     r = next;
@@ -359,6 +367,17 @@ const char* XmlCompactDom::GetAttributeNamespaceUri(uint32_t recordOffset, uint3
   return a ? GetDeclarationUri(U32(a + kAttributePrefix)) : "";
 }
 
+bool XmlCompactDom::AttributeNameIs(uint32_t recordOffset, uint32_t i, const char* name) const {
+  const uint32_t a = AttributeRecord(*this, recordOffset, i);
+  if (a == 0 || name == nullptr) return false;
+  const char* local = StringAt(a + kAttributeName);
+  if (std::strcmp(local, name) == 0) return true;
+  const char* prefix = GetDeclarationPrefix(U32(a + kAttributePrefix));
+  const std::size_t prefixLength = std::strlen(prefix);
+  return prefixLength > 0 && std::strncmp(name, prefix, prefixLength) == 0 && name[prefixLength] == ':' &&
+         std::strcmp(name + prefixLength + 1, local) == 0;
+}
+
 const char* XmlCompactDom::GetChildQualifiedName(uint32_t i) {
   const uint32_t saved = current_;
   if (MoveToChild(i + 1, true) != kOk) return nullptr;
@@ -427,7 +446,7 @@ int XmlCompactDom::MoveToNextSibling(bool elementsOnly) {
   uint32_t next = NextAtLevel(r);
   while (next < Size()) {
     const char k = KindAt(next);
-    if (k == 'P') {
+    if (k == 'P' || k == 'M') {
       const uint32_t len = RecordLength(next);
       if (len == 0) break;
       next += len;
@@ -500,7 +519,7 @@ int XmlCompactDom::MoveToChildByName(const char* name, uint32_t index, const cha
         if (!take && byAttribute) {
           const uint32_t count = U32(r + kAttributeCount);
           for (uint32_t i = 0; i < count && !take; ++i) {
-            if (std::strcmp(GetAttributeName(r, i), attributeName) == 0 &&
+            if (AttributeNameIs(r, i, attributeName) &&
                 (attributeValue == nullptr || std::strcmp(GetAttributeValueAt(r, i), attributeValue) == 0)) {
               take = true;
             }
@@ -517,6 +536,22 @@ int XmlCompactDom::MoveToChildByName(const char* name, uint32_t index, const cha
     r = next;
   }
   return kNoSuchChild;
+}
+
+uint32_t XmlCompactDom::NextChildNode(uint32_t element, uint32_t after, uint32_t* position) const {
+  if (!IsKind(element, 'E')) return 0;
+  const uint32_t end = SubtreeEnd(element);
+  uint32_t r = after == 0 ? FirstChildRecord(element) : NextAtLevel(after);
+  if (after == 0) *position = 0;
+  while (r < end) {
+    const char kind = KindAt(r);
+    if (kind == 'E' || kind == 'C' || kind == 'I') return r;
+    if (kind == 'M' && RecordLength(r) >= kTextPositionSize) *position = U32(r + kTextPosition);
+    const uint32_t next = NextAtLevel(r);
+    if (next <= r) break;
+    r = next;
+  }
+  return 0;
 }
 
 // ---- editing ----
@@ -566,6 +601,8 @@ void XmlCompactDom::ShiftOffsets(uint32_t from, int64_t delta, uint32_t pivot) {
   for (uint32_t s = 1; s <= kMaxSlots && prefixRecords_[s] != 0; ++s) {
     if (prefixRecords_[s] >= from) prefixRecords_[s] = static_cast<uint32_t>(prefixRecords_[s] + delta);
   }
+  uint32_t& xmlRecord = prefixRecords_[kXmlSlot];
+  if (xmlRecord != 0 && xmlRecord >= from) xmlRecord = static_cast<uint32_t>(xmlRecord + delta);
   if (current_ >= from && current_ != 0) current_ = static_cast<uint32_t>(current_ + delta);
   if (root_ >= from && root_ != 0) root_ = static_cast<uint32_t>(root_ + delta);
   if (firstNode_ >= from && firstNode_ != 0) firstNode_ = static_cast<uint32_t>(firstNode_ + delta);

@@ -13,7 +13,14 @@
 //   52 contents end, 56 local name NUL. 'A' attribute: 8 prefix record,
 //   12 name NUL value NUL. 'T' text: 8 text NUL. 'C' comment / 'I' processing
 //   instruction: 8 own end, 16 parent, 40 input start, 44 input end, 56 text NUL.
+//   'M' text position: 8 the byte offset in the parent's text at which the
+//   child node whose records follow stands (12 bytes, no strings).
 // Offset 0 always holds an empty prefix record, so 0 means "none" everywhere.
+//
+// Mixed content: an element's character data is one text record, and the
+// place of each child node in it is the value of the last 'M' record met
+// among the element's children before that child (0 when there is none), so
+// documents without mixed content carry no 'M' record at all.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +35,10 @@ class XmlCompactDom : public ByteString {
  public:
   static constexpr uint32_t kMaxDepth = 257;   // 256 open elements and a comment inside them
   static constexpr uint32_t kMaxSlots = 256;
+  // The slot of the "xml" prefix, which no declaration binds: its prefix
+  // record is written once per subtree that uses it and counts as no
+  // declaration in scope.
+  static constexpr uint32_t kXmlSlot = kMaxSlots + 1;
   static constexpr uint32_t kNoChildren = 0xFFFFFFFFu;
   static constexpr int kDomFileDamaged = -2;
   static constexpr int kDomFileTooShort = -1;
@@ -42,6 +53,7 @@ class XmlCompactDom : public ByteString {
     kAttributePrefix = 8, kAttributeName = 12,
     kText = 8,
     kOwnEnd = 8, kNodeInputStart = 40, kNodeInputEnd = 44, kNodeText = 56,
+    kTextPosition = 8, kTextPositionSize = 12,
   };
 
   XmlCompactDom();
@@ -58,6 +70,8 @@ class XmlCompactDom : public ByteString {
                        int isEmpty, uint32_t attributeCount, uint32_t subtreeStart, uint32_t contentsStart);
   int AddAttributeRecord(const char* name, const char* value, uint32_t prefixSlot);
   int AddCommentOrPIRecord(char kind, const char* text, uint32_t depth, uint32_t inputStart, uint32_t inputEnd);
+  // An 'M' record: the next child node stands at this offset of its parent's text.
+  int AddTextPositionRecord(uint32_t position);
   // A length of 0xFFFFFFFF takes the text up to its NUL.
   int AddTextRecord(uint32_t depth, const char* text, uint32_t length);
   int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd);
@@ -102,6 +116,9 @@ class XmlCompactDom : public ByteString {
   const char* GetAttributeValueAt(uint32_t recordOffset, uint32_t i) const;
   const char* GetAttributePrefix(uint32_t recordOffset, uint32_t i) const;
   const char* GetAttributeNamespaceUri(uint32_t recordOffset, uint32_t i) const;
+  // Whether attribute i of the element is called name: its local name, or
+  // its prefix, a colon and its local name.
+  bool AttributeNameIs(uint32_t recordOffset, uint32_t i, const char* name) const;
   // Values of child element i (0-based); null when the child does not exist.
   const char* GetChildQualifiedName(uint32_t i);
   const char* GetChildNamespaceUri(uint32_t i);
@@ -113,6 +130,12 @@ class XmlCompactDom : public ByteString {
   int MoveToNextSibling(bool elementsOnly);
   int MoveToParent();
   int MoveToChildByName(const char* name, uint32_t index, const char* attributeName, const char* attributeValue);
+  // The child node (element, comment or processing instruction) of element
+  // that follows the child node `after` (0: the first one), or 0. *position
+  // holds the text offset at which `after` stands and becomes that of the
+  // child returned: the offset in the element's text as parsed, which a text
+  // replaced since may no longer reach.
+  uint32_t NextChildNode(uint32_t element, uint32_t after, uint32_t* position) const;
 
   // Editing of the current element.
   int SetText(const char* text);
@@ -157,7 +180,7 @@ class XmlCompactDom : public ByteString {
   uint32_t firstNode_ = 0;
   uint32_t elementStart_ = 0;
   uint32_t openRecords_[kMaxDepth + 1];
-  uint32_t prefixRecords_[kMaxSlots + 1];
+  uint32_t prefixRecords_[kXmlSlot + 1];
   ShortString qualifiedScratch_;
   ShortString expandedScratch_;
 };

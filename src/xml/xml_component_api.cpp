@@ -5,9 +5,37 @@
 
 #include "foundation/frame/component_api.h"
 #include "xml/xml_component_engine.h"
+#include "xml/xml_path_value_rewriter.h"
 #include "velquor.h"
 
 namespace velquor {
+
+// The result codes of the XML classes are those the exported header names.
+static_assert(XmlDomReader::kInvalidAttributeIndex == VELQUOR_XML_ERR_INVALID_ATTRIBUTE_INDEX &&
+              XmlDomReader::kNoAttributes == VELQUOR_XML_ERR_NO_ATTRIBUTES &&
+              XmlDomReader::kInvalidNamespaceIndex == VELQUOR_XML_ERR_INVALID_NAMESPACE_INDEX &&
+              XmlDomReader::kNoNamespaces == VELQUOR_XML_ERR_NO_NAMESPACES &&
+              XmlDomReader::kInvalidElementIndex == VELQUOR_XML_ERR_INVALID_ELEMENT_INDEX &&
+              XmlDomReader::kNoElements == VELQUOR_XML_ERR_NO_ELEMENTS &&
+              XmlDomReader::kNoSuchAttribute == VELQUOR_XML_ERR_NO_SUCH_ATTRIBUTE &&
+              XmlDomReader::kCannotOpenFile == VELQUOR_XML_ERR_CANNOT_OPEN_FILE &&
+              XmlDomReader::kUtf16Unsupported == VELQUOR_XML_ERR_UTF16_UNSUPPORTED);
+static_assert(XmlParser::kUnbalancedTag == VELQUOR_XML_ERR_UNBALANCED_TAG &&
+              XmlParser::kUnknownElementPrefix == VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX &&
+              XmlParser::kUnknownAttributePrefix == VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX &&
+              XmlParser::kInvalidMarkup == VELQUOR_XML_ERR_INVALID_MARKUP &&
+              XmlParser::kInvalidEndState == VELQUOR_XML_ERR_INVALID_END_STATE &&
+              XmlParser::kUnbalancedDocument == VELQUOR_XML_ERR_UNBALANCED_DOCUMENT &&
+              XmlParser::kInvalidXPath == VELQUOR_XML_ERR_INVALID_XPATH &&
+              XmlParser::kNoSuchChild == VELQUOR_XML_ERR_NO_SUCH_CHILD &&
+              XmlParser::kTopElementMismatch == VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH &&
+              XmlParser::kDomUnavailable == VELQUOR_XML_ERR_DOM_UNAVAILABLE &&
+              XmlParser::kMoreThanOneRoot == VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT &&
+              XmlParser::kTextOutsideRoot == VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT &&
+              XmlParser::kSubtreeUnavailable == VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE);
+static_assert(kXmlOutputExists == VELQUOR_XML_ERR_OUTPUT_EXISTS && kXmlNotImplemented == VELQUOR_XML_ERR_NOT_IMPLEMENTED &&
+              kXmlWriterState == VELQUOR_XML_ERR_WRITER_STATE && kXmlWriterName == VELQUOR_XML_ERR_WRITER_NAME &&
+              kXmlRewriteIndex == VELQUOR_XML_ERR_REWRITE_INDEX);
 
 namespace {
 

@@ -72,37 +72,12 @@ const char* ElementText(const XmlCompactDom& document, uint32_t element) {
   return at < document.Size() ? document.Data() + at : "";
 }
 
-// Whether the attribute name at position `index` among the start tag's
-// attribute names in the kept input carries the "xml" prefix, which the
-// document does not store. The tag text runs from its '<' to its end.
-bool InputAttributeHasXmlPrefix(const char* tag, uint32_t length, const char* localName, uint32_t& cursor) {
-  const char* end = tag + length;
-  const char* p = tag + cursor;
-  if (cursor == 0) {
-    // Skip '<' and the element name.
-    p = tag + 1;
-    while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != '/' && *p != '>') ++p;
-  }
-  const size_t wanted = std::strlen(localName);
-  while (p < end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-    if (p >= end || *p == '/' || *p == '>') break;
-    const char* name = p;
-    while (p < end && *p != '=' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    const char* nameEnd = p;
-    while (p < end && *p != '"' && *p != '\'') ++p;
-    if (p >= end) break;
-    const char quote = *p++;
-    while (p < end && *p != quote) ++p;
-    if (p < end) ++p;
-    const char* colon = static_cast<const char*>(std::memchr(name, ':', static_cast<size_t>(nameEnd - name)));
-    const char* local = colon != nullptr ? colon + 1 : name;
-    if (static_cast<size_t>(nameEnd - local) == wanted && std::memcmp(local, localName, wanted) == 0) {
-      cursor = static_cast<uint32_t>(p - tag);
-      return colon != nullptr && colon - name == 3 && std::memcmp(name, "xml", 3) == 0;
-    }
-  }
-  return false;
+// The place of a child in an element's text: at most its length, and never
+// inside a UTF-8 character (a text replaced since the parse may be shorter).
+uint32_t TextPlace(const char* text, uint32_t length, uint32_t position) {
+  if (position > length) position = length;
+  while (position > 0 && position < length && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) --position;
+  return position;
 }
 
 }  // namespace
@@ -444,42 +419,34 @@ int XmlComponentEngine::WriteNode(uint32_t offset) {
   if (rc != kOk) return rc;
 
   // The element's own namespace declarations: the prefix records in front of
-  // its record. Declarations the writer already has in scope are not repeated.
+  // its record. Declarations the writer already has in scope are not repeated;
+  // the record of the "xml" prefix, which needs none, is passed over.
   uint32_t declaration = document.FieldAt(offset, XmlCompactDom::kDeclarationsStart);
   while (declaration != 0 && declaration < offset && document.IsKind(declaration, 'P')) {
     const char* prefix = document.GetDeclarationPrefix(declaration);
-    ByteString attribute;
-    attribute.Assign("xmlns");
-    if (*prefix != 0) {
-      attribute.AppendChar(':');
-      attribute.AppendText(prefix);
+    if (std::strcmp(prefix, "xml") != 0) {
+      ByteString attribute;
+      attribute.Assign("xmlns");
+      if (*prefix != 0) {
+        attribute.AppendChar(':');
+        attribute.AppendText(prefix);
+      }
+      rc = WriterResult(writer.PutAttribute(attribute.Data(), "", document.GetDeclarationUri(declaration)));
+      if (rc != kOk) return rc;
     }
-    rc = WriterResult(writer.PutAttribute(attribute.Data(), "", document.GetDeclarationUri(declaration)));
-    if (rc != kOk) return rc;
     const uint32_t length = document.FieldAt(declaration, XmlCompactDom::kLength);
     if (length == 0) break;
     declaration += length;
   }
 
   // Attributes with their qualified names and namespaces, in stored order.
-  // The document keeps no prefix for "xml:" attributes; the kept start tag
-  // gives it back.
   const uint32_t attributeCount = document.FieldAt(offset, XmlCompactDom::kAttributeCount);
-  const uint32_t tagStart = document.FieldAt(offset, XmlCompactDom::kSubtreeStart);
-  const uint32_t tagEnd = document.FieldAt(offset, XmlCompactDom::kContentsStart);
-  const bool tagKept = loadedDom_ == 0 && reader.parser.keepOriginalText && tagStart < tagEnd &&
-                       tagEnd <= reader.parser.InputLength();
-  uint32_t tagCursor = 0;
   for (uint32_t i = 0; i < attributeCount; ++i) {
     ByteString qualified;
     const char* prefix = document.GetAttributePrefix(offset, i);
-    const char* local = document.GetAttributeName(offset, i);
     if (prefix != nullptr && *prefix != 0) {
       qualified.Assign(prefix);
       qualified.AppendChar(':');
-    } else if (tagKept && InputAttributeHasXmlPrefix(reader.parser.Input() + tagStart, tagEnd - tagStart, local,
-                                                     tagCursor)) {
-      qualified.Assign("xml:");
     }
     qualified.AppendText(document.GetAttributeName(offset, i));
     ByteString attributeUri;
@@ -491,23 +458,24 @@ int XmlComponentEngine::WriteNode(uint32_t offset) {
   }
 
   // Children in document order. Where the kept input still matches the
-  // document, the character data between the children is copied from it, so
-  // mixed content keeps its order; otherwise the element's text follows.
-  XmlDomCursor child;
-  const bool hasChildren = self.FirstChild(&child, false) == kOk && !child.IsEmpty();
-  if (!hasChildren) {
-    ByteString text;
-    text.Assign(ElementText(document, offset));
+  // document, the character data between the children is copied from it;
+  // otherwise the element's text is cut at the places its text-position
+  // records give the children.
+  ByteString text;
+  if (text.Assign(ElementText(document, offset)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  uint32_t position = 0;
+  uint32_t next = document.NextChildNode(offset, 0, &position);
+  if (next == 0) {
     rc = WriterResult(writer.PutString(text.Data()));
     if (rc != kOk) return rc;
     return WriterResult(writer.EndElement());
   }
   const bool segments = ChildSegmentsUsable(offset);
   uint32_t at = document.FieldAt(offset, XmlCompactDom::kContentsStart);
+  bool mixed = false;
   if (segments) {
-    // Mixed content: no line breaks may be added between text and children.
     const uint32_t end = document.FieldAt(offset, XmlCompactDom::kContentsEnd);
-    bool mixed = reader.parser.preserveWhitespace != 0;
+    mixed = reader.parser.preserveWhitespace != 0;
     uint32_t scan = at;
     XmlDomCursor probe;
     for (int r = self.FirstChild(&probe, false); !mixed && r == kOk && !probe.IsEmpty();
@@ -517,28 +485,37 @@ int XmlComponentEngine::WriteNode(uint32_t offset) {
       scan = document.FieldAt(probe.Offset(), XmlCompactDom::kNodeInputEnd);
     }
     if (!mixed) mixed = !AllSpace(reader.parser.Input() + scan, end - scan);
-    if (mixed) {
-      // Close the start tag now so the scope's content flag governs layout.
-      XmlWriterNamespaceScope* scope = writer.Innermost();
-      if (scope != nullptr) scope->content = 1;
-    }
+  } else {
+    mixed = !text.IsEmpty();
   }
-  for (int r = self.FirstChild(&child, false); r == kOk && !child.IsEmpty(); r = child.NextSibling(&child, false)) {
-    const uint32_t next = child.Offset();
+  if (mixed) {
+    // Mixed content: no line breaks may be added between text and children.
+    XmlWriterNamespaceScope* scope = writer.Innermost();
+    if (scope != nullptr) scope->content = 1;
+  }
+  const uint32_t textLength = static_cast<uint32_t>(text.Length());
+  uint32_t written = 0;
+  for (; next != 0; next = document.NextChildNode(offset, next, &position)) {
     if (segments) {
       rc = WriteSegment(at, document.FieldAt(next, XmlCompactDom::kNodeInputStart));
-      if (rc != kOk) return rc;
       at = document.FieldAt(next, XmlCompactDom::kNodeInputEnd);
+    } else {
+      const uint32_t place = TextPlace(text.Data(), textLength, position);
+      if (place > written) {
+        ByteString run;
+        rc = run.Assign(text.Data() + written, static_cast<int>(place - written));
+        rc = rc == kOk ? WriterResult(writer.PutString(run.Data())) : SetOutOfMemoryText(rc);
+        written = place;
+      }
     }
+    if (rc != kOk) return rc;
     rc = WriteNode(next);
     if (rc != kOk) return rc;
   }
   if (segments) {
     rc = WriteSegment(at, document.FieldAt(offset, XmlCompactDom::kContentsEnd));
-  } else {
-    ByteString text;
-    text.Assign(ElementText(document, offset));
-    rc = WriterResult(writer.PutString(text.Data()));
+  } else if (written < textLength) {
+    rc = WriterResult(writer.PutString(text.Data() + written));
   }
   if (rc != kOk) return rc;
   return WriterResult(writer.EndElement());

@@ -16,7 +16,7 @@ uint32_t HeaderSize(char kind) {
   switch (kind) {
     case 'E': case 'C': case 'I': return 56;
     case 'P': case 'A': return 12;
-    case 'T': return 8;
+    case 'T': case 'M': return 8;
     default: return 0;
   }
 }
@@ -51,7 +51,9 @@ int XmlCompactDom::Validate() const {
     if (header == 0 || size - r < 8) return kDomFileDamaged;
     const uint32_t len = U32(r + kLength);
     if (len <= header || len > size - r) return kDomFileDamaged;
-    const int strings = (kind == 'P' || kind == 'A') ? 2 : 1;
+    // A text position holds a number and no string.
+    const int strings = kind == 'M' ? 0 : ((kind == 'P' || kind == 'A') ? 2 : 1);
+    if (kind == 'M' && len < kTextPositionSize) return kDomFileDamaged;
     if (!HasStrings(data, r + header, r + len, strings)) return kDomFileDamaged;
     map[r] = kind;
     r += len;

@@ -222,9 +222,21 @@ const char* XmlDomReader::GetAttributeNamespace(int i) {
 const char* XmlDomReader::FindAttribute(const char* name) {
   if (name == nullptr) name = "";
   const uint32_t count = parser.GetAttributeCount();
+  // By local name first; then a qualified name ("xml:lang") by its prefix too.
   for (uint32_t i = 0; i < count; ++i) {
     const char* n = parser.GetAttributeName(i);
     if (n != nullptr && CompareNoCase(n, name) == 0) return parser.GetAttributeValue(i);
+  }
+  const char* colon = std::strchr(name, ':');
+  if (colon == nullptr) return nullptr;
+  const std::size_t prefixLength = static_cast<std::size_t>(colon - name);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* prefix = parser.GetAttributePrefix(i);
+    const char* n = parser.GetAttributeName(i);
+    if (prefix != nullptr && n != nullptr && std::strlen(prefix) == prefixLength &&
+        std::strncmp(prefix, name, prefixLength) == 0 && CompareNoCase(n, colon + 1) == 0) {
+      return parser.GetAttributeValue(i);
+    }
   }
   return nullptr;
 }

@@ -116,16 +116,44 @@ int XmlParser::ExpandEntity(char terminator, ByteString& out) {
 }
 
 int XmlParser::SetEncoding(const char* name) {
-  name = name ? name : "";
-  if (EqualsNoCase(name, "UTF-8")) encoding_ = kUtf8;
-  else if (EqualsNoCase(name, "UTF-16LE")) encoding_ = kUtf16Le;
-  else if (EqualsNoCase(name, "UTF-16BE")) encoding_ = kUtf16Be;
-  else if (EqualsNoCase(name, "UTF-32LE")) encoding_ = kUtf32Le;
-  else if (EqualsNoCase(name, "UTF-32BE")) encoding_ = kUtf32Be;
-  else if (EqualsNoCase(name, "UTF-16")) encoding_ = (encoding_ == kUtf16Le || encoding_ == kUtf16Be) ? encoding_ : kBytes;
-  else if (EqualsNoCase(name, "UTF-32")) encoding_ = (encoding_ == kUtf32Le || encoding_ == kUtf32Be) ? encoding_ : kBytes;
-  else encoding_ = kBytes;
+  SelectEncoding(name, false);
   return kOk;
+}
+
+int XmlParser::SelectEncoding(const char* name, bool fromDeclaration) {
+  name = name ? name : "";
+  const bool wide = encoding_ >= kUtf16Le && encoding_ <= kUtf32Be;
+  int selected = -1;
+  if (EqualsNoCase(name, "UTF-8")) selected = kUtf8;
+  else if (EqualsNoCase(name, "UTF-16LE")) selected = kUtf16Le;
+  else if (EqualsNoCase(name, "UTF-16BE")) selected = kUtf16Be;
+  else if (EqualsNoCase(name, "UTF-32LE")) selected = kUtf32Le;
+  else if (EqualsNoCase(name, "UTF-32BE")) selected = kUtf32Be;
+  else if (EqualsNoCase(name, "UTF-16")) selected = (encoding_ == kUtf16Le || encoding_ == kUtf16Be) ? encoding_ : -1;
+  else if (EqualsNoCase(name, "UTF-32")) selected = (encoding_ == kUtf32Le || encoding_ == kUtf32Be) ? encoding_ : -1;
+  else if (EqualsNoCase(name, "ASCII") && !fromDeclaration) selected = kBytes;
+  if (selected >= 0) {
+    if (selected != kCharset) charsetDecoder_.Close();
+    encoding_ = selected;
+    return kOk;
+  }
+  // A declaration cannot turn a document read as UTF-16 or UTF-32 into one
+  // of a byte charset, and one whose bytes the reader took for ASCII or
+  // UTF-8 keeps that reading when it names a family of its own ("UTF-16")
+  // or ASCII, which UTF-8 contains.
+  if (fromDeclaration && (wide || EqualsNoCase(name, "UTF-16") || EqualsNoCase(name, "UTF-32") ||
+                          EqualsNoCase(name, "ASCII") || EqualsNoCase(name, "US-ASCII"))) {
+    return kOk;
+  }
+  if (charsetDecoder_.Open(name) == kOk) {
+    encoding_ = kCharset;
+    return kOk;
+  }
+  encoding_ = kBytes;
+  if (!fromDeclaration) return kOk;
+  errorText_.Assign("Unsupported encoding in the XML declaration: ");
+  errorText_.AppendText(name);
+  return kInvalidEncoding;
 }
 
 const char* XmlParser::EncodingName() const {
@@ -135,13 +163,15 @@ const char* XmlParser::EncodingName() const {
     case kUtf16Be: return "UTF-16BE";
     case kUtf32Le: return "UTF-32LE";
     case kUtf32Be: return "UTF-32BE";
+    case kCharset: return charsetDecoder_.Name();
     default: return "ASCII";
   }
 }
 
 // The encoding pseudo-attribute: whitespace, "encoding", '=', a quoted value
-// (a backslash takes the next byte literally).
-void XmlParser::ApplyEncodingDeclaration(const char* text) {
+// (a backslash takes the next byte literally). 0, or 434 for an encoding
+// that the library does not know.
+int XmlParser::ApplyEncodingDeclaration(const char* text) {
   const char* at = nullptr;
   for (const char* p = text; (p = std::strstr(p, "encoding")) != nullptr; p += 8) {
     if (p > text && IsSpace(static_cast<unsigned char>(p[-1]))) {
@@ -149,20 +179,31 @@ void XmlParser::ApplyEncodingDeclaration(const char* text) {
       break;
     }
   }
-  if (at == nullptr) return;
+  if (at == nullptr) return kOk;
   ByteString rest;
   for (; *at; ++at) {
     if (*at != ' ' && *at != '\t' && *at != '\r' && *at != '\n') rest.AppendChar(*at);
   }
   const char* r = rest.Data();
-  if (r[0] != '=' || (r[1] != '"' && r[1] != '\'')) return;
+  if (r[0] != '=' || (r[1] != '"' && r[1] != '\'')) return kOk;
   const char quote = r[1];
   ByteString value;
   for (r += 2; *r && *r != quote; ++r) {
     if (*r == '\\' && r[1] != '\0') ++r;
     value.AppendChar(*r);
   }
-  SetEncoding(value.Data());
+  const int before = encoding_;
+  const int rc = SelectEncoding(value.Data(), true);
+  if (rc != kOk || before != kBytes || encoding_ != kCharset) return rc;
+  // The rest of the chunk that held the declaration was taken as bytes: it
+  // is decoded again with the charset now known.
+  const uint32_t from = position_;
+  ByteString tail;
+  if (from < InputLength() && tail.Assign(input_.Data() + from, static_cast<int>(InputLength() - from)) != kOk) {
+    return SetErrorCode(kOutOfMemory);
+  }
+  input_.Resize(static_cast<int>(from));
+  return tail.IsEmpty() ? kOk : AppendInput(tail.Data(), static_cast<uint32_t>(tail.Length()));
 }
 
 int XmlParser::HandleProcessingInstruction(uint32_t start, uint32_t end) {
@@ -172,7 +213,7 @@ int XmlParser::HandleProcessingInstruction(uint32_t start, uint32_t end) {
   // Only the XML declaration, the first markup at the very start of the
   // document, may switch the decoding of what follows.
   if (firstMarkupAtStart_ && std::strncmp(text, "xml", 3) == 0 && IsSpace(static_cast<unsigned char>(text[3]))) {
-    ApplyEncodingDeclaration(text);
+    return ApplyEncodingDeclaration(text);
   }
   return kOk;
 }

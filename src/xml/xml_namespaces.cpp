@@ -6,17 +6,11 @@
 
 namespace velquor {
 
-namespace {
-
-constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-
-}  // namespace
-
 int XmlParser::DeclareNamespace(const char* name, const char* uri) {
   const char* prefix = name[5] == ':' ? name + 6 : name + 5;
   if (namespaces_.Add(prefix, static_cast<uint32_t>(std::strlen(prefix)), uri, static_cast<uint32_t>(std::strlen(uri))) !=
       kOk) {
-    return kOutOfMemory;
+    return TableFull(namespaces_, "namespace declarations in scope");
   }
   const uint32_t slot = namespaces_.Count();
   declarationDepth_[slot] = openElements_.Count() + 1;
@@ -75,7 +69,9 @@ int XmlParser::ResolveAttributeName(const char* name, const char** uri, const ch
     return kOk;
   }
   if (prefixLength == 3 && std::memcmp(name, "xml", 3) == 0) {
+    // Bound without a declaration: the document keeps it in a slot of its own.
     *uri = kXmlNamespace;
+    *slot = static_cast<int>(XmlCompactDom::kXmlSlot) - 1;
     return kOk;
   }
   if (prefixScratch_.Assign(name, static_cast<int>(prefixLength)) != kOk) return SetErrorCode(kOutOfMemory);

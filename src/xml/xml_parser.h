@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
+#include "foundation/text/charset_converter.h"
 #include "xml/xml_compact_dom.h"
 #include "xml/xml_name_table.h"
 #include "xml/xml_sax_handler.h"
@@ -39,8 +40,9 @@ class XmlParser {
     kSubtreeUnavailable = 214,
   };
 
-  // Input encodings (SetEncoding).
-  enum : int { kBytes = 0, kUtf8 = 1, kUtf16Le = 2, kUtf16Be = 3, kUtf32Le = 4, kUtf32Be = 5 };
+  // Input encodings (SetEncoding). kCharset: another charset of the
+  // library's table, converted to UTF-8 on the way in.
+  enum : int { kBytes = 0, kUtf8 = 1, kUtf16Le = 2, kUtf16Be = 3, kUtf32Le = 4, kUtf32Be = 5, kCharset = 6 };
 
   // prefixFlags bits.
   enum : uint64_t {
@@ -49,6 +51,9 @@ class XmlParser {
     kAllowMoreThanOneRoot = 4,
     kAllowTextOutsideRoot = 8,
   };
+
+  // The namespace that the prefix "xml" stands for without a declaration.
+  static constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
   XmlParser();
   ~XmlParser();
@@ -70,9 +75,11 @@ class XmlParser {
   // End-of-input checks; 0 or an error code.
   int FinishParse(int requireDocument);
 
+  // Always 0; a name that is no known encoding selects kBytes.
   int SetEncoding(const char* name);
   int Encoding() const { return encoding_; }
-  // "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE" or "ASCII".
+  // "UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE", "ASCII", or
+  // the name of the charset that kCharset converts.
   const char* EncodingName() const;
   void AddSpaceChars(const char* text);
   void AddNameChars(const char* text);
@@ -143,6 +150,10 @@ class XmlParser {
   int DecodeUtf8(const unsigned char* in, uint32_t length);
   int DecodeUtf16(const unsigned char* in, uint32_t length);
   int DecodeUtf32(const unsigned char* in, uint32_t length);
+  int DecodeCharset(const unsigned char* in, uint32_t length);
+  // The encoding that name selects; with fromDeclaration an encoding
+  // declaration names it, which fails with 434 when the name is unknown.
+  int SelectEncoding(const char* name, bool fromDeclaration);
   void Compact();
 
   // Markup.
@@ -154,9 +165,26 @@ class XmlParser {
   int SetAttributeName(uint32_t start, uint32_t end);
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
+  // The error of a full table of 256 entries (what names the limit), or 200.
+  int TableFull(const XmlNameTable& table, const char* what);
+  // Before a child node's records: an 'M' record when the open element's
+  // text has grown since its last child node; 0 or 200.
+  int MarkTextPosition();
+  // End of a name at q (a byte that is no name byte): past the references the
+  // decoder made for non-ASCII name characters; start asks for a name start.
+  uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  // The code point of a decoder-made reference at q, 0 when there is none;
+  // *end is set after its ';'.
+  uint32_t DecoderReferenceAt(const unsigned char* in, uint32_t q, uint32_t limit, uint32_t* end) const;
+  // Copies a name out of the input, non-ASCII characters as UTF-8.
+  int CopyName(uint32_t start, uint32_t end, XmlScratch& to);
   int EndElementComplete(int isEmpty);
   int EndStartTag(int isEmpty);
   int StartAttributeReference(uint32_t referenceAt);
+  // Appends input bytes of an attribute value to valueBuffer_, with TAB, LF
+  // and CR as spaces when validating (a CR LF pair as one); 0 or 200.
+  int AppendValueBytes(uint32_t start, uint32_t end);
   int FinishReference(int valueState);
   int HandleComment(uint32_t start, uint32_t end);
   int HandleDeclaration(uint32_t start, uint32_t end);
@@ -173,7 +201,7 @@ class XmlParser {
   int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot);
   int ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot);
   int DeclareNamespace(const char* name, const char* uri);
-  void ApplyEncodingDeclaration(const char* text);
+  int ApplyEncodingDeclaration(const char* text);
 
   // strchr(s, ':') for the short names of markup, without a library call.
   static const char* FindColon(const char* s) {
@@ -249,6 +277,11 @@ class XmlParser {
   // (at least every one that a '#' follows).
   ByteString literalAmpersands_;
   uint8_t decoderMadeReferences_ = 0;
+  CharsetStreamDecoder charsetDecoder_;
+  ByteString charsetText_;      // one chunk of kCharset input as UTF-8
+  // Per depth of an open element, the text position of its last 'M' record.
+  uint32_t textMarks_[XmlNameTable::kSlots + 2];
+  uint32_t xmlRecordDepth_ = 0;  // depth of the element holding the "xml" prefix record; 0 none
 };
 
 }  // namespace velquor

@@ -87,12 +87,14 @@ XmlParser::XmlParser() {
   nameStartClass_[static_cast<unsigned char>('_')] = 1;
   for (int c = 'A'; c <= 'Z'; ++c) nameStartClass_[c] = 1;
   for (int c = 'a'; c <= 'z'; ++c) nameStartClass_[c] = 1;
-  for (int c = 0xC0; c <= 0xFF; ++c) nameStartClass_[c] = (c != 0xD7 && c != 0xF7) ? 1 : 0;
+  // Every byte above 0x7F may be part of a name, so that the UTF-8 bytes of
+  // non-ASCII name characters read as names where the input is taken as it
+  // is; in the decoded modes such characters arrive as references (NameEnd).
+  for (int c = 0x80; c <= 0xFF; ++c) nameStartClass_[c] = 1;
   std::memcpy(nameClass_, nameStartClass_, sizeof(nameClass_));
   for (int c = '0'; c <= '9'; ++c) nameClass_[c] = 1;
   nameClass_[static_cast<unsigned char>('-')] = 1;
   nameClass_[static_cast<unsigned char>('.')] = 1;
-  nameClass_[0xB7] = 1;
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   Clear();
 }
@@ -132,6 +134,10 @@ void XmlParser::Clear() {
   pendingValue_ = pendingHighSurrogate_ = pendingCount_ = pendingBytes_ = unitsDecoded_ = 0;
   literalAmpersands_.Clear();
   decoderMadeReferences_ = 0;
+  charsetDecoder_.Close();
+  charsetText_.Clear();
+  std::memset(textMarks_, 0, sizeof(textMarks_));
+  xmlRecordDepth_ = 0;
 }
 
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {
@@ -143,6 +149,7 @@ int XmlParser::AppendInput(const void* bytes, uint32_t length) {
     case kUtf8: rc = DecodeUtf8(in, length); break;
     case kUtf16Le: case kUtf16Be: rc = DecodeUtf16(in, length); break;
     case kUtf32Le: case kUtf32Be: rc = DecodeUtf32(in, length); break;
+    case kCharset: rc = DecodeCharset(in, length); break;
     default: rc = input_.AppendBytes(in, static_cast<int>(length)); break;
   }
   return rc == kOk ? kOk : SetErrorCode(kOutOfMemory);
@@ -249,6 +256,15 @@ int XmlParser::DecodeUtf32(const unsigned char* in, uint32_t length) {
     if (rc != kOk) return kOutOfMemory;
   }
   return sink.Status();
+}
+
+// Another charset: converted to UTF-8 (a character cut by the end of the
+// chunk waits in the converter), then decoded as UTF-8 input.
+int XmlParser::DecodeCharset(const unsigned char* in, uint32_t length) {
+  charsetText_.Clear();
+  if (charsetDecoder_.Decode(in, length, charsetText_) != kOk) return kOutOfMemory;
+  const int rc = charsetText_.IsEmpty() ? kOk : DecodeUtf8(charsetText_.Bytes(), static_cast<uint32_t>(charsetText_.Length()));
+  return rc;
 }
 
 // Removes the input that no pending text, markup or token still needs and

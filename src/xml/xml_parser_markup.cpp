@@ -69,6 +69,18 @@ bool EqualsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The name characters of XML 1.0 (fifth edition) above U+007F.
+bool IsNameStartCode(uint32_t c) {
+  return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameCode(uint32_t c) {
+  return IsNameStartCode(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
 }  // namespace
 
 const char* XmlParser::Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
@@ -96,7 +108,8 @@ bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
 }
 
 const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length) {
-  if (!decoderMadeReferences_ || end <= start || end > InputLength()) {
+  if (!decoderMadeReferences_ || end <= start || end > InputLength() ||
+      std::memchr(input_.Data() + start, '&', end - start) == nullptr) {
     const char* text = Text(start, end, scratch);
     *length = static_cast<uint32_t>(scratch.Length());
     return text;
@@ -122,14 +135,48 @@ const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scra
   return scratch.Data();
 }
 
+uint32_t XmlParser::DecoderReferenceAt(const unsigned char* in, uint32_t q, uint32_t limit, uint32_t* end) const {
+  if (!decoderMadeReferences_ || q + 3 >= limit || in[q] != '&' || in[q + 1] != '#') return 0;
+  uint32_t r = q + 2;
+  uint32_t code = 0;
+  while (r < limit && in[r] >= '0' && in[r] <= '9' && code <= 0x10FFFF) code = code * 10 + (in[r++] - '0');
+  if (r >= limit || in[r] != ';' || r == q + 2 || IsLiteralAmpersand(q)) return 0;
+  *end = r + 1;
+  return code;
+}
+
+uint32_t XmlParser::NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+  for (;;) {
+    while (q < limit && IsName(in[q])) ++q;
+    uint32_t end = 0;
+    if (q >= limit || in[q] != '&' || !IsNameCode(DecoderReferenceAt(in, q, limit, &end))) return q;
+    q = end;
+  }
+}
+
+bool XmlParser::StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
+  if (IsNameStart(in[q])) return true;
+  uint32_t end = 0;
+  return in[q] == '&' && IsNameStartCode(DecoderReferenceAt(in, q, limit, &end));
+}
+
+int XmlParser::CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
+  uint32_t length = 0;
+  return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+}
+
 int XmlParser::ProcessInput(uint32_t limit) {
-  if (limit > InputLength()) limit = InputLength();
-  while (position_ < limit) {
+  // Up to the end of the input (which an encoding declaration may decode
+  // again, and so lengthen or shorten) or up to an earlier limit.
+  const bool toEnd = limit >= InputLength();
+  for (;;) {
+    const uint32_t end = toEnd || limit > InputLength() ? InputLength() : limit;
+    if (position_ >= end) break;
     if (interruptRequested) {
       Clear();
       return kOk;
     }
-    const int rc = Step(limit);
+    const int rc = Step(end);
     if (rc != kOk) return rc;
   }
   if (interruptRequested) Clear();
@@ -148,7 +195,7 @@ void XmlParser::EndMarkup(uint8_t nextState) {
 // and the input afresh, as a handler may change them.
 int XmlParser::Step(uint32_t limit) {
   for (;;) {
-    if (position_ >= limit || interruptRequested) return kOk;
+    if (position_ >= limit || interruptRequested || limit > InputLength()) return kOk;
     const unsigned char* in = input_.Bytes();
     uint32_t p = position_;
     unsigned char c = in[p];
@@ -213,7 +260,7 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       case 2:
       afterLessThan:
-        if (IsNameStart(c) || c == '!' || c == '/' || c == '?') {
+        if (c == '!' || c == '/' || c == '?' || StartsName(in, p, limit)) {
           // State 1 reads this same byte: go on there at once.
           state_ = 1;
           goto nameAfterLessThan;
@@ -244,8 +291,7 @@ int XmlParser::Step(uint32_t limit) {
           }
           tokenStart_ = p;
         }
-        uint32_t q = p;
-        while (q < limit && IsName(in[q])) ++q;
+        const uint32_t q = NameEnd(in, p, limit);
         if (q >= limit) {
           position_ = limit;
           continue;
@@ -287,11 +333,13 @@ int XmlParser::Step(uint32_t limit) {
           if (rc != kOk) return rc;
           continue;
         }
-        if (StrictNames() && !IsNameStart(c)) {
+        if (StrictNames() && !StartsName(in, at, limit)) {
           errorText_.Format("Invalid character %c used as the Attribute Name", c);
           return kInvalidMarkup;
         }
         tokenStart_ = at;
+        // A name that starts with a non-ASCII character goes on after it.
+        if (c == '&') position_ = NameEnd(in, at, limit);
         state_ = 4;
         continue;
       }
@@ -302,6 +350,11 @@ int XmlParser::Step(uint32_t limit) {
           const unsigned char b = in[q];
           if (IsSpace(b) || b == '=' || b == '/' || b == '>') break;
           if (strictNames && !IsName(b)) {
+            const uint32_t end = NameEnd(in, q, limit);
+            if (end > q) {
+              q = end - 1;
+              continue;
+            }
             errorText_.Format("Invalid character %c used as the Attribute Name", b);
             return kInvalidMarkup;
           }
@@ -354,11 +407,12 @@ int XmlParser::Step(uint32_t limit) {
           state_ = 3;
           continue;
         }
-        if (StrictNames() && !IsNameStart(c)) {
+        if (StrictNames() && !StartsName(in, p, limit)) {
           errorText_.Format("Invalid character %c used as the Attribute Name", c);
           return kInvalidMarkup;
         }
         tokenStart_ = p;
+        if (c == '&') position_ = NameEnd(in, p, limit);
         state_ = 4;
         continue;
       case 6:
@@ -485,23 +539,21 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 11: {
-        if (p == tokenStart_ && !IsNameStart(c)) {
+        if (p == tokenStart_ && !StartsName(in, p, limit)) {
           textStart_ = markupStart_;
           state_ = 0;
           position_ = p;
           continue;
         }
-        uint32_t q = p;
-        while (q < limit && IsName(in[q])) ++q;
+        const uint32_t q = NameEnd(in, p, limit);
         if (q >= limit) {
           position_ = limit;
           continue;
         }
         c = in[q];
         position_ = q + 1;
-        if (endName_.Assign(input_.Data() + tokenStart_, static_cast<int>(q - tokenStart_)) != kOk) {
-          return SetErrorCode(kOutOfMemory);
-        }
+        rc = CopyName(tokenStart_, q, endName_);
+        if (rc != kOk) return rc;
         if (IsSpace(c)) {
           state_ = 12;
           continue;
@@ -719,17 +771,31 @@ int XmlParser::StartAttributeReference(uint32_t referenceAt) {
   if (!valueHasReferences_) {
     valueHasReferences_ = 1;
     valueBuffer_.Clear();
-    if (referenceAt > tokenStart_ &&
-        valueBuffer_.AppendBytes(input_.Data() + tokenStart_, static_cast<int>(referenceAt - tokenStart_)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
-    }
-  } else if (referenceAt > tokenStart_ &&
-             valueBuffer_.AppendBytes(input_.Data() + tokenStart_, static_cast<int>(referenceAt - tokenStart_)) !=
-                 kOk) {
+  }
+  if (referenceAt > tokenStart_ && AppendValueBytes(tokenStart_, referenceAt) != kOk) {
     return SetErrorCode(kOutOfMemory);
   }
   entityStart_ = referenceAt + 1;
   return kOk;
+}
+
+int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
+  const char* text = input_.Data() + start;
+  const uint32_t length = end - start;
+  if (!validate) return valueBuffer_.AppendBytes(text, static_cast<int>(length));
+  // As a validating reader must: each TAB, LF and CR of the value as
+  // written is a space, a CR LF pair one space.
+  uint32_t run = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c != '\t' && c != '\n' && c != '\r') continue;
+    if (valueBuffer_.AppendBytes(text + run, static_cast<int>(i - run)) != kOk || valueBuffer_.AppendChar(' ') != kOk) {
+      return kOutOfMemory;
+    }
+    if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+    run = i + 1;
+  }
+  return valueBuffer_.AppendBytes(text + run, static_cast<int>(length - run));
 }
 
 // ---- text ----
@@ -816,21 +882,33 @@ int XmlParser::FlushText(int mode) {
 
 // ---- tags ----
 
+int XmlParser::MarkTextPosition() {
+  const uint32_t depth = openElements_.Count();
+  if (!buildDom || !validate || depth == 0) return kOk;
+  const ByteString* gathered = openElements_.GetText(depth - 1);
+  const uint32_t position = gathered != nullptr ? static_cast<uint32_t>(gathered->Length()) : 0;
+  if (position == textMarks_[depth]) return kOk;
+  textMarks_[depth] = position;
+  return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+int XmlParser::TableFull(const XmlNameTable& table, const char* what) {
+  if (table.Count() < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
+  errorText_.Format("Too many %s: the limit is %u.", what, static_cast<unsigned>(XmlNameTable::kSlots));
+  return kOutOfMemory;
+}
+
 int XmlParser::SetElementName(uint32_t start, uint32_t end) {
-  if (elementName_.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
-    return SetErrorCode(kOutOfMemory);
-  }
+  int rc = CopyName(start, end, elementName_);
+  if (rc != kOk) return rc;
   valueHasReferences_ = 0;
+  rc = MarkTextPosition();
+  if (rc != kOk) return rc;
   if (buildDom) document_.SetElementStart(document_.Size());
   return kOk;
 }
 
-int XmlParser::SetAttributeName(uint32_t start, uint32_t end) {
-  if (attributeName_.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
-    return SetErrorCode(kOutOfMemory);
-  }
-  return kOk;
-}
+int XmlParser::SetAttributeName(uint32_t start, uint32_t end) { return CopyName(start, end, attributeName_); }
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
@@ -838,11 +916,18 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   const char* value = "";
   uint32_t valueLength = 0;
   bool inInput = false;
-  if (valueHasReferences_) {
-    if (valueEnd > valueStart &&
-        valueBuffer_.AppendBytes(input_.Data() + valueStart, static_cast<int>(valueEnd - valueStart)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
+  if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
+    // Whitespace to normalise: the value is assembled as one with references.
+    for (uint32_t i = valueStart; i < valueEnd && !valueHasReferences_; ++i) {
+      const char c = input_.Data()[i];
+      if (c == '\t' || c == '\n' || c == '\r') {
+        valueHasReferences_ = 1;
+        valueBuffer_.Clear();
+      }
     }
+  }
+  if (valueHasReferences_) {
+    if (valueEnd > valueStart && AppendValueBytes(valueStart, valueEnd) != kOk) return SetErrorCode(kOutOfMemory);
     value = valueBuffer_.Data();
     valueLength = static_cast<uint32_t>(valueBuffer_.Length());
   } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
@@ -861,14 +946,15 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   }
   return attributes_.Add(name, static_cast<uint32_t>(attributeName_.Length()), value, valueLength) == kOk
              ? kOk
-             : kOutOfMemory;
+             : TableFull(attributes_, "attributes in one start tag");
 }
 
 int XmlParser::StartElementComplete(int isEmpty) {
   const char* qname = elementName_.Data();
   if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
-    return kOutOfMemory;
+    return TableFull(openElements_, "nested elements");
   }
+  if (validate) textMarks_[openElements_.Count()] = 0;
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
@@ -886,6 +972,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // is reported (or refused) first.
   const uint32_t attributeCount = attributes_.Count();
   int attributeSlots[XmlNameTable::kSlots];
+  bool usesXmlPrefix = false;
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
@@ -893,6 +980,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
       const char* attributeLocal = "";
       rc = ResolveAttributeName(attributes_.GetName(i), &attributeUri, &attributeLocal, &attributeSlots[i]);
       if (rc != kOk) return rc;
+      usesXmlPrefix |= attributeSlots[i] + 1 == static_cast<int>(XmlCompactDom::kXmlSlot);
     }
   }
   if (handler != nullptr) {
@@ -902,6 +990,14 @@ int XmlParser::StartElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (buildDom && validate) {
+    // The "xml" prefix gets one record per subtree that uses it, last among
+    // the declarations of the outermost element that does.
+    if (usesXmlPrefix && xmlRecordDepth_ == 0) {
+      if (document_.AddPrefixRecord("xml", kXmlNamespace, XmlCompactDom::kXmlSlot) != kOk) {
+        return SetErrorCode(kOutOfMemory);
+      }
+      xmlRecordDepth_ = openElements_.Count();
+    }
     rc = document_.AddElementRecord(local, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
@@ -941,7 +1037,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (buildDom && depth > 0) {
     ByteString* gathered = openElements_.GetText(depth - 1);
     const ByteString* text = gathered;
-    if (gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
+    // The whitespace that stood alone in the element (not the parent's, which
+    // an empty-element tag sees).
+    if (!isEmpty && gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
       text = &whitespaceText_;
     }
     if (text != nullptr && !text->IsEmpty()) {
@@ -951,6 +1049,10 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (gathered != nullptr) gathered->Clear();
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
+    if (xmlRecordDepth_ == depth) {
+      document_.ClosePrefixScope(XmlCompactDom::kXmlSlot);
+      xmlRecordDepth_ = 0;
+    }
   }
   startTagJustClosed_ = 0;
   whitespaceText_.Clear();
@@ -1000,6 +1102,8 @@ int XmlParser::DeliverCommentOrPI(char kind, uint32_t start, uint32_t end, const
     if (rc != kOk) return rc;
   }
   if (preserveAll) {
+    rc = MarkTextPosition();
+    if (rc != kOk) return rc;
     rc = document_.AddCommentOrPIRecord(kind, *text, openElements_.Count() + 1, markupStart_, position_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }

@@ -6,10 +6,7 @@
 
 namespace velquor {
 
-namespace {
-
-// Appends text with the five markup characters as references. 0 or 200.
-int AppendEscaped(ByteString& out, const char* text) {
+int AppendXmlMarkupEscaped(ByteString& out, const char* text) {
   if (text == nullptr) return kOk;
   const char* run = text;
   const char* p = text;
@@ -31,6 +28,8 @@ int AppendEscaped(ByteString& out, const char* text) {
   if (rc == kOk) rc = out.AppendBytes(run, static_cast<int>(p - run));
   return rc;
 }
+
+namespace {
 
 // One parsed path step: name, occurrence (1 when missing or 0), attribute.
 struct PathStep {
@@ -106,7 +105,7 @@ int XmlPathValueRewriter::AppendAttributes(XmlDomReader& reader, ByteString& out
     if (rc == kOk) rc = out.AppendString(name);
     if (rc == kOk) rc = out.AppendText("=\"");
     // The document holds the value with its references expanded.
-    if (rc == kOk) rc = AppendEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
     if (rc == kOk) rc = out.AppendChar('"');
   }
   return rc;
@@ -197,7 +196,7 @@ int XmlPathValueRewriter::WriteElementWithValue(XmlDomReader& reader, ByteString
   if (remainingPath != nullptr && *remainingPath != 0) {
     rc = WriteWithValueAtPath(reader, out, remainingPath, value);
   } else {
-    rc = AppendEscaped(out, value);
+    rc = AppendXmlMarkupEscaped(out, value);
   }
   if (rc != kOk) return rc;
   rc = out.AppendText("</");
@@ -216,14 +215,14 @@ int XmlPathValueRewriter::WriteElementWithAttribute(XmlDomReader& reader, ByteSt
     rc = out.AppendChar(' ');
     if (rc == kOk) rc = out.AppendText(attributeName);
     if (rc == kOk) rc = out.AppendText("=\"");
-    if (rc == kOk) rc = AppendEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
     if (rc == kOk) rc = out.AppendChar('"');
   }
   if (rc != kOk) return rc;
   const char* text = reader.parser.Document().GetText();
   if (text != nullptr && *text != 0) {
     rc = out.AppendChar('>');
-    if (rc == kOk) rc = AppendEscaped(out, text);
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, text);
     if (rc == kOk) rc = out.AppendText("</");
     if (rc == kOk) rc = out.AppendText(name);
     if (rc == kOk) rc = out.AppendChar('>');
@@ -244,7 +243,7 @@ int XmlPathValueRewriter::BuildPath(ByteString& out, const char* path, const cha
     rc = out.AppendChar(' ');
     if (rc == kOk) rc = out.AppendString(step.attribute);
     if (rc == kOk) rc = out.AppendText("=\"");
-    if (rc == kOk) rc = AppendEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
     if (rc == kOk) rc = out.AppendText("\" />");
     return rc;
   }
@@ -255,7 +254,7 @@ int XmlPathValueRewriter::BuildPath(ByteString& out, const char* path, const cha
     return out.AppendText("/>");
   } else {
     rc = out.AppendChar('>');
-    if (rc == kOk) rc = AppendEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
   }
   if (rc == kOk) rc = out.AppendText("</");
   if (rc == kOk) rc = out.AppendString(step.name);

@@ -16,6 +16,10 @@ namespace velquor {
 
 constexpr int kXmlRewriteIndex = 555;
 
+// Appends text with the five markup characters (& < > " ') as entity
+// references and every other byte as it is. 0 or 200.
+int AppendXmlMarkupEscaped(ByteString& out, const char* text);
+
 class XmlPathValueRewriter {
  public:
   // Appends to out the children of the reader's current element with value

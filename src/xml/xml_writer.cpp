@@ -9,15 +9,13 @@ namespace {
 
 const char* Safe(const char* text) { return text != nullptr ? text : ""; }
 
+// ASCII letters, '_', and the bytes of non-ASCII UTF-8 characters.
 bool IsNameStartByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
 }
 
-// Later name characters: ASCII letters, digits, '.', '-', '_', and the bytes
-// of non-ASCII UTF-8 characters.
-bool IsNameByte(unsigned char c) {
-  return IsNameStartByte(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c >= 0x80;
-}
+// Later name characters: those and digits, '.' and '-'.
+bool IsNameByte(unsigned char c) { return IsNameStartByte(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
 bool NamePartValid(const char* begin, const char* end) {
   if (begin == end || !IsNameStartByte(static_cast<unsigned char>(*begin))) return false;
@@ -39,18 +37,35 @@ const char* EscapeFor(unsigned char c) {
   }
 }
 
-// Bytes that escaping replaces.
+// The whitespace that attribute-value normalisation would turn into spaces.
+const char* AttributeEscapeFor(unsigned char c) {
+  switch (c) {
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    default: return EscapeFor(c);
+  }
+}
+
+// Bytes that escaping replaces: 1 in text and attribute values, 2 in
+// attribute values only.
 struct EscapeTable {
-  bool special[256] = {};
+  uint8_t special[256] = {};
   constexpr EscapeTable() {
-    special[static_cast<unsigned char>('&')] = true;
-    special[static_cast<unsigned char>('<')] = true;
-    special[static_cast<unsigned char>('>')] = true;
-    special[static_cast<unsigned char>('"')] = true;
-    special[static_cast<unsigned char>('\'')] = true;
+    special[static_cast<unsigned char>('&')] = 1;
+    special[static_cast<unsigned char>('<')] = 1;
+    special[static_cast<unsigned char>('>')] = 1;
+    special[static_cast<unsigned char>('"')] = 1;
+    special[static_cast<unsigned char>('\'')] = 1;
+    special[static_cast<unsigned char>('\t')] = 2;
+    special[static_cast<unsigned char>('\n')] = 2;
+    special[static_cast<unsigned char>('\r')] = 2;
   }
 };
 constexpr EscapeTable kEscape;
+
+// The control characters that no XML 1.0 document may contain.
+bool IsForbiddenControl(unsigned char c) { return c >= 0x01 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 }  // namespace
 
@@ -164,14 +179,27 @@ int XmlWriter::Emit(const char* data, int len) {
 
 int XmlWriter::EmitText(const char* text) { return Emit(text, static_cast<int>(std::strlen(text))); }
 
-int XmlWriter::EmitEscaped(const char* text) {
+int XmlWriter::CheckCharacters(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!IsForbiddenControl(c)) continue;
+    ShortString code;
+    code.Format("U+%04X", c);
+    SetLastErrorText("The character ", code.Data(), " cannot be written in an XML document.", nullptr);
+    return kXmlWriterCharacter;
+  }
+  return kOk;
+}
+
+int XmlWriter::EmitEscaped(const char* text, bool inAttribute) {
+  const uint8_t mask = inAttribute ? 3 : 1;
   const char* run = text;
   const char* p = text;
   for (;; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0) break;
-    if (!kEscape.special[c]) continue;
-    const char* escape = EscapeFor(c);
+    if ((kEscape.special[c] & mask) == 0) continue;
+    const char* escape = inAttribute ? AttributeEscapeFor(c) : EscapeFor(c);
     int rc = Emit(run, static_cast<int>(p - run));
     if (rc == kOk) rc = EmitText(escape);
     if (rc != kOk) return rc;
@@ -182,7 +210,7 @@ int XmlWriter::EmitEscaped(const char* text) {
 
 int XmlWriter::EmitQuoted(const char* text) {
   int rc = Emit(quote.Data(), quote.Length());
-  if (rc == kOk) rc = EmitEscaped(Safe(text));
+  if (rc == kOk) rc = EmitEscaped(Safe(text), true);
   if (rc == kOk) rc = Emit(quote.Data(), quote.Length());
   return rc;
 }
@@ -311,7 +339,8 @@ int XmlWriter::PutAttribute(const char* name, const char* namespaceUri, const ch
   name = Safe(name);
   namespaceUri = Safe(namespaceUri);
   value = Safe(value);
-  int rc;
+  int rc = CheckCharacters(value);
+  if (rc != kOk) return rc;
   if (processNamespaces == 0) {
     rc = Bind();
     if (rc == kOk) rc = EmitText(" ");
@@ -392,7 +421,9 @@ int XmlWriter::PutAttribute(const char* name, const char* namespaceUri, const ch
 int XmlWriter::PutString(const char* text) {
   text = Safe(text);
   if (*text == 0) return kOk;
-  int rc = Bind();
+  int rc = CheckCharacters(text);
+  if (rc != kOk) return rc;
+  rc = Bind();
   if (rc != kOk) return rc;
   XmlWriterNamespaceScope* inner = Innermost();
   if (inner == nullptr) {

@@ -19,6 +19,7 @@ namespace velquor {
 
 constexpr int kXmlWriterState = 401;  // the call does not fit what was written before
 constexpr int kXmlWriterName = 402;   // invalid element or attribute name
+constexpr int kXmlWriterCharacter = 403;  // a control character XML 1.0 does not allow
 
 // One open element: its name parts and the prefix bindings made on it, kept as
 // triples prefix, URI, declared flag ("0" or "1").
@@ -111,8 +112,13 @@ class XmlWriter : public ComponentBase {
   int Bind();
   int Emit(const char* data, int len);
   int EmitText(const char* text);
-  int EmitEscaped(const char* text);
+  // Text with the markup characters as references; in an attribute value
+  // (inAttribute) also TAB, LF and CR, which a reader would turn into spaces.
+  int EmitEscaped(const char* text, bool inAttribute = false);
   int EmitQuoted(const char* text);
+  // 0, or 403 with a text naming the first control character that XML 1.0
+  // does not allow (U+0001 to U+001F but TAB, LF and CR).
+  int CheckCharacters(const char* text);
   int NewLine();
   int CloseStartTag(const char* closer);
   bool Pending() const { return lastOperation == kStartTag || lastOperation == kAttribute; }

@@ -29,6 +29,7 @@
 #include "crypto/ct_utils.h"
 #include "crypto/ec/ec_curve_parameters.h"
 #include "crypto/ec/ec_point_arithmetic.h"
+#include "crypto/edwards/edwards_curve_math.h"
 
 namespace {
 
@@ -278,6 +279,47 @@ void CheckScalarMultiply(const char* name, int curveId, bool base, uint32_t feat
   Expect(name, Measure(runs, size, fill, load, run), leakyControl);
 }
 
+// The secret scalars of the Diffie-Hellman ladders (a fixed peer key) and of
+// the fixed-base multiplications (zero against random: a zero scalar selects
+// the identity from every table row and adds nothing on E).
+void CheckLadder(const char* name, int size, int runs) {
+  using velquor::EdwardsCurveMath;
+  std::vector<uint8_t> scalar(static_cast<size_t>(size)), u(static_cast<size_t>(size), 0x31), out(scalar.size());
+  auto fill = [size](int cls, std::mt19937& rng, uint8_t* slot) { FillBytes(cls, rng, slot, static_cast<size_t>(size), 0); };
+  auto load = [&](const uint8_t* slot) { std::memcpy(scalar.data(), slot, scalar.size()); };
+  auto run = [&] {
+    if (size == 32) {
+      EdwardsCurveMath::X25519Ladder(scalar.data(), size, u.data(), size, out.data(), size);
+    } else {
+      EdwardsCurveMath::X448Ladder(scalar.data(), size, u.data(), size, out.data(), size);
+    }
+  };
+  Expect(name, Measure(runs, scalar.size(), fill, load, run), false);
+}
+
+void CheckEd25519Base() {
+  using velquor::EdwardsCurveMath;
+  uint8_t scalar[32];
+  velquor::Ed25519ExtendedPoint p;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, 32, 0);
+    slot[31] &= 0x7F;  // below 2^255, as the callers pass
+  };
+  auto load = [&](const uint8_t* slot) { std::memcpy(scalar, slot, 32); };
+  auto run = [&] { EdwardsCurveMath::Ed25519MultiplyBase(p, scalar, 32); };
+  Expect("Ed25519 fixed-base multiplication", Measure(20000, 32, fill, load, run), false);
+}
+
+void CheckEd448Base() {
+  using velquor::EdwardsCurveMath;
+  uint32_t scalar[14];
+  velquor::Ed448Point p;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) { FillBytes(cls, rng, slot, 56, 0); };
+  auto load = [&](const uint8_t* slot) { std::memcpy(scalar, slot, 56); };
+  auto run = [&] { EdwardsCurveMath::Ed448MultiplyBase(p, scalar, 14); };
+  Expect("Ed448 fixed-base multiplication", Measure(4000, 56, fill, load, run), false);
+}
+
 }  // namespace
 
 int main() {
@@ -300,6 +342,10 @@ int main() {
   CheckScalarMultiply("ScalarMultiply k*G brainpoolP256r1", 70, true, ~0u, 10000);
   CheckScalarMultiply("ScalarMultiply k*P secp256k1", 14, false, ~0u, 6000);
   CheckScalarMultiply("ScalarMultiply k*G P-521", 2, true, ~0u, 4000);
+  CheckLadder("X25519 ladder", 32, 8000);
+  CheckLadder("X448 ladder", 56, 3000);
+  CheckEd25519Base();
+  CheckEd448Base();
   std::printf("%s\n", failures == 0 ? "timing check passed" : "timing check FAILED");
   return failures == 0 ? 0 : 1;
 }

@@ -26,6 +26,7 @@ class Records {
     return Add('A', {prefix}, name + '\0' + value + '\0');
   }
   uint32_t Text(const std::string& text) { return Add('T', {}, text + '\0'); }
+  uint32_t Position(uint32_t at) { return Add('M', {at}, ""); }
   std::string bytes;
 
  private:
@@ -78,19 +79,22 @@ TEST_F(ExampleDom, ByteExactRecords) {
   // fields after the header of an element: subtree end, child count, parent,
   // prefix record, namespace count, declarations start, attribute count, text
   // record, subtree start, subtree end in input, contents start, contents end.
+  // The text "hi" stands between b and c: c's position record says so.
   Records r;
   r.Prefix(0, "", "");
-  const uint32_t p = r.Prefix(240, "p", "u");
-  const uint32_t a = r.Element({240, 2, 0, 0, 1, 16, 0, 228, 0, 37, 15, 33}, "a");
+  const uint32_t p = r.Prefix(252, "p", "u");
+  const uint32_t a = r.Element({252, 2, 0, 0, 1, 16, 0, 240, 0, 37, 15, 33}, "a");
   const uint32_t b = r.Element({168, 0xFFFFFFFF, 32, 16, 1, 92, 1, 0, 15, 27, 27, 15}, "b");
   r.Attribute(0, "x", "1");
-  const uint32_t c = r.Element({228, 0xFFFFFFFF, 32, 0, 1, 168, 0, 0, 29, 33, 33, 29}, "c");
+  const uint32_t m = r.Position(2);
+  const uint32_t c = r.Element({240, 0xFFFFFFFF, 32, 0, 1, 180, 0, 0, 29, 33, 33, 29}, "c");
   const uint32_t t = r.Text("hi");
   EXPECT_EQ(p, 16u);
   EXPECT_EQ(a, 32u);
   EXPECT_EQ(b, 92u);
-  EXPECT_EQ(c, 168u);
-  EXPECT_EQ(t, 228u);
+  EXPECT_EQ(m, 168u);
+  EXPECT_EQ(c, 180u);
+  EXPECT_EQ(t, 240u);
   EXPECT_EQ(Buffer(d), r.bytes);
   EXPECT_EQ(d.Root(), 32u);
   EXPECT_EQ(d.FirstNode(), 32u);
@@ -348,7 +352,7 @@ TEST_F(ExampleDom, DamagedDomFilesAreRefused) {
       {"attribute count too large", put32(good, body + 92 + 32, 7), -2},
       {"declarations start inside a record", put32(good, body + 92 + 28, 93), -2},
       {"scope end inside a record", put32(good, body + 16 + 8, 17), -2},
-      {"string without terminator", [&] { std::string s = good; s[body + 228 + 10] = 'x'; s[body + 228 + 11] = 'x'; return s; }(), -2},
+      {"string without terminator", [&] { std::string s = good; s[body + 240 + 10] = 'x'; s[body + 240 + 11] = 'x'; return s; }(), -2},
       {"first record not the empty prefix", [&] { std::string s = good; s[body + 12] = 'q'; return s; }(), -2},
   };
   for (const Damage& c : cases) {

@@ -7,9 +7,13 @@
 #include <string>
 
 #include "file_test_dir.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
+
+using testing::Canonical;
+using testing::Xmllint;
 
 // An engine set up as the component creates it: document built, input kept.
 struct Engine : XmlComponentEngine {
@@ -34,8 +38,6 @@ std::string SaveOf(const std::string& xml, const char* path = "/", bool declarat
   return e.GetOutputData();
 }
 
-std::string Xmllint(const char* options, const std::string& xml);
-
 bool XmllintAccepts(const std::string& xml) {
   char path[] = "/tmp/vqxmlengine.XXXXXX";
   int fd = mkstemp(path);
@@ -46,27 +48,6 @@ bool XmllintAccepts(const std::string& xml) {
   int status = std::system((std::string("xmllint --noout ") + path + " 2>/dev/null").c_str());
   std::remove(path);
   return status == 0;
-}
-
-// xmllint's canonical form of a document (C14N), to compare two documents.
-std::string Canonical(const std::string& xml) { return Xmllint("--noblanks --c14n", xml); }
-
-// The output of xmllint with the given options on the document.
-std::string Xmllint(const char* options, const std::string& xml) {
-  char path[] = "/tmp/vqxmlc14n.XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return "<error>";
-  FILE* f = fdopen(fd, "wb");
-  fwrite(xml.data(), 1, xml.size(), f);
-  fclose(f);
-  std::string out;
-  FILE* p = popen((std::string("xmllint ") + options + " " + path + " 2>/dev/null").c_str(), "r");
-  char buf[512];
-  size_t n;
-  while (p != nullptr && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  if (p != nullptr) pclose(p);
-  std::remove(path);
-  return out;
 }
 
 TEST(XmlComponentEngine, SaveAfterParseKeepsMixedContentOrder) {

@@ -16,22 +16,14 @@
 #include <vector>
 
 #include "xml/xml_parser.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
 
-std::string NormaliseText(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      out += '\n';
-      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
+using testing::XmlFilesUnder;
+
+std::string NormaliseText(const std::string& s) { return testing::NormaliseLineEnds(s); }
 
 std::string NormaliseAttribute(const std::string& s) {
   std::string out = NormaliseText(s);
@@ -74,22 +66,12 @@ std::string ExpandedName(const char* uri, const char* local) {
 
 // ---- expat ----
 
-bool HasNonAscii(const char* s) {
-  for (; *s; ++s) {
-    if (static_cast<unsigned char>(*s) >= 0x80) return true;
-  }
-  return false;
-}
-
 struct ExpatRun {
   Trace trace;
-  bool nonAsciiName = false;
   static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* self = static_cast<ExpatRun*>(data);
-    self->nonAsciiName |= HasNonAscii(name);
     std::vector<std::string> attributes;
     for (int i = 0; atts[i] != nullptr; i += 2) {
-      self->nonAsciiName |= HasNonAscii(atts[i]);
       attributes.push_back(std::string(atts[i]) + "=" + NormaliseAttribute(atts[i + 1]));
     }
     self->trace.Start(name, attributes);
@@ -101,7 +83,7 @@ struct ExpatRun {
   static void XMLCALL OnComment(void* data, const XML_Char* s) { static_cast<ExpatRun*>(data)->trace.Comment(s); }
 };
 
-bool RunExpat(const std::string& doc, Trace* out, bool* nonAsciiName) {
+bool RunExpat(const std::string& doc, Trace* out) {
   XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
   ExpatRun run;
   XML_SetUserData(p, &run);
@@ -111,7 +93,6 @@ bool RunExpat(const std::string& doc, Trace* out, bool* nonAsciiName) {
   const bool ok = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(p);
   *out = run.trace;
-  *nonAsciiName = run.nonAsciiName;
   return ok;
 }
 
@@ -204,25 +185,15 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Documents outside what the parser claims to read: a DTD that declares
-// entities or default attributes, a declared single-byte encoding, or
-// non-ASCII names (the decoder turns them into references, which end names).
-bool Comparable(const std::string& doc, bool nonAsciiName) {
-  if (nonAsciiName) return false;
-  if (doc.find("<!ENTITY") != std::string::npos || doc.find("<!ATTLIST") != std::string::npos) return false;
-  const size_t decl = doc.find("encoding=");
-  if (decl != std::string::npos && decl < 200) {
-    std::string enc = doc.substr(decl + 10, 6);
-    std::transform(enc.begin(), enc.end(), enc.begin(), ::tolower);
-    if (enc.rfind("utf-8", 0) != 0 && enc.rfind("utf-16", 0) != 0) return false;
-  }
-  return true;
+// entities or default attributes.
+bool Comparable(const std::string& doc) {
+  return doc.find("<!ENTITY") == std::string::npos && doc.find("<!ATTLIST") == std::string::npos;
 }
 
 // Compares one document; returns false when it is not a comparable one.
 bool Compare(const std::string& name, const std::string& doc) {
   Trace expat;
-  bool nonAsciiName = false;
-  if (!RunExpat(doc, &expat, &nonAsciiName) || !Comparable(doc, nonAsciiName)) return false;
+  if (!RunExpat(doc, &expat) || !Comparable(doc)) return false;
   Trace ours;
   std::string error;
   const int rc = RunOurs(doc, &ours, &error);
@@ -236,31 +207,6 @@ bool Compare(const std::string& name, const std::string& doc) {
     }
   }
   return true;
-}
-
-std::vector<std::string> XmlFilesUnder(const std::string& dir, size_t limit) {
-  std::vector<std::string> files;
-  std::vector<std::string> pending{dir};
-  while (!pending.empty() && files.size() < limit) {
-    const std::string d = pending.back();
-    pending.pop_back();
-    DIR* h = opendir(d.c_str());
-    if (h == nullptr) continue;
-    while (dirent* e = readdir(h)) {
-      const std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      const std::string path = d + "/" + n;
-      struct stat st;
-      if (lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) pending.push_back(path);
-      else if (S_ISREG(st.st_mode) && n.size() > 4 && n.substr(n.size() - 4) == ".xml" && st.st_size < (1 << 21)) {
-        files.push_back(path);
-      }
-    }
-    closedir(h);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 TEST(XmlDifferential, CopiedCorpus) {

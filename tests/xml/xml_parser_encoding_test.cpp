@@ -3,6 +3,8 @@
 // never swallow markup; only the XML declaration switches the encoding.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "xml/xml_parser.h"
@@ -202,7 +204,8 @@ TEST(XmlParserEncoding, BrokenUtf8NeverSwallowsMarkup) {
 TEST(XmlParserEncoding, EncodingNames) {
   XmlParser parser;
   const std::pair<const char*, int> names[] = {
-      {"utf-8", 1}, {"UTF-16LE", 2}, {"utf-16be", 3}, {"UTF-32le", 4}, {"UTF-32BE", 5}, {"ISO-8859-1", 0},
+      {"utf-8", 1}, {"UTF-16LE", 2}, {"utf-16be", 3}, {"UTF-32le", 4}, {"UTF-32BE", 5},
+      {"ISO-8859-1", XmlParser::kCharset}, {"no-such-charset", 0},
   };
   for (const auto& [name, value] : names) {
     EXPECT_EQ(parser.SetEncoding(name), 0);
@@ -254,7 +257,8 @@ TEST(XmlParserEncoding, OnlyTheDeclarationAtTheStartSwitchesTheEncoding) {
   EXPECT_EQ(parser.Encoding(), XmlParser::kUtf16Le);
   EXPECT_EQ(rec.Joined(), "x");
   EXPECT_EQ(StreamParse(parser, "<?xml version='1.0' encoding = 'ISO-8859-1'?><a/>"), 0);
-  EXPECT_EQ(parser.Encoding(), 0);
+  EXPECT_EQ(parser.Encoding(), XmlParser::kCharset);
+  EXPECT_STREQ(parser.EncodingName(), "ISO-8859-1");
   // Processing instructions later in the document, or one that is not the XML
   // declaration, change nothing.
   const std::pair<const char*, const char*> ignored[] = {
@@ -336,6 +340,91 @@ TEST(XmlParserEncoding, WrittenReferencesSplitAtEveryPointStayAsWritten) {
     SCOPED_TRACE(split);
     EXPECT_EQ(run(split), whole);
   }
+}
+
+}  // namespace
+}  // namespace velquor
+
+namespace velquor {
+namespace {
+
+std::string ReadData(const std::string& name) {
+  std::ifstream in(std::string(VELQUOR_TEST_DATA) + "/xml/encodings/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The events of a document fed as a stream reader feeds it (byte by byte up
+// to the first '>'), the rest in chunks of the given size.
+std::string EventsOf(const std::string& doc, size_t chunk, const char* encoding, int* rc) {
+  XmlParser parser;
+  EventRecorder rec(&parser);
+  parser.handler = &rec;
+  parser.Clear();
+  parser.SetEncoding(encoding);
+  size_t at = 0;
+  *rc = 0;
+  for (bool sawClose = false; at < doc.size() && !sawClose && *rc == 0; ++at) {
+    *rc = parser.AppendAndProcess(doc.data() + at, 1);
+    sawClose = doc[at] == '>';
+  }
+  for (; at < doc.size() && *rc == 0; at += chunk) {
+    *rc = parser.AppendAndProcess(doc.data() + at, static_cast<uint32_t>(std::min(chunk, doc.size() - at)));
+  }
+  if (*rc == 0) *rc = parser.FinishParse(1);
+  std::string out;
+  for (const std::string& e : rec.events) {
+    if (e.rfind("PI:", 0) != 0) out += e + "\n";  // the declarations name different encodings
+  }
+  return *rc == 0 ? out : parser.ErrorText();
+}
+
+TEST(XmlParserEncoding, DeclaredCharsetsAreConvertedInEveryChunking) {
+  // The same Japanese document in Shift_JIS and EUC-JP gives the events of its
+  // UTF-8 form, the Latin one in ISO-8859-1 those of its UTF-8 form;
+  // characters cut by every chunk boundary included.
+  int rc = 0;
+  const std::string japanese = EventsOf(ReadData("japanese-utf-8.xml"), 4096, "UTF-8", &rc);
+  ASSERT_EQ(rc, 0) << japanese;
+  const std::string latin = EventsOf(ReadData("non-ascii-names-utf-8.xml"), 4096, "UTF-8", &rc);
+  ASSERT_EQ(rc, 0) << latin;
+  const std::pair<const char*, const std::string*> cases[] = {
+      {"japanese-shift_jis.xml", &japanese}, {"japanese-euc-jp.xml", &japanese},
+      {"latin-1.xml", &latin}};
+  for (const auto& [name, expected] : cases) {
+    const std::string doc = ReadData(name);
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(name) + " chunk " + std::to_string(chunk));
+      EXPECT_EQ(EventsOf(doc, chunk, "UTF-8", &rc), *expected);
+      EXPECT_EQ(rc, 0);
+    }
+    // Given whole, as InputData is, the rest of the document after the
+    // declaration is decoded again.
+    SCOPED_TRACE(std::string(name) + " whole");
+    XmlParser parser;
+    EventRecorder rec(&parser);
+    parser.handler = &rec;
+    parser.Clear();
+    ASSERT_EQ(parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size())), 0) << parser.ErrorText();
+    ASSERT_EQ(parser.FinishParse(1), 0);
+    std::string whole;
+    for (const std::string& e : rec.events) {
+      if (e.rfind("PI:", 0) != 0) whole += e + "\n";
+    }
+    EXPECT_EQ(whole, *expected);
+  }
+}
+
+TEST(XmlParserEncoding, AnUnknownDeclaredEncodingFailsTheParse) {
+  XmlParser parser;
+  parser.Clear();
+  const std::string doc = "<?xml version=\"1.0\" encoding=\"x-no-such\"?><a>\xE9</a>";
+  EXPECT_EQ(parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size())), 434);
+  EXPECT_STREQ(parser.ErrorText(), "Unsupported encoding in the XML declaration: x-no-such");
+  // UseEncoding with such a name still reads the bytes as they are.
+  EXPECT_EQ(parser.SetEncoding("x-no-such"), 0);
+  EXPECT_EQ(parser.Encoding(), XmlParser::kBytes);
 }
 
 }  // namespace

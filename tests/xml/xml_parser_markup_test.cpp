@@ -1,6 +1,7 @@
 // Markup state machine: events, errors with their texts, end-of-input checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -119,9 +120,17 @@ TEST(XmlParserErrors, FullTablesFailWithOutOfMemory) {
   std::string namespaces = "<a";
   for (int i = 0; i < 257; ++i) namespaces += " xmlns:p" + std::to_string(i) + "='u'";
   namespaces += "/>";
-  for (const std::string* input : {&manyAttributes, &deep, &namespaces}) {
+  // The code stays 200; the text names the limit that was reached.
+  const std::pair<const std::string*, const char*> limits[] = {
+      {&manyAttributes, "Too many attributes in one start tag: the limit is 256."},
+      {&deep, "Too many nested elements: the limit is 256."},
+      {&namespaces, "Too many namespace declarations in scope: the limit is 256."},
+  };
+  for (const auto& [input, text] : limits) {
     XmlParser parser;
+    parser.buildDom = 1;
     EXPECT_EQ(ParseWhole(parser, *input), 200);
+    EXPECT_STREQ(parser.ErrorText(), text);
   }
   // 256 of each are fine.
   std::string ok = "<a";
@@ -224,6 +233,53 @@ TEST(XmlParserEvents, RootAndTextChecks) {
   EXPECT_EQ(ParseWhole(parser, "no markup", 0), 205);
   parser.validate = 0;
   EXPECT_EQ(ParseWhole(parser, "no markup", 0), 0);
+}
+
+TEST(XmlParserEvents, NonAsciiNamesInEveryInputMode) {
+  // <café x·y="1"><名前 属性="v"/></café>: a name may start with and hold
+  // characters above U+007F, read as bytes, as UTF-8 (where the decoder makes
+  // them references) and as UTF-16, fed whole and byte by byte.
+  const std::string doc =
+      "<caf\xC3\xA9 x\xC2\xB7y=\"1\"><\xE5\x90\x8D\xE5\x89\x8D \xE5\xB1\x9E\xE6\x80\xA7=\"v\"/></caf\xC3\xA9>";
+  std::string utf16;
+  for (size_t i = 0; i < doc.size();) {
+    const unsigned char c = static_cast<unsigned char>(doc[i]);
+    const int extra = c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t code = extra ? c & (0x3F >> extra) : c;
+    for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<unsigned char>(doc[i + k]) & 0x3F);
+    i += 1 + extra;
+    utf16 += static_cast<char>(code & 0xFF);
+    utf16 += static_cast<char>(code >> 8);
+  }
+  const std::pair<const char*, const std::string*> modes[] = {{"ASCII", &doc}, {"UTF-8", &doc}, {"UTF-16LE", &utf16}};
+  for (const auto& [encoding, input] : modes) {
+    for (size_t chunk : {input->size(), size_t{1}}) {
+      SCOPED_TRACE(std::string(encoding) + " chunk " + std::to_string(chunk));
+      XmlParser parser;
+      parser.buildDom = 1;
+      EventRecorder rec(&parser);
+      parser.handler = &rec;
+      parser.Clear();
+      parser.SetEncoding(encoding);
+      int rc = 0;
+      for (size_t at = 0; at < input->size() && rc == 0; at += chunk) {
+        rc = parser.AppendAndProcess(input->data() + at, static_cast<uint32_t>(std::min(chunk, input->size() - at)));
+      }
+      ASSERT_EQ(rc == 0 ? parser.FinishParse(1) : rc, 0) << parser.ErrorText();
+      ASSERT_EQ(rec.events.size(), 4u);
+      EXPECT_EQ(rec.events[0], "Start:|caf\xC3\xA9|caf\xC3\xA9|0 @|x\xC2\xB7y=1");
+      EXPECT_EQ(rec.events[1], "Start:|\xE5\x90\x8D\xE5\x89\x8D|\xE5\x90\x8D\xE5\x89\x8D|1 @|\xE5\xB1\x9E\xE6\x80\xA7=v");
+      EXPECT_EQ(rec.events[3], "End:|caf\xC3\xA9|caf\xC3\xA9|0");
+      ASSERT_EQ(parser.SetXPath("/caf\xC3\xA9/\xE5\x90\x8D\xE5\x89\x8D", 1), 0);
+      EXPECT_STREQ(parser.GetAttributeName(0), "\xE5\xB1\x9E\xE6\x80\xA7");
+    }
+  }
+  // Where characters are decoded, one that is no name character still ends
+  // a name: U+00D7.
+  XmlParser parser;
+  parser.SetEncoding("UTF-8");
+  const std::string times = "<a b\xC3\x97" "c=\"1\"/>";
+  EXPECT_EQ(parser.AppendAndProcess(times.data(), static_cast<uint32_t>(times.size())), 204);
 }
 
 TEST(XmlParserEvents, ByteClassesAndLeadingDigit) {

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include "file_test_dir.h"
+#include "xml_test_files.h"
 #include "foundation/io/memory_stream.h"
 
 namespace velquor {
@@ -38,9 +42,58 @@ TEST(XmlWriter, EscapesAttributeValuesAndText) {
 
   XmlWriter all;
   all.StartElement("e", "");
-  all.PutAttribute("v", "", "&<>\"'\x01\xc3\xa9");
+  all.PutAttribute("v", "", "&<>\"'\t\n\r\xc3\xa9");
   all.EndElement();
-  EXPECT_EQ("<e v=\"&amp;&lt;&gt;&quot;&apos;\x01\xc3\xa9\" />", Out(all));
+  EXPECT_EQ("<e v=\"&amp;&lt;&gt;&quot;&apos;&#9;&#10;&#13;\xc3\xa9\" />", Out(all));
+}
+
+// The value of attribute v and the text of the root element as libxml2 reads
+// the document; "<refused>" when it does not.
+std::pair<std::string, std::string> Libxml2ValueAndText(const std::string& xml) {
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) return {"<refused>", "<refused>"};
+  xmlNode* root = xmlDocGetRootElement(doc);
+  xmlChar* value = xmlGetProp(root, reinterpret_cast<const xmlChar*>("v"));
+  xmlChar* text = xmlNodeGetContent(root);
+  std::pair<std::string, std::string> out{value ? reinterpret_cast<char*>(value) : "",
+                                          text ? reinterpret_cast<char*>(text) : ""};
+  xmlFree(value);
+  xmlFree(text);
+  xmlFreeDoc(doc);
+  return out;
+}
+
+TEST(XmlWriter, WhitespaceAndControlCharactersReachAReaderUnchangedOrAreRefused) {
+  // Every character below U+0020: TAB, LF and CR reach libxml2 as written, in
+  // attribute values and in text; the others are refused with 403 before
+  // anything of the call is written.
+  for (int c = 1; c < 0x20; ++c) {
+    SCOPED_TRACE(c);
+    const std::string piece = std::string("a") + static_cast<char>(c) + "b \r\n c";
+    XmlWriter w;
+    ASSERT_EQ(0, w.StartElement("r", ""));
+    const int attribute = w.PutAttribute("v", "", piece.c_str());
+    const int text = w.PutString(piece.c_str());
+    ASSERT_EQ(0, w.EndElement());
+    if (c == '\t' || c == '\n' || c == '\r') {
+      ASSERT_EQ(0, attribute);
+      ASSERT_EQ(0, text);
+      const auto [value, content] = Libxml2ValueAndText(Out(w));
+      EXPECT_EQ(piece, value) << Out(w);
+      // Text keeps TAB and LF; a reader turns CR LF and a lone CR in text into LF.
+      EXPECT_EQ(testing::NormaliseLineEnds(piece), content);
+    } else {
+      EXPECT_EQ(kXmlWriterCharacter, attribute);
+      EXPECT_EQ(kXmlWriterCharacter, text);
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", c);
+      EXPECT_EQ(std::string("The character ") + code + " cannot be written in an XML document.",
+                w.lastErrorText.Data());
+      EXPECT_EQ("<r />", Out(w));
+      EXPECT_TRUE(XmllintAccepts(Out(w)));
+    }
+  }
 }
 
 TEST(XmlWriter, IndentsNestedElements) {

@@ -74,6 +74,19 @@ class LazyPointerArray {
     return *slot;
   }
 
+  // Appends a default T in a new last slot and returns it; null when memory
+  // runs out.
+  T* AppendNew() {
+    T* element = new (std::nothrow) T();
+    if (element == nullptr) return nullptr;
+    if (Resize(count_ + 1) != kOk) {
+      DeleteOwned(element);
+      return nullptr;
+    }
+    Slots()[count_ - 1] = element;
+    return element;
+  }
+
   // Appends a clone of element (its Clone operation) in a new last slot.
   // 0, or 200 when the clone or the slot cannot be made.
   int AppendCopy(const T& element) {
@@ -107,6 +120,52 @@ class LazyPointerArray {
     std::memset(inline_, 0, sizeof(inline_));
     count_ = 0;
     capacity_ = kInlineSlots;
+  }
+
+  // Orders the elements by less (a strict weak order on const T&), keeping
+  // equal elements in their order; vacant slots are filled first. A merge
+  // sort over the slot pointers, insertion sort for short runs and when no
+  // scratch memory is left. 0, or 200 when a vacant slot cannot be filled.
+  template <class Less>
+  int StableSort(Less less) {
+    for (int i = 0; i < count_; ++i) {
+      if (At(i) == nullptr) return kOutOfMemory;
+    }
+    T** slots = Slots();
+    constexpr int kRun = 16;
+    for (int start = 0; start < count_; start += kRun) {
+      const int end = start + kRun < count_ ? start + kRun : count_;
+      for (int i = start + 1; i < end; ++i) {
+        T* moving = slots[i];
+        int j = i;
+        for (; j > start && less(*moving, *slots[j - 1]); --j) slots[j] = slots[j - 1];
+        slots[j] = moving;
+      }
+    }
+    if (count_ <= kRun) return kOk;
+    T** scratch = static_cast<T**>(AllocateBlock(SlotBytes(count_)));
+    if (scratch == nullptr) {
+      for (int i = kRun; i < count_; ++i) {
+        T* moving = slots[i];
+        int j = i;
+        for (; j > 0 && less(*moving, *slots[j - 1]); --j) slots[j] = slots[j - 1];
+        slots[j] = moving;
+      }
+      return kOk;
+    }
+    for (int width = kRun; width < count_; width *= 2) {
+      for (int left = 0; left < count_; left += 2 * width) {
+        const int mid = left + width < count_ ? left + width : count_;
+        const int right = left + 2 * width < count_ ? left + 2 * width : count_;
+        int a = left, b = mid, out = left;
+        while (a < mid && b < right) scratch[out++] = less(*slots[b], *slots[a]) ? slots[b++] : slots[a++];
+        while (a < mid) scratch[out++] = slots[a++];
+        while (b < right) scratch[out++] = slots[b++];
+      }
+      std::memcpy(slots, scratch, SlotBytes(count_));
+    }
+    FreeBlock(scratch, SlotBytes(count_));
+    return kOk;
   }
 
  private:

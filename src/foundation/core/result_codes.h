@@ -2,21 +2,23 @@
 // one of these (0 for success) instead of throwing.
 #pragma once
 
+#include "velquor.h"
+
 namespace velquor {
 
 enum ResultCode : int {
   kOk = 0,
-  kFailed = -1,                 // malformed input, read-only property, unknown setting
+  kFailed = VELQUOR_ERR_FAILED,                // malformed input, read-only property, unknown setting
   kFileNotFound = 3,            // file errors 3 to 10 belong to the file layer
   kHeaderNotFound = 172,
-  kOutOfMemory = 200,
-  kIndexOutOfRangeCheck = 280,  // CheckIndex of an indexed property
-  kInterrupted = 301,
-  kArrayIndexOutOfRange = 432,
+  kOutOfMemory = VELQUOR_ERR_OUT_OF_MEMORY,
+  kIndexOutOfRangeCheck = VELQUOR_ERR_INDEX_CHECK,  // CheckIndex of an indexed property
+  kInterrupted = VELQUOR_ERR_INTERRUPTED,
+  kArrayIndexOutOfRange = VELQUOR_ERR_ARRAY_INDEX,
   kRemoveFromEmpty = 433,
   kInvalidEncoding = 434,
   kNumberOutOfRange = 435,
-  kUnsupportedAlgorithm = 2001,
+  kUnsupportedAlgorithm = VELQUOR_ERR_UNSUPPORTED_ALGORITHM,
 };
 
 }  // namespace velquor

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "foundation/frame/event_interface.h"
+#include "velquor.h"
 
 namespace velquor {
 
@@ -37,4 +38,10 @@ struct ComponentDescription {
   ComponentApiBase* (*fromHandle)(void* handle);
 };
 
+}  // namespace velquor
+
+namespace velquor {
+#define VELQUOR_DECLARE_DESCRIPTION(Comp) const ComponentDescription& DescribeComponent_##Comp();
+VELQUOR_COMPONENTS(VELQUOR_DECLARE_DESCRIPTION)
+#undef VELQUOR_DECLARE_DESCRIPTION
 }  // namespace velquor

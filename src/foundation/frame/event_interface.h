@@ -50,10 +50,11 @@ struct EventInfo {
   const char* constant = "";  // the header constant that gave id, as spelt
 };
 
-// Number of by-reference string arguments in a signature.
+// Number of by-reference string arguments in a signature (never null: typed
+// events fill it in).
 constexpr int CountStringRefs(const char* signature) {
   int n = 0;
-  for (const char* p = signature; p != nullptr && *p != 0; ++p) n += (*p == 'S');
+  for (const char* p = signature; *p != 0; ++p) n += (*p == 'S');
   return n;
 }
 

@@ -36,10 +36,11 @@ constexpr bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c
 }  // namespace member_id_detail
 
 // True when id.constant is VELQUOR_<component>_<PROP|METHOD|EVENT>_ followed
-// by the letters and digits of id.name in upper case.
+// by the letters and digits of id.name in upper case. Evaluated at compile
+// time, where a null text is an error by itself (and comparing a
+// static's address with null is not a constant expression under UBSan).
 constexpr bool ConstantNamesMember(const MemberId& id, const char* component, MemberKind kind) {
   using namespace member_id_detail;
-  if (id.constant == nullptr || id.name == nullptr || component == nullptr) return false;
   const char* p = id.constant;
   if (!Match(p, "VELQUOR_")) return false;
   for (const char* c = component; *c != 0; ++c, ++p) {

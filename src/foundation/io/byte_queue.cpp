@@ -151,14 +151,22 @@ int ByteQueue::ReadLine(const char** data, uint32_t* length) {
   if (lineMode_ != 0) return ReadCrLfLine(data, length);
   const char* start = buffer_ + readOffset_;
   if (dataLength_ >= delimiterLength_) {
-    const uint32_t last = dataLength_ - delimiterLength_;
-    for (uint32_t i = 0; i <= last; ++i) {
-      if (start[i] == delimiter_[0] && std::memcmp(start + i, delimiter_, delimiterLength_) == 0) {
+    // Candidates are found by their first byte; a delimiter starts at most
+    // at `last`.
+    const char* at = start;
+    const char* last = start + (dataLength_ - delimiterLength_);
+    while (at <= last) {
+      const char* hit = static_cast<const char*>(
+          std::memchr(at, static_cast<unsigned char>(delimiter_[0]), static_cast<std::size_t>(last - at) + 1));
+      if (hit == nullptr) break;
+      if (std::memcmp(hit, delimiter_, delimiterLength_) == 0) {
+        const uint32_t i = static_cast<uint32_t>(hit - start);
         *data = start;
         *length = i;
         Consume(i + delimiterLength_);
         return 1;
       }
+      at = hit + 1;
     }
   }
   Compact();

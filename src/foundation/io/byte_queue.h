@@ -62,6 +62,7 @@ class ByteQueue {
   uint32_t ReadOffset() const { return readOffset_; }
   uint32_t FreeRoom() const { return capacity_ - dataLength_; }
   bool LineMode() const { return lineMode_ != 0; }
+  bool HasDelimiter() const { return delimiter_ != nullptr; }
   // CR or LF while the second byte of a split line-end pair is still expected.
   unsigned char PendingPartner() const { return pendingPartner_; }
 

@@ -15,14 +15,15 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/json/json_node.h"
 #include "foundation/containers/pod_array.h"
+#include "velquor.h"
 
 namespace velquor {
 
-constexpr int kJsonError = 10232;          // markup, writer and state errors
-constexpr int kJsonInvalidXPath = 10233;   // a path selected nothing
-constexpr int kJsonNoTree = 10234;         // a selection or a parse without a tree
-constexpr int kJsonInvalidJsonPath = 207;  // GetCurrentType without a node
-constexpr int kJsonInvalidArgument = 202;  // editing and option errors
+constexpr int kJsonError = VELQUOR_JSON_ERR_INVALID;                   // markup, writer and state errors
+constexpr int kJsonInvalidXPath = VELQUOR_JSON_ERR_INVALID_XPATH;       // a path selected nothing
+constexpr int kJsonNoTree = VELQUOR_JSON_ERR_NO_TREE;                   // a selection or a parse without a tree
+constexpr int kJsonInvalidJsonPath = VELQUOR_JSON_ERR_NO_ELEMENT;       // GetCurrentType without a node
+constexpr int kJsonInvalidArgument = VELQUOR_JSON_ERR_INVALID_ARGUMENT;  // editing and option errors
 
 // Open elements of a streaming parse (BuildDOM off), for "ElementXPath".
 class PathSegmentList {
@@ -233,6 +234,13 @@ class JsonParser : public ComponentBase {
 // Writer functions that need no parser.
 // out = text escaped for a JSON string body. 0 or 200.
 int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSlash);
+// Appends length bytes of text, escaped the same way. 0 or 200.
+int AppendEscapedString(const char* text, int length, ByteString& out, int codePage, bool escapeSlash);
+// The most bytes one input byte becomes (\u00XX).
+constexpr int kMaxEscapedBytes = 6;
+// Writes length bytes of text escaped into out, which has room for
+// kMaxEscapedBytes * length bytes; returns the end of what it wrote.
+char* EscapeStringInto(char* out, const char* text, int length, int codePage, bool escapeSlash);
 // out = number text with leading zeros and minus signs normalised.
 int NormalizeNumber(const char* text, ByteString& out);
 // A number value given from outside, normalised into out: the trimmed text

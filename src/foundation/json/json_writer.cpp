@@ -12,48 +12,61 @@ namespace velquor {
 int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSlash) {
   out.Clear();
   if (text == nullptr) return kOk;
+  return AppendEscapedString(text, static_cast<int>(std::strlen(text)), out, codePage, escapeSlash);
+}
+
+char* EscapeStringInto(char* out, const char* text, int length, int codePage, bool escapeSlash) {
   // Code page 0 means UTF-8, like 65001; negative means no conversion. Only a
   // real single-byte code page gets its high bytes as \u00XX.
-  bool escapeHigh = codePage > 0 && codePage != 65001;
+  const bool escapeHigh = codePage > 0 && codePage != 65001;
   static const char kHex[] = "0123456789ABCDEF";
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* run = p;
-  for (;; ++p) {
-    unsigned char c = *p;
-    const char* rep = nullptr;
-    char buf[7];
-    if (c == 0) break;
-    if (c == '"' || c == '\\') {
-      buf[0] = '\\';
-      buf[1] = static_cast<char>(c);
-      buf[2] = 0;
-      rep = buf;
-    } else if (c == '/') {
-      if (!escapeSlash) continue;
-      rep = "\\/";
-    } else if (c < 0x20 || (escapeHigh && c >= 0x7F && c <= 0xFE)) {
-      switch (c) {
-        case 0x08: rep = "\\b"; break;
-        case 0x09: rep = "\\t"; break;
-        case 0x0A: rep = "\\n"; break;
-        case 0x0C: rep = "\\f"; break;
-        case 0x0D: rep = "\\r"; break;
-        default:
-          std::memcpy(buf, "\\u00", 4);
-          buf[4] = kHex[c >> 4];
-          buf[5] = kHex[c & 15];
-          buf[6] = 0;
-          rep = buf;
-      }
-    } else {
+  const unsigned char* const end = p + length;
+  for (; p < end; ++p) {
+    const unsigned char c = *p;
+    if (c >= 0x20 && c != '"' && c != '\\' && c != '/' && (c < 0x7F || !escapeHigh || c == 0xFF)) {
+      *out++ = static_cast<char>(c);
       continue;
     }
-    if (p > run && out.AppendBytes(run, static_cast<int>(p - run)) != kOk) return kOutOfMemory;
-    if (out.AppendText(rep) != kOk) return kOutOfMemory;
-    run = p + 1;
+    if (c == '"' || c == '\\') {
+      *out++ = '\\';
+      *out++ = static_cast<char>(c);
+      continue;
+    }
+    if (c == '/') {
+      if (escapeSlash) *out++ = '\\';
+      *out++ = '/';
+      continue;
+    }
+    char letter = 0;
+    switch (c) {
+      case 0x08: letter = 'b'; break;
+      case 0x09: letter = 't'; break;
+      case 0x0A: letter = 'n'; break;
+      case 0x0C: letter = 'f'; break;
+      case 0x0D: letter = 'r'; break;
+      default: break;
+    }
+    *out++ = '\\';
+    if (letter != 0) {
+      *out++ = letter;
+    } else {
+      std::memcpy(out, "u00", 3);
+      out[3] = kHex[c >> 4];
+      out[4] = kHex[c & 15];
+      out += 5;
+    }
   }
-  if (p > run && out.AppendBytes(run, static_cast<int>(p - run)) != kOk) return kOutOfMemory;
-  return kOk;
+  return out;
+}
+
+int AppendEscapedString(const char* text, int length, ByteString& out, int codePage, bool escapeSlash) {
+  if (text == nullptr || length <= 0) return kOk;
+  const int old = out.Length();
+  if (length > (INT32_MAX - 1 - old) / kMaxEscapedBytes) return kOutOfMemory;
+  if (out.Resize(old + length * kMaxEscapedBytes) != kOk) return kOutOfMemory;
+  char* end = EscapeStringInto(out.MutableData() + old, text, length, codePage, escapeSlash);
+  return out.Resize(static_cast<int>(end - out.Data()));
 }
 
 int NormalizeNumber(const char* text, ByteString& out) {

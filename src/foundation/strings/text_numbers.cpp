@@ -58,11 +58,48 @@ const char* FindNoCase(const char* haystack, const char* needle) {
   return nullptr;
 }
 
-int HexDigitValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+namespace {
+
+struct HexTables {
+  signed char value[256];
+  char pairs[2][512];  // the two digits of each byte, lower and upper case
+};
+
+constexpr HexTables MakeHexTables() {
+  HexTables t{};
+  for (int c = 0; c < 256; ++c) {
+    t.value[c] = -1;
+    if (c >= '0' && c <= '9') t.value[c] = static_cast<signed char>(c - '0');
+    if (c >= 'a' && c <= 'f') t.value[c] = static_cast<signed char>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') t.value[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int u = 0; u < 2; ++u) {
+      const char* digits = u == 0 ? "0123456789abcdef" : "0123456789ABCDEF";
+      t.pairs[u][2 * c] = digits[c >> 4];
+      t.pairs[u][2 * c + 1] = digits[c & 15];
+    }
+  }
+  return t;
+}
+
+constexpr HexTables kHexTables = MakeHexTables();
+
+}  // namespace
+
+const signed char kHexDigitValues[256] = {
+#define VELQUOR_HEX_ROW(r) \
+  kHexTables.value[r], kHexTables.value[r + 1], kHexTables.value[r + 2], kHexTables.value[r + 3], \
+  kHexTables.value[r + 4], kHexTables.value[r + 5], kHexTables.value[r + 6], kHexTables.value[r + 7]
+#define VELQUOR_HEX_ROWS(r) VELQUOR_HEX_ROW(r), VELQUOR_HEX_ROW(r + 8), VELQUOR_HEX_ROW(r + 16), VELQUOR_HEX_ROW(r + 24)
+    VELQUOR_HEX_ROWS(0),   VELQUOR_HEX_ROWS(32),  VELQUOR_HEX_ROWS(64),  VELQUOR_HEX_ROWS(96),
+    VELQUOR_HEX_ROWS(128), VELQUOR_HEX_ROWS(160), VELQUOR_HEX_ROWS(192), VELQUOR_HEX_ROWS(224),
+#undef VELQUOR_HEX_ROWS
+#undef VELQUOR_HEX_ROW
+};
+
+void WriteHexDigits(const void* data, int length, char* out, int upperCase) {
+  const unsigned char* in = static_cast<const unsigned char*>(data);
+  const char* pairs = kHexTables.pairs[upperCase ? 1 : 0];
+  for (int i = 0; i < length; ++i) std::memcpy(out + 2 * i, pairs + 2 * in[i], 2);
 }
 
 int32_t ParseInt32(const char* text) {

@@ -29,8 +29,13 @@ int32_t ParseHexInt32(const char* text);
 // The two hex digits at p as a signed byte (0x80-0xFF come back negative); -1
 // when either is not a hex digit.
 int HexPairValue(const char* p);
+// Value of each byte as a hex digit (either case), -1 for the others.
+extern const signed char kHexDigitValues[256];
 // Value of one hex digit, or -1.
-int HexDigitValue(int c);
+inline int HexDigitValue(int c) { return c >= 0 && c < 256 ? kHexDigitValues[c] : -1; }
+// Writes two hex digits per byte (lower case unless upperCase) to out,
+// which holds 2 * length bytes.
+void WriteHexDigits(const void* data, int length, char* out, int upperCase);
 
 // Cutting C strings in place.
 char* CutAtChar(char* text, char c);

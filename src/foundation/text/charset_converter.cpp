@@ -191,4 +191,94 @@ int CharsetConverter::DecodeRfc2231Value(ByteString& value, int codePage) {
   return value.Assign(decoded.Data(), decoded.Length());
 }
 
+// ---- CharsetStreamDecoder ----
+
+namespace {
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+}  // namespace
+
+int CharsetStreamDecoder::Open(const char* charsetName) {
+  Close();
+  const int charset = platform::CharsetFromName(charsetName);
+  if (charset == platform::kNoCharset || !platform::CharsetIsAsciiCompatible(charset)) return kInvalidEncoding;
+  if (!stream_.Open(charset, platform::CharsetFromCodePage(0))) return kInvalidEncoding;
+  charset_ = charset;
+  return kOk;
+}
+
+void CharsetStreamDecoder::Close() {
+  stream_.Close();
+  charset_ = platform::kNoCharset;
+  carried_ = 0;
+}
+
+const char* CharsetStreamDecoder::Name() const {
+  const char* name = IsOpen() ? platform::CharsetMimeName(charset_) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+uint32_t CharsetStreamDecoder::DecodeWhole(const unsigned char* bytes, uint32_t length, ByteString& out,
+                                           int* status) {
+  uint32_t at = 0;
+  unsigned char block[4096];
+  while (at < length && *status == kOk) {
+    std::size_t used = 0, made = 0;
+    const platform::CharsetStream::Result r = stream_.Convert(bytes + at, length - at, block, sizeof block, &used, &made);
+    at += static_cast<uint32_t>(used);
+    if (made > 0 && out.AppendBytes(block, static_cast<int>(made)) != kOk) *status = kOutOfMemory;
+    if (r == platform::CharsetStream::kIncomplete) break;
+    if (r == platform::CharsetStream::kInvalid) {
+      if (out.AppendBytes(kReplacementUtf8, 3) != kOk) *status = kOutOfMemory;
+      ++at;
+    } else if (r == platform::CharsetStream::kOutputFull && used == 0 && made == 0) {
+      break;  // no room even for one character: cannot happen with this block
+    }
+  }
+  return at;
+}
+
+int CharsetStreamDecoder::Decode(const unsigned char* bytes, uint32_t length, ByteString& out) {
+  if (!IsOpen()) return kOk;
+  int status = kOk;
+  if (carried_ > 0 && length > 0) {
+    // Complete the character left over from the last chunk with the first
+    // bytes of this one; what the pair does not use is read from `bytes`.
+    unsigned char joined[sizeof carry_ + 16];
+    const uint32_t take = length < 16 ? length : 16;
+    std::memcpy(joined, carry_, carried_);
+    std::memcpy(joined + carried_, bytes, take);
+    const uint32_t had = carried_;
+    carried_ = 0;
+    uint32_t used = DecodeWhole(joined, had + take, out, &status);
+    if (status != kOk) return status;
+    if (used < had && take == length) {
+      // All of this chunk went into the pair and the character is still cut.
+      carried_ = had + take - used <= sizeof carry_ ? had + take - used : static_cast<uint32_t>(sizeof carry_);
+      std::memcpy(carry_, joined + used, carried_);
+      return kOk;
+    }
+    if (used < had) {
+      // Sixteen more bytes completed nothing: the carried bytes start no character.
+      if (out.AppendBytes(kReplacementUtf8, 3) != kOk) return kOutOfMemory;
+      used = had;
+    }
+    bytes += used - had;
+    length -= used - had;
+  }
+  for (;;) {
+    const uint32_t used = DecodeWhole(bytes, length, out, &status);
+    if (status != kOk) return status;
+    const uint32_t rest = length - used;
+    if (rest <= sizeof carry_) {
+      std::memcpy(carry_, bytes + used, rest);
+      carried_ = rest;
+      return kOk;
+    }
+    // Longer than any character: the first byte is invalid, the rest is read again.
+    if (out.AppendBytes(kReplacementUtf8, 3) != kOk) return kOutOfMemory;
+    bytes += used + 1;
+    length = rest - 1;
+  }
+}
+
 }  // namespace velquor

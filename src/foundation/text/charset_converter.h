@@ -5,7 +5,10 @@
 // bytes). Every operation works in place and returns 0 or 200.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/strings/inline_string.h"
+#include "platform/charsets.h"
 
 namespace velquor {
 
@@ -29,6 +32,31 @@ class CharsetConverter {
   // names or code pages and bytes that do not convert leave them unchanged.
   // The result is cut at its first NUL. 0 or 200.
   static int ConvertFromCharset(ByteString& bytes, const char* charsetName, int codePage);
+};
+
+// Text in a named charset turned into UTF-8 chunk by chunk, as it arrives: a
+// character cut by the end of one chunk is completed by the next, and a byte
+// that starts no character of the charset becomes U+FFFD.
+class CharsetStreamDecoder {
+ public:
+  // 0, or 434 when the name is no charset of the table, or one that does not
+  // write ASCII as ASCII (UTF-16, UTF-32).
+  int Open(const char* charsetName);
+  void Close();
+  bool IsOpen() const { return stream_.IsOpen(); }
+  // The preferred MIME name of the open charset; "" when none is open.
+  const char* Name() const;
+  // Appends the UTF-8 form of the bytes to out; 0 or 200.
+  int Decode(const unsigned char* bytes, uint32_t length, ByteString& out);
+
+ private:
+  // Converts as far as whole characters go; the count of bytes used.
+  uint32_t DecodeWhole(const unsigned char* bytes, uint32_t length, ByteString& out, int* status);
+
+  platform::CharsetStream stream_;
+  int charset_ = platform::kNoCharset;
+  unsigned char carry_[8] = {};
+  uint32_t carried_ = 0;
 };
 
 }  // namespace velquor

@@ -5,11 +5,12 @@
 
 namespace velquor {
 
-int32_t GetTickCountMs() {
+uint64_t MonotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-  return TickFromMonotonicMs(ms);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
+
+int32_t GetTickCountMs() { return TickFromMonotonicMs(MonotonicMs()); }
 
 }  // namespace velquor

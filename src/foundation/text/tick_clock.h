@@ -9,6 +9,9 @@
 namespace velquor {
 
 int32_t GetTickCountMs();
+// Milliseconds of the monotonic clock, unreduced: deadlines kept in 64 bits
+// never wrap.
+uint64_t MonotonicMs();
 // Milliseconds from earlier to later, modulo 2^32.
 inline uint32_t TickDifferenceMs(int32_t later, int32_t earlier) {
   return static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier);

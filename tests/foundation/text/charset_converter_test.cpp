@@ -251,3 +251,58 @@ TEST(CharsetConverter, Rfc2231AgreesWithPython) {
 
 }  // namespace
 }  // namespace velquor
+
+namespace velquor {
+namespace {
+
+// Python encodes the text; the decoder, fed in chunks of every size from one
+// to five bytes, must give back the same UTF-8.
+TEST(CharsetStreamDecoder, ChunkedInputGivesWhatPythonEncoded) {
+  if (!testing_oracle::HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+  const std::string text =
+      "ASCII, \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x80\x82 "
+      "\xEF\xBD\xB1\xEF\xBD\xB2 <tag a=\"1\"/>";
+  // ISO-2022-JP has no half-width katakana.
+  const std::string sevenBit = text.substr(0, text.find("\xEF\xBD\xB1")) + "<tag/>";
+  const std::string latin = "caf\xC3\xA9 \xE2\x82\xAC 5 \xE2\x80\x99quoted\xE2\x80\x99 \xC5\x93uvre";
+  const std::pair<const char*, const std::string*> cases[] = {
+      {"Shift_JIS", &text}, {"EUC-JP", &text}, {"ISO-2022-JP", &sevenBit}, {"windows-1252", &latin}};
+  for (const auto& [charset, source] : cases) {
+    SCOPED_TRACE(charset);
+    std::string encoded;
+    ASSERT_TRUE(testing_oracle::RunPython(std::string("import sys; sys.stdout.buffer.write(open(sys.argv[1], 'rb')"
+                                                   ".read().decode('utf-8').encode('") + charset + "'))",
+                                       *source, &encoded));
+    for (size_t chunk = 1; chunk <= 5; ++chunk) {
+      CharsetStreamDecoder decoder;
+      ASSERT_EQ(decoder.Open(charset), 0);
+      ByteString out;
+      for (size_t at = 0; at < encoded.size(); at += chunk) {
+        const size_t n = std::min(chunk, encoded.size() - at);
+        ASSERT_EQ(decoder.Decode(reinterpret_cast<const unsigned char*>(encoded.data()) + at,
+                                 static_cast<uint32_t>(n), out), 0);
+      }
+      EXPECT_EQ(*source, Str(out)) << "chunk " << chunk;
+    }
+  }
+}
+
+TEST(CharsetStreamDecoder, BadBytesAndUnusableCharsets) {
+  CharsetStreamDecoder decoder;
+  // A byte that starts no Shift_JIS character becomes U+FFFD; the text goes on.
+  ASSERT_EQ(decoder.Open("shift_jis"), 0);
+  EXPECT_STREQ(decoder.Name(), "Shift_JIS");
+  ByteString out;
+  const unsigned char bad[] = {'a', 0xA0, 'b', 0x82, 0xA0};
+  ASSERT_EQ(decoder.Decode(bad, sizeof bad, out), 0);
+  EXPECT_EQ("a\xEF\xBF\xBD" "b\xE3\x81\x82", Str(out));
+  // Unknown names, and charsets that do not write ASCII as ASCII.
+  for (const char* name : {"no-such-charset", "UTF-16", "UTF-32LE", ""}) {
+    EXPECT_EQ(decoder.Open(name), kInvalidEncoding) << name;
+    EXPECT_FALSE(decoder.IsOpen());
+    EXPECT_STREQ(decoder.Name(), "");
+  }
+}
+
+}  // namespace
+}  // namespace velquor

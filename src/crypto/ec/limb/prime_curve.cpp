@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "crypto/batch_invert.h"
 #include "crypto/bigint/fixed_big_num.h"
 #include "crypto/cpu_features.h"
 #include "crypto/ec/limb/p256_field.h"
@@ -221,7 +222,7 @@ const u64* PrimeCurve::BaseTable() const {
 
 // Row i holds (1..16) * 2^(5i) * G; the rows are computed in Jacobian
 // coordinates and brought to affine form together with one inversion
-// (Montgomery's trick over every Z).
+// (BatchInvertWith over every Z).
 void PrimeCurve::BuildBaseTable() const {
   const int windows = WindowCount(orderBits_);
   const int count = windows * kTableSize;
@@ -230,11 +231,12 @@ void PrimeCurve::BuildBaseTable() const {
     using Elem = typename F::Elem;
     const std::size_t outBytes = sizeof(AffinePoint<F>) * count;
     const std::size_t jacobianBytes = sizeof(JacobianPoint<F>) * count;
-    const std::size_t prefixBytes = sizeof(Elem) * count;
+    const std::size_t elemBytes = sizeof(Elem) * count;
     auto* out = static_cast<AffinePoint<F>*>(AllocateBlock(outBytes));
     auto* points = static_cast<JacobianPoint<F>*>(AllocateBlock(jacobianBytes));
-    auto* prefix = static_cast<Elem*>(AllocateBlock(prefixBytes));
-    if (out != nullptr && points != nullptr && prefix != nullptr) {
+    auto* zs = static_cast<Elem*>(AllocateBlock(elemBytes));
+    auto* prefix = static_cast<Elem*>(AllocateBlock(elemBytes));
+    if (out != nullptr && points != nullptr && zs != nullptr && prefix != nullptr) {
       Elem a;
       const JacobianOps<F> ops = MakeOps(f, *this, a);
       JacobianPoint<F> rowBase;
@@ -248,19 +250,14 @@ void PrimeCurve::BuildBaseTable() const {
         for (int i = 2; i < kTableSize; ++i) ops.Add(row[i], row[i - 1], row[0]);
         ops.Double(rowBase, row[kTableSize - 1]);
       }
-      prefix[0] = points[0].Z;
-      for (int i = 1; i < count; ++i) f.Mul(prefix[i], prefix[i - 1], points[i].Z);
-      Elem inverse, zInv, zInv2, zInv3;
-      InvertField(f, inverse, prefix[count - 1], pMinus2_, primeBits_);
-      for (int i = count - 1; i >= 0; --i) {
-        if (i > 0) {
-          f.Mul(zInv, inverse, prefix[i - 1]);
-          f.Mul(inverse, inverse, points[i].Z);
-        } else {
-          zInv = inverse;
-        }
-        f.Sqr(zInv2, zInv);
-        f.Mul(zInv3, zInv2, zInv);
+      for (int i = 0; i < count; ++i) zs[i] = points[i].Z;
+      BatchInvertWith(
+          zs, count, prefix, [&f](Elem& r, const Elem& x, const Elem& y) { f.Mul(r, x, y); },
+          [&](Elem& r, const Elem& x) { InvertField(f, r, x, pMinus2_, primeBits_); });
+      for (int i = 0; i < count; ++i) {
+        Elem zInv2, zInv3;
+        f.Sqr(zInv2, zs[i]);
+        f.Mul(zInv3, zInv2, zs[i]);
         f.Mul(out[i].x, points[i].X, zInv2);
         f.Mul(out[i].y, points[i].Y, zInv3);
       }
@@ -271,7 +268,8 @@ void PrimeCurve::BuildBaseTable() const {
     }
     if (out != nullptr) FreeBlock(out, outBytes);
     if (points != nullptr) FreeBlock(points, jacobianBytes);
-    if (prefix != nullptr) FreeBlock(prefix, prefixBytes);
+    if (zs != nullptr) FreeBlock(zs, elemBytes);
+    if (prefix != nullptr) FreeBlock(prefix, elemBytes);
   });
 }
 

@@ -1,0 +1,31 @@
+# Install rules: the shared library with its soname and development links,
+# the exported header, a pkg-config file and the CMake package Velquor
+# (target Velquor::velquor), all in the GNUInstallDirs locations. The static
+# library, the tests, the examples and the benchmarks stay in the build tree.
+include(CMakePackageConfigHelpers)
+
+set(VELQUOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Velquor)
+
+install(TARGETS velquor EXPORT VelquorTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/velquor.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The Objective-C binding's headers, beside velquor.h.
+if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/headers)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/headers/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.h")
+endif()
+
+install(EXPORT VelquorTargets NAMESPACE Velquor:: DESTINATION ${VELQUOR_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VelquorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VelquorConfig.cmake INSTALL_DESTINATION ${VELQUOR_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VelquorConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VelquorConfig.cmake ${PROJECT_BINARY_DIR}/VelquorConfigVersion.cmake
+  DESTINATION ${VELQUOR_CMAKE_DIR})
+
+# velquor.pc is written at install time, so its paths name the prefix given
+# to cmake --install (--prefix), not only the one chosen at configure time.
+install(CODE "set(VELQUOR_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/velquor.pc.in\")
+set(VELQUOR_PC_VERSION \"${PROJECT_VERSION}\")
+set(VELQUOR_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+set(VELQUOR_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/write_pkg_config.cmake)

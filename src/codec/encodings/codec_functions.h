@@ -1,0 +1,95 @@
+// CodecFunctions: the encoders and decoders between two codec streams. Each
+// is called as (source, sink, options...) with both streams open, sets the
+// source's completion mark on entry, reads the source (blocks with Read,
+// lines with ReadLine), writes the sink, takes the sink's error after each
+// chunk and returns 0 or the first failure: a recorded source error (17, the
+// end of a multi-part source, is none), a recorded sink error or the codec's
+// own code. Any failure taken from a stream clears the source's completion
+// mark. ErrorText gives the texts of the codes 1 to 26.
+#pragma once
+
+#include <cstdint>
+
+namespace velquor {
+
+class ByteString;
+class CodecStream;
+
+// The codecs' own result codes (the streams' codes are in codec_stream.h).
+enum CodecResult : int {
+  kCodecShortUuFile = 1,          // the UU data ended without a zero-length line
+  kCodecUuEndMissing = 2,         // no "end" after the zero-length line
+  kCodecUuNameMissing = 7,        // UU encoding without a file name
+  kCodecUuBeginMissing = 18,      // no "begin " line
+  kCodecNoDecoding = 19,          // the format has no decoder
+  kCodecYencFormat = 21,
+  kCodecYencEndMissing = 22,      // the input ended inside a yEnc block
+  kCodecYencEscapeAtEnd = 23,     // a yEnc line ends with the escape character
+  kCodecYencCrcMismatch = 24,     // the yEnc CRC field is missing or different
+  kCodecNoOutputLength = 25,
+  kCodecInvalidBase64 = 26,       // strict Base64 decoding met a foreign character
+};
+
+class CodecFunctions {
+ public:
+  // Base64 (RFC 4648, standard or URL-safe alphabet). Decoding ignores blanks
+  // at the start of a line and everything after a line's last alphabet
+  // character; inside a line strict decoding refuses (26) any other byte,
+  // blanks included, and lenient decoding skips blanks and counts other
+  // bytes as the value 255.
+  static int Base64Decode(CodecStream& source, CodecStream& sink, int strict, int urlSafe);
+  // Lines of 72 characters joined by CR LF when lineBreaks is set; the
+  // URL-safe alphabet writes neither padding nor line breaks. A nonzero
+  // maxPartSize moves to the next sink part once the sink passes
+  // maxPartSize - 76.
+  static int Base64Encode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize, int lineBreaks, int padding,
+                          int urlSafe);
+
+  // Base32 (RFC 4648, standard or extended-hex alphabet; lower case belongs to
+  // neither). Decoding skips blanks and takes foreign bytes as the value 255.
+  static int Base32Decode(CodecStream& source, CodecStream& sink, int extendedHex);
+  // One line, padded to a multiple of eight characters.
+  static int Base32Encode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize, int extendedHex);
+
+  // Hexadecimal: digits of either case pair up across lines and separators;
+  // a digit left over at the end of the input gives 5.
+  static int HexDecode(CodecStream& source, CodecStream& sink);
+  // Two lower-case digits per byte, no separators (maxPartSize is not used).
+  static int HexEncode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize);
+
+  // Quoted-printable (RFC 2045). Strict decoding ends with -1 at an "=" that
+  // starts no escape; lenient decoding writes it as it stands.
+  static int QuotedPrintableDecode(CodecStream& source, CodecStream& sink, int lenient);
+  // Output lines of at most 76 characters; the source is read in binary mode.
+  static int QuotedPrintableEncode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize);
+
+  // URL percent-encoding: "+" decodes as a space; an escape that is not two
+  // hexadecimal digits loses its "%".
+  static int UrlDecode(CodecStream& source, CodecStream& sink);
+  // The unreserved characters of RFC 3986 and the printable characters of
+  // extraLiterals stay as they are; every other byte becomes "%XX".
+  static int UrlEncode(CodecStream& source, CodecStream& sink, const char* extraLiterals);
+
+  // UUencode with optional numbered parts (partCount > 0, cut at
+  // maxPartSize - 235).
+  static int UuEncode(CodecStream& source, CodecStream& sink, const char* fileName, const char* mode,
+                      uint16_t partCount, uint64_t maxPartSize);
+  // Finds the "begin" line, stores its mode (into `mode`, 10 bytes) and the
+  // base name of its file name (into foundName), opens the sink under
+  // outputName (which an empty one receives, and to which a directory name
+  // ending in a separator adds the base name) unless sinkOpen is set, and
+  // decodes the data lines.
+  static int UuDecode(CodecStream& source, CodecStream& sink, ByteString* outputName, ByteString* foundName,
+                      int lineCheck, char* mode, int sinkOpen);
+
+  // yEnc 1.3, one part, lines of 128 characters, CRC-32 in the trailer.
+  static int YencEncode(CodecStream& source, CodecStream& sink, const char* nameSource, uint64_t maxPartSize);
+  // Decodes every block of the input, checking each "=yend" CRC; the base
+  // name of the "=ybegin" name goes into foundName.
+  static int YencDecode(CodecStream& source, CodecStream& sink, ByteString* foundName);
+
+  // The text of a result code: codes 1 to 26 (20 has none); "" otherwise.
+  static const char* ErrorText(int code);
+};
+
+}  // namespace velquor

@@ -1,0 +1,48 @@
+// FirewallTunnel: the proxy or firewall traversal of one TCP connection. Every
+// connect result, received block and close of the connection passes through
+// it. With FirewallType 0 it stays out of the way and hands everything to its
+// owner unchanged; with a tunnel type the connection is opened to
+// FirewallHost:FirewallPort and the tunnel runs the proxy's handshake before
+// the owner is told that the connection stands (Negotiating while it runs).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+
+namespace velquor {
+
+class TcpClientSocket;
+
+// Every failure of a proxy exchange ends the connection attempt with this code.
+constexpr int kFirewallError = 118;
+
+class FirewallTunnel {
+ public:
+  explicit FirewallTunnel(TcpClientSocket* owner) : Owner(owner) {}
+  FirewallTunnel(const FirewallTunnel&) = delete;
+  FirewallTunnel& operator=(const FirewallTunnel&) = delete;
+
+  // The TCP connect to the proxy (or, with type 0, to the remote host) ended:
+  // 0 or the system error number.
+  int OnConnected(int code);
+  // A block of received bytes; complete when it is a whole line (or all that
+  // was buffered without a delimiter).
+  int OnData(char* data, int length, bool complete);
+  // A connected socket has closed: 0 or the system error number.
+  int OnDisconnected(int code);
+  // True when host:port bypasses the proxy (the exception list); no host does
+  // while no list is kept.
+  bool MatchesProxyException(const char* host, int port) const;
+  // Stops tunnelling: type 0, no proxy.
+  void ClearFirewall();
+
+  TcpClientSocket* Owner;
+  int32_t FirewallPort = 0;
+  uint8_t FirewallType = 0;
+  bool Negotiating = false;
+  ByteString FirewallHost;
+  uint32_t FirewallAddress = 0;  // FirewallHost resolved, network order; 0 = unresolved
+};
+
+}  // namespace velquor

@@ -1,0 +1,207 @@
+// The TCP connection level: construction, reset, endpoints and the TLS
+// forwarding operations.
+#include "net/tcp_client_socket.h"
+
+#include <cstdarg>
+
+#include "platform/name_resolution.h"
+#include "platform/socket_calls.h"
+#include "platform/socket_errors.h"
+
+namespace velquor {
+
+TcpClientSocket::TcpClientSocket() : tunnel(this) { Reset(); }
+
+// Closes an open socket without callbacks.
+TcpClientSocket::~TcpClientSocket() { CloseSocket(); }
+
+int TcpClientSocket::Reset() {
+  SocketComponentBase::Reset();
+  RemoteHost.Clear();
+  remoteIPv4 = 0;
+  remoteIPv6 = sockaddr_in6{};
+  remoteIPv6.sin6_family = AF_INET6;
+  RemotePort = 0;
+  LocalPort = 0;
+  closeReason = 0;
+  lastSendCount = 0;
+  readyToSend = false;
+  ProxyExceptionsList.Clear();
+  connected = false;
+  connecting = false;
+  AcceptData = true;
+  Linger = true;
+  LingerTime = 0;
+  TCPKeepAlive = false;
+  KeepAliveTime = 0;
+  KeepAliveInterval = 0;
+  keepAliveProbes = 0;
+  MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
+  closePending = false;
+  TcpNoDelay = false;
+  ShareLocalPort = false;
+  keepSocketOpen = false;
+  GracefullyShutDownSSL = false;
+  MaxTransferRate = 0;
+  pacingBytes = 0;
+  pacingWindowStart = 0;
+  pacingLastSend = 0;
+  BindIPv6Address = true;
+  happyEyeballs = ConnectionSettingsRecord{};
+  inReceive = false;
+  writableSeen = true;
+  RecordLength = 0;
+  recordBuffer.Clear();
+  inRecordDelivery = false;
+  receiveQueue.Reset();
+  return receiveQueue.Allocate(kDefaultMaxLineLength) != 0 ? 1 : 0;
+}
+
+int TcpClientSocket::Notice(const char* format, ...) {
+  ByteString text;
+  va_list args;
+  va_start(args, format);
+  text.FormatV(format, args);
+  va_end(args);
+  return OnProtocolNotice(3, text.Data(), "Info");
+}
+
+// ---- Endpoints ---------------------------------------------------------------
+
+int TcpClientSocket::SetRemoteHost(const char* name) {
+  ClearLastError();
+  if (socketHandle >= 0 && tunnel.FirewallType == 0) {
+    return SetError(101, "You cannot change the RemoteHost at this time. A connection is in progress.");
+  }
+  if (name == RemoteHost.Data()) {
+    // Resolving the text already held: keep a copy while it is stored again.
+    ByteString copy(RemoteHost);
+    return SetRemoteHost(copy.Data());
+  }
+  if (RemoteHost.Assign(name) != 0) return kOutOfMemory;
+  if (tunnel.FirewallType != 0) return 0;
+  remoteIPv4 = 0;
+  remoteIPv6 = sockaddr_in6{};
+  remoteIPv6.sin6_family = AF_INET6;
+  if (name == nullptr || *name == 0) return 0;
+  if (UseIPv6Int == kIPv6ResolveFallback) {
+    if (str2ipv6addr(name, &remoteIPv6, 0, SOCK_STREAM) == 0) {
+      UseIPv6 = true;
+      return 0;
+    }
+    UseIPv6 = false;
+  } else if (UseIPv6) {
+    return str2ipv6addr(name, &remoteIPv6, 0, SOCK_STREAM);
+  }
+  if (platform::ParseIPv4Literal(name, remoteIPv4)) return 0;
+  remoteIPv4 = 0;
+  if (UseGetAddrInfo) return ResolveIPv4(name, &remoteIPv4, 0, SOCK_STREAM);
+  const int rc = platform::LookUpHostIPv4(name, remoteIPv4);
+  switch (rc) {
+    case 0:
+      return 0;
+    case 1:
+      return SetError(rc, "The specified host is unknown.");
+    case 2:
+      return SetError(rc, "A temporary error occurred on an authoritative name server.  Try again later.");
+    case 3:
+      return SetError(rc, " A non-recoverable name server error occurred.");
+    case 4:
+      return SetError(rc, " The requested name is valid but does not have an IP address.");
+    default:
+      return SetError(rc, "A name resolution error occurred.");
+  }
+}
+
+const char* TcpClientSocket::GetRemoteHost() {
+  if (tunnel.FirewallType != 0) return RemoteHost.Data();
+  if (UseIPv6) return FormatIPv6Address(&remoteIPv6, ipv6Text);
+  if (remoteIPv4 == 0) return "";
+  return FormatIPv4Address(remoteIPv4);
+}
+
+const char* TcpClientSocket::GetRemoteAddress() {
+  if (UseIPv6) return FormatIPv6Address(&remoteIPv6, ipv6Text);
+  if (remoteIPv4 == 0) return "";
+  return FormatIPv4Address(tunnel.FirewallType != 0 ? tunnel.FirewallAddress : remoteIPv4);
+}
+
+int TcpClientSocket::SetRemotePort(int32_t port) {
+  if (socketHandle >= 0) {
+    return SetError(100, "You cannot change the RemotePort at this time. A connection is in progress.");
+  }
+  RemotePort = port;
+  return 0;
+}
+
+int TcpClientSocket::SetLocalPort(int32_t port) {
+  if (socketHandle >= 0) {
+    return SetError(106, "You cannot change the LocalPort at this time. A connection is in progress.");
+  }
+  LocalPort = port;
+  return 0;
+}
+
+int32_t TcpClientSocket::GetLocalPort() {
+  if (socketHandle < 0) return LocalPort;
+  sockaddr_storage a{};
+  if (platform::LocalAddress(socketHandle, a) != 0) return 0;
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+  return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+}
+
+const char* TcpClientSocket::GetLocalHost() {
+  if (connected && socketHandle >= 0) {
+    sockaddr_storage a{};
+    if (platform::LocalAddress(socketHandle, a) == 0) {
+      if (a.ss_family == AF_INET6) return FormatIPv6Address(reinterpret_cast<sockaddr_in6*>(&a), ipv6Text);
+      return FormatIPv4Address(reinterpret_cast<sockaddr_in*>(&a)->sin_addr.s_addr);
+    }
+  }
+  return SocketComponentBase::GetLocalHost();
+}
+
+// ---- TLS forwarding ------------------------------------------------------------
+
+void TcpClientSocket::TlsInit(int role) {
+  if (tlsEngine != nullptr) tlsEngine->Init(this, role);
+}
+
+int TcpClientSocket::TlsStart() { return tlsEngine != nullptr ? tlsEngine->Start() : 0; }
+
+int TcpClientSocket::TlsPeerClosed(int code, int flag) {
+  if (tlsEngine != nullptr) tlsEngine->OnPeerClosed(code, flag);
+  return 0;
+}
+
+int TcpClientSocket::TlsReceive(const char* data, int length) {
+  return tlsEngine != nullptr ? tlsEngine->ProcessReceivedBytes(data, length) : kTlsUnavailable;
+}
+
+int TcpClientSocket::TlsSend(const char* data, int length, int& sent) {
+  sent = 0;
+  return tlsEngine != nullptr ? tlsEngine->SendApplicationData(data, length, sent) : kTlsUnavailable;
+}
+
+int TcpClientSocket::TlsFlush() { return tlsEngine != nullptr ? tlsEngine->FlushPendingOutput() : 0; }
+
+int TcpClientSocket::CopyTlsSessionFrom(TcpClientSocket& other) {
+  if (tlsEngine == nullptr || other.tlsEngine == nullptr) return kTlsUnavailable;
+  int rc = tlsEngine->CopySessionFrom(*other.tlsEngine);
+  if (rc == 0) tlsEngine->SetResumption(true);
+  return rc;
+}
+
+int TcpClientSocket::TlsStatus(int code, const char* text) {
+  SetLastErrorText(text);
+  return code;
+}
+
+int TcpClientSocket::WriteToSocket(const char* data, int length, int& sent) {
+  int rc = SendRaw(data, length, 0, true);
+  if (rc == 0) sent = length;
+  if (rc == platform::kErrWouldBlock) sent = lastSendCount;
+  return rc;
+}
+
+}  // namespace velquor

@@ -1,0 +1,229 @@
+// TcpClientSocket: the TCP connection level of the engine class chain. Every
+// TCP client engine and every connection accepted by a TCP server is one. It
+// resolves and keeps the remote and local endpoints, connects without blocking
+// (with an optional IPv6-then-IPv4 fallback), turns socket events into the
+// connection callbacks of the levels above, receives into a line-splitting
+// queue, sends with would-block handling, applies socket options, paces
+// transfers and assembles fixed-length records. Every connect result,
+// received block and close passes through its FirewallTunnel; the TLS engine
+// of the connection is driven through the Tls* forwarding operations and
+// answers through the TlsEngineOwner callbacks.
+//
+// The levels above implement the abstract connection callbacks (they raise
+// Connected, Disconnected, DataIn, Error, ReadyToSend and ConnectionStatus).
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "foundation/io/byte_queue.h"
+#include "foundation/strings/inline_string.h"
+#include "net/firewall_tunnel.h"
+#include "net/socket_component_base.h"
+#include "net/tls_engine_bridge.h"
+
+namespace velquor {
+
+constexpr uint32_t kDefaultMaxLineLength = 2048;
+constexpr int32_t kDefaultMaxReceiveDataTime = 50;
+constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
+// Without a TLS engine attached, TLS data cannot be sent or received.
+constexpr int kTlsUnavailable = 306;
+
+// Receive modes of ReceiveData.
+enum ReceiveMode : int {
+  kReceiveOnRead = 0,          // a READ event
+  kReceiveDrain = 1,           // what is still readable before closing
+  kReceiveBeforeConnected = 3, // SetAcceptData before the connection is complete
+  kReceiveQueuedOnly = 4,      // only what the queue holds
+};
+
+// State of the IPv6-then-IPv4 fallback (UseIPv6Int 3).
+struct ConnectionSettingsRecord {
+  int32_t decided = 0;
+  int32_t ipv6First = 0;
+  int32_t attemptDelay = kHappyEyeballsAttemptDelay;
+  bool haveDecision = false;  // the texts below are those of the decision
+  ByteString localText;
+  ByteString remoteText;
+  int32_t savedTimeout = 0;
+  uint64_t savedDeadline = 0;
+  int32_t savedTimeoutInMilliseconds = 0;
+};
+
+class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
+ public:
+  TcpClientSocket();
+  ~TcpClientSocket() override;
+
+  // ---- Operations added at this level, in order ---------------------------
+  // true: connect (0 once the connect is under way, the CONNECT event finishes
+  // it); false: Disconnect(0).
+  virtual int SetConnected(bool on);
+  // 112 while a socket is open, else resizes the receive queue (200).
+  virtual int SetMaxLineLength(uint32_t length);
+  virtual uint32_t GetMaxLineLength();
+  virtual int CloseSocket();
+  virtual int ReceiveData(int mode);
+  virtual int SendData(const char* data, int length) { return SendRaw(data, length, 0, false); }
+  // Bytes of a tunnel handshake answer before the tunnel reads them.
+  virtual int OnDataReceivedHook(const char*, int) { return 0; }
+  virtual void TlsInit(int role);
+  virtual int TlsStart();
+  virtual int TlsPeerClosed(int code, int flag);
+  virtual int TlsReceive(const char* data, int length);
+  virtual int TlsSend(const char* data, int length, int& sent);
+  virtual int TlsFlush();
+  virtual int CopyTlsSessionFrom(TcpClientSocket& other);
+  // The connection callbacks of the levels above.
+  virtual int OnSocketConnected(int code) = 0;
+  virtual int OnSocketClosed(int code) = 0;
+  // Received bytes; eol when they are one complete line without its end.
+  virtual int OnSocketData(char* data, int length, bool eol) = 0;
+  virtual int ForwardError(int code, const char* text) = 0;
+  virtual int OnSocketWritable() = 0;
+  virtual int ReportConnectionStatus(const char* text, int code) = 0;
+  // A complete record of RecordLength bytes (or the rest when it ends). 0.
+  virtual int OnRecordReceived(char*, int, bool) { return 0; }
+  // A log line for the level above; nothing here.
+  virtual int OnProtocolNotice(int, const char*, const char*) { return 0; }
+
+  // ---- TlsEngineOwner -----------------------------------------------------
+  int TlsError(int, const char*) override { return 0; }
+  int TlsLog(const char*) override { return 0; }
+  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int, const char*, int&) override { return 0; }
+  int WriteToSocket(const char* data, int length, int& sent) override;
+  int TlsStatus(int code, const char* text) override;
+  int HandshakeComplete(const char*) override { return OnSocketWritable(); }
+  int DeliverPlaintext(char* data, int length) override { return OnSocketData(data, length, false); }
+  int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
+    return 0;
+  }
+
+  // ---- Overrides ----------------------------------------------------------
+  int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
+  const char* GetLocalHost() override;
+  int Wait(int millis, void* target) override;
+
+  // ---- Endpoints ----------------------------------------------------------
+  int SetRemoteHost(const char* name);
+  int SetRemoteHostText(const char* name) { return RemoteHost.Assign(name); }
+  const char* GetRemoteHost();
+  const char* GetRemoteAddress();
+  int SetRemotePort(int32_t port);
+  int SetLocalPort(int32_t port);
+  int32_t GetLocalPort();
+
+  // ---- Data path ----------------------------------------------------------
+  int Disconnect(int64_t reason);
+  // 0 all sent, 35 would block or partly sent (lastSendCount holds what was
+  // taken), 57 not connected, else the system code.
+  int SendRaw(const char* data, int32_t length, int32_t flags, bool checkTunnel);
+  // The line delimiter of the receive queue (length 0: none). 0 or 200.
+  int SetEol(const char* bytes, int length);
+  // Any of CR, LF, CR LF and LF CR ends a line (on), or no delimiter (off).
+  void SetSplitCrLf(bool on);
+  int SetAcceptData(bool on);
+  // Bytes per second of the pacing window; -1 without pacing.
+  int64_t GetTransferRate();
+  // Waits while the rate is above MaxTransferRate. 0 or 301.
+  int WaitForTransferRate();
+  // Counts a sent block into the pacing window.
+  void CountPacedBytes(int64_t count);
+  int DeliverRecords(char* data, int length, bool eol);
+
+  // ---- Socket options (applied to an open socket; 0 or the system code) ---
+  int SetKeepAlive(bool on);
+  int SetKeepAliveTime(int32_t millis);
+  int SetKeepAliveInterval(int32_t millis);
+  int SetKeepAliveProbes(int32_t count);
+  int SetLinger(bool on);
+  int SetLingerTime(int32_t seconds);
+  int SetOobInline(bool on);
+  int SetTcpNoDelay(bool on);
+  int SetShareLocalPort(bool on);
+
+  // IPv6 literal test of the fallback: empty, or a numeric IPv6 address.
+  static bool LooksLikeIPv6Literal(const char* text);
+  int PrepareHappyEyeballs(const char* localText, const char* remoteText);
+  void EndHappyEyeballs(bool connected);
+
+  // The TLS engine of this connection (not owned; null = none attached).
+  void AttachTlsEngine(TlsConnectionEngine* engine) { tlsEngine = engine; }
+
+  // ---- Members ------------------------------------------------------------
+  ByteString RemoteHost;
+  uint32_t remoteIPv4 = 0;  // network order; 0 = unresolved
+  sockaddr_in6 remoteIPv6{};
+  int32_t RemotePort = 0;
+  int32_t LocalPort = 0;
+  int64_t closeReason = 0;
+  int32_t lastSendCount = 0;
+  bool readyToSend = false;
+  FirewallTunnel tunnel;
+  ByteString ProxyExceptionsList;
+  bool connected = false;
+  bool connecting = false;
+  bool AcceptData = true;
+  bool Linger = true;
+  int32_t LingerTime = 0;
+  bool TCPKeepAlive = false;
+  int32_t KeepAliveTime = 0;
+  int32_t KeepAliveInterval = 0;
+  int32_t keepAliveProbes = 0;
+  int32_t MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
+  bool closePending = false;
+  bool TcpNoDelay = false;
+  bool ShareLocalPort = false;
+  bool keepSocketOpen = false;
+  bool GracefullyShutDownSSL = false;
+  int64_t MaxTransferRate = 0;
+  int64_t pacingBytes = 0;
+  uint64_t pacingWindowStart = 0;
+  uint64_t pacingLastSend = 0;
+  bool BindIPv6Address = true;
+  ConnectionSettingsRecord happyEyeballs;
+  bool inReceive = false;
+  bool writableSeen = true;
+  ByteQueue receiveQueue;
+  int32_t RecordLength = 0;
+  ByteString recordBuffer;
+  bool inRecordDelivery = false;
+  TlsConnectionEngine* tlsEngine = nullptr;
+
+  // Resets this level (after the socket level); 0 when the receive queue
+  // cannot be allocated, else 1.
+  int Reset();
+
+ private:
+  struct ConnectTarget {
+    const char* host;
+    uint32_t address;
+    int32_t port;
+    bool viaFirewall;
+  };
+
+  int ConnectAttempt(bool ipv6, const ConnectTarget& target);
+  int ConnectWithFallback(ConnectTarget& target);
+  void ResolveFallbackAddresses(bool ipv6, ConnectTarget& target);
+  int HandleConnectEvent(int error);
+  void ForgetHappyEyeballsDecision();
+  bool MayDeliver() const;
+  int DeliverBlock(char* data, int length, bool complete);
+  // Hands out the complete lines of the queue. Unless draining, stops (false)
+  // as soon as delivery may no longer happen; draining drops lines that may
+  // not be delivered.
+  bool DeliverLines(bool draining);
+  // Hands out (or drops) what remains buffered as a piece.
+  void DeliverRest();
+  int Notice(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Unregisters and closes the descriptor. 0 or the code of close().
+  int CloseDescriptorNow();
+
+  // True while the first attempt of the fallback runs: its failure is not
+  // reported, IPv4 is tried next.
+  bool fallbackProbe_ = false;
+};
+
+}  // namespace velquor

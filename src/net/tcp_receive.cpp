@@ -1,0 +1,294 @@
+// The receiving side of a TCP connection: socket events, the receive loop
+// with line splitting, record assembly, disconnecting and closing.
+#include "net/tcp_client_socket.h"
+#include "platform/socket_calls.h"
+#include "platform/socket_errors.h"
+
+namespace velquor {
+
+int TcpClientSocket::HandleSocketMessage(int id, unsigned long socket, long event) {
+  if (static_cast<uint32_t>(id) != kConnectionSocketMessage || socketHandle < 0 ||
+      static_cast<int>(socket) != socketHandle) {
+    return 0;
+  }
+  const uint32_t word = static_cast<uint32_t>(event);
+  switch (SocketEventKindOf(word)) {
+    case kSocketRead:
+      if (MayDeliver() && !inReceive) {
+        inReceive = true;
+        ReceiveData(kReceiveOnRead);
+        inReceive = false;
+      }
+      break;
+    case kSocketWrite:
+      writableSeen = true;
+      tunnel.Owner->OnSocketWritable();
+      break;
+    case kSocketConnect:
+      HandleConnectEvent(SocketEventErrorOf(word));
+      break;
+    case kSocketClose:
+      if (connecting) {
+        ReceiveData(kReceiveOnRead);
+      } else {
+        Disconnect(static_cast<int64_t>(word));
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int TcpClientSocket::HandleConnectEvent(int error) {
+  const int fd = socketHandle;
+  connected = true;
+  connecting = false;
+  SetOobInline(true);
+  int code = error;
+  if (code == 0 && StartRecording() > 0) {
+    SetLastErrorText("Error opening file specified by RecordToFile.");
+    code = 302;
+  }
+  if (code == 0) return tunnel.OnConnected(0);
+  connected = false;
+  if (fallbackProbe_) {
+    // The first attempt of the fallback failed: IPv4 is tried next, and the
+    // caller is not told of this failure.
+    SetSystemErrorText(code);
+    CloseSocket();
+    return 0;
+  }
+  // A decision that did not lead to a connection is not reused.
+  if (UseIPv6Int == kIPv6ConnectFallback) ForgetHappyEyeballsDecision();
+  tunnel.OnConnected(code);
+  // A handler that reconnected owns the new socket.
+  if (socketHandle == fd) CloseSocket();
+  return 0;
+}
+
+void TcpClientSocket::ForgetHappyEyeballsDecision() {
+  happyEyeballs.haveDecision = false;
+  happyEyeballs.localText.Clear();
+  happyEyeballs.remoteText.Clear();
+}
+
+bool TcpClientSocket::MayDeliver() const {
+  return AcceptData || (tunnel.FirewallType != 0 && tunnel.Negotiating);
+}
+
+int TcpClientSocket::DeliverBlock(char* data, int length, bool complete) {
+  if (!AbsoluteTimeout) StartDeadline();
+  return tunnel.OnData(data, length, complete);
+}
+
+bool TcpClientSocket::DeliverLines(bool draining) {
+  for (;;) {
+    const char* line = nullptr;
+    uint32_t length = 0;
+    if (receiveQueue.HasDelimiter()) {
+      if (receiveQueue.ReadLine(&line, &length) == 0) return true;
+    } else {
+      // Without a delimiter everything buffered is one complete piece.
+      receiveQueue.ReadAvailable(&line, &length);
+      if (length == 0) return true;
+    }
+    if (MayDeliver()) DeliverBlock(const_cast<char*>(line), static_cast<int>(length), true);
+    if (!draining && (!MayDeliver() || interruptRequest)) return false;
+  }
+}
+
+void TcpClientSocket::DeliverRest() {
+  const char* data = nullptr;
+  uint32_t length = 0;
+  receiveQueue.ReadAvailable(&data, &length);
+  if (length > 0 && MayDeliver()) DeliverBlock(const_cast<char*>(data), static_cast<int>(length), false);
+}
+
+int TcpClientSocket::ReceiveData(int mode) {
+  const bool timed = inReceive && MaxReceiveDataTime > 0;
+  const uint64_t start = timed ? clockMs() : 0;
+  if (socketHandle < 0 && mode != kReceiveQueuedOnly) return 0;
+  int result = 0;
+  for (;;) {
+    if (!MayDeliver() || interruptRequest) return result;
+    if (!DeliverLines(false)) return result;
+    if (mode == kReceiveQueuedOnly) return result;
+    char* space = nullptr;
+    uint32_t room = 0;
+    receiveQueue.GetWriteSpace(&space, &room);
+    if (room == 0) {
+      // A line longer than the queue: hand out what it holds as a piece.
+      const char* data = nullptr;
+      uint32_t length = 0;
+      receiveQueue.ReadAvailable(&data, &length);
+      if (length > 0) {
+        const int r = DeliverBlock(const_cast<char*>(data), static_cast<int>(length), false);
+        if (r != 0) return r;
+      }
+      if (!MayDeliver() || interruptRequest) return result;
+    } else {
+      if (mode == kReceiveOnRead && closePending) {
+        inReceive = false;
+        return Disconnect(closeReason);
+      }
+      int error = 0;
+      const long n = platform::Receive(socketHandle, space, room, error);
+      const bool negotiating = tunnel.FirewallType != 0 && tunnel.Negotiating;
+      if (n > 0) {
+        if (!tlsActive || negotiating) RecordTraffic(1, space, static_cast<int>(n));
+        // The stream tunnels read their proxy's answer as it arrives.
+        if (negotiating && tunnel.FirewallType != 4 && tunnel.FirewallType != 5 && tunnel.FirewallType != 6) {
+          const int r = DeliverBlock(space, static_cast<int>(n), false);
+          if (mode == kReceiveOnRead && closePending) {
+            inReceive = false;
+            return Disconnect(closeReason);
+          }
+          return r;
+        }
+      }
+      if (n < 0) {
+        if (error == platform::kErrWouldBlock || error == platform::kErrNotSocket ||
+            error == platform::kErrConnectionAborted || error == platform::kErrConnectionReset) {
+          return error;
+        }
+        ByteString text;
+        text.Format("socket error in recv: %d", error);
+        ForwardError(error, text.Data());
+        return error;
+      }
+      if (n > 0) receiveQueue.CommitWrite(static_cast<uint32_t>(n));
+      if (n == 0 || mode != kReceiveOnRead) {
+        // End of stream, or a single read before closing or connecting: all
+        // lines, then the rest (dropped where delivery may not happen).
+        DeliverLines(true);
+        DeliverRest();
+        if (mode == kReceiveDrain) return result;
+        if (n == 0 && (mode == kReceiveOnRead || mode == kReceiveBeforeConnected)) {
+          inReceive = false;
+          if (mode == kReceiveBeforeConnected) return 0;
+          return Disconnect(closeReason);
+        }
+      }
+    }
+    if (timed && clockMs() - start > static_cast<uint64_t>(MaxReceiveDataTime)) {
+      // Enough for one event: the next dispatch pass goes on.
+      pendingRead = true;
+      return 0;
+    }
+    if (socketHandle < 0) return result;
+  }
+}
+
+int TcpClientSocket::Disconnect(int64_t reason) {
+  if (socketHandle < 0) return CloseSocket();
+  const int fd = socketHandle;
+  RegisterSocket(fd, this, kConnectionSocketMessage, 0);
+  if (inReceive) {
+    // The receive loop finishes the disconnect when the handler returns.
+    closePending = true;
+    closeReason = reason;
+    return 0;
+  }
+  if (AcceptData) ReceiveData(kReceiveDrain);
+  closePending = false;
+  if (connected) {
+    connected = false;
+    tunnel.OnDisconnected(static_cast<int>(reason >> 16));
+    StopRecording();
+  }
+  int rc = 0;
+  if (socketHandle == fd) {
+    if (!keepSocketOpen) rc = CloseDescriptorNow();
+    CloseSocket();
+  }
+  return rc;
+}
+
+int TcpClientSocket::CloseDescriptorNow() {
+  const int fd = socketHandle;
+  if (fd < 0) return 0;
+  // A closed descriptor is no longer watched, here or by the host.
+  if (registeredSocket == fd) RegisterSocket(-1, this, messageId, 0);
+  socketHandle = -1;
+  return platform::CloseDescriptor(fd);
+}
+
+int TcpClientSocket::CloseSocket() {
+  if (!keepSocketOpen) CloseDescriptorNow();
+  connected = false;
+  lastSendCount = 0;
+  inReceive = false;
+  AcceptData = true;
+  return 0;
+}
+
+int TcpClientSocket::Wait(int millis, void* target) {
+  const int r = SocketComponentBase::Wait(millis, target);
+  if (GetIdleTimeout() >= 1 && !tunnel.Negotiating && connected && idleDeadline != 0 && clockMs() > idleDeadline) {
+    SetConnected(false);
+  }
+  return r;
+}
+
+// ---- Line end and delivery control --------------------------------------------
+
+int TcpClientSocket::SetEol(const char* bytes, int length) {
+  if (receiveQueue.LineMode()) receiveQueue.SetLineMode(false);
+  if (receiveQueue.SetDelimiter(bytes, length > 0 ? static_cast<uint32_t>(length) : 0) == 0) return kOutOfMemory;
+  if (connected) pendingRead = true;
+  return 0;
+}
+
+void TcpClientSocket::SetSplitCrLf(bool on) {
+  receiveQueue.SetLineMode(on);
+  if (connected) pendingRead = true;
+}
+
+int TcpClientSocket::SetAcceptData(bool on) {
+  ClearLastError();
+  AcceptData = on;
+  if (connected) {
+    if (on) pendingRead = true;
+    return 0;
+  }
+  if (socketHandle >= 0) ReceiveData(kReceiveBeforeConnected);
+  return 0;
+}
+
+int TcpClientSocket::SetMaxLineLength(uint32_t length) {
+  if (socketHandle >= 0) {
+    return SetError(112, "You cannot change MaxLineLength at this time. A connection is in progress.");
+  }
+  // A queue without room could never take a byte.
+  if (length < 1) length = 1;
+  return receiveQueue.Allocate(length) != 0 ? 0 : static_cast<int>(kOutOfMemory);
+}
+
+uint32_t TcpClientSocket::GetMaxLineLength() { return receiveQueue.Capacity(); }
+
+int TcpClientSocket::DeliverRecords(char* data, int length, bool eol) {
+  if (recordBuffer.AppendBytes(data, length) != 0) return 0;
+  // A handler that hands more bytes in only adds them; the loop below goes on
+  // with them.
+  if (inRecordDelivery) return 0;
+  inRecordDelivery = true;
+  int offset = 0;
+  bool stopped = false;
+  while (RecordLength > 0 && recordBuffer.Length() - offset >= RecordLength) {
+    const int n = RecordLength;
+    if (OnRecordReceived(recordBuffer.MutableData() + offset, n, false) != 0) {
+      stopped = true;
+      break;
+    }
+    offset += n;
+  }
+  recordBuffer.DropFront(offset);
+  if (!stopped && RecordLength <= 0 && recordBuffer.Length() > 0) {
+    if (OnRecordReceived(recordBuffer.MutableData(), recordBuffer.Length(), eol) == 0) recordBuffer.Clear();
+  }
+  inRecordDelivery = false;
+  return 0;
+}
+
+}  // namespace velquor

@@ -1,0 +1,8 @@
+// Velquor_CodePageEncoding: the code-page table's string encodings for the
+// Objective-C binding.
+#include "platform/charsets.h"
+#include "velquor.h"
+
+extern "C" VELQUOR_API unsigned int Velquor_CodePageEncoding(int codePage) {
+  return velquor::platform::StringEncodingOfCodePage(codePage);
+}

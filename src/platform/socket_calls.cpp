@@ -1,0 +1,189 @@
+// POSIX sockets behind the library's socket calls.
+#include "platform/socket_calls.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/socket_errors.h"
+
+namespace velquor {
+namespace platform {
+namespace {
+
+struct OptionName {
+  int level;
+  int name;
+};
+
+OptionName NameOf(SocketOption option) {
+  switch (option) {
+    case SocketOption::kKeepAlive:
+      return {SOL_SOCKET, SO_KEEPALIVE};
+    case SocketOption::kKeepAliveIdle:
+#if defined(TCP_KEEPIDLE)
+      return {IPPROTO_TCP, TCP_KEEPIDLE};
+#else
+      return {IPPROTO_TCP, TCP_KEEPALIVE};
+#endif
+    case SocketOption::kOobInline:
+      return {SOL_SOCKET, SO_OOBINLINE};
+    case SocketOption::kNoDelay:
+      return {IPPROTO_TCP, TCP_NODELAY};
+    case SocketOption::kReuseAddress:
+      return {SOL_SOCKET, SO_REUSEADDR};
+    case SocketOption::kReusePort:
+      return {SOL_SOCKET, SO_REUSEPORT};
+    case SocketOption::kReceiveBuffer:
+      return {SOL_SOCKET, SO_RCVBUF};
+    case SocketOption::kSendBuffer:
+      return {SOL_SOCKET, SO_SNDBUF};
+  }
+  return {SOL_SOCKET, 0};
+}
+
+int Result(int rc) { return rc == 0 ? 0 : LastSystemError(); }
+
+}  // namespace
+
+int OpenStreamSocket(int family, int& fd) {
+  fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return fd >= 0 ? 0 : LastSystemError();
+}
+
+int CloseDescriptor(int fd) { return Result(::close(fd)); }
+
+int SetNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL, 0);
+  flags = flags < 0 ? O_NONBLOCK : (flags | O_NONBLOCK);
+  return Result(::fcntl(fd, F_SETFL, flags));
+}
+
+int Bind(int fd, const sockaddr* address, socklen_t length) { return Result(::bind(fd, address, length)); }
+
+int Connect(int fd, const sockaddr* address, socklen_t length) {
+  int rc;
+  do {
+    rc = ::connect(fd, address, length);
+  } while (rc != 0 && errno == EINTR);
+  return Result(rc);
+}
+
+long Send(int fd, const void* data, std::size_t length, int flags, int& error) {
+  long n;
+  do {
+    n = ::send(fd, data, length, flags | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  error = n < 0 ? LastSystemError() : 0;
+  return n;
+}
+
+long Receive(int fd, void* buffer, std::size_t size, int& error) {
+  long n;
+  do {
+    n = ::recv(fd, buffer, size, 0);
+  } while (n < 0 && errno == EINTR);
+  error = n < 0 ? LastSystemError() : 0;
+  return n;
+}
+
+int PendingSocketError(int fd, int& error) {
+  int native = 0;
+  socklen_t length = sizeof(native);
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &native, &length) != 0) {
+    error = 0;
+    return LastSystemError();
+  }
+  error = LibraryErrorFromNative(native);
+  return 0;
+}
+
+int HasPeer(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof(peer);
+  return Result(::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length));
+}
+
+int LocalAddress(int fd, sockaddr_storage& address) {
+  address = sockaddr_storage{};
+  socklen_t length = sizeof(address);
+  return Result(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length));
+}
+
+int SetOption(int fd, SocketOption option, int value) {
+  const OptionName n = NameOf(option);
+  return Result(::setsockopt(fd, n.level, n.name, &value, sizeof(value)));
+}
+
+int GetOption(int fd, SocketOption option, int& value) {
+  const OptionName n = NameOf(option);
+  value = 0;
+  socklen_t length = sizeof(value);
+  return Result(::getsockopt(fd, n.level, n.name, &value, &length));
+}
+
+int SetLinger(int fd, int onoff, int seconds) {
+  linger l{};
+  l.l_onoff = onoff;
+  l.l_linger = seconds;
+  return Result(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l)));
+}
+
+int GetLinger(int fd, int& onoff, int& seconds) {
+  linger l{};
+  socklen_t length = sizeof(l);
+  int rc = Result(::getsockopt(fd, SOL_SOCKET, SO_LINGER, &l, &length));
+  onoff = l.l_onoff;
+  seconds = l.l_linger;
+  return rc;
+}
+
+bool ReusePortAvailable() {
+  utsname u{};
+  if (::uname(&u) != 0) return true;
+  char system[sizeof(u.sysname)];
+  for (std::size_t i = 0; i < sizeof(system); ++i) {
+    char c = u.sysname[i];
+    system[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  system[sizeof(system) - 1] = 0;
+  if (std::strstr(system, "LINUX") == nullptr) return true;
+  int major = 0;
+  int minor = 0;
+  if (std::sscanf(u.release, "%d.%d", &major, &minor) != 2) return true;
+  return major > 3 || (major == 3 && minor >= 9);
+}
+
+int WaitForSocket(int fd, bool wantWrite, int timeoutMillis, unsigned& readiness, int& error) {
+  readiness = 0;
+  error = 0;
+  pollfd p{};
+  p.fd = fd;
+  p.events = static_cast<short>(POLLIN | POLLPRI | (wantWrite ? POLLOUT : 0));
+  const int n = ::poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, timeoutMillis < 0 ? 0 : timeoutMillis);
+  if (n < 0) {
+    error = LastSystemError();
+    return -1;
+  }
+  if (n == 0 || fd < 0) return 0;
+  // The sets a select() would report: errors and hang-ups make a descriptor
+  // readable (and writable, where writing was asked for).
+  if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) readiness |= kReadable;
+  if ((p.revents & (POLLOUT | POLLERR)) != 0) readiness |= kWritable;
+  if ((p.revents & POLLPRI) != 0) readiness |= kException;
+  if ((p.revents & POLLNVAL) != 0) readiness |= kInvalid;
+  return readiness != 0 ? 1 : 0;
+}
+
+void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace platform
+}  // namespace velquor

@@ -1,0 +1,552 @@
+// The Atom form of an OData entry: loading, the entry's own document, values
+// by path, the property list, links and the edit link, copying.
+#include "web/odata/odata_entry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "foundation/core/result_codes.h"
+#include "web/odata/odata_namespaces.h"
+#include "xml/xml_path_value_rewriter.h"
+
+namespace velquor {
+
+namespace {
+
+bool TrimmedAtEnd(unsigned char c) { return c <= 0x20 || c >= 0x80; }
+
+// Leading bytes below 0x21 and trailing bytes up to 0x20 go; bytes from 0x80
+// count as such bytes at both ends.
+int TrimAttributeList(ByteString& text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Data());
+  int start = 0;
+  int end = text.Length();
+  while (start < end && TrimmedAtEnd(p[start])) ++start;
+  while (end > start && TrimmedAtEnd(p[end - 1])) --end;
+  if (start == 0 && end == text.Length()) return kOk;
+  return text.Substring(start, end);
+}
+
+// The document cursor of a reader, put back when the scope ends.
+class SavedPosition {
+ public:
+  explicit SavedPosition(XmlDomReader& reader) : dom_(reader.parser.Document()), saved_(dom_.Current()) {}
+  ~SavedPosition() { dom_.SetCurrent(saved_); }
+  SavedPosition(const SavedPosition&) = delete;
+  SavedPosition& operator=(const SavedPosition&) = delete;
+
+ private:
+  XmlCompactDom& dom_;
+  uint32_t saved_;
+};
+
+int MoveToChild(XmlDomReader& reader, int i) {
+  char step[24];
+  std::snprintf(step, sizeof step, "[%d]", i);
+  return reader.SetXPath(step);
+}
+
+const char* AttributeOrEmpty(XmlDomReader& reader, const char* name) {
+  const char* v = reader.FindAttribute(name);
+  return v != nullptr ? v : "";
+}
+
+void ResetReader(XmlDomReader& reader) {
+  reader.ResetErrorState();
+  reader.parser.Clear();
+}
+
+}  // namespace
+
+int AsciiEqualNocase(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr || *a == 0 || *b == 0) return 0;
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return 0;
+  }
+  return *a == *b ? 1 : 0;
+}
+
+// ---- ODataEntryProperty -----------------------------------------------------
+
+int ODataEntryProperty::CopyTo(ODataEntryProperty& d) const {
+  if (d.Attributes.CopyFrom(Attributes) != kOk || d.Name.CopyFrom(Name) != kOk || d.Value.CopyFrom(Value) != kOk ||
+      d.XPath.CopyFrom(XPath) != kOk || d.Type.CopyFrom(Type) != kOk) {
+    return kOutOfMemory;
+  }
+  d.IsNull = IsNull;
+  return kOk;
+}
+
+ODataEntryProperty* ODataEntryProperty::Clone() const {
+  ODataEntryProperty* p = new (std::nothrow) ODataEntryProperty();
+  if (p != nullptr && CopyTo(*p) != kOk) {
+    delete p;
+    return nullptr;
+  }
+  return p;
+}
+
+const char* ODataEntryProperty::GetFullXPath(const char* prefix) {
+  if (FullXPath.Assign(prefix != nullptr ? prefix : "") != kOk) return nullptr;
+  if (!FullXPath.EndsWith("/") && FullXPath.AppendChar('/') != kOk) return nullptr;
+  if (FullXPath.AppendString(XPath) != kOk) return nullptr;
+  return FullXPath.Data();
+}
+
+int ODataEntryProperty::SetValue(const char* text) {
+  IsNull = 0;
+  return Value.Assign(text);
+}
+
+int ODataEntryProperty::SetIsNull(int v) {
+  IsNull = v;
+  return v != 0 ? Type.Clear() : kOk;
+}
+
+// ---- ODataEntryLink ---------------------------------------------------------
+
+int ODataEntryLink::CopyTo(ODataEntryLink& d) const {
+  if (d.Title.CopyFrom(Title) != kOk || d.Href.CopyFrom(Href) != kOk || d.Rel.CopyFrom(Rel) != kOk ||
+      d.ETag.CopyFrom(ETag) != kOk || d.Type.CopyFrom(Type) != kOk) {
+    return kOutOfMemory;
+  }
+  return kOk;
+}
+
+ODataEntryLink* ODataEntryLink::Clone() const {
+  ODataEntryLink* l = new (std::nothrow) ODataEntryLink();
+  if (l != nullptr && CopyTo(*l) != kOk) {
+    delete l;
+    return nullptr;
+  }
+  return l;
+}
+
+int ODataEntryLink::Load(XmlDomReader& reader) {
+  if (Title.Assign(AttributeOrEmpty(reader, "title")) != kOk || Href.Assign(AttributeOrEmpty(reader, "href")) != kOk ||
+      Rel.Assign(AttributeOrEmpty(reader, "rel")) != kOk || Type.Assign(AttributeOrEmpty(reader, "type")) != kOk) {
+    return kOutOfMemory;
+  }
+  const char* etag = reader.FindAttribute("etag");
+  if (etag != nullptr && *etag != 0 && ETag.IsEmpty()) return ETag.Assign(etag);
+  return kOk;
+}
+
+void ODataEntryLink::Clear() {
+  Title.Clear();
+  Href.Clear();
+  Rel.Clear();
+  ETag.Clear();
+  Type.Clear();
+}
+
+// ---- ODataEntry: loading and the entry document -----------------------------
+
+int ODataEntry::Load(XmlDomReader& reader) {
+  DomLoaded = PropsBuilt = LinksBuilt = IsJson = 0;
+  const char* contents = reader.GetContents();
+  if (EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t count = dom.GetNamespaceCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t record = dom.GetNamespaceDeclaration(i);
+    const char* prefix = dom.GetDeclarationPrefix(record);
+    int rc = NamespaceDecls.AppendText("xmlns");
+    if (rc == kOk && *prefix != 0) rc = NamespaceDecls.AppendFormat(":%s", prefix);
+    if (rc == kOk) rc = NamespaceDecls.AppendText("=\"");
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(NamespaceDecls, dom.GetDeclarationUri(record));
+    if (rc == kOk) rc = NamespaceDecls.AppendText("\" ");
+    if (rc != kOk) return kOutOfMemory;
+  }
+  return TrimAttributeList(NamespaceDecls);
+}
+
+int ODataEntry::PrepareDom(XmlDomReader& reader) {
+  ResetReader(reader);
+  reader.parser.buildDom = 1;
+  reader.parser.keepOriginalText = 1;
+  reader.parser.htmlComments = 0;
+  const char* result = nullptr;
+  int rc = reader.Configure("IgnoreBadAttributePrefixes=TRUE", result);
+  if (rc == kOk) rc = reader.Configure("IgnoreBadElementPrefixes=TRUE", result);
+  return rc;
+}
+
+int ODataEntry::WrapContents(ByteString& out, const char* contents, int withDecls) const {
+  if (out.AppendText("<entry ") != kOk || (withDecls != 0 && out.AppendString(NamespaceDecls) != kOk) ||
+      out.AppendChar('>') != kOk || out.AppendText(contents) != kOk || out.AppendText("</entry>") != kOk) {
+    return kOutOfMemory;
+  }
+  return kOk;
+}
+
+int ODataEntry::PrepareDom() {
+  if (DomLoaded == 0) {
+    int rc = PrepareDom(EntryDom);
+    if (rc != kOk) return rc;
+    ByteString text;
+    rc = WrapContents(text, EntryContents.Data(), 1);
+    if (rc == kOk) rc = EntryDom.Input(text.Data());
+    if (rc != kOk) return rc;
+  }
+  const int rc = EntryDom.SetXPath("/entry");
+  if (rc != kOk) return rc;
+  DomLoaded = 1;
+  return kOk;
+}
+
+void ODataEntry::DropDocument() {
+  ResetReader(EntryDom);
+  DomLoaded = 0;
+}
+
+const char* ODataEntry::GetEntryXml() {
+  if (IsJson != 0) return JsonText.Data();
+  EntryXmlText.Clear();
+  if (!EntryContents.IsEmpty() && WrapContents(EntryXmlText, EntryContents.Data(), 0) != kOk) return nullptr;
+  return EntryXmlText.Data();
+}
+
+int ODataEntry::SetEntryXml(const char* xml) {
+  XmlDomReader reader;
+  int rc = PrepareDom(reader);
+  if (rc == kOk) rc = reader.Input(xml != nullptr ? xml : "");
+  if (rc == kOk) rc = reader.SetXPath("/entry");
+  if (rc != kOk) return rc;
+  const char* contents = reader.GetContents();
+  if (contents == nullptr) return reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
+  return SetContents(contents, 1);
+}
+
+int ODataEntry::SetContents(const char* contents, int resetLinks) {
+  if (EntryContents.Assign(contents) != kOk) return kOutOfMemory;
+  DropDocument();
+  ForgetViews(resetLinks);
+  return kOk;
+}
+
+void ODataEntry::ForgetViews(int resetLinks) {
+  Properties.Clear();
+  PropsBuilt = 0;
+  if (resetLinks != 0) {
+    Links.Clear();
+    LinksBuilt = 0;
+    EditLink.Clear();
+  }
+}
+
+// ---- Values by path ---------------------------------------------------------
+
+const char* ODataEntry::GetValue(const char* path) {
+  return IsJson != 0 ? GetJsonValueAt(path) : GetAtomValue(path);
+}
+
+const char* ODataEntry::GetAtomValue(const char* path) {
+  if (path == nullptr || PrepareDom() != kOk) return nullptr;
+  // Steps: a path from "/" is one step; otherwise each "/" ends a step, and a
+  // piece that would begin with "/" takes the rest of the path with it.
+  ByteString step;
+  const char* attribute = nullptr;
+  const char* p = path;
+  while (true) {
+    const char* end = (*p == '/') ? p + std::strlen(p) : std::strchr(p, '/');
+    if (end == nullptr) end = p + std::strlen(p);
+    if (step.Assign(p, static_cast<int>(end - p)) != kOk) return nullptr;
+    const int at = step.IndexOf("@");
+    attribute = nullptr;
+    if (at >= 0) {
+      attribute = p + at + 1;  // up to the end of the step
+      step.Resize(at);
+    }
+    if (!step.IsEmpty() && EntryDom.SetXPath(step.Data()) != kOk) return nullptr;
+    if (*end == 0) {
+      if (attribute != nullptr) {
+        ByteString name;
+        if (name.Assign(attribute, static_cast<int>(end - attribute)) != kOk) return nullptr;
+        return EntryDom.FindAttribute(name.Data());
+      }
+      return EntryDom.parser.Document().GetText();
+    }
+    p = end + 1;
+  }
+}
+
+int ODataEntry::SetValue(const char* path, const char* value) {
+  if (IsJson != 0) return SetJsonValue(path, value);
+  int rc = PrepareDom();
+  if (rc != kOk) return rc;
+  const char* subtree = EntryDom.GetSubTree();
+  if (subtree == nullptr) return EntryDom.parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
+  ByteString source;
+  if (source.Assign(subtree) != kOk) return kOutOfMemory;
+
+  const char* relative = path != nullptr ? path : "";
+  if (*relative == '/') ++relative;
+  if (std::strncmp(relative, "entry/", 6) == 0) relative += 6;
+  ByteString writablePath;
+  if (writablePath.Assign(relative) != kOk) return kOutOfMemory;
+
+  XmlDomReader reader;
+  rc = PrepareDom(reader);
+  if (rc == kOk) rc = reader.Input(source.Data());
+  if (rc == kOk) rc = reader.SetXPath("/entry");
+  if (rc != kOk) return rc;
+  // The rewriter escapes the value as element text or attribute value.
+  ByteString rewritten;
+  XmlPathValueRewriter rewriter;
+  rewriter.errorTarget = &reader;
+  rewriter.useLocalNames = 1;  // entry paths name elements by their local names
+  rc = rewriter.WriteWithValueAtPath(reader, rewritten, writablePath.MutableData(),
+                                     value != nullptr ? value : "");
+  if (rc != kOk) return rc;
+  return SetContents(rewritten.Data(), 0);
+}
+
+const char* ODataEntry::GetId() {
+  if (IsJson == 0) return Field("/entry/id");
+  if (JsonMetadataLevel == 1) return GetJsonValueAt("/json/@odata.id");
+  IdText.Clear();
+  if (BuildIdFromContext(IdText) != kOk) IdText.Clear();
+  return IdText.Data();
+}
+
+const char* ODataEntry::GetCategory() {
+  return IsJson != 0 ? GetJsonValueAt("/json/@odata.type") : Field("/entry/category@term");
+}
+
+const char* ODataEntry::GetAuthor(int format) {
+  AuthorText.Clear();
+  int rc = kOk;
+  if (format == 2) {
+    rc = AuthorText.Assign(GetAuthorEmail());
+  } else if (format == 1) {
+    rc = AuthorText.Assign(GetAuthorName());
+  } else if (format == 0) {
+    ByteString email;
+    rc = email.Assign(GetAuthorEmail());
+    if (rc == kOk) rc = AuthorText.Assign(GetAuthorName());
+    if (rc == kOk && !email.IsEmpty()) {
+      if (!AuthorText.IsEmpty()) rc = AuthorText.AppendChar(' ');
+      if (rc == kOk) rc = AuthorText.AppendFormat("<%s>", email.Data());
+    }
+  }
+  return rc == kOk ? AuthorText.Data() : nullptr;
+}
+
+int ODataEntry::SetAuthor(const char* author, int format) {
+  if (AuthorText.Assign(author) != kOk) return kOutOfMemory;
+  if (format == 2) return SetAuthorEmail(AuthorText.Data());
+  if (format == 1) return SetAuthorName(AuthorText.Data());
+  if (format != 0) return kOk;
+  const int open = AuthorText.IndexOf(" <");
+  const int close = AuthorText.IndexOf(">");
+  if (open < 0 || close < 0) {
+    int rc = SetAuthorName(AuthorText.Data());
+    return rc != kOk ? rc : SetAuthorEmail("");
+  }
+  ByteString name, email;
+  if (name.Assign(AuthorText.Data(), open) != kOk) return kOutOfMemory;
+  if (close > open + 2 && email.Assign(AuthorText.Data() + open + 2, close - open - 2) != kOk) return kOutOfMemory;
+  int rc = SetAuthorName(name.Data());
+  return rc != kOk ? rc : SetAuthorEmail(email.Data());
+}
+
+// ---- Properties -------------------------------------------------------------
+
+int ODataEntry::LoadProperties() {
+  if (IsJson != 0) return ReadJsonProperties();
+  int rc = PrepareDom();
+  if (rc != kOk) return rc;
+  if (PropsBuilt == 1) return kOk;
+  Properties.Clear();
+  rc = EntryDom.SetXPath("/entry");
+  if (rc != kOk) return rc;
+  const int children = EntryDom.ChildCount();
+  for (int i = 1; i <= children; ++i) {
+    rc = MoveToChild(EntryDom, i);
+    if (rc != kOk) return rc;
+    const bool content = AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "content") != 0;
+    const bool properties = AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "properties") != 0;
+    rc = EntryDom.SetXPath("..");
+    if (rc != kOk) return rc;
+    if (content || properties) {
+      SavedPosition saved(EntryDom);
+      // Properties read before a failure stay in the list.
+      (void)LoadProperties(&EntryDom, "", content ? "content/properties" : "properties");
+    }
+  }
+  PropsBuilt = 1;
+  return kOk;
+}
+
+int ODataEntry::LoadProperties(XmlDomReader* reader, const char* namePrefix, const char* relXPath) {
+  ByteString path;
+  if (path.Assign("/entry/") != kOk || path.AppendText(relXPath) != kOk) return kOutOfMemory;
+  int rc = reader->SetXPath(path.Data());
+  if (rc != kOk) return rc;
+  ByteString prefix;
+  if (prefix.Assign(namePrefix) != kOk) return kOutOfMemory;
+  if (!prefix.IsEmpty() && !prefix.EndsWith("/") && prefix.AppendChar('/') != kOk) return kOutOfMemory;
+  XmlCompactDom& dom = reader->parser.Document();
+  const int children = reader->ChildCount();
+  for (int i = 1; i <= children; ++i) {
+    rc = MoveToChild(*reader, i);
+    if (rc != kOk) return rc;
+    ByteString name, childPath;
+    if (name.Assign(prefix.Data()) != kOk || name.AppendText(dom.GetLocalName()) != kOk ||
+        childPath.Assign(relXPath) != kOk || (!childPath.EndsWith("/") && childPath.AppendChar('/') != kOk) ||
+        childPath.AppendText(dom.GetLocalName()) != kOk) {
+      return kOutOfMemory;
+    }
+    if (dom.GetChildCount() > 0) {
+      rc = reader->SetXPath("..");
+      if (rc != kOk) return rc;
+      SavedPosition saved(*reader);
+      rc = LoadProperties(reader, name.Data(), childPath.Data());
+      if (rc != kOk) return rc;
+      continue;
+    }
+    ODataEntryProperty property;
+    rc = property.SetName(name.Data());
+    if (rc == kOk) rc = property.SetType(AttributeOrEmpty(*reader, "type"));
+    const char* null = reader->FindAttribute("null");
+    if (rc == kOk) {
+      rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property.SetIsNull(1) : property.SetValue(dom.GetText());
+    }
+    if (rc == kOk) rc = FormatAttributes(reader, property.Attributes);
+    if (rc == kOk) rc = property.SetXPath(childPath.Data());
+    if (rc == kOk) rc = Properties.AppendCopy(property);
+    if (rc == kOk) rc = reader->SetXPath("..");
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
+  const int count = reader->AttributeCount();
+  for (int i = 0; i < count; ++i) {
+    const char* name = reader->GetAttributeName(i);
+    const char* value = reader->GetAttributeValue(i);
+    if (out.AppendFormat("%s=\"%s\" ", name != nullptr ? name : "", value != nullptr ? value : "") != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  return TrimAttributeList(out);
+}
+
+ODataEntryProperty* ODataEntry::PropertyAt(int i) {
+  if (LoadProperties() != kOk || i < 0) return nullptr;
+  return Properties.At(i);
+}
+
+int ODataEntry::GetPropertyCount() {
+  const int rc = LoadProperties();
+  return rc != kOk ? rc : Properties.Count();
+}
+
+// ---- Links ------------------------------------------------------------------
+
+int ODataEntry::EnsureLinks() {
+  if (IsJson != 0) return EnsureJsonLinks();
+  int rc = PrepareDom();
+  if (rc != kOk) return rc;
+  if (LinksBuilt == 1) return kOk;
+  Links.Clear();
+  const int children = EntryDom.ChildCount();
+  for (int i = 1; i <= children; ++i) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/entry/[%d]", i);
+    rc = EntryDom.SetXPath(path);
+    if (rc != kOk) return rc;
+    if (AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "link") == 0) continue;
+    ODataEntryLink link;
+    rc = link.Load(EntryDom);
+    if (rc != kOk) return rc;
+    if (link.Rel.StartsWith(odata::kNavigationRelPrefixV3)) {
+      rc = Links.AppendCopy(link);
+      if (rc != kOk) return rc;
+    } else if (std::strcmp(link.Rel.Data(), "edit") == 0) {
+      (void)EditLink.Load(EntryDom);
+    } else if (std::strcmp(link.Rel.Data(), "edit-media") == 0 && !link.ETag.IsEmpty()) {
+      rc = EditLink.SetETag(link.ETag.Data());
+      if (rc != kOk) return rc;
+    }
+  }
+  LinksBuilt = 1;
+  return kOk;
+}
+
+ODataEntryLink* ODataEntry::LinkAt(int i) {
+  if (EnsureLinks() != kOk || i < 0) return nullptr;
+  return Links.At(i);
+}
+
+int ODataEntry::GetLinkCount() {
+  const int rc = EnsureLinks();
+  return rc != kOk ? rc : Links.Count();
+}
+
+const char* ODataEntry::GetETag() { return EnsureLinks() == kOk ? EditLink.ETag.Data() : nullptr; }
+
+const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLink.Href.Data() : nullptr; }
+
+// ---- Clearing and copying ---------------------------------------------------
+
+int ODataEntry::Clear() {
+  DropDocument();
+  JsonParser.ResetParser();
+  EntryContents.Clear();
+  NamespaceDecls.Clear();
+  AuthorText.Clear();
+  EntryXmlText.Clear();
+  JsonText.Clear();
+  JsonContext.Clear();
+  IdText.Clear();
+  JsonValueText.Clear();
+  Properties.Clear();
+  Links.Clear();
+  EditLink.Clear();
+  PropsBuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
+  return kOk;
+}
+
+int ODataEntry::CopyTo(ODataEntry& d) const {
+  d.DropDocument();
+  d.JsonParser.ResetParser();
+  if (d.EntryContents.CopyFrom(EntryContents) != kOk || d.NamespaceDecls.CopyFrom(NamespaceDecls) != kOk ||
+      d.AuthorText.CopyFrom(AuthorText) != kOk || d.JsonText.CopyFrom(JsonText) != kOk) {
+    return kOutOfMemory;
+  }
+  d.PropsBuilt = PropsBuilt;
+  d.LinksBuilt = LinksBuilt;
+  d.IsJson = IsJson;
+  d.JsonMetadataLevel = JsonMetadataLevel;
+  d.JsonPosition = JsonPosition;
+  // Vacant slots of the source are copied as empty records.
+  auto& sourceProperties = const_cast<LazyPointerArray<ODataEntryProperty>&>(Properties);
+  for (int i = 0; i < sourceProperties.Count(); ++i) {
+    const ODataEntryProperty* p = sourceProperties.At(i);
+    if (p == nullptr || d.Properties.AppendCopy(*p) != kOk) return kOutOfMemory;
+  }
+  auto& sourceLinks = const_cast<LazyPointerArray<ODataEntryLink>&>(Links);
+  for (int i = 0; i < sourceLinks.Count(); ++i) {
+    const ODataEntryLink* l = sourceLinks.At(i);
+    if (l == nullptr || d.Links.AppendCopy(*l) != kOk) return kOutOfMemory;
+  }
+  return EditLink.CopyTo(d.EditLink);
+}
+
+ODataEntry* ODataEntry::Clone() const {
+  ODataEntry* e = new (std::nothrow) ODataEntry();
+  if (e != nullptr && CopyTo(*e) != kOk) {
+    delete e;
+    return nullptr;
+  }
+  return e;
+}
+
+}  // namespace velquor

@@ -1,0 +1,267 @@
+// The JSON form of an OData entry: the entry object's text, parsed on demand
+// into the entry's own parser; properties, edit link, id and values read from
+// the tree; a value changed in the text at its member; the request body.
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "velquor.h"
+#include "foundation/json/json_node.h"
+#include "web/odata/odata_entry.h"
+#include "web/odata/odata_json_body.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr int kBadEntryPath = VELQUOR_ODATA_ERR_BAD_ENTRY_PATH;
+
+const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
+const char* ValueOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
+
+// The value of the first member of parent named exactly name; null when none.
+const char* SiblingValue(const JsonNode* parent, const char* name) {
+  for (const JsonNode* c = parent->firstChild; c != nullptr; c = c->next) {
+    if (std::strcmp(NameOf(c), name) == 0) return ValueOf(c);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+                     const char* resourcePath) {
+  IsJson = 1;
+  DomLoaded = PropsBuilt = LinksBuilt = 0;
+  JsonMetadataLevel = metadataLevel;
+  JsonPosition = position;
+  if (JsonText.Assign(parser.GetCurrentJson()) != kOk) return kOutOfMemory;
+  if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
+  return EditLink.Href.Assign(resourcePath);
+}
+
+int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
+  if (contentType == nullptr) return 0;
+  const char* full = std::strstr(contentType, "odata.metadata=full");
+  if (full != nullptr && full > contentType) return 1;
+  const char* none = std::strstr(contentType, "odata.metadata=none");
+  if (none != nullptr && none > contentType) return 2;
+  return 0;
+}
+
+int ODataEntry::PrepareJson() {
+  if (DomLoaded == 0) {
+    JsonParser.ResetParser();
+    JsonParser.BuildDOM = 1;
+    JsonParser.CacheContent = 1;
+    JsonParser.StringProcessingOptions = 3;
+    int rc = JsonParser.ParseChunk(JsonText.Data(), JsonText.Length());
+    if (rc == kOk) rc = JsonParser.FinishParse();
+    if (rc != kOk) return rc;
+    DomLoaded = 1;
+  }
+  return JsonParser.SetXPath("/json");
+}
+
+int ODataEntry::ReadJsonProperties() {
+  int rc = PrepareJson();
+  if (rc != kOk || PropsBuilt != 0) return rc;
+  Properties.Clear();
+  rc = WalkJson(JsonParser.Current(), "");
+  if (rc != kOk) return rc;
+  PropsBuilt = 1;
+  return kOk;
+}
+
+int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
+  const bool isArray = node->type == kJsonArray;
+  int element = 1;
+  ByteString w;
+  auto setPrefix = [&]() -> int {
+    if (*prefix == 0) return w.Clear();
+    if (isArray) return w.Format("%s/[%d]", prefix, element);
+    if (w.Assign(prefix) != kOk) return kOutOfMemory;
+    return w.EndsWith("/") ? kOk : w.AppendChar('/');
+  };
+  if (setPrefix() != kOk) return kOutOfMemory;
+  ByteString pendingName, pendingType;
+  bool pending = false;
+  for (const JsonNode* child = node->firstChild; child != nullptr; child = child->next) {
+    const char* name = NameOf(child);
+    if (child->childCount > 0) {
+      ByteString inner;
+      if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
+      const int rc = WalkJson(child, inner.Data());
+      if (rc != kOk) return rc;
+    } else if (name[0] == '@') {
+      continue;  // an annotation of the entry
+    } else if (const char* at = std::strchr(name, '@'); at != nullptr) {
+      // A property annotation: only "@odata.type" is kept, for the member it names.
+      if (pendingName.Assign(name, static_cast<int>(at - name)) != kOk) return kOutOfMemory;
+      pending = true;
+      if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(ValueOf(child)) != kOk) return kOutOfMemory;
+      continue;
+    } else {
+      ODataEntryProperty property;
+      int rc = property.Name.Assign(w.Data());
+      if (rc == kOk) rc = property.Name.AppendText(name);
+      if (rc == kOk) rc = property.XPath.CopyFrom(property.Name);
+      if (rc == kOk) {
+        if (pending && std::strcmp(pendingName.Data(), name) == 0) {
+          const char* type = pendingType.Data();
+          rc = property.SetType(type[0] == '#' ? type + 1 : type);
+          pending = false;
+          pendingName.Clear();
+          pendingType.Clear();
+        } else {
+          rc = property.SetType(child->type == kJsonNumber ? "Int32" : child->type == kJsonBoolean ? "Boolean" : "");
+        }
+      }
+      if (rc == kOk) {
+        const char* value = ValueOf(child);
+        rc = std::strcmp(value, "null") == 0 ? property.SetIsNull(1) : property.SetValue(value);
+      }
+      if (rc == kOk) rc = Properties.AppendCopy(property);
+      if (rc != kOk) return rc;
+    }
+    if (isArray) {
+      ++element;
+      if (setPrefix() != kOk) return kOutOfMemory;
+    }
+  }
+  return kOk;
+}
+
+int ODataEntry::EnsureJsonLinks() {
+  int rc = PrepareJson();
+  if (rc != kOk || LinksBuilt != 0) return rc;
+  Links.Clear();
+  const JsonNode* entry = JsonParser.Current();
+  for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
+    const char* name = NameOf(m);
+    const char* etagName = nullptr;
+    if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
+      EditLink.Clear();
+      if (EditLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;
+      etagName = "@odata.etag";
+    } else if (AsciiEqualNocase(name, "@odata.mediaEditLink") != 0) {
+      etagName = "@odata.mediaEtag";
+    } else {
+      continue;
+    }
+    const char* etag = SiblingValue(entry, etagName);
+    if (etag != nullptr && *etag != 0 && EditLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
+  }
+  LinksBuilt = 1;
+  return kOk;
+}
+
+int ODataEntry::BuildIdFromContext(ByteString& out) const {
+  const char* context = JsonContext.Data();
+  const char* mark = std::strstr(context, "$metadata#");
+  if (mark == nullptr || mark == context) return kOk;
+  const char* set = mark + 10;
+  const char* slash = std::strchr(set, '/');
+  const int setLength = static_cast<int>(slash != nullptr ? slash - set : std::strlen(set));
+  if (out.AppendBytes(context, static_cast<int>(mark - context)) != kOk || out.AppendBytes(set, setLength) != kOk ||
+      out.AppendFormat("(%d)", JsonPosition) != kOk || (slash != nullptr && out.AppendText(slash) != kOk)) {
+    return kOutOfMemory;
+  }
+  return kOk;
+}
+
+const char* ODataEntry::GetJsonValueAt(const char* path) {
+  JsonValueText.Clear();
+  if (PrepareJson() != kOk) return JsonValueText.Data();
+  JsonNode* saved = JsonParser.Current();
+  if (JsonParser.TrySetXPath(path != nullptr ? path : "") == 1) {
+    if (JsonValueText.Assign(JsonParser.GetCurrentValueText()) != kOk) JsonValueText.Clear();
+  }
+  JsonParser.SetCurrent(saved);
+  return JsonValueText.Data();
+}
+
+int ODataEntry::SetJsonValue(const char* path, const char* value) {
+  int rc = PrepareJson();
+  if (rc != kOk) return rc;
+  const char* member = path != nullptr ? path : "";
+  if (*member == '/') ++member;
+  if (std::strncmp(member, "json/", 5) == 0) member += 5;
+  if (*member == 0) return kBadEntryPath;
+  ByteString full;
+  if (full.Assign("/json/") != kOk || full.AppendText(member) != kOk) return kOutOfMemory;
+  // The member at exactly this path, found in the tree; its value's place in
+  // the text is known from the parse, so nothing else can be changed.
+  if (JsonParser.TrySetXPath(full.Data()) != 1) return kBadEntryPath;
+  const JsonNode* node = JsonParser.Current();
+  const bool placed = !node->modified && node->valueStart >= 0 && node->valueStart <= node->end &&
+                      node->end <= JsonText.Length() && node->parent != nullptr;
+  if (!placed) {
+    JsonParser.SetXPath("/json");
+    return kBadEntryPath;
+  }
+  ByteString text;
+  rc = text.Assign(JsonText.Data(), node->valueStart);
+  if (value == nullptr) value = "";
+  if (rc == kOk) {
+    if (node->type == kJsonString) {
+      rc = text.AppendChar('"');
+      if (rc == kOk) rc = AppendEscapedString(value, static_cast<int>(std::strlen(value)), text, 65001, false);
+      if (rc == kOk) rc = text.AppendChar('"');
+    } else {
+      // A bare value is written as given; an empty one as null, so the text stays JSON.
+      rc = text.AppendText(*value != 0 ? value : "null");
+    }
+  }
+  if (rc == kOk) rc = text.AppendBytes(JsonText.Data() + node->end, JsonText.Length() - node->end);
+  if (rc != kOk) return kOutOfMemory;
+  return SetJsonText(text.Data(), 0);
+}
+
+int ODataEntry::SetJsonText(const char* json, int resetLinks) {
+  if (JsonText.Assign(json) != kOk) return kOutOfMemory;
+  JsonParser.ResetParser();
+  DomLoaded = 0;
+  ForgetViews(resetLinks);
+  return kOk;
+}
+
+int ODataEntry::WriteJsonBody(ByteString& out) {
+  int rc = LoadProperties();
+  if (rc != kOk) return rc;
+  LazyPointerArray<ODataJsonPathValue> items;
+  for (int i = 0; i < Properties.Count(); ++i) {
+    ODataEntryProperty* p = Properties.At(i);
+    if (p == nullptr) return kOutOfMemory;
+    ODataJsonPathValue* item = items.AppendNew();
+    if (item == nullptr) return kOutOfMemory;
+    // A null property is written as null, whatever its type.
+    const bool null = p->IsNull != 0;
+    if (item->Init(p->Name.Data(), null ? "null" : p->Value.Data(), null ? kODataNull : p->GetValueKind()) == 0) {
+      return kOutOfMemory;
+    }
+  }
+  ODataJsonBodyBuilder builder;
+  const char* body = nullptr;
+  int length = 0;
+  rc = builder.Build(items, body, length);
+  if (rc != kOk) return rc;
+  return out.AppendBytes(body, length);
+}
+
+int ODataEntryProperty::GetValueKind() const {
+  const char* type = Type.Data();
+  if (*type == 0) return kODataString;
+  if (std::strstr(type, "Edm.Double") != nullptr || std::strstr(type, "Edm.Float") != nullptr ||
+      std::strstr(type, "Edm.Int") != nullptr) {
+    return kODataNumber;
+  }
+  if (std::strstr(type, "Edm.Boolean") != nullptr) return kODataBoolean;
+  // The short names the JSON reader gives unannotated numbers and booleans.
+  if (std::strncmp(type, "Int", 3) == 0 || std::strcmp(type, "Double") == 0 || std::strcmp(type, "Single") == 0) {
+    return kODataNumber;
+  }
+  if (std::strcmp(type, "Boolean") == 0) return kODataBoolean;
+  return kODataString;
+}
+
+}  // namespace velquor

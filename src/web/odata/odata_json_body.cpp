@@ -1,0 +1,273 @@
+// The JSON body writer: sorted flat items become nested objects and arrays.
+#include "web/odata/odata_json_body.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/json/json_parser.h"
+
+namespace velquor {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal ignoring the case of A-Z; an empty segment equals nothing.
+bool SegmentsEqual(const char* a, int aLength, const char* b, int bLength) {
+  if (aLength == 0 || aLength != bLength) return false;
+  for (int i = 0; i < aLength; ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ODataJsonPathValue::Init(const char* path, const char* value, int type) {
+  ValueType = type;
+  return Path.Assign(path) == kOk && Value.Assign(value) == kOk ? 1 : 0;
+}
+
+ODataJsonPathValue* ODataJsonPathValue::Clone() const {
+  ODataJsonPathValue* copy = new (std::nothrow) ODataJsonPathValue();
+  if (copy != nullptr && copy->Init(Path.Data(), Value.Data(), ValueType) == 0) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+bool ODataPathLess(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    if (*a == '[' && IsDigit(a[1]) && IsDigit(b[1])) {
+      // Two element markers: compare the numbers (leading zeros ignored, a
+      // longer number is the larger one).
+      const char* x = a + 1;
+      const char* y = b + 1;
+      while (*x == '0' && IsDigit(x[1])) ++x;
+      while (*y == '0' && IsDigit(y[1])) ++y;
+      const char* xEnd = x;
+      const char* yEnd = y;
+      while (IsDigit(*xEnd)) ++xEnd;
+      while (IsDigit(*yEnd)) ++yEnd;
+      if (xEnd - x != yEnd - y) return xEnd - x < yEnd - y;
+      const int c = std::memcmp(x, y, static_cast<std::size_t>(xEnd - x));
+      if (c != 0) return c < 0;
+      a = xEnd;
+      b = yEnd;
+      continue;
+    }
+    ++a;
+    ++b;
+  }
+  return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
+}
+
+int ODataJsonBodyBuilder::Sort(LazyPointerArray<ODataJsonPathValue>& list) {
+  return list.StableSort(
+      [](const ODataJsonPathValue& x, const ODataJsonPathValue& y) { return ODataPathLess(x.Path.Data(), y.Path.Data()); });
+}
+
+int32_t ODataJsonBodyBuilder::Classify(const char* text, int length, bool inLongPath) {
+  if (length > 0 && text[0] == '[' && std::memchr(text + 1, ']', static_cast<std::size_t>(length - 1)) != nullptr) {
+    return kElement;
+  }
+  return inLongPath ? kMember : kLeaf;
+}
+
+// The body is written through a cursor into Text, whose length runs ahead
+// of what is written (used_); Build cuts it to the written length at the end.
+char* ODataJsonBodyBuilder::Room(int n) {
+  if (used_ + n > Text.Length()) {
+    int64_t wanted = static_cast<int64_t>(used_) + n;
+    wanted += wanted / 2 + 64;
+    if (wanted > INT32_MAX - 1 || Text.Resize(static_cast<int>(wanted)) != kOk) return nullptr;
+  }
+  return Text.MutableData() + used_;
+}
+
+int ODataJsonBodyBuilder::Punctuate(char c) {
+  char* p = Room(2);
+  if (p == nullptr) return kOutOfMemory;
+  char* const start = p;
+  if (NeedComma != 0 && c != '}' && c != ']') *p++ = ',';
+  *p++ = c;
+  used_ += static_cast<int>(p - start);
+  NeedComma = (c == '}' || c == ']') ? 1 : 0;
+  return kOk;
+}
+
+int ODataJsonBodyBuilder::OpenObject() { return Punctuate('{'); }
+int ODataJsonBodyBuilder::CloseObject() { return Punctuate('}'); }
+int ODataJsonBodyBuilder::OpenArray() { return Punctuate('['); }
+int ODataJsonBodyBuilder::CloseArray() { return Punctuate(']'); }
+
+int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, const char* after, int afterLength) {
+  if (length > (INT32_MAX - 8) / kMaxEscapedBytes) return kOutOfMemory;
+  char* p = Room(length * kMaxEscapedBytes + 2 + afterLength);
+  if (p == nullptr) return kOutOfMemory;
+  char* const start = p;
+  if (NeedComma != 0) *p++ = ',';
+  *p++ = '"';
+  // Quotation mark, reverse solidus and control bytes escaped; other bytes copied.
+  p = EscapeStringInto(p, text, length, 65001, false);
+  std::memcpy(p, after, static_cast<std::size_t>(afterLength));
+  p += afterLength;
+  used_ += static_cast<int>(p - start);
+  return kOk;
+}
+
+int ODataJsonBodyBuilder::WriteName(const char* name, int length) {
+  const int rc = WriteQuoted(name, length, "\":", 2);
+  NeedComma = 0;
+  return rc;
+}
+
+int ODataJsonBodyBuilder::WriteValue(const char* value, int length, bool quoted) {
+  int rc = kOk;
+  if (quoted) {
+    rc = WriteQuoted(value, length, "\"", 1);
+  } else {
+    // A bare value that is empty is written as null, so the body stays JSON.
+    if (length <= 0) {
+      value = "null";
+      length = 4;
+    }
+    char* p = Room(length + 1);
+    if (p == nullptr) return kOutOfMemory;
+    char* const start = p;
+    if (NeedComma != 0) *p++ = ',';
+    std::memcpy(p, value, static_cast<std::size_t>(length));
+    used_ += static_cast<int>(p - start) + length;
+  }
+  NeedComma = 1;
+  return rc;
+}
+
+void ODataJsonBodyBuilder::PopSegment() {
+  const int depth = open_.Count();
+  openNames_.Resize(open_.Get(depth - 1).start);
+  open_.SetCount(depth - 1);
+}
+
+int ODataJsonBodyBuilder::CloseTop() {
+  const int32_t kind = open_.Get(open_.Count() - 1).kind;
+  int rc = kOk;
+  if (kind == kMember) rc = CloseObject();
+  if (kind == kElement) rc = CloseArray();
+  PopSegment();
+  return rc;
+}
+
+int ODataJsonBodyBuilder::WritePath(const char* path) {
+  return WritePath(path, path != nullptr ? static_cast<int>(std::strlen(path)) : 0);
+}
+
+int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
+  if (path == nullptr || length == 0) return kODataBadBodyPath;
+  if (length >= 6 && SegmentsEqual(path, 6, "/json/", 6)) {
+    path += 6;
+    length -= 6;
+    if (length == 0) return kODataBadBodyPath;
+  }
+  // Segments: empty ones between two slashes stay, a final slash adds none,
+  // a text that begins with "/" is one segment. They are taken one by one.
+  const char* const end = path + length;
+  const bool whole = path[0] == '/';
+  const char* next = path;
+  auto take = [&](const char*& start, int& size) {
+    start = next;
+    const char* slash = whole ? nullptr : static_cast<const char*>(std::memchr(next, '/', end - next));
+    const char* stop = slash != nullptr ? slash : end;
+    size = static_cast<int>(stop - next);
+    next = slash != nullptr && slash + 1 < end ? slash + 1 : end;
+  };
+  const char* firstSlash = whole ? nullptr : static_cast<const char*>(std::memchr(path, '/', length));
+  const bool longPath = firstSlash != nullptr && firstSlash + 1 < end;
+
+  // The open segments the path shares.
+  int k = 0;
+  const char* segment = nullptr;
+  int size = 0;
+  bool pending = false;  // segment holds the first segment not shared
+  while (next < end) {
+    take(segment, size);
+    pending = true;
+    if (k >= open_.Count()) break;
+    const Span o = open_.Get(k);
+    if (!SegmentsEqual(segment, size, openNames_.Data() + o.start, o.length)) break;
+    ++k;
+    pending = false;
+  }
+  // The path names a value already written, a container already open, or a
+  // place below a value already written: each would make the body invalid.
+  if (!pending || (k > 0 && k == open_.Count())) return kODataBadBodyPath;
+  while (open_.Count() > k) {
+    // The segment at depth k is removed without closing: its container goes on.
+    if (open_.Count() >= k + 2) {
+      if (CloseTop() != kOk) return kOutOfMemory;
+    } else {
+      PopSegment();
+    }
+  }
+  for (int j = k;; ++j) {
+    const int32_t kind = Classify(segment, size, longPath);
+    if (open_.Append(Span{openNames_.Length(), size, kind}) != kOk || openNames_.AppendBytes(segment, size) != kOk) {
+      return kOutOfMemory;
+    }
+    int rc = kOk;
+    if (kind == kElement) {
+      if (j > k) rc = OpenArray();
+    } else {
+      if (j > k) rc = OpenObject();
+      if (rc == kOk) rc = WriteName(segment, size);
+    }
+    if (rc != kOk) return rc;
+    if (next >= end) return kOk;
+    take(segment, size);
+  }
+}
+
+int ODataJsonBodyBuilder::Build(LazyPointerArray<ODataJsonPathValue>& list, const char*& text, int& length) {
+  Text.Clear();
+  used_ = 0;
+  NeedComma = 0;
+  open_.Clear();
+  openNames_.Clear();
+  text = "";
+  length = 0;
+  int rc = OpenObject();
+  if (rc == kOk && list.Count() > 0) {
+    rc = Sort(list);
+    // One allocation for the usual body: names, values and punctuation.
+    int64_t estimate = 0;
+    for (int i = 0; rc == kOk && i < list.Count(); ++i) {
+      const ODataJsonPathValue& item = *list.At(i);
+      estimate += item.Path.Length() + item.Value.Length() + 8;
+    }
+    if (rc == kOk && estimate < INT32_MAX / 2 && Room(static_cast<int>(estimate)) == nullptr) rc = kOutOfMemory;
+    for (int i = 0; rc == kOk && i < list.Count(); ++i) {
+      const ODataJsonPathValue& item = *list.At(i);
+      rc = WritePath(item.Path.Data(), item.Path.Length());
+      const bool quoted = item.ValueType == 2 || item.ValueType < 0 || item.ValueType > 5;
+      if (rc == kOk) rc = WriteValue(item.Value.Data(), item.Value.Length(), quoted);
+    }
+    // The bottom segment belongs to the root object.
+    while (rc == kOk && open_.Count() >= 2) rc = CloseTop();
+  }
+  if (rc == kOk) rc = CloseObject();
+  if (rc == kOk) rc = Text.Resize(used_);
+  if (rc != kOk) {
+    Text.Clear();
+    used_ = 0;
+    return rc;
+  }
+  text = Text.Data();
+  length = Text.Length();
+  return kOk;
+}
+
+}  // namespace velquor

@@ -1,0 +1,86 @@
+// JSON request bodies of the OData client, written from flat items: a slash
+// path of member names and element markers ("Address/City", "Tags/[2]"), a
+// value text and a value type. Items are sorted so that everything below one
+// container is adjacent, and each container is opened once.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/containers/pod_array.h"
+#include "foundation/strings/inline_string.h"
+#include "velquor.h"
+
+namespace velquor {
+
+// An item of a body has an empty path, or a path that an earlier item
+// already wrote.
+constexpr int kODataBadBodyPath = VELQUOR_ODATA_ERR_BAD_BODY_PATH;
+
+class ODataJsonPathValue {
+ public:
+  // 1, or 0 when a text cannot be stored. Null texts are taken as empty.
+  int Init(const char* path, const char* value, int type);
+  ODataJsonPathValue* Clone() const;
+
+  ByteString Path;
+  ByteString Value;
+  int32_t ValueType = 2;
+};
+
+// Path order: byte order, except that two element markers compare by their
+// numbers, so Tags/[2] comes before Tags/[10].
+bool ODataPathLess(const char* a, const char* b);
+
+class ODataJsonBodyBuilder {
+ public:
+  // Segment kinds on the stack of open segments.
+  enum : int32_t { kMember = 0, kElement = 1, kLeaf = 2, kVacant = 5 };
+
+  // Writes the whole body; the list is sorted in place. text and length
+  // point into the builder's Text. 0, 204 or 200.
+  int Build(LazyPointerArray<ODataJsonPathValue>& list, const char*& text, int& length);
+
+  int OpenObject();
+  int CloseObject();
+  int OpenArray();
+  int CloseArray();
+  int WriteName(const char* name, int length);
+  // A bare value that is empty is written as null, so the body stays JSON.
+  int WriteValue(const char* value, int length, bool quoted);
+  // Opens what path needs below the containers still open; 204 for an empty
+  // path or one that is open already to its last segment.
+  int WritePath(const char* path);
+  int WritePath(const char* path, int length);
+  static int Sort(LazyPointerArray<ODataJsonPathValue>& list);
+  // A segment's kind: an element marker "[...]" is an element, anything else
+  // a member in a path of two or more segments and a leaf otherwise.
+  static int32_t Classify(const char* text, int length, bool inLongPath);
+
+  int32_t NeedComma = 0;
+  ByteString Text;
+
+ private:
+  // A piece of a text: its offset, its length and, on the stack, its kind.
+  struct Span {
+    int32_t start;
+    int32_t length;
+    int32_t kind;
+  };
+
+  // Room for n more bytes at the cursor; null when memory runs out.
+  char* Room(int n);
+  // A comma when one is due (not before a closing bracket), then c.
+  int Punctuate(char c);
+  // A comma when due, the text quoted and escaped, then after.
+  int WriteQuoted(const char* text, int length, const char* after, int afterLength);
+  // Removes the top segment; CloseTop also closes its container.
+  void PopSegment();
+  int CloseTop();
+
+  int32_t used_ = 0;       // bytes of Text written so far
+  ByteString openNames_;   // the names of the open segments, one after the other
+  PodArray<Span> open_;    // the open segments, outermost first
+};
+
+}  // namespace velquor

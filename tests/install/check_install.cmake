@@ -1,0 +1,97 @@
+cmake_minimum_required(VERSION 3.20)
+# Installs the build tree into a fresh prefix, checks what was installed,
+# builds examples/json_example.c against the installed copy three ways (a
+# CMake project with find_package, pkg-config, a plain compiler line), runs
+# each and compares its output with the in-tree example's. Fails on the first
+# difference.
+# Usage: cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DLIBDIR= -DINCLUDEDIR=
+#   -DCC= -DC_FLAGS= -DGENERATOR= -DMAKE_PROGRAM= -DNM= -DPKG_CONFIG=
+#   -DREFERENCE=<in-tree json_example> -P check_install.cmake
+
+# Runs a command; fails with its output unless it exits 0. The standard
+# output is left in `out`.
+function(run what)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " line "${ARGN}")
+    message(FATAL_ERROR "${what} failed (${rc}): ${line}\n${stdout}${stderr}")
+  endif()
+  set(out "${stdout}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+set(libdir "${prefix}/${LIBDIR}")
+set(example "${SOURCE_DIR}/examples/json_example.c")
+separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
+
+run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+
+# Exactly the shared library with its links, the headers, the pkg-config
+# file and the CMake package: no static library, no test or example.
+file(GLOB_RECURSE installed RELATIVE "${prefix}" LIST_DIRECTORIES false "${prefix}/*")
+foreach(f IN LISTS installed)
+  if(NOT f MATCHES "^${INCLUDEDIR}/[^/]+\\.h$"
+     AND NOT f MATCHES "^${LIBDIR}/libvelquor\\.so(\\.24(\\.0)?)?$"
+     AND NOT f STREQUAL "${LIBDIR}/pkgconfig/velquor.pc"
+     AND NOT f MATCHES "^${LIBDIR}/cmake/Velquor/Velquor(Config|ConfigVersion|Targets|Targets-[a-z]+)\\.cmake$")
+    message(FATAL_ERROR "installed but not part of the library's installation: ${f}")
+  endif()
+endforeach()
+foreach(f "${INCLUDEDIR}/velquor.h" "${LIBDIR}/libvelquor.so.24.0")
+  if(NOT EXISTS "${prefix}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+foreach(link_target "libvelquor.so;libvelquor.so.24" "libvelquor.so.24;libvelquor.so.24.0")
+  list(GET link_target 0 link)
+  list(GET link_target 1 target)
+  file(READ_SYMLINK "${libdir}/${link}" points_to)
+  if(NOT points_to STREQUAL target)
+    message(FATAL_ERROR "${link} points to '${points_to}', not ${target}")
+  endif()
+endforeach()
+
+# The installed library against the installed header.
+run("export check" ${CMAKE_COMMAND} -DNM=${NM} -DLIBRARY=${libdir}/libvelquor.so.24.0
+  -DHEADER=${prefix}/${INCLUDEDIR}/velquor.h -P "${SOURCE_DIR}/tests/check_exports.cmake")
+
+run("in-tree example" "${REFERENCE}")
+set(expected "${out}")
+
+# Runs a program built against the installed copy; only the prefix's library
+# directory is on the loader's path.
+function(expect_same_output what program)
+  run("${what}" ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libdir}" "${program}")
+  if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "${what} printed\n${out}\ninstead of\n${expected}")
+  endif()
+endfunction()
+
+# 1. A CMake project: find_package(Velquor 24 REQUIRED), Velquor::velquor.
+set(consumer "${WORK_DIR}/cmake-consumer")
+run("configure the CMake consumer" ${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/install/consumer"
+  -B "${consumer}" -G "${GENERATOR}" -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+  -DCMAKE_C_COMPILER=${CC} "-DCMAKE_C_FLAGS=${C_FLAGS}" -DCMAKE_PREFIX_PATH=${prefix}
+  -DVELQUOR_EXAMPLE=${example})
+run("build the CMake consumer" ${CMAKE_COMMAND} --build "${consumer}")
+expect_same_output("the CMake-built example" "${consumer}/consumer")
+
+# 2. pkg-config, looking in the prefix before the system's own directories.
+set(ENV{PKG_CONFIG_PATH} "${libdir}/pkgconfig")
+run("pkg-config" ${PKG_CONFIG} --modversion velquor)
+if(NOT out STREQUAL "24.0\n")
+  message(FATAL_ERROR "pkg-config gives version ${out}")
+endif()
+run("pkg-config" ${PKG_CONFIG} --cflags --libs velquor)
+separate_arguments(pc_flags UNIX_COMMAND "${out}")
+run("compile with pkg-config" ${CC} ${c_flags} "${example}" ${pc_flags} -o "${WORK_DIR}/pkg-config-example")
+expect_same_output("the pkg-config-built example" "${WORK_DIR}/pkg-config-example")
+
+# 3. A plain compiler line.
+run("compile with -lvelquor" ${CC} ${c_flags} "${example}" -I${prefix}/${INCLUDEDIR} -L${libdir} -lvelquor
+  -o "${WORK_DIR}/plain-example")
+expect_same_output("the plainly built example" "${WORK_DIR}/plain-example")
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+message(STATUS "installed into a temporary prefix and used three ways")

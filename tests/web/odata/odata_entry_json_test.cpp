@@ -1,0 +1,161 @@
+// The JSON form of an entry: properties and annotations, the edit link and
+// ETag, the id from the context, value changes and the request body.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "web/odata/odata_entry.h"
+
+namespace velquor {
+namespace {
+
+// Loads the entry at path of a response text, as the response reader does.
+void LoadJson(ODataEntry& entry, const char* response, const char* path = "/json", int level = 0, int position = 1,
+              const char* context = "", const char* resource = "Customers") {
+  JsonParser parser;
+  parser.BuildDOM = 1;
+  parser.CacheContent = 1;
+  ASSERT_EQ(parser.ParseChunk(response), 0);
+  ASSERT_EQ(parser.SetXPath(path), 0);
+  ASSERT_EQ(entry.Load(parser, level, position, context, resource), 0);
+}
+
+TEST(ODataJsonEntry, PropertiesOfAnEntryObject) {
+  ODataEntry entry;
+  LoadJson(entry, "{\"@odata.etag\":\"abc\",\"Id\":5,\"Name\":\"x\",\"Tags\":[\"a\",\"b\"],\"Addr\":{\"City\":\"y\"},"
+                  "\"Flag\":true,\"Gone\":null,\"Word\":\"null\",\"Empty\":\"\"}");
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* type;
+    int isNull;
+  } expected[] = {
+      {"Id", "5", "Int32", 0},     {"Name", "x", "", 0},         {"Tags/[1]", "a", "", 0},
+      {"Tags/[2]", "b", "", 0},    {"Addr/City", "y", "", 0},    {"Flag", "true", "Boolean", 0},
+      {"Gone", "", "", 1},         {"Word", "", "", 1},          {"Empty", "", "", 0},
+  };
+  ASSERT_EQ(entry.GetPropertyCount(), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < entry.GetPropertyCount(); ++i) {
+    const ODataEntryProperty* p = entry.PropertyAt(i);
+    EXPECT_STREQ(p->Name.Data(), expected[i].name);
+    EXPECT_STREQ(p->XPath.Data(), expected[i].name);
+    EXPECT_STREQ(p->Value.Data(), expected[i].value) << expected[i].name;
+    EXPECT_STREQ(p->Type.Data(), expected[i].type) << expected[i].name;
+    EXPECT_EQ(p->IsNull, expected[i].isNull) << expected[i].name;
+  }
+  EXPECT_STREQ(entry.GetETag(), "");  // no edit link: the ETag comes from the response reader
+  EXPECT_STREQ(entry.GetResourcePath(), "Customers");
+  EXPECT_STREQ(entry.GetEntryXml(), entry.JsonText.Data());
+}
+
+TEST(ODataJsonEntry, TypeAnnotationsApplyToTheMemberThatFollows) {
+  ODataEntry before, after;
+  LoadJson(before, "{\"Price@odata.type\":\"#Edm.Decimal\",\"Price\":\"1.5\"}");
+  LoadJson(after, "{\"Price\":\"1.5\",\"Price@odata.type\":\"#Edm.Decimal\"}");
+  ASSERT_EQ(before.GetPropertyCount(), 1);
+  EXPECT_STREQ(before.PropertyAt(0)->Type.Data(), "Edm.Decimal");
+  ASSERT_EQ(after.GetPropertyCount(), 1);
+  EXPECT_STREQ(after.PropertyAt(0)->Type.Data(), "");
+}
+
+TEST(ODataJsonEntry, EditLinkAndETag) {
+  struct Case {
+    const char* json;
+    const char* href;
+    const char* etag;
+  } cases[] = {
+      {"{\"@odata.editLink\":\"C(1)\",\"@odata.etag\":\"e1\"}", "C(1)", "e1"},
+      {"{\"@odata.etag\":\"e1\",\"@ODATA.EDITLINK\":\"C(1)\"}", "C(1)", "e1"},
+      {"{\"@odata.mediaEditLink\":\"C(1)/$value\",\"@odata.mediaEtag\":\"m\"}", "Customers", "m"},
+      // The edit link clears what the media link gave when there is no etag.
+      {"{\"@odata.mediaEditLink\":\"x\",\"@odata.mediaEtag\":\"m\",\"@odata.editLink\":\"C(2)\"}", "C(2)", ""},
+  };
+  for (const Case& c : cases) {
+    ODataEntry entry;
+    LoadJson(entry, c.json);
+    EXPECT_STREQ(entry.GetResourcePath(), c.href) << c.json;
+    EXPECT_STREQ(entry.GetETag(), c.etag) << c.json;
+  }
+}
+
+TEST(ODataJsonEntry, IdTypeAndMetadataLevel) {
+  struct Case {
+    const char* context;
+    int position;
+    const char* id;
+  } cases[] = {
+      {"http://h/svc/$metadata#Customers", 3, "http://h/svc/Customers(3)"},
+      {"http://h/svc/$metadata#Customers/$entity", 3, "http://h/svc/Customers(3)/$entity"},
+      {"$metadata#Customers", 1, ""},
+      {"http://h/svc/", 1, ""},
+  };
+  for (const Case& c : cases) {
+    ODataEntry entry;
+    LoadJson(entry, "{\"@odata.id\":\"ignored\",\"@odata.type\":\"#NS.C\"}", "/json", 0, c.position, c.context);
+    EXPECT_STREQ(entry.GetId(), c.id) << c.context;
+    EXPECT_STREQ(entry.GetCategory(), "#NS.C");
+  }
+  ODataEntry full;
+  LoadJson(full, "{\"@odata.id\":\"http://h/svc/C(9)\"}", "/json", 1, 1, "http://h/svc/$metadata#C");
+  EXPECT_STREQ(full.GetId(), "http://h/svc/C(9)");
+  EXPECT_STREQ(full.JsonContext.Data(), "");  // not kept at the full level
+
+  struct Level {
+    const char* contentType;
+    int level;
+  } levels[] = {
+      {"application/json;odata.metadata=full", 1}, {"application/json;odata.metadata=none", 2},
+      {"application/json;odata.metadata=minimal", 0}, {"odata.metadata=full", 0}, {"application/json", 0},
+  };
+  for (const Level& l : levels) EXPECT_EQ(ODataEntry::GetJsonMetadataLevel(l.contentType), l.level) << l.contentType;
+}
+
+TEST(ODataJsonEntry, EntriesOfACollection) {
+  const char* response = "{\"value\":[{\"Name\":\"a\"},{\"Name\":\"b\",\"N\":2}]}";
+  ODataEntry second;
+  LoadJson(second, response, "/json/value/[2]", 0, 2);
+  ASSERT_EQ(second.GetPropertyCount(), 2);
+  EXPECT_STREQ(second.PropertyAt(0)->Value.Data(), "b");
+  EXPECT_STREQ(second.GetValue("/json/N"), "2");
+  EXPECT_STREQ(second.GetValue("/json/Missing"), "");
+}
+
+TEST(ODataJsonEntry, SetValueChangesTheMemberAtItsPath) {
+  ODataEntry entry;
+  LoadJson(entry, "{\"Name\":\"outer\",\"Addr\":{\"Name\":\"inner\",\"N\":1},\"Count\":3,\"Esc\":\"a\\u0041\"}");
+  ASSERT_EQ(entry.SetValue("/json/Addr/Name", "new \"one\""), 0);
+  EXPECT_STREQ(entry.JsonText.Data(),
+               "{\"Name\":\"outer\",\"Addr\":{\"Name\":\"new \\\"one\\\"\",\"N\":1},\"Count\":3,\"Esc\":\"a\\u0041\"}");
+  EXPECT_STREQ(entry.GetValue("/json/Addr/Name"), "new \"one\"");
+  EXPECT_STREQ(entry.GetValue("/json/Name"), "outer");
+  ASSERT_EQ(entry.SetValue("Count", "4"), 0);
+  EXPECT_STREQ(entry.GetValue("/json/Count"), "4");
+  ASSERT_EQ(entry.SetValue("Esc", "b"), 0);  // an escaped value is found all the same
+  EXPECT_STREQ(entry.GetValue("/json/Esc"), "b");
+  EXPECT_EQ(entry.SetValue("/json/Nope", "x"), 207);
+  EXPECT_EQ(entry.SetValue("", "x"), 207);
+  // The property list follows the new text.
+  ASSERT_EQ(entry.GetPropertyCount(), 5);
+  EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "new \"one\"");
+}
+
+TEST(ODataJsonEntry, RequestBodyFromTheProperties) {
+  ODataEntry entry;
+  LoadJson(entry, "{\"@odata.etag\":\"e\",\"Id@odata.type\":\"#Edm.Int64\",\"Id\":7,\"Code@odata.type\":\"#Edm.String\","
+                  "\"Code\":7,\"Plain\":8,\"Ok\":false,\"Gone\":null,\"Tags\":[\"a\"]}");
+  ByteString out;
+  ASSERT_EQ(entry.WriteJsonBody(out), 0);
+  EXPECT_STREQ(out.Data(), "{\"Code\":\"7\",\"Gone\":null,\"Id\":7,\"Ok\":false,\"Plain\":8,\"Tags\":[\"a\"]}");
+}
+
+TEST(ODataJsonEntry, AnUnparsableTextIsAnErrorNotAnEntry) {
+  ODataEntry entry;
+  ASSERT_EQ(entry.SetJsonText("{\"a\":", 1), 0);
+  entry.IsJson = 1;
+  EXPECT_NE(entry.GetPropertyCount(), 0);
+  EXPECT_STREQ(entry.GetId(), "");
+  EXPECT_STREQ(entry.GetValue("/json/a"), "");
+}
+
+}  // namespace
+}  // namespace velquor
