@@ -71,40 +71,25 @@ class P256Field : public ReducedProductField<4, P256Reduction> {
 template <class F>
 void P256Invert(const F& f, typename F::Elem& r, const typename F::Elem& x) {
   using Elem = typename F::Elem;
-  auto squareTimes = [&f](Elem& v, int n) {
-    for (int i = 0; i < n; ++i) f.Sqr(v, v);
+  // out = in^(2^n) * by.
+  auto step = [&f](Elem& out, const Elem& in, int n, const Elem& by) {
+    Elem t = in;
+    for (int i = 0; i < n; ++i) f.Sqr(t, t);
+    f.Mul(out, t, by);
   };
   Elem a2, a3, a6, a12, a15, a30, a32, t;
-  f.Sqr(t, x);
-  f.Mul(a2, t, x);
-  f.Sqr(t, a2);
-  f.Mul(a3, t, x);
-  t = a3;
-  squareTimes(t, 3);
-  f.Mul(a6, t, a3);
-  t = a6;
-  squareTimes(t, 6);
-  f.Mul(a12, t, a6);
-  t = a12;
-  squareTimes(t, 3);
-  f.Mul(a15, t, a3);
-  t = a15;
-  squareTimes(t, 15);
-  f.Mul(a30, t, a15);
-  t = a30;
-  squareTimes(t, 2);
-  f.Mul(a32, t, a2);
-  t = a32;
-  squareTimes(t, 32);
-  f.Mul(t, t, x);  // ffffffff 00000001
-  squareTimes(t, 96 + 32);
-  f.Mul(t, t, a32);
-  squareTimes(t, 32);
-  f.Mul(t, t, a32);
-  squareTimes(t, 30);
-  f.Mul(t, t, a30);
-  squareTimes(t, 2);
-  f.Mul(r, t, x);
+  step(a2, x, 1, x);
+  step(a3, a2, 1, x);
+  step(a6, a3, 3, a3);
+  step(a12, a6, 6, a6);
+  step(a15, a12, 3, a3);
+  step(a30, a15, 15, a15);
+  step(a32, a30, 2, a2);
+  step(t, a32, 32, x);  // ffffffff 00000001
+  step(t, t, 96 + 32, a32);
+  step(t, t, 32, a32);
+  step(t, t, 30, a30);
+  step(r, t, 2, x);
 }
 
 }  // namespace velquor::ec_limb
