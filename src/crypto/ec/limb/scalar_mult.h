@@ -43,16 +43,17 @@ inline void RecodeWindow(u64 in, u64& digit, u64& negative) {
 
 // r = table[digit - 1], or all zeros for digit 0, reading every entry.
 template <class Point>
-inline void LookupEntry(Point& r, const Point* table, u64 digit) {
+VELQUOR_EC_INLINE void LookupEntry(Point& r, const Point* table, u64 digit) {
   constexpr int kWords = sizeof(Point) / sizeof(u64);
   u64 acc[kWords] = {};
-  for (int i = 0; i < kTableSize; ++i) {
+  // Unrolled, the accumulator stays in registers.
+  VELQUOR_EC_UNROLL for (int i = 0; i < kTableSize; ++i) {
     const u64 mask = ct::IsZeroMask64(static_cast<u64>(i + 1) ^ digit);
     const u64* entry = reinterpret_cast<const u64*>(&table[i]);
-    for (int w = 0; w < kWords; ++w) acc[w] |= entry[w] & mask;
+    VELQUOR_EC_UNROLL for (int w = 0; w < kWords; ++w) acc[w] |= entry[w] & mask;
   }
   u64* out = reinterpret_cast<u64*>(&r);
-  for (int w = 0; w < kWords; ++w) out[w] = acc[w];
+  VELQUOR_EC_UNROLL for (int w = 0; w < kWords; ++w) out[w] = acc[w];
 }
 
 // r = a^e for a public exponent e (limbs, `bits` long): fixed 4-bit windows;
