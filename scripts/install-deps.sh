@@ -16,8 +16,11 @@ packages=(
   nkf
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
+  libgmime-3.0-dev
+  argon2 libargon2-dev python3-bcrypt
 )
 
 missing=()

@@ -46,6 +46,34 @@ OptionName NameOf(SocketOption option) {
       return {SOL_SOCKET, SO_RCVBUF};
     case SocketOption::kSendBuffer:
       return {SOL_SOCKET, SO_SNDBUF};
+    case SocketOption::kBroadcast:
+      return {SOL_SOCKET, SO_BROADCAST};
+    case SocketOption::kDontRoute:
+      return {SOL_SOCKET, SO_DONTROUTE};
+    case SocketOption::kTypeOfService:
+      return {IPPROTO_IP, IP_TOS};
+    case SocketOption::kUnicastHops:
+      return {IPPROTO_IP, IP_TTL};
+    case SocketOption::kUnicastHopsV6:
+      return {IPPROTO_IPV6, IPV6_UNICAST_HOPS};
+    case SocketOption::kMulticastHops:
+      return {IPPROTO_IP, IP_MULTICAST_TTL};
+    case SocketOption::kMulticastHopsV6:
+      return {IPPROTO_IPV6, IPV6_MULTICAST_HOPS};
+    case SocketOption::kMulticastLoop:
+      return {IPPROTO_IP, IP_MULTICAST_LOOP};
+    case SocketOption::kMulticastLoopV6:
+      return {IPPROTO_IPV6, IPV6_MULTICAST_LOOP};
+    case SocketOption::kV6Only:
+      return {IPPROTO_IPV6, IPV6_V6ONLY};
+    case SocketOption::kReceivePacketInfo:
+#if defined(IP_RECVPKTINFO)
+      return {IPPROTO_IP, IP_RECVPKTINFO};
+#else
+      return {IPPROTO_IP, IP_PKTINFO};
+#endif
+    case SocketOption::kReceivePacketInfoV6:
+      return {IPPROTO_IPV6, IPV6_RECVPKTINFO};
   }
   return {SOL_SOCKET, 0};
 }
@@ -56,6 +84,11 @@ int Result(int rc) { return rc == 0 ? 0 : LastSystemError(); }
 
 int OpenStreamSocket(int family, int& fd) {
   fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return fd >= 0 ? 0 : LastSystemError();
+}
+
+int OpenDatagramSocket(int family, int& fd) {
+  fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   return fd >= 0 ? 0 : LastSystemError();
 }
 
