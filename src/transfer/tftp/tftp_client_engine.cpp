@@ -104,6 +104,12 @@ int TftpClientEngine::SendAndWait(const char* packet, int length, bool wait) {
   uint64_t resend = Now() + span;
   for (;;) {
     if (!IsActive()) return SetError(109, kNotActiveText);
+    // A reply already queued is taken before the wait step, which would
+    // otherwise read it and then still sit out its slice.
+    datagram.DeliverQueued();
+    pendingRead = false;
+    if (!IsActive()) return SetError(109, kNotActiveText);
+    if (accepted_) return 0;
     const int goOn = Wait(SelectWaitMillis, this);
     if (!IsActive()) return SetError(109, kNotActiveText);
     if (accepted_) return 0;
