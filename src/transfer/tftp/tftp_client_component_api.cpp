@@ -3,6 +3,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "transfer/tftp/tftp_component_rows.h"
 #include "transfer/tftp/tftp_client_engine.h"
 #include "velquor.h"
 
@@ -27,23 +28,13 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return SetText(e.LocalFile, v); }, nullptr},
     {PROP(LOCALHOST, "LocalHost"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.GetLocalHost()); },
      [](E& e, int, const PV& v) { return e.SetLocalHost(v.data); }, nullptr},
-    {PROP(MAXRETRANSMITS, "MaxRetransmits"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.MaxRetransmits); },
-     [](E& e, int, const PV& v) {
-       e.MaxRetransmits = IntOf(v);
-       return 0;
-     },
-     nullptr},
+    {PROP(MAXRETRANSMITS, "MaxRetransmits"), PropertyKind::kInt, tftp_rows::GetMaxRetransmits<E>,
+     tftp_rows::SetMaxRetransmits<E>, nullptr},
     {PROP(REMOTEFILE, "RemoteFile"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.RemoteFile.CStr()); },
      [](E& e, int, const PV& v) { return SetText(e.RemoteFile, v); }, nullptr},
-    {PROP(RETRANSMITTIMEOUT, "RetransmitTimeout"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.RetransmitTimeout); },
-     [](E& e, int, const PV& v) {
-       e.RetransmitTimeout = IntOf(v);
-       return 0;
-     },
-     nullptr},
+    {PROP(RETRANSMITTIMEOUT, "RetransmitTimeout"), PropertyKind::kInt, tftp_rows::GetRetransmitTimeout<E>,
+     tftp_rows::SetRetransmitTimeout<E>, nullptr},
     {PROP(TFTPPORT, "TFTPPort"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.TFTPPort); },
      [](E& e, int, const PV& v) { return e.SetTftpPort(IntOf(v)); }, nullptr},
     {PROP(TFTPSERVER, "TFTPServer"), PropertyKind::kString,
@@ -58,11 +49,7 @@ constexpr PropertyInfo<E> kProperties[] = {
 };
 
 constexpr MethodInfo<E> kMethods[] = {
-    {METHOD(DOEVENTS, "DoEvents"),
-     [](E& e, MethodCall&) {
-       e.Wait(e.SelectWaitMillis, nullptr);
-       return 0;
-     }},
+    {METHOD(DOEVENTS, "DoEvents"), tftp_rows::DoEvents<E>},
     {METHOD(GETFILE, "GetFile"), [](E& e, MethodCall&) { return e.PerformAction(E::kGet); }},
     {METHOD(INTERRUPT, "Interrupt"), [](E& e, MethodCall&) { return e.PerformAction(E::kInterrupt); }},
     {METHOD(PUTFILE, "PutFile"), [](E& e, MethodCall&) { return e.PerformAction(E::kPut); }},

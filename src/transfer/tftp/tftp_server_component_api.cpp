@@ -5,6 +5,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "transfer/tftp/tftp_component_rows.h"
 #include "transfer/tftp/tftp_server_engine.h"
 #include "velquor.h"
 
@@ -60,28 +61,14 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetLocalHost(v.data); }, nullptr},
     {PROP(LOCALPORT, "LocalPort"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.GetLocalPort()); },
      [](E& e, int, const PV& v) { return e.SetLocalPort(IntOf(v)); }, nullptr},
-    {PROP(MAXRETRANSMITS, "MaxRetransmits"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.MaxRetransmits); },
-     [](E& e, int, const PV& v) {
-       e.MaxRetransmits = IntOf(v);
-       return 0;
-     },
-     nullptr},
-    {PROP(RETRANSMITTIMEOUT, "RetransmitTimeout"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.RetransmitTimeout); },
-     [](E& e, int, const PV& v) {
-       e.RetransmitTimeout = IntOf(v);
-       return 0;
-     },
-     nullptr},
+    {PROP(MAXRETRANSMITS, "MaxRetransmits"), PropertyKind::kInt, tftp_rows::GetMaxRetransmits<E>,
+     tftp_rows::SetMaxRetransmits<E>, nullptr},
+    {PROP(RETRANSMITTIMEOUT, "RetransmitTimeout"), PropertyKind::kInt, tftp_rows::GetRetransmitTimeout<E>,
+     tftp_rows::SetRetransmitTimeout<E>, nullptr},
 };
 
 constexpr MethodInfo<E> kMethods[] = {
-    {METHOD(DOEVENTS, "DoEvents"),
-     [](E& e, MethodCall&) {
-       e.Wait(e.SelectWaitMillis, nullptr);
-       return 0;
-     }},
+    {METHOD(DOEVENTS, "DoEvents"), tftp_rows::DoEvents<E>},
     {METHOD(STARTLISTENING, "StartListening"), [](E& e, MethodCall&) { return e.SetActive(true); }},
     {METHOD(STOPLISTENING, "StopListening"), [](E& e, MethodCall&) { return e.SetActive(false); }},
 };
