@@ -1,5 +1,7 @@
 // What the TFTPClient and TFTPServer tables share: the accessors of the two
-// retransmission settings (no range check) and the DoEvents method.
+// retransmission settings (no range check; a setter row wraps its template in
+// a lambda, which the frame can compare with null at compile time under the
+// sanitizers) and the DoEvents method.
 #pragma once
 
 #include "foundation/frame/component_api.h"

@@ -62,9 +62,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(LOCALPORT, "LocalPort"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.GetLocalPort()); },
      [](E& e, int, const PV& v) { return e.SetLocalPort(IntOf(v)); }, nullptr},
     {PROP(MAXRETRANSMITS, "MaxRetransmits"), PropertyKind::kInt, tftp_rows::GetMaxRetransmits<E>,
-     tftp_rows::SetMaxRetransmits<E>, nullptr},
+     [](E& e, int i, const PV& v) { return tftp_rows::SetMaxRetransmits(e, i, v); }, nullptr},
     {PROP(RETRANSMITTIMEOUT, "RetransmitTimeout"), PropertyKind::kInt, tftp_rows::GetRetransmitTimeout<E>,
-     tftp_rows::SetRetransmitTimeout<E>, nullptr},
+     [](E& e, int i, const PV& v) { return tftp_rows::SetRetransmitTimeout(e, i, v); }, nullptr},
 };
 
 constexpr MethodInfo<E> kMethods[] = {
