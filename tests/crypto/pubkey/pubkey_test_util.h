@@ -158,3 +158,25 @@ inline bool EvpVerify(EVP_PKEY* key, const std::string& md, int padding, int sal
 }
 
 }  // namespace pubkey_test
+
+namespace pubkey_test {
+
+// The components of an OpenSSL RSA key.
+inline void FromEvp(EVP_PKEY* pkey, velquor::RsaKey& k) {
+  struct Param {
+    const char* name;
+    velquor::ByteString* field;
+  };
+  for (const Param& p : {Param{"n", &k.n}, Param{"e", &k.e}, Param{"d", &k.d}, Param{"rsa-factor1", &k.p},
+                         Param{"rsa-factor2", &k.q}, Param{"rsa-exponent1", &k.dP}, Param{"rsa-exponent2", &k.dQ},
+                         Param{"rsa-coefficient1", &k.qInv}}) {
+    BIGNUM* bn = nullptr;
+    if (EVP_PKEY_get_bn_param(pkey, p.name, &bn) != 1) continue;
+    Bytes b(static_cast<size_t>(BN_num_bytes(bn)));
+    BN_bn2bin(bn, b.data());
+    *p.field = BS(b);
+    BN_free(bn);
+  }
+}
+
+}  // namespace pubkey_test
