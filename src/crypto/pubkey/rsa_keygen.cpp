@@ -33,7 +33,8 @@ int RsaEngine::GenerateKey(int32_t withPrivate, RsaKey& out) {
 int RsaEngine::GenerateKeyPair() {
   const int bits = keySizeBits;
   const int b = bits / 2;
-  if (b < 16) return signature_codes::kKeySizeRejected;
+  // Two primes of b bits give n of exactly 2b bits only for an even size.
+  if (b < 16 || bits % 2 != 0) return signature_codes::kKeySizeRejected;
   blindUses_ = 0;
   const BigInteger e(static_cast<int64_t>(65537));
   int rc = e.ToBytes(key.e);
