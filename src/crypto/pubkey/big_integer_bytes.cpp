@@ -17,7 +17,7 @@ int ToUnsignedBytes(const BigInteger& value, int32_t width, ByteString& out) {
   const int32_t need = (value.BitLength() + 7) / 8;
   if (width > 0 && need > width) return kArrayIndexOutOfRange;
   const int32_t size = width > 0 ? width : need;
-  ByteString bytes;
+  WipingStringBuffer bytes;
   int rc = bytes.SetLengthZeroFill(size);
   if (rc != 0) return rc;
   // Words are most significant first.

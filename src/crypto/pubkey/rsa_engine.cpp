@@ -63,7 +63,7 @@ int32_t RsaEngine::ModulusBits() const { return UnsignedFromBytes(key.n).BitLeng
 int RsaEngine::LeftPadToLength(ByteString& value, int32_t width) {
   const int32_t length = value.Length();
   if (length >= width) return 0;
-  ByteString padded;
+  WipingStringBuffer padded;
   int rc = padded.SetLengthZeroFill(width);
   if (rc != 0) return rc;
   if (length > 0) std::memcpy(padded.MutableData() + (width - length), value.Data(), static_cast<size_t>(length));
@@ -113,7 +113,7 @@ int RsaEngine::PublicOperation(const uint8_t* data, int32_t len, ByteString& out
   BigInteger c;
   int rc = UnsignedFromBytes(data, len).ModPow(UnsignedFromBytes(key.e), n, c);
   if (rc != 0) return rc;
-  ByteString bytes;
+  WipingStringBuffer bytes;
   rc = ToUnsignedBytes(c, ModulusBytes(), bytes);
   return rc != 0 ? rc : out.AppendString(bytes);
 }
@@ -163,7 +163,7 @@ int RsaEngine::PrivateOperationUnblinded(const uint8_t* data, int32_t len, int32
   BigInteger m;
   int rc = Exponentiate(UnsignedFromBytes(data, len), useCrt, m);
   if (rc != 0) return rc;
-  ByteString bytes;
+  WipingStringBuffer bytes;
   rc = ToUnsignedBytes(m, 0, bytes);
   return rc != 0 ? rc : out.AppendString(bytes);
 }
@@ -185,7 +185,7 @@ int RsaEngine::PrivateOperation(const uint8_t* data, int32_t len, ByteString& ou
   if (rc == 0) rc = Exponentiate(c, haveCrt, m);
   if (rc == 0 && blinded) rc = m.Multiply(aInverse).Mod(n, m);
   if (rc != 0) return rc;
-  ByteString bytes;
+  WipingStringBuffer bytes;
   rc = ToUnsignedBytes(m, 0, bytes);
   return rc != 0 ? rc : out.AppendString(bytes);
 }
@@ -428,9 +428,14 @@ int RsaEngine::DecryptPkcs1v15(const uint8_t* data, int32_t len, ByteString& out
   int rc = PrivateOperation(data, len, b);
   if (rc == 0) rc = LeftPadToLength(b, k);
   if (rc != 0) return rc;
+  int32_t start = 0;
+  if (DecodeEncryptionBlock(b.Bytes(), k, start) == 0) return rsa_codes::kBadPadding;
+  return out.AppendBytes(b.Bytes() + start, k - start);
+}
+
+int RsaEngine::DecodeEncryptionBlock(const uint8_t* em, int32_t k, int32_t& messageStart) {
   // EM = 00 02 PS 00 M with at least 8 bytes of PS, decoded with masks only:
   // the time does not depend on where or whether the padding is wrong.
-  const uint8_t* em = b.Bytes();
   uint32_t good = ct::IsZeroMask(em[0]) & ct::EqualMask(em[1], 2);
   uint32_t seen = 0;  // all ones once the separator was met
   uint32_t at = 0;
@@ -441,8 +446,8 @@ int RsaEngine::DecryptPkcs1v15(const uint8_t* data, int32_t len, ByteString& out
   }
   good &= seen;
   good &= ct::GreaterOrEqualMask(at, 10);
-  if (good == 0) return rsa_codes::kBadPadding;
-  return out.AppendBytes(em + at + 1, k - static_cast<int32_t>(at) - 1);
+  messageStart = static_cast<int32_t>(ct::Select(good, at + 1, 0));
+  return static_cast<int>(good & 1);
 }
 
 int RsaEngine::Encrypt(const uint8_t* data, int32_t len, ByteString& out) { return EncryptPkcs1v15(data, len, out); }

@@ -109,6 +109,10 @@ class RsaEngine : public RsaEngineInterface {
   static int AppendDigestInfoPrefix(const char* hashName, ByteString& out);
   // The same prefix without the NULL parameters; 432 below 4 bytes.
   static int StripDigestInfoNullParameters(ByteString& prefix);
+  // 1 with messageStart after the separator when the k-byte block is
+  // 00 02 PS 00 M with 8 or more PS bytes, else 0; runs in a time that
+  // depends on k only.
+  static int DecodeEncryptionBlock(const uint8_t* em, int32_t k, int32_t& messageStart);
   // MGF1 with the named hash, maskLen bytes appended; 1113, 2001.
   static int Mgf1(const uint8_t* seed, int32_t seedLen, const char* hashName, int32_t maskLen, ByteString& out);
   // Zeros in front up to width bytes; never shortens. 0 or 200.
