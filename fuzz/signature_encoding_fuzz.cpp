@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "crypto/pubkey/dsa_engine.h"
 #include "crypto/pubkey/signature_encoding.h"

@@ -44,21 +44,24 @@ int RsaKey::CopyFrom(const RsaKey& other) {
 int RsaKey::ComputeCrtValues() {
   if (d.IsEmpty() || p.IsEmpty() || q.IsEmpty()) return 0;
   if (!dP.IsEmpty() && !dQ.IsEmpty() && !qInv.IsEmpty()) return 0;
-  const BigInteger bd = UnsignedFromBytes(d), bp = UnsignedFromBytes(p), bq = UnsignedFromBytes(q);
+  return FillMissingCrtValues();
+}
+
+int RsaKey::FillMissingCrtValues() {
   int rc = 0;
   BigInteger value;
-  if (dP.IsEmpty()) {
-    rc = bd.Mod(bp.Subtract(BigInteger::One), value);
+  if (dP.IsEmpty() && !d.IsEmpty() && !p.IsEmpty()) {
+    rc = UnsignedFromBytes(d).Mod(UnsignedFromBytes(p).Subtract(BigInteger::One), value);
     if (rc == 0) rc = value.ToBytes(dP);
     if (rc != 0) return rc;
   }
-  if (dQ.IsEmpty()) {
-    rc = bd.Mod(bq.Subtract(BigInteger::One), value);
+  if (dQ.IsEmpty() && !d.IsEmpty() && !q.IsEmpty()) {
+    rc = UnsignedFromBytes(d).Mod(UnsignedFromBytes(q).Subtract(BigInteger::One), value);
     if (rc == 0) rc = value.ToBytes(dQ);
     if (rc != 0) return rc;
   }
-  if (qInv.IsEmpty()) {
-    rc = bq.ModInverse(bp, value);
+  if (qInv.IsEmpty() && !p.IsEmpty() && !q.IsEmpty()) {
+    rc = UnsignedFromBytes(q).ModInverse(UnsignedFromBytes(p), value);
     if (rc == 0) rc = value.ToBytes(qInv);
   }
   return rc;

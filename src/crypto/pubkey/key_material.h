@@ -47,6 +47,9 @@ class RsaKey : public KeyMaterialBase {
   // without all three). 0, 2003 (p or q below 2), 2002 (q has no inverse
   // mod p) or 200.
   int ComputeCrtValues();
+  // Each empty one of dP (from d and p), dQ (from d and q) and qInv (from p
+  // and q) whose sources are present; the codes of ComputeCrtValues.
+  int FillMissingCrtValues();
   // With d, p and q present: recomputes dP, dQ and qInv from them.
   int RecomputeCrtValues();
   // The byte length of n without its leading zero bytes (0 for an empty n;

@@ -88,23 +88,7 @@ int RsaEngine::SetKey(const RsaKey& k) {
   if (rc == 0) rc = key.dP.CopyFrom(k.dP);
   if (rc == 0) rc = key.dQ.CopyFrom(k.dQ);
   if (rc == 0) rc = key.qInv.CopyFrom(k.qInv);
-  if (rc != 0) return rc;
-  BigInteger value;
-  if (key.dP.IsEmpty() && !key.d.IsEmpty() && !key.p.IsEmpty()) {
-    rc = UnsignedFromBytes(key.d).Mod(UnsignedFromBytes(key.p).Subtract(BigInteger::One), value);
-    if (rc == 0) rc = value.ToBytes(key.dP);
-    if (rc != 0) return rc;
-  }
-  if (key.dQ.IsEmpty() && !key.d.IsEmpty() && !key.q.IsEmpty()) {
-    rc = UnsignedFromBytes(key.d).Mod(UnsignedFromBytes(key.q).Subtract(BigInteger::One), value);
-    if (rc == 0) rc = value.ToBytes(key.dQ);
-    if (rc != 0) return rc;
-  }
-  if (key.qInv.IsEmpty() && !key.p.IsEmpty() && !key.q.IsEmpty()) {
-    rc = UnsignedFromBytes(key.q).ModInverse(UnsignedFromBytes(key.p), value);
-    if (rc == 0) rc = value.ToBytes(key.qInv);
-  }
-  return rc;
+  return rc != 0 ? rc : key.FillMissingCrtValues();
 }
 
 int RsaEngine::PublicOperation(const uint8_t* data, int32_t len, ByteString& out) {

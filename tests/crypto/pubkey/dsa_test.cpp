@@ -107,21 +107,6 @@ EVP_PKEY* PeerKey(int l, int n) {
   return key;
 }
 
-void FromEvp(EVP_PKEY* pkey, DsaKey& k) {
-  struct Param {
-    const char* name;
-    ByteString* field;
-  };
-  for (const Param& p : {Param{"p", &k.p}, Param{"q", &k.q}, Param{"g", &k.g}, Param{"pub", &k.y}, Param{"priv", &k.x}}) {
-    BIGNUM* bn = nullptr;
-    ASSERT_EQ(EVP_PKEY_get_bn_param(pkey, p.name, &bn), 1) << p.name;
-    Bytes b(static_cast<size_t>(BN_num_bytes(bn)));
-    BN_bn2bin(bn, b.data());
-    *p.field = BS(b);
-    BN_free(bn);
-  }
-}
-
 // Signatures leave as raw r||s of q's width; libcrypto reads their DER form,
 // and its DER signatures verify here, for every size pair and hash.
 TEST(DsaEngine, InteroperatesWithLibcrypto) {

@@ -161,22 +161,26 @@ inline bool EvpVerify(EVP_PKEY* key, const std::string& md, int padding, int sal
 
 namespace pubkey_test {
 
-// The components of an OpenSSL RSA key.
+// An OpenSSL key parameter as big-endian bytes (left empty when absent).
+inline void BnField(EVP_PKEY* pkey, const char* name, velquor::ByteString& field) {
+  BIGNUM* bn = nullptr;
+  if (EVP_PKEY_get_bn_param(pkey, name, &bn) != 1) return;
+  Bytes b(static_cast<size_t>(BN_num_bytes(bn)));
+  BN_bn2bin(bn, b.data());
+  field = BS(b);
+  BN_free(bn);
+}
+
+// The components of an OpenSSL RSA or DSA key.
 inline void FromEvp(EVP_PKEY* pkey, velquor::RsaKey& k) {
-  struct Param {
-    const char* name;
-    velquor::ByteString* field;
-  };
-  for (const Param& p : {Param{"n", &k.n}, Param{"e", &k.e}, Param{"d", &k.d}, Param{"rsa-factor1", &k.p},
-                         Param{"rsa-factor2", &k.q}, Param{"rsa-exponent1", &k.dP}, Param{"rsa-exponent2", &k.dQ},
-                         Param{"rsa-coefficient1", &k.qInv}}) {
-    BIGNUM* bn = nullptr;
-    if (EVP_PKEY_get_bn_param(pkey, p.name, &bn) != 1) continue;
-    Bytes b(static_cast<size_t>(BN_num_bytes(bn)));
-    BN_bn2bin(bn, b.data());
-    *p.field = BS(b);
-    BN_free(bn);
-  }
+  BnField(pkey, "n", k.n), BnField(pkey, "e", k.e), BnField(pkey, "d", k.d);
+  BnField(pkey, "rsa-factor1", k.p), BnField(pkey, "rsa-factor2", k.q);
+  BnField(pkey, "rsa-exponent1", k.dP), BnField(pkey, "rsa-exponent2", k.dQ);
+  BnField(pkey, "rsa-coefficient1", k.qInv);
+}
+inline void FromEvp(EVP_PKEY* pkey, velquor::DsaKey& k) {
+  BnField(pkey, "p", k.p), BnField(pkey, "q", k.q), BnField(pkey, "g", k.g);
+  BnField(pkey, "pub", k.y), BnField(pkey, "priv", k.x);
 }
 
 }  // namespace pubkey_test
