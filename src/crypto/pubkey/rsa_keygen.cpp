@@ -1,5 +1,6 @@
-// RSA key generation: e = 65537, two primes of half the size each, n of
-// exactly keySizeBits bits, d = e^-1 mod (p - 1)(q - 1) and the CRT values.
+// RSA key generation: e = 65537, two primes of half the size each, p <= q,
+// n of exactly keySizeBits bits, d = e^-1 mod (p - 1)(q - 1) and the CRT
+// values.
 #include <initializer_list>
 #include <utility>
 
@@ -42,10 +43,15 @@ int RsaEngine::GenerateKeyPair() {
   RandomSource source;
   const BigInteger lower = BigInteger(static_cast<int64_t>(182)).ShiftLeft(b - 8);
   const BigInteger upper = BigInteger::One.ShiftLeft(b).Subtract(BigInteger::One);
+  // Both primes from [182 * 2^(b-8), 2^b): their product is at least
+  // (182/256)^2 * 2^(2b) > 2^(2b-1), so n always has 2b bits. (A second prime
+  // of merely b bits, swapped in as the smaller one, could push p so low
+  // that no b-bit q completes it, and the search would never end.)
   BigInteger p;
-  BigInteger::FindPrimeInRange(lower, upper, BigInteger::Zero, BigInteger::One, source, p);
   for (;;) {
-    BigInteger q(b, 100, source);
+    BigInteger q;
+    BigInteger::FindPrimeInRange(lower, upper, BigInteger::Zero, BigInteger::One, source, p);
+    BigInteger::FindPrimeInRange(lower, upper, BigInteger::Zero, BigInteger::One, source, q);
     if (q.CompareTo(p) < 0) std::swap(p, q);
     const BigInteger n = p.Multiply(q);
     if (n.BitLength() != bits) continue;

@@ -54,6 +54,9 @@ int DerToRawSignature(const uint8_t* sig, int32_t sigLen, int32_t width, ByteStr
   ByteString r, s;
   rc = element.FirstChild()->GetUnsignedInteger(0, r);
   if (rc == 0) rc = element.FirstChild()->NextSibling()->GetUnsignedInteger(0, s);
+  // A zero INTEGER leaves no magnitude byte; it still takes its width.
+  if (rc == 0 && r.IsEmpty()) rc = r.AppendChar(0);
+  if (rc == 0 && s.IsEmpty()) rc = s.AppendChar(0);
   if (rc == 0) rc = PadBigEndianInteger(width, r);
   if (rc == 0) rc = PadBigEndianInteger(width, s);
   if (rc == 0) rc = r.AppendString(s);

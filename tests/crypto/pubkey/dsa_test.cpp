@@ -86,7 +86,8 @@ TEST(DsaVectors, CavpSigVer) {
 
 // One OpenSSL key per (L, N), shared by the tests.
 EVP_PKEY* PeerKey(int l, int n) {
-  static std::map<int, EVP_PKEY*> keys;
+  static EvpKeyCache cache;
+  auto& keys = cache.keys;
   const int id = l * 1000 + n;
   auto it = keys.find(id);
   if (it != keys.end()) return it->second;

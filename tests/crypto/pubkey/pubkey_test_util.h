@@ -161,6 +161,15 @@ inline bool EvpVerify(EVP_PKEY* key, const std::string& md, int padding, int sal
 
 namespace pubkey_test {
 
+// OpenSSL keys kept for the whole test program (generation is the slow
+// part), freed at exit.
+struct EvpKeyCache {
+  std::map<int, EVP_PKEY*> keys;
+  ~EvpKeyCache() {
+    for (auto& entry : keys) EVP_PKEY_free(entry.second);
+  }
+};
+
 // An OpenSSL key parameter as big-endian bytes (left empty when absent).
 inline void BnField(EVP_PKEY* pkey, const char* name, velquor::ByteString& field) {
   BIGNUM* bn = nullptr;

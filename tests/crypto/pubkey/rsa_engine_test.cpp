@@ -24,7 +24,8 @@ namespace codes = velquor::rsa_codes;
 
 // One OpenSSL key per size, shared by the tests (generation is the slow part).
 EVP_PKEY* PeerKey(int bits) {
-  static std::map<int, EVP_PKEY*> keys;
+  static EvpKeyCache cache;
+  auto& keys = cache.keys;
   auto it = keys.find(bits);
   if (it != keys.end()) return it->second;
   // Odd sizes can come out one bit short; generate until the size is exact.

@@ -164,6 +164,18 @@ TEST(RsaKeyGeneration, GeneratedKeysPassTheOpensslCheck) {
   }
 }
 
+// Many small keys in a row: each has n of the full size and p <= q.
+TEST(RsaKeyGeneration, ManySmallKeys) {
+  for (int i = 0; i < 30; ++i) {
+    RsaEngine engine;
+    engine.keySizeBits = 384;
+    RsaKey key;
+    ASSERT_EQ(engine.GenerateKey(1, key), 0);
+    ASSERT_EQ(velquor::UnsignedFromBytes(key.n).BitLength(), 384) << i;
+    ASSERT_LE(velquor::UnsignedFromBytes(key.p).CompareTo(velquor::UnsignedFromBytes(key.q)), 0) << i;
+  }
+}
+
 // An engine that holds a key exports it instead of generating one.
 TEST(RsaKeyGeneration, EngineWithAKeyExportsIt) {
   RsaEngine first;

@@ -87,6 +87,7 @@ TEST(SignatureEncoding, DerToRaw) {
       {"raw bytes pass through", raw64.c_str(), 32, 0, raw64.c_str()},
       {"r wider than the width", "3008020300ff01020101", 1, 446, nullptr},
       {"no INTEGER first: taken as raw", "3006040101020101", 4, 0, "3006040101020101"},
+      {"s zero still fills its width", "3007020201ff020100", 2, 0, "01ff0000"},
   };
   for (const Case& c : cases) {
     const Bytes sig = Hex(c.sig);
