@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t result = 0;
   engine->Verify(digest, 20, data, length, result);
 
-  if (length >= 2 && length % 2 == 0) {
+  // Halves up to 100 bytes (P-521's are 66): a SEQUENCE length of one byte
+  // after 0x81 at most, the longest form the outline test reads.
+  if (length >= 2 && length <= 200 && length % 2 == 0) {
     ByteString der, back;
     if (velquor::RawToDerSignature(data, length, der) == 0 &&
         velquor::DerToRawSignature(der.Bytes(), der.Length(), length / 2, back) == 0) {
