@@ -35,4 +35,15 @@ int StripLeadingZeros(ByteString& value) {
   return zeros == 0 ? 0 : value.DropFront(zeros);
 }
 
+BigInteger TruncatedDigest(const uint8_t* digest, int32_t dLen, int orderBits) {
+  const int32_t bytes = dLen * 8 > orderBits ? (orderBits + 7) / 8 : dLen;
+  const BigInteger z = UnsignedFromBytes(digest, bytes);
+  return bytes * 8 > orderBits ? z.ShiftRight(bytes * 8 - orderBits) : z;
+}
+
+bool IsMinimalPositiveInteger(const uint8_t* c, int32_t len) {
+  if (len < 1 || (c[0] & 0x80) != 0) return false;
+  return len == 1 || c[0] != 0 || (c[1] & 0x80) != 0;
+}
+
 }  // namespace velquor

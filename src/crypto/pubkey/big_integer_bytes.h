@@ -27,4 +27,10 @@ int ToUnsignedBytes(const BigInteger& value, int32_t width, ByteString& out);
 // Removes every leading zero byte (a zero value becomes empty); 0 or 200.
 int StripLeadingZeros(ByteString& value);
 
+// The leftmost min(orderBits, 8 dLen) bits of a digest as an integer
+// (FIPS 186-4 4.6, SEC 1 4.1.3 step 5).
+BigInteger TruncatedDigest(const uint8_t* digest, int32_t dLen, int orderBits);
+// A DER INTEGER content that is minimal and non-negative.
+bool IsMinimalPositiveInteger(const uint8_t* c, int32_t len);
+
 }  // namespace velquor

@@ -5,23 +5,6 @@
 
 namespace velquor {
 
-namespace {
-
-// z: the leftmost min(|q|, 8 dLen) bits of the digest (FIPS 186-4, 4.6).
-BigInteger TruncatedDigest(const uint8_t* digest, int32_t dLen, int qBits) {
-  const int32_t bytes = dLen * 8 > qBits ? (qBits + 7) / 8 : dLen;
-  const BigInteger z = UnsignedFromBytes(digest, bytes);
-  return bytes * 8 > qBits ? z.ShiftRight(bytes * 8 - qBits) : z;
-}
-
-// A DER INTEGER content that is minimal and non-negative.
-bool IsMinimalPositiveInteger(const uint8_t* c, int32_t len) {
-  if (len < 1 || (c[0] & 0x80) != 0) return false;
-  return len == 1 || c[0] != 0 || (c[1] & 0x80) != 0;
-}
-
-}  // namespace
-
 bool DsaEngine::IsDerSignature(const uint8_t* sig, int32_t len) {
   if (sig == nullptr || len < 6 || sig[0] != 0x30) return false;
   if (sig[1] >= 0x80 || sig[1] >= len || sig[2] != 0x02) return false;

@@ -1,0 +1,282 @@
+#include "crypto/pubkey/ec_engine.h"
+
+#include "crypto/bigint/big_integer.h"
+#include "crypto/bigint/fixed_big_num.h"
+#include "crypto/ec/ec_point_arithmetic.h"
+#include "crypto/edwards/edwards_curve_math.h"
+#include "crypto/pubkey/big_integer_bytes.h"
+
+namespace velquor {
+namespace {
+
+using Point = EcPointArithmetic;
+
+// The prime-curve values every ECDSA and ECDH step needs, as FixedBigNum
+// field elements at p's width.
+struct CurveValues {
+  FixedBigNum p, a, b, gx, gy;
+  int reduction = 0;
+  int fieldBytes = 0;
+
+  explicit CurveValues(const EcCurveParameters& params) {
+    EcCurveParameters::ToFixedBigNum(params.prime, nullptr, p);
+    EcCurveParameters::ToFixedBigNum(params.coefficientA, &p, a);
+    EcCurveParameters::ToFixedBigNum(params.coefficientB, &p, b);
+    EcCurveParameters::ToFixedBigNum(params.baseX, &p, gx);
+    EcCurveParameters::ToFixedBigNum(params.baseY, &p, gy);
+    reduction = params.reductionCode;
+    fieldBytes = (EcCurveParameters::BitLength(params.prime) + 7) / 8;
+  }
+};
+
+bool HasPrimeParameters(const EcCurveParameters* params) {
+  return params != nullptr && !params->order.IsEmpty() && !params->prime.IsEmpty() &&
+         !params->coefficientA.IsEmpty() && !params->coefficientB.IsEmpty() && !params->baseX.IsEmpty() &&
+         !params->baseY.IsEmpty() && params->IsWeierstrass();
+}
+
+// x as a field element at p's width; false when x is not below p.
+bool LoadCoordinate(const ByteString& value, const CurveValues& curve, FixedBigNum& out) {
+  if (EcCurveParameters::BitLength(value) > FixedBigNum::BitLength(curve.p)) return false;
+  FixedBigNum wide;
+  EcCurveParameters::ToFixedBigNum(value, nullptr, wide);
+  if (FixedBigNum::IsGreater(curve.p, wide) == 0) return false;
+  EcCurveParameters::ToFixedBigNum(value, &curve.p, out);
+  return true;
+}
+
+int ToFixed(const BigInteger& value, int width, FixedBigNum& out) {
+  ByteString bytes;
+  const int rc = ToUnsignedBytes(value, width, bytes);
+  if (rc != 0) return rc;
+  EcCurveParameters::ToFixedBigNum(bytes, nullptr, out);
+  return 0;
+}
+
+BigInteger FromFixed(const FixedBigNum& value, int width, int& rc) {
+  ByteString bytes;
+  rc = Point::EncodeFixedLength(value, width, bytes);
+  return rc == 0 ? UnsignedFromBytes(bytes) : BigInteger();
+}
+
+// r and s of a DER signature in its one valid encoding: a SEQUENCE (short
+// or one-byte long length) holding exactly two minimal non-negative INTEGERs
+// and nothing after it. 1 read, 0 DER outline but not canonical, -1 no DER.
+int ReadDerSignature(const uint8_t* sig, int32_t len, BigInteger& r, BigInteger& s) {
+  SignatureValuePair pair;
+  int32_t header = 2;
+  int32_t bodyLength = 0;
+  if (len < 2 || sig[0] != 0x30) return -1;
+  if (sig[1] < 0x80) {
+    bodyLength = sig[1];
+  } else if (sig[1] == 0x81 && len >= 3) {
+    bodyLength = sig[2];
+    header = 3;
+    if (bodyLength < 0x80) return 0;  // a long form where the short one fits
+  } else {
+    return -1;
+  }
+  if (header + bodyLength != len) return len > header + bodyLength && IsDerSignature(sig, len) ? 0 : -1;
+  int32_t at = header;
+  const uint8_t* parts[2];
+  int32_t lengths[2];
+  for (int i = 0; i < 2; ++i) {
+    if (at + 2 > len || sig[at] != 0x02 || sig[at + 1] >= 0x80) return -1;
+    lengths[i] = sig[at + 1];
+    parts[i] = sig + at + 2;
+    at += 2 + lengths[i];
+    if (at > len) return -1;
+  }
+  if (at != len) return 0;
+  for (int i = 0; i < 2; ++i) {
+    if (!IsMinimalPositiveInteger(parts[i], lengths[i])) return 0;
+  }
+  r = UnsignedFromBytes(parts[0], lengths[0]);
+  s = UnsignedFromBytes(parts[1], lengths[1]);
+  return 1;
+}
+
+}  // namespace
+
+int EcEngine::SetKey(const EcKey& newKey) {
+  if (!newKey.IsUsable()) return ec_codes::kBadKey;
+  return key.CopyFrom(newKey, 1);
+}
+
+int EcEngine::CheckCurve() {
+  const EcCurveParameters* params = key.GetCurveParameters();
+  if (params == nullptr || !params->IsValid() || !key.IsUsable()) return ec_codes::kBadKey;
+  return 0;
+}
+
+int EcEngine::Sign(const uint8_t* data, int32_t length, ByteString& out) {
+  if (data == nullptr || length < 1) return ec_codes::kNoData;
+  if (key.publicX.IsEmpty() || key.publicY.IsEmpty()) return ec_codes::kNoPublicKey;
+  if (key.privateScalar.IsEmpty()) return ec_codes::kNoPrivateKey;
+  return SignEcdsa(data, length, out);
+}
+
+int EcEngine::Verify(const uint8_t* data, int32_t length, const uint8_t* signature, int32_t signatureLength,
+                     int32_t& valid) {
+  return VerifyEcdsa(data, length, signature, signatureLength, valid);
+}
+
+int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out) {
+  const EcCurveParameters* params = key.GetCurveParameters();
+  if (!HasPrimeParameters(params) || key.privateScalar.IsEmpty() || EcKey::IsRawCurve(key.curveIndex))
+    return ec_codes::kBadKey;
+  if (CheckCurve() != 0) return ec_codes::kBadKey;
+  const CurveValues curve(*params);
+  const BigInteger n = UnsignedFromBytes(params->order);
+  const int orderBits = n.BitLength();
+  const int nLen = (orderBits + 7) / 8;
+  const BigInteger e = TruncatedDigest(hash, hashLength, orderBits);
+  const BigInteger d = UnsignedFromBytes(key.privateScalar);
+  const BigInteger nMinus2 = n.Subtract(BigInteger(static_cast<int64_t>(2)));
+  for (;;) {
+    // k uniform in [1, n-1] by rejection: a reduced random value would favour
+    // small nonces on orders far below a power of two.
+    BigInteger k;
+    do {
+      BigInteger::RandomBelow(k, n, random);
+    } while (k.IsZero());
+    FixedBigNum kFixed, x1, y1;
+    int rc = ToFixed(k, nLen, kFixed);
+    if (rc == 0) rc = Point::ScalarMultiply(curve.gx, curve.gy, curve.p, curve.a, kFixed, curve.reduction, x1, y1);
+    FixedBigNum::SetZero(kFixed);
+    if (rc != 0) return rc;
+    if (x1.length == 0) continue;
+    BigInteger r, kInverse, s;
+    const BigInteger x = FromFixed(x1, curve.fieldBytes, rc);
+    if (rc == 0) rc = x.Mod(n, r);
+    if (rc != 0) return rc;
+    if (r.IsZero()) continue;
+    // k^-1 = k^(n-2) mod n, n prime: no branch on k.
+    rc = k.ModPowSecret(nMinus2, n, kInverse);
+    if (rc == 0) rc = kInverse.Multiply(e.Add(d.Multiply(r))).Mod(n, s);
+    if (rc != 0) return rc;
+    if (s.IsZero()) continue;
+    ByteString rBytes, sBytes;
+    rc = ToUnsignedBytes(r, nLen, rBytes);
+    if (rc == 0) rc = ToUnsignedBytes(s, nLen, sBytes);
+    if (rc == 0) rc = rBytes.AppendString(sBytes);
+    return rc != 0 ? rc : out.CopyFrom(rBytes);
+  }
+}
+
+int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                          int32_t signatureLength, int32_t& valid) {
+  valid = 0;
+  int rc = CheckCurve();
+  if (rc != 0) return rc;
+  BigInteger r, s;
+  const int der = signature == nullptr ? -1 : ReadDerSignature(signature, signatureLength, r, s);
+  if (der == 0) return 0;
+  if (der < 0) {
+    if (signature == nullptr || signatureLength <= 0) return 0;
+    const int32_t half = signatureLength / 2;
+    r = UnsignedFromBytes(signature, half);
+    s = UnsignedFromBytes(signature + half, signatureLength - half);
+  }
+  const EcCurveParameters* params = key.GetCurveParameters();
+  if (!HasPrimeParameters(params) || key.publicX.IsEmpty() || key.publicY.IsEmpty()) return ec_codes::kBadKey;
+  const CurveValues curve(*params);
+  if (key.publicX.Length() > curve.fieldBytes || key.publicY.Length() > curve.fieldBytes) return 0;
+  FixedBigNum qx, qy;
+  if (!LoadCoordinate(key.publicX, curve, qx) || !LoadCoordinate(key.publicY, curve, qy)) return 0;
+  const BigInteger n = UnsignedFromBytes(params->order);
+  const int nLen = (n.BitLength() + 7) / 8;
+  if (r.sign <= 0 || s.sign <= 0 || r.CompareTo(n) >= 0 || s.CompareTo(n) >= 0) return 0;
+  const BigInteger e = TruncatedDigest(hash, hash == nullptr ? 0 : hashLength, n.BitLength());
+  BigInteger w, u1, u2;
+  rc = s.ModInverse(n, w);
+  if (rc == 0) rc = e.Multiply(w).Mod(n, u1);
+  if (rc == 0) rc = r.Multiply(w).Mod(n, u2);
+  if (rc != 0) return rc;
+  FixedBigNum u1Fixed, u2Fixed, x1, y1, x2, y2, px, py;
+  rc = ToFixed(u1, nLen, u1Fixed);
+  if (rc == 0) rc = ToFixed(u2, nLen, u2Fixed);
+  if (rc == 0) rc = Point::ScalarMultiply(curve.gx, curve.gy, curve.p, curve.a, u1Fixed, curve.reduction, x1, y1);
+  if (rc == 0) rc = Point::ScalarMultiply(qx, qy, curve.p, curve.a, u2Fixed, curve.reduction, x2, y2);
+  if (rc == 0) rc = Point::AffineAdd(x1, y1, x2, y2, curve.p, curve.a, curve.reduction, px, py);
+  if (rc != 0) return rc;
+  if (px.length == 0) return 0;
+  BigInteger v;
+  const BigInteger x = FromFixed(px, curve.fieldBytes, rc);
+  if (rc == 0) rc = x.Mod(n, v);
+  if (rc != 0) return rc;
+  valid = v.Equals(r) ? 1 : 0;
+  return 0;
+}
+
+int EcEngine::CheckPeerKey(const EcKey& peerKey) const {
+  const bool raw = EcKey::IsRawCurve(key.curveIndex);
+  if ((raw ? key.rawPrivateKey : key.privateScalar).IsEmpty()) return ec_codes::kNoPrivateKey;
+  const bool peerRaw = EcKey::IsRawCurve(peerKey.curveIndex);
+  if (!peerRaw && peerKey.publicX.IsEmpty()) return ec_codes::kNoPublicKey;
+  if ((peerRaw ? peerKey.rawPublicKey : peerKey.publicY).IsEmpty()) return ec_codes::kNoPublicKey;
+  if (peerKey.curveIndex != key.curveIndex) return ec_codes::kCurveMismatch;
+  return 0;
+}
+
+int EcEngine::Agree(const EcKey& peerKey, int32_t kind, ByteString& out) {
+  if (kind != ec_codes::kRawSecret) return ec_codes::kBadKey;
+  int rc = CheckCurve();
+  if (rc != 0) return rc;
+  rc = CheckPeerKey(peerKey);
+  if (rc != 0) return rc;
+  EcKey peer;
+  rc = peer.CopyFrom(peerKey, 0);
+  if (rc != 0) return rc;
+  ByteString secret;
+  rc = ComputeSharedSecret(EcKey::IsRawCurve(key.curveIndex) ? key.rawPrivateKey : key.privateScalar, peer, secret);
+  if (rc != 0) return rc;
+  return out.CopyFrom(secret);
+}
+
+int EcEngine::ComputeSharedSecret(const ByteString& ownPrivate, EcKey& peerKey, ByteString& out) {
+  const int index = peerKey.curveIndex;
+  if (index == EcKey::kX25519 || index == EcKey::kX448) {
+    const int size = index == EcKey::kX25519 ? 32 : 56;
+    uint8_t secret[56];
+    const int rc = index == EcKey::kX25519
+                       ? EdwardsCurveMath::X25519(ownPrivate.Bytes(), ownPrivate.Length(), peerKey.rawPublicKey.Bytes(),
+                                                  peerKey.rawPublicKey.Length(), secret, size)
+                       : EdwardsCurveMath::X448(ownPrivate.Bytes(), ownPrivate.Length(), peerKey.rawPublicKey.Bytes(),
+                                                peerKey.rawPublicKey.Length(), secret, size);
+    if (rc != 0) return rc;
+    return out.Assign(secret, size);
+  }
+  // Edwards keys have no agreement; they reach no prime-curve arithmetic.
+  if (EcKey::IsRawCurve(index)) return ec_codes::kBadKey;
+  ByteString y;
+  return AgreeRaw(ownPrivate, peerKey, out, y);
+}
+
+int EcEngine::AgreeRaw(const ByteString& ownPrivate, EcKey& peerKey, ByteString& outX, ByteString& outY) {
+  const EcCurveParameters* params = peerKey.GetCurveParameters();
+  if (!HasPrimeParameters(params)) return ec_codes::kBadKey;
+  const CurveValues curve(*params);
+  FixedBigNum qx, qy, d, px, py;
+  if (!LoadCoordinate(peerKey.publicX, curve, qx) || !LoadCoordinate(peerKey.publicY, curve, qy))
+    return ec_codes::kBadKey;
+  if (Point::IsOnCurve(qx, qy, curve.a, curve.b, curve.p, curve.reduction) != 1) return ec_codes::kBadKey;
+  EcCurveParameters::ToFixedBigNum(ownPrivate, nullptr, d);
+  int rc = Point::ScalarMultiply(qx, qy, curve.p, curve.a, d, curve.reduction, px, py);
+  FixedBigNum::SetZero(d);
+  if (rc != 0) return rc;
+  // The point at infinity has no x to share.
+  if (px.length == 0) return ec_codes::kBadKey;
+  rc = Point::EncodeFixedLength(px, curve.fieldBytes, outX);
+  if (rc == 0) rc = Point::EncodeFixedLength(py, curve.fieldBytes, outY);
+  return rc;
+}
+
+int EcEngine::GenerateKey(int32_t withPrivate, EcKey& out) {
+  const bool hasPublic = EcKey::IsRawCurve(key.curveIndex) ? !key.rawPublicKey.IsEmpty()
+                                                            : !key.publicX.IsEmpty() && !key.publicY.IsEmpty();
+  if (!hasPublic && EcKey::Generate(key.curveIndex, key) != 0) return ec_codes::kGenerateFailed;
+  return out.CopyFrom(key, withPrivate);
+}
+
+}  // namespace velquor
