@@ -8,10 +8,16 @@ set(VELQUOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Velquor)
 
 install(TARGETS velquor EXPORT VelquorTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/velquor.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The Objective-C binding's headers, beside velquor.h.
-if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/headers)
+# The Objective-C binding: its headers beside velquor.h with the two platform
+# headers they include, and its static library, which a host links beside
+# libvelquor and GNUstep Base.
+if(TARGET velquor_objc)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/headers/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     FILES_MATCHING PATTERN "*.h")
+  install(FILES ${PROJECT_SOURCE_DIR}/src/platform/objc/core_foundation.h
+    ${PROJECT_SOURCE_DIR}/src/platform/objc/foundation_support.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform/objc)
+  install(TARGETS velquor_objc ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 install(EXPORT VelquorTargets NAMESPACE Velquor:: DESTINATION ${VELQUOR_CMAKE_DIR})

@@ -53,6 +53,12 @@ TEST(ModPowSecret, EdgeOperands) {
       {BigInteger(int64_t{-2}), BigInteger(int64_t{5}), m},       // negative base
       {BigInteger(int64_t{2}), mMinus1, three},          // tiny modulus
       {RandomNumber(rng, 128, false), RandomNumber(rng, 128, false), m},
+      // Bases longer than the modulus are reduced in modulus-sized chunks.
+      {RandomNumber(rng, 384, false), RandomNumber(rng, 16, false), m},
+      {RandomNumber(rng, 300, false).Negate(), RandomNumber(rng, 16, false), m},
+      {m.Multiply(RandomNumber(rng, 200, false)), BigInteger(int64_t{3}), m},  // a multiple of m
+      {m.Multiply(m).Negate(), BigInteger(int64_t{1}), m},
+      {RandomNumber(rng, 40, false), BigInteger(int64_t{5}), RandomNumber(rng, 9, true)},  // 65-bit modulus
   };
   for (const auto& c : kCases) {
     BigInteger expected, got;

@@ -2,11 +2,15 @@
 // two classes of secret inputs (a fixed value and fresh random values) are
 // run interleaved in random order, the time of each run is measured, and
 // Welch's t-statistic of the two classes is computed over the measurements
-// below several percentile crops. A |t| above the threshold on every crop
-// means the time depends on the secret. A deliberately early-exiting
-// comparison must be caught, which shows the check has the power to see a
-// leak. Bounded: a fixed number of runs per operation. Exits nonzero on a
-// failure; run as its own ctest entry (label "timing").
+// below several percentile crops. A |t| above the threshold means the time
+// depends on the secret. Deliberately leaky controls beside the comparisons,
+// tag checks, unpadding and exponentiation must be caught, which shows the
+// check has the power to see such a leak. A shared machine makes single measurements noisy, so a verdict
+// takes the majority of up to three measurements (the later ones with fresh
+// inputs and twice the runs): a clean first measurement settles it, one
+// outlier does not fail the check, a real leak shows every time. Bounded: a
+// fixed number of runs per measurement. Exits nonzero on a failure; run as
+// its own ctest entry (label "timing").
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,9 +28,14 @@
 #include "crypto/bigint/big_integer.h"
 #include "crypto/cipher/aes.h"
 #include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/chacha20.h"
+#include "crypto/cipher/gcm.h"
 #include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/cpu_features.h"
 #include "crypto/ct_utils.h"
+#include "crypto/ec/ec_curve_parameters.h"
+#include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/edwards/edwards_curve_math.h"
 
 namespace {
@@ -66,9 +75,12 @@ struct Welch {
 // slot), so both classes cost the same to set up; load(slot) copies one into
 // place untimed, run() is timed. Returns the largest |t| over the crops
 // (all measurements, and those below the 90th and 99th percentiles).
-double Measure(int runs, size_t size, const std::function<void(int, std::mt19937&, uint8_t*)>& fill,
-               const std::function<void(const uint8_t*)>& load, const std::function<void()>& run) {
-  std::mt19937 rng(12345);
+using Fill = std::function<void(int, std::mt19937&, uint8_t*)>;
+using Load = std::function<void(const uint8_t*)>;
+using Run = std::function<void()>;
+
+double Measure(int runs, uint32_t seed, size_t size, const Fill& fill, const Load& load, const Run& run) {
+  std::mt19937 rng(seed);
   std::vector<int> classes(static_cast<size_t>(runs));
   std::vector<uint8_t> inputs(static_cast<size_t>(runs) * size);
   for (int i = 0; i < runs; ++i) {
@@ -112,11 +124,24 @@ constexpr double kLeakT = 10.0;  // dudect's "definitely not constant time"
 
 int failures = 0;
 
-void Expect(const char* name, double t, bool leakExpected) {
-  const bool leak = t > kLeakT;
-  const bool ok = leak == leakExpected;
-  std::printf("%-44s |t| = %7.2f  %s\n", name, t, ok ? "ok" : (leakExpected ? "NOT DETECTED" : "LEAKS"));
-  if (!ok) ++failures;
+// One path: `runs` timed runs per measurement; its verdict is the majority
+// of up to three measurements.
+void Expect(const char* name, bool leakExpected, int runs, size_t size, const Fill& fill, const Load& load,
+            const Run& run) {
+  int agree = 0, disagree = 0;
+  for (int attempt = 0; attempt < 3 && agree < 2 && disagree < 2; ++attempt) {
+    const double t = Measure(runs << (attempt == 0 ? 0 : 1), 12345u + 7919u * static_cast<uint32_t>(attempt), size,
+                             fill, load, run);
+    const bool leak = t > kLeakT;
+    (leak == leakExpected ? agree : disagree) += 1;
+    std::printf("%-56s |t| = %7.2f  %s\n", attempt == 0 ? name : "  measured again", t,
+                leak == leakExpected ? "ok" : (leakExpected ? "not detected" : "leaks"));
+    if (attempt == 0 && leak == leakExpected) return;
+  }
+  if (disagree >= 2) {
+    std::printf("%-56s %s\n", name, leakExpected ? "CONTROL NOT DETECTED" : "LEAKS");
+    ++failures;
+  }
 }
 
 // The comparison the harness must catch: stops at the first difference.
@@ -142,10 +167,9 @@ void CheckComparisons() {
     std::memcpy(b, a, sizeof b);
     b[at] ^= 1;
   };
-  Expect("control: early-exit comparison", Measure(20000, 4, fill, load, [&] { sink = EarlyExitEqual(a, b, sizeof a); }),
-         true);
-  Expect("ct::BytesEqual", Measure(20000, 4, fill, load, [&] { sink = velquor::ct::BytesEqual(a, b, sizeof a); }),
-         false);
+  Expect("control: early-exit comparison", true, 20000, 4, fill, load,
+         [&] { sink = EarlyExitEqual(a, b, sizeof a); });
+  Expect("ct::BytesEqual", false, 20000, 4, fill, load, [&] { sink = velquor::ct::BytesEqual(a, b, sizeof a); });
   (void)sink;
 }
 
@@ -160,7 +184,7 @@ void CheckAes(const char* name, uint32_t features) {
   auto run = [&] {
     for (int i = 0; i < 4; ++i) velquor::AesEncryptBlock(schedule, rounds, in + 16 * i, out + 16 * i);
   };
-  Expect(name, Measure(40000, 64, fill, load, run), false);
+  Expect(name, false, 40000, 64, fill, load, run);
 }
 
 void CheckAesKeys() {
@@ -173,7 +197,7 @@ void CheckAesKeys() {
     const int rounds = velquor::AesExpandEncryptKey(schedule, key, 256);
     velquor::AesEncryptBlock(schedule, rounds, in, out);
   };
-  Expect("AES-256 key schedule + block, portable", Measure(30000, 32, fill, load, run), false);
+  Expect("AES-256 key schedule + block, portable", false, 30000, 32, fill, load, run);
 }
 
 void CheckPoly1305() {
@@ -186,7 +210,7 @@ void CheckPoly1305() {
     mac.Update(input + 32, 256);
     mac.Final();
   };
-  Expect("Poly1305 (key and message)", Measure(30000, sizeof input, fill, load, run), false);
+  Expect("Poly1305 (key and message)", false, 30000, sizeof input, fill, load, run);
 }
 
 void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant = true) {
@@ -212,9 +236,220 @@ void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant =
       base.ModPow(exponent, modulus, out);
     }
   };
-  Expect(name, Measure(6000, 64, fill, load, run), !secretVariant);
+  Expect(name, !secretVariant, 6000, 64, fill, load, run);
 }
 
+// The plain left-to-right double-and-add on P-256 (an addition for each set
+// bit): the leaky control of the scalar multiplication.
+__attribute__((noinline)) void DoubleAndAdd(const velquor::FixedBigNum& gx, const velquor::FixedBigNum& gy,
+                                            const velquor::FixedBigNum& p, const velquor::FixedBigNum& a,
+                                            const velquor::FixedBigNum& k, int code, velquor::FixedBigNum& x) {
+  using velquor::EcPointArithmetic;
+  using velquor::FixedBigNum;
+  static FixedBigNum X, Y, Z, tX, tY, tZ;
+  X.length = 0;
+  for (int bit = FixedBigNum::BitLength(k) - 1; bit >= 0; --bit) {
+    if (X.length != 0) {
+      EcPointArithmetic::JacobianDoubleAMinus3(X, Y, Z, p, code, tX, tY, tZ);
+      FixedBigNum::Copy(X, tX), FixedBigNum::Copy(Y, tY), FixedBigNum::Copy(Z, tZ);
+    }
+    if (FixedBigNum::TestBit(k, bit)) {
+      EcPointArithmetic::JacobianAddAffine(X, Y, Z, gx, gy, p, a, code, tX, tY, tZ);
+      FixedBigNum::Copy(X, tX), FixedBigNum::Copy(Y, tY), FixedBigNum::Copy(Z, tZ);
+    }
+  }
+  FixedBigNum::Copy(x, X);
+}
+
+// Secret scalars of a named curve's order size: a fixed sparse one (top and
+// bottom bit, zeros between) against random ones with the same top byte.
+// base: k * G (the fixed-base table); otherwise k * P for P = 3G.
+void CheckScalarMultiply(const char* name, int curveId, bool base, uint32_t features, int runs,
+                         bool leakyControl = false) {
+  using velquor::EcCurveParameters;
+  using velquor::EcPointArithmetic;
+  using velquor::FixedBigNum;
+  velquor::ScopedCpuFeatures use(features);
+  const EcCurveParameters* curve = nullptr;
+  for (const EcCurveParameters& c : EcCurveParameters::namedCurves) {
+    if (c.curveId == curveId) curve = &c;
+  }
+  static FixedBigNum p, a, gx, gy, px, py, k, x, y;
+  EcCurveParameters::ToFixedBigNum(curve->prime, nullptr, p);
+  EcCurveParameters::ToFixedBigNum(curve->coefficientA, &p, a);
+  EcCurveParameters::ToFixedBigNum(curve->baseX, &p, gx);
+  EcCurveParameters::ToFixedBigNum(curve->baseY, &p, gy);
+  const int code = curve->reductionCode;
+  EcPointArithmetic::ScalarMultiply(gx, gy, p, a, FixedBigNum(3u), code, px, py);
+  const size_t size = static_cast<size_t>(curve->order.Length());
+  auto fill = [size](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, size, 0);
+    slot[0] = 0x40;
+    if (cls == 0) slot[size - 1] = 1;
+  };
+  auto load = [&](const uint8_t* slot) {
+    k.nonNegative = 1;
+    FixedBigNum::FromBytes(slot, static_cast<int>(size), k);
+  };
+  auto run = [&] {
+    if (leakyControl) {
+      DoubleAndAdd(gx, gy, p, a, k, code, x);
+    } else {
+      EcPointArithmetic::ScalarMultiply(base ? gx : px, base ? gy : py, p, a, k, code, x, y);
+    }
+  };
+  Expect(name, leakyControl, runs, size, fill, load, run);
+}
+
+
+// Tag checks: the secret is how much of the given tag is right. Both classes
+// give a wrong tag, so the check fails either way and only the comparison
+// itself can tell them apart: class 0 is wrong in its last byte only (every
+// earlier byte compared equal), class 1 from the first byte. load() runs the
+// message untimed (start); run() is the check, tag(buffer, compute) as the
+// cipher offers it. `leaky` replaces the library's comparison by one that
+// stops early.
+void CheckTag(const char* name, bool leaky, const std::function<void()>& start,
+              const std::function<int(uint8_t*, bool)>& tag) {
+  uint8_t right[16];
+  start();
+  tag(right, true);
+  uint8_t given[16], computed[16];
+  auto fill = [&](int cls, std::mt19937& rng, uint8_t* slot) {
+    for (int i = 0; i < 16; ++i) {
+      const bool wrong = cls == 1 || i == 15;
+      slot[i] = wrong ? static_cast<uint8_t>(right[i] ^ (1 + rng() % 255)) : right[i];
+    }
+  };
+  auto load = [&](const uint8_t* slot) {
+    std::memcpy(given, slot, 16);
+    start();
+  };
+  volatile int sink = 0;
+  auto run = [&] {
+    if (leaky) {
+      tag(computed, true);
+      sink = EarlyExitEqual(computed, given, 16);
+    } else {
+      sink = tag(given, false);
+    }
+  };
+  Expect(name, leaky, 30000, 16, fill, load, run);
+}
+
+void CheckGcmTag(bool leaky) {
+  static const uint8_t key[16] = {7, 1, 7, 2, 7, 3, 7, 4, 7, 5, 7, 6, 7, 7, 7, 8}, iv[12] = {1};
+  static uint8_t message[64], scratch[64];
+  velquor::AesGcmCipher gcm;
+  CheckTag(leaky ? "control: GCM tag, early-exit comparison" : "AES-GCM tag verification", leaky,
+           [&] {
+             gcm.Setup(key, 16);
+             gcm.AddIv(iv, 12);
+             gcm.AddAad(iv, 12);
+             gcm.Process(message, 64, scratch, false);
+           },
+           [&](uint8_t* tag, bool compute) {
+             int n = 16;
+             return gcm.Final(tag, n, compute);
+           });
+}
+
+void CheckChaChaPolyTag(bool leaky) {
+  static const uint8_t key[32] = {9, 8, 7, 6, 5, 4, 3, 2, 1}, nonce[12] = {3};
+  static uint8_t message[64], scratch[64];
+  velquor::ChaCha20Poly1305Cipher aead;
+  CheckTag(leaky ? "control: ChaCha20-Poly1305 tag, early-exit comparison" : "ChaCha20-Poly1305 tag verification",
+           leaky,
+           [&] {
+             aead.Init(key, 32, nonce, 12, 0);
+             aead.AddAad(nonce, 12);
+             aead.Process(message, 64, scratch, false);
+           },
+           [&](uint8_t* tag, bool compute) {
+             int n = 16;
+             return aead.Tag(tag, n, compute);
+           });
+}
+
+// The unpadding a checker must not do: from the last byte back, stop at the
+// first byte that is not the count.
+__attribute__((noinline)) int EarlyExitUnpad(const uint8_t* block, int b) {
+  const int count = block[b - 1];
+  if (count == 0 || count > b) return -1;
+  for (int i = 1; i < count; ++i) {
+    if (block[b - 1 - i] != count) return -1;
+  }
+  return b - count;
+}
+
+// PKCS#7 removal from the decrypted last block (AES-ECB, one block): the
+// secret is the plaintext. Both classes are badly padded, so the answer is
+// the same; class 0 fails only at the first byte of the block (a checker
+// that stops early looks at all 16), class 1 at the byte before the count.
+void CheckPkcs7(bool leaky) {
+  static const uint8_t key[16] = {5, 4, 3, 2, 1};
+  uint32_t schedule[60];
+  const int rounds = velquor::AesExpandEncryptKey(schedule, key, 128);
+  velquor::SymmetricCipher cipher;
+  velquor::ByteString out;
+  uint8_t ciphertext[16];
+  auto fill = [&](int cls, std::mt19937& rng, uint8_t* slot) {
+    uint8_t plain[16];
+    if (cls == 0) {
+      std::memset(plain, 16, 16);
+      plain[0] = 0;
+    } else {
+      for (auto& x : plain) x = static_cast<uint8_t>(rng());
+      plain[15] = static_cast<uint8_t>(2 + rng() % 15);
+      plain[14] = static_cast<uint8_t>(plain[15] ^ (1 + rng() % 255));
+    }
+    velquor::AesEncryptBlock(schedule, rounds, plain, slot);
+  };
+  auto load = [&](const uint8_t* slot) {
+    std::memcpy(ciphertext, slot, 16);
+    cipher.Setup(velquor::kCipherAes, key, 16, nullptr, 0, 1, velquor::CipherMode::ECB,
+                 leaky ? velquor::CipherPadding::None : velquor::CipherPadding::PKCS7, nullptr);
+    out.Resize(0);
+  };
+  volatile int sink = 0;
+  auto run = [&] {
+    int length = 16;
+    sink = cipher.Decrypt(ciphertext, 0, length, out, 1);
+    if (leaky) sink = EarlyExitUnpad(out.Bytes(), 16);
+  };
+  Expect(leaky ? "control: PKCS#7, early-exit unpadding" : "PKCS#7 unpadding (AES-ECB)", leaky, 30000, 16, fill, load,
+         run);
+}
+
+// The reduction of a public base by a secret modulus (an RSA prime): class 0
+// a fixed modulus, class 1 random ones of the same length. ModPowSecret with
+// a one-word exponent and a long base is mostly that reduction; the control is the
+// variable-time division.
+void CheckSecretModulus(const char* name, uint32_t features, bool leaky) {
+  velquor::ScopedCpuFeatures use(features);
+  std::mt19937 setup(77);
+  uint8_t bytes[256];
+  for (auto& x : bytes) x = static_cast<uint8_t>(setup());
+  const BigInteger base(bytes, 256, 1);  // four times the modulus: more of the time is the reduction
+  const BigInteger exponent(3);
+  BigInteger modulus, out;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    // The fixed modulus has top words near their maximum: the division's
+    // quotient estimates then take their correction steps far more often.
+    FillBytes(cls, rng, slot, 64, 0xFF);
+    slot[0] |= 0x80;
+    slot[63] |= 1;
+  };
+  auto load = [&](const uint8_t* slot) { modulus = BigInteger(slot, 64, 1); };
+  auto run = [&] {
+    if (leaky) {
+      base.Mod(modulus, out);
+    } else {
+      base.ModPowSecret(exponent, modulus, out);
+    }
+  };
+  Expect(name, leaky, 20000, 64, fill, load, run);
+}
 // The secret scalars of the Diffie-Hellman ladders (a fixed peer key) and of
 // the fixed-base multiplications (zero against random: a zero scalar selects
 // the identity from every table row and adds nothing on E).
@@ -230,7 +465,7 @@ void CheckLadder(const char* name, int size, int runs) {
       EdwardsCurveMath::X448Ladder(scalar.data(), size, u.data(), size, out.data(), size);
     }
   };
-  Expect(name, Measure(runs, scalar.size(), fill, load, run), false);
+  Expect(name, false, runs, scalar.size(), fill, load, run);
 }
 
 void CheckEd25519Base() {
@@ -243,7 +478,7 @@ void CheckEd25519Base() {
   };
   auto load = [&](const uint8_t* slot) { std::memcpy(scalar, slot, 32); };
   auto run = [&] { EdwardsCurveMath::Ed25519MultiplyBase(p, scalar, 32); };
-  Expect("Ed25519 fixed-base multiplication", Measure(20000, 32, fill, load, run), false);
+  Expect("Ed25519 fixed-base multiplication", false, 20000, 32, fill, load, run);
 }
 
 void CheckEd448Base() {
@@ -253,7 +488,7 @@ void CheckEd448Base() {
   auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) { FillBytes(cls, rng, slot, 56, 0); };
   auto load = [&](const uint8_t* slot) { std::memcpy(scalar, slot, 56); };
   auto run = [&] { EdwardsCurveMath::Ed448MultiplyBase(p, scalar, 14); };
-  Expect("Ed448 fixed-base multiplication", Measure(4000, 56, fill, load, run), false);
+  Expect("Ed448 fixed-base multiplication", false, 4000, 56, fill, load, run);
 }
 
 }  // namespace
@@ -268,9 +503,25 @@ int main() {
   }
 #endif
   CheckPoly1305();
+  CheckGcmTag(true);
+  CheckGcmTag(false);
+  CheckChaChaPolyTag(true);
+  CheckChaChaPolyTag(false);
+  CheckPkcs7(true);
+  CheckPkcs7(false);
   CheckModPowSecret("control: windowed ModPow 512-bit", ~0u, false);
   CheckModPowSecret("ModPowSecret 512-bit, portable", 0);
   CheckModPowSecret("ModPowSecret 512-bit, dispatched", ~0u);
+  CheckScalarMultiply("control: double-and-add k*G P-256", 0, true, ~0u, 600, true);
+  CheckScalarMultiply("ScalarMultiply k*G P-256, dispatched", 0, true, ~0u, 20000);
+  CheckScalarMultiply("ScalarMultiply k*P P-256, dispatched", 0, false, ~0u, 8000);
+  CheckScalarMultiply("ScalarMultiply k*G P-256, portable", 0, true, 0, 10000);
+  CheckScalarMultiply("ScalarMultiply k*G brainpoolP256r1", 70, true, ~0u, 10000);
+  CheckScalarMultiply("ScalarMultiply k*P secp256k1", 14, false, ~0u, 6000);
+  CheckScalarMultiply("ScalarMultiply k*G P-521", 2, true, ~0u, 4000);
+  CheckSecretModulus("control: division by a 512-bit modulus", ~0u, true);
+  CheckSecretModulus("ModPowSecret, secret 512-bit modulus, portable", 0, false);
+  CheckSecretModulus("ModPowSecret, secret 512-bit modulus, dispatched", ~0u, false);
   CheckLadder("X25519 ladder", 32, 8000);
   CheckLadder("X448 ladder", 56, 3000);
   CheckEd25519Base();

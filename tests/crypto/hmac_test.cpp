@@ -206,6 +206,17 @@ TEST(HmacTest, ConsecutiveMacsAfterOneInit) {
       ByteString out;
       ASSERT_EQ(0, h.Compute(a.data(), static_cast<int>(a.size()), out));
       EXPECT_EQ(ToHex(out), Mac(id, key, a)) << id;
+      // The keyed states belong to one key: a new Init with another key (and
+      // another hash) starts from that key, and the last MAC stays readable
+      // until the next one is finished.
+      const Bytes other(static_cast<size_t>(keyLength), 0x17);
+      const int otherId = id == 2 ? 4 : 2;
+      ASSERT_EQ(0, h.Init(otherId, other.data(), keyLength));
+      h.Update(a.data(), 10);
+      h.Update(a.data() + 10, static_cast<int>(a.size()) - 10, 1);
+      EXPECT_EQ(ToHex(h.Result()), Mac(otherId, other, a)) << id;
+      h.Update(b.data(), 5);
+      EXPECT_EQ(ToHex(h.Result()), Mac(otherId, other, a)) << id;
     }
   }
 }

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "crypto/bigint/big_integer.h"
+#include "crypto/bigint/primality.h"
 #include "crypto/bigint/prime_sieve.h"
 
 namespace velquor {
@@ -180,8 +182,140 @@ TEST_F(Carmichael, SingleRoundRarelyPasses) {
   RandomSource random;
   const BigInteger n = Chernick(100, 4);
   int passes = 0;
-  for (int i = 0; i < 200; ++i) passes += n.IsProbablePrime(1, &random) ? 1 : 0;
+  for (int i = 0; i < 200; ++i) passes += PassesMillerRabin(n, 1, random) ? 1 : 0;
   EXPECT_LT(passes, 60);
+}
+
+// Composites built to fool parts of the test (tests/data/bigint/
+// make_pseudoprimes.py, checked there against sympy): strong pseudoprimes to
+// base 2 and strong Lucas pseudoprimes below 200000, products p(2p - 1) for
+// which a quarter of all bases are strong liars, and products of three primes
+// that are strong pseudoprimes to every prime base up to a bound.
+class Pseudoprimes : public ::testing::Test {
+ protected:
+  struct Entry {
+    std::string kind;
+    int bits = 0;
+    BigInteger n;
+    std::vector<BigInteger> factors;
+    std::vector<int64_t> bases;
+  };
+  static const std::vector<Entry>& Table() {
+    static const std::vector<Entry> table = Load();
+    return table;
+  }
+  static BigInteger Decimal(const std::string& text) {
+    return BigInteger(text.data(), static_cast<int>(text.size()), 10, 1);
+  }
+  static std::vector<Entry> Load() {
+    std::vector<Entry> entries;
+    std::ifstream in(std::string(VELQUOR_TEST_DATA) + "/bigint/pseudoprimes.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Entry e;
+      std::string n;
+      fields >> e.kind;
+      if (e.kind == "worst" || e.kind == "arnault") fields >> e.bits;
+      fields >> n;
+      e.n = Decimal(n);
+      const int factorCount = e.kind == "worst" ? 2 : e.kind == "arnault" ? 3 : 0;
+      for (int i = 0; i < factorCount; ++i) {
+        std::string f;
+        fields >> f;
+        e.factors.push_back(Decimal(f));
+      }
+      std::string bases;
+      if (fields >> bases) {
+        std::istringstream list(bases);
+        std::string b;
+        while (std::getline(list, b, ',')) e.bases.push_back(std::stoll(b));
+      }
+      entries.push_back(std::move(e));
+    }
+    return entries;
+  }
+  static int Count(const std::string& kind) {
+    int count = 0;
+    for (const Entry& e : Table()) count += e.kind == kind ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(Pseudoprimes, TableIsComplete) {
+  // The smallest of each kind, as the script's sympy cross-check found them.
+  ASSERT_GT(Count("spsp2"), 10);
+  ASSERT_GT(Count("slpsp"), 10);
+  EXPECT_EQ(Table().front().n.Equals(I(2047)), 1);
+  ASSERT_GE(Count("worst"), 20);
+  ASSERT_GE(Count("arnault"), 8);
+}
+
+TEST_F(Pseudoprimes, EveryCompositeIsRejectedAndTheFoolingPartPasses) {
+  RandomSource random;
+  for (const Entry& e : Table()) {
+    SCOPED_TRACE(e.kind + " " + std::to_string(e.n.BitLength()) + " bits");
+    if (e.bits != 0) {
+      EXPECT_EQ(e.n.BitLength(), e.bits);
+    }
+    BigInteger product = BigInteger::One;
+    for (const BigInteger& f : e.factors) product = product.Multiply(f);
+    if (!e.factors.empty()) {
+      EXPECT_TRUE(product.Equals(e.n));
+    }
+    // What each kind fools, so the rejection below is not by luck.
+    if (e.kind == "spsp2") {
+      EXPECT_TRUE(IsStrongProbablePrime(e.n, BigInteger(2)));
+    }
+    if (e.kind == "slpsp") {
+      EXPECT_TRUE(IsStrongLucasProbablePrime(e.n));
+    }
+    for (int64_t base : e.bases) EXPECT_TRUE(IsStrongProbablePrime(e.n, BigInteger(base))) << "base " << base;
+    EXPECT_FALSE(GmpPrime(e.n));
+    EXPECT_FALSE(IsBailliePswProbablePrime(e.n));
+    for (int certainty : {1, 5, 100}) EXPECT_FALSE(e.n.IsProbablePrime(certainty, &random));
+  }
+}
+
+TEST_F(Pseudoprimes, FactorsArePrime) {
+  RandomSource random;
+  for (const Entry& e : Table()) {
+    for (const BigInteger& f : e.factors) {
+      EXPECT_TRUE(f.IsProbablePrime(100, &random)) << f.BitLength() << " bits";
+      EXPECT_TRUE(IsBailliePswProbablePrime(f));
+      EXPECT_TRUE(GmpPrime(f));
+    }
+  }
+}
+
+// The fault the Baillie-PSW stage closes: with the few rounds of a large
+// candidate, p(2p - 1) passes each random round with probability 1/4.
+TEST_F(Pseudoprimes, WorstCaseFoolsSingleRandomRounds) {
+  RandomSource random;
+  for (const Entry& e : Table()) {
+    if (e.kind != "worst" || e.bits != 1025) continue;
+    EXPECT_EQ(ProbablePrimeRounds(e.bits, 100), 4);
+    int passes = 0;
+    for (int i = 0; i < 400; ++i) passes += PassesMillerRabin(e.n, 1, random) ? 1 : 0;
+    EXPECT_GT(passes, 50);  // 100 expected, standard deviation about 9
+    EXPECT_LT(passes, 150);
+    EXPECT_FALSE(e.n.IsProbablePrime(100, &random));
+    return;
+  }
+  FAIL() << "no 1025-bit worst case in the table";
+}
+
+// Perfect squares stop the Lucas test (no D with (D / n) = -1 exists).
+TEST(ProbablePrime, PerfectSquares) {
+  const BigInteger p = PowerOfTwoMinus(127, 1);
+  EXPECT_TRUE(IsPerfectSquare(p.Square()));
+  EXPECT_FALSE(IsPerfectSquare(p.Square().Add(BigInteger::One)));
+  EXPECT_FALSE(IsPerfectSquare(p.Square().Subtract(BigInteger::One)));
+  for (int64_t v : {0, 1, 4, 9, 144, 1 << 30}) EXPECT_TRUE(IsPerfectSquare(I(v))) << v;
+  for (int64_t v : {2, 3, 8, 17, 145, (1 << 30) + 1}) EXPECT_FALSE(IsPerfectSquare(I(v))) << v;
+  EXPECT_FALSE(IsStrongLucasProbablePrime(p.Square()));
+  EXPECT_FALSE(IsStrongLucasProbablePrime(I(5777).Square()));
 }
 
 TEST(PrimeSieves, SmallPrimeSieveHoldsTheOddPrimesBelow19200) {

@@ -32,6 +32,8 @@ run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 file(GLOB_RECURSE installed RELATIVE "${prefix}" LIST_DIRECTORIES false "${prefix}/*")
 foreach(f IN LISTS installed)
   if(NOT f MATCHES "^${INCLUDEDIR}/[^/]+\\.h$"
+     AND NOT f MATCHES "^${INCLUDEDIR}/platform/objc/(core_foundation|foundation_support)\\.h$"
+     AND NOT f STREQUAL "${LIBDIR}/libvelquor_objc.a"
      AND NOT f MATCHES "^${LIBDIR}/libvelquor\\.so(\\.24(\\.0)?)?$"
      AND NOT f STREQUAL "${LIBDIR}/pkgconfig/velquor.pc"
      AND NOT f MATCHES "^${LIBDIR}/cmake/Velquor/Velquor(Config|ConfigVersion|Targets|Targets-[a-z]+)\\.cmake$")
@@ -93,5 +95,23 @@ run("compile with -lvelquor" ${CC} ${c_flags} "${example}" -I${prefix}/${INCLUDE
   -o "${WORK_DIR}/plain-example")
 expect_same_output("the plainly built example" "${WORK_DIR}/plain-example")
 
+# 4. An Objective-C host against the installed binding, when it was built.
+if(EXISTS "${libdir}/libvelquor_objc.a" AND GNUSTEP_CONFIG)
+  run("gnustep-config" ${GNUSTEP_CONFIG} --objc-flags)
+  separate_arguments(objc_flags UNIX_COMMAND "${out}")
+  run("gnustep-config" ${GNUSTEP_CONFIG} --base-libs)
+  separate_arguments(objc_libs UNIX_COMMAND "${out}")
+  run("compile the Objective-C host" ${CC} -x objective-c ${objc_flags} ${c_flags}
+    "${SOURCE_DIR}/tests/install/consumer/objc_consumer.m" -I${prefix}/${INCLUDEDIR} -x none
+    -L${libdir} -lvelquor_objc -lvelquor ${objc_libs} -o "${WORK_DIR}/objc-consumer")
+  # Under LeakSanitizer the runtime's own class-loading memory is not ours.
+  run("the Objective-C host" ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libdir}"
+    "LSAN_OPTIONS=suppressions=${SOURCE_DIR}/tests/headers/objc_lsan.supp:fast_unwind_on_malloc=0"
+    "${WORK_DIR}/objc-consumer")
+  if(NOT out MATCHES "^children 2, second \"two\"\n")
+    message(FATAL_ERROR "the Objective-C host printed\n${out}")
+  endif()
+endif()
+
 file(REMOVE_RECURSE "${WORK_DIR}")
-message(STATUS "installed into a temporary prefix and used three ways")
+message(STATUS "installed into a temporary prefix and used from C and Objective-C")

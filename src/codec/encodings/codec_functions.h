@@ -88,6 +88,10 @@ class CodecFunctions {
   // name of the "=ybegin" name goes into foundName.
   static int YencDecode(CodecStream& source, CodecStream& sink, ByteString* foundName);
 
+  // The character after the last '\\' or '/' of the path; the path itself
+  // when it holds neither.
+  static const char* BaseName(const char* path);
+
   // The text of a result code: codes 1 to 26 (20 has none); "" otherwise.
   static const char* ErrorText(int code);
 };

@@ -113,7 +113,9 @@ class BigInteger {
   bool TestBit(int n) const;
   int LowestSetBit() const;
 
-  // Miller-Rabin with random bases; a null random uses a source of its own.
+  // The test for numbers from outside (callers, files, peers): Baillie-PSW,
+  // then the random Miller-Rabin rounds of the certainty; a null random uses
+  // a source of its own. The library's prime searches use PassesMillerRabin.
   bool IsProbablePrime(int certainty, RandomSource* random) const;
   // 1 with out = a probable prime p in [low, high], p = residue mod step;
   // 0 when the range holds none.

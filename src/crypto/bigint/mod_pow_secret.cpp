@@ -9,7 +9,6 @@
 
 #include "crypto/bigint/big_integer.h"
 #include "crypto/cpu_features.h"
-#include "crypto/bigint/big_magnitude.h"
 #include "crypto/bigint/limb_rows.h"
 #include "crypto/bigint/word_arith.h"
 #include "foundation/core/memory.h"
@@ -215,14 +214,23 @@ inline uint32_t WindowAt(const BigInteger& e, int low, int w) {
   return v;
 }
 
-// x * 2^shift mod modulus, as n limbs.
-void MontgomeryForm(const BigInteger& x, const BigInteger& modulus, int shift, Limb* out, int n) {
-  BigMagnitude v(x.words, x.length);
-  v.ShiftLeft(shift);
-  BigMagnitude mm(modulus.words, modulus.length);
-  BigMagnitude q, r;
-  v.Divide(mm, q, r);
-  WordsToLimbs(r.words + r.offset, r.length, out, n);
+// out = (a + b) mod m for a and b below m; t has n limbs of scratch. out may
+// be a or b. The final subtraction is masked.
+void ModAdd(const Limb* a, const Limb* b, const Limb* m, int n, Limb* t, Limb* out) {
+  Limb carry = 0;
+  for (int j = 0; j < n; ++j) {
+    const Wide s = static_cast<Wide>(a[j]) + b[j] + carry;
+    t[j] = static_cast<Limb>(s);
+    carry = static_cast<Limb>(s >> kLimbBits);
+  }
+  Limb borrow = 0;
+  for (int j = 0; j < n; ++j) {
+    const Wide d = static_cast<Wide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<Limb>(d);
+    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
+  }
+  const Limb keepT = 0 - static_cast<Limb>(borrow > carry);  // the sum was below m
+  for (int j = 0; j < n; ++j) out[j] = (t[j] & keepT) | (out[j] & ~keepT);
 }
 
 }  // namespace
@@ -231,16 +239,18 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
   if (modulus.sign <= 0 || !modulus.IsOdd() || modulus.IsOne() || exponent.sign < 0) {
     return bigint_codes::kBadModulus;
   }
-  BigInteger base;
-  Mod(modulus, base);
   const int n = (modulus.length * 32 + kLimbBits - 1) / kLimbBits;
   // The word count is all the timing shows; a zero exponent takes one window.
   const int ebits = exponent.length > 0 ? 32 * exponent.length : 1;
   const int w = ebits <= 64 ? 2 : (ebits <= 512 ? 4 : 5);
   const int entries = 1 << w;
-  // Limbs: modulus, table, accumulator, selected entry, scratch (2n + 2).
-  // The table, accumulator and scratch follow the modulus in one block.
-  const size_t limbCount = static_cast<size_t>(n) * static_cast<size_t>(entries + 5) + 2;
+  // The base in chunks of n limbs, least significant first.
+  const int baseLimbs = (length * 32 + kLimbBits - 1) / kLimbBits;
+  const int chunks = baseLimbs > n ? (baseLimbs + n - 1) / n : 1;
+  // Limbs: modulus, table, accumulator, selected entry, scratch (2n + 2),
+  // R^2 mod m, the base chunks, all in one block.
+  const size_t limbCount =
+      static_cast<size_t>(n) * static_cast<size_t>(entries + 6) + 2 + static_cast<size_t>(chunks) * static_cast<size_t>(n);
   const size_t bytes = sizeof(Limb) * limbCount;
   Limb* area = static_cast<Limb*>(AllocateBlock(bytes));
   if (area == nullptr) return kOutOfMemory;
@@ -249,14 +259,13 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
   Limb* acc = table + static_cast<size_t>(entries) * static_cast<size_t>(n);
   Limb* pick = acc + n;
   Limb* t = pick + n;
+  Limb* r2 = t + 2 * n + 2;
+  Limb* chunk = r2 + n;
   WordsToLimbs(modulus.words, modulus.length, m, n);
   const Limb inv = 0 - InverseLimb(m[0]);
 #if defined(VELQUOR_MONT_ADX)
   const bool adx = HasCpuFeature(kCpuAdx | kCpuBmi2);
 #endif
-  // table[i] = base^i in Montgomery form; table[0] = R mod m.
-  MontgomeryForm(One, modulus, kLimbBits * n, table, n);
-  MontgomeryForm(base, modulus, kLimbBits * n, table + n, n);
   // The exponentiation's products: mulx/adx rows where the processor has
   // them, else the portable CIOS (and a separate square and reduce).
   auto mul = [&](const Limb* x, const Limb* y, Limb* z) {
@@ -276,6 +285,42 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
     MontMul(x, x, m, n, inv, t, x);
 #endif
   };
+  // The modulus is secret (a prime of an RSA key): no division by it. R mod m
+  // by doubling the top bit of m up to R (the bit length, like the word
+  // count, is public); R^2 mod m = 2^(kLimbBits n) in Montgomery form, by
+  // square-and-double from 2 in Montgomery form.
+  std::memset(table, 0, sizeof(Limb) * static_cast<size_t>(n));
+  const int mbits = modulus.BitLength();
+  table[(mbits - 1) / kLimbBits] = static_cast<Limb>(1) << ((mbits - 1) % kLimbBits);
+  for (int i = mbits - 1; i < kLimbBits * n; ++i) ModAdd(table, table, m, n, t, table);  // table[0] = R mod m
+  ModAdd(table, table, m, n, t, r2);  // 2 in Montgomery form
+  const int rBits = kLimbBits * n;
+  for (int bit = bigint_detail::WordBitLength(static_cast<uint32_t>(rBits)) - 2; bit >= 0; --bit) {
+    mul(r2, r2, r2);
+    if (((rBits >> bit) & 1) != 0) ModAdd(r2, r2, m, n, t, r2);
+  }
+  // table[1] = base in Montgomery form, by Horner over its chunks from the
+  // top: y -> y R + chunk, each step two products by R^2 and a modular add.
+  WordsToLimbs(words, length, chunk, chunks * n);
+  Limb* y = table + n;
+  mul(chunk + static_cast<size_t>(chunks - 1) * static_cast<size_t>(n), r2, y);
+  for (int c = chunks - 2; c >= 0; --c) {
+    mul(y, r2, y);
+    mul(chunk + static_cast<size_t>(c) * static_cast<size_t>(n), r2, pick);
+    ModAdd(y, pick, m, n, t, y);
+  }
+  if (sign < 0) {
+    // m - y, and 0 for y = 0.
+    Limb any = 0, borrow = 0;
+    for (int j = 0; j < n; ++j) {
+      any |= y[j];
+      const Wide d = static_cast<Wide>(m[j]) - y[j] - borrow;
+      y[j] = static_cast<Limb>(d);
+      borrow = static_cast<Limb>(d >> kLimbBits) & 1;
+    }
+    const Limb nonzero = 0 - static_cast<Limb>((any | (0 - any)) >> (kLimbBits - 1));
+    for (int j = 0; j < n; ++j) y[j] &= nonzero;
+  }
   for (int i = 2; i < entries; ++i) mul(table + (i - 1) * n, table + n, table + i * n);
   const int windows = (ebits + w - 1) / w;
   SelectEntry(table, entries, n, WindowAt(exponent, (windows - 1) * w, w), acc);

@@ -11,11 +11,6 @@
 
 namespace velquor {
 
-// Miller-Rabin rounds for a candidate of bitLength bits at a certainty: the
-// smaller of the certainty and 100, 43, 30, 16, 8 or 4 rounds below 100, 256,
-// 512, 768, 1024 bits and from 1024 bits on.
-int ProbablePrimeRounds(int bitLength, int certainty);
-
 class PrimeSieve {
  public:
   uint64_t* bits = nullptr;  // a set bit marks a known composite
@@ -33,7 +28,7 @@ class PrimeSieve {
   ~PrimeSieve();
 
   bool IsSet(int i) const { return ((bits[i >> 6] >> (i & 63)) & 1) != 0; }
-  // The first clear-bit candidate that passes IsProbablePrime; false if none.
+  // The first clear-bit candidate that passes PassesMillerRabin; false if none.
   bool Retrieve(const BigInteger& base, int certainty, RandomSource& random, BigInteger& out) const;
 
  private:

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "crypto/bigint/primality.h"
 #include "crypto/bigint/prime_sieve.h"
 #include "crypto/bigint/word_arith.h"
 #include "foundation/core/memory.h"
@@ -70,13 +71,6 @@ static_assert(kProgressionTable[1] == 3 && kProgressionTable[kProgressionPrimeCo
 
 }  // namespace
 
-int ProbablePrimeRounds(int bitLength, int certainty) {
-  int rounds = bitLength < 100 ? 100 : bitLength < 256 ? 43 : bitLength < 512 ? 30 : bitLength < 768 ? 16
-               : bitLength < 1024 ? 8 : 4;
-  if (certainty < rounds) rounds = certainty < 0 ? 0 : certainty;
-  return rounds;
-}
-
 __attribute__((init_priority(201))) const PrimeSieve SmallPrimeSieve = PrimeSieve::Small(kSmallSieveBits);
 
 std::array<uint16_t, kProgressionPrimeCount> const& ProgressionPrimeTable() { return kProgressionTable; }
@@ -127,54 +121,12 @@ bool PrimeSieve::Retrieve(const BigInteger& base, int certainty, RandomSource& r
   for (int i = 0; i < length; ++i) {
     if (IsSet(i)) continue;
     BigInteger candidate = base.Add(BigInteger(static_cast<int64_t>(2) * i + 1));
-    if (candidate.IsProbablePrime(certainty, &random)) {
+    if (PassesMillerRabin(candidate, certainty, random)) {
       out = static_cast<BigInteger&&>(candidate);
       return true;
     }
   }
   return false;
-}
-
-// ---- Probable-prime test
-
-bool BigInteger::IsProbablePrime(int certainty, RandomSource* random) const {
-  if (sign <= 0) return false;
-  if (length == 1 && words[0] == 2) return true;
-  if (!IsOdd()) return false;
-  if (certainty <= 0) return true;
-  int bits = BitLength();
-  if (length == 1 && words[0] < 2u * static_cast<uint32_t>(SmallPrimeSieve.length)) {
-    return !SmallPrimeSieve.IsSet(static_cast<int>(words[0] / 2));
-  }
-  RandomSource own;
-  RandomSource& rng = random != nullptr ? *random : own;
-  const int rounds = ProbablePrimeRounds(bits, certainty);
-
-  // n - 1 = 2^s * d with d odd.
-  BigInteger nMinusOne = Subtract(One);
-  int s = nMinusOne.LowestSetBit();
-  BigInteger d = nMinusOne.ShiftRight(s);
-  BigInteger baseRange = Subtract(BigInteger(3));  // bases 2 .. n - 2
-  BigInteger two(2);
-  for (int round = 0; round < rounds; ++round) {
-    BigInteger b;
-    RandomBelow(b, baseRange, rng);
-    b = b.Add(two);
-    BigInteger x;
-    b.ModPow(d, *this, x);
-    if (x.IsOne() || x.Equals(nMinusOne)) continue;
-    bool witness = true;
-    for (int r = 1; r < s; ++r) {
-      x.Square().Mod(*this, x);
-      if (x.Equals(nMinusOne)) {
-        witness = false;
-        break;
-      }
-      if (x.IsOne()) break;
-    }
-    if (witness) return false;
-  }
-  return true;
 }
 
 // ---- Random-prime constructor
@@ -187,7 +139,7 @@ BigInteger::BigInteger(int bitLength, int certainty, RandomSource& random) {
       BigInteger p;
       RandomBits(p, bitLength, random);
       p = p.Add(p.IsOdd() ? Zero : One);
-      if (p.BitLength() == bitLength && p.IsProbablePrime(certainty, &random)) {
+      if (p.BitLength() == bitLength && PassesMillerRabin(p, certainty, random)) {
         *this = static_cast<BigInteger&&>(p);
         return;
       }
@@ -288,9 +240,10 @@ int BigInteger::FindPrimeInProgression(BigInteger& x, const BigInteger& limit, c
   if (start.CompareTo(limit) > 0) return 0;
   ProgressionSieve sieve(start, limit, st);
   BigInteger candidate;
+  RandomSource random;
   while (sieve.NextCandidate(candidate)) {
     if (candidate.CompareTo(limit) > 0) return 0;
-    if (candidate.IsProbablePrime(5, nullptr)) {
+    if (PassesMillerRabin(candidate, 5, random)) {
       x = static_cast<BigInteger&&>(candidate);
       return 1;
     }

@@ -7,6 +7,7 @@
 
 #include "crypto/byte_order.h"
 #include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/cipher_result.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 
@@ -285,12 +286,34 @@ AesBlockCipher::~AesBlockCipher() {
 
 int AesBlockCipher::Setup(const uint8_t* key, int keyBytes, int encrypting, int mode) {
   if (schedule_ == nullptr) return kOutOfMemory;
+  // A refused key leaves no schedule behind: the blocks stay unusable until a valid Setup.
+  if (keyBytes != 16 && keyBytes != 24 && keyBytes != 32) {
+    Wipe();
+    rounds_ = 0;
+    return kCipherBadKeySize;
+  }
   if (encrypting || ModeUsesForwardCipher(mode)) {
     rounds_ = AesExpandEncryptKey(schedule_, key, keyBytes * 8);
   } else {
     rounds_ = AesExpandDecryptKey(schedule_, key, keyBytes * 8);
   }
   return kOk;
+}
+
+void AesBlockCipher::EncryptBlock(const uint8_t* in, uint8_t* out) const {
+  if (rounds_ == 0) {
+    std::memset(out, 0, 16);
+    return;
+  }
+  AesEncryptBlock(schedule_, rounds_, in, out);
+}
+
+void AesBlockCipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
+  if (rounds_ == 0) {
+    std::memset(out, 0, 16);
+    return;
+  }
+  AesDecryptBlock(schedule_, rounds_, in, out);
 }
 
 void AesBlockCipher::CopyFrom(const AesBlockCipher& other) {
@@ -315,10 +338,33 @@ RijndaelCipher::~RijndaelCipher() {
 
 int RijndaelCipher::Setup(const uint8_t* key, int keyBytes, int blockBytes, int encrypting, int mode) {
   if (schedule_ == nullptr) return kOutOfMemory;
+  const bool keyOk = keyBytes == 16 || keyBytes == 24 || keyBytes == 32;
+  const bool blockOk = blockBytes == 16 || blockBytes == 24 || blockBytes == 32;
+  if (!keyOk || !blockOk) {
+    SecureZero(schedule_, kAesScheduleBytes);
+    rounds_ = 0;
+    return keyOk ? kCipherBadIvSize : kCipherBadKeySize;
+  }
   const bool inverse = !(encrypting || ModeUsesForwardCipher(mode));
   rounds_ = RijndaelExpandKey(schedule_, key, keyBytes, blockBytes, inverse);
   blockBytes_ = blockBytes;
   return kOk;
+}
+
+void RijndaelCipher::EncryptBlock(const uint8_t* in, uint8_t* out) const {
+  if (rounds_ == 0) {
+    std::memset(out, 0, static_cast<size_t>(blockBytes_));
+    return;
+  }
+  RijndaelEncryptBlock(schedule_, blockBytes_, rounds_, in, out);
+}
+
+void RijndaelCipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
+  if (rounds_ == 0) {
+    std::memset(out, 0, static_cast<size_t>(blockBytes_));
+    return;
+  }
+  RijndaelDecryptBlock(schedule_, blockBytes_, rounds_, in, out);
 }
 
 }  // namespace velquor

@@ -45,10 +45,13 @@ class AesBlockCipher {
   AesBlockCipher(const AesBlockCipher&) = delete;
   AesBlockCipher& operator=(const AesBlockCipher&) = delete;
 
-  // Builds the schedule for the direction (forward in OFB, CFB and CTR); 0, or 200 without a schedule area.
+  // Builds the schedule for the direction (forward in OFB, CFB and CTR); 0, 200 without a
+  // schedule area, or 2005 for a key that is not 16, 24 or 32 bytes (the object is then unkeyed).
   int Setup(const uint8_t* key, int keyBytes, int encrypting, int mode);
-  void EncryptBlock(const uint8_t* in, uint8_t* out) const { AesEncryptBlock(schedule_, rounds_, in, out); }
-  void DecryptBlock(const uint8_t* in, uint8_t* out) const { AesDecryptBlock(schedule_, rounds_, in, out); }
+  // One block; an unkeyed object (no Setup yet, or a refused one) writes zeros.
+  void EncryptBlock(const uint8_t* in, uint8_t* out) const;
+  void DecryptBlock(const uint8_t* in, uint8_t* out) const;
+  bool Keyed() const { return rounds_ != 0; }
   int Rounds() const { return rounds_; }
   bool HasSchedule() const { return schedule_ != nullptr; }
   const uint32_t* Schedule() const { return schedule_; }
@@ -57,7 +60,7 @@ class AesBlockCipher {
 
  private:
   uint32_t* schedule_;
-  int32_t rounds_ = 14;
+  int32_t rounds_ = 0;
 };
 
 class RijndaelCipher {
@@ -67,21 +70,20 @@ class RijndaelCipher {
   RijndaelCipher(const RijndaelCipher&) = delete;
   RijndaelCipher& operator=(const RijndaelCipher&) = delete;
 
-  // Schedule for the direction and block length; 0, or 200 without a schedule area.
+  // Schedule for the direction and block length; 0, 200 without a schedule area, 2005 for a key
+  // or 2006 for a block that is not 16, 24 or 32 bytes (the object is then unkeyed).
   int Setup(const uint8_t* key, int keyBytes, int blockBytes, int encrypting, int mode);
-  void EncryptBlock(const uint8_t* in, uint8_t* out) const {
-    RijndaelEncryptBlock(schedule_, blockBytes_, rounds_, in, out);
-  }
-  void DecryptBlock(const uint8_t* in, uint8_t* out) const {
-    RijndaelDecryptBlock(schedule_, blockBytes_, rounds_, in, out);
-  }
+  // One block; an unkeyed object writes zeros.
+  void EncryptBlock(const uint8_t* in, uint8_t* out) const;
+  void DecryptBlock(const uint8_t* in, uint8_t* out) const;
+  bool Keyed() const { return rounds_ != 0; }
   int Rounds() const { return rounds_; }
   int BlockBytes() const { return blockBytes_; }
   bool HasSchedule() const { return schedule_ != nullptr; }
 
  private:
   uint32_t* schedule_;
-  int32_t rounds_ = 14;
+  int32_t rounds_ = 0;
   int32_t blockBytes_ = 16;
 };
 

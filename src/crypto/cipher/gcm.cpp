@@ -69,7 +69,13 @@ int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
   twelveByteIv_ = true;
   remainingBlocks_ = 0xFFFFFFFFu;
   const int rc = aes_.Setup(key, keyBytes, 1, kModeCtr);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    // Refused (a key that is not 16, 24 or 32 bytes): nothing runs until a valid Setup.
+    state_ = kClosed;
+    SecureZero(hl_, sizeof(hl_));
+    SecureZero(hh_, sizeof(hh_));
+    return rc;
+  }
   uint8_t h[16] = {};
   aes_.EncryptBlock(h, h);
   uint64_t vh = LoadBe64(h), vl = LoadBe64(h + 8);
@@ -217,7 +223,8 @@ int AesGcmCipher::NextKeystream() {
 }
 
 int AesGcmCipher::Process(const uint8_t* in, int length, uint8_t* out, bool encrypt) {
-  if (state_ == 0) return kGcmWrongState;
+  // Only between the IV and the tag: after Final no tag covers further output.
+  if (state_ != 1 && state_ != 2) return kGcmWrongState;
   if (!aes_.HasSchedule()) return kOutOfMemory;
   if (state_ == 1) {
     if (bufferCount_ != 0) Multiply(ghash_);
@@ -328,7 +335,7 @@ int AesGcmCipher::Final(uint8_t* tag, int& tagLength, bool compute) {
              : static_cast<int>(kGcmTagMismatch);
   }
   SecureZero(work_, 16);
-  state_ = 3;  // the message is closed; a new one needs Setup
+  state_ = kClosed;  // a new message needs Setup
   return rc;
 }
 

@@ -26,7 +26,8 @@ class AesGcmCipher {
   AesGcmCipher& operator=(const AesGcmCipher&) = delete;
   ~AesGcmCipher();
 
-  // Clears all state, expands the key and builds the GHASH tables; 0 or 200.
+  // Clears all state, expands the key and builds the GHASH tables; 0, 200, or 2005 for a
+  // key that is not 16, 24 or 32 bytes (every other operation then fails until a valid Setup).
   int Setup(const uint8_t* key, int keyBytes);
   // Appends IV bytes; -1 outside the IV state.
   int AddIv(const uint8_t* iv, int length);
@@ -34,7 +35,8 @@ class AesGcmCipher {
   // -1 once the message has started.
   int AddAad(const uint8_t* aad, int length);
   // Encrypts (reading `in` as plaintext) or decrypts (reading it as ciphertext)
-  // `length` bytes into `out`; 0, 1001 past the block limit, -1 in the IV state.
+  // `length` bytes into `out`; 0, 1001 past the block limit, -1 in the IV state
+  // and once Final has closed the message.
   int Process(const uint8_t* in, int length, uint8_t* out, bool encrypt);
   // compute: writes min(tagLength, 16) tag bytes and sets tagLength; -1 for a
   // length GCM does not allow. verify: 0 when the tagLength bytes given equal
@@ -49,6 +51,9 @@ class AesGcmCipher {
   void FinishIv();
   int NextKeystream();
 
+  // States: 0 IV, 1 AAD, 2 message, kClosed after Final or a refused Setup.
+  static constexpr int32_t kClosed = 3;
+
   AesBlockCipher aes_;
   uint8_t ghash_[16] = {};
   uint8_t counter_[16] = {};
@@ -56,7 +61,7 @@ class AesGcmCipher {
   uint8_t work_[16] = {};
   uint8_t buffer_[16] = {};  // the first IV bytes, then the current keystream block
   int32_t bufferCount_ = 0;  // bytes absorbed into the current GHASH block
-  int32_t state_ = 0;
+  int32_t state_ = kClosed;  // no key yet
   uint64_t aadBits_ = 0;
   uint64_t messageBits_ = 0;
   uint64_t hl_[16] = {};

@@ -205,16 +205,25 @@ int SymmetricCipher::CheckBlockSize(int bits) const {
   return ok ? 0 : static_cast<int>(kCipherBadIvSize);
 }
 
+// The longest key (RC4, 2048 bits) and IV (an XXTEA block of 64 KiB) any rule
+// accepts; longer lengths are refused before they are turned into bits.
+constexpr int kLongestKeyBytes = 256;
+constexpr int kLongestIvBytes = 65536;
+
 int SymmetricCipher::SetKey(const uint8_t* key, int keyLen) {
-  const int rc = CheckKeySize(keyLen * 8);
-  if (rc != 0) return rc;
+  // A refused key also drops the stored one, so no later start runs under it.
+  if (keyLen < 0 || keyLen > kLongestKeyBytes || CheckKeySize(keyLen * 8) != 0) {
+    key_.Clear();
+    return kCipherBadKeySize;
+  }
   return key_.Assign(key, keyLen);
 }
 
 int SymmetricCipher::SetIv(const uint8_t* iv, int ivLen) {
   if (mode_ == CipherMode::ECB) return kOk;
   if (mode_ != CipherMode::GCM && !IsAeadAlgorithm()) {
-    const int rc = CheckBlockSize(ivLen * 8);
+    if (ivLen > kLongestIvBytes) return kCipherBadIvSize;
+    const int rc = CheckBlockSize(ivLen < 0 ? 0 : ivLen * 8);
     if (rc != 0) return rc;
   }
   return iv_.Assign(iv, ivLen < 0 ? 0 : ivLen);
@@ -277,6 +286,13 @@ int SymmetricCipher::ApplySettings(const char* settings) {
 
 int SymmetricCipher::Setup(int algorithm, const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen, int decrypt,
                            int mode, int padding, const char* settings) {
+  // Until this Setup succeeds, nothing runs under the schedule of an earlier one.
+  setupResult_ = SetupMessage(algorithm, key, keyLen, iv, ivLen, decrypt, mode, padding, settings);
+  return setupResult_;
+}
+
+int SymmetricCipher::SetupMessage(int algorithm, const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen,
+                                  int decrypt, int mode, int padding, const char* settings) {
   encrypting_ = decrypt == 0 ? 1 : 0;
   int rc = SelectAlgorithm(algorithm);
   if (rc != 0) return rc;
@@ -305,12 +321,12 @@ int SymmetricCipher::Setup(int algorithm, const uint8_t* key, int keyLen, const 
 
 int SymmetricCipher::StartEncrypt(int flag) {
   (void)flag;
-  return StartDirection(1);
+  return setupResult_ = StartDirection(1);
 }
 
 int SymmetricCipher::StartDecrypt(int flag) {
   (void)flag;
-  return StartDirection(0);
+  return setupResult_ = StartDirection(0);
 }
 
 int SymmetricCipher::StartDirection(int encrypting) {
@@ -327,6 +343,8 @@ int SymmetricCipher::StartDirection(int encrypting) {
   }
   const uint8_t* key = key_.Bytes();
   const int keyLen = key_.Length();
+  // The stored key is empty after a refused one: no schedule is built without a key.
+  if (CheckKeySize(keyLen * 8) != 0) return kCipherBadKeySize;
   if (IsAeadAlgorithm() && iv_.IsEmpty()) {
     // No nonce yet: the message is keyed by BeginAead; until then processing fails.
     ocb_.Clear();
@@ -533,6 +551,10 @@ int Grow(ByteString& out, int n, uint8_t** area) {
 }  // namespace
 
 int SymmetricCipher::Update(const uint8_t* input, int offset, int& length, ByteString& out) {
+  if (setupResult_ != 0) {
+    length = 0;
+    return setupResult_;
+  }
   if (length < 0) length = 0;
   const uint8_t* in = input == nullptr ? nullptr : input + offset;
   if (length > 0 && in == nullptr) return kFailed;
@@ -566,6 +588,7 @@ int SymmetricCipher::Update(const uint8_t* input, int offset, int& length, ByteS
 }
 
 int SymmetricCipher::Final(const uint8_t* input, int offset, int length, ByteString& out) {
+  if (setupResult_ != 0) return setupResult_;
   if (length < 0) length = 0;
   const uint8_t* in = input == nullptr ? nullptr : input + offset;
   if (length > 0 && in == nullptr) return kFailed;
@@ -614,6 +637,7 @@ int SymmetricCipher::Final(const uint8_t* input, int offset, int length, ByteStr
 }
 
 int SymmetricCipher::BeginAead(const uint8_t* iv, int ivLen, int tagBytes, const uint8_t* aad, int aadLen, int flag) {
+  if (tagBytes < 0 || tagBytes > 64) return kCipherBadTagLength;
   int rc = SetTagLength(tagBytes * 8);
   if (rc != 0) return rc;
   if ((rc = SetIv(iv, ivLen)) != 0) return rc;

@@ -9,7 +9,9 @@
 
 #include "crypto/cipher/aes.h"
 #include "crypto/cipher/cipher_primitives.h"
+#include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/gcm.h"
+#include "crypto/crypto_operation.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
@@ -58,28 +60,7 @@ enum CipherAlgorithmId : int {
   kCipherAesOcb = 17,
 };
 
-// Result codes of the cipher object.
-enum SymmetricCipherResult : int {
-  kCipherUnknownAlgorithm = 2001,
-  kCipherBadMode = 2002,
-  kCipherBadLength = 2003,
-  kCipherBadPadding = 2004,
-  kCipherBadKeySize = 2005,
-  kCipherBadIvSize = 2006,
-  kCipherMessageTooShort = 2007,
-  kCipherEmptyTag = 2008,
-  kCipherBadTagLength = 2009,
-  kCipherTagMismatch = 2010,
-  kCipherGcmRefused = 2011,
-  kCipherBadNonce = 3000,
-  kCipherBadStreamKey = 3001,
-  kCipherBadSalsaRounds = 3002,
-};
-
-class CipherOperation {
- public:
-  virtual ~CipherOperation() = default;
-};
+class CipherOperation : public CryptoOperation {};
 
 class SymmetricCipher : public CipherOperation {
  public:
@@ -89,6 +70,7 @@ class SymmetricCipher : public CipherOperation {
   SymmetricCipher& operator=(const SymmetricCipher&) = delete;
 
   // Configures one message in one direction; mode and padding of 0 or less keep the algorithm's values.
+  // After a failed Setup (or start), Encrypt and Decrypt return its code until one succeeds.
   virtual int Setup(int algorithm, const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen, int decrypt,
                     int mode, int padding, const char* settings);
   // final 0: Update (length becomes the bytes consumed); otherwise Final. Output is appended to out.
@@ -129,6 +111,8 @@ class SymmetricCipher : public CipherOperation {
   const ByteString& ChainingRegister() const { return chain_; }
 
  private:
+  int SetupMessage(int algorithm, const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen, int decrypt,
+                   int mode, int padding, const char* settings);
   int ApplySettings(const char* settings);
   int ForwardBlock(const uint8_t* in, uint8_t* out);
   int InverseBlock(const uint8_t* in, uint8_t* out);
@@ -165,6 +149,9 @@ class SymmetricCipher : public CipherOperation {
   int32_t feedbackBits_ = 128;
   int32_t encrypting_ = 1;
   int32_t streaming_ = 0;
+  // The code of the last Setup or start (2005 before the first); while it is
+  // not 0 the object processes nothing.
+  int32_t setupResult_ = kCipherBadKeySize;
 
   // Message state.
   ByteString iv_;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "crypto/cipher/aes.h"
+#include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/xor_bytes.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
@@ -68,6 +69,12 @@ int AesXtsCipher::SetKey(const uint8_t* key, int keyLen, int encrypting) {
   dataUnit_ = 0;
   dataUnitLength = 512;
   encrypting_ = encrypting;
+  if (keyLen != 32 && keyLen != 48 && keyLen != 64) {
+    // Two AES keys of one size or nothing: a refused key leaves the cipher unkeyed.
+    for (uint32_t* area : {dataForward_, dataInverse_, tweakForward_}) SecureZero(area, kAesScheduleBytes);
+    rounds_ = 0;
+    return kCipherBadKeySize;
+  }
   const int half = keyLen / 2;
   rounds_ = AesExpandEncryptKey(dataForward_, key, half * 8);
   AesExpandDecryptKey(dataInverse_, key, half * 8);
@@ -87,6 +94,7 @@ int AesXtsCipher::ComputeTweak() {
 
 int AesXtsCipher::SetTweakBytes(const uint8_t* bytes, int length) {
   if (tweakForward_ == nullptr) return kOutOfMemory;
+  if (rounds_ == 0) return kCipherBadKeySize;
   if (tweak_ == nullptr) tweak_ = static_cast<uint8_t*>(AllocateBlock(16));
   if (tweak_ == nullptr) return kOutOfMemory;
   std::memset(tweak_, 0, 16);
@@ -97,16 +105,20 @@ int AesXtsCipher::SetTweakBytes(const uint8_t* bytes, int length) {
 
 void AesXtsCipher::SetTweak(int64_t number) {
   dataUnit_ = number;
-  if (tweakForward_ != nullptr) ComputeTweak();
+  if (tweakForward_ != nullptr && rounds_ != 0) ComputeTweak();
 }
 
 int AesXtsCipher::Process(const uint8_t* in, int& length, uint8_t* out, bool final) {
+  if (dataForward_ == nullptr) return kOutOfMemory;
+  if (rounds_ == 0) {
+    length = 0;
+    return kCipherBadKeySize;
+  }
   if (length == 0) return kOk;
   if (length < 16 || (length % 16 != 0 && !final)) {
     length = 0;
-    return 2003;
+    return kCipherBadLength;
   }
-  if (dataForward_ == nullptr) return kOutOfMemory;
   const int tail = length % 16;
   const int m = tail == 0 ? length / 16 : length / 16 - 1;
   const int u = dataUnitLength / 16 > 0 ? dataUnitLength / 16 : 1;

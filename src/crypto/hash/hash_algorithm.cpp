@@ -235,9 +235,14 @@ int HashAlgorithm::SetKeccakPadding(int flag) {
 
 int HashAlgorithm::CopyFrom(const HashAlgorithm& other) {
   if (&other == this) return kOk;
-  id_ = other.id_;
   const int rc = result_.CopyFrom(other.result_);
   if (rc != kOk) return rc;
+  return CopyStateFrom(other);
+}
+
+int HashAlgorithm::CopyStateFrom(const HashAlgorithm& other) {
+  if (&other == this) return kOk;
+  id_ = other.id_;
   return CopyAll(states_, other.states_, std::make_index_sequence<kSlots>());
 }
 

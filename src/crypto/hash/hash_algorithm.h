@@ -68,6 +68,8 @@ class HashAlgorithm {
   int SetKeccakPadding(int flag);
   // Makes this object continue exactly where `other` stands.
   int CopyFrom(const HashAlgorithm& other);
+  // The same for the id and the running state only; the result stays.
+  int CopyStateFrom(const HashAlgorithm& other);
   // Frees every existing state.
   void ReleaseStates();
 

@@ -9,7 +9,8 @@ namespace velquor {
 
 HmacAlgorithm::~HmacAlgorithm() {
   digest_.ReleaseStates();
-  SecureZero(outerBlock_, sizeof outerBlock_);
+  innerKeyed_.ReleaseStates();
+  outerKeyed_.ReleaseStates();
 }
 
 int HmacAlgorithm::BlockSize(int hashId) {
@@ -40,16 +41,17 @@ int HmacAlgorithm::BlockSize(int hashId) {
 
 int HmacAlgorithm::Init(int hashId, const uint8_t* key, int keyLength) {
   needsKeyBlock_ = 1;
+  keyed_ = 0;
   hashId_ = hashId;
   digest_.SetAlgorithm(hashId);
   if (key == nullptr || keyLength < 0) keyLength = 0;
   return key_.Assign(key, keyLength);
 }
 
-int HmacAlgorithm::StartFromKey() {
+int HmacAlgorithm::Key() {
   const int block = BlockSize(hashId_);
   uint8_t innerBlock[kMaxBlockSize] = {};
-  std::memset(outerBlock_, 0, sizeof outerBlock_);
+  uint8_t outerBlock[kMaxBlockSize] = {};
 
   const uint8_t* key = key_.Bytes();
   int keyLength = key_.Length();
@@ -63,14 +65,24 @@ int HmacAlgorithm::StartFromKey() {
     keyLength = digest_.ResultLength() < block ? digest_.ResultLength() : block;
   }
   std::memcpy(innerBlock, key, static_cast<size_t>(keyLength));
-  std::memcpy(outerBlock_, key, static_cast<size_t>(keyLength));
+  std::memcpy(outerBlock, key, static_cast<size_t>(keyLength));
   for (int i = 0; i < block; ++i) {
     innerBlock[i] ^= 0x36;
-    outerBlock_[i] ^= 0x5c;
+    outerBlock[i] ^= 0x5c;
   }
-  rc = digest_.SetAlgorithm(hashId_);
-  if (rc == kOk) rc = digest_.Update(innerBlock, block);
+  rc = innerKeyed_.SetAlgorithm(hashId_);
+  if (rc == kOk) rc = innerKeyed_.Update(innerBlock, block);
+  if (rc == kOk) rc = outerKeyed_.SetAlgorithm(hashId_);
+  if (rc == kOk) rc = outerKeyed_.Update(outerBlock, block);
   SecureZero(innerBlock, sizeof innerBlock);
+  SecureZero(outerBlock, sizeof outerBlock);
+  if (rc == kOk) keyed_ = 1;
+  return rc;
+}
+
+int HmacAlgorithm::StartFromKey() {
+  int rc = keyed_ ? kOk : Key();
+  if (rc == kOk) rc = digest_.CopyStateFrom(innerKeyed_);
   if (rc != kOk) return rc;
   needsKeyBlock_ = 0;
   return kOk;
@@ -103,8 +115,7 @@ int HmacAlgorithm::Final() {
   const int innerLength = digest_.ResultLength() < 64 ? digest_.ResultLength() : 64;
   std::memcpy(inner, digest_.ResultData(), static_cast<size_t>(innerLength));
 
-  rc = digest_.SetAlgorithm(hashId_);
-  if (rc == kOk) rc = digest_.Update(outerBlock_, BlockSize(hashId_));
+  rc = digest_.CopyStateFrom(outerKeyed_);
   if (rc == kOk) rc = digest_.Update(inner, innerLength);
   if (rc == kOk) rc = digest_.Final();
   SecureZero(inner, sizeof inner);
@@ -120,8 +131,7 @@ int HmacAlgorithm::Reset() {
 
 int HmacAlgorithm::Compute(const uint8_t* data, int length, ByteString& out) {
   needsKeyBlock_ = 1;
-  int rc = digest_.SetAlgorithm(hashId_);
-  if (rc == kOk) rc = Update(data, length);
+  int rc = Update(data, length);
   if (rc == kOk) rc = Final();
   if (rc == kOk) rc = out.Assign(digest_.ResultData(), digest_.ResultLength());
   return rc;

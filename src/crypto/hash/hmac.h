@@ -2,6 +2,8 @@
 //
 // Calling order: Init, any number of Update, Final, read the result. The next
 // Update after Final starts a new MAC under the same key; Init takes a new key.
+// The key blocks are hashed once per key: every later MAC under the same key
+// starts from copies of the keyed inner and outer states.
 #pragma once
 
 #include <cstdint>
@@ -50,14 +52,18 @@ class HmacAlgorithm : public MacOperation {
   const ByteString& Result() const { return digest_.Result(); }
 
  private:
-  // Builds the inner and outer key blocks and hashes the inner one.
+  // Starts a MAC from the keyed inner state, keying first after Init.
   int StartFromKey();
+  // Hashes the inner and outer key blocks into the keyed states.
+  int Key();
 
   int32_t hashId_ = 0;
   WipingStringBuffer key_;
   HashAlgorithm digest_;
   int32_t needsKeyBlock_ = 1;
-  uint8_t outerBlock_[kMaxBlockSize] = {};
+  int32_t keyed_ = 0;        // innerKeyed_ and outerKeyed_ hold the current key
+  HashAlgorithm innerKeyed_;  // after the key block XOR 0x36
+  HashAlgorithm outerKeyed_;  // after the key block XOR 0x5c
 };
 
 }  // namespace velquor

@@ -4,20 +4,14 @@
 
 #include <cstdint>
 
+#include "crypto/crypto_operation.h"
+
 namespace velquor {
 
-class MacOperation {
+class MacOperation : public MessageOperation {
  public:
-  virtual ~MacOperation() = default;
-  // The bytes and length of the last MAC.
-  virtual const uint8_t* ResultData() const = 0;
-  virtual int ResultLength() const = 0;
   // Selects the hash and copies the key; returns 0 or 200.
   virtual int Init(int hashId, const uint8_t* key, int keyLength) = 0;
-  // Adds message bytes, then finishes the MAC when `finish` is nonzero.
-  virtual int Update(const uint8_t* data, int length, int finish) = 0;
-  // Discards the message so far; the key stays.
-  virtual int Reset() = 0;
 };
 
 }  // namespace velquor

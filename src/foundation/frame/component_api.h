@@ -61,7 +61,8 @@ inline constexpr const char kBuildNumber[] = "9357";
 inline constexpr int kVersionProperty = VELQUOR_PROPERTY_VERSION;
 inline constexpr int kCodePageProperty = VELQUOR_PROPERTY_CODEPAGE;
 
-enum class PropertyKind : uint8_t { kInt, kBool, kString, kBytes, kInt64 };
+// kPointer: a write-only pointer-sized value (a stream object); Get answers NULL.
+enum class PropertyKind : uint8_t { kInt, kBool, kString, kBytes, kInt64, kPointer };
 
 // The kind's letter in a PropertyDescription.
 constexpr char KindLetter(PropertyKind kind) {
@@ -71,6 +72,7 @@ constexpr char KindLetter(PropertyKind kind) {
     case PropertyKind::kString: return 's';
     case PropertyKind::kBytes: return 'b';
     case PropertyKind::kInt64: return 'l';
+    case PropertyKind::kPointer: return 'p';
   }
   return '?';
 }
@@ -78,7 +80,7 @@ constexpr char KindLetter(PropertyKind kind) {
 // A property value on its way out of a getter or into a setter.
 struct PropertyValue {
   int64_t number = 0;          // kInt, kBool, kInt64
-  const char* data = nullptr;  // kString (NUL-terminated), kBytes
+  const char* data = nullptr;  // kString (NUL-terminated), kBytes; kPointer's value as it came
   int32_t length = 0;          // kBytes
   // A buffer of the component object where a getter may build a text it does
   // not keep itself (the frame copies every answer before handing it out).
@@ -117,6 +119,9 @@ struct PropertyInfo {
   int (*set)(Engine& engine, int index, const PropertyValue& in);
   // Indexed properties: the size of the collection; NULL for plain properties.
   int (*count)(Engine& engine);
+  // Get hands an index outside the collection to the getter, which answers
+  // it itself, instead of failing with 432 (CheckIndex still answers 280).
+  bool getterTakesAnyIndex = false;
 };
 
 // The arguments of one Do call. Missing arguments read as 0 or an empty text;
@@ -369,7 +374,7 @@ class ComponentApi final : public ComponentApiBase {
     if (p == nullptr) return nullptr;
     ClearLastError();
     bool isText = p->kind == PropertyKind::kString || p->kind == PropertyKind::kBytes;
-    if (p->count != nullptr && (index < 0 || index >= p->count(engine_))) {
+    if (p->count != nullptr && !p->getterTakesAnyIndex && (index < 0 || index >= p->count(engine_))) {
       Base().lastErrorCode = kArrayIndexOutOfRange;
       if (length != nullptr && p->kind == PropertyKind::kBytes) *length = 0;
       return isText ? const_cast<char*>("") : nullptr;
@@ -391,6 +396,8 @@ class ComponentApi final : public ComponentApiBase {
         return IntResult(v.number != 0 ? 1 : 0);
       case PropertyKind::kInt64:
         if (value != nullptr) *value = v.number;
+        return nullptr;
+      case PropertyKind::kPointer:
         return nullptr;
       case PropertyKind::kString: {
         const char* text = v.data != nullptr ? v.data : "";
@@ -428,6 +435,9 @@ class ComponentApi final : public ComponentApiBase {
         v.data = value != nullptr ? static_cast<const char*>(value) : "";
         v.length = (value != nullptr && length > 0) ? length : 0;
         break;
+      case PropertyKind::kPointer:
+        v.data = static_cast<const char*>(value);
+        break;
     }
     return FinishCall(p->set(engine_, p->count != nullptr ? index : 0, v));
   }
@@ -453,7 +463,8 @@ class ComponentApi final : public ComponentApiBase {
       std::array<PropertyDescription, Desc::Properties().size()> rows{};
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const PropertyInfo<Engine>& p = Desc::Properties()[i];
-        rows[i] = {p.id.number, p.id.name, KindLetter(p.kind), p.set != nullptr, p.count != nullptr};
+        rows[i] = {p.id.number, p.id.name, KindLetter(p.kind), p.set != nullptr, p.count != nullptr,
+                   p.getterTakesAnyIndex};
       }
       return rows;
     }();

@@ -18,9 +18,10 @@ class ComponentApiBase;
 struct PropertyDescription {
   int number;
   const char* name;
-  char kind;  // 'i' int, 'o' bool, 's' string, 'b' bytes, 'l' 64-bit
+  char kind;  // 'i' int, 'o' bool, 's' string, 'b' bytes, 'l' 64-bit, 'p' pointer (write only)
   bool writable;
   bool indexed;
+  bool getterTakesAnyIndex;  // Get answers outside the collection without 432
 };
 
 struct MemberDescription {

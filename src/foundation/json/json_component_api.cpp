@@ -41,7 +41,8 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(XCHILDCOUNT, "XChildCount"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, ChildCount(e)); }, Ignore,
      nullptr},
     {PROP(XCHILDELEMENTTYPE, "XChildElementType"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.parser.GetChildType(i)); }, nullptr, ChildCount},
+     // Outside the children the type is 0 (object) with no error.
+     [](E& e, int i, PV& o) { return Number(o, e.parser.GetChildType(i)); }, nullptr, ChildCount, true},
     {PROP(XCHILDNAME, "XChildName"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildName(i)); },
      nullptr, ChildCount},
     {PROP(XCHILDXTEXT, "XChildXText"), PropertyKind::kString,

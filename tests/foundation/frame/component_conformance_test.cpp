@@ -197,7 +197,7 @@ TEST_P(Conformance, IndexErrors) {
     x_.setLastErrorAndCode(h_, 55, "earlier");
     int length = 7;
     void* r = x_.get(h_, p.number, 1 << 30, &length, nullptr);
-    EXPECT_EQ(x_.getLastErrorCode(h_), 432) << p.name;
+    EXPECT_EQ(x_.getLastErrorCode(h_), p.getterTakesAnyIndex ? 0 : 432) << p.name;
     EXPECT_STREQ(x_.getLastError(h_), "") << p.name;
     if (p.kind == 's' || p.kind == 'b') {
       ASSERT_NE(r, nullptr) << p.name;

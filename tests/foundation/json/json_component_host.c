@@ -159,6 +159,10 @@ static void ParseNavigateAndIndexedProperties(void) {
   CHECK_STR(GetText(json, VELQUOR_JSON_PROP_XCHILDNAME, 5), "");
   CHECK(Velquor_JSON_GetLastErrorCode(json) == 432);
   CHECK(Velquor_JSON_CheckIndex(json, VELQUOR_JSON_PROP_XCHILDNAME, 5) == 280);
+  /* The type of a child that is not there is 0, without an error; CheckIndex still says 280. */
+  CHECK(AS_INT(Velquor_JSON_Get(json, VELQUOR_JSON_PROP_XCHILDELEMENTTYPE, 5, NULL, NULL)) == 0);
+  CHECK(Velquor_JSON_GetLastErrorCode(json) == 0);
+  CHECK(Velquor_JSON_CheckIndex(json, VELQUOR_JSON_PROP_XCHILDELEMENTTYPE, 5) == 280);
   CHECK(Velquor_JSON_CheckIndex(json, VELQUOR_JSON_PROP_XCHILDXTEXT, 1) == 0);
   CHECK(Velquor_JSON_CheckIndex(json, VELQUOR_JSON_PROP_XTEXT, 5) == 0);
   CHECK(Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "$.tags[1]", 0) == 0);

@@ -1,0 +1,189 @@
+// MimeEngine's encode actions: the message headers (boundary, content type,
+// MIME version) and the parts, each with its header block and its body in
+// its transfer encoding, written into a file, into Message or into the
+// caller's stream.
+#include <fcntl.h>
+
+#include <cstring>
+
+#include "codec/encodings/codec_functions.h"
+#include "codec/mime/mime_engine.h"
+#include "codec/streams/buffer_codec_stream.h"
+#include "codec/streams/buffered_user_codec_stream.h"
+#include "codec/streams/file_codec_stream.h"
+#include "codec/streams/memory_codec_stream.h"
+#include "crypto/random_source.h"
+#include "foundation/core/result_codes.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr int kBoundaryRandomBytes = 12;
+
+}  // namespace
+
+int MimeEngine::GenerateBoundary() {
+  // Random bytes, so that a boundary can neither be guessed nor tell anything
+  // about the process; the counter keeps two boundaries of one engine apart.
+  uint8_t random[kBoundaryRandomBytes];
+  RandomSource().Fill(random, 0, kBoundaryRandomBytes);
+  ByteString text;
+  if (text.AppendString(boundaryPrefix) != kOk || text.AppendText(".vqr.") != kOk ||
+      text.AppendHex(random, kBoundaryRandomBytes) != kOk || text.AppendChar('.') != kOk ||
+      text.AppendUInt(boundaryCounter) != kOk) {
+    return kOutOfMemory;
+  }
+  ++boundaryCounter;
+  return SetBoundary(text.Data());
+}
+
+int MimeEngine::BuildMessageHeaders() {
+  ByteString kept;
+  if (kept.CopyFrom(MessageHeadersString) != kOk || MessageHeadersString.Assign("MIME-Version: 1.0\r\n") != kOk) {
+    return kOutOfMemory;
+  }
+  ByteString& h = MessageHeadersString;
+  if (parts.Count() == 1 && ForceMultipart == 0) {
+    const MimePart& part = *parts.At(0);
+    if (ContentType.CopyFrom(part.contentType) != kOk || ContentTypeAttr.CopyFrom(part.contentTypeParams) != kOk ||
+        h.AppendString(part.headers) != kOk) {
+      return kOutOfMemory;
+    }
+  } else {
+    if (ContentType.IsEmpty() && ContentType.Assign("multipart/mixed") != kOk) return kOutOfMemory;
+    if (ContentTypeAttr.Assign("boundary=\"") != kOk || ContentTypeAttr.AppendString(Boundary) != kOk ||
+        ContentTypeAttr.AppendChar('"') != kOk) {
+      return kOutOfMemory;
+    }
+    if (h.AppendText("Content-Type: ") != kOk || h.AppendString(ContentType) != kOk || h.AppendBytes("; ", 2) != kOk ||
+        h.AppendString(ContentTypeAttr) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  if (!kept.IsEmpty()) {
+    if (!h.EndsWith("\r\n") && h.AppendBytes("\r\n", 2) != kOk) return kOutOfMemory;
+    if (h.AppendString(kept) != kOk) return kOutOfMemory;
+  }
+  // The block has no final line end: the writer adds the blank line, and a
+  // single-part header block would otherwise leave an empty line in the body.
+  if (h.EndsWith("\r\n")) h.Resize(h.Length() - 2);
+  return kOk;
+}
+
+int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
+  MimePart& part = *parts.At(i);
+  const int count = parts.Count();
+  const uint16_t step = static_cast<uint16_t>(100 / count);
+  const CodecProgressCallback progress = OnProgress;
+  int rc = kOk;
+  if (multipart) {
+    if (i > 0) rc = sink.WriteString("\r\n", 2);
+    if (rc == kOk) rc = sink.WriteString("--", 2);
+    if (rc == kOk) rc = sink.WriteString(Boundary.Data(), Boundary.Length());
+    if (rc == kOk) rc = sink.WriteString("\r\n", 2);
+    if (rc != kOk) return rc;
+  }
+  FileCodecStream fileSource(nullptr, 0, 0, progress, this, step);
+  BufferedUserCodecStream streamSource(part.inputStream, false, progress, this, step);
+  MemoryCodecStream memorySource(part.decodedContent.MutableData(), part.decodedContent.Length(), progress, this, step);
+  CodecStream* source = &memorySource;
+  if (!part.decodedFile.IsEmpty()) {
+    rc = fileSource.Open(part.decodedFile.Data(), O_RDONLY, 1, 0);
+    if (rc != kOk) return SetError(rc, CodecFunctions::ErrorText(rc));
+    source = &fileSource;
+  } else if (part.inputStream != nullptr) {
+    source = &streamSource;
+  }
+  if (multipart) {
+    if (part.headers.Length() > 0) rc = sink.WriteString(part.headers.Data(), part.headers.Length());
+    if (rc == kOk) rc = sink.WriteString("\r\n", 2);
+    if (rc != kOk) return rc;
+  }
+  switch (part.encoding) {
+    case kMime7Bit:
+    case kMime8Bit:
+    case kMimeBinary:
+      rc = CopyBody(*source, sink);
+      break;
+    case kMimeQuotedPrintable:
+      source->SetBinary(1);
+      rc = CodecFunctions::QuotedPrintableEncode(*source, sink, 0);
+      break;
+    case kMimeBase64:
+      rc = CodecFunctions::Base64Encode(*source, sink, 0, 1, 1, 0);
+      break;
+    default:
+      break;  // uuencode and unknown codes get no body
+  }
+  if (rc != kOk && lastErrorText.IsEmpty()) SetLastErrorText(CodecFunctions::ErrorText(rc));
+  return rc;
+}
+
+int MimeEngine::Encode(int action) {
+  const int count = parts.Count();
+  if (count == 0) return kOk;
+  progressAction_ = action;
+  // Bodies known only by their place in a decoded message are decoded first,
+  // before the sink (which may be that same file or Message) is touched.
+  for (int i = 0; i < count; ++i) {
+    MimePart& part = *parts.At(i);
+    if (part.decodedContent.IsEmpty() && part.decodedFile.IsEmpty() && part.inputStream == nullptr &&
+        part.bodyOffset >= 1 && part.bodyLength >= 1) {
+      const char* data = nullptr;
+      int length = 0;
+      ByteString keepText;
+      const int rc = GetPartDecodedString(i, data, length);
+      // A body that does not decode is written with what was decoded; the
+      // error text stays.
+      if (rc != kOk) keepText.CopyFrom(lastErrorText);
+      ClearLastError();
+      if (!keepText.IsEmpty()) SetLastErrorText(keepText.Data());
+    }
+  }
+  if (Boundary.IsEmpty() && GenerateBoundary() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (BuildMessageHeaders() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  const bool multipart = !(count == 1 && ForceMultipart == 0);
+
+  ByteString written;
+  FileCodecStream fileSink(nullptr, 1, 0);
+  BufferCodecStream stringSink(written);
+  BufferedUserCodecStream streamSink(encodeOutputStream, false);
+  CodecStream* sink = &stringSink;
+  if (action == kMimeEncodeFile) {
+    const int rc = fileSink.Open(Message.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, 0);
+    if (rc != kOk) return SetError(rc, CodecFunctions::ErrorText(rc));
+    sink = &fileSink;
+  } else if (action == kMimeEncodeStream) {
+    sink = &streamSink;
+  }
+  int rc = kOk;
+  if (IncludeHeaders != 0) {
+    rc = sink->WriteString(MessageHeadersString.Data(), MessageHeadersString.Length());
+    if (rc == kOk) rc = sink->WriteString("\r\n\r\n", 4);
+  }
+  for (int i = 0; i < count && rc == kOk; ++i) {
+    currentPartIndex = i;
+    rc = WritePart(*sink, i, multipart);
+  }
+  if (multipart) {
+    // The closing boundary is written also after a failed part.
+    int closing = sink->WriteString("\r\n--", 4);
+    if (closing == kOk) closing = sink->WriteString(Boundary.Data(), Boundary.Length());
+    if (closing == kOk) closing = sink->WriteString("--\r\n", 4);
+    if (rc == kOk) rc = closing;
+  }
+  const int closed = sink->Close();
+  if (rc == kOk) rc = closed;
+  if (rc == kOk) rc = sink->TakeError();
+  if (action == kMimeEncodeString && rc != kOutOfMemory) {
+    if (Message.CopyFrom(written) != kOk) rc = kOutOfMemory;
+  }
+  if (rc == kOutOfMemory) {
+    return SetError(rc, "The size of the encoded string is larger than the maximum value (0x7FFFFFFF).");
+  }
+  if (rc != kOk && lastErrorText.IsEmpty()) SetLastErrorText(CodecFunctions::ErrorText(rc));
+  return rc;
+}
+
+}  // namespace velquor
