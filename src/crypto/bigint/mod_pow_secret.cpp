@@ -158,12 +158,10 @@ void EntryMasks(int entries, uint32_t index, Limb* masks) {
   }
 }
 
-// out = table[index] read through every entry under a mask (at most 64
-// entries). Each limb of out is gathered in a register across the entries.
-void SelectEntryPortable(const Limb* table, int entries, int n, uint32_t index, Limb* out) {
-  Limb masks[64];
-  EntryMasks(entries, index, masks);
-  for (int j = 0; j < n; ++j) {
+// Limbs `from` to n - 1 of the entry the masks pick, each gathered in a
+// register across every entry.
+void GatherLimbs(const Limb* table, int entries, int n, const Limb* masks, int from, Limb* out) {
+  for (int j = from; j < n; ++j) {
     Limb v = 0;
     for (int e = 0; e < entries; ++e) v |= table[static_cast<size_t>(e) * static_cast<size_t>(n) + j] & masks[e];
     out[j] = v;
@@ -172,7 +170,7 @@ void SelectEntryPortable(const Limb* table, int entries, int n, uint32_t index, 
 
 #if defined(VELQUOR_BIGINT_LIMB64) && defined(__x86_64__)
 #define VELQUOR_SELECT_AVX2 1
-// The same four limbs at a time.
+// Four limbs at a time, the rest as GatherLimbs.
 __attribute__((target("avx2"))) void SelectEntryAvx2(const Limb* table, int entries, int n, uint32_t index,
                                                      Limb* out) {
   Limb masks[64];
@@ -187,19 +185,18 @@ __attribute__((target("avx2"))) void SelectEntryAvx2(const Limb* table, int entr
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
   }
-  for (; j < n; ++j) {
-    Limb v = 0;
-    for (int e = 0; e < entries; ++e) v |= table[static_cast<size_t>(e) * static_cast<size_t>(n) + j] & masks[e];
-    out[j] = v;
-  }
+  GatherLimbs(table, entries, n, masks, j, out);
 }
 #endif
 
+// out = table[index] read through every entry under a mask (at most 64 entries).
 void SelectEntry(const Limb* table, int entries, int n, uint32_t index, Limb* out) {
 #if defined(VELQUOR_SELECT_AVX2)
   if (HasCpuFeature(kCpuAvx2)) return SelectEntryAvx2(table, entries, n, index, out);
 #endif
-  SelectEntryPortable(table, entries, n, index, out);
+  Limb masks[64];
+  EntryMasks(entries, index, masks);
+  GatherLimbs(table, entries, n, masks, 0, out);
 }
 
 // The w exponent bits ending at bit `low` (bit 0 the least significant).
