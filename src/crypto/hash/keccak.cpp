@@ -30,6 +30,9 @@ constexpr uint64_t kRoundConstants[24] = {
 constexpr uint8_t kLaneOfWord[25] = {0, 5, 10, 15, 20, 1, 6, 11, 16, 21, 2, 7, 12,
                                      17, 22, 3, 8, 13, 18, 23, 4, 9, 14, 19, 24};
 
+// Rotation by a constant offset; lane 0's offset is 0, which Rotl64 cannot take.
+#define KECCAK_RHO(x, r) ((r) == 0 ? (x) : Rotl64(x, r))
+
 // One round from state a to state e (both indexed by block word x + 5y),
 // one output plane at a time: the five lanes of a plane are gathered through
 // theta, rho and pi, and chi writes them out at once, so only a plane's worth
@@ -37,7 +40,7 @@ constexpr uint8_t kLaneOfWord[25] = {0, 5, 10, 15, 20, 1, 6, 11, 16, 21, 2, 7, 1
 // next round are summed as its lanes are written.
 #define KECCAK_PLANE(e, y, i0, r0, i1, r1, i2, r2, i3, r3, i4, r4, rc)  \
   {                                                                     \
-    const uint64_t b0 = Rotl64(a[i0] ^ d[(i0) % 5], r0);                \
+    const uint64_t b0 = KECCAK_RHO(a[i0] ^ d[(i0) % 5], r0);            \
     const uint64_t b1 = Rotl64(a[i1] ^ d[(i1) % 5], r1);                \
     const uint64_t b2 = Rotl64(a[i2] ^ d[(i2) % 5], r2);                \
     const uint64_t b3 = Rotl64(a[i3] ^ d[(i3) % 5], r3);                \
@@ -66,6 +69,7 @@ __attribute__((always_inline)) inline void Round(const uint64_t* a, uint64_t* e,
 }
 
 #undef KECCAK_PLANE
+#undef KECCAK_RHO
 
 // The 24 rounds, alternating between the state and a second one. Inlined
 // into each entry point below, so that the BMI build gets andn for chi and
