@@ -5,6 +5,7 @@
 #include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/edwards/edwards_curve_math.h"
 #include "crypto/pubkey/big_integer_bytes.h"
+#include "crypto/pubkey/eddsa_engine.h"
 
 namespace velquor {
 namespace {
@@ -109,7 +110,10 @@ int EcEngine::CheckCurve() {
   return 0;
 }
 
+static bool IsEdwards(int index) { return index == EcKey::kEd25519 || index == EcKey::kEd448; }
+
 int EcEngine::Sign(const uint8_t* data, int32_t length, ByteString& out) {
+  if (IsEdwards(key.curveIndex)) return EdDsaSign(data, length, out, 1, nullptr, 0);
   if (data == nullptr || length < 1) return ec_codes::kNoData;
   if (key.publicX.IsEmpty() || key.publicY.IsEmpty()) return ec_codes::kNoPublicKey;
   if (key.privateScalar.IsEmpty()) return ec_codes::kNoPrivateKey;
@@ -118,7 +122,56 @@ int EcEngine::Sign(const uint8_t* data, int32_t length, ByteString& out) {
 
 int EcEngine::Verify(const uint8_t* data, int32_t length, const uint8_t* signature, int32_t signatureLength,
                      int32_t& valid) {
+  if (IsEdwards(key.curveIndex)) return EdDsaVerify(data, length, signature, signatureLength, valid, 1, nullptr, 0);
   return VerifyEcdsa(data, length, signature, signatureLength, valid);
+}
+
+int EcEngine::EdDsaSign(const uint8_t* message, int32_t length, ByteString& out, int prehashed,
+                        const uint8_t* context, int32_t contextLength) {
+  const ByteString& priv = key.rawPrivateKey;
+  const ByteString& pub = key.rawPublicKey;
+  if (priv.IsEmpty() || priv.Length() != pub.Length()) return ec_codes::kBadKey;
+  if (key.curveIndex == EcKey::kEd448) {
+    return prehashed != 0 ? EdDsaEngine::SignEd448ph(message, length, 1, context, contextLength, pub.Bytes(), 57,
+                                                     priv.Bytes(), priv.Length(), out)
+                          : EdDsaEngine::SignEd448(message, length, context, contextLength, pub.Bytes(), 57,
+                                                   priv.Bytes(), priv.Length(), out);
+  }
+  if (key.curveIndex != EcKey::kEd25519) return ec_codes::kBadKey;
+  if (prehashed != 0) {
+    return EdDsaEngine::SignEd25519ph(message, length, 1, context, contextLength, pub.Bytes(), 32, priv.Bytes(),
+                                      priv.Length(), out);
+  }
+  if (contextLength == 0) {
+    return EdDsaEngine::SignEd25519(message, length, pub.Bytes(), 32, priv.Bytes(), priv.Length(), out);
+  }
+  return EdDsaEngine::SignEd25519ctx(message, length, context, contextLength, pub.Bytes(), 32, priv.Bytes(),
+                                     priv.Length(), out);
+}
+
+int EcEngine::EdDsaVerify(const uint8_t* message, int32_t length, const uint8_t* signature,
+                          int32_t signatureLength, int32_t& valid, int prehashed, const uint8_t* context,
+                          int32_t contextLength) {
+  valid = 0;
+  const ByteString& pub = key.rawPublicKey;
+  if (!IsEdwards(key.curveIndex) || pub.Length() != EcKey::FieldSizeOfCurve(key.curveIndex)) return 0;
+  if (key.curveIndex == EcKey::kEd25519) {
+    if (signatureLength != 64) return 0;
+    if (prehashed != 0) {
+      valid = EdDsaEngine::VerifyEd25519ph(message, length, 1, context, contextLength, pub.Bytes(), 32, signature,
+                                           64);
+    } else if (contextLength != 0) {
+      valid = EdDsaEngine::VerifyEd25519ctx(message, length, context, contextLength, pub.Bytes(), 32, signature, 64);
+    } else {
+      valid = EdDsaEngine::VerifyEd25519(message, length, pub.Bytes(), 32, signature, 64);
+    }
+    return 0;
+  }
+  if (signatureLength != 114) return 0;
+  valid = prehashed != 0
+              ? EdDsaEngine::VerifyEd448ph(message, length, 1, context, contextLength, pub.Bytes(), 57, signature, 114)
+              : EdDsaEngine::VerifyEd448(message, length, context, contextLength, pub.Bytes(), 57, signature, 114);
+  return 0;
 }
 
 int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out) {

@@ -30,6 +30,9 @@ class EcEngine : public SignatureAlgorithmBase {
   EcEngine& operator=(const EcEngine&) = delete;
 
   // out = r||s of the hash (prime curves). 1402, 1403, 1404, 1401 or a code.
+  // On an Ed25519 or Ed448 key the data is taken as the 64-byte prehash of
+  // Ed25519ph / Ed448ph (other lengths give 0x81004, never a pure
+  // signature); pure EdDSA and contexts are reached through EdDsaSign.
   virtual int Sign(const uint8_t* data, int32_t length, ByteString& out);
   // valid = 1 for a correct signature; every defect of the signature itself
   // is valid 0 with status 0.
@@ -43,6 +46,15 @@ class EcEngine : public SignatureAlgorithmBase {
   virtual int GenerateKey(int32_t withPrivate, EcKey& out);
   // Copies a key that EcKey::IsUsable accepts; 1401 otherwise.
   virtual int SetKey(const EcKey& newKey);
+
+  // EdDSA with the key's raw keys: Ed448 or Ed448ph (index 4), Ed25519,
+  // Ed25519ctx (non-empty context) or Ed25519ph (index 3). 1401 for other
+  // keys, else the EdDsaEngine code.
+  int EdDsaSign(const uint8_t* message, int32_t length, ByteString& out, int prehashed, const uint8_t* context,
+                int32_t contextLength);
+  // valid = 1 only for a correct signature; returns 0 always.
+  int EdDsaVerify(const uint8_t* message, int32_t length, const uint8_t* signature, int32_t signatureLength,
+                  int32_t& valid, int prehashed, const uint8_t* context, int32_t contextLength);
 
   // 0 when the key's parameters are found and valid and the key is usable.
   int CheckCurve();

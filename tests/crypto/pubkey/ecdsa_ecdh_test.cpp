@@ -359,6 +359,49 @@ TEST(EcEngineTest, ArgumentCodes) {
   EXPECT_TRUE(copy.privateScalar.IsEmpty());
 }
 
+TEST(EcEngineTest, EdwardsDispatch) {
+  EcKey ed25519, ed448, x25519;
+  ASSERT_EQ(EcKey::Generate(3, ed25519), 0);
+  ASSERT_EQ(EcKey::Generate(4, ed448), 0);
+  ASSERT_EQ(EcKey::Generate(5, x25519), 0);
+  EcEngine engine;
+  ASSERT_EQ(engine.SetKey(ed25519), 0);
+  const uint8_t data[64] = {7};
+  ByteString sig;
+  // Sign takes the data as the ph variant's prehash: 64 bytes or 0x81004.
+  EXPECT_EQ(engine.Sign(data, 32, sig), 0x81004);
+  ASSERT_EQ(engine.Sign(data, 64, sig), 0);
+  ASSERT_EQ(sig.Length(), 64);
+  int32_t valid = 0;
+  EXPECT_EQ(engine.Verify(data, 64, sig.Bytes(), 64, valid), 0);
+  EXPECT_EQ(valid, 1);
+  EXPECT_EQ(engine.EdDsaVerify(data, 64, sig.Bytes(), 64, valid, 0, nullptr, 0), 0);
+  EXPECT_EQ(valid, 0);  // not a pure signature
+  ByteString pure;
+  ASSERT_EQ(engine.EdDsaSign(data, 10, pure, 0, nullptr, 0), 0);
+  EXPECT_EQ(engine.EdDsaVerify(data, 10, pure.Bytes(), 64, valid, 0, nullptr, 0), 0);
+  EXPECT_EQ(valid, 1);
+  const uint8_t ctx[3] = {'f', 'o', 'o'};
+  ASSERT_EQ(engine.EdDsaSign(data, 10, pure, 0, ctx, 3), 0);
+  EXPECT_EQ(engine.EdDsaVerify(data, 10, pure.Bytes(), 64, valid, 0, ctx, 3), 0);
+  EXPECT_EQ(valid, 1);
+
+  EcEngine e448;
+  ASSERT_EQ(e448.SetKey(ed448), 0);
+  EXPECT_EQ(e448.Verify(data, 64, sig.Bytes(), 64, valid), 0);
+  EXPECT_EQ(valid, 0);
+  ASSERT_EQ(e448.Sign(data, 64, sig), 0);
+  EXPECT_EQ(sig.Length(), 114);
+  EXPECT_EQ(e448.Verify(data, 64, sig.Bytes(), 114, valid), 0);
+  EXPECT_EQ(valid, 1);
+  e448.key.rawPrivateKey = ed25519.rawPrivateKey;  // 32 against 57
+  EXPECT_EQ(e448.EdDsaSign(data, 10, sig, 0, nullptr, 0), 1401);
+
+  EcEngine ex;
+  ASSERT_EQ(ex.SetKey(x25519), 0);
+  EXPECT_EQ(ex.Sign(data, 32, sig), 1403);
+}
+
 TEST(EcdhVectors, MontgomeryAgreementMatchesOpenssl) {
   for (int index : {EcKey::kX25519, EcKey::kX448}) {
     EcKey a, b;
