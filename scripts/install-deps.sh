@@ -13,7 +13,7 @@ packages=(
   python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
-  nkf
+  nkf idn2
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
   gobjc gnustep-make libgnustep-base-dev
