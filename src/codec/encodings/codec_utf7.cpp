@@ -26,6 +26,10 @@ bool IsDirect(uint32_t unit, int modified) {
   }
 }
 
+bool IsBase64Char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
 // Decodes one closed run (Base64 of big-endian UTF-16) into the code page
 // text at out. A partial unit left by the last Base64 bits is dropped.
 // 0, 26, 200 or 434.
@@ -80,12 +84,15 @@ int CodecFunctions::Utf7Decode(CodecStream& source, CodecStream& sink, int modif
         }
         continue;
       }
-      if (c != '-') {
+      // An RFC 2152 run also ends at the first character outside Base64,
+      // which then stands for itself; a modified run ends only at "-".
+      const bool ends = c == '-' || (!modified && !IsBase64Char(c));
+      if (!ends) {
         if (run.AppendChar(modified && c == ',' ? '/' : c) != 0) return codec_support::Fail(source, kOutOfMemory);
         continue;
       }
       inside = false;
-      if (run.IsEmpty()) {
+      if (run.IsEmpty() && c == '-') {
         writer.Put(shift);
         continue;
       }
@@ -96,10 +103,21 @@ int CodecFunctions::Utf7Decode(CodecStream& source, CodecStream& sink, int modif
         return codec_support::Fail(source, rc);
       }
       writer.Write(text.Data(), text.Length());
+      if (c != '-') writer.Put(c);
     }
     if (writer.Flush() != 0) return codec_support::Fail(source, writer.Failure());
   }
-  // A run still open at the end is dropped.
+  // A run still open at the end: RFC 2152 lets the end of the text close
+  // it; an unclosed modified run is dropped.
+  if (inside && !modified && !run.IsEmpty()) {
+    text.Clear();
+    const int rc = DecodeRun(run, units, text, codePage);
+    if (rc != 0) {
+      writer.Flush();
+      return codec_support::Fail(source, rc);
+    }
+    writer.Write(text.Data(), text.Length());
+  }
   writer.Flush();
   return codec_support::Fail(source, writer.Failure());
 }
