@@ -29,7 +29,8 @@ int Decode(int which, int modified, int codePage, CodecStream& source, CodecStre
 }
 
 int Encode(int which, int modified, CodecStream& source, CodecStream& sink) {
-  return which == 1 ? CodecFunctions::Utf7Encode(source, sink, modified, 0) : CodecFunctions::PunycodeEncode(source, sink);
+  return which == 1 ? CodecFunctions::Utf7Encode(source, sink, modified, 0)
+                    : CodecFunctions::PunycodeEncode(source, sink);
 }
 
 std::string RunOnce(int which, int modified, int codePage, const std::string& in, int textMode, int* rc, bool encode) {

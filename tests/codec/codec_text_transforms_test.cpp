@@ -3,6 +3,8 @@
 // python3's codecs and html module, iconv, nkf and idn2.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -278,7 +280,8 @@ TEST(JisCodec, AgreesWithIconvAndNkf) {
   // Half-width katakana have no ISO-2022-JP form: they become full-width,
   // a voiced mark joined to its kana, as nkf writes them.
   if (testing_oracle::HaveTool("nkf")) {
-    const std::string kana = Iconv("UTF-8", "SHIFT_JIS", "\xef\xbd\xb6\xef\xbe\x9e\xef\xbe\x80\xef\xbd\xb6\xef\xbe\x85\n");
+    const std::string kana =
+        Iconv("UTF-8", "SHIFT_JIS", "\xef\xbd\xb6\xef\xbe\x9e\xef\xbe\x80\xef\xbd\xb6\xef\xbe\x85\n");
     std::string nkf;
     ASSERT_TRUE(RunWithFile("nkf -S -j", kana, &nkf));
     EXPECT_EQ(Jis(kana, false), nkf);
@@ -325,6 +328,30 @@ std::string Puny(const std::string& in, bool decode, int* rc = nullptr) {
   });
   if (rc != nullptr) *rc = r;
   return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST(PunycodeCodec, Rfc3492SampleStrings) {
+  std::ifstream in(std::string(VELQUOR_TEST_DATA) + "/codec/punycode_rfc3492.txt");
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    std::string text;
+    for (size_t i = 0; i + 1 < space; i += 2)
+      text.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    const std::string puny = line.substr(space + 1);
+    // The samples spell some digits in upper case; digits read in either case.
+    EXPECT_EQ(Lower(Puny(text, false)), Lower(puny)) << puny;
+    EXPECT_EQ(Puny(puny, true), text) << puny;
+    ++count;
+  }
+  EXPECT_EQ(count, 19);
 }
 
 TEST(PunycodeCodec, AgreesWithPythonAndIdn2) {

@@ -17,21 +17,27 @@ constexpr int kSha1Id = 23;
 constexpr int kMd5Id = 24;
 constexpr int kSha256Id = 25;
 
+// Passes the whole source to the digest or MAC and finishes it; 0, the
+// sink's pending error or the operation's failure.
+int Feed(CodecStream& source, CodecStream& sink, MessageOperation& op) {
+  char line[1022 + 1];
+  for (;;) {
+    const int n = source.ReadLine(line, 1022);
+    if (n <= 0) break;
+    int rc = sink.TakeError();
+    if (rc == 0) rc = op.Update(reinterpret_cast<const uint8_t*>(line), n, 0);
+    if (rc != 0) return rc;
+  }
+  return op.Update(nullptr, 0, 1);
+}
+
 int Digest(CodecStream& source, CodecStream& sink, int id, int hex, int upperCase) {
   source.SetCompletionMark(1);
   CryptoProvider provider;
   int rc = provider.BeginHash(id, CryptoProvider::kDefaultProvider);
   if (rc != 0) return codec_support::Fail(source, rc);
   MessageOperation* digest = provider.Message();
-  char line[1022 + 1];
-  for (;;) {
-    const int n = source.ReadLine(line, 1022);
-    if (n <= 0) break;
-    rc = sink.TakeError();
-    if (rc == 0) rc = digest->Update(reinterpret_cast<const uint8_t*>(line), n, 0);
-    if (rc != 0) return codec_support::Fail(source, rc);
-  }
-  rc = digest->Update(nullptr, 0, 1);
+  rc = Feed(source, sink, *digest);
   if (rc != 0) return codec_support::Fail(source, rc);
   const int length = digest->ResultLength();
   if (hex) {
@@ -69,15 +75,7 @@ int CodecFunctions::HmacDigest(CodecStream& source, CodecStream& sink, const Byt
   rc = provider.BeginHmac(hmacId, key.Bytes(), key.Length(), CryptoProvider::kDefaultProvider);
   if (rc != 0) return codec_support::Fail(source, rc);
   MessageOperation* mac = provider.Message();
-  char line[1022 + 1];
-  for (;;) {
-    const int n = source.ReadLine(line, 1022);
-    if (n <= 0) break;
-    rc = sink.TakeError();
-    if (rc == 0) rc = mac->Update(reinterpret_cast<const uint8_t*>(line), n, 0);
-    if (rc != 0) return codec_support::Fail(source, rc);
-  }
-  rc = mac->Update(nullptr, 0, 1);
+  rc = Feed(source, sink, *mac);
   if (rc != 0) return codec_support::Fail(source, rc);
   int length = mac->ResultLength();
   if (outputLength >= 0 && outputLength < length) length = outputLength;

@@ -48,7 +48,8 @@ int CodecFunctions::PunycodeEncode(CodecStream& source, CodecStream& sink) {
   int rc = ReadWhole(source, sink, text);
   if (rc != 0) return codec_support::Fail(source, rc);
   int bytes = 0;
-  if (!Utf8ToUtf16Le(nullptr, &bytes, text.Bytes(), text.Length())) return codec_support::Fail(source, kInvalidEncoding);
+  if (!Utf8ToUtf16Le(nullptr, &bytes, text.Bytes(), text.Length()))
+    return codec_support::Fail(source, kInvalidEncoding);
   ByteString units;
   if (units.Resize(bytes) != 0) return codec_support::Fail(source, kOutOfMemory);
   Utf8ToUtf16Le(reinterpret_cast<unsigned char*>(units.MutableData()), &bytes, text.Bytes(), text.Length());

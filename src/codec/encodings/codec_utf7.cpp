@@ -69,6 +69,18 @@ int CodecFunctions::Utf7Decode(CodecStream& source, CodecStream& sink, int modif
   ByteString units;
   ByteString text;
   bool inside = false;
+  // Decodes the closed run and writes its text; on a failure what came
+  // before the run is still written.
+  auto writeRun = [&]() {
+    text.Clear();
+    const int rc = DecodeRun(run, units, text, codePage);
+    if (rc != 0) {
+      writer.Flush();
+      return rc;
+    }
+    writer.Write(text.Data(), text.Length());
+    return 0;
+  };
   unsigned char block[4096];
   for (;;) {
     const int n = source.Read(block, sizeof block);
@@ -96,13 +108,8 @@ int CodecFunctions::Utf7Decode(CodecStream& source, CodecStream& sink, int modif
         writer.Put(shift);
         continue;
       }
-      text.Clear();
-      const int rc = DecodeRun(run, units, text, codePage);
-      if (rc != 0) {
-        writer.Flush();
-        return codec_support::Fail(source, rc);
-      }
-      writer.Write(text.Data(), text.Length());
+      const int rc = writeRun();
+      if (rc != 0) return codec_support::Fail(source, rc);
       if (c != '-') writer.Put(c);
     }
     if (writer.Flush() != 0) return codec_support::Fail(source, writer.Failure());
@@ -110,13 +117,8 @@ int CodecFunctions::Utf7Decode(CodecStream& source, CodecStream& sink, int modif
   // A run still open at the end: RFC 2152 lets the end of the text close
   // it; an unclosed modified run is dropped.
   if (inside && !modified && !run.IsEmpty()) {
-    text.Clear();
-    const int rc = DecodeRun(run, units, text, codePage);
-    if (rc != 0) {
-      writer.Flush();
-      return codec_support::Fail(source, rc);
-    }
-    writer.Write(text.Data(), text.Length());
+    const int rc = writeRun();
+    if (rc != 0) return codec_support::Fail(source, rc);
   }
   writer.Flush();
   return codec_support::Fail(source, writer.Failure());

@@ -57,15 +57,19 @@ NetCodeEngine::NetCodeEngine() { ResetComponent(); }
 
 NetCodeEngine::~NetCodeEngine() = default;
 
-int NetCodeEngine::ResetComponent() {
+void NetCodeEngine::ResetRunSettings() {
   ProgressStep = 1;
   Overwrite = 0;
   uuLineCheck = 1;
-  Format = 0;
   MaxFileSize = 0;
   SetMode("755");
   partCounter = 0;
   HMACAlgorithm.Assign("MD5");
+}
+
+int NetCodeEngine::ResetComponent() {
+  ResetRunSettings();
+  Format = 0;
   UseModifiedUTF7 = 0;
   Base64LineBreak = 1;
   UseExtendedHexBase32 = 0;
@@ -79,13 +83,7 @@ int NetCodeEngine::ResetComponent() {
 }
 
 int NetCodeEngine::ResetData() {
-  ProgressStep = 1;
-  Overwrite = 0;
-  uuLineCheck = 1;
-  MaxFileSize = 0;
-  SetMode("755");
-  partCounter = 0;
-  HMACAlgorithm.Assign("MD5");
+  ResetRunSettings();
   DecodedFile.Clear();
   EncodedFile.Clear();
   EncodedData.Clear();
@@ -251,7 +249,8 @@ int NetCodeEngine::PerformAction(int action) {
     source = &memorySource.emplace(inData.MutableData(), inData.Length(), OnSourceProgress, this, step);
     source->Open(nullptr, 0, 0, 0);
   }
-  if (Format < 0 || Format > kLastFormat) return SetError(kNetCodeBadFormat, CodecFunctions::ErrorText(kNetCodeBadFormat));
+  if (Format < 0 || Format > kLastFormat)
+    return SetError(kNetCodeBadFormat, CodecFunctions::ErrorText(kNetCodeBadFormat));
 
   int64_t estimate = EstimateOutput(Format, action, source->Size());
   if (estimate < 0 || estimate > kLargestFirstBlock) estimate = kLargestFirstBlock;
@@ -275,7 +274,8 @@ int NetCodeEngine::PerformAction(int action) {
     sink = &fileSink.emplace(decode ? nullptr : &partCounter, Overwrite, static_cast<uint16_t>(Format));
     sinkIsFile = true;
     if (!(decode && Format == kNetCodeUuencode)) {
-      const int rc = sink->Open(outFile.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, MaxFileSize != 0 ? MaxFileSize : estimate);
+      const int rc =
+          sink->Open(outFile.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, MaxFileSize != 0 ? MaxFileSize : estimate);
       if (rc != 0) return SetError(rc, CodecFunctions::ErrorText(rc));
     }
   } else {
@@ -336,7 +336,8 @@ int NetCodeEngine::Config(ConfigSetting* setting, const char*& result) {
     const char* name;
     ByteString* field;
   };
-  const Text texts[] = {{"HMACKey", &HMACKey}, {"HMACAlgorithm", &HMACAlgorithm}, {"URLUnreservedChars", &URLUnreservedChars}};
+  const Text texts[] = {
+      {"HMACKey", &HMACKey}, {"HMACAlgorithm", &HMACAlgorithm}, {"URLUnreservedChars", &URLUnreservedChars}};
   for (const Text& t : texts) {
     if (!setting->NameIs(t.name)) continue;
     if (query) return ReturnConfigValue(result, t.field->Data());

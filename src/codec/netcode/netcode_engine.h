@@ -109,6 +109,8 @@ class NetCodeEngine : public ComponentBase {
   ByteString EncodedFile;
 
  private:
+  // The settings that both resets bring back to their defaults.
+  void ResetRunSettings();
   // Calls the codec of the format between the two streams.
   int RunCodec(int action, CodecStream& source, CodecStream& sink, bool sinkIsFile, int hmacId, int hmacLength);
   // The UUencode preparation of an encode: FileName from DecodedFile, and

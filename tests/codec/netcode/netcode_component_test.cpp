@@ -25,6 +25,8 @@ int AsInt(void* p) { return static_cast<int>(reinterpret_cast<intptr_t>(p)); }
 // the stream events (500 read, 501 write, 506 length) of methods 7 and 8.
 struct Host {
   std::vector<int> progress;
+  std::vector<std::string> errors;
+  int failProgress = 0;
   std::string input;
   size_t readAt = 0;
   std::string output;
@@ -33,7 +35,14 @@ struct Host {
 
 int Sink(void* context, int id, int argc, void** argv, int* lens) {
   auto* h = static_cast<Host*>(context);
-  if (id == VELQUOR_NETCODE_EVENT_PROGRESS && argc == 1) h->progress.push_back(AsInt(argv[0]));
+  if (id == VELQUOR_NETCODE_EVENT_PROGRESS && argc == 1) {
+    h->progress.push_back(AsInt(argv[0]));
+    return h->failProgress;
+  }
+  if (id == VELQUOR_NETCODE_EVENT_ERROR && argc == 2) {
+    h->errors.push_back(std::to_string(AsInt(argv[0])) + " " + static_cast<const char*>(argv[1]));
+    return 0;
+  }
   if (id < 500 || id > 509) return 0;
   const int stream = *static_cast<int*>(argv[0]);
   switch (id) {
@@ -360,6 +369,36 @@ TEST_F(NetCode, ProgressAndStreamSelection) {
   Do(VELQUOR_NETCODE_METHOD_SETINPUTSTREAM, AsPtr(1));
   Do(VELQUOR_NETCODE_METHOD_RESET);
   EXPECT_EQ(Run(VELQUOR_NETCODE_FORMAT_HEX, "45", true), "E");
+}
+
+TEST_F(NetCode, HandlerFailureAndNumberedParts) {
+  // A Progress handler that fails is reported once as the event error and
+  // through the Error event; the encode goes on.
+  host_.failProgress = 1;
+  int rc = -1;
+  EXPECT_EQ(Run(VELQUOR_NETCODE_FORMAT_HEX, "ab", false, &rc), "6162");
+  EXPECT_EQ(rc, 0);
+  EXPECT_STREQ(Velquor_NetCode_GetEventError(h_), "An unhandled error occurred in the Progress event handler");
+  ASSERT_FALSE(host_.errors.empty());
+  EXPECT_EQ(host_.errors[0], std::to_string(Velquor_NetCode_GetEventErrorCode(h_)) +
+                                 " An unhandled error occurred in the Progress event handler");
+  host_.failProgress = 0;
+
+  // Base64 into numbered part files: FileCnt counts them, and decoding the
+  // same name reads them all in order.
+  const std::string data = std::string(3000, 'q') + "end";
+  SetInt(VELQUOR_NETCODE_PROP_FORMAT, VELQUOR_NETCODE_FORMAT_BASE64);
+  SetBytes(VELQUOR_NETCODE_PROP_DECODEDDATA, data);
+  SetText(VELQUOR_NETCODE_PROP_ENCODEDFILE, Path("part???"));
+  Config("MaxFileSize=1000");
+  EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 0);
+  const int parts = Int(VELQUOR_NETCODE_PROP_FILECNT);
+  EXPECT_GE(parts, 4);
+  EXPECT_NE(ReadFile(Path("part000.B64")), "<missing>");
+  EXPECT_LE(ReadFile(Path("part000.B64")).size(), 1000u);
+  SetBytes(VELQUOR_NETCODE_PROP_DECODEDDATA, "");
+  EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_DECODE), 0);
+  EXPECT_EQ(Bytes(VELQUOR_NETCODE_PROP_DECODEDDATA), data);
 }
 
 TEST_F(NetCode, OutputsLongerThanTheFirstEstimate) {
