@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
-  socat iperf3 iproute2
+  socat iperf3 iproute2 traceroute
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates
@@ -16,6 +16,7 @@ packages=(
   nkf idn2
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
+  libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev

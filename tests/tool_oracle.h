@@ -52,5 +52,15 @@ inline bool RunPython(const std::string& script, const std::string& input, std::
   return ok;
 }
 
+// The same with Debian's interpreter, whose modules (python3-hpack,
+// python3-h2, python3-websockets) are the oracles of the protocol tests.
+inline bool RunSystemPython(const std::string& script, const std::string& input, std::string* out) {
+  const std::string scriptPath = WriteTemp(script);
+  if (scriptPath.empty()) return false;
+  const bool ok = RunWithFile("/usr/bin/python3 " + scriptPath, input, out);
+  unlink(scriptPath.c_str());
+  return ok;
+}
+
 }  // namespace testing_oracle
 }  // namespace velquor

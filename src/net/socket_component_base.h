@@ -88,6 +88,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // One wait step of at most millis: 1 to go on, 0 to stop with "Timeout."
   // or "Interrupted." as the last error text (the caller returns 301).
   virtual int Wait(int millis, void* target);
+  // The end of every wait step: the interrupt request, then the deadline.
+  // 1 to go on, 0 with "Interrupted." or "Timeout." as the last error text.
+  int EndWaitStep();
   // fire: FireError(code, text); otherwise text becomes the last error text.
   // Returns code.
   virtual int ReportError(bool fire, const char* text, int code);
@@ -136,6 +139,10 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // Name resolution into addresses (see the .cpp). getaddrinfo codes.
   int str2ipv6addr(const char* text, sockaddr_in6* out, int flags, int socketType);
   int ResolveIPv4(const char* text, uint32_t* out, int flags, int socketType);
+  // The first IPv4 address of a name in the host database (gethostbyname).
+  // 0, or the resolver's own code (1 unknown host, 2 try again, 3 no
+  // recovery, 4 no address) with its text.
+  int LookUpHostIPv4(const char* text, uint32_t* out);
   const char* FormatIPv4Address(uint32_t address);
   const char* FormatIPv6Address(const sockaddr_in6* address, char out[60]);
 

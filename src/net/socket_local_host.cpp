@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "net/socket_component_base.h"
+#include "platform/host_database.h"
 #include "platform/name_resolution.h"
 
 namespace velquor {
@@ -40,6 +41,12 @@ int SocketComponentBase::ResolveIPv4(const char* text, uint32_t* out, int flags,
   int rc = platform::ResolveIPv4(text, flags, socketType, *out);
   if (rc != 0) SetLastErrorText(platform::ResolverErrorText(rc));
   return rc;
+}
+
+int SocketComponentBase::LookUpHostIPv4(const char* text, uint32_t* out) {
+  *out = 0;
+  const int rc = platform::LookUpHostIPv4(text, *out);
+  return rc == 0 ? 0 : SetError(rc, platform::HostDatabaseErrorText(rc));
 }
 
 const char* SocketComponentBase::FormatIPv4Address(uint32_t address) {

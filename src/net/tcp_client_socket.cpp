@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "platform/host_database.h"
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
@@ -96,21 +97,7 @@ int TcpClientSocket::SetRemoteHost(const char* name) {
   if (platform::ParseIPv4Literal(name, remoteIPv4)) return 0;
   remoteIPv4 = 0;
   if (UseGetAddrInfo) return ResolveIPv4(name, &remoteIPv4, 0, SOCK_STREAM);
-  const int rc = platform::LookUpHostIPv4(name, remoteIPv4);
-  switch (rc) {
-    case 0:
-      return 0;
-    case 1:
-      return SetError(rc, "The specified host is unknown.");
-    case 2:
-      return SetError(rc, "A temporary error occurred on an authoritative name server.  Try again later.");
-    case 3:
-      return SetError(rc, " A non-recoverable name server error occurred.");
-    case 4:
-      return SetError(rc, " The requested name is valid but does not have an IP address.");
-    default:
-      return SetError(rc, "A name resolution error occurred.");
-  }
+  return LookUpHostIPv4(name, &remoteIPv4);
 }
 
 const char* TcpClientSocket::GetRemoteHost() {

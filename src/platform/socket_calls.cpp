@@ -46,8 +46,44 @@ OptionName NameOf(SocketOption option) {
       return {SOL_SOCKET, SO_RCVBUF};
     case SocketOption::kSendBuffer:
       return {SOL_SOCKET, SO_SNDBUF};
+    case SocketOption::kDontFragment:
+      return {IPPROTO_IP, IP_MTU_DISCOVER};
+    case SocketOption::kDontFragmentV6:
+      return {IPPROTO_IPV6, IPV6_MTU_DISCOVER};
+    case SocketOption::kBroadcast:
+      return {SOL_SOCKET, SO_BROADCAST};
+    case SocketOption::kDontRoute:
+      return {SOL_SOCKET, SO_DONTROUTE};
+    case SocketOption::kTypeOfService:
+      return {IPPROTO_IP, IP_TOS};
+    case SocketOption::kUnicastHops:
+      return {IPPROTO_IP, IP_TTL};
+    case SocketOption::kUnicastHopsV6:
+      return {IPPROTO_IPV6, IPV6_UNICAST_HOPS};
+    case SocketOption::kMulticastHops:
+      return {IPPROTO_IP, IP_MULTICAST_TTL};
+    case SocketOption::kMulticastHopsV6:
+      return {IPPROTO_IPV6, IPV6_MULTICAST_HOPS};
+    case SocketOption::kMulticastLoop:
+      return {IPPROTO_IP, IP_MULTICAST_LOOP};
+    case SocketOption::kMulticastLoopV6:
+      return {IPPROTO_IPV6, IPV6_MULTICAST_LOOP};
+    case SocketOption::kV6Only:
+      return {IPPROTO_IPV6, IPV6_V6ONLY};
+    case SocketOption::kReceivePacketInfo:
+#if defined(IP_RECVPKTINFO)
+      return {IPPROTO_IP, IP_RECVPKTINFO};
+#else
+      return {IPPROTO_IP, IP_PKTINFO};
+#endif
+    case SocketOption::kReceivePacketInfoV6:
+      return {IPPROTO_IPV6, IPV6_RECVPKTINFO};
   }
   return {SOL_SOCKET, 0};
+}
+
+bool IsPathMtuOption(SocketOption option) {
+  return option == SocketOption::kDontFragment || option == SocketOption::kDontFragmentV6;
 }
 
 int Result(int rc) { return rc == 0 ? 0 : LastSystemError(); }
@@ -56,6 +92,11 @@ int Result(int rc) { return rc == 0 ? 0 : LastSystemError(); }
 
 int OpenStreamSocket(int family, int& fd) {
   fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  return fd >= 0 ? 0 : LastSystemError();
+}
+
+int OpenDatagramSocket(int family, int& fd) {
+  fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   return fd >= 0 ? 0 : LastSystemError();
 }
 
@@ -120,6 +161,8 @@ int LocalAddress(int fd, sockaddr_storage& address) {
 
 int SetOption(int fd, SocketOption option, int value) {
   const OptionName n = NameOf(option);
+  // The don't-fragment flag is a path-MTU discovery mode on this platform.
+  if (IsPathMtuOption(option)) value = value != 0 ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
   return Result(::setsockopt(fd, n.level, n.name, &value, sizeof(value)));
 }
 
@@ -127,7 +170,9 @@ int GetOption(int fd, SocketOption option, int& value) {
   const OptionName n = NameOf(option);
   value = 0;
   socklen_t length = sizeof(value);
-  return Result(::getsockopt(fd, n.level, n.name, &value, &length));
+  const int rc = Result(::getsockopt(fd, n.level, n.name, &value, &length));
+  if (IsPathMtuOption(option)) value = value == IP_PMTUDISC_DO ? 1 : 0;
+  return rc;
 }
 
 int SetLinger(int fd, int onoff, int seconds) {

@@ -30,10 +30,26 @@ enum class SocketOption {
   kReusePort,          // SO_REUSEPORT
   kReceiveBuffer,      // SO_RCVBUF
   kSendBuffer,         // SO_SNDBUF
+  kBroadcast,          // SO_BROADCAST
+  kDontRoute,          // SO_DONTROUTE
+  kTypeOfService,      // IP_TOS
+  kUnicastHops,        // IP_TTL
+  kUnicastHopsV6,      // IPV6_UNICAST_HOPS
+  kMulticastHops,      // IP_MULTICAST_TTL
+  kMulticastHopsV6,    // IPV6_MULTICAST_HOPS
+  kMulticastLoop,      // IP_MULTICAST_LOOP
+  kMulticastLoopV6,    // IPV6_MULTICAST_LOOP
+  kV6Only,             // IPV6_V6ONLY
+  kReceivePacketInfo,  // IP_PKTINFO: each datagram's destination address
+  kReceivePacketInfoV6,  // IPV6_RECVPKTINFO
+  kDontFragment,       // IP_MTU_DISCOVER: 1 sets "do" (the DF bit), 0 "don't"
+  kDontFragmentV6,     // IPV6_MTU_DISCOVER, as kDontFragment
 };
 
 // A new TCP socket of the family (AF_INET or AF_INET6) into fd. 0 or a code.
 int OpenStreamSocket(int family, int& fd);
+// A new UDP socket of the family into fd. 0 or a code.
+int OpenDatagramSocket(int family, int& fd);
 // close(); 0 or a code.
 int CloseDescriptor(int fd);
 // Adds O_NONBLOCK to the descriptor's status flags (O_NONBLOCK alone when they

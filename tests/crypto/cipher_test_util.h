@@ -1,5 +1,5 @@
 // Helpers of the cipher tests: hex, NIST .rsp records and a small reader of
-// the Wycheproof JSON files (objects, arrays, strings and numbers only).
+// JSON vector files (objects, arrays, strings and numbers only).
 #pragma once
 
 #include <cctype>
@@ -245,7 +245,18 @@ class JsonReader {
         if (e == 'n') out.push_back('\n');
         else if (e == 't') out.push_back('\t');
         else if (e == 'u') {
-          out.push_back('?');
+          // \uXXXX as UTF-8 (the vectors use it for ASCII and BMP characters).
+          const unsigned code = static_cast<unsigned>(std::stoul(s_.substr(p_ + 1, 4), nullptr, 16));
+          if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+          } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+          } else {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+          }
           p_ += 4;
         } else out.push_back(e);
         ++p_;

@@ -104,7 +104,10 @@ if(EXISTS "${libdir}/libvelquor_objc.a" AND GNUSTEP_CONFIG)
   run("compile the Objective-C host" ${CC} -x objective-c ${objc_flags} ${c_flags}
     "${SOURCE_DIR}/tests/install/consumer/objc_consumer.m" -I${prefix}/${INCLUDEDIR} -x none
     -L${libdir} -lvelquor_objc -lvelquor ${objc_libs} -o "${WORK_DIR}/objc-consumer")
-  run("the Objective-C host" ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libdir}" "${WORK_DIR}/objc-consumer")
+  # Under LeakSanitizer the runtime's own class-loading memory is not ours.
+  run("the Objective-C host" ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${libdir}"
+    "LSAN_OPTIONS=suppressions=${SOURCE_DIR}/tests/headers/objc_lsan.supp:fast_unwind_on_malloc=0"
+    "${WORK_DIR}/objc-consumer")
   if(NOT out MATCHES "^children 2, second \"two\"\n")
     message(FATAL_ERROR "the Objective-C host printed\n${out}")
   endif()

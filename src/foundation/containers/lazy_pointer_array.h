@@ -87,6 +87,10 @@ class LazyPointerArray {
     return element;
   }
 
+  // The last element (created in an empty slot), or null when the array is
+  // empty.
+  T* Last() { return count_ == 0 ? nullptr : At(count_ - 1); }
+
   // Appends a clone of element (its Clone operation) in a new last slot.
   // 0, or 200 when the clone or the slot cannot be made.
   int AppendCopy(const T& element) {
@@ -97,6 +101,18 @@ class LazyPointerArray {
       return kOutOfMemory;
     }
     Slots()[count_ - 1] = copy;
+    return kOk;
+  }
+
+  // Puts element (owned from now on) in slot i, moving slots i and above up
+  // by one; i may be Count(). 0, 432 when i is out of range, or 200 when the
+  // slot array cannot grow (the element is then not taken).
+  int InsertAt(int i, T* element) {
+    if (i < 0 || i > count_) return kArrayIndexOutOfRange;
+    if (count_ == INT_MAX || Resize(count_ + 1) != kOk) return kOutOfMemory;
+    T** slots = Slots();
+    std::memmove(slots + i + 1, slots + i, SlotBytes(count_ - 1 - i));
+    slots[i] = element;
     return kOk;
   }
 

@@ -188,6 +188,12 @@ int WireBuffer::ReadBitLengthPrefixed(ByteString& out) {
   return kOk;
 }
 
+int WireBuffer::Skip(int count) {
+  if (CheckRemaining(count) != kOk) return kReadPastEnd;
+  cursor_ += count;
+  return kOk;
+}
+
 int WireBuffer::CheckRemaining(int count) const {
   return count < 0 || Remaining() < count ? kReadPastEnd : kOk;
 }

@@ -60,6 +60,9 @@ class WireBuffer {
   // A 4-byte bit count b, then (b + 7) / 8 bytes. 1080 when any is missing;
   // the cursor is unchanged on failure.
   int ReadBitLengthPrefixed(ByteString& out);
+  // Moves the cursor past count bytes: 0, or 1080 with the cursor unchanged
+  // when fewer remain (also for a negative count).
+  int Skip(int count);
   // 0 when at least count bytes remain, else 1080 (also for a negative count).
   int CheckRemaining(int count) const;
   // The big-endian value at the position, or -1 when it is not wholly inside.

@@ -75,6 +75,13 @@ int PackedStringList::AppendInt64(int64_t value) {
   return AppendBytes(text, std::snprintf(text, sizeof text, "%" PRId64, value));
 }
 
+int PackedStringList::NextItem(int offset, const char*& data, int& length) const {
+  if (offset < 0 || offset + 4 > storage_.Length()) return -1;
+  length = LengthAt(offset);
+  data = storage_.Data() + offset + 3;
+  return offset + length + 4;
+}
+
 const char* PackedStringList::GetItem(int i) const {
   if (i < 0 || i >= count_) return "";
   return storage_.Data() + OffsetOf(i) + 3;

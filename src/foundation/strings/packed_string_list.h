@@ -33,6 +33,11 @@ class PackedStringList {
   int64_t GetItemAsInt64(int i) const;
   uint64_t GetItemAsUInt64(int i) const;
 
+  // Walks the items in order without counting from the first each time:
+  // begin with offset 0; hands out the item stored at offset and returns the
+  // offset of the next one, or -1 (nothing handed out) past the last item.
+  int NextItem(int offset, const char*& data, int& length) const;
+
   // Replaces item i; 432 when i is out of range, 200 as for AppendBytes.
   int SetItemBytes(int i, const void* data, int len);
   int SetItemText(int i, const char* text);

@@ -239,6 +239,20 @@ TEST_F(ContainersTest, LazyArraySlotFailureLeavesArrayUnchanged) {
   EXPECT_EQ(array.At(2), kept);
 }
 
+TEST_F(ContainersTest, LazyArrayAppendNewAndLast) {
+  LazyPointerArray<Counted> array;
+  EXPECT_EQ(array.Last(), nullptr);
+  for (int i = 0; i < 20; ++i) array.AppendNew()->tag = i;
+  EXPECT_EQ(array.Last()->tag, 19);
+  ASSERT_EQ(array.Resize(22), kOk);
+  EXPECT_EQ(array.Last()->tag, 0) << "an empty last slot gets a new element";
+  ASSERT_EQ(array.Resize(20), kOk);
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(array.AppendNew(), nullptr);
+  EXPECT_EQ(array.Count(), 20);
+  EXPECT_EQ(array.Last()->tag, 19);
+}
+
 // PodArray
 
 TEST_F(ContainersTest, PodArrayReservesByDoublingFromSixteen) {

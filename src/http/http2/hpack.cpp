@@ -1,0 +1,259 @@
+// HPACK (RFC 7541): integers, string literals, and the header block encoder
+// and decoder of the HEADERS frames.
+//
+// The encoder indexes every field it can find in its table, puts every other
+// field into the table (literal with incremental indexing) unless its name is
+// listed in HTTP2HeadersWithoutIndexing, and never uses the never-indexed form.
+// The decoder reads every representation through a bounds-checked cursor and
+// stops at the first one that breaks a rule.
+#include <cstring>
+
+#include "foundation/strings/text_utils.h"
+#include "http/http2/hpack_huffman.h"
+#include "http/http2/http2_connection.h"
+#include "http/http2/http2_frames.h"
+
+namespace velquor {
+
+namespace {
+
+// Texts enter the table and the output up to their first NUL byte.
+int TextLength(const char* text, int length) {
+  const void* nul = length > 0 ? std::memchr(text, 0, static_cast<std::size_t>(length)) : nullptr;
+  return nul == nullptr ? length : static_cast<int>(static_cast<const char*>(nul) - text);
+}
+
+bool IsListed(const PackedStringList& names, const char* name, int length) {
+  const char* item;
+  int itemLength;
+  for (int at = names.NextItem(0, item, itemLength); at >= 0; at = names.NextItem(at, item, itemLength))
+    if (itemLength == length && CompareNoCaseN(item, name, length) == 0) return true;
+  return false;
+}
+
+int SetDecodeError(ByteString& errorText, const char* format, uint32_t a = 0, uint32_t b = 0) {
+  ByteString text;
+  text.Format(format, a, b);
+  if (errorText.Assign("COMPRESSION_ERROR: ") != kOk || errorText.AppendString(text) != kOk) return kOutOfMemory;
+  return kHttp2CompressionError;
+}
+
+// Room for Huffman-decoded strings of one block, grown as needed.
+using DecodeRoom = InlineString<1024>;
+
+// Reads one string literal at the cursor. text points into the block for a
+// raw string and into room for a Huffman-coded one.
+int ReadStringView(WireBuffer& in, DecodeRoom& room, const char*& text, int& length, ByteString& errorText) {
+  if (in.Remaining() < 1) return SetDecodeError(errorText, "string literal missing at the end of the header block.");
+  const bool huffman = (in.Bytes()[in.Cursor()] & 0x80) != 0;
+  uint32_t size = 0;
+  int rc = Http2HeadersFrame::DecodeInteger(in, 7, size);
+  if (rc != kOk) return SetDecodeError(errorText, "string length does not fit in 31 bits or is cut off.");
+  if (in.CheckRemaining(static_cast<int>(size)) != kOk)
+    return SetDecodeError(errorText, "string length %u past the end of the header block (%u bytes left).", size,
+                          static_cast<uint32_t>(in.Remaining()));
+  const auto* bytes = in.Bytes() + in.Cursor();
+  in.Skip(static_cast<int>(size));
+  if (!huffman) {
+    text = reinterpret_cast<const char*>(bytes);
+    length = static_cast<int>(size);
+    return kOk;
+  }
+  const int64_t needed = HpackHuffmanCodec::MaxDecodedLength(static_cast<int>(size));
+  if (needed > room.Length() && room.Resize(static_cast<int>(needed)) != kOk) return kOutOfMemory;
+  const char* reason = "";
+  rc = HpackHuffmanCodec::DecodeInto(bytes, static_cast<int>(size), reinterpret_cast<unsigned char*>(room.MutableData()),
+                                     length, &reason);
+  if (rc != kOk) {
+    if (errorText.Assign("COMPRESSION_ERROR: ") != kOk || errorText.AppendText(reason) != kOk ||
+        errorText.AppendChar('.') != kOk)
+      return kOutOfMemory;
+    return rc;
+  }
+  text = room.Data();
+  return kOk;
+}
+
+}  // namespace
+
+int Http2HeadersFrame::EncodeInteger(uint32_t value, int prefixBits, ByteString& out) {
+  const uint32_t max = (1u << prefixBits) - 1;
+  if (value < max) return out.AppendChar(static_cast<char>(value));
+  unsigned char bytes[6];
+  int n = 0;
+  bytes[n++] = static_cast<unsigned char>(max);
+  value -= max;
+  while (value >= 0x80) {
+    bytes[n++] = static_cast<unsigned char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  bytes[n++] = static_cast<unsigned char>(value);
+  return out.AppendBytes(bytes, n);
+}
+
+int Http2HeadersFrame::DecodeInteger(WireBuffer& buffer, int prefixBits, uint32_t& value) {
+  int byte = buffer.ReadByte();
+  if (byte < 0) return kHttp2CompressionError;
+  const uint32_t max = (1u << prefixBits) - 1;
+  uint64_t v = static_cast<uint32_t>(byte) & max;
+  if (v < max) {
+    value = static_cast<uint32_t>(v);
+    return kOk;
+  }
+  // At most five continuation bytes: 2^31 - 1 needs no more.
+  for (int shift = 0; shift <= 28; shift += 7) {
+    byte = buffer.ReadByte();
+    if (byte < 0) return kHttp2CompressionError;
+    v += static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (v > 0x7FFFFFFF) return kHttp2CompressionError;
+    if ((byte & 0x80) == 0) {
+      value = static_cast<uint32_t>(v);
+      return kOk;
+    }
+  }
+  return kHttp2CompressionError;
+}
+
+int Http2HeadersFrame::EncodeString(const char* text, int len, bool useHuffman, ByteString& out) {
+  const int first = out.Length();
+  if (!useHuffman) {
+    int rc = EncodeInteger(static_cast<uint32_t>(len), 7, out);
+    return rc != kOk ? rc : out.AppendBytes(text, len);
+  }
+  const int64_t coded = HpackHuffmanCodec::EncodedLength(text, len);
+  if (coded > 0x7FFFFFFF) return kOutOfMemory;
+  int rc = EncodeInteger(static_cast<uint32_t>(coded), 7, out);
+  if (rc != kOk) return rc;
+  out.MutableData()[first] = static_cast<char>(out.MutableData()[first] | 0x80);
+  return HpackHuffmanCodec::Encode(text, len, out);
+}
+
+int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {
+  DecodeRoom room;
+  ByteString errorText;
+  const char* text = "";
+  int length = 0;
+  const int rc = ReadStringView(buffer, room, text, length, errorText);
+  return rc != kOk ? rc : out.Assign(text, length);
+}
+
+int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
+                                         ByteString& out) {
+  HpackHeaderTable& table = connection.EncoderTable;
+  out.Clear();
+  int rc = kOk;
+  // A limit change since the last block: the smallest limit, then the current one.
+  if (connection.EncoderSmallestLimit >= 0) {
+    const int first = out.Length();
+    rc = EncodeInteger(static_cast<uint32_t>(connection.EncoderSmallestLimit), 5, out);
+    if (rc == kOk) out.MutableData()[first] = static_cast<char>(out.MutableData()[first] | 0x20);
+    if (rc == kOk && connection.EncoderTableLimit != connection.EncoderSmallestLimit) {
+      const int second = out.Length();
+      rc = EncodeInteger(static_cast<uint32_t>(connection.EncoderTableLimit), 5, out);
+      if (rc == kOk) out.MutableData()[second] = static_cast<char>(out.MutableData()[second] | 0x20);
+    }
+    if (rc != kOk) return rc;
+    connection.EncoderSmallestLimit = -1;
+  }
+  PackedStringList unindexed;
+  if (!connection.HeadersWithoutIndexing.IsEmpty() &&
+      SplitString(connection.HeadersWithoutIndexing.CStr(), ',', unindexed) != kOk)
+    return kOutOfMemory;
+
+  const char* name;
+  const char* value;
+  int nameLength, valueLength;
+  int at = fields.NextItem(0, name, nameLength);
+  while (at >= 0 && rc == kOk) {
+    at = fields.NextItem(at, value, valueLength);
+    if (at < 0) break;
+    nameLength = TextLength(name, nameLength);
+    valueLength = TextLength(value, valueLength);
+    const bool excluded = unindexed.Count() > 0 && IsListed(unindexed, name, nameLength);
+    int nameIndex = -1;
+    const int index = table.Find(name, nameLength, value, valueLength, nameIndex);
+    if (index > 0) {
+      const int first = out.Length();
+      rc = EncodeInteger(static_cast<uint32_t>(index), 7, out);
+      if (rc == kOk) out.MutableData()[first] = static_cast<char>(out.MutableData()[first] | 0x80);
+    } else {
+      const int first = out.Length();
+      if (nameIndex > 0) {
+        rc = EncodeInteger(static_cast<uint32_t>(nameIndex), excluded ? 4 : 6, out);
+        if (rc == kOk && !excluded) out.MutableData()[first] = static_cast<char>(out.MutableData()[first] | 0x40);
+      } else {
+        rc = out.AppendChar(excluded ? 0x00 : 0x40);
+        if (rc == kOk) rc = EncodeString(name, nameLength, useHuffman, out);
+      }
+      if (rc == kOk) rc = EncodeString(value, valueLength, useHuffman, out);
+      if (rc == kOk && !excluded) {
+        rc = table.Insert(name, nameLength, value, valueLength);
+        table.EvictTo(connection.EncoderTableLimit);
+      }
+    }
+    if (at >= 0) at = fields.NextItem(at, name, nameLength);
+  }
+  return rc;
+}
+
+int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, Http2Connection& connection,
+                                         PackedStringList& out, ByteString& errorText) {
+  if (data == nullptr || len < 1) return kOk;
+  HpackHeaderTable& table = connection.DecoderTable;
+  WireBuffer in;
+  if (in.AssignBytes(data, offset, len) != kOk) return kOutOfMemory;
+  DecodeRoom nameRoom, valueRoom;
+  while (in.Remaining() > 0) {
+    const int first = in.Bytes()[in.Cursor()];
+    uint32_t index = 0;
+    const char* name = "";
+    const char* value = "";
+    int nameLength = 0, valueLength = 0;
+    int rc;
+    if ((first & 0xE0) == 0x20) {
+      // Dynamic table size update.
+      uint32_t limit = 0;
+      if (DecodeInteger(in, 5, limit) != kOk)
+        return SetDecodeError(errorText, "table size update does not fit in 31 bits or is cut off.");
+      if (limit > static_cast<uint32_t>(connection.HeaderTableSize))
+        return SetDecodeError(errorText, "table size update to %u above the announced %u.", limit,
+                              static_cast<uint32_t>(connection.HeaderTableSize));
+      connection.DecoderTableLimit = static_cast<int32_t>(limit);
+      table.EvictTo(connection.DecoderTableLimit);
+      continue;
+    }
+    const int prefix = (first & 0x80) ? 7 : (first & 0x40) ? 6 : 4;
+    if (DecodeInteger(in, prefix, index) != kOk)
+      return SetDecodeError(errorText, "header index does not fit in 31 bits or is cut off.");
+    if ((first & 0x80) == 0 && index == 0) {
+      rc = ReadStringView(in, nameRoom, name, nameLength, errorText);
+      if (rc != kOk) return rc;
+    } else {
+      const HeaderFieldEntry* entry =
+          index < static_cast<uint32_t>(table.Count()) ? table.GetEntry(static_cast<int>(index)) : nullptr;
+      if (entry == nullptr)
+        return SetDecodeError(errorText, "header index %u beyond the table's %u entries.", index,
+                              static_cast<uint32_t>(table.Count() - 1));
+      name = entry->Name.Data();
+      nameLength = entry->Name.Length();
+      if (first & 0x80) {
+        value = entry->Value.Data();
+        valueLength = entry->Value.Length();
+      }
+    }
+    if ((first & 0x80) == 0) {
+      rc = ReadStringView(in, valueRoom, value, valueLength, errorText);
+      if (rc != kOk) return rc;
+    }
+    nameLength = TextLength(name, nameLength);
+    valueLength = TextLength(value, valueLength);
+    if (out.AppendBytes(name, nameLength) != kOk || out.AppendBytes(value, valueLength) != kOk) return kOutOfMemory;
+    if ((first & 0xC0) == 0x40) {
+      if (table.Insert(name, nameLength, value, valueLength) != kOk) return kOutOfMemory;
+      table.EvictTo(connection.DecoderTableLimit);
+    }
+  }
+  return kOk;
+}
+
+}  // namespace velquor

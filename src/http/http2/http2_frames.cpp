@@ -1,0 +1,434 @@
+// Encoding and parsing of the ten HTTP/2 frame types.
+#include "http/http2/http2_frames.h"
+
+#include <cstring>
+
+#include "foundation/strings/text_utils.h"
+#include "http/http2/http2_connection.h"
+#include "http/http2/http2_session.h"
+
+namespace velquor {
+
+namespace {
+
+// Appends count zero bytes (padding). 0 or 200.
+int PutZeros(WireBuffer& w, int count) {
+  static const unsigned char kZeros[256] = {};
+  return count > 0 ? w.PutBytes(kZeros, 0, count) : kOk;
+}
+
+// A four-byte field the payload is too short for reads as 0.
+uint32_t ReadWordOrZero(WireBuffer& in) {
+  int value = 0;
+  return in.ReadUInt32(value) == kOk ? static_cast<uint32_t>(value) : 0;
+}
+
+// The rest of the payload before `padding` trailing bytes; empty when nothing
+// is left for it.
+int ReadRestBeforePadding(WireBuffer& in, int padding, ByteString& out) {
+  const int count = in.Remaining() - padding;
+  if (count <= 0) return out.Clear();
+  return in.ReadBytes(count, out) == kOutOfMemory ? kOutOfMemory : kOk;
+}
+
+bool PadLengthInRange(int32_t padLength) { return padLength >= 0 && padLength <= 255; }
+
+}  // namespace
+
+// ---- Http2Frame -------------------------------------------------------------
+
+void Http2Frame::Clear() {
+  Length = 0;
+  Type = 0;
+  Flags = 0;
+  StreamId = 0;
+  Payload.Clear();
+  ErrorText.Clear();
+}
+
+const char* Http2Frame::FrameName(int type) {
+  static const char* const kNames[] = {"DataFrame",     "HeadersFrame",     "PriorityFrame", "RstSteamFrame",
+                                       "SettingsFrame", "PushPromishFrame", "PingFrame",     "GoawayFrame",
+                                       "WindowUpdateFrame", "ContinuationFrame"};
+  return type >= 0 && type <= 9 ? kNames[type] : "UnKnownFrame";
+}
+
+int Http2Frame::NextFrameSize(const char* data, int len, uint32_t maxFrameSize, int& total, ByteString& errorText) {
+  total = 0;
+  if (data == nullptr || len < kHeaderSize) return kOk;
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const uint32_t length = (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+  if (length > maxFrameSize) {
+    errorText.Format("FRAME_SIZE_ERROR: frame length %u above SETTINGS_MAX_FRAME_SIZE %u.", length, maxFrameSize);
+    return kHttp2FrameSizeError;
+  }
+  if (static_cast<int64_t>(len) >= kHeaderSize + static_cast<int64_t>(length)) total = kHeaderSize + static_cast<int>(length);
+  return kOk;
+}
+
+int Http2Frame::Fail(int code, const char* text) {
+  if (ErrorText.Assign(text) != kOk || SetLastErrorText(text) != kOk) return kOutOfMemory;
+  return code;
+}
+
+int Http2Frame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutUInt24(0);
+  if (rc == kOk) rc = w.PutByte(Type);
+  if (rc == kOk) rc = w.PutByte(Flags);
+  if (rc == kOk) rc = w.PutUInt32(StreamId);
+  if (rc == kOk) rc = w.PutBytes(Payload.Data(), 0, Payload.Length());
+  if (rc == kOk) rc = w.PatchUInt24(0, static_cast<uint32_t>(Payload.Length()) & 0xFFFFFF);
+  if (rc == kOk) rc = out.Assign(w.Bytes(), w.Length());
+  return rc;
+}
+
+int Http2Frame::EncodeWith(int type, const WireBuffer& payload, ByteString& out) {
+  Type = type;
+  if (Payload.Assign(payload.Bytes(), payload.Length()) != kOk) return kOutOfMemory;
+  return Http2Frame::Encode(out);
+}
+
+int Http2Frame::Parse(const char* data, int len) {
+  WireBuffer in;
+  if (in.AssignBytes(data, 0, data == nullptr || len < 0 ? 0 : len) != kOk) return kOutOfMemory;
+  int length = 0, type = 0, flags = 0, streamId = 0;
+  if (in.ReadUInt24(length) != kOk || in.ReadByte(type) != kOk || in.ReadByte(flags) != kOk ||
+      in.ReadUInt32(streamId) != kOk)
+    return Fail(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: frame shorter than its 9-byte header.");
+  Length = length;
+  Type = type;
+  Flags = flags;
+  StreamId = static_cast<uint32_t>(streamId);
+  if (in.Remaining() < Length) {
+    ErrorText.Format("FRAME_SIZE_ERROR: frame holds %d of its %d payload bytes.", in.Remaining(), Length);
+    return Fail(kHttp2FrameSizeError, ErrorText.CStr());
+  }
+  if (Length == 0) return Payload.Clear();
+  return in.ReadBytes(Length, Payload) == kOutOfMemory ? kOutOfMemory : kOk;
+}
+
+int Http2Frame::WritePadLength(WireBuffer& w, int32_t padLength) {
+  if (padLength == 0) {
+    Flags &= ~kHttp2FlagPadded;
+    return kOk;
+  }
+  Flags |= kHttp2FlagPadded;
+  return w.PutByte(padLength);
+}
+
+int Http2Frame::ReadPadLength(WireBuffer& in, int32_t& padLength, const char* errorText) {
+  padLength = 0;
+  if ((Flags & kHttp2FlagPadded) == 0) return kOk;
+  const int pad = in.ReadByte();
+  padLength = pad < 0 ? 0 : pad;
+  if (pad < 0 || padLength >= Length) return Fail(kHttp2ProtocolError, errorText);
+  return kOk;
+}
+
+// ---- DATA --------------------------------------------------------------------
+
+void Http2DataFrame::Clear() {
+  Http2Frame::Clear();
+  PadLength = 0;
+  Data.Clear();
+}
+
+int Http2DataFrame::Encode(ByteString& out) {
+  if (!PadLengthInRange(PadLength)) return kNumberOutOfRange;
+  WireBuffer w;
+  int rc = WritePadLength(w, PadLength);
+  if (rc == kOk) rc = w.PutBytes(Data.Data(), 0, Data.Length());
+  if (rc == kOk) rc = PutZeros(w, PadLength);
+  return rc != kOk ? rc : EncodeWith(kHttp2Data, w, out);
+}
+
+int Http2DataFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  if ((Flags & kHttp2FlagPadded) == 0) return Data.CopyFrom(Payload);
+  const int pad = in.ReadByte();
+  PadLength = pad < 0 ? 0 : pad;
+  if (pad < 0 || PadLength >= Length) {
+    ErrorText.Format("PROTOCOL_ERROR: Receive Data Frame with PadLength %d more than dataLen %d.", PadLength,
+                     Length - PadLength - 1);
+    return Fail(kHttp2ProtocolError, ErrorText.CStr());
+  }
+  return ReadRestBeforePadding(in, PadLength, Data);
+}
+
+// ---- header blocks -------------------------------------------------------------
+
+void Http2HeaderBlockFrame::ClearBlock() {
+  HeaderBlockFragment.Clear();
+  DecodedHeaders.Clear();
+}
+
+int Http2HeaderBlockFrame::TakeFragment() {
+  DecodedHeaders.Clear();
+  if (Session == nullptr || Session->Connection == nullptr) return kOk;
+  Http2Connection& c = *Session->Connection;
+  const bool continues = Type == kHttp2Continuation && c.HeaderBlockPending;
+  const bool ends = (Flags & kHttp2FlagEndHeaders) != 0;
+  int rc = kOk;
+  if (!continues && ends) {
+    // The whole block is in this frame: decode it where it is.
+    c.PendingHeaderBlock.Clear();
+    c.HeaderBlockPending = false;
+    rc = Http2HeadersFrame::DecodeHeaderBlock(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length(), c,
+                                              DecodedHeaders, ErrorText);
+  } else {
+    if (!continues) c.PendingHeaderBlock.Clear();
+    if (c.PendingHeaderBlock.AppendString(HeaderBlockFragment) != kOk) return kOutOfMemory;
+    c.HeaderBlockPending = !ends;
+    if (!ends) return kOk;
+    rc = Http2HeadersFrame::DecodeHeaderBlock(c.PendingHeaderBlock.Data(), 0, c.PendingHeaderBlock.Length(), c,
+                                              DecodedHeaders, ErrorText);
+    c.PendingHeaderBlock.Clear();
+  }
+  if (rc != kOk && rc != kOutOfMemory && SetLastErrorText(ErrorText.CStr()) != kOk) return kOutOfMemory;
+  return rc;
+}
+
+// ---- HEADERS -------------------------------------------------------------------
+
+void Http2HeadersFrame::Clear() {
+  Http2Frame::Clear();
+  ClearBlock();
+  UseHuffman = true;
+  PadLength = 0;
+  Weight = 0;
+  StreamDependency = 0;
+}
+
+bool Http2HeadersFrame::IsConnectionSpecificHeader(const char* name, const char* value) {
+  if (name == nullptr) return false;
+  static const char* const kNames[] = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "upgrade"};
+  for (const char* n : kNames)
+    if (CompareNoCase(name, n) == 0) return true;
+  return CompareNoCase(name, "te") == 0 && CompareNoCase(value == nullptr ? "" : value, "trailers") != 0;
+}
+
+int Http2HeadersFrame::Encode(ByteString& out) {
+  if (!PadLengthInRange(PadLength)) return kNumberOutOfRange;
+  WireBuffer w;
+  int rc = WritePadLength(w, PadLength);
+  if (rc == kOk && (Flags & kHttp2FlagPriority) != 0) {
+    rc = w.PutUInt32(StreamDependency);
+    if (rc == kOk) rc = w.PutByte(Weight);
+  }
+  if (rc == kOk && Session != nullptr && Session->Connection != nullptr)
+    rc = EncodeHeaderBlock(UseHuffman, Session->RequestHeaders, *Session->Connection, HeaderBlockFragment);
+  if (rc == kOk) rc = w.PutBytes(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length());
+  if (rc == kOk) rc = PutZeros(w, PadLength);
+  return rc != kOk ? rc : EncodeWith(kHttp2Headers, w, out);
+}
+
+int Http2HeadersFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  rc = ReadPadLength(in, PadLength, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength");
+  if (rc != kOk) return rc;
+  if ((Flags & kHttp2FlagPriority) != 0) {
+    StreamDependency = ReadWordOrZero(in);
+    Weight = in.ReadByte();
+  }
+  rc = ReadRestBeforePadding(in, PadLength, HeaderBlockFragment);
+  return rc != kOk ? rc : TakeFragment();
+}
+
+// ---- PRIORITY, RST_STREAM --------------------------------------------------------
+
+void Http2PriorityFrame::Clear() {
+  Http2Frame::Clear();
+  StreamDependency = 0;
+  Weight = 0;
+}
+
+int Http2PriorityFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutUInt32(StreamDependency);
+  if (rc == kOk) rc = w.PutByte(Weight);
+  return rc != kOk ? rc : EncodeWith(kHttp2Priority, w, out);
+}
+
+int Http2PriorityFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  StreamDependency = ReadWordOrZero(in);
+  Weight = in.ReadByte();
+  return kOk;
+}
+
+void Http2RstStreamFrame::Clear() {
+  Http2Frame::Clear();
+  ErrorCode = 0;
+}
+
+int Http2RstStreamFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutUInt32(ErrorCode);
+  return rc != kOk ? rc : EncodeWith(kHttp2RstStream, w, out);
+}
+
+int Http2RstStreamFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  ErrorCode = ReadWordOrZero(in);
+  return kOk;
+}
+
+// ---- SETTINGS ----------------------------------------------------------------------
+
+void Http2SettingsFrame::Clear() {
+  Http2Frame::Clear();
+  for (int i = 0; i < 6; ++i) Values()[i] = kAbsent;
+}
+
+int Http2SettingsFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = kOk;
+  for (int id = 1; id <= 6 && rc == kOk; ++id) {
+    if (Values()[id - 1] == kAbsent) continue;
+    rc = w.PutUInt16(static_cast<uint32_t>(id));
+    if (rc == kOk) rc = w.PutUInt32(Values()[id - 1]);
+  }
+  return rc != kOk ? rc : EncodeWith(kHttp2Settings, w, out);
+}
+
+int Http2SettingsFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  while (in.Remaining() >= 6) {
+    int id = 0, value = 0;
+    in.ReadUInt16(id);
+    in.ReadUInt32(value);
+    if (id >= 1 && id <= 6) Values()[id - 1] = static_cast<uint32_t>(value);
+  }
+  if (Length % 6 != 0) {
+    ErrorText.Format("FRAME_SIZE_ERROR: SETTINGS payload length %d is not a multiple of 6.", Length);
+    return Fail(kHttp2FrameSizeError, ErrorText.CStr());
+  }
+  return kOk;
+}
+
+// ---- PUSH_PROMISE ------------------------------------------------------------------
+
+void Http2PushPromiseFrame::Clear() {
+  Http2Frame::Clear();
+  ClearBlock();
+  PadLength = 0;
+  PromisedStreamId = 0;
+}
+
+int Http2PushPromiseFrame::Encode(ByteString& out) {
+  if (!PadLengthInRange(PadLength)) return kNumberOutOfRange;
+  WireBuffer w;
+  int rc = WritePadLength(w, PadLength);
+  if (rc == kOk) rc = w.PutUInt32(PromisedStreamId);
+  if (rc == kOk) rc = w.PutBytes(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length());
+  if (rc == kOk) rc = PutZeros(w, PadLength);
+  return rc != kOk ? rc : EncodeWith(kHttp2PushPromise, w, out);
+}
+
+int Http2PushPromiseFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  rc = ReadPadLength(in, PadLength, "PROTOCOL_ERROR: Receive PushPromiseFrame have padLength more than dataLength");
+  if (rc != kOk) return rc;
+  int promised = 0;
+  if (in.ReadUInt32(promised) != kOk)
+    return Fail(kReadPastEnd, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier");
+  PromisedStreamId = static_cast<uint32_t>(promised);
+  rc = ReadRestBeforePadding(in, PadLength, HeaderBlockFragment);
+  return rc != kOk ? rc : TakeFragment();
+}
+
+// ---- PING, GOAWAY, WINDOW_UPDATE -----------------------------------------------------
+
+void Http2PingFrame::Clear() {
+  Http2Frame::Clear();
+  OpaqueData.Clear();
+}
+
+int Http2PingFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutBytes(OpaqueData.Data(), 0, OpaqueData.Length());
+  return rc != kOk ? rc : EncodeWith(kHttp2Ping, w, out);
+}
+
+int Http2PingFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  return rc != kOk ? rc : OpaqueData.CopyFrom(Payload);
+}
+
+void Http2GoAwayFrame::Clear() {
+  Http2Frame::Clear();
+  LastStreamId = 0;
+  ErrorCode = 0;
+  DebugData.Clear();
+}
+
+int Http2GoAwayFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutUInt32(LastStreamId);
+  if (rc == kOk) rc = w.PutUInt32(ErrorCode);
+  if (rc == kOk) rc = w.PutBytes(DebugData.Data(), 0, DebugData.Length());
+  return rc != kOk ? rc : EncodeWith(kHttp2GoAway, w, out);
+}
+
+int Http2GoAwayFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  LastStreamId = ReadWordOrZero(in);
+  ErrorCode = ReadWordOrZero(in);
+  return ReadRestBeforePadding(in, 0, DebugData);
+}
+
+void Http2WindowUpdateFrame::Clear() {
+  Http2Frame::Clear();
+  WindowSizeIncrement = 0;
+}
+
+int Http2WindowUpdateFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutUInt32(WindowSizeIncrement);
+  return rc != kOk ? rc : EncodeWith(kHttp2WindowUpdate, w, out);
+}
+
+int Http2WindowUpdateFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  WireBuffer in(Payload);
+  WindowSizeIncrement = ReadWordOrZero(in);
+  return kOk;
+}
+
+// ---- CONTINUATION ------------------------------------------------------------------
+
+void Http2ContinuationFrame::Clear() {
+  Http2Frame::Clear();
+  ClearBlock();
+}
+
+int Http2ContinuationFrame::Encode(ByteString& out) {
+  WireBuffer w;
+  int rc = w.PutBytes(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length());
+  return rc != kOk ? rc : EncodeWith(kHttp2Continuation, w, out);
+}
+
+int Http2ContinuationFrame::Parse(const char* data, int len) {
+  int rc = Http2Frame::Parse(data, len);
+  if (rc != kOk) return rc;
+  rc = HeaderBlockFragment.CopyFrom(Payload);
+  return rc != kOk ? rc : TakeFragment();
+}
+
+}  // namespace velquor

@@ -1,0 +1,385 @@
+// WebSocket framing: building, serializing and parsing message chains.
+#include "http/websocket/websocket_frame.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "crypto/random_source.h"
+
+namespace velquor {
+
+namespace {
+
+// The largest payload a buffer can hold.
+constexpr uint64_t kMaxPayload = INT32_MAX - 1;
+
+// dst[i] = src[i] ^ key[i mod 4] over n bytes, 16 bytes a step.
+void MaskCopy(unsigned char* dst, const unsigned char* src, int n, const unsigned char key[4]) {
+  typedef unsigned char Block __attribute__((vector_size(16)));
+  Block k;
+  for (int i = 0; i < 16; ++i) k[i] = key[i & 3];
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    Block a, b;
+    std::memcpy(&a, src + i, 16);
+    std::memcpy(&b, src + i + 16, 16);
+    a ^= k;
+    b ^= k;
+    std::memcpy(dst + i, &a, 16);
+    std::memcpy(dst + i + 16, &b, 16);
+  }
+  for (; i < n; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ key[i & 3]);
+}
+
+const unsigned char* KeyBytes(const ShortString& key) {
+  static const unsigned char kZeroKey[4] = {};
+  return key.Length() >= 4 ? key.Bytes() : kZeroKey;
+}
+
+}  // namespace
+
+WebSocketFrame::WebSocketFrame() { Clear(); }
+
+WebSocketFrame::~WebSocketFrame() {
+  delete fragments;
+  delete controlFrame_;
+}
+
+WebSocketFrame* WebSocketFrame::Clone() const { return new (std::nothrow) WebSocketFrame(); }
+
+void WebSocketFrame::Clear() {
+  state = kWsExpectFirstByte;
+  fin = rsv1 = rsv2 = rsv3 = 0;
+  opcode = 0;
+  masked = 0;
+  payloadLength = 0;
+  maskingKey.Clear();
+  payload.Clear();
+  delete fragments;
+  fragments = nullptr;
+  delete controlFrame_;
+  controlFrame_ = nullptr;
+  errorText = "";
+}
+
+WebSocketFrame* WebSocketFrame::LastFragment() { return fragments == nullptr ? nullptr : fragments->Last(); }
+
+WebSocketFrame* WebSocketFrame::AppendFragment() {
+  if (fragments == nullptr) fragments = new (std::nothrow) LazyPointerArray<WebSocketFrame>();
+  WebSocketFrame* f = fragments == nullptr ? nullptr : fragments->AppendNew();
+  if (f != nullptr) f->maskRule = maskRule;
+  return f;
+}
+
+WebSocketFrame* WebSocketFrame::Fragment(int index) {
+  if (fragments == nullptr || index < 0) return nullptr;
+  return fragments->At(index);
+}
+
+int WebSocketFrame::Reset(int version_, int opcode_, int masked_, const void* data, int offset, int length,
+                          int fragmentSize) {
+  Clear();
+  version = version_;
+  opcode = opcode_;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (bytes == nullptr || length < 0) length = 0;
+  if (version == 0) return length > 0 ? payload.Assign(bytes + offset, length) : kOk;
+  const int first = fragmentSize < 1 || length < fragmentSize ? length : fragmentSize;
+  if (first > 0 && payload.Assign(bytes + offset, first) != kOk) return kOutOfMemory;
+  payloadLength = first;
+  masked = masked_ != 0;
+  if (masked) {
+    unsigned char key[4];
+    RandomSource().Fill(key, 0, 4);
+    if (maskingKey.Assign(key, 4) != kOk) return kOutOfMemory;
+  }
+  if (opcode == kWsContinuation) return kOk;
+  if (first == length) {
+    fin = 1;
+    return kOk;
+  }
+  for (int at = first; at < length; at += fragmentSize) {
+    const int piece = length - at < fragmentSize ? length - at : fragmentSize;
+    WebSocketFrame* f = AppendFragment();
+    if (f == nullptr || f->Reset(version, kWsContinuation, masked, bytes, offset + at, piece, fragmentSize) != kOk)
+      return kOutOfMemory;
+    if (at + piece == length) f->fin = 1;
+  }
+  return kOk;
+}
+
+int WebSocketFrame::SetClose(int version_, int closeCode, const char* reason, int masked_) {
+  ByteString body;
+  const unsigned char code[2] = {static_cast<unsigned char>(closeCode >> 8), static_cast<unsigned char>(closeCode)};
+  if (body.Assign(code, 2) != kOk || (reason != nullptr && body.AppendText(reason) != kOk)) return kOutOfMemory;
+  return Reset(version_, kWsClose, masked_, body.Data(), 0, body.Length(), -1);
+}
+
+int WebSocketFrame::Serialize(ByteString& out) const {
+  if (version == 0) {
+    if (opcode == kWsClose) return out.AppendBytes("\xFF\x00", 2);
+    if (out.AppendChar(0x00) != kOk || out.AppendString(payload) != kOk) return kOutOfMemory;
+    return out.AppendChar(static_cast<char>(0xFF));
+  }
+  unsigned char header[14];
+  int n = 0;
+  header[n++] = static_cast<unsigned char>((fin ? 0x80 : 0) | (rsv1 ? 0x40 : 0) | (rsv2 ? 0x20 : 0) |
+                                           (rsv3 ? 0x10 : 0) | (opcode & 0x0F));
+  const unsigned char maskBit = masked ? 0x80 : 0;
+  const uint64_t length = static_cast<uint64_t>(payloadLength);
+  if (length < 126) {
+    header[n++] = static_cast<unsigned char>(maskBit | length);
+  } else if (length <= 0xFFFF) {
+    header[n++] = static_cast<unsigned char>(maskBit | 126);
+    header[n++] = static_cast<unsigned char>(length >> 8);
+    header[n++] = static_cast<unsigned char>(length);
+  } else {
+    header[n++] = static_cast<unsigned char>(maskBit | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) header[n++] = static_cast<unsigned char>(length >> shift);
+  }
+  if (masked) {
+    std::memcpy(header + n, KeyBytes(maskingKey), 4);
+    n += 4;
+  }
+  const int old = out.Length();
+  if (payload.Length() > INT32_MAX - 1 - old - n || out.Resize(old + n + payload.Length()) != kOk)
+    return kOutOfMemory;
+  auto* dst = reinterpret_cast<unsigned char*>(out.MutableData()) + old;
+  std::memcpy(dst, header, static_cast<std::size_t>(n));
+  if (masked) {
+    MaskCopy(dst + n, payload.Bytes(), payload.Length(), KeyBytes(maskingKey));
+  } else if (payload.Length() > 0) {
+    std::memcpy(dst + n, payload.Data(), static_cast<std::size_t>(payload.Length()));
+  }
+  return kOk;
+}
+
+int WebSocketFrame::SerializeAll(ByteString& out) const {
+  int rc = Serialize(out);
+  for (int i = 0; rc == kOk && i < FragmentCount(); ++i) rc = fragments->At(i)->Serialize(out);
+  return rc;
+}
+
+int WebSocketFrame::Fail(const char* text) {
+  errorText = text;
+  return kWebSocketProtocolError;
+}
+
+int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
+  if (bytes == nullptr || length < 1) return kOk;
+  if (version == 0) return ParseDraft76(bytes, pos, length);
+  for (;;) {
+    switch (state) {
+      case kWsExpectFirstByte: {
+        if (pos >= length) return kOk;
+        const int b = bytes[pos++];
+        fin = b & 0x80;
+        rsv1 = b & 0x40;
+        rsv2 = b & 0x20;
+        rsv3 = b & 0x10;
+        opcode = b & 0x0F;
+        if ((opcode & 0x08) != 0 && !fin) return Fail("fragmented control frame");
+        state = kWsExpectSecondByte;
+        break;
+      }
+      case kWsExpectSecondByte: {
+        if (pos >= length) return kOk;
+        const int b = bytes[pos++];
+        masked = b & 0x80;
+        payloadLength = b & 0x7F;
+        if (maskRule == kWsMaskRequired && !masked) return Fail("unmasked frame from a client");
+        if (maskRule == kWsMaskForbidden && masked) return Fail("masked frame from a server");
+        state = kWsExpectExtendedLength;
+        break;
+      }
+      case kWsExpectExtendedLength: {
+        const int need = payloadLength == 126 ? 2 : payloadLength == 127 ? 8 : 0;
+        if (length - pos < need) return kOk;
+        if (need > 0) {
+          uint64_t value = 0;
+          for (int i = 0; i < need; ++i) value = (value << 8) | bytes[pos + i];
+          pos += need;
+          if (value >> 63) return Fail("64-bit payload length with the top bit set");
+          if (value > kMaxPayload) return Fail("payload length above what a buffer can hold");
+          payloadLength = static_cast<int64_t>(value);
+        }
+        state = masked ? kWsExpectMaskingKey : kWsExpectPayload;
+        break;
+      }
+      case kWsExpectMaskingKey:
+        if (length - pos < 4) return kOk;
+        if (maskingKey.Assign(bytes + pos, 4) != kOk) return kOutOfMemory;
+        pos += 4;
+        state = kWsExpectPayload;
+        break;
+      case kWsExpectPayload: {
+        if (static_cast<uint64_t>(payloadLength) > static_cast<uint64_t>(length - pos)) return kOk;
+        const int n = static_cast<int>(payloadLength);
+        if (payload.Resize(n) != kOk) return kOutOfMemory;
+        if (masked) {
+          MaskCopy(reinterpret_cast<unsigned char*>(payload.MutableData()), bytes + pos, n, KeyBytes(maskingKey));
+        } else if (n > 0) {
+          std::memcpy(payload.MutableData(), bytes + pos, static_cast<std::size_t>(n));
+        }
+        pos += n;
+        state = fin || opcode == kWsContinuation ? kWsMessageComplete : kWsCollectingFragments;
+        if (state == kWsMessageComplete) return kOk;
+        break;
+      }
+      case kWsCollectingFragments:
+        return ParseFragments(bytes, pos, length);
+      default:
+        return kOk;
+    }
+  }
+}
+
+int WebSocketFrame::ParseFragments(const unsigned char* bytes, int& pos, int length) {
+  if (controlFrame_ != nullptr && controlFrame_->state == kWsMessageComplete) return kOk;  // the owner takes it first
+  WebSocketFrame* target = nullptr;
+  if (controlFrame_ != nullptr && controlFrame_->state != kWsExpectFirstByte) {
+    target = controlFrame_;
+  } else {
+    target = LastFragment();
+    if (target == nullptr || target->state == kWsMessageComplete) {
+      if (pos >= length) return kOk;
+      const int nextOpcode = bytes[pos] & 0x0F;
+      if ((nextOpcode & 0x08) != 0) {
+        if (controlFrame_ == nullptr) controlFrame_ = new (std::nothrow) WebSocketFrame();
+        if (controlFrame_ == nullptr) return kOutOfMemory;
+        controlFrame_->Clear();
+        controlFrame_->maskRule = maskRule;
+        target = controlFrame_;
+      } else if (nextOpcode != kWsContinuation) {
+        return Fail("data frame inside a fragmented message");
+      } else if ((target = AppendFragment()) == nullptr) {
+        return kOutOfMemory;
+      }
+    }
+  }
+  const int rc = target->Parse(bytes, pos, length);
+  if (rc != kOk) {
+    errorText = target->errorText;
+    return rc;
+  }
+  if (target != controlFrame_ && target->state == kWsMessageComplete && target->fin) state = kWsMessageComplete;
+  return kOk;
+}
+
+int WebSocketFrame::ParseDraft76(const unsigned char* bytes, int& pos, int length) {
+  for (;;) {
+    switch (state) {
+      case kWsExpectFirstByte: {
+        if (pos >= length) return kOk;
+        const int b = bytes[pos];
+        if (b != 0x00 && b != 0xFF) return Fail("draft-76 frame that starts with neither 0x00 nor 0xFF");
+        ++pos;
+        fin = b == 0x00;
+        opcode = kWsText;
+        payloadLength = 0;
+        state = fin ? kWsExpectPayload : kWsExpectExtendedLength;
+        break;
+      }
+      case kWsExpectExtendedLength: {
+        if (pos >= length) return kOk;
+        const int b = bytes[pos++];
+        payloadLength = (payloadLength << 7) | (b & 0x7F);
+        if (static_cast<uint64_t>(payloadLength) > kMaxPayload) return Fail("payload length above what a buffer can hold");
+        if (b & 0x80) break;
+        if (payloadLength == 0) {
+          opcode = kWsClose;
+          state = kWsMessageComplete;
+          return kOk;
+        }
+        state = kWsExpectPayload;
+        break;
+      }
+      case kWsExpectPayload: {
+        if (fin) {
+          // Text up to the 0xFF sentinel, taken as it arrives.
+          const void* end = std::memchr(bytes + pos, 0xFF, static_cast<std::size_t>(length - pos));
+          const int n = end == nullptr ? length - pos : static_cast<int>(static_cast<const unsigned char*>(end) - (bytes + pos));
+          if (payload.AppendBytes(bytes + pos, n) != kOk) return kOutOfMemory;
+          pos += n;
+          payloadLength = payload.Length();
+          if (end == nullptr) return kOk;
+          ++pos;
+          state = kWsMessageComplete;
+          return kOk;
+        }
+        if (static_cast<uint64_t>(payloadLength) > static_cast<uint64_t>(length - pos)) return kOk;
+        if (payload.Assign(bytes + pos, static_cast<int>(payloadLength)) != kOk) return kOutOfMemory;
+        pos += static_cast<int>(payloadLength);
+        state = kWsMessageComplete;
+        return kOk;
+      }
+      default:
+        return kOk;
+    }
+  }
+}
+
+bool WebSocketFrame::IsDeliverable() {
+  if (state == kWsMessageComplete) return true;
+  if (state != kWsCollectingFragments) return false;
+  if (!payload.IsEmpty()) return true;
+  WebSocketFrame* last = LastFragment();
+  return last != nullptr && last->IsDeliverable();
+}
+
+int WebSocketFrame::AppendMessageData(ByteString& out) const {
+  int rc = out.AppendString(payload);
+  for (int i = 0; rc == kOk && i < FragmentCount(); ++i) rc = out.AppendString(fragments->At(i)->payload);
+  return rc;
+}
+
+int WebSocketFrame::AppendLastFragmentData(ByteString& out) {
+  if (out.AppendString(payload) != kOk) return kOutOfMemory;
+  WebSocketFrame* last = LastFragment();
+  return last == nullptr ? kOk : last->AppendLastFragmentData(out);
+}
+
+void WebSocketFrame::ClearLastFragmentData() {
+  payload.Clear();
+  WebSocketFrame* last = LastFragment();
+  if (last != nullptr) last->ClearLastFragmentData();
+}
+
+WebSocketFrame* WebSocketFrame::ControlFrame() const {
+  return controlFrame_ != nullptr && controlFrame_->state == kWsMessageComplete ? controlFrame_ : nullptr;
+}
+
+void WebSocketFrame::ClearControlFrame() {
+  if (controlFrame_ != nullptr) controlFrame_->Clear();
+}
+
+const char* WebSocketFrame::CloseCodeText(int code) {
+  static const char* const kTexts[] = {"Normal Closure",
+                                       "Going Away",
+                                       "Protocol Error",
+                                       "Unsupported Data",
+                                       "",
+                                       "No Status Received",
+                                       "Abnormal Closure",
+                                       "Invalid Frame Payload Data",
+                                       "Policy Violation",
+                                       "Message Too Big",
+                                       "Mandatory Extension Missing",
+                                       "Internal Server Error",
+                                       "",
+                                       "",
+                                       "",
+                                       "TLS Handshake Error"};
+  return code >= 1000 && code <= 1015 ? kTexts[code - 1000] : "";
+}
+
+int WebSocketFrame::IsPrintableText(const void* data, int offset, int length) {
+  if (data == nullptr || length < 1) return 1;
+  const auto* p = static_cast<const unsigned char*>(data) + offset;
+  for (int i = 0; i < length; ++i)
+    if (p[i] != '\r' && p[i] != '\n' && (p[i] < 0x20 || p[i] > 0x7E)) return 0;
+  return 1;
+}
+
+}  // namespace velquor

@@ -1,0 +1,126 @@
+// WebSocketFrame: one WebSocket message, its first frame plus the chain of
+// continuation frames that belong to it. Builds the wire bytes of such a chain
+// and parses received bytes back into it incrementally, in RFC 6455 framing
+// (version nonzero) or in the draft-76 framing of text frames between 0x00 and
+// 0xFF (version 0). The client masks what it sends, the server does not.
+//
+// A control frame (close, ping, pong) that arrives while the fragments of a
+// message are collected is not part of the message: it is parsed into
+// ControlFrame(), and the message goes on collecting once the owner has
+// handled it and called ClearControlFrame().
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/strings/inline_string.h"
+
+namespace velquor {
+
+// A received frame breaks the framing rules; the reason is in errorText.
+constexpr int kWebSocketProtocolError = 4003;
+
+enum WebSocketParseState : int {
+  kWsExpectFirstByte = 0,
+  kWsExpectSecondByte = 1,
+  kWsExpectExtendedLength = 2,
+  kWsExpectMaskingKey = 3,
+  kWsExpectPayload = 4,
+  kWsCollectingFragments = 5,
+  kWsMessageComplete = 6,
+};
+
+enum WebSocketOpcode : int {
+  kWsContinuation = 0,
+  kWsText = 1,
+  kWsBinary = 2,
+  kWsClose = 8,
+  kWsPing = 9,
+  kWsPong = 10,
+};
+
+// What a receiver requires of the mask bit of its peer's frames.
+enum WebSocketMaskRule : int {
+  kWsMaskNotChecked = 0,
+  kWsMaskRequired = 1,   // a server: every client frame is masked
+  kWsMaskForbidden = 2,  // a client: no server frame is masked
+};
+
+class WebSocketFrame {
+ public:
+  WebSocketFrame();
+  ~WebSocketFrame();
+  WebSocketFrame(const WebSocketFrame&) = delete;
+  WebSocketFrame& operator=(const WebSocketFrame&) = delete;
+
+  // A new empty frame (version 13, state 0), not a copy.
+  WebSocketFrame* Clone() const;
+
+  // State 0, every flag and length 0, key and payload empty, fragments and a
+  // held control frame deleted; version and mask rule kept.
+  void Clear();
+  // Builds the message data[offset, offset + length) with opcode, cut into
+  // frames of fragmentSize bytes (one frame when fragmentSize is below 1),
+  // each masked with its own random key when masked is set. 0 or 200.
+  int Reset(int version, int opcode, int masked, const void* data, int offset, int length, int fragmentSize);
+  // A close frame: the code as 2 bytes big-endian, then the reason. 0 or 200.
+  int SetClose(int version, int closeCode, const char* reason, int masked);
+  // Appends the wire bytes of this frame alone. 0 or 200.
+  int Serialize(ByteString& out) const;
+  // Serialize of the frame, then of each fragment in order. 0 or 200.
+  int SerializeAll(ByteString& out) const;
+  // Consumes bytes[pos, length), advancing pos; resumable across calls. One
+  // call takes at most this frame's own remaining bytes and one further frame,
+  // so callers loop while bytes remain and pos moves. 0 (also while more bytes
+  // are needed), 200, or 4003 with the reason in errorText.
+  int Parse(const unsigned char* bytes, int& pos, int length);
+
+  // The message is complete, or while fragments are collected the chain holds
+  // payload not yet delivered.
+  bool IsDeliverable();
+  // Appends the payload of the frame and of every fragment. 0 or 200.
+  int AppendMessageData(ByteString& out) const;
+  // Appends the frame's payload, then that of its last fragment. 0 or 200.
+  int AppendLastFragmentData(ByteString& out);
+  // Empties the frame's payload and that of its last fragment.
+  void ClearLastFragmentData();
+  // The fragment at index (an empty frame is created in an empty slot); null
+  // for a negative index, an index past the end, or no fragment list.
+  WebSocketFrame* Fragment(int index);
+  int FragmentCount() const { return fragments == nullptr ? 0 : fragments->Count(); }
+
+  // A complete control frame that arrived between fragments, or null.
+  WebSocketFrame* ControlFrame() const;
+  // Drops the held control frame so that parsing goes on.
+  void ClearControlFrame();
+
+  // The standard text of a close code; "" for codes without one.
+  static const char* CloseCodeText(int code);
+  // 1 when every byte is CR, LF or 0x20-0x7E, and for null data or length below 1.
+  static int IsPrintableText(const void* data, int offset, int length);
+
+  int32_t state = kWsExpectFirstByte;
+  int32_t version = 13;
+  int32_t fin = 0, rsv1 = 0, rsv2 = 0, rsv3 = 0;
+  int32_t opcode = 0;
+  int32_t masked = 0;
+  int64_t payloadLength = 0;
+  ShortString maskingKey;
+  ByteString payload;
+  LazyPointerArray<WebSocketFrame>* fragments = nullptr;
+  // Checked on every received frame; fragments and control frames inherit it.
+  int32_t maskRule = kWsMaskNotChecked;
+  // Why the last Parse returned 4003; "" otherwise.
+  const char* errorText = "";
+
+ private:
+  int ParseDraft76(const unsigned char* bytes, int& pos, int length);
+  int ParseFragments(const unsigned char* bytes, int& pos, int length);
+  int Fail(const char* text);
+  WebSocketFrame* LastFragment();
+  WebSocketFrame* AppendFragment();
+
+  WebSocketFrame* controlFrame_ = nullptr;
+};
+
+}  // namespace velquor

@@ -1,0 +1,327 @@
+// HTTP/2 frames: every type against the bytes python3-h2's frame layer
+// (hyperframe) writes, padding, header blocks across CONTINUATION frames and
+// the size checks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "hpack_test_support.h"
+#include "http/http2/http2_session.h"
+#include "test_util.h"
+#include "tool_oracle.h"
+
+namespace {
+
+using hpack_test::Headers;
+using velquor::ByteString;
+using velquor::Http2Connection;
+using velquor::Http2Session;
+
+const char* kFrames = R"(
+import hpack
+from hyperframe.frame import *
+block = hpack.Encoder().encode([(':method', 'GET'), (':path', '/'), ('user-agent', 'velquor')])
+frames = {
+  'data': DataFrame(1, data=b'hello', flags=['END_STREAM']),
+  'data_padded': DataFrame(3, data=b'hi', flags=['PADDED'], pad_length=3),
+  'headers': HeadersFrame(1, data=block, flags=['END_HEADERS', 'END_STREAM']),
+  'headers_padded_priority': HeadersFrame(1, data=block, flags=['END_HEADERS', 'PRIORITY', 'PADDED'], pad_length=2,
+                                          depends_on=3, stream_weight=16, exclusive=True),
+  'priority': PriorityFrame(5, depends_on=3, stream_weight=200),
+  'rst_stream': RstStreamFrame(1, error_code=8),
+  'settings': SettingsFrame(0, settings={1: 4096, 2: 0, 3: 100, 4: 65535, 5: 16384, 6: 8192}),
+  'settings_ack': SettingsFrame(0, flags=['ACK']),
+  'push_promise': PushPromiseFrame(1, promised_stream_id=2, data=block, flags=['END_HEADERS', 'PADDED'], pad_length=4),
+  'ping': PingFrame(0, opaque_data=b'12345678', flags=['ACK']),
+  'goaway': GoAwayFrame(0, last_stream_id=7, error_code=2, additional_data=b'bye'),
+  'window_update': WindowUpdateFrame(0, window_increment=65535),
+  'continuation': ContinuationFrame(1, data=block, flags=['END_HEADERS']),
+}
+for name, f in frames.items():
+    print(name, f.serialize().hex())
+)";
+
+std::map<std::string, std::string> OracleFrames() {
+  std::string text;
+  std::map<std::string, std::string> frames;
+  if (!velquor::testing_oracle::RunSystemPython(kFrames, "", &text)) return frames;
+  std::istringstream lines(text);
+  std::string name, hex;
+  while (lines >> name >> hex) {
+    const auto bytes = cipher_test::Hex(hex);
+    frames[name] = std::string(bytes.begin(), bytes.end());
+  }
+  return frames;
+}
+
+std::string Str(const ByteString& s) { return velquor::test_util::Str(s); }
+
+const Headers kRequest = {{":method", "GET"}, {":path", "/"}, {"user-agent", "velquor"}};
+
+class Http2Frames : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { oracle_ = new std::map<std::string, std::string>(OracleFrames()); }
+  static void TearDownTestSuite() { delete oracle_; }
+  void SetUp() override { ASSERT_EQ(oracle_->size(), 13u) << "python3-h2 and python3-hpack are needed"; }
+  const std::string& Oracle(const char* name) { return (*oracle_)[name]; }
+
+  // Encodes the frame and checks it against the oracle, then parses the oracle's bytes into a fresh frame.
+  template <class F>
+  void Check(F& built, F& parsed, const char* name) {
+    ByteString out;
+    ASSERT_EQ(built.Encode(out), 0);
+    EXPECT_EQ(Str(out), Oracle(name)) << name;
+    ASSERT_EQ(parsed.Parse(Oracle(name).data(), static_cast<int>(Oracle(name).size())), 0) << name;
+  }
+
+  static std::map<std::string, std::string>* oracle_;
+};
+std::map<std::string, std::string>* Http2Frames::oracle_ = nullptr;
+
+TEST_F(Http2Frames, DataWithAndWithoutPadding) {
+  velquor::Http2DataFrame f, p;
+  f.StreamId = 1;
+  f.Flags = velquor::kHttp2FlagEndStream;
+  f.Data.Assign("hello");
+  Check(f, p, "data");
+  EXPECT_EQ(Str(p.Data), "hello");
+  EXPECT_EQ(p.Flags, 1);
+  velquor::Http2DataFrame g, q;
+  g.StreamId = 3;
+  g.PadLength = 3;
+  g.Data.Assign("hi");
+  Check(g, q, "data_padded");
+  EXPECT_EQ(q.PadLength, 3);
+  EXPECT_EQ(Str(q.Data), "hi");
+  // A received frame with PADDED and pad length 0, sent on: no pad byte, so no PADDED either.
+  velquor::Http2DataFrame zero, back;
+  const std::string padded("\x00\x00\x03\x00\x08\x00\x00\x00\x01\x00hi", 12);
+  ASSERT_EQ(zero.Parse(padded.data(), 12), 0);
+  ByteString out;
+  ASSERT_EQ(zero.Encode(out), 0);
+  EXPECT_EQ(velquor::test_util::SpacedHex(out), "00 00 02 00 00 00 00 00 01 68 69");
+  ASSERT_EQ(back.Parse(out.Data(), out.Length()), 0);
+  EXPECT_EQ(Str(back.Data), "hi");
+}
+
+TEST_F(Http2Frames, HeadersEncodeFromTheSessionAndDecodeIntoIt) {
+  Http2Connection ours, theirs;
+  Http2Session out(&ours), in(&theirs);
+  out.RequestHeaders = hpack_test::ToList(kRequest);
+  velquor::Http2HeadersFrame f(&out), p(&in);
+  f.StreamId = 1;
+  f.Flags = velquor::kHttp2FlagEndHeaders | velquor::kHttp2FlagEndStream;
+  Check(f, p, "headers");
+  EXPECT_EQ(hpack_test::FromList(p.DecodedHeaders), kRequest);
+
+  // Padded with a priority: the E bit stays in the word and padding never reaches HPACK.
+  Http2Connection ours2, theirs2;
+  Http2Session out2(&ours2), in2(&theirs2);
+  out2.RequestHeaders = hpack_test::ToList(kRequest);
+  velquor::Http2HeadersFrame g(&out2), q(&in2);
+  g.StreamId = 1;
+  g.Flags = velquor::kHttp2FlagEndHeaders | velquor::kHttp2FlagPriority;
+  g.PadLength = 2;
+  g.StreamDependency = 0x80000003u;
+  g.Weight = 16;
+  Check(g, q, "headers_padded_priority");
+  EXPECT_EQ(q.StreamDependency, 0x80000003u);
+  EXPECT_EQ(q.Weight, 16);
+  EXPECT_EQ(q.PadLength, 2);
+  EXPECT_EQ(hpack_test::FromList(q.DecodedHeaders), kRequest);
+  // Encoded again, the fields are indexed now: a different, shorter block.
+  Http2Connection fresh;
+  Http2Session out3(&fresh);
+  out3.RequestHeaders = hpack_test::ToList(kRequest);
+  ByteString first, second;
+  velquor::Http2HeadersFrame h(&out3);
+  h.Flags = velquor::kHttp2FlagEndHeaders;
+  h.Encode(first);
+  h.Encode(second);
+  EXPECT_NE(Str(first), Str(second));
+  EXPECT_EQ(second.Length(), 9 + 3);
+}
+
+TEST_F(Http2Frames, ControlFrames) {
+  velquor::Http2PriorityFrame pr, prp;
+  pr.StreamId = 5;
+  pr.StreamDependency = 3;
+  pr.Weight = 200;
+  Check(pr, prp, "priority");
+  EXPECT_EQ(prp.StreamDependency, 3u);
+  EXPECT_EQ(prp.Weight, 200);
+
+  velquor::Http2RstStreamFrame rst, rstp;
+  rst.StreamId = 1;
+  rst.ErrorCode = 8;
+  Check(rst, rstp, "rst_stream");
+  EXPECT_EQ(rstp.ErrorCode, 8u);
+
+  velquor::Http2SettingsFrame s, sp;
+  const uint32_t values[6] = {4096, 0, 100, 65535, 16384, 8192};
+  for (int i = 0; i < 6; ++i) s.Values()[i] = values[i];
+  Check(s, sp, "settings");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(sp.Values()[i], values[i]);
+  velquor::Http2SettingsFrame ack, ackp;
+  ack.Flags = velquor::kHttp2FlagAck;
+  Check(ack, ackp, "settings_ack");
+  EXPECT_EQ(ackp.Length, 0);
+  EXPECT_EQ(ackp.MaxFrameSize, velquor::Http2SettingsFrame::kAbsent);
+
+  velquor::Http2PingFrame ping, pingp;
+  ping.Flags = velquor::kHttp2FlagAck;
+  ping.OpaqueData.Assign("12345678");
+  Check(ping, pingp, "ping");
+  EXPECT_EQ(Str(pingp.OpaqueData), "12345678");
+
+  velquor::Http2GoAwayFrame go, gop;
+  go.LastStreamId = 7;
+  go.ErrorCode = 2;
+  go.DebugData.Assign("bye");
+  Check(go, gop, "goaway");
+  EXPECT_EQ(gop.LastStreamId, 7u);
+  EXPECT_EQ(gop.ErrorCode, 2u);
+  EXPECT_EQ(Str(gop.DebugData), "bye");
+
+  velquor::Http2WindowUpdateFrame w, wp;
+  w.WindowSizeIncrement = 65535;
+  Check(w, wp, "window_update");
+  EXPECT_EQ(wp.WindowSizeIncrement, 65535u);
+}
+
+TEST_F(Http2Frames, PushPromiseAndContinuationCarryStoredFragments) {
+  const std::string block = Oracle("continuation").substr(9);
+  Http2Connection theirs;
+  Http2Session in(&theirs);
+  velquor::Http2PushPromiseFrame pp, ppp(&in);
+  pp.StreamId = 1;
+  pp.Flags = velquor::kHttp2FlagEndHeaders;
+  pp.PadLength = 4;
+  pp.PromisedStreamId = 2;
+  pp.HeaderBlockFragment.Assign(block.data(), static_cast<int>(block.size()));
+  Check(pp, ppp, "push_promise");
+  EXPECT_EQ(ppp.PromisedStreamId, 2u);
+  EXPECT_EQ(hpack_test::FromList(ppp.DecodedHeaders), kRequest);
+
+  Http2Connection theirs2;
+  Http2Session in2(&theirs2);
+  velquor::Http2ContinuationFrame c, cp(&in2);
+  c.StreamId = 1;
+  c.Flags = velquor::kHttp2FlagEndHeaders;
+  c.HeaderBlockFragment.Assign(block.data(), static_cast<int>(block.size()));
+  Check(c, cp, "continuation");
+  EXPECT_EQ(hpack_test::FromList(cp.DecodedHeaders), kRequest);
+}
+
+TEST(Http2HeaderBlocks, AFieldMaySpanHeadersAndContinuationFrames) {
+  Http2Connection ours, theirs;
+  Http2Session in(&theirs);
+  const Headers fields = {{":status", "200"}, {"x-long", std::string(300, 'q')}, {"server", "peer"}};
+  const std::string block = hpack_test::Encode(ours, fields);
+  // Cut inside the long value, twice.
+  const std::string parts[3] = {block.substr(0, 20), block.substr(20, 100), block.substr(120)};
+  velquor::Http2HeadersFrame h;
+  h.StreamId = 1;
+  h.HeaderBlockFragment.Assign(parts[0].data(), static_cast<int>(parts[0].size()));
+  ByteString wire, frame;
+  h.Encode(wire);
+  velquor::Http2HeadersFrame hp(&in);
+  ASSERT_EQ(hp.Parse(wire.Data(), wire.Length()), 0);
+  EXPECT_EQ(hp.DecodedHeaders.Count(), 0);
+  for (int i = 1; i < 3; ++i) {
+    velquor::Http2ContinuationFrame c, cp(&in);
+    c.StreamId = 1;
+    c.Flags = i == 2 ? velquor::kHttp2FlagEndHeaders : 0;
+    c.HeaderBlockFragment.Assign(parts[i].data(), static_cast<int>(parts[i].size()));
+    c.Encode(frame);
+    ASSERT_EQ(cp.Parse(frame.Data(), frame.Length()), 0);
+    EXPECT_EQ(hpack_test::FromList(cp.DecodedHeaders), i == 2 ? fields : Headers{});
+  }
+  EXPECT_FALSE(theirs.HeaderBlockPending);
+}
+
+TEST(Http2FrameErrors, AreReportedWithTheirCodes) {
+  struct Case {
+    std::string frame;
+    int code;
+    const char* text;
+  };
+  auto frame = [](int length, int type, int flags, const std::string& payload) {
+    std::string f;
+    f += static_cast<char>(length >> 16);
+    f += static_cast<char>(length >> 8);
+    f += static_cast<char>(length);
+    f += static_cast<char>(type);
+    f += static_cast<char>(flags);
+    f += std::string("\x00\x00\x00\x01", 4);
+    return f + payload;
+  };
+  const Case cases[] = {
+      {frame(3, 0, 0x8, std::string("\x03xy", 3)), 1,
+       "PROTOCOL_ERROR: Receive Data Frame with PadLength 3 more than dataLen -1."},
+      {frame(0, 0, 0x8, ""), 1, "PROTOCOL_ERROR: Receive Data Frame with PadLength 0 more than dataLen -1."},
+      {frame(2, 1, 0x8, "\x05x"), 1, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength"},
+      {frame(7, 4, 0, std::string("\x00\x04\x00\x00\xff\xff\x00", 7)), 6,
+       "FRAME_SIZE_ERROR: SETTINGS payload length 7 is not a multiple of 6."},
+      {frame(3, 5, 0, "abc"), 1080, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier"},
+      {frame(10, 6, 0, "short"), 6, "FRAME_SIZE_ERROR: frame holds 5 of its 10 payload bytes."},
+      {std::string("\x00\x00", 2), 6, "FRAME_SIZE_ERROR: frame shorter than its 9-byte header."},
+  };
+  for (const auto& c : cases) {
+    velquor::Http2DataFrame data;
+    velquor::Http2HeadersFrame headers;
+    velquor::Http2SettingsFrame settings;
+    velquor::Http2PushPromiseFrame push;
+    const int type = c.frame.size() > 3 ? c.frame[3] : 0;
+    velquor::Http2Frame* f = type == 1 ? static_cast<velquor::Http2Frame*>(&headers)
+                             : type == 4 ? static_cast<velquor::Http2Frame*>(&settings)
+                             : type == 5 ? static_cast<velquor::Http2Frame*>(&push)
+                                         : static_cast<velquor::Http2Frame*>(&data);
+    EXPECT_EQ(f->Parse(c.frame.data(), static_cast<int>(c.frame.size())), c.code) << c.text;
+    EXPECT_STREQ(f->ErrorText.CStr(), c.text);
+    EXPECT_STREQ(f->lastErrorText.CStr(), c.text);
+  }
+  // A SETTINGS payload of identifiers 4 and 7: 4 is taken, 7 skipped.
+  velquor::Http2SettingsFrame s;
+  const std::string f = frame(12, 4, 0, std::string("\x00\x04\x00\x00\x10\x00\x00\x07\x00\x00\x00\x01", 12));
+  ASSERT_EQ(s.Parse(f.data(), static_cast<int>(f.size())), 0);
+  EXPECT_EQ(s.InitialWindowSize, 4096u);
+  EXPECT_EQ(s.HeaderTableSize, velquor::Http2SettingsFrame::kAbsent);
+  // A pad length of Length - 1 leaves empty data.
+  velquor::Http2DataFrame d;
+  const std::string padded = frame(3, 0, 0x8, std::string("\x02\x00\x00", 3));
+  ASSERT_EQ(d.Parse(padded.data(), static_cast<int>(padded.size())), 0);
+  EXPECT_EQ(d.Data.Length(), 0);
+}
+
+TEST(Http2FrameReader, CutsWholeFramesAndRefusesOversizedOnes) {
+  velquor::Http2PingFrame ping;
+  ping.StreamId = 0x80000000u;  // reserved bit kept
+  ping.OpaqueData.Assign("abcdefgh");
+  ByteString wire;
+  ping.Encode(wire);
+  EXPECT_EQ(velquor::test_util::SpacedHex(wire.Data(), 9), "00 00 08 06 00 80 00 00 00");
+  ByteString error;
+  int total = -1;
+  for (int len = 0; len < wire.Length(); ++len) {
+    ASSERT_EQ(velquor::Http2Frame::NextFrameSize(wire.Data(), len, 16384, total, error), 0);
+    EXPECT_EQ(total, 0);
+  }
+  ASSERT_EQ(velquor::Http2Frame::NextFrameSize(wire.Data(), wire.Length(), 16384, total, error), 0);
+  EXPECT_EQ(total, 17);
+  velquor::Http2PingFrame back;
+  ASSERT_EQ(back.Parse(wire.Data(), total), 0);
+  EXPECT_EQ(back.StreamId, 0x80000000u);
+  const std::string big("\x00\x40\x01\x00\x00\x00\x00\x00\x01", 9);  // 16385 bytes announced
+  EXPECT_EQ(velquor::Http2Frame::NextFrameSize(big.data(), 9, 16384, total, error), 6);
+  EXPECT_STREQ(error.CStr(), "FRAME_SIZE_ERROR: frame length 16385 above SETTINGS_MAX_FRAME_SIZE 16384.");
+  EXPECT_EQ(velquor::Http2Frame::NextFrameSize(big.data(), 9, 16385, total, error), 0);
+  EXPECT_STREQ(velquor::Http2Frame::FrameName(3), "RstSteamFrame");
+  EXPECT_STREQ(velquor::Http2Frame::FrameName(10), "UnKnownFrame");
+  EXPECT_TRUE(velquor::Http2HeadersFrame::IsConnectionSpecificHeader("Keep-Alive", ""));
+  EXPECT_TRUE(velquor::Http2HeadersFrame::IsConnectionSpecificHeader("TE", "gzip"));
+  EXPECT_FALSE(velquor::Http2HeadersFrame::IsConnectionSpecificHeader("te", "Trailers"));
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// WebSocket frames: the bytes python3-websockets writes for the same frames
+// (mask keys injected on both sides), fragmentation, control frames between
+// fragments, the receive rules, draft-76 framing and the record splitter.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "crypto/cipher_test_util.h"
+#include "http/websocket/record_splitter.h"
+#include "http/websocket/websocket_frame.h"
+#include "test_util.h"
+#include "tool_oracle.h"
+
+namespace {
+
+using velquor::ByteString;
+using velquor::RecordSplitter;
+using velquor::WebSocketFrame;
+using velquor::test_util::Str;
+
+const char* kKey = "\x37\xfa\x21\x3d";
+
+// name opcode fin masked payload-kind -> hex of python3-websockets' frame.
+const char* kFrames = R"(
+import websockets.frames as wf
+wf.secrets.token_bytes = lambda n: bytes.fromhex('37fa213d')
+def body(n): return bytes(i % 251 for i in range(n))
+cases = [
+  ('text', wf.OP_TEXT, True, False, b'Hello'), ('text_masked', wf.OP_TEXT, True, True, b'Hello'),
+  ('first', wf.OP_TEXT, False, False, b'Hel'), ('last', wf.OP_CONT, True, False, b'lo'),
+  ('ping', wf.OP_PING, True, False, b'Hello'), ('pong_masked', wf.OP_PONG, True, True, b'Hello'),
+  ('close_masked', wf.OP_CLOSE, True, True, wf.Close(1000, '').serialize()),
+  ('close_reason', wf.OP_CLOSE, True, False, wf.Close(1001, 'bye').serialize()),
+]
+for n in (0, 125, 126, 65535, 65536):
+    cases.append(('binary_%d' % n, wf.OP_BINARY, True, False, body(n)))
+    cases.append(('binary_masked_%d' % n, wf.OP_BINARY, True, True, body(n)))
+for name, op, fin, mask, data in cases:
+    print(name, wf.Frame(op, data, fin).serialize(mask=mask, extensions=[]).hex())
+)";
+
+std::string Body(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>(i % 251);
+  return s;
+}
+
+class WebSocketOracle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    frames_ = new std::map<std::string, std::string>;
+    std::string text;
+    if (!velquor::testing_oracle::RunSystemPython(kFrames, "", &text)) return;
+    std::istringstream lines(text);
+    std::string name, hex;
+    while (lines >> name >> hex) {
+      const auto bytes = cipher_test::Hex(hex);
+      (*frames_)[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  static void TearDownTestSuite() { delete frames_; }
+  void SetUp() override { ASSERT_EQ(frames_->size(), 18u) << "python3-websockets is needed"; }
+
+  // Builds the frame, injects the key, and compares with the oracle; then parses the oracle's bytes.
+  void Check(const char* name, int opcode, int fin, int masked, const std::string& data) {
+    const std::string& expected = (*frames_)[name];
+    WebSocketFrame f;
+    ASSERT_EQ(f.Reset(13, opcode, masked, data.data(), 0, static_cast<int>(data.size()), -1), 0);
+    f.fin = fin;
+    if (masked) f.maskingKey.Assign(kKey, 4);
+    ByteString out;
+    ASSERT_EQ(f.Serialize(out), 0);
+    EXPECT_EQ(Str(out), expected) << name;
+    WebSocketFrame p;
+    int pos = 0;
+    ASSERT_EQ(p.Parse(reinterpret_cast<const unsigned char*>(expected.data()), pos, static_cast<int>(expected.size())),
+              0);
+    EXPECT_EQ(pos, static_cast<int>(expected.size())) << name;
+    EXPECT_EQ(p.opcode, opcode);
+    EXPECT_EQ(p.fin != 0, fin != 0);
+    EXPECT_EQ(p.masked != 0, masked != 0);
+    EXPECT_EQ(Str(p.payload), data) << name;
+  }
+
+  static std::map<std::string, std::string>* frames_;
+};
+std::map<std::string, std::string>* WebSocketOracle::frames_ = nullptr;
+
+TEST_F(WebSocketOracle, SingleFramesMatchByteForByte) {
+  Check("text", 1, 1, 0, "Hello");
+  Check("text_masked", 1, 1, 1, "Hello");
+  Check("first", 1, 0, 0, "Hel");
+  Check("last", 0, 1, 0, "lo");
+  Check("ping", 9, 1, 0, "Hello");
+  Check("pong_masked", 10, 1, 1, "Hello");
+  EXPECT_EQ(velquor::test_util::SpacedHex((*frames_)["text_masked"].data(), 11),
+            "81 85 37 FA 21 3D 7F 9F 4D 51 58");
+}
+
+TEST_F(WebSocketOracle, LengthsAroundEachEncoding) {
+  for (int n : {0, 125, 126, 65535, 65536}) {
+    Check(("binary_" + std::to_string(n)).c_str(), 2, 1, 0, Body(n));
+    Check(("binary_masked_" + std::to_string(n)).c_str(), 2, 1, 1, Body(n));
+  }
+  const auto head = [](const std::string& f, int n) { return velquor::test_util::SpacedHex(f.data(), n); };
+  EXPECT_EQ(head((*frames_)["binary_125"], 2), "82 7D");
+  EXPECT_EQ(head((*frames_)["binary_126"], 4), "82 7E 00 7E");
+  EXPECT_EQ(head((*frames_)["binary_65535"], 4), "82 7E FF FF");
+  EXPECT_EQ(head((*frames_)["binary_masked_65536"], 10), "82 FF 00 00 00 00 00 01 00 00");
+}
+
+TEST_F(WebSocketOracle, CloseFrames) {
+  WebSocketFrame f;
+  ASSERT_EQ(f.SetClose(13, 1000, nullptr, 1), 0);
+  EXPECT_EQ(velquor::test_util::SpacedHex(f.payload), "03 E8");
+  f.maskingKey.Assign(kKey, 4);
+  ByteString out;
+  f.Serialize(out);
+  EXPECT_EQ(Str(out), (*frames_)["close_masked"]);
+  WebSocketFrame g;
+  g.SetClose(13, 1001, "bye", 0);
+  out.Clear();
+  g.Serialize(out);
+  EXPECT_EQ(Str(out), (*frames_)["close_reason"]);
+  EXPECT_STREQ(WebSocketFrame::CloseCodeText(1001), "Going Away");
+}
+
+TEST(WebSocketFrameBuild, CutsMessagesIntoFragmentsWithTheirOwnKeys) {
+  const std::string data = Body(300000);
+  WebSocketFrame f;
+  ASSERT_EQ(f.Reset(13, 1, 1, data.data(), 0, 300000, 131072), 0);
+  ASSERT_EQ(f.FragmentCount(), 2);
+  EXPECT_EQ(f.payload.Length(), 131072);
+  EXPECT_EQ(f.opcode, 1);
+  EXPECT_EQ(f.fin, 0);
+  EXPECT_EQ(f.Fragment(0)->payload.Length(), 131072);
+  EXPECT_EQ(f.Fragment(0)->opcode, 0);
+  EXPECT_EQ(f.Fragment(0)->fin, 0);
+  EXPECT_EQ(f.Fragment(1)->payload.Length(), 37856);
+  EXPECT_EQ(f.Fragment(1)->fin, 1);
+  EXPECT_EQ(f.maskingKey.Length(), 4);
+  EXPECT_FALSE(f.maskingKey.Equals(f.Fragment(0)->maskingKey) && f.maskingKey.Equals(f.Fragment(1)->maskingKey));
+  EXPECT_EQ(f.Fragment(2), nullptr);
+  // The whole chain parses back into one message, also fed a piece at a time.
+  ByteString wire, twice;
+  ASSERT_EQ(f.SerializeAll(wire), 0);
+  f.SerializeAll(twice);
+  EXPECT_TRUE(wire.Equals(twice));  // serializing leaves the frame as it was
+  WebSocketFrame p;
+  p.maskRule = velquor::kWsMaskRequired;
+  int pos = 0;
+  for (int end = 4096; p.state != velquor::kWsMessageComplete && pos < wire.Length(); end += 4096)
+    ASSERT_EQ(p.Parse(wire.Bytes(), pos, end < wire.Length() ? end : wire.Length()), 0);
+  EXPECT_EQ(p.state, velquor::kWsMessageComplete);
+  ByteString message;
+  p.AppendMessageData(message);
+  EXPECT_EQ(Str(message), data);
+
+  for (int size : {0, -1}) {
+    WebSocketFrame one;
+    one.Reset(13, 2, 0, data.data(), 0, 1000, size);
+    EXPECT_EQ(one.FragmentCount(), 0);
+    EXPECT_EQ(one.fin, 1);
+  }
+  WebSocketFrame empty;
+  empty.Reset(13, 1, 1, nullptr, 0, 0, 10);
+  ByteString out;
+  empty.Serialize(out);
+  EXPECT_EQ(out.Length(), 6);  // header, length 0x80 and the key
+}
+
+// Parses the input as it would arrive all at once, or one byte more per call.
+int ParseAll(WebSocketFrame& f, const std::string& wire, bool byteByByte) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(wire.data());
+  const int size = static_cast<int>(wire.size());
+  int pos = 0;
+  for (int available = byteByByte ? 1 : size; pos < size; available += available < size ? 1 : 0) {
+    const int before = pos;
+    const int rc = f.Parse(bytes, pos, available);
+    if (rc != 0) return rc;
+    if (f.ControlFrame() != nullptr) {
+      f.ClearControlFrame();
+    } else if (pos == before && available == size) {
+      break;
+    }
+  }
+  return 0;
+}
+
+TEST(WebSocketFrameParse, OneByteAtATimeGivesTheSameMessage) {
+  WebSocketFrame f;
+  const std::string data = Body(70000);
+  f.Reset(13, 2, 1, data.data(), 0, static_cast<int>(data.size()), 30000);
+  ByteString wire;
+  f.SerializeAll(wire);
+  for (bool byteByByte : {false, true}) {
+    WebSocketFrame p;
+    ASSERT_EQ(ParseAll(p, Str(wire), byteByByte), 0);
+    EXPECT_EQ(p.state, velquor::kWsMessageComplete);
+    ByteString message;
+    p.AppendMessageData(message);
+    EXPECT_EQ(Str(message), data);
+  }
+}
+
+TEST(WebSocketFrameParse, ControlFramesBetweenFragmentsStayOutOfTheMessage) {
+  {
+    // Without a control frame between them, "Hel" and "lo" complete the message in one call.
+    const std::string two("\x01\x03Hel\x80\x02lo", 9);
+    WebSocketFrame f;
+    int pos = 0;
+    ASSERT_EQ(f.Parse(reinterpret_cast<const unsigned char*>(two.data()), pos, 9), 0);
+    EXPECT_EQ(f.state, velquor::kWsMessageComplete);
+    ByteString message;
+    f.AppendMessageData(message);
+    EXPECT_EQ(Str(message), "Hello");
+  }
+  // "Hel", a ping, "lo" and a close, in one input.
+  const std::string wire = std::string("\x01\x03Hel\x89\x02hi\x80\x02lo", 13) + std::string("\x88\x02\x03\xe8", 4);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(wire.data());
+  WebSocketFrame f;
+  int pos = 0;
+  ASSERT_EQ(f.Parse(bytes, pos, static_cast<int>(wire.size())), 0);
+  EXPECT_EQ(f.state, velquor::kWsCollectingFragments);
+  EXPECT_TRUE(f.IsDeliverable());
+  ByteString piece;
+  f.AppendLastFragmentData(piece);
+  f.ClearLastFragmentData();
+  EXPECT_EQ(Str(piece), "Hel");
+  ASSERT_EQ(f.Parse(bytes, pos, static_cast<int>(wire.size())), 0);
+  ASSERT_NE(f.ControlFrame(), nullptr);
+  EXPECT_EQ(f.ControlFrame()->opcode, 9);
+  EXPECT_EQ(Str(f.ControlFrame()->payload), "hi");
+  // Until the ping is taken, nothing more is read.
+  const int held = pos;
+  ASSERT_EQ(f.Parse(bytes, pos, static_cast<int>(wire.size())), 0);
+  EXPECT_EQ(pos, held);
+  f.ClearControlFrame();
+  ASSERT_EQ(f.Parse(bytes, pos, static_cast<int>(wire.size())), 0);
+  EXPECT_EQ(f.state, velquor::kWsMessageComplete);
+  ByteString message;
+  f.AppendMessageData(message);
+  EXPECT_EQ(Str(message), "lo");
+  EXPECT_EQ(f.FragmentCount(), 1);
+  // The close frame after the message is a message of its own.
+  WebSocketFrame next;
+  ASSERT_EQ(next.Parse(bytes, pos, static_cast<int>(wire.size())), 0);
+  EXPECT_EQ(next.opcode, 8);
+  EXPECT_EQ(pos, static_cast<int>(wire.size()));
+}
+
+TEST(WebSocketFrameParse, RefusesWhatBreaksTheFramingRules) {
+  struct Case {
+    std::string wire;
+    int rule;
+    const char* error;
+  } cases[] = {
+      {std::string("\x81\x05Hello", 7), velquor::kWsMaskRequired, "unmasked frame from a client"},
+      {std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11), velquor::kWsMaskForbidden,
+       "masked frame from a server"},
+      {std::string("\x82\x7F\x80\x00\x00\x00\x00\x00\x00\x01", 10), 0, "64-bit payload length with the top bit set"},
+      {std::string("\x82\x7F\x00\x00\x00\x01\x00\x00\x00\x00", 10), 0, "payload length above what a buffer can hold"},
+      {std::string("\x09\x00", 2), 0, "fragmented control frame"},
+      {std::string("\x01\x01" "a\x81\x01" "b", 6), 0, "data frame inside a fragmented message"},
+  };
+  for (const auto& c : cases) {
+    WebSocketFrame f;
+    f.maskRule = c.rule;
+    EXPECT_EQ(ParseAll(f, c.wire, false), velquor::kWebSocketProtocolError) << c.error;
+    EXPECT_STREQ(f.errorText, c.error);
+  }
+  // Without a rule either mask state is taken, and a lone continuation frame is complete by itself.
+  WebSocketFrame f;
+  EXPECT_EQ(ParseAll(f, std::string("\x00\x02ok", 4), false), 0);
+  EXPECT_EQ(f.state, velquor::kWsMessageComplete);
+}
+
+TEST(WebSocketFrameParse, Draft76Framing) {
+  struct Case {
+    std::string wire;
+    int opcode;
+    const char* payload;
+  } cases[] = {
+      {std::string("\x00hi\xFF", 4), 1, "hi"},
+      {std::string("\xFF\x00", 2), 8, ""},
+      {std::string("\xFF\x03" "abc", 5), 1, "abc"},
+  };
+  for (const auto& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      WebSocketFrame f;
+      f.version = 0;
+      ASSERT_EQ(ParseAll(f, c.wire, byteByByte), 0);
+      EXPECT_EQ(f.state, velquor::kWsMessageComplete);
+      EXPECT_EQ(f.opcode, c.opcode);
+      EXPECT_EQ(Str(f.payload), c.payload);
+    }
+  }
+  WebSocketFrame bad;
+  bad.version = 0;
+  EXPECT_EQ(ParseAll(bad, "A", false), velquor::kWebSocketProtocolError);
+  WebSocketFrame text, close;
+  text.Reset(0, 1, 1, "hi", 0, 2, 1);
+  close.SetClose(0, 1000, "x", 0);
+  ByteString out;
+  text.Serialize(out);
+  close.Serialize(out);
+  EXPECT_EQ(velquor::test_util::SpacedHex(out), "00 68 69 FF FF 00");
+}
+
+TEST(WebSocketFrameTexts, CloseCodesAndPrintableText) {
+  EXPECT_STREQ(WebSocketFrame::CloseCodeText(1000), "Normal Closure");
+  EXPECT_STREQ(WebSocketFrame::CloseCodeText(1015), "TLS Handshake Error");
+  for (int code : {999, 1004, 1012, 1016}) EXPECT_STREQ(WebSocketFrame::CloseCodeText(code), "");
+  EXPECT_EQ(WebSocketFrame::IsPrintableText("a\r\nb", 0, 4), 1);
+  EXPECT_EQ(WebSocketFrame::IsPrintableText("a\tb", 0, 3), 0);
+  EXPECT_EQ(WebSocketFrame::IsPrintableText("a\x80", 0, 2), 0);
+  EXPECT_EQ(WebSocketFrame::IsPrintableText(nullptr, 0, 5), 1);
+}
+
+TEST(RecordSplitterTest, CutsAtTheTerminatorOrTheRecordLength) {
+  RecordSplitter s;
+  s.terminator.Assign("\r\n");
+  ByteString out;
+  int found = -1;
+  s.Append("ab\r\ncd", 6);
+  s.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "ab");
+  EXPECT_EQ(found, 1);
+  s.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "");
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(s.readPos, 0);  // "cd" moved to the front
+  s.Append("\r\n", 2);
+  s.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "cd");
+  EXPECT_EQ(found, 1);
+
+  RecordSplitter r;
+  r.terminator.Assign("\r\n");
+  r.recordLength = 4;
+  r.Append("abc\r\nef", 7);  // the terminator straddles the record boundary
+  r.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "abc\r");
+  EXPECT_EQ(found, 0);
+  r.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "");
+  r.Append("gh", 2);
+  r.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "\nefg");
+  EXPECT_EQ(found, 0);
+
+  RecordSplitter all;
+  all.Append("x\r\ny", 4);
+  all.ReadLine(out, found);
+  EXPECT_EQ(Str(out), "x\r\ny");
+  all.ReadLine(out, found);
+  EXPECT_EQ(out.Length(), 0);
+}
+
+}  // namespace
