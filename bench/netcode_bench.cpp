@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@
 
 namespace {
 
-constexpr int kSize = 64 * 1024 * 1024;
+// 64 MB; VELQUOR_NETCODE_BENCH_MB sets another size (smaller runs under
+// callgrind count the instructions of both sides).
+const int kSize = [] {
+  const char* mb = std::getenv("VELQUOR_NETCODE_BENCH_MB");
+  const int n = mb != nullptr ? std::atoi(mb) : 0;
+  return (n > 0 && n <= 1024 ? n : 64) * 1024 * 1024;
+}();
 
 // Binary data for Base64; mostly printable text with line ends for
 // quoted-printable, so that both escapes and plain runs occur.
@@ -77,6 +84,9 @@ void Component(benchmark::State& state, int format, bool decode) {
   Velquor_NetCode_Set(h, decode ? VELQUOR_NETCODE_PROP_ENCODEDDATA : VELQUOR_NETCODE_PROP_DECODEDDATA, 0, in.data(),
                       static_cast<int>(in.size()));
   const int method = decode ? VELQUOR_NETCODE_METHOD_DECODE : VELQUOR_NETCODE_METHOD_ENCODE;
+  // One call before timing, so that the output block is in place as the
+  // direct call's is (both then write into memory they already touched).
+  Velquor_NetCode_Do(h, method, 0, nullptr, nullptr, nullptr);
   for (auto _ : state) {
     if (Velquor_NetCode_Do(h, method, 0, nullptr, nullptr, nullptr) != 0) state.SkipWithError("NetCode failed");
   }
