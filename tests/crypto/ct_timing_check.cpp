@@ -302,11 +302,13 @@ void CheckScalarMultiply(const char* name, int curveId, bool base, uint32_t feat
 }
 
 
-// Tag checks: the secret is how much of the given tag is right. Class 0 gives
-// the right tag (every byte compared equal), class 1 a random one (wrong from
-// the first byte). load() runs the message untimed (start); run() is the
-// check, tag(buffer, compute) as the cipher offers it. `leaky` replaces the
-// library's comparison by one that stops early.
+// Tag checks: the secret is how much of the given tag is right. Both classes
+// give a wrong tag, so the check fails either way and only the comparison
+// itself can tell them apart: class 0 is wrong in its last byte only (every
+// earlier byte compared equal), class 1 from the first byte. load() runs the
+// message untimed (start); run() is the check, tag(buffer, compute) as the
+// cipher offers it. `leaky` replaces the library's comparison by one that
+// stops early.
 void CheckTag(const char* name, bool leaky, const std::function<void()>& start,
               const std::function<int(uint8_t*, bool)>& tag) {
   uint8_t right[16];
@@ -314,7 +316,10 @@ void CheckTag(const char* name, bool leaky, const std::function<void()>& start,
   tag(right, true);
   uint8_t given[16], computed[16];
   auto fill = [&](int cls, std::mt19937& rng, uint8_t* slot) {
-    for (int i = 0; i < 16; ++i) slot[i] = cls == 0 ? right[i] : static_cast<uint8_t>(right[i] ^ (1 + rng() % 255));
+    for (int i = 0; i < 16; ++i) {
+      const bool wrong = cls == 1 || i == 15;
+      slot[i] = wrong ? static_cast<uint8_t>(right[i] ^ (1 + rng() % 255)) : right[i];
+    }
   };
   auto load = [&](const uint8_t* slot) {
     std::memcpy(given, slot, 16);
