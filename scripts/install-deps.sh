@@ -14,7 +14,7 @@ packages=(
   python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
-  nkf
+  nkf idn2
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
   libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev

@@ -118,6 +118,14 @@ class InlineString {
   int Utf16LeToUtf8InPlace();
   int WidenSwappedPairs();
   int ConvertToUtf8(int codePage);
+  // Appends the text of a code page (0 is UTF-8; a number the platform does
+  // not know is read as ISO 8859-1) as big-endian UTF-16 units. 0, 200, or
+  // 434 when the bytes are not text of the code page.
+  int AppendCodePageAsUtf16Be(const void* data, int len, int codePage);
+  // Appends big-endian UTF-16 units as text of a code page (as above). 0,
+  // 200, or 434 when the units are not valid UTF-16 or a character has no
+  // form in the code page.
+  int AppendUtf16BeAsCodePage(const void* data, int len, int codePage);
   int AppendIdnaAscii(const char* host);
 
   // Test seam: the inline area, to check that it was wiped.
