@@ -16,6 +16,7 @@
 #include "net/icmp/icmp_test_host.h"
 #include "net/icmp/router_chain.h"
 #include "net/icmp/traceroute_engine.h"
+#include "net/netns_run.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -323,14 +324,10 @@ TEST(RouterChain, InNetworkNamespaces) {
     std::system((script + " down " + prefix).c_str());
     GTEST_SKIP() << "cannot build the router chain here";
   }
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  const std::string command = "timeout 120 ip netns exec " + prefix + "-h env VELQUOR_ROUTER_CHAIN=" + prefix + " " +
-                              self + " --gtest_filter='*InChain*'";
-  const int status = std::system(command.c_str());
+  const int status =
+      netns_test::RunSelfInNamespace(prefix + "-h", "VELQUOR_ROUTER_CHAIN=" + prefix, "*InChain*", 120);
   std::system((script + " down " + prefix).c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
