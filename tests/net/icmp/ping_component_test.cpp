@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -269,8 +270,10 @@ std::vector<uint8_t> WrongIdReply(const uint8_t* datagram, int length) {
 
 // Destination unreachable with code 14, returning the request as a router does.
 std::vector<uint8_t> Unreachable14(const uint8_t* datagram, int) {
-  std::vector<uint8_t> message = {3, 14, 0, 0, 0, 0, 0, 0};
-  message.insert(message.end(), datagram, datagram + 28);
+  std::vector<uint8_t> message(8 + 28, 0);
+  message[0] = 3;
+  message[1] = 14;
+  std::memcpy(message.data() + 8, datagram, 28);
   return message;
 }
 
@@ -345,54 +348,68 @@ TEST_F(Ping, InPingChainComparedWithIputilsPing) {
   }
 }
 
-// tshark on the host's link: each captured ICMP message as "dst type
-// payload-hex" (payload: everything after the 4-byte ICMP header).
+// tshark on the host's link, for the ICMP messages to the broadcast address:
+// each as "dst type payload-hex" (payload: all after the 4-byte header).
+// It is live once it has seen one of the empty markers that iputils ping
+// sends until then; the lines after the last marker are the test's.
 class Capture {
  public:
-  Capture(const char* device, int count) {
-    out_ = "/tmp/velquor-ping-capture-" + std::to_string(getpid());
-    const std::string command = "timeout 30 tshark -i " + std::string(device) + " -n -l -f 'icmp and dst host 255.255.255.255' -c " +
-                                std::to_string(count) +
-                                " -T fields -e ip.dst -e icmp.type -e icmp.ident -e icmp.seq -e data.data > " + out_ +
-                                ".out 2> " + out_ + ".err &";
+  explicit Capture(const char* device) {
+    base_ = "/tmp/velquor-ping-capture-" + std::to_string(getpid());
+    const std::string command = "sh -c 'echo $$ > " + base_ + ".pid; exec timeout 40 tshark -i " + device +
+                                " -n -l -f \"icmp and dst host 255.255.255.255\" -T fields -e ip.dst -e icmp.type"
+                                " -e icmp.ident -e icmp.seq -e data.data > " + base_ + ".out 2> " + base_ + ".err' &";
     std::system(command.c_str());
-    for (int i = 0; i < 100 && !Contains(out_ + ".err", "Capturing on"); ++i) usleep(100000);
-    count_ = count;
+    for (int i = 0; i < 50 && !live_; ++i) {
+      std::system("ping -b -n -q -c 1 -s 0 -W 1 255.255.255.255 >/dev/null 2>&1");
+      for (const std::string& line : AllLines()) live_ = live_ || IsMarker(line);
+      if (!live_) usleep(200000);
+    }
   }
   ~Capture() {
-    std::remove((out_ + ".out").c_str());
-    std::remove((out_ + ".err").c_str());
+    std::ifstream pidFile(base_ + ".pid");
+    int pid = 0;
+    if (pidFile >> pid && pid > 0) kill(pid, SIGTERM);
+    for (const char* suffix : {".out", ".err", ".pid"}) std::remove((base_ + suffix).c_str());
   }
-  // The lines, once count have come (or after 10 s).
-  std::vector<std::string> Lines() {
+  bool live() const { return live_; }
+  // The lines after the last marker, once count have come (or after 10 s).
+  std::vector<std::string> Lines(int count) {
     std::vector<std::string> lines;
     for (int i = 0; i < 100; ++i) {
       lines.clear();
-      std::ifstream in(out_ + ".out");
-      std::string line;
-      while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string dst, type, ident, seq, data;
-        fields >> dst >> type >> ident >> seq >> data;
-        char head[16];
-        std::snprintf(head, sizeof(head), "%04x%04x", std::stoi(ident), std::stoi(seq));
-        lines.push_back(dst + " " + type + " " + head + data);
+      for (const std::string& line : AllLines()) {
+        if (IsMarker(line)) {
+          lines.clear();
+        } else {
+          lines.push_back(line);
+        }
       }
-      if (static_cast<int>(lines.size()) >= count_) break;
+      if (static_cast<int>(lines.size()) >= count) break;
       usleep(100000);
     }
     return lines;
   }
 
  private:
-  static bool Contains(const std::string& path, const char* text) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str().find(text) != std::string::npos;
+  static bool IsMarker(const std::string& line) { return line.size() == 18 + 8; }
+  std::vector<std::string> AllLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(base_ + ".out");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string dst, type, ident, seq, data;
+      fields >> dst >> type >> ident >> seq >> data;
+      if (seq.empty()) continue;
+      char head[16];
+      std::snprintf(head, sizeof(head), "%04x%04x", std::atoi(ident.c_str()) & 0xFFFF, std::atoi(seq.c_str()) & 0xFFFF);
+      lines.push_back(dst + " " + type + " " + head + data);
+    }
+    return lines;
   }
-  std::string out_;
-  int count_ = 0;
+  std::string base_;
+  bool live_ = false;
 };
 
 TEST_F(Ping, InPingChainBroadcastPingAndWakeOnLan) {
@@ -400,7 +417,8 @@ TEST_F(Ping, InPingChainBroadcastPingAndWakeOnLan) {
   if (access("/usr/bin/tshark", X_OK) != 0) GTEST_SKIP() << "tshark missing";
   Shell(std::string("ip netns exec ") + icmp_test::ChainPrefix() +
         "-r1 sysctl -qw net.ipv4.icmp_echo_ignore_broadcasts=0");
-  Capture capture("vq1-a", 4);
+  Capture capture("vq1-a");
+  ASSERT_TRUE(capture.live()) << "tshark did not start capturing";
 
   // A broadcast ping returns at once; r1 answers during DoEvents.
   ASSERT_EQ(SetInt(VELQUOR_PING_PROP_TIMEOUT, 5), 0);
@@ -415,7 +433,7 @@ TEST_F(Ping, InPingChainBroadcastPingAndWakeOnLan) {
     EXPECT_EQ(WakeOnLAN("255.255.255.255", mac), 0) << mac << ": " << LastError();
     EXPECT_EQ(GetInt(VELQUOR_PING_PROP_ACTIVE), 0);
   }
-  const std::vector<std::string> lines = capture.Lines();
+  const std::vector<std::string> lines = capture.Lines(4);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(0, 18), "255.255.255.255 8 ");
   EXPECT_EQ(lines[0].size(), 18u + 2 * 60) << "64-byte request";
