@@ -104,7 +104,7 @@ int NetClockEngine::PerformTimeAction(int requested) {
       return EndQuery(SetError(kNetClockNoTime, "The query ended without an answer from the time server."));
     }
   }
-  if (answerCode_ != 0) return EndQuery(answerCode_);
+  if (answerCode_ != 0) return EndQuery(SetError(answerCode_, answerText_.Data()));
   FormatLocalTime(seconds, fraction, ReturnSecondsFraction, LocalTime);
   FormatServerTime(seconds, fraction, ReturnSecondsFraction, ServerTime);
   return EndQuery(0);
@@ -122,9 +122,11 @@ int NetClockEngine::FireDataIn(char* data, int length, const char*, int) {
     seconds = answer.seconds;
     fraction = answer.fraction;
   } else if (answer.kissCode[0] != 0) {
-    SetLastErrorText("The time server refused the request (kiss-o'-death ", answer.kissCode, ").", "");
+    answerText_.Clear();
+    answerText_.AppendFormat("The time server refused the request (kiss-o'-death %s).", answer.kissCode);
   } else {
-    SetLastErrorText("The time server's answer holds no time (", answer.reason, ").", "");
+    answerText_.Clear();
+    answerText_.AppendFormat("The time server's answer holds no time (%s).", answer.reason);
   }
   SetActive(false);
   return 0;

@@ -79,6 +79,7 @@ class NetClockEngine : public CUDPPort {
 
   bool answered_ = false;   // the query's first datagram was evaluated
   int answerCode_ = 0;      // 0, or 125 for an answer without a time
+  ByteString answerText_;   // the reason of 125
 };
 
 }  // namespace velquor
