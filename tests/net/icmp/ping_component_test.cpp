@@ -28,7 +28,6 @@
 #include "net/icmp/icmp_message.h"
 #include "net/icmp/icmp_test_host.h"
 #include "net/icmp/router_chain.h"
-#include "net/netns_run.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -443,21 +442,9 @@ TEST_F(Ping, InPingChainBroadcastPingAndWakeOnLan) {
 }
 
 TEST(PingChain, InNetworkNamespaces) {
-  if (icmp_test::ChainPrefix() != nullptr) GTEST_SKIP() << "already inside";
-  if (geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
-  if (access("/usr/sbin/traceroute", X_OK) != 0 && access("/usr/bin/traceroute", X_OK) != 0) {
-    GTEST_SKIP() << "traceroute is not installed (the chain script waits with it)";
-  }
-  const std::string prefix = "vq-pg" + std::to_string(getpid());
-  const std::string script = "sh " + icmp_test::ChainScript();
-  if (std::system((script + " up " + prefix + " >/dev/null 2>&1").c_str()) != 0) {
-    std::system((script + " down " + prefix).c_str());
-    GTEST_SKIP() << "cannot build the router chain here";
-  }
-  const int status =
-      netns_test::RunSelfInNamespace(prefix + "-h", "VELQUOR_ROUTER_CHAIN=" + prefix, "*InPingChain*", 120);
-  std::system((script + " down " + prefix).c_str());
-  EXPECT_EQ(status, 0);
+  const icmp_test::ChainRun run = icmp_test::RunTestsInNewChain("vq-pg", "*InPingChain*");
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace
