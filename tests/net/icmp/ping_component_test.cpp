@@ -69,6 +69,7 @@ class Ping : public ::testing::Test {
   int GetInt(int property) { return AsInt(Velquor_Ping_Get(h, property, 0, nullptr, nullptr)); }
   std::string GetText(int property) { return static_cast<const char*>(Velquor_Ping_Get(h, property, 0, nullptr, nullptr)); }
   int SetInt(int property, intptr_t v) { return Velquor_Ping_Set(h, property, 0, AsPtr(v), 0); }
+  int SetText(int property, const char* v) { return Velquor_Ping_Set(h, property, 0, v, 0); }
   int Do(int method) { return Velquor_Ping_Do(h, method, 0, nullptr, nullptr, nullptr); }
   int PingHost(const char* host) {
     void* argv[1] = {const_cast<char*>(host)};
@@ -193,9 +194,22 @@ TEST_F(Ping, InPingChainLoopbackOfBothFamilies) {
     EXPECT_EQ(GetInt(VELQUOR_PING_PROP_IDLE), 1);
     EXPECT_TRUE(WaitForResponseFrom(c.host)) << c.host;
     EXPECT_EQ(GetInt(VELQUOR_PING_PROP_ACTIVE), 1);
+    EXPECT_EQ(SetText(VELQUOR_PING_PROP_LOCALHOST, c.host), 107);
+    EXPECT_EQ(LastError(), "Cannot change LocalHost when ICMPPort is Active.");
     EXPECT_EQ(Do(VELQUOR_PING_METHOD_DEACTIVATE), 0);
     ASSERT_EQ(Do(VELQUOR_PING_METHOD_RESET), 0);
   }
+
+  // An interrupt ends the next wait step: the blocking ping gives up.
+  ASSERT_EQ(Config("UseIPv6=false"), 0);
+  ASSERT_EQ(SetInt(VELQUOR_PING_PROP_TIMEOUT, 5), 0);
+  recorder.events.clear();
+  EXPECT_EQ(Do(VELQUOR_PING_METHOD_INTERRUPT), 0);
+  EXPECT_EQ(PingHost("127.0.0.1"), 301);
+  EXPECT_EQ(LastError(), "Interrupted.");
+  EXPECT_EQ(GetInt(VELQUOR_PING_PROP_RESPONSETIME), 0);
+  EXPECT_EQ(GetInt(VELQUOR_PING_PROP_ACTIVE), 0);
+  EXPECT_TRUE(Responses().empty());
 
   // A Response handler that fails: the frame's text, an Error event, and
   // the ping's own result.

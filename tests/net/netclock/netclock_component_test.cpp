@@ -271,11 +271,14 @@ TEST_F(NetClock, AnswersOfFakeServers) {
       EXPECT_EQ(std::string(requests[0].begin(), requests[0].end()), "time?");
     }
   }
-  // GetAndSetTime runs the same query.
+  // GetAndSetTime runs the same query; Timeout 0 waits without a deadline.
   FakeTimeServer server([](const std::vector<uint8_t>&) { return Sntp(3913056000u, 0); });
   ASSERT_EQ(SetInt(VELQUOR_NETCLOCK_PROP_PROTOCOL, 1), 0);
   Server(server.port());
   EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETANDSETTIME), 0);
+  EXPECT_EQ(GetText(VELQUOR_NETCLOCK_PROP_SERVERTIME), "01/01/2024 00:00:00 GMT");
+  Server(server.port(), 0);
+  EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETTIME), 0);
   EXPECT_EQ(GetText(VELQUOR_NETCLOCK_PROP_SERVERTIME), "01/01/2024 00:00:00 GMT");
 }
 
@@ -305,6 +308,7 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
     handlerTexts += Velquor_NetClock_GetLastError(h);
     handlerCodes.push_back(Config("UseConnection=false"));
     handlerTexts += std::string("|") + Velquor_NetClock_GetLastError(h);
+    handlerCodes.push_back(SetText(VELQUOR_NETCLOCK_PROP_LOCALHOST, "127.0.0.1"));
     handlerCodes.push_back(GetInt(VELQUOR_NETCLOCK_PROP_IDLE));
     handlerCodes.push_back(Do(VELQUOR_NETCLOCK_METHOD_INTERRUPT));
     return 0;
@@ -315,14 +319,15 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   ASSERT_FALSE(recorder.events.empty());
   EXPECT_EQ(recorder.events[0].texts[0], "Destination unreachable (service unavailable?).");
-  ASSERT_EQ(handlerCodes.size(), 4u);
+  ASSERT_EQ(handlerCodes.size(), 5u);
   EXPECT_EQ(handlerCodes[0], VELQUOR_NETCLOCK_ERR_TIMESERVER_WHILE_ACTIVE);
   EXPECT_EQ(handlerCodes[1], VELQUOR_NETCLOCK_ERR_STILL_ACTIVE);
   EXPECT_EQ(handlerTexts,
             "Cannot change TimeServer when the control is Active.|Cannot change UseConnection option while the "
             "control is Active.");
-  EXPECT_EQ(handlerCodes[2], 0) << "Idle while the query runs";
-  EXPECT_EQ(handlerCodes[3], 0);
+  EXPECT_EQ(handlerCodes[2], 107) << "LocalHost while the query runs";
+  EXPECT_EQ(handlerCodes[3], 0) << "Idle while the query runs";
+  EXPECT_EQ(handlerCodes[4], 0);
   recorder.onEvent = nullptr;
   EXPECT_EQ(GetText(VELQUOR_NETCLOCK_PROP_TIMESERVER), "127.0.0.1");
   EXPECT_EQ(GetInt(VELQUOR_NETCLOCK_PROP_IDLE), 1);
