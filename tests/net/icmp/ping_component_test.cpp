@@ -338,6 +338,7 @@ TEST_F(Ping, InPingChainComparedWithIputilsPing) {
     const char* status;
     const char* source;
     const char* iputilsSays;
+    bool ipv6 = false;
   };
   const Case cases[] = {
       {icmp_test::kDestination, 0, "OK", icmp_test::kDestination, "1 received"},
@@ -345,10 +346,15 @@ TEST_F(Ping, InPingChainComparedWithIputilsPing) {
       // r3's unreachable route answers with code 1.
       {icmp_test::kBeyondRouter3, VELQUOR_PING_ERR_UNREACHABLE, "Host unreachable.", icmp_test::kRouter3,
        "Destination Host Unreachable"},
+      {icmp_test::kDestination6, 0, "OK", icmp_test::kDestination6, "1 received", true},
+      // ICMPv6: code 0, no route.
+      {"2001:db8:99::1", VELQUOR_PING_ERR_UNREACHABLE, "Network unreachable.", "2001:db8:3::2",
+       "Destination unreachable: No route", true},
   };
   ASSERT_EQ(SetInt(VELQUOR_PING_PROP_TIMEOUT, 5), 0);
   for (const Case& c : cases) {
-    const std::string iputils = Shell(std::string("ping -n -c 1 -W 3 ") + c.host + " 2>&1");
+    ASSERT_EQ(Config(c.ipv6 ? "UseIPv6=true" : "UseIPv6=false"), 0);
+    const std::string iputils = Shell(std::string(c.ipv6 ? "ping -6" : "ping -4") + " -n -c 1 -W 3 " + c.host + " 2>&1");
     EXPECT_NE(iputils.find(c.iputilsSays), std::string::npos) << iputils;
     if (c.code != 0) {
       EXPECT_NE(iputils.find(std::string("From ") + c.source), std::string::npos) << iputils;
