@@ -798,6 +798,70 @@ VELQUOR_DECLARE_COMPONENT(TFTPClient)
 
 VELQUOR_DECLARE_COMPONENT(TFTPServer)
 
+/* ---- Ping ---------------------------------------------------------------- */
+
+/* Echo requests (blocking with a Timeout, non-blocking with Timeout 0 or to
+ * 255.255.255.255) and wake-on-LAN patterns over ICMP. */
+#define VELQUOR_PING_PROP_ACTIVE 1         /* bool, read only: the socket is open */
+#define VELQUOR_PING_PROP_IDLE 2           /* bool, read only: closed, or Timeout 0 */
+#define VELQUOR_PING_PROP_LOCALHOST 3      /* text; not while active */
+#define VELQUOR_PING_PROP_PACKETSIZE 4     /* bytes of the request, header included: 8 to 65515 */
+#define VELQUOR_PING_PROP_REMOTEHOST 5     /* destination; reads back as a numeric address */
+#define VELQUOR_PING_PROP_REQUESTID 6      /* read only: id of the last request */
+#define VELQUOR_PING_PROP_RESPONSESOURCE 7 /* read only: address of the last answering host */
+#define VELQUOR_PING_PROP_RESPONSESTATUS 8 /* read only: "OK" or the unreachable text */
+#define VELQUOR_PING_PROP_RESPONSETIME 9   /* read only: milliseconds; 0 after a timeout */
+#define VELQUOR_PING_PROP_TIMEOUT 10       /* seconds (default 60); 0: non-blocking pings */
+#define VELQUOR_PING_PROP_TIMETOLIVE 11    /* 0 leaves the system's default */
+#define VELQUOR_PING_PROP_TYPEOFSERVICE 12 /* ICMP type byte of the requests (8; 128 used on IPv6) */
+
+#define VELQUOR_PING_METHOD_ACTIVATE 2
+#define VELQUOR_PING_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_PING_METHOD_DEACTIVATE 4
+#define VELQUOR_PING_METHOD_DOEVENTS 5
+#define VELQUOR_PING_METHOD_INTERRUPT 6
+#define VELQUOR_PING_METHOD_PINGHOST 7          /* host */
+#define VELQUOR_PING_METHOD_RESET 8
+#define VELQUOR_PING_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_PING_METHOD_WAKEONLAN 10        /* host, MAC address text */
+
+#define VELQUOR_PING_EVENT_ERROR 1    /* errorCode, description */
+#define VELQUOR_PING_EVENT_RESPONSE 2 /* requestId, responseSource, responseStatus, responseTime */
+
+#define VELQUOR_PING_ERR_UNREACHABLE 127 /* the destination-unreachable text */
+#define VELQUOR_PING_ERR_BAD_MAC 128     /* "Bad MAC address." */
+
+VELQUOR_DECLARE_COMPONENT(Ping)
+
+/* ---- NetClock ------------------------------------------------------------ */
+
+/* The current time from a time server over UDP: SNTP (Protocol 1, port 123)
+ * or the TIME protocol (Protocol 0, port 37). */
+#define VELQUOR_NETCLOCK_PROP_IDLE 1       /* bool, read only: no query runs */
+#define VELQUOR_NETCLOCK_PROP_LOCALHOST 2  /* text; not while a query runs */
+#define VELQUOR_NETCLOCK_PROP_LOCALTIME 3  /* read only: "MM/DD/YYYY hh:mm:ss" in the local zone */
+#define VELQUOR_NETCLOCK_PROP_PROTOCOL 4   /* 1 SNTP, 0 TIME protocol */
+#define VELQUOR_NETCLOCK_PROP_SERVERTIME 5 /* read only: "MM/DD/YYYY hh:mm:ss GMT" */
+#define VELQUOR_NETCLOCK_PROP_TIMEOUT 6    /* seconds (default 60) */
+#define VELQUOR_NETCLOCK_PROP_TIMEPORT 7   /* 123 or 37, set by Protocol */
+#define VELQUOR_NETCLOCK_PROP_TIMESERVER 8 /* host name or address; "pool.ntp.org" by default */
+
+#define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3
+#define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* the query of GetTime; no clock is changed */
+#define VELQUOR_NETCLOCK_METHOD_GETTIME 5
+#define VELQUOR_NETCLOCK_METHOD_INTERRUPT 6
+#define VELQUOR_NETCLOCK_METHOD_RESET 7
+
+#define VELQUOR_NETCLOCK_EVENT_ERROR 1 /* errorCode, description */
+
+#define VELQUOR_NETCLOCK_ERR_TIMESERVER_WHILE_ACTIVE 114 /* "Cannot change TimeServer when the control is Active." */
+#define VELQUOR_NETCLOCK_ERR_STILL_ACTIVE 117            /* "Cannot change UseConnection option while the control is Active." */
+#define VELQUOR_NETCLOCK_ERR_INVALID_PROTOCOL 119        /* "Invalid protocol." */
+#define VELQUOR_NETCLOCK_ERR_NO_TIME 125                 /* the answer holds no usable time (short, zero, kiss-o'-death) */
+
+VELQUOR_DECLARE_COMPONENT(NetClock)
+
 /* ---- Every component --------------------------------------------------- */
 
 /* The components this library exports, for hosts and tests that walk them
@@ -812,6 +876,8 @@ VELQUOR_DECLARE_COMPONENT(TFTPServer)
   X(IPInfo)                   \
   X(ICMP)                     \
   X(TraceRoute)               \
+  X(Ping)                     \
+  X(NetClock)                 \
   X(TFTPClient)               \
   X(TFTPServer)
 
