@@ -1,7 +1,10 @@
 // InlineString<N>: the byte string of the library. Contents up to N bytes live
 // inside the object; longer contents move to a heap block of capacity
 // n + n/2, which is kept while the length stays above N and released when it
-// comes back to N or less. The contents are always NUL-terminated and may hold
+// comes back to N or less. ClearKeepCapacity is the one way to empty a string
+// and keep its block: appends and growing resizes then fill the block again
+// without allocating, while Assign, a shrinking resize or Clear release it as
+// usual. The contents are always NUL-terminated and may hold
 // NUL bytes wherever an operation takes a length. No operation throws: each
 // returns 0, 200 (out of memory), 432 (out of range) or the code it documents,
 // and a failed operation leaves the string as it was.
@@ -50,6 +53,10 @@ class InlineString {
   int Assign(const void* data, int len) { return Resize(len < 0 ? 0 : len, data); }
   int CopyFrom(const InlineString& other) { return &other == this ? 0 : Resize(other.length_, other.Data()); }
   int Clear();
+  // Length 0 with the storage kept, so that a buffer filled again and again
+  // (a frame or block written per call) allocates only when it outgrows its
+  // block. The old bytes are wiped when the wipe query says so. Always 0.
+  int ClearKeepCapacity();
   int SetLengthZeroFill(int n);
 
   // Appending; on 200 the string keeps its previous contents.

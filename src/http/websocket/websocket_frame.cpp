@@ -14,11 +14,15 @@ namespace {
 // The largest payload a buffer can hold.
 constexpr uint64_t kMaxPayload = INT32_MAX - 1;
 
-// dst[i] = src[i] ^ key[i mod 4] over n bytes, 16 bytes a step.
+// dst[i] = src[i] ^ key[i mod 4] over n bytes, which must not overlap: 32
+// bytes a step, then one 16-byte step; a rest of a 16-byte or longer run is
+// done as its last 16 bytes again (with the key turned to their offset), a
+// shorter run 8, 4 and 1 bytes a step.
 void MaskCopy(unsigned char* dst, const unsigned char* src, int n, const unsigned char key[4]) {
-  typedef unsigned char Block __attribute__((vector_size(16)));
-  Block k;
-  for (int i = 0; i < 16; ++i) k[i] = key[i & 3];
+  typedef uint32_t Block __attribute__((vector_size(16)));
+  uint32_t word;  // the key as it lies in memory
+  std::memcpy(&word, key, 4);
+  const Block k = {word, word, word, word};
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     Block a, b;
@@ -28,6 +32,43 @@ void MaskCopy(unsigned char* dst, const unsigned char* src, int n, const unsigne
     b ^= k;
     std::memcpy(dst + i, &a, 16);
     std::memcpy(dst + i + 16, &b, 16);
+  }
+  if (i + 16 <= n) {
+    Block a;
+    std::memcpy(&a, src + i, 16);
+    a ^= k;
+    std::memcpy(dst + i, &a, 16);
+    i += 16;
+  }
+  if (i == n) return;
+  if (n >= 16) {
+    const int at = n - 16;
+    // The key as it applies from at on: its bytes turned by at mod 4.
+    unsigned char turnedKey[4];
+    for (int j = 0; j < 4; ++j) turnedKey[j] = key[(at + j) & 3];
+    uint32_t turned;
+    std::memcpy(&turned, turnedKey, 4);
+    const Block t = {turned, turned, turned, turned};
+    Block a;
+    std::memcpy(&a, src + at, 16);
+    a ^= t;
+    std::memcpy(dst + at, &a, 16);
+    return;
+  }
+  if (i + 8 <= n) {
+    const uint64_t k8 = static_cast<uint64_t>(word) | static_cast<uint64_t>(word) << 32;
+    uint64_t a;
+    std::memcpy(&a, src + i, 8);
+    a ^= k8;
+    std::memcpy(dst + i, &a, 8);
+    i += 8;
+  }
+  if (i + 4 <= n) {
+    uint32_t a;
+    std::memcpy(&a, src + i, 4);
+    a ^= word;
+    std::memcpy(dst + i, &a, 4);
+    i += 4;
   }
   for (; i < n; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ key[i & 3]);
 }
