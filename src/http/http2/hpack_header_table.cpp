@@ -1,9 +1,12 @@
-// The HPACK header table: the static entries of RFC 7541 Appendix A and the
-// dynamic entries in front of the oldest.
+// The HPACK header table: the static entries of RFC 7541 Appendix A, and the
+// dynamic entries in a ring with a hash index over their names.
 #include "http/http2/hpack_header_table.h"
 
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include "foundation/core/memory.h"
 
 namespace velquor {
 
@@ -82,45 +85,9 @@ bool SameText(const ByteString& s, const char* text, int length) {
   return s.Length() == length && (length == 0 || std::memcmp(s.Data(), text, static_cast<std::size_t>(length)) == 0);
 }
 
-uint32_t HashAt(const char* hashes, int index) {
-  uint32_t h;
-  std::memcpy(&h, hashes + 4 * static_cast<std::size_t>(index), 4);
-  return h;
-}
-
-int InsertHash(ByteString& hashes, int index, uint32_t h) {
-  const int old = hashes.Length();
-  if (hashes.Resize(old + 4) != kOk) return kOutOfMemory;
-  char* at = hashes.MutableData() + 4 * static_cast<std::size_t>(index);
-  std::memmove(at + 4, at, static_cast<std::size_t>(old) - 4 * static_cast<std::size_t>(index));
-  std::memcpy(at, &h, 4);
-  return kOk;
-}
-
-// The first index from `from` on whose hash is h, or count when none: eight
-// hashes a step, compared all at once.
-int FindHash(const char* hashes, int from, int count, uint32_t h) {
-  typedef uint32_t Lanes __attribute__((vector_size(16)));
-  const Lanes wanted = {h, h, h, h};
-  int i = from;
-  for (; i + 8 <= count; i += 8) {
-    Lanes a, b;
-    std::memcpy(&a, hashes + 4 * static_cast<std::size_t>(i), 16);
-    std::memcpy(&b, hashes + 4 * static_cast<std::size_t>(i) + 16, 16);
-    const Lanes hit = (a == wanted) | (b == wanted);
-    uint64_t any[2];
-    std::memcpy(any, &hit, 16);
-    if ((any[0] | any[1]) != 0) break;
-  }
-  for (; i < count; ++i)
-    if (HashAt(hashes, i) == h) return i;
-  return count;
-}
-
-}  // namespace
-
-uint32_t HpackHeaderTable::TextHash(const char* text, int length) {
-  // Eight bytes a step, each multiplied in; the length seeds it.
+// A hash of a name, so that a search compares texts only on a match: eight
+// bytes a step, each multiplied in; the length seeds it.
+uint32_t NameHash(const char* text, int length) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
   int i = 0;
   for (; i + 8 <= length; i += 8) {
@@ -138,106 +105,141 @@ uint32_t HpackHeaderTable::TextHash(const char* text, int length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-int HpackHeaderTable::InsertHashes(int index, uint32_t nameHash, uint32_t valueHash) {
-  if (InsertHash(nameHashes_, index, nameHash) != kOk) return kOutOfMemory;
-  if (InsertHash(valueHashes_, index, valueHash) != kOk) {
-    std::memmove(nameHashes_.MutableData() + 4 * static_cast<std::size_t>(index),
-                 nameHashes_.Data() + 4 * static_cast<std::size_t>(index) + 4,
-                 static_cast<std::size_t>(nameHashes_.Length()) - 4 * static_cast<std::size_t>(index) - 4);
-    nameHashes_.Resize(nameHashes_.Length() - 4);
-    return kOutOfMemory;
+constexpr unsigned kStaticNameSlots = 128;
+
+// Entry 0 and the static entries, built once and shared by every table; and
+// an open-addressing index from each static name to the first entry with it
+// (entries of one name are neighbours).
+struct StaticEntries {
+  HeaderFieldEntry entries[HpackHeaderTable::kFirstDynamic];
+  uint8_t byName[kStaticNameSlots] = {};
+
+  StaticEntries() {
+    for (int i = 1; i <= HpackHeaderTable::kStaticCount; ++i) {
+      const StaticField& f = kStaticTable[i - 1];
+      // The texts fit the inline storage: nothing here allocates.
+      entries[i].Name.Assign(f.name);
+      entries[i].Value.Assign(f.value);
+      if (i > 1 && entries[i].Name.Equals(entries[i - 1].Name)) continue;
+      unsigned at = NameHash(f.name, entries[i].Name.Length()) % kStaticNameSlots;
+      while (byName[at] != 0) at = (at + 1) % kStaticNameSlots;
+      byName[at] = static_cast<uint8_t>(i);
+    }
   }
-  return kOk;
+
+  // The first static index with the name, 0 when none.
+  int FirstWithName(const char* name, int length, uint32_t h) const {
+    for (unsigned at = h % kStaticNameSlots; byName[at] != 0; at = (at + 1) % kStaticNameSlots)
+      if (SameText(entries[byName[at]].Name, name, length)) return byName[at];
+    return 0;
+  }
+};
+
+const StaticEntries& Statics() {
+  static const StaticEntries statics;
+  return statics;
+}
+
+}  // namespace
+
+HpackHeaderTable::~HpackHeaderTable() { FreeRing(slots_, capacity_, buckets_); }
+
+bool HpackHeaderTable::AllocateRing(int count, Slot*& slots, int64_t*& buckets) const {
+  slots = static_cast<Slot*>(AllocateBlock(sizeof(Slot) * static_cast<std::size_t>(count)));
+  buckets = nullptr;
+  if (slots == nullptr) return false;
+  if (keepHashes_) {
+    buckets = static_cast<int64_t*>(AllocateBlock(sizeof(int64_t) * 2 * static_cast<std::size_t>(count)));
+    if (buckets == nullptr) {
+      FreeBlock(slots, sizeof(Slot) * static_cast<std::size_t>(count));
+      slots = nullptr;
+      return false;
+    }
+  }
+  for (int i = 0; i < count; ++i) new (slots + i) Slot();
+  return true;
+}
+
+void HpackHeaderTable::FreeRing(Slot* slots, int count, int64_t* buckets) {
+  if (slots != nullptr) {
+    for (int i = 0; i < count; ++i) slots[i].~Slot();
+    FreeBlock(slots, sizeof(Slot) * static_cast<std::size_t>(count));
+  }
+  if (buckets != nullptr) FreeBlock(buckets, sizeof(int64_t) * 2 * static_cast<std::size_t>(count));
+}
+
+void HpackHeaderTable::Link(int64_t seq) {
+  Slot& s = SlotOf(seq);
+  int64_t& head = buckets_[s.nameHash & (2 * static_cast<uint32_t>(capacity_) - 1)];
+  s.older = head;
+  head = seq;
+}
+
+void HpackHeaderTable::Rehash() {
+  for (int i = 0; i < 2 * capacity_; ++i) buckets_[i] = -1;
+  for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) Link(seq);
 }
 
 int HpackHeaderTable::KeepSearchHashes() {
   if (keepHashes_) return kOk;
-  nameHashes_.Clear();
-  valueHashes_.Clear();
-  for (int i = 0; i < Entries.Count(); ++i) {
-    const HeaderFieldEntry* e = GetEntry(i);
-    if (e == nullptr || InsertHashes(i, TextHash(e->Name.Data(), e->Name.Length()),
-                                     TextHash(e->Value.Data(), e->Value.Length())) != kOk) {
-      nameHashes_.Clear();
-      valueHashes_.Clear();
-      return kOutOfMemory;
+  if (capacity_ > 0) {
+    buckets_ = static_cast<int64_t*>(AllocateBlock(sizeof(int64_t) * 2 * static_cast<std::size_t>(capacity_)));
+    if (buckets_ == nullptr) return kOutOfMemory;
+    for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
+      Slot& s = SlotOf(seq);
+      s.nameHash = NameHash(s.entry.Name.Data(), s.entry.Name.Length());
     }
   }
   keepHashes_ = true;
+  if (capacity_ > 0) Rehash();
   return kOk;
 }
 
-void HpackHeaderTable::RemoveLastHashes() {
-  nameHashes_.Resize(nameHashes_.Length() - 4);
-  valueHashes_.Resize(valueHashes_.Length() - 4);
-}
-
-HeaderFieldEntry* HeaderFieldEntry::Clone() const {
-  auto* copy = new (std::nothrow) HeaderFieldEntry();
-  if (copy == nullptr) return nullptr;
-  if (copy->Name.CopyFrom(Name) != kOk || copy->Value.CopyFrom(Value) != kOk) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
-
-HpackHeaderTable::HpackHeaderTable() { Clear(); }
-
 int HpackHeaderTable::Clear() {
-  Entries.Clear();
-  nameHashes_.Clear();
-  valueHashes_.Clear();
-  Size = 0;
-  int rc = Add("", 0, "", 0);
-  for (int i = 0; i < kStaticCount && rc == kOk; ++i) {
-    const StaticField& f = kStaticTable[i];
-    rc = Add(f.name, static_cast<int>(std::strlen(f.name)), f.value, static_cast<int>(std::strlen(f.value)));
-  }
-  return rc;
-}
-
-int HpackHeaderTable::Add(const char* name, int nameLength, const char* value, int valueLength) {
-  const int index = Entries.Count();
-  if (Entries.Resize(index + 1) != kOk) return kOutOfMemory;
-  HeaderFieldEntry* entry = Entries.At(index);
-  if (entry == nullptr || entry->Name.Assign(name, nameLength) != kOk ||
-      entry->Value.Assign(value, valueLength) != kOk ||
-      (keepHashes_ && InsertHashes(index, TextHash(name, nameLength), TextHash(value, valueLength)) != kOk)) {
-    Entries.Resize(index);
-    return kOutOfMemory;
-  }
+  EvictTo(0);
   return kOk;
 }
 
 int HpackHeaderTable::Find(const char* name, int nameLength, const char* value, int valueLength,
                            int& nameIndex) const {
   nameIndex = -1;
-  if (!keepHashes_) {
-    for (int i = 1; i < Entries.Count(); ++i) {
-      const HeaderFieldEntry* e = GetEntry(i);
-      if (!SameText(e->Name, name, nameLength)) continue;
-      if (nameIndex < 0) nameIndex = i;
-      if (valueLength < 0) break;  // only the name was asked for
-      if (SameText(e->Value, value, valueLength)) return i;
+  const uint32_t h = NameHash(name, nameLength);
+  const StaticEntries& statics = Statics();
+  const int first = statics.FirstWithName(name, nameLength, h);
+  if (first > 0) {
+    nameIndex = first;
+    if (valueLength < 0) return -1;  // only the name was asked for
+    for (int i = first; i <= kStaticCount && (i == first || statics.entries[i].Name.Equals(statics.entries[first].Name));
+         ++i)
+      if (SameText(statics.entries[i].Value, value, valueLength)) return i;
+  }
+  if (count_ == 0) return -1;
+  const int64_t newest = nextSeq_ - 1;
+  const int64_t oldest = Oldest();
+  if (keepHashes_) {
+    for (int64_t seq = buckets_[h & (2 * static_cast<uint32_t>(capacity_) - 1)]; seq >= oldest;) {
+      const Slot& s = SlotOf(seq);
+      if (s.nameHash == h && SameText(s.entry.Name, name, nameLength)) {
+        const int index = kFirstDynamic + static_cast<int>(newest - seq);
+        if (nameIndex < 0) {
+          nameIndex = index;
+          if (valueLength < 0) return -1;
+        }
+        if (SameText(s.entry.Value, value, valueLength)) return index;
+      }
+      seq = s.older;
     }
     return -1;
   }
-  const uint32_t nameHash = TextHash(name, nameLength);
-  uint32_t valueHash = 0;
-  const char* names = nameHashes_.Data();
-  const char* values = valueHashes_.Data();
-  const int count = nameHashes_.Length() / 4;
-  for (int i = FindHash(names, 1, count, nameHash); i < count; i = FindHash(names, i + 1, count, nameHash)) {
-    if (nameIndex >= 0 && HashAt(values, i) != valueHash) continue;  // the name is known to be there
-    const HeaderFieldEntry* e = GetEntry(i);
-    if (!SameText(e->Name, name, nameLength)) continue;
+  for (int64_t seq = newest; seq >= oldest; --seq) {
+    const HeaderFieldEntry& e = SlotOf(seq).entry;
+    if (!SameText(e.Name, name, nameLength)) continue;
+    const int index = kFirstDynamic + static_cast<int>(newest - seq);
     if (nameIndex < 0) {
-      nameIndex = i;
-      if (valueLength < 0) break;  // only the name was asked for
-      valueHash = TextHash(value, valueLength);
+      nameIndex = index;
+      if (valueLength < 0) return -1;
     }
-    if (HashAt(values, i) == valueHash && SameText(e->Value, value, valueLength)) return i;
+    if (SameText(e.Value, value, valueLength)) return index;
   }
   return -1;
 }
@@ -254,33 +256,62 @@ int HpackHeaderTable::FindName(const char* name, int nameLength) const {
 }
 
 int HpackHeaderTable::Insert(const char* name, int nameLength, const char* value, int valueLength) {
-  auto* entry = new (std::nothrow) HeaderFieldEntry();
-  if (entry == nullptr) return kOutOfMemory;
-  if (entry->Name.Assign(name, nameLength) != kOk || entry->Value.Assign(value, valueLength) != kOk ||
-      Entries.InsertAt(kFirstDynamic, entry) != kOk) {
-    delete entry;
+  const uint32_t h = keepHashes_ ? NameHash(name, nameLength) : 0;
+  // A full ring doubles. The new entry is copied into the new ring first,
+  // while the texts (perhaps in an entry of the old one) are still in place.
+  Slot* ring = slots_;
+  int64_t* buckets = buckets_;
+  int capacity = capacity_;
+  if (count_ == capacity_) {
+    if (capacity_ > (1 << 28)) return kOutOfMemory;
+    capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+    if (!AllocateRing(capacity, ring, buckets)) return kOutOfMemory;
+  }
+  Slot& s = ring[nextSeq_ & (capacity - 1)];
+  if (s.entry.Name.Assign(name, nameLength) != kOk || s.entry.Value.Assign(value, valueLength) != kOk) {
+    s.entry.Name.Clear();
+    s.entry.Value.Clear();
+    if (ring != slots_) FreeRing(ring, capacity, buckets);
     return kOutOfMemory;
   }
-  if (keepHashes_ && InsertHashes(kFirstDynamic, TextHash(name, nameLength), TextHash(value, valueLength)) != kOk) {
-    Entries.RemoveAt(kFirstDynamic);
-    return kOutOfMemory;
+  s.nameHash = h;
+  if (ring != slots_) {
+    for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
+      Slot& from = SlotOf(seq);
+      Slot& to = ring[seq & (capacity - 1)];
+      to.entry.Name = std::move(from.entry.Name);
+      to.entry.Value = std::move(from.entry.Value);
+      to.nameHash = from.nameHash;
+    }
+    FreeRing(slots_, capacity_, buckets_);
+    slots_ = ring;
+    buckets_ = buckets;
+    capacity_ = capacity;
+    if (keepHashes_) Rehash();
   }
-  Size += entry->EntrySize();
+  if (keepHashes_) Link(nextSeq_);
+  ++nextSeq_;
+  ++count_;
+  Size += s.entry.EntrySize();
   return kOk;
 }
 
 void HpackHeaderTable::EvictTo(int limit) {
   if (limit < 0) limit = 0;
-  while (Size > limit && Entries.Count() > kFirstDynamic) {
-    const int last = Entries.Count() - 1;
-    Size -= GetEntry(last)->EntrySize();
-    Entries.RemoveAt(last);
-    if (keepHashes_) RemoveLastHashes();
+  while (Size > limit && count_ > 0) {
+    HeaderFieldEntry& e = SlotOf(Oldest()).entry;
+    Size -= e.EntrySize();
+    e.Name.Clear();
+    e.Value.Clear();
+    --count_;
   }
 }
 
 const HeaderFieldEntry* HpackHeaderTable::GetEntry(int index) const {
-  return const_cast<LazyPointerArray<HeaderFieldEntry>&>(Entries).At(index);
+  if (index < 0) return nullptr;
+  if (index < kFirstDynamic) return &Statics().entries[index];
+  if (index - kFirstDynamic >= count_) return nullptr;
+  return &SlotOf(nextSeq_ - 1 - (index - kFirstDynamic)).entry;
 }
 
 }  // namespace velquor
