@@ -140,7 +140,7 @@ int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {
 int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                          ByteString& out) {
   HpackHeaderTable& table = connection.EncoderTable;
-  out.Clear();
+  out.ClearKeepCapacity();
   int rc = kOk;
   // A limit change since the last block: the smallest limit, then the current one.
   if (connection.EncoderSmallestLimit >= 0) {
