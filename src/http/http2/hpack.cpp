@@ -201,7 +201,7 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
   if (data == nullptr || len < 1) return kOk;
   HpackHeaderTable& table = connection.DecoderTable;
   WireBuffer in;
-  if (in.AssignBytes(data, offset, len) != kOk) return kOutOfMemory;
+  in.AttachBytes(data, offset, len);
   DecodeRoom nameRoom, valueRoom;
   while (in.Remaining() > 0) {
     const int first = in.Bytes()[in.Cursor()];
