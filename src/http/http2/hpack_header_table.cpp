@@ -81,26 +81,53 @@ constexpr StaticField kStaticTable[HpackHeaderTable::kStaticCount] = {
     {"www-authenticate", ""},
 };
 
+uint64_t Load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+uint32_t Load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The last bytes of a text shorter than 8, as one word: two 4-byte loads
+// that may overlap, or the bytes one by one. Reads only inside the text.
+uint64_t ShortWord(const char* p, int n) {
+  if (n >= 4) return static_cast<uint64_t>(Load32(p)) << 32 | Load32(p + n - 4);
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+// Header names and values are mostly short: up to 16 bytes they are
+// compared as two words that may overlap, without a call.
+bool SameBytes(const char* a, const char* b, int n) {
+  if (n > 16) return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+  if (n >= 8) return ((Load64(a) ^ Load64(b)) | (Load64(a + n - 8) ^ Load64(b + n - 8))) == 0;
+  return ShortWord(a, n) == ShortWord(b, n);
+}
+
 bool SameText(const ByteString& s, const char* text, int length) {
-  return s.Length() == length && (length == 0 || std::memcmp(s.Data(), text, static_cast<std::size_t>(length)) == 0);
+  return s.Length() == length && SameBytes(s.Data(), text, length);
 }
 
 // A hash of a name, so that a search compares texts only on a match: eight
-// bytes a step, each multiplied in; the length seeds it.
+// bytes a step, each multiplied in, the last step over the last eight bytes
+// (or the short word of a shorter text); the length seeds it.
 uint32_t NameHash(const char* text, int length) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
-  int i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, 8);
+  const auto mix = [&h](uint64_t word) {
     h = (h ^ word) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
-  }
-  if (i < length) {
-    uint64_t word = 0;
-    std::memcpy(&word, text + i, static_cast<std::size_t>(length - i));
-    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
+  };
+  if (length < 8) {
+    mix(ShortWord(text, length));
+  } else {
+    for (int i = 0; i + 8 < length; i += 8) mix(Load64(text + i));
+    mix(Load64(text + length - 8));
   }
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
@@ -112,6 +139,7 @@ constexpr unsigned kStaticNameSlots = 128;
 // (entries of one name are neighbours).
 struct StaticEntries {
   HeaderFieldEntry entries[HpackHeaderTable::kFirstDynamic];
+  uint32_t nameHashes[HpackHeaderTable::kFirstDynamic] = {};
   uint8_t byName[kStaticNameSlots] = {};
 
   StaticEntries() {
@@ -120,8 +148,9 @@ struct StaticEntries {
       // The texts fit the inline storage: nothing here allocates.
       entries[i].Name.Assign(f.name);
       entries[i].Value.Assign(f.value);
+      nameHashes[i] = NameHash(f.name, entries[i].Name.Length());
       if (i > 1 && entries[i].Name.Equals(entries[i - 1].Name)) continue;
-      unsigned at = NameHash(f.name, entries[i].Name.Length()) % kStaticNameSlots;
+      unsigned at = nameHashes[i] % kStaticNameSlots;
       while (byName[at] != 0) at = (at + 1) % kStaticNameSlots;
       byName[at] = static_cast<uint8_t>(i);
     }
@@ -130,7 +159,7 @@ struct StaticEntries {
   // The first static index with the name, 0 when none.
   int FirstWithName(const char* name, int length, uint32_t h) const {
     for (unsigned at = h % kStaticNameSlots; byName[at] != 0; at = (at + 1) % kStaticNameSlots)
-      if (SameText(entries[byName[at]].Name, name, length)) return byName[at];
+      if (nameHashes[byName[at]] == h && SameText(entries[byName[at]].Name, name, length)) return byName[at];
     return 0;
   }
 };

@@ -368,16 +368,24 @@ int64_t HpackHuffmanCodec::EncodedLength(const void* data, int len) {
 int HpackHuffmanCodec::EncodeInto(const void* data, int len, unsigned char* dest) {
   const auto* p = static_cast<const unsigned char*>(data);
   unsigned char* out = dest;
-  uint64_t bits = 0;  // pending bits, right-aligned
+  // Pending bits, right-aligned (bits above count are stale). Codes are at
+  // most 30 bits, so after a flush at 32 the next one still fits 64 bits;
+  // every 4 bytes written belong to the output.
+  uint64_t bits = 0;
   int count = 0;
   for (int i = 0; i < len; ++i) {
     const CodeEntry& e = kCodes[p[i]];
     bits = (bits << e.length) | e.code;
     count += e.length;
-    while (count >= 8) {
-      count -= 8;
-      *out++ = static_cast<unsigned char>(bits >> count);
+    if (count >= 32) {
+      count -= 32;
+      byte_order::StoreBe32(out, static_cast<uint32_t>(bits >> count));
+      out += 4;
     }
+  }
+  while (count >= 8) {
+    count -= 8;
+    *out++ = static_cast<unsigned char>(bits >> count);
   }
   if (count > 0) *out++ = static_cast<unsigned char>((bits << (8 - count)) | (0xFFu >> count));
   return static_cast<int>(out - dest);
