@@ -164,6 +164,13 @@ struct StaticEntries {
   }
 };
 
+// The first and last eight bytes of a value (the short word of a shorter
+// one), folded: with the length, what tells most values apart in O(1).
+uint64_t ValueEdge(const char* text, int length) {
+  if (length < 8) return ShortWord(text, length);
+  return Load64(text) ^ (Load64(text + length - 8) * 0x9E3779B97F4A7C15ull);
+}
+
 const StaticEntries& Statics() {
   static const StaticEntries statics;
   return statics;
@@ -171,16 +178,17 @@ const StaticEntries& Statics() {
 
 }  // namespace
 
-HpackHeaderTable::~HpackHeaderTable() { FreeRing(slots_, capacity_, buckets_); }
+HpackHeaderTable::~HpackHeaderTable() { FreeRing(slots_, capacity_, keys_); }
 
-bool HpackHeaderTable::AllocateRing(int count, Slot*& slots, int64_t*& buckets) const {
-  slots = static_cast<Slot*>(AllocateBlock(sizeof(Slot) * static_cast<std::size_t>(count)));
-  buckets = nullptr;
+bool HpackHeaderTable::AllocateRing(int count, Slot*& slots, SearchKey*& keys) const {
+  const std::size_t n = static_cast<std::size_t>(count);
+  slots = static_cast<Slot*>(AllocateBlock(sizeof(Slot) * n));
+  keys = nullptr;
   if (slots == nullptr) return false;
   if (keepHashes_) {
-    buckets = static_cast<int64_t*>(AllocateBlock(sizeof(int64_t) * 2 * static_cast<std::size_t>(count)));
-    if (buckets == nullptr) {
-      FreeBlock(slots, sizeof(Slot) * static_cast<std::size_t>(count));
+    keys = static_cast<SearchKey*>(AllocateBlock(sizeof(SearchKey) * n + sizeof(int64_t) * 2 * n));
+    if (keys == nullptr) {
+      FreeBlock(slots, sizeof(Slot) * n);
       slots = nullptr;
       return false;
     }
@@ -189,18 +197,19 @@ bool HpackHeaderTable::AllocateRing(int count, Slot*& slots, int64_t*& buckets) 
   return true;
 }
 
-void HpackHeaderTable::FreeRing(Slot* slots, int count, int64_t* buckets) {
+void HpackHeaderTable::FreeRing(Slot* slots, int count, SearchKey* keys) {
+  const std::size_t n = static_cast<std::size_t>(count);
   if (slots != nullptr) {
     for (int i = 0; i < count; ++i) slots[i].~Slot();
-    FreeBlock(slots, sizeof(Slot) * static_cast<std::size_t>(count));
+    FreeBlock(slots, sizeof(Slot) * n);
   }
-  if (buckets != nullptr) FreeBlock(buckets, sizeof(int64_t) * 2 * static_cast<std::size_t>(count));
+  if (keys != nullptr) FreeBlock(keys, sizeof(SearchKey) * n + sizeof(int64_t) * 2 * n);
 }
 
 void HpackHeaderTable::Link(int64_t seq) {
-  Slot& s = SlotOf(seq);
-  int64_t& head = buckets_[s.nameHash & (2 * static_cast<uint32_t>(capacity_) - 1)];
-  s.older = head;
+  SearchKey& k = KeyOf(seq);
+  int64_t& head = buckets_[k.nameHash & (2 * static_cast<uint32_t>(capacity_) - 1)];
+  k.older = head;
   head = seq;
 }
 
@@ -212,11 +221,16 @@ void HpackHeaderTable::Rehash() {
 int HpackHeaderTable::KeepSearchHashes() {
   if (keepHashes_) return kOk;
   if (capacity_ > 0) {
-    buckets_ = static_cast<int64_t*>(AllocateBlock(sizeof(int64_t) * 2 * static_cast<std::size_t>(capacity_)));
-    if (buckets_ == nullptr) return kOutOfMemory;
+    const std::size_t n = static_cast<std::size_t>(capacity_);
+    keys_ = static_cast<SearchKey*>(AllocateBlock(sizeof(SearchKey) * n + sizeof(int64_t) * 2 * n));
+    if (keys_ == nullptr) return kOutOfMemory;
+    buckets_ = BucketsOf(keys_, capacity_);
     for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
-      Slot& s = SlotOf(seq);
-      s.nameHash = NameHash(s.entry.Name.Data(), s.entry.Name.Length());
+      const HeaderFieldEntry& e = SlotOf(seq).entry;
+      SearchKey& k = KeyOf(seq);
+      k.nameHash = NameHash(e.Name.Data(), e.Name.Length());
+      k.valueLength = e.Value.Length();
+      k.valueEdge = ValueEdge(e.Value.Data(), e.Value.Length());
     }
   }
   keepHashes_ = true;
@@ -246,17 +260,23 @@ int HpackHeaderTable::Find(const char* name, int nameLength, const char* value, 
   const int64_t newest = nextSeq_ - 1;
   const int64_t oldest = Oldest();
   if (keepHashes_) {
+    const uint64_t edge = valueLength < 0 ? 0 : ValueEdge(value, valueLength);
     for (int64_t seq = buckets_[h & (2 * static_cast<uint32_t>(capacity_) - 1)]; seq >= oldest;) {
-      const Slot& s = SlotOf(seq);
-      if (s.nameHash == h && SameText(s.entry.Name, name, nameLength)) {
-        const int index = kFirstDynamic + static_cast<int>(newest - seq);
-        if (nameIndex < 0) {
-          nameIndex = index;
-          if (valueLength < 0) return -1;
+      const SearchKey& k = KeyOf(seq);
+      const bool sameValue = k.valueLength == valueLength && k.valueEdge == edge;
+      // Once the name is known only an equal value matters.
+      if (k.nameHash == h && (nameIndex < 0 || sameValue)) {
+        const HeaderFieldEntry& e = SlotOf(seq).entry;
+        if (SameText(e.Name, name, nameLength)) {
+          const int index = kFirstDynamic + static_cast<int>(newest - seq);
+          if (nameIndex < 0) {
+            nameIndex = index;
+            if (valueLength < 0) return -1;
+          }
+          if (sameValue && SameText(e.Value, value, valueLength)) return index;
         }
-        if (SameText(s.entry.Value, value, valueLength)) return index;
       }
-      seq = s.older;
+      seq = k.older;
     }
     return -1;
   }
@@ -285,40 +305,43 @@ int HpackHeaderTable::FindName(const char* name, int nameLength) const {
 }
 
 int HpackHeaderTable::Insert(const char* name, int nameLength, const char* value, int valueLength) {
-  const uint32_t h = keepHashes_ ? NameHash(name, nameLength) : 0;
+  SearchKey key = {};
+  if (keepHashes_) key = {NameHash(name, nameLength), valueLength, ValueEdge(value, valueLength), -1};
   // A full ring doubles. The new entry is copied into the new ring first,
   // while the texts (perhaps in an entry of the old one) are still in place.
   Slot* ring = slots_;
-  int64_t* buckets = buckets_;
+  SearchKey* keys = keys_;
   int capacity = capacity_;
   if (count_ == capacity_) {
     if (capacity_ > (1 << 28)) return kOutOfMemory;
     capacity = capacity_ == 0 ? 16 : 2 * capacity_;
-    if (!AllocateRing(capacity, ring, buckets)) return kOutOfMemory;
+    if (!AllocateRing(capacity, ring, keys)) return kOutOfMemory;
   }
   Slot& s = ring[nextSeq_ & (capacity - 1)];
   if (s.entry.Name.Assign(name, nameLength) != kOk || s.entry.Value.Assign(value, valueLength) != kOk) {
     s.entry.Name.Clear();
     s.entry.Value.Clear();
-    if (ring != slots_) FreeRing(ring, capacity, buckets);
+    if (ring != slots_) FreeRing(ring, capacity, keys);
     return kOutOfMemory;
   }
-  s.nameHash = h;
   if (ring != slots_) {
     for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
-      Slot& from = SlotOf(seq);
       Slot& to = ring[seq & (capacity - 1)];
-      to.entry.Name = std::move(from.entry.Name);
-      to.entry.Value = std::move(from.entry.Value);
-      to.nameHash = from.nameHash;
+      to.entry.Name = std::move(SlotOf(seq).entry.Name);
+      to.entry.Value = std::move(SlotOf(seq).entry.Value);
+      if (keepHashes_) keys[seq & (capacity - 1)] = KeyOf(seq);
     }
-    FreeRing(slots_, capacity_, buckets_);
+    FreeRing(slots_, capacity_, keys_);
     slots_ = ring;
-    buckets_ = buckets;
+    keys_ = keys;
+    buckets_ = keys == nullptr ? nullptr : BucketsOf(keys, capacity);
     capacity_ = capacity;
     if (keepHashes_) Rehash();
   }
-  if (keepHashes_) Link(nextSeq_);
+  if (keepHashes_) {
+    KeyOf(nextSeq_) = key;
+    Link(nextSeq_);
+  }
   ++nextSeq_;
   ++count_;
   Size += s.entry.EntrySize();

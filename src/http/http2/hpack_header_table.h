@@ -68,21 +68,30 @@ class HpackHeaderTable {
  private:
   struct Slot {
     HeaderFieldEntry entry;
-    uint32_t nameHash = 0;
+  };
+  // What a search looks at before it reads an entry, kept apart from the
+  // entries so that a chain is walked in a few cache lines.
+  struct SearchKey {
+    uint32_t nameHash;
+    int32_t valueLength;
+    uint64_t valueEdge;  // the value's first and last bytes, folded
     // The sequence number of the next older entry of the same bucket; a
     // number below the oldest entry's ends the chain.
-    int64_t older = -1;
+    int64_t older;
   };
 
-  // A ring of count slots and, when the index is kept, 2 * count bucket heads;
-  // false (nothing allocated) when memory runs out.
-  bool AllocateRing(int count, Slot*& slots, int64_t*& buckets) const;
-  static void FreeRing(Slot* slots, int count, int64_t* buckets);
-  // Links every entry into buckets_, oldest first so that chains run newest
-  // to oldest.
+  // A ring of count slots and, when the index is kept, its count keys and
+  // 2 * count bucket heads (one block, keys first); false (nothing
+  // allocated) when memory runs out.
+  bool AllocateRing(int count, Slot*& slots, SearchKey*& keys) const;
+  static void FreeRing(Slot* slots, int count, SearchKey* keys);
+  static int64_t* BucketsOf(SearchKey* keys, int count) { return reinterpret_cast<int64_t*>(keys + count); }
+  // Links every entry into the buckets, oldest first so that chains run
+  // newest to oldest.
   void Rehash();
   void Link(int64_t seq);
   Slot& SlotOf(int64_t seq) const { return slots_[seq & (capacity_ - 1)]; }
+  SearchKey& KeyOf(int64_t seq) const { return keys_[seq & (capacity_ - 1)]; }
   int64_t Oldest() const { return nextSeq_ - count_; }
 
   Slot* slots_ = nullptr;
@@ -91,7 +100,8 @@ class HpackHeaderTable {
   // Entries are numbered in the order they arrive; the newest is nextSeq_ - 1
   // and lives in slot (number mod capacity_).
   int64_t nextSeq_ = 0;
-  int64_t* buckets_ = nullptr;  // 2 * capacity_ heads when keepHashes_
+  SearchKey* keys_ = nullptr;     // capacity_ keys when keepHashes_
+  int64_t* buckets_ = nullptr;    // then 2 * capacity_ heads, after the keys
   bool keepHashes_ = false;
 };
 
