@@ -6,6 +6,7 @@
 // listed in HTTP2HeadersWithoutIndexing, and never uses the never-indexed form.
 // The decoder reads every representation through a bounds-checked cursor and
 // stops at the first one that breaks a rule.
+#include <climits>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -125,7 +126,10 @@ int Http2HeadersFrame::EncodeString(const char* text, int len, bool useHuffman, 
   int rc = EncodeInteger(static_cast<uint32_t>(coded), 7, out);
   if (rc != kOk) return rc;
   out.MutableData()[first] = static_cast<char>(out.MutableData()[first] | 0x80);
-  return HpackHuffmanCodec::Encode(text, len, out);
+  const int old = out.Length();
+  if (coded > INT32_MAX - 1 - old || out.Resize(old + static_cast<int>(coded)) != kOk) return kOutOfMemory;
+  HpackHuffmanCodec::EncodeInto(text, len, reinterpret_cast<unsigned char*>(out.MutableData()) + old);
+  return kOk;
 }
 
 int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {

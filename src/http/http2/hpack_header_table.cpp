@@ -186,7 +186,7 @@ bool HpackHeaderTable::AllocateRing(int count, Slot*& slots, SearchKey*& keys) c
   keys = nullptr;
   if (slots == nullptr) return false;
   if (keepHashes_) {
-    keys = static_cast<SearchKey*>(AllocateBlock(sizeof(SearchKey) * n + sizeof(int64_t) * 2 * n));
+    keys = static_cast<SearchKey*>(AllocateBlock(IndexBytes(count)));
     if (keys == nullptr) {
       FreeBlock(slots, sizeof(Slot) * n);
       slots = nullptr;
@@ -203,26 +203,35 @@ void HpackHeaderTable::FreeRing(Slot* slots, int count, SearchKey* keys) {
     for (int i = 0; i < count; ++i) slots[i].~Slot();
     FreeBlock(slots, sizeof(Slot) * n);
   }
-  if (keys != nullptr) FreeBlock(keys, sizeof(SearchKey) * n + sizeof(int64_t) * 2 * n);
+  if (keys != nullptr) FreeBlock(keys, IndexBytes(count));
+}
+
+uint32_t HpackHeaderTable::FieldHash(const SearchKey& k) {
+  uint64_t h = (k.valueEdge ^ (static_cast<uint64_t>(k.nameHash) << 32 | static_cast<uint32_t>(k.valueLength))) *
+               0xFF51AFD7ED558CCDull;
+  return static_cast<uint32_t>(h >> 32);
 }
 
 void HpackHeaderTable::Link(int64_t seq) {
   SearchKey& k = KeyOf(seq);
-  int64_t& head = buckets_[k.nameHash & (2 * static_cast<uint32_t>(capacity_) - 1)];
-  k.older = head;
-  head = seq;
+  const uint32_t mask = 2 * static_cast<uint32_t>(capacity_) - 1;
+  int64_t& byName = buckets_[k.nameHash & mask];
+  k.olderByName = byName;
+  byName = seq;
+  int64_t& byField = buckets_[2 * capacity_ + (FieldHash(k) & mask)];
+  k.olderByField = byField;
+  byField = seq;
 }
 
 void HpackHeaderTable::Rehash() {
-  for (int i = 0; i < 2 * capacity_; ++i) buckets_[i] = -1;
+  for (int i = 0; i < 4 * capacity_; ++i) buckets_[i] = -1;
   for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) Link(seq);
 }
 
 int HpackHeaderTable::KeepSearchHashes() {
   if (keepHashes_) return kOk;
   if (capacity_ > 0) {
-    const std::size_t n = static_cast<std::size_t>(capacity_);
-    keys_ = static_cast<SearchKey*>(AllocateBlock(sizeof(SearchKey) * n + sizeof(int64_t) * 2 * n));
+    keys_ = static_cast<SearchKey*>(AllocateBlock(IndexBytes(capacity_)));
     if (keys_ == nullptr) return kOutOfMemory;
     buckets_ = BucketsOf(keys_, capacity_);
     for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
@@ -260,23 +269,27 @@ int HpackHeaderTable::Find(const char* name, int nameLength, const char* value, 
   const int64_t newest = nextSeq_ - 1;
   const int64_t oldest = Oldest();
   if (keepHashes_) {
-    const uint64_t edge = valueLength < 0 ? 0 : ValueEdge(value, valueLength);
-    for (int64_t seq = buckets_[h & (2 * static_cast<uint32_t>(capacity_) - 1)]; seq >= oldest;) {
-      const SearchKey& k = KeyOf(seq);
-      const bool sameValue = k.valueLength == valueLength && k.valueEdge == edge;
-      // Once the name is known only an equal value matters.
-      if (k.nameHash == h && (nameIndex < 0 || sameValue)) {
-        const HeaderFieldEntry& e = SlotOf(seq).entry;
-        if (SameText(e.Name, name, nameLength)) {
-          const int index = kFirstDynamic + static_cast<int>(newest - seq);
-          if (nameIndex < 0) {
-            nameIndex = index;
-            if (valueLength < 0) return -1;
-          }
-          if (sameValue && SameText(e.Value, value, valueLength)) return index;
+    const uint32_t mask = 2 * static_cast<uint32_t>(capacity_) - 1;
+    if (nameIndex < 0) {
+      // The newest entry with the name.
+      for (int64_t seq = buckets_[h & mask]; seq >= oldest; seq = KeyOf(seq).olderByName) {
+        if (KeyOf(seq).nameHash == h && SameText(SlotOf(seq).entry.Name, name, nameLength)) {
+          nameIndex = kFirstDynamic + static_cast<int>(newest - seq);
+          break;
         }
       }
-      seq = k.older;
+      if (nameIndex < 0 || valueLength < 0) return -1;
+    }
+    // The newest entry with name and value.
+    SearchKey wanted = {h, valueLength, ValueEdge(value, valueLength), -1, -1};
+    for (int64_t seq = buckets_[2 * capacity_ + (FieldHash(wanted) & mask)]; seq >= oldest;) {
+      const SearchKey& k = KeyOf(seq);
+      if (k.nameHash == h && k.valueLength == valueLength && k.valueEdge == wanted.valueEdge) {
+        const HeaderFieldEntry& e = SlotOf(seq).entry;
+        if (SameText(e.Name, name, nameLength) && SameText(e.Value, value, valueLength))
+          return kFirstDynamic + static_cast<int>(newest - seq);
+      }
+      seq = k.olderByField;
     }
     return -1;
   }
@@ -306,7 +319,7 @@ int HpackHeaderTable::FindName(const char* name, int nameLength) const {
 
 int HpackHeaderTable::Insert(const char* name, int nameLength, const char* value, int valueLength) {
   SearchKey key = {};
-  if (keepHashes_) key = {NameHash(name, nameLength), valueLength, ValueEdge(value, valueLength), -1};
+  if (keepHashes_) key = {NameHash(name, nameLength), valueLength, ValueEdge(value, valueLength), -1, -1};
   // A full ring doubles. The new entry is copied into the new ring first,
   // while the texts (perhaps in an entry of the old one) are still in place.
   Slot* ring = slots_;

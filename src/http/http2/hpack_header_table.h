@@ -4,6 +4,7 @@
 // RFC 7541 section 4.1 does (32 + name length + value length).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
@@ -71,20 +72,28 @@ class HpackHeaderTable {
   };
   // What a search looks at before it reads an entry, kept apart from the
   // entries so that a chain is walked in a few cache lines.
+  // Each entry is in two chains: of its name's bucket (for the newest entry
+  // with a name) and of its field's bucket (name and value, for an exact
+  // match).
   struct SearchKey {
     uint32_t nameHash;
     int32_t valueLength;
     uint64_t valueEdge;  // the value's first and last bytes, folded
-    // The sequence number of the next older entry of the same bucket; a
-    // number below the oldest entry's ends the chain.
-    int64_t older;
+    // The sequence numbers of the next older entries of the same buckets; a
+    // number below the oldest entry's ends a chain.
+    int64_t olderByName;
+    int64_t olderByField;
   };
+  static uint32_t FieldHash(const SearchKey& k);
 
   // A ring of count slots and, when the index is kept, its count keys and
-  // 2 * count bucket heads (one block, keys first); false (nothing
-  // allocated) when memory runs out.
+  // 2 * count heads of each kind of bucket (one block, keys first); false
+  // (nothing allocated) when memory runs out.
   bool AllocateRing(int count, Slot*& slots, SearchKey*& keys) const;
   static void FreeRing(Slot* slots, int count, SearchKey* keys);
+  static std::size_t IndexBytes(int count) {
+    return (sizeof(SearchKey) + 4 * sizeof(int64_t)) * static_cast<std::size_t>(count);
+  }
   static int64_t* BucketsOf(SearchKey* keys, int count) { return reinterpret_cast<int64_t*>(keys + count); }
   // Links every entry into the buckets, oldest first so that chains run
   // newest to oldest.
@@ -101,7 +110,7 @@ class HpackHeaderTable {
   // and lives in slot (number mod capacity_).
   int64_t nextSeq_ = 0;
   SearchKey* keys_ = nullptr;     // capacity_ keys when keepHashes_
-  int64_t* buckets_ = nullptr;    // then 2 * capacity_ heads, after the keys
+  int64_t* buckets_ = nullptr;    // then 2 * capacity_ name heads, 2 * capacity_ field heads
   bool keepHashes_ = false;
 };
 

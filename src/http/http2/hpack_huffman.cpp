@@ -279,6 +279,20 @@ constexpr CodeEntry kCodes[257] = {
     {0x3fffffff, 30},  // EOS
 };
 
+// The code lengths of the 256 byte values alone, a quarter of the code
+// table's size, for counting.
+struct CodeLengths {
+  uint8_t bits[256] = {};
+};
+
+constexpr CodeLengths BuildCodeLengths() {
+  CodeLengths t;
+  for (int s = 0; s < 256; ++s) t.bits[s] = kCodes[s].length;
+  return t;
+}
+
+constexpr CodeLengths kCodeLengths = BuildCodeLengths();
+
 constexpr int kMinLength = 5;
 constexpr int kMaxLength = 30;
 constexpr int kFastBits = 12;
@@ -361,7 +375,11 @@ int HpackHuffmanCodec::CodeLength(int symbol) { return symbol < 0 || symbol > kE
 int64_t HpackHuffmanCodec::EncodedLength(const void* data, int len) {
   const auto* p = static_cast<const unsigned char*>(data);
   int64_t bits = 0;
-  for (int i = 0; i < len; ++i) bits += kCodes[p[i]].length;
+  int i = 0;
+  for (; i + 4 <= len; i += 4)
+    bits += kCodeLengths.bits[p[i]] + kCodeLengths.bits[p[i + 1]] + kCodeLengths.bits[p[i + 2]] +
+            kCodeLengths.bits[p[i + 3]];
+  for (; i < len; ++i) bits += kCodeLengths.bits[p[i]];
   return (bits + 7) / 8;
 }
 
