@@ -228,6 +228,11 @@ int PackedStringList::Clear() {
   return storage_.Clear();
 }
 
+int PackedStringList::ClearKeepCapacity() {
+  count_ = 0;
+  return storage_.ClearKeepCapacity();
+}
+
 int PackedStringList::Split(const char* text, const char* separator, int skipEmpty) {
   // The text is copied before the list is cleared: it may be one of our items.
   ByteString work(text);

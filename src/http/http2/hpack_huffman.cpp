@@ -428,6 +428,32 @@ int HpackHuffmanCodec::DecodeInto(const unsigned char* data, int len, unsigned c
   int bitCount = 0;
   int next = 0;
   for (;;) {
+    // While 8 input bytes remain, refill to at least 57 bits and take four
+    // table steps of at most 12 bits each: those bits are all input, so no
+    // step can meet the padding, and EOS (30 bits) is not in the table. A
+    // code longer than 12 bits leaves it to the loop below for one symbol.
+    // Both symbol bytes are written: the room left holds them.
+    while (len - next >= 8) {
+      if (bitCount <= 56) {
+        const int take = (64 - bitCount) >> 3;
+        bits |= byte_order::LoadBe64(data + next) >> bitCount;
+        next += take;
+        bitCount += 8 * take;
+      }
+      int step = 0;
+      for (; step < 4; ++step) {
+        const FastEntry& e = kDecode.fast[bits >> (64 - kFastBits)];
+        if (e.firstBits == 0) break;
+        const int two = e.bothBits != 0;
+        const int used = two ? e.bothBits : e.firstBits;
+        out[0] = e.first;
+        out[1] = e.second;
+        out += 1 + two;
+        bits <<= used;
+        bitCount -= used;
+      }
+      if (step < 4) break;
+    }
     if (bitCount <= 56) {
       if (len - next >= 8) {
         // As many whole bytes as fit. The bits after bitCount are the input's
