@@ -180,28 +180,28 @@ const StaticEntries& Statics() {
 
 HpackHeaderTable::~HpackHeaderTable() { FreeRing(slots_, capacity_, keys_); }
 
-bool HpackHeaderTable::AllocateRing(int count, Slot*& slots, SearchKey*& keys) const {
+bool HpackHeaderTable::AllocateRing(int count, HeaderFieldEntry*& slots, SearchKey*& keys) const {
   const std::size_t n = static_cast<std::size_t>(count);
-  slots = static_cast<Slot*>(AllocateBlock(sizeof(Slot) * n));
+  slots = static_cast<HeaderFieldEntry*>(AllocateBlock(sizeof(HeaderFieldEntry) * n));
   keys = nullptr;
   if (slots == nullptr) return false;
   if (keepHashes_) {
     keys = static_cast<SearchKey*>(AllocateBlock(IndexBytes(count)));
     if (keys == nullptr) {
-      FreeBlock(slots, sizeof(Slot) * n);
+      FreeBlock(slots, sizeof(HeaderFieldEntry) * n);
       slots = nullptr;
       return false;
     }
   }
-  for (int i = 0; i < count; ++i) new (slots + i) Slot();
+  for (int i = 0; i < count; ++i) new (slots + i) HeaderFieldEntry();
   return true;
 }
 
-void HpackHeaderTable::FreeRing(Slot* slots, int count, SearchKey* keys) {
+void HpackHeaderTable::FreeRing(HeaderFieldEntry* slots, int count, SearchKey* keys) {
   const std::size_t n = static_cast<std::size_t>(count);
   if (slots != nullptr) {
-    for (int i = 0; i < count; ++i) slots[i].~Slot();
-    FreeBlock(slots, sizeof(Slot) * n);
+    for (int i = 0; i < count; ++i) slots[i].~HeaderFieldEntry();
+    FreeBlock(slots, sizeof(HeaderFieldEntry) * n);
   }
   if (keys != nullptr) FreeBlock(keys, IndexBytes(count));
 }
@@ -235,7 +235,7 @@ int HpackHeaderTable::KeepSearchHashes() {
     if (keys_ == nullptr) return kOutOfMemory;
     buckets_ = BucketsOf(keys_, capacity_);
     for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
-      const HeaderFieldEntry& e = SlotOf(seq).entry;
+      const HeaderFieldEntry& e = SlotOf(seq);
       SearchKey& k = KeyOf(seq);
       k.nameHash = NameHash(e.Name.Data(), e.Name.Length());
       k.valueLength = e.Value.Length();
@@ -273,7 +273,7 @@ int HpackHeaderTable::Find(const char* name, int nameLength, const char* value, 
     if (nameIndex < 0) {
       // The newest entry with the name.
       for (int64_t seq = buckets_[h & mask]; seq >= oldest; seq = KeyOf(seq).olderByName) {
-        if (KeyOf(seq).nameHash == h && SameText(SlotOf(seq).entry.Name, name, nameLength)) {
+        if (KeyOf(seq).nameHash == h && SameText(SlotOf(seq).Name, name, nameLength)) {
           nameIndex = kFirstDynamic + static_cast<int>(newest - seq);
           break;
         }
@@ -285,7 +285,7 @@ int HpackHeaderTable::Find(const char* name, int nameLength, const char* value, 
     for (int64_t seq = buckets_[2 * capacity_ + (FieldHash(wanted) & mask)]; seq >= oldest;) {
       const SearchKey& k = KeyOf(seq);
       if (k.nameHash == h && k.valueLength == valueLength && k.valueEdge == wanted.valueEdge) {
-        const HeaderFieldEntry& e = SlotOf(seq).entry;
+        const HeaderFieldEntry& e = SlotOf(seq);
         if (SameText(e.Name, name, nameLength) && SameText(e.Value, value, valueLength))
           return kFirstDynamic + static_cast<int>(newest - seq);
       }
@@ -294,7 +294,7 @@ int HpackHeaderTable::Find(const char* name, int nameLength, const char* value, 
     return -1;
   }
   for (int64_t seq = newest; seq >= oldest; --seq) {
-    const HeaderFieldEntry& e = SlotOf(seq).entry;
+    const HeaderFieldEntry& e = SlotOf(seq);
     if (!SameText(e.Name, name, nameLength)) continue;
     const int index = kFirstDynamic + static_cast<int>(newest - seq);
     if (nameIndex < 0) {
@@ -322,7 +322,7 @@ int HpackHeaderTable::Insert(const char* name, int nameLength, const char* value
   if (keepHashes_) key = {NameHash(name, nameLength), valueLength, ValueEdge(value, valueLength), -1, -1};
   // A full ring doubles. The new entry is copied into the new ring first,
   // while the texts (perhaps in an entry of the old one) are still in place.
-  Slot* ring = slots_;
+  HeaderFieldEntry* ring = slots_;
   SearchKey* keys = keys_;
   int capacity = capacity_;
   if (count_ == capacity_) {
@@ -330,18 +330,18 @@ int HpackHeaderTable::Insert(const char* name, int nameLength, const char* value
     capacity = capacity_ == 0 ? 16 : 2 * capacity_;
     if (!AllocateRing(capacity, ring, keys)) return kOutOfMemory;
   }
-  Slot& s = ring[nextSeq_ & (capacity - 1)];
-  if (s.entry.Name.Assign(name, nameLength) != kOk || s.entry.Value.Assign(value, valueLength) != kOk) {
-    s.entry.Name.Clear();
-    s.entry.Value.Clear();
+  HeaderFieldEntry& e = ring[nextSeq_ & (capacity - 1)];
+  if (e.Name.Assign(name, nameLength) != kOk || e.Value.Assign(value, valueLength) != kOk) {
+    e.Name.Clear();
+    e.Value.Clear();
     if (ring != slots_) FreeRing(ring, capacity, keys);
     return kOutOfMemory;
   }
   if (ring != slots_) {
     for (int64_t seq = Oldest(); seq < nextSeq_; ++seq) {
-      Slot& to = ring[seq & (capacity - 1)];
-      to.entry.Name = std::move(SlotOf(seq).entry.Name);
-      to.entry.Value = std::move(SlotOf(seq).entry.Value);
+      HeaderFieldEntry& to = ring[seq & (capacity - 1)];
+      to.Name = std::move(SlotOf(seq).Name);
+      to.Value = std::move(SlotOf(seq).Value);
       if (keepHashes_) keys[seq & (capacity - 1)] = KeyOf(seq);
     }
     FreeRing(slots_, capacity_, keys_);
@@ -357,14 +357,14 @@ int HpackHeaderTable::Insert(const char* name, int nameLength, const char* value
   }
   ++nextSeq_;
   ++count_;
-  Size += s.entry.EntrySize();
+  Size += e.EntrySize();
   return kOk;
 }
 
 void HpackHeaderTable::EvictTo(int limit) {
   if (limit < 0) limit = 0;
   while (Size > limit && count_ > 0) {
-    HeaderFieldEntry& e = SlotOf(Oldest()).entry;
+    HeaderFieldEntry& e = SlotOf(Oldest());
     Size -= e.EntrySize();
     e.Name.Clear();
     e.Value.Clear();
@@ -376,7 +376,7 @@ const HeaderFieldEntry* HpackHeaderTable::GetEntry(int index) const {
   if (index < 0) return nullptr;
   if (index < kFirstDynamic) return &Statics().entries[index];
   if (index - kFirstDynamic >= count_) return nullptr;
-  return &SlotOf(nextSeq_ - 1 - (index - kFirstDynamic)).entry;
+  return &SlotOf(nextSeq_ - 1 - (index - kFirstDynamic));
 }
 
 }  // namespace velquor

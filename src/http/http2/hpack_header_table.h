@@ -67,9 +67,6 @@ class HpackHeaderTable {
   int32_t Size = 0;
 
  private:
-  struct Slot {
-    HeaderFieldEntry entry;
-  };
   // What a search looks at before it reads an entry, kept apart from the
   // entries so that a chain is walked in a few cache lines.
   // Each entry is in two chains: of its name's bucket (for the newest entry
@@ -89,8 +86,8 @@ class HpackHeaderTable {
   // A ring of count slots and, when the index is kept, its count keys and
   // 2 * count heads of each kind of bucket (one block, keys first); false
   // (nothing allocated) when memory runs out.
-  bool AllocateRing(int count, Slot*& slots, SearchKey*& keys) const;
-  static void FreeRing(Slot* slots, int count, SearchKey* keys);
+  bool AllocateRing(int count, HeaderFieldEntry*& slots, SearchKey*& keys) const;
+  static void FreeRing(HeaderFieldEntry* slots, int count, SearchKey* keys);
   static std::size_t IndexBytes(int count) {
     return (sizeof(SearchKey) + 4 * sizeof(int64_t)) * static_cast<std::size_t>(count);
   }
@@ -99,11 +96,11 @@ class HpackHeaderTable {
   // newest to oldest.
   void Rehash();
   void Link(int64_t seq);
-  Slot& SlotOf(int64_t seq) const { return slots_[seq & (capacity_ - 1)]; }
+  HeaderFieldEntry& SlotOf(int64_t seq) const { return slots_[seq & (capacity_ - 1)]; }
   SearchKey& KeyOf(int64_t seq) const { return keys_[seq & (capacity_ - 1)]; }
   int64_t Oldest() const { return nextSeq_ - count_; }
 
-  Slot* slots_ = nullptr;
+  HeaderFieldEntry* slots_ = nullptr;
   int capacity_ = 0;  // a power of two, or 0 before the first entry
   int count_ = 0;
   // Entries are numbered in the order they arrive; the newest is nextSeq_ - 1
