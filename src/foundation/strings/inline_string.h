@@ -47,8 +47,16 @@ class InlineString {
   char operator[](int i) const { return Data()[i]; }
   static constexpr int kInlineSize = N;
 
-  // Storage.
-  int Resize(int n, const void* data = nullptr);
+  // Storage. Growing within the storage at hand is done here; the rest
+  // (moving, allocating, releasing, replacing) by ResizeStorage.
+  int Resize(int n, const void* data = nullptr) {
+    if (data == nullptr && n >= length_ && n <= capacity_) {
+      MutableData()[n] = 0;
+      length_ = n;
+      return kOk;
+    }
+    return ResizeStorage(n, data);
+  }
   int Assign(const char* text);
   int Assign(const void* data, int len) { return Resize(len < 0 ? 0 : len, data); }
   int CopyFrom(const InlineString& other) { return &other == this ? 0 : Resize(other.length_, other.Data()); }
@@ -62,7 +70,15 @@ class InlineString {
   // Appending; on 200 the string keeps its previous contents.
   int AppendBytes(const void* data, int len);
   int AppendText(const char* text);
-  int AppendChar(char c);
+  int AppendChar(char c) {
+    if (length_ < capacity_) {
+      char* p = MutableData();
+      p[length_++] = c;
+      p[length_] = 0;
+      return kOk;
+    }
+    return AppendBytes(&c, 1);
+  }
   int AppendRepeated(int n, char c);
   template <int M>
   int AppendString(const InlineString<M>& other) { return AppendBytes(other.Data(), other.Length()); }
@@ -136,6 +152,7 @@ class InlineString {
 
  private:
   void ReleaseHeap(bool wipe);
+  int ResizeStorage(int n, const void* data);
 
   char inline_[N + 1];
   char* heap_ = nullptr;
