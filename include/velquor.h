@@ -504,6 +504,150 @@ VELQUOR_DECLARE_COMPONENT(MCast)
 #define VELQUOR_ODATA_ERR_BAD_ENTRY_PATH 207     /* no member or element at the entry path */
 #define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
 
+/* ---- IPInfo: host names, addresses and the machine's IPv4 adapters ---- */
+
+#define VELQUOR_IPINFO_PROP_ADAPTERBROADCASTADDRESS 1
+#define VELQUOR_IPINFO_PROP_ADAPTERCOUNT 2
+#define VELQUOR_IPINFO_PROP_ADAPTERDESCRIPTION 3
+#define VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX 4
+#define VELQUOR_IPINFO_PROP_ADAPTERDHCPENABLED 5
+#define VELQUOR_IPINFO_PROP_ADAPTERDHCPSERVER 6
+#define VELQUOR_IPINFO_PROP_ADAPTERDNSSERVERS 7
+#define VELQUOR_IPINFO_PROP_ADAPTERGATEWAY 8
+#define VELQUOR_IPINFO_PROP_ADAPTERINDEX 9
+#define VELQUOR_IPINFO_PROP_ADAPTERIPADDRESS 10
+#define VELQUOR_IPINFO_PROP_ADAPTERIPV6ADDRESS 11
+#define VELQUOR_IPINFO_PROP_ADAPTERIPV6LINKLOCALADDRESS 12
+#define VELQUOR_IPINFO_PROP_ADAPTERLEASEEXPIRES 13
+#define VELQUOR_IPINFO_PROP_ADAPTERLEASEOBTAINED 14
+#define VELQUOR_IPINFO_PROP_ADAPTERNAME 15
+#define VELQUOR_IPINFO_PROP_ADAPTEROTHERIPADDRESSES 16
+#define VELQUOR_IPINFO_PROP_ADAPTERPHYSICALADDRESS 17
+#define VELQUOR_IPINFO_PROP_ADAPTERPRIMARYWINSSERVER 18
+#define VELQUOR_IPINFO_PROP_ADAPTERSECONDARYWINSSERVER 19
+#define VELQUOR_IPINFO_PROP_ADAPTERSTATUS 20
+#define VELQUOR_IPINFO_PROP_ADAPTERSUBNETMASK 21
+#define VELQUOR_IPINFO_PROP_ADAPTERTYPE 22
+#define VELQUOR_IPINFO_PROP_ADAPTERUSESWINS 23
+#define VELQUOR_IPINFO_PROP_ADAPTERZONEID 24
+#define VELQUOR_IPINFO_PROP_ARPPROXY 25
+#define VELQUOR_IPINFO_PROP_DHCPSCOPE 26
+#define VELQUOR_IPINFO_PROP_DNSENABLED 27
+#define VELQUOR_IPINFO_PROP_DNSSERVER 28
+#define VELQUOR_IPINFO_PROP_DOMAINNAME 29
+#define VELQUOR_IPINFO_PROP_HOSTADDRESS 30
+#define VELQUOR_IPINFO_PROP_HOSTALIASES 31
+#define VELQUOR_IPINFO_PROP_HOSTNAME 32
+#define VELQUOR_IPINFO_PROP_LOCALHOST 33
+#define VELQUOR_IPINFO_PROP_NODETYPE 34
+#define VELQUOR_IPINFO_PROP_OTHERADDRESSES 35
+#define VELQUOR_IPINFO_PROP_OTHERDNSSERVERS 36
+#define VELQUOR_IPINFO_PROP_PENDINGREQUESTS 37
+#define VELQUOR_IPINFO_PROP_REQUESTID 38
+#define VELQUOR_IPINFO_PROP_ROUTINGENABLED 39
+#define VELQUOR_IPINFO_PROP_SERVICEALIASES 40
+#define VELQUOR_IPINFO_PROP_SERVICENAME 41
+#define VELQUOR_IPINFO_PROP_SERVICEPORT 42
+#define VELQUOR_IPINFO_PROP_SERVICEPROTOCOL 43
+#define VELQUOR_IPINFO_METHOD_CONFIG 2
+#define VELQUOR_IPINFO_METHOD_DHCPRELEASE 3
+#define VELQUOR_IPINFO_METHOD_DHCPRENEW 4
+#define VELQUOR_IPINFO_METHOD_DISPLAYDNSCACHE 5
+#define VELQUOR_IPINFO_METHOD_DOEVENTS 6
+#define VELQUOR_IPINFO_METHOD_FLUSHDNSCACHE 7
+#define VELQUOR_IPINFO_METHOD_GETMAC 8
+#define VELQUOR_IPINFO_METHOD_RESET 9
+#define VELQUOR_IPINFO_METHOD_RESOLVEADDRESS 10
+#define VELQUOR_IPINFO_METHOD_RESOLVENAME 11
+#define VELQUOR_IPINFO_EVENT_DNSCACHEENTRY 1 /* raised by no operation */
+#define VELQUOR_IPINFO_EVENT_ERROR 2
+#define VELQUOR_IPINFO_EVENT_REQUESTCOMPLETE 3 /* (RequestId 0, StatusCode, Description) */
+#define VELQUOR_IPINFO_ERR_ADAPTER_QUERY 132    /* an adapter query failed (Error event) */
+#define VELQUOR_IPINFO_ERR_UNKNOWN_HOST 134     /* "Could not resolve remote host: No such host is known." */
+#define VELQUOR_IPINFO_ERR_NO_ADAPTER_LIST 137  /* "Adapter information is unavailable." */
+#define VELQUOR_IPINFO_ERR_NOT_AVAILABLE 306    /* "Feature not available." */
+
+VELQUOR_DECLARE_COMPONENT(IPInfo)
+
+/* ---- ICMP ---------------------------------------------------------------- */
+
+/* Raw ICMP messages of any type and code (ICMPv6 with the UseIPv6 setting). */
+#define VELQUOR_ICMP_PROP_ACCEPTDATA 1     /* bool, read only: received messages are delivered */
+#define VELQUOR_ICMP_PROP_ACTIVE 2         /* bool, read only: the socket is open */
+#define VELQUOR_ICMP_PROP_DONTROUTE 3      /* bool */
+#define VELQUOR_ICMP_PROP_LOCALHOST 4      /* text; not while active */
+#define VELQUOR_ICMP_PROP_MESSAGESUBTYPE 5 /* ICMP code byte of messages sent (low 8 bits) */
+#define VELQUOR_ICMP_PROP_MESSAGETYPE 6    /* ICMP type byte of messages sent (low 8 bits) */
+#define VELQUOR_ICMP_PROP_REMOTEHOST 7     /* destination; reads back as a numeric address */
+#define VELQUOR_ICMP_PROP_TIMEOUT 8        /* seconds; 0: the Send methods do not wait */
+#define VELQUOR_ICMP_PROP_TIMETOLIVE 9     /* 0 leaves the system's default */
+
+#define VELQUOR_ICMP_METHOD_ACTIVATE 2
+#define VELQUOR_ICMP_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_ICMP_METHOD_DEACTIVATE 4
+#define VELQUOR_ICMP_METHOD_DOEVENTS 5
+#define VELQUOR_ICMP_METHOD_PAUSEDATA 6
+#define VELQUOR_ICMP_METHOD_PROCESSDATA 7
+#define VELQUOR_ICMP_METHOD_RESET 8
+#define VELQUOR_ICMP_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_ICMP_METHOD_SEND 10      /* bytes (argv[0], lens[0]) */
+#define VELQUOR_ICMP_METHOD_SENDBYTES 11 /* bytes (argv[0], lens[0]) */
+#define VELQUOR_ICMP_METHOD_SENDTEXT 12  /* text */
+
+#define VELQUOR_ICMP_EVENT_DATAIN 1      /* messageType, messageSubType, messageData (bytes), checksumValid, sourceAddress */
+#define VELQUOR_ICMP_EVENT_ERROR 2       /* errorCode, description */
+#define VELQUOR_ICMP_EVENT_READYTOSEND 3
+
+#define VELQUOR_ICMP_ERR_INVALID_REMOTE_HOST 102      /* "The RemoteHost address is invalid." */
+#define VELQUOR_ICMP_ERR_ALREADY_ACTIVE 104           /* "ICMPPort is already Active." */
+#define VELQUOR_ICMP_ERR_LOCAL_HOST_WHILE_ACTIVE 107
+#define VELQUOR_ICMP_ERR_NOT_ACTIVE 109               /* "ICMPPort must be Active for this operation." */
+#define VELQUOR_ICMP_ERR_PACKET_SIZE_WHILE_ACTIVE 112
+#define VELQUOR_ICMP_ERR_REMOTE_HOST_WITH_CONNECTION 114
+#define VELQUOR_ICMP_ERR_USE_CONNECTION_WHILE_ACTIVE 117
+#define VELQUOR_ICMP_ERR_MESSAGE_TOO_LONG 118
+#define VELQUOR_ICMP_ERR_MESSAGE_TOO_SHORT 119
+#define VELQUOR_ICMP_ERR_NO_HANDLE 120                /* the support-library modes: none on this platform */
+#define VELQUOR_ICMP_ERR_IPV6_WITH_ICMP_DLL 306
+
+VELQUOR_DECLARE_COMPONENT(ICMP)
+
+/* ---- TraceRoute ---------------------------------------------------------- */
+
+/* The routers on the path to a host, by echo requests with rising hop
+ * limits. Properties 3-7 are indexed by hop (0 to HopCount - 1). */
+#define VELQUOR_TRACEROUTE_PROP_HOPLIMIT 1            /* highest hop limit tried; 0 means 255 */
+#define VELQUOR_TRACEROUTE_PROP_HOPCOUNT 2            /* read only */
+#define VELQUOR_TRACEROUTE_PROP_HOPERRORCODE 3        /* 0, 17302 timed out, 17303 unreachable */
+#define VELQUOR_TRACEROUTE_PROP_HOPERRORDESCRIPTION 4
+#define VELQUOR_TRACEROUTE_PROP_HOPHOSTADDRESS 5      /* empty when no router answered */
+#define VELQUOR_TRACEROUTE_PROP_HOPHOSTNAME 6         /* with ResolveNames */
+#define VELQUOR_TRACEROUTE_PROP_HOPTIME 7             /* milliseconds; -1 timed out */
+#define VELQUOR_TRACEROUTE_PROP_HOPTIMEOUT 8          /* seconds (HopTimeoutInMilliseconds: ms); 0 none */
+#define VELQUOR_TRACEROUTE_PROP_IDLE 9                /* bool, read only */
+#define VELQUOR_TRACEROUTE_PROP_LOCALHOST 10
+#define VELQUOR_TRACEROUTE_PROP_REMOTEHOST 11         /* writing it traces the route to it */
+#define VELQUOR_TRACEROUTE_PROP_RESOLVENAMES 12       /* bool */
+#define VELQUOR_TRACEROUTE_PROP_TIMEOUT 13            /* seconds, the whole trace */
+
+#define VELQUOR_TRACEROUTE_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_TRACEROUTE_METHOD_DOEVENTS 3
+#define VELQUOR_TRACEROUTE_METHOD_INTERRUPT 4
+#define VELQUOR_TRACEROUTE_METHOD_RESET 5
+#define VELQUOR_TRACEROUTE_METHOD_RESOLVEREMOTEHOST 6
+#define VELQUOR_TRACEROUTE_METHOD_TRACETO 7 /* host */
+
+#define VELQUOR_TRACEROUTE_EVENT_ERROR 1       /* errorCode, description */
+#define VELQUOR_TRACEROUTE_EVENT_HOP 2         /* hopNumber, hostAddress, duration */
+#define VELQUOR_TRACEROUTE_EVENT_HOPRESOLVED 3 /* hopNumber, statusCode, hostName */
+
+#define VELQUOR_TRACEROUTE_ERR_HOP_INDEX 159        /* "Invalid hop index (out of range)." */
+#define VELQUOR_TRACEROUTE_ERR_BUSY 312             /* "Busy performing current trace." */
+#define VELQUOR_TRACEROUTE_ERR_HOP_TIMED_OUT 17302  /* "Hop %i timed out." */
+#define VELQUOR_TRACEROUTE_ERR_HOP_UNREACHABLE 17303 /* "Hop %i destination unreachable." */
+
+VELQUOR_DECLARE_COMPONENT(TraceRoute)
+
 /* ---- Every component --------------------------------------------------- */
 
 /* The components this library exports, for hosts and tests that walk them
@@ -513,7 +657,10 @@ VELQUOR_DECLARE_COMPONENT(MCast)
   X(XML)                      \
   X(MIME)                     \
   X(UDP)                      \
-  X(MCast)
+  X(MCast)                    \
+  X(IPInfo)                   \
+  X(ICMP)                     \
+  X(TraceRoute)
 
 #ifdef __cplusplus
 }

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev
-  socat iperf3 iproute2
+  socat iperf3 iproute2 traceroute
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates

@@ -43,6 +43,23 @@ inline void ConditionalCopy(uint32_t mask, unsigned char* dst, const unsigned ch
   for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<unsigned char>((src[i] & m) | (dst[i] & ~m));
 }
 
+// 64-bit forms for code that works on 64-bit limbs.
+
+// Hides a value from the optimiser, so that masks built from secrets stay
+// arithmetic instead of turning into branches.
+inline uint64_t ValueBarrier64(uint64_t x) {
+  __asm__("" : "+r"(x));
+  return x;
+}
+
+// All ones when x is zero, else zero.
+inline uint64_t IsZeroMask64(uint64_t x) {
+  return ValueBarrier64(static_cast<uint64_t>(0) - (((~x) & (x - 1)) >> 63));
+}
+
+// mask ? a : b, for a mask of all ones or all zeros.
+inline uint64_t Select64(uint64_t mask, uint64_t a, uint64_t b) { return (a & mask) | (b & ~mask); }
+
 // 1 when the `length` bytes are all zero, else 0; reads every byte.
 inline int BytesAreZero(const void* bytes, std::size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(bytes);

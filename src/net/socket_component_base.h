@@ -88,6 +88,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // One wait step of at most millis: 1 to go on, 0 to stop with "Timeout."
   // or "Interrupted." as the last error text (the caller returns 301).
   virtual int Wait(int millis, void* target);
+  // The end of every wait step: the interrupt request, then the deadline.
+  // 1 to go on, 0 with "Interrupted." or "Timeout." as the last error text.
+  int EndWaitStep();
   // fire: FireError(code, text); otherwise text becomes the last error text.
   // Returns code.
   virtual int ReportError(bool fire, const char* text, int code);

@@ -190,6 +190,10 @@ int SocketComponentBase::Wait(int millis, void*) {
       }
     }
   }
+  return EndWaitStep();
+}
+
+int SocketComponentBase::EndWaitStep() {
   if (interruptRequest) {
     interruptRequest = false;
     interrupted = true;

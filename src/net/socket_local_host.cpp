@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "net/socket_component_base.h"
+#include "platform/host_database.h"
 #include "platform/name_resolution.h"
 
 namespace velquor {
@@ -45,20 +46,7 @@ int SocketComponentBase::ResolveIPv4(const char* text, uint32_t* out, int flags,
 int SocketComponentBase::LookUpHostIPv4(const char* text, uint32_t* out) {
   *out = 0;
   const int rc = platform::LookUpHostIPv4(text, *out);
-  switch (rc) {
-    case 0:
-      return 0;
-    case 1:
-      return SetError(rc, "The specified host is unknown.");
-    case 2:
-      return SetError(rc, "A temporary error occurred on an authoritative name server.  Try again later.");
-    case 3:
-      return SetError(rc, " A non-recoverable name server error occurred.");
-    case 4:
-      return SetError(rc, " The requested name is valid but does not have an IP address.");
-    default:
-      return SetError(rc, "A name resolution error occurred.");
-  }
+  return rc == 0 ? 0 : SetError(rc, platform::HostDatabaseErrorText(rc));
 }
 
 const char* SocketComponentBase::FormatIPv4Address(uint32_t address) {

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 
+#include "platform/host_database.h"
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"

@@ -87,6 +87,14 @@ bool IsIPv6Literal(const char* text) {
 
 unsigned InterfaceIndex(const char* name) { return name != nullptr ? ::if_nametoindex(name) : 0; }
 
+int LookUpAddressName(const sockaddr* address, socklen_t length, char* out, int size) {
+  if (size <= 0) return EAI_OVERFLOW;
+  out[0] = 0;
+  const int rc = ::getnameinfo(address, length, out, static_cast<socklen_t>(size), nullptr, 0, NI_NAMEREQD);
+  if (rc != 0) out[0] = 0;
+  return rc;
+}
+
 const char* FormatIPv6(const sockaddr_in6& address, char* out, int size) {
   if (out == nullptr || size < 1) return "";
   out[0] = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 
@@ -36,6 +37,9 @@ unsigned InterfaceIndex(const char* name);
 // The numeric text of an IPv6 address (getnameinfo) into out (size bytes).
 // Returns out; an empty text when it cannot be formatted.
 const char* FormatIPv6(const sockaddr_in6& address, char* out, int size);
+// The host name of an address (reverse lookup, getnameinfo with a name
+// required) into out (size bytes). 0 or the getaddrinfo code.
+int LookUpAddressName(const sockaddr* address, socklen_t length, char* out, int size);
 // The machine's host name into out (size bytes). 0 or a code.
 int HostName(char* out, int size);
 

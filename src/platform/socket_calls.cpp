@@ -46,6 +46,10 @@ OptionName NameOf(SocketOption option) {
       return {SOL_SOCKET, SO_RCVBUF};
     case SocketOption::kSendBuffer:
       return {SOL_SOCKET, SO_SNDBUF};
+    case SocketOption::kDontFragment:
+      return {IPPROTO_IP, IP_MTU_DISCOVER};
+    case SocketOption::kDontFragmentV6:
+      return {IPPROTO_IPV6, IPV6_MTU_DISCOVER};
     case SocketOption::kBroadcast:
       return {SOL_SOCKET, SO_BROADCAST};
     case SocketOption::kDontRoute:
@@ -76,6 +80,10 @@ OptionName NameOf(SocketOption option) {
       return {IPPROTO_IPV6, IPV6_RECVPKTINFO};
   }
   return {SOL_SOCKET, 0};
+}
+
+bool IsPathMtuOption(SocketOption option) {
+  return option == SocketOption::kDontFragment || option == SocketOption::kDontFragmentV6;
 }
 
 int Result(int rc) { return rc == 0 ? 0 : LastSystemError(); }
@@ -153,6 +161,8 @@ int LocalAddress(int fd, sockaddr_storage& address) {
 
 int SetOption(int fd, SocketOption option, int value) {
   const OptionName n = NameOf(option);
+  // The don't-fragment flag is a path-MTU discovery mode on this platform.
+  if (IsPathMtuOption(option)) value = value != 0 ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
   return Result(::setsockopt(fd, n.level, n.name, &value, sizeof(value)));
 }
 
@@ -160,7 +170,9 @@ int GetOption(int fd, SocketOption option, int& value) {
   const OptionName n = NameOf(option);
   value = 0;
   socklen_t length = sizeof(value);
-  return Result(::getsockopt(fd, n.level, n.name, &value, &length));
+  const int rc = Result(::getsockopt(fd, n.level, n.name, &value, &length));
+  if (IsPathMtuOption(option)) value = value == IP_PMTUDISC_DO ? 1 : 0;
+  return rc;
 }
 
 int SetLinger(int fd, int onoff, int seconds) {

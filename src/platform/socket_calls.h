@@ -42,6 +42,8 @@ enum class SocketOption {
   kV6Only,             // IPV6_V6ONLY
   kReceivePacketInfo,  // IP_PKTINFO: each datagram's destination address
   kReceivePacketInfoV6,  // IPV6_RECVPKTINFO
+  kDontFragment,       // IP_MTU_DISCOVER: 1 sets "do" (the DF bit), 0 "don't"
+  kDontFragmentV6,     // IPV6_MTU_DISCOVER, as kDontFragment
 };
 
 // A new TCP socket of the family (AF_INET or AF_INET6) into fd. 0 or a code.

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kBatch = 64;
 
-uint32_t EventsFor(bool wantWrite) { return EPOLLIN | EPOLLPRI | (wantWrite ? EPOLLOUT : 0u); }
+uint32_t EventsFor(bool wantWrite, bool wantRead) {
+  return (wantRead ? EPOLLIN | EPOLLPRI : 0u) | (wantWrite ? EPOLLOUT : 0u);
+}
 
 unsigned ReadinessOf(uint32_t events) {
   unsigned r = 0;
@@ -36,11 +38,11 @@ int SocketReadinessSet::Open() {
   return epollFd_ >= 0 ? 0 : LastSystemError();
 }
 
-int SocketReadinessSet::Watch(int fd, bool wantWrite) {
+int SocketReadinessSet::Watch(int fd, bool wantWrite, bool wantRead) {
   int rc = Open();
   if (rc != 0) return rc;
   epoll_event e{};
-  e.events = EventsFor(wantWrite);
+  e.events = EventsFor(wantWrite, wantRead);
   e.data.fd = fd;
   if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd, &e) == 0) return 0;
   if (errno != ENOENT) return LastSystemError();

@@ -24,9 +24,11 @@ class SocketReadinessSet {
   SocketReadinessSet& operator=(const SocketReadinessSet&) = delete;
   ~SocketReadinessSet();
 
-  // Watches fd for reading (and for writing when wantWrite), or changes what
-  // is watched when fd is already in the set. 0 or a code.
-  int Watch(int fd, bool wantWrite);
+  // Watches fd for reading (unless wantRead is false) and for writing when
+  // wantWrite, or changes what is watched when fd is already in the set. A
+  // descriptor watched for neither still reports hang-ups and errors. 0 or a
+  // code.
+  int Watch(int fd, bool wantWrite, bool wantRead = true);
   // Stops watching fd; 0 also when it was not watched.
   int Unwatch(int fd);
   int Count() const { return count_; }

@@ -34,6 +34,8 @@
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/cpu_features.h"
 #include "crypto/ct_utils.h"
+#include "crypto/ec/ec_curve_parameters.h"
+#include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/edwards/edwards_curve_math.h"
 
 namespace {
@@ -237,12 +239,76 @@ void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant =
   Expect(name, !secretVariant, 6000, 64, fill, load, run);
 }
 
+// The plain left-to-right double-and-add on P-256 (an addition for each set
+// bit): the leaky control of the scalar multiplication.
+__attribute__((noinline)) void DoubleAndAdd(const velquor::FixedBigNum& gx, const velquor::FixedBigNum& gy,
+                                            const velquor::FixedBigNum& p, const velquor::FixedBigNum& a,
+                                            const velquor::FixedBigNum& k, int code, velquor::FixedBigNum& x) {
+  using velquor::EcPointArithmetic;
+  using velquor::FixedBigNum;
+  static FixedBigNum X, Y, Z, tX, tY, tZ;
+  X.length = 0;
+  for (int bit = FixedBigNum::BitLength(k) - 1; bit >= 0; --bit) {
+    if (X.length != 0) {
+      EcPointArithmetic::JacobianDoubleAMinus3(X, Y, Z, p, code, tX, tY, tZ);
+      FixedBigNum::Copy(X, tX), FixedBigNum::Copy(Y, tY), FixedBigNum::Copy(Z, tZ);
+    }
+    if (FixedBigNum::TestBit(k, bit)) {
+      EcPointArithmetic::JacobianAddAffine(X, Y, Z, gx, gy, p, a, code, tX, tY, tZ);
+      FixedBigNum::Copy(X, tX), FixedBigNum::Copy(Y, tY), FixedBigNum::Copy(Z, tZ);
+    }
+  }
+  FixedBigNum::Copy(x, X);
+}
 
-// Tag checks: the secret is how much of the given tag is right. Class 0 gives
-// the right tag (every byte compared equal), class 1 a random one (wrong from
-// the first byte). load() runs the message untimed (start); run() is the
-// check, tag(buffer, compute) as the cipher offers it. `leaky` replaces the
-// library's comparison by one that stops early.
+// Secret scalars of a named curve's order size: a fixed sparse one (top and
+// bottom bit, zeros between) against random ones with the same top byte.
+// base: k * G (the fixed-base table); otherwise k * P for P = 3G.
+void CheckScalarMultiply(const char* name, int curveId, bool base, uint32_t features, int runs,
+                         bool leakyControl = false) {
+  using velquor::EcCurveParameters;
+  using velquor::EcPointArithmetic;
+  using velquor::FixedBigNum;
+  velquor::ScopedCpuFeatures use(features);
+  const EcCurveParameters* curve = nullptr;
+  for (const EcCurveParameters& c : EcCurveParameters::namedCurves) {
+    if (c.curveId == curveId) curve = &c;
+  }
+  static FixedBigNum p, a, gx, gy, px, py, k, x, y;
+  EcCurveParameters::ToFixedBigNum(curve->prime, nullptr, p);
+  EcCurveParameters::ToFixedBigNum(curve->coefficientA, &p, a);
+  EcCurveParameters::ToFixedBigNum(curve->baseX, &p, gx);
+  EcCurveParameters::ToFixedBigNum(curve->baseY, &p, gy);
+  const int code = curve->reductionCode;
+  EcPointArithmetic::ScalarMultiply(gx, gy, p, a, FixedBigNum(3u), code, px, py);
+  const size_t size = static_cast<size_t>(curve->order.Length());
+  auto fill = [size](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, size, 0);
+    slot[0] = 0x40;
+    if (cls == 0) slot[size - 1] = 1;
+  };
+  auto load = [&](const uint8_t* slot) {
+    k.nonNegative = 1;
+    FixedBigNum::FromBytes(slot, static_cast<int>(size), k);
+  };
+  auto run = [&] {
+    if (leakyControl) {
+      DoubleAndAdd(gx, gy, p, a, k, code, x);
+    } else {
+      EcPointArithmetic::ScalarMultiply(base ? gx : px, base ? gy : py, p, a, k, code, x, y);
+    }
+  };
+  Expect(name, leakyControl, runs, size, fill, load, run);
+}
+
+
+// Tag checks: the secret is how much of the given tag is right. Both classes
+// give a wrong tag, so the check fails either way and only the comparison
+// itself can tell them apart: class 0 is wrong in its last byte only (every
+// earlier byte compared equal), class 1 from the first byte. load() runs the
+// message untimed (start); run() is the check, tag(buffer, compute) as the
+// cipher offers it. `leaky` replaces the library's comparison by one that
+// stops early.
 void CheckTag(const char* name, bool leaky, const std::function<void()>& start,
               const std::function<int(uint8_t*, bool)>& tag) {
   uint8_t right[16];
@@ -250,7 +316,10 @@ void CheckTag(const char* name, bool leaky, const std::function<void()>& start,
   tag(right, true);
   uint8_t given[16], computed[16];
   auto fill = [&](int cls, std::mt19937& rng, uint8_t* slot) {
-    for (int i = 0; i < 16; ++i) slot[i] = cls == 0 ? right[i] : static_cast<uint8_t>(right[i] ^ (1 + rng() % 255));
+    for (int i = 0; i < 16; ++i) {
+      const bool wrong = cls == 1 || i == 15;
+      slot[i] = wrong ? static_cast<uint8_t>(right[i] ^ (1 + rng() % 255)) : right[i];
+    }
   };
   auto load = [&](const uint8_t* slot) {
     std::memcpy(given, slot, 16);
@@ -443,6 +512,13 @@ int main() {
   CheckModPowSecret("control: windowed ModPow 512-bit", ~0u, false);
   CheckModPowSecret("ModPowSecret 512-bit, portable", 0);
   CheckModPowSecret("ModPowSecret 512-bit, dispatched", ~0u);
+  CheckScalarMultiply("control: double-and-add k*G P-256", 0, true, ~0u, 600, true);
+  CheckScalarMultiply("ScalarMultiply k*G P-256, dispatched", 0, true, ~0u, 20000);
+  CheckScalarMultiply("ScalarMultiply k*P P-256, dispatched", 0, false, ~0u, 8000);
+  CheckScalarMultiply("ScalarMultiply k*G P-256, portable", 0, true, 0, 10000);
+  CheckScalarMultiply("ScalarMultiply k*G brainpoolP256r1", 70, true, ~0u, 10000);
+  CheckScalarMultiply("ScalarMultiply k*P secp256k1", 14, false, ~0u, 6000);
+  CheckScalarMultiply("ScalarMultiply k*G P-521", 2, true, ~0u, 4000);
   CheckSecretModulus("control: division by a 512-bit modulus", ~0u, true);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, portable", 0, false);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, dispatched", ~0u, false);

@@ -4,7 +4,7 @@
 // extended-coordinate ones for a = -1 (Hisil, Wong, Carter, Dawson 2008).
 #include <cstring>
 
-#include "crypto/edwards/batch_invert.h"
+#include "crypto/batch_invert.h"
 #include "crypto/edwards/edwards_curve_math.h"
 
 namespace velquor {

@@ -1,7 +1,7 @@
 #include "crypto/edwards/fe448.h"
 
 #include "crypto/ct_utils.h"
-#include "crypto/edwards/batch_invert.h"
+#include "crypto/batch_invert.h"
 #include "crypto/edwards/edwards_curve_math.h"
 
 namespace velquor::fe448 {

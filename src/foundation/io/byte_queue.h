@@ -63,6 +63,11 @@ class ByteQueue {
   uint32_t FreeRoom() const { return capacity_ - dataLength_; }
   bool LineMode() const { return lineMode_ != 0; }
   bool HasDelimiter() const { return delimiter_ != nullptr; }
+  // The delimiter's bytes (null when none is set) and their count.
+  const char* Delimiter(uint32_t* length) const {
+    if (length != nullptr) *length = delimiterLength_;
+    return delimiter_;
+  }
   // CR or LF while the second byte of a split line-end pair is still expected.
   unsigned char PendingPartner() const { return pendingPartner_; }
 

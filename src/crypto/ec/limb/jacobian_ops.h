@@ -1,0 +1,221 @@
+// Point formulas on y^2 = x^3 + a*x + b in Jacobian coordinates (X, Y, Z)
+// standing for (X/Z^2, Y/Z^3), over any field type of limb_field.h. The point
+// at infinity is any point with Z = 0; doubling keeps Z = 0, and the
+// additions select the other operand when one of theirs is at infinity, with
+// masks rather than branches. Adding a point to itself is the one case the
+// addition formulas cannot do; it is detected and handed to the doubling
+// (see Add).
+#pragma once
+
+#include "crypto/ec/limb/limb_field.h"
+
+namespace velquor::ec_limb {
+
+// The doubling formula a curve takes: a = -3 (NIST, brainpool t1), a = 0
+// (the Koblitz curves) or any other a.
+enum class CoefficientKind { kMinus3, kZero, kGeneral };
+
+// Points are laid out by limb count alone, so that a table built with one
+// field type reads with another of the same representation.
+template <int N>
+struct JacobianPointN {
+  Fe<N> X, Y, Z;
+};
+
+template <int N>
+struct AffinePointN {
+  Fe<N> x, y;
+};
+
+template <class F>
+using JacobianPoint = JacobianPointN<F::kLimbs>;
+template <class F>
+using AffinePoint = AffinePointN<F::kLimbs>;
+
+template <class F>
+class JacobianOps {
+ public:
+  using Elem = typename F::Elem;
+  using JPoint = JacobianPoint<F>;
+  using APoint = AffinePoint<F>;
+
+  JacobianOps(const F& field, CoefficientKind kind, const Elem& a) : f_(field), kind_(kind), a_(a) {}
+
+  const F& Field() const { return f_; }
+
+  // r = 2p; r may be p. dbl-2001-b (a = -3), dbl-2009-l (a = 0), dbl-2007-bl.
+  void Double(JPoint& r, const JPoint& p) const {
+    Elem t0, t1, t2, t3;
+    if (kind_ == CoefficientKind::kMinus3) {
+      Elem delta, gamma, beta, alpha;
+      f_.Sqr(delta, p.Z);
+      f_.Sqr(gamma, p.Y);
+      f_.Mul(beta, p.X, gamma);
+      f_.Sub(t0, p.X, delta);
+      f_.Add(t1, p.X, delta);
+      f_.Mul(t2, t0, t1);
+      f_.Add(alpha, t2, t2);
+      f_.Add(alpha, alpha, t2);           // alpha = 3 (X - delta)(X + delta)
+      f_.Add(t3, p.Y, p.Z);
+      f_.Sqr(t3, t3);
+      f_.Sub(t3, t3, gamma);
+      f_.Sub(r.Z, t3, delta);             // Z3 = (Y + Z)^2 - gamma - delta
+      f_.Add(beta, beta, beta);
+      f_.Add(beta, beta, beta);           // 4 beta
+      f_.Sqr(t0, alpha);
+      f_.Add(t1, beta, beta);
+      f_.Sub(r.X, t0, t1);                // X3 = alpha^2 - 8 beta
+      f_.Sub(t0, beta, r.X);
+      f_.Mul(t1, alpha, t0);
+      f_.Sqr(t2, gamma);
+      f_.Add(t2, t2, t2);
+      f_.Add(t2, t2, t2);
+      f_.Add(t2, t2, t2);
+      f_.Sub(r.Y, t1, t2);                // Y3 = alpha (4 beta - X3) - 8 gamma^2
+      return;
+    }
+    Elem xx, yy, yyyy, s, m;
+    f_.Sqr(xx, p.X);
+    f_.Sqr(yy, p.Y);
+    f_.Sqr(yyyy, yy);
+    f_.Add(t0, p.X, yy);
+    f_.Sqr(t0, t0);
+    f_.Sub(t0, t0, xx);
+    f_.Sub(t0, t0, yyyy);
+    f_.Add(s, t0, t0);                    // S = 2 ((X + YY)^2 - XX - YYYY)
+    f_.Add(m, xx, xx);
+    f_.Add(m, m, xx);                     // M = 3 XX (+ a ZZ^2)
+    if (kind_ == CoefficientKind::kGeneral) {
+      Elem zz;
+      f_.Sqr(zz, p.Z);
+      f_.Sqr(t1, zz);
+      f_.Mul(t2, t1, a_);
+      f_.Add(m, m, t2);
+      f_.Add(t3, p.Y, p.Z);
+      f_.Sqr(t3, t3);
+      f_.Sub(t3, t3, yy);
+      f_.Sub(t3, t3, zz);                 // Z3 = (Y + Z)^2 - YY - ZZ
+    } else {
+      f_.Mul(t3, p.Y, p.Z);
+      f_.Add(t3, t3, t3);                 // Z3 = 2 Y Z
+    }
+    r.Z = t3;
+    f_.Sqr(t0, m);
+    f_.Add(t1, s, s);
+    f_.Sub(r.X, t0, t1);                  // X3 = M^2 - 2 S
+    f_.Sub(t0, s, r.X);
+    f_.Mul(t1, m, t0);
+    f_.Add(t2, yyyy, yyyy);
+    f_.Add(t2, t2, t2);
+    f_.Add(t2, t2, t2);
+    f_.Sub(r.Y, t1, t2);                  // Y3 = M (S - X3) - 8 YYYY
+  }
+
+  // r = p + q, both Jacobian (add-2007-bl); r may be p or q.
+  void Add(JPoint& r, const JPoint& p, const JPoint& q) const {
+    Elem z1z1, z2z2, u1, u2, s1, s2, h, i, j, rr, v, t0, t1;
+    JPoint sum;
+    f_.Sqr(z1z1, p.Z);
+    f_.Sqr(z2z2, q.Z);
+    f_.Mul(u1, p.X, z2z2);
+    f_.Mul(u2, q.X, z1z1);
+    f_.Mul(t0, q.Z, z2z2);
+    f_.Mul(s1, p.Y, t0);
+    f_.Mul(t0, p.Z, z1z1);
+    f_.Mul(s2, q.Y, t0);
+    f_.Sub(h, u2, u1);
+    f_.Sub(rr, s2, s1);
+    const u64 pInfinity = IsZeroMask(p.Z);
+    const u64 qInfinity = IsZeroMask(q.Z);
+    // Equal points make h and rr zero; then the doubling formula applies. The
+    // branch is taken only when a running sum meets the very point it adds,
+    // which the scalar multiplications reach for at most a few scalars next
+    // to a multiple of the group order.
+    if (ct::ValueBarrier64(IsZeroMask(h) & IsZeroMask(rr) & ~pInfinity & ~qInfinity) != 0) {
+      Double(r, p);
+      return;
+    }
+    f_.Add(rr, rr, rr);
+    f_.Add(t0, h, h);
+    f_.Sqr(i, t0);
+    f_.Mul(j, h, i);
+    f_.Mul(v, u1, i);
+    f_.Sqr(t0, rr);
+    f_.Sub(t0, t0, j);
+    f_.Add(t1, v, v);
+    f_.Sub(sum.X, t0, t1);                // X3 = r^2 - J - 2V
+    f_.Sub(t0, v, sum.X);
+    f_.Mul(t1, rr, t0);
+    f_.Mul(t0, s1, j);
+    f_.Add(t0, t0, t0);
+    f_.Sub(sum.Y, t1, t0);                // Y3 = r (V - X3) - 2 S1 J
+    f_.Add(t0, p.Z, q.Z);
+    f_.Sqr(t0, t0);
+    f_.Sub(t0, t0, z1z1);
+    f_.Sub(t0, t0, z2z2);
+    f_.Mul(sum.Z, t0, h);                 // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
+    SelectPoint(sum, pInfinity, q, sum);
+    SelectPoint(r, qInfinity, p, sum);
+  }
+
+  // r = p + (q.x, q.y, 1) (madd-2007-bl); qInfinity (all ones) marks q as the
+  // point at infinity. r may be p.
+  void AddAffine(JPoint& r, const JPoint& p, const APoint& q, u64 qInfinity) const {
+    Elem z1z1, u2, s2, h, hh, i, j, rr, v, t0, t1;
+    JPoint sum;
+    f_.Sqr(z1z1, p.Z);
+    f_.Mul(u2, q.x, z1z1);
+    f_.Mul(t0, p.Z, z1z1);
+    f_.Mul(s2, q.y, t0);
+    f_.Sub(h, u2, p.X);
+    f_.Sub(rr, s2, p.Y);
+    const u64 pInfinity = IsZeroMask(p.Z);
+    if (ct::ValueBarrier64(IsZeroMask(h) & IsZeroMask(rr) & ~pInfinity & ~qInfinity) != 0) {
+      Double(r, p);  // as in Add
+      return;
+    }
+    f_.Add(rr, rr, rr);
+    f_.Sqr(hh, h);
+    f_.Add(i, hh, hh);
+    f_.Add(i, i, i);
+    f_.Mul(j, h, i);
+    f_.Mul(v, p.X, i);
+    f_.Sqr(t0, rr);
+    f_.Sub(t0, t0, j);
+    f_.Add(t1, v, v);
+    f_.Sub(sum.X, t0, t1);                // X3 = r^2 - J - 2V
+    f_.Sub(t0, v, sum.X);
+    f_.Mul(t1, rr, t0);
+    f_.Mul(t0, p.Y, j);
+    f_.Add(t0, t0, t0);
+    f_.Sub(sum.Y, t1, t0);                // Y3 = r (V - X3) - 2 Y1 J
+    f_.Add(t0, p.Z, h);
+    f_.Sqr(t0, t0);
+    f_.Sub(t0, t0, z1z1);
+    f_.Sub(sum.Z, t0, hh);                // Z3 = (Z1 + H)^2 - Z1Z1 - HH
+    JPoint lifted{q.x, q.y, f_.One()};
+    SelectPoint(sum, pInfinity, lifted, sum);
+    SelectPoint(r, qInfinity, p, sum);
+  }
+
+  // r = mask ? a : b.
+  static void SelectPoint(JPoint& r, u64 mask, const JPoint& a, const JPoint& b) {
+    Select(r.X, mask, a.X, b.X);
+    Select(r.Y, mask, a.Y, b.Y);
+    Select(r.Z, mask, a.Z, b.Z);
+  }
+
+  // y = mask ? -y : y.
+  void ConditionalNegate(Elem& y, u64 mask) const {
+    Elem zero{}, negated;
+    f_.Sub(negated, zero, y);
+    Select(y, mask, negated, y);
+  }
+
+ private:
+  const F& f_;
+  CoefficientKind kind_;
+  Elem a_;
+};
+
+}  // namespace velquor::ec_limb

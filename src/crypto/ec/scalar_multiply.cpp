@@ -1,0 +1,93 @@
+// EcPointArithmetic::ScalarMultiply: moves the operands onto 64-bit limbs and
+// runs the constant-time multiplication of ec/limb on the curve they describe
+// (a named curve when p and a are one's, with its fixed-base table when the
+// point is its base point; else a curve prepared for this call).
+#include "crypto/ec/ec_point_arithmetic.h"
+#include "crypto/ec/limb/prime_curve.h"
+
+namespace velquor {
+
+namespace {
+
+using F = FixedBigNum;
+using ec_limb::kMaxLimbs;
+using ec_limb::u64;
+
+// Canonical limbs of x mod p (x is public: a coordinate or coefficient).
+int ToFieldLimbs(const F& x, const F& p, int pLimbs, u64* limbs) {
+  if (x.length >= 0 && x.length <= FixedBigNum::kCapacity && FixedBigNum::IsGreater(p, x)) {
+    // Already a field element (the usual case): no division.
+    ec_limb::WordsToLimbs(x.words, x.length, limbs, pLimbs);
+    for (int i = pLimbs; i < kMaxLimbs; ++i) limbs[i] = 0;
+    return 0;
+  }
+  F reduced;
+  const int rc = FixedBigNum::Mod(x, p, reduced);
+  if (rc != 0) return rc;
+  ec_limb::WordsToLimbs(reduced.words, reduced.length, limbs, pLimbs);
+  for (int i = pLimbs; i < kMaxLimbs; ++i) limbs[i] = 0;
+  return 0;
+}
+
+void WriteCoordinate(const u64* limbs, int words, F& out) {
+  ec_limb::LimbsToWords(limbs, kMaxLimbs, out.words, words);
+  out.length = words;
+  out.nonNegative = 1;
+}
+
+}  // namespace
+
+int EcPointArithmetic::ScalarMultiply(const F& gx, const F& gy, const F& p, const F& a, const F& k,
+                                      int /*reductionCode*/, F& outX, F& outY) {
+  if (p.length < 1 || p.length > FixedBigNum::kCapacity) return FixedBigNum::kCapacityExceeded;
+  const int primeBits = FixedBigNum::BitLength(p);
+  // An odd prime is the one modulus the arithmetic is made for.
+  if (primeBits < 2 || FixedBigNum::IsEven(p)) return FixedBigNum::kZeroOperand;
+  const int limbs = (primeBits + 63) / 64;
+  if (limbs > kMaxLimbs) return FixedBigNum::kCapacityExceeded;
+  const int words = p.length;
+
+  u64 pl[kMaxLimbs] = {}, al[kMaxLimbs];
+  ec_limb::WordsToLimbs(p.words, words, pl, limbs);
+  int rc = ToFieldLimbs(a, p, limbs, al);
+  if (rc != 0) return rc;
+  const ec_limb::PrimeCurve* curve = ec_limb::FindNamedPrimeCurve(pl, limbs, al);
+  ec_limb::PrimeCurve local;
+  if (curve == nullptr) {
+    local.Init(pl, limbs, al);
+    curve = &local;
+  }
+  if (!curve->IsWeierstrass()) return kNotWeierstrass;
+
+  u64 x[kMaxLimbs] = {}, y[kMaxLimbs] = {};
+  bool finite = false;
+  if (gx.length > 0) {
+    u64 px[kMaxLimbs], py[kMaxLimbs];
+    rc = ToFieldLimbs(gx, p, limbs, px);
+    if (rc == 0) rc = ToFieldLimbs(gy, p, limbs, py);
+    if (rc != 0) return rc;
+    // The scalar's magnitude on limbs: its length in limbs is public, and at
+    // least the order's (or the field's) so that short scalars cost the same.
+    const int kWords = k.length < 0 ? 0 : (k.length > FixedBigNum::kCapacity ? FixedBigNum::kCapacity : k.length);
+    const int floorLimbs = curve->HasBase() ? curve->OrderLimbs() : curve->Limbs();
+    int kLimbs = (kWords + 1) / 2;
+    if (kLimbs < floorLimbs) kLimbs = floorLimbs;
+    u64 kl[FixedBigNum::kCapacity / 2 + kMaxLimbs];
+    ec_limb::WordsToLimbs(k.words, kWords, kl, kLimbs);
+    if (curve->IsBase(px, py)) {
+      finite = curve->MultiplyBase(kl, kLimbs, x, y);
+    } else {
+      finite = curve->MultiplyPoint(px, py, kl, kLimbs, x, y);
+    }
+  }
+  if (!finite) {
+    FieldSetZero(outY, p);
+    outX.length = 0;
+    return 0;
+  }
+  WriteCoordinate(x, words, outX);
+  WriteCoordinate(y, words, outY);
+  return 0;
+}
+
+}  // namespace velquor

@@ -1,0 +1,229 @@
+// The IP information engine: adapter enumeration and host lookups.
+#include "net/ip_info/ip_info_engine.h"
+
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "foundation/frame/config_setting.h"
+#include "foundation/strings/text_utils.h"
+#include "platform/host_database.h"
+#include "platform/name_resolution.h"
+#include "platform/socket_calls.h"
+
+namespace velquor {
+namespace {
+
+// The four decimal parts of a dotted text; false unless there are exactly
+// four, each made of digits only.
+bool FourParts(const char* text, unsigned parts[4]) {
+  int n = 0;
+  const char* p = text;
+  for (;;) {
+    if (n == 4) return false;
+    unsigned value = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') {
+      if (value < 100000) value = value * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+      ++digits;
+    }
+    if (digits == 0) return false;
+    parts[n++] = value;
+    if (*p == 0) return n == 4;
+    if (*p != '.') return false;
+    ++p;
+  }
+}
+
+void JoinItems(const PackedStringList& list, int from, ByteString& out) {
+  out.Clear();
+  for (int i = from; i < list.Count(); ++i) {
+    if (!out.IsEmpty()) out.AppendChar(' ');
+    out.AppendText(list.GetItem(i));
+  }
+}
+
+}  // namespace
+
+int IpInfoEngine::Reset() {
+  SocketComponentBase::Reset();
+  quiet = true;
+  ResetComponent();
+  quiet = false;
+  return 1;
+}
+
+void IpInfoEngine::ClearResults() {
+  HostName.Clear();
+  HostAddress.Clear();
+  HostAliases.Clear();
+  OtherAddresses.Clear();
+}
+
+int IpInfoEngine::ResetComponent() {
+  ClearLastError();
+  ClearResults();
+  AdapterIndex = 0;
+  adapters.Clear();
+  return EnumerateAdapters();
+}
+
+int IpInfoEngine::EnumerateAdapters() {
+  int fd = -1;
+  int rc = platform::OpenStreamSocket(AF_INET, fd);
+  if (rc != 0) return rc;
+  PackedStringList found;
+  rc = platform::ListIPv4Interfaces(fd, found);
+  if (rc == 137) SetLastErrorText("Adapter information is unavailable.");
+  struct Query {
+    bool (*ask)(int, const char*, ByteString&);
+    const char* failure;
+  };
+  static constexpr Query kQueries[] = {
+      {platform::InterfaceFlagsText, "Error getting adapter type."},
+      {nullptr, nullptr},  // device index
+      {platform::InterfaceNetmask, "Error getting adapter mask."},
+      {nullptr, nullptr},  // reserved
+      {platform::InterfaceMetric, "Error getting adapter metric."},
+      {platform::InterfaceMtu, "Error getting adapter MTU."},
+      {platform::InterfaceBroadcast, "Error getting adapter broadcast address."},
+  };
+  for (int i = 0; rc == 0 && i + 1 < found.Count(); i += 2) {
+    const char* name = found.GetItem(i);
+    adapters.AppendText(name);
+    adapters.AppendText(found.GetItem(i + 1));
+    for (const Query& q : kQueries) {
+      ByteString text;
+      if (q.ask != nullptr && !q.ask(fd, name, text) && !quiet) FireError(VELQUOR_IPINFO_ERR_ADAPTER_QUERY, q.failure);
+      if (adapters.AppendText(text.Data()) != 0) rc = kOutOfMemory;
+    }
+  }
+  platform::CloseDescriptor(fd);
+  return rc;
+}
+
+int IpInfoEngine::SetAdapterIndex(int index) {
+  ClearLastError();
+  if (index < 0 || index >= GetAdapterCount()) {
+    return SetError(VELQUOR_ERR_ARRAY_INDEX, "Invalid index (SetAdapterIndex).");
+  }
+  AdapterIndex = index;
+  return 0;
+}
+
+const char* IpInfoEngine::AdapterText(AdapterItem item) const {
+  return adapters.GetItem(AdapterIndex * kAdapterItems + item);
+}
+
+int IpInfoEngine::AdapterNumber(AdapterItem item) const {
+  const char* text = AdapterText(item);
+  return *text != 0 ? ParseInt32(text) : 0;
+}
+
+const char* IpInfoEngine::GetAdapterBroadcastAddress() {
+  broadcastText.Clear();
+  unsigned address[4];
+  unsigned mask[4];
+  if (!FourParts(AdapterText(kAdapterAddress), address) || !FourParts(AdapterText(kAdapterMask), mask)) return "";
+  broadcastText.Format("%u.%u.%u.%u", ((255u - mask[0]) | address[0]), ((255u - mask[1]) | address[1]),
+                       ((255u - mask[2]) | address[2]), ((255u - mask[3]) | address[3]));
+  return broadcastText.Data();
+}
+
+int IpInfoEngine::ResolveName(const char* name) {
+  ClearLastError();
+  ClearResults();
+  if (name == nullptr || *name == 0) return 0;
+  if (UseIPv6) {
+    ByteString canonical;
+    bool found = false;
+    const int rc = platform::ResolveIPv6Text(name, 0, HostAddress, canonical, found);
+    if (rc != 0) {
+      SetLastErrorText(platform::ResolverErrorText(rc));
+      FireRequestComplete(0, rc, lastErrorText.Data());
+      return rc;
+    }
+    if (!found) {
+      FireRequestComplete(0, 0, "");
+      return 0;
+    }
+    HostName.Assign(canonical.IsEmpty() ? name : canonical.Data());
+  } else {
+    platform::HostEntry entry;
+    const int rc = platform::LookUpHostByName(name, entry);
+    if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
+    HostName.CopyFrom(entry.name);
+    HostAddress.Assign(entry.addresses.GetItem(0));
+    JoinItems(entry.addresses, 1, OtherAddresses);
+    JoinItems(entry.aliases, 0, HostAliases);
+  }
+  FireRequestComplete(0, 0, "");
+  return 0;
+}
+
+int IpInfoEngine::ResolveAddress(const char* address) {
+  ClearLastError();
+  ClearResults();
+  if (address == nullptr || *address == 0) return 0;
+  if (!UseIPv6 && std::strchr(address, ':') == nullptr) {
+    uint32_t a = 0;
+    if (!platform::ParseIPv4Literal(address, a)) {
+      return SetError(VELQUOR_IPINFO_ERR_UNKNOWN_HOST, "Could not resolve remote host: No such host is known.");
+    }
+    platform::HostEntry entry;
+    const int rc = platform::LookUpHostByAddress(a, entry);
+    if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
+    HostName.CopyFrom(entry.name);
+    HostAddress.Assign(entry.addresses.GetItem(0));
+    JoinItems(entry.addresses, 1, OtherAddresses);
+    JoinItems(entry.aliases, 0, HostAliases);
+    FireRequestComplete(0, 0, "");
+    return 0;
+  }
+  // IPv6 (or a text with ':'): the numeric form of the address, and its name
+  // by a reverse lookup. A failure of either is the resolver's code and text.
+  ByteString canonical;
+  bool found = false;
+  int rc = platform::ResolveIPv6Text(address, 0, HostAddress, canonical, found);
+  if (rc == 0 && found) rc = platform::ReverseLookUp(HostAddress.Data(), HostName);
+  if (rc == 0 && !found) rc = EAI_NONAME;
+  if (rc != 0) {
+    ClearResults();
+    SetLastErrorText(platform::ResolverErrorText(rc));
+    FireRequestComplete(0, rc, lastErrorText.Data());
+    return rc;
+  }
+  FireRequestComplete(0, 0, "");
+  return 0;
+}
+
+int IpInfoEngine::ResolveNameToAddress(const char* name, const char*& out) {
+  const int rc = ResolveName(name);
+  out = HostAddress.Data();
+  return rc;
+}
+
+int IpInfoEngine::ResolveAddressToName(const char* address, const char*& out) {
+  const int rc = ResolveAddress(address);
+  out = HostName.Data();
+  return rc;
+}
+
+int IpInfoEngine::Config(ConfigSetting* setting, const char*& result) {
+  if (setting->isQuery) {
+    if (setting->NameIs("AdapterMetric")) return ReturnConfigValue(result, AdapterText(kAdapterMetric));
+    if (setting->NameIs("AdapterMTU")) return ReturnConfigValue(result, AdapterText(kAdapterMtu));
+    if (setting->NameIs("AdapterBroadcast")) return ReturnConfigValue(result, AdapterText(kAdapterSystemBroadcast));
+  }
+  return SocketComponentBase::Config(setting, result);
+}
+
+int IpInfoEngine::FireError(int code, const char* text) { return ipinfo_events::kError.Fire(*this, code, text); }
+
+int IpInfoEngine::FireRequestComplete(int requestId, int status, const char* text) {
+  return ipinfo_events::kRequestComplete.Fire(*this, requestId, status, text);
+}
+
+}  // namespace velquor

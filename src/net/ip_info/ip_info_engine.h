@@ -1,0 +1,81 @@
+// IpInfoEngine: host name and address lookups and the machine's IPv4 network
+// adapters, the engine of the IPInfo component. The TCP server uses a
+// temporary one to resolve the host names of its client lists. Every lookup
+// runs to its end inside the call and raises RequestComplete before it
+// returns; the request id is always 0.
+#pragma once
+
+#include "foundation/frame/component_event.h"
+#include "foundation/strings/packed_string_list.h"
+#include "net/socket_component_base.h"
+#include "velquor.h"
+
+namespace velquor {
+
+namespace ipinfo_events {
+using namespace event_arg;
+inline constexpr Event<Text, Int, Int, Int, Text, Text, Text> kDNSCacheEntry{
+    VELQUOR_EVENT(IPINFO, DNSCACHEENTRY, "DNSCacheEntry")};
+inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(IPINFO, ERROR, "Error"), EventRole::kError};
+inline constexpr Event<Int, Int, Text> kRequestComplete{VELQUOR_EVENT(IPINFO, REQUESTCOMPLETE, "RequestComplete")};
+inline constexpr EventInfo kAll[] = {kDNSCacheEntry.Info(), kError.Info(), kRequestComplete.Info()};
+}  // namespace ipinfo_events
+
+// Items of one adapter record in the adapter table.
+enum AdapterItem : int {
+  kAdapterName = 0,
+  kAdapterAddress = 1,
+  kAdapterFlags = 2,
+  kAdapterDeviceIndex = 3,  // no query fills it
+  kAdapterMask = 4,
+  kAdapterReserved = 5,
+  kAdapterMetric = 6,
+  kAdapterMtu = 7,
+  kAdapterSystemBroadcast = 8,
+  kAdapterItems = 9,
+};
+
+class IpInfoEngine : public SocketComponentBase {
+ public:
+  IpInfoEngine() = default;
+
+  // The socket level's reset, then ResetComponent with adapter query errors
+  // kept quiet. 1.
+  int Reset();
+  // Clears the lookup results and AdapterIndex and enumerates the adapters.
+  int ResetComponent();
+  // Fills the adapter table. 0, 137, or the code of the query socket.
+  int EnumerateAdapters();
+
+  int GetAdapterCount() const { return adapters.Count() / kAdapterItems; }
+  int SetAdapterIndex(int index);
+  int GetAdapterIndex() const { return AdapterIndex; }
+  const char* AdapterText(AdapterItem item) const;
+  int AdapterNumber(AdapterItem item) const;
+  // (255 - mask part) OR address part, per position; empty unless both texts
+  // are four all-digit parts.
+  const char* GetAdapterBroadcastAddress();
+
+  int ResolveName(const char* name);
+  int ResolveAddress(const char* address);
+  int ResolveNameToAddress(const char* name, const char*& out);
+  int ResolveAddressToName(const char* address, const char*& out);
+
+  int Config(ConfigSetting* setting, const char*& result) override;
+  int FireError(int code, const char* text) override;
+  int FireRequestComplete(int requestId, int status, const char* text);
+
+  ByteString HostName;
+  ByteString HostAddress;
+  ByteString HostAliases;
+  ByteString OtherAddresses;
+  ByteString broadcastText;
+  int AdapterIndex = 0;
+  PackedStringList adapters;
+  bool quiet = false;
+
+ private:
+  void ClearResults();
+};
+
+}  // namespace velquor

@@ -1,0 +1,182 @@
+// TcpServerBase: the TCP server level of the engine class chain. Its own
+// socket is the listening socket. It accepts connections into a fixed-size
+// slot table (ids 1 to MaxConnections, the lowest free id first), maps each
+// socket to its connection, filters clients by the AllowedClients and
+// DeniedClients lists, and raises the server events (the Fire operations,
+// which do nothing here) with the connection id first. The texts of this
+// level call the server "Sentrond".
+//
+// Scaling: every socket of the server (the listening socket and each
+// connection's) is in one readiness set (epoll), so a wait step costs the
+// sockets that are ready, not the connections held; idle deadlines come from
+// a queue ordered by deadline; sends with Timeout 0 never wait.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+#include "net/server/server_connection_table.h"
+#include "net/server/tcp_server_connection.h"
+#include "net/socket_component_base.h"
+#include "platform/socket_readiness_set.h"
+
+namespace velquor {
+
+constexpr int32_t kDefaultMaxConnections = 1000;
+constexpr int32_t kMaxServerConnections = 100000;
+constexpr int32_t kDefaultConnectionBacklog = 128;
+// SendLine on a connection without a Timeout waits at most the server's own
+// Timeout, or this long when that is 0 too.
+constexpr int32_t kSendLineWaitLimitMs = 60000;
+
+class TcpServerBase : public SocketComponentBase {
+ public:
+  TcpServerBase();
+  ~TcpServerBase() override;
+
+  // ---- Operations added at this level, in order ---------------------------
+  virtual void OnConnectionRemoved(int) {}
+  virtual TcpServerConnection* CreateConnection();
+  virtual int SetListening(bool on);
+  virtual bool GetMaskSensitiveData() { return MaskSensitiveData; }
+  virtual int Shutdown();
+  virtual int SendPlain(int id, const char* data, int length);
+  virtual int OnConnected(int id, int code, const char* text);
+  virtual int OnConnectionRequest(const char* address, int port, int32_t& accept);
+  virtual int OnDataIn(int id, char* data, int length, bool eol);
+  virtual int OnDisconnected(int id, int code, const char* text);
+  virtual int OnReadyToSend(int id);
+  virtual int OnSendFileProgress(int, int) { return 0; }
+  virtual int ConnectionReceive(int id, int mode);
+  virtual int RaiseConnected(int id, int code, const char* text) { return FireConnected(id, code, text); }
+  virtual int DeliverDataIn(int id, char* data, int length, bool eol);
+  virtual int RaiseDisconnected(int id, int code, const char* text) { return FireDisconnected(id, code, text); }
+  virtual int RaiseReadyToSend(int id);
+  // The events; a subclass raises them.
+  virtual int FirePlatformRequest(int, int, void**, int*) { return 0; }
+  virtual int FireConnected(int, int, const char*) { return 0; }
+  virtual int FireConnectionRequest(const char*, int, int32_t&) { return 0; }
+  virtual int FireDataIn(int, const char*, int, bool) { return 0; }
+  virtual int FireDisconnected(int, int, const char*) { return 0; }
+  virtual int FireError(int, int, const char*) { return 0; }
+  virtual int FireReadyToSend(int) { return 0; }
+
+  // ---- Overrides ----------------------------------------------------------
+  int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
+  int ProcessSocketEvents(long socket) override;
+  int FireError(int code, const char* text) override { return FireError(0, code, text); }
+  int SetLocalHost(const char* name) override;
+  // One wait step over every socket of the server (or the host's run loop
+  // in run-loop mode), then the interrupt and deadline checks of the socket
+  // level.
+  int Wait(int millis, void* target) override;
+
+  // ---- Listening, table, events -------------------------------------------
+  // Back to the initial settings; 1, or 0 when sizing the table fails.
+  int Reset();
+  int SetMaxConnections(int n);
+  int GetMaxConnections() const { return connections.Capacity(); }
+  int SetLocalPort(int32_t port);
+  int32_t GetLocalPort();
+  bool IsListening() const { return socketHandle >= 0; }
+  int DoEvents();
+  int PollConnectionsAndWait();
+  int CheckConnectionId(int id);
+  int RemoveConnection(int id);
+  void ReapClosedConnections();
+  TcpServerConnection* FindConnectionBySocket(int socket);
+  TcpServerConnection* Connection(int id) const { return connections.At(id); }
+  const char* GetConnectionList();
+  uint32_t GetConnectionUid(int id);
+  int32_t GetConnectionSocketHandle(int id);
+  int SetAllowedClients(const char* text) { return AllowedClients.Assign(text); }
+  int SetDeniedClients(const char* text) { return DeniedClients.Assign(text); }
+  bool IsAllowedClient(const char* address);
+  bool IsDeniedClient(const char* address);
+  static bool LooksLikeHostName(const char* item);
+  void PumpSendFiles();
+
+  // ---- Per-connection operations (126 "Invalid ConnectionId" for an id
+  // without connection; getters then answer 0 or empty) ---------------------
+  bool GetConnectionAcceptData(int id);
+  int SetConnectionAcceptData(int id, bool on);
+  bool IsConnectionEstablished(int id);
+  const char* GetConnectionEol(int id, int& length);
+  int SetConnectionEol(int id, const char* bytes, int length);
+  bool GetConnectionSingleLineMode(int id);
+  int SetConnectionSingleLineMode(int id, bool on);
+  int32_t GetConnectionRecordLength(int id);
+  int ChangeRecordLength(int id, int32_t length);
+  int32_t GetConnectionTimeout(int id);
+  int SetConnectionTimeout(int id, int32_t value);
+  int32_t GetConnectionIdleTimeout(int id);
+  int SetConnectionIdleTimeout(int id, int32_t value);
+  const char* GetConnectionUserData(int id, int& length);
+  int SetConnectionUserData(int id, const char* bytes, int length);
+  const char* GetConnectionLocalAddress(int id);
+  const char* GetRemoteHost(int id);
+  int32_t GetRemotePort(int id);
+  bool GetConnectionReadyToSend(int id);
+  int32_t GetConnectionBytesSent(int id);
+  int Send(int id, const char* data, int length);
+  int SendLine(int id, const char* text);
+  int SendFile(int id, const char* path);
+  int DisconnectConnection(int id);
+  int InterruptConnection(int id);
+  bool SetConnectionReceiveGuard(int id, bool flag);
+
+  // ---- What connections call back -----------------------------------------
+  // Brings the readiness set in line with what the connection wants.
+  void SyncWatch(TcpServerConnection& c);
+  // Queues the connection's idle deadline (when it has one and none is queued).
+  void QueueIdleDeadline(TcpServerConnection& c);
+
+  // ---- Fields -------------------------------------------------------------
+  int32_t LocalPort = 0;
+  int32_t ConnectionBacklog = kDefaultConnectionBacklog;
+  int32_t MaxLineLength = static_cast<int32_t>(kDefaultMaxLineLength);
+  ServerConnectionSlotTable connections;
+  SocketSlotHashMap socketMap;
+  bool listeningRequested = false;
+  bool KeepAlive = false;
+  bool Linger = true;
+  bool BindExclusively = true;
+  bool MaskSensitiveData = true;
+  int32_t pendingRemovals = 0;
+  int32_t KeepAliveInterval = 0;
+  int32_t KeepAliveTime = 0;
+  int32_t KeepAliveProbes = 0;
+  int32_t MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
+  ByteString AllowedClients;
+  ByteString DeniedClients;
+  uint32_t uidCounter = 16777215;
+  ByteString DefaultEOL;
+  int32_t DefaultTimeout = 0;
+  int32_t DefaultIdleTimeout = 0;
+  int32_t DefaultConnectionTimeout = 0;
+  bool DefaultSingleLineMode = false;
+  bool TcpNoDelay = false;
+  int64_t MaxTransferRate = 0;
+  ByteString connectionListText;
+  int32_t connectionCount = 0;
+  bool pumpGuard = false;
+  platform::SocketReadinessSet readiness;
+  IdleDeadlineQueue idleQueue;
+
+ private:
+  int CloseListeningSocket();
+  int OpenListeningSocket();
+  int AcceptOne();
+  void RefuseWithError(int code, const char* text);
+  void ApplyNewConnectionSettings(TcpServerConnection& c);
+  // Every connection socket that is ready (or has a pending read) gets its
+  // events; the listening socket's readiness accepts. Waits at most millis.
+  void DispatchReady(int millis);
+  void DispatchConnection(TcpServerConnection& c, unsigned readiness);
+  void CheckIdleDeadlines();
+  // Walk over the table: the next filled id after cursor, 0 at the end.
+  int NextId(int cursor) const;
+  bool MatchesClientList(const ByteString& list, const char* address);
+};
+
+}  // namespace velquor

@@ -1,0 +1,93 @@
+// TcpServerConnection: one connection accepted by a TcpServerBase. It is a
+// TcpClientSocket whose socket came from accept(); everything its socket
+// reports goes back to the server, which raises the server events with the
+// connection id first. A reentrancy counter above 0 (the connection's socket
+// handling or a server call is on the stack) keeps the object alive: its
+// deletion waits for the server's reaper.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/io/file_handle.h"
+#include "foundation/strings/inline_string.h"
+#include "net/tcp_client_socket.h"
+
+namespace velquor {
+
+class TcpServerBase;
+
+constexpr int kSendFileBlockSize = 4096;
+constexpr int kBlockingSendFileBlockSize = 2048;
+
+class TcpServerConnection : public TcpClientSocket {
+ public:
+  TcpServerConnection() = default;
+  ~TcpServerConnection() override;
+
+  // The TCP level's reset, then: run-loop mode (waits and interest changes go
+  // to the server), keep-socket-open, no server, id, file or user data.
+  // 1, or 0 when the TCP level's reset fails.
+  int Reset();
+
+  int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
+  int RegisterSocket(int socket, void* target, uint32_t messageId, uint64_t mask) override;
+  int WatchSocket(int socket, uint64_t mask, void*& handle) override;
+  int HostWait(int64_t& millis) override;
+  int HostWatchSocket(int socket, uint64_t mask, void*& handle) override;
+  int HostUnwatchSocket(void* handle) override;
+  int SetConnected(bool on) override;
+  int ReceiveData(int mode) override;
+
+  int OnSocketConnected(int) override { return 0; }
+  int OnSocketClosed(int code) override;
+  int OnSocketData(char* data, int length, bool eol) override;
+  int ForwardError(int code, const char* text) override;
+  int OnSocketWritable() override;
+  int ReportConnectionStatus(const char*, int) override { return 0; }
+  int OnRecordReceived(char* data, int length, bool eol) override;
+
+  // The peer's address text and port; empty and 0 when getpeername fails.
+  const char* GetRemoteHost();
+  int32_t GetRemotePort();
+
+  // The blocking send (Timeout above 0, and SendLine): sends until every
+  // byte is accepted, waiting between parts; 301 when a wait ends by an
+  // interrupt or the deadline. limitMs above 0 bounds the whole call when
+  // the connection has no Timeout of its own.
+  int SendAll(const char* data, int length, int32_t limitMs);
+
+  // Non-blocking file sending.
+  int StartSendFile(const char* path);
+  // Sends the next part of the file. 0 when a part went (or the file ended),
+  // 35 when the socket takes no more now, else the failure (the file is then
+  // finished with an Error event).
+  int SendFileChunk();
+  void FinishSendFile(int code, const char* text);
+  bool SendingFile() const { return sendFile.IsOpen(); }
+
+  struct ReentrancyScope {
+    explicit ReentrancyScope(TcpServerConnection& c) : c_(c) { ++c_.reentrancy; }
+    ~ReentrancyScope() { --c_.reentrancy; }
+    TcpServerConnection& c_;
+  };
+
+  TcpServerBase* server = nullptr;
+  int32_t ConnectionId = 0;
+  uint32_t ConnectionUID = 0;
+  int32_t reentrancy = 0;
+  FileHandle sendFile;
+  char sendFileBlock[kSendFileBlockSize] = {};
+  int32_t blockOffset = 0;
+  int32_t blockLength = 0;
+  int64_t fileBytesSent = 0;
+  ByteString UserData;
+  int32_t blockingSendCount = 0;
+  // What the server's readiness set watches for this connection.
+  int32_t watchedSocket = -1;
+  bool watchedRead = false;
+  bool watchedWrite = false;
+  bool inIdleQueue = false;
+  char remoteText[64] = {};
+};
+
+}  // namespace velquor

@@ -1,0 +1,30 @@
+// ICMP sockets of this platform. A raw socket (which the process may open with
+// CAP_NET_RAW, as root) carries any ICMP type and, for IPv4, delivers each
+// message with its IP header. Without that right, a datagram ICMP socket is
+// the fallback where net.ipv4.ping_group_range admits the process's group: it
+// carries echo requests only, the kernel owns the echo identifier, and
+// messages arrive without an IP header. Results are library codes
+// (platform/socket_errors.h); messages are sent and received with the
+// datagram calls of platform/datagram_calls.h.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+
+namespace velquor {
+namespace platform {
+
+enum class IcmpSocketKind { kNone, kRaw, kDatagram };
+
+// A non-blocking ICMP (AF_INET) or ICMPv6 (AF_INET6) socket into fd: raw
+// when possible, else datagram. 0, or the code of the raw attempt when
+// neither can be opened (1 or 13 when the process lacks the right to both).
+int OpenIcmpSocket(int family, int& fd, IcmpSocketKind& kind);
+
+// The text for a failed OpenIcmpSocket whose code says the right was missing;
+// null for other codes.
+const char* IcmpPermissionText(int code);
+
+}  // namespace platform
+}  // namespace velquor
