@@ -78,6 +78,9 @@ class PackedStringList {
   int LengthAt(int offset) const;
   void WriteLength(int offset, int len);
   bool InStorage(const void* data) const;
+  // AppendBytes of bytes that lie in this list's storage, through a copy:
+  // apart, so that the common append needs no string of its own.
+  __attribute__((noinline)) int AppendCopyOf(const void* data, int len);
 
   int32_t count_ = 0;
   ByteString storage_;
