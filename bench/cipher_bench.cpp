@@ -1,7 +1,10 @@
 // Symmetric ciphers, ours against OpenSSL EVP in the same run: AES-128-CBC,
 // AES-128-GCM, AES-256-GCM and ChaCha20-Poly1305 over 1 KiB and 16 KiB
-// messages, each message keyed afresh as a TLS record is. After the runs the
-// ratio ours/OpenSSL of the throughputs is printed per case.
+// messages. Both sides are timed the same way: for the AEADs the key schedule
+// is built once outside the loop and each message sets its nonce, absorbs the
+// AAD and produces its tag inside; for CBC (whose Setup takes key and IV
+// together) each message sets key and IV inside the loop on both sides. After
+// the runs the ratio ours/OpenSSL of the throughputs is printed per case.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -67,9 +70,16 @@ void OpenSsl(benchmark::State& state, const Case& c) {
   std::vector<uint8_t> key(static_cast<size_t>(c.keyBytes), 0x11), iv(16, 0x22), aad(13, 0x33);
   std::vector<uint8_t> msg(static_cast<size_t>(size), 0x44), out(static_cast<size_t>(size) + 32);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  // AEAD: the key schedule once, as ours; only the nonce is set per message.
+  if (c.aead && EVP_EncryptInit_ex(ctx, c.evp(), nullptr, key.data(), nullptr) != 1) {
+    state.SkipWithError("openssl setup");
+    EVP_CIPHER_CTX_free(ctx);
+    return;
+  }
   for (auto _ : state) {
     int len = 0, fin = 0;
-    bool ok = EVP_EncryptInit_ex(ctx, c.evp(), nullptr, key.data(), iv.data()) == 1;
+    bool ok = c.aead ? EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, iv.data()) == 1
+                     : EVP_EncryptInit_ex(ctx, c.evp(), nullptr, key.data(), iv.data()) == 1;
     if (!c.aead) EVP_CIPHER_CTX_set_padding(ctx, 0);
     if (c.aead) ok = ok && EVP_EncryptUpdate(ctx, nullptr, &len, aad.data(), 13) == 1;
     ok = ok && EVP_EncryptUpdate(ctx, out.data(), &len, msg.data(), size) == 1;
@@ -95,7 +105,8 @@ int main(int argc, char** argv) {
     }
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    std::printf("\nThroughput ratio ours/OpenSSL EVP:\n");
+    std::printf("\nThroughput ratio ours/OpenSSL EVP (AEAD: key set up once, nonce, AAD and tag timed per\n"
+                "message on both sides; CBC: key and IV set per message on both sides):\n");
     for (const Case& c : kCases) {
       for (int size : {1024, 16384}) {
         const std::string suffix = std::string(c.name) + "/" + std::to_string(size);

@@ -647,6 +647,101 @@ VELQUOR_DECLARE_COMPONENT(ICMP)
 #define VELQUOR_TRACEROUTE_ERR_HOP_UNREACHABLE 17303 /* "Hop %i destination unreachable." */
 
 VELQUOR_DECLARE_COMPONENT(TraceRoute)
+/* ---- TFTPClient ---------------------------------------------------------- */
+
+/* Downloads (GetFile) or uploads (PutFile) one file per call over TFTP. A
+ * GET writes LocalFile through a temporary file beside it, renamed over
+ * LocalFile only when the transfer succeeds; with LocalFile empty the data
+ * comes only through Transfer events. Config names beside those of UDP:
+ * "TransferMode" (1 netascii, else octet), "BlockSize" (8-65464),
+ * "RollOverNumber" (0 or 1), "SendRolloverOption", "TimeoutOption". */
+#define VELQUOR_TFTPCLIENT_PROP_IDLE 1              /* bool, read only: no transfer runs */
+#define VELQUOR_TFTPCLIENT_PROP_LOCALFILE 2         /* text */
+#define VELQUOR_TFTPCLIENT_PROP_LOCALHOST 3         /* text: address to bind */
+#define VELQUOR_TFTPCLIENT_PROP_MAXRETRANSMITS 4    /* int, default 3 */
+#define VELQUOR_TFTPCLIENT_PROP_REMOTEFILE 5        /* text: the name sent in the request */
+#define VELQUOR_TFTPCLIENT_PROP_RETRANSMITTIMEOUT 6 /* int seconds, default 5 */
+#define VELQUOR_TFTPCLIENT_PROP_TFTPPORT 7          /* int, default 69 */
+#define VELQUOR_TFTPCLIENT_PROP_TFTPSERVER 8        /* text: resolved when set, reads back as an address */
+#define VELQUOR_TFTPCLIENT_PROP_TIMEOUT 9           /* int seconds (ms with "TimeoutInMilliseconds"), default 60 */
+
+#define VELQUOR_TFTPCLIENT_METHOD_CONFIG 2
+#define VELQUOR_TFTPCLIENT_METHOD_DOEVENTS 3
+#define VELQUOR_TFTPCLIENT_METHOD_GETFILE 4
+#define VELQUOR_TFTPCLIENT_METHOD_INTERRUPT 5
+#define VELQUOR_TFTPCLIENT_METHOD_PUTFILE 6
+#define VELQUOR_TFTPCLIENT_METHOD_RESET 7
+
+/* Direction 1 for GET, 0 for PUT. */
+#define VELQUOR_TFTPCLIENT_EVENT_ENDTRANSFER 1   /* direction */
+#define VELQUOR_TFTPCLIENT_EVENT_ERROR 2         /* errorCode, description */
+#define VELQUOR_TFTPCLIENT_EVENT_STARTTRANSFER 3 /* direction */
+#define VELQUOR_TFTPCLIENT_EVENT_TRANSFER 4      /* direction, bytesTransferred (int64), percentDone, text (bytes) */
+
+#define VELQUOR_TFTPCLIENT_ERR_NOT_ACTIVE 109           /* an interrupt closed the socket */
+#define VELQUOR_TFTPCLIENT_ERR_PACKET_TOO_LARGE 122     /* Error event only */
+#define VELQUOR_TFTPCLIENT_ERR_WRONG_RESPONSE 123       /* GET: the reply is not DATA */
+#define VELQUOR_TFTPCLIENT_ERR_SERVER_ERROR 124         /* "Server error: [code] message." */
+#define VELQUOR_TFTPCLIENT_ERR_INVALID_RESPONSE 125     /* PUT: neither OACK nor the awaited ACK */
+#define VELQUOR_TFTPCLIENT_ERR_NO_LOCAL_FILE 126        /* PUT without LocalFile */
+#define VELQUOR_TFTPCLIENT_ERR_CANNOT_OPEN 127          /* "Can't open local file." */
+#define VELQUOR_TFTPCLIENT_ERR_CANNOT_WRITE 128         /* "Can't write to local file." */
+#define VELQUOR_TFTPCLIENT_ERR_BUSY 130                 /* "Busy performing current transfer." */
+#define VELQUOR_TFTPCLIENT_ERR_BLOCK_SIZE 131           /* BlockSize setting or the OACK's blksize */
+#define VELQUOR_TFTPCLIENT_ERR_ROLLOVER 132             /* "RollOverNumber must be 1 or 0 " */
+
+VELQUOR_DECLARE_COMPONENT(TFTPClient)
+
+/* ---- TFTPServer ---------------------------------------------------------- */
+
+/* Serves read and write requests of many clients on one UDP port. Requests
+ * are refused while LocalDir is empty unless the host supplies ConnLocalFile
+ * or ConnFileData; file names are joined to LocalDir confined (no absolute
+ * names, no ".."). Write requests are refused unless the ConnectionRequest
+ * handler sets Accept to 1; a written file replaces the old one only when
+ * the whole upload arrived. Every transfer times out (RetransmitTimeout x
+ * (MaxRetransmits + 1) without an answer). The Conn properties are indexed
+ * by ConnectionId (0 to 127); an index without a transfer gives code 432
+ * and "Invalid ConnectionId.". Numbers 3 and 10 hold no property (Get 0,
+ * Set -1). Config: "DefaultRollOverNumber", "ConnList", "IgnoreClientTimeout". */
+#define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1
+#define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2
+#define VELQUOR_TFTPSERVER_PROP_UNUSED3 3
+#define VELQUOR_TFTPSERVER_PROP_CONNFILEDATA 4       /* bytes: data served instead of a file */
+#define VELQUOR_TFTPSERVER_PROP_CONNFILENAME 5
+#define VELQUOR_TFTPSERVER_PROP_CONNLOCALFILE 6      /* text: the file of the transfer */
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEHOST 7
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEPORT 8
+#define VELQUOR_TFTPSERVER_PROP_CONNTRANSFERMODE 9
+#define VELQUOR_TFTPSERVER_PROP_UNUSED10 10
+#define VELQUOR_TFTPSERVER_PROP_LISTENING 11
+#define VELQUOR_TFTPSERVER_PROP_LOCALDIR 12
+#define VELQUOR_TFTPSERVER_PROP_LOCALHOST 13
+#define VELQUOR_TFTPSERVER_PROP_LOCALPORT 14         /* default 69; refused while listening */
+#define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15
+#define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16
+
+#define VELQUOR_TFTPSERVER_METHOD_CONFIG 2
+#define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* retransmission timer, then one wait step */
+#define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4
+#define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5
+
+#define VELQUOR_TFTPSERVER_EVENT_CONNECTED 1         /* connectionId, statusCode, description */
+#define VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST 2 /* remoteHost, remotePort, fileName, transferMode, operation (0 RRQ, 1 WRQ), accept (int by reference) */
+#define VELQUOR_TFTPSERVER_EVENT_DISCONNECTED 3      /* connectionId, statusCode, description */
+#define VELQUOR_TFTPSERVER_EVENT_ENDTRANSFER 4       /* connectionId, direction */
+#define VELQUOR_TFTPSERVER_EVENT_ERROR 5             /* errorCode, description */
+#define VELQUOR_TFTPSERVER_EVENT_LOG 6               /* connectionId, logLevel, message, logType */
+#define VELQUOR_TFTPSERVER_EVENT_STARTTRANSFER 7     /* connectionId, direction */
+#define VELQUOR_TFTPSERVER_EVENT_TRANSFER 8          /* connectionId, direction, bytesTransferred (int64), percentDone, text (bytes) */
+
+#define VELQUOR_TFTPSERVER_ERR_TIMEOUT 124           /* "Timeout.", also an ignored duplicate block */
+#define VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE 126     /* no valid local file for the request */
+#define VELQUOR_TFTPSERVER_ERR_WRITE_FILE 128        /* "[id] Failed to write file" */
+#define VELQUOR_TFTPSERVER_ERR_READ_FILE 129         /* "[id] Failed to read file: code" */
+#define VELQUOR_TFTPSERVER_ERR_INVALID_CONNECTION 150 /* "Invalid ConnectionId." */
+
+VELQUOR_DECLARE_COMPONENT(TFTPServer)
 
 /* ---- Every component --------------------------------------------------- */
 
@@ -660,7 +755,9 @@ VELQUOR_DECLARE_COMPONENT(TraceRoute)
   X(MCast)                    \
   X(IPInfo)                   \
   X(ICMP)                     \
-  X(TraceRoute)
+  X(TraceRoute)               \
+  X(TFTPClient)               \
+  X(TFTPServer)
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   openssl libssl-dev
   socat iperf3 iproute2 traceroute
+  tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography-vectors
   ca-certificates

@@ -39,7 +39,8 @@ uint32_t Detect() {
   if (__get_cpuid_max(0, nullptr) >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     if (ebx & (1u << 29)) f |= kCpuShaNi;
-    if (ebx & (1u << 8)) f |= kCpuBmi2;
+    // BMI2 code is also built with BMI1 (andn); every processor with BMI2 has both.
+    if ((ebx & (1u << 3)) && (ebx & (1u << 8))) f |= kCpuBmi2;
     if (ebx & (1u << 19)) f |= kCpuAdx;
     if (osAvx && (ebx & (1u << 5))) f |= kCpuAvx2;
     if (osAvx && (ecx & (1u << 9))) f |= kCpuVaes;

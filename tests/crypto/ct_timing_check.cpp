@@ -37,6 +37,8 @@
 #include "crypto/ec/ec_curve_parameters.h"
 #include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/edwards/edwards_curve_math.h"
+#include "crypto/pubkey/dsa_engine.h"
+#include "crypto/pubkey/rsa_engine.h"
 
 namespace {
 
@@ -491,6 +493,94 @@ void CheckEd448Base() {
   Expect("Ed448 fixed-base multiplication", false, 4000, 56, fill, load, run);
 }
 
+// The decoding a PKCS#1 v1.5 decryption must not do: stop at the first fault.
+__attribute__((noinline)) int EarlyExitPkcs1Decode(const uint8_t* em, int k) {
+  if (em[0] != 0 || em[1] != 2) return -1;
+  for (int i = 2; i < k; ++i) {
+    if (em[i] == 0) return i < 10 ? -1 : i + 1;
+  }
+  return -1;
+}
+
+// PKCS#1 v1.5 decryption blocks, both classes wrongly padded: class 0 with
+// the wrong block type (a decoder that stops early stops at once), class 1
+// with a good header and no separator (it reads to the end).
+void CheckPkcs1Decode(bool leaky) {
+  constexpr int k = 256;
+  uint8_t em[k];
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    for (int i = 0; i < k; ++i) slot[i] = static_cast<uint8_t>(1 + rng() % 255);
+    slot[0] = 0;
+    slot[1] = cls == 0 ? 1 : 2;
+  };
+  auto load = [&](const uint8_t* slot) { std::memcpy(em, slot, k); };
+  volatile int sink = 0;
+  auto run = [&] {
+    int32_t start = 0;
+    sink = leaky ? EarlyExitPkcs1Decode(em, k) : velquor::RsaEngine::DecodeEncryptionBlock(em, k, start);
+  };
+  Expect(leaky ? "control: PKCS#1 v1.5 decoding, early exit" : "PKCS#1 v1.5 decryption decoding", leaky, 30000, k,
+         fill, load, run);
+}
+
+// The RSA private operation (CRT, blinded) of a 1024-bit key: class 0 one
+// fixed input, class 1 random ones. Unblinded, the CRT recombination's
+// variable-time steps would follow the input.
+void CheckRsaPrivate() {
+  static velquor::RsaEngine engine;
+  static bool ready = false;
+  if (!ready) {
+    velquor::RsaEngine generator;
+    generator.keySizeBits = 1024;
+    velquor::RsaKey key;
+    generator.GenerateKey(1, key);
+    engine.SetKey(key);
+    ready = true;
+  }
+  uint8_t input[128];
+  velquor::ByteString out;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, 128, 0x3C);
+    slot[0] = 0x3C;  // below n in both classes
+  };
+  auto load = [&](const uint8_t* slot) {
+    std::memcpy(input, slot, 128);
+    out.Resize(0);
+  };
+  auto run = [&] { engine.PrivateOperation(input, 128, out); };
+  Expect("RSA-1024 private operation (CRT, blinded)", false, 3000, 128, fill, load, run);
+}
+
+// DSA signing: the secret is x (class 0 a fixed value, class 1 random ones
+// of the same length); the nonce is fresh in both.
+void CheckDsaSign() {
+  static velquor::DsaKey params;
+  static bool ready = false;
+  if (!ready) {
+    velquor::DsaEngine generator;
+    generator.keySizeBits = 1024;
+    generator.GenerateKey(1, params);
+    ready = true;
+  }
+  velquor::DsaEngine engine;
+  const uint8_t digest[20] = {9, 9, 9};
+  velquor::ByteString out;
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, 20, 0x55);
+    slot[0] = 0x55;  // below q, the same length in both classes
+  };
+  auto load = [&](const uint8_t* slot) {
+    velquor::DsaKey key;
+    key.CopyFrom(params);
+    key.y.Clear();
+    key.x.Assign(slot, 20);
+    engine.SetKey(key);
+    out.Resize(0);
+  };
+  auto run = [&] { engine.Sign(digest, 20, out); };
+  Expect("DSA-1024/160 signing (private value)", false, 3000, 20, fill, load, run);
+}
+
 }  // namespace
 
 int main() {
@@ -526,6 +616,10 @@ int main() {
   CheckLadder("X448 ladder", 56, 3000);
   CheckEd25519Base();
   CheckEd448Base();
+  CheckPkcs1Decode(true);
+  CheckPkcs1Decode(false);
+  CheckRsaPrivate();
+  CheckDsaSign();
   std::printf("%s\n", failures == 0 ? "timing check passed" : "timing check FAILED");
   return failures == 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// Every SHA-1, SHA-2 block function present, selected explicitly: the CAVP
-// short, long and Monte Carlo files against each one, and a randomised
+// Every SHA-1, SHA-2 block function and Keccak permutation present, selected
+// explicitly: the CAVP short, long and Monte Carlo files against each one, and a randomised
 // cross-check against the portable code over many lengths, offsets (so
 // unaligned input) and ways of splitting the input into updates.
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@ using hash_test::ToHex;
 struct Family {
   int id;
   const char* prefix;
+  bool sha3 = false;  // SHA-3's Monte Carlo chains one digest, not three
 };
 
 struct HashVariant {
@@ -34,17 +35,21 @@ struct HashVariant {
 const std::vector<Family> kSha1 = {{0, "SHA1"}};
 const std::vector<Family> kSha256 = {{2, "SHA256"}, {3, "SHA224"}};
 const std::vector<Family> kSha512 = {{4, "SHA512"}, {7, "SHA384"}, {5, "SHA512_224"}, {6, "SHA512_256"}};
+const std::vector<Family> kSha3 = {
+    {12, "SHA3_224", true}, {13, "SHA3_256", true}, {14, "SHA3_384", true}, {15, "SHA3_512", true}};
 
 std::vector<HashVariant> Variants() {
   std::vector<Family> all = kSha1;
   all.insert(all.end(), kSha256.begin(), kSha256.end());
   all.insert(all.end(), kSha512.begin(), kSha512.end());
+  all.insert(all.end(), kSha3.begin(), kSha3.end());
   return {
       {{"portable", 0}, all},
 #if defined(__x86_64__)
       {{"sha1_shani", kCpuShaNi | kCpuSse41}, kSha1},
       {{"sha256_shani", kCpuShaNi | kCpuSse41}, kSha256},
       {{"sha512_avx2", kCpuAvx2 | kCpuBmi2}, kSha512},
+      {{"keccak_bmi", kCpuBmi2}, kSha3},
 #endif
 #if defined(__aarch64__)
       {{"sha1_arm", kCpuArmSha1}, kSha1},
@@ -83,7 +88,14 @@ TEST_P(HashVariantTest, CavpShortLongAndMonte) {
     const auto monte = ReadRsp(std::string("hash/") + f.prefix + "Monte.rsp");
     ASSERT_GT(monte.size(), 1u);
     Bytes seed = FromHex(monte[0].Get("Seed"));
-    for (size_t j = 1; j < monte.size(); ++j) {
+    for (size_t j = 1; f.sha3 && j < monte.size(); ++j) {
+      for (int i = 0; i < 1000; ++i) {
+        DigestOf(h, seed.data(), seed.size());
+        seed.assign(h.ResultData(), h.ResultData() + h.ResultLength());
+      }
+      ASSERT_EQ(ToHex(seed), monte[j].Get("MD")) << f.prefix << " Monte COUNT " << monte[j].Get("COUNT");
+    }
+    for (size_t j = 1; !f.sha3 && j < monte.size(); ++j) {
       Bytes md[3] = {seed, seed, seed};
       for (int i = 3; i < 1003; ++i) {
         Bytes m = md[0];

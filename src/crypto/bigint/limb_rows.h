@@ -14,30 +14,57 @@
 namespace velquor::bigint_detail {
 
 // t[0..n-1] += a[0..n-1] * b for n >= 1; returns the carry limb. mulx with two carry
-// chains (adcx for the high halves, adox for t), the loop counted down in
-// rcx with lea and jrcxz so that neither chain's flag is disturbed.
+// chains (adcx for the high halves, adox for t), four limbs a pass and then
+// the n % 4 left one at a time; both loops are counted down in rcx with lea
+// and jrcxz so that neither chain's flag is disturbed between them.
 inline uint64_t AddMulRowAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
-  uint64_t carry, lo, hi;
-  uint64_t count = static_cast<uint64_t>(n);
+  uint64_t carry, lo0, hi0, lo1, hi1;
+  uint64_t count = static_cast<uint64_t>(n) >> 2;
+  uint64_t rest = static_cast<uint64_t>(n) & 3;
   __asm__ volatile(
       "xorl %k[carry], %k[carry]\n\t"
       "1:\n\t"
-      "mulxq (%[a]), %[lo], %[hi]\n\t"
-      "adcxq %[carry], %[lo]\n\t"
-      "adoxq (%[t]), %[lo]\n\t"
-      "movq %[lo], (%[t])\n\t"
-      "movq %[hi], %[carry]\n\t"
+      "jrcxz 3f\n\t"
+      "mulxq (%[a]), %[lo0], %[hi0]\n\t"
+      "adcxq %[carry], %[lo0]\n\t"
+      "adoxq (%[t]), %[lo0]\n\t"
+      "movq %[lo0], (%[t])\n\t"
+      "mulxq 8(%[a]), %[lo1], %[hi1]\n\t"
+      "adcxq %[hi0], %[lo1]\n\t"
+      "adoxq 8(%[t]), %[lo1]\n\t"
+      "movq %[lo1], 8(%[t])\n\t"
+      "mulxq 16(%[a]), %[lo0], %[hi0]\n\t"
+      "adcxq %[hi1], %[lo0]\n\t"
+      "adoxq 16(%[t]), %[lo0]\n\t"
+      "movq %[lo0], 16(%[t])\n\t"
+      "mulxq 24(%[a]), %[lo1], %[carry]\n\t"
+      "adcxq %[hi0], %[lo1]\n\t"
+      "adoxq 24(%[t]), %[lo1]\n\t"
+      "movq %[lo1], 24(%[t])\n\t"
+      "leaq 32(%[a]), %[a]\n\t"
+      "leaq 32(%[t]), %[t]\n\t"
+      "leaq -1(%[count]), %[count]\n\t"
+      "jmp 1b\n\t"
+      "3:\n\t"
+      "movq %[rest], %[count]\n\t"
+      "4:\n\t"
+      "jrcxz 2f\n\t"
+      "mulxq (%[a]), %[lo0], %[hi0]\n\t"
+      "adcxq %[carry], %[lo0]\n\t"
+      "adoxq (%[t]), %[lo0]\n\t"
+      "movq %[lo0], (%[t])\n\t"
+      "movq %[hi0], %[carry]\n\t"
       "leaq 8(%[a]), %[a]\n\t"
       "leaq 8(%[t]), %[t]\n\t"
       "leaq -1(%[count]), %[count]\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n\t"
+      "jmp 4b\n\t"
       "2:\n\t"
-      "movl $0, %k[lo]\n\t"
-      "adcxq %[lo], %[carry]\n\t"
-      "adoxq %[lo], %[carry]\n\t"
-      : [carry] "=&r"(carry), [lo] "=&r"(lo), [hi] "=&r"(hi), [a] "+r"(a), [t] "+r"(t), [count] "+c"(count)
-      : "d"(b)
+      "movl $0, %k[lo0]\n\t"
+      "adcxq %[lo0], %[carry]\n\t"
+      "adoxq %[lo0], %[carry]\n\t"
+      : [carry] "=&r"(carry), [lo0] "=&r"(lo0), [hi0] "=&r"(hi0), [lo1] "=&r"(lo1), [hi1] "=&r"(hi1),
+        [a] "+r"(a), [t] "+r"(t), [count] "+c"(count)
+      : "d"(b), [rest] "r"(rest)
       : "cc", "memory");
   return carry;
 }

@@ -3,6 +3,10 @@
 // over the limbs), a fixed window, and masked table reads.
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "crypto/bigint/big_integer.h"
 #include "crypto/cpu_features.h"
 #include "crypto/bigint/limb_rows.h"
@@ -146,15 +150,53 @@ void MontMulAdx(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Li
 }
 #endif
 
-// out = table[index] read through every entry under a mask.
-void SelectEntry(const Limb* table, int entries, int n, uint32_t index, Limb* out) {
-  std::memset(out, 0, sizeof(Limb) * static_cast<size_t>(n));
+// Entry masks for a masked table read: all ones for `index`, zero elsewhere.
+void EntryMasks(int entries, uint32_t index, Limb* masks) {
   for (int e = 0; e < entries; ++e) {
     const uint32_t diff = static_cast<uint32_t>(e) ^ index;
-    const Limb mask = static_cast<Limb>(0) - static_cast<Limb>(((diff | (0u - diff)) >> 31) ^ 1);
-    const Limb* row = table + static_cast<size_t>(e) * static_cast<size_t>(n);
-    for (int j = 0; j < n; ++j) out[j] |= row[j] & mask;
+    masks[e] = static_cast<Limb>(0) - static_cast<Limb>(((diff | (0u - diff)) >> 31) ^ 1);
   }
+}
+
+// Limbs `from` to n - 1 of the entry the masks pick, each gathered in a
+// register across every entry.
+void GatherLimbs(const Limb* table, int entries, int n, const Limb* masks, int from, Limb* out) {
+  for (int j = from; j < n; ++j) {
+    Limb v = 0;
+    for (int e = 0; e < entries; ++e) v |= table[static_cast<size_t>(e) * static_cast<size_t>(n) + j] & masks[e];
+    out[j] = v;
+  }
+}
+
+#if defined(VELQUOR_BIGINT_LIMB64) && defined(__x86_64__)
+#define VELQUOR_SELECT_AVX2 1
+// Four limbs at a time, the rest as GatherLimbs.
+__attribute__((target("avx2"))) void SelectEntryAvx2(const Limb* table, int entries, int n, uint32_t index,
+                                                     Limb* out) {
+  Limb masks[64];
+  EntryMasks(entries, index, masks);
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    __m256i v = _mm256_setzero_si256();
+    for (int e = 0; e < entries; ++e) {
+      const __m256i row = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i*>(table + static_cast<size_t>(e) * static_cast<size_t>(n) + j));
+      v = _mm256_or_si256(v, _mm256_and_si256(row, _mm256_set1_epi64x(static_cast<long long>(masks[e]))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
+  }
+  GatherLimbs(table, entries, n, masks, j, out);
+}
+#endif
+
+// out = table[index] read through every entry under a mask (at most 64 entries).
+void SelectEntry(const Limb* table, int entries, int n, uint32_t index, Limb* out) {
+#if defined(VELQUOR_SELECT_AVX2)
+  if (HasCpuFeature(kCpuAvx2)) return SelectEntryAvx2(table, entries, n, index, out);
+#endif
+  Limb masks[64];
+  EntryMasks(entries, index, masks);
+  GatherLimbs(table, entries, n, masks, 0, out);
 }
 
 // The w exponent bits ending at bit `low` (bit 0 the least significant).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
+#include "crypto/cpu_features.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {
@@ -29,83 +30,74 @@ constexpr uint64_t kRoundConstants[24] = {
 constexpr uint8_t kLaneOfWord[25] = {0, 5, 10, 15, 20, 1, 6, 11, 16, 21, 2, 7, 12,
                                      17, 22, 3, 8, 13, 18, 23, 4, 9, 14, 19, 24};
 
+// Rotation by a constant offset; lane 0's offset is 0, which Rotl64 cannot take.
+#define KECCAK_RHO(x, r) ((r) == 0 ? (x) : Rotl64(x, r))
+
+// One round from state a to state e (both indexed by block word x + 5y),
+// one output plane at a time: the five lanes of a plane are gathered through
+// theta, rho and pi, and chi writes them out at once, so only a plane's worth
+// of values is live beside the column parities. The parities of e for the
+// next round are summed as its lanes are written.
+#define KECCAK_PLANE(e, y, i0, r0, i1, r1, i2, r2, i3, r3, i4, r4, rc)  \
+  {                                                                     \
+    const uint64_t b0 = KECCAK_RHO(a[i0] ^ d[(i0) % 5], r0);            \
+    const uint64_t b1 = Rotl64(a[i1] ^ d[(i1) % 5], r1);                \
+    const uint64_t b2 = Rotl64(a[i2] ^ d[(i2) % 5], r2);                \
+    const uint64_t b3 = Rotl64(a[i3] ^ d[(i3) % 5], r3);                \
+    const uint64_t b4 = Rotl64(a[i4] ^ d[(i4) % 5], r4);                \
+    const uint64_t o0 = b0 ^ (~b1 & b2) ^ (rc);                         \
+    const uint64_t o1 = b1 ^ (~b2 & b3);                                \
+    const uint64_t o2 = b2 ^ (~b3 & b4);                                \
+    const uint64_t o3 = b3 ^ (~b4 & b0);                                \
+    const uint64_t o4 = b4 ^ (~b0 & b1);                                \
+    e[5 * (y)] = o0, e[5 * (y) + 1] = o1, e[5 * (y) + 2] = o2;          \
+    e[5 * (y) + 3] = o3, e[5 * (y) + 4] = o4;                           \
+    n0 ^= o0, n1 ^= o1, n2 ^= o2, n3 ^= o3, n4 ^= o4;                   \
+  }
+
+// c holds the column parities of a on entry and those of e on return.
+__attribute__((always_inline)) inline void Round(const uint64_t* a, uint64_t* e, uint64_t c[5], uint64_t rc) {
+  const uint64_t d[5] = {c[4] ^ Rotl64(c[1], 1), c[0] ^ Rotl64(c[2], 1), c[1] ^ Rotl64(c[3], 1),
+                         c[2] ^ Rotl64(c[4], 1), c[3] ^ Rotl64(c[0], 1)};
+  uint64_t n0 = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+  KECCAK_PLANE(e, 0, 0, 0, 6, 44, 12, 43, 18, 21, 24, 14, rc)
+  KECCAK_PLANE(e, 1, 3, 28, 9, 20, 10, 3, 16, 45, 22, 61, 0)
+  KECCAK_PLANE(e, 2, 1, 1, 7, 6, 13, 25, 19, 8, 20, 18, 0)
+  KECCAK_PLANE(e, 3, 4, 27, 5, 36, 11, 10, 17, 15, 23, 56, 0)
+  KECCAK_PLANE(e, 4, 2, 62, 8, 55, 14, 39, 15, 41, 21, 2, 0)
+  c[0] = n0, c[1] = n1, c[2] = n2, c[3] = n3, c[4] = n4;
+}
+
+#undef KECCAK_PLANE
+#undef KECCAK_RHO
+
+// The 24 rounds, alternating between the state and a second one. Inlined
+// into each entry point below, so that the BMI build gets andn for chi and
+// rorx (no copy before a rotate) for rho and theta.
+__attribute__((always_inline)) inline void PermuteRounds(uint64_t lanes[25]) {
+  uint64_t a[25], e[25], c[5];
+  for (int w = 0; w < 25; ++w) a[w] = lanes[kLaneOfWord[w]];
+  for (int x = 0; x < 5; ++x) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+  for (int round = 0; round < 24; round += 2) {
+    Round(a, e, c, kRoundConstants[round]);
+    Round(e, a, c, kRoundConstants[round + 1]);
+  }
+  for (int w = 0; w < 25; ++w) lanes[kLaneOfWord[w]] = a[w];
+}
+
+void PermutePortable(uint64_t lanes[25]) { PermuteRounds(lanes); }
+
+#if defined(__x86_64__)
+__attribute__((target("bmi,bmi2"))) void PermuteBmi(uint64_t lanes[25]) { PermuteRounds(lanes); }
+#endif
+
 }  // namespace
 
 void KeccakHash::Permute(uint64_t lanes[25]) {
-  // Locals a<w> hold block word w = x + 5y.
-  uint64_t a0 = lanes[0], a1 = lanes[5], a2 = lanes[10], a3 = lanes[15], a4 = lanes[20];
-  uint64_t a5 = lanes[1], a6 = lanes[6], a7 = lanes[11], a8 = lanes[16], a9 = lanes[21];
-  uint64_t a10 = lanes[2], a11 = lanes[7], a12 = lanes[12], a13 = lanes[17], a14 = lanes[22];
-  uint64_t a15 = lanes[3], a16 = lanes[8], a17 = lanes[13], a18 = lanes[18], a19 = lanes[23];
-  uint64_t a20 = lanes[4], a21 = lanes[9], a22 = lanes[14], a23 = lanes[19], a24 = lanes[24];
-  for (int round = 0; round < 24; ++round) {
-    const uint64_t c0 = a0 ^ a5 ^ a10 ^ a15 ^ a20;
-    const uint64_t c1 = a1 ^ a6 ^ a11 ^ a16 ^ a21;
-    const uint64_t c2 = a2 ^ a7 ^ a12 ^ a17 ^ a22;
-    const uint64_t c3 = a3 ^ a8 ^ a13 ^ a18 ^ a23;
-    const uint64_t c4 = a4 ^ a9 ^ a14 ^ a19 ^ a24;
-    const uint64_t d0 = c4 ^ Rotl64(c1, 1);
-    const uint64_t d1 = c0 ^ Rotl64(c2, 1);
-    const uint64_t d2 = c1 ^ Rotl64(c3, 1);
-    const uint64_t d3 = c2 ^ Rotl64(c4, 1);
-    const uint64_t d4 = c3 ^ Rotl64(c0, 1);
-    const uint64_t b0 = (a0 ^ d0);
-    const uint64_t b10 = Rotl64(a1 ^ d1, 1);
-    const uint64_t b20 = Rotl64(a2 ^ d2, 62);
-    const uint64_t b5 = Rotl64(a3 ^ d3, 28);
-    const uint64_t b15 = Rotl64(a4 ^ d4, 27);
-    const uint64_t b16 = Rotl64(a5 ^ d0, 36);
-    const uint64_t b1 = Rotl64(a6 ^ d1, 44);
-    const uint64_t b11 = Rotl64(a7 ^ d2, 6);
-    const uint64_t b21 = Rotl64(a8 ^ d3, 55);
-    const uint64_t b6 = Rotl64(a9 ^ d4, 20);
-    const uint64_t b7 = Rotl64(a10 ^ d0, 3);
-    const uint64_t b17 = Rotl64(a11 ^ d1, 10);
-    const uint64_t b2 = Rotl64(a12 ^ d2, 43);
-    const uint64_t b12 = Rotl64(a13 ^ d3, 25);
-    const uint64_t b22 = Rotl64(a14 ^ d4, 39);
-    const uint64_t b23 = Rotl64(a15 ^ d0, 41);
-    const uint64_t b8 = Rotl64(a16 ^ d1, 45);
-    const uint64_t b18 = Rotl64(a17 ^ d2, 15);
-    const uint64_t b3 = Rotl64(a18 ^ d3, 21);
-    const uint64_t b13 = Rotl64(a19 ^ d4, 8);
-    const uint64_t b14 = Rotl64(a20 ^ d0, 18);
-    const uint64_t b24 = Rotl64(a21 ^ d1, 2);
-    const uint64_t b9 = Rotl64(a22 ^ d2, 61);
-    const uint64_t b19 = Rotl64(a23 ^ d3, 56);
-    const uint64_t b4 = Rotl64(a24 ^ d4, 14);
-    a0 = b0 ^ (~b1 & b2);
-    a1 = b1 ^ (~b2 & b3);
-    a2 = b2 ^ (~b3 & b4);
-    a3 = b3 ^ (~b4 & b0);
-    a4 = b4 ^ (~b0 & b1);
-    a5 = b5 ^ (~b6 & b7);
-    a6 = b6 ^ (~b7 & b8);
-    a7 = b7 ^ (~b8 & b9);
-    a8 = b8 ^ (~b9 & b5);
-    a9 = b9 ^ (~b5 & b6);
-    a10 = b10 ^ (~b11 & b12);
-    a11 = b11 ^ (~b12 & b13);
-    a12 = b12 ^ (~b13 & b14);
-    a13 = b13 ^ (~b14 & b10);
-    a14 = b14 ^ (~b10 & b11);
-    a15 = b15 ^ (~b16 & b17);
-    a16 = b16 ^ (~b17 & b18);
-    a17 = b17 ^ (~b18 & b19);
-    a18 = b18 ^ (~b19 & b15);
-    a19 = b19 ^ (~b15 & b16);
-    a20 = b20 ^ (~b21 & b22);
-    a21 = b21 ^ (~b22 & b23);
-    a22 = b22 ^ (~b23 & b24);
-    a23 = b23 ^ (~b24 & b20);
-    a24 = b24 ^ (~b20 & b21);
-    a0 ^= kRoundConstants[round];
-  }
-  lanes[0] = a0, lanes[5] = a1, lanes[10] = a2, lanes[15] = a3, lanes[20] = a4;
-  lanes[1] = a5, lanes[6] = a6, lanes[11] = a7, lanes[16] = a8, lanes[21] = a9;
-  lanes[2] = a10, lanes[7] = a11, lanes[12] = a12, lanes[17] = a13, lanes[22] = a14;
-  lanes[3] = a15, lanes[8] = a16, lanes[13] = a17, lanes[18] = a18, lanes[23] = a19;
-  lanes[4] = a20, lanes[9] = a21, lanes[14] = a22, lanes[19] = a23, lanes[24] = a24;
+#if defined(__x86_64__)
+  if (HasCpuFeature(kCpuBmi2)) return PermuteBmi(lanes);
+#endif
+  PermutePortable(lanes);
 }
 
 KeccakHash::KeccakHash() : KeccakHash(72, 512) {}

@@ -26,8 +26,10 @@ __attribute__((target("avx2"))) inline __m256i Rotr64x4(__m256i x, int n) {
   return _mm256_or_si256(_mm256_srli_epi64(x, n), _mm256_slli_epi64(x, 64 - n));
 }
 
-// The schedules of two blocks being expanded: x[j] holds words i-16+2j and
-// i-15+2j of both blocks (low lane the first block, high lane the second).
+// The schedules of two blocks being expanded, as a ring of eight word pairs:
+// x[(g + j) % 8], g = (i - 16) / 2, holds words i-16+2j and i-15+2j of both
+// blocks (low lane the first block, high lane the second). A ring rather than
+// a shifted window, so a step moves no registers through memory.
 struct Schedule2 {
   __m256i x[8];
   int i;
@@ -53,16 +55,17 @@ __attribute__((target("avx2"))) inline void StartSchedule(Schedule2& s, const ui
 
 // Words i and i+1 of both blocks: w[i] = s1(w[i-2]) + w[i-7] + s0(w[i-15]) + w[i-16].
 __attribute__((target("avx2"))) inline void StepSchedule(Schedule2& s) {
-  const __m256i wm15 = _mm256_alignr_epi8(s.x[1], s.x[0], 8);
-  const __m256i wm7 = _mm256_alignr_epi8(s.x[5], s.x[4], 8);
-  const __m256i wm2 = s.x[7];
+  const int g = (s.i - 16) >> 1;
+  __m256i& wm16 = s.x[g & 7];
+  const __m256i wm15 = _mm256_alignr_epi8(s.x[(g + 1) & 7], wm16, 8);
+  const __m256i wm7 = _mm256_alignr_epi8(s.x[(g + 5) & 7], s.x[(g + 4) & 7], 8);
+  const __m256i wm2 = s.x[(g + 7) & 7];
   const __m256i s0 =
       _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm15, 1), Rotr64x4(wm15, 8)), _mm256_srli_epi64(wm15, 7));
   const __m256i s1 =
       _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm2, 19), Rotr64x4(wm2, 61)), _mm256_srli_epi64(wm2, 6));
-  const __m256i next = _mm256_add_epi64(_mm256_add_epi64(s1, wm7), _mm256_add_epi64(s0, s.x[0]));
-  for (int j = 0; j < 7; ++j) s.x[j] = s.x[j + 1];
-  s.x[7] = next;
+  const __m256i next = _mm256_add_epi64(_mm256_add_epi64(s1, wm7), _mm256_add_epi64(s0, wm16));
+  wm16 = next;
   StoreWords(s.i, next, s.w0, s.w1);
   s.i += 2;
 }
@@ -72,7 +75,8 @@ __attribute__((target("bmi2"))) inline uint64_t Rotr(uint64_t x, int n) { return
 // Maj(a, b, c) = ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the a ^ b of the
 // round before: one operation less on the chain through a.
 #define SHA512_ROUND(a, b, c, d, e, f, g, hh, i)                                          \
-  t = hh + w[i] + ((g) ^ ((e) & ((f) ^ (g)))) + (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41)); \
+  t = (hh + w[i]) + ((g) ^ ((e) & ((f) ^ (g))));                                          \
+  t += Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41);                                           \
   d += t;                                                                                 \
   ab = (a) ^ (b);                                                                         \
   hh = t + (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)) + ((ab & bc) ^ (b));                 \
@@ -121,6 +125,14 @@ __attribute__((target("avx2,bmi2"))) void Sha512CompressAvx2(uint64_t h[8], cons
   if (blocks == 0) return;
   alignas(32) uint64_t w[2][2][80];  // [buffer][block of the pair][word]
   Schedule2 s;
+  if (blocks == 1) {
+    // One block (a short message, or the last of one): its own schedule runs
+    // four steps ahead of the rounds in each group of eight, so the two
+    // overlap; words 8k+16 to 8k+23 are stored before round 8k+16 reads them.
+    StartSchedule(s, p, p, w[0][0], w[0][1]);
+    Rounds(h, w[0][0], &s, 4);
+    return;
+  }
   int current = 0;
   StartSchedule(s, p, blocks >= 2 ? p + 128 : p, w[0][0], w[0][1]);
   while (s.i < 80) StepSchedule(s);

@@ -15,6 +15,10 @@
 //     static void FireError(Engine&, int code, const char* text);
 //                                                  // optional: an Error event whose
 //                                                  // arguments are not (code, text)
+//     static bool HoldsIndex(Engine&, int index);  // optional, with kIndexErrorText:
+//     static constexpr char kIndexErrorText[] = "...";
+//                                                  // indexed properties over a sparse
+//                                                  // table (slots that may be empty)
 //   };
 //
 // Every row takes its number from include/velquor.h through VELQUOR_PROP,
@@ -359,7 +363,7 @@ class ComponentApi final : public ComponentApiBase {
   int CheckIndex(int property, int index) {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->count == nullptr) return kOk;
-    return (index < 0 || index >= p->count(engine_)) ? kIndexOutOfRangeCheck : kOk;
+    return HoldsIndex(*p, index) ? kOk : kIndexOutOfRangeCheck;
   }
 
   void* Get(int property, int index, int* length, int64_t* value) {
@@ -374,7 +378,8 @@ class ComponentApi final : public ComponentApiBase {
     if (p == nullptr) return nullptr;
     ClearLastError();
     bool isText = p->kind == PropertyKind::kString || p->kind == PropertyKind::kBytes;
-    if (p->count != nullptr && !p->getterTakesAnyIndex && (index < 0 || index >= p->count(engine_))) {
+    if (p->count != nullptr && !p->getterTakesAnyIndex && !HoldsIndex(*p, index)) {
+      SetIndexErrorText();
       Base().lastErrorCode = kArrayIndexOutOfRange;
       if (length != nullptr && p->kind == PropertyKind::kBytes) *length = 0;
       return isText ? const_cast<char*>("") : nullptr;
@@ -414,7 +419,8 @@ class ComponentApi final : public ComponentApiBase {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->set == nullptr) return kFailed;
     BeginCall();
-    if (p->count != nullptr && (index < 0 || index >= p->count(engine_))) {
+    if (p->count != nullptr && !HoldsIndex(*p, index)) {
+      SetIndexErrorText();
       return FinishCall(kArrayIndexOutOfRange);
     }
     PropertyValue v;
@@ -475,7 +481,7 @@ class ComponentApi final : public ComponentApiBase {
     }();
     static const ComponentDescription kDescription = {
         Desc::kName, kProps, kMethodRows, Desc::Events(), Desc::kConfigMethod.number,
-        [](void* handle) -> ComponentApiBase* { return static_cast<ComponentApi*>(handle); }};
+        [](void* handle) -> ComponentApiBase* { return static_cast<ComponentApi*>(handle); }, IndexErrorText()};
     return kDescription;
   }
 
@@ -500,6 +506,24 @@ class ComponentApi final : public ComponentApiBase {
   }
 
   static void* IntResult(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+
+  // An index of an indexed row holds an element: inside 0 .. count - 1, or,
+  // for a description over a sparse table, a slot that Desc::HoldsIndex says
+  // is occupied.
+  bool HoldsIndex(const PropertyInfo<Engine>& p, int index) {
+    if (index < 0 || index >= p.count(engine_)) return false;
+    if constexpr (requires(Engine& e) { Desc::HoldsIndex(e, 0); }) return Desc::HoldsIndex(engine_, index);
+    return true;
+  }
+  // The last error text of a Get or Set at an empty index ("" unless the
+  // description names one).
+  static constexpr const char* IndexErrorText() {
+    if constexpr (requires { Desc::kIndexErrorText; }) return Desc::kIndexErrorText;
+    return "";
+  }
+  void SetIndexErrorText() {
+    if constexpr (requires { Desc::kIndexErrorText; }) Base().SetLastErrorText(Desc::kIndexErrorText);
+  }
 
   // Rows are numbered 1, 2, 3 ... in order (checked at compile time).
   static const PropertyInfo<Engine>* FindProperty(int number) {

@@ -37,6 +37,8 @@ struct ComponentDescription {
   int configMethod;
   // The component object behind a handle of this component.
   ComponentApiBase* (*fromHandle)(void* handle);
+  // The last error text of a Get or Set at an index that holds no element.
+  const char* indexErrorText;
 };
 
 }  // namespace velquor

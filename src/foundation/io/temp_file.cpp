@@ -1,7 +1,11 @@
 // Temporary files created atomically under a predictable, documented name.
 #include "foundation/io/temp_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform_paths.h"
@@ -52,6 +56,41 @@ int MakeTempFileName(char* out, int outSize, const char* prefix, const char* dir
   file.Close();
   std::memcpy(out, name.CStr(), static_cast<size_t>(name.Length()) + 1);
   return kOk;
+}
+
+int ReplacementFile::Open(const char* target) {
+  Abandon();
+  if (target == nullptr || *target == 0) return kFileCannotCreate;
+  if (target_.Assign(target) != kOk) return kOutOfMemory;
+  ByteString directory;
+  const char* slash = std::strrchr(target, '/');
+  if (slash == nullptr) {
+    if (directory.Assign(".") != kOk) return kOutOfMemory;
+  } else if (directory.Assign(target, slash == target ? 1 : static_cast<int>(slash - target)) != kOk) {
+    return kOutOfMemory;
+  }
+  return CreateTempFile(file_, temp_, "", directory.CStr());
+}
+
+int ReplacementFile::Commit() {
+  if (!file_.IsOpen()) return EBADF;
+  fchmod(file_.Descriptor(), 0644);
+  file_.Close();
+  if (std::rename(temp_.CStr(), target_.CStr()) != 0) {
+    const int error = errno;
+    unlink(temp_.CStr());
+    temp_.Clear();
+    return error != 0 ? error : EIO;
+  }
+  temp_.Clear();
+  return kOk;
+}
+
+void ReplacementFile::Abandon() {
+  if (temp_.IsEmpty()) return;
+  file_.Close();
+  unlink(temp_.CStr());
+  temp_.Clear();
 }
 
 }  // namespace velquor

@@ -22,4 +22,32 @@ int CreateTempFile(FileHandle& file, ByteString& name, const char* prefix, const
 // not fit into out, which is then empty) or 12. The code page is not used.
 int MakeTempFileName(char* out, int outSize, const char* prefix, const char* directory, int codePage);
 
+// A file written by replacement: the data goes to a temporary file in the
+// target's directory, which takes the target's name only on Commit, so that a
+// failed write leaves an existing target as it was. The destructor abandons
+// a file that was not committed.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { Abandon(); }
+
+  // Creates the temporary file beside target. 0, or the codes of
+  // CreateTempFile (4 also for an empty target), 200.
+  int Open(const char* target);
+  FileHandle& File() { return file_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Closes the file, gives it mode 0644 and renames it over the target.
+  // 0, or the system error number (the temporary file is then removed).
+  int Commit();
+  // Closes and removes the temporary file; nothing when none is open.
+  void Abandon();
+
+ private:
+  FileHandle file_;
+  ByteString temp_;
+  ByteString target_;
+};
+
 }  // namespace velquor

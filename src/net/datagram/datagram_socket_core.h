@@ -39,6 +39,30 @@ class DatagramOwner {
   ~DatagramOwner() = default;
 };
 
+// The settings the datagram engines answer alike: MaxPacketSize, QOSFlags,
+// SocketHandle (a query), InBufferSize and OutBufferSize. *handled is false
+// for any other name.
+template <class Engine>
+int ConfigureDatagramSettings(Engine& e, ConfigSetting* setting, const char*& result, bool* handled) {
+  const bool query = setting->isQuery;
+  *handled = true;
+  if (setting->NameIs("MaxPacketSize")) {
+    return query ? e.ReturnConfigValue(result, e.GetMaxPacketSize()) : e.SetMaxPacketSize(setting->GetIntValue());
+  }
+  if (setting->NameIs("QOSFlags")) {
+    return query ? e.ReturnConfigValue(result, e.GetQOSFlags()) : e.SetQOSFlags(setting->GetIntValue());
+  }
+  if (setting->NameIs("SocketHandle") && query) return e.ReturnConfigValue(result, e.socketHandle);
+  if (setting->NameIs("InBufferSize")) {
+    return query ? e.ReturnConfigValue(result, e.GetInBufferSize()) : e.SetInBufferSize(setting->GetInt64Value());
+  }
+  if (setting->NameIs("OutBufferSize")) {
+    return query ? e.ReturnConfigValue(result, e.GetOutBufferSize()) : e.SetOutBufferSize(setting->GetInt64Value());
+  }
+  *handled = false;
+  return 0;
+}
+
 class DatagramSocketCore {
  public:
   DatagramSocketCore(SocketComponentBase& socket, DatagramOwner& owner) : socket_(socket), owner_(owner) {}

@@ -10,23 +10,9 @@ int MulticastEngine::Config(ConfigSetting* setting, const char*& result) {
     ShareLocalPort = setting->IsTrue();
     return 0;
   }
-  if (setting->NameIs("MaxPacketSize")) {
-    if (query) return ReturnConfigValue(result, GetMaxPacketSize());
-    return SetMaxPacketSize(setting->GetIntValue());
-  }
-  if (setting->NameIs("QOSFlags")) {
-    if (query) return ReturnConfigValue(result, GetQOSFlags());
-    return SetQOSFlags(setting->GetIntValue());
-  }
-  if (setting->NameIs("SocketHandle") && query) return ReturnConfigValue(result, socketHandle);
-  if (setting->NameIs("InBufferSize")) {
-    if (query) return ReturnConfigValue(result, GetInBufferSize());
-    return SetInBufferSize(setting->GetInt64Value());
-  }
-  if (setting->NameIs("OutBufferSize")) {
-    if (query) return ReturnConfigValue(result, GetOutBufferSize());
-    return SetOutBufferSize(setting->GetInt64Value());
-  }
+  bool handled = false;
+  const int shared = ConfigureDatagramSettings(*this, setting, result, &handled);
+  if (handled) return shared;
   if (setting->NameIs("CaptureIPPacketInfo")) {
     // Stored only: this engine reads no packet information.
     if (query) return ReturnConfigValue(result, CaptureIPPacketInfo != 0 ? "1" : "0");

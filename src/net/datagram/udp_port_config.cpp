@@ -20,23 +20,9 @@ int CUDPPort::Config(ConfigSetting* setting, const char*& result) {
     return SetUseConnection(setting->IsTrue());
   }
   if (setting->NameIs("ShareLocalPort")) return boolSetting(ShareLocalPort);
-  if (setting->NameIs("MaxPacketSize")) {
-    if (query) return ReturnConfigValue(result, GetMaxPacketSize());
-    return SetMaxPacketSize(setting->GetIntValue());
-  }
-  if (setting->NameIs("QOSFlags")) {
-    if (query) return ReturnConfigValue(result, GetQOSFlags());
-    return SetQOSFlags(setting->GetIntValue());
-  }
-  if (setting->NameIs("SocketHandle") && query) return ReturnConfigValue(result, socketHandle);
-  if (setting->NameIs("InBufferSize")) {
-    if (query) return ReturnConfigValue(result, GetInBufferSize());
-    return SetInBufferSize(setting->GetInt64Value());
-  }
-  if (setting->NameIs("OutBufferSize")) {
-    if (query) return ReturnConfigValue(result, GetOutBufferSize());
-    return SetOutBufferSize(setting->GetInt64Value());
-  }
+  bool handled = false;
+  const int shared = ConfigureDatagramSettings(*this, setting, result, &handled);
+  if (handled) return shared;
   if (setting->NameIs("TimeToLive") || setting->NameIs("TTL")) {
     if (query) return ReturnConfigValue(result, TimeToLive);
     return SetTimeToLive(setting->GetIntValue());

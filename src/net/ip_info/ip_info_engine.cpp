@@ -154,13 +154,17 @@ int IpInfoEngine::ResolveName(const char* name) {
     platform::HostEntry entry;
     const int rc = platform::LookUpHostByName(name, entry);
     if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
-    HostName.CopyFrom(entry.name);
-    HostAddress.Assign(entry.addresses.GetItem(0));
-    JoinItems(entry.addresses, 1, OtherAddresses);
-    JoinItems(entry.aliases, 0, HostAliases);
+    TakeHostEntry(entry);
   }
   FireRequestComplete(0, 0, "");
   return 0;
+}
+
+void IpInfoEngine::TakeHostEntry(const platform::HostEntry& entry) {
+  HostName.CopyFrom(entry.name);
+  HostAddress.Assign(entry.addresses.GetItem(0));
+  JoinItems(entry.addresses, 1, OtherAddresses);
+  JoinItems(entry.aliases, 0, HostAliases);
 }
 
 int IpInfoEngine::ResolveAddress(const char* address) {
@@ -175,10 +179,7 @@ int IpInfoEngine::ResolveAddress(const char* address) {
     platform::HostEntry entry;
     const int rc = platform::LookUpHostByAddress(a, entry);
     if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
-    HostName.CopyFrom(entry.name);
-    HostAddress.Assign(entry.addresses.GetItem(0));
-    JoinItems(entry.addresses, 1, OtherAddresses);
-    JoinItems(entry.aliases, 0, HostAliases);
+    TakeHostEntry(entry);
     FireRequestComplete(0, 0, "");
     return 0;
   }

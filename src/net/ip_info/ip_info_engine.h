@@ -8,6 +8,7 @@
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/packed_string_list.h"
 #include "net/socket_component_base.h"
+#include "platform/host_database.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -76,6 +77,8 @@ class IpInfoEngine : public SocketComponentBase {
 
  private:
   void ClearResults();
+  // HostName, HostAddress, OtherAddresses and HostAliases from a host-database answer.
+  void TakeHostEntry(const platform::HostEntry& entry);
 };
 
 }  // namespace velquor
