@@ -124,7 +124,7 @@ void Ours_HpackDecode(benchmark::State& state) {
     for (const auto& session : blocks) {
       velquor::Http2Connection connection;
       for (const std::string& block : session) {
-        fields.Clear();
+        fields.ClearKeepCapacity();  // as a receiver reuses its field list
         if (velquor::Http2HeadersFrame::DecodeHeaderBlock(block.data(), 0, static_cast<int>(block.size()), connection,
                                                           fields, errorText) != 0)
           state.SkipWithError("a block was refused");

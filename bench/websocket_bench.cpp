@@ -52,7 +52,7 @@ void Ours_MaskSerialize(benchmark::State& state) {
   f.Reset(13, velquor::kWsBinary, 1, payload.data(), 0, static_cast<int>(payload.size()), -1);
   velquor::ByteString out;
   for (auto _ : state) {
-    out.Clear();
+    out.ClearKeepCapacity();  // as Beast's buffer keeps its storage across frames
     f.Serialize(out);
     benchmark::DoNotOptimize(out.Data());
   }

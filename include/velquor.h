@@ -410,6 +410,61 @@ VELQUOR_DECLARE_COMPONENT(XML)
 
 VELQUOR_DECLARE_COMPONENT(MIME)
 
+/* ---- NetCode ------------------------------------------------------------- */
+
+/* Encoders, decoders and digests between memory, files and streams. Format
+ * selects the transform (VELQUOR_NETCODE_FORMAT_*); Encode reads DecodedData
+ * (or DecodedFile, or the input stream) and writes EncodedData (or
+ * EncodedFile, or the output stream); Decode goes the other way. */
+#define VELQUOR_NETCODE_PROP_DECODEDDATA 1  /* bytes */
+#define VELQUOR_NETCODE_PROP_DECODEDFILE 2
+#define VELQUOR_NETCODE_PROP_ENCODEDDATA 3  /* bytes */
+#define VELQUOR_NETCODE_PROP_ENCODEDFILE 4  /* a run of '?' names numbered part files */
+#define VELQUOR_NETCODE_PROP_FILECNT 5      /* read only */
+#define VELQUOR_NETCODE_PROP_FILENAME 6
+#define VELQUOR_NETCODE_PROP_FORMAT 7
+#define VELQUOR_NETCODE_PROP_MODE 8         /* at most 9 characters are kept */
+#define VELQUOR_NETCODE_PROP_OVERWRITE 9
+#define VELQUOR_NETCODE_PROP_PROGRESSSTEP 10 /* percent; 0: no Progress events */
+
+#define VELQUOR_NETCODE_METHOD_CONFIG 2
+#define VELQUOR_NETCODE_METHOD_DECODE 3
+#define VELQUOR_NETCODE_METHOD_ENCODE 4
+#define VELQUOR_NETCODE_METHOD_RESET 5
+#define VELQUOR_NETCODE_METHOD_RESETDATA 6
+/* Streams: argument 0 clears, 1 selects the component's callback stream
+ * (host stream events carry the method number), any other value is a host
+ * stream object. */
+#define VELQUOR_NETCODE_METHOD_SETINPUTSTREAM 7
+#define VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM 8
+
+#define VELQUOR_NETCODE_EVENT_ERROR 1    /* errorCode, description */
+#define VELQUOR_NETCODE_EVENT_PROGRESS 2 /* percentDone */
+
+#define VELQUOR_NETCODE_FORMAT_UUENCODE 0
+#define VELQUOR_NETCODE_FORMAT_BASE64 1
+#define VELQUOR_NETCODE_FORMAT_QUOTEDPRINTABLE 2
+#define VELQUOR_NETCODE_FORMAT_URL 3
+#define VELQUOR_NETCODE_FORMAT_JIS 4
+#define VELQUOR_NETCODE_FORMAT_YENC 5
+#define VELQUOR_NETCODE_FORMAT_MD5HASH 6
+#define VELQUOR_NETCODE_FORMAT_SHA1HASH 7
+#define VELQUOR_NETCODE_FORMAT_HEX 8
+#define VELQUOR_NETCODE_FORMAT_HTML 9
+#define VELQUOR_NETCODE_FORMAT_HMAC 10
+#define VELQUOR_NETCODE_FORMAT_UTF8 11     /* code page to UTF-8; encoding only */
+#define VELQUOR_NETCODE_FORMAT_UTF7 12
+#define VELQUOR_NETCODE_FORMAT_BASE32 13
+#define VELQUOR_NETCODE_FORMAT_BASE64URL 14
+#define VELQUOR_NETCODE_FORMAT_SHA256HASH 15
+#define VELQUOR_NETCODE_FORMAT_PUNYCODE 16
+
+#define VELQUOR_NETCODE_ERR_NO_DECODING 19     /* "The current format does not support decoding." */
+#define VELQUOR_NETCODE_ERR_BAD_FORMAT 25      /* "Output buffer length was not calculated." */
+#define VELQUOR_NETCODE_ERR_BAD_HMAC 500       /* "Invalid HMACAlgorithm." */
+
+VELQUOR_DECLARE_COMPONENT(NetCode)
+
 /* ---- UDP ----------------------------------------------------------------- */
 
 /* One datagram socket. Properties (Get also takes the number + 10000 and
@@ -743,6 +798,70 @@ VELQUOR_DECLARE_COMPONENT(TFTPClient)
 
 VELQUOR_DECLARE_COMPONENT(TFTPServer)
 
+/* ---- Ping ---------------------------------------------------------------- */
+
+/* Echo requests (blocking with a Timeout, non-blocking with Timeout 0 or to
+ * 255.255.255.255) and wake-on-LAN patterns over ICMP. */
+#define VELQUOR_PING_PROP_ACTIVE 1         /* bool, read only: the socket is open */
+#define VELQUOR_PING_PROP_IDLE 2           /* bool, read only: closed, or Timeout 0 */
+#define VELQUOR_PING_PROP_LOCALHOST 3      /* text; not while active */
+#define VELQUOR_PING_PROP_PACKETSIZE 4     /* bytes of the request, header included: 8 to 65515 */
+#define VELQUOR_PING_PROP_REMOTEHOST 5     /* destination; reads back as a numeric address */
+#define VELQUOR_PING_PROP_REQUESTID 6      /* read only: id of the last request */
+#define VELQUOR_PING_PROP_RESPONSESOURCE 7 /* read only: address of the last answering host */
+#define VELQUOR_PING_PROP_RESPONSESTATUS 8 /* read only: "OK" or the unreachable text */
+#define VELQUOR_PING_PROP_RESPONSETIME 9   /* read only: milliseconds; 0 after a timeout */
+#define VELQUOR_PING_PROP_TIMEOUT 10       /* seconds (default 60); 0: non-blocking pings */
+#define VELQUOR_PING_PROP_TIMETOLIVE 11    /* 0 leaves the system's default */
+#define VELQUOR_PING_PROP_TYPEOFSERVICE 12 /* ICMP type byte of the requests (8; 128 used on IPv6) */
+
+#define VELQUOR_PING_METHOD_ACTIVATE 2
+#define VELQUOR_PING_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_PING_METHOD_DEACTIVATE 4
+#define VELQUOR_PING_METHOD_DOEVENTS 5
+#define VELQUOR_PING_METHOD_INTERRUPT 6
+#define VELQUOR_PING_METHOD_PINGHOST 7          /* host */
+#define VELQUOR_PING_METHOD_RESET 8
+#define VELQUOR_PING_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_PING_METHOD_WAKEONLAN 10        /* host, MAC address text */
+
+#define VELQUOR_PING_EVENT_ERROR 1    /* errorCode, description */
+#define VELQUOR_PING_EVENT_RESPONSE 2 /* requestId, responseSource, responseStatus, responseTime */
+
+#define VELQUOR_PING_ERR_UNREACHABLE 127 /* the destination-unreachable text */
+#define VELQUOR_PING_ERR_BAD_MAC 128     /* "Bad MAC address." */
+
+VELQUOR_DECLARE_COMPONENT(Ping)
+
+/* ---- NetClock ------------------------------------------------------------ */
+
+/* The current time from a time server over UDP: SNTP (Protocol 1, port 123)
+ * or the TIME protocol (Protocol 0, port 37). */
+#define VELQUOR_NETCLOCK_PROP_IDLE 1       /* bool, read only: no query runs */
+#define VELQUOR_NETCLOCK_PROP_LOCALHOST 2  /* text; not while a query runs */
+#define VELQUOR_NETCLOCK_PROP_LOCALTIME 3  /* read only: "MM/DD/YYYY hh:mm:ss" in the local zone */
+#define VELQUOR_NETCLOCK_PROP_PROTOCOL 4   /* 1 SNTP, 0 TIME protocol */
+#define VELQUOR_NETCLOCK_PROP_SERVERTIME 5 /* read only: "MM/DD/YYYY hh:mm:ss GMT" */
+#define VELQUOR_NETCLOCK_PROP_TIMEOUT 6    /* seconds (default 60) */
+#define VELQUOR_NETCLOCK_PROP_TIMEPORT 7   /* 123 or 37, set by Protocol */
+#define VELQUOR_NETCLOCK_PROP_TIMESERVER 8 /* host name or address; "pool.ntp.org" by default */
+
+#define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3
+#define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* the query of GetTime; no clock is changed */
+#define VELQUOR_NETCLOCK_METHOD_GETTIME 5
+#define VELQUOR_NETCLOCK_METHOD_INTERRUPT 6
+#define VELQUOR_NETCLOCK_METHOD_RESET 7
+
+#define VELQUOR_NETCLOCK_EVENT_ERROR 1 /* errorCode, description */
+
+#define VELQUOR_NETCLOCK_ERR_TIMESERVER_WHILE_ACTIVE 114 /* "Cannot change TimeServer when the control is Active." */
+#define VELQUOR_NETCLOCK_ERR_STILL_ACTIVE 117            /* "Cannot change UseConnection option while the control is Active." */
+#define VELQUOR_NETCLOCK_ERR_INVALID_PROTOCOL 119        /* "Invalid protocol." */
+#define VELQUOR_NETCLOCK_ERR_NO_TIME 125                 /* the answer holds no usable time (short, zero, kiss-o'-death) */
+
+VELQUOR_DECLARE_COMPONENT(NetClock)
+
 /* ---- Every component --------------------------------------------------- */
 
 /* The components this library exports, for hosts and tests that walk them
@@ -751,11 +870,14 @@ VELQUOR_DECLARE_COMPONENT(TFTPServer)
   X(JSON)                     \
   X(XML)                      \
   X(MIME)                     \
+  X(NetCode)                  \
   X(UDP)                      \
   X(MCast)                    \
   X(IPInfo)                   \
   X(ICMP)                     \
   X(TraceRoute)               \
+  X(Ping)                     \
+  X(NetClock)                 \
   X(TFTPClient)               \
   X(TFTPServer)
 

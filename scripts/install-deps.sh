@@ -14,7 +14,7 @@ packages=(
   python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
-  nkf
+  nkf idn2
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
   libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev
@@ -22,6 +22,7 @@ packages=(
   sharutils python3-yenc
   libgmime-3.0-dev
   argon2 libargon2-dev python3-bcrypt
+  iputils-ping tshark chrony openbsd-inetd
 )
 
 missing=()
@@ -34,5 +35,16 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# chrony and openbsd-inetd are peers the tests start themselves: their
+# services must not start on installation (a time daemon would reach out).
+policy=/usr/sbin/policy-rc.d
+made_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  made_policy=1
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ -n "$made_policy" ] && $sudo rm -f "$policy"
+exit 0

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstddef>
 
 namespace velquor {
 namespace platform {
@@ -21,6 +22,22 @@ enum class IcmpSocketKind { kNone, kRaw, kDatagram };
 // when possible, else datagram. 0, or the code of the raw attempt when
 // neither can be opened (1 or 13 when the process lacks the right to both).
 int OpenIcmpSocket(int family, int& fd, IcmpSocketKind& kind);
+
+// The error queue of a socket (IP_RECVERR, IPV6_RECVERR): a connected socket
+// receives only its peer's messages, and the ICMP errors that routers send
+// about its own messages arrive there instead. 0 or the code.
+int EnableIcmpErrorQueue(int fd, int family);
+
+// One ICMP error of the queue: its type and code, the router that sent it,
+// and in buffer the start of the message of ours that it concerns (from its
+// ICMP header on). The byte count, or -1 with error (the would-block code
+// when the queue is empty); entries of other origins are skipped.
+struct IcmpErrorReport {
+  int type = 0;
+  int code = 0;
+  sockaddr_storage offender{};
+};
+long ReceiveIcmpError(int fd, void* buffer, size_t size, IcmpErrorReport& report, int& error);
 
 // The text for a failed OpenIcmpSocket whose code says the right was missing;
 // null for other codes.

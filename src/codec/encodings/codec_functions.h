@@ -88,6 +88,55 @@ class CodecFunctions {
   // name of the "=ybegin" name goes into foundName.
   static int YencDecode(CodecStream& source, CodecStream& sink, ByteString* foundName);
 
+  // HTML entities. Decoding (source in text mode) resolves "&name;" (the
+  // names lt, gt, apos, quot and amp in any case, the HTML 4.01 names of the
+  // ISO 8859-1 characters with exact case) and "&#N;" / "&#xH;" to their
+  // character, written in codePage (0 is UTF-8); a reference that names no
+  // character, or one the code page cannot write, stays as it stands.
+  // Encoding writes ", &, ', < and > as references and every other character
+  // of the code page text outside ASCII as "&#N;" of its code point; 434
+  // for bytes that are not text of the code page.
+  static int HtmlDecode(CodecStream& source, CodecStream& sink, int codePage);
+  static int HtmlEncode(CodecStream& source, CodecStream& sink, int codePage);
+
+  // UTF-7 (RFC 2152) or, with `modified`, the IMAP form of mailbox names.
+  // The 8-bit side is text of codePage (0 is UTF-8). Decoding returns 26 for
+  // a run that is not Base64 and 434 for one whose characters are not valid
+  // UTF-16 or have no form in the code page; encoding returns 434 for bytes
+  // that are not text of the code page and for a line that begins with NUL.
+  static int Utf7Decode(CodecStream& source, CodecStream& sink, int modified, int codePage);
+  static int Utf7Encode(CodecStream& source, CodecStream& sink, int modified, int codePage);
+  // Writes a pending run of big-endian UTF-16 units as shift character,
+  // Base64 without padding ("," for "/" in the modified form) and "-", and
+  // empties it; 0 at once for an empty run, else 0 or the first failure.
+  static int Utf7FlushRun(CodecStream& sink, ByteString& run, const char* shiftAndEnd, int modified);
+
+  // ISO-2022-JP to Shift_JIS and back, one line (up to its LF) at a time.
+  static int JisDecode(CodecStream& source, CodecStream& sink);
+  static int JisEncode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize);
+
+  // Text of codePage to UTF-8; bytes that start no character become U+FFFD,
+  // and a code page the platform does not know leaves the bytes unchanged.
+  static int CodePageToUtf8(CodecStream& source, CodecStream& sink, int codePage);
+
+  // Punycode (RFC 3492) of the whole input, without "xn--". Decoding writes
+  // UTF-8: -1 for text that is not Punycode or overflows, 434 when the code
+  // points do not form valid text. Encoding reads UTF-8: 434 when it is not
+  // valid, -1 on overflow.
+  static int PunycodeDecode(CodecStream& source, CodecStream& sink);
+  static int PunycodeEncode(CodecStream& source, CodecStream& sink);
+
+  // Digests of the whole input, written as lower-case (or upper-case)
+  // hexadecimal digits or as raw bytes.
+  static int Md5Digest(CodecStream& source, CodecStream& sink, uint64_t maxPartSize, int hex, int upperCase);
+  static int Sha1Digest(CodecStream& source, CodecStream& sink, uint64_t maxPartSize, int hex, int upperCase);
+  static int Sha256Digest(CodecStream& source, CodecStream& sink, uint64_t maxPartSize, int hex, int upperCase);
+  // HMAC of the whole input with a CryptoProvider HMAC id (45-51), written
+  // raw: the first outputLength bytes (-1 or more than the MAC: all). A key
+  // text beginning with "0x" gives the bytes of its hexadecimal digits.
+  static int HmacDigest(CodecStream& source, CodecStream& sink, const ByteString& keyText, int hmacId,
+                        int outputLength);
+
   // The character after the last '\\' or '/' of the path; the path itself
   // when it holds neither.
   static const char* BaseName(const char* path);

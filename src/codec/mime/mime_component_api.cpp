@@ -23,12 +23,7 @@ class MimeComponentEngine : public MimeEngine {
  public:
   // The stream for value 1, the host's stream for any other value, null for 0.
   DataStream* StreamArgument(void* value, ObjectList<CallbackDataStream>& list, int slot, int streamNumber) {
-    if (value == nullptr) return nullptr;
-    if (static_cast<int32_t>(reinterpret_cast<intptr_t>(value)) != 1) return static_cast<DataStream*>(value);
-    if (list.Count() <= slot && list.Resize(slot + 1) != kOk) return nullptr;
-    CallbackDataStream* stream = list.At(slot);
-    stream->Set(sink, context, streamNumber);
-    return stream;
+    return SelectHostStream(value, list, slot, sink, context, streamNumber);
   }
 
   VelquorSink sink = nullptr;

@@ -12,6 +12,26 @@ MemoryCodecStream::MemoryCodecStream(void* block, int64_t length, CodecProgressC
   if (callback != nullptr) ReportProgress(0);
 }
 
+MemoryCodecStream::MemoryCodecStream(ByteString& growable)
+    : CodecStream(nullptr, nullptr, 0),
+      block_(reinterpret_cast<unsigned char*>(growable.MutableData())),
+      growable_(&growable) {
+  totalSize_ = growable.Length();
+  binary_ = 1;
+}
+
+bool MemoryCodecStream::Room(int64_t count) {
+  if (position_ + count <= totalSize_) return true;
+  if (growable_ == nullptr) return false;
+  int64_t wanted = totalSize_ + totalSize_ / 2 + 1024;
+  if (wanted < position_ + count) wanted = position_ + count;
+  if (wanted > INT32_MAX - 1) wanted = INT32_MAX - 1;
+  if (wanted < position_ + count || growable_->Resize(static_cast<int>(wanted)) != 0) return false;
+  block_ = reinterpret_cast<unsigned char*>(growable_->MutableData());
+  totalSize_ = growable_->Length();
+  return true;
+}
+
 int MemoryCodecStream::Open(const char*, int, int binary, int64_t) {
   SetBinary(binary);
   return 0;
@@ -39,7 +59,7 @@ int MemoryCodecStream::ReadLine(char* buffer, int count) {
 
 int MemoryCodecStream::PutChar(int byte) {
   const bool crlf = binary_ == 0 && byte == '\n';
-  if (position_ + (crlf ? 2 : 1) > totalSize_) return Record(kCodecSinkFull);
+  if (!Room(crlf ? 2 : 1)) return Record(growable_ != nullptr ? 200 : kCodecSinkFull);
   if (crlf) block_[position_++] = '\r';
   block_[position_++] = static_cast<unsigned char>(byte);
   return 0;
@@ -47,6 +67,7 @@ int MemoryCodecStream::PutChar(int byte) {
 
 int MemoryCodecStream::WriteString(const void* bytes, int length) {
   if (binary_ == 0 || bytes == nullptr || length <= 0) return CodecStream::WriteString(bytes, length);
+  if (!Room(length) && growable_ != nullptr) return Record(200);
   const int64_t room = totalSize_ - position_;
   const int n = room < length ? (room <= 0 ? 0 : static_cast<int>(room)) : length;
   if (n > 0) std::memcpy(block_ + position_, bytes, static_cast<std::size_t>(n));

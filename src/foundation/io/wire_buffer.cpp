@@ -6,10 +6,6 @@
 
 namespace velquor {
 
-namespace {
-const unsigned char kNoBytes[1] = {0};
-}
-
 WireBuffer::WireBuffer(const ByteString& bytes) {
   if (EnsureStorage() == kOk) block_->Data().CopyFrom(bytes);
 }
@@ -19,13 +15,18 @@ WireBuffer::~WireBuffer() {
 }
 
 int WireBuffer::EnsureStorage() {
-  if (block_ != nullptr) return kOk;
-  block_ = SharedByteBuffer::Create();
-  cursor_ = 0;
-  return block_ == nullptr ? kOutOfMemory : kOk;
+  if (block_ == nullptr) {
+    block_ = SharedByteBuffer::Create();
+    if (block_ == nullptr) return kOutOfMemory;
+    if (attached_ == nullptr) cursor_ = 0;
+  }
+  if (attached_ != nullptr) {
+    if (block_->Data().Assign(attached_, attachedLength_) != kOk) return kOutOfMemory;
+    attached_ = nullptr;
+    attachedLength_ = 0;
+  }
+  return kOk;
 }
-
-const unsigned char* WireBuffer::Bytes() const { return block_ == nullptr ? kNoBytes : block_->Data().Bytes(); }
 
 int WireBuffer::PutBigEndian(uint64_t value, int width) {
   if (EnsureStorage() != kOk) return kOutOfMemory;
@@ -82,7 +83,16 @@ int WireBuffer::PatchUInt16(int position, uint32_t value) { return PatchBigEndia
 int WireBuffer::PatchUInt24(int position, uint32_t value) { return PatchBigEndian(position, value, 3); }
 int WireBuffer::PatchUInt32(int position, uint32_t value) { return PatchBigEndian(position, value, 4); }
 
+int WireBuffer::AttachBytes(const void* bytes, int offset, int count) {
+  attached_ = bytes == nullptr || count < 1 ? kNoBytes : static_cast<const unsigned char*>(bytes) + offset;
+  attachedLength_ = bytes == nullptr || count < 1 ? 0 : count;
+  cursor_ = 0;
+  return kOk;
+}
+
 int WireBuffer::AssignBytes(const void* bytes, int offset, int count) {
+  attached_ = nullptr;
+  attachedLength_ = 0;
   if (EnsureStorage() != kOk) return kOutOfMemory;
   int rc = (bytes == nullptr || count < 1)
                ? block_->Data().Clear()
@@ -94,27 +104,17 @@ int WireBuffer::AssignBytes(const void* bytes, int offset, int count) {
 
 int WireBuffer::CopyFrom(const WireBuffer& other) {
   if (&other == this) return kOk;
+  attached_ = nullptr;
+  attachedLength_ = 0;
   if (EnsureStorage() != kOk) return kOutOfMemory;
-  int rc = other.block_ == nullptr ? block_->Data().Clear() : block_->Data().CopyFrom(other.block_->Data());
+  int rc = block_->Data().Assign(other.Bytes(), other.Length());
   if (rc != kOk) return rc;
   cursor_ = other.cursor_;
   return kOk;
 }
 
-int WireBuffer::ReadByte() {
-  int value;
-  return ReadByte(value) == kOk ? value : -1;
-}
-
-int WireBuffer::ReadByte(int& out) {
-  if (EnsureStorage() != kOk || Remaining() < 1) return -1;
-  out = Bytes()[cursor_];
-  ++cursor_;
-  return kOk;
-}
-
 int WireBuffer::ReadBigEndian(int width, int& out) {
-  if (EnsureStorage() != kOk) return kOutOfMemory;
+  if (EnsureReadable() != kOk) return kOutOfMemory;
   if (Remaining() < width) return kReadPastEnd;
   const unsigned char* p = Bytes() + cursor_;
   uint32_t value = 0;
@@ -129,7 +129,7 @@ int WireBuffer::ReadUInt24(int& out) { return ReadBigEndian(3, out); }
 int WireBuffer::ReadUInt32(int& out) { return ReadBigEndian(4, out); }
 
 int WireBuffer::ReadBytes(int count, ByteString& out) {
-  if (EnsureStorage() != kOk) return kOutOfMemory;
+  if (EnsureReadable() != kOk) return kOutOfMemory;
   if (count < 1) return kOk;
   if (Remaining() < 1) {
     out.Clear();
@@ -142,7 +142,7 @@ int WireBuffer::ReadBytes(int count, ByteString& out) {
 }
 
 int WireBuffer::ReadBytes(void* destination, int offset, int count) {
-  if (EnsureStorage() != kOk) return kOutOfMemory;
+  if (EnsureReadable() != kOk) return kOutOfMemory;
   if (destination == nullptr || count < 1) return kOk;
   const int n = count < Remaining() ? count : Remaining();
   if (n > 0) std::memcpy(static_cast<unsigned char*>(destination) + offset, Bytes() + cursor_, static_cast<size_t>(n));

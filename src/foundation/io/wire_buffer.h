@@ -2,7 +2,8 @@
 // big-endian integers and bytes at the end and advance the cursor; reads take
 // bytes at the cursor, bounds-checked, and advance it; patches write at an
 // absolute position and leave the cursor alone. A read never touches a byte
-// outside the data.
+// outside the data. AttachBytes reads the caller's bytes where they lie,
+// without a copy; the first write then copies them into its own block.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +39,22 @@ class WireBuffer {
   int PatchUInt32(int position, uint32_t value);
   int WriteAt(const void* bytes, int position, int count);
   int AssignBytes(const void* bytes, int offset, int count);
+  // Reads bytes[offset, offset + count) in place from now on, cursor 0: for a
+  // block that is only read, so that it is not copied. The bytes must stay as
+  // they are until the buffer is written to, reassigned or destroyed. 0.
+  int AttachBytes(const void* bytes, int offset, int count);
   int CopyFrom(const WireBuffer& other);
 
   // Readers.
   // The byte at the cursor as 0..255 (cursor + 1), or -1 at the end.
-  int ReadByte();
+  int ReadByte() { return cursor_ < Length() ? Bytes()[cursor_++] : -1; }
   // 0 and the byte at the cursor, or -1 at the end.
-  int ReadByte(int& out);
+  int ReadByte(int& out) {
+    const int value = ReadByte();
+    if (value < 0) return -1;
+    out = value;
+    return kOk;
+  }
   // 0 and the value, or 1080 with the cursor unchanged.
   int ReadUInt16(int& out);
   int ReadUInt24(int& out);
@@ -70,19 +80,30 @@ class WireBuffer {
   int PeekUInt24At(int position) const;
 
   int Cursor() const { return cursor_; }
-  int Length() const { return block_ == nullptr ? 0 : block_->Data().Length(); }
+  int Length() const {
+    return attached_ != nullptr ? attachedLength_ : block_ == nullptr ? 0 : block_->Data().Length();
+  }
   int Remaining() const { return Length() - cursor_; }
   // The data (never null).
-  const unsigned char* Bytes() const;
+  const unsigned char* Bytes() const {
+    return attached_ != nullptr ? attached_ : block_ == nullptr ? kNoBytes : block_->Data().Bytes();
+  }
 
  private:
+  static constexpr unsigned char kNoBytes[1] = {0};
+
+  // A block of its own for writing, holding the attached bytes if any. 0 or 200.
   int EnsureStorage();
+  // What reads need: nothing more for attached bytes. 0 or 200.
+  int EnsureReadable() { return attached_ != nullptr ? kOk : EnsureStorage(); }
   int PutBigEndian(uint64_t value, int width);
   int PatchBigEndian(int position, uint32_t value, int width);
   int ReadBigEndian(int width, int& out);
 
   int32_t cursor_ = 0;
   SharedByteBuffer* block_ = nullptr;
+  const unsigned char* attached_ = nullptr;
+  int32_t attachedLength_ = 0;
 };
 
 }  // namespace velquor

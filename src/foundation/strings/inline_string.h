@@ -1,7 +1,10 @@
 // InlineString<N>: the byte string of the library. Contents up to N bytes live
 // inside the object; longer contents move to a heap block of capacity
 // n + n/2, which is kept while the length stays above N and released when it
-// comes back to N or less. The contents are always NUL-terminated and may hold
+// comes back to N or less. ClearKeepCapacity is the one way to empty a string
+// and keep its block: appends and growing resizes then fill the block again
+// without allocating, while Assign, a shrinking resize or Clear release it as
+// usual. The contents are always NUL-terminated and may hold
 // NUL bytes wherever an operation takes a length. No operation throws: each
 // returns 0, 200 (out of memory), 432 (out of range) or the code it documents,
 // and a failed operation leaves the string as it was.
@@ -44,18 +47,38 @@ class InlineString {
   char operator[](int i) const { return Data()[i]; }
   static constexpr int kInlineSize = N;
 
-  // Storage.
-  int Resize(int n, const void* data = nullptr);
+  // Storage. Growing within the storage at hand is done here; the rest
+  // (moving, allocating, releasing, replacing) by ResizeStorage.
+  int Resize(int n, const void* data = nullptr) {
+    if (data == nullptr && n >= length_ && n <= capacity_) {
+      MutableData()[n] = 0;
+      length_ = n;
+      return kOk;
+    }
+    return ResizeStorage(n, data);
+  }
   int Assign(const char* text);
   int Assign(const void* data, int len) { return Resize(len < 0 ? 0 : len, data); }
   int CopyFrom(const InlineString& other) { return &other == this ? 0 : Resize(other.length_, other.Data()); }
   int Clear();
+  // Length 0 with the storage kept, so that a buffer filled again and again
+  // (a frame or block written per call) allocates only when it outgrows its
+  // block. The old bytes are wiped when the wipe query says so. Always 0.
+  int ClearKeepCapacity();
   int SetLengthZeroFill(int n);
 
   // Appending; on 200 the string keeps its previous contents.
   int AppendBytes(const void* data, int len);
   int AppendText(const char* text);
-  int AppendChar(char c);
+  int AppendChar(char c) {
+    if (length_ < capacity_) {
+      char* p = MutableData();
+      p[length_++] = c;
+      p[length_] = 0;
+      return kOk;
+    }
+    return AppendBytes(&c, 1);
+  }
   int AppendRepeated(int n, char c);
   template <int M>
   int AppendString(const InlineString<M>& other) { return AppendBytes(other.Data(), other.Length()); }
@@ -118,6 +141,14 @@ class InlineString {
   int Utf16LeToUtf8InPlace();
   int WidenSwappedPairs();
   int ConvertToUtf8(int codePage);
+  // Appends the text of a code page (0 is UTF-8; a number the platform does
+  // not know is read as ISO 8859-1) as big-endian UTF-16 units. 0, 200, or
+  // 434 when the bytes are not text of the code page.
+  int AppendCodePageAsUtf16Be(const void* data, int len, int codePage);
+  // Appends big-endian UTF-16 units as text of a code page (as above). 0,
+  // 200, or 434 when the units are not valid UTF-16 or a character has no
+  // form in the code page.
+  int AppendUtf16BeAsCodePage(const void* data, int len, int codePage);
   int AppendIdnaAscii(const char* host);
 
   // Test seam: the inline area, to check that it was wiped.
@@ -129,6 +160,7 @@ class InlineString {
 
  private:
   void ReleaseHeap(bool wipe);
+  int ResizeStorage(int n, const void* data);
 
   char inline_[N + 1];
   char* heap_ = nullptr;

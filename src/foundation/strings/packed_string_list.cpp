@@ -32,17 +32,19 @@ bool PackedStringList::InStorage(const void* data) const {
   return p >= begin && p <= begin + static_cast<std::uintptr_t>(storage_.Length());
 }
 
+int PackedStringList::AppendCopyOf(const void* data, int len) {
+  ByteString copy;
+  int rc = copy.Resize(len, data);
+  if (rc != kOk) return rc;
+  return AppendBytes(copy.Data(), len);
+}
+
 int PackedStringList::AppendBytes(const void* data, int len) {
   if (len < 0) len = 0;
   if (len > kMaxItemLength) return kOutOfMemory;
   // Bytes from this list's own storage (a GetItem result) are copied first:
   // growing the storage may move it.
-  if (data != nullptr && len > 0 && InStorage(data)) {
-    ByteString copy;
-    int rc = copy.Resize(len, data);
-    if (rc != kOk) return rc;
-    return AppendBytes(copy.Data(), len);
-  }
+  if (data != nullptr && len > 0 && InStorage(data)) return AppendCopyOf(data, len);
   const int offset = storage_.Length();
   int rc = storage_.Resize(offset + len + 4);
   if (rc != kOk) return rc;
@@ -226,6 +228,11 @@ int PackedStringList::Resize(int n) {
 int PackedStringList::Clear() {
   count_ = 0;
   return storage_.Clear();
+}
+
+int PackedStringList::ClearKeepCapacity() {
+  count_ = 0;
+  return storage_.ClearKeepCapacity();
 }
 
 int PackedStringList::Split(const char* text, const char* separator, int skipEmpty) {

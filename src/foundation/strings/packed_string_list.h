@@ -59,6 +59,10 @@ class PackedStringList {
   // Appends empty items up to n or cuts after item n - 1; negative n: nothing.
   int Resize(int n);
   int Clear();
+  // Empties the list and keeps its storage, so that a list filled again and
+  // again (the fields of each header block) allocates only when it outgrows
+  // it. Always 0.
+  int ClearKeepCapacity();
 
   // Clears the list and fills it with the pieces of text between occurrences
   // of separator, each trimmed of bytes 0x00-0x20; empty pieces are skipped
@@ -74,6 +78,9 @@ class PackedStringList {
   int LengthAt(int offset) const;
   void WriteLength(int offset, int len);
   bool InStorage(const void* data) const;
+  // AppendBytes of bytes that lie in this list's storage, through a copy:
+  // apart, so that the common append needs no string of its own.
+  __attribute__((noinline)) int AppendCopyOf(const void* data, int len);
 
   int32_t count_ = 0;
   ByteString storage_;

@@ -281,4 +281,10 @@ int CharsetStreamDecoder::Decode(const unsigned char* bytes, uint32_t length, By
   }
 }
 
+int CharsetStreamDecoder::Finish(ByteString& out) {
+  if (carried_ == 0) return kOk;
+  carried_ = 0;
+  return out.AppendBytes(kReplacementUtf8, 3) == kOk ? kOk : kOutOfMemory;
+}
+
 }  // namespace velquor

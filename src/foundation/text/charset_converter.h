@@ -48,6 +48,8 @@ class CharsetStreamDecoder {
   const char* Name() const;
   // Appends the UTF-8 form of the bytes to out; 0 or 200.
   int Decode(const unsigned char* bytes, uint32_t length, ByteString& out);
+  // The end of the text: a character still incomplete becomes U+FFFD. 0 or 200.
+  int Finish(ByteString& out);
 
  private:
   // Converts as far as whole characters go; the count of bytes used.

@@ -6,6 +6,7 @@
 // listed in HTTP2HeadersWithoutIndexing, and never uses the never-indexed form.
 // The decoder reads every representation through a bounds-checked cursor and
 // stops at the first one that breaks a rule.
+#include <climits>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -125,7 +126,10 @@ int Http2HeadersFrame::EncodeString(const char* text, int len, bool useHuffman, 
   int rc = EncodeInteger(static_cast<uint32_t>(coded), 7, out);
   if (rc != kOk) return rc;
   out.MutableData()[first] = static_cast<char>(out.MutableData()[first] | 0x80);
-  return HpackHuffmanCodec::Encode(text, len, out);
+  const int old = out.Length();
+  if (coded > INT32_MAX - 1 - old || out.Resize(old + static_cast<int>(coded)) != kOk) return kOutOfMemory;
+  HpackHuffmanCodec::EncodeInto(text, len, reinterpret_cast<unsigned char*>(out.MutableData()) + old);
+  return kOk;
 }
 
 int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {
@@ -140,7 +144,7 @@ int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {
 int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                          ByteString& out) {
   HpackHeaderTable& table = connection.EncoderTable;
-  out.Clear();
+  out.ClearKeepCapacity();
   int rc = kOk;
   // A limit change since the last block: the smallest limit, then the current one.
   if (connection.EncoderSmallestLimit >= 0) {
@@ -201,7 +205,7 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
   if (data == nullptr || len < 1) return kOk;
   HpackHeaderTable& table = connection.DecoderTable;
   WireBuffer in;
-  if (in.AssignBytes(data, offset, len) != kOk) return kOutOfMemory;
+  in.AttachBytes(data, offset, len);
   DecodeRoom nameRoom, valueRoom;
   while (in.Remaining() > 0) {
     const int first = in.Bytes()[in.Cursor()];

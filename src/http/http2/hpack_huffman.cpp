@@ -279,6 +279,20 @@ constexpr CodeEntry kCodes[257] = {
     {0x3fffffff, 30},  // EOS
 };
 
+// The code lengths of the 256 byte values alone, a quarter of the code
+// table's size, for counting.
+struct CodeLengths {
+  uint8_t bits[256] = {};
+};
+
+constexpr CodeLengths BuildCodeLengths() {
+  CodeLengths t;
+  for (int s = 0; s < 256; ++s) t.bits[s] = kCodes[s].length;
+  return t;
+}
+
+constexpr CodeLengths kCodeLengths = BuildCodeLengths();
+
 constexpr int kMinLength = 5;
 constexpr int kMaxLength = 30;
 constexpr int kFastBits = 12;
@@ -361,23 +375,35 @@ int HpackHuffmanCodec::CodeLength(int symbol) { return symbol < 0 || symbol > kE
 int64_t HpackHuffmanCodec::EncodedLength(const void* data, int len) {
   const auto* p = static_cast<const unsigned char*>(data);
   int64_t bits = 0;
-  for (int i = 0; i < len; ++i) bits += kCodes[p[i]].length;
+  int i = 0;
+  for (; i + 4 <= len; i += 4)
+    bits += kCodeLengths.bits[p[i]] + kCodeLengths.bits[p[i + 1]] + kCodeLengths.bits[p[i + 2]] +
+            kCodeLengths.bits[p[i + 3]];
+  for (; i < len; ++i) bits += kCodeLengths.bits[p[i]];
   return (bits + 7) / 8;
 }
 
 int HpackHuffmanCodec::EncodeInto(const void* data, int len, unsigned char* dest) {
   const auto* p = static_cast<const unsigned char*>(data);
   unsigned char* out = dest;
-  uint64_t bits = 0;  // pending bits, right-aligned
+  // Pending bits, right-aligned (bits above count are stale). Codes are at
+  // most 30 bits, so after a flush at 32 the next one still fits 64 bits;
+  // every 4 bytes written belong to the output.
+  uint64_t bits = 0;
   int count = 0;
   for (int i = 0; i < len; ++i) {
     const CodeEntry& e = kCodes[p[i]];
     bits = (bits << e.length) | e.code;
     count += e.length;
-    while (count >= 8) {
-      count -= 8;
-      *out++ = static_cast<unsigned char>(bits >> count);
+    if (count >= 32) {
+      count -= 32;
+      byte_order::StoreBe32(out, static_cast<uint32_t>(bits >> count));
+      out += 4;
     }
+  }
+  while (count >= 8) {
+    count -= 8;
+    *out++ = static_cast<unsigned char>(bits >> count);
   }
   if (count > 0) *out++ = static_cast<unsigned char>((bits << (8 - count)) | (0xFFu >> count));
   return static_cast<int>(out - dest);
@@ -402,6 +428,32 @@ int HpackHuffmanCodec::DecodeInto(const unsigned char* data, int len, unsigned c
   int bitCount = 0;
   int next = 0;
   for (;;) {
+    // While 8 input bytes remain, refill to at least 57 bits and take four
+    // table steps of at most 12 bits each: those bits are all input, so no
+    // step can meet the padding, and EOS (30 bits) is not in the table. A
+    // code longer than 12 bits leaves it to the loop below for one symbol.
+    // Both symbol bytes are written: the room left holds them.
+    while (len - next >= 8) {
+      if (bitCount <= 56) {
+        const int take = (64 - bitCount) >> 3;
+        bits |= byte_order::LoadBe64(data + next) >> bitCount;
+        next += take;
+        bitCount += 8 * take;
+      }
+      int step = 0;
+      for (; step < 4; ++step) {
+        const FastEntry& e = kDecode.fast[bits >> (64 - kFastBits)];
+        if (e.firstBits == 0) break;
+        const int two = e.bothBits != 0;
+        const int used = two ? e.bothBits : e.firstBits;
+        out[0] = e.first;
+        out[1] = e.second;
+        out += 1 + two;
+        bits <<= used;
+        bitCount -= used;
+      }
+      if (step < 4) break;
+    }
     if (bitCount <= 56) {
       if (len - next >= 8) {
         // As many whole bytes as fit. The bits after bitCount are the input's

@@ -138,7 +138,8 @@ class Http2HeadersFrame : public Http2HeaderBlockFrame {
   // HPACK (hpack.cpp).
   // Replaces out with the header block of fields (name, value, ...) encoded
   // against the connection's encoder table; a size update that the
-  // connection owes comes first. 0 or 200.
+  // connection owes comes first. out keeps its storage from block to block.
+  // 0 or 200.
   static int EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                ByteString& out);
   // Decodes len bytes at data + offset with the connection's decoder table,

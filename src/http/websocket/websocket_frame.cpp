@@ -14,20 +14,58 @@ namespace {
 // The largest payload a buffer can hold.
 constexpr uint64_t kMaxPayload = INT32_MAX - 1;
 
-// dst[i] = src[i] ^ key[i mod 4] over n bytes, 16 bytes a step.
+// dst[i] = src[i] ^ key[i mod 4] over n bytes, which must not overlap: 32
+// bytes a step, then one 16-byte step; a rest of a 16-byte or longer run is
+// done as its last 16 bytes again (with the key turned to their offset), a
+// shorter run 8, 4 and 1 bytes a step.
 void MaskCopy(unsigned char* dst, const unsigned char* src, int n, const unsigned char key[4]) {
-  typedef unsigned char Block __attribute__((vector_size(16)));
-  Block k;
-  for (int i = 0; i < 16; ++i) k[i] = key[i & 3];
+  typedef uint32_t Block __attribute__((vector_size(16)));
+  const auto mask16 = [dst, src](int at, const Block& k) {
+    Block a;
+    std::memcpy(&a, src + at, 16);
+    a ^= k;
+    std::memcpy(dst + at, &a, 16);
+  };
+  uint32_t word;  // the key as it lies in memory
+  std::memcpy(&word, key, 4);
+  const Block k = {word, word, word, word};
   int i = 0;
   for (; i + 32 <= n; i += 32) {
-    Block a, b;
-    std::memcpy(&a, src + i, 16);
-    std::memcpy(&b, src + i + 16, 16);
-    a ^= k;
-    b ^= k;
-    std::memcpy(dst + i, &a, 16);
-    std::memcpy(dst + i + 16, &b, 16);
+    mask16(i, k);
+    mask16(i + 16, k);
+  }
+  if (i + 16 <= n) {
+    mask16(i, k);
+    i += 16;
+  }
+  if (i == n) return;
+  if (n >= 16) {
+    const int at = n - 16;
+    // The key as it applies from at on: its bytes turned by at mod 4, which
+    // in the word is a rotation (towards the low byte where that comes first).
+    const int shift = 8 * (at & 3);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint32_t turned = shift == 0 ? word : (word >> shift) | (word << (32 - shift));
+#else
+    const uint32_t turned = shift == 0 ? word : (word << shift) | (word >> (32 - shift));
+#endif
+    mask16(at, Block{turned, turned, turned, turned});
+    return;
+  }
+  if (i + 8 <= n) {
+    const uint64_t k8 = static_cast<uint64_t>(word) | static_cast<uint64_t>(word) << 32;
+    uint64_t a;
+    std::memcpy(&a, src + i, 8);
+    a ^= k8;
+    std::memcpy(dst + i, &a, 8);
+    i += 8;
+  }
+  if (i + 4 <= n) {
+    uint32_t a;
+    std::memcpy(&a, src + i, 4);
+    a ^= word;
+    std::memcpy(dst + i, &a, 4);
+    i += 4;
   }
   for (; i < n; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ key[i & 3]);
 }

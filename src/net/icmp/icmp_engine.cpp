@@ -99,6 +99,11 @@ int IcmpEngine::SetActive(bool on) {
       return fail(rc);
     }
     if (rc != 0 && rc != platform::kErrInProgress) return fail(rc);
+    // Connected, the socket sees only its peer's messages: the errors routers
+    // return for ours come through the error queue.
+    if (socketKind == platform::IcmpSocketKind::kRaw) {
+      errorQueue = platform::EnableIcmpErrorQueue(socketHandle, UseIPv6 ? AF_INET6 : AF_INET) == 0;
+    }
   }
   closeAfterReceive = false;
   RegisterSocket(socketHandle, this, kIcmpSocketMessage, kSocketRead | kSocketWrite);
@@ -115,6 +120,7 @@ void IcmpEngine::CloseSocket() {
   RegisterSocket(-1, this, 0, 0);
   socketHandle = -1;
   socketKind = platform::IcmpSocketKind::kNone;
+  errorQueue = false;
   platform::CloseDescriptor(fd);
 }
 
@@ -179,26 +185,7 @@ int IcmpEngine::DeliverDatagram(char* datagram, int length, const sockaddr_stora
   const char* source = sourceText;
   int sourceLength = 0;
   in6_addr sender{};
-  if (from.ss_family == AF_INET6) {
-    const sockaddr_in6& a = reinterpret_cast<const sockaddr_in6&>(from);
-    sender = a.sin6_addr;
-    if (binarySourceAddress) {
-      source = reinterpret_cast<const char*>(a.sin6_addr.s6_addr);
-      sourceLength = 16;
-    } else {
-      FormatIPv6Address(&a, sourceText);
-      sourceLength = static_cast<int>(std::strlen(sourceText));
-    }
-  } else {
-    const sockaddr_in& a = reinterpret_cast<const sockaddr_in&>(from);
-    if (binarySourceAddress) {
-      source = reinterpret_cast<const char*>(&a.sin_addr.s_addr);
-      sourceLength = 4;
-    } else {
-      std::strcpy(sourceText, FormatIPv4Address(a.sin_addr.s_addr));
-      sourceLength = static_cast<int>(std::strlen(sourceText));
-    }
-  }
+  SourceOf(from, sourceText, source, sourceLength, sender);
   const uint8_t* message = bytes + view.messageOffset;
   bool valid;
   if (UseIPv6) {
@@ -213,12 +200,68 @@ int IcmpEngine::DeliverDatagram(char* datagram, int length, const sockaddr_stora
   return OnIcmpPacket(view.type, view.code, datagram + view.bodyOffset, view.bodyLength, valid, source, sourceLength);
 }
 
+void IcmpEngine::SourceOf(const sockaddr_storage& from, char (&text)[60], const char*& source, int& sourceLength,
+                          in6_addr& sender) {
+  text[0] = 0;
+  source = text;
+  sourceLength = 0;
+  if (from.ss_family == AF_INET6) {
+    const sockaddr_in6& a = reinterpret_cast<const sockaddr_in6&>(from);
+    sender = a.sin6_addr;
+    if (binarySourceAddress) {
+      source = reinterpret_cast<const char*>(a.sin6_addr.s6_addr);
+      sourceLength = 16;
+    } else {
+      FormatIPv6Address(&a, text);
+      sourceLength = static_cast<int>(std::strlen(text));
+    }
+  } else {
+    const sockaddr_in& a = reinterpret_cast<const sockaddr_in&>(from);
+    if (binarySourceAddress) {
+      source = reinterpret_cast<const char*>(&a.sin_addr.s_addr);
+      sourceLength = 4;
+    } else {
+      std::strcpy(text, FormatIPv4Address(a.sin_addr.s_addr));
+      sourceLength = static_cast<int>(std::strlen(text));
+    }
+  }
+}
+
+int IcmpEngine::DeliverQueuedErrors() {
+  const int headerLength = UseIPv6 ? 40 : kIPv4HeaderLength;
+  const int prefix = 4 + headerLength;
+  const uint32_t capacity = receiveBuffer.Capacity();
+  if (capacity <= static_cast<uint32_t>(prefix) + 1) return 0;
+  while (IsActive() && !closeAfterReceive) {
+    receiveBuffer.Allocate(capacity);  // empties it
+    char* space = nullptr;
+    uint32_t size = capacity;
+    receiveBuffer.GetWriteSpace(&space, &size);
+    std::memset(space, 0, static_cast<size_t>(prefix));
+    platform::IcmpErrorReport report;
+    int error = 0;
+    // One byte stays free for the NUL behind the delivered data.
+    const long n = platform::ReceiveIcmpError(socketHandle, space + prefix, size - 1 - prefix, report, error);
+    if (n < 0) return 0;
+    char sourceText[60] = {};
+    const char* source = sourceText;
+    int sourceLength = 0;
+    in6_addr sender{};
+    SourceOf(report.offender, sourceText, source, sourceLength, sender);
+    if (!AbsoluteTimeout) StartDeadline();
+    replyReceived = true;
+    const int rc = OnIcmpPacket(report.type, report.code, space, prefix + static_cast<int>(n), true, source, sourceLength);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
 int IcmpEngine::Receive(bool once) {
   if (receiving) return 0;
   receiving = true;
-  int result = 0;
+  int result = errorQueue && AcceptData ? DeliverQueuedErrors() : 0;
   const uint32_t capacity = receiveBuffer.Capacity();
-  while (AcceptData && IsActive() && !closeAfterReceive && capacity > 1) {
+  while (result == 0 && AcceptData && IsActive() && !closeAfterReceive && capacity > 1) {
     receiveBuffer.Allocate(capacity);  // empties it
     char* space = nullptr;
     uint32_t size = capacity;

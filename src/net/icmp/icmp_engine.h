@@ -122,6 +122,14 @@ class IcmpEngine : public SocketComponentBase {
   int OpenSocket();
   int ApplyOpenOptions();
   int DeliverDatagram(char* datagram, int length, const sockaddr_storage& from, const in6_addr& destination);
+  // The ICMP errors of the error queue (a connected raw socket), each
+  // delivered as the message the router sent: 4 unused bytes, an IP header
+  // of the family's size (zeros), then our message as it came back. 0 or the
+  // first nonzero OnIcmpPacket result.
+  int DeliverQueuedErrors();
+  // The sender as the receive path reports it: numeric text in text, or
+  // its raw address bytes with the binary-source flag.
+  void SourceOf(const sockaddr_storage& from, char (&text)[60], const char*& source, int& sourceLength, in6_addr& sender);
   const sockaddr* RemoteAddress(socklen_t& length) const;
 
   ByteQueue receiveBuffer;
@@ -133,6 +141,7 @@ class IcmpEngine : public SocketComponentBase {
   char remoteText[60] = {};
   bool receiving = false;
   bool closeAfterReceive = false;
+  bool errorQueue = false;  // the socket's ICMP errors arrive in its error queue
 };
 
 }  // namespace velquor

@@ -90,6 +90,38 @@ TEST(WireBufferTest, AssignCopyAndConstruct) {
   EXPECT_EQ(0x0102, c.PeekUInt16At(0));
 }
 
+TEST(WireBufferTest, AttachedBytesAreReadInPlaceAndCopiedOnTheFirstWrite) {
+  unsigned char bytes[] = {0xEE, 0x01, 0x02, 0x03, 0xEE};
+  WireBuffer b;
+  b.PutUInt16(0xFFFF);
+  EXPECT_EQ(0, b.AttachBytes(bytes, 1, 3));
+  EXPECT_EQ(bytes + 1, b.Bytes()) << "no copy";
+  EXPECT_EQ(3, b.Length());
+  EXPECT_EQ(0, b.Cursor());
+  int v = 0;
+  EXPECT_EQ(0, b.ReadUInt16(v));
+  EXPECT_EQ(0x0102, v);
+  EXPECT_EQ(kReadPastEnd, b.ReadUInt16(v)) << "never past the attached range";
+  ByteString rest;
+  EXPECT_EQ(0, b.ReadBytes(5, rest));
+  EXPECT_EQ((std::vector<int>{3}), BytesOf(rest));
+  // A copy of an attached buffer owns its bytes.
+  WireBuffer c;
+  EXPECT_EQ(0, c.CopyFrom(b));
+  EXPECT_NE(bytes + 1, c.Bytes());
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), BytesOf(c));
+  // Writing takes the bytes over first; the caller's bytes stay untouched.
+  EXPECT_EQ(0, b.PatchUInt16(0, 0xABCD));
+  EXPECT_EQ(0, b.PutByte(0x44));
+  EXPECT_EQ((std::vector<int>{0xAB, 0xCD, 3, 0x44}), BytesOf(b));
+  EXPECT_EQ(4, b.Cursor());
+  EXPECT_EQ(0x01, bytes[1]);
+  // Nothing attached reads as empty.
+  EXPECT_EQ(0, b.AttachBytes(nullptr, 0, 4));
+  EXPECT_EQ(0, b.Length());
+  EXPECT_EQ(-1, b.ReadByte());
+}
+
 TEST(WireBufferTest, ByteReads) {
   unsigned char one = 0x80;
   WireBuffer b;

@@ -50,6 +50,44 @@ TEST(InlineStringStorage, FailedGrowthKeepsContents) {
   EXPECT_TRUE(s.IsInline());
 }
 
+TEST(InlineStringStorage, ClearKeepCapacityRefillsTheSameBlock) {
+  ByteString s(std::string(131, 'a').c_str());
+  const char* block = s.Data();
+  const int capacity = s.Capacity();
+  ASSERT_EQ(s.ClearKeepCapacity(), 0);
+  EXPECT_EQ(s.Length(), 0);
+  EXPECT_STREQ(s.Data(), "");
+  EXPECT_EQ(s.Capacity(), capacity);
+  // Filled again without one allocation: appends, then growing resizes, also
+  // through lengths the inline area would hold.
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(s.AppendChar('x'), 0);
+  EXPECT_EQ(s.Resize(40), 0);
+  EXPECT_EQ(s.AppendRepeated(60, 'y'), 0);
+  EXPECT_EQ(s.AppendBytes(std::string(capacity - 100, 'z').data(), capacity - 100), 0);
+  EXPECT_EQ(s.AppendChar('!'), kOutOfMemory) << "past the kept block it grows as usual";
+  memory_test_seam::Reset();
+  EXPECT_EQ(s.Data(), block);
+  EXPECT_EQ(s.Length(), capacity);
+  EXPECT_EQ(s.Data()[0], 'x');
+  EXPECT_EQ(s.Data()[capacity], 0);
+  // Assigning or shrinking to the inline size releases the block as before.
+  ASSERT_EQ(s.ClearKeepCapacity(), 0);
+  ASSERT_EQ(s.Assign("short"), 0);
+  EXPECT_TRUE(s.IsInline());
+  EXPECT_STREQ(s.Data(), "short");
+  ASSERT_EQ(s.Resize(200), 0);
+  ASSERT_EQ(s.ClearKeepCapacity(), 0);
+  ASSERT_EQ(s.AppendText("abc"), 0);
+  ASSERT_EQ(s.Resize(2), 0);
+  EXPECT_TRUE(s.IsInline());
+  EXPECT_STREQ(s.Data(), "ab");
+  // An inline string is simply emptied.
+  ASSERT_EQ(s.ClearKeepCapacity(), 0);
+  EXPECT_TRUE(s.IsInline());
+  EXPECT_EQ(s.Length(), 0);
+}
+
 struct FreedBlocks {
   std::vector<std::vector<unsigned char>> blocks;
 };
@@ -85,6 +123,14 @@ TEST(InlineStringStorage, WipesReleasedStorageWhenFlagIsSet) {
   memory_test_seam::Reset();
   ASSERT_EQ(freed.blocks.size(), 2u);
   for (const auto& block : freed.blocks) EXPECT_TRUE(AllZero(block));
+}
+
+TEST(InlineStringStorage, ClearKeepCapacityWipesWhatItKeepsWhenAsked) {
+  WipingStringBuffer key(std::string(200, 'k').c_str());
+  const char* block = key.Data();
+  ASSERT_EQ(key.ClearKeepCapacity(), 0);
+  ASSERT_EQ(key.Data(), block);
+  EXPECT_EQ(std::memchr(block, 'k', static_cast<std::size_t>(key.Capacity())), nullptr);
 }
 
 TEST(InlineStringStorage, WipingBufferAlwaysWipes) {

@@ -33,6 +33,20 @@ TEST(PackedStringList, ItemLayoutIsLengthContentNul) {
   EXPECT_EQ(list.GetItemLength(3), 0);
 }
 
+TEST(PackedStringList, ClearKeepCapacityRefillsWithoutAllocating) {
+  PackedStringList list;
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(list.AppendText("item-text"), 0);
+  const std::string full = Storage(list);
+  ASSERT_EQ(list.ClearKeepCapacity(), 0);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_STREQ(list.GetItem(0), "");
+  memory_test_seam::FailAfter(0);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(list.AppendText("item-text"), 0);
+  memory_test_seam::Reset();
+  EXPECT_EQ(Storage(list), full);
+  EXPECT_EQ(list.Count(), 40);
+}
+
 TEST(PackedStringList, ThreeByteLengthLimit) {
   PackedStringList list;
   list.AppendText("first");

@@ -2,6 +2,7 @@
 // choices and limits, and the decoder's refusal of bad blocks.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <sstream>
 
 #include "hpack_test_support.h"
@@ -176,6 +177,68 @@ TEST(HpackTable, InsertsNewestFirstAndEvictsTheOldest) {
     ASSERT_EQ(t.Clear(), 0);
     EXPECT_EQ(t.FindName("x", 1), -1);
     EXPECT_EQ(t.FindEntry(":path", 5, "/index.html", 11), 5);
+  }
+}
+
+TEST(HpackTable, AgreesWithAPlainListWhileItsStorageGrowsAndWraps) {
+  // A list of the dynamic entries, newest first, is the model. Names repeat so
+  // that searches pass over entries of the same name; every tenth field is
+  // copied from an entry of the table itself, among them the ones that arrive
+  // when the table's storage is full and has to grow.
+  for (bool hashed : {false, true}) {
+    SCOPED_TRACE(hashed ? "with search hashes" : "entry by entry");
+    velquor::HpackHeaderTable t;
+    if (hashed) {
+      ASSERT_EQ(t.KeepSearchHashes(), 0);
+    }
+    std::deque<std::pair<std::string, std::string>> model;
+    int modelSize = 0;
+    for (int i = 0; i < 400; ++i) {
+      std::string name = "n" + std::to_string(i % 7), value = std::string(i % 90, 'v') + std::to_string(i);
+      if (i % 10 == 9) {
+        const auto* e = t.GetEntry(62 + i % t.DynamicCount());
+        name.assign(e->Name.Data(), e->Name.Length());
+        value.assign(e->Value.Data(), e->Value.Length());
+        ASSERT_EQ(t.Insert(e->Name.Data(), e->Name.Length(), e->Value.Data(), e->Value.Length()), 0);
+      } else {
+        ASSERT_EQ(t.Insert(name.data(), static_cast<int>(name.size()), value.data(), static_cast<int>(value.size())),
+                  0);
+      }
+      model.emplace_front(name, value);
+      modelSize += 32 + static_cast<int>(name.size() + value.size());
+      // The limit swings so that the table fills past each doubling and empties again.
+      const int limit = i < 200 ? 40 * 64 : 12 * 64;
+      t.EvictTo(limit);
+      while (modelSize > limit) {
+        modelSize -= 32 + static_cast<int>(model.back().first.size() + model.back().second.size());
+        model.pop_back();
+      }
+      ASSERT_EQ(t.Size, modelSize);
+      ASSERT_EQ(t.DynamicCount(), static_cast<int>(model.size()));
+      for (int k = 0; k < static_cast<int>(model.size()); ++k) {
+        const auto* e = t.GetEntry(62 + k);
+        ASSERT_EQ(std::string(e->Name.Data(), e->Name.Length()), model[k].first) << i << " " << k;
+        ASSERT_EQ(std::string(e->Value.Data(), e->Value.Length()), model[k].second) << i << " " << k;
+      }
+      for (int n = 0; n < 8; ++n) {
+        const std::string probe = "n" + std::to_string(n);
+        int expected = -1;
+        for (int k = 0; k < static_cast<int>(model.size()) && expected < 0; ++k)
+          if (model[k].first == probe) expected = 62 + k;
+        ASSERT_EQ(t.FindName(probe.data(), static_cast<int>(probe.size())), expected) << i;
+      }
+      const auto& oldest = model.back();
+      int expected = -1;
+      for (int k = 0; k < static_cast<int>(model.size()) && expected < 0; ++k)
+        if (model[k] == oldest) expected = 62 + k;
+      ASSERT_EQ(t.FindEntry(oldest.first.data(), static_cast<int>(oldest.first.size()), oldest.second.data(),
+                            static_cast<int>(oldest.second.size())),
+                expected);
+    }
+    EXPECT_EQ(t.GetEntry(62 + t.DynamicCount()), nullptr);
+    ASSERT_EQ(t.Clear(), 0);
+    EXPECT_EQ(t.FindName("n1", 2), -1);
+    EXPECT_EQ(t.FindName(":status", 7), 8);
   }
 }
 

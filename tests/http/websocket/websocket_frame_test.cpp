@@ -110,6 +110,37 @@ TEST_F(WebSocketOracle, LengthsAroundEachEncoding) {
   EXPECT_EQ(head((*frames_)["binary_masked_65536"], 10), "82 FF 00 00 00 00 00 01 00 00");
 }
 
+// Every length up to 70 and around the 32-byte steps of the masking: each
+// way the mask's last bytes can fall.
+TEST(WebSocketMasking, EveryShortLengthMatchesTheOracle) {
+  const char* script = R"(
+import websockets.frames as wf
+wf.secrets.token_bytes = lambda n: bytes.fromhex('37fa213d')
+for n in list(range(71)) + [95, 96, 97, 111, 112, 113, 127, 128, 129]:
+    print(n, wf.Frame(wf.OP_BINARY, bytes(i % 251 for i in range(n))).serialize(mask=True, extensions=[]).hex())
+)";
+  std::string text;
+  ASSERT_TRUE(velquor::testing_oracle::RunSystemPython(script, "", &text)) << "python3-websockets is needed";
+  std::istringstream lines(text);
+  int n = 0, cases = 0;
+  for (std::string hex; lines >> n >> hex; ++cases) {
+    const auto bytes = cipher_test::Hex(hex);
+    const std::string expected(bytes.begin(), bytes.end());
+    const std::string data = Body(n);
+    WebSocketFrame f;
+    ASSERT_EQ(f.Reset(13, 2, 1, data.data(), 0, n, -1), 0);
+    f.maskingKey.Assign(kKey, 4);
+    ByteString out;
+    ASSERT_EQ(f.Serialize(out), 0);
+    EXPECT_EQ(Str(out), expected) << "length " << n;
+    WebSocketFrame p;
+    int pos = 0;
+    ASSERT_EQ(p.Parse(out.Bytes(), pos, out.Length()), 0);
+    EXPECT_EQ(Str(p.payload), data) << "length " << n;
+  }
+  EXPECT_EQ(cases, 80);
+}
+
 TEST_F(WebSocketOracle, CloseFrames) {
   WebSocketFrame f;
   ASSERT_EQ(f.SetClose(13, 1000, nullptr, 1), 0);

@@ -1,4 +1,4 @@
-// A host of the ICMP and TraceRoute components for the tests: it calls the
+// A host of the ICMP, TraceRoute and Ping components for the tests: it calls the
 // exported functions and records the events it gets, in order.
 #pragma once
 
@@ -63,6 +63,14 @@ inline const char* TraceRouteSignature(int id) {
     case VELQUOR_TRACEROUTE_EVENT_ERROR: return "is";
     case VELQUOR_TRACEROUTE_EVENT_HOP: return "isi";
     case VELQUOR_TRACEROUTE_EVENT_HOPRESOLVED: return "iis";
+    default: return "";
+  }
+}
+
+inline const char* PingSignature(int id) {
+  switch (id) {
+    case VELQUOR_PING_EVENT_ERROR: return "is";
+    case VELQUOR_PING_EVENT_RESPONSE: return "issi";
     default: return "";
   }
 }

@@ -1,11 +1,16 @@
 // The router chain of tests/data/net/router_chain.sh. Tests named InChain*
 // run inside its host namespace only: RouterChain.InNetworkNamespaces (in
 // traceroute_chain_test.cpp) builds the chain, runs this test program again
-// there with those tests, and removes the chain.
+// there with those tests, and removes the chain; PingChain.InNetworkNamespaces
+// does the same for the *InPingChain* tests.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "net/netns_run.h"
 
 namespace velquor::icmp_test {
 
@@ -23,6 +28,35 @@ inline bool SilenceSecondRouter(bool on) {
 
 #define VELQUOR_IN_CHAIN_ONLY() \
   if (::velquor::icmp_test::ChainPrefix() == nullptr) GTEST_SKIP() << "runs inside the router chain"
+
+// Builds a chain named stem and this process's id, runs this program's tests
+// that match filter in its host namespace, and removes the chain. skipped
+// says why nothing ran; status is the inner run's exit status.
+struct ChainRun {
+  std::string skipped;
+  int status = -1;
+};
+inline ChainRun RunTestsInNewChain(const std::string& stem, const std::string& filter) {
+  ChainRun run;
+  if (ChainPrefix() != nullptr) {
+    run.skipped = "already inside";
+  } else if (geteuid() != 0) {
+    run.skipped = "making network namespaces needs root";
+  } else if (access("/usr/sbin/traceroute", X_OK) != 0 && access("/usr/bin/traceroute", X_OK) != 0) {
+    run.skipped = "traceroute is not installed";
+  }
+  if (!run.skipped.empty()) return run;
+  const std::string prefix = stem + std::to_string(getpid());
+  const std::string script = "sh " + ChainScript();
+  if (std::system((script + " up " + prefix + " >/dev/null 2>&1").c_str()) != 0) {
+    std::system((script + " down " + prefix).c_str());
+    run.skipped = "cannot build the router chain here";
+    return run;
+  }
+  run.status = netns_test::RunSelfInNamespace(prefix + "-h", "VELQUOR_ROUTER_CHAIN=" + prefix, filter, 120);
+  std::system((script + " down " + prefix).c_str());
+  return run;
+}
 
 // Addresses of the chain.
 inline constexpr const char* kRouter1 = "198.18.1.2";

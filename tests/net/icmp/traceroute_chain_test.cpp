@@ -312,25 +312,9 @@ TEST(TraceRouteLateReply, InChainStaysTimedOut) {
 // Builds the chain, runs the InChain tests inside its host namespace and
 // removes it. Bounded: the inner run is killed after 120 seconds.
 TEST(RouterChain, InNetworkNamespaces) {
-  if (icmp_test::ChainPrefix() != nullptr) GTEST_SKIP() << "already inside";
-  if (geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
-  if (access("/usr/sbin/traceroute", X_OK) != 0 && access("/usr/bin/traceroute", X_OK) != 0) {
-    GTEST_SKIP() << "traceroute is not installed";
-  }
-  const std::string prefix = "vq-tr" + std::to_string(getpid());
-  const std::string script = "sh " + icmp_test::ChainScript();
-  if (std::system((script + " up " + prefix + " >/dev/null 2>&1").c_str()) != 0) {
-    std::system((script + " down " + prefix).c_str());
-    GTEST_SKIP() << "cannot build the router chain here";
-  }
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  const std::string command = "timeout 120 ip netns exec " + prefix + "-h env VELQUOR_ROUTER_CHAIN=" + prefix + " " +
-                              self + " --gtest_filter='*InChain*'";
-  const int status = std::system(command.c_str());
-  std::system((script + " down " + prefix).c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const icmp_test::ChainRun run = icmp_test::RunTestsInNewChain("vq-tr", "*InChain*");
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace

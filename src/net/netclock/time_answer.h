@@ -1,0 +1,51 @@
+// The network time client's bytes: the SNTP and TIME protocol requests, the
+// reading of their answers, and the two texts an answer becomes. Pure
+// functions (fuzzed and tested without a socket).
+#pragma once
+
+#include <cstdint>
+
+namespace velquor {
+
+constexpr int kSntpMessageLength = 48;
+constexpr int kTimeProtocolRequestLength = 5;  // "time?"
+constexpr int kTimeTextSize = 60;
+// Seconds from 1900-01-01 to 1970-01-01.
+constexpr int64_t kNtpToUnixSeconds = 2208988800;
+constexpr int kNetClockNoTime = 125;
+
+// The client request: 48 bytes, byte 0 0x1B (no leap warning, version 3,
+// client mode).
+void BuildSntpRequest(uint8_t out[kSntpMessageLength]);
+
+// What an answer gave: code 0 with the time, or 125 with the reason.
+struct TimeAnswer {
+  int code = 0;
+  const char* reason = nullptr;  // "too short", "no time" or "kiss-o'-death"
+  char kissCode[5] = {};         // the kiss-o'-death code, printable ASCII
+  uint64_t seconds = 0;          // since 1900-01-01 00:00 UTC, eras applied
+  uint32_t fraction = 0;         // ten-thousandths of a second
+};
+
+// An SNTP answer: at least the 48-byte header; stratum 0 is a kiss-o'-death
+// (the reference id holds its code); the transmit timestamp (bytes 40-47)
+// must not be 0.
+TimeAnswer ReadSntpAnswer(const uint8_t* data, int length);
+// A TIME protocol answer: 4 bytes of seconds, not 0.
+TimeAnswer ReadTimeProtocolAnswer(const uint8_t* data, int length);
+
+// 32-bit seconds since 1900 on the era rule of RFC 4330: with the top bit
+// set the time lies in 1968-2036, without it in 2036-2104 (era 1).
+uint64_t ExpandNtpSeconds(uint32_t seconds);
+// A 32-bit binary fraction in ten-thousandths, rounded to nearest and held
+// below 10000.
+uint32_t FractionTenThousandths(uint32_t fraction);
+
+// "MM/DD/YYYY hh:mm:ss GMT" (".ffff" before " GMT" with the fraction), from
+// the proleptic Gregorian calendar.
+void FormatServerTime(uint64_t seconds, uint32_t fraction, bool withFraction, char out[kTimeTextSize]);
+// The same instant in the local time zone, without " GMT". 0, or -1 when the
+// platform cannot convert it (out empty).
+int FormatLocalTime(uint64_t seconds, uint32_t fraction, bool withFraction, char out[kTimeTextSize]);
+
+}  // namespace velquor
