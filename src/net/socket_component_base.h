@@ -88,6 +88,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // One wait step of at most millis: 1 to go on, 0 to stop with "Timeout."
   // or "Interrupted." as the last error text (the caller returns 301).
   virtual int Wait(int millis, void* target);
+  // The dispatch pass of a wait step: the registered socket's events, waiting
+  // at most millis. Engines that own more sockets dispatch them all.
+  virtual void DispatchForWait(int millis);
   // The end of every wait step: the interrupt request, then the deadline.
   // 1 to go on, 0 with "Interrupted." or "Timeout." as the last error text.
   int EndWaitStep();

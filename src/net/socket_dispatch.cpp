@@ -173,12 +173,14 @@ void SocketComponentBase::DeliverReadiness(unsigned readiness, uint32_t id) {
   }
 }
 
+void SocketComponentBase::DispatchForWait(int millis) { DispatchSocketEvents(millis, messageId); }
+
 int SocketComponentBase::Wait(int millis, void*) {
   if (!interruptRequest) {
     if (!ProcessIdleEvents) {
-      DispatchSocketEvents(millis, messageId);
+      DispatchForWait(millis);
     } else {
-      DispatchSocketEvents(0, messageId);
+      DispatchForWait(0);
       int64_t handBack = millis;
       HostWait(handBack);
       if (handBack == kWaitInterrupted) {
@@ -186,7 +188,7 @@ int SocketComponentBase::Wait(int millis, void*) {
       } else {
         if (handBack < 0) handBack = 0;
         if (handBack > INT_MAX) handBack = INT_MAX;
-        DispatchSocketEvents(static_cast<int>(handBack), messageId);
+        DispatchForWait(static_cast<int>(handBack));
       }
     }
   }

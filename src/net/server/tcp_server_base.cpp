@@ -4,7 +4,6 @@
 
 #include <netinet/in.h>
 
-#include <climits>
 #include <new>
 
 #include "platform/listening_socket_calls.h"
@@ -423,25 +422,7 @@ void TcpServerBase::DispatchReady(int millis) {
   }
 }
 
-int TcpServerBase::Wait(int millis, void*) {
-  if (!interruptRequest) {
-    if (!ProcessIdleEvents) {
-      DispatchReady(millis);
-    } else {
-      DispatchReady(0);
-      int64_t handBack = millis;
-      HostWait(handBack);
-      if (handBack == kWaitInterrupted) {
-        interruptRequest = true;
-      } else {
-        if (handBack < 0) handBack = 0;
-        if (handBack > INT_MAX) handBack = INT_MAX;
-        DispatchReady(static_cast<int>(handBack));
-      }
-    }
-  }
-  return EndWaitStep();
-}
+void TcpServerBase::DispatchForWait(int millis) { DispatchReady(millis); }
 
 int TcpServerBase::PollConnectionsAndWait() { return Wait(SelectWaitMillis, this); }
 

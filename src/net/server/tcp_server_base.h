@@ -66,10 +66,9 @@ class TcpServerBase : public SocketComponentBase {
   int ProcessSocketEvents(long socket) override;
   int FireError(int code, const char* text) override { return FireError(0, code, text); }
   int SetLocalHost(const char* name) override;
-  // One wait step over every socket of the server (or the host's run loop
-  // in run-loop mode), then the interrupt and deadline checks of the socket
-  // level.
-  int Wait(int millis, void* target) override;
+  // A wait step dispatches every socket of the server (the socket level's
+  // wait step does the rest: the host's run loop, interrupt and deadline).
+  void DispatchForWait(int millis) override;
 
   // ---- Listening, table, events -------------------------------------------
   // Back to the initial settings; 1, or 0 when sizing the table fails.
