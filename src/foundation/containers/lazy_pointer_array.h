@@ -104,6 +104,26 @@ class LazyPointerArray {
     return kOk;
   }
 
+  // Empties the array, then appends a clone of each element of source in
+  // order (a new default T for a slot of source that was never filled). 0,
+  // or 200 when a clone or a slot cannot be made (the copies made so far
+  // stay).
+  int CopyFrom(const LazyPointerArray& source) {
+    if (&source == this) return kOk;
+    Clear();
+    T* const* from = source.Slots();
+    for (int i = 0; i < source.count_; ++i) {
+      T* copy = from[i] != nullptr ? from[i]->Clone() : new (std::nothrow) T();
+      if (copy == nullptr) return kOutOfMemory;
+      if (Resize(count_ + 1) != kOk) {
+        DeleteOwned(copy);
+        return kOutOfMemory;
+      }
+      Slots()[count_ - 1] = copy;
+    }
+    return kOk;
+  }
+
   // Puts element (owned from now on) in slot i, moving slots i and above up
   // by one; i may be Count(). 0, 432 when i is out of range, or 200 when the
   // slot array cannot grow (the element is then not taken).
