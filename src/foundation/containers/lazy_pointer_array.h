@@ -113,13 +113,8 @@ class LazyPointerArray {
     Clear();
     T* const* from = source.Slots();
     for (int i = 0; i < source.count_; ++i) {
-      T* copy = from[i] != nullptr ? from[i]->Clone() : new (std::nothrow) T();
-      if (copy == nullptr) return kOutOfMemory;
-      if (Resize(count_ + 1) != kOk) {
-        DeleteOwned(copy);
-        return kOutOfMemory;
-      }
-      Slots()[count_ - 1] = copy;
+      const int rc = from[i] != nullptr ? AppendCopy(*from[i]) : (AppendNew() != nullptr ? kOk : kOutOfMemory);
+      if (rc != kOk) return rc;
     }
     return kOk;
   }
