@@ -244,9 +244,14 @@ int X509Codec::EncodeName(const char* text, DerBuffer& out) {
   DerBuffer name;
   rc = name.BeginIndefinite(0x30);
   ByteString value;
-  for (int i = 0; rc == 0 && i + 1 < pairs.Count(); i += 2) {
-    rc = value.Assign(pairs.GetItem(i + 1), pairs.GetItemLength(i + 1));
-    if (rc == 0) rc = AppendAttribute(name, pairs.GetItem(i), value);
+  const char* oid = nullptr;
+  const char* valueText = nullptr;
+  int oidLength = 0;
+  int valueLength = 0;
+  for (int at = 0; rc == 0 && (at = pairs.NextItem(at, oid, oidLength)) >= 0;) {
+    at = pairs.NextItem(at, valueText, valueLength);
+    rc = value.Assign(valueText, valueLength);
+    if (rc == 0) rc = AppendAttribute(name, oid, value);
   }
   if (rc == 0) rc = name.EndConstructed(0);
   if (rc == 0) rc = out.AppendBytes(name.Data(), name.Length());
@@ -260,13 +265,18 @@ int X509Codec::FormatAttributePairs(const PackedStringList& pairs, ByteString& o
   ByteString oid;
   ByteString keyword;
   ByteString value;
-  for (int i = 0; i + 1 < pairs.Count(); i += 2) {
-    if (i > 0) rc = out.AppendText(", ");
-    if (rc == 0) rc = oid.Assign(pairs.GetItem(i), pairs.GetItemLength(i));
+  const char* type = nullptr;
+  const char* element = nullptr;
+  int typeLength = 0;
+  int elementLength = 0;
+  for (int at = 0; (at = pairs.NextItem(at, type, typeLength)) >= 0;) {
+    at = pairs.NextItem(at, element, elementLength);
+    if (!out.IsEmpty()) rc = out.AppendText(", ");
+    if (rc == 0) rc = oid.Assign(type, typeLength);
     if (rc == 0) rc = KeywordForOid(oid, keyword);
     if (rc == 0) rc = out.AppendString(keyword);
     if (rc == 0) rc = out.AppendChar('=');
-    if (rc == 0) rc = ValueText(pairs.GetItem(i + 1), pairs.GetItemLength(i + 1), value);
+    if (rc == 0) rc = ValueText(element, elementLength, value);
     if (rc == 0 && std::memchr(value.Data(), '"', value.Length()) != nullptr) rc = value.ReplaceAll("\"", "\\\"");
     if (rc == 0 && NeedsQuoting(value, false)) {
       rc = out.AppendChar('"');

@@ -2,8 +2,10 @@
 // case of keywords, blanks and attribute order removed), its token reader,
 // and the search of a name in a list of names.
 
+#include <algorithm>
 #include <cstring>
-#include <new>
+
+#include "foundation/core/memory.h"
 
 #include "foundation/strings/packed_string_list.h"
 #include "foundation/strings/text_utils.h"
@@ -30,13 +32,6 @@ const char* FoldAlias(const ByteString& keyword) {
   if (IsToken(keyword, "EMAIL") || IsToken(keyword, "EMAILADDRESS")) return "E";
   if (IsToken(keyword, "TITLE")) return "T";
   return nullptr;
-}
-
-// Byte order of keyword, then value, over the pair list (items 2k, 2k+1).
-bool PairLess(const PackedStringList& pairs, int a, int b) {
-  const int byKeyword = std::strcmp(pairs.GetItem(2 * a), pairs.GetItem(2 * b));
-  if (byKeyword != 0) return byKeyword < 0;
-  return std::strcmp(pairs.GetItem(2 * a + 1), pairs.GetItem(2 * b + 1)) < 0;
 }
 
 // Reads the pairs of text into pairs (keyword, value). 0, 446 or 200.
@@ -76,27 +71,41 @@ int ReadPairs(const char* text, PackedStringList& pairs) {
   return 0;
 }
 
-// out := the sorted pairs joined as keyword=value with ",".
+struct PairView {
+  const char* keyword;
+  int keywordLength;
+  const char* value;
+  int valueLength;
+};
+
+// Byte order of keyword, then value (neither holds a NUL byte: both come
+// from C text).
+bool PairLess(const PairView& a, const PairView& b) {
+  const int byKeyword = std::strcmp(a.keyword, b.keyword);
+  return byKeyword != 0 ? byKeyword < 0 : std::strcmp(a.value, b.value) < 0;
+}
+
+// out := the pairs in stable order of keyword and value, joined as
+// keyword=value with ",".
 int JoinSorted(const PackedStringList& pairs, ByteString& out) {
   const int count = pairs.Count() / 2;
-  // A stable insertion order over pair indexes; names hold few attributes.
-  int stackOrder[32];
-  int* order = count <= 32 ? stackOrder : new (std::nothrow) int[count];
-  if (order == nullptr) return kOutOfMemory;
+  const std::size_t bytes = sizeof(PairView) * static_cast<std::size_t>(count > 0 ? count : 1);
+  auto* views = static_cast<PairView*>(AllocateBlock(bytes));
+  if (views == nullptr) return kOutOfMemory;
+  int at = 0;
   for (int i = 0; i < count; ++i) {
-    int j = i;
-    for (; j > 0 && PairLess(pairs, i, order[j - 1]); --j) order[j] = order[j - 1];
-    order[j] = i;
+    at = pairs.NextItem(at, views[i].keyword, views[i].keywordLength);
+    at = pairs.NextItem(at, views[i].value, views[i].valueLength);
   }
+  std::stable_sort(views, views + count, PairLess);
   int rc = out.Clear();
-  for (int k = 0; rc == 0 && k < count; ++k) {
-    const int i = order[k];
-    if (k > 0) rc = out.AppendChar(',');
-    if (rc == 0) rc = out.AppendBytes(pairs.GetItem(2 * i), pairs.GetItemLength(2 * i));
+  for (int i = 0; rc == 0 && i < count; ++i) {
+    if (i > 0) rc = out.AppendChar(',');
+    if (rc == 0) rc = out.AppendBytes(views[i].keyword, views[i].keywordLength);
     if (rc == 0) rc = out.AppendChar('=');
-    if (rc == 0) rc = out.AppendBytes(pairs.GetItem(2 * i + 1), pairs.GetItemLength(2 * i + 1));
+    if (rc == 0) rc = out.AppendBytes(views[i].value, views[i].valueLength);
   }
-  if (order != stackOrder) delete[] order;
+  FreeBlock(views, bytes);
   return rc;
 }
 
@@ -170,10 +179,11 @@ int X509Codec::FindDistinguishedName(const PackedStringList& names, const char* 
   const bool wantedCanonical = !any && CertificateFormats::CanonicalDistinguishedName(text, wanted) == 0;
   ByteString entryCanonical;
   int candidate = -1;
-  for (int i = 0; i < names.Count(); ++i) {
-    if (names.GetItemLength(i) == 0) continue;
+  const char* entry = nullptr;
+  int length = 0;
+  for (int at = 0, i = 0; (at = names.NextItem(at, entry, length)) >= 0; ++i) {
+    if (length == 0) continue;
     if (any) return i;
-    const char* entry = names.GetItem(i);
     if (CompareNoCase(entry, text) == 0) return i;
     const bool entryOk = CertificateFormats::CanonicalDistinguishedName(entry, entryCanonical) == 0;
     const bool bothCanonical = wantedCanonical && entryOk;
