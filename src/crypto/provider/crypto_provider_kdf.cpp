@@ -37,7 +37,9 @@ int CryptoProvider::DeriveArgon2(int type, const uint8_t* password, int password
   deriver.tagLength = tagLength;
   int rc = deriver.salt.Assign(salt, salt != nullptr ? saltLength : 0);
   if (rc == kOk) rc = deriver.secret.Assign(secret, secret != nullptr ? secretLength : 0);
-  if (rc == kOk) rc = deriver.associatedData.Assign(associatedData, associatedData != nullptr ? associatedDataLength : 0);
+  if (rc == kOk) {
+    rc = deriver.associatedData.Assign(associatedData, associatedData != nullptr ? associatedDataLength : 0);
+  }
   if (rc != kOk) return rc;
   return deriver.Derive(password, passwordLength, out);
 }

@@ -1,18 +1,15 @@
 #include "crypto/provider/dsa_algorithm.h"
 
+#include "crypto/provider/key_operation_steps.h"
+
 namespace velquor {
 
 int DsaAlgorithm::SetKey(const DsaKey* key) {
-  if (key == nullptr) return dsa_codes::kBadKey;
-  key_.CopyFrom(*key);
-  return engine_.SetKey(*key);
+  return key_operation_steps::SetKey(engine_, key_, key, dsa_codes::kBadKey);
 }
 
 int DsaAlgorithm::GenerateKey(int32_t bits, DsaKey& out) {
-  const int rc = engine_.CheckKeySize(bits);
-  if (rc != 0) return rc;
-  engine_.keySizeBits = bits;
-  return engine_.GenerateKey(1, out);
+  return key_operation_steps::GenerateKey(engine_, bits, out);
 }
 
 }  // namespace velquor

@@ -1,18 +1,15 @@
 #include "crypto/provider/rsa_algorithm.h"
 
+#include "crypto/provider/key_operation_steps.h"
+
 namespace velquor {
 
 int RsaAlgorithm::SetKey(const RsaKey* key) {
-  if (key == nullptr) return rsa_codes::kNoModulus;
-  key_.CopyFrom(*key);
-  return engine_.SetKey(*key);
+  return key_operation_steps::SetKey(engine_, key_, key, rsa_codes::kNoModulus);
 }
 
 int RsaAlgorithm::GenerateKey(int32_t bits, RsaKey& out) {
-  const int rc = engine_.CheckKeySize(bits);
-  if (rc != 0) return rc;
-  engine_.keySizeBits = bits;
-  return engine_.GenerateKey(1, out);
+  return key_operation_steps::GenerateKey(engine_, bits, out);
 }
 
 int RsaAlgorithm::Verify(const uint8_t* digest, int32_t digestLen, const uint8_t* signature, int32_t sigLen,

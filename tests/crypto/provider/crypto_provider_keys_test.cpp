@@ -205,7 +205,8 @@ Bytes PeerSigns(EVP_PKEY* peer, const Bytes& digest) {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(peer, nullptr);
   Bytes sig(static_cast<size_t>(EVP_PKEY_get_size(peer)));
   size_t len = sig.size();
-  const bool ok = EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_sign(ctx, sig.data(), &len, digest.data(), digest.size()) == 1;
+  const bool ok =
+      EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_sign(ctx, sig.data(), &len, digest.data(), digest.size()) == 1;
   EVP_PKEY_CTX_free(ctx);
   sig.resize(ok ? len : 0);
   return sig;
@@ -559,6 +560,10 @@ TEST(ProviderCodes, NotAvailableAndEdDsaRules) {
   int32_t valid = 0;
   ByteString out;
   uint8_t derived[16];
+  auto GenerateOn = [](int curveIndex, int provider) {
+    EcKey k;
+    return CryptoProvider::GenerateEcKey(curveIndex, k, provider, nullptr);
+  };
   const struct {
     const char* entry;
     std::function<int()> call;
@@ -581,23 +586,23 @@ TEST(ProviderCodes, NotAvailableAndEdDsaRules) {
        1410},
       {"CompleteRsaKey provider 1", [&] { return CryptoProvider::CompleteRsaKey(rsa, 1); }, 9998},
       {"CompleteRsaKey provider 2", [&] { return CryptoProvider::CompleteRsaKey(rsa, 2); }, 0},
-      {"GenerateEcKey P-521 provider 1", [&] { EcKey k; return CryptoProvider::GenerateEcKey(2, k, 1, nullptr); }, 9998},
-      {"GenerateEcKey Ed25519 provider 1", [&] { EcKey k; return CryptoProvider::GenerateEcKey(3, k, 1, nullptr); }, 1410},
-      {"GenerateEcKey secp160k1 provider 1", [&] { EcKey k; return CryptoProvider::GenerateEcKey(7, k, 1, nullptr); },
-       1410},
-      {"GenerateEcKey P-256 provider 0", [&] { EcKey k; return CryptoProvider::GenerateEcKey(0, k, 0, nullptr); }, 0},
+      {"GenerateEcKey P-521 provider 1", [&] { return GenerateOn(2, 1); }, 9998},
+      {"GenerateEcKey Ed25519 provider 1", [&] { return GenerateOn(3, 1); }, 1410},
+      {"GenerateEcKey secp160k1 provider 1", [&] { return GenerateOn(7, 1); }, 1410},
+      {"GenerateEcKey P-256 provider 0", [&] { return GenerateOn(0, 0); }, 0},
       // Ids outside an operation's range.
       {"BeginCipher id 18", [&] { CryptoProvider p; return p.BeginCipher(18, key, 16, key, 16, 0, 1, 2, 2, nullptr); },
        9998},
-      {"BeginCipher provider 1", [&] { CryptoProvider p; return p.BeginCipher(0, key, 16, key, 16, 0, 1, 2, 1, nullptr); },
-       9998},
+      {"BeginCipher provider 1",
+       [&] { CryptoProvider p; return p.BeginCipher(0, key, 16, key, 16, 0, 1, 2, 1, nullptr); }, 9998},
       {"DerivePbkdf2 id 44",
        [&] { return CryptoProvider::DerivePbkdf2(44, data, 3, data, 3, 1, 16, derived); }, 9998},
       {"DerivePbkdf2 id 52",
        [&] { return CryptoProvider::DerivePbkdf2(52, data, 3, data, 3, 1, 16, derived); }, 9998},
       {"DerivePbkdf2 id -1",
        [&] { return CryptoProvider::DerivePbkdf2(-1, data, 3, data, 3, 1, 16, derived); }, 9998},
-      {"HkdfExpand id 23", [&] { ByteString prk, info; return CryptoProvider::HkdfExpand(23, prk, info, 8, out); }, 9998},
+      {"HkdfExpand id 23",
+       [&] { ByteString prk, info; return CryptoProvider::HkdfExpand(23, prk, info, 8, out); }, 9998},
       // Key entries on a provider holding no key of their kind.
       {"RsaSign with no key selected",
        [&] { CryptoProvider p; return p.RsaSign(data, 32, "SHA256", out, 0, 0); }, 9998},
