@@ -39,19 +39,21 @@ Bytes PeerEncrypt(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, c
 TEST(ProviderCipher, SelectedIdsEncryptAsLibcrypto) {
   const Bytes plain = hash_test::FromText("a message of some forty-three bytes, padded"), key(32, 0x42), iv(16, 0x24);
   const struct {
+    const char* name;
     int providerId;
     int symmetricId;
     int keyBytes;
     int mode;
     const EVP_CIPHER* peer;
   } rows[] = {
-      {0, kCipherAes, 32, CipherMode::CBC, EVP_aes_256_cbc()},
-      {12, kCipherRijndael, 16, CipherMode::CBC, EVP_aes_128_cbc()},  // 128-bit Rijndael blocks are AES
-      {2, kCipher3Des, 24, CipherMode::CBC, EVP_des_ede3_cbc()},
-      {15, kCipherAesGcm, 32, CipherMode::GCM, EVP_aes_256_gcm()},
-      {17, kCipherChaCha20Poly1305, 32, 0, EVP_chacha20_poly1305()},
+      {"aes", 0, kCipherAes, 32, CipherMode::CBC, EVP_aes_256_cbc()},
+      {"rijndael", 12, kCipherRijndael, 16, CipherMode::CBC, EVP_aes_128_cbc()},  // 128-bit blocks are AES
+      {"TripleDES", 2, kCipher3Des, 24, CipherMode::CBC, EVP_des_ede3_cbc()},
+      {"aes-gcm", 15, kCipherAesGcm, 32, CipherMode::GCM, EVP_aes_256_gcm()},
+      {"chacha20-poly1305", 17, kCipherChaCha20Poly1305, 32, 0, EVP_chacha20_poly1305()},
   };
   for (const auto& row : rows) {
+    ASSERT_EQ(CryptoProvider::CipherIdFromName(row.name), row.providerId) << row.name;
     const bool aead = row.providerId >= 15;
     const int ivBytes = aead ? 12 : EVP_CIPHER_get_iv_length(row.peer);
     const Bytes k(key.begin(), key.begin() + row.keyBytes), v(iv.begin(), iv.begin() + ivBytes);

@@ -24,9 +24,16 @@ using hash_test::ToHex;
 
 int Len(const Bytes& b) { return static_cast<int>(b.size()); }
 
-// The provider HMAC ids by the digest names of the vectors and of libcrypto.
+// The digest names of the vectors and of libcrypto, with the provider HMAC
+// id their "HMAC-" names select.
 const std::map<std::string, int> kHmacIds = {{"SHA1", 45},   {"MD5", 46},    {"SHA256", 47},   {"SHA224", 48},
                                              {"SHA512", 49}, {"SHA384", 50}, {"RIPEMD160", 51}};
+
+int HmacId(const std::string& digestName) {
+  const int id = CryptoProvider::HmacIdFromName(("HMAC-" + digestName).c_str());
+  EXPECT_EQ(id, kHmacIds.at(digestName)) << digestName;
+  return id;
+}
 
 TEST(ProviderDerivations, Pbkdf2ByHmacIdMatchesOpenssl) {
   const auto vectors = kdf_test::Load("pbkdf2");
@@ -34,7 +41,7 @@ TEST(ProviderDerivations, Pbkdf2ByHmacIdMatchesOpenssl) {
   for (const auto& v : vectors) {
     const Bytes password = v.Hex(2), salt = v.Hex(3), expected = v.Hex(4);
     Bytes out(expected.size() + 1, 0xEE);
-    ASSERT_EQ(CryptoProvider::DerivePbkdf2(kHmacIds.at(v.fields[0]), password.data(), Len(password), salt.data(),
+    ASSERT_EQ(CryptoProvider::DerivePbkdf2(HmacId(v.fields[0]), password.data(), Len(password), salt.data(),
                                            Len(salt), v.Int(1), Len(expected), out.data()),
               0)
         << v.fields[0];
@@ -168,7 +175,9 @@ Bytes PeerExpand(const std::string& digest, const Bytes& prk, const Bytes& info,
 // of a wrapped counter's repeated blocks.
 TEST(ProviderDerivations, HkdfExpandUpToTheCounterLimit) {
   const Bytes prk(32, 0x0B), info = {0xF0, 0xF1, 0xF2};
-  for (const auto& [name, id] : kHmacIds) {
+  for (const auto& entry : kHmacIds) {
+    const std::string& name = entry.first;
+    const int id = HmacId(name);
     const int hLen = CryptoProvider::DigestLengthOf(id);
     const Bytes expected = PeerExpand(name, prk, info, static_cast<size_t>(255 * hLen));
     ASSERT_FALSE(expected.empty()) << name;
