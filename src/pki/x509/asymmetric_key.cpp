@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "crypto/provider/crypto_provider.h"
+
 namespace velquor {
 
 namespace {
@@ -128,13 +130,13 @@ bool AsymmetricKey::HasPrivateKey() const {
 int AsymmetricKey::CompleteKey() {
   switch (type) {
     case kRsa:
-      return rsa.ComputeCrtValues();
+      return CryptoProvider::CompleteRsaKey(rsa, CryptoProvider::kDefaultProvider);
     case kDsa:
       return dsa.ComputePublicValue();
     case kEc:
-      return ec.ComputePublicKey();
+      return CryptoProvider::CompleteEcKey(ec);
     case kEdwards:
-      return edwards.ComputePublicKey();
+      return CryptoProvider::CompleteEcKey(edwards);
     default:
       return 0;
   }
