@@ -22,6 +22,8 @@ std::string HexString(const std::string& hex) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string Hex(const std::string& bytes) { return SpacedHex(bytes.data(), static_cast<int>(bytes.size())); }
+
 std::string Encode(const AlgorithmIdentifier& id, int withParameters) {
   DerBuffer out;
   EXPECT_EQ(0, X509Codec::EncodeAlgorithmIdentifier(&id, out, withParameters));
@@ -60,10 +62,8 @@ TEST(AlgorithmIdentifierTest, ReadsAndWritesIdentifiers) {
     EXPECT_EQ(c.algorithm, Bytes(id.algorithm));
     EXPECT_EQ(c.parameters, SpacedHex(id.parameters));
     EXPECT_EQ(nullptr, id.pssParameters);
-    EXPECT_EQ(c.withoutParameters, SpacedHex(Encode(id, 0).data(), static_cast<int>(Encode(id, 0).size())));
-    const std::string expected = *c.rewritten != 0 ? HexString(c.rewritten) : c.der;
-    EXPECT_EQ(SpacedHex(expected.data(), static_cast<int>(expected.size())),
-              SpacedHex(Encode(id, 1).data(), static_cast<int>(Encode(id, 1).size())));
+    EXPECT_EQ(c.withoutParameters, Hex(Encode(id, 0)));
+    EXPECT_EQ(Hex(*c.rewritten != 0 ? HexString(c.rewritten) : c.der), Hex(Encode(id, 1)));
   }
 }
 
