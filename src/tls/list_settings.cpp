@@ -52,15 +52,35 @@ bool SplitItem(const char* item, ByteString& hash, ByteString& signature) {
   return true;
 }
 
-// Shared by the group and TLS 1.3 signature checks.
-int ValidateAgainst(const char* text, const char* allowed, ByteString& stored) {
+// An item split into its lower-cased words and their codes (-1 for a word
+// that is not in its table); false when the item does not hold one '-'.
+bool ItemCodes(const char* item, ByteString& hash, ByteString& signature, int& hashCode, int& signatureCode) {
+  if (!SplitItem(item, hash, signature)) return false;
+  hash.ToLowerAscii();
+  signature.ToLowerAscii();
+  hashCode = CodeOf(kHashWords, hash);
+  signatureCode = CodeOf(kSignatureWords, signature);
+  return true;
+}
+
+// The comma items of a setting text; blank is set when the text holds
+// nothing but spaces. 0 or 200.
+int SplitSetting(const char* text, PackedStringList& items, bool& blank) {
   ByteString trimmed;
   int rc = trimmed.Assign(text);
   if (rc != kOk) return rc;
   trimmed.TrimChar(' ');
-  if (trimmed.IsEmpty()) return stored.Clear();
+  blank = trimmed.IsEmpty();
+  return blank ? kOk : SplitString(trimmed.CStr(), ',', items);
+}
+
+// Shared by the group and TLS 1.3 signature checks.
+int ValidateAgainst(const char* text, const char* allowed, ByteString& stored) {
   PackedStringList items;
-  if ((rc = SplitString(trimmed.CStr(), ',', items)) != kOk) return rc;
+  bool blank = false;
+  const int rc = SplitSetting(text, items, blank);
+  if (rc != kOk) return rc;
+  if (blank) return stored.Clear();
   for (int i = 0; i < items.Count(); ++i) {
     if (std::strstr(allowed, items.GetItem(i)) == nullptr) return -1;
   }
@@ -81,13 +101,11 @@ int ValidateTls13SignatureAlgorithms(const char* text, ByteString& stored) {
 }
 
 int ParseTls12SignatureAlgorithms(const char* text, ByteString& stored, ByteString& errorText) {
-  ByteString trimmed;
-  int rc = trimmed.Assign(text);
-  if (rc != kOk) return rc;
-  trimmed.TrimChar(' ');
-  if (trimmed.IsEmpty()) return stored.Clear();
   PackedStringList items;
-  if ((rc = SplitString(trimmed.CStr(), ',', items)) != kOk) return rc;
+  bool blank = false;
+  int rc = SplitSetting(text, items, blank);
+  if (rc != kOk) return rc;
+  if (blank) return stored.Clear();
   ByteString hash, signature;
   for (int i = 0; i < items.Count(); ++i) {
     const char* item = items.GetItem(i);
@@ -109,12 +127,9 @@ int EncodeTls12SignatureAlgorithms(const char* text, ByteString& out) {
   PackedStringList items;
   int rc = SplitString(text, ',', items);
   ByteString hash, signature;
+  int hashCode = -1, signatureCode = -1;
   for (int i = 0; rc == kOk && i < items.Count(); ++i) {
-    if (!SplitItem(items.GetItem(i), hash, signature)) continue;
-    hash.ToLowerAscii();
-    signature.ToLowerAscii();
-    const int hashCode = CodeOf(kHashWords, hash);
-    const int signatureCode = CodeOf(kSignatureWords, signature);
+    if (!ItemCodes(items.GetItem(i), hash, signature, hashCode, signatureCode)) continue;
     if (hashCode < 0 || signatureCode < 0) continue;
     const char pair[2] = {static_cast<char>(hashCode), static_cast<char>(signatureCode)};
     rc = out.AppendBytes(pair, 2);
@@ -126,12 +141,9 @@ bool Tls12SignatureAlgorithmAllowed(const char* list, const char* hashName, cons
   PackedStringList items;
   if (SplitString(list, ',', items) != kOk) return false;
   ByteString hash, signature;
+  int hashCode = -1, signatureCode = -1;
   for (int i = 0; i < items.Count(); ++i) {
-    if (!SplitItem(items.GetItem(i), hash, signature)) continue;
-    hash.ToLowerAscii();
-    signature.ToLowerAscii();
-    const int hashCode = CodeOf(kHashWords, hash);
-    const int signatureCode = CodeOf(kSignatureWords, signature);
+    if (!ItemCodes(items.GetItem(i), hash, signature, hashCode, signatureCode)) continue;
     // One item must allow both sides.
     const bool hashAllowed = hashCode == 255 || (hashCode >= 0 && hash.EqualsIgnoreCase(hashName));
     const bool signatureAllowed =
