@@ -1,7 +1,8 @@
 #include "tls/algorithm_names.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "foundation/core/result_codes.h"
 

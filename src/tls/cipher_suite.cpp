@@ -44,10 +44,14 @@ int BulkAlgorithmOfName(const char* name) {
   return -1;
 }
 
+// clang-format off
+// By key-exchange kind 0-15.
 constexpr const char* kKeyExchangeNames[] = {
-    "",   "RSA", "RSA", "DH", "DH", "DH Ephemeral", "DH Ephemeral", "DH Ephemeral", "DH Ephemeral", "DH Anonymous",
-    "DH Anonymous", "ECDH Ephemeral ECDSA", "ECDH Ephemeral RSA", "ECDH", "ECDH", "ECDH Anonymous",
+    "",     "RSA",          "RSA",          "DH",           "DH",           "DH Ephemeral",
+    "DH Ephemeral", "DH Ephemeral", "DH Ephemeral", "DH Anonymous", "DH Anonymous",
+    "ECDH Ephemeral ECDSA", "ECDH Ephemeral RSA", "ECDH", "ECDH", "ECDH Anonymous",
 };
+// clang-format on
 
 constexpr int kAeadTagBytes = 16;
 constexpr int kNotKeyed = kCipherBadKeySize;
@@ -135,11 +139,11 @@ int CipherSuite::SetCipherKeys(const ByteString& key, const ByteString& iv) {
   const bool takesIv = mode == CipherMode::CBC && !iv.IsEmpty();
   const uint8_t* ivBytes = takesIv ? iv.Bytes() : nullptr;
   const int ivLength = takesIv ? iv.Length() : 0;
-  rc = WriteCipher->Setup(bulk->algorithm, key.Bytes(), key.Length(), ivBytes, ivLength, 0, mode,
-                          CipherPadding::None, nullptr);
+  rc = WriteCipher->Setup(bulk->algorithm, key.Bytes(), key.Length(), ivBytes, ivLength, 0, mode, CipherPadding::None,
+                          nullptr);
   if (rc == kOk) {
-    rc = ReadCipher->Setup(bulk->algorithm, key.Bytes(), key.Length(), ivBytes, ivLength, 1, mode,
-                           CipherPadding::None, nullptr);
+    rc = ReadCipher->Setup(bulk->algorithm, key.Bytes(), key.Length(), ivBytes, ivLength, 1, mode, CipherPadding::None,
+                           nullptr);
   }
   return rc;
 }
@@ -226,8 +230,8 @@ int CipherSuite::BeginAeadRecord(const WireBuffer& additionalData, const WireBuf
   }
   for (SymmetricCipher* cipher : {WriteCipher.get(), ReadCipher.get()}) {
     if (cipher == nullptr) continue;
-    const int rc = cipher->BeginAead(AeadNonce.Bytes(), AeadNonce.Length(), kAeadTagBytes,
-                                     AeadAdditionalData.Bytes(), AeadAdditionalData.Length(), 0);
+    const int rc = cipher->BeginAead(AeadNonce.Bytes(), AeadNonce.Length(), kAeadTagBytes, AeadAdditionalData.Bytes(),
+                                     AeadAdditionalData.Length(), 0);
     if (rc != kOk) return rc;
   }
   return kOk;

@@ -9,7 +9,9 @@
 
 namespace velquor {
 
-int ConcatBuffers(const ByteString* a, const ByteString* b, ByteString& out) { return ConcatBuffers(a, b, nullptr, out); }
+int ConcatBuffers(const ByteString* a, const ByteString* b, ByteString& out) {
+  return ConcatBuffers(a, b, nullptr, out);
+}
 
 int ConcatBuffers(const ByteString* a, const ByteString* b, const ByteString* c, ByteString& out) {
   WipingStringBuffer joined;

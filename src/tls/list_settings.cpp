@@ -90,10 +90,8 @@ int ValidateAgainst(const char* text, const char* allowed, ByteString& stored) {
 }  // namespace
 
 int ValidateSupportedGroups(const char* text, int isTls13, ByteString& stored) {
-  return ValidateAgainst(text,
-                         isTls13 == 1 ? tls_list_defaults::kTls13SupportedGroups
-                                      : tls_list_defaults::kTls12SupportedGroups,
-                         stored);
+  return ValidateAgainst(
+      text, isTls13 == 1 ? tls_list_defaults::kTls13SupportedGroups : tls_list_defaults::kTls12SupportedGroups, stored);
 }
 
 int ValidateTls13SignatureAlgorithms(const char* text, ByteString& stored) {

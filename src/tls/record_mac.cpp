@@ -38,15 +38,14 @@ int ComputeTlsRecordMac(TlsSuiteSelection& selection, int version, const uint8_t
   int rc = CheckFragment(fragment, offset, length);
   if (rc != kOk) return rc;
   WireBuffer header;
-  if ((rc = header.PutUInt64(sequenceNumber)) != kOk || (rc = header.PutByte(contentType)) != kOk ||
-      (rc = header.PutUInt16(static_cast<uint32_t>(version))) != kOk ||
-      (rc = header.PutUInt16(static_cast<uint32_t>(length))) != kOk ||
-      (rc = header.PutBytes(fragment, offset, length)) != kOk) {
-    return rc;
-  }
+  rc = header.PutUInt64(sequenceNumber);
+  if (rc == kOk) rc = header.PutByte(contentType);
+  if (rc == kOk) rc = header.PutUInt16(static_cast<uint32_t>(version));
+  if (rc == kOk) rc = header.PutUInt16(static_cast<uint32_t>(length));
+  if (rc == kOk) rc = header.PutBytes(fragment, offset, length);
   ByteString data;
-  if ((rc = data.Assign(header.Bytes(), header.Length())) != kOk) return rc;
-  return selection.Suite.ComputeMac(data, out);
+  if (rc == kOk) rc = data.Assign(header.Bytes(), header.Length());
+  return rc != kOk ? rc : selection.Suite.ComputeMac(data, out);
 }
 
 int ComputeSsl3RecordMac(TlsSuiteSelection& selection, const uint8_t* fragment, int offset, int length,
@@ -56,25 +55,26 @@ int ComputeSsl3RecordMac(TlsSuiteSelection& selection, const uint8_t* fragment, 
   const CipherSuite& suite = selection.Suite;
   const char* hashName = Ssl3HashName(suite.MacAlgorithm);
   if (hashName == nullptr) return kUnsupportedAlgorithm;
+  // inner = H(secret || pad1 || seq_num || type || length || fragment)
   ByteString pad;
   WireBuffer inner;
-  if ((rc = suite.GetSsl3Pad1(pad)) != kOk || (rc = inner.PutBytes(suite.MacKey.Data(), 0, suite.MacKey.Length())) ||
-      (rc = inner.PutBytes(pad.Data(), 0, pad.Length())) != kOk || (rc = inner.PutUInt64(sequenceNumber)) != kOk ||
-      (rc = inner.PutByte(contentType)) != kOk || (rc = inner.PutUInt16(static_cast<uint32_t>(length))) != kOk ||
-      (rc = inner.PutBytes(fragment, offset, length)) != kOk) {
-    return rc;
-  }
+  rc = suite.GetSsl3Pad1(pad);
+  if (rc == kOk) rc = inner.PutBytes(suite.MacKey.Data(), 0, suite.MacKey.Length());
+  if (rc == kOk) rc = inner.PutBytes(pad.Data(), 0, pad.Length());
+  if (rc == kOk) rc = inner.PutUInt64(sequenceNumber);
+  if (rc == kOk) rc = inner.PutByte(contentType);
+  if (rc == kOk) rc = inner.PutUInt16(static_cast<uint32_t>(length));
+  if (rc == kOk) rc = inner.PutBytes(fragment, offset, length);
   WipingStringBuffer data;
   ByteString innerHash;
-  if ((rc = data.Assign(inner.Bytes(), inner.Length())) != kOk || (rc = HashByName(hashName, data, innerHash))) {
-    return rc;
-  }
-  if ((rc = suite.GetSsl3Pad2(pad)) != kOk || (rc = data.Assign(suite.MacKey.Data(), suite.MacKey.Length())) ||
-      (rc = data.AppendBytes(pad.Data(), pad.Length())) != kOk ||
-      (rc = data.AppendBytes(innerHash.Data(), innerHash.Length())) != kOk) {
-    return rc;
-  }
-  return HashByName(hashName, data, out);
+  if (rc == kOk) rc = data.Assign(inner.Bytes(), inner.Length());
+  if (rc == kOk) rc = HashByName(hashName, data, innerHash);
+  // out = H(secret || pad2 || inner)
+  if (rc == kOk) rc = suite.GetSsl3Pad2(pad);
+  if (rc == kOk) rc = data.Assign(suite.MacKey.Data(), suite.MacKey.Length());
+  if (rc == kOk) rc = data.AppendBytes(pad.Data(), pad.Length());
+  if (rc == kOk) rc = data.AppendBytes(innerHash.Data(), innerHash.Length());
+  return rc != kOk ? rc : HashByName(hashName, data, out);
 }
 
 int ComputeRecordMac(TlsSuiteSelection& selection, int version, const uint8_t* fragment, int offset, int length,
