@@ -1,7 +1,7 @@
 // The TLS 1.3 HKDF-Expand-Label of the key schedule (RFC 8446, 7.1).
 #include <cstring>
 
-#include "crypto/kdf/hkdf.h"
+#include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "tls/cipher_suite.h"
 
@@ -35,7 +35,7 @@ int CipherSuite::HkdfExpandLabel(int hmacId, const ByteString& secret, const cha
   ByteString info;
   const int rc = EncodeHkdfLabel(label, length, context, prefix, info);
   if (rc != kOk) return rc;
-  return HkdfExpand(hmacId, secret, info.Bytes(), info.Length(), length, out);
+  return CryptoProvider::HkdfExpand(hmacId, secret, info, length, out);
 }
 
 }  // namespace velquor
