@@ -147,6 +147,11 @@ const CipherSuiteTable& DefaultCipherSuites() {
   return table;
 }
 
+namespace {
+// Both tables are built when the library is loaded, not by a first lookup.
+[[maybe_unused]] const bool kTablesBuiltAtLoad = (AllCipherSuites(), DefaultCipherSuites(), true);
+}  // namespace
+
 const CipherSuite* CipherSuite::FindByCode(uint32_t code) {
   const CipherSuiteTable& all = AllCipherSuites();
   for (int i = 0; i < all.Count(); ++i) {

@@ -65,7 +65,7 @@ bool KeyServes(const ServerKey& key, int kind) {
 int CipherSuite::SelectForServer(const PackedStringList& offered, TlsCertificateKeySource* certificate,
                                  const PackedStringList* clientGroups, const char* enabledText,
                                  int requestClientCertificate, int tls13, int maxVersion, CipherSuite& chosen) {
-  const bool useDefaults = enabledText == nullptr || *enabledText == 0 || std::strchr(enabledText, '*') != nullptr;
+  const bool useDefaults = enabledText == nullptr || std::strchr(enabledText, '*') != nullptr;
   PackedStringList enabledNames;
   int rc = useDefaults ? kOk : enabledNames.Split(enabledText, ";", 1);
   if (rc != kOk) return rc;

@@ -146,6 +146,8 @@ TEST(SelectForServer, ChoosesWhatTheCertificateKeyCanServe) {
       {"enabled names ignore case", kTlsKeyRsa, 0, {0x0035, 0x002F}, {}, "tls_rsa_with_aes_128_cbc_sha", 0,
        0, 0x0303, 0x002F},
       {"nothing offered", kTlsKeyRsa, 0, {}, {}, "*", 0, 0, 0x0303, 278},
+      {"nothing enabled", kTlsKeyRsa, 0, {0x002F}, {}, "", 0, 0, 0x0303, 278},
+      {"no enabled text: the defaults", kTlsKeyRsa, 0, {0x0004, 0x002F}, {}, nullptr, 0, 0, 0x0303, 0x002F},
   };
   for (const auto& c : cases) {
     FixedKey key(c.keyType, c.curve);
