@@ -4,6 +4,7 @@
 
 #include "crypto/crypto_operation.h"
 #include "crypto/provider/crypto_provider.h"
+#include "crypto/pubkey/rsa_engine.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
@@ -101,6 +102,8 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
         rc = provider.RsaVerify(digest.Bytes(), digest.Length(), sig, sigLength, hashName, valid, pss != nullptr ? 1 : 0,
                                 pss != nullptr ? pss->saltLength : 0, 1);
       }
+      // The PSS check reports a signature that does not verify as its own code.
+      if (rc == rsa_codes::kPssMismatch) return kInvalid;
       break;
     }
     case AsymmetricKey::kDsa:
