@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pki/x509/asymmetric_key.h"
+#include "pki/x509/ocsp_client.h"
 #include "pki_test_support.h"
 
 namespace velquor::pki_test {
@@ -41,6 +42,41 @@ inline void LoadResponderKey(AsymmetricKey& key) {
   const std::size_t half = (pub.size() - 1) / 2;
   key.ec.publicX.Assign(pub.data() + 1, static_cast<int>(half));
   key.ec.publicY.Assign(pub.data() + 1 + half, static_cast<int>(half));
+}
+
+}  // namespace velquor::pki_test
+
+namespace velquor::pki_test {
+
+// An OCSP request for the certificates (fixture names) made by
+// `openssl ocsp -reqout`, without a nonce unless withNonce.
+inline std::string OpensslRequest(std::initializer_list<const char*> certificates, bool withNonce = false) {
+  std::string command = "openssl ocsp -issuer " + RevocationPath("ca.pem");
+  for (const char* name : certificates) command += " -cert " + RevocationPath(name);
+  return Run(command + (withNonce ? "" : " -no_nonce") + " -reqout /dev/stdout");
+}
+
+// The answer of `openssl ocsp` as responder over the fixture index to a
+// DER request, signed by signer (a certificate fixture) with key (a key
+// fixture); extra options are appended.
+inline std::string OpensslResponse(const std::string& request, const std::string& signer, const std::string& key,
+                                   const std::string& extra = "") {
+  return OpensslOnBytes("openssl ocsp -index " + RevocationPath("ocsp_index.txt") + " -CA " +
+                            RevocationPath("ca.pem") + " -rsigner " + RevocationPath(signer) + " -rkey " +
+                            RevocationPath(key) + " -ndays 1 -reqin {} -respout /dev/stdout " + extra,
+                        request);
+}
+
+// A client for the CA and the certificates (fixture names), with or
+// without a request nonce.
+inline void FillClient(OcspClient& client, std::initializer_list<const char*> certificates, bool nonce) {
+  const std::string issuer = RevocationFixture("ca.der");
+  client.issuerCertificate.Assign(issuer.data(), static_cast<int>(issuer.size()));
+  for (const char* name : certificates) {
+    const std::string der = RevocationFixture(name);
+    client.certificates.AppendBytes(der.data(), static_cast<int>(der.size()));
+  }
+  client.sendNonce = nonce ? 1 : 0;
 }
 
 }  // namespace velquor::pki_test

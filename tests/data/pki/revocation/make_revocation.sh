@@ -4,7 +4,7 @@
 # that are not entitled, CRLs made by `openssl ca -gencrl` (version 1, version
 # 2 with reasons and entry extensions, empty, GeneralizedTime and 2049/1950
 # UTCTime under fixed clocks), and copies of the python3-cryptography-vectors OCSP and CRL files as DER.
-# The CA and responder keys stay: the tests run `openssl ocsp` as responder.
+# The CA and signer keys stay: the tests run `openssl ocsp` as responder.
 set -euo pipefail
 cd "$(dirname "$0")"
 rm -rf work && mkdir work
@@ -48,7 +48,7 @@ CNF
 
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out ca.key.pem
 openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out responder.key.pem
-openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out work/other.key.pem
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out other.key.pem
 openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out work/leaf.key.pem
 openssl pkey -in responder.key.pem -text -noout > responder.key.txt
 
@@ -68,12 +68,12 @@ issue responder 0x20 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext ca.pem ca.key.
 issue noeku 0x21 "/O=Velquor Test/CN=No OCSP Signing" plain_ext ca.pem ca.key.pem responder.key.pem
 # A CA of another name, one that copies the CA's name with another key, and
 # OCSP signers each of them issues.
-openssl req -x509 -key work/other.key.pem -subj "/O=Velquor Test/CN=Other CA" -days 7300 -sha256 \
+openssl req -x509 -key other.key.pem -subj "/O=Velquor Test/CN=Other CA" -days 7300 -sha256 \
   -config work/ext.cnf -extensions ca_ext -out otherca.pem
-openssl req -x509 -key work/other.key.pem -subj "/O=Velquor Test/CN=Revocation CA" -days 7300 -sha256 \
+openssl req -x509 -key other.key.pem -subj "/O=Velquor Test/CN=Revocation CA" -days 7300 -sha256 \
   -config work/ext.cnf -extensions ca_ext -out fakeca.pem
-issue otherissuer 0x22 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext otherca.pem work/other.key.pem responder.key.pem
-issue otherkey 0x23 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext fakeca.pem work/other.key.pem responder.key.pem
+issue otherissuer 0x22 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext otherca.pem other.key.pem responder.key.pem
+issue otherkey 0x23 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext fakeca.pem other.key.pem responder.key.pem
 for f in ca otherca fakeca; do openssl x509 -in $f.pem -outform DER -out $f.der; done
 
 # The OCSP responder's database: good valid, the others revoked.
