@@ -23,6 +23,7 @@ packages=(
   libgmime-3.0-dev
   argon2 libargon2-dev python3-bcrypt
   iputils-ping tshark chrony openbsd-inetd
+  python3-ntlm-auth python3-impacket sasl2-bin
 )
 
 missing=()
