@@ -189,11 +189,11 @@ int NtlmAuthenticator::ComputeResponses(const uint8_t clientChallenge[8], uint64
                       lm.AppendRepeated(16, '\0') != kOk))
       rc = kOutOfMemory;
   } else {
-    ntlm::Desl(ntHash, serverChallenge_, response);
+    rc = ntlm::Desl(ntHash, serverChallenge_, response);
+    if (rc == kOk && nt.Assign(response, 24) != kOk) rc = kOutOfMemory;
     uint8_t lmHash[16];
-    ntlm::LmHash(Password, lmHash);
-    if (nt.Assign(response, 24) != kOk) rc = kOutOfMemory;
-    ntlm::Desl(lmHash, serverChallenge_, response);
+    if (rc == kOk) rc = ntlm::LmHash(Password, lmHash);
+    if (rc == kOk) rc = ntlm::Desl(lmHash, serverChallenge_, response);
     std::memset(lmHash, 0, sizeof lmHash);
     if (rc == kOk && lm.Assign(response, 24) != kOk) rc = kOutOfMemory;
   }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "crypto/cipher/des.h"
+#include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/random_source.h"
 
@@ -111,22 +111,33 @@ void DesKeyFrom7(const uint8_t in[7], uint8_t out[8]) {
 }
 
 namespace {
-void DesEncrypt7(const uint8_t key7[7], const uint8_t data[8], uint8_t out[8]) {
+// One DES block under the key spread from 7 bytes (ECB, no padding).
+int DesEncrypt7(const uint8_t key7[7], const uint8_t data[8], uint8_t out[8]) {
+  constexpr int kCipherDes = 1;
   uint8_t key[8];
   DesKeyFrom7(key7, key);
-  DesSchedule schedule;
-  DesExpandKey(schedule, key, false);
-  DesCryptBlock(schedule, data, out);
-  std::memset(&schedule, 0, sizeof schedule);
+  CryptoProvider provider;
+  int rc = provider.BeginCipher(kCipherDes, key, 8, nullptr, 0, 0, CipherMode::ECB, CipherPadding::None,
+                                CryptoProvider::kDefaultProvider, "");
   std::memset(key, 0, sizeof key);
+  if (rc != kOk) return rc;
+  WipingStringBuffer block;
+  int length = 8;
+  rc = provider.Cipher()->Encrypt(data, 0, length, block, 1);
+  if (rc != kOk) return rc;
+  if (block.Length() != 8) return kFailed;
+  std::memcpy(out, block.Data(), 8);
+  return kOk;
 }
 }  // namespace
 
-void Desl(const uint8_t key[16], const uint8_t data[8], uint8_t out[24]) {
+int Desl(const uint8_t key[16], const uint8_t data[8], uint8_t out[24]) {
   uint8_t padded[21] = {};
   std::memcpy(padded, key, 16);
-  for (int i = 0; i < 3; ++i) DesEncrypt7(padded + 7 * i, data, out + 8 * i);
+  int rc = kOk;
+  for (int i = 0; i < 3 && rc == kOk; ++i) rc = DesEncrypt7(padded + 7 * i, data, out + 8 * i);
   std::memset(padded, 0, sizeof padded);
+  return rc;
 }
 
 int LmHash(const ByteString& password, uint8_t out[16]) {
@@ -136,10 +147,10 @@ int LmHash(const ByteString& password, uint8_t out[16]) {
     const uint8_t c = password.Bytes()[i];
     key[i] = (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
   }
-  DesEncrypt7(key, kConstant, out);
-  DesEncrypt7(key + 7, kConstant, out + 8);
+  int rc = DesEncrypt7(key, kConstant, out);
+  if (rc == kOk) rc = DesEncrypt7(key + 7, kConstant, out + 8);
   std::memset(key, 0, sizeof key);
-  return kOk;
+  return rc;
 }
 
 int NtlmV2Hash(const uint8_t ntHash[16], const ByteString& user, const ByteString& domain, uint8_t out[16]) {
@@ -188,8 +199,7 @@ int Ntlm2SessionResponse(const uint8_t ntHash[16], const uint8_t serverChallenge
   ByteString sessionHash;
   const int rc = CryptoProvider::ComputeHash(kHashMd5, both, 16, sessionHash);
   if (rc != kOk) return rc;
-  Desl(ntHash, sessionHash.Bytes(), out);
-  return kOk;
+  return Desl(ntHash, sessionHash.Bytes(), out);
 }
 
 }  // namespace ntlm

@@ -20,13 +20,14 @@ int ToUtf16Le(const ByteString& text, bool upper, ByteString& out);
 // MD4 of the UTF-16LE password. 0 or the provider's code.
 int NtHash(const ByteString& password, uint8_t out[16]);
 // The LM hash: the password's bytes with a-z capital, cut or padded to 14.
+// 0 or the provider's code (as for Desl).
 int LmHash(const ByteString& password, uint8_t out[16]);
 // HMAC-MD5 keyed with the NT hash over the capital user and the domain.
 int NtlmV2Hash(const uint8_t ntHash[16], const ByteString& user, const ByteString& domain, uint8_t out[16]);
 // The 8 DES key bytes (odd parity) spread from 7 key bytes.
 void DesKeyFrom7(const uint8_t in[7], uint8_t out[8]);
 // DESL: three DES encryptions of data under the key padded to 21 bytes.
-void Desl(const uint8_t key[16], const uint8_t data[8], uint8_t out[24]);
+int Desl(const uint8_t key[16], const uint8_t data[8], uint8_t out[24]);
 // Eight random bytes, each in 1 to 255.
 void MakeClientChallenge(uint8_t out[8]);
 // seconds since 1970 in 100-nanosecond units since 1601.
