@@ -42,8 +42,7 @@ int NtlmAuthenticator::GetToken(ByteString& out, const char* scheme, const char*
     if (rc == kOk) {
       uint8_t clientChallenge[8];
       ntlm::MakeClientChallenge(clientChallenge);
-      const int64_t seconds = clockSeconds != nullptr ? clockSeconds() : static_cast<int64_t>(std::time(nullptr));
-      rc = BuildAuthenticateMessage(message, clientChallenge, ntlm::Timestamp(seconds));
+      rc = BuildAuthenticateMessage(message, clientChallenge, ntlm::Timestamp(std::time(nullptr)));
     }
   } else {
     Trace.AppendText("Generating negotiate data.\r\n");

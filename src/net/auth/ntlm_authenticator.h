@@ -21,7 +21,7 @@ constexpr uint32_t kRequestTarget = 0x00000004;
 constexpr uint32_t kNtlm = 0x00000200;
 constexpr uint32_t kOemDomainSupplied = 0x00001000;
 constexpr uint32_t kAlwaysSign = 0x00008000;
-constexpr uint32_t kTargetTypeShare = 0x00004000;  // the trace shows the reserved field under it
+constexpr uint32_t kLocalCall = 0x00004000;  // the challenge's reserved field holds a local context
 constexpr uint32_t kExtendedSessionSecurity = 0x00080000;
 constexpr uint32_t kTargetInfo = 0x00800000;
 constexpr uint32_t kVersion = 0x02000000;
@@ -87,8 +87,6 @@ class NtlmAuthenticator {
   // be cracked offline: the trace shows them only when the owner's log level
   // asks for debugging detail.
   bool TraceSecrets = false;
-  // Seconds since 1970 for the NTLMv2 timestamp; null reads the system clock.
-  int64_t (*clockSeconds)() = nullptr;
 
  private:
   int SetChallengeError(const char* text);

@@ -102,7 +102,7 @@ int NtlmAuthenticator::DumpChallengeMessage(NtlmMessageBuffer& message, ByteStri
   if (rc == kOk) rc = out.AppendText("\r\n");
   uint8_t reserved[8];
   message.ReadFixed8(reserved);
-  if (rc == kOk && (flags & ntlm_flags::kTargetTypeShare)) {
+  if (rc == kOk && (flags & ntlm_flags::kLocalCall)) {
     rc = out.AppendText("\tReserved: ");
     if (rc == kOk) rc = out.AppendHex(reserved, 8);
     if (rc == kOk) rc = out.AppendText("\r\n");
