@@ -1,0 +1,175 @@
+#include "kerberos/krb5_config_parser.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/io/file_handle.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr const char* kInvalidConfigText = "Invalid Krb5 config file";
+constexpr const char* kBlanks = " \t";
+
+bool IsExactly(const char* line, const char* text) { return std::strcmp(line, text) == 0; }
+
+}  // namespace
+
+int Krb5ConfigParser::Clear() {
+  Path.Clear();
+  DefaultRealm.Clear();
+  DomainRealms.Clear();
+  Realms.Resize(0);
+  Capaths.Resize(0);
+  return kOk;
+}
+
+int Krb5ConfigParser::ReadLines(const char* path, PackedStringList& lines) {
+  lines.Clear();
+  ByteString text;
+  int rc = FileHandle::ReadWholeFile(path, text);
+  if (rc != kOk) return rc;
+  if ((rc = text.ReplaceAll("\r\n", "\n")) != kOk || (rc = text.ReplaceAll("\r", "\n")) != kOk) return rc;
+  const char* p = text.Data();
+  const char* end = p + text.Length();
+  ByteString line;
+  while (p <= end) {
+    const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (stop == nullptr) stop = end;
+    if ((rc = line.Assign(p, static_cast<int>(stop - p))) != kOk) return rc;
+    if ((rc = line.TrimAny(kBlanks)) != kOk) return rc;
+    if (!line.IsEmpty() && line[0] != '#' && line[0] != ';') {
+      if ((rc = lines.AppendBytes(line.Data(), line.Length())) != kOk) return rc;
+    }
+    p = stop + 1;
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::GetSection(const PackedStringList& lines, const char* name, PackedStringList& section) {
+  section.Clear();
+  ByteString header;
+  int rc = header.Format("[%s]", name);
+  if (rc != kOk) return rc;
+  int i = 0;
+  while (i < lines.Count() && !IsExactly(lines.GetItem(i), header.CStr())) ++i;
+  for (++i; i < lines.Count(); ++i) {
+    const char* line = lines.GetItem(i);
+    if (line[0] == '[') break;
+    if ((rc = section.AppendBytes(line, lines.GetItemLength(i))) != kOk) return rc;
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::ParseKeyValue(const char* line, ByteString& key, ByteString& value) {
+  const char* equals = std::strchr(line, '=');
+  if (equals == nullptr) return SetError(krb5_config_codes::kInvalidConfig, kInvalidConfigText);
+  int rc = key.Assign(line, static_cast<int>(equals - line));
+  if (rc == kOk) rc = key.TrimAny(kBlanks);
+  if (rc == kOk) rc = value.Assign(equals + 1);
+  if (rc == kOk) rc = value.TrimAny(kBlanks);
+  if (rc != kOk) return rc;
+  const int comment = static_cast<int>(std::strcspn(value.CStr(), ";#"));
+  if (comment < value.Length()) {
+    if ((rc = value.Resize(comment)) != kOk || (rc = value.TrimAny(kBlanks)) != kOk) return rc;
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::ParseLibdefaults(const PackedStringList& lines) {
+  ByteString key, value;
+  for (int i = 0; i < lines.Count(); ++i) {
+    int rc = ParseKeyValue(lines.GetItem(i), key, value);
+    if (rc != kOk) return rc;
+    if (key.EqualsIgnoreCase("default_realm") && (rc = DefaultRealm.CopyFrom(value)) != kOk) return rc;
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::ParseRealms(const PackedStringList& lines) {
+  ByteString key, value;
+  Krb5RealmRecord* current = nullptr;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const char* line = lines.GetItem(i);
+    if (IsExactly(line, "}")) {
+      current = nullptr;
+      continue;
+    }
+    int rc = ParseKeyValue(line, key, value);
+    if (rc != kOk) return rc;
+    if (IsExactly(value.CStr(), "{")) {
+      if ((current = Realms.AppendNew()) == nullptr) return kOutOfMemory;
+      if ((rc = current->Name.CopyFrom(key)) != kOk) return rc;
+    } else if (current != nullptr) {
+      if (key.EqualsIgnoreCase("default_domain")) rc = current->DefaultDomain.CopyFrom(value);
+      else if (key.EqualsIgnoreCase("kdc")) rc = current->Kdcs.AppendBytes(value.Data(), value.Length());
+      if (rc != kOk) return rc;
+    }
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::ParseDomainRealm(const PackedStringList& lines) {
+  ByteString key, value;
+  for (int i = 0; i < lines.Count(); ++i) {
+    int rc = ParseKeyValue(lines.GetItem(i), key, value);
+    if (rc == kOk) rc = DomainRealms.AppendBytes(key.Data(), key.Length());
+    if (rc == kOk) rc = DomainRealms.AppendBytes(value.Data(), value.Length());
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::ParseCapaths(const PackedStringList& lines) {
+  ByteString key, value;
+  Krb5CapathRecord* current = nullptr;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const char* line = lines.GetItem(i);
+    if (IsExactly(line, "}")) {
+      current = nullptr;
+      continue;
+    }
+    int rc = ParseKeyValue(line, key, value);
+    if (rc != kOk) return rc;
+    if (IsExactly(value.CStr(), "{")) {
+      if ((current = Capaths.AppendNew()) == nullptr) return kOutOfMemory;
+      if ((rc = current->Name.CopyFrom(key)) != kOk) return rc;
+    } else if (current != nullptr) {
+      rc = current->Targets.AppendBytes(key.Data(), key.Length());
+      if (rc == kOk) rc = current->Intermediates.AppendBytes(value.Data(), value.Length());
+      if (rc != kOk) return rc;
+    }
+  }
+  return kOk;
+}
+
+int Krb5ConfigParser::Parse(const char* path) {
+  Clear();
+  int rc = Path.Assign(path);
+  if (rc != kOk || Path.IsEmpty()) return rc;
+  PackedStringList lines, section;
+  if ((rc = ReadLines(Path.CStr(), lines)) != kOk) return rc;
+  if ((rc = GetSection(lines, "libdefaults", section)) != kOk || (rc = ParseLibdefaults(section)) != kOk) return rc;
+  if ((rc = GetSection(lines, "realms", section)) != kOk || (rc = ParseRealms(section)) != kOk) return rc;
+  if ((rc = GetSection(lines, "domain_realm", section)) != kOk || (rc = ParseDomainRealm(section)) != kOk) return rc;
+  if ((rc = GetSection(lines, "capaths", section)) != kOk || (rc = ParseCapaths(section)) != kOk) return rc;
+  return kOk;
+}
+
+int Krb5ConfigParser::FindKdcs(const char* realm, PackedStringList& out) const {
+  out.Clear();
+  for (int i = 0; i < Realms.Count(); ++i) {
+    const Krb5RealmRecord* record = Realms.At(i);
+    if (record != nullptr && record->Name.EqualsIgnoreCase(realm != nullptr ? realm : "")) {
+      for (int k = 0; k < record->Kdcs.Count(); ++k) {
+        const int rc = out.AppendBytes(record->Kdcs.GetItem(k), record->Kdcs.GetItemLength(k));
+        if (rc != kOk) return rc;
+      }
+      return kOk;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace velquor
