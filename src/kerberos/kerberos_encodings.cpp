@@ -3,6 +3,7 @@
 // string-to-key input that the password gives.
 #include <cstring>
 
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/date_time_format.h"
 #include "kerberos/kerberos_client.h"
 
@@ -108,6 +109,14 @@ int KerberosClient::PasswordToUtf16(const ByteString& password, int /*codePage*/
   out.Clear();
   int length = password.Length();
   while (length > 0 && password.Bytes()[length - 1] == 0) --length;  // an all-zero unit at the end is dropped
+  // A UTF-8 password becomes its UTF-16LE form, as the KDC derives the key;
+  // other bytes are widened one to one.
+  int wideLength = 0;
+  if (password.IsValidUtf8() && Utf8ToUtf16Le(nullptr, &wideLength, password.Bytes(), length) == 1) {
+    if (out.SetLengthZeroFill(wideLength) != kOk) return kOutOfMemory;
+    Utf8ToUtf16Le(reinterpret_cast<unsigned char*>(out.MutableData()), &wideLength, password.Bytes(), length);
+    return kOk;
+  }
   if (out.SetLengthZeroFill(2 * length) != kOk) return kOutOfMemory;
   char* wide = out.MutableData();
   for (int i = 0; i < length; ++i) wide[2 * i] = password[i];

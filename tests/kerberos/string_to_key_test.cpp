@@ -83,6 +83,9 @@ TEST(KerberosStringToKey, IterationCounts) {
 
 TEST(KerberosStringToKey, Rc4IgnoresSaltAndParameters) {
   EXPECT_EQ(OurKey(23, "secret", "", ""), OurKey(23, "secret", "ANY.SALT", std::string("\x00\x00\x00\x01", 4)));
+  // A UTF-8 password is converted to UTF-16LE; bytes that are not UTF-8 are
+  // widened one to one, so Latin-1 and UTF-8 of the same text give one key.
+  EXPECT_EQ(mit::StringToKey(23, "\xC3\xA9t\xC3\xA9", "", nullptr), OurKey(23, "\xE9t\xE9", "", ""));
   ByteString empty;
   ASSERT_EQ(0, KerberosClient::PasswordToUtf16(ByteString(), 0, empty));
   EXPECT_TRUE(empty.IsEmpty());
