@@ -28,8 +28,13 @@ int Krb5ConfigParser::Clear() {
 int Krb5ConfigParser::ReadLines(const char* path, PackedStringList& lines) {
   lines.Clear();
   ByteString text;
-  int rc = FileHandle::ReadWholeFile(path, text);
-  if (rc != kOk) return rc;
+  const int rc = FileHandle::ReadWholeFile(path, text);
+  return rc != kOk ? rc : SplitLines(text, lines);
+}
+
+int Krb5ConfigParser::SplitLines(ByteString& text, PackedStringList& lines) {
+  lines.Clear();
+  int rc;
   if ((rc = text.ReplaceAll("\r\n", "\n")) != kOk || (rc = text.ReplaceAll("\r", "\n")) != kOk) return rc;
   const char* p = text.Data();
   const char* end = p + text.Length();
@@ -148,8 +153,23 @@ int Krb5ConfigParser::Parse(const char* path) {
   Clear();
   int rc = Path.Assign(path);
   if (rc != kOk || Path.IsEmpty()) return rc;
-  PackedStringList lines, section;
+  PackedStringList lines;
   if ((rc = ReadLines(Path.CStr(), lines)) != kOk) return rc;
+  return ParseLines(lines);
+}
+
+int Krb5ConfigParser::ParseText(const ByteString& text) {
+  Clear();
+  ByteString copy;
+  PackedStringList lines;
+  int rc = copy.CopyFrom(text);
+  if (rc == kOk) rc = SplitLines(copy, lines);
+  return rc != kOk ? rc : ParseLines(lines);
+}
+
+int Krb5ConfigParser::ParseLines(const PackedStringList& lines) {
+  PackedStringList section;
+  int rc;
   if ((rc = GetSection(lines, "libdefaults", section)) != kOk || (rc = ParseLibdefaults(section)) != kOk) return rc;
   if ((rc = GetSection(lines, "realms", section)) != kOk || (rc = ParseRealms(section)) != kOk) return rc;
   if ((rc = GetSection(lines, "domain_realm", section)) != kOk || (rc = ParseDomainRealm(section)) != kOk) return rc;

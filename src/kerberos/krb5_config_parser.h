@@ -51,6 +51,11 @@ class Krb5ConfigParser : public ComponentBase {
   // The lines of a file: line ends unified, every line trimmed, empty lines
   // and lines starting with '#' or ';' dropped. 0 or the file layer's code.
   static int ReadLines(const char* path, PackedStringList& lines);
+  // The same for text in memory (its line ends are rewritten in place).
+  static int SplitLines(ByteString& text, PackedStringList& lines);
+  // Clear, then the sections of a file's text already in memory; Path stays
+  // empty. The codes of Parse.
+  int ParseText(const ByteString& text);
   // The lines after the first "[name]" line up to the next line starting
   // with '['; empty when the header does not occur. 0 or 200.
   static int GetSection(const PackedStringList& lines, const char* name, PackedStringList& section);
@@ -65,6 +70,7 @@ class Krb5ConfigParser : public ComponentBase {
   ObjectList<Krb5CapathRecord> Capaths;
 
  private:
+  int ParseLines(const PackedStringList& lines);
   int ParseLibdefaults(const PackedStringList& lines);
   int ParseRealms(const PackedStringList& lines);
   int ParseDomainRealm(const PackedStringList& lines);
