@@ -65,22 +65,33 @@ void Ours_Encrypt1MB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kMegabyte);
 }
 
+// A 1 MB message, its key and room for its cipher text on MIT's side.
+struct MitMessage {
+  explicit MitMessage(krb5_enctype etype) : keyBytes(Key(etype)), plain(kMegabyte, '\0') {
+    key = krb5_keyblock{KV5M_KEYBLOCK, etype, static_cast<unsigned int>(keyBytes.size()),
+                        reinterpret_cast<krb5_octet*>(keyBytes.data())};
+    size_t length = 0;
+    krb5_c_encrypt_length(Context(), etype, plain.size(), &length);
+    cipher.assign(length, '\0');
+    in = krb5_data{KV5M_DATA, static_cast<unsigned int>(plain.size()), plain.data()};
+    encrypted.enctype = etype;
+  }
+  int Encrypt() {
+    encrypted.ciphertext.length = static_cast<unsigned int>(cipher.size());
+    encrypted.ciphertext.data = cipher.data();
+    return krb5_c_encrypt(Context(), &key, 24, nullptr, &in, &encrypted);
+  }
+  std::string keyBytes, plain, cipher;
+  krb5_keyblock key{};
+  krb5_data in{};
+  krb5_enc_data encrypted{};
+};
+
 void Peer_Encrypt1MB(benchmark::State& state) {
-  const krb5_enctype etype = static_cast<krb5_enctype>(state.range(0));
-  const std::string k = Key(etype);
-  krb5_keyblock key{KV5M_KEYBLOCK, etype, static_cast<unsigned int>(k.size()),
-                    reinterpret_cast<krb5_octet*>(const_cast<char*>(k.data()))};
-  std::string plain(kMegabyte, '\0');
-  size_t length = 0;
-  krb5_c_encrypt_length(Context(), etype, plain.size(), &length);
-  std::string cipher(length, '\0');
-  krb5_data in{KV5M_DATA, static_cast<unsigned int>(plain.size()), plain.data()};
+  MitMessage message(static_cast<krb5_enctype>(state.range(0)));
   for (auto _ : state) {
-    krb5_enc_data out{};
-    out.ciphertext.length = static_cast<unsigned int>(cipher.size());
-    out.ciphertext.data = cipher.data();
-    krb5_c_encrypt(Context(), &key, 24, nullptr, &in, &out);
-    benchmark::DoNotOptimize(cipher.data());
+    message.Encrypt();
+    benchmark::DoNotOptimize(message.cipher.data());
   }
   state.SetBytesProcessed(state.iterations() * kMegabyte);
 }
@@ -101,24 +112,12 @@ void Ours_Decrypt1MB(benchmark::State& state) {
 }
 
 void Peer_Decrypt1MB(benchmark::State& state) {
-  const krb5_enctype etype = static_cast<krb5_enctype>(state.range(0));
-  const std::string k = Key(etype);
-  krb5_keyblock key{KV5M_KEYBLOCK, etype, static_cast<unsigned int>(k.size()),
-                    reinterpret_cast<krb5_octet*>(const_cast<char*>(k.data()))};
-  std::string plain(kMegabyte, '\0');
-  size_t length = 0;
-  krb5_c_encrypt_length(Context(), etype, plain.size(), &length);
-  std::string cipher(length, '\0');
-  krb5_data in{KV5M_DATA, static_cast<unsigned int>(plain.size()), plain.data()};
-  krb5_enc_data encrypted{};
-  encrypted.enctype = etype;
-  encrypted.ciphertext.length = static_cast<unsigned int>(cipher.size());
-  encrypted.ciphertext.data = cipher.data();
-  krb5_c_encrypt(Context(), &key, 24, nullptr, &in, &encrypted);
-  std::string back(cipher.size(), '\0');
+  MitMessage message(static_cast<krb5_enctype>(state.range(0)));
+  message.Encrypt();
+  std::string back(message.cipher.size(), '\0');
   for (auto _ : state) {
     krb5_data out{KV5M_DATA, static_cast<unsigned int>(back.size()), back.data()};
-    krb5_c_decrypt(Context(), &key, 24, nullptr, &encrypted, &out);
+    krb5_c_decrypt(Context(), &message.key, 24, nullptr, &message.encrypted, &out);
     benchmark::DoNotOptimize(back.data());
   }
   state.SetBytesProcessed(state.iterations() * kMegabyte);

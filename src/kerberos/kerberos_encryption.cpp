@@ -154,6 +154,21 @@ int KerberosClient::Rc4HmacDecrypt(const ByteString& cipher, const ByteString& k
 
 // ---- AES types -------------------------------------------------------------------
 
+namespace {
+
+// The MAC of the SHA-1 types is over the plaintext (confounder and message),
+// that of the SHA-2 types over the zero IV and the cipher text.
+int AesMac(int etype, const ByteString& iv, const ByteString& c, const ByteString& plain, const ByteString& ki,
+           ByteString& mac) {
+  if (etype == kEtypeAes128Sha1 || etype == kEtypeAes256Sha1) return KerberosClient::TruncatedHmac(etype, plain, ki, mac);
+  ByteString ivAndCipher;
+  int rc = ivAndCipher.CopyFrom(iv);
+  if (rc == kOk) rc = ivAndCipher.AppendString(c);
+  return rc != kOk ? rc : KerberosClient::TruncatedHmac(etype, ivAndCipher, ki, mac);
+}
+
+}  // namespace
+
 int KerberosClient::AesEncrypt(int etype, const ByteString& plaintext, const ByteString& key, int usage,
                                ByteString& cipher) {
   cipher.Clear();
@@ -165,15 +180,7 @@ int KerberosClient::AesEncrypt(int etype, const ByteString& plaintext, const Byt
   if (rc == kOk) rc = RandomBytes(kAesConfounder, data);
   if (rc == kOk) rc = data.AppendString(plaintext);
   if (rc == kOk) rc = AesCipher(data, ke, iv, CipherMode::CBC_CTS, true, c);
-  if (rc != kOk) return rc;
-  if (etype == kEtypeAes128Sha1 || etype == kEtypeAes256Sha1) {
-    rc = TruncatedHmac(etype, data, ki, mac);
-  } else {
-    ByteString ivAndCipher;
-    rc = ivAndCipher.CopyFrom(iv);
-    if (rc == kOk) rc = ivAndCipher.AppendString(c);
-    if (rc == kOk) rc = TruncatedHmac(etype, ivAndCipher, ki, mac);
-  }
+  if (rc == kOk) rc = AesMac(etype, iv, c, data, ki, mac);
   if (rc == kOk) rc = cipher.CopyFrom(c);
   if (rc == kOk) rc = cipher.AppendString(mac);
   return rc;
@@ -191,15 +198,7 @@ int KerberosClient::AesDecrypt(int etype, const ByteString& cipher, const ByteSt
   if (rc == kOk) rc = c.Assign(cipher.Data(), cipher.Length() - h);
   if (rc == kOk) rc = DeriveEncryptionKeys(etype, usage, key, ke, ki);
   if (rc == kOk) rc = AesCipher(c, ke, iv, CipherMode::CBC_CTS, false, plain);
-  if (rc != kOk) return rc;
-  if (etype == kEtypeAes128Sha1 || etype == kEtypeAes256Sha1) {
-    rc = TruncatedHmac(etype, plain, ki, mac);
-  } else {
-    ByteString ivAndCipher;
-    rc = ivAndCipher.CopyFrom(iv);
-    if (rc == kOk) rc = ivAndCipher.AppendString(c);
-    if (rc == kOk) rc = TruncatedHmac(etype, ivAndCipher, ki, mac);
-  }
+  if (rc == kOk) rc = AesMac(etype, iv, c, plain, ki, mac);
   if (rc != kOk) return rc;
   if (!SameBytes(mac, cipher.Bytes() + cipher.Length() - h, h)) {
     return Fail(errorSink, kerberos_codes::kIntegrityError, kIntegrityText);

@@ -44,12 +44,7 @@ void FixParityAndWeakness(uint8_t key[8]) {
     const int ones = __builtin_popcount(b);
     key[i] = static_cast<uint8_t>(b | ((ones & 1) == 0 ? 1 : 0));
   }
-  for (const auto& weak : kWeakDesKeys) {
-    if (std::memcmp(weak, key, 8) == 0) {
-      key[7] ^= 0xF0;
-      break;
-    }
-  }
+  if (KerberosClient::IsWeakDesKey(key)) key[7] ^= 0xF0;
 }
 
 int Gcd(int a, int b) {
@@ -202,7 +197,7 @@ int KerberosClient::DeriveKeyDk(const ByteString& baseKey, const ByteString& con
   const int keyBytes = keyBits / 8;
   if (keyBytes < 1) return kOk;
   ByteString block;
-  int rc = constant.Length() == 16 ? block.CopyFrom(constant) : NFold(128, constant, block);
+  int rc = NFold(128, constant, block);
   WipingStringBuffer next;
   while (rc == kOk && out.Length() < keyBytes) {
     ByteString iv;

@@ -92,9 +92,14 @@ int Krb5ConfigParser::ParseLibdefaults(const PackedStringList& lines) {
   return kOk;
 }
 
-int Krb5ConfigParser::ParseRealms(const PackedStringList& lines) {
+// The "name = {" ... "}" blocks of a section: a line whose value is "{"
+// appends a record named by its key, "}" closes it, and every other line of
+// an open block goes to onLine(record, key, value); lines outside blocks are
+// skipped.
+template <class Record, class OnLine>
+int Krb5ConfigParser::ParseBlocks(const PackedStringList& lines, ObjectList<Record>& records, OnLine onLine) {
   ByteString key, value;
-  Krb5RealmRecord* current = nullptr;
+  Record* current = nullptr;
   for (int i = 0; i < lines.Count(); ++i) {
     const char* line = lines.GetItem(i);
     if (IsExactly(line, "}")) {
@@ -104,15 +109,22 @@ int Krb5ConfigParser::ParseRealms(const PackedStringList& lines) {
     int rc = ParseKeyValue(line, key, value);
     if (rc != kOk) return rc;
     if (IsExactly(value.CStr(), "{")) {
-      if ((current = Realms.AppendNew()) == nullptr) return kOutOfMemory;
-      if ((rc = current->Name.CopyFrom(key)) != kOk) return rc;
+      if ((current = records.AppendNew()) == nullptr) return kOutOfMemory;
+      rc = current->Name.CopyFrom(key);
     } else if (current != nullptr) {
-      if (key.EqualsIgnoreCase("default_domain")) rc = current->DefaultDomain.CopyFrom(value);
-      else if (key.EqualsIgnoreCase("kdc")) rc = current->Kdcs.AppendBytes(value.Data(), value.Length());
-      if (rc != kOk) return rc;
+      rc = onLine(*current, key, value);
     }
+    if (rc != kOk) return rc;
   }
   return kOk;
+}
+
+int Krb5ConfigParser::ParseRealms(const PackedStringList& lines) {
+  return ParseBlocks(lines, Realms, [](Krb5RealmRecord& realm, const ByteString& key, const ByteString& value) {
+    if (key.EqualsIgnoreCase("default_domain")) return realm.DefaultDomain.CopyFrom(value);
+    if (key.EqualsIgnoreCase("kdc")) return realm.Kdcs.AppendBytes(value.Data(), value.Length());
+    return static_cast<int>(kOk);
+  });
 }
 
 int Krb5ConfigParser::ParseDomainRealm(const PackedStringList& lines) {
@@ -127,26 +139,10 @@ int Krb5ConfigParser::ParseDomainRealm(const PackedStringList& lines) {
 }
 
 int Krb5ConfigParser::ParseCapaths(const PackedStringList& lines) {
-  ByteString key, value;
-  Krb5CapathRecord* current = nullptr;
-  for (int i = 0; i < lines.Count(); ++i) {
-    const char* line = lines.GetItem(i);
-    if (IsExactly(line, "}")) {
-      current = nullptr;
-      continue;
-    }
-    int rc = ParseKeyValue(line, key, value);
-    if (rc != kOk) return rc;
-    if (IsExactly(value.CStr(), "{")) {
-      if ((current = Capaths.AppendNew()) == nullptr) return kOutOfMemory;
-      if ((rc = current->Name.CopyFrom(key)) != kOk) return rc;
-    } else if (current != nullptr) {
-      rc = current->Targets.AppendBytes(key.Data(), key.Length());
-      if (rc == kOk) rc = current->Intermediates.AppendBytes(value.Data(), value.Length());
-      if (rc != kOk) return rc;
-    }
-  }
-  return kOk;
+  return ParseBlocks(lines, Capaths, [](Krb5CapathRecord& path, const ByteString& key, const ByteString& value) {
+    const int rc = path.Targets.AppendBytes(key.Data(), key.Length());
+    return rc != kOk ? rc : path.Intermediates.AppendBytes(value.Data(), value.Length());
+  });
 }
 
 int Krb5ConfigParser::Parse(const char* path) {

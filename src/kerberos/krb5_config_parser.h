@@ -71,6 +71,8 @@ class Krb5ConfigParser : public ComponentBase {
 
  private:
   int ParseLines(const PackedStringList& lines);
+  template <class Record, class OnLine>
+  int ParseBlocks(const PackedStringList& lines, ObjectList<Record>& records, OnLine onLine);
   int ParseLibdefaults(const PackedStringList& lines);
   int ParseRealms(const PackedStringList& lines);
   int ParseDomainRealm(const PackedStringList& lines);
