@@ -21,7 +21,7 @@ packages=(
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev
-  argon2 libargon2-dev python3-bcrypt
+  argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   iputils-ping tshark chrony openbsd-inetd
   krb5-user krb5-config libkrb5-dev
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
