@@ -18,15 +18,17 @@ constexpr int kHmacSha384 = 50;
 constexpr int kHashMd5 = 24;
 constexpr int kHashMd4 = 32;
 
-// One message through a fresh cipher object, appended to the cleared out.
-int RunCipher(int algorithm, const ByteString& data, const ByteString& key, const uint8_t* iv, int ivLength,
+// One message through a provider's cipher, appended to the cleared out.
+int RunCipher(const char* name, const ByteString& data, const ByteString& key, const uint8_t* iv, int ivLength,
               bool encrypt, int mode, int padding, ByteString& out) {
   out.Clear();
-  SymmetricCipher cipher;
-  int rc = cipher.Setup(algorithm, key.Bytes(), key.Length(), iv, ivLength, encrypt ? 0 : 1, mode, padding, nullptr);
+  CryptoProvider provider;
+  int rc = provider.BeginCipher(CryptoProvider::CipherIdFromName(name), key.Bytes(), key.Length(), iv, ivLength,
+                                encrypt ? 0 : 1, mode, padding, CryptoProvider::kDefaultProvider, "");
   if (rc != kOk) return rc;
+  SymmetricCipher* cipher = provider.Cipher();
   int length = data.Length();
-  return encrypt ? cipher.Encrypt(data.Bytes(), 0, length, out, 1) : cipher.Decrypt(data.Bytes(), 0, length, out, 1);
+  return encrypt ? cipher->Encrypt(data.Bytes(), 0, length, out, 1) : cipher->Decrypt(data.Bytes(), 0, length, out, 1);
 }
 
 }  // namespace
@@ -76,17 +78,17 @@ int KerberosClient::Digest(const char* name, const ByteString& data, ByteString&
 
 int KerberosClient::DesCbc(const ByteString& data, const ByteString& key, const ByteString& iv, bool encrypt,
                            ByteString& out) {
-  return RunCipher(kCipherDes, data, key, iv.Bytes(), iv.Length(), encrypt, CipherMode::CBC, CipherPadding::None, out);
+  return RunCipher("des", data, key, iv.Bytes(), iv.Length(), encrypt, CipherMode::CBC, CipherPadding::None, out);
 }
 
 int KerberosClient::AesCipher(const ByteString& data, const ByteString& key, ByteString& iv, int mode, bool encrypt,
                               ByteString& out) {
   if (iv.IsEmpty() && iv.SetLengthZeroFill(16) != kOk) return kOutOfMemory;
-  return RunCipher(kCipherAes, data, key, iv.Bytes(), iv.Length(), encrypt, mode, CipherPadding::None, out);
+  return RunCipher("aes", data, key, iv.Bytes(), iv.Length(), encrypt, mode, CipherPadding::None, out);
 }
 
 int KerberosClient::Rc4(const ByteString& data, const ByteString& key, bool encrypt, ByteString& out) {
-  return RunCipher(kCipherRc4, data, key, nullptr, 0, encrypt, 0, 0, out);
+  return RunCipher("rc4", data, key, nullptr, 0, encrypt, 0, 0, out);
 }
 
 }  // namespace velquor

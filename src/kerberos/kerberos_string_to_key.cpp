@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "crypto/cipher/symmetric_cipher.h"
-#include "crypto/kdf/pbkdf2.h"
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/io/wire_buffer.h"
 #include "kerberos/kerberos_client.h"
@@ -125,11 +124,9 @@ int KerberosClient::Pbkdf2(const ByteString& password, const ByteString& salt, u
                            const char* hmacName, ByteString& out) {
   out.Clear();
   if (out.SetLengthZeroFill(keyBits / 8) != kOk) return kOutOfMemory;
-  const int hashId = CryptoProvider::HashAlgorithmIdOf(HmacIdForName(hmacName));
-  Pbkdf2Deriver deriver;
   const int count = iterations > 0x7FFFFFFFu ? -1 : static_cast<int>(iterations);
-  return deriver.Derive(hashId, password.Bytes(), password.Length(), salt.Bytes(), salt.Length(), count, keyBits,
-                        reinterpret_cast<uint8_t*>(out.MutableData()));
+  return CryptoProvider::DerivePbkdf2(HmacIdForName(hmacName), password.Bytes(), password.Length(), salt.Bytes(),
+                                      salt.Length(), count, keyBits / 8, reinterpret_cast<uint8_t*>(out.MutableData()));
 }
 
 int KerberosClient::AesStringToKey(int etype, const ByteString& keyInput, const ByteString& salt,
