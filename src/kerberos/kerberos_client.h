@@ -108,8 +108,8 @@ class KerberosClient : public CUDPPort {
   int GetPreauthKeyInput(ByteString& out) const;
   // Each byte widened to a UTF-16LE unit, trailing zero units dropped. 0 or 200.
   static int PasswordToUtf16(const ByteString& password, int codePage, ByteString& out);
-  // Salt = Realm followed by User when Salt is empty. 0 or 200.
-  int UseDefaultSaltIfEmpty();
+  // An empty salt becomes the default salt: Realm followed by User. 0 or 200.
+  int FormDefaultSalt(ByteString& salt) const;
 
   // ---- Encryption types and string-to-key -------------------------------------
   static int StringToKey(int etype, const ByteString& keyInput, const ByteString& salt, const ByteString& s2kparams,

@@ -128,10 +128,10 @@ int KerberosClient::GetPreauthKeyInput(ByteString& out) const {
   return out.CopyFrom(Password);
 }
 
-int KerberosClient::UseDefaultSaltIfEmpty() {
-  if (!Salt.IsEmpty()) return kOk;
-  int rc = Salt.CopyFrom(Realm);
-  if (rc == kOk) rc = Salt.AppendString(User);
+int KerberosClient::FormDefaultSalt(ByteString& salt) const {
+  if (!salt.IsEmpty()) return kOk;
+  int rc = salt.CopyFrom(Realm);
+  if (rc == kOk) rc = salt.AppendString(User);
   return rc;
 }
 

@@ -62,10 +62,7 @@ int KerberosClient::ReadEncryptedData(const DerBuffer& der, ByteString& salt, co
   } else if (!Keytab.Path.IsEmpty()) {
     rc = key.CopyFrom(Keytab.FoundKey);
   } else {
-    if (salt.IsEmpty()) {
-      rc = salt.CopyFrom(Realm);
-      if (rc == kOk) rc = salt.AppendString(User);
-    }
+    rc = FormDefaultSalt(salt);
     WipingStringBuffer keyInput;
     if (rc == kOk) rc = GetPreauthKeyInput(keyInput);
     if (rc == kOk) rc = StringToKey(CurrentEncryptionType, keyInput, salt, s2kparams, key, this);
