@@ -15,10 +15,6 @@ constexpr int kDefaultTimeout = 60;
 KerberosClient::KerberosClient() = default;
 KerberosClient::~KerberosClient() = default;
 
-int KerberosClient::SetLogLevel(int level) { return CUDPPort::SetLogLevel(level); }
-
-int KerberosClient::Interrupt() { return CUDPPort::Interrupt(); }
-
 int KerberosClient::Log(int level, const char* text, const char* type) {
   return level <= udpLogLevel ? FireLog(level, text, type) : 0;
 }

@@ -62,9 +62,7 @@ class KerberosClient : public CUDPPort {
   ~KerberosClient() override;
 
   // ---- Overrides of the chain -----------------------------------------------
-  // The UDP level's log level, which is also the client's own. 0.
-  int SetLogLevel(int level) override;
-  int Interrupt() override;
+  // The client's own log level is the UDP level's (CUDPPort::SetLogLevel).
   int FireReadyToSend() override { return 0; }
 
   // ---- Logging ----------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "kerberos/krb5_config_parser.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "foundation/io/file_handle.h"
 
