@@ -87,7 +87,6 @@ class KerberosClient : public CUDPPort {
   // Clears the keytab, stores the path and loads the file when it is not
   // empty. 0 or the keytab's code.
   int SetKeytabFile(const char* path);
-  int32_t LogLevelOfClient() const { return udpLogLevel; }
 
   // ---- Shared encodings and key inputs ----------------------------------------
   // PrincipalName of a text split at its first '/' (or else '@'). 0 or 200.

@@ -1,6 +1,6 @@
 // The thin operations under the Kerberos key layer: HMACs by name, MD4/MD5
 // digests, and the DES-CBC, AES (CBC or CBC with ciphertext stealing) and RC4
-// cipher runs, each one whole message with a cipher object of its own.
+// cipher runs, each one whole message through a crypto provider of its own.
 #include <strings.h>
 
 #include "crypto/cipher/symmetric_cipher.h"
