@@ -184,19 +184,24 @@ TEST_F(KtutilKeys, HeimdalDesKeysAreOurDesStringToKey) {
     const char* principal;
     const char* password;
     std::string salt;
+    bool noSalt;
   } cases[] = {
-      {"alice@EXAMPLE.COM", "password", "EXAMPLE.COMalice"},  // 24 bytes: no padding
-      {"u@R", "1234567", "Ru"},                               // 9 bytes: 7 zero bytes of padding
+      {"alice@EXAMPLE.COM", "password", "EXAMPLE.COMalice", false},  // 24 bytes: no padding
+      {"u@R", "1234567", "Ru", false},                               // 9 bytes: 7 zero bytes of padding
       {"host/a.example.org@EXAMPLE.ORG", "a much longer pass phrase of several blocks",
-       "EXAMPLE.ORGhosta.example.org"},
+       "EXAMPLE.ORGhosta.example.org", false},
+      {"u@R", "password", "", true},
+      // Folds to zero, so the temporary key is the weak key 01..01 and is corrected.
+      {"u@R", "\x80\x80\x80\x80\x80\x80\x80\x80", "", true},
   };
   const std::string path = Path("des.keytab");
   for (const Case& c : cases) {
     ASSERT_TRUE(krb5_peers::HeimdalKtutil(
-        path, std::string("add -p ") + c.principal + " -V 1 -e des-cbc-md5 -w " + krb5_peers::ShellQuote(c.password)));
+        path, std::string("add -p ") + c.principal + " -V 1 -e des-cbc-md5 " + (c.noSalt ? "--no-salt " : "") +
+                  "-w " + krb5_peers::ShellQuote(c.password)));
   }
   const std::vector<krb5_peers::KlistKey> keys = krb5_peers::KlistKeys(path);
-  ASSERT_EQ(3u, keys.size());
+  ASSERT_EQ(std::size(cases), keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(cases[i].principal);
     const std::string ours = OurKey(3, cases[i].password, cases[i].salt, "");
