@@ -11,7 +11,7 @@ packages=(
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
-  python3-cryptography-vectors
+  python3-cryptography python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
   nkf idn2
