@@ -90,4 +90,41 @@ int EcPointArithmetic::ScalarMultiply(const F& gx, const F& gy, const F& p, cons
   return 0;
 }
 
+int EcPointArithmetic::MultiplyAdd(const F& gx, const F& gy, const F& u1, const F& qx, const F& qy, const F& u2,
+                                   const F& p, const F& a, int reductionCode, F& outX, F& outY) {
+  const ec_limb::PrimeCurve* curve = nullptr;
+  const int limbs = p.length >= 1 && p.length <= FixedBigNum::kCapacity ? (FixedBigNum::BitLength(p) + 63) / 64 : 0;
+  u64 pl[kMaxLimbs] = {}, al[kMaxLimbs] = {}, gxl[kMaxLimbs] = {}, gyl[kMaxLimbs] = {};
+  u64 qxl[kMaxLimbs] = {}, qyl[kMaxLimbs] = {};
+  if (limbs >= 1 && limbs <= kMaxLimbs && !FixedBigNum::IsEven(p) && qx.length > 0) {
+    ec_limb::WordsToLimbs(p.words, p.length, pl, limbs);
+    if (ToFieldLimbs(a, p, limbs, al) == 0) curve = ec_limb::FindNamedPrimeCurve(pl, limbs, al);
+  }
+  if (curve != nullptr && curve->HasBase() && curve->IsWeierstrass() && ToFieldLimbs(gx, p, limbs, gxl) == 0 &&
+      ToFieldLimbs(gy, p, limbs, gyl) == 0 && curve->IsBase(gxl, gyl) && ToFieldLimbs(qx, p, limbs, qxl) == 0 &&
+      ToFieldLimbs(qy, p, limbs, qyl) == 0) {
+    const int words[2] = {u1.length < 0 ? 0 : (u1.length > FixedBigNum::kCapacity ? FixedBigNum::kCapacity : u1.length),
+                          u2.length < 0 ? 0 : (u2.length > FixedBigNum::kCapacity ? FixedBigNum::kCapacity : u2.length)};
+    int kLimbs = ((words[0] > words[1] ? words[0] : words[1]) + 1) / 2;
+    if (kLimbs < curve->OrderLimbs()) kLimbs = curve->OrderLimbs();
+    u64 k1[FixedBigNum::kCapacity / 2 + kMaxLimbs], k2[FixedBigNum::kCapacity / 2 + kMaxLimbs];
+    ec_limb::WordsToLimbs(u1.words, words[0], k1, kLimbs);
+    ec_limb::WordsToLimbs(u2.words, words[1], k2, kLimbs);
+    u64 x[kMaxLimbs] = {}, y[kMaxLimbs] = {};
+    if (!curve->MultiplyAddBase(k1, qxl, qyl, k2, kLimbs, x, y)) {
+      FieldSetZero(outY, p);
+      outX.length = 0;
+      return 0;
+    }
+    WriteCoordinate(x, p.length, outX);
+    WriteCoordinate(y, p.length, outY);
+    return 0;
+  }
+  F x1, y1, x2, y2;
+  int rc = ScalarMultiply(gx, gy, p, a, u1, reductionCode, x1, y1);
+  if (rc == 0) rc = ScalarMultiply(qx, qy, p, a, u2, reductionCode, x2, y2);
+  if (rc == 0) rc = AffineAdd(x1, y1, x2, y2, p, a, reductionCode, outX, outY);
+  return rc;
+}
+
 }  // namespace velquor

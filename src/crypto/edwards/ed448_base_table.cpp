@@ -16,10 +16,11 @@ constexpr Fe448 kBaseY = {{0x08795bf230fa14, 0x132c4ed7c8ad98, 0x1ce67c39c4fdbd,
                            0xc7624bea73736c, 0x248876203756c9, 0x693f46716eb6bc}};
 
 Ed448FixedBaseTable table;
-std::once_flag baseOnce, powerOnce, combOnce;
-std::atomic<int> powerBuilds{0}, combBuilds{0};
+std::once_flag baseOnce, windowOnce, combOnce;
+std::atomic<int> windowBuilds{0}, combBuilds{0};
 
-Ed448Point powerStorage[448];
+constexpr int kWindowEntries = 16;
+Ed448AffinePoint windowStorage[kEd448WindowRows * kWindowEntries];
 Ed448TwistedAddend combStorage[64];
 
 void BuildBaseForms() {
@@ -33,24 +34,46 @@ void BuildBaseForms() {
   table.ready = true;
 }
 
-// 2^i·B by 447 doublings, then every Z made 1 with batch inversions.
-void BuildPowers() {
-  powerStorage[0] = table.base;
-  for (int i = 1; i < 448; ++i) ed448::PointDouble(powerStorage[i], powerStorage[i - 1]);
-  static Fe448 z[448];
-  for (int i = 0; i < 448; ++i) z[i] = powerStorage[i].Z;
-  BatchInvert(z, 448);
-  for (int i = 0; i < 448; ++i) {
-    Ed448Point& p = powerStorage[i];
-    Mul(p.X, p.X, z[i]);
-    Mul(p.Y, p.Y, z[i]);
-    StrongReduce(p.X);
-    StrongReduce(p.Y);
-    One(p.Z);
-    p.T = p.X, p.U = p.Y;
+// Every Z of the points made 1 (batch inversion); the affine x, y kept.
+void Normalise(Ed448Point* points, Ed448AffinePoint* out, int n, Fe448* z) {
+  for (int i = 0; i < n; ++i) z[i] = points[i].Z;
+  BatchInvert(z, n);
+  for (int i = 0; i < n; ++i) {
+    Mul(out[i].x, points[i].X, z[i]);
+    Mul(out[i].y, points[i].Y, z[i]);
+    StrongReduce(out[i].x);
+    StrongReduce(out[i].y);
   }
-  table.powers = powerStorage;
-  powerBuilds.fetch_add(1);
+}
+
+// Row i holds j·2^(5i)·B for j = 1..16: the row bases by five doublings
+// each, then each row by 15 additions of its (affine) base.
+void BuildWindows() {
+  static Ed448Point points[kEd448WindowRows * kWindowEntries];
+  static Fe448 z[kEd448WindowRows * kWindowEntries];
+  static Ed448AffinePoint rowBase[kEd448WindowRows];
+  Ed448Point t = table.base;
+  for (int row = 0; row < kEd448WindowRows; ++row) {
+    points[row] = t;
+    for (int d = 0; d < 5; ++d) {
+      Ed448Point doubled;
+      ed448::PointDouble(doubled, t);
+      t = doubled;
+    }
+  }
+  Normalise(points, rowBase, kEd448WindowRows, z);
+  for (int row = 0; row < kEd448WindowRows; ++row) {
+    Ed448Point* entries = points + row * kWindowEntries;
+    Ed448Point base;
+    base.X = rowBase[row].x, base.Y = rowBase[row].y;
+    One(base.Z);
+    base.T = base.X, base.U = base.Y;
+    entries[0] = base;
+    for (int j = 1; j < kWindowEntries; ++j) ed448::PointAddAffine(entries[j], entries[j - 1], base);
+  }
+  Normalise(points, windowStorage, kEd448WindowRows * kWindowEntries, z);
+  table.windows = windowStorage;
+  windowBuilds.fetch_add(1);
 }
 
 // Comb i (i = 0..7) covers bits 56i .. 56i + 55 as four teeth of spacing 14;
@@ -141,10 +164,10 @@ const Ed448FixedBaseTable& Ed448FixedBaseTable::BaseForms() {
   return table;
 }
 
-const Ed448Point* Ed448FixedBaseTable::PowerTable() {
+const Ed448AffinePoint* Ed448FixedBaseTable::WindowTable() {
   BaseForms();
-  std::call_once(powerOnce, BuildPowers);
-  return table.powers;
+  std::call_once(windowOnce, BuildWindows);
+  return table.windows;
 }
 
 const Ed448FixedBaseTable* Ed448FixedBaseTable::WithCombTable() {
@@ -153,7 +176,7 @@ const Ed448FixedBaseTable* Ed448FixedBaseTable::WithCombTable() {
   return table.comb != nullptr ? &table : nullptr;
 }
 
-int Ed448FixedBaseTable::PowerTableBuilds() { return powerBuilds.load(); }
+int Ed448FixedBaseTable::WindowTableBuilds() { return windowBuilds.load(); }
 int Ed448FixedBaseTable::CombTableBuilds() { return combBuilds.load(); }
 
 }  // namespace velquor

@@ -241,7 +241,7 @@ TEST(Ed448Group, TablesBuiltOnceUnderRace) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(ToHex(results[t]), ToHex(expected)) << t;
   EXPECT_EQ(combResults[1], 1);
   EXPECT_EQ(combResults[3], 1);
-  EXPECT_EQ(velquor::Ed448FixedBaseTable::PowerTableBuilds(), 1);
+  EXPECT_EQ(velquor::Ed448FixedBaseTable::WindowTableBuilds(), 1);
   EXPECT_EQ(velquor::Ed448FixedBaseTable::CombTableBuilds(), 1);
 }
 
