@@ -34,44 +34,33 @@ void BuildBaseForms() {
   table.ready = true;
 }
 
-// Every Z of the points made 1 (batch inversion); the affine x, y kept.
-void Normalise(Ed448Point* points, Ed448AffinePoint* out, int n, Fe448* z) {
-  for (int i = 0; i < n; ++i) z[i] = points[i].Z;
-  BatchInvert(z, n);
-  for (int i = 0; i < n; ++i) {
-    Mul(out[i].x, points[i].X, z[i]);
-    Mul(out[i].y, points[i].Y, z[i]);
-    StrongReduce(out[i].x);
-    StrongReduce(out[i].y);
-  }
-}
-
-// Row i holds j·2^(5i)·B for j = 1..16: the row bases by five doublings
-// each, then each row by 15 additions of its (affine) base.
+// Row i holds j·2^(5i)·B for j = 1..16, made row by row: 15 additions of
+// the row's affine base, and the next row's base 32·(its base) as the double
+// of the last entry; the 17 points are brought to Z = 1 with one batch
+// inversion, so the building needs only a row's worth of scratch.
 void BuildWindows() {
-  static Ed448Point points[kEd448WindowRows * kWindowEntries];
-  static Fe448 z[kEd448WindowRows * kWindowEntries];
-  static Ed448AffinePoint rowBase[kEd448WindowRows];
-  Ed448Point t = table.base;
+  constexpr int kBatch = kWindowEntries + 1;
+  Ed448Point base = table.base;
   for (int row = 0; row < kEd448WindowRows; ++row) {
-    points[row] = t;
-    for (int d = 0; d < 5; ++d) {
-      Ed448Point doubled;
-      ed448::PointDouble(doubled, t);
-      t = doubled;
+    Ed448Point points[kBatch];
+    points[0] = base;
+    for (int j = 1; j < kWindowEntries; ++j) ed448::PointAddAffine(points[j], points[j - 1], base);
+    ed448::PointDouble(points[kWindowEntries], points[kWindowEntries - 1]);
+    Fe448 z[kBatch];
+    for (int i = 0; i < kBatch; ++i) z[i] = points[i].Z;
+    BatchInvert(z, kBatch);
+    Ed448AffinePoint affine[kBatch];
+    for (int i = 0; i < kBatch; ++i) {
+      Mul(affine[i].x, points[i].X, z[i]);
+      Mul(affine[i].y, points[i].Y, z[i]);
+      StrongReduce(affine[i].x);
+      StrongReduce(affine[i].y);
     }
-  }
-  Normalise(points, rowBase, kEd448WindowRows, z);
-  for (int row = 0; row < kEd448WindowRows; ++row) {
-    Ed448Point* entries = points + row * kWindowEntries;
-    Ed448Point base;
-    base.X = rowBase[row].x, base.Y = rowBase[row].y;
+    for (int j = 0; j < kWindowEntries; ++j) windowStorage[row * kWindowEntries + j] = affine[j];
+    base.X = affine[kWindowEntries].x, base.Y = affine[kWindowEntries].y;
     One(base.Z);
     base.T = base.X, base.U = base.Y;
-    entries[0] = base;
-    for (int j = 1; j < kWindowEntries; ++j) ed448::PointAddAffine(entries[j], entries[j - 1], base);
   }
-  Normalise(points, windowStorage, kEd448WindowRows * kWindowEntries, z);
   table.windows = windowStorage;
   windowBuilds.fetch_add(1);
 }
