@@ -11,7 +11,7 @@ packages=(
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
-  python3-cryptography-vectors
+  python3-cryptography python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
   nkf idn2
@@ -23,6 +23,7 @@ packages=(
   libgmime-3.0-dev
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   iputils-ping tshark chrony openbsd-inetd
+  python3-ntlm-auth python3-impacket sasl2-bin
 )
 
 missing=()
