@@ -20,14 +20,9 @@ namespace {
 
 using pki_test::Bytes;
 using pki_test::ElementAt;
+using pki_test::Build;
 using pki_test::FillClient;
 using pki_test::RevocationFixture;
-
-std::string Build(OcspClient& client) {
-  ByteString out;
-  EXPECT_EQ(0, client.BuildRequest(out));
-  return Bytes(out);
-}
 
 std::string Hex(const std::string& bytes) {
   ByteString hex;

@@ -29,16 +29,11 @@ namespace {
 
 using pki_test::Bytes;
 using pki_test::ElementAt;
+using pki_test::Build;
 using pki_test::FillClient;
 using pki_test::OpensslRequest;
 using pki_test::OpensslResponse;
 using pki_test::RevocationFixture;
-
-std::string Build(OcspClient& client) {
-  ByteString out;
-  EXPECT_EQ(0, client.BuildRequest(out));
-  return Bytes(out);
-}
 
 int Parse(OcspClient& client, const std::string& der) {
   return client.ParseResponse(der.data(), static_cast<int32_t>(der.size()));

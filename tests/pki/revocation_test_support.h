@@ -79,4 +79,11 @@ inline void FillClient(OcspClient& client, std::initializer_list<const char*> ce
   client.sendNonce = nonce ? 1 : 0;
 }
 
+// The client's request; a failure to build is a test failure.
+inline std::string Build(OcspClient& client) {
+  ByteString out;
+  EXPECT_EQ(0, client.BuildRequest(out));
+  return Bytes(out);
+}
+
 }  // namespace velquor::pki_test
