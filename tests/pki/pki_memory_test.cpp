@@ -10,6 +10,7 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
+#include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
 
@@ -18,15 +19,36 @@ namespace {
 
 // Runs op with the n-th allocation failing for every n below a bound that
 // the operation stays well under, then without failures.
-void EveryAllocationFails(const char* name, const std::function<int()>& op) {
+void EveryAllocationFails(const char* name, const std::function<int()>& op, long bound = 300) {
   SCOPED_TRACE(name);
-  for (long n = 0; n < 300; ++n) {
+  for (long n = 0; n < bound; ++n) {
     memory_test_seam::FailAfter(n);
     const int rc = op();
     memory_test_seam::Reset();
     EXPECT_TRUE(rc == 0 || rc == kOutOfMemory) << n << ": " << rc;
   }
   EXPECT_EQ(0, op());
+}
+
+TEST(PkiMemoryTest, CertificateOperations) {
+  const std::string der = pki_test::ReadFixture("certs/rsa_sha256.der");
+  EveryAllocationFails("certificate", [&] {
+    Certificate certificate;
+    int rc = X509Codec::DecodeCertificate(der.data(), static_cast<int32_t>(der.size()), certificate);
+    Certificate* clone = rc == 0 ? certificate.Clone() : nullptr;
+    if (rc == 0 && clone == nullptr) rc = kOutOfMemory;
+    if (rc == 0) rc = clone->Parse();
+    DerBuffer out;
+    if (rc == 0) rc = X509Codec::EncodeTbsCertificate(&clone->tbs, out);
+    if (clone != nullptr) {
+      clone->GetSubjectAltNames(1);
+      clone->GetCrlDistributionPoints();
+      clone->GetThumbprint("SHA256");
+      clone->GetEffectiveDate("dd-MMM-yyyy HH:mm:ss");
+    }
+    DeleteOwned(clone);
+    return rc;
+  }, 3000);
 }
 
 TEST(PkiMemoryTest, FailedAllocationsAreReported) {

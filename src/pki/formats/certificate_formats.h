@@ -2,9 +2,14 @@
 // (static members only). Each member works only on the objects it is given.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
+
+class AlgorithmIdentifier;
+class AsymmetricKey;
 
 namespace certificate_format_codes {
 constexpr int kMalformedName = 446;  // CanonicalDistinguishedName: text that is no name
@@ -28,6 +33,16 @@ class CertificateFormats {
   static int NextNameToken(const char*& cursor, ByteString& token);
   // Digits and single dots, at least one dot, none at either end.
   static bool IsDottedOid(const char* text);
+
+  // out := the digest of the data with a provider hash name; 9998 for a
+  // name that is no hash, else 0 or the provider's code.
+  static int ComputeDigest(const void* data, int32_t length, const char* hashName, ByteString& out);
+  // 0 when signature is a valid signature of data under the key and the
+  // algorithm (its hash, or RSASSA-PSS parameters), -1 when it is not or the
+  // key holder has no usable key, 9998 for a hash the provider does not
+  // know, else the provider's code. DSA and ECDSA values may be DER or r||s.
+  static int VerifySignature(AsymmetricKey& key, const ByteString& signature, const ByteString& data,
+                             const AlgorithmIdentifier& algorithm);
 };
 
 }  // namespace velquor
