@@ -243,17 +243,31 @@ TEST_F(KeyEncryption, Pkcs8ParametersAreReadWhole) {
   ASSERT_EQ(PrivateKeyEncryption::ReadPkcs8Scheme(der.Data(), der.Length(), s), 0);
   EXPECT_EQ(Bytes(s.hashName), "HMAC-SHA512");
   EXPECT_EQ(Bytes(s.cipherName), "AES-256-CBC");
-  EXPECT_EQ(s.salt.Length(), 16);  // the whole salt enters PBKDF2
   const std::string plain = OpensslDer("pem/rsa.pbes2.hmacWithSHA512.pem", "secret", false);
   const char* pbkdf2 = "1.2.840.113549.1.5.12";
   const char* aes256 = "2.16.840.1.101.3.4.1.42";
   const std::string sha512 = Prf("1.2.840.113549.2.11");
+
+  // A 16-byte salt with hmacWithSHA256 and AES-256-CBC: the key from
+  // Python's PBKDF2 over the whole salt, the body from `openssl enc`.
+  Pkcs8EncryptionScheme wide;
+  wide.iterations = 2048;
+  wide.salt.AppendHexDecoded("00112233445566778899aabbccddeeff");
+  wide.iv.AppendHexDecoded("0f0e0d0c0b0a09080706050403020100");
+  const std::string key = pki_test::Run(
+      "python3 -c \"import hashlib;print(hashlib.pbkdf2_hmac('sha256',b'secret',"
+      "bytes.fromhex('00112233445566778899aabbccddeeff'),2048,32).hex())\"");
+  ASSERT_FALSE(key.empty());
+  const std::string body = pki_test::OpensslOnBytes(
+      "openssl enc -aes-256-cbc -K " + key.substr(0, 64) + " -iv 0f0e0d0c0b0a09080706050403020100 -in {}", plain);
+  wide.encryptedData.Assign(body.data(), static_cast<int>(body.size()));
   const struct {
     const char* name;
     std::string der;
     int code;
   } cases[] = {
       {"as written", Pbes2(s, pbkdf2, 0, sha512, aes256), 0},
+      {"a 16-byte salt", Pbes2(wide, pbkdf2, 0, Prf("1.2.840.113549.2.9"), aes256), 0},
       {"with its keyLength", Pbes2(s, pbkdf2, 32, sha512, aes256), 0},
       {"a keyLength of another cipher", Pbes2(s, pbkdf2, 16, sha512, aes256), 1424},
       {"an unknown prf", Pbes2(s, pbkdf2, 0, Prf("1.2.840.113549.2.12"), aes256), 1424},

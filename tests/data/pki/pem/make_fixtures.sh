@@ -32,7 +32,7 @@ for c in des3 aes-128-cbc aes-256-cbc; do
   openssl pkcs8 -topk8 -in rsa.pkcs8.pem -v2 $c -passout $pw -out rsa.pbes2.$c.pem
 done
 for prf in hmacWithSHA1 hmacWithSHA224 hmacWithSHA256 hmacWithSHA384 hmacWithSHA512; do
-  openssl pkcs8 -topk8 -in rsa.pkcs8.pem -v2 aes-256-cbc -v2prf $prf -saltlen 16 -passout $pw -out rsa.pbes2.$prf.pem
+  openssl pkcs8 -topk8 -in rsa.pkcs8.pem -v2 aes-256-cbc -v2prf $prf -passout $pw -out rsa.pbes2.$prf.pem
 done
 openssl pkcs8 -topk8 -in ec.pkcs8.pem -v2 aes-256-cbc -v2prf hmacWithSHA256 -passout $pw -out ec.pbes2.pem
 openssl pkcs8 -topk8 -in dsa.pkcs8.pem -v2 des3 -passout $pw -out dsa.pbes2.pem
