@@ -127,6 +127,8 @@ int CertificateFormats::EncodeEcKeyInfo(const EcKey& key, ByteString& out) {
   return rc != 0 ? rc : WrapPrivateKeyInfo(0, algorithm, body, out);
 }
 
+// Version 0 without the public key (RFC 8410): the form other tools read;
+// the public key follows from the private one.
 int CertificateFormats::EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out) {
   if (!EcKey::IsRawCurve(key.curveIndex)) return -1;
   DerBuffer algorithm;
@@ -134,15 +136,7 @@ int CertificateFormats::EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out) 
   int rc = algorithm.AppendOid(EcKey::CurveOidOfIndex(key.curveIndex));
   if (rc == 0) rc = algorithm.WrapContentsAnyLength(0x30);
   if (rc == 0) rc = body.AppendElement(key.rawPrivateKey.Data(), key.rawPrivateKey.Length(), 0x04);
-  if (rc != 0) return rc;
-  const bool withPublic = !key.rawPublicKey.IsEmpty();
-  DerBuffer info;
-  rc = info.AppendInteger(withPublic ? 1 : 0);
-  if (rc == 0) rc = info.AppendBytes(algorithm.Data(), algorithm.Length());
-  if (rc == 0) rc = info.AppendElement(body.Data(), body.Length(), 0x04);
-  if (rc == 0 && withPublic) rc = info.AppendElement(key.rawPublicKey.Data(), key.rawPublicKey.Length(), 0x81);
-  if (rc == 0) rc = info.WrapContentsAnyLength(0x30);
-  return rc != 0 ? rc : out.Assign(info.Data(), info.Length());
+  return rc != 0 ? rc : WrapPrivateKeyInfo(0, algorithm, body, out);
 }
 
 int CertificateFormats::ExportPkcs8PrivateKey(AsymmetricKey& key, const char* password, ByteString& out) {

@@ -68,16 +68,15 @@ int CertificateFormats::ReadXmlKeys(const char* text, PackedStringList& certific
   reader.parser.buildDom = 1;
   int rc = reader.Input(text);
   if (rc == 0) rc = reader.Finish(1);
+  if (rc == 0) rc = reader.SetXPath("/");
   if (rc != 0) return rc;
 
-  // The queue of elements still to look at, first in first out.
+  // The queue of elements still to look at, first in first out, from the
+  // document element on.
+  XmlCompactDom& document = reader.parser.Document();
   LazyPointerArray<XmlDomCursor> queue;
-  const XmlDomCursor top(&reader.parser.Document(), 0, 0);
+  if ((rc = queue.AppendCopy(XmlDomCursor(&document, document.Current(), document.ElementStart()))) != 0) return rc;
   XmlDomCursor child;
-  top.FirstChild(&child, true);
-  for (; !child.IsEmpty(); child.NextSibling(&child, true)) {
-    if ((rc = queue.AppendCopy(child)) != 0) return rc;
-  }
   for (int head = 0; head < queue.Count(); ++head) {
     const XmlDomCursor element = *queue.At(head);
     const char* name = element.GetQualifiedName();
