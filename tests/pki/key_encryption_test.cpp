@@ -35,7 +35,8 @@ void ExpectPadded(const std::string& plain, const std::string& der, std::size_t 
   const std::size_t pad = plain.size() - der.size();
   EXPECT_LE(pad, block) << name;
   EXPECT_EQ(plain.substr(0, der.size()), der) << name;
-  for (std::size_t i = der.size(); i < plain.size(); ++i) EXPECT_EQ(static_cast<std::size_t>(static_cast<unsigned char>(plain[i])), pad) << name;
+  for (std::size_t i = der.size(); i < plain.size(); ++i)
+    EXPECT_EQ(static_cast<std::size_t>(static_cast<unsigned char>(plain[i])), pad) << name;
 }
 
 class KeyEncryption : public ::testing::Test {
@@ -76,7 +77,8 @@ TEST_F(KeyEncryption, DekInfoFilesOfOpensslAndTheCorpus) {
 }
 
 // Ciphers openssl does not write into PEM headers: the key derived by `openssl
-// enc -md md5` over the IV's first 8 bytes, the body encrypted by `openssl enc`.
+// enc -md md5` over the IV's first 8 bytes, the body encrypted by `openssl
+// enc`.
 TEST_F(KeyEncryption, DekInfoCiphersBuiltWithOpensslEnc) {
   const std::string der = OpensslDer("pem/rsa.trad.pem", "", true);
   ASSERT_FALSE(der.empty());
@@ -118,8 +120,8 @@ TEST_F(KeyEncryption, DekInfoCiphersBuiltWithOpensslEnc) {
 TEST_F(KeyEncryption, DecryptWithPasswordNamesAndSsh2Form) {
   PemArmor data;
   data.Assign("12345678", 8);
-  EXPECT_EQ(PrivateKeyEncryption::DecryptWithPassword(ByteString("des-ede3-cbc"), data, "pw", "abcdefgh", 8, 0,
-                                                      nullptr, 0, nullptr),
+  EXPECT_EQ(PrivateKeyEncryption::DecryptWithPassword(ByteString("des-ede3-cbc"), data, "pw", "abcdefgh", 8, 0, nullptr,
+                                                      0, nullptr),
             2001);
   EXPECT_EQ(PrivateKeyEncryption::DecryptWithPassword(ByteString("AES-128-CBC"), data, "pw", "abcdefgh", 8, 0, "SHA9",
                                                       0, nullptr),
@@ -128,7 +130,9 @@ TEST_F(KeyEncryption, DecryptWithPasswordNamesAndSsh2Form) {
 
   // SSH2 form: key MD5(pw) || MD5(pw || MD5(pw))[0..8], zero IV.
   const std::string key = pki_test::Run(
-      "python3 -c \"import hashlib;a=hashlib.md5(b'pw').digest();print((a+hashlib.md5(b'pw'+a).digest()[:8]).hex())\"");
+      "python3 -c \"import "
+      "hashlib;a=hashlib.md5(b'pw').digest();print((a+hashlib."
+      "md5(b'pw'+a).digest()[:8]).hex())\"");
   ASSERT_FALSE(key.empty());
   const std::string plain = "an SSH2 private key blob";
   ByteString cipherText;
@@ -136,12 +140,12 @@ TEST_F(KeyEncryption, DecryptWithPasswordNamesAndSsh2Form) {
                                                     cipherText),
             0);
   EXPECT_EQ(Bytes(cipherText),
-            pki_test::OpensslOnBytes("openssl enc -des-ede3-cbc -K " + key.substr(0, 48) + " -iv 0000000000000000 -in {}",
-                                     plain));
+            pki_test::OpensslOnBytes(
+                "openssl enc -des-ede3-cbc -K " + key.substr(0, 48) + " -iv 0000000000000000 -in {}", plain));
   data.Assign(cipherText.Data(), cipherText.Length());
-  ASSERT_EQ(PrivateKeyEncryption::DecryptWithPassword(ByteString("3des-cbc"), data, "pw", nullptr, 0, 1, nullptr, 0,
-                                                      nullptr),
-            0);
+  ASSERT_EQ(
+      PrivateKeyEncryption::DecryptWithPassword(ByteString("3des-cbc"), data, "pw", nullptr, 0, 1, nullptr, 0, nullptr),
+      0);
   ExpectPadded(Bytes(data), plain, 8, "ssh2");
 }
 
@@ -152,7 +156,9 @@ TEST_F(KeyEncryption, EncryptedPemIsReadByOpenssl) {
                                                    "secret", pem),
             0);
   const std::string text = Bytes(pem);
-  EXPECT_EQ(text.find("-----BEGIN RSA PRIVATE KEY-----\r\nProc-Type: 4,ENCRYPTED\r\nDEK-Info: DES-EDE3-CBC,"), 0u);
+  EXPECT_EQ(text.find("-----BEGIN RSA PRIVATE KEY-----\r\nProc-Type: "
+                      "4,ENCRYPTED\r\nDEK-Info: DES-EDE3-CBC,"),
+            0u);
   EXPECT_EQ(text.find("\r\n\r\n"), 96u);  // 16 IV digits, then one empty line
   EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -in {} -passin pass:secret -traditional -outform DER", text), der);
   ByteString back;
@@ -255,7 +261,8 @@ TEST_F(KeyEncryption, Pkcs8ParametersAreReadWhole) {
   wide.salt.AppendHexDecoded("00112233445566778899aabbccddeeff");
   wide.iv.AppendHexDecoded("0f0e0d0c0b0a09080706050403020100");
   const std::string key = pki_test::Run(
-      "python3 -c \"import hashlib;print(hashlib.pbkdf2_hmac('sha256',b'secret',"
+      "python3 -c \"import "
+      "hashlib;print(hashlib.pbkdf2_hmac('sha256',b'secret',"
       "bytes.fromhex('00112233445566778899aabbccddeeff'),2048,32).hex())\"");
   ASSERT_FALSE(key.empty());
   const std::string body = pki_test::OpensslOnBytes(
@@ -324,14 +331,16 @@ TEST_F(KeyEncryption, EncryptedPrivateKeyInfoIsReadByOpenssl) {
   const std::string info = OpensslDer("pem/rsa.pkcs8.pem", "", false);
   ByteString first;
   ByteString second;
-  ASSERT_EQ(CertificateFormats::EncodeEncryptedPrivateKeyInfo(info.data(), static_cast<int>(info.size()), "secret", first),
-            0);
-  ASSERT_EQ(CertificateFormats::EncodeEncryptedPrivateKeyInfo(info.data(), static_cast<int>(info.size()), "secret",
-                                                              second),
-            0);
+  ASSERT_EQ(
+      CertificateFormats::EncodeEncryptedPrivateKeyInfo(info.data(), static_cast<int>(info.size()), "secret", first),
+      0);
+  ASSERT_EQ(
+      CertificateFormats::EncodeEncryptedPrivateKeyInfo(info.data(), static_cast<int>(info.size()), "secret", second),
+      0);
   EXPECT_NE(Bytes(first), Bytes(second));
   EXPECT_EQ(Bytes(first).find("-----BEGIN ENCRYPTED PRIVATE KEY-----\r\n"), 0u);
-  EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -in {} -passin pass:secret | openssl pkcs8 -topk8 -nocrypt -outform DER",
+  EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -in {} -passin pass:secret | "
+                                     "openssl pkcs8 -topk8 -nocrypt -outform DER",
                                      Bytes(first)),
             info);
 

@@ -47,7 +47,8 @@ TEST(KeyRecords, RsaReader) {
   EXPECT_EQ(Unsigned(Bytes(key.dQ)), Unsigned(d["exponent2"]));
   EXPECT_EQ(Unsigned(Bytes(key.qInv)), Unsigned(d["coefficient"]));
 
-  // e keeps a leading zero byte, n loses its own; a missing field ends the read.
+  // e keeps a leading zero byte, n loses its own; a missing field ends the
+  // read.
   DerBuffer odd;
   odd.AppendInteger(0);
   odd.AppendElement("\x00\xC1\x01", 3, 0x02);
@@ -63,9 +64,11 @@ TEST(KeyRecords, RsaReader) {
 
 TEST(KeyRecords, DsaReaderForms) {
   auto d = Dump("pem/dsa.txt");
-  // Form B: SEQUENCE { version, AlgorithmIdentifier { OID, { p, q, g } }, y, x }.
+  // Form B: SEQUENCE { version, AlgorithmIdentifier { OID, { p, q, g } }, y, x
+  // }.
   DerBuffer parameters;
-  for (const char* name : {"P", "Q", "G"}) parameters.AppendUnsignedInteger(d[name].data(), static_cast<int>(d[name].size()));
+  for (const char* name : {"P", "Q", "G"})
+    parameters.AppendUnsignedInteger(d[name].data(), static_cast<int>(d[name].size()));
   parameters.WrapContentsAnyLength(0x30);
   DerBuffer formB;
   formB.AppendOid("1.2.840.10040.4.1");
@@ -99,7 +102,8 @@ TEST(KeyRecords, DsaReaderForms) {
   // Form A hands back the y of the file even when it is wrong.
   DerBuffer wrongY;
   wrongY.AppendInteger(0);
-  for (const char* name : {"P", "Q", "G"}) wrongY.AppendUnsignedInteger(d[name].data(), static_cast<int>(d[name].size()));
+  for (const char* name : {"P", "Q", "G"})
+    wrongY.AppendUnsignedInteger(d[name].data(), static_cast<int>(d[name].size()));
   wrongY.AppendInteger(7);
   wrongY.AppendUnsignedInteger(d["priv"].data(), static_cast<int>(d["priv"].size()));
   wrongY.WrapContentsAnyLength(0x30);
@@ -177,7 +181,8 @@ void LoadKey(const char* type, AsymmetricKey& key) {
   }
 }
 
-// The fixture key as openssl prints it, for comparison with what it reads from us.
+// The fixture key as openssl prints it, for comparison with what it reads from
+// us.
 std::string OpensslText(const char* type) {
   const std::string t = type;
   if (t == "ED25519") return pki_test::ReadFixture("ED25519.txt");
@@ -193,7 +198,8 @@ TEST(KeyRecords, ExportsAreReadByOpenssl) {
       LoadKey(type, key);
       ByteString pem;
       ASSERT_EQ(CertificateFormats::ExportPkcs8PrivateKey(key, password, pem), 0) << type;
-      const char* label = password[0] != 0 ? "-----BEGIN ENCRYPTED PRIVATE KEY-----\r\n" : "-----BEGIN PRIVATE KEY-----\r\n";
+      const char* label =
+          password[0] != 0 ? "-----BEGIN ENCRYPTED PRIVATE KEY-----\r\n" : "-----BEGIN PRIVATE KEY-----\r\n";
       EXPECT_EQ(Bytes(pem).find(label), 0u) << type;
       EXPECT_EQ(pki_test::OpensslOnBytes(std::string("openssl pkey -in {} -passin pass:") + password + " -text -noout",
                                          Bytes(pem)),
@@ -205,9 +211,10 @@ TEST(KeyRecords, ExportsAreReadByOpenssl) {
       if (std::string(type) == "RSA" || std::string(type) == "DSA") {
         ASSERT_EQ(rc, 0) << type;
         EXPECT_EQ(Bytes(traditional).find(std::string("-----BEGIN ") + type + " PRIVATE KEY-----\r\n"), 0u);
-        EXPECT_EQ(pki_test::OpensslOnBytes(std::string("openssl pkey -in {} -passin pass:") + password + " -text -noout",
-                                           Bytes(traditional)),
-                  OpensslText(type))
+        EXPECT_EQ(
+            pki_test::OpensslOnBytes(std::string("openssl pkey -in {} -passin pass:") + password + " -text -noout",
+                                     Bytes(traditional)),
+            OpensslText(type))
             << type << " " << password;
       } else {
         EXPECT_EQ(rc, 1424) << type;
@@ -286,8 +293,10 @@ TEST(XmlKeys, ElementTable) {
                           "</InverseQ></RSAKeyValue>";
   const std::string dsa = "<DSAKeyValue><P>" + B64(s["P"]) + "</P><Q>" + B64(s["Q"]) + "</Q><G>" + B64(s["G"]) +
                           "</G><Y>" + B64(s["pub"]) + "</Y></DSAKeyValue>";
-  const std::string x509 = "<ds:X509Data xmlns:ds='http://www.w3.org/2000/09/xmldsig#'><ds:X509Certificate>" +
-                           B64(cert) + "</ds:X509Certificate></ds:X509Data>";
+  const std::string x509 =
+      "<ds:X509Data "
+      "xmlns:ds='http://www.w3.org/2000/09/xmldsig#'><ds:X509Certificate>" +
+      B64(cert) + "</ds:X509Certificate></ds:X509Data>";
   const struct {
     const char* name;
     std::string text;
@@ -295,13 +304,15 @@ TEST(XmlKeys, ElementTable) {
     int keys;
     int certificates;
   } cases[] = {
-      {"keys and a prefixed X509Data, nested", "<a><KeyInfo><KeyValue>" + rsa + "</KeyValue>" + x509 + "</KeyInfo><b>" +
-                                                   dsa + "</b></a>",
-       0, 2, 1},
+      {"keys and a prefixed X509Data, nested",
+       "<a><KeyInfo><KeyValue>" + rsa + "</KeyValue>" + x509 + "</KeyInfo><b>" + dsa + "</b></a>", 0, 2, 1},
       {"a prefixed RSAKeyValue is searched, not read",
-       "<r xmlns:p='urn:x'><p:RSAKeyValue><p:Modulus>AQ==</p:Modulus></p:RSAKeyValue></r>", 280, 0, 0},
-      {"a missing Exponent fails the whole read", "<r>" + dsa + "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue></r>",
-       208, 1, 0},
+       "<r "
+       "xmlns:p='urn:x'><p:RSAKeyValue><p:Modulus>AQ==</p:Modulus></"
+       "p:RSAKeyValue></r>",
+       280, 0, 0},
+      {"a missing Exponent fails the whole read",
+       "<r>" + dsa + "<RSAKeyValue><Modulus>AQ==</Modulus></RSAKeyValue></r>", 208, 1, 0},
       {"X509Data without its certificate", "<X509Data><Other/></X509Data>", 208, 0, 0},
       {"none of the names", "<r><KeyValue/></r>", 280, 0, 0},
       {"empty", "", 280, 0, 0},
@@ -321,7 +332,8 @@ TEST(XmlKeys, ElementTable) {
     EXPECT_EQ(certificates.Count(), c.certificates) << c.name;
     if (std::string(c.name).rfind("keys and", 0) == 0) {
       ASSERT_EQ(keys.Count(), 2);
-      // Breadth first: the DSA key two levels down before the RSA key three levels down.
+      // Breadth first: the DSA key two levels down before the RSA key three
+      // levels down.
       EXPECT_EQ(keys.At(0)->type, AsymmetricKey::kDsa);
       EXPECT_EQ(Bytes(keys.At(0)->dsa.y), s["pub"]);
       EXPECT_TRUE(keys.At(0)->dsa.x.IsEmpty());

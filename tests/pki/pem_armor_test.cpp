@@ -59,8 +59,7 @@ TEST(PemArmor, EncodeTable) {
        "---- BEGIN SSH2 PUBLIC KEY ----\r\n" + body48 + "\r\n---- END SSH2 PUBLIC KEY ----\r\n"},
       {"no dashes", "X", b48, 0, 64, nullptr, "     BEGIN X     \r\n" + body48 + "\r\n     END X     \r\n"},
       {"more than five dashes", "X", b48, 9, 64, nullptr, "-----BEGIN X-----\r\n" + body48 + "\r\n-----END X-----\r\n"},
-      {"width 72", "K", b100, 5, 72, nullptr,
-       "-----BEGIN K-----\r\n" + Lines(body100, 72) + "\r\n-----END K-----\r\n"},
+      {"width 72", "K", b100, 5, 72, nullptr, "-----BEGIN K-----\r\n" + Lines(body100, 72) + "\r\n-----END K-----\r\n"},
       {"width 70 is 64", "K", b100, 5, 70, nullptr,
        "-----BEGIN K-----\r\n" + Lines(body100, 64) + "\r\n-----END K-----\r\n"},
       {"width 0 is 64", "K", b100, 5, 0, nullptr,
@@ -82,8 +81,8 @@ TEST(PemArmor, EncodeTable) {
         << c.name;
     EXPECT_EQ(Bytes(armor), c.expected) << c.name;
     ByteString out;
-    EXPECT_EQ(CertificateFormats::EncodePem(c.data.data(), static_cast<int>(c.data.size()), c.label, c.dashes,
-                                            c.width, c.headers, out),
+    EXPECT_EQ(CertificateFormats::EncodePem(c.data.data(), static_cast<int>(c.data.size()), c.label, c.dashes, c.width,
+                                            c.headers, out),
               0);
     EXPECT_EQ(Bytes(out), c.expected) << c.name;
   }
@@ -101,7 +100,8 @@ TEST(PemArmor, PlainEncodeWritesEmptyBodyAsEmptyLine) {
 
 TEST(PemArmor, EncodeIsReadByOpenssl) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
-  const std::string der = pki_test::Run("openssl pkey -in " + pki_test::DataPath("pem/rsa.pkcs8.pem") + " -outform DER");
+  const std::string der =
+      pki_test::Run("openssl pkey -in " + pki_test::DataPath("pem/rsa.pkcs8.pem") + " -outform DER");
   ASSERT_FALSE(der.empty());
   ByteString pem;
   ASSERT_EQ(CertificateFormats::EncodePem(der.data(), static_cast<int>(der.size()), "PRIVATE KEY", pem), 0);
@@ -120,7 +120,8 @@ TEST(PemArmor, Decode) {
       {"DER comes back unchanged", "CERTIFICATE", der, der},
       {"text without the label is all Base64", "CERTIFICATE", "  " + b + " \r\n", "payload bytes"},
       {"the labelled body only", "KEY",
-       "junk\r\n-----BEGIN KEY-----\r\n" + b + "\r\n-----END KEY-----\r\n-----BEGIN X-----\r\nAAAA\r\n", "payload bytes"},
+       "junk\r\n-----BEGIN KEY-----\r\n" + b + "\r\n-----END KEY-----\r\n-----BEGIN X-----\r\nAAAA\r\n",
+       "payload bytes"},
       {"LF line ends", "KEY", "-----BEGIN KEY-----\n" + b + "\n-----END KEY-----\n", "payload bytes"},
   };
   for (const Case& c : cases) {
@@ -149,8 +150,8 @@ TEST(PemBlock, Read) {
        0, "the body"},
       {"a label inside a longer label", "PRIVATE KEY", 1,
        "-----BEGIN RSA PRIVATE KEY-----\r\n" + b + "\r\n-----END RSA PRIVATE KEY-----\r\n", 0, "the body"},
-      {"CR LF, LF and mixed line ends", "K", 1, "-----BEGIN K-----\r\n" + b.substr(0, 4) + "\n" + b.substr(4) +
-           "\r\n-----END K-----", 0, "the body"},
+      {"CR LF, LF and mixed line ends", "K", 1,
+       "-----BEGIN K-----\r\n" + b.substr(0, 4) + "\n" + b.substr(4) + "\r\n-----END K-----", 0, "the body"},
       {"a lone CR after the BEGIN line", "K", 1, "-----BEGIN K-----\r" + b + "\r-----END K-----\r", 0, "the body"},
       {"headers read and skipped", "K", 1,
        "-----BEGIN K-----\nProc-Type: 4,ENCRYPTED\nComment: a \\\n continued: value\n\n" + b + "\n-----END K-----\n", 0,
@@ -179,9 +180,10 @@ TEST(PemBlock, DecodePemLeavesOutAloneOnFailure) {
   EXPECT_EQ(CertificateFormats::DecodePem("-----BEGIN X-----\nAAAA\n-----END X-----\n", "CERTIFICATE", out, ""), 1424);
   EXPECT_EQ(Bytes(out), "kept");
   // An unknown DEK-Info cipher fails instead of handing back ciphertext.
-  EXPECT_EQ(CertificateFormats::DecodePem(
-                "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: CAMELLIA-128-CBC,00112233445566778899AABBCCDDEEFF\n\nAAAAAAAAAAAAAAAAAAAAAA==\n-----END RSA PRIVATE KEY-----\n",
-                "RSA PRIVATE KEY", out, "pw"),
+  EXPECT_EQ(CertificateFormats::DecodePem("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: "
+                                          "CAMELLIA-128-CBC,00112233445566778899AABBCCDDEEFF\n\nAAAAAAAAAAAAAAAAAAAAAA="
+                                          "=\n-----END RSA PRIVATE KEY-----\n",
+                                          "RSA PRIVATE KEY", out, "pw"),
             2001);
   EXPECT_EQ(Bytes(out), "kept");
   ASSERT_EQ(CertificateFormats::DecodePem("-----BEGIN CERTIFICATE-----\nAQID\n-----END CERTIFICATE-----\n",
@@ -216,8 +218,8 @@ TEST(PemText, IsBase64Line) {
   const struct {
     const char* text;
     int expected;
-  } cases[] = {{"", 1},     {"QUJD", 1},  {"QUI=", 1},   {"QQ==", 1}, {"Q===", 0},
-               {"QU I", 0}, {"a+/9", 1},  {"=QUI", 0},   {"QUJD\r", 0}, {"Proc-Type: 4", 0}};
+  } cases[] = {{"", 1},     {"QUJD", 1}, {"QUI=", 1}, {"QQ==", 1},   {"Q===", 0},
+               {"QU I", 0}, {"a+/9", 1}, {"=QUI", 0}, {"QUJD\r", 0}, {"Proc-Type: 4", 0}};
   for (const auto& c : cases) EXPECT_EQ(CertificateFormats::IsBase64Line(ByteString(c.text)), c.expected) << c.text;
 }
 

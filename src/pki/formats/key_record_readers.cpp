@@ -18,6 +18,14 @@ int Load(DerBuffer& buffer, const void* data, int length) {
   return rc != 0 ? rc : buffer.StripHeader();
 }
 
+// Opens a key SEQUENCE, reads past its version and gives its second element
+// with the tag.
+int OpenAfterVersion(DerBuffer& buffer, const void* data, int length, ByteString& element, uint8_t& tag) {
+  int rc = Load(buffer, data, length);
+  if (rc == 0) rc = buffer.GetElement(0, element);
+  return rc != 0 ? rc : buffer.GetElement(1, element, &tag);
+}
+
 }  // namespace
 
 int CertificateFormats::DecodeRsaPrivateKey(const char* der, int length, RsaKey& key) {
@@ -36,9 +44,7 @@ int CertificateFormats::DecodeDsaPrivateKey(const char* der, int length, DsaKey&
   DerBuffer buffer;
   ByteString element;
   uint8_t tag = 0;
-  int rc = Load(buffer, der, length);
-  if (rc == 0) rc = buffer.GetElement(0, element);
-  if (rc == 0) rc = buffer.GetElement(1, element, &tag);
+  int rc = OpenAfterVersion(buffer, der, length, element, tag);
   if (rc != 0) return rc;
   int next = 4;
   if ((tag & 0x10) != 0) {
@@ -80,9 +86,7 @@ int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& k
   DerBuffer buffer;
   ByteString element;
   uint8_t tag = 0;
-  int rc = Load(buffer, der, length);
-  if (rc == 0) rc = buffer.GetElement(0, element);
-  if (rc == 0) rc = buffer.GetElement(1, element, &tag);
+  int rc = OpenAfterVersion(buffer, der, length, element, tag);
   if (rc != 0) return rc;
   if ((tag & 0x10) != 0) {
     // PrivateKeyInfo: the parameters follow the algorithm OID; element 2
@@ -91,16 +95,15 @@ int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& k
     if (oidSize == 0) return kDerMalformed;
     rc = X509Codec::DecodeEcParameters(element.Bytes() + oidSize, element.Length() - oidSize, key);
     if (rc == 0) rc = buffer.GetElement(2, element);
-    if (rc == 0) rc = Load(buffer, element.Data(), element.Length());
-    if (rc == 0) rc = buffer.GetElement(0, element);
-    if (rc == 0) rc = buffer.GetElement(1, element, &tag);
+    if (rc == 0) rc = OpenAfterVersion(buffer, element.Data(), element.Length(), element, tag);
     if (rc != 0) return rc;
   }
   ByteString scalar;
   if ((rc = scalar.Assign(element.Data(), element.Length())) != 0) return rc;
   ByteString optional;
   if ((rc = buffer.GetElement(2, optional, &tag)) != 0) return rc;
-  if (optional.IsEmpty() || ((tag & 0x2F) != 0x20 && (tag & 0x2F) != 0x21)) return key.privateScalar.Assign(scalar.Data(), scalar.Length());
+  if (optional.IsEmpty() || ((tag & 0x2F) != 0x20 && (tag & 0x2F) != 0x21))
+    return key.privateScalar.Assign(scalar.Data(), scalar.Length());
   if ((tag & 0x2F) == 0x20) {
     if ((rc = X509Codec::DecodeEcParameters(optional.Bytes(), optional.Length(), key)) != 0) return rc;
     if ((rc = buffer.GetElement(3, optional, &tag)) != 0) return rc;

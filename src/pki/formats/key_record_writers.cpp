@@ -29,7 +29,8 @@ int Finish(const DerBuffer& der, int pem, const char* label, ByteString& out) {
                   : out.Assign(der.Data(), der.Length());
 }
 
-// SEQUENCE { INTEGER version, AlgorithmIdentifier (already encoded), OCTET STRING key }.
+// SEQUENCE { INTEGER version, AlgorithmIdentifier (already encoded), OCTET
+// STRING key }.
 int WrapPrivateKeyInfo(int version, const DerBuffer& algorithm, const DerBuffer& privateKey, ByteString& out) {
   DerBuffer info;
   int rc = info.AppendInteger(version);

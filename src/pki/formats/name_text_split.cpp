@@ -2,18 +2,12 @@
 
 #include <cstring>
 
+#include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
 
 namespace velquor {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsSpecial(char c) { return c != 0 && std::strchr("\"#+,:;<=>\\", c) != nullptr; }
 
@@ -44,8 +38,10 @@ int CertificateFormats::SplitDistinguishedName(const char* text, PackedStringLis
       const char next = text[++i];
       if (quoted || IsSpecial(next)) {
         rc = entry.AppendChar(next);
-      } else if (i + 1 < n && HexDigit(next) >= 0 && HexDigit(text[i + 1]) >= 0) {
-        rc = entry.AppendChar(static_cast<char>(HexDigit(next) * 16 + HexDigit(text[i + 1])));
+      } else if (i + 1 < n && HexDigitValue(static_cast<unsigned char>(next)) >= 0 &&
+                 HexDigitValue(static_cast<unsigned char>(text[i + 1])) >= 0) {
+        rc = entry.AppendChar(static_cast<char>(HexDigitValue(static_cast<unsigned char>(next)) * 16 +
+                                                HexDigitValue(static_cast<unsigned char>(text[i + 1]))));
         ++i;
       } else {
         rc = entry.AppendChar(next);

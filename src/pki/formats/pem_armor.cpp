@@ -27,14 +27,22 @@ int AppendLine(ByteString& out, const char* word, const char* label, int dashCou
   return rc;
 }
 
-bool HasHighByte(const char* data, int length) {
+}  // namespace
+
+bool PemArmor::HoldsDer(const char* data, int length) {
   for (int i = 0; i < length; ++i) {
     if (static_cast<unsigned char>(data[i]) >= 0x80) return true;
   }
   return false;
 }
 
-}  // namespace
+int PemArmor::DropToLineEnd(int position) {
+  const char* p = Data();
+  const int n = Length();
+  int end = position;
+  while (end < n && p[end] != '\n' && !(p[end] == '\r' && (end + 1 >= n || p[end + 1] != '\n'))) ++end;
+  return DropFront(end);
+}
 
 int PemArmor::WriteArmour(const char* label, const char* data, int length, int dashCount, int lineWidth,
                           const char* headers) {
@@ -67,17 +75,12 @@ int PemArmor::Encode(const char* label, const char* data, int length) {
 
 int PemArmor::Decode(const char* label, const char* data, int length) {
   if (data == nullptr || length < 0) length = 0;
-  if (HasHighByte(data, length)) return Assign(data, length);
+  if (HoldsDer(data, length)) return Assign(data, length);
   int rc = Assign(data, length);
   if (rc != 0) return rc;
   const int at = label != nullptr && label[0] != 0 ? IndexOf(label) : -1;
   if (at >= 0) {
-    const char* p = Data();
-    int end = at;
-    while (end < Length() && p[end] != '\n' && !(p[end] == '\r' && (end + 1 >= Length() || p[end + 1] != '\n'))) {
-      ++end;
-    }
-    rc = DropFront(end);
+    rc = DropToLineEnd(at);
     const int cut = rc == 0 ? IndexOf("---") : -1;
     if (cut >= 0) rc = Resize(cut);
   }

@@ -31,9 +31,14 @@ class PemArmor : public EncodedWordText {
   // and the first "---" after it. 0 or 200.
   int Decode(const char* label, const char* data, int length);
 
+  // Whether the bytes hold one of 0x80 or above: DER, not PEM text.
+  static bool HoldsDer(const char* data, int length);
+  // Removes the bytes before the end of the line that holds position: the
+  // first LF at or after it, or a CR not followed by LF, or the end. 0 or 200.
+  int DropToLineEnd(int position);
+
  private:
-  int WriteArmour(const char* label, const char* data, int length, int dashCount, int lineWidth,
-                  const char* headers);
+  int WriteArmour(const char* label, const char* data, int length, int dashCount, int lineWidth, const char* headers);
 };
 
 }  // namespace velquor

@@ -6,6 +6,7 @@
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/kdf/password_key_deriver.h"
 #include "crypto/provider/crypto_provider.h"
+#include "foundation/strings/text_utils.h"
 #include "pki/formats/private_key_encryption.h"
 
 namespace velquor {
@@ -17,18 +18,15 @@ struct CipherEntry {
   int cipherId;
   int mode;
   int keyLength;
-  bool pkcs5Pair;  // DES and RC2: the PKCS#5 v1.5 key and IV pair of one derivation
+  bool pkcs5Pair;  // DES and RC2: the PKCS#5 v1.5 key and IV pair of one
+                   // derivation
 };
 
 constexpr CipherEntry kCiphers[] = {
-    {"DES-EDE3-CBC", kCipher3Des, CipherMode::CBC, 24, false},
-    {"3des-cbc", kCipher3Des, CipherMode::CBC, 24, false},
-    {"DES-EDE3-CFB", kCipher3Des, CipherMode::CFB, 24, false},
-    {"AES-128-CBC", kCipherAes, CipherMode::CBC, 16, false},
-    {"AES-192-CBC", kCipherAes, CipherMode::CBC, 24, false},
-    {"AES-256-CBC", kCipherAes, CipherMode::CBC, 32, false},
-    {"DES-CBC", kCipherDes, CipherMode::CBC, 8, true},
-    {"RC2-CBC", kCipherRc2, CipherMode::CBC, 8, true},
+    {"DES-EDE3-CBC", kCipher3Des, CipherMode::CBC, 24, false}, {"3des-cbc", kCipher3Des, CipherMode::CBC, 24, false},
+    {"DES-EDE3-CFB", kCipher3Des, CipherMode::CFB, 24, false}, {"AES-128-CBC", kCipherAes, CipherMode::CBC, 16, false},
+    {"AES-192-CBC", kCipherAes, CipherMode::CBC, 24, false},   {"AES-256-CBC", kCipherAes, CipherMode::CBC, 32, false},
+    {"DES-CBC", kCipherDes, CipherMode::CBC, 8, true},         {"RC2-CBC", kCipherRc2, CipherMode::CBC, 8, true},
 };
 
 const CipherEntry* FindCipher(const ByteString& name) {
@@ -40,19 +38,12 @@ const CipherEntry* FindCipher(const ByteString& name) {
   return nullptr;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Appends two hexadecimal digits per byte; a pair that is not hexadecimal
 // gives 0xFF, a lone last digit nothing.
 int AppendHexPairs(const ByteString& text, int start, ByteString& out) {
   for (int i = start; i + 1 < text.Length(); i += 2) {
-    const int high = HexValue(text[i]);
-    const int low = HexValue(text[i + 1]);
+    const int high = HexDigitValue(static_cast<unsigned char>(text[i]));
+    const int low = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
     const char byte = static_cast<char>(high < 0 || low < 0 ? 0xFF : high * 16 + low);
     const int rc = out.AppendChar(byte);
     if (rc != 0) return rc;
@@ -62,13 +53,6 @@ int AppendHexPairs(const ByteString& text, int start, ByteString& out) {
 
 // Removes the bytes 0x20 at both ends.
 int TrimSpaces(ByteString& text) { return text.TrimChar(' '); }
-
-bool HasHighByte(const char* data, int length) {
-  for (int i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(data[i]) >= 0x80) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -123,7 +107,7 @@ int PrivateKeyEncryption::DecryptWithPassword(const ByteString& cipherName, PemA
 int PrivateKeyEncryption::DecodePemBlock(PemArmor& armor, const char* pemLabel, const char* text, int length,
                                          const char* password, int labelRequired) {
   if (text == nullptr || length < 0) length = 0;
-  if (length > 0 && HasHighByte(text, length)) return armor.Assign(text, length);
+  if (length > 0 && PemArmor::HoldsDer(text, length)) return armor.Assign(text, length);
   int rc = armor.Assign(text, length);
   if (rc != 0) return rc;
   // An empty label stands for any block: its BEGIN line is searched instead.
@@ -138,17 +122,12 @@ int PrivateKeyEncryption::DecodePemBlock(PemArmor& armor, const char* pemLabel, 
   }
   int pos = 0;
   if (armoured) {
-    const char* p = armor.Data();
-    int end = at;
-    while (end < armor.Length() && p[end] != '\n' &&
-           !(p[end] == '\r' && (end + 1 >= armor.Length() || p[end + 1] != '\n'))) {
-      ++end;
-    }
-    if (end > 0 && (rc = armor.DropFront(end)) != 0) return rc;
+    if ((rc = armor.DropToLineEnd(at)) != 0) return rc;
     const int cut = armor.IndexOf("---");
     if (cut < 0 || (!anyLabel && armor.IndexOf(pemLabel, cut) < 0)) return key_encryption_codes::kNoPemBlock;
     if ((rc = armor.Resize(cut)) != 0) return rc;
-    // One line break of the BEGIN line; a lone CR stays for the Base64 decoder to skip.
+    // One line break of the BEGIN line; a lone CR stays for the Base64 decoder
+    // to skip.
     if (armor.StartsWith("\r\n")) {
       pos = 2;
     } else if (armor.StartsWith("\n")) {
@@ -156,7 +135,8 @@ int PrivateKeyEncryption::DecodePemBlock(PemArmor& armor, const char* pemLabel, 
     }
   }
 
-  // Header lines: "Name: value", a backslash at the line end continuing the value.
+  // Header lines: "Name: value", a backslash at the line end continuing the
+  // value.
   ByteString dekInfoCipher;
   ByteString ivBytes;
   bool headerRead = false;
@@ -192,8 +172,7 @@ int PrivateKeyEncryption::DecodePemBlock(PemArmor& armor, const char* pemLabel, 
   if (headerRead && (rc = armor.DropFront(pos)) != 0) return rc;
   if ((rc = armor.DecodeBase64(0, 0, 0)) != 0) return rc;
   if (dekInfoCipher.IsEmpty()) return 0;
-  return DecryptWithPassword(dekInfoCipher, armor, password, ivBytes.Data(), ivBytes.Length(), 0, nullptr, 0,
-                             nullptr);
+  return DecryptWithPassword(dekInfoCipher, armor, password, ivBytes.Data(), ivBytes.Length(), 0, nullptr, 0, nullptr);
 }
 
 }  // namespace velquor

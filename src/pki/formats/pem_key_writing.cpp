@@ -20,11 +20,11 @@ int CertificateFormats::EncryptWithPassword(const char* data, int length, const 
   if (rc != 0) return rc;
   static const uint8_t kZeroIv[8] = {};
   CryptoProvider provider;
-  rc = sshMode != 0 ? provider.BeginCipher(kCipher3Des, key, 24, kZeroIv, 8, 0, CipherMode::CBC, CipherPadding::PKCS7,
-                                           CryptoProvider::kDefaultProvider, nullptr)
-                    : provider.BeginCipher(kCipher3Des, key, 24, reinterpret_cast<const uint8_t*>(iv), ivLength, 0,
-                                           CipherMode::CBC, CipherPadding::PKCS7, CryptoProvider::kDefaultProvider,
-                                           nullptr);
+  rc = sshMode != 0
+           ? provider.BeginCipher(kCipher3Des, key, 24, kZeroIv, 8, 0, CipherMode::CBC, CipherPadding::PKCS7,
+                                  CryptoProvider::kDefaultProvider, nullptr)
+           : provider.BeginCipher(kCipher3Des, key, 24, reinterpret_cast<const uint8_t*>(iv), ivLength, 0,
+                                  CipherMode::CBC, CipherPadding::PKCS7, CryptoProvider::kDefaultProvider, nullptr);
   if (rc != 0) return rc;
   int inLength = data == nullptr || length < 0 ? 0 : length;
   return provider.Cipher()->Encrypt(reinterpret_cast<const uint8_t*>(data), 0, inLength, out, 1);

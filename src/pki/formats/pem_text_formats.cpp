@@ -65,8 +65,7 @@ int CertificateFormats::IsBase64Line(const ByteString& text) {
   if (n > 0 && p[n - 1] == '=') --n;
   for (int i = 0; i < n; ++i) {
     const char c = p[i];
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                    c == '/';
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
     if (!ok) return 0;
   }
   return 1;

@@ -26,15 +26,15 @@ struct OidName {
 };
 
 constexpr OidName kPbes1Schemes[] = {
-    {"1.2.840.113549.1.5.1", "DES-CBC", "MD2"},  {"1.2.840.113549.1.5.4", "RC2-CBC", "MD2"},
-    {"1.2.840.113549.1.5.3", "DES-CBC", "MD5"},  {"1.2.840.113549.1.5.6", "RC2-CBC", "MD5"},
+    {"1.2.840.113549.1.5.1", "DES-CBC", "MD2"},   {"1.2.840.113549.1.5.4", "RC2-CBC", "MD2"},
+    {"1.2.840.113549.1.5.3", "DES-CBC", "MD5"},   {"1.2.840.113549.1.5.6", "RC2-CBC", "MD5"},
     {"1.2.840.113549.1.5.10", "DES-CBC", "SHA1"}, {"1.2.840.113549.1.5.11", "RC2-CBC", "SHA1"},
 };
 
 // The PBKDF2 pseudo-random functions (hmacWithSHA1 ... hmacWithSHA512).
 constexpr OidName kPrfs[] = {
-    {"1.2.840.113549.2.7", nullptr, "HMAC-SHA1"},   {"1.2.840.113549.2.8", nullptr, "HMAC-SHA224"},
-    {"1.2.840.113549.2.9", nullptr, "HMAC-SHA256"}, {"1.2.840.113549.2.10", nullptr, "HMAC-SHA384"},
+    {"1.2.840.113549.2.7", nullptr, "HMAC-SHA1"},    {"1.2.840.113549.2.8", nullptr, "HMAC-SHA224"},
+    {"1.2.840.113549.2.9", nullptr, "HMAC-SHA256"},  {"1.2.840.113549.2.10", nullptr, "HMAC-SHA384"},
     {"1.2.840.113549.2.11", nullptr, "HMAC-SHA512"},
 };
 
@@ -109,7 +109,8 @@ int ReadPbes2(const ByteString& content, Pkcs8EncryptionScheme& scheme) {
   if (encryption.GetOid(0, oid) != 0 || encryption.GetElement(1, scheme.iv, &tag) != 0 || tag != 0x04) return -1;
   for (const SchemeCipher& row : kPbes2Ciphers) {
     if (!Is(oid, row.oid)) continue;
-    // A keyLength other than the cipher's own would derive a key of another size.
+    // A keyLength other than the cipher's own would derive a key of another
+    // size.
     if (keyLength != 0 && keyLength != row.keyLength) return -1;
     return scheme.cipherName.Assign(row.cipher);
   }
@@ -184,18 +185,18 @@ int CertificateFormats::EncodeEncryptedPrivateKeyInfo(const char* der, int lengt
   if (rc != 0) return rc;
 
   DerBuffer info;
-  if (rc == 0) rc = info.BeginIndefinite(0x30);                // EncryptedPrivateKeyInfo
-  if (rc == 0) rc = info.BeginIndefinite(0x30);                // encryptionAlgorithm
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // EncryptedPrivateKeyInfo
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // encryptionAlgorithm
   if (rc == 0) rc = info.AppendOid(kPbes2);
-  if (rc == 0) rc = info.BeginIndefinite(0x30);                // PBES2-params
-  if (rc == 0) rc = info.BeginIndefinite(0x30);                // keyDerivationFunc
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // PBES2-params
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // keyDerivationFunc
   if (rc == 0) rc = info.AppendOid(kPbkdf2);
-  if (rc == 0) rc = info.BeginIndefinite(0x30);                // PBKDF2-params
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // PBKDF2-params
   if (rc == 0) rc = info.AppendElement(salt.Data(), salt.Length(), 0x04);
   if (rc == 0) rc = info.AppendInteger(kWrittenIterations);
   if (rc == 0) rc = info.EndConstructed(0);
   if (rc == 0) rc = info.EndConstructed(0);
-  if (rc == 0) rc = info.BeginIndefinite(0x30);                // encryptionScheme
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // encryptionScheme
   if (rc == 0) rc = info.AppendOid(kDesEde3Cbc);
   if (rc == 0) rc = info.AppendElement(iv, 8, 0x04);
   if (rc == 0) rc = info.EndConstructed(0);

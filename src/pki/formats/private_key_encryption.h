@@ -14,16 +14,16 @@
 namespace velquor {
 
 namespace key_encryption_codes {
-constexpr int kUnknownCipher = 2001;   // a cipher name outside the table
-constexpr int kNoPemBlock = 1424;      // no block of the label; any PKCS#8 decryption failure
+constexpr int kUnknownCipher = 2001;  // a cipher name outside the table
+constexpr int kNoPemBlock = 1424;     // no block of the label; any PKCS#8 decryption failure
 }  // namespace key_encryption_codes
 
 // The scheme of an EncryptedPrivateKeyInfo, as read from its DER.
 struct Pkcs8EncryptionScheme {
-  ByteString cipherName;     // an entry of the cipher table
-  ByteString hashName;       // "MD2", "MD5", "SHA1" (PBES1) or "HMAC-SHA..." (PBES2)
+  ByteString cipherName;  // an entry of the cipher table
+  ByteString hashName;    // "MD2", "MD5", "SHA1" (PBES1) or "HMAC-SHA..." (PBES2)
   ByteString salt;
-  ByteString iv;             // PBES2 only; PBES1 takes its IV from the derivation
+  ByteString iv;  // PBES2 only; PBES1 takes its IV from the derivation
   ByteString encryptedData;
   int32_t iterations = 0;
 };
@@ -50,8 +50,8 @@ class PrivateKeyEncryption {
   // no "-----BEGIN" is one Base64 body. RFC 1421 header lines are read; a
   // DEK-Info header decrypts the body with the password. 0, 1424 (no block),
   // 200, or the decryption's code (2001 for a cipher outside the table).
-  static int DecodePemBlock(PemArmor& armor, const char* pemLabel, const char* text, int length,
-                            const char* password, int labelRequired);
+  static int DecodePemBlock(PemArmor& armor, const char* pemLabel, const char* text, int length, const char* password,
+                            int labelRequired);
 
   // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
   // whole (salt, iteration count, keyLength, prf). 0 or 1424.

@@ -37,8 +37,11 @@ int ReadKey(const XmlDomCursor& element, bool rsa, LazyPointerArray<AsymmetricKe
   const XmlField rsaFields[] = {{"Modulus", true, &key.rsa.n}, {"Exponent", true, &key.rsa.e},
                                 {"D", false, &key.rsa.d},      {"P", false, &key.rsa.p},
                                 {"Q", false, &key.rsa.q},      {"InverseQ", false, &key.rsa.qInv}};
-  const XmlField dsaFields[] = {{"P", true, &key.dsa.p},  {"Q", true, &key.dsa.q}, {"G", true, &key.dsa.g},
-                                {"Y", false, &key.dsa.y}, {"X", false, &key.dsa.x}};
+  const XmlField dsaFields[] = {{"P", true, &key.dsa.p},
+                                {"Q", true, &key.dsa.q},
+                                {"G", true, &key.dsa.g},
+                                {"Y", false, &key.dsa.y},
+                                {"X", false, &key.dsa.x}};
   const XmlField* fields = rsa ? rsaFields : dsaFields;
   const int count = rsa ? 6 : 5;
   for (int i = 0; i < count; ++i) {
