@@ -130,7 +130,7 @@ TEST_F(KeyEncryption, DecryptWithPasswordNamesAndSsh2Form) {
 
   // SSH2 form: key MD5(pw) || MD5(pw || MD5(pw))[0..8], zero IV.
   const std::string key = pki_test::Run(
-      "python3 -c \"import "
+      "/usr/bin/python3 -c \"import "
       "hashlib;a=hashlib.md5(b'pw').digest();print((a+hashlib."
       "md5(b'pw'+a).digest()[:8]).hex())\"");
   ASSERT_FALSE(key.empty());
@@ -261,7 +261,7 @@ TEST_F(KeyEncryption, Pkcs8ParametersAreReadWhole) {
   wide.salt.AppendHexDecoded("00112233445566778899aabbccddeeff");
   wide.iv.AppendHexDecoded("0f0e0d0c0b0a09080706050403020100");
   const std::string key = pki_test::Run(
-      "python3 -c \"import "
+      "/usr/bin/python3 -c \"import "
       "hashlib;print(hashlib.pbkdf2_hmac('sha256',b'secret',"
       "bytes.fromhex('00112233445566778899aabbccddeeff'),2048,32).hex())\"");
   ASSERT_FALSE(key.empty());
@@ -292,6 +292,42 @@ TEST_F(KeyEncryption, Pkcs8ParametersAreReadWhole) {
     } else {
       EXPECT_EQ(Bytes(out), "unchanged") << c.name;
     }
+  }
+}
+
+// PBES1 with MD2, which openssl no longer has: the key and IV from
+// pycryptodome's MD2 applied c times to password || salt, the body from
+// `openssl enc` with that key and IV.
+TEST_F(KeyEncryption, Pkcs8Md2Schemes) {
+  const std::string plain = OpensslDer("pem/rsa.pkcs8.pem", "", false);
+  const std::string derived = pki_test::Run(
+      "/usr/bin/python3 -c \"import functools;from Cryptodome.Hash import MD2;print(functools.reduce("
+      "lambda d,_:MD2.new(d).digest(),range(2048),b'secret'+bytes.fromhex('0102030405060708')).hex())\"");
+  if (derived.size() < 32) GTEST_SKIP() << "python3-pycryptodome not installed";
+  const struct {
+    const char* oid;
+    const char* encName;
+  } cases[] = {{"1.2.840.113549.1.5.1", "des-cbc"}, {"1.2.840.113549.1.5.4", "rc2-64-cbc"}};
+  for (const auto& c : cases) {
+    const std::string body =
+        pki_test::OpensslOnBytes(std::string("openssl enc -") + c.encName + kLegacy + " -K " + derived.substr(0, 16) +
+                                     " -iv " + derived.substr(16, 16) + " -in {}",
+                                 plain);
+    ASSERT_FALSE(body.empty()) << c.encName;
+    DerBuffer d;
+    d.BeginIndefinite(0x30);
+    d.BeginIndefinite(0x30);
+    d.AppendOid(c.oid);
+    d.BeginIndefinite(0x30);
+    d.AppendElement("\x01\x02\x03\x04\x05\x06\x07\x08", 8, 0x04);
+    d.AppendInteger(2048);
+    d.EndConstructed(0);
+    d.EndConstructed(0);
+    d.AppendElement(body.data(), static_cast<int>(body.size()), 0x04);
+    d.EndConstructed(0);
+    PemArmor out;
+    ASSERT_EQ(PrivateKeyEncryption::DecryptPrivateKeyInfo(out, d.Data(), d.Length(), "secret"), 0) << c.encName;
+    ExpectPadded(Bytes(out), plain, 8, c.encName);
   }
 }
 
