@@ -34,9 +34,7 @@ void EveryAllocationFails(const char* name, const std::function<int()>& op, int 
 
 TEST(PkiMemoryTest, FailedAllocationsAreReported) {
   const ByteString pss = pki_test::Buffer(pki_test::ElementAt(pki_test::ReadFixture("pss_sha256.der"), {1}));
-  const char* text =
-      "C=US, O=\"Smith, Jones & Co\", CN=M\xFCller, E=a@example.com, CN="
-      "\xC3\x9C";
+  const char* text = "C=US, O=\"Smith, Jones & Co\", CN=M\xFCller, E=a@example.com, CN=" "\xC3\x9C";
   EveryAllocationFails("algorithm identifier", [&] {
     AlgorithmIdentifier id;
     int rc = X509Codec::DecodeAlgorithmIdentifier(pss, &id);
@@ -61,10 +59,7 @@ TEST(PkiMemoryTest, FailedAllocationsAreReported) {
     const int rc = CertificateFormats::CanonicalDistinguishedName(text, out);
     // Memory running out inside gives the input back unchanged.
     if (rc == 0 && out.Length() != 0 && pki_test::Bytes(out) != text) {
-      EXPECT_EQ(
-          "C=US,CN=M\xFC"
-          "ller,CN=\xC3\x9C,E=a@example.com,O=\"Smith, Jones & Co\"",
-          pki_test::Bytes(out));
+      EXPECT_EQ("C=US,CN=M\xFC" "ller,CN=\xC3\x9C,E=a@example.com,O=\"Smith, Jones & Co\"", pki_test::Bytes(out));
     }
     return rc;
   });
@@ -113,8 +108,8 @@ TEST(PkiMemoryTest, KeyFilesUnderFailedAllocations) {
     PackedStringList certificates;
     LazyPointerArray<AsymmetricKey> keys;
     return CertificateFormats::ReadXmlKeys(
-        "<r><DSAKeyValue><P>Fw==</P><Q>Cw==</Q><G>Ag==</G></DSAKeyValue><X509Data><X509Certificate>MAA=</"
-        "X509Certificate>"
+        "<r><DSAKeyValue><P>Fw==</P><Q>Cw==</Q><G>Ag==</G></DSAKeyValue>"
+        "<X509Data><X509Certificate>MAA=</X509Certificate>"
         "</X509Data></r>",
         certificates, keys);
   });
