@@ -148,6 +148,11 @@ class CertificateFormats {
   // quotes are dropped, escapes resolved (a special byte literally, else two
   // hexadecimal digits), entries trimmed of bytes 0x00-0x20. 0 or 200.
   static int SplitDistinguishedName(const char* text, PackedStringList& entries);
+  // 1 when text from textPos matches pattern from patternPos: '*' any run
+  // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
+  // ranges, '\\' a literal next byte; ASCII letters compare without case when
+  // ignoreCase is nonzero. 0 otherwise, also for a position outside its text.
+  static int WildcardMatch(const char* text, int textPos, const char* pattern, int patternPos, int ignoreCase);
 };
 
 }  // namespace velquor
