@@ -382,6 +382,8 @@ TEST(NameText, WildcardMatch) {
       {"WWW.Example.COM", 0, "*.example.com", 0, 0, 0},
       {"host7", 0, "host[0-9]", 0, 0, 1},
       {"hostx", 0, "host[]", 0, 0, 0},
+      {"hosta", 0, "host[ab", 0, 0, 0},  // a set without its end
+      {"host[", 0, "host\\[", 0, 0, 1},
       {"a*b", 0, "a\\*b", 0, 0, 1},
       {"axb", 0, "a\\*b", 0, 0, 0},
       {"xxabc", 2, "--a?c", 2, 0, 1},
