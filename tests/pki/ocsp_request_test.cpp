@@ -10,6 +10,7 @@
 
 #include "foundation/der/der_buffer.h"
 #include "foundation/der/der_element.h"
+#include "pki/formats/certificate_formats.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/ocsp_client.h"
 #include "pki/x509/x509_codec.h"
@@ -119,41 +120,63 @@ TEST(OcspRequestTest, RequestorNames) {
   EXPECT_TRUE(out.IsEmpty());
 }
 
+// The signature algorithm follows the signer's key: an RSA and a P-256
+// signer each name their own SHA-1 algorithm, and openssl verifies each
+// signature over the TBSRequest with the signer certificate's key.
 TEST(OcspRequestTest, SignedRequestVerifiesWithOpenssl) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
-  AsymmetricKey key;
-  pki_test::LoadResponderKey(key);
-  Certificate signer;
-  const std::string signerDer = RevocationFixture("responder.der");
-  ASSERT_EQ(0, X509Codec::DecodeCertificate(signerDer.data(), static_cast<int32_t>(signerDer.size()), signer));
-  OcspClient client;
-  FillClient(client, {"good.der"}, false);
-  client.signerCertificate = &signer;
-  client.signerKey = &key;
-  const std::string request = Build(client);
-  // [0] { Signature { algorithm of the P-256 key, BIT STRING, [0] { certs } } }
-  EXPECT_EQ(Hex(std::string("\x30\x09\x06\x07\x2a\x86\x48\xce\x3d\x04\x01", 11)), Hex(ElementAt(request, {1, 0, 0})));
-  EXPECT_EQ(signerDer, ElementAt(request, {1, 0, 2, 0, 0}));
-  const std::string text = pki_test::OpensslOnBytes("openssl ocsp -reqin {} -req_text", request);
-  EXPECT_NE(std::string::npos, text.find("ecdsa-with-SHA1")) << text;
-  // openssl checks the signature over the TBSRequest with the signer's key.
-  const std::string tbs = ElementAt(request, {0});
-  DerBuffer bits;
-  bits.Assign(ElementAt(request, {1, 0, 1}).data(), static_cast<int>(ElementAt(request, {1, 0, 1}).size()));
-  ByteString signature;
-  int count = 0;
-  ASSERT_EQ(0, bits.GetBitString(0, signature, count));
-  const std::string sigPath = testing::TempDir() + "ocsp_sig.bin";
-  FILE* f = std::fopen(sigPath.c_str(), "wb");
-  std::fwrite(signature.Data(), 1, static_cast<std::size_t>(signature.Length()), f);
-  std::fclose(f);
-  const std::string verdict = pki_test::OpensslOnBytes(
-      "openssl x509 -in " + pki_test::RevocationPath("responder.pem") + " -pubkey -noout > " + sigPath +
-          ".pub && openssl dgst -sha1 -verify " + sigPath + ".pub -signature " + sigPath + " {}",
-      tbs);
-  std::remove(sigPath.c_str());
-  std::remove((sigPath + ".pub").c_str());
-  EXPECT_NE(std::string::npos, verdict.find("Verified OK")) << verdict;
+  AsymmetricKey rsa;
+  const std::string rsaDer =
+      pki_test::Run("openssl rsa -in " + pki_test::RevocationPath("ca.key.pem") + " -traditional -outform DER");
+  ASSERT_EQ(0, CertificateFormats::DecodeRsaPrivateKey(rsaDer.data(), static_cast<int>(rsaDer.size()), rsa.rsa));
+  rsa.type = AsymmetricKey::kRsa;
+  AsymmetricKey ec;
+  pki_test::LoadResponderKey(ec);
+  struct Case {
+    const char* signer;      // certificate fixture, DER and PEM
+    AsymmetricKey* key;
+    std::string algorithm;   // the Signature's AlgorithmIdentifier
+    const char* name;        // as openssl prints it
+  };
+  const Case cases[] = {
+      {"ca", &rsa, std::string("\x30\x0d\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x01\x05\x05\x00", 15),
+       "sha1WithRSAEncryption"},
+      {"responder", &ec, std::string("\x30\x09\x06\x07\x2a\x86\x48\xce\x3d\x04\x01", 11), "ecdsa-with-SHA1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signer);
+    Certificate signer;
+    const std::string signerDer = RevocationFixture(std::string(c.signer) + ".der");
+    ASSERT_EQ(0, X509Codec::DecodeCertificate(signerDer.data(), static_cast<int32_t>(signerDer.size()), signer));
+    OcspClient client;
+    FillClient(client, {"good.der"}, false);
+    client.signerCertificate = &signer;
+    client.signerKey = c.key;
+    const std::string request = Build(client);
+    // [0] { Signature { algorithm, BIT STRING, [0] { certs } } }
+    EXPECT_EQ(Hex(c.algorithm), Hex(ElementAt(request, {1, 0, 0})));
+    EXPECT_EQ(signerDer, ElementAt(request, {1, 0, 2, 0, 0}));
+    const std::string text = pki_test::OpensslOnBytes("openssl ocsp -reqin {} -req_text", request);
+    EXPECT_NE(std::string::npos, text.find(c.name)) << text;
+    const std::string tbs = ElementAt(request, {0});
+    const std::string bitString = ElementAt(request, {1, 0, 1});
+    DerBuffer bits;
+    bits.Assign(bitString.data(), static_cast<int>(bitString.size()));
+    ByteString signature;
+    int count = 0;
+    ASSERT_EQ(0, bits.GetBitString(0, signature, count));
+    const std::string sigPath = testing::TempDir() + "ocsp_sig.bin";
+    FILE* f = std::fopen(sigPath.c_str(), "wb");
+    std::fwrite(signature.Data(), 1, static_cast<std::size_t>(signature.Length()), f);
+    std::fclose(f);
+    const std::string verdict = pki_test::OpensslOnBytes(
+        "openssl x509 -in " + pki_test::RevocationPath(std::string(c.signer) + ".pem") + " -pubkey -noout > " +
+            sigPath + ".pub && openssl dgst -sha1 -verify " + sigPath + ".pub -signature " + sigPath + " {}",
+        tbs);
+    std::remove(sigPath.c_str());
+    std::remove((sigPath + ".pub").c_str());
+    EXPECT_NE(std::string::npos, verdict.find("Verified OK")) << verdict;
+  }
 }
 
 // The CA certificate with a SubjectPublicKeyInfo of three elements.

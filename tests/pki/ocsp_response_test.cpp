@@ -8,13 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -451,31 +457,71 @@ std::string Post(int port, const std::string& request) {
   return "";
 }
 
-TEST(OcspResponseTest, LoopbackResponder) {
-  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+// Runs body in a child process with a network namespace of its own, where
+// the only interface is loopback, and returns what body wrote; "" when no
+// namespace can be made here.
+std::string InLoopbackOnlyNamespace(std::string (*body)()) {
+  // The responder started in the child must not hold the pipe open.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string out;
+    if (unshare(CLONE_NEWNET) == 0) {
+      const int s = socket(AF_INET, SOCK_DGRAM, 0);
+      ifreq lo{};
+      std::strcpy(lo.ifr_name, "lo");
+      if (s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0) {
+        lo.ifr_flags |= IFF_UP;
+        if (ioctl(s, SIOCSIFFLAGS, &lo) == 0) out = body();
+      }
+      if (s >= 0) close(s);
+    }
+    const ssize_t n = write(fds[1], out.data(), out.size());
+    (void)n;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return out;
+}
+
+// openssl 3.0 as responder takes a port number only and listens on every
+// interface; it runs in a namespace whose only interface is loopback, answers
+// exactly two requests and is stopped after 30 s at the latest. Each check
+// reports "certificate rc status errorText".
+std::string AskLoopbackResponder() {
   const int port = FreePort();
-  const struct {
-    const char* certificate;
-    int32_t status;
-  } checks[] = {{"good.der", OcspSingleResponse::kGood}, {"revoked.der", OcspSingleResponse::kRevoked}};
-  // The responder answers exactly these requests and is stopped after 30 s
-  // at the latest. openssl 3.0 takes a port number only and listens on
-  // every interface for that while; the client talks to 127.0.0.1.
   const std::string command = "timeout 30 openssl ocsp -index " + pki_test::RevocationPath("ocsp_index.txt") +
                               " -CA " + pki_test::RevocationPath("ca.pem") + " -rsigner " +
                               pki_test::RevocationPath("responder.der") + " -rkey " +
                               pki_test::RevocationPath("responder.key.pem") + " -port " +
                               std::to_string(port) + " -nrequest 2 -ndays 1 >/dev/null 2>&1 &";
-  ASSERT_EQ(0, std::system(command.c_str()));
-  for (const auto& check : checks) {
-    SCOPED_TRACE(check.certificate);
+  if (std::system(command.c_str()) != 0) return "responder not started\n";
+  std::string out;
+  for (const char* certificate : {"good.der", "revoked.der"}) {
     OcspClient client;
-    FillClient(client, {check.certificate}, true);
+    FillClient(client, {certificate}, true);
     const std::string body = Post(port, Build(client));
-    ASSERT_FALSE(body.empty());
-    ASSERT_EQ(0, Parse(client, body)) << client.errorText.CStr();
-    EXPECT_EQ(check.status, client.singleResponses.At(0)->certStatus);
+    const int rc = Parse(client, body);
+    const int status = rc == 0 && client.singleResponses.Count() == 1 ? client.singleResponses.At(0)->certStatus : -1;
+    out += std::string(certificate) + " " + std::to_string(rc) + " " + std::to_string(status) + " " +
+           client.errorText.CStr() + "\n";
   }
+  return out;
+}
+
+TEST(OcspResponseTest, LoopbackResponder) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+  const std::string out = InLoopbackOnlyNamespace(AskLoopbackResponder);
+  if (out.empty()) GTEST_SKIP() << "network namespaces cannot be made here";
+  EXPECT_EQ("good.der 0 0 \nrevoked.der 0 1 \n", out);
 }
 
 }  // namespace
