@@ -162,6 +162,8 @@ TEST(CertificateRevocationListTest, LookupBySerial) {
   EXPECT_EQ(0, crl.FindRevokedSerial("05"));
   EXPECT_EQ(1, crl.FindRevokedSerial("0081"));
   EXPECT_EQ(-1, crl.FindRevokedSerial("81")) << "the serial text is compared as encoded";
+  EXPECT_EQ(-1, crl.FindRevokedSerial("0x81"));
+  EXPECT_EQ(-1, crl.FindRevokedSerial("008100"));
   EXPECT_EQ(-1, crl.FindRevokedSerial("10"));
   EXPECT_EQ(-1, crl.FindRevokedSerial(nullptr));
   CertificateRevocationList empty;
@@ -230,6 +232,18 @@ TEST(CertificateRevocationListTest, MalformedInput) {
   EXPECT_EQ(0, Parse(emptyList, BuildCrl({algorithm, name, utc, utc, std::string("\x30\x00", 2)})));
   EXPECT_EQ(0, emptyList.revokedSerials.Count());
   EXPECT_EQ(447, emptyList.Parse(nullptr, -5));
+  // A serial listed twice is found at its first entry; texts that share
+  // their first 16 digits are told apart by the rest, in either case.
+  const std::string longA = "\x30\x1b" + Element("020a00aabbccddeeff000001") + utc;
+  const std::string longB = "\x30\x1b" + Element("020a00aabbccddeeff000002") + utc;
+  const std::string five = "\x30\x12" + Element("020105") + utc;
+  CertificateRevocationList twice;
+  ASSERT_EQ(0, Parse(twice, BuildCrl({algorithm, name, utc, "\x30\x62" + longB + five + longA + five})));
+  EXPECT_EQ(1, twice.FindRevokedSerial("05"));
+  EXPECT_EQ(2, twice.FindRevokedSerial("00AABBCCDDEEFF000001"));
+  EXPECT_EQ(0, twice.FindRevokedSerial("00aabbccddeeff000002"));
+  EXPECT_EQ(-1, twice.FindRevokedSerial("00aabbccddeeff000003"));
+  EXPECT_EQ(-1, twice.FindRevokedSerial("00aabbccddeeff00"));
 }
 
 // The INTEGER contents of a serial in hex: minimal octets, a 00 octet in

@@ -56,6 +56,16 @@ int ReadRevokedEntries(DerElement& list, StringList& serials, StringList& dates)
   return rc;
 }
 
+// The first 16 hex digits of a lowercase hex text as one number (missing
+// digits as 0): most serials differ there, so the index compares numbers in
+// one array and reaches the texts only on a tie.
+uint64_t PackedPrefix(const char* hex) {
+  uint64_t value = 0;
+  int i = 0;
+  for (; i < 16 && hex[i] != '\0'; ++i) value = (value << 4) | static_cast<uint64_t>(HexDigitValue(static_cast<unsigned char>(hex[i])));
+  return i == 16 ? value : value << (4 * (16 - i));
+}
+
 }  // namespace
 
 CertificateRevocationList::~CertificateRevocationList() { DropOrder(); }
@@ -131,32 +141,44 @@ int CertificateRevocationList::Parse(const void* data, int32_t length) {
 int CertificateRevocationList::FindRevokedSerial(const char* serialHex) {
   if (serialHex == nullptr) return -1;
   const int count = revokedSerials.Count();
+  // The stored texts are lowercase hex; any other query matches nothing.
+  ByteString key(serialHex);
+  key.ToLowerAscii();
+  for (int i = 0; i < key.Length(); ++i) {
+    if (HexDigitValue(static_cast<unsigned char>(key[i])) < 0) return -1;
+  }
   if (order_ == nullptr || orderCount_ != count) {
     DropOrder();
     if (count == 0) return -1;
-    order_ = new (std::nothrow) int32_t[static_cast<std::size_t>(count)];
+    order_ = new (std::nothrow) SerialOrder[static_cast<std::size_t>(count)];
     if (order_ == nullptr) {
       // Without memory for the index the list is searched in order.
       for (int i = 0; i < count; ++i) {
-        if (CompareNoCase(revokedSerials.Get(i), serialHex) == 0) return i;
+        if (std::strcmp(revokedSerials.Get(i), key.CStr()) == 0) return i;
       }
       return -1;
     }
     orderCount_ = count;
-    for (int i = 0; i < count; ++i) order_[i] = i;
-    // The index sorts by lowercase text, so equal serials keep list order.
+    for (int i = 0; i < count; ++i) order_[i] = {PackedPrefix(revokedSerials.Get(i)), i};
+    // Equal serials keep list order, so a lookup finds the first of them.
     const StringList& serials = revokedSerials;
-    std::stable_sort(order_, order_ + count,
-                     [&serials](int32_t a, int32_t b) { return std::strcmp(serials.Get(a), serials.Get(b)) < 0; });
+    std::sort(order_, order_ + count, [&serials](const SerialOrder& a, const SerialOrder& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const int c = std::strcmp(serials.Get(a.index), serials.Get(b.index));
+      return c != 0 ? c < 0 : a.index < b.index;
+    });
   }
-  ByteString key(serialHex);
-  key.ToLowerAscii();
+  const uint64_t prefix = PackedPrefix(key.CStr());
   const StringList& serials = revokedSerials;
-  const int32_t* found = std::lower_bound(order_, order_ + orderCount_, key.CStr(), [&serials](int32_t a, const char* k) {
-    return std::strcmp(serials.Get(a), k) < 0;
-  });
-  if (found == order_ + orderCount_ || std::strcmp(serials.Get(*found), key.CStr()) != 0) return -1;
-  return *found;
+  const char* text = key.CStr();
+  const SerialOrder* found =
+      std::lower_bound(order_, order_ + orderCount_, prefix, [&serials, text](const SerialOrder& a, uint64_t p) {
+        return a.prefix != p ? a.prefix < p : std::strcmp(serials.Get(a.index), text) < 0;
+      });
+  if (found == order_ + orderCount_ || found->prefix != prefix || std::strcmp(serials.Get(found->index), text) != 0) {
+    return -1;
+  }
+  return found->index;
 }
 
 }  // namespace velquor

@@ -28,8 +28,9 @@ class CertificateRevocationList {
   int Parse(const void* data, int32_t length);
 
   // The index of the revoked entry whose serial text equals serialHex
-  // (ASCII case ignored), or -1. The first call after Parse sorts an index
-  // of the list, so each lookup is a binary search.
+  // (ASCII case ignored), or -1; with equal serials the first. The first
+  // call after Parse sorts an index of the list, so each lookup is a binary
+  // search.
   int FindRevokedSerial(const char* serialHex);
 
   int32_t version = 0;                     // 1 for a version 2 CRL, 0 when absent
@@ -43,9 +44,13 @@ class CertificateRevocationList {
   ByteString signature;                    // BIT STRING contents without the unused-bits octet
 
  private:
+  struct SerialOrder {
+    uint64_t prefix;  // the serial's first 16 hex digits
+    int32_t index;    // into revokedSerials
+  };
   void DropOrder();
 
-  int32_t* order_ = nullptr;  // indexes of revokedSerials sorted by their text
+  SerialOrder* order_ = nullptr;  // revokedSerials sorted by prefix, then text
   int32_t orderCount_ = 0;
 };
 
