@@ -281,14 +281,7 @@ TEST(CertificateRevocationListTest, HundredThousandEntries) {
   ASSERT_FALSE(pki_test::Run("openssl ca -config " + dir + "/ca.cnf -gencrl -out " + dir +
                              "/big.pem && openssl crl -in " + dir + "/big.pem -outform DER -out " + crlPath +
                              " && echo ok").empty());
-  std::string der;
-  {
-    FILE* f = std::fopen(crlPath.c_str(), "rb");
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) der.append(buffer, n);
-    std::fclose(f);
-  }
+  const std::string der = pki_test::ReadFile(crlPath);
   std::filesystem::remove_all(dir);
 
   CertificateRevocationList crl;

@@ -8,13 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/x509/ocsp_client.h"
 #include "revocation_test_support.h"
@@ -461,35 +460,19 @@ std::string Post(int port, const std::string& request) {
 // the only interface is loopback, and returns what body wrote; "" when no
 // namespace can be made here.
 std::string InLoopbackOnlyNamespace(std::string (*body)()) {
-  // The responder started in the child must not hold the pipe open.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return "";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+  return test_util::InChildProcess([body]() -> std::string {
+    if (unshare(CLONE_NEWNET) != 0) return "";
     std::string out;
-    if (unshare(CLONE_NEWNET) == 0) {
-      const int s = socket(AF_INET, SOCK_DGRAM, 0);
-      ifreq lo{};
-      std::strcpy(lo.ifr_name, "lo");
-      if (s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0) {
-        lo.ifr_flags |= IFF_UP;
-        if (ioctl(s, SIOCSIFFLAGS, &lo) == 0) out = body();
-      }
-      if (s >= 0) close(s);
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    if (s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0) {
+      lo.ifr_flags |= IFF_UP;
+      if (ioctl(s, SIOCSIFFLAGS, &lo) == 0) out = body();
     }
-    const ssize_t n = write(fds[1], out.data(), out.size());
-    (void)n;
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return out;
+    if (s >= 0) close(s);
+    return out;
+  });
 }
 
 // openssl 3.0 as responder takes a port number only and listens on every

@@ -61,7 +61,8 @@ class OcspClient {
   int Clear();
   // out := the DER OCSPRequest of the inputs; requestCertIds is rebuilt.
   // With sendNonce and no nonce among requestExtensions a fresh random
-  // nonce is added there first. 0 or the first error (out then unchanged).
+  // nonce is added there first. 0, -1 for a signer certificate without a
+  // key, or the first error (out then unchanged).
   int BuildRequest(ByteString& out);
   // out := CertID { hash AlgorithmIdentifier, issuerNameHash, issuerKeyHash,
   // the certificate's serial INTEGER as encoded }. 0 or the decoder's,

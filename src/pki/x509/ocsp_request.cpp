@@ -129,7 +129,7 @@ int OcspClient::BuildRequest(ByteString& out) {
   if (rc == 0) rc = request.BeginIndefinite(0x30);
   if (rc == 0) rc = request.AppendString(tbs);
   if (rc == 0 && signerCertificate != nullptr) {
-    rc = signerKey == nullptr ? ocsp_codes::kBadName : request.BeginIndefinite(0xA0);
+    rc = signerKey == nullptr ? x509_codes::kUnusable : request.BeginIndefinite(0xA0);
     if (rc == 0) rc = SignRequest(request, tbs.Data(), tbs.Length(), *signerKey, *signerCertificate);
     if (rc == 0) rc = request.EndConstructed(0);
   }
