@@ -279,7 +279,7 @@ TEST(CertificateRevocationListTest, HundredThousandEntries) {
   }
   const std::string crlPath = dir + "/big.der";
   ASSERT_FALSE(pki_test::Run("openssl ca -config " + dir + "/ca.cnf -gencrl -out " + dir +
-                             "/big.pem && openssl crl -in " + dir + "/big.pem -outform DER -out " + crlPath +
+                             "/big.pem 2>/dev/null && openssl crl -in " + dir + "/big.pem -outform DER -out " + crlPath +
                              " && echo ok").empty());
   const std::string der = pki_test::ReadFile(crlPath);
   std::filesystem::remove_all(dir);
