@@ -14,6 +14,7 @@ class MemoryOwner : public TlsEngineOwner {
  public:
   // Bytes the socket still takes before it answers 35; -1 = unlimited.
   int budget = -1;
+  int writeCalls = 0;
   std::string written;
   std::string delivered;
   std::vector<int> deliveries;  // length of each DeliverPlaintext call
@@ -39,6 +40,7 @@ class MemoryOwner : public TlsEngineOwner {
     return 0;
   }
   int WriteToSocket(const char* data, int length, int& sent) override {
+    ++writeCalls;
     sent = budget < 0 || budget >= length ? length : budget;
     written.append(data, static_cast<size_t>(sent));
     if (budget >= 0) budget -= sent;
