@@ -30,37 +30,46 @@ bool TlsEngine::IsEstablished(const TlsHandshakeSecrets& record) const {
 }
 
 int TlsEngine::ProcessInput(WireBuffer& input) {
+  // Records are read where they lie; only a tail is copied (into
+  // inputBuffer) to wait for the rest of its record.
   int offset = 0;
-  ByteString record;
   for (;;) {
-    int rc = NextRecord(input, offset, record);
-    if (rc != kOk) return rc;
-    if (record.IsEmpty()) return kOk;
-    offset += record.Length();
-    if ((rc = ProcessRecord(record)) != kOk) return rc;
+    int total = 0;
+    int rc = MeasureRecord(input, offset, total);
+    if (rc != kOk || total == 0) return rc;
+    if ((rc = ProcessRecordBytes(input.Bytes() + offset, total)) != kOk) return rc;
+    offset += total;
   }
 }
 
-int TlsEngine::NextRecord(WireBuffer& input, int offset, ByteString& record) {
-  record.ClearKeepCapacity();
+int TlsEngine::MeasureRecord(WireBuffer& input, int offset, int& total) {
+  total = 0;
   const int remaining = input.Length() - offset;
   if (remaining <= 4) return KeepUnprocessedInput(input, offset);
   const int first = input.Bytes()[offset];
-  int total = 0;
+  int length = 0;
   if (IsTlsContentType(first)) {
-    const int length = input.PeekUInt16At(offset + 3);
+    length = input.PeekUInt16At(offset + 3);
     if (length > kTlsMaxFragment) {
       return FailRecord(tls_alerts::kRecordOverflow, tls_engine_codes::kBadRecord,
                         "Record length exceeds the maximum.");
     }
-    total = length + kHeaderBytes;
+    length += kHeaderBytes;
   } else if (isClient != 0) {
     return ReportStatus(tls_engine_codes::kHandshakeFailed, "Unrecognized SSL packet data received.");
   } else {
-    total = (input.PeekUInt16At(offset) & 0x7FFF) + 2;
+    length = (input.PeekUInt16At(offset) & 0x7FFF) + 2;
   }
-  if (remaining < total) return KeepUnprocessedInput(input, offset);
-  return record.Assign(input.Bytes() + offset, total);
+  if (remaining < length) return KeepUnprocessedInput(input, offset);
+  total = length;
+  return kOk;
+}
+
+int TlsEngine::NextRecord(WireBuffer& input, int offset, ByteString& record) {
+  record.ClearKeepCapacity();
+  int total = 0;
+  const int rc = MeasureRecord(input, offset, total);
+  return rc != kOk || total == 0 ? rc : record.Assign(input.Bytes() + offset, total);
 }
 
 int TlsEngine::KeepUnprocessedInput(WireBuffer& input, int offset) {
@@ -70,10 +79,14 @@ int TlsEngine::KeepUnprocessedInput(WireBuffer& input, int offset) {
 }
 
 int TlsEngine::ProcessRecord(ByteString& record) {
+  return record.IsEmpty() ? kOk : ProcessRecordBytes(record.Bytes(), record.Length());
+}
+
+int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) {
   // After close_notify nothing more is taken from the peer.
   if (handshakeStep == TlsHandshakeStep::Closing) return kOk;
-  const int outerType = record.Bytes()[0];
-  const bool tlsFraming = IsTlsContentType(outerType) && record.Length() >= kHeaderBytes;
+  const int outerType = recordBytes[0];
+  const bool tlsFraming = IsTlsContentType(outerType) && recordLength >= kHeaderBytes;
   const bool readActive = IsEstablished(currentState) && currentState.readSelection.Active != 0;
   bool unprotect = false;
   if (readActive && tlsFraming) {
@@ -84,26 +97,36 @@ int TlsEngine::ProcessRecord(ByteString& record) {
       return RejectUnexpectedMessage(outerType == tls_content_types::kAlert ? "Alert" : "Handshake");
     }
   }
-  ByteString clear;
-  const ByteString* current = &record;
+  const uint8_t* current = recordBytes;
+  int currentLength = recordLength;
+  ByteString& clear = clearScratch_;
   if (unprotect) {
-    const int rc = UnprotectRecord(record, clear);
+    clear.ClearKeepCapacity();
+    const int rc = currentState.readSelection.Suite.IsAead() ? UnprotectAead(recordBytes, recordLength, clear)
+                                                               : UnprotectCbcOrStream(recordBytes, recordLength, clear);
     if (rc != kOk) return rc;
-    current = &clear;
+    current = clear.Bytes();
+    currentLength = clear.Length();
   }
   if (!IsEstablished(currentState) && !IsEstablished(pendingState)) HighestEnabledVersion();
-  if (logRecords != 0) LogRecord(*current, unprotect ? &record : nullptr, false);
+  if (logRecords != 0) {
+    ByteString wire;
+    if (unprotect) wire.Assign(recordBytes, recordLength);
+    ByteString shown;
+    shown.Assign(current, currentLength);
+    LogRecord(shown, unprotect ? &wire : nullptr, false);
+  }
 
   if (!tlsFraming) {
     if (handshakeStep == TlsHandshakeStep::AwaitClientHello && protocolSteps_ != nullptr) {
-      return protocolSteps_->ProcessSsl2Record(*this, record.Data(), record.Length());
+      return protocolSteps_->ProcessSsl2Record(*this, reinterpret_cast<const char*>(recordBytes), recordLength);
     }
     return ReportStatus(tls_engine_codes::kUnsupportedVersion, "SSL data packet with unknown Content Type");
   }
-  int type = current->Bytes()[0];
-  const char* fragment = current->Data() + kHeaderBytes;
-  int length = current->Length() - kHeaderBytes;
-  ByteString joined;
+  int type = current[0];
+  const char* fragment = reinterpret_cast<const char*>(current) + kHeaderBytes;
+  int length = currentLength - kHeaderBytes;
+  ByteString& joined = joinedScratch_;
   if (!handshakeCarry.IsEmpty()) {
     // Only a handshake record continues a handshake message.
     if (type != tls_content_types::kHandshake) return RejectUnexpectedMessage("Handshake");
@@ -146,17 +169,18 @@ int TlsEngine::FailRecord(int alert, int code, const char* text) {
 
 int TlsEngine::UnprotectRecord(const ByteString& in, ByteString& out) {
   out.ClearKeepCapacity();
-  if (currentState.readSelection.Suite.IsAead()) return UnprotectAead(in, out);
-  return UnprotectCbcOrStream(in, out);
+  if (in.Length() < kHeaderBytes) return kFailed;
+  if (currentState.readSelection.Suite.IsAead()) return UnprotectAead(in.Bytes(), in.Length(), out);
+  return UnprotectCbcOrStream(in.Bytes(), in.Length(), out);
 }
 
-int TlsEngine::UnprotectAead(const ByteString& in, ByteString& out) {
+int TlsEngine::UnprotectAead(const uint8_t* in, int inLength, ByteString& out) {
   TlsSuiteSelection& read = currentState.readSelection;
   CipherSuite& suite = read.Suite;
-  const uint8_t* header = in.Bytes();
+  const uint8_t* header = in;
   const int type = header[0];
   const int version = (header[1] << 8) | header[2];
-  const int n = in.Length() - kHeaderBytes;
+  const int n = inLength - kHeaderBytes;
   const int minimum = isTls13 != 0 ? kTagBytes + 1 : kExplicitNonceBytes + kTagBytes;
   if (n < minimum) return FailRecord(tls_alerts::kDecodeError, tls_engine_codes::kBadRecord,
                                      "AEAD encrypted packet is too short.");
@@ -190,7 +214,7 @@ int TlsEngine::UnprotectAead(const ByteString& in, ByteString& out) {
                                    aadScratch_.Length(), 0);
   // Room for the header in front of the plaintext, written once it is known.
   if (rc == kOk) rc = out.Resize(kHeaderBytes);
-  if (rc == kOk) rc = suite.Decrypt(reinterpret_cast<const char*>(body), ciphertextLength, out);
+  if (rc == kOk) rc = suite.ReadCipher->DecryptAead(body, 0, ciphertextLength, out, 1);
   if (rc != kOk) {
     const int alertRc = SendAlert(tls_alerts::kFatal, tls_alerts::kBadRecordMac);
     if (alertRc != kOk && alertRc != tls_engine_codes::kWouldBlock) return alertRc;
@@ -215,13 +239,13 @@ int TlsEngine::UnprotectAead(const ByteString& in, ByteString& out) {
   return kOk;
 }
 
-int TlsEngine::UnprotectCbcOrStream(const ByteString& in, ByteString& out) {
+int TlsEngine::UnprotectCbcOrStream(const uint8_t* in, int inLength, ByteString& out) {
   TlsSuiteSelection& read = currentState.readSelection;
   CipherSuite& suite = read.Suite;
-  const uint8_t* header = in.Bytes();
+  const uint8_t* header = in;
   const int type = header[0];
   const int version = (header[1] << 8) | header[2];
-  const int n = in.Length() - kHeaderBytes;
+  const int n = inLength - kHeaderBytes;
   const bool stream = suite.CipherAlgorithm() == kCipherRc4;
   const int blockSize = stream ? 1 : suite.IvLength();
   const int macLength = CryptoProvider::DigestLengthOf(suite.MacAlgorithm);

@@ -37,25 +37,30 @@ int TlsEngine::SendRecord(int type, int version, const char* data, int length) {
   if (length < 0 || (length > 0 && data == nullptr)) length = 0;
   if (length > kMaxOutgoingData) return ReportStatus(tls_engine_codes::kRecordTooLong, "Record too long.");
   if (isTls13 != 0) version = tls_versions::kTls12;
+  const bool protect = currentState.writeSelection.Active != 0;
+  if (protect && logRecords == 0) return Protect(type, version, data, length, nullptr);
   ByteString framed;
   int rc = PutHeader(framed, type, version, length);
   if (rc == kOk) rc = framed.AppendBytes(data, length);
   if (rc != kOk) return rc;
-  if (currentState.writeSelection.Active != 0) return ProtectRecord(framed);
+  if (protect) return ProtectRecord(framed);
   rc = WriteRecordBytes(framed.Data(), framed.Length());
   if (rc == kOk && logRecords != 0) LogRecord(framed, nullptr, true);
   return rc;
 }
 
 int TlsEngine::ProtectRecord(const ByteString& framed) {
+  if (framed.Length() < kHeaderBytes) return kFailed;
+  const uint8_t* header = framed.Bytes();
+  return Protect(header[0], (header[1] << 8) | header[2], framed.Data() + kHeaderBytes,
+                 framed.Length() - kHeaderBytes, logRecords != 0 ? &framed : nullptr);
+}
+
+int TlsEngine::Protect(int type, int version, const char* data, int dataLength, const ByteString* framedForTrace) {
   TlsSuiteSelection& write = currentState.writeSelection;
   CipherSuite& suite = write.Suite;
-  const uint8_t* header = framed.Bytes();
-  const int type = header[0];
-  const int version = (header[1] << 8) | header[2];
-  const char* data = framed.Data() + kHeaderBytes;
-  const int dataLength = framed.Length() - kHeaderBytes;
-  ByteString wire;
+  ByteString& wire = wireScratch_;
+  wire.ClearKeepCapacity();
   int rc = kOk;
   if (suite.IsAead()) {
     if (suite.WriteCipher == nullptr) return kUnsupportedAlgorithm;
@@ -66,21 +71,10 @@ int TlsEngine::ProtectRecord(const ByteString& framed) {
     const uint64_t seq = write.SequenceNumber++;
     nonceScratch_.AssignBytes(nullptr, 0, 0);
     aadScratch_.AssignBytes(nullptr, 0, 0);
-    ByteString inner;
-    const char* plaintext = data;
-    int plaintextLength = dataLength;
-    int outerType = type;
     if (isTls13 != 0) {
       // The content type travels inside the protection; outside it is 23.
-      rc = inner.Resize(dataLength + 1);
-      if (rc != kOk) return rc;
-      std::memcpy(inner.MutableData(), data, static_cast<size_t>(dataLength));
-      inner.MutableData()[dataLength] = static_cast<char>(type);
-      plaintext = inner.Data();
-      plaintextLength = dataLength + 1;
-      outerType = tls_content_types::kApplicationData;
       rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
-      if (rc == kOk) rc = PutHeader(wire, outerType, version, plaintextLength + kTagBytes);
+      if (rc == kOk) rc = PutHeader(wire, tls_content_types::kApplicationData, version, dataLength + 1 + kTagBytes);
       if (rc == kOk) rc = aadScratch_.PutBytes(wire.Data(), 0, kHeaderBytes);
     } else {
       rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
@@ -89,14 +83,25 @@ int TlsEngine::ProtectRecord(const ByteString& framed) {
       if (rc == kOk) rc = aadScratch_.PutByte(type);
       if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(version));
       if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(dataLength));
-      if (rc == kOk) rc = PutHeader(wire, outerType, version, 8 + dataLength + kTagBytes);
+      if (rc == kOk) rc = PutHeader(wire, type, version, 8 + dataLength + kTagBytes);
       if (rc == kOk) rc = wire.AppendBytes(nonceScratch_.Bytes() + iv.Length(), 8);
     }
+    SymmetricCipher& cipher = *suite.WriteCipher;
     if (rc == kOk) {
-      rc = suite.WriteCipher->BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
-                                        aadScratch_.Length(), 0);
+      rc = cipher.BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
+                            aadScratch_.Length(), 0);
     }
-    if (rc == kOk) rc = suite.Encrypt(plaintext, plaintextLength, wire);
+    const auto* in = reinterpret_cast<const uint8_t*>(data);
+    if (isTls13 != 0 && rc == kOk) {
+      // data || type as one message: one pass of the AEAD.
+      ByteString& inner = innerScratch_;
+      inner.ClearKeepCapacity();
+      rc = inner.AppendBytes(data, dataLength);
+      if (rc == kOk) rc = inner.AppendChar(static_cast<char>(type));
+      if (rc == kOk) rc = cipher.EncryptAead(inner.Bytes(), 0, inner.Length(), wire, 1);
+    } else if (rc == kOk) {
+      rc = cipher.EncryptAead(in, 0, dataLength, wire, 1);
+    }
     if (rc != kOk) return rc;
   } else {
     const bool stream = suite.CipherAlgorithm() == kCipherRc4;
@@ -126,7 +131,9 @@ int TlsEngine::ProtectRecord(const ByteString& framed) {
   if (wire.Length() - kHeaderBytes > 0xFFFF) return ReportStatus(tls_engine_codes::kRecordTooLong, "Record too long.");
   PatchLength(wire);
   rc = WriteRecordBytes(wire.Data(), wire.Length());
-  if (logRecords != 0 && (rc == kOk || rc == tls_engine_codes::kWouldBlock)) LogRecord(framed, &wire, true);
+  if (framedForTrace != nullptr && (rc == kOk || rc == tls_engine_codes::kWouldBlock)) {
+    LogRecord(*framedForTrace, &wire, true);
+  }
   return rc;
 }
 

@@ -286,8 +286,16 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t dumpSwitch = 0;
 
  private:
-  int UnprotectAead(const ByteString& in, ByteString& out);
-  int UnprotectCbcOrStream(const ByteString& in, ByteString& out);
+  // The record operations over bytes in place (the ByteString forms above
+  // wrap these).
+  int ProcessRecordBytes(const uint8_t* record, int length);
+  // total = the length of the whole record at offset, 0 when it is not yet
+  // whole (the tail then waits in inputBuffer). 0 or the code of a refused
+  // header.
+  int MeasureRecord(WireBuffer& input, int offset, int& total);
+  int UnprotectAead(const uint8_t* in, int length, ByteString& out);
+  int UnprotectCbcOrStream(const uint8_t* in, int length, ByteString& out);
+  int Protect(int type, int version, const char* data, int length, const ByteString* framedForTrace);
   int FailRecord(int alert, int code, const char* text);
   int CheckFragmentLength(int length);
 
@@ -297,6 +305,8 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString clearScratch_;
   ByteString wireScratch_;
   ByteString macScratch_;
+  ByteString joinedScratch_;
+  ByteString innerScratch_;
   WireBuffer nonceScratch_;
   WireBuffer aadScratch_;
 };
