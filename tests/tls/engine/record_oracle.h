@@ -28,13 +28,16 @@ struct SuiteCase {
 };
 
 inline const EVP_CIPHER* FetchCipher(const char* name) {
-  // RC4 lives in the legacy provider.
-  static bool loaded = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    return true;
-  }();
-  (void)loaded;
+  // RC4 lives in the legacy provider; both are unloaded at exit.
+  struct Providers {
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+    ~Providers() {
+      if (legacy != nullptr) OSSL_PROVIDER_unload(legacy);
+      if (standard != nullptr) OSSL_PROVIDER_unload(standard);
+    }
+  };
+  static Providers providers;
   return EVP_CIPHER_fetch(nullptr, name, nullptr);
 }
 
