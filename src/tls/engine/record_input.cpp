@@ -230,12 +230,7 @@ int TlsEngine::UnprotectAead(const uint8_t* in, int inLength, ByteString& out) {
   }
   const int dataLength = end - kHeaderBytes;
   out.Resize(end);
-  char* p = out.MutableData();
-  p[0] = static_cast<char>(innerType);
-  p[1] = static_cast<char>(version >> 8);
-  p[2] = static_cast<char>(version);
-  p[3] = static_cast<char>(dataLength >> 8);
-  p[4] = static_cast<char>(dataLength);
+  WriteRecordHeader(out.MutableData(), innerType, version, dataLength);
   return kOk;
 }
 
@@ -304,13 +299,8 @@ int TlsEngine::UnprotectCbcOrStream(const uint8_t* in, int inLength, ByteString&
   }
   rc = out.Resize(kHeaderBytes + dataLength);
   if (rc != kOk) return rc;
-  char* o = out.MutableData();
-  o[0] = static_cast<char>(type);
-  o[1] = static_cast<char>(version >> 8);
-  o[2] = static_cast<char>(version);
-  o[3] = static_cast<char>(dataLength >> 8);
-  o[4] = static_cast<char>(dataLength);
-  std::memcpy(o + kHeaderBytes, p + explicitIv, static_cast<size_t>(dataLength));
+  WriteRecordHeader(out.MutableData(), type, version, dataLength);
+  std::memcpy(out.MutableData() + kHeaderBytes, p + explicitIv, static_cast<size_t>(dataLength));
   return kOk;
 }
 

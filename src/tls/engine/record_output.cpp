@@ -20,16 +20,14 @@ constexpr int kTagBytes = 16;
 constexpr int kMaxOutgoingData = 65535 - 2048;
 
 int PutHeader(ByteString& out, int type, int version, int length) {
-  const char header[kHeaderBytes] = {static_cast<char>(type), static_cast<char>(version >> 8),
-                                     static_cast<char>(version), static_cast<char>(length >> 8),
-                                     static_cast<char>(length)};
+  char header[kHeaderBytes];
+  WriteRecordHeader(header, type, version, length);
   return out.AppendBytes(header, kHeaderBytes);
 }
 
 void PatchLength(ByteString& record) {
-  const int length = record.Length() - kHeaderBytes;
-  record.MutableData()[3] = static_cast<char>(length >> 8);
-  record.MutableData()[4] = static_cast<char>(length);
+  const uint8_t* h = record.Bytes();
+  WriteRecordHeader(record.MutableData(), h[0], (h[1] << 8) | h[2], record.Length() - kHeaderBytes);
 }
 }  // namespace
 

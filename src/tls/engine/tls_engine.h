@@ -91,6 +91,16 @@ constexpr int kRecordTooLong = 432;  // an outgoing record beyond the 16-bit len
 constexpr int kTlsMaxPlaintext = 16384;
 constexpr int kTlsMaxFragment = 16384 + 2048;
 
+// Writes a record header (type, version, fragment length, big-endian) to
+// the five bytes at out.
+inline void WriteRecordHeader(char* out, int type, int version, int length) {
+  out[0] = static_cast<char>(type);
+  out[1] = static_cast<char>(version >> 8);
+  out[2] = static_cast<char>(version);
+  out[3] = static_cast<char>(length >> 8);
+  out[4] = static_cast<char>(length);
+}
+
 // The steps that take routed records and send the first ClientHello. The
 // handshake, alert and ChangeCipherSpec processing plug in here; an engine
 // without them refuses such records (unexpected_message) and cannot start a
