@@ -165,6 +165,11 @@ class TlsEngine : public TlsConnectionEngine {
   int CopySessionFrom(TlsEngine& other);
   void SetResumption(bool on) override { resumptionEnabled = on ? 1 : 0; }
 
+  // Labelled dumps of handshake values (randoms, seeds, keys) that the
+  // handshake steps pass. Keys and secrets never reach a log: nothing is
+  // written whatever dumpSwitch holds. 0.
+  int LogHex(const char*, const void*, int) { return 0; }
+
   // The steps that process routed records (not owned; null = none).
   void SetProtocolSteps(TlsProtocolSteps* steps) { protocolSteps_ = steps; }
 
