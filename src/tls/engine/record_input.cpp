@@ -184,10 +184,8 @@ int TlsEngine::UnprotectAead(const uint8_t* in, int inLength, ByteString& out) {
   const int minimum = isTls13 != 0 ? kTagBytes + 1 : kExplicitNonceBytes + kTagBytes;
   if (n < minimum) return FailRecord(tls_alerts::kDecodeError, tls_engine_codes::kBadRecord,
                                      "AEAD encrypted packet is too short.");
-  ByteString iv;
-    if (suite.AeadIv.IsEmpty() ? iv.CopyFrom(suite.CipherIv) : iv.Assign(suite.AeadIv.Data(), suite.AeadIv.Length())) {
-      return kOutOfMemory;
-    }
+  ByteString& iv = ivScratch_;
+  if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
   const uint64_t seq = read.SequenceNumber++;
   const uint8_t* body = header + kHeaderBytes;
   int ciphertextLength = n;

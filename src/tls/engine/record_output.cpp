@@ -62,10 +62,8 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
   int rc = kOk;
   if (suite.IsAead()) {
     if (suite.WriteCipher == nullptr) return kUnsupportedAlgorithm;
-    ByteString iv;
-    if (suite.AeadIv.IsEmpty() ? iv.CopyFrom(suite.CipherIv) : iv.Assign(suite.AeadIv.Data(), suite.AeadIv.Length())) {
-      return kOutOfMemory;
-    }
+    ByteString& iv = ivScratch_;
+    if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
     const uint64_t seq = write.SequenceNumber++;
     nonceScratch_.AssignBytes(nullptr, 0, 0);
     aadScratch_.AssignBytes(nullptr, 0, 0);
@@ -133,6 +131,13 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
     LogRecord(*framedForTrace, &wire, true);
   }
   return rc;
+}
+
+int TlsEngine::CopyAeadIv(const CipherSuite& suite, ByteString& iv) {
+  // The TLS 1.3 IV (or the TLS 1.2 salt) as the key schedule left it; a
+  // suite keyed with its IV in the cipher IV slot works as well.
+  if (suite.AeadIv.IsEmpty()) return iv.CopyFrom(suite.CipherIv);
+  return iv.Assign(suite.AeadIv.Data(), suite.AeadIv.Length());
 }
 
 int TlsEngine::AppendRecordMac(const char* fragment, int length, ByteString& out, uint64_t seq, int type) {

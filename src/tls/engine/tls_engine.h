@@ -312,6 +312,8 @@ class TlsEngine : public TlsConnectionEngine {
   int UnprotectCbcOrStream(const uint8_t* in, int length, ByteString& out);
   int Protect(int type, int version, const char* data, int length, const ByteString* framedForTrace);
   int FailRecord(int alert, int code, const char* text);
+  // The fixed part of the AEAD nonce of suite.
+  static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
   int CheckFragmentLength(int length);
 
   TlsProtocolSteps* protocolSteps_ = nullptr;
@@ -322,6 +324,7 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString macScratch_;
   ByteString joinedScratch_;
   ByteString innerScratch_;
+  ByteString ivScratch_;
   WireBuffer nonceScratch_;
   WireBuffer aadScratch_;
 };
