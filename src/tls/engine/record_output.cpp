@@ -89,12 +89,11 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
     }
     const auto* in = reinterpret_cast<const uint8_t*>(data);
     if (isTls13 != 0 && rc == kOk) {
-      // data || type as one message: one pass of the AEAD.
-      ByteString& inner = innerScratch_;
-      inner.ClearKeepCapacity();
-      rc = inner.AppendBytes(data, dataLength);
-      if (rc == kOk) rc = inner.AppendChar(static_cast<char>(type));
-      if (rc == kOk) rc = cipher.EncryptAead(inner.Bytes(), 0, inner.Length(), wire, 1);
+      // data || type as one message, the data encrypted where it lies and
+      // the type byte as the final step: no copy of the plaintext.
+      const uint8_t inner = static_cast<uint8_t>(type);
+      if (dataLength > 0) rc = cipher.EncryptAead(in, 0, dataLength, wire, 0);
+      if (rc == kOk) rc = cipher.EncryptAead(&inner, 0, 1, wire, 1);
     } else if (rc == kOk) {
       rc = cipher.EncryptAead(in, 0, dataLength, wire, 1);
     }

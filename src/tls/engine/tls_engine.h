@@ -323,7 +323,6 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString wireScratch_;
   ByteString macScratch_;
   ByteString joinedScratch_;
-  ByteString innerScratch_;
   ByteString ivScratch_;
   WireBuffer nonceScratch_;
   WireBuffer aadScratch_;
