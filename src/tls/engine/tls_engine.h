@@ -308,8 +308,17 @@ class TlsEngine : public TlsConnectionEngine {
   // whole (the tail then waits in inputBuffer). 0 or the code of a refused
   // header.
   int MeasureRecord(WireBuffer& input, int offset, int& total);
-  int UnprotectAead(const uint8_t* in, int length, ByteString& out);
-  int UnprotectCbcOrStream(const uint8_t* in, int length, ByteString& out);
+  // A received record: its bytes (header first) and the header's fields.
+  struct RecordHeader {
+    const uint8_t* bytes;
+    int type;
+    int version;
+    int fragmentLength;
+  };
+  // The read side of currentState on a whole record: AEAD, or CBC and RC4.
+  int Unprotect(const uint8_t* in, int length, ByteString& out);
+  int UnprotectAead(const RecordHeader& record, ByteString& out);
+  int UnprotectCbcOrStream(const RecordHeader& record, ByteString& out);
   int Protect(int type, int version, const char* data, int length, const ByteString* framedForTrace);
   int FailRecord(int alert, int code, const char* text);
   // The fixed part of the AEAD nonce of suite.
