@@ -43,6 +43,14 @@ class CertificateFormats {
   // know, else the provider's code. DSA and ECDSA values may be DER or r||s.
   static int VerifySignature(AsymmetricKey& key, const ByteString& signature, const ByteString& data,
                              const AlgorithmIdentifier& algorithm);
+
+  // Store types: the name text of a code ("Unknown" for one outside the
+  // table), whether its store data is read as a path when such a file
+  // exists, and whether a store of detected type satisfies a requested one
+  // (requested 0, 1 and 99 take any).
+  static const char* StoreTypeName(int type);
+  static int IsFileStoreType(int type);
+  static bool StoreTypeAccepts(int requested, int detected);
 };
 
 }  // namespace velquor
