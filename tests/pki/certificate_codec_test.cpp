@@ -154,8 +154,8 @@ TEST(CertificateCodecTest, FixtureFieldsAndKeys) {
     EXPECT_STREQ(tbs.subjectPublicKeyInfo.KeyAlgorithmName(), c.keyName);
     EXPECT_EQ(tbs.subjectPublicKeyInfo.key.type, c.keyType);
     EXPECT_EQ(Bytes(tbs.subject), c.subject);
-    const std::string subject =
-        pki_test::OpensslOnBytes("openssl x509 -inform DER -in {} -noout -subject -nameopt sep_comma_plus_space,sname,utf8", der);
+    const std::string subject = pki_test::OpensslOnBytes(
+        "openssl x509 -inform DER -in {} -noout -subject -nameopt sep_comma_plus_space,sname,utf8", der);
     EXPECT_EQ("subject=" + Bytes(tbs.subject) + "\n", subject);
 
     // The SubjectPublicKeyInfo writer gives back openssl's bytes (an

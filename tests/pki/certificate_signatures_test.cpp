@@ -86,8 +86,9 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
   Certificate& r = rsa.certificate;
   AlgorithmIdentifier unknown;
   unknown.algorithm.Assign("1.2.840.113549.1.1.15");
-  EXPECT_EQ(CertificateFormats::VerifySignature(r.tbs.subjectPublicKeyInfo.key, r.signatureValue, r.tbsEncoding, unknown),
-            9998);
+  EXPECT_EQ(
+      CertificateFormats::VerifySignature(r.tbs.subjectPublicKeyInfo.key, r.signatureValue, r.tbsEncoding, unknown),
+      9998);
   EXPECT_EQ(CertificateFormats::VerifySignature(e.tbs.subjectPublicKeyInfo.key, e.signatureValue, e.tbsEncoding, unknown),
             9998);
   AsymmetricKey none;

@@ -148,7 +148,8 @@ TEST(ExtensionTextsTest, EncodingAlternativeNames) {
 TEST(ExtensionTextsTest, DirectoryNameAndRegisteredIdRoundTrip) {
   DerBuffer extension;
   ASSERT_EQ(X509Codec::EncodeSubjectAltNames("dirname:CN=x\\, O=y, rid:1.2.3.4, dns:a.com", extension), 0);
-  const std::string parsed = pki_test::OpensslOnBytes("openssl asn1parse -inform DER -in {} -strparse 11", Bytes(extension));
+  const std::string parsed =
+      pki_test::OpensslOnBytes("openssl asn1parse -inform DER -in {} -strparse 11", Bytes(extension));
   EXPECT_NE(parsed.find("cont [ 4 ]"), std::string::npos) << parsed;
   EXPECT_NE(parsed.find(":commonName"), std::string::npos) << parsed;
   EXPECT_NE(parsed.find(":organizationName"), std::string::npos) << parsed;
@@ -243,12 +244,13 @@ TEST(OidNameTablesTest, HashNamesAndAlgorithmOids) {
     const char* name;
     const char* oid;
   };
-  for (const NameCase& c : {NameCase{"SHA-256", "2.16.840.1.101.3.4.2.1"}, NameCase{"sha256", "2.16.840.1.101.3.4.2.1"},
-                            NameCase{"Sha-256", "2.16.840.1.101.3.4.2.1"}, NameCase{"3des", "1.2.840.113549.3.7"},
-                            // Triple DES, not the single-DES OID 1.3.14.3.2.7.
-                            NameCase{"3DESCBC", "1.2.840.113549.3.7"}, NameCase{"descbc", "1.3.14.3.2.7"},
-                            NameCase{"aesgcm256", "2.16.840.1.101.3.4.1.46"}, NameCase{"RC2CBC64", "1.2.840.113549.3.2"},
-                            NameCase{"2.16.840.1.101.3.4.2.1", "2.16.840.1.101.3.4.2.1"}, NameCase{"", ""}}) {
+  for (const NameCase& c :
+       {NameCase{"SHA-256", "2.16.840.1.101.3.4.2.1"}, NameCase{"sha256", "2.16.840.1.101.3.4.2.1"},
+        NameCase{"Sha-256", "2.16.840.1.101.3.4.2.1"}, NameCase{"3des", "1.2.840.113549.3.7"},
+        // Triple DES, not the single-DES OID 1.3.14.3.2.7.
+        NameCase{"3DESCBC", "1.2.840.113549.3.7"}, NameCase{"descbc", "1.3.14.3.2.7"},
+        NameCase{"aesgcm256", "2.16.840.1.101.3.4.1.46"}, NameCase{"RC2CBC64", "1.2.840.113549.3.2"},
+        NameCase{"2.16.840.1.101.3.4.2.1", "2.16.840.1.101.3.4.2.1"}, NameCase{"", ""}}) {
     EXPECT_STREQ(X509Codec::AlgorithmOidFromName(c.name), c.oid) << c.name;
   }
   // openssl names the two DES OIDs.

@@ -79,7 +79,7 @@ class Certificate {
   Certificate() = default;
   Certificate(const Certificate&) = delete;
   Certificate& operator=(const Certificate&) = delete;
-  ~Certificate() = default;
+  virtual ~Certificate() = default;
 
   // Decodes encoded into the other fields, the outer signature algorithm with
   // its parameters (and RSASSA-PSS record). 0, 446, 447 or 200.

@@ -300,7 +300,9 @@ int X509Codec::EncodeCertificate(Certificate& certificate, DerBuffer& out) {
   if (!certificate.encoded.IsEmpty()) return out.AppendString(certificate.encoded);
   int rc = out.BeginIndefinite(0x30);
   if (rc == 0) rc = EncodeTbsCertificate(&certificate.tbs, out);
-  if (rc == 0) rc = EncodeAlgorithmIdentifier(&certificate.signatureAlgorithm, out, SignatureParametersFlag(certificate.signatureAlgorithm));
+  if (rc == 0)
+    rc = EncodeAlgorithmIdentifier(&certificate.signatureAlgorithm, out,
+                                   SignatureParametersFlag(certificate.signatureAlgorithm));
   if (rc == 0) rc = out.AppendBitString(certificate.signatureValue.Data(), certificate.signatureValue.Length());
   if (rc == 0) rc = out.EndConstructed(0);
   return rc;

@@ -23,7 +23,8 @@ int Digest(const void* data, int32_t length, const char* hashName, ByteString& o
 
 // The hash of a signature algorithm: RSASSA-PSS names it in its parameters.
 const char* HashOf(const AlgorithmIdentifier& algorithm) {
-  if (algorithm.pssParameters != nullptr) return X509Codec::HashNameFromOid(algorithm.pssParameters->hashAlgorithm.algorithm.CStr());
+  if (algorithm.pssParameters != nullptr)
+    return X509Codec::HashNameFromOid(algorithm.pssParameters->hashAlgorithm.algorithm.CStr());
   return X509Codec::HashNameFromOid(algorithm.algorithm.CStr());
 }
 
