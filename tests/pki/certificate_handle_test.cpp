@@ -214,9 +214,25 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   ASSERT_EQ(handle.GetEncodedDer(der), 0);
   EXPECT_EQ(store_test::Bytes(der), store_test::StoreFixture("leaf.der"));
 
+  // PEM texts that openssl reads back as the same certificate and keys.
+  const std::string pem = handle.GetCertificatePem();
+  EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -outform DER -in {}", pem), store_test::StoreFixture("leaf.der"));
+  char* encoded = nullptr;
+  int encodedLength = 0;
+  ASSERT_EQ(handle.GetEncoded(&encoded, &encodedLength), 0);
+  EXPECT_EQ(std::string(encoded, static_cast<std::size_t>(encodedLength)), pem);
+  const std::string leafModulus =
+      store_test::Run("openssl rsa -inform DER -noout -modulus -in " + store_test::StorePath("leaf.key.der"));
+  ASSERT_FALSE(leafModulus.empty());
+  const std::string publicPem = handle.GetPublicKey();
+  EXPECT_NE(publicPem.find("-----BEGIN PUBLIC KEY-----"), std::string::npos);
+  EXPECT_EQ(pki_test::OpensslOnBytes("openssl rsa -pubin -noout -modulus -in {}", publicPem), leafModulus);
+  EXPECT_EQ(pki_test::OpensslOnBytes("openssl rsa -noout -modulus -in {}", handle.GetPrivateKey()), leafModulus);
+
   // The root inside the same PFX: its own public key, no private key.
   ASSERT_EQ(handle.store.SelectSubject("CN=Store Root"), 0);
   EXPECT_EQ(handle.GetPrivateKeyAvailable(), 0);
+  EXPECT_STREQ(handle.GetPrivateKey(), "");
   EXPECT_EQ(handle.GetUsageFlags(), 0);
 
   // A version field above 2 has no name.
@@ -241,6 +257,13 @@ TEST(CertificateHandleProperties, EmptyAnswers) {
   EXPECT_EQ(handle.GetPrivateKeyAvailable(), 0);
   EXPECT_EQ(handle.GetExtensionCount(), 0);
   EXPECT_EQ(handle.GetStoreType(), 0);
+  EXPECT_STREQ(handle.GetCertificatePem(), "");
+  EXPECT_STREQ(handle.GetPublicKey(), "");
+  EXPECT_STREQ(handle.GetPrivateKey(), "");
+  char* encoded = nullptr;
+  int encodedLength = -1;
+  EXPECT_EQ(handle.GetEncoded(&encoded, &encodedLength), 0);
+  EXPECT_EQ(encodedLength, 0);
   ByteString der;
   der.Assign("kept");
   EXPECT_EQ(handle.GetEncodedDer(der), 0);

@@ -6,8 +6,11 @@
 #include "foundation/containers/owned_element.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
+#include "foundation/der/der_buffer.h"
 #include "foundation/der/oid_display_names.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/store/record_clone.h"
+#include "pki/x509/x509_codec.h"
 
 namespace velquor {
 
@@ -57,15 +60,7 @@ int CertificateHandle::CopyFrom(const CertificateHandle& other) {
   return rc;
 }
 
-CertificateHandle* CertificateHandle::Clone() const {
-  auto* copy = new (std::nothrow) CertificateHandle();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(*this) != kOk) {
-    DeleteOwned(copy);
-    return nullptr;
-  }
-  return copy;
-}
+CertificateHandle* CertificateHandle::Clone() const { return CloneByCopy(*this); }
 
 int CertificateHandle::CheckStoreType(int requested) {
   if (CertificateFormats::StoreTypeAccepts(requested, store.detectedType)) return kOk;
@@ -90,6 +85,54 @@ int CertificateHandle::ReleasePlatformObjects() {
 int CertificateHandle::GetEncodedDer(ByteString& out) {
   if (store.X509() == nullptr) return kOk;
   return store.GetCertificateDer(out);
+}
+
+const char* CertificateHandle::GetCertificatePem() {
+  scratchText.Clear();
+  ByteString der;
+  if (store.X509() == nullptr || store.GetCertificateDer(der) != kOk || der.IsEmpty()) return scratchText.CStr();
+  if (CertificateFormats::EncodePem(der.Data(), der.Length(), "CERTIFICATE", scratchText) != kOk) scratchText.Clear();
+  return scratchText.CStr();
+}
+
+int CertificateHandle::GetEncoded(char** data, int* length) {
+  scratchText.Clear();
+  int rc = kOk;
+  if (store.X509() != nullptr) {
+    GetCertificatePem();
+    if (scratchText.IsEmpty()) rc = certificate_handle_codes::kEmptyCertificateText;
+  }
+  if (data != nullptr) *data = scratchText.MutableData();
+  if (length != nullptr) *length = scratchText.Length();
+  return rc;
+}
+
+int CertificateHandle::GetEncoded(ByteString& out) {
+  char* data = nullptr;
+  int length = 0;
+  const int rc = GetEncoded(&data, &length);
+  if (rc != kOk) return rc;
+  return out.Assign(data, length);
+}
+
+const char* CertificateHandle::GetPublicKey() {
+  scratchText.Clear();
+  AsymmetricKey* key = store.CurrentKey();
+  if (key == nullptr || key->type == AsymmetricKey::kNone) return scratchText.CStr();
+  DerBuffer der;
+  if (X509Codec::EncodePublicKeyInfo(*key, der) != kOk ||
+      CertificateFormats::EncodePem(der.Data(), der.Length(), "PUBLIC KEY", scratchText) != kOk) {
+    scratchText.Clear();
+  }
+  return scratchText.CStr();
+}
+
+const char* CertificateHandle::GetPrivateKey() {
+  scratchText.Clear();
+  AsymmetricKey* key = store.CurrentKey();
+  if (key == nullptr || !key->HasPrivateKey()) return scratchText.CStr();
+  if (CertificateFormats::ExportPkcs8PrivateKey(*key, nullptr, scratchText) != kOk) scratchText.Clear();
+  return scratchText.CStr();
 }
 
 const char* CertificateHandle::GetEffectiveDate() {

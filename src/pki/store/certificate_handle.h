@@ -21,6 +21,7 @@ namespace velquor {
 namespace certificate_handle_codes {
 constexpr int kWrongStoreType = 271;
 constexpr int kCertificateNotFound = 272;
+constexpr int kEmptyCertificateText = 282;
 }  // namespace certificate_handle_codes
 
 class CertificateHandle : public ComponentBase {
@@ -58,6 +59,17 @@ class CertificateHandle : public ComponentBase {
   // out := the DER bytes of the selected certificate; out untouched and 0
   // without one.
   int GetEncodedDer(ByteString& out);
+
+  // The selected certificate as PEM text labelled "CERTIFICATE", or "".
+  const char* GetCertificatePem();
+  // data := the certificate's PEM text (in scratchText) with its length;
+  // without a certificate "" and 0. 0, 282 when the PEM text is empty.
+  int GetEncoded(char** data, int* length);
+  int GetEncoded(ByteString& out);
+  // The current key's public part as PEM "PUBLIC KEY", or "".
+  const char* GetPublicKey();
+  // The current entry's private key as PKCS#8 PEM "PRIVATE KEY", or "".
+  const char* GetPrivateKey();
 
   // Certificate texts ("" without a certificate).
   const char* GetEffectiveDate();

@@ -8,6 +8,7 @@
 #include "foundation/der/der_buffer.h"
 #include "foundation/strings/packed_string_list.h"
 #include "pki/store/public_key_match.h"
+#include "pki/store/record_clone.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
@@ -64,15 +65,7 @@ int CertificateStoreEntry::CopyFrom(const CertificateStoreEntry& other) {
   return rc;
 }
 
-CertificateStoreEntry* CertificateStoreEntry::Clone() const {
-  auto* copy = new (std::nothrow) CertificateStoreEntry();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(*this) != kOk) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+CertificateStoreEntry* CertificateStoreEntry::Clone() const { return CloneByCopy(*this); }
 
 Certificate* CertificateStoreEntry::X509() {
   if (key != nullptr) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "pki/store/certificate_list_selection.h"
+#include "pki/store/record_clone.h"
 
 namespace velquor {
 
@@ -16,15 +17,7 @@ int P7bCertificateBundle::CopyFrom(const P7bCertificateBundle& other) {
   return signedData.CopyFrom(other.signedData);
 }
 
-P7bCertificateBundle* P7bCertificateBundle::Clone() const {
-  P7bCertificateBundle* copy = new (std::nothrow) P7bCertificateBundle();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(*this) != kOk) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+P7bCertificateBundle* P7bCertificateBundle::Clone() const { return CloneByCopy(*this); }
 
 int P7bCertificateBundle::FindIssuedBy(LazyPointerArray<CmsCertificateChoice>& list, const char* subject, int skip) {
   if (subject == nullptr) subject = "";

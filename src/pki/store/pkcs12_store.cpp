@@ -8,6 +8,7 @@
 #include "foundation/der/der_buffer.h"
 #include "pki/store/certificate_list_selection.h"
 #include "pki/store/public_key_match.h"
+#include "pki/store/record_clone.h"
 
 namespace velquor {
 
@@ -45,15 +46,7 @@ int Pkcs12KeyBag::CopyFrom(const Pkcs12KeyBag& other) {
   return key.CopyFrom(other.key);
 }
 
-Pkcs12KeyBag* Pkcs12KeyBag::Clone() const {
-  Pkcs12KeyBag* copy = new (std::nothrow) Pkcs12KeyBag();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(*this) != kOk) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+Pkcs12KeyBag* Pkcs12KeyBag::Clone() const { return CloneByCopy(*this); }
 
 Pkcs12Store::~Pkcs12Store() {
   keyBags.Clear();
@@ -128,15 +121,7 @@ int Pkcs12Store::CopyFrom(const Pkcs12Store& other) {
   return rc;
 }
 
-Pkcs12Store* Pkcs12Store::Clone() const {
-  Pkcs12Store* copy = new (std::nothrow) Pkcs12Store();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(*this) != kOk) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+Pkcs12Store* Pkcs12Store::Clone() const { return CloneByCopy(*this); }
 
 Certificate* Pkcs12Store::CurrentCertificate() { return certificates.At(currentIndex); }
 

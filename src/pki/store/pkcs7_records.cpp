@@ -3,24 +3,13 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
+#include "pki/store/record_clone.h"
 
 namespace velquor {
 
 namespace {
 
 constexpr const char* kSha1Oid = "1.3.14.3.2.26";
-
-// A new zero-initialised T holding a copy of source; null when memory runs out.
-template <class T>
-T* CloneByCopy(const T& source) {
-  T* copy = new (std::nothrow) T();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(source) != kOk) {
-    DeleteOwned(copy);
-    return nullptr;
-  }
-  return copy;
-}
 
 }  // namespace
 

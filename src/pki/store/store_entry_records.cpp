@@ -3,28 +3,16 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
+#include "pki/store/record_clone.h"
 
 namespace velquor {
-
-namespace {
-template <class T>
-T* CloneRecord(const T& source) {
-  T* copy = new (std::nothrow) T();
-  if (copy == nullptr) return nullptr;
-  if (copy->CopyFrom(source) != kOk) {
-    DeleteOwned(copy);
-    return nullptr;
-  }
-  return copy;
-}
-}  // namespace
 
 int KeyCertificatePair::CopyFrom(const KeyCertificatePair& other) {
   const int rc = key.CopyFrom(other.key);
   return rc != kOk ? rc : certificate.CopyFrom(other.certificate);
 }
 
-KeyCertificatePair* KeyCertificatePair::Clone() const { return CloneRecord(*this); }
+KeyCertificatePair* KeyCertificatePair::Clone() const { return CloneByCopy(*this); }
 
 int JwkStore::CopyFrom(const JwkStore& other) {
   if (&other == this) return kOk;
@@ -34,7 +22,7 @@ int JwkStore::CopyFrom(const JwkStore& other) {
   return rc;
 }
 
-JwkStore* JwkStore::Clone() const { return CloneRecord(*this); }
+JwkStore* JwkStore::Clone() const { return CloneByCopy(*this); }
 
 int SecurityKeyStore::CopyFrom(const SecurityKeyStore& other) {
   if (&other == this) return kOk;
@@ -47,6 +35,6 @@ int SecurityKeyStore::CopyFrom(const SecurityKeyStore& other) {
   return rc;
 }
 
-SecurityKeyStore* SecurityKeyStore::Clone() const { return CloneRecord(*this); }
+SecurityKeyStore* SecurityKeyStore::Clone() const { return CloneByCopy(*this); }
 
 }  // namespace velquor
