@@ -158,6 +158,15 @@ class CertificateFormats {
   static const char* StoreTypeName(int type);
   static int IsFileStoreType(int type);
   static bool StoreTypeAccepts(int requested, int detected);
+
+  // --- Wildcards (wildcard_match.cpp) --------------------------------------
+
+  // 1 when text from textPos matches pattern from patternPos: '*' any run
+  // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
+  // ranges, '\\' a literal next byte; ASCII letters compare without case when
+  // ignoreCase is nonzero. 0 otherwise, also for a position outside its text
+  // and for a pattern with a set that never closes.
+  static int WildcardMatch(const char* text, int textPos, const char* pattern, int patternPos, int ignoreCase);
 };
 
 }  // namespace velquor
