@@ -168,18 +168,6 @@ TEST_F(CertificateHandlePlatform, CopyIsDeepAndLeavesPlatformObjects) {
   EXPECT_EQ(FakePlatform::released.size(), 4u);
 }
 
-// The openssl answer for a certificate fixture, e.g. "-serial" gives "serial=03".
-std::string OpensslField(const char* file, const char* option) {
-  std::string out = store_test::Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " +
-                                    store_test::StorePath(file));
-  out = out.substr(out.find('=') + 1);
-  std::string hex;
-  for (char c : out) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::tolower(c));
-  }
-  return hex;
-}
-
 TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   CertificateHandle handle;
   Pkcs12Store pfx;
@@ -188,10 +176,10 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   ASSERT_EQ(handle.store.SelectSubject("*"), 0);
 
   EXPECT_STREQ(handle.GetIssuer(), "O=Velquor Tests, CN=Store Intermediate");
-  EXPECT_EQ(handle.GetSerialNumber(), OpensslField("leaf.der", "-serial"));
-  EXPECT_EQ(handle.GetThumbprintSHA1(), OpensslField("leaf.der", "-fingerprint -sha1"));
-  EXPECT_EQ(handle.GetThumbprintSHA256(), OpensslField("leaf.der", "-fingerprint -sha256"));
-  EXPECT_EQ(handle.GetThumbprintMD5(), OpensslField("leaf.der", "-fingerprint -md5"));
+  EXPECT_EQ(handle.GetSerialNumber(), store_test::OpensslHex("leaf.der", "-serial"));
+  EXPECT_EQ(handle.GetThumbprintSHA1(), store_test::OpensslHex("leaf.der", "-fingerprint -sha1"));
+  EXPECT_EQ(handle.GetThumbprintSHA256(), store_test::OpensslHex("leaf.der", "-fingerprint -sha256"));
+  EXPECT_EQ(handle.GetThumbprintMD5(), store_test::OpensslHex("leaf.der", "-fingerprint -md5"));
   EXPECT_STREQ(handle.GetVersion(), "V3");
   EXPECT_STREQ(handle.GetSignatureAlgorithm(), "RSA_SHA256RSA");
   EXPECT_STREQ(handle.GetPublicKeyAlgorithm(), "RSA_RSA");

@@ -3,6 +3,7 @@
 // selections inside a PFX.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <string>
 
@@ -173,32 +174,22 @@ TEST(Pkcs12StoreCopy, IsDeep) {
   delete copy;
 }
 
-// Thumbprints as openssl prints them, without colons.
-std::string OpensslThumbprint(const char* certificate, const char* digest) {
-  std::string out = store_test::Run(std::string("openssl x509 -inform DER -noout -fingerprint -") + digest + " -in " +
-                                    store_test::StorePath(certificate));
-  out = out.substr(out.find('=') + 1);
-  std::string hex;
-  for (char c : out) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
-  }
-  return hex;
-}
-
 TEST(Pkcs12StoreSelect, ThumbprintSubjectAndBytes) {
   Pkcs12Store pfx;
   ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
-  const std::string sha1 = OpensslThumbprint("intermediate.der", "sha1");
-  const std::string sha256 = OpensslThumbprint("root.der", "sha256");
-  const std::string md5 = OpensslThumbprint("intermediate.der", "md5");
+  const std::string sha1 = store_test::OpensslHex("intermediate.der", "-fingerprint -sha1");
+  const std::string sha256 = store_test::OpensslHex("root.der", "-fingerprint -sha256");
+  const std::string md5 = store_test::OpensslHex("intermediate.der", "-fingerprint -md5");
   ASSERT_EQ(sha1.size(), 40u);
+  std::string sha1Upper = sha1;
+  for (char& c : sha1Upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct Row {
     std::string subject;
     int result;
     int current;
   };
   const Row rows[] = {
-      {"THUMBPRINT = " + sha1, 1, 1},
+      {"THUMBPRINT = " + sha1Upper, 1, 1},
       {"Thumbprint=" + sha256, 2, 2},
       {"\tthumbprint =\t" + md5, 1, 1},
       // 39 digits are no thumbprint; the text then matches no subject.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,19 @@ using pki_test::Run;
 
 inline std::string StorePath(const std::string& name) { return pki_test::DataPath("stores/" + name); }
 inline std::string StoreFixture(const std::string& name) { return ReadFixture("stores/" + name); }
+
+// The hexadecimal digits, lower-cased, of what `openssl x509` prints after
+// '=' for a certificate fixture, e.g. option "-serial" or "-fingerprint -sha1".
+inline std::string OpensslHex(const char* certificate, const char* option) {
+  std::string out =
+      Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " + StorePath(certificate));
+  out = out.substr(out.find('=') + 1);
+  std::string hex;
+  for (char c : out) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::tolower(c));
+  }
+  return hex;
+}
 
 struct Bag {
   bool isKey = false;

@@ -9,7 +9,6 @@
 #include "foundation/der/der_buffer.h"
 #include "foundation/der/oid_display_names.h"
 #include "pki/formats/certificate_formats.h"
-#include "pki/store/record_clone.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {

@@ -8,7 +8,7 @@
 #include "foundation/der/der_buffer.h"
 #include "foundation/strings/packed_string_list.h"
 #include "pki/store/public_key_match.h"
-#include "pki/store/record_clone.h"
+#include "foundation/containers/owned_element.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {

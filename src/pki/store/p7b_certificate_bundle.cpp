@@ -5,7 +5,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "pki/store/certificate_list_selection.h"
-#include "pki/store/record_clone.h"
+#include "foundation/containers/owned_element.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 #include "foundation/der/der_buffer.h"
 #include "pki/store/certificate_list_selection.h"
 #include "pki/store/public_key_match.h"
-#include "pki/store/record_clone.h"
+#include "foundation/containers/owned_element.h"
 
 namespace velquor {
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
-#include "pki/store/record_clone.h"
+#include "foundation/containers/owned_element.h"
 
 namespace velquor {
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "crypto/provider/crypto_provider.h"
+#include "foundation/containers/owned_element.h"
 
 namespace velquor {
 
@@ -58,14 +59,7 @@ int AsymmetricKey::CopyFrom(const AsymmetricKey& other) {
   return rc;
 }
 
-AsymmetricKey* AsymmetricKey::Clone() const {
-  auto* copy = new (std::nothrow) AsymmetricKey();
-  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
-    delete copy;
-    copy = nullptr;
-  }
-  return copy;
-}
+AsymmetricKey* AsymmetricKey::Clone() const { return CloneByCopy(*this); }
 
 int AsymmetricKey::GetRsaKey(RsaKey& out, int publicOnly) {
   if (type != kRsa) return kWrongType;
