@@ -291,7 +291,8 @@ int CertificateStore::PairKeysWithCertificates(int& paired) {
     if (keyOfEntry.Get(i) >= 0) continue;
     if ((rc = reordered.AppendCopy(*entries.At(i))) != kOk) return rc;
   }
-  if ((rc = entries.CopyFrom(reordered)) != kOk) return rc;
+  // Put in place whole, so that a failure above leaves the entries as they were.
+  entries.Swap(reordered);
   paired = 1;
   return kOk;
 }

@@ -56,7 +56,8 @@ int P7bCertificateBundle::OrderChain() {
     if ((rc = ordered.AppendCopy(*reached)) != kOk) return rc;
     remaining.RemoveAt(current);
   }
-  return signedData.certificates.CopyFrom(ordered);
+  signedData.certificates.Swap(ordered);
+  return kOk;
 }
 
 Certificate* P7bCertificateBundle::CertificateAt(int i) {
