@@ -28,15 +28,6 @@ int ElementWithTag(const DerBuffer& der, int index, uint8_t tag, ByteString& con
   return found == tag ? kOk : kMalformed;
 }
 
-// target := the items of source, in order. 0 or 200.
-int CopyList(const PackedStringList& source, PackedStringList& target) {
-  int rc = target.Clear();
-  for (int i = 0; rc == kOk && i < source.Count(); ++i) {
-    rc = target.AppendBytes(source.GetItem(i), source.GetItemLength(i));
-  }
-  return rc;
-}
-
 }  // namespace
 
 int Pkcs12KeyBag::CopyFrom(const Pkcs12KeyBag& other) {
@@ -116,8 +107,8 @@ int Pkcs12Store::CopyFrom(const Pkcs12Store& other) {
   if (rc == kOk) rc = errorText.CopyFrom(other.errorText);
   if (rc == kOk) rc = keyBags.CopyFrom(other.keyBags);
   if (rc == kOk) rc = certificates.CopyFrom(other.certificates);
-  if (rc == kOk) rc = CopyList(other.keyBagKeyIds, keyBagKeyIds);
-  if (rc == kOk) rc = CopyList(other.certificateKeyIds, certificateKeyIds);
+  if (rc == kOk) rc = keyBagKeyIds.CopyFrom(other.keyBagKeyIds);
+  if (rc == kOk) rc = certificateKeyIds.CopyFrom(other.certificateKeyIds);
   return rc;
 }
 
