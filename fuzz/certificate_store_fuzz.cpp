@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bundle.OrderChain();
   bundle.FindSubject(text.c_str());
   store.AddP7bBundle(bundle);
-  store.SelectSubject(text.c_str());
+  store.SelectBySubject(text.c_str());
   store.SelectByEncoded(text.data(), static_cast<int>(text.size()));
   int paired = 0;
   store.PairKeysWithCertificates(paired);

@@ -173,7 +173,7 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   Pkcs12Store pfx;
   ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
   ASSERT_EQ(handle.store.AddPkcs12(pfx), 0);
-  ASSERT_EQ(handle.store.SelectSubject("*"), 0);
+  ASSERT_EQ(handle.store.SelectBySubject("*"), 0);
 
   EXPECT_STREQ(handle.GetIssuer(), "O=Velquor Tests, CN=Store Intermediate");
   EXPECT_EQ(handle.GetSerialNumber(), store_test::OpensslHex("leaf.der", "-serial"));
@@ -218,7 +218,7 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   EXPECT_EQ(pki_test::OpensslOnBytes("openssl rsa -noout -modulus -in {}", handle.GetPrivateKey()), leafModulus);
 
   // The root inside the same PFX: its own public key, no private key.
-  ASSERT_EQ(handle.store.SelectSubject("CN=Store Root"), 0);
+  ASSERT_EQ(handle.store.SelectBySubject("CN=Store Root"), 0);
   EXPECT_EQ(handle.GetPrivateKeyAvailable(), 0);
   EXPECT_STREQ(handle.GetPrivateKey(), "");
   EXPECT_EQ(handle.GetUsageFlags(), 0);

@@ -152,7 +152,7 @@ TEST(CertificateStoreSelect, BySubjectAmongSeveralEntries) {
     SCOPED_TRACE(row.subject);
     CertificateStore store;
     FillCertificates(store, {"leaf.der", "intermediate.der"});
-    EXPECT_EQ(store.SelectSubject(row.subject), row.code);
+    EXPECT_EQ(store.SelectBySubject(row.subject), row.code);
     EXPECT_STREQ(store.X509()->tbs.subject.CStr(), row.current);
     if (row.code == 0) {
       EXPECT_STREQ(store.currentSubject.CStr(), row.current);
@@ -164,28 +164,28 @@ TEST(CertificateStoreSelect, BySubjectAmongSeveralEntries) {
   ASSERT_TRUE(LoadKey("root.key.der", key));
   ASSERT_EQ(keyFirst.AddKey(key), 0);
   FillCertificates(keyFirst, {"intermediate.der"});
-  EXPECT_EQ(keyFirst.SelectSubject("*"), 0);
+  EXPECT_EQ(keyFirst.SelectBySubject("*"), 0);
   EXPECT_EQ(keyFirst.currentIndex, 1);
   // Keys only: "*" keeps the first entry; a subject finds nothing.
   CertificateStore keysOnly;
   ASSERT_EQ(keysOnly.AddKey(key), 0);
   ASSERT_EQ(keysOnly.AddKey(key), 0);
-  EXPECT_EQ(keysOnly.SelectSubject("*"), 0);
-  EXPECT_EQ(keysOnly.SelectSubject("CN=Store Root"), 272);
+  EXPECT_EQ(keysOnly.SelectBySubject("*"), 0);
+  EXPECT_EQ(keysOnly.SelectBySubject("CN=Store Root"), 272);
   // Several entries have no thumbprint selector.
   CertificateStore two;
   FillCertificates(two, {"leaf.der", "intermediate.der"});
   const std::string selector = std::string("thumbprint=") + two.entries.At(1)->certificate->GetThumbprint("SHA1");
-  EXPECT_EQ(two.SelectSubject(selector.c_str()), 272);
+  EXPECT_EQ(two.SelectBySubject(selector.c_str()), 272);
   CertificateStore none;
-  EXPECT_EQ(none.SelectSubject("CN=x"), 0);
+  EXPECT_EQ(none.SelectBySubject("CN=x"), 0);
   EXPECT_EQ(none.X509(), nullptr);
 }
 
 TEST(CertificateStoreSelect, SingleEntries) {
   CertificateStore single;
   FillCertificates(single, {"leaf.der"});
-  EXPECT_EQ(single.SelectSubject("CN=Someone Else"), 0);
+  EXPECT_EQ(single.SelectBySubject("CN=Someone Else"), 0);
   EXPECT_STREQ(single.X509()->tbs.subject.CStr(), kLeaf);
 
   // One PFX of three certificates is searched inside and stays the entry.
@@ -193,15 +193,15 @@ TEST(CertificateStoreSelect, SingleEntries) {
   ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
   CertificateStore store;
   ASSERT_EQ(store.AddPkcs12(pfx), 0);
-  EXPECT_EQ(store.SelectSubject("Store Root"), 0);
+  EXPECT_EQ(store.SelectBySubject("Store Root"), 0);
   EXPECT_EQ(store.entries.At(0)->pkcs12->currentIndex, 2);
   EXPECT_STREQ(store.currentSubject.CStr(), kRoot);
   EXPECT_FALSE(store.HasPrivateKey());  // the root's key is not in the file
   const std::string selector = std::string("Thumbprint = ") + pfx.certificates.At(1)->GetThumbprint("SHA256");
-  EXPECT_EQ(store.SelectSubject(selector.c_str()), 0);
+  EXPECT_EQ(store.SelectBySubject(selector.c_str()), 0);
   EXPECT_STREQ(store.currentSubject.CStr(), kIntermediate);
-  EXPECT_EQ(store.SelectSubject("CN=Elsewhere"), 272);
-  EXPECT_EQ(store.SelectSubject("*"), 0);
+  EXPECT_EQ(store.SelectBySubject("CN=Elsewhere"), 272);
+  EXPECT_EQ(store.SelectBySubject("*"), 0);
   EXPECT_STREQ(store.currentSubject.CStr(), kLeaf);
   EXPECT_TRUE(store.HasPrivateKey());
 
@@ -209,10 +209,10 @@ TEST(CertificateStoreSelect, SingleEntries) {
   ASSERT_TRUE(LoadP7b("root_leaf_intermediate.p7b", bundle));
   CertificateStore p7b;
   ASSERT_EQ(p7b.AddP7bBundle(bundle), 0);
-  EXPECT_EQ(p7b.SelectSubject("store.example.com"), 0);
+  EXPECT_EQ(p7b.SelectBySubject("store.example.com"), 0);
   EXPECT_STREQ(p7b.currentSubject.CStr(), kLeaf);
   EXPECT_FALSE(p7b.HasPrivateKey());
-  EXPECT_EQ(p7b.SelectSubject("CN=Elsewhere"), 272);
+  EXPECT_EQ(p7b.SelectBySubject("CN=Elsewhere"), 272);
 }
 
 TEST(CertificateStoreSelect, ByEncodedBytes) {

@@ -171,7 +171,7 @@ TEST(PkiMemoryTest, CertificateStoreUnderFailedAllocations) {
       EXPECT_NE(store.entries.At(1)->certificate, nullptr);  // still the plain leaf
       EXPECT_EQ(store.entries.Count(), 4);
     }
-    store.SelectSubject("Store Root");
+    store.SelectBySubject("Store Root");
     store.SelectByEncoded(root.data(), static_cast<int>(root.size()));
     CertificateHandle handle;
     if (rc == kOk) rc = handle.store.CopyFrom(store);

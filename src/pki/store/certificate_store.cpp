@@ -193,7 +193,7 @@ int CertificateStore::CollectCertificates(PodArray<Certificate*>& list) {
   return rc;
 }
 
-int CertificateStore::SelectSubject(const char* subject) {
+int CertificateStore::SelectBySubject(const char* subject) {
   int rc = currentSubject.Assign(subject != nullptr ? subject : "");
   if (rc != kOk) return rc;
   const int count = entries.Count();

@@ -68,7 +68,7 @@ class CertificateStore {
   // certificate). A single PFX or bundle is searched inside (thumbprint
   // selectors included); any other single entry is selected for every
   // subject. 0, 272 when nothing matches, or 200.
-  int SelectSubject(const char* subject);
+  int SelectBySubject(const char* subject);
   // Selects the entry (or, for a single PFX or bundle, the certificate
   // inside) with exactly these DER bytes. The entry index (0 inside a
   // container), or -1.
