@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "foundation/core/memory.h"
 #include "pki/store/certificate_store.h"
 #include "store_test_support.h"
 
@@ -285,6 +287,20 @@ TEST(CertificateStoreLifecycle, ClearAndCopy) {
   EXPECT_STREQ(store.content.CStr(), "bytes");
   EXPECT_STREQ(store.fileName.CStr(), "/tmp/store.pem");
   EXPECT_STREQ(store.currentSubject.CStr(), kIntermediate);
+
+  // Its bytes are wiped, not only dropped, also with ZeroMemory off.
+  std::vector<std::string> freed;
+  memory_test_seam::SetFreeObserver(
+      [](const void* block, std::size_t size, void* context) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(static_cast<const char*>(block), size);
+      },
+      &freed);
+  const std::string longPassword(150, 'p');
+  store.password.Assign(longPassword.c_str());
+  store.Clear();
+  memory_test_seam::Reset();
+  ASSERT_FALSE(freed.empty());
+  for (const std::string& block : freed) EXPECT_EQ(block.find('p'), std::string::npos);
 
   ASSERT_EQ(copy.entries.Count(), 2);
   EXPECT_EQ(copy.currentIndex, 1);

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "foundation/containers/owned_element.h"
-#include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
 #include "foundation/der/oid_display_names.h"
@@ -18,20 +17,12 @@ namespace {
 constexpr const char* kDatePattern = "dd-MMM-yyyy HH:mm:ss";
 constexpr const char* kWrongStoreTypeText = "The certificate store could not be opened (0x80092002).";
 
-void WipeAndClear(ByteString& secret) {
-  if (secret.Length() > 0) SecureZero(secret.MutableData(), static_cast<std::size_t>(secret.Length()));
-  secret.Clear();
-}
-
 }  // namespace
 
 CertificateHandle::~CertificateHandle() { Reset(); }
 
 int CertificateHandle::SetStorePassword(const char* text, int length) {
-  if (text == nullptr) {
-    WipeAndClear(storePassword);
-    return kOk;
-  }
+  if (text == nullptr) return storePassword.Clear();
   if (length < 0) length = static_cast<int>(std::strlen(text));
   return storePassword.Assign(text, length);
 }
@@ -41,7 +32,7 @@ int CertificateHandle::Reset() {
   storeData.Clear();
   encoded.Clear();
   subject.Clear();
-  WipeAndClear(storePassword);
+  storePassword.Clear();
   ReleasePlatformObjects();
   store.Clear();
   return kOk;

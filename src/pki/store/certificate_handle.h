@@ -109,7 +109,7 @@ class CertificateHandle : public ComponentBase {
   ByteString storeData;
   ByteString encoded;
   ByteString subject;
-  ByteString storePassword;
+  WipingStringBuffer storePassword;
   ByteString scratchText;
   PlatformObjectRef platformIdentity = nullptr;
   PlatformObjectRef platformPrivateKey = nullptr;

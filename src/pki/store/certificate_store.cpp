@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
 #include "foundation/strings/packed_string_list.h"
@@ -100,7 +99,6 @@ int CertificateStore::Clear() {
   entries.Clear();
   currentIndex = -1;
   // The password of the last opening goes with the entries it opened.
-  if (password.Length() > 0) SecureZero(password.MutableData(), static_cast<std::size_t>(password.Length()));
   password.Clear();
   return kOk;
 }

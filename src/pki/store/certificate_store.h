@@ -110,7 +110,7 @@ class CertificateStore {
   ByteString currentSubject;
   ByteString content;
   ByteString fileName;
-  ByteString password;
+  WipingStringBuffer password;  // wiped when released
 
  private:
   // Takes an owned clone (null: 200) into a new last entry's field.

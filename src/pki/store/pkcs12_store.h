@@ -75,7 +75,7 @@ class Pkcs12Store {
   ByteString macDigest;
   ByteString macSalt;
   int32_t macIterations = 1;
-  ByteString password;
+  WipingStringBuffer password;
   ByteString errorText;
   LazyPointerArray<Pkcs12KeyBag> keyBags;
   LazyPointerArray<Certificate> certificates;
