@@ -1,4 +1,5 @@
-// Deleting the elements that the owning containers created themselves.
+// Deleting the elements that the owning containers created themselves, and
+// making the clones that they hold.
 #pragma once
 
 #include <new>
@@ -20,6 +21,20 @@ void DeleteOwned(T* element) {
   } else {
     delete element;
   }
+}
+
+// A new default T with CopyFrom(source) applied, owned by the caller; null
+// when memory runs out or the copy fails. The Clone operation of the records
+// that the containers hold.
+template <class T>
+T* CloneByCopy(const T& source) {
+  T* copy = new (std::nothrow) T();
+  if (copy == nullptr) return nullptr;
+  if (copy->CopyFrom(source) != 0) {
+    DeleteOwned(copy);
+    return nullptr;
+  }
+  return copy;
 }
 
 }  // namespace velquor
