@@ -17,6 +17,7 @@ class AsymmetricKey;
 class Certificate;
 class CertificateExtension;
 class EcKey;
+class Pkcs12Store;
 class PublicKeyInfo;
 class TbsCertificate;
 struct RsaPssParameters;
@@ -176,6 +177,15 @@ class X509Codec {
   // with blanks (space, TAB, CR, LF) anywhere, at most two "=" at the end,
   // a non-zero multiple of four characters.
   static bool IsBase64Text(const char* text, int32_t length);
+  // Reads a PFX into store: its input bytes and password (null as "") are
+  // set, the shell parsed, the MAC (when there is one) checked over the
+  // authSafe, and every bag read into the key bags and certificates with
+  // their localKeyIds (an empty item for a bag without one). 0; 447 empty
+  // input or a missing element; 446 a malformed element or an unsupported
+  // bag (store.errorText says which); 500 a MAC that does not verify or a
+  // wrong password; 271 an unsupported encryption or MAC algorithm; 200.
+  // Bags read before a failure stay in the store.
+  static int OpenPkcs12(const void* data, int32_t length, const char* password, Pkcs12Store& store);
 
   // --- Signatures --------------------------------------------------------------
 
