@@ -12,6 +12,7 @@
 #include "pki/formats/private_key_encryption.h"
 #include "pki/store/pkcs12_store.h"
 #include "pki/x509/x509_codec.h"
+#include "pkcs_tool_fixtures.h"
 #include "store_test_support.h"
 
 namespace velquor {
@@ -21,44 +22,18 @@ using store_test::Bytes;
 using store_test::StoreFixture;
 using store_test::StorePath;
 
-std::string Shell(const std::string& command) { return store_test::Run(command); }
+using pkcs_test::Shell;
 
-// A directory of PEM copies of the fixtures for the tools, made once.
-class Pkcs12Reader : public ::testing::Test {
+class Pkcs12Reader : public pkcs_test::ToolFixtures {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/vqp12_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
-    for (const char* n : {"root", "intermediate", "leaf"}) {
-      Shell("openssl x509 -inform DER -in " + StorePath(std::string(n) + ".der") + " -out " + File(n) + ".pem");
-      Shell("openssl pkey -inform DER -in " + StorePath(std::string(n) + ".key.der") + " -out " + File(n) + ".key.pem");
-    }
-    Shell("cat " + File("intermediate.pem") + " " + File("root.pem") + " > " + File("cas.pem"));
-    Shell("cat " + File("leaf.pem") + " " + File("intermediate.pem") + " " + File("root.pem") + " > " +
-        File("chain.pem"));
-  }
-  static void TearDownTestSuite() {
-    if (!dir_.empty()) Shell("rm -rf " + dir_);
-  }
-  void SetUp() override {
-    if (Shell("openssl version").empty()) GTEST_SKIP() << "openssl not installed";
-  }
-
-  static std::string File(const std::string& name) { return dir_ + "/" + name; }
-
   // The PFX that `openssl pkcs12 -export` writes with the options.
   static std::string OpensslPfx(const std::string& options, const std::string& password = "secret") {
-    const std::string out = File("openssl.p12");
-    Shell("openssl pkcs12 -export " + options + " -in " + File("leaf.pem") + " -inkey " + File("leaf.key.pem") +
-        " -certfile " + File("cas.pem") + " -name Leaf -passout pass:" + password + " -out " + out);
-    return pki_test::ReadFile(out);
+    return Made("openssl pkcs12 -export " + options + " -in " + File("leaf.pem") + " -inkey " + File("leaf.key.pem") +
+                    " -certfile " + File("cas.pem") + " -name Leaf -passout pass:" + password + " -out " +
+                    File("openssl.p12"),
+                "openssl.p12");
   }
-
-  static std::string dir_;
 };
-
-std::string Pkcs12Reader::dir_;
 
 int Open(const std::string& pfx, const char* password, Pkcs12Store& store) {
   return X509Codec::OpenPkcs12(pfx.data(), static_cast<int32_t>(pfx.size()), password, store);
