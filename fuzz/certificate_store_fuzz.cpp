@@ -1,7 +1,8 @@
 // PFX shells, certificate bundles and store selections from arbitrary bytes:
 // the whole input as a PFX for Pkcs12Store::Parse; then the input cut at its
-// first bytes into up to four certificates that a bundle orders and a store
-// searches with the rest of the input as subject or thumbprint text.
+// first bytes into up to four certificates that a PFX pairs with keys, a
+// bundle orders and a store searches with the rest of the input as subject
+// or thumbprint text.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     offset += length;
   }
   const std::string text(reinterpret_cast<const char*>(data) + offset, size - offset);
+  // The certificates as a PFX whose key bags are their public keys in
+  // reverse order: every certificate looks for its key by public key.
+  Pkcs12Store keyed;
+  const int count = bundle.CertificateCount();
+  for (int i = 0; i < count; ++i) {
+    keyed.certificates.AppendCopy(*bundle.CertificateAt(i));
+    Pkcs12KeyBag* bag = keyed.keyBags.AppendNew();
+    if (bag != nullptr) bag->key.CopyFrom(bundle.CertificateAt(count - 1 - i)->tbs.subjectPublicKeyInfo.key);
+  }
+  for (int i = 0; i <= count; ++i) {
+    keyed.currentIndex = i;
+    keyed.CurrentKey();
+  }
+  store.AddPkcs12(keyed);
   bundle.OrderChain();
   bundle.FindSubject(text.c_str());
   store.AddP7bBundle(bundle);

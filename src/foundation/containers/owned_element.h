@@ -16,7 +16,7 @@ template <class T>
 void DeleteOwned(T* element) {
   if (element == nullptr) return;
   if constexpr (std::is_polymorphic_v<T> && !std::has_virtual_destructor_v<T>) {
-    element->~T();
+    element->T::~T();  // qualified: the static type is the dynamic type
     ::operator delete(static_cast<void*>(element));
   } else {
     delete element;
