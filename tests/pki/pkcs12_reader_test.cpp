@@ -10,6 +10,7 @@
 
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/private_key_encryption.h"
+#include "pki/store/certificate_store.h"
 #include "pki/store/pkcs12_store.h"
 #include "pki/x509/x509_codec.h"
 #include "pkcs_tool_fixtures.h"
@@ -217,6 +218,25 @@ TEST_F(Pkcs12Reader, DamagedInputGivesAClearError) {
                  crlBag),
             446);
   EXPECT_STREQ(crlBag.errorText.CStr(), "Failed to parse SafeBag.");
+}
+
+// The PFX as one store entry: selection inside it by subject and
+// thumbprint, a subject that matches nothing reported as not found.
+TEST_F(Pkcs12Reader, FillsTheCertificateStore) {
+  const std::string pfx = pki_test::ReadFile(StorePath("certtool_ca_first.p12"));
+  Pkcs12Store read;
+  ASSERT_EQ(Open(pfx, "secret", read), 0) << read.errorText.CStr();
+  CertificateStore store;
+  ASSERT_EQ(store.AddPkcs12(read), 0);
+  EXPECT_EQ(store.SelectBySubject("CN=nobody"), 272);
+  ASSERT_EQ(store.SelectBySubject("CN=store.example.com, O=Velquor Tests"), 0);
+  ASSERT_NE(store.X509(), nullptr);
+  EXPECT_EQ(Bytes(store.X509()->encoded), StoreFixture("leaf.der"));
+  EXPECT_TRUE(store.HasPrivateKey());
+  const std::string root = store_test::OpensslHex("root.der", "-fingerprint -sha256");
+  ASSERT_EQ(store.SelectBySubject(("Thumbprint=" + root).c_str()), 0);
+  EXPECT_EQ(Bytes(store.X509()->encoded), StoreFixture("root.der"));
+  EXPECT_FALSE(store.HasPrivateKey());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/pkcs7_message.h"
+#include "pki/store/certificate_store.h"
 #include "pki/store/p7b_certificate_bundle.h"
 #include "pki/x509/certificate_revocation_list.h"
 #include "pki/x509/x509_codec.h"
@@ -196,6 +197,13 @@ TEST_F(Pkcs7Message_, BundleSelectionAndChainOrder) {
   ASSERT_EQ(bundle.OrderChain(), 0);
   EXPECT_EQ(Bytes(bundle.CertificateAt(0)->encoded), StoreFixture("leaf.der"));
   EXPECT_EQ(Bytes(bundle.CertificateAt(2)->encoded), StoreFixture("root.der"));
+
+  // As a store entry: selected inside, a subject that matches nothing reported.
+  CertificateStore store;
+  ASSERT_EQ(store.AddP7bBundle(bundle), 0);
+  EXPECT_EQ(store.SelectBySubject("CN=nobody"), 272);
+  ASSERT_EQ(store.SelectBySubject(("thumbprint=" + sha1).c_str()), 0);
+  EXPECT_EQ(Bytes(store.X509()->encoded), StoreFixture("intermediate.der"));
 
   // Two certificates that issued each other: the walk ends.
   P7bCertificateBundle cycle;
