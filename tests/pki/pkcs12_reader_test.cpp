@@ -196,21 +196,16 @@ TEST_F(Pkcs12Reader, DamagedInputGivesAClearError) {
   std::string overLong = pfx;
   overLong[3] = static_cast<char>(overLong[3] + 8);  // the outer length claims more than there is
 
-  const struct {
-    const char* name;
-    std::string input;
-    int code;
-  } cases[] = {
+  pki_test::ExpectRefusals({
       {"empty", "", 447},
       {"truncated", pfx.substr(0, pfx.size() - 10), 446},
       {"over-long", overLong, 446},
       {"deeply nested", Bytes(shell), 447},
       {"not a PFX", std::string("\x04\x01\x00", 3), 446},
-  };
-  for (const auto& c : cases) {
+  }, [](const std::string& input) {
     Pkcs12Store store;
-    EXPECT_EQ(Open(c.input, "", store), c.code) << c.name;
-  }
+    return Open(input, "", store);
+  });
   // A CRL bag (or any bag type but keys and certificates) stops the reading.
   const std::string certBag("\x06\x0b\x2a\x86\x48\x86\xf7\x0d\x01\x0c\x0a\x01\x03", 13);
   Pkcs12Store crlBag;

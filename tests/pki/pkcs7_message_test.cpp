@@ -44,6 +44,13 @@ class Pkcs7Message_ : public pkcs_test::ToolFixtures {
     Shell("printf 'The content.' > " + File("content.txt"));
     return Made("openssl cms " + options + " -in " + File("content.txt") + " -outform DER -out " + File(out), out);
   }
+  // message := what `openssl cms` writes with the options, parsed.
+  static ::testing::AssertionResult ParsedCms(const std::string& options, Pkcs7Message& message) {
+    const std::string der = Cms(options);
+    if (der.empty()) return ::testing::AssertionFailure() << "openssl cms " << options << " wrote nothing";
+    if (const int rc = ParseMessage(der, message); rc != 0) return ::testing::AssertionFailure() << "Parse " << rc;
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(Pkcs7Message_, Crl2Pkcs7BundlesWithAndWithoutCrls) {
@@ -107,10 +114,8 @@ TEST_F(Pkcs7Message_, SignedMessagesOfOpenssl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string der = Cms(c.options);
-    ASSERT_FALSE(der.empty());
     Pkcs7Message message;
-    ASSERT_EQ(ParseMessage(der, message), 0);
+    ASSERT_TRUE(ParsedCms(c.options, message));
     ASSERT_NE(message.signedData, nullptr);
     Pkcs7SignedData& data = *message.signedData;
     EXPECT_EQ(data.version, c.byKeyId ? 3 : 1);
@@ -215,8 +220,7 @@ TEST_F(Pkcs7Message_, BundleSelectionAndChainOrder) {
 
 TEST_F(Pkcs7Message_, OtherContentTypesAndUnusualChoices) {
   Pkcs7Message encrypted;
-  const std::string der = Cms("-EncryptedData_encrypt -aes128 -secretkey 000102030405060708090a0b0c0d0e0f");
-  ASSERT_EQ(ParseMessage(der, encrypted), 0);
+  ASSERT_TRUE(ParsedCms("-EncryptedData_encrypt -aes128 -secretkey 000102030405060708090a0b0c0d0e0f", encrypted));
   EXPECT_TRUE(encrypted.encryptedDataContent);
   EXPECT_EQ(encrypted.signedData, nullptr);
   EXPECT_EQ(encrypted.envelopedData, nullptr);
@@ -252,21 +256,16 @@ TEST_F(Pkcs7Message_, DamagedInputGivesAClearError) {
   threeChildren.AppendInteger(1);
   threeChildren.AppendBytes("\x31\x00\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x01", 15);
   threeChildren.WrapContentsAnyLength(0x30);
-  const struct {
-    const char* name;
-    std::string input;
-    int code;
-  } cases[] = {
+  pki_test::ExpectRefusals({
       {"empty", "", 447},
       {"truncated", der.substr(0, der.size() / 2), 447},
       {"over-long", overLong, 447},
       {"deeply nested", "\x30\x80\x06\x01\x2a\xa0\x80" + nested + std::string(4, '\0'), 447},
       {"type only", std::string("\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 13), 447},
-  };
-  for (const auto& c : cases) {
+  }, [](const std::string& input) {
     Pkcs7Message message;
-    EXPECT_EQ(ParseMessage(c.input, message), c.code) << c.name;
-  }
+    return ParseMessage(input, message);
+  });
   Pkcs7SignedData short_;
   EXPECT_EQ(X509Codec::DecodeSignedData(threeChildren, short_), 447);
 }
@@ -291,10 +290,8 @@ TEST_F(Pkcs7Message_, EnvelopedDataOfOpenssl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string der = Cms(c.options);
-    ASSERT_FALSE(der.empty());
     Pkcs7Message message;
-    ASSERT_EQ(ParseMessage(der, message), 0);
+    ASSERT_TRUE(ParsedCms(c.options, message));
     ASSERT_NE(message.envelopedData, nullptr);
     Pkcs7EnvelopedData& data = *message.envelopedData;
     EXPECT_EQ(data.version, 0);
@@ -336,7 +333,7 @@ TEST_F(Pkcs7Message_, EnvelopedDataOfOpenssl) {
 
   // Recipients named by subject key identifier keep only the identifier.
   Pkcs7Message byKeyId;
-  ASSERT_EQ(ParseMessage(Cms("-encrypt -keyid" + recipient), byKeyId), 0);
+  ASSERT_TRUE(ParsedCms("-encrypt -keyid" + recipient, byKeyId));
   ASSERT_NE(byKeyId.envelopedData, nullptr);
   Pkcs7RecipientInfo& info = *byKeyId.envelopedData->recipientInfos.At(0);
   EXPECT_EQ(info.version, 2);

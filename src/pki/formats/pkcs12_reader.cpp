@@ -8,11 +8,15 @@
 
 #include "crypto/cipher/cipher_result.h"
 #include "foundation/der/der_element.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/formats/private_key_encryption.h"
 #include "pki/store/pkcs12_store.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
+
+using der_tree::Child;
+using der_tree::ReadOid;
 
 namespace {
 
@@ -26,51 +30,12 @@ constexpr const char* kLocalKeyIdOid = "1.2.840.113549.1.9.21";
 
 constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagOctetString = 0x04;
-constexpr uint8_t kTagOid = 0x06;
 constexpr uint8_t kTagSequence = 0x30;
 constexpr uint8_t kTagSet = 0x31;
 constexpr uint8_t kTagExplicit0 = 0xA0;
 constexpr uint8_t kTagImplicit0 = 0x80;
 
 bool Is(const ByteString& oid, const char* dotted) { return std::strcmp(oid.CStr(), dotted) == 0; }
-
-DerElement* Child(const DerElement& element, int index) {
-  DerElement* child = element.FirstChild();
-  for (int i = 0; i < index && child != nullptr; ++i) child = child->NextSibling();
-  return child;
-}
-
-int ReadOid(const DerElement* element, ByteString& oid) {
-  if (element == nullptr) return kDerElementMissing;
-  uint8_t tag = 0;
-  const int rc = element->GetOid(0, oid, &tag);
-  return rc != 0 ? rc : (tag == kTagOid ? 0 : kDerMalformed);
-}
-
-// out := the octets of an OCTET STRING, primitive or in constructed chunks
-// (the same tag with the constructed bit: 0x04/0x24, or [0] 0x80/0xA0).
-int OctetStringBytes(const DerElement& element, uint8_t primitiveTag, ByteString& out, ByteString& errorText) {
-  out.Clear();
-  if (element.Tag() == primitiveTag) return element.GetElement(0, out);
-  if (element.Tag() != (primitiveTag | 0x20)) return kDerMalformed;
-  ByteString chunk;
-  for (DerElement* part = element.FirstChild(); part != nullptr; part = part->NextSibling()) {
-    if (part->Tag() != kTagOctetString) {
-      errorText.Assign("Error on ParseMultiOctStr, wrong ASN type.");
-      return kDerMalformed;
-    }
-    int rc = part->GetElement(0, chunk);
-    if (rc == 0) rc = out.AppendBytes(chunk.Data(), chunk.Length());
-    if (rc != 0) return rc;
-  }
-  return 0;
-}
-
-// A tree of the bytes, split all the way down.
-int ParseTree(const void* bytes, int32_t length, DerElement& tree) {
-  const int rc = tree.Assign(bytes, length);
-  return rc != 0 ? rc : tree.Parse(0);
-}
 
 class PfxReader {
  public:
@@ -92,6 +57,10 @@ class PfxReader {
   int ParseShroudedKeyBag(const DerElement& value);
   int ParseCertBag(const DerElement& value);
   int Decrypt(const DerElement& algorithm, const ByteString& cipherText, WipingStringBuffer& plain);
+  int Octets(const DerElement& element, uint8_t primitiveTag, ByteString& out) {
+    const int rc = der_tree::OctetStringBytes(element, primitiveTag, out);
+    return rc == kDerMalformed ? Fail(rc, "Error on ParseMultiOctStr, wrong ASN type.") : rc;
+  }
 
   Pkcs12Store& store_;
 };
@@ -108,7 +77,7 @@ int PfxReader::ReadContentInfo(const DerElement& info, ByteString& type, const D
 
 int PfxReader::Read() {
   DerElement pfx;
-  int rc = ParseTree(store_.pfxData.Data(), store_.pfxData.Length(), pfx);
+  int rc = der_tree::SplitAll(store_.pfxData.Data(), store_.pfxData.Length(), pfx);
   if (rc != 0) return rc;
   const DerElement* authSafe = Child(pfx, 1);
   if (authSafe == nullptr) return kDerElementMissing;
@@ -118,7 +87,7 @@ int PfxReader::Read() {
   // Signed authSafes (public-key integrity mode) are not read.
   if (!Is(type, kDataOid)) return kDerElementMissing;
   ByteString bytes;
-  if ((rc = OctetStringBytes(*content, kTagOctetString, bytes, store_.errorText)) != 0) return rc;
+  if ((rc = Octets(*content, kTagOctetString, bytes)) != 0) return rc;
   if (!store_.macAlgorithm.IsEmpty()) {
     rc = PrivateKeyEncryption::VerifyPkcs12Mac(store_.macAlgorithm, store_.macDigest, store_.macSalt,
                                               store_.macIterations, bytes, store_.password);
@@ -133,7 +102,7 @@ int PfxReader::Read() {
 
 int PfxReader::ParseAuthenticatedSafe(const ByteString& bytes) {
   DerElement safe;
-  int rc = ParseTree(bytes.Data(), bytes.Length(), safe);
+  int rc = der_tree::SplitAll(bytes.Data(), bytes.Length(), safe);
   if (rc != 0) return rc;
   if (safe.Tag() != kTagSequence) return Fail(kDerMalformed, "Failed to parse AuthenticatedSafe.");
   for (const DerElement* info = safe.FirstChild(); info != nullptr; info = info->NextSibling()) {
@@ -142,7 +111,7 @@ int PfxReader::ParseAuthenticatedSafe(const ByteString& bytes) {
     if ((rc = ReadContentInfo(*info, type, content)) != 0) return rc;
     if (Is(type, kDataOid)) {
       ByteString contents;
-      if ((rc = OctetStringBytes(*content, kTagOctetString, contents, store_.errorText)) != 0) return rc;
+      if ((rc = Octets(*content, kTagOctetString, contents)) != 0) return rc;
       rc = ParseSafeContents(contents);
     } else if (Is(type, kEncryptedDataOid)) {
       WipingStringBuffer plain;
@@ -176,7 +145,7 @@ int PfxReader::ParseEncryptedData(const DerElement& encryptedData, WipingStringB
     return Fail(kDerMalformed, "Failed to decode ContentEncryptionAlgorithmIdentifier.");
   }
   ByteString cipherText;
-  const int rc = OctetStringBytes(*Child(*info, 2), kTagImplicit0, cipherText, store_.errorText);
+  const int rc = Octets(*Child(*info, 2), kTagImplicit0, cipherText);
   return rc != 0 ? rc : Decrypt(*algorithm, cipherText, plain);
 }
 
@@ -198,7 +167,7 @@ int PfxReader::ParseShroudedKeyBag(const DerElement& value) {
   }
   ByteString cipherText;
   WipingStringBuffer plain;
-  int rc = OctetStringBytes(*Child(value, 1), kTagOctetString, cipherText, store_.errorText);
+  int rc = Octets(*Child(value, 1), kTagOctetString, cipherText);
   if (rc == 0) rc = Decrypt(*value.FirstChild(), cipherText, plain);
   return rc != 0 ? rc : ReadKey(plain.Data(), plain.Length(), pkcs12_codes::kWrongPassword);
 }
@@ -211,7 +180,7 @@ int PfxReader::ParseCertBag(const DerElement& value) {
     return Fail(kDerMalformed, "Failed to parse CertBag.");
   }
   ByteString der;
-  int rc = OctetStringBytes(*explicitValue->FirstChild(), kTagOctetString, der, store_.errorText);
+  int rc = Octets(*explicitValue->FirstChild(), kTagOctetString, der);
   if (rc != 0) return rc;
   if (!DerElement::IsSingleElement(der.Data(), der.Length())) return Fail(kDerMalformed, "Failed to parse CertBag.");
   Certificate* certificate = store_.certificates.AppendNew();
@@ -223,7 +192,7 @@ int PfxReader::ParseCertBag(const DerElement& value) {
 
 int PfxReader::ParseSafeContents(const ByteString& bytes) {
   DerElement contents;
-  int rc = ParseTree(bytes.Data(), bytes.Length(), contents);
+  int rc = der_tree::SplitAll(bytes.Data(), bytes.Length(), contents);
   if (rc != 0) return rc;
   if (contents.Tag() != kTagSequence) return Fail(kDerMalformed, "Failed to parse SafeBag.");
   for (const DerElement* bag = contents.FirstChild(); bag != nullptr; bag = bag->NextSibling()) {

@@ -5,37 +5,23 @@
 #include <cstring>
 
 #include "foundation/der/der_element.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/formats/pkcs7_message.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
 
+using der_tree::Child;
+using der_tree::ReadInteger;
+using der_tree::ReadOid;
+using der_tree::Split;
+
 namespace {
 
 constexpr const char* kRsaOaepOid = "1.2.840.113549.1.1.7";
-constexpr uint8_t kTagInteger = 0x02;
-constexpr uint8_t kTagOid = 0x06;
 constexpr uint8_t kTagSequence = 0x30;
 constexpr uint8_t kTagSet = 0x31;
-
-int Split(const void* bytes, int32_t length, DerElement& tree) {
-  int rc = tree.Assign(bytes, length < 0 ? 0 : length);
-  return rc != 0 ? rc : tree.SplitChildren(0, nullptr);
-}
-
-DerElement* Child(const DerElement& element, int index) {
-  DerElement* child = element.FirstChild();
-  for (int i = 0; i < index && child != nullptr; ++i) child = child->NextSibling();
-  return child;
-}
-
-int ReadOid(const DerElement* element, ByteString& out) {
-  if (element == nullptr) return kDerElementMissing;
-  uint8_t tag = 0;
-  const int rc = element->GetOid(0, out, &tag);
-  return rc != 0 ? rc : (tag == kTagOid ? 0 : kDerMalformed);
-}
 
 // target := the AlgorithmIdentifier inside an explicitly tagged element.
 int ReadTaggedAlgorithm(const DerElement& tagged, AlgorithmIdentifier& target) {
@@ -96,11 +82,7 @@ int Pkcs7Message::DecodeRecipientInfo(const ByteString& bytes, Pkcs7RecipientInf
   if (rc != 0) return rc;
   if (info.Tag() != kTagSequence) return kDerMalformed;
   if (info.ChildCount() < 4) return kDerElementMissing;
-  int64_t version = 0;
-  uint8_t tag = 0;
-  if ((rc = info.FirstChild()->GetInteger(0, version, &tag)) != 0) return rc;
-  if (tag != kTagInteger || version < INT32_MIN || version > INT32_MAX) return kDerMalformed;
-  out.version = static_cast<int32_t>(version);
+  if ((rc = ReadInteger(info.FirstChild(), out.version)) != 0) return rc;
   const DerElement* recipient = Child(info, 1);
   if (out.version == 0) {
     DerElement issuerAndSerial;
@@ -127,11 +109,7 @@ int Pkcs7Message::DecodeEnvelopedData(const ByteString& content, Pkcs7EnvelopedD
   if (enveloped.Tag() != kTagSequence) return kDerMalformed;
   // originatorInfo and unprotectedAttrs are not read.
   if (enveloped.ChildCount() != 3) return kDerElementMissing;
-  int64_t version = 0;
-  uint8_t tag = 0;
-  if ((rc = enveloped.FirstChild()->GetInteger(0, version, &tag)) != 0) return rc;
-  if (tag != kTagInteger || version < INT32_MIN || version > INT32_MAX) return kDerMalformed;
-  out.version = static_cast<int32_t>(version);
+  if ((rc = ReadInteger(enveloped.FirstChild(), out.version)) != 0) return rc;
 
   const DerElement* recipients = Child(enveloped, 1);
   if (recipients->Tag() != kTagSet) return kDerMalformed;
@@ -158,18 +136,7 @@ int Pkcs7Message::DecodeEnvelopedData(const ByteString& content, Pkcs7EnvelopedD
   if (parameters == nullptr) return kDerElementMissing;
   if ((rc = parameters->GetElement(0, out.contentEncryptionParameters)) != 0) return rc;
   // [0] IMPLICIT OCTET STRING, primitive or in constructed chunks.
-  out.encryptedContent.Clear();
-  if (encryptedContent->Tag() == 0x80) return encryptedContent->GetElement(0, out.encryptedContent);
-  if (encryptedContent->Tag() != 0xA0) return kDerMalformed;
-  DerElement chunks;
-  if ((rc = Split(encryptedContent->Data(), encryptedContent->Length(), chunks)) != 0) return rc;
-  ByteString chunk;
-  for (const DerElement* part = chunks.FirstChild(); part != nullptr; part = part->NextSibling()) {
-    if (part->Tag() != 0x04) return kDerMalformed;
-    if ((rc = part->GetElement(0, chunk)) != 0) return rc;
-    if ((rc = out.encryptedContent.AppendBytes(chunk.Data(), chunk.Length())) != 0) return rc;
-  }
-  return 0;
+  return der_tree::OctetStringBytes(*encryptedContent, 0x80, out.encryptedContent);
 }
 
 }  // namespace velquor

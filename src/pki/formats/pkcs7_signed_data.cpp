@@ -8,6 +8,7 @@
 #include <new>
 
 #include "foundation/der/der_element.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/formats/pkcs7_message.h"
 #include "pki/store/p7b_certificate_bundle.h"
 #include "pki/store/pkcs7_records.h"
@@ -17,12 +18,16 @@
 
 namespace velquor {
 
+using der_tree::Child;
+using der_tree::ReadInteger;
+using der_tree::ReadOid;
+using der_tree::Split;
+
 namespace {
 
 constexpr uint8_t kTagBoolean = 0x01;
 constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagOctetString = 0x04;
-constexpr uint8_t kTagOid = 0x06;
 constexpr uint8_t kTagSequence = 0x30;
 constexpr uint8_t kTagSet = 0x31;
 constexpr uint8_t kTagContext0 = 0xA0;
@@ -33,50 +38,11 @@ constexpr const char* kContentTypeOid = "1.2.840.113549.1.9.3";
 constexpr const char* kMessageDigestOid = "1.2.840.113549.1.9.4";
 constexpr const char* kSigningTimeOid = "1.2.840.113549.1.9.5";
 
-// tree := the element of the bytes with its children (one level).
-int Split(const void* bytes, int32_t length, DerElement& tree) {
-  int rc = tree.Assign(bytes, length < 0 ? 0 : length);
-  return rc != 0 ? rc : tree.SplitChildren(0, nullptr);
-}
-
-DerElement* Child(const DerElement& element, int index) {
-  DerElement* child = element.FirstChild();
-  for (int i = 0; i < index && child != nullptr; ++i) child = child->NextSibling();
-  return child;
-}
-
-int ReadInteger(const DerElement* element, int32_t& out) {
-  if (element == nullptr) return kDerElementMissing;
-  int64_t value = 0;
-  uint8_t tag = 0;
-  const int rc = element->GetInteger(0, value, &tag);
-  if (rc != 0) return rc;
-  if (tag != kTagInteger || value < INT32_MIN || value > INT32_MAX) return kDerMalformed;
-  out = static_cast<int32_t>(value);
-  return 0;
-}
-
-int ReadOid(const DerElement* element, ByteString& out) {
-  if (element == nullptr) return kDerElementMissing;
-  uint8_t tag = 0;
-  const int rc = element->GetOid(0, out, &tag);
-  return rc != 0 ? rc : (tag == kTagOid ? 0 : kDerMalformed);
-}
-
 // out := the contents octets of an element; an OCTET STRING in constructed
 // chunks is joined.
 int Contents(const DerElement& element, ByteString& out) {
-  if (element.Tag() != (kTagOctetString | 0x20)) return element.GetElement(0, out);
-  DerElement chunks;
-  int rc = Split(element.Data(), element.Length(), chunks);
-  out.Clear();
-  ByteString chunk;
-  for (const DerElement* part = chunks.FirstChild(); rc == 0 && part != nullptr; part = part->NextSibling()) {
-    if (part->Tag() != kTagOctetString) return kDerMalformed;
-    rc = part->GetElement(0, chunk);
-    if (rc == 0) rc = out.AppendBytes(chunk.Data(), chunk.Length());
-  }
-  return rc;
+  if (element.Tag() == (kTagOctetString | 0x20)) return der_tree::OctetStringBytes(element, kTagOctetString, out);
+  return element.GetElement(0, out);
 }
 
 // Each element of a SET (or of the implicitly tagged SET) through read.
