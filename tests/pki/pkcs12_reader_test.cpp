@@ -176,6 +176,28 @@ TEST_F(Pkcs12Reader, UnsupportedSchemesAre271) {
             271);
 }
 
+// Iteration counts far beyond any writer's would hold the reader up.
+TEST(Pkcs12Protection, IterationCountsAreBounded) {
+  const ByteString sha256("2.16.840.1.101.3.4.2.1");
+  const ByteString digest(std::string(32, 'x').c_str());
+  EXPECT_EQ(PrivateKeyEncryption::VerifyPkcs12Mac(sha256, digest, ByteString("salt"), 10000001, ByteString("data"),
+                                                  ByteString("pw")),
+            271);
+  EXPECT_EQ(PrivateKeyEncryption::VerifyPkcs12Mac(sha256, digest, ByteString("salt"), 1, ByteString("data"),
+                                                  ByteString("pw")),
+            500);
+  DerBuffer pbe;  // pbeWithSHAAnd3-KeyTripleDES-CBC, salt, 10000001 iterations
+  pbe.AppendOid("1.2.840.113549.1.12.1.3");
+  DerBuffer parameters;
+  parameters.AppendElement("saltsalt", 8, 0x04);
+  parameters.AppendInteger(10000001);
+  parameters.WrapContentsAnyLength(0x30);
+  pbe.AppendBytes(parameters.Data(), parameters.Length());
+  pbe.WrapContentsAnyLength(0x30);
+  WipingStringBuffer plain;
+  EXPECT_EQ(PrivateKeyEncryption::DecryptPkcs12Content(pbe, ByteString("12345678"), ByteString("pw"), plain), 271);
+}
+
 TEST_F(Pkcs12Reader, DamagedInputGivesAClearError) {
   const std::string pfx = OpensslPfx("-keypbe NONE -certpbe NONE -nomac");
   // Deeply nested SEQUENCEs inside a data ContentInfo's OCTET STRING.

@@ -71,14 +71,16 @@ class PrivateKeyEncryption {
   // (SHA-1 with RC4, triple DES or RC2), PBES1 and PBES2, the padding
   // checked and removed. An empty password whose result is not one whole
   // DER element is tried again as the two-byte terminator. 0; 271 an
-  // unsupported or unreadable scheme; 500 wrong padding (a wrong password);
+  // unsupported or unreadable scheme or more than 10000000 iterations; 500
+  // wrong padding (a wrong password);
   // the cipher's or the derivation's code.
   static int DecryptPkcs12Content(const ByteString& algorithm, const ByteString& cipherText, const ByteString& password,
                                   WipingStringBuffer& plain);
   // 0 when digest is the HMAC over data keyed with the PKCS#12 MAC key of the
   // password, salt and iteration count under the hash digestOid names (an
   // empty password in both of its forms). 271 for a digest outside SHA-1 and
-  // SHA-2; 500 when the MAC differs: a wrong password or altered content.
+  // SHA-2 or more than 10000000 iterations; 500 when the MAC differs: a
+  // wrong password or altered content.
   static int VerifyPkcs12Mac(const ByteString& digestOid, const ByteString& digest, const ByteString& salt,
                              int32_t iterations, const ByteString& data, const ByteString& password);
 
