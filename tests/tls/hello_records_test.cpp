@@ -203,8 +203,9 @@ TEST(HelloRecordsTest, ClientHelloEdges) {
       {"extension data cut short", HelloBody(FromHex("0006" "0033" "0010" "abcd")), 0, 0, 1},
       {"block length past the data", HelloBody(FromHex("0008" "0033" "0010" "abcd")), 1080, 0, 2},
       {"no version", "", 1080, 0, 0},
-      {"no random", FromHex("0303"), 1, 0, 0},
-      {"short random", FromHex("0303") + "rrr", -1, 0, 0},
+      {"no random", FromHex("0303"), 1080, 0, 0},
+      {"short random", FromHex("0303") + "rrr", 1080, 0, 0},
+      {"session id cut short", FromHex("0303") + std::string(32, 'r') + FromHex("20") + "sss", 1080, 0, 0},
       {"suite list cut", FromHex("0303") + std::string(32, 'r') + FromHex("00" "0004" "13"), 1080, 0, 0},
       {"compression count missing", FromHex("0303") + std::string(32, 'r') + FromHex("00" "0002" "1301"), -1, 0, 0},
   };
