@@ -315,7 +315,6 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString clearScratch_;
   ByteString wireScratch_;
   ByteString macScratch_;
-  ByteString joinedScratch_;
   ByteString innerScratch_;
   WireBuffer nonceScratch_;
   WireBuffer aadScratch_;
