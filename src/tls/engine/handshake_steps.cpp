@@ -405,10 +405,11 @@ int TlsHandshakeSteps::ReadIntegerVector(WireBuffer& in, int prefixWidth, int it
   int read = 0;
   while (read < total) {
     int value = 0;
-    if (ReadWidth(in, itemWidth, value) != kOk) value = -1;
-    if (out.AppendInt(value) != kOk) return -1;
+    // An item past the end of the input is the last one read.
+    const bool past = ReadWidth(in, itemWidth, value) != kOk;
+    if (out.AppendInt(past ? -1 : value) != kOk) return -1;
     read += itemWidth;
-    if (value == -1 && in.Remaining() == 0) break;
+    if (past) break;
   }
   return prefixWidth + read;
 }
