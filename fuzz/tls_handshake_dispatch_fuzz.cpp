@@ -11,26 +11,10 @@
 #include <cstdint>
 
 #include "tls/engine/handshake_steps.h"
+#include "tls_null_owner.h"
 
 namespace velquor {
 namespace {
-
-class NullOwner : public TlsEngineOwner {
- public:
-  int TlsError(int, const char*) override { return 0; }
-  int TlsLog(const char*) override { return 0; }
-  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int, const char*, int&) override { return 0; }
-  int WriteToSocket(const char*, int length, int& sent) override {
-    sent = length;
-    return 0;
-  }
-  int TlsStatus(int code, const char*) override { return code; }
-  int HandshakeComplete(const char*) override { return 0; }
-  int DeliverPlaintext(char*, int) override { return 0; }
-  int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
-    return 0;
-  }
-};
 
 // Handlers that take every message and read all of its bytes, so that the
 // dispatch goes on past the negotiation steps.

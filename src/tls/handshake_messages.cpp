@@ -1,29 +1,13 @@
 #include "tls/handshake_messages.h"
 
 #include "foundation/core/result_codes.h"
+#include "tls/wire_fields.h"
 
 namespace velquor {
 
-namespace {
-
-void Attach(WireBuffer& in, const char* data, int offset, int length) {
-  if (data == nullptr || offset < 0 || length < 0) length = 0, offset = 0;
-  in.AttachBytes(data == nullptr ? "" : data, offset, length);
-}
-
-int ReadPrefixed(WireBuffer& in, int width, ByteString& out) {
-  int n = 0;
-  const int rc = width == 1 ? in.ReadByte(n) : width == 2 ? in.ReadUInt16(n) : in.ReadUInt24(n);
-  return rc != kOk ? rc : in.ReadBytes(n, out);
-}
-
-int PutPrefixed(WireBuffer& out, int width, const char* bytes, int length) {
-  const auto n = static_cast<uint32_t>(length);
-  const int rc = width == 1 ? out.PutByte(length & 0xFF) : width == 2 ? out.PutUInt16(n) : out.PutUInt24(n);
-  return rc != kOk || length <= 0 ? rc : out.PutBytes(bytes, 0, length);
-}
-
-}  // namespace
+using tls_wire::Attach;
+using tls_wire::PutPrefixed;
+using tls_wire::ReadPrefixed;
 
 int TlsCertificateMessage::Clear() {
   RequestContext.Clear();

@@ -5,8 +5,11 @@
 #include "foundation/core/result_codes.h"
 #include "tls/algorithm_names.h"
 #include "tls/hello_records.h"
+#include "tls/wire_fields.h"
 
 namespace velquor {
+
+using tls_wire::Attach;
 
 namespace {
 
@@ -15,8 +18,6 @@ int Store(TlsExtension& extension, int type, const WireBuffer& body) {
   if (rc == kOk) extension.Type = type;
   return rc;
 }
-
-void Attach(WireBuffer& in, const ByteString& data) { in.AttachBytes(data.Data(), 0, data.Length()); }
 
 // The items of a comma-separated text, each trimmed of blanks; stops at the
 // first nonzero result of visit.
@@ -195,10 +196,8 @@ int TlsExtension::GetMaxEarlyDataSize(int& size) const {
 int TlsExtension::ReadPrefixedBytes(const char* data, int length, int prefixWidth, ByteString& out) {
   if (prefixWidth != 1 && prefixWidth != 2) return kOk;
   WireBuffer in;
-  in.AttachBytes(data != nullptr ? data : "", 0, data != nullptr && length > 0 ? length : 0);
-  int n = 0;
-  const int rc = prefixWidth == 1 ? in.ReadByte(n) : in.ReadUInt16(n);
-  return rc != kOk ? rc : in.ReadBytes(n, out);
+  Attach(in, data, 0, length);
+  return tls_wire::ReadPrefixed(in, prefixWidth, out);
 }
 
 }  // namespace velquor

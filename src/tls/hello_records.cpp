@@ -5,25 +5,17 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
+#include "tls/wire_fields.h"
 
 namespace velquor {
+
+using tls_wire::Attach;
+using tls_wire::PutPrefixed;
+using tls_wire::ReadPrefixed;
 
 namespace {
 
 constexpr uint32_t kSevenDays = 604800;
-
-// A cursor over length bytes at data + offset; null data reads nothing.
-void Attach(WireBuffer& in, const char* data, int offset, int length) {
-  if (data == nullptr || offset < 0 || length < 0) length = 0, offset = 0;
-  in.AttachBytes(data == nullptr ? "" : data, offset, length);
-}
-
-// n bytes (a uint8 or uint16 length before them) into out.
-int ReadPrefixed(WireBuffer& in, int width, ByteString& out) {
-  int n = 0;
-  const int rc = width == 1 ? in.ReadByte(n) : in.ReadUInt16(n);
-  return rc != kOk ? rc : in.ReadBytes(n, out);
-}
 
 // The random and the session id of a hello: a field cut short by the end of
 // the body is refused (1080) rather than taken short, so that a truncated
@@ -39,11 +31,6 @@ int ReadRandomAndSessionId(WireBuffer& in, ByteString& random, ByteString& sessi
   int length = 0;
   if (rc == kOk) rc = in.ReadByte(length);
   return rc != kOk ? rc : ReadExact(in, length, sessionId);
-}
-
-int PutPrefixed(WireBuffer& out, int width, const ByteString& bytes) {
-  const int rc = width == 1 ? out.PutByte(bytes.Length()) : out.PutUInt16(static_cast<uint32_t>(bytes.Length()));
-  return rc != kOk ? rc : out.PutBytes(bytes.Data(), 0, bytes.Length());
 }
 
 // uint16 length L, then L / 2 uint16 values appended in decimal.
