@@ -175,30 +175,34 @@ int CertificateKeyOps::VerifyHash(TlsCertificateKeyHolder* certificate, const ui
                     valid);
 }
 
-int CertificateKeyOps::Encrypt(TlsCertificateKeyHolder* certificate, const uint8_t* data, int length,
-                               ByteString& out) {
+namespace {
+
+// Selects the certificate's RSA key in provider: the public part, or the
+// private part (which must have the private exponent or both primes).
+int SelectRsaKey(TlsCertificateKeyHolder* certificate, int publicOnly, CryptoProvider& provider) {
   AsymmetricKey* key = KeyOf(certificate);
   if (key == nullptr) return kNoKey;
   if (key->type != AsymmetricKey::kRsa) return kNotRsa;
   RsaKey rsa;
+  const int rc = key->GetRsaKey(rsa, publicOnly);
+  if (publicOnly == 0 && (rsa.n.IsEmpty() || (rsa.d.IsEmpty() && (rsa.p.IsEmpty() || rsa.q.IsEmpty()))))
+    return kNoRsaPrivateKey;
+  return rc != kOk ? rc : provider.SetRsaKey(rsa, 0);
+}
+
+}  // namespace
+
+int CertificateKeyOps::Encrypt(TlsCertificateKeyHolder* certificate, const uint8_t* data, int length,
+                               ByteString& out) {
   CryptoProvider provider;
-  int rc = key->GetRsaKey(rsa, 1);
-  if (rc == kOk) rc = provider.SetRsaKey(rsa, 0);
+  const int rc = SelectRsaKey(certificate, 1, provider);
   return rc != kOk ? rc : provider.RsaEncrypt(data, length, out, 0, nullptr, 0, nullptr, nullptr);
 }
 
 int CertificateKeyOps::Decrypt(TlsCertificateKeyHolder* certificate, const uint8_t* data, int length,
                                ByteString& out) {
-  AsymmetricKey* key = KeyOf(certificate);
-  if (key == nullptr) return kNoKey;
-  if (key->type != AsymmetricKey::kRsa) return kNotRsa;
-  RsaKey rsa;
   CryptoProvider provider;
-  int rc = key->GetRsaKey(rsa, 0);
-  if (rc != kOk && rsa.n.IsEmpty()) return kNoRsaPrivateKey;
-  if (rc != kOk) return rc;
-  if (rsa.n.IsEmpty() || (rsa.d.IsEmpty() && (rsa.p.IsEmpty() || rsa.q.IsEmpty()))) return kNoRsaPrivateKey;
-  rc = provider.SetRsaKey(rsa, 0);
+  const int rc = SelectRsaKey(certificate, 0, provider);
   return rc != kOk ? rc : provider.RsaDecrypt(data, length, out, 0, nullptr, 0, nullptr, nullptr);
 }
 

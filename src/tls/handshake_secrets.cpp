@@ -190,29 +190,27 @@ int TlsHandshakeSecrets::SetAeadIvs(const ByteString& clientIv, const ByteString
 }
 
 int TlsHandshakeSecrets::Encrypt(const ByteString& premaster, ByteString& out, ByteString& errorText) {
-  if (hasTemporaryRsaKey != 0) {
-    CryptoProvider provider;
-    const int rc = provider.SetRsaKey(temporaryRsaKey, 0);
-    return rc != kOk ? rc
-                     : provider.RsaEncrypt(premaster.Bytes(), premaster.Length(), out, 0, nullptr, 0, nullptr, nullptr);
-  }
-  AsymmetricKey* key = peerCertificate.CurrentKey();
-  if (key != nullptr && key->type == AsymmetricKey::kRsa)
-    return CertificateKeyOps::Encrypt(&peerCertificate, premaster.Bytes(), premaster.Length(), out);
-  errorText.Assign(kRsaOnlyText);
-  return handshake_secret_codes::kNotRsaCertificate;
+  return ApplyRsa(0, premaster, out, errorText);
 }
 
 int TlsHandshakeSecrets::Decrypt(const ByteString& encrypted, ByteString& out, ByteString& errorText) {
+  return ApplyRsa(1, encrypted, out, errorText);
+}
+
+int TlsHandshakeSecrets::ApplyRsa(int decrypt, const ByteString& in, ByteString& out, ByteString& errorText) {
   if (hasTemporaryRsaKey != 0) {
     CryptoProvider provider;
     const int rc = provider.SetRsaKey(temporaryRsaKey, 0);
-    return rc != kOk ? rc
-                     : provider.RsaDecrypt(encrypted.Bytes(), encrypted.Length(), out, 0, nullptr, 0, nullptr, nullptr);
+    if (rc != kOk) return rc;
+    return decrypt != 0 ? provider.RsaDecrypt(in.Bytes(), in.Length(), out, 0, nullptr, 0, nullptr, nullptr)
+                        : provider.RsaEncrypt(in.Bytes(), in.Length(), out, 0, nullptr, 0, nullptr, nullptr);
   }
-  AsymmetricKey* key = ownCertificate.CurrentKey();
-  if (key != nullptr && key->type == AsymmetricKey::kRsa)
-    return CertificateKeyOps::Decrypt(&ownCertificate, encrypted.Bytes(), encrypted.Length(), out);
+  TlsCertificateSlot& certificate = decrypt != 0 ? ownCertificate : peerCertificate;
+  AsymmetricKey* key = certificate.CurrentKey();
+  if (key != nullptr && key->type == AsymmetricKey::kRsa) {
+    return decrypt != 0 ? CertificateKeyOps::Decrypt(&certificate, in.Bytes(), in.Length(), out)
+                        : CertificateKeyOps::Encrypt(&certificate, in.Bytes(), in.Length(), out);
+  }
   errorText.Assign(kRsaOnlyText);
   return handshake_secret_codes::kNotRsaCertificate;
 }

@@ -152,6 +152,9 @@ class TlsHandshakeSecrets {
   int32_t helloRetryRequest = 0;
 
  private:
+  // Encrypt (decrypt 0) or Decrypt (1).
+  int ApplyRsa(int decrypt, const ByteString& in, ByteString& out, ByteString& errorText);
+
   // The temporary RSA key a server makes for export suites, kept with the
   // record (so with its engine) and discarded by Reset.
   RsaKey generatedRsaKey_;

@@ -102,8 +102,7 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
   ByteString& clear = clearScratch_;
   if (unprotect) {
     clear.ClearKeepCapacity();
-    const int rc = currentState.readSelection.Suite.IsAead() ? UnprotectAead(recordBytes, recordLength, clear)
-                                                               : UnprotectCbcOrStream(recordBytes, recordLength, clear);
+    const int rc = Unprotect(recordBytes, recordLength, clear);
     if (rc != kOk) return rc;
     current = clear.Bytes();
     currentLength = clear.Length();
@@ -163,24 +162,28 @@ int TlsEngine::FailRecord(int alert, int code, const char* text) {
 int TlsEngine::UnprotectRecord(const ByteString& in, ByteString& out) {
   out.ClearKeepCapacity();
   if (in.Length() < kHeaderBytes) return kFailed;
-  if (currentState.readSelection.Suite.IsAead()) return UnprotectAead(in.Bytes(), in.Length(), out);
-  return UnprotectCbcOrStream(in.Bytes(), in.Length(), out);
+  return Unprotect(in.Bytes(), in.Length(), out);
 }
 
-int TlsEngine::UnprotectAead(const uint8_t* in, int inLength, ByteString& out) {
+int TlsEngine::Unprotect(const uint8_t* in, int length, ByteString& out) {
+  // type, version and fragment length as received.
+  const RecordHeader header{in, in[0], (in[1] << 8) | in[2], length - kHeaderBytes};
+  if (currentState.readSelection.Suite.IsAead()) return UnprotectAead(header, out);
+  return UnprotectCbcOrStream(header, out);
+}
+
+int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
   TlsSuiteSelection& read = currentState.readSelection;
   CipherSuite& suite = read.Suite;
-  const uint8_t* header = in;
-  const int type = header[0];
-  const int version = (header[1] << 8) | header[2];
-  const int n = inLength - kHeaderBytes;
+  const uint8_t* header = record.bytes;
+  const int type = record.type;
+  const int version = record.version;
+  const int n = record.fragmentLength;
   const int minimum = isTls13 != 0 ? kTagBytes + 1 : kExplicitNonceBytes + kTagBytes;
   if (n < minimum) return FailRecord(tls_alerts::kDecodeError, tls_engine_codes::kBadRecord,
                                      "AEAD encrypted packet is too short.");
-  ByteString iv;
-    if (suite.AeadIv.IsEmpty() ? iv.CopyFrom(suite.CipherIv) : iv.Assign(suite.AeadIv.Data(), suite.AeadIv.Length())) {
-      return kOutOfMemory;
-    }
+  ByteString& iv = ivScratch_;
+  if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
   const uint64_t seq = read.SequenceNumber++;
   const uint8_t* body = header + kHeaderBytes;
   int ciphertextLength = n;
@@ -227,13 +230,13 @@ int TlsEngine::UnprotectAead(const uint8_t* in, int inLength, ByteString& out) {
   return kOk;
 }
 
-int TlsEngine::UnprotectCbcOrStream(const uint8_t* in, int inLength, ByteString& out) {
+int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out) {
   TlsSuiteSelection& read = currentState.readSelection;
   CipherSuite& suite = read.Suite;
-  const uint8_t* header = in;
-  const int type = header[0];
-  const int version = (header[1] << 8) | header[2];
-  const int n = inLength - kHeaderBytes;
+  const uint8_t* header = record.bytes;
+  const int type = record.type;
+  const int version = record.version;
+  const int n = record.fragmentLength;
   const bool stream = suite.CipherAlgorithm() == kCipherRc4;
   const int blockSize = stream ? 1 : suite.IvLength();
   const int macLength = CryptoProvider::DigestLengthOf(suite.MacAlgorithm);

@@ -62,10 +62,8 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
   int rc = kOk;
   if (suite.IsAead()) {
     if (suite.WriteCipher == nullptr) return kUnsupportedAlgorithm;
-    ByteString iv;
-    if (suite.AeadIv.IsEmpty() ? iv.CopyFrom(suite.CipherIv) : iv.Assign(suite.AeadIv.Data(), suite.AeadIv.Length())) {
-      return kOutOfMemory;
-    }
+    ByteString& iv = ivScratch_;
+    if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
     const uint64_t seq = write.SequenceNumber++;
     nonceScratch_.AssignBytes(nullptr, 0, 0);
     aadScratch_.AssignBytes(nullptr, 0, 0);
@@ -91,12 +89,11 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
     }
     const auto* in = reinterpret_cast<const uint8_t*>(data);
     if (isTls13 != 0 && rc == kOk) {
-      // data || type as one message: one pass of the AEAD.
-      ByteString& inner = innerScratch_;
-      inner.ClearKeepCapacity();
-      rc = inner.AppendBytes(data, dataLength);
-      if (rc == kOk) rc = inner.AppendChar(static_cast<char>(type));
-      if (rc == kOk) rc = cipher.EncryptAead(inner.Bytes(), 0, inner.Length(), wire, 1);
+      // data || type as one message, the data encrypted where it lies and
+      // the type byte as the final step: no copy of the plaintext.
+      const uint8_t inner = static_cast<uint8_t>(type);
+      if (dataLength > 0) rc = cipher.EncryptAead(in, 0, dataLength, wire, 0);
+      if (rc == kOk) rc = cipher.EncryptAead(&inner, 0, 1, wire, 1);
     } else if (rc == kOk) {
       rc = cipher.EncryptAead(in, 0, dataLength, wire, 1);
     }
@@ -133,6 +130,13 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
     LogRecord(*framedForTrace, &wire, true);
   }
   return rc;
+}
+
+int TlsEngine::CopyAeadIv(const CipherSuite& suite, ByteString& iv) {
+  // The TLS 1.3 IV (or the TLS 1.2 salt) as the key schedule left it; a
+  // suite keyed with its IV in the cipher IV slot works as well.
+  if (suite.AeadIv.IsEmpty()) return iv.CopyFrom(suite.CipherIv);
+  return iv.Assign(suite.AeadIv.Data(), suite.AeadIv.Length());
 }
 
 int TlsEngine::AppendRecordMac(const char* fragment, int length, ByteString& out, uint64_t seq, int type) {

@@ -165,6 +165,11 @@ class TlsEngine : public TlsConnectionEngine {
   int CopySessionFrom(TlsEngine& other);
   void SetResumption(bool on) override { resumptionEnabled = on ? 1 : 0; }
 
+  // Labelled dumps of handshake values (randoms, seeds, keys) that the
+  // handshake steps pass. Keys and secrets never reach a log: nothing is
+  // written whatever dumpSwitch holds. 0.
+  int LogHex(const char*, const void*, int) { return 0; }
+
   // The steps that process routed records (not owned; null = none).
   void SetProtocolSteps(TlsProtocolSteps* steps) { protocolSteps_ = steps; }
 
@@ -303,10 +308,21 @@ class TlsEngine : public TlsConnectionEngine {
   // whole (the tail then waits in inputBuffer). 0 or the code of a refused
   // header.
   int MeasureRecord(WireBuffer& input, int offset, int& total);
-  int UnprotectAead(const uint8_t* in, int length, ByteString& out);
-  int UnprotectCbcOrStream(const uint8_t* in, int length, ByteString& out);
+  // A received record: its bytes (header first) and the header's fields.
+  struct RecordHeader {
+    const uint8_t* bytes;
+    int type;
+    int version;
+    int fragmentLength;
+  };
+  // The read side of currentState on a whole record: AEAD, or CBC and RC4.
+  int Unprotect(const uint8_t* in, int length, ByteString& out);
+  int UnprotectAead(const RecordHeader& record, ByteString& out);
+  int UnprotectCbcOrStream(const RecordHeader& record, ByteString& out);
   int Protect(int type, int version, const char* data, int length, const ByteString* framedForTrace);
   int FailRecord(int alert, int code, const char* text);
+  // The fixed part of the AEAD nonce of suite.
+  static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
   int CheckFragmentLength(int length);
 
   TlsProtocolSteps* protocolSteps_ = nullptr;
@@ -315,7 +331,7 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString clearScratch_;
   ByteString wireScratch_;
   ByteString macScratch_;
-  ByteString innerScratch_;
+  ByteString ivScratch_;
   WireBuffer nonceScratch_;
   WireBuffer aadScratch_;
 };

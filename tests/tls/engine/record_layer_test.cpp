@@ -87,7 +87,7 @@ TEST_P(RecordProtection, EngineRecordsOpenInOpenssl) {
   std::vector<std::string> ivs;
   for (size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(records[i][0], c.tls13 ? 23 : 23);
+    EXPECT_EQ(records[i][0], 23);
     EXPECT_EQ(records[i].substr(1, 2), std::string("\x03", 1) + static_cast<char>(c.tls13 ? 3 : c.version & 0xFF));
     int type = 0;
     std::string plain, explicitIv;
@@ -183,6 +183,35 @@ TEST(RecordLayer, CbcPaddingAndMacFailures) {
       EXPECT_EQ(rc, 0) << reader.owner.lastErrorText;
       EXPECT_EQ(reader.owner.delivered, data);
     }
+  }
+}
+
+TEST(RecordLayer, CbcAndStreamRecordsTooShortForTheirMacAreRefused) {
+  // Fragments that cannot hold the explicit IV, the MAC and the padding
+  // length byte (or are no whole number of blocks): refused before any
+  // data length is worked out from them.
+  const struct {
+    uint32_t code;
+    int version;
+    int fragment;
+  } cases[] = {
+      {0x002F, 0x0301, 16},  // one block, MAC of 20
+      {0x002F, 0x0301, 33},  // not whole blocks
+      {0x003D, 0x0303, 48},  // IV block and 32 bytes: no room for MAC and padding
+      {0x000A, 0x0302, 24},  // IV block and 16 bytes, MAC of 20
+      {0x0005, 0x0301, 19},  // RC4 with less than its MAC
+      {0x0005, 0x0301, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.fragment));
+    SuiteCase suite = Suite(c.code);
+    suite.version = c.version;
+    Reader reader(suite);
+    const std::string record = Header(23, c.version, static_cast<size_t>(c.fragment)) + Pattern(c.fragment, 5);
+    EXPECT_EQ(reader.engine.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())), 286);
+    EXPECT_EQ(reader.owner.lastErrorText, "Invalid padding found in encrypted packet");
+    EXPECT_EQ(reader.owner.written, Header(21, c.version, 2) + "\x02\x14");
+    EXPECT_TRUE(reader.owner.delivered.empty());
   }
 }
 
