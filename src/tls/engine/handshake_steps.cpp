@@ -35,7 +35,7 @@ int RefuseWithAlert(TlsEngine& engine, int alert, int code, const char* text) {
 }
 
 int RefuseTooLong(TlsEngine& engine) {
-  return RefuseWithAlert(engine, tls_alert_codes::kIllegalParameter, tls_engine_codes::kHandshakeFailed,
+  return RefuseWithAlert(engine, tls_alerts::kIllegalParameter, tls_engine_codes::kHandshakeFailed,
                          "Handshake message too long.");
 }
 
@@ -91,15 +91,15 @@ int OfferedHello(const WireBuffer& transcript, TlsClientHello& hello) {
 // alert that refuses it.
 int JudgeAlpn(const TlsExtension& answer, const TlsClientHello& offered, ByteString& chosen) {
   const TlsExtension* offer = offered.Extensions.Find(tls_extension_types::kAlpn);
-  if (offer == nullptr) return tls_alert_codes::kIllegalParameter;
+  if (offer == nullptr) return tls_alerts::kIllegalParameter;
   const auto* b = reinterpret_cast<const uint8_t*>(answer.Data.Data());
   const int n = answer.Data.Length();
   if (n < 3 || ((b[0] << 8) | b[1]) != n - 2 || b[2] != n - 3) return tls_alerts::kDecodeError;
-  if (n == 3) return tls_alert_codes::kIllegalParameter;  // an empty name
+  if (n == 3) return tls_alerts::kIllegalParameter;  // an empty name
   WireBuffer in;
   in.AttachBytes(offer->Data.Data(), 0, offer->Data.Length());
   int listLength = 0;
-  if (in.ReadUInt16(listLength) != kOk) return tls_alert_codes::kIllegalParameter;
+  if (in.ReadUInt16(listLength) != kOk) return tls_alerts::kIllegalParameter;
   while (in.Remaining() > 0) {
     int nameLength = 0;
     ByteString name;
@@ -108,7 +108,7 @@ int JudgeAlpn(const TlsExtension& answer, const TlsClientHello& offered, ByteStr
       return chosen.Assign(name.Data(), name.Length()) == kOk ? 0 : tls_alerts::kDecodeError;
     }
   }
-  return tls_alert_codes::kIllegalParameter;
+  return tls_alerts::kIllegalParameter;
 }
 
 }  // namespace
@@ -128,11 +128,11 @@ int TlsHandshakeSteps::ProcessAlert(TlsEngine& engine, const char* fragment, int
   const int level = static_cast<uint8_t>(fragment[0]);
   const int description = static_cast<uint8_t>(fragment[1]);
   ByteString text;
-  if (description == tls_alert_codes::kCloseNotify) {
+  if (description == tls_alerts::kCloseNotify) {
     const int rc = engine.Log("Received ALERT_CLOSE_NOTIFY, closing SSL connection");
     if (rc != kOk) return rc;
     if (engine.handshakeStep != TlsHandshakeStep::Closing) {
-      engine.SendAlert(tls_alert_codes::kWarning, tls_alert_codes::kCloseNotify);
+      engine.SendAlert(tls_alerts::kWarning, tls_alerts::kCloseNotify);
     }
     engine.handshakeStep = TlsHandshakeStep::Closing;
     return kOk;
@@ -490,13 +490,13 @@ int TlsHandshakeSteps::ProcessEncryptedExtensions(TlsEngine& engine, const TlsHa
     if (type == tls_extension_types::kAlpn || type == tls_extension_types::kEarlyData) {
       // Answers to what the ClientHello offered; refused when it did not.
       if (!haveOffer && OfferedHello(engine.transcript, offered) != kOk) {
-        return FailWithAlert(engine, tls_alert_codes::kIllegalParameter, -1);
+        return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
       }
       haveOffer = true;
       if (type == tls_extension_types::kEarlyData) {
         if (length != 0) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
         if (offered.Extensions.Find(tls_extension_types::kEarlyData) == nullptr) {
-          return FailWithAlert(engine, tls_alert_codes::kIllegalParameter, -1);
+          return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
         }
         continue;
       }
@@ -507,7 +507,7 @@ int TlsHandshakeSteps::ProcessEncryptedExtensions(TlsEngine& engine, const TlsHa
       if (alert != 0) return FailWithAlert(engine, alert, -1);
       continue;
     }
-    return FailWithAlert(engine, tls_alert_codes::kIllegalParameter, -1);
+    return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
   }
   consumed = read;
   engine.handshakeStep =
@@ -530,13 +530,13 @@ int TlsHandshakeSteps::ProcessKeyUpdate(TlsEngine& engine, const TlsHandshakeMes
   }
   if (message.bodyLength != 1) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
   const int request = static_cast<uint8_t>(message.Body()[0]);
-  if (request > 1) return FailWithAlert(engine, tls_alert_codes::kIllegalParameter, -1);
+  if (request > 1) return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
   TlsHandshakeSecrets& current = engine.currentState;
   ByteString& peerSecret =
       engine.isClient != 0 ? current.serverApplicationSecret : current.clientApplicationSecret;
   int rc = NextGeneration(current.readSelection.Suite, peerSecret);
   if (rc == kOk) rc = KeyFromSecret(current.readSelection, peerSecret);
-  if (rc != kOk) return FailWithAlert(engine, tls_alert_codes::kIllegalParameter, rc);
+  if (rc != kOk) return FailWithAlert(engine, tls_alerts::kIllegalParameter, rc);
   engine.Log("KeyUpdate received: read keys updated");
   return request == 1 ? SendKeyUpdate(engine, 0) : kOk;
 }

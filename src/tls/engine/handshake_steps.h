@@ -35,12 +35,6 @@ constexpr int kFinished = 20;
 constexpr int kKeyUpdate = 24;
 }  // namespace tls_handshake_types
 
-namespace tls_alert_codes {
-constexpr int kWarning = 1;
-constexpr int kCloseNotify = 0;
-constexpr int kIllegalParameter = 47;
-}  // namespace tls_alert_codes
-
 // One whole handshake message: bytes points at its 4-byte header.
 struct TlsHandshakeMessage {
   int type = 0;
