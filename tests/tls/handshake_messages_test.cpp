@@ -166,6 +166,29 @@ TEST(HandshakeMessages, Tls12WithAlpnAndSessionTicket) {
   EXPECT_EQ(Written(chain), certificate->Body());
 }
 
+TEST(HandshakeMessages, Tls13ResumptionWithATicket) {
+  const tls_test::Capture capture = tls_test::CaptureHandshake("", "-groups X25519", true);
+  const CapturedMessage* clientHello = capture.Find("ClientHello");
+  const CapturedMessage* serverHello = capture.Find("ServerHello");
+  ASSERT_TRUE(clientHello && serverHello) << "openssl exchange failed";
+  ASSERT_EQ(capture.Find("Certificate"), nullptr) << "the session was not resumed";
+
+  TlsClientHello hello;
+  ASSERT_EQ(ParseWhole(hello, clientHello->Body()), 0);
+  EXPECT_EQ(Written(hello), clientHello->Body());
+  // The pre_shared_key offer comes last, after psk_key_exchange_modes.
+  ASSERT_GE(hello.Extensions.Count(), 2);
+  EXPECT_EQ(hello.Extensions.At(hello.Extensions.Count() - 1)->Type, tls_extension_types::kPreSharedKey);
+  EXPECT_NE(hello.Extensions.Find(45), nullptr);
+
+  TlsServerHello server;
+  ASSERT_EQ(ParseWhole(server, serverHello->Body()), 0);
+  EXPECT_EQ(Written(server), serverHello->Body());
+  int identity = -1;
+  ASSERT_EQ(server.GetSelectedIdentity(identity), 0);
+  EXPECT_EQ(identity, 0);
+}
+
 TEST(HandshakeMessages, CertificateWireVectors) {
   const struct {
     const char* label;

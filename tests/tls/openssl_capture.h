@@ -37,7 +37,9 @@ struct Capture {
 
 // In the options, "CLIENT_CERT" and "CLIENT_KEY" name a client certificate
 // and key made for the run (P-256, like the server's).
-inline Capture CaptureHandshake(const std::string& serverOptions, std::string clientOptions) {
+// With resume, the client connects twice, the second time resuming the
+// session of the first, and the second handshake is the one captured.
+inline Capture CaptureHandshake(const std::string& serverOptions, std::string clientOptions, bool resume = false) {
   Capture capture;
   TempDir dir;
   const std::string key = dir.File("key.pem"), cert = dir.File("cert.pem");
@@ -53,8 +55,8 @@ inline Capture CaptureHandshake(const std::string& serverOptions, std::string cl
     for (size_t at; (at = clientOptions.find(name)) != std::string::npos;) clientOptions.replace(at, name.size(), value);
   }
   const std::string serverLog = dir.File("server.out");
-  Shell("(sleep 4 | timeout 8 openssl s_server -accept 127.0.0.1:0 -naccept 1 -cert " + cert + " -key " + key + " " +
-        serverOptions + " > " + serverLog + " 2>&1 &)");
+  Shell("(sleep 6 | timeout 10 openssl s_server -accept 127.0.0.1:0 -naccept " + std::string(resume ? "2" : "1") +
+        " -cert " + cert + " -key " + key + " " + serverOptions + " > " + serverLog + " 2>&1 &)");
   std::string port;
   for (int i = 0; i < 50 && port.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -66,8 +68,11 @@ inline Capture CaptureHandshake(const std::string& serverOptions, std::string cl
   if (port.empty()) return capture;
   // Standard input stays open for a moment so that tickets sent after the
   // handshake are read.
-  std::istringstream trace(Shell("sleep 1 | timeout 8 openssl s_client -msg -connect 127.0.0.1:" + port +
-                                 " -servername localhost " + clientOptions + " 2>/dev/null"));
+  const std::string client = "sleep 1 | timeout 8 openssl s_client -msg -connect 127.0.0.1:" + port +
+                             " -servername localhost " + clientOptions;
+  const std::string session = dir.File("session.pem");
+  if (resume) Shell(client + " -sess_out " + session + " >/dev/null 2>&1");
+  std::istringstream trace(Shell(client + (resume ? " -sess_in " + session : std::string()) + " 2>/dev/null"));
   CapturedMessage* current = nullptr;
   for (std::string line; std::getline(trace, line);) {
     if (line.rfind("    ", 0) == 0 && current != nullptr) {

@@ -57,9 +57,14 @@ class NotingSteps : public TlsHandshakeSteps {
   int ProcessClientHello(TlsEngine&, const TlsHandshakeMessage& m, int) override { return Note(m); }
   int ProcessServerHello(TlsEngine&, const TlsHandshakeMessage& m, int) override { return Note(m); }
   int ProcessNewSessionTicket(TlsEngine&, const TlsHandshakeMessage& m, int& consumed) override {
-    consumed = m.bodyLength;
+    consumed = m.bodyLength - ticketLeftover;
     return Note(m);
   }
+
+ public:
+  int ticketLeftover = 0;  // body bytes the ticket handler leaves unread
+
+ protected:
   int ProcessCertificate(TlsEngine&, const TlsHandshakeMessage& m, int) override { return Note(m); }
   int ProcessServerKeyExchange(TlsEngine&, const TlsHandshakeMessage& m) override { return Note(m); }
   int ProcessCertificateRequest(TlsEngine&, const TlsHandshakeMessage& m, int) override { return Note(m); }
@@ -276,6 +281,12 @@ TEST(HandshakeSteps, DispatchRules) {
   server.engine.pendingState.helloRetryRequest = 1;
   ASSERT_EQ(server.Feed(Record(22, Message(1, "ch2"))), 0);
   EXPECT_EQ(Bytes(server.engine.transcript), Message(1, "ch") + Message(1, "ch2"));
+
+  // A ticket whose handler leaves a byte unread is a decode error.
+  Link leftover(1);
+  leftover.steps.ticketLeftover = 1;
+  EXPECT_EQ(leftover.Feed(Record(22, Message(4, "ticket"))), -1);
+  EXPECT_EQ(leftover.owner.written, Record(21, "\x02\x32", 0));
 
   // A TLS 1.3 NewSessionTicket stays out of the transcript.
   Link client(1);
