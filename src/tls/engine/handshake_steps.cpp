@@ -228,64 +228,66 @@ int TlsHandshakeSteps::MaxBodyLength(int type) {
   }
 }
 
+namespace {
+// Room for a message of total bytes, so that the rest of it is appended
+// where it will stay; a carry short enough to live inline simply grows as
+// it is appended.
+void ReserveCarry(ByteString& carry, int total) {
+  const int filled = carry.Length();
+  if (carry.Capacity() >= total || filled <= ByteString::kInlineSize) return;
+  if (carry.Resize(total) == kOk) carry.Resize(filled);
+}
+}  // namespace
+
 int TlsHandshakeSteps::ProcessHandshakeRecord(TlsEngine& engine, const char* fragment, int length) {
   ByteString& carry = engine.handshakeCarry;
   if (length < 1) return kOk;
-  if (carry.IsEmpty() || carryFilled_ <= 0 || carryFilled_ > carry.Length()) carryFilled_ = carry.Length();
   int at = 0;
-  if (carryFilled_ > 0) {
-    if (carryFilled_ < kHeaderBytes) {
-      const int take = length < kHeaderBytes - carryFilled_ ? length : kHeaderBytes - carryFilled_;
+  if (!carry.IsEmpty()) {
+    // The record continues the message that handshakeCarry holds.
+    if (carry.Length() < kHeaderBytes) {
+      const int take = length < kHeaderBytes - carry.Length() ? length : kHeaderBytes - carry.Length();
       if (carry.AppendBytes(fragment, take) != kOk) return kOutOfMemory;
-      carryFilled_ += take;
       at = take;
-      if (carryFilled_ < kHeaderBytes) return kOk;
-      const int type = static_cast<uint8_t>(carry[0]);
-      const int body = UInt24At(carry.Data() + 1);
-      if (body > MaxBodyLength(type)) {
-        carry.Clear();
-        carryFilled_ = 0;
-        return RefuseTooLong(engine);
-      }
-      // Room for the whole message at once; its bytes are copied in as the
-      // records arrive.
-      if (carry.Resize(kHeaderBytes + body) != kOk) return kOutOfMemory;
+      if (carry.Length() < kHeaderBytes) return kOk;
     }
-    const int missing = carry.Length() - carryFilled_;
+    const int body = UInt24At(carry.Data() + 1);
+    if (body > MaxBodyLength(static_cast<uint8_t>(carry[0]))) {
+      carry.Clear();
+      return RefuseTooLong(engine);
+    }
+    const int total = kHeaderBytes + body;
+    const int missing = total - carry.Length();
     const int take = length - at < missing ? length - at : missing;
-    std::memcpy(carry.MutableData() + carryFilled_, fragment + at, static_cast<size_t>(take));
-    carryFilled_ += take;
+    ReserveCarry(carry, total);
+    if (take > 0 && carry.AppendBytes(fragment + at, take) != kOk) return kOutOfMemory;
     at += take;
-    if (carryFilled_ < carry.Length()) return kOk;
+    if (carry.Length() < total) return kOk;
     // The handler gets the message in a buffer of its own, so that a step
     // that empties handshakeCarry cannot pull it away.
     ByteString message(std::move(carry));
     carry.Clear();
-    carryFilled_ = 0;
     const int rc = DispatchBytes(engine, message.Data(), message.Length());
     if (rc != kOk) return rc;
   }
   while (at < length) {
     const int left = length - at;
+    int total = 0;
     if (left >= kHeaderBytes) {
-      const int type = static_cast<uint8_t>(fragment[at]);
       const int body = UInt24At(fragment + at + 1);
-      if (body > MaxBodyLength(type)) {
-        return RefuseTooLong(engine);
-      }
-      if (left >= kHeaderBytes + body) {
+      if (body > MaxBodyLength(static_cast<uint8_t>(fragment[at]))) return RefuseTooLong(engine);
+      total = kHeaderBytes + body;
+      if (left >= total) {
         // Whole: dispatched where it lies.
-        const int rc = DispatchBytes(engine, fragment + at, kHeaderBytes + body);
+        const int rc = DispatchBytes(engine, fragment + at, total);
         if (rc != kOk) return rc;
-        at += kHeaderBytes + body;
+        at += total;
         continue;
       }
-      if (carry.Resize(kHeaderBytes + body) != kOk) return kOutOfMemory;
-    } else if (carry.Resize(left) != kOk) {
-      return kOutOfMemory;
     }
-    std::memcpy(carry.MutableData(), fragment + at, static_cast<size_t>(left));
-    carryFilled_ = left;
+    // The start of a message that the next records continue.
+    if (carry.Assign(fragment + at, left) != kOk) return kOutOfMemory;
+    ReserveCarry(carry, total);
     return kOk;
   }
   return carry.Clear();

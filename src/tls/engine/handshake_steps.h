@@ -64,8 +64,8 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   int ProcessSsl2Record(TlsEngine& engine, const char* record, int length) override;
   // Cuts the messages of one handshake fragment. Whole messages are
   // dispatched where they lie; a message that runs past the record is
-  // collected in handshakeCarry, allocated once at its announced size, and
-  // dispatched when its last byte arrives. A message longer than the cap of
+  // collected in handshakeCarry, given room for its announced size once its
+  // header is known, and dispatched when its last byte arrives. A message longer than the cap of
   // its type is refused with illegal_parameter (276).
   int ProcessHandshakeRecord(TlsEngine& engine, const char* fragment, int length) override;
 
@@ -143,10 +143,6 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   // A fatal alert, then result (the alert's write error instead when it
   // fails).
   static int FailWithAlert(TlsEngine& engine, int alert, int result);
-
-  // Bytes of handshakeCarry that hold message data; the rest of its length
-  // is room for the announced message.
-  int carryFilled_ = 0;
 };
 
 }  // namespace velquor
