@@ -233,9 +233,7 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
 int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out) {
   TlsSuiteSelection& read = currentState.readSelection;
   CipherSuite& suite = read.Suite;
-  const uint8_t* header = record.bytes;
   const int type = record.type;
-  const int version = record.version;
   const int n = record.fragmentLength;
   const bool stream = suite.CipherAlgorithm() == kCipherRc4;
   const int blockSize = stream ? 1 : suite.IvLength();
@@ -254,7 +252,7 @@ int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out)
   }
   ByteString& plain = recordScratch_;
   plain.ClearKeepCapacity();
-  int rc = suite.Decrypt(reinterpret_cast<const char*>(header + kHeaderBytes), n, plain);
+  int rc = suite.Decrypt(reinterpret_cast<const char*>(record.bytes + kHeaderBytes), n, plain);
   if (rc != kOk) return rc;
   const int total = plain.Length();
   const uint8_t* p = plain.Bytes();
@@ -295,7 +293,7 @@ int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out)
   }
   rc = out.Resize(kHeaderBytes + dataLength);
   if (rc != kOk) return rc;
-  WriteRecordHeader(out.MutableData(), type, version, dataLength);
+  WriteRecordHeader(out.MutableData(), type, record.version, dataLength);
   std::memcpy(out.MutableData() + kHeaderBytes, p + explicitIv, static_cast<size_t>(dataLength));
   return kOk;
 }

@@ -183,12 +183,11 @@ int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
   WireBuffer input;
   if (!inputBuffer.IsEmpty()) {
     if (inputBuffer.AppendBytes(data, length) != kOk) return kOutOfMemory;
-    // The joined bytes move into the buffer, so that inputBuffer can take the
-    // new tail while they are read.
-    ByteString joined;
-    joined.CopyFrom(inputBuffer);
+    // The joined bytes move out of inputBuffer (no copy), so that it can
+    // take the new tail while they are read where they lie.
+    ByteString joined(std::move(inputBuffer));
     inputBuffer.Clear();
-    if (input.AssignBytes(joined.Data(), 0, joined.Length()) != kOk) return kOutOfMemory;
+    input.AttachBytes(joined.Data(), 0, joined.Length());
     return ProcessInput(input);
   }
   input.AttachBytes(data, 0, length);
