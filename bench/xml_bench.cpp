@@ -1,13 +1,18 @@
-// XML reading and writing against libxml2 and pugixml in one run: a 50 MB
-// document parsed to a tree and parsed as events (SAX), and a large document
-// written. pugixml has no event interface; its in-place parse (no tree
-// copies of the text) stands in as its fastest reading mode. Prints the
-// ratio ours/peer of throughput for each pair.
+// XML reading and writing against libxml2, expat and pugixml in one run: a
+// 50 MB document parsed to a tree and parsed as events (SAX), and a large
+// document written. Every event parser is fed 64 KiB chunks and its handlers
+// count start tags and text callbacks.
+// pugixml has no event interface; its in-place parse (no tree copies of the
+// text) stands in as its fastest reading mode. Prints the ratio ours/peer of
+// throughput for each pair.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 #include <pugixml.hpp>
+#if defined(VELQUOR_HAVE_EXPAT)
+#include <expat.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -162,6 +167,34 @@ void Libxml2_Sax(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 
+#if defined(VELQUOR_HAVE_EXPAT)
+// expat with namespace processing on (as ours and libxml2's SAX2 resolve
+// prefixes), one parser created per document.
+void Expat_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  long count = 0;
+  for (auto _ : state) {
+    XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
+    XML_SetUserData(p, &count);
+    XML_SetStartElementHandler(p, [](void* user, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(user); });
+    XML_SetCharacterDataHandler(p, [](void* user, const XML_Char*, int) { ++*static_cast<long*>(user); });
+    XML_Status st = XML_STATUS_OK;
+    for (size_t at = 0; st == XML_STATUS_OK && at < doc.size(); at += 65536) {
+      const size_t n = doc.size() - at < 65536 ? doc.size() - at : 65536;
+      st = XML_Parse(p, doc.data() + at, static_cast<int>(n), 0);
+    }
+    if (st == XML_STATUS_OK) st = XML_Parse(p, nullptr, 0, 1);
+    XML_ParserFree(p);
+    if (st != XML_STATUS_OK) {
+      state.SkipWithError("expat parse failed");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+#endif
+
 void Pugixml_Sax(benchmark::State& state) {
   const std::string& doc = Document();
   std::vector<char> copy(doc.begin(), doc.end());
@@ -240,6 +273,9 @@ BENCHMARK(Libxml2_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Pugixml_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#if defined(VELQUOR_HAVE_EXPAT)
+BENCHMARK(Expat_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 BENCHMARK(Pugixml_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libxml2_Write)->Unit(benchmark::kMillisecond);
@@ -260,11 +296,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("Ours_", 0) != 0) continue;
       const std::string what = name.substr(5);
-      for (const char* peer : {"Libxml2", "Pugixml"}) {
-        auto it = rates_.find(std::string(peer) + "_" + what);
+      static const struct {
+        const char* prefix;
+        const char* name;
+      } kPeers[] = {{"Libxml2", "libxml2"}, {"Expat", "expat"}, {"Pugixml", "pugixml"}};
+      for (const auto& peer : kPeers) {
+        auto it = rates_.find(std::string(peer.prefix) + "_" + what);
         if (it == rates_.end() || it->second == 0) continue;
-        std::printf("ratio %-6s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second,
-                    std::strcmp(peer, "Libxml2") == 0 ? "libxml2" : "pugixml");
+        std::printf("ratio %-6s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second, peer.name);
       }
     }
   }
