@@ -155,6 +155,8 @@ class XmlParser {
   // declaration names it, which fails with 434 when the name is unknown.
   int SelectEncoding(const char* name, bool fromDeclaration);
   void Compact();
+  // Room in the document for the records of length more input bytes.
+  void ReserveDocument(uint32_t length);
 
   // Markup.
   int Step(uint32_t limit);
@@ -236,6 +238,7 @@ class XmlParser {
   uint8_t firstMarkupAtStart_ = 0; // the markup being read is the first of the document, at its start
   uint8_t atDocumentStart_ = 1;
   uint8_t startTagJustClosed_ = 0;
+  uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;
   uint32_t sectionNameEnd_ = 0;

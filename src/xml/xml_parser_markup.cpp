@@ -174,12 +174,16 @@ int XmlParser::ProcessInput(uint32_t limit) {
     if (position_ >= end) break;
     if (interruptRequested) {
       Clear();
+      interrupted_ = 1;
       return kOk;
     }
     const int rc = Step(end);
     if (rc != kOk) return rc;
   }
-  if (interruptRequested) Clear();
+  if (interruptRequested) {
+    Clear();
+    interrupted_ = 1;
+  }
   return kOk;
 }
 
