@@ -64,6 +64,22 @@ class JsonArena {
     out.length = length;
     return true;
   }
+  // The same for a length below 16 whose source has 16 readable bytes: one
+  // 16-byte copy when the block has room for it.
+  bool CopyShortText(const char* data16, int32_t length, JsonText& out) {
+    if (length <= 0) {
+      out = JsonText{};
+      return true;
+    }
+    if (limit_ - cursor_ < 16) return CopyText(data16, length, out);
+    char* p = cursor_;
+    __builtin_memcpy(p, data16, 16);
+    p[length] = 0;
+    cursor_ += (length + 8) & ~7;  // length + 1, aligned to 8
+    out.data = p;
+    out.length = length;
+    return true;
+  }
   // Releases every block but the last, largest one, which is kept for reuse.
   void Clear();
 
