@@ -108,9 +108,9 @@ struct JsonNode {
   int32_t end;
   int32_t valueStart;
   int32_t childCount;
-  int32_t type;
-  int32_t modified;
   int32_t indexSuffix;   // n + 1 of the "[n]" the last positional path step wrote; 0 none
+  int8_t type;           // a JsonType; with the flag below, the node fits 96 bytes
+  int8_t modified;
 
   // Links child after `after` (NULL or an empty list: at the front).
   void AddChildAfter(JsonNode* after, JsonNode* child);
@@ -134,6 +134,7 @@ struct JsonNode {
   // The i-th child counting from 0, or NULL.
   JsonNode* ChildAt(int i) const;
 };
+static_assert(sizeof(JsonNode) <= 96, "JsonNode grew past 96 bytes");
 
 // True when text is empty or "*", or equals the node's name ignoring ASCII case.
 bool NameMatches(const JsonNode* node, const char* text);
