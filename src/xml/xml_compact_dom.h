@@ -161,6 +161,8 @@ class XmlCompactDom : public ByteString {
  private:
   uint32_t U32(uint32_t offset) const;
   void PutU32(uint32_t offset, uint32_t value);
+  // Writes value little-endian at a place known to lie inside the buffer.
+  static void StoreU32(char* at, uint32_t value);
   const char* StringAt(uint32_t offset) const;
   uint32_t RecordLength(uint32_t offset) const;
   // Offset of the first record after offset's own record and, for an element,

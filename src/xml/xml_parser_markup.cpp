@@ -832,11 +832,16 @@ int XmlParser::FlushText(int mode) {
   if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
   const unsigned char* in = input_.Bytes();
   int rc = kOk;
+  // Without a handler the text only goes to the document, which copies it
+  // by length: it is taken from the input without a NUL-terminated copy.
+  auto charsAt = [this](uint32_t start, uint32_t end) {
+    return handler != nullptr ? Text(start, end, textScratch_) : input_.Data() + start;
+  };
   switch (mode) {
     case 0: {
-      const char* text = Text(textStart_, textEnd_, textScratch_);
-      if (text == nullptr) return SetErrorCode(kOutOfMemory);
-      rc = DeliverCharacters(text, textEnd_ - textStart_);
+      const char* chars = charsAt(textStart_, textEnd_);
+      if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+      rc = DeliverCharacters(chars, textEnd_ - textStart_);
       break;
     }
     case 1:
@@ -852,9 +857,9 @@ int XmlParser::FlushText(int mode) {
         while (end > textStart_ && IsSpace(in[end - 1])) --end;
       }
       if (end > textStart_) {
-        const char* text = Text(textStart_, end, textScratch_);
-        if (text == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(text, end - textStart_);
+        const char* chars = charsAt(textStart_, end);
+        if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = DeliverCharacters(chars, end - textStart_);
         if (rc != kOk) return rc;
       }
       if (end < textEnd_ && handler != nullptr) {
@@ -868,9 +873,9 @@ int XmlParser::FlushText(int mode) {
       uint32_t end = textEnd_;
       while (end > textStart_ && IsSpace(in[end - 1])) --end;
       if (end > textStart_) {
-        const char* text = Text(textStart_, end, textScratch_);
-        if (text == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(text, end - textStart_);
+        const char* chars = charsAt(textStart_, end);
+        if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = DeliverCharacters(chars, end - textStart_);
         textStart_ = end;
       }
       consumed_ = markupEnd_;
