@@ -46,20 +46,13 @@ void XmlCompactDom::PutU32(uint32_t offset, uint32_t value) {
 // offset inside it ends inside it.
 const char* XmlCompactDom::StringAt(uint32_t offset) const { return offset < Size() ? Data() + offset : ""; }
 
-char XmlCompactDom::KindAt(uint32_t offset) const { return offset + 8 <= Size() ? Data()[offset] : 0; }
+char XmlCompactDom::KindAt(uint32_t offset) const { return uint64_t{offset} + 8 <= Size() ? Data()[offset] : 0; }
 
 uint32_t XmlCompactDom::FieldAt(uint32_t offset, uint32_t field) const { return U32(offset + field); }
 
 uint32_t XmlCompactDom::RecordLength(uint32_t offset) const {
   const uint32_t len = U32(offset + kLength);
   return (len < 8 || static_cast<uint64_t>(offset) + len > Size()) ? 0 : len;
-}
-
-bool XmlCompactDom::IsKind(uint32_t offset, char kind) const {
-  if (KindAt(offset) != kind) return false;
-  const uint32_t len = RecordLength(offset);
-  const uint32_t header = (kind == 'E' || kind == 'C' || kind == 'I') ? 56 : (kind == 'T' || kind == 'M' ? 8 : 12);
-  return len > header;
 }
 
 int XmlCompactDom::Clear() {

@@ -1022,7 +1022,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   attributes_.Clear(false);
   if (!isEmpty) {
     startTagJustClosed_ = 1;
-    whitespaceText_.Clear();
+    ClearIfUsed(whitespaceText_);
   }
   return kOk;
 }
@@ -1055,7 +1055,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
       rc = document_.AddTextRecord(depth, text->Data(), static_cast<uint32_t>(text->Length()));
       if (rc != kOk) return SetErrorCode(kOutOfMemory);
     }
-    if (gathered != nullptr) gathered->Clear();
+    if (gathered != nullptr) ClearIfUsed(*gathered);
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
     if (xmlRecordDepth_ == depth) {
@@ -1064,7 +1064,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     }
   }
   startTagJustClosed_ = 0;
-  whitespaceText_.Clear();
+  ClearIfUsed(whitespaceText_);
   if (handler != nullptr) {
     rc = handler->EndElement(uri, local, qname, isEmpty);
     if (rc != kOk) return rc;

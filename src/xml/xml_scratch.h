@@ -123,6 +123,12 @@ class XmlScratch {
   uint32_t capacity_ = kInline;
 };
 
+// Clear for a buffer emptied again and again: one that is already empty and
+// inline (cleared before) is left alone.
+inline void ClearIfUsed(ByteString& s) {
+  if (!s.IsEmpty() || !s.IsInline()) s.Clear();
+}
+
 // Makes room for n bytes in s with its contents kept, so that the appends that
 // follow up to n copy nothing; 0 or 200 (s unchanged). Pages of the room that
 // are never written are never touched.
