@@ -280,15 +280,15 @@ BENCHMARK(Pugixml_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libxml2_Write)->Unit(benchmark::kMillisecond);
 
-// Collects bytes per second by benchmark name to print the ratios at the end.
+// Collects bytes per second by benchmark name to print the ratios at the end;
+// with repetitions only the median stands for a benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find('/'));
-      if (it != run.counters.end()) rates_[name] = it->second;
+      if (it != run.counters.end()) rates_[run.run_name.function_name] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
