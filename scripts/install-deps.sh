@@ -11,7 +11,7 @@ packages=(
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
-  python3-cryptography-vectors
+  python3-cryptography python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
   nkf idn2
@@ -21,7 +21,7 @@ packages=(
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev
-  argon2 libargon2-dev python3-bcrypt
+  argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   iputils-ping tshark chrony openbsd-inetd
 )
 
