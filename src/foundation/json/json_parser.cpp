@@ -504,6 +504,28 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       if (i > n) return -1;
     }
   };
+  // Stores the string (a member name, or a value) whose quote is at p into
+  // field and moves p past it; false when it does not end in this input or
+  // memory runs out (rc set then).
+  auto storeString = [&](bool isName, JsonText& field) __attribute__((always_inline)) -> bool {
+    const int length = isName || stripQuotes ? shortString(p) : -1;
+    if (length >= 0) {
+      if (!doc_.arena.CopyShortText(buf + p + 1, length, field)) {
+        rc = SetOutOfMemoryText(kOutOfMemory);
+        return false;
+      }
+      p += length + 2;
+      return true;
+    }
+    bool escaped = false;
+    const int e = stringEnd(p, escaped);
+    if (e < 0) return false;
+    rc = isName ? StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, field)
+                : StoreProcessed(nullptr, buf + p, e - p, escaped, field);
+    if (rc != kOk) return false;
+    p = e;
+    return true;
+  };
   int st = state_;
   switch (st) {
     case 4: goto member;
@@ -521,21 +543,7 @@ value: {
   int start = p;
   cur->valueStart = p;
   if (c == '"') {
-    const int length = stripQuotes ? shortString(p) : -1;
-    if (length >= 0) {
-      if (!doc_.arena.CopyShortText(buf + p + 1, length, cur->value)) {
-        rc = SetOutOfMemoryText(kOutOfMemory);
-        goto out;
-      }
-      p += length + 2;
-    } else {
-      bool escaped = false;
-      int e = stringEnd(p, escaped);
-      if (e < 0) goto out;
-      rc = StoreProcessed(nullptr, buf + p, e - p, escaped, cur->value);
-      if (rc != kOk) goto out;
-      p = e;
-    }
+    if (!storeString(false, cur->value)) goto out;
     cur->type = kJsonString;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
@@ -624,21 +632,7 @@ member: {
   if (p >= n) goto out;
   if (buf[p] == '}') goto after;
   if (buf[p] != '"') goto out;
-  const int length = shortString(p);
-  if (length >= 0) {
-    if (!doc_.arena.CopyShortText(buf + p + 1, length, cur->name)) {
-      rc = SetOutOfMemoryText(kOutOfMemory);
-      goto out;
-    }
-    p += length + 2;
-  } else {
-    bool escaped = false;
-    int e = stringEnd(p, escaped);
-    if (e < 0) goto out;
-    rc = StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, cur->name);
-    if (rc != kOk) goto out;
-    p = e;
-  }
+  if (!storeString(true, cur->name)) goto out;
   lastSig_ = '"';
   goto colon;
 }
