@@ -217,7 +217,17 @@ class XmlParser {
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
   bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
   bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }
-  const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch);
+  // A NUL-terminated copy of input [start, end) in scratch ("" for an empty
+  // or outside range); null when memory runs out. Inline: every name and
+  // text passes here.
+  const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
+    if (end <= start || end > InputLength()) {
+      scratch.Clear();
+    } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+      return nullptr;
+    }
+    return scratch.Data();
+  }
   // Text of markup in which references mean nothing (CDATA sections,
   // comments, processing instructions, declarations): the references the
   // decoder made for non-ASCII characters become UTF-8 again, while

@@ -83,15 +83,6 @@ bool IsNameCode(uint32_t c) {
 
 }  // namespace
 
-const char* XmlParser::Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
-  if (end <= start || end > InputLength()) {
-    scratch.Clear();
-  } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
-    return nullptr;
-  }
-  return scratch.Data();
-}
-
 bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
   const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
   const unsigned char* base = literalAmpersands_.Bytes();
