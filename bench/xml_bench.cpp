@@ -1,7 +1,10 @@
 // XML reading and writing against libxml2, expat and pugixml in one run: a
 // 50 MB document parsed to a tree and parsed as events (SAX), and a large
-// document written. Every event parser is fed 64 KiB chunks and its handlers
-// count start tags and text callbacks.
+// document written. Every event parser's handlers count start tags and text
+// callbacks. Ours runs as events twice: through the C interface (the text set
+// as InputData and parsed whole, the sink called for every event; setting the
+// text is timed) and through the C++ reader fed 64 KiB chunks, as the peers
+// are.
 // pugixml has no event interface; its in-place parse (no tree copies of the
 // text) stands in as its fastest reading mode. Prints the ratio ours/peer of
 // throughput for each pair.
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "velquor.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
 
@@ -114,7 +118,34 @@ class CountingReader : public velquor::XmlDomReader {
   long count = 0;
 };
 
+// Through the C interface: one component, BuildDOM off, the sink counting.
+int CountingSink(void* context, int id, int, void** argv, int*) {
+  if (id == VELQUOR_XML_EVENT_STARTELEMENT) {
+    *static_cast<long*>(context) += static_cast<const char*>(argv[1])[0] != 0;
+  } else if (id == VELQUOR_XML_EVENT_CHARACTERS) {
+    *static_cast<long*>(context) += static_cast<const char*>(argv[0])[0] != 0;
+  }
+  return 0;
+}
+
 void Ours_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  long count = 0;
+  void* xml = Velquor_XML_Create(CountingSink, &count, 0);
+  Velquor_XML_Set(xml, VELQUOR_XML_PROP_BUILDDOM, 0, nullptr, 0);
+  for (auto _ : state) {
+    if (Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0) != 0 ||
+        Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr) != 0) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+  }
+  Velquor_XML_Destroy(xml);
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+void Ours_SaxReader(benchmark::State& state) {
   const std::string& doc = Document();
   long count = 0;
   for (auto _ : state) {
@@ -272,6 +303,7 @@ BENCHMARK(Ours_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Pugixml_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours_SaxReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #if defined(VELQUOR_HAVE_EXPAT)
 BENCHMARK(Expat_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -296,14 +328,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("Ours_", 0) != 0) continue;
       const std::string what = name.substr(5);
+      // The C++ reader is one more of ours against the event peers.
+      const std::string peerWhat = what == "SaxReader" ? "Sax" : what;
       static const struct {
         const char* prefix;
         const char* name;
       } kPeers[] = {{"Libxml2", "libxml2"}, {"Expat", "expat"}, {"Pugixml", "pugixml"}};
       for (const auto& peer : kPeers) {
-        auto it = rates_.find(std::string(peer.prefix) + "_" + what);
+        auto it = rates_.find(std::string(peer.prefix) + "_" + peerWhat);
         if (it == rates_.end() || it->second == 0) continue;
-        std::printf("ratio %-6s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second, peer.name);
+        std::printf("ratio %-9s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second, peer.name);
       }
     }
   }
