@@ -16,14 +16,8 @@ __attribute__((target("avx2"))) const char* FindQuoteOrBackslashAvx2(const char*
     if (bits != 0) return p + __builtin_ctz(bits);
     p += 32;
   }
-  // The last bytes, fewer than 32, with the 16-byte step and then singly.
-  if (end - p >= 16) {
-    const uint32_t bits = QuoteOrBackslashMask16(p, kSse2);
-    if (bits != 0) return p + __builtin_ctz(bits);
-    p += 16;
-  }
-  while (p < end && *p != '"' && *p != '\\') ++p;
-  return p;
+  // The last bytes of the input, fewer than 32, by the 16-byte step.
+  return FindQuoteOrBackslash(p, end, kSse2);
 }
 
 }  // namespace velquor::json_scan::detail
