@@ -339,7 +339,7 @@ int DerElement::SplitChildren(int discard, int* consumed) {
       break;
     }
   }
-  DeleteChildren();
+  if (first_child_ != nullptr || owns_arena_) DeleteChildren();
   if (fresh != nullptr) {
     arena_ = fresh;
     owns_arena_ = true;
@@ -375,10 +375,10 @@ int DerElement::Parse(int discard) {
       continue;
     }
     pending[top] = node->next_sibling_;
-    if (node->IsEmpty()) continue;
-    node->tag_ = node->Bytes()[0];
+    // Every element below was just made by a split: it holds a whole element
+    // and its tag is set, so a primitive is passed without touching its bytes.
     if ((node->tag_ & kConstructedFlag) == 0) continue;
-    rc = node->SplitChildren(discard, nullptr);
+    rc = node->DerElement::SplitChildren(discard, nullptr);  // made by the arena: no subclass
     if (rc != kOk) return rc;
     if (node->first_child_ == nullptr) continue;
     if (top + 2 > kDerMaxNestingDepth) return kDerMalformed;
