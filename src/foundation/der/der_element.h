@@ -3,8 +3,10 @@
 // its tag, and a singly linked list of children, one per element inside a
 // constructed element's content. The children of a tree live in one arena of
 // element blocks owned by the element that was split first; they are released
-// together with it (or when it is split again), never one by one. Unlike DerBuffer's readers the tree accepts
-// BER indefinite lengths (constructed only; X.690 forbids them on primitives).
+// together with it (or when it is split again), never one by one, and each
+// thread keeps the emptied arena of a released tree (up to 512 KiB) for the
+// next one. Unlike DerBuffer's readers the tree accepts BER indefinite
+// lengths (constructed only; X.690 forbids them on primitives).
 // Nesting is bounded by kDerMaxNestingDepth, both in the tree and inside one
 // indefinite-length element, and the tree is released without recursion.
 #pragma once
