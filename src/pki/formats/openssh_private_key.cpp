@@ -199,7 +199,11 @@ int CertificateFormats::WriteOpenSshPrivateKey(AsymmetricKey& key, const char* p
   }
   WipingStringBuffer structure;
   int rc = PrivateKeyEncryption::EncodeOpenSshKey(structure, password, comment, dsa, rsa, ec, "aes256-cbc", 16);
-  if (rc == 0) rc = EncodePem(structure.Data(), structure.Length(), "OPENSSH PRIVATE KEY", out);
+  ByteString text;
+  if (rc == 0) rc = EncodePem(structure.Data(), structure.Length(), "OPENSSH PRIVATE KEY", text);
+  // OpenSSH reads this armour only with LF line ends.
+  if (rc == 0) rc = text.ReplaceAll("\r\n", "\n");
+  if (rc == 0) rc = out.CopyFrom(text);
   return rc;
 }
 

@@ -206,13 +206,6 @@ int CertificateFormats::ReadPuttyKey(AsymmetricKey& key, const char* data, int l
     key.edwards.curveIndex = name.Equals(ByteString("ssh-ed25519")) ? EcKey::kEd25519 : EcKey::kEd448;
     pub.Read(key.edwards.rawPublicKey);
     priv.Read(key.edwards.rawPrivateKey);
-    // The private key is stored as a little-endian integer without its high
-    // zero bytes, so a key may come shorter than the curve's key size: the
-    // missing bytes are zeros at the end.
-    const int size = key.edwards.curveIndex == EcKey::kEd25519 ? 32 : 57;
-    ByteString& raw = key.edwards.rawPrivateKey;
-    if (!priv.failed() && raw.Length() > size) priv.MarkFailed();
-    if (!priv.failed() && raw.Length() < size && raw.AppendRepeated(size - raw.Length(), 0) != 0) return 200;
   } else if (name.StartsWith("ecdsa-sha2-nistp") != 0 &&
              (name.Equals(ByteString("ecdsa-sha2-nistp256")) || name.Equals(ByteString("ecdsa-sha2-nistp384")) ||
               name.Equals(ByteString("ecdsa-sha2-nistp521")))) {

@@ -86,7 +86,9 @@ int CertificateFormats::WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, c
   } else {
     return certificate_format_codes::kNoKeyText;
   }
-  if (rc == 0) rc = inner.PatchUInt32(0, static_cast<uint32_t>(inner.Length()));
+  // The key data are a string: the length counts the bytes after it (a
+  // count that took in its own 4 bytes would overrun the data for readers).
+  if (rc == 0) rc = inner.PatchUInt32(0, static_cast<uint32_t>(inner.Length() - 4));
   if (rc != 0) return rc;
 
   const bool encrypt = password[0] != 0;
