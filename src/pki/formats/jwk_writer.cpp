@@ -49,9 +49,9 @@ int PutRsaMember(ByteString& out, const char* name, const ByteString& value) {
 }
 
 int PutEcMember(ByteString& out, const char* name, const ByteString& value, int fieldSize) {
+  // Left-padded to the field size; surplus leading zero bytes go too.
   ByteString padded;
-  int rc = value.Length() < fieldSize ? EcKey::PadLeft(value.Bytes(), value.Length(), fieldSize, padded)
-                                      : padded.CopyFrom(value);
+  int rc = EcKey::PadLeft(value.Bytes(), value.Length(), fieldSize, padded);
   if (rc == 0) rc = PutBytesMember(out, name, padded);
   return rc;
 }
