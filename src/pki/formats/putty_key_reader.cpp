@@ -21,12 +21,15 @@ namespace {
 constexpr int kFormatError = certificate_format_codes::kNoKeyText;
 constexpr const char* kWrongPassword = "Error decoding key: The specified password is not correct.";
 
-// Bounds on the Argon2 cost a file may ask for, so that a hostile file cannot
-// take unbounded memory or time: 256 MiB, 256 passes, 64 lanes, 1 KiB of salt.
+// Bounds on the Argon2 cost a file may ask for, so that a hostile file can
+// take neither unbounded memory nor unbounded time: 256 MiB, 64 passes, 64
+// lanes, 1 KiB of salt, and at most 4 GiB of blocks filled over all passes
+// (a few seconds). puttygen's own files stay far below them.
 constexpr int kMaxArgon2MemoryKiB = 256 * 1024;
-constexpr int kMaxArgon2Passes = 256;
+constexpr int kMaxArgon2Passes = 64;
 constexpr int kMaxArgon2Lanes = 64;
 constexpr int kMaxArgon2SaltBytes = 1024;
+constexpr int64_t kMaxArgon2WorkKiB = int64_t{4} * 1024 * 1024;
 
 bool IsBlank(unsigned char c) { return c <= 0x20; }
 
@@ -151,7 +154,8 @@ int CertificateFormats::ReadPuttyKey(AsymmetricKey& key, const char* data, int l
     if (rc != 0) return rc;
     if (material.memoryKiB < 1 || material.memoryKiB > kMaxArgon2MemoryKiB || material.passes < 1 ||
         material.passes > kMaxArgon2Passes || material.lanes < 1 || material.lanes > kMaxArgon2Lanes ||
-        material.salt.Length() > kMaxArgon2SaltBytes) {
+        material.salt.Length() > kMaxArgon2SaltBytes ||
+        int64_t{material.memoryKiB} * material.passes > kMaxArgon2WorkKiB) {
       return kFormatError;
     }
   }
