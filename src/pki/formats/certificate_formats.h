@@ -153,6 +153,12 @@ class CertificateFormats {
   // name ("ecdsa-sha2-nistp256"/"nistp256" ... , "ssh-ed25519"/"", ...);
   // null for any other curve index.
   static const char* SshKeyTypeName(int keyType, int curveIndex, const char** curveName);
+  // The stored record of a key that SSH can name: rsa, dsa or ec (the ec or
+  // edwards slot) points into the key, the others are null. 0, or 1424 for
+  // another key type or a curve without SSH name.
+  static int SshKeyRecord(AsymmetricKey& key, RsaKey*& rsa, DsaKey*& dsa, EcKey*& ec);
+  // Appends an SSH string of the NUL-terminated text. 0 or 200.
+  static int PutSshText(WireBuffer& out, const char* text);
   // Appends the public key blob of one record (tested in the order RSA,
   // DSA, EC; the EC record's curve picks ECDSA or Edwards). typeName := the
   // key type name. 0, 1424 (a curve SSH cannot name, no record), 1401 or 200.

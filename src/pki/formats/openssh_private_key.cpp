@@ -23,12 +23,10 @@ namespace {
 constexpr int kSha512Id = 27;
 constexpr int kBcryptOutputLength = 48;  // 32 key bytes, 16 IV bytes
 
-int PutText(WireBuffer& out, const char* text) { return out.PutUInt32Prefixed(text, static_cast<int>(std::strlen(text))); }
-
 // The key fields of the private section, after the check integers.
 int PutPrivateFields(WireBuffer& section, const RsaKey* rsa, const DsaKey* dsa, EcKey* ec) {
   if (rsa != nullptr) {
-    int rc = PutText(section, "ssh-rsa");
+    int rc = CertificateFormats::PutSshText(section, "ssh-rsa");
     const ByteString* fields[] = {&rsa->n, &rsa->e, &rsa->d, &rsa->qInv, &rsa->p, &rsa->q};
     for (const ByteString* field : fields) {
       if (rc == 0) rc = CertificateFormats::PutSshInteger(section, *field);
@@ -36,7 +34,7 @@ int PutPrivateFields(WireBuffer& section, const RsaKey* rsa, const DsaKey* dsa, 
     return rc;
   }
   if (dsa != nullptr) {
-    int rc = PutText(section, "ssh-dss");
+    int rc = CertificateFormats::PutSshText(section, "ssh-dss");
     const ByteString* fields[] = {&dsa->p, &dsa->q, &dsa->g, &dsa->y, &dsa->x};
     for (const ByteString* field : fields) {
       if (rc == 0) rc = CertificateFormats::PutSshInteger(section, *field);
@@ -134,8 +132,8 @@ int PrivateKeyEncryption::EncodeOpenSshKey(ByteString& out, const char* password
 
   WireBuffer file;
   int rc = file.PutBytes("openssh-key-v1", 0, 15);  // the magic with its zero byte
-  if (rc == 0) rc = PutText(file, encrypt ? cipherName : "none");
-  if (rc == 0) rc = PutText(file, encrypt ? "bcrypt" : "none");
+  if (rc == 0) rc = CertificateFormats::PutSshText(file, encrypt ? cipherName : "none");
+  if (rc == 0) rc = CertificateFormats::PutSshText(file, encrypt ? "bcrypt" : "none");
   WipingStringBuffer key;
   WipingStringBuffer iv;
   if (encrypt) {
@@ -162,7 +160,7 @@ int PrivateKeyEncryption::EncodeOpenSshKey(ByteString& out, const char* password
   if (rc == 0) rc = section.PutBytes(check.Data(), 0, 4);
   if (rc == 0) rc = section.PutBytes(check.Data(), 0, 4);
   if (rc == 0) rc = PutPrivateFields(section, rsa, dsa, ec);
-  if (rc == 0) rc = PutText(section, comment);
+  if (rc == 0) rc = CertificateFormats::PutSshText(section, comment);
   const int padding = 16 - section.Length() % 16;
   for (int i = 1; rc == 0 && i <= padding; ++i) rc = section.PutByte(i);
   if (rc != 0) return rc;
@@ -187,18 +185,10 @@ int CertificateFormats::WriteOpenSshPrivateKey(AsymmetricKey& key, const char* p
   RsaKey* rsa = nullptr;
   DsaKey* dsa = nullptr;
   EcKey* ec = nullptr;
-  switch (key.type) {
-    case AsymmetricKey::kRsa: rsa = &key.rsa; break;
-    case AsymmetricKey::kDsa: dsa = &key.dsa; break;
-    case AsymmetricKey::kEc: ec = &key.ec; break;
-    case AsymmetricKey::kEdwards: ec = &key.edwards; break;
-    default: return certificate_format_codes::kUnsupportedKey;
-  }
-  if (ec != nullptr && SshKeyTypeName(key.type, ec->curveIndex, nullptr) == nullptr) {
-    return certificate_format_codes::kUnsupportedKey;
-  }
+  int rc = SshKeyRecord(key, rsa, dsa, ec);
+  if (rc != 0) return rc;
   WipingStringBuffer structure;
-  int rc = PrivateKeyEncryption::EncodeOpenSshKey(structure, password, comment, dsa, rsa, ec, "aes256-cbc", 16);
+  rc = PrivateKeyEncryption::EncodeOpenSshKey(structure, password, comment, dsa, rsa, ec, "aes256-cbc", 16);
   ByteString text;
   if (rc == 0) rc = EncodePem(structure.Data(), structure.Length(), "OPENSSH PRIVATE KEY", text);
   // OpenSSH reads this armour only with LF line ends.

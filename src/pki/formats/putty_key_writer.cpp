@@ -36,25 +36,16 @@ const char* CommentPrefix(const AsymmetricKey& key) {
 int CertificateFormats::WritePuttyKey(AsymmetricKey& key, const char* password, ByteString& out) {
   if (password == nullptr) password = "";
   const bool encrypted = password[0] != 0;
-  const RsaKey* rsa = nullptr;
-  const DsaKey* dsa = nullptr;
+  RsaKey* rsa = nullptr;
+  DsaKey* dsa = nullptr;
   EcKey* ec = nullptr;
-  switch (key.type) {
-    case AsymmetricKey::kRsa: rsa = &key.rsa; break;
-    case AsymmetricKey::kDsa: dsa = &key.dsa; break;
-    case AsymmetricKey::kEc: ec = &key.ec; break;
-    case AsymmetricKey::kEdwards: ec = &key.edwards; break;
-    default: return certificate_format_codes::kUnsupportedKey;
-  }
-  // X25519 and X448 keys sit in the Edwards slot but have no PPK name.
-  if (ec != nullptr && SshKeyTypeName(key.type, ec->curveIndex, nullptr) == nullptr) {
-    return certificate_format_codes::kUnsupportedKey;
-  }
+  int rc = SshKeyRecord(key, rsa, dsa, ec);
+  if (rc != 0) return rc;
 
   PuttyMacInput mac;
   WireBuffer publicBlob;
   const char* typeName = nullptr;
-  int rc = PutSshPublicBlob(publicBlob, rsa, dsa, ec, &typeName);
+  rc = PutSshPublicBlob(publicBlob, rsa, dsa, ec, &typeName);
   WireBuffer privateBlob;
   if (rsa != nullptr) {
     const ByteString* fields[] = {&rsa->d, &rsa->p, &rsa->q, &rsa->qInv};

@@ -45,8 +45,6 @@ const char* Ssh2CurveName(int curveIndex) {
   }
 }
 
-int PutText(WireBuffer& out, const char* text) { return out.PutUInt32Prefixed(text, static_cast<int>(std::strlen(text))); }
-
 }  // namespace
 
 int CertificateFormats::WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, const char* comment,
@@ -80,7 +78,7 @@ int CertificateFormats::WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, c
     const char* curve = rc == 0 ? Ssh2CurveName(ec.curveIndex) : nullptr;
     if (rc == 0 && curve == nullptr) rc = certificate_format_codes::kUnsupportedKey;
     if (rc == 0) rc = inner.PutUInt32(1);
-    if (rc == 0) rc = PutText(inner, curve);
+    if (rc == 0) rc = CertificateFormats::PutSshText(inner, curve);
     if (rc == 0) rc = PutBigInteger(inner, ec.privateScalar);
     typeText = "ec-modp";
   } else {
@@ -102,8 +100,8 @@ int CertificateFormats::WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, c
   WireBuffer outer;
   if (rc == 0) rc = outer.PutUInt32(kSsh2KeyMagic);
   if (rc == 0) rc = outer.PutUInt32(0);
-  if (rc == 0) rc = PutText(outer, typeText);
-  if (rc == 0) rc = PutText(outer, encrypt ? "3des-cbc" : "none");
+  if (rc == 0) rc = CertificateFormats::PutSshText(outer, typeText);
+  if (rc == 0) rc = CertificateFormats::PutSshText(outer, encrypt ? "3des-cbc" : "none");
   if (rc == 0) rc = outer.PutUInt32Prefixed(keyData.Data(), keyData.Length());
   if (rc == 0) rc = outer.PatchUInt32(4, static_cast<uint32_t>(outer.Length()));
   ByteString header;

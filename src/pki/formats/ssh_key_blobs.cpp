@@ -45,11 +45,31 @@ const char* CertificateFormats::SshKeyTypeName(int keyType, int curveIndex, cons
   return name;
 }
 
-namespace {
-
-int PutSshText(WireBuffer& out, const char* text) {
+int CertificateFormats::PutSshText(WireBuffer& out, const char* text) {
   return out.PutUInt32Prefixed(text, static_cast<int>(std::strlen(text)));
 }
+
+int CertificateFormats::SshKeyRecord(AsymmetricKey& key, RsaKey*& rsa, DsaKey*& dsa, EcKey*& ec) {
+  rsa = nullptr;
+  dsa = nullptr;
+  ec = nullptr;
+  switch (key.type) {
+    case AsymmetricKey::kRsa: rsa = &key.rsa; return 0;
+    case AsymmetricKey::kDsa: dsa = &key.dsa; return 0;
+    case AsymmetricKey::kEc: ec = &key.ec; break;
+    case AsymmetricKey::kEdwards: ec = &key.edwards; break;
+    default: return certificate_format_codes::kUnsupportedKey;
+  }
+  // The slot must sit on a curve of its own kind (X25519 and X448 keys sit
+  // in the Edwards slot but have no SSH name).
+  if (SshKeyTypeName(key.type, ec->curveIndex, nullptr) == nullptr) {
+    ec = nullptr;
+    return certificate_format_codes::kUnsupportedKey;
+  }
+  return 0;
+}
+
+namespace {
 
 int PutSshBytes(WireBuffer& out, const ByteString& bytes) { return out.PutUInt32Prefixed(bytes.Data(), bytes.Length()); }
 
