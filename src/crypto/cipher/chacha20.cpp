@@ -106,10 +106,15 @@ void ChaCha20Cipher::Block() {
 void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
   int i = 0;
 #if defined(VELQUOR_CHACHA_X86)
-  if (position_ == 0 && length >= 512 && HasCpuFeature(kCpuAvx2)) {
-    const int groups = length / 512;
-    ChaCha20XorAvx2(state_, in, out, static_cast<size_t>(groups));
-    i = 512 * groups;
+  if (position_ == 0 && length >= 1024 && HasCpuFeature(kCpuAvx512)) {
+    const int groups = length / 1024;
+    ChaCha20XorAvx512(state_, in, out, static_cast<size_t>(groups));
+    i = 1024 * groups;
+  }
+  if (position_ == 0 && length - i >= 512 && HasCpuFeature(kCpuAvx2)) {
+    const int groups = (length - i) / 512;
+    ChaCha20XorAvx2(state_, in + i, out + i, static_cast<size_t>(groups));
+    i += 512 * groups;
   }
 #endif
   keystream_xor::Xor(keystream_, position_, in, i, length, out, [this] {
@@ -166,8 +171,11 @@ int ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out,
   ciphertextBytes_ += static_cast<uint64_t>(length);
   macBytes_ += static_cast<uint64_t>(length);
 #if defined(VELQUOR_CHACHA_X86) && defined(VELQUOR_POLY1305_LIMB64)
-  // Whole 512-byte groups with the keystream and the MAC stitched together.
-  if (length >= 512 && chacha_.position_ == 0 && mac_.pending_ == 0 && HasCpuFeature(kCpuAvx2)) {
+  // AVX2 alone: whole 512-byte groups with the keystream on the vector units
+  // and the MAC stitched in on the scalar ones. With AVX-512 both run faster
+  // one after the other on the vector units (below).
+  if (length >= 512 && chacha_.position_ == 0 && mac_.pending_ == 0 && HasCpuFeature(kCpuAvx2) &&
+      !HasCpuFeature(kCpuAvx512)) {
     const int groups = length / 512;
     poly1305_detail::Limbs limbs{mac_.h_[0], mac_.h_[1], mac_.h_[2],
                                  mac_.r_[0], mac_.r_[1], mac_.r_[1] + (mac_.r_[1] >> 2)};
