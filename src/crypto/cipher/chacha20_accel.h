@@ -22,6 +22,9 @@ void ChaCha20XorAvx512(uint32_t state[16], const uint8_t* in, uint8_t* out, size
 // decrypting) absorbed into mac, 32 whole blocks per group.
 void ChaCha20Poly1305XorAvx2(uint32_t state[16], poly1305_detail::Limbs& mac, const uint8_t* in, uint8_t* out,
                              size_t groups, bool encrypt);
+// The AVX-512 form: 1024-byte groups, the MAC on the vector units too.
+void ChaCha20Poly1305XorAvx512(uint32_t state[16], poly1305_detail::Limbs& mac, const uint8_t* in, uint8_t* out,
+                               size_t groups, bool encrypt);  // needs kCpuAvx512
 #endif
 #endif
 

@@ -5,18 +5,12 @@
 // into block order (4x4 words inside each 128-bit lane, then 4x4 lanes) and
 // xored.
 #include "crypto/cipher/chacha20_accel.h"
+#include "crypto/cipher/poly1305_lanes.h"
 
 #if defined(VELQUOR_CHACHA_X86)
 
-// GCC 12 takes the undefined-register idiom inside its AVX-512 intrinsics for
-// a read of an uninitialised value.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
 #include <immintrin.h>
 
-#define VELQUOR_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw")))
 
 namespace velquor {
 
@@ -58,32 +52,56 @@ VELQUOR_AVX512 inline void XorLanes(__m512i a, __m512i b, __m512i c, __m512i d, 
   }
 }
 
+// The keystream of sixteen blocks from state, xored onto in; when lanes is
+// given, the 1024 bytes at hashed go into it, a pair of runs after every
+// second double round, their products overlapping the rounds.
+VELQUOR_AVX512_INLINE inline void Group(uint32_t state[16], const uint8_t* in, uint8_t* out,
+                                        poly1305_detail::Avx512Lanes* lanes, const uint8_t* hashed) {
+  const __m512i lanes16 = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  __m512i s[16], x[16];
+  for (int i = 0; i < 16; ++i) s[i] = _mm512_set1_epi32(static_cast<int>(state[i]));
+  s[12] = _mm512_add_epi32(s[12], lanes16);  // the block counter wraps at 32 bits
+  for (int i = 0; i < 16; ++i) x[i] = s[i];
+#pragma GCC unroll 10
+  for (int round = 0; round < 10; ++round) {
+    CHACHA_QR(x[0], x[4], x[8], x[12])
+    CHACHA_QR(x[1], x[5], x[9], x[13])
+    CHACHA_QR(x[2], x[6], x[10], x[14])
+    CHACHA_QR(x[3], x[7], x[11], x[15])
+    CHACHA_QR(x[0], x[5], x[10], x[15])
+    CHACHA_QR(x[1], x[6], x[11], x[12])
+    CHACHA_QR(x[2], x[7], x[8], x[13])
+    CHACHA_QR(x[3], x[4], x[9], x[14])
+    if (hashed != nullptr && (round & 1) != 0 && round < 8) lanes->AbsorbPair(hashed + 128 * (round - 1));
+  }
+  for (int i = 0; i < 16; ++i) x[i] = _mm512_add_epi32(x[i], s[i]);
+  for (int w = 0; w < 16; w += 4) Transpose4(x + w);
+  for (int k = 0; k < 4; ++k) XorLanes(x[k], x[4 + k], x[8 + k], x[12 + k], k, in, out);
+  state[12] += 16;
+}
+
 }  // namespace
 
 VELQUOR_AVX512 void ChaCha20XorAvx512(uint32_t state[16], const uint8_t* in, uint8_t* out, size_t groups) {
-  const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  for (; groups > 0; --groups, in += 1024, out += 1024) {
-    __m512i s[16], x[16];
-    for (int i = 0; i < 16; ++i) s[i] = _mm512_set1_epi32(static_cast<int>(state[i]));
-    s[12] = _mm512_add_epi32(s[12], lanes);  // the block counter wraps at 32 bits
-    for (int i = 0; i < 16; ++i) x[i] = s[i];
-#pragma GCC unroll 10
-    for (int round = 0; round < 10; ++round) {
-      CHACHA_QR(x[0], x[4], x[8], x[12])
-      CHACHA_QR(x[1], x[5], x[9], x[13])
-      CHACHA_QR(x[2], x[6], x[10], x[14])
-      CHACHA_QR(x[3], x[7], x[11], x[15])
-      CHACHA_QR(x[0], x[5], x[10], x[15])
-      CHACHA_QR(x[1], x[6], x[11], x[12])
-      CHACHA_QR(x[2], x[7], x[8], x[13])
-      CHACHA_QR(x[3], x[4], x[9], x[14])
-    }
-    for (int i = 0; i < 16; ++i) x[i] = _mm512_add_epi32(x[i], s[i]);
-    for (int w = 0; w < 16; w += 4) Transpose4(x + w);
-    for (int k = 0; k < 4; ++k) XorLanes(x[k], x[4 + k], x[8 + k], x[12 + k], k, in, out);
-    state[12] += 16;
-  }
+  for (; groups > 0; --groups, in += 1024, out += 1024) Group(state, in, out, nullptr, nullptr);
 }
+
+#if defined(VELQUOR_POLY1305_LIMB64)
+VELQUOR_AVX512 void ChaCha20Poly1305XorAvx512(uint32_t state[16], poly1305_detail::Limbs& mac, const uint8_t* in,
+                                              uint8_t* out, size_t groups, bool encrypt) {
+  poly1305_detail::Avx512Lanes lanes;
+  lanes.Start(mac);
+  const uint8_t* pending = nullptr;  // ciphertext written by the group before, when encrypting
+  for (; groups > 0; --groups, in += 1024, out += 1024) {
+    Group(state, in, out, &lanes, encrypt ? pending : in);
+    pending = out;
+  }
+  if (encrypt && pending != nullptr) {
+    for (int k = 0; k < 4; ++k) lanes.AbsorbPair(pending + 256 * k);
+  }
+  lanes.Finish(mac, nullptr, 0);
+}
+#endif
 
 #undef CHACHA_QR
 
