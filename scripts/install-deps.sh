@@ -21,7 +21,7 @@ packages=(
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev
-  argon2 libargon2-dev python3-bcrypt
+  argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   iputils-ping tshark chrony openbsd-inetd
 )
 

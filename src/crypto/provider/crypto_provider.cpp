@@ -4,8 +4,12 @@
 #include <new>
 
 #include "crypto/cipher/cipher_result.h"
+#include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/hash/hmac.h"
 #include "crypto/provider/digest_operation.h"
+#include "crypto/provider/dsa_algorithm.h"
+#include "crypto/provider/elliptic_curve_signer.h"
+#include "crypto/provider/rsa_algorithm.h"
 #include "foundation/core/result_codes.h"
 
 namespace velquor {
@@ -95,11 +99,16 @@ const HashEntry* HashRow(int id) {
              : nullptr;
 }
 
-const CipherEntry* CipherRow(int id) { return id >= 0 && id <= 17 ? &kCipherTable[id] : nullptr; }
+const CipherEntry* CipherRow(int id) {
+  return id >= 0 && id <= CryptoProvider::kLastCipherId ? &kCipherTable[id] : nullptr;
+}
 
 // Ids whose object restarts on ResetOperation: RSA and DSA (their objects
 // drop the key), digests including Keccak, and HMAC.
-bool Restarts(int id) { return id == 18 || id == 19 || (id >= CryptoProvider::kFirstHashId && id <= CryptoProvider::kLastHmacId); }
+bool Restarts(int id) {
+  return id == CryptoProvider::kRsaId || id == CryptoProvider::kDsaId ||
+         (id >= CryptoProvider::kFirstHashId && id <= CryptoProvider::kLastHmacId);
+}
 
 bool IsMessageId(int id) { return id >= CryptoProvider::kFirstHashId && id <= CryptoProvider::kLastHmacId; }
 
@@ -141,13 +150,43 @@ int CryptoProvider::BeginHmac(int id, const uint8_t* key, int keyLength, int pro
   return static_cast<HmacAlgorithm*>(operation_)->Init(HashRow(id)->hashAlgorithmId, key, keyLength);
 }
 
+int CryptoProvider::BeginCipher(int cipherId, const uint8_t* key, int keyLength, const uint8_t* iv, int ivLength,
+                                int decrypt, int mode, int padding, int provider, const char* settings) {
+  const int rc = Select(cipherId, provider, 0, kLastCipherId);
+  if (rc != kOk) return rc;
+  if (operation_ == nullptr) {
+    operation_ = new (std::nothrow) SymmetricCipher();
+    if (operation_ == nullptr) return kOutOfMemory;
+  }
+  return static_cast<SymmetricCipher*>(operation_)
+      ->Setup(SymmetricCipherIdOf(cipherId), key, keyLength, iv, ivLength, decrypt, mode, padding, settings);
+}
+
 MessageOperation* CryptoProvider::Message() const {
   return operation_ != nullptr && IsMessageId(operationId_) ? static_cast<MessageOperation*>(operation_) : nullptr;
+}
+
+RsaOperation* CryptoProvider::Rsa() const {
+  return operationId_ == kRsaId ? static_cast<RsaOperation*>(operation_) : nullptr;
+}
+
+DsaOperation* CryptoProvider::Dsa() const {
+  return operationId_ == kDsaId ? static_cast<DsaOperation*>(operation_) : nullptr;
+}
+
+EcOperation* CryptoProvider::Ec() const {
+  return operationId_ == kEcId ? static_cast<EcOperation*>(operation_) : nullptr;
+}
+
+SymmetricCipher* CryptoProvider::Cipher() const {
+  return CipherRow(operationId_) != nullptr ? static_cast<SymmetricCipher*>(operation_) : nullptr;
 }
 
 int CryptoProvider::ResetOperation() {
   if (operation_ == nullptr || !Restarts(operationId_)) return kOk;
   if (MessageOperation* m = Message()) return m->Reset();
+  if (RsaOperation* rsa = Rsa()) return rsa->Reset();
+  if (DsaOperation* dsa = Dsa()) return dsa->Reset();
   return kOk;
 }
 
@@ -214,7 +253,7 @@ int CryptoProvider::CipherIdFromName(const char* name) {
   if (rc != kOk) return rc;
   copy.TrimChar(' ');
   copy.ToLowerAscii();
-  for (int id = 0; id <= 17; ++id) {
+  for (int id = 0; id <= kLastCipherId; ++id) {
     for (const char* n : kCipherTable[id].names) {
       if (n != nullptr && std::strcmp(copy.Data(), n) == 0) return id;
     }

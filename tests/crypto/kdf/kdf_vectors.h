@@ -1,6 +1,7 @@
-// The vectors of tests/data/kdf/kdf_vectors.txt (written from installed
-// peers by make_kdf_vectors.py): one line per case, its kind first, hex
-// fields with "-" for empty.
+// The vectors of tests/data/kdf/kdf_vectors.txt and pbkdf1_vectors.txt
+// (written from installed peers by make_kdf_vectors.py and
+// make_pbkdf1_vectors.py): one line per case, its kind first, hex fields
+// with "-" for empty.
 #pragma once
 
 #include <fstream>
@@ -20,9 +21,9 @@ struct Vector {
   int Int(size_t i) const { return std::stoi(fields[i]); }
 };
 
-inline std::vector<Vector> Load(const std::string& kind) {
+inline std::vector<Vector> Load(const std::string& kind, const std::string& file = "kdf/kdf_vectors.txt") {
   std::vector<Vector> out;
-  std::ifstream in(hash_test::DataPath("kdf/kdf_vectors.txt"));
+  std::ifstream in(hash_test::DataPath(file));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
