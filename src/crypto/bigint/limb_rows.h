@@ -33,40 +33,30 @@ namespace velquor::bigint_detail {
 
 // The rows of the common modulus sizes (1024, 1536 and 2048 bits) with no
 // loop: eight limbs per block, `blocks` blocks, the carry limb returned.
+#define VELQUOR_ROW_FIXED(limbs)                                               \
+  __asm__ volatile("xorl %k[hi1], %k[hi1]\n\t" limbs                           \
+                   "movl $0, %k[lo]\n\t"                                       \
+                   "adcxq %[lo], %[hi1]\n\t"                                   \
+                   "adoxq %[lo], %[hi1]\n\t"                                   \
+                   : [lo] "=&r"(lo), [hi0] "=&r"(hi0), [hi1] "=&r"(hi1)          \
+                   : [a] "r"(a), [t] "r"(t), "d"(b)                              \
+                   : "cc", "memory")
+
 template <int blocks>
 inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
   static_assert(blocks == 2 || blocks == 3 || blocks == 4);
   uint64_t lo, hi0, hi1;
   if constexpr (blocks == 2) {
-    __asm__ volatile("xorl %k[hi1], %k[hi1]\n\t" VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64)
-                     "movl $0, %k[lo]\n\t"
-                     "adcxq %[lo], %[hi1]\n\t"
-                     "adoxq %[lo], %[hi1]\n\t"
-                     : [lo] "=&r"(lo), [hi0] "=&r"(hi0), [hi1] "=&r"(hi1)
-                     : [a] "r"(a), [t] "r"(t), "d"(b)
-                     : "cc", "memory");
+    VELQUOR_ROW_FIXED(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64));
   } else if constexpr (blocks == 3) {
-    __asm__ volatile("xorl %k[hi1], %k[hi1]\n\t" VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64)
-                         VELQUOR_ROW_LIMBS8(128)
-                     "movl $0, %k[lo]\n\t"
-                     "adcxq %[lo], %[hi1]\n\t"
-                     "adoxq %[lo], %[hi1]\n\t"
-                     : [lo] "=&r"(lo), [hi0] "=&r"(hi0), [hi1] "=&r"(hi1)
-                     : [a] "r"(a), [t] "r"(t), "d"(b)
-                     : "cc", "memory");
+    VELQUOR_ROW_FIXED(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64) VELQUOR_ROW_LIMBS8(128));
   } else {
-    __asm__ volatile("xorl %k[hi1], %k[hi1]\n\t" VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64)
-                         VELQUOR_ROW_LIMBS8(128) VELQUOR_ROW_LIMBS8(192)
-                     "movl $0, %k[lo]\n\t"
-                     "adcxq %[lo], %[hi1]\n\t"
-                     "adoxq %[lo], %[hi1]\n\t"
-                     : [lo] "=&r"(lo), [hi0] "=&r"(hi0), [hi1] "=&r"(hi1)
-                     : [a] "r"(a), [t] "r"(t), "d"(b)
-                     : "cc", "memory");
+    VELQUOR_ROW_FIXED(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64) VELQUOR_ROW_LIMBS8(128) VELQUOR_ROW_LIMBS8(192));
   }
   return hi1;
 }
 
+#undef VELQUOR_ROW_FIXED
 #undef VELQUOR_ROW_LIMB_A
 #undef VELQUOR_ROW_LIMB_B
 #undef VELQUOR_ROW_LIMBS8
