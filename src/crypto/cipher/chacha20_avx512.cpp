@@ -100,6 +100,7 @@ VELQUOR_AVX512 void ChaCha20Poly1305XorAvx512(uint32_t state[16], poly1305_detai
     for (int k = 0; k < 4; ++k) lanes.AbsorbPair(pending + 256 * k);
   }
   lanes.Finish(mac, nullptr, 0);
+  SecureZero(&lanes, sizeof lanes);
 }
 #endif
 

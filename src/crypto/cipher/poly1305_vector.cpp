@@ -100,6 +100,7 @@ VELQUOR_AVX512 void BlocksAvx512(Limbs& st, const uint8_t* m, size_t chunks) {
   lanes.Start(st);
   for (; chunks >= 2; chunks -= 2, m += 256) lanes.AbsorbPair(m);
   lanes.Finish(st, m, chunks);
+  SecureZero(&lanes, sizeof lanes);
 }
 
 }  // namespace velquor::poly1305_detail
