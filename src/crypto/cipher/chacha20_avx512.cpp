@@ -4,6 +4,7 @@
 // spare, so the rounds run without spills. The keystream is transposed back
 // into block order (4x4 words inside each 128-bit lane, then 4x4 lanes) and
 // xored.
+#include "crypto/byte_order.h"
 #include "crypto/cipher/chacha20_accel.h"
 #include "crypto/cipher/poly1305_lanes.h"
 
@@ -52,22 +53,38 @@ VELQUOR_AVX512 inline void XorLanes(__m512i a, __m512i b, __m512i c, __m512i d, 
   }
 }
 
-// The keystream of sixteen blocks from state, xored onto in; when lanes is
+// Of the first column round, the quarter rounds of columns 1 to 3 do not
+// involve the block counter (word 12): the same for every block of a call,
+// they are done once, on scalars, into `ahead` (columns 1-3 after their
+// quarter round; column 0 as in state).
+inline void ColumnsAhead(const uint32_t state[16], uint32_t ahead[16]) {
+  using byte_order::Rotl32;
+  for (int i = 0; i < 16; ++i) ahead[i] = state[i];
+  for (int c = 1; c < 4; ++c) {
+    uint32_t &a = ahead[c], &b = ahead[4 + c], &cc = ahead[8 + c], &d = ahead[12 + c];
+    a += b, d = Rotl32(d ^ a, 16), cc += d, b = Rotl32(b ^ cc, 12);
+    a += b, d = Rotl32(d ^ a, 8), cc += d, b = Rotl32(b ^ cc, 7);
+  }
+}
+
+// The keystream of sixteen blocks from state (`ahead` from ColumnsAhead), xored onto in; when lanes is
 // given, the 1024 bytes at hashed go into it, a pair of runs after every
 // second double round, their products overlapping the rounds.
-VELQUOR_AVX512_INLINE inline void Group(uint32_t state[16], const uint8_t* in, uint8_t* out,
-                                        poly1305_detail::Avx512Lanes* lanes, const uint8_t* hashed) {
+VELQUOR_AVX512_INLINE inline void Group(uint32_t state[16], const uint32_t ahead[16], const uint8_t* in,
+                                        uint8_t* out, poly1305_detail::Avx512Lanes* lanes, const uint8_t* hashed) {
   const __m512i lanes16 = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   __m512i s[16], x[16];
   for (int i = 0; i < 16; ++i) s[i] = _mm512_set1_epi32(static_cast<int>(state[i]));
   s[12] = _mm512_add_epi32(s[12], lanes16);  // the block counter wraps at 32 bits
-  for (int i = 0; i < 16; ++i) x[i] = s[i];
+  for (int i = 0; i < 16; ++i) x[i] = (i & 3) == 0 ? s[i] : _mm512_set1_epi32(static_cast<int>(ahead[i]));
 #pragma GCC unroll 10
   for (int round = 0; round < 10; ++round) {
     CHACHA_QR(x[0], x[4], x[8], x[12])
-    CHACHA_QR(x[1], x[5], x[9], x[13])
-    CHACHA_QR(x[2], x[6], x[10], x[14])
-    CHACHA_QR(x[3], x[7], x[11], x[15])
+    if (round > 0) {
+      CHACHA_QR(x[1], x[5], x[9], x[13])
+      CHACHA_QR(x[2], x[6], x[10], x[14])
+      CHACHA_QR(x[3], x[7], x[11], x[15])
+    }
     CHACHA_QR(x[0], x[5], x[10], x[15])
     CHACHA_QR(x[1], x[6], x[11], x[12])
     CHACHA_QR(x[2], x[7], x[8], x[13])
@@ -83,7 +100,10 @@ VELQUOR_AVX512_INLINE inline void Group(uint32_t state[16], const uint8_t* in, u
 }  // namespace
 
 VELQUOR_AVX512 void ChaCha20XorAvx512(uint32_t state[16], const uint8_t* in, uint8_t* out, size_t groups) {
-  for (; groups > 0; --groups, in += 1024, out += 1024) Group(state, in, out, nullptr, nullptr);
+  uint32_t ahead[16];
+  ColumnsAhead(state, ahead);
+  for (; groups > 0; --groups, in += 1024, out += 1024) Group(state, ahead, in, out, nullptr, nullptr);
+  SecureZero(ahead, sizeof ahead);
 }
 
 #if defined(VELQUOR_POLY1305_LIMB64)
@@ -91,9 +111,11 @@ VELQUOR_AVX512 void ChaCha20Poly1305XorAvx512(uint32_t state[16], poly1305_detai
                                               uint8_t* out, size_t groups, bool encrypt) {
   poly1305_detail::Avx512Lanes lanes;
   lanes.Start(mac);
+  uint32_t ahead[16];
+  ColumnsAhead(state, ahead);
   const uint8_t* pending = nullptr;  // ciphertext written by the group before, when encrypting
   for (; groups > 0; --groups, in += 1024, out += 1024) {
-    Group(state, in, out, &lanes, encrypt ? pending : in);
+    Group(state, ahead, in, out, &lanes, encrypt ? pending : in);
     pending = out;
   }
   if (encrypt && pending != nullptr) {
@@ -101,6 +123,7 @@ VELQUOR_AVX512 void ChaCha20Poly1305XorAvx512(uint32_t state[16], poly1305_detai
   }
   lanes.Finish(mac, nullptr, 0);
   SecureZero(&lanes, sizeof lanes);
+  SecureZero(ahead, sizeof ahead);
 }
 #endif
 
