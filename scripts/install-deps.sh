@@ -11,7 +11,7 @@ packages=(
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
-  python3-cryptography-vectors
+  python3-cryptography python3-cryptography-vectors
   ca-certificates
   libgmp-dev libsodium-dev
   nkf idn2
@@ -23,16 +23,37 @@ packages=(
   libgmime-3.0-dev
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   iputils-ping tshark chrony openbsd-inetd
+  python3-ntlm-auth python3-impacket sasl2-bin
+  krb5-user krb5-config libkrb5-dev
+  libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
+  libotp0-heimdal libsl0-heimdal libedit2
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Heimdal's ktutil is a keytab peer of the Kerberos tests. Its package
+# conflicts with MIT's krb5-user, so its program is unpacked beside the
+# installed Heimdal libraries instead of being installed.
+heimdal_dir=/opt/velquor-peers/heimdal
+install_heimdal_ktutil() {
+  [ -x "$heimdal_dir/usr/bin/ktutil.heimdal" ] && return 0
+  local tmp
+  tmp=$(mktemp -d)
+  (cd "$tmp" && apt-get download heimdal-clients >/dev/null)
+  $sudo mkdir -p "$heimdal_dir"
+  $sudo dpkg-deb -x "$tmp"/heimdal-clients_*.deb "$heimdal_dir"
+  rm -rf "$tmp"
+}
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  install_heimdal_ktutil
+  exit 0
+fi
+
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # chrony and openbsd-inetd are peers the tests start themselves: their
@@ -47,4 +68,5 @@ fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 [ -n "$made_policy" ] && $sudo rm -f "$policy"
+install_heimdal_ktutil
 exit 0

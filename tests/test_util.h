@@ -12,6 +12,10 @@ namespace velquor::test_util {
 
 // The bytes of a ByteString as a std::string, for comparisons and messages.
 inline std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+template <int N>
+std::string Str(const InlineString<N>& s) {
+  return std::string(s.Data(), static_cast<std::size_t>(s.Length()));
+}
 
 // Upper-case hex with a space between bytes: "30 03 02 01 05".
 inline std::string SpacedHex(const void* data, int length) {

@@ -23,6 +23,7 @@
 #include "foundation/frame/socket_level_services.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
+#include "net/auth/ntlm_authenticator.h"
 #include "net/socket_events.h"
 
 namespace velquor {
@@ -165,6 +166,27 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   int SetCertStorePassword(const char* text);
   void ClearCertStore();
 
+  // ---- Authentication tokens ----------------------------------------------
+  // Tokens cross these operations as Base64 text (standard alphabet, padded,
+  // no line breaks). scheme "NTLM" or "Negotiate" runs the NTLM client;
+  // "Kerberos" goes to the registered security token provider (306 without
+  // one). server is the peer's host name; an empty challenge asks for the
+  // first token. Failures return their code with the authenticator's text as
+  // the last error text.
+  // Empties out, then MakeNtlmToken.
+  int BuildNtlmToken(ByteString& out, const char* scheme, const char* server, const char* challenge);
+  // Appends the token to out; out is unchanged on failure.
+  int MakeNtlmToken(ByteString& out, const char* scheme, const char* server, const char* challenge);
+  // True when the decoded token holds the DER Kerberos 5 mechanism OID after
+  // its first byte (a Kerberos answer inside a Negotiate exchange).
+  static bool IsKerberosToken(const char* text);
+  // The last step of SASL GSSAPI: security layer "none" and the authorization
+  // id, wrapped by the security context. out is unchanged on failure.
+  int MakeSaslGssapiToken(ByteString& out, const char* challenge, const char* authorizationId);
+  // Pass a token or data through the security context; out = the Base64 result.
+  int UnwrapSecurityToken(ByteString& out, const char* token, int flags, int& outFlags);
+  int WrapSecurityToken(ByteString& out, const void* data, int length, int flags, int step);
+
   // ---- Diagnostics (debugging only) ---------------------------------------
   // The recording and the debug log hold the traffic in the clear, TLS
   // plaintext included: both are off unless RecordToFile, RecordToString or
@@ -237,6 +259,8 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   ByteString CertStorePassword;
   // Identifies this engine object in the debug log.
   uint32_t instanceNumber = 0;
+  // The NTLM client of every engine (credentials, UseNTLMV2, trace).
+  NtlmAuthenticator ntlm;
 
  private:
   void ResetEventState();

@@ -104,6 +104,21 @@ class LazyPointerArray {
     return kOk;
   }
 
+  // Empties the array, then appends a clone of each element of source in
+  // order (a new default T for a slot of source that was never filled). 0,
+  // or 200 when a clone or a slot cannot be made (the copies made so far
+  // stay).
+  int CopyFrom(const LazyPointerArray& source) {
+    if (&source == this) return kOk;
+    Clear();
+    T* const* from = source.Slots();
+    for (int i = 0; i < source.count_; ++i) {
+      const int rc = from[i] != nullptr ? AppendCopy(*from[i]) : (AppendNew() != nullptr ? kOk : kOutOfMemory);
+      if (rc != kOk) return rc;
+    }
+    return kOk;
+  }
+
   // Puts element (owned from now on) in slot i, moving slots i and above up
   // by one; i may be Count(). 0, 432 when i is out of range, or 200 when the
   // slot array cannot grow (the element is then not taken).

@@ -49,7 +49,9 @@ class NetworkOrderPduBuffer : public ByteString {
   // The text of the last 508, or "".
   const char* ErrorText() const { return lastError_; }
 
- private:
+ protected:
+  // Byte orders of other protocols (NTLM's little-endian fields) read and
+  // write through these in subclasses.
   int32_t pduLength_ = 0;
   int32_t cursor_ = 0;
   const char* lastError_ = "";

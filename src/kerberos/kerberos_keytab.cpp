@@ -1,0 +1,168 @@
+#include "kerberos/kerberos_keytab.h"
+
+#include <climits>
+#include <new>
+
+#include "foundation/io/file_handle.h"
+
+namespace velquor {
+
+namespace {
+
+// A missing field reads as 0.
+int ReadOrZero(WireBuffer& in, int width) {
+  int value = 0;
+  const int rc = width == 2 ? in.ReadUInt16(value) : in.ReadUInt32(value);
+  return rc == kOk ? value : 0;
+}
+
+// A 16-bit length and that many bytes (fewer when fewer remain). 1 when no
+// byte is left for it.
+int ReadCountedString(WireBuffer& in, ByteString& out) {
+  out.Clear();
+  const int length = ReadOrZero(in, 2);
+  if (in.Remaining() < 1) return keytab_codes::kTruncated;
+  return in.ReadBytes(length, out);
+}
+
+}  // namespace
+
+int KerberosKeytabEntry::Parse(int version, WireBuffer& buffer) {
+  int size = 0;
+  if (buffer.ReadUInt32(size) != kOk) return keytab_codes::kTruncated;
+  EntrySize = size;
+  if (size < 0) {
+    if (size == INT_MIN) return keytab_codes::kTruncated;
+    const int skip = -size < buffer.Remaining() ? -size : buffer.Remaining();
+    return buffer.Skip(skip);
+  }
+  const int length = size < buffer.Remaining() ? size : buffer.Remaining();
+  WireBuffer in;
+  in.AttachBytes(buffer.Bytes(), buffer.Cursor(), length);
+  buffer.Skip(length);
+
+  ComponentCount = ReadOrZero(in, 2);
+  int rc = ReadCountedString(in, Realm);
+  if (rc != kOk) return rc;
+  Components.Clear();
+  ByteString component;
+  for (int i = 0; i < ComponentCount; ++i) {
+    if ((rc = ReadCountedString(in, component)) != kOk) return rc;
+    if ((rc = Components.AppendBytes(component.Data(), component.Length())) != kOk) return rc;
+  }
+  NameType = version != 1 ? ReadOrZero(in, 4) : 0;
+  Timestamp = ReadOrZero(in, 4);
+  const int vno8 = in.ReadByte();
+  Vno8 = vno8 < 0 ? 0 : vno8;
+  KeyType = ReadOrZero(in, 2);
+  if ((rc = ReadCountedString(in, KeyBytes)) != kOk) return rc;
+  Kvno = in.Remaining() >= 4 ? ReadOrZero(in, 4) : 0;
+  return kOk;
+}
+
+KerberosKeytabEntry* KerberosKeytabEntry::Clone() const {
+  KerberosKeytabEntry* copy = new (std::nothrow) KerberosKeytabEntry();
+  if (copy == nullptr) return nullptr;
+  copy->EntrySize = EntrySize;
+  copy->ComponentCount = ComponentCount;
+  copy->NameType = NameType;
+  copy->Timestamp = Timestamp;
+  copy->Vno8 = Vno8;
+  copy->Kvno = Kvno;
+  copy->KeyType = KeyType;
+  bool ok = copy->Realm.CopyFrom(Realm) == kOk && copy->KeyBytes.CopyFrom(KeyBytes) == kOk;
+  for (int i = 0; ok && i < Components.Count(); ++i) {
+    ok = copy->Components.AppendBytes(Components.GetItem(i), Components.GetItemLength(i)) == kOk;
+  }
+  if (!ok) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+int KerberosKeytab::Clear() {
+  Format = 0;
+  Version = 0;
+  Entries.Clear();
+  Path.Clear();
+  FoundKey.Clear();
+  FoundRealm.Clear();
+  FoundPrincipal.Clear();
+  return kOk;
+}
+
+int KerberosKeytab::SetPath(const char* path) {
+  Clear();
+  const int rc = Path.Assign(path);
+  if (rc != kOk || Path.IsEmpty()) return rc;
+  return Load();
+}
+
+int KerberosKeytab::Load() {
+  ByteString bytes;
+  const int rc = FileHandle::ReadWholeFile(Path.CStr(), bytes);
+  if (rc != kOk) return rc;
+  return LoadBytes(bytes);
+}
+
+int KerberosKeytab::LoadBytes(const ByteString& bytes) {
+  WireBuffer in;
+  in.AttachBytes(bytes.Data(), 0, bytes.Length());
+  const int format = in.ReadByte();
+  const int version = in.ReadByte();
+  Format = format < 0 ? 0 : format;
+  Version = version < 0 ? 0 : version;
+  while (in.Remaining() > 0) {
+    KerberosKeytabEntry entry;
+    int rc = entry.Parse(Version, in);
+    if (rc != kOk) return rc;
+    if (!entry.IsHole() && (rc = Entries.AppendCopy(entry)) != kOk) return rc;
+  }
+  return kOk;
+}
+
+int KerberosKeytab::FindKey(int keyType, const char* realm, int kvno) {
+  if (Path.IsEmpty()) return 0;
+  // One flag per entry: 1 while the entry is a candidate.
+  ByteString candidate;
+  if (candidate.SetLengthZeroFill(Entries.Count()) != kOk) return 0;
+  char* keep = candidate.MutableData();
+  int remaining = 0;
+  for (int i = 0; i < Entries.Count(); ++i) {
+    const KerberosKeytabEntry* entry = Entries.At(i);
+    keep[i] = entry != nullptr && entry->KeyType == keyType ? 1 : 0;
+    remaining += keep[i];
+  }
+  if (remaining == 0) return 0;
+  // Drops non-matching candidates from the last to the first while more than one is left.
+  auto prefer = [&](auto matches) {
+    for (int i = Entries.Count() - 1; i >= 0 && remaining > 1; --i) {
+      if (keep[i] && !matches(*Entries.At(i))) {
+        keep[i] = 0;
+        --remaining;
+      }
+    }
+  };
+  if (realm != nullptr && realm[0] != 0 && remaining >= 2) {
+    prefer([&](const KerberosKeytabEntry& e) { return e.Realm.EqualsIgnoreCase(realm) != 0; });
+  }
+  if (kvno >= 1 && remaining >= 2) {
+    prefer([&](const KerberosKeytabEntry& e) { return e.KeyVersion() == kvno; });
+  }
+  int first = 0;
+  while (!keep[first]) ++first;
+  const KerberosKeytabEntry& chosen = *Entries.At(first);
+  ByteString principal;
+  for (int i = 0; i < chosen.Components.Count(); ++i) {
+    if (i > 0 && principal.AppendChar('/') != kOk) return 0;
+    if (principal.AppendBytes(chosen.Components.GetItem(i), chosen.Components.GetItemLength(i)) != kOk) return 0;
+  }
+  if (FoundKey.CopyFrom(chosen.KeyBytes) != kOk || FoundRealm.CopyFrom(chosen.Realm) != kOk ||
+      FoundPrincipal.CopyFrom(principal) != kOk) {
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace velquor

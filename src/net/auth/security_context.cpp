@@ -1,0 +1,36 @@
+// The security-context step: the registered token provider, or the refusal.
+#include "net/auth/security_context.h"
+
+#include "net/auth/ntlm_authenticator.h"
+
+namespace velquor {
+
+namespace {
+SecurityTokenProvider* g_provider = nullptr;
+}  // namespace
+
+void RegisterSecurityTokenProvider(SecurityTokenProvider* provider) { g_provider = provider; }
+
+SecurityTokenProvider* RegisteredSecurityTokenProvider() { return g_provider; }
+
+int UnsupportedSecurityContext::Step(NtlmAuthenticator& authenticator, int /*step*/, const uint8_t* /*token*/,
+                                     int /*tokenLength*/, int /*flags*/, ByteString& /*out*/) {
+  authenticator.ErrorText.Assign(kSecurityNotAvailableText);
+  return kSecurityNotAvailable;
+}
+
+int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, int step,
+                           const uint8_t* token, int tokenLength, int flags, ByteString& out) {
+  SecurityTokenProvider* provider = g_provider;
+  if (provider == nullptr) return UnsupportedSecurityContext::Step(authenticator, step, token, tokenLength, flags, out);
+  ByteString result;
+  ByteString errorText;
+  const int rc = provider->Step(scheme, server, step, token, tokenLength, flags, result, errorText);
+  if (rc != kOk) {
+    authenticator.ErrorText.Assign(errorText.CStr());
+    return rc;
+  }
+  return out.CopyFrom(result) != kOk ? kOutOfMemory : kOk;
+}
+
+}  // namespace velquor

@@ -1,0 +1,231 @@
+// Keytab files: those that MIT's and Heimdal's ktutil write (32-bit key
+// versions, Heimdal's bytes after the key version, holes left by removed
+// entries) read as MIT's klist reads them; hand-built version 1 and 2
+// entries; truncation; and the key selection by type, realm and version.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "file_test_dir.h"
+#include "kerberos/kerberos_keytab.h"
+#include "kerberos_peers.h"
+
+namespace velquor {
+namespace {
+
+using krb5_peers::Hex;
+using krb5_peers::KlistKey;
+
+std::string Principal(const KerberosKeytabEntry& e) {
+  std::string out;
+  for (int i = 0; i < e.Components.Count(); ++i) out += (i > 0 ? "/" : "") + std::string(e.Components.GetItem(i));
+  return out + "@" + e.Realm.CStr();
+}
+
+class KeytabFile : public FileTestDir {
+ protected:
+  // Loads the file and compares every entry with what klist reads.
+  void ExpectSameAsKlist(const std::string& path) {
+    bool ok = false;
+    const std::vector<KlistKey> expected = krb5_peers::KlistKeys(path, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(0, keytab.SetPath(path.c_str()));
+    EXPECT_EQ(5, keytab.Format);
+    EXPECT_EQ(2, keytab.Version);
+    ASSERT_EQ(static_cast<int>(expected.size()), keytab.Entries.Count());
+    for (int i = 0; i < keytab.Entries.Count(); ++i) {
+      const KerberosKeytabEntry& e = *keytab.Entries.At(i);
+      SCOPED_TRACE(expected[i].principal);
+      EXPECT_EQ(expected[i].principal, Principal(e));
+      EXPECT_EQ(expected[i].kvno, e.KeyVersion());
+      EXPECT_EQ(krb5_peers::EtypeNumber(expected[i].enctype), e.KeyType);
+      EXPECT_EQ(expected[i].keyHex, Hex(e.KeyBytes.Data(), e.KeyBytes.Length()));
+    }
+  }
+  KerberosKeytab keytab;
+};
+
+TEST_F(KeytabFile, MitKtutilKeytabsReadAsKlistReadsThem) {
+  const std::string path = Path("mit.keytab");
+  ASSERT_TRUE(krb5_peers::MitKtutil(path, {
+      {"alice@EXAMPLE.COM", 3, "aes256-cts-hmac-sha1-96", "password", ""},
+      {"HTTP/web.example.com@EXAMPLE.COM", 300, "rc4-hmac", "secret", ""},
+      {"alice@EXAMPLE.COM", 70000, "aes128-cts-hmac-sha256-128", "pw", "SALT"},
+      {"svc/a/b@OTHER.ORG", 1, "aes128-cts-hmac-sha1-96", "x", ""},
+  }));
+  ExpectSameAsKlist(path);
+  EXPECT_EQ(300 & 0xFF, keytab.Entries.At(1)->Vno8);  // the 8-bit field holds the low byte
+  EXPECT_EQ(3, keytab.Entries.At(3)->Components.Count());
+  ASSERT_EQ(1, keytab.FindKey(23, "example.com", 0));
+  EXPECT_STREQ("HTTP/web.example.com", keytab.FoundPrincipal.CStr());
+  EXPECT_STREQ("EXAMPLE.COM", keytab.FoundRealm.CStr());
+}
+
+TEST_F(KeytabFile, HeimdalKeytabWithTrailingBytesAndAHole) {
+  if (!krb5_peers::HaveHeimdalKtutil()) GTEST_SKIP() << "Heimdal ktutil not unpacked (scripts/install-deps.sh)";
+  const std::string path = Path("heimdal.keytab");
+  ASSERT_TRUE(krb5_peers::HeimdalKtutil(path, "add -p alice@EXAMPLE.COM -V 2 -e des-cbc-md5 -w password"));
+  ASSERT_TRUE(krb5_peers::HeimdalKtutil(path, "add -p alice@EXAMPLE.COM -V 3 -e aes256-cts-hmac-sha1-96 -w password"));
+  ASSERT_TRUE(krb5_peers::HeimdalKtutil(path, "add -p bob@EXAMPLE.COM -V 5 -e aes128-cts-hmac-sha1-96 -w pw"));
+  ExpectSameAsKlist(path);
+  ASSERT_TRUE(krb5_peers::HeimdalKtutil(path, "remove -p alice@EXAMPLE.COM -V 2"));  // leaves a hole
+  ExpectSameAsKlist(path);
+  EXPECT_EQ(2, keytab.Entries.Count());
+}
+
+// Hand-built entries in the layout of the file format.
+struct EntrySpec {
+  std::string realm = "EXAMPLE.COM";
+  std::vector<std::string> components = {"HTTP", "host.example.com"};
+  int nameType = 1;
+  int vno8 = 5;
+  int keyType = 18;
+  std::string key = std::string(32, '\x42');
+  bool withKvno = true;
+  int kvno = 7;
+  std::string trailing;  // bytes after the 32-bit key version
+};
+
+void Put16(std::string& out, int v) {
+  out += static_cast<char>(v >> 8);
+  out += static_cast<char>(v);
+}
+void Put32(std::string& out, int v) {
+  Put16(out, v >> 16);
+  Put16(out, v & 0xFFFF);
+}
+
+std::string Entry(int version, const EntrySpec& s) {
+  std::string body;
+  Put16(body, static_cast<int>(s.components.size()));
+  Put16(body, static_cast<int>(s.realm.size()));
+  body += s.realm;
+  for (const std::string& c : s.components) {
+    Put16(body, static_cast<int>(c.size()));
+    body += c;
+  }
+  if (version != 1) Put32(body, s.nameType);
+  Put32(body, 0x5F000000);
+  body += static_cast<char>(s.vno8);
+  Put16(body, s.keyType);
+  Put16(body, static_cast<int>(s.key.size()));
+  body += s.key;
+  if (s.withKvno) Put32(body, s.kvno);
+  body += s.trailing;
+  std::string out;
+  Put32(out, static_cast<int>(body.size()));
+  return out + body;
+}
+
+std::string File(int version, const std::vector<std::string>& entries) {
+  std::string out = {'\x05', static_cast<char>(version)};
+  for (const std::string& e : entries) out += e;
+  return out;
+}
+
+int Load(KerberosKeytab& keytab, const std::string& bytes) {
+  ByteString b;
+  b.Assign(bytes.data(), static_cast<int>(bytes.size()));
+  keytab.Clear();
+  keytab.Path.Assign("in-memory");
+  return keytab.LoadBytes(b);
+}
+
+TEST(KeytabLayout, VersionsKeyVersionsTrailingBytesAndHoles) {
+  EntrySpec plain;
+  EntrySpec noKvno;
+  noKvno.withKvno = false;
+  EntrySpec extended;
+  extended.trailing = std::string("\x00\x00\x00\x01\xAA\xBB", 6);
+  std::string hole;
+  Put32(hole, -12);
+  hole += std::string(12, '\0');
+
+  struct Case {
+    const char* name;
+    std::string file;
+    int entries;
+    int firstKvno, firstVno8, firstNameType;
+  } cases[] = {
+      {"v2 with kvno", File(2, {Entry(2, plain)}), 1, 7, 5, 1},
+      {"v2 without kvno", File(2, {Entry(2, noKvno)}), 1, 0, 5, 1},
+      {"v1 has no name type", File(1, {Entry(1, plain)}), 1, 7, 5, 0},
+      {"bytes after kvno are skipped", File(2, {Entry(2, extended), Entry(2, plain)}), 2, 7, 5, 1},
+      {"holes are skipped", File(2, {hole, Entry(2, plain), hole}), 1, 7, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KerberosKeytab keytab;
+    ASSERT_EQ(0, Load(keytab, c.file));
+    ASSERT_EQ(c.entries, keytab.Entries.Count());
+    for (int i = 0; i < keytab.Entries.Count(); ++i) {
+      const KerberosKeytabEntry& e = *keytab.Entries.At(i);
+      EXPECT_STREQ("EXAMPLE.COM", e.Realm.CStr());
+      EXPECT_EQ(2, e.Components.Count());
+      EXPECT_EQ(18, e.KeyType);
+      EXPECT_EQ(std::string(32, '\x42'), std::string(e.KeyBytes.Data(), e.KeyBytes.Length()));
+    }
+    const KerberosKeytabEntry& first = *keytab.Entries.At(0);
+    EXPECT_EQ(c.firstKvno, first.Kvno);
+    EXPECT_EQ(c.firstVno8, first.Vno8);
+    EXPECT_EQ(c.firstNameType, first.NameType);
+  }
+  // The version-1 entry is 4 bytes shorter.
+  EXPECT_EQ(Entry(2, plain).size(), Entry(1, plain).size() + 4);
+}
+
+TEST(KeytabLayout, TruncatedEntriesEndTheLoadKeepingEarlierEntries) {
+  const std::string good = Entry(2, EntrySpec());
+  std::string sizeOnly;
+  Put32(sizeOnly, 40);
+  // A cut size field, an entry with no bytes, one cut before its realm and
+  // one cut inside its realm (the realm takes what remains, then the first
+  // component starts at the end).
+  for (const std::string& bad : {good.substr(0, 3), sizeOnly, good.substr(0, 6), good.substr(0, 12)}) {
+    SCOPED_TRACE(bad.size());
+    KerberosKeytab keytab;
+    EXPECT_EQ(1, Load(keytab, File(2, {good, bad})));
+    EXPECT_EQ(1, keytab.Entries.Count());
+  }
+}
+
+TEST(KeytabLookup, PrefersRealmThenKeyVersion) {
+  auto with = [](const char* realm, int keyType, int vno8, int kvno, char keyByte) {
+    EntrySpec s;
+    s.realm = realm;
+    s.keyType = keyType;
+    s.vno8 = vno8;
+    s.kvno = kvno;
+    s.key = std::string(16, keyByte);
+    return Entry(2, s);
+  };
+  KerberosKeytab keytab;
+  ASSERT_EQ(0, Load(keytab, File(2, {with("R1", 18, 1, 1, 'a'), with("R2", 18, 1, 1, 'b'), with("R1", 17, 2, 2, 'c'),
+                                      with("R1", 17, 3, 3, 'd'), with("R1", 19, 5, 0, 'e')})));
+  struct Case {
+    int keyType;
+    const char* realm;
+    int kvno;
+    char expected;  // 0 = no key
+  } cases[] = {
+      {18, "r2", 0, 'b'}, {18, "R3", 0, 'a'}, {18, "", 0, 'a'},  {17, "R1", 3, 'd'},
+      {17, "R1", 0, 'c'}, {17, "R1", 9, 'c'}, {19, "R1", 5, 'e'}, {23, "R1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keyType) + " " + c.realm + " " + std::to_string(c.kvno));
+    keytab.FoundKey.Assign("previous");
+    EXPECT_EQ(c.expected != 0 ? 1 : 0, keytab.FindKey(c.keyType, c.realm, c.kvno));
+    EXPECT_EQ(c.expected != 0 ? std::string(16, c.expected) : "previous",
+              std::string(keytab.FoundKey.Data(), keytab.FoundKey.Length()));
+  }
+  EXPECT_STREQ("HTTP/host.example.com", keytab.FoundPrincipal.CStr());
+
+  ASSERT_EQ(0, keytab.SetPath(""));
+  EXPECT_EQ(0, keytab.Entries.Count());
+  EXPECT_EQ(0, keytab.FindKey(18, "R1", 0));
+}
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,81 @@
+// Every allocation of the main operations failing in turn ends in 200 or a
+// clean result, never a crash or a leak (the sanitizer run checks leaks).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "foundation/core/memory.h"
+#include "foundation/strings/packed_string_list.h"
+#include "pki/formats/certificate_formats.h"
+#include "pki/x509/algorithm_identifier.h"
+#include "pki/x509/asymmetric_key.h"
+#include "pki/x509/x509_codec.h"
+#include "pki_test_support.h"
+
+namespace velquor {
+namespace {
+
+// Runs op with the n-th allocation failing for every n below a bound that
+// the operation stays well under, then without failures.
+void EveryAllocationFails(const char* name, const std::function<int()>& op) {
+  SCOPED_TRACE(name);
+  for (long n = 0; n < 300; ++n) {
+    memory_test_seam::FailAfter(n);
+    const int rc = op();
+    memory_test_seam::Reset();
+    EXPECT_TRUE(rc == 0 || rc == kOutOfMemory) << n << ": " << rc;
+  }
+  EXPECT_EQ(0, op());
+}
+
+TEST(PkiMemoryTest, FailedAllocationsAreReported) {
+  const ByteString pss = pki_test::Buffer(pki_test::ElementAt(pki_test::ReadFixture("pss_sha256.der"), {1}));
+  const char* text = "C=US, O=\"Smith, Jones & Co\", CN=M\xFCller, E=a@example.com, CN=" "\xC3\x9C";
+  EveryAllocationFails("algorithm identifier", [&] {
+    AlgorithmIdentifier id;
+    int rc = X509Codec::DecodeAlgorithmIdentifier(pss, &id);
+    AlgorithmIdentifier copy;
+    if (rc == 0) rc = copy.CopyFrom(id);
+    DerBuffer out;
+    if (rc == 0) rc = X509Codec::EncodeAlgorithmIdentifier(&copy, out, 1);
+    return rc;
+  });
+  EveryAllocationFails("name text and DER", [&] {
+    DerBuffer der;
+    int rc = X509Codec::EncodeName(text, der);
+    PackedStringList pair;
+    if (rc == 0) rc = pair.AppendText("2.5.4.3");
+    if (rc == 0) rc = pair.AppendBytes("\x1E\x04\x00\x41\x03\xA9", 6);
+    ByteString printed;
+    if (rc == 0) rc = X509Codec::FormatAttributePairs(pair, printed);
+    return rc;
+  });
+  EveryAllocationFails("canonical text", [&] {
+    ByteString out;
+    const int rc = CertificateFormats::CanonicalDistinguishedName(text, out);
+    // Memory running out inside gives the input back unchanged.
+    if (rc == 0 && out.Length() != 0 && pki_test::Bytes(out) != text) {
+      EXPECT_EQ("C=US,CN=M\xFC" "ller,CN=\xC3\x9C,E=a@example.com,O=\"Smith, Jones & Co\"", pki_test::Bytes(out));
+    }
+    return rc;
+  });
+  AsymmetricKey key;
+  key.type = AsymmetricKey::kEdwards;
+  key.edwards.curveIndex = EcKey::kEd25519;
+  key.edwards.rawPrivateKey.Assign(std::string(32, '\x07').data(), 32);
+  key.AddAttribute("Comment", "c");
+  EveryAllocationFails("key holder", [&] {
+    AsymmetricKey copy;
+    int rc = copy.CopyFrom(key);
+    AsymmetricKey pub;
+    if (rc == 0) rc = copy.CopyPublicTo(pub);
+    if (rc == 0) rc = copy.SaveAttributes();
+    if (rc == 0) rc = copy.SetAttribute("JWK_3_exp", "1");
+    if (rc == 0) rc = copy.RestoreAttributes();
+    return rc;
+  });
+}
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,68 @@
+// The main suite operations when memory runs out at each allocation in turn:
+// each ends with 0 or 200, and a later run with memory succeeds.
+#include <gtest/gtest.h>
+
+#include "foundation/core/memory.h"
+#include "tls/certificate_key_type.h"
+#include "tls/cipher_suite.h"
+#include "tls/record_mac.h"
+#include "tls/suite_display_names.h"
+#include "tls/tls_test_util.h"
+
+namespace velquor {
+namespace {
+
+class RsaKey : public TlsCertificateKeySource {
+ public:
+  int ReadCertificateKey(int& keyType, int& curveIndex) override {
+    keyType = kTlsKeyRsa;
+    curveIndex = 0;
+    return 0;
+  }
+};
+
+// One pass over the operations; the first failing code.
+int RunOnce() {
+  PackedStringList offer;
+  int rc = CipherSuite::BuildOfferList("TLS_RSA_WITH_AES_128_CBC_SHA;TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384", 0x0303,
+                                       0xFFFF, offer);
+  if (rc != 0) return rc;
+  RsaKey key;
+  TlsSuiteSelection selection;
+  if ((rc = CipherSuite::SelectForServer(offer, &key, nullptr, "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384", 0, 0,
+                                         0x0303, selection.Suite)) != 0) {
+    return rc;
+  }
+  const ByteString secret("0123456789abcdef0123456789abcdef0123456789abcdef");
+  ByteString key32, mac;
+  if ((rc = CipherSuite::HkdfExpandLabel(50, secret, "key", ByteString(), 32, "tls13 ", key32)) != 0) return rc;
+  if ((rc = selection.Suite.SetCipherKeys(key32, ByteString())) != 0) return rc;
+  if ((rc = selection.Suite.SetMacKey(secret)) != 0) return rc;
+  const std::string record(300, 'r');
+  if ((rc = ComputeTlsRecordMac(selection, 0x0303, reinterpret_cast<const uint8_t*>(record.data()), 0, 300, 1, 23,
+                                mac)) != 0) {
+    return rc;
+  }
+  ByteString list;
+  return FormatCipherSuiteList(offer, list);
+}
+
+TEST(SuiteMemory, EveryAllocationFailureIsReported) {
+  AllCipherSuites();
+  DefaultCipherSuites();
+  bool succeeded = false;
+  int failures = 0;
+  for (long n = 0; n < 400 && !succeeded; ++n) {
+    memory_test_seam::FailAfter(n);
+    const int rc = RunOnce();
+    memory_test_seam::Reset();
+    ASSERT_TRUE(rc == 0 || rc == 200) << "after " << n << ": " << rc;
+    succeeded = rc == 0;
+    failures += rc == 200 ? 1 : 0;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 5);
+}
+
+}  // namespace
+}  // namespace velquor
