@@ -239,17 +239,15 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
     }
     z[i + n] = carry;
   }
-  uint64_t top = 0;
-  for (int k = 0; k < 2 * n; ++k) {
-    uint64_t w = z[k];
-    z[k] = (w << 1) | top;
-    top = w >> 63;
-  }
-  uint64_t carry = 0;
+  // Twice the cross products plus the squares, in one pass over the limb pairs.
+  uint64_t top = 0, carry = 0;
   for (int i = 0; i < n; ++i) {
-    u128 p = static_cast<u128>(x[i]) * x[i] + z[2 * i] + carry;
+    const uint64_t w0 = z[2 * i], w1 = z[2 * i + 1];
+    const uint64_t d0 = (w0 << 1) | top, d1 = (w1 << 1) | (w0 >> 63);
+    top = w1 >> 63;
+    const u128 p = static_cast<u128>(x[i]) * x[i] + d0 + carry;
     z[2 * i] = static_cast<uint64_t>(p);
-    u128 h = (p >> 64) + z[2 * i + 1];
+    const u128 h = (p >> 64) + d1;
     z[2 * i + 1] = static_cast<uint64_t>(h);
     carry = static_cast<uint64_t>(h >> 64);
   }
