@@ -115,7 +115,9 @@ void FromLimbs(const uint64_t* limbs, uint32_t* words, int wordCount) {
 void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_t* z) {
 #if defined(VELQUOR_LIMB_ROWS_ADX)
   if (yn > 0 && HasCpuFeature(kCpuAdx | kCpuBmi2)) {
-    for (int k = 0; k < xn + yn; ++k) z[k] = 0;
+    // Row i adds into z[i, i + yn) and sets z[i + yn]: only the first row's
+    // limbs need clearing.
+    for (int k = 0; k < yn; ++k) z[k] = 0;
     for (int i = 0; i < xn; ++i) z[i + yn] = AddMulRowAdx(z + i, y, x[i], yn);
     return;
   }
