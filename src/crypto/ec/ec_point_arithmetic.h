@@ -74,6 +74,17 @@ class EcPointArithmetic {
   // length 0 and outY = 0.
   static int ScalarMultiply(const FixedBigNum& gx, const FixedBigNum& gy, const FixedBigNum& p, const FixedBigNum& a,
                             const FixedBigNum& k, int reductionCode, FixedBigNum& outX, FixedBigNum& outY);
+  // outX, outY = u1 * G + u2 * (qx, qy) for G the base point of the curve
+  // (gx, gy): one pass on limbs for a named curve, else two ScalarMultiply
+  // and an AffineAdd. Infinity as for ScalarMultiply.
+  static int MultiplyAdd(const FixedBigNum& gx, const FixedBigNum& gy, const FixedBigNum& u1, const FixedBigNum& qx,
+                         const FixedBigNum& qy, const FixedBigNum& u2, const FixedBigNum& p, const FixedBigNum& a,
+                         int reductionCode, FixedBigNum& outX, FixedBigNum& outY);
+  // out = k^-1 mod n for n the order of the named curve whose prime and
+  // coefficient these are, in time independent of k (k^(n - 2) modulo n);
+  // out at n's length in words, 0 for a multiple of n. Returns 1, or 0 with
+  // out untouched when p and a are no named curve's.
+  static int InvertModOrder(const FixedBigNum& p, const FixedBigNum& a, const FixedBigNum& k, FixedBigNum& out);
   static int AffineAdd(const FixedBigNum& x1, const FixedBigNum& y1, const FixedBigNum& x2, const FixedBigNum& y2,
                        const FixedBigNum& p, const FixedBigNum& a, int reductionCode, FixedBigNum& outX,
                        FixedBigNum& outY);

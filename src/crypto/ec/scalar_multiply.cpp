@@ -1,9 +1,12 @@
-// EcPointArithmetic::ScalarMultiply: moves the operands onto 64-bit limbs and
-// runs the constant-time multiplication of ec/limb on the curve they describe
-// (a named curve when p and a are one's, with its fixed-base table when the
-// point is its base point; else a curve prepared for this call).
+// The EcPointArithmetic operations that run on ec/limb: the operands move
+// onto 64-bit limbs, and ScalarMultiply runs the constant-time multiplication
+// on the curve they describe (a named curve when p and a are one's, with its
+// fixed-base table when the point is its base point; else a curve prepared
+// for this call); MultiplyAdd and InvertModOrder serve ECDSA on the named
+// curves.
 #include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/ec/limb/prime_curve.h"
+#include "foundation/core/memory.h"
 
 namespace velquor {
 
@@ -27,6 +30,11 @@ int ToFieldLimbs(const F& x, const F& p, int pLimbs, u64* limbs) {
   ec_limb::WordsToLimbs(reduced.words, reduced.length, limbs, pLimbs);
   for (int i = pLimbs; i < kMaxLimbs; ++i) limbs[i] = 0;
   return 0;
+}
+
+// The words of a scalar that are read: its length clamped to the capacity.
+int ScalarWords(const F& k) {
+  return k.length < 0 ? 0 : (k.length > FixedBigNum::kCapacity ? FixedBigNum::kCapacity : k.length);
 }
 
 void WriteCoordinate(const u64* limbs, int words, F& out) {
@@ -68,7 +76,7 @@ int EcPointArithmetic::ScalarMultiply(const F& gx, const F& gy, const F& p, cons
     if (rc != 0) return rc;
     // The scalar's magnitude on limbs: its length in limbs is public, and at
     // least the order's (or the field's) so that short scalars cost the same.
-    const int kWords = k.length < 0 ? 0 : (k.length > FixedBigNum::kCapacity ? FixedBigNum::kCapacity : k.length);
+    const int kWords = ScalarWords(k);
     const int floorLimbs = curve->HasBase() ? curve->OrderLimbs() : curve->Limbs();
     int kLimbs = (kWords + 1) / 2;
     if (kLimbs < floorLimbs) kLimbs = floorLimbs;
@@ -88,6 +96,69 @@ int EcPointArithmetic::ScalarMultiply(const F& gx, const F& gy, const F& p, cons
   WriteCoordinate(x, words, outX);
   WriteCoordinate(y, words, outY);
   return 0;
+}
+
+int EcPointArithmetic::MultiplyAdd(const F& gx, const F& gy, const F& u1, const F& qx, const F& qy, const F& u2,
+                                   const F& p, const F& a, int reductionCode, F& outX, F& outY) {
+  const ec_limb::PrimeCurve* curve = nullptr;
+  const int limbs = p.length >= 1 && p.length <= FixedBigNum::kCapacity ? (FixedBigNum::BitLength(p) + 63) / 64 : 0;
+  u64 pl[kMaxLimbs] = {}, al[kMaxLimbs] = {}, gxl[kMaxLimbs] = {}, gyl[kMaxLimbs] = {};
+  u64 qxl[kMaxLimbs] = {}, qyl[kMaxLimbs] = {};
+  if (limbs >= 1 && limbs <= kMaxLimbs && !FixedBigNum::IsEven(p) && qx.length > 0) {
+    ec_limb::WordsToLimbs(p.words, p.length, pl, limbs);
+    if (ToFieldLimbs(a, p, limbs, al) == 0) curve = ec_limb::FindNamedPrimeCurve(pl, limbs, al);
+  }
+  if (curve != nullptr && curve->HasBase() && curve->IsWeierstrass() && ToFieldLimbs(gx, p, limbs, gxl) == 0 &&
+      ToFieldLimbs(gy, p, limbs, gyl) == 0 && curve->IsBase(gxl, gyl) && ToFieldLimbs(qx, p, limbs, qxl) == 0 &&
+      ToFieldLimbs(qy, p, limbs, qyl) == 0) {
+    const int words[2] = {ScalarWords(u1), ScalarWords(u2)};
+    int kLimbs = ((words[0] > words[1] ? words[0] : words[1]) + 1) / 2;
+    if (kLimbs < curve->OrderLimbs()) kLimbs = curve->OrderLimbs();
+    u64 k1[FixedBigNum::kCapacity / 2 + kMaxLimbs], k2[FixedBigNum::kCapacity / 2 + kMaxLimbs];
+    ec_limb::WordsToLimbs(u1.words, words[0], k1, kLimbs);
+    ec_limb::WordsToLimbs(u2.words, words[1], k2, kLimbs);
+    u64 x[kMaxLimbs] = {}, y[kMaxLimbs] = {};
+    if (!curve->MultiplyAddBase(k1, qxl, qyl, k2, kLimbs, x, y)) {
+      FieldSetZero(outY, p);
+      outX.length = 0;
+      return 0;
+    }
+    WriteCoordinate(x, p.length, outX);
+    WriteCoordinate(y, p.length, outY);
+    return 0;
+  }
+  F x1, y1, x2, y2;
+  int rc = ScalarMultiply(gx, gy, p, a, u1, reductionCode, x1, y1);
+  if (rc == 0) rc = ScalarMultiply(qx, qy, p, a, u2, reductionCode, x2, y2);
+  if (rc == 0) rc = AffineAdd(x1, y1, x2, y2, p, a, reductionCode, outX, outY);
+  return rc;
+}
+
+int EcPointArithmetic::InvertModOrder(const FixedBigNum& p, const FixedBigNum& a, const FixedBigNum& k,
+                                      FixedBigNum& out) {
+  if (p.length < 1 || p.length > 2 * kMaxLimbs || a.length < 0 || a.length > 2 * kMaxLimbs) return 0;
+  const int limbs = (FixedBigNum::BitLength(p) + 63) / 64;
+  if (limbs < 1) return 0;
+  u64 pl[kMaxLimbs] = {}, al[kMaxLimbs] = {};
+  ec_limb::WordsToLimbs(p.words, p.length, pl, limbs);
+  ec_limb::WordsToLimbs(a.words, a.length, al, limbs);
+  const ec_limb::PrimeCurve* curve = ec_limb::FindNamedPrimeCurve(pl, limbs, al);
+  if (curve == nullptr || !curve->HasBase()) return 0;
+  // k's length in limbs is public; its value is not looked at.
+  const int kWords = ScalarWords(k);
+  int kLimbs = (kWords + 1) / 2;
+  if (kLimbs < curve->OrderLimbs()) kLimbs = curve->OrderLimbs();
+  u64 kl[FixedBigNum::kCapacity / 2 + kMaxLimbs];
+  ec_limb::WordsToLimbs(k.words, kWords, kl, kLimbs);
+  u64 inverse[kMaxLimbs + 1] = {};
+  if (!curve->InvertModOrder(kl, kLimbs, inverse)) return 0;
+  const int words = 2 * curve->OrderLimbs();
+  ec_limb::LimbsToWords(inverse, curve->OrderLimbs(), out.words, words);
+  out.length = words;
+  out.nonNegative = 1;
+  SecureZero(kl, sizeof(u64) * static_cast<std::size_t>(kLimbs));
+  SecureZero(inverse, sizeof inverse);
+  return 1;
 }
 
 }  // namespace velquor

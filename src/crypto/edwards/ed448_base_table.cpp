@@ -16,10 +16,11 @@ constexpr Fe448 kBaseY = {{0x08795bf230fa14, 0x132c4ed7c8ad98, 0x1ce67c39c4fdbd,
                            0xc7624bea73736c, 0x248876203756c9, 0x693f46716eb6bc}};
 
 Ed448FixedBaseTable table;
-std::once_flag baseOnce, powerOnce, combOnce;
-std::atomic<int> powerBuilds{0}, combBuilds{0};
+std::once_flag baseOnce, windowOnce, combOnce;
+std::atomic<int> windowBuilds{0}, combBuilds{0};
 
-Ed448Point powerStorage[448];
+constexpr int kWindowEntries = 16;
+Ed448AffinePoint windowStorage[kEd448WindowRows * kWindowEntries];
 Ed448TwistedAddend combStorage[64];
 
 void BuildBaseForms() {
@@ -33,24 +34,35 @@ void BuildBaseForms() {
   table.ready = true;
 }
 
-// 2^i·B by 447 doublings, then every Z made 1 with batch inversions.
-void BuildPowers() {
-  powerStorage[0] = table.base;
-  for (int i = 1; i < 448; ++i) ed448::PointDouble(powerStorage[i], powerStorage[i - 1]);
-  static Fe448 z[448];
-  for (int i = 0; i < 448; ++i) z[i] = powerStorage[i].Z;
-  BatchInvert(z, 448);
-  for (int i = 0; i < 448; ++i) {
-    Ed448Point& p = powerStorage[i];
-    Mul(p.X, p.X, z[i]);
-    Mul(p.Y, p.Y, z[i]);
-    StrongReduce(p.X);
-    StrongReduce(p.Y);
-    One(p.Z);
-    p.T = p.X, p.U = p.Y;
+// Row i holds j·2^(5i)·B for j = 1..16, made row by row: 15 additions of
+// the row's affine base, and the next row's base 32·(its base) as the double
+// of the last entry; the 17 points are brought to Z = 1 with one batch
+// inversion, so the building needs only a row's worth of scratch.
+void BuildWindows() {
+  constexpr int kBatch = kWindowEntries + 1;
+  Ed448Point base = table.base;
+  for (int row = 0; row < kEd448WindowRows; ++row) {
+    Ed448Point points[kBatch];
+    points[0] = base;
+    for (int j = 1; j < kWindowEntries; ++j) ed448::PointAddAffine(points[j], points[j - 1], base);
+    ed448::PointDouble(points[kWindowEntries], points[kWindowEntries - 1]);
+    Fe448 z[kBatch];
+    for (int i = 0; i < kBatch; ++i) z[i] = points[i].Z;
+    BatchInvert(z, kBatch);
+    Ed448AffinePoint affine[kBatch];
+    for (int i = 0; i < kBatch; ++i) {
+      Mul(affine[i].x, points[i].X, z[i]);
+      Mul(affine[i].y, points[i].Y, z[i]);
+      StrongReduce(affine[i].x);
+      StrongReduce(affine[i].y);
+    }
+    for (int j = 0; j < kWindowEntries; ++j) windowStorage[row * kWindowEntries + j] = affine[j];
+    base.X = affine[kWindowEntries].x, base.Y = affine[kWindowEntries].y;
+    One(base.Z);
+    base.T = base.X, base.U = base.Y;
   }
-  table.powers = powerStorage;
-  powerBuilds.fetch_add(1);
+  table.windows = windowStorage;
+  windowBuilds.fetch_add(1);
 }
 
 // Comb i (i = 0..7) covers bits 56i .. 56i + 55 as four teeth of spacing 14;
@@ -141,10 +153,10 @@ const Ed448FixedBaseTable& Ed448FixedBaseTable::BaseForms() {
   return table;
 }
 
-const Ed448Point* Ed448FixedBaseTable::PowerTable() {
+const Ed448AffinePoint* Ed448FixedBaseTable::WindowTable() {
   BaseForms();
-  std::call_once(powerOnce, BuildPowers);
-  return table.powers;
+  std::call_once(windowOnce, BuildWindows);
+  return table.windows;
 }
 
 const Ed448FixedBaseTable* Ed448FixedBaseTable::WithCombTable() {
@@ -153,7 +165,7 @@ const Ed448FixedBaseTable* Ed448FixedBaseTable::WithCombTable() {
   return table.comb != nullptr ? &table : nullptr;
 }
 
-int Ed448FixedBaseTable::PowerTableBuilds() { return powerBuilds.load(); }
+int Ed448FixedBaseTable::WindowTableBuilds() { return windowBuilds.load(); }
 int Ed448FixedBaseTable::CombTableBuilds() { return combBuilds.load(); }
 
 }  // namespace velquor

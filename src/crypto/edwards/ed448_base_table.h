@@ -1,6 +1,6 @@
 // The process-wide base-point state of edwards448: the base point B in three
-// forms, the power table 2^i·B for the constant-time fixed-base
-// multiplication, and the comb table of the twisted curve for verification.
+// forms, the window table for the constant-time fixed-base multiplication,
+// and the comb table of the twisted curve for verification.
 // Each part is built once on first use (std::call_once), then read-only.
 #pragma once
 
@@ -10,23 +10,31 @@
 
 namespace velquor {
 
+// An affine point of E (x, y), the form of the window table's entries.
+struct Ed448AffinePoint {
+  Fe448 x, y;
+};
+
+// Rows of the window table: one per signed 5-bit window of a 448-bit scalar.
+inline constexpr int kEd448WindowRows = 90;
+
 struct Ed448FixedBaseTable {
   Fe448 baseX, baseY;          // affine B
   Ed448Point base;             // B with Z = 1
   Ed448TwistedPoint twisted;   // φ(B)
   bool ready = false;
-  const Ed448Point* powers = nullptr;            // 448 entries, 2^i·B, Z = 1
+  const Ed448AffinePoint* windows = nullptr;     // row i: (1..16)·2^(5i)·B
   const Ed448TwistedAddend* comb = nullptr;      // 64 entries, 8 combs of 4 teeth
   uint32_t combAdjust[2][14] = {};               // [0] even, [1] odd: ≡ 2^448 - 1 (mod L448)
 
   // The base forms (built on the first call).
   static const Ed448FixedBaseTable& BaseForms();
-  // The power table; built on the first call.
-  static const Ed448Point* PowerTable();
+  // The window table (kEd448WindowRows rows of 16); built on the first call.
+  static const Ed448AffinePoint* WindowTable();
   // The comb table and its adjustment pair, or null when it cannot be built.
   static const Ed448FixedBaseTable* WithCombTable();
   // How often each table was built in this process (0 or 1), for tests.
-  static int PowerTableBuilds();
+  static int WindowTableBuilds();
   static int CombTableBuilds();
 };
 

@@ -5,6 +5,8 @@
 // (Hisil, Wong, Carter, Dawson 2008) are cheaper.
 #include <cstring>
 
+#include "crypto/ec/limb/signed_window.h"
+#include "foundation/core/memory.h"
 #include "crypto/edwards/ed448_base_table.h"
 
 namespace velquor {
@@ -183,20 +185,28 @@ int EdwardsCurveMath::Ed448Encode(uint8_t* bytes, int length, const Ed448Point& 
 
 int EdwardsCurveMath::Ed448MultiplyBase(Ed448Point& point, const uint32_t* scalarWords, int wordCount) {
   if (wordCount != 14) return kBadLength;
-  const Ed448Point* powers = Ed448FixedBaseTable::PowerTable();
-  // Every bit costs one addition: of 2^i·B when it is set, of the identity
-  // (selected by mask) when it is not.
+  const Ed448AffinePoint* rows = Ed448FixedBaseTable::WindowTable();
+  uint64_t k[7];
+  for (int i = 0; i < 7; ++i) k[i] = scalarWords[2 * i] | static_cast<uint64_t>(scalarWords[2 * i + 1]) << 32;
+  // One addition per signed window: the entry read whole from its row, its
+  // x negated by mask for a negative digit, the identity (0, 1) for digit 0.
+  Fe448 one;
+  One(one);
   Zero(point.X), One(point.Y), One(point.Z), Zero(point.T), Zero(point.U);
   Ed448Point addend, sum;
-  for (int i = 0; i < 448; ++i) {
-    const uint64_t bit = (scalarWords[i >> 5] >> (i & 31)) & 1;
-    Zero(addend.X), One(addend.Y);
-    CMov(addend.X, powers[i].X, bit);
-    CMov(addend.Y, powers[i].Y, bit);
+  for (int w = 0; w < kEd448WindowRows; ++w) {
+    uint64_t digit, negative;
+    ec_limb::RecodeWindow(ec_limb::WindowBits(k, 7, ec_limb::kWindowBits * w - 1), digit, negative);
+    Ed448AffinePoint entry;
+    ec_limb::LookupEntry(entry, rows + w * ec_limb::kTableSize, digit);
+    CNeg(entry.x, negative & 1);
+    CMov(entry.y, one, ct::IsZeroMask64(digit) & 1);
+    addend.X = entry.x, addend.Y = entry.y;
     ed448::PointAddAffine(sum, point, addend);  // both choices have Z = 1
     point.X = sum.X, point.Y = sum.Y, point.Z = sum.Z;
   }
   point.T = sum.T, point.U = sum.U;
+  SecureZero(k, sizeof k);
   return 0;
 }
 

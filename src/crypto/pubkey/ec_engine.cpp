@@ -193,9 +193,12 @@ int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out
     do {
       BigInteger::RandomBelow(k, n, random);
     } while (k.IsZero());
-    FixedBigNum kFixed, x1, y1;
+    FixedBigNum kFixed, x1, y1, kInverseFixed;
     int rc = ToFixed(k, nLen, kFixed);
     if (rc == 0) rc = Point::ScalarMultiply(curve.gx, curve.gy, curve.p, curve.a, kFixed, curve.reduction, x1, y1);
+    // k^-1 = k^(n-2) mod n, n prime: no branch on k. Named curves run it on
+    // limbs modulo n; any other order through the big-integer power.
+    const int limbInverse = rc == 0 ? Point::InvertModOrder(curve.p, curve.a, kFixed, kInverseFixed) : 0;
     FixedBigNum::SetZero(kFixed);
     if (rc != 0) return rc;
     if (x1.length == 0) continue;
@@ -204,8 +207,14 @@ int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out
     if (rc == 0) rc = x.Mod(n, r);
     if (rc != 0) return rc;
     if (r.IsZero()) continue;
-    // k^-1 = k^(n-2) mod n, n prime: no branch on k.
-    rc = k.ModPowSecret(nMinus2, n, kInverse);
+    if (limbInverse == 1) {
+      ByteString inverseBytes;
+      rc = Point::ToBytes(kInverseFixed, inverseBytes);
+      FixedBigNum::SetZero(kInverseFixed);
+      if (rc == 0) kInverse = UnsignedFromBytes(inverseBytes);
+    } else {
+      rc = k.ModPowSecret(nMinus2, n, kInverse);
+    }
     if (rc == 0) rc = kInverse.Multiply(e.Add(d.Multiply(r))).Mod(n, s);
     if (rc != 0) return rc;
     if (s.IsZero()) continue;
@@ -246,12 +255,12 @@ int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (rc == 0) rc = e.Multiply(w).Mod(n, u1);
   if (rc == 0) rc = r.Multiply(w).Mod(n, u2);
   if (rc != 0) return rc;
-  FixedBigNum u1Fixed, u2Fixed, x1, y1, x2, y2, px, py;
+  FixedBigNum u1Fixed, u2Fixed, px, py;
   rc = ToFixed(u1, nLen, u1Fixed);
   if (rc == 0) rc = ToFixed(u2, nLen, u2Fixed);
-  if (rc == 0) rc = Point::ScalarMultiply(curve.gx, curve.gy, curve.p, curve.a, u1Fixed, curve.reduction, x1, y1);
-  if (rc == 0) rc = Point::ScalarMultiply(qx, qy, curve.p, curve.a, u2Fixed, curve.reduction, x2, y2);
-  if (rc == 0) rc = Point::AffineAdd(x1, y1, x2, y2, curve.p, curve.a, curve.reduction, px, py);
+  if (rc == 0) {
+    rc = Point::MultiplyAdd(curve.gx, curve.gy, u1Fixed, qx, qy, u2Fixed, curve.p, curve.a, curve.reduction, px, py);
+  }
   if (rc != 0) return rc;
   if (px.length == 0) return 0;
   BigInteger v;

@@ -6,8 +6,7 @@
 #include "crypto/bigint/fixed_big_num.h"
 #include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/edwards/edwards_curve_math.h"
-#include "crypto/hash/keccak.h"
-#include "crypto/hash/sha512.h"
+#include "crypto/pubkey/eddsa_engine.h"
 #include "crypto/random_source.h"
 
 namespace velquor {
@@ -37,54 +36,6 @@ constexpr CurveRow kCurves[EcKey::kCurveCount] = {
 
 bool InTable(int index) { return index >= 0 && index < EcKey::kCurveCount; }
 
-// The clamped Ed25519 scalar from the seed: the first half of SHA-512(seed).
-int Ed25519PublicFromSeed(const ByteString& seed, ByteString& out) {
-  if (seed.Length() != 32) return ec_key_codes::kBadEdwardsKey;
-  Sha512Digest sha;
-  sha.Update(seed.Bytes(), 32);
-  uint8_t scalar[32];
-  std::memcpy(scalar, sha.Final(), 32);
-  scalar[0] &= 0xF8;
-  scalar[31] = static_cast<uint8_t>((scalar[31] & 0x3F) | 0x40);
-  Ed25519ExtendedPoint a;
-  int rc = EdwardsCurveMath::Ed25519MultiplyBase(a, scalar, 32);
-  std::memset(scalar, 0, sizeof scalar);
-  std::memset(sha.digest, 0, sizeof sha.digest);
-  if (rc != 0) return rc;
-  uint8_t encoded[32];
-  rc = EdwardsCurveMath::Ed25519Encode(encoded, 32, a);
-  if (rc != 0) return rc;
-  return out.Assign(encoded, 32);
-}
-
-// The Ed448 scalar from the seed: the first 56 bytes of SHAKE256(seed, 114),
-// pruned.
-int Ed448PublicFromSeed(const ByteString& seed, ByteString& out) {
-  if (seed.Length() != 57) return ec_key_codes::kBadEdwardsKey;
-  Shake256Hash shake;
-  int rc = shake.SetOutputBits(114 * 8);
-  if (rc != 0) return rc;
-  shake.Update(seed.Bytes(), 57);
-  const uint8_t* h = shake.Final();
-  if (h == nullptr) return 200;
-  uint8_t scalar[56];
-  std::memcpy(scalar, h, 56);
-  shake.Reset();
-  scalar[0] &= 0xFC;
-  scalar[55] |= 0x80;
-  uint32_t words[14];
-  EdwardsCurveMath::DecodeScalar(words, scalar, Ed448ScalarModulus);
-  std::memset(scalar, 0, sizeof scalar);
-  Ed448Point a;
-  rc = EdwardsCurveMath::Ed448MultiplyBase(a, words, 14);
-  std::memset(words, 0, sizeof words);
-  if (rc != 0) return rc;
-  uint8_t encoded[57];
-  rc = EdwardsCurveMath::Ed448Encode(encoded, 57, a);
-  if (rc != 0) return rc;
-  return out.Assign(encoded, 57);
-}
-
 int MontgomeryPublic(int index, const ByteString& scalar, ByteString& out) {
   const int size = index == EcKey::kX25519 ? 32 : 56;
   if (scalar.Length() != size) return ec_key_codes::kBadPoint;
@@ -99,8 +50,8 @@ int MontgomeryPublic(int index, const ByteString& scalar, ByteString& out) {
 }
 
 int RawPublicKey(int index, const ByteString& priv, ByteString& out) {
-  if (index == EcKey::kEd25519) return Ed25519PublicFromSeed(priv, out);
-  if (index == EcKey::kEd448) return Ed448PublicFromSeed(priv, out);
+  if (index == EcKey::kEd25519) return EdDsaEngine::PublicKeyEd25519(priv.Bytes(), priv.Length(), out);
+  if (index == EcKey::kEd448) return EdDsaEngine::PublicKeyEd448(priv.Bytes(), priv.Length(), out);
   return MontgomeryPublic(index, priv, out);
 }
 

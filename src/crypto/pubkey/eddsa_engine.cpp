@@ -75,23 +75,42 @@ int CheckSigningArguments(int keyLength, int32_t publicLength, int32_t privateLe
   return 0;
 }
 
-int SignEd25519Any(const uint8_t* message, int32_t length, const Domain& domain, const uint8_t* publicKey,
-                   const uint8_t* seed, ByteString& out) {
-  uint8_t h[114];
-  {
-    EdHash hash(false);
-    hash.Absorb(seed, 32);
-    int rc = hash.Finish(h);
-    if (rc != 0) return rc;
-  }
+// h = SHA-512(seed) with its first half pruned into the secret scalar
+// (the second half is the nonce prefix); a = the encoded public key s·B.
+int ExpandEd25519(const uint8_t* seed, uint8_t* h, uint8_t* a) {
+  EdHash hash(false);
+  hash.Absorb(seed, 32);
+  int rc = hash.Finish(h);
+  if (rc != 0) return rc;
   h[0] &= 0xF8;
   h[31] = static_cast<uint8_t>((h[31] & 0x3F) | 0x40);
+  Ed25519ExtendedPoint point;
+  rc = EdwardsCurveMath::Ed25519MultiplyBase(point, h, 32);
+  return rc != 0 ? rc : EdwardsCurveMath::Ed25519Encode(a, 32, point);
+}
+
+// h = SHAKE256(seed, 114) with its first 56 bytes pruned and read into the
+// scalar words s; a = the encoded public key s·B.
+int ExpandEd448(const uint8_t* seed, uint8_t* h, uint32_t* s, uint8_t* a) {
+  EdHash hash(true);
+  hash.Absorb(seed, 57);
+  int rc = hash.Finish(h);
+  if (rc != 0) return rc;
+  h[0] &= 0xFC;
+  h[55] |= 0x80;
+  EdwardsCurveMath::DecodeScalar(s, h, Ed448ScalarModulus);
+  Ed448Point point;
+  rc = EdwardsCurveMath::Ed448MultiplyBase(point, s, 14);
+  return rc != 0 ? rc : EdwardsCurveMath::Ed448Encode(a, 57, point);
+}
+
+int SignEd25519Any(const uint8_t* message, int32_t length, const Domain& domain, const uint8_t* publicKey,
+                   const uint8_t* seed, ByteString& out) {
   // A from the seed: a caller's A of another key would, with the same
   // nonce, give two signatures that reveal the secret scalar.
+  uint8_t h[114], a[32], r[114], k[114], sig[64];
   Ed25519ExtendedPoint point;
-  uint8_t a[32], r[114], k[114], sig[64];
-  int rc = EdwardsCurveMath::Ed25519MultiplyBase(point, h, 32);
-  if (rc == 0) rc = EdwardsCurveMath::Ed25519Encode(a, 32, point);
+  int rc = ExpandEd25519(seed, h, a);
   if (rc == 0 && std::memcmp(a, publicKey, 32) != 0) rc = eddsa_codes::kBadKey;
   if (rc == 0) {
     EdHash hash(false);
@@ -152,21 +171,10 @@ void WordsToBytes(const uint32_t* words, int count, uint8_t* out) {
 
 int SignEd448Any(const uint8_t* message, int32_t length, const Domain& domain, const uint8_t* publicKey,
                  const uint8_t* seed, ByteString& out) {
-  uint8_t h[114];
-  {
-    EdHash hash(true);
-    hash.Absorb(seed, 57);
-    int rc = hash.Finish(h);
-    if (rc != 0) return rc;
-  }
-  h[0] &= 0xFC;
-  h[55] |= 0x80;
+  uint8_t h[114], a[57], digest[114], sig[114] = {};
   uint32_t s[14], r[14], k[14], sum[14];
-  uint8_t a[57], digest[114], sig[114] = {};
-  EdwardsCurveMath::DecodeScalar(s, h, Ed448ScalarModulus);
   Ed448Point point;
-  int rc = EdwardsCurveMath::Ed448MultiplyBase(point, s, 14);
-  if (rc == 0) rc = EdwardsCurveMath::Ed448Encode(a, 57, point);
+  int rc = ExpandEd448(seed, h, s, a);
   if (rc == 0 && std::memcmp(a, publicKey, 57) != 0) rc = eddsa_codes::kBadKey;
   if (rc == 0) {
     EdHash hash(true);
@@ -235,6 +243,26 @@ int VerifyEd448Any(const uint8_t* message, int32_t length, const Domain& domain,
 }
 
 }  // namespace
+
+int EdDsaEngine::PublicKeyEd25519(const uint8_t* seed, int32_t seedLength, ByteString& out) {
+  if (seed == nullptr || seedLength != 32) return eddsa_codes::kBadKey;
+  uint8_t h[114], a[32];
+  int rc = ExpandEd25519(seed, h, a);
+  Wipe(h, sizeof h);
+  if (rc == 0) rc = out.Assign(a, 32);
+  return rc;
+}
+
+int EdDsaEngine::PublicKeyEd448(const uint8_t* seed, int32_t seedLength, ByteString& out) {
+  if (seed == nullptr || seedLength != 57) return eddsa_codes::kBadKey;
+  uint8_t h[114], a[57];
+  uint32_t s[14];
+  int rc = ExpandEd448(seed, h, s, a);
+  Wipe(h, sizeof h);
+  Wipe(s, sizeof s);
+  if (rc == 0) rc = out.Assign(a, 57);
+  return rc;
+}
 
 int EdDsaEngine::SignEd25519(const uint8_t* message, int32_t length, const uint8_t* publicKey, int32_t publicLength,
                              const uint8_t* privateKey, int32_t privateLength, ByteString& out) {

@@ -18,6 +18,11 @@ constexpr int kBadContext = 0x81005;  // context above 255 bytes, or empty for E
 
 class EdDsaEngine {
  public:
+  // out = the encoded public key of a 32-byte Ed25519 or 57-byte Ed448 seed.
+  // 0, 0x81000 for a seed of another length, or a group or allocation code.
+  static int PublicKeyEd25519(const uint8_t* seed, int32_t seedLength, ByteString& out);
+  static int PublicKeyEd448(const uint8_t* seed, int32_t seedLength, ByteString& out);
+
   // Signing: out = R || S (64 or 114 bytes). 0 or a code above.
   static int SignEd25519(const uint8_t* message, int32_t length, const uint8_t* publicKey, int32_t publicLength,
                          const uint8_t* privateKey, int32_t privateLength, ByteString& out);

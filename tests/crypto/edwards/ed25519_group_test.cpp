@@ -1,17 +1,16 @@
-// edwards25519 group operations: public keys and signatures of the Ed25519
-// sign.input vectors and every Wycheproof case through the fixed-base and
-// double multiplications, public keys against OpenSSL for random seeds, and
-// the decoder's edge cases (canonical y only, no negative zero).
+// edwards25519 group operations: public keys (the fixed-base multiplication)
+// against OpenSSL for random seeds, and the decoder's edge cases (canonical y
+// only, no negative zero). The published signature vectors run through the
+// same operations in the EdDsaEngine tests.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "crypto/cipher_test_util.h"
-#include "crypto/edwards/eddsa_check.h"
+#include "crypto/edwards/edwards_curve_math.h"
+#include "crypto/pubkey/eddsa_engine.h"
 
 namespace {
 
@@ -22,40 +21,10 @@ using velquor::EdwardsCurveMath;
 using velquor::Ed25519ExtendedPoint;
 using velquor::Ed25519ProjectivePoint;
 
-// secret||public : public : message : signature||message
-TEST(Ed25519Group, SignInputVectors) {
-  std::ifstream in(cipher_test::DataPath("edwards/ed25519_sign.input"));
-  std::string line;
-  int count = 0;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    for (std::string part; std::getline(ss, part, ':');) f.push_back(part);
-    ASSERT_GE(f.size(), 4u);
-    const Bytes secret = Hex(f[0].substr(0, 64)), pub = Hex(f[1]), msg = Hex(f[2]);
-    const Bytes sig = Hex(f[3].substr(0, 128));
-    EXPECT_EQ(ToHex(eddsa_check::Ed25519PublicKey(secret)), f[1]) << count;
-    EXPECT_TRUE(eddsa_check::Ed25519Verify(pub, msg, sig)) << count;
-    Bytes bad = sig;
-    bad[count % 64] ^= 1;
-    EXPECT_FALSE(eddsa_check::Ed25519Verify(pub, msg, bad)) << count;
-    ++count;
-  }
-  EXPECT_EQ(count, 128);
-}
-
-TEST(Ed25519Group, Wycheproof) {
-  auto root = cipher_test::LoadJson("wycheproof/ed25519_test.json");
-  int cases = 0;
-  for (const auto& g : root["testGroups"].items) {
-    const Bytes pub = Hex(g["publicKey"]["pk"].str);
-    for (const auto& t : g["tests"].items) {
-      ++cases;
-      const bool ok = eddsa_check::Ed25519Verify(pub, Hex(t["msg"].str), Hex(t["sig"].str));
-      EXPECT_EQ(ok, t["result"].str == "valid") << "tcId " << t["tcId"].Int() << " " << t["comment"].str;
-    }
-  }
-  EXPECT_EQ(cases, root["numberOfTests"].Int());  // every case of the file was read
+Bytes PublicKey(const Bytes& seed) {
+  velquor::ByteString out;
+  EXPECT_EQ(velquor::EdDsaEngine::PublicKeyEd25519(seed.data(), static_cast<int>(seed.size()), out), 0);
+  return Bytes(out.Bytes(), out.Bytes() + out.Length());
 }
 
 TEST(Ed25519Group, PublicKeysMatchOpenssl) {
@@ -68,7 +37,7 @@ TEST(Ed25519Group, PublicKeysMatchOpenssl) {
     size_t len = 32;
     EVP_PKEY_get_raw_public_key(key, expected.data(), &len);
     EVP_PKEY_free(key);
-    EXPECT_EQ(ToHex(eddsa_check::Ed25519PublicKey(seed)), ToHex(expected));
+    EXPECT_EQ(ToHex(PublicKey(seed)), ToHex(expected));
   }
 }
 

@@ -1,7 +1,7 @@
-// edwards448 group operations: the RFC 8032 public keys and signatures and
-// every Wycheproof case through the power table, comb, window, map and
-// equality operations; public keys against OpenSSL for random seeds; the
-// decoder's edge cases; the base tables built once under a race.
+// edwards448 group operations: public keys (the window table) against
+// OpenSSL for random seeds; the decoder's edge cases; the base tables built
+// once under a race. The RFC 8032 and Wycheproof signatures run through the
+// comb, window, map and equality operations in the EdDsaEngine tests.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -11,7 +11,7 @@
 
 #include "crypto/cipher_test_util.h"
 #include "crypto/edwards/ed448_base_table.h"
-#include "crypto/edwards/eddsa_check.h"
+#include "crypto/pubkey/eddsa_engine.h"
 
 namespace {
 
@@ -26,38 +26,16 @@ using velquor::EdwardsCurveMath;
 const uint32_t kOrder[14] = {0xab5844f3, 0x2378c292, 0x8dc58f55, 0x216cc272, 0xaed63690, 0xc44edb49, 0x7cca23e9,
                              0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0x3fffffff};
 
+Bytes PublicKey(const Bytes& seed) {
+  velquor::ByteString out;
+  EXPECT_EQ(velquor::EdDsaEngine::PublicKeyEd448(seed.data(), static_cast<int>(seed.size()), out), 0);
+  return Bytes(out.Bytes(), out.Bytes() + out.Length());
+}
+
 Bytes Encode(const Ed448Point& p) {
   Bytes out(57);
   EXPECT_EQ(EdwardsCurveMath::Ed448Encode(out.data(), 57, p), 0);
   return out;
-}
-
-TEST(Ed448Group, Rfc8032Vectors) {
-  auto records = cipher_test::ReadRsp(cipher_test::DataPath("edwards/ed448_rfc8032.txt"));
-  ASSERT_GE(records.size(), 8u);
-  for (const auto& r : records) {
-    const Bytes pub = Hex(r.Get("PUBLIC")), msg = Hex(r.Get("MESSAGE")), sig = Hex(r.Get("SIGNATURE"));
-    const Bytes context = Hex(r.Get("CONTEXT"));
-    EXPECT_EQ(ToHex(eddsa_check::Ed448PublicKey(Hex(r.Get("SECRET")))), r.Get("PUBLIC")) << r.Get("COUNT");
-    EXPECT_TRUE(eddsa_check::Ed448Verify(pub, msg, sig, context)) << r.Get("COUNT");
-    Bytes bad = sig;
-    bad[5] ^= 0x10;
-    EXPECT_FALSE(eddsa_check::Ed448Verify(pub, msg, bad, context)) << r.Get("COUNT");
-  }
-}
-
-TEST(Ed448Group, Wycheproof) {
-  auto root = cipher_test::LoadJson("wycheproof/ed448_test.json");
-  int cases = 0;
-  for (const auto& g : root["testGroups"].items) {
-    const Bytes pub = Hex(g["publicKey"]["pk"].str);
-    for (const auto& t : g["tests"].items) {
-      ++cases;
-      const bool ok = eddsa_check::Ed448Verify(pub, Hex(t["msg"].str), Hex(t["sig"].str));
-      EXPECT_EQ(ok, t["result"].str == "valid") << "tcId " << t["tcId"].Int() << " " << t["comment"].str;
-    }
-  }
-  EXPECT_EQ(cases, root["numberOfTests"].Int());  // every case of the file was read
 }
 
 TEST(Ed448Group, PublicKeysMatchOpenssl) {
@@ -70,7 +48,7 @@ TEST(Ed448Group, PublicKeysMatchOpenssl) {
     size_t len = 57;
     EVP_PKEY_get_raw_public_key(key, expected.data(), &len);
     EVP_PKEY_free(key);
-    EXPECT_EQ(ToHex(eddsa_check::Ed448PublicKey(seed)), ToHex(expected));
+    EXPECT_EQ(ToHex(PublicKey(seed)), ToHex(expected));
   }
 }
 
@@ -228,7 +206,7 @@ TEST(Ed448Group, TablesBuiltOnceUnderRace) {
   for (int t = 0; t < 4; ++t) {
     threads[t] = std::thread([&, t] {
       if (t % 2 == 0) {
-        results[t] = eddsa_check::Ed448PublicKey(secret);
+        results[t] = PublicKey(secret);
       } else {
         uint32_t k[14] = {7};
         Ed448TwistedPoint p;
@@ -241,7 +219,7 @@ TEST(Ed448Group, TablesBuiltOnceUnderRace) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(ToHex(results[t]), ToHex(expected)) << t;
   EXPECT_EQ(combResults[1], 1);
   EXPECT_EQ(combResults[3], 1);
-  EXPECT_EQ(velquor::Ed448FixedBaseTable::PowerTableBuilds(), 1);
+  EXPECT_EQ(velquor::Ed448FixedBaseTable::WindowTableBuilds(), 1);
   EXPECT_EQ(velquor::Ed448FixedBaseTable::CombTableBuilds(), 1);
 }
 

@@ -1,12 +1,14 @@
 // EdDsaEngine: published Ed25519 (sign.input) and Ed448 (RFC 8032, with
-// contexts) signatures reproduced and verified, every Wycheproof ed25519 and
-// ed448 case verified, pure signatures equal to OpenSSL's, and the argument
-// codes and limits of the ctx and ph variants.
+// contexts) signatures reproduced and verified, Ed25519ctx, Ed25519ph and
+// Ed448ph signatures of another implementation reproduced, every Wycheproof
+// ed25519 and ed448 case verified, pure signatures equal to OpenSSL's, and the
+// argument codes and limits of the ctx and ph variants.
 #include "crypto/pubkey/eddsa_engine.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "crypto/cipher_test_util.h"
+#include "crypto/hash/keccak.h"
 #include "crypto/hash/sha512.h"
 
 namespace velquor {
@@ -64,6 +67,49 @@ TEST(EdDsaEngine, Ed448Rfc8032Vectors) {
     // Another context, or the ph domain, is another signature.
     const uint8_t other[1] = {'x'};
     EXPECT_EQ(EdDsaEngine::VerifyEd448(msg.data(), Len(msg), other, 1, pub.data(), 57, sig.data(), 114), 0);
+  }
+}
+
+// Ed25519ctx, Ed25519ph, Ed448 with contexts and Ed448ph records made by
+// @noble/curves (eddsa_variants.mjs): each signs to the recorded signature
+// and verifies; the ph records carry the message, hashed here to the 64-byte
+// prehash (SHA-512, SHAKE256) that the ph functions take.
+TEST(EdDsaEngine, ContextAndPrehashVariantVectors) {
+  auto records = cipher_test::ReadRsp(cipher_test::DataPath("edwards/eddsa_variants.txt"));
+  ASSERT_GE(records.size(), 16u);
+  for (const auto& r : records) {
+    const std::string variant = r.Get("VARIANT");
+    const Bytes seed = Hex(r.Get("SECRET")), pub = Hex(r.Get("PUBLIC")), msg = Hex(r.Get("MESSAGE"));
+    const Bytes ctx = Hex(r.Get("CONTEXT")), sig = Hex(r.Get("SIGNATURE"));
+    Bytes prehash(64);
+    if (variant == "ed25519ph") {
+      Sha512Digest sha;
+      sha.Update(msg.data(), static_cast<unsigned>(msg.size()));
+      std::memcpy(prehash.data(), sha.Final(), 64);
+    } else if (variant == "ed448ph") {
+      Shake256Hash shake;
+      shake.SetOutputBits(512);
+      shake.Update(msg.data(), Len(msg));
+      std::memcpy(prehash.data(), shake.Final(), 64);
+    }
+    ByteString out;
+    int rc = -1, valid = -1;
+    if (variant == "ed25519ctx") {
+      rc = EdDsaEngine::SignEd25519ctx(msg.data(), Len(msg), ctx.data(), Len(ctx), pub.data(), 32, seed.data(), 32, out);
+      valid = EdDsaEngine::VerifyEd25519ctx(msg.data(), Len(msg), ctx.data(), Len(ctx), pub.data(), 32, sig.data(), 64);
+    } else if (variant == "ed25519ph") {
+      rc = EdDsaEngine::SignEd25519ph(prehash.data(), 64, 1, ctx.data(), Len(ctx), pub.data(), 32, seed.data(), 32, out);
+      valid = EdDsaEngine::VerifyEd25519ph(prehash.data(), 64, 1, ctx.data(), Len(ctx), pub.data(), 32, sig.data(), 64);
+    } else if (variant == "ed448") {
+      rc = EdDsaEngine::SignEd448(msg.data(), Len(msg), ctx.data(), Len(ctx), pub.data(), 57, seed.data(), 57, out);
+      valid = EdDsaEngine::VerifyEd448(msg.data(), Len(msg), ctx.data(), Len(ctx), pub.data(), 57, sig.data(), 114);
+    } else if (variant == "ed448ph") {
+      rc = EdDsaEngine::SignEd448ph(prehash.data(), 64, 1, ctx.data(), Len(ctx), pub.data(), 57, seed.data(), 57, out);
+      valid = EdDsaEngine::VerifyEd448ph(prehash.data(), 64, 1, ctx.data(), Len(ctx), pub.data(), 57, sig.data(), 114);
+    }
+    EXPECT_EQ(rc, 0) << r.Get("COUNT");
+    EXPECT_EQ(Of(out), sig) << r.Get("COUNT") << " " << variant;
+    EXPECT_EQ(valid, 1) << r.Get("COUNT") << " " << variant;
   }
 }
 

@@ -34,6 +34,32 @@ int MontgomeryLimbs(int limbs) {
   return limbs;
 }
 
+// Calls fn with the Montgomery arithmetic of the constants' width (one of
+// the instantiated widths of MontgomeryLimbs).
+template <class Fn>
+void WithMontField(const MontConstants& m, Fn&& fn) {
+  switch (m.limbs) {
+    case 3:
+      fn(MontField<3>(m));
+      return;
+    case 4:
+      fn(MontField<4>(m));
+      return;
+    case 5:
+      fn(MontField<5>(m));
+      return;
+    case 6:
+      fn(MontField<6>(m));
+      return;
+    case 8:
+      fn(MontField<8>(m));
+      return;
+    default:
+      fn(MontField<9>(m));
+      return;
+  }
+}
+
 // Calls fn with the field object of the curve: the dedicated P-256 field
 // (with mulx/adx where the processor has them) or P-521 field, else
 // Montgomery arithmetic at the curve's width. The choice is made once per
@@ -56,26 +82,7 @@ void WithField(const PrimeCurve& c, Fn&& fn) {
     case FieldShape::kMontgomery:
       break;
   }
-  switch (c.Limbs()) {
-    case 3:
-      fn(MontField<3>(c.Montgomery()));
-      return;
-    case 4:
-      fn(MontField<4>(c.Montgomery()));
-      return;
-    case 5:
-      fn(MontField<5>(c.Montgomery()));
-      return;
-    case 6:
-      fn(MontField<6>(c.Montgomery()));
-      return;
-    case 8:
-      fn(MontField<8>(c.Montgomery()));
-      return;
-    default:
-      fn(MontField<9>(c.Montgomery()));
-      return;
-  }
+  WithMontField(c.Montgomery(), fn);
 }
 
 template <class F>
@@ -171,6 +178,35 @@ void PrimeCurve::SetNamed(int curveId, bool weierstrass, const u64* gx, const u6
   for (int i = 0; i <= kMaxLimbs; ++i) n_[i] = i < nLimbs ? n[i] : 0;
   orderBits_ = BitLengthOf(n_, kMaxLimbs + 1);
   orderLimbs_ = (orderBits_ + 63) / 64;
+  // n is prime and odd: Montgomery arithmetic modulo n and the exponent
+  // n - 2 of Fermat inversion.
+  if (orderLimbs_ >= 1 && orderLimbs_ <= kMaxLimbs && (n_[0] & 1) != 0) {
+    orderMont_.Init(n_, MontgomeryLimbs(orderLimbs_));
+    u64 borrow = 2;
+    for (int i = 0; i < kMaxLimbs; ++i) {
+      nMinus2_[i] = n_[i] - borrow;
+      borrow = n_[i] < borrow ? 1 : 0;
+    }
+  }
+}
+
+bool PrimeCurve::InvertModOrder(const u64* k, int kLimbs, u64* out) const {
+  if (orderMont_.limbs == 0) return false;
+  u64 reduced[kMaxLimbs + 1] = {};
+  ReduceScalar(k, kLimbs, n_, orderLimbs_, orderBits_, reduced);
+  WithMontField(orderMont_, [&](const auto& f) {
+    using F = std::decay_t<decltype(f)>;
+    typename F::Elem a, r;
+    f.ToField(a, reduced);
+    PowPublic(f, r, a, nMinus2_, orderBits_);
+    u64 limbs[F::kLimbs];
+    f.FromField(limbs, r);
+    for (int i = 0; i < orderLimbs_; ++i) out[i] = limbs[i];
+    SecureZero(&a, sizeof a);
+    SecureZero(&r, sizeof r);
+  });
+  SecureZero(reduced, sizeof reduced);
+  return true;
 }
 
 bool PrimeCurve::IsBase(const u64* px, const u64* py) const {
@@ -210,6 +246,36 @@ bool PrimeCurve::MultiplyBase(const u64* k, int kLimbs, u64* x, u64* y) const {
                           orderLimbs_);
     finite = IsZeroMask(r.Z) == 0;
     if (finite) ToAffine(f, r, pMinus2_, primeBits_, x, y);
+  });
+  return finite;
+}
+
+bool PrimeCurve::MultiplyAddBase(const u64* u1, const u64* px, const u64* py, const u64* u2, int kLimbs, u64* x,
+                                 u64* y) const {
+  u64 reduced[kMaxLimbs + 1] = {};
+  ReduceScalar(u1, kLimbs, n_, orderLimbs_, orderBits_, reduced);
+  const u64* table = BaseTable();
+  bool finite = false;
+  WithField(*this, [&](const auto& f) {
+    using F = std::decay_t<decltype(f)>;
+    typename F::Elem a;
+    const JacobianOps<F> ops = MakeOps(f, *this, a);
+    JacobianPoint<F> r1, r2;
+    AffinePoint<F> point;
+    if (table != nullptr) {
+      ec_limb::MultiplyBase(ops, r1, reinterpret_cast<const AffinePoint<F>*>(table), tableWindows_, reduced,
+                            orderLimbs_);
+    } else {
+      f.ToField(point.x, gx_);
+      f.ToField(point.y, gy_);
+      MultiplyVariable(ops, r1, point, reduced, orderLimbs_);
+    }
+    f.ToField(point.x, px);
+    f.ToField(point.y, py);
+    MultiplyVariable(ops, r2, point, u2, kLimbs);
+    ops.Add(r1, r1, r2);
+    finite = IsZeroMask(r1.Z) == 0;
+    if (finite) ToAffine(f, r1, pMinus2_, primeBits_, x, y);
   });
   return finite;
 }

@@ -46,6 +46,16 @@ class PrimeCurve {
   // first, so any k gives the group's answer.
   bool MultiplyBase(const u64* k, int kLimbs, u64* x, u64* y) const;
   bool IsBase(const u64* px, const u64* py) const;
+  // x, y = u1 * G + u2 * P on a named curve, for P = (px, py) below p and
+  // scalars of kLimbs limbs: both products in Jacobian form, one addition,
+  // one inversion. False, x and y left alone, for the point at infinity.
+  bool MultiplyAddBase(const u64* u1, const u64* px, const u64* py, const u64* u2, int kLimbs, u64* x,
+                       u64* y) const;
+  // out (OrderLimbs() limbs) = k^-1 mod n on a named curve, as k^(n - 2)
+  // with Montgomery arithmetic modulo n: the running time follows n only,
+  // never k. k has kLimbs limbs and is reduced modulo n first; a k that is a
+  // multiple of n gives 0. False, out untouched, without an order.
+  bool InvertModOrder(const u64* k, int kLimbs, u64* out) const;
 
   // The fixed-base table (rows of 16 affine points in the field's own
   // representation), built on first use; null when memory ran out.
@@ -81,6 +91,8 @@ class PrimeCurve {
   u64 n_[kMaxLimbs + 1] = {};
   int orderLimbs_ = 0;
   int orderBits_ = 0;
+  MontConstants orderMont_;  // limbs 0 without an order
+  u64 nMinus2_[kMaxLimbs] = {};
 
   mutable std::once_flag tableOnce_;
   mutable u64* table_ = nullptr;

@@ -1,60 +1,17 @@
-// Constant-time scalar multiplication over the field types of limb_field.h.
-// The scalar is recoded into signed 5-bit digits (Booth recoding: digits in
-// -16..16), so every window costs the same: a variable base takes five
+// Constant-time scalar multiplication over the field types of limb_field.h,
+// on the signed 5-bit windows of signed_window.h: a variable base takes five
 // doublings and one addition of a multiple read from a 16-entry table; the
 // generator takes one addition per window from a precomputed table of
-// (1..16) * 2^(5i) * G, with no doublings at all. Table reads touch every
-// entry and keep the wanted one with masks; signs are applied with masks.
-// The number of windows follows the scalar's length in limbs, never its
-// value.
+// (1..16) * 2^(5i) * G, with no doublings at all. Signs are applied with
+// masks. The number of windows follows the scalar's length in limbs, never
+// its value.
 #pragma once
 
 #include "crypto/ec/limb/jacobian_ops.h"
 #include "crypto/ec/limb/p256_field.h"
+#include "crypto/ec/limb/signed_window.h"
 
 namespace velquor::ec_limb {
-
-constexpr int kWindowBits = 5;
-constexpr int kTableSize = 1 << (kWindowBits - 1);  // multiples 1..16
-
-// Windows of a scalar of `bits` bits: the last must hold the top bit's carry.
-constexpr int WindowCount(int bits) { return (bits + kWindowBits) / kWindowBits; }
-
-// Bits [start, start + 6) of the scalar (limbs least significant first),
-// bits below 0 or beyond the limbs reading as zero; start >= -1.
-inline u64 WindowBits(const u64* k, int limbs, int start) {
-  if (start < 0) return (k[0] << 1) & 0x3f;
-  const int limb = start >> 6;
-  const int shift = start & 63;
-  u64 w = limb < limbs ? k[limb] >> shift : 0;
-  if (shift > 64 - (kWindowBits + 1) && limb + 1 < limbs) w |= k[limb + 1] << (64 - shift);
-  return w & 0x3f;
-}
-
-// Booth recoding of one window (its five bits and the bit below): digit
-// 0..16 and a sign mask (all ones for a negative digit).
-inline void RecodeWindow(u64 in, u64& digit, u64& negative) {
-  const u64 sign = static_cast<u64>(0) - (in >> kWindowBits);
-  u64 d = ((static_cast<u64>(1) << (kWindowBits + 1)) - in - 1) & sign;
-  d |= in & ~sign;
-  digit = (d >> 1) + (d & 1);
-  negative = ct::ValueBarrier64(sign);
-}
-
-// r = table[digit - 1], or all zeros for digit 0, reading every entry.
-template <class Point>
-VELQUOR_EC_INLINE void LookupEntry(Point& r, const Point* table, u64 digit) {
-  constexpr int kWords = sizeof(Point) / sizeof(u64);
-  u64 acc[kWords] = {};
-  // Unrolled, the accumulator stays in registers.
-  VELQUOR_EC_UNROLL for (int i = 0; i < kTableSize; ++i) {
-    const u64 mask = ct::IsZeroMask64(static_cast<u64>(i + 1) ^ digit);
-    const u64* entry = reinterpret_cast<const u64*>(&table[i]);
-    VELQUOR_EC_UNROLL for (int w = 0; w < kWords; ++w) acc[w] |= entry[w] & mask;
-  }
-  u64* out = reinterpret_cast<u64*>(&r);
-  VELQUOR_EC_UNROLL for (int w = 0; w < kWords; ++w) out[w] = acc[w];
-}
 
 // r = a^e for a public exponent e (limbs, `bits` long): fixed 4-bit windows;
 // the multiplications follow e only, never a.
