@@ -11,10 +11,14 @@
 // GCC 12 takes the undefined-register idiom inside its AVX-512 intrinsics for
 // a read of an uninitialised value.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include "foundation/core/memory.h"
 
