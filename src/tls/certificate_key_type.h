@@ -6,6 +6,8 @@
 
 namespace velquor {
 
+class AsymmetricKey;
+
 enum TlsCertificateKeyType : int {
   kTlsKeyNone = 0,  // no certificate or no key: only anonymous suites qualify
   kTlsKeyRsa = 1,
@@ -22,6 +24,17 @@ class TlsCertificateKeySource {
 
  protected:
   ~TlsCertificateKeySource() = default;
+};
+
+// What signing, verification and premaster encryption need of a certificate
+// object: the current key of its store (with its private part when the store
+// holds one), or null when there is none.
+class TlsCertificateKeyHolder {
+ public:
+  virtual AsymmetricKey* CurrentKey() = 0;
+
+ protected:
+  ~TlsCertificateKeyHolder() = default;
 };
 
 }  // namespace velquor

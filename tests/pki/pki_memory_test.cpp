@@ -8,8 +8,11 @@
 #include "foundation/core/memory.h"
 #include "foundation/strings/packed_string_list.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/pem_armor.h"
+#include "pki/formats/private_key_encryption.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
+#include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
 
@@ -17,16 +20,39 @@ namespace velquor {
 namespace {
 
 // Runs op with the n-th allocation failing for every n below a bound that
-// the operation stays well under, then without failures.
-void EveryAllocationFails(const char* name, const std::function<int()>& op) {
+// the operation stays well under, then without failures. alsoAllowed is a
+// code the operation documents for every failure of its own.
+void EveryAllocationFails(const char* name, const std::function<int()>& op, long bound = 300,
+                          int alsoAllowed = kOutOfMemory) {
   SCOPED_TRACE(name);
-  for (long n = 0; n < 300; ++n) {
+  for (long n = 0; n < bound; ++n) {
     memory_test_seam::FailAfter(n);
     const int rc = op();
     memory_test_seam::Reset();
-    EXPECT_TRUE(rc == 0 || rc == kOutOfMemory) << n << ": " << rc;
+    EXPECT_TRUE(rc == 0 || rc == kOutOfMemory || rc == alsoAllowed) << n << ": " << rc;
   }
   EXPECT_EQ(0, op());
+}
+
+TEST(PkiMemoryTest, CertificateOperations) {
+  const std::string der = pki_test::ReadFixture("certs/rsa_sha256.der");
+  EveryAllocationFails("certificate", [&] {
+    Certificate certificate;
+    int rc = X509Codec::DecodeCertificate(der.data(), static_cast<int32_t>(der.size()), certificate);
+    Certificate* clone = rc == 0 ? certificate.Clone() : nullptr;
+    if (rc == 0 && clone == nullptr) rc = kOutOfMemory;
+    if (rc == 0) rc = clone->Parse();
+    DerBuffer out;
+    if (rc == 0) rc = X509Codec::EncodeTbsCertificate(&clone->tbs, out);
+    if (clone != nullptr) {
+      clone->GetSubjectAltNames(1);
+      clone->GetCrlDistributionPoints();
+      clone->GetThumbprint("SHA256");
+      clone->GetEffectiveDate("dd-MMM-yyyy HH:mm:ss");
+    }
+    DeleteOwned(clone);
+    return rc;
+  }, 3000);
 }
 
 TEST(PkiMemoryTest, FailedAllocationsAreReported) {
@@ -74,6 +100,41 @@ TEST(PkiMemoryTest, FailedAllocationsAreReported) {
     if (rc == 0) rc = copy.SetAttribute("JWK_3_exp", "1");
     if (rc == 0) rc = copy.RestoreAttributes();
     return rc;
+  });
+}
+
+TEST(PkiMemoryTest, KeyFilesUnderFailedAllocations) {
+  const std::string des3 = pki_test::ReadFixture("pem/rsa.trad.des3.pem");
+  const std::string pbes2 = pki_test::ReadFixture("pem/ec.pbes2.pem");
+  EveryAllocationFails("encrypted PEM block", [&] {
+    ByteString der;
+    return CertificateFormats::DecodePem(des3.c_str(), "RSA PRIVATE KEY", der, "secret");
+  });
+  // The EncryptedPrivateKeyInfo reader reports every failure as 1424.
+  EveryAllocationFails(
+      "encrypted PKCS#8 and the EC reader",
+      [&] {
+        ByteString der;
+        int rc = CertificateFormats::DecodePem(pbes2.c_str(), "ENCRYPTED PRIVATE KEY", der, nullptr);
+        PemArmor info;
+        if (rc == 0) rc = PrivateKeyEncryption::DecryptPrivateKeyInfo(info, der.Data(), der.Length(), "secret");
+        AsymmetricKey key;
+        key.type = AsymmetricKey::kEc;
+        if (rc == 0) rc = CertificateFormats::DecodeEcPrivateKey(info.Data(), info.Length(), key.ec);
+        ByteString pem;
+        if (rc == 0) rc = CertificateFormats::ExportTraditionalPrivateKey(key, nullptr, pem) == 1424 ? 0 : -2;
+        if (rc == 0) rc = CertificateFormats::ExportPkcs8PrivateKey(key, nullptr, pem);
+        return rc;
+      },
+      300, 1424);
+  EveryAllocationFails("XML keys", [&] {
+    PackedStringList certificates;
+    LazyPointerArray<AsymmetricKey> keys;
+    return CertificateFormats::ReadXmlKeys(
+        "<r><DSAKeyValue><P>Fw==</P><Q>Cw==</Q><G>Ag==</G></DSAKeyValue>"
+        "<X509Data><X509Certificate>MAA=</X509Certificate>"
+        "</X509Data></r>",
+        certificates, keys);
   });
 }
 

@@ -119,6 +119,17 @@ class LazyPointerArray {
     return kOk;
   }
 
+  // Inserts a clone of element (its Clone operation) at slot i, moving slots
+  // i and above up by one. 0, 432 when i is out of range, or 200.
+  int InsertCopy(int i, const T& element) {
+    if (i < 0 || i > count_) return kArrayIndexOutOfRange;
+    T* copy = element.Clone();
+    if (copy == nullptr) return kOutOfMemory;
+    const int rc = InsertAt(i, copy);
+    if (rc != kOk) DeleteOwned(copy);
+    return rc;
+  }
+
   // Puts element (owned from now on) in slot i, moving slots i and above up
   // by one; i may be Count(). 0, 432 when i is out of range, or 200 when the
   // slot array cannot grow (the element is then not taken).

@@ -71,6 +71,19 @@ class PodArray {
     return Set(count_ - 1, value);
   }
 
+  // Appends every value of other in order. 0, or 200 with this array
+  // unchanged.
+  int AppendAll(const PodArray& other) {
+    const int old = count_;
+    const int added = other.count_;
+    if (added > INT_MAX - old) return kOutOfMemory;
+    int rc = SetCount(old + added);
+    if (rc != kOk) return rc;
+    std::memmove(storage_.MutableData() + static_cast<std::size_t>(old) * kWidth, other.storage_.Data(),
+                 static_cast<std::size_t>(added) * kWidth);
+    return kOk;
+  }
+
   // Moves the values after slot i down by one and decrements the count;
   // 432 when i is out of range.
   int RemoveAt(int i) {

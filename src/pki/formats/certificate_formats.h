@@ -2,12 +2,26 @@
 // (static members only). Each member works only on the objects it is given.
 #pragma once
 
+#include <cstdint>
+
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
 
 namespace velquor {
 
+class AlgorithmIdentifier;
+class AsymmetricKey;
+class DsaKey;
+class EcKey;
+class RsaKey;
+
 namespace certificate_format_codes {
-constexpr int kMalformedName = 446;  // CanonicalDistinguishedName: text that is no name
+constexpr int kMalformedName = 446;      // CanonicalDistinguishedName: text that is no name
+constexpr int kMissingXmlChild = 208;    // ReadXmlKeys: a required child element is absent
+constexpr int kNoKeyText = 280;          // ReadXmlKeys: no key or certificate in the text
+constexpr int kPrivateKeyRequired = 290; // the key has no private part, or does not complete
+constexpr int kUnsupportedKey = 1424;    // a key type the format does not carry
 }  // namespace certificate_format_codes
 
 class CertificateFormats {
@@ -28,6 +42,118 @@ class CertificateFormats {
   static int NextNameToken(const char*& cursor, ByteString& token);
   // Digits and single dots, at least one dot, none at either end.
   static bool IsDottedOid(const char* text);
+
+  // out := the digest of the data with a provider hash name; 9998 for a
+  // name that is no hash, else 0 or the provider's code.
+  static int ComputeDigest(const void* data, int32_t length, const char* hashName, ByteString& out);
+  // 0 when signature is a valid signature of data under the key and the
+  // algorithm (its hash, or RSASSA-PSS parameters), -1 when it is not or the
+  // key holder has no usable key, 9998 for a hash the provider does not
+  // know, else the provider's code. DSA and ECDSA values may be DER or r||s.
+  static int VerifySignature(AsymmetricKey& key, const ByteString& signature, const ByteString& data,
+                             const AlgorithmIdentifier& algorithm);
+
+  // --- PEM text (pem_text_formats.cpp) ---------------------------------------
+
+  // out := the DER bytes of the first block whose BEGIN line holds the label
+  // (DEK-Info bodies decrypted with the password, null as ""); DER input
+  // comes back unchanged. 0, 1424, 200 or the decryption's code; out is
+  // unchanged on failure.
+  static int DecodePem(const char* text, const char* pemLabel, ByteString& out, const char* password);
+  // out := five-dash armour with 64-character lines. 0 or 200 (out unchanged).
+  static int EncodePem(const char* data, int length, const char* label, ByteString& out);
+  // out := the armour of PemArmor::Encode with dash count, line width and
+  // header text. 0 or 200 (out unchanged).
+  static int EncodePem(const char* data, int length, const char* label, int dashCount, int lineWidth,
+                       const char* headers, ByteString& out);
+  // Appends two hexadecimal digits per byte, upper or lower case. 0 or 200.
+  static int AppendHex(const char* data, int length, int upperCase, ByteString& out);
+  // line := the bytes from start to the next CR or LF; returns the position
+  // after the line end (CR LF, CR or LF), the text length when there is
+  // none, start when start is at or past the end.
+  static int ReadTextLine(const ByteString& text, int start, ByteString& line);
+  // 1 when every byte is a letter, digit, '+' or '/', the text possibly
+  // ending in "=" or "=="; an empty text is a Base64 line.
+  static int IsBase64Line(const ByteString& text);
+  // out := count bytes of the process random source (none for count < 1). 0 or 200.
+  static int RandomBytes(int count, ByteString& out);
+
+  // --- Traditional PEM key encryption (pem_key_writing.cpp) ----------------
+
+  // Appends the 3DES-CBC (PKCS#7 padding) encryption of the data under a key
+  // derived from the password with MD5: salt = the first 8 IV bytes and the
+  // IV as given (sshMode 0), or no salt and a zero IV (sshMode nonzero).
+  static int EncryptWithPassword(const char* data, int length, const char* password, const char* iv,
+                                 int ivLength, int sshMode, ByteString& out);
+  // out := "Proc-Type: 4,ENCRYPTED" / "DEK-Info: DES-EDE3-CBC,<IV>" PEM of a
+  // DER key body under the password (null as ""), with a random IV. 0 or
+  // the first failing code (out unchanged).
+  static int EncodeEncryptedPem(const char* der, int length, const char* label, const char* password,
+                                ByteString& out);
+  // out := "ENCRYPTED PRIVATE KEY" PEM of a PrivateKeyInfo: PBES2 with
+  // PBKDF2-HMAC-SHA1, 2048 iterations, an 8-byte random salt and 3DES-CBC.
+  // 0 or the first failing code (out unchanged).
+  static int EncodeEncryptedPrivateKeyInfo(const char* der, int length, const char* password, ByteString& out);
+
+  // --- Key records (key_record_readers.cpp, key_record_writers.cpp) --------
+
+  // PKCS#1 RSAPrivateKey into key: n and the private values lose one leading
+  // zero byte, e keeps its content as encoded. 0 or the first DER code.
+  static int DecodeRsaPrivateKey(const char* der, int length, RsaKey& key);
+  // The traditional DSA forms (p, q, g, y, x; or the AlgorithmIdentifier
+  // with y, x) and PKCS#8 (x alone: y is computed). 0, a DER code or the
+  // modular power's code.
+  static int DecodeDsaPrivateKey(const char* der, int length, DsaKey& key);
+  // SEC 1 ECPrivateKey, bare or inside PKCS#8. 0, a DER code (447 without
+  // [0] and [1]), the curve code of X509Codec::DecodeEcParameters, or 1401.
+  static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
+
+  // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when
+  // missing, and stored in the key) or SEQUENCE { p, q, g, y }, empty
+  // fields left out; PEM "DSA PRIVATE KEY" / "DSA PUBLIC KEY" when pem is
+  // nonzero, else DER. 0 or the first failing code (out unchanged).
+  static int EncodeDsaKey(DsaKey& key, int pem, ByteString& out);
+  // out := PKCS#1 RSAPrivateKey (d, or p and q, present) or RSAPublicKey,
+  // empty fields left out; PEM "RSA PRIVATE KEY" / "RSA PUBLIC KEY" when pem
+  // is nonzero. 0 or the first failing code (out unchanged).
+  static int EncodeRsaKey(const RsaKey& key, int pem, ByteString& out);
+  // out := the PKCS#8 PrivateKeyInfo DER of a private key of each kind.
+  // 0, -1 (a curve these writers do not carry) or the DER code.
+  static int EncodeRsaKeyInfo(const RsaKey& key, ByteString& out);
+  static int EncodeDsaKeyInfo(const DsaKey& key, ByteString& out);
+  static int EncodeEcKeyInfo(const EcKey& key, ByteString& out);
+  static int EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out);
+
+  // "PRIVATE KEY" PEM, or "ENCRYPTED PRIVATE KEY" with a non-empty
+  // password. 0, 290, 1424 or the writer's code.
+  static int ExportPkcs8PrivateKey(AsymmetricKey& key, const char* password, ByteString& out);
+  // "RSA PRIVATE KEY" or "DSA PRIVATE KEY" PEM, with traditional PEM
+  // encryption when a password is given. 0, 290, 1424 or the writer's code.
+  static int ExportTraditionalPrivateKey(AsymmetricKey& key, const char* password, ByteString& out);
+  // "RSA PUBLIC KEY" or "DSA PUBLIC KEY" PEM. 0, 1424 or the writer's code.
+  static int ExportTraditionalPublicKey(AsymmetricKey& key, ByteString& out);
+
+  // --- XML keys (xml_keys.cpp) ---------------------------------------------
+
+  // Appends every RSAKeyValue and DSAKeyValue key, and the DER bytes of the
+  // X509Certificate of every element whose qualified name holds "X509Data",
+  // found breadth-first in an XML text. 0 when a list is non-empty
+  // afterwards; 280 (no key text), 208 (a required child missing), or the
+  // XML parser's code.
+  static int ReadXmlKeys(const char* text, PackedStringList& certificates, LazyPointerArray<AsymmetricKey>& keys);
+
+  // --- Name text (name_text_split.cpp) -------------------------------------
+
+  // Splits a distinguished-name text at commas neither escaped nor quoted;
+  // quotes are dropped, escapes resolved (a special byte literally, else two
+  // hexadecimal digits), entries trimmed of bytes 0x00-0x20. 0 or 200.
+  static int SplitDistinguishedName(const char* text, PackedStringList& entries);
+  // 1 when text from textPos matches pattern from patternPos: '*' any run
+  // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
+  // ranges, '\\' a literal next byte; ASCII letters compare without case when
+  // ignoreCase is nonzero. 0 otherwise, also for a position outside its text
+  // and for a pattern with a set that never closes.
+  static int WildcardMatch(const char* text, int textPos, const char* pattern, int patternPos, int ignoreCase);
 };
 
 }  // namespace velquor

@@ -13,7 +13,12 @@
 namespace velquor {
 
 class AlgorithmIdentifier;
+class AsymmetricKey;
+class Certificate;
+class CertificateExtension;
 class EcKey;
+class PublicKeyInfo;
+class TbsCertificate;
 struct RsaPssParameters;
 
 namespace x509_codes {
@@ -79,6 +84,82 @@ class X509Codec {
   // explicit curve; the DER code of the element being read; 200. NULL
   // (implicitCA) and empty input leave the key unchanged and give 0.
   static int DecodeEcParameters(const void* data, int32_t length, EcKey& key);
+
+  // --- Certificates ------------------------------------------------------------
+
+  // Reads one certificate into a fresh target: encoded (bytes after the
+  // certificate's element dropped), tbsEncoding, tbs, the outer signature
+  // OID and the signature bits. 0, 446, 447, -1 or 200; the fields read
+  // before a failure stay.
+  static int DecodeCertificate(const void* bytes, int32_t length, Certificate& target);
+  // Appends encoded when there is one, else the certificate built from its
+  // fields. 0 or the first failing code (out then holds a partial encoding).
+  static int EncodeCertificate(Certificate& certificate, DerBuffer& out);
+  static int DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& target);
+  static int EncodeTbsCertificate(TbsCertificate* tbs, DerBuffer& out);
+  // out := the display text of a Name, RDNs in encoded order joined by ", ",
+  // the attributes of one RDN by " ".
+  static int DecodeNameText(const ByteString& nameDer, ByteString* out);
+  static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
+  // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
+  // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
+  static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
+  static int DecodeExtension(const ByteString& extDer, CertificateExtension& target);
+  static int EncodeExtension(const CertificateExtension& extension, DerBuffer& out);
+
+  // --- Time reader -------------------------------------------------------------
+
+  // UTCTime (tag 0x17) or GeneralizedTime (0x18) contents to text in the
+  // pattern, in UTC; hasZone (may be null) tells whether the text had a zone.
+  // 0 or 446.
+  static int DecodeTime(const ByteString& contents, ByteString& out, int tag, const char* pattern, int toLocal,
+                        int* hasZone);
+  // The contents with a four-digit year (UTCTime: 1950-2049). 0 or 446.
+  static int NormalizeTimeText(const ByteString& contents, ByteString& out, int tag);
+  // Parses yyyyMMddHH[mm[ss]][.fff][Z|+hhmm|-hhmm] and formats it with the
+  // pattern, an offset moved to UTC. 1 on success, 0 on failure.
+  static int FormatTimeText(const char* pattern, const char* text, ByteString& out, int toLocal, int* hasZone);
+
+  // --- Extension texts ---------------------------------------------------------
+
+  // Prints a GeneralNames SEQUENCE: "," between entries with prefixes
+  // ("dns:", "email:", "uri:", "ip:", "dirname:", "rid:"), ", " without.
+  // Values are escaped ("\\", "\,", "\xHH" for control bytes) so that an
+  // entry cannot pose as two; a dNSName holding a NUL byte is left out.
+  static int FormatGeneralNames(const ByteString& der, ByteString& out, int withPrefixes);
+  // Appends the subjectAltName Extension of a prefixed text (items split at
+  // unescaped commas). 0; -1 for an "ip:" item that is not four octets
+  // 0-255 or an unusable "rid:"/"dirname:" value; 445 or 200.
+  static int EncodeSubjectAltNames(const char* text, DerBuffer& out);
+  // flags := the keyUsage BIT STRING: its first byte in the low 8 bits,
+  // decipherOnly (the ninth bit) as 0x8000. 0 or the DER reader's code.
+  static int DecodeKeyUsage(const ByteString& der, int32_t& flags);
+  // out := the extnValue OCTET STRING of the flags; empty for flags below 1.
+  static int EncodeKeyUsage(int32_t flags, DerBuffer& out);
+  // out := the extnValue OCTET STRING of comma-separated dotted OIDs; empty
+  // for an empty text; -1 for a piece that is not a dotted OID.
+  static int EncodeExtendedKeyUsage(const char* text, DerBuffer& out);
+  // Flags of every usage name found in the text (ASCII case ignored).
+  static int32_t KeyUsageFromNames(const char* text);
+  // The printed names of the set flags joined by ", ".
+  static int KeyUsageToText(int32_t flags, ByteString& out);
+
+  // --- OID name tables ---------------------------------------------------------
+
+  // The provider hash name of a signature or hash OID; "" for null or empty
+  // text; the argument itself for an OID outside the table.
+  static const char* HashNameFromOid(const char* oid);
+  // The OID of a hash or cipher name (ASCII case ignored); "" for null or
+  // empty text; the argument itself for a name outside the table.
+  static const char* AlgorithmOidFromName(const char* name);
+
+  // --- Signatures --------------------------------------------------------------
+
+  // out := the signature of data with the key: EdDSA over the data itself,
+  // RSA PKCS#1 v1.5, DSA and ECDSA (DER) over its digest with hashName.
+  // 0; 9998 for a hash name the provider does not know; -1 for a key holder
+  // without a usable key; the provider's code. out is written only on success.
+  static int SignData(const void* data, int32_t length, const char* hashName, AsymmetricKey& key, ByteString& out);
 };
 
 }  // namespace velquor

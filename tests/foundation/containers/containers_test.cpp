@@ -228,6 +228,24 @@ TEST_F(ContainersTest, LazyArrayAppendCopyAndRemoveAt) {
   EXPECT_EQ(Counted::alive, 1);  // only `source`
 }
 
+TEST_F(ContainersTest, LazyArrayInsertCopyMovesLaterSlotsUp) {
+  LazyPointerArray<Counted> array;
+  Counted source;
+  for (int tag : {1, 3}) {
+    source.tag = tag;
+    ASSERT_EQ(array.AppendCopy(source), kOk);
+  }
+  source.tag = 2;
+  ASSERT_EQ(array.InsertCopy(1, source), kOk);
+  source.tag = 4;
+  ASSERT_EQ(array.InsertCopy(3, source), kOk);
+  EXPECT_EQ(array.InsertCopy(5, source), kArrayIndexOutOfRange);
+  EXPECT_EQ(array.InsertCopy(-1, source), kArrayIndexOutOfRange);
+  ASSERT_EQ(array.Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(array.At(i)->tag, i + 1);
+  EXPECT_EQ(Counted::alive, 5);
+}
+
 TEST_F(ContainersTest, LazyArraySlotFailureLeavesArrayUnchanged) {
   LazyPointerArray<Counted> array;
   ASSERT_EQ(array.Resize(3), kOk);
@@ -290,6 +308,20 @@ TEST_F(ContainersTest, PodArrayAppendRemoveCopyClear) {
   EXPECT_EQ(values.Count(), 0);
   EXPECT_EQ(values.ElementCapacity(), 0);
   EXPECT_EQ(copy.Get(3), 40);
+}
+
+TEST_F(ContainersTest, PodArrayAppendAllGrowsPastSixteen) {
+  PodArray<int32_t> target;
+  PodArray<int32_t> source;
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(target.Append(i), kOk);
+  for (int i = 10; i < 30; ++i) ASSERT_EQ(source.Append(i), kOk);
+  ASSERT_EQ(target.AppendAll(source), kOk);
+  ASSERT_EQ(target.Count(), 30);
+  EXPECT_EQ(target.ElementCapacity(), 32);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(target.Get(i), i);
+  PodArray<int32_t> empty;
+  ASSERT_EQ(target.AppendAll(empty), kOk);
+  EXPECT_EQ(target.Count(), 30);
 }
 
 TEST_F(ContainersTest, PodArrayOfPointersAndGrowthFailure) {

@@ -1,0 +1,109 @@
+// Fuzzes the readers of hello, ticket, extension and key-share records over
+// peer bytes. The first byte picks the record; the rest is its body. A
+// record that parses is written back and read again: the second reading
+// must give the same bytes, and no reader may move past its input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "foundation/io/wire_buffer.h"
+#include "tls/hello_records.h"
+#include "tls/key_share.h"
+
+using namespace velquor;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) abort();
+}
+
+template <class Record, class Writer>
+void RoundTrip(const char* data, int length, Writer write) {
+  Record first(1);
+  int offset = 0;
+  const int rc = first.Parse(data, offset, length);
+  Check(offset >= 0 && offset <= length);
+  if (rc != 0) return;
+  ByteString once;
+  write(first, once);
+  Record second(1);
+  int again = 0;
+  Check(second.Parse(once.Data(), again, once.Length()) == 0);
+  ByteString twice;
+  write(second, twice);
+  Check(once.Length() == twice.Length() && std::memcmp(once.Data(), twice.Data(), once.Length()) == 0);
+}
+
+// Records without a constructor argument take one that is ignored.
+template <class T>
+struct Arg : T {
+  explicit Arg(int) {}
+};
+
+void ToBytes(const WireBuffer& wire, ByteString& out) { out.Assign(wire.Bytes(), wire.Length()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  if (size < 1 || size > 70000) return 0;
+  const char* data = reinterpret_cast<const char*>(bytes) + 1;
+  const int length = static_cast<int>(size - 1);
+  switch (bytes[0] % 6) {
+    case 0:
+      RoundTrip<Arg<TlsClientHello>>(data, length, [](TlsClientHello& r, ByteString& out) { r.Serialize(out); });
+      break;
+    case 1:
+      RoundTrip<Arg<TlsServerHello>>(data, length, [](TlsServerHello& r, ByteString& out) {
+        WireBuffer wire;
+        r.Serialize(wire);
+        ToBytes(wire, out);
+        KeyShareEntry entry;
+        int group = 0;
+        r.GetKeyShareEntry(entry);
+        r.GetSelectedGroup(group);
+      });
+      break;
+    case 2:
+      RoundTrip<TlsNewSessionTicket>(data, length, [](TlsNewSessionTicket& r, ByteString& out) {
+        WireBuffer wire;
+        r.Serialize(wire);
+        ToBytes(wire, out);
+      });
+      break;
+    case 3: {
+      WireBuffer in;
+      in.AttachBytes(data, 0, length);
+      TlsExtensionList list;
+      list.Parse(in);
+      Check(in.Cursor() >= 0 && in.Cursor() <= length);
+      break;
+    }
+    case 4: {
+      TlsExtension extension;
+      extension.Data.Assign(data, length);
+      LazyPointerArray<KeyShareEntry> entries;
+      extension.GetKeyShares(entries);
+      KeyShareEntry entry;
+      extension.GetKeyShareEntry(entry);
+      break;
+    }
+    case 5: {
+      // A peer's key_exchange bytes on each kind of share.
+      ByteString value;
+      value.Assign(data, length);
+      for (int curve : {0, 2, EcKey::kX25519, EcKey::kX448}) {
+        TlsKeyShare share;
+        share.IsEc = 1;
+        share.PeerKey.curveIndex = curve;
+        share.SetPeerPublic(value);
+      }
+      TlsKeyShare dh;
+      dh.SetPeerPublic(value);
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,211 @@
+// EncryptedPrivateKeyInfo (RFC 5958) under the PKCS#5 (RFC 8018) schemes:
+// PBES1 with MD2, MD5 or SHA-1 and DES or RC2; PBES2 with PBKDF2 and 3DES,
+// AES-128 or AES-256 in CBC mode. The reader and the writer.
+
+#include <cstring>
+
+#include "crypto/cipher/symmetric_cipher.h"
+#include "crypto/provider/crypto_provider.h"
+#include "foundation/der/der_buffer.h"
+#include "pki/formats/certificate_formats.h"
+#include "pki/formats/private_key_encryption.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr const char* kPbes2 = "1.2.840.113549.1.5.13";
+constexpr const char* kPbkdf2 = "1.2.840.113549.1.5.12";
+constexpr const char* kDesEde3Cbc = "1.2.840.113549.3.7";
+constexpr int kWrittenIterations = 2048;
+
+struct OidName {
+  const char* oid;
+  const char* cipher;
+  const char* hash;
+};
+
+constexpr OidName kPbes1Schemes[] = {
+    {"1.2.840.113549.1.5.1", "DES-CBC", "MD2"},   {"1.2.840.113549.1.5.4", "RC2-CBC", "MD2"},
+    {"1.2.840.113549.1.5.3", "DES-CBC", "MD5"},   {"1.2.840.113549.1.5.6", "RC2-CBC", "MD5"},
+    {"1.2.840.113549.1.5.10", "DES-CBC", "SHA1"}, {"1.2.840.113549.1.5.11", "RC2-CBC", "SHA1"},
+};
+
+// The PBKDF2 pseudo-random functions (hmacWithSHA1 ... hmacWithSHA512).
+constexpr OidName kPrfs[] = {
+    {"1.2.840.113549.2.7", nullptr, "HMAC-SHA1"},    {"1.2.840.113549.2.8", nullptr, "HMAC-SHA224"},
+    {"1.2.840.113549.2.9", nullptr, "HMAC-SHA256"},  {"1.2.840.113549.2.10", nullptr, "HMAC-SHA384"},
+    {"1.2.840.113549.2.11", nullptr, "HMAC-SHA512"},
+};
+
+struct SchemeCipher {
+  const char* oid;
+  const char* cipher;
+  int keyLength;
+};
+
+constexpr SchemeCipher kPbes2Ciphers[] = {
+    {kDesEde3Cbc, "DES-EDE3-CBC", 24},
+    {"2.16.840.1.101.3.4.1.2", "AES-128-CBC", 16},
+    {"2.16.840.1.101.3.4.1.42", "AES-256-CBC", 32},
+};
+
+bool Is(const ByteString& oid, const char* dotted) { return std::strcmp(oid.CStr(), dotted) == 0; }
+
+int ReadIterations(const DerBuffer& der, int index, int32_t& out) {
+  int64_t value = 0;
+  uint8_t tag = 0;
+  if (der.GetInteger(index, value, &tag) != 0 || tag != 0x02 || value < 1 || value > INT32_MAX) return -1;
+  out = static_cast<int32_t>(value);
+  return 0;
+}
+
+// PBKDF2-params: salt OCTET STRING, iterationCount, then keyLength and prf,
+// each optional, in this order and nothing after them.
+int ReadPbkdf2Parameters(const ByteString& content, Pkcs8EncryptionScheme& scheme, int32_t& keyLength) {
+  DerBuffer params;
+  uint8_t tag = 0;
+  if (params.Assign(content.Data(), content.Length()) != 0) return -1;
+  if (params.GetElement(0, scheme.salt, &tag) != 0 || tag != 0x04) return -1;
+  if (ReadIterations(params, 1, scheme.iterations) != 0) return -1;
+  keyLength = 0;
+  int index = 2;
+  ByteString element;
+  if (params.GetElement(index, element, &tag) == 0 && tag == 0x02) {
+    int64_t value = 0;
+    if (params.GetInteger(index, value) != 0 || value < 1 || value > 64) return -1;
+    keyLength = static_cast<int32_t>(value);
+    ++index;
+  }
+  const char* hash = "HMAC-SHA1";
+  if (params.GetElement(index, element, &tag) == 0) {
+    DerBuffer prf;
+    ByteString oid;
+    if (tag != 0x30 || prf.Assign(element.Data(), element.Length()) != 0 || prf.GetOid(0, oid) != 0) return -1;
+    hash = nullptr;
+    for (const OidName& row : kPrfs) {
+      if (Is(oid, row.oid)) hash = row.hash;
+    }
+    if (hash == nullptr) return -1;
+    ++index;
+  }
+  if (params.GetElement(index, element) != kDerElementMissing) return -1;
+  return scheme.hashName.Assign(hash);
+}
+
+int ReadPbes2(const ByteString& content, Pkcs8EncryptionScheme& scheme) {
+  DerBuffer params;
+  DerBuffer kdf;
+  DerBuffer encryption;
+  ByteString element;
+  ByteString oid;
+  if (params.Assign(content.Data(), content.Length()) != 0) return -1;
+  if (params.GetElement(0, element) != 0 || kdf.Assign(element.Data(), element.Length()) != 0) return -1;
+  if (params.GetElement(1, element) != 0 || encryption.Assign(element.Data(), element.Length()) != 0) return -1;
+  if (kdf.GetOid(0, oid) != 0 || !Is(oid, kPbkdf2) || kdf.GetElement(1, element) != 0) return -1;
+  int32_t keyLength = 0;
+  if (ReadPbkdf2Parameters(element, scheme, keyLength) != 0) return -1;
+  uint8_t tag = 0;
+  if (encryption.GetOid(0, oid) != 0 || encryption.GetElement(1, scheme.iv, &tag) != 0 || tag != 0x04) return -1;
+  for (const SchemeCipher& row : kPbes2Ciphers) {
+    if (!Is(oid, row.oid)) continue;
+    // A keyLength other than the cipher's own would derive a key of another
+    // size.
+    if (keyLength != 0 && keyLength != row.keyLength) return -1;
+    return scheme.cipherName.Assign(row.cipher);
+  }
+  return -1;
+}
+
+int ReadPbes1(const OidName& row, const ByteString& content, Pkcs8EncryptionScheme& scheme) {
+  DerBuffer params;
+  if (params.Assign(content.Data(), content.Length()) != 0 || params.GetElement(0, scheme.salt) != 0) return -1;
+  if (ReadIterations(params, 1, scheme.iterations) != 0) return -1;
+  scheme.iv.Clear();
+  int rc = scheme.cipherName.Assign(row.cipher);
+  return rc != 0 ? rc : scheme.hashName.Assign(row.hash);
+}
+
+int ReadScheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
+  DerBuffer outer;
+  DerBuffer algorithm;
+  ByteString element;
+  ByteString oid;
+  if (der == nullptr || length < 1 || outer.Assign(der, length) != 0 || outer.StripHeader() != 0) return -1;
+  if (outer.GetElement(0, element) != 0 || algorithm.Assign(element.Data(), element.Length()) != 0) return -1;
+  if (outer.GetElement(1, scheme.encryptedData) != 0) return -1;
+  if (algorithm.GetOid(0, oid) != 0 || algorithm.GetElement(1, element) != 0) return -1;
+  if (Is(oid, kPbes2)) return ReadPbes2(element, scheme);
+  for (const OidName& row : kPbes1Schemes) {
+    if (Is(oid, row.oid)) return ReadPbes1(row, element, scheme);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int PrivateKeyEncryption::ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
+  return ReadScheme(der, length, scheme) == 0 ? 0 : key_encryption_codes::kNoPemBlock;
+}
+
+int PrivateKeyEncryption::DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password) {
+  Pkcs8EncryptionScheme scheme;
+  if (ReadPkcs8Scheme(der, length, scheme) != 0) return key_encryption_codes::kNoPemBlock;
+  PemArmor data;
+  if (data.Assign(scheme.encryptedData.Data(), scheme.encryptedData.Length()) != 0) {
+    return key_encryption_codes::kNoPemBlock;
+  }
+  const int rc = DecryptWithPassword(scheme.cipherName, data, password, scheme.salt.Data(), scheme.salt.Length(), 0,
+                                     scheme.hashName.CStr(), scheme.iterations, &scheme.iv);
+  if (rc != 0 || out.Assign(data.Data(), data.Length()) != 0) return key_encryption_codes::kNoPemBlock;
+  return 0;
+}
+
+int CertificateFormats::EncodeEncryptedPrivateKeyInfo(const char* der, int length, const char* password,
+                                                      ByteString& out) {
+  if (password == nullptr) password = "";
+  ByteString salt;
+  int rc = RandomBytes(8, salt);
+  if (rc != 0) return rc;
+  WipingStringBuffer derived;
+  if ((rc = derived.Resize(32)) != 0) return rc;
+  rc = CryptoProvider::DerivePbkdf2(45, reinterpret_cast<const uint8_t*>(password),
+                                    static_cast<int>(std::strlen(password)), salt.Bytes(), salt.Length(),
+                                    kWrittenIterations, 32, reinterpret_cast<uint8_t*>(derived.MutableData()));
+  if (rc != 0) return rc;
+  const uint8_t* key = derived.Bytes();
+  const uint8_t* iv = derived.Bytes() + 24;
+
+  CryptoProvider provider;
+  rc = provider.BeginCipher(kCipher3Des, key, 24, iv, 8, 0, CipherMode::CBC, CipherPadding::PKCS7,
+                            CryptoProvider::kDefaultProvider, nullptr);
+  ByteString cipherText;
+  int inLength = length < 0 ? 0 : length;
+  if (rc == 0) rc = provider.Cipher()->Encrypt(reinterpret_cast<const uint8_t*>(der), 0, inLength, cipherText, 1);
+  if (rc != 0) return rc;
+
+  DerBuffer info;
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // EncryptedPrivateKeyInfo
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // encryptionAlgorithm
+  if (rc == 0) rc = info.AppendOid(kPbes2);
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // PBES2-params
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // keyDerivationFunc
+  if (rc == 0) rc = info.AppendOid(kPbkdf2);
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // PBKDF2-params
+  if (rc == 0) rc = info.AppendElement(salt.Data(), salt.Length(), 0x04);
+  if (rc == 0) rc = info.AppendInteger(kWrittenIterations);
+  if (rc == 0) rc = info.EndConstructed(0);
+  if (rc == 0) rc = info.EndConstructed(0);
+  if (rc == 0) rc = info.BeginIndefinite(0x30);  // encryptionScheme
+  if (rc == 0) rc = info.AppendOid(kDesEde3Cbc);
+  if (rc == 0) rc = info.AppendElement(iv, 8, 0x04);
+  if (rc == 0) rc = info.EndConstructed(0);
+  if (rc == 0) rc = info.EndConstructed(0);
+  if (rc == 0) rc = info.EndConstructed(0);
+  if (rc == 0) rc = info.AppendElement(cipherText.Data(), cipherText.Length(), 0x04);
+  if (rc == 0) rc = info.EndConstructed(0);
+  if (rc != 0) return rc;
+  return EncodePem(info.Data(), info.Length(), "ENCRYPTED PRIVATE KEY", out);
+}
+
+}  // namespace velquor

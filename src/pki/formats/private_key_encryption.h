@@ -1,0 +1,65 @@
+// PrivateKeyEncryption: the password decryption of the key readers (static
+// members only). One cipher table serves the DEK-Info headers of PEM blocks,
+// SSH2 key files and the PKCS#5 schemes of encrypted PKCS#8; the PEM block
+// reader and the EncryptedPrivateKeyInfo reader sit on top of it. Plaintexts
+// keep the padding of their encryption: the DER readers that take them stop
+// at the end of the first element.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+#include "pki/formats/pem_armor.h"
+
+namespace velquor {
+
+namespace key_encryption_codes {
+constexpr int kUnknownCipher = 2001;  // a cipher name outside the table
+constexpr int kNoPemBlock = 1424;     // no block of the label; any PKCS#8 decryption failure
+}  // namespace key_encryption_codes
+
+// The scheme of an EncryptedPrivateKeyInfo, as read from its DER.
+struct Pkcs8EncryptionScheme {
+  ByteString cipherName;  // an entry of the cipher table
+  ByteString hashName;    // "MD2", "MD5", "SHA1" (PBES1) or "HMAC-SHA..." (PBES2)
+  ByteString salt;
+  ByteString iv;  // PBES2 only; PBES1 takes its IV from the derivation
+  ByteString encryptedData;
+  int32_t iterations = 0;
+};
+
+class PrivateKeyEncryption {
+ public:
+  PrivateKeyEncryption() = delete;
+
+  // Decrypts the contents of data in place with the cipher the name selects
+  // (exact, case-sensitive) under a key derived from the password (null as
+  // ""). hashName null means "MD5": MD5, SHA1 and MD2 chain blocks over the
+  // first 8 bytes of iv as salt, an "hmac" name runs PBKDF2 over all of it;
+  // iterations below 2 mean one. The IV: 8 zero bytes in SSH2 mode; else the
+  // explicit IV when one is given, else the caller's iv. DES-CBC and RC2-CBC
+  // under an explicit IV that is empty (the PKCS#5 v1.5 schemes) take the 8
+  // derived bytes after the key. No padding is removed. 0, 2001, 3001, 432
+  // or the cipher's code; data is replaced only on success.
+  static int DecryptWithPassword(const ByteString& cipherName, PemArmor& data, const char* password, const char* iv,
+                                 int ivLength, int sshMode, const char* hashName, int iterations,
+                                 const ByteString* explicitIv);
+
+  // The DER bytes of the PEM block of a label in text. Input holding a byte
+  // of 0x80 or above is copied unchanged. Without labelRequired, a text with
+  // no "-----BEGIN" is one Base64 body. RFC 1421 header lines are read; a
+  // DEK-Info header decrypts the body with the password. 0, 1424 (no block),
+  // 200, or the decryption's code (2001 for a cipher outside the table).
+  static int DecodePemBlock(PemArmor& armor, const char* pemLabel, const char* text, int length, const char* password,
+                            int labelRequired);
+
+  // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
+  // whole (salt, iteration count, keyLength, prf). 0 or 1424.
+  static int ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme);
+  // out := the PrivateKeyInfo DER (with its padding) of an
+  // EncryptedPrivateKeyInfo; out may hold the input. 0, or 1424 for every
+  // failure (out unchanged). A wrong password gives 0 and wrong bytes.
+  static int DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password);
+};
+
+}  // namespace velquor

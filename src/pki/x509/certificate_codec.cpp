@@ -1,0 +1,515 @@
+// Certificates between DER and their records: the certificate and TBS
+// readers and writers, the Name-to-text reader, the SubjectPublicKeyInfo
+// reader and writer, the Extension reader and writer, and the record copies.
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "crypto/pubkey/dsa_key.h"
+#include "crypto/pubkey/ec_key.h"
+#include "crypto/pubkey/key_material.h"
+#include "foundation/core/result_codes.h"
+#include "foundation/der/der_element.h"
+#include "foundation/strings/packed_string_list.h"
+#include "foundation/strings/text_utils.h"
+#include "pki/x509/certificate.h"
+#include "pki/x509/x509_codec.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr uint8_t kConstructed = 0x20;
+constexpr const char* kRsaEncryptionOid = "1.2.840.113549.1.1.1";
+constexpr const char* kDsaOid = "1.2.840.10040.4.1";
+constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
+
+// Splits element (keeping its own bytes) and hands out its first child; 447
+// when it has none.
+int SplitFirst(DerElement& element, DerElement** first) {
+  const int rc = element.SplitChildren(0, nullptr);
+  if (rc != 0) return rc;
+  *first = element.FirstChild();
+  return *first == nullptr ? kDerElementMissing : 0;
+}
+
+// The next mandatory element of a SEQUENCE; 447 when the list has ended.
+int Next(DerElement*& cursor, DerElement** element) {
+  if (cursor == nullptr) return kDerElementMissing;
+  *element = cursor;
+  cursor = cursor->NextSibling();
+  return 0;
+}
+
+int ReadTime(DerElement& element, ByteString& out) {
+  ByteString contents;
+  uint8_t tag = 0;
+  const int rc = element.GetElement(0, contents, &tag);
+  if (rc != 0) return rc;
+  return X509Codec::DecodeTime(contents, out, tag, "yyyyMMddHHmmss", 0, nullptr);
+}
+
+int ReadRsaKey(DerElement& keyBits, AsymmetricKey& key) {
+  ByteString bits;
+  int count = 0;
+  int rc = keyBits.GetBitString(0, bits, count);
+  if (rc != 0) return rc;
+  DerElement sequence;
+  rc = sequence.Assign(bits.Data(), bits.Length());
+  if (rc == 0) rc = sequence.SplitChildren(1, nullptr);
+  if (rc != 0) return rc;
+  const DerElement* modulus = sequence.FirstChild();
+  if (modulus != nullptr && modulus->NextSibling() != nullptr) {
+    rc = modulus->GetElement(0, key.rsa.n);
+    if (rc == 0) rc = modulus->NextSibling()->GetElement(0, key.rsa.e);
+    if (rc != 0) return rc;
+  }
+  key.type = AsymmetricKey::kRsa;
+  return 0;
+}
+
+// Without Dss-Parms the key inherits p, q and g from its issuer (RFC 3279):
+// only y is read.
+int ReadDsaKey(const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
+  int rc = 0;
+  if (parameters != nullptr) {
+    DerElement dss;
+    rc = dss.Assign(parameters->Data(), parameters->Length());
+    if (rc == 0) rc = dss.SplitChildren(1, nullptr);
+    if (rc != 0) return rc;
+    const DerElement* p = dss.FirstChild();
+    const DerElement* q = p != nullptr ? p->NextSibling() : nullptr;
+    const DerElement* g = q != nullptr ? q->NextSibling() : nullptr;
+    if (g == nullptr) return kDerElementMissing;
+    rc = p->GetElement(0, key.dsa.p);
+    if (rc == 0) rc = q->GetElement(0, key.dsa.q);
+    if (rc == 0) rc = g->GetElement(0, key.dsa.g);
+  }
+  ByteString bits;
+  int count = 0;
+  if (rc == 0) rc = keyBits.GetBitString(0, bits, count);
+  if (rc != 0) return rc;
+  DerBuffer integer;
+  rc = integer.Assign(bits.Data(), bits.Length());
+  if (rc == 0) rc = integer.GetUnsignedInteger(0, key.dsa.y);
+  if (rc == 0) key.type = AsymmetricKey::kDsa;
+  return rc;
+}
+
+int ReadEcKey(const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
+  if (parameters == nullptr) return kDerElementMissing;
+  int rc = X509Codec::DecodeEcParameters(parameters->Data(), parameters->Length(), key.ec);
+  ByteString point;
+  int count = 0;
+  if (rc == 0) rc = keyBits.GetBitString(0, point, count);
+  if (rc == 0) rc = key.ec.SetPublicPoint(point);
+  if (rc == 0) key.type = AsymmetricKey::kEc;
+  return rc;
+}
+
+int ReadEdwardsKey(const ByteString& oid, DerElement& keyBits, AsymmetricKey& key) {
+  const int index = EcKey::CurveIndexFromOid(oid.CStr());
+  if (index < 0) return x509_codes::kUnusable;
+  key.edwards.curveIndex = index;
+  int count = 0;
+  const int rc = keyBits.GetBitString(0, key.edwards.rawPublicKey, count);
+  if (rc == 0) key.type = AsymmetricKey::kEdwards;
+  return rc;
+}
+
+// SEQUENCE { SEQUENCE { OID, parameters... }, BIT STRING key } into out,
+// where the parameters and key are already encoded.
+int WriteSpki(const char* oid, const ByteString* parameters, const ByteString& keyBits, DerBuffer& out) {
+  int rc = out.BeginIndefinite(0x30);
+  if (rc == 0) rc = out.BeginIndefinite(0x30);
+  if (rc == 0) rc = out.AppendOid(oid);
+  if (rc == 0 && parameters != nullptr) rc = out.AppendBytes(parameters->Data(), parameters->Length());
+  if (rc == 0) rc = out.EndConstructed(0);
+  if (rc == 0) rc = out.AppendBitString(keyBits.Data(), keyBits.Length());
+  if (rc == 0) rc = out.EndConstructed(0);
+  return rc;
+}
+
+// SEQUENCE { INTEGER ... } of unsigned magnitudes (445 for an empty one).
+int WriteIntegers(std::initializer_list<const ByteString*> values, DerBuffer& out) {
+  int rc = out.BeginIndefinite(0x30);
+  for (const ByteString* value : values) {
+    if (rc == 0) rc = out.AppendUnsignedInteger(value->Data(), value->Length());
+  }
+  if (rc == 0) rc = out.EndConstructed(0);
+  return rc;
+}
+
+int EncodeRsaSpki(AsymmetricKey& key, DerBuffer& spki) {
+  RsaKey rsa;
+  int rc = key.GetRsaKey(rsa, 1);
+  DerBuffer inner;
+  if (rc == 0) rc = WriteIntegers({&rsa.n, &rsa.e}, inner);
+  DerBuffer null;
+  if (rc == 0) rc = null.AppendEmptyElement(0x05);
+  if (rc == 0) rc = WriteSpki(kRsaEncryptionOid, &null, inner, spki);
+  return rc;
+}
+
+int EncodeDsaSpki(AsymmetricKey& key, DerBuffer& spki) {
+  DsaKey dsa;
+  int rc = key.GetDsaKey(dsa, 1);
+  DerBuffer parameters;
+  DerBuffer y;
+  if (rc == 0) rc = WriteIntegers({&dsa.p, &dsa.q, &dsa.g}, parameters);
+  if (rc == 0) rc = y.AppendUnsignedInteger(dsa.y.Data(), dsa.y.Length());
+  if (rc == 0) rc = WriteSpki(kDsaOid, &parameters, y, spki);
+  return rc;
+}
+
+int EncodeEcSpki(AsymmetricKey& key, DerBuffer& spki) {
+  EcKey ec;
+  int rc = key.GetEcKey(ec, 1);
+  if (rc != 0) return rc;
+  const char* curveOid = EcKey::CurveOidOfIndex(ec.curveIndex);
+  const int width = EcKey::FieldSizeOfCurve(ec.curveIndex);
+  if (*curveOid == '\0' || width < 1) return x509_codes::kUnusable;
+  if (ec.publicX.IsEmpty() || ec.publicY.IsEmpty()) return kDerEncodingFailed;
+  ByteString x;
+  ByteString y;
+  ByteString point;
+  rc = EcKey::PadLeft(ec.publicX.Bytes(), ec.publicX.Length(), width, x);
+  if (rc == 0) rc = EcKey::PadLeft(ec.publicY.Bytes(), ec.publicY.Length(), width, y);
+  if (rc == 0) rc = point.AppendChar(0x04);
+  if (rc == 0) rc = point.AppendString(x);
+  if (rc == 0) rc = point.AppendString(y);
+  DerBuffer parameters;
+  if (rc == 0) rc = parameters.AppendOid(curveOid);
+  if (rc == 0) rc = WriteSpki(kEcPublicKeyOid, &parameters, point, spki);
+  return rc;
+}
+
+int EncodeEdwardsSpki(AsymmetricKey& key, DerBuffer& spki) {
+  EcKey edwards;
+  int rc = key.GetEcKey(edwards, 1);
+  if (rc != 0) return rc;
+  if (edwards.curveIndex != EcKey::kEd25519 && edwards.curveIndex != EcKey::kEd448) return x509_codes::kUnusable;
+  return WriteSpki(EcKey::CurveOidOfIndex(edwards.curveIndex), nullptr, edwards.rawPublicKey, spki);
+}
+
+// Whether a signature identifier is written with parameters: DSA, ECDSA and
+// EdDSA identifiers carry none (RFC 5758, RFC 8410), and a NULL there makes
+// verifiers refuse the certificate; the others get their stored parameters
+// or NULL.
+int SignatureParametersFlag(const AlgorithmIdentifier& identifier) {
+  if (!identifier.parameters.IsEmpty()) return 1;
+  const char* oid = identifier.algorithm.CStr();
+  static constexpr const char* kWithoutParameters[] = {"1.2.840.10045.4.", "1.2.840.10040.4.3",
+                                                       "2.16.840.1.101.3.4.3.", "1.3.101.112", "1.3.101.113"};
+  for (const char* prefix : kWithoutParameters) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(oid, prefix, n) == 0 && (prefix[n - 1] == '.' || oid[n] == '\0')) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// --- Records -------------------------------------------------------------------
+
+int CertificateExtension::CopyFrom(const CertificateExtension& source) {
+  int rc = oid.CopyFrom(source.oid);
+  if (rc != 0) return rc;
+  critical = source.critical;
+  return value.CopyFrom(source.value);
+}
+
+CertificateExtension* CertificateExtension::Clone() const {
+  auto* copy = new (std::nothrow) CertificateExtension();
+  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
+    DeleteOwned(copy);
+    copy = nullptr;
+  }
+  return copy;
+}
+
+const char* PublicKeyInfo::KeyAlgorithmName() const {
+  struct Row {
+    const char* oid;
+    const char* name;
+  };
+  static constexpr Row kNames[] = {
+      {kRsaEncryptionOid, "RSA"}, {kRsaPssOid, "RSA"},      {kDsaOid, "DSA"},
+      {kEcPublicKeyOid, "IdEcPublicKey"}, {"1.3.101.112", "EdDSA"}, {"1.3.101.113", "EdDSA"},
+      {"1.3.101.110", "EdDSA"},  {"1.3.101.111", "EdDSA"},
+  };
+  for (const Row& row : kNames) {
+    if (std::strcmp(algorithm.algorithm.CStr(), row.oid) == 0) return row.name;
+  }
+  return "Unknown";
+}
+
+int PublicKeyInfo::CopyFrom(const PublicKeyInfo& source) {
+  const int rc = algorithm.CopyFrom(source.algorithm);
+  return rc != 0 ? rc : key.CopyFrom(source.key);
+}
+
+int TbsCertificate::CopyFrom(const TbsCertificate& source) {
+  version = source.version;
+  int rc = serialNumberHex.CopyFrom(source.serialNumberHex);
+  if (rc == 0) rc = serialNumberDer.CopyFrom(source.serialNumberDer);
+  if (rc == 0) rc = signature.CopyFrom(source.signature);
+  if (rc == 0) rc = issuer.CopyFrom(source.issuer);
+  if (rc == 0) rc = issuerDer.CopyFrom(source.issuerDer);
+  if (rc == 0) rc = notBefore.CopyFrom(source.notBefore);
+  if (rc == 0) rc = notAfter.CopyFrom(source.notAfter);
+  if (rc == 0) rc = subject.CopyFrom(source.subject);
+  if (rc == 0) rc = subjectPublicKeyInfoDer.CopyFrom(source.subjectPublicKeyInfoDer);
+  if (rc == 0) rc = subjectPublicKeyInfo.CopyFrom(source.subjectPublicKeyInfo);
+  auto& from = const_cast<LazyPointerArray<CertificateExtension>&>(source.extensions);
+  for (int i = 0; rc == 0 && i < from.Count(); ++i) {
+    const CertificateExtension* extension = from.At(i);
+    rc = extension != nullptr ? extensions.AppendCopy(*extension) : kOutOfMemory;
+  }
+  return rc;
+}
+
+// --- Certificate ----------------------------------------------------------------
+
+int X509Codec::DecodeCertificate(const void* bytes, int32_t length, Certificate& target) {
+  DerElement outer;
+  int total = 0;
+  int rc = bytes == nullptr || length < 1 ? kDerElementMissing : outer.Assign(bytes, length);
+  if (rc == 0) rc = outer.SplitChildren(1, &total);
+  if (rc != 0) return rc;
+  DerElement* cursor = outer.FirstChild();
+  DerElement* tbs = nullptr;
+  DerElement* algorithm = nullptr;
+  DerElement* signature = nullptr;
+  if (Next(cursor, &tbs) != 0 || Next(cursor, &algorithm) != 0 || Next(cursor, &signature) != 0) {
+    return kDerElementMissing;
+  }
+  rc = target.encoded.Assign(bytes, total);
+  if (rc == 0) rc = target.tbsEncoding.CopyFrom(*tbs);
+  if (rc == 0) rc = DecodeTbsCertificate(target.tbsEncoding, target.tbs);
+  DerElement* oid = nullptr;
+  if (rc == 0) rc = SplitFirst(*algorithm, &oid);
+  if (rc == 0) rc = oid->GetOid(0, target.signatureAlgorithm.algorithm);
+  int bits = 0;
+  if (rc == 0) rc = signature->GetBitString(0, target.signatureValue, bits);
+  return rc;
+}
+
+int X509Codec::EncodeCertificate(Certificate& certificate, DerBuffer& out) {
+  if (!certificate.encoded.IsEmpty()) return out.AppendString(certificate.encoded);
+  int rc = out.BeginIndefinite(0x30);
+  if (rc == 0) rc = EncodeTbsCertificate(&certificate.tbs, out);
+  if (rc == 0)
+    rc = EncodeAlgorithmIdentifier(&certificate.signatureAlgorithm, out,
+                                   SignatureParametersFlag(certificate.signatureAlgorithm));
+  if (rc == 0) rc = out.AppendBitString(certificate.signatureValue.Data(), certificate.signatureValue.Length());
+  if (rc == 0) rc = out.EndConstructed(0);
+  return rc;
+}
+
+int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& target) {
+  DerElement tbs;
+  int rc = tbs.Assign(tbsDer.Data(), tbsDer.Length());
+  if (rc == 0) rc = tbs.SplitChildren(1, nullptr);
+  if (rc != 0) return rc;
+  DerElement* cursor = tbs.FirstChild();
+  if (cursor == nullptr) return kDerElementMissing;
+  if ((cursor->Bytes()[0] & kConstructed) != 0) {
+    DerElement* version = nullptr;
+    rc = SplitFirst(*cursor, &version);
+    int64_t value = 0;
+    if (rc == 0) rc = version->GetInteger(0, value);
+    if (rc != 0) return rc;
+    target.version = static_cast<int32_t>(value);
+    cursor = cursor->NextSibling();
+  }
+  DerElement* serial = nullptr;
+  DerElement* signature = nullptr;
+  DerElement* issuer = nullptr;
+  DerElement* validity = nullptr;
+  DerElement* subject = nullptr;
+  DerElement* spki = nullptr;
+  if (Next(cursor, &serial) != 0 || Next(cursor, &signature) != 0 || Next(cursor, &issuer) != 0 ||
+      Next(cursor, &validity) != 0 || Next(cursor, &subject) != 0 || Next(cursor, &spki) != 0) {
+    return kDerElementMissing;
+  }
+
+  rc = target.serialNumberDer.CopyFrom(*serial);
+  ByteString magnitude;
+  if (rc == 0) rc = serial->GetUnsignedInteger(0, magnitude);
+  if (rc == 0) rc = target.serialNumberHex.AppendHex(magnitude.Data(), magnitude.Length());
+
+  DerElement* oid = nullptr;
+  if (rc == 0) rc = SplitFirst(*signature, &oid);
+  if (rc == 0) rc = oid->GetOid(0, target.signature.algorithm);
+  if (rc == 0 && oid->NextSibling() != nullptr) rc = target.signature.parameters.CopyFrom(*oid->NextSibling());
+
+  if (rc == 0) rc = target.issuerDer.CopyFrom(*issuer);
+  if (rc == 0) rc = DecodeNameText(target.issuerDer, &target.issuer);
+
+  DerElement* notBefore = nullptr;
+  if (rc == 0) rc = SplitFirst(*validity, &notBefore);
+  if (rc == 0) rc = ReadTime(*notBefore, target.notBefore);
+  if (rc == 0) rc = notBefore->NextSibling() == nullptr ? kDerElementMissing : 0;
+  if (rc == 0) rc = ReadTime(*notBefore->NextSibling(), target.notAfter);
+
+  if (rc == 0) rc = DecodeNameText(*subject, &target.subject);
+  if (rc == 0) rc = target.subjectPublicKeyInfoDer.CopyFrom(*spki);
+  if (rc == 0) rc = DecodePublicKeyInfo(target.subjectPublicKeyInfoDer, target.subjectPublicKeyInfo);
+  if (rc != 0) return rc;
+
+  // issuerUniqueID [1] and subjectUniqueID [2] are skipped; [3] holds the extensions.
+  if (cursor != nullptr && cursor->Bytes()[0] == 0xA1) cursor = cursor->NextSibling();
+  if (cursor != nullptr && cursor->Bytes()[0] == 0xA2) cursor = cursor->NextSibling();
+  if (cursor == nullptr || cursor->Bytes()[0] != 0xA3) return 0;
+  DerElement* list = nullptr;
+  rc = SplitFirst(*cursor, &list);
+  if (rc == 0) rc = list->SplitChildren(1, nullptr);
+  for (const DerElement* item = list != nullptr ? list->FirstChild() : nullptr; rc == 0 && item != nullptr;
+       item = item->NextSibling()) {
+    CertificateExtension* extension = target.extensions.AppendNew();
+    if (extension == nullptr) return kOutOfMemory;
+    rc = DecodeExtension(*item, *extension);
+    if (rc != 0) target.extensions.RemoveAt(target.extensions.Count() - 1);
+  }
+  return rc;
+}
+
+int X509Codec::EncodeTbsCertificate(TbsCertificate* tbs, DerBuffer& out) {
+  if (tbs == nullptr) return x509_codes::kUnusable;
+  int rc = out.BeginIndefinite(0x30);
+  if (rc == 0) rc = out.BeginIndefinite(0xA0);
+  if (rc == 0) rc = out.AppendInteger(tbs->version);
+  if (rc == 0) rc = out.EndConstructed(0);
+  if (rc == 0 && !tbs->serialNumberDer.IsEmpty()) {
+    rc = out.AppendString(tbs->serialNumberDer);
+  } else if (rc == 0) {
+    ByteString magnitude;
+    rc = magnitude.AppendHexDecoded(tbs->serialNumberHex.CStr());
+    if (rc == 0) rc = out.AppendUnsignedInteger(magnitude.Data(), magnitude.Length());
+  }
+  if (rc == 0) rc = EncodeAlgorithmIdentifier(&tbs->signature, out, SignatureParametersFlag(tbs->signature));
+  if (rc == 0) rc = tbs->issuerDer.IsEmpty() ? EncodeName(tbs->issuer.CStr(), out) : out.AppendString(tbs->issuerDer);
+  if (rc == 0) rc = out.BeginIndefinite(0x30);
+  if (rc == 0) rc = EncodeTime(tbs->notBefore, out);
+  if (rc == 0) rc = EncodeTime(tbs->notAfter, out);
+  if (rc == 0) rc = out.EndConstructed(0);
+  if (rc == 0) rc = EncodeName(tbs->subject.CStr(), out);
+  if (rc == 0) rc = EncodePublicKeyInfo(tbs->subjectPublicKeyInfo.key, out);
+  if (rc == 0 && tbs->extensions.Count() > 0) {
+    rc = out.BeginIndefinite(0xA3);
+    if (rc == 0) rc = out.BeginIndefinite(0x30);
+    for (int i = 0; rc == 0 && i < tbs->extensions.Count(); ++i) {
+      const CertificateExtension* extension = tbs->extensions.At(i);
+      rc = extension != nullptr ? EncodeExtension(*extension, out) : kOutOfMemory;
+    }
+    if (rc == 0) rc = out.EndConstructed(0);
+    if (rc == 0) rc = out.EndConstructed(0);
+  }
+  if (rc == 0) rc = out.EndConstructed(0);
+  return rc;
+}
+
+// --- Names -----------------------------------------------------------------------
+
+int X509Codec::DecodeNameText(const ByteString& nameDer, ByteString* out) {
+  if (out == nullptr) return x509_codes::kUnusable;
+  int rc = out->Clear();
+  DerElement name;
+  if (rc == 0) rc = name.Assign(nameDer.Data(), nameDer.Length());
+  if (rc == 0) rc = name.SplitChildren(1, nullptr);
+  ByteString rdn;
+  ByteString attribute;
+  ByteString oid;
+  PackedStringList pair;
+  for (DerElement* set = name.FirstChild(); rc == 0 && set != nullptr; set = set->NextSibling()) {
+    rc = rdn.ClearKeepCapacity();
+    if (rc == 0) rc = set->SplitChildren(1, nullptr);
+    for (DerElement* atv = set->FirstChild(); rc == 0 && atv != nullptr; atv = atv->NextSibling()) {
+      DerElement* type = nullptr;
+      rc = SplitFirst(*atv, &type);
+      if (rc == 0 && type->NextSibling() == nullptr) rc = kDerElementMissing;
+      if (rc == 0) rc = type->GetOid(0, oid);
+      pair.Clear();
+      if (rc == 0) rc = pair.AppendBytes(oid.Data(), oid.Length());
+      if (rc == 0) rc = pair.AppendBytes(type->NextSibling()->Data(), type->NextSibling()->Length());
+      if (rc == 0) rc = FormatAttributePairs(pair, attribute);
+      if (rc == 0 && !rdn.IsEmpty()) rc = rdn.AppendChar(' ');
+      if (rc == 0) rc = rdn.AppendString(attribute);
+    }
+    if (rc == 0 && !out->IsEmpty()) rc = out->AppendText(", ");
+    if (rc == 0) rc = out->AppendString(rdn);
+  }
+  return rc;
+}
+
+// --- SubjectPublicKeyInfo -----------------------------------------------------------
+
+int X509Codec::DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target) {
+  DerElement spki;
+  int rc = spki.Assign(spkiDer.Data(), spkiDer.Length());
+  if (rc == 0) rc = spki.SplitChildren(1, nullptr);
+  if (rc != 0) return rc;
+  DerElement* algorithm = spki.FirstChild();
+  DerElement* keyBits = algorithm != nullptr ? algorithm->NextSibling() : nullptr;
+  if (keyBits == nullptr || keyBits->NextSibling() != nullptr) return kDerElementMissing;
+  DerElement* oid = nullptr;
+  rc = SplitFirst(*algorithm, &oid);
+  if (rc == 0) rc = oid->GetOid(0, target.algorithm.algorithm);
+  if (rc != 0) return rc;
+  const char* name = target.KeyAlgorithmName();
+  AsymmetricKey& key = target.key;
+  if (std::strcmp(name, "RSA") == 0) return ReadRsaKey(*keyBits, key);
+  if (std::strcmp(name, "DSA") == 0) return ReadDsaKey(oid->NextSibling(), *keyBits, key);
+  if (std::strcmp(name, "IdEcPublicKey") == 0) return ReadEcKey(oid->NextSibling(), *keyBits, key);
+  if (std::strcmp(name, "EdDSA") == 0) return ReadEdwardsKey(target.algorithm.algorithm, *keyBits, key);
+  return 0;
+}
+
+int X509Codec::EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out) {
+  DerBuffer spki;
+  int rc = 0;
+  switch (key.type) {
+    case AsymmetricKey::kRsa: rc = EncodeRsaSpki(key, spki); break;
+    case AsymmetricKey::kDsa: rc = EncodeDsaSpki(key, spki); break;
+    case AsymmetricKey::kEc: rc = EncodeEcSpki(key, spki); break;
+    case AsymmetricKey::kEdwards: rc = EncodeEdwardsSpki(key, spki); break;
+    default: rc = spki.AppendEmptyElement(0x30); break;
+  }
+  return rc != 0 ? rc : out.AppendString(spki);
+}
+
+// --- Extensions -------------------------------------------------------------------
+
+int X509Codec::DecodeExtension(const ByteString& extDer, CertificateExtension& target) {
+  DerElement extension;
+  int rc = extension.Assign(extDer.Data(), extDer.Length());
+  DerElement* oid = nullptr;
+  if (rc == 0) rc = SplitFirst(extension, &oid);
+  if (rc == 0) rc = oid->GetOid(0, target.oid);
+  if (rc != 0) return rc;
+  target.critical = 0;
+  const DerElement* value = oid->NextSibling();
+  if (value != nullptr && value->Bytes()[0] == 0x01) {
+    ByteString flag;
+    rc = value->GetElement(0, flag);
+    if (rc != 0) return rc;
+    target.critical = !flag.IsEmpty() && flag[0] != 0 ? 1 : 0;
+    value = value->NextSibling();
+  }
+  if (value == nullptr) return kDerElementMissing;
+  return target.value.CopyFrom(*value);
+}
+
+int X509Codec::EncodeExtension(const CertificateExtension& extension, DerBuffer& out) {
+  static constexpr uint8_t kTrue[] = {0x01, 0x01, 0xFF};
+  int rc = out.BeginIndefinite(0x30);
+  if (rc == 0) rc = out.AppendOid(extension.oid.CStr());
+  if (rc == 0 && extension.critical != 0) rc = out.AppendBytes(kTrue, sizeof kTrue);
+  if (rc == 0) rc = out.AppendString(extension.value);
+  if (rc == 0) rc = out.EndConstructed(0);
+  return rc;
+}
+
+}  // namespace velquor
