@@ -26,16 +26,9 @@ namespace velquor::poly1305_detail {
 
 constexpr uint64_t kMask26 = 0x3ffffff;
 
-// a = a * b mod 2^130 - 5 on 26-bit limbs (scalar; for the key powers).
-// Limbs leave at most a little above 2^26.
-inline void MulScalar26(uint64_t a[5], const uint64_t b[5]) {
-  const uint64_t s1 = b[1] * 5, s2 = b[2] * 5, s3 = b[3] * 5, s4 = b[4] * 5;
-  uint64_t d[5];
-  d[0] = a[0] * b[0] + a[1] * s4 + a[2] * s3 + a[3] * s2 + a[4] * s1;
-  d[1] = a[0] * b[1] + a[1] * b[0] + a[2] * s4 + a[3] * s3 + a[4] * s2;
-  d[2] = a[0] * b[2] + a[1] * b[1] + a[2] * b[0] + a[3] * s4 + a[4] * s3;
-  d[3] = a[0] * b[3] + a[1] * b[2] + a[2] * b[1] + a[3] * b[0] + a[4] * s4;
-  d[4] = a[0] * b[4] + a[1] * b[3] + a[2] * b[2] + a[3] * b[1] + a[4] * b[0];
+// One full carry pass over five 26-bit limbs, the carry out of the top limb
+// folded back times 5 (2^130 = 5); limbs leave at most a little above 2^26.
+inline void Carry26(uint64_t d[5]) {
   for (int i = 0; i < 4; ++i) {
     d[i + 1] += d[i] >> 26;
     d[i] &= kMask26;
@@ -44,6 +37,18 @@ inline void MulScalar26(uint64_t a[5], const uint64_t b[5]) {
   d[4] &= kMask26;
   d[1] += d[0] >> 26;
   d[0] &= kMask26;
+}
+
+// a = a * b mod 2^130 - 5 on 26-bit limbs (scalar; for the key powers).
+inline void MulScalar26(uint64_t a[5], const uint64_t b[5]) {
+  const uint64_t s1 = b[1] * 5, s2 = b[2] * 5, s3 = b[3] * 5, s4 = b[4] * 5;
+  uint64_t d[5];
+  d[0] = a[0] * b[0] + a[1] * s4 + a[2] * s3 + a[3] * s2 + a[4] * s1;
+  d[1] = a[0] * b[1] + a[1] * b[0] + a[2] * s4 + a[3] * s3 + a[4] * s2;
+  d[2] = a[0] * b[2] + a[1] * b[1] + a[2] * b[0] + a[3] * s4 + a[4] * s3;
+  d[3] = a[0] * b[3] + a[1] * b[2] + a[2] * b[1] + a[3] * b[0] + a[4] * s4;
+  d[4] = a[0] * b[4] + a[1] * b[3] + a[2] * b[2] + a[3] * b[1] + a[4] * b[0];
+  Carry26(d);
   for (int i = 0; i < 5; ++i) a[i] = d[i];
 }
 
@@ -72,14 +77,7 @@ inline void KeyPowers(const Limbs& st, uint64_t p[][5], int count) {
 // The lane sums l (limbs of at most 2^40 or so) carried fully and packed back
 // into the two 64-bit limbs and the small top one.
 inline void Pack(uint64_t l[5], Limbs& st) {
-  for (int i = 0; i < 4; ++i) {
-    l[i + 1] += l[i] >> 26;
-    l[i] &= kMask26;
-  }
-  l[0] += (l[4] >> 26) * 5;
-  l[4] &= kMask26;
-  l[1] += l[0] >> 26;
-  l[0] &= kMask26;
+  Carry26(l);
   using u128 = unsigned __int128;
   u128 t = static_cast<u128>(l[0]) + (static_cast<u128>(l[1]) << 26) + (static_cast<u128>(l[2]) << 52);
   st.h0 = static_cast<uint64_t>(t);
