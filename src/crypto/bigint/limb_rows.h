@@ -61,15 +61,21 @@ inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
 #undef VELQUOR_ROW_LIMB_B
 #undef VELQUOR_ROW_LIMBS8
 
+// The unrolled rows, out of line: inlined into the general row they would
+// make it too large to be inlined into the loops over rows of other lengths.
+[[gnu::noinline]] inline uint64_t AddMulRowFixedSizeAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
+  if (n == 32) return AddMulRowFixedAdx<4>(t, a, b);
+  if (n == 24) return AddMulRowFixedAdx<3>(t, a, b);
+  return AddMulRowFixedAdx<2>(t, a, b);
+}
+
 // t[0..n-1] += a[0..n-1] * b for n >= 1; returns the carry limb. Rows of 16,
 // 24 and 32 limbs take the unrolled form above; others run mulx with two carry
 // chains (adcx for the high halves, adox for t), four limbs a pass and then
 // the n % 4 left one at a time; both loops are counted down in rcx with lea
 // and jrcxz so that neither chain's flag is disturbed between them.
 inline uint64_t AddMulRowAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
-  if (n == 32) return AddMulRowFixedAdx<4>(t, a, b);
-  if (n == 24) return AddMulRowFixedAdx<3>(t, a, b);
-  if (n == 16) return AddMulRowFixedAdx<2>(t, a, b);
+  if (n == 32 || n == 24 || n == 16) return AddMulRowFixedSizeAdx(t, a, b, n);
   uint64_t carry, lo0, hi0, lo1, hi1;
   uint64_t count = static_cast<uint64_t>(n) >> 2;
   uint64_t rest = static_cast<uint64_t>(n) & 3;
