@@ -24,7 +24,8 @@ constexpr Field kTls13Fields[] = {
     &TlsHandshakeSecrets::serverHandshakeKey,   &TlsHandshakeSecrets::serverHandshakeIv,
     &TlsHandshakeSecrets::serverFinishedKey,    &TlsHandshakeSecrets::clientApplicationKey,
     &TlsHandshakeSecrets::clientApplicationIv,  &TlsHandshakeSecrets::serverApplicationKey,
-    &TlsHandshakeSecrets::serverApplicationIv,  &TlsHandshakeSecrets::certificateRequestContext,
+    &TlsHandshakeSecrets::serverApplicationIv,  &TlsHandshakeSecrets::clientApplicationSecret,
+    &TlsHandshakeSecrets::serverApplicationSecret, &TlsHandshakeSecrets::certificateRequestContext,
 };
 
 constexpr const char kRsaOnlyText[] = "Public Key Encryption only supported with RSA certificates";

@@ -140,6 +140,10 @@ class TlsHandshakeSecrets {
   ByteString clientApplicationIv;
   ByteString serverApplicationKey;
   ByteString serverApplicationIv;
+  // The application traffic secrets in force, kept so that a KeyUpdate can
+  // derive the next generation of either direction.
+  ByteString clientApplicationSecret;
+  ByteString serverApplicationSecret;
   ByteString certificateRequestContext;
   ByteString cookie;
   int32_t remoteSignatureSchemeCode = 0;

@@ -5,29 +5,32 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
+#include "tls/wire_fields.h"
 
 namespace velquor {
+
+using tls_wire::Attach;
+using tls_wire::PutPrefixed;
+using tls_wire::ReadPrefixed;
 
 namespace {
 
 constexpr uint32_t kSevenDays = 604800;
 
-// A cursor over length bytes at data + offset; null data reads nothing.
-void Attach(WireBuffer& in, const char* data, int offset, int length) {
-  if (data == nullptr || offset < 0 || length < 0) length = 0, offset = 0;
-  in.AttachBytes(data == nullptr ? "" : data, offset, length);
+// The random and the session id of a hello: a field cut short by the end of
+// the body is refused (1080) rather than taken short, so that a truncated
+// hello cannot pass as one with a shorter random or session id.
+int ReadExact(WireBuffer& in, int count, ByteString& out) {
+  const int rc = in.CheckRemaining(count);
+  if (rc != kOk) return rc;
+  return count > 0 ? in.ReadBytes(count, out) : out.Clear();
 }
 
-// n bytes (a uint8 or uint16 length before them) into out.
-int ReadPrefixed(WireBuffer& in, int width, ByteString& out) {
-  int n = 0;
-  const int rc = width == 1 ? in.ReadByte(n) : in.ReadUInt16(n);
-  return rc != kOk ? rc : in.ReadBytes(n, out);
-}
-
-int PutPrefixed(WireBuffer& out, int width, const ByteString& bytes) {
-  const int rc = width == 1 ? out.PutByte(bytes.Length()) : out.PutUInt16(static_cast<uint32_t>(bytes.Length()));
-  return rc != kOk ? rc : out.PutBytes(bytes.Data(), 0, bytes.Length());
+int ReadRandomAndSessionId(WireBuffer& in, ByteString& random, ByteString& sessionId) {
+  int rc = ReadExact(in, 32, random);
+  int length = 0;
+  if (rc == kOk) rc = in.ReadByte(length);
+  return rc != kOk ? rc : ReadExact(in, length, sessionId);
 }
 
 // uint16 length L, then L / 2 uint16 values appended in decimal.
@@ -203,8 +206,7 @@ int TlsClientHello::Parse(const char* data, int& offset, int length) {
   int rc = in.ReadUInt16(version);
   if (rc != kOk) return rc;
   LegacyVersion = version;
-  rc = in.ReadBytes(32, Random);
-  if (rc == kOk) rc = ReadPrefixed(in, 1, SessionId);
+  rc = ReadRandomAndSessionId(in, Random, SessionId);
   if (rc == kOk) rc = ReadUInt16List(in, CipherSuites);
   if (rc == kOk) rc = in.ReadByte(count);
   for (int i = 0; rc == kOk && i < count; ++i) {
@@ -232,6 +234,19 @@ int TlsClientHello::Serialize(ByteString& out) const {
   return rc != kOk ? rc : out.Assign(body.Bytes(), body.Length());
 }
 
+int TlsClientHello::GetSupportedVersions(PackedStringList& versions) const {
+  versions.Clear();
+  const TlsExtension* extension = Extensions.Find(tls_extension_types::kSupportedVersions);
+  if (extension != nullptr) return extension->GetSupportedVersions(versions);
+  if (LegacyVersion < 0x0300) return kOk;
+  const int top = LegacyVersion > 0x0303 ? 0x0303 : LegacyVersion;
+  for (int version = top; version >= 0x0300; --version) {
+    const int rc = versions.AppendInt(static_cast<int32_t>(version));
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
 int TlsServerHello::Clear() {
   Version = 0;
   CipherSuiteCode = 0;
@@ -249,8 +264,7 @@ int TlsServerHello::Parse(const char* data, int& offset, int length) {
   int rc = in.ReadUInt16(version);
   if (rc != kOk) return rc;
   Version = version;
-  rc = in.ReadBytes(32, Random);
-  if (rc == kOk) rc = ReadPrefixed(in, 1, SessionId);
+  rc = ReadRandomAndSessionId(in, Random, SessionId);
   if (rc == kOk) rc = in.ReadUInt16(suite);
   if (rc == kOk) CipherSuiteCode = suite;
   if (rc == kOk) rc = in.ReadByte(compression);
@@ -274,6 +288,32 @@ int TlsServerHello::GetKeyShareEntry(KeyShareEntry& entry) const {
   if (extension != nullptr) return extension->GetKeyShareEntry(entry);
   entry.Group = -1;
   return entry.KeyExchange.Clear();
+}
+
+int TlsServerHello::GetSelectedVersion(int& version) const {
+  const TlsExtension* extension = Extensions.Find(tls_extension_types::kSupportedVersions);
+  if (extension == nullptr) {
+    version = Version;
+    return kOk;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(extension->Data.Data());
+  const int length = extension->Data.Length();
+  version = (length > 0 ? bytes[0] << 8 : 0) | (length > 1 ? bytes[1] : 0);
+  return kOk;
+}
+
+int TlsServerHello::GetSelectedIdentity(int& index) const {
+  const TlsExtension* extension = Extensions.Find(tls_extension_types::kPreSharedKey);
+  if (extension != nullptr) return extension->GetSelectedIdentity(index);
+  index = -1;
+  return kOk;
+}
+
+int TlsServerHello::GetCookie(ByteString& cookie) const {
+  cookie.Clear();
+  const TlsExtension* extension = Extensions.Find(tls_extension_types::kCookie);
+  if (extension == nullptr) return kOk;
+  return TlsExtension::ReadPrefixedBytes(extension->Data.Data(), extension->Data.Length(), 2, cookie);
 }
 
 int TlsServerHello::GetSelectedGroup(int& group) const {
@@ -316,6 +356,13 @@ int TlsNewSessionTicket::Serialize(WireBuffer& out) const {
   if (rc == kOk) rc = PutPrefixed(out, 1, Nonce);
   if (rc == kOk) rc = PutPrefixed(out, 2, Ticket);
   return rc != kOk ? rc : Extensions.Serialize(out);
+}
+
+int TlsNewSessionTicket::SetMaxEarlyDataSize(int size) {
+  TlsExtension* extension = Extensions.Find(tls_extension_types::kEarlyData);
+  if (extension == nullptr) extension = Extensions.AppendNew();
+  if (extension == nullptr) return kOutOfMemory;
+  return extension->SetMaxEarlyDataSize(static_cast<uint32_t>(size));
 }
 
 TlsSessionTicket::TlsSessionTicket() : createdAt(static_cast<int64_t>(std::time(nullptr))) {}

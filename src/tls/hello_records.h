@@ -23,6 +23,7 @@ namespace tls_extension_types {
 constexpr int kServerName = 0;
 constexpr int kSupportedGroups = 10;
 constexpr int kSignatureAlgorithms = 13;
+constexpr int kAlpn = 16;
 constexpr int kExtendedMasterSecret = 23;
 constexpr int kPreSharedKey = 41;
 constexpr int kEarlyData = 42;
@@ -45,6 +46,49 @@ class TlsExtension {
   // Type 0, empty data. 0.
   int Clear();
   TlsExtension* Clone() const;
+
+  // Data = data preceded by its length as a uint16 (prefixWidth 2), a uint8
+  // (1), or nothing (any other width). Type stays. 0 or 200.
+  int SetData(const char* data, int length, int prefixWidth);
+
+  // ---- Typed writers: set Type and Data. 0 or 200.
+  // server_name with one host_name entry.
+  int SetServerName(const char* host);
+  // supported_groups: uint16 byte length, one uint16 per id.
+  int SetSupportedGroups(const PackedStringList& ids);
+  // signature_algorithms from comma-separated scheme names; -1 for an
+  // unknown name (the extension is then left as it was).
+  int SetSignatureAlgorithms(const char* names);
+  // ALPN from comma-separated names, each trimmed; names of 256 bytes or
+  // more are left out.
+  int SetAlpnProtocols(const char* names);
+  // pre_shared_key, server form: the uint16 selected identity.
+  int SetSelectedIdentity(int index);
+  // early_data, NewSessionTicket form: the uint32 max_early_data_size.
+  int SetMaxEarlyDataSize(uint32_t size);
+  // supported_versions, client form (uint8 byte length, uint16 each) and
+  // server form (one uint16).
+  int SetSupportedVersions(const PackedStringList& versions);
+  int SetSupportedVersions(int version);
+
+  // ---- Typed readers: 0 or the first read code.
+  // Only for supported_versions (other types: 0, list untouched): the
+  // versions in decimal.
+  int GetSupportedVersions(PackedStringList& versions) const;
+  // Only for ALPN (other types: 0): the names appended to names, joined
+  // with ",".
+  int GetAlpnProtocols(ByteString& names) const;
+  // The uint16 values after the list length, up to the end of Data.
+  int GetSupportedGroups(PackedStringList& ids) const;
+  // The schemes in decimal; a list length below 2 gives none.
+  int GetSignatureAlgorithms(PackedStringList& codes) const;
+  // The uint16 at the start of Data (ServerHello pre_shared_key).
+  int GetSelectedIdentity(int& index) const;
+  // The uint32 at the start of Data.
+  int GetMaxEarlyDataSize(int& size) const;
+  // A uint16 (width 2) or uint8 (width 1) length, then that many bytes; any
+  // other width reads nothing and returns 0.
+  static int ReadPrefixedBytes(const char* data, int length, int prefixWidth, ByteString& out);
 
   // The key_share bodies. Client form: uint16 list length, then per entry
   // uint16 group, uint16 length, bytes (the i-th group with the i-th key).
@@ -90,6 +134,10 @@ class TlsClientHello {
   int Parse(const char* data, int& offset, int length);
   // out = the body; the extensions block is always written. 0 or 200.
   int Serialize(ByteString& out) const;
+  // The client's versions: its supported_versions extension, else those
+  // implied by LegacyVersion (0x0303 and above: 771 down to 768; none below
+  // 0x0300). 0 or 200.
+  int GetSupportedVersions(PackedStringList& versions) const;
 
   int32_t LegacyVersion = 0;
   ByteString Random;
@@ -107,6 +155,13 @@ class TlsServerHello {
   int Parse(const char* data, int& offset, int length);
   // Appends the body to out. 0 or 200.
   int Serialize(WireBuffer& out) const;
+  // supported_versions' first two bytes (unsigned, short bodies padded with
+  // zero bits), else Version. 0.
+  int GetSelectedVersion(int& version) const;
+  // The pre_shared_key extension's identity, -1 without it.
+  int GetSelectedIdentity(int& index) const;
+  // The cookie extension's uint16-prefixed bytes; emptied without it.
+  int GetCookie(ByteString& cookie) const;
   // The key_share extension's entry; group -1 and empty bytes without it.
   int GetKeyShareEntry(KeyShareEntry& entry) const;
   // The HelloRetryRequest key_share group, -1 without the extension.
@@ -131,6 +186,8 @@ class TlsNewSessionTicket {
   // when IsTls13 is 0.
   int Parse(const char* data, int& offset, int length);
   int Serialize(WireBuffer& out) const;
+  // The early_data extension (appended when missing) set to size. 0 or 200.
+  int SetMaxEarlyDataSize(int size);
 
   int32_t IsTls13;
   uint32_t Lifetime = 0;

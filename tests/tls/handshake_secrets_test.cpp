@@ -47,6 +47,8 @@ const NamedField kByteFields[] = {
     {"clientApplicationIv", &TlsHandshakeSecrets::clientApplicationIv, false},
     {"serverApplicationKey", &TlsHandshakeSecrets::serverApplicationKey, false},
     {"serverApplicationIv", &TlsHandshakeSecrets::serverApplicationIv, false},
+    {"clientApplicationSecret", &TlsHandshakeSecrets::clientApplicationSecret, false},
+    {"serverApplicationSecret", &TlsHandshakeSecrets::serverApplicationSecret, false},
     {"certificateRequestContext", &TlsHandshakeSecrets::certificateRequestContext, false},
     {"cookie", &TlsHandshakeSecrets::cookie, true},
 };
