@@ -9,33 +9,10 @@
 #include <cstdint>
 
 #include "tls/engine/tls_engine.h"
+#include "tls_null_owner.h"
 
 namespace velquor {
 namespace {
-
-class NullOwner : public TlsEngineOwner {
- public:
-  int TlsError(int, const char*) override { return 0; }
-  int TlsLog(const char*) override { return 0; }
-  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int, const char*, int&) override { return 0; }
-  int WriteToSocket(const char*, int length, int& sent) override {
-    sent = length;
-    return 0;
-  }
-  int TlsStatus(int code, const char*) override { return code; }
-  int HandshakeComplete(const char*) override { return 0; }
-  int DeliverPlaintext(char* data, int length) override {
-    // Touch every byte so that a delivery past its buffer shows.
-    for (int i = 0; i < length; ++i) sum_ += static_cast<uint8_t>(data[i]);
-    return 0;
-  }
-  int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
-    return 0;
-  }
-
- private:
-  unsigned sum_ = 0;
-};
 
 class AcceptingSteps : public TlsProtocolSteps {
  public:

@@ -13,7 +13,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "tls/engine/tls_engine.h"
-#include "tls/record_mac.h"
+#include "tls/keys/record_mac.h"
 
 namespace velquor {
 
@@ -125,21 +125,14 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
   int type = current[0];
   const char* fragment = reinterpret_cast<const char*>(current) + kHeaderBytes;
   int length = currentLength - kHeaderBytes;
-  ByteString& joined = joinedScratch_;
-  if (!handshakeCarry.IsEmpty()) {
-    // Only a handshake record continues a handshake message.
-    if (type != tls_content_types::kHandshake) return RejectUnexpectedMessage("Handshake");
-    if (joined.CopyFrom(handshakeCarry) != kOk || joined.AppendBytes(fragment, length) != kOk) return kOutOfMemory;
-    handshakeCarry.Clear();
-    fragment = joined.Data();
-    length = joined.Length();
-  }
+  // Only a handshake record continues a handshake message; the handshake
+  // steps add its bytes to the message kept in handshakeCarry.
+  if (!handshakeCarry.IsEmpty() && type != tls_content_types::kHandshake) return RejectUnexpectedMessage("Handshake");
 
   switch (type) {
     case tls_content_types::kChangeCipherSpec:
-      if ((isClient == 0 && pendingState.masterSecret.IsEmpty()) || protocolSteps_ == nullptr) {
-        return RejectUnexpectedMessage("ChangeCipherSpec");
-      }
+      // The steps refuse a ChangeCipherSpec that comes before keys exist.
+      if (protocolSteps_ == nullptr) return RejectUnexpectedMessage("ChangeCipherSpec");
       return protocolSteps_->ProcessChangeCipherSpec(*this, fragment, length);
     case tls_content_types::kAlert:
       if (protocolSteps_ == nullptr) return RejectUnexpectedMessage("Alert");

@@ -21,11 +21,11 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "net/tls_engine_bridge.h"
-#include "tls/certificate_slot.h"
+#include "tls/keys/certificate_slot.h"
 #include "tls/engine/session_cache_entry.h"
-#include "tls/handshake_secrets.h"
-#include "tls/hello_records.h"
-#include "tls/key_share.h"
+#include "tls/keys/handshake_secrets.h"
+#include "tls/messages/hello_records.h"
+#include "tls/keys/key_share.h"
 
 namespace velquor {
 
@@ -57,11 +57,14 @@ constexpr int kApplicationData = 23;
 }  // namespace tls_content_types
 
 namespace tls_alerts {
+constexpr int kWarning = 1;
 constexpr int kFatal = 2;
+constexpr int kCloseNotify = 0;
 constexpr int kUnexpectedMessage = 10;
 constexpr int kBadRecordMac = 20;
 constexpr int kRecordOverflow = 22;
 constexpr int kHandshakeFailure = 40;
+constexpr int kIllegalParameter = 47;
 constexpr int kDecodeError = 50;
 }  // namespace tls_alerts
 
@@ -331,7 +334,6 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString clearScratch_;
   ByteString wireScratch_;
   ByteString macScratch_;
-  ByteString joinedScratch_;
   ByteString ivScratch_;
   WireBuffer nonceScratch_;
   WireBuffer aadScratch_;

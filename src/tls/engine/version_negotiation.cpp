@@ -17,30 +17,7 @@ const char* TlsVersionName(int version) {
 }
 
 int GetSupportedVersions(const TlsClientHello& hello, PackedStringList& versions) {
-  versions.Clear();
-  const TlsExtension* extension = hello.Extensions.Find(tls_extension_types::kSupportedVersions);
-  if (extension != nullptr) {
-    // A length byte, then two bytes per version; a short tail is ignored.
-    WireBuffer body;
-    body.AttachBytes(extension->Data.Data(), 0, extension->Data.Length());
-    int listLength = 0;
-    if (body.ReadByte(listLength) != kOk) return kOk;
-    for (int taken = 0; taken + 2 <= listLength; taken += 2) {
-      int version = 0;
-      if (body.ReadUInt16(version) != kOk) break;
-      const int rc = versions.AppendInt(version);
-      if (rc != kOk) return rc;
-    }
-    return kOk;
-  }
-  int top = hello.LegacyVersion;
-  if (top < tls_versions::kSsl30) return kOk;
-  if (top > tls_versions::kTls12) top = tls_versions::kTls12;
-  for (int version = top; version >= tls_versions::kSsl30; --version) {
-    const int rc = versions.AppendInt(version);
-    if (rc != kOk) return rc;
-  }
-  return kOk;
+  return hello.GetSupportedVersions(versions);
 }
 
 int TlsEngine::NegotiateServerVersion(const TlsClientHello& hello, int excludeTls13, int& version) {

@@ -71,8 +71,6 @@ TEST(RecordRouting, RefusedRecords) {
        Header(23, 0x0303, 3) + "abc", 276, "Application Data", plainAlert},
       {"SSL 2.0 record after the hello", 0, TlsHandshakeStep::AwaitFinished, "", std::string("\x80\x05\x01\x03\x01\x00\x00", 7), 278,
        "SSL data packet with unknown Content Type", ""},
-      {"ChangeCipherSpec before a master secret", 0, TlsHandshakeStep::AwaitClientHello, "",
-       Header(20, 0x0303, 1) + "\x01", 276, "ChangeCipherSpec", plainAlert},
       {"a carried handshake message continued by an alert", 1, TlsHandshakeStep::AwaitServerHelloDone, "\x0b\x00",
        Header(21, 0x0303, 2) + std::string("\x01\x00", 2), 276, "Handshake", plainAlert},
       {"a length above 2^14 + 2048", 1, TlsHandshakeStep::AwaitServerHello, "", Header(23, 0x0303, 18433), 286,
@@ -100,13 +98,15 @@ TEST(RecordRouting, ServerHandsAnSsl2HelloToTheSteps) {
   EXPECT_EQ(p.steps.records[0], std::make_pair(2, hello));
 }
 
-TEST(RecordRouting, CarriedHandshakeMessageJoinsTheNextHandshakeRecord) {
+TEST(RecordRouting, HandshakeRecordContinuingACarriedMessageGoesToTheSteps) {
+  // The steps join the fragment to the message they keep; the record layer
+  // neither copies nor clears it.
   Plain p(1);
   p.engine.handshakeCarry.Assign("\x0b\x00", 2);
   ASSERT_EQ(Feed(p.engine, Header(22, 0x0303, 3) + std::string("\x00\x01z", 3)), 0);
   ASSERT_EQ(p.steps.records.size(), 1u);
-  EXPECT_EQ(p.steps.records[0], std::make_pair(22, std::string("\x0b\x00\x00\x01z", 5)));
-  EXPECT_TRUE(p.engine.handshakeCarry.IsEmpty());
+  EXPECT_EQ(p.steps.records[0], std::make_pair(22, std::string("\x00\x01z", 3)));
+  EXPECT_EQ(p.engine.handshakeCarry.Length(), 2);
 }
 
 TEST(RecordRouting, RecordsAfterCloseNotifyAreDropped) {
