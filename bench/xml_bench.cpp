@@ -1,13 +1,21 @@
-// XML reading and writing against libxml2 and pugixml in one run: a 50 MB
-// document parsed to a tree and parsed as events (SAX), and a large document
-// written. pugixml has no event interface; its in-place parse (no tree
-// copies of the text) stands in as its fastest reading mode. Prints the
-// ratio ours/peer of throughput for each pair.
+// XML reading and writing against libxml2, expat and pugixml in one run: a
+// 50 MB document parsed to a tree and parsed as events (SAX), and a large
+// document written. Every event parser's handlers count start tags and text
+// callbacks. Ours runs as events twice: through the C interface (the text set
+// as InputData and parsed whole, the sink called for every event; setting the
+// text is timed) and through the C++ reader fed 64 KiB chunks, as the peers
+// are.
+// pugixml has no event interface; its in-place parse (no tree copies of the
+// text) stands in as its fastest reading mode. Prints the ratio ours/peer of
+// throughput for each pair.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 #include <pugixml.hpp>
+#if defined(VELQUOR_HAVE_EXPAT)
+#include <expat.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "velquor.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
 
@@ -109,7 +118,34 @@ class CountingReader : public velquor::XmlDomReader {
   long count = 0;
 };
 
+// Through the C interface: one component, BuildDOM off, the sink counting.
+int CountingSink(void* context, int id, int, void** argv, int*) {
+  if (id == VELQUOR_XML_EVENT_STARTELEMENT) {
+    *static_cast<long*>(context) += static_cast<const char*>(argv[1])[0] != 0;
+  } else if (id == VELQUOR_XML_EVENT_CHARACTERS) {
+    *static_cast<long*>(context) += static_cast<const char*>(argv[0])[0] != 0;
+  }
+  return 0;
+}
+
 void Ours_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  long count = 0;
+  void* xml = Velquor_XML_Create(CountingSink, &count, 0);
+  Velquor_XML_Set(xml, VELQUOR_XML_PROP_BUILDDOM, 0, nullptr, 0);
+  for (auto _ : state) {
+    if (Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0) != 0 ||
+        Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr) != 0) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+  }
+  Velquor_XML_Destroy(xml);
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+void Ours_SaxReader(benchmark::State& state) {
   const std::string& doc = Document();
   long count = 0;
   for (auto _ : state) {
@@ -161,6 +197,34 @@ void Libxml2_Sax(benchmark::State& state) {
   benchmark::DoNotOptimize(g_libxml2Count);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
+
+#if defined(VELQUOR_HAVE_EXPAT)
+// expat with namespace processing on (as ours and libxml2's SAX2 resolve
+// prefixes), one parser created per document.
+void Expat_Sax(benchmark::State& state) {
+  const std::string& doc = Document();
+  long count = 0;
+  for (auto _ : state) {
+    XML_Parser p = XML_ParserCreateNS(nullptr, '\x01');
+    XML_SetUserData(p, &count);
+    XML_SetStartElementHandler(p, [](void* user, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(user); });
+    XML_SetCharacterDataHandler(p, [](void* user, const XML_Char*, int) { ++*static_cast<long*>(user); });
+    XML_Status st = XML_STATUS_OK;
+    for (size_t at = 0; st == XML_STATUS_OK && at < doc.size(); at += 65536) {
+      const size_t n = doc.size() - at < 65536 ? doc.size() - at : 65536;
+      st = XML_Parse(p, doc.data() + at, static_cast<int>(n), 0);
+    }
+    if (st == XML_STATUS_OK) st = XML_Parse(p, nullptr, 0, 1);
+    XML_ParserFree(p);
+    if (st != XML_STATUS_OK) {
+      state.SkipWithError("expat parse failed");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+#endif
 
 void Pugixml_Sax(benchmark::State& state) {
   const std::string& doc = Document();
@@ -239,20 +303,24 @@ BENCHMARK(Ours_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Pugixml_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours_SaxReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#if defined(VELQUOR_HAVE_EXPAT)
+BENCHMARK(Expat_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 BENCHMARK(Pugixml_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libxml2_Write)->Unit(benchmark::kMillisecond);
 
-// Collects bytes per second by benchmark name to print the ratios at the end.
+// Collects bytes per second by benchmark name to print the ratios at the end;
+// with repetitions only the median stands for a benchmark.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find('/'));
-      if (it != run.counters.end()) rates_[name] = it->second;
+      if (it != run.counters.end()) rates_[run.run_name.function_name] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -260,11 +328,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("Ours_", 0) != 0) continue;
       const std::string what = name.substr(5);
-      for (const char* peer : {"Libxml2", "Pugixml"}) {
-        auto it = rates_.find(std::string(peer) + "_" + what);
+      // The C++ reader is one more of ours against the event peers.
+      const std::string peerWhat = what == "SaxReader" ? "Sax" : what;
+      static const struct {
+        const char* prefix;
+        const char* name;
+      } kPeers[] = {{"Libxml2", "libxml2"}, {"Expat", "expat"}, {"Pugixml", "pugixml"}};
+      for (const auto& peer : kPeers) {
+        auto it = rates_.find(std::string(peer.prefix) + "_" + peerWhat);
         if (it == rates_.end() || it->second == 0) continue;
-        std::printf("ratio %-6s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second,
-                    std::strcmp(peer, "Libxml2") == 0 ? "libxml2" : "pugixml");
+        std::printf("ratio %-9s ours/peer = %.2f (peer: %s)\n", what.c_str(), rate / it->second, peer.name);
       }
     }
   }

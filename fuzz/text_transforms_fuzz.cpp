@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string again = RunOnce(which, modified, 0, decoded, 0, &encodeRc, true);
     if (encodeRc == 0) {
       int back = 0;
-      const std::string twice = RunOnce(which, modified, 0, again, 1, &back, false);
+      // Read back as bytes: a text-mode read would fold a CR LF that the
+      // decoded text holds as two characters.
+      const std::string twice = RunOnce(which, modified, 0, again, 0, &back, false);
       if (back != 0 || twice != decoded) std::abort();
     }
   }

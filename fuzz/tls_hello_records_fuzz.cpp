@@ -1,5 +1,6 @@
-// Fuzzes the readers of hello, ticket, extension and key-share records over
-// peer bytes. The first byte picks the record; the rest is its body. A
+// Fuzzes the readers of hello, ticket, extension and key-share records, of
+// the Certificate, CertificateRequest and CertificateVerify messages, the
+// typed extension readers and the handshake vector readers over peer bytes. The first byte picks the record; the rest is its body. A
 // record that parses is written back and read again: the second reading
 // must give the same bytes, and no reader may move past its input.
 #include <cstddef>
@@ -9,8 +10,10 @@
 #include <initializer_list>
 
 #include "foundation/io/wire_buffer.h"
-#include "tls/hello_records.h"
-#include "tls/key_share.h"
+#include "tls/engine/handshake_steps.h"
+#include "tls/messages/handshake_messages.h"
+#include "tls/messages/hello_records.h"
+#include "tls/keys/key_share.h"
 
 using namespace velquor;
 
@@ -43,7 +46,21 @@ struct Arg : T {
   explicit Arg(int) {}
 };
 
+// A Certificate message of the TLS 1.3 form.
+struct Certificate13 : TlsCertificateMessage {
+  explicit Certificate13(int) { IsTls13 = 1; }
+};
+
 void ToBytes(const WireBuffer& wire, ByteString& out) { out.Assign(wire.Bytes(), wire.Length()); }
+
+template <class Message>
+void WireRoundTrip(const char* data, int length) {
+  RoundTrip<Message>(data, length, [](Message& r, ByteString& out) {
+    WireBuffer wire;
+    r.Serialize(wire);
+    ToBytes(wire, out);
+  });
+}
 
 }  // namespace
 
@@ -51,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 1 || size > 70000) return 0;
   const char* data = reinterpret_cast<const char*>(bytes) + 1;
   const int length = static_cast<int>(size - 1);
-  switch (bytes[0] % 6) {
+  switch (bytes[0] % 12) {
     case 0:
       RoundTrip<Arg<TlsClientHello>>(data, length, [](TlsClientHello& r, ByteString& out) { r.Serialize(out); });
       break;
@@ -102,6 +119,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       }
       TlsKeyShare dh;
       dh.SetPeerPublic(value);
+      break;
+    }
+    case 6:
+      RoundTrip<Arg<TlsCertificateMessage>>(data, length,
+                                            [](TlsCertificateMessage& r, ByteString& out) { r.Serialize(out); });
+      break;
+    case 7:
+      RoundTrip<Certificate13>(data, length, [](TlsCertificateMessage& r, ByteString& out) { r.Serialize(out); });
+      break;
+    case 8:
+      WireRoundTrip<Arg<TlsCertificateRequest>>(data, length);
+      break;
+    case 9:
+      WireRoundTrip<Arg<TlsCertificateVerify>>(data, length);
+      break;
+    case 10: {
+      // Every typed reader over the same body.
+      TlsExtension extension;
+      extension.Data.Assign(data, length);
+      PackedStringList list;
+      ByteString names;
+      int value = 0;
+      for (int type : {10, 13, 16, 41, 42, 43, 44, 51}) {
+        extension.Type = type;
+        extension.GetSupportedVersions(list);
+        extension.GetAlpnProtocols(names);
+        extension.GetSupportedGroups(list);
+        extension.GetSignatureAlgorithms(list);
+        extension.GetSelectedIdentity(value);
+        extension.GetMaxEarlyDataSize(value);
+        extension.GetSelectedGroup(value);
+        TlsExtension::ReadPrefixedBytes(data, length, type % 3, names);
+      }
+      break;
+    }
+    case 11: {
+      // The vector readers, widths from the first bytes of the input.
+      if (length < 3) break;
+      WireBuffer in;
+      in.AttachBytes(data, 3, length - 3);
+      PackedStringList types, entries, integers;
+      TlsHandshakeSteps::ReadTypedEntryVector(in, data[0] % 5, data[1] % 6, data[2] % 5, types, entries);
+      Check(in.Cursor() >= 0 && in.Cursor() <= length - 3);
+      in.AttachBytes(data, 3, length - 3);
+      TlsHandshakeSteps::ReadIntegerVector(in, data[0] % 5, data[1] % 5, integers);
+      Check(in.Cursor() >= 0 && in.Cursor() <= length - 3);
       break;
     }
   }

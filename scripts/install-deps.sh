@@ -22,6 +22,7 @@ packages=(
   sharutils python3-yenc
   libgmime-3.0-dev
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
+  openssh-client putty-tools python3-jwcrypto
   iputils-ping tshark chrony openbsd-inetd
   python3-ntlm-auth python3-impacket sasl2-bin
   krb5-user krb5-config libkrb5-dev

@@ -8,6 +8,7 @@
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
+#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 
@@ -177,6 +178,29 @@ int TcpClientSocket::CopyTlsSessionFrom(TcpClientSocket& other) {
   int rc = tlsEngine->CopySessionFrom(*other.tlsEngine);
   if (rc == 0) tlsEngine->SetResumption(true);
   return rc;
+}
+
+int TcpClientSocket::ValidateCipherSuiteList(bool ownEngine, const char* text, ByteString& errorText) {
+  if (!ownEngine || text == nullptr) return 0;
+  ByteString item;
+  for (const char* p = text;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* end = p;
+    while (*end != '\0' && *end != ';') ++end;
+    const char* last = end;
+    while (last > p && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    const bool star = last - p == 1 && *p == '*';
+    if (last > p && !star) {
+      if (item.Assign(p, static_cast<int>(last - p)) != 0) return 200;
+      if (CipherSuite::FindByName(item.CStr()) == nullptr) {
+        errorText.Clear();
+        errorText.AppendFormat("Invalid SSLEnabledCipherSuites Value: %s.", item.CStr());
+        return 202;
+      }
+    }
+    if (*end == '\0') return 0;
+    p = end + 1;
+  }
 }
 
 int TcpClientSocket::TlsStatus(int code, const char* text) {

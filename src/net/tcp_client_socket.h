@@ -76,6 +76,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
   virtual int TlsSend(const char* data, int length, int& sent);
   virtual int TlsFlush();
   virtual int CopyTlsSessionFrom(TcpClientSocket& other);
+  // SSLEnabledCipherSuites before a hand-over: "*" is valid; otherwise, with
+  // the own engine, every ';' item must name a suite of the engine's table.
+  // 0, or 202 with errorText naming the first unknown item. Without the own
+  // engine every list is accepted (the platform judges it).
+  static int ValidateCipherSuiteList(bool ownEngine, const char* text, ByteString& errorText);
   // The connection callbacks of the levels above.
   virtual int OnSocketConnected(int code) = 0;
   virtual int OnSocketClosed(int code) = 0;

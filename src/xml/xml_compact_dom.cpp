@@ -25,6 +25,14 @@ uint32_t XmlCompactDom::U32(uint32_t offset) const {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
+void XmlCompactDom::StoreU32(char* at, uint32_t value) {
+  unsigned char* p = reinterpret_cast<unsigned char*>(at);
+  p[0] = static_cast<unsigned char>(value);
+  p[1] = static_cast<unsigned char>(value >> 8);
+  p[2] = static_cast<unsigned char>(value >> 16);
+  p[3] = static_cast<unsigned char>(value >> 24);
+}
+
 void XmlCompactDom::PutU32(uint32_t offset, uint32_t value) {
   if (static_cast<uint64_t>(offset) + 4 > Size()) return;
   unsigned char* p = reinterpret_cast<unsigned char*>(MutableData()) + offset;
@@ -38,20 +46,13 @@ void XmlCompactDom::PutU32(uint32_t offset, uint32_t value) {
 // offset inside it ends inside it.
 const char* XmlCompactDom::StringAt(uint32_t offset) const { return offset < Size() ? Data() + offset : ""; }
 
-char XmlCompactDom::KindAt(uint32_t offset) const { return offset + 8 <= Size() ? Data()[offset] : 0; }
+char XmlCompactDom::KindAt(uint32_t offset) const { return uint64_t{offset} + 8 <= Size() ? Data()[offset] : 0; }
 
 uint32_t XmlCompactDom::FieldAt(uint32_t offset, uint32_t field) const { return U32(offset + field); }
 
 uint32_t XmlCompactDom::RecordLength(uint32_t offset) const {
   const uint32_t len = U32(offset + kLength);
   return (len < 8 || static_cast<uint64_t>(offset) + len > Size()) ? 0 : len;
-}
-
-bool XmlCompactDom::IsKind(uint32_t offset, char kind) const {
-  if (KindAt(offset) != kind) return false;
-  const uint32_t len = RecordLength(offset);
-  const uint32_t header = (kind == 'E' || kind == 'C' || kind == 'I') ? 56 : (kind == 'T' || kind == 'M' ? 8 : 12);
-  return len > header;
 }
 
 int XmlCompactDom::Clear() {
@@ -70,14 +71,27 @@ int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, 
   const uint32_t total = Pad4(raw);
   const uint64_t start = Size();
   if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return kOutOfMemory;
-  int rc = SetLengthZeroFill(static_cast<int>(start + total));
+  // The header is zeroed, the strings copied and only the padding and NULs
+  // after them zeroed: each byte of the record is written once.
+  int rc = Resize(static_cast<int>(start + total));
   if (rc != kOk) return rc;
   char* p = MutableData() + start;
+  std::memset(p, 0, headerSize);
   p[0] = kind;
   *offset = static_cast<uint32_t>(start);
-  PutU32(*offset + kLength, total);
-  if (s1 != nullptr && len1 > 0) std::memcpy(p + headerSize, s1, len1);
-  if (s2 != nullptr && len2 > 0) std::memcpy(p + headerSize + len1 + 1, s2, len2);
+  StoreU32(p + kLength, total);
+  uint32_t at = headerSize;
+  if (s1 != nullptr) {
+    if (len1 > 0) std::memcpy(p + at, s1, len1);
+    at += len1;
+    p[at++] = 0;
+  }
+  if (s2 != nullptr) {
+    if (len2 > 0) std::memcpy(p + at, s2, len2);
+    at += len2;
+    p[at++] = 0;
+  }
+  for (; at < total; ++at) p[at] = 0;
   return kOk;
 }
 
@@ -99,19 +113,22 @@ int XmlCompactDom::AddElementRecord(const char* localName, uint32_t depth, uint3
   if (depth < 1 || depth > kMaxDepth || prefixSlot > kXmlSlot) return kOutOfMemory;
   localName = localName ? localName : "";
   uint32_t offset = 0;
+  const uint32_t parent = depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0;
   int rc = AppendRecord('E', 56, localName, static_cast<uint32_t>(std::strlen(localName)), nullptr, 0, &offset);
   if (rc != kOk) return rc;
   if (root_ == 0) root_ = offset;
   if (firstNode_ == 0) firstNode_ = offset;
   openRecords_[depth] = offset;
-  PutU32(offset + kChildCount, isEmpty ? kNoChildren : 0);
-  PutU32(offset + kParent, depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0);
-  PutU32(offset + kPrefixRecord, prefixRecords_[prefixSlot]);
-  PutU32(offset + kNamespaceCount, namespaceCount);
-  PutU32(offset + kDeclarationsStart, elementStart_ != 0 && elementStart_ <= offset ? elementStart_ : offset);
-  PutU32(offset + kAttributeCount, attributeCount);
-  PutU32(offset + kSubtreeStart, subtreeStart);
-  PutU32(offset + kContentsStart, contentsStart);
+  // The record was just appended whole: its fields are written directly.
+  char* p = MutableData() + offset;
+  StoreU32(p + kChildCount, isEmpty ? kNoChildren : 0);
+  StoreU32(p + kParent, parent);
+  StoreU32(p + kPrefixRecord, prefixRecords_[prefixSlot]);
+  StoreU32(p + kNamespaceCount, namespaceCount);
+  StoreU32(p + kDeclarationsStart, elementStart_ != 0 && elementStart_ <= offset ? elementStart_ : offset);
+  StoreU32(p + kAttributeCount, attributeCount);
+  StoreU32(p + kSubtreeStart, subtreeStart);
+  StoreU32(p + kContentsStart, contentsStart);
   return kOk;
 }
 
@@ -123,7 +140,7 @@ int XmlCompactDom::AddAttributeRecord(const char* name, const char* value, uint3
   int rc = AppendRecord('A', 12, name, static_cast<uint32_t>(std::strlen(name)), value,
                         static_cast<uint32_t>(std::strlen(value)), &offset);
   if (rc != kOk) return rc;
-  PutU32(offset + kAttributePrefix, prefixRecords_[prefixSlot]);
+  StoreU32(MutableData() + offset + kAttributePrefix, prefixRecords_[prefixSlot]);
   return kOk;
 }
 

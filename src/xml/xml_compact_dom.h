@@ -92,8 +92,18 @@ class XmlCompactDom : public ByteString {
   // Raw record access; all bounds-checked (0 or "" outside the buffer).
   char KindAt(uint32_t offset) const;
   uint32_t FieldAt(uint32_t offset, uint32_t field) const;
-  // True when offset holds a record of that kind.
-  bool IsKind(uint32_t offset, char kind) const;
+  // True when offset holds a record of that kind (inline: the builder asks
+  // it for every element).
+  bool IsKind(uint32_t offset, char kind) const {
+    const uint64_t size = Size();
+    if (uint64_t{offset} + 8 > size) return false;
+    const unsigned char* p = Bytes() + offset;
+    if (static_cast<char>(p[0]) != kind) return false;
+    const uint32_t len = static_cast<uint32_t>(p[4]) | static_cast<uint32_t>(p[5]) << 8 |
+                         static_cast<uint32_t>(p[6]) << 16 | static_cast<uint32_t>(p[7]) << 24;
+    const uint32_t header = (kind == 'E' || kind == 'C' || kind == 'I') ? 56 : (kind == 'T' || kind == 'M' ? 8 : 12);
+    return len > header && uint64_t{offset} + len <= size;
+  }
 
   // Reading the current record; "" or 0 when there is no current element.
   const char* GetLocalName() const;
@@ -161,6 +171,8 @@ class XmlCompactDom : public ByteString {
  private:
   uint32_t U32(uint32_t offset) const;
   void PutU32(uint32_t offset, uint32_t value);
+  // Writes value little-endian at a place known to lie inside the buffer.
+  static void StoreU32(char* at, uint32_t value);
   const char* StringAt(uint32_t offset) const;
   uint32_t RecordLength(uint32_t offset) const;
   // Offset of the first record after offset's own record and, for an element,

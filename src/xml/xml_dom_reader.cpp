@@ -40,8 +40,7 @@ int XmlDomReader::InputBytes(const char* bytes, uint32_t length) {
   if (encoding == XmlParser::kUtf16Le || encoding == XmlParser::kUtf16Be) {
     return SetError(kUtf16Unsupported, "UTF-16 support not currently available.");
   }
-  int rc = parser.keepOriginalText ? parser.AppendInput(bytes, length) : parser.CompactAndAppendInput(bytes, length);
-  if (rc == kOk) rc = parser.ProcessInput(parser.InputLength());
+  const int rc = parser.AppendAndProcess(bytes, length);
   return rc == kOk ? kOk : ParserFailed(rc);
 }
 
@@ -54,8 +53,7 @@ int XmlDomReader::Finish(int requireDocument) {
 int XmlDomReader::ParseFile(const char* path) { return ParseFileOrStream(path, nullptr, 1); }
 
 int XmlDomReader::FeedChunk(const unsigned char* bytes, uint32_t length) {
-  int rc = parser.keepOriginalText ? parser.AppendInput(bytes, length) : parser.CompactAndAppendInput(bytes, length);
-  if (rc == kOk) rc = parser.ProcessInput(parser.InputLength());
+  const int rc = parser.AppendAndProcess(bytes, length);
   return rc == kOk ? kOk : ParserFailed(rc);
 }
 

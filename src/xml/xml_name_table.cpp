@@ -18,7 +18,7 @@ int XmlNameTable::Add(const char* name, uint32_t nameLength, const char* value, 
   XmlScratch::Copy(at + nameLength + 1, value, valueLength);
   at[nameLength + 1 + valueLength] = 0;
   entries_[count_] = Entry{start, nameLength, start + nameLength + 1};
-  if (texts_[count_] != nullptr) texts_[count_]->Clear();
+  if (texts_[count_] != nullptr) ClearIfUsed(*texts_[count_]);
   ++count_;
   return kOk;
 }

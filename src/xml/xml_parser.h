@@ -155,6 +155,8 @@ class XmlParser {
   // declaration names it, which fails with 434 when the name is unknown.
   int SelectEncoding(const char* name, bool fromDeclaration);
   void Compact();
+  // Room in the document for the records of length more input bytes.
+  void ReserveDocument(uint32_t length);
 
   // Markup.
   int Step(uint32_t limit);
@@ -215,7 +217,17 @@ class XmlParser {
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
   bool IsName(unsigned char c) const { return nameClass_[c] != 0; }
   bool IsNameStart(unsigned char c) const { return nameStartClass_[c] != 0; }
-  const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch);
+  // A NUL-terminated copy of input [start, end) in scratch ("" for an empty
+  // or outside range); null when memory runs out. Inline: every name and
+  // text passes here.
+  const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
+    if (end <= start || end > InputLength()) {
+      scratch.Clear();
+    } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+      return nullptr;
+    }
+    return scratch.Data();
+  }
   // Text of markup in which references mean nothing (CDATA sections,
   // comments, processing instructions, declarations): the references the
   // decoder made for non-ASCII characters become UTF-8 again, while
@@ -236,6 +248,7 @@ class XmlParser {
   uint8_t firstMarkupAtStart_ = 0; // the markup being read is the first of the document, at its start
   uint8_t atDocumentStart_ = 1;
   uint8_t startTagJustClosed_ = 0;
+  uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;
   uint32_t sectionNameEnd_ = 0;

@@ -140,10 +140,29 @@ void XmlParser::Clear() {
   xmlRecordDepth_ = 0;
 }
 
+void XmlParser::ReserveDocument(uint32_t length) {
+  if (!buildDom) return;
+  const uint64_t need = static_cast<uint64_t>(document_.Size()) + 2 * static_cast<uint64_t>(length);
+  if (need <= static_cast<uint64_t>(document_.Capacity())) return;
+  const uint64_t grown = static_cast<uint64_t>(document_.Capacity()) * 2;
+  const uint64_t want = need > grown ? need : grown;
+  ReserveBytes(document_, want > 0x7FFFFFF0u ? 0x7FFFFFF0u : static_cast<uint32_t>(want));
+}
+
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {
   if (bytes == nullptr || length == 0) return kOk;
   if (length > 0x7FFFFFF0u - static_cast<uint32_t>(input_.Length())) return SetErrorCode(kOutOfMemory);
   const unsigned char* in = static_cast<const unsigned char*>(bytes);
+  // Room for the chunk (and for the records of a tree about twice its size)
+  // in one step, so that a large chunk is not copied again each time its
+  // buffer grows by half. Only a hint: without the room the appends grow the
+  // buffers as usual.
+  const uint64_t inputNeed = static_cast<uint64_t>(input_.Length()) + length;
+  if (inputNeed > static_cast<uint64_t>(input_.Capacity())) {
+    const uint64_t grown = static_cast<uint64_t>(input_.Capacity()) * 3 / 2;
+    ReserveBytes(input_, static_cast<uint32_t>(inputNeed > grown ? inputNeed : grown));
+  }
+  ReserveDocument(length);
   int rc = kOk;
   switch (encoding_) {
     case kUtf8: rc = DecodeUtf8(in, length); break;
@@ -310,7 +329,28 @@ int XmlParser::CompactAndAppendInput(const void* bytes, uint32_t length) {
 }
 
 int XmlParser::AppendAndProcess(const void* bytes, uint32_t length) {
-  const int rc = keepOriginalText ? AppendInput(bytes, length) : CompactAndAppendInput(bytes, length);
+  const unsigned char* in = static_cast<const unsigned char*>(bytes);
+  // Without the original text to keep, a large chunk goes through in slices:
+  // the input buffer then stays about a slice long (and in cache) instead of
+  // becoming a second copy of the whole chunk. The events and the document
+  // are those of the whole chunk at once.
+  constexpr uint32_t kSlice = 256 * 1024;
+  if (in != nullptr && length > kSlice && !keepOriginalText) ReserveDocument(length);
+  while (in != nullptr && length > kSlice && !keepOriginalText) {
+    interrupted_ = 0;
+    int rc = CompactAndAppendInput(in, kSlice);
+    if (rc == kOk) rc = ProcessInput(InputLength());
+    in += kSlice;
+    length -= kSlice;
+    // An interrupt reset the parse: the rest of the chunk is dropped with it.
+    if (interrupted_) return kOk;
+    if (rc != kOk) {
+      // The rest stays in the input, as when the chunk had been taken whole.
+      AppendInput(in, length);
+      return rc;
+    }
+  }
+  const int rc = keepOriginalText ? AppendInput(in, length) : CompactAndAppendInput(in, length);
   if (rc != kOk) return rc;
   return ProcessInput(InputLength());
 }

@@ -83,15 +83,6 @@ bool IsNameCode(uint32_t c) {
 
 }  // namespace
 
-const char* XmlParser::Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
-  if (end <= start || end > InputLength()) {
-    scratch.Clear();
-  } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
-    return nullptr;
-  }
-  return scratch.Data();
-}
-
 bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
   const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
   const unsigned char* base = literalAmpersands_.Bytes();
@@ -174,12 +165,16 @@ int XmlParser::ProcessInput(uint32_t limit) {
     if (position_ >= end) break;
     if (interruptRequested) {
       Clear();
+      interrupted_ = 1;
       return kOk;
     }
     const int rc = Step(end);
     if (rc != kOk) return rc;
   }
-  if (interruptRequested) Clear();
+  if (interruptRequested) {
+    Clear();
+    interrupted_ = 1;
+  }
   return kOk;
 }
 
@@ -828,11 +823,16 @@ int XmlParser::FlushText(int mode) {
   if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
   const unsigned char* in = input_.Bytes();
   int rc = kOk;
+  // Without a handler the text only goes to the document, which copies it
+  // by length: it is taken from the input without a NUL-terminated copy.
+  auto charsAt = [this](uint32_t start, uint32_t end) {
+    return handler != nullptr ? Text(start, end, textScratch_) : input_.Data() + start;
+  };
   switch (mode) {
     case 0: {
-      const char* text = Text(textStart_, textEnd_, textScratch_);
-      if (text == nullptr) return SetErrorCode(kOutOfMemory);
-      rc = DeliverCharacters(text, textEnd_ - textStart_);
+      const char* chars = charsAt(textStart_, textEnd_);
+      if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+      rc = DeliverCharacters(chars, textEnd_ - textStart_);
       break;
     }
     case 1:
@@ -848,9 +848,9 @@ int XmlParser::FlushText(int mode) {
         while (end > textStart_ && IsSpace(in[end - 1])) --end;
       }
       if (end > textStart_) {
-        const char* text = Text(textStart_, end, textScratch_);
-        if (text == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(text, end - textStart_);
+        const char* chars = charsAt(textStart_, end);
+        if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = DeliverCharacters(chars, end - textStart_);
         if (rc != kOk) return rc;
       }
       if (end < textEnd_ && handler != nullptr) {
@@ -864,9 +864,9 @@ int XmlParser::FlushText(int mode) {
       uint32_t end = textEnd_;
       while (end > textStart_ && IsSpace(in[end - 1])) --end;
       if (end > textStart_) {
-        const char* text = Text(textStart_, end, textScratch_);
-        if (text == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(text, end - textStart_);
+        const char* chars = charsAt(textStart_, end);
+        if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+        rc = DeliverCharacters(chars, end - textStart_);
         textStart_ = end;
       }
       consumed_ = markupEnd_;
@@ -1013,7 +1013,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   attributes_.Clear(false);
   if (!isEmpty) {
     startTagJustClosed_ = 1;
-    whitespaceText_.Clear();
+    ClearIfUsed(whitespaceText_);
   }
   return kOk;
 }
@@ -1046,7 +1046,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
       rc = document_.AddTextRecord(depth, text->Data(), static_cast<uint32_t>(text->Length()));
       if (rc != kOk) return SetErrorCode(kOutOfMemory);
     }
-    if (gathered != nullptr) gathered->Clear();
+    if (gathered != nullptr) ClearIfUsed(*gathered);
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
     if (xmlRecordDepth_ == depth) {
@@ -1055,7 +1055,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     }
   }
   startTagJustClosed_ = 0;
-  whitespaceText_.Clear();
+  ClearIfUsed(whitespaceText_);
   if (handler != nullptr) {
     rc = handler->EndElement(uri, local, qname, isEmpty);
     if (rc != kOk) return rc;

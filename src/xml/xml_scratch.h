@@ -10,6 +10,7 @@
 #include "foundation/core/memory.h"
 #include "foundation/core/process_flags.h"
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/inline_string.h"
 
 namespace velquor {
 
@@ -121,5 +122,32 @@ class XmlScratch {
   uint32_t length_ = 0;
   uint32_t capacity_ = kInline;
 };
+
+// Clear for a buffer emptied again and again: one that is already empty and
+// inline (cleared before) is left alone.
+inline void ClearIfUsed(ByteString& s) {
+  if (!s.IsEmpty() || !s.IsInline()) s.Clear();
+}
+
+// Makes room for n bytes in s with its contents kept, so that the appends that
+// follow up to n copy nothing; 0 or 200 (s unchanged). Pages of the room that
+// are never written are never touched.
+inline int ReserveBytes(ByteString& s, uint32_t n) {
+  if (n > 0x7FFFFFF0u) n = 0x7FFFFFF0u;
+  const int wanted = static_cast<int>(n);
+  if (wanted <= s.Capacity()) return kOk;
+  const int old = s.Length();
+  if (old > ByteString::kInlineSize) {
+    // A growing resize moves the contents; shrinking back above the inline
+    // size keeps the block.
+    if (s.Resize(wanted) != kOk) return kOutOfMemory;
+    return s.Resize(old);
+  }
+  char saved[ByteString::kInlineSize + 1];
+  std::memcpy(saved, s.Data(), static_cast<std::size_t>(old));
+  if (s.Resize(wanted) != kOk) return kOutOfMemory;
+  s.ClearKeepCapacity();
+  return s.AppendBytes(saved, old);
+}
 
 }  // namespace velquor

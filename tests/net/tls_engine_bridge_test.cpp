@@ -132,5 +132,29 @@ TEST(TlsEngineBridge, SessionCopyAndMissingEngine) {
   EXPECT_EQ(bare.TlsFlush(), 0);
 }
 
+// The suite list is checked against the engine's table only when the own
+// engine will use it; the platform judges its own lists.
+TEST(TlsEngineBridge, ValidateCipherSuiteList) {
+  struct Case {
+    bool ownEngine;
+    const char* text;
+    int code;
+    const char* errorText;
+  } const cases[] = {
+      {true, "*", 0, ""},
+      {true, "", 0, ""},
+      {true, "TLS_AES_128_GCM_SHA256", 0, ""},
+      {true, " tls_aes_128_gcm_sha256 ; TLS_RSA_WITH_AES_128_CBC_SHA;", 0, ""},
+      {true, "TLS_AES_128_GCM_SHA256;TLS_RSA", 202, "Invalid SSLEnabledCipherSuites Value: TLS_RSA."},
+      {true, "NOPE;ALSO_NOPE", 202, "Invalid SSLEnabledCipherSuites Value: NOPE."},
+      {false, "NOPE", 0, ""},
+  };
+  for (const Case& c : cases) {
+    ByteString errorText;
+    EXPECT_EQ(TcpClientSocket::ValidateCipherSuiteList(c.ownEngine, c.text, errorText), c.code) << c.text;
+    EXPECT_STREQ(errorText.CStr(), c.errorText) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace velquor

@@ -17,9 +17,10 @@ namespace velquor::pki_test {
 
 inline std::string DataPath(const std::string& name) { return std::string(VELQUOR_TEST_DATA) + "/pki/" + name; }
 
-inline std::string ReadFixture(const std::string& name) {
+// The bytes of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
   std::string bytes;
-  FILE* f = std::fopen(DataPath(name).c_str(), "rb");
+  FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return bytes;
   char buffer[4096];
   std::size_t n = 0;
@@ -27,6 +28,8 @@ inline std::string ReadFixture(const std::string& name) {
   std::fclose(f);
   return bytes;
 }
+
+inline std::string ReadFixture(const std::string& name) { return ReadFile(DataPath(name)); }
 
 // Standard output of a shell command; empty when it fails.
 inline std::string Run(const std::string& command) {

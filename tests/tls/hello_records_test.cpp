@@ -3,14 +3,11 @@
 // byte, plus the edge cases of the wire forms.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tls/hello_records.h"
-#include "tls/tls_oracle.h"
+#include "tls/messages/hello_records.h"
+#include "tls/openssl_capture.h"
 
 namespace velquor {
 namespace {
@@ -20,51 +17,10 @@ using tls_test::FromHex;
 using tls_test::Hex;
 using tls_test::Str;
 
-struct Message {
-  bool fromClient;
-  std::string name;
-  std::string bytes;  // with the 4-byte handshake header
-  std::string Body() const { return bytes.substr(4); }
-};
+using Message = tls_test::CapturedMessage;
 
-// The handshake messages of one connection, from openssl s_client's -msg
-// trace. The server serves one connection; both sides are bounded in time.
 std::vector<Message> Capture(const std::string& serverOptions, const std::string& clientOptions) {
-  std::vector<Message> messages;
-  tls_test::TempDir dir;
-  const std::string key = dir.File("key.pem"), cert = dir.File("cert.pem");
-  tls_test::Shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + key + " -out " +
-                  cert + " -subj /CN=localhost -days 1 2>/dev/null");
-  const std::string serverLog = dir.File("server.out");
-  tls_test::Shell("(sleep 4 | timeout 8 openssl s_server -accept 127.0.0.1:0 -naccept 1 -cert " + cert + " -key " +
-                  key + " " + serverOptions + " > " + serverLog + " 2>&1 &)");
-  std::string port;
-  for (int i = 0; i < 50 && port.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string log = dir.Read("server.out");
-    const size_t at = log.find("ACCEPT 127.0.0.1:");
-    if (at != std::string::npos && log.find('\n', at) != std::string::npos)
-      port = log.substr(at + 17, log.find('\n', at) - at - 17);
-  }
-  if (port.empty()) return messages;
-  // Standard input stays open for a moment so that tickets sent after the
-  // handshake are read.
-  std::istringstream trace(tls_test::Shell("sleep 1 | timeout 8 openssl s_client -msg -connect 127.0.0.1:" + port +
-                                           " -servername localhost " + clientOptions + " 2>/dev/null"));
-  Message* current = nullptr;
-  for (std::string line; std::getline(trace, line);) {
-    if (line.rfind("    ", 0) == 0 && current != nullptr) {
-      current->bytes += FromHex(tls_test::HexDigits(line));
-      continue;
-    }
-    current = nullptr;
-    const size_t handshake = line.find(", Handshake [length ");
-    if ((line.rfind(">>> ", 0) == 0 || line.rfind("<<< ", 0) == 0) && handshake != std::string::npos) {
-      messages.push_back({line[0] == '>', line.substr(line.find("], ") + 3), ""});
-      current = &messages.back();
-    }
-  }
-  return messages;
+  return tls_test::CaptureHandshake(serverOptions, clientOptions).messages;
 }
 
 const Message* Find(const std::vector<Message>& messages, const std::string& name, int nth = 0) {
@@ -203,8 +159,9 @@ TEST(HelloRecordsTest, ClientHelloEdges) {
       {"extension data cut short", HelloBody(FromHex("0006" "0033" "0010" "abcd")), 0, 0, 1},
       {"block length past the data", HelloBody(FromHex("0008" "0033" "0010" "abcd")), 1080, 0, 2},
       {"no version", "", 1080, 0, 0},
-      {"no random", FromHex("0303"), 1, 0, 0},
-      {"short random", FromHex("0303") + "rrr", -1, 0, 0},
+      {"no random", FromHex("0303"), 1080, 0, 0},
+      {"short random", FromHex("0303") + "rrr", 1080, 0, 0},
+      {"session id cut short", FromHex("0303") + std::string(32, 'r') + FromHex("20") + "sss", 1080, 0, 0},
       {"suite list cut", FromHex("0303") + std::string(32, 'r') + FromHex("00" "0004" "13"), 1080, 0, 0},
       {"compression count missing", FromHex("0303") + std::string(32, 'r') + FromHex("00" "0002" "1301"), -1, 0, 0},
   };

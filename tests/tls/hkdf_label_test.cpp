@@ -6,8 +6,9 @@
 #include <cstdio>
 
 #include "crypto/provider/crypto_provider.h"
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 #include "tls/tls_test_util.h"
+#include "tls/tls_oracle.h"
 #include "tool_oracle.h"
 
 namespace velquor {
@@ -15,23 +16,7 @@ namespace {
 
 using tls_test::Bs;
 using tls_test::Hex;
-
-// openssl kdf ... TLS13-KDF in expand-only mode; "" when it fails.
-std::string OpensslExpandLabel(const char* digest, const std::string& secret, const char* label,
-                               const std::string& context, int length) {
-  char command[1024];
-  std::snprintf(command, sizeof command,
-                "openssl kdf -keylen %d -kdfopt digest:%s -kdfopt mode:EXPAND_ONLY -kdfopt hexkey:%s "
-                "-kdfopt 'prefix:tls13 ' -kdfopt 'label:%s' -kdfopt hexdata:%s TLS13-KDF 2>/dev/null",
-                length, digest, Hex(Bs(secret)).c_str(), label, Hex(Bs(context)).c_str());
-  FILE* pipe = popen(command, "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (std::isxdigit(c)) out += static_cast<char>(std::tolower(c));
-  }
-  return pclose(pipe) == 0 ? out : "";
-}
+using tls_test::OpensslExpandLabel;
 
 std::string Pattern(size_t n, int seed) {
   std::string s(n, '\0');

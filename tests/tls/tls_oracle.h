@@ -49,6 +49,19 @@ inline std::string OpensslTlsPrf(const std::string& digest, const std::string& s
                          " -kdfopt hexsecret:" + secretHex + " -kdfopt hexseed:" + seedHex + " TLS1-PRF 2>/dev/null"));
 }
 
+// openssl's TLS13-KDF in expand-only mode (HKDF-Expand-Label with the
+// "tls13 " prefix), as lower-case hex; "" when it fails.
+inline std::string OpensslExpandLabel(const char* digest, const std::string& secret, const char* label,
+                                      const std::string& context, int length) {
+  int status = 0;
+  const std::string out = HexDigits(Shell(
+      "openssl kdf -keylen " + std::to_string(length) + " -kdfopt digest:" + digest +
+          " -kdfopt mode:EXPAND_ONLY -kdfopt hexkey:" + Hex(Bs(secret)) + " -kdfopt 'prefix:tls13 ' -kdfopt 'label:" +
+          label + "' -kdfopt hexdata:" + Hex(Bs(context)) + " TLS13-KDF 2>/dev/null",
+      &status));
+  return status == 0 ? out : "";
+}
+
 // A directory of its own under /tmp, removed with the object.
 class TempDir {
  public:

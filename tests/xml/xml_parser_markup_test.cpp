@@ -353,5 +353,58 @@ TEST(XmlParserEvents, CompactionKeepsPendingMarkup) {
   }
 }
 
+TEST(XmlParserEvents, LargeChunkWithoutKeptTextGivesTheEventsOfAWholeParse) {
+  // Without the original text kept, a chunk of more than 256 KiB is read in
+  // slices. A two-byte character is placed across the first slice boundary,
+  // a reference across the second; the events must be those of the parse
+  // that keeps the whole chunk, and an interrupt in a later slice still ends
+  // the parse.
+  constexpr size_t kSlice = 256 * 1024;
+  std::string doc = "<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\">";
+  auto fill = [&doc](size_t until) {
+    for (int i = 0; doc.size() + 40 < until; ++i) doc += "<p:i n=\"" + std::to_string(i) + "\">t &lt; x</p:i>";
+    doc += "<s>";
+    doc.append(until - doc.size(), 'a');
+  };
+  fill(kSlice - 1);
+  doc += "\xC3\xA9</s>";
+  fill(2 * kSlice - 2);
+  doc += "&amp;</s><e a='&#233;'/></r>";
+  for (const std::string& tail : {std::string(), std::string(kSlice, ' ')}) {
+    const std::string text = doc + tail;
+    XmlParser whole;
+    EventRecorder expected(&whole);
+    whole.handler = &expected;
+    ASSERT_EQ(ParseWhole(whole, text), 0);
+    XmlParser sliced;
+    EventRecorder rec(&sliced);
+    sliced.handler = &rec;
+    sliced.keepOriginalText = 0;
+    sliced.Clear();
+    ASSERT_EQ(sliced.AppendAndProcess(text.data(), static_cast<uint32_t>(text.size())), 0);
+    ASSERT_EQ(sliced.FinishParse(1), 0);
+    EXPECT_EQ(rec.All(), expected.All());
+    EXPECT_LT(sliced.InputLength(), 2 * kSlice);
+  }
+
+  struct Interrupter : EventRecorder {
+    XmlParser* parser = nullptr;
+    int StartElement(const char* uri, const char* element, const char* qname, int isEmpty) override {
+      if (std::string(element) == "s" && ++blocks == 2) parser->interruptRequested = 1;
+      return EventRecorder::StartElement(uri, element, qname, isEmpty);
+    }
+    int blocks = 0;
+  } interrupter;
+  XmlParser parser;
+  interrupter.parser = &parser;
+  parser.handler = &interrupter;
+  parser.keepOriginalText = 0;
+  parser.Clear();
+  ASSERT_EQ(parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size())), 0);
+  EXPECT_EQ(interrupter.blocks, 2);
+  EXPECT_EQ(interrupter.events.back(), "Start:|s|s|0");
+  EXPECT_EQ(parser.InputLength(), 0u);
+}
+
 }  // namespace
 }  // namespace velquor

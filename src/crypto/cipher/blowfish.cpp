@@ -90,6 +90,9 @@ const uint32_t* BlowfishInitialState() {
 void BlowfishEncipher(const uint32_t* p, const uint32_t* s0, const uint32_t* s1, const uint32_t* s2,
                       const uint32_t* s3, uint32_t& left, uint32_t& right) {
   uint32_t l = left, r = right;
+  // Unrolled: the rounds are one dependency chain, and bcrypt_pbkdf runs
+  // this hundreds of thousands of times per derivation.
+#pragma GCC unroll 8
   for (int i = 0; i < 16; i += 2) {
     l ^= p[i];
     r ^= F(s0, s1, s2, s3, l);

@@ -31,12 +31,6 @@ struct Wide {
   __m128i lo, mid, hi;
 };
 
-VELQUOR_CLMUL inline void MulAdd(Wide& acc, __m128i a, __m128i b) {
-  acc.lo = _mm_xor_si128(acc.lo, _mm_clmulepi64_si128(a, b, 0x00));
-  acc.hi = _mm_xor_si128(acc.hi, _mm_clmulepi64_si128(a, b, 0x11));
-  acc.mid = _mm_xor_si128(acc.mid, _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x01), _mm_clmulepi64_si128(a, b, 0x10)));
-}
-
 VELQUOR_CLMUL inline Wide Mul(__m128i a, __m128i b) {
   Wide w{_mm_clmulepi64_si128(a, b, 0x00),
          _mm_xor_si128(_mm_clmulepi64_si128(a, b, 0x01), _mm_clmulepi64_si128(a, b, 0x10)),

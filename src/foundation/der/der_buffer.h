@@ -112,6 +112,10 @@ class DerBuffer : public ByteString {
   int SkipHeaderAt(int32_t& offset) const;
   int SkipElementAt(int32_t& offset) const;
 
+ protected:
+  // True when neither the data nor the open-element stack holds a heap block.
+  bool HoldsNoBlock() const { return IsInline() && open_.IsInline(); }
+
  private:
   int Locate(int index, int32_t start, int32_t* offset) const;
   // The contents of element `index`, their length and the tag; 0, Locate's

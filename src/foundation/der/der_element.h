@@ -1,8 +1,12 @@
 // DerElement: one encoded ASN.1 element parsed into a tree. Each element holds
 // its own complete encoding (identifier, length and content) as a DerBuffer,
 // its tag, and a singly linked list of children, one per element inside a
-// constructed element's content. Unlike DerBuffer's readers the tree accepts
-// BER indefinite lengths (constructed only; X.690 forbids them on primitives).
+// constructed element's content. The children of a tree live in one arena of
+// element blocks owned by the element that was split first; they are released
+// together with it (or when it is split again), never one by one, and each
+// thread keeps the emptied arena of a released tree (up to 512 KiB) for the
+// next one. Unlike DerBuffer's readers the tree accepts BER indefinite
+// lengths (constructed only; X.690 forbids them on primitives).
 // Nesting is bounded by kDerMaxNestingDepth, both in the tree and inside one
 // indefinite-length element, and the tree is released without recursion.
 #pragma once
@@ -52,9 +56,13 @@ class DerElement : public DerBuffer {
   DerElement* NextSibling() const { return next_sibling_; }
 
  private:
-  static void ReleaseChain(DerElement* node);
+  class Arena;
+
+  static void ClearChain(DerElement* node);
   void DeleteChildren();
 
+  Arena* arena_ = nullptr;  // where this tree's children live
+  bool owns_arena_ = false;
   uint8_t tag_ = 4;
   int32_t child_count_ = 0;
   DerElement* first_child_ = nullptr;

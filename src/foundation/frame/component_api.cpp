@@ -163,7 +163,7 @@ int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc)
   // A handler error stored by an earlier event must not hide this event's
   // failure, so each event starts without one (the Error event raised for a
   // failed handler keeps the error it reports).
-  if (!keep) {
+  if (!keep && (base_->eventErrorCode != 0 || !base_->eventErrorText.IsEmpty())) {
     base_->eventErrorText.Clear();
     base_->eventErrorCode = 0;
   }
@@ -189,12 +189,19 @@ void ComponentApiBase::KeepFirstFailure(int result) {
 
 int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int argc) {
   if (argc < 0 || argc > kMaxEventArgs) return 0;
-  void* argv[kMaxEventArgs + 1] = {};
-  int lens[kMaxEventArgs + 1] = {};
+  // Only the slots the host may read are set, the arguments and the empty
+  // one after them: events come once per element or text of a document, and
+  // clearing all the slots each time showed in their profile.
+  void* argv[kMaxEventArgs + 1];
+  int lens[kMaxEventArgs + 1];
+  argv[argc] = nullptr;
+  lens[argc] = 0;
   const int codePage = base_->CodePage;
   int stringRef = 0;
   for (int i = 0; i < argc; ++i) {
     const EventArg& a = args[i];
+    argv[i] = nullptr;
+    lens[i] = 0;
     switch (a.kind) {
       case EventArgKind::kInt:
         argv[i] = IntSlot(a.value);

@@ -1,16 +1,17 @@
 // Engine side of raising an event.
 #include "foundation/frame/event_interface.h"
 
-#include <cstring>
-
 namespace velquor {
 
 namespace {
 
 bool MatchesSignature(const EventInfo& info, const EventArg* args, int argc) {
   const char* sig = info.signature != nullptr ? info.signature : "";
-  if (argc < 0 || argc > kMaxEventArgs || static_cast<int>(std::strlen(sig)) != argc) return false;
+  if (argc < 0 || argc > kMaxEventArgs) return false;
   if (argc > 0 && args == nullptr) return false;
+  // The signature is as long as argc when its first argc letters are the
+  // arguments' kinds (none of which is 0) and a 0 follows: a shorter one
+  // fails on its terminating 0 before anything past it is read.
   for (int i = 0; i < argc; ++i) {
     if (static_cast<char>(args[i].kind) != sig[i]) return false;
     switch (args[i].kind) {
@@ -27,7 +28,7 @@ bool MatchesSignature(const EventInfo& info, const EventArg* args, int argc) {
         break;
     }
   }
-  return true;
+  return sig[argc] == 0;
 }
 
 char g_empty_text[1] = {0};

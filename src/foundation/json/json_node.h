@@ -64,6 +64,22 @@ class JsonArena {
     out.length = length;
     return true;
   }
+  // The same for a length below 16 whose source has 16 readable bytes: one
+  // 16-byte copy when the block has room for it.
+  bool CopyShortText(const char* data16, int32_t length, JsonText& out) {
+    if (length <= 0) {
+      out = JsonText{};
+      return true;
+    }
+    if (limit_ - cursor_ < 16) return CopyText(data16, length, out);
+    char* p = cursor_;
+    __builtin_memcpy(p, data16, 16);
+    p[length] = 0;
+    cursor_ += (length + 8) & ~7;  // length + 1, aligned to 8
+    out.data = p;
+    out.length = length;
+    return true;
+  }
   // Releases every block but the last, largest one, which is kept for reuse.
   void Clear();
 
@@ -92,9 +108,9 @@ struct JsonNode {
   int32_t end;
   int32_t valueStart;
   int32_t childCount;
-  int32_t type;
-  int32_t modified;
   int32_t indexSuffix;   // n + 1 of the "[n]" the last positional path step wrote; 0 none
+  int8_t type;           // a JsonType; with the flag below, the node fits 96 bytes
+  int8_t modified;
 
   // Links child after `after` (NULL or an empty list: at the front).
   void AddChildAfter(JsonNode* after, JsonNode* child);
@@ -118,6 +134,7 @@ struct JsonNode {
   // The i-th child counting from 0, or NULL.
   JsonNode* ChildAt(int i) const;
 };
+static_assert(sizeof(JsonNode) <= 96, "JsonNode grew past 96 bytes");
 
 // True when text is empty or "*", or equals the node's name ignoring ASCII case.
 bool NameMatches(const JsonNode* node, const char* text);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "foundation/core/memory.h"
+#include "foundation/json/json_scan.h"
 #include "foundation/strings/text_utils.h"
 
 namespace velquor {
@@ -34,23 +35,6 @@ constexpr int kStateRootNumber = 19;
 constexpr int kStateRootLiteral = 20;
 
 const char kMarkup[] = "Invalid JSON markup.";
-
-// Index of the first '"' or '\\' in [p, end), or end.
-inline const char* FindQuoteOrBackslash(const char* p, const char* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  while (end - p >= 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    uint64_t q = v ^ (kOnes * '"');
-    uint64_t b = v ^ (kOnes * '\\');
-    uint64_t hit = ((q - kOnes) & ~q) | ((b - kOnes) & ~b);
-    if ((hit & kHigh) != 0) break;
-    p += 8;
-  }
-  while (p < end && *p != '"' && *p != '\\') ++p;
-  return p;
-}
 
 int HexUnit(const char* p) {
   // Two hexadecimal pairs; each pair's value is taken up to its first
@@ -488,6 +472,21 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   int p = pos;
   JsonNode* cur = cursor_;
   int rc = kOk;
+  const json_scan::Level level = static_cast<json_scan::Level>(scanLevel_);
+  // The scan below is one dependent step after another, so a cache miss
+  // stalls it; asking for the first lines of the text at once overlaps
+  // those misses (a small document is then read from cache).
+  for (int at = p; at < n && at - p < 4096; at += 64) __builtin_prefetch(buf + at);
+  // Values without their quotes: a string that ends within 16 bytes and has
+  // no escape is found by one mask and copied by one 16-byte move.
+  const bool stripQuotes = (StringProcessingOptions & 1) != 0;
+  auto shortString = [&](int q) -> int {
+    if (n - q < 17) return -1;
+    const uint32_t bits = json_scan::QuoteOrBackslashMask16(buf + q + 1, level);
+    if (bits == 0) return -1;
+    const int length = __builtin_ctz(bits);
+    return buf[q + 1 + length] == '"' ? length : -1;
+  };
   auto skipWs = [&] {
     while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
   };
@@ -496,7 +495,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   auto stringEnd = [&](int q, bool& escaped) -> int {
     int i = q + 1;
     for (;;) {
-      i = static_cast<int>(FindQuoteOrBackslash(buf + i, buf + n) - buf);
+      i = static_cast<int>(json_scan::FindQuoteOrBackslash(buf + i, buf + n, level) - buf);
       if (i >= n) return -1;
       if (buf[i] == '"') return i + 1;
       escaped = true;
@@ -504,6 +503,28 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       i += buf[i + 1] == 'u' ? 6 : 2;
       if (i > n) return -1;
     }
+  };
+  // Stores the string (a member name, or a value) whose quote is at p into
+  // field and moves p past it; false when it does not end in this input or
+  // memory runs out (rc set then).
+  auto storeString = [&](bool isName, JsonText& field) __attribute__((always_inline)) -> bool {
+    const int length = isName || stripQuotes ? shortString(p) : -1;
+    if (length >= 0) {
+      if (!doc_.arena.CopyShortText(buf + p + 1, length, field)) {
+        rc = SetOutOfMemoryText(kOutOfMemory);
+        return false;
+      }
+      p += length + 2;
+      return true;
+    }
+    bool escaped = false;
+    const int e = stringEnd(p, escaped);
+    if (e < 0) return false;
+    rc = isName ? StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, field)
+                : StoreProcessed(nullptr, buf + p, e - p, escaped, field);
+    if (rc != kOk) return false;
+    p = e;
+    return true;
   };
   int st = state_;
   switch (st) {
@@ -522,13 +543,8 @@ value: {
   int start = p;
   cur->valueStart = p;
   if (c == '"') {
-    bool escaped = false;
-    int e = stringEnd(p, escaped);
-    if (e < 0) goto out;
-    rc = StoreProcessed(nullptr, buf + p, e - p, escaped, cur->value);
-    if (rc != kOk) goto out;
+    if (!storeString(false, cur->value)) goto out;
     cur->type = kJsonString;
-    p = e;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
     ++p;
@@ -537,7 +553,10 @@ value: {
       p = start;
       goto out;
     }
-    if (!doc_.SetText(cur->value, buf + start, p - start)) {
+    const bool stored = p - start < 16 && n - start >= 16
+                            ? doc_.arena.CopyShortText(buf + start, p - start, cur->value)
+                            : doc_.SetText(cur->value, buf + start, p - start);
+    if (!stored) {
       rc = SetOutOfMemoryText(kOutOfMemory);
       goto out;
     }
@@ -565,7 +584,24 @@ value: {
   } else if (c == ']') {
     goto after;
   } else {
-    // A literal: true, false or null in any case.
+    // A literal: true, false or null in any case. The lower-case forms are
+    // the common ones; their node text is a constant.
+    if (n - start >= 6) {
+      static const JsonText kTrue{"true", 4}, kFalse{"false", 5}, kNull{"null", 4};
+      const JsonText* literal = nullptr;
+      if (std::memcmp(buf + start, "true", 4) == 0) literal = &kTrue;
+      else if (std::memcmp(buf + start, "null", 4) == 0) literal = &kNull;
+      else if (std::memcmp(buf + start, "false", 5) == 0) literal = &kFalse;
+      if (literal != nullptr && (kClass.c[static_cast<unsigned char>(buf[start + literal->length])] & 5) != 0) {
+        cur->value = *literal;
+        cur->type = literal == &kNull ? kJsonNull : kJsonBoolean;
+        p = start + literal->length;
+        lastSig_ = 'l';
+        cur->end = p;
+        cur = cur->parent;
+        goto after;
+      }
+    }
     while (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0 && p - start <= 5) ++p;
     int len = p - start;
     int type = -1;
@@ -596,12 +632,7 @@ member: {
   if (p >= n) goto out;
   if (buf[p] == '}') goto after;
   if (buf[p] != '"') goto out;
-  bool escaped = false;
-  int e = stringEnd(p, escaped);
-  if (e < 0) goto out;
-  rc = StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, cur->name);
-  if (rc != kOk) goto out;
-  p = e;
+  if (!storeString(true, cur->name)) goto out;
   lastSig_ = '"';
   goto colon;
 }
@@ -670,6 +701,7 @@ int JsonParser::Run(const char* buf, int n) {
   int rc = kOk;
   const bool fastOk = BuildDOM && !wantEvents && !FireEventsOnBrackets && !ShowXTextForComplexElement;
   fastExit_ = -1;
+  scanLevel_ = json_scan::ChooseLevel();
   while (p < n && rc == kOk) {
     char c = buf[p];
     int cls = ClassOf(c);
@@ -804,7 +836,7 @@ int JsonParser::Run(const char* buf, int n) {
       case 7: {
         for (;;) {
           if (escape_ == 0) {
-            p = static_cast<int>(FindQuoteOrBackslash(buf + p, buf + n) - buf);
+            p = static_cast<int>(json_scan::FindQuoteOrBackslash(buf + p, buf + n, static_cast<json_scan::Level>(scanLevel_)) - buf);
             if (p >= n) break;
             if (buf[p] == '"') {
               ++p;

@@ -195,6 +195,7 @@ class JsonParser : public ComponentBase {
   int32_t fastExit_ = -1;    // where the fast path last handed back
   int32_t escape_ = 0;       // 0, 1 after a backslash, 4..1 in \u digits
   bool sawEscape_ = false;
+  uint8_t scanLevel_ = 0;    // the string scan's variant, chosen per chunk
   bool blockStar_ = false;
   int32_t paren_ = 0;
   int32_t scalarRoot_ = 0;

@@ -12,6 +12,8 @@ namespace velquor {
 
 class AlgorithmIdentifier;
 class AsymmetricKey;
+class PemArmor;
+class WireBuffer;
 class DsaKey;
 class EcKey;
 class RsaKey;
@@ -19,7 +21,7 @@ class RsaKey;
 namespace certificate_format_codes {
 constexpr int kMalformedName = 446;      // CanonicalDistinguishedName: text that is no name
 constexpr int kMissingXmlChild = 208;    // ReadXmlKeys: a required child element is absent
-constexpr int kNoKeyText = 280;          // ReadXmlKeys: no key or certificate in the text
+constexpr int kNoKeyText = 280;          // ReadXmlKeys: no key or certificate in the text; key-file format errors
 constexpr int kPrivateKeyRequired = 290; // the key has no private part, or does not complete
 constexpr int kUnsupportedKey = 1424;    // a key type the format does not carry
 }  // namespace certificate_format_codes
@@ -141,6 +143,72 @@ class CertificateFormats {
   // afterwards; 280 (no key text), 208 (a required child missing), or the
   // XML parser's code.
   static int ReadXmlKeys(const char* text, PackedStringList& certificates, LazyPointerArray<AsymmetricKey>& keys);
+
+  // --- SSH key blobs and public key text (ssh_key_blobs.cpp, ssh_public_key_text.cpp)
+
+  // Appends an SSH mpint: the value's big-endian bytes without leading zero
+  // bytes, a zero byte put in front when the top bit is set, as a string.
+  static int PutSshInteger(WireBuffer& out, const ByteString& value);
+  // The key type name and curve name of an elliptic-curve key that SSH can
+  // name ("ecdsa-sha2-nistp256"/"nistp256" ... , "ssh-ed25519"/"", ...);
+  // null for any other curve index.
+  static const char* SshKeyTypeName(int keyType, int curveIndex, const char** curveName);
+  // The stored record of a key that SSH can name: rsa, dsa or ec (the ec or
+  // edwards slot) points into the key, the others are null. 0, or 1424 for
+  // another key type or a curve without SSH name.
+  static int SshKeyRecord(AsymmetricKey& key, RsaKey*& rsa, DsaKey*& dsa, EcKey*& ec);
+  // Appends an SSH string of the NUL-terminated text. 0 or 200.
+  static int PutSshText(WireBuffer& out, const char* text);
+  // Appends the public key blob of one record (tested in the order RSA,
+  // DSA, EC; the EC record's curve picks ECDSA or Edwards). typeName := the
+  // key type name. 0, 1424 (a curve SSH cannot name, no record), 1401 or 200.
+  static int PutSshPublicBlob(WireBuffer& out, const RsaKey* rsa, const DsaKey* dsa, EcKey* ec,
+                              const char** typeName);
+  // out := the public part of the key in the one-line authorized-keys form
+  // (form 0: name, Base64 blob, comment, no line end) or the four-dash
+  // "SSH2 PUBLIC KEY" armour with an optional "Comment: " header. 0, 280
+  // (key type outside 1-4), 1424, or a building block's code; out is
+  // unchanged on failure.
+  static int WriteSshPublicKey(AsymmetricKey& key, int form, int lineWidth, const char* comment, PemArmor& out);
+
+  // --- OpenSSH and SSH2 private key files (openssh_private_key.cpp, ssh2_private_key.cpp)
+
+  // out := "OPENSSH PRIVATE KEY" PEM of the key, aes256-cbc with 16 bcrypt
+  // rounds under a non-empty password. 0, 1424 or a building block's code;
+  // out is unchanged on failure.
+  static int WriteOpenSshPrivateKey(AsymmetricKey& key, const char* password, const char* comment, ByteString& out);
+  // out := "SSH2 ENCRYPTED PRIVATE KEY" four-dash armour of an RSA, DSA or EC
+  // key, 3des-cbc under a non-empty password. 0, 280 (another key type),
+  // 1424 (a curve without SSH2 name) or a building block's code; out is
+  // unchanged on failure.
+  static int WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, const char* comment, const char* password,
+                                 PemArmor& out);
+
+  // --- PuTTY key files (putty_key_reader.cpp, putty_key_writer.cpp) ---------
+
+  // Takes the next line off text at position (up to LF, the LF consumed),
+  // trimmed of bytes 0x00-0x20; returns the position after it.
+  static int ReadHeaderLine(const ByteString& text, int position, ByteString& line);
+  // Reads a PPK version 2 or 3 text into key. 0, 280 for every format, MAC
+  // or key error (errorText := the wrong-password text on a MAC mismatch of
+  // an encrypted file and on an unreadable key field), or a building
+  // block's code.
+  static int ReadPuttyKey(AsymmetricKey& key, const char* data, int length, const char* password,
+                          ByteString* errorText);
+  // out := version 2 PPK text of the key, aes256-cbc under a non-empty
+  // password; the comment is the "Comment" attribute (a dated default when
+  // empty). 0, 1424 or a building block's code; out is unchanged on failure.
+  static int WritePuttyKey(AsymmetricKey& key, const char* password, ByteString& out);
+
+  // --- JSON Web Key (jwk_writer.cpp) ----------------------------------------
+
+  // out := the big-endian value without its leading zero bytes (one zero
+  // byte for the value 0). 0 or 200.
+  static int StripLeadingZero(const ByteString& value, ByteString& out);
+  // out := the JWK text of an RSA, EC or OKP key, private members with
+  // includePrivate, then the members of the "JWK_<t>_<name>" attributes.
+  // 0, 1424, 432 (an attribute name too short) or 200.
+  static int WriteJwk(AsymmetricKey& key, int includePrivate, ByteString& out);
 
   // --- Name text (name_text_split.cpp) -------------------------------------
 

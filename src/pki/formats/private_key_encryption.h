@@ -13,6 +13,10 @@
 
 namespace velquor {
 
+class DsaKey;
+class EcKey;
+class RsaKey;
+
 namespace key_encryption_codes {
 constexpr int kUnknownCipher = 2001;  // a cipher name outside the table
 constexpr int kNoPemBlock = 1424;     // no block of the label; any PKCS#8 decryption failure
@@ -52,6 +56,20 @@ class PrivateKeyEncryption {
   // 200, or the decryption's code (2001 for a cipher outside the table).
   static int DecodePemBlock(PemArmor& armor, const char* pemLabel, const char* text, int length, const char* password,
                             int labelRequired);
+
+  // out := the "openssh-key-v1" structure of one key record (tested in the
+  // order RSA, DSA, EC): cipher and KDF "none" without password, else the
+  // cipher name ("aes256-cbc" ignoring case; empty means it) with bcrypt
+  // over rounds (below 1: 16). 0, 1424 or a building block's code; out is
+  // unchanged on failure.
+  static int EncodeOpenSshKey(ByteString& out, const char* password, const char* comment, DsaKey* dsa, RsaKey* rsa,
+                              EcKey* ec, const char* cipherName, int rounds);
+  // For the KDF name "bcrypt" (ASCII case ignored): key := 32 and iv := 16
+  // bytes of bcrypt_pbkdf output over the password (without its NUL), the
+  // salt and the rounds. Other KDF names leave both alone and return 0.
+  // 0 or the hash's code.
+  static int DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength, int rounds,
+                             ByteString& key, ByteString& iv);
 
   // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
   // whole (salt, iteration count, keyLength, prf). 0 or 1424.

@@ -187,26 +187,6 @@ int Unescape(const char* text, int length, ByteString& out) {
   return rc;
 }
 
-// Four dotted decimal octets 0-255 into four bytes; -1 for anything else.
-int Ipv4Bytes(const char* text, uint8_t bytes[4]) {
-  PackedStringList parts;
-  int rc = parts.Split(text, ".", 0);
-  if (rc != 0) return rc;
-  if (parts.Count() != 4) return kUnusable;
-  for (int i = 0; i < 4; ++i) {
-    const char* part = parts.GetItem(i);
-    const int length = parts.GetItemLength(i);
-    if (length < 1 || length > 3) return kUnusable;
-    for (int k = 0; k < length; ++k) {
-      if (part[k] < '0' || part[k] > '9') return kUnusable;
-    }
-    const int64_t value = ParseInt64(part);
-    if (value > 255) return kUnusable;
-    bytes[i] = static_cast<uint8_t>(value);
-  }
-  return 0;
-}
-
 // Writes the GeneralName of one trimmed, unescaped item; unknown prefixes
 // write nothing.
 int WriteName(const ByteString& item, DerBuffer& names) {
@@ -243,13 +223,32 @@ int WriteName(const ByteString& item, DerBuffer& names) {
   }
   if (std::strncmp(text, "ip:", 3) == 0) {
     uint8_t bytes[4];
-    const int rc = Ipv4Bytes(text + 3, bytes);
+    const int rc = X509Codec::Ipv4Bytes(text + 3, bytes);
     return rc != 0 ? rc : names.AppendElement(bytes, 4, 0x87);
   }
   return 0;
 }
 
 }  // namespace
+
+int X509Codec::Ipv4Bytes(const char* text, uint8_t bytes[4]) {
+  PackedStringList parts;
+  int rc = parts.Split(text, ".", 0);
+  if (rc != 0) return rc;
+  if (parts.Count() != 4) return kUnusable;
+  for (int i = 0; i < 4; ++i) {
+    const char* part = parts.GetItem(i);
+    const int length = parts.GetItemLength(i);
+    if (length < 1 || length > 3) return kUnusable;
+    for (int k = 0; k < length; ++k) {
+      if (part[k] < '0' || part[k] > '9') return kUnusable;
+    }
+    const int64_t value = ParseInt64(part);
+    if (value > 255) return kUnusable;
+    bytes[i] = static_cast<uint8_t>(value);
+  }
+  return 0;
+}
 
 int X509Codec::FormatGeneralNames(const ByteString& der, ByteString& out, int withPrefixes) {
   int rc = out.Clear();

@@ -131,6 +131,9 @@ class X509Codec {
   // unescaped commas). 0; -1 for an "ip:" item that is not four octets
   // 0-255 or an unusable "rid:"/"dirname:" value; 445 or 200.
   static int EncodeSubjectAltNames(const char* text, DerBuffer& out);
+  // Four dotted decimal octets 0-255 (pieces trimmed) into four bytes; -1
+  // for anything else.
+  static int Ipv4Bytes(const char* text, uint8_t bytes[4]);
   // flags := the keyUsage BIT STRING: its first byte in the low 8 bits,
   // decipherOnly (the ninth bit) as 0x8000. 0 or the DER reader's code.
   static int DecodeKeyUsage(const ByteString& der, int32_t& flags);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,104 @@ TEST(DerElementParse, OutOfMemory) {
     EXPECT_EQ(e.Length(), d.Length());
     ASSERT_EQ(e.Parse(1), 0);
     EXPECT_EQ(e.ChildCount(), 3);
+  }
+}
+
+// SEQUENCE { SEQUENCE { three OCTET STRINGs of 120 bytes }, 20 INTEGERs }:
+// the inner children need heap blocks and the tree more than one arena block.
+DerBuffer TreeWithLargeLeaves() {
+  DerBuffer d;
+  std::string blob(120, 'b');
+  EXPECT_EQ(d.BeginIndefinite(0x30), 0);
+  EXPECT_EQ(d.BeginIndefinite(0x30), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d.AppendElement(blob.data(), 120, 0x04), 0);
+  EXPECT_EQ(d.EndConstructed(0), 0);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(d.AppendInteger(i), 0);
+  EXPECT_EQ(d.EndConstructed(0), 0);
+  return d;
+}
+
+TEST(DerElementParse, SplittingAChildAgainUnderFailingAllocations) {
+  const DerBuffer d = TreeWithLargeLeaves();
+  const std::string shape = "30(30(04 04 04) 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02 02)";
+  DerElement e;
+  ASSERT_EQ(e.Assign(d.Data(), d.Length()), 0);
+  ASSERT_EQ(e.Parse(0), 0);
+  ASSERT_EQ(Shape(&e), shape);
+  DerElement* inner = e.FirstChild();
+  // A failed split of a child keeps its previous children and the rest of
+  // the tree; a successful one replaces them.
+  int rc = kOutOfMemory;
+  for (long fail = 0; rc == kOutOfMemory && fail < 20; ++fail) {
+    memory_test_seam::FailAfter(fail);
+    rc = inner->SplitChildren(0, nullptr);
+    memory_test_seam::Reset();
+    EXPECT_TRUE(rc == 0 || rc == kOutOfMemory) << rc;
+    EXPECT_EQ(Shape(&e), shape) << fail;
+    int64_t last = -1;
+    const DerElement* c = inner;
+    while (c->NextSibling() != nullptr) c = c->NextSibling();
+    ASSERT_EQ(c->GetInteger(0, last), 0);
+    EXPECT_EQ(last, 19);
+  }
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(SpacedHex(*inner->FirstChild()).substr(0, 8), "04 78 62");
+}
+
+// Counts the released blocks of one size.
+struct FreedBlocks {
+  std::size_t size;
+  int count = 0;
+  static void Observe(const void*, std::size_t size, void* context) {
+    auto* self = static_cast<FreedBlocks*>(context);
+    if (size == self->size) ++self->count;
+  }
+};
+
+TEST(DerElementParse, BlocksOfElementsGoWithTheTree) {
+  // The block a child grew after the parse, and the blocks of children
+  // replaced by a second split, are released; nothing else is lost (the
+  // sanitizer build reports leaks).
+  const DerBuffer d = TreeWithLargeLeaves();
+  FreedBlocks grown{0};
+  FreedBlocks leaf{0};
+  {
+    auto e = std::make_unique<DerElement>();
+    ASSERT_EQ(e->Assign(d.Data(), d.Length()), 0);
+    ASSERT_EQ(e->Parse(1), 0);
+    DerElement* last = e->FirstChild()->NextSibling();
+    ASSERT_EQ(last->Resize(300), 0);
+    grown.size = static_cast<std::size_t>(last->Capacity()) + 1;
+    leaf.size = static_cast<std::size_t>(e->FirstChild()->FirstChild()->Capacity()) + 1;
+    ASSERT_EQ(e->FirstChild()->Length(), 0);
+    ASSERT_EQ(e->FirstChild()->Assign(d.Data() + 4, d.Length() - 4), 0);
+    memory_test_seam::SetFreeObserver(&FreedBlocks::Observe, &leaf);
+    ASSERT_EQ(e->FirstChild()->Parse(1), 0);  // the three leaves are replaced
+    memory_test_seam::Reset();
+    EXPECT_EQ(leaf.count, 3);
+    EXPECT_EQ(Shape(e.get()).substr(0, 15), "30(30(04 04 04)");
+    memory_test_seam::SetFreeObserver(&FreedBlocks::Observe, &grown);
+    e.reset();
+    memory_test_seam::Reset();
+  }
+  EXPECT_EQ(grown.count, 1);
+}
+
+TEST(DerElementParse, TreeAfterTreeOnOneThread) {
+  // Each tree starts from the memory the previous one left: no element of an
+  // earlier tree shows through.
+  const DerBuffer large = TreeWithLargeLeaves();
+  for (int round = 0; round < 3; ++round) {
+    auto big = std::make_unique<DerElement>();
+    ASSERT_EQ(big->Assign(large.Data(), large.Length()), 0);
+    ASSERT_EQ(big->Parse(round % 2), 0);
+    EXPECT_EQ(big->ChildCount(), 21);
+    big.reset();
+    DerElement small;
+    Load(small, "31 08 30 03 02 01 07 04 01 41");
+    ASSERT_EQ(small.Parse(0), 0);
+    EXPECT_EQ(Shape(&small), "31(30(02) 04)");
+    EXPECT_EQ(SpacedHex(*small.FirstChild()->FirstChild()), "02 01 07");
   }
 }
 

@@ -67,9 +67,11 @@ TEST(RaiseEvent, DeliversNothingWithoutInterfaceOrOnMismatch) {
   EventArg wrongKind[] = {EventArg::Int(1), EventArg::Int(2)};
   EventArg nullRef[] = {EventArg::Int(1), EventArg::IntRef(nullptr)};
   EventArg tooFew[] = {EventArg::Int(1)};
+  EventArg tooMany[] = {EventArg::Int(1), EventArg::IntRef(&n), EventArg::Int(3)};
   RaiseEvent(&iface, 0, kInfo, wrongKind);
   RaiseEvent(&iface, 0, kInfo, nullRef);
   RaiseEvent(&iface, 0, kInfo, tooFew);
+  RaiseEvent(&iface, 0, kInfo, tooMany);
   RaiseEvent(&iface, 0, kInfo, nullptr, 2);
   EXPECT_TRUE(iface.order.empty());
   RaiseEvent(&iface, 0, kInfo, good);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/cpu_features.h"
 #include "foundation/json/json_parser.h"
 #include "foundation/core/memory.h"
 #include "json_test_support.h"
@@ -219,6 +220,54 @@ TEST(JsonParserChunking, FastPathGivesTheSameTreeAtEverySplit) {
   for (size_t cut = 1; cut < text.size(); ++cut) {
     ASSERT_EQ(parse({cut}, cut % 2 == 1), whole) << "cut " << cut;
     ASSERT_EQ(parse({cut / 2, cut}, false), whole) << "cuts " << cut / 2 << " " << cut;
+  }
+}
+
+TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
+  // Names and values whose closing quote or escape falls on each byte of the
+  // 16- and 32-byte steps of the string scan, literals and numbers at the
+  // very end of the input: every scan variant, on the whole text, gives the
+  // tree of the byte-at-a-time parse with events (which never takes the
+  // fast path).
+  std::vector<std::string> texts;
+  std::string all = "{";
+  for (int len = 0; len <= 40; ++len) {
+    const std::string plain(static_cast<size_t>(len), 'a');
+    for (const std::string& body : {plain, plain + "\\n", plain + "\\\"", plain + "\\u00e9z"}) {
+      const std::string member = "\"" + body + "\":\"" + body + "\"";
+      texts.push_back("{" + member + "}");
+      all += member + ",";
+    }
+  }
+  all += "\"end\":[TRUE,true,False,false,null,NULL,123456789012345678,1e5]}";
+  texts.push_back(all);
+  for (const char* tail : {"true", "false", "null", "-0.5", "\"abcdefghijklmnop\"", "\"a\""}) {
+    texts.push_back(std::string("[1,") + tail + "]");
+  }
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  for (const std::string& text : texts) {
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < text.size(); ++i) everyByte.push_back(i);
+    const Outcome slow = ParseInPieces(text, everyByte, true);
+    ASSERT_EQ(slow.code, 0) << text;
+    for (const Variant& v : variants) {
+      if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+      ScopedCpuFeatures features(v.mask);
+      // Without event handlers the tree is built by the fast path.
+      JsonParser fast;
+      fast.BuildDOM = 1;
+      fast.StringProcessingOptions = 3;
+      EXPECT_EQ(fast.ParseChunk(text.data(), static_cast<int>(text.size())), 0) << v.name << " " << text;
+      EXPECT_EQ(fast.FinishParse(), 0) << v.name << " " << text;
+      EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << text;
+      ByteString serialised;
+      fast.SerializeNode(fast.Root(), nullptr, serialised);
+      EXPECT_EQ(std::string(serialised.Data()), slow.serialised) << v.name << " " << text;
+    }
   }
 }
 

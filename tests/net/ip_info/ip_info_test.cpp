@@ -6,7 +6,6 @@
 #include <netdb.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "net/ip_info/ip_info_engine.h"
 #include "velquor.h"
 
@@ -146,11 +146,7 @@ TEST_F(IpInfoComponent, LookupsAndTheirEvents) {
 // hosts file below), returns what it wrote, or "" when namespaces cannot be
 // made here.
 std::string InNamespace(std::string (*body)()) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
+  return test_util::InChildProcess([body]() -> std::string {
     std::string out;
     if (unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
       char hosts[] = "/tmp/velquor-hosts-XXXXXX";
@@ -165,18 +161,8 @@ std::string InNamespace(std::string (*body)()) {
       }
       if (fd >= 0) unlink(hosts);
     }
-    const ssize_t n = write(fds[1], out.data(), out.size());
-    (void)n;
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return out;
+    return out;
+  });
 }
 
 TEST(IpInfoNamespace, VethWithTwoAddressesAndHostsFileLookups) {

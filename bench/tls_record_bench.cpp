@@ -1,0 +1,306 @@
+// TLS 1.3 record protection: one 16 KiB application-data record protected by
+// one engine and opened by another, against an OpenSSL libssl client and
+// server joined by a memory BIO pair (SSL_write then SSL_read of the same
+// 16 KiB). The AEAD alone, one-shot through EVP as `openssl speed -evp` runs
+// it, is the ceiling; the ratios of protect-only and open-only against it
+// come last, with `openssl speed -evp` itself for reference.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench_ratio.h"
+#include "crypto/cipher/symmetric_cipher.h"
+#include "tls/engine/tls_engine.h"
+
+namespace {
+
+using velquor::ByteString;
+using velquor::TlsEngine;
+
+constexpr int kRecord = 16384;
+
+struct Aead {
+  const char* label;
+  uint32_t code;
+  int keyLength;
+  const char* sslName;
+  const char* evpName;
+  const char* speedName;
+};
+
+const Aead kAeads[] = {
+    {"AES128GCM", 0x1301, 16, "TLS_AES_128_GCM_SHA256", "AES-128-GCM", "aes-128-gcm"},
+    {"AES256GCM", 0x1302, 32, "TLS_AES_256_GCM_SHA384", "AES-256-GCM", "aes-256-gcm"},
+    {"CHACHA20POLY1305", 0x1303, 32, "TLS_CHACHA20_POLY1305_SHA256", "ChaCha20-Poly1305", "chacha20-poly1305"},
+};
+
+// A loopback owner: what one engine writes, the other is fed.
+class Pipe : public velquor::TlsEngineOwner {
+ public:
+  std::string bytes;
+  size_t delivered = 0;
+  int TlsError(int, const char*) override { return 0; }
+  int TlsLog(const char*) override { return 0; }
+  int VerifyPeerCertificate(const char*, int, velquor::CertificateHandle*, int, const char*, int&) override {
+    return 0;
+  }
+  int WriteToSocket(const char* data, int length, int& sent) override {
+    bytes.append(data, static_cast<size_t>(length));
+    sent = length;
+    return 0;
+  }
+  int TlsStatus(int code, const char*) override { return code; }
+  int HandshakeComplete(const char*) override { return 0; }
+  int DeliverPlaintext(char*, int length) override {
+    delivered += static_cast<size_t>(length);
+    return 0;
+  }
+  int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
+    return 0;
+  }
+};
+
+void Key(TlsEngine& engine, velquor::TlsSuiteSelection& selection, const Aead& aead) {
+  engine.state = velquor::TlsEngineState::Open;
+  engine.isTls13 = 1;
+  engine.currentState.clientRandom.Assign("random");
+  engine.currentState.version = 0x0303;
+  selection.SelectCode(aead.code);
+  ByteString key, iv;
+  key.SetLengthZeroFill(aead.keyLength);
+  iv.SetLengthZeroFill(12);
+  selection.Suite.SetCipherKeys(key, ByteString());
+  selection.Suite.AeadIv.Assign(iv.Data(), iv.Length());
+  selection.Active = 1;
+}
+
+struct EnginePair {
+  explicit EnginePair(const Aead& aead) {
+    writer.Init(&out, 1);
+    reader.Init(&in, 1);
+    Key(writer, writer.currentState.writeSelection, aead);
+    Key(reader, reader.currentState.readSelection, aead);
+  }
+  Pipe out, in;
+  TlsEngine writer, reader;
+};
+
+void OursRecord(benchmark::State& state, const Aead& aead) {
+  EnginePair pair(aead);
+  const std::string data(kRecord, 'd');
+  int sent = 0;
+  for (auto _ : state) {
+    pair.out.bytes.clear();
+    pair.writer.SendApplicationData(data.data(), kRecord, sent);
+    if (pair.reader.ProcessReceivedBytes(pair.out.bytes.data(), static_cast<int>(pair.out.bytes.size())) != 0) {
+      state.SkipWithError("record did not open");
+      return;
+    }
+  }
+  if (pair.in.delivered != static_cast<size_t>(state.iterations()) * kRecord) state.SkipWithError("data lost");
+  state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+void OursProtect(benchmark::State& state, const Aead& aead) {
+  EnginePair pair(aead);
+  const std::string data(kRecord, 'd');
+  int sent = 0;
+  for (auto _ : state) {
+    pair.out.bytes.clear();
+    pair.writer.SendApplicationData(data.data(), kRecord, sent);
+  }
+  state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+void OursOpen(benchmark::State& state, const Aead& aead) {
+  // One record protected once; the reader's sequence number is rewound so
+  // that the same record opens every time.
+  EnginePair pair(aead);
+  const std::string data(kRecord, 'd');
+  int sent = 0;
+  pair.writer.SendApplicationData(data.data(), kRecord, sent);
+  const std::string record = pair.out.bytes;
+  for (auto _ : state) {
+    pair.reader.currentState.readSelection.SequenceNumber = 0;
+    if (pair.reader.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())) != 0) {
+      state.SkipWithError("record did not open");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+// ---- OpenSSL libssl over a memory BIO pair ----------------------------------
+
+struct SslPair {
+  explicit SslPair(const Aead& aead) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("bench"), -1, -1, 0);
+    X509_set_issuer_name(cert, X509_get_subject_name(cert));
+    X509_set_pubkey(cert, key);
+    X509_sign(cert, key, EVP_sha256());
+    serverCtx = SSL_CTX_new(TLS_server_method());
+    clientCtx = SSL_CTX_new(TLS_client_method());
+    for (SSL_CTX* ctx : {serverCtx, clientCtx}) {
+      SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+      SSL_CTX_set_ciphersuites(ctx, aead.sslName);
+    }
+    SSL_CTX_use_certificate(serverCtx, cert);
+    SSL_CTX_use_PrivateKey(serverCtx, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    server = SSL_new(serverCtx);
+    client = SSL_new(clientCtx);
+    BIO *a = nullptr, *b = nullptr;
+    BIO_new_bio_pair(&a, 1 << 17, &b, 1 << 17);
+    SSL_set_bio(client, a, a);
+    SSL_set_bio(server, b, b);
+    SSL_set_connect_state(client);
+    SSL_set_accept_state(server);
+    for (int i = 0; i < 20 && !(SSL_is_init_finished(client) && SSL_is_init_finished(server)); ++i) {
+      SSL_do_handshake(client);
+      SSL_do_handshake(server);
+    }
+    // Let the client take the server's tickets before timing starts.
+    char byte;
+    SSL_read(client, &byte, 0);
+    ok = SSL_is_init_finished(client) && SSL_is_init_finished(server);
+  }
+  ~SslPair() {
+    SSL_free(client);
+    SSL_free(server);
+    SSL_CTX_free(clientCtx);
+    SSL_CTX_free(serverCtx);
+  }
+  SSL_CTX *serverCtx = nullptr, *clientCtx = nullptr;
+  SSL *server = nullptr, *client = nullptr;
+  bool ok = false;
+};
+
+void PeerRecord(benchmark::State& state, const Aead& aead) {
+  SslPair pair(aead);
+  if (!pair.ok) {
+    state.SkipWithError("handshake failed");
+    return;
+  }
+  const std::string data(kRecord, 'd');
+  std::string back(kRecord, '\0');
+  for (auto _ : state) {
+    if (SSL_write(pair.client, data.data(), kRecord) != kRecord ||
+        SSL_read(pair.server, back.data(), kRecord) != kRecord) {
+      state.SkipWithError("SSL_write/SSL_read failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+// ---- The AEAD alone, as openssl speed -evp runs it ----------------------------
+
+void PeerAead(benchmark::State& state, const Aead& aead) {
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, aead.evpName, nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  unsigned char key[32] = {0}, iv[12] = {0}, tag[16];
+  std::string in(kRecord, 'd'), out(kRecord + 16, '\0');
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, key, iv);
+  for (auto _ : state) {
+    int n = 0;
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, iv);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                      reinterpret_cast<const unsigned char*>(in.data()), kRecord);
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &n);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
+    benchmark::DoNotOptimize(tag);
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+// The library's own AEAD alone, one-shot like PeerAead: what the record
+// layer adds shows as Protect / OwnAead.
+void OwnAead(benchmark::State& state, const Aead& aead) {
+  EnginePair pair(aead);
+  velquor::SymmetricCipher& cipher = *pair.writer.currentState.writeSelection.Suite.WriteCipher;
+  const uint8_t iv[12] = {0};
+  std::string in(kRecord, 'd');
+  ByteString out;
+  for (auto _ : state) {
+    out.ClearKeepCapacity();
+    cipher.BeginAead(iv, 12, 16, iv, 5, 0);
+    cipher.EncryptAead(reinterpret_cast<const uint8_t*>(in.data()), 0, kRecord, out, 1);
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+// `openssl speed -evp NAME -bytes 16384` in bytes per second, 0 when it
+// cannot be run.
+double OpensslSpeed(const char* name) {
+  const std::string command =
+      std::string("openssl speed -evp ") + name + " -bytes 16384 -seconds 1 -mr 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return 0;
+  char line[512];
+  double rate = 0;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    // "+F:<n>:<name>:<bytes per second>"
+    std::string text(line);
+    if (text.rfind("+F:", 0) != 0) continue;
+    const size_t last = text.rfind(':');
+    if (last != std::string::npos) rate = std::atof(text.c_str() + last + 1);
+  }
+  pclose(pipe);
+  return rate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Aead& aead : kAeads) {
+    const std::string x = std::string("_TLS13_") + aead.label;
+    benchmark::RegisterBenchmark(("Ours_Record" + x).c_str(), OursRecord, aead);
+    benchmark::RegisterBenchmark(("Peer_Record" + x).c_str(), PeerRecord, aead);
+    benchmark::RegisterBenchmark(("Ours_Protect" + x).c_str(), OursProtect, aead);
+    benchmark::RegisterBenchmark(("Ours_Open" + x).c_str(), OursOpen, aead);
+    benchmark::RegisterBenchmark(("Evp" + x).c_str(), PeerAead, aead);
+    benchmark::RegisterBenchmark(("OwnAead" + x).c_str(), OwnAead, aead);
+  }
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(34, x, ratio, "OpenSSL libssl memory-BIO pair");
+    });
+    for (const Aead& aead : kAeads) {
+      const std::string x = std::string("_TLS13_") + aead.label;
+      const auto evp = reporter.Rate("Evp" + x);
+      const double speed = OpensslSpeed(aead.speedName);
+      const auto own = reporter.Rate("OwnAead" + x);
+      const auto protect = reporter.Rate("Ours_Protect" + x);
+      if (own && evp && *evp > 0) {
+        velquor::bench::PrintRatio(34, "Aead" + x, *own / *evp, "EVP AEAD one-shot (the library's AEAD alone)");
+      }
+      if (own && protect && *own > 0) {
+        velquor::bench::PrintRatio(34, "Protect" + x, *protect / *own, "the library's AEAD alone (record cost)");
+      }
+      for (const char* op : {"Protect", "Open"}) {
+        const auto ours = reporter.Rate(std::string("Ours_") + op + x);
+        if (ours && evp && *evp > 0) {
+          velquor::bench::PrintRatio(34, std::string(op) + x, *ours / *evp, "EVP AEAD one-shot (openssl speed -evp)");
+        }
+        if (ours && speed > 0) {
+          velquor::bench::PrintRatio(34, std::string(op) + x, *ours / speed, "openssl speed -evp, run now");
+        }
+      }
+    }
+  });
+}

@@ -1,0 +1,326 @@
+// The engine frame: construction, Init and Start, the owner slots, the entry
+// operations for application data, closure and flushing, the setters and the
+// session copy.
+#include "tls/engine/tls_engine.h"
+
+#include <utility>
+
+#include "foundation/core/result_codes.h"
+
+namespace velquor {
+
+namespace {
+constexpr const char* kTls12Groups = "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1";
+constexpr const char* kTls13Groups =
+    "ecdhe_x25519,ecdhe_x448,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ffdhe_2048,ffdhe_3072,ffdhe_4096,"
+    "ffdhe_6144,ffdhe_8192";
+constexpr const char* kTls13KeyShareGroups = "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ffdhe_2048,ffdhe_3072";
+constexpr const char* kTls12Signatures =
+    "sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,sha256-rsa,sha256-dsa,"
+    "sha224-ecdsa,sha224-rsa,sha224-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa";
+constexpr const char* kTls13Signatures =
+    "rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pkcs1_sha256,rsa_pkcs1_sha384,rsa_pkcs1_sha512,"
+    "ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,ed25519,ed448";
+constexpr const char* kExcludedCaThumbprint = "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f";
+}  // namespace
+
+TlsEngine::TlsEngine() { Init(nullptr, 1); }
+
+TlsEngine::~TlsEngine() { owner = nullptr; }
+
+void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
+  isClient = role != 0 ? 1 : 0;
+  requestClientCertificate = 0;
+  renegotiationEnabled = 1;
+  resumed = 0;
+  isTls13 = 0;
+  state = TlsEngineState::Closed;
+  securityFlags = 0;
+  enabledProtocols = 0xFFFF;
+  preferredDhGroupBits = 2048;
+  handshakeStep = TlsHandshakeStep::AwaitServerHello;
+  renegotiating = 0;
+  tls12SupportedGroups.Assign(kTls12Groups);
+  tls13SupportedGroups.Assign(kTls13Groups);
+  tls13KeyShareGroups.Assign(kTls13KeyShareGroups);
+  tls12SignatureAlgorithms.Assign(kTls12Signatures);
+  tls13SignatureAlgorithms.Assign(kTls13Signatures);
+  logRecords = 0;
+  outputBatch.reset();
+  owner = newOwner;
+  for (ByteString* text : {&pendingOutput, &inputBuffer, &caCerts, &serverCaCerts, &clientVerifyData, &keyLogFile,
+                           &lastStatusText, &acceptedServerCertificate, &remoteSignatureScheme,
+                           &localSignatureScheme}) {
+    text->Clear();
+  }
+  excludedCaCerts.Assign(kExcludedCaThumbprint);
+  checkCrl = 0;
+  checkOcsp = 0;
+  useExtendedMasterSecret = 1;
+  maxEarlyDataSize = 0;
+  transcript.AssignBytes(nullptr, 0, 0);
+  suppressAlerts = 0;
+  extendedMasterSecretInUse = 0;
+  secureRenegotiation = 0;
+  dumpSwitch = 0;
+}
+
+int TlsEngine::Start() {
+  state = TlsEngineState::Handshaking;
+  int rc = currentState.Reset();
+  if (rc == kOk) rc = pendingState.Reset();
+  if (rc != kOk) return rc;
+  negotiatedAlpn.Clear();
+  extendedMasterSecretInUse = 0;
+  renegotiating = 0;
+  if (isClient != 0) {
+    secureRenegotiation = renegotiationEnabled;
+    Log("Socket connection established.");
+    return SendClientHello();
+  }
+  secureRenegotiation = 0;
+  handshakeStep = TlsHandshakeStep::AwaitClientHello;
+  return kOk;
+}
+
+int TlsEngine::SendClientHello() {
+  if (protocolSteps_ == nullptr) {
+    return ReportStatus(tls_engine_codes::kHandshakeFailed, "No handshake steps available.");
+  }
+  if (IsVersionEnabled(tls_versions::kTls13)) return protocolSteps_->SendClientHello13(*this);
+  if (IsVersionEnabled(tls_versions::kSsl30)) return protocolSteps_->SendSsl2ClientHello(*this);
+  return protocolSteps_->SendClientHello12(*this);
+}
+
+// ---- Owner slots -------------------------------------------------------------
+
+int TlsEngine::FireError(int code, const char* text) { return owner != nullptr ? owner->TlsError(code, text) : 0; }
+
+int TlsEngine::Log(const char* text) { return owner != nullptr ? owner->TlsLog(text) : 0; }
+
+int TlsEngine::VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
+                                     const char* text, int& accept) {
+  if (owner == nullptr) return 0;
+  accept = status == 0 ? 1 : 0;
+  if (status == 0) return owner->VerifyPeerCertificate(encoded, length, certificate, status, text, accept);
+  ByteString message;
+  message.Format("[0x%x] %s", static_cast<unsigned>(status), text != nullptr ? text : "");
+  return owner->VerifyPeerCertificate(encoded, length, certificate, status, message.CStr(), accept);
+}
+
+int TlsEngine::WriteRaw(const char* data, int length) {
+  if (owner == nullptr || data == nullptr || length < 1) return 0;
+  const bool keeps = state != TlsEngineState::Closed;
+  if (keeps && !pendingOutput.IsEmpty()) {
+    // Earlier bytes still wait: these go behind them, then the whole queue
+    // is tried once.
+    if (pendingOutput.AppendBytes(data, length) != kOk) return kOutOfMemory;
+    ByteString queued;
+    queued.CopyFrom(pendingOutput);
+    pendingOutput.Clear();
+    return WriteRaw(queued.Data(), queued.Length());
+  }
+  int sent = 0;
+  const int rc = owner->WriteToSocket(data, length, sent);
+  if (rc != tls_engine_codes::kWouldBlock || !keeps) return rc;
+  if (sent < 0 || sent > length) sent = 0;
+  if (pendingOutput.AppendBytes(data + sent, length - sent) != kOk) return kOutOfMemory;
+  // A handshake flight that waits is not a failure of the handshake: the
+  // owner flushes it once the socket can take data.
+  return state == TlsEngineState::Open ? rc : kOk;
+}
+
+int TlsEngine::ReportStatus(int code, const char* text) {
+  if (owner == nullptr) return 0;
+  FireError(code, text);
+  if (state == TlsEngineState::Handshaking) lastStatusText.Assign(text != nullptr ? text : "");
+  return owner->TlsStatus(code, text);
+}
+
+int TlsEngine::OnHandshakeComplete(const char* text) {
+  state = TlsEngineState::Open;
+  lastStatusText.Clear();
+  return owner != nullptr ? owner->HandshakeComplete(text) : 0;
+}
+
+int TlsEngine::DeliverPlaintext(char* data, int length) {
+  return owner != nullptr ? owner->DeliverPlaintext(data, length) : 0;
+}
+
+int TlsEngine::RequestClientCertificate(const char* cipherSuites, const char* signatureAlgorithms, int& storeType,
+                                        ByteString& store, ByteString& password, ByteString& subject) {
+  if (owner == nullptr) return 0;
+  return owner->ClientCertificateRequest(cipherSuites, signatureAlgorithms, storeType, store, password, subject);
+}
+
+// ---- Entry operations ------------------------------------------------------------
+
+int TlsEngine::SendApplicationData(const char* data, int length, int& sent) {
+  sent = 0;
+  if (!pendingOutput.IsEmpty()) {
+    ByteString queued;
+    if (queued.CopyFrom(pendingOutput) != kOk) return kOutOfMemory;
+    pendingOutput.Clear();
+    const int rc = WriteRaw(queued.Data(), queued.Length());
+    if (rc != kOk) return rc;
+    if (!pendingOutput.IsEmpty()) return tls_engine_codes::kWouldBlock;  // a handshake queue still waits
+  }
+  if (length < 1 || data == nullptr) return kOk;
+  if (state != TlsEngineState::Open) {
+    return ReportStatus(tls_engine_codes::kNotOpen, "SSL connection is not open.");
+  }
+  return WriteApplicationRecords(data, length, sent);
+}
+
+int TlsEngine::FlushPendingOutput() {
+  if (pendingOutput.IsEmpty() || state == TlsEngineState::Closed) return kOk;
+  int sent = 0;
+  return SendApplicationData(nullptr, 0, sent);
+}
+
+int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
+  if (length <= 0 || data == nullptr) return kOk;
+  WireBuffer input;
+  if (!inputBuffer.IsEmpty()) {
+    if (inputBuffer.AppendBytes(data, length) != kOk) return kOutOfMemory;
+    // The joined bytes move out of inputBuffer (no copy), so that it can
+    // take the new tail while they are read where they lie.
+    ByteString joined(std::move(inputBuffer));
+    inputBuffer.Clear();
+    input.AttachBytes(joined.Data(), 0, joined.Length());
+    return ProcessInput(input);
+  }
+  input.AttachBytes(data, 0, length);
+  return ProcessInput(input);
+}
+
+int TlsEngine::OnPeerClosed(int, int peerInitiated) {
+  if (state == TlsEngineState::Closed) return kOk;
+  if (isClient != 0 && peerInitiated == 1 && state != TlsEngineState::Open) {
+    if (!lastStatusText.IsEmpty()) {
+      if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, lastStatusText.CStr());
+    } else {
+      ReportStatus(tls_engine_codes::kHandshakeFailed, "Remote host disconnected during SSL negotiation.");
+    }
+  }
+  state = TlsEngineState::Closed;
+  return kOk;
+}
+
+// ---- Settings ------------------------------------------------------------------
+
+int TlsEngine::SetEnabledCipherSuites(const char* text) {
+  ByteString value;
+  int rc = value.Assign(text != nullptr && *text != 0 ? text : "*");
+  if (rc == kOk) rc = value.ToUpperAscii();
+  return rc == kOk ? enabledCipherSuites.CopyFrom(value) : rc;
+}
+
+bool TlsEngine::IsVersionEnabled(int version) const {
+  int bits = 0;
+  switch (version) {
+    case tls_versions::kSsl30: bits = tls_protocol_bits::kSsl30; break;
+    case tls_versions::kTls10: bits = tls_protocol_bits::kTls10; break;
+    case tls_versions::kTls11: bits = tls_protocol_bits::kTls11; break;
+    case tls_versions::kTls12: bits = tls_protocol_bits::kTls12; break;
+    case tls_versions::kTls13: bits = tls_protocol_bits::kTls13; break;
+    default: return false;
+  }
+  return (enabledProtocols & bits) == bits;
+}
+
+int TlsEngine::HighestEnabledVersion() {
+  if (IsVersionEnabled(tls_versions::kTls13) || IsVersionEnabled(tls_versions::kTls12)) return tls_versions::kTls12;
+  if (IsVersionEnabled(tls_versions::kTls11)) return tls_versions::kTls11;
+  if (IsVersionEnabled(tls_versions::kTls10)) return tls_versions::kTls10;
+  return ReportStatus(tls_engine_codes::kUnsupportedVersion, "No supported protocol versions enabled");
+}
+
+const char* TlsEngine::EnabledVersionsText() {
+  static const struct {
+    int version;
+    const char* text;
+  } kNames[] = {{tls_versions::kTls13, "TLS1.3 "},
+                {tls_versions::kTls12, "TLS1.2 "},
+                {tls_versions::kTls11, "TLS1.1 "},
+                {tls_versions::kTls10, "TLS1.0 "},
+                {tls_versions::kSsl30, "SSL3.0"}};
+  int rc = textScratch.Assign("Enabling TLS versions: ");
+  for (const auto& name : kNames) {
+    if (rc == kOk && IsVersionEnabled(name.version)) rc = textScratch.AppendText(name.text);
+  }
+  if (rc != kOk) textScratch.Clear();
+  return textScratch.CStr();
+}
+
+// ---- Session copy --------------------------------------------------------------
+
+int TlsEngine::CopySessionFrom(TlsConnectionEngine& other) {
+  // The connection only ever pairs engines of this one kind.
+  return CopySessionFrom(static_cast<TlsEngine&>(other));
+}
+
+int TlsEngine::CopySessionFrom(TlsEngine& other) {
+  if (&other == this) return kOk;
+  isClient = other.isClient;
+  requestClientCertificate = other.requestClientCertificate;
+  resumptionEnabled = other.resumptionEnabled;
+  renegotiationEnabled = other.renegotiationEnabled;
+  resumed = other.resumed;
+  dumpSwitch = other.dumpSwitch;
+  isTls13 = other.isTls13;
+  state = TlsEngineState::Closed;
+  securityFlags = other.securityFlags;
+  enabledProtocols = other.enabledProtocols;
+  preferredDhGroupBits = other.preferredDhGroupBits;
+  handshakeStep = other.handshakeStep;
+  int rc = kOk;
+  for (auto [to, from] : {std::pair{&tls12SignatureAlgorithms, &other.tls12SignatureAlgorithms},
+                          std::pair{&tls12SupportedGroups, &other.tls12SupportedGroups},
+                          std::pair{&tls13SignatureAlgorithms, &other.tls13SignatureAlgorithms},
+                          std::pair{&tls13SupportedGroups, &other.tls13SupportedGroups},
+                          std::pair{&tls13KeyShareGroups, &other.tls13KeyShareGroups},
+                          std::pair{&alpnProtocols, &other.alpnProtocols},
+                          std::pair{&caCertFilePaths, &other.caCertFilePaths},
+                          std::pair{&remoteHostName, &other.remoteHostName},
+                          std::pair{&enabledCipherSuites, &other.enabledCipherSuites},
+                          std::pair{&lastStatusText, &other.lastStatusText},
+                          std::pair{&versionText, &other.versionText},
+                          std::pair{&keyLogFile, &other.keyLogFile},
+                          std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
+                          std::pair{&acceptedServerCertificate, &other.acceptedServerCertificate},
+                          std::pair{&remoteSignatureScheme, &other.remoteSignatureScheme},
+                          std::pair{&localSignatureScheme, &other.localSignatureScheme}}) {
+    if (rc == kOk) rc = to->CopyFrom(*from);
+  }
+  if (rc != kOk) return rc;
+  checkCrl = other.checkCrl;
+  checkOcsp = other.checkOcsp;
+  useExtendedMasterSecret = other.useExtendedMasterSecret;
+  extendedMasterSecretInUse = other.extendedMasterSecretInUse;
+  maxEarlyDataSize = other.maxEarlyDataSize;
+  if ((rc = cachedSession.CopyFrom(other.cachedSession)) != kOk) return rc;
+  if ((rc = currentState.CopyFrom(other.currentState, 0)) != kOk) return rc;
+  if ((rc = pendingState.CopyFrom(other.pendingState, 0)) != kOk) return rc;
+  if ((rc = localCertificate.CopyFrom(other.localCertificate)) != kOk) return rc;
+  transcript.AssignBytes(nullptr, 0, 0);
+  offeredCipherSuites.Clear();
+  offeredGroups.Clear();
+  for (int i = 0; rc == kOk && i < other.offeredCipherSuites.Count(); ++i) {
+    rc = offeredCipherSuites.AppendBytes(other.offeredCipherSuites.GetItem(i),
+                                         other.offeredCipherSuites.GetItemLength(i));
+  }
+  for (int i = 0; rc == kOk && i < other.offeredGroups.Count(); ++i) {
+    rc = offeredGroups.AppendBytes(other.offeredGroups.GetItem(i), other.offeredGroups.GetItemLength(i));
+  }
+  if (rc != kOk) return rc;
+  // The next handshake makes fresh key shares.
+  keyShares.Clear();
+  currentState.keyShare.Clear();
+  pendingState.keyShare.Clear();
+  if ((rc = pendingOutput.CopyFrom(other.pendingOutput)) != kOk) return rc;
+  logRecords = other.logRecords;
+  return kOk;
+}
+
+}  // namespace velquor

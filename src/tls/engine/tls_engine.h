@@ -1,0 +1,348 @@
+// TlsEngine: the library's own TLS, one object per TCP connection. It does no
+// I/O: the owner (the connection, a TlsEngineOwner) hands it received bytes
+// and application data, and the engine answers through eight callback slots
+// (protected bytes to write, decrypted data, log lines, errors, status, the
+// peer certificate, the end of the handshake, the server's certificate
+// choice).
+//
+// This file holds the frame (fields, states, settings, the entry operations
+// and the owner slots) and the record layer: cutting the input into records,
+// removing and adding record protection with the read and write sides of
+// currentState, routing records by content type, output batching and the
+// "LogSSLPackets" trace. The handshake messages, alerts and ChangeCipherSpec
+// are processed by a TlsProtocolSteps object that the engine is given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/io/wire_buffer.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
+#include "net/tls_engine_bridge.h"
+#include "tls/keys/certificate_slot.h"
+#include "tls/engine/session_cache_entry.h"
+#include "tls/keys/handshake_secrets.h"
+#include "tls/messages/hello_records.h"
+#include "tls/keys/key_share.h"
+
+namespace velquor {
+
+class TlsEngine;
+
+// Whether the link carries application data.
+enum class TlsEngineState : int32_t { Closed = 0, Handshaking = 1, Open = 2 };
+
+// The message the handshake expects next.
+enum class TlsHandshakeStep : int32_t {
+  AwaitServerHello = 0,
+  AwaitServerHelloDone = 1,
+  AwaitClientHello = 2,
+  AwaitCertificate = 3,
+  AwaitCertificateVerify = 4,
+  AwaitFinished = 8,
+  Complete = 10,
+  Closing = 20,
+  AwaitEncryptedExtensions = 30,
+  AwaitCertificateOrRequest = 31,
+  AwaitEndOfEarlyData = 32,
+};
+
+namespace tls_content_types {
+constexpr int kChangeCipherSpec = 20;
+constexpr int kAlert = 21;
+constexpr int kHandshake = 22;
+constexpr int kApplicationData = 23;
+}  // namespace tls_content_types
+
+namespace tls_alerts {
+constexpr int kWarning = 1;
+constexpr int kFatal = 2;
+constexpr int kCloseNotify = 0;
+constexpr int kUnexpectedMessage = 10;
+constexpr int kBadRecordMac = 20;
+constexpr int kRecordOverflow = 22;
+constexpr int kHandshakeFailure = 40;
+constexpr int kIllegalParameter = 47;
+constexpr int kDecodeError = 50;
+}  // namespace tls_alerts
+
+// The two bits of each version in enabledProtocols.
+namespace tls_protocol_bits {
+constexpr int kSsl20 = 0x000C;
+constexpr int kSsl30 = 0x0030;
+constexpr int kTls10 = 0x00C0;
+constexpr int kTls11 = 0x0300;
+constexpr int kTls12 = 0x0C00;
+constexpr int kTls13 = 0x3000;
+constexpr int kDtls12 = 0xFEFD;  // a record version that counts as TLS 1.1 and later
+}  // namespace tls_protocol_bits
+
+namespace tls_engine_codes {
+constexpr int kWouldBlock = 35;
+constexpr int kNotOpen = 57;        // application data before the handshake finished
+constexpr int kHandshakeFailed = 276;
+constexpr int kUnsupportedVersion = 278;
+constexpr int kBadRecord = 286;
+constexpr int kRecordTooLong = 432;  // an outgoing record beyond the 16-bit length field
+}  // namespace tls_engine_codes
+
+// The largest plaintext of one application-data record, and the largest
+// fragment accepted from the peer (plaintext plus the expansion protection
+// may add).
+constexpr int kTlsMaxPlaintext = 16384;
+constexpr int kTlsMaxFragment = 16384 + 2048;
+
+// Writes a record header (type, version, fragment length, big-endian) to
+// the five bytes at out.
+inline void WriteRecordHeader(char* out, int type, int version, int length) {
+  out[0] = static_cast<char>(type);
+  out[1] = static_cast<char>(version >> 8);
+  out[2] = static_cast<char>(version);
+  out[3] = static_cast<char>(length >> 8);
+  out[4] = static_cast<char>(length);
+}
+
+// The steps that take routed records and send the first ClientHello. The
+// handshake, alert and ChangeCipherSpec processing plug in here; an engine
+// without them refuses such records (unexpected_message) and cannot start a
+// client handshake. Each returns 0 or an error code that stops processing.
+class TlsProtocolSteps {
+ public:
+  virtual int ProcessChangeCipherSpec(TlsEngine& engine, const char* fragment, int length) = 0;
+  virtual int ProcessAlert(TlsEngine& engine, const char* fragment, int length) = 0;
+  virtual int ProcessHandshakeRecord(TlsEngine& engine, const char* fragment, int length) = 0;
+  // An SSL 2.0-format record (header included) reaching a server that waits
+  // for its ClientHello.
+  virtual int ProcessSsl2Record(TlsEngine& engine, const char* record, int length) = 0;
+  virtual int SendSsl2ClientHello(TlsEngine& engine) = 0;
+  virtual int SendClientHello12(TlsEngine& engine) = 0;
+  virtual int SendClientHello13(TlsEngine& engine) = 0;
+
+ protected:
+  ~TlsProtocolSteps() = default;
+};
+
+class TlsEngine : public TlsConnectionEngine {
+ public:
+  TlsEngine();
+  TlsEngine(const TlsEngine&) = delete;
+  TlsEngine& operator=(const TlsEngine&) = delete;
+  ~TlsEngine();
+
+  // ---- Owner slots, in order; each does nothing and returns 0 without an owner.
+  virtual int FireError(int code, const char* text);
+  virtual int Log(const char* text);
+  // accept is preset from status (1 when 0); a nonzero status prefixes the
+  // text with "[0x..] ".
+  virtual int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
+                                    const char* text, int& accept);
+  // Writes through the owner. Bytes the owner did not take (35) wait in
+  // pendingOutput while handshaking or open; output already waiting there
+  // goes first. Returns 35 for a would-block while open or closed, 0 when a
+  // handshake write was queued, else the owner's code.
+  virtual int WriteRaw(const char* data, int length);
+  // FireError, the text kept in lastStatusText while handshaking, then the
+  // owner's status; returns the owner's code.
+  virtual int ReportStatus(int code, const char* text);
+  // state Open, lastStatusText emptied, then the owner.
+  virtual int OnHandshakeComplete(const char* text);
+  virtual int DeliverPlaintext(char* data, int length);
+  virtual int RequestClientCertificate(const char* cipherSuites, const char* signatureAlgorithms, int& storeType,
+                                       ByteString& store, ByteString& password, ByteString& subject);
+
+  // ---- Entry operations (TlsConnectionEngine) ------------------------------
+  void Init(TlsEngineOwner* owner, int role) override;
+  int Start() override;
+  int ProcessReceivedBytes(const char* data, int length) override;
+  // 0 all sent, 35 would block (sent covers the record whose tail waits),
+  // 57 before the handshake finished, else the error that stopped it.
+  int SendApplicationData(const char* data, int length, int& sent) override;
+  int OnPeerClosed(int code, int peerInitiated) override;
+  // Writes pendingOutput while handshaking or open. 0, 35 or the write's code.
+  int FlushPendingOutput() override;
+  // Settings, session, both connection states and the certificate of other;
+  // this engine ends closed with no key shares. 0 or the first failing copy.
+  int CopySessionFrom(TlsConnectionEngine& other) override;
+  int CopySessionFrom(TlsEngine& other);
+  void SetResumption(bool on) override { resumptionEnabled = on ? 1 : 0; }
+
+  // Labelled dumps of handshake values (randoms, seeds, keys) that the
+  // handshake steps pass. Keys and secrets never reach a log: nothing is
+  // written whatever dumpSwitch holds. 0.
+  int LogHex(const char*, const void*, int) { return 0; }
+
+  // The steps that process routed records (not owned; null = none).
+  void SetProtocolSteps(TlsProtocolSteps* steps) { protocolSteps_ = steps; }
+
+  // ---- Setters: 0 or 200 --------------------------------------------------
+  int SetEnabledCipherSuites(const char* text);
+  int SetRemoteHostName(const char* text) { return remoteHostName.Assign(text != nullptr ? text : ""); }
+  int SetCACerts(const char* text) { return caCerts.Assign(text != nullptr ? text : ""); }
+  int SetCACertFilePaths(const char* text) { return caCertFilePaths.Assign(text != nullptr ? text : ""); }
+  int SetExcludedCACerts(const char* text) { return excludedCaCerts.Assign(text != nullptr ? text : ""); }
+  int SetServerCACerts(const char* text) { return serverCaCerts.Assign(text != nullptr ? text : ""); }
+  int SetTls12SupportedGroups(const char* text) { return tls12SupportedGroups.Assign(text != nullptr ? text : ""); }
+  int SetTls13KeyShareGroups(const char* text) { return tls13KeyShareGroups.Assign(text != nullptr ? text : ""); }
+  int SetTls13SupportedGroups(const char* text) { return tls13SupportedGroups.Assign(text != nullptr ? text : ""); }
+  int SetTls13SignatureAlgorithms(const char* text) {
+    return tls13SignatureAlgorithms.Assign(text != nullptr ? text : "");
+  }
+  int SetTls12SignatureAlgorithms(const char* text) {
+    return tls12SignatureAlgorithms.Assign(text != nullptr ? text : "");
+  }
+  int SetAlpnProtocols(const char* text) { return alpnProtocols.Assign(text != nullptr ? text : ""); }
+  int SetKeyLogFile(const char* text) { return keyLogFile.Assign(text != nullptr ? text : ""); }
+
+  // ---- Versions -----------------------------------------------------------
+  // Both bits of the version's pair are set in enabledProtocols.
+  bool IsVersionEnabled(int version) const;
+  // 0x0303 (TLS 1.3 or 1.2 enabled), 0x0302, 0x0301; else 278 reported with
+  // "No supported protocol versions enabled" and returned.
+  int HighestEnabledVersion();
+  // "Enabling TLS versions: " and the enabled versions' names.
+  const char* EnabledVersionsText();
+  // The first of the client's versions (client order) that is enabled;
+  // 0x0304 only when excludeTls13 is 0. 0, 278 for a legacy version below
+  // SSL 3.0, 276 after a handshake_failure alert when none fits.
+  int NegotiateServerVersion(const TlsClientHello& hello, int excludeTls13, int& version);
+  int NegotiateVersion(const TlsClientHello& hello, int excludeTls13, int& version) {
+    return NegotiateServerVersion(hello, excludeTls13, version);
+  }
+  // The first ClientHello: TLS 1.3 form when TLS 1.3 is enabled, else the
+  // SSL 2.0 form when SSL 3.0 is, else the TLS 1.0 to 1.2 form.
+  int SendClientHello();
+
+  // ---- Record layer -------------------------------------------------------
+  int ProcessInput(WireBuffer& input);
+  // Copies the record at offset into record (empty when none is whole; the
+  // tail is then kept). 0 or the code of a refused header.
+  int NextRecord(WireBuffer& input, int offset, ByteString& record);
+  int KeepUnprocessedInput(WireBuffer& input, int offset);
+  int ProcessRecord(ByteString& record);
+  int UnprotectRecord(const ByteString& in, ByteString& out);
+  int ProcessApplicationData(const char* fragment, int length);
+  int SendRecord(int type, int version, const char* data, int length);
+  int ProtectRecord(const ByteString& framed);
+  int WriteRecordBytes(const char* data, int length);
+  int BeginOutputBatch();
+  int FlushOutputBatch();
+  int WriteApplicationRecords(const char* data, int length, int& sent);
+  int LogRecord(const ByteString& clear, const ByteString* wire, bool outgoing);
+  static int XorSequenceIntoIv(const ByteString& iv, uint64_t seq, WireBuffer& out);
+  int AppendRecordMac(const char* fragment, int length, ByteString& out, uint64_t seq, int type);
+  // A two-byte alert record (nothing with suppressAlerts): the version of
+  // pendingState once it is established for this side, else currentState's.
+  int SendAlert(int level, int description);
+  // A fatal unexpected_message alert and 276 reported with text.
+  int RejectUnexpectedMessage(const char* what);
+  // This side's random of the record is set.
+  bool IsEstablished(const TlsHandshakeSecrets& record) const;
+
+  // ---- Fields -------------------------------------------------------------
+  int32_t isClient = 1;
+  int32_t requestClientCertificate = 0;
+  int32_t renegotiationEnabled = 1;
+  int32_t resumed = 0;
+  int32_t isTls13 = 0;
+  TlsEngineState state = TlsEngineState::Closed;
+  int32_t securityFlags = 0;
+  int32_t enabledProtocols = 0xFFFF;
+  int32_t preferredDhGroupBits = 2048;
+  TlsHandshakeStep handshakeStep = TlsHandshakeStep::AwaitServerHello;
+  int32_t renegotiating = 0;
+  ByteString inputBuffer;
+  ByteString tls12SignatureAlgorithms;
+  ByteString tls12SupportedGroups;
+  ByteString tls13SignatureAlgorithms;
+  ByteString tls13SupportedGroups;
+  ByteString tls13KeyShareGroups;
+  ByteString alpnProtocols;
+  ByteString negotiatedAlpn;
+  ByteString caCertFilePaths;
+  ByteString remoteHostName;
+  ByteString enabledCipherSuites{"*"};
+  ByteString handshakeCarry;
+  ByteString lastStatusText;
+  ByteString textScratch;
+  ByteString caCerts;
+  ByteString excludedCaCerts;
+  ByteString serverCaCerts;
+  int32_t secureRenegotiation = 0;
+  ByteString clientVerifyData;
+  ByteString serverVerifyData;
+  ByteString keyLogFile;
+  ByteString remoteSignatureScheme;
+  ByteString localSignatureScheme;
+  int32_t checkCrl = 0;
+  int32_t checkOcsp = 0;
+  int32_t useExtendedMasterSecret = 1;
+  int32_t maxEarlyDataSize = 0;
+  TlsSessionCacheEntry cachedSession;
+  TlsHandshakeSecrets currentState;
+  TlsHandshakeSecrets pendingState;
+  TlsCertificateSlot localCertificate;
+  std::unique_ptr<WireBuffer> outputBatch;
+  WireBuffer transcript;
+  // Negotiation working set used by this frame: the suites and groups a
+  // client offered, and the key shares of the running handshake.
+  PackedStringList offeredCipherSuites;
+  PackedStringList offeredGroups;
+  LazyPointerArray<TlsKeyShare> keyShares;
+  int32_t resumptionEnabled = 0;
+  int32_t extendedMasterSecretInUse = 0;
+  int32_t logRecords = 0;
+  // Debug switch of the trace: with it 0 (the default) the clear form of
+  // application data is left out of "LogSSLPackets" lines.
+  int32_t logDecryptedData = 0;
+  ByteString acceptedServerCertificate;
+  TlsEngineOwner* owner = nullptr;
+  ByteString pendingOutput;
+  int32_t suppressAlerts = 0;
+  ByteString versionText;
+  int32_t dumpSwitch = 0;
+
+ private:
+  // The record operations over bytes in place (the ByteString forms above
+  // wrap these).
+  int ProcessRecordBytes(const uint8_t* record, int length);
+  // total = the length of the whole record at offset, 0 when it is not yet
+  // whole (the tail then waits in inputBuffer). 0 or the code of a refused
+  // header.
+  int MeasureRecord(WireBuffer& input, int offset, int& total);
+  // A received record: its bytes (header first) and the header's fields.
+  struct RecordHeader {
+    const uint8_t* bytes;
+    int type;
+    int version;
+    int fragmentLength;
+  };
+  // The read side of currentState on a whole record: AEAD, or CBC and RC4.
+  int Unprotect(const uint8_t* in, int length, ByteString& out);
+  int UnprotectAead(const RecordHeader& record, ByteString& out);
+  int UnprotectCbcOrStream(const RecordHeader& record, ByteString& out);
+  int Protect(int type, int version, const char* data, int length, const ByteString* framedForTrace);
+  int FailRecord(int alert, int code, const char* text);
+  // The fixed part of the AEAD nonce of suite.
+  static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
+  int CheckFragmentLength(int length);
+
+  TlsProtocolSteps* protocolSteps_ = nullptr;
+  // Scratch of the record paths, kept so that their storage is reused.
+  ByteString recordScratch_;
+  ByteString clearScratch_;
+  ByteString wireScratch_;
+  ByteString macScratch_;
+  ByteString ivScratch_;
+  WireBuffer nonceScratch_;
+  WireBuffer aadScratch_;
+};
+
+// The display name of a version code ("TLS1.2", ... "Unknown SSL/TLS version").
+const char* TlsVersionName(int version);
+// The client's versions in its order: its supported_versions extension, else
+// the legacy version and every lower version down to SSL 3.0.
+int GetSupportedVersions(const TlsClientHello& hello, PackedStringList& versions);
+
+}  // namespace velquor
