@@ -12,6 +12,7 @@ namespace velquor {
 
 class AlgorithmIdentifier;
 class AsymmetricKey;
+class CertificateStore;
 class PemArmor;
 class WireBuffer;
 class DsaKey;
@@ -227,6 +228,25 @@ class CertificateFormats {
   static const char* StoreTypeName(int type);
   static int IsFileStoreType(int type);
   static bool StoreTypeAccepts(int requested, int detected);
+
+  // --- Opening input (store_opening.cpp) ------------------------------------
+
+  // Empties the store and fills it from data: length bytes (negative: up to
+  // the NUL), or with mayBeFile the file they name when it exists and the
+  // name is shorter than 1024 bytes. Text that comes from a peer is opened
+  // with mayBeFile false. wasFile := 1 for a file; storeType := the detected
+  // type code; log gets one "\r\n" line per step; errorText the message of a
+  // failure. 0; 271 nothing could be read (or a wrong PFX password, a PEM
+  // cipher that is not supported); 2001; a reader's or an adder's code.
+  static int OpenStore(CertificateStore& store, const char* data, int length, bool mayBeFile, const char* password,
+                       ByteString* log, int* wasFile, int* storeType, ByteString* errorText);
+  // Lists the complete PEM blocks of a text: labels, header texts (lines
+  // joined by CR LF) and decoded bodies. 0 when one block was listed, else
+  // -1; a malformed line ends the listing with its message in errorText.
+  static int ListPemBlocks(const ByteString& input, PackedStringList& labels, PackedStringList& headers,
+                           PackedStringList& bodies, ByteString* errorText);
+  // The "Name: value" header lines of one block as name, value, ... pairs.
+  static int ParsePemHeaders(const char* headerText, PackedStringList& pairs);
 
   // --- Wildcards (wildcard_match.cpp) --------------------------------------
 

@@ -28,10 +28,8 @@ int SecurityKeyStore::CopyFrom(const SecurityKeyStore& other) {
   if (&other == this) return kOk;
   int rc = Certificate::CopyFrom(other);
   if (rc == kOk) rc = key.CopyFrom(other.key);
-  firstNumber = other.firstNumber;
-  secondNumber = other.secondNumber;
-  if (rc == kOk) rc = firstText.CopyFrom(other.firstText);
-  if (rc == kOk) rc = secondText.CopyFrom(other.secondText);
+  if (rc == kOk) rc = fieldNames.CopyFrom(other.fieldNames);
+  if (rc == kOk) rc = fieldValues.CopyFrom(other.fieldValues);
   return rc;
 }
 
