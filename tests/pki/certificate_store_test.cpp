@@ -187,8 +187,21 @@ TEST(CertificateStoreSelect, BySubjectAmongSeveralEntries) {
 TEST(CertificateStoreSelect, SingleEntries) {
   CertificateStore single;
   FillCertificates(single, {"leaf.der"});
-  EXPECT_EQ(single.SelectBySubject("CN=Someone Else"), 0);
+  // One certificate is compared like several: another subject is no match
+  // (the entry stays the one read), its own subject and "*" select it.
+  EXPECT_EQ(single.SelectBySubject("CN=Someone Else"), 272);
   EXPECT_STREQ(single.X509()->tbs.subject.CStr(), kLeaf);
+  EXPECT_EQ(single.SelectBySubject(kLeaf), 0);
+  EXPECT_EQ(single.currentIndex, 0);
+  EXPECT_STREQ(single.currentSubject.CStr(), kLeaf);
+  EXPECT_EQ(single.SelectBySubject("*"), 0);
+  // A single key has no subject to match.
+  CertificateStore lone;
+  AsymmetricKey key;
+  ASSERT_TRUE(LoadKey("root.key.der", key));
+  ASSERT_EQ(lone.AddKey(key), 0);
+  EXPECT_EQ(lone.SelectBySubject("*"), 0);
+  EXPECT_EQ(lone.SelectBySubject("CN=Store Root"), 272);
 
   // One PFX of three certificates is searched inside and stays the entry.
   Pkcs12Store pfx;

@@ -5,6 +5,8 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
+#include "foundation/io/file_handle.h"
+#include "pki/formats/certificate_formats.h"
 #include "foundation/strings/packed_string_list.h"
 #include "pki/store/public_key_match.h"
 #include "foundation/containers/owned_element.h"
@@ -94,6 +96,25 @@ AsymmetricKey* CertificateStoreEntry::Key() {
 // --- CertificateStore --------------------------------------------------------
 
 CertificateStore::~CertificateStore() { Clear(); }
+
+int CertificateStore::Open(const char* data, int length, bool mayBeFile, const char* password, ByteString* errorText,
+                           ByteString* log) {
+  if (data == nullptr) length = 0;
+  if (length < 0) length = static_cast<int>(std::strlen(data));
+  int wasFile = 0;
+  int type = 0;
+  int rc = CertificateFormats::OpenStore(*this, data, length, mayBeFile, password, log, &wasFile, &type, errorText);
+  if (rc != kOk) return rc;
+  if (wasFile == 0) {
+    rc = content.Assign(data, length);
+  } else {
+    rc = fileName.Assign(data, length);
+    if (rc == kOk) rc = FileHandle::ReadWholeFile(fileName.CStr(), content);
+  }
+  if (rc != kOk) return rc;
+  detectedType = type;
+  return this->password.Assign(password != nullptr ? password : "");
+}
 
 int CertificateStore::Clear() {
   entries.Clear();
@@ -210,11 +231,16 @@ int CertificateStore::SelectBySubject(const char* subject) {
     if (entry->pkcs12 != nullptr) {
       if (entry->pkcs12->FindSubject(subject) < 0) return kCertificateNotFound;
       found = entry->pkcs12->CurrentCertificate();
-    } else if (entry->p7b != nullptr) {
+      return found != nullptr ? currentSubject.CopyFrom(found->tbs.subject) : kOk;
+    }
+    if (entry->p7b != nullptr) {
       if (entry->p7b->FindSubject(subject) < 0) return kCertificateNotFound;
       found = entry->p7b->CurrentCertificate();
+      return found != nullptr ? currentSubject.CopyFrom(found->tbs.subject) : kOk;
     }
-    return found != nullptr ? currentSubject.CopyFrom(found->tbs.subject) : kOk;
+    // Any other single entry is compared like several: a named subject that
+    // is not the entry's is no match, not a silent success.
+    if (IsStarOrEmpty(subject)) return kOk;
   }
   PackedStringList subjects;
   bool anyCertificate = false;

@@ -58,16 +58,23 @@ class CertificateStore {
   CertificateStore& operator=(const CertificateStore&) = delete;
   ~CertificateStore();
 
+  // Opens the input through CertificateFormats::OpenStore (a file when
+  // mayBeFile allows it and the data names one; text that comes from a peer
+  // is opened with mayBeFile false) and then keeps the input bytes (the
+  // file's contents and its name for a file), the detected type and the
+  // password. 0 or the opener's code; errorText and log as for the opener.
+  int Open(const char* data, int length, bool mayBeFile, const char* password, ByteString* errorText,
+           ByteString* log);
   // Deletes every entry, wipes the password of the last opening; currentIndex
   // -1. detectedType, currentSubject, content and fileName stay. 0.
   int Clear();
   // Every field and deep copies of the entries. 0 or the first buffer error.
   int CopyFrom(const CertificateStore& other);
 
-  // Selects by subject text ("*" or empty: the first entry with a
-  // certificate). A single PFX or bundle is searched inside (thumbprint
-  // selectors included); any other single entry is selected for every
-  // subject. 0, 272 when nothing matches, or 200.
+  // Selects by subject text ("*" or empty: the first entry). A single PFX
+  // or bundle is searched inside (thumbprint selectors included); any other
+  // entry's certificate subject is compared, a single one as well as
+  // several. 0, 272 when nothing matches, or 200.
   int SelectBySubject(const char* subject);
   // Selects the entry (or, for a single PFX or bundle, the certificate
   // inside) with exactly these DER bytes. The entry index (0 inside a
