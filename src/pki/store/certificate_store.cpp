@@ -107,6 +107,7 @@ int CertificateStore::Open(const char* data, int length, bool mayBeFile, const c
   if (rc != kOk) return rc;
   if (wasFile == 0) {
     rc = content.Assign(data, length);
+    if (rc == kOk) rc = fileName.Clear();
   } else {
     rc = fileName.Assign(data, length);
     if (rc == kOk) rc = FileHandle::ReadWholeFile(fileName.CStr(), content);
