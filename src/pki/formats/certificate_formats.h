@@ -248,6 +248,26 @@ class CertificateFormats {
   // The "Name: value" header lines of one block as name, value, ... pairs.
   static int ParsePemHeaders(const char* headerText, PackedStringList& pairs);
 
+  // --- Export (store_export.cpp) --------------------------------------------
+
+  // out := the current entry of the store in the named format (ASCII case
+  // ignored): "Auto", "P7B", "X509", "XML", "PKCS8", "PEM", "PKCS1",
+  // "OpenSSH...", "SSH2PublicKey...", "SSH2PrivateKey..." (a "|n" suffix sets
+  // the line length, 72 by default), "JWK", "PPK". names/values are export
+  // parameters: "Comment" and extra "JWK_" members. A given password
+  // encrypts every private-key form that can be encrypted. 0; 288 refused
+  // (errorText says why); 292 an unsupported format; 202 lists of different
+  // length; the writers' codes.
+  static int ExportStoreEntry(CertificateStore& store, const char* format, int includePrivate, const char* password,
+                              const PackedStringList& names, const PackedStringList& values,
+                              const char* pfxAlgorithm1, const char* pfxAlgorithm2, ByteString& out,
+                              ByteString* errorText);
+  // 1 when the two hexadecimal serial numbers are the same unsigned number
+  // (leading zero bytes ignored; both null or both empty count as equal).
+  static int SerialNumbersEqual(const char* hexA, const char* hexB);
+  // The OID of a PBES1/PBES2 algorithm name (exact case), else the name.
+  static const char* PbeAlgorithmOid(const char* name);
+
   // --- Wildcards (wildcard_match.cpp) --------------------------------------
 
   // 1 when text from textPos matches pattern from patternPos: '*' any run
