@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "foundation/containers/pod_array.h"
 #include "pki/formats/certificate_formats.h"
