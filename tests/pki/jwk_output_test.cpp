@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/provider/crypto_provider.h"
+#include "jwk_test_support.h"
 #include "ssh_test_support.h"
 #include "tool_oracle.h"
 
@@ -20,31 +21,13 @@ using pki_test::Buffer;
 using ssh_test::Bytes;
 using ssh_test::HaveTools;
 
-std::string Hex(const std::string& hex) {
-  ByteString bytes;
-  bytes.AppendHexDecoded(hex.c_str());
-  return Bytes(bytes);
-}
+using jwk_test::Hex;
+using jwk_test::PublishedForms;
 
 std::string Jwk(AsymmetricKey& key, int includePrivate) {
   ByteString out;
   EXPECT_EQ(CertificateFormats::WriteJwk(key, includePrivate, out), 0);
   return Bytes(out);
-}
-
-// name -> field -> value of tests/data/pki/jwk/wycheproof_jwk.txt.
-std::map<std::string, std::map<std::string, std::string>> PublishedForms() {
-  std::map<std::string, std::map<std::string, std::string>> forms;
-  std::istringstream lines(pki_test::ReadFixture("jwk/wycheproof_jwk.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, field, value;
-    fields >> name >> field >> value;
-    forms[name][field] = value;
-  }
-  return forms;
 }
 
 // Runs the python script over one JSON text per line; its output.

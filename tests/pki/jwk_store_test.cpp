@@ -14,6 +14,7 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/store_entry_records.h"
 #include "pki/x509/x509_codec.h"
+#include "jwk_test_support.h"
 #include "pki_test_support.h"
 #include "tool_oracle.h"
 
@@ -22,25 +23,8 @@ namespace {
 
 using pki_test::Bytes;
 
-std::string Hex(const std::string& hex) {
-  ByteString bytes;
-  bytes.AppendHexDecoded(hex.c_str());
-  return Bytes(bytes);
-}
-
-std::map<std::string, std::map<std::string, std::string>> PublishedForms() {
-  std::map<std::string, std::map<std::string, std::string>> forms;
-  std::istringstream lines(pki_test::ReadFixture("jwk/wycheproof_jwk.txt"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, field, value;
-    fields >> name >> field >> value;
-    forms[name][field] = value;
-  }
-  return forms;
-}
+using jwk_test::Hex;
+using jwk_test::PublishedForms;
 
 // The key of a DER PrivateKeyInfo.
 void ReadPkcs8(const std::string& der, AsymmetricKey& key) {

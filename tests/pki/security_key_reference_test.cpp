@@ -14,6 +14,7 @@
 #include "pki/store/store_entry_records.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
+#include "security_key_fixture.h"
 
 namespace velquor {
 namespace {
@@ -28,12 +29,6 @@ const char* const kFields[] = {
     "PKCS11_PUBLIC_KEY_PEM",   "PKCS11_KEY_ID",             "PKCS11_CERT_NAME",
     "PKCS11_PRIVATE_KEY_HANDLE", "PKCS11_PUBLIC_KEY_HANDLE", "PKCS11_CERT_SUBJECT",
 };
-
-std::string HexOf(const std::string& bytes) {
-  ByteString hex;
-  hex.AppendHex(bytes.data(), static_cast<int>(bytes.size()));
-  return Bytes(hex);
-}
 
 class SecurityKeyTest : public FileTestDir {
  protected:
@@ -55,25 +50,11 @@ class SecurityKeyTest : public FileTestDir {
     return values;
   }
 
-  // The reference text: the module path line and a "SECURITY KEY" block
-  // whose SEQUENCE openssl encodes from the values.
+  // The reference text with the line end given.
   std::string Reference(const std::string& modulePath, const std::vector<std::string>& values,
                         const char* lineEnd) const {
-    std::string config = "asn1=SEQUENCE:fields\n[fields]\n";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      config += 'f';
-      config += std::to_string(i);
-      config += "=FORMAT:HEX,OCTETSTRING:";
-      config += HexOf(values[i]);
-      config += '\n';
-    }
-    WriteFile("fields.cnf", config);
-    pki_test::Run("openssl asn1parse -noout -genconf " + Path("fields.cnf") + " -out " + Path("fields.der"));
-    const std::string der = pki_test::ReadFile(Path("fields.der"));
-    EXPECT_FALSE(der.empty());
-    ByteString pem;
-    EXPECT_EQ(CertificateFormats::EncodePem(der.data(), static_cast<int>(der.size()), "SECURITY KEY", pem), 0);
-    std::string text = modulePath + "\n" + Bytes(pem);
+    const std::string text = security_key_test::ReferenceText(Path(""), modulePath, values);
+    EXPECT_FALSE(text.empty());
     std::string out;
     for (char c : text) {
       if (c == '\r') continue;

@@ -14,6 +14,7 @@
 #include "pki/store/certificate_store.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
+#include "security_key_fixture.h"
 #include "tool_oracle.h"
 
 namespace velquor {
@@ -363,22 +364,11 @@ TEST_F(StoreOpening, TextFormats) {
 }
 
 TEST_F(StoreOpening, SecurityKeyReference) {
-  // The block's SEQUENCE of 14 fields, encoded by openssl.
   const std::string pem = Openssl("x509 -inform DER -in " + StorePath("leaf.der"));
-  std::string config = "asn1=SEQUENCE:fields\n[fields]\n";
-  for (int i = 0; i < 14; ++i) {
-    ByteString hex;
-    const std::string value = i == 9 ? pem : "field";
-    hex.AppendHex(value.data(), static_cast<int>(value.size()));
-    config += 'f';
-    config += std::to_string(i);
-    config += "=FORMAT:HEX,OCTETSTRING:";
-    config += Bytes(hex);
-    config += "\n";
-  }
-  WriteFile("fields.cnf", config);
-  Openssl("asn1parse -noout -genconf " + Path("fields.cnf") + " -out " + Path("fields.der"));
-  const std::string text = "/opt/token/module.so\n" + Pem(pki_test::ReadFile(Path("fields.der")), "SECURITY KEY");
+  std::vector<std::string> values(14, "field");
+  values[9] = pem;
+  const std::string text = security_key_test::ReferenceText(Path(""), "/opt/token/module.so", values);
+  ASSERT_FALSE(text.empty());
   ExpectBoth(text, 20, 20, "S");
   CertificateStore store;
   Opened o = Open(store, text, false);

@@ -333,113 +333,102 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
 
 // --- Binary and text steps ---------------------------------------------------
 
-// 0 with *done set when the format was read (or its failure ends the open).
+// One reader's outcome: on success the entry is added (its error ends the
+// open), the type set and the success line logged, and done is set; on
+// failure the failure line is logged and, with note, the code noted.
+template <class Add>
+int Outcome(OpenContext& context, int rc, Add add, TypeCodes type, const char* success, const char* failure,
+            bool& done, bool note = true) {
+  if (rc == kOk) {
+    const int added = add();
+    if (added != kOk) return added;
+    context.SetType(type);
+    context.Log(success);
+    done = true;
+    return kOk;
+  }
+  context.Log(failure);
+  if (note) context.Note(rc);
+  return kOk;
+}
+
+// Sets done when a format was read (or its failure ends the open).
 int TryBinaryFormats(OpenContext& context, const ByteString& buffer, bool& done) {
   CertificateStore& store = context.store;
-  done = true;
-  {
-    Pkcs12Store pfx;
-    const int rc = X509Codec::OpenPkcs12(buffer.Data(), buffer.Length(), context.password, pfx);
-    if (rc == kWrongPassword) {
-      context.SetError(kWrongPasswordText);
-      return kCannotOpen;
-    }
-    if (rc == kOk) {
-      const int added = store.AddPkcs12(pfx);
-      if (added != kOk) return added;
-      context.SetType(kPfxType);
-      context.Log("Successfully parsed binary ASN.1 input data as PFX certificate.\r\n");
-      return kOk;
-    }
-    context.Log("Failed to parse binary ASN.1 input data as PFX certificate.\r\n");
-    context.Note(rc);
+  Pkcs12Store pfx;
+  int rc = X509Codec::OpenPkcs12(buffer.Data(), buffer.Length(), context.password, pfx);
+  if (rc == kWrongPassword) {
+    context.SetError(kWrongPasswordText);
+    return kCannotOpen;
   }
-  {
-    Certificate certificate;
-    const int rc = X509Codec::DecodeCertificate(buffer.Data(), buffer.Length(), certificate);
-    if (rc == kOk) {
-      const int added = store.AddCertificate(certificate);
-      if (added != kOk) return added;
-      context.SetType(kPemType);
-      context.Log("Successfully parsed binary ASN.1 input data as X509 certificate.\r\n");
-      return kOk;
-    }
-    context.Log("Failed to parse binary ASN.1 input data as X509 certificate.\r\n");
-    context.Note(rc);
-  }
-  {
-    P7bCertificateBundle bundle;
-    const int rc = X509Codec::DecodeP7bBundle(buffer.Data(), buffer.Length(), bundle);
-    if (rc == kOk) {
-      int added = bundle.OrderChain();
-      if (added == kOk) added = store.AddP7bBundle(bundle);
-      if (added != kOk) return added;
-      context.SetType(kP7bType);
-      context.Log("Successfully parsed binary ASN.1 input data as P7B certificate.\r\n");
-      return kOk;
-    }
-    context.Log("Failed to parse binary ASN.1 input data as P7B certificate.\r\n");
-    context.Note(rc);
-  }
-  done = false;
-  return kOk;
+  rc = Outcome(
+      context, rc, [&]() -> int { return store.AddPkcs12(pfx); }, kPfxType,
+      "Successfully parsed binary ASN.1 input data as PFX certificate.\r\n",
+      "Failed to parse binary ASN.1 input data as PFX certificate.\r\n", done);
+  if (rc != kOk || done) return rc;
+
+  Certificate certificate;
+  rc = Outcome(
+      context, X509Codec::DecodeCertificate(buffer.Data(), buffer.Length(), certificate),
+      [&]() -> int { return store.AddCertificate(certificate); }, kPemType,
+      "Successfully parsed binary ASN.1 input data as X509 certificate.\r\n",
+      "Failed to parse binary ASN.1 input data as X509 certificate.\r\n", done);
+  if (rc != kOk || done) return rc;
+
+  P7bCertificateBundle bundle;
+  return Outcome(
+      context, X509Codec::DecodeP7bBundle(buffer.Data(), buffer.Length(), bundle),
+      [&]() -> int {
+        const int ordered = bundle.OrderChain();
+        return ordered == kOk ? store.AddP7bBundle(bundle) : ordered;
+      },
+      kP7bType, "Successfully parsed binary ASN.1 input data as P7B certificate.\r\n",
+      "Failed to parse binary ASN.1 input data as P7B certificate.\r\n", done);
 }
 
 int TryTextFormats(OpenContext& context, const ByteString& text, bool& done) {
   CertificateStore& store = context.store;
-  done = true;
-  {
-    PackedStringList certificates;
-    LazyPointerArray<AsymmetricKey> keys;
-    if (CertificateFormats::ReadXmlKeys(text.CStr(), certificates, keys) == kOk) {
-      context.SetType(kXmlType);
-      for (int i = 0; i < certificates.Count(); ++i) {
-        Certificate certificate;
-        int rc = X509Codec::DecodeCertificate(certificates.GetItem(i), certificates.GetItemLength(i), certificate);
-        if (rc == kOk) rc = store.AddCertificate(certificate);
-        if (rc != kOk) return rc;
-      }
-      for (int i = 0; i < keys.Count(); ++i) {
-        AsymmetricKey* key = keys.At(i);
-        if (key == nullptr) return kOutOfMemory;
-        const int rc = store.AddKey(*key);
-        if (rc != kOk) return rc;
-      }
-      context.Log("Successfully parsed ASCII input data as XML.\r\n");
-      return kOk;
-    }
-    context.Log("Failed to parse ASCII input data as XML.\r\n");
+  PackedStringList certificates;
+  LazyPointerArray<AsymmetricKey> keys;
+  int rc = Outcome(
+      context, CertificateFormats::ReadXmlKeys(text.CStr(), certificates, keys),
+      [&]() -> int {
+        for (int i = 0; i < certificates.Count(); ++i) {
+          Certificate certificate;
+          int added =
+              X509Codec::DecodeCertificate(certificates.GetItem(i), certificates.GetItemLength(i), certificate);
+          if (added == kOk) added = store.AddCertificate(certificate);
+          if (added != kOk) return added;
+        }
+        for (int i = 0; i < keys.Count(); ++i) {
+          AsymmetricKey* key = keys.At(i);
+          const int added = key != nullptr ? store.AddKey(*key) : kOutOfMemory;
+          if (added != kOk) return added;
+        }
+        return kOk;
+      },
+      kXmlType, "Successfully parsed ASCII input data as XML.\r\n", "Failed to parse ASCII input data as XML.\r\n",
+      done, false);
+  if (rc != kOk || done) return rc;
+
+  AsymmetricKey key;
+  ByteString readerText;
+  const int read = CertificateFormats::ReadPuttyKey(key, text.Data(), text.Length(), context.password, &readerText);
+  rc = Outcome(
+      context, read, [&]() -> int { return store.AddKey(key); }, kPpkType, "Successfully parsed ASCII input data as PPK.\r\n",
+      "Failed to parse ASCII input data as PPK.\r\n", done, false);
+  if (rc != kOk || done) return rc;
+  if (std::strcmp(readerText.CStr(), kPpkPasswordText) == 0) {
+    context.SetError(kPpkPasswordText);
+    done = true;
+    return read;
   }
-  {
-    AsymmetricKey key;
-    ByteString readerText;
-    const int rc = CertificateFormats::ReadPuttyKey(key, text.Data(), text.Length(), context.password, &readerText);
-    if (rc == kOk) {
-      const int added = store.AddKey(key);
-      if (added != kOk) return added;
-      context.SetType(kPpkType);
-      context.Log("Successfully parsed ASCII input data as PPK.\r\n");
-      return kOk;
-    }
-    context.Log("Failed to parse ASCII input data as PPK.\r\n");
-    if (std::strcmp(readerText.CStr(), kPpkPasswordText) == 0) {
-      context.SetError(kPpkPasswordText);
-      return rc;
-    }
-  }
-  {
-    JwkStore jwk;
-    if (jwk.Parse(text.CStr()) == kOk) {
-      const int added = store.AddJwk(jwk);
-      if (added != kOk) return added;
-      context.SetType(kJwkType);
-      context.Log("Successfully parsed ASCII input data as JWK.\r\n");
-      return kOk;
-    }
-    context.Log("Failed to parse ASCII input data as JWK.\r\n");
-  }
-  done = false;
-  return kOk;
+
+  JwkStore jwk;
+  return Outcome(
+      context, jwk.Parse(text.CStr()), [&]() -> int { return store.AddJwk(jwk); }, kJwkType,
+      "Successfully parsed ASCII input data as JWK.\r\n", "Failed to parse ASCII input data as JWK.\r\n", done,
+      false);
 }
 
 }  // namespace
