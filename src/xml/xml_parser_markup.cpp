@@ -127,6 +127,8 @@ bool XmlParser::StartsName(const unsigned char* in, uint32_t q, uint32_t limit) 
 }
 
 int XmlParser::CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
+  // Without decoder-made references the name is its bytes in the input.
+  if (!decoderMadeReferences_) return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
   uint32_t length = 0;
   return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
 }
