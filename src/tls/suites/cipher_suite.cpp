@@ -1,4 +1,4 @@
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -6,7 +6,7 @@
 
 #include "crypto/cipher/cipher_result.h"
 #include "foundation/core/result_codes.h"
-#include "tls/cipher_suite_rows.h"
+#include "tls/suites/cipher_suite_rows.h"
 
 namespace velquor {
 

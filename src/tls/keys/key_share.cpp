@@ -1,4 +1,4 @@
-#include "tls/key_share.h"
+#include "tls/keys/key_share.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -8,9 +8,9 @@
 #include "crypto/provider/elliptic_curve_signer.h"
 #include "crypto/pubkey/big_integer_bytes.h"
 #include "foundation/core/result_codes.h"
-#include "tls/algorithm_names.h"
-#include "tls/dh_primes.h"
-#include "tls/handshake_values.h"
+#include "tls/suites/algorithm_names.h"
+#include "tls/keys/dh_primes.h"
+#include "tls/messages/handshake_values.h"
 
 namespace velquor {
 

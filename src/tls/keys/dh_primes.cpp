@@ -2,7 +2,7 @@
 // the RFC 7919 named groups, the classic table (the RFC 2409 second Oakley
 // group and the RFC 3526 MODP groups) and one 512-bit safe prime for the
 // export key exchanges. Hexadecimal, most significant digit first.
-#include "tls/dh_primes.h"
+#include "tls/keys/dh_primes.h"
 
 namespace velquor {
 namespace {

@@ -1,4 +1,4 @@
-#include "tls/suite_display_names.h"
+#include "tls/suites/suite_display_names.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
-#include "tls/cipher_suite.h"
-#include "tls/cipher_suite_rows.h"
+#include "tls/suites/cipher_suite.h"
+#include "tls/suites/cipher_suite_rows.h"
 
 namespace velquor {
 

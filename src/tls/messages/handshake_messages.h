@@ -11,7 +11,7 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
-#include "tls/hello_records.h"
+#include "tls/messages/hello_records.h"
 
 namespace velquor {
 

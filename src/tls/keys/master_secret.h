@@ -6,7 +6,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
-#include "tls/handshake_secrets.h"
+#include "tls/keys/handshake_secrets.h"
 
 namespace velquor {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "tls/certificate_key_type.h"
-#include "tls/cipher_suite.h"
+#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 

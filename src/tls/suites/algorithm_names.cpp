@@ -1,4 +1,4 @@
-#include "tls/algorithm_names.h"
+#include "tls/suites/algorithm_names.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "tls/handshake_secrets.h"
+#include "tls/keys/handshake_secrets.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -6,9 +6,9 @@
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/pubkey/big_integer_bytes.h"
 #include "foundation/core/result_codes.h"
-#include "tls/certificate_key_ops.h"
-#include "tls/handshake_values.h"
-#include "tls/tls_prf.h"
+#include "tls/keys/certificate_key_ops.h"
+#include "tls/messages/handshake_values.h"
+#include "tls/keys/tls_prf.h"
 
 namespace velquor {
 

@@ -1,4 +1,4 @@
-#include "tls/certificate_key_ops.h"
+#include "tls/keys/certificate_key_ops.h"
 
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/pubkey/dsa_key.h"
@@ -6,7 +6,7 @@
 #include "crypto/pubkey/key_material.h"
 #include "foundation/core/result_codes.h"
 #include "pki/x509/asymmetric_key.h"
-#include "tls/certificate_key_type.h"
+#include "tls/keys/certificate_key_type.h"
 
 namespace velquor {
 

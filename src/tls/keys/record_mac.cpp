@@ -1,4 +1,4 @@
-#include "tls/record_mac.h"
+#include "tls/keys/record_mac.h"
 
 #include "crypto/ct_utils.h"
 #include "crypto/provider/crypto_provider.h"

@@ -1,4 +1,4 @@
-#include "tls/certificate_slot.h"
+#include "tls/keys/certificate_slot.h"
 
 #include "foundation/core/result_codes.h"
 

@@ -1,7 +1,7 @@
-#include "tls/master_secret.h"
+#include "tls/keys/master_secret.h"
 
 #include "foundation/core/result_codes.h"
-#include "tls/handshake_values.h"
+#include "tls/messages/handshake_values.h"
 
 namespace velquor {
 

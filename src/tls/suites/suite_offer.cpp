@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 

@@ -1,4 +1,4 @@
-#include "tls/list_settings.h"
+#include "tls/suites/list_settings.h"
 
 #include <cstring>
 

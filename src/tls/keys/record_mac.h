@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 

@@ -1,4 +1,4 @@
-#include "tls/tls_prf.h"
+#include "tls/keys/tls_prf.h"
 
 #include "foundation/core/result_codes.h"
 

@@ -1,4 +1,4 @@
-#include "tls/handshake_values.h"
+#include "tls/messages/handshake_values.h"
 
 #include <cstring>
 #include <ctime>

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "tls/algorithm_names.h"
-#include "tls/hello_records.h"
-#include "tls/wire_fields.h"
+#include "tls/suites/algorithm_names.h"
+#include "tls/messages/hello_records.h"
+#include "tls/messages/wire_fields.h"
 
 namespace velquor {
 

@@ -1,11 +1,11 @@
-#include "tls/hello_records.h"
+#include "tls/messages/hello_records.h"
 
 #include <ctime>
 #include <new>
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
-#include "tls/wire_fields.h"
+#include "tls/messages/wire_fields.h"
 
 namespace velquor {
 

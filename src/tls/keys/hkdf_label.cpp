@@ -3,7 +3,7 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 

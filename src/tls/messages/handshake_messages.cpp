@@ -1,7 +1,7 @@
-#include "tls/handshake_messages.h"
+#include "tls/messages/handshake_messages.h"
 
 #include "foundation/core/result_codes.h"
-#include "tls/wire_fields.h"
+#include "tls/messages/wire_fields.h"
 
 namespace velquor {
 

@@ -16,9 +16,9 @@
 #include "crypto/pubkey/key_material.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
-#include "tls/certificate_slot.h"
-#include "tls/cipher_suite.h"
-#include "tls/key_share.h"
+#include "tls/keys/certificate_slot.h"
+#include "tls/suites/cipher_suite.h"
+#include "tls/keys/key_share.h"
 
 namespace velquor {
 
