@@ -40,7 +40,9 @@ TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
           if (at + 1 < length) text[length - 1] = '<';  // a later stop is not the first
           EXPECT_EQ(byte_scan::FindAnyOf(text, text + length, '<', '&', '\xFF', level) - text, at)
               << v.name << " length " << length << " at " << at;
-          if (length - at >= 16) EXPECT_EQ(byte_scan::Mask16(text + at, '<', '&', '\xFF', level) & 1u, 1u) << v.name;
+          if (length - at >= 16) {
+            EXPECT_EQ(byte_scan::Mask16(text + at, '<', '&', '\xFF', level) & 1u, 1u) << v.name;
+          }
         }
       }
     }
