@@ -188,5 +188,27 @@ TEST(PkiMemoryTest, CertificateStoreUnderFailedAllocations) {
   }, 600);
 }
 
+// Certificate input in DER, Base64 and PEM; the opener's own steps pass
+// 200 on instead of trying the next format.
+TEST(PkiMemoryTest, OpeningInput) {
+  const std::string leaf = pki_test::ReadFixture("stores/leaf.der");
+  ByteString base64;
+  base64.AppendBase64(leaf.data(), static_cast<int>(leaf.size()), 1, 64, 0);
+  const std::string text(base64.Data(), static_cast<std::size_t>(base64.Length()));
+  const std::string chain = pki_test::Run("openssl x509 -inform DER -in " + pki_test::DataPath("stores/root.der")) +
+                            pki_test::Run("openssl x509 -inform DER -in " + pki_test::DataPath("stores/leaf.der"));
+  for (const std::string* input : {&leaf, &text, &chain}) {
+    EveryAllocationFails(input->substr(0, 12).c_str(), [&] {
+      CertificateStore store;
+      ByteString log, error;
+      int rc = store.Open(input->data(), static_cast<int>(input->size()), false, nullptr, &error, &log);
+      CertificateStore copy;
+      if (rc == 0) rc = copy.CopyFrom(store);
+      if (rc == 0) rc = store.SelectBySubject("*");
+      return rc;
+    }, 3000);
+  }
+}
+
 }  // namespace
 }  // namespace velquor

@@ -129,6 +129,7 @@ int DecryptDekInfo(OpenContext& context, const PackedStringList& pairs, ByteStri
       context.SetError(kUnsupportedText);
       return kCannotOpen;
     }
+    if (rc == kOutOfMemory) return rc;
     if (rc != kOk) {
       context.Log("Failed to decrypt PEM data.\r\n");
       context.Note(rc);
@@ -255,7 +256,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
 
     if (std::strcmp(label, "PKCS7") == 0 || std::strcmp(label, "PKCS #7 SIGNED DATA") == 0) {
       P7bCertificateBundle bundle;
-      if ((rc = X509Codec::DecodeP7bBundle(body.Data(), body.Length(), bundle)) != kOk) {
+      if ((rc = X509Codec::DecodeP7bBundle(body.Data(), body.Length(), bundle)) == kOutOfMemory) return rc;
+      if (rc != kOk) {
         context.Log("Failed to parse PEM(PKCS7) as P7B certificate.\r\n");
         context.Note(rc);
         continue;
@@ -267,7 +269,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
     }
     if (std::strcmp(label, "CERTIFICATE") == 0) {
       Certificate certificate;
-      if ((rc = X509Codec::DecodeCertificate(body.Data(), body.Length(), certificate)) != kOk) {
+      if ((rc = X509Codec::DecodeCertificate(body.Data(), body.Length(), certificate)) == kOutOfMemory) return rc;
+      if (rc != kOk) {
         context.Log("Failed to parse PEM(CERTIFICATE) as X509 certificate.\r\n");
         context.Note(rc);
         continue;
@@ -301,7 +304,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
       continue;
     }
     AsymmetricKey key;
-    if ((rc = ReadKeyBlock(*keyLabel, body, decrypted, context.password, key)) != kOk) {
+    if ((rc = ReadKeyBlock(*keyLabel, body, decrypted, context.password, key)) == kOutOfMemory) return rc;
+    if (rc != kOk) {
       context.LogFormat("Failed to parse PEM(%s) as KeyStore.\r\n", keyLabel->logName);
       context.Note(rc);
       continue;
@@ -339,6 +343,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
 template <class Add>
 int Outcome(OpenContext& context, int rc, Add add, TypeCodes type, const char* success, const char* failure,
             bool& done, bool note = true) {
+  // Memory running out says nothing about the format: the open ends.
+  if (rc == kOutOfMemory) return rc;
   if (rc == kOk) {
     const int added = add();
     if (added != kOk) return added;
@@ -357,6 +363,7 @@ int TryBinaryFormats(OpenContext& context, const ByteString& buffer, bool& done)
   CertificateStore& store = context.store;
   Pkcs12Store pfx;
   int rc = X509Codec::OpenPkcs12(buffer.Data(), buffer.Length(), context.password, pfx);
+  if (rc == kOutOfMemory) return rc;
   if (rc == kWrongPassword) {
     context.SetError(kWrongPasswordText);
     return kCannotOpen;
@@ -460,9 +467,9 @@ int CertificateFormats::OpenStore(CertificateStore& store, const char* data, int
   {
     PackedStringList labels, headers, bodies;
     ByteString listingText;
-    if (ListPemBlocks(buffer, labels, headers, bodies, &listingText) == kOk) {
-      return RunPemPass(context, buffer, labels, headers, bodies);
-    }
+    rc = ListPemBlocks(buffer, labels, headers, bodies, &listingText);
+    if (rc == kOk) return RunPemPass(context, buffer, labels, headers, bodies);
+    if (rc == kOutOfMemory) return rc;
   }
 
   // The binary formats read the bytes, Base64-decoded when they are Base64
@@ -509,6 +516,14 @@ int Inner(const ByteString& line, int marker, ByteString& out) {
   return rc;
 }
 
+// line := the trimmed line at position; next := the position after it.
+// 200 when the line could not be copied (no progress would be made).
+int PeekLine(const ByteString& input, int position, ByteString& line, int& next) {
+  next = CertificateFormats::ReadTextLine(input, position, line);
+  if (next == position && position < input.Length()) return kOutOfMemory;
+  return line.TrimChar(' ');
+}
+
 bool EndsWithBackslash(const ByteString& text) { return text.Length() > 0 && text.Data()[text.Length() - 1] == '\\'; }
 
 }  // namespace
@@ -527,28 +542,29 @@ int CertificateFormats::ListPemBlocks(const ByteString& input, PackedStringList&
       ++position;
     }
     if (position >= n) break;
-    position = ReadTextLine(input, position, line);
-    line.TrimChar(' ');
+    int next = 0;
+    int rc = PeekLine(input, position, line, next);
+    if (rc != kOk) return rc;
+    position = next;
     if (line.Length() < 8 || std::strncmp(line.CStr(), "----", 4) != 0 ||
         std::strcmp(line.CStr() + line.Length() - 4, "----") != 0) {
       continue;
     }
     const int marker = DashMarker(line);
     ByteString inner;
-    if (marker > 0 && Inner(line, marker, inner) == kOk && inner.Length() == 0) break;
+    if (marker > 0 && (rc = Inner(line, marker, inner)) != kOk) return rc;
+    if (marker > 0 && inner.Length() == 0) break;
     if (marker == 0 || std::strncmp(inner.CStr(), "BEGIN ", 6) != 0) {
       error.Assign("Invalid begin: ");
       error.AppendString(line);
       break;
     }
     ByteString label;
-    label.Assign(inner.CStr() + 6);
-    label.TrimWhitespace();
+    if ((rc = label.Assign(inner.CStr() + 6)) != kOk || (rc = label.TrimWhitespace()) != kOk) return rc;
 
     // Headers, when the first line holds a ':'.
     ByteString headerText, body;
-    int next = ReadTextLine(input, position, line);
-    line.TrimChar(' ');
+    if ((rc = PeekLine(input, position, line, next)) != kOk) return rc;
     bool failed = false;
     if (!IsBase64Line(line)) {
       if (std::strchr(line.CStr(), ':') == nullptr) {
@@ -561,15 +577,14 @@ int CertificateFormats::ListPemBlocks(const ByteString& input, PackedStringList&
           failed = true;
           break;
         }
-        next = ReadTextLine(input, position, line);
-        line.TrimChar(' ');
+        if ((rc = PeekLine(input, position, line, next)) != kOk) return rc;
         if (line.Length() == 0) {
           position = next;
           break;
         }
         if (IsBase64Line(line) && !EndsWithBackslash(headerText)) break;
-        if (headerText.Length() > 0) headerText.AppendText("\r\n");
-        headerText.AppendString(line);
+        if (headerText.Length() > 0 && (rc = headerText.AppendText("\r\n")) != kOk) return rc;
+        if ((rc = headerText.AppendString(line)) != kOk) return rc;
         position = next;
       }
     }
@@ -577,20 +592,21 @@ int CertificateFormats::ListPemBlocks(const ByteString& input, PackedStringList&
     // Body lines, then the END line.
     bool closed = false;
     while (position < n) {
-      next = ReadTextLine(input, position, line);
-      line.TrimChar(' ');
+      if ((rc = PeekLine(input, position, line, next)) != kOk) return rc;
       position = next;
       if (IsBase64Line(line)) {
-        body.AppendString(line);
+        if ((rc = body.AppendString(line)) != kOk) return rc;
         continue;
       }
-      if (body.DecodeBase64(0, 0, 1) != kOk) {
+      if ((rc = body.DecodeBase64(0, 0, 1)) == kOutOfMemory) return rc;
+      if (rc != kOk) {
         error.Assign("Failed to Base64 decode body: ");
         error.AppendString(body);
         return labels.Count() > 0 ? kOk : kNoPemBlock;
       }
       ByteString endInner;
-      if (DashMarker(line) != marker || Inner(line, marker, endInner) != kOk ||
+      if (DashMarker(line) == marker && (rc = Inner(line, marker, endInner)) != kOk) return rc;
+      if (DashMarker(line) != marker ||
           std::strncmp(endInner.CStr(), "END ", 4) != 0 || std::strcmp(endInner.CStr() + 4, label.CStr()) != 0) {
         error.Assign("Invalid end: ");
         error.AppendString(line);
@@ -600,7 +616,7 @@ int CertificateFormats::ListPemBlocks(const ByteString& input, PackedStringList&
       break;
     }
     if (!closed) break;
-    int rc = labels.AppendText(label.CStr());
+    rc = labels.AppendText(label.CStr());
     if (rc == kOk) rc = headers.AppendText(headerText.CStr());
     if (rc == kOk) rc = bodies.AppendBytes(body.Data(), body.Length());
     if (rc != kOk) return rc;
