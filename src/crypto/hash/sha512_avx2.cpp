@@ -59,21 +59,26 @@ VELQUOR_SHA512_INLINE void StartSchedule(Schedule2& s, const uint8_t* p0, const 
   s.w1 = w1;
 }
 
-// Words i and i+1 of both blocks: w[i] = s1(w[i-2]) + w[i-7] + s0(w[i-15]) + w[i-16].
-template <int kIndex>
-VELQUOR_SHA512_INLINE void StepSchedule(Schedule2& s) {
-  constexpr int g = (kIndex - 16) >> 1;
-  __m256i& wm16 = s.x[g & 7];
-  const __m256i wm15 = _mm256_alignr_epi8(s.x[(g + 1) & 7], wm16, 8);
-  const __m256i wm7 = _mm256_alignr_epi8(s.x[(g + 5) & 7], s.x[(g + 4) & 7], 8);
-  const __m256i wm2 = s.x[(g + 7) & 7];
+// Words i and i+1 of both blocks, w[i] = s1(w[i-2]) + w[i-7] + s0(w[i-15]) +
+// w[i-16], from the ring with w[i-16] at position kRing, which they replace.
+// s1(w[i-2]) is added last: it alone waits for the step before.
+template <int kRing>
+VELQUOR_SHA512_INLINE __m256i NextWords(Schedule2& s) {
+  __m256i& wm16 = s.x[kRing & 7];
+  const __m256i wm15 = _mm256_alignr_epi8(s.x[(kRing + 1) & 7], wm16, 8);
+  const __m256i wm7 = _mm256_alignr_epi8(s.x[(kRing + 5) & 7], s.x[(kRing + 4) & 7], 8);
+  const __m256i wm2 = s.x[(kRing + 7) & 7];
   const __m256i s0 =
       _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm15, 1), Rotr64x4(wm15, 8)), _mm256_srli_epi64(wm15, 7));
   const __m256i s1 =
       _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm2, 19), Rotr64x4(wm2, 61)), _mm256_srli_epi64(wm2, 6));
-  const __m256i next = _mm256_add_epi64(_mm256_add_epi64(s1, wm7), _mm256_add_epi64(s0, wm16));
-  wm16 = next;
-  StoreWords(kIndex, next, s.w0, s.w1);
+  wm16 = _mm256_add_epi64(_mm256_add_epi64(_mm256_add_epi64(s0, wm16), wm7), s1);
+  return wm16;
+}
+
+template <int kIndex>
+VELQUOR_SHA512_INLINE void StepSchedule(Schedule2& s) {
+  StoreWords(kIndex, NextWords<(kIndex - 16) / 2>(s), s.w0, s.w1);
 }
 
 // `count` steps from word kIndex on, none past word 79.
@@ -91,16 +96,7 @@ VELQUOR_SHA512_INLINE void StepsFrom(Schedule2& s) {
 // k the round constants i, i+1.
 template <int kRing>
 VELQUOR_SHA512_INLINE void StepScheduleAt(Schedule2& s, uint64_t* out, const uint64_t* k) {
-  __m256i& wm16 = s.x[kRing & 7];
-  const __m256i wm15 = _mm256_alignr_epi8(s.x[(kRing + 1) & 7], wm16, 8);
-  const __m256i wm7 = _mm256_alignr_epi8(s.x[(kRing + 5) & 7], s.x[(kRing + 4) & 7], 8);
-  const __m256i wm2 = s.x[(kRing + 7) & 7];
-  const __m256i s0 =
-      _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm15, 1), Rotr64x4(wm15, 8)), _mm256_srli_epi64(wm15, 7));
-  const __m256i s1 =
-      _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm2, 19), Rotr64x4(wm2, 61)), _mm256_srli_epi64(wm2, 6));
-  const __m256i next = _mm256_add_epi64(_mm256_add_epi64(s1, wm7), _mm256_add_epi64(s0, wm16));
-  wm16 = next;
+  const __m256i next = NextWords<kRing>(s);
   const __m256i v =
       _mm256_add_epi64(next, _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(k))));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
@@ -200,9 +196,10 @@ VELQUOR_SHA512_INLINE void Block(uint64_t h[8], const uint64_t* w, Schedule2& ne
   FeedForward(h, r);
 }
 
-// Eight rounds on w, with (kSchedule) a step of `next` after the fourth and
-// one after the eighth, at ring positions kRing and kRing + 1.
-template <int kRing, bool kSchedule>
+// Eight rounds on w; with kSteps, that many steps of `next` after the fourth
+// round and as many after the eighth, from ring position kRing on (the
+// words to `out`, their round constants from k).
+template <int kRing, int kSteps>
 VELQUOR_SHA512_INLINE void Group(RoundState& r, const uint64_t* w, Schedule2& next, uint64_t* out,
                                  const uint64_t* k) {
   uint64_t t0, t1, x;
@@ -210,12 +207,14 @@ VELQUOR_SHA512_INLINE void Group(RoundState& r, const uint64_t* w, Schedule2& ne
   SHA512_ROUND(r.h, r.a, r.c, r.d, r.e, r.f, r.g, w[1], x, r.ab)
   SHA512_ROUND(r.g, r.h, r.b, r.c, r.d, r.e, r.f, w[2], r.ab, x)
   SHA512_ROUND(r.f, r.g, r.a, r.b, r.c, r.d, r.e, w[3], x, r.ab)
-  if constexpr (kSchedule) StepScheduleAt<kRing>(next, out, k);
+  if constexpr (kSteps >= 1) StepScheduleAt<kRing>(next, out, k);
+  if constexpr (kSteps >= 2) StepScheduleAt<kRing + 1>(next, out + 2, k + 2);
   SHA512_ROUND(r.e, r.f, r.h, r.a, r.b, r.c, r.d, w[4], r.ab, x)
   SHA512_ROUND(r.d, r.e, r.g, r.h, r.a, r.b, r.c, w[5], x, r.ab)
   SHA512_ROUND(r.c, r.d, r.f, r.g, r.h, r.a, r.b, w[6], r.ab, x)
   SHA512_ROUND(r.b, r.c, r.e, r.f, r.g, r.h, r.a, w[7], x, r.ab)
-  if constexpr (kSchedule) StepScheduleAt<kRing + 1>(next, out + 2, k + 2);
+  if constexpr (kSteps >= 1) StepScheduleAt<kRing + kSteps>(next, out + 2 * kSteps, k + 2 * kSteps);
+  if constexpr (kSteps >= 2) StepScheduleAt<kRing + 3>(next, out + 6, k + 6);
 }
 
 #undef SHA512_ROUND
@@ -226,14 +225,15 @@ VELQUOR_SHA512_INLINE void Group(RoundState& r, const uint64_t* w, Schedule2& ne
 template <bool kSchedule>
 VELQUOR_SHA512_INLINE void PairQuarter(int j, uint64_t h[8], RoundState& r, const uint64_t* w, Schedule2& next,
                                        uint64_t* out, const uint64_t* k) {
-  Group<0, kSchedule>(r, w, next, out, k);
-  Group<2, kSchedule>(r, w + 8, next, out + 4, k + 4);
+  constexpr int kSteps = kSchedule ? 1 : 0;
+  Group<0, kSteps>(r, w, next, out, k);
+  Group<2, kSteps>(r, w + 8, next, out + 4, k + 4);
   if (j == 2) {
     FeedForward(h, r);
     r = Load(h);
   }
-  Group<4, kSchedule>(r, w + 16, next, out + 8, k + 8);
-  Group<6, kSchedule>(r, w + 24, next, out + 12, k + 12);
+  Group<4, kSteps>(r, w + 16, next, out + 8, k + 8);
+  Group<6, kSteps>(r, w + 24, next, out + 12, k + 12);
 }
 
 // The two blocks whose words are w[0] and w[1]; with `next`, the 32 steps
@@ -250,6 +250,23 @@ VELQUOR_SHA512_INLINE void PairRounds(uint64_t h[8], const uint64_t (*w)[80], Sc
     PairQuarter<kSchedule>(j, h, r, words, next, out, k);
   }
   PairQuarter<false>(4, h, r, words, next, out, k);
+  FeedForward(h, r);
+}
+
+// One block whose schedule `own` (started, words 0-15 in w) is expanded
+// beside its rounds: in each 16 rounds the eight steps of the 16 words after
+// them, so every word is stored at least twelve rounds before it is read. A
+// loop of 16 rounds (the ring's period at that pace), as for the pairs.
+VELQUOR_SHA512_INLINE void SingleRounds(uint64_t h[8], const uint64_t* w, Schedule2& own) {
+  RoundState r = Load(h);
+  uint64_t* out = own.w0 + 16;
+  const uint64_t* k = kSha512RoundConstants + 16;
+  for (int j = 0; j < 4; ++j, w += 16, out += 16, k += 16) {
+    Group<0, 2>(r, w, own, out, k);
+    Group<4, 2>(r, w + 8, own, out + 8, k + 8);
+  }
+  Group<0, 0>(r, w, own, out, k);
+  Group<0, 0>(r, w + 8, own, out, k);
   FeedForward(h, r);
 }
 
@@ -270,10 +287,9 @@ __attribute__((target("avx2,bmi2"))) void Sha512CompressAvx2(uint64_t h[8], cons
   Schedule2 s;
   if (blocks == 1) {
     // One block (a short message, or the last of one): its own schedule runs
-    // four steps ahead of the rounds in each group of eight, so the two
-    // overlap; words 8k+16 to 8k+23 are stored before round 8k+16 reads them.
+    // beside its rounds.
     StartSchedule(s, p, p, w[0][0], w[0][1]);
-    Block<16, 2, true>(h, w[0][0], s);
+    SingleRounds(h, w[0][0], s);
     return;
   }
   StartSchedule(s, p, p + 128, w[0][0], w[0][1]);
