@@ -122,13 +122,21 @@ void Sha512Digest::Update(const uint8_t* data, unsigned length) {
 }
 
 const uint8_t* Sha512Digest::Final() {
-  static const uint8_t kPadding[128] = {0x80};
-  uint8_t lengthField[16];
-  StoreBe64(lengthField, bitCountHigh);
-  StoreBe64(lengthField + 8, bitCountLow);
+  // The padding is written into the pending block itself: 0x80, zeros, and
+  // the 128-bit length in its last 16 bytes (in a block of its own when the
+  // pending bytes leave no room for it).
   const unsigned index = static_cast<unsigned>(bitCountLow >> 3) & 127;
-  Update(kPadding, block_buffer::PadLength<128, 16>(index));
-  Update(lengthField, 16);
+  block[index] = 0x80;
+  if (index >= 112) {
+    std::memset(block + index + 1, 0, 127 - index);
+    Compress(block, 1);
+    std::memset(block, 0, 112);
+  } else {
+    std::memset(block + index + 1, 0, 111 - index);
+  }
+  StoreBe64(block + 112, bitCountHigh);
+  StoreBe64(block + 120, bitCountLow);
+  Compress(block, 1);
   for (int i = 0; i < 8; ++i) StoreBe64(digest + 8 * i, h[i]);
   std::memset(h, 0, sizeof h);
   bitCountHigh = 0;
