@@ -19,6 +19,21 @@ namespace velquor {
 
 namespace {
 
+// The round constants in pairs, each pair twice (K[i], K[i+1], K[i], K[i+1]
+// at 2i), so that one aligned load adds them to both lanes of a step.
+struct RoundConstantPairs {
+  alignas(32) uint64_t k[160];
+};
+constexpr RoundConstantPairs MakeRoundConstantPairs() {
+  RoundConstantPairs p{};
+  for (int i = 0; i < 80; i += 2) {
+    p.k[2 * i] = p.k[2 * i + 2] = kSha512RoundConstants[i];
+    p.k[2 * i + 1] = p.k[2 * i + 3] = kSha512RoundConstants[i + 1];
+  }
+  return p;
+}
+constexpr RoundConstantPairs kRoundConstantPairs = MakeRoundConstantPairs();
+
 // Adds the round constants i, i+1 to the two words of each lane and stores
 // them as w0[i], w0[i+1] (low lane) and w1[i], w1[i+1] (high lane).
 VELQUOR_SHA512_INLINE void StoreWords(int i, __m256i v, uint64_t* w0, uint64_t* w1) {
@@ -91,16 +106,22 @@ VELQUOR_SHA512_INLINE void StepsFrom(Schedule2& s) {
 }
 
 // The same step for a schedule whose word index is only known at run time
-// (the loop over the rounds of a pair): kRing is the step's ring position,
-// `out` the first block's words i, i+1 (the second block's 80 words on) and
-// k the round constants i, i+1.
-template <int kRing>
+// (the loops over the rounds): kRing is the step's ring position, `out` the
+// first block's words i, i+1, and k their round constants. For a pair
+// (kPair) k points into kRoundConstantPairs and the second block's words are
+// stored too, 80 words on; for a single block k points into the plain table.
+template <int kRing, bool kPair>
 VELQUOR_SHA512_INLINE void StepScheduleAt(Schedule2& s, uint64_t* out, const uint64_t* k) {
   const __m256i next = NextWords<kRing>(s);
-  const __m256i v =
-      _mm256_add_epi64(next, _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(k))));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 80), _mm256_extracti128_si256(v, 1));
+  if constexpr (kPair) {
+    const __m256i v = _mm256_add_epi64(next, _mm256_load_si256(reinterpret_cast<const __m256i*>(k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 80), _mm256_extracti128_si256(v, 1));
+  } else {
+    const __m128i v =
+        _mm_add_epi64(_mm256_castsi256_si128(next), _mm_load_si128(reinterpret_cast<const __m128i*>(k)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  }
 }
 
 // The round state: the eight working words and the carried a ^ b.
@@ -198,23 +219,25 @@ VELQUOR_SHA512_INLINE void Block(uint64_t h[8], const uint64_t* w, Schedule2& ne
 
 // Eight rounds on w; with kSteps, that many steps of `next` after the fourth
 // round and as many after the eighth, from ring position kRing on (the
-// words to `out`, their round constants from k).
-template <int kRing, int kSteps>
+// words to `out`, their round constants from k). One step per half is the
+// pace of a pair's schedule, two that of a single block's own.
+template <int kRing, int kSteps, bool kPair = kSteps == 1>
 VELQUOR_SHA512_INLINE void Group(RoundState& r, const uint64_t* w, Schedule2& next, uint64_t* out,
                                  const uint64_t* k) {
+  constexpr int kStride = kPair ? 4 : 2;  // constants per step
   uint64_t t0, t1, x;
   SHA512_ROUND(r.a, r.b, r.d, r.e, r.f, r.g, r.h, w[0], r.ab, x)
   SHA512_ROUND(r.h, r.a, r.c, r.d, r.e, r.f, r.g, w[1], x, r.ab)
   SHA512_ROUND(r.g, r.h, r.b, r.c, r.d, r.e, r.f, w[2], r.ab, x)
   SHA512_ROUND(r.f, r.g, r.a, r.b, r.c, r.d, r.e, w[3], x, r.ab)
-  if constexpr (kSteps >= 1) StepScheduleAt<kRing>(next, out, k);
-  if constexpr (kSteps >= 2) StepScheduleAt<kRing + 1>(next, out + 2, k + 2);
+  if constexpr (kSteps >= 1) StepScheduleAt<kRing, kPair>(next, out, k);
+  if constexpr (kSteps >= 2) StepScheduleAt<kRing + 1, kPair>(next, out + 2, k + kStride);
   SHA512_ROUND(r.e, r.f, r.h, r.a, r.b, r.c, r.d, w[4], r.ab, x)
   SHA512_ROUND(r.d, r.e, r.g, r.h, r.a, r.b, r.c, w[5], x, r.ab)
   SHA512_ROUND(r.c, r.d, r.f, r.g, r.h, r.a, r.b, w[6], r.ab, x)
   SHA512_ROUND(r.b, r.c, r.e, r.f, r.g, r.h, r.a, w[7], x, r.ab)
-  if constexpr (kSteps >= 1) StepScheduleAt<kRing + kSteps>(next, out + 2 * kSteps, k + 2 * kSteps);
-  if constexpr (kSteps >= 2) StepScheduleAt<kRing + 3>(next, out + 6, k + 6);
+  if constexpr (kSteps >= 1) StepScheduleAt<kRing + kSteps, kPair>(next, out + 2 * kSteps, k + kStride * kSteps);
+  if constexpr (kSteps >= 2) StepScheduleAt<kRing + 3, kPair>(next, out + 6, k + 3 * kStride);
 }
 
 #undef SHA512_ROUND
@@ -227,13 +250,13 @@ VELQUOR_SHA512_INLINE void PairQuarter(int j, uint64_t h[8], RoundState& r, cons
                                        uint64_t* out, const uint64_t* k) {
   constexpr int kSteps = kSchedule ? 1 : 0;
   Group<0, kSteps>(r, w, next, out, k);
-  Group<2, kSteps>(r, w + 8, next, out + 4, k + 4);
+  Group<2, kSteps>(r, w + 8, next, out + 4, k + 8);
   if (j == 2) {
     FeedForward(h, r);
     r = Load(h);
   }
-  Group<4, kSteps>(r, w + 16, next, out + 8, k + 8);
-  Group<6, kSteps>(r, w + 24, next, out + 12, k + 12);
+  Group<4, kSteps>(r, w + 16, next, out + 8, k + 16);
+  Group<6, kSteps>(r, w + 24, next, out + 12, k + 24);
 }
 
 // The two blocks whose words are w[0] and w[1]; with `next`, the 32 steps
@@ -245,8 +268,8 @@ VELQUOR_SHA512_INLINE void PairRounds(uint64_t h[8], const uint64_t (*w)[80], Sc
   RoundState r = Load(h);
   const uint64_t* words = w[0];
   uint64_t* out = next.w0 + 16;
-  const uint64_t* k = kSha512RoundConstants + 16;
-  for (int j = 0; j < 4; ++j, words += 32, out += 16, k += 16) {
+  const uint64_t* k = kRoundConstantPairs.k + 32;
+  for (int j = 0; j < 4; ++j, words += 32, out += 16, k += 32) {
     PairQuarter<kSchedule>(j, h, r, words, next, out, k);
   }
   PairQuarter<false>(4, h, r, words, next, out, k);
