@@ -122,18 +122,10 @@ void Sha512Digest::Update(const uint8_t* data, unsigned length) {
 }
 
 const uint8_t* Sha512Digest::Final() {
-  // The padding is written into the pending block itself: 0x80, zeros, and
-  // the 128-bit length in its last 16 bytes (in a block of its own when the
-  // pending bytes leave no room for it).
+  // The padding goes into the pending block itself, the 128-bit length in
+  // its last 16 bytes.
   const unsigned index = static_cast<unsigned>(bitCountLow >> 3) & 127;
-  block[index] = 0x80;
-  if (index >= 112) {
-    std::memset(block + index + 1, 0, 127 - index);
-    Compress(block, 1);
-    std::memset(block, 0, 112);
-  } else {
-    std::memset(block + index + 1, 0, 111 - index);
-  }
+  block_buffer::PadInPlace<128, 16>(block, index, [this](const uint8_t* p) { Compress(p, 1); });
   StoreBe64(block + 112, bitCountHigh);
   StoreBe64(block + 120, bitCountLow);
   Compress(block, 1);
