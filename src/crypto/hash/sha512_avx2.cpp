@@ -2,9 +2,10 @@
 // schedules of two blocks are expanded together, one block per 128-bit lane
 // (two words per lane per step, the most the w[i-2] dependency allows), while
 // the rounds of the two blocks before run on scalar registers with rorx.
-// Everything is unrolled at compile time (templates on the word index), so
-// the schedule ring stays in vector registers, the word buffers are at fixed
-// stack offsets and the eight chaining words keep their registers.
+// The rounds run in loops of 16 or 32 rounds with the schedule steps inside,
+// small enough for the processor's decoded-instruction cache (fully unrolled,
+// the decoders limited them); within a loop body the ring positions of the
+// steps are template arguments, so the ring needs no index arithmetic.
 #include "crypto/hash/sha_compress.h"
 
 #if defined(VELQUOR_SHA_X86)
@@ -35,13 +36,11 @@ constexpr RoundConstantPairs MakeRoundConstantPairs() {
 constexpr RoundConstantPairs kRoundConstantPairs = MakeRoundConstantPairs();
 
 // Adds the round constants i, i+1 to the two words of each lane and stores
-// them as w0[i], w0[i+1] (low lane) and w1[i], w1[i+1] (high lane).
-VELQUOR_SHA512_INLINE void StoreWords(int i, __m256i v, uint64_t* w0, uint64_t* w1) {
-  const __m128i pair = _mm_load_si128(reinterpret_cast<const __m128i*>(kSha512RoundConstants + i));
-  const __m256i k = _mm256_broadcastsi128_si256(pair);
-  v = _mm256_add_epi64(v, k);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w0 + i), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w1 + i), _mm256_extracti128_si256(v, 1));
+// them as w[i], w[i+1] (low lane) and w[80 + i], w[81 + i] (high lane).
+VELQUOR_SHA512_INLINE void StoreWords(int i, __m256i v, uint64_t* w) {
+  v = _mm256_add_epi64(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(kRoundConstantPairs.k + 2 * i)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm256_castsi256_si128(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 80 + i), _mm256_extracti128_si256(v, 1));
 }
 
 VELQUOR_SHA512_INLINE __m256i Rotr64x4(__m256i x, int n) {
@@ -51,27 +50,25 @@ VELQUOR_SHA512_INLINE __m256i Rotr64x4(__m256i x, int n) {
 // The schedules of two blocks being expanded, as a ring of eight word pairs:
 // x[(g + j) % 8], g = (i - 16) / 2, holds words i-16+2j and i-15+2j of both
 // blocks (low lane the first block, high lane the second). A ring rather than
-// a shifted window, so a step moves no registers; the step's word index is a
-// template argument, so the ring positions are constants.
+// a shifted window, so a step moves no registers; a step's ring position is a
+// template argument. w0 receives the first block's 80 words (plus the round
+// constants) and the 80 after them the second's.
 struct Schedule2 {
   __m256i x[8];
   uint64_t* w0;
-  uint64_t* w1;
 };
 
 // Loads blocks p0 and p1 (which may be the same) and stores words 0-15.
-VELQUOR_SHA512_INLINE void StartSchedule(Schedule2& s, const uint8_t* p0, const uint8_t* p1, uint64_t* w0,
-                                         uint64_t* w1) {
+VELQUOR_SHA512_INLINE void StartSchedule(Schedule2& s, const uint8_t* p0, const uint8_t* p1, uint64_t* w0) {
   const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fll, 0x0001020304050607ll,
                                              0x08090a0b0c0d0e0fll, 0x0001020304050607ll);
   for (int j = 0; j < 8; ++j) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 16 * j));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 16 * j));
     s.x[j] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), byteSwap);
-    StoreWords(2 * j, s.x[j], w0, w1);
+    StoreWords(2 * j, s.x[j], w0);
   }
   s.w0 = w0;
-  s.w1 = w1;
 }
 
 // Words i and i+1 of both blocks, w[i] = s1(w[i-2]) + w[i-7] + s0(w[i-15]) +
@@ -89,20 +86,6 @@ VELQUOR_SHA512_INLINE __m256i NextWords(Schedule2& s) {
       _mm256_xor_si256(_mm256_xor_si256(Rotr64x4(wm2, 19), Rotr64x4(wm2, 61)), _mm256_srli_epi64(wm2, 6));
   wm16 = _mm256_add_epi64(_mm256_add_epi64(_mm256_add_epi64(s0, wm16), wm7), s1);
   return wm16;
-}
-
-template <int kIndex>
-VELQUOR_SHA512_INLINE void StepSchedule(Schedule2& s) {
-  StoreWords(kIndex, NextWords<(kIndex - 16) / 2>(s), s.w0, s.w1);
-}
-
-// `count` steps from word kIndex on, none past word 79.
-template <int kIndex, int kCount>
-VELQUOR_SHA512_INLINE void StepsFrom(Schedule2& s) {
-  if constexpr (kCount > 0 && kIndex < 80) {
-    StepSchedule<kIndex>(s);
-    StepsFrom<kIndex + 2, kCount - 1>(s);
-  }
 }
 
 // The same step for a schedule whose word index is only known at run time
@@ -124,14 +107,27 @@ VELQUOR_SHA512_INLINE void StepScheduleAt(Schedule2& s, uint64_t* out, const uin
   }
 }
 
+// Eight steps of a pair's schedule on their own (the first pair's, before
+// any rounds), from ring position 0.
+VELQUOR_SHA512_INLINE void ScheduleSteps8(Schedule2& s, uint64_t* out, const uint64_t* k) {
+  StepScheduleAt<0, true>(s, out, k);
+  StepScheduleAt<1, true>(s, out + 2, k + 4);
+  StepScheduleAt<2, true>(s, out + 4, k + 8);
+  StepScheduleAt<3, true>(s, out + 6, k + 12);
+  StepScheduleAt<4, true>(s, out + 8, k + 16);
+  StepScheduleAt<5, true>(s, out + 10, k + 20);
+  StepScheduleAt<6, true>(s, out + 12, k + 24);
+  StepScheduleAt<7, true>(s, out + 14, k + 28);
+}
+
 // The round state: the eight working words and the carried a ^ b.
 struct RoundState {
   uint64_t a, b, c, d, e, f, g, h, ab;
 };
 
-// One round, written out so that its 22 integer operations issue as laid out
-// here (the compiler's schedule of the same expressions ran about a quarter
-// slower): rorx for the six rotations, Ch = ((f ^ g) & e) ^ g and
+// One round, written out so that its 22 integer operations issue in this
+// order (the e side, which the next round waits on, first): rorx for the six
+// rotations, Ch = ((f ^ g) & e) ^ g and
 // Maj = ((a ^ b) & (b ^ c)) ^ b, where b ^ c is the a ^ b of the round before
 // (on entry in `y`; on exit `x` holds this round's a ^ b and `y` is spent, so
 // consecutive rounds swap the two names instead of moving a register). h
@@ -166,34 +162,6 @@ struct RoundState {
       : [a] "r"(va), [b] "r"(vb), [e] "r"(ve), [f] "r"(vf), [g] "r"(vg), [k] "m"(wk)          \
       : "cc");
 
-// Rounds kRound to kRound+7 on w; with a schedule, kSteps of its steps from
-// word kStep on after the fourth round and as many after the eighth, so the
-// vector units expand the next blocks while the rounds run.
-template <int kRound, int kStep, int kSteps, bool kSchedule>
-VELQUOR_SHA512_INLINE void Rounds8(RoundState& r, const uint64_t* w, Schedule2& next) {
-  uint64_t t0, t1, x;
-  SHA512_ROUND(r.a, r.b, r.d, r.e, r.f, r.g, r.h, w[kRound], r.ab, x)
-  SHA512_ROUND(r.h, r.a, r.c, r.d, r.e, r.f, r.g, w[kRound + 1], x, r.ab)
-  SHA512_ROUND(r.g, r.h, r.b, r.c, r.d, r.e, r.f, w[kRound + 2], r.ab, x)
-  SHA512_ROUND(r.f, r.g, r.a, r.b, r.c, r.d, r.e, w[kRound + 3], x, r.ab)
-  if constexpr (kSchedule) StepsFrom<kStep, kSteps>(next);
-  SHA512_ROUND(r.e, r.f, r.h, r.a, r.b, r.c, r.d, w[kRound + 4], r.ab, x)
-  SHA512_ROUND(r.d, r.e, r.g, r.h, r.a, r.b, r.c, w[kRound + 5], x, r.ab)
-  SHA512_ROUND(r.c, r.d, r.f, r.g, r.h, r.a, r.b, w[kRound + 6], r.ab, x)
-  SHA512_ROUND(r.b, r.c, r.e, r.f, r.g, r.h, r.a, w[kRound + 7], x, r.ab)
-  if constexpr (kSchedule) StepsFrom<kStep + 2 * kSteps, kSteps>(next);
-}
-
-// The 80 rounds of one block on w, with 2 * kSteps schedule steps in each
-// group of eight rounds from word kStep on.
-template <int kRound, int kStep, int kSteps, bool kSchedule>
-VELQUOR_SHA512_INLINE void RoundsFrom(RoundState& r, const uint64_t* w, Schedule2& next) {
-  if constexpr (kRound < 80) {
-    Rounds8<kRound, kStep, kSteps, kSchedule>(r, w, next);
-    RoundsFrom<kRound + 8, kStep + 4 * kSteps, kSteps, kSchedule>(r, w, next);
-  }
-}
-
 VELQUOR_SHA512_INLINE RoundState Load(const uint64_t h[8]) {
   return RoundState{h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[1] ^ h[2]};
 }
@@ -207,14 +175,6 @@ VELQUOR_SHA512_INLINE void FeedForward(uint64_t h[8], const RoundState& r) {
   h[5] += r.f;
   h[6] += r.g;
   h[7] += r.h;
-}
-
-// One block, its rounds unrolled in full.
-template <int kStep, int kSteps, bool kSchedule>
-VELQUOR_SHA512_INLINE void Block(uint64_t h[8], const uint64_t* w, Schedule2& next) {
-  RoundState r = Load(h);
-  RoundsFrom<0, kStep, kSteps, kSchedule>(r, w, next);
-  FeedForward(h, r);
 }
 
 // Eight rounds on w; with kSteps, that many steps of `next` after the fourth
@@ -299,7 +259,9 @@ __attribute__((target("avx2,bmi2"), noinline)) void LastBlocks(uint64_t h[8], co
                                                                bool pair) {
   Schedule2 none;
   if (pair) return PairRounds<false>(h, w, none);
-  Block<0, 0, false>(h, w[0], none);
+  RoundState r = Load(h);
+  for (int j = 0; j < 80; j += 8) Group<0, 0>(r, w[0] + j, none, nullptr, nullptr);
+  FeedForward(h, r);
 }
 
 }  // namespace
@@ -311,12 +273,12 @@ __attribute__((target("avx2,bmi2"))) void Sha512CompressAvx2(uint64_t h[8], cons
   if (blocks == 1) {
     // One block (a short message, or the last of one): its own schedule runs
     // beside its rounds.
-    StartSchedule(s, p, p, w[0][0], w[0][1]);
+    StartSchedule(s, p, p, w[0][0]);
     SingleRounds(h, w[0][0], s);
     return;
   }
-  StartSchedule(s, p, p + 128, w[0][0], w[0][1]);
-  StepsFrom<16, 32>(s);
+  StartSchedule(s, p, p + 128, w[0][0]);
+  for (int j = 0; j < 4; ++j) ScheduleSteps8(s, w[0][0] + 16 + 16 * j, kRoundConstantPairs.k + 32 + 32 * j);
   uint64_t(*current)[80] = w[0];
   uint64_t(*following)[80] = w[1];
   for (;;) {
@@ -325,7 +287,7 @@ __attribute__((target("avx2,bmi2"))) void Sha512CompressAvx2(uint64_t h[8], cons
     blocks -= pair ? 2 : 1;
     if (blocks == 0) return LastBlocks(h, current, pair);
     // Blocks are left, so this pair is whole.
-    StartSchedule(s, p, blocks >= 2 ? p + 128 : p, following[0], following[1]);
+    StartSchedule(s, p, blocks >= 2 ? p + 128 : p, following[0]);
     PairRounds<true>(h, current, s);
     std::swap(current, following);
   }
