@@ -106,8 +106,9 @@ class CertificateFormats {
   // with y, x) and PKCS#8 (x alone: y is computed). 0, a DER code or the
   // modular power's code.
   static int DecodeDsaPrivateKey(const char* der, int length, DsaKey& key);
-  // SEC 1 ECPrivateKey, bare or inside PKCS#8. 0, a DER code (447 without
-  // [0] and [1]), the curve code of X509Codec::DecodeEcParameters, or 1401.
+  // SEC 1 ECPrivateKey, bare or inside PKCS#8. 0, a DER code (447 for a
+  // bare key without [0] and [1]), the curve code of
+  // X509Codec::DecodeEcParameters, or 1401.
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when

@@ -156,6 +156,27 @@ class X509Codec {
   // empty text; the argument itself for a name outside the table.
   static const char* AlgorithmOidFromName(const char* name);
 
+  // --- PKCS#8 private keys ------------------------------------------------------
+
+  // Reads a PrivateKeyInfo or OneAsymmetricKey (a negative length counts as
+  // 0): version, the privateKeyAlgorithm OID, and the key of an RSA, DSA, EC,
+  // Ed25519, Ed448, X25519 or X448 key with its [0] attributes. The RSA CRT
+  // values are recomputed from d, p and q, DSA y and a missing Edwards public
+  // key are computed; a [1] publicKey is a BIT STRING. key.type is set last,
+  // only when the whole key was read. 0; 447 missing element; 446 malformed
+  // element or unlisted algorithm; 1401 an EC point that does not decode;
+  // the completions' codes.
+  static int DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& version, ByteString& algorithm,
+                                  AsymmetricKey& key);
+  // Appends to names the OID text and to values the contents octets of the
+  // first value (empty without one) of every Attribute in the contents of a
+  // SET OF Attribute. 0, 446, 447 or 200.
+  static int DecodeKeyAttributes(const ByteString& setContents, PackedStringList& names, PackedStringList& values);
+  // Whether text (length -1: up to the NUL) is Base64: alphabet characters
+  // with blanks (space, TAB, CR, LF) anywhere, at most two "=" at the end,
+  // a non-zero multiple of four characters.
+  static bool IsBase64Text(const char* text, int32_t length);
+
   // --- Signatures --------------------------------------------------------------
 
   // out := the signature of data with the key: EdDSA over the data itself,
