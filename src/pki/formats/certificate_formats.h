@@ -136,6 +136,19 @@ class CertificateFormats {
   // "RSA PUBLIC KEY" or "DSA PUBLIC KEY" PEM. 0, 1424 or the writer's code.
   static int ExportTraditionalPublicKey(AsymmetricKey& key, ByteString& out);
 
+  // --- Key containers (pem_key_readers.cpp) ---------------------------------
+
+  // Reads a PrivateKeyInfo (Base64-decoded first with isBase64, an
+  // EncryptedPrivateKeyInfo decrypted with the password first with
+  // isEncrypted) into key. 0 or the first failing step's code.
+  static int ReadPkcs8PrivateKey(AsymmetricKey& key, const char* data, int length, int isBase64, int isEncrypted,
+                                 const char* password);
+  // Reads a DER SubjectPublicKeyInfo into key. 0 or the decoder's code.
+  static int ReadPublicKeyInfo(AsymmetricKey& key, const char* der, int length);
+  // Reads the "PRIVATE KEY" block of a text that holds those words, else
+  // its "PUBLIC KEY" block. 0 or the first failing step's code.
+  static int ReadPemKey(AsymmetricKey& key, const char* text);
+
   // --- XML keys (xml_keys.cpp) ---------------------------------------------
 
   // Appends every RSAKeyValue and DSAKeyValue key, and the DER bytes of the
@@ -172,6 +185,17 @@ class CertificateFormats {
   // unchanged on failure.
   static int WriteSshPublicKey(AsymmetricKey& key, int form, int lineWidth, const char* comment, PemArmor& out);
 
+  // Reads an SSH public key blob, or an authorized-keys line (type word,
+  // Base64 blob, comment) when the input does not start with a string:
+  // ssh-rsa, ssh-dss, ecdsa-sha2-* on nistp256/384/521, ssh-ed25519 and
+  // ssh-ed448. 0, or 280 for every format error.
+  static int ReadSshPublicKey(const char* data, int length, AsymmetricKey& key);
+  // out := the digest of the key's SSH public key blob under a provider
+  // hash name ("MD5", "SHA1", "SHA256" ...), as lowercase hex pairs joined
+  // by ":". Key types outside 1-4 give "" and 0; 280 for a curve without
+  // SSH name; 9998 for a name that is no hash; 200.
+  static int SshKeyFingerprint(AsymmetricKey& key, ByteString& out, const char* hashName);
+
   // --- OpenSSH and SSH2 private key files (openssh_private_key.cpp, ssh2_private_key.cpp)
 
   // out := "OPENSSH PRIVATE KEY" PEM of the key, aes256-cbc with 16 bcrypt
@@ -184,6 +208,19 @@ class CertificateFormats {
   // unchanged on failure.
   static int WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, const char* comment, const char* password,
                                  PemArmor& out);
+
+  // Reads the decoded body of an "OPENSSH PRIVATE KEY" block: cipher and
+  // KDF "none", or bcrypt (at most 4096 rounds) with aes128/192/256 in CBC
+  // or CTR mode under the password. The check integers must agree (a wrong
+  // password gives 280). Ed25519 and Ed448 keys keep their comment as the
+  // "Comment" attribute. 0, or 280 for every failure, an unknown key type
+  // included.
+  static int ReadOpenSshPrivateKey(AsymmetricKey& key, const char* data, int length, const char* password);
+  // Reads the body of an "SSH2 ENCRYPTED PRIVATE KEY" block, Base64 text or
+  // raw bytes: RSA (CRT values recomputed), DSA, or EC on nistp256/384/521
+  // (public point computed). 0; 280 for a bad magic, cipher, key type or
+  // decryption; 1080 or -1 for a short field; the completion's code.
+  static int ReadSsh2PrivateKey(AsymmetricKey& key, const char* data, int length, const char* password);
 
   // --- PuTTY key files (putty_key_reader.cpp, putty_key_writer.cpp) ---------
 

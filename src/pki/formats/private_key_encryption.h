@@ -64,12 +64,13 @@ class PrivateKeyEncryption {
   // unchanged on failure.
   static int EncodeOpenSshKey(ByteString& out, const char* password, const char* comment, DsaKey* dsa, RsaKey* rsa,
                               EcKey* ec, const char* cipherName, int rounds);
-  // For the KDF name "bcrypt" (ASCII case ignored): key := 32 and iv := 16
-  // bytes of bcrypt_pbkdf output over the password (without its NUL), the
-  // salt and the rounds. Other KDF names leave both alone and return 0.
-  // 0 or the hash's code.
+  // For the KDF name "bcrypt" (ASCII case ignored): key := keyLength (16,
+  // 24 or 32) and iv := 16 bytes of one bcrypt_pbkdf output of keyLength +
+  // 16 bytes over the password (without its NUL), the salt and the rounds.
+  // Other KDF names leave both alone and return 0. 0, 435 (another key
+  // length) or the hash's code.
   static int DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength, int rounds,
-                             ByteString& key, ByteString& iv);
+                             ByteString& key, ByteString& iv, int keyLength = 32);
 
   // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
   // whole (salt, iteration count, keyLength, prf). 0 or 1424.
