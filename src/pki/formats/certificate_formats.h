@@ -112,20 +112,33 @@ class CertificateFormats {
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when
-  // missing, and stored in the key) or SEQUENCE { p, q, g, y }, empty
-  // fields left out; PEM "DSA PRIVATE KEY" / "DSA PUBLIC KEY" when pem is
-  // nonzero, else DER. 0 or the first failing code (out unchanged).
+  // missing, and stored in the key) or SEQUENCE { p, q, g, y }; PEM "DSA
+  // PRIVATE KEY" / "DSA PUBLIC KEY" when pem is nonzero, else DER. 0, 445
+  // for a component of the form that is empty, or the first failing code
+  // (out unchanged).
   static int EncodeDsaKey(DsaKey& key, int pem, ByteString& out);
-  // out := PKCS#1 RSAPrivateKey (d, or p and q, present) or RSAPublicKey,
-  // empty fields left out; PEM "RSA PRIVATE KEY" / "RSA PUBLIC KEY" when pem
-  // is nonzero. 0 or the first failing code (out unchanged).
+  // out := PKCS#1 RSAPrivateKey (d, or p and q, present: all nine fields) or
+  // RSAPublicKey (n, e); PEM "RSA PRIVATE KEY" / "RSA PUBLIC KEY" when pem
+  // is nonzero. 0, 445 for a component of the form that is empty, or the
+  // first failing code (out unchanged).
   static int EncodeRsaKey(const RsaKey& key, int pem, ByteString& out);
-  // out := the PKCS#8 PrivateKeyInfo DER of a private key of each kind.
-  // 0, -1 (a curve these writers do not carry) or the DER code.
+  // out := the PKCS#8 PrivateKeyInfo DER of a private key of each kind; an
+  // EC key with its point carries it as [1]. An Edwards key is version 0
+  // without its public key, or with withPublicKey (and a public key held)
+  // a version 1 OneAsymmetricKey with the public key as [1] BIT STRING.
+  // 0, -1 (a curve these writers do not carry), 445 (a component missing)
+  // or the DER code.
   static int EncodeRsaKeyInfo(const RsaKey& key, ByteString& out);
   static int EncodeDsaKeyInfo(const DsaKey& key, ByteString& out);
   static int EncodeEcKeyInfo(const EcKey& key, ByteString& out);
-  static int EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out);
+  static int EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out, int withPublicKey = 0);
+  // out := the key's PrivateKeyInfo, DER (format 0) or PEM "PRIVATE KEY".
+  // 290 without a private part or when the key does not complete, 1424
+  // for another key type, or the writer's code (out unchanged).
+  static int EncodePrivateKey(AsymmetricKey& key, ByteString& out, int format);
+  // out := the key's SubjectPublicKeyInfo, DER (format 0) or PEM "PUBLIC
+  // KEY". 1424 for a key type outside 1-4, or the writer's code.
+  static int EncodePublicKey(AsymmetricKey& key, ByteString& out, int format);
 
   // "PRIVATE KEY" PEM, or "ENCRYPTED PRIVATE KEY" with a non-empty
   // password. 0, 290, 1424 or the writer's code.
@@ -157,6 +170,14 @@ class CertificateFormats {
   // afterwards; 280 (no key text), 208 (a required child missing), or the
   // XML parser's code.
   static int ReadXmlKeys(const char* text, PackedStringList& certificates, LazyPointerArray<AsymmetricKey>& keys);
+
+  // Append an RSAKeyValue (Modulus, Exponent; with includePrivate also P,
+  // Q, DP, DQ, InverseQ, D where present) or a DSAKeyValue (P, Q, G, Y, J;
+  // X with includePrivate), values Base64 at their nominal widths (padded
+  // on a copy: the key is not changed). 0, 445 when a public component is
+  // empty, 446 for a component wider than its field, or 200 (out unchanged).
+  static int EncodeRsaKeyXml(const RsaKey& key, int includePrivate, ByteString& out);
+  static int EncodeDsaKeyXml(const DsaKey& key, int includePrivate, ByteString& out);
 
   // --- SSH key blobs and public key text (ssh_key_blobs.cpp, ssh_public_key_text.cpp)
 
