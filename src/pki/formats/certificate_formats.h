@@ -80,6 +80,14 @@ class CertificateFormats {
   // out := count bytes of the process random source (none for count < 1). 0 or 200.
   static int RandomBytes(int count, ByteString& out);
 
+  // --- Key generation (key_generation.cpp) ---------------------------------
+
+  // A new key pair into key by algorithm name (ASCII case ignored): "RSA"
+  // and "DSA" of the bit size, "ECDSA_P256" ... "ECDSA_BRAINPOOLP512T1" on
+  // that curve, "Ed25519" and "Ed448". 0; 2001 for another name; the
+  // generator's code, the key then unchanged.
+  static int GenerateKey(const char* algorithm, int bits, AsymmetricKey& key);
+
   // --- Traditional PEM key encryption (pem_key_writing.cpp) ----------------
 
   // Appends the 3DES-CBC (PKCS#7 padding) encryption of the data under a key

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/der/der_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -105,6 +106,20 @@ class X509Codec {
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
   static int DecodeExtension(const ByteString& extDer, CertificateExtension& target);
+  // Fills out as a signed version 3 certificate of subjectKey: the serial
+  // number hex text (a "0" put in front of an odd count of digits), the
+  // validity from now plus validFromDays to now plus validToDays (UTC), a
+  // copy of the extensions when there are any. Without an issuer text it is
+  // self-signed by subjectKey under the subject name, otherwise signed by
+  // issuerKey under the issuer name. The signature algorithm follows the
+  // signing key: RSA with the hash the name holds (else the name as OID),
+  // DSA with SHA-1, ECDSA with the hash of the curve's size, EdDSA. 0; 272
+  // without a signing key; the writers' and the signer's codes (out then
+  // partly filled).
+  static int CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
+                               int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
+                               LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
+                               Certificate& out);
   static int EncodeExtension(const CertificateExtension& extension, DerBuffer& out);
 
   // --- Time reader -------------------------------------------------------------
