@@ -11,9 +11,9 @@
 
 #include "foundation/io/wire_buffer.h"
 #include "tls/engine/handshake_steps.h"
-#include "tls/handshake_messages.h"
-#include "tls/hello_records.h"
-#include "tls/key_share.h"
+#include "tls/messages/handshake_messages.h"
+#include "tls/messages/hello_records.h"
+#include "tls/keys/key_share.h"
 
 using namespace velquor;
 

@@ -45,6 +45,10 @@ uint32_t Detect() {
     if (osAvx && (ebx & (1u << 5))) f |= kCpuAvx2;
     if (osAvx && (ecx & (1u << 9))) f |= kCpuVaes;
     if (osAvx && (ecx & (1u << 10))) f |= kCpuVpclmul;
+    // AVX-512 also needs the opmask and both halves of the ZMM state saved (XCR0 bits 5-7).
+    const bool osAvx512 = osAvx && (ReadXcr0() & 0xe0) == 0xe0;
+    const uint32_t fVlBw = (1u << 16) | (1u << 31) | (1u << 30);
+    if (osAvx512 && (ebx & fVlBw) == fVlBw) f |= kCpuAvx512;
   }
   return f;
 }
@@ -107,7 +111,8 @@ const char* DescribeCpuFeatures(uint32_t features, char* out, unsigned size) {
   } kNames[] = {{kCpuSsse3, "ssse3"},       {kCpuSse41, "sse4.1"},     {kCpuAesNi, "aesni"},
                 {kCpuPclmul, "pclmul"},     {kCpuShaNi, "sha"},        {kCpuAvx, "avx"},
                 {kCpuAvx2, "avx2"},         {kCpuBmi2, "bmi2"},        {kCpuAdx, "adx"},
-                {kCpuVaes, "vaes"},         {kCpuVpclmul, "vpclmul"},  {kCpuArmAes, "arm-aes"},
+                {kCpuVaes, "vaes"},         {kCpuVpclmul, "vpclmul"},  {kCpuAvx512, "avx512"},
+                {kCpuArmAes, "arm-aes"},
                 {kCpuArmPmull, "arm-pmull"}, {kCpuArmSha1, "arm-sha1"}, {kCpuArmSha256, "arm-sha256"},
                 {kCpuArmSha512, "arm-sha512"}};
   if (size == 0) return out;

@@ -23,6 +23,7 @@ enum CpuFeature : uint32_t {
   kCpuAdx = 1u << 8,
   kCpuVaes = 1u << 9,
   kCpuVpclmul = 1u << 10,
+  kCpuAvx512 = 1u << 11,  // AVX-512 F, VL and BW with the ZMM and mask state enabled
   // arm64 (ARMv8 cryptography extensions)
   kCpuArmAes = 1u << 16,
   kCpuArmPmull = 1u << 17,

@@ -8,7 +8,7 @@
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 

@@ -53,11 +53,12 @@ int64_t TcpClientSocket::GetTransferRate() {
     pacingBytes = 0;
   }
   if (MaxTransferRate < 1) return -1;
-  const uint64_t elapsed = now - pacingWindowStart;
-  if (elapsed < 1) return 0;
   // Bytes per second from the milliseconds: whole seconds alone would divide
-  // by 0 during the window's first second.
-  return pacingBytes * 1000 / static_cast<int64_t>(elapsed);
+  // by 0 during the window's first second. Less than 1 ms counts as 1 ms, so
+  // a burst at the window's start is paced from its first block instead of
+  // passing unmeasured.
+  const uint64_t elapsed = now - pacingWindowStart;
+  return pacingBytes * 1000 / static_cast<int64_t>(elapsed < 1 ? 1 : elapsed);
 }
 
 int TcpClientSocket::WaitForTransferRate() {

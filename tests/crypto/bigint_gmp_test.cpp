@@ -309,6 +309,44 @@ TEST_P(ModPowOracle, AgainstPowm) {
   EXPECT_EQ(failures, 0);
 }
 
+// The moduli of common key sizes, whose rows run unrolled: 1024, 1536 and
+// 2048 bits, random and all ones (a carry out of every limb), through
+// multiplication, squaring and both exponentiations.
+TEST_P(ModPowOracle, CommonKeySizesAgainstGmp) {
+  Mpz base, exp, mod, want, other;
+  for (int bits : {1024, 1536, 2048}) {
+    for (int shape = 0; shape < 3; ++shape) {
+      if (shape == 0) {
+        mpz_set_ui(mod.v, 1);
+        mpz_mul_2exp(mod.v, mod.v, static_cast<mp_bitcnt_t>(bits));
+        mpz_sub_ui(mod.v, mod.v, 1);  // 2^bits - 1
+        mpz_sub_ui(base.v, mod.v, 1);
+        mpz_set(exp.v, mod.v);
+        mpz_set(other.v, mod.v);
+      } else {
+        Random(mod.v, bits, false);
+        mpz_setbit(mod.v, static_cast<mp_bitcnt_t>(bits - 1));
+        mpz_setbit(mod.v, 0);
+        Random(base.v, bits, false);
+        Random(exp.v, shape == 1 ? bits : 64, false);
+        Random(other.v, bits, false);
+      }
+      const BigInteger b = FromMpz(base.v), e = FromMpz(exp.v), m = FromMpz(mod.v), o = FromMpz(other.v);
+      mpz_mul(want.v, base.v, other.v);
+      Check("multiply", base.v, other.v, b.Multiply(o), want.v);
+      mpz_mul(want.v, base.v, base.v);
+      Check("square", base.v, base.v, b.Square(), want.v);
+      mpz_powm(want.v, base.v, exp.v, mod.v);
+      BigInteger got;
+      ASSERT_EQ(b.ModPow(e, m, got), 0);
+      Check("modPow", base.v, mod.v, got, want.v);
+      ASSERT_EQ(b.ModPowSecret(e, m, got), 0);
+      Check("modPowSecret", base.v, mod.v, got, want.v);
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shards, ArithmeticOracle, ::testing::Range(0, kArithmeticShards));
 INSTANTIATE_TEST_SUITE_P(Shards, ModPowOracle, ::testing::Range(100, 100 + kModPowShards));
 

@@ -15,6 +15,7 @@
 #include "crypto/cipher/aes_accel.h"
 #include "crypto/cipher/chacha20.h"
 #include "crypto/cipher/gcm.h"
+#include "crypto/cipher/poly1305.h"
 
 namespace velquor {
 namespace {
@@ -256,6 +257,7 @@ const cpu_test::Variant kChaChaVariants[] = {
     {"portable", 0},
 #if defined(__x86_64__)
     {"avx2", kCpuAvx2},
+    {"avx512", kCpuAvx2 | kCpuAvx512},
 #endif
 };
 
@@ -315,6 +317,45 @@ TEST_P(ChaChaVariant, AeadMatchesThePortablePath) {
     }
     ASSERT_EQ(out[1], out[0]) << "trial " << trial;
     ASSERT_EQ(tags[1], tags[0]) << "trial " << trial;
+  }
+}
+
+// Lengths on both sides of the 16-byte block, the four- and eight-block vector
+// runs, the two-run pairs, the 256-byte vector threshold and the 512- and
+// 1024-byte keystream groups, fed whole and in pieces that leave a partial
+// block pending.
+TEST_P(ChaChaVariant, MacAndAeadAtVectorBoundaries) {
+  const size_t kLengths[] = {15,  16,  17,  63,  64,  65,  127, 128, 129, 240, 255,  256,  257,  271,
+                             272, 383, 384, 511, 512, 513, 527, 528, 1023, 1024, 1025, 1040, 1535, 2064, 4111};
+  std::mt19937 rng(29);
+  for (size_t length : kLengths) {
+    const Bytes key = RandomBytes(rng, 32), nonce = RandomBytes(rng, 12), message = RandomBytes(rng, length);
+    for (size_t split : {length, size_t{7}, size_t{16} * 17 + 3}) {
+      Bytes macs[2], out[2], tags[2];
+      for (int pass = 0; pass < 2; ++pass) {
+        ScopedCpuFeatures use(pass == 0 ? 0 : GetParam().features);
+        Poly1305Mac mac;
+        mac.Init(key.data());
+        ChaCha20Poly1305Cipher c;
+        ASSERT_EQ(c.Init(key.data(), 32, nonce.data(), 12, 0), 0);
+        c.AddAad(key.data(), 5);
+        out[pass].resize(length);
+        for (size_t done = 0; done < length;) {
+          const size_t n = std::min(split, length - done);
+          mac.Update(message.data() + done, static_cast<int>(n));
+          ASSERT_EQ(c.Process(message.data() + done, static_cast<int>(n), out[pass].data() + done, true), 0);
+          done += n;
+        }
+        const uint8_t* macTag = mac.Final();
+        macs[pass].assign(macTag, macTag + 16);
+        tags[pass].resize(16);
+        int tagLength = 16;
+        ASSERT_EQ(c.Tag(tags[pass].data(), tagLength, true), 0);
+      }
+      EXPECT_EQ(macs[1], macs[0]) << "length " << length << " split " << split;
+      EXPECT_EQ(out[1], out[0]) << "length " << length << " split " << split;
+      EXPECT_EQ(tags[1], tags[0]) << "length " << length << " split " << split;
+    }
   }
 }
 

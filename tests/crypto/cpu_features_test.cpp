@@ -53,7 +53,9 @@ TEST(CpuFeatures, AgreesWithTheCompilerOnX86) {
     bool has;
   } kChecks[] = {{kCpuSsse3, __builtin_cpu_supports("ssse3") != 0}, {kCpuSse41, __builtin_cpu_supports("sse4.1") != 0},
                  {kCpuAesNi, __builtin_cpu_supports("aes") != 0},   {kCpuPclmul, __builtin_cpu_supports("pclmul") != 0},
-                 {kCpuAvx2, __builtin_cpu_supports("avx2") != 0},   {kCpuBmi2, __builtin_cpu_supports("bmi2") != 0}};
+                 {kCpuAvx2, __builtin_cpu_supports("avx2") != 0},   {kCpuBmi2, __builtin_cpu_supports("bmi2") != 0},
+                 {kCpuAvx512, __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                  __builtin_cpu_supports("avx512bw")}};
   for (const auto& c : kChecks) EXPECT_EQ((DetectedCpuFeatures() & c.bit) != 0, c.has) << c.bit;
 }
 #endif

@@ -277,7 +277,7 @@ TEST(TcpPacing, TransferRateGuardsTheFirstMoments) {
   s.MaxTransferRate = 1000;
   EXPECT_EQ(s.GetTransferRate(), 0);  // the window starts now
   s.CountPacedBytes(500);
-  EXPECT_EQ(s.GetTransferRate(), 0);  // less than 1 ms: no division by 0
+  EXPECT_EQ(s.GetTransferRate(), 500000);  // less than 1 ms counts as 1 ms: no division by 0, no free burst
   net_test::g_fakeNow += 500;
   EXPECT_EQ(s.GetTransferRate(), 1000);  // 500 bytes in half a second
   s.CountPacedBytes(1000);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "tls/algorithm_names.h"
-#include "tls/handshake_values.h"
-#include "tls/list_settings.h"
+#include "tls/suites/algorithm_names.h"
+#include "tls/messages/handshake_values.h"
+#include "tls/suites/list_settings.h"
 #include "tls/tls_test_util.h"
 
 namespace velquor {

@@ -8,8 +8,8 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "pki/x509/asymmetric_key.h"
-#include "tls/certificate_key_ops.h"
-#include "tls/certificate_slot.h"
+#include "tls/keys/certificate_key_ops.h"
+#include "tls/keys/certificate_slot.h"
 #include "tls/tls_oracle.h"
 
 namespace velquor {

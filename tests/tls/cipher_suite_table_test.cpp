@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "tls/cipher_suite.h"
-#include "tls/suite_display_names.h"
+#include "tls/suites/cipher_suite.h"
+#include "tls/suites/suite_display_names.h"
 #include "tls/tls_test_util.h"
 
 namespace velquor {

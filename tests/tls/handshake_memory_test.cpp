@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/core/memory.h"
-#include "tls/handshake_secrets.h"
-#include "tls/hello_records.h"
-#include "tls/master_secret.h"
+#include "tls/keys/handshake_secrets.h"
+#include "tls/messages/hello_records.h"
+#include "tls/keys/master_secret.h"
 #include "tls/tls_test_util.h"
 
 namespace velquor {

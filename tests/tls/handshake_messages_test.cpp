@@ -9,8 +9,8 @@
 
 #include "tls/engine/handshake_steps.h"
 #include "tls/engine/memory_owner.h"
-#include "tls/handshake_messages.h"
-#include "tls/hello_records.h"
+#include "tls/messages/handshake_messages.h"
+#include "tls/messages/hello_records.h"
 #include "tls/openssl_capture.h"
 
 namespace velquor {

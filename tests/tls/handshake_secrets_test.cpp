@@ -8,8 +8,8 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/pubkey/big_integer_bytes.h"
-#include "tls/certificate_key_ops.h"
-#include "tls/handshake_secrets.h"
+#include "tls/keys/certificate_key_ops.h"
+#include "tls/keys/handshake_secrets.h"
 #include "tls/tls_oracle.h"
 
 namespace velquor {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tls/hello_records.h"
+#include "tls/messages/hello_records.h"
 #include "tls/openssl_capture.h"
 
 namespace velquor {

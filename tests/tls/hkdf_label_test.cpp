@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "crypto/provider/crypto_provider.h"
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 #include "tls/tls_test_util.h"
 #include "tls/tls_oracle.h"
 #include "tool_oracle.h"

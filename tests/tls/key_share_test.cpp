@@ -9,8 +9,8 @@
 
 #include "crypto/bigint/big_integer.h"
 #include "crypto/pubkey/big_integer_bytes.h"
-#include "tls/dh_primes.h"
-#include "tls/key_share.h"
+#include "tls/keys/dh_primes.h"
+#include "tls/keys/key_share.h"
 #include "tls/tls_oracle.h"
 
 namespace velquor {

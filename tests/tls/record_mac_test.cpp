@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "tls/record_mac.h"
+#include "tls/keys/record_mac.h"
 #include "tls/tls_test_util.h"
 #include "tool_oracle.h"
 

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "tls/cipher_suite.h"
+#include "tls/suites/cipher_suite.h"
 #include "tls/tls_test_util.h"
 #include "tool_oracle.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
-#include "tls/suite_display_names.h"
+#include "tls/suites/suite_display_names.h"
 #include "tls/tls_test_util.h"
 
 namespace velquor {

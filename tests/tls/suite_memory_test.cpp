@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/core/memory.h"
-#include "tls/certificate_key_type.h"
-#include "tls/cipher_suite.h"
-#include "tls/record_mac.h"
-#include "tls/suite_display_names.h"
+#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/cipher_suite.h"
+#include "tls/keys/record_mac.h"
+#include "tls/suites/suite_display_names.h"
 #include "tls/tls_test_util.h"
 
 namespace velquor {

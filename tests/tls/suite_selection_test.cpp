@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "tls/certificate_key_type.h"
-#include "tls/cipher_suite.h"
+#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/cipher_suite.h"
 #include "tls/tls_test_util.h"
 
 namespace velquor {

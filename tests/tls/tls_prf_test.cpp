@@ -8,10 +8,10 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/io/wire_buffer.h"
-#include "tls/handshake_secrets.h"
-#include "tls/master_secret.h"
+#include "tls/keys/handshake_secrets.h"
+#include "tls/keys/master_secret.h"
 #include "tls/tls_oracle.h"
-#include "tls/tls_prf.h"
+#include "tls/keys/tls_prf.h"
 
 namespace velquor {
 namespace {

@@ -13,11 +13,69 @@
 
 namespace velquor::bigint_detail {
 
-// t[0..n-1] += a[0..n-1] * b for n >= 1; returns the carry limb. mulx with two carry
+// One limb of a fixed-length row: the product's low half into t through
+// both carry chains, its high half kept for the next limb (the register
+// pairs alternate, so no move is needed between limbs).
+#define VELQUOR_ROW_LIMB_A(off)                 \
+  "mulxq " #off "(%[a]), %[lo], %[hi0]\n\t"     \
+  "adcxq %[hi1], %[lo]\n\t"                    \
+  "adoxq " #off "(%[t]), %[lo]\n\t"            \
+  "movq %[lo], " #off "(%[t])\n\t"
+#define VELQUOR_ROW_LIMB_B(off)                 \
+  "mulxq " #off "(%[a]), %[lo], %[hi1]\n\t"     \
+  "adcxq %[hi0], %[lo]\n\t"                    \
+  "adoxq " #off "(%[t]), %[lo]\n\t"            \
+  "movq %[lo], " #off "(%[t])\n\t"
+#define VELQUOR_ROW_LIMBS8(base)                                                       \
+  VELQUOR_ROW_LIMB_A(base + 0) VELQUOR_ROW_LIMB_B(base + 8) VELQUOR_ROW_LIMB_A(base + 16) \
+  VELQUOR_ROW_LIMB_B(base + 24) VELQUOR_ROW_LIMB_A(base + 32) VELQUOR_ROW_LIMB_B(base + 40) \
+  VELQUOR_ROW_LIMB_A(base + 48) VELQUOR_ROW_LIMB_B(base + 56)
+
+// The rows of the common modulus sizes (1024, 1536 and 2048 bits) with no
+// loop: eight limbs per block, `blocks` blocks, the carry limb returned.
+#define VELQUOR_ROW_FIXED(limbs)                                               \
+  __asm__ volatile("xorl %k[hi1], %k[hi1]\n\t" limbs                           \
+                   "movl $0, %k[lo]\n\t"                                       \
+                   "adcxq %[lo], %[hi1]\n\t"                                   \
+                   "adoxq %[lo], %[hi1]\n\t"                                   \
+                   : [lo] "=&r"(lo), [hi0] "=&r"(hi0), [hi1] "=&r"(hi1)          \
+                   : [a] "r"(a), [t] "r"(t), "d"(b)                              \
+                   : "cc", "memory")
+
+template <int blocks>
+inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
+  static_assert(blocks == 2 || blocks == 3 || blocks == 4);
+  uint64_t lo, hi0, hi1;
+  if constexpr (blocks == 2) {
+    VELQUOR_ROW_FIXED(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64));
+  } else if constexpr (blocks == 3) {
+    VELQUOR_ROW_FIXED(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64) VELQUOR_ROW_LIMBS8(128));
+  } else {
+    VELQUOR_ROW_FIXED(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64) VELQUOR_ROW_LIMBS8(128) VELQUOR_ROW_LIMBS8(192));
+  }
+  return hi1;
+}
+
+#undef VELQUOR_ROW_FIXED
+#undef VELQUOR_ROW_LIMB_A
+#undef VELQUOR_ROW_LIMB_B
+#undef VELQUOR_ROW_LIMBS8
+
+// The unrolled rows, out of line: inlined into the general row they would
+// make it too large to be inlined into the loops over rows of other lengths.
+[[gnu::noinline]] inline uint64_t AddMulRowFixedSizeAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
+  if (n == 32) return AddMulRowFixedAdx<4>(t, a, b);
+  if (n == 24) return AddMulRowFixedAdx<3>(t, a, b);
+  return AddMulRowFixedAdx<2>(t, a, b);
+}
+
+// t[0..n-1] += a[0..n-1] * b for n >= 1; returns the carry limb. Rows of 16,
+// 24 and 32 limbs take the unrolled form above; others run mulx with two carry
 // chains (adcx for the high halves, adox for t), four limbs a pass and then
 // the n % 4 left one at a time; both loops are counted down in rcx with lea
 // and jrcxz so that neither chain's flag is disturbed between them.
 inline uint64_t AddMulRowAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
+  if (n == 32 || n == 24 || n == 16) return AddMulRowFixedSizeAdx(t, a, b, n);
   uint64_t carry, lo0, hi0, lo1, hi1;
   uint64_t count = static_cast<uint64_t>(n) >> 2;
   uint64_t rest = static_cast<uint64_t>(n) & 3;

@@ -73,23 +73,51 @@ class LimbBuffer {
 
 }  // namespace
 
+// Both directions take whole limbs (two adjacent words) in the loop and the
+// odd top word after it. On little-endian processors two adjacent words are
+// one 64-bit load or store with its halves swapped.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 void ToLimbs(const uint32_t* words, int wordCount, uint64_t* limbs) {
-  int m = (wordCount + 1) / 2;
-  for (int i = 0; i < m; ++i) {
-    uint64_t lo = words[wordCount - 1 - 2 * i];
-    uint64_t hi = 2 * i + 1 < wordCount ? words[wordCount - 2 - 2 * i] : 0;
-    limbs[i] = lo | (hi << 32);
+  int i = 0;
+  for (; 2 * i + 2 <= wordCount; ++i) {
+    const uint32_t* pair = words + wordCount - 2 - 2 * i;  // high word, then low word
+    if constexpr (kLittleEndian) {
+      uint64_t v;
+      std::memcpy(&v, pair, 8);
+      limbs[i] = (v >> 32) | (v << 32);
+    } else {
+      limbs[i] = pair[1] | (static_cast<uint64_t>(pair[0]) << 32);
+    }
   }
+  if ((wordCount & 1) != 0) limbs[i] = words[0];
 }
 
 void FromLimbs(const uint64_t* limbs, uint32_t* words, int wordCount) {
-  for (int j = 0; j < wordCount; ++j) words[wordCount - 1 - j] = static_cast<uint32_t>(limbs[j >> 1] >> (32 * (j & 1)));
+  int i = 0;
+  for (; 2 * i + 2 <= wordCount; ++i) {
+    uint32_t* pair = words + wordCount - 2 - 2 * i;
+    if constexpr (kLittleEndian) {
+      const uint64_t v = (limbs[i] >> 32) | (limbs[i] << 32);
+      std::memcpy(pair, &v, 8);
+    } else {
+      pair[1] = static_cast<uint32_t>(limbs[i]);
+      pair[0] = static_cast<uint32_t>(limbs[i] >> 32);
+    }
+  }
+  if ((wordCount & 1) != 0) words[0] = static_cast<uint32_t>(limbs[i]);
 }
 
 void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_t* z) {
 #if defined(VELQUOR_LIMB_ROWS_ADX)
   if (yn > 0 && HasCpuFeature(kCpuAdx | kCpuBmi2)) {
-    for (int k = 0; k < xn + yn; ++k) z[k] = 0;
+    // Row i adds into z[i, i + yn) and sets z[i + yn]: only the first row's
+    // limbs need clearing.
+    for (int k = 0; k < yn; ++k) z[k] = 0;
     for (int i = 0; i < xn; ++i) z[i + yn] = AddMulRowAdx(z + i, y, x[i], yn);
     return;
   }
@@ -213,17 +241,15 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
     }
     z[i + n] = carry;
   }
-  uint64_t top = 0;
-  for (int k = 0; k < 2 * n; ++k) {
-    uint64_t w = z[k];
-    z[k] = (w << 1) | top;
-    top = w >> 63;
-  }
-  uint64_t carry = 0;
+  // Twice the cross products plus the squares, in one pass over the limb pairs.
+  uint64_t top = 0, carry = 0;
   for (int i = 0; i < n; ++i) {
-    u128 p = static_cast<u128>(x[i]) * x[i] + z[2 * i] + carry;
+    const uint64_t w0 = z[2 * i], w1 = z[2 * i + 1];
+    const uint64_t d0 = (w0 << 1) | top, d1 = (w1 << 1) | (w0 >> 63);
+    top = w1 >> 63;
+    const u128 p = static_cast<u128>(x[i]) * x[i] + d0 + carry;
     z[2 * i] = static_cast<uint64_t>(p);
-    u128 h = (p >> 64) + z[2 * i + 1];
+    const u128 h = (p >> 64) + d1;
     z[2 * i + 1] = static_cast<uint64_t>(h);
     carry = static_cast<uint64_t>(h >> 64);
   }

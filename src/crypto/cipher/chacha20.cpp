@@ -106,10 +106,15 @@ void ChaCha20Cipher::Block() {
 void ChaCha20Cipher::Xor(const uint8_t* in, int length, uint8_t* out) {
   int i = 0;
 #if defined(VELQUOR_CHACHA_X86)
-  if (position_ == 0 && length >= 512 && HasCpuFeature(kCpuAvx2)) {
-    const int groups = length / 512;
-    ChaCha20XorAvx2(state_, in, out, static_cast<size_t>(groups));
-    i = 512 * groups;
+  if (position_ == 0 && length >= 1024 && HasCpuFeature(kCpuAvx512)) {
+    const int groups = length / 1024;
+    ChaCha20XorAvx512(state_, in, out, static_cast<size_t>(groups));
+    i = 1024 * groups;
+  }
+  if (position_ == 0 && length - i >= 512 && HasCpuFeature(kCpuAvx2)) {
+    const int groups = (length - i) / 512;
+    ChaCha20XorAvx2(state_, in + i, out + i, static_cast<size_t>(groups));
+    i += 512 * groups;
   }
 #endif
   keystream_xor::Xor(keystream_, position_, in, i, length, out, [this] {
@@ -166,19 +171,27 @@ int ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out,
   ciphertextBytes_ += static_cast<uint64_t>(length);
   macBytes_ += static_cast<uint64_t>(length);
 #if defined(VELQUOR_CHACHA_X86) && defined(VELQUOR_POLY1305_LIMB64)
-  // Whole 512-byte groups with the keystream and the MAC stitched together.
-  if (length >= 512 && chacha_.position_ == 0 && mac_.pending_ == 0 && HasCpuFeature(kCpuAvx2)) {
-    const int groups = length / 512;
+  // Whole groups with the keystream and the MAC stitched together: with
+  // AVX-512 both on the vector units, 1024 bytes a group; with AVX2 alone the
+  // MAC on the scalar units beside the vector keystream, 512 bytes a group.
+  const bool avx512 = HasCpuFeature(kCpuAvx512);
+  const int groupBytes = avx512 ? 1024 : 512;
+  if (length >= groupBytes && chacha_.position_ == 0 && mac_.pending_ == 0 && HasCpuFeature(kCpuAvx2)) {
+    const int groups = length / groupBytes;
     poly1305_detail::Limbs limbs{mac_.h_[0], mac_.h_[1], mac_.h_[2],
                                  mac_.r_[0], mac_.r_[1], mac_.r_[1] + (mac_.r_[1] >> 2)};
-    ChaCha20Poly1305XorAvx2(chacha_.state_, limbs, in, out, static_cast<size_t>(groups), encrypting);
+    if (avx512) {
+      ChaCha20Poly1305XorAvx512(chacha_.state_, limbs, in, out, static_cast<size_t>(groups), encrypting);
+    } else {
+      ChaCha20Poly1305XorAvx2(chacha_.state_, limbs, in, out, static_cast<size_t>(groups), encrypting);
+    }
     mac_.h_[0] = limbs.h0;
     mac_.h_[1] = limbs.h1;
     mac_.h_[2] = limbs.h2;
     SecureZero(&limbs, sizeof limbs);
-    in += 512 * groups;
-    out += 512 * groups;
-    length -= 512 * groups;
+    in += groupBytes * groups;
+    out += groupBytes * groups;
+    length -= groupBytes * groups;
     if (length == 0) return kOk;
   }
 #endif

@@ -5,6 +5,7 @@
 
 #include "crypto/byte_order.h"
 #include "crypto/cipher/poly1305_block.h"
+#include "crypto/cpu_features.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {
@@ -32,6 +33,21 @@ void Poly1305Mac::Init(const uint8_t* key) {
 // hibit is 1 for whole message blocks (the 2^128 bit), 0 for the padded last one.
 void Poly1305Mac::Blocks(const uint8_t* m, int length, uint32_t hibit) {
   poly1305_detail::Limbs s{h_[0], h_[1], h_[2], r_[0], r_[1], r_[1] + (r_[1] >> 2)};
+#if defined(VELQUOR_POLY1305_AVX2)
+  if (hibit != 0 && length >= poly1305_detail::kVectorMinBytes) {
+    if (HasCpuFeature(kCpuAvx512)) {
+      const int chunks = length / 128;
+      poly1305_detail::BlocksAvx512(s, m, static_cast<size_t>(chunks));
+      m += 128 * chunks;
+      length -= 128 * chunks;
+    } else if (HasCpuFeature(kCpuAvx2)) {
+      const int chunks = length / 64;
+      poly1305_detail::BlocksAvx2(s, m, static_cast<size_t>(chunks));
+      m += 64 * chunks;
+      length -= 64 * chunks;
+    }
+  }
+#endif
   for (; length >= 16; m += 16, length -= 16) poly1305_detail::Block(s, m, hibit);
   h_[0] = s.h0;
   h_[1] = s.h1;

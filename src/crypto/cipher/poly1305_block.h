@@ -45,6 +45,21 @@ inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
   s.h2 = h2;
 }
 
+#if defined(__x86_64__)
+#define VELQUOR_POLY1305_AVX2 1
+// The same as 4 * chunks Block calls with hibit 1 over m: four interleaved
+// accumulators on 26-bit limbs, each multiplied by r^4 per run of four
+// blocks, folded back with r^4, r^3, r^2, r at the end. Needs kCpuAvx2.
+void BlocksAvx2(Limbs& s, const uint8_t* m, size_t chunks);
+// The same over runs of eight blocks (128 bytes each): eight lanes, and two
+// such accumulators a run apart, multiplied by r^16 per pair of runs. Needs
+// kCpuAvx512.
+void BlocksAvx512(Limbs& s, const uint8_t* m, size_t chunks);
+// Message bytes below which the vector forms do not pay for their key powers
+// and conversions.
+constexpr int kVectorMinBytes = 256;
+#endif
+
 }  // namespace velquor::poly1305_detail
 
 #endif

@@ -91,9 +91,10 @@ __attribute__((target("bmi2"))) inline uint64_t Rotr(uint64_t x, int n) { return
   SHA512_ROUND(c, d, e, f, g, hh, a, b, (i) + 6) \
   SHA512_ROUND(b, c, d, e, f, g, hh, a, (i) + 7)
 
-// The 80 rounds on schedule w; after each group of eight rounds, up to
+// The 80 rounds on schedule w; in each group of eight rounds, up to
 // `stepsPerGroup` steps of the schedule `next` (when given and unfinished),
-// so the vector units expand the next blocks while the rounds run.
+// half after the fourth round and half after the eighth, so the vector units
+// expand the next blocks while the rounds run.
 __attribute__((target("avx2,bmi2"))) inline void Rounds(uint64_t h[8], const uint64_t* w, Schedule2* next,
                                                         int stepsPerGroup) {
   uint64_t t, ab;
@@ -101,9 +102,19 @@ __attribute__((target("avx2,bmi2"))) inline void Rounds(uint64_t h[8], const uin
   uint64_t bc = b ^ c;
 #pragma GCC unroll 10
   for (int i = 0; i < 80; i += 8) {
-    SHA512_ROUND8(i)
+    SHA512_ROUND(a, b, c, d, e, f, g, hh, i)
+    SHA512_ROUND(hh, a, b, c, d, e, f, g, i + 1)
+    SHA512_ROUND(g, hh, a, b, c, d, e, f, i + 2)
+    SHA512_ROUND(f, g, hh, a, b, c, d, e, i + 3)
     if (next != nullptr) {
-      for (int k = 0; k < stepsPerGroup && next->i < 80; ++k) StepSchedule(*next);
+      for (int k = 0; k < (stepsPerGroup + 1) / 2 && next->i < 80; ++k) StepSchedule(*next);
+    }
+    SHA512_ROUND(e, f, g, hh, a, b, c, d, i + 4)
+    SHA512_ROUND(d, e, f, g, hh, a, b, c, i + 5)
+    SHA512_ROUND(c, d, e, f, g, hh, a, b, i + 6)
+    SHA512_ROUND(b, c, d, e, f, g, hh, a, i + 7)
+    if (next != nullptr) {
+      for (int k = 0; k < stepsPerGroup / 2 && next->i < 80; ++k) StepSchedule(*next);
     }
   }
   h[0] += a;

@@ -283,6 +283,19 @@ class CertificateFormats {
   // quotes are dropped, escapes resolved (a special byte literally, else two
   // hexadecimal digits), entries trimmed of bytes 0x00-0x20. 0 or 200.
   static int SplitDistinguishedName(const char* text, PackedStringList& entries);
+
+  // --- Store types (store_type_table.cpp) ----------------------------------
+
+  // Store types: the name text of a code ("Unknown" for one outside the
+  // table), whether its store data is read as a path when such a file
+  // exists, and whether a store of detected type satisfies a requested one
+  // (requested 0, 1 and 99 take any).
+  static const char* StoreTypeName(int type);
+  static int IsFileStoreType(int type);
+  static bool StoreTypeAccepts(int requested, int detected);
+
+  // --- Wildcards (wildcard_match.cpp) --------------------------------------
+
   // 1 when text from textPos matches pattern from patternPos: '*' any run
   // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
   // ranges, '\\' a literal next byte; ASCII letters compare without case when

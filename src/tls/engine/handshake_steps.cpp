@@ -5,8 +5,8 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
-#include "tls/algorithm_names.h"
-#include "tls/hello_records.h"
+#include "tls/suites/algorithm_names.h"
+#include "tls/messages/hello_records.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "tls/engine/tls_engine.h"
-#include "tls/record_mac.h"
+#include "tls/keys/record_mac.h"
 
 namespace velquor {
 

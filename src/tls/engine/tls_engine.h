@@ -21,11 +21,11 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "net/tls_engine_bridge.h"
-#include "tls/certificate_slot.h"
+#include "tls/keys/certificate_slot.h"
 #include "tls/engine/session_cache_entry.h"
-#include "tls/handshake_secrets.h"
-#include "tls/hello_records.h"
-#include "tls/key_share.h"
+#include "tls/keys/handshake_secrets.h"
+#include "tls/messages/hello_records.h"
+#include "tls/keys/key_share.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tls/algorithm_names.h"
+#include "tls/suites/algorithm_names.h"
 #include "tls/engine/handshake_steps.h"
 #include "tls/engine/memory_owner.h"
 #include "tls/engine/record_oracle.h"
