@@ -12,7 +12,7 @@ packages=(
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography python3-cryptography-vectors
-  ca-certificates
+  ca-certificates libnss3-tools
   libgmp-dev libsodium-dev
   nkf idn2
   libexpat1-dev

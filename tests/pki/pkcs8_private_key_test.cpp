@@ -242,23 +242,19 @@ TEST_F(Pkcs8Key, DamagedInputIsRefusedWithoutAKey) {
   DerBuffer onlyVersion;
   onlyVersion.AppendInteger(0);
   onlyVersion.WrapContentsAnyLength(0x30);
-  const struct {
-    const char* name;
-    std::string input;
-    int code;
-  } cases[] = {
+  pki_test::ExpectRefusals({
       {"empty", "", 447},
       {"truncated", der.substr(0, der.size() - 5), 446},
       {"one child", Bytes(onlyVersion), 447},
       {"unlisted algorithm", WrapInfo(0, Bytes(unknown), pki_test::ElementAt(der, {2}), ""), 446},
       {"version 2", WrapInfo(2, algorithm, pki_test::ElementAt(der, {2}), ""), 446},
       {"no private key", WrapInfo(0, algorithm, "", ""), 447},
-  };
-  for (const auto& c : cases) {
+  }, [](const std::string& input) {
     AsymmetricKey key;
-    EXPECT_EQ(Decode(c.input, key), c.code) << c.name;
-    EXPECT_EQ(key.type, AsymmetricKey::kNone) << c.name;
-  }
+    const int rc = Decode(input, key);
+    EXPECT_EQ(key.type, AsymmetricKey::kNone);
+    return rc;
+  });
 }
 
 TEST(Pkcs8Base64, TellsBase64TextFromDer) {

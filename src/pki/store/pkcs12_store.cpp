@@ -5,7 +5,7 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
-#include "foundation/der/der_buffer.h"
+#include "foundation/der/der_element.h"
 #include "pki/store/certificate_list_selection.h"
 #include "pki/store/public_key_match.h"
 #include "foundation/containers/owned_element.h"
@@ -20,12 +20,17 @@ constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagOctetString = 0x04;
 constexpr uint8_t kTagSequence = 0x30;
 
-// content := the contents of element index of der, which must carry tag.
-int ElementWithTag(const DerBuffer& der, int index, uint8_t tag, ByteString& content) {
-  uint8_t found = 0;
-  const int rc = der.GetElement(index, content, &found);
-  if (rc != kOk) return rc;
-  return found == tag ? kOk : kMalformed;
+// content := the contents of a primitive element that must carry tag.
+int Contents(const DerElement* element, uint8_t tag, ByteString& content) {
+  if (element == nullptr) return kMissing;
+  if (element->Tag() != tag) return kMalformed;
+  return element->GetElement(0, content);
+}
+
+int IntegerValue(const DerElement* element, int64_t& value) {
+  if (element == nullptr) return kMissing;
+  if (element->Tag() != kTagInteger) return kMalformed;
+  return element->GetInteger(0, value);
 }
 
 }  // namespace
@@ -45,51 +50,48 @@ Pkcs12Store::~Pkcs12Store() {
 }
 
 int Pkcs12Store::Parse() {
-  DerBuffer pfx;
+  // A tree, so that the BER indefinite lengths some writers use read too.
+  // A definite length that claims more than there is: a cut file.
+  if (pfxData.Length() >= 2 && pfxData.Bytes()[1] != 0x80 &&
+      GetDerElementSize(pfxData.Bytes(), pfxData.Length()) == 0) {
+    return kMalformed;
+  }
+  DerElement pfx;
   int rc = pfx.Assign(pfxData.Data(), pfxData.Length());
+  if (rc == kOk) rc = pfx.Parse(0);
   if (rc != kOk) return rc;
-  uint8_t tag = 0;
-  rc = pfx.StripHeader(&tag);
-  if (rc != kOk) return rc;
-  if (tag != kTagSequence) return kMalformed;
-  ByteString element;
-  rc = pfx.GetElement(1, element);
-  if (rc != kOk) return rc;  // 447: fewer than two elements
+  if (pfx.Tag() != kTagSequence) return kMalformed;
+  const DerElement* versionElement = pfx.FirstChild();
+  const DerElement* authSafe = versionElement != nullptr ? versionElement->NextSibling() : nullptr;
+  if (authSafe == nullptr) return kMissing;
   int64_t value = 0;
-  uint8_t valueTag = 0;
-  rc = pfx.GetInteger(0, value, &valueTag);
-  if (rc != kOk) return rc;
-  if (valueTag != kTagInteger || value < INT32_MIN || value > INT32_MAX) return kMalformed;
+  if ((rc = IntegerValue(versionElement, value)) != kOk) return rc;
+  if (value < INT32_MIN || value > INT32_MAX) return kMalformed;
   version = static_cast<int32_t>(value);
-  rc = ElementWithTag(pfx, 1, kTagSequence, element);
-  if (rc != kOk) return rc;
+  if (authSafe->Tag() != kTagSequence) return kMalformed;
 
   // MacData ::= SEQUENCE { DigestInfo, macSalt OCTET STRING, iterations INTEGER DEFAULT 1 }
-  ByteString macContent;
-  rc = ElementWithTag(pfx, 2, kTagSequence, macContent);
-  if (rc == kMissing) return kOk;
-  if (rc != kOk) return rc;
-  DerBuffer mac;
-  if ((rc = mac.Assign(macContent.Data(), macContent.Length())) != kOk) return rc;
-  ByteString digestInfoContent;
-  if ((rc = ElementWithTag(mac, 0, kTagSequence, digestInfoContent)) != kOk) return rc;
-  DerBuffer digestInfo;
-  if ((rc = digestInfo.Assign(digestInfoContent.Data(), digestInfoContent.Length())) != kOk) return rc;
-  ByteString algorithmContent;
-  if ((rc = ElementWithTag(digestInfo, 0, kTagSequence, algorithmContent)) != kOk) return rc;
-  DerBuffer algorithm;
-  if ((rc = algorithm.Assign(algorithmContent.Data(), algorithmContent.Length())) != kOk) return rc;
-  if ((rc = algorithm.GetOid(0, macAlgorithm)) != kOk) return rc;
-  if ((rc = ElementWithTag(digestInfo, 1, kTagOctetString, macDigest)) != kOk) return rc;
-  if ((rc = ElementWithTag(mac, 1, kTagOctetString, macSalt)) != kOk) return rc;
-  rc = mac.GetInteger(2, value, &valueTag);
-  if (rc == kMissing) {
+  const DerElement* mac = authSafe->NextSibling();
+  if (mac == nullptr) return kOk;
+  if (mac->Tag() != kTagSequence) return kMalformed;
+  const DerElement* digestInfo = mac->FirstChild();
+  const DerElement* salt = digestInfo != nullptr ? digestInfo->NextSibling() : nullptr;
+  if (salt == nullptr) return kMissing;
+  const DerElement* algorithm = digestInfo->FirstChild();
+  const DerElement* digest = algorithm != nullptr ? algorithm->NextSibling() : nullptr;
+  if (digestInfo->Tag() != kTagSequence || digest == nullptr) return kMissing;
+  if (algorithm->Tag() != kTagSequence || algorithm->FirstChild() == nullptr) return kMalformed;
+  if ((rc = algorithm->FirstChild()->GetOid(0, macAlgorithm)) != kOk) return rc;
+  if ((rc = Contents(digest, kTagOctetString, macDigest)) != kOk) return rc;
+  if ((rc = Contents(salt, kTagOctetString, macSalt)) != kOk) return rc;
+  const DerElement* iterations = salt->NextSibling();
+  if (iterations == nullptr) {
     macIterations = 1;
     return kOk;
   }
-  if (rc != kOk) return rc;
+  if ((rc = IntegerValue(iterations, value)) != kOk) return rc;
   // An iteration count that does not fit (or is not positive) is no count.
-  if (valueTag != kTagInteger || value < 1 || value > INT32_MAX) return kMalformed;
+  if (value < 1 || value > INT32_MAX) return kMalformed;
   macIterations = static_cast<int32_t>(value);
   return kOk;
 }

@@ -17,7 +17,13 @@ int AsnAttribute::CopyFrom(const AsnAttribute& other) {
   int rc = oid.CopyFrom(other.oid);
   if (rc != kOk) return rc;
   flag = other.flag;
-  return value.CopyFrom(other.value);
+  rc = value.CopyFrom(other.value);
+  if (rc != kOk) return rc;
+  values.Clear();
+  for (int i = 0; rc == kOk && i < other.values.Count(); ++i) {
+    rc = values.AppendBytes(other.values.GetItem(i), other.values.GetItemLength(i));
+  }
+  return rc;
 }
 
 AsnAttribute* AsnAttribute::Clone() const { return CloneByCopy(*this); }

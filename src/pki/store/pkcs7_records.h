@@ -9,13 +9,16 @@
 
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/certificate.h"
+#include "pki/x509/certificate_revocation_list.h"
 
 namespace velquor {
 
 // One Attribute: OID text, a flag and the DER value; the same three fields,
-// in the same order, as CertificateExtension.
+// in the same order, as CertificateExtension. For the attributes of a signer
+// info, values holds one item per value (see X509Codec::DecodeAttribute).
 class AsnAttribute {
  public:
   AsnAttribute() = default;
@@ -27,7 +30,8 @@ class AsnAttribute {
 
   ByteString oid;
   int32_t flag = 0;
-  ByteString value;
+  ByteString value;  // the complete values SET, tag and length included
+  PackedStringList values;
 };
 
 class ExtendedCertificateInfo {
@@ -137,7 +141,7 @@ class Pkcs7SignedData {
   ByteString contentType;  // dotted OID
   ByteString content;
   LazyPointerArray<CmsCertificateChoice> certificates;
-  LazyPointerArray<Certificate> crls;
+  LazyPointerArray<CertificateRevocationList> crls;
   LazyPointerArray<Pkcs7SignerInfo> signerInfos;
 };
 

@@ -4,11 +4,9 @@
 
 #include <cstring>
 
-#include "crypto/cipher/symmetric_cipher.h"
-#include "crypto/kdf/pkcs12_kdf.h"
-#include "crypto/provider/crypto_provider.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/private_key_encryption.h"
 #include "pki/x509/asymmetric_key.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
@@ -21,27 +19,23 @@ constexpr int kUnknownScheme = 271;
 constexpr int kIterations = 2000;
 constexpr int kSaltLength = 8;
 constexpr int kMacSaltLength = 20;
-constexpr int kHmacSha1 = 45;
 constexpr int kHmacSha256 = 47;
 constexpr const char* kDefaultScheme = "2.16.840.1.101.3.4.1.42";  // PBES2 with AES-256-CBC
 constexpr const char* kDataOid = "1.2.840.113549.1.7.1";
 constexpr const char* kLocalKeyIdOid = "1.2.840.113549.1.9.21";
 constexpr uint8_t kLocalKeyId[] = {0x01, 0x00, 0x00, 0x00};
 
+// The schemes the writer takes: the PKCS#12 PBE schemes and PBES2 with
+// three ciphers; the ciphers themselves sit with the decryption.
 struct Scheme {
   const char* oid;
   bool pbes2;
-  int cipherId;
-  int keyLength;
-  int ivLength;
 };
 
 constexpr Scheme kSchemes[] = {
-    {"1.2.840.113549.1.12.1.1", false, kCipherRc4, 16, 0}, {"1.2.840.113549.1.12.1.2", false, kCipherRc4, 5, 0},
-    {"1.2.840.113549.1.12.1.3", false, kCipher3Des, 24, 8}, {"1.2.840.113549.1.12.1.4", false, kCipher3Des, 16, 8},
-    {"1.2.840.113549.1.12.1.5", false, kCipherRc2, 16, 8},  {"1.2.840.113549.1.12.1.6", false, kCipherRc2, 5, 8},
-    {"2.16.840.1.101.3.4.1.42", true, kCipherAes, 32, 16},  {"2.16.840.1.101.3.4.1.2", true, kCipherAes, 16, 16},
-    {"1.2.840.113549.3.7", true, kCipher3Des, 24, 8},
+    {"1.2.840.113549.1.12.1.1", false}, {"1.2.840.113549.1.12.1.2", false}, {"1.2.840.113549.1.12.1.3", false},
+    {"1.2.840.113549.1.12.1.4", false}, {"1.2.840.113549.1.12.1.5", false}, {"1.2.840.113549.1.12.1.6", false},
+    {"2.16.840.1.101.3.4.1.42", true},  {"2.16.840.1.101.3.4.1.2", true},   {"1.2.840.113549.3.7", true},
 };
 
 // The scheme of an OID; null or empty selects PBES2 with AES-256.
@@ -61,65 +55,21 @@ int AppendWrapped(DerBuffer& out, const DerBuffer& inner, uint8_t tag) {
   return rc != 0 ? rc : out.AppendBytes(wrapped.Data(), wrapped.Length());
 }
 
-// One cipher pass over the data, PKCS#7 padding for the block ciphers.
-int RunCipher(const Scheme& scheme, const ByteString& key, const ByteString& iv, const void* data, int length,
-              ByteString& out) {
-  CryptoProvider provider;
-  const bool stream = scheme.cipherId == kCipherRc4;
-  int rc = provider.BeginCipher(scheme.cipherId, key.Bytes(), key.Length(), iv.Bytes(), iv.Length(), 0,
-                                stream ? 0 : CipherMode::CBC, stream ? 0 : 2, CryptoProvider::kDefaultProvider,
-                                nullptr);
-  int inputLength = length;
-  if (rc == 0) rc = provider.Cipher()->Encrypt(static_cast<const uint8_t*>(data), 0, inputLength, out, 1);
-  return rc;
-}
-
 // algorithm := the AlgorithmIdentifier of the scheme under a fresh salt (and
 // IV), ciphertext := the data encrypted under the password.
 int EncryptContent(const Scheme& scheme, const char* password, const void* data, int length, DerBuffer& algorithm,
                    ByteString& ciphertext) {
+  if (scheme.pbes2) {
+    return PrivateKeyEncryption::EncryptPbes2(scheme.oid, kHmacSha256, kIterations, password, data, length, algorithm,
+                                              ciphertext);
+  }
   ByteString salt;
   int rc = CertificateFormats::RandomBytes(kSaltLength, salt);
-  if (rc != 0) return rc;
-  if (!scheme.pbes2) {
-    rc = X509Codec::Pkcs12PbeEncrypt(data, length, password, scheme.oid, salt, kIterations, ciphertext);
-    DerBuffer parameters;
-    if (rc == 0) rc = parameters.AppendElement(salt.Data(), salt.Length(), 0x04);
-    if (rc == 0) rc = parameters.AppendInteger(kIterations);
-    if (rc == 0) rc = algorithm.AppendOid(scheme.oid);
-    if (rc == 0) rc = AppendWrapped(algorithm, parameters, 0x30);
-    return rc != 0 ? rc : algorithm.WrapContentsAnyLength(0x30);
-  }
-  // PBES2: PBKDF2 with HMAC-SHA-256 for the key, a random IV in the
-  // parameters.
-  const int passwordLength = static_cast<int>(std::strlen(password));
-  WipingStringBuffer key;
-  ByteString iv;
-  rc = key.Resize(scheme.keyLength);
-  if (rc == 0) {
-    rc = CryptoProvider::DerivePbkdf2(kHmacSha256, reinterpret_cast<const uint8_t*>(password), passwordLength,
-                                      salt.Bytes(), salt.Length(), kIterations, scheme.keyLength,
-                                      reinterpret_cast<uint8_t*>(key.MutableData()));
-  }
-  if (rc == 0) rc = CertificateFormats::RandomBytes(scheme.ivLength, iv);
-  if (rc == 0) rc = RunCipher(scheme, key, iv, data, length, ciphertext);
-  DerBuffer prf;
-  DerBuffer pbkdf2Parameters;
-  DerBuffer kdf;
-  DerBuffer cipher;
+  if (rc == 0) rc = X509Codec::Pkcs12PbeEncrypt(data, length, password, scheme.oid, salt, kIterations, ciphertext);
   DerBuffer parameters;
-  if (rc == 0) rc = prf.AppendOid("1.2.840.113549.2.9");
-  if (rc == 0) rc = prf.AppendEmptyElement(0x05);
-  if (rc == 0) rc = pbkdf2Parameters.AppendElement(salt.Data(), salt.Length(), 0x04);
-  if (rc == 0) rc = pbkdf2Parameters.AppendInteger(kIterations);
-  if (rc == 0) rc = AppendWrapped(pbkdf2Parameters, prf, 0x30);
-  if (rc == 0) rc = kdf.AppendOid("1.2.840.113549.1.5.12");
-  if (rc == 0) rc = AppendWrapped(kdf, pbkdf2Parameters, 0x30);
-  if (rc == 0) rc = cipher.AppendOid(scheme.oid);
-  if (rc == 0) rc = cipher.AppendElement(iv.Data(), iv.Length(), 0x04);
-  if (rc == 0) rc = AppendWrapped(parameters, kdf, 0x30);
-  if (rc == 0) rc = AppendWrapped(parameters, cipher, 0x30);
-  if (rc == 0) rc = algorithm.AppendOid("1.2.840.113549.1.5.13");
+  if (rc == 0) rc = parameters.AppendElement(salt.Data(), salt.Length(), 0x04);
+  if (rc == 0) rc = parameters.AppendInteger(kIterations);
+  if (rc == 0) rc = algorithm.AppendOid(scheme.oid);
   if (rc == 0) rc = AppendWrapped(algorithm, parameters, 0x30);
   return rc != 0 ? rc : algorithm.WrapContentsAnyLength(0x30);
 }
@@ -203,32 +153,22 @@ int CertificateSafeContents(Certificate& certificate, bool withKeyId, DerBuffer&
 
 int X509Codec::Pkcs12PbeEncrypt(const void* data, int length, const char* password, const char* oid,
                                 const ByteString& salt, int iterations, ByteString& out) {
-  const Scheme* scheme = FindScheme(oid);
-  if (scheme == nullptr || scheme->pbes2) return kUnknownScheme;
-  Pkcs12KeyDerivation derivation;
-  int rc = derivation.HashName.Assign("SHA1");
-  if (rc == 0) rc = derivation.Password.Assign(password != nullptr ? password : "");
-  if (rc == 0) rc = derivation.Salt.CopyFrom(salt);
-  WipingStringBuffer key;
-  ByteString iv;
-  if (rc == 0) rc = derivation.DeriveKey(iterations, scheme->keyLength, key);
-  if (rc == 0 && scheme->ivLength > 0) rc = derivation.DeriveIv(iterations, scheme->ivLength, iv);
+  WipingStringBuffer secret;
+  int rc = secret.Assign(password != nullptr ? password : "");
   ByteString ciphertext;
-  if (rc == 0) rc = RunCipher(*scheme, key, iv, data, length, ciphertext);
+  if (rc == 0) rc = PrivateKeyEncryption::EncryptPkcs12Pbe(oid, salt, iterations, data, length, secret, ciphertext);
   return rc != 0 ? rc : out.CopyFrom(ciphertext);
 }
 
 int X509Codec::ComputePkcs12Mac(const void* data, int length, const ByteString& salt, const char* password,
                                 int iterations, ByteString& out) {
-  Pkcs12KeyDerivation derivation;
-  int rc = derivation.HashName.Assign("SHA1");
-  if (rc == 0) rc = derivation.Password.Assign(password != nullptr ? password : "");
-  if (rc == 0) rc = derivation.Salt.CopyFrom(salt);
-  WipingStringBuffer key;
-  if (rc == 0) rc = derivation.DeriveMacKey(iterations, 20, key);
-  return rc != 0 ? rc
-                 : CryptoProvider::ComputeHmac(kHmacSha1, key.Bytes(), key.Length(), static_cast<const uint8_t*>(data),
-                                               length, out);
+  WipingStringBuffer secret;
+  int rc = secret.Assign(password != nullptr ? password : "");
+  if (rc == 0) {
+    rc = PrivateKeyEncryption::ComputePkcs12Mac("SHA1", secret, 0, salt, iterations, static_cast<const uint8_t*>(data),
+                                                length, out);
+  }
+  return rc;
 }
 
 int X509Codec::EncodePfx(Certificate& certificate, const char* password, AsymmetricKey& key, int /*reserved*/,
