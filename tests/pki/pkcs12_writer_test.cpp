@@ -8,6 +8,7 @@
 
 #include "file_test_dir.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/store/pkcs12_store.h"
 #include "pki/x509/asymmetric_key.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
@@ -81,6 +82,13 @@ TEST_F(Pkcs12Writer, EverySchemeOpensWithTheMacChecked) {
       EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -in {} -outform DER", certs.substr(0, certs.find("rc="))),
                 Bytes(cert_.encoded));
       EXPECT_NE(certs.find("localKeyID: 01 00 00 00"), std::string::npos);
+      // The library's own reader opens it with the same password.
+      Pkcs12Store store;
+      ASSERT_EQ(X509Codec::OpenPkcs12(pfx.Data(), pfx.Length(), password, store), 0);
+      ASSERT_EQ(store.keyBags.Count(), 1);
+      ASSERT_EQ(store.certificates.Count(), 1);
+      EXPECT_TRUE(store.keyBags.At(0)->key.Equals(key_));
+      EXPECT_TRUE(store.certificates.At(0)->encoded.Equals(cert_.encoded));
     }
   }
 }
