@@ -247,8 +247,9 @@ class CertificateFormats {
   static int ReadOpenSshPrivateKey(AsymmetricKey& key, const char* data, int length, const char* password);
   // Reads the body of an "SSH2 ENCRYPTED PRIVATE KEY" block, Base64 text or
   // raw bytes: RSA (CRT values recomputed), DSA, or EC on nistp256/384/521
-  // (public point computed). 0; 280 for a bad magic, cipher, key type or
-  // decryption; 1080 or -1 for a short field; the completion's code.
+  // (public point computed). 0; 280 for a bad magic, cipher, key type,
+  // curve name or decryption; 1080 or -1 for a short field; the
+  // completion's code. The key type is set only when the key was read.
   static int ReadSsh2PrivateKey(AsymmetricKey& key, const char* data, int length, const char* password);
 
   // --- PuTTY key files (putty_key_reader.cpp, putty_key_writer.cpp) ---------

@@ -145,8 +145,9 @@ int ReadSsh2KeyData(AsymmetricKey& key, ByteString type, const ByteString& keyDa
     for (ByteString* field : {&rsa.e, &rsa.d, &rsa.n, &rsa.qInv, &rsa.q, &rsa.p}) {
       if ((rc = TakeBigInteger(in, *field)) != 0) return rc;
     }
+    if ((rc = rsa.RecomputeCrtValues()) != 0) return rc;
     key.type = AsymmetricKey::kRsa;
-    return rsa.RecomputeCrtValues();
+    return 0;
   }
   if (type.StartsWith("dl-modp{sign{dsa") != 0) {
     DsaKey& dsa = key.dsa;
@@ -165,10 +166,11 @@ int ReadSsh2KeyData(AsymmetricKey& key, ByteString type, const ByteString& keyDa
     if ((rc = TakeBigInteger(in, scalar)) != 0) return rc;
     ec.curveIndex = SshCurveIndex(curve);
     ec.curveParameters = nullptr;
-    key.type = AsymmetricKey::kEc;
     if (ec.curveIndex < 0) return certificate_format_codes::kNoKeyText;
     rc = EcKey::PadLeft(scalar.Bytes(), scalar.Length(), EcKey::FieldSizeOfCurve(ec.curveIndex), ec.privateScalar);
-    return rc != 0 ? rc : CryptoProvider::CompleteEcKey(ec);
+    if (rc == 0) rc = CryptoProvider::CompleteEcKey(ec);
+    if (rc == 0) key.type = AsymmetricKey::kEc;
+    return rc;
   }
   return certificate_format_codes::kNoKeyText;
 }
