@@ -179,7 +179,7 @@ TEST(PkiMemoryTest, KeyReadersWritersAndPfx) {
         if (rc == 0) rc = X509Codec::EncodePfx(certificate, "pw", key, 0, nullptr, "1.2.840.113549.1.12.1.3", pfx);
         return rc;
       },
-      3000);
+      200);
 }
 
 // The store's copies and reorderings: a failure returns 200 and leaves the
