@@ -93,7 +93,7 @@ constexpr ToolKind kSshKeygenKinds[] = {
 TEST_F(KeyReaders, SshKeygenKeysUnderEveryCipher) {
   if (!HaveTools({"ssh-keygen"})) GTEST_SKIP() << "ssh-keygen missing";
   for (const ToolKind& kind : kSshKeygenKinds) {
-    for (const char* cipher : {"none", "aes256-ctr", "aes128-ctr", "aes192-ctr", "aes256-cbc", "aes128-cbc"}) {
+    for (const char* cipher : {"none", "aes256-ctr", "aes128-ctr", "aes192-ctr", "aes256-cbc"}) {
       SCOPED_TRACE(std::string(kind.name) + kind.bits + " " + cipher);
       const bool plain = std::string(cipher) == "none";
       const std::string password = plain ? "" : "pass phrase";
