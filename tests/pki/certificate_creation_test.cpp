@@ -114,7 +114,8 @@ TEST_F(CertificateCreation, SelfSignedAndIssuedCertificatesVerify) {
     EXPECT_STREQ(root.tbs.serialNumberHex.CStr(), "0abc");
     const std::string rootPath = Put("root.pem", root);
     // DSA signs with SHA-1, which openssl accepts at authentication level 0.
-    const std::string level = std::string(c.algorithm) == "DSA" || std::string(c.hash) == "SHA-1" ? "-auth_level 0" : "";
+    const bool sha1 = std::string(c.algorithm) == "DSA" || std::string(c.hash) == "SHA-1";
+    const std::string level = sha1 ? "-auth_level 0" : "";
     EXPECT_TRUE(Verifies(rootPath, rootPath, level));
     EXPECT_EQ(X509(rootPath, "-subject -issuer -serial"),
               "subject=CN = Test Root, O = Velquor\nissuer=CN = Test Root, O = Velquor\nserial=0ABC\n");
@@ -164,7 +165,8 @@ TEST(CertificateValidity, DaysFromNow) {
   for (int from : {0, -3}) {
     Certificate certificate;
     const long long now = static_cast<long long>(std::time(nullptr));
-    ASSERT_EQ(X509Codec::CreateCertificate(key, "CN=t", "01", from, 365, nullptr, nullptr, nullptr, "", certificate), 0);
+    ASSERT_EQ(X509Codec::CreateCertificate(key, "CN=t", "01", from, 365, nullptr, nullptr, nullptr, "", certificate),
+              0);
     const long long notBefore = seconds(certificate.tbs.notBefore);
     EXPECT_LE(std::llabs(notBefore - (now + from * 86400LL)), 2);
     EXPECT_EQ(seconds(certificate.tbs.notAfter) - notBefore, (365 - from) * 86400LL);
