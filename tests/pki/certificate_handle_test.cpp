@@ -158,6 +158,21 @@ TEST_F(CertificateHandlePlatform, CopyIsDeepAndLeavesPlatformObjects) {
   EXPECT_EQ(platform_.released.size(), 4u);
 }
 
+// openssl's "notBefore=Mon DD HH:MM:SS YYYY GMT" as "DD-Mon-YYYY HH:MM:SS".
+std::string OpensslDate(const char* option) {
+  const std::string line = store_test::Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " +
+                                           store_test::StorePath("leaf.der"));
+  char month[4] = {0}, time[9] = {0};
+  int day = 0, year = 0;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos || std::sscanf(line.c_str() + eq + 1, "%3s %d %8s %d", month, &day, time, &year) != 4) {
+    return "unreadable: " + line;
+  }
+  char out[32];
+  std::snprintf(out, sizeof(out), "%02d-%s-%04d %s", day, month, year, time);
+  return out;
+}
+
 TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   CertificateHandle handle;
   Pkcs12Store pfx;
@@ -187,7 +202,8 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   EXPECT_EQ(length, 0);
   EXPECT_STREQ(handle.GetExtensionOid(-1), "");
   EXPECT_EQ(handle.GetExtensionCritical(3), 0);
-  EXPECT_NE(std::string(handle.GetEffectiveDate()).find("-20"), std::string::npos);
+  EXPECT_EQ(handle.GetEffectiveDate(), OpensslDate("-startdate"));
+  EXPECT_EQ(handle.GetExpirationDate(), OpensslDate("-enddate"));
   ByteString der;
   ASSERT_EQ(handle.GetEncodedDer(der), 0);
   EXPECT_EQ(store_test::Bytes(der), store_test::StoreFixture("leaf.der"));
