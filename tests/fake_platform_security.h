@@ -51,8 +51,10 @@ class FakePlatformSecurity : public PlatformSecurity {
     const std::string& bytes = Of(certificate).data;
     return der.Assign(bytes.data(), static_cast<int>(bytes.size()));
   }
+  // Any bytes that start a DER SEQUENCE pass for a certificate here.
   int CertificateFromData(const ByteString& der, PlatformObjectRef* certificate) override {
-    *certificate = MakeCertificate(std::string(der.Data(), der.Length()));
+    *certificate = der.Length() > 0 && der.Bytes()[0] == 0x30 ? MakeCertificate(std::string(der.Data(), der.Length()))
+                                                              : nullptr;
     return 0;
   }
   int CertificateSummary(PlatformObjectRef, ByteString& out) override {
@@ -63,8 +65,15 @@ class FakePlatformSecurity : public PlatformSecurity {
     for (const std::string& v : issuerValues) values.AppendBytes(v.data(), static_cast<int>(v.size()));
     return 0;
   }
-  int EvaluateSslTrust(PlatformObjectRef, int* trusted, PackedStringList*) override {
+  // Trusts by the verdict set; the chain it reports is the array as given.
+  int EvaluateSslTrust(PlatformObjectRef certificates, int* trusted, PackedStringList* chain) override {
     *trusted = trustVerdict;
+    evaluated.clear();
+    for (PlatformObjectRef item : Of(certificates).items) evaluated.push_back(Of(item).data);
+    if (chain != nullptr) {
+      chain->Clear();
+      for (const std::string& der : evaluated) chain->AppendBytes(der.data(), static_cast<int>(der.size()));
+    }
     return 0;
   }
   int SetEnabledCiphers(PlatformObjectRef, const uint16_t* suites, int count) override {
@@ -117,6 +126,7 @@ class FakePlatformSecurity : public PlatformSecurity {
   int trustVerdict = 1;
   int cipherCalls = 0;
   std::vector<uint16_t> enabledSuites;
+  std::vector<std::string> evaluated;
   std::vector<std::string> keychainNames;
   std::vector<std::string> keychainPasswords;
   std::vector<std::string> importPassphrases;

@@ -1,10 +1,12 @@
 #include "platform/security_framework_bridge.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/pem_armor.h"
 #include "pki/x509/certificate.h"
 
 namespace velquor {
@@ -223,6 +225,48 @@ int SecurityFrameworkBridge::CopyPeerCertificates(PlatformObjectRef sslContext, 
 
 int SecurityFrameworkBridge::CertificateDer(PlatformObjectRef certificate, ByteString& der) {
   return CurrentPlatformSecurity().CertificateData(certificate, der);
+}
+
+int SecurityFrameworkBridge::CertificateBase64(PlatformObjectRef certificate, ByteString& out) {
+  ByteString der;
+  const int rc = CertificateDer(certificate, der);
+  if (rc != kOk) return rc;
+  out.Clear();
+  return out.AppendBase64(der.Data(), der.Length(), 1, 64, 0);
+}
+
+int SecurityFrameworkBridge::CertificateFromPem(const char* text, int length, PlatformObjectRef* certificate) {
+  PemArmor body;
+  const int rc = body.Decode("CERTIFICATE", text, length);
+  if (rc != kOk) return rc;
+  PlatformObjectRef made = nullptr;
+  if (CurrentPlatformSecurity().CertificateFromData(body, &made) != kOk) made = nullptr;
+  *certificate = made;
+  return kOk;
+}
+
+int SecurityFrameworkBridge::EvaluateChain(const PackedStringList& pemTexts, PackedStringList* chain) {
+  PlatformSecurity& platform = CurrentPlatformSecurity();
+  const int count = pemTexts.Count();
+  if (count <= 0) return 0;
+  PlatformObjectRef* made = new (std::nothrow) PlatformObjectRef[static_cast<std::size_t>(count)]();
+  if (made == nullptr) return 0;
+  bool complete = true;
+  for (int i = 0; complete && i < count; ++i) {
+    complete = CertificateFromPem(pemTexts.GetItem(i), pemTexts.GetItemLength(i), &made[i]) == kOk &&
+               made[i] != nullptr;
+  }
+  int trusted = 0;
+  PlatformObjectRef array = nullptr;
+  if (complete && platform.CreateArray(made, count, &array) == kOk && array != nullptr) {
+    trusted = EvaluateTrust(array, chain);
+  }
+  if (array != nullptr) platform.Release(array);
+  for (int i = 0; i < count; ++i) {
+    if (made[i] != nullptr) platform.Release(made[i]);
+  }
+  delete[] made;
+  return trusted;
 }
 
 int SecurityFrameworkBridge::CertificateSubjectText(PlatformObjectRef certificate, ByteString& subject) {

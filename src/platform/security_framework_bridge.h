@@ -38,6 +38,16 @@ class SecurityFrameworkBridge {
   // platform cannot read the name. 0.
   static int CertificateIssuerName(PlatformObjectRef certificate, ByteString& issuer);
   static int CertificateDer(PlatformObjectRef certificate, ByteString& der);
+  // Base64 of the DER bytes in lines of 64 characters.
+  static int CertificateBase64(PlatformObjectRef certificate, ByteString& out);
+  // *certificate := a platform certificate of the "CERTIFICATE" block of the
+  // text, of the whole text as Base64, or of DER bytes as given; null when the
+  // bytes are no certificate. 0, or the decoder's code with *certificate
+  // untouched.
+  static int CertificateFromPem(const char* text, int length, PlatformObjectRef* certificate);
+  // 1 when the platform trusts the chain of the PEM (or DER) texts, else 0,
+  // also when one of them is no certificate; chain := the chain it built.
+  static int EvaluateChain(const PackedStringList& pemTexts, PackedStringList* chain);
   // 1 when the platform trusts the certificates under its SSL policy, else 0
   // (every platform failure included); chain := the chain it built.
   static int EvaluateTrust(PlatformObjectRef certificates, PackedStringList* chain);

@@ -215,6 +215,65 @@ TEST_F(SecurityBridgePeer, NoPeerCertificatesOrPlatformError) {
   EXPECT_STREQ(issuer_.CStr(), "i");
 }
 
+TEST(SecurityBridgeCertificates, FromPemDerAndBase64) {
+  FakePlatformSecurity platform;
+  const std::string der = Fixture("leaf.der");
+  const std::string pem = Shell("openssl x509 -inform DER -in " + std::string(VELQUOR_TEST_DATA) +
+                                "/pki/stores/leaf.der");
+  if (pem.empty()) GTEST_SKIP() << "openssl not installed";
+  ByteString base64;
+  ASSERT_EQ(base64.AppendBase64(der.data(), static_cast<int>(der.size()), 1, 64, 0), 0);
+  const std::string inputs[] = {
+      der,                                              // DER bytes as they are
+      "Bag Attributes\n  friendlyName: x\n" + pem + "trailing text\n",  // the block among other text
+      std::string(base64.Data(), base64.Length()),      // Base64 without armour
+  };
+  for (const std::string& input : inputs) {
+    PlatformObjectRef certificate = nullptr;
+    ASSERT_EQ(SecurityFrameworkBridge::CertificateFromPem(input.data(), static_cast<int>(input.size()), &certificate), 0);
+    ASSERT_NE(certificate, nullptr) << input.substr(0, 20);
+    EXPECT_EQ(FakePlatformSecurity::Of(certificate).data, der);
+    // Back out as the 64-character lines openssl writes.
+    ByteString text;
+    ASSERT_EQ(SecurityFrameworkBridge::CertificateBase64(certificate, text), 0);
+    std::string lines(text.Data(), text.Length());
+    std::string body = pem.substr(pem.find('\n') + 1);
+    body = body.substr(0, body.find("-----END"));
+    for (std::string* t : {&lines, &body}) {
+      std::string kept;
+      for (char c : *t) if (c != '\r') kept += c;
+      while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+      *t = kept;
+    }
+    EXPECT_EQ(lines, body);
+  }
+  PlatformObjectRef none = &platform;
+  ASSERT_EQ(SecurityFrameworkBridge::CertificateFromPem("not a certificate", -1, &none), 0);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(SecurityBridgeCertificates, EvaluateChainReleasesWhatItMade) {
+  FakePlatformSecurity platform;
+  const std::string leaf = Fixture("leaf.der"), intermediate = Fixture("intermediate.der");
+  PackedStringList texts;
+  ASSERT_EQ(texts.AppendBytes(leaf.data(), static_cast<int>(leaf.size())), 0);
+  ASSERT_EQ(texts.AppendBytes(intermediate.data(), static_cast<int>(intermediate.size())), 0);
+  PackedStringList chain;
+  EXPECT_EQ(SecurityFrameworkBridge::EvaluateChain(texts, &chain), 1);
+  ASSERT_EQ(chain.Count(), 2);
+  EXPECT_EQ(std::string(chain.GetItem(1), chain.GetItemLength(1)), intermediate);
+  EXPECT_EQ(platform.released.size(), 3u);  // two certificates and the array
+
+  platform.trustVerdict = 0;
+  EXPECT_EQ(SecurityFrameworkBridge::EvaluateChain(texts, nullptr), 0);
+  platform.trustVerdict = 1;
+  ASSERT_EQ(texts.AppendBytes("junk", 4), 0);  // one text is no certificate: not trusted
+  platform.evaluated.clear();
+  EXPECT_EQ(SecurityFrameworkBridge::EvaluateChain(texts, nullptr), 0);
+  EXPECT_TRUE(platform.evaluated.empty());
+  EXPECT_EQ(SecurityFrameworkBridge::EvaluateChain(PackedStringList(), nullptr), 0);
+}
+
 TEST(SecurityBridgeUnavailable, NothingIsFaked) {
   ByteString subject("s"), summary("m"), issuer("i");
   PlatformObjectRef array = nullptr;
