@@ -107,7 +107,8 @@ class FakePlatformSecurity : public PlatformSecurity {
     *chain = Make({"array", "", {}});
     return 0;
   }
-  int ImportPemKey(const ByteString& pem, const char*, PlatformObjectRef* key, PlatformObjectRef*) override {
+  int ImportPemKey(const ByteString& pem, const char* passphrase, PlatformObjectRef* key, PlatformObjectRef*) override {
+    importPassphrases.push_back(passphrase);
     *key = Make({"key", std::string(pem.Data(), pem.Length()), {}});
     return 0;
   }

@@ -1,12 +1,15 @@
 #include "platform/security_framework_bridge.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
+#include "pki/formats/private_key_encryption.h"
+#include "crypto/pubkey/key_material.h"
 #include "pki/x509/certificate.h"
 
 namespace velquor {
@@ -373,6 +376,31 @@ int SecurityFrameworkBridge::ImportPkcs12Identity(const ByteString& data, const 
   if (created != nullptr) *keychain = created;
   if (rc != kOk) return rc;
   return platform.ImportPkcs12(data, password != nullptr ? password : "", created, identity, trust, chain);
+}
+
+int SecurityFrameworkBridge::ImportPemPrivateKey(const ByteString& pem, const char* password, PlatformObjectRef* key,
+                                                 PlatformObjectRef* certificates) {
+  PlatformSecurity& platform = CurrentPlatformSecurity();
+  for (PlatformObjectRef* held : {key, certificates}) {
+    if (*held != nullptr) platform.Release(*held);
+    *held = nullptr;
+  }
+  const char* text = pem.CStr();
+  const bool aesRsa = std::strstr(text, "BEGIN RSA PRIVATE KEY") != nullptr &&
+                      std::strstr(text, "END RSA PRIVATE KEY") != nullptr && std::strstr(text, "DEK-Info") != nullptr &&
+                      std::strstr(text, "AES-128-CBC") != nullptr;
+  if (!aesRsa) return platform.ImportPemKey(pem, password != nullptr ? password : "", key, certificates);
+  WipingStringBuffer der;
+  WipingStringBuffer clear;
+  int rc = CertificateFormats::DecodePem(text, "RSA PRIVATE KEY", der, password);
+  // A wrong password can leave padding that happens to fit; the record
+  // itself must then still read as an RSA key.
+  RsaKey check;
+  if (rc == kOk && CertificateFormats::DecodeRsaPrivateKey(der.Data(), der.Length(), check) != kOk) {
+    rc = pkcs12_codes::kWrongPassword;
+  }
+  if (rc == kOk) rc = CertificateFormats::EncodePem(der.Data(), der.Length(), "RSA PRIVATE KEY", clear);
+  return rc != kOk ? rc : platform.ImportPemKey(clear, "", key, certificates);
 }
 
 }  // namespace velquor

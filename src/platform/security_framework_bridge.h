@@ -75,6 +75,13 @@ class SecurityFrameworkBridge {
   static int ImportPkcs12Identity(const ByteString& data, const char* password, const void* owner,
                                   PlatformObjectRef* identity, PlatformObjectRef* chain, PlatformObjectRef* trust,
                                   PlatformObjectRef* keychain);
+  // Imports PEM key text after releasing what key and certificates held: a
+  // traditional "RSA PRIVATE KEY" encrypted with AES-128-CBC is decrypted
+  // here and imported as clear PEM without passphrase; any other text goes
+  // to the platform with the password as passphrase. The decoder's or the
+  // platform's code.
+  static int ImportPemPrivateKey(const ByteString& pem, const char* password, PlatformObjectRef* key,
+                                 PlatformObjectRef* certificates);
 };
 
 }  // namespace velquor

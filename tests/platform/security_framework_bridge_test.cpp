@@ -274,6 +274,50 @@ TEST(SecurityBridgeCertificates, EvaluateChainReleasesWhatItMade) {
   EXPECT_EQ(SecurityFrameworkBridge::EvaluateChain(PackedStringList(), nullptr), 0);
 }
 
+// Traditional encrypted RSA keys from openssl: AES-128-CBC is decrypted before
+// the import, another cipher goes to the platform with its passphrase.
+TEST(SecurityBridgeKeys, EncryptedRsaPemImport) {
+  char pattern[] = "/tmp/vqpemkey_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " + dir + "/k.pem");
+  const std::string aes = Shell("openssl rsa -in " + dir + "/k.pem -aes128 -traditional -passout pass:pw");
+  const std::string des = Shell("openssl rsa -in " + dir + "/k.pem -des3 -traditional -passout pass:pw");
+  const std::string modulus = Shell("openssl rsa -noout -modulus -in " + dir + "/k.pem");
+  if (aes.empty() || des.empty()) {
+    Shell("rm -rf " + dir);
+    GTEST_SKIP() << "openssl not installed";
+  }
+  FakePlatformSecurity platform;
+  PlatformObjectRef key = nullptr, certificates = nullptr;
+  ByteString text;
+  ASSERT_EQ(text.Assign(aes.c_str()), 0);
+  ASSERT_EQ(SecurityFrameworkBridge::ImportPemPrivateKey(text, "pw", &key, &certificates), 0);
+  ASSERT_NE(key, nullptr);
+  const std::string imported = FakePlatformSecurity::Of(key).data;
+  EXPECT_EQ(imported.find("DEK-Info"), std::string::npos);
+  EXPECT_NE(imported.find("BEGIN RSA PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(platform.importPassphrases.back(), "");
+  std::FILE* f = std::fopen((dir + "/clear.pem").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(imported.data(), 1, imported.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(Shell("openssl rsa -noout -modulus -passin pass: -in " + dir + "/clear.pem"), modulus);
+
+  // The key held before is released first.
+  const PlatformObjectRef first = key;
+  ASSERT_EQ(text.Assign(des.c_str()), 0);
+  ASSERT_EQ(SecurityFrameworkBridge::ImportPemPrivateKey(text, "pw", &key, &certificates), 0);
+  EXPECT_EQ(platform.released.back(), first);
+  EXPECT_EQ(FakePlatformSecurity::Of(key).data, des);
+  EXPECT_EQ(platform.importPassphrases.back(), "pw");
+
+  ASSERT_EQ(text.Assign(aes.c_str()), 0);
+  EXPECT_NE(SecurityFrameworkBridge::ImportPemPrivateKey(text, "wrong", &key, &certificates), 0);
+  EXPECT_EQ(key, nullptr);
+  Shell("rm -rf " + dir);
+}
+
 TEST(SecurityBridgeUnavailable, NothingIsFaked) {
   ByteString subject("s"), summary("m"), issuer("i");
   PlatformObjectRef array = nullptr;

@@ -100,9 +100,10 @@ int CertificateHandle::CreatePlatformIdentity() {
     return rc;
   }
   if (GetPrivateKeyAvailable() != 0) {
-    ByteString pem;
+    WipingStringBuffer pem;
     int rc = pem.Assign(GetPrivateKey());
-    if (rc == kOk) rc = platform.ImportPemKey(pem, "", &platformPrivateKey, &platformCertificates);
+    if (rc == kOk) rc = SecurityFrameworkBridge::ImportPemPrivateKey(pem, "", &platformPrivateKey, &platformCertificates);
+    scratchText.Clear();  // the clear key text is not kept
     return rc;
   }
   return kOk;
