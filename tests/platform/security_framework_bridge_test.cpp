@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_platform_security.h"
+#include "pki/pki_test_support.h"
 #include "platform/security_framework_bridge.h"
 
 namespace velquor {
@@ -19,25 +20,8 @@ constexpr int kUnknownSuite = security_bridge_codes::kUnknownCipherSuite;
 const int kContextObject = 0;
 const PlatformObjectRef kContext = &kContextObject;
 
-std::string Fixture(const std::string& name) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen((std::string(VELQUOR_TEST_DATA) + "/pki/stores/" + name).c_str(), "rb")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0;) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string Fixture(const std::string& name) { return pki_test::ReadFixture("stores/" + name); }
+std::string Shell(const std::string& command) { return pki_test::Run(command); }
 
 TEST(SecurityBridgeCipherSuites, ExactNames) {
   const struct {
@@ -218,8 +202,7 @@ TEST_F(SecurityBridgePeer, NoPeerCertificatesOrPlatformError) {
 TEST(SecurityBridgeCertificates, FromPemDerAndBase64) {
   FakePlatformSecurity platform;
   const std::string der = Fixture("leaf.der");
-  const std::string pem = Shell("openssl x509 -inform DER -in " + std::string(VELQUOR_TEST_DATA) +
-                                "/pki/stores/leaf.der");
+  const std::string pem = Shell("openssl x509 -inform DER -in " + pki_test::DataPath("stores/leaf.der"));
   if (pem.empty()) GTEST_SKIP() << "openssl not installed";
   ByteString base64;
   ASSERT_EQ(base64.AppendBase64(der.data(), static_cast<int>(der.size()), 1, 64, 0), 0);
