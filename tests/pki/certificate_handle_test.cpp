@@ -245,6 +245,7 @@ TEST(CertificateHandleProperties, EmptyAnswers) {
   EXPECT_STREQ(handle.GetPublicKeyAlgorithm(), "");
   EXPECT_STREQ(handle.GetSubjectAltNames(0), "");
   EXPECT_STREQ(handle.GetUsage(), "");
+  EXPECT_STREQ(handle.GetCrlDistributionPoints(), "");
   EXPECT_EQ(handle.GetPublicKeyLength(), 0);
   EXPECT_EQ(handle.GetUsageFlags(), 0);
   EXPECT_EQ(handle.GetKeyType(), 0);
@@ -391,6 +392,28 @@ TEST(CertificateHandleUnavailablePlatform, ImportReportsUnavailable) {
   EXPECT_EQ(handle.CreatePlatformIdentity(), kPlatformSecurityUnavailable);
   EXPECT_EQ(handle.platformIdentity, nullptr);
   EXPECT_EQ(handle.temporaryKeychain, nullptr);
+}
+
+// The distribution points that openssl lists for the certificate, in order.
+TEST(CertificateHandleProperties, CrlDistributionPointsAgainstOpenssl) {
+  const std::string path = pki_test::DataPath("certs/rsa_sha256.der");
+  const std::string listing = store_test::Run("openssl x509 -inform DER -noout -ext crlDistributionPoints -in " + path);
+  if (listing.empty()) GTEST_SKIP() << "openssl not installed";
+  std::string expected;
+  for (std::size_t at = listing.find("URI:"); at != std::string::npos; at = listing.find("URI:", at)) {
+    const std::size_t end = listing.find('\n', at);
+    if (!expected.empty()) expected += ", ";
+    expected += listing.substr(at + 4, end - at - 4);
+    at = end;
+  }
+  ASSERT_FALSE(expected.empty());
+  CertificateHandle handle;
+  Certificate certificate;
+  const std::string der = pki_test::ReadFile(path);
+  ASSERT_EQ(certificate.encoded.Assign(der.data(), static_cast<int>(der.size())), 0);
+  ASSERT_EQ(certificate.Parse(), 0);
+  ASSERT_EQ(handle.store.AddCertificate(certificate), 0);
+  EXPECT_EQ(handle.GetCrlDistributionPoints(), expected);
 }
 
 }  // namespace

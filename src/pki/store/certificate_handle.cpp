@@ -177,6 +177,11 @@ const char* CertificateHandle::GetExtendedKeyUsage() {
   return certificate != nullptr ? certificate->GetExtendedKeyUsage() : "";
 }
 
+const char* CertificateHandle::GetCrlDistributionPoints() {
+  Certificate* certificate = store.X509();
+  return certificate != nullptr ? certificate->GetCrlDistributionPoints() : "";
+}
+
 const char* CertificateHandle::GetIssuer() {
   Certificate* certificate = store.X509();
   return certificate != nullptr ? certificate->tbs.issuer.CStr() : "";

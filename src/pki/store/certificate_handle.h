@@ -83,6 +83,8 @@ class CertificateHandle : public ComponentBase {
   const char* GetEffectiveDate();
   const char* GetExpirationDate();
   const char* GetExtendedKeyUsage();
+  // The CRL distribution points of the certificate, for revocation checks.
+  const char* GetCrlDistributionPoints();
   const char* GetIssuer();
   const char* GetSerialNumber();  // "00" without a certificate or serial
   const char* GetSignatureAlgorithm();
