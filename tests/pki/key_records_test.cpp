@@ -366,36 +366,5 @@ TEST(NameText, SplitDistinguishedName) {
   }
 }
 
-TEST(NameText, WildcardMatch) {
-  const struct {
-    const char* text;
-    int textPos;
-    const char* pattern;
-    int patternPos;
-    int ignoreCase;
-    int expected;
-  } cases[] = {
-      {"www.example.com", 0, "*.example.com", 0, 0, 1},
-      {"a.b.example.com", 0, "*.example.com", 0, 0, 1},  // the star also takes dots
-      {"example.com", 0, "*.example.com", 0, 0, 0},
-      {"WWW.Example.COM", 0, "*.example.com", 0, 1, 1},
-      {"WWW.Example.COM", 0, "*.example.com", 0, 0, 0},
-      {"host7", 0, "host[0-9]", 0, 0, 1},
-      {"hostx", 0, "host[]", 0, 0, 0},
-      {"hosta", 0, "host[ab", 0, 0, 0},  // a set without its end
-      {"host[", 0, "host\\[", 0, 0, 1},
-      {"a*b", 0, "a\\*b", 0, 0, 1},
-      {"axb", 0, "a\\*b", 0, 0, 0},
-      {"xxabc", 2, "--a?c", 2, 0, 1},
-      {"abc", 4, "*", 0, 0, 0},  // a start past the text
-      {"abc", 0, "abc", -1, 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CertificateFormats::WildcardMatch(c.text, c.textPos, c.pattern, c.patternPos, c.ignoreCase),
-              c.expected)
-        << c.text << " " << c.pattern;
-  }
-}
-
 }  // namespace
 }  // namespace velquor

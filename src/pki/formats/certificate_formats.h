@@ -295,14 +295,31 @@ class CertificateFormats {
   static int IsFileStoreType(int type);
   static bool StoreTypeAccepts(int requested, int detected);
 
-  // --- Wildcards (wildcard_match.cpp) --------------------------------------
+  // --- Host names (host_name_match.cpp)  -------------------------------------
 
-  // 1 when text from textPos matches pattern from patternPos: '*' any run
-  // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
-  // ranges, '\\' a literal next byte; ASCII letters compare without case when
-  // ignoreCase is nonzero. 0 otherwise, also for a position outside its text
-  // and for a pattern with a set that never closes.
+  // 1 when the host name from textPos is the name that the presented
+  // identifier from patternPos allows: the same name, or, when the pattern's
+  // leftmost label is exactly "*" and at least two labels follow, a name with
+  // one non-empty label in its place ('*' never spans a dot). '?', '[' and
+  // '\\' are ordinary bytes; a '*' anywhere else, an empty text or pattern,
+  // and control bytes, spaces or DEL in either match nothing. ASCII letters
+  // compare without case when ignoreCase is nonzero. 0 also for a position
+  // outside its text.
   static int WildcardMatch(const char* text, int textPos, const char* pattern, int patternPos, int ignoreCase);
+  // 1 when the first "cn=" entry of the subject text names hostName by
+  // WildcardMatch (case ignored); 0 without one, for an entry holding a NUL
+  // byte, and for a host name that is an IP address.
+  static int MatchHostName(const char* subjectDn, const char* hostName);
+  // 1 when a "dns:" entry of the alternative-names text names hostName by
+  // WildcardMatch, or, for a host name that is an IP address, an "ip:" entry
+  // holds the same address (compared as address bytes, so both IPv6 spellings
+  // agree); dns: entries never match an address. Other entries and entries
+  // holding a NUL byte are skipped. 0 for empty inputs.
+  static int MatchHostNameAltNames(const char* altNames, const char* hostName);
+  // The check of a peer certificate: by the alternative names when the text
+  // holds any "dns:" or "ip:" entry, by the common name only when it holds
+  // none.
+  static int MatchPeerHostName(const char* subjectDn, const char* altNames, const char* hostName);
 };
 
 }  // namespace velquor
