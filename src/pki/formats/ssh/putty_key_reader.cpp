@@ -11,8 +11,8 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
-#include "pki/formats/putty_key_material.h"
-#include "pki/formats/ssh_field_reader.h"
+#include "pki/formats/ssh/putty_key_material.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
 #include "pki/x509/asymmetric_key.h"
 
 namespace velquor {

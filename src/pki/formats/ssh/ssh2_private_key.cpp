@@ -13,7 +13,7 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
 #include "pki/formats/private_key_encryption.h"
-#include "pki/formats/ssh_field_reader.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
 #include "pki/x509/x509_codec.h"
 #include "pki/x509/asymmetric_key.h"
 

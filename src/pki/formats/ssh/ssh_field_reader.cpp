@@ -1,6 +1,6 @@
 // The shared reader of SSH wire fields.
 
-#include "pki/formats/ssh_field_reader.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
 
 #include "crypto/pubkey/ec_key.h"
 #include "pki/formats/certificate_formats.h"

@@ -8,7 +8,7 @@
 #include "foundation/io/wire_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
-#include "pki/formats/ssh_field_reader.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
 #include "pki/x509/asymmetric_key.h"
 
 namespace velquor {
