@@ -20,6 +20,57 @@ struct Limbs {
 using byte_order::LoadLe64;
 
 inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
+#if defined(__x86_64__)
+  // The same steps as below, scheduled by hand: the compiler's form of the
+  // 128-bit products takes about twice the instructions, which is what limits
+  // the MAC when it runs beside the vector keystream.
+  uint64_t h0 = s.h0, h1 = s.h1, h2 = s.h2, t0, t1, t2;
+  asm("addq 0(%[m]), %[h0]\n\t"
+      "adcq 8(%[m]), %[h1]\n\t"
+      "adcq %[hibit], %[h2]\n\t"
+      "movq %[r0], %%rax\n\t"
+      "mulq %[h0]\n\t"  // h0 * r0
+      "movq %%rax, %[t0]\n\t"
+      "movq %%rdx, %[t1]\n\t"
+      "movq %[s1], %%rax\n\t"
+      "mulq %[h1]\n\t"  // + h1 * s1: the low product in t1:t0
+      "addq %%rax, %[t0]\n\t"
+      "adcq %%rdx, %[t1]\n\t"
+      "movq %[r1], %%rax\n\t"
+      "mulq %[h0]\n\t"  // h0 * r1
+      "movq %%rax, %[h0]\n\t"
+      "movq %%rdx, %[t2]\n\t"
+      "movq %[r0], %%rax\n\t"
+      "mulq %[h1]\n\t"  // + h1 * r0: the middle product in t2:h0
+      "addq %%rax, %[h0]\n\t"
+      "adcq %%rdx, %[t2]\n\t"
+      "movq %[h2], %[h1]\n\t"
+      "imulq %[s1], %[h1]\n\t"  // + h2 * s1 (h2 < 8: one word)
+      "imulq %[r0], %[h2]\n\t"  // h2 * r0, the top word
+      "addq %[h1], %[h0]\n\t"
+      "adcq $0, %[t2]\n\t"
+      "addq %[t1], %[h0]\n\t"  // + the low product's carry word
+      "adcq $0, %[t2]\n\t"
+      "addq %[t2], %[h2]\n\t"
+      "movq %[h0], %[h1]\n\t"
+      "movq %[t0], %[h0]\n\t"
+      // Fold the bits from 2^130 up back in, times 5.
+      "movq %[h2], %%rax\n\t"
+      "andq $-4, %%rax\n\t"
+      "movq %[h2], %[t1]\n\t"
+      "shrq $2, %[t1]\n\t"
+      "addq %[t1], %%rax\n\t"
+      "andq $3, %[h2]\n\t"
+      "addq %%rax, %[h0]\n\t"
+      "adcq $0, %[h1]\n\t"
+      "adcq $0, %[h2]"
+      : [h0] "+&r"(h0), [h1] "+&r"(h1), [h2] "+&r"(h2), [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2)
+      : [m] "r"(m), [block] "m"(*reinterpret_cast<const uint8_t(*)[16]>(m)), [hibit] "rme"(hibit), [r0] "rm"(s.r0), [r1] "rm"(s.r1), [s1] "rm"(s.s1)
+      : "rax", "rdx", "cc");
+  s.h0 = h0;
+  s.h1 = h1;
+  s.h2 = h2;
+#else
   using u128 = unsigned __int128;
   u128 d = static_cast<u128>(s.h0) + LoadLe64(m);
   uint64_t h0 = static_cast<uint64_t>(d);
@@ -43,6 +94,7 @@ inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
   s.h0 = h0;
   s.h1 = h1;
   s.h2 = h2;
+#endif
 }
 
 #if defined(__x86_64__)
