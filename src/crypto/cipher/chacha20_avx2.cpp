@@ -19,42 +19,30 @@ namespace velquor {
 
 namespace {
 
-// Two quarter rounds side by side, on operands named by the asm block below;
-// t0 and t1 hold the shifted halves of the 12- and 7-bit rotations.
+// Half of two quarter rounds side by side, on operands named by the asm
+// blocks below: a += b, d = (d ^ a) <<< (16 or 8, a byte shuffle by `shuffle`),
+// c += d, b = (b ^ c) <<< left, and the same on (e, f, g, h); t0 and t1 hold
+// the shifted-left halves of the last rotation.
 #define CHACHA_OP(x) "%[" #x "]"
-#define CHACHA_QR2(a, b, c, d, e, f, g, h)                                                              \
-  "vpaddd " CHACHA_OP(b) ", " CHACHA_OP(a) ", " CHACHA_OP(a) "\n\t"                                  \
-  "vpaddd " CHACHA_OP(f) ", " CHACHA_OP(e) ", " CHACHA_OP(e) "\n\t"                                  \
-  "vpxor " CHACHA_OP(a) ", " CHACHA_OP(d) ", " CHACHA_OP(d) "\n\t"                                   \
-  "vpxor " CHACHA_OP(e) ", " CHACHA_OP(h) ", " CHACHA_OP(h) "\n\t"                                   \
-  "vpshufb %[rot16], " CHACHA_OP(d) ", " CHACHA_OP(d) "\n\t"                                         \
-  "vpshufb %[rot16], " CHACHA_OP(h) ", " CHACHA_OP(h) "\n\t"                                         \
-  "vpaddd " CHACHA_OP(d) ", " CHACHA_OP(c) ", " CHACHA_OP(c) "\n\t"                                  \
-  "vpaddd " CHACHA_OP(h) ", " CHACHA_OP(g) ", " CHACHA_OP(g) "\n\t"                                  \
-  "vpxor " CHACHA_OP(c) ", " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                                   \
-  "vpxor " CHACHA_OP(g) ", " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                                   \
-  "vpslld $12, " CHACHA_OP(b) ", %[t0]\n\t"                                                          \
-  "vpslld $12, " CHACHA_OP(f) ", %[t1]\n\t"                                                          \
-  "vpsrld $20, " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                                               \
-  "vpsrld $20, " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                                               \
-  "vpor %[t0], " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                                               \
-  "vpor %[t1], " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                                               \
-  "vpaddd " CHACHA_OP(b) ", " CHACHA_OP(a) ", " CHACHA_OP(a) "\n\t"                                  \
-  "vpaddd " CHACHA_OP(f) ", " CHACHA_OP(e) ", " CHACHA_OP(e) "\n\t"                                  \
-  "vpxor " CHACHA_OP(a) ", " CHACHA_OP(d) ", " CHACHA_OP(d) "\n\t"                                   \
-  "vpxor " CHACHA_OP(e) ", " CHACHA_OP(h) ", " CHACHA_OP(h) "\n\t"                                   \
-  "vpshufb %[rot8], " CHACHA_OP(d) ", " CHACHA_OP(d) "\n\t"                                          \
-  "vpshufb %[rot8], " CHACHA_OP(h) ", " CHACHA_OP(h) "\n\t"                                          \
-  "vpaddd " CHACHA_OP(d) ", " CHACHA_OP(c) ", " CHACHA_OP(c) "\n\t"                                  \
-  "vpaddd " CHACHA_OP(h) ", " CHACHA_OP(g) ", " CHACHA_OP(g) "\n\t"                                  \
-  "vpxor " CHACHA_OP(c) ", " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                                   \
-  "vpxor " CHACHA_OP(g) ", " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                                   \
-  "vpslld $7, " CHACHA_OP(b) ", %[t0]\n\t"                                                           \
-  "vpslld $7, " CHACHA_OP(f) ", %[t1]\n\t"                                                           \
-  "vpsrld $25, " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                                               \
-  "vpsrld $25, " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                                               \
-  "vpor %[t0], " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                                               \
+#define CHACHA_HALF2(a, b, c, d, e, f, g, h, shuffle, left, right)                  \
+  "vpaddd " CHACHA_OP(b) ", " CHACHA_OP(a) ", " CHACHA_OP(a) "\n\t"                \
+  "vpaddd " CHACHA_OP(f) ", " CHACHA_OP(e) ", " CHACHA_OP(e) "\n\t"                \
+  "vpxor " CHACHA_OP(a) ", " CHACHA_OP(d) ", " CHACHA_OP(d) "\n\t"                 \
+  "vpxor " CHACHA_OP(e) ", " CHACHA_OP(h) ", " CHACHA_OP(h) "\n\t"                 \
+  "vpshufb %[" #shuffle "], " CHACHA_OP(d) ", " CHACHA_OP(d) "\n\t"                \
+  "vpshufb %[" #shuffle "], " CHACHA_OP(h) ", " CHACHA_OP(h) "\n\t"                \
+  "vpaddd " CHACHA_OP(d) ", " CHACHA_OP(c) ", " CHACHA_OP(c) "\n\t"                \
+  "vpaddd " CHACHA_OP(h) ", " CHACHA_OP(g) ", " CHACHA_OP(g) "\n\t"                \
+  "vpxor " CHACHA_OP(c) ", " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                 \
+  "vpxor " CHACHA_OP(g) ", " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                 \
+  "vpslld $" #left ", " CHACHA_OP(b) ", %[t0]\n\t"                                 \
+  "vpslld $" #left ", " CHACHA_OP(f) ", %[t1]\n\t"                                 \
+  "vpsrld $" #right ", " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                     \
+  "vpsrld $" #right ", " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"                     \
+  "vpor %[t0], " CHACHA_OP(b) ", " CHACHA_OP(b) "\n\t"                             \
   "vpor %[t1], " CHACHA_OP(f) ", " CHACHA_OP(f) "\n\t"
+#define CHACHA_QR2(a, b, c, d, e, f, g, h) \
+  CHACHA_HALF2(a, b, c, d, e, f, g, h, rot16, 12, 20) CHACHA_HALF2(a, b, c, d, e, f, g, h, rot8, 7, 25)
 
 alignas(32) const uint8_t kRot16[32] = {2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
                                         2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
@@ -206,6 +194,7 @@ VELQUOR_AVX2 void ChaCha20Poly1305XorAvx2(uint32_t state[16], poly1305_detail::L
 #endif
 
 #undef CHACHA_QR2
+#undef CHACHA_HALF2
 #undef CHACHA_OP
 
 }  // namespace velquor
