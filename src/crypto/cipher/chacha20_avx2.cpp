@@ -115,16 +115,14 @@ VELQUOR_AVX2 inline void Transpose8(__m256i* r) {
 }
 
 // The keystream of eight blocks from state (word 12 advanced per lane),
-// xored onto in; between the double rounds, `hashBlocks` Poly1305 blocks of
-// `hashed` (when given) run on the scalar units beside the vector ones.
+// xored onto in. With kMac, the 32 Poly1305 blocks of `hashed` run on the
+// scalar units beside the vector rounds (needs kCpuBmi2 as well).
+template <bool kMac>
 VELQUOR_AVX2 inline void Group(uint32_t state[16], const uint8_t* in, uint8_t* out, const uint8_t* hashed,
-                               poly1305_detail::Limbs* macOut) {
+                               poly1305_detail::Limbs* mac) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-#if defined(VELQUOR_POLY1305_LIMB64)
-  // A local copy, so that the limbs stay in registers across the rounds.
-  poly1305_detail::Limbs local = hashed != nullptr ? *macOut : poly1305_detail::Limbs{};
-  poly1305_detail::Limbs* mac = &local;
-#endif
+  // A copy held in registers across the rounds.
+  poly1305_detail::Limbs local = kMac ? *mac : poly1305_detail::Limbs{};
   Lanes v;
   v.x0 = Word(state, 0), v.x1 = Word(state, 1), v.x2 = Word(state, 2), v.x3 = Word(state, 3);
   v.x4 = Word(state, 4), v.x5 = Word(state, 5), v.x6 = Word(state, 6), v.x7 = Word(state, 7);
@@ -134,26 +132,19 @@ VELQUOR_AVX2 inline void Group(uint32_t state[16], const uint8_t* in, uint8_t* o
 #pragma GCC unroll 10
   for (int round = 0; round < 10; ++round) {
     DoubleRound(v);
-#if defined(VELQUOR_POLY1305_LIMB64)
-    if (hashed != nullptr) {
+    if (kMac) {
       // 32 blocks over the ten double rounds: 3 after each, 2 more after the last.
       const uint8_t* h = hashed + 48 * round;
-      poly1305_detail::Block(*mac, h, 1);
-      poly1305_detail::Block(*mac, h + 16, 1);
-      poly1305_detail::Block(*mac, h + 32, 1);
+      poly1305_detail::BlockMulx(local, h);
+      poly1305_detail::BlockMulx(local, h + 16);
+      poly1305_detail::BlockMulx(local, h + 32);
     }
-#endif
   }
-#if defined(VELQUOR_POLY1305_LIMB64)
-  if (hashed != nullptr) {
-    poly1305_detail::Block(*mac, hashed + 480, 1);
-    poly1305_detail::Block(*mac, hashed + 496, 1);
-    *macOut = local;
+  if (kMac) {
+    poly1305_detail::BlockMulx(local, hashed + 480);
+    poly1305_detail::BlockMulx(local, hashed + 496);
+    *mac = local;
   }
-#else
-  (void)hashed;
-  (void)macOut;
-#endif
   __m256i x[16] = {v.x0, v.x1, v.x2,   v.x3,   v.x4,  v.x5,  v.x6,  v.x7,
                    v.c8, v.c9, v.c[2], v.c[3], v.x12, v.x13, v.x14, v.x15};
   for (int i = 0; i < 16; ++i) {
@@ -176,7 +167,7 @@ VELQUOR_AVX2 inline void Group(uint32_t state[16], const uint8_t* in, uint8_t* o
 }  // namespace
 
 VELQUOR_AVX2 void ChaCha20XorAvx2(uint32_t state[16], const uint8_t* in, uint8_t* out, size_t groups) {
-  for (; groups > 0; --groups, in += 512, out += 512) Group(state, in, out, nullptr, nullptr);
+  for (; groups > 0; --groups, in += 512, out += 512) Group<false>(state, in, out, nullptr, nullptr);
 }
 
 #if defined(VELQUOR_POLY1305_LIMB64)
@@ -184,12 +175,17 @@ VELQUOR_AVX2 void ChaCha20Poly1305XorAvx2(uint32_t state[16], poly1305_detail::L
                                           uint8_t* out, size_t groups, bool encrypt) {
   const uint8_t* pending = nullptr;  // ciphertext written by the group before, when encrypting
   for (; groups > 0; --groups, in += 512, out += 512) {
-    Group(state, in, out, encrypt ? pending : in, &mac);
+    const uint8_t* hashed = encrypt ? pending : in;
+    if (hashed != nullptr) {
+      Group<true>(state, in, out, hashed, &mac);
+    } else {
+      Group<false>(state, in, out, nullptr, nullptr);
+    }
     pending = out;
   }
-  if (encrypt && pending != nullptr) {
-    for (int i = 0; i < 32; ++i) poly1305_detail::Block(mac, pending + 16 * i, 1);
-  }
+  // The last group's ciphertext on the vector units: read back by scalar loads
+  // so soon after its stores, it would stall them.
+  if (encrypt && pending != nullptr) poly1305_detail::BlocksAvx2(mac, pending, 8);
 }
 #endif
 
