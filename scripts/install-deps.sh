@@ -7,12 +7,12 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl libssl-dev
+  openssl libssl-dev gnutls-bin
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography python3-cryptography-vectors
-  ca-certificates
+  ca-certificates libnss3-tools
   libgmp-dev libsodium-dev
   nkf idn2
   libexpat1-dev

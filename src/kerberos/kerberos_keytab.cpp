@@ -70,10 +70,8 @@ KerberosKeytabEntry* KerberosKeytabEntry::Clone() const {
   copy->Vno8 = Vno8;
   copy->Kvno = Kvno;
   copy->KeyType = KeyType;
-  bool ok = copy->Realm.CopyFrom(Realm) == kOk && copy->KeyBytes.CopyFrom(KeyBytes) == kOk;
-  for (int i = 0; ok && i < Components.Count(); ++i) {
-    ok = copy->Components.AppendBytes(Components.GetItem(i), Components.GetItemLength(i)) == kOk;
-  }
+  const bool ok = copy->Realm.CopyFrom(Realm) == kOk && copy->KeyBytes.CopyFrom(KeyBytes) == kOk &&
+                  copy->Components.CopyFrom(Components) == kOk;
   if (!ok) {
     delete copy;
     return nullptr;

@@ -129,12 +129,7 @@ int XmlWriterErrorForwarder::FireError(int code, const char* description) {
 
 // ---- events ----------------------------------------------------------------
 
-int XmlComponentEngine::FireCharacters(const char* text) { return xml_events::kCharacters.Fire(*this, text); }
 int XmlComponentEngine::FireComment(const char* text) { return xml_events::kComment.Fire(*this, text); }
-int XmlComponentEngine::FireEndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
-                                       int isEmpty) {
-  return xml_events::kEndElement.Fire(*this, namespaceUri, element, qualifiedName, isEmpty);
-}
 int XmlComponentEngine::FireEndPrefixMapping(const char* prefix) {
   return xml_events::kEndPrefixMapping.Fire(*this, prefix);
 }
@@ -153,17 +148,10 @@ int XmlComponentEngine::FireEvalEntity(const char* entity, ByteString& value) {
   }
   return kOk;
 }
-int XmlComponentEngine::FireIgnorableWhitespace(const char* text) {
-  return xml_events::kIgnorableWhitespace.Fire(*this, text);
-}
 int XmlComponentEngine::FireMeta(const char* text) { return xml_events::kMeta.Fire(*this, text); }
 int XmlComponentEngine::FirePI(const char* text) { return xml_events::kPi.Fire(*this, text); }
 int XmlComponentEngine::FireSpecialSection(const char* section, const char* text) {
   return xml_events::kSpecialSection.Fire(*this, section, text);
-}
-int XmlComponentEngine::FireStartElement(const char* namespaceUri, const char* element, const char* qualifiedName,
-                                         int isEmpty) {
-  return xml_events::kStartElement.Fire(*this, namespaceUri, element, qualifiedName, isEmpty);
 }
 int XmlComponentEngine::FireStartPrefixMapping(const char* prefix, const char* uri) {
   return xml_events::kStartPrefixMapping.Fire(*this, prefix, uri);

@@ -119,17 +119,23 @@ class XmlComponentEngine : public ComponentBase {
   int SetText(const char* text);
   int Config(ConfigSetting* setting, const char*& result) override;
 
-  int FireCharacters(const char* text);
+  // The events that come once per element or text run are inline, so that
+  // the reader's forwarder raises them with no call in between.
+  int FireCharacters(const char* text) { return xml_events::kCharacters.Fire(*this, text); }
   int FireComment(const char* text);
-  int FireEndElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty);
+  int FireEndElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty) {
+    return xml_events::kEndElement.Fire(*this, namespaceUri, element, qualifiedName, isEmpty);
+  }
   int FireEndPrefixMapping(const char* prefix);
   int FireError(int code, const char* description);
   int FireEvalEntity(const char* entity, ByteString& value);
-  int FireIgnorableWhitespace(const char* text);
+  int FireIgnorableWhitespace(const char* text) { return xml_events::kIgnorableWhitespace.Fire(*this, text); }
   int FireMeta(const char* text);
   int FirePI(const char* text);
   int FireSpecialSection(const char* section, const char* text);
-  int FireStartElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty);
+  int FireStartElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty) {
+    return xml_events::kStartElement.Fire(*this, namespaceUri, element, qualifiedName, isEmpty);
+  }
   int FireStartPrefixMapping(const char* prefix, const char* uri);
   int FireXML(const char* text);
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
+#include "foundation/text/byte_scan.h"
 #include "foundation/text/charset_converter.h"
 #include "xml/xml_compact_dom.h"
 #include "xml/xml_name_table.h"
@@ -160,6 +161,24 @@ class XmlParser {
 
   // Markup.
   int Step(uint32_t limit);
+  // The first offset in [q, limit) whose byte is a, b or c; limit when there
+  // is none. By the byte scan variant chosen for this run of steps.
+  // Inline: every run of text and every quoted value passes here.
+  uint32_t FindAnyOf(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char a, unsigned char b,
+                     unsigned char c) const {
+    const char* base = reinterpret_cast<const char*>(in);
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    // Most runs end within 16 bytes: one inline mask finds those without a call.
+    if (limit - q >= 16) {
+      const uint32_t bits =
+          byte_scan::Mask16(base + q, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
+      if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
+      q += 16;
+    }
+    const char* hit =
+        byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
+    return static_cast<uint32_t>(hit - base);
+  }
   int FlushText(int mode);
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
@@ -249,6 +268,7 @@ class XmlParser {
   uint8_t atDocumentStart_ = 1;
   uint8_t startTagJustClosed_ = 0;
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
+  uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;
   uint32_t sectionNameEnd_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/core/memory.h"
 #include "xml/xml_parser.h"
 
 namespace velquor {
@@ -146,7 +147,9 @@ void XmlParser::ReserveDocument(uint32_t length) {
   if (need <= static_cast<uint64_t>(document_.Capacity())) return;
   const uint64_t grown = static_cast<uint64_t>(document_.Capacity()) * 2;
   const uint64_t want = need > grown ? need : grown;
-  ReserveBytes(document_, want > 0x7FFFFFF0u ? 0x7FFFFFF0u : static_cast<uint32_t>(want));
+  if (ReserveBytes(document_, want > 0x7FFFFFF0u ? 0x7FFFFFF0u : static_cast<uint32_t>(want)) == kOk) {
+    AdviseLargeBuffer(document_.MutableData(), static_cast<std::size_t>(document_.Capacity()));
+  }
 }
 
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {

@@ -13,10 +13,6 @@
 // of text taken unexamined, 31 comment body with "HTMLComments".
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/strings/text_utils.h"
 #include "xml/xml_parser.h"
 
@@ -37,27 +33,6 @@ struct TextStops {
   }
 };
 constexpr TextStops kTextStops;
-
-// The first offset in [q, limit) whose byte is a or b (or c); limit when
-// there is none. Sixteen bytes at a time with SSE2.
-uint32_t FindAnyOf(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char a, unsigned char b,
-                   unsigned char c) {
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-  const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
-  while (limit - q >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
-    q += 16;
-  }
-#endif
-  while (q < limit && in[q] != a && in[q] != b && in[q] != c) ++q;
-  return q;
-}
 
 bool EqualsNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -152,11 +127,14 @@ bool XmlParser::StartsName(const unsigned char* in, uint32_t q, uint32_t limit) 
 }
 
 int XmlParser::CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
+  // Without decoder-made references the name is its bytes in the input.
+  if (!decoderMadeReferences_) return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
   uint32_t length = 0;
   return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
 }
 
 int XmlParser::ProcessInput(uint32_t limit) {
+  scanLevel_ = byte_scan::ChooseLevel();
   // Up to the end of the input (which an encoding declaration may decode
   // again, and so lengthen or shorten) or up to an earlier limit.
   const bool toEnd = limit >= InputLength();
@@ -189,12 +167,22 @@ void XmlParser::EndMarkup(uint8_t nextState) {
 // interrupt is requested (left to ProcessInput); each step reads the options
 // and the input afresh, as a handler may change them.
 int XmlParser::Step(uint32_t limit) {
-  for (;;) {
-    if (position_ >= limit || interruptRequested || limit > InputLength()) return kOk;
-    const unsigned char* in = input_.Bytes();
-    uint32_t p = position_;
-    unsigned char c = in[p];
+  const unsigned char* in = nullptr;
+  uint32_t p = 0;
+  unsigned char c = 0;
+  // Takes the next byte as the top of the loop does, for a step that knows
+  // the state it has just set and jumps there without the dispatch; false
+  // when the loop's top is to end the run instead.
+  auto nextByte = [&]() {
+    if (position_ >= limit || interruptRequested || limit > InputLength()) return false;
+    in = input_.Bytes();
+    p = position_;
+    c = in[p];
     position_ = p + 1;
+    return true;
+  };
+  for (;;) {
+    if (!nextByte()) return kOk;
     int rc = kOk;
     switch (state_) {
       case 0:
@@ -240,6 +228,7 @@ int XmlParser::Step(uint32_t limit) {
           entityStart_ = q + 1;
           atDocumentStart_ = 0;
           state_ = 13;
+          if (nextByte()) goto reference;
         } else if (c == '\n') {
           textEnd_ = q + 1;
           rc = FlushText(3);
@@ -277,11 +266,13 @@ int XmlParser::Step(uint32_t limit) {
           }
           if (c == '!') {
             state_ = 23;
+            if (nextByte()) goto afterBang;
             continue;
           }
           if (c == '/') {
             tokenStart_ = p + 1;
             state_ = 11;
+            if (nextByte()) goto endTagName;
             continue;
           }
           tokenStart_ = p;
@@ -306,10 +297,12 @@ int XmlParser::Step(uint32_t limit) {
           position_ = q + 1;
           rc = EndStartTag(0);
           if (rc != kOk) return rc;
+          if (state_ == 8 && nextByte()) goto afterMarkup;
           continue;
         }
         state_ = 3;
         position_ = q;
+        if (nextByte()) goto betweenAttributes;
         continue;
       }
       case 3:
@@ -326,6 +319,7 @@ int XmlParser::Step(uint32_t limit) {
         if (c == '>') {
           rc = EndStartTag(at > 0 && in[at - 1] == '/' ? 1 : 0);
           if (rc != kOk) return rc;
+          if (state_ == 8 && nextByte()) goto afterMarkup;
           continue;
         }
         if (StrictNames() && !StartsName(in, at, limit)) {
@@ -336,9 +330,11 @@ int XmlParser::Step(uint32_t limit) {
         // A name that starts with a non-ASCII character goes on after it.
         if (c == '&') position_ = NameEnd(in, at, limit);
         state_ = 4;
+        if (nextByte()) goto attributeName;
         continue;
       }
-      case 4: {
+      case 4:
+      attributeName: {
         const bool strictNames = StrictNames();
         uint32_t q = p;
         for (; q < limit; ++q) {
@@ -474,7 +470,8 @@ int XmlParser::Step(uint32_t limit) {
         if (rc != kOk) return rc;
         continue;
       }
-      case 8: {
+      case 8:
+      afterMarkup: {
         if (IsSpace(c)) {
           // Skip the whitespace run, then read the byte after it.
           uint32_t q = p + 1;
@@ -533,7 +530,8 @@ int XmlParser::Step(uint32_t limit) {
         }
         continue;
       }
-      case 11: {
+      case 11:
+      endTagName: {
         if (p == tokenStart_ && !StartsName(in, p, limit)) {
           textStart_ = markupStart_;
           state_ = 0;
@@ -557,6 +555,7 @@ int XmlParser::Step(uint32_t limit) {
         if (rc != kOk) return rc;
         if (c == '>') {
           EndMarkup(8);
+          if (nextByte()) goto afterMarkup;
           continue;
         }
         if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
@@ -569,6 +568,7 @@ int XmlParser::Step(uint32_t limit) {
         if (rc != kOk) return rc;
         if (c == '>') {
           EndMarkup(8);
+          if (nextByte()) goto afterMarkup;
           continue;
         }
         if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
@@ -588,7 +588,8 @@ int XmlParser::Step(uint32_t limit) {
       case 13:
       case 14:
       case 15:
-      case 16: {
+      case 16:
+      reference: {
         uint32_t q = p;
         while (q < limit && (in[q] == '#' || IsName(in[q]))) ++q;
         if (q >= limit) {
@@ -607,6 +608,9 @@ int XmlParser::Step(uint32_t limit) {
           if (rc != kOk) return rc;
           textStart_ = textEnd_ = resume;
           state_ = 0;
+          position_ = resume;
+          if (nextByte()) goto characterData;
+          continue;
         } else {
           rc = ExpandEntity(terminator, entityOut_);
           if (rc != kOk) return rc;
@@ -620,15 +624,18 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 18:
+      afterBangDash:
         if (c == '-') {
           tokenStart_ = p + 1;
           state_ = htmlComments ? 31 : 19;
+          if (state_ == 19 && nextByte()) goto commentBody;
           continue;
         }
         state_ = 24;
         position_ = p;
         continue;
-      case 19: {
+      case 19:
+      commentBody: {
         const void* dash = std::memchr(in + p, '-', limit - p);
         if (dash == nullptr) {
           position_ = limit;
@@ -636,16 +643,21 @@ int XmlParser::Step(uint32_t limit) {
         }
         position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(dash) - in) + 1;
         state_ = 20;
+        if (nextByte()) goto commentDash;
         continue;
       }
       case 20:
+      commentDash:
         state_ = c == '-' ? 21 : 19;
+        if (state_ == 21 && nextByte()) goto commentDashes;
         continue;
       case 21:
+      commentDashes:
         if (c != '>') return SetError(kInvalidMarkup, "Invalid XML markup.");
         rc = HandleComment(tokenStart_, p - 2);
         if (rc != kOk) return rc;
         EndMarkup(8);
+        if (nextByte()) goto afterMarkup;
         continue;
       case 31: {
         for (uint32_t q = p; q < limit; ++q) {
@@ -675,8 +687,10 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 23:
+      afterBang:
         if (c == '-') {
           state_ = 18;
+          if (nextByte()) goto afterBangDash;
         } else if (c == '>') {
           EndMarkup(8);
         } else if (c == '[' && !htmlComments) {

@@ -10,11 +10,14 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
 #include "pki/formats/private_key_encryption.h"
+#include "pki/store/certificate_handle.h"
+#include "pki/store/certificate_store.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
+#include "store_test_support.h"
 
 namespace velquor {
 namespace {
@@ -136,6 +139,53 @@ TEST(PkiMemoryTest, KeyFilesUnderFailedAllocations) {
         "</X509Data></r>",
         certificates, keys);
   });
+}
+
+// The store's copies and reorderings: a failure returns 200 and leaves the
+// entries, or the bundle's order, as they were.
+TEST(PkiMemoryTest, CertificateStoreUnderFailedAllocations) {
+  Pkcs12Store pfx;
+  ASSERT_TRUE(store_test::LoadPfx("leaf_named.p12", "", false, pfx));
+  P7bCertificateBundle bundle;
+  ASSERT_TRUE(store_test::LoadP7b("root_leaf_intermediate.p7b", bundle));
+  Certificate leaf;
+  ASSERT_TRUE(store_test::LoadCertificate("leaf.der", leaf));
+  AsymmetricKey leafKey;
+  ASSERT_TRUE(store_test::LoadKey("leaf.key.der", leafKey));
+  const std::string root = store_test::StoreFixture("root.der");
+  EveryAllocationFails("store", [&] {
+    CertificateStore store;
+    int rc = kOk;
+    const auto add = [&](const std::function<int()>& op) {
+      const int before = store.entries.Count();
+      if (rc == kOk && (rc = op()) != kOk) {
+        EXPECT_EQ(store.entries.Count(), before);
+      }
+    };
+    add([&] { return store.AddPkcs12(pfx); });
+    add([&] { return store.AddCertificate(leaf); });
+    add([&] { return store.AddP7bBundle(bundle); });
+    add([&] { return store.AddKey(leafKey); });
+    int paired = 0;
+    if (rc == kOk && (rc = store.PairKeysWithCertificates(paired)) != kOk) {
+      EXPECT_NE(store.entries.At(1)->certificate, nullptr);  // still the plain leaf
+      EXPECT_EQ(store.entries.Count(), 4);
+    }
+    store.SelectBySubject("Store Root");
+    store.SelectByEncoded(root.data(), static_cast<int>(root.size()));
+    CertificateHandle handle;
+    if (rc == kOk) rc = handle.store.CopyFrom(store);
+    CertificateHandle* copy = rc == kOk ? handle.Clone() : nullptr;
+    if (rc == kOk && copy == nullptr) rc = kOutOfMemory;
+    if (copy != nullptr) copy->GetCertificatePem();
+    DeleteOwned(copy);
+    P7bCertificateBundle chain;
+    if (rc == kOk) rc = chain.CopyFrom(bundle);
+    if (rc == kOk && (rc = chain.OrderChain()) != kOk) {
+      EXPECT_STREQ(chain.CertificateAt(0)->tbs.subject.CStr(), "O=Velquor Tests, CN=Store Root");
+    }
+    return rc;
+  }, 600);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/der/der_element.h"
 #include "foundation/strings/inline_string.h"
@@ -115,6 +116,19 @@ inline std::string ElementAt(const std::string& der, std::initializer_list<int> 
     current = Bytes(*child);
   }
   return current;
+}
+
+// A damaged input and the code its reader must answer with.
+struct Refusal {
+  const char* name;
+  std::string input;
+  int code;
+};
+
+// Each input through read (input bytes to a code) must give its code.
+template <class Read>
+void ExpectRefusals(const std::vector<Refusal>& cases, Read read) {
+  for (const Refusal& c : cases) EXPECT_EQ(read(c.input), c.code) << c.name;
 }
 
 inline bool HaveOpenssl() { return !Run("openssl version").empty(); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "crypto/cpu_features.h"
 #include "xml/xml_parser.h"
 #include "xml_recorder.h"
 
@@ -350,6 +351,46 @@ TEST(XmlParserEvents, CompactionKeepsPendingMarkup) {
     ASSERT_EQ(parser.FinishParse(0), 0);
     EXPECT_EQ(rec.All(), expected.All()) << chunk;
     EXPECT_LT(parser.InputLength(), doc.size());
+  }
+}
+
+TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
+  // Text runs ending in '<', a reference or a line feed, and quoted values
+  // ending in their quote or a reference, at every length across the 16- and
+  // 32-byte steps of the scan, and text that runs to the very end of the
+  // input. Every scan variant, on the whole text, gives the events of the
+  // parse fed one byte at a time (where each scan sees a byte or two).
+  std::vector<std::string> docs;
+  std::string all = "<r>";
+  for (int len = 0; len <= 40; ++len) {
+    const std::string run(static_cast<size_t>(len), 'a');
+    const std::string pieces = "<e>" + run + "</e><e>" + run + "&amp;" + run + "</e><e>" + run + "\n" + run +
+                               "</e><e a=\"" + run + "\" b='" + run + "' c=\"" + run + "&lt;" + run + "\"/>";
+    docs.push_back("<r>" + pieces + "</r>");
+    docs.push_back("<r/>" + run + "&gt;" + run);
+    all += pieces;
+  }
+  docs.push_back(all + "</r>");
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  for (const std::string& doc : docs) {
+    XmlParser slow;
+    EventRecorder expected(&slow);
+    slow.handler = &expected;
+    for (char c : doc) ASSERT_EQ(slow.AppendAndProcess(&c, 1), 0) << doc;
+    ASSERT_EQ(slow.FinishParse(0), 0) << doc;
+    for (const Variant& v : variants) {
+      if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+      ScopedCpuFeatures features(v.mask);
+      XmlParser fast;
+      EventRecorder rec(&fast);
+      fast.handler = &rec;
+      ASSERT_EQ(ParseWhole(fast, doc), 0) << v.name << " " << doc;
+      EXPECT_EQ(rec.All(), expected.All()) << v.name << " " << doc;
+    }
   }
 }
 

@@ -30,7 +30,7 @@ Pkcs12KeyDerivation::Pkcs12KeyDerivation() { HashName.Assign("MD5"); }
 int Pkcs12KeyDerivation::PreparePassword(ByteString& out) const {
   out.Clear();
   const int k = Password.Length();
-  if (k == 0) return kOk;
+  if (k == 0) return TerminateEmptyPassword != 0 ? out.Assign("\0\0", 2) : kOk;
   const auto* in = reinterpret_cast<const unsigned char*>(Password.Bytes());
   int units = 0;
   const bool utf8 = Utf8ToUtf16Le(nullptr, &units, in, k) == 1;

@@ -16,6 +16,9 @@ class Pkcs12KeyDerivation {
   ByteString Salt;
   int32_t LastError = 0;        // the code of the last derivation
   int32_t BlockSize = 64;       // v of the last derivation: the hash's block size
+  // Nonzero: an empty password is the two-byte terminator alone (the form
+  // some writers use for ""), not the empty string.
+  int32_t TerminateEmptyPassword = 0;
 
   Pkcs12KeyDerivation();
 
@@ -29,7 +32,8 @@ class Pkcs12KeyDerivation {
   int Derive(int iterations, const ByteString& d, int length, ByteString& out);
   // The password as the BMPString of RFC 7292 B.1: UTF-8 decoded to UTF-16
   // big-endian with a two-byte zero terminator; a password that is not UTF-8
-  // takes each byte as one character; empty stays empty.
+  // takes each byte as one character; empty stays empty unless
+  // TerminateEmptyPassword is set.
   int PreparePassword(ByteString& out) const;
 
  private:

@@ -153,6 +153,26 @@ class LazyPointerArray {
     --count_;
   }
 
+  // Exchanges the contents of the two arrays; allocates nothing, so it cannot
+  // fail. Lets a caller build a new list aside and put it in place whole.
+  void Swap(LazyPointerArray& other) {
+    if (&other == this) return;
+    for (int i = 0; i < kInlineSlots; ++i) {
+      T* slot = inline_[i];
+      inline_[i] = other.inline_[i];
+      other.inline_[i] = slot;
+    }
+    T** heap = heap_;
+    heap_ = other.heap_;
+    other.heap_ = heap;
+    const int32_t count = count_;
+    count_ = other.count_;
+    other.count_ = count;
+    const int32_t capacity = capacity_;
+    capacity_ = other.capacity_;
+    other.capacity_ = capacity;
+  }
+
   // Deletes every element and the heap slot array; count 0, capacity 20.
   void Clear() {
     T** slots = Slots();

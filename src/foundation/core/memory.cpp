@@ -1,8 +1,13 @@
 #include "foundation/core/memory.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace velquor {
 namespace {
@@ -28,6 +33,21 @@ void FreeBlock(void* block, std::size_t size) {
     observer(block, size, g_free_context.load(std::memory_order_relaxed));
   }
   std::free(block);
+}
+
+void AdviseLargeBuffer(void* block, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+  if (block == nullptr || end <= first || end - first < 4 * kLargePage) return;
+  // Only a hint: a refusal leaves the buffer as it was.
+  (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
 }
 
 void SecureZero(void* data, std::size_t size) {

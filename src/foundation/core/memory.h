@@ -14,6 +14,12 @@ void* AllocateBlock(std::size_t size);
 // Releases a block taken from AllocateBlock; `size` is the size it was given.
 void FreeBlock(void* block, std::size_t size);
 
+// A hint that [block, block + size) is a large buffer filled front to back:
+// where the system has large pages on request, the whole pages inside it are
+// asked to be backed by them (fewer page faults as it fills). Changes nothing
+// about the contents; nothing happens elsewhere or for small sizes.
+void AdviseLargeBuffer(void* block, std::size_t size);
+
 // Zeroes `size` bytes in a way the compiler may not drop.
 void SecureZero(void* data, std::size_t size);
 

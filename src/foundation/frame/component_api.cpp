@@ -156,10 +156,10 @@ int ComponentApiBase::DoInternal(int method, MethodCall& call, bool* handled) {
 
 void ComponentApiBase::SetEventCodePage(int codePage) { (void)codePage; }
 
-int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc) {
+bool ComponentApiBase::BeginEvent() {
   const bool keep = keepEventErrorOnce_;
   keepEventErrorOnce_ = false;
-  if (sink_ == nullptr) return 0;
+  if (sink_ == nullptr) return false;
   // A handler error stored by an earlier event must not hide this event's
   // failure, so each event starts without one (the Error event raised for a
   // failed handler keeps the error it reports).
@@ -167,12 +167,29 @@ int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc)
     base_->eventErrorText.Clear();
     base_->eventErrorCode = 0;
   }
-  int r = PackAndCall(info, args, argc);
-  if (r != 0 && base_->eventErrorText.IsEmpty()) {
-    ReportEventHandlerError(r, info.name != nullptr ? info.name : "", !info.isError);
+  return true;
+}
+
+int ComponentApiBase::EndEvent(const EventInfo& info, int result) {
+  if (result != 0 && base_->eventErrorText.IsEmpty()) {
+    ReportEventHandlerError(result, info.name != nullptr ? info.name : "", !info.isError);
   }
-  KeepFirstFailure(r);
-  return r;
+  KeepFirstFailure(result);
+  return result;
+}
+
+int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc) {
+  if (!BeginEvent()) return 0;
+  return EndEvent(info, PackAndCall(info, args, argc));
+}
+
+int ComponentApiBase::FirePackedEvent(const EventInfo& info, int, void** argv, int argc) {
+  if (argc < 0 || argc > kMaxEventArgs || argv == nullptr || !BeginEvent()) return 0;
+  // Integers and strings by value have no lengths, and nothing is copied
+  // back; the host gets its own length slots all the same (cleared whole: a
+  // few fixed stores cost less than a loop over argc).
+  int lens[kMaxEventArgs + 1] = {};
+  return EndEvent(info, sink_(context_, info.id, argc, argv, lens));
 }
 
 void ComponentApiBase::KeepFirstFailure(int result) {

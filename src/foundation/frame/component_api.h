@@ -249,6 +249,7 @@ class ComponentApiBase : public ComponentEventInterface {
   int WatchSocket(int64_t socket, int64_t eventMask, void*& platformHandle) override;
   int UnwatchSocket(void* platformHandle) override;
   int FireEvent(const EventInfo& info, EventArg* args, int argc) override;
+  int FirePackedEvent(const EventInfo& info, int codePage, void** argv, int argc) override;
   int FirePlatformRequest(int& request, int& count, void** values, int* lengths) override;
 
   // Stores "An unhandled error occurred in the <name> event handler" and code
@@ -292,6 +293,11 @@ class ComponentApiBase : public ComponentEventInterface {
 
  private:
   int PackAndCall(const EventInfo& info, EventArg* args, int argc);
+  // Around the sink call of every event: BeginEvent clears the stored event
+  // error (false when there is no sink); EndEvent reports a failed handler
+  // and keeps the call's first failure. EndEvent returns result.
+  bool BeginEvent();
+  int EndEvent(const EventInfo& info, int result);
   // After an event: keeps the first handler failure of the current call as
   // the event error, whatever later events of the call did.
   void KeepFirstFailure(int result);

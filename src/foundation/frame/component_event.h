@@ -25,13 +25,18 @@ namespace event_arg {
 struct Int {
   using Param = int32_t;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kInt);
+  static constexpr bool kPacked = true;
   static EventArg Make(int32_t v) { return EventArg::Int(v); }
+  // The host's argument slot.
+  static void* Pack(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
 };
 // A string (NULL reaches the host as an empty text).
 struct Text {
   using Param = const char*;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kString);
+  static constexpr bool kPacked = true;
   static EventArg Make(const char* v) { return EventArg::Text(v); }
+  static void* Pack(const char* v) { return v != nullptr ? const_cast<char*>(v) : g_emptyEventText; }
 };
 // A byte array; the byte after the last one must be writable (it reads as
 // NUL while the host's handler runs).
@@ -40,18 +45,21 @@ struct ByteSpan {
   int32_t length;
 };
 struct Bytes {
+  static constexpr bool kPacked = false;
   using Param = ByteSpan;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kBytes);
   static EventArg Make(ByteSpan v) { return EventArg::Bytes(v.data, v.length); }
 };
 // A 64-bit integer that the host reads and writes through a pointer.
 struct Int64Ref {
+  static constexpr bool kPacked = false;
   using Param = int64_t&;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kInt64Ref);
   static EventArg Make(int64_t& v) { return EventArg::Int64Ref(&v); }
 };
 // An integer that the host may change.
 struct IntRef {
+  static constexpr bool kPacked = false;
   using Param = int32_t&;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kIntRef);
   static EventArg Make(int32_t& v) { return EventArg::IntRef(&v); }
@@ -59,6 +67,7 @@ struct IntRef {
 // A string that the host may replace; afterwards the pointer is the host's
 // text, valid until the next event, so the engine copies it at once.
 struct TextRef {
+  static constexpr bool kPacked = false;
   using Param = const char*&;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kStringRef);
   static EventArg Make(const char*& v) { return EventArg::TextRef(&v); }
@@ -80,10 +89,20 @@ class Event {
   constexpr int Number() const { return info_.id; }
 
   // Raises the event on the engine's component object (nothing when the
-  // engine has none). Returns 0 whatever the host's handler did.
+  // engine has none). Returns 0 whatever the host's handler did. The argument
+  // kinds are the signature's by construction, so nothing is checked per call;
+  // an event of integers and strings by value is packed here, in the host's
+  // form, and needs no preparing or restoring afterwards.
   int Fire(ComponentBase& engine, typename Args::Param... args) const {
-    EventArg a[sizeof...(Args) + 1] = {Args::Make(args)...};
-    return RaiseEvent(engine.eventInterface, engine.CodePage, info_, a, static_cast<int>(sizeof...(Args)));
+    if constexpr ((Args::kPacked && ...)) {
+      if (engine.eventInterface == nullptr) return 0;
+      void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
+      engine.eventInterface->FirePackedEvent(info_, engine.CodePage, argv, static_cast<int>(sizeof...(Args)));
+      return 0;
+    } else {
+      EventArg a[sizeof...(Args) + 1] = {Args::Make(args)...};
+      return RaiseEvent(engine.eventInterface, engine.CodePage, info_, a, static_cast<int>(sizeof...(Args)));
+    }
   }
 
   static constexpr char kSignature[sizeof...(Args) + 1] = {Args::kLetter..., '\0'};

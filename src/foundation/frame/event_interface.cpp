@@ -31,9 +31,21 @@ bool MatchesSignature(const EventInfo& info, const EventArg* args, int argc) {
   return sig[argc] == 0;
 }
 
-char g_empty_text[1] = {0};
-
 }  // namespace
+
+char g_emptyEventText[1] = {0};
+
+int ComponentEventInterface::FirePackedEvent(const EventInfo& info, int codePage, void** argv, int argc) {
+  if (argc < 0 || argc > kMaxEventArgs || argv == nullptr) return 0;
+  EventArg args[kMaxEventArgs];
+  for (int i = 0; i < argc; ++i) {
+    args[i] = info.signature[i] == static_cast<char>(EventArgKind::kInt)
+                  ? EventArg::Int(static_cast<int32_t>(reinterpret_cast<intptr_t>(argv[i])))
+                  : EventArg::Text(static_cast<const char*>(argv[i]));
+  }
+  SetEventCodePage(codePage);
+  return FireEvent(info, args, argc);
+}
 
 int RaiseEvent(ComponentEventInterface* iface, int codePage, const EventInfo& info, EventArg* args, int argc) {
   if (iface == nullptr || !MatchesSignature(info, args, argc)) return 0;
@@ -41,25 +53,25 @@ int RaiseEvent(ComponentEventInterface* iface, int codePage, const EventInfo& in
   for (int i = 0; i < argc; ++i) {
     EventArg& a = args[i];
     if (a.kind == EventArgKind::kString && a.data == nullptr) {
-      a.data = g_empty_text;
+      a.data = g_emptyEventText;
     } else if (a.kind == EventArgKind::kBytes) {
       if (a.data == nullptr || a.length <= 0) {
-        a.data = g_empty_text;
+        a.data = g_emptyEventText;
         a.length = 0;
       } else {
         saved[i] = a.data[a.length];
         a.data[a.length] = 0;
       }
     } else if (a.kind == EventArgKind::kStringRef && *a.textRef == nullptr) {
-      *a.textRef = g_empty_text;
+      *a.textRef = g_emptyEventText;
     }
   }
   iface->SetEventCodePage(codePage);
   iface->FireEvent(info, args, argc);
   for (int i = 0; i < argc; ++i) {
     EventArg& a = args[i];
-    if (a.kind == EventArgKind::kBytes && a.data != g_empty_text) a.data[a.length] = saved[i];
-    if (a.kind == EventArgKind::kStringRef && *a.textRef == nullptr) *a.textRef = g_empty_text;
+    if (a.kind == EventArgKind::kBytes && a.data != g_emptyEventText) a.data[a.length] = saved[i];
+    if (a.kind == EventArgKind::kStringRef && *a.textRef == nullptr) *a.textRef = g_emptyEventText;
   }
   return 0;
 }

@@ -129,7 +129,17 @@ class ComponentEventInterface {
   virtual int FireEvent(const EventInfo& info, EventArg* args, int argc) = 0;
   // Sink id 2004. Returns the handler's result.
   virtual int FirePlatformRequest(int& request, int& count, void** values, int* lengths) = 0;
+  // Delivers an event whose arguments are all integers and strings by value
+  // (info.signature only 'i' and 's'), already in the form the host's sink
+  // takes: argv[i] the integer or the text (never NULL), argv[argc] NULL. The
+  // engine tells the code page here instead of through SetEventCodePage. This
+  // form unpacks the vector and goes through SetEventCodePage and FireEvent;
+  // component objects pass the vector to the sink as it is.
+  virtual int FirePackedEvent(const EventInfo& info, int codePage, void** argv, int argc);
 };
+
+// The empty text that a NULL string argument reaches the host as.
+extern char g_emptyEventText[1];
 
 // The engine side of every Fire<Event>: does nothing when iface is NULL;
 // otherwise passes NULL strings as empty texts, terminates byte arrays for the

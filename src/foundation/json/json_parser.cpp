@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "foundation/core/memory.h"
-#include "foundation/json/json_scan.h"
+#include "foundation/text/byte_scan.h"
 #include "foundation/strings/text_utils.h"
 
 namespace velquor {
@@ -472,7 +472,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   int p = pos;
   JsonNode* cur = cursor_;
   int rc = kOk;
-  const json_scan::Level level = static_cast<json_scan::Level>(scanLevel_);
+  const byte_scan::Level level = static_cast<byte_scan::Level>(scanLevel_);
   // The scan below is one dependent step after another, so a cache miss
   // stalls it; asking for the first lines of the text at once overlaps
   // those misses (a small document is then read from cache).
@@ -482,7 +482,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   const bool stripQuotes = (StringProcessingOptions & 1) != 0;
   auto shortString = [&](int q) -> int {
     if (n - q < 17) return -1;
-    const uint32_t bits = json_scan::QuoteOrBackslashMask16(buf + q + 1, level);
+    const uint32_t bits = byte_scan::Mask16(buf + q + 1, '"', '\\', '\\', level);
     if (bits == 0) return -1;
     const int length = __builtin_ctz(bits);
     return buf[q + 1 + length] == '"' ? length : -1;
@@ -495,7 +495,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   auto stringEnd = [&](int q, bool& escaped) -> int {
     int i = q + 1;
     for (;;) {
-      i = static_cast<int>(json_scan::FindQuoteOrBackslash(buf + i, buf + n, level) - buf);
+      i = static_cast<int>(byte_scan::FindAnyOf(buf + i, buf + n, '"', '\\', '\\', level) - buf);
       if (i >= n) return -1;
       if (buf[i] == '"') return i + 1;
       escaped = true;
@@ -701,7 +701,7 @@ int JsonParser::Run(const char* buf, int n) {
   int rc = kOk;
   const bool fastOk = BuildDOM && !wantEvents && !FireEventsOnBrackets && !ShowXTextForComplexElement;
   fastExit_ = -1;
-  scanLevel_ = json_scan::ChooseLevel();
+  scanLevel_ = byte_scan::ChooseLevel();
   while (p < n && rc == kOk) {
     char c = buf[p];
     int cls = ClassOf(c);
@@ -836,7 +836,7 @@ int JsonParser::Run(const char* buf, int n) {
       case 7: {
         for (;;) {
           if (escape_ == 0) {
-            p = static_cast<int>(json_scan::FindQuoteOrBackslash(buf + p, buf + n, static_cast<json_scan::Level>(scanLevel_)) - buf);
+            p = static_cast<int>(byte_scan::FindAnyOf(buf + p, buf + n, '"', '\\', '\\', static_cast<byte_scan::Level>(scanLevel_)) - buf);
             if (p >= n) break;
             if (buf[p] == '"') {
               ++p;

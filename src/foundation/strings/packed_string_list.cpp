@@ -230,6 +230,17 @@ int PackedStringList::Clear() {
   return storage_.Clear();
 }
 
+int PackedStringList::CopyFrom(const PackedStringList& other) {
+  if (&other == this) return kOk;
+  const int rc = storage_.CopyFrom(other.storage_);
+  if (rc != kOk) {
+    Clear();
+    return rc;
+  }
+  count_ = other.count_;
+  return kOk;
+}
+
 int PackedStringList::ClearKeepCapacity() {
   count_ = 0;
   return storage_.ClearKeepCapacity();

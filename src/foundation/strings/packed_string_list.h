@@ -59,6 +59,8 @@ class PackedStringList {
   // Appends empty items up to n or cuts after item n - 1; negative n: nothing.
   int Resize(int n);
   int Clear();
+  // The items of other, in order. 0, or 200 with the list emptied.
+  int CopyFrom(const PackedStringList& other);
   // Empties the list and keeps its storage, so that a list filled again and
   // again (the fields of each header block) allocates only when it outgrows
   // it. Always 0.

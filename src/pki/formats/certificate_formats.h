@@ -106,8 +106,9 @@ class CertificateFormats {
   // with y, x) and PKCS#8 (x alone: y is computed). 0, a DER code or the
   // modular power's code.
   static int DecodeDsaPrivateKey(const char* der, int length, DsaKey& key);
-  // SEC 1 ECPrivateKey, bare or inside PKCS#8. 0, a DER code (447 without
-  // [0] and [1]), the curve code of X509Codec::DecodeEcParameters, or 1401.
+  // SEC 1 ECPrivateKey, bare or inside PKCS#8. 0, a DER code (447 for a
+  // bare key without [0] and [1]), the curve code of
+  // X509Codec::DecodeEcParameters, or 1401.
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when
@@ -216,6 +217,19 @@ class CertificateFormats {
   // quotes are dropped, escapes resolved (a special byte literally, else two
   // hexadecimal digits), entries trimmed of bytes 0x00-0x20. 0 or 200.
   static int SplitDistinguishedName(const char* text, PackedStringList& entries);
+
+  // --- Store types (store_type_table.cpp) ----------------------------------
+
+  // Store types: the name text of a code ("Unknown" for one outside the
+  // table), whether its store data is read as a path when such a file
+  // exists, and whether a store of detected type satisfies a requested one
+  // (requested 0, 1 and 99 take any).
+  static const char* StoreTypeName(int type);
+  static int IsFileStoreType(int type);
+  static bool StoreTypeAccepts(int requested, int detected);
+
+  // --- Wildcards (wildcard_match.cpp) --------------------------------------
+
   // 1 when text from textPos matches pattern from patternPos: '*' any run
   // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
   // ranges, '\\' a literal next byte; ASCII letters compare without case when

@@ -88,7 +88,8 @@ int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& k
   uint8_t tag = 0;
   int rc = OpenAfterVersion(buffer, der, length, element, tag);
   if (rc != 0) return rc;
-  if ((tag & 0x10) != 0) {
+  const bool inPkcs8 = (tag & 0x10) != 0;
+  if (inPkcs8) {
     // PrivateKeyInfo: the parameters follow the algorithm OID; element 2
     // holds the ECPrivateKey.
     const int32_t oidSize = GetDerElementSize(element.Bytes(), element.Length());
@@ -101,7 +102,11 @@ int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& k
   ByteString scalar;
   if ((rc = scalar.Assign(element.Data(), element.Length())) != 0) return rc;
   ByteString optional;
-  if ((rc = buffer.GetElement(2, optional, &tag)) != 0) return rc;
+  rc = buffer.GetElement(2, optional, &tag);
+  // Inside PKCS#8 the curve comes from the algorithm: [0] and [1] may both
+  // be absent.
+  if (rc == kDerElementMissing && inPkcs8) return key.privateScalar.Assign(scalar.Data(), scalar.Length());
+  if (rc != 0) return rc;
   if (optional.IsEmpty() || ((tag & 0x2F) != 0x20 && (tag & 0x2F) != 0x21))
     return key.privateScalar.Assign(scalar.Data(), scalar.Length());
   if ((tag & 0x2F) == 0x20) {

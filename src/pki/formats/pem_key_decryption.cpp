@@ -58,7 +58,7 @@ int TrimSpaces(ByteString& text) { return text.TrimChar(' '); }
 
 int PrivateKeyEncryption::DecryptWithPassword(const ByteString& cipherName, PemArmor& data, const char* password,
                                               const char* iv, int ivLength, int sshMode, const char* hashName,
-                                              int iterations, const ByteString* explicitIv) {
+                                              int iterations, const ByteString* explicitIv, int padding) {
   const CipherEntry* cipher = FindCipher(cipherName);
   if (cipher == nullptr) return key_encryption_codes::kUnknownCipher;
   if (iv == nullptr || ivLength < 0) ivLength = 0;
@@ -94,7 +94,7 @@ int PrivateKeyEncryption::DecryptWithPassword(const ByteString& cipherName, PemA
   }
 
   CryptoProvider provider;
-  rc = provider.BeginCipher(cipher->cipherId, key, cipher->keyLength, useIv, useIvLength, 1, cipher->mode, 0,
+  rc = provider.BeginCipher(cipher->cipherId, key, cipher->keyLength, useIv, useIvLength, 1, cipher->mode, padding,
                             CryptoProvider::kDefaultProvider, nullptr);
   if (rc != 0) return rc;
   WipingStringBuffer plain;

@@ -126,14 +126,10 @@ int ReadPbes1(const OidName& row, const ByteString& content, Pkcs8EncryptionSche
   return rc != 0 ? rc : scheme.hashName.Assign(row.hash);
 }
 
-int ReadScheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
-  DerBuffer outer;
-  DerBuffer algorithm;
+// algorithm: the contents of the encryptionAlgorithm SEQUENCE.
+int ReadAlgorithm(const DerBuffer& algorithm, Pkcs8EncryptionScheme& scheme) {
   ByteString element;
   ByteString oid;
-  if (der == nullptr || length < 1 || outer.Assign(der, length) != 0 || outer.StripHeader() != 0) return -1;
-  if (outer.GetElement(0, element) != 0 || algorithm.Assign(element.Data(), element.Length()) != 0) return -1;
-  if (outer.GetElement(1, scheme.encryptedData) != 0) return -1;
   if (algorithm.GetOid(0, oid) != 0 || algorithm.GetElement(1, element) != 0) return -1;
   if (Is(oid, kPbes2)) return ReadPbes2(element, scheme);
   for (const OidName& row : kPbes1Schemes) {
@@ -142,7 +138,27 @@ int ReadScheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
   return -1;
 }
 
+int ReadScheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
+  DerBuffer outer;
+  DerBuffer algorithm;
+  ByteString element;
+  if (der == nullptr || length < 1 || outer.Assign(der, length) != 0 || outer.StripHeader() != 0) return -1;
+  if (outer.GetElement(0, element) != 0 || algorithm.Assign(element.Data(), element.Length()) != 0) return -1;
+  if (outer.GetElement(1, scheme.encryptedData) != 0) return -1;
+  return ReadAlgorithm(algorithm, scheme);
+}
+
 }  // namespace
+
+int PrivateKeyEncryption::ReadEncryptionAlgorithm(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
+  DerBuffer algorithm;
+  uint8_t tag = 0;
+  if (der == nullptr || length < 1 || algorithm.Assign(der, length) != 0 || algorithm.StripHeader(&tag) != 0 ||
+      tag != 0x30 || ReadAlgorithm(algorithm, scheme) != 0) {
+    return key_encryption_codes::kNoPemBlock;
+  }
+  return 0;
+}
 
 int PrivateKeyEncryption::ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
   return ReadScheme(der, length, scheme) == 0 ? 0 : key_encryption_codes::kNoPemBlock;

@@ -22,6 +22,11 @@ constexpr int kUnknownCipher = 2001;  // a cipher name outside the table
 constexpr int kNoPemBlock = 1424;     // no block of the label; any PKCS#8 decryption failure
 }  // namespace key_encryption_codes
 
+namespace pkcs12_codes {
+constexpr int kCannotOpen = 271;     // an encryption scheme, PRF, cipher or MAC digest not supported
+constexpr int kWrongPassword = 500;  // the MAC or the padding does not fit the password
+}  // namespace pkcs12_codes
+
 // The scheme of an EncryptedPrivateKeyInfo, as read from its DER.
 struct Pkcs8EncryptionScheme {
   ByteString cipherName;  // an entry of the cipher table
@@ -43,11 +48,12 @@ class PrivateKeyEncryption {
   // iterations below 2 mean one. The IV: 8 zero bytes in SSH2 mode; else the
   // explicit IV when one is given, else the caller's iv. DES-CBC and RC2-CBC
   // under an explicit IV that is empty (the PKCS#5 v1.5 schemes) take the 8
-  // derived bytes after the key. No padding is removed. 0, 2001, 3001, 432
-  // or the cipher's code; data is replaced only on success.
+  // derived bytes after the key. With padding CipherPadding::PKCS7 the
+  // padding is checked and removed (2004 when it is wrong); with 0 it stays.
+  // 0, 2001, 3001, 432 or the cipher's code; data is replaced only on success.
   static int DecryptWithPassword(const ByteString& cipherName, PemArmor& data, const char* password, const char* iv,
                                  int ivLength, int sshMode, const char* hashName, int iterations,
-                                 const ByteString* explicitIv);
+                                 const ByteString* explicitIv, int padding = 0);
 
   // The DER bytes of the PEM block of a label in text. Input holding a byte
   // of 0x80 or above is copied unchanged. Without labelRequired, a text with
@@ -71,9 +77,30 @@ class PrivateKeyEncryption {
   static int DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength, int rounds,
                              ByteString& key, ByteString& iv);
 
+  // Reads the scheme of an encryptionAlgorithm AlgorithmIdentifier (the
+  // complete element) of PBES1 or PBES2; encryptedData is not touched. 0 or
+  // 1424.
+  static int ReadEncryptionAlgorithm(const char* der, int length, Pkcs8EncryptionScheme& scheme);
   // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
   // whole (salt, iteration count, keyLength, prf). 0 or 1424.
   static int ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme);
+  // plain := cipherText decrypted under an encryptionAlgorithm identifier
+  // (the complete element) of a PKCS#12 container: the PKCS#12 PBE schemes
+  // (SHA-1 with RC4, triple DES or RC2), PBES1 and PBES2, the padding
+  // checked and removed. An empty password whose result is not one whole
+  // DER element is tried again as the two-byte terminator. 0; 271 an
+  // unsupported or unreadable scheme or more than 10000000 iterations; 500
+  // wrong padding (a wrong password); the cipher's or the derivation's code.
+  static int DecryptPkcs12Content(const ByteString& algorithm, const ByteString& cipherText, const ByteString& password,
+                                  WipingStringBuffer& plain);
+  // 0 when digest is the HMAC over data keyed with the PKCS#12 MAC key of the
+  // password, salt and iteration count under the hash digestOid names (an
+  // empty password in both of its forms). 271 for a digest outside SHA-1 and
+  // SHA-2 or more than 10000000 iterations; 500 when the MAC differs: a
+  // wrong password or altered content.
+  static int VerifyPkcs12Mac(const ByteString& digestOid, const ByteString& digest, const ByteString& salt,
+                             int32_t iterations, const ByteString& data, const ByteString& password);
+
   // out := the PrivateKeyInfo DER (with its padding) of an
   // EncryptedPrivateKeyInfo; out may hold the input. 0, or 1424 for every
   // failure (out unchanged). A wrong password gives 0 and wrong bytes.

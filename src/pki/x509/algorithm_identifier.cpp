@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/containers/owned_element.h"
 #include "foundation/der/der_element.h"
 #include "pki/x509/x509_codec.h"
 
@@ -73,14 +74,7 @@ int AlgorithmIdentifier::CopyFrom(const AlgorithmIdentifier& source) {
   return pssParameters->CopyFrom(*source.pssParameters);
 }
 
-AlgorithmIdentifier* AlgorithmIdentifier::Clone() const {
-  auto* copy = new (std::nothrow) AlgorithmIdentifier();
-  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
-    delete copy;
-    copy = nullptr;
-  }
-  return copy;
-}
+AlgorithmIdentifier* AlgorithmIdentifier::Clone() const { return CloneByCopy(*this); }
 
 RsaPssParameters::RsaPssParameters() : maskGenAlgorithm(kMgf1Oid) { hashAlgorithm.algorithm.Assign(kSha1Oid); }
 

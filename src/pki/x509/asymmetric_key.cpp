@@ -7,6 +7,7 @@
 #include <new>
 
 #include "crypto/provider/crypto_provider.h"
+#include "foundation/containers/owned_element.h"
 
 namespace velquor {
 
@@ -49,23 +50,12 @@ int AsymmetricKey::CopyFrom(const AsymmetricKey& other) {
   if (rc == 0) rc = dsa.CopyFrom(other.dsa);
   if (rc == 0) rc = ec.CopyFrom(other.ec, 1);
   if (rc == 0) rc = edwards.CopyFrom(other.edwards, 1);
-  if (rc == 0) rc = attributeNames.Clear();
-  if (rc == 0) rc = attributeValues.Clear();
-  for (int i = 0; rc == 0 && i < other.attributeNames.Count(); ++i) {
-    rc = attributeNames.AppendBytes(other.attributeNames.GetItem(i), other.attributeNames.GetItemLength(i));
-    if (rc == 0) rc = attributeValues.AppendBytes(other.attributeValues.GetItem(i), other.attributeValues.GetItemLength(i));
-  }
+  if (rc == 0) rc = attributeNames.CopyFrom(other.attributeNames);
+  if (rc == 0) rc = attributeValues.CopyFrom(other.attributeValues);
   return rc;
 }
 
-AsymmetricKey* AsymmetricKey::Clone() const {
-  auto* copy = new (std::nothrow) AsymmetricKey();
-  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
-    delete copy;
-    copy = nullptr;
-  }
-  return copy;
-}
+AsymmetricKey* AsymmetricKey::Clone() const { return CloneByCopy(*this); }
 
 int AsymmetricKey::GetRsaKey(RsaKey& out, int publicOnly) {
   if (type != kRsa) return kWrongType;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/containers/owned_element.h"
 #include "foundation/der/der_element.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
@@ -72,14 +73,7 @@ int Certificate::CopyFrom(const Certificate& source) {
   return rc;
 }
 
-Certificate* Certificate::Clone() const {
-  auto* copy = new (std::nothrow) Certificate();
-  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
-    DeleteOwned(copy);
-    copy = nullptr;
-  }
-  return copy;
-}
+Certificate* Certificate::Clone() const { return CloneByCopy(*this); }
 
 int Certificate::GetExtensionValue(const char* oid, ByteString& out) const {
   int rc = out.Clear();

@@ -9,6 +9,7 @@
 #include "crypto/pubkey/dsa_key.h"
 #include "crypto/pubkey/ec_key.h"
 #include "crypto/pubkey/key_material.h"
+#include "foundation/containers/owned_element.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_element.h"
 #include "foundation/strings/packed_string_list.h"
@@ -220,14 +221,7 @@ int CertificateExtension::CopyFrom(const CertificateExtension& source) {
   return value.CopyFrom(source.value);
 }
 
-CertificateExtension* CertificateExtension::Clone() const {
-  auto* copy = new (std::nothrow) CertificateExtension();
-  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
-    DeleteOwned(copy);
-    copy = nullptr;
-  }
-  return copy;
-}
+CertificateExtension* CertificateExtension::Clone() const { return CloneByCopy(*this); }
 
 const char* PublicKeyInfo::KeyAlgorithmName() const {
   struct Row {

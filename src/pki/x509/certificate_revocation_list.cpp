@@ -182,3 +182,43 @@ int CertificateRevocationList::FindRevokedSerial(const char* serialHex) {
 }
 
 }  // namespace velquor
+
+namespace velquor {
+
+int CertificateRevocationList::CopyFrom(const CertificateRevocationList& other) {
+  if (&other == this) return kOk;
+  DropOrder();
+  version = other.version;
+  int rc = signatureAlgorithm.CopyFrom(other.signatureAlgorithm);
+  if (rc == kOk) rc = issuer.CopyFrom(other.issuer);
+  if (rc == kOk) rc = thisUpdate.CopyFrom(other.thisUpdate);
+  if (rc == kOk) rc = nextUpdate.CopyFrom(other.nextUpdate);
+  if (rc == kOk) rc = revokedSerials.CopyFrom(other.revokedSerials);
+  if (rc == kOk) rc = revocationDates.CopyFrom(other.revocationDates);
+  if (rc == kOk) rc = tbsCertList.CopyFrom(other.tbsCertList);
+  if (rc == kOk) rc = signature.CopyFrom(other.signature);
+  return rc;
+}
+
+CertificateRevocationList* CertificateRevocationList::Clone() const {
+  auto* copy = new (std::nothrow) CertificateRevocationList();
+  if (copy != nullptr && copy->CopyFrom(*this) != kOk) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+int CertificateRevocationList::Encode(DerBuffer& out) const {
+  DerBuffer list;
+  int rc = list.AppendBytes(tbsCertList.Data(), tbsCertList.Length());
+  // Parameters as received: none for the ECDSA algorithms, NULL for RSA.
+  if (rc == kOk) {
+    rc = X509Codec::EncodeAlgorithmIdentifier(&signatureAlgorithm, list, signatureAlgorithm.parameters.IsEmpty() ? 0 : 1);
+  }
+  if (rc == kOk) rc = list.AppendBitString(signature.Data(), signature.Length());
+  if (rc == kOk) rc = list.WrapContentsAnyLength(0x30);
+  return rc == kOk ? out.AppendBytes(list.Data(), list.Length()) : rc;
+}
+
+}  // namespace velquor

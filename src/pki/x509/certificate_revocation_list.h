@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/der/der_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/string_list.h"
 #include "pki/x509/algorithm_identifier.h"
@@ -26,6 +27,13 @@ class CertificateRevocationList {
   // than UTCTime or GeneralizedTime; the algorithm and name readers' codes;
   // 200. Fields stored before a failure keep their values.
   int Parse(const void* data, int32_t length);
+  // Every field but the lookup index, which the copy builds again. 0 or 200.
+  int CopyFrom(const CertificateRevocationList& other);
+  // A copy owned by the caller; null when memory runs out.
+  CertificateRevocationList* Clone() const;
+  // Appends the CertificateList: the signed bytes as read, the algorithm
+  // and the signature bits. 0 or the writer's code.
+  int Encode(DerBuffer& out) const;
 
   // The index of the revoked entry whose serial text equals serialHex
   // (ASCII case ignored), or -1; with equal serials the first. The first

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/containers/owned_element.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_element.h"
 #include "foundation/strings/text_utils.h"
@@ -89,14 +90,7 @@ int OcspSingleResponse::CopyFrom(const OcspSingleResponse& source) {
   return rc;
 }
 
-OcspSingleResponse* OcspSingleResponse::Clone() const {
-  auto* copy = new (std::nothrow) OcspSingleResponse();
-  if (copy != nullptr && copy->CopyFrom(*this) != 0) {
-    DeleteOwned(copy);
-    copy = nullptr;
-  }
-  return copy;
-}
+OcspSingleResponse* OcspSingleResponse::Clone() const { return CloneByCopy(*this); }
 
 // --- Response --------------------------------------------------------------------
 

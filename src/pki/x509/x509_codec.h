@@ -17,6 +17,16 @@ class AsymmetricKey;
 class Certificate;
 class CertificateExtension;
 class EcKey;
+class Pkcs12Store;
+class Pkcs7SignedData;
+class Pkcs7SignerInfo;
+class AsnAttribute;
+class CmsCertificateChoice;
+class ExtendedCertificate;
+class ExtendedCertificateInfo;
+class P7bCertificateBundle;
+template <class T>
+class LazyPointerArray;
 class PublicKeyInfo;
 class TbsCertificate;
 struct RsaPssParameters;
@@ -155,6 +165,79 @@ class X509Codec {
   // The OID of a hash or cipher name (ASCII case ignored); "" for null or
   // empty text; the argument itself for a name outside the table.
   static const char* AlgorithmOidFromName(const char* name);
+
+  // --- PKCS#8 private keys ------------------------------------------------------
+
+  // Reads a PrivateKeyInfo or OneAsymmetricKey (a negative length counts as
+  // 0): version, the privateKeyAlgorithm OID, and the key of an RSA, DSA, EC,
+  // Ed25519, Ed448, X25519 or X448 key with its [0] attributes. The RSA CRT
+  // values are recomputed from d, p and q, DSA y and a missing Edwards public
+  // key are computed; a [1] publicKey is a BIT STRING. key.type is set last,
+  // only when the whole key was read. 0; 447 missing element; 446 malformed
+  // element or unlisted algorithm; 1401 an EC point that does not decode;
+  // the completions' codes.
+  static int DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& version, ByteString& algorithm,
+                                  AsymmetricKey& key);
+  // Appends to names the OID text and to values the contents octets of the
+  // first value (empty without one) of every Attribute in the contents of a
+  // SET OF Attribute. 0, 446, 447 or 200.
+  static int DecodeKeyAttributes(const ByteString& setContents, PackedStringList& names, PackedStringList& values);
+  // Whether text (length -1: up to the NUL) is Base64: alphabet characters
+  // with blanks (space, TAB, CR, LF) anywhere, at most two "=" at the end,
+  // a non-zero multiple of four characters.
+  static bool IsBase64Text(const char* text, int32_t length);
+  // Reads a PFX into store: its input bytes and password (null as "") are
+  // set, the shell parsed, the MAC (when there is one) checked over the
+  // authSafe, and every bag read into the key bags and certificates with
+  // their localKeyIds (an empty item for a bag without one). 0; 447 empty
+  // input or a missing element; 446 a malformed element or an unsupported
+  // bag (store.errorText says which); 500 a MAC that does not verify or a
+  // wrong password; 271 an unsupported encryption or MAC algorithm; 200.
+  // Bags read before a failure stay in the store.
+  static int OpenPkcs12(const void* data, int32_t length, const char* password, Pkcs12Store& store);
+
+  // --- PKCS#7 signed data and P7B bundles --------------------------------------
+
+  // Reads a complete SignedData SEQUENCE: version, digest algorithms, the
+  // encapsulated content type and content octets, the certificates, the
+  // CRLs (through CertificateRevocationList) and the signer infos; the
+  // certificates and CRLs may both be absent. 0; 447 fewer than four
+  // elements or a missing element; 446 malformed; the readers' codes. The
+  // fields read before a failure stay.
+  static int DecodeSignedData(const ByteString& bytes, Pkcs7SignedData& out);
+  // One SignerInfo; the signer by issuer and serial or by a [0] subject key
+  // identifier. 0; 447 fewer than five elements; 446 a serial that is no
+  // INTEGER or a malformed element; the readers' codes.
+  static int DecodeSignerInfo(const ByteString& bytes, Pkcs7SignerInfo& out);
+  // One Attribute: its type, the complete values SET, and one item per
+  // value: contentType as OID text, signingTime as "yyyyMMddHHmmss" UTC,
+  // messageDigest as its octets, any other value as its complete encoding.
+  // 0; 446 a malformed element or a signingTime that is no time.
+  static int DecodeAttribute(const ByteString& bytes, AsnAttribute& out);
+  // A certificate (SEQUENCE) or a PKCS#6 extended certificate ([0]); any
+  // other element leaves the choice empty and gives 0.
+  static int DecodeCertificateChoice(const void* data, int32_t length, CmsCertificateChoice& out);
+  static int DecodeExtendedCertificate(const void* data, int32_t length, ExtendedCertificate& out);
+  // 447 for fewer than three elements.
+  static int DecodeExtendedCertificateInfo(const void* data, int32_t length, ExtendedCertificateInfo& out);
+  // Appends the SignedData SEQUENCE with definite lengths: the encapsulated
+  // content as an OCTET STRING when there is one, the certificates with a
+  // signature value, the CRLs, and the signer infos from their received
+  // encodings; SET OF elements in list order. 0 or the first writer's code.
+  static int EncodeSignedData(Pkcs7SignedData& in, DerBuffer& out);
+  // The certificate (its received encoding when it has one) when it has a
+  // signature value; nothing otherwise. 0 or the writer's code.
+  static int EncodeCertificateChoice(CmsCertificateChoice& in, DerBuffer& out);
+  static int EncodeSignerInfo(Pkcs7SignerInfo& in, DerBuffer& out);
+  // A P7B (DER or Base64 text) into bundle: data := the input as given,
+  // signedData := its SignedData; currentIndex is not touched. 0; 447 null
+  // or empty input; 446 another content type or no certificate; the PKCS#7
+  // reader's codes.
+  static int DecodeP7bBundle(const void* data, int32_t length, P7bCertificateBundle& bundle);
+  // out := the DER of a certificates-only SignedData ContentInfo of the
+  // certificates in list order (the [0] left out for an empty list). 0 or the
+  // first writer's code.
+  static int EncodeP7bBundle(LazyPointerArray<Certificate>& certificates, ByteString& out);
 
   // --- Signatures --------------------------------------------------------------
 

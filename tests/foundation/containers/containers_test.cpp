@@ -271,6 +271,27 @@ TEST_F(ContainersTest, LazyArrayAppendNewAndLast) {
   EXPECT_EQ(array.Last()->tag, 19);
 }
 
+TEST_F(ContainersTest, LazyArraySwapExchangesInlineAndHeapContents) {
+  LazyPointerArray<Counted> small;
+  LazyPointerArray<Counted> large;
+  for (int i = 0; i < 3; ++i) small.AppendNew()->tag = i;
+  for (int i = 0; i < 25; ++i) large.AppendNew()->tag = 100 + i;
+  Counted* first = large.At(0);
+  small.Swap(large);
+  ASSERT_EQ(small.Count(), 25);
+  ASSERT_EQ(large.Count(), 3);
+  EXPECT_EQ(small.Capacity(), 42);
+  EXPECT_EQ(large.Capacity(), 20);
+  EXPECT_EQ(small.At(0), first);
+  EXPECT_EQ(small.At(24)->tag, 124);
+  EXPECT_EQ(large.At(2)->tag, 2);
+  ASSERT_EQ(small.Resize(2), kOk);  // back inline after the swap
+  EXPECT_EQ(small.At(1)->tag, 101);
+  small.Swap(small);
+  EXPECT_EQ(small.Count(), 2);
+  EXPECT_EQ(Counted::alive, 5);
+}
+
 // PodArray
 
 TEST_F(ContainersTest, PodArrayReservesByDoublingFromSixteen) {

@@ -470,6 +470,16 @@ static void TestEventPacking(void) {
   CHECK(DoArgs(h, M_FIRE, EV_NOTHING, 0) == 0);
   CHECK(r.count == 1 && r.calls[0].argc == 0 && r.calls[0].argv[0] == NULL);
 
+  /* Integers and strings by value only (Error): the same slots and lengths. */
+  ResetRecorder(&r, NULL);
+  Velquor_FrameTest_Set(h, P_NUMBER, 0, AS_PTR(-5), 0);
+  Velquor_FrameTest_Set(h, P_TEXT, 0, "engine-text", 0);
+  CHECK(DoArgs(h, M_FIRE, EV_ERROR, 0) == 0);
+  CHECK(r.count == 1 && r.calls[0].id == EV_ERROR && r.calls[0].argc == 2);
+  CHECK(r.errorCode == -5 && r.calls[0].lens[0] == 0);
+  CHECK_STR(r.errorText, "engine-text");
+  CHECK(r.calls[0].lens[1] == 0 && r.calls[0].argv[2] == NULL && r.calls[0].lens[2] == 0);
+
   Velquor_FrameTest_Destroy(h);
 
   /* Without a sink nothing is delivered and by-reference values stay. */

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/frame/capi_value_table.h"
+#include "foundation/frame/component_event.h"
 #include "foundation/frame/event_interface.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/process_flags.h"
@@ -26,7 +27,9 @@ class RecordingInterface : public ComponentEventInterface {
   int FireEvent(const EventInfo& info, EventArg* args, int argc) override {
     order.push_back(std::string("event:") + info.name);
     for (int i = 0; i < argc; ++i) {
-      if (args[i].kind == EventArgKind::kString || args[i].kind == EventArgKind::kBytes) {
+      if (args[i].kind == EventArgKind::kInt) {
+        seen.push_back(std::to_string(args[i].value));
+      } else if (args[i].kind == EventArgKind::kString || args[i].kind == EventArgKind::kBytes) {
         seen.push_back(args[i].data);  // as a C string: up to the NUL
       } else if (args[i].kind == EventArgKind::kStringRef) {
         seen.push_back(*args[i].textRef);
@@ -76,6 +79,21 @@ TEST(RaiseEvent, DeliversNothingWithoutInterfaceOrOnMismatch) {
   EXPECT_TRUE(iface.order.empty());
   RaiseEvent(&iface, 0, kInfo, good);
   EXPECT_EQ(iface.order.size(), 2u);
+}
+
+TEST(TypedEvent, IntegersAndTextsReachAnyInterfaceUnpacked) {
+  // An event of integers and strings by value is packed in the engine; an
+  // interface without its own packed form still sees the code page first and
+  // then the arguments as FireEvent takes them.
+  static constexpr Event<event_arg::Int, event_arg::Text, event_arg::Text> kPlain{MemberId{2, "Plain", ""}};
+  struct Engine : ComponentBase {} engine;
+  engine.CodePage = 1252;
+  EXPECT_EQ(kPlain.Fire(engine, -3, "x", nullptr), 0);  // no interface: nothing happens
+  RecordingInterface iface;
+  engine.eventInterface = &iface;
+  EXPECT_EQ(kPlain.Fire(engine, -3, "x", nullptr), 0);
+  EXPECT_EQ(iface.order, (std::vector<std::string>{"codepage:1252", "event:Plain"}));
+  EXPECT_EQ(iface.seen, (std::vector<std::string>{"-3", "x", ""}));
 }
 
 TEST(CapiValueTable, SlotsByIndex) {

@@ -180,6 +180,30 @@ TEST(PackedStringList, Split) {
   EXPECT_STREQ(self.GetItem(1), "q");
 }
 
+TEST(PackedStringList, CopyFromTakesEveryItem) {
+  PackedStringList source;
+  source.AppendText("first");
+  source.AppendBytes("x\0y", 3);
+  source.AppendText(std::string(300, 'c').c_str());
+  PackedStringList copy;
+  copy.AppendText("old");
+  ASSERT_EQ(copy.CopyFrom(source), kOk);
+  EXPECT_EQ(copy.Count(), 3);
+  EXPECT_EQ(Storage(copy), Storage(source));
+  EXPECT_EQ(copy.GetItemLength(1), 3);
+  EXPECT_EQ(copy.GetItemLength(2), 300);
+  ASSERT_EQ(copy.CopyFrom(copy), kOk);
+  EXPECT_EQ(copy.Count(), 3);
+  // Memory running out leaves an empty list, never a count without its items.
+  PackedStringList failed;
+  failed.AppendText("old");
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(failed.CopyFrom(source), kOutOfMemory);
+  memory_test_seam::Reset();
+  EXPECT_EQ(failed.Count(), 0);
+  EXPECT_STREQ(failed.GetItem(0), "");
+}
+
 TEST(PackedStringList, FailedAppendLeavesListAndClearWipes) {
   PackedStringList list;
   list.AppendText("keep");

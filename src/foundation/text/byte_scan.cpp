@@ -1,9 +1,9 @@
-// The choice of the JSON string scan and its SSE2 and portable loops.
-#include "foundation/json/json_scan.h"
+// The choice of the byte scan and its SSE2 and portable loops.
+#include "foundation/text/byte_scan.h"
 
 #include "crypto/cpu_features.h"
 
-namespace velquor::json_scan {
+namespace velquor::byte_scan {
 
 Level ChooseLevel() {
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -16,17 +16,17 @@ Level ChooseLevel() {
 #endif
 }
 
-const char* FindQuoteOrBackslash(const char* p, const char* end, Level level) {
+const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level) {
 #if defined(__x86_64__) && defined(__SSE2__)
-  if (level == kAvx2) return detail::FindQuoteOrBackslashAvx2(p, end);
+  if (level == kAvx2) return detail::FindAnyOfAvx2(p, end, a, b, c);
 #endif
   while (end - p >= 16) {
-    const uint32_t bits = QuoteOrBackslashMask16(p, level);
+    const uint32_t bits = Mask16(p, a, b, c, level);
     if (bits != 0) return p + __builtin_ctz(bits);
     p += 16;
   }
-  while (p < end && *p != '"' && *p != '\\') ++p;
+  while (p < end && *p != a && *p != b && *p != c) ++p;
   return p;
 }
 
-}  // namespace velquor::json_scan
+}  // namespace velquor::byte_scan

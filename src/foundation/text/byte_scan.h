@@ -1,0 +1,67 @@
+// The scan for the next of up to three given bytes, which the parsers' text
+// and string runs use (the JSON parser's '"' and '\\', the XML parser's
+// markup and reference bytes). The variant is chosen per parse through the
+// CPU-feature dispatch: AVX2 (32 bytes a step), SSE2 (16 bytes; every x86-64
+// processor has it, so it is used whenever the dispatch is not narrowed to the
+// portable code), and the portable one (8 bytes a step in a 64-bit word).
+// Every variant reads only inside [p, end).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velquor::byte_scan {
+
+enum Level : uint8_t { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
+
+// The variant the dispatch allows now.
+Level ChooseLevel();
+
+// Bit i set when byte i of the 16 bytes at p is a, b or c (p + 16 must lie
+// inside the input). Inline, so that constant bytes fold into the loop.
+inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
+#if defined(__SSE2__)
+  if (level != kPortable) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+  }
+#else
+  (void)level;
+#endif
+  // Exact per-byte matches (no borrow between bytes), gathered to one bit
+  // per byte by a multiply.
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kEach = 0x0101010101010101ull;
+  const uint64_t ka = kEach * static_cast<uint8_t>(a);
+  const uint64_t kb = kEach * static_cast<uint8_t>(b);
+  const uint64_t kc = kEach * static_cast<uint8_t>(c);
+  uint32_t bits = 0;
+  for (int half = 0; half < 2; ++half) {
+    uint64_t v;
+    std::memcpy(&v, p + 8 * half, 8);
+    const uint64_t xa = v ^ ka;
+    const uint64_t xb = v ^ kb;
+    const uint64_t xc = v ^ kc;
+    const uint64_t za = ~(((xa & kLow7) + kLow7) | xa | kLow7);
+    const uint64_t zb = ~(((xb & kLow7) + kLow7) | xb | kLow7);
+    const uint64_t zc = ~(((xc & kLow7) + kLow7) | xc | kLow7);
+    const uint64_t hit = (za | zb | zc) >> 7;  // 0x01 in each matching byte
+    bits |= static_cast<uint32_t>((hit * 0x0102040810204080ull) >> 56) << (8 * half);
+  }
+  return bits;
+}
+
+// The first byte in [p, end) that is a, b or c, or end.
+const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level);
+
+namespace detail {
+const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
+}  // namespace detail
+
+}  // namespace velquor::byte_scan

@@ -1,0 +1,63 @@
+#include "pki/formats/der_tree_reading.h"
+
+namespace velquor::der_tree {
+
+namespace {
+
+constexpr uint8_t kTagInteger = 0x02;
+constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagOid = 0x06;
+constexpr uint8_t kConstructed = 0x20;
+
+}  // namespace
+
+int Split(const void* bytes, int32_t length, DerElement& tree) {
+  const int rc = tree.Assign(bytes, length < 0 ? 0 : length);
+  return rc != 0 ? rc : tree.SplitChildren(0, nullptr);
+}
+
+int SplitAll(const void* bytes, int32_t length, DerElement& tree) {
+  const int rc = tree.Assign(bytes, length < 0 ? 0 : length);
+  return rc != 0 ? rc : tree.Parse(0);
+}
+
+DerElement* Child(const DerElement& element, int index) {
+  DerElement* child = element.FirstChild();
+  for (int i = 0; i < index && child != nullptr; ++i) child = child->NextSibling();
+  return child;
+}
+
+int ReadOid(const DerElement* element, ByteString& out) {
+  if (element == nullptr) return kDerElementMissing;
+  if (element->Tag() != kTagOid) return kDerMalformed;
+  return element->GetOid(0, out);
+}
+
+int ReadInteger(const DerElement* element, int32_t& out) {
+  if (element == nullptr) return kDerElementMissing;
+  if (element->Tag() != kTagInteger) return kDerMalformed;
+  int64_t value = 0;
+  const int rc = element->GetInteger(0, value);
+  if (rc != 0) return rc;
+  if (value < INT32_MIN || value > INT32_MAX) return kDerMalformed;
+  out = static_cast<int32_t>(value);
+  return 0;
+}
+
+int OctetStringBytes(const DerElement& element, uint8_t primitiveTag, ByteString& out) {
+  out.Clear();
+  if (element.Tag() == primitiveTag) return element.GetElement(0, out);
+  if (element.Tag() != (primitiveTag | kConstructed)) return kDerMalformed;
+  DerElement chunks;
+  int rc = element.FirstChild() != nullptr ? 0 : Split(element.Data(), element.Length(), chunks);
+  const DerElement& parent = element.FirstChild() != nullptr ? element : chunks;
+  ByteString chunk;
+  for (const DerElement* part = parent.FirstChild(); rc == 0 && part != nullptr; part = part->NextSibling()) {
+    if (part->Tag() != kTagOctetString) return kDerMalformed;
+    rc = part->GetElement(0, chunk);
+    if (rc == 0) rc = out.AppendBytes(chunk.Data(), chunk.Length());
+  }
+  return rc;
+}
+
+}  // namespace velquor::der_tree

@@ -1,0 +1,161 @@
+// The password protection of PKCS#12 containers (RFC 7292): the PKCS#12 PBE
+// schemes of appendix C beside the PKCS#5 schemes, and the container MAC.
+
+#include <cstring>
+
+#include "crypto/cipher/symmetric_cipher.h"
+#include "crypto/ct_utils.h"
+#include "crypto/kdf/pkcs12_kdf.h"
+#include "crypto/provider/crypto_provider.h"
+#include "foundation/der/der_element.h"
+#include "pki/formats/private_key_encryption.h"
+#include "pki/x509/x509_codec.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr const char* kPkcs12PbePrefix = "1.2.840.113549.1.12.1.";
+// Writers use 1 to 600000 iterations; a count far above that would only
+// hold the reader up for minutes, so it is refused as unsupported.
+constexpr int32_t kMaxIterations = 10000000;
+
+struct Pkcs12Scheme {
+  char arc;  // the last arc of 1.2.840.113549.1.12.1.x
+  int cipherId;
+  int keyLength;
+};
+
+constexpr Pkcs12Scheme kPkcs12Schemes[] = {
+    {'1', kCipherRc4, 16},  {'2', kCipherRc4, 5},  {'3', kCipher3Des, 24},
+    {'4', kCipher3Des, 16}, {'5', kCipherRc2, 16}, {'6', kCipherRc2, 5},
+};
+
+int AsPasswordCode(int rc) {
+  return rc == kCipherBadLength || rc == kCipherBadPadding ? pkcs12_codes::kWrongPassword : rc;
+}
+
+const Pkcs12Scheme* FindPkcs12Scheme(const ByteString& oid) {
+  const std::size_t prefix = std::strlen(kPkcs12PbePrefix);
+  if (static_cast<std::size_t>(oid.Length()) != prefix + 1 || std::strncmp(oid.CStr(), kPkcs12PbePrefix, prefix) != 0)
+    return nullptr;
+  for (const Pkcs12Scheme& scheme : kPkcs12Schemes) {
+    if (oid[static_cast<int>(prefix)] == scheme.arc) return &scheme;
+  }
+  return nullptr;
+}
+
+// pkcs-12PbeParams: SEQUENCE { salt OCTET STRING, iterations INTEGER }.
+int ReadPbeParameters(const ByteString& parameters, ByteString& salt, int32_t& iterations) {
+  DerBuffer der;
+  uint8_t tag = 0;
+  int64_t value = 0;
+  int rc = der.Assign(parameters.Data(), parameters.Length());
+  if (rc == 0) rc = der.StripHeader(&tag);
+  if (rc == 0 && tag != 0x30) rc = kDerMalformed;
+  if (rc == 0) rc = der.GetElement(0, salt, &tag);
+  if (rc == 0 && tag != 0x04) rc = kDerMalformed;
+  if (rc == 0) rc = der.GetInteger(1, value, &tag);
+  if (rc == 0 && (tag != 0x02 || value < 1 || value > INT32_MAX)) rc = kDerMalformed;
+  if (rc == 0) iterations = static_cast<int32_t>(value);
+  return rc;
+}
+
+int DecryptPkcs12Pbe(const Pkcs12Scheme& scheme, const ByteString& salt, int32_t iterations,
+                     const ByteString& cipherText, const ByteString& password, int terminateEmpty,
+                     WipingStringBuffer& plain) {
+  Pkcs12KeyDerivation kdf;
+  kdf.TerminateEmptyPassword = terminateEmpty;
+  int rc = kdf.HashName.Assign("SHA1");
+  if (rc == 0) rc = kdf.Password.Assign(password.Data(), password.Length());
+  if (rc == 0) rc = kdf.Salt.Assign(salt.Data(), salt.Length());
+  WipingStringBuffer key;
+  WipingStringBuffer iv;
+  if (rc == 0) rc = kdf.DeriveKey(iterations, scheme.keyLength, key);
+  const bool block = scheme.cipherId != kCipherRc4;
+  if (rc == 0 && block) rc = kdf.DeriveIv(iterations, 8, iv);
+  if (rc != 0) return rc;
+  CryptoProvider provider;
+  rc = provider.BeginCipher(scheme.cipherId, key.Bytes(), key.Length(), block ? iv.Bytes() : nullptr, block ? 8 : 0,
+                            1, CipherMode::CBC, block ? CipherPadding::PKCS7 : CipherPadding::None,
+                            CryptoProvider::kDefaultProvider, nullptr);
+  int length = cipherText.Length();
+  if (rc == 0) rc = provider.Cipher()->Decrypt(cipherText.Bytes(), 0, length, plain, 1);
+  return AsPasswordCode(rc);
+}
+
+}  // namespace
+
+int PrivateKeyEncryption::DecryptPkcs12Content(const ByteString& algorithm, const ByteString& cipherText,
+                                               const ByteString& password, WipingStringBuffer& plain) {
+  plain.Clear();
+  DerBuffer identifier;
+  ByteString oid;
+  ByteString parameters;
+  uint8_t tag = 0;
+  int rc = identifier.Assign(algorithm.Data(), algorithm.Length());
+  if (rc == 0) rc = identifier.StripHeader(&tag);
+  if (rc == 0 && tag != 0x30) rc = kDerMalformed;
+  if (rc == 0) rc = identifier.GetOid(0, oid);
+  if (rc != 0) return rc;
+
+  if (const Pkcs12Scheme* scheme = FindPkcs12Scheme(oid)) {
+    // The parameters element whole, tag and length included.
+    int32_t offset = 0;
+    if (identifier.SkipElementAt(offset) != 0) return kDerMalformed;
+    const int32_t size = GetDerElementSize(identifier.Bytes() + offset, identifier.Length() - offset);
+    if (size == 0) return kDerElementMissing;
+    if ((rc = parameters.Assign(identifier.Data() + offset, size)) != 0) return rc;
+    ByteString salt;
+    int32_t iterations = 1;
+    if ((rc = ReadPbeParameters(parameters, salt, iterations)) != 0) return rc;
+    if (iterations > kMaxIterations) return pkcs12_codes::kCannotOpen;
+    rc = DecryptPkcs12Pbe(*scheme, salt, iterations, cipherText, password, 0, plain);
+    if (!password.IsEmpty() || (rc == 0 && DerElement::IsSingleElement(plain.Data(), plain.Length()))) return rc;
+    // "" may have been taken as the terminator alone.
+    plain.Clear();
+    return DecryptPkcs12Pbe(*scheme, salt, iterations, cipherText, password, 1, plain);
+  }
+
+  Pkcs8EncryptionScheme scheme;
+  if (ReadEncryptionAlgorithm(algorithm.Data(), algorithm.Length(), scheme) != 0 ||
+      scheme.iterations > kMaxIterations) {
+    return pkcs12_codes::kCannotOpen;
+  }
+  PemArmor data;
+  if ((rc = data.Assign(cipherText.Data(), cipherText.Length())) != 0) return rc;
+  rc = DecryptWithPassword(scheme.cipherName, data, password.CStr(), scheme.salt.Data(), scheme.salt.Length(), 0,
+                           scheme.hashName.CStr(), scheme.iterations, &scheme.iv, CipherPadding::PKCS7);
+  if (rc != 0) return AsPasswordCode(rc);
+  return plain.Assign(data.Data(), data.Length());
+}
+
+int PrivateKeyEncryption::VerifyPkcs12Mac(const ByteString& digestOid, const ByteString& digest,
+                                          const ByteString& salt, int32_t iterations, const ByteString& data,
+                                          const ByteString& password) {
+  const char* hashName = X509Codec::HashNameFromOid(digestOid.CStr());
+  ByteString hmacName;
+  int rc = hmacName.Assign("HMAC-");
+  if (rc == 0) rc = hmacName.AppendBytes(hashName, static_cast<int>(std::strlen(hashName)));
+  if (rc != 0) return rc;
+  const int hmacId = CryptoProvider::HmacIdFromName(hmacName.CStr());
+  const int macLength = CryptoProvider::DigestLengthOf(hmacId);
+  if (hmacId < 0 || macLength < 1 || iterations > kMaxIterations) return pkcs12_codes::kCannotOpen;
+  if (digest.Length() != macLength) return pkcs12_codes::kWrongPassword;
+  for (int terminateEmpty = 0; terminateEmpty < (password.IsEmpty() ? 2 : 1); ++terminateEmpty) {
+    Pkcs12KeyDerivation kdf;
+    kdf.TerminateEmptyPassword = terminateEmpty;
+    WipingStringBuffer key;
+    ByteString mac;
+    rc = kdf.HashName.Assign(hashName);
+    if (rc == 0) rc = kdf.Password.Assign(password.Data(), password.Length());
+    if (rc == 0) rc = kdf.Salt.Assign(salt.Data(), salt.Length());
+    if (rc == 0) rc = kdf.DeriveMacKey(iterations < 1 ? 1 : iterations, macLength, key);
+    if (rc == 0) rc = CryptoProvider::ComputeHmac(hmacId, key, data, mac);
+    if (rc != 0) return rc;
+    if (ct::BytesEqual(mac.Data(), digest.Data(), static_cast<std::size_t>(macLength)) == 1) return 0;
+  }
+  return pkcs12_codes::kWrongPassword;
+}
+
+}  // namespace velquor

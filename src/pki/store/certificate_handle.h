@@ -1,0 +1,124 @@
+// CertificateHandle: the certificate object that components expose and
+// accept. It names a store (a path or the store's bytes, a store type and a
+// password) and a subject selector; selecting opens the store into `store`
+// and makes one entry current, from which every certificate and key
+// property is read. It also holds the platform objects made for the
+// platform TLS and releases them on Reset and destruction. Failing
+// operations put their message into the ComponentBase last-error text.
+// Text getters return pointers into the handle (scratchText, the current
+// certificate's strings, or constant texts), never null.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/frame/component_base.h"
+#include "foundation/strings/inline_string.h"
+#include "pki/store/certificate_store.h"
+#include "pki/store/platform_objects.h"
+
+namespace velquor {
+
+namespace certificate_handle_codes {
+constexpr int kWrongStoreType = 271;
+constexpr int kCertificateNotFound = 272;
+constexpr int kEmptyCertificateText = 282;
+}  // namespace certificate_handle_codes
+
+class CertificateHandle : public ComponentBase {
+ public:
+  CertificateHandle() = default;
+  CertificateHandle(const CertificateHandle&) = delete;
+  CertificateHandle& operator=(const CertificateHandle&) = delete;
+  ~CertificateHandle();
+
+  // storePassword := the first length bytes of text (NUL-terminated for a
+  // negative length; null gives ""). Does not reopen the store. 0 or 200.
+  int SetStorePassword(const char* text, int length);
+  // storeType 0, the strings emptied, the platform objects released, the
+  // store cleared. 0.
+  int Reset();
+  // The store with deep copies of its entries and every string; platform
+  // objects are neither copied nor released. 0 or the first buffer error.
+  int CopyFrom(const CertificateHandle& other);
+  // A new handle made by CopyFrom; null when memory runs out.
+  CertificateHandle* Clone() const;
+  // 0 when the store's detected type satisfies the requested type; else
+  // 271 with "The certificate store could not be opened (0x80092002).".
+  int CheckStoreType(int requested);
+  // Releases the identity, the private key and the certificate array,
+  // deletes the temporary keychain, and nulls each. 0.
+  int ReleasePlatformObjects();
+
+  const char* GetStore() const { return storeData.Data(); }
+  int GetStoreLength() const { return storeData.Length(); }
+  int GetStoreType() const { return storeType; }
+  const char* GetSubject() const { return subject.CStr(); }
+  // The password of the last opening (kept by the store), not the pending one.
+  const char* GetStorePassword() const { return store.password.CStr(); }
+
+  // out := the DER bytes of the selected certificate; out untouched and 0
+  // without one.
+  int GetEncodedDer(ByteString& out);
+
+  // The selected certificate as PEM text labelled "CERTIFICATE", or "".
+  const char* GetCertificatePem();
+  // data := the certificate's PEM text (in scratchText) with its length;
+  // without a certificate "" and 0. 0, 282 when the PEM text is empty.
+  int GetEncoded(char** data, int* length);
+  int GetEncoded(ByteString& out);
+  // The current key's public part as PEM "PUBLIC KEY", or "".
+  const char* GetPublicKey();
+  // The current entry's private key as PKCS#8 PEM "PRIVATE KEY", or "".
+  const char* GetPrivateKey();
+
+  // Certificate texts ("" without a certificate).
+  const char* GetEffectiveDate();
+  const char* GetExpirationDate();
+  const char* GetExtendedKeyUsage();
+  const char* GetIssuer();
+  const char* GetSerialNumber();  // "00" without a certificate or serial
+  const char* GetSignatureAlgorithm();
+  // form 0: the property text; form 1: the text for host-name tests.
+  const char* GetSubjectAltNames(int form);
+  const char* GetThumbprintMD5();
+  const char* GetThumbprintSHA1();
+  const char* GetThumbprintSHA256();
+  const char* GetUsage();
+  int GetUsageFlags();
+  const char* GetVersion();  // "V1", "V2", "V3" for version fields 0-2
+
+  // Key answers of the current entry.
+  int GetPrivateKeyAvailable();
+  const char* GetPrivateKeyContainer() const { return ""; }
+  const char* GetPublicKeyAlgorithm();
+  int GetPublicKeyLength();
+  int GetKeyType();
+  bool IsRsaKey() { return GetKeyType() == AsymmetricKey::kRsa; }
+  bool IsEcKey() { return GetKeyType() == AsymmetricKey::kEc; }
+  bool IsEdwardsKey() { return GetKeyType() == AsymmetricKey::kEdwards; }
+
+  // The extensions of the selected certificate in their order; an index
+  // outside the list gives "", an empty value and 0.
+  int GetExtensionCount();
+  const char* GetExtensionOid(int i);
+  void GetExtensionValue(int i, char** data, int* length);
+  int GetExtensionCritical(int i);
+
+  CertificateStore store;
+  int32_t storeType = 0;
+  ByteString storeData;
+  ByteString encoded;
+  ByteString subject;
+  WipingStringBuffer storePassword;
+  ByteString scratchText;
+  PlatformObjectRef platformIdentity = nullptr;
+  PlatformObjectRef platformPrivateKey = nullptr;
+  PlatformObjectRef platformCertificates = nullptr;
+  PlatformObjectRef temporaryKeychain = nullptr;
+
+ private:
+  const char* Thumbprint(const char* hashName);
+  CertificateExtension* ExtensionAt(int i);
+};
+
+}  // namespace velquor
