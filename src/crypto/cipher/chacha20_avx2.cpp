@@ -117,8 +117,10 @@ VELQUOR_AVX2 inline void Transpose8(__m256i* r) {
 // The keystream of eight blocks from state (word 12 advanced per lane),
 // xored onto in. With kMac, the 32 Poly1305 blocks of `hashed` run on the
 // scalar units beside the vector rounds (needs kCpuBmi2 as well).
+// Kept out of line on a 64-byte boundary: where the linker happened to place
+// it was seen to swing the stitched encryption by a quarter.
 template <bool kMac>
-VELQUOR_AVX2 inline void Group(uint32_t state[16], const uint8_t* in, uint8_t* out, const uint8_t* hashed,
+__attribute__((noinline, aligned(64))) VELQUOR_AVX2 void Group(uint32_t state[16], const uint8_t* in, uint8_t* out, const uint8_t* hashed,
                                poly1305_detail::Limbs* mac) {
   const __m256i lanes = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   // A copy held in registers across the rounds.

@@ -19,12 +19,36 @@ struct Limbs {
 
 using byte_order::LoadLe64;
 
+#if defined(__x86_64__)
+// The end of a block in assembly, once the low product is in t1:t0 and the
+// middle one in t2:h0 (rdx and t3 free): the h2 terms, the carries, then the bits from
+// 2^130 up folded back in times 5. Leaves the result in t0, h0, h2.
+#define VELQUOR_POLY1305_TAIL                                       \
+  "movq %[h2], %%rdx\n\t"                                          \
+  "imulq %[s1], %%rdx\n\t" /* + h2 * s1 (h2 < 8: one word) */      \
+  "imulq %[r0], %[h2]\n\t" /* h2 * r0, the top word */             \
+  "addq %%rdx, %[h0]\n\t"                                          \
+  "adcq $0, %[t2]\n\t"                                             \
+  "addq %[t1], %[h0]\n\t" /* + the low product's carry word */     \
+  "adcq $0, %[t2]\n\t"                                             \
+  "addq %[t2], %[h2]\n\t"                                          \
+  "movq %[h2], %[t1]\n\t"                                          \
+  "andq $-4, %[t1]\n\t"                                            \
+  "movq %[h2], %[t3]\n\t"                                          \
+  "shrq $2, %[t3]\n\t"                                             \
+  "addq %[t3], %[t1]\n\t"                                          \
+  "andq $3, %[h2]\n\t"                                             \
+  "addq %[t1], %[t0]\n\t"                                          \
+  "adcq $0, %[h0]\n\t"                                             \
+  "adcq $0, %[h2]"
+#endif
+
 inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
 #if defined(__x86_64__)
   // The same steps as below, scheduled by hand: the compiler's form of the
   // 128-bit products takes about twice the instructions, which is what limits
   // the MAC when it runs beside the vector keystream.
-  uint64_t h0 = s.h0, h1 = s.h1, h2 = s.h2, t0, t1, t2;
+  uint64_t h0 = s.h0, h1 = s.h1, h2 = s.h2, t0, t1, t2, t3;
   asm("addq 0(%[m]), %[h0]\n\t"
       "adcq 8(%[m]), %[h1]\n\t"
       "adcq %[hibit], %[h2]\n\t"
@@ -44,25 +68,9 @@ inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
       "mulq %[h1]\n\t"  // + h1 * r0: the middle product in t2:h0
       "addq %%rax, %[h0]\n\t"
       "adcq %%rdx, %[t2]\n\t"
-      "movq %[h2], %[h1]\n\t"
-      "imulq %[s1], %[h1]\n\t"  // + h2 * s1 (h2 < 8: one word)
-      "imulq %[r0], %[h2]\n\t"  // h2 * r0, the top word
-      "addq %[h1], %[h0]\n\t"
-      "adcq $0, %[t2]\n\t"
-      "addq %[t1], %[h0]\n\t"  // + the low product's carry word
-      "adcq $0, %[t2]\n\t"
-      "addq %[t2], %[h2]\n\t"
-      // Now t0, h0, h2 hold the product. Fold the bits from 2^130 up back in, times 5.
-      "movq %[h2], %%rax\n\t"
-      "andq $-4, %%rax\n\t"
-      "movq %[h2], %[t1]\n\t"
-      "shrq $2, %[t1]\n\t"
-      "addq %[t1], %%rax\n\t"
-      "andq $3, %[h2]\n\t"
-      "addq %%rax, %[t0]\n\t"
-      "adcq $0, %[h0]\n\t"
-      "adcq $0, %[h2]"
-      : [h0] "+&r"(h0), [h1] "+&r"(h1), [h2] "+&r"(h2), [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2)
+      VELQUOR_POLY1305_TAIL
+      : [h0] "+&r"(h0), [h1] "+&r"(h1), [h2] "+&r"(h2), [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2),
+        [t3] "=&r"(t3)
       : [m] "r"(m), [block] "m"(*reinterpret_cast<const uint8_t(*)[16]>(m)), [hibit] "rme"(hibit), [r0] "rm"(s.r0), [r1] "rm"(s.r1), [s1] "rm"(s.s1)
       : "rax", "rdx", "cc");
   s.h0 = t0;
@@ -115,24 +123,7 @@ inline void BlockMulx(Limbs& s, const uint8_t* m) {
       "mulxq %[r0], %[t3], %[t4]\n\t"  // + h1 * r0: the middle product in t2:h0
       "addq %[t3], %[h0]\n\t"
       "adcq %[t4], %[t2]\n\t"
-      "movq %[h2], %%rdx\n\t"
-      "imulq %[s1], %%rdx\n\t"  // + h2 * s1 (h2 < 8: one word)
-      "imulq %[r0], %[h2]\n\t"  // h2 * r0, the top word
-      "addq %%rdx, %[h0]\n\t"
-      "adcq $0, %[t2]\n\t"
-      "addq %[t1], %[h0]\n\t"  // + the low product's carry word
-      "adcq $0, %[t2]\n\t"
-      "addq %[t2], %[h2]\n\t"
-      // Now t0, h0, h2 hold the product. Fold the bits from 2^130 up back in, times 5.
-      "movq %[h2], %[t1]\n\t"
-      "andq $-4, %[t1]\n\t"
-      "movq %[h2], %[t3]\n\t"
-      "shrq $2, %[t3]\n\t"
-      "addq %[t3], %[t1]\n\t"
-      "andq $3, %[h2]\n\t"
-      "addq %[t1], %[t0]\n\t"
-      "adcq $0, %[h0]\n\t"
-      "adcq $0, %[h2]"
+      VELQUOR_POLY1305_TAIL
       : [h0] "+&r"(h0), [h1] "+&r"(h1), [h2] "+&r"(h2), [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2),
         [t3] "=&r"(t3), [t4] "=&r"(t4)
       : [m] "r"(m), [block] "m"(*reinterpret_cast<const uint8_t(*)[16]>(m)), [r0] "rm"(s.r0), [r1] "rm"(s.r1),
