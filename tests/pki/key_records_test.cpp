@@ -267,14 +267,14 @@ TEST(KeyRecords, TraditionalDsaBody) {
   EXPECT_EQ(Unsigned(Bytes(key.y)), Unsigned(d["pub"]));  // computed and stored
   EXPECT_EQ(Bytes(der), Der("pem/dsa.trad.pem", "DSA PRIVATE KEY"));
 
+  // Domain parameters alone are no public key: refused, out unchanged.
   DsaKey parameters;
   parameters.p.Assign("\x17", 1);
   parameters.q.Assign("\x0b", 1);
   parameters.g.Assign("\x02", 1);
-  ASSERT_EQ(CertificateFormats::EncodeDsaKey(parameters, 1, der), 0);
-  ByteString body;
-  ASSERT_EQ(CertificateFormats::DecodePem(der.CStr(), "DSA PUBLIC KEY", body, nullptr), 0);
-  EXPECT_EQ(Bytes(body), std::string("\x30\x09\x02\x01\x17\x02\x01\x0b\x02\x01\x02", 11));
+  const ByteString before = der;
+  EXPECT_EQ(CertificateFormats::EncodeDsaKey(parameters, 1, der), 445);
+  EXPECT_TRUE(der.Equals(before));
 }
 
 std::string B64(const std::string& bytes) {
