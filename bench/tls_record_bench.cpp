@@ -9,8 +9,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_ratio.h"
 #include "crypto/cipher/symmetric_cipher.h"
@@ -38,10 +41,16 @@ const Aead kAeads[] = {
     {"CHACHA20POLY1305", 0x1303, 32, "TLS_CHACHA20_POLY1305_SHA256", "ChaCha20-Poly1305", "chacha20-poly1305"},
 };
 
-// A loopback owner: what one engine writes, the other is fed.
+// A loopback owner: what one engine writes, the other is fed. A socket owner
+// hands the record to the kernel; this one copies it into its own buffer,
+// placed 2 KiB from the engine's buffer modulo the 4 KiB page. (A copy whose
+// destination lies 1-31 bytes past its source modulo 4 KiB runs about thirty
+// times slower in glibc's memcpy, and would be timed instead of the record.)
 class Pipe : public velquor::TlsEngineOwner {
  public:
-  std::string bytes;
+  const char* Data() const { return storage_.data() + start_; }
+  size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
   size_t delivered = 0;
   int TlsError(int, const char*) override { return 0; }
   int TlsLog(const char*) override { return 0; }
@@ -49,7 +58,15 @@ class Pipe : public velquor::TlsEngineOwner {
     return 0;
   }
   int WriteToSocket(const char* data, int length, int& sent) override {
-    bytes.append(data, static_cast<size_t>(length));
+    if (size_ == 0) {
+      const auto distance = reinterpret_cast<uintptr_t>(data) - reinterpret_cast<uintptr_t>(storage_.data());
+      start_ = (distance + 2048) & 4095;
+    }
+    if (start_ + size_ + static_cast<size_t>(length) > storage_.size()) {
+      storage_.resize(start_ + size_ + static_cast<size_t>(length));
+    }
+    std::memcpy(storage_.data() + start_ + size_, data, static_cast<size_t>(length));
+    size_ += static_cast<size_t>(length);
     sent = length;
     return 0;
   }
@@ -62,6 +79,10 @@ class Pipe : public velquor::TlsEngineOwner {
   int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
     return 0;
   }
+
+ private:
+  std::vector<char> storage_ = std::vector<char>(4096 + 2 * kRecord);
+  size_t start_ = 0, size_ = 0;
 };
 
 void Key(TlsEngine& engine, velquor::TlsSuiteSelection& selection, const Aead& aead) {
@@ -94,9 +115,9 @@ void OursRecord(benchmark::State& state, const Aead& aead) {
   const std::string data(kRecord, 'd');
   int sent = 0;
   for (auto _ : state) {
-    pair.out.bytes.clear();
+    pair.out.Clear();
     pair.writer.SendApplicationData(data.data(), kRecord, sent);
-    if (pair.reader.ProcessReceivedBytes(pair.out.bytes.data(), static_cast<int>(pair.out.bytes.size())) != 0) {
+    if (pair.reader.ProcessReceivedBytes(pair.out.Data(), static_cast<int>(pair.out.Size())) != 0) {
       state.SkipWithError("record did not open");
       return;
     }
@@ -110,7 +131,7 @@ void OursProtect(benchmark::State& state, const Aead& aead) {
   const std::string data(kRecord, 'd');
   int sent = 0;
   for (auto _ : state) {
-    pair.out.bytes.clear();
+    pair.out.Clear();
     pair.writer.SendApplicationData(data.data(), kRecord, sent);
   }
   state.SetBytesProcessed(state.iterations() * kRecord);
@@ -123,7 +144,7 @@ void OursOpen(benchmark::State& state, const Aead& aead) {
   const std::string data(kRecord, 'd');
   int sent = 0;
   pair.writer.SendApplicationData(data.data(), kRecord, sent);
-  const std::string record = pair.out.bytes;
+  const std::string record(pair.out.Data(), pair.out.Size());
   for (auto _ : state) {
     pair.reader.currentState.readSelection.SequenceNumber = 0;
     if (pair.reader.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())) != 0) {
@@ -277,6 +298,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("OwnAead" + x).c_str(), OwnAead, aead);
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    std::printf(
+        "\nTimed per iteration, one 16 KiB application-data record:\n"
+        "  Ours_Record   protect by one engine, the owner's copy of the record, open by another engine\n"
+        "  Peer_Record   SSL_write into a memory BIO pair, SSL_read from the other end\n"
+        "  Ours_Protect  protect and the owner's copy (placed 2 KiB from the source modulo 4 KiB)\n"
+        "  Ours_Open     open of one record held by the bench (sequence number rewound)\n"
+        "  Evp, OwnAead  the AEAD alone, one-shot: nonce, 16 KiB, tag\n\n");
     reporter.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(34, x, ratio, "OpenSSL libssl memory-BIO pair");
     });

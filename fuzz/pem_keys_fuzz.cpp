@@ -3,7 +3,8 @@
 // a label, a DEK-Info body decrypted under a password), the line reader and
 // the name splitter; the DER side through the EncryptedPrivateKeyInfo reader
 // (decrypted when its iteration count is small), and the RSA, DSA and EC
-// private-key readers.
+// private-key readers; the PKCS#8, SubjectPublicKeyInfo and PEM key
+// readers on both sides.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,10 @@ void Der(const char* data, int length) {
   CertificateFormats::DecodeDsaPrivateKey(data, length, dsa);
   EcKey ec;
   CertificateFormats::DecodeEcPrivateKey(data, length, ec);
+  AsymmetricKey pkcs8;
+  CertificateFormats::ReadPkcs8PrivateKey(pkcs8, data, length, 0, 0, nullptr);
+  AsymmetricKey spki;
+  CertificateFormats::ReadPublicKeyInfo(spki, data, length);
 }
 
 void Text(const std::string& text) {
@@ -56,6 +61,10 @@ void Text(const std::string& text) {
     if (next <= pos) __builtin_trap();  // the reader must move on
     pos = next;
   }
+  AsymmetricKey pemKey;
+  CertificateFormats::ReadPemKey(pemKey, text.c_str());
+  AsymmetricKey base64Key;
+  CertificateFormats::ReadPkcs8PrivateKey(base64Key, text.data(), length, 1, 0, nullptr);
   PackedStringList entries;
   CertificateFormats::SplitDistinguishedName(text.c_str(), entries);
   PackedStringList certificates;

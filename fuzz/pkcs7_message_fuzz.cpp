@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/der/der_buffer.h"
-#include "pki/formats/pkcs7_message.h"
+#include "pki/formats/pkcs/pkcs7_message.h"
 #include "pki/store/p7b_certificate_bundle.h"
 #include "pki/x509/x509_codec.h"
 

@@ -1,7 +1,11 @@
-// PuTTY key files from arbitrary bytes: the header line reader and the PPK
-// reader under an empty and a set password; a key that reads is written back
-// as PPK, SSH public key text, unencrypted OpenSSH and JWK.
+// SSH-family key files from arbitrary bytes: the header line reader, the PPK
+// reader under an empty and a set password, the OpenSSH private key reader
+// (bcrypt inputs left out: their cost is the file's choice), the SSH2
+// private key reader and the SSH public key reader; a key that reads is
+// fingerprinted and written back as PPK, SSH public key text, unencrypted
+// OpenSSH and JWK.
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,8 +31,16 @@ bool CheapArgon2(const std::string& text) {
   return true;
 }
 
+// Whether the bytes name the bcrypt KDF (ASCII case ignored).
+bool NamesBcrypt(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("bcrypt") != std::string::npos;
+}
+
 void WriteBack(AsymmetricKey& key) {
   ByteString out;
+  CertificateFormats::SshKeyFingerprint(key, out, "MD5");
+  CertificateFormats::SshKeyFingerprint(key, out, "SHA256");
   CertificateFormats::WritePuttyKey(key, "", out);
   PemArmor text;
   CertificateFormats::WriteSshPublicKey(key, 0, 72, "c", text);
@@ -49,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int next = CertificateFormats::ReadHeaderLine(whole, pos, line);
     if (next <= pos) __builtin_trap();  // the reader must move on
     pos = next;
+  }
+  const int length = static_cast<int>(size);
+  for (const char* password : {"", "pw"}) {
+    AsymmetricKey ssh2;
+    if (CertificateFormats::ReadSsh2PrivateKey(ssh2, bytes.data(), length, password) == 0) WriteBack(ssh2);
+  }
+  AsymmetricKey publicKey;
+  if (CertificateFormats::ReadSshPublicKey(bytes.data(), length, publicKey) == 0) WriteBack(publicKey);
+  if (!NamesBcrypt(bytes)) {
+    AsymmetricKey openssh;
+    if (CertificateFormats::ReadOpenSshPrivateKey(openssh, bytes.data(), length, "pw") == 0) WriteBack(openssh);
   }
   if (!CheapArgon2(bytes)) return 0;
   for (const char* password : {"", "pw"}) {

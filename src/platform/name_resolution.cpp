@@ -85,6 +85,12 @@ bool IsIPv6Literal(const char* text) {
   return ::inet_pton(AF_INET6, host, &a) == 1;
 }
 
+int ParseAddressLiteral(const char* text, uint8_t out[16]) {
+  if (text == nullptr) return 0;
+  if (::inet_pton(AF_INET, text, out) == 1) return 4;
+  return ::inet_pton(AF_INET6, text, out) == 1 ? 16 : 0;
+}
+
 unsigned InterfaceIndex(const char* name) { return name != nullptr ? ::if_nametoindex(name) : 0; }
 
 int LookUpAddressName(const sockaddr* address, socklen_t length, char* out, int size) {

@@ -31,6 +31,10 @@ bool ParseIPv4Literal(const char* text, uint32_t& out);
 // True when the text is a numeric IPv6 address, optionally followed by '%'
 // and a zone.
 bool IsIPv6Literal(const char* text);
+// The address bytes of a strict numeric address: dotted-quad IPv4 (4 bytes)
+// or IPv6 without a zone (16 bytes), into out; the byte count, or 0 when the
+// text is neither.
+int ParseAddressLiteral(const char* text, uint8_t out[16]);
 // The index of a network interface, 0 when there is none by that name.
 unsigned InterfaceIndex(const char* name);
 

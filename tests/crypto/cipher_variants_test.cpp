@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Implementations, AesModeVariant, ::testing::ValuesIn(kA
 const cpu_test::Variant kChaChaVariants[] = {
     {"portable", 0},
 #if defined(__x86_64__)
-    {"avx2", kCpuAvx2},
+    {"avx2", kCpuAvx2},                   // vector keystream, MAC apart
+    {"avx2_bmi2", kCpuAvx2 | kCpuBmi2},  // the MAC stitched between the vector rounds
     {"avx512", kCpuAvx2 | kCpuAvx512},
 #endif
 };
@@ -314,6 +315,16 @@ TEST_P(ChaChaVariant, AeadMatchesThePortablePath) {
       tags[pass].resize(16);
       int tagLength = 16;
       ASSERT_EQ(c.Tag(tags[pass].data(), tagLength, true), 0);
+      // Opening hashes the input rather than the output: back through the same path.
+      ChaCha20Poly1305Cipher d;
+      ASSERT_EQ(d.Init(key.data(), 32, nonce.data(), 12, 0), 0);
+      d.AddAad(aad.data(), static_cast<int>(aad.size()));
+      Bytes back(length + 1);
+      ASSERT_EQ(d.Process(out[pass].data(), static_cast<int>(length), back.data(), false), 0);
+      ASSERT_TRUE(std::equal(message.begin(), message.end(), back.begin())) << "trial " << trial;
+      Bytes check(16);
+      ASSERT_EQ(d.Tag(check.data(), tagLength, true), 0);
+      ASSERT_EQ(check, tags[pass]) << "trial " << trial;
     }
     ASSERT_EQ(out[1], out[0]) << "trial " << trial;
     ASSERT_EQ(tags[1], tags[0]) << "trial " << trial;

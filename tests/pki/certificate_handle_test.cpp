@@ -3,6 +3,7 @@
 // of a selected certificate against openssl.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/containers/owned_element.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/certificate_handle.h"
+#include "fake_platform_security.h"
 #include "store_test_support.h"
 
 namespace velquor {
@@ -75,22 +77,8 @@ TEST(CertificateHandlePassword, PendingAndLastOpened) {
   EXPECT_STREQ(handle.GetStorePassword(), "opened with");
 }
 
-struct FakePlatform {
-  static inline std::vector<PlatformObjectRef> released;
-  static inline std::vector<PlatformObjectRef> deletedKeychains;
-  static void Release(PlatformObjectRef object) { released.push_back(object); }
-  static void DeleteKeychain(PlatformObjectRef keychain) { deletedKeychains.push_back(keychain); }
-};
-
 class CertificateHandlePlatform : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = PlatformObjects();
-    PlatformObjects() = {FakePlatform::Release, FakePlatform::DeleteKeychain};
-    FakePlatform::released.clear();
-    FakePlatform::deletedKeychains.clear();
-  }
-  void TearDown() override { PlatformObjects() = saved_; }
   static void Fill(CertificateHandle& handle) {
     handle.platformIdentity = &objects_[0];
     handle.platformPrivateKey = &objects_[1];
@@ -98,7 +86,9 @@ class CertificateHandlePlatform : public ::testing::Test {
     handle.temporaryKeychain = &objects_[3];
   }
   static inline int objects_[4];
-  PlatformObjectFunctions saved_{};
+  struct Recorder : test::FakePlatformSecurity {
+    void DeleteKeychain(PlatformObjectRef keychain) override { deletedKeychains.push_back(keychain); }
+  } platform_;
 };
 
 TEST_F(CertificateHandlePlatform, ResetAndDestructionReleaseEachObjectOnce) {
@@ -114,9 +104,9 @@ TEST_F(CertificateHandlePlatform, ResetAndDestructionReleaseEachObjectOnce) {
     ASSERT_TRUE(LoadCertificate("leaf.der", leaf));
     ASSERT_EQ(handle.store.AddCertificate(leaf), 0);
     ASSERT_EQ(handle.Reset(), 0);
-    EXPECT_EQ(FakePlatform::released,
+    EXPECT_EQ(platform_.released,
               (std::vector<PlatformObjectRef>{&objects_[0], &objects_[1], &objects_[2], &objects_[3]}));
-    EXPECT_EQ(FakePlatform::deletedKeychains, std::vector<PlatformObjectRef>{&objects_[3]});
+    EXPECT_EQ(platform_.deletedKeychains, std::vector<PlatformObjectRef>{&objects_[3]});
     EXPECT_EQ(handle.platformIdentity, nullptr);
     EXPECT_EQ(handle.temporaryKeychain, nullptr);
     EXPECT_EQ(handle.storeType, 0);
@@ -124,12 +114,12 @@ TEST_F(CertificateHandlePlatform, ResetAndDestructionReleaseEachObjectOnce) {
     EXPECT_TRUE(handle.storePassword.IsEmpty());
     EXPECT_EQ(handle.store.entries.Count(), 0);
     ASSERT_EQ(handle.Reset(), 0);  // nothing is released twice
-    EXPECT_EQ(FakePlatform::released.size(), 4u);
+    EXPECT_EQ(platform_.released.size(), 4u);
     Fill(handle);
     handle.platformPrivateKey = nullptr;
   }
-  EXPECT_EQ(FakePlatform::released.size(), 7u);
-  EXPECT_EQ(FakePlatform::deletedKeychains.size(), 2u);
+  EXPECT_EQ(platform_.released.size(), 7u);
+  EXPECT_EQ(platform_.deletedKeychains.size(), 2u);
 }
 
 TEST_F(CertificateHandlePlatform, CopyIsDeepAndLeavesPlatformObjects) {
@@ -152,7 +142,7 @@ TEST_F(CertificateHandlePlatform, CopyIsDeepAndLeavesPlatformObjects) {
   EXPECT_EQ(copy->temporaryKeychain, nullptr);
   original.store.entries.At(0)->pkcs12->certificates.At(0)->tbs.issuer.Assign("CN=changed");
   original.Reset();
-  EXPECT_EQ(FakePlatform::released.size(), 4u);
+  EXPECT_EQ(platform_.released.size(), 4u);
 
   EXPECT_EQ(copy->storeType, 3);
   EXPECT_STREQ(copy->GetStore(), "pfx bytes");
@@ -165,7 +155,22 @@ TEST_F(CertificateHandlePlatform, CopyIsDeepAndLeavesPlatformObjects) {
   EXPECT_STREQ(copy->GetIssuer(), "O=Velquor Tests, CN=Store Intermediate");
   EXPECT_EQ(copy->GetPrivateKeyAvailable(), 1);
   DeleteOwned(copy);
-  EXPECT_EQ(FakePlatform::released.size(), 4u);
+  EXPECT_EQ(platform_.released.size(), 4u);
+}
+
+// openssl's "notBefore=Mon DD HH:MM:SS YYYY GMT" as "DD-Mon-YYYY HH:MM:SS".
+std::string OpensslDate(const char* option) {
+  const std::string line = store_test::Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " +
+                                           store_test::StorePath("leaf.der"));
+  char month[4] = {0}, time[9] = {0};
+  int day = 0, year = 0;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos || std::sscanf(line.c_str() + eq + 1, "%3s %d %8s %d", month, &day, time, &year) != 4) {
+    return "unreadable: " + line;
+  }
+  char out[32];
+  std::snprintf(out, sizeof(out), "%02d-%s-%04d %s", day, month, year, time);
+  return out;
 }
 
 TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
@@ -197,7 +202,8 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   EXPECT_EQ(length, 0);
   EXPECT_STREQ(handle.GetExtensionOid(-1), "");
   EXPECT_EQ(handle.GetExtensionCritical(3), 0);
-  EXPECT_NE(std::string(handle.GetEffectiveDate()).find("-20"), std::string::npos);
+  EXPECT_EQ(handle.GetEffectiveDate(), OpensslDate("-startdate"));
+  EXPECT_EQ(handle.GetExpirationDate(), OpensslDate("-enddate"));
   ByteString der;
   ASSERT_EQ(handle.GetEncodedDer(der), 0);
   EXPECT_EQ(store_test::Bytes(der), store_test::StoreFixture("leaf.der"));
@@ -239,6 +245,7 @@ TEST(CertificateHandleProperties, EmptyAnswers) {
   EXPECT_STREQ(handle.GetPublicKeyAlgorithm(), "");
   EXPECT_STREQ(handle.GetSubjectAltNames(0), "");
   EXPECT_STREQ(handle.GetUsage(), "");
+  EXPECT_STREQ(handle.GetCrlDistributionPoints(), "");
   EXPECT_EQ(handle.GetPublicKeyLength(), 0);
   EXPECT_EQ(handle.GetUsageFlags(), 0);
   EXPECT_EQ(handle.GetKeyType(), 0);
@@ -270,6 +277,143 @@ TEST(CertificateHandleProperties, EmptyAnswers) {
     ASSERT_EQ(token.store.AddSecurityKey(reference), 0);
     EXPECT_EQ(token.GetPrivateKeyAvailable(), row.available) << (row.attribute ? row.attribute : "none");
   }
+}
+
+// The temporary keychain of the platform identity: one file per handle,
+// deleted before the next import, on Reset and when the handle goes.
+class CertificateHandleKeychain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vqkeychain_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    platform_.directory = dir_;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  static void LoadPfxEntry(CertificateHandle& handle) {
+    Pkcs12Store pfx;
+    ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
+    ASSERT_EQ(handle.store.AddPkcs12(pfx), 0);
+    ASSERT_EQ(handle.store.SelectBySubject("*"), 0);
+  }
+  int KeychainFiles() const {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++n;
+    return n;
+  }
+  std::string dir_;
+  test::FakePlatformSecurity platform_;
+};
+
+TEST_F(CertificateHandleKeychain, FileDeletedOnReimportResetAndDestruction) {
+  {
+    CertificateHandle handle;
+    LoadPfxEntry(handle);
+    handle.SetStorePassword("pfx password", -1);
+    ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+    ASSERT_NE(handle.platformIdentity, nullptr);
+    ASSERT_NE(handle.platformPrivateKey, nullptr);
+    ASSERT_NE(handle.temporaryKeychain, nullptr);
+    EXPECT_EQ(KeychainFiles(), 1);
+    EXPECT_EQ(platform_.importPassphrases.back(), "pfx password");
+    EXPECT_EQ(platform_.importedBytes, store_test::StoreFixture("leaf_named.p12"));
+    // The same name again: the import fails unless the old file went first.
+    ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+    EXPECT_EQ(platform_.deletedKeychains.size(), 1u);
+    EXPECT_EQ(KeychainFiles(), 1);
+    ASSERT_EQ(platform_.keychainNames.size(), 2u);
+    EXPECT_EQ(platform_.keychainNames[0], platform_.keychainNames[1]);
+    ASSERT_EQ(handle.Reset(), 0);
+    EXPECT_EQ(KeychainFiles(), 0);
+    LoadPfxEntry(handle);
+    ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+    EXPECT_EQ(KeychainFiles(), 1);
+  }
+  EXPECT_EQ(KeychainFiles(), 0);
+  EXPECT_EQ(platform_.deletedKeychains.size(), 3u);
+
+  // Two handles never share a keychain.
+  CertificateHandle a, b;
+  LoadPfxEntry(a);
+  LoadPfxEntry(b);
+  ASSERT_EQ(a.CreatePlatformIdentity(), 0);
+  ASSERT_EQ(b.CreatePlatformIdentity(), 0);
+  EXPECT_EQ(KeychainFiles(), 2);
+}
+
+TEST_F(CertificateHandleKeychain, PasswordRandomPerKeychainAndNeverShown) {
+  CertificateHandle handle;
+  LoadPfxEntry(handle);
+  ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+  ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+  CertificateHandle other;
+  LoadPfxEntry(other);
+  ASSERT_EQ(other.CreatePlatformIdentity(), 0);
+  const std::set<std::string> passwords(platform_.keychainPasswords.begin(), platform_.keychainPasswords.end());
+  EXPECT_EQ(passwords.size(), 3u);
+  for (const std::string& password : passwords) {
+    EXPECT_EQ(password.size(), 64u);  // 32 random bytes
+    EXPECT_EQ(std::string(handle.lastErrorText.CStr()).find(password), std::string::npos);
+    EXPECT_EQ(std::string(handle.scratchText.CStr()).find(password), std::string::npos);
+  }
+}
+
+TEST_F(CertificateHandleKeychain, Base64PfxDecodedBeforeImport) {
+  CertificateHandle handle;
+  LoadPfxEntry(handle);
+  const std::string der = store_test::StoreFixture("leaf_named.p12");
+  ByteString text;
+  ASSERT_EQ(text.AppendBase64(der.data(), static_cast<int>(der.size()), 1, 64, 0), 0);
+  ASSERT_EQ(handle.store.CurrentEntry()->pkcs12->pfxData.CopyFrom(text), 0);
+  ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+  EXPECT_EQ(platform_.importedBytes, der);
+}
+
+TEST_F(CertificateHandleKeychain, CertificateAndKeyEntriesMakeNoKeychain) {
+  CertificateHandle handle;
+  Certificate leaf;
+  ASSERT_TRUE(LoadCertificate("leaf.der", leaf));
+  ASSERT_EQ(handle.store.AddCertificate(leaf), 0);
+  ASSERT_EQ(handle.CreatePlatformIdentity(), 0);
+  EXPECT_EQ(handle.platformIdentity, nullptr);
+  EXPECT_EQ(handle.temporaryKeychain, nullptr);
+  ASSERT_NE(handle.platformCertificates, nullptr);
+  const auto& array = test::FakePlatformSecurity::Of(handle.platformCertificates);
+  ASSERT_EQ(array.items.size(), 1u);
+  EXPECT_EQ(test::FakePlatformSecurity::Of(array.items[0]).data, store_test::StoreFixture("leaf.der"));
+  EXPECT_EQ(KeychainFiles(), 0);
+}
+
+TEST(CertificateHandleUnavailablePlatform, ImportReportsUnavailable) {
+  CertificateHandle handle;
+  Pkcs12Store pfx;
+  ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
+  ASSERT_EQ(handle.store.AddPkcs12(pfx), 0);
+  EXPECT_EQ(handle.CreatePlatformIdentity(), kPlatformSecurityUnavailable);
+  EXPECT_EQ(handle.platformIdentity, nullptr);
+  EXPECT_EQ(handle.temporaryKeychain, nullptr);
+}
+
+// The distribution points that openssl lists for the certificate, in order.
+TEST(CertificateHandleProperties, CrlDistributionPointsAgainstOpenssl) {
+  const std::string path = pki_test::DataPath("certs/rsa_sha256.der");
+  const std::string listing = store_test::Run("openssl x509 -inform DER -noout -ext crlDistributionPoints -in " + path);
+  if (listing.empty()) GTEST_SKIP() << "openssl not installed";
+  std::string expected;
+  for (std::size_t at = listing.find("URI:"); at != std::string::npos; at = listing.find("URI:", at)) {
+    const std::size_t end = listing.find('\n', at);
+    if (!expected.empty()) expected += ", ";
+    expected += listing.substr(at + 4, end - at - 4);
+    at = end;
+  }
+  ASSERT_FALSE(expected.empty());
+  CertificateHandle handle;
+  Certificate certificate;
+  const std::string der = pki_test::ReadFile(path);
+  ASSERT_EQ(certificate.encoded.Assign(der.data(), static_cast<int>(der.size())), 0);
+  ASSERT_EQ(certificate.Parse(), 0);
+  ASSERT_EQ(handle.store.AddCertificate(certificate), 0);
+  EXPECT_EQ(handle.GetCrlDistributionPoints(), expected);
 }
 
 }  // namespace

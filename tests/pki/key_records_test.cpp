@@ -267,14 +267,14 @@ TEST(KeyRecords, TraditionalDsaBody) {
   EXPECT_EQ(Unsigned(Bytes(key.y)), Unsigned(d["pub"]));  // computed and stored
   EXPECT_EQ(Bytes(der), Der("pem/dsa.trad.pem", "DSA PRIVATE KEY"));
 
+  // Domain parameters alone are no public key: refused, out unchanged.
   DsaKey parameters;
   parameters.p.Assign("\x17", 1);
   parameters.q.Assign("\x0b", 1);
   parameters.g.Assign("\x02", 1);
-  ASSERT_EQ(CertificateFormats::EncodeDsaKey(parameters, 1, der), 0);
-  ByteString body;
-  ASSERT_EQ(CertificateFormats::DecodePem(der.CStr(), "DSA PUBLIC KEY", body, nullptr), 0);
-  EXPECT_EQ(Bytes(body), std::string("\x30\x09\x02\x01\x17\x02\x01\x0b\x02\x01\x02", 11));
+  const ByteString before = der;
+  EXPECT_EQ(CertificateFormats::EncodeDsaKey(parameters, 1, der), 445);
+  EXPECT_TRUE(der.Equals(before));
 }
 
 std::string B64(const std::string& bytes) {
@@ -363,37 +363,6 @@ TEST(NameText, SplitDistinguishedName) {
     ASSERT_EQ(CertificateFormats::SplitDistinguishedName(c.text, list), 0) << c.text;
     ASSERT_EQ(list.Count(), static_cast<int>(c.entries.size())) << c.text;
     for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.GetItem(i), c.entries[i]) << c.text;
-  }
-}
-
-TEST(NameText, WildcardMatch) {
-  const struct {
-    const char* text;
-    int textPos;
-    const char* pattern;
-    int patternPos;
-    int ignoreCase;
-    int expected;
-  } cases[] = {
-      {"www.example.com", 0, "*.example.com", 0, 0, 1},
-      {"a.b.example.com", 0, "*.example.com", 0, 0, 1},  // the star also takes dots
-      {"example.com", 0, "*.example.com", 0, 0, 0},
-      {"WWW.Example.COM", 0, "*.example.com", 0, 1, 1},
-      {"WWW.Example.COM", 0, "*.example.com", 0, 0, 0},
-      {"host7", 0, "host[0-9]", 0, 0, 1},
-      {"hostx", 0, "host[]", 0, 0, 0},
-      {"hosta", 0, "host[ab", 0, 0, 0},  // a set without its end
-      {"host[", 0, "host\\[", 0, 0, 1},
-      {"a*b", 0, "a\\*b", 0, 0, 1},
-      {"axb", 0, "a\\*b", 0, 0, 0},
-      {"xxabc", 2, "--a?c", 2, 0, 1},
-      {"abc", 4, "*", 0, 0, 0},  // a start past the text
-      {"abc", 0, "abc", -1, 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(CertificateFormats::WildcardMatch(c.text, c.textPos, c.pattern, c.patternPos, c.ignoreCase),
-              c.expected)
-        << c.text << " " << c.pattern;
   }
 }
 

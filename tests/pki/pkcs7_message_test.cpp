@@ -11,7 +11,7 @@
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/der/der_buffer.h"
-#include "pki/formats/pkcs7_message.h"
+#include "pki/formats/pkcs/pkcs7_message.h"
 #include "pki/store/certificate_store.h"
 #include "pki/store/p7b_certificate_bundle.h"
 #include "pki/x509/certificate_revocation_list.h"

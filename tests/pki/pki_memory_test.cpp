@@ -141,6 +141,47 @@ TEST(PkiMemoryTest, KeyFilesUnderFailedAllocations) {
   });
 }
 
+// An Ed25519 key: the big-integer layer, which the curves of the other kinds
+// use, stops the process when memory runs out.
+TEST(PkiMemoryTest, KeyReadersWritersAndPfx) {
+  AsymmetricKey key;
+  ASSERT_EQ(CertificateFormats::GenerateKey("Ed25519", 0, key), 0);
+  ByteString openssh;
+  ASSERT_EQ(PrivateKeyEncryption::EncodeOpenSshKey(openssh, "", "c", nullptr, nullptr, &key.edwards, "", 0), 0);
+  // The SSH readers report every failure of their own as 280.
+  EveryAllocationFails(
+      "OpenSSH reader and fingerprint",
+      [&] {
+        AsymmetricKey read;
+        int rc = CertificateFormats::ReadOpenSshPrivateKey(read, openssh.Data(), openssh.Length(), "");
+        ByteString text;
+        if (rc == 0) rc = CertificateFormats::SshKeyFingerprint(read, text, "SHA256");
+        return rc;
+      },
+      300, 280);
+  EveryAllocationFails("key containers", [&] {
+    ByteString pem;
+    int rc = CertificateFormats::EncodePrivateKey(key, pem, 1);
+    AsymmetricKey read;
+    if (rc == 0) rc = CertificateFormats::ReadPemKey(read, pem.CStr());
+    if (rc == 0) rc = CertificateFormats::EncodePublicKey(read, pem, 0);
+    if (rc == 0) rc = CertificateFormats::ReadPublicKeyInfo(read, pem.Data(), pem.Length());
+    return rc;
+  });
+  Certificate certificate;
+  ASSERT_EQ(X509Codec::CreateCertificate(key, "CN=m", "01", 0, 1, nullptr, nullptr, nullptr, "", certificate), 0);
+  EveryAllocationFails(
+      "certificate creation and PFX",
+      [&] {
+        Certificate created;
+        int rc = X509Codec::CreateCertificate(key, "CN=m", "01", 0, 1, nullptr, nullptr, nullptr, "", created);
+        ByteString pfx;
+        if (rc == 0) rc = X509Codec::EncodePfx(certificate, "pw", key, 0, nullptr, "1.2.840.113549.1.12.1.3", pfx);
+        return rc;
+      },
+      200);
+}
+
 // The store's copies and reorderings: a failure returns 200 and leaves the
 // entries, or the bundle's order, as they were.
 TEST(PkiMemoryTest, CertificateStoreUnderFailedAllocations) {

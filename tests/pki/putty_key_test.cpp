@@ -8,7 +8,7 @@
 #include <string>
 
 #include "crypto/provider/crypto_provider.h"
-#include "pki/formats/putty_key_material.h"
+#include "pki/formats/ssh/putty_key_material.h"
 #include "ssh_test_support.h"
 
 namespace velquor {

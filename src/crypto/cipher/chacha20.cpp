@@ -172,11 +172,12 @@ int ChaCha20Poly1305Cipher::Process(const uint8_t* in, int length, uint8_t* out,
   macBytes_ += static_cast<uint64_t>(length);
 #if defined(VELQUOR_CHACHA_X86) && defined(VELQUOR_POLY1305_LIMB64)
   // Whole groups with the keystream and the MAC stitched together: with
-  // AVX-512 both on the vector units, 1024 bytes a group; with AVX2 alone the
-  // MAC on the scalar units beside the vector keystream, 512 bytes a group.
+  // AVX-512 both on the vector units, 1024 bytes a group; with AVX2 (and BMI2)
+  // the MAC on the scalar units beside the vector keystream, 512 bytes a group.
   const bool avx512 = HasCpuFeature(kCpuAvx512);
   const int groupBytes = avx512 ? 1024 : 512;
-  if (length >= groupBytes && chacha_.position_ == 0 && mac_.pending_ == 0 && HasCpuFeature(kCpuAvx2)) {
+  const bool stitched = HasCpuFeature(kCpuAvx2) && (avx512 || HasCpuFeature(kCpuBmi2));
+  if (length >= groupBytes && chacha_.position_ == 0 && mac_.pending_ == 0 && stitched) {
     const int groups = length / groupBytes;
     poly1305_detail::Limbs limbs{mac_.h_[0], mac_.h_[1], mac_.h_[2],
                                  mac_.r_[0], mac_.r_[1], mac_.r_[1] + (mac_.r_[1] >> 2)};

@@ -19,7 +19,8 @@ void ChaCha20XorAvx2(uint32_t state[16], const uint8_t* in, uint8_t* out, size_t
 void ChaCha20XorAvx512(uint32_t state[16], const uint8_t* in, uint8_t* out, size_t groups);  // needs kCpuAvx512
 #if defined(VELQUOR_POLY1305_LIMB64)
 // The same with Poly1305 of the ciphertext (out when encrypting, in when
-// decrypting) absorbed into mac, 32 whole blocks per group.
+// decrypting) absorbed into mac, 32 whole blocks per group. Needs kCpuAvx2
+// and kCpuBmi2.
 void ChaCha20Poly1305XorAvx2(uint32_t state[16], poly1305_detail::Limbs& mac, const uint8_t* in, uint8_t* out,
                              size_t groups, bool encrypt);
 // The AVX-512 form: 1024-byte groups, the MAC on the vector units too.

@@ -1,4 +1,4 @@
-// One Poly1305 block on 64-bit limbs, shared by Poly1305Mac and the stitched
+// One Poly1305 block on 64-bit limbs for Poly1305Mac, and its BMI2 form for the stitched
 // ChaCha20-Poly1305 loop: h = (h + m + hibit * 2^128) * r, partly reduced
 // (h2 stays below 8). s1 = r1 + r1 / 4 (r1 * 5/4; r1 is a multiple of 4).
 #pragma once
@@ -44,6 +44,55 @@ inline void Block(Limbs& s, const uint8_t* m, uint64_t hibit) {
   s.h1 = h1;
   s.h2 = h2;
 }
+
+#if defined(__x86_64__)
+// Block with hibit 1 for processors with BMI2 (kCpuBmi2): the products by
+// mulx, which names its outputs, so that none of the moves through rax that
+// mul needs are left. Used beside the vector keystream, where the scalar
+// units' instruction count sets the pace.
+inline void BlockMulx(Limbs& s, const uint8_t* m) {
+  uint64_t h0 = s.h0, h1 = s.h1, h2 = s.h2, t0, t1, t2, t3, t4;
+  asm("addq 0(%[m]), %[h0]\n\t"
+      "adcq 8(%[m]), %[h1]\n\t"
+      "adcq $1, %[h2]\n\t"
+      "movq %[h0], %%rdx\n\t"
+      "mulxq %[r0], %[t0], %[t1]\n\t"  // h0 * r0
+      "mulxq %[r1], %[h0], %[t2]\n\t"  // h0 * r1
+      "movq %[h1], %%rdx\n\t"
+      "mulxq %[s1], %[t3], %[t4]\n\t"  // + h1 * s1: the low product in t1:t0
+      "addq %[t3], %[t0]\n\t"
+      "adcq %[t4], %[t1]\n\t"
+      "mulxq %[r0], %[t3], %[t4]\n\t"  // + h1 * r0: the middle product in t2:h0
+      "addq %[t3], %[h0]\n\t"
+      "adcq %[t4], %[t2]\n\t"
+      "movq %[h2], %%rdx\n\t"
+      "imulq %[s1], %%rdx\n\t"  // + h2 * s1 (h2 < 8: one word)
+      "imulq %[r0], %[h2]\n\t"  // h2 * r0, the top word
+      "addq %%rdx, %[h0]\n\t"
+      "adcq $0, %[t2]\n\t"
+      "addq %[t1], %[h0]\n\t"  // + the low product's carry word
+      "adcq $0, %[t2]\n\t"
+      "addq %[t2], %[h2]\n\t"
+      // Now t0, h0, h2 hold the product. Fold the bits from 2^130 up back in, times 5.
+      "movq %[h2], %[t1]\n\t"
+      "andq $-4, %[t1]\n\t"
+      "movq %[h2], %[t3]\n\t"
+      "shrq $2, %[t3]\n\t"
+      "addq %[t3], %[t1]\n\t"
+      "andq $3, %[h2]\n\t"
+      "addq %[t1], %[t0]\n\t"
+      "adcq $0, %[h0]\n\t"
+      "adcq $0, %[h2]"
+      : [h0] "+&r"(h0), [h1] "+&r"(h1), [h2] "+&r"(h2), [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2),
+        [t3] "=&r"(t3), [t4] "=&r"(t4)
+      : [m] "r"(m), [block] "m"(*reinterpret_cast<const uint8_t(*)[16]>(m)), [r0] "rm"(s.r0), [r1] "rm"(s.r1),
+        [s1] "rm"(s.s1)
+      : "rdx", "cc");
+  s.h0 = t0;
+  s.h1 = h0;
+  s.h2 = h2;
+}
+#endif
 
 #if defined(__x86_64__)
 #define VELQUOR_POLY1305_AVX2 1

@@ -45,4 +45,22 @@ constexpr unsigned PadLength(unsigned used) {
   return used < kBlock - lengthBytes ? kBlock - lengthBytes - used : 2 * kBlock - lengthBytes - used;
 }
 
+// Pads the pending block in place for the last compression: 0x80 after the
+// `used` pending bytes, then zeros up to the length field of `lengthBytes` at
+// the block's end. When the pending bytes leave no room for the field, that
+// block is compressed (`compress(block)`) and a zero block begun. The caller
+// then writes the length field and compresses the block.
+template <unsigned kBlock, unsigned lengthBytes, class Compress>
+inline void PadInPlace(uint8_t* block, unsigned used, Compress&& compress) {
+  constexpr unsigned kField = kBlock - lengthBytes;
+  block[used] = 0x80;
+  if (used >= kField) {
+    std::memset(block + used + 1, 0, kBlock - 1 - used);
+    compress(block);
+    std::memset(block, 0, kField);
+  } else {
+    std::memset(block + used + 1, 0, kField - 1 - used);
+  }
+}
+
 }  // namespace velquor::block_buffer

@@ -110,14 +110,7 @@ int Sha1ByteHash::Update(const uint8_t* data, unsigned length) {
 
 void Sha1ByteHash::PadMessage() {
   const unsigned index = (bitCountLow >> 3) & 63;
-  block[index] = 0x80;
-  if (index + 1 > 56) {
-    std::memset(block + index + 1, 0, 63 - index);
-    Compress(block, 1);
-    std::memset(block, 0, 56);
-  } else {
-    std::memset(block + index + 1, 0, 55 - index);
-  }
+  block_buffer::PadInPlace<64, 8>(block, index, [this](const uint8_t* p) { Compress(p, 1); });
   StoreBe32(block + 56, bitCountHigh);
   StoreBe32(block + 60, bitCountLow);
   Compress(block, 1);

@@ -122,13 +122,13 @@ void Sha512Digest::Update(const uint8_t* data, unsigned length) {
 }
 
 const uint8_t* Sha512Digest::Final() {
-  static const uint8_t kPadding[128] = {0x80};
-  uint8_t lengthField[16];
-  StoreBe64(lengthField, bitCountHigh);
-  StoreBe64(lengthField + 8, bitCountLow);
+  // The padding goes into the pending block itself, the 128-bit length in
+  // its last 16 bytes.
   const unsigned index = static_cast<unsigned>(bitCountLow >> 3) & 127;
-  Update(kPadding, block_buffer::PadLength<128, 16>(index));
-  Update(lengthField, 16);
+  block_buffer::PadInPlace<128, 16>(block, index, [this](const uint8_t* p) { Compress(p, 1); });
+  StoreBe64(block + 112, bitCountHigh);
+  StoreBe64(block + 120, bitCountLow);
+  Compress(block, 1);
   for (int i = 0; i < 8; ++i) StoreBe64(digest + 8 * i, h[i]);
   std::memset(h, 0, sizeof h);
   bitCountHigh = 0;

@@ -81,6 +81,14 @@ class CertificateFormats {
   // out := count bytes of the process random source (none for count < 1). 0 or 200.
   static int RandomBytes(int count, ByteString& out);
 
+  // --- Key generation (key_generation.cpp) ---------------------------------
+
+  // A new key pair into key by algorithm name (ASCII case ignored): "RSA"
+  // and "DSA" of the bit size, "ECDSA_P256" ... "ECDSA_BRAINPOOLP512T1" on
+  // that curve, "Ed25519" and "Ed448". 0; 2001 for another name; the
+  // generator's code, the key then unchanged.
+  static int GenerateKey(const char* algorithm, int bits, AsymmetricKey& key);
+
   // --- Traditional PEM key encryption (pem_key_writing.cpp) ----------------
 
   // Appends the 3DES-CBC (PKCS#7 padding) encryption of the data under a key
@@ -113,20 +121,33 @@ class CertificateFormats {
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when
-  // missing, and stored in the key) or SEQUENCE { p, q, g, y }, empty
-  // fields left out; PEM "DSA PRIVATE KEY" / "DSA PUBLIC KEY" when pem is
-  // nonzero, else DER. 0 or the first failing code (out unchanged).
+  // missing, and stored in the key) or SEQUENCE { p, q, g, y }; PEM "DSA
+  // PRIVATE KEY" / "DSA PUBLIC KEY" when pem is nonzero, else DER. 0, 445
+  // for a component of the form that is empty, or the first failing code
+  // (out unchanged).
   static int EncodeDsaKey(DsaKey& key, int pem, ByteString& out);
-  // out := PKCS#1 RSAPrivateKey (d, or p and q, present) or RSAPublicKey,
-  // empty fields left out; PEM "RSA PRIVATE KEY" / "RSA PUBLIC KEY" when pem
-  // is nonzero. 0 or the first failing code (out unchanged).
+  // out := PKCS#1 RSAPrivateKey (d, or p and q, present: all nine fields) or
+  // RSAPublicKey (n, e); PEM "RSA PRIVATE KEY" / "RSA PUBLIC KEY" when pem
+  // is nonzero. 0, 445 for a component of the form that is empty, or the
+  // first failing code (out unchanged).
   static int EncodeRsaKey(const RsaKey& key, int pem, ByteString& out);
-  // out := the PKCS#8 PrivateKeyInfo DER of a private key of each kind.
-  // 0, -1 (a curve these writers do not carry) or the DER code.
+  // out := the PKCS#8 PrivateKeyInfo DER of a private key of each kind; an
+  // EC key with its point carries it as [1]. An Edwards key is version 0
+  // without its public key, or with withPublicKey (and a public key held)
+  // a version 1 OneAsymmetricKey with the public key as [1] BIT STRING.
+  // 0, -1 (a curve these writers do not carry), 445 (a component missing)
+  // or the DER code.
   static int EncodeRsaKeyInfo(const RsaKey& key, ByteString& out);
   static int EncodeDsaKeyInfo(const DsaKey& key, ByteString& out);
   static int EncodeEcKeyInfo(const EcKey& key, ByteString& out);
-  static int EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out);
+  static int EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out, int withPublicKey = 0);
+  // out := the key's PrivateKeyInfo, DER (format 0) or PEM "PRIVATE KEY".
+  // 290 without a private part or when the key does not complete, 1424
+  // for another key type, or the writer's code (out unchanged).
+  static int EncodePrivateKey(AsymmetricKey& key, ByteString& out, int format);
+  // out := the key's SubjectPublicKeyInfo, DER (format 0) or PEM "PUBLIC
+  // KEY". 1424 for a key type outside 1-4, or the writer's code.
+  static int EncodePublicKey(AsymmetricKey& key, ByteString& out, int format);
 
   // "PRIVATE KEY" PEM, or "ENCRYPTED PRIVATE KEY" with a non-empty
   // password. 0, 290, 1424 or the writer's code.
@@ -137,6 +158,19 @@ class CertificateFormats {
   // "RSA PUBLIC KEY" or "DSA PUBLIC KEY" PEM. 0, 1424 or the writer's code.
   static int ExportTraditionalPublicKey(AsymmetricKey& key, ByteString& out);
 
+  // --- Key containers (pem_key_readers.cpp) ---------------------------------
+
+  // Reads a PrivateKeyInfo (Base64-decoded first with isBase64, an
+  // EncryptedPrivateKeyInfo decrypted with the password first with
+  // isEncrypted) into key. 0 or the first failing step's code.
+  static int ReadPkcs8PrivateKey(AsymmetricKey& key, const char* data, int length, int isBase64, int isEncrypted,
+                                 const char* password);
+  // Reads a DER SubjectPublicKeyInfo into key. 0 or the decoder's code.
+  static int ReadPublicKeyInfo(AsymmetricKey& key, const char* der, int length);
+  // Reads the "PRIVATE KEY" block of a text that holds those words, else
+  // its "PUBLIC KEY" block. 0 or the first failing step's code.
+  static int ReadPemKey(AsymmetricKey& key, const char* text);
+
   // --- XML keys (xml_keys.cpp) ---------------------------------------------
 
   // Appends every RSAKeyValue and DSAKeyValue key, and the DER bytes of the
@@ -145,6 +179,14 @@ class CertificateFormats {
   // afterwards; 280 (no key text), 208 (a required child missing), or the
   // XML parser's code.
   static int ReadXmlKeys(const char* text, PackedStringList& certificates, LazyPointerArray<AsymmetricKey>& keys);
+
+  // Append an RSAKeyValue (Modulus, Exponent; with includePrivate also P,
+  // Q, DP, DQ, InverseQ, D where present) or a DSAKeyValue (P, Q, G, Y, J;
+  // X with includePrivate), values Base64 at their nominal widths (padded
+  // on a copy: the key is not changed). 0, 445 when a public component is
+  // empty, 446 for a component wider than its field, or 200 (out unchanged).
+  static int EncodeRsaKeyXml(const RsaKey& key, int includePrivate, ByteString& out);
+  static int EncodeDsaKeyXml(const DsaKey& key, int includePrivate, ByteString& out);
 
   // --- SSH key blobs and public key text (ssh_key_blobs.cpp, ssh_public_key_text.cpp)
 
@@ -173,6 +215,17 @@ class CertificateFormats {
   // unchanged on failure.
   static int WriteSshPublicKey(AsymmetricKey& key, int form, int lineWidth, const char* comment, PemArmor& out);
 
+  // Reads an SSH public key blob, or an authorized-keys line (type word,
+  // Base64 blob, comment) when the input does not start with a string:
+  // ssh-rsa, ssh-dss, ecdsa-sha2-* on nistp256/384/521, ssh-ed25519 and
+  // ssh-ed448. 0, or 280 for every format error.
+  static int ReadSshPublicKey(const char* data, int length, AsymmetricKey& key);
+  // out := the digest of the key's SSH public key blob under a provider
+  // hash name ("MD5", "SHA1", "SHA256" ...), as lowercase hex pairs joined
+  // by ":". Key types outside 1-4 give "" and 0; 280 for a curve without
+  // SSH name; 9998 for a name that is no hash; 200.
+  static int SshKeyFingerprint(AsymmetricKey& key, ByteString& out, const char* hashName);
+
   // --- OpenSSH and SSH2 private key files (openssh_private_key.cpp, ssh2_private_key.cpp)
 
   // out := "OPENSSH PRIVATE KEY" PEM of the key, aes256-cbc with 16 bcrypt
@@ -185,6 +238,20 @@ class CertificateFormats {
   // unchanged on failure.
   static int WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, const char* comment, const char* password,
                                  PemArmor& out);
+
+  // Reads the decoded body of an "OPENSSH PRIVATE KEY" block: cipher and
+  // KDF "none", or bcrypt (at most 4096 rounds) with aes128/192/256 in CBC
+  // or CTR mode under the password. The check integers must agree (a wrong
+  // password gives 280). Ed25519 and Ed448 keys keep their comment as the
+  // "Comment" attribute. 0, or 280 for every failure, an unknown key type
+  // included.
+  static int ReadOpenSshPrivateKey(AsymmetricKey& key, const char* data, int length, const char* password);
+  // Reads the body of an "SSH2 ENCRYPTED PRIVATE KEY" block, Base64 text or
+  // raw bytes: RSA (CRT values recomputed), DSA, or EC on nistp256/384/521
+  // (public point computed). 0; 280 for a bad magic, cipher, key type,
+  // curve name or decryption; 1080 or -1 for a short field; the
+  // completion's code. The key type is set only when the key was read.
+  static int ReadSsh2PrivateKey(AsymmetricKey& key, const char* data, int length, const char* password);
 
   // --- PuTTY key files (putty_key_reader.cpp, putty_key_writer.cpp) ---------
 
@@ -268,14 +335,31 @@ class CertificateFormats {
   // The OID of a PBES1/PBES2 algorithm name (exact case), else the name.
   static const char* PbeAlgorithmOid(const char* name);
 
-  // --- Wildcards (wildcard_match.cpp) --------------------------------------
+  // --- Host names (host_name_match.cpp)  -------------------------------------
 
-  // 1 when text from textPos matches pattern from patternPos: '*' any run
-  // of bytes (dots included), '?' one byte, '[...]' a set of bytes and
-  // ranges, '\\' a literal next byte; ASCII letters compare without case when
-  // ignoreCase is nonzero. 0 otherwise, also for a position outside its text
-  // and for a pattern with a set that never closes.
+  // 1 when the host name from textPos is the name that the presented
+  // identifier from patternPos allows: the same name, or, when the pattern's
+  // leftmost label is exactly "*" and at least two labels follow, a name with
+  // one non-empty label in its place ('*' never spans a dot). '?', '[' and
+  // '\\' are ordinary bytes; a '*' anywhere else, an empty text or pattern,
+  // and control bytes, spaces or DEL in either match nothing. ASCII letters
+  // compare without case when ignoreCase is nonzero. 0 also for a position
+  // outside its text.
   static int WildcardMatch(const char* text, int textPos, const char* pattern, int patternPos, int ignoreCase);
+  // 1 when the first "cn=" entry of the subject text names hostName by
+  // WildcardMatch (case ignored); 0 without one, for an entry holding a NUL
+  // byte, and for a host name that is an IP address.
+  static int MatchHostName(const char* subjectDn, const char* hostName);
+  // 1 when a "dns:" entry of the alternative-names text names hostName by
+  // WildcardMatch, or, for a host name that is an IP address, an "ip:" entry
+  // holds the same address (compared as address bytes, so both IPv6 spellings
+  // agree); dns: entries never match an address. Other entries and entries
+  // holding a NUL byte are skipped. 0 for empty inputs.
+  static int MatchHostNameAltNames(const char* altNames, const char* hostName);
+  // The check of a peer certificate: by the alternative names when the text
+  // holds any "dns:" or "ip:" entry, by the common name only when it holds
+  // none.
+  static int MatchPeerHostName(const char* subjectDn, const char* altNames, const char* hostName);
 };
 
 }  // namespace velquor

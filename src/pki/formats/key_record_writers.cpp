@@ -11,6 +11,7 @@
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/asymmetric_key.h"
+#include "pki/x509/x509_codec.h"
 
 namespace velquor {
 
@@ -30,22 +31,34 @@ int Finish(const DerBuffer& der, int pem, const char* label, ByteString& out) {
 }
 
 // SEQUENCE { INTEGER version, AlgorithmIdentifier (already encoded), OCTET
-// STRING key }.
-int WrapPrivateKeyInfo(int version, const DerBuffer& algorithm, const DerBuffer& privateKey, ByteString& out) {
+// STRING key, the encoded trailer when given }.
+int WrapPrivateKeyInfo(int version, const DerBuffer& algorithm, const DerBuffer& privateKey, ByteString& out,
+                       const DerBuffer* trailer = nullptr) {
   DerBuffer info;
   int rc = info.AppendInteger(version);
   if (rc == 0) rc = info.AppendBytes(algorithm.Data(), algorithm.Length());
   if (rc == 0) rc = info.AppendElement(privateKey.Data(), privateKey.Length(), 0x04);
+  if (rc == 0 && trailer != nullptr) rc = info.AppendBytes(trailer->Data(), trailer->Length());
   if (rc == 0) rc = info.WrapContentsAnyLength(0x30);
   return rc != 0 ? rc : out.Assign(info.Data(), info.Length());
 }
 
 bool HasRsaPrivate(const RsaKey& key) { return !key.d.IsEmpty() || (!key.p.IsEmpty() && !key.q.IsEmpty()); }
 
+// Whether every listed component is present: a record written with one left
+// out would not be the structure its label names.
+bool AllPresent(std::initializer_list<const ByteString*> values) {
+  for (const ByteString* value : values) {
+    if (value->IsEmpty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int CertificateFormats::EncodeDsaKey(DsaKey& key, int pem, ByteString& out) {
   const bool isPrivate = !key.x.IsEmpty();
+  if (!AllPresent({&key.p, &key.q, &key.g}) || (!isPrivate && key.y.IsEmpty())) return kDerEncodingFailed;
   DerBuffer der;
   int rc = isPrivate ? der.AppendInteger(0) : 0;
   if (rc == 0) rc = AppendIfPresent(der, key.p);
@@ -64,10 +77,14 @@ int CertificateFormats::EncodeDsaKey(DsaKey& key, int pem, ByteString& out) {
 
 int CertificateFormats::EncodeRsaKey(const RsaKey& key, int pem, ByteString& out) {
   const bool isPrivate = HasRsaPrivate(key);
+  if (!AllPresent({&key.n, &key.e}) ||
+      (isPrivate && !AllPresent({&key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv}))) {
+    return kDerEncodingFailed;
+  }
   DerBuffer der;
   int rc = isPrivate ? der.AppendInteger(0) : 0;
   for (const ByteString* value : {&key.n, &key.e, &key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv}) {
-    if (rc == 0) rc = AppendIfPresent(der, *value);
+    if (rc == 0 && (isPrivate || value == &key.n || value == &key.e)) rc = AppendIfPresent(der, *value);
   }
   if (rc == 0) rc = der.WrapContentsAnyLength(0x30);
   return rc != 0 ? rc : Finish(der, pem, isPrivate ? "RSA PRIVATE KEY" : "RSA PUBLIC KEY", out);
@@ -86,6 +103,7 @@ int CertificateFormats::EncodeRsaKeyInfo(const RsaKey& key, ByteString& out) {
 }
 
 int CertificateFormats::EncodeDsaKeyInfo(const DsaKey& key, ByteString& out) {
+  if (!AllPresent({&key.p, &key.q, &key.g, &key.x})) return kDerEncodingFailed;
   DerBuffer parameters;
   DerBuffer algorithm;
   DerBuffer body;
@@ -103,6 +121,7 @@ int CertificateFormats::EncodeDsaKeyInfo(const DsaKey& key, ByteString& out) {
 int CertificateFormats::EncodeEcKeyInfo(const EcKey& key, ByteString& out) {
   const char* curveOid = EcKey::CurveOidOfIndex(key.curveIndex);
   if (curveOid[0] == 0 || EcKey::IsRawCurve(key.curveIndex)) return -1;
+  if (key.privateScalar.IsEmpty()) return kDerEncodingFailed;
   DerBuffer algorithm;
   DerBuffer body;
   int rc = algorithm.AppendOid("1.2.840.10045.2.1");
@@ -128,19 +147,23 @@ int CertificateFormats::EncodeEcKeyInfo(const EcKey& key, ByteString& out) {
   return rc != 0 ? rc : WrapPrivateKeyInfo(0, algorithm, body, out);
 }
 
-// Version 0 without the public key (RFC 8410): the form other tools read;
-// the public key follows from the private one.
-int CertificateFormats::EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out) {
+// Version 0 without the public key is the form other tools read (openssl
+// refuses the [1] element); the public key follows from the private one.
+int CertificateFormats::EncodeEdwardsKeyInfo(const EcKey& key, ByteString& out, int withPublicKey) {
   if (!EcKey::IsRawCurve(key.curveIndex)) return -1;
+  if (key.rawPrivateKey.IsEmpty()) return kDerEncodingFailed;
+  const bool withPublic = withPublicKey != 0 && !key.rawPublicKey.IsEmpty();
   DerBuffer algorithm;
   DerBuffer body;
   int rc = algorithm.AppendOid(EcKey::CurveOidOfIndex(key.curveIndex));
   if (rc == 0) rc = algorithm.WrapContentsAnyLength(0x30);
   if (rc == 0) rc = body.AppendElement(key.rawPrivateKey.Data(), key.rawPrivateKey.Length(), 0x04);
-  return rc != 0 ? rc : WrapPrivateKeyInfo(0, algorithm, body, out);
+  DerBuffer publicKey;
+  if (rc == 0 && withPublic) rc = publicKey.AppendBitString(key.rawPublicKey.Data(), key.rawPublicKey.Length(), 0x81);
+  return rc != 0 ? rc : WrapPrivateKeyInfo(withPublic ? 1 : 0, algorithm, body, out, withPublic ? &publicKey : nullptr);
 }
 
-int CertificateFormats::ExportPkcs8PrivateKey(AsymmetricKey& key, const char* password, ByteString& out) {
+int CertificateFormats::EncodePrivateKey(AsymmetricKey& key, ByteString& out, int format) {
   if (!key.HasPrivateKey() || key.CompleteKey() != 0) return kPrivateKeyRequired;
   ByteString der;
   int rc = kUnsupportedKey;
@@ -161,10 +184,22 @@ int CertificateFormats::ExportPkcs8PrivateKey(AsymmetricKey& key, const char* pa
       break;
   }
   if (rc != 0) return rc;
-  if (password != nullptr && password[0] != 0) {
-    return EncodeEncryptedPrivateKeyInfo(der.Data(), der.Length(), password, out);
-  }
-  return EncodePem(der.Data(), der.Length(), "PRIVATE KEY", out);
+  return format == 0 ? out.CopyFrom(der) : EncodePem(der.Data(), der.Length(), "PRIVATE KEY", out);
+}
+
+int CertificateFormats::EncodePublicKey(AsymmetricKey& key, ByteString& out, int format) {
+  if (key.type < AsymmetricKey::kRsa || key.type > AsymmetricKey::kEdwards) return kUnsupportedKey;
+  DerBuffer der;
+  const int rc = X509Codec::EncodePublicKeyInfo(key, der);
+  if (rc != 0) return rc;
+  return format == 0 ? out.Assign(der.Data(), der.Length()) : EncodePem(der.Data(), der.Length(), "PUBLIC KEY", out);
+}
+
+int CertificateFormats::ExportPkcs8PrivateKey(AsymmetricKey& key, const char* password, ByteString& out) {
+  if (password == nullptr || password[0] == 0) return EncodePrivateKey(key, out, 1);
+  ByteString der;
+  const int rc = EncodePrivateKey(key, der, 0);
+  return rc != 0 ? rc : EncodeEncryptedPrivateKeyInfo(der.Data(), der.Length(), password, out);
 }
 
 int CertificateFormats::ExportTraditionalPrivateKey(AsymmetricKey& key, const char* password, ByteString& out) {

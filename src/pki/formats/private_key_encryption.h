@@ -13,6 +13,7 @@
 
 namespace velquor {
 
+class DerBuffer;
 class DsaKey;
 class EcKey;
 class RsaKey;
@@ -70,12 +71,13 @@ class PrivateKeyEncryption {
   // unchanged on failure.
   static int EncodeOpenSshKey(ByteString& out, const char* password, const char* comment, DsaKey* dsa, RsaKey* rsa,
                               EcKey* ec, const char* cipherName, int rounds);
-  // For the KDF name "bcrypt" (ASCII case ignored): key := 32 and iv := 16
-  // bytes of bcrypt_pbkdf output over the password (without its NUL), the
-  // salt and the rounds. Other KDF names leave both alone and return 0.
-  // 0 or the hash's code.
+  // For the KDF name "bcrypt" (ASCII case ignored): key := keyLength (16,
+  // 24 or 32) and iv := 16 bytes of one bcrypt_pbkdf output of keyLength +
+  // 16 bytes over the password (without its NUL), the salt and the rounds.
+  // Other KDF names leave both alone and return 0. 0, 435 (another key
+  // length) or the hash's code.
   static int DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength, int rounds,
-                             ByteString& key, ByteString& iv);
+                             ByteString& key, ByteString& iv, int keyLength = 32);
 
   // Reads the scheme of an encryptionAlgorithm AlgorithmIdentifier (the
   // complete element) of PBES1 or PBES2; encryptedData is not touched. 0 or
@@ -100,6 +102,27 @@ class PrivateKeyEncryption {
   // wrong password or altered content.
   static int VerifyPkcs12Mac(const ByteString& digestOid, const ByteString& digest, const ByteString& salt,
                              int32_t iterations, const ByteString& data, const ByteString& password);
+
+  // mac := the HMAC of the hash name over data under the PKCS#12 MAC key of
+  // the password (with terminateEmpty, "" as its two-byte terminator), salt
+  // and iteration count. 0, 271 for a hash without HMAC, or the first
+  // failing code.
+  static int ComputePkcs12Mac(const char* hashName, const ByteString& password, int terminateEmpty,
+                              const ByteString& salt, int32_t iterations, const uint8_t* data, int length,
+                              ByteString& mac);
+  // out := the data encrypted under a PKCS#12 PBE scheme OID
+  // (1.2.840.113549.1.12.1.1 to .6; PKCS#7 padding for the block ciphers).
+  // 0, 271 for another OID, or the derivation's or cipher's code.
+  static int EncryptPkcs12Pbe(const char* oid, const ByteString& salt, int32_t iterations, const void* data,
+                              int length, const ByteString& password, ByteString& out);
+  // Appends to algorithm the PBES2 AlgorithmIdentifier of a fresh 8-byte
+  // salt, the iteration count, PBKDF2 with HMAC id 45 (SHA-1, the default
+  // prf, left out) or 47 (hmacWithSHA256) and the cipher OID (AES-256-CBC,
+  // AES-128-CBC or DES-EDE3-CBC) with a random IV; cipherText := the data
+  // encrypted with PKCS#7 padding. 0, 271 for another cipher or HMAC, or
+  // the first failing code.
+  static int EncryptPbes2(const char* cipherOid, int hmacId, int iterations, const char* password, const void* data,
+                          int length, DerBuffer& algorithm, ByteString& cipherText);
 
   // out := the PrivateKeyInfo DER (with its padding) of an
   // EncryptedPrivateKeyInfo; out may hold the input. 0, or 1424 for every

@@ -1,8 +1,12 @@
-// The XML key reader: RSAKeyValue, DSAKeyValue and X509Data elements anywhere
-// in a document, found breadth-first.
+// XML keys: the reader of RSAKeyValue, DSAKeyValue and X509Data elements
+// anywhere in a document, found breadth-first, and the writers of the two
+// key values.
 
 #include <cstring>
 
+#include "crypto/pubkey/dsa_key.h"
+#include "crypto/pubkey/key_material.h"
+#include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/asymmetric_key.h"
 #include "xml/xml_compact_dom.h"
@@ -94,6 +98,64 @@ int CertificateFormats::ReadXmlKeys(const char* text, PackedStringList& certific
     if (rc != 0) return rc;
   }
   return certificates.Count() == 0 && keys.Count() == 0 ? kNoKeyText : 0;
+}
+
+}  // namespace velquor
+
+namespace velquor {
+
+namespace {
+
+// Appends "<name>" Base64 "</name>" when the value is present.
+int AppendXmlValue(ByteString& out, const char* name, const ByteString& value) {
+  if (value.IsEmpty()) return 0;
+  int rc = out.AppendFormat("<%s>", name);
+  if (rc == 0) rc = out.AppendBase64(value.Data(), value.Length(), 0, 0, 0);
+  if (rc == 0) rc = out.AppendFormat("</%s>", name);
+  return rc;
+}
+
+}  // namespace
+
+int CertificateFormats::EncodeRsaKeyXml(const RsaKey& key, int includePrivate, ByteString& out) {
+  if (key.n.IsEmpty() || key.e.IsEmpty()) return kDerEncodingFailed;
+  // The values go out at their nominal widths; the caller's key stays as it is.
+  RsaKey padded;
+  int rc = padded.CopyFrom(key);
+  if (rc == 0) rc = padded.PadComponents();
+  ByteString text;
+  if (rc == 0) rc = text.AppendText("<RSAKeyValue>");
+  if (rc == 0) rc = AppendXmlValue(text, "Modulus", padded.n);
+  if (rc == 0) rc = AppendXmlValue(text, "Exponent", padded.e);
+  if (includePrivate != 0) {
+    const struct {
+      const char* name;
+      const ByteString* value;
+    } fields[] = {{"P", &padded.p},     {"Q", &padded.q},           {"DP", &padded.dP},
+                  {"DQ", &padded.dQ},   {"InverseQ", &padded.qInv}, {"D", &padded.d}};
+    for (const auto& field : fields) {
+      if (rc == 0) rc = AppendXmlValue(text, field.name, *field.value);
+    }
+  }
+  if (rc == 0) rc = text.AppendText("</RSAKeyValue>");
+  return rc != 0 ? rc : out.AppendString(text);
+}
+
+int CertificateFormats::EncodeDsaKeyXml(const DsaKey& key, int includePrivate, ByteString& out) {
+  if (key.p.IsEmpty() || key.q.IsEmpty() || key.g.IsEmpty() || key.y.IsEmpty()) return kDerEncodingFailed;
+  DsaKey padded;
+  int rc = padded.CopyFrom(key);
+  if (rc == 0) rc = padded.PadComponents();
+  ByteString text;
+  if (rc == 0) rc = text.AppendText("<DSAKeyValue>");
+  if (rc == 0) rc = AppendXmlValue(text, "P", padded.p);
+  if (rc == 0) rc = AppendXmlValue(text, "Q", padded.q);
+  if (rc == 0) rc = AppendXmlValue(text, "G", padded.g);
+  if (rc == 0) rc = AppendXmlValue(text, "Y", padded.y);
+  if (rc == 0) rc = AppendXmlValue(text, "J", padded.J);
+  if (rc == 0 && includePrivate != 0) rc = AppendXmlValue(text, "X", padded.x);
+  if (rc == 0) rc = text.AppendText("</DSAKeyValue>");
+  return rc != 0 ? rc : out.AppendString(text);
 }
 
 }  // namespace velquor

@@ -8,6 +8,7 @@
 #include "foundation/der/der_buffer.h"
 #include "foundation/der/oid_display_names.h"
 #include "pki/formats/certificate_formats.h"
+#include "platform/security_framework_bridge.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
@@ -58,16 +59,52 @@ int CertificateHandle::CheckStoreType(int requested) {
 }
 
 int CertificateHandle::ReleasePlatformObjects() {
-  PlatformObjectFunctions& platform = PlatformObjects();
+  PlatformSecurity& platform = CurrentPlatformSecurity();
   PlatformObjectRef* references[] = {&platformIdentity, &platformPrivateKey, &platformCertificates};
   for (PlatformObjectRef* reference : references) {
-    if (*reference != nullptr) platform.release(*reference);
+    if (*reference != nullptr) platform.Release(*reference);
     *reference = nullptr;
   }
   if (temporaryKeychain != nullptr) {
-    platform.deleteKeychain(temporaryKeychain);
-    platform.release(temporaryKeychain);
+    platform.DeleteKeychain(temporaryKeychain);
+    platform.Release(temporaryKeychain);
     temporaryKeychain = nullptr;
+  }
+  return kOk;
+}
+
+int CertificateHandle::CreatePlatformIdentity() {
+  ReleasePlatformObjects();
+  PlatformSecurity& platform = CurrentPlatformSecurity();
+  CertificateStoreEntry* entry = store.CurrentEntry();
+  if (entry != nullptr && entry->pkcs12 != nullptr) {
+    ByteString bytes;
+    if (bytes.CopyFrom(entry->pkcs12->pfxData) != kOk) return -1;
+    if (X509Codec::IsBase64Text(bytes.Data(), bytes.Length())) {
+      const int rc = bytes.DecodeBase64(0, 0, 1);
+      if (rc != kOk) return rc;
+    }
+    int rc = SecurityFrameworkBridge::ImportPkcs12Identity(bytes, storePassword.CStr(), &temporaryKeychain,
+                                                           &platformIdentity, &platformCertificates, nullptr,
+                                                           &temporaryKeychain);
+    if (rc == kOk) rc = platform.CopyIdentityPrivateKey(platformIdentity, &platformPrivateKey);
+    return rc;
+  }
+  if (store.X509() != nullptr) {
+    ByteString der;
+    int rc = store.GetCertificateDer(der);
+    PlatformObjectRef certificate = nullptr;
+    if (rc == kOk) rc = platform.CertificateFromData(der, &certificate);
+    if (rc == kOk && certificate != nullptr) rc = platform.CreateArray(&certificate, 1, &platformCertificates);
+    if (certificate != nullptr) platform.Release(certificate);
+    return rc;
+  }
+  if (GetPrivateKeyAvailable() != 0) {
+    WipingStringBuffer pem;
+    int rc = pem.Assign(GetPrivateKey());
+    if (rc == kOk) rc = SecurityFrameworkBridge::ImportPemPrivateKey(pem, "", &platformPrivateKey, &platformCertificates);
+    scratchText.Clear();  // the clear key text is not kept
+    return rc;
   }
   return kOk;
 }
@@ -138,6 +175,11 @@ const char* CertificateHandle::GetExpirationDate() {
 const char* CertificateHandle::GetExtendedKeyUsage() {
   Certificate* certificate = store.X509();
   return certificate != nullptr ? certificate->GetExtendedKeyUsage() : "";
+}
+
+const char* CertificateHandle::GetCrlDistributionPoints() {
+  Certificate* certificate = store.X509();
+  return certificate != nullptr ? certificate->GetCrlDistributionPoints() : "";
 }
 
 const char* CertificateHandle::GetIssuer() {

@@ -14,7 +14,7 @@
 #include "foundation/frame/component_base.h"
 #include "foundation/strings/inline_string.h"
 #include "pki/store/certificate_store.h"
-#include "pki/store/platform_objects.h"
+#include "platform/platform_security.h"
 
 namespace velquor {
 
@@ -48,6 +48,14 @@ class CertificateHandle : public ComponentBase {
   // Releases the identity, the private key and the certificate array,
   // deletes the temporary keychain, and nulls each. 0.
   int ReleasePlatformObjects();
+  // Makes the platform objects of the current entry for the platform TLS,
+  // after releasing the old ones: a PKCS#12 entry is imported (decoded first
+  // when its bytes are Base64 text) into this handle's temporary keychain as
+  // identity, certificate array and private key; a certificate entry gives a
+  // one-certificate array and no identity; a key-only entry's PEM key is
+  // imported as private key. 0, the platform's status, or -1 when the
+  // PKCS#12 bytes cannot be copied.
+  int CreatePlatformIdentity();
 
   const char* GetStore() const { return storeData.Data(); }
   int GetStoreLength() const { return storeData.Length(); }
@@ -75,6 +83,8 @@ class CertificateHandle : public ComponentBase {
   const char* GetEffectiveDate();
   const char* GetExpirationDate();
   const char* GetExtendedKeyUsage();
+  // The CRL distribution points of the certificate, for revocation checks.
+  const char* GetCrlDistributionPoints();
   const char* GetIssuer();
   const char* GetSerialNumber();  // "00" without a certificate or serial
   const char* GetSignatureAlgorithm();

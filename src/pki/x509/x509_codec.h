@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/der/der_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -115,7 +116,55 @@ class X509Codec {
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
   static int DecodeExtension(const ByteString& extDer, CertificateExtension& target);
+  // Fills out as a signed version 3 certificate of subjectKey: the serial
+  // number hex text (a "0" put in front of an odd count of digits), the
+  // validity from now plus validFromDays to now plus validToDays (UTC), a
+  // copy of the extensions when there are any. Without an issuer text it is
+  // self-signed by subjectKey under the subject name, otherwise signed by
+  // issuerKey under the issuer name. The signature algorithm follows the
+  // signing key: RSA with the hash the name holds (else the name as OID),
+  // DSA with SHA-1, ECDSA with the hash of the curve's size, EdDSA. 0; 272
+  // without a signing key; the writers' and the signer's codes (out then
+  // partly filled).
+  static int CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
+                               int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
+                               LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
+                               Certificate& out);
   static int EncodeExtension(const CertificateExtension& extension, DerBuffer& out);
+
+  // --- PKCS#12 writer ----------------------------------------------------------
+
+  // out := a PFX of the certificate and, when its type is not 0, the key:
+  // the key in a shrouded key bag under keyPbeOid, the certificate in an
+  // encryptedData under certificatePbeOid (either OID null or empty:
+  // PBES2 with AES-256-CBC; the PKCS#12 RC4, 3DES and RC2 schemes and PBES2
+  // with AES-128, AES-256 or 3DES by their OIDs), fresh salts, 2000
+  // iterations for the keys and for the HMAC-SHA-1 MAC alike. password null
+  // means "". 0; 271 for an OID of no scheme; 290 or 1424 for a key that
+  // cannot be written; the writers' codes. out is written only on success.
+  static int EncodePfx(Certificate& certificate, const char* password, AsymmetricKey& key, int reserved,
+                       const char* keyPbeOid, const char* certificatePbeOid, ByteString& out);
+  static int EncodeCertificatePfx(Certificate& certificate, const char* password, const char* keyPbeOid,
+                                  const char* certificatePbeOid, ByteString& out);
+  // Generates a key (keyAlgorithm, "RSA" when empty or the issuer key's kind
+  // with an issuer certificate and key), creates its certificate valid from
+  // now for validityDays (issued under the issuer certificate's subject, or
+  // the issuer text, or self-signed) and writes both as a PFX. The first
+  // failing step's code.
+  static int CreateCertificatePfx(const char* subject, const char* issuer, const char* password,
+                                  const char* serialNumber, int validityDays, Certificate* issuerCertificate,
+                                  AsymmetricKey* issuerKey, LazyPointerArray<CertificateExtension>* extensions,
+                                  int keyBits, const char* hashName, const char* keyAlgorithm,
+                                  const char* keyPbeOid, const char* certificatePbeOid, ByteString& out);
+  // out := the encryption of the data under a PKCS#12 scheme OID
+  // (1.2.840.113549.1.12.1.1 to .6): key and IV from the SHA-1 PKCS#12
+  // derivation of the password and salt. 0, 271 or the cipher's code.
+  static int Pkcs12PbeEncrypt(const void* data, int length, const char* password, const char* oid,
+                              const ByteString& salt, int iterations, ByteString& out);
+  // out := HMAC-SHA-1 of the data under the 20-byte PKCS#12 MAC key of the
+  // password and salt with the iteration count. 0 or the first failing code.
+  static int ComputePkcs12Mac(const void* data, int length, const ByteString& salt, const char* password,
+                              int iterations, ByteString& out);
 
   // --- Time reader -------------------------------------------------------------
 

@@ -26,4 +26,19 @@ openssl req -new -key rsa1024.pem -utf8 -multivalue-rdn \
   -outform DER -out subject_mixed.csr.der
 printf '[req]\ndistinguished_name=dn\nstring_mask=MASK:0x802\n[dn]\n' > bmp.cnf
 openssl req -new -key rsa1024.pem -utf8 -config bmp.cnf -subj "/CN=Müller/O=Ωmega" -outform DER -out subject_bmp.csr.der
+# Host-name fixtures: alternative names of each kind, a common name alone,
+# an email name only (the common name then counts), a wildcard common name.
+mkdir -p hostnames
+host_cert() {
+  local name=$1 subject=$2
+  shift 2
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout hostnames/$name.pem \
+    -subj "$subject" -days 3650 "$@" -outform DER -out hostnames/$name.der
+}
+host_cert san_names "/CN=cn.example.com/O=Example" \
+  -addext "subjectAltName=DNS:a.example.com,DNS:*.example.org,IP:192.0.2.1,IP:2001:db8::1"
+host_cert cn_only "/CN=HOST.Example.COM/O=X"
+host_cert email_only "/CN=mail.example.com" -addext "subjectAltName=email:mail.example.com"
+host_cert wild_cn "/CN=*.example.net"
+rm -f hostnames/*.pem
 rm -f dsa.param bmp.cnf ./*.pem

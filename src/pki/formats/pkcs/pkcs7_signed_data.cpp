@@ -9,7 +9,7 @@
 
 #include "foundation/der/der_element.h"
 #include "pki/formats/der_tree_reading.h"
-#include "pki/formats/pkcs7_message.h"
+#include "pki/formats/pkcs/pkcs7_message.h"
 #include "pki/store/p7b_certificate_bundle.h"
 #include "pki/store/pkcs7_records.h"
 #include "pki/x509/certificate.h"

@@ -8,7 +8,7 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/text/date_time_format.h"
 #include "pki/formats/certificate_formats.h"
-#include "pki/formats/putty_key_material.h"
+#include "pki/formats/ssh/putty_key_material.h"
 #include "pki/x509/asymmetric_key.h"
 
 namespace velquor {

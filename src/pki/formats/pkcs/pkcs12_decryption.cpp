@@ -61,9 +61,10 @@ int ReadPbeParameters(const ByteString& parameters, ByteString& salt, int32_t& i
   return rc;
 }
 
-int DecryptPkcs12Pbe(const Pkcs12Scheme& scheme, const ByteString& salt, int32_t iterations,
-                     const ByteString& cipherText, const ByteString& password, int terminateEmpty,
-                     WipingStringBuffer& plain) {
+// out := the input run through the scheme's cipher, decrypting or
+// encrypting, under the key and IV the PKCS#12 derivation gives.
+int RunPkcs12Pbe(const Pkcs12Scheme& scheme, const ByteString& salt, int32_t iterations, const uint8_t* input,
+                 int inputLength, const ByteString& password, int terminateEmpty, int decrypt, ByteString& out) {
   Pkcs12KeyDerivation kdf;
   kdf.TerminateEmptyPassword = terminateEmpty;
   int rc = kdf.HashName.Assign("SHA1");
@@ -77,11 +78,19 @@ int DecryptPkcs12Pbe(const Pkcs12Scheme& scheme, const ByteString& salt, int32_t
   if (rc != 0) return rc;
   CryptoProvider provider;
   rc = provider.BeginCipher(scheme.cipherId, key.Bytes(), key.Length(), block ? iv.Bytes() : nullptr, block ? 8 : 0,
-                            1, CipherMode::CBC, block ? CipherPadding::PKCS7 : CipherPadding::None,
+                            decrypt, CipherMode::CBC, block ? CipherPadding::PKCS7 : CipherPadding::None,
                             CryptoProvider::kDefaultProvider, nullptr);
-  int length = cipherText.Length();
-  if (rc == 0) rc = provider.Cipher()->Decrypt(cipherText.Bytes(), 0, length, plain, 1);
-  return AsPasswordCode(rc);
+  int length = inputLength;
+  if (rc == 0 && decrypt != 0) rc = provider.Cipher()->Decrypt(input, 0, length, out, 1);
+  if (rc == 0 && decrypt == 0) rc = provider.Cipher()->Encrypt(input, 0, length, out, 1);
+  return decrypt != 0 ? AsPasswordCode(rc) : rc;
+}
+
+int DecryptPkcs12Pbe(const Pkcs12Scheme& scheme, const ByteString& salt, int32_t iterations,
+                     const ByteString& cipherText, const ByteString& password, int terminateEmpty,
+                     WipingStringBuffer& plain) {
+  return RunPkcs12Pbe(scheme, salt, iterations, cipherText.Bytes(), cipherText.Length(), password, terminateEmpty, 1,
+                      plain);
 }
 
 }  // namespace
@@ -143,19 +152,45 @@ int PrivateKeyEncryption::VerifyPkcs12Mac(const ByteString& digestOid, const Byt
   if (hmacId < 0 || macLength < 1 || iterations > kMaxIterations) return pkcs12_codes::kCannotOpen;
   if (digest.Length() != macLength) return pkcs12_codes::kWrongPassword;
   for (int terminateEmpty = 0; terminateEmpty < (password.IsEmpty() ? 2 : 1); ++terminateEmpty) {
-    Pkcs12KeyDerivation kdf;
-    kdf.TerminateEmptyPassword = terminateEmpty;
-    WipingStringBuffer key;
     ByteString mac;
-    rc = kdf.HashName.Assign(hashName);
-    if (rc == 0) rc = kdf.Password.Assign(password.Data(), password.Length());
-    if (rc == 0) rc = kdf.Salt.Assign(salt.Data(), salt.Length());
-    if (rc == 0) rc = kdf.DeriveMacKey(iterations < 1 ? 1 : iterations, macLength, key);
-    if (rc == 0) rc = CryptoProvider::ComputeHmac(hmacId, key, data, mac);
+    rc = ComputePkcs12Mac(hashName, password, terminateEmpty, salt, iterations, data.Bytes(), data.Length(), mac);
     if (rc != 0) return rc;
     if (ct::BytesEqual(mac.Data(), digest.Data(), static_cast<std::size_t>(macLength)) == 1) return 0;
   }
   return pkcs12_codes::kWrongPassword;
+}
+
+int PrivateKeyEncryption::ComputePkcs12Mac(const char* hashName, const ByteString& password, int terminateEmpty,
+                                           const ByteString& salt, int32_t iterations, const uint8_t* data, int length,
+                                           ByteString& mac) {
+  ByteString hmacName;
+  int rc = hmacName.Assign("HMAC-");
+  if (rc == 0) rc = hmacName.AppendText(hashName != nullptr ? hashName : "");
+  if (rc != 0) return rc;
+  const int hmacId = CryptoProvider::HmacIdFromName(hmacName.CStr());
+  const int macLength = CryptoProvider::DigestLengthOf(hmacId);
+  if (hmacId < 0 || macLength < 1) return pkcs12_codes::kCannotOpen;
+  Pkcs12KeyDerivation kdf;
+  kdf.TerminateEmptyPassword = terminateEmpty;
+  WipingStringBuffer key;
+  rc = kdf.HashName.Assign(hashName);
+  if (rc == 0) rc = kdf.Password.Assign(password.Data(), password.Length());
+  if (rc == 0) rc = kdf.Salt.Assign(salt.Data(), salt.Length());
+  if (rc == 0) rc = kdf.DeriveMacKey(iterations < 1 ? 1 : iterations, macLength, key);
+  if (rc == 0) rc = CryptoProvider::ComputeHmac(hmacId, key.Bytes(), key.Length(), data, length, mac);
+  return rc;
+}
+
+int PrivateKeyEncryption::EncryptPkcs12Pbe(const char* oid, const ByteString& salt, int32_t iterations,
+                                           const void* data, int length, const ByteString& password,
+                                           ByteString& out) {
+  ByteString name;
+  int rc = name.Assign(oid != nullptr ? oid : "");
+  if (rc != 0) return rc;
+  const Pkcs12Scheme* scheme = FindPkcs12Scheme(name);
+  if (scheme == nullptr) return pkcs12_codes::kCannotOpen;
+  return RunPkcs12Pbe(*scheme, salt, iterations, static_cast<const uint8_t*>(data), length < 0 ? 0 : length, password,
+                      0, 0, out);
 }
 
 }  // namespace velquor

@@ -3,6 +3,7 @@
 // the reader of such keys shares.
 
 #include <cstring>
+#include <initializer_list>
 
 #include "crypto/byte_order.h"
 #include "crypto/cipher/symmetric_cipher.h"
@@ -14,6 +15,7 @@
 #include "foundation/io/wire_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/private_key_encryption.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
 #include "pki/x509/asymmetric_key.h"
 
 namespace velquor {
@@ -21,7 +23,9 @@ namespace velquor {
 namespace {
 
 constexpr int kSha512Id = 27;
-constexpr int kBcryptOutputLength = 48;  // 32 key bytes, 16 IV bytes
+constexpr int kBcryptBlockLength = 32;      // one bcrypt_hash output
+constexpr int kMaxBcryptOutputLength = 48;  // an AES-256 key and its IV
+constexpr int kBadKeyLength = 435;          // a derived key of a size no AES cipher takes
 
 // The key fields of the private section, after the check integers.
 int PutPrivateFields(WireBuffer& section, const RsaKey* rsa, const DsaKey* dsa, EcKey* ec) {
@@ -62,10 +66,11 @@ int PutPrivateFields(WireBuffer& section, const RsaKey* rsa, const DsaKey* dsa, 
 }  // namespace
 
 int PrivateKeyEncryption::DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength,
-                                          int rounds, ByteString& key, ByteString& iv) {
+                                          int rounds, ByteString& key, ByteString& iv, int keyLength) {
   if (kdfName == nullptr || ByteString(kdfName).EqualsIgnoreCase("bcrypt") == 0) return 0;
   if (password == nullptr) password = "";
   if (salt == nullptr || saltLength < 0) saltLength = 0;
+  if (keyLength != 16 && keyLength != 24 && keyLength != 32) return kBadKeyLength;
   WipingStringBuffer passwordHash;
   int rc = CryptoProvider::ComputeHash(kSha512Id, reinterpret_cast<const uint8_t*>(password),
                                        static_cast<int>(std::strlen(password)), passwordHash);
@@ -73,12 +78,17 @@ int PrivateKeyEncryption::DeriveBcryptKey(const char* password, const char* kdfN
   // Blowfish state for bcrypt_hash: P-array and four S-boxes.
   uint32_t state[18 + 4 * 256];
   uint32_t* const boxes = state + 18;
-  uint8_t output[kBcryptOutputLength] = {};
+  // The key and the 16 IV bytes are one output of the derivation, whose
+  // 32-byte blocks interleave: block b fills the positions i * stride + b - 1.
+  const int outputLength = keyLength + 16;
+  const int stride = (outputLength + kBcryptBlockLength - 1) / kBcryptBlockLength;
+  const int perBlock = (outputLength + stride - 1) / stride;
+  uint8_t output[kMaxBcryptOutputLength] = {};
   WipingStringBuffer saltInput;
   WipingStringBuffer saltHash;
   WipingStringBuffer roundHash;
   WipingStringBuffer sum;
-  for (int block = 1; block <= 2 && rc == 0; ++block) {
+  for (int block = 1; block <= stride && rc == 0; ++block) {
     uint8_t counter[4];
     byte_order::StoreBe32(counter, static_cast<uint32_t>(block));
     rc = saltInput.Assign(salt, saltLength);
@@ -97,13 +107,15 @@ int PrivateKeyEncryption::DeriveBcryptKey(const char* password, const char* kdfN
       }
       for (int i = 0; rc == 0 && i < sum.Length(); ++i) sum.MutableData()[i] ^= roundHash[i];
     }
-    // The blocks interleave: block b fills the positions 2i + (b - 1).
-    for (int i = 0; rc == 0 && i < kBcryptOutputLength / 2; ++i) output[2 * i + block - 1] = sum.Bytes()[i];
+    for (int i = 0; rc == 0 && i < perBlock && i < sum.Length(); ++i) {
+      const int at = i * stride + block - 1;
+      if (at < outputLength) output[at] = sum.Bytes()[i];
+    }
   }
   ByteString newKey;
   ByteString newIv;
-  if (rc == 0) rc = newKey.Assign(output, 32);
-  if (rc == 0) rc = newIv.Assign(output + 32, 16);
+  if (rc == 0) rc = newKey.Assign(output, keyLength);
+  if (rc == 0) rc = newIv.Assign(output + keyLength, 16);
   if (rc == 0) rc = key.CopyFrom(newKey);
   if (rc == 0) rc = iv.CopyFrom(newIv);
   newKey.Clear();
@@ -195,6 +207,144 @@ int CertificateFormats::WriteOpenSshPrivateKey(AsymmetricKey& key, const char* p
   if (rc == 0) rc = text.ReplaceAll("\r\n", "\n");
   if (rc == 0) rc = out.CopyFrom(text);
   return rc;
+}
+
+}  // namespace velquor
+
+namespace velquor {
+
+namespace {
+
+constexpr int kOpenSshFormatError = certificate_format_codes::kNoKeyText;
+// bcrypt rounds a file may ask for: ssh-keygen writes 16 by default and a
+// few hundred when asked; far more would let a hostile file run for hours.
+constexpr int kMaxBcryptRounds = 4096;
+
+// The AES key size a cipher name selects ("aes128-ctr", "aes256-cbc" ...),
+// mode := CBC or CTR; 0 for a name that is neither.
+int AesCipherKeyLength(ByteString cipherName, int& mode) {
+  if (cipherName.ToLowerAscii() != 0 || cipherName.StartsWith("aes") == 0) return 0;
+  if (cipherName.IndexOf("-cbc") >= 0) {
+    mode = CipherMode::CBC;
+  } else if (cipherName.IndexOf("-ctr") >= 0) {
+    mode = CipherMode::CTR;
+  } else {
+    return 0;
+  }
+  if (cipherName.StartsWith("aes128-")) return 16;
+  if (cipherName.StartsWith("aes192-")) return 24;
+  if (cipherName.StartsWith("aes256-")) return 32;
+  return 0;
+}
+
+// The fields of the private section after the check integers.
+int ReadPrivateFields(SshFieldReader& section, AsymmetricKey& key) {
+  ByteString type;
+  if (section.Text(type) != 0) return kOpenSshFormatError;
+  if (type.EqualsIgnoreCase("ssh-rsa") != 0) {
+    RsaKey& rsa = key.rsa;
+    for (ByteString* field : {&rsa.n, &rsa.e, &rsa.d, &rsa.qInv, &rsa.p, &rsa.q}) section.Text(*field);
+    if (section.failed() || CryptoProvider::CompleteRsaKey(rsa, CryptoProvider::kDefaultProvider) != 0) {
+      return kOpenSshFormatError;
+    }
+    key.type = AsymmetricKey::kRsa;
+    return 0;
+  }
+  if (type.EqualsIgnoreCase("ssh-dss") != 0) {
+    DsaKey& dsa = key.dsa;
+    for (ByteString* field : {&dsa.p, &dsa.q, &dsa.g, &dsa.y, &dsa.x}) section.Text(*field);
+    if (section.failed()) return kOpenSshFormatError;
+    key.type = AsymmetricKey::kDsa;
+    return 0;
+  }
+  if (type.StartsWith("ecdsa-sha2-") != 0) {
+    if (section.EcdsaPublic(key.ec) != 0 || section.Text(key.ec.privateScalar) != 0) return kOpenSshFormatError;
+    key.type = AsymmetricKey::kEc;
+    return 0;
+  }
+  const bool ed25519 = type.EqualsIgnoreCase("ssh-ed25519") != 0;
+  if (ed25519 || type.EqualsIgnoreCase("ssh-ed448") != 0) {
+    EcKey& ec = key.edwards;
+    ByteString comment;
+    section.Text(ec.rawPublicKey);
+    section.Text(ec.rawPrivateKey);
+    section.Text(comment);
+    // The private string holds the seed followed by the public key.
+    const int seedLength = ed25519 ? 32 : 57;
+    if (section.failed() || ec.rawPrivateKey.Length() < seedLength) return kOpenSshFormatError;
+    ec.curveIndex = ed25519 ? EcKey::kEd25519 : EcKey::kEd448;
+    if (ec.rawPrivateKey.Resize(seedLength, nullptr) != 0 || key.AddAttribute("Comment", comment.CStr()) != 0) {
+      return kOpenSshFormatError;
+    }
+    key.type = AsymmetricKey::kEdwards;
+    return 0;
+  }
+  // A key type this reader does not know is refused, not returned untyped.
+  return kOpenSshFormatError;
+}
+
+}  // namespace
+
+int CertificateFormats::ReadOpenSshPrivateKey(AsymmetricKey& key, const char* data, int length, const char* password) {
+  if (data == nullptr || length < 0) length = 0;
+  SshFieldReader file(data, length);
+  if (length < 15 || std::memcmp(data, "openssh-key-v1", 15) != 0) return kOpenSshFormatError;
+  ByteString cipherName;
+  ByteString kdfName;
+  ByteString salt;
+  int rounds = 0;
+  int keyCount = 0;
+  file.Skip(15);
+  file.Text(cipherName);
+  file.Text(kdfName);
+  const bool bcrypt = kdfName.EqualsIgnoreCase("bcrypt") != 0;
+  if (bcrypt) {
+    ByteString options;
+    file.Text(options);
+    SshFieldReader optionReader(options);
+    optionReader.Text(salt);
+    optionReader.UInt32(rounds);
+    if (optionReader.failed() || rounds < 1 || rounds > kMaxBcryptRounds) return kOpenSshFormatError;
+  } else {
+    ByteString options;
+    file.Text(options);
+  }
+  ByteString publicBlob;
+  ByteString sealed;
+  file.UInt32(keyCount);
+  file.Text(publicBlob);
+  file.Text(sealed);
+  if (file.failed() || keyCount < 1) return kOpenSshFormatError;
+
+  WipingStringBuffer plain;
+  int rc = 0;
+  if (bcrypt) {
+    int mode = 0;
+    const int keyLength = AesCipherKeyLength(cipherName, mode);
+    if (keyLength == 0) return kOpenSshFormatError;
+    WipingStringBuffer derivedKey;
+    WipingStringBuffer iv;
+    rc = PrivateKeyEncryption::DeriveBcryptKey(password, "bcrypt", salt.Data(), salt.Length(), rounds, derivedKey, iv,
+                                               keyLength);
+    if (rc != 0) return kOpenSshFormatError;
+    CryptoProvider provider;
+    rc = provider.BeginCipher(kCipherAes, derivedKey.Bytes(), keyLength, iv.Bytes(), 16, 1, mode, 0,
+                              CryptoProvider::kDefaultProvider, nullptr);
+    int sealedLength = sealed.Length();
+    if (rc == 0) rc = provider.Cipher()->Decrypt(sealed.Bytes(), 0, sealedLength, plain, 1);
+    if (rc != 0) return kOpenSshFormatError;
+  } else if (plain.CopyFrom(sealed) != 0) {
+    return kOpenSshFormatError;
+  }
+  SshFieldReader section(plain);
+  int check1 = 0;
+  int check2 = 0;
+  section.UInt32(check1);
+  section.UInt32(check2);
+  // The two check integers are equal in every file written under the
+  // password; a wrong password turns them into two different values.
+  if (section.failed() || check1 != check2) return kOpenSshFormatError;
+  return ReadPrivateFields(section, key);
 }
 
 }  // namespace velquor

@@ -3,6 +3,7 @@
 // AES-128 or AES-256 in CBC mode. The reader and the writer.
 
 #include <cstring>
+#include <iterator>
 
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
@@ -18,6 +19,8 @@ constexpr const char* kPbes2 = "1.2.840.113549.1.5.13";
 constexpr const char* kPbkdf2 = "1.2.840.113549.1.5.12";
 constexpr const char* kDesEde3Cbc = "1.2.840.113549.3.7";
 constexpr int kWrittenIterations = 2048;
+constexpr int kHmacSha1Id = 45;
+constexpr int kHmacSha256Id = 47;
 
 struct OidName {
   const char* oid;
@@ -177,47 +180,76 @@ int PrivateKeyEncryption::DecryptPrivateKeyInfo(PemArmor& out, const char* der, 
   return 0;
 }
 
-int CertificateFormats::EncodeEncryptedPrivateKeyInfo(const char* der, int length, const char* password,
-                                                      ByteString& out) {
+int PrivateKeyEncryption::EncryptPbes2(const char* cipherOid, int hmacId, int iterations, const char* password,
+                                       const void* data, int length, DerBuffer& algorithm, ByteString& cipherText) {
+  static const struct {
+    const char* oid;
+    int cipherId;
+    int keyLength;
+    int ivLength;
+  } kCiphers[] = {{"2.16.840.1.101.3.4.1.42", kCipherAes, 32, 16},
+                  {"2.16.840.1.101.3.4.1.2", kCipherAes, 16, 16},
+                  {kDesEde3Cbc, kCipher3Des, 24, 8}};
+  const auto* cipher = &kCiphers[0];
+  while (cipher != std::end(kCiphers) && std::strcmp(cipher->oid, cipherOid != nullptr ? cipherOid : "") != 0) ++cipher;
+  const char* prfOid = hmacId == kHmacSha1Id ? nullptr : hmacId == kHmacSha256Id ? "1.2.840.113549.2.9" : "";
+  if (cipher == std::end(kCiphers) || (prfOid != nullptr && prfOid[0] == 0)) return pkcs12_codes::kCannotOpen;
   if (password == nullptr) password = "";
   ByteString salt;
-  int rc = RandomBytes(8, salt);
-  if (rc != 0) return rc;
-  WipingStringBuffer derived;
-  if ((rc = derived.Resize(32)) != 0) return rc;
-  rc = CryptoProvider::DerivePbkdf2(45, reinterpret_cast<const uint8_t*>(password),
-                                    static_cast<int>(std::strlen(password)), salt.Bytes(), salt.Length(),
-                                    kWrittenIterations, 32, reinterpret_cast<uint8_t*>(derived.MutableData()));
-  if (rc != 0) return rc;
-  const uint8_t* key = derived.Bytes();
-  const uint8_t* iv = derived.Bytes() + 24;
-
+  ByteString iv;
+  WipingStringBuffer key;
+  int rc = CertificateFormats::RandomBytes(8, salt);
+  if (rc == 0) rc = CertificateFormats::RandomBytes(cipher->ivLength, iv);
+  if (rc == 0) rc = key.Resize(cipher->keyLength);
+  if (rc == 0) {
+    rc = CryptoProvider::DerivePbkdf2(hmacId, reinterpret_cast<const uint8_t*>(password),
+                                      static_cast<int>(std::strlen(password)), salt.Bytes(), salt.Length(), iterations,
+                                      cipher->keyLength, reinterpret_cast<uint8_t*>(key.MutableData()));
+  }
   CryptoProvider provider;
-  rc = provider.BeginCipher(kCipher3Des, key, 24, iv, 8, 0, CipherMode::CBC, CipherPadding::PKCS7,
-                            CryptoProvider::kDefaultProvider, nullptr);
-  ByteString cipherText;
+  if (rc == 0) {
+    rc = provider.BeginCipher(cipher->cipherId, key.Bytes(), key.Length(), iv.Bytes(), iv.Length(), 0, CipherMode::CBC,
+                              CipherPadding::PKCS7, CryptoProvider::kDefaultProvider, nullptr);
+  }
+  ByteString sealed;
   int inLength = length < 0 ? 0 : length;
-  if (rc == 0) rc = provider.Cipher()->Encrypt(reinterpret_cast<const uint8_t*>(der), 0, inLength, cipherText, 1);
-  if (rc != 0) return rc;
+  if (rc == 0) rc = provider.Cipher()->Encrypt(static_cast<const uint8_t*>(data), 0, inLength, sealed, 1);
+  DerBuffer identifier;
+  if (rc == 0) rc = identifier.BeginIndefinite(0x30);  // encryptionAlgorithm
+  if (rc == 0) rc = identifier.AppendOid(kPbes2);
+  if (rc == 0) rc = identifier.BeginIndefinite(0x30);  // PBES2-params
+  if (rc == 0) rc = identifier.BeginIndefinite(0x30);  // keyDerivationFunc
+  if (rc == 0) rc = identifier.AppendOid(kPbkdf2);
+  if (rc == 0) rc = identifier.BeginIndefinite(0x30);  // PBKDF2-params
+  if (rc == 0) rc = identifier.AppendElement(salt.Data(), salt.Length(), 0x04);
+  if (rc == 0) rc = identifier.AppendInteger(iterations);
+  if (rc == 0 && prfOid != nullptr) {
+    rc = identifier.BeginIndefinite(0x30);  // prf; hmacWithSHA1 is the default and left out
+    if (rc == 0) rc = identifier.AppendOid(prfOid);
+    if (rc == 0) rc = identifier.AppendEmptyElement(0x05);
+    if (rc == 0) rc = identifier.EndConstructed(0);
+  }
+  if (rc == 0) rc = identifier.EndConstructed(0);
+  if (rc == 0) rc = identifier.EndConstructed(0);
+  if (rc == 0) rc = identifier.BeginIndefinite(0x30);  // encryptionScheme
+  if (rc == 0) rc = identifier.AppendOid(cipher->oid);
+  if (rc == 0) rc = identifier.AppendElement(iv.Data(), iv.Length(), 0x04);
+  if (rc == 0) rc = identifier.EndConstructed(0);
+  if (rc == 0) rc = identifier.EndConstructed(0);
+  if (rc == 0) rc = identifier.EndConstructed(0);
+  if (rc == 0) rc = algorithm.AppendBytes(identifier.Data(), identifier.Length());
+  return rc != 0 ? rc : cipherText.CopyFrom(sealed);
+}
 
+int CertificateFormats::EncodeEncryptedPrivateKeyInfo(const char* der, int length, const char* password,
+                                                      ByteString& out) {
   DerBuffer info;
-  if (rc == 0) rc = info.BeginIndefinite(0x30);  // EncryptedPrivateKeyInfo
-  if (rc == 0) rc = info.BeginIndefinite(0x30);  // encryptionAlgorithm
-  if (rc == 0) rc = info.AppendOid(kPbes2);
-  if (rc == 0) rc = info.BeginIndefinite(0x30);  // PBES2-params
-  if (rc == 0) rc = info.BeginIndefinite(0x30);  // keyDerivationFunc
-  if (rc == 0) rc = info.AppendOid(kPbkdf2);
-  if (rc == 0) rc = info.BeginIndefinite(0x30);  // PBKDF2-params
-  if (rc == 0) rc = info.AppendElement(salt.Data(), salt.Length(), 0x04);
-  if (rc == 0) rc = info.AppendInteger(kWrittenIterations);
-  if (rc == 0) rc = info.EndConstructed(0);
-  if (rc == 0) rc = info.EndConstructed(0);
-  if (rc == 0) rc = info.BeginIndefinite(0x30);  // encryptionScheme
-  if (rc == 0) rc = info.AppendOid(kDesEde3Cbc);
-  if (rc == 0) rc = info.AppendElement(iv, 8, 0x04);
-  if (rc == 0) rc = info.EndConstructed(0);
-  if (rc == 0) rc = info.EndConstructed(0);
-  if (rc == 0) rc = info.EndConstructed(0);
+  ByteString cipherText;
+  int rc = info.BeginIndefinite(0x30);  // EncryptedPrivateKeyInfo
+  if (rc == 0) {
+    rc = PrivateKeyEncryption::EncryptPbes2(kDesEde3Cbc, kHmacSha1Id, kWrittenIterations, password, der, length, info,
+                                            cipherText);
+  }
   if (rc == 0) rc = info.AppendElement(cipherText.Data(), cipherText.Length(), 0x04);
   if (rc == 0) rc = info.EndConstructed(0);
   if (rc != 0) return rc;

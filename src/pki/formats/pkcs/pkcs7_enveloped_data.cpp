@@ -6,7 +6,7 @@
 
 #include "foundation/der/der_element.h"
 #include "pki/formats/der_tree_reading.h"
-#include "pki/formats/pkcs7_message.h"
+#include "pki/formats/pkcs/pkcs7_message.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/x509_codec.h"
 

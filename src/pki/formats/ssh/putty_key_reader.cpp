@@ -11,7 +11,8 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
-#include "pki/formats/putty_key_material.h"
+#include "pki/formats/ssh/putty_key_material.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
 #include "pki/x509/asymmetric_key.h"
 
 namespace velquor {
@@ -66,24 +67,6 @@ int TakeLines(const ByteString& text, int& position, const char* name, ByteStrin
   }
   return rc;
 }
-
-// The SSH string fields of a blob; failures are reported as unreadable key
-// data, the text a wrong password also gives.
-class BlobReader {
- public:
-  explicit BlobReader(const ByteString& blob) { wire_.AttachBytes(blob.Data(), 0, blob.Length()); }
-  int Read(ByteString& out) {
-    if (failed_) return kFormatError;
-    if (wire_.ReadUInt32Prefixed(out) != 0) failed_ = true;
-    return failed_ ? kFormatError : 0;
-  }
-  bool failed() const { return failed_; }
-  void MarkFailed() { failed_ = true; }
-
- private:
-  WireBuffer wire_;
-  bool failed_ = false;
-};
 
 }  // namespace
 
@@ -181,55 +164,43 @@ int CertificateFormats::ReadPuttyKey(AsymmetricKey& key, const char* data, int l
     return kFormatError;
   }
 
-  BlobReader pub(mac.publicBlob);
-  BlobReader priv(mac.privateBlob);
+  SshFieldReader pub(mac.publicBlob);
+  SshFieldReader priv(mac.privateBlob);
   ByteString name;
-  pub.Read(name);
+  pub.Text(name);
   bool unknownKey = false;
   if (name.Equals(ByteString("ssh-rsa"))) {
     key.type = AsymmetricKey::kRsa;
-    pub.Read(key.rsa.e);
-    pub.Read(key.rsa.n);
-    priv.Read(key.rsa.d);
-    priv.Read(key.rsa.p);
-    priv.Read(key.rsa.q);
-    priv.Read(key.rsa.qInv);
+    pub.Text(key.rsa.e);
+    pub.Text(key.rsa.n);
+    priv.Text(key.rsa.d);
+    priv.Text(key.rsa.p);
+    priv.Text(key.rsa.q);
+    priv.Text(key.rsa.qInv);
     if (!pub.failed() && !priv.failed() &&
         CryptoProvider::CompleteRsaKey(key.rsa, CryptoProvider::kDefaultProvider) != 0) {
       priv.MarkFailed();
     }
   } else if (name.Equals(ByteString("ssh-dss"))) {
     key.type = AsymmetricKey::kDsa;
-    pub.Read(key.dsa.p);
-    pub.Read(key.dsa.q);
-    pub.Read(key.dsa.g);
-    pub.Read(key.dsa.y);
-    priv.Read(key.dsa.x);
+    pub.Text(key.dsa.p);
+    pub.Text(key.dsa.q);
+    pub.Text(key.dsa.g);
+    pub.Text(key.dsa.y);
+    priv.Text(key.dsa.x);
   } else if (name.Equals(ByteString("ssh-ed25519")) || name.Equals(ByteString("ssh-ed448"))) {
     key.type = AsymmetricKey::kEdwards;
     key.edwards.curveIndex = name.Equals(ByteString("ssh-ed25519")) ? EcKey::kEd25519 : EcKey::kEd448;
-    pub.Read(key.edwards.rawPublicKey);
-    priv.Read(key.edwards.rawPrivateKey);
+    pub.Text(key.edwards.rawPublicKey);
+    priv.Text(key.edwards.rawPrivateKey);
   } else if (name.StartsWith("ecdsa-sha2-nistp") != 0 &&
              (name.Equals(ByteString("ecdsa-sha2-nistp256")) || name.Equals(ByteString("ecdsa-sha2-nistp384")) ||
               name.Equals(ByteString("ecdsa-sha2-nistp521")))) {
     key.type = AsymmetricKey::kEc;
-    ByteString curve;
-    ByteString point;
-    pub.Read(curve);
-    pub.Read(point);
-    priv.Read(key.ec.privateScalar);
-    if (!pub.failed() && !priv.failed()) {
-      static const char* const kCurves[3] = {"nistp256", "nistp384", "nistp521"};
-      int index = -1;
-      for (int i = 0; i < 3; ++i) {
-        if (curve.EqualsIgnoreCase(kCurves[i]) != 0) index = i;
-      }
-      if (index < 0) return kFormatError;
-      key.ec.curveIndex = index;
-      key.ec.curveParameters = nullptr;
-      if (key.ec.SetPublicPoint(point) != 0) return kFormatError;
-    }
+    priv.Text(key.ec.privateScalar);
+    // The public blob passed the MAC: a curve or point it cannot carry is a
+    // format error, not a wrong password.
+    if (!priv.failed() && pub.EcdsaPublic(key.ec) != 0) return kFormatError;
   } else {
     unknownKey = !pub.failed();
   }

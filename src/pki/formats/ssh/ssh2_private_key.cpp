@@ -1,13 +1,20 @@
 // SSH2 private key files: the 0x3f6ff9eb key structure in the four-dash
-// "SSH2 ENCRYPTED PRIVATE KEY" armour, key data plain or 3DES-CBC.
+// "SSH2 ENCRYPTED PRIVATE KEY" armour, key data plain or 3DES-CBC; the
+// writer and the reader of the armour's body.
 
 #include <cstring>
+#include <initializer_list>
+
+#include "crypto/provider/crypto_provider.h"
 
 #include "crypto/pubkey/dsa_key.h"
 #include "crypto/pubkey/ec_key.h"
 #include "foundation/io/wire_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
+#include "pki/formats/private_key_encryption.h"
+#include "pki/formats/ssh/ssh_field_reader.h"
+#include "pki/x509/x509_codec.h"
 #include "pki/x509/asymmetric_key.h"
 
 namespace velquor {
@@ -113,6 +120,93 @@ int CertificateFormats::WriteSsh2PrivateKey(AsymmetricKey& key, int lineWidth, c
   }
   if (rc == 0) rc = out.CopyFrom(armour);
   return rc;
+}
+
+}  // namespace velquor
+
+namespace velquor {
+
+namespace {
+
+// Reads one bit-count integer into out; the reader's code on failure.
+int TakeBigInteger(WireBuffer& in, ByteString& out) { return in.ReadBitLengthPrefixed(out); }
+
+int ReadSsh2KeyData(AsymmetricKey& key, ByteString type, const ByteString& keyData) {
+  WireBuffer in;
+  in.AttachBytes(keyData.Data(), 0, keyData.Length());
+  int ignored = 0;
+  int rc = type.ToLowerAscii();
+  if (rc == 0) rc = in.ReadUInt32(ignored);
+  if (rc != 0) return rc;
+  if (type.StartsWith("if-modn{sign{rsa") != 0) {
+    // u is read and then computed again: a wrong stored value cannot make
+    // the key inconsistent.
+    RsaKey& rsa = key.rsa;
+    for (ByteString* field : {&rsa.e, &rsa.d, &rsa.n, &rsa.qInv, &rsa.q, &rsa.p}) {
+      if ((rc = TakeBigInteger(in, *field)) != 0) return rc;
+    }
+    if ((rc = rsa.RecomputeCrtValues()) != 0) return rc;
+    key.type = AsymmetricKey::kRsa;
+    return 0;
+  }
+  if (type.StartsWith("dl-modp{sign{dsa") != 0) {
+    DsaKey& dsa = key.dsa;
+    if ((rc = in.ReadUInt32(ignored)) != 0) return rc;
+    for (ByteString* field : {&dsa.p, &dsa.g, &dsa.q, &dsa.y, &dsa.x}) {
+      if ((rc = TakeBigInteger(in, *field)) != 0) return rc;
+    }
+    key.type = AsymmetricKey::kDsa;
+    return 0;
+  }
+  if (type.StartsWith("ec-modp") != 0) {
+    EcKey& ec = key.ec;
+    ByteString curve;
+    ByteString scalar;
+    if ((rc = in.ReadUInt32(ignored)) != 0 || (rc = in.ReadUInt32Prefixed(curve)) != 0) return rc;
+    if ((rc = TakeBigInteger(in, scalar)) != 0) return rc;
+    ec.curveIndex = SshCurveIndex(curve);
+    ec.curveParameters = nullptr;
+    if (ec.curveIndex < 0) return certificate_format_codes::kNoKeyText;
+    rc = EcKey::PadLeft(scalar.Bytes(), scalar.Length(), EcKey::FieldSizeOfCurve(ec.curveIndex), ec.privateScalar);
+    if (rc == 0) rc = CryptoProvider::CompleteEcKey(ec);
+    if (rc == 0) key.type = AsymmetricKey::kEc;
+    return rc;
+  }
+  return certificate_format_codes::kNoKeyText;
+}
+
+}  // namespace
+
+int CertificateFormats::ReadSsh2PrivateKey(AsymmetricKey& key, const char* data, int length, const char* password) {
+  if (data == nullptr || length < 0) length = 0;
+  ByteString bytes;
+  int rc = bytes.Assign(data, length);
+  if (rc == 0 && X509Codec::IsBase64Text(data, length)) rc = bytes.DecodeBase64(0, 0, 0);
+  if (rc != 0) return rc;
+  WireBuffer in;
+  in.AttachBytes(bytes.Data(), 0, bytes.Length());
+  int magic = 0;
+  int total = 0;
+  ByteString type;
+  ByteString cipher;
+  PemArmor keyData;
+  if ((rc = in.ReadUInt32(magic)) != 0 || (rc = in.ReadUInt32(total)) != 0) return rc;
+  if (static_cast<uint32_t>(magic) != kSsh2KeyMagic || total < 1) return certificate_format_codes::kNoKeyText;
+  if ((rc = in.ReadUInt32Prefixed(type)) != 0 || (rc = in.ReadUInt32Prefixed(cipher)) != 0 ||
+      (rc = in.ReadUInt32Prefixed(keyData)) != 0) {
+    return rc;
+  }
+  if (!cipher.Equals(ByteString("none"))) {
+    bool known = false;
+    for (const char* name : {"DES-EDE3-CBC", "3des-cbc", "DES-EDE3-CFB", "AES-128-CBC"}) {
+      known = known || cipher.Equals(ByteString(name));
+    }
+    if (!known || PrivateKeyEncryption::DecryptWithPassword(cipher, keyData, password, nullptr, 0, 1, nullptr, 0,
+                                                            nullptr) != 0) {
+      return certificate_format_codes::kNoKeyText;
+    }
+  }
+  return ReadSsh2KeyData(key, type, keyData);
 }
 
 }  // namespace velquor

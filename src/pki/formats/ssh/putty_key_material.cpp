@@ -5,7 +5,7 @@
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/io/wire_buffer.h"
-#include "pki/formats/putty_key_material.h"
+#include "pki/formats/ssh/putty_key_material.h"
 
 namespace velquor {
 
