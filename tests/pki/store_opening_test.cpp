@@ -379,6 +379,38 @@ TEST_F(StoreOpening, SecurityKeyReference) {
   EXPECT_FALSE(store.HasPrivateKey());
 }
 
+TEST_F(StoreOpening, SshKeys) {
+  if (!testing_oracle::HaveTool("ssh-keygen")) GTEST_SKIP() << "ssh-keygen missing";
+  pki_test::Run("ssh-keygen -q -t ed25519 -N secret -C one -f " + Path("ed"));
+  pki_test::Run("ssh-keygen -q -t rsa -b 2048 -N '' -C two -f " + Path("rsa"));
+  const std::string edPub = pki_test::ReadFile(Path("ed.pub")), rsaPub = pki_test::ReadFile(Path("rsa.pub"));
+  ASSERT_FALSE(edPub.empty());
+  CertificateStore privateStore;
+  Opened o = Open(privateStore, pki_test::ReadFile(Path("ed")), false, "secret");
+  ASSERT_EQ(o.rc, 0) << o.log;
+  EXPECT_EQ(o.type, 7);
+  EXPECT_NE(o.log.find("Successfully parsed PEM(OPENSSH PRIVATE KEY) as KeyStore.\r\n"), std::string::npos);
+  EXPECT_TRUE(privateStore.HasPrivateKey());
+
+  // Two key lines joined by CR LF: two keys, the first the same as the private key's.
+  const std::string lines = edPub.substr(0, edPub.size() - 1) + "\r\n" + rsaPub;
+  ExpectBoth(lines, 10, 13, "KK");
+  CertificateStore publicStore;
+  o = Open(publicStore, lines, false);
+  EXPECT_NE(o.log.find("Successfully parsed ASCII input data as Openssh public key.\r\n"), std::string::npos);
+  AsymmetricKey publicPart;
+  ASSERT_EQ(privateStore.CurrentKey()->CopyPublicTo(publicPart), 0);
+  EXPECT_TRUE(publicStore.entries.At(0)->key->Equals(publicPart));
+
+  // The RFC 4716 form of the RSA key is a PEM-style "SSH2 PUBLIC KEY" block.
+  const std::string rfc4716 = pki_test::Run("ssh-keygen -e -m RFC4716 -f " + Path("rsa.pub"));
+  CertificateStore ssh2;
+  o = Open(ssh2, rfc4716, false);
+  ASSERT_EQ(o.rc, 0) << o.log;
+  EXPECT_NE(o.log.find("Successfully parsed PEM(SSH2 PUBLIC KEY) as KeyStore.\r\n"), std::string::npos);
+  EXPECT_TRUE(ssh2.CurrentKey()->Equals(*publicStore.entries.At(1)->key));
+}
+
 // Only with mayBeFile may the data name a file; a name of 1024 bytes or
 // more, or of no existing file, is data; text from a peer that happens to
 // name a file is read as that text.

@@ -1,6 +1,6 @@
 // The one opener of certificate and key input: a file or bytes in memory,
 // recognised in a fixed order (PEM blocks, then Base64 or binary PFX, X.509
-// and P7B, then XML, PuTTY and JWK), with one store entry
+// and P7B, then XML, PuTTY, JWK and OpenSSH key lines), with one store entry
 // per certificate, key, bundle, PFX, JWK or token reference read, the
 // detected store type, a step-by-step log and an error text.
 
@@ -35,6 +35,7 @@ struct TypeCodes {
   int memory;
 };
 constexpr TypeCodes kPfxType{2, 3};
+constexpr TypeCodes kSshType{13, 10};
 constexpr TypeCodes kPemType{6, 7};
 constexpr TypeCodes kP7bType{11, 12};
 constexpr TypeCodes kPpkType{14, 15};
@@ -142,6 +143,9 @@ int DecryptDekInfo(OpenContext& context, const PackedStringList& pairs, ByteStri
 
 // The key blocks: the label, its reader and the name its log lines give.
 enum class KeyForm {
+  kSsh2Private,
+  kSsh2Public,
+  kOpenSshPrivate,
   kPkcs8,
   kPkcs8Encrypted,
   kPublicKeyInfo,
@@ -161,6 +165,9 @@ struct KeyLabel {
 };
 
 constexpr KeyLabel kKeyLabels[] = {
+    {"SSH2 ENCRYPTED PRIVATE KEY", KeyForm::kSsh2Private, "SSH2 ENCRYPTED PRIVATE KEY", false, false},
+    {"SSH2 PUBLIC KEY", KeyForm::kSsh2Public, "SSH2 PUBLIC KEY", false, false},
+    {"OPENSSH PRIVATE KEY", KeyForm::kOpenSshPrivate, "OPENSSH PRIVATE KEY", false, false},
     {"ENCRYPTED PRIVATE KEY", KeyForm::kPkcs8Encrypted, "PRIVATE KEY", false, true},
     {"PRIVATE KEY", KeyForm::kPkcs8, "PRIVATE KEY", false, true},
     {"PUBLIC KEY", KeyForm::kPublicKeyInfo, "PUBLIC KEY", false, false},
@@ -183,6 +190,12 @@ const KeyLabel* FindKeyLabel(const char* label) {
 int ReadKeyBlock(const KeyLabel& label, const ByteString& body, const ByteString& decrypted, const char* password,
                  AsymmetricKey& key) {
   switch (label.form) {
+    case KeyForm::kSsh2Private:
+      return CertificateFormats::ReadSsh2PrivateKey(key, body.Data(), body.Length(), password);
+    case KeyForm::kSsh2Public:
+      return CertificateFormats::ReadSshPublicKey(body.Data(), body.Length(), key);
+    case KeyForm::kOpenSshPrivate:
+      return CertificateFormats::ReadOpenSshPrivateKey(key, body.Data(), body.Length(), password);
     case KeyForm::kPkcs8:
       return ReadPrivateKeyInfoDer(body.Data(), body.Length(), key);
     case KeyForm::kPkcs8Encrypted:
@@ -432,10 +445,40 @@ int TryTextFormats(OpenContext& context, const ByteString& text, bool& done) {
   }
 
   JwkStore jwk;
-  return Outcome(
+  rc = Outcome(
       context, jwk.Parse(text.CStr()), [&]() -> int { return store.AddJwk(jwk); }, kJwkType,
       "Successfully parsed ASCII input data as JWK.\r\n", "Failed to parse ASCII input data as JWK.\r\n", done,
       false);
+  if (rc != kOk || done) return rc;
+
+  // OpenSSH public-key lines: one per line when the text begins with "ssh-"
+  // and has line breaks, else the whole text as one line.
+  ByteString lines;
+  if ((rc = lines.CopyFrom(text)) != kOk) return rc;
+  const bool split = std::strncmp(lines.CStr(), "ssh-", 4) == 0 &&
+                     (std::strchr(lines.CStr(), '\n') != nullptr || std::strchr(lines.CStr(), '\r') != nullptr);
+  if (split && ((rc = lines.ReplaceAll("\r\n", "\n")) != kOk || (rc = lines.ReplaceAll("\r", "\n")) != kOk)) {
+    return rc;
+  }
+  int start = 0;
+  while (start <= lines.Length()) {
+    const char* lineEnd = split ? std::strchr(lines.CStr() + start, '\n') : nullptr;
+    const int end = lineEnd != nullptr ? static_cast<int>(lineEnd - lines.CStr()) : lines.Length();
+    ByteString line;
+    if ((rc = line.Assign(lines.Data() + start, end - start)) != kOk || (rc = line.TrimWhitespace()) != kOk) return rc;
+    start = end + 1;
+    if (split && line.Length() == 0) continue;
+    AsymmetricKey key;
+    bool read = false;
+    rc = Outcome(
+        context, CertificateFormats::ReadSshPublicKey(line.Data(), line.Length(), key),
+        [&]() -> int { return store.AddKey(key); }, kSshType,
+        "Successfully parsed ASCII input data as Openssh public key.\r\n",
+        "Failed to parse ASCII input data as Openssh public key.\r\n", read);
+    if (rc != kOk) return rc;
+  }
+  done = false;  // the result follows from the entries added
+  return kOk;
 }
 
 }  // namespace
