@@ -153,8 +153,41 @@ TEST_F(StoreExport, CertificateFormats) {
     OpenFile(bundle, p7b);
     EXPECT_EQ(Export(bundle, "P7B", 0).out, pki_test::ReadFile(p7b));
   }
+  {
+    // A PFX entry with its key, and a lone certificate, read by openssl.
+    CertificateStore pfx;
+    OpenFile(pfx, pki_test::DataPath("stores/leaf_aes.p12"), "secret");
+    for (const char* format : {"pfx", "PKCS12", "Auto"}) {
+      SCOPED_TRACE(format);
+      Exported e = Export(pfx, format, 1, "other");
+      ASSERT_EQ(e.rc, 0) << e.error;
+      const std::string file = Put("out.p12", e.out);
+      EXPECT_EQ(pki_test::Run("openssl pkcs12 -in " + file + " -passin pass:other -nokeys -clcerts | openssl x509 "
+                              "-outform DER"),
+                leaf);
+      EXPECT_FALSE(pki_test::Run("openssl pkcs12 -in " + file + " -passin pass:other -nocerts -nodes").empty());
+    }
+    Exported alone = Export(store, "PFX", 0, "other");
+    ASSERT_EQ(alone.rc, 0) << alone.error;
+    EXPECT_EQ(pki_test::Run("openssl pkcs12 -in " + Put("c.p12", alone.out) +
+                            " -passin pass:other -nokeys | openssl x509 -outform DER"),
+              leaf);
+  }
   CertificateStore key;
   OpenFile(key, keys[0].second);
+  {
+    // RSA key values, read back by the library's XML reader.
+    Exported xml = Export(key, "XML", 1);
+    ASSERT_EQ(xml.rc, 0) << xml.error;
+    EXPECT_EQ(xml.out.rfind("<RSAKeyValue>", 0), 0u);
+    CertificateStore again;
+    ASSERT_EQ(again.Open(xml.out.data(), static_cast<int>(xml.out.size()), false, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(again.CurrentKey()->HasPrivateKey());
+    AsymmetricKey read, source;
+    ASSERT_EQ(again.CurrentKey()->CopyPublicTo(read), 0);
+    ASSERT_EQ(key.CurrentKey()->CopyPublicTo(source), 0);
+    EXPECT_TRUE(read.Equals(source));
+  }
   EXPECT_EQ(Export(key, "X509", 0).error, "Cannot export key to X509 format.");
   EXPECT_EQ(Export(key, "P7B", 0).error, "Cannot export key to P7B format.");
 }

@@ -105,9 +105,21 @@ int ExportXml(const ExportCall& call, AsymmetricKey* key) {
   if (call.includePrivate != 0 && !key->HasPrivateKey()) {
     return call.Refuse("Cannot export public key to XML private key format.");
   }
-  if (!IsRsaOrDsa(*key)) return call.Refuse("Cannot export ECDSA key or EdDSA key to xml format.");
-  // RSA and DSA key values come with the XML key writer.
-  return call.Unsupported();
+  if (key->type == AsymmetricKey::kRsa) return CertificateFormats::EncodeRsaKeyXml(key->rsa, call.includePrivate, call.out);
+  if (key->type == AsymmetricKey::kDsa) return CertificateFormats::EncodeDsaKeyXml(key->dsa, call.includePrivate, call.out);
+  return call.Refuse("Cannot export ECDSA key or EdDSA key to xml format.");
+}
+
+// The PFX of the entry: its certificate with its private key, or the
+// certificate alone.
+int ExportPfx(const ExportCall& call, Certificate* certificate, AsymmetricKey* key) {
+  if (certificate == nullptr) return call.Unsupported();
+  int rc = key != nullptr && key->HasPrivateKey()
+               ? X509Codec::EncodePfx(*certificate, call.password, *key, 0, call.pfxAlgorithm1, call.pfxAlgorithm2,
+                                      call.out)
+               : X509Codec::EncodeCertificatePfx(*certificate, call.password, call.pfxAlgorithm1, call.pfxAlgorithm2,
+                                                 call.out);
+  return rc == kOk ? kOk : call.Refuse("Cannot export to PFX/PKCS#12.");
 }
 
 int ExportNamed(const ExportCall& call, const char* lowered, const char* comment) {
@@ -123,13 +135,14 @@ int ExportNamed(const ExportCall& call, const char* lowered, const char* comment
         !(store.IsPkcs12Entry() && call.includePrivate != 0)) {
       return CertificatePem(store, out);
     }
-    if (store.IsPkcs12Entry()) return call.Unsupported();  // the PFX of certificate and key
+    if (store.IsPkcs12Entry()) return ExportPfx(call, certificate, key);
     if (key == nullptr) return call.Unsupported();
     if (call.includePrivate == 0) return PublicKeyPem(*key, out);
     if (!key->HasPrivateKey()) return call.Refuse("Cannot export public key to PKCS8 private key format.");
     // A given password encrypts the key, as for "PKCS8".
     return CertificateFormats::ExportPkcs8PrivateKey(*key, call.password, out);
   }
+  if (strcasecmp(format, "PFX") == 0 || strcasecmp(format, "PKCS12") == 0) return ExportPfx(call, certificate, key);
   if (strcasecmp(format, "P7B") == 0) {
     P7bCertificateBundle* bundle = store.CurrentP7b();
     if (bundle != nullptr) return out.CopyFrom(bundle->data);
