@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "file_test_dir.h"
+#include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/store/certificate_handle.h"
 #include "pki/store/certificate_store.h"
+#include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
 #include "tool_oracle.h"
 
@@ -284,6 +287,73 @@ TEST_F(StoreExport, JwkReadByJwcrypto) {
   Exported refused = Export(publicOnly, "JWK", 1);
   EXPECT_EQ(refused.rc, 288);
   EXPECT_EQ(refused.error, "Canot export public key to JWK private key format.");
+}
+
+// A key without a certificate gets one made for it: openssl reads its name,
+// finds the entry's public key in it and verifies the self-signed form; the
+// PFX of a lone key opens in openssl and in the library's own opener.
+TEST_F(StoreExport, LoneKeyGetsMadeCertificate) {
+  for (const auto& k : keys) {
+    for (bool withPrivate : {true, false}) {
+      SCOPED_TRACE(k.first + (withPrivate ? " private" : " public"));
+      const std::string publicPem = PublicOf(k.second);
+      ASSERT_FALSE(publicPem.empty());
+      const std::string keyFile = withPrivate ? k.second : Put("pub.pem", publicPem);
+      CertificateStore store;
+      OpenFile(store, keyFile);
+      ASSERT_EQ(store.X509(), nullptr);
+      ASSERT_EQ(store.CurrentKey()->HasPrivateKey(), withPrivate);
+
+      Certificate made;
+      ASSERT_EQ(CertificateFormats::MakeCertificateForKey(*store.CurrentKey(), made), 0);
+      DerBuffer der;
+      ASSERT_EQ(X509Codec::EncodeCertificate(made, der), 0);
+      ByteString pem;
+      ASSERT_EQ(CertificateFormats::EncodePem(der.Data(), der.Length(), "CERTIFICATE", pem), 0);
+      const std::string certFile = Put("made.pem", Bytes(pem));
+      EXPECT_EQ(pki_test::Run("openssl x509 -noout -subject -issuer -serial -in " + certFile),
+                "subject=CN = pem_cert\nissuer=CN = pem_cert\nserial=01\n");
+      EXPECT_EQ(pki_test::Run("openssl x509 -noout -pubkey -in " + certFile), publicPem);
+      const std::string verified =
+          pki_test::Run("openssl verify -check_ss_sig -CAfile " + certFile + " " + certFile + " 2>&1");
+      // Only the key itself can sign; a public key alone is signed by a key of its own.
+      EXPECT_EQ(verified == certFile + ": OK\n", withPrivate) << verified;
+
+      // The Encoded text of a key-only entry is that certificate's PEM.
+      CertificateHandle handle;
+      OpenFile(handle.store, keyFile);
+      ByteString encoded;
+      ASSERT_EQ(handle.GetEncoded(encoded), 0);
+      const std::string encodedFile = Put("encoded.pem", Bytes(encoded));
+      EXPECT_EQ(pki_test::Run("openssl x509 -noout -subject -in " + encodedFile), "subject=CN = pem_cert\n");
+      EXPECT_EQ(pki_test::Run("openssl x509 -noout -pubkey -in " + encodedFile), publicPem);
+
+      Exported pfx = Export(store, "PFX", withPrivate ? 1 : 0, "other");
+      ASSERT_EQ(pfx.rc, 0) << pfx.error;
+      const std::string pfxFile = Put("lone.p12", pfx.out);
+      const std::string info = pki_test::Run("openssl pkcs12 -info -nodes -passin pass:other -in " + pfxFile + " 2>&1");
+      EXPECT_TRUE(Has(info, "subject=CN = pem_cert")) << info;
+      EXPECT_EQ(Has(info, "PRIVATE KEY-----"), withPrivate) << info;
+      EXPECT_EQ(pki_test::Run("openssl pkcs12 -nokeys -passin pass:other -in " + pfxFile +
+                              " | openssl x509 -noout -pubkey"),
+                publicPem);
+      CertificateStore opened;
+      ASSERT_EQ(opened.Open(pfx.out.data(), static_cast<int>(pfx.out.size()), false, "other", nullptr, nullptr), 0);
+      ASSERT_NE(opened.X509(), nullptr);
+      ByteString openedDer;
+      ASSERT_EQ(opened.GetCertificateDer(openedDer), 0);
+      EXPECT_EQ(pki_test::Run("openssl x509 -inform DER -noout -subject -in " + Put("opened.der", Bytes(openedDer))),
+                "subject=CN = pem_cert\n");
+      if (withPrivate) {
+        ASSERT_NE(opened.CurrentKey(), nullptr);
+        EXPECT_TRUE(opened.CurrentKey()->HasPrivateKey());
+        AsymmetricKey read, source;
+        ASSERT_EQ(opened.CurrentKey()->CopyPublicTo(read), 0);
+        ASSERT_EQ(store.CurrentKey()->CopyPublicTo(source), 0);
+        EXPECT_TRUE(read.Equals(source));
+      }
+    }
+  }
 }
 
 TEST_F(StoreExport, RefusalsAndTables) {

@@ -12,6 +12,7 @@ namespace velquor {
 
 class AlgorithmIdentifier;
 class AsymmetricKey;
+class Certificate;
 class CertificateStore;
 class PemArmor;
 class WireBuffer;
@@ -329,6 +330,12 @@ class CertificateFormats {
                               const PackedStringList& names, const PackedStringList& values,
                               const char* pfxAlgorithm1, const char* pfxAlgorithm2, ByteString& out,
                               ByteString* errorText);
+  // certificateOut := a certificate for a key that has none: subject
+  // "CN=pem_cert", serial "01", valid from now for 365 days, SHA-256. A key
+  // with its private part signs it itself; for a public key alone a fresh
+  // 2048-bit RSA key signs it under the issuer "CN=pem_cert". 0 or the code
+  // of key generation or certificate creation.
+  static int MakeCertificateForKey(AsymmetricKey& key, Certificate& certificateOut);
   // 1 when the two hexadecimal serial numbers are the same unsigned number
   // (leading zero bytes ignored; both null or both empty count as equal).
   static int SerialNumbersEqual(const char* hexA, const char* hexB);

@@ -1,7 +1,8 @@
 // Export of a store's current entry in a format named by text: certificate
 // containers (P7B, X.509 PEM, XML X509Data) and key files (PKCS#8, PKCS#1,
-// OpenSSH, SSH2, JWK, PPK); plus the serial-number comparison of the
-// revocation check and the PBE algorithm names.
+// OpenSSH, SSH2, JWK, PPK); plus the certificate made for a lone key, the
+// serial-number comparison of the revocation check and the PBE algorithm
+// names.
 
 #include <cstdlib>
 #include <cstring>
@@ -111,9 +112,16 @@ int ExportXml(const ExportCall& call, AsymmetricKey* key) {
 }
 
 // The PFX of the entry: its certificate with its private key, or the
-// certificate alone.
+// certificate alone. A lone key gets a certificate made for it.
 int ExportPfx(const ExportCall& call, Certificate* certificate, AsymmetricKey* key) {
-  if (certificate == nullptr) return call.Unsupported();
+  Certificate made;
+  if (certificate == nullptr) {
+    if (key == nullptr) return call.Unsupported();
+    if (CertificateFormats::MakeCertificateForKey(*key, made) != kOk) {
+      return call.Refuse("Cannot export to PFX/PKCS#12.");
+    }
+    certificate = &made;
+  }
   int rc = key != nullptr && key->HasPrivateKey()
                ? X509Codec::EncodePfx(*certificate, call.password, *key, 0, call.pfxAlgorithm1, call.pfxAlgorithm2,
                                       call.out)
@@ -121,6 +129,28 @@ int ExportPfx(const ExportCall& call, Certificate* certificate, AsymmetricKey* k
                                                  call.out);
   return rc == kOk ? kOk : call.Refuse("Cannot export to PFX/PKCS#12.");
 }
+
+}  // namespace
+
+int CertificateFormats::MakeCertificateForKey(AsymmetricKey& key, Certificate& certificateOut) {
+  constexpr const char* kName = "CN=pem_cert";
+  constexpr int kValidDays = 365;
+  // SHA-256 and a 2048-bit signer: a SHA-1 or 1024-bit RSA signature is
+  // refused by current verifiers.
+  constexpr const char* kHash = "SHA256";
+  constexpr int kSignerBits = 2048;
+  if (key.HasPrivateKey()) {
+    return X509Codec::CreateCertificate(key, kName, "01", 0, kValidDays, nullptr, nullptr, nullptr, kHash,
+                                        certificateOut);
+  }
+  AsymmetricKey signer;
+  const int rc = CertificateFormats::GenerateKey("RSA", kSignerBits, signer);
+  if (rc != kOk) return rc;
+  return X509Codec::CreateCertificate(key, kName, "01", 0, kValidDays, kName, &signer, nullptr, kHash,
+                                      certificateOut);
+}
+
+namespace {
 
 int ExportNamed(const ExportCall& call, const char* lowered, const char* comment) {
   CertificateStore& store = call.store;

@@ -128,6 +128,17 @@ int CertificateHandle::GetEncoded(char** data, int* length) {
   if (store.X509() != nullptr) {
     GetCertificatePem();
     if (scratchText.IsEmpty()) rc = certificate_handle_codes::kEmptyCertificateText;
+  } else if (store.CurrentKey() != nullptr && store.CurrentKey()->type != AsymmetricKey::kNone) {
+    // A key alone is shown as the PEM of a certificate made for it.
+    Certificate made;
+    DerBuffer der;
+    rc = CertificateFormats::MakeCertificateForKey(*store.CurrentKey(), made);
+    if (rc == kOk) rc = X509Codec::EncodeCertificate(made, der);
+    if (rc == kOk) rc = CertificateFormats::EncodePem(der.Data(), der.Length(), "CERTIFICATE", scratchText);
+    if (rc != kOk) {
+      scratchText.Clear();
+      rc = certificate_handle_codes::kEmptyCertificateText;
+    }
   }
   if (data != nullptr) *data = scratchText.MutableData();
   if (length != nullptr) *length = scratchText.Length();
