@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "foundation/core/memory.h"
 #include "tls/keys/handshake_secrets.h"
 #include "tls/messages/hello_records.h"
 #include "tls/keys/master_secret.h"
@@ -51,18 +50,7 @@ int RunOnce() {
 }
 
 TEST(HandshakeMemory, EveryAllocationFailureIsReported) {
-  bool succeeded = false;
-  int failures = 0;
-  for (long n = 0; n < 600 && !succeeded; ++n) {
-    memory_test_seam::FailAfter(n);
-    const int rc = RunOnce();
-    memory_test_seam::Reset();
-    ASSERT_TRUE(rc == 0 || rc == 200) << "after " << n << ": " << rc;
-    succeeded = rc == 0;
-    failures += rc == 200 ? 1 : 0;
-  }
-  EXPECT_TRUE(succeeded);
-  EXPECT_GT(failures, 5);
+  tls_test::ExpectEachAllocationFailureReported(RunOnce, 600);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // each ends with 0 or 200, and a later run with memory succeeds.
 #include <gtest/gtest.h>
 
-#include "foundation/core/memory.h"
 #include "tls/keys/certificate_key_type.h"
 #include "tls/suites/cipher_suite.h"
 #include "tls/keys/record_mac.h"
@@ -50,18 +49,7 @@ int RunOnce() {
 TEST(SuiteMemory, EveryAllocationFailureIsReported) {
   AllCipherSuites();
   DefaultCipherSuites();
-  bool succeeded = false;
-  int failures = 0;
-  for (long n = 0; n < 400 && !succeeded; ++n) {
-    memory_test_seam::FailAfter(n);
-    const int rc = RunOnce();
-    memory_test_seam::Reset();
-    ASSERT_TRUE(rc == 0 || rc == 200) << "after " << n << ": " << rc;
-    succeeded = rc == 0;
-    failures += rc == 200 ? 1 : 0;
-  }
-  EXPECT_TRUE(succeeded);
-  EXPECT_GT(failures, 5);
+  tls_test::ExpectEachAllocationFailureReported(RunOnce, 400);
 }
 
 }  // namespace

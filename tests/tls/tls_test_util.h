@@ -3,16 +3,38 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "foundation/core/memory.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 
 namespace velquor::tls_test {
+
+// Fails the op's allocations one after another, from the first on, until a
+// run succeeds (at most `bound` runs): each failing run must report 200, and
+// more than five must fail before the op gets through.
+inline void ExpectEachAllocationFailureReported(const std::function<int()>& op, long bound) {
+  bool succeeded = false;
+  int failures = 0;
+  for (long n = 0; n < bound && !succeeded; ++n) {
+    memory_test_seam::FailAfter(n);
+    const int rc = op();
+    memory_test_seam::Reset();
+    ASSERT_TRUE(rc == 0 || rc == 200) << "after " << n << ": " << rc;
+    succeeded = rc == 0;
+    failures += rc == 200 ? 1 : 0;
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 5);
+}
 
 // Code -> IANA name of every suite `openssl ciphers -V -stdname` lists at
 // security level 0; empty when openssl cannot be run.
