@@ -107,4 +107,14 @@ int CertificateHandle::CreatePlatformIdentity() {
   return kOk;
 }
 
+// Selection and export: filled in next.
+int CertificateHandle::Load(const char*, int, const char*, const char*, int, ByteString*) { return -1; }
+int CertificateHandle::SelectSubject(const char*, ByteString*) { return -1; }
+int CertificateHandle::SetEncoded(const char*, int) { return -1; }
+int CertificateHandle::SelectByEncoded(const char*, int) { return -1; }
+int CertificateHandle::Export(const char*, const char*, int, const PackedStringList&, const PackedStringList&,
+                              const char*, const char*, ByteString&, const char*) {
+  return -1;
+}
+
 }  // namespace velquor

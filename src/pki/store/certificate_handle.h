@@ -13,6 +13,7 @@
 
 #include "foundation/frame/component_base.h"
 #include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
 #include "pki/store/certificate_store.h"
 #include "platform/platform_security.h"
 
@@ -22,6 +23,7 @@ namespace certificate_handle_codes {
 constexpr int kWrongStoreType = 271;
 constexpr int kCertificateNotFound = 272;
 constexpr int kEmptyCertificateText = 282;
+constexpr int kNoCertificateSelected = 144;
 }  // namespace certificate_handle_codes
 
 class CertificateHandle : public ComponentBase {
@@ -42,6 +44,25 @@ class CertificateHandle : public ComponentBase {
   int CopyFrom(const CertificateHandle& other);
   // A new handle made by CopyFrom; null when memory runs out.
   CertificateHandle* Clone() const;
+  // Reset, then storeType, storeData (empty for storeLength < 1) and the
+  // password are set and the subject is selected (SelectSubject's result).
+  int Load(const char* store, int storeLength, const char* password, const char* subject, int storeType,
+           ByteString* logText);
+  // subject := the text (null as ""); opens storeData into the store and
+  // selects the subject ("*" or "": the first entry). Nothing is opened for
+  // storeType 0 with an empty subject. 0, the store's code, 272 or 271.
+  int SelectSubject(const char* subject, ByteString* logText);
+  // Selects a certificate by its bytes: inside the configured PFX or P7B
+  // store when it holds them, else the bytes become the store. 0 or a code.
+  int SetEncoded(const char* data, int length);
+  // The index of the store entry whose certificate has the DER bytes of the
+  // certificate that data holds (now current), or -1.
+  int SelectByEncoded(const char* data, int length);
+  // out := the current entry in a named export format. 0 or the
+  // exporter's code, whose text becomes the last-error text.
+  int Export(const char* format, const char* password, int includePrivateKey, const PackedStringList& names,
+             const PackedStringList& values, const char* certificateEncryption, const char* keyEncryption,
+             ByteString& out, const char* trailing);
   // 0 when the store's detected type satisfies the requested type; else
   // 271 with "The certificate store could not be opened (0x80092002).".
   int CheckStoreType(int requested);
@@ -74,6 +95,18 @@ class CertificateHandle : public ComponentBase {
   // without a certificate "" and 0. 0, 282 when the PEM text is empty.
   int GetEncoded(char** data, int* length);
   int GetEncoded(ByteString& out);
+  // The current key's SSH fingerprint ("aa:bb:..." under MD5, SHA-1 or
+  // SHA-256), or "".
+  const char* GetFingerprint();
+  const char* GetFingerprintSHA1();
+  const char* GetFingerprintSHA256();
+  // out := the current key as XML "RSAKeyValue" or "DSAKeyValue" text
+  // (private members only with includePrivate); other key types give an
+  // empty out and 0; 144 without a key.
+  int ExportKeyXml(int includePrivate, ByteString& out);
+  // True when this certificate's issuer is issuer's subject and the issuer
+  // certificate's key verifies its signature; false without either.
+  bool IsIssuedBy(CertificateHandle* issuer);
   // The current key's public part as PEM "PUBLIC KEY", or "".
   const char* GetPublicKey();
   // The current entry's private key as PKCS#8 PEM "PRIVATE KEY", or "".

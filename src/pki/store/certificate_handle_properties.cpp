@@ -221,4 +221,11 @@ int CertificateHandle::GetExtensionCritical(int i) {
   return extension != nullptr ? extension->critical : 0;
 }
 
+// Fingerprints, key XML and the issuer test: filled in next.
+const char* CertificateHandle::GetFingerprint() { return ""; }
+const char* CertificateHandle::GetFingerprintSHA1() { return ""; }
+const char* CertificateHandle::GetFingerprintSHA256() { return ""; }
+int CertificateHandle::ExportKeyXml(int, ByteString& out) { return out.Clear(); }
+bool CertificateHandle::IsIssuedBy(CertificateHandle*) { return false; }
+
 }  // namespace velquor
