@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/containers/owned_element.h"
 #include "foundation/core/result_codes.h"
@@ -15,6 +16,16 @@ namespace velquor {
 namespace {
 
 constexpr const char* kWrongStoreTypeText = "The certificate store could not be opened (0x80092002).";
+constexpr const char* kNotFoundText = "Cannot find specified certificate.";
+// Store data that names the system store, not a file or bytes.
+constexpr const char* kSystemStoreName = "MY";
+constexpr int kAutoStoreType = 99;
+
+// PFX and P7B stores (file or bytes): a certificate given by its bytes is
+// looked for inside them first.
+bool NamesSystemStore(const ByteString& data) { return data.Length() == 2 && data.EqualsIgnoreCase(kSystemStoreName) != 0; }
+
+bool IsContainerStoreType(int type) { return type == 2 || type == 3 || type == 11 || type == 12; }
 
 }  // namespace
 
@@ -107,14 +118,91 @@ int CertificateHandle::CreatePlatformIdentity() {
   return kOk;
 }
 
-// Selection and export: filled in next.
-int CertificateHandle::Load(const char*, int, const char*, const char*, int, ByteString*) { return -1; }
-int CertificateHandle::SelectSubject(const char*, ByteString*) { return -1; }
-int CertificateHandle::SetEncoded(const char*, int) { return -1; }
-int CertificateHandle::SelectByEncoded(const char*, int) { return -1; }
-int CertificateHandle::Export(const char*, const char*, int, const PackedStringList&, const PackedStringList&,
-                              const char*, const char*, ByteString&, const char*) {
-  return -1;
+int CertificateHandle::Load(const char* storeBytes, int storeLength, const char* password, const char* selector,
+                            int type, ByteString* logText) {
+  // The arguments may point into this handle (a reload from its own
+  // getters), so they are copied before Reset empties those fields.
+  ByteString newStore;
+  WipingStringBuffer newPassword;
+  ByteString newSubject;
+  int rc = newStore.Assign(storeBytes, storeBytes != nullptr && storeLength > 0 ? storeLength : 0);
+  if (rc == kOk) rc = newPassword.Assign(password);
+  if (rc == kOk) rc = newSubject.Assign(selector);
+  if (rc != kOk) return rc;
+  if ((rc = Reset()) != kOk) return rc;
+  storeType = type;
+  storeData = std::move(newStore);
+  if ((rc = storePassword.CopyFrom(newPassword)) != kOk) return rc;
+  return SelectSubject(newSubject.CStr(), logText);
+}
+
+int CertificateHandle::SelectSubject(const char* selector, ByteString* logText) {
+  int rc = subject.Assign(selector);
+  if (rc != kOk) return rc;
+  if (storeType == 0 && subject.IsEmpty()) return kOk;
+  ByteString errorText;
+  rc = store.Open(storeData.Data(), storeData.Length(), CertificateFormats::IsFileStoreType(storeType) != 0,
+                  storePassword.CStr(), &errorText, logText);
+  if (rc != kOk) return SetError(rc, errorText.CStr());
+  rc = store.SelectBySubject(subject.CStr());
+  if (rc == certificate_store_codes::kCertificateNotFound) {
+    subject.Clear();
+    return SetError(certificate_handle_codes::kCertificateNotFound, kNotFoundText);
+  }
+  if (rc != kOk) return rc;
+  if (storeType != kAutoStoreType && (rc = CheckStoreType(storeType)) != kOk) return rc;
+  storeType = store.detectedType;
+  return TakeSelectedSubject();
+}
+
+int CertificateHandle::SetEncoded(const char* data, int length) {
+  if (data == nullptr || length < 1 || data[0] == '\0') return kOk;
+  int rc = encoded.Assign(data, length);
+  if (rc != kOk) return rc;
+  // From here on the copy is used: data may point into this handle.
+  if (IsContainerStoreType(storeType) && !storeData.IsEmpty() && !NamesSystemStore(storeData)) {
+    // Found inside the configured PFX or bundle, the certificate keeps its
+    // private key and the store settings stay.
+    if (store.entries.Count() == 0 && (rc = SelectSubject("*", nullptr)) != kOk) return rc;
+    if ((rc = CheckStoreType(storeType)) != kOk) return rc;
+    if (SelectByEncoded(encoded.Data(), encoded.Length()) >= 0) return TakeSelectedSubject();
+  }
+  // The bytes become the store.
+  if ((rc = storeData.CopyFrom(encoded)) != kOk) return rc;
+  storePassword.Clear();
+  subject.Clear();
+  ByteString errorText;
+  rc = store.Open(storeData.Data(), storeData.Length(), false, "", &errorText, nullptr);
+  if (rc != kOk) return SetError(rc, errorText.CStr());
+  storeType = store.detectedType;
+  return TakeSelectedSubject();
+}
+
+int CertificateHandle::SelectByEncoded(const char* data, int length) {
+  if (store.entries.Count() == 0 || store.X509() == nullptr || data == nullptr || length < 1) return -1;
+  // The bytes may be PEM or Base64 text: the certificate they hold is
+  // compared by its DER bytes.
+  CertificateStore probe;
+  if (probe.Open(data, length, false, "", nullptr, nullptr) != kOk || probe.X509() == nullptr) return -1;
+  ByteString der;
+  if (probe.GetCertificateDer(der) != kOk || der.IsEmpty()) return -1;
+  return store.SelectByEncoded(der.Data(), der.Length());
+}
+
+int CertificateHandle::Export(const char* format, const char* password, int includePrivateKey,
+                              const PackedStringList& names, const PackedStringList& values,
+                              const char* certificateEncryption, const char* keyEncryption, ByteString& out,
+                              const char* trailing) {
+  (void)trailing;  // taken for the callers' sake; no format uses it
+  ByteString errorText;
+  const int rc = CertificateFormats::ExportStoreEntry(store, format, includePrivateKey, password, names, values,
+                                                      certificateEncryption, keyEncryption, out, &errorText);
+  return rc != kOk ? SetError(rc, errorText.CStr()) : kOk;
+}
+
+int CertificateHandle::TakeSelectedSubject() {
+  Certificate* selected = store.X509();
+  return selected != nullptr ? subject.CopyFrom(selected->tbs.subject) : kOk;
 }
 
 }  // namespace velquor

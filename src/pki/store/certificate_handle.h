@@ -160,6 +160,9 @@ class CertificateHandle : public ComponentBase {
   PlatformObjectRef temporaryKeychain = nullptr;
 
  private:
+  // subject := the subject text of the selected certificate (unchanged
+  // without one). 0 or 200.
+  int TakeSelectedSubject();
   const char* Thumbprint(const char* hashName);
   CertificateExtension* ExtensionAt(int i);
 };

@@ -2,51 +2,111 @@
 // their property numbers. A component's property name is its set's prefix
 // ("SSLCert", "SSLServerCert", ...) followed by the member name; the member's
 // number is the set's first number plus its position here.
+//
+// VELQUOR_CERTIFICATE_MEMBERS is the one list of the members; the enum, the
+// name table and the property rows below are made from it. A component
+// splices one set into its property table with
+//
+//   VELQUOR_CERTIFICATE_PROPERTIES(TCPCLIENT, SSLCERT, "SSLCert", &TcpClientEngine::sslCert)
+//
+// which gives the 27 rows numbered by VELQUOR_TCPCLIENT_PROP_SSLCERTEFFECTIVEDATE
+// ... VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED. The last argument reaches the
+// set's CertificateHandle from the engine: a data-member pointer or a
+// captureless callable taking the engine (std::invoke form).
 #pragma once
+
+#include <functional>
+
+#include "foundation/frame/component_api.h"
+#include "pki/store/certificate_handle.h"
+
+// X(Member, MEMBER, kind, access, ...): the member's name, the same in upper
+// case (the tail of its header constant), its PropertyKind and ReadOnly or
+// Writable. The arguments after X are passed on to every X.
+#define VELQUOR_CERTIFICATE_MEMBERS(X, ...)                                  \
+  X(EffectiveDate, EFFECTIVEDATE, kString, ReadOnly, __VA_ARGS__)            \
+  X(ExpirationDate, EXPIRATIONDATE, kString, ReadOnly, __VA_ARGS__)          \
+  X(ExtendedKeyUsage, EXTENDEDKEYUSAGE, kString, ReadOnly, __VA_ARGS__)      \
+  X(Fingerprint, FINGERPRINT, kString, ReadOnly, __VA_ARGS__)                \
+  X(FingerprintSHA1, FINGERPRINTSHA1, kString, ReadOnly, __VA_ARGS__)        \
+  X(FingerprintSHA256, FINGERPRINTSHA256, kString, ReadOnly, __VA_ARGS__)    \
+  X(Issuer, ISSUER, kString, ReadOnly, __VA_ARGS__)                          \
+  X(PrivateKey, PRIVATEKEY, kString, ReadOnly, __VA_ARGS__)                  \
+  X(PrivateKeyAvailable, PRIVATEKEYAVAILABLE, kBool, ReadOnly, __VA_ARGS__)  \
+  X(PrivateKeyContainer, PRIVATEKEYCONTAINER, kString, ReadOnly, __VA_ARGS__) \
+  X(PublicKey, PUBLICKEY, kString, ReadOnly, __VA_ARGS__)                    \
+  X(PublicKeyAlgorithm, PUBLICKEYALGORITHM, kString, ReadOnly, __VA_ARGS__)  \
+  X(PublicKeyLength, PUBLICKEYLENGTH, kInt, ReadOnly, __VA_ARGS__)           \
+  X(SerialNumber, SERIALNUMBER, kString, ReadOnly, __VA_ARGS__)              \
+  X(SignatureAlgorithm, SIGNATUREALGORITHM, kString, ReadOnly, __VA_ARGS__)  \
+  X(Store, STORE, kBytes, Writable, __VA_ARGS__)                             \
+  X(StorePassword, STOREPASSWORD, kString, Writable, __VA_ARGS__)            \
+  X(StoreType, STORETYPE, kInt, Writable, __VA_ARGS__)                       \
+  X(SubjectAltNames, SUBJECTALTNAMES, kString, ReadOnly, __VA_ARGS__)        \
+  X(ThumbprintMD5, THUMBPRINTMD5, kString, ReadOnly, __VA_ARGS__)            \
+  X(ThumbprintSHA1, THUMBPRINTSHA1, kString, ReadOnly, __VA_ARGS__)          \
+  X(ThumbprintSHA256, THUMBPRINTSHA256, kString, ReadOnly, __VA_ARGS__)      \
+  X(Usage, USAGE, kString, ReadOnly, __VA_ARGS__)                            \
+  X(UsageFlags, USAGEFLAGS, kInt, ReadOnly, __VA_ARGS__)                     \
+  X(Version, VERSION, kString, ReadOnly, __VA_ARGS__)                        \
+  X(Subject, SUBJECT, kString, Writable, __VA_ARGS__)                        \
+  X(Encoded, ENCODED, kBytes, Writable, __VA_ARGS__)
 
 namespace velquor {
 
-enum class CertificateProperty : int {
-  kEffectiveDate,
-  kExpirationDate,
-  kExtendedKeyUsage,
-  kFingerprint,
-  kFingerprintSHA1,
-  kFingerprintSHA256,
-  kIssuer,
-  kPrivateKey,
-  kPrivateKeyAvailable,
-  kPrivateKeyContainer,
-  kPublicKey,
-  kPublicKeyAlgorithm,
-  kPublicKeyLength,
-  kSerialNumber,
-  kSignatureAlgorithm,
-  kStore,
-  kStorePassword,
-  kStoreType,
-  kSubjectAltNames,
-  kThumbprintMD5,
-  kThumbprintSHA1,
-  kThumbprintSHA256,
-  kUsage,
-  kUsageFlags,
-  kVersion,
-  kSubject,
-  kEncoded,
-};
+#define VELQUOR_CERTIFICATE_ENUM_(Member, MEMBER, kind, access, ...) k##Member,
+enum class CertificateProperty : int { VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_ENUM_) };
+#undef VELQUOR_CERTIFICATE_ENUM_
 
-constexpr int kCertificatePropertyCount = 27;
+#define VELQUOR_CERTIFICATE_COUNT_(Member, MEMBER, kind, access, ...) +1
+constexpr int kCertificatePropertyCount = 0 VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_COUNT_);
+#undef VELQUOR_CERTIFICATE_COUNT_
 
+#define VELQUOR_CERTIFICATE_NAME_(Member, MEMBER, kind, access, ...) #Member,
 constexpr const char* kCertificatePropertyNames[kCertificatePropertyCount] = {
-    "EffectiveDate",   "ExpirationDate", "ExtendedKeyUsage",  "Fingerprint",        "FingerprintSHA1",
-    "FingerprintSHA256", "Issuer",       "PrivateKey",        "PrivateKeyAvailable", "PrivateKeyContainer",
-    "PublicKey",       "PublicKeyAlgorithm", "PublicKeyLength", "SerialNumber",     "SignatureAlgorithm",
-    "Store",           "StorePassword",  "StoreType",         "SubjectAltNames",    "ThumbprintMD5",
-    "ThumbprintSHA1",  "ThumbprintSHA256", "Usage",           "UsageFlags",         "Version",
-    "Subject",         "Encoded",
-};
+    VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_NAME_)};
+#undef VELQUOR_CERTIFICATE_NAME_
 
-static_assert(static_cast<int>(CertificateProperty::kEncoded) == kCertificatePropertyCount - 1);
+// The answer of one member: a text (never null), bytes with their length or
+// a number, read from the handle. A getter's code (282 from Encoded) or 0.
+int GetCertificateProperty(CertificateHandle& handle, CertificateProperty member, PropertyValue& out);
+// Writes one of the writable members (Store, StorePassword, StoreType,
+// Subject, Encoded); a failed selection's text is copied into the engine's
+// last-error text. 0, the handle's code, or -1 for a read-only member.
+int SetCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,
+                           const PropertyValue& in);
+
+namespace certificate_property_detail {
+
+// The handle of a set: reach is a member pointer or a callable of the engine.
+template <class Engine, class Reach>
+CertificateHandle& HandleOf(Engine& engine, Reach reach) {
+  return std::invoke(reach, engine);
+}
+
+}  // namespace certificate_property_detail
 
 }  // namespace velquor
+
+// One row of a set: its number and name from the prefix and the member, and
+// thin functions that reach the handle and call the dispatchers above.
+#define VELQUOR_CERTIFICATE_SETTER_ReadOnly(Member, ...) nullptr
+#define VELQUOR_CERTIFICATE_SETTER_Writable(Member, ...)                                                 \
+  [](auto& engine, int, const ::velquor::PropertyValue& in) {                                           \
+    return ::velquor::SetCertificateProperty(                                                           \
+        ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__), engine,                  \
+        ::velquor::CertificateProperty::k##Member, in);                                                 \
+  }
+#define VELQUOR_CERTIFICATE_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)               \
+  {VELQUOR_PROP(Comp, PREFIX##MEMBER, prefix #Member), ::velquor::PropertyKind::kind,                   \
+   [](auto& engine, int, ::velquor::PropertyValue& out) {                                               \
+     return ::velquor::GetCertificateProperty(                                                          \
+         ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),                         \
+         ::velquor::CertificateProperty::k##Member, out);                                               \
+   },                                                                                                   \
+   VELQUOR_CERTIFICATE_SETTER_##access(Member, __VA_ARGS__), nullptr},
+
+// The 27 rows of a certificate set of component Comp (as in VELQUOR_PROP),
+// named prefix + member and numbered by VELQUOR_<Comp>_PROP_<PREFIX><MEMBER>.
+#define VELQUOR_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...) \
+  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
