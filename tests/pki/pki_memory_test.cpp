@@ -251,5 +251,31 @@ TEST(PkiMemoryTest, OpeningInput) {
   }
 }
 
+// Selection through the handle: Load of a P7B bundle and SetEncoded inside
+// it, Load of a PEM chain by subject and SetEncoded as a store of its own
+// (PFX keys would reach the big-integer layer). The handle answers 200 or
+// succeeds; a subject miss that the store's name matching turns into 272 is
+// the only other answer.
+TEST(PkiMemoryTest, HandleSelectionUnderFailedAllocations) {
+  const std::string p7b = store_test::StoreFixture("root_leaf_intermediate.p7b");
+  const std::string intermediate = store_test::StoreFixture("intermediate.der");
+  const std::string chain = pki_test::Run("openssl x509 -inform DER -in " + store_test::StorePath("leaf.der")) +
+                            pki_test::Run("openssl x509 -inform DER -in " + store_test::StorePath("root.der"));
+  ASSERT_FALSE(chain.empty());
+  EveryAllocationFails(
+      "handle",
+      [&] {
+        CertificateHandle handle;
+        int rc = handle.Load(p7b.data(), static_cast<int>(p7b.size()), "", "*", 12, nullptr);
+        if (rc == 0) rc = handle.SetEncoded(intermediate.data(), static_cast<int>(intermediate.size()));
+        if (rc == 0 && handle.GetStoreLength() != static_cast<int>(p7b.size())) rc = -2;  // found inside
+        ByteString log;
+        if (rc == 0) rc = handle.Load(chain.data(), static_cast<int>(chain.size()), "", "CN=Store Root", 7, &log);
+        if (rc == 0) rc = handle.SetEncoded(intermediate.data(), static_cast<int>(intermediate.size()));
+        return rc;
+      },
+      4000, 272);
+}
+
 }  // namespace
 }  // namespace velquor
