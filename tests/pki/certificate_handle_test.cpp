@@ -17,6 +17,7 @@
 #include "pki/store/certificate_handle.h"
 #include "fake_platform_security.h"
 #include "file_test_dir.h"
+#include "fixed_zone.h"
 #include "jwk_test_support.h"
 #include "security_key_fixture.h"
 #include "store_test_support.h"
@@ -559,30 +560,6 @@ TEST(CertificateHandleProperties, UsageFlagsAgainstOpenssl) {
   EXPECT_STRNE(handle.GetSubjectAltNames(0), "");
 }
 
-// Sets TZ for the life of the object: JWK times are shown in local time.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* saved = std::getenv("TZ");
-    had_ = saved != nullptr;
-    if (had_) saved_ = saved;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (had_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
-
 // A JWK entry dates itself by nbf/exp, else by its first x5c certificate;
 // its certificate answers come from that certificate, its EC key has no XML.
 TEST(CertificateHandleProperties, JwkEntry) {
@@ -594,7 +571,7 @@ TEST(CertificateHandleProperties, JwkEntry) {
   ByteString base64;
   ASSERT_EQ(base64.AppendBase64(leaf.data(), static_cast<int>(leaf.size()), 0, 0, 0), 0);
   const std::string chain = ",\"x5c\":[\"" + store_test::Bytes(base64) + "\"]";
-  ScopedTimeZone utc("UTC");
+  FixedZone utc("UTC");  // JWK times are shown in local time
   struct Row {
     std::string members;
     std::string notBefore, notAfter;  // "" : the certificate's dates
