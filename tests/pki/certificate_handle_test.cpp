@@ -804,11 +804,25 @@ TEST_F(CertificateHandleKeys, IssuedBy) {
 
   // Issuers of each key type that openssl signs with, Edwards keys included;
   // a changed signature byte makes the link fail.
-  for (const char* algorithm : {"ED25519", "ED448", "EC -pkeyopt ec_paramgen_curve:P-256",
-                                "RSA -pkeyopt rsa_keygen_bits:2048", "DSA -pkeyopt dsa_paramgen_bits:2048"}) {
-    SCOPED_TRACE(algorithm);
-    const std::string ca = Path("ca"), child = Path("child");
-    store_test::Run(std::string("openssl genpkey -algorithm ") + algorithm + " -out " + ca + ".key");
+  const struct {
+    const char* options;
+    const char* algorithm;
+  } issuers[] = {{"ED25519", "EdDSA"},
+                 {"ED448", "EdDSA"},
+                 {"EC -pkeyopt ec_paramgen_curve:P-256", "IdEcPublicKey"},
+                 {"RSA -pkeyopt rsa_keygen_bits:2048", "RSA_RSA"},
+                 {"DSA -pkeyopt dsa_paramgen_bits:2048", "X957_DSA"}};  // parameters first
+  int n = 0;
+  for (const auto& row : issuers) {
+    SCOPED_TRACE(row.options);
+    const std::string ca = Path("ca" + std::to_string(n)), child = Path("child" + std::to_string(n));
+    ++n;
+    if (std::string(row.algorithm) == "X957_DSA") {
+      store_test::Run(std::string("openssl genpkey -genparam -algorithm ") + row.options + " -out " + ca + ".params");
+      store_test::Run("openssl genpkey -paramfile " + ca + ".params -out " + ca + ".key");
+    } else {
+      store_test::Run(std::string("openssl genpkey -algorithm ") + row.options + " -out " + ca + ".key");
+    }
     store_test::Run("openssl req -x509 -new -key " + ca + ".key -days 30 -subj '/CN=Link CA/O=Velquor Tests' -out " +
                     ca + ".pem");
     store_test::Run("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=Link Leaf'"
@@ -818,6 +832,7 @@ TEST_F(CertificateHandleKeys, IssuedBy) {
     CertificateHandle issuer, issued;
     ASSERT_EQ(open(issuer, ca + ".pem"), 0);
     ASSERT_EQ(open(issued, child + ".pem"), 0);
+    EXPECT_STREQ(issuer.GetPublicKeyAlgorithm(), row.algorithm);
     EXPECT_TRUE(issued.IsIssuedBy(&issuer));
     EXPECT_TRUE(issuer.IsIssuedBy(&issuer));
     EXPECT_FALSE(issuer.IsIssuedBy(&issued));
