@@ -3,8 +3,12 @@
 // of a selected certificate against openssl.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,12 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/certificate_handle.h"
 #include "fake_platform_security.h"
+#include "file_test_dir.h"
+#include "fixed_zone.h"
+#include "jwk_test_support.h"
+#include "security_key_fixture.h"
 #include "store_test_support.h"
+#include "tool_oracle.h"
 
 namespace velquor {
 namespace {
@@ -158,10 +167,12 @@ TEST_F(CertificateHandlePlatform, CopyIsDeepAndLeavesPlatformObjects) {
   EXPECT_EQ(platform_.released.size(), 4u);
 }
 
+std::string StripZeros(const ByteString& value) { return store_test::StripLeadingZeros(store_test::Bytes(value)); }
+std::string StripZeros(const std::string& value) { return store_test::StripLeadingZeros(value); }
+
 // openssl's "notBefore=Mon DD HH:MM:SS YYYY GMT" as "DD-Mon-YYYY HH:MM:SS".
-std::string OpensslDate(const char* option) {
-  const std::string line = store_test::Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " +
-                                           store_test::StorePath("leaf.der"));
+std::string OpensslDate(const char* option, const std::string& path = store_test::StorePath("leaf.der")) {
+  const std::string line = store_test::Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " + path);
   char month[4] = {0}, time[9] = {0};
   int day = 0, year = 0;
   const std::size_t eq = line.find('=');
@@ -196,12 +207,14 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   EXPECT_STREQ(handle.GetExtensionOid(0), "2.5.29.19");
   char* value = nullptr;
   int length = -1;
-  handle.GetExtensionValue(0, &value, &length);
-  EXPECT_EQ(std::string(value, static_cast<std::size_t>(length)), std::string("\x04\x02\x30\x00", 4));
-  handle.GetExtensionValue(3, &value, &length);
-  EXPECT_EQ(length, 0);
-  EXPECT_STREQ(handle.GetExtensionOid(-1), "");
-  EXPECT_EQ(handle.GetExtensionCritical(3), 0);
+  EXPECT_EQ(handle.GetExtensionValue(0, &value, &length), 0);
+  EXPECT_EQ(std::string(value, static_cast<std::size_t>(length)), std::string("\x30\x00", 2));
+  for (int outside : {-1, 3}) {
+    EXPECT_EQ(handle.GetExtensionValue(outside, &value, &length), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_STREQ(handle.GetExtensionOid(outside), "");
+    EXPECT_EQ(handle.GetExtensionCritical(outside), 0);
+  }
   EXPECT_EQ(handle.GetEffectiveDate(), OpensslDate("-startdate"));
   EXPECT_EQ(handle.GetExpirationDate(), OpensslDate("-enddate"));
   ByteString der;
@@ -223,6 +236,26 @@ TEST(CertificateHandleProperties, SelectedCertificateAgainstOpenssl) {
   EXPECT_EQ(pki_test::OpensslOnBytes("openssl rsa -pubin -noout -modulus -in {}", publicPem), leafModulus);
   EXPECT_EQ(pki_test::OpensslOnBytes("openssl rsa -noout -modulus -in {}", handle.GetPrivateKey()), leafModulus);
 
+  // The key as XML: public members only, all of them with includePrivate,
+  // read back by the XML key reader and compared with openssl's dump.
+  auto dump = pki_test::KeyDump(store_test::Run("openssl pkey -inform DER -noout -text -in " +
+                                                store_test::StorePath("leaf.key.der")));
+  for (int includePrivate : {0, 1}) {
+    SCOPED_TRACE(includePrivate);
+    ByteString xml("stale");
+    ASSERT_EQ(handle.ExportKeyXml(includePrivate, xml), 0);
+    PackedStringList certificates;
+    LazyPointerArray<AsymmetricKey> keys;
+    ASSERT_EQ(CertificateFormats::ReadXmlKeys(xml.CStr(), certificates, keys), 0) << xml.CStr();
+    ASSERT_EQ(keys.Count(), 1);
+    const RsaKey& rsa = keys.At(0)->rsa;
+    EXPECT_EQ(StripZeros(rsa.n), StripZeros(dump["modulus"]));
+    EXPECT_EQ(StripZeros(rsa.e), StripZeros(dump["publicExponent"]));
+    EXPECT_EQ(StripZeros(rsa.d), includePrivate ? StripZeros(dump["privateExponent"]) : "");
+    EXPECT_EQ(StripZeros(rsa.p), includePrivate ? StripZeros(dump["prime1"]) : "");
+    EXPECT_EQ(StripZeros(rsa.qInv), includePrivate ? StripZeros(dump["coefficient"]) : "");
+  }
+
   // The root inside the same PFX: its own public key, no private key.
   ASSERT_EQ(handle.store.SelectBySubject("CN=Store Root"), 0);
   EXPECT_EQ(handle.GetPrivateKeyAvailable(), 0);
@@ -240,18 +273,47 @@ TEST(CertificateHandleProperties, EmptyAnswers) {
   EXPECT_STREQ(handle.GetIssuer(), "");
   EXPECT_STREQ(handle.GetSerialNumber(), "00");
   EXPECT_STREQ(handle.GetVersion(), "");
+  EXPECT_STREQ(handle.GetThumbprintMD5(), "");
   EXPECT_STREQ(handle.GetThumbprintSHA1(), "");
+  EXPECT_STREQ(handle.GetThumbprintSHA256(), "");
+  EXPECT_STREQ(handle.GetFingerprint(), "");
+  EXPECT_STREQ(handle.GetFingerprintSHA1(), "");
+  EXPECT_STREQ(handle.GetFingerprintSHA256(), "");
   EXPECT_STREQ(handle.GetEffectiveDate(), "");
+  EXPECT_STREQ(handle.GetExpirationDate(), "");
+  EXPECT_STREQ(handle.GetExtendedKeyUsage(), "");
+  EXPECT_STREQ(handle.GetSignatureAlgorithm(), "");
   EXPECT_STREQ(handle.GetPublicKeyAlgorithm(), "");
+  EXPECT_STREQ(handle.GetPrivateKeyContainer(), "");
   EXPECT_STREQ(handle.GetSubjectAltNames(0), "");
   EXPECT_STREQ(handle.GetUsage(), "");
   EXPECT_STREQ(handle.GetCrlDistributionPoints(), "");
+  EXPECT_STREQ(handle.GetStorePassword(), "");
+  EXPECT_EQ(handle.GetStoreLength(), 0);
   EXPECT_EQ(handle.GetPublicKeyLength(), 0);
   EXPECT_EQ(handle.GetUsageFlags(), 0);
   EXPECT_EQ(handle.GetKeyType(), 0);
   EXPECT_EQ(handle.GetPrivateKeyAvailable(), 0);
   EXPECT_EQ(handle.GetExtensionCount(), 0);
+  EXPECT_STREQ(handle.GetExtensionOid(0), "");
+  EXPECT_EQ(handle.GetExtensionCritical(0), 0);
+  char* value = nullptr;
+  int valueLength = -1;
+  EXPECT_EQ(handle.GetExtensionValue(0, &value, &valueLength), 0);
+  EXPECT_EQ(valueLength, 0);
+  EXPECT_STREQ(value, "");
   EXPECT_EQ(handle.GetStoreType(), 0);
+  ByteString xml("stale");
+  EXPECT_EQ(handle.ExportKeyXml(1, xml), 144);
+  EXPECT_STREQ(handle.lastErrorText.CStr(), "No certificate selected. Please select a certificate first.");
+  EXPECT_TRUE(xml.IsEmpty());
+  CertificateHandle other;
+  Certificate leaf;
+  ASSERT_TRUE(LoadCertificate("leaf.der", leaf));
+  ASSERT_EQ(other.store.AddCertificate(leaf), 0);
+  EXPECT_FALSE(handle.IsIssuedBy(&other));
+  EXPECT_FALSE(other.IsIssuedBy(&handle));
+  EXPECT_FALSE(other.IsIssuedBy(nullptr));
   EXPECT_STREQ(handle.GetCertificatePem(), "");
   EXPECT_STREQ(handle.GetPublicKey(), "");
   EXPECT_STREQ(handle.GetPrivateKey(), "");
@@ -414,6 +476,370 @@ TEST(CertificateHandleProperties, CrlDistributionPointsAgainstOpenssl) {
   ASSERT_EQ(certificate.Parse(), 0);
   ASSERT_EQ(handle.store.AddCertificate(certificate), 0);
   EXPECT_EQ(handle.GetCrlDistributionPoints(), expected);
+}
+
+// Each extension of the certificate as openssl asn1parse lists it under the
+// extensions: the critical flag and the content of the value's OCTET STRING.
+struct ListedExtension {
+  bool critical;
+  std::string content;
+};
+
+std::vector<ListedExtension> Asn1parseExtensions(const std::string& path) {
+  std::vector<ListedExtension> listed;
+  std::istringstream lines(store_test::Run("openssl asn1parse -inform DER -in " + path));
+  std::string line;
+  bool critical = false;
+  while (std::getline(lines, line)) {
+    if (line.find("d=5") == std::string::npos) continue;  // Extension members: cont[3], SEQUENCE, Extension
+    if (line.find("BOOLEAN") != std::string::npos) critical = line.find(":255") != std::string::npos;
+    const std::size_t dump = line.find("[HEX DUMP]:");
+    if (line.find("OCTET STRING") == std::string::npos || dump == std::string::npos) continue;
+    ByteString bytes;
+    bytes.AppendHexDecoded(line.substr(dump + 11).c_str());
+    listed.push_back({critical, store_test::Bytes(bytes)});
+    critical = false;
+  }
+  return listed;
+}
+
+TEST(CertificateHandleProperties, ExtensionValuesAgainstAsn1parse) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+  for (const std::string& path : {store_test::StorePath("leaf.der"), pki_test::DataPath("certs/rsa_sha256.der"),
+                                  pki_test::DataPath("certs/ca.der")}) {
+    SCOPED_TRACE(path);
+    const std::vector<ListedExtension> listed = Asn1parseExtensions(path);
+    ASSERT_FALSE(listed.empty());
+    CertificateHandle handle;
+    ASSERT_EQ(handle.store.Open(path.c_str(), -1, true, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(handle.GetExtensionCount(), static_cast<int>(listed.size()));
+    for (int i = 0; i < handle.GetExtensionCount(); ++i) {
+      char* value = nullptr;
+      int length = -1;
+      ASSERT_EQ(handle.GetExtensionValue(i, &value, &length), 0) << i;
+      EXPECT_EQ(std::string(value, static_cast<std::size_t>(length)), listed[i].content) << i;
+      EXPECT_EQ(handle.GetExtensionCritical(i), listed[i].critical ? 1 : 0) << i;
+    }
+    EXPECT_STREQ(handle.GetExtensionOid(handle.GetExtensionCount()), "");
+  }
+
+  // A stored value that is no complete element gives the reader's code and
+  // nothing from the broken bytes.
+  CertificateHandle handle;
+  Certificate leaf;
+  ASSERT_TRUE(LoadCertificate("leaf.der", leaf));
+  ASSERT_EQ(handle.store.AddCertificate(leaf), 0);
+  handle.store.X509()->tbs.extensions.At(0)->value.Assign("\x04\x05\x30\x03", 4);
+  char* value = nullptr;
+  int length = -1;
+  EXPECT_NE(handle.GetExtensionValue(0, &value, &length), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_STREQ(value, "");
+}
+
+// Key usage bits of the certificate against the names openssl prints.
+TEST(CertificateHandleProperties, UsageFlagsAgainstOpenssl) {
+  const std::string path = pki_test::DataPath("certs/rsa_sha256.der");
+  const std::string listing = store_test::Run("openssl x509 -inform DER -noout -ext keyUsage -in " + path);
+  if (listing.empty()) GTEST_SKIP() << "openssl not installed";
+  const struct {
+    const char* name;
+    int bit;
+  } names[] = {{"Digital Signature", 0x80}, {"Non Repudiation", 0x40}, {"Key Encipherment", 0x20},
+               {"Data Encipherment", 0x10}, {"Key Agreement", 0x08},   {"Certificate Sign", 0x04},
+               {"CRL Sign", 0x02},          {"Encipher Only", 0x01},   {"Decipher Only", 0x8000}};
+  int expected = 0;
+  for (const auto& n : names) {
+    if (listing.find(n.name) != std::string::npos) expected |= n.bit;
+  }
+  CertificateHandle handle;
+  ASSERT_EQ(handle.store.Open(path.c_str(), -1, true, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(handle.GetUsageFlags(), expected);
+  EXPECT_STRNE(handle.GetUsage(), "");
+  EXPECT_STRNE(handle.GetExtendedKeyUsage(), "");
+  EXPECT_STRNE(handle.GetSubjectAltNames(0), "");
+}
+
+// A JWK entry dates itself by nbf/exp, else by its first x5c certificate;
+// its certificate answers come from that certificate, its EC key has no XML.
+TEST(CertificateHandleProperties, JwkEntry) {
+  const std::string leafPath = pki_test::DataPath("certs/leaf.der");
+  const std::string leaf = pki_test::ReadFile(leafPath);
+  std::string jwk = jwk_test::PublishedForms()["ec-p256"]["jwk"];
+  ASSERT_FALSE(jwk.empty());
+  jwk.pop_back();
+  ByteString base64;
+  ASSERT_EQ(base64.AppendBase64(leaf.data(), static_cast<int>(leaf.size()), 0, 0, 0), 0);
+  const std::string chain = ",\"x5c\":[\"" + store_test::Bytes(base64) + "\"]";
+  FixedZone utc("UTC");  // JWK times are shown in local time
+  struct Row {
+    std::string members;
+    std::string notBefore, notAfter;  // "" : the certificate's dates
+  };
+  const Row rows[] = {
+      {",\"nbf\":1600000000,\"exp\":1900000000", store_test::Run("date -u -d @1600000000 '+%d-%b-%Y %H:%M:%S'"),
+       store_test::Run("date -u -d @1900000000 '+%d-%b-%Y %H:%M:%S'")},
+      {chain + ",\"exp\":1900000000", OpensslDate("-startdate", leafPath),
+       store_test::Run("date -u -d @1900000000 '+%d-%b-%Y %H:%M:%S'")},
+      {chain, OpensslDate("-startdate", leafPath), OpensslDate("-enddate", leafPath)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.members);
+    const std::string text = jwk + row.members + "}";
+    CertificateHandle handle;
+    ASSERT_EQ(handle.store.Open(text.data(), static_cast<int>(text.size()), false, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(handle.store.CurrentJwk(), nullptr);
+    auto trimmed = [](std::string s) { return s.substr(0, s.find('\n')); };
+    EXPECT_EQ(handle.GetEffectiveDate(), trimmed(row.notBefore));
+    EXPECT_EQ(handle.GetExpirationDate(), trimmed(row.notAfter));
+    EXPECT_STREQ(handle.GetPublicKeyAlgorithm(), "IdEcPublicKey");
+    EXPECT_EQ(handle.GetPublicKeyLength(), 256);
+    ByteString xml("stale");
+    EXPECT_EQ(handle.ExportKeyXml(1, xml), 0);
+    EXPECT_TRUE(xml.IsEmpty());
+    const bool withCertificate = row.members.find("x5c") != std::string::npos;
+    // The serial's INTEGER contents: openssl's digits behind the sign byte.
+    std::string serial = store_test::OpensslHexOfFile(leafPath, "-serial");
+    if (serial[0] >= '8') serial = "00" + serial;
+    EXPECT_EQ(std::string(handle.GetSerialNumber()), withCertificate ? serial : std::string("00"));
+    if (!withCertificate) {
+      // No certificate: the thumbprints are the key's SSH fingerprints.
+      EXPECT_EQ(std::string(handle.GetThumbprintSHA256()), std::string(handle.GetFingerprintSHA256()));
+      EXPECT_STRNE(handle.GetThumbprintSHA256(), "");
+    }
+  }
+}
+
+// Key files (no certificate), certificates and token references made or
+// checked by ssh-keygen and openssl in a directory of their own.
+class CertificateHandleKeys : public FileTestDir {
+ protected:
+  void SetUp() override {
+    FileTestDir::SetUp();
+    if (!pki_test::HaveOpenssl() || !testing_oracle::HaveTool("ssh-keygen")) {
+      GTEST_SKIP() << "openssl or ssh-keygen missing";
+    }
+  }
+
+  // The digest bytes of what ssh-keygen prints for an OpenSSH public key
+  // file, by our hash names, and the key size it shows.
+  struct Printed {
+    std::map<std::string, std::string> digests;
+    int bits = 0;
+  };
+  static Printed SshKeygen(const std::string& publicKeyFile) {
+    Printed printed;
+    for (const char* hash : {"md5", "sha1", "sha256"}) {
+      std::istringstream line(store_test::Run(std::string("ssh-keygen -l -E ") + hash + " -f " + publicKeyFile));
+      std::string bits, print;
+      line >> bits >> print;
+      const std::size_t colon = print.find(':');
+      if (colon == std::string::npos) continue;
+      printed.bits = std::atoi(bits.c_str());
+      const std::string name = print.substr(0, colon);
+      std::string body = print.substr(colon + 1);
+      if (name == "MD5") {
+        printed.digests[name] = FingerprintBytes(body.c_str());
+      } else {
+        while (body.size() % 4 != 0) body += '=';  // printed without padding
+        printed.digests[name] = store_test::DecodeBase64Text(body);
+      }
+    }
+    return printed;
+  }
+  // The bytes of an "aa:bb:..." fingerprint text.
+  static std::string FingerprintBytes(const char* text) {
+    std::string hex;
+    for (const char* p = text; *p != '\0'; ++p) {
+      if (*p != ':') hex += *p;
+    }
+    ByteString bytes;
+    bytes.AppendHexDecoded(hex.c_str());
+    return store_test::Bytes(bytes);
+  }
+  static void ExpectFingerprints(CertificateHandle& handle, const Printed& printed) {
+    ASSERT_EQ(printed.digests.size(), 3u);
+    EXPECT_EQ(FingerprintBytes(handle.GetFingerprint()), printed.digests.at("MD5"));
+    EXPECT_EQ(FingerprintBytes(handle.GetFingerprintSHA1()), printed.digests.at("SHA1"));
+    EXPECT_EQ(FingerprintBytes(handle.GetFingerprintSHA256()), printed.digests.at("SHA256"));
+    EXPECT_EQ(handle.GetPublicKeyLength(), printed.bits);
+  }
+  // The certificate's subject as openssl prints it, "" when it reads none.
+  std::string OpensslSubject(const std::string& pem) {
+    WriteFile("subject.pem", pem);
+    return store_test::Run("openssl x509 -noout -subject -nameopt RFC2253 -in " + Path("subject.pem"));
+  }
+};
+
+TEST_F(CertificateHandleKeys, KeyFilesAgainstSshKeygen) {
+  struct Row {
+    const char* type;
+    const char* options;
+    const char* algorithm;
+    const char* xmlRoot;  // null: no XML form
+  };
+  const Row rows[] = {
+      {"rsa", "-b 2048 -m PEM", "RSA_RSA", "RSAKeyValue"},
+      {"dsa", "-m PEM", "X957_DSA", "DSAKeyValue"},
+      {"ecdsa", "-b 256 -m PEM", "IdEcPublicKey", nullptr},
+      {"ed25519", "", "EdDSA", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    const std::string file = Path(row.type);
+    store_test::Run(std::string("ssh-keygen -q -N '' -C handle -t ") + row.type + " " + row.options + " -f " + file);
+    const std::string privateKey = pki_test::ReadFile(file);
+    if (privateKey.empty() && std::string(row.type) == "dsa") continue;  // a build without DSA
+    ASSERT_FALSE(privateKey.empty());
+    CertificateHandle handle;
+    ASSERT_EQ(handle.store.Open(file.c_str(), -1, true, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(handle.store.X509(), nullptr);
+    const Printed printed = SshKeygen(file + ".pub");
+    ExpectFingerprints(handle, printed);
+
+    // No certificate: the thumbprints are the key's fingerprints, the
+    // certificate texts are empty and Encoded is a certificate made for the key.
+    EXPECT_STREQ(handle.GetThumbprintMD5(), std::string(handle.GetFingerprint()).c_str());
+    EXPECT_STREQ(handle.GetThumbprintSHA1(), std::string(handle.GetFingerprintSHA1()).c_str());
+    EXPECT_STREQ(handle.GetThumbprintSHA256(), std::string(handle.GetFingerprintSHA256()).c_str());
+    EXPECT_STREQ(handle.GetIssuer(), "");
+    EXPECT_STREQ(handle.GetSerialNumber(), "00");
+    EXPECT_STREQ(handle.GetVersion(), "");
+    EXPECT_STREQ(handle.GetEffectiveDate(), "");
+    EXPECT_STREQ(handle.GetSignatureAlgorithm(), "");
+    EXPECT_EQ(handle.GetExtensionCount(), 0);
+    EXPECT_STREQ(handle.GetPublicKeyAlgorithm(), row.algorithm);
+    EXPECT_EQ(handle.GetPrivateKeyAvailable(), 1);
+    char* encoded = nullptr;
+    int encodedLength = 0;
+    ASSERT_EQ(handle.GetEncoded(&encoded, &encodedLength), 0);
+    const std::string pem(encoded, static_cast<std::size_t>(encodedLength));
+    EXPECT_EQ(OpensslSubject(pem), "subject=CN=pem_cert\n");
+
+    ByteString xml("stale");
+    for (int includePrivate : {0, 1}) {
+      ASSERT_EQ(handle.ExportKeyXml(includePrivate, xml), 0);
+      if (row.xmlRoot == nullptr) {
+        EXPECT_TRUE(xml.IsEmpty());
+        continue;
+      }
+      EXPECT_EQ(std::string(xml.CStr()).rfind(std::string("<") + row.xmlRoot + ">", 0), 0u) << xml.CStr();
+      PackedStringList certificates;
+      LazyPointerArray<AsymmetricKey> keys;
+      ASSERT_EQ(CertificateFormats::ReadXmlKeys(xml.CStr(), certificates, keys), 0) << xml.CStr();
+      ASSERT_EQ(keys.Count(), 1);
+      auto dump = pki_test::KeyDump(store_test::Run("openssl pkey -noout -text -in " + file));
+      const AsymmetricKey& read = *keys.At(0);
+      if (read.type == AsymmetricKey::kRsa) {
+        EXPECT_EQ(StripZeros(read.rsa.n), StripZeros(dump["modulus"]));
+        EXPECT_EQ(StripZeros(read.rsa.d), includePrivate ? StripZeros(dump["privateExponent"]) : "");
+      } else {
+        ASSERT_EQ(read.type, AsymmetricKey::kDsa);
+        EXPECT_EQ(StripZeros(read.dsa.p), StripZeros(dump["P"]));
+        EXPECT_EQ(StripZeros(read.dsa.q), StripZeros(dump["Q"]));
+        EXPECT_EQ(StripZeros(read.dsa.g), StripZeros(dump["G"]));
+        EXPECT_EQ(StripZeros(read.dsa.y), StripZeros(dump["pub"]));
+        EXPECT_EQ(StripZeros(read.dsa.x), includePrivate ? StripZeros(dump["priv"]) : "");
+      }
+    }
+  }
+}
+
+// The fingerprints of a certificate's key: ssh-keygen reads the key from
+// the PKCS#8 public key that openssl takes out of the certificate.
+TEST_F(CertificateHandleKeys, CertificateKeyFingerprintsAgainstSshKeygen) {
+  for (const std::string& path : {store_test::StorePath("leaf.der"), pki_test::DataPath("certs/p256.der"),
+                                  pki_test::DataPath("certs/dsa_sha256.der")}) {
+    SCOPED_TRACE(path);
+    const std::string pub = store_test::Run("openssl x509 -inform DER -noout -pubkey -in " + path);
+    ASSERT_FALSE(pub.empty());
+    WriteFile("key.pem", pub);
+    WriteFile("key.pub", store_test::Run("ssh-keygen -i -m PKCS8 -f " + Path("key.pem")));
+    CertificateHandle handle;
+    ASSERT_EQ(handle.store.Open(path.c_str(), -1, true, nullptr, nullptr, nullptr), 0);
+    ExpectFingerprints(handle, SshKeygen(Path("key.pub")));
+  }
+}
+
+// A token reference tells its private key by the handle attribute that the
+// reference text carries.
+TEST_F(CertificateHandleKeys, SecurityKeyReferenceHandleAttribute) {
+  const std::string pem = store_test::Run("openssl x509 -inform DER -in " + store_test::StorePath("leaf.der"));
+  for (const char* handleText : {"0", "05"}) {
+    SCOPED_TRACE(handleText);
+    std::vector<std::string> values(14, "field");
+    values[9] = pem;
+    values[12] = handleText;  // PKCS11_PRIVATE_KEY_HANDLE
+    const std::string text = security_key_test::ReferenceText(dir_, "/opt/token/module.so", values);
+    ASSERT_FALSE(text.empty());
+    CertificateHandle handle;
+    ASSERT_EQ(handle.store.Open(text.data(), static_cast<int>(text.size()), false, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(handle.GetPrivateKeyAvailable(), std::string(handleText) == "0" ? 0 : 1);
+    EXPECT_STREQ(handle.GetIssuer(), "O=Velquor Tests, CN=Store Intermediate");
+    EXPECT_EQ(std::string(handle.GetThumbprintSHA1()), store_test::OpensslHex("leaf.der", "-fingerprint -sha1"));
+  }
+}
+
+TEST_F(CertificateHandleKeys, IssuedBy) {
+  auto open = [](CertificateHandle& handle, const std::string& path) {
+    return handle.store.Open(path.c_str(), -1, true, nullptr, nullptr, nullptr);
+  };
+  CertificateHandle root, intermediate, leaf;
+  ASSERT_EQ(open(root, store_test::StorePath("root.der")), 0);
+  ASSERT_EQ(open(intermediate, store_test::StorePath("intermediate.der")), 0);
+  ASSERT_EQ(open(leaf, store_test::StorePath("leaf.der")), 0);
+  EXPECT_TRUE(leaf.IsIssuedBy(&intermediate));
+  EXPECT_TRUE(intermediate.IsIssuedBy(&root));
+  EXPECT_TRUE(root.IsIssuedBy(&root));
+  EXPECT_FALSE(intermediate.IsIssuedBy(&leaf));
+  EXPECT_FALSE(leaf.IsIssuedBy(&root));
+
+  // The intermediate's name on another key: the name matches, the signature does not.
+  store_test::Run("openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj '/O=Velquor Tests/CN=Store Intermediate'"
+                  " -keyout " + Path("impostor.key") + " -out " + Path("impostor.pem"));
+  CertificateHandle impostor;
+  ASSERT_EQ(open(impostor, Path("impostor.pem")), 0);
+  ASSERT_TRUE(CertificateFormats::SameDistinguishedName(leaf.GetIssuer(), impostor.store.X509()->tbs.subject.CStr()));
+  EXPECT_FALSE(leaf.IsIssuedBy(&impostor));
+
+  // Issuers of each key type that openssl signs with, Edwards keys included;
+  // a changed signature byte makes the link fail.
+  const struct {
+    const char* options;
+    const char* algorithm;
+  } issuers[] = {{"ED25519", "EdDSA"},
+                 {"ED448", "EdDSA"},
+                 {"EC -pkeyopt ec_paramgen_curve:P-256", "IdEcPublicKey"},
+                 {"RSA -pkeyopt rsa_keygen_bits:2048", "RSA_RSA"},
+                 {"DSA -pkeyopt dsa_paramgen_bits:2048", "X957_DSA"}};  // parameters first
+  int n = 0;
+  for (const auto& row : issuers) {
+    SCOPED_TRACE(row.options);
+    const std::string ca = Path("ca" + std::to_string(n)), child = Path("child" + std::to_string(n));
+    ++n;
+    if (std::string(row.algorithm) == "X957_DSA") {
+      store_test::Run(std::string("openssl genpkey -genparam -algorithm ") + row.options + " -out " + ca + ".params");
+      store_test::Run("openssl genpkey -paramfile " + ca + ".params -out " + ca + ".key");
+    } else {
+      store_test::Run(std::string("openssl genpkey -algorithm ") + row.options + " -out " + ca + ".key");
+    }
+    store_test::Run("openssl req -x509 -new -key " + ca + ".key -days 30 -subj '/CN=Link CA/O=Velquor Tests' -out " +
+                    ca + ".pem");
+    store_test::Run("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=Link Leaf'"
+                    " -keyout " + child + ".key -out " + child + ".csr");
+    store_test::Run("openssl x509 -req -in " + child + ".csr -CA " + ca + ".pem -CAkey " + ca +
+                    ".key -CAcreateserial -days 30 -out " + child + ".pem");
+    CertificateHandle issuer, issued;
+    ASSERT_EQ(open(issuer, ca + ".pem"), 0);
+    ASSERT_EQ(open(issued, child + ".pem"), 0);
+    EXPECT_STREQ(issuer.GetPublicKeyAlgorithm(), row.algorithm);
+    EXPECT_TRUE(issued.IsIssuedBy(&issuer));
+    EXPECT_TRUE(issuer.IsIssuedBy(&issuer));
+    EXPECT_FALSE(issuer.IsIssuedBy(&issued));
+    ByteString& signature = issued.store.X509()->signatureValue;
+    signature.MutableData()[signature.Length() / 2] ^= 0x01;
+    EXPECT_FALSE(issued.IsIssuedBy(&issuer));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/strings/packed_string_list.h"
@@ -57,6 +58,33 @@ TEST(NameMatchingTest, CanonicalText) {
   ByteString out("stale");
   EXPECT_EQ(0, CertificateFormats::CanonicalDistinguishedName(nullptr, out));
   EXPECT_EQ("", Bytes(out));
+}
+
+// Names are the same when their canonical texts are: order, keyword case and
+// aliases do not count, value case does, and a malformed name equals nothing.
+TEST(NameMatchingTest, SameDistinguishedName) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"CN=Bob, O=Org", "O=Org,CN=Bob", true},
+      {"cn=Bob, o=Org", "CN=Bob, O=Org", true},
+      {"S=CA, EMAIL=x", "E=x, ST=CA", true},
+      {"", "", true},
+      {"CN=Bob, O=Org", "CN=bob, O=Org", false},
+      {"CN=Bob", "CN=Bob, O=Org", false},
+      {"CN=Bob", "CN=Bo", false},
+      {"CN=Bob", "", false},
+      {"CN=a=b", "CN=a=b", false},
+      {"CN", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    EXPECT_EQ(CertificateFormats::SameDistinguishedName(c.a, c.b), c.same);
+    EXPECT_EQ(CertificateFormats::SameDistinguishedName(c.b, c.a), c.same);
+  }
 }
 
 TEST(NameMatchingTest, TokenReader) {

@@ -30,16 +30,20 @@ inline std::string StorePath(const std::string& name) { return pki_test::DataPat
 inline std::string StoreFixture(const std::string& name) { return ReadFixture("stores/" + name); }
 
 // The hexadecimal digits, lower-cased, of what `openssl x509` prints after
-// '=' for a certificate fixture, e.g. option "-serial" or "-fingerprint -sha1".
-inline std::string OpensslHex(const char* certificate, const char* option) {
-  std::string out =
-      Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " + StorePath(certificate));
+// '=' for a DER certificate file, e.g. option "-serial" or "-fingerprint -sha1".
+inline std::string OpensslHexOfFile(const std::string& path, const char* option) {
+  std::string out = Run(std::string("openssl x509 -inform DER -noout ") + option + " -in " + path);
   out = out.substr(out.find('=') + 1);
   std::string hex;
   for (char c : out) {
     if (std::isxdigit(static_cast<unsigned char>(c))) hex += static_cast<char>(std::tolower(c));
   }
   return hex;
+}
+
+// The same for a certificate fixture of the store tests.
+inline std::string OpensslHex(const char* certificate, const char* option) {
+  return OpensslHexOfFile(StorePath(certificate), option);
 }
 
 struct Bag {

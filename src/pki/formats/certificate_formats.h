@@ -39,6 +39,9 @@ class CertificateFormats {
   // nothing, not even the empty name. When memory runs out during the
   // build, out is the input unchanged (0, or the copy's code).
   static int CanonicalDistinguishedName(const char* text, ByteString& out);
+  // True when both texts have canonical texts (above) of the same bytes,
+  // letter case included; a malformed name equals no name.
+  static bool SameDistinguishedName(const char* a, const char* b);
   // Reads one token at cursor: a double-quoted run (backslash escapes kept),
   // a single "=" or ",", or the trimmed text up to the next unescaped "=" or
   // ",". An unclosed quote gives an empty token and leaves cursor where it
@@ -56,6 +59,10 @@ class CertificateFormats {
   // know, else the provider's code. DSA and ECDSA values may be DER or r||s.
   static int VerifySignature(AsymmetricKey& key, const ByteString& signature, const ByteString& data,
                              const AlgorithmIdentifier& algorithm);
+  // VerifySignature of the certificate's signature over its to-be-signed
+  // bytes with the issuer certificate's public key (any key type the
+  // verifier knows, Edwards keys included).
+  static int VerifyIssuedBy(Certificate& certificate, Certificate& issuer);
 
   // --- PEM text (pem_text_formats.cpp) ---------------------------------------
 

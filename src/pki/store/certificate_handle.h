@@ -141,10 +141,11 @@ class CertificateHandle : public ComponentBase {
   bool IsEdwardsKey() { return GetKeyType() == AsymmetricKey::kEdwards; }
 
   // The extensions of the selected certificate in their order; an index
-  // outside the list gives "", an empty value and 0.
+  // outside the list gives "", an empty value and 0. A value is the content
+  // of its OCTET STRING, in scratchText; a DER error is the result.
   int GetExtensionCount();
   const char* GetExtensionOid(int i);
-  void GetExtensionValue(int i, char** data, int* length);
+  int GetExtensionValue(int i, char** data, int* length);
   int GetExtensionCritical(int i);
 
   CertificateStore store;

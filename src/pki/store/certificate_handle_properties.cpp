@@ -14,6 +14,16 @@ namespace velquor {
 namespace {
 
 constexpr const char* kDatePattern = "dd-MMM-yyyy HH:mm:ss";
+constexpr const char* kNoKeyText = "No certificate selected. Please select a certificate first.";
+
+// out := the SSH fingerprint of the current key under the hash; "" without a
+// key. The encoder's code is dropped: a key SSH cannot name has none.
+const char* KeyFingerprint(CertificateStore& store, ByteString& out, const char* hashName) {
+  out.Clear();
+  AsymmetricKey* key = store.CurrentKey();
+  if (key != nullptr && CertificateFormats::SshKeyFingerprint(*key, out, hashName) != kOk) out.Clear();
+  return out.CStr();
+}
 
 }  // namespace
 
@@ -81,12 +91,15 @@ const char* CertificateHandle::GetPrivateKey() {
   return scratchText.CStr();
 }
 
+// A JWK gives its nbf / exp times (its first x5c certificate's dates without them).
 const char* CertificateHandle::GetEffectiveDate() {
+  if (JwkStore* jwk = store.CurrentJwk()) return jwk->GetNotBefore(kDatePattern);
   Certificate* certificate = store.X509();
   return certificate != nullptr ? certificate->GetEffectiveDate(kDatePattern) : "";
 }
 
 const char* CertificateHandle::GetExpirationDate() {
+  if (JwkStore* jwk = store.CurrentJwk()) return jwk->GetExpiration(kDatePattern);
   Certificate* certificate = store.X509();
   return certificate != nullptr ? certificate->GetExpirationDate(kDatePattern) : "";
 }
@@ -126,9 +139,10 @@ const char* CertificateHandle::GetSubjectAltNames(int form) {
   return certificate != nullptr ? certificate->GetSubjectAltNames(form) : "";
 }
 
+// An entry without certificate (a key file) answers with its key's fingerprint.
 const char* CertificateHandle::Thumbprint(const char* hashName) {
   Certificate* certificate = store.X509();
-  return certificate != nullptr ? certificate->GetThumbprint(hashName) : "";
+  return certificate != nullptr ? certificate->GetThumbprint(hashName) : KeyFingerprint(store, scratchText, hashName);
 }
 
 const char* CertificateHandle::GetThumbprintMD5() { return Thumbprint("MD5"); }
@@ -210,10 +224,14 @@ const char* CertificateHandle::GetExtensionOid(int i) {
   return extension != nullptr ? extension->oid.CStr() : "";
 }
 
-void CertificateHandle::GetExtensionValue(int i, char** data, int* length) {
+int CertificateHandle::GetExtensionValue(int i, char** data, int* length) {
+  scratchText.Clear();
   CertificateExtension* extension = ExtensionAt(i);
-  if (data != nullptr) *data = extension != nullptr ? extension->value.MutableData() : const_cast<char*>("");
-  if (length != nullptr) *length = extension != nullptr ? extension->value.Length() : 0;
+  int rc = extension != nullptr ? extension->GetValueContent(scratchText) : kOk;
+  if (rc != kOk) scratchText.Clear();
+  if (data != nullptr) *data = scratchText.MutableData();
+  if (length != nullptr) *length = scratchText.Length();
+  return rc;
 }
 
 int CertificateHandle::GetExtensionCritical(int i) {
@@ -221,11 +239,30 @@ int CertificateHandle::GetExtensionCritical(int i) {
   return extension != nullptr ? extension->critical : 0;
 }
 
-// Fingerprints, key XML and the issuer test: filled in next.
-const char* CertificateHandle::GetFingerprint() { return ""; }
-const char* CertificateHandle::GetFingerprintSHA1() { return ""; }
-const char* CertificateHandle::GetFingerprintSHA256() { return ""; }
-int CertificateHandle::ExportKeyXml(int, ByteString& out) { return out.Clear(); }
-bool CertificateHandle::IsIssuedBy(CertificateHandle*) { return false; }
+const char* CertificateHandle::GetFingerprint() { return KeyFingerprint(store, scratchText, "MD5"); }
+const char* CertificateHandle::GetFingerprintSHA1() { return KeyFingerprint(store, scratchText, "SHA1"); }
+const char* CertificateHandle::GetFingerprintSHA256() { return KeyFingerprint(store, scratchText, "SHA256"); }
+
+int CertificateHandle::ExportKeyXml(int includePrivate, ByteString& out) {
+  out.Clear();
+  AsymmetricKey* key = store.CurrentKey();
+  if (key == nullptr || key->type == AsymmetricKey::kNone) {
+    return SetError(certificate_handle_codes::kNoCertificateSelected, kNoKeyText);
+  }
+  // The writers take the private members only with includePrivate; EC and
+  // Edwards keys have no XML form here and give an empty text.
+  if (key->type == AsymmetricKey::kRsa) return CertificateFormats::EncodeRsaKeyXml(key->rsa, includePrivate, out);
+  if (key->type == AsymmetricKey::kDsa) return CertificateFormats::EncodeDsaKeyXml(key->dsa, includePrivate, out);
+  return kOk;
+}
+
+bool CertificateHandle::IsIssuedBy(CertificateHandle* issuer) {
+  Certificate* certificate = store.X509();
+  Certificate* issuerCertificate = issuer != nullptr ? issuer->store.X509() : nullptr;
+  if (certificate == nullptr || issuerCertificate == nullptr) return false;
+  return CertificateFormats::SameDistinguishedName(certificate->tbs.issuer.CStr(),
+                                                   issuerCertificate->tbs.subject.CStr()) &&
+         CertificateFormats::VerifyIssuedBy(*certificate, *issuerCertificate) == kOk;
+}
 
 }  // namespace velquor

@@ -81,11 +81,7 @@ int Certificate::GetExtensionValue(const char* oid, ByteString& out) const {
   auto& extensions = const_cast<LazyPointerArray<CertificateExtension>&>(tbs.extensions);
   for (int i = 0; i < extensions.Count(); ++i) {
     const CertificateExtension* extension = extensions.At(i);
-    if (extension != nullptr && CompareNoCase(extension->oid.CStr(), oid) == 0) {
-      DerBuffer value;
-      rc = value.Assign(extension->value.Data(), extension->value.Length());
-      return rc != 0 ? rc : value.GetElement(0, out);
-    }
+    if (extension != nullptr && CompareNoCase(extension->oid.CStr(), oid) == 0) return extension->GetValueContent(out);
   }
   return 0;
 }

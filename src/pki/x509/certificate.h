@@ -27,6 +27,9 @@ class CertificateExtension {
   int CopyFrom(const CertificateExtension& source);
   // A copy owned by the caller; null when memory runs out.
   CertificateExtension* Clone() const;
+  // out := the content of value's first element: the extension's own DER
+  // without the OCTET STRING header. 0 or the DER reader's code.
+  int GetValueContent(ByteString& out) const;
 
   ByteString oid;
   int32_t critical = 0;

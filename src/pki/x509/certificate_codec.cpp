@@ -223,6 +223,12 @@ int CertificateExtension::CopyFrom(const CertificateExtension& source) {
 
 CertificateExtension* CertificateExtension::Clone() const { return CloneByCopy(*this); }
 
+int CertificateExtension::GetValueContent(ByteString& out) const {
+  DerBuffer der;
+  const int rc = der.Assign(value.Data(), value.Length());
+  return rc != 0 ? rc : der.GetElement(0, out);
+}
+
 const char* PublicKeyInfo::KeyAlgorithmName() const {
   struct Row {
     const char* oid;

@@ -8,6 +8,7 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
+#include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
@@ -117,6 +118,11 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
       break;
   }
   return rc != 0 ? rc : (valid != 0 ? 0 : kInvalid);
+}
+
+int CertificateFormats::VerifyIssuedBy(Certificate& certificate, Certificate& issuer) {
+  return VerifySignature(issuer.tbs.subjectPublicKeyInfo.key, certificate.signatureValue, certificate.tbsEncoding,
+                         certificate.signatureAlgorithm);
 }
 
 }  // namespace velquor

@@ -170,6 +170,14 @@ int CertificateFormats::CanonicalDistinguishedName(const char* text, ByteString&
   return 0;
 }
 
+bool CertificateFormats::SameDistinguishedName(const char* a, const char* b) {
+  ByteString canonicalA;
+  ByteString canonicalB;
+  if (CanonicalDistinguishedName(a, canonicalA) != 0 || CanonicalDistinguishedName(b, canonicalB) != 0) return false;
+  return canonicalA.Length() == canonicalB.Length() &&
+         std::memcmp(canonicalA.Data(), canonicalB.Data(), static_cast<std::size_t>(canonicalA.Length())) == 0;
+}
+
 int X509Codec::FindDistinguishedName(const PackedStringList& names, const char* text) {
   if (names.Count() == 0) return -1;
   const bool any = text == nullptr || *text == 0 || std::strcmp(text, "*") == 0;

@@ -326,9 +326,7 @@ int OcspClient::FindExtensionValue(LazyPointerArray<CertificateExtension>& exten
     const CertificateExtension* extension = extensions.At(i);
     if (extension == nullptr) return kOutOfMemory;
     if (CompareNoCase(extension->oid.CStr(), oid) != 0) continue;
-    DerBuffer value;
-    const int rc = value.CopyFrom(extension->value);
-    return rc != 0 ? rc : value.GetElement(0, out);
+    return extension->GetValueContent(out);
   }
   return 0;
 }
@@ -352,8 +350,7 @@ int OcspClient::CheckResponderCertificate(const ByteString& responderDer, const 
     return 0;
   }
   if (HasPurpose(responder, kOcspSigningOid) && NamesEqual(responder.tbs.issuer.CStr(), issuer.tbs.subject.CStr()) &&
-      CertificateFormats::VerifySignature(issuer.tbs.subjectPublicKeyInfo.key, responder.signatureValue,
-                                          responder.tbsEncoding, responder.signatureAlgorithm) == 0) {
+      CertificateFormats::VerifyIssuedBy(responder, issuer) == 0) {
     return 0;
   }
   return Reject("Untrusted certificate is used to sign the response");

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixed_zone.h"
 #include "net/icmp/icmp_test_host.h"
 #include "net/netns_run.h"
 #include "velquor.h"
@@ -194,30 +195,6 @@ std::vector<uint8_t> Seconds32(uint32_t seconds, int length = 4) {
   a.resize(static_cast<size_t>(length));
   return a;
 }
-
-// Sets TZ for the life of the object.
-class FixedZone {
- public:
-  explicit FixedZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~FixedZone() {
-    if (had_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
 
 TEST_F(NetClock, AnswersOfFakeServers) {
   FixedZone zone("<+0530>-5:30");
