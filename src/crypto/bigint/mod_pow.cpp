@@ -131,6 +131,101 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   result.AdoptWords(out, modulus.length, 1);
   return result;
 }
+
+// The sliding windows of an exponent as SlideWindow forms them: marks[i] is
+// set to the table entry + 1 to multiply in after the squaring for bit i;
+// marks (ebits entries) is zero where no window ends.
+void MarkWindows(const BigInteger& exponent, int ebits, int w, uint8_t* marks) {
+  int i = ebits - 1;
+  while (i >= 0) {
+    if (ExponentBit(exponent, i) == 0) {
+      --i;
+      continue;
+    }
+    int low = i - w < 0 ? 0 : i - w;
+    while (ExponentBit(exponent, low) == 0) ++low;
+    uint32_t value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
+    marks[low] = static_cast<uint8_t>((value - 1) / 2 + 1);
+    i = low - 1;
+  }
+}
+
+// b1^e1 * b2^e2 mod an odd modulus; bases in [0, modulus), exponents > 0.
+// Each base gets its table of odd powers in Montgomery form; one run of
+// squarings over the longer exponent serves both.
+BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const BigInteger& b2, const BigInteger& e2,
+                            const BigInteger& modulus) {
+  using namespace bigint_detail;
+  const BigInteger* bases[2] = {&b1, &b2};
+  const BigInteger* exps[2] = {&e1, &e2};
+  int ebits[2], w[2];
+  for (int j = 0; j < 2; ++j) {
+    ebits[j] = exps[j]->BitLength();
+    w[j] = WindowSize(*exps[j], ebits[j]);
+  }
+  const int top = ebits[0] > ebits[1] ? ebits[0] : ebits[1];
+  const int n = (modulus.length + 1) / 2;
+  const int size0 = 1 << w[0], size1 = 1 << w[1];
+  // Limb arrays: modulus, both tables, a double-length product, the square of
+  // a base, the accumulator.
+  Scratch scratch(2 * (n + (size0 + size1) * n + 2 * n + n + n));
+  uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
+  uint64_t* tables[2] = {m + n, m + n + size0 * n};
+  uint64_t* t = tables[1] + size1 * n;
+  uint64_t* sq = t + 2 * n;
+  uint64_t* acc = sq + n;
+  Scratch marks((2 * top + 3) / 4);
+  uint8_t* mark[2] = {reinterpret_cast<uint8_t*>(marks.words), reinterpret_cast<uint8_t*>(marks.words) + top};
+  ToLimbs(modulus.words, modulus.length, m);
+  const uint64_t inv = 0 - InverseMod64(m[0]);
+  const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
+  for (int j = 0; j < 2; ++j) {
+    uint64_t* table = tables[j];
+    {
+      Scratch entry(2 * n);
+      ToMontgomeryForm(*bases[j], modulus, 64 * n, entry.words, 2 * n);
+      ToLimbs(entry.words, 2 * n, table);
+    }
+    if (w[j] > 0) {
+      SquareLimbs(table, n, t);
+      MontgomeryReduceLimbs(t, m, n, inv, sq);
+      for (int i = 1; i < (1 << w[j]); ++i) {
+        MultiplyLimbs(table + (i - 1) * n, n, sq, n, t);
+        MontgomeryReduceLimbs(t, m, n, inv, table + i * n);
+      }
+    }
+    std::memset(mark[j], 0, static_cast<std::size_t>(top));
+    MarkWindows(*exps[j], ebits[j], w[j], mark[j]);
+  }
+  bool started = false;
+  for (int i = top - 1; i >= 0; --i) {
+    if (started) {
+      SquareLimbs(acc, n, t);
+      MontgomeryReduceLimbs(t, m, n, inv, acc);
+    }
+    for (int j = 0; j < 2; ++j) {
+      if (mark[j][i] == 0) continue;
+      const uint64_t* entry = tables[j] + (mark[j][i] - 1) * n;
+      if (!started) {
+        std::memcpy(acc, entry, rowBytes);
+        started = true;
+      } else {
+        MultiplyLimbs(acc, n, entry, n, t);
+        MontgomeryReduceLimbs(t, m, n, inv, acc);
+      }
+    }
+  }
+  // Leave Montgomery form: reduce the accumulator padded with zero limbs.
+  std::memcpy(t, acc, rowBytes);
+  std::memset(t + n, 0, rowBytes);
+  MontgomeryReduceLimbs(t, m, n, inv, acc);
+  uint32_t* out = AllocateWords(modulus.length);
+  FromLimbs(acc, out, modulus.length);
+  BigInteger result;
+  result.AdoptWords(out, modulus.length, 1);
+  return result;
+}
 #else
 // base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
 // Montgomery multiplication with a left-to-right sliding window.
@@ -263,6 +358,30 @@ int BigInteger::ModPow(const BigInteger& exponent, const BigInteger& modulus, Bi
   if (invert) return result.ModInverse(modulus, out);
   out = static_cast<BigInteger&&>(result);
   return 0;
+}
+
+int BigInteger::ModPowProduct(const BigInteger& e1, const BigInteger& other, const BigInteger& e2,
+                              const BigInteger& modulus, BigInteger& out) const {
+  if (modulus.sign <= 0) return bigint_codes::kBadModulus;
+#if defined(VELQUOR_BIGINT_LIMB64)
+  // The joint pass takes an odd modulus above 1, bases below it and positive
+  // exponents; everything else is the two powers and a product.
+  auto below = [&](const BigInteger& x) {
+    return x.sign > 0 && CompareMagnitudes(x.words, x.length, modulus.words, modulus.length) < 0;
+  };
+  if (modulus.IsOdd() && !modulus.IsOne() && e1.sign > 0 && e2.sign > 0 && below(*this) && below(other)) {
+    out = OddModPowProduct(*this, e1, other, e2, modulus);
+    return 0;
+  }
+#endif
+  BigInteger a, b;
+  int rc = ModPow(e1, modulus, a);
+  if (rc == 0) rc = other.ModPow(e2, modulus, b);
+  if (rc != 0) {
+    if (rc == bigint_codes::kNoInverse) out = Zero;
+    return rc;
+  }
+  return a.Multiply(b).Mod(modulus, out);
 }
 
 int BigInteger::ModPowBinary(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const {
