@@ -56,6 +56,75 @@ inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
   return hi1;
 }
 
+// Rows inlined, of a length known when compiling (1 to 16: the 2^521 - 1
+// field's products and the cross products of its squares, and the 16-limb
+// Montgomery kernels). The high halves alternate between hi0 and hi1, so the
+// last one is in hi1 after an even count and in hi0 after an odd one.
+#define VELQUOR_ROW_SHORT(limbs, last)                                       \
+  __asm__ volatile("xorl %k[hi1], %k[hi1]\n\t" limbs                         \
+                   "movl $0, %k[lo]\n\t"                                     \
+                   "adcxq %[lo], %[" last "]\n\t"                            \
+                   "adoxq %[lo], %[" last "]\n\t"                            \
+                   : [lo] "=&r"(lo), [hi0] "=&r"(hi0), [hi1] "=&r"(hi1)          \
+                   : [a] "r"(a), [t] "r"(t), "d"(b)                              \
+                   : "cc", "memory")
+// The first 1 to 7 limbs of a block of eight at byte offset `base`.
+#define VELQUOR_ROW_PART1(base) VELQUOR_ROW_LIMB_A(base + 0)
+#define VELQUOR_ROW_PART2(base) VELQUOR_ROW_PART1(base) VELQUOR_ROW_LIMB_B(base + 8)
+#define VELQUOR_ROW_PART3(base) VELQUOR_ROW_PART2(base) VELQUOR_ROW_LIMB_A(base + 16)
+#define VELQUOR_ROW_PART4(base) VELQUOR_ROW_PART3(base) VELQUOR_ROW_LIMB_B(base + 24)
+#define VELQUOR_ROW_PART5(base) VELQUOR_ROW_PART4(base) VELQUOR_ROW_LIMB_A(base + 32)
+#define VELQUOR_ROW_PART6(base) VELQUOR_ROW_PART5(base) VELQUOR_ROW_LIMB_B(base + 40)
+#define VELQUOR_ROW_PART7(base) VELQUOR_ROW_PART6(base) VELQUOR_ROW_LIMB_A(base + 48)
+
+template <int len>
+inline uint64_t AddMulRowShortAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
+  static_assert(len >= 1 && len <= 16);
+  uint64_t lo, hi0, hi1;
+  if constexpr (len == 1) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART1(0), "hi0");
+  } else if constexpr (len == 2) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART2(0), "hi1");
+  } else if constexpr (len == 3) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART3(0), "hi0");
+  } else if constexpr (len == 4) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART4(0), "hi1");
+  } else if constexpr (len == 5) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART5(0), "hi0");
+  } else if constexpr (len == 6) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART6(0), "hi1");
+  } else if constexpr (len == 7) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_PART7(0), "hi0");
+  } else if constexpr (len == 8) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0), "hi1");
+  } else if constexpr (len == 9) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART1(64), "hi0");
+  } else if constexpr (len == 10) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART2(64), "hi1");
+  } else if constexpr (len == 11) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART3(64), "hi0");
+  } else if constexpr (len == 12) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART4(64), "hi1");
+  } else if constexpr (len == 13) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART5(64), "hi0");
+  } else if constexpr (len == 14) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART6(64), "hi1");
+  } else if constexpr (len == 15) {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_PART7(64), "hi0");
+  } else {
+    VELQUOR_ROW_SHORT(VELQUOR_ROW_LIMBS8(0) VELQUOR_ROW_LIMBS8(64), "hi1");
+  }
+  return (len & 1) != 0 ? hi0 : hi1;
+}
+
+#undef VELQUOR_ROW_SHORT
+#undef VELQUOR_ROW_PART1
+#undef VELQUOR_ROW_PART2
+#undef VELQUOR_ROW_PART3
+#undef VELQUOR_ROW_PART4
+#undef VELQUOR_ROW_PART5
+#undef VELQUOR_ROW_PART6
+#undef VELQUOR_ROW_PART7
 #undef VELQUOR_ROW_FIXED
 #undef VELQUOR_ROW_LIMB_A
 #undef VELQUOR_ROW_LIMB_B

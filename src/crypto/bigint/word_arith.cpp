@@ -241,6 +241,10 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
     }
     z[i + n] = carry;
   }
+  DoubleAddSquareLimbs(x, n, z);
+}
+
+void DoubleAddSquareLimbs(const uint64_t* x, int n, uint64_t* z) {
   // Twice the cross products plus the squares, in one pass over the limb pairs.
   uint64_t top = 0, carry = 0;
   for (int i = 0; i < n; ++i) {
