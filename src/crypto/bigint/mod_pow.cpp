@@ -2,7 +2,9 @@
 
 #include "crypto/bigint/big_integer.h"
 #include "crypto/bigint/big_magnitude.h"
+#include "crypto/bigint/montgomery_rows.h"
 #include "crypto/bigint/word_arith.h"
+#include "crypto/cpu_features.h"
 
 namespace velquor {
 
@@ -77,6 +79,54 @@ void ToMontgomeryForm(const BigInteger& base, const BigInteger& modulus, int shi
 }
 
 #if defined(VELQUOR_BIGINT_LIMB64)
+// The Montgomery square and product of the public exponentiations (R =
+// 2^(64 n)): the fixed-length mulx kernels at 16, 24 and 32 limbs where the
+// processor has them, else a product and a separate reduction. t has 4n + 2
+// limbs of scratch; results may overwrite an operand.
+class PublicMontgomery {
+ public:
+  PublicMontgomery(const uint64_t* m, int n, uint64_t inv, uint64_t* t) : m_(m), n_(n), inv_(inv), t_(t) {
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    fixed_ = (n == 16 || n == 24 || n == 32) && HasCpuFeature(kCpuAdx | kCpuBmi2);
+#endif
+  }
+
+  // x = x^2 / R mod m.
+  void Square(uint64_t* x) const {
+    using namespace bigint_detail;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (fixed_) {
+      if (n_ == 16) return MontSquareFixedAdx<16>(x, m_, inv_, t_, x);
+      if (n_ == 24) return MontSquareFixedAdx<24>(x, m_, inv_, t_, x);
+      return MontSquareFixedAdx<32>(x, m_, inv_, t_, x);
+    }
+#endif
+    SquareLimbs(x, n_, t_);
+    MontgomeryReduceLimbs(t_, m_, n_, inv_, x);
+  }
+
+  // z = x y / R mod m.
+  void Multiply(const uint64_t* x, const uint64_t* y, uint64_t* z) const {
+    using namespace bigint_detail;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (fixed_) {
+      if (n_ == 16) return MontMulAdx<16>(x, y, m_, n_, inv_, t_, z);
+      if (n_ == 24) return MontMulAdx<24>(x, y, m_, n_, inv_, t_, z);
+      return MontMulAdx<32>(x, y, m_, n_, inv_, t_, z);
+    }
+#endif
+    MultiplyLimbs(x, n_, y, n_, t_);
+    MontgomeryReduceLimbs(t_, m_, n_, inv_, z);
+  }
+
+ private:
+  const uint64_t* m_;
+  int n_;
+  uint64_t inv_;
+  uint64_t* t_;
+  bool fixed_ = false;
+};
+
 // base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
 // Montgomery multiplication on 64-bit limbs with a left-to-right sliding
 // window; R = 2^(64 n) for n limbs.
@@ -88,14 +138,17 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   const int w = WindowSize(exponent, ebits);
   const int n = (modulus.length + 1) / 2;
   const int tableSize = 1 << w;
-  // Limb arrays: modulus, table, two double-length products, accumulator.
-  Scratch scratch(2 * (n + tableSize * n + 4 * n + n));
+  // Limb arrays: modulus, table, the products' scratch (2n + 2), the square
+  // of the base, the accumulator.
+  Scratch scratch(2 * (n + tableSize * n + 4 * n + 2 + n));
   uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
   uint64_t* table = m + n;
   uint64_t* t = table + tableSize * n;
-  uint64_t* acc = t + 4 * n;
+  uint64_t* sq = t + 2 * n + 2;
+  uint64_t* acc = t + 4 * n + 2;
   ToLimbs(modulus.words, modulus.length, m);
   const uint64_t inv = 0 - InverseMod64(m[0]);
+  const PublicMontgomery mont(m, n, inv, t);
   const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
   {
     Scratch entry(2 * n);
@@ -103,24 +156,13 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
     ToLimbs(entry.words, 2 * n, table);
   }
   if (tableSize > 1) {
-    uint64_t* sq = t + 2 * n;  // entry0^2 in Montgomery form, n limbs
-    SquareLimbs(table, n, t);
-    MontgomeryReduceLimbs(t, m, n, inv, sq);
-    for (int i = 1; i < tableSize; ++i) {
-      MultiplyLimbs(table + (i - 1) * n, n, sq, n, t);
-      MontgomeryReduceLimbs(t, m, n, inv, table + i * n);
-    }
+    std::memcpy(sq, table, rowBytes);  // entry0^2 in Montgomery form
+    mont.Square(sq);
+    for (int i = 1; i < tableSize; ++i) mont.Multiply(table + (i - 1) * n, sq, table + i * n);
   }
   SlideWindow(
       exponent, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); },
-      [&]() {
-        SquareLimbs(acc, n, t);
-        MontgomeryReduceLimbs(t, m, n, inv, acc);
-      },
-      [&](int entry) {
-        MultiplyLimbs(acc, n, table + entry * n, n, t);
-        MontgomeryReduceLimbs(t, m, n, inv, acc);
-      });
+      [&]() { mont.Square(acc); }, [&](int entry) { mont.Multiply(acc, table + entry * n, acc); });
   // Leave Montgomery form: reduce the accumulator padded with zero limbs.
   std::memcpy(t, acc, rowBytes);
   std::memset(t + n, 0, rowBytes);
@@ -167,18 +209,19 @@ BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const Bi
   const int top = ebits[0] > ebits[1] ? ebits[0] : ebits[1];
   const int n = (modulus.length + 1) / 2;
   const int size0 = 1 << w[0], size1 = 1 << w[1];
-  // Limb arrays: modulus, both tables, a double-length product, the square of
-  // a base, the accumulator.
-  Scratch scratch(2 * (n + (size0 + size1) * n + 2 * n + n + n));
+  // Limb arrays: modulus, both tables, the products' scratch (2n + 2), the
+  // square of a base, the accumulator.
+  Scratch scratch(2 * (n + (size0 + size1) * n + 4 * n + 2 + n));
   uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
   uint64_t* tables[2] = {m + n, m + n + size0 * n};
   uint64_t* t = tables[1] + size1 * n;
-  uint64_t* sq = t + 2 * n;
-  uint64_t* acc = sq + n;
+  uint64_t* sq = t + 2 * n + 2;
+  uint64_t* acc = t + 4 * n + 2;
   Scratch marks((2 * top + 3) / 4);
   uint8_t* mark[2] = {reinterpret_cast<uint8_t*>(marks.words), reinterpret_cast<uint8_t*>(marks.words) + top};
   ToLimbs(modulus.words, modulus.length, m);
   const uint64_t inv = 0 - InverseMod64(m[0]);
+  const PublicMontgomery mont(m, n, inv, t);
   const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
   for (int j = 0; j < 2; ++j) {
     uint64_t* table = tables[j];
@@ -188,22 +231,16 @@ BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const Bi
       ToLimbs(entry.words, 2 * n, table);
     }
     if (w[j] > 0) {
-      SquareLimbs(table, n, t);
-      MontgomeryReduceLimbs(t, m, n, inv, sq);
-      for (int i = 1; i < (1 << w[j]); ++i) {
-        MultiplyLimbs(table + (i - 1) * n, n, sq, n, t);
-        MontgomeryReduceLimbs(t, m, n, inv, table + i * n);
-      }
+      std::memcpy(sq, table, rowBytes);
+      mont.Square(sq);
+      for (int i = 1; i < (1 << w[j]); ++i) mont.Multiply(table + (i - 1) * n, sq, table + i * n);
     }
     std::memset(mark[j], 0, static_cast<std::size_t>(top));
     MarkWindows(*exps[j], ebits[j], w[j], mark[j]);
   }
   bool started = false;
   for (int i = top - 1; i >= 0; --i) {
-    if (started) {
-      SquareLimbs(acc, n, t);
-      MontgomeryReduceLimbs(t, m, n, inv, acc);
-    }
+    if (started) mont.Square(acc);
     for (int j = 0; j < 2; ++j) {
       if (mark[j][i] == 0) continue;
       const uint64_t* entry = tables[j] + (mark[j][i] - 1) * n;
@@ -211,8 +248,7 @@ BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const Bi
         std::memcpy(acc, entry, rowBytes);
         started = true;
       } else {
-        MultiplyLimbs(acc, n, entry, n, t);
-        MontgomeryReduceLimbs(t, m, n, inv, acc);
+        mont.Multiply(acc, entry, acc);
       }
     }
   }

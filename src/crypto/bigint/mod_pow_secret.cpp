@@ -10,6 +10,7 @@
 #include "crypto/bigint/big_integer.h"
 #include "crypto/cpu_features.h"
 #include "crypto/bigint/limb_rows.h"
+#include "crypto/bigint/montgomery_rows.h"
 #include "crypto/bigint/word_arith.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
@@ -78,30 +79,7 @@ void MontMul(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb*
 }
 
 #if defined(VELQUOR_BIGINT_LIMB64)
-// out = t / R mod m for t (2n limbs, changed) below m R, with a masked final
-// subtraction; row(r, q) adds q m to the n limbs at r and returns the carry.
-template <class Row>
-inline void MontReduceMasked(Limb* t, const Limb* m, int n, Limb inv, Limb* out, Row row) {
-  t[2 * n] = 0;
-  Limb pending = 0;
-  for (int i = 0; i < n; ++i) {
-    const Limb q = t[i] * inv;
-    Limb* r = t + i;
-    const Limb carry = row(r, q);
-    const Wide s = static_cast<Wide>(r[n]) + carry + pending;
-    r[n] = static_cast<Limb>(s);
-    pending = static_cast<Limb>(s >> kLimbBits);
-  }
-  const Limb* hi = t + n;  // plus pending * R; below 2m
-  Limb borrow = 0;
-  for (int j = 0; j < n; ++j) {
-    const Wide d = static_cast<Wide>(hi[j]) - m[j] - borrow;
-    out[j] = static_cast<Limb>(d);
-    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
-  }
-  const Limb keepHi = 0 - static_cast<Limb>(borrow > pending);
-  for (int j = 0; j < n; ++j) out[j] = (hi[j] & keepHi) | (out[j] & ~keepHi);
-}
+using bigint_detail::MontReduceMasked;
 
 // out = a^2 / R mod m: the square with each cross product once, then a
 // Montgomery reduction whose final subtraction is masked. t has 2n + 2 limbs.
@@ -129,106 +107,8 @@ void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* ou
 
 #if defined(VELQUOR_LIMB_ROWS_ADX)
 #define VELQUOR_MONT_ADX 1
-using bigint_detail::AddMulRowAdx;
-using bigint_detail::AddMulRowShortAdx;
-
-// Clears `count` limbs (even) with 16-byte stores: a string store costs more
-// than the rows these kernels run after it.
-template <int count>
-inline void ClearLimbs(Limb* t) {
-  static_assert(count % 2 == 0);
-  const __m128i zero = _mm_setzero_si128();
-#pragma GCC unroll 32
-  for (int k = 0; k < count; k += 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(t + k), zero);
-}
-
-// CIOS with the rows above, the reduction row of step i interleaved after
-// its product row; T has 2n + 2 limbs. Masked final subtraction. kN > 0 fixes
-// n at kN, every row inlined at that length.
-template <int kN = 0>
-void MontMulAdx(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb* T, Limb* out) {
-  if constexpr (kN > 0) n = kN;
-  auto row = [&](Limb* t, const Limb* x, Limb y) {
-    if constexpr (kN > 0) {
-      return AddMulRowShortAdx<kN>(t, x, y);
-    } else {
-      return AddMulRowAdx(t, x, y, n);
-    }
-  };
-  if constexpr (kN > 0) {
-    ClearLimbs<2 * kN + 2>(T);
-  } else {
-    std::memset(T, 0, sizeof(Limb) * static_cast<size_t>(2 * n + 2));
-  }
-  for (int i = 0; i < n; ++i) {
-    Limb* r = T + i;
-    uint64_t c = row(r, a, b[i]);
-    uint64_t s = r[n] + c;
-    r[n + 1] += s < c;
-    r[n] = s;
-    const uint64_t q = r[0] * inv;
-    c = row(r, m, q);
-    s = r[n] + c;
-    r[n + 1] += s < c;
-    r[n] = s;
-  }
-  const Limb* hi = T + n;  // n + 1 limbs, below 2m
-  Limb borrow = 0;
-  for (int j = 0; j < n; ++j) {
-    const Wide d = static_cast<Wide>(hi[j]) - m[j] - borrow;
-    out[j] = static_cast<Limb>(d);
-    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
-  }
-  const Limb keepHi = 0 - static_cast<Limb>(borrow > hi[n]);
-  for (int j = 0; j < n; ++j) out[j] = (hi[j] & keepHi) | (out[j] & ~keepHi);
-}
-
-// t (32 limbs, the cross products of a 16-limb square) = 2 t + the squares
-// of a's limbs: the doubling along the carry chain (adcx), the squares along
-// the overflow chain (adox). Neither carries out of the top limb.
-inline void DoubleAddSquares16Adx(const Limb* a, Limb* t) {
-  Limb lo, hi, x0, x1;
-#define VELQUOR_SQUARE_PAIR(i)                   \
-  "movq 8*" #i "(%[a]), %%rdx\n\t"                \
-  "mulxq %%rdx, %[lo], %[hi]\n\t"                \
-  "movq 16*" #i "(%[t]), %[x0]\n\t"              \
-  "movq 16*" #i "+8(%[t]), %[x1]\n\t"            \
-  "adcxq %[x0], %[x0]\n\t"                       \
-  "adcxq %[x1], %[x1]\n\t"                       \
-  "adoxq %[lo], %[x0]\n\t"                       \
-  "adoxq %[hi], %[x1]\n\t"                       \
-  "movq %[x0], 16*" #i "(%[t])\n\t"              \
-  "movq %[x1], 16*" #i "+8(%[t])\n\t"
-  __asm__ volatile("xorl %k[lo], %k[lo]\n\t" VELQUOR_SQUARE_PAIR(0) VELQUOR_SQUARE_PAIR(1) VELQUOR_SQUARE_PAIR(2)
-                       VELQUOR_SQUARE_PAIR(3) VELQUOR_SQUARE_PAIR(4) VELQUOR_SQUARE_PAIR(5) VELQUOR_SQUARE_PAIR(6)
-                           VELQUOR_SQUARE_PAIR(7) VELQUOR_SQUARE_PAIR(8) VELQUOR_SQUARE_PAIR(9) VELQUOR_SQUARE_PAIR(10)
-                               VELQUOR_SQUARE_PAIR(11) VELQUOR_SQUARE_PAIR(12) VELQUOR_SQUARE_PAIR(13)
-                                   VELQUOR_SQUARE_PAIR(14) VELQUOR_SQUARE_PAIR(15)
-                   : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
-                   : [a] "r"(a), [t] "r"(t)
-                   : "rdx", "cc", "memory");
-#undef VELQUOR_SQUARE_PAIR
-}
-
-// The cross products of a square of N limbs, every row at its fixed length:
-// row i adds a[i] a[i+1 ..] at limb 2i + 1 and sets limb i + N.
-template <int N, int i = 0>
-inline void CrossRowsAdx(Limb* t, const Limb* a) {
-  if constexpr (i + 1 < N) {
-    t[i + N] = AddMulRowShortAdx<N - 1 - i>(t + 2 * i + 1, a + i + 1, a[i]);
-    CrossRowsAdx<N, i + 1>(t, a);
-  }
-}
-
-// MontSquare for 16 limbs (the 1024-bit primes of RSA-2048 keys) with every
-// row inlined at its fixed length.
-void MontSquare16Adx(const Limb* a, const Limb* m, Limb inv, Limb* t, Limb* out) {
-  constexpr int n = 16;
-  ClearLimbs<2 * n>(t);
-  CrossRowsAdx<n>(t, a);
-  DoubleAddSquares16Adx(a, t);
-  MontReduceMasked(t, m, n, inv, out, [&](Limb* r, Limb q) { return AddMulRowShortAdx<n>(r, m, q); });
-}
+using bigint_detail::MontMulAdx;
+using bigint_detail::MontSquareFixedAdx;
 #endif
 
 // Entry masks for a masked table read: all ones for `index`, zero elsewhere.
@@ -346,18 +226,25 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
 #endif
   // The exponentiation's products: mulx/adx rows where the processor has
   // them, else the portable CIOS (and a separate square and reduce).
-  // Sixteen limbs (RSA-2048's CRT halves) take the kernels of that fixed size.
+  // 16, 24 and 32 limbs (the CRT halves of 2048-, 3072- and 4096-bit keys)
+  // take the kernels of that fixed size.
   auto mul = [&](const Limb* x, const Limb* y, Limb* z) {
 #if defined(VELQUOR_MONT_ADX)
-    if (adx && n == 16) return MontMulAdx<16>(x, y, m, n, inv, t, z);
-    if (adx) return MontMulAdx(x, y, m, n, inv, t, z);
+    if (adx) {
+      if (n == 16) return MontMulAdx<16>(x, y, m, n, inv, t, z);
+      if (n == 24) return MontMulAdx<24>(x, y, m, n, inv, t, z);
+      if (n == 32) return MontMulAdx<32>(x, y, m, n, inv, t, z);
+      return MontMulAdx(x, y, m, n, inv, t, z);
+    }
 #endif
     MontMul(x, y, m, n, inv, t, z);
   };
   auto square = [&](Limb* x) {
 #if defined(VELQUOR_BIGINT_LIMB64)
 #if defined(VELQUOR_MONT_ADX)
-    if (adx && n == 16) return MontSquare16Adx(x, m, inv, t, x);
+    if (adx && n == 16) return MontSquareFixedAdx<16>(x, m, inv, t, x);
+    if (adx && n == 24) return MontSquareFixedAdx<24>(x, m, inv, t, x);
+    if (adx && n == 32) return MontSquareFixedAdx<32>(x, m, inv, t, x);
     MontSquare(x, m, n, inv, t, x, adx);
 #else
     MontSquare(x, m, n, inv, t, x, false);

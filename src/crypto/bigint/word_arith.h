@@ -49,9 +49,6 @@ void ToLimbs(const uint32_t* words, int wordCount, uint64_t* limbs);    // (word
 void FromLimbs(const uint64_t* limbs, uint32_t* words, int wordCount);  // the low wordCount words
 void MultiplyLimbs(const uint64_t* x, int xn, const uint64_t* y, int yn, uint64_t* z);  // xn + yn limbs
 void SquareLimbs(const uint64_t* x, int n, uint64_t* z);                                 // 2n limbs
-// z (2n limbs, the cross products x_i x_j, i < j) = 2 z + the squares x_i^2:
-// the end of SquareLimbs, for squarings that form the cross products alike.
-void DoubleAddSquareLimbs(const uint64_t* x, int n, uint64_t* z);
 // Montgomery reduction of t (2n limbs, changed) into out (n limbs) with
 // R = 2^(64 n); inv is -m^-1 mod 2^64.
 void MontgomeryReduceLimbs(uint64_t* t, const uint64_t* m, int n, uint64_t inv, uint64_t* out);

@@ -19,7 +19,7 @@ class P521FieldAdx : public P521Field {
     u64 t[18];
     VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) t[i] = 0;
     VELQUOR_EC_UNROLL for (int i = 0; i < 9; ++i) {
-      t[i + 9] = bigint_detail::AddMulRowShortAdx<9>(t + i, a.v, b.v[i]);
+      t[i + 9] = bigint_detail::AddMulRowFixedAdx<9>(t + i, a.v, b.v[i]);
     }
     p521::Reduce(r.v, t);
   }
@@ -38,7 +38,7 @@ class P521FieldAdx : public P521Field {
   template <int i>
   VELQUOR_EC_INLINE static void CrossRows(u64* t, const u64* a) {
     if constexpr (i < 8) {
-      t[i + 9] = bigint_detail::AddMulRowShortAdx<8 - i>(t + 2 * i + 1, a + i + 1, a[i]);
+      t[i + 9] = bigint_detail::AddMulRowFixedAdx<8 - i>(t + 2 * i + 1, a + i + 1, a[i]);
       CrossRows<i + 1>(t, a);
     }
   }
