@@ -31,9 +31,9 @@ namespace velquor::bigint_detail {
   VELQUOR_ROW_LIMB_B(base + 24) VELQUOR_ROW_LIMB_A(base + 32) VELQUOR_ROW_LIMB_B(base + 40) \
   VELQUOR_ROW_LIMB_A(base + 48) VELQUOR_ROW_LIMB_B(base + 56)
 
-// Rows with no loop, of a length known when compiling (1 to 32: the limb
-// counts of the 1024-, 1536- and 2048-bit moduli, every shorter cross-product
-// row of their squares, the 2^521 - 1 field's nine). The high halves
+// Rows with no loop, of a length known when compiling (1 to 48: the limb
+// counts of the 1024-, 1536-, 2048- and 3072-bit moduli, every shorter
+// cross-product row of their squares, the 2^521 - 1 field's nine). The high halves
 // alternate between hi0 and hi1, so the last one is in hi1 after an even
 // count and in hi0 after an odd one.
 #define VELQUOR_ROW_FIXED(limbs, last)                                       \
@@ -50,6 +50,8 @@ namespace velquor::bigint_detail {
 #define VELQUOR_ROW_BLOCKS2 VELQUOR_ROW_BLOCKS1 VELQUOR_ROW_LIMBS8(64)
 #define VELQUOR_ROW_BLOCKS3 VELQUOR_ROW_BLOCKS2 VELQUOR_ROW_LIMBS8(128)
 #define VELQUOR_ROW_BLOCKS4 VELQUOR_ROW_BLOCKS3 VELQUOR_ROW_LIMBS8(192)
+#define VELQUOR_ROW_BLOCKS5 VELQUOR_ROW_BLOCKS4 VELQUOR_ROW_LIMBS8(256)
+#define VELQUOR_ROW_BLOCKS6 VELQUOR_ROW_BLOCKS5 VELQUOR_ROW_LIMBS8(320)
 #define VELQUOR_ROW_PART0(base)
 #define VELQUOR_ROW_PART1(base) VELQUOR_ROW_LIMB_A(base + 0)
 #define VELQUOR_ROW_PART2(base) VELQUOR_ROW_PART1(base) VELQUOR_ROW_LIMB_B(base + 8)
@@ -82,7 +84,7 @@ namespace velquor::bigint_detail {
 // t[0..len-1] += a[0..len-1] * b; returns the carry limb.
 template <int len>
 inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
-  static_assert(len >= 1 && len <= 32);
+  static_assert(len >= 1 && len <= 48);
   uint64_t lo, hi0, hi1;
   VELQUOR_ROW_CASES8(0)
   VELQUOR_ROW_CASE(1, 0)
@@ -92,6 +94,10 @@ inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
   VELQUOR_ROW_CASE(3, 0)
   VELQUOR_ROW_CASES8(3)
   VELQUOR_ROW_CASE(4, 0)
+  VELQUOR_ROW_CASES8(4)
+  VELQUOR_ROW_CASE(5, 0)
+  VELQUOR_ROW_CASES8(5)
+  VELQUOR_ROW_CASE(6, 0)
   return (len & 1) != 0 ? hi0 : hi1;
 }
 
@@ -103,6 +109,8 @@ inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
 #undef VELQUOR_ROW_BLOCKS2
 #undef VELQUOR_ROW_BLOCKS3
 #undef VELQUOR_ROW_BLOCKS4
+#undef VELQUOR_ROW_BLOCKS5
+#undef VELQUOR_ROW_BLOCKS6
 #undef VELQUOR_ROW_PART0
 #undef VELQUOR_ROW_PART1
 #undef VELQUOR_ROW_PART2
@@ -126,6 +134,7 @@ inline uint64_t AddMulRowFixedAdx(uint64_t* t, const uint64_t* a, uint64_t b) {
 // The unrolled rows, out of line: inlined into the general row they would
 // make it too large to be inlined into the loops over rows of other lengths.
 [[gnu::noinline]] inline uint64_t AddMulRowFixedSizeAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
+  if (n == 48) return AddMulRowFixedAdx<48>(t, a, b);
   if (n == 32) return AddMulRowFixedAdx<32>(t, a, b);
   if (n == 24) return AddMulRowFixedAdx<24>(t, a, b);
   return AddMulRowFixedAdx<16>(t, a, b);
@@ -169,7 +178,7 @@ inline void DoubleAddSquaresAdx(const uint64_t* x, int n, uint64_t* z) {
 // the n % 4 left one at a time; both loops are counted down in rcx with lea
 // and jrcxz so that neither chain's flag is disturbed between them.
 inline uint64_t AddMulRowAdx(uint64_t* t, const uint64_t* a, uint64_t b, int n) {
-  if (n == 32 || n == 24 || n == 16) return AddMulRowFixedSizeAdx(t, a, b, n);
+  if (n == 48 || n == 32 || n == 24 || n == 16) return AddMulRowFixedSizeAdx(t, a, b, n);
   uint64_t carry, lo0, hi0, lo1, hi1;
   uint64_t count = static_cast<uint64_t>(n) >> 2;
   uint64_t rest = static_cast<uint64_t>(n) & 3;

@@ -80,14 +80,14 @@ void ToMontgomeryForm(const BigInteger& base, const BigInteger& modulus, int shi
 
 #if defined(VELQUOR_BIGINT_LIMB64)
 // The Montgomery square and product of the public exponentiations (R =
-// 2^(64 n)): the fixed-length mulx kernels at 16, 24 and 32 limbs where the
+// 2^(64 n)): the fixed-length mulx kernels at 16, 24, 32 and 48 limbs where the
 // processor has them, else a product and a separate reduction. t has 4n + 2
 // limbs of scratch; results may overwrite an operand.
 class PublicMontgomery {
  public:
   PublicMontgomery(const uint64_t* m, int n, uint64_t inv, uint64_t* t) : m_(m), n_(n), inv_(inv), t_(t) {
 #if defined(VELQUOR_LIMB_ROWS_ADX)
-    fixed_ = (n == 16 || n == 24 || n == 32) && HasCpuFeature(kCpuAdx | kCpuBmi2);
+    fixed_ = (n == 16 || n == 24 || n == 32 || n == 48) && HasCpuFeature(kCpuAdx | kCpuBmi2);
 #endif
   }
 
@@ -98,7 +98,8 @@ class PublicMontgomery {
     if (fixed_) {
       if (n_ == 16) return MontSquareFixedAdx<16>(x, m_, inv_, t_, x);
       if (n_ == 24) return MontSquareFixedAdx<24>(x, m_, inv_, t_, x);
-      return MontSquareFixedAdx<32>(x, m_, inv_, t_, x);
+      if (n_ == 32) return MontSquareFixedAdx<32>(x, m_, inv_, t_, x);
+      return MontSquareFixedAdx<48>(x, m_, inv_, t_, x);
     }
 #endif
     SquareLimbs(x, n_, t_);
@@ -112,7 +113,8 @@ class PublicMontgomery {
     if (fixed_) {
       if (n_ == 16) return MontMulAdx<16>(x, y, m_, n_, inv_, t_, z);
       if (n_ == 24) return MontMulAdx<24>(x, y, m_, n_, inv_, t_, z);
-      return MontMulAdx<32>(x, y, m_, n_, inv_, t_, z);
+      if (n_ == 32) return MontMulAdx<32>(x, y, m_, n_, inv_, t_, z);
+      return MontMulAdx<48>(x, y, m_, n_, inv_, t_, z);
     }
 #endif
     MultiplyLimbs(x, n_, y, n_, t_);

@@ -112,7 +112,7 @@ inline void CrossRowsAdx(uint64_t* t, const uint64_t* a) {
   }
 }
 
-// out = a^2 / R mod m for N limbs (16, 24 or 32): the cross products, doubled
+// out = a^2 / R mod m for N limbs (16, 24, 32 or 48): the cross products, doubled
 // with the squares added, then the reduction, every row at its fixed length;
 // t has 2N + 1 limbs. out may be a.
 template <int N>

@@ -13,20 +13,38 @@
 
 namespace velquor::ec_limb {
 
-// r = a^e for a public exponent e (limbs, `bits` long): fixed 4-bit windows;
-// the multiplications follow e only, never a.
+// r = a^e for a public exponent e (limbs, `bits` long): sliding windows of
+// up to five bits over the odd powers a, a^3, ..., a^31; the multiplications
+// follow e only, never a.
 template <class F>
 void PowPublic(const F& f, typename F::Elem& r, const typename F::Elem& a, const u64* e, int bits) {
   using Elem = typename F::Elem;
-  Elem powers[16];
-  powers[0] = f.One();
-  powers[1] = a;
-  for (int i = 2; i < 16; ++i) f.Mul(powers[i], powers[i - 1], a);
+  auto bit = [e](int i) { return static_cast<int>((e[i >> 6] >> (i & 63)) & 1); };
+  Elem odd[16], square;
+  odd[0] = a;
+  f.Sqr(square, a);
+  for (int i = 1; i < 16; ++i) f.Mul(odd[i], odd[i - 1], square);
   Elem acc = f.One();
-  for (int top = ((bits + 3) / 4) * 4 - 4; top >= 0; top -= 4) {
-    for (int s = 0; s < 4; ++s) f.Sqr(acc, acc);
-    const int nibble = static_cast<int>((e[top >> 6] >> (top & 63)) & 15);
-    if (nibble != 0) f.Mul(acc, acc, powers[nibble]);
+  bool started = false;
+  for (int i = bits - 1; i >= 0;) {
+    if (bit(i) == 0) {
+      if (started) f.Sqr(acc, acc);
+      --i;
+      continue;
+    }
+    // The window from bit i down to its lowest set bit, at most five bits.
+    int low = i - 4 < 0 ? 0 : i - 4;
+    while (bit(low) == 0) ++low;
+    int value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | bit(k);
+    if (started) {
+      for (int k = i; k >= low; --k) f.Sqr(acc, acc);
+      f.Mul(acc, acc, odd[value >> 1]);
+    } else {
+      acc = odd[value >> 1];
+      started = true;
+    }
+    i = low - 1;
   }
   r = acc;
 }
