@@ -27,7 +27,8 @@ class StringListOutput final : public platform::TextListOutput {
   explicit StringListOutput(PackedStringList& list) : list_(list) {}
   void Clear() override { list_.Clear(); }
   int Add(const char* data, std::size_t length) override {
-    return length > static_cast<std::size_t>(INT_MAX) ? kOutOfMemory : list_.AppendBytes(data, static_cast<int>(length));
+    return length > static_cast<std::size_t>(INT_MAX) ? kOutOfMemory
+                                                      : list_.AppendBytes(data, static_cast<int>(length));
   }
 
  private:

@@ -15,7 +15,12 @@
 
 namespace velquor {
 
+// The answer's strings and the receivers that the lookups fill them through.
 struct IpInfoEngine::HostEntry {
+  HostEntry() = default;
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
   ByteString name;
   PackedStringList addresses;
   PackedStringList aliases;

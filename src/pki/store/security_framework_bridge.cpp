@@ -401,7 +401,9 @@ int SecurityFrameworkBridge::ImportPemPrivateKey(const ByteString& pem, const ch
   const bool aesRsa = std::strstr(text, "BEGIN RSA PRIVATE KEY") != nullptr &&
                       std::strstr(text, "END RSA PRIVATE KEY") != nullptr && std::strstr(text, "DEK-Info") != nullptr &&
                       std::strstr(text, "AES-128-CBC") != nullptr;
-  if (!aesRsa) return platform.ImportPemKey(pem.Data(), pem.Length(), password != nullptr ? password : "", key, certificates);
+  if (!aesRsa) {
+    return platform.ImportPemKey(pem.Data(), pem.Length(), password != nullptr ? password : "", key, certificates);
+  }
   WipingStringBuffer der;
   WipingStringBuffer clear;
   int rc = CertificateFormats::DecodePem(text, "RSA PRIVATE KEY", der, password);
