@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/cipher/gcm.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "cipher_test_util.h"
 
 using namespace velquor;

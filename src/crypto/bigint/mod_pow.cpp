@@ -4,7 +4,7 @@
 #include "crypto/bigint/big_magnitude.h"
 #include "crypto/bigint/montgomery_rows.h"
 #include "crypto/bigint/word_arith.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 
