@@ -36,33 +36,45 @@ int WindowSize(const BigInteger& exponent, int ebits) {
   return w;
 }
 
+// The sliding windows of an exponent: marks[i] is set to the table entry +
+// 1 (entry e standing for the odd power 2e + 1) to multiply in after the
+// squaring for bit i, for a window of up to w + 1 bits ending there on a 1
+// bit; marks (ebits entries) stays zero where no window ends.
+void MarkWindows(const BigInteger& exponent, int ebits, int w, uint8_t* marks) {
+  int i = ebits - 1;
+  while (i >= 0) {
+    if (ExponentBit(exponent, i) == 0) {
+      --i;
+      continue;
+    }
+    int low = i - w < 0 ? 0 : i - w;
+    while (ExponentBit(exponent, low) == 0) ++low;
+    uint32_t value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
+    marks[low] = static_cast<uint8_t>((value - 1) / 2 + 1);
+    i = low - 1;
+  }
+}
+
 // The sliding window over the exponent, shared by both word sizes: calls
 // square() for every exponent bit after the first window and
 // multiply(entry) at each window's lowest 1 bit; start(entry) begins.
 template <typename Start, typename Square, typename Multiply>
 void SlideWindow(const BigInteger& exponent, int ebits, int w, Start start, Square square, Multiply multiply) {
+  Scratch marks((ebits + 3) / 4);
+  uint8_t* mark = reinterpret_cast<uint8_t*>(marks.words);
+  std::memset(mark, 0, static_cast<std::size_t>(ebits));
+  MarkWindows(exponent, ebits, w, mark);
   bool started = false;
-  int i = ebits - 1;
-  while (i >= 0) {
-    if (ExponentBit(exponent, i) == 0) {
-      square();
-      --i;
-      continue;
-    }
-    // A window of up to w + 1 bits from bit i down, ending on a 1 bit.
-    int low = i - w < 0 ? 0 : i - w;
-    while (ExponentBit(exponent, low) == 0) ++low;
-    uint32_t value = 0;
-    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
-    const int entry = static_cast<int>((value - 1) / 2);
-    if (!started) {
-      start(entry);
-      started = true;
+  for (int i = ebits - 1; i >= 0; --i) {
+    if (started) square();
+    if (mark[i] == 0) continue;
+    if (started) {
+      multiply(mark[i] - 1);
     } else {
-      for (int k = i; k >= low; --k) square();
-      multiply(entry);
+      start(mark[i] - 1);
+      started = true;
     }
-    i = low - 1;
   }
 }
 
@@ -104,6 +116,34 @@ class PublicMontgomery {
 #endif
     SquareLimbs(x, n_, t_);
     MontgomeryReduceLimbs(t_, m_, n_, inv_, x);
+  }
+
+  // table[i] = base^(2i + 1) in Montgomery form for i < 2^w (base below
+  // the modulus); sq has n limbs of scratch.
+  void OddPowers(const BigInteger& base, const BigInteger& modulus, int w, uint64_t* table, uint64_t* sq) const {
+    {
+      Scratch entry(2 * n_);
+      ToMontgomeryForm(base, modulus, 64 * n_, entry.words, 2 * n_);
+      bigint_detail::ToLimbs(entry.words, 2 * n_, table);
+    }
+    if (w == 0) return;
+    std::memcpy(sq, table, sizeof(uint64_t) * static_cast<std::size_t>(n_));
+    Square(sq);
+    for (int i = 1; i < (1 << w); ++i) Multiply(table + (i - 1) * n_, sq, table + i * n_);
+  }
+
+  // The value of x (Montgomery form) in `words` words: x times 1 reduced.
+  BigInteger Leave(const uint64_t* x, int words) const {
+    using namespace bigint_detail;
+    const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n_);
+    std::memcpy(t_, x, rowBytes);
+    std::memset(t_ + n_, 0, rowBytes);
+    MontgomeryReduceLimbs(t_, m_, n_, inv_, t_ + 2 * n_);
+    uint32_t* out = AllocateWords(words);
+    FromLimbs(t_ + 2 * n_, out, words);
+    BigInteger result;
+    result.AdoptWords(out, words, 1);
+    return result;
   }
 
   // z = x y / R mod m.
@@ -152,47 +192,11 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   const uint64_t inv = 0 - InverseMod64(m[0]);
   const PublicMontgomery mont(m, n, inv, t);
   const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
-  {
-    Scratch entry(2 * n);
-    ToMontgomeryForm(base, modulus, 64 * n, entry.words, 2 * n);
-    ToLimbs(entry.words, 2 * n, table);
-  }
-  if (tableSize > 1) {
-    std::memcpy(sq, table, rowBytes);  // entry0^2 in Montgomery form
-    mont.Square(sq);
-    for (int i = 1; i < tableSize; ++i) mont.Multiply(table + (i - 1) * n, sq, table + i * n);
-  }
+  mont.OddPowers(base, modulus, w, table, sq);
   SlideWindow(
       exponent, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); },
       [&]() { mont.Square(acc); }, [&](int entry) { mont.Multiply(acc, table + entry * n, acc); });
-  // Leave Montgomery form: reduce the accumulator padded with zero limbs.
-  std::memcpy(t, acc, rowBytes);
-  std::memset(t + n, 0, rowBytes);
-  MontgomeryReduceLimbs(t, m, n, inv, acc);
-  uint32_t* out = AllocateWords(modulus.length);
-  FromLimbs(acc, out, modulus.length);
-  BigInteger result;
-  result.AdoptWords(out, modulus.length, 1);
-  return result;
-}
-
-// The sliding windows of an exponent as SlideWindow forms them: marks[i] is
-// set to the table entry + 1 to multiply in after the squaring for bit i;
-// marks (ebits entries) is zero where no window ends.
-void MarkWindows(const BigInteger& exponent, int ebits, int w, uint8_t* marks) {
-  int i = ebits - 1;
-  while (i >= 0) {
-    if (ExponentBit(exponent, i) == 0) {
-      --i;
-      continue;
-    }
-    int low = i - w < 0 ? 0 : i - w;
-    while (ExponentBit(exponent, low) == 0) ++low;
-    uint32_t value = 0;
-    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
-    marks[low] = static_cast<uint8_t>((value - 1) / 2 + 1);
-    i = low - 1;
-  }
+  return mont.Leave(acc, modulus.length);
 }
 
 // b1^e1 * b2^e2 mod an odd modulus; bases in [0, modulus), exponents > 0.
@@ -226,17 +230,7 @@ BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const Bi
   const PublicMontgomery mont(m, n, inv, t);
   const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
   for (int j = 0; j < 2; ++j) {
-    uint64_t* table = tables[j];
-    {
-      Scratch entry(2 * n);
-      ToMontgomeryForm(*bases[j], modulus, 64 * n, entry.words, 2 * n);
-      ToLimbs(entry.words, 2 * n, table);
-    }
-    if (w[j] > 0) {
-      std::memcpy(sq, table, rowBytes);
-      mont.Square(sq);
-      for (int i = 1; i < (1 << w[j]); ++i) mont.Multiply(table + (i - 1) * n, sq, table + i * n);
-    }
+    mont.OddPowers(*bases[j], modulus, w[j], tables[j], sq);
     std::memset(mark[j], 0, static_cast<std::size_t>(top));
     MarkWindows(*exps[j], ebits[j], w[j], mark[j]);
   }
@@ -254,15 +248,7 @@ BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const Bi
       }
     }
   }
-  // Leave Montgomery form: reduce the accumulator padded with zero limbs.
-  std::memcpy(t, acc, rowBytes);
-  std::memset(t + n, 0, rowBytes);
-  MontgomeryReduceLimbs(t, m, n, inv, acc);
-  uint32_t* out = AllocateWords(modulus.length);
-  FromLimbs(acc, out, modulus.length);
-  BigInteger result;
-  result.AdoptWords(out, modulus.length, 1);
-  return result;
+  return mont.Leave(acc, modulus.length);
 }
 #else
 // base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
