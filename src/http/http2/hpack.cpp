@@ -5,11 +5,13 @@
 // field into the table (literal with incremental indexing) unless its name is
 // listed in HTTP2HeadersWithoutIndexing, and never uses the never-indexed form.
 // The decoder reads every representation through a bounds-checked cursor and
-// stops at the first one that breaks a rule.
+// stops at the first one that breaks a rule. Fields are carried with their
+// lengths: a field whose name or value holds NUL, CR or LF is malformed
+// (RFC 9113 section 8.2.1) and refused whole, never cut.
 #include <climits>
-#include <cstring>
 
 #include "foundation/strings/text_utils.h"
+#include "foundation/text/byte_scan.h"
 #include "http/http2/hpack_huffman.h"
 #include "http/http2/http2_connection.h"
 #include "http/http2/http2_frames.h"
@@ -18,10 +20,9 @@ namespace velquor {
 
 namespace {
 
-// Texts enter the table and the output up to their first NUL byte.
-int TextLength(const char* text, int length) {
-  const void* nul = length > 0 ? std::memchr(text, 0, static_cast<std::size_t>(length)) : nullptr;
-  return nul == nullptr ? length : static_cast<int>(static_cast<const char*>(nul) - text);
+// True when the text holds a byte no field may carry: NUL, CR or LF.
+bool HasForbiddenByte(const char* text, int length, byte_scan::Level level) {
+  return length > 0 && byte_scan::FindAnyOf(text, text + length, '\0', '\r', '\n', level) != text + length;
 }
 
 bool IsListed(const PackedStringList& names, const char* name, int length) {
@@ -37,6 +38,12 @@ int SetDecodeError(ByteString& errorText, const char* format, uint32_t a = 0, ui
   text.Format(format, a, b);
   if (errorText.Assign("COMPRESSION_ERROR: ") != kOk || errorText.AppendString(text) != kOk) return kOutOfMemory;
   return kHttp2CompressionError;
+}
+
+int SetMalformedField(ByteString& errorText, int field) {
+  if (errorText.Format("PROTOCOL_ERROR: header field %d holds a NUL, CR or LF byte.", field) != kOk)
+    return kOutOfMemory;
+  return kHttp2ProtocolError;
 }
 
 // Room for Huffman-decoded strings of one block, grown as needed.
@@ -141,10 +148,23 @@ int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {
   return rc != kOk ? rc : out.Assign(text, length);
 }
 
+int Http2HeadersFrame::FindMalformedField(const PackedStringList& fields) {
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  const char* text;
+  int length;
+  int item = 0;
+  for (int at = fields.NextItem(0, text, length); at >= 0; at = fields.NextItem(at, text, length), ++item)
+    if (HasForbiddenByte(text, length, level)) return item / 2;
+  return -1;
+}
+
 int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                          ByteString& out) {
   HpackHeaderTable& table = connection.EncoderTable;
   out.ClearKeepCapacity();
+  // Checked before anything is written, so that a refused block leaves the
+  // table as the peer knows it.
+  if (FindMalformedField(fields) >= 0) return kHttp2ProtocolError;
   int rc = kOk;
   // A limit change since the last block: the smallest limit, then the current one.
   if (connection.EncoderSmallestLimit >= 0) {
@@ -171,8 +191,6 @@ int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList
   while (at >= 0 && rc == kOk) {
     at = fields.NextItem(at, value, valueLength);
     if (at < 0) break;
-    nameLength = TextLength(name, nameLength);
-    valueLength = TextLength(value, valueLength);
     const bool excluded = unindexed.Count() > 0 && IsListed(unindexed, name, nameLength);
     int nameIndex = -1;
     const int index = table.Find(name, nameLength, value, valueLength, nameIndex);
@@ -207,6 +225,12 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
   WireBuffer in;
   in.AttachBytes(data, offset, len);
   DecodeRoom nameRoom, valueRoom;
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  int fields = 0;
+  // The first malformed field, -1 while there is none: decoding goes on past
+  // it so that the table stays as the peer's encoder left it, and the block
+  // is refused at its end.
+  int malformed = -1;
   while (in.Remaining() > 0) {
     const int first = in.Bytes()[in.Cursor()];
     uint32_t index = 0;
@@ -215,7 +239,8 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
     int nameLength = 0, valueLength = 0;
     int rc;
     if ((first & 0xE0) == 0x20) {
-      // Dynamic table size update.
+      // Dynamic table size update: only before the first field (RFC 7541 section 4.2).
+      if (fields > 0) return SetDecodeError(errorText, "table size update after the first header field.");
       uint32_t limit = 0;
       if (DecodeInteger(in, 5, limit) != kOk)
         return SetDecodeError(errorText, "table size update does not fit in 31 bits or is cut off.");
@@ -229,6 +254,7 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
     const int prefix = (first & 0x80) ? 7 : (first & 0x40) ? 6 : 4;
     if (DecodeInteger(in, prefix, index) != kOk)
       return SetDecodeError(errorText, "header index does not fit in 31 bits or is cut off.");
+    if ((first & 0x80) != 0 && index == 0) return SetDecodeError(errorText, "indexed header field with index 0.");
     if ((first & 0x80) == 0 && index == 0) {
       rc = ReadStringView(in, nameRoom, name, nameLength, errorText);
       if (rc != kOk) return rc;
@@ -249,15 +275,17 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
       rc = ReadStringView(in, valueRoom, value, valueLength, errorText);
       if (rc != kOk) return rc;
     }
-    nameLength = TextLength(name, nameLength);
-    valueLength = TextLength(value, valueLength);
-    if (out.AppendBytes(name, nameLength) != kOk || out.AppendBytes(value, valueLength) != kOk) return kOutOfMemory;
+    if (malformed < 0 && (HasForbiddenByte(name, nameLength, level) || HasForbiddenByte(value, valueLength, level)))
+      malformed = fields;
+    if (malformed < 0 && (out.AppendBytes(name, nameLength) != kOk || out.AppendBytes(value, valueLength) != kOk))
+      return kOutOfMemory;
     if ((first & 0xC0) == 0x40) {
       if (table.Insert(name, nameLength, value, valueLength) != kOk) return kOutOfMemory;
       table.EvictTo(connection.DecoderTableLimit);
     }
+    ++fields;
   }
-  return kOk;
+  return malformed < 0 ? kOk : SetMalformedField(errorText, malformed);
 }
 
 }  // namespace velquor

@@ -9,6 +9,7 @@ int Http2Connection::Reset() {
   EncoderSmallestLimit = -1;
   PendingHeaderBlock.Clear();
   HeaderBlockPending = false;
+  PendingHeaderStream = 0;
   const int rc = EncoderTable.Clear();
   return rc != kOk ? rc : DecoderTable.Clear();
 }

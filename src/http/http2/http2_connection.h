@@ -52,9 +52,10 @@ class Http2Connection : public ComponentBase {
   int32_t EncoderSmallestLimit = -1;
   // Comma-separated names the encoder never puts in its table.
   ByteString HeadersWithoutIndexing;
-  // A header block still waiting for its END_HEADERS frame.
+  // A header block still waiting for its END_HEADERS frame, and its stream.
   ByteString PendingHeaderBlock;
   bool HeaderBlockPending = false;
+  uint32_t PendingHeaderStream = 0;
 };
 
 }  // namespace velquor
