@@ -18,6 +18,13 @@ int PutZeros(WireBuffer& w, int count) {
   return count > 0 ? w.PutBytes(kZeros, 0, count) : kOk;
 }
 
+// A four-byte field that the payload holds (its length is checked first).
+uint32_t ReadWord(WireBuffer& in) {
+  int value = 0;
+  in.ReadUInt32(value);
+  return static_cast<uint32_t>(value);
+}
+
 // The rest of the payload before `padding` trailing bytes (the caller has
 // checked that the padding fits).
 int ReadRestBeforePadding(WireBuffer& in, int padding, ByteString& out) {
@@ -87,20 +94,15 @@ int Http2Frame::CheckPadding(const WireBuffer& in, int32_t padLength) {
                     FrameName(Type), padLength, in.Remaining());
 }
 
-uint32_t Http2Frame::ReadWord(WireBuffer& in) {
-  int value = 0;
-  in.ReadUInt32(value);
-  return static_cast<uint32_t>(value);
-}
-
 int Http2Frame::Encode(ByteString& out) {
   const uint32_t size = static_cast<uint32_t>(Payload.Length());
   if (size > kMaxPayloadSize)
-    return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: payload of %u bytes does not fit a frame's 24-bit length.",
-                      size);
+    return FailFormat(kHttp2FrameSizeError,
+                      "FRAME_SIZE_ERROR: payload of %u bytes does not fit a frame's 24-bit length.", size);
   if (PeerMaxFrameSize != 0 && size > PeerMaxFrameSize)
-    return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: payload of %u bytes above the peer's SETTINGS_MAX_FRAME_SIZE %u.",
-                      size, PeerMaxFrameSize);
+    return FailFormat(kHttp2FrameSizeError,
+                      "FRAME_SIZE_ERROR: payload of %u bytes above the peer's SETTINGS_MAX_FRAME_SIZE %u.", size,
+                      PeerMaxFrameSize);
   WireBuffer w;
   int rc = w.PutUInt24(0);
   if (rc == kOk) rc = w.PutByte(Type);
@@ -273,8 +275,8 @@ int Http2HeadersFrame::Parse(const char* data, int len) {
   if (rc != kOk) return rc;
   if ((Flags & kHttp2FlagPriority) != 0) {
     if (in.CheckRemaining(5) != kOk)
-      return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: HeadersFrame payload of %d bytes too short for its priority.",
-                        Length);
+      return FailFormat(kHttp2FrameSizeError,
+                        "FRAME_SIZE_ERROR: HeadersFrame payload of %d bytes too short for its priority.", Length);
     StreamDependency = ReadWord(in);
     Weight = in.ReadByte();
   }

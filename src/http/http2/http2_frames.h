@@ -109,8 +109,6 @@ class Http2Frame : public ComponentBase {
   // Padding: the pad length byte when PADDED is set. 0, or 1 (PROTOCOL_ERROR)
   // when it is not below Length.
   int ReadPadLength(WireBuffer& in, int32_t& padLength, const char* errorText);
-  // A four-byte field the payload must hold (its length is checked first).
-  static uint32_t ReadWord(WireBuffer& in);
 };
 
 class Http2DataFrame : public Http2Frame {

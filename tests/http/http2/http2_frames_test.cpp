@@ -490,7 +490,8 @@ TEST(Http2HeaderBlocks, OnlyContinuationsOfTheirStreamMayFollowAsH2Says) {
   const std::string opening = Frame(1, 0, 1, "\x82"), stray = Frame(9, 4, 5, "\x84"), closing = Frame(9, 4, 1, "\x84");
   ASSERT_EQ(h.Parse(opening.data(), static_cast<int>(opening.size())), 0);
   EXPECT_EQ(wrong.Parse(stray.data(), static_cast<int>(stray.size())), 1);
-  EXPECT_STREQ(wrong.ErrorText.CStr(), "PROTOCOL_ERROR: ContinuationFrame on stream 5 inside the header block of stream 1.");
+  EXPECT_STREQ(wrong.ErrorText.CStr(),
+               "PROTOCOL_ERROR: ContinuationFrame on stream 5 inside the header block of stream 1.");
   ASSERT_EQ(right.Parse(closing.data(), static_cast<int>(closing.size())), 0);
   EXPECT_EQ(hpack_test::FromList(right.DecodedHeaders), (Headers{{":method", "GET"}, {":path", "/"}}));
 }
@@ -502,7 +503,8 @@ TEST(Http2FrameEncode, RefusesPayloadsTheLengthOrThePeerCannotTake) {
   ASSERT_EQ(big.Data.Resize(16777221), 0);
   ByteString out("kept");
   EXPECT_EQ(big.Encode(out), 6);
-  EXPECT_STREQ(big.ErrorText.CStr(), "FRAME_SIZE_ERROR: payload of 16777221 bytes does not fit a frame's 24-bit length.");
+  EXPECT_STREQ(big.ErrorText.CStr(),
+               "FRAME_SIZE_ERROR: payload of 16777221 bytes does not fit a frame's 24-bit length.");
   EXPECT_EQ(Str(out), "kept");
   ASSERT_EQ(big.Data.Resize(16777215), 0);
   ASSERT_EQ(big.Encode(out), 0);
@@ -514,7 +516,8 @@ TEST(Http2FrameEncode, RefusesPayloadsTheLengthOrThePeerCannotTake) {
   ping.PeerMaxFrameSize = 7;
   ping.OpaqueData.Assign("12345678");
   EXPECT_EQ(ping.Encode(out), 6);
-  EXPECT_STREQ(ping.ErrorText.CStr(), "FRAME_SIZE_ERROR: payload of 8 bytes above the peer's SETTINGS_MAX_FRAME_SIZE 7.");
+  EXPECT_STREQ(ping.ErrorText.CStr(),
+               "FRAME_SIZE_ERROR: payload of 8 bytes above the peer's SETTINGS_MAX_FRAME_SIZE 7.");
   ping.PeerMaxFrameSize = 8;
   EXPECT_EQ(ping.Encode(out), 0);
   velquor::Http2DataFrame data;

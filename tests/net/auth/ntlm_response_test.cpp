@@ -209,10 +209,10 @@ names = [bytes.fromhex(x.decode()).decode() for x in lines[1:]]
 cased = [chr(u) for u in range(0x10000) if not 0xD800 <= u <= 0xDFFF and chr(u).upper() != chr(u)]
 names += [''.join(cased[i:i + 24]) for i in range(0, len(cased), 24)]
 for name in names:
-    windows = ch._ntowfv2(WindowsUpper(name), 'Secret1', domain).hex()
-    print(name.encode('utf-8', 'surrogatepass').hex(), windows, imp.NTOWFv2(WindowsUpper(name), 'Secret1', domain).hex(),
-          ch._ntowfv2(name, 'Secret1', domain).hex(), imp.NTOWFv2(name, 'Secret1', domain).hex(),
-          int(WindowsUpper(name).upper() == name.upper()))
+    windows = WindowsUpper(name)
+    print(name.encode().hex(), ch._ntowfv2(windows, 'Secret1', domain).hex(),
+          imp.NTOWFv2(windows, 'Secret1', domain).hex(), ch._ntowfv2(name, 'Secret1', domain).hex(),
+          imp.NTOWFv2(name, 'Secret1', domain).hex(), int(windows.upper() == name.upper()))
 )PY";
 
 TEST(NtlmResponses, UserNamesUpperCaseAsWindowsDoesAgainstNtlmAuthAndImpacket) {
