@@ -246,63 +246,10 @@ TEST(Http2HeaderBlocks, AFieldMaySpanHeadersAndContinuationFrames) {
   EXPECT_FALSE(theirs.HeaderBlockPending);
 }
 
-TEST(Http2FrameErrors, AreReportedWithTheirCodes) {
-  struct Case {
-    std::string frame;
-    int code;
-    const char* text;
-  };
-  auto frame = [](int length, int type, int flags, const std::string& payload) {
-    std::string f;
-    f += static_cast<char>(length >> 16);
-    f += static_cast<char>(length >> 8);
-    f += static_cast<char>(length);
-    f += static_cast<char>(type);
-    f += static_cast<char>(flags);
-    f += std::string("\x00\x00\x00\x01", 4);
-    return f + payload;
-  };
-  const Case cases[] = {
-      {frame(3, 0, 0x8, std::string("\x03xy", 3)), 1,
-       "PROTOCOL_ERROR: Receive Data Frame with PadLength 3 more than dataLen -1."},
-      {frame(0, 0, 0x8, ""), 1, "PROTOCOL_ERROR: Receive Data Frame with PadLength 0 more than dataLen -1."},
-      {frame(2, 1, 0x8, "\x05x"), 1, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength"},
-      {frame(7, 4, 0, std::string("\x00\x04\x00\x00\xff\xff\x00", 7)), 6,
-       "FRAME_SIZE_ERROR: SETTINGS payload length 7 is not a multiple of 6."},
-      {frame(3, 5, 0, "abc"), 1080, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier"},
-      {frame(10, 6, 0, "short"), 6, "FRAME_SIZE_ERROR: frame holds 5 of its 10 payload bytes."},
-      {std::string("\x00\x00", 2), 6, "FRAME_SIZE_ERROR: frame shorter than its 9-byte header."},
-  };
-  for (const auto& c : cases) {
-    velquor::Http2DataFrame data;
-    velquor::Http2HeadersFrame headers;
-    velquor::Http2SettingsFrame settings;
-    velquor::Http2PushPromiseFrame push;
-    const int type = c.frame.size() > 3 ? c.frame[3] : 0;
-    velquor::Http2Frame* f = type == 1 ? static_cast<velquor::Http2Frame*>(&headers)
-                             : type == 4 ? static_cast<velquor::Http2Frame*>(&settings)
-                             : type == 5 ? static_cast<velquor::Http2Frame*>(&push)
-                                         : static_cast<velquor::Http2Frame*>(&data);
-    EXPECT_EQ(f->Parse(c.frame.data(), static_cast<int>(c.frame.size())), c.code) << c.text;
-    EXPECT_STREQ(f->ErrorText.CStr(), c.text);
-    EXPECT_STREQ(f->lastErrorText.CStr(), c.text);
-  }
-  // A SETTINGS payload of identifiers 4 and 7: 4 is taken, 7 skipped.
-  velquor::Http2SettingsFrame s;
-  const std::string f = frame(12, 4, 0, std::string("\x00\x04\x00\x00\x10\x00\x00\x07\x00\x00\x00\x01", 12));
-  ASSERT_EQ(s.Parse(f.data(), static_cast<int>(f.size())), 0);
-  EXPECT_EQ(s.InitialWindowSize, 4096u);
-  EXPECT_EQ(s.HeaderTableSize, velquor::Http2SettingsFrame::kAbsent);
-  // A pad length of Length - 1 leaves empty data.
-  velquor::Http2DataFrame d;
-  const std::string padded = frame(3, 0, 0x8, std::string("\x02\x00\x00", 3));
-  ASSERT_EQ(d.Parse(padded.data(), static_cast<int>(padded.size())), 0);
-  EXPECT_EQ(d.Data.Length(), 0);
-}
-
-std::string Frame(int type, int flags, uint32_t stream, const std::string& payload) {
+// A frame's bytes; its header announces length, or the payload's size when that is -1.
+std::string Frame(int type, int flags, uint32_t stream, const std::string& payload, int length = -1) {
   std::string f;
-  const auto length = static_cast<uint32_t>(payload.size());
+  if (length < 0) length = static_cast<int>(payload.size());
   for (int shift : {16, 8, 0}) f += static_cast<char>(length >> shift);
   f += static_cast<char>(type);
   f += static_cast<char>(flags);
@@ -323,6 +270,42 @@ std::unique_ptr<velquor::Http2Frame> FrameOfType(int type, Http2Session* session
     case velquor::kHttp2WindowUpdate: return std::make_unique<velquor::Http2WindowUpdateFrame>();
     default: return std::make_unique<velquor::Http2ContinuationFrame>(session);
   }
+}
+
+TEST(Http2FrameErrors, AreReportedWithTheirCodes) {
+  struct Case {
+    std::string frame;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Frame(0, 0x8, 1, std::string("\x03xy", 3)), 1,
+       "PROTOCOL_ERROR: Receive Data Frame with PadLength 3 more than dataLen -1."},
+      {Frame(0, 0x8, 1, ""), 1, "PROTOCOL_ERROR: Receive Data Frame with PadLength 0 more than dataLen -1."},
+      {Frame(1, 0x8, 1, "\x05x"), 1, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength"},
+      {Frame(4, 0, 1, std::string("\x00\x04\x00\x00\xff\xff\x00", 7)), 6,
+       "FRAME_SIZE_ERROR: SETTINGS payload length 7 is not a multiple of 6."},
+      {Frame(5, 0, 1, "abc"), 1080, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier"},
+      {Frame(6, 0, 1, "short", 10), 6, "FRAME_SIZE_ERROR: frame holds 5 of its 10 payload bytes."},
+      {std::string("\x00\x00", 2), 6, "FRAME_SIZE_ERROR: frame shorter than its 9-byte header."},
+  };
+  for (const auto& c : cases) {
+    const auto f = FrameOfType(c.frame.size() > 3 ? c.frame[3] : 0, nullptr);
+    EXPECT_EQ(f->Parse(c.frame.data(), static_cast<int>(c.frame.size())), c.code) << c.text;
+    EXPECT_STREQ(f->ErrorText.CStr(), c.text);
+    EXPECT_STREQ(f->lastErrorText.CStr(), c.text);
+  }
+  // A SETTINGS payload of identifiers 4 and 7: 4 is taken, 7 skipped.
+  velquor::Http2SettingsFrame s;
+  const std::string f = Frame(4, 0, 1, std::string("\x00\x04\x00\x00\x10\x00\x00\x07\x00\x00\x00\x01", 12));
+  ASSERT_EQ(s.Parse(f.data(), static_cast<int>(f.size())), 0);
+  EXPECT_EQ(s.InitialWindowSize, 4096u);
+  EXPECT_EQ(s.HeaderTableSize, velquor::Http2SettingsFrame::kAbsent);
+  // A pad length of Length - 1 leaves empty data.
+  velquor::Http2DataFrame d;
+  const std::string padded = Frame(0, 0x8, 1, std::string("\x02\x00\x00", 3));
+  ASSERT_EQ(d.Parse(padded.data(), static_cast<int>(padded.size())), 0);
+  EXPECT_EQ(d.Data.Length(), 0);
 }
 
 // hyperframe's verdict on each frame of the input, one hex frame a line.
