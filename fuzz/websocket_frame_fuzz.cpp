@@ -25,13 +25,17 @@ struct Reading {
 };
 
 // Aborts when a frame taken as a message or a control frame breaks a rule.
-void CheckTaken(const WebSocketFrame& f, int allowedRsv) {
+void CheckTaken(WebSocketFrame& f, int allowedRsv) {
   if (f.version == 0) return;
   const bool control = (f.opcode & 0x08) != 0;
   if (f.opcode == kWsContinuation || (f.opcode > kWsBinary && !control) || f.opcode > kWsPong) abort();
-  if (((f.rsv1 | f.rsv2 | f.rsv3) & ~allowedRsv) != 0) abort();
+  if (((f.rsv1 | f.rsv2 | f.rsv3) & ~(control ? 0 : allowedRsv)) != 0) abort();
   if (control && (f.payload.Length() > 125 || !f.fin)) abort();
   if (f.opcode == kWsClose && f.payload.Length() == 1) abort();
+  for (int i = 0; i < f.FragmentCount(); ++i) {
+    const WebSocketFrame& piece = *f.Fragment(i);
+    if (piece.opcode != kWsContinuation || (piece.rsv1 | piece.rsv2 | piece.rsv3) != 0) abort();
+  }
 }
 
 Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int allowedRsv, int piece) {

@@ -116,7 +116,6 @@ WebSocketFrame* WebSocketFrame::AppendFragment() {
   WebSocketFrame* f = fragments == nullptr ? nullptr : fragments->AppendNew();
   if (f != nullptr) {
     f->maskRule = maskRule;
-    f->allowedRsv = allowedRsv;
     f->continues_ = true;
   }
   return f;
@@ -243,7 +242,9 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
         rsv3 = b & 0x10;
         opcode = b & 0x0F;
         if ((opcode > kWsBinary && opcode < kWsClose) || opcode > kWsPong) return Fail("frame with a reserved opcode");
-        if ((b & 0x70 & ~allowedRsv) != 0) return Fail("RSV bit that no extension allows");
+        // Extensions give RSV bits a meaning on the first frame of a message only.
+        const int rsvAllowed = opcode == kWsText || opcode == kWsBinary ? allowedRsv : 0;
+        if ((b & 0x70 & ~rsvAllowed) != 0) return Fail("RSV bit that no extension allows");
         if ((opcode & 0x08) != 0 && !fin) return Fail("fragmented control frame");
         if (opcode == kWsContinuation && !continues_) return Fail("continuation frame with no message open");
         state = kWsExpectSecondByte;
@@ -318,7 +319,6 @@ int WebSocketFrame::ParseFragments(const unsigned char* bytes, int& pos, int len
         if (controlFrame_ == nullptr) return kOutOfMemory;
         controlFrame_->Clear();
         controlFrame_->maskRule = maskRule;
-        controlFrame_->allowedRsv = allowedRsv;
         target = controlFrame_;
       } else if (nextOpcode == kWsText || nextOpcode == kWsBinary) {
         return Fail("data frame inside a fragmented message");

@@ -128,8 +128,9 @@ class WebSocketFrame {
   LazyPointerArray<WebSocketFrame>* fragments = nullptr;
   // Checked on every received frame; fragments and control frames inherit it.
   int32_t maskRule = kWsMaskNotChecked;
-  // The RSV bits (kWsRsv1 ...) that the negotiated extensions let a received
-  // frame carry; 0 without extensions. Inherited like maskRule.
+  // The RSV bits (kWsRsv1 ...) that the negotiated extensions let the first
+  // frame of a received text or binary message carry (permessage-deflate:
+  // RSV1); 0 without extensions. Continuation and control frames carry none.
   int32_t allowedRsv = 0;
   // Why the last Parse returned 4003 and the close code that says so (1002,
   // 1007, 1009); "" and 0 otherwise.
