@@ -5,6 +5,7 @@ namespace velquor {
 int Http2Connection::Reset() {
   HeaderTableSize = kDefaultHeaderTableSize;
   DecoderTableLimit = kDefaultHeaderTableSize;
+  DecoderTableHoldsMalformed = false;
   EncoderTableLimit = kDefaultHeaderTableSize;
   EncoderSmallestLimit = -1;
   PendingHeaderBlock.Clear();

@@ -45,6 +45,9 @@ class Http2Connection : public ComponentBase {
   int32_t HeaderTableSize = kDefaultHeaderTableSize;
   // The decoder table's limit, as the peer's last size update set it.
   int32_t DecoderTableLimit = kDefaultHeaderTableSize;
+  // A field with NUL, CR or LF entered the decoder table and may still be in
+  // it: fields taken from the table are checked again until it empties.
+  bool DecoderTableHoldsMalformed = false;
   // The encoder table's limit.
   int32_t EncoderTableLimit = kDefaultHeaderTableSize;
   // The smallest encoder limit since the last header block, -1 when no size

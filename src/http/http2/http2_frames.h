@@ -165,8 +165,10 @@ class Http2HeadersFrame : public Http2HeaderBlockFrame {
   // Replaces out with the header block of fields (name, value, ...) encoded
   // against the connection's encoder table; a size update that the
   // connection owes comes first. out keeps its storage from block to block.
-  // 0; 1 (PROTOCOL_ERROR) with out empty and the table unchanged when a name
-  // or value holds NUL, CR or LF; 200.
+  // 0; 1 (PROTOCOL_ERROR) when a name or value holds NUL, CR or LF; 200.
+  // A refused block leaves out empty; when the fields before the refused one
+  // had entered the table, the table starts afresh and the next block opens
+  // with a size update to 0, so that the peer's table does too.
   static int EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                ByteString& out);
   // The number (from 0) of the first field of fields (name, value, ...) whose

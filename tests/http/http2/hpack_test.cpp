@@ -378,9 +378,9 @@ TEST(HpackDecoder, TakesEveryRepresentation) {
 }
 
 // Blocks that python3-hpack's encoder wrote with a NUL, CR or LF in a name or
-// a value, each between two good fields, and a second block from the same
-// encoder that indexes the first good field: python3-hpack's decoder gives
-// the bytes back whole. The same decoder's verdict on blocks with index 0 and
+// a value, each between two good fields, and two more blocks from the same
+// encoder, indexing the first good field and then the bad one:
+// python3-hpack's decoder gives the bytes back whole. The same decoder's verdict on blocks with index 0 and
 // with table size updates before and after a field.
 const char* kMalformedFields = R"(
 import hpack
@@ -390,8 +390,9 @@ for byte in (b'\0', b'\r', b'\n'):
         e = hpack.Encoder()
         first = e.encode([(b'x-first', b'1'), bad, (b'x-last', b'2')], huffman=False)
         second = e.encode([(b'x-first', b'1')])
+        third = e.encode([bad])
         fields = hpack.Decoder().decode(first, raw=True)
-        print('F', first.hex(), second.hex(), ';'.join(n.hex() + ':' + v.hex() for n, v in fields))
+        print('F', first.hex(), second.hex(), third.hex(), ';'.join(n.hex() + ':' + v.hex() for n, v in fields))
 for block in ('80', '8280', '2082', '203fe11f82', '8220', '823fe11f', '00016101628220'):
     try:
         hpack.Decoder().decode(bytes.fromhex(block))
@@ -418,9 +419,10 @@ TEST(HpackDecoder, AgreesWithPython3HpackOnRefusedBlocks) {
       ++blockCases;
       continue;
     }
-    std::string firstHex, secondHex, fieldsHex;
-    lines >> firstHex >> secondHex >> fieldsHex;
-    const auto first = cipher_test::Hex(firstHex), second = cipher_test::Hex(secondHex);
+    std::string firstHex, secondHex, thirdHex, fieldsHex;
+    lines >> firstHex >> secondHex >> thirdHex >> fieldsHex;
+    const auto first = cipher_test::Hex(firstHex), second = cipher_test::Hex(secondHex),
+               third = cipher_test::Hex(thirdHex);
     // python3-hpack carries the forbidden byte whole: three fields, the middle one with all its bytes.
     ASSERT_EQ(std::count(fieldsHex.begin(), fieldsHex.end(), ';'), 2) << fieldsHex;
     Http2Connection c;
@@ -436,22 +438,44 @@ TEST(HpackDecoder, AgreesWithPython3HpackOnRefusedBlocks) {
     EXPECT_EQ(hpack_test::Decode(c, std::string(second.begin(), second.end()), &rc), (Headers{{"x-first", "1"}}))
         << secondHex;
     EXPECT_EQ(rc, 0);
+    // The bad field taken from the table is refused again.
+    EXPECT_EQ(hpack_test::Decode(c, std::string(third.begin(), third.end()), &rc), Headers{}) << thirdHex;
+    EXPECT_EQ(rc, 1);
     ++fieldCases;
   }
   EXPECT_EQ(fieldCases, 6);
   EXPECT_EQ(blockCases, 7);
 }
 
-TEST(HpackEncoder, RefusesFieldsWithNulCrOrLfAndLeavesItsTableAlone) {
+TEST(HpackEncoder, RefusesFieldsWithNulCrOrLfAndKeepsThePeerInStep) {
   for (const char* bad : {"a\0b", "a\rb", "a\nb"}) {
     const std::string text(bad, 3);
-    for (const Headers& fields : {Headers{{"x-ok", "1"}, {"x-bad", text}}, Headers{{"x-ok", "1"}, {text, "v"}}}) {
-      Http2Connection c;
+    struct Case {
+      Headers fields;
+      int refused;        // the field refused
+      bool tableTouched;  // a field before it entered the table
+    } cases[] = {
+        {{{"x-bad", text}, {"x-new", "2"}}, 0, false},
+        {{{"x-first", "1"}, {text, "v"}}, 1, false},  // indexed whole: nothing enters the table
+        {{{"x-new", "2"}, {"x-bad", text}}, 1, true},
+        {{{"x-new", "2"}, {text, "v"}}, 1, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Hex(c.fields[c.refused].first + "=" + c.fields[c.refused].second));
+      Http2Connection ours;
+      hpack_test::NghttpInflater peer;
+      Headers got;
+      ASSERT_TRUE(peer.Decode(hpack_test::Encode(ours, {{"x-first", "1"}}), &got));
       ByteString out("old");
-      EXPECT_EQ(Http2HeadersFrame::EncodeHeaderBlock(true, hpack_test::ToList(fields), c, out), 1);
+      EXPECT_EQ(Http2HeadersFrame::EncodeHeaderBlock(true, hpack_test::ToList(c.fields), ours, out), 1);
       EXPECT_EQ(out.Length(), 0);
-      EXPECT_EQ(c.EncoderTable.DynamicCount(), 0);
-      EXPECT_EQ(Http2HeadersFrame::FindMalformedField(hpack_test::ToList(fields)), 1);
+      EXPECT_EQ(Http2HeadersFrame::FindMalformedField(hpack_test::ToList(c.fields)), c.refused);
+      // The peer never saw the refused block; the next one decodes there as sent.
+      const Headers next = {{"x-first", "1"}, {"x-new", "2"}};
+      const std::string block = hpack_test::Encode(ours, next);
+      EXPECT_EQ(static_cast<unsigned char>(block[0]), c.tableTouched ? 0x20 : 0xBE) << "an update to 0 first";
+      ASSERT_TRUE(peer.Decode(block, &got));
+      EXPECT_EQ(got, next);
     }
   }
   // A frame says which field it refused.
