@@ -1,6 +1,8 @@
 // Parsing of configuration texts and the value tests.
 #include "foundation/frame/config_setting.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -110,6 +112,47 @@ uint64_t ConfigSetting::GetUInt64Value() const {
 
 int ConfigSetting::GetBoolValue() const {
   return value.EqualsIgnoreCase("TRUE") || value.EqualsIgnoreCase("yes") || value.EqualsIgnoreCase("1") ? 1 : 0;
+}
+
+int ConfigAnswer::Return(const char*& result, const char* value) {
+  if (value == nullptr || value != text_.Data()) {
+    text_.Clear();
+    int rc = text_.Assign(value);
+    result = text_.Data();
+    return rc;
+  }
+  result = text_.Data();  // already the answer
+  return kOk;
+}
+
+int ConfigAnswer::Return(const char*& result, int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%" PRId32, value);
+  return Return(result, static_cast<const char*>(text));
+}
+
+int ConfigAnswer::Return(const char*& result, uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%" PRIu32, value);
+  return Return(result, static_cast<const char*>(text));
+}
+
+int ConfigAnswer::Return(const char*& result, int64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%" PRId64, value);
+  return Return(result, static_cast<const char*>(text));
+}
+
+int ConfigAnswer::Return(const char*& result, uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%" PRIu64, value);
+  return Return(result, static_cast<const char*>(text));
+}
+
+int RefuseUnknownSetting(ErrorHolder& errors, const char*& result) {
+  result = "";
+  errors.SetLastErrorText("Unknown config setting.");
+  return kFailed;
 }
 
 }  // namespace velquor
