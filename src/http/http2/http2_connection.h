@@ -12,13 +12,12 @@
 
 #include <cstdint>
 
-#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 #include "http/http2/hpack_header_table.h"
 
 namespace velquor {
 
-class Http2Connection : public ErrorHolder {
+class Http2Connection {
  public:
   static constexpr int kDefaultHeaderTableSize = 4096;
   // The encoder never keeps more than this, whatever the peer allows.
