@@ -117,11 +117,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(PARTINPUTSTREAM, "PartInputStream"), PropertyKind::kPointer, [](E&, int, PV& o) { return Number(o, 0); },
      [](E& e, int i, const PV& v) {
        DataStream* stream = nullptr;
-       if (e.SelectHostStream(const_cast<char*>(v.data), (i << 16) + VELQUOR_MIME_PROP_PARTINPUTSTREAM + kPartStreamBase,
-                              stream) != kOk) {
-         return e.SetOutOfMemoryText(kOutOfMemory);
-       }
-       return e.SetPartInputStream(i, stream);
+       const int rc = e.TakeHostStream(const_cast<char*>(v.data),
+                                       (i << 16) + VELQUOR_MIME_PROP_PARTINPUTSTREAM + kPartStreamBase, stream);
+       return rc != kOk ? rc : e.SetPartInputStream(i, stream);
      },
      PartCount},
     {PROP(PARTSIZE, "PartSize"), PropertyKind::kInt,
@@ -146,10 +144,8 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(DECODEFROMSTREAM, "DecodeFromStream"),
      [](E& e, MethodCall& c) {
        DataStream* stream = nullptr;
-       if (e.SelectHostStream(c.Pointer(0), VELQUOR_MIME_METHOD_DECODEFROMSTREAM, stream) != kOk) {
-         return e.SetOutOfMemoryText(kOutOfMemory);
-       }
-       return e.DecodeFromStream(stream);
+       const int rc = e.TakeHostStream(c.Pointer(0), VELQUOR_MIME_METHOD_DECODEFROMSTREAM, stream);
+       return rc != kOk ? rc : e.DecodeFromStream(stream);
      }},
     {METHOD(DECODEFROMSTRING, "DecodeFromString"), [](E& e, MethodCall&) { return e.PerformAction(kMimeDecodeString); }},
     {METHOD(DECODEPART, "DecodePart"), DecodePartMethod},
@@ -158,10 +154,8 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(ENCODETOSTREAM, "EncodeToStream"),
      [](E& e, MethodCall& c) {
        DataStream* stream = nullptr;
-       if (e.SelectHostStream(c.Pointer(0), VELQUOR_MIME_METHOD_ENCODETOSTREAM, stream) != kOk) {
-         return e.SetOutOfMemoryText(kOutOfMemory);
-       }
-       return e.EncodeToStream(stream);
+       const int rc = e.TakeHostStream(c.Pointer(0), VELQUOR_MIME_METHOD_ENCODETOSTREAM, stream);
+       return rc != kOk ? rc : e.EncodeToStream(stream);
      }},
     {METHOD(ENCODETOSTRING, "EncodeToString"), [](E& e, MethodCall&) { return e.PerformAction(kMimeEncodeString); }},
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.ResetComponent(); }},

@@ -75,15 +75,6 @@ constexpr PropertyInfo<E> kProperties[] = {
      nullptr},
 };
 
-// Methods 7 and 8: 0 clears, 1 the component's callback stream (stream
-// number = the method number), any other value a host stream object.
-int SetStream(E& e, MethodCall& c, int method, DataStream*& field) {
-  DataStream* stream = nullptr;
-  if (e.SelectHostStream(c.Pointer(0), method, stream) != kOk) return e.SetOutOfMemoryText(kOutOfMemory);
-  field = stream;
-  return kOk;
-}
-
 // Every Do stores its result; 200 without a text gets "Out of memory.".
 int Finish(E& e, int rc) {
   if (rc == kOutOfMemory && e.lastErrorText.IsEmpty()) e.SetOutOfMemoryText(rc);
@@ -97,11 +88,11 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(RESETDATA, "ResetData"), [](E& e, MethodCall&) { return e.ResetData(); }},
     {METHOD(SETINPUTSTREAM, "SetInputStream"),
      [](E& e, MethodCall& c) {
-       return SetStream(e, c, VELQUOR_NETCODE_METHOD_SETINPUTSTREAM, e.inputStream);
+       return e.TakeHostStream(c.Pointer(0), VELQUOR_NETCODE_METHOD_SETINPUTSTREAM, e.inputStream);
      }},
     {METHOD(SETOUTPUTSTREAM, "SetOutputStream"),
      [](E& e, MethodCall& c) {
-       return SetStream(e, c, VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM, e.outputStream);
+       return e.TakeHostStream(c.Pointer(0), VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM, e.outputStream);
      }},
 };
 

@@ -29,6 +29,14 @@ void TrimSpaces(const char* text, int* begin, int* end) {
   while (*end > *begin && text[*end - 1] == ' ') --*end;
 }
 
+// The number's decimal text as the answer.
+template <class Number>
+int ReturnNumber(ConfigAnswer& answer, const char*& result, const char* format, Number value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), format, value);
+  return answer.Return(result, static_cast<const char*>(text));
+}
+
 bool HasHexPrefix(const ByteString& value) {
   return value.Length() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
 }
@@ -125,29 +133,10 @@ int ConfigAnswer::Return(const char*& result, const char* value) {
   return kOk;
 }
 
-int ConfigAnswer::Return(const char*& result, int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%" PRId32, value);
-  return Return(result, static_cast<const char*>(text));
-}
-
-int ConfigAnswer::Return(const char*& result, uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%" PRIu32, value);
-  return Return(result, static_cast<const char*>(text));
-}
-
-int ConfigAnswer::Return(const char*& result, int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%" PRId64, value);
-  return Return(result, static_cast<const char*>(text));
-}
-
-int ConfigAnswer::Return(const char*& result, uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%" PRIu64, value);
-  return Return(result, static_cast<const char*>(text));
-}
+int ConfigAnswer::Return(const char*& result, int32_t value) { return ReturnNumber(*this, result, "%" PRId32, value); }
+int ConfigAnswer::Return(const char*& result, uint32_t value) { return ReturnNumber(*this, result, "%" PRIu32, value); }
+int ConfigAnswer::Return(const char*& result, int64_t value) { return ReturnNumber(*this, result, "%" PRId64, value); }
+int ConfigAnswer::Return(const char*& result, uint64_t value) { return ReturnNumber(*this, result, "%" PRIu64, value); }
 
 int RefuseUnknownSetting(ErrorHolder& errors, const char*& result) {
   result = "";

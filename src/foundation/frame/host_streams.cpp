@@ -14,10 +14,8 @@ void HostStreams::AttachHost(VelquorSink sink, void* context) {
 }
 
 int HostStreams::SelectHostStream(void* value, int streamNumber, DataStream*& stream) {
-  stream = nullptr;
-  if (value == nullptr) return kOk;
   if (static_cast<int32_t>(reinterpret_cast<intptr_t>(value)) != 1) {
-    stream = static_cast<DataStream*>(value);
+    stream = static_cast<DataStream*>(value);  // null stays null
     return kOk;
   }
   CallbackDataStream* own = nullptr;

@@ -22,7 +22,7 @@ class HostStreams {
   void AttachHost(VelquorSink sink, void* context);
   // The stream for value into stream: null for 0, the callback stream with
   // that stream number for 1, else the host's DataStream. 0, or 200 (stream
-  // null) when value is 1 and memory runs out.
+  // unchanged) when value is 1 and memory runs out.
   int SelectHostStream(void* value, int streamNumber, DataStream*& stream);
 
  protected:
@@ -36,6 +36,13 @@ class HostStreams {
 
 // The engine of a component with host streams.
 template <class Engine>
-class WithHostStreams : public Engine, public HostStreams {};
+class WithHostStreams : public Engine, public HostStreams {
+ public:
+  // SelectHostStream, with "Out of memory." as the engine's error text when
+  // it fails: 0 or 200.
+  int TakeHostStream(void* value, int streamNumber, DataStream*& stream) {
+    return this->SetOutOfMemoryText(SelectHostStream(value, streamNumber, stream));
+  }
+};
 
 }  // namespace velquor
