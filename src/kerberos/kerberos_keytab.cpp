@@ -16,13 +16,15 @@ int ReadOrZero(WireBuffer& in, int width) {
   return rc == kOk ? value : 0;
 }
 
-// A 16-bit length and that many bytes (fewer when fewer remain). 1 when no
-// byte is left for it.
+// A 16-bit length and exactly that many bytes. 1 when no byte is left for
+// it or fewer bytes than the length remain (a cut file ends the load rather
+// than giving a name or key cut short).
 int ReadCountedString(WireBuffer& in, ByteString& out) {
   out.Clear();
   const int length = ReadOrZero(in, 2);
   if (in.Remaining() < 1) return keytab_codes::kTruncated;
-  return in.ReadBytes(length, out);
+  const int rc = in.ReadExact(length, out);
+  return rc == kReadPastEnd ? keytab_codes::kTruncated : rc;
 }
 
 }  // namespace
