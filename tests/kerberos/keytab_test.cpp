@@ -180,10 +180,14 @@ TEST(KeytabLayout, TruncatedEntriesEndTheLoadKeepingEarlierEntries) {
   const std::string good = Entry(2, EntrySpec());
   std::string sizeOnly;
   Put32(sizeOnly, 40);
-  // A cut size field, an entry with no bytes, one cut before its realm and
-  // one cut inside its realm (the realm takes what remains, then the first
-  // component starts at the end).
-  for (const std::string& bad : {good.substr(0, 3), sizeOnly, good.substr(0, 6), good.substr(0, 12)}) {
+  EntrySpec lastIsKey;
+  lastIsKey.withKvno = false;
+  const std::string keyLast = Entry(2, lastIsKey);
+  // A cut size field, an entry with no bytes, one cut before its realm, one
+  // cut inside its realm and one cut inside its key: a counted string never
+  // takes less than its length.
+  for (const std::string& bad : {good.substr(0, 3), sizeOnly, good.substr(0, 6), good.substr(0, 12),
+                                 keyLast.substr(0, keyLast.size() - 1)}) {
     SCOPED_TRACE(bad.size());
     KerberosKeytab keytab;
     EXPECT_EQ(1, Load(keytab, File(2, {good, bad})));
