@@ -7,7 +7,7 @@
 #include "foundation/frame/host_streams.h"
 #include "xml/xml_component_engine.h"
 #include "xml/xml_path_value_rewriter.h"
-#include "velquor.h"
+#include "velquor/xml.h"
 
 namespace velquor {
 

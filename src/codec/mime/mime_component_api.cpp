@@ -5,7 +5,7 @@
 #include "codec/mime/mime_engine.h"
 #include "foundation/frame/component_api.h"
 #include "foundation/frame/host_streams.h"
-#include "velquor.h"
+#include "velquor/mime.h"
 
 namespace velquor {
 

@@ -12,7 +12,7 @@
 #include "foundation/containers/object_list.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/data_stream_callback.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace velquor {
 

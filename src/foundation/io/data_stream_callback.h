@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "foundation/io/data_stream.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace velquor {
 

@@ -9,7 +9,7 @@
 #include "foundation/strings/packed_string_list.h"
 #include "net/socket_component_base.h"
 #include "platform/host_database.h"
-#include "velquor.h"
+#include "velquor/ipinfo.h"
 
 namespace velquor {
 
