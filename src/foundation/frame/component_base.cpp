@@ -2,7 +2,6 @@
 // and the common settings.
 #include "foundation/frame/component_base.h"
 
-
 #include "foundation/core/process_flags.h"
 
 namespace velquor {
@@ -72,8 +71,7 @@ int ComponentBase::Config(ConfigSetting* setting, const char*& result) {
 }
 
 int ComponentBase::ResetErrorState() {
-  lastErrorCode = 0;
-  lastErrorText.Clear();
+  ClearLastError();
   CharsetMode = 0;
   return 1;
 }

@@ -1,8 +1,8 @@
 // ComponentBase: the root of every engine. It keeps the last error (an
 // ErrorHolder) and the error raised inside a host's event handler (the event
-// error), the buffer in
-// which configuration queries are answered, the common settings, the product
-// name and build number, and the pointer to the component's event interface.
+// error), the buffer in which configuration queries are answered, the common
+// settings, the product name and build number, and the pointer to the
+// component's event interface.
 // It is also the end of the configuration chain: each engine level answers
 // its own names in Config and passes the others to its base; this level
 // answers the common names and ends the chain with "Unknown config setting.".
