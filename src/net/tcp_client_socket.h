@@ -22,7 +22,7 @@
 #include "net/firewall_tunnel.h"
 #include "net/socket_component_base.h"
 #include "net/tcp_socket_options.h"
-#include "net/tls_engine_bridge.h"
+#include "tls/engine/tls_engine_bridge.h"
 
 namespace velquor {
 
