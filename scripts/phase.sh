@@ -7,8 +7,7 @@ phase() {
   shift
   echo "== $name"
   "$@"
-  local line
-  line=$(printf '%-16s %5d s' "$name" $((SECONDS - start)))
-  echo "== $name: $((SECONDS - start)) s"
-  if [ -n "${VELQUOR_PHASE_TIMES:-}" ]; then echo "$line" >> "$VELQUOR_PHASE_TIMES"; fi
+  local took=$((SECONDS - start))
+  echo "== $name: $took s"
+  [ -z "${VELQUOR_PHASE_TIMES:-}" ] || printf '%-16s %5d s\n' "$name" "$took" >> "$VELQUOR_PHASE_TIMES"
 }

@@ -11,8 +11,15 @@ jobs=$(nproc)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velquor-ccache}"
 VELQUOR_PHASE_TIMES=$(mktemp)
 export VELQUOR_PHASE_TIMES
-trap 'rm -f "$VELQUOR_PHASE_TIMES"' EXIT
 run_start=$SECONDS
+# The phases that ended, also when one fails.
+report_times() {
+  echo "== wall time of each phase"
+  cat "$VELQUOR_PHASE_TIMES"
+  printf '%-16s %5d s\n' total $((SECONDS - run_start))
+  rm -f "$VELQUOR_PHASE_TIMES"
+}
+trap report_times EXIT
 
 build_tree() {
   local dir=$1; shift
@@ -38,7 +45,3 @@ phase "sanitizer build" build_tree build-asan -DVELQUOR_TESTS=ON -DVELQUOR_SANIT
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   phase "sanitizer test" test_tree build-asan
 ./scripts/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-10}"
-
-echo "== wall time of each phase"
-cat "$VELQUOR_PHASE_TIMES"
-printf '%-16s %5d s\n' total $((SECONDS - run_start))
