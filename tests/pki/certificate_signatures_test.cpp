@@ -95,6 +95,40 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
   EXPECT_EQ(CertificateFormats::VerifySignature(none, r.signatureValue, r.tbsEncoding, r.signatureAlgorithm), -1);
 }
 
+// The RSASSA-PSS parameters decide the check: the fixture (SHA-384, MGF1
+// SHA-384, salt 48) fails with another MGF1 hash, another salt length or a
+// mask generator other than MGF1.
+TEST(CertificateSignaturesTest, PssParametersAreUsed) {
+  const struct {
+    const char* name;
+    const char* maskGenerator;
+    const char* maskHash;
+    int saltLength;
+    int expected;
+  } cases[] = {
+      {"as signed", kMgf1Oid, "2.16.840.1.101.3.4.2.2", 48, 0},
+      {"MGF1 with SHA-256", kMgf1Oid, "2.16.840.1.101.3.4.2.1", 48, -1},
+      {"MGF1 hash left at its default, SHA-1", kMgf1Oid, "", 48, -1},
+      {"salt 32", kMgf1Oid, "2.16.840.1.101.3.4.2.2", 32, -1},
+      {"another mask generator", "1.2.840.113549.1.1.9", "2.16.840.1.101.3.4.2.2", 48, -1},
+  };
+  Parsed pss(CertificateFixture("rsa_pss"));
+  ASSERT_EQ(pss.rc, 0);
+  Certificate& c = pss.certificate;
+  ASSERT_NE(c.signatureAlgorithm.pssParameters, nullptr);
+  for (const auto& row : cases) {
+    AlgorithmIdentifier algorithm;
+    ASSERT_EQ(algorithm.CopyFrom(c.signatureAlgorithm), 0);
+    algorithm.pssParameters->maskGenAlgorithm.Assign(row.maskGenerator);
+    algorithm.pssParameters->maskGenHashAlgorithm.algorithm.Assign(row.maskHash);
+    algorithm.pssParameters->saltLength = row.saltLength;
+    EXPECT_EQ(CertificateFormats::VerifySignature(c.tbs.subjectPublicKeyInfo.key, c.signatureValue, c.tbsEncoding,
+                                                  algorithm),
+              row.expected)
+        << row.name;
+  }
+}
+
 TEST(CertificateSignaturesTest, DigestAndSigningErrors) {
   ByteString digest;
   EXPECT_EQ(CertificateFormats::ComputeDigest("abc", 3, "sha256", digest), 0);

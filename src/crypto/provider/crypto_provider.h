@@ -103,12 +103,21 @@ class CryptoProvider : public ComponentBase {
   // RSA (operation 18). The key-using entries answer 9998 when no RSA key
   // is selected; otherwise they return the RsaAlgorithm's code.
   int SetRsaKey(RsaKey& key, int provider);
-  // valid = 1 for a good signature (the raw k-byte integer).
+  // valid = 1 for a good signature (the raw k-byte integer). PKCS#1 v1.5
+  // reports a bad signature through valid; PSS answers 1119 as well, so a
+  // caller reads both. maskHashName is PSS's MGF1 hash (null or empty: the
+  // message hash).
   int RsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature, int signatureLength,
-                const char* hashName, int32_t& valid, int usePss, int pssSaltLength, int checkDigestInfo);
+                const char* hashName, int32_t& valid, int usePss, int pssSaltLength, int checkDigestInfo,
+                const char* maskHashName = nullptr);
   // Appends the k-byte signature of the digest to out.
   int RsaSign(const uint8_t* digest, int digestLength, const char* hashName, ByteString& out, int usePss,
-              int pssSaltLength);
+              int pssSaltLength, const char* maskHashName = nullptr);
+  // padding 0 is PKCS#1 v1.5 (label and hash names unused), 1 OAEP with the
+  // label, hashName (null or empty: SHA-1) and MGF1 over maskHashName (null
+  // or empty: hashName); another padding gives 1120. OAEP decryption
+  // answers 1116 for every fault of the decoded block, a wrong label or
+  // hash included.
   int RsaEncrypt(const uint8_t* data, int length, ByteString& out, int padding, const uint8_t* label,
                  int labelLength, const char* hashName, const char* maskHashName);
   int RsaDecrypt(const uint8_t* data, int length, ByteString& out, int padding, const uint8_t* label,

@@ -56,19 +56,19 @@ int CryptoProvider::SetRsaKey(RsaKey& key, int provider) {
 
 int CryptoProvider::RsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature,
                               int signatureLength, const char* hashName, int32_t& valid, int usePss,
-                              int pssSaltLength, int checkDigestInfo) {
+                              int pssSaltLength, int checkDigestInfo, const char* maskHashName) {
   valid = 0;
   RsaOperation* rsa = Rsa();
   if (rsa == nullptr) return provider_codes::kNotAvailable;
   return rsa->Verify(digest, digestLength, signature, signatureLength, hashName, valid, usePss, pssSaltLength,
-                     checkDigestInfo);
+                     checkDigestInfo, maskHashName);
 }
 
 int CryptoProvider::RsaSign(const uint8_t* digest, int digestLength, const char* hashName, ByteString& out,
-                            int usePss, int pssSaltLength) {
+                            int usePss, int pssSaltLength, const char* maskHashName) {
   RsaOperation* rsa = Rsa();
   if (rsa == nullptr) return provider_codes::kNotAvailable;
-  return rsa->Sign(digest, digestLength, hashName, out, usePss, pssSaltLength);
+  return rsa->Sign(digest, digestLength, hashName, out, usePss, pssSaltLength, maskHashName);
 }
 
 int CryptoProvider::RsaEncrypt(const uint8_t* data, int length, ByteString& out, int padding, const uint8_t* label,

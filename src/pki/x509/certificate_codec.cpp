@@ -288,9 +288,8 @@ int X509Codec::DecodeCertificate(const void* bytes, int32_t length, Certificate&
   rc = target.encoded.Assign(bytes, total);
   if (rc == 0) rc = target.tbsEncoding.CopyFrom(*tbs);
   if (rc == 0) rc = DecodeTbsCertificate(target.tbsEncoding, target.tbs);
-  DerElement* oid = nullptr;
-  if (rc == 0) rc = SplitFirst(*algorithm, &oid);
-  if (rc == 0) rc = oid->GetOid(0, target.signatureAlgorithm.algorithm);
+  // The parameters too: an RSASSA-PSS signature is checked with them.
+  if (rc == 0) rc = DecodeAlgorithmIdentifier(*algorithm, &target.signatureAlgorithm);
   int bits = 0;
   if (rc == 0) rc = signature->GetBitString(0, target.signatureValue, bits);
   return rc;

@@ -2,6 +2,8 @@
 // holder and checking a signature against its AlgorithmIdentifier. Each call
 // uses its own transient crypto provider.
 
+#include <cstring>
+
 #include "crypto/crypto_operation.h"
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/pubkey/rsa_engine.h"
@@ -27,6 +29,15 @@ const char* HashOf(const AlgorithmIdentifier& algorithm) {
   if (algorithm.pssParameters != nullptr)
     return X509Codec::HashNameFromOid(algorithm.pssParameters->hashAlgorithm.algorithm.CStr());
   return X509Codec::HashNameFromOid(algorithm.algorithm.CStr());
+}
+
+// The MGF1 hash of RSASSA-PSS parameters: the one they name, SHA-1 when
+// the mask generator is left at its default; null for a mask generator
+// other than MGF1.
+const char* MaskHashOf(const RsaPssParameters& pss) {
+  if (std::strcmp(pss.maskGenAlgorithm.CStr(), kMgf1Oid) != 0) return nullptr;
+  if (pss.maskGenHashAlgorithm.algorithm.IsEmpty()) return "SHA1";
+  return X509Codec::HashNameFromOid(pss.maskGenHashAlgorithm.algorithm.CStr());
 }
 
 }  // namespace
@@ -99,10 +110,12 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
   switch (key.type) {
     case AsymmetricKey::kRsa: {
       const RsaPssParameters* pss = algorithm.pssParameters;
+      const char* maskHash = pss != nullptr ? MaskHashOf(*pss) : nullptr;
+      if (pss != nullptr && maskHash == nullptr) return kInvalid;
       rc = provider.SetRsaKey(key.rsa, kProvider);
       if (rc == 0) {
         rc = provider.RsaVerify(digest.Bytes(), digest.Length(), sig, sigLength, hashName, valid, pss != nullptr ? 1 : 0,
-                                pss != nullptr ? pss->saltLength : 0, 1);
+                                pss != nullptr ? pss->saltLength : 0, 1, maskHash);
       }
       // The PSS check reports a signature that does not verify as its own code.
       if (rc == rsa_codes::kPssMismatch) return kInvalid;

@@ -100,8 +100,9 @@ class X509Codec {
 
   // Reads one certificate into a fresh target: encoded (bytes after the
   // certificate's element dropped), tbsEncoding, tbs, the outer signature
-  // OID and the signature bits. 0, 446, 447, -1 or 200; the fields read
-  // before a failure stay.
+  // algorithm with its parameters (RSASSA-PSS ones decoded) and the
+  // signature bits. 0, 446, 447, -1 or 200; the fields read before a
+  // failure stay.
   static int DecodeCertificate(const void* bytes, int32_t length, Certificate& target);
   // Appends encoded when there is one, else the certificate built from its
   // fields. 0 or the first failing code (out then holds a partial encoding).

@@ -263,6 +263,41 @@ TEST(ProviderKeyEntries, RsaSignaturesAndCiphertextsWithLibcrypto) {
                                 nullptr),
             0);
   EXPECT_EQ(ToBytes(decrypted), message);
+  // OAEP (padding 1) with a label, SHA-256 and MGF1 over SHA-1, both ways;
+  // the provider's decryption refuses a wrong label with the padding code.
+  const Bytes label = pubkey_test::Hex("6c6162656c");
+  auto peerOaep = [&](EVP_PKEY_CTX* c) {
+    EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_OAEP_PADDING);
+    EVP_PKEY_CTX_set_rsa_oaep_md(c, EVP_sha256());
+    EVP_PKEY_CTX_set_rsa_mgf1_md(c, EVP_sha1());
+    unsigned char* l = static_cast<unsigned char*>(OPENSSL_memdup(label.data(), label.size()));
+    EVP_PKEY_CTX_set0_rsa_oaep_label(c, l, static_cast<int>(label.size()));
+  };
+  ByteString oaep;
+  ASSERT_EQ(provider.RsaEncrypt(message.data(), Len(message), oaep, 1, label.data(), Len(label), "SHA256", "SHA1"), 0);
+  ctx = EVP_PKEY_CTX_new(peer, nullptr);
+  ASSERT_EQ(EVP_PKEY_decrypt_init(ctx), 1);
+  peerOaep(ctx);
+  plain.assign(256, 0);
+  plainLen = plain.size();
+  ASSERT_EQ(EVP_PKEY_decrypt(ctx, plain.data(), &plainLen, oaep.Bytes(), oaep.Length()), 1);
+  plain.resize(plainLen);
+  EXPECT_EQ(plain, message);
+  ASSERT_EQ(EVP_PKEY_encrypt_init(ctx), 1);
+  peerOaep(ctx);
+  theirs.assign(256, 0);
+  theirsLen = theirs.size();
+  ASSERT_EQ(EVP_PKEY_encrypt(ctx, theirs.data(), &theirsLen, message.data(), message.size()), 1);
+  EVP_PKEY_CTX_free(ctx);
+  decrypted.Clear();
+  ASSERT_EQ(provider.RsaDecrypt(theirs.data(), static_cast<int>(theirsLen), decrypted, 1, label.data(), Len(label),
+                                "SHA256", "SHA1"),
+            0);
+  EXPECT_EQ(ToBytes(decrypted), message);
+  decrypted.Clear();
+  EXPECT_EQ(provider.RsaDecrypt(theirs.data(), static_cast<int>(theirsLen), decrypted, 1, label.data(), 4, "SHA256",
+                                "SHA1"),
+            rsa_codes::kBadPadding);
   EVP_PKEY_free(peer);
 }
 
