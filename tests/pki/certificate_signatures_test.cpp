@@ -66,7 +66,8 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
   EXPECT_EQ(CertificateFormats::VerifySignature(d.tbs.subjectPublicKeyInfo.key, d.signatureValue, d.tbsEncoding, sha1),
             -1);
 
-  // An ECDSA signature as fixed-width r || s verifies like its DER form.
+  // The same ECDSA signature as fixed-width r || s is refused: a
+  // certificate carries the DER form only. So are other encodings of it.
   Parsed ec(CertificateFixture("p384"));
   Certificate& e = ec.certificate;
   DerElement sequence;
@@ -79,7 +80,15 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
     EcKey::PadLeft(magnitude.Bytes(), magnitude.Length(), 48, padded);
     raw.AppendString(padded);
   }
-  EXPECT_EQ(Verify(e, e, raw, e.tbsEncoding), 0);
+  EXPECT_EQ(Verify(e, e, e.signatureValue, e.tbsEncoding), 0);
+  EXPECT_EQ(Verify(e, e, raw, e.tbsEncoding), -1);
+  const std::string der = Bytes(e.signatureValue);
+  ASSERT_LT(der.size(), 0x80u);
+  const std::string longForm = "\x30\x81" + der.substr(1);
+  const std::string trailing = der + std::string(1, '\0');
+  for (const std::string& other : {longForm, trailing}) {
+    EXPECT_EQ(Verify(e, e, pki_test::Buffer(other), e.tbsEncoding), -1);
+  }
 
   // A signature algorithm outside the table ends before any key is used.
   Parsed rsa(CertificateFixture("rsa_sha256"));

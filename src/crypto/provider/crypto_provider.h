@@ -130,8 +130,9 @@ class CryptoProvider : public ComponentBase {
 
   // DSA (operation 19); 9998 from the key-using entries without a DSA key.
   int SetDsaKey(DsaKey& key, int provider);
-  // Takes DER or raw r||s; halves are as wide as the key's q. valid = 1 for
-  // a good signature; 446 for a DER integer wider than q.
+  // Takes the one DER encoding or raw r||s whose halves are exactly as wide
+  // as the key's q; other bytes give valid 0. valid = 1 for a good
+  // signature; 446 for a DER integer wider than q.
   int DsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature, int signatureLength,
                 int32_t& valid);
   // out = raw r||s, or DER with derFormat 1.
@@ -144,8 +145,9 @@ class CryptoProvider : public ComponentBase {
   // entries without an elliptic-curve key.
   // 9998 for another provider, 1410 when the key is Ed25519 or Ed448.
   int SetEcKey(EcKey& key, int provider);
-  // Takes DER or raw r||s; halves are as wide as the curve's group order.
-  // valid = 1 for a good signature; 446 for a DER integer wider than that.
+  // Takes the one DER encoding or raw r||s whose halves are exactly as wide
+  // as the curve's group order; other bytes give valid 0. valid = 1 for a
+  // good signature; 446 for a DER integer wider than that.
   int EcdsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature, int signatureLength,
                   int32_t& valid);
   // out = raw r||s, or DER with derFormat 1.

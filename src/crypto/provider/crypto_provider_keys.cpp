@@ -35,14 +35,15 @@ int SignWithFormat(Op* op, const uint8_t* digest, int digestLength, ByteString& 
   return RawToDerSignature(out.Bytes(), out.Length(), out);
 }
 
-// Verifies a DER or raw signature whose halves are `width` bytes wide.
+// Verifies a signature in its one DER encoding, or raw r||s of exactly
+// two halves `width` bytes wide; any other bytes are no signature (valid 0).
 template <typename Op>
 int VerifyAtWidth(Op* op, int width, const uint8_t* digest, int digestLength, const uint8_t* signature,
                   int signatureLength, int32_t& valid) {
   valid = 0;
   ByteString raw;
-  const int rc = DerToRawSignature(signature, signatureLength, width, raw);
-  if (rc != kOk) return rc;
+  const int rc = StrictSignatureToRaw(signature, signatureLength, width, raw);
+  if (rc != kOk || raw.IsEmpty()) return rc;
   return op->Verify(digest, digestLength, raw.Bytes(), raw.Length(), valid);
 }
 

@@ -7,6 +7,7 @@
 #include "crypto/crypto_operation.h"
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/pubkey/rsa_engine.h"
+#include "crypto/pubkey/signature_encoding.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
@@ -102,6 +103,10 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
   if (key.type != AsymmetricKey::kRsa && key.type != AsymmetricKey::kDsa && key.type != AsymmetricKey::kEc) {
     return kInvalid;
   }
+  // Certificates, CRLs and OCSP answers carry DSA and ECDSA signatures in
+  // their one DER encoding; a raw r||s or another encoding is no signature.
+  DerSignatureParts parts;
+  if (key.type != AsymmetricKey::kRsa && ReadStrictDerSignature(sig, sigLength, parts) != 1) return kInvalid;
   // The digest follows the algorithm for every key type, DSA included.
   const char* hashName = HashOf(algorithm);
   ByteString digest;

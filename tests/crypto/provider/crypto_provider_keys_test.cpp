@@ -54,7 +54,9 @@ int IndexOfCurve(const std::string& name) {
   static const struct {
     const char* name;
     int index;
-  } kNames[] = {{"secp256r1", 0}, {"secp384r1", 1}, {"secp521r1", 2}, {"edwards25519", 3}, {"edwards448", 4}};
+  } kNames[] = {{"secp256r1", 0},        {"secp384r1", 1},      {"secp521r1", 2},
+                {"edwards25519", 3},     {"edwards448", 4},     {"secp256k1", 10},
+                {"brainpoolP256r1", 14}, {"brainpoolP384r1", 16}};
   for (const auto& n : kNames) {
     if (name == n.name) return n.index;
   }
@@ -111,13 +113,6 @@ int VerifyCase(Kind kind, const Json& g, const Json& t, CryptoProvider& provider
   return rc != 0 ? -rc : valid;
 }
 
-bool HasFlag(const Json& t, const char* flag) {
-  for (const auto& f : t["flags"].items) {
-    if (f.str == flag) return true;
-  }
-  return false;
-}
-
 TEST(ProviderKeyEntries, WycheproofThroughEveryVerifyEntry) {
   const struct {
     const char* file;
@@ -126,8 +121,14 @@ TEST(ProviderKeyEntries, WycheproofThroughEveryVerifyEntry) {
       {"wycheproof/rsa_signature_2048_sha256_test.json", Kind::kRsaPkcs1},
       {"wycheproof/rsa_pss_2048_sha256_mgf1_32_test.json", Kind::kRsaPss},
       {"wycheproof/dsa_2048_224_sha224_test.json", Kind::kDsa},
+      {"wycheproof/dsa_2048_256_sha256_test.json", Kind::kDsa},
       {"wycheproof/dsa_2048_256_sha256_p1363_test.json", Kind::kDsa},
+      {"wycheproof/ecdsa_secp256r1_sha256_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_secp384r1_sha384_test.json", Kind::kEcdsa},
       {"wycheproof/ecdsa_secp521r1_sha512_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_secp256k1_sha256_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_brainpoolP256r1_sha256_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_brainpoolP384r1_sha384_test.json", Kind::kEcdsa},
       {"wycheproof/ecdsa_secp256r1_sha256_p1363_test.json", Kind::kEcdsa},
       {"wycheproof/ed25519_test.json", Kind::kEdDsa},
       {"wycheproof/ed448_test.json", Kind::kEdDsa},
@@ -143,20 +144,13 @@ TEST(ProviderKeyEntries, WycheproofThroughEveryVerifyEntry) {
         const int verdict = VerifyCase(f.kind, g, t, provider);
         const std::string label = std::string(f.file) + " tcId " + std::to_string(t["tcId"].Int()) + " " +
                                   t["comment"].str + " -> " + std::to_string(verdict);
+        // Every other encoding of a valid (r, s) is refused too: BER
+        // lengths, bytes after the SEQUENCE, extra leading zeros, raw r||s
+        // of another width.
         if (t["result"].str == "valid") {
           EXPECT_EQ(verdict, 1) << label;
         } else if (t["result"].str == "invalid") {
-          // The provider reads DER leniently before the engine sees r||s
-          // (a BER length, for one), and the engine splits raw r||s of any
-          // length at its middle: such another form of a valid (r, s) may
-          // verify, never a different pair.
-          if (verdict == 1) {
-            EXPECT_TRUE(HasFlag(t, "BerEncodedSignature") || HasFlag(t, "InvalidEncoding") ||
-                        HasFlag(t, "SignatureSize"))
-                << label;
-          } else {
-            EXPECT_LE(verdict, 0) << label;
-          }
+          EXPECT_LE(verdict, 0) << label;
         }
       }
     }
