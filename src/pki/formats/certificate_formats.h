@@ -56,7 +56,8 @@ class CertificateFormats {
   // 0 when signature is a valid signature of data under the key and the
   // algorithm (its hash, or RSASSA-PSS parameters), -1 when it is not or the
   // key holder has no usable key, 9998 for a hash the provider does not
-  // know, else the provider's code. DSA and ECDSA values may be DER or r||s.
+  // know, else the provider's code. DSA and ECDSA values count only in
+  // their one DER encoding.
   static int VerifySignature(AsymmetricKey& key, const ByteString& signature, const ByteString& data,
                              const AlgorithmIdentifier& algorithm);
   // VerifySignature of the certificate's signature over its to-be-signed

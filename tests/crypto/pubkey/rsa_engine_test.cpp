@@ -605,7 +605,8 @@ TEST(RsaEngine, OaepWithTheOpensslCommand) {
       int labelLen;
       const char* hash;
       const char* mgf;
-    } wrong[] = {{otherLabel, 1, row.hash, row.mgf}, {l, labelLen, "SHA-384", row.mgf}, {l, labelLen, row.hash, "SHA-224"}};
+    } wrong[] = {
+        {otherLabel, 1, row.hash, row.mgf}, {l, labelLen, "SHA-384", row.mgf}, {l, labelLen, row.hash, "SHA-224"}};
     for (const auto& w : wrong) {
       ByteString refused;
       EXPECT_EQ(engine.Decrypt(c.data(), static_cast<int>(c.size()), refused, velquor::rsa_padding::kOaep, w.label,

@@ -241,7 +241,8 @@ TEST(RsaVectors, OaepWithAnotherMaskHash) {
     const char* file;
     const char* hash;
     const char* maskHash;
-  } files[] = {{"pubkey/oaep-sha1-sha256.txt", "SHA-256", "SHA-1"}, {"pubkey/oaep-sha512-sha1.txt", "SHA-1", "SHA-512"}};
+  } files[] = {{"pubkey/oaep-sha1-sha256.txt", "SHA-256", "SHA-1"},
+               {"pubkey/oaep-sha512-sha1.txt", "SHA-1", "SHA-512"}};
   for (const auto& f : files) {
     const auto keys = ReadOaepExamples(cipher_test::DataPath(f.file));
     ASSERT_EQ(keys.size(), 10u) << f.file;

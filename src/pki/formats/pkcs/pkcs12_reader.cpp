@@ -95,6 +95,7 @@ int PfxReader::Read() {
       return Fail(rc, "The MAC does not verify: the password is wrong or the file was altered.");
     }
     if (rc == pkcs12_codes::kCannotOpen) return Fail(rc, "Unsupported MAC algorithm.");
+    if (rc == key_encryption_codes::kTooMuchWork) return Fail(rc, kTooMuchWorkText);
     if (rc != 0) return rc;
   }
   return ParseAuthenticatedSafe(bytes);
@@ -129,6 +130,7 @@ int PfxReader::Decrypt(const DerElement& algorithm, const ByteString& cipherText
   const int rc = PrivateKeyEncryption::DecryptPkcs12Content(algorithm, cipherText, store_.password, plain);
   if (rc == pkcs12_codes::kWrongPassword) return Fail(rc, "The password is not correct.");
   if (rc == pkcs12_codes::kCannotOpen) return Fail(rc, "Unsupported encryption algorithm.");
+  if (rc == key_encryption_codes::kTooMuchWork) return Fail(rc, kTooMuchWorkText);
   return rc;
 }
 

@@ -65,6 +65,11 @@ int PutPrivateFields(WireBuffer& section, const RsaKey* rsa, const DsaKey* dsa, 
 
 }  // namespace
 
+int PrivateKeyEncryption::CheckBcryptRounds(int64_t rounds, int keyLength) {
+  const int blocks = (keyLength + 16 + kBcryptBlockLength - 1) / kBcryptBlockLength;
+  return CheckDerivationWork(rounds, kBcryptRoundWork * (blocks < 1 ? 1 : blocks));
+}
+
 int PrivateKeyEncryption::DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength,
                                           int rounds, ByteString& key, ByteString& iv, int keyLength) {
   if (kdfName == nullptr || ByteString(kdfName).EqualsIgnoreCase("bcrypt") == 0) return 0;
@@ -216,9 +221,6 @@ namespace velquor {
 namespace {
 
 constexpr int kOpenSshFormatError = certificate_format_codes::kNoKeyText;
-// bcrypt rounds a file may ask for: ssh-keygen writes 16 by default and a
-// few hundred when asked; far more would let a hostile file run for hours.
-constexpr int kMaxBcryptRounds = 4096;
 
 // The AES key size a cipher name selects ("aes128-ctr", "aes256-cbc" ...),
 // mode := CBC or CTR; 0 for a name that is neither.
@@ -304,7 +306,7 @@ int CertificateFormats::ReadOpenSshPrivateKey(AsymmetricKey& key, const char* da
     SshFieldReader optionReader(options);
     optionReader.Text(salt);
     optionReader.UInt32(rounds);
-    if (optionReader.failed() || rounds < 1 || rounds > kMaxBcryptRounds) return kOpenSshFormatError;
+    if (optionReader.failed() || rounds == 0) return kOpenSshFormatError;
   } else {
     ByteString options;
     file.Text(options);
@@ -322,6 +324,8 @@ int CertificateFormats::ReadOpenSshPrivateKey(AsymmetricKey& key, const char* da
     int mode = 0;
     const int keyLength = AesCipherKeyLength(cipherName, mode);
     if (keyLength == 0) return kOpenSshFormatError;
+    // ssh-keygen writes 16 rounds, a few hundred when asked.
+    if ((rc = PrivateKeyEncryption::CheckBcryptRounds(static_cast<uint32_t>(rounds), keyLength)) != 0) return rc;
     WipingStringBuffer derivedKey;
     WipingStringBuffer iv;
     rc = PrivateKeyEncryption::DeriveBcryptKey(password, "bcrypt", salt.Data(), salt.Length(), rounds, derivedKey, iv,
