@@ -75,12 +75,6 @@ struct OpenContext {
 
 // --- PEM block readers -------------------------------------------------------
 
-int ReadPublicKeyInfoDer(const ByteString& der, AsymmetricKey& key) {
-  PublicKeyInfo info;
-  int rc = X509Codec::DecodePublicKeyInfo(der, info);
-  return rc == kOk ? key.CopyFrom(info.key) : rc;
-}
-
 int ReadPrivateKeyInfoDer(const char* der, int length, AsymmetricKey& key) {
   int32_t version = 0;
   ByteString algorithm;
@@ -205,7 +199,7 @@ int ReadKeyBlock(const KeyLabel& label, const ByteString& body, const ByteString
     case KeyForm::kPkcs8Encrypted:
       return ReadEncryptedPrivateKeyInfo(body, password, key);
     case KeyForm::kPublicKeyInfo:
-      return ReadPublicKeyInfoDer(body, key);
+      return CertificateFormats::ReadPublicKeyInfo(key, body.Data(), body.Length());
     case KeyForm::kRsaPrivate: {
       key.type = AsymmetricKey::kRsa;
       const int rc = CertificateFormats::DecodeRsaPrivateKey(decrypted.Data(), decrypted.Length(), key.rsa);

@@ -115,8 +115,11 @@ int ReadEdwardsKey(const ByteString& oid, DerElement& keyBits, AsymmetricKey& ke
   key.edwards.curveIndex = index;
   int count = 0;
   const int rc = keyBits.GetBitString(0, key.edwards.rawPublicKey, count);
-  if (rc == 0) key.type = AsymmetricKey::kEdwards;
-  return rc;
+  if (rc != 0) return rc;
+  // The raw key is exactly as long as the curve's encoding (32 or 57, 56).
+  if (key.edwards.rawPublicKey.Length() != EcKey::FieldSizeOfCurve(index)) return ec_key_codes::kBadPoint;
+  key.type = AsymmetricKey::kEdwards;
+  return 0;
 }
 
 // SEQUENCE { SEQUENCE { OID, parameters... }, BIT STRING key } into out,
