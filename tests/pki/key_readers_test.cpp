@@ -117,10 +117,9 @@ TEST_F(KeyReaders, SshKeygenKeysUnderEveryCipher) {
       }
       if (kind.type == AsymmetricKey::kEdwards) {
         EXPECT_EQ(key.edwards.rawPrivateKey.Length(), 32);
-        EXPECT_STREQ(key.GetAttribute("Comment"), "the comment");
-      } else {
-        EXPECT_STREQ(key.GetAttribute("Comment"), "");
       }
+      // Every key type keeps its comment.
+      EXPECT_STREQ(key.GetAttribute("Comment"), "the comment");
       ExpectMatchesPublicLine(key, PublicLineOf(path + ".pub"));
       if (!plain) {
         // The check integers tell a wrong password.

@@ -195,6 +195,36 @@ TEST_F(StoreExport, CertificateFormats) {
   EXPECT_EQ(Export(key, "P7B", 0).error, "Cannot export key to P7B format.");
 }
 
+// The comment of an ssh-keygen or puttygen file, of every key type, is
+// written back when the key is exported again without a comment of its own:
+// the peers' listings show it.
+TEST_F(StoreExport, KeyFileCommentsAreWrittenBack) {
+  if (!testing_oracle::HaveTool("ssh-keygen")) GTEST_SKIP() << "ssh-keygen missing";
+  const bool puttygen = testing_oracle::HaveTool("puttygen");
+  for (const char* type : {"rsa", "dsa", "ecdsa", "ed25519"}) {
+    SCOPED_TRACE(type);
+    const std::string source = Path(std::string("id_") + type);
+    pki_test::Run(std::string("ssh-keygen -q -t ") + type + " -N '' -C 'kept comment' -f " + source);
+    CertificateStore fromOpenSsh;
+    OpenFile(fromOpenSsh, source);
+    Exported openssh = Export(fromOpenSsh, "OpenSSH", 1);
+    ASSERT_EQ(openssh.rc, 0) << openssh.error;
+    EXPECT_TRUE(Has(pki_test::Run("ssh-keygen -l -f " + Put("again", openssh.out)), "kept comment"));
+    if (!puttygen) continue;
+    // puttygen's own file of the key, with its comment, read and written back as PPK.
+    WriteFile("empty", "");
+    const std::string ppk = Path(std::string("id_") + type + ".ppk");
+    pki_test::Run("puttygen " + source + " -C 'putty comment' --new-passphrase " + Path("empty") + " -o " + ppk);
+    CertificateStore fromPutty;
+    OpenFile(fromPutty, ppk);
+    Exported again = Export(fromPutty, "PPK", 1);
+    ASSERT_EQ(again.rc, 0) << again.error;
+    EXPECT_TRUE(Has(again.out, "Comment: putty comment\r\n")) << again.out;
+    EXPECT_TRUE(Has(pki_test::Run("puttygen " + Put("again.ppk", again.out) + " -O public-openssh -o /dev/stdout"),
+                    "putty comment"));
+  }
+}
+
 TEST_F(StoreExport, SshFormatsReadBySshKeygenAndPuttygen) {
   if (!testing_oracle::HaveTool("ssh-keygen")) GTEST_SKIP() << "ssh-keygen missing";
   for (const auto& [kind, path] : keys) {

@@ -244,8 +244,9 @@ int ExportNamed(const ExportCall& call, const char* lowered, const char* comment
   }
   if (strcasecmp(format, "PPK") == 0) {
     if (key == nullptr || !key->HasPrivateKey()) return call.Refuse("Cannot export public key to PPK format.");
-    // The comment given is the one written, also on a second export.
-    const int rc = key->SetAttribute("Comment", comment);
+    // The comment given is the one written, also on a second export;
+    // without one the key's own (read from its file) is written.
+    const int rc = call.names.IndexOf("Comment", 0) >= 0 ? key->SetAttribute("Comment", comment) : kOk;
     return rc == kOk ? CertificateFormats::WritePuttyKey(*key, call.password, out) : rc;
   }
   return call.Unsupported();
