@@ -208,7 +208,7 @@ int RsaEngine::Mgf1(const uint8_t* seed, int32_t seedLen, const char* hashName, 
   HashAlgorithm hash;
   int rc = hash.SetAlgorithm(hashName == nullptr ? "" : hashName);
   if (rc != 0) return rc;
-  ByteString mask;
+  WipingStringBuffer mask;  // an OAEP mask uncovers the seed and the message
   for (uint32_t counter = 0; mask.Length() < maskLen; ++counter) {
     const uint8_t c[4] = {static_cast<uint8_t>(counter >> 24), static_cast<uint8_t>(counter >> 16),
                           static_cast<uint8_t>(counter >> 8), static_cast<uint8_t>(counter)};
