@@ -8,7 +8,6 @@
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
-#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 
@@ -192,7 +191,7 @@ int TcpClientSocket::ValidateCipherSuiteList(bool ownEngine, const char* text, B
     const bool star = last - p == 1 && *p == '*';
     if (last > p && !star) {
       if (item.Assign(p, static_cast<int>(last - p)) != 0) return 200;
-      if (CipherSuite::FindByName(item.CStr()) == nullptr) {
+      if (!TlsEngineKnowsCipherSuite(item.CStr())) {
         errorText.Clear();
         errorText.AppendFormat("Invalid SSLEnabledCipherSuites Value: %s.", item.CStr());
         return 202;

@@ -21,7 +21,7 @@
 #include "foundation/strings/inline_string.h"
 #include "net/firewall_tunnel.h"
 #include "net/socket_component_base.h"
-#include "net/tls_engine_bridge.h"
+#include "tls/engine/tls_engine_bridge.h"
 
 namespace velquor {
 

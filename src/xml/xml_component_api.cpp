@@ -6,7 +6,7 @@
 #include "foundation/frame/component_api.h"
 #include "xml/xml_component_engine.h"
 #include "xml/xml_path_value_rewriter.h"
-#include "velquor.h"
+#include "velquor/xml.h"
 
 namespace velquor {
 

@@ -14,7 +14,7 @@
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
-#include "velquor.h"
+#include "velquor/xml.h"
 
 namespace velquor {
 

@@ -6,7 +6,7 @@
 #include "foundation/containers/object_list.h"
 #include "foundation/frame/component_api.h"
 #include "foundation/io/data_stream_callback.h"
-#include "velquor.h"
+#include "velquor/netcode.h"
 
 namespace velquor {
 

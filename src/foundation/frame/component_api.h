@@ -21,7 +21,7 @@
 //                                                  // table (slots that may be empty)
 //   };
 //
-// Every row takes its number from include/velquor.h through VELQUOR_PROP,
+// Every row takes its number from velquor/<comp>.h through VELQUOR_PROP,
 // VELQUOR_METHOD and VELQUOR_EVENT (member_id.h), and the tables are checked
 // at compile time (CheckDescription below): a row whose header constant names
 // another member, a repeated number, a reserved number or a gap is a build
@@ -53,7 +53,7 @@
 #include "foundation/frame/socket_level_services.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/string_list.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace velquor {
 
@@ -546,8 +546,8 @@ class ComponentApi final : public ComponentApiBase {
 // Emits the fourteen exported functions of one component, Velquor_<Comp>_*,
 // forwarding to ComponentApi<Desc>, and velquor::DescribeComponent_<Comp>
 // (internal to the library). The declarations come from
-// VELQUOR_DECLARE_COMPONENT(Comp) in velquor.h, which the defining file
-// includes so that both agree.
+// VELQUOR_DECLARE_COMPONENT(Comp) in the component's header,
+// velquor/<comp>.h, which the defining file includes so that both agree.
 #define VELQUOR_DEFINE_COMPONENT_EXPORTS(Comp, Desc)                                                          \
   static_assert(::velquor::description_checks::Same(Desc::kName, #Comp), "kName differs from the export name"); \
   namespace {                                                                                              \

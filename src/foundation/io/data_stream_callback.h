@@ -17,7 +17,7 @@
 
 #include "foundation/containers/object_list.h"
 #include "foundation/io/data_stream.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace velquor {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "foundation/json/json_engine.h"
-#include "velquor.h"
+#include "velquor/json.h"
 
 namespace velquor {
 
