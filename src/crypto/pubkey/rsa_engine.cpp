@@ -476,14 +476,18 @@ const char* OaepHash(const char* hashName) {
   return hashName == nullptr || *hashName == '\0' ? "SHA1" : hashName;
 }
 
-// lHash = Hash(label) with the OAEP hash; 1113 for a bad label, 2001 for an
-// unknown hash.
-int OaepLabelHash(const uint8_t* label, int32_t labelLen, const char* hashName, ByteString& lHash) {
+// The arguments of one OAEP operation on a k-byte modulus: lHash =
+// Hash(label) with the OAEP hash and the MGF1 hash name. 0, 1113 for a bad
+// label, 2001 for an unknown hash, 1112 when k < 2 hLen + 2.
+int OaepParameters(const uint8_t* label, int32_t labelLen, const char* hashName, const char* maskHashName, int32_t k,
+                   ByteString& lHash, const char*& mgfHash) {
   if (labelLen < 0 || (label == nullptr && labelLen > 0)) return rsa_codes::kNoInput;
   HashAlgorithm hash;
-  const int rc = hash.SetAlgorithm(OaepHash(hashName));
+  int rc = hash.SetAlgorithm(OaepHash(hashName));
+  if (rc == 0) rc = hash.Compute(label, labelLen, lHash);
   if (rc != 0) return rc;
-  return hash.Compute(label, labelLen, lHash);
+  mgfHash = MaskHash(OaepHash(hashName), maskHashName);
+  return k < 2 * lHash.Length() + 2 ? rsa_codes::kModulusTooSmall : 0;
 }
 
 // XORs the first `length` bytes of MGF1(seed) into target; the mask is
@@ -502,13 +506,12 @@ int RsaEngine::EncryptOaep(const uint8_t* data, int32_t mLen, const uint8_t* lab
                            const char* hashName, const char* maskHashName, ByteString& out) {
   if (mLen < 0 || (data == nullptr && mLen > 0)) return rsa_codes::kNoInput;
   if (key.n.IsEmpty()) return rsa_codes::kNoPublicKey;
-  ByteString lHash;
-  int rc = OaepLabelHash(label, labelLen, hashName, lHash);
-  if (rc != 0) return rc;
-  const char* mgfHash = MaskHash(OaepHash(hashName), maskHashName);
-  const int32_t hLen = lHash.Length();
   const int32_t k = ModulusBytes();
-  if (k < 2 * hLen + 2) return rsa_codes::kModulusTooSmall;
+  ByteString lHash;
+  const char* mgfHash = nullptr;
+  int rc = OaepParameters(label, labelLen, hashName, maskHashName, k, lHash, mgfHash);
+  if (rc != 0) return rc;
+  const int32_t hLen = lHash.Length();
   if (mLen > k - 2 * hLen - 2) return rsa_codes::kMessageTooLong;
   // EM = 00 || maskedSeed || maskedDB, DB = lHash || PS || 01 || M.
   WipingStringBuffer em;
@@ -531,13 +534,12 @@ int RsaEngine::DecryptOaep(const uint8_t* data, int32_t len, const uint8_t* labe
                            const char* hashName, const char* maskHashName, ByteString& out) {
   if (data == nullptr || len < 1) return rsa_codes::kNoInput;
   if (key.n.IsEmpty()) return rsa_codes::kNoPublicKey;
-  ByteString lHash;
-  int rc = OaepLabelHash(label, labelLen, hashName, lHash);
-  if (rc != 0) return rc;
-  const char* mgfHash = MaskHash(OaepHash(hashName), maskHashName);
-  const int32_t hLen = lHash.Length();
   const int32_t k = ModulusBytes();
-  if (k < 2 * hLen + 2) return rsa_codes::kModulusTooSmall;
+  ByteString lHash;
+  const char* mgfHash = nullptr;
+  int rc = OaepParameters(label, labelLen, hashName, maskHashName, k, lHash, mgfHash);
+  if (rc != 0) return rc;
+  const int32_t hLen = lHash.Length();
   // Length and range are public: a ciphertext is k bytes below n.
   if (len != k || UnsignedFromBytes(data, len).CompareTo(UnsignedFromBytes(key.n)) >= 0) {
     return rsa_codes::kBadCiphertext;

@@ -561,7 +561,7 @@ TEST(RsaEngine, OaepWithTheOpensslCommand) {
   } rows[] = {
       {"SHA1", nullptr, "sha1", "sha1", ""},
       {"SHA-256", nullptr, "sha256", "sha256", "a label"},
-      {"SHA-512", "SHA-512", "sha512", "sha512", std::string("\x00\x01binary\xff", 10)},
+      {"SHA-512", "SHA-512", "sha512", "sha512", std::string("\x00\x01" "binary\xff", 9)},
       {"SHA-256", "SHA-1", "sha256", "sha1", "mixed"},
       {"SHA-1", "SHA-512", "sha1", "sha512", ""},
   };
