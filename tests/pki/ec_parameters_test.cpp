@@ -166,18 +166,20 @@ TEST(EcParametersTest, WycheproofEcdhThroughTheKeyReader) {
         const std::string where = std::string(f.file) + " tcId " + std::to_string(t["tcId"].Int()) + " " +
                                   t["comment"].str;
         const cipher_test::Bytes spki = cipher_test::Hex(t["public"].str), secret = cipher_test::Hex(t["private"].str);
-        EcKey own;
-        own.curveIndex = f.index;
-        own.privateScalar.Assign(secret.data(), static_cast<int>(secret.size()));
-        ASSERT_EQ(own.ComputePublicKey(), 0) << where;
-        EcEngine engine;
-        ASSERT_EQ(engine.SetKey(own), 0) << where;
         AsymmetricKey peer;
         int rc = CertificateFormats::ReadPublicKeyInfo(peer, reinterpret_cast<const char*>(spki.data()),
                                                        static_cast<int>(spki.size()));
         if (rc == 0 && peer.type != AsymmetricKey::kEc) rc = -2;
         ByteString shared;
-        if (rc == 0) rc = engine.Agree(peer.ec, 99, shared);
+        if (rc == 0) {
+          // The agreement needs the private scalar only.
+          EcKey own;
+          own.curveIndex = f.index;
+          own.privateScalar.Assign(secret.data(), static_cast<int>(secret.size()));
+          EcEngine engine;
+          ASSERT_EQ(engine.SetKey(own), 0) << where;
+          rc = engine.Agree(peer.ec, 99, shared);
+        }
         const std::string expected = cipher_test::ToHex(cipher_test::Hex(t["shared"].str));
         const std::string result =
             acceptable.count(t["public"].str + "/" + t["private"].str) != 0 ? "acceptable" : t["result"].str;
