@@ -330,11 +330,12 @@ TEST_F(Pkcs7Message_, EnvelopedDataOfOpenssl) {
     CryptoProvider rsa;
     ASSERT_EQ(rsa.SetRsaKey(key.rsa, CryptoProvider::kDefaultProvider), 0);
     const bool isOaep = std::string(c.keyAlgorithm) == kRsaOaep;
+    const char* hash = X509Codec::HashNameFromOid(leaf.oaepHashAlgorithm.algorithm.CStr());
+    const char* maskHash = X509Codec::HashNameFromOid(leaf.oaepMaskHashAlgorithm.algorithm.CStr());
     ByteString contentKey;
     ASSERT_EQ(rsa.RsaDecrypt(leaf.encryptedKey.Bytes(), leaf.encryptedKey.Length(), contentKey,
                              isOaep ? rsa_padding::kOaep : rsa_padding::kPkcs1v15, leaf.oaepLabel.Bytes(),
-                             leaf.oaepLabel.Length(), X509Codec::HashNameFromOid(leaf.oaepHashAlgorithm.algorithm.CStr()),
-                             X509Codec::HashNameFromOid(leaf.oaepMaskHashAlgorithm.algorithm.CStr())),
+                             leaf.oaepLabel.Length(), hash, maskHash),
               0);
     CryptoProvider aes;
     ASSERT_EQ(aes.BeginCipher(kCipherAes, contentKey.Bytes(), contentKey.Length(),
