@@ -180,6 +180,25 @@ TEST(KeytabLayout, VersionsKeyVersionsTrailingBytesAndHoles) {
   EXPECT_EQ(Entry(2, plain).size(), Entry(1, plain).size() + 4);
 }
 
+TEST(KeytabLayout, TruncatedEntriesEndTheLoadKeepingEarlierEntries) {
+  const std::string good = Entry(2, EntrySpec());
+  std::string sizeOnly;
+  Put32(sizeOnly, 40);
+  EntrySpec lastIsKey;
+  lastIsKey.withKvno = false;
+  const std::string keyLast = Entry(2, lastIsKey);
+  // A cut size field, an entry with no bytes, one cut before its realm, one
+  // cut inside its realm and one cut inside its key: a counted string never
+  // takes less than its length.
+  for (const std::string& bad : {good.substr(0, 3), sizeOnly, good.substr(0, 6), good.substr(0, 12),
+                                 keyLast.substr(0, keyLast.size() - 1)}) {
+    SCOPED_TRACE(bad.size());
+    KerberosKeytab keytab;
+    EXPECT_EQ(1, Load(keytab, File(2, {good, bad})));
+    EXPECT_EQ(1, keytab.Entries.Count());
+  }
+}
+
 // Every field must lie within its entry: the entry sizes stay right while a
 // length inside runs past its end. A key must have its type's length.
 TEST(KeytabLayout, FieldsMustFitTheirEntryAndKeysTheirType) {

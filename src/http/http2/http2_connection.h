@@ -12,13 +12,12 @@
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
 #include "foundation/strings/inline_string.h"
 #include "http/http2/hpack_header_table.h"
 
 namespace velquor {
 
-class Http2Connection : public ComponentBase {
+class Http2Connection {
  public:
   static constexpr int kDefaultHeaderTableSize = 4096;
   // The encoder never keeps more than this, whatever the peer allows.

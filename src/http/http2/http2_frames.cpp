@@ -30,7 +30,7 @@ uint32_t ReadWord(WireBuffer& in) {
 int ReadRestBeforePadding(WireBuffer& in, int padding, ByteString& out) {
   const int count = in.Remaining() - padding;
   if (count <= 0) return out.Clear();
-  return in.ReadBytes(count, out) == kOutOfMemory ? kOutOfMemory : kOk;
+  return in.ReadExact(count, out);
 }
 
 bool PadLengthInRange(int32_t padLength) { return padLength >= 0 && padLength <= 255; }
@@ -135,8 +135,7 @@ int Http2Frame::Parse(const char* data, int len) {
     ErrorText.Format("FRAME_SIZE_ERROR: frame holds %d of its %d payload bytes.", in.Remaining(), Length);
     return Fail(kHttp2FrameSizeError, ErrorText.CStr());
   }
-  if (Length == 0) return Payload.Clear();
-  return in.ReadBytes(Length, Payload) == kOutOfMemory ? kOutOfMemory : kOk;
+  return in.ReadExact(Length, Payload);
 }
 
 int Http2Frame::WritePadLength(WireBuffer& w, int32_t padLength) {

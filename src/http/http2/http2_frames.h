@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -48,7 +48,7 @@ enum Http2FrameFlag : int {
   kHttp2FlagPriority = 0x20,
 };
 
-class Http2Frame : public ComponentBase {
+class Http2Frame : public ErrorHolder {
  public:
   static constexpr int kHeaderSize = 9;
   // SETTINGS_MAX_FRAME_SIZE before the peer's SETTINGS arrive.
