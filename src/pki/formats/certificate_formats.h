@@ -79,7 +79,7 @@ class CertificateFormats {
   // (preferring one within its validity period) whose subject text is the
   // issuer text, that verifies the certificate and that may issue it (a CA
   // by basicConstraints, keyCertSign when it has a key usage, within its
-  // path length, no unknown critical extension; a version 1 certificate
+  // path length, no extension twice and no critical one it does not judge; a version 1 certificate
   // only when it is in trusted). Stops at a self-signed certificate, when
   // no issuer is found, or at ten certificates; none stands twice. 0 or 200.
   static int OrderChain(Certificate* leaf, const PodArray<Certificate*>& pool, PodArray<Certificate*>& chain,

@@ -4,8 +4,8 @@
 //
 // The walk takes an issuer only when it may issue: a version 3 issuer must
 // be a CA (basicConstraints cA) with keyCertSign when it carries a key
-// usage, within its path length, and no certificate may carry a critical
-// extension this library does not know. A version 1 certificate issues only
+// usage, within its path length, and no certificate may carry an extension
+// twice or a critical extension this library does not judge. A version 1 certificate issues only
 // as a trusted root. The walk is bounded: no certificate stands twice in a
 // chain, and a chain holds at most kMaxChainLength certificates. The chain
 // is trusted when one of its certificates is a trusted certificate: the
@@ -33,30 +33,36 @@ constexpr int kMaxChainLength = 10;
 constexpr int kUntrusted = 0x20;
 constexpr int kOutsideValidity = 0x01;
 
-const char* const kKnownExtensions[] = {
-    "2.5.29.19",           // basicConstraints
-    "2.5.29.15",           // keyUsage
-    "2.5.29.37",           // extKeyUsage
-    "2.5.29.17",           // subjectAltName
-    "2.5.29.18",           // issuerAltName
-    "2.5.29.14",           // subjectKeyIdentifier
-    "2.5.29.35",           // authorityKeyIdentifier
-    "2.5.29.32",           // certificatePolicies
-    "2.5.29.31",           // cRLDistributionPoints
-    "2.5.29.36",           // policyConstraints
-    "2.5.29.54",           // inhibitAnyPolicy
-    "1.3.6.1.5.5.7.1.1",   // authorityInfoAccess
+// The extensions that may be critical: those this library judges, and the
+// policy extensions. The key identifiers and the access information must
+// never be critical (RFC 5280, 4.2.1 and 4.2.2), so a critical one is
+// refused like an unknown one.
+const char* const kCriticalAllowed[] = {
+    "2.5.29.19",  // basicConstraints
+    "2.5.29.15",  // keyUsage
+    "2.5.29.37",  // extKeyUsage
+    "2.5.29.17",  // subjectAltName
+    "2.5.29.18",  // issuerAltName
+    "2.5.29.32",  // certificatePolicies
+    "2.5.29.31",  // cRLDistributionPoints
+    "2.5.29.36",  // policyConstraints
+    "2.5.29.54",  // inhibitAnyPolicy
 };
 
-// No critical extension that this library does not understand.
-bool CriticalExtensionsKnown(Certificate& certificate) {
+// Each extension at most once (RFC 5280, 4.2), and no critical extension
+// that this library does not judge.
+bool ExtensionsUsable(Certificate& certificate) {
   LazyPointerArray<CertificateExtension>& extensions = certificate.tbs.extensions;
   for (int i = 0; i < extensions.Count(); ++i) {
     const CertificateExtension* extension = extensions.At(i);
-    if (extension == nullptr || extension->critical == 0) continue;
-    bool known = false;
-    for (const char* oid : kKnownExtensions) known = known || std::strcmp(extension->oid.CStr(), oid) == 0;
-    if (!known) return false;
+    if (extension == nullptr) return false;
+    for (int k = 0; k < i; ++k) {
+      if (extensions.At(k)->oid.Equals(extension->oid)) return false;
+    }
+    if (extension->critical == 0) continue;
+    bool allowed = false;
+    for (const char* oid : kCriticalAllowed) allowed = allowed || std::strcmp(extension->oid.CStr(), oid) == 0;
+    if (!allowed) return false;
   }
   return true;
 }
@@ -118,7 +124,7 @@ bool IsTrusted(const Certificate* certificate, const PodArray<Certificate*>& tru
 
 // May candidate issue the next certificate of chain?
 bool MayIssue(Certificate& candidate, const PodArray<Certificate*>& chain, const PodArray<Certificate*>* trusted) {
-  if (!CriticalExtensionsKnown(candidate)) return false;
+  if (!ExtensionsUsable(candidate)) return false;
   if (candidate.tbs.version < 2) return trusted != nullptr && IsTrusted(&candidate, *trusted);
   bool isCa = false;
   int64_t pathLength = -1;
@@ -329,9 +335,9 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
   }
   if (rc != kOk) return rc;
   if (SecurityFrameworkBridge::EvaluateChain(pems, nullptr) != 0) result &= ~kUntrusted;
-  // A leaf with a critical extension this library cannot judge is never
-  // trusted.
-  const bool leafUsable = CriticalExtensionsKnown(*leaf);
+  // A leaf with an extension twice, or a critical one this library cannot
+  // judge, is never trusted.
+  const bool leafUsable = ExtensionsUsable(*leaf);
   if (result != 0 && trusted.Count() > 0 && leafUsable) {
     for (int i = ordered.Count() - 1; i >= 0; --i) {
       if (IsTrusted(ordered.Get(i), trusted)) {
