@@ -320,7 +320,7 @@ int TlsEngine::ParseServerHelloExtensions(WireBuffer& message, int extensionsLen
       while (listLength >= 1) {
         ByteString name;
         if ((rc = tls_wire::ReadPrefixed(data, 1, name)) != kOk) return rc;
-        if (data.Cursor() - 2 > listLength) return Fatal(*this, tls_alerts::kDecodeError);
+        if (name.Length() + 1 > listLength) return Fatal(*this, tls_alerts::kDecodeError);
         if (!negotiatedAlpn.IsEmpty() && (rc = negotiatedAlpn.AppendChar(',')) != kOk) return rc;
         if ((rc = negotiatedAlpn.AppendString(name)) != kOk) return rc;
         listLength -= name.Length() + 1;
