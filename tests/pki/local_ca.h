@@ -10,6 +10,7 @@
 // Ed25519.
 #pragma once
 
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -76,7 +77,7 @@ class LocalCa {
                     File("rsaroot.key") + " -out " + File("rsaroot.pem") + " -subj '/CN=Velquor RSA Root' -days 30 "
                     "2>/dev/null");
     issue("md5leaf", "/CN=localhost/O=MD5", "rsaroot", "v3_leaf -md5");
-    issue("pssleaf", "/CN=localhost/O=PSS", "rsaroot", "v3_leaf -sigopt rsa_padding_mode:pss");
+    issue("pssleaf", "/CN=localhost/O=PSS", "rsaroot", "v3_leaf -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:32");
     tls_test::Shell("openssl req -x509 -config " + cnf + " -extensions v3_leaf -newkey ed25519 -nodes -keyout " +
                     File("edleaf.key") + " -out " + File("edleaf.pem") + " -subj '/CN=localhost/O=Ed25519' -days 30 "
                     "2>/dev/null");
@@ -90,7 +91,9 @@ class LocalCa {
   std::string Read(const std::string& name) const { return dir_.Read(name); }
   // The DER bytes of a certificate made here.
   std::string Der(const std::string& name) const {
-    return tls_test::Shell("openssl x509 -in " + File(name + ".pem") + " -outform DER 2>/dev/null");
+    std::string& der = der_[name];
+    if (der.empty()) der = tls_test::Shell("openssl x509 -in " + File(name + ".pem") + " -outform DER 2>/dev/null");
+    return der;
   }
   std::string Path() const { return dir_.Path(); }
 
@@ -107,6 +110,7 @@ class LocalCa {
       "[v3_victim]\nbasicConstraints = CA:FALSE\nsubjectAltName = DNS:victim.example\n";
 
   tls_test::TempDir dir_;
+  mutable std::map<std::string, std::string> der_;
   int serial_ = 0x2000;
   bool ok_ = false;
   bool hasExpired_ = true;
