@@ -156,6 +156,8 @@ int TlsEngine::SendClientHello12() {
   int rc = HelloVersion(*this, version);
   if (rc != kOk) return rc;
   if ((rc = ResetConnectionState(pendingState)) != kOk) return rc;
+  // A new handshake (a renegotiation too) starts a new transcript.
+  transcript.AssignBytes(nullptr, 0, 0);
   pendingState.clientHelloVersion = static_cast<uint16_t>(version);
   pendingState.version = static_cast<uint16_t>(version);
   pskOffered = 0;
@@ -174,6 +176,7 @@ int TlsEngine::SendClientHello13() {
   const bool retry = transcript.Length() > 0 && IsVersionEnabled(tls_versions::kTls13) &&
                      pendingState.helloRetryRequest != 0;
   if (!retry && (rc = ResetConnectionState(pendingState)) != kOk) return rc;
+  if (!retry) transcript.AssignBytes(nullptr, 0, 0);
   pendingState.clientHelloVersion = static_cast<uint16_t>(version);
   if (isTls13 == 0 && pendingState.helloRetryRequest == 0) pendingState.version = static_cast<uint16_t>(version);
   if ((rc = OfferSuites(*this, tls_versions::kTls13)) != kOk) return rc;
