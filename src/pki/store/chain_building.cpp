@@ -229,18 +229,30 @@ int CertificateFormats::OrderChain(Certificate* leaf, const PodArray<Certificate
   return kOk;
 }
 
-int CertificateHandle::BuildPlatformChain(PackedStringList* list, int* status) {
-  PodArray<Certificate*> certificates;
-  int rc = store.CollectCertificates(certificates);
+namespace {
+// The platform's verdict on certificates as "CERTIFICATE" PEM texts: 1
+// trusted, 0 not; chain (when given) gets the chain it built. 0 or a PEM
+// code.
+int AskPlatform(const PodArray<Certificate*>& certificates, PackedStringList* chain, int& trusted) {
   PackedStringList pems;
+  int rc = kOk;
   for (int i = 0; rc == kOk && i < certificates.Count(); ++i) {
+    const ByteString& der = certificates.Get(i)->encoded;
     ByteString pem;
-    rc = CertificateFormats::EncodePem(certificates.Get(i)->encoded.Data(), certificates.Get(i)->encoded.Length(),
-                                       "CERTIFICATE", pem);
+    rc = CertificateFormats::EncodePem(der.Data(), der.Length(), "CERTIFICATE", pem);
     if (rc == kOk) rc = pems.AppendBytes(pem.Data(), pem.Length());
   }
+  if (rc == kOk) trusted = SecurityFrameworkBridge::EvaluateChain(pems, chain);
+  return rc;
+}
+}  // namespace
+
+int CertificateHandle::BuildPlatformChain(PackedStringList* list, int* status) {
+  PodArray<Certificate*> certificates;
+  int trusted = 0;
+  int rc = store.CollectCertificates(certificates);
+  if (rc == kOk) rc = AskPlatform(certificates, list, trusted);
   if (rc != kOk) return rc;
-  const int trusted = SecurityFrameworkBridge::EvaluateChain(pems, list);
   if (status != nullptr) *status = trusted;
   return kOk;
 }
@@ -326,15 +338,9 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
     }
   }
   // The platform's opinion of the chain.
-  PackedStringList pems;
-  for (int i = 0; rc == kOk && i < ordered.Count(); ++i) {
-    ByteString pem;
-    rc = CertificateFormats::EncodePem(ordered.Get(i)->encoded.Data(), ordered.Get(i)->encoded.Length(),
-                                       "CERTIFICATE", pem);
-    if (rc == kOk) rc = pems.AppendBytes(pem.Data(), pem.Length());
-  }
-  if (rc != kOk) return rc;
-  if (SecurityFrameworkBridge::EvaluateChain(pems, nullptr) != 0) result &= ~kUntrusted;
+  int platformSays = 0;
+  if ((rc = AskPlatform(ordered, nullptr, platformSays)) != kOk) return rc;
+  if (platformSays != 0) result &= ~kUntrusted;
   // A leaf with an extension twice, or a critical one this library cannot
   // judge, is never trusted.
   const bool leafUsable = ExtensionsUsable(*leaf);

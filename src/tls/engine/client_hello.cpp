@@ -142,6 +142,22 @@ int HelloVersion(TlsEngine& engine, int& version) {
   return version != kOk ? version : tls_engine_codes::kUnsupportedVersion;
 }
 
+// The start every hello shares: the step, an empty carry, the version
+// (278 when none is enabled), the pending state prepared and the transcript
+// emptied for a new handshake (keep: the second hello after a retry
+// request), and the offered suites of maxVersion (0 for the hello's own).
+int BeginHello(TlsEngine& engine, bool keep, int maxVersion, int& version) {
+  engine.handshakeStep = TlsHandshakeStep::AwaitServerHello;
+  engine.handshakeCarry.Clear();
+  int rc = HelloVersion(engine, version);
+  if (rc == kOk && !keep) rc = engine.ResetConnectionState(engine.pendingState);
+  if (rc != kOk) return rc;
+  if (!keep) engine.transcript.AssignBytes(nullptr, 0, 0);
+  engine.pendingState.clientHelloVersion = static_cast<uint16_t>(version);
+  engine.pskOffered = 0;
+  return OfferSuites(engine, maxVersion != 0 ? maxVersion : version);
+}
+
 int SendHello(TlsEngine& engine, WireBuffer& message) {
   const int rc = TlsHandshakeSteps::SendHandshakeMessage(engine, message);
   return rc != kOk && rc != tls_engine_codes::kWouldBlock ? rc : engine.Log("ClientHello message sent");
@@ -150,39 +166,24 @@ int SendHello(TlsEngine& engine, WireBuffer& message) {
 }  // namespace
 
 int TlsEngine::SendClientHello12() {
-  handshakeStep = TlsHandshakeStep::AwaitServerHello;
-  handshakeCarry.Clear();
   int version = 0;
-  int rc = HelloVersion(*this, version);
+  int rc = BeginHello(*this, false, 0, version);
   if (rc != kOk) return rc;
-  if ((rc = ResetConnectionState(pendingState)) != kOk) return rc;
-  // A new handshake (a renegotiation too) starts a new transcript.
-  transcript.AssignBytes(nullptr, 0, 0);
-  pendingState.clientHelloVersion = static_cast<uint16_t>(version);
   pendingState.version = static_cast<uint16_t>(version);
-  pskOffered = 0;
-  if ((rc = OfferSuites(*this, version)) != kOk) return rc;
   WireBuffer message;
   if ((rc = BuildClientHello12(message)) != kOk) return rc;
   return SendHello(*this, message);
 }
 
 int TlsEngine::SendClientHello13() {
-  handshakeStep = TlsHandshakeStep::AwaitServerHello;
-  handshakeCarry.Clear();
-  int version = 0;
-  int rc = HelloVersion(*this, version);
-  if (rc != kOk) return rc;
   const bool retry = transcript.Length() > 0 && IsVersionEnabled(tls_versions::kTls13) &&
                      pendingState.helloRetryRequest != 0;
-  if (!retry && (rc = ResetConnectionState(pendingState)) != kOk) return rc;
-  if (!retry) transcript.AssignBytes(nullptr, 0, 0);
-  pendingState.clientHelloVersion = static_cast<uint16_t>(version);
+  int version = 0;
+  int rc = BeginHello(*this, retry, tls_versions::kTls13, version);
+  if (rc != kOk) return rc;
   if (isTls13 == 0 && pendingState.helloRetryRequest == 0) pendingState.version = static_cast<uint16_t>(version);
-  if ((rc = OfferSuites(*this, tls_versions::kTls13)) != kOk) return rc;
   offeredGroups.Clear();
   clientKeyShares.Clear();
-  pskOffered = 0;
   binder.Clear();
   if (CanResumeSession() && !cachedSession.ticket.IsEmpty() && cachedSession.IsTls13Ticket()) {
     if ((rc = PreparePskBinder()) != kOk) return rc;
@@ -193,17 +194,10 @@ int TlsEngine::SendClientHello13() {
 }
 
 int TlsEngine::SendSsl2ClientHello() {
-  handshakeStep = TlsHandshakeStep::AwaitServerHello;
-  handshakeCarry.Clear();
-  transcript.AssignBytes(nullptr, 0, 0);
   int version = 0;
-  int rc = HelloVersion(*this, version);
+  int rc = BeginHello(*this, false, 0, version);
   if (rc != kOk) return rc;
-  if ((rc = ResetConnectionState(pendingState)) != kOk) return rc;
-  pendingState.clientHelloVersion = static_cast<uint16_t>(version);
   pendingState.version = static_cast<uint16_t>(version);
-  pskOffered = 0;
-  if ((rc = OfferSuites(*this, version)) != kOk) return rc;
   // The 16-byte challenge is the end of the client random, whose first 16
   // bytes become zero: the random of the key derivation.
   ByteString& random = pendingState.clientRandom;
