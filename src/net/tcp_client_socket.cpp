@@ -31,19 +31,11 @@ int TcpClientSocket::Reset() {
   connected = false;
   connecting = false;
   AcceptData = true;
-  Linger = true;
-  LingerTime = 0;
-  TCPKeepAlive = false;
-  KeepAliveTime = 0;
-  KeepAliveInterval = 0;
-  keepAliveProbes = 0;
-  MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
+  ResetTcpOptions();
   closePending = false;
-  TcpNoDelay = false;
   ShareLocalPort = false;
   keepSocketOpen = false;
   GracefullyShutDownSSL = false;
-  MaxTransferRate = 0;
   pacingBytes = 0;
   pacingWindowStart = 0;
   pacingLastSend = 0;
@@ -56,6 +48,12 @@ int TcpClientSocket::Reset() {
   inRecordDelivery = false;
   receiveQueue.Reset();
   return receiveQueue.Allocate(kDefaultMaxLineLength) != 0 ? 1 : 0;
+}
+
+int TcpClientSocket::Config(ConfigSetting* setting, const char*& result) {
+  bool handled = false;
+  const int rc = ConfigureTcpOption(setting, configResult, result, &handled);
+  return handled ? rc : SocketComponentBase::Config(setting, result);
 }
 
 int TcpClientSocket::Notice(const char* format, ...) {

@@ -188,9 +188,8 @@ int TlsEngine::ProcessCertificate(WireBuffer& message, int) {
     }
     if (length > 0) {
       ByteString der;
-      if ((rc = message.ReadBytes(length, der)) != kOk || (rc = certificates.AppendBytes(der.Data(), der.Length())) != kOk) {
-        return rc;
-      }
+      if ((rc = message.ReadExact(length, der)) != kOk) return rc;
+      if ((rc = certificates.AppendBytes(der.Data(), der.Length())) != kOk) return rc;
       consumed += length;
     }
   }

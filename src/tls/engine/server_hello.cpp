@@ -247,13 +247,12 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
   }
   TlsHandshakeSecrets& pending = pendingState;
   int sessionLength = 0, code = 0, compression = 0;
-  if ((rc = in.CheckRemaining(32)) != kOk || (rc = in.ReadBytes(32, pending.serverRandom)) != kOk) return rc;
+  if ((rc = in.ReadExact(32, pending.serverRandom)) != kOk) return rc;
   pending.version = static_cast<uint16_t>(version);
   if ((rc = in.ReadByte(sessionLength)) != kOk) return rc;
   if (sessionLength > 32) return Fatal(*this, tls_alerts::kIllegalParameter);
   ByteString sessionId;
-  if ((rc = in.CheckRemaining(sessionLength)) != kOk) return rc;
-  if (sessionLength > 0 && (rc = in.ReadBytes(sessionLength, sessionId)) != kOk) return rc;
+  if ((rc = in.ReadExact(sessionLength, sessionId)) != kOk) return rc;
   if ((rc = in.ReadUInt16(code)) != kOk || (rc = in.ReadByte(compression)) != kOk) return rc;
   if ((rc = pending.sessionId.CopyFrom(sessionId)) != kOk) return rc;
   const CipherSuite* suite = AcceptableSuite(*this, code, version);

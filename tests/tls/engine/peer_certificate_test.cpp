@@ -136,7 +136,9 @@ TEST_F(PeerCertificate, VerdictsAndTexts) {
     EXPECT_EQ(check.Run(c.received), c.accepted);
     EXPECT_EQ(check.owner.events, 1);
     EXPECT_EQ(check.owner.status, c.status);
-    if (c.text != nullptr) EXPECT_EQ(check.owner.verifyText, c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(check.owner.verifyText, c.text);
+    }
     if (c.accepted == 0) {
       EXPECT_EQ(check.owner.errors.front().first, 280);
       EXPECT_EQ(check.owner.lastErrorText, "Server certificate verification failed. Connection aborted.");
@@ -146,7 +148,9 @@ TEST_F(PeerCertificate, VerdictsAndTexts) {
       EXPECT_EQ(c.accepted, OpensslVerdict(c.received, c.host));
       const int nss = VfychainVerdict(c.received);
       // vfychain judges the chain alone.
-      if (nss >= 0 && c.status != 275) EXPECT_EQ(nss, c.accepted);
+      if (nss >= 0 && c.status != 275) {
+        EXPECT_EQ(nss, c.accepted);
+      }
     }
   }
   // The status in the event text: 275 printed as "%4x".
