@@ -92,6 +92,9 @@ TEST_F(ChainBuilding, StatusesAndFlags) {
       // Trust by the CA file clears the validity bit: the peer check tests
       // the leaf's dates on its own.
       {"expired leaf, trusted", "expired", {"inter"}, "root", 0, 0, 3},
+      // An expired issuer keeps the validity bit in a trusted chain.
+      {"expired intermediate, trusted", "oldleaf", {"oldinter"}, "root", 0, 0x01, 3},
+      {"expired intermediate, dates ignored", "oldleaf", {"oldinter"}, "root", 0x01, 0, 3},
       {"untrusted root", "leaf", {"inter", "root"}, "other", 0, 0x20, 3},
       {"untrusted root, expired leaf", "expired", {"inter", "root"}, "other", 0, 0x21, 3},
       {"validity ignored", "expired", {"inter", "root"}, "other", 0x01, 0x20, 3},
@@ -102,7 +105,7 @@ TEST_F(ChainBuilding, StatusesAndFlags) {
       {"re-issued root as anchor", "leaf", {"inter", "root"}, "reissued", 0, 0, 3},
   };
   for (const Case& c : cases) {
-    if (!expired && std::string(c.leaf) == "expired") continue;
+    if (!expired && (std::string(c.leaf) == "expired" || std::string(c.leaf) == "oldleaf")) continue;
     SCOPED_TRACE(c.name);
     const Built built = Build(c.leaf, c.extras, "", c.files, c.flags);
     EXPECT_EQ(built.rc, 0);

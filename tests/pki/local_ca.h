@@ -2,7 +2,7 @@
 // run, P-256 throughout: a root, an intermediate (pathlen 0) and a leaf for
 // "localhost" (DNS:localhost, IP:127.0.0.1), and beside them the
 // certificates the attacks and refusals need: a leaf that expired in 2020
-// (signed under faketime), an unrelated root with its own leaf, a lookalike
+// and an intermediate that expired then (signed under faketime), an unrelated root with its own leaf, a lookalike
 // root (the real root's subject and serial, another key) with a leaf, and a
 // certificate that the valid leaf signed as if it were a CA, an intermediate
 // beyond the first one's path length, the root re-issued with its own key,
@@ -44,6 +44,9 @@ class LocalCa {
       hasExpired_ = false;
     } else {
       issue("expired", "/CN=localhost/O=Velquor Expired", "inter", "v3_leaf", "faketime '2020-01-01 00:00:00' ");
+      // An intermediate that expired in 2020, and a current leaf under it.
+      issue("oldinter", "/CN=Velquor Old Intermediate", "root", "v3_inter", "faketime '2020-01-01 00:00:00' ");
+      issue("oldleaf", "/CN=localhost/O=Under Old", "oldinter", "v3_leaf");
     }
     root("other", "/CN=Velquor Other Root");
     issue("otherleaf", "/CN=localhost/O=Other", "other", "v3_leaf");

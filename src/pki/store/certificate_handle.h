@@ -114,8 +114,9 @@ class CertificateHandle : public ErrorHolder {
   // extra certificate is dropped when its SHA-256 thumbprint is one of the
   // ","-separated excludedThumbprints. status := 0 trusted, 0x20 not ending
   // in a trusted certificate, 0x01 a certificate outside its validity
-  // period (flags 0x01 clears it; flags 0x10 counts a self-signed top as
-  // trusted). chain (when not null) gets one handle per certificate.
+  // period (a trusted chain keeps it only for an issuer: the leaf's dates
+  // are its user's to judge; flags 0x01 clears it; flags 0x10 counts a
+  // self-signed top as trusted). chain (when not null) gets one handle per certificate.
   // 0 or a code with the last-error text set; an untrusted chain is no
   // error.
   int BuildChain(LazyPointerArray<CertificateHandle>* chain, int* status, int flags, const char* extraCertificates,

@@ -331,10 +331,12 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
     return SetError(rc, "Failed to get the certificate chain");
   }
   int result = kUntrusted;
+  bool issuerOutsideValidity = false;
   for (int i = 0; i < ordered.Count(); ++i) {
     Certificate* c = ordered.Get(i);
     if (CertificateFormats::CheckValidityNow(c->tbs.notBefore.CStr(), c->tbs.notAfter.CStr()) != 0) {
       result = kUntrusted | kOutsideValidity;
+      issuerOutsideValidity = issuerOutsideValidity || i > 0;
     }
   }
   // The platform's opinion of the chain.
@@ -347,7 +349,9 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
   if (result != 0 && trusted.Count() > 0 && leafUsable) {
     for (int i = ordered.Count() - 1; i >= 0; --i) {
       if (IsTrusted(ordered.Get(i), trusted)) {
-        result = 0;
+        // Trust clears the leaf's dates (its owner judges them), never an
+        // expired issuer's.
+        result = issuerOutsideValidity ? kOutsideValidity : 0;
         break;
       }
     }

@@ -117,6 +117,7 @@ TEST_F(PeerCertificate, VerdictsAndTexts) {
       {"expired leaf", {"expired", "inter"}, "localhost", 0, 0, static_cast<int>(0x800B0101),
        "[0x800b0101] A required certificate is not within its validity period."},
       {"expired leaf, dates ignored", {"expired", "inter"}, "localhost", 0x01, 1, 0, "OK"},
+      {"expired intermediate", {"oldleaf", "oldinter"}, "localhost", 0, 0, static_cast<int>(0x800B0109), nullptr},
       {"untrusted root", {"otherleaf"}, "localhost", 0, 0, static_cast<int>(0x800B0109),
        "[0x800b0109] A certification chain processed correctly but terminated in a root certificate not trusted by "
        "the trust provider."},
@@ -128,7 +129,7 @@ TEST_F(PeerCertificate, VerdictsAndTexts) {
       {"leaf as CA", {"victim", "leaf", "inter"}, "victim.example", 0, 0, static_cast<int>(0x800B0109), nullptr},
   };
   for (const Case& c : cases) {
-    if (!Ca().HasExpired() && c.received[0] == "expired") continue;
+    if (!Ca().HasExpired() && (c.received[0] == "expired" || c.received[0] == "oldleaf")) continue;
     SCOPED_TRACE(c.name);
     Check check;
     check.engine.SetRemoteHostName(c.host);
