@@ -66,7 +66,8 @@ class LocalCa {
     root("self_a", "/CN=Cycle A");
     root("self_b", "/CN=Cycle B");
     for (const auto& [name, subject, key, issuer] :
-         {std::tuple{"cycle_a", "/CN=Cycle A", "self_a", "self_b"}, std::tuple{"cycle_b", "/CN=Cycle B", "self_b", "self_a"}}) {
+         {std::tuple{"cycle_a", "/CN=Cycle A", "self_a", "self_b"},
+          std::tuple{"cycle_b", "/CN=Cycle B", "self_b", "self_a"}}) {
       tls_test::Shell(std::string("openssl req -new -config ") + cnf + " -key " + File(std::string(key) + ".key") +
                       " -subj '" + subject + "' -out " + File(std::string(name) + ".csr") + " 2>/dev/null && " +
                       "openssl x509 -req -in " + File(std::string(name) + ".csr") + " -CA " +
@@ -80,7 +81,8 @@ class LocalCa {
                     File("rsaroot.key") + " -out " + File("rsaroot.pem") + " -subj '/CN=Velquor RSA Root' -days 30 "
                     "2>/dev/null");
     issue("md5leaf", "/CN=localhost/O=MD5", "rsaroot", "v3_leaf -md5");
-    issue("pssleaf", "/CN=localhost/O=PSS", "rsaroot", "v3_leaf -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:32");
+    issue("pssleaf", "/CN=localhost/O=PSS", "rsaroot",
+          "v3_leaf -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:32");
     tls_test::Shell("openssl req -x509 -config " + cnf + " -extensions v3_leaf -newkey ed25519 -nodes -keyout " +
                     File("edleaf.key") + " -out " + File("edleaf.pem") + " -subj '/CN=localhost/O=Ed25519' -days 30 "
                     "2>/dev/null");

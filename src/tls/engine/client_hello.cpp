@@ -364,7 +364,9 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
   if (rc == kOk && LooksLikeHostName(remoteHostName.CStr())) {
     rc = (e = add()) != nullptr ? e->SetServerName(remoteHostName.CStr()) : kOutOfMemory;
   }
-  if (rc == kOk) rc = (e = add()) != nullptr ? e->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
+  if (rc == kOk) {
+    rc = (e = add()) != nullptr ? e->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
+  }
   if (rc == kOk && !alpnProtocols.IsEmpty()) {
     rc = (e = add()) != nullptr ? e->SetAlpnProtocols(alpnProtocols.CStr()) : kOutOfMemory;
   }
@@ -443,7 +445,9 @@ int TlsEngine::CalcPskBinder(int suiteCode, const ByteString& resumptionSecret, 
   if (rc == kOk) rc = zeros.AppendRepeated(hashLength, 0);
   if (rc == kOk) rc = CryptoProvider::ComputeHmac(mac, zeros, psk, early);
   if (rc == kOk) rc = CryptoProvider::ComputeHash(hashId, nullptr, 0, emptyHash);
-  if (rc == kOk) rc = CipherSuite::HkdfExpandLabel(mac, early, "res binder", emptyHash, hashLength, "tls13 ", binderKey);
+  if (rc == kOk) {
+    rc = CipherSuite::HkdfExpandLabel(mac, early, "res binder", emptyHash, hashLength, "tls13 ", binderKey);
+  }
   if (rc == kOk) rc = CipherSuite::HkdfExpandLabel(mac, binderKey, "finished", none, hashLength, "tls13 ", finishedKey);
   if (rc == kOk) {
     rc = CryptoProvider::ComputeHash(hashId, reinterpret_cast<const uint8_t*>(helloPrefix), prefixLength, helloHash);

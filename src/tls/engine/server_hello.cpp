@@ -239,7 +239,8 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
   if (rc != kOk) return rc;
   if (handshakeStep != TlsHandshakeStep::AwaitServerHello) return RejectUnexpectedMessage("ServerHello");
   WireBuffer in;
-  in.AttachBytes(message.Bytes(), message.Cursor(), bodyLength < message.Remaining() ? bodyLength : message.Remaining());
+  const int available = bodyLength < message.Remaining() ? bodyLength : message.Remaining();
+  in.AttachBytes(message.Bytes(), message.Cursor(), available);
   int version = 0;
   if (in.ReadUInt16(version) != kOk) version = 0xFFFF;
   if (!IsServerVersionAcceptable(version)) {

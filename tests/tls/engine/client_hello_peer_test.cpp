@@ -177,19 +177,16 @@ TEST_P(ClientHelloPeer, ServerReceivesTheHelloByteForByte) {
   }
 }
 
+// An ALPN list whose middle item (300 bytes) the hello leaves out.
+const std::string kLongAlpn = "h2," + std::string(300, 'x') + ",http/1.1";
+
 INSTANTIATE_TEST_SUITE_P(
     Hellos, ClientHelloPeer,
-    ::testing::Values(Case{"Tls13AndTls12", 0x3C00, "", "h2,http/1.1", 1},
-                      Case{"Tls13Only", 0x3000, "", nullptr, 1},
-                      Case{"LongAlpnItem", 0x3C00, "-alpn h2", "h2,"
-                                                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                                                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                                                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                                                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                                                                "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-                                                          1},
+    ::testing::Values(Case{"Tls13AndTls12", 0x3C00, "", "h2,http/1.1", 1}, Case{"Tls13Only", 0x3000, "", nullptr, 1},
+                      Case{"LongAlpnItem", 0x3C00, "-alpn h2", kLongAlpn.c_str(), 1},
                       Case{"HelloRetryForX448", 0x3C00, "-groups X448", nullptr, 2},
-                      Case{"Tls12", 0x0C00, "", nullptr, 1}, Case{"Tls10To12", 0x0FC0, "-cipher ECDHE-ECDSA-AES128-SHA", nullptr, 1}),
+                      Case{"Tls12", 0x0C00, "", nullptr, 1},
+                      Case{"Tls10To12", 0x0FC0, "-cipher ECDHE-ECDSA-AES128-SHA", nullptr, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

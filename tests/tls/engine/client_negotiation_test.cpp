@@ -306,7 +306,8 @@ TEST(ServerHello, Tls13RefusalsAndTheKeySchedule) {
       {"key share of a group not offered", ServerHello(0x0303, Random('a'), 0x1301, {Version13(), KeyShare(30, "k")}),
        -1, 47},
       {"no key share", ServerHello(0x0303, Random('a'), 0x1301, {Version13()}), -1, 47},
-      {"retry for secp224r1", ServerHello(0x0303, kHelloRetry, 0x1301, {Version13(), Raw(51, std::string("\0\x15", 2))}),
+      {"retry for secp224r1",
+       ServerHello(0x0303, kHelloRetry, 0x1301, {Version13(), Raw(51, std::string("\0\x15", 2))}),
        -1, 50},
       {"version not enabled", ServerHello(0x0302, Random('a'), 0xC013, {}), 276, -1},
       {"good ServerHello", ServerHello(0x0303, Random('a'), 0x1301, {Version13(), X25519Share()}), 276, -1},
@@ -341,8 +342,9 @@ TEST(ServerHello, HelloRetryRequest) {
   const std::string first = client.Messages()[0];
   const std::string random(client.engine.pendingState.clientRandom.Data(), 32);
   const size_t written = client.owner.written.size();
-  const std::string retry = ServerHello(0x0303, kHelloRetry, 0x1301,
-                                        {Version13(), Raw(51, std::string("\0\x1e", 2)), Raw(44, std::string("\0\3abc", 5))});
+  const std::string retry =
+      ServerHello(0x0303, kHelloRetry, 0x1301,
+                  {Version13(), Raw(51, std::string("\0\x1e", 2)), Raw(44, std::string("\0\3abc", 5))});
   ASSERT_EQ(client.Receive(2, retry), 0);
   const std::vector<std::string> second = client.Messages(written);
   ASSERT_EQ(second.size(), 1u);
