@@ -218,16 +218,15 @@ TEST_F(PeerCertificate, Tls12SignatureAlgorithms) {
     }
   }
   // The PSS and Ed25519 leaves are accepted outright when their chain is:
-  // a PSS signature verifies once the decoder keeps its parameters.
+  // the decoder keeps the PSS parameters, so the signature verifies.
   CertificateHandle pssLeaf;
   const std::string pssPem = Ca().Read("pssleaf.pem");
   ASSERT_EQ(pssLeaf.SetEncoded(pssPem.data(), static_cast<int>(pssPem.size())), 0);
-  if (pssLeaf.store.X509()->signatureAlgorithm.pssParameters != nullptr) {
-    Check pss;
-    pss.engine.pendingState.version = 0x0303;
-    pss.engine.SetCACertFilePaths(Ca().File("rsaroot.pem").c_str());
-    EXPECT_EQ(pss.Run({"pssleaf"}), 1);
-  }
+  ASSERT_NE(pssLeaf.store.X509()->signatureAlgorithm.pssParameters, nullptr);
+  Check pss;
+  pss.engine.pendingState.version = 0x0303;
+  pss.engine.SetCACertFilePaths(Ca().File("rsaroot.pem").c_str());
+  EXPECT_EQ(pss.Run({"pssleaf"}), 1);
   Check ed;
   ed.engine.pendingState.version = 0x0303;
   ed.engine.SetCACertFilePaths(Ca().File("edleaf.pem").c_str());
