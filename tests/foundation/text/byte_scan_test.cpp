@@ -1,9 +1,10 @@
-// The byte scan: every variant finds the first of its bytes at each offset of
-// the 16- and 32-byte steps and the tails after them, and reads nothing past
-// the end (each buffer is a heap block of exactly its length, so the
-// sanitizer build sees any read beyond it).
+// The byte scans: every variant finds the first of its bytes, or the end of a
+// run, at each offset of the 16- and 32-byte steps and the tails after them,
+// and reads nothing past the end (each buffer is a heap block of exactly its
+// length, so the sanitizer build sees any read beyond it).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "crypto/cpu_features.h"
@@ -42,6 +43,53 @@ TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
               << v.name << " length " << length << " at " << at;
           if (length - at >= 16) {
             EXPECT_EQ(byte_scan::Mask16(text + at, '<', '&', '\xFF', level) & 1u, 1u) << v.name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The runs of spaces and of number characters: each variant stops at the
+// first byte outside the set, whatever that byte is, at the offsets around the
+// 16- and 32-byte steps, and runs to the end when every byte is in the set.
+TEST(ByteScan, RunsStopAtTheFirstByteOutsideTheirSetInEveryVariant) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  struct Run {
+    const char* name;
+    const char* members;
+    const char* (*skip)(const char*, const char*, byte_scan::Level);
+  };
+  const Run runs[] = {{"spaces", " \t\n\f\r", byte_scan::SkipSpaces},
+                      {"number", "0123456789+-.eE", byte_scan::SkipNumberChars}};
+  for (const Variant& v : variants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    const byte_scan::Level level = byte_scan::ChooseLevel();
+    for (const Run& run : runs) {
+      const size_t members = std::strlen(run.members);
+      for (int length = 0; length <= 70; ++length) {
+        std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length)]);
+        char* text = buffer.get();
+        auto fill = [&] {
+          for (int i = 0; i < length; ++i) text[i] = run.members[static_cast<size_t>(i) % members];
+        };
+        fill();
+        EXPECT_EQ(run.skip(text, text + length, level) - text, length) << v.name << " " << run.name;
+        for (int at = 0; at < length; ++at) {
+          // Every byte value where a step or the tail begins or ends, one
+          // byte outside the set everywhere else.
+          const bool edge = at % 16 == 0 || at % 16 == 15 || at == length - 1;
+          for (int b = edge ? 0 : 'x'; b <= (edge ? 255 : 'x'); ++b) {
+            fill();
+            text[at] = static_cast<char>(b);
+            const bool member = b != 0 && std::strchr(run.members, b) != nullptr;
+            EXPECT_EQ(run.skip(text, text + length, level) - text, member ? length : at)
+                << v.name << " " << run.name << " length " << length << " at " << at << " byte " << b;
           }
         }
       }
