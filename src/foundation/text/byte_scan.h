@@ -59,6 +59,24 @@ inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
   return bits;
 }
 
+// Bit i set when byte i of the 16 bytes at p is a, b, c or a control byte
+// (below 0x20), the bytes that text writers escape (p + 16 must lie inside
+// the input).
+inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level level) {
+#if defined(__SSE2__)
+  if (level != kPortable) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)), control));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+  }
+#endif
+  uint32_t bits = Mask16(p, a, b, c, level);
+  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(static_cast<unsigned char>(p[i]) < 0x20) << i;
+  return bits;
+}
+
 // The first byte in [p, end) that is a, b or c, or end.
 const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level);
 
