@@ -1,7 +1,5 @@
-// XmlNameTable: adding pairs, the per-slot text buffers, resets.
+// XmlNameTable: adding pairs, resets.
 #include "xml/xml_name_table.h"
-
-#include <new>
 
 namespace velquor {
 
@@ -17,16 +15,9 @@ int XmlNameTable::Add(const char* name, uint32_t nameLength, const char* value, 
   at[nameLength] = 0;
   XmlScratch::Copy(at + nameLength + 1, value, valueLength);
   at[nameLength + 1 + valueLength] = 0;
-  entries_[count_] = Entry{start, nameLength, start + nameLength + 1};
-  if (texts_[count_] != nullptr) ClearIfUsed(*texts_[count_]);
+  entries_[count_] = Entry{start, nameLength, start + nameLength + 1, valueLength};
   ++count_;
   return kOk;
-}
-
-ByteString* XmlNameTable::GetText(uint32_t i) {
-  if (i >= count_) return nullptr;
-  if (texts_[i] == nullptr) texts_[i] = new (std::nothrow) ByteString();
-  return texts_[i];
 }
 
 void XmlNameTable::Clear(bool release) {
@@ -36,10 +27,6 @@ void XmlNameTable::Clear(bool release) {
     return;
   }
   storage_.Release();
-  for (ByteString*& text : texts_) {
-    delete text;
-    text = nullptr;
-  }
 }
 
 }  // namespace velquor

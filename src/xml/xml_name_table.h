@@ -1,9 +1,7 @@
 // XmlNameTable: the parser's stacks of up to 256 name/value pairs (open
 // elements, attributes of a start tag, namespace declarations in scope). The
 // pairs lie NUL-terminated in one reused buffer, so adding one is two
-// memcpy calls and dropping the newest ones is a truncation. Each slot may
-// also own a text buffer (an open element's gathered text), kept across
-// resets and emptied when a new pair takes the slot.
+// memcpy calls and dropping the newest ones is a truncation.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +30,9 @@ class XmlNameTable {
   // Name or value text of pair i; "" beyond the count.
   const char* GetName(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].name : ""; }
   const char* GetValue(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].value : ""; }
-  // Length of pair i's name as added; 0 beyond the count.
+  // Length of pair i's name or value as added; 0 beyond the count.
   uint32_t NameLength(uint32_t i) const { return i < count_ ? entries_[i].nameLength : 0; }
+  uint32_t ValueLength(uint32_t i) const { return i < count_ ? entries_[i].valueLength : 0; }
 
   // The value of the newest pair whose name is exactly these bytes, *index
   // set to its position; null (*index -1) when there is none.
@@ -49,17 +48,13 @@ class XmlNameTable {
     return nullptr;
   }
 
-  // The text buffer of slot i, created empty when absent; null when i is not
-  // below the count or memory runs out.
-  ByteString* GetText(uint32_t i);
-
   // Drops the pairs from n on (n not above the count).
   void Truncate(uint32_t n) {
     if (n >= count_) return;
     storage_.Truncate(entries_[n].name);
     count_ = n;
   }
-  // Drops every pair; with release the buffers are given back too.
+  // Drops every pair; with release the buffer is given back too.
   void Clear(bool release);
 
  private:
@@ -75,12 +70,12 @@ class XmlNameTable {
     uint32_t name;
     uint32_t nameLength;
     uint32_t value;
+    uint32_t valueLength;
   };
 
   uint32_t count_ = 0;
   Entry entries_[kSlots];
   XmlScratch storage_;
-  ByteString* texts_[kSlots] = {};
 };
 
 }  // namespace velquor

@@ -231,6 +231,17 @@ class XmlParser {
     }
     return nullptr;
   }
+  // True when [text, text + length) holds a byte below 0x20.
+  bool HasControlByte(const char* text, uint32_t length) const {
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    for (; length >= 16; text += 16, length -= 16) {
+      if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+      if (static_cast<unsigned char>(text[i]) < 0x20) return true;
+    }
+    return false;
+  }
   // Names are checked byte by byte (validation without reserved characters).
   bool StrictNames() const { return validate && !allowReservedCharacters; }
   bool IsSpace(unsigned char c) const { return spaceClass_[c] != 0; }
@@ -294,7 +305,12 @@ class XmlParser {
   int32_t allowLeadingDigit_ = 0;
   ByteString currentPath_;
   XmlNameTable attributes_;
-  XmlNameTable openElements_;  // qualified names; the texts gather character data
+  XmlNameTable openElements_;  // qualified names
+  // The character data of the open elements, one after the other (an element
+  // gathers only while it is the innermost, and its text leaves with it);
+  // each one's text starts at its slot's offset.
+  XmlScratch gathered_;
+  uint32_t gatherStarts_[XmlNameTable::kSlots];
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
   uint32_t declarationDepth_[XmlNameTable::kSlots + 1];
   // Decoder state.

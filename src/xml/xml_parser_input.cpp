@@ -97,6 +97,7 @@ XmlParser::XmlParser() {
   nameClass_[static_cast<unsigned char>('-')] = 1;
   nameClass_[static_cast<unsigned char>('.')] = 1;
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
+  std::memset(gatherStarts_, 0, sizeof(gatherStarts_));
   Clear();
 }
 
@@ -122,6 +123,7 @@ void XmlParser::Clear() {
   whitespaceText_.Clear();
   attributes_.Clear(true);
   openElements_.Clear(true);
+  gathered_.Release();
   namespaces_.Clear(true);
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   document_.Clear();

@@ -812,13 +812,7 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
-  if (depth > 0) {
-    ByteString* gathered = openElements_.GetText(depth - 1);
-    if (gathered == nullptr || gathered->AppendBytes(text, static_cast<int>(length)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
-    }
-    return kOk;
-  }
+  if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
   if ((prefixFlags & kAllowTextOutsideRoot) == 0) return SetErrorCode(kTextOutsideRoot);
   return kOk;
 }
@@ -899,8 +893,7 @@ int XmlParser::FlushText(int mode) {
 int XmlParser::MarkTextPosition() {
   const uint32_t depth = openElements_.Count();
   if (!buildDom || !validate || depth == 0) return kOk;
-  const ByteString* gathered = openElements_.GetText(depth - 1);
-  const uint32_t position = gathered != nullptr ? static_cast<uint32_t>(gathered->Length()) : 0;
+  const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
   if (position == textMarks_[depth]) return kOk;
   textMarks_[depth] = position;
   return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
@@ -930,24 +923,34 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   const char* value = "";
   uint32_t valueLength = 0;
   bool inInput = false;
+  // A value without control bytes (the usual one) holds no whitespace to
+  // normalise and no NUL.
+  bool controls = true;
   if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
+    const char* text = input_.Data() + valueStart;
+    controls = HasControlByte(text, valueEnd - valueStart);
     // Whitespace to normalise: the value is assembled as one with references.
-    for (uint32_t i = valueStart; i < valueEnd && !valueHasReferences_; ++i) {
-      const char c = input_.Data()[i];
-      if (c == '\t' || c == '\n' || c == '\r') {
-        valueHasReferences_ = 1;
-        valueBuffer_.Clear();
-      }
+    if (controls && (std::memchr(text, '\t', valueEnd - valueStart) != nullptr ||
+                     std::memchr(text, '\n', valueEnd - valueStart) != nullptr ||
+                     std::memchr(text, '\r', valueEnd - valueStart) != nullptr)) {
+      valueHasReferences_ = 1;
+      valueBuffer_.Clear();
     }
   }
   if (valueHasReferences_) {
     if (valueEnd > valueStart && AppendValueBytes(valueStart, valueEnd) != kOk) return SetErrorCode(kOutOfMemory);
     value = valueBuffer_.Data();
     valueLength = static_cast<uint32_t>(valueBuffer_.Length());
+    controls = true;
   } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
     value = input_.Data() + valueStart;
     valueLength = valueEnd - valueStart;
     inInput = true;
+  }
+  // Readers take the value up to a NUL it holds.
+  if (controls && valueLength > 0) {
+    const void* nul = std::memchr(value, 0, valueLength);
+    if (nul != nullptr) valueLength = static_cast<uint32_t>(static_cast<const char*>(nul) - value);
   }
   valueHasReferences_ = 0;
   const char* name = attributeName_.Data();
@@ -968,7 +971,10 @@ int XmlParser::StartElementComplete(int isEmpty) {
   if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
     return TableFull(openElements_, "nested elements");
   }
-  if (validate) textMarks_[openElements_.Count()] = 0;
+  if (validate) {
+    textMarks_[openElements_.Count()] = 0;
+    gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
+  }
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
@@ -1012,15 +1018,22 @@ int XmlParser::StartElementComplete(int isEmpty) {
       }
       xmlRecordDepth_ = openElements_.Count();
     }
-    rc = document_.AddElementRecord(local, openElements_.Count(), static_cast<uint32_t>(slot + 1),
+    const uint32_t localLength = static_cast<uint32_t>(qname + elementName_.Length() - local);
+    rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
+    // Names checked byte by byte hold no NUL; other names are taken up to one.
+    const bool strict = StrictNames();
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
-      const char* name = attributes_.GetName(i);
+      const char* const qualified = attributes_.GetName(i);
+      const char* name = qualified;
       if (resolve) {
         const char* colon = FindColon(name);
         if (colon != nullptr) name = colon + 1;
       }
-      rc = document_.AddAttributeRecord(name, attributes_.GetValue(i), static_cast<uint32_t>(attributeSlots[i] + 1));
+      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + attributes_.NameLength(i) - name)
+                                         : static_cast<uint32_t>(std::strlen(name));
+      rc = document_.AddAttributeRecord(name, nameLength, attributes_.GetValue(i), attributes_.ValueLength(i),
+                                        static_cast<uint32_t>(attributeSlots[i] + 1));
     }
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
@@ -1049,18 +1062,20 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (buildDom && depth > 0) {
-    ByteString* gathered = openElements_.GetText(depth - 1);
-    const ByteString* text = gathered;
+    const uint32_t start = gatherStarts_[depth - 1];
+    const char* text = gathered_.Data() + start;
+    uint32_t length = static_cast<uint32_t>(gathered_.Length()) - start;
     // The whitespace that stood alone in the element (not the parent's, which
     // an empty-element tag sees).
-    if (!isEmpty && gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
-      text = &whitespaceText_;
+    if (!isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
+      text = whitespaceText_.Data();
+      length = static_cast<uint32_t>(whitespaceText_.Length());
     }
-    if (text != nullptr && !text->IsEmpty()) {
-      rc = document_.AddTextRecord(depth, text->Data(), static_cast<uint32_t>(text->Length()));
+    if (length > 0) {
+      rc = document_.AddTextRecord(depth, text, length);
       if (rc != kOk) return SetErrorCode(kOutOfMemory);
     }
-    if (gathered != nullptr) ClearIfUsed(*gathered);
+    gathered_.Truncate(start);
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
     if (xmlRecordDepth_ == depth) {
@@ -1093,7 +1108,11 @@ int XmlParser::EndElementComplete(int isEmpty) {
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
   }
-  if (depth > 0) openElements_.Truncate(depth - 1);
+  if (depth > 0) {
+    openElements_.Truncate(depth - 1);
+    // The element's text goes with it (gathered or not).
+    gathered_.Truncate(gatherStarts_[depth - 1]);
+  }
   return kOk;
 }
 
@@ -1149,8 +1168,7 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     if (rc != kOk) return rc;
   }
   if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
-    ByteString* gathered = openElements_.GetText(openElements_.Count() - 1);
-    if (gathered == nullptr || gathered->AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
+    if (gathered_.AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
   }
