@@ -186,8 +186,10 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   text = text ? text : "";
   if (length == 0xFFFFFFFFu) length = static_cast<uint32_t>(std::strlen(text));
   uint32_t offset = 0;
-  int rc = AppendRecord('T', 8, text, length, nullptr, 0, &offset);
-  if (rc != kOk) return rc;
+  char* p = NewRecord('T', 8, uint64_t{length} + 1, &offset);
+  if (p == nullptr) return kOutOfMemory;
+  std::memcpy(p + kText, text, length);
+  p[kText + length] = 0;
   if (depth != 0 && IsKind(openRecords_[depth], 'E')) PutU32(openRecords_[depth] + kTextRecord, offset);
   return kOk;
 }

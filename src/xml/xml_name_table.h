@@ -24,8 +24,22 @@ class XmlNameTable {
   uint32_t Count() const { return count_; }
 
   // Appends a pair of copied byte ranges; 200 when 256 pairs are held or
-  // memory runs out (the table unchanged).
-  int Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength);
+  // memory runs out (the table unchanged). Inline: every element and
+  // attribute passes here.
+  int Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength) {
+    if (count_ >= kSlots) return kOutOfMemory;
+    const uint32_t start = static_cast<uint32_t>(storage_.Length());
+    if (static_cast<uint64_t>(nameLength) + valueLength > 0x7FFFFF00u) return kOutOfMemory;
+    char* at = storage_.Extend(nameLength + valueLength + 2);
+    if (at == nullptr) return kOutOfMemory;
+    XmlScratch::Copy(at, name, nameLength);
+    at[nameLength] = 0;
+    XmlScratch::Copy(at + nameLength + 1, value, valueLength);
+    at[nameLength + 1 + valueLength] = 0;
+    entries_[count_] = Entry{start, nameLength, start + nameLength + 1, valueLength};
+    ++count_;
+    return kOk;
+  }
 
   // Name or value text of pair i; "" beyond the count.
   const char* GetName(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].name : ""; }
@@ -57,8 +71,7 @@ class XmlNameTable {
   // Drops every pair; with release the buffer is given back too.
   void Clear(bool release);
 
- private:
-  // memcmp == 0 for the short prefixes looked up here, without a call.
+  // memcmp == 0 for the short names and prefixes compared here, without a call.
   static bool SameBytes(const char* a, const char* b, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
       if (a[i] != b[i]) return false;
@@ -66,6 +79,7 @@ class XmlNameTable {
     return true;
   }
 
+ private:
   struct Entry {
     uint32_t name;
     uint32_t nameLength;

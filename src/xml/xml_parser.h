@@ -312,6 +312,15 @@ class XmlParser {
   XmlScratch gathered_;
   uint32_t gatherStarts_[XmlNameTable::kSlots];
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
+  // Per open element, how its start tag's name resolved: the declaration's
+  // slot (-1 none), where the local name starts, and whether the prefix was
+  // known (or absent).
+  struct Resolution {
+    int32_t slot;
+    uint32_t localOffset;
+    bool known;
+  };
+  Resolution resolutions_[XmlNameTable::kSlots];
   uint32_t declarationDepth_[XmlNameTable::kSlots + 1];
   // Decoder state.
   int32_t encoding_ = 0;

@@ -98,6 +98,7 @@ XmlParser::XmlParser() {
   nameClass_[static_cast<unsigned char>('.')] = 1;
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   std::memset(gatherStarts_, 0, sizeof(gatherStarts_));
+  std::memset(resolutions_, 0, sizeof(resolutions_));
   Clear();
 }
 

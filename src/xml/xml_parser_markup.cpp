@@ -974,6 +974,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   if (validate) {
     textMarks_[openElements_.Count()] = 0;
     gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
+    resolutions_[openElements_.Count() - 1].known = false;
   }
   const char* uri = "";
   const char* local = qname;
@@ -983,6 +984,15 @@ int XmlParser::StartElementComplete(int isEmpty) {
   if (resolve) {
     rc = ResolveElementName(qname, &uri, &local, &slot);
     if (rc != kOk) return rc;
+    // The end tag of the element resolves the same name in the same scope:
+    // it takes this result unless the prefix was unknown (which it reports
+    // again).
+    if (validate) {
+      Resolution& r = resolutions_[openElements_.Count() - 1];
+      r.slot = slot;
+      r.localOffset = static_cast<uint32_t>(local - qname);
+      r.known = slot >= 0 || FindColon(qname) == nullptr;
+    }
   } else if (!includeElementPrefix) {
     const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
@@ -1049,18 +1059,29 @@ int XmlParser::EndElementComplete(int isEmpty) {
   int rc = FlushText(0);
   if (rc != kOk) return rc;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
+  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  const uint32_t depth = validate ? openElements_.Count() : 0;
+  // Element names hold no NUL byte, so their lengths and bytes compare them.
+  const bool matchesTop = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
+                          XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
   if (validate && processNamespace) {
-    rc = ResolveElementName(qname, &uri, &local, &slot);
-    if (rc != kOk) return rc;
+    const Resolution& r = resolutions_[depth > 0 ? depth - 1 : 0];
+    if (matchesTop && r.known) {
+      slot = r.slot;
+      uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
+      local = qname + r.localOffset;
+    } else {
+      rc = ResolveElementName(qname, &uri, &local, &slot);
+      if (rc != kOk) return rc;
+    }
   } else if (!includeElementPrefix) {
     const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
-  const uint32_t depth = validate ? openElements_.Count() : 0;
   if (buildDom && depth > 0) {
     const uint32_t start = gatherStarts_[depth - 1];
     const char* text = gathered_.Data() + start;
@@ -1090,11 +1111,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (!validate) return kOk;
-  // Element names hold no NUL byte, so their lengths and bytes compare them.
-  const char* top = depth > 0 ? openElements_.GetName(depth - 1) : "";
-  const uint32_t topLength = depth > 0 ? openElements_.NameLength(depth - 1) : 0;
-  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
-  if (topLength != qnameLength || std::memcmp(top, qname, qnameLength) != 0) {
+  if (!matchesTop && (depth > 0 || qnameLength != 0)) {
     errorText_.Assign("Unbalanced element tag: ");
     errorText_.AppendText(qname);
     return kUnbalancedTag;
