@@ -26,11 +26,15 @@ uint32_t XmlCompactDom::U32(uint32_t offset) const {
 }
 
 void XmlCompactDom::StoreU32(char* at, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(at, &value, 4);
+#else
   unsigned char* p = reinterpret_cast<unsigned char*>(at);
   p[0] = static_cast<unsigned char>(value);
   p[1] = static_cast<unsigned char>(value >> 8);
   p[2] = static_cast<unsigned char>(value >> 16);
   p[3] = static_cast<unsigned char>(value >> 24);
+#endif
 }
 
 void XmlCompactDom::PutU32(uint32_t offset, uint32_t value) {

@@ -179,7 +179,14 @@ class XmlParser {
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
   }
-  int FlushText(int mode);
+  // Delivers the pending text [textStart_, textEnd_) as mode says (0 as it
+  // stands, 1 as ignorable whitespace, 2 with trailing whitespace apart, 3
+  // up to a line feed); inline: most calls find nothing pending.
+  int FlushText(int mode) {
+    if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+    return DeliverText(mode);
+  }
+  int DeliverText(int mode);
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
   int SetElementName(uint32_t start, uint32_t end);
@@ -193,13 +200,28 @@ class XmlParser {
   int MarkTextPosition();
   // End of a name at q (a byte that is no name byte): past the references the
   // decoder made for non-ASCII name characters; start asks for a name start.
-  uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const;
-  bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  // Inline: every name passes here; references are the rare case.
+  uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    while (q < limit && IsName(in[q])) ++q;
+    if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
+    return NameEndAtReference(in, q, limit);
+  }
+  uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    if (IsNameStart(in[q])) return true;
+    return in[q] == '&' && decoderMadeReferences_ && StartsNameAtReference(in, q, limit);
+  }
+  bool StartsNameAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
   // The code point of a decoder-made reference at q, 0 when there is none;
   // *end is set after its ';'.
   uint32_t DecoderReferenceAt(const unsigned char* in, uint32_t q, uint32_t limit, uint32_t* end) const;
-  // Copies a name out of the input, non-ASCII characters as UTF-8.
-  int CopyName(uint32_t start, uint32_t end, XmlScratch& to);
+  // Copies a name out of the input, non-ASCII characters as UTF-8; inline
+  // for a name that is its bytes in the input (no decoder-made references).
+  int CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
+    if (decoderMadeReferences_) return CopyDecodedName(start, end, to);
+    return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+  }
+  int CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to);
   int EndElementComplete(int isEmpty);
   int EndStartTag(int isEmpty);
   int StartAttributeReference(uint32_t referenceAt);

@@ -111,24 +111,21 @@ uint32_t XmlParser::DecoderReferenceAt(const unsigned char* in, uint32_t q, uint
   return code;
 }
 
-uint32_t XmlParser::NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+uint32_t XmlParser::NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const {
   for (;;) {
-    while (q < limit && IsName(in[q])) ++q;
     uint32_t end = 0;
     if (q >= limit || in[q] != '&' || !IsNameCode(DecoderReferenceAt(in, q, limit, &end))) return q;
     q = end;
+    while (q < limit && IsName(in[q])) ++q;
   }
 }
 
-bool XmlParser::StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
-  if (IsNameStart(in[q])) return true;
+bool XmlParser::StartsNameAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const {
   uint32_t end = 0;
-  return in[q] == '&' && IsNameStartCode(DecoderReferenceAt(in, q, limit, &end));
+  return IsNameStartCode(DecoderReferenceAt(in, q, limit, &end));
 }
 
-int XmlParser::CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
-  // Without decoder-made references the name is its bytes in the input.
-  if (!decoderMadeReferences_) return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+int XmlParser::CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to) {
   uint32_t length = 0;
   return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
 }
@@ -827,8 +824,7 @@ int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
   return Gather(text, length);
 }
 
-int XmlParser::FlushText(int mode) {
-  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+int XmlParser::DeliverText(int mode) {
   const unsigned char* in = input_.Bytes();
   int rc = kOk;
   // Without a handler the text only goes to the document, which copies it
