@@ -121,8 +121,8 @@ class XmlParser {
   XmlCompactDom& Document() { return document_; }
   const XmlCompactDom& Document() const { return document_; }
   // The decoded input kept so far (all of it with keepOriginalText).
-  const char* Input() const { return input_.Data(); }
-  uint32_t InputLength() const { return static_cast<uint32_t>(input_.Length()); }
+  const char* Input() const { return view_; }
+  uint32_t InputLength() const { return viewLength_; }
 
   // Options.
   XmlSaxHandler* handler = nullptr;
@@ -156,6 +156,22 @@ class XmlParser {
   // declaration names it, which fails with 434 when the name is unknown.
   int SelectEncoding(const char* name, bool fromDeclaration);
   void Compact();
+  // The input the state machine reads: input_, or during a large chunk read
+  // in place the part of the caller's chunk that input_ would hold.
+  void ViewInputBuffer() {
+    view_ = input_.Data();
+    viewLength_ = static_cast<uint32_t>(input_.Length());
+    inPlace_ = 0;
+  }
+  // Copies a view of the caller's chunk into input_ as the decoder would
+  // have (then the view is input_ again); 0 or 200.
+  int KeepViewedInput();
+  // Whether the decoder would copy these bytes unchanged into the input,
+  // with nothing pending and no reference made so far.
+  bool ReadableInPlace(const unsigned char* bytes, uint32_t length) const;
+  // AppendAndProcess for a chunk of more than one slice without kept text;
+  // *done is set when the chunk has been taken whole.
+  int ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done);
   // Room in the document for the records of length more input bytes.
   void ReserveDocument(uint32_t length);
 
@@ -275,7 +291,7 @@ class XmlParser {
   const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
     if (end <= start || end > InputLength()) {
       scratch.Clear();
-    } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+    } else if (scratch.Assign(view_ + start, static_cast<int>(end - start)) != kOk) {
       return nullptr;
     }
     return scratch.Data();
@@ -320,6 +336,9 @@ class XmlParser {
   ByteString prefixScratch_;
   ByteString resolvedScratch_;
   ByteString input_;
+  const char* view_ = "";
+  uint32_t viewLength_ = 0;
+  uint8_t inPlace_ = 0;  // view_ lies in the caller's chunk
   ByteString extraNameChars_, extraSpaceChars_;
   uint8_t spaceClass_[256];
   uint8_t nameClass_[256];

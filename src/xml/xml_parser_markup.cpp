@@ -75,13 +75,13 @@ bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
 
 const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length) {
   if (!decoderMadeReferences_ || end <= start || end > InputLength() ||
-      std::memchr(input_.Data() + start, '&', end - start) == nullptr) {
+      std::memchr(view_ + start, '&', end - start) == nullptr) {
     const char* text = Text(start, end, scratch);
     *length = static_cast<uint32_t>(scratch.Length());
     return text;
   }
   scratch.Clear();
-  const char* in = input_.Data();
+  const char* in = view_;
   uint32_t copied = start;
   for (uint32_t q = start; q + 3 < end; ++q) {
     if (in[q] != '&' || in[q + 1] != '#' || IsLiteralAmpersand(q)) continue;
@@ -172,7 +172,7 @@ int XmlParser::Step(uint32_t limit) {
   // when the loop's top is to end the run instead.
   auto nextByte = [&]() {
     if (position_ >= limit || interruptRequested || limit > InputLength()) return false;
-    in = input_.Bytes();
+    in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];
     position_ = p + 1;
@@ -214,7 +214,7 @@ int XmlParser::Step(uint32_t limit) {
           // Unless the text's event asked for an interrupt, read the byte
           // after '<' at once.
           if (position_ < limit && !interruptRequested) {
-            in = input_.Bytes();
+            in = reinterpret_cast<const unsigned char*>(view_);
             p = position_;
             c = in[p];
             position_ = p + 1;
@@ -482,7 +482,7 @@ int XmlParser::Step(uint32_t limit) {
         if (c == '<' || !preserveWhitespace) {
           textEnd_ = p;
           if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
-            whitespaceText_.Assign(input_.Data() + textStart_, static_cast<int>(p - textStart_));
+            whitespaceText_.Assign(view_ + textStart_, static_cast<int>(p - textStart_));
           }
           rc = FlushText(1);
           if (rc != kOk) return rc;
@@ -493,7 +493,7 @@ int XmlParser::Step(uint32_t limit) {
         state_ = 0;
         position_ = p;
         if (interruptRequested) continue;
-        in = input_.Bytes();
+        in = reinterpret_cast<const unsigned char*>(view_);
         goto characterData;
       }
       case 9:
@@ -519,7 +519,7 @@ int XmlParser::Step(uint32_t limit) {
         // Unless a declaration's event asked for an interrupt, go on with
         // the next byte in the tag.
         if (position_ < limit && !interruptRequested) {
-          in = input_.Bytes();
+          in = reinterpret_cast<const unsigned char*>(view_);
           p = position_;
           c = in[p];
           position_ = p + 1;
@@ -786,7 +786,7 @@ int XmlParser::StartAttributeReference(uint32_t referenceAt) {
 }
 
 int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
-  const char* text = input_.Data() + start;
+  const char* text = view_ + start;
   const uint32_t length = end - start;
   if (!validate) return valueBuffer_.AppendBytes(text, static_cast<int>(length));
   // As a validating reader must: each TAB, LF and CR of the value as
@@ -825,12 +825,12 @@ int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
 }
 
 int XmlParser::DeliverText(int mode) {
-  const unsigned char* in = input_.Bytes();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   int rc = kOk;
   // Without a handler the text only goes to the document, which copies it
   // by length: it is taken from the input without a NUL-terminated copy.
   auto charsAt = [this](uint32_t start, uint32_t end) {
-    return handler != nullptr ? Text(start, end, textScratch_) : input_.Data() + start;
+    return handler != nullptr ? Text(start, end, textScratch_) : view_ + start;
   };
   switch (mode) {
     case 0: {
@@ -923,7 +923,7 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // normalise and no NUL.
   bool controls = true;
   if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
-    const char* text = input_.Data() + valueStart;
+    const char* text = view_ + valueStart;
     controls = HasControlByte(text, valueEnd - valueStart);
     // Whitespace to normalise: the value is assembled as one with references.
     if (controls && (std::memchr(text, '\t', valueEnd - valueStart) != nullptr ||
@@ -939,7 +939,7 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
     valueLength = static_cast<uint32_t>(valueBuffer_.Length());
     controls = true;
   } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
-    value = input_.Data() + valueStart;
+    value = view_ + valueStart;
     valueLength = valueEnd - valueStart;
     inInput = true;
   }
@@ -1169,7 +1169,7 @@ int XmlParser::HandleDeclaration(uint32_t start, uint32_t end) {
 
 int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32_t start, uint32_t end) {
   startTagJustClosed_ = 0;
-  const unsigned char* in = input_.Bytes();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
   while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;
   const char* name = Text(nameStart, nameEnd, localScratch_);
