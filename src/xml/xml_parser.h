@@ -207,6 +207,9 @@ class XmlParser {
   int Gather(const char* text, uint32_t length);
   int SetElementName(uint32_t start, uint32_t end);
   int SetAttributeName(uint32_t start, uint32_t end);
+  // The name of an end tag: when it is the innermost open element's name
+  // (the usual case) that name stands for it, else it is copied; 0 or 200.
+  int SetEndName(uint32_t start, uint32_t end);
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
   // The error of a full table of 256 entries (what names the limit), or 200.
@@ -257,7 +260,9 @@ class XmlParser {
   // Entities and namespaces.
   int ExpandEntity(char terminator, ByteString& out);
   static void DecodeEntity(const char* name, uint32_t length, ByteString& out);
-  int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot);
+  // *known (when given) is set when the name has no prefix or a declared one.
+  int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot,
+                         bool* known = nullptr);
   int ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot);
   int DeclareNamespace(const char* name, const char* uri);
   int ApplyEncodingDeclaration(const char* text);
@@ -274,6 +279,13 @@ class XmlParser {
     const auto level = static_cast<byte_scan::Level>(scanLevel_);
     for (; length >= 16; text += 16, length -= 16) {
       if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
+    }
+    // Eight bytes a step: a byte below 0x20 borrows into its high bit.
+    constexpr uint64_t kEach = 0x0101010101010101ull;
+    for (; length >= 8; text += 8, length -= 8) {
+      uint64_t w;
+      std::memcpy(&w, text, 8);
+      if (((w - kEach * 0x20) & ~w & kEach * 0x80) != 0) return true;
     }
     for (uint32_t i = 0; i < length; ++i) {
       if (static_cast<unsigned char>(text[i]) < 0x20) return true;
@@ -317,6 +329,7 @@ class XmlParser {
   uint8_t atDocumentStart_ = 1;
   uint8_t startTagJustClosed_ = 0;
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
+  uint8_t endNameIsTop_ = 0;       // the end tag names the innermost open element
   uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;

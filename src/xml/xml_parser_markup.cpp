@@ -199,10 +199,9 @@ int XmlParser::Step(uint32_t limit) {
         position_ = q + 1;
         if (c == '<') {
           const uint32_t textLength = q - textStart_;
-          const bool onlyMark = textLength == 0 ||
-                                (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
-                                (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0);
-          const bool first = atDocumentStart_ && onlyMark;
+          const bool first = atDocumentStart_ &&
+                             (textLength == 0 || (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
+                              (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0));
           textEnd_ = q;
           rc = FlushText(2);
           if (rc != kOk) return rc;
@@ -542,7 +541,7 @@ int XmlParser::Step(uint32_t limit) {
         }
         c = in[q];
         position_ = q + 1;
-        rc = CopyName(tokenStart_, q, endName_);
+        rc = SetEndName(tokenStart_, q);
         if (rc != kOk) return rc;
         if (IsSpace(c)) {
           state_ = 12;
@@ -913,6 +912,18 @@ int XmlParser::SetElementName(uint32_t start, uint32_t end) {
 
 int XmlParser::SetAttributeName(uint32_t start, uint32_t end) { return CopyName(start, end, attributeName_); }
 
+int XmlParser::SetEndName(uint32_t start, uint32_t end) {
+  const uint32_t depth = openElements_.Count();
+  if (validate && !decoderMadeReferences_ && depth > 0 && end - start == openElements_.NameLength(depth - 1) &&
+      XmlNameTable::SameBytes(openElements_.GetName(depth - 1), view_ + start, end - start)) {
+    endNameIsTop_ = 1;
+    endName_.Clear();
+    return kOk;
+  }
+  endNameIsTop_ = 0;
+  return CopyName(start, end, endName_);
+}
+
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
   // the input, copied once into the table.
@@ -978,7 +989,8 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const bool resolve = validate && processNamespace;
   int rc = kOk;
   if (resolve) {
-    rc = ResolveElementName(qname, &uri, &local, &slot);
+    bool known = false;
+    rc = ResolveElementName(qname, &uri, &local, &slot, &known);
     if (rc != kOk) return rc;
     // The end tag of the element resolves the same name in the same scope:
     // it takes this result unless the prefix was unknown (which it reports
@@ -987,7 +999,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
       Resolution& r = resolutions_[openElements_.Count() - 1];
       r.slot = slot;
       r.localOffset = static_cast<uint32_t>(local - qname);
-      r.known = slot >= 0 || FindColon(qname) == nullptr;
+      r.known = known;
     }
   } else if (!includeElementPrefix) {
     const char* colon = FindColon(qname);
@@ -1054,9 +1066,13 @@ int XmlParser::StartElementComplete(int isEmpty) {
 int XmlParser::EndElementComplete(int isEmpty) {
   int rc = FlushText(0);
   if (rc != kOk) return rc;
-  const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
-  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
   const uint32_t depth = validate ? openElements_.Count() : 0;
+  const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
+  uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  if (!isEmpty && endNameIsTop_ && depth > 0) {
+    qname = openElements_.GetName(depth - 1);
+    qnameLength = openElements_.NameLength(depth - 1);
+  }
   // Element names hold no NUL byte, so their lengths and bytes compare them.
   const bool matchesTop = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
                           XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
