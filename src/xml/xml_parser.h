@@ -207,9 +207,6 @@ class XmlParser {
   int Gather(const char* text, uint32_t length);
   int SetElementName(uint32_t start, uint32_t end);
   int SetAttributeName(uint32_t start, uint32_t end);
-  // The name of an end tag: when it is the innermost open element's name
-  // (the usual case) that name stands for it, else it is copied; 0 or 200.
-  int SetEndName(uint32_t start, uint32_t end);
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
   // The error of a full table of 256 entries (what names the limit), or 200.
@@ -329,7 +326,6 @@ class XmlParser {
   uint8_t atDocumentStart_ = 1;
   uint8_t startTagJustClosed_ = 0;
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
-  uint8_t endNameIsTop_ = 0;       // the end tag names the innermost open element
   uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;

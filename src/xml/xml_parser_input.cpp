@@ -112,7 +112,6 @@ void XmlParser::Clear() {
   firstMarkupAtStart_ = 0;
   atDocumentStart_ = 1;
   startTagJustClosed_ = 0;
-  endNameIsTop_ = 0;
   consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
   tokenStart_ = tokenEnd_ = entityStart_ = entityEnd_ = sectionNameEnd_ = 0;
   position_ = markupStart_ = 0;

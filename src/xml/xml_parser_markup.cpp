@@ -541,7 +541,7 @@ int XmlParser::Step(uint32_t limit) {
         }
         c = in[q];
         position_ = q + 1;
-        rc = SetEndName(tokenStart_, q);
+        rc = CopyName(tokenStart_, q, endName_);
         if (rc != kOk) return rc;
         if (IsSpace(c)) {
           state_ = 12;
@@ -912,17 +912,6 @@ int XmlParser::SetElementName(uint32_t start, uint32_t end) {
 
 int XmlParser::SetAttributeName(uint32_t start, uint32_t end) { return CopyName(start, end, attributeName_); }
 
-int XmlParser::SetEndName(uint32_t start, uint32_t end) {
-  const uint32_t depth = openElements_.Count();
-  if (validate && !decoderMadeReferences_ && depth > 0 && end - start == openElements_.NameLength(depth - 1) &&
-      XmlNameTable::SameBytes(openElements_.GetName(depth - 1), view_ + start, end - start)) {
-    endNameIsTop_ = 1;
-    endName_.Clear();
-    return kOk;
-  }
-  endNameIsTop_ = 0;
-  return CopyName(start, end, endName_);
-}
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
@@ -1068,11 +1057,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (rc != kOk) return rc;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
-  uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
-  if (!isEmpty && endNameIsTop_ && depth > 0) {
-    qname = openElements_.GetName(depth - 1);
-    qnameLength = openElements_.NameLength(depth - 1);
-  }
+  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
   // Element names hold no NUL byte, so their lengths and bytes compare them.
   const bool matchesTop = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
                           XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
