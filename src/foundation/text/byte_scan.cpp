@@ -29,19 +29,6 @@ const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Le
   return p;
 }
 
-const char* SkipSpaces(const char* p, const char* end, Level level) {
-#if defined(__x86_64__) && defined(__SSE2__)
-  if (level == kAvx2) return detail::SkipSpacesAvx2(p, end);
-#endif
-  while (end - p >= 16) {
-    const uint32_t bits = NonSpaceMask16(p, level);
-    if (bits != 0) return p + __builtin_ctz(bits);
-    p += 16;
-  }
-  while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
-  return p;
-}
-
 const char* SkipNumberChars(const char* p, const char* end, Level level) {
 #if defined(__x86_64__) && defined(__SSE2__)
   if (level == kAvx2) return detail::SkipNumberCharsAvx2(p, end);

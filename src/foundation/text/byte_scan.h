@@ -1,7 +1,7 @@
 // The scans of the text parsers: for the next of up to three given bytes,
 // which their text and string runs use (the JSON parser's '"' and '\\', the
-// XML parser's markup and reference bytes), and past a run of spaces or of
-// number characters. The variant is chosen per parse through the
+// XML parser's markup and reference bytes), past a run of number characters,
+// and for the bytes that text writers escape. The variant is chosen per parse through the
 // CPU-feature dispatch: AVX2 (32 bytes a step), SSE2 (16 bytes; every x86-64
 // processor has it, so it is used whenever the dispatch is not narrowed to the
 // portable code), and the portable one (the byte search 8 bytes a step in a
@@ -80,31 +80,10 @@ inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level 
 // The first byte in [p, end) that is a, b or c, or end.
 const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level);
 
-// The spaces of the text parsers: TAB, LF, FF, CR and the space itself.
-inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r' && c != '\v'); }
 // The characters of a JSON number as its parser takes them: digits, '+',
 // '-', '.', 'E' and 'e'.
 inline bool IsNumberChar(unsigned char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || (c | 0x20) == 'e';
-}
-
-// Bit i set when byte i of the 16 bytes at p is no space (p + 16 must lie
-// inside the input).
-inline uint32_t NonSpaceMask16(const char* p, Level level) {
-#if defined(__SSE2__)
-  if (level != kPortable) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // TAB to CR is 9 to 13 less VT (11): v - 9 is at most 4 as an unsigned byte.
-    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(9));
-    const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(11)),
-                                             _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t));
-    const __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(space)) & 0xFFFFu;
-  }
-#endif
-  uint32_t bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(!IsSpace(static_cast<unsigned char>(p[i]))) << i;
-  return bits;
 }
 
 // Bit i set when byte i of the 16 bytes at p is no number character (p + 16
@@ -129,14 +108,11 @@ inline uint32_t NonNumberMask16(const char* p, Level level) {
   return bits;
 }
 
-// The first byte in [p, end) that is no space, or end.
-const char* SkipSpaces(const char* p, const char* end, Level level);
 // The first byte in [p, end) that is no number character, or end.
 const char* SkipNumberChars(const char* p, const char* end, Level level);
 
 namespace detail {
 const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
-const char* SkipSpacesAvx2(const char* p, const char* end);
 const char* SkipNumberCharsAvx2(const char* p, const char* end);
 }  // namespace detail
 

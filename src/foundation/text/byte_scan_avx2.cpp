@@ -22,20 +22,6 @@ __attribute__((target("avx2"))) const char* FindAnyOfAvx2(const char* p, const c
   return FindAnyOf(p, end, a, b, c, kSse2);
 }
 
-__attribute__((target("avx2"))) const char* SkipSpacesAvx2(const char* p, const char* end) {
-  while (end - p >= 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(9));
-    const __m256i control = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(11)),
-                                                _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t));
-    const __m256i space = _mm256_or_si256(control, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
-    const uint32_t bits = ~static_cast<uint32_t>(_mm256_movemask_epi8(space));
-    if (bits != 0) return p + __builtin_ctz(bits);
-    p += 32;
-  }
-  return SkipSpaces(p, end, kSse2);
-}
-
 __attribute__((target("avx2"))) const char* SkipNumberCharsAvx2(const char* p, const char* end) {
   while (end - p >= 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
