@@ -1,13 +1,15 @@
 # Install rules: the shared library with its soname and development links,
-# the exported header, a pkg-config file and the CMake package Velquor
-# (target Velquor::velquor), all in the GNUInstallDirs locations. The static
-# library, the tests, the examples and the benchmarks stay in the build tree.
+# the exported headers (velquor.h and velquor/*.h), a pkg-config file and the
+# CMake package Velquor (target Velquor::velquor), all in the GNUInstallDirs
+# locations. The static library, the tests, the examples and the benchmarks
+# stay in the build tree.
 include(CMakePackageConfigHelpers)
 
 set(VELQUOR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Velquor)
 
 install(TARGETS velquor EXPORT VelquorTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/velquor.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
 # The Objective-C binding: its headers beside velquor.h with the two platform
 # headers they include, and its static library, which a host links beside
 # libvelquor and GNUstep Base.

@@ -34,7 +34,7 @@
 
 #include <stdint.h>
 
-#include "velquor.h"
+#include "velquor/common.h"
 #include "platform/objc/core_foundation.h"
 #include "platform/objc/foundation_support.h"
 

@@ -14,6 +14,7 @@
 #define VELQUOR_XML_OBJC_H
 
 #import "VelquorBinding.h"
+#include "velquor/xml.h"
 
 #define VELQUOR_XML_PROPERTIES(X)                                                                      \
   X(BOOL, RW, buildDOM, BuildDOM, VELQUOR_XML_PROP_BUILDDOM)                                           \

@@ -1,8 +1,13 @@
 cmake_minimum_required(VERSION 3.20)
 # Fails unless every symbol that LIBRARY defines for dynamic linking starts
 # with Velquor_, and the exported C interface is actually there.
-# Every component the header lists in VELQUOR_COMPONENTS must export all
-# fourteen functions of the C interface.
+# HEADER is velquor.h, which lists the components in VELQUOR_COMPONENTS and
+# includes the headers of velquor/ beside it. It must include every one of
+# them; each listed component has its own, velquor/<name in lower case>.h,
+# which declares it (VELQUOR_DECLARE_COMPONENT), and no header declares a
+# component that the list leaves out. Every listed component must export all
+# fourteen functions of the C interface, and every other function that the
+# headers declare (VELQUOR_API) must be exported too.
 # Usage: cmake -DNM=<nm> -DLIBRARY=<libvelquor.so> -DHEADER=<velquor.h> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -43,11 +48,54 @@ string(REGEX MATCHALL "X\\(([A-Za-z0-9_]+)\\)" entries "${component_list}")
 if(NOT entries)
   message(FATAL_ERROR "no VELQUOR_COMPONENTS list in ${HEADER}")
 endif()
-set(operations StaticInit StaticDestroy Create Destroy CheckIndex Get Set Do GetLastError GetLastErrorCode
-    SetLastErrorAndCode GetEventError GetEventErrorCode SetEventErrorAndCode)
-set(required Velquor_EvtStr)
+set(components "")
 foreach(entry IN LISTS entries)
   string(REGEX REPLACE "X\\((.*)\\)" "\\1" component "${entry}")
+  list(APPEND components ${component})
+endforeach()
+
+get_filename_component(include_dir ${HEADER} DIRECTORY)
+file(GLOB part_headers RELATIVE ${include_dir} ${include_dir}/velquor/*.h)
+set(declared "")
+set(declarations "${header}")
+foreach(part IN LISTS part_headers)
+  string(FIND "${header}" "#include \"${part}\"" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${HEADER} does not include ${part}")
+  endif()
+  file(READ ${include_dir}/${part} text)
+  string(APPEND declarations "${text}")
+  string(REGEX MATCHALL "\nVELQUOR_DECLARE_COMPONENT\\([A-Za-z0-9_]+\\)" lines "${text}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ".*\\((.*)\\)" "\\1" component "${line}")
+    string(TOLOWER "velquor/${component}.h" own)
+    if(NOT component IN_LIST components)
+      message(FATAL_ERROR "${part} declares ${component}, which VELQUOR_COMPONENTS does not list")
+    endif()
+    if(NOT part STREQUAL own)
+      message(FATAL_ERROR "${part} declares ${component}, whose header is ${own}")
+    endif()
+    list(APPEND declared ${component})
+  endforeach()
+endforeach()
+
+set(operations StaticInit StaticDestroy Create Destroy CheckIndex Get Set Do GetLastError GetLastErrorCode
+    SetLastErrorAndCode GetEventError GetEventErrorCode SetEventErrorAndCode)
+# The free functions, VELQUOR_API <type> Velquor_<Name>(...).
+string(REGEX MATCHALL "\nVELQUOR_API [^;(#]*[ *]Velquor_[A-Za-z0-9]+\\(" functions "${declarations}")
+set(required "")
+foreach(function IN LISTS functions)
+  string(REGEX REPLACE ".*[ *](Velquor_[A-Za-z0-9]+)\\($" "\\1" name "${function}")
+  list(APPEND required ${name})
+endforeach()
+if(NOT "Velquor_EvtStr" IN_LIST required)
+  message(FATAL_ERROR "no declaration of Velquor_EvtStr in ${HEADER} or velquor/")
+endif()
+foreach(component IN LISTS components)
+  if(NOT component IN_LIST declared)
+    string(TOLOWER "velquor/${component}.h" own)
+    message(FATAL_ERROR "VELQUOR_COMPONENTS lists ${component}, but ${own} does not declare it")
+  endif()
   foreach(operation IN LISTS operations)
     list(APPEND required Velquor_${component}_${operation})
   endforeach()

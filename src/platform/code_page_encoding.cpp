@@ -1,7 +1,7 @@
 // Velquor_CodePageEncoding: the code-page table's string encodings for the
 // Objective-C binding.
 #include "platform/charsets.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 extern "C" VELQUOR_API unsigned int Velquor_CodePageEncoding(int codePage) {
   return velquor::platform::StringEncodingOfCodePage(codePage);

@@ -14,7 +14,7 @@
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
-#include "velquor.h"
+#include "velquor/xml.h"
 
 namespace velquor {
 
@@ -153,9 +153,6 @@ class XmlComponentEngine : public ComponentBase {
   int32_t closeOutputStream = 1;
   DataStream* inputStream = nullptr;
   DataStream* outputStream = nullptr;
-  // The component's host streams (method 22 and 23 with the value 1).
-  CallbackDataStream callbackInput;
-  CallbackDataStream callbackOutput;
 
  private:
   int PrepareOutput();

@@ -31,7 +31,7 @@ run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 # file and the CMake package: no static library, no test or example.
 file(GLOB_RECURSE installed RELATIVE "${prefix}" LIST_DIRECTORIES false "${prefix}/*")
 foreach(f IN LISTS installed)
-  if(NOT f MATCHES "^${INCLUDEDIR}/[^/]+\\.h$"
+  if(NOT f MATCHES "^${INCLUDEDIR}/(velquor/)?[^/]+\\.h$"
      AND NOT f MATCHES "^${INCLUDEDIR}/platform/objc/(core_foundation|foundation_support)\\.h$"
      AND NOT f STREQUAL "${LIBDIR}/libvelquor_objc.a"
      AND NOT f MATCHES "^${LIBDIR}/libvelquor\\.so(\\.24(\\.0)?)?$"
@@ -40,7 +40,13 @@ foreach(f IN LISTS installed)
     message(FATAL_ERROR "installed but not part of the library's installation: ${f}")
   endif()
 endforeach()
-foreach(f "${INCLUDEDIR}/velquor.h" "${LIBDIR}/libvelquor.so.24.0")
+# Every exported header: velquor.h and the headers of velquor/ it includes.
+file(GLOB_RECURSE exported RELATIVE "${SOURCE_DIR}/include" "${SOURCE_DIR}/include/*.h")
+set(expected_files "${LIBDIR}/libvelquor.so.24.0")
+foreach(f IN LISTS exported)
+  list(APPEND expected_files "${INCLUDEDIR}/${f}")
+endforeach()
+foreach(f IN LISTS expected_files)
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()

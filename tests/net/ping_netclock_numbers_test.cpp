@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/frame/component_description.h"
+#include "foundation/frame/declared_components.h"
 
 namespace velquor {
 namespace {

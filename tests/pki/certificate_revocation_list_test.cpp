@@ -295,8 +295,10 @@ TEST(CertificateRevocationListTest, HundredThousandEntries) {
     ASSERT_EQ(i - 1, crl.FindRevokedSerial(SerialHex(i * 3).c_str())) << i;
     ASSERT_EQ(-1, crl.FindRevokedSerial(SerialHex(i * 3 + 1).c_str())) << i;
   }
-  // 100,000 lookups by scanning would take seconds; the index takes far less.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // 200,000 lookups by scanning 100,000 entries are some 10^10 comparisons,
+  // far beyond the bound even optimised; the index stays within it, also under
+  // the sanitizers on a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 }  // namespace

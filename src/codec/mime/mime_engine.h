@@ -15,7 +15,7 @@
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/component_event.h"
 #include "foundation/text/charset_string.h"
-#include "velquor.h"
+#include "velquor/mime.h"
 
 namespace velquor {
 

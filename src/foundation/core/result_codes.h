@@ -2,7 +2,7 @@
 // one of these (0 for success) instead of throwing.
 #pragma once
 
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace velquor {
 

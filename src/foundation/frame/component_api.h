@@ -12,6 +12,8 @@
 //     static constexpr std::span<const EventInfo> Events() { ... }  // typed events' Info()
 //     static void ApplyDefaults(Engine&);          // optional: defaults after creation
 //     static void Attach(Engine&, VelquorSink, void*);  // optional: engines that call the sink
+//                                                  // (an Engine deriving from HostStreams,
+//                                                  // host_streams.h, gets them without it)
 //     static void FireError(Engine&, int code, const char* text);
 //                                                  // optional: an Error event whose
 //                                                  // arguments are not (code, text)
@@ -21,7 +23,7 @@
 //                                                  // table (slots that may be empty)
 //   };
 //
-// Every row takes its number from include/velquor.h through VELQUOR_PROP,
+// Every row takes its number from velquor/<comp>.h through VELQUOR_PROP,
 // VELQUOR_METHOD and VELQUOR_EVENT (member_id.h), and the tables are checked
 // at compile time (CheckDescription below): a row whose header constant names
 // another member, a repeated number, a reserved number or a gap is a build
@@ -49,11 +51,12 @@
 #include "foundation/frame/component_description.h"
 #include "foundation/frame/component_event.h"
 #include "foundation/frame/event_interface.h"
+#include "foundation/frame/host_streams.h"
 #include "foundation/frame/member_id.h"
 #include "foundation/frame/socket_level_services.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/string_list.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace velquor {
 
@@ -360,6 +363,7 @@ class ComponentApi final : public ComponentApiBase {
     if (api == nullptr) return nullptr;
     if constexpr (requires(Engine& e) { Desc::ApplyDefaults(e); }) Desc::ApplyDefaults(api->engine_);
     // Engines that reach the host's sink themselves (callback streams) get it here.
+    if constexpr (std::is_base_of_v<HostStreams, Engine>) api->engine_.AttachHost(sink, context);
     if constexpr (requires(Engine& e) { Desc::Attach(e, sink, context); }) Desc::Attach(api->engine_, sink, context);
     return api;
   }
@@ -546,8 +550,8 @@ class ComponentApi final : public ComponentApiBase {
 // Emits the fourteen exported functions of one component, Velquor_<Comp>_*,
 // forwarding to ComponentApi<Desc>, and velquor::DescribeComponent_<Comp>
 // (internal to the library). The declarations come from
-// VELQUOR_DECLARE_COMPONENT(Comp) in velquor.h, which the defining file
-// includes so that both agree.
+// VELQUOR_DECLARE_COMPONENT(Comp) in the component's header,
+// velquor/<comp>.h, which the defining file includes so that both agree.
 #define VELQUOR_DEFINE_COMPONENT_EXPORTS(Comp, Desc)                                                          \
   static_assert(::velquor::description_checks::Same(Desc::kName, #Comp), "kName differs from the export name"); \
   namespace {                                                                                              \

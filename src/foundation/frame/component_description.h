@@ -3,13 +3,13 @@
 // include/velquor.h declares (VELQUOR_COMPONENTS) and checks the frame's
 // rules through the exported functions. VELQUOR_DEFINE_COMPONENT_EXPORTS
 // defines velquor::DescribeComponent_<Comp>() for each component; it is
-// internal to the library (not exported from the shared object).
+// internal to the library (not exported from the shared object), and
+// foundation/frame/declared_components.h declares it for every component.
 #pragma once
 
 #include <span>
 
 #include "foundation/frame/event_interface.h"
-#include "velquor.h"
 
 namespace velquor {
 
@@ -41,10 +41,4 @@ struct ComponentDescription {
   const char* indexErrorText;
 };
 
-}  // namespace velquor
-
-namespace velquor {
-#define VELQUOR_DECLARE_DESCRIPTION(Comp) const ComponentDescription& DescribeComponent_##Comp();
-VELQUOR_COMPONENTS(VELQUOR_DECLARE_DESCRIPTION)
-#undef VELQUOR_DECLARE_DESCRIPTION
 }  // namespace velquor

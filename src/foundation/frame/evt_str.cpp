@@ -1,6 +1,6 @@
 // Velquor_EvtStr: the host's access to a by-reference string argument of an event.
 #include "foundation/frame/capi_value_table.h"
-#include "velquor.h"
+#include "velquor/common.h"
 
 extern "C" VELQUOR_API void* Velquor_EvtStr(void* slot, int op, const char* text) {
   auto* s = static_cast<velquor::CapiValueSlot*>(slot);

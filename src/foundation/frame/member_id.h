@@ -1,6 +1,6 @@
 // The number of a property, method or event of a component, taken from the
-// constant of include/velquor.h that defines it, together with the member's
-// name and the spelling of that constant.
+// constant of the component's header (include/velquor/<comp>.h) that defines
+// it, together with the member's name and the spelling of that constant.
 //
 // Rows of a component's tables are written with VELQUOR_PROP, VELQUOR_METHOD
 // and VELQUOR_EVENT, so every number in the tables comes from the header and

@@ -11,7 +11,7 @@
 // exactly this layout.
 #include <cstdint>
 
-#include "velquor.h"
+#include "velquor/common.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/component_event.h"
-#include "velquor.h"
+#include "velquor/json.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/data_stream_callback.h"
@@ -99,9 +99,6 @@ class JsonEngine : public ComponentBase {
   // Host streams: NULL removes the stream.
   void SetInputStream(DataStream* stream) { inputStream = stream; }
   void SetOutputStream(DataStream* stream) { outputStream = stream; }
-  // The component object's own callback streams, served by the host's sink.
-  CallbackDataStream callbackInput;
-  CallbackDataStream callbackOutput;
 
   JsonEventForwarder parser;
   JsonWriterStateStack writerStack;

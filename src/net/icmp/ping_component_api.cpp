@@ -4,7 +4,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/icmp/ping_engine.h"
-#include "velquor.h"
+#include "velquor/ping.h"
 
 namespace velquor {
 

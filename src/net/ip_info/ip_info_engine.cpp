@@ -7,12 +7,29 @@
 #include <cstring>
 
 #include "foundation/frame/config_setting.h"
+#include "foundation/strings/platform_text_output.h"
 #include "foundation/strings/text_utils.h"
 #include "platform/host_database.h"
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 
 namespace velquor {
+
+// The answer's strings and the receivers that the lookups fill them through.
+struct IpInfoEngine::HostEntry {
+  HostEntry() = default;
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
+  ByteString name;
+  PackedStringList addresses;
+  PackedStringList aliases;
+  ByteStringOutput nameOutput{name};
+  StringListOutput addressesOutput{addresses};
+  StringListOutput aliasesOutput{aliases};
+  const platform::HostEntryOutput output{nameOutput, addressesOutput, aliasesOutput};
+};
+
 namespace {
 
 // The four decimal parts of a dotted text; false unless there are exactly
@@ -75,10 +92,11 @@ int IpInfoEngine::EnumerateAdapters() {
   int rc = platform::OpenStreamSocket(AF_INET, fd);
   if (rc != 0) return rc;
   PackedStringList found;
-  rc = platform::ListIPv4Interfaces(fd, found);
+  StringListOutput foundOutput(found);
+  rc = platform::ListIPv4Interfaces(fd, foundOutput);
   if (rc == 137) SetLastErrorText("Adapter information is unavailable.");
   struct Query {
-    bool (*ask)(int, const char*, ByteString&);
+    bool (*ask)(int, const char*, platform::TextOutput&);
     const char* failure;
   };
   static constexpr Query kQueries[] = {
@@ -96,7 +114,10 @@ int IpInfoEngine::EnumerateAdapters() {
     adapters.AppendText(found.GetItem(i + 1));
     for (const Query& q : kQueries) {
       ByteString text;
-      if (q.ask != nullptr && !q.ask(fd, name, text) && !quiet) FireError(VELQUOR_IPINFO_ERR_ADAPTER_QUERY, q.failure);
+      ByteStringOutput textOutput(text);
+      if (q.ask != nullptr && !q.ask(fd, name, textOutput) && !quiet) {
+        FireError(VELQUOR_IPINFO_ERR_ADAPTER_QUERY, q.failure);
+      }
       if (adapters.AppendText(text.Data()) != 0) rc = kOutOfMemory;
     }
   }
@@ -138,8 +159,10 @@ int IpInfoEngine::ResolveName(const char* name) {
   if (name == nullptr || *name == 0) return 0;
   if (UseIPv6) {
     ByteString canonical;
+    ByteStringOutput addressOutput(HostAddress);
+    ByteStringOutput canonicalOutput(canonical);
     bool found = false;
-    const int rc = platform::ResolveIPv6Text(name, 0, HostAddress, canonical, found);
+    const int rc = platform::ResolveIPv6Text(name, 0, addressOutput, canonicalOutput, found);
     if (rc != 0) {
       SetLastErrorText(platform::ResolverErrorText(rc));
       FireRequestComplete(0, rc, lastErrorText.Data());
@@ -151,8 +174,8 @@ int IpInfoEngine::ResolveName(const char* name) {
     }
     HostName.Assign(canonical.IsEmpty() ? name : canonical.Data());
   } else {
-    platform::HostEntry entry;
-    const int rc = platform::LookUpHostByName(name, entry);
+    HostEntry entry;
+    const int rc = platform::LookUpHostByName(name, entry.output);
     if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
     TakeHostEntry(entry);
   }
@@ -160,7 +183,7 @@ int IpInfoEngine::ResolveName(const char* name) {
   return 0;
 }
 
-void IpInfoEngine::TakeHostEntry(const platform::HostEntry& entry) {
+void IpInfoEngine::TakeHostEntry(const HostEntry& entry) {
   HostName.CopyFrom(entry.name);
   HostAddress.Assign(entry.addresses.GetItem(0));
   JoinItems(entry.addresses, 1, OtherAddresses);
@@ -176,8 +199,8 @@ int IpInfoEngine::ResolveAddress(const char* address) {
     if (!platform::ParseIPv4Literal(address, a)) {
       return SetError(VELQUOR_IPINFO_ERR_UNKNOWN_HOST, "Could not resolve remote host: No such host is known.");
     }
-    platform::HostEntry entry;
-    const int rc = platform::LookUpHostByAddress(a, entry);
+    HostEntry entry;
+    const int rc = platform::LookUpHostByAddress(a, entry.output);
     if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
     TakeHostEntry(entry);
     FireRequestComplete(0, 0, "");
@@ -186,9 +209,12 @@ int IpInfoEngine::ResolveAddress(const char* address) {
   // IPv6 (or a text with ':'): the numeric form of the address, and its name
   // by a reverse lookup. A failure of either is the resolver's code and text.
   ByteString canonical;
+  ByteStringOutput addressOutput(HostAddress);
+  ByteStringOutput canonicalOutput(canonical);
+  ByteStringOutput nameOutput(HostName);
   bool found = false;
-  int rc = platform::ResolveIPv6Text(address, 0, HostAddress, canonical, found);
-  if (rc == 0 && found) rc = platform::ReverseLookUp(HostAddress.Data(), HostName);
+  int rc = platform::ResolveIPv6Text(address, 0, addressOutput, canonicalOutput, found);
+  if (rc == 0 && found) rc = platform::ReverseLookUp(HostAddress.Data(), nameOutput);
   if (rc == 0 && !found) rc = EAI_NONAME;
   if (rc != 0) {
     ClearResults();

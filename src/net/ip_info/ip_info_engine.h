@@ -8,8 +8,7 @@
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/packed_string_list.h"
 #include "net/socket_component_base.h"
-#include "platform/host_database.h"
-#include "velquor.h"
+#include "velquor/ipinfo.h"
 
 namespace velquor {
 
@@ -76,9 +75,11 @@ class IpInfoEngine : public SocketComponentBase {
   bool quiet = false;
 
  private:
+  // One answer of the host database.
+  struct HostEntry;
   void ClearResults();
   // HostName, HostAddress, OtherAddresses and HostAliases from a host-database answer.
-  void TakeHostEntry(const platform::HostEntry& entry);
+  void TakeHostEntry(const HostEntry& entry);
 };
 
 }  // namespace velquor

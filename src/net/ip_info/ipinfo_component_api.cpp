@@ -6,7 +6,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/ip_info/ip_info_engine.h"
-#include "velquor.h"
+#include "velquor/ipinfo.h"
 
 namespace velquor {
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/io/temp_file.h"
 #include "net/datagram/udp_port.h"
 #include "transfer/tftp/tftp_packet.h"
-#include "velquor.h"
+#include "velquor/tftpserver.h"
 
 namespace velquor {
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/frame/component_api.h"
-#include "foundation/frame/component_description.h"
+#include "foundation/frame/declared_components.h"
 #include "velquor.h"
 
 namespace velquor {
