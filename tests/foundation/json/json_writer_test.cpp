@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/json/json_parser.h"
 
 namespace velquor {
