@@ -118,12 +118,18 @@ const Inputs& Data() {
 // Words of several scripts as raw UTF-8 (two, three and four bytes a
 // character), and the same kind of text as \u escapes (a surrogate pair
 // for the character above U+FFFF).
-const char* const kUnicodeWords[] = {
-    "\xE3\x81\x8A\xE3\x81\xAF\xE3\x82\x88\xE3\x81\x86", "\xE6\x9D\xB1\xE4\xBA\xAC", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
-    "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1", "d\xC3\xA9j\xC3\xA0 vu", "\xF0\x9F\x98\x80",
-    "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "caf\xC3\xA9", "\xE2\x9C\xA8"};
-const char* const kEscapedWords[] = {"\\u3053\\u3093\\u306b\\u3061\\u306f", "\\u6771\\u4eac", "\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442",
-                                     "\\ud83d\\ude00", "caf\\u00e9", "\\u2728"};
+const char* const kUnicodeWords[] = {"\xE3\x81\x8A\xE3\x81\xAF\xE3\x82\x88\xE3\x81\x86",
+                                     "\xE6\x9D\xB1\xE4\xBA\xAC",
+                                     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+                                     "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1",
+                                     "d\xC3\xA9j\xC3\xA0 vu",
+                                     "\xF0\x9F\x98\x80",
+                                     "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",
+                                     "caf\xC3\xA9",
+                                     "\xE2\x9C\xA8"};
+const char* const kEscapedWords[] = {"\\u3053\\u3093\\u306b\\u3061\\u306f", "\\u6771\\u4eac",
+                                     "\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442", "\\ud83d\\ude00", "caf\\u00e9",
+                                     "\\u2728"};
 const char* const kAsciiWords[] = {"morning", "coffee", "weekend", "release", "the", "and", "new", "today", "with",
                                    "city", "photo", "great", "train", "music", "open", "for"};
 
@@ -132,57 +138,133 @@ const char* Pick(std::mt19937& rng, const char* const (&words)[N]) {
   return words[rng() % N];
 }
 
+// Appends the members of JSON objects one statement at a time (so that the
+// random numbers are drawn in a fixed order): a comma before every member
+// but an object's first.
+class Members {
+ public:
+  explicit Members(std::string& out) : s_(out) {}
+  void Open(const char* name = nullptr) { Container(name, '{'); }
+  void OpenArray(const char* name) { Container(name, '['); }
+  void Close(char c = '}') {
+    s_ += c;
+    first_ = false;
+  }
+  void Raw(const char* name, const std::string& raw) {
+    Begin(name);
+    s_ += raw;
+  }
+  void Text(const char* name, const std::string& text) { Raw(name, '"' + text + '"'); }
+  void Number(const char* name, unsigned long long n) { Raw(name, std::to_string(n)); }
+
+ private:
+  void Container(const char* name, char bracket) {
+    Begin(name);
+    s_ += bracket;
+    first_ = true;
+  }
+  void Begin(const char* name) {
+    if (!first_) s_ += ',';
+    first_ = false;
+    if (name != nullptr) s_ += std::string("\"") + name + "\":";
+  }
+  std::string& s_;
+  bool first_ = true;
+};
+
 // Posts in the shape of a social-media search result: short ASCII keys,
 // text mixing ASCII, raw UTF-8 and \u escapes, escaped slashes in URLs and
 // markup, quotes and line breaks as escapes, ids as numbers and strings.
 std::string SocialDocument() {
   std::mt19937 rng(1201);
-  std::string s = "{\"statuses\":[";
+  auto text = [&](int words, bool escaped) {
+    std::string t;
+    for (int w = 0; w < words; ++w) {
+      if (w) t += ' ';
+      const unsigned r = rng() % 10;
+      if (r < 5) t += Pick(rng, kAsciiWords);
+      else if (r < 8 || !escaped) t += Pick(rng, kUnicodeWords);
+      else t += Pick(rng, kEscapedWords);
+      if (rng() % 23 == 0) t += "\\n";
+      if (rng() % 31 == 0) t += " \\\"quoted\\\"";
+    }
+    return t;
+  };
+  std::string s;
+  Members m(s);
+  m.Open();
+  m.OpenArray("statuses");
   for (int i = 0; s.size() < 1200u * 1024; ++i) {
-    if (i) s += ',';
-    const unsigned long long id = 505874924095815681ull + static_cast<unsigned long long>(rng() % 100000000);
-    const std::string ids = std::to_string(id);
-    auto text = [&](int words, bool escaped) {
-      std::string t;
-      for (int w = 0; w < words; ++w) {
-        if (w) t += ' ';
-        const unsigned r = rng() % 10;
-        if (r < 5) t += Pick(rng, kAsciiWords);
-        else if (r < 8 || !escaped) t += Pick(rng, kUnicodeWords);
-        else t += Pick(rng, kEscapedWords);
-        if (rng() % 23 == 0) t += "\\n";
-        if (rng() % 31 == 0) t += " \\\"quoted\\\"";
-      }
-      return t;
-    };
-    s += "{\"metadata\":{\"result_type\":\"recent\",\"iso_language_code\":\"ja\"},\"created_at\":\"Sun Aug 31 00:29:15 +0000 2014\",\"id\":";
-    s += ids;
-    s += ",\"id_str\":\"" + ids + "\",\"text\":\"@user" + std::to_string(rng() % 1000) + " " + text(6 + static_cast<int>(rng() % 10), i % 3 == 0);
-    s += " http:\\/\\/t.co\\/" + std::to_string(rng()) + "\",";
-    s += "\"source\":\"<a href=\\\"http:\\/\\/twitter.com\\/download\\/iphone\\\" rel=\\\"nofollow\\\">Twitter for iPhone<\\/a>\",";
-    s += "\"truncated\":false,\"in_reply_to_status_id\":null,\"in_reply_to_user_id\":null,\"user\":{\"id\":";
-    s += std::to_string(rng() % 3000000000u);
-    s += ",\"name\":\"" + text(2, i % 4 == 1) + "\",\"screen_name\":\"user_" + std::to_string(rng() % 100000) + "\",";
-    s += "\"location\":\"" + text(1, false) + "\",\"description\":\"" + text(10 + static_cast<int>(rng() % 20), i % 2 == 0) + "\",";
-    s += "\"url\":\"http:\\/\\/example.com\\/u\\/" + std::to_string(rng() % 100000) + "\",\"protected\":false,\"followers_count\":";
-    s += std::to_string(rng() % 100000) + ",\"friends_count\":" + std::to_string(rng() % 5000) + ",\"listed_count\":" +
-         std::to_string(rng() % 100);
-    s += ",\"created_at\":\"Thu Jul 04 07:01:22 +0000 2013\",\"favourites_count\":" + std::to_string(rng() % 10000);
-    s += ",\"verified\":false,\"statuses_count\":" + std::to_string(rng() % 50000) + ",\"lang\":\"ja\",";
-    s += "\"profile_image_url\":\"http:\\/\\/pbs.example.com\\/profile_images\\/" + std::to_string(rng()) + "\\/a_normal.jpeg\",";
-    s += "\"profile_background_color\":\"C0DEED\",\"default_profile\":true},\"geo\":null,\"coordinates\":null,";
-    s += "\"entities\":{\"hashtags\":[";
+    m.Open();
+    m.Open("metadata");
+    m.Text("result_type", "recent");
+    m.Text("iso_language_code", "ja");
+    m.Close();
+    m.Text("created_at", "Sun Aug 31 00:29:15 +0000 2014");
+    const std::string id = std::to_string(505874924095815681ull + rng() % 100000000);
+    m.Raw("id", id);
+    m.Text("id_str", id);
+    std::string post = "@user" + std::to_string(rng() % 1000) + " ";
+    post += text(6 + static_cast<int>(rng() % 10), i % 3 == 0);
+    post += " http:\\/\\/t.co\\/" + std::to_string(rng());
+    m.Text("text", post);
+    m.Text("source", "<a href=\\\"http:\\/\\/twitter.com\\/download\\/iphone\\\" rel=\\\"nofollow\\\">Twitter<\\/a>");
+    m.Raw("truncated", "false");
+    m.Raw("in_reply_to_status_id", "null");
+    m.Raw("in_reply_to_user_id", "null");
+    m.Open("user");
+    m.Number("id", rng() % 3000000000u);
+    m.Text("name", text(2, i % 4 == 1));
+    m.Text("screen_name", "user_" + std::to_string(rng() % 100000));
+    m.Text("location", text(1, false));
+    m.Text("description", text(10 + static_cast<int>(rng() % 20), i % 2 == 0));
+    m.Text("url", "http:\\/\\/example.com\\/u\\/" + std::to_string(rng() % 100000));
+    m.Raw("protected", "false");
+    m.Number("followers_count", rng() % 100000);
+    m.Number("friends_count", rng() % 5000);
+    m.Number("listed_count", rng() % 100);
+    m.Text("created_at", "Thu Jul 04 07:01:22 +0000 2013");
+    m.Number("favourites_count", rng() % 10000);
+    m.Raw("verified", "false");
+    m.Number("statuses_count", rng() % 50000);
+    m.Text("lang", "ja");
+    m.Text("profile_image_url", "http:\\/\\/pbs.example.com\\/profile_images\\/" + std::to_string(rng()) + "\\/a.jpeg");
+    m.Text("profile_background_color", "C0DEED");
+    m.Raw("default_profile", "true");
+    m.Close();
+    m.Raw("geo", "null");
+    m.Raw("coordinates", "null");
+    m.Open("entities");
+    m.OpenArray("hashtags");
     const int tags = static_cast<int>(rng() % 3);
     for (int t = 0; t < tags; ++t) {
-      if (t) s += ',';
-      s += "{\"text\":\"" + text(1, false) + "\",\"indices\":[" + std::to_string(10 + t * 12) + "," + std::to_string(20 + t * 12) + "]}";
+      m.Open();
+      m.Text("text", text(1, false));
+      m.Raw("indices", "[" + std::to_string(10 + t * 12) + "," + std::to_string(20 + t * 12) + "]");
+      m.Close();
     }
-    s += "],\"symbols\":[],\"urls\":[],\"user_mentions\":[{\"screen_name\":\"user" + std::to_string(rng() % 1000) +
-         "\",\"name\":\"" + text(2, false) + "\",\"id\":" + std::to_string(rng()) + ",\"indices\":[0,9]}]},";
-    s += "\"retweet_count\":" + std::to_string(rng() % 100) + ",\"favorite_count\":" + std::to_string(rng() % 100) +
-         ",\"favorited\":false,\"retweeted\":false,\"lang\":\"ja\"}";
+    m.Close(']');
+    m.Raw("symbols", "[]");
+    m.Raw("urls", "[]");
+    m.OpenArray("user_mentions");
+    m.Open();
+    m.Text("screen_name", "user" + std::to_string(rng() % 1000));
+    m.Text("name", text(2, false));
+    m.Number("id", rng());
+    m.Raw("indices", "[0,9]");
+    m.Close();
+    m.Close(']');
+    m.Close();
+    m.Number("retweet_count", rng() % 100);
+    m.Number("favorite_count", rng() % 100);
+    m.Raw("favorited", "false");
+    m.Raw("retweeted", "false");
+    m.Text("lang", "ja");
+    m.Close();
   }
-  s += "],\"search_metadata\":{\"completed_in\":0.087,\"max_id\":505874924095815681,\"count\":100}}";
+  m.Close(']');
+  m.Raw("search_metadata", "{\"completed_in\":0.087,\"max_id\":505874924095815681,\"count\":100}");
+  m.Close();
   return s;
 }
 
@@ -193,7 +275,8 @@ std::string CatalogDocument() {
   static const char* const kWords[] = {"durable", "stainless", "steel", "handle", "designed", "for", "everyday",
                                        "use", "with", "a", "comfortable", "grip", "and", "dishwasher", "safe",
                                        "finish", "the", "set", "includes", "two", "sizes", "ideal", "kitchen",
-                                       "na\xC3\xAFve", "cr\xC3\xA8me", "br\xC3\xBBl\xC3\xA9" "e", "\xE2\x80\x94", "\xC2\xBD-inch"};
+                                       "na\xC3\xAFve", "cr\xC3\xA8me", "br\xC3\xBBl\xC3\xA9" "e", "\xE2\x80\x94",
+                                       "\xC2\xBD-inch"};
   auto prose = [&](int words) {
     std::string t;
     for (int w = 0; w < words; ++w) {
@@ -203,27 +286,44 @@ std::string CatalogDocument() {
     }
     return t;
   };
-  std::string s = "{\"catalog\":{\"name\":\"Home and kitchen\",\"currency\":\"EUR\",\"items\":[";
+  std::string s;
+  Members m(s);
+  m.Open();
+  m.Open("catalog");
+  m.Text("name", "Home and kitchen");
+  m.Text("currency", "EUR");
+  m.OpenArray("items");
+  char text[32];
   for (int i = 0; s.size() < 1600u * 1024; ++i) {
-    if (i) s += ',';
-    char sku[32];
-    std::snprintf(sku, sizeof sku, "SKU-%07d", i);
-    s += "{\"sku\":\"";
-    s += sku;
-    s += "\",\"title\":\"" + prose(4 + static_cast<int>(rng() % 6)) + "\",\"description\":\"" +
-         prose(60 + static_cast<int>(rng() % 120)) + "\",";
-    s += "\"category\":[\"Home\",\"Kitchen\",\"" + prose(1) + "\"],\"price\":" + std::to_string(rng() % 20000 / 100.0).substr(0, 5);
-    s += ",\"stock\":" + std::to_string(rng() % 500) + ",\"attributes\":{\"color\":\"" + prose(1) +
-         "\",\"material\":\"" + prose(2) + "\",\"size\":\"M\"},\"reviews\":[";
+    m.Open();
+    std::snprintf(text, sizeof text, "SKU-%07d", i);
+    m.Text("sku", text);
+    m.Text("title", prose(4 + static_cast<int>(rng() % 6)));
+    m.Text("description", prose(60 + static_cast<int>(rng() % 120)));
+    m.Raw("category", "[\"Home\",\"Kitchen\",\"" + prose(1) + "\"]");
+    std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(rng() % 200), static_cast<unsigned>(rng() % 100));
+    m.Raw("price", text);
+    m.Number("stock", rng() % 500);
+    m.Open("attributes");
+    m.Text("color", prose(1));
+    m.Text("material", prose(2));
+    m.Text("size", "M");
+    m.Close();
+    m.OpenArray("reviews");
     const int reviews = static_cast<int>(rng() % 3);
     for (int r = 0; r < reviews; ++r) {
-      if (r) s += ',';
-      s += "{\"author\":\"" + prose(2) + "\",\"rating\":" + std::to_string(1 + rng() % 5) + ",\"body\":\"" +
-           prose(20 + static_cast<int>(rng() % 60)) + "\"}";
+      m.Open();
+      m.Text("author", prose(2));
+      m.Number("rating", 1 + rng() % 5);
+      m.Text("body", prose(20 + static_cast<int>(rng() % 60)));
+      m.Close();
     }
-    s += "]}";
+    m.Close(']');
+    m.Close();
   }
-  s += "]}}";
+  m.Close(']');
+  m.Close();
+  m.Close();
   return s;
 }
 

@@ -199,9 +199,10 @@ int XmlParser::Step(uint32_t limit) {
         position_ = q + 1;
         if (c == '<') {
           const uint32_t textLength = q - textStart_;
-          const bool first = atDocumentStart_ &&
-                             (textLength == 0 || (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
-                              (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0));
+          const unsigned char* text = in + textStart_;
+          const bool first = atDocumentStart_ && (textLength == 0 ||
+                                                  (textLength == 8 && std::memcmp(text, "&#65279;", 8) == 0) ||
+                                                  (textLength == 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0));
           textEnd_ = q;
           rc = FlushText(2);
           if (rc != kOk) return rc;
@@ -912,7 +913,6 @@ int XmlParser::SetElementName(uint32_t start, uint32_t end) {
 
 int XmlParser::SetAttributeName(uint32_t start, uint32_t end) { return CopyName(start, end, attributeName_); }
 
-
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
   // the input, copied once into the table.
@@ -1059,14 +1059,16 @@ int XmlParser::EndElementComplete(int isEmpty) {
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
   const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
   // Element names hold no NUL byte, so their lengths and bytes compare them.
-  const bool matchesTop = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
-                          XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+  auto matchesTop = [&] {
+    return depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
+           XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+  };
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
   if (validate && processNamespace) {
     const Resolution& r = resolutions_[depth > 0 ? depth - 1 : 0];
-    if (matchesTop && r.known) {
+    if (depth > 0 && r.known && matchesTop()) {
       slot = r.slot;
       uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
       local = qname + r.localOffset;
@@ -1108,7 +1110,8 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (!validate) return kOk;
-  if (!matchesTop && (depth > 0 || qnameLength != 0)) {
+  // The events may have changed the parser: the element is compared afresh.
+  if (!matchesTop() && (depth > 0 || qnameLength != 0)) {
     errorText_.Assign("Unbalanced element tag: ");
     errorText_.AppendText(qname);
     return kUnbalancedTag;
@@ -1125,7 +1128,8 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (depth > 0) {
     openElements_.Truncate(depth - 1);
     // The element's text goes with it (gathered or not).
-    gathered_.Truncate(gatherStarts_[depth - 1]);
+    const uint32_t start = gatherStarts_[depth - 1];
+    if (start <= static_cast<uint32_t>(gathered_.Length())) gathered_.Truncate(start);
   }
   return kOk;
 }

@@ -505,9 +505,8 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   // those misses (a small document is then read from cache).
   for (int at = p; at < n && at - p < 4096; at += 64) __builtin_prefetch(buf + at);
   const bool stripQuotes = (StringProcessingOptions & 1) != 0;
-  // Whitespace: none, one byte (after a colon of indented text), or a line
-  // break and an indentation, which one inline mask usually spans. Inline at
-  // each place, so that each place's branches are predicted by themselves.
+  // Whitespace a byte at a time: runs are short, and a scan of 16 bytes
+  // measured slower here.
   auto skipWs = [&] {
     while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
   };
@@ -558,7 +557,8 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       if (buf[i] == '"') break;
     }
     const int e = i + 1;
-    rc = isName ? StoreProcessed(cur, text, e - p - 2, true, field) : StoreProcessed(nullptr, buf + p, e - p, true, field);
+    rc = isName ? StoreProcessed(cur, text, e - p - 2, true, field)
+                : StoreProcessed(nullptr, buf + p, e - p, true, field);
     if (rc != kOk) return false;
     p = e;
     return true;
@@ -587,7 +587,8 @@ value: {
     ++p;
     if (n - p >= 16) {
       const uint32_t bits = byte_scan::NonNumberMask16(buf + p, level);
-      p = bits != 0 ? p + __builtin_ctz(bits) : static_cast<int>(byte_scan::SkipNumberChars(buf + p + 16, buf + n, level) - buf);
+      p = bits != 0 ? p + __builtin_ctz(bits)
+                    : static_cast<int>(byte_scan::SkipNumberChars(buf + p + 16, buf + n, level) - buf);
     } else {
       p = static_cast<int>(byte_scan::SkipNumberChars(buf + p, buf + n, level) - buf);
     }

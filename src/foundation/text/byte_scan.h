@@ -1,12 +1,12 @@
-// The scans of the text parsers: for the next of up to three given bytes,
-// which their text and string runs use (the JSON parser's '"' and '\\', the
-// XML parser's markup and reference bytes), past a run of number characters,
-// and for the bytes that text writers escape. The variant is chosen per parse through the
-// CPU-feature dispatch: AVX2 (32 bytes a step), SSE2 (16 bytes; every x86-64
-// processor has it, so it is used whenever the dispatch is not narrowed to the
-// portable code), and the portable one (the byte search 8 bytes a step in a
-// 64-bit word, the runs a byte a step).
-// Every variant reads only inside [p, end).
+// The scans of the text parsers and writers: for the next of up to three
+// given bytes, which the parsers' text and string runs use (the JSON
+// parser's '"' and '\\', the XML parser's markup and reference bytes), past a
+// run of number characters, and for the bytes that writers escape. The
+// variant is chosen per parse through the CPU-feature dispatch: AVX2 (32
+// bytes a step), SSE2 (16 bytes; every x86-64 processor has it, so it is used
+// whenever the dispatch is not narrowed to the portable code), and the
+// portable one (the byte search 8 bytes a step in a 64-bit word, the rest a
+// byte a step). Every variant reads only inside [p, end).
 #pragma once
 
 #include <cstdint>
@@ -67,8 +67,8 @@ inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level 
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b))),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)), control));
+    const __m128i ab = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+    const __m128i hit = _mm_or_si128(ab, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)), control));
     return static_cast<uint32_t>(_mm_movemask_epi8(hit));
   }
 #endif

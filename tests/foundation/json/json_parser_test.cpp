@@ -305,7 +305,8 @@ TEST(JsonParserChunking, EscapeAndNumberRunsInEveryScanVariant) {
     size_t i = 0;
     for (const JsonNode* item = p.Root()->firstChild; item != nullptr; item = item->next, ++i) {
       ASSERT_LT(i, decoded.size());
-      EXPECT_EQ(std::string(item->value.data, static_cast<size_t>(item->value.length)), decoded[i]) << v.name << " item " << i;
+      EXPECT_EQ(std::string(item->value.data, static_cast<size_t>(item->value.length)), decoded[i])
+          << v.name << " item " << i;
     }
     EXPECT_EQ(i, decoded.size()) << v.name;
   }
