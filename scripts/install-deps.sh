@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl libssl-dev gnutls-bin
+  openssl libssl-dev gnutls-bin faketime
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
