@@ -216,10 +216,11 @@ int main(int argc, char** argv) {
     Numbers();
     AccessorsReachTheirMembers();
     LoopbackInTheRunLoop();
-    if (CanMakeNamespaces()) {
+    const char* why = NamespacesUnavailable();
+    if (why == NULL) {
       CHECK(RunInNamespacePair("mcast") == 0);
     } else {
-      printf("mcast_host: not root or without ip and socat, the namespace pair is left out\n");
+      printf("mcast_host: the namespace pair is left out: %s\n", why);
     }
   }
   [pool drain];

@@ -257,10 +257,11 @@ int main(int argc, char** argv) {
     Failures();
     LoopbackInTheRunLoop();
     EchoOverBothFamilies();
-    if (CanMakeNamespaces()) {
+    const char* why = NamespacesUnavailable();
+    if (why == NULL) {
       CHECK(RunInNamespacePair("udp") == 0);
     } else {
-      printf("udp_host: not root or without ip and socat, the namespace pair is left out\n");
+      printf("udp_host: the namespace pair is left out: %s\n", why);
     }
   }
   [pool drain];
