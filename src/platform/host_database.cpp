@@ -207,6 +207,14 @@ bool InterfaceFlagsText(int fd, const char* name, ByteString& out) {
   return true;
 }
 
+bool InterfaceDeviceIndex(int, const char* name, ByteString& out) {
+  out.Clear();
+  const unsigned index = ::if_nametoindex(name);
+  if (index == 0) return false;
+  out.AppendInt(static_cast<int>(index));
+  return true;
+}
+
 bool InterfaceNetmask(int fd, const char* name, ByteString& out) {
   out.Clear();
   ifreq r;

@@ -44,6 +44,8 @@ int ListIPv4Interfaces(int fd, PackedStringList& namesAndAddresses);
 // The queries of one named interface over the query socket (an AF_INET stream
 // socket); each fills its text, or returns false when the system refuses it.
 bool InterfaceFlagsText(int fd, const char* name, ByteString& out);
+// The system's index of the interface (if_nametoindex), in decimal.
+bool InterfaceDeviceIndex(int fd, const char* name, ByteString& out);
 bool InterfaceNetmask(int fd, const char* name, ByteString& out);
 bool InterfaceMetric(int fd, const char* name, ByteString& out);
 bool InterfaceMtu(int fd, const char* name, ByteString& out);
