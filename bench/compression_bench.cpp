@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/compression/crc32.h"
 #include "codec/compression/gzip_buffer_codec.h"
+#include "crypto/hash/crc32.h"
 
 #include "bench_ratio.h"
 

@@ -2,7 +2,8 @@
 // context, so the dynamic table carries from block to block, and the Huffman
 // decoder on its own. Each must stay inside its input and its table. A block
 // that decodes is encoded again by our encoder and must decode, in a context
-// of its own, to the same fields.
+// of its own, to the same fields; neither side lets a field with NUL, CR or LF
+// through. A block refused for such a field keeps the context for the next.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackedStringList fields;
     ByteString errorText;
     const int rc = Http2HeadersFrame::DecodeHeaderBlock(bytes, start, i - start, connection, fields, errorText);
+    if (Http2HeadersFrame::FindMalformedField(fields) >= 0) abort();
     if (rc == kOk) {
       CheckRoundTrip(fields, useHuffman);
     } else if (rc != kOutOfMemory && errorText.IsEmpty()) {
       abort();  // every refusal says why
     }
     if (connection.DecoderTable.Size > connection.HeaderTableSize) abort();
-    if (rc != kOk) break;  // the context is lost with the connection
+    // A malformed field is the stream's fault; any other failure loses the
+    // context with the connection.
+    if (rc != kOk && rc != kHttp2ProtocolError) break;
     start = i + 2;
     ++i;
   }

@@ -1,8 +1,10 @@
 // Received HTTP/2 frames: the frame reader cuts whole frames from the bytes
 // and each is parsed by the class of its type, the header-carrying ones
 // decoding through one connection's HPACK context. Every read must stay inside
-// the frame. DATA, SETTINGS, PING and GOAWAY frames that parse are encoded
-// again and must parse back to the same fields.
+// the frame. A frame that parses has the payload size its type requires, and
+// a header block frame came where the open block (or none) let it come. DATA,
+// SETTINGS, PING and GOAWAY frames that parse are encoded again and must parse
+// back to the same fields, and a peer limit below their size refuses them.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -20,7 +22,29 @@ template <class F>
 F& Reparse(F& frame, F& back) {
   ByteString wire;
   if (frame.Encode(wire) != kOk || back.Parse(wire.Data(), wire.Length()) != kOk) abort();
+  const int payload = wire.Length() - Http2Frame::kHeaderSize;
+  if (payload > 1) {  // a limit of 0 means none is known
+    frame.PeerMaxFrameSize = static_cast<uint32_t>(payload - 1);
+    if (frame.Encode(wire) != kHttp2FrameSizeError || frame.ErrorText.IsEmpty()) abort();
+  }
   return back;
+}
+
+// What a frame that parsed must be, given whether a header block was open
+// (and on which stream) before it.
+void CheckAccepted(const Http2Frame& frame, bool blockWasOpen, uint32_t blockStream) {
+  const bool exact = (frame.Type == kHttp2Ping && frame.Length != 8) ||
+                     ((frame.Type == kHttp2RstStream || frame.Type == kHttp2WindowUpdate) && frame.Length != 4) ||
+                     (frame.Type == kHttp2Priority && frame.Length != 5);
+  if (exact || (frame.Type == kHttp2GoAway && frame.Length < 8) ||
+      (frame.Type == kHttp2Settings && (frame.Flags & kHttp2FlagAck) != 0 && frame.Length != 0))
+    abort();
+  if (frame.Type == kHttp2WindowUpdate &&
+      (static_cast<const Http2WindowUpdateFrame&>(frame).WindowSizeIncrement & 0x7FFFFFFF) == 0)
+    abort();
+  const uint32_t stream = frame.StreamId & 0x7FFFFFFF;
+  if (frame.Type == kHttp2Continuation && (!blockWasOpen || stream != blockStream)) abort();
+  if ((frame.Type == kHttp2Headers || frame.Type == kHttp2PushPromise) && blockWasOpen) abort();
 }
 
 void CheckRoundTrip(Http2Frame& frame) {
@@ -47,7 +71,6 @@ void CheckRoundTrip(Http2Frame& frame) {
     }
     case kHttp2GoAway: {
       auto& f = static_cast<Http2GoAwayFrame&>(frame);
-      if (f.Length < 8) break;  // short fields read as 0 and are written as 0
       Http2GoAwayFrame back;
       Reparse(f, back);
       if (back.LastStreamId != f.LastStreamId || back.ErrorCode != f.ErrorCode || !back.DebugData.Equals(f.DebugData))
@@ -99,9 +122,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (total < Http2Frame::kHeaderSize || total > len - at) abort();
     std::unique_ptr<Http2Frame> frame = MakeFrame(static_cast<unsigned char>(bytes[at + 3]), &session);
+    const bool blockWasOpen = connection.HeaderBlockPending;
+    const uint32_t blockStream = connection.PendingHeaderStream;
     const int rc = frame->Parse(bytes + at, total);
     if (frame->Length != total - Http2Frame::kHeaderSize || frame->Payload.Length() != frame->Length) abort();
-    if (rc == kOk) CheckRoundTrip(*frame);
+    if (rc == kOk) {
+      CheckAccepted(*frame, blockWasOpen, blockStream);
+      CheckRoundTrip(*frame);
+    } else if (rc != kOutOfMemory && frame->ErrorText.IsEmpty()) {
+      abort();  // every refusal says why
+    }
     at += total;
   }
   return 0;

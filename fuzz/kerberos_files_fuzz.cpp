@@ -1,11 +1,14 @@
 // Kerberos files read from outside: the first byte chooses a keytab (loaded,
 // then searched for a few types, realms and key versions) or a krb5.conf
 // text (parsed, then its realms looked up). Every read must stay inside the
-// data, holes and oversized lengths included.
+// data, holes and oversized lengths included; every key a keytab keeps (and
+// so every key a lookup finds) has the length of its type when that is known.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
+#include "kerberos/kerberos_etypes.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos/krb5_config_parser.h"
 
@@ -17,10 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((data[0] & 1) == 0) {
     KerberosKeytab keytab;
     keytab.Path.Assign("fuzz");
-    keytab.LoadBytes(bytes);
+    const int rc = keytab.LoadBytes(bytes);
+    if (rc != kOk && rc != keytab_codes::kTruncated && rc != keytab_codes::kBadKeyLength && rc != kOutOfMemory) abort();
+    for (int i = 0; i < keytab.Entries.Count(); ++i) {
+      const KerberosKeytabEntry& e = *keytab.Entries.At(i);
+      if (KerberosKeyLength(e.KeyType) != 0 && e.KeyBytes.Length() != KerberosKeyLength(e.KeyType)) abort();
+    }
     for (int type : {3, 17, 18, 23}) {
-      keytab.FindKey(type, "EXAMPLE.COM", 0);
-      keytab.FindKey(type, "", 3);
+      for (int kvno : {0, 3}) {
+        if (keytab.FindKey(type, kvno == 0 ? "EXAMPLE.COM" : "", kvno) == 1 &&
+            keytab.FoundKey.Length() != KerberosKeyLength(type))
+          abort();
+      }
     }
   } else {
     Krb5ConfigParser parser;

@@ -3,7 +3,9 @@
 // pieces of a fragmented message handed out as they come, and the delivered
 // data cut into lines by a RecordSplitter. The same bytes are read once whole
 // and once in small pieces: both must consume the same bytes, give the same
-// messages and fail at the same point.
+// messages and fail at the same point. What is taken keeps the rules: no
+// reserved opcode or RSV bit the reader did not allow, no lone continuation,
+// control frames of at most 125 bytes; a refusal names its close code.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -22,11 +24,26 @@ struct Reading {
   int rc = 0;
 };
 
-Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int piece) {
+// Aborts when a frame taken as a message or a control frame breaks a rule.
+void CheckTaken(WebSocketFrame& f, int allowedRsv) {
+  if (f.version == 0) return;
+  const bool control = (f.opcode & 0x08) != 0;
+  if (f.opcode == kWsContinuation || (f.opcode > kWsBinary && !control) || f.opcode > kWsPong) abort();
+  if (((f.rsv1 | f.rsv2 | f.rsv3) & ~(control ? 0 : allowedRsv)) != 0) abort();
+  if (control && (f.payload.Length() > 125 || !f.fin)) abort();
+  if (f.opcode == kWsClose && f.payload.Length() == 1) abort();
+  for (int i = 0; i < f.FragmentCount(); ++i) {
+    const WebSocketFrame& piece = *f.Fragment(i);
+    if (piece.opcode != kWsContinuation || (piece.rsv1 | piece.rsv2 | piece.rsv3) != 0) abort();
+  }
+}
+
+Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int allowedRsv, int piece) {
   Reading r;
   WebSocketFrame frame;
   frame.version = version;
   frame.maskRule = maskRule;
+  frame.allowedRsv = allowedRsv;
   RecordSplitter lines;
   lines.terminator.Assign("\r\n");
   lines.recordLength = 64;
@@ -38,13 +55,20 @@ Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int
     const int before = pos;
     r.rc = frame.Parse(bytes, pos, available);
     if (pos < before || pos > available) abort();
-    if (r.rc != kOk) break;
+    if (r.rc != kOk) {
+      if (r.rc == kWebSocketProtocolError && frame.closeCode != kWsCloseProtocolError &&
+          frame.closeCode != kWsCloseInvalidData && frame.closeCode != kWsCloseMessageTooBig)
+        abort();
+      break;
+    }
     if (WebSocketFrame* control = frame.ControlFrame()) {
+      CheckTaken(*control, allowedRsv);
       r.control += static_cast<char>('a' + control->opcode);
       frame.ClearControlFrame();
     }
     data.Clear();
     if (frame.state == kWsMessageComplete) {
+      CheckTaken(frame, allowedRsv);
       frame.AppendMessageData(data);
       r.delivered.append(data.Data(), static_cast<std::size_t>(data.Length())).push_back('|');
       frame.Clear();
@@ -70,12 +94,14 @@ Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1 << 16) return 0;
-  // First byte: framing, mask rule and the piece size of the second reading.
+  // First byte: framing, mask rule, the piece size of the second reading and
+  // whether RSV1 is allowed (as permessage-deflate allows it).
   const int version = (data[0] & 1) ? 13 : 0;
   const int maskRule = (data[0] >> 1) % 3;
-  const int piece = 1 + (data[0] >> 3);
-  const Reading whole = Read(data + 1, static_cast<int>(size - 1), version, maskRule, 0);
-  const Reading pieces = Read(data + 1, static_cast<int>(size - 1), version, maskRule, piece);
+  const int piece = 1 + ((data[0] >> 3) & 0x0F);
+  const int allowedRsv = (data[0] & 0x80) != 0 ? kWsRsv1 : 0;
+  const Reading whole = Read(data + 1, static_cast<int>(size - 1), version, maskRule, allowedRsv, 0);
+  const Reading pieces = Read(data + 1, static_cast<int>(size - 1), version, maskRule, allowedRsv, piece);
   if (whole.rc != pieces.rc || whole.consumed != pieces.consumed) abort();
   // A failing call may have parsed a piece that the reading in small pieces
   // handed out before the failure; up to there both readings agree.

@@ -1,6 +1,7 @@
-// Fuzzes the binary readers over peer bytes: WireBuffer cursor reads and the
-// PDU buffer. The first byte of each step picks an operation; the reads must
-// stay inside the data and keep the cursor within it.
+// Fuzzes the binary readers over peer bytes: WireBuffer cursor reads (the
+// strict exact-count read among them) and the PDU buffer. The first byte of
+// each step picks an operation; the reads must stay inside the data and keep
+// the cursor within it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0: wire.ReadByte(); break;
       case 1: wire.ReadUInt16(value); wire.ReadUInt24(value); break;
       case 2: wire.ReadUInt32(value); break;
-      case 3: wire.ReadBytes(arg * 8, out); wire.ReadBytes(scratch, arg, 200); break;
+      case 3: {
+        wire.ReadBytes(arg * 8, out);
+        wire.ReadBytes(scratch, arg, 200);
+        // The strict read takes exactly its count or fails without moving.
+        const int before = wire.Cursor();
+        const int count = arg * 3 - 8;
+        const int rc = wire.ReadExact(count, out);
+        if (rc == 0 && (wire.Cursor() != before + count || out.Length() != count)) abort();
+        if (rc != 0 && (wire.Cursor() != before || rc != velquor::kReadPastEnd)) abort();
+        break;
+      }
       case 4: wire.ReadUInt32Prefixed(out); break;
       case 5: wire.ReadBitLengthPrefixed(out); break;
       case 6: wire.PeekUInt16At(wire.Cursor() + arg - 16); wire.PeekUInt24At(arg); wire.CheckRemaining(arg); break;

@@ -47,32 +47,33 @@ class FakePlatformSecurity : public PlatformSecurity {
     *array = Make({"array", "", std::vector<PlatformObjectRef>(items, items + count)});
     return 0;
   }
-  int CertificateData(PlatformObjectRef certificate, ByteString& der) override {
+  int CertificateData(PlatformObjectRef certificate, platform::TextOutput& der) override {
     const std::string& bytes = Of(certificate).data;
-    return der.Assign(bytes.data(), static_cast<int>(bytes.size()));
+    return der.Set(bytes.data(), bytes.size());
   }
   // Any bytes that start a DER SEQUENCE pass for a certificate here.
-  int CertificateFromData(const ByteString& der, PlatformObjectRef* certificate) override {
-    *certificate = der.Length() > 0 && der.Bytes()[0] == 0x30 ? MakeCertificate(std::string(der.Data(), der.Length()))
-                                                              : nullptr;
+  int CertificateFromData(const char* der, int length, PlatformObjectRef* certificate) override {
+    *certificate = length > 0 && static_cast<unsigned char>(der[0]) == 0x30
+                       ? MakeCertificate(std::string(der, static_cast<size_t>(length)))
+                       : nullptr;
     return 0;
   }
-  int CertificateSummary(PlatformObjectRef, ByteString& out) override {
-    return summary.empty() ? -25300 : out.Assign(summary.c_str());
+  int CertificateSummary(PlatformObjectRef, platform::TextOutput& out) override {
+    return summary.empty() ? -25300 : out.SetText(summary.c_str());
   }
-  int CertificateIssuerValues(PlatformObjectRef, PackedStringList& values) override {
+  int CertificateIssuerValues(PlatformObjectRef, platform::TextListOutput& values) override {
     if (issuerUnreadable) return -25300;
-    for (const std::string& v : issuerValues) values.AppendBytes(v.data(), static_cast<int>(v.size()));
+    for (const std::string& v : issuerValues) values.Add(v.data(), v.size());
     return 0;
   }
   // Trusts by the verdict set; the chain it reports is the array as given.
-  int EvaluateSslTrust(PlatformObjectRef certificates, int* trusted, PackedStringList* chain) override {
+  int EvaluateSslTrust(PlatformObjectRef certificates, int* trusted, platform::TextListOutput* chain) override {
     *trusted = trustVerdict;
     evaluated.clear();
     for (PlatformObjectRef item : Of(certificates).items) evaluated.push_back(Of(item).data);
     if (chain != nullptr) {
       chain->Clear();
-      for (const std::string& der : evaluated) chain->AppendBytes(der.data(), static_cast<int>(der.size()));
+      for (const std::string& der : evaluated) chain->Add(der.data(), der.size());
     }
     return 0;
   }
@@ -97,19 +98,20 @@ class FakePlatformSecurity : public PlatformSecurity {
     deletedKeychains.push_back(keychain);
     std::remove(Of(keychain).data.c_str());
   }
-  int ImportPkcs12(const ByteString& data, const char* passphrase, PlatformObjectRef keychain,
+  int ImportPkcs12(const char* data, int length, const char* passphrase, PlatformObjectRef keychain,
                    PlatformObjectRef* identity, PlatformObjectRef* trust, PlatformObjectRef* chain) override {
     importPassphrases.push_back(passphrase);
-    importedBytes = std::string(data.Data(), data.Length());
+    importedBytes = std::string(data, static_cast<size_t>(length));
     if (keychain == nullptr) return -25291;
     *identity = Make({"identity", "", {}});
     if (trust != nullptr) *trust = Make({"trust", "", {}});
     *chain = Make({"array", "", {}});
     return 0;
   }
-  int ImportPemKey(const ByteString& pem, const char* passphrase, PlatformObjectRef* key, PlatformObjectRef*) override {
+  int ImportPemKey(const char* pem, int length, const char* passphrase, PlatformObjectRef* key,
+                   PlatformObjectRef*) override {
     importPassphrases.push_back(passphrase);
-    *key = Make({"key", std::string(pem.Data(), pem.Length()), {}});
+    *key = Make({"key", std::string(pem, static_cast<size_t>(length)), {}});
     return 0;
   }
   int CopyIdentityPrivateKey(PlatformObjectRef, PlatformObjectRef* key) override {

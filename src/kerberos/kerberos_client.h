@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/der/der_buffer.h"
+#include "kerberos/kerberos_etypes.h"
 #include "kerberos/kerberos_key_context.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos/krb5_config_parser.h"
@@ -27,16 +28,6 @@ constexpr int kIncompleteElement = 449;     // the decrypted part holds no compl
 constexpr int kIntegrityError = 953;        // "Integrity check error."
 constexpr int kUnsupportedEtype = 954;      // "Unsupported encryption type."
 }  // namespace kerberos_codes
-
-// Encryption type numbers.
-enum KerberosEtype : int {
-  kEtypeDesCbcMd5 = 3,
-  kEtypeAes128Sha1 = 17,
-  kEtypeAes256Sha1 = 18,
-  kEtypeAes128Sha256 = 19,
-  kEtypeAes256Sha384 = 20,
-  kEtypeRc4Hmac = 23,
-};
 
 // Checksum type numbers.
 enum KerberosChecksumType : int {

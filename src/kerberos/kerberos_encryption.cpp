@@ -4,9 +4,9 @@
 // cipher text is known to be long enough to hold it.
 #include <cstring>
 
-#include "codec/compression/crc32.h"
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/ct_utils.h"
+#include "crypto/hash/crc32.h"
 #include "crypto/provider/crypto_provider.h"
 #include "kerberos/kerberos_client.h"
 

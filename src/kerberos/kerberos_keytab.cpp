@@ -4,25 +4,18 @@
 #include <new>
 
 #include "foundation/io/file_handle.h"
+#include "kerberos/kerberos_etypes.h"
 
 namespace velquor {
 
 namespace {
 
-// A missing field reads as 0.
-int ReadOrZero(WireBuffer& in, int width) {
-  int value = 0;
-  const int rc = width == 2 ? in.ReadUInt16(value) : in.ReadUInt32(value);
-  return rc == kOk ? value : 0;
-}
-
-// A 16-bit length and that many bytes (fewer when fewer remain). 1 when no
-// byte is left for it.
+// A 16-bit length and that many bytes, all inside the entry. 0 or 1.
 int ReadCountedString(WireBuffer& in, ByteString& out) {
-  out.Clear();
-  const int length = ReadOrZero(in, 2);
-  if (in.Remaining() < 1) return keytab_codes::kTruncated;
-  return in.ReadBytes(length, out);
+  int length = 0;
+  if (in.ReadUInt16(length) != kOk || in.CheckRemaining(length) != kOk) return keytab_codes::kTruncated;
+  if (length == 0) return out.Clear();
+  return in.ReadBytes(length, out) == kOk ? kOk : kOutOfMemory;
 }
 
 }  // namespace
@@ -32,16 +25,17 @@ int KerberosKeytabEntry::Parse(int version, WireBuffer& buffer) {
   if (buffer.ReadUInt32(size) != kOk) return keytab_codes::kTruncated;
   EntrySize = size;
   if (size < 0) {
-    if (size == INT_MIN) return keytab_codes::kTruncated;
-    const int skip = -size < buffer.Remaining() ? -size : buffer.Remaining();
-    return buffer.Skip(skip);
+    if (size == INT_MIN || buffer.Skip(-size) != kOk) return keytab_codes::kTruncated;
+    return kOk;
   }
-  const int length = size < buffer.Remaining() ? size : buffer.Remaining();
+  if (buffer.CheckRemaining(size) != kOk) return keytab_codes::kTruncated;
   WireBuffer in;
-  in.AttachBytes(buffer.Bytes(), buffer.Cursor(), length);
-  buffer.Skip(length);
+  in.AttachBytes(buffer.Bytes(), buffer.Cursor(), size);
+  buffer.Skip(size);
 
-  ComponentCount = ReadOrZero(in, 2);
+  int value = 0;
+  if (in.ReadUInt16(value) != kOk) return keytab_codes::kTruncated;
+  ComponentCount = value;
   int rc = ReadCountedString(in, Realm);
   if (rc != kOk) return rc;
   Components.Clear();
@@ -50,13 +44,15 @@ int KerberosKeytabEntry::Parse(int version, WireBuffer& buffer) {
     if ((rc = ReadCountedString(in, component)) != kOk) return rc;
     if ((rc = Components.AppendBytes(component.Data(), component.Length())) != kOk) return rc;
   }
-  NameType = version != 1 ? ReadOrZero(in, 4) : 0;
-  Timestamp = ReadOrZero(in, 4);
-  const int vno8 = in.ReadByte();
-  Vno8 = vno8 < 0 ? 0 : vno8;
-  KeyType = ReadOrZero(in, 2);
+  NameType = 0;
+  if (version != 1 && in.ReadUInt32(NameType) != kOk) return keytab_codes::kTruncated;
+  if (in.ReadUInt32(Timestamp) != kOk || in.ReadByte(Vno8) != kOk || in.ReadUInt16(KeyType) != kOk)
+    return keytab_codes::kTruncated;
   if ((rc = ReadCountedString(in, KeyBytes)) != kOk) return rc;
-  Kvno = in.Remaining() >= 4 ? ReadOrZero(in, 4) : 0;
+  const int keyLength = KerberosKeyLength(KeyType);
+  if (keyLength != 0 && KeyBytes.Length() != keyLength) return keytab_codes::kBadKeyLength;
+  Kvno = 0;
+  if (in.Remaining() >= 4) in.ReadUInt32(Kvno);
   return kOk;
 }
 

@@ -1,9 +1,11 @@
 // KerberosKeytab: the long-term keys of a keytab file (format byte 5,
 // version 1 or 2, then entries until the end of the file), all held in
 // memory, and the selection of one key by encryption type, realm and key
-// version. Each entry is read within the bounds its size field gives:
-// bytes after the 32-bit key version are skipped and deleted entries
-// (holes, a negative size) are passed over.
+// version. Each entry is read within the bounds its size field gives, and
+// that size within the file: a field that does not fit, or a key whose
+// length is not its encryption type's, ends the load. Bytes after the
+// 32-bit key version are skipped and deleted entries (holes, a negative
+// size) are passed over.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,8 @@
 namespace velquor {
 
 namespace keytab_codes {
-constexpr int kTruncated = 1;  // a counted string starts at the end of the entry, or an unreadable size
+constexpr int kTruncated = 1;     // an entry, or a field of it, runs past its entry or the file
+constexpr int kBadKeyLength = 2;  // a key whose length is not that of its encryption type
 }  // namespace keytab_codes
 
 class KerberosKeytabEntry {
@@ -25,10 +28,11 @@ class KerberosKeytabEntry {
 
   // Reads one entry at the cursor: its size field, then the fields inside
   // the entry's bytes; the cursor ends after the entry. A hole (negative
-  // size) is skipped and leaves EntrySize negative. A missing 16- or 32-bit
-  // field reads as 0, a counted string longer than the entry takes what
-  // remains. 0, or 1 when a counted string starts at the end of the entry
-  // (or the size is unreadable), 200.
+  // size) is skipped and leaves EntrySize negative. The 32-bit key version
+  // is read when 4 bytes of the entry remain after the key, else it is 0.
+  // 0; 1 when the entry runs past the data or a field past the entry; 2
+  // for a key of the wrong length (types whose length is not known here
+  // take any); 200.
   int Parse(int version, WireBuffer& buffer);
   // A heap copy, or null when memory runs out.
   KerberosKeytabEntry* Clone() const;
@@ -59,7 +63,8 @@ class KerberosKeytab {
   // Clear, store the path, and Load when it is not empty. 0 or Load's code.
   int SetPath(const char* path);
   // Reads the file at Path. 0, the file layer's code, or an entry's code
-  // (the entries before it stay).
+  // (the entries before it stay, as MIT's and Heimdal's readers list the
+  // whole entries before a cut).
   int Load();
   // Parses keytab bytes already in memory (what Load does after reading).
   int LoadBytes(const ByteString& bytes);

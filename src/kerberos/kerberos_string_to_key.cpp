@@ -55,8 +55,6 @@ int Gcd(int a, int b) {
   return a;
 }
 
-int KeyBytesOf(int etype) { return etype == kEtypeAes128Sha1 || etype == kEtypeAes128Sha256 ? 16 : 32; }
-
 const char* HmacNameOf(int etype) { return etype == kEtypeAes128Sha256 ? "HMACSHA256" : "HMACSHA384"; }
 
 }  // namespace
@@ -132,7 +130,7 @@ int KerberosClient::Pbkdf2(const ByteString& password, const ByteString& salt, u
 int KerberosClient::AesStringToKey(int etype, const ByteString& keyInput, const ByteString& salt,
                                    const ByteString& s2kparams, ByteString& key) {
   key.Clear();
-  const int keyBits = KeyBytesOf(etype) * 8;
+  const int keyBits = KerberosKeyLength(etype) * 8;
   const bool sha1 = etype == kEtypeAes128Sha1 || etype == kEtypeAes256Sha1;
   const uint32_t iterations = !s2kparams.IsEmpty() ? IterationCountFromParams(s2kparams) : sha1 ? 4096u : 32768u;
   const ByteString kerberos("kerberos");
@@ -236,14 +234,14 @@ int KerberosClient::DeriveUsageKey(int etype, int usage, uint8_t constantByte, c
 
 int KerberosClient::DeriveEncryptionKeys(int etype, int usage, const ByteString& baseKey, ByteString& ke,
                                          ByteString& ki) {
-  const int keBits = KeyBytesOf(etype) * 8;
+  const int keBits = KerberosKeyLength(etype) * 8;
   const int kiBits = etype == kEtypeAes256Sha384 ? 192 : keBits;
   const int rc = DeriveUsageKey(etype, usage, kEncryptionKeyByte, baseKey, keBits, ke);
   return rc != kOk ? rc : DeriveUsageKey(etype, usage, kIntegrityKeyByte, baseKey, kiBits, ki);
 }
 
 int KerberosClient::DeriveChecksumKey(int etype, int usage, const ByteString& baseKey, ByteString& kc) {
-  const int kcBits = etype == kEtypeAes256Sha384 ? 192 : KeyBytesOf(etype) * 8;
+  const int kcBits = etype == kEtypeAes256Sha384 ? 192 : KerberosKeyLength(etype) * 8;
   return DeriveUsageKey(etype, usage, kChecksumKeyByte, baseKey, kcBits, kc);
 }
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "foundation/containers/object_list.h"
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 
@@ -34,7 +34,7 @@ struct Krb5CapathRecord {
   PackedStringList Intermediates;
 };
 
-class Krb5ConfigParser : public ComponentBase {
+class Krb5ConfigParser : public ErrorHolder {
  public:
   Krb5ConfigParser() = default;
 

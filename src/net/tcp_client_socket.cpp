@@ -8,7 +8,6 @@
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 #include "platform/socket_errors.h"
-#include "tls/suites/cipher_suite.h"
 
 namespace velquor {
 
@@ -32,19 +31,11 @@ int TcpClientSocket::Reset() {
   connected = false;
   connecting = false;
   AcceptData = true;
-  Linger = true;
-  LingerTime = 0;
-  TCPKeepAlive = false;
-  KeepAliveTime = 0;
-  KeepAliveInterval = 0;
-  keepAliveProbes = 0;
-  MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
+  ResetTcpOptions();
   closePending = false;
-  TcpNoDelay = false;
   ShareLocalPort = false;
   keepSocketOpen = false;
   GracefullyShutDownSSL = false;
-  MaxTransferRate = 0;
   pacingBytes = 0;
   pacingWindowStart = 0;
   pacingLastSend = 0;
@@ -57,6 +48,12 @@ int TcpClientSocket::Reset() {
   inRecordDelivery = false;
   receiveQueue.Reset();
   return receiveQueue.Allocate(kDefaultMaxLineLength) != 0 ? 1 : 0;
+}
+
+int TcpClientSocket::Config(ConfigSetting* setting, const char*& result) {
+  bool handled = false;
+  const int rc = ConfigureTcpOption(setting, configResult, result, &handled);
+  return handled ? rc : SocketComponentBase::Config(setting, result);
 }
 
 int TcpClientSocket::Notice(const char* format, ...) {
@@ -192,7 +189,7 @@ int TcpClientSocket::ValidateCipherSuiteList(bool ownEngine, const char* text, B
     const bool star = last - p == 1 && *p == '*';
     if (last > p && !star) {
       if (item.Assign(p, static_cast<int>(last - p)) != 0) return 200;
-      if (CipherSuite::FindByName(item.CStr()) == nullptr) {
+      if (!TlsEngineKnowsCipherSuite(item.CStr())) {
         errorText.Clear();
         errorText.AppendFormat("Invalid SSLEnabledCipherSuites Value: %s.", item.CStr());
         return 202;

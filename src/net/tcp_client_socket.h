@@ -21,12 +21,12 @@
 #include "foundation/strings/inline_string.h"
 #include "net/firewall_tunnel.h"
 #include "net/socket_component_base.h"
-#include "net/tls_engine_bridge.h"
+#include "net/tcp_socket_options.h"
+#include "tls/engine/tls_engine_bridge.h"
 
 namespace velquor {
 
 constexpr uint32_t kDefaultMaxLineLength = 2048;
-constexpr int32_t kDefaultMaxReceiveDataTime = 50;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;
@@ -52,7 +52,7 @@ struct ConnectionSettingsRecord {
   int32_t savedTimeoutInMilliseconds = 0;
 };
 
-class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
+class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, public TcpSocketOptions {
  public:
   TcpClientSocket();
   ~TcpClientSocket() override;
@@ -108,6 +108,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
 
   // ---- Overrides ----------------------------------------------------------
   int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
+  // The TCP socket options (TcpSocketOptions), then the socket level.
+  int Config(ConfigSetting* setting, const char*& result) override;
   const char* GetLocalHost() override;
   int Wait(int millis, void* target) override;
 
@@ -138,15 +140,9 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
   void CountPacedBytes(int64_t count);
   int DeliverRecords(char* data, int length, bool eol);
 
-  // ---- Socket options (applied to an open socket; 0 or the system code) ---
-  int SetKeepAlive(bool on);
-  int SetKeepAliveTime(int32_t millis);
-  int SetKeepAliveInterval(int32_t millis);
-  int SetKeepAliveProbes(int32_t count);
-  int SetLinger(bool on);
-  int SetLingerTime(int32_t seconds);
-  int SetOobInline(bool on);
-  int SetTcpNoDelay(bool on);
+  // ---- Socket options (TcpSocketOptions's setters apply to the open socket)
+  // SO_REUSEADDR, and SO_REUSEPORT where the system has it, on an open
+  // socket when on; the flag is stored. 0 or the system code.
   int SetShareLocalPort(bool on);
 
   // IPv6 literal test of the fallback: empty, or a numeric IPv6 address.
@@ -171,19 +167,10 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
   bool connected = false;
   bool connecting = false;
   bool AcceptData = true;
-  bool Linger = true;
-  int32_t LingerTime = 0;
-  bool TCPKeepAlive = false;
-  int32_t KeepAliveTime = 0;
-  int32_t KeepAliveInterval = 0;
-  int32_t keepAliveProbes = 0;
-  int32_t MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
   bool closePending = false;
-  bool TcpNoDelay = false;
   bool ShareLocalPort = false;
   bool keepSocketOpen = false;
   bool GracefullyShutDownSSL = false;
-  int64_t MaxTransferRate = 0;
   int64_t pacingBytes = 0;
   uint64_t pacingWindowStart = 0;
   uint64_t pacingLastSend = 0;
@@ -200,6 +187,13 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner {
   // Resets this level (after the socket level); 0 when the receive queue
   // cannot be allocated, else 1.
   int Reset();
+
+ protected:
+  // The options go to the open socket, after the last error is cleared.
+  int BeginOptionChange() override {
+    ClearLastError();
+    return socketHandle;
+  }
 
  private:
   struct ConnectTarget {

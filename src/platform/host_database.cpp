@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -15,18 +16,18 @@ namespace velquor {
 namespace platform {
 namespace {
 
-int FillEntry(const hostent* h, HostEntry& out) {
-  out.name.Assign(h->h_name);
+int FillEntry(const hostent* h, const HostEntryOutput& out) {
+  out.name.SetText(h->h_name);
   if (h->h_addrtype == AF_INET && h->h_addr_list != nullptr) {
     for (char** a = h->h_addr_list; *a != nullptr; ++a) {
       char text[INET_ADDRSTRLEN] = {};
       inet_ntop(AF_INET, *a, text, sizeof(text));
-      if (out.addresses.AppendText(text) != 0) return 200;
+      if (out.addresses.AddText(text) != 0) return 200;
     }
   }
   if (h->h_aliases != nullptr) {
     for (char** a = h->h_aliases; *a != nullptr; ++a) {
-      if (out.aliases.AppendText(*a) != 0) return 200;
+      if (out.aliases.AddText(*a) != 0) return 200;
     }
   }
   return 0;
@@ -34,8 +35,8 @@ int FillEntry(const hostent* h, HostEntry& out) {
 
 // The answer of a lookup with gethostbyname_r's buffer grown until it fits.
 template <class Lookup>
-int LookUp(Lookup lookup, HostEntry& out) {
-  out.name.Clear();
+int LookUp(Lookup lookup, const HostEntryOutput& out) {
+  out.name.Set("", 0);
   out.addresses.Clear();
   out.aliases.Clear();
   for (std::size_t size = 1024; size <= (1u << 20); size *= 4) {
@@ -67,28 +68,31 @@ bool Query(int fd, unsigned long request, const char* name, ifreq& r) {
   return ::ioctl(fd, request, &r) == 0;
 }
 
-void DottedQuad(const sockaddr& a, ByteString& out) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof(text));
-  out.Assign(text);
+// The dotted quad of an IPv4 address into text (INET_ADDRSTRLEN bytes).
+const char* DottedQuad(const sockaddr& a, char* text) {
+  text[0] = '\0';
+  inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, INET_ADDRSTRLEN);
+  return text;
 }
 
-// "%" and the scope id after an IPv6 text that has none yet.
-void AppendScope(const sockaddr* a, ByteString& text) {
+// "%" and the scope id after an IPv6 text (of size bytes) that has none yet.
+void AppendScope(const sockaddr* a, char* text, std::size_t size) {
   if (a->sa_family != AF_INET6) return;
   const uint32_t scope = reinterpret_cast<const sockaddr_in6*>(a)->sin6_scope_id;
-  if (scope != 0 && text.IndexOf("%") < 0) text.AppendFormat("%%%u", scope);
+  if (scope == 0 || std::strchr(text, '%') != nullptr) return;
+  const std::size_t length = std::strlen(text);
+  std::snprintf(text + length, size - length, "%%%u", scope);
 }
 
 }  // namespace
 
-int LookUpHostByName(const char* name, HostEntry& out) {
+int LookUpHostByName(const char* name, const HostEntryOutput& out) {
   return LookUp(
       [name](hostent* e, char* b, std::size_t n, hostent** r, int* h) { return gethostbyname_r(name, e, b, n, r, h); },
       out);
 }
 
-int LookUpHostByAddress(uint32_t address, HostEntry& out) {
+int LookUpHostByAddress(uint32_t address, const HostEntryOutput& out) {
   in_addr a{};
   a.s_addr = address;
   return LookUp(
@@ -113,9 +117,9 @@ const char* HostDatabaseErrorText(int code) {
   }
 }
 
-int ResolveIPv6Text(const char* host, int flags, ByteString& address, ByteString& canonicalName, bool& found) {
-  address.Clear();
-  canonicalName.Clear();
+int ResolveIPv6Text(const char* host, int flags, TextOutput& address, TextOutput& canonicalName, bool& found) {
+  address.Set("", 0);
+  canonicalName.Set("", 0);
   found = false;
   addrinfo hints{};
   hints.ai_family = AF_INET6;
@@ -126,18 +130,19 @@ int ResolveIPv6Text(const char* host, int flags, ByteString& address, ByteString
   if (rc != 0) return rc;
   if (list == nullptr) return 0;
   found = true;
-  if (list->ai_canonname != nullptr) canonicalName.Assign(list->ai_canonname);
-  char text[NI_MAXHOST] = {};
-  if (::getnameinfo(list->ai_addr, list->ai_addrlen, text, sizeof(text), nullptr, 0, NI_NUMERICHOST) == 0) {
-    address.Assign(text);
-    AppendScope(list->ai_addr, address);
+  if (list->ai_canonname != nullptr) canonicalName.SetText(list->ai_canonname);
+  // Room for the scope id after the longest numeric text.
+  char text[NI_MAXHOST + 12] = {};
+  if (::getnameinfo(list->ai_addr, list->ai_addrlen, text, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST) == 0) {
+    AppendScope(list->ai_addr, text, sizeof(text));
+    address.SetText(text);
   }
   ::freeaddrinfo(list);
   return 0;
 }
 
-int ReverseLookUp(const char* address, ByteString& name) {
-  name.Clear();
+int ReverseLookUp(const char* address, TextOutput& name) {
+  name.Set("", 0);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_flags = AI_NUMERICHOST;
@@ -148,11 +153,11 @@ int ReverseLookUp(const char* address, ByteString& name) {
   char text[NI_MAXHOST] = {};
   rc = ::getnameinfo(list->ai_addr, list->ai_addrlen, text, sizeof(text), nullptr, 0, NI_NAMEREQD);
   ::freeaddrinfo(list);
-  if (rc == 0) name.Assign(text);
+  if (rc == 0) name.SetText(text);
   return rc;
 }
 
-int ListIPv4Interfaces(int fd, PackedStringList& out) {
+int ListIPv4Interfaces(int fd, TextListOutput& out) {
   out.Clear();
   // Ask with room for 32 entries, doubling while the system fills it all.
   for (int entries = 32; entries <= (1 << 16); entries *= 2) {
@@ -178,9 +183,8 @@ int ListIPv4Interfaces(int fd, PackedStringList& out) {
       char name[IFNAMSIZ + 1] = {};
       std::memcpy(name, r.ifr_name, IFNAMSIZ);
       if (name[0] == 0 || r.ifr_addr.sa_family != AF_INET) continue;
-      ByteString address;
-      DottedQuad(r.ifr_addr, address);
-      if (out.AppendText(name) != 0 || out.AppendText(address.Data()) != 0) code = 200;
+      char address[INET_ADDRSTRLEN];
+      if (out.AddText(name) != 0 || out.AddText(DottedQuad(r.ifr_addr, address)) != 0) code = 200;
     }
     delete[] buffer;
     return code;
@@ -188,8 +192,8 @@ int ListIPv4Interfaces(int fd, PackedStringList& out) {
   return 137;
 }
 
-bool InterfaceFlagsText(int fd, const char* name, ByteString& out) {
-  out.Clear();
+bool InterfaceFlagsText(int fd, const char* name, TextOutput& out) {
+  out.Set("", 0);
   ifreq r;
   if (!Query(fd, SIOCGIFFLAGS, name, r)) return false;
   static constexpr struct {
@@ -199,51 +203,61 @@ bool InterfaceFlagsText(int fd, const char* name, ByteString& out) {
                 {IFF_LOOPBACK, "LOOPBACK"}, {IFF_POINTOPOINT, "POINTOPOINT"}, {IFF_RUNNING, "RUNNING"},
                 {IFF_NOARP, "NOARP"},     {IFF_PROMISC, "PROMISC"},     {IFF_NOTRAILERS, "NOTRAILERS"},
                 {IFF_ALLMULTI, "ALLMULTI"}, {IFF_MULTICAST, "MULTICAST"}};
+  char text[128] = {};  // room for every word
   for (const auto& w : kWords) {
     if ((r.ifr_flags & w.bit) == 0) continue;
-    if (!out.IsEmpty()) out.AppendChar(' ');
-    out.AppendText(w.word);
+    if (text[0] != '\0') std::strcat(text, " ");
+    std::strcat(text, w.word);
   }
+  out.SetText(text);
   return true;
 }
 
-bool InterfaceDeviceIndex(int, const char* name, ByteString& out) {
-  out.Clear();
+bool InterfaceDeviceIndex(int, const char* name, TextOutput& out) {
+  out.Set("", 0);
   const unsigned index = ::if_nametoindex(name);
   if (index == 0) return false;
-  out.AppendInt(static_cast<int>(index));
+  char text[16];
+  std::snprintf(text, sizeof(text), "%u", index);
+  out.SetText(text);
   return true;
 }
 
-bool InterfaceNetmask(int fd, const char* name, ByteString& out) {
-  out.Clear();
+bool InterfaceNetmask(int fd, const char* name, TextOutput& out) {
+  out.Set("", 0);
   ifreq r;
   if (!Query(fd, SIOCGIFNETMASK, name, r)) return false;
-  DottedQuad(r.ifr_netmask, out);
+  char text[INET_ADDRSTRLEN];
+  out.SetText(DottedQuad(r.ifr_netmask, text));
   return true;
 }
 
-bool InterfaceMetric(int fd, const char* name, ByteString& out) {
-  out.Clear();
+bool InterfaceMetric(int fd, const char* name, TextOutput& out) {
+  out.Set("", 0);
   ifreq r;
   if (!Query(fd, SIOCGIFMETRIC, name, r)) return false;
-  out.AppendInt(r.ifr_metric);
+  char text[16];
+  std::snprintf(text, sizeof(text), "%d", r.ifr_metric);
+  out.SetText(text);
   return true;
 }
 
-bool InterfaceMtu(int fd, const char* name, ByteString& out) {
-  out.Clear();
+bool InterfaceMtu(int fd, const char* name, TextOutput& out) {
+  out.Set("", 0);
   ifreq r;
   if (!Query(fd, SIOCGIFMTU, name, r)) return false;
-  out.AppendInt(r.ifr_mtu);
+  char text[16];
+  std::snprintf(text, sizeof(text), "%d", r.ifr_mtu);
+  out.SetText(text);
   return true;
 }
 
-bool InterfaceBroadcast(int fd, const char* name, ByteString& out) {
-  out.Clear();
+bool InterfaceBroadcast(int fd, const char* name, TextOutput& out) {
+  out.Set("", 0);
   ifreq r;
   if (!Query(fd, SIOCGIFBRDADDR, name, r)) return false;
-  DottedQuad(r.ifr_broadaddr, out);
+  char text[INET_ADDRSTRLEN];
+  out.SetText(DottedQuad(r.ifr_broadaddr, text));
   return true;
 }
 

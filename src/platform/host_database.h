@@ -6,25 +6,25 @@
 
 #include <cstdint>
 
-#include "foundation/strings/inline_string.h"
-#include "foundation/strings/packed_string_list.h"
+#include "platform/text_output.h"
 
 namespace velquor {
 namespace platform {
 
-// One answer of the host database: the official name, the addresses as
-// dotted quads and the aliases.
-struct HostEntry {
-  ByteString name;
-  PackedStringList addresses;
-  PackedStringList aliases;
+// Where one answer of the host database goes: the official name, the
+// addresses as dotted quads and the aliases. A lookup empties all three first.
+struct HostEntryOutput {
+  TextOutput& name;
+  TextListOutput& addresses;
+  TextListOutput& aliases;
 };
 
-// gethostbyname(name). 0, or the h_errno value (1 host not found, 2 try
+// gethostbyname(name). 0, 200, or the h_errno value (1 host not found, 2 try
 // again, 3 no recovery, 4 no address).
-int LookUpHostByName(const char* name, HostEntry& out);
-// gethostbyaddr of an IPv4 address in network order. 0 or the h_errno value.
-int LookUpHostByAddress(uint32_t address, HostEntry& out);
+int LookUpHostByName(const char* name, const HostEntryOutput& out);
+// gethostbyaddr of an IPv4 address in network order. 0, 200 or the h_errno
+// value.
+int LookUpHostByAddress(uint32_t address, const HostEntryOutput& out);
 // The text of an h_errno value of the two lookups above.
 const char* HostDatabaseErrorText(int code);
 
@@ -32,24 +32,25 @@ const char* HostDatabaseErrorText(int code);
 // the first address (with "%" and the scope id when it has one) and, with
 // AI_CANONNAME among the flags, the canonical name. 0, or the getaddrinfo
 // code; found is false when the resolver gave no result and no error.
-int ResolveIPv6Text(const char* host, int flags, ByteString& address, ByteString& canonicalName, bool& found);
+int ResolveIPv6Text(const char* host, int flags, TextOutput& address, TextOutput& canonicalName, bool& found);
 // The host name of a numeric address text by a reverse lookup (getnameinfo
 // with NI_NAMEREQD). 0 or the getaddrinfo code.
-int ReverseLookUp(const char* address, ByteString& name);
+int ReverseLookUp(const char* address, TextOutput& name);
 
 // The IPv4 interface addresses (SIOCGIFCONF over the query socket fd), in
 // the system's order: two items per address, the interface name and the
-// dotted quad. 0, or 137 when the system gives no list.
-int ListIPv4Interfaces(int fd, PackedStringList& namesAndAddresses);
+// dotted quad. 0, 200, or 137 when the system gives no list.
+int ListIPv4Interfaces(int fd, TextListOutput& namesAndAddresses);
 // The queries of one named interface over the query socket (an AF_INET stream
-// socket); each fills its text, or returns false when the system refuses it.
-bool InterfaceFlagsText(int fd, const char* name, ByteString& out);
+// socket); each sets its text (empty first), or returns false when the system
+// refuses it.
+bool InterfaceFlagsText(int fd, const char* name, TextOutput& out);
 // The system's index of the interface (if_nametoindex), in decimal.
-bool InterfaceDeviceIndex(int fd, const char* name, ByteString& out);
-bool InterfaceNetmask(int fd, const char* name, ByteString& out);
-bool InterfaceMetric(int fd, const char* name, ByteString& out);
-bool InterfaceMtu(int fd, const char* name, ByteString& out);
-bool InterfaceBroadcast(int fd, const char* name, ByteString& out);
+bool InterfaceDeviceIndex(int fd, const char* name, TextOutput& out);
+bool InterfaceNetmask(int fd, const char* name, TextOutput& out);
+bool InterfaceMetric(int fd, const char* name, TextOutput& out);
+bool InterfaceMtu(int fd, const char* name, TextOutput& out);
+bool InterfaceBroadcast(int fd, const char* name, TextOutput& out);
 
 }  // namespace platform
 }  // namespace velquor

@@ -2,46 +2,73 @@
 #include "platform/platform_paths.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace velquor {
 namespace platform {
 
-int GetCurrentDirectoryPath(ByteString& out) {
-  ByteString buffer;
-  for (int size = 256; size > 0 && size <= (1 << 24); size *= 2) {
-    if (buffer.SetLengthZeroFill(size) != kOk) return kOutOfMemory;
-    // The string keeps one byte beyond its length for the NUL.
-    if (getcwd(buffer.MutableData(), static_cast<size_t>(size) + 1) != nullptr) {
-      return out.Assign(buffer.CStr());
+namespace {
+
+constexpr int kOutOfMemory = 200;
+
+// The current directory into a new buffer (delete[]), grown until it fits.
+// 0, 200 or the system error number.
+int CurrentDirectory(char*& path) {
+  for (std::size_t size = 257; size <= (1u << 24) + 1; size = size * 2 - 1) {
+    char* buffer = new (std::nothrow) char[size];
+    if (buffer == nullptr) return kOutOfMemory;
+    if (getcwd(buffer, size) != nullptr) {
+      path = buffer;
+      return 0;
     }
+    delete[] buffer;
     if (errno != ERANGE) return errno;
   }
   return ENAMETOOLONG;
 }
 
-int MakeAbsolutePath(const char* path, ByteString& out) {
-  if (path == nullptr) path = "";
-  if (path[0] == '/') return out.Assign(path);
-  ByteString result;
-  int rc = GetCurrentDirectoryPath(result);
-  if (rc != kOk) return rc;
-  if (path[0] != '\0') {
-    if (!result.EndsWith("/") && result.AppendChar('/') != kOk) return kOutOfMemory;
-    if (result.AppendText(path) != kOk) return kOutOfMemory;
-  }
-  return out.CopyFrom(result);
+}  // namespace
+
+int GetCurrentDirectoryPath(TextOutput& out) {
+  char* path = nullptr;
+  int rc = CurrentDirectory(path);
+  if (rc == 0) rc = out.SetText(path);
+  delete[] path;
+  return rc;
 }
 
-int ResolveRealPath(const char* path, ByteString& out) {
+int MakeAbsolutePath(const char* path, TextOutput& out) {
+  if (path == nullptr) path = "";
+  if (path[0] == '/') return out.SetText(path);
+  char* directory = nullptr;
+  int rc = CurrentDirectory(directory);
+  if (rc != 0) return rc;
+  const std::size_t directoryLength = std::strlen(directory);
+  const std::size_t pathLength = std::strlen(path);
+  const bool separator = pathLength > 0 && (directoryLength == 0 || directory[directoryLength - 1] != '/');
+  char* joined = new (std::nothrow) char[directoryLength + (separator ? 1 : 0) + pathLength + 1];
+  if (joined == nullptr) {
+    rc = kOutOfMemory;
+  } else {
+    std::memcpy(joined, directory, directoryLength);
+    std::size_t at = directoryLength;
+    if (separator) joined[at++] = '/';
+    std::memcpy(joined + at, path, pathLength + 1);
+    rc = out.Set(joined, at + pathLength);
+  }
+  delete[] joined;
+  delete[] directory;
+  return rc;
+}
+
+int ResolveRealPath(const char* path, TextOutput& out) {
   if (path == nullptr || path[0] == '\0') return ENOENT;
   char* resolved = realpath(path, nullptr);  // allocates: no PATH_MAX limit
   if (resolved == nullptr) return errno != 0 ? errno : ENOENT;
-  const size_t length = std::strlen(resolved);
-  int rc = length > static_cast<size_t>(INT_MAX) ? kOutOfMemory : out.Assign(resolved, static_cast<int>(length));
+  const int rc = out.SetText(resolved);
   std::free(resolved);
   return rc;
 }

@@ -3,22 +3,23 @@
 // temporary-file directory. No length limit is imposed beyond memory.
 #pragma once
 
-#include "foundation/strings/inline_string.h"
+#include "platform/text_output.h"
 
 namespace velquor {
 namespace platform {
 
-// out = the current working directory. 0, 200, or the system error number.
-int GetCurrentDirectoryPath(ByteString& out);
+// out = the current working directory. 0, 200, the receiver's code, or the
+// system error number.
+int GetCurrentDirectoryPath(TextOutput& out);
 
 // out = path made absolute against the current directory (the file need not
-// exist); an absolute path is copied unchanged. 0, 200, or the system error
-// number of the current-directory query.
-int MakeAbsolutePath(const char* path, ByteString& out);
+// exist); an absolute path is copied unchanged. 0, 200, the receiver's code,
+// or the system error number of the current-directory query.
+int MakeAbsolutePath(const char* path, TextOutput& out);
 
 // out = the real path of an existing path (links, "." and ".." resolved).
-// 0, 200, or the system error number (out unchanged).
-int ResolveRealPath(const char* path, ByteString& out);
+// 0, 200, the receiver's code, or the system error number (out unchanged).
+int ResolveRealPath(const char* path, TextOutput& out);
 
 // The directory for temporary files: $TMPDIR when it is set and not empty,
 // else "/tmp".

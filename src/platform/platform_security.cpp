@@ -12,19 +12,23 @@ class UnavailablePlatformSecurity final : public PlatformSecurity {
   int ArrayCount(PlatformObjectRef) override { return 0; }
   PlatformObjectRef ArrayItem(PlatformObjectRef, int) override { return nullptr; }
   int CreateArray(const PlatformObjectRef*, int, PlatformObjectRef*) override { return kPlatformSecurityUnavailable; }
-  int CertificateData(PlatformObjectRef, ByteString&) override { return kPlatformSecurityUnavailable; }
-  int CertificateFromData(const ByteString&, PlatformObjectRef*) override { return kPlatformSecurityUnavailable; }
-  int CertificateSummary(PlatformObjectRef, ByteString&) override { return kPlatformSecurityUnavailable; }
-  int CertificateIssuerValues(PlatformObjectRef, PackedStringList&) override { return kPlatformSecurityUnavailable; }
-  int EvaluateSslTrust(PlatformObjectRef, int*, PackedStringList*) override { return kPlatformSecurityUnavailable; }
+  int CertificateData(PlatformObjectRef, platform::TextOutput&) override { return kPlatformSecurityUnavailable; }
+  int CertificateFromData(const char*, int, PlatformObjectRef*) override { return kPlatformSecurityUnavailable; }
+  int CertificateSummary(PlatformObjectRef, platform::TextOutput&) override { return kPlatformSecurityUnavailable; }
+  int CertificateIssuerValues(PlatformObjectRef, platform::TextListOutput&) override {
+    return kPlatformSecurityUnavailable;
+  }
+  int EvaluateSslTrust(PlatformObjectRef, int*, platform::TextListOutput*) override {
+    return kPlatformSecurityUnavailable;
+  }
   int SetEnabledCiphers(PlatformObjectRef, const uint16_t*, int) override { return kPlatformSecurityUnavailable; }
   int CreateKeychain(const char*, const char*, PlatformObjectRef*) override { return kPlatformSecurityUnavailable; }
   void DeleteKeychain(PlatformObjectRef) override {}
-  int ImportPkcs12(const ByteString&, const char*, PlatformObjectRef, PlatformObjectRef*, PlatformObjectRef*,
+  int ImportPkcs12(const char*, int, const char*, PlatformObjectRef, PlatformObjectRef*, PlatformObjectRef*,
                    PlatformObjectRef*) override {
     return kPlatformSecurityUnavailable;
   }
-  int ImportPemKey(const ByteString&, const char*, PlatformObjectRef*, PlatformObjectRef*) override {
+  int ImportPemKey(const char*, int, const char*, PlatformObjectRef*, PlatformObjectRef*) override {
     return kPlatformSecurityUnavailable;
   }
   int CopyIdentityPrivateKey(PlatformObjectRef, PlatformObjectRef*) override { return kPlatformSecurityUnavailable; }

@@ -11,8 +11,7 @@
 
 #include <cstdint>
 
-#include "foundation/strings/inline_string.h"
-#include "foundation/strings/packed_string_list.h"
+#include "platform/text_output.h"
 
 namespace velquor {
 
@@ -34,28 +33,29 @@ class PlatformSecurity {
   // *array := a new array of the given references (each retained).
   virtual int CreateArray(const PlatformObjectRef* items, int count, PlatformObjectRef* array) = 0;
   // der := the certificate's DER bytes.
-  virtual int CertificateData(PlatformObjectRef certificate, ByteString& der) = 0;
-  // *certificate := a new certificate of the DER bytes (null when they are none).
-  virtual int CertificateFromData(const ByteString& der, PlatformObjectRef* certificate) = 0;
+  virtual int CertificateData(PlatformObjectRef certificate, platform::TextOutput& der) = 0;
+  // *certificate := a new certificate of the length DER bytes (null when they
+  // are none).
+  virtual int CertificateFromData(const char* der, int length, PlatformObjectRef* certificate) = 0;
   // summary := the platform's one-line summary of the subject, UTF-8.
-  virtual int CertificateSummary(PlatformObjectRef certificate, ByteString& summary) = 0;
-  // values := the attribute values of the issuer name as written, UTF-8.
-  virtual int CertificateIssuerValues(PlatformObjectRef certificate, PackedStringList& values) = 0;
+  virtual int CertificateSummary(PlatformObjectRef certificate, platform::TextOutput& summary) = 0;
+  // values += the attribute values of the issuer name as written, UTF-8.
+  virtual int CertificateIssuerValues(PlatformObjectRef certificate, platform::TextListOutput& values) = 0;
   // *trusted := 1 when the platform trusts the array under its SSL policy;
   // chain (when given) := the DER encodings of the chain it built.
-  virtual int EvaluateSslTrust(PlatformObjectRef certificates, int* trusted, PackedStringList* chain) = 0;
+  virtual int EvaluateSslTrust(PlatformObjectRef certificates, int* trusted, platform::TextListOutput* chain) = 0;
   virtual int SetEnabledCiphers(PlatformObjectRef sslContext, const uint16_t* suites, int count) = 0;
   // Creates, opens and unlocks the keychain file name with the password.
   virtual int CreateKeychain(const char* name, const char* password, PlatformObjectRef* keychain) = 0;
   // Removes the keychain from disk; its reference is released separately.
   virtual void DeleteKeychain(PlatformObjectRef keychain) = 0;
-  // Imports PKCS#12 bytes into the keychain; the first identity, its trust
-  // (when asked for) and its certificate chain.
-  virtual int ImportPkcs12(const ByteString& data, const char* passphrase, PlatformObjectRef keychain,
+  // Imports length PKCS#12 bytes into the keychain; the first identity, its
+  // trust (when asked for) and its certificate chain.
+  virtual int ImportPkcs12(const char* data, int length, const char* passphrase, PlatformObjectRef keychain,
                            PlatformObjectRef* identity, PlatformObjectRef* trust, PlatformObjectRef* chain) = 0;
-  // Imports PEM key text: the first key and an array of the certificates
-  // found (null when none).
-  virtual int ImportPemKey(const ByteString& pem, const char* passphrase, PlatformObjectRef* key,
+  // Imports length bytes of PEM key text: the first key and an array of the
+  // certificates found (null when none).
+  virtual int ImportPemKey(const char* pem, int length, const char* passphrase, PlatformObjectRef* key,
                            PlatformObjectRef* certificates) = 0;
   virtual int CopyIdentityPrivateKey(PlatformObjectRef identity, PlatformObjectRef* key) = 0;
   virtual void Release(PlatformObjectRef object) = 0;

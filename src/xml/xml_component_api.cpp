@@ -4,6 +4,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "foundation/frame/host_streams.h"
 #include "xml/xml_component_engine.h"
 #include "xml/xml_path_value_rewriter.h"
 #include "velquor/xml.h"
@@ -39,7 +40,8 @@ static_assert(kXmlOutputExists == VELQUOR_XML_ERR_OUTPUT_EXISTS && kXmlNotImplem
 
 namespace {
 
-using E = XmlComponentEngine;
+// SetInputStream and SetOutputStream take the host's streams.
+using E = WithHostStreams<XmlComponentEngine>;
 using PV = PropertyValue;
 
 #define PROP(NAME, name) VELQUOR_PROP(XML, NAME, name)
@@ -162,13 +164,6 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetText(v.data); }, nullptr},
 };
 
-// SetInputStream and SetOutputStream: 1 the object's callback stream, 0 none,
-// anything else a host stream object.
-DataStream* StreamArgument(MethodCall& c, CallbackDataStream& callback) {
-  void* p = c.Pointer(0);
-  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(p)) == 1) return &callback;
-  return static_cast<DataStream*>(p);
-}
 
 constexpr MethodInfo<E> kMethods[] = {
     {METHOD(ENDELEMENT, "EndElement"), [](E& e, MethodCall&) { return e.EndElement(); }},
@@ -197,9 +192,9 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(SAVE, "Save"), [](E& e, MethodCall&) { return e.Save(); }},
     {METHOD(SAVEDOM, "SaveDOM"), [](E& e, MethodCall& c) { return e.SaveDom(c.Text(0)); }},
     {METHOD(SETINPUTSTREAM, "SetInputStream"),
-     [](E& e, MethodCall& c) { e.inputStream = StreamArgument(c, e.callbackInput); return 0; }},
+     [](E& e, MethodCall& c) { return e.TakeHostStream(c.Pointer(0), VELQUOR_XML_METHOD_SETINPUTSTREAM, e.inputStream); }},
     {METHOD(SETOUTPUTSTREAM, "SetOutputStream"),
-     [](E& e, MethodCall& c) { e.outputStream = StreamArgument(c, e.callbackOutput); return 0; }},
+     [](E& e, MethodCall& c) { return e.TakeHostStream(c.Pointer(0), VELQUOR_XML_METHOD_SETOUTPUTSTREAM, e.outputStream); }},
     {METHOD(STARTELEMENT, "StartElement"), [](E& e, MethodCall& c) { return e.StartElement(c.Text(0), c.Text(1)); }},
     {METHOD(TRYXPATH, "TryXPath"), [](E& e, MethodCall& c) { c.ReturnInt(e.reader.parser.TryMoveToXPath(c.Text(0))); return 0; }},
 };
@@ -211,7 +206,7 @@ constexpr MethodInfo<E> kMethods[] = {
 
 struct XmlComponent {
   static constexpr char kName[] = "XML";
-  using Engine = XmlComponentEngine;
+  using Engine = E;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(XML, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
@@ -228,11 +223,6 @@ struct XmlComponent {
     e.overwrite = 0;
     e.SetXPath("");
     e.SetText("");
-  }
-  // The engine's callback streams reach the host's sink.
-  static void Attach(Engine& e, VelquorSink sink, void* context) {
-    e.callbackInput.Set(sink, context, VELQUOR_XML_METHOD_SETINPUTSTREAM);
-    e.callbackOutput.Set(sink, context, VELQUOR_XML_METHOD_SETOUTPUTSTREAM);
   }
 };
 

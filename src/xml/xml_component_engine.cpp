@@ -169,7 +169,8 @@ XmlComponentEngine::XmlComponentEngine() {
 
 int XmlComponentEngine::Reset() {
   ComponentBase::ResetErrorState();
-  reader.ResetErrorState();
+  reader.ClearLastError();
+  reader.CharsetMode = 0;
   writer.Reset();
   declaration.Restore();
   ResetComponent();

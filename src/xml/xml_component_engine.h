@@ -153,9 +153,6 @@ class XmlComponentEngine : public ComponentBase {
   int32_t closeOutputStream = 1;
   DataStream* inputStream = nullptr;
   DataStream* outputStream = nullptr;
-  // The component's host streams (method 22 and 23 with the value 1).
-  CallbackDataStream callbackInput;
-  CallbackDataStream callbackOutput;
 
  private:
   int PrepareOutput();

@@ -332,7 +332,7 @@ int XmlDomReader::Config(ConfigSetting* setting, const char*& result) {
   };
   for (const FlagSetting& f : kFlags) {
     if (!setting->NameIs(f.name)) continue;
-    if (query) return ReturnConfigValue(result, TrueFalse((parser.prefixFlags & f.bit) != 0));
+    if (query) return configAnswer.Return(result, TrueFalse((parser.prefixFlags & f.bit) != 0));
     if (setting->IsTrue()) {
       parser.prefixFlags |= f.bit;
     } else {
@@ -357,41 +357,45 @@ int XmlDomReader::Config(ConfigSetting* setting, const char*& result) {
   for (const ByteOption& o : kBytes) {
     if (!setting->NameIs(o.name)) continue;
     const bool on = parser.*o.field != 0;
-    if (query) return ReturnConfigValue(result, o.numeric ? (on ? "1" : "0") : TrueFalse(on));
+    if (query) return configAnswer.Return(result, o.numeric ? (on ? "1" : "0") : TrueFalse(on));
     parser.*o.field = setting->IsTrue() ? 1 : 0;
     return kOk;
   }
   if (setting->NameIs("DisableEvalEntityEvent")) {
-    if (query) return ReturnConfigValue(result, TrueFalse(parser.disableEvalEntityEvent != 0));
+    if (query) return configAnswer.Return(result, TrueFalse(parser.disableEvalEntityEvent != 0));
     parser.disableEvalEntityEvent = setting->IsTrue() ? 1 : 0;
     return kOk;
   }
   if (setting->NameIs("ErrorOnEmptyAttr")) {
-    if (query) return ReturnConfigValue(result, TrueFalse(errorOnEmptyAttr != 0));
+    if (query) return configAnswer.Return(result, TrueFalse(errorOnEmptyAttr != 0));
     errorOnEmptyAttr = setting->IsTrue() ? 1 : 0;
     return kOk;
   }
   if (setting->NameIs("AllowLeadingDigit")) {
-    if (query) return ReturnConfigValue(result, TrueFalse(parser.AllowLeadingDigit() != 0));
+    if (query) return configAnswer.Return(result, TrueFalse(parser.AllowLeadingDigit() != 0));
     parser.SetAllowLeadingDigit(setting->IsTrue() ? 1 : 0);
     return kOk;
   }
   if (setting->NameIs("XSubTree")) {
     if (!query) return kOk;
     const char* text = GetSubTree();
-    return ReturnConfigValue(result, text != nullptr ? text : "");
+    return configAnswer.Return(result, text != nullptr ? text : "");
   }
   if (setting->NameIs("XContents")) {
     if (!query) return kOk;
     const char* text = GetContents();
-    return ReturnConfigValue(result, text != nullptr ? text : "");
+    return configAnswer.Return(result, text != nullptr ? text : "");
   }
   if (setting->NameIs("UseEncoding")) {
-    if (query) return ReturnConfigValue(result, parser.EncodingName());
+    if (query) return configAnswer.Return(result, parser.EncodingName());
     return parser.SetEncoding(setting->value.Data());
   }
-  if (setting->NameIs("CodePage") && !query) parser.codePage = setting->GetIntValue();
-  return ComponentBase::Config(setting, result);
+  if (setting->NameIs("CodePage")) {
+    if (query) return configAnswer.Return(result, CodePage);
+    CodePage = parser.codePage = setting->GetIntValue();
+    return kOk;
+  }
+  return RefuseUnknownSetting(*this, result);
 }
 
 }  // namespace velquor

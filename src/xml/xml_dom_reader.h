@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
+#include "foundation/frame/config_setting.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/file_or_user_stream.h"
 #include "foundation/strings/inline_string.h"
@@ -18,7 +19,7 @@
 
 namespace velquor {
 
-class XmlDomReader : public ComponentBase, public XmlSaxHandler {
+class XmlDomReader : public ErrorHolder, public XmlSaxHandler {
  public:
   enum : int {
     kInvalidAttributeIndex = 101,
@@ -35,7 +36,10 @@ class XmlDomReader : public ComponentBase, public XmlSaxHandler {
   XmlDomReader() = default;
   ~XmlDomReader() override = default;
 
-  int Config(ConfigSetting* setting, const char*& result) override;
+  // The parser's settings and CodePage; -1 with "Unknown config setting."
+  // for any other name. Configure parses the text first.
+  int Config(ConfigSetting* setting, const char*& result);
+  int Configure(const char* text, const char*& result) { return ConfigureFromText(*this, text, result); }
 
   // Host hooks; subclasses that reach a host override them.
   virtual int FirePlatformRequest(int& request, int& count, void** values, int* lengths);
@@ -91,7 +95,10 @@ class XmlDomReader : public ComponentBase, public XmlSaxHandler {
   ByteString contentsText;
   int32_t errorOnEmptyAttr = 0;
   int32_t stopRequested = 0;
+  int32_t CodePage = 0;   // as the last "CodePage" setting or the XML engine gave it
+  int8_t CharsetMode = 0;  // header text mode, given by the XML engine
   XmlParser parser;
+  ConfigAnswer configAnswer;
 
  protected:
   // Copies the parser's error text into the reader's; returns code.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "foundation/core/error_holder.h"
 #include "foundation/frame/component_base.h"
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
@@ -37,7 +38,9 @@ class XmlPathValueRewriter {
   int SetError(int code, const char* text);
 
   int32_t useLocalNames = 0;
-  ComponentBase* errorTarget = nullptr;
+  // Where SetError puts its text: the reader's errors or an owning engine's
+  // (a ComponentBase); null drops the text.
+  ErrorHolder* errorTarget = nullptr;
 
  private:
   int WalkChildren(XmlDomReader& reader, ByteString& out, char* path, const char* value);

@@ -644,7 +644,7 @@ void XmlWriter::Reset() {
   indentUnit.Assign("\t");
   charset.Assign("utf-8");
   ResetOutput();
-  ComponentBase::ResetErrorState();
+  ClearLastError();
 }
 
 int XmlWriter::SetOutput(const DataSource& fileSource) {
@@ -656,19 +656,19 @@ int XmlWriter::SetOutput(const DataSource& fileSource) {
 
 int XmlWriter::Config(ConfigSetting* setting, const char*& result) {
   if (setting->NameIs("QuoteChar")) {
-    if (setting->isQuery) return ReturnConfigValue(result, quote.Data());
+    if (setting->isQuery) return configAnswer.Return(result, quote.Data());
     return quote.Assign(setting->value.Data());
   }
   if (setting->NameIs("Charset")) {
-    if (setting->isQuery) return ReturnConfigValue(result, charset.Data());
+    if (setting->isQuery) return configAnswer.Return(result, charset.Data());
     return charset.Assign(setting->value.Data());
   }
   if (setting->NameIs("CloseStream")) {
-    if (setting->isQuery) return ReturnConfigValue(result, closeStream != 0 ? "True" : "False");
+    if (setting->isQuery) return configAnswer.Return(result, closeStream != 0 ? "True" : "False");
     closeStream = setting->GetBoolValue();
     return kOk;
   }
-  return ComponentBase::Config(setting, result);
+  return RefuseUnknownSetting(*this, result);
 }
 
 }  // namespace velquor

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
+#include "foundation/frame/config_setting.h"
 #include "foundation/io/data_source.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/file_handle.h"
@@ -44,7 +45,7 @@ class XmlWriterNamespaceScope {
   PackedStringList bindings;
 };
 
-class XmlWriter : public ComponentBase {
+class XmlWriter : public ErrorHolder {
  public:
   enum Operation : int32_t {
     kNone = 0,
@@ -83,7 +84,10 @@ class XmlWriter : public ComponentBase {
   int SetQuoteChar(const char* text) { return quote.Assign(text); }
   int SetLineEnd(const char* text) { return lineEnd.Assign(text); }
   int SetIndent(const char* text) { return indentUnit.Assign(text); }
-  int Config(ConfigSetting* setting, const char*& result) override;
+  // QuoteChar, Charset and CloseStream; -1 with "Unknown config setting."
+  // for any other name. Configure parses the text first.
+  int Config(ConfigSetting* setting, const char*& result);
+  int Configure(const char* text, const char*& result) { return ConfigureFromText(*this, text, result); }
   // Error notification for owners; the writer itself raises none.
   virtual int FireError(int code, const char* description);
 
@@ -107,6 +111,8 @@ class XmlWriter : public ComponentBase {
   int32_t closeStream = 1;
   DataStream* outputStream = nullptr;
   int32_t processNamespaces = 1;
+  int32_t CodePage = 0;  // the XML engine's code page, as it last gave it
+  ConfigAnswer configAnswer;
 
  private:
   int Bind();

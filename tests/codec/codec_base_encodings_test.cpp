@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codec_test_util.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "tool_oracle.h"
 
 namespace velquor {

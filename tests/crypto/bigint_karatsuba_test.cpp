@@ -8,7 +8,7 @@
 
 #include "crypto/bigint/big_integer.h"
 #include "crypto/bigint/word_arith.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 namespace {

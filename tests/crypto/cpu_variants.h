@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor::cpu_test {
 

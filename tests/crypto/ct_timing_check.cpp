@@ -32,13 +32,13 @@
 #include "crypto/cipher/gcm.h"
 #include "crypto/cipher/poly1305.h"
 #include "crypto/cipher/symmetric_cipher.h"
-#include "crypto/cpu_features.h"
 #include "crypto/ct_utils.h"
 #include "crypto/ec/ec_curve_parameters.h"
 #include "crypto/ec/ec_point_arithmetic.h"
 #include "crypto/edwards/edwards_curve_math.h"
 #include "crypto/pubkey/dsa_engine.h"
 #include "crypto/pubkey/rsa_engine.h"
+#include "foundation/core/cpu_features.h"
 
 namespace {
 

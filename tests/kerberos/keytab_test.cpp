@@ -1,13 +1,17 @@
 // Keytab files: those that MIT's and Heimdal's ktutil write (32-bit key
 // versions, Heimdal's bytes after the key version, holes left by removed
 // entries) read as MIT's klist reads them; hand-built version 1 and 2
-// entries; truncation; and the key selection by type, realm and version.
+// entries; files cut at every byte against klist and Heimdal's ktutil,
+// fields that run past their entry, keys of the wrong length; and the key
+// selection by type, realm and version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "file_test_dir.h"
+#include "kerberos/kerberos_etypes.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos_peers.h"
 
@@ -180,14 +184,117 @@ TEST(KeytabLayout, TruncatedEntriesEndTheLoadKeepingEarlierEntries) {
   const std::string good = Entry(2, EntrySpec());
   std::string sizeOnly;
   Put32(sizeOnly, 40);
-  // A cut size field, an entry with no bytes, one cut before its realm and
-  // one cut inside its realm (the realm takes what remains, then the first
-  // component starts at the end).
-  for (const std::string& bad : {good.substr(0, 3), sizeOnly, good.substr(0, 6), good.substr(0, 12)}) {
+  EntrySpec lastIsKey;
+  lastIsKey.withKvno = false;
+  const std::string keyLast = Entry(2, lastIsKey);
+  // A cut size field, an entry with no bytes, one cut before its realm, one
+  // cut inside its realm and one cut inside its key: a counted string never
+  // takes less than its length.
+  for (const std::string& bad : {good.substr(0, 3), sizeOnly, good.substr(0, 6), good.substr(0, 12),
+                                 keyLast.substr(0, keyLast.size() - 1)}) {
     SCOPED_TRACE(bad.size());
     KerberosKeytab keytab;
     EXPECT_EQ(1, Load(keytab, File(2, {good, bad})));
     EXPECT_EQ(1, keytab.Entries.Count());
+  }
+}
+
+// Every field must lie within its entry: the entry sizes stay right while a
+// length inside runs past its end. A key must have its type's length.
+TEST(KeytabLayout, FieldsMustFitTheirEntryAndKeysTheirType) {
+  const std::string good = Entry(2, EntrySpec());
+  // The entry's body, so that a length inside it can be rewritten.
+  auto withBody = [](std::string body) {
+    std::string out;
+    Put32(out, static_cast<int>(body.size()));
+    return out + body;
+  };
+  std::string realmPastTheEntry = good.substr(4);
+  realmPastTheEntry[3] = static_cast<char>(0x7F);  // the realm's length
+  std::string moreComponents = good.substr(4);
+  moreComponents[1] = static_cast<char>(0xFF);  // 255 components
+  EntrySpec shortKey;
+  shortKey.key = std::string(10, 'k');  // aes256 wants 32
+  EntrySpec rc4Key;
+  rc4Key.keyType = 23;
+  rc4Key.key = std::string(32, 'k');  // rc4-hmac wants 16
+  EntrySpec unknownType;
+  unknownType.keyType = 99;
+  unknownType.key = std::string(10, 'k');
+  std::string holePastTheEnd;
+  Put32(holePastTheEnd, -64);
+  holePastTheEnd += std::string(12, '\0');
+  struct Case {
+    const char* name;
+    std::string bad;
+    int code;
+  } cases[] = {
+      {"size field cut", good.substr(0, 3), 1},
+      {"entry larger than the file", good.substr(0, good.size() - 1), 1},
+      {"realm past the entry", withBody(realmPastTheEntry), 1},
+      {"component past the entry", withBody(moreComponents), 1},
+      {"entry cut inside its name type", withBody(good.substr(4, 41)), 1},
+      {"hole larger than the file", holePastTheEnd, 1},
+      {"aes256 key of 10 bytes", Entry(2, shortKey), 2},
+      {"rc4-hmac key of 32 bytes", Entry(2, rc4Key), 2},
+      {"a type not known here takes any length", Entry(2, unknownType), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KerberosKeytab keytab;
+    EXPECT_EQ(c.code, Load(keytab, File(2, {good, c.bad})));
+    EXPECT_EQ(c.code == 0 ? 2 : 1, keytab.Entries.Count()) << "the entries before stay";
+  }
+}
+
+// A keytab of MIT's ktutil cut at every byte: the entries we keep are those
+// that MIT's klist and Heimdal's ktutil list, and only a cut between two
+// entries loads without an error.
+TEST_F(KeytabFile, CutFilesKeepTheEntriesKlistAndHeimdalList) {
+  const std::string path = Path("whole.keytab");
+  ASSERT_TRUE(krb5_peers::MitKtutil(path, {
+      {"alice@EXAMPLE.COM", 3, "aes256-cts-hmac-sha1-96", "password", ""},
+      {"HTTP/web.example.com@EXAMPLE.COM", 300, "rc4-hmac", "secret", ""},
+      {"bob@EXAMPLE.COM", 4, "aes128-cts-hmac-sha1-96", "pw", ""},
+  }));
+  const std::string bytes = ReadFile(path);
+  ByteString whole;
+  whole.Assign(bytes.data(), static_cast<int>(bytes.size()));
+  // The offsets where an entry ends.
+  std::vector<int> ends = {2};
+  for (int at = 2; at + 4 <= whole.Length();) {
+    const auto* p = whole.Bytes() + at;
+    at += 4 + ((p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+    ends.push_back(at);
+  }
+  ASSERT_EQ(ends.size(), 4u);
+  ASSERT_EQ(ends.back(), whole.Length());
+  const bool heimdal = krb5_peers::HaveHeimdalKtutil();
+  const std::vector<KlistKey> all = krb5_peers::KlistKeys(path);
+  const std::string cutPath = Path("cut.keytab");
+  for (int cut = 2; cut <= whole.Length(); ++cut) {
+    SCOPED_TRACE(cut);
+    WriteFile("cut.keytab", bytes.substr(0, static_cast<size_t>(cut)));
+    bool ok = false;
+    const std::vector<KlistKey> listed = krb5_peers::KlistKeys(cutPath, &ok);
+    ASSERT_TRUE(ok);
+    const bool atAnEnd = std::find(ends.begin(), ends.end(), cut) != ends.end();
+    EXPECT_EQ(keytab.SetPath(cutPath.c_str()), atAnEnd ? 0 : 1);
+    ASSERT_EQ(static_cast<int>(listed.size()), keytab.Entries.Count());
+    for (int i = 0; i < keytab.Entries.Count(); ++i)
+      EXPECT_EQ(listed[i].keyHex, Hex(keytab.Entries.At(i)->KeyBytes.Data(), keytab.Entries.At(i)->KeyBytes.Length()));
+    if (heimdal) {
+      // One line per key in Heimdal's listing, each holding the key's hex.
+      const std::string list = krb5_peers::Run(std::string(VELQUOR_HEIMDAL_KTUTIL) + " -k " +
+                                               krb5_peers::ShellQuote(cutPath) + " list --keys 2>/dev/null");
+      int keys = 0;
+      for (const KlistKey& k : all) keys += list.find(k.keyHex) != std::string::npos;
+      EXPECT_EQ(keys, keytab.Entries.Count());
+    }
+    // No cut leaves a short key to be found.
+    if (keytab.FindKey(18, "EXAMPLE.COM", 0) == 1) {
+      EXPECT_EQ(keytab.FoundKey.Length(), 32);
+    }
   }
 }
 
@@ -198,7 +305,7 @@ TEST(KeytabLookup, PrefersRealmThenKeyVersion) {
     s.keyType = keyType;
     s.vno8 = vno8;
     s.kvno = kvno;
-    s.key = std::string(16, keyByte);
+    s.key = std::string(KerberosKeyLength(keyType), keyByte);
     return Entry(2, s);
   };
   KerberosKeytab keytab;
@@ -217,7 +324,7 @@ TEST(KeytabLookup, PrefersRealmThenKeyVersion) {
     SCOPED_TRACE(std::to_string(c.keyType) + " " + c.realm + " " + std::to_string(c.kvno));
     keytab.FoundKey.Assign("previous");
     EXPECT_EQ(c.expected != 0 ? 1 : 0, keytab.FindKey(c.keyType, c.realm, c.kvno));
-    EXPECT_EQ(c.expected != 0 ? std::string(16, c.expected) : "previous",
+    EXPECT_EQ(c.expected != 0 ? std::string(KerberosKeyLength(c.keyType), c.expected) : "previous",
               std::string(keytab.FoundKey.Data(), keytab.FoundKey.Length()));
   }
   EXPECT_STREQ("HTTP/host.example.com", keytab.FoundPrincipal.CStr());

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "net/net_test_util.h"
-#include "net/tls_engine_bridge.h"
 #include "platform/socket_errors.h"
+#include "tls/engine/tls_engine_bridge.h"
 
 namespace velquor {
 namespace {

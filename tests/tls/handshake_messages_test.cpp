@@ -204,8 +204,8 @@ TEST(HandshakeMessages, CertificateWireVectors) {
       {"TLS 1.3, one certificate, empty extensions", 1, FromHex("00" "000007" "000002" "3031" "0000"), 0, 1, 1, -1},
       {"TLS 1.3, context and one extension", 1, FromHex("02" "abcd" "00000b" "000002" "3031" "0004" "0005" "0000"), 0,
        1, 1, -1},
-      {"list longer than the body", 0, FromHex("000010" "000002" "3031"), 0, 1, 0, -1},
-      {"entry length cut", 0, FromHex("000004" "000002" "30"), 0, 1, 0, -1},
+      {"list longer than the body", 0, FromHex("000010" "000002" "3031"), 1080, 0, 0, 0},
+      {"entry length cut: offset already past the list", 0, FromHex("000004" "000002" "30"), 1080, 0, 0, 7},
       {"entry header cut: offset already past the list", 0, FromHex("000002" "0000"), 1080, 0, 0, 5},
       {"no list length", 0, FromHex("0000"), 1080, 0, 0, 0},
       {"TLS 1.3 without context length", 1, "", -1, 0, 0, 0},
@@ -251,7 +251,7 @@ TEST(HandshakeMessages, RequestVerifyAndTicketWireVectors) {
     std::string signature;
   } verifies[] = {
       {"whole", FromHex("0804" "0003" "010203"), 0, 0x0804, FromHex("010203")},
-      {"signature shorter than its length", FromHex("0403" "0010" "0102"), 0, 0x0403, FromHex("0102")},
+      {"signature shorter than its length", FromHex("0403" "0010" "0102"), 1080, 0x0403, ""},
       {"no signature length", FromHex("0403" "00"), 1080, 0x0403, ""},
       {"nothing", "", 1080, 0, ""},
   };

@@ -156,8 +156,8 @@ TEST(HelloRecordsTest, ClientHelloEdges) {
       {"empty block", HelloBody(FromHex("0000")), 0, 0, 0},
       {"block then trailing bytes", HelloBody(FromHex("0004" "0017" "0000" "ffff")), 0, 2, 1},
       {"extension cut in its type", HelloBody(FromHex("0005" "00")), 1080, 0, 1},
-      {"extension data cut short", HelloBody(FromHex("0006" "0033" "0010" "abcd")), 0, 0, 1},
-      {"block length past the data", HelloBody(FromHex("0008" "0033" "0010" "abcd")), 1080, 0, 2},
+      {"extension data cut short", HelloBody(FromHex("0006" "0033" "0010" "abcd")), 1080, 0, 1},
+      {"block length past the data", HelloBody(FromHex("0008" "0033" "0010" "abcd")), 1080, 0, 1},
       {"no version", "", 1080, 0, 0},
       {"no random", FromHex("0303"), 1080, 0, 0},
       {"short random", FromHex("0303") + "rrr", 1080, 0, 0},
@@ -191,7 +191,7 @@ TEST(HelloRecordsTest, KeyShareBodies) {
     int lastLength;
   } cases[] = {
       {"two entries", FromHex("000a" "001d" "0002" "aabb" "0017" "0000"), 0, 2, 0},
-      {"last key cut short keeps the short bytes", FromHex("0008" "001d" "0020" "aabbcc"), 0, 1, 3},
+      {"last key cut short", FromHex("0008" "001d" "0020" "aabbcc"), 1080, 1, 0},
       {"last entry without its length", FromHex("0006" "001d" "0001" "cc" "0017"), 1080, 2, 0},
       {"list length missing", "", 0, 0, 0},
   };

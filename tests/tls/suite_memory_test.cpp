@@ -2,7 +2,7 @@
 // each ends with 0 or 200, and a later run with memory succeeds.
 #include <gtest/gtest.h>
 
-#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/certificate_key_type.h"
 #include "tls/suites/cipher_suite.h"
 #include "tls/keys/record_mac.h"
 #include "tls/suites/suite_display_names.h"

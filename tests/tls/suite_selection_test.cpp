@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/certificate_key_type.h"
 #include "tls/suites/cipher_suite.h"
 #include "tls/tls_test_util.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "xml/xml_parser.h"
 #include "xml_recorder.h"
 

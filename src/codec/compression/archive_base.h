@@ -1,14 +1,14 @@
-// ArchiveBase: the engine level of the compression codecs, on ComponentBase:
-// their last error text and the compression level.
+// ArchiveBase: the common level of the compression codecs: their last error
+// and the compression level.
 #pragma once
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 
 namespace velquor {
 
-class ArchiveBase : public ComponentBase {
+class ArchiveBase : public ErrorHolder {
  public:
   static constexpr int32_t kDefaultCompressionLevel = 4;
 
@@ -16,7 +16,7 @@ class ArchiveBase : public ComponentBase {
 
   // Clears the last error and sets CompressionLevel back to 4.
   void ResetArchive() {
-    ResetErrorState();
+    ClearLastError();
     CompressionLevel = kDefaultCompressionLevel;
   }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codec/compression/crc32.h"
+#include "crypto/hash/crc32.h"
 
 namespace velquor {
 

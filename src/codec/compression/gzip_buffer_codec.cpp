@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "codec/compression/crc32.h"
 #include "codec/compression/gzip_output_stream.h"
+#include "crypto/hash/crc32.h"
 
 namespace velquor {
 

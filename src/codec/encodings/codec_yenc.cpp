@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codec/compression/crc32.h"
 #include "codec/encodings/codec_functions.h"
 #include "codec/encodings/codec_support.h"
 #include "codec/streams/codec_stream.h"
+#include "crypto/hash/crc32.h"
 #include "foundation/strings/text_utils.h"
 
 namespace velquor {

@@ -3,9 +3,8 @@
 #include <span>
 
 #include "codec/mime/mime_engine.h"
-#include "foundation/containers/object_list.h"
 #include "foundation/frame/component_api.h"
-#include "foundation/io/data_stream_callback.h"
+#include "foundation/frame/host_streams.h"
 #include "velquor/mime.h"
 
 namespace velquor {
@@ -16,26 +15,11 @@ static_assert(kMime7Bit == VELQUOR_MIME_ENCODING_7BIT && kMimeQuotedPrintable ==
               kMimeBinary == VELQUOR_MIME_ENCODING_BINARY && kMimeUuencode == VELQUOR_MIME_ENCODING_UUENCODE &&
               kMimeUnknown == VELQUOR_MIME_ENCODING_UNKNOWN);
 
-// The engine as the component holds it: beside MimeEngine, the callback
-// streams that a host selects with the value 1 (one per part index for
-// PartInputStream).
-class MimeComponentEngine : public MimeEngine {
- public:
-  // The stream for value 1, the host's stream for any other value, null for 0.
-  DataStream* StreamArgument(void* value, ObjectList<CallbackDataStream>& list, int slot, int streamNumber) {
-    return SelectHostStream(value, list, slot, sink, context, streamNumber);
-  }
-
-  VelquorSink sink = nullptr;
-  void* context = nullptr;
-  ObjectList<CallbackDataStream> decodeStreams;
-  ObjectList<CallbackDataStream> encodeStreams;
-  ObjectList<CallbackDataStream> partStreams;
-};
-
 namespace {
 
-using E = MimeComponentEngine;
+// The host's streams: one callback stream for each stream method and one per
+// part index for PartInputStream.
+using E = WithHostStreams<MimeEngine>;
 using PV = PropertyValue;
 using property_helpers::Number;
 using property_helpers::Text;
@@ -132,11 +116,10 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int i, const PV& v) { return e.SetPartName(i, v.data); }, PartCount},
     {PROP(PARTINPUTSTREAM, "PartInputStream"), PropertyKind::kPointer, [](E&, int, PV& o) { return Number(o, 0); },
      [](E& e, int i, const PV& v) {
-       void* value = const_cast<char*>(v.data);
-       DataStream* stream =
-           e.StreamArgument(value, e.partStreams, i, (i << 16) + VELQUOR_MIME_PROP_PARTINPUTSTREAM + kPartStreamBase);
-       if (value != nullptr && stream == nullptr) return e.SetOutOfMemoryText(kOutOfMemory);
-       return e.SetPartInputStream(i, stream);
+       DataStream* stream = nullptr;
+       const int rc = e.TakeHostStream(const_cast<char*>(v.data),
+                                       (i << 16) + VELQUOR_MIME_PROP_PARTINPUTSTREAM + kPartStreamBase, stream);
+       return rc != kOk ? rc : e.SetPartInputStream(i, stream);
      },
      PartCount},
     {PROP(PARTSIZE, "PartSize"), PropertyKind::kInt,
@@ -160,10 +143,9 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(DECODEFROMFILE, "DecodeFromFile"), [](E& e, MethodCall&) { return e.PerformAction(kMimeDecodeFile); }},
     {METHOD(DECODEFROMSTREAM, "DecodeFromStream"),
      [](E& e, MethodCall& c) {
-       void* value = c.Pointer(0);
-       DataStream* stream = e.StreamArgument(value, e.decodeStreams, 0, VELQUOR_MIME_METHOD_DECODEFROMSTREAM);
-       if (value != nullptr && stream == nullptr) return e.SetOutOfMemoryText(kOutOfMemory);
-       return e.DecodeFromStream(stream);
+       DataStream* stream = nullptr;
+       const int rc = e.TakeHostStream(c.Pointer(0), VELQUOR_MIME_METHOD_DECODEFROMSTREAM, stream);
+       return rc != kOk ? rc : e.DecodeFromStream(stream);
      }},
     {METHOD(DECODEFROMSTRING, "DecodeFromString"), [](E& e, MethodCall&) { return e.PerformAction(kMimeDecodeString); }},
     {METHOD(DECODEPART, "DecodePart"), DecodePartMethod},
@@ -171,10 +153,9 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(ENCODETOFILE, "EncodeToFile"), [](E& e, MethodCall&) { return e.PerformAction(kMimeEncodeFile); }},
     {METHOD(ENCODETOSTREAM, "EncodeToStream"),
      [](E& e, MethodCall& c) {
-       void* value = c.Pointer(0);
-       DataStream* stream = e.StreamArgument(value, e.encodeStreams, 0, VELQUOR_MIME_METHOD_ENCODETOSTREAM);
-       if (value != nullptr && stream == nullptr) return e.SetOutOfMemoryText(kOutOfMemory);
-       return e.EncodeToStream(stream);
+       DataStream* stream = nullptr;
+       const int rc = e.TakeHostStream(c.Pointer(0), VELQUOR_MIME_METHOD_ENCODETOSTREAM, stream);
+       return rc != kOk ? rc : e.EncodeToStream(stream);
      }},
     {METHOD(ENCODETOSTRING, "EncodeToString"), [](E& e, MethodCall&) { return e.PerformAction(kMimeEncodeString); }},
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.ResetComponent(); }},
@@ -188,7 +169,7 @@ constexpr MethodInfo<E> kMethods[] = {
 
 struct MimeComponent {
   static constexpr char kName[] = "MIME";
-  using Engine = MimeComponentEngine;
+  using Engine = E;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(MIME, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
@@ -199,10 +180,6 @@ struct MimeComponent {
     e.ContentType.Clear();
     e.ContentTypeAttr.Clear();
     e.MessageHeadersString.Clear();
-  }
-  static void Attach(Engine& e, VelquorSink sink, void* context) {
-    e.sink = sink;
-    e.context = context;
   }
 };
 

@@ -3,26 +3,16 @@
 #include <span>
 
 #include "codec/netcode/netcode_engine.h"
-#include "foundation/containers/object_list.h"
 #include "foundation/frame/component_api.h"
-#include "foundation/io/data_stream_callback.h"
+#include "foundation/frame/host_streams.h"
 #include "velquor/netcode.h"
 
 namespace velquor {
 
-// The engine as the component holds it: beside NetCodeEngine, the callback
-// streams that a host selects with the value 1.
-class NetCodeComponentEngine : public NetCodeEngine {
- public:
-  VelquorSink sink = nullptr;
-  void* context = nullptr;
-  ObjectList<CallbackDataStream> inputStreams;
-  ObjectList<CallbackDataStream> outputStreams;
-};
-
 namespace {
 
-using E = NetCodeComponentEngine;
+// The host's input and output streams.
+using E = WithHostStreams<NetCodeEngine>;
 using PV = PropertyValue;
 using property_helpers::Number;
 using property_helpers::Text;
@@ -85,16 +75,6 @@ constexpr PropertyInfo<E> kProperties[] = {
      nullptr},
 };
 
-// Methods 7 and 8: 0 clears, 1 the component's callback stream (stream
-// number = the method number), any other value a host stream object.
-int SetStream(E& e, MethodCall& c, ObjectList<CallbackDataStream>& list, int method, DataStream*& field) {
-  void* value = c.Pointer(0);
-  DataStream* stream = SelectHostStream(value, list, 0, e.sink, e.context, method);
-  if (value != nullptr && stream == nullptr) return e.SetOutOfMemoryText(kOutOfMemory);
-  field = stream;
-  return kOk;
-}
-
 // Every Do stores its result; 200 without a text gets "Out of memory.".
 int Finish(E& e, int rc) {
   if (rc == kOutOfMemory && e.lastErrorText.IsEmpty()) e.SetOutOfMemoryText(rc);
@@ -108,11 +88,11 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(RESETDATA, "ResetData"), [](E& e, MethodCall&) { return e.ResetData(); }},
     {METHOD(SETINPUTSTREAM, "SetInputStream"),
      [](E& e, MethodCall& c) {
-       return SetStream(e, c, e.inputStreams, VELQUOR_NETCODE_METHOD_SETINPUTSTREAM, e.inputStream);
+       return e.TakeHostStream(c.Pointer(0), VELQUOR_NETCODE_METHOD_SETINPUTSTREAM, e.inputStream);
      }},
     {METHOD(SETOUTPUTSTREAM, "SetOutputStream"),
      [](E& e, MethodCall& c) {
-       return SetStream(e, c, e.outputStreams, VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM, e.outputStream);
+       return e.TakeHostStream(c.Pointer(0), VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM, e.outputStream);
      }},
 };
 
@@ -123,7 +103,7 @@ constexpr MethodInfo<E> kMethods[] = {
 
 struct NetCodeComponent {
   static constexpr char kName[] = "NetCode";
-  using Engine = NetCodeComponentEngine;
+  using Engine = E;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(NETCODE, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
@@ -136,10 +116,6 @@ struct NetCodeComponent {
     e.SetMode("0755");
     e.Overwrite = 0;
     e.ProgressStep = 1;
-  }
-  static void Attach(Engine& e, VelquorSink sink, void* context) {
-    e.sink = sink;
-    e.context = context;
   }
 };
 

@@ -8,7 +8,7 @@
 #endif
 
 #include "crypto/bigint/big_integer.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "crypto/bigint/limb_rows.h"
 #include "crypto/bigint/word_arith.h"
 #include "foundation/core/memory.h"

@@ -1,7 +1,7 @@
 #include "crypto/bigint/word_arith.h"
 
 #include "crypto/bigint/limb_rows.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 #include <cstdio>
 #include <cstdlib>

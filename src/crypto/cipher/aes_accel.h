@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 

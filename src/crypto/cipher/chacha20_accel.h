@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "crypto/cipher/poly1305_block.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 

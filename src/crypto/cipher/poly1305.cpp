@@ -5,7 +5,7 @@
 
 #include "crypto/byte_order.h"
 #include "crypto/cipher/poly1305_block.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {

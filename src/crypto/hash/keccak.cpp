@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cpu_features.h"
 #include "crypto/hash/block_buffer.h"
 #include "crypto/hash/sha_compress.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 

@@ -1,7 +1,7 @@
 // The SHA-1, SHA-256 and SHA-512 block functions behind the digest states:
 // the portable ones and the processor-specific ones, each compressing
 // `blocks` whole blocks into the chaining words `h`. The states' Compress
-// picks the fastest one the processor has (crypto/cpu_features.h).
+// picks the fastest one the processor has (foundation/core/cpu_features.h).
 #pragma once
 
 #include <cstddef>

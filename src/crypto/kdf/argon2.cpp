@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "crypto/byte_order.h"
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 

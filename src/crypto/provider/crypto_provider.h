@@ -25,7 +25,7 @@
 
 #include "crypto/crypto_operation.h"
 #include "crypto/random_source.h"
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
@@ -43,7 +43,7 @@ constexpr int kNotAvailable = 9998;  // provider other than 0 or 2, or an id out
 constexpr int kEdDsaNotAvailable = 1410;  // an EdDSA key (or, generating, a non-NIST curve) on another provider
 }  // namespace provider_codes
 
-class CryptoProvider : public ComponentBase {
+class CryptoProvider : public ErrorHolder {
  public:
   // The process default provider; it resolves to the built-in one (0).
   static constexpr int kDefaultProvider = 2;

@@ -12,6 +12,8 @@
 //     static constexpr std::span<const EventInfo> Events() { ... }  // typed events' Info()
 //     static void ApplyDefaults(Engine&);          // optional: defaults after creation
 //     static void Attach(Engine&, VelquorSink, void*);  // optional: engines that call the sink
+//                                                  // (an Engine deriving from HostStreams,
+//                                                  // host_streams.h, gets them without it)
 //     static void FireError(Engine&, int code, const char* text);
 //                                                  // optional: an Error event whose
 //                                                  // arguments are not (code, text)
@@ -49,6 +51,7 @@
 #include "foundation/frame/component_description.h"
 #include "foundation/frame/component_event.h"
 #include "foundation/frame/event_interface.h"
+#include "foundation/frame/host_streams.h"
 #include "foundation/frame/member_id.h"
 #include "foundation/frame/socket_level_services.h"
 #include "foundation/strings/inline_string.h"
@@ -360,6 +363,7 @@ class ComponentApi final : public ComponentApiBase {
     if (api == nullptr) return nullptr;
     if constexpr (requires(Engine& e) { Desc::ApplyDefaults(e); }) Desc::ApplyDefaults(api->engine_);
     // Engines that reach the host's sink themselves (callback streams) get it here.
+    if constexpr (std::is_base_of_v<HostStreams, Engine>) api->engine_.AttachHost(sink, context);
     if constexpr (requires(Engine& e) { Desc::Attach(e, sink, context); }) Desc::Attach(api->engine_, sink, context);
     return api;
   }

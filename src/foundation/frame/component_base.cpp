@@ -2,29 +2,9 @@
 // and the common settings.
 #include "foundation/frame/component_base.h"
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-#include <utility>
-
 #include "foundation/core/process_flags.h"
 
 namespace velquor {
-namespace {
-
-const char kEmpty[] = "";
-
-// text = a + b + c + d, built aside so that a failure leaves text as it was.
-int AssignJoined(ByteString& text, const char* a, const char* b, const char* c, const char* d) {
-  ByteString joined;
-  for (const char* part : {a, b, c, d}) {
-    if (joined.AppendText(part != nullptr ? part : kEmpty) != kOk) return kOutOfMemory;
-  }
-  text = std::move(joined);
-  return kOk;
-}
-
-}  // namespace
 
 int ComponentBase::SetBuildNumber(const char* text) { return buildNumber.Assign(text); }
 
@@ -43,13 +23,7 @@ int ComponentBase::Interrupt() { return kOk; }
 
 int ComponentBase::ProcessSocketEvents(long) { return kOk; }
 
-int ComponentBase::Configure(const char* text, const char*& result) {
-  result = kEmpty;
-  ConfigSetting setting;
-  int rc = setting.Parse(text, false);
-  if (rc != kOk) return rc;
-  return Config(&setting, result);
-}
+int ComponentBase::Configure(const char* text, const char*& result) { return ConfigureFromText(*this, text, result); }
 
 int ComponentBase::Config(ConfigSetting* setting, const char*& result) {
   const bool query = setting->isQuery;
@@ -93,66 +67,13 @@ int ComponentBase::Config(ConfigSetting* setting, const char*& result) {
     g_internal_crypto_flag.store(setting->IsTrue() ? 2 : 0, std::memory_order_relaxed);
     return kOk;
   }
-  result = kEmpty;
-  SetLastErrorText("Unknown config setting.");
-  return kFailed;
+  return RefuseUnknownSetting(*this, result);
 }
 
 int ComponentBase::ResetErrorState() {
-  lastErrorCode = 0;
-  lastErrorText.Clear();
+  ClearLastError();
   CharsetMode = 0;
   return 1;
-}
-
-void ComponentBase::ClearLastError() {
-  lastErrorText.Clear();
-  lastErrorCode = 0;
-}
-
-int ComponentBase::SetOutOfMemoryText(int code) {
-  if (code == kOutOfMemory) lastErrorText.Assign("Out of memory.");
-  return code;
-}
-
-int ComponentBase::SetLastErrorText(const char* text) { return lastErrorText.Assign(text); }
-
-int ComponentBase::SetError(int code, const char* text) {
-  lastErrorText.Assign(text);
-  return code;
-}
-
-int ComponentBase::SetLastErrorText(const char* prefix, int number, const char* suffix) {
-  lastErrorCode = 0;
-  char digits[16];
-  std::snprintf(digits, sizeof(digits), "%d", number);
-  return AssignJoined(lastErrorText, prefix, digits, suffix, nullptr);
-}
-
-int ComponentBase::SetLastErrorText(const char* a, const char* b, const char* c, const char* d) {
-  lastErrorCode = 0;
-  return AssignJoined(lastErrorText, a, b, c, d);
-}
-
-int ComponentBase::AppendLastErrorText(const char* text) {
-  if (text == nullptr || *text == 0) return kOk;
-  return lastErrorText.AppendText(text);
-}
-
-int ComponentBase::AppendLastErrorText(const char* prefix, int number, const char* suffix) {
-  char digits[16];
-  std::snprintf(digits, sizeof(digits), "%d", number);
-  ByteString joined;
-  if (AssignJoined(joined, lastErrorText.Data(), prefix, digits, suffix) != kOk) return kOutOfMemory;
-  lastErrorText = std::move(joined);
-  return kOk;
-}
-
-int ComponentBase::SetLastErrorTextWithErrno(const char* text) {
-  const int error = errno;
-  char code[32];
-  std::snprintf(code, sizeof(code), "0x%x", static_cast<unsigned>(error));
-  return AssignJoined(lastErrorText, text, " (error ", code, ").");
 }
 
 int ComponentBase::SetLogDebugFile(const char* text) {
@@ -163,38 +84,11 @@ int ComponentBase::SetLogDebugFile(const char* text) {
 }
 
 int ComponentBase::ReturnConfigValue(const char*& result, const char* value) {
-  if (value == nullptr || value != configResult.Data()) {
-    configResult.Clear();
-    int rc = configResult.Assign(value);
-    result = configResult.Data();
-    return rc;
-  }
-  result = configResult.Data();  // already the answer
-  return kOk;
+  return configResult.Return(result, value);
 }
-
-int ComponentBase::ReturnConfigValue(const char*& result, int32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%" PRId32, value);
-  return ReturnConfigValue(result, static_cast<const char*>(text));
-}
-
-int ComponentBase::ReturnConfigValue(const char*& result, uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%" PRIu32, value);
-  return ReturnConfigValue(result, static_cast<const char*>(text));
-}
-
-int ComponentBase::ReturnConfigValue(const char*& result, int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%" PRId64, value);
-  return ReturnConfigValue(result, static_cast<const char*>(text));
-}
-
-int ComponentBase::ReturnConfigValue(const char*& result, uint64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof(text), "%" PRIu64, value);
-  return ReturnConfigValue(result, static_cast<const char*>(text));
-}
+int ComponentBase::ReturnConfigValue(const char*& result, int32_t value) { return configResult.Return(result, value); }
+int ComponentBase::ReturnConfigValue(const char*& result, uint32_t value) { return configResult.Return(result, value); }
+int ComponentBase::ReturnConfigValue(const char*& result, int64_t value) { return configResult.Return(result, value); }
+int ComponentBase::ReturnConfigValue(const char*& result, uint64_t value) { return configResult.Return(result, value); }
 
 }  // namespace velquor

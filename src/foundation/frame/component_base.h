@@ -1,7 +1,8 @@
-// ComponentBase: the root of every engine. It keeps the last error and the
-// error raised inside a host's event handler (the event error), the buffer in
-// which configuration queries are answered, the common settings, the product
-// name and build number, and the pointer to the component's event interface.
+// ComponentBase: the root of every engine. It keeps the last error (an
+// ErrorHolder) and the error raised inside a host's event handler (the event
+// error), the buffer in which configuration queries are answered, the common
+// settings, the product name and build number, and the pointer to the
+// component's event interface.
 // It is also the end of the configuration chain: each engine level answers
 // its own names in Config and passes the others to its base; this level
 // answers the common names and ends the chain with "Unknown config setting.".
@@ -13,15 +14,16 @@
 
 #include <cstdint>
 
+#include "foundation/core/error_holder.h"
+#include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
 #include "foundation/strings/inline_string.h"
-#include "foundation/core/result_codes.h"
 
 namespace velquor {
 
 class ComponentEventInterface;
 
-class ComponentBase {
+class ComponentBase : public ErrorHolder {
  public:
   ComponentBase() = default;
   ComponentBase(const ComponentBase&) = delete;
@@ -50,25 +52,9 @@ class ComponentBase {
   // of a query (valid until the next query on this engine), else at "".
   int Configure(const char* text, const char*& result);
 
-  // Error recording. Texts are C strings; null counts as empty.
   // The frame's part of every reset: back to "no error" and CharsetMode 0
   // (CodePage, LogLevel and the debug file stay); returns 1.
   int ResetErrorState();
-  void ClearLastError();
-  // Sets "Out of memory." when code is 200; returns code.
-  int SetOutOfMemoryText(int code);
-  // lastErrorText = text; the code is untouched. 0 or 200.
-  int SetLastErrorText(const char* text);
-  // lastErrorText = text, the code is left to the caller's caller; returns code.
-  int SetError(int code, const char* text);
-  // lastErrorCode = 0, lastErrorText = prefix + decimal number + suffix. 0 or 200.
-  int SetLastErrorText(const char* prefix, int number, const char* suffix);
-  // lastErrorCode = 0, lastErrorText = a + b + c + d. 0 or 200.
-  int SetLastErrorText(const char* a, const char* b, const char* c, const char* d);
-  int AppendLastErrorText(const char* text);
-  int AppendLastErrorText(const char* prefix, int number, const char* suffix);
-  // text + " (error 0x<errno in hex>)." 0 or 200.
-  int SetLastErrorTextWithErrno(const char* text);
   // Sets the debug log path and enables the debug file when it is non-empty. 0 or 200.
   int SetLogDebugFile(const char* text);
 
@@ -80,12 +66,10 @@ class ComponentBase {
   int ReturnConfigValue(const char*& result, int64_t value);
   int ReturnConfigValue(const char*& result, uint64_t value);
 
-  // Fields, in order.
-  int32_t lastErrorCode = 0;
+  // Fields, in order (the last error is the ErrorHolder's).
   int32_t eventErrorCode = 0;
-  ByteString lastErrorText;
   ByteString eventErrorText;
-  ByteString configResult;
+  ConfigAnswer configResult;
   int32_t CodePage = 0;  // code page of strings crossing the exported interface; 0 = UTF-8
   ShortString LogDebugFile;
   int32_t debugFileEnabled = 0;

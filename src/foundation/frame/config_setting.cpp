@@ -1,6 +1,8 @@
 // Parsing of configuration texts and the value tests.
 #include "foundation/frame/config_setting.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -25,6 +27,14 @@ int32_t IndexFromText(const char* text, int length) {
 void TrimSpaces(const char* text, int* begin, int* end) {
   while (*begin < *end && text[*begin] == ' ') ++*begin;
   while (*end > *begin && text[*end - 1] == ' ') --*end;
+}
+
+// The number's decimal text as the answer.
+template <class Number>
+int ReturnNumber(ConfigAnswer& answer, const char*& result, const char* format, Number value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), format, value);
+  return answer.Return(result, static_cast<const char*>(text));
 }
 
 bool HasHexPrefix(const ByteString& value) {
@@ -110,6 +120,28 @@ uint64_t ConfigSetting::GetUInt64Value() const {
 
 int ConfigSetting::GetBoolValue() const {
   return value.EqualsIgnoreCase("TRUE") || value.EqualsIgnoreCase("yes") || value.EqualsIgnoreCase("1") ? 1 : 0;
+}
+
+int ConfigAnswer::Return(const char*& result, const char* value) {
+  if (value == nullptr || value != text_.Data()) {
+    text_.Clear();
+    int rc = text_.Assign(value);
+    result = text_.Data();
+    return rc;
+  }
+  result = text_.Data();  // already the answer
+  return kOk;
+}
+
+int ConfigAnswer::Return(const char*& result, int32_t value) { return ReturnNumber(*this, result, "%" PRId32, value); }
+int ConfigAnswer::Return(const char*& result, uint32_t value) { return ReturnNumber(*this, result, "%" PRIu32, value); }
+int ConfigAnswer::Return(const char*& result, int64_t value) { return ReturnNumber(*this, result, "%" PRId64, value); }
+int ConfigAnswer::Return(const char*& result, uint64_t value) { return ReturnNumber(*this, result, "%" PRIu64, value); }
+
+int RefuseUnknownSetting(ErrorHolder& errors, const char*& result) {
+  result = "";
+  errors.SetLastErrorText("Unknown config setting.");
+  return kFailed;
 }
 
 }  // namespace velquor

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
@@ -42,5 +43,37 @@ class ConfigSetting {
   int32_t index = -1;    // -1 without an index or when it is not a number
   bool isQuery = false;  // no equals sign: a read
 };
+
+// The buffer in which an object answers configuration queries: Return copies
+// the answer into it and points result at it, valid until the next answer.
+// The text form returns 200 when memory runs out; the number forms 0.
+class ConfigAnswer {
+ public:
+  int Return(const char*& result, const char* value);
+  int Return(const char*& result, int32_t value);
+  int Return(const char*& result, uint32_t value);
+  int Return(const char*& result, int64_t value);
+  int Return(const char*& result, uint64_t value);
+  const char* Data() const { return text_.Data(); }
+
+ private:
+  ByteString text_;
+};
+
+// The entry of an object's configuration: parses text and passes the setting
+// to target.Config(&setting, result); result points at "" until a query
+// answers. 0, 200 from the parse, or the code of Config.
+template <class Target>
+int ConfigureFromText(Target& target, const char* text, const char*& result) {
+  result = "";
+  ConfigSetting setting;
+  const int rc = setting.Parse(text, false);
+  if (rc != 0) return rc;
+  return target.Config(&setting, result);
+}
+
+// The end of every configuration chain: result "", the text "Unknown config
+// setting." in errors; returns -1.
+int RefuseUnknownSetting(ErrorHolder& errors, const char*& result);
 
 }  // namespace velquor

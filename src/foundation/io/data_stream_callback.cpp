@@ -61,14 +61,4 @@ int64_t CallbackDataStream::Seek(int64_t offset, int whence) {
   return position;
 }
 
-DataStream* SelectHostStream(void* value, ObjectList<CallbackDataStream>& list, int slot, VelquorSink sink,
-                             void* context, int streamNumber) {
-  if (value == nullptr) return nullptr;
-  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(value)) != 1) return static_cast<DataStream*>(value);
-  if (list.Count() <= slot && list.Resize(slot + 1) != kOk) return nullptr;
-  CallbackDataStream* stream = list.At(slot);
-  stream->Set(sink, context, streamNumber);
-  return stream;
-}
-
 }  // namespace velquor

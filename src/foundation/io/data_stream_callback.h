@@ -15,7 +15,6 @@
 
 #include <cstdint>
 
-#include "foundation/containers/object_list.h"
 #include "foundation/io/data_stream.h"
 #include "velquor/common.h"
 
@@ -67,12 +66,5 @@ class CallbackDataStream : public DataStream {
   void* argv_[3] = {nullptr, nullptr, nullptr};
   int lens_[3] = {0, 0, 0};
 };
-
-// The stream a host passed to a component as a pointer-sized value: null for
-// 0; for 1 the component's own callback stream at list[slot], made on first
-// use and set to the sink, context and stream number; any other value is the
-// host's DataStream object. Null for 1 when memory runs out.
-DataStream* SelectHostStream(void* value, ObjectList<CallbackDataStream>& list, int slot, VelquorSink sink,
-                             void* context, int streamNumber);
 
 }  // namespace velquor

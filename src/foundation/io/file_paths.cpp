@@ -9,6 +9,7 @@
 
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/packed_string_list.h"
+#include "foundation/strings/platform_text_output.h"
 #include "platform/platform_paths.h"
 
 namespace velquor {
@@ -20,12 +21,14 @@ inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 int CanonicalPath(const char* path, ByteString& out) {
   if (path == nullptr || path[0] == '\0') return kOk;
   ByteString absolute;
-  if (platform::MakeAbsolutePath(path, absolute) != kOk) return out.Assign(path);
+  ByteStringOutput absoluteOut(absolute);
+  if (platform::MakeAbsolutePath(path, absoluteOut) != kOk) return out.Assign(path);
   return out.CopyFrom(absolute);
 }
 
 int CanonicalizePath(const char* path, ByteString& out) {
-  const int rc = platform::ResolveRealPath(path, out);
+  ByteStringOutput resolved(out);
+  const int rc = platform::ResolveRealPath(path, resolved);
   if (rc == kOk || rc == kOutOfMemory) return rc;
   return CanonicalPath(path, out);
 }

@@ -141,6 +141,14 @@ int WireBuffer::ReadBytes(int count, ByteString& out) {
   return kOk;
 }
 
+int WireBuffer::ReadExact(int count, ByteString& out) {
+  if (EnsureReadable() != kOk) return kOutOfMemory;
+  if (CheckRemaining(count) != kOk) return kReadPastEnd;
+  if (out.Assign(Bytes() + cursor_, count) != kOk) return kOutOfMemory;
+  cursor_ += count;
+  return kOk;
+}
+
 int WireBuffer::ReadBytes(void* destination, int offset, int count) {
   if (EnsureReadable() != kOk) return kOutOfMemory;
   if (destination == nullptr || count < 1) return kOk;

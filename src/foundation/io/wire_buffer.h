@@ -62,6 +62,10 @@ class WireBuffer {
   // Replaces out by count bytes (fewer when fewer remain). 1 when no byte
   // remains at the cursor, 0 otherwise (also for a count below 1), 200.
   int ReadBytes(int count, ByteString& out);
+  // The strict form for counts that came from a peer: replaces out by
+  // exactly count bytes (empty for 0). 1080, with the cursor and out
+  // unchanged, when fewer remain or count is negative; 200.
+  int ReadExact(int count, ByteString& out);
   // Copies up to count bytes (as many as remain) to destination + offset. 0.
   int ReadBytes(void* destination, int offset, int count);
   // A 4-byte length n, then n bytes. 1080 when the length is missing, -1 when

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "foundation/frame/host_streams.h"
 #include "foundation/json/json_engine.h"
 #include "velquor/json.h"
 
@@ -11,7 +12,8 @@ namespace velquor {
 
 namespace {
 
-using E = JsonEngine;
+// SetInputStream and SetOutputStream take the host's streams.
+using E = WithHostStreams<JsonEngine>;
 using PV = PropertyValue;
 
 #define PROP(NAME, name) VELQUOR_PROP(JSON, NAME, name)
@@ -73,14 +75,6 @@ constexpr PropertyInfo<E> kProperties[] = {
      Ignore, nullptr},
 };
 
-// SetInputStream and SetOutputStream: 1 the object's callback stream, 0 none,
-// anything else a host stream object.
-DataStream* StreamArgument(MethodCall& c, CallbackDataStream& callback) {
-  void* p = c.Pointer(0);
-  if (static_cast<int32_t>(reinterpret_cast<intptr_t>(p)) == 1) return &callback;
-  if (p == nullptr) return nullptr;
-  return static_cast<DataStream*>(p);
-}
 
 constexpr MethodInfo<E> kMethods[] = {
     {METHOD(ENDARRAY, "EndArray"), [](E& e, MethodCall&) { return e.EndArray(); }},
@@ -99,10 +93,12 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { e.ResetComponent(); return 0; }},
     {METHOD(SAVE, "Save"), [](E& e, MethodCall&) { return e.Save(); }},
     {METHOD(SETINPUTSTREAM, "SetInputStream"),
-     [](E& e, MethodCall& c) { e.SetInputStream(StreamArgument(c, e.callbackInput)); return 0; }},
+     [](E& e, MethodCall& c) { return e.TakeHostStream(c.Pointer(0), VELQUOR_JSON_METHOD_SETINPUTSTREAM, e.inputStream); }},
     {METHOD(SETNAME, "SetName"), [](E& e, MethodCall& c) { return e.SetName(c.Text(0)); }},
     {METHOD(SETOUTPUTSTREAM, "SetOutputStream"),
-     [](E& e, MethodCall& c) { e.SetOutputStream(StreamArgument(c, e.callbackOutput)); return 0; }},
+     [](E& e, MethodCall& c) {
+       return e.TakeHostStream(c.Pointer(0), VELQUOR_JSON_METHOD_SETOUTPUTSTREAM, e.outputStream);
+     }},
     {METHOD(SETVALUE, "SetValue"), [](E& e, MethodCall& c) { return e.SetValue(c.Text(0), c.Int(1)); }},
     {METHOD(STARTARRAY, "StartArray"), [](E& e, MethodCall&) { return e.StartArray(); }},
     {METHOD(STARTOBJECT, "StartObject"), [](E& e, MethodCall&) { return e.StartObject(); }},
@@ -116,7 +112,7 @@ constexpr MethodInfo<E> kMethods[] = {
 
 struct JsonComponent {
   static constexpr char kName[] = "JSON";
-  using Engine = JsonEngine;
+  using Engine = E;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(JSON, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
@@ -134,13 +130,8 @@ struct JsonComponent {
     e.SetXPath("");
   }
 
-  // The engine's callback streams call the host's sink with the number of the
-  // method that installed them.
-  static void Attach(Engine& e, VelquorSink sink, void* context) {
-    e.parser.SetEventsDelivered(sink != nullptr);
-    e.callbackInput.Set(sink, context, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
-    e.callbackOutput.Set(sink, context, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
-  }
+  // The parser builds the event texts only for a host that receives them.
+  static void Attach(Engine& e, VelquorSink sink, void*) { e.parser.SetEventsDelivered(sink != nullptr); }
 };
 
 using JsonComponentApi = ComponentApi<JsonComponent>;

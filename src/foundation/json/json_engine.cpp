@@ -55,11 +55,7 @@ int JsonEngine::FireStartElement(const char* element) { return json_events::kSta
 
 // ---- Life cycle -----------------------------------------------------------
 
-JsonEngine::JsonEngine() {
-  callbackInput.Set(nullptr, nullptr, VELQUOR_JSON_METHOD_SETINPUTSTREAM);
-  callbackOutput.Set(nullptr, nullptr, VELQUOR_JSON_METHOD_SETOUTPUTSTREAM);
-  Reset();
-}
+JsonEngine::JsonEngine() { Reset(); }
 
 JsonEngine::~JsonEngine() { CloseOutputTarget(); }
 

@@ -99,9 +99,6 @@ class JsonEngine : public ComponentBase {
   // Host streams: NULL removes the stream.
   void SetInputStream(DataStream* stream) { inputStream = stream; }
   void SetOutputStream(DataStream* stream) { outputStream = stream; }
-  // The component object's own callback streams, served by the host's sink.
-  CallbackDataStream callbackInput;
-  CallbackDataStream callbackOutput;
 
   JsonEventForwarder parser;
   JsonWriterStateStack writerStack;

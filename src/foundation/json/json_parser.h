@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/json/json_node.h"
 #include "foundation/containers/pod_array.h"
@@ -62,7 +62,7 @@ class JsonPathParser {
   int32_t count_ = 0;
 };
 
-class JsonParser : public ComponentBase {
+class JsonParser : public ErrorHolder {
  public:
   JsonParser();
   ~JsonParser();
@@ -150,6 +150,7 @@ class JsonParser : public ComponentBase {
   int32_t FireEventsOnBrackets = 0;
   int32_t XpathNotation = 0;
   int32_t EscapeForwardSlashes = 1;
+  int32_t CodePage = 0;  // code page of the texts the writer escapes, given by the JSON engine
   ByteString recordStart;
   ByteString recordEnd;
 

@@ -1,7 +1,7 @@
 // Portable Base64 groups and the choice of the AVX2 path.
 #include "foundation/strings/base64_blocks.h"
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor::base64 {
 

@@ -1,7 +1,7 @@
 // The choice of the byte scan and its SSE2 and portable loops.
 #include "foundation/text/byte_scan.h"
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor::byte_scan {
 

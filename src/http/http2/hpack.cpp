@@ -5,11 +5,15 @@
 // field into the table (literal with incremental indexing) unless its name is
 // listed in HTTP2HeadersWithoutIndexing, and never uses the never-indexed form.
 // The decoder reads every representation through a bounds-checked cursor and
-// stops at the first one that breaks a rule.
+// stops at the first one that breaks a rule. Fields are carried with their
+// lengths: a field whose name or value holds NUL, CR or LF is malformed
+// (RFC 9113 section 8.2.1) and refused whole, never cut.
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
+#include "foundation/text/byte_scan.h"
 #include "http/http2/hpack_huffman.h"
 #include "http/http2/http2_connection.h"
 #include "http/http2/http2_frames.h"
@@ -18,10 +22,42 @@ namespace velquor {
 
 namespace {
 
-// Texts enter the table and the output up to their first NUL byte.
-int TextLength(const char* text, int length) {
-  const void* nul = length > 0 ? std::memchr(text, 0, static_cast<std::size_t>(length)) : nullptr;
-  return nul == nullptr ? length : static_cast<int>(static_cast<const char*>(nul) - text);
+// True when one of the 8 bytes of v is NUL, LF or CR (each test is exact
+// as a whole: nonzero only when some byte matches).
+bool WordHasForbiddenByte(uint64_t v) {
+  constexpr uint64_t kEach = 0x0101010101010101ull;
+  const auto zeroByte = [](uint64_t x) { return (x - kEach) & ~x & (kEach * 0x80); };
+  return (zeroByte(v) | zeroByte(v ^ (kEach * '\n')) | zeroByte(v ^ (kEach * '\r'))) != 0;
+}
+
+// True when the text holds a byte no field may carry: NUL, CR or LF. Most
+// fields are short, so short texts are read without a call: 16 bytes a
+// step, the last step over the text's last 16 (or 8) bytes; under 8 as two
+// overlapping 4-byte words, or the first, middle and last bytes among spaces.
+bool HasForbiddenByte(const char* text, int length, byte_scan::Level level) {
+  if (length >= 64) return byte_scan::FindAnyOf(text, text + length, '\0', '\r', '\n', level) != text + length;
+  if (length >= 16) {
+    for (int i = 0; i + 16 < length; i += 16)
+      if (byte_scan::Mask16(text + i, '\0', '\r', '\n', level) != 0) return true;
+    return byte_scan::Mask16(text + length - 16, '\0', '\r', '\n', level) != 0;
+  }
+  uint64_t v = 0x2020202020202020ull;
+  if (length >= 8) {
+    uint64_t last;
+    std::memcpy(&v, text, 8);
+    std::memcpy(&last, text + length - 8, 8);
+    return WordHasForbiddenByte(v) || WordHasForbiddenByte(last);
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (length >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + length - 4, 4);
+    v = first | static_cast<uint64_t>(last) << 32;
+  } else if (length > 0) {
+    v = (v & ~0xFFFFFFull) | p[0] | static_cast<uint64_t>(p[length / 2]) << 8 | static_cast<uint64_t>(p[length - 1]) << 16;
+  }
+  return WordHasForbiddenByte(v);
 }
 
 bool IsListed(const PackedStringList& names, const char* name, int length) {
@@ -37,6 +73,12 @@ int SetDecodeError(ByteString& errorText, const char* format, uint32_t a = 0, ui
   text.Format(format, a, b);
   if (errorText.Assign("COMPRESSION_ERROR: ") != kOk || errorText.AppendString(text) != kOk) return kOutOfMemory;
   return kHttp2CompressionError;
+}
+
+int SetMalformedField(ByteString& errorText, int field) {
+  if (errorText.Format("PROTOCOL_ERROR: header field %d holds a NUL, CR or LF byte.", field) != kOk)
+    return kOutOfMemory;
+  return kHttp2ProtocolError;
 }
 
 // Room for Huffman-decoded strings of one block, grown as needed.
@@ -141,10 +183,22 @@ int Http2HeadersFrame::DecodeString(WireBuffer& buffer, ByteString& out) {
   return rc != kOk ? rc : out.Assign(text, length);
 }
 
+int Http2HeadersFrame::FindMalformedField(const PackedStringList& fields) {
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  const char* text;
+  int length;
+  int item = 0;
+  for (int at = fields.NextItem(0, text, length); at >= 0; at = fields.NextItem(at, text, length), ++item)
+    if (HasForbiddenByte(text, length, level)) return item / 2;
+  return -1;
+}
+
 int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                          ByteString& out) {
   HpackHeaderTable& table = connection.EncoderTable;
   out.ClearKeepCapacity();
+  const int32_t owedLimit = connection.EncoderSmallestLimit;
+  bool inserted = false;
   int rc = kOk;
   // A limit change since the last block: the smallest limit, then the current one.
   if (connection.EncoderSmallestLimit >= 0) {
@@ -159,23 +213,28 @@ int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList
     if (rc != kOk) return rc;
     connection.EncoderSmallestLimit = -1;
   }
+  const byte_scan::Level level = byte_scan::ChooseLevel();
   PackedStringList unindexed;
   if (!connection.HeadersWithoutIndexing.IsEmpty() &&
       SplitString(connection.HeadersWithoutIndexing.CStr(), ',', unindexed) != kOk)
-    return kOutOfMemory;
+    rc = kOutOfMemory;
 
   const char* name;
   const char* value;
   int nameLength, valueLength;
-  int at = fields.NextItem(0, name, nameLength);
+  int at = rc == kOk ? fields.NextItem(0, name, nameLength) : -1;
   while (at >= 0 && rc == kOk) {
     at = fields.NextItem(at, value, valueLength);
     if (at < 0) break;
-    nameLength = TextLength(name, nameLength);
-    valueLength = TextLength(value, valueLength);
     const bool excluded = unindexed.Count() > 0 && IsListed(unindexed, name, nameLength);
     int nameIndex = -1;
     const int index = table.Find(name, nameLength, value, valueLength, nameIndex);
+    // What the table holds was checked on its way in; the rest is checked here.
+    if (index <= 0 && (HasForbiddenByte(value, valueLength, level) ||
+                       (nameIndex <= 0 && HasForbiddenByte(name, nameLength, level)))) {
+      rc = kHttp2ProtocolError;
+      break;
+    }
     if (index > 0) {
       const int first = out.Length();
       rc = EncodeInteger(static_cast<uint32_t>(index), 7, out);
@@ -193,9 +252,23 @@ int Http2HeadersFrame::EncodeHeaderBlock(bool useHuffman, const PackedStringList
       if (rc == kOk && !excluded) {
         rc = table.Insert(name, nameLength, value, valueLength);
         table.EvictTo(connection.EncoderTableLimit);
+        inserted = true;
       }
     }
     if (at >= 0) at = fields.NextItem(at, name, nameLength);
+  }
+  if (rc != kOk) {
+    // The block is not sent. Fields it put in the table are unknown to the
+    // peer: both tables start afresh, ours now and the peer's with a size
+    // update to 0 at the start of the next block. Without such fields only
+    // the size update this block carried is owed again.
+    out.ClearKeepCapacity();
+    if (inserted) {
+      table.Clear();
+      connection.EncoderSmallestLimit = 0;
+    } else {
+      connection.EncoderSmallestLimit = owedLimit;
+    }
   }
   return rc;
 }
@@ -207,6 +280,12 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
   WireBuffer in;
   in.AttachBytes(data, offset, len);
   DecodeRoom nameRoom, valueRoom;
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  int fields = 0;
+  // The first malformed field, -1 while there is none: decoding goes on past
+  // it so that the table stays as the peer's encoder left it, and the block
+  // is refused at its end.
+  int malformed = -1;
   while (in.Remaining() > 0) {
     const int first = in.Bytes()[in.Cursor()];
     uint32_t index = 0;
@@ -215,7 +294,8 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
     int nameLength = 0, valueLength = 0;
     int rc;
     if ((first & 0xE0) == 0x20) {
-      // Dynamic table size update.
+      // Dynamic table size update: only before the first field (RFC 7541 section 4.2).
+      if (fields > 0) return SetDecodeError(errorText, "table size update after the first header field.");
       uint32_t limit = 0;
       if (DecodeInteger(in, 5, limit) != kOk)
         return SetDecodeError(errorText, "table size update does not fit in 31 bits or is cut off.");
@@ -224,11 +304,13 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
                               static_cast<uint32_t>(connection.HeaderTableSize));
       connection.DecoderTableLimit = static_cast<int32_t>(limit);
       table.EvictTo(connection.DecoderTableLimit);
+      if (table.DynamicCount() == 0) connection.DecoderTableHoldsMalformed = false;
       continue;
     }
     const int prefix = (first & 0x80) ? 7 : (first & 0x40) ? 6 : 4;
     if (DecodeInteger(in, prefix, index) != kOk)
       return SetDecodeError(errorText, "header index does not fit in 31 bits or is cut off.");
+    if ((first & 0x80) != 0 && index == 0) return SetDecodeError(errorText, "indexed header field with index 0.");
     if ((first & 0x80) == 0 && index == 0) {
       rc = ReadStringView(in, nameRoom, name, nameLength, errorText);
       if (rc != kOk) return rc;
@@ -249,15 +331,25 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
       rc = ReadStringView(in, valueRoom, value, valueLength, errorText);
       if (rc != kOk) return rc;
     }
-    nameLength = TextLength(name, nameLength);
-    valueLength = TextLength(value, valueLength);
-    if (out.AppendBytes(name, nameLength) != kOk || out.AppendBytes(value, valueLength) != kOk) return kOutOfMemory;
+    // A text taken from the table was checked on its way in, unless a
+    // malformed field may be in there.
+    const bool nameChecked =
+        index > 0 && (index <= HpackHeaderTable::kStaticCount || !connection.DecoderTableHoldsMalformed);
+    const bool valueChecked = (first & 0x80) != 0 && nameChecked;
+    const bool bad = (!nameChecked && HasForbiddenByte(name, nameLength, level)) ||
+                     (!valueChecked && HasForbiddenByte(value, valueLength, level));
+    if (bad && malformed < 0) malformed = fields;
+    if (malformed < 0 && (out.AppendBytes(name, nameLength) != kOk || out.AppendBytes(value, valueLength) != kOk))
+      return kOutOfMemory;
     if ((first & 0xC0) == 0x40) {
       if (table.Insert(name, nameLength, value, valueLength) != kOk) return kOutOfMemory;
+      if (bad) connection.DecoderTableHoldsMalformed = true;
       table.EvictTo(connection.DecoderTableLimit);
+      if (table.DynamicCount() == 0) connection.DecoderTableHoldsMalformed = false;
     }
+    ++fields;
   }
-  return kOk;
+  return malformed < 0 ? kOk : SetMalformedField(errorText, malformed);
 }
 
 }  // namespace velquor

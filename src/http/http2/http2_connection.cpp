@@ -5,10 +5,12 @@ namespace velquor {
 int Http2Connection::Reset() {
   HeaderTableSize = kDefaultHeaderTableSize;
   DecoderTableLimit = kDefaultHeaderTableSize;
+  DecoderTableHoldsMalformed = false;
   EncoderTableLimit = kDefaultHeaderTableSize;
   EncoderSmallestLimit = -1;
   PendingHeaderBlock.Clear();
   HeaderBlockPending = false;
+  PendingHeaderStream = 0;
   const int rc = EncoderTable.Clear();
   return rc != kOk ? rc : DecoderTable.Clear();
 }

@@ -12,13 +12,12 @@
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
 #include "foundation/strings/inline_string.h"
 #include "http/http2/hpack_header_table.h"
 
 namespace velquor {
 
-class Http2Connection : public ComponentBase {
+class Http2Connection {
  public:
   static constexpr int kDefaultHeaderTableSize = 4096;
   // The encoder never keeps more than this, whatever the peer allows.
@@ -45,6 +44,9 @@ class Http2Connection : public ComponentBase {
   int32_t HeaderTableSize = kDefaultHeaderTableSize;
   // The decoder table's limit, as the peer's last size update set it.
   int32_t DecoderTableLimit = kDefaultHeaderTableSize;
+  // A field with NUL, CR or LF entered the decoder table and may still be in
+  // it: fields taken from the table are checked again until it empties.
+  bool DecoderTableHoldsMalformed = false;
   // The encoder table's limit.
   int32_t EncoderTableLimit = kDefaultHeaderTableSize;
   // The smallest encoder limit since the last header block, -1 when no size
@@ -52,9 +54,10 @@ class Http2Connection : public ComponentBase {
   int32_t EncoderSmallestLimit = -1;
   // Comma-separated names the encoder never puts in its table.
   ByteString HeadersWithoutIndexing;
-  // A header block still waiting for its END_HEADERS frame.
+  // A header block still waiting for its END_HEADERS frame, and its stream.
   ByteString PendingHeaderBlock;
   bool HeaderBlockPending = false;
+  uint32_t PendingHeaderStream = 0;
 };
 
 }  // namespace velquor

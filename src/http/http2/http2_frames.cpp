@@ -1,6 +1,7 @@
 // Encoding and parsing of the ten HTTP/2 frame types.
 #include "http/http2/http2_frames.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -17,18 +18,19 @@ int PutZeros(WireBuffer& w, int count) {
   return count > 0 ? w.PutBytes(kZeros, 0, count) : kOk;
 }
 
-// A four-byte field the payload is too short for reads as 0.
-uint32_t ReadWordOrZero(WireBuffer& in) {
+// A four-byte field that the payload holds (its length is checked first).
+uint32_t ReadWord(WireBuffer& in) {
   int value = 0;
-  return in.ReadUInt32(value) == kOk ? static_cast<uint32_t>(value) : 0;
+  in.ReadUInt32(value);
+  return static_cast<uint32_t>(value);
 }
 
-// The rest of the payload before `padding` trailing bytes; empty when nothing
-// is left for it.
+// The rest of the payload before `padding` trailing bytes (the caller has
+// checked that the padding fits).
 int ReadRestBeforePadding(WireBuffer& in, int padding, ByteString& out) {
   const int count = in.Remaining() - padding;
   if (count <= 0) return out.Clear();
-  return in.ReadBytes(count, out) == kOutOfMemory ? kOutOfMemory : kOk;
+  return in.ReadExact(count, out);
 }
 
 bool PadLengthInRange(int32_t padLength) { return padLength >= 0 && padLength <= 255; }
@@ -71,14 +73,43 @@ int Http2Frame::Fail(int code, const char* text) {
   return code;
 }
 
+int Http2Frame::FailFormat(int code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int rc = ErrorText.FormatV(format, args);
+  va_end(args);
+  if (rc != kOk || SetLastErrorText(ErrorText.CStr()) != kOk) return kOutOfMemory;
+  return code;
+}
+
+int Http2Frame::RequireLength(int size) {
+  if (Length == size) return kOk;
+  return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: %s payload of %d bytes, not %d.", FrameName(Type), Length,
+                    size);
+}
+
+int Http2Frame::CheckPadding(const WireBuffer& in, int32_t padLength) {
+  if (padLength <= in.Remaining()) return kOk;
+  return FailFormat(kHttp2ProtocolError, "PROTOCOL_ERROR: %s padding of %d bytes, %d bytes left for it.",
+                    FrameName(Type), padLength, in.Remaining());
+}
+
 int Http2Frame::Encode(ByteString& out) {
+  const uint32_t size = static_cast<uint32_t>(Payload.Length());
+  if (size > kMaxPayloadSize)
+    return FailFormat(kHttp2FrameSizeError,
+                      "FRAME_SIZE_ERROR: payload of %u bytes does not fit a frame's 24-bit length.", size);
+  if (PeerMaxFrameSize != 0 && size > PeerMaxFrameSize)
+    return FailFormat(kHttp2FrameSizeError,
+                      "FRAME_SIZE_ERROR: payload of %u bytes above the peer's SETTINGS_MAX_FRAME_SIZE %u.", size,
+                      PeerMaxFrameSize);
   WireBuffer w;
   int rc = w.PutUInt24(0);
   if (rc == kOk) rc = w.PutByte(Type);
   if (rc == kOk) rc = w.PutByte(Flags);
   if (rc == kOk) rc = w.PutUInt32(StreamId);
   if (rc == kOk) rc = w.PutBytes(Payload.Data(), 0, Payload.Length());
-  if (rc == kOk) rc = w.PatchUInt24(0, static_cast<uint32_t>(Payload.Length()) & 0xFFFFFF);
+  if (rc == kOk) rc = w.PatchUInt24(0, size);
   if (rc == kOk) rc = out.Assign(w.Bytes(), w.Length());
   return rc;
 }
@@ -104,8 +135,7 @@ int Http2Frame::Parse(const char* data, int len) {
     ErrorText.Format("FRAME_SIZE_ERROR: frame holds %d of its %d payload bytes.", in.Remaining(), Length);
     return Fail(kHttp2FrameSizeError, ErrorText.CStr());
   }
-  if (Length == 0) return Payload.Clear();
-  return in.ReadBytes(Length, Payload) == kOutOfMemory ? kOutOfMemory : kOk;
+  return in.ReadExact(Length, Payload);
 }
 
 int Http2Frame::WritePadLength(WireBuffer& w, int32_t padLength) {
@@ -169,7 +199,13 @@ int Http2HeaderBlockFrame::TakeFragment() {
   DecodedHeaders.Clear();
   if (Session == nullptr || Session->Connection == nullptr) return kOk;
   Http2Connection& c = *Session->Connection;
-  const bool continues = Type == kHttp2Continuation && c.HeaderBlockPending;
+  const bool continues = Type == kHttp2Continuation;
+  if (continues && !c.HeaderBlockPending)
+    return FailFormat(kHttp2ProtocolError, "PROTOCOL_ERROR: CONTINUATION on stream %u with no header block open.",
+                      StreamId & 0x7FFFFFFF);
+  if (c.HeaderBlockPending && (!continues || (StreamId & 0x7FFFFFFF) != c.PendingHeaderStream))
+    return FailFormat(kHttp2ProtocolError, "PROTOCOL_ERROR: %s on stream %u inside the header block of stream %u.",
+                      FrameName(Type), StreamId & 0x7FFFFFFF, c.PendingHeaderStream);
   const bool ends = (Flags & kHttp2FlagEndHeaders) != 0;
   int rc = kOk;
   if (!continues && ends) {
@@ -182,6 +218,7 @@ int Http2HeaderBlockFrame::TakeFragment() {
     if (!continues) c.PendingHeaderBlock.Clear();
     if (c.PendingHeaderBlock.AppendString(HeaderBlockFragment) != kOk) return kOutOfMemory;
     c.HeaderBlockPending = !ends;
+    c.PendingHeaderStream = StreamId & 0x7FFFFFFF;
     if (!ends) return kOk;
     rc = Http2HeadersFrame::DecodeHeaderBlock(c.PendingHeaderBlock.Data(), 0, c.PendingHeaderBlock.Length(), c,
                                               DecodedHeaders, ErrorText);
@@ -218,8 +255,12 @@ int Http2HeadersFrame::Encode(ByteString& out) {
     rc = w.PutUInt32(StreamDependency);
     if (rc == kOk) rc = w.PutByte(Weight);
   }
-  if (rc == kOk && Session != nullptr && Session->Connection != nullptr)
+  if (rc == kOk && Session != nullptr && Session->Connection != nullptr) {
     rc = EncodeHeaderBlock(UseHuffman, Session->RequestHeaders, *Session->Connection, HeaderBlockFragment);
+    if (rc == kHttp2ProtocolError)
+      return FailFormat(rc, "PROTOCOL_ERROR: request header field %d holds a NUL, CR or LF byte.",
+                        FindMalformedField(Session->RequestHeaders));
+  }
   if (rc == kOk) rc = w.PutBytes(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length());
   if (rc == kOk) rc = PutZeros(w, PadLength);
   return rc != kOk ? rc : EncodeWith(kHttp2Headers, w, out);
@@ -232,10 +273,14 @@ int Http2HeadersFrame::Parse(const char* data, int len) {
   rc = ReadPadLength(in, PadLength, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength");
   if (rc != kOk) return rc;
   if ((Flags & kHttp2FlagPriority) != 0) {
-    StreamDependency = ReadWordOrZero(in);
+    if (in.CheckRemaining(5) != kOk)
+      return FailFormat(kHttp2FrameSizeError,
+                        "FRAME_SIZE_ERROR: HeadersFrame payload of %d bytes too short for its priority.", Length);
+    StreamDependency = ReadWord(in);
     Weight = in.ReadByte();
   }
-  rc = ReadRestBeforePadding(in, PadLength, HeaderBlockFragment);
+  rc = CheckPadding(in, PadLength);
+  if (rc == kOk) rc = ReadRestBeforePadding(in, PadLength, HeaderBlockFragment);
   return rc != kOk ? rc : TakeFragment();
 }
 
@@ -257,8 +302,10 @@ int Http2PriorityFrame::Encode(ByteString& out) {
 int Http2PriorityFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
+  rc = RequireLength(5);
+  if (rc != kOk) return rc;
   WireBuffer in(Payload);
-  StreamDependency = ReadWordOrZero(in);
+  StreamDependency = ReadWord(in);
   Weight = in.ReadByte();
   return kOk;
 }
@@ -277,8 +324,10 @@ int Http2RstStreamFrame::Encode(ByteString& out) {
 int Http2RstStreamFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
+  rc = RequireLength(4);
+  if (rc != kOk) return rc;
   WireBuffer in(Payload);
-  ErrorCode = ReadWordOrZero(in);
+  ErrorCode = ReadWord(in);
   return kOk;
 }
 
@@ -303,6 +352,9 @@ int Http2SettingsFrame::Encode(ByteString& out) {
 int Http2SettingsFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
+  if ((Flags & kHttp2FlagAck) != 0 && Length != 0)
+    return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: SETTINGS acknowledgement with a payload of %d bytes.",
+                      Length);
   WireBuffer in(Payload);
   while (in.Remaining() >= 6) {
     int id = 0, value = 0;
@@ -346,7 +398,8 @@ int Http2PushPromiseFrame::Parse(const char* data, int len) {
   if (in.ReadUInt32(promised) != kOk)
     return Fail(kReadPastEnd, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier");
   PromisedStreamId = static_cast<uint32_t>(promised);
-  rc = ReadRestBeforePadding(in, PadLength, HeaderBlockFragment);
+  rc = CheckPadding(in, PadLength);
+  if (rc == kOk) rc = ReadRestBeforePadding(in, PadLength, HeaderBlockFragment);
   return rc != kOk ? rc : TakeFragment();
 }
 
@@ -365,6 +418,7 @@ int Http2PingFrame::Encode(ByteString& out) {
 
 int Http2PingFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
+  if (rc == kOk) rc = RequireLength(8);
   return rc != kOk ? rc : OpaqueData.CopyFrom(Payload);
 }
 
@@ -386,9 +440,12 @@ int Http2GoAwayFrame::Encode(ByteString& out) {
 int Http2GoAwayFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
+  if (Length < 8)
+    return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: GoawayFrame payload of %d bytes, at least 8 needed.",
+                      Length);
   WireBuffer in(Payload);
-  LastStreamId = ReadWordOrZero(in);
-  ErrorCode = ReadWordOrZero(in);
+  LastStreamId = ReadWord(in);
+  ErrorCode = ReadWord(in);
   return ReadRestBeforePadding(in, 0, DebugData);
 }
 
@@ -406,8 +463,12 @@ int Http2WindowUpdateFrame::Encode(ByteString& out) {
 int Http2WindowUpdateFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
+  rc = RequireLength(4);
+  if (rc != kOk) return rc;
   WireBuffer in(Payload);
-  WindowSizeIncrement = ReadWordOrZero(in);
+  WindowSizeIncrement = ReadWord(in);
+  if ((WindowSizeIncrement & 0x7FFFFFFF) == 0)
+    return Fail(kHttp2ProtocolError, "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0.");
   return kOk;
 }
 

@@ -6,12 +6,16 @@
 // HPACK tables through the session they were made for.
 //
 // Results are 0 or an HTTP/2 error code (http2_error_codes.h) with the reason
-// in ErrorText and the last error text; 200 when memory runs out.
+// in ErrorText and the last error text; 200 when memory runs out. Parse
+// refuses what RFC 7540 section 6 makes an error of the frame itself: a
+// payload of the wrong size for its type (FRAME_SIZE_ERROR), padding longer
+// than the payload leaves, a WINDOW_UPDATE of 0 and a header block that
+// another frame interrupts (PROTOCOL_ERROR).
 #pragma once
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -44,16 +48,22 @@ enum Http2FrameFlag : int {
   kHttp2FlagPriority = 0x20,
 };
 
-class Http2Frame : public ComponentBase {
+class Http2Frame : public ErrorHolder {
  public:
   static constexpr int kHeaderSize = 9;
   // SETTINGS_MAX_FRAME_SIZE before the peer's SETTINGS arrive.
   static constexpr uint32_t kDefaultMaxFrameSize = 16384;
+  // The largest payload the 24-bit length field can announce.
+  static constexpr uint32_t kMaxPayloadSize = 0xFFFFFF;
 
   Http2Frame() { Clear(); }
   virtual ~Http2Frame() = default;
 
-  // Replaces out with the 9-byte header and Payload. 0 or 200.
+  // Replaces out with the 9-byte header and Payload. 0; 6 (FRAME_SIZE_ERROR)
+  // with the reason in ErrorText and out unchanged when Payload is longer
+  // than kMaxPayloadSize or than PeerMaxFrameSize; 200. A HEADERS frame
+  // refused so has been through the HPACK encoder already: its table holds
+  // fields the peer never saw, so the connection cannot go on.
   virtual int Encode(ByteString& out);
   // Fills the header fields and Payload from one whole frame. 0; 6 when the
   // data is shorter than the header or than the length it announces.
@@ -77,12 +87,22 @@ class Http2Frame : public ComponentBase {
   uint32_t StreamId = 0;
   ByteString Payload;
   ByteString ErrorText;
+  // The peer's SETTINGS_MAX_FRAME_SIZE when the sender knows it, 0 when it
+  // does not; Clear leaves it as it is.
+  uint32_t PeerMaxFrameSize = 0;
 
  protected:
   // Payload = the bytes of payload, Type = type, then the base Encode.
   int EncodeWith(int type, const WireBuffer& payload, ByteString& out);
-  // Records a parse failure in ErrorText and the last error text; returns code.
+  // Records a failure in ErrorText and the last error text; returns code
+  // (200 when the text cannot be stored).
   int Fail(int code, const char* text);
+  int FailFormat(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // 0 when Length is exactly size, else 6 (FRAME_SIZE_ERROR) naming the frame.
+  int RequireLength(int size);
+  // What remains at the cursor before padLength bytes of padding: 0, or 1
+  // (PROTOCOL_ERROR) when the padding is longer than that.
+  int CheckPadding(const WireBuffer& in, int32_t padLength);
   // The pad length byte and the PADDED flag when padLength is not 0; PADDED
   // is cleared otherwise, so no frame announces a pad length it lacks.
   int WritePadLength(WireBuffer& w, int32_t padLength);
@@ -104,7 +124,9 @@ class Http2DataFrame : public Http2Frame {
 
 // HEADERS, PUSH_PROMISE and CONTINUATION share the header block handling: a
 // block is decoded once its END_HEADERS frame is in, joined from the fragments
-// of every frame that carried it, so a field may straddle two frames.
+// of every frame that carried it, so a field may straddle two frames. While a
+// block is open only CONTINUATION frames of its stream may follow
+// (RFC 7540 section 6.10); the connection remembers that stream.
 class Http2HeaderBlockFrame : public Http2Frame {
  public:
   explicit Http2HeaderBlockFrame(Http2Session* session) : Session(session) {}
@@ -118,8 +140,10 @@ class Http2HeaderBlockFrame : public Http2Frame {
  protected:
   void ClearBlock();
   // Adds HeaderBlockFragment to the connection's pending block and decodes the
-  // whole block into DecodedHeaders when END_HEADERS is set. 0 or the
-  // decoder's code (9, 200).
+  // whole block into DecodedHeaders when END_HEADERS is set. 0; 1
+  // (PROTOCOL_ERROR) for a HEADERS or PUSH_PROMISE while a block is open, a
+  // CONTINUATION of another stream or with no block open (the open block
+  // stays as it was); the decoder's code (1, 9, 200).
   int TakeFragment();
 };
 
@@ -129,6 +153,8 @@ class Http2HeadersFrame : public Http2HeaderBlockFrame {
   // With a session the block is encoded from its RequestHeaders; without one
   // HeaderBlockFragment goes out as stored.
   int Encode(ByteString& out) override;
+  // 0; 1 for padding longer than the payload leaves; 6 when PRIORITY is set
+  // and the payload is too short for it; TakeFragment's result.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -139,13 +165,20 @@ class Http2HeadersFrame : public Http2HeaderBlockFrame {
   // Replaces out with the header block of fields (name, value, ...) encoded
   // against the connection's encoder table; a size update that the
   // connection owes comes first. out keeps its storage from block to block.
-  // 0 or 200.
+  // 0; 1 (PROTOCOL_ERROR) when a name or value holds NUL, CR or LF; 200.
+  // A refused block leaves out empty; when the fields before the refused one
+  // had entered the table, the table starts afresh and the next block opens
+  // with a size update to 0, so that the peer's table does too.
   static int EncodeHeaderBlock(bool useHuffman, const PackedStringList& fields, Http2Connection& connection,
                                ByteString& out);
+  // The number (from 0) of the first field of fields (name, value, ...) whose
+  // name or value holds NUL, CR or LF; -1 when none does.
+  static int FindMalformedField(const PackedStringList& fields);
   // Decodes len bytes at data + offset with the connection's decoder table,
   // appending name and value of each field to out. 0; 9 (COMPRESSION_ERROR)
   // with the reason in errorText, the fields before the failure left in out;
-  // 200.
+  // 1 (PROTOCOL_ERROR) when a field holds NUL, CR or LF: the whole block is
+  // still decoded into the table, out keeps the fields before that one; 200.
   static int DecodeHeaderBlock(const char* data, int offset, int len, Http2Connection& connection,
                                PackedStringList& out, ByteString& errorText);
   // Appends the integer with an N-bit prefix; the bits above the prefix in
@@ -170,6 +203,7 @@ class Http2PriorityFrame : public Http2Frame {
  public:
   Http2PriorityFrame() { Clear(); }
   int Encode(ByteString& out) override;
+  // 0, or 6 (FRAME_SIZE_ERROR) unless the payload is 5 bytes.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -181,6 +215,7 @@ class Http2RstStreamFrame : public Http2Frame {
  public:
   Http2RstStreamFrame() { Clear(); }
   int Encode(ByteString& out) override;
+  // 0, or 6 (FRAME_SIZE_ERROR) unless the payload is 4 bytes.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -196,8 +231,8 @@ class Http2SettingsFrame : public Http2Frame {
   // absent gives an empty payload (the ACK frame).
   int Encode(ByteString& out) override;
   // Identifiers 1 to 6 store their value, others are skipped. 6
-  // (FRAME_SIZE_ERROR) when the payload length is not a multiple of 6, after
-  // the whole entries were read.
+  // (FRAME_SIZE_ERROR) for an ACK with a payload, and when the payload length
+  // is not a multiple of 6, after the whole entries were read.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -216,8 +251,9 @@ class Http2PushPromiseFrame : public Http2HeaderBlockFrame {
  public:
   explicit Http2PushPromiseFrame(Http2Session* session = nullptr) : Http2HeaderBlockFrame(session) { Clear(); }
   int Encode(ByteString& out) override;
-  // 0; 1 for a pad length not below Length; 1080 when the payload is too
-  // short for the promised stream identifier; the decoder's result.
+  // 0; 1 for a pad length not below Length or longer than what follows the
+  // promised stream identifier; 1080 when the payload is too short for the
+  // promised stream identifier; TakeFragment's result.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -229,6 +265,7 @@ class Http2PingFrame : public Http2Frame {
  public:
   Http2PingFrame() { Clear(); }
   int Encode(ByteString& out) override;
+  // 0, or 6 (FRAME_SIZE_ERROR) unless the payload is 8 bytes.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -239,6 +276,7 @@ class Http2GoAwayFrame : public Http2Frame {
  public:
   Http2GoAwayFrame() { Clear(); }
   int Encode(ByteString& out) override;
+  // 0, or 6 (FRAME_SIZE_ERROR) for a payload under 8 bytes.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -251,6 +289,8 @@ class Http2WindowUpdateFrame : public Http2Frame {
  public:
   Http2WindowUpdateFrame() { Clear(); }
   int Encode(ByteString& out) override;
+  // 0; 6 (FRAME_SIZE_ERROR) unless the payload is 4 bytes; 1 (PROTOCOL_ERROR)
+  // for an increment of 0.
   int Parse(const char* data, int len) override;
   void Clear();
 
@@ -261,6 +301,7 @@ class Http2ContinuationFrame : public Http2HeaderBlockFrame {
  public:
   explicit Http2ContinuationFrame(Http2Session* session = nullptr) : Http2HeaderBlockFrame(session) { Clear(); }
   int Encode(ByteString& out) override;
+  // 0 or TakeFragment's result.
   int Parse(const char* data, int len) override;
   void Clear();
 };

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "crypto/random_source.h"
+#include "foundation/strings/text_utils.h"
 
 namespace velquor {
 
@@ -70,6 +71,12 @@ void MaskCopy(unsigned char* dst, const unsigned char* src, int n, const unsigne
   for (; i < n; ++i) dst[i] = static_cast<unsigned char>(src[i] ^ key[i & 3]);
 }
 
+// The codes a close frame may carry (RFC 6455 section 7.4 and the IANA
+// registry): 1000-1003, 1007-1014 and 3000-4999.
+bool IsSendableCloseCode(int code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
+
 const unsigned char* KeyBytes(const ShortString& key) {
   static const unsigned char kZeroKey[4] = {};
   return key.Length() >= 4 ? key.Bytes() : kZeroKey;
@@ -99,6 +106,7 @@ void WebSocketFrame::Clear() {
   delete controlFrame_;
   controlFrame_ = nullptr;
   errorText = "";
+  closeCode = 0;
 }
 
 WebSocketFrame* WebSocketFrame::LastFragment() { return fragments == nullptr ? nullptr : fragments->Last(); }
@@ -106,7 +114,10 @@ WebSocketFrame* WebSocketFrame::LastFragment() { return fragments == nullptr ? n
 WebSocketFrame* WebSocketFrame::AppendFragment() {
   if (fragments == nullptr) fragments = new (std::nothrow) LazyPointerArray<WebSocketFrame>();
   WebSocketFrame* f = fragments == nullptr ? nullptr : fragments->AppendNew();
-  if (f != nullptr) f->maskRule = maskRule;
+  if (f != nullptr) {
+    f->maskRule = maskRule;
+    f->continues_ = true;
+  }
   return f;
 }
 
@@ -199,9 +210,22 @@ int WebSocketFrame::SerializeAll(ByteString& out) const {
   return rc;
 }
 
-int WebSocketFrame::Fail(const char* text) {
+int WebSocketFrame::Fail(const char* text, int code) {
   errorText = text;
+  closeCode = code;
   return kWebSocketProtocolError;
+}
+
+int WebSocketFrame::CheckClosePayload() {
+  const int n = payload.Length();
+  if (n == 0) return kOk;
+  if (n == 1) return Fail("close frame with a one-byte payload");
+  if (!IsSendableCloseCode((payload.Bytes()[0] << 8) | payload.Bytes()[1]))
+    return Fail("close frame with a code that may not be sent");
+  int units = 0;
+  if (Utf8ToUtf16Le(nullptr, &units, payload.Bytes() + 2, n - 2) == 0)
+    return Fail("close reason that is not UTF-8", kWsCloseInvalidData);
+  return kOk;
 }
 
 int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
@@ -217,7 +241,12 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
         rsv2 = b & 0x20;
         rsv3 = b & 0x10;
         opcode = b & 0x0F;
+        if ((opcode > kWsBinary && opcode < kWsClose) || opcode > kWsPong) return Fail("frame with a reserved opcode");
+        // Extensions give RSV bits a meaning on the first frame of a message only.
+        const int rsvAllowed = opcode == kWsText || opcode == kWsBinary ? allowedRsv : 0;
+        if ((b & 0x70 & ~rsvAllowed) != 0) return Fail("RSV bit that no extension allows");
         if ((opcode & 0x08) != 0 && !fin) return Fail("fragmented control frame");
+        if (opcode == kWsContinuation && !continues_) return Fail("continuation frame with no message open");
         state = kWsExpectSecondByte;
         break;
       }
@@ -228,6 +257,7 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
         payloadLength = b & 0x7F;
         if (maskRule == kWsMaskRequired && !masked) return Fail("unmasked frame from a client");
         if (maskRule == kWsMaskForbidden && masked) return Fail("masked frame from a server");
+        if ((opcode & 0x08) != 0 && payloadLength > 125) return Fail("control frame longer than 125 bytes");
         state = kWsExpectExtendedLength;
         break;
       }
@@ -239,7 +269,7 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
           for (int i = 0; i < need; ++i) value = (value << 8) | bytes[pos + i];
           pos += need;
           if (value >> 63) return Fail("64-bit payload length with the top bit set");
-          if (value > kMaxPayload) return Fail("payload length above what a buffer can hold");
+          if (value > kMaxPayload) return Fail("payload length above what a buffer can hold", kWsCloseMessageTooBig);
           payloadLength = static_cast<int64_t>(value);
         }
         state = masked ? kWsExpectMaskingKey : kWsExpectPayload;
@@ -261,6 +291,7 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
           std::memcpy(payload.MutableData(), bytes + pos, static_cast<std::size_t>(n));
         }
         pos += n;
+        if (opcode == kWsClose && CheckClosePayload() != kOk) return kWebSocketProtocolError;
         state = fin || opcode == kWsContinuation ? kWsMessageComplete : kWsCollectingFragments;
         if (state == kWsMessageComplete) return kOk;
         break;
@@ -289,7 +320,7 @@ int WebSocketFrame::ParseFragments(const unsigned char* bytes, int& pos, int len
         controlFrame_->Clear();
         controlFrame_->maskRule = maskRule;
         target = controlFrame_;
-      } else if (nextOpcode != kWsContinuation) {
+      } else if (nextOpcode == kWsText || nextOpcode == kWsBinary) {
         return Fail("data frame inside a fragmented message");
       } else if ((target = AppendFragment()) == nullptr) {
         return kOutOfMemory;
@@ -299,6 +330,7 @@ int WebSocketFrame::ParseFragments(const unsigned char* bytes, int& pos, int len
   const int rc = target->Parse(bytes, pos, length);
   if (rc != kOk) {
     errorText = target->errorText;
+    closeCode = target->closeCode;
     return rc;
   }
   if (target != controlFrame_ && target->state == kWsMessageComplete && target->fin) state = kWsMessageComplete;

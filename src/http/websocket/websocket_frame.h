@@ -8,6 +8,13 @@
 // message are collected is not part of the message: it is parsed into
 // ControlFrame(), and the message goes on collecting once the owner has
 // handled it and called ClearControlFrame().
+//
+// The parser refuses what RFC 6455 makes a reason to fail the connection:
+// reserved opcodes, RSV bits no extension allows, control frames that are
+// fragmented or longer than 125 bytes, a close payload of one byte, with a
+// code section 7.4 forbids or with a reason that is not UTF-8, and a
+// continuation frame with no message open. closeCode then says which close
+// code the connection fails with.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +26,16 @@ namespace velquor {
 
 // A received frame breaks the framing rules; the reason is in errorText.
 constexpr int kWebSocketProtocolError = 4003;
+
+// The close codes of a refused frame (RFC 6455 section 7.4.1).
+constexpr int kWsCloseProtocolError = 1002;
+constexpr int kWsCloseInvalidData = 1007;
+constexpr int kWsCloseMessageTooBig = 1009;
+
+// The RSV bits as they lie in a frame's first byte, for allowedRsv.
+constexpr int kWsRsv1 = 0x40;
+constexpr int kWsRsv2 = 0x20;
+constexpr int kWsRsv3 = 0x10;
 
 enum WebSocketParseState : int {
   kWsExpectFirstByte = 0,
@@ -57,7 +74,7 @@ class WebSocketFrame {
   WebSocketFrame* Clone() const;
 
   // State 0, every flag and length 0, key and payload empty, fragments and a
-  // held control frame deleted; version and mask rule kept.
+  // held control frame deleted; version, mask rule and allowed RSV bits kept.
   void Clear();
   // Builds the message data[offset, offset + length) with opcode, cut into
   // frames of fragmentSize bytes (one frame when fragmentSize is below 1),
@@ -72,7 +89,8 @@ class WebSocketFrame {
   // Consumes bytes[pos, length), advancing pos; resumable across calls. One
   // call takes at most this frame's own remaining bytes and one further frame,
   // so callers loop while bytes remain and pos moves. 0 (also while more bytes
-  // are needed), 200, or 4003 with the reason in errorText.
+  // are needed), 200, or 4003 with the reason in errorText and the close code
+  // in closeCode.
   int Parse(const unsigned char* bytes, int& pos, int length);
 
   // The message is complete, or while fragments are collected the chain holds
@@ -110,17 +128,27 @@ class WebSocketFrame {
   LazyPointerArray<WebSocketFrame>* fragments = nullptr;
   // Checked on every received frame; fragments and control frames inherit it.
   int32_t maskRule = kWsMaskNotChecked;
-  // Why the last Parse returned 4003; "" otherwise.
+  // The RSV bits (kWsRsv1 ...) that the negotiated extensions let the first
+  // frame of a received text or binary message carry (permessage-deflate:
+  // RSV1); 0 without extensions. Continuation and control frames carry none.
+  int32_t allowedRsv = 0;
+  // Why the last Parse returned 4003 and the close code that says so (1002,
+  // 1007, 1009); "" and 0 otherwise.
   const char* errorText = "";
+  int32_t closeCode = 0;
 
  private:
   int ParseDraft76(const unsigned char* bytes, int& pos, int length);
   int ParseFragments(const unsigned char* bytes, int& pos, int length);
-  int Fail(const char* text);
+  // 0, or 4003 when a received close frame's payload breaks a rule.
+  int CheckClosePayload();
+  int Fail(const char* text, int code = kWsCloseProtocolError);
   WebSocketFrame* LastFragment();
   WebSocketFrame* AppendFragment();
 
   WebSocketFrame* controlFrame_ = nullptr;
+  // A continuation frame of the message that owns it (kept by Clear).
+  bool continues_ = false;
 };
 
 }  // namespace velquor

@@ -51,53 +51,34 @@ int DigestAuthenticator::ParseChallenge(const char* text) {
   ClearChallenge();
   const char* p = text != nullptr ? text : "";
   const int n = static_cast<int>(std::strlen(p));
-  int i = 0;
-  while (i < n) {
-    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
-    if (i >= n) break;
-    const char* eq = static_cast<const char*>(std::memchr(p + i, '=', static_cast<size_t>(n - i)));
-    const char* name = p + i;
-    int nameLength = 0;
-    const char* value = p + n;
-    int valueLength = 0;
-    if (eq == nullptr) {
-      nameLength = n - i;
-      i = n;
-    } else {
-      nameLength = static_cast<int>(eq - name);
-      i = static_cast<int>(eq - p) + 1;
-      value = p + i;
-      if (i < n && p[i] == '"') {
-        value = p + ++i;
-        const char* close = static_cast<const char*>(std::memchr(p + i, '"', static_cast<size_t>(n - i)));
-        if (close == nullptr) {
-          valueLength = n - i;
-          i = n;
-        } else {
-          valueLength = static_cast<int>(close - value);
-          i = static_cast<int>(close - p) + 1;
-          if (i < n && p[i] == ',') ++i;
-        }
-      } else {
-        const char* comma = static_cast<const char*>(std::memchr(p + i, ',', static_cast<size_t>(n - i)));
-        valueLength = comma == nullptr ? n - i : static_cast<int>(comma - value);
-        i = comma == nullptr ? n : static_cast<int>(comma - p) + 1;
-      }
-    }
+  ByteString value;
+  const char* name;
+  int nameLength = 0;
+  int at = 0;
+  for (int found; (found = NextAuthParam(p, n, at, name, nameLength, value)) != 0;) {
+    if (found == kOutOfMemory) return kOutOfMemory;
     int rc = kOk;
-    if (NameIs(name, nameLength, "REALM")) rc = Realm.Assign(value, valueLength);
-    else if (NameIs(name, nameLength, "QOP")) rc = Qop.Assign(value, valueLength);
-    else if (NameIs(name, nameLength, "ALGORITHM")) rc = Algorithm.Assign(value, valueLength);
-    else if (NameIs(name, nameLength, "NONCE")) rc = Nonce.Assign(value, valueLength);
-    else if (NameIs(name, nameLength, "OPAQUE")) rc = Opaque.Assign(value, valueLength);
+    if (NameIs(name, nameLength, "REALM")) rc = Realm.CopyFrom(value);
+    else if (NameIs(name, nameLength, "QOP")) rc = Qop.Assign(value.Data(), value.Length());
+    else if (NameIs(name, nameLength, "ALGORITHM")) rc = Algorithm.Assign(value.Data(), value.Length());
+    else if (NameIs(name, nameLength, "NONCE")) rc = Nonce.CopyFrom(value);
+    else if (NameIs(name, nameLength, "OPAQUE")) rc = Opaque.CopyFrom(value);
     if (rc != kOk) return kOutOfMemory;
   }
-  if (Qop.StartsWith("auth,")) {
-    Qop.Assign("auth");
-  } else if (!Qop.IsEmpty()) {
-    if (Qop.Contains("auth-int")) Qop.Assign("auth-int");
-    else if (Qop.Contains("auth")) Qop.Assign("auth");
+  // The qop list: the first of its tokens that is auth or auth-int; a list
+  // without either stays as received, and BuildAuthorization refuses it.
+  const char* chosen = nullptr;
+  for (int start = 0; start < Qop.Length() && chosen == nullptr;) {
+    int end = start;
+    while (end < Qop.Length() && Qop[end] != ',') ++end;
+    int first = start, last = end;
+    while (first < last && (Qop[first] == ' ' || Qop[first] == '\t')) ++first;
+    while (last > first && (Qop[last - 1] == ' ' || Qop[last - 1] == '\t')) --last;
+    if (NameIs(Qop.Data() + first, last - first, "auth")) chosen = "auth";
+    else if (NameIs(Qop.Data() + first, last - first, "auth-int")) chosen = "auth-int";
+    start = end + 1;
   }
+  if (chosen != nullptr && Qop.Assign(chosen) != kOk) return kOutOfMemory;
   NonceCount = 0;
   if (Qop.IsEmpty()) return kOk;
   uint8_t random[4];
@@ -136,25 +117,35 @@ int DigestAuthenticator::AppendParameter(ByteString& out, const char* name, cons
 
 int DigestAuthenticator::BuildAuthorization(ByteString& out, bool includeAlgorithm) {
   if (Nonce.IsEmpty() || User.IsEmpty()) return kOk;
-  if (out.Assign("Digest ") != kOk) return kOutOfMemory;
-  int rc = AppendParameter(out, "username=", User);
-  if (rc == kOk) rc = AppendParameter(out, ", realm=", Realm);
-  if (rc == kOk) rc = AppendParameter(out, ", nonce=", Nonce);
-  if (rc == kOk) rc = AppendParameter(out, ", uri=", Uri);
-  if (rc == kOk && includeAlgorithm) rc = AppendParameter(out, ", algorithm=", Algorithm);
-  if (rc != kOk) return rc;
+  const uint32_t counted = NonceCount;
+  int rc = kOk;
   if (!Qop.IsEmpty()) {
-    if (std::strcmp(Qop.CStr(), "auth-int") != 0 && std::strcmp(Qop.CStr(), "auth") != 0) return Refuse(kUnknownQop);
+    if (std::strcmp(Qop.CStr(), "auth-int") != 0 && std::strcmp(Qop.CStr(), "auth") != 0) rc = Refuse(kUnknownQop);
     ++NonceCount;
-    rc = AppendParameter(out, ", qop=", Qop);
-    if (rc == kOk && out.AppendFormat(", nc=%08x", NonceCount) != kOk) rc = kOutOfMemory;
-    if (rc == kOk) rc = AppendParameter(out, ", cnonce=", Cnonce);
-    if (rc != kOk) return rc;
   }
-  ByteString response;
-  rc = ComputeResponse(response);
-  if (rc == kOk) rc = AppendParameter(out, ", response=", response);
-  if (rc == kOk && !Opaque.IsEmpty()) rc = AppendParameter(out, ", opaque=", Opaque);
+  // The response first, so that an algorithm without a hash refuses before
+  // anything is written.
+  ByteString response, value;
+  if (rc == kOk) rc = ComputeResponse(response);
+  if (rc == kOk && value.Assign("Digest ") != kOk) rc = kOutOfMemory;
+  if (rc == kOk) rc = AppendParameter(value, "username=", User);
+  if (rc == kOk) rc = AppendParameter(value, ", realm=", Realm);
+  if (rc == kOk) rc = AppendParameter(value, ", nonce=", Nonce);
+  if (rc == kOk) rc = AppendParameter(value, ", uri=", Uri);
+  if (rc == kOk && includeAlgorithm) rc = AppendParameter(value, ", algorithm=", Algorithm);
+  if (rc == kOk && !Qop.IsEmpty()) {
+    rc = AppendParameter(value, ", qop=", Qop);
+    if (rc == kOk && value.AppendFormat(", nc=%08x", NonceCount) != kOk) rc = kOutOfMemory;
+    if (rc == kOk) rc = AppendParameter(value, ", cnonce=", Cnonce);
+  }
+  if (rc == kOk) rc = AppendParameter(value, ", response=", response);
+  if (rc == kOk && !Opaque.IsEmpty()) rc = AppendParameter(value, ", opaque=", Opaque);
+  if (rc == kOk && out.CopyFrom(value) != kOk) rc = kOutOfMemory;
+  if (rc != kOk) {
+    // Nothing half written is left, and the count is as it was.
+    NonceCount = counted;
+    out.Clear();
+  }
   return rc;
 }
 

@@ -25,15 +25,19 @@ class DigestAuthenticator {
   void Clear();
   // Empties Realm, Qop, Nonce, Cnonce and Opaque; Algorithm "md5", NonceCount 0.
   void ClearChallenge();
-  // Reads the parameters of a challenge: the header value after "Digest ".
-  // A challenge with a qop gets a new client nonce. 0 or 200.
+  // Reads the parameters of a challenge: the header value after "Digest ",
+  // auth-params as RFC 7235 section 2.1 writes them (quoted-strings with
+  // escapes, white space around "=" and the commas). The qop is the first of
+  // the listed tokens that is auth or auth-int. A challenge with a qop gets a
+  // new client nonce. 0 or 200.
   int ParseChallenge(const char* text);
   // Negative lengths count as 0.
   int SetCredentials(const char* user, int userLength, const char* password, int passwordLength);
   // Null texts read as empty; the body is empty for a length below 1.
   int SetRequest(const char* method, const char* uri, const void* body, int bodyLength);
   // Writes the header value into out. 0 (out unchanged when no challenge was
-  // read or no user is set), 1 with ErrorText, the provider's code, or 200.
+  // read or no user is set); 1 with ErrorText, the provider's code, or 200,
+  // each with out empty and NonceCount as it was.
   int BuildAuthorization(ByteString& out, bool includeAlgorithm);
   // The request digest as 32 lower-case hexadecimal digits; out is replaced.
   // 0, 1 for an algorithm other than MD5 and MD5-sess, or the provider's code.

@@ -54,7 +54,8 @@ class NtlmAuthenticator {
   // ---- Message building and reading (the byte layouts) --------------------
   int BuildNegotiateMessage(NtlmMessageBuffer& message);
   // Checks the challenge, keeps its server challenge and target information
-  // and adjusts Flags. 0, -1 with ErrorText for a refusal, or the buffer's code.
+  // and adjusts Flags. 0, -1 with ErrorText for a refusal (target information
+  // that does not lie within the message among them), or the buffer's code.
   int ReadChallengeMessage(const ByteString& token);
   // The authenticate message answering the challenge read last, with a
   // client challenge and timestamp of the caller's choosing.

@@ -88,6 +88,10 @@ int NtlmAuthenticator::ReadChallengeMessage(const ByteString& token) {
   message.ReadInt(2);
   const uint32_t infoOffset = message.ReadInt(4);
   if (flags & ntlm_flags::kTargetInfo) {
+    if (infoLength > 0 && (infoOffset > static_cast<uint32_t>(message.End()) ||
+                           infoLength > static_cast<uint32_t>(message.End()) - infoOffset))
+      return SetChallengeError(
+          "Could not process server's NTLM authentication token: target information outside the message.");
     ByteString info;
     rc = message.CopyField(infoOffset, infoLength, info);
     if (rc != kOk) return rc;

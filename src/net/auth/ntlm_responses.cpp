@@ -6,6 +6,7 @@
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/random_source.h"
+#include "foundation/strings/utf16_upper_case.h"
 
 namespace velquor {
 namespace ntlm {
@@ -54,13 +55,8 @@ bool IsUtf8(const unsigned char* p, int length) {
   return true;
 }
 
-uint32_t UpperUnit(uint32_t u) {
-  if (u >= 'a' && u <= 'z') return u - 32;
-  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 32;
-  return u;
-}
-
-int AppendUnit(ByteString& out, uint32_t u) {
+int AppendUnit(ByteString& out, uint32_t u, bool upper) {
+  if (upper) u = Utf16UpperUnit(static_cast<uint16_t>(u));
   const char pair[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   return out.AppendBytes(pair, 2);
 }
@@ -73,14 +69,13 @@ int ToUtf16Le(const ByteString& text, bool upper, ByteString& out) {
   const bool utf8 = IsUtf8(p, length);
   for (int i = 0; i < length;) {
     uint32_t cp = utf8 ? static_cast<uint32_t>(NextUtf8(p, length, i)) : p[i++];
-    if (upper) cp = UpperUnit(cp);
     int rc = kOk;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      rc = AppendUnit(out, 0xD800 | (cp >> 10));
-      if (rc == kOk) rc = AppendUnit(out, 0xDC00 | (cp & 0x3FF));
+      rc = AppendUnit(out, 0xD800 | (cp >> 10), upper);
+      if (rc == kOk) rc = AppendUnit(out, 0xDC00 | (cp & 0x3FF), upper);
     } else {
-      rc = AppendUnit(out, cp);
+      rc = AppendUnit(out, cp, upper);
     }
     if (rc != kOk) return kOutOfMemory;
   }

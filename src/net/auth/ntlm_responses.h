@@ -15,12 +15,16 @@ namespace ntlm {
 constexpr uint64_t kEpochDifference = 116444736000000000ULL;
 
 // The UTF-16LE form of a text: UTF-8 is decoded, other bytes are taken as
-// ISO-8859-1. upper makes a-z and the ISO-8859-1 small letters capital.
+// ISO-8859-1. upper upper-cases every code unit as Windows does
+// (Utf16UpperUnit: "ß" stays, surrogates stay).
 int ToUtf16Le(const ByteString& text, bool upper, ByteString& out);
 // MD4 of the UTF-16LE password. 0 or the provider's code.
 int NtHash(const ByteString& password, uint8_t out[16]);
 // The LM hash: the password's bytes with a-z capital, cut or padded to 14.
-// 0 or the provider's code (as for Desl).
+// 0 or the provider's code (as for Desl). Only for legacy peers: Windows
+// upper-cases a password in its OEM code page first, which this does not
+// do, so the LM hash of a password with bytes above 0x7F is not the one
+// those peers compute (NTLMv2 and the NT hash have no such limit).
 int LmHash(const ByteString& password, uint8_t out[16]);
 // HMAC-MD5 keyed with the NT hash over the capital user and the domain.
 int NtlmV2Hash(const uint8_t ntHash[16], const ByteString& user, const ByteString& domain, uint8_t out[16]);

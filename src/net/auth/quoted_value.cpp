@@ -17,6 +17,51 @@ int AppendQuotedValue(ByteString& out, const char* value, int length) {
   return rc != kOk ? kOutOfMemory : kOk;
 }
 
+namespace {
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// Moves at past the next comma, or to the end.
+void SkipPastComma(const char* text, int length, int& at) {
+  while (at < length && text[at] != ',') ++at;
+  if (at < length) ++at;
+}
+}  // namespace
+
+int NextAuthParam(const char* text, int length, int& at, const char*& name, int& nameLength, ByteString& value) {
+  for (;;) {
+    while (at < length && (IsSpace(text[at]) || text[at] == ',')) ++at;
+    if (at >= length) return 0;
+    const int start = at;
+    while (at < length && text[at] != '=' && text[at] != ',' && !IsSpace(text[at])) ++at;
+    name = text + start;
+    nameLength = at - start;
+    while (at < length && IsSpace(text[at])) ++at;
+    if (at >= length || text[at] != '=') {
+      SkipPastComma(text, length, at);
+      continue;
+    }
+    ++at;
+    while (at < length && IsSpace(text[at])) ++at;
+    value.Clear();
+    if (at < length && text[at] == '"') {
+      // A quoted-string: a backslash takes the next byte as it is; without a
+      // closing quote the value runs to the end.
+      for (++at; at < length && text[at] != '"'; ++at) {
+        if (text[at] == '\\' && at + 1 < length) ++at;
+        if (value.AppendChar(text[at]) != kOk) return kOutOfMemory;
+      }
+    } else {
+      const int valueStart = at;
+      while (at < length && text[at] != ',') ++at;
+      int end = at;
+      while (end > valueStart && IsSpace(text[end - 1])) --end;
+      if (value.Assign(text + valueStart, end - valueStart) != kOk) return kOutOfMemory;
+    }
+    SkipPastComma(text, length, at);
+    return 1;
+  }
+}
+
 int AppendMd5Hex(ByteString& out, const void* data, int length) {
   constexpr int kHashMd5 = 24;
   ByteString digest;

@@ -7,12 +7,29 @@
 #include <cstring>
 
 #include "foundation/frame/config_setting.h"
+#include "foundation/strings/platform_text_output.h"
 #include "foundation/strings/text_utils.h"
 #include "platform/host_database.h"
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
 
 namespace velquor {
+
+// The answer's strings and the receivers that the lookups fill them through.
+struct IpInfoEngine::HostEntry {
+  HostEntry() = default;
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
+  ByteString name;
+  PackedStringList addresses;
+  PackedStringList aliases;
+  ByteStringOutput nameOutput{name};
+  StringListOutput addressesOutput{addresses};
+  StringListOutput aliasesOutput{aliases};
+  const platform::HostEntryOutput output{nameOutput, addressesOutput, aliasesOutput};
+};
+
 namespace {
 
 // The four decimal parts of a dotted text; false unless there are exactly
@@ -112,10 +129,11 @@ int IpInfoEngine::EnumerateAdapters() {
   int rc = platform::OpenStreamSocket(AF_INET, fd);
   if (rc != 0) return rc;
   PackedStringList found;
-  rc = platform::ListIPv4Interfaces(fd, found);
+  StringListOutput foundOutput(found);
+  rc = platform::ListIPv4Interfaces(fd, foundOutput);
   if (rc == 137) SetLastErrorText("Adapter information is unavailable.");
   struct Query {
-    bool (*ask)(int, const char*, ByteString&);
+    bool (*ask)(int, const char*, platform::TextOutput&);
     const char* failure;
   };
   static constexpr Query kQueries[] = {
@@ -133,7 +151,10 @@ int IpInfoEngine::EnumerateAdapters() {
     adapters.AppendText(found.GetItem(i + 1));
     for (const Query& q : kQueries) {
       ByteString text;
-      if (q.ask != nullptr && !q.ask(fd, name, text) && !quiet) FireError(VELQUOR_IPINFO_ERR_ADAPTER_QUERY, q.failure);
+      ByteStringOutput textOutput(text);
+      if (q.ask != nullptr && !q.ask(fd, name, textOutput) && !quiet) {
+        FireError(VELQUOR_IPINFO_ERR_ADAPTER_QUERY, q.failure);
+      }
       if (adapters.AppendText(text.Data()) != 0) rc = kOutOfMemory;
     }
   }
@@ -177,16 +198,18 @@ int IpInfoEngine::ResolveName(const char* name) {
   int rc = 0;
   if (UseIPv6) {
     ByteString canonical;
+    ByteStringOutput addressOutput(HostAddress);
+    ByteStringOutput canonicalOutput(canonical);
     bool found = false;
-    rc = platform::ResolveIPv6Text(name, 0, HostAddress, canonical, found);
+    rc = platform::ResolveIPv6Text(name, 0, addressOutput, canonicalOutput, found);
     if (rc != 0) {
       rc = ResolverFailure(rc, failure);
     } else if (found) {
       HostName.Assign(canonical.IsEmpty() ? name : canonical.Data());
     }
   } else {
-    platform::HostEntry entry;
-    rc = platform::LookUpHostByName(name, entry);
+    HostEntry entry;
+    rc = platform::LookUpHostByName(name, entry.output);
     if (rc != 0) {
       rc = HostDatabaseFailure(rc, failure);
     } else {
@@ -209,7 +232,7 @@ int IpInfoEngine::Complete(int code, const ByteString& text) {
   return code;
 }
 
-void IpInfoEngine::TakeHostEntry(const platform::HostEntry& entry) {
+void IpInfoEngine::TakeHostEntry(const HostEntry& entry) {
   HostName.CopyFrom(entry.name);
   HostAddress.Assign(entry.addresses.GetItem(0));
   JoinItems(entry.addresses, 1, OtherAddresses);
@@ -226,8 +249,8 @@ int IpInfoEngine::ResolveAddress(const char* address) {
     if (!platform::ParseIPv4Literal(address, a)) {
       return Complete(LookupFailure(true, false, false, "", failure), failure);
     }
-    platform::HostEntry entry;
-    const int rc = platform::LookUpHostByAddress(a, entry);
+    HostEntry entry;
+    const int rc = platform::LookUpHostByAddress(a, entry.output);
     if (rc != 0) return Complete(HostDatabaseFailure(rc, failure), failure);
     TakeHostEntry(entry);
     return Complete(0, failure);
@@ -235,9 +258,12 @@ int IpInfoEngine::ResolveAddress(const char* address) {
   // IPv6 (or a text with ':'): the numeric form of the address, and its name
   // by a reverse lookup.
   ByteString canonical;
+  ByteStringOutput addressOutput(HostAddress);
+  ByteStringOutput canonicalOutput(canonical);
+  ByteStringOutput nameOutput(HostName);
   bool found = false;
-  int rc = platform::ResolveIPv6Text(address, 0, HostAddress, canonical, found);
-  if (rc == 0 && found) rc = platform::ReverseLookUp(HostAddress.Data(), HostName);
+  int rc = platform::ResolveIPv6Text(address, 0, addressOutput, canonicalOutput, found);
+  if (rc == 0 && found) rc = platform::ReverseLookUp(HostAddress.Data(), nameOutput);
   if (rc == 0 && !found) rc = EAI_NONAME;
   return Complete(rc != 0 ? ResolverFailure(rc, failure) : 0, failure);
 }

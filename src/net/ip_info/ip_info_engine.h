@@ -8,7 +8,6 @@
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/packed_string_list.h"
 #include "net/socket_component_base.h"
-#include "platform/host_database.h"
 #include "velquor/ipinfo.h"
 
 namespace velquor {
@@ -80,12 +79,14 @@ class IpInfoEngine : public SocketComponentBase {
   bool quiet = false;
 
  private:
+  // One answer of the host database.
+  struct HostEntry;
   void ClearResults();
   // The end of a lookup: on failure the results emptied and the last error
   // set; RequestComplete with the code. Returns code.
   int Complete(int code, const ByteString& text);
   // HostName, HostAddress, OtherAddresses and HostAliases from a host-database answer.
-  void TakeHostEntry(const platform::HostEntry& entry);
+  void TakeHostEntry(const HostEntry& entry);
 };
 
 }  // namespace velquor

@@ -33,10 +33,7 @@ int TcpServerBase::Reset() {
   ConnectionBacklog = kDefaultConnectionBacklog;
   InBufferSize = kDefaultSocketBufferSize;
   OutBufferSize = kDefaultSocketBufferSize;
-  Linger = true;
-  KeepAlive = false;
-  KeepAliveInterval = KeepAliveTime = KeepAliveProbes = 0;
-  MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
+  ResetTcpOptions();
   MaxLineLength = static_cast<int32_t>(kDefaultMaxLineLength);
   if (SetMaxConnections(kDefaultMaxConnections) != 0) return 0;
   pendingRemovals = 0;
@@ -45,11 +42,9 @@ int TcpServerBase::Reset() {
   MaskSensitiveData = true;
   DefaultTimeout = 0;
   DefaultSingleLineMode = false;
-  TcpNoDelay = false;
   pumpGuard = false;
   DefaultIdleTimeout = 0;
   DefaultConnectionTimeout = 0;
-  MaxTransferRate = 0;
   AllowedClients.Assign("*");
   return 1;
 }
@@ -61,6 +56,12 @@ int TcpServerBase::SetMaxConnections(int n) {
   idleQueue.Clear();
   if (socketMap.Size(n) != 0) return kOutOfMemory;
   return connections.Resize(n) != 0 ? static_cast<int>(kOutOfMemory) : 0;
+}
+
+int TcpServerBase::Config(ConfigSetting* setting, const char*& result) {
+  bool handled = false;
+  const int rc = ConfigureTcpOption(setting, configResult, result, &handled);
+  return handled ? rc : SocketComponentBase::Config(setting, result);
 }
 
 TcpServerConnection* TcpServerBase::CreateConnection() { return new (std::nothrow) TcpServerConnection(); }
@@ -244,6 +245,7 @@ void TcpServerBase::ApplyNewConnectionSettings(TcpServerConnection& c) {
   auto report = [this](int rc, const char* text) {
     if (rc != 0) FireError(0, rc, text);
   };
+  c.LingerTime = LingerTime;
   report(c.SetLinger(Linger), "Error setting Linger option for new connection.");
   if (!LogDebugFile.IsEmpty()) {
     report(c.SetLogDebugFile(LogDebugFile.Data()), "Error setting LogDebugFile for new connection.");
@@ -252,7 +254,7 @@ void TcpServerBase::ApplyNewConnectionSettings(TcpServerConnection& c) {
   report(c.SetKeepAliveProbes(KeepAliveProbes), "Error setting SetKeepAliveProbes option for new connection.");
   report(c.SetKeepAliveInterval(KeepAliveInterval), "Error setting SetKeepAliveInterval option for new connection.");
   report(c.SetKeepAliveTime(KeepAliveTime), "Error setting SetKeepAliveTime option for new connection.");
-  report(c.SetKeepAlive(KeepAlive), "Error setting KeepAlive option for new connection.");
+  report(c.SetKeepAlive(TCPKeepAlive), "Error setting KeepAlive option for new connection.");
   if (!RecordToFile.IsEmpty()) {
     report(c.RecordToFile.Format("%s_%d", RecordToFile.Data(), id),
            "Error setting RecordFileName option for new connection.");

@@ -18,6 +18,7 @@
 #include "net/server/server_connection_table.h"
 #include "net/server/tcp_server_connection.h"
 #include "net/socket_component_base.h"
+#include "net/tcp_socket_options.h"
 #include "platform/socket_readiness_set.h"
 
 namespace velquor {
@@ -29,7 +30,7 @@ constexpr int32_t kDefaultConnectionBacklog = 128;
 // Timeout, or this long when that is 0 too.
 constexpr int32_t kSendLineWaitLimitMs = 60000;
 
-class TcpServerBase : public SocketComponentBase {
+class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
  public:
   TcpServerBase();
   ~TcpServerBase() override;
@@ -64,6 +65,9 @@ class TcpServerBase : public SocketComponentBase {
   // ---- Overrides ----------------------------------------------------------
   int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
   int ProcessSocketEvents(long socket) override;
+  // The TCP socket options of new connections (TcpSocketOptions), then the
+  // socket level.
+  int Config(ConfigSetting* setting, const char*& result) override;
   int FireError(int code, const char* text) override { return FireError(0, code, text); }
   int SetLocalHost(const char* name) override;
   // A wait step dispatches every socket of the server (the socket level's
@@ -137,15 +141,9 @@ class TcpServerBase : public SocketComponentBase {
   ServerConnectionSlotTable connections;
   SocketSlotHashMap socketMap;
   bool listeningRequested = false;
-  bool KeepAlive = false;
-  bool Linger = true;
   bool BindExclusively = true;
   bool MaskSensitiveData = true;
   int32_t pendingRemovals = 0;
-  int32_t KeepAliveInterval = 0;
-  int32_t KeepAliveTime = 0;
-  int32_t KeepAliveProbes = 0;
-  int32_t MaxReceiveDataTime = kDefaultMaxReceiveDataTime;
   ByteString AllowedClients;
   ByteString DeniedClients;
   uint32_t uidCounter = 16777215;
@@ -154,8 +152,6 @@ class TcpServerBase : public SocketComponentBase {
   int32_t DefaultIdleTimeout = 0;
   int32_t DefaultConnectionTimeout = 0;
   bool DefaultSingleLineMode = false;
-  bool TcpNoDelay = false;
-  int64_t MaxTransferRate = 0;
   ByteString connectionListText;
   int32_t connectionCount = 0;
   bool pumpGuard = false;

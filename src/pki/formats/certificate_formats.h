@@ -304,7 +304,7 @@ class CertificateFormats {
   static int IsFileStoreType(int type);
   static bool StoreTypeAccepts(int requested, int detected);
 
-  // --- Opening input (store_opening.cpp) ------------------------------------
+  // --- Opening input (pki/store/store_opening.cpp) ---------------------------
 
   // Empties the store and fills it from data: length bytes (negative: up to
   // the NUL), or with mayBeFile the file they name when it exists and the
@@ -323,7 +323,7 @@ class CertificateFormats {
   // The "Name: value" header lines of one block as name, value, ... pairs.
   static int ParsePemHeaders(const char* headerText, PackedStringList& pairs);
 
-  // --- Export (store_export.cpp) --------------------------------------------
+  // --- Export (pki/store/store_export.cpp) -----------------------------------
 
   // out := the current entry of the store in the named format (ASCII case
   // ignored): "Auto", "P7B", "X509", "XML", "PKCS8", "PEM", "PKCS1",

@@ -8,7 +8,7 @@
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
-#include "platform/security_framework_bridge.h"
+#include "pki/store/security_framework_bridge.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
@@ -103,7 +103,7 @@ int CertificateHandle::CreatePlatformIdentity() {
     ByteString der;
     int rc = store.GetCertificateDer(der);
     PlatformObjectRef certificate = nullptr;
-    if (rc == kOk) rc = platform.CertificateFromData(der, &certificate);
+    if (rc == kOk) rc = platform.CertificateFromData(der.Data(), der.Length(), &certificate);
     if (rc == kOk && certificate != nullptr) rc = platform.CreateArray(&certificate, 1, &platformCertificates);
     if (certificate != nullptr) platform.Release(certificate);
     return rc;

@@ -4,14 +4,14 @@
 // and makes one entry current, from which every certificate and key
 // property is read. It also holds the platform objects made for the
 // platform TLS and releases them on Reset and destruction. Failing
-// operations put their message into the ComponentBase last-error text.
+// operations put their message into the handle's last-error text.
 // Text getters return pointers into the handle (scratchText, the current
 // certificate's strings, or constant texts), never null.
 #pragma once
 
 #include <cstdint>
 
-#include "foundation/frame/component_base.h"
+#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "pki/store/certificate_store.h"
@@ -26,7 +26,7 @@ constexpr int kEmptyCertificateText = 282;
 constexpr int kNoCertificateSelected = 144;
 }  // namespace certificate_handle_codes
 
-class CertificateHandle : public ComponentBase {
+class CertificateHandle : public ErrorHolder {
  public:
   CertificateHandle() = default;
   CertificateHandle(const CertificateHandle&) = delete;

@@ -103,7 +103,7 @@ int JudgeAlpn(const TlsExtension& answer, const TlsClientHello& offered, ByteStr
   while (in.Remaining() > 0) {
     int nameLength = 0;
     ByteString name;
-    if (in.ReadByte(nameLength) != kOk || in.ReadBytes(nameLength, name) != kOk) break;
+    if (in.ReadByte(nameLength) != kOk || in.ReadExact(nameLength, name) != kOk) break;
     if (name.Length() == n - 3 && std::memcmp(name.Data(), b + 3, static_cast<size_t>(n - 3)) == 0) {
       return chosen.Assign(name.Data(), name.Length()) == kOk ? 0 : tls_alerts::kDecodeError;
     }
@@ -430,7 +430,7 @@ int ReadEntries(WireBuffer& in, int prefixWidth, int typeWidth, int entryWidth, 
     if (typeWidth > 0 && (rc = ReadWidth(in, typeWidth, type)) == kOk) rc = types.AppendInt(type);
     if (rc == kOk) rc = ReadWidth(in, entryWidth, length);
     ByteString bytes;
-    if (rc == kOk && length > 0) rc = in.ReadBytes(length, bytes);
+    if (rc == kOk) rc = in.ReadExact(length, bytes);
     if (rc == kOk) rc = entries.AppendBytes(bytes.Data(), bytes.Length());
   }
   consumed = in.Cursor() - start;
@@ -480,7 +480,7 @@ int TlsHandshakeSteps::ProcessEncryptedExtensions(TlsEngine& engine, const TlsHa
       int rc = body.ReadUInt16(listLength);
       if (rc == kOk) rc = body.ReadByte(nameType);
       if (rc == kOk) rc = body.ReadUInt16(nameLength);
-      if (rc == kOk && nameLength > 0) rc = body.ReadBytes(nameLength, name);
+      if (rc == kOk) rc = body.ReadExact(nameLength, name);
       if (rc != kOk) return rc;
       continue;
     }

@@ -20,7 +20,7 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
-#include "net/tls_engine_bridge.h"
+#include "tls/engine/tls_engine_bridge.h"
 #include "tls/keys/certificate_slot.h"
 #include "tls/engine/session_cache_entry.h"
 #include "tls/keys/handshake_secrets.h"

@@ -6,7 +6,7 @@
 #include "crypto/pubkey/key_material.h"
 #include "foundation/core/result_codes.h"
 #include "pki/x509/asymmetric_key.h"
-#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/certificate_key_type.h"
 
 namespace velquor {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/strings/inline_string.h"
 #include "pki/x509/asymmetric_key.h"
-#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/certificate_key_type.h"
 
 namespace velquor {
 

@@ -28,7 +28,7 @@ int TlsCertificateMessage::Parse(const char* data, int& offset, int length) {
     return kOk;
   }
   ByteString listBytes;
-  rc = in.ReadBytes(total, listBytes);
+  rc = in.ReadExact(total, listBytes);
   if (rc != kOk) return rc;
   offset += in.Cursor();
   WireBuffer list;
@@ -39,7 +39,7 @@ int TlsCertificateMessage::Parse(const char* data, int& offset, int length) {
     if (rc != kOk) return rc;
     if (n <= 0) continue;
     ByteString certificate;
-    rc = list.ReadBytes(n, certificate);
+    rc = list.ReadExact(n, certificate);
     if (rc == kOk) rc = Certificates.AppendBytes(certificate.Data(), certificate.Length());
     if (rc != kOk) return rc;
     if (IsTls13 != 0 && list.Remaining() > 0) {

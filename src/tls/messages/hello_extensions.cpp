@@ -146,7 +146,7 @@ int TlsExtension::GetAlpnProtocols(ByteString& names) const {
     int length = 0;
     ByteString name;
     rc = in.ReadByte(length);
-    if (rc == kOk) rc = in.ReadBytes(length, name);
+    if (rc == kOk) rc = in.ReadExact(length, name);
     if (rc == kOk && !names.IsEmpty()) rc = names.AppendChar(',');
     if (rc == kOk) rc = names.AppendBytes(name.Data(), name.Length());
     left -= length + 1;

@@ -20,17 +20,11 @@ constexpr uint32_t kSevenDays = 604800;
 // The random and the session id of a hello: a field cut short by the end of
 // the body is refused (1080) rather than taken short, so that a truncated
 // hello cannot pass as one with a shorter random or session id.
-int ReadExact(WireBuffer& in, int count, ByteString& out) {
-  const int rc = in.CheckRemaining(count);
-  if (rc != kOk) return rc;
-  return count > 0 ? in.ReadBytes(count, out) : out.Clear();
-}
-
 int ReadRandomAndSessionId(WireBuffer& in, ByteString& random, ByteString& sessionId) {
-  int rc = ReadExact(in, 32, random);
+  int rc = in.ReadExact(32, random);
   int length = 0;
   if (rc == kOk) rc = in.ReadByte(length);
-  return rc != kOk ? rc : ReadExact(in, length, sessionId);
+  return rc != kOk ? rc : in.ReadExact(length, sessionId);
 }
 
 // uint16 length L, then L / 2 uint16 values appended in decimal.
@@ -158,7 +152,7 @@ int TlsExtensionList::Parse(WireBuffer& in) {
     rc = in.ReadUInt16(length);
     if (rc != kOk) return rc;
     const int before = in.Cursor();
-    if (length > 0) rc = in.ReadBytes(length, extension->Data);
+    rc = in.ReadExact(length, extension->Data);
     if (rc != kOk) return rc;
     remaining -= in.Cursor() - before + 4;
   }

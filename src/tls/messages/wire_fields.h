@@ -17,11 +17,18 @@ inline void Attach(WireBuffer& in, const char* data, int offset, int length) {
 }
 inline void Attach(WireBuffer& in, const ByteString& data) { in.AttachBytes(data.Data(), 0, data.Length()); }
 
-// A width-byte length n, then n bytes into out (fewer when the input ends).
+// A width-byte length n, then exactly n bytes into out. -1 (width 1) or
+// 1080 when the length is missing, 1080 when fewer than n bytes follow it;
+// the cursor stays where it was when the read fails.
 inline int ReadPrefixed(WireBuffer& in, int width, ByteString& out) {
-  int n = 0;
-  const int rc = width == 1 ? in.ReadByte(n) : width == 2 ? in.ReadUInt16(n) : in.ReadUInt24(n);
-  return rc != 0 ? rc : in.ReadBytes(n, out);
+  const int at = in.Cursor();
+  const int n = width == 1   ? (in.Remaining() > 0 ? in.Bytes()[at] : -1)
+                : width == 2 ? in.PeekUInt16At(at)
+                             : in.PeekUInt24At(at);
+  if (n < 0) return width == 1 ? -1 : kReadPastEnd;
+  if (in.CheckRemaining(width + n) != 0) return kReadPastEnd;
+  in.Skip(width);
+  return in.ReadExact(n, out);
 }
 
 // The length in width bytes (a 1-byte length keeps its low 8 bits), then

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "tls/keys/certificate_key_type.h"
+#include "tls/suites/certificate_key_type.h"
 #include "tls/suites/cipher_suite.h"
 
 namespace velquor {

@@ -53,7 +53,7 @@ const char* AttributeOrEmpty(XmlDomReader& reader, const char* name) {
 }
 
 void ResetReader(XmlDomReader& reader) {
-  reader.ResetErrorState();
+  reader.ClearLastError();
   reader.parser.Clear();
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/kdf/argon2.h"
 #include "crypto/kdf/kdf_vectors.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {

@@ -1,6 +1,7 @@
 // WireBuffer: big-endian writes, patches and bounds-checked cursor reads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,42 @@ TEST(WireBufferTest, ReadBytesForms) {
   EXPECT_EQ(0, b.ReadBytes(dest, 0, 5));  // only two remain
   EXPECT_STREQ("efabcd-", dest);
   EXPECT_EQ(6, b.Cursor());
+}
+
+TEST(WireBufferTest, ExactReadsRefuseWhatIsNotThere) {
+  struct Case {
+    const char* name;
+    const char* data;
+    int count;
+    int rc;
+    const char* value;  // out afterwards
+    int cursor;
+  };
+  // Each read starts at cursor 1, after the first byte.
+  const Case cases[] = {
+      {"exact", "xAB", 2, 0, "AB", 3},
+      {"short by one", "xAB", 3, kReadPastEnd, "stale", 1},
+      {"five over two", "xAB", 5, kReadPastEnd, "stale", 1},
+      {"zero length", "xAB", 0, 0, "", 1},
+      {"negative", "xAB", -1, kReadPastEnd, "stale", 1},
+      {"nothing left", "x", 1, kReadPastEnd, "stale", 1},
+      {"nothing left, zero length", "x", 0, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WireBuffer b;
+    b.AttachBytes(c.data, 0, static_cast<int>(std::strlen(c.data)));
+    b.ReadByte();
+    ByteString out;
+    out.Assign("stale");
+    EXPECT_EQ(c.rc, b.ReadExact(c.count, out));
+    EXPECT_STREQ(c.value, out.CStr());
+    EXPECT_EQ(c.cursor, b.Cursor());
+  }
+  WireBuffer empty;
+  ByteString out;
+  EXPECT_EQ(kReadPastEnd, empty.ReadExact(1, out));
+  EXPECT_EQ(0, empty.ReadExact(0, out));
 }
 
 TEST(WireBufferTest, PrefixedReads) {

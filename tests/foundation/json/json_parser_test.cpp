@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/json/json_parser.h"
 #include "foundation/core/memory.h"
 #include "json_test_support.h"

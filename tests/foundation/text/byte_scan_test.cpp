@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/text/byte_scan.h"
 
 namespace velquor {

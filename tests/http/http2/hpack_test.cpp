@@ -2,11 +2,13 @@
 // choices and limits, and the decoder's refusal of bad blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <sstream>
 
 #include "hpack_test_support.h"
 #include "http/http2/hpack_huffman.h"
+#include "http/http2/http2_session.h"
 #include "test_util.h"
 #include "tool_oracle.h"
 
@@ -94,9 +96,11 @@ TEST(HpackHuffman, CodesTheExamplesAndEveryByteValue) {
 }
 
 TEST(HpackHuffman, AllByteValuesReachLibnghttp2) {
-  // Names stay lower-case; the value carries every byte value but NUL.
+  // Names stay lower-case; the value carries every byte value a field may
+  // hold, all but NUL, CR and LF.
   std::string value;
-  for (int i = 1; i < 256; ++i) value += static_cast<char>(i);
+  for (int i = 1; i < 256; ++i)
+    if (i != '\r' && i != '\n') value += static_cast<char>(i);
   const Headers headers = {{"x-all-bytes", value}, {"x-again", value + value}};
   Http2Connection c;
   hpack_test::NghttpInflater nghttp;
@@ -321,7 +325,9 @@ TEST(HpackDecoder, RefusesBadBlocksAndKeepsWhatCameBefore) {
       {Bytes({0x82, 0x04, 0x81, 0x18}), "COMPRESSION_ERROR: Huffman padding that is not all 1-bits."},
       {Bytes({0x82, 0x10, 0x01, 'a', 0x84, 0xFF, 0xFF, 0xFF, 0xFF}),
        "COMPRESSION_ERROR: EOS symbol inside a Huffman string."},
-      {Bytes({0x82, 0x3F, 0xE2, 0x1F}), "COMPRESSION_ERROR: table size update to 4097 above the announced 4096."},
+      {Bytes({0x82, 0x80}), "COMPRESSION_ERROR: indexed header field with index 0."},
+      {Bytes({0x82, 0x3F, 0xE1, 0x1F}), "COMPRESSION_ERROR: table size update after the first header field."},
+      {Bytes({0x82, 0x20}), "COMPRESSION_ERROR: table size update after the first header field."},
   };
   for (const auto& c : cases) {
     Http2Connection conn;
@@ -344,11 +350,17 @@ TEST(HpackDecoder, FollowsSizeUpdatesWithinTheAnnouncedSize) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(c.DecoderTableLimit, 256);
   EXPECT_EQ(c.DecoderTable.DynamicCount(), 1);
-  // An update to 0 empties the table; so may one in the middle of a block.
-  EXPECT_EQ(hpack_test::Decode(c, Bytes({0x82, 0x20, 0x84}), &rc), (Headers{{":method", "GET"}, {":path", "/"}}));
+  // The announced size bounds every update of a block's leading ones.
+  hpack_test::Decode(c, Bytes({0x20, 0x3F, 0xE2, 0x01}), &rc);
+  EXPECT_EQ(rc, 9);
+  // An update to 0 empties the table; two updates may open a block.
+  EXPECT_EQ(hpack_test::Decode(c, Bytes({0x20, 0x3F, 0x21, 0x82, 0x84}), &rc),
+            (Headers{{":method", "GET"}, {":path", "/"}}));
   EXPECT_EQ(rc, 0);
+  EXPECT_EQ(c.DecoderTableLimit, 64);
   EXPECT_EQ(c.DecoderTable.DynamicCount(), 0);
   EXPECT_EQ(c.DecoderTable.Size, 0);
+  hpack_test::Decode(c, Bytes({0x20}), &rc);
   // With a limit of 0 a literal with indexing is decoded but not kept.
   EXPECT_EQ(hpack_test::Decode(c, Bytes({0x40, 0x01, 'n', 0x01, 'v'}), &rc), (Headers{{"n", "v"}}));
   EXPECT_EQ(c.DecoderTable.DynamicCount(), 0);
@@ -357,17 +369,124 @@ TEST(HpackDecoder, FollowsSizeUpdatesWithinTheAnnouncedSize) {
 TEST(HpackDecoder, TakesEveryRepresentation) {
   Http2Connection c;
   int rc = -1;
-  // Index 0 gives an empty field; never-indexed and without-indexing literals
-  // leave the table alone; a text is cut at its first NUL.
-  const Headers got = hpack_test::Decode(
-      c, Bytes({0x80, 0x10, 0x01, 'a', 0x01, 'b', 0x01, 0x01, 'c', 0x00, 0x03, 'x', 0x00, 'y', 0x02, 'z', 0x00}), &rc);
+  // Never-indexed and without-indexing literals leave the table alone.
+  const Headers got =
+      hpack_test::Decode(c, Bytes({0x10, 0x01, 'a', 0x01, 'b', 0x01, 0x01, 'c', 0x00, 0x01, 'x', 0x02, 'z', 'y'}), &rc);
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(got, (Headers{{"", ""}, {"a", "b"}, {":authority", "c"}, {"x", "z"}}));
+  EXPECT_EQ(got, (Headers{{"a", "b"}, {":authority", "c"}, {"x", "zy"}}));
   EXPECT_EQ(c.DecoderTable.DynamicCount(), 0);
-  hpack_test::Decode(c, Bytes({0x41, 0x03, 'h', 0x00, 'x'}), &rc);
-  ASSERT_EQ(c.DecoderTable.DynamicCount(), 1);
-  EXPECT_EQ(c.DecoderTable.GetEntry(62)->Value.CStr(), std::string("h"));
-  EXPECT_EQ(c.DecoderTable.Size, 32 + 10 + 1);
+}
+
+// Blocks that python3-hpack's encoder wrote with a NUL, CR or LF in a name or
+// a value, each between two good fields, and two more blocks from the same
+// encoder, indexing the first good field and then the bad one:
+// python3-hpack's decoder gives the bytes back whole. The same decoder's verdict on blocks with index 0 and
+// with table size updates before and after a field.
+const char* kMalformedFields = R"(
+import hpack
+for byte in (b'\0', b'\r', b'\n'):
+    for where in ('name', 'value'):
+        bad = (b'x-bad' + byte + b'n', b'v') if where == 'name' else (b'x-bad', b'a' + byte + b'b')
+        e = hpack.Encoder()
+        first = e.encode([(b'x-first', b'1'), bad, (b'x-last', b'2')], huffman=False)
+        second = e.encode([(b'x-first', b'1')])
+        third = e.encode([bad])
+        fields = hpack.Decoder().decode(first, raw=True)
+        print('F', first.hex(), second.hex(), third.hex(), ';'.join(n.hex() + ':' + v.hex() for n, v in fields))
+for block in ('80', '8280', '2082', '203fe11f82', '8220', '823fe11f', '00016101628220'):
+    try:
+        hpack.Decoder().decode(bytes.fromhex(block))
+        print('B', block, 'ok')
+    except hpack.HPACKError as error:
+        print('B', block, 'refused')
+)";
+
+TEST(HpackDecoder, AgreesWithPython3HpackOnRefusedBlocks) {
+  std::string oracle;
+  ASSERT_TRUE(velquor::testing_oracle::RunSystemPython(kMalformedFields, "", &oracle))
+      << "python3-hpack is needed (scripts/install-deps.sh)";
+  std::istringstream lines(oracle);
+  int fieldCases = 0, blockCases = 0;
+  for (std::string kind; lines >> kind;) {
+    if (kind == "B") {
+      std::string hex, verdict;
+      lines >> hex >> verdict;
+      const auto bytes = cipher_test::Hex(hex);
+      Http2Connection c;
+      int rc = -1;
+      hpack_test::Decode(c, std::string(bytes.begin(), bytes.end()), &rc);
+      EXPECT_EQ(rc == 0 ? "ok" : "refused", verdict) << hex;
+      ++blockCases;
+      continue;
+    }
+    std::string firstHex, secondHex, thirdHex, fieldsHex;
+    lines >> firstHex >> secondHex >> thirdHex >> fieldsHex;
+    const auto first = cipher_test::Hex(firstHex), second = cipher_test::Hex(secondHex),
+               third = cipher_test::Hex(thirdHex);
+    // python3-hpack carries the forbidden byte whole: three fields, the middle one with all its bytes.
+    ASSERT_EQ(std::count(fieldsHex.begin(), fieldsHex.end(), ';'), 2) << fieldsHex;
+    Http2Connection c;
+    int rc = -1;
+    std::string error;
+    EXPECT_EQ(hpack_test::Decode(c, std::string(first.begin(), first.end()), &rc, &error),
+              (Headers{{"x-first", "1"}}))
+        << firstHex;
+    EXPECT_EQ(rc, 1) << firstHex;
+    EXPECT_EQ(error, "PROTOCOL_ERROR: header field 1 holds a NUL, CR or LF byte.");
+    // Every field entered the table, so the next block reads the same entries as the peer's.
+    EXPECT_EQ(c.DecoderTable.DynamicCount(), 3);
+    EXPECT_EQ(hpack_test::Decode(c, std::string(second.begin(), second.end()), &rc), (Headers{{"x-first", "1"}}))
+        << secondHex;
+    EXPECT_EQ(rc, 0);
+    // The bad field taken from the table is refused again.
+    EXPECT_EQ(hpack_test::Decode(c, std::string(third.begin(), third.end()), &rc), Headers{}) << thirdHex;
+    EXPECT_EQ(rc, 1);
+    ++fieldCases;
+  }
+  EXPECT_EQ(fieldCases, 6);
+  EXPECT_EQ(blockCases, 7);
+}
+
+TEST(HpackEncoder, RefusesFieldsWithNulCrOrLfAndKeepsThePeerInStep) {
+  for (const char* bad : {"a\0b", "a\rb", "a\nb"}) {
+    const std::string text(bad, 3);
+    struct Case {
+      Headers fields;
+      int refused;        // the field refused
+      bool tableTouched;  // a field before it entered the table
+    } cases[] = {
+        {{{"x-bad", text}, {"x-new", "2"}}, 0, false},
+        {{{"x-first", "1"}, {text, "v"}}, 1, false},  // indexed whole: nothing enters the table
+        {{{"x-new", "2"}, {"x-bad", text}}, 1, true},
+        {{{"x-new", "2"}, {text, "v"}}, 1, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Hex(c.fields[c.refused].first + "=" + c.fields[c.refused].second));
+      Http2Connection ours;
+      hpack_test::NghttpInflater peer;
+      Headers got;
+      ASSERT_TRUE(peer.Decode(hpack_test::Encode(ours, {{"x-first", "1"}}), &got));
+      ByteString out("old");
+      EXPECT_EQ(Http2HeadersFrame::EncodeHeaderBlock(true, hpack_test::ToList(c.fields), ours, out), 1);
+      EXPECT_EQ(out.Length(), 0);
+      EXPECT_EQ(Http2HeadersFrame::FindMalformedField(hpack_test::ToList(c.fields)), c.refused);
+      // The peer never saw the refused block; the next one decodes there as sent.
+      const Headers next = {{"x-first", "1"}, {"x-new", "2"}};
+      const std::string block = hpack_test::Encode(ours, next);
+      EXPECT_EQ(static_cast<unsigned char>(block[0]), c.tableTouched ? 0x20 : 0xBE) << "an update to 0 first";
+      ASSERT_TRUE(peer.Decode(block, &got));
+      EXPECT_EQ(got, next);
+    }
+  }
+  // A frame says which field it refused.
+  Http2Connection c;
+  velquor::Http2Session session(&c);
+  session.RequestHeaders = hpack_test::ToList({{":method", "GET"}, {"x-bad", std::string("a\0b", 3)}});
+  velquor::Http2HeadersFrame frame(&session);
+  ByteString wire;
+  EXPECT_EQ(frame.Encode(wire), 1);
+  EXPECT_STREQ(frame.ErrorText.CStr(), "PROTOCOL_ERROR: request header field 1 holds a NUL, CR or LF byte.");
+  EXPECT_EQ(wire.Length(), 0);
 }
 
 // The request and response sequences of RFC 7541 Appendix C, encoded by

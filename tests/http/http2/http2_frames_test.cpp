@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "hpack_test_support.h"
@@ -204,8 +205,12 @@ TEST_F(Http2Frames, PushPromiseAndContinuationCarryStoredFragments) {
   EXPECT_EQ(ppp.PromisedStreamId, 2u);
   EXPECT_EQ(hpack_test::FromList(ppp.DecodedHeaders), kRequest);
 
+  // A CONTINUATION completes the block that a HEADERS frame of its stream opened.
   Http2Connection theirs2;
   Http2Session in2(&theirs2);
+  const std::string opening("\x00\x00\x00\x01\x00\x00\x00\x00\x01", 9);
+  velquor::Http2HeadersFrame open(&in2);
+  ASSERT_EQ(open.Parse(opening.data(), 9), 0);
   velquor::Http2ContinuationFrame c, cp(&in2);
   c.StreamId = 1;
   c.Flags = velquor::kHttp2FlagEndHeaders;
@@ -241,58 +246,269 @@ TEST(Http2HeaderBlocks, AFieldMaySpanHeadersAndContinuationFrames) {
   EXPECT_FALSE(theirs.HeaderBlockPending);
 }
 
+// A frame's bytes; its header announces length, or the payload's size when that is -1.
+std::string Frame(int type, int flags, uint32_t stream, const std::string& payload, int length = -1) {
+  std::string f;
+  if (length < 0) length = static_cast<int>(payload.size());
+  for (int shift : {16, 8, 0}) f += static_cast<char>(length >> shift);
+  f += static_cast<char>(type);
+  f += static_cast<char>(flags);
+  for (int shift : {24, 16, 8, 0}) f += static_cast<char>(stream >> shift);
+  return f + payload;
+}
+
+std::unique_ptr<velquor::Http2Frame> FrameOfType(int type, Http2Session* session) {
+  switch (type) {
+    case velquor::kHttp2Data: return std::make_unique<velquor::Http2DataFrame>();
+    case velquor::kHttp2Headers: return std::make_unique<velquor::Http2HeadersFrame>(session);
+    case velquor::kHttp2Priority: return std::make_unique<velquor::Http2PriorityFrame>();
+    case velquor::kHttp2RstStream: return std::make_unique<velquor::Http2RstStreamFrame>();
+    case velquor::kHttp2Settings: return std::make_unique<velquor::Http2SettingsFrame>();
+    case velquor::kHttp2PushPromise: return std::make_unique<velquor::Http2PushPromiseFrame>(session);
+    case velquor::kHttp2Ping: return std::make_unique<velquor::Http2PingFrame>();
+    case velquor::kHttp2GoAway: return std::make_unique<velquor::Http2GoAwayFrame>();
+    case velquor::kHttp2WindowUpdate: return std::make_unique<velquor::Http2WindowUpdateFrame>();
+    default: return std::make_unique<velquor::Http2ContinuationFrame>(session);
+  }
+}
+
 TEST(Http2FrameErrors, AreReportedWithTheirCodes) {
   struct Case {
     std::string frame;
     int code;
     const char* text;
   };
-  auto frame = [](int length, int type, int flags, const std::string& payload) {
-    std::string f;
-    f += static_cast<char>(length >> 16);
-    f += static_cast<char>(length >> 8);
-    f += static_cast<char>(length);
-    f += static_cast<char>(type);
-    f += static_cast<char>(flags);
-    f += std::string("\x00\x00\x00\x01", 4);
-    return f + payload;
-  };
   const Case cases[] = {
-      {frame(3, 0, 0x8, std::string("\x03xy", 3)), 1,
+      {Frame(0, 0x8, 1, std::string("\x03xy", 3)), 1,
        "PROTOCOL_ERROR: Receive Data Frame with PadLength 3 more than dataLen -1."},
-      {frame(0, 0, 0x8, ""), 1, "PROTOCOL_ERROR: Receive Data Frame with PadLength 0 more than dataLen -1."},
-      {frame(2, 1, 0x8, "\x05x"), 1, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength"},
-      {frame(7, 4, 0, std::string("\x00\x04\x00\x00\xff\xff\x00", 7)), 6,
+      {Frame(0, 0x8, 1, ""), 1, "PROTOCOL_ERROR: Receive Data Frame with PadLength 0 more than dataLen -1."},
+      {Frame(1, 0x8, 1, "\x05x"), 1, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength"},
+      {Frame(4, 0, 1, std::string("\x00\x04\x00\x00\xff\xff\x00", 7)), 6,
        "FRAME_SIZE_ERROR: SETTINGS payload length 7 is not a multiple of 6."},
-      {frame(3, 5, 0, "abc"), 1080, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier"},
-      {frame(10, 6, 0, "short"), 6, "FRAME_SIZE_ERROR: frame holds 5 of its 10 payload bytes."},
+      {Frame(5, 0, 1, "abc"), 1080, "FRAME_SIZE_ERROR: PushPromiseFrame too short for the promised stream identifier"},
+      {Frame(6, 0, 1, "short", 10), 6, "FRAME_SIZE_ERROR: frame holds 5 of its 10 payload bytes."},
       {std::string("\x00\x00", 2), 6, "FRAME_SIZE_ERROR: frame shorter than its 9-byte header."},
   };
   for (const auto& c : cases) {
-    velquor::Http2DataFrame data;
-    velquor::Http2HeadersFrame headers;
-    velquor::Http2SettingsFrame settings;
-    velquor::Http2PushPromiseFrame push;
-    const int type = c.frame.size() > 3 ? c.frame[3] : 0;
-    velquor::Http2Frame* f = type == 1 ? static_cast<velquor::Http2Frame*>(&headers)
-                             : type == 4 ? static_cast<velquor::Http2Frame*>(&settings)
-                             : type == 5 ? static_cast<velquor::Http2Frame*>(&push)
-                                         : static_cast<velquor::Http2Frame*>(&data);
+    const auto f = FrameOfType(c.frame.size() > 3 ? c.frame[3] : 0, nullptr);
     EXPECT_EQ(f->Parse(c.frame.data(), static_cast<int>(c.frame.size())), c.code) << c.text;
     EXPECT_STREQ(f->ErrorText.CStr(), c.text);
     EXPECT_STREQ(f->lastErrorText.CStr(), c.text);
   }
   // A SETTINGS payload of identifiers 4 and 7: 4 is taken, 7 skipped.
   velquor::Http2SettingsFrame s;
-  const std::string f = frame(12, 4, 0, std::string("\x00\x04\x00\x00\x10\x00\x00\x07\x00\x00\x00\x01", 12));
+  const std::string f = Frame(4, 0, 1, std::string("\x00\x04\x00\x00\x10\x00\x00\x07\x00\x00\x00\x01", 12));
   ASSERT_EQ(s.Parse(f.data(), static_cast<int>(f.size())), 0);
   EXPECT_EQ(s.InitialWindowSize, 4096u);
   EXPECT_EQ(s.HeaderTableSize, velquor::Http2SettingsFrame::kAbsent);
   // A pad length of Length - 1 leaves empty data.
   velquor::Http2DataFrame d;
-  const std::string padded = frame(3, 0, 0x8, std::string("\x02\x00\x00", 3));
+  const std::string padded = Frame(0, 0x8, 1, std::string("\x02\x00\x00", 3));
   ASSERT_EQ(d.Parse(padded.data(), static_cast<int>(padded.size())), 0);
   EXPECT_EQ(d.Data.Length(), 0);
+}
+
+// hyperframe's verdict on each frame of the input, one hex frame a line.
+const char* kHyperframeVerdicts = R"(
+import sys
+from hyperframe.frame import Frame
+from hyperframe.exceptions import HyperframeError
+for line in open(sys.argv[1]):
+    data = bytes.fromhex(line.strip())
+    try:
+        f, length = Frame.parse_frame_header(memoryview(data[:9]))
+        f.parse_body(memoryview(data[9:9 + length]))
+        print('ok')
+    except HyperframeError:
+        print('refused')
+)";
+
+TEST(Http2FrameSizes, AreCheckedForEveryTypeAsHyperframeChecksThem) {
+  const std::string block = "\x82\x84";  // :method GET, :path /
+  struct Case {
+    const char* what;
+    std::string frame;
+    int code;
+    const char* text;
+    // hyperframe measures padding against the payload with the fixed fields
+    // in it, so it misses padding that runs into a HEADERS frame's priority
+    // or a PUSH_PROMISE's promised stream identifier.
+    bool peerAgrees = true;
+  };
+  const Case cases[] = {
+      {"PING of 8", Frame(6, 0, 0, "12345678"), 0, ""},
+      {"PING of 7", Frame(6, 0, 0, "1234567"), 6, "FRAME_SIZE_ERROR: PingFrame payload of 7 bytes, not 8."},
+      {"PING of 9", Frame(6, 1, 0, "123456789"), 6, "FRAME_SIZE_ERROR: PingFrame payload of 9 bytes, not 8."},
+      {"RST_STREAM of 4", Frame(3, 0, 1, std::string("\0\0\0\x08", 4)), 0, ""},
+      {"RST_STREAM of 3", Frame(3, 0, 1, std::string("\0\0\x08", 3)), 6,
+       "FRAME_SIZE_ERROR: RstSteamFrame payload of 3 bytes, not 4."},
+      {"RST_STREAM of 5", Frame(3, 0, 1, std::string("\0\0\0\x08\0", 5)), 6,
+       "FRAME_SIZE_ERROR: RstSteamFrame payload of 5 bytes, not 4."},
+      {"PRIORITY of 5", Frame(2, 0, 5, std::string("\0\0\0\x03\xC8", 5)), 0, ""},
+      {"PRIORITY of 4", Frame(2, 0, 5, std::string("\0\0\0\x03", 4)), 6,
+       "FRAME_SIZE_ERROR: PriorityFrame payload of 4 bytes, not 5."},
+      {"PRIORITY of 6", Frame(2, 0, 5, std::string("\0\0\0\x03\xC8\0", 6)), 6,
+       "FRAME_SIZE_ERROR: PriorityFrame payload of 6 bytes, not 5."},
+      {"GOAWAY of 8", Frame(7, 0, 0, std::string(8, '\0')), 0, ""},
+      {"GOAWAY with debug data", Frame(7, 0, 0, std::string(8, '\0') + "bye"), 0, ""},
+      {"GOAWAY of 7", Frame(7, 0, 0, std::string(7, '\0')), 6,
+       "FRAME_SIZE_ERROR: GoawayFrame payload of 7 bytes, at least 8 needed."},
+      {"WINDOW_UPDATE of 1", Frame(8, 0, 0, std::string("\0\0\0\x01", 4)), 0, ""},
+      {"WINDOW_UPDATE of 3 bytes", Frame(8, 0, 0, std::string("\0\0\x01", 3)), 6,
+       "FRAME_SIZE_ERROR: WindowUpdateFrame payload of 3 bytes, not 4."},
+      {"WINDOW_UPDATE of 5 bytes", Frame(8, 0, 0, std::string("\0\0\0\x01\0", 5)), 6,
+       "FRAME_SIZE_ERROR: WindowUpdateFrame payload of 5 bytes, not 4."},
+      {"WINDOW_UPDATE of 0", Frame(8, 0, 1, std::string(4, '\0')), 1,
+       "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0."},
+      {"WINDOW_UPDATE of 0 with the reserved bit", Frame(8, 0, 1, std::string("\x80\0\0\0", 4)), 1,
+       "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0."},
+      {"SETTINGS ACK", Frame(4, 1, 0, ""), 0, ""},
+      {"SETTINGS ACK with a payload", Frame(4, 1, 0, std::string("\0\x04\0\0\xFF\xFF", 6)), 6,
+       "FRAME_SIZE_ERROR: SETTINGS acknowledgement with a payload of 6 bytes."},
+      {"HEADERS with priority", Frame(1, 0x24, 1, std::string("\0\0\0\x03\x10", 5) + block), 0, ""},
+      {"HEADERS with priority in 3 bytes", Frame(1, 0x24, 1, std::string("\0\0\x03", 3)), 6,
+       "FRAME_SIZE_ERROR: HeadersFrame payload of 3 bytes too short for its priority."},
+      {"HEADERS padded", Frame(1, 0x0C, 1, "\x02" + block + std::string(2, '\0')), 0, ""},
+      {"HEADERS padded past its block", Frame(1, 0x2C, 1, std::string("\x04\0\0\0\x03\x10", 6) + block), 1,
+       "PROTOCOL_ERROR: HeadersFrame padding of 4 bytes, 2 bytes left for it.", false},
+      {"PUSH_PROMISE padded", Frame(5, 0x0C, 1, std::string("\x01\0\0\0\x02", 5) + block + "\0"), 0, ""},
+      {"PUSH_PROMISE padded past its block", Frame(5, 0x0C, 1, std::string("\x04\0\0\0\x02", 5) + block), 1,
+       "PROTOCOL_ERROR: PushPromishFrame padding of 4 bytes, 2 bytes left for it.", false},
+  };
+  std::string input;
+  for (const auto& c : cases) input += hpack_test::PlainHex(c.frame) + "\n";
+  std::string verdicts;
+  ASSERT_TRUE(velquor::testing_oracle::RunSystemPython(kHyperframeVerdicts, input, &verdicts))
+      << "python3-h2 (hyperframe) is needed";
+  std::istringstream peer(verdicts);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Http2Connection connection;
+    Http2Session session(&connection);
+    auto f = FrameOfType(c.frame[3], &session);
+    EXPECT_EQ(f->Parse(c.frame.data(), static_cast<int>(c.frame.size())), c.code);
+    EXPECT_STREQ(f->ErrorText.CStr(), c.text);
+    std::string verdict;
+    ASSERT_TRUE(peer >> verdict);
+    if (c.peerAgrees) {
+      EXPECT_EQ(verdict, c.code == 0 ? "ok" : "refused");
+    }
+  }
+}
+
+// Frame sequences that h2's server connection reads, with the number of the
+// frame it refuses (-1 when it takes them all): header blocks interrupted by
+// frames of other streams, or continued where none is open.
+const char* kHeaderBlockSequences = R"(
+import hpack, h2.connection, h2.config, h2.exceptions
+from hyperframe.frame import HeadersFrame, ContinuationFrame, PushPromiseFrame, SettingsFrame
+block = hpack.Encoder().encode([(':method', 'GET'), (':scheme', 'https'), (':path', '/'), (':authority', 'a')])
+first, rest = block[:3], block[3:]
+sequences = {
+  'continued': [HeadersFrame(1, data=first), ContinuationFrame(1, data=rest, flags=['END_HEADERS'])],
+  'in_two_continuations': [HeadersFrame(1, data=first), ContinuationFrame(1, data=rest[:2]),
+                           ContinuationFrame(1, data=rest[2:], flags=['END_HEADERS'])],
+  'continued_on_another_stream': [HeadersFrame(1, data=first), ContinuationFrame(5, data=rest, flags=['END_HEADERS'])],
+  'headers_inside_a_block': [HeadersFrame(1, data=first), HeadersFrame(3, data=block, flags=['END_HEADERS'])],
+  'headers_again_inside_a_block': [HeadersFrame(1, data=first), HeadersFrame(1, data=block, flags=['END_HEADERS'])],
+  'continuation_alone': [ContinuationFrame(1, data=block, flags=['END_HEADERS'])],
+  'continuation_after_a_block': [HeadersFrame(1, data=block, flags=['END_HEADERS']),
+                                 ContinuationFrame(1, data=block, flags=['END_HEADERS'])],
+}
+for name, frames in sequences.items():
+    c = h2.connection.H2Connection(h2.config.H2Configuration(client_side=False))
+    c.receive_data(b'PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n' + SettingsFrame(0).serialize())
+    refused = -1
+    for i, f in enumerate(frames):
+        try:
+            c.receive_data(f.serialize())
+        except h2.exceptions.ProtocolError:
+            refused = i
+            break
+    print(name, refused, ','.join(f.serialize().hex() for f in frames))
+)";
+
+TEST(Http2HeaderBlocks, OnlyContinuationsOfTheirStreamMayFollowAsH2Says) {
+  std::string oracle;
+  ASSERT_TRUE(velquor::testing_oracle::RunSystemPython(kHeaderBlockSequences, "", &oracle))
+      << "python3-h2 is needed";
+  std::istringstream lines(oracle);
+  std::string name, framesHex;
+  int refusedByPeer = 0, sequences = 0;
+  while (lines >> name >> refusedByPeer >> framesHex) {
+    SCOPED_TRACE(name);
+    Http2Connection connection;
+    Http2Session session(&connection);
+    int refused = -1, code = 0;
+    std::istringstream frames(framesHex);
+    std::string hex;
+    velquor::PackedStringList decoded;
+    for (int i = 0; std::getline(frames, hex, ','); ++i) {
+      const auto bytes = cipher_test::Hex(hex);
+      auto f = FrameOfType(bytes[3], &session);
+      code = f->Parse(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+      if (code != 0) {
+        refused = i;
+        EXPECT_EQ(std::string(f->ErrorText.CStr()).rfind("PROTOCOL_ERROR: ", 0), 0u) << f->ErrorText.CStr();
+        break;
+      }
+      decoded = static_cast<velquor::Http2HeaderBlockFrame&>(*f).DecodedHeaders;
+    }
+    EXPECT_EQ(refused, refusedByPeer);
+    if (refused >= 0) {
+      EXPECT_EQ(code, 1);
+    } else {
+      EXPECT_EQ(hpack_test::FromList(decoded),
+                (Headers{{":method", "GET"}, {":scheme", "https"}, {":path", "/"}, {":authority", "a"}}));
+    }
+    ++sequences;
+  }
+  EXPECT_EQ(sequences, 7);
+
+  // The open block keeps its stream through a refused frame and completes after it.
+  Http2Connection connection;
+  Http2Session session(&connection);
+  velquor::Http2HeadersFrame h(&session);
+  velquor::Http2ContinuationFrame wrong(&session), right(&session);
+  const std::string opening = Frame(1, 0, 1, "\x82"), stray = Frame(9, 4, 5, "\x84"), closing = Frame(9, 4, 1, "\x84");
+  ASSERT_EQ(h.Parse(opening.data(), static_cast<int>(opening.size())), 0);
+  EXPECT_EQ(wrong.Parse(stray.data(), static_cast<int>(stray.size())), 1);
+  EXPECT_STREQ(wrong.ErrorText.CStr(),
+               "PROTOCOL_ERROR: ContinuationFrame on stream 5 inside the header block of stream 1.");
+  ASSERT_EQ(right.Parse(closing.data(), static_cast<int>(closing.size())), 0);
+  EXPECT_EQ(hpack_test::FromList(right.DecodedHeaders), (Headers{{":method", "GET"}, {":path", "/"}}));
+}
+
+TEST(Http2FrameEncode, RefusesPayloadsTheLengthOrThePeerCannotTake) {
+  velquor::Http2DataFrame big;
+  big.StreamId = 1;
+  // 16,777,221 bytes: the low 24 bits of the length would announce 5.
+  ASSERT_EQ(big.Data.Resize(16777221), 0);
+  ByteString out("kept");
+  EXPECT_EQ(big.Encode(out), 6);
+  EXPECT_STREQ(big.ErrorText.CStr(),
+               "FRAME_SIZE_ERROR: payload of 16777221 bytes does not fit a frame's 24-bit length.");
+  EXPECT_EQ(Str(out), "kept");
+  ASSERT_EQ(big.Data.Resize(16777215), 0);
+  ASSERT_EQ(big.Encode(out), 0);
+  EXPECT_EQ(velquor::test_util::SpacedHex(out.Data(), 9), "FF FF FF 00 00 00 00 00 01");
+  EXPECT_EQ(out.Length(), 9 + 16777215);
+
+  // Once the peer's SETTINGS_MAX_FRAME_SIZE is known, it bounds every type.
+  velquor::Http2PingFrame ping;
+  ping.PeerMaxFrameSize = 7;
+  ping.OpaqueData.Assign("12345678");
+  EXPECT_EQ(ping.Encode(out), 6);
+  EXPECT_STREQ(ping.ErrorText.CStr(),
+               "FRAME_SIZE_ERROR: payload of 8 bytes above the peer's SETTINGS_MAX_FRAME_SIZE 7.");
+  ping.PeerMaxFrameSize = 8;
+  EXPECT_EQ(ping.Encode(out), 0);
+  velquor::Http2DataFrame data;
+  data.PeerMaxFrameSize = velquor::Http2Frame::kDefaultMaxFrameSize;
+  ASSERT_EQ(data.Data.Resize(16384), 0);
+  EXPECT_EQ(data.Encode(out), 0);
+  data.PadLength = 1;
+  EXPECT_EQ(data.Encode(out), 6) << "the pad length byte and the padding count";
 }
 
 TEST(Http2FrameReader, CutsWholeFramesAndRefusesOversizedOnes) {

@@ -72,15 +72,18 @@ class WebSocketOracle : public ::testing::Test {
     ByteString out;
     ASSERT_EQ(f.Serialize(out), 0);
     EXPECT_EQ(Str(out), expected) << name;
+    // A continuation frame is read as the end of the message that "first" opens.
+    const std::string wire = opcode == 0 ? (*frames_)["first"] + expected : expected;
     WebSocketFrame p;
     int pos = 0;
-    ASSERT_EQ(p.Parse(reinterpret_cast<const unsigned char*>(expected.data()), pos, static_cast<int>(expected.size())),
-              0);
-    EXPECT_EQ(pos, static_cast<int>(expected.size())) << name;
-    EXPECT_EQ(p.opcode, opcode);
-    EXPECT_EQ(p.fin != 0, fin != 0);
-    EXPECT_EQ(p.masked != 0, masked != 0);
-    EXPECT_EQ(Str(p.payload), data) << name;
+    ASSERT_EQ(p.Parse(reinterpret_cast<const unsigned char*>(wire.data()), pos, static_cast<int>(wire.size())), 0);
+    EXPECT_EQ(pos, static_cast<int>(wire.size())) << name;
+    const WebSocketFrame* got = opcode == 0 ? p.Fragment(0) : &p;
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->opcode, opcode);
+    EXPECT_EQ(got->fin != 0, fin != 0);
+    EXPECT_EQ(got->masked != 0, masked != 0);
+    EXPECT_EQ(Str(got->payload), data) << name;
   }
 
   static std::map<std::string, std::string>* frames_;
@@ -281,30 +284,150 @@ TEST(WebSocketFrameParse, ControlFramesBetweenFragmentsStayOutOfTheMessage) {
   EXPECT_EQ(pos, static_cast<int>(wire.size()));
 }
 
-TEST(WebSocketFrameParse, RefusesWhatBreaksTheFramingRules) {
-  struct Case {
-    std::string wire;
-    int rule;
-    const char* error;
-  } cases[] = {
-      {std::string("\x81\x05Hello", 7), velquor::kWsMaskRequired, "unmasked frame from a client"},
-      {std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11), velquor::kWsMaskForbidden,
-       "masked frame from a server"},
-      {std::string("\x82\x7F\x80\x00\x00\x00\x00\x00\x00\x01", 10), 0, "64-bit payload length with the top bit set"},
-      {std::string("\x82\x7F\x00\x00\x00\x01\x00\x00\x00\x00", 10), 0, "payload length above what a buffer can hold"},
-      {std::string("\x09\x00", 2), 0, "fragmented control frame"},
-      {std::string("\x01\x01" "a\x81\x01" "b", 6), 0, "data frame inside a fragmented message"},
-  };
-  for (const auto& c : cases) {
-    WebSocketFrame f;
-    f.maskRule = c.rule;
-    EXPECT_EQ(ParseAll(f, c.wire, false), velquor::kWebSocketProtocolError) << c.error;
-    EXPECT_STREQ(f.errorText, c.error);
+// An unmasked frame (as a server sends it) with the first byte given.
+std::string Unmasked(int first, const std::string& payload) {
+  std::string f(1, static_cast<char>(first));
+  if (payload.size() < 126) {
+    f += static_cast<char>(payload.size());
+  } else {
+    f += '\x7E';
+    f += static_cast<char>(payload.size() >> 8);
+    f += static_cast<char>(payload.size() & 0xFF);
   }
-  // Without a rule either mask state is taken, and a lone continuation frame is complete by itself.
-  WebSocketFrame f;
-  EXPECT_EQ(ParseAll(f, std::string("\x00\x02ok", 4), false), 0);
-  EXPECT_EQ(f.state, velquor::kWsMessageComplete);
+  return f + payload;
+}
+
+std::string ClosePayload(int code, const std::string& reason = "") {
+  return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + reason;
+}
+
+// python3-websockets' connection reads each input line (side, whether
+// permessage-deflate was negotiated, hex bytes) and says what it did: "ok", or
+// the close code it failed the connection with.
+const char* kReceiverVerdicts = R"(
+import sys
+from websockets.connection import Connection, CLIENT, SERVER
+from websockets.extensions.permessage_deflate import PerMessageDeflate
+for line in open(sys.argv[1]):
+    side, deflate, data = line.split()
+    c = Connection(SERVER if side == 'server' else CLIENT)
+    if deflate == '1':
+        c.extensions = [PerMessageDeflate(False, False, 15, 15)]
+    c.receive_data(bytes.fromhex(data))
+    failed = c.close_sent is not None and c.close_rcvd is None
+    print(c.close_sent.code if failed else 'ok')
+)";
+
+TEST(WebSocketFrameParse, RefusesWhatBreaksTheFramingRulesAsPython3WebsocketsDoes) {
+  // A text message compressed by python3-websockets' permessage-deflate: RSV1 set.
+  std::string deflated;
+  ASSERT_TRUE(velquor::testing_oracle::RunSystemPython(R"(
+from websockets.extensions.permessage_deflate import PerMessageDeflate
+import websockets.frames as wf
+print(wf.Frame(wf.OP_TEXT, b'Hello').serialize(mask=False, extensions=[PerMessageDeflate(False, False, 15, 15)]).hex())
+)",
+                                                       "", &deflated))
+      << "python3-websockets is needed";
+  const auto deflatedBytes = cipher_test::Hex(deflated.substr(0, deflated.find('\n')));
+  const std::string compressed(deflatedBytes.begin(), deflatedBytes.end());
+
+  constexpr bool kServer = true, kClient = false;
+  struct Case {
+    const char* what;
+    std::string wire;
+    bool server;  // read as a server (frames must be masked) or a client (must not be)
+    bool deflate;  // permessage-deflate negotiated: RSV1 allowed
+    int closeCode;  // 0 when the frames are taken
+    const char* error;
+    // python3-websockets fails a 64-bit length with the top bit set as too
+    // big for its message size limit (1009), not as the framing fault it is.
+    bool peerAgrees = true;
+  };
+  const std::string hello = "Hello";
+  const Case cases[] = {
+      {"text", Unmasked(0x81, hello), kClient, false, 0, ""},
+      {"fragmented text", Unmasked(0x01, "Hel") + Unmasked(0x80, "lo"), kClient, false, 0, ""},
+      {"ping of 125", Unmasked(0x89, std::string(125, 'p')), kClient, false, 0, ""},
+      {"ping between fragments", Unmasked(0x01, "Hel") + Unmasked(0x89, "") + Unmasked(0x80, "lo"), kClient, false, 0,
+       ""},
+      {"empty close", Unmasked(0x88, ""), kClient, false, 0, ""},
+      {"close 1000 with a reason", Unmasked(0x88, ClosePayload(1000, "bye \xC3\xA9")), kClient, false, 0, ""},
+      {"close 1014", Unmasked(0x88, ClosePayload(1014)), kClient, false, 0, ""},
+      {"close 3000", Unmasked(0x88, ClosePayload(3000)), kClient, false, 0, ""},
+      {"close 4999", Unmasked(0x88, ClosePayload(4999)), kClient, false, 0, ""},
+      {"compressed with deflate", compressed, kClient, true, 0, ""},
+      {"compressed without deflate", compressed, kClient, false, 1002, "RSV bit that no extension allows"},
+      {"RSV2", Unmasked(0xA1, hello), kClient, false, 1002, "RSV bit that no extension allows"},
+      {"RSV3 with deflate", Unmasked(0x91, hello), kClient, true, 1002, "RSV bit that no extension allows"},
+      {"RSV1 on a ping with deflate", Unmasked(0xC9, ""), kClient, true, 1002, "RSV bit that no extension allows"},
+      {"RSV1 on a continuation with deflate", Unmasked(0x01, "Hel") + Unmasked(0xC0, "lo"), kClient, true, 1002,
+       "RSV bit that no extension allows"},
+      {"opcode 3", Unmasked(0x83, ""), kClient, false, 1002, "frame with a reserved opcode"},
+      {"opcode 7", Unmasked(0x87, ""), kClient, false, 1002, "frame with a reserved opcode"},
+      {"opcode B", Unmasked(0x8B, ""), kClient, false, 1002, "frame with a reserved opcode"},
+      {"opcode F", Unmasked(0x8F, ""), kClient, false, 1002, "frame with a reserved opcode"},
+      {"opcode B between fragments", Unmasked(0x01, "Hel") + Unmasked(0x8B, ""), kClient, false, 1002,
+       "frame with a reserved opcode"},
+      {"ping of 126", Unmasked(0x89, std::string(126, 'p')), kClient, false, 1002,
+       "control frame longer than 125 bytes"},
+      {"fragmented ping", Unmasked(0x09, ""), kClient, false, 1002, "fragmented control frame"},
+      {"close of one byte", Unmasked(0x88, "\x03"), kClient, false, 1002, "close frame with a one-byte payload"},
+      {"close 999", Unmasked(0x88, ClosePayload(999)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close 1004", Unmasked(0x88, ClosePayload(1004)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close 1005", Unmasked(0x88, ClosePayload(1005)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close 1006", Unmasked(0x88, ClosePayload(1006)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close 1015", Unmasked(0x88, ClosePayload(1015)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close 2999", Unmasked(0x88, ClosePayload(2999)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close 5000", Unmasked(0x88, ClosePayload(5000)), kClient, false, 1002,
+       "close frame with a code that may not be sent"},
+      {"close reason with a stray byte", Unmasked(0x88, ClosePayload(1000, "a\xFF")), kClient, false, 1007,
+       "close reason that is not UTF-8"},
+      {"close reason cut inside a character", Unmasked(0x88, ClosePayload(1000, "\xE2\x82")), kClient, false, 1007,
+       "close reason that is not UTF-8"},
+      {"close reason with a surrogate", Unmasked(0x88, ClosePayload(1000, "\xED\xA0\x80")), kClient, false, 1007,
+       "close reason that is not UTF-8"},
+      {"continuation alone", Unmasked(0x80, "ok"), kClient, false, 1002, "continuation frame with no message open"},
+      {"continuation alone without fin", Unmasked(0x00, "ok"), kClient, false, 1002,
+       "continuation frame with no message open"},
+      {"text inside a message", Unmasked(0x01, "a") + Unmasked(0x81, "b"), kClient, false, 1002,
+       "data frame inside a fragmented message"},
+      {"unmasked from a client", Unmasked(0x81, hello), kServer, false, 1002, "unmasked frame from a client"},
+      {"masked from a server", std::string("\x81\x85\x37\xfa\x21\x3d\x7f\x9f\x4d\x51\x58", 11), kClient, false, 1002,
+       "masked frame from a server"},
+      {"length above a buffer", std::string("\x82\x7F\x00\x00\x00\x01\x00\x00\x00\x00", 10), kClient, false, 1009,
+       "payload length above what a buffer can hold"},
+      {"64-bit length with the top bit", std::string("\x82\x7F\x80\x00\x00\x00\x00\x00\x00\x01", 10), kClient, false,
+       1002, "64-bit payload length with the top bit set", false},
+  };
+  std::string input;
+  for (const auto& c : cases)
+    input += std::string(c.server ? "server " : "client ") + (c.deflate ? "1 " : "0 ") +
+             cipher_test::ToHex(reinterpret_cast<const uint8_t*>(c.wire.data()), c.wire.size()) + "\n";
+  std::string verdicts;
+  ASSERT_TRUE(velquor::testing_oracle::RunSystemPython(kReceiverVerdicts, input, &verdicts));
+  std::istringstream peer(verdicts);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool byteByByte : {false, true}) {
+      WebSocketFrame f;
+      f.maskRule = c.server ? velquor::kWsMaskRequired : velquor::kWsMaskForbidden;
+      f.allowedRsv = c.deflate ? velquor::kWsRsv1 : 0;
+      EXPECT_EQ(ParseAll(f, c.wire, byteByByte), c.closeCode == 0 ? 0 : velquor::kWebSocketProtocolError);
+      EXPECT_EQ(f.closeCode, c.closeCode);
+      EXPECT_STREQ(f.errorText, c.error);
+    }
+    std::string verdict;
+    ASSERT_TRUE(peer >> verdict);
+    if (c.peerAgrees) {
+      EXPECT_EQ(verdict, c.closeCode == 0 ? "ok" : std::to_string(c.closeCode));
+    }
+  }
 }
 
 TEST(WebSocketFrameParse, Draft76Framing) {

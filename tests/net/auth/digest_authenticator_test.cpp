@@ -72,7 +72,8 @@ TEST(DigestAuthenticator, ChallengeVariantsAgainstHashlib) {
       {"auth-int listed first", "realm=\"r\", qop=\"auth-int,auth\", nonce=\"n1\"", "x=1", "auth-int", "md5", false},
       {"auth-int with an empty body", "realm=\"r\", qop=\"auth-int\", nonce=\"n1\"", nullptr, "auth-int", "md5", false},
       {"no qop", "realm=\"r\", nonce=\"n2\", opaque=\"o\"", nullptr, "", "md5", true},
-      {"auth-conf becomes auth", "realm=\"r\", qop=\"auth-conf\", nonce=\"n3\"", nullptr, "auth", "md5", false},
+      {"the first whole token that is a qop", "realm=\"r\", qop=\"authx, auth-conf,auth-int\", nonce=\"n3\"", nullptr,
+       "auth-int", "md5", false},
       {"MD5-sess", "realm=\"r\", qop=\"auth\", nonce=\"n4\", algorithm=MD5-sess", nullptr, "auth", "MD5-sess", false},
       {"names in any case, unquoted values end at a comma",
        "Realm=\"Mixed Case\", NONCE=AbC,QOP=auth, ALGORITHM=MD5", nullptr, "auth", "MD5", false},
@@ -135,6 +136,12 @@ TEST(DigestAuthenticator, Refusals) {
       {"no user", "realm=\"r\", nonce=\"n\"", "", 0, ""},
       {"qop without auth", "realm=\"r\", nonce=\"n\", qop=\"xyz\"", "u", 1,
        "Digest authentication error: unknown qop value."},
+      {"qop with auth inside a longer token", "realm=\"r\", nonce=\"n\", qop=\"authx\"", "u", 1,
+       "Digest authentication error: unknown qop value."},
+      {"qop auth-conf, which HTTP does not know", "realm=\"r\", nonce=\"n\", qop=\"auth-conf\"", "u", 1,
+       "Digest authentication error: unknown qop value."},
+      {"unknown algorithm with a qop", "realm=\"r\", nonce=\"n\", qop=\"auth\", algorithm=SHA-256", "u", 1,
+       "Digest authentication error: unsupported algorithm."},
       {"unknown algorithm", "realm=\"r\", nonce=\"n\", algorithm=SHA-256", "u", 1,
        "Digest authentication error: unsupported algorithm."},
       {"line break in a value", "realm=\"r\", nonce=\"n\"", "u\r\nX-Injected: 1", 1,
@@ -149,17 +156,41 @@ TEST(DigestAuthenticator, Refusals) {
     out.Assign("unchanged");
     EXPECT_EQ(d.BuildAuthorization(out, false), c.code);
     EXPECT_EQ(Str(d.ErrorText), c.text);
-    if (c.code == 0) {
-      EXPECT_EQ(Str(out), "unchanged");
-    }
+    // No challenge: out as it was; a refusal: nothing half written, nothing counted.
+    EXPECT_EQ(Str(out), c.code == 0 ? "unchanged" : "");
+    EXPECT_EQ(d.NonceCount, 0u);
+  }
+}
+
+TEST(DigestAuthenticator, ReadsChallengesAsTheyAreWritten) {
+  struct Case {
+    const char* challenge;
+    const char* realm;
+    const char* nonce;
+    const char* qop;
+  };
+  const Case cases[] = {
+      {"realm=\"a\\\"b\", nonce=\"n\"", "a\"b", "n", ""},
+      {"realm=\"a\\\\b\", nonce=\"n\"", "a\\b", "n", ""},
+      {"realm = \"r\" , nonce= \"n\"\t,qop =auth", "r", "n", "auth"},
+      {"realm=\"r, with = signs\", nonce=n", "r, with = signs", "n", ""},
+      {"realm=r  , nonce=n  ", "r", "n", ""},
+      {"stale, realm=\"r\",, nonce=\"n\"", "r", "n", ""},
+      {"realm=\"r\", qop=\" auth-int , auth \", nonce=\"n", "r", "n", "auth-int"},  // no closing quote: to the end
+  };
+  for (const Case& c : cases) {
+    DigestAuthenticator d;
+    EXPECT_EQ(d.ParseChallenge(c.challenge), 0);
+    EXPECT_EQ(Str(d.Realm), c.realm) << c.challenge;
+    EXPECT_EQ(Str(d.Nonce), c.nonce) << c.challenge;
+    EXPECT_EQ(Str(d.Qop), c.qop) << c.challenge;
   }
 }
 
 TEST(DigestAuthenticator, QuotedValuesAreEscapedAndParsingIsBounded) {
   DigestAuthenticator d;
-  d.ParseChallenge("realm=\"a\\b\", nonce=\"n");  // no closing quote: the value runs to the end
+  d.ParseChallenge("realm=\"a\\\\b\", nonce=\"n");
   EXPECT_EQ(Str(d.Realm), "a\\b");
-  EXPECT_EQ(Str(d.Nonce), "n");
   d.SetCredentials("say \"hi\"", 8, "pw", 2);
   auto header = Build(d);
   EXPECT_NE(header.find("username=\"say \\\"hi\\\"\", realm=\"a\\\\b\""), std::string::npos) << header;
@@ -173,7 +204,8 @@ TEST(DigestAuthenticator, QuotedValuesAreEscapedAndParsingIsBounded) {
 }
 
 // curl answers the loopback server's challenge; we recompute its response
-// from the same fields and the password.
+// from the same fields and the password. curl reads an escaped quote and a
+// qop list as we do (white space around "=" it does not take).
 TEST(DigestAuthenticator, AgreesWithCurl) {
   if (!curl_peer::HaveCurl()) GTEST_SKIP() << "curl missing";
   struct Case {
@@ -183,6 +215,8 @@ TEST(DigestAuthenticator, AgreesWithCurl) {
       {"realm=\"loopback\", qop=\"auth\", nonce=\"5f2a9c\", opaque=\"op4\""},
       {"realm=\"loopback\", nonce=\"77e1\""},
       {"realm=\"loopback\", qop=\"auth\", algorithm=MD5-sess, nonce=\"a1b2c3\""},
+      {"realm=\"loop\\\"back\", qop=\"auth\", nonce=\"e5c\""},
+      {"realm=\"loopback\", qop=\"authx, auth\", nonce=\"b7\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.challenge);

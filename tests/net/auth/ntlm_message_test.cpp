@@ -86,6 +86,14 @@ TEST(NtlmMessages, ChallengeRefusals) {
   badSignature[1] = 'X';
   std::string type3 = ntlm_test::Build(unicodeNtlm);
   type3[8] = 3;
+  // Target information whose offset, or whose end, lies past the message.
+  Challenge withInfo;
+  withInfo.flags = 0x00800201;
+  withInfo.targetInfo = ntlm_test::AvPair(1, ntlm_test::Utf16("SRV")) + ntlm_test::AvPair(0, "");
+  std::string infoPastTheEnd = ntlm_test::Build(withInfo);
+  infoPastTheEnd[44] = static_cast<char>(infoPastTheEnd.size() + 1);
+  std::string infoRunningPastTheEnd = ntlm_test::Build(withInfo);
+  infoRunningPastTheEnd[40] = static_cast<char>(infoRunningPastTheEnd[40] + 1);
   const Case cases[] = {
       {"accepted", ntlm_test::Build(unicodeNtlm), nullptr},
       {"extended session security alone names a version", ntlm_test::Build(essOnly), nullptr},
@@ -94,6 +102,11 @@ TEST(NtlmMessages, ChallengeRefusals) {
       {"charset", ntlm_test::Build(ntlmOnly), "Could not process server's NTLM authentication token: no charset negotiated."},
       {"version", ntlm_test::Build(charsetOnly),
        "Could not process server's NTLM authentication token: no NTLM version negotiated."},
+      {"target information inside", ntlm_test::Build(withInfo), nullptr},
+      {"target information past the end", infoPastTheEnd,
+       "Could not process server's NTLM authentication token: target information outside the message."},
+      {"target information running past the end", infoRunningPastTheEnd,
+       "Could not process server's NTLM authentication token: target information outside the message."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +174,7 @@ TEST(NtlmMessages, TargetInformationBounds) {
       {"pair cut by the end", 0x00800201, ntlm_test::AvPair(2, "abcdef").substr(0, 7), false,
        std::string("\x02\x00\x03\x00" "abc", 7)},
       {"flag absent", 0x00000201, two + ntlm_test::AvPair(0, ""), false, ""},
-      {"offset past the end", 0x00800201, two, true, ""},
+      {"flag absent, offset past the end", 0x00000201, two, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

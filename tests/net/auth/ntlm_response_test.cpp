@@ -184,6 +184,93 @@ TEST(NtlmResponses, AgreeWithNtlmAuthAndImpacket) {
   }
 }
 
+// NTOWFv2 of user names in many scripts, from ntlm_auth and impacket. Both
+// peers upper-case with Python's str.upper, which maps "\u00df" to "SS" and
+// characters outside the Basic Multilingual Plane too; Windows upper-cases
+// each UTF-16 unit to one unit. So each peer is also given the name as a str
+// whose upper() does what Windows does, and for names where the two rules
+// agree the peers' plain answers must match as well. Besides the names given,
+// every BMP character that has an upper case is tried, 24 to a name.
+constexpr const char* kUpperCaseOracle = R"PY(
+import os, sys, tempfile
+cnf = tempfile.NamedTemporaryFile('w', suffix='.cnf', delete=False)
+cnf.write("openssl_conf = init\n[init]\nproviders = p\n[p]\ndefault = d\nlegacy = l\n[d]\nactivate = 1\n[l]\nactivate = 1\n")
+cnf.close()
+os.environ['OPENSSL_CONF'] = cnf.name
+from ntlm_auth import compute_hash as ch
+from impacket import ntlm as imp
+class WindowsUpper(str):
+    def upper(self):
+        one = lambda c: ord(c) <= 0xFFFF and len(c.upper()) == 1 and ord(c.upper()) <= 0xFFFF
+        return ''.join(c.upper() if one(c) else c for c in self)
+lines = open(sys.argv[1], 'rb').read().split()
+domain = bytes.fromhex(lines[0].decode()).decode()
+names = [bytes.fromhex(x.decode()).decode() for x in lines[1:]]
+cased = [chr(u) for u in range(0x10000) if not 0xD800 <= u <= 0xDFFF and chr(u).upper() != chr(u)]
+names += [''.join(cased[i:i + 24]) for i in range(0, len(cased), 24)]
+for name in names:
+    windows = WindowsUpper(name)
+    print(name.encode().hex(), ch._ntowfv2(windows, 'Secret1', domain).hex(),
+          imp.NTOWFv2(windows, 'Secret1', domain).hex(), ch._ntowfv2(name, 'Secret1', domain).hex(),
+          imp.NTOWFv2(name, 'Secret1', domain).hex(), int(windows.upper() == name.upper()))
+)PY";
+
+TEST(NtlmResponses, UserNamesUpperCaseAsWindowsDoesAgainstNtlmAuthAndImpacket) {
+  const char* domain = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1";  // Greek, kept as it is
+  const char* names[] = {
+      "\xd0\x94\xd0\xbc\xd0\xb8\xd1\x82\xd1\x80\xd0\xb8\xd0\xb9",  // Cyrillic
+      "\xce\xa3\xcf\x89\xce\xba\xcf\x81\xce\xac\xcf\x84\xce\xb7\xcf\x82",  // Greek with a final sigma
+      "\xc3\xbfves",                                       // Latin-1: its capital lies outside Latin-1
+      "Stra\xc3\x9f" "e",                                  // sharp s: stays, where the peers' rule gives SS
+      "\xc4\xb1span",                                      // dotless i
+      "\xd4\xb1\xd6\x80\xd5\xa1\xd5\xb4",            // Armenian
+      "\xef\xbd\x81\xef\xbd\x82\xef\xbd\x83",       // fullwidth
+      "\xf0\x90\x90\xa8x",                               // outside the BMP: the surrogates stay
+      "\xe5\xb1\xb1\xe7\x94\xb0",                      // no case at all
+  };
+  std::string input = Hex(domain) + "\n";
+  for (const char* n : names) input += Hex(n) + "\n";
+  std::string text;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(kUpperCaseOracle, input, &text))
+      << "python3-ntlm-auth and python3-impacket are needed";
+  ByteString password, domainText;
+  password.Assign("Secret1");
+  domainText.Assign(domain);
+  uint8_t ntHash[16];
+  ASSERT_EQ(ntlm::NtHash(password, ntHash), 0);
+  std::istringstream lines(text);
+  int checked = 0, peersAgree = 0;
+  std::string nameHex, windows, windowsImpacket, plain, plainImpacket;
+  int sameRule = 0;
+  while (lines >> nameHex >> windows >> windowsImpacket >> plain >> plainImpacket >> sameRule) {
+    const auto bytes = test_util::HexBytes(nameHex);
+    ByteString user;
+    user.Assign(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    uint8_t v2[16];
+    ASSERT_EQ(ntlm::NtlmV2Hash(ntHash, user, domainText, v2), 0);
+    const std::string ours = Hex(std::string(reinterpret_cast<char*>(v2), 16));
+    EXPECT_EQ(ours, windows) << nameHex;
+    EXPECT_EQ(ours, windowsImpacket) << nameHex;
+    if (sameRule) {
+      EXPECT_EQ(ours, plain) << nameHex;
+      EXPECT_EQ(ours, plainImpacket) << nameHex;
+      ++peersAgree;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 40);
+  EXPECT_LT(peersAgree, checked) << "sharp s and the surrogates are where the rules part";
+
+  // A name that is not UTF-8 is read as ISO-8859-1: the same hash as its UTF-8 form.
+  ByteString latin1, utf8;
+  latin1.Assign("\xFFves");
+  utf8.Assign("\xc3\xbfves");
+  uint8_t a[16], b[16];
+  ASSERT_EQ(ntlm::NtlmV2Hash(ntHash, latin1, domainText, a), 0);
+  ASSERT_EQ(ntlm::NtlmV2Hash(ntHash, utf8, domainText, b), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a), 16), std::string(reinterpret_cast<char*>(b), 16));
+}
+
 TEST(NtlmResponses, LmHashUsesOnlyFourteenBytes) {
   ByteString a, b;
   a.Assign("abcdefghijklmnXYZ");

@@ -5,12 +5,12 @@
 
 #include "crypto/batch_invert.h"
 #include "crypto/bigint/fixed_big_num.h"
-#include "crypto/cpu_features.h"
 #include "crypto/ec/limb/p256_field.h"
 #include "crypto/ec/limb/p256_field_adx.h"
 #include "crypto/ec/limb/p521_field.h"
 #include "crypto/ec/limb/scalar_mult.h"
 #include "crypto/ec/named_curve_table.h"
+#include "foundation/core/cpu_features.h"
 #include "foundation/core/memory.h"
 #include "foundation/strings/inline_string.h"
 

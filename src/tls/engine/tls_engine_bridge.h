@@ -9,7 +9,8 @@
 // connection, the start of the handshake, received bytes, application data,
 // the flush of pending output and the copy of a session. The library's TLS
 // engine implements it; the connection holds one per connection and reaches it
-// only through these operations.
+// only through these operations, and checks its suite settings with
+// TlsEngineKnowsCipherSuite.
 #pragma once
 
 #include "foundation/strings/inline_string.h"
@@ -67,5 +68,9 @@ class TlsConnectionEngine {
  protected:
   ~TlsConnectionEngine() = default;
 };
+
+// True when the library's engine has a cipher suite of that name (compared
+// without regard to ASCII case).
+bool TlsEngineKnowsCipherSuite(const char* name);
 
 }  // namespace velquor

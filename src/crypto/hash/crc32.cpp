@@ -1,8 +1,8 @@
 // Portable CRC-32 (slicing-by-8 over eight derived tables) and the choice of
 // the folding path.
-#include "codec/compression/crc32.h"
+#include "crypto/hash/crc32.h"
 
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 

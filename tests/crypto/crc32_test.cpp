@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "codec/compression/crc32.h"
-#include "crypto/cpu_features.h"
+#include "crypto/hash/crc32.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 namespace {

@@ -1,5 +1,5 @@
 // Feature detection at load time and the allowed-features test seam.
-#include "crypto/cpu_features.h"
+#include "foundation/core/cpu_features.h"
 
 #include <atomic>
 #include <cstring>

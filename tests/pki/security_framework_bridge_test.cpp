@@ -10,7 +10,7 @@
 
 #include "fake_platform_security.h"
 #include "pki/pki_test_support.h"
-#include "platform/security_framework_bridge.h"
+#include "pki/store/security_framework_bridge.h"
 
 namespace velquor {
 namespace {

@@ -10,7 +10,7 @@
 // is Hhi * (x^(D+64) mod P) + Hlo * (x^D mod P). The carry-less product of
 // two such reflected values comes out multiplied by x, hence the constants
 // x^(D+63) mod P and x^(D-1) mod P.
-#include "codec/compression/crc32.h"
+#include "crypto/hash/crc32.h"
 
 #if defined(__x86_64__)
 

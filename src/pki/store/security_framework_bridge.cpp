@@ -1,10 +1,11 @@
-#include "platform/security_framework_bridge.h"
+#include "pki/store/security_framework_bridge.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <new>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/platform_text_output.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
@@ -227,7 +228,8 @@ int SecurityFrameworkBridge::CopyPeerCertificates(PlatformObjectRef sslContext, 
 }
 
 int SecurityFrameworkBridge::CertificateDer(PlatformObjectRef certificate, ByteString& der) {
-  return CurrentPlatformSecurity().CertificateData(certificate, der);
+  ByteStringOutput derOutput(der);
+  return CurrentPlatformSecurity().CertificateData(certificate, derOutput);
 }
 
 int SecurityFrameworkBridge::CertificateBase64(PlatformObjectRef certificate, ByteString& out) {
@@ -243,7 +245,7 @@ int SecurityFrameworkBridge::CertificateFromPem(const char* text, int length, Pl
   const int rc = body.Decode("CERTIFICATE", text, length);
   if (rc != kOk) return rc;
   PlatformObjectRef made = nullptr;
-  if (CurrentPlatformSecurity().CertificateFromData(body, &made) != kOk) made = nullptr;
+  if (CurrentPlatformSecurity().CertificateFromData(body.Data(), body.Length(), &made) != kOk) made = nullptr;
   *certificate = made;
   return kOk;
 }
@@ -288,13 +290,17 @@ int SecurityFrameworkBridge::SubjectFromDer(const ByteString& der, ByteString& s
 int SecurityFrameworkBridge::CertificateSubjectSummary(PlatformObjectRef certificate, ByteString& summary) {
   ByteString text;
   summary.Clear();
-  if (CurrentPlatformSecurity().CertificateSummary(certificate, text) == kOk) summary.CopyFrom(text);
+  ByteStringOutput textOutput(text);
+  if (CurrentPlatformSecurity().CertificateSummary(certificate, textOutput) == kOk) summary.CopyFrom(text);
   return kOk;
 }
 
 int SecurityFrameworkBridge::CertificateIssuerName(PlatformObjectRef certificate, ByteString& issuer) {
   PackedStringList values;
-  if (CurrentPlatformSecurity().CertificateIssuerValues(certificate, values) != kOk || values.Count() < 1) return kOk;
+  StringListOutput valuesOutput(values);
+  if (CurrentPlatformSecurity().CertificateIssuerValues(certificate, valuesOutput) != kOk || values.Count() < 1) {
+    return kOk;
+  }
   const int last = values.Count() - 1;
   issuer.Clear();
   issuer.Assign(values.GetItem(last), values.GetItemLength(last));
@@ -303,7 +309,12 @@ int SecurityFrameworkBridge::CertificateIssuerName(PlatformObjectRef certificate
 
 int SecurityFrameworkBridge::EvaluateTrust(PlatformObjectRef certificates, PackedStringList* chain) {
   int trusted = 0;
-  if (CurrentPlatformSecurity().EvaluateSslTrust(certificates, &trusted, chain) != kOk) return 0;
+  PackedStringList unused;
+  StringListOutput chainOutput(chain != nullptr ? *chain : unused);
+  if (CurrentPlatformSecurity().EvaluateSslTrust(certificates, &trusted, chain != nullptr ? &chainOutput : nullptr) !=
+      kOk) {
+    return 0;
+  }
   return trusted == 1 ? 1 : 0;
 }
 
@@ -375,7 +386,8 @@ int SecurityFrameworkBridge::ImportPkcs12Identity(const ByteString& data, const 
   rc = platform.CreateKeychain(name.CStr(), keychainPassword.CStr(), &created);
   if (created != nullptr) *keychain = created;
   if (rc != kOk) return rc;
-  return platform.ImportPkcs12(data, password != nullptr ? password : "", created, identity, trust, chain);
+  return platform.ImportPkcs12(data.Data(), data.Length(), password != nullptr ? password : "", created, identity,
+                               trust, chain);
 }
 
 int SecurityFrameworkBridge::ImportPemPrivateKey(const ByteString& pem, const char* password, PlatformObjectRef* key,
@@ -389,7 +401,9 @@ int SecurityFrameworkBridge::ImportPemPrivateKey(const ByteString& pem, const ch
   const bool aesRsa = std::strstr(text, "BEGIN RSA PRIVATE KEY") != nullptr &&
                       std::strstr(text, "END RSA PRIVATE KEY") != nullptr && std::strstr(text, "DEK-Info") != nullptr &&
                       std::strstr(text, "AES-128-CBC") != nullptr;
-  if (!aesRsa) return platform.ImportPemKey(pem, password != nullptr ? password : "", key, certificates);
+  if (!aesRsa) {
+    return platform.ImportPemKey(pem.Data(), pem.Length(), password != nullptr ? password : "", key, certificates);
+  }
   WipingStringBuffer der;
   WipingStringBuffer clear;
   int rc = CertificateFormats::DecodePem(text, "RSA PRIVATE KEY", der, password);
@@ -400,7 +414,7 @@ int SecurityFrameworkBridge::ImportPemPrivateKey(const ByteString& pem, const ch
     rc = pkcs12_codes::kWrongPassword;
   }
   if (rc == kOk) rc = CertificateFormats::EncodePem(der.Data(), der.Length(), "RSA PRIVATE KEY", clear);
-  return rc != kOk ? rc : platform.ImportPemKey(clear, "", key, certificates);
+  return rc != kOk ? rc : platform.ImportPemKey(clear.Data(), clear.Length(), "", key, certificates);
 }
 
 }  // namespace velquor

@@ -1,31 +1,10 @@
-// Feature detection and the allowed-features seam, and a gtest environment:
-// VELQUOR_TEST_CPU_MASK (a number) narrows the features for the whole run, so
-// ctest runs every crypto test a second time on the portable code.
-#include "crypto/cpu_features.h"
+// Feature detection and the allowed-features seam.
+#include "foundation/core/cpu_features.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 namespace velquor {
 namespace {
-
-class CpuMaskEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (const char* mask = std::getenv("VELQUOR_TEST_CPU_MASK")) {
-      SetAllowedCpuFeatures(static_cast<uint32_t>(std::strtoul(mask, nullptr, 0)));
-    }
-    char text[200];
-    std::printf("cpu features detected: %s\n", DescribeCpuFeatures(DetectedCpuFeatures(), text, sizeof text));
-    std::printf("cpu features used:     %s\n", DescribeCpuFeatures(UsableCpuFeatures(), text, sizeof text));
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_cpuMask =
-    ::testing::AddGlobalTestEnvironment(new CpuMaskEnvironment);
 
 TEST(CpuFeatures, MaskNarrowsAndRestores) {
   const uint32_t before = UsableCpuFeatures();

@@ -1,0 +1,51 @@
+# The layers of the library, from the bottom up. Each is a folder of src/ (or
+# a folder inside one) and may include its own files, the exported headers of
+# include/, the layers named after USES and everything those may include, and
+# nothing else: the build checks every include of a layer's files before it
+# compiles them, and stops at one that runs up or sideways. A layer names only
+# layers above it in this list, so the includes form no cycle. Where a lower
+# layer needs a higher one, it declares an interface that the higher one
+# implements (the TLS engine's bridge below: net implements the owner side).
+#
+# A new folder of src/ gets a line here, in its place; the build refuses
+# sources that lie in no layer. cmake/layer_rules.cmake has the mechanics.
+include(${CMAKE_CURRENT_LIST_DIR}/layer_rules.cmake)
+
+# The operating system: character sets, paths, sockets, name resolution, the
+# platform security services; its Objective-C stand-ins for the binding.
+velquor_layer(platform)
+velquor_layer(platform/objc)
+# Strings, containers, streams, text, DER, the component frame, JSON.
+velquor_layer(foundation USES platform)
+velquor_layer(xml USES foundation)
+velquor_layer(crypto USES foundation)
+# Certificates, keys, their formats and stores.
+velquor_layer(pki USES crypto xml)
+# The TLS engine: suites, then messages, key schedule, the engine frame.
+velquor_layer(tls/suites USES crypto)
+velquor_layer(tls/messages USES tls/suites)
+velquor_layer(tls/keys USES tls/messages pki)
+velquor_layer(tls/engine USES tls/keys)
+# The connection layer: authentication, the socket base and TCP client (which
+# reach the TLS engine only through its bridge), then the engines on them.
+velquor_layer(net/auth USES crypto)
+velquor_layer(net USES net/auth tls/engine/tls_engine_bridge.h)
+velquor_layer(net/datagram USES net)
+velquor_layer(net/icmp USES net)
+velquor_layer(net/ip_info USES net)
+velquor_layer(net/netclock USES net/datagram)
+velquor_layer(net/server USES net/ip_info)
+velquor_layer(kerberos USES net/datagram crypto)
+# Codecs: compression, streams, the encodings, MIME and NetCode.
+velquor_layer(codec/compression USES crypto)
+velquor_layer(codec/streams USES codec/compression)
+velquor_layer(codec/encodings USES codec/streams crypto)
+velquor_layer(codec/mime USES codec/encodings)
+velquor_layer(codec/netcode USES codec/encodings)
+velquor_layer(http USES crypto)
+velquor_layer(web USES xml)
+velquor_layer(transfer USES net/datagram)
+# The Objective-C classes, on the exported interface and the stand-ins.
+velquor_layer(headers FOLDER ${PROJECT_SOURCE_DIR}/headers USES platform/objc)
+
+velquor_add_layers()
