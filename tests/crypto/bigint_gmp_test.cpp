@@ -255,7 +255,7 @@ TEST_P(ModPowOracle, AgainstPowm) {
   static const int kExponentBits[] = {1,  2,   3,   6,   7,   8,   9,   17,  24,   25,   26,   80,  81,
                                       82, 240, 241, 242, 672, 673, 674, 1792, 1793, 1794, 2048, 4096};
   constexpr int kTriples = 5000 / kModPowShards;
-  Mpz base, exp, mod, want, inv;
+  Mpz base, exp, mod, want, inv, base2, exp2, jointWant;
   for (int iter = 0; iter < kTriples && failures <= 20; ++iter) {
     int modBits;
     int expBits;
@@ -300,6 +300,27 @@ TEST_P(ModPowOracle, AgainstPowm) {
       mpz_powm(want.v, base.v, exp.v, mod.v);
     }
     Check("modPow", base.v, mod.v, got, want.v);
+    // The joint power with a second base and an exponent of another length
+    // (now and then zero or negative) against the product of two powers.
+    // Mostly bases below the modulus, the joint pass's own case.
+    Random(base2.v, static_cast<int>(rng() % (modBits + 64)));
+    if (rng() % 4 != 0) mpz_mod(base2.v, base2.v, mod.v);
+    Random(exp2.v, kExponentBits[rng() % 20], false);
+    if (rng() % 10 == 0) mpz_neg(exp2.v, exp2.v);
+    const bool invertible2 = mpz_sgn(exp2.v) >= 0 || mpz_invert(inv.v, base2.v, mod.v) != 0 || mpz_cmp_ui(mod.v, 1) == 0;
+    if (invertible2) {
+      BigInteger joint, reduced;
+      b.Mod(m, reduced);
+      ASSERT_EQ((rng() % 4 != 0 ? reduced : b).ModPowProduct(e, FromMpz(base2.v), FromMpz(exp2.v), m, joint), 0)
+          << "base=" << Hex(base.v) << " base2=" << Hex(base2.v) << " mod=" << Hex(mod.v);
+      mpz_set_ui(jointWant.v, 0);
+      if (mpz_cmp_ui(mod.v, 1) != 0) {
+        mpz_powm(jointWant.v, base2.v, exp2.v, mod.v);
+        mpz_mul(jointWant.v, jointWant.v, want.v);
+        mpz_mod(jointWant.v, jointWant.v, mod.v);
+      }
+      Check("modPowProduct", base2.v, exp2.v, joint, jointWant.v);
+    }
     if (modBits <= 256 && expBits <= 256) {
       BigInteger binary;
       ASSERT_EQ(b.ModPowBinary(e, m, binary), 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/cipher/gcm.h"
+#include "foundation/core/cpu_features.h"
 #include "cipher_test_util.h"
 
 using namespace velquor;
@@ -15,11 +16,13 @@ struct GcmOutcome {
   Bytes tag;
 };
 
-// Runs one message through AesGcmCipher; pieces of `step` bytes (0: whole).
+// Runs one message through AesGcmCipher (a fresh one, or `reused` after its
+// earlier messages); pieces of `step` bytes (0: whole).
 GcmOutcome RunGcm(const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& in, bool encrypt,
-                  Bytes tag, int tagLen, size_t step) {
+                  Bytes tag, int tagLen, size_t step, AesGcmCipher* reused = nullptr) {
   GcmOutcome r;
-  AesGcmCipher gcm;
+  AesGcmCipher fresh;
+  AesGcmCipher& gcm = reused != nullptr ? *reused : fresh;
   if ((r.status = gcm.Setup(key.data(), static_cast<int>(key.size()))) != 0) return r;
   auto feed = [&](const Bytes& data, auto fn) {
     size_t n = step == 0 ? (data.empty() ? 1 : data.size()) : step;
@@ -186,6 +189,42 @@ TEST(AesGcm, CopyFromContinuesTheMessage) {
   b.Final(t2, l2, true);
   EXPECT_EQ(ToHex(o1), ToHex(o2));
   EXPECT_EQ(ToHex(t1, 16), ToHex(t2, 16));
+}
+
+// One cipher object across many messages, as a connection uses it: Setup
+// with the key of the last message keeps the key schedule and hash tables,
+// so a new key of the same length, a refused key in between and a change of
+// the processor features between messages must each still give the answer of
+// a fresh object.
+TEST(AesGcm, ReusedCipherFollowsEveryKeyChange) {
+  Json root = LoadJson("wycheproof/aes_gcm_test.json");
+  AesGcmCipher reused;
+  const Bytes badKey(17, 9);
+  const uint32_t usable = UsableCpuFeatures();
+  int index = 0;
+  for (const Json& g : root["testGroups"].items) {
+    for (const Json& t : g["tests"].items) {
+      if (t["result"].str != "valid") continue;
+      Bytes key = Hex(t["key"].str), iv = Hex(t["iv"].str), aad = Hex(t["aad"].str);
+      Bytes msg = Hex(t["msg"].str), ct = Hex(t["ct"].str), tag = Hex(t["tag"].str);
+      const int tagLen = static_cast<int>(tag.size());
+      // Every message twice under its key; every fifth after a refused key,
+      // every seventh with the carry-less path switched off.
+      if (index % 5 == 4) {
+        EXPECT_NE(0, reused.Setup(badKey.data(), 17));
+      }
+      ScopedCpuFeatures features(index % 7 == 6 ? 0u : usable);
+      for (int round = 0; round < 2; ++round) {
+        GcmOutcome enc = RunGcm(key, iv, aad, msg, true, {}, tagLen, 0, &reused);
+        EXPECT_EQ(ToHex(ct), ToHex(enc.output)) << t["tcId"].Int();
+        EXPECT_EQ(ToHex(tag), ToHex(enc.tag)) << t["tcId"].Int();
+      }
+      GcmOutcome dec = RunGcm(key, iv, aad, ct, false, tag, tagLen, 0, &reused);
+      EXPECT_EQ(0, dec.status) << t["tcId"].Int();
+      EXPECT_EQ(ToHex(msg), ToHex(dec.output)) << t["tcId"].Int();
+      ++index;
+    }
+  }
 }
 
 TEST(AesGcm, WycheproofEveryCase) {

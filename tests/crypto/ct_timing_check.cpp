@@ -215,22 +215,25 @@ void CheckPoly1305() {
   Expect("Poly1305 (key and message)", false, 30000, sizeof input, fill, load, run);
 }
 
-void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant = true) {
+// A secret exponent of `bytes` bytes (64: the CRT halves of RSA-1024; 128:
+// those of RSA-2048, the 16-limb rows) against an odd modulus of that size.
+void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant = true, int bytes = 64,
+                       int runs = 6000) {
   velquor::ScopedCpuFeatures use(features);
   std::mt19937 setup(99);
-  uint8_t bytes[64];
-  for (auto& x : bytes) x = static_cast<uint8_t>(setup());
-  bytes[0] |= 0x80;
-  bytes[63] |= 1;
-  const BigInteger modulus(bytes, 64, 1);
-  for (auto& x : bytes) x = static_cast<uint8_t>(setup());
-  const BigInteger base(bytes, 64, 1);
+  std::vector<uint8_t> value(static_cast<size_t>(bytes));
+  for (auto& x : value) x = static_cast<uint8_t>(setup());
+  value[0] |= 0x80;
+  value[bytes - 1] |= 1;
+  const BigInteger modulus(value.data(), bytes, 1);
+  for (auto& x : value) x = static_cast<uint8_t>(setup());
+  const BigInteger base(value.data(), bytes, 1);
   BigInteger exponent, out;
-  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
-    FillBytes(cls, rng, slot, 64, 0);
+  auto fill = [bytes](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, static_cast<size_t>(bytes), 0);
     slot[0] = 0x80;  // the same length in both classes; the rest is the secret
   };
-  auto load = [&](const uint8_t* slot) { exponent = BigInteger(slot, 64, 1); };
+  auto load = [&](const uint8_t* slot) { exponent = BigInteger(slot, bytes, 1); };
   auto run = [&] {
     if (secretVariant) {
       base.ModPowSecret(exponent, modulus, out);
@@ -238,7 +241,7 @@ void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant =
       base.ModPow(exponent, modulus, out);
     }
   };
-  Expect(name, !secretVariant, 6000, 64, fill, load, run);
+  Expect(name, !secretVariant, runs, static_cast<size_t>(bytes), fill, load, run);
 }
 
 // The plain left-to-right double-and-add on P-256 (an addition for each set
@@ -303,6 +306,34 @@ void CheckScalarMultiply(const char* name, int curveId, bool base, uint32_t feat
   Expect(name, leakyControl, runs, size, fill, load, run);
 }
 
+
+// The inverse of a signing nonce modulo the order of P-256 (the rest of the
+// signature's secret arithmetic beside k * G): a fixed sparse k against
+// random ones with the same top byte.
+void CheckInvertModOrder(const char* name, uint32_t features) {
+  using velquor::EcCurveParameters;
+  using velquor::EcPointArithmetic;
+  using velquor::FixedBigNum;
+  velquor::ScopedCpuFeatures use(features);
+  const EcCurveParameters* curve = &EcCurveParameters::namedCurves[0];
+  for (const EcCurveParameters& c : EcCurveParameters::namedCurves) {
+    if (c.curveId == 0) curve = &c;
+  }
+  static FixedBigNum p, a, k, out;
+  EcCurveParameters::ToFixedBigNum(curve->prime, nullptr, p);
+  EcCurveParameters::ToFixedBigNum(curve->coefficientA, &p, a);
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    FillBytes(cls, rng, slot, 32, 0);
+    slot[0] = 0x40;
+    if (cls == 0) slot[31] = 1;
+  };
+  auto load = [&](const uint8_t* slot) {
+    k.nonNegative = 1;
+    FixedBigNum::FromBytes(slot, 32, k);
+  };
+  auto run = [&] { EcPointArithmetic::InvertModOrder(p, a, k, out); };
+  Expect(name, false, 10000, 32, fill, load, run);
+}
 
 // Tag checks: the secret is how much of the given tag is right. Both classes
 // give a wrong tag, so the check fails either way and only the comparison
@@ -626,6 +657,8 @@ int main() {
   CheckModPowSecret("control: windowed ModPow 512-bit", ~0u, false);
   CheckModPowSecret("ModPowSecret 512-bit, portable", 0);
   CheckModPowSecret("ModPowSecret 512-bit, dispatched", ~0u);
+  CheckModPowSecret("ModPowSecret 1024-bit, portable", 0, true, 128, 3000);
+  CheckModPowSecret("ModPowSecret 1024-bit, dispatched", ~0u, true, 128, 3000);
   CheckScalarMultiply("control: double-and-add k*G P-256", 0, true, ~0u, 600, true);
   CheckScalarMultiply("ScalarMultiply k*G P-256, dispatched", 0, true, ~0u, 20000);
   CheckScalarMultiply("ScalarMultiply k*P P-256, dispatched", 0, false, ~0u, 8000);
@@ -633,6 +666,8 @@ int main() {
   CheckScalarMultiply("ScalarMultiply k*G brainpoolP256r1", 70, true, ~0u, 10000);
   CheckScalarMultiply("ScalarMultiply k*P secp256k1", 14, false, ~0u, 6000);
   CheckScalarMultiply("ScalarMultiply k*G P-521", 2, true, ~0u, 4000);
+  CheckScalarMultiply("ScalarMultiply k*P P-521, dispatched", 2, false, ~0u, 1500);
+  CheckInvertModOrder("InvertModOrder P-256 (signing nonce), dispatched", ~0u);
   CheckSecretModulus("control: division by a 512-bit modulus", ~0u, true);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, portable", 0, false);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, dispatched", ~0u, false);

@@ -4,6 +4,7 @@
 
 #include "crypto/bigint/big_magnitude.h"
 #include "crypto/bigint/word_arith.h"
+#include "crypto/byte_order.h"
 
 namespace velquor {
 
@@ -204,11 +205,14 @@ void BigInteger::MagnitudeFromBytes(uint32_t*& wordsRef, int& lengthRef, const u
   if (k == 0) return;
   int n = (k + 3) / 4;
   uint32_t* w = AllocateWords(n);
-  int b = byteLength - 1;
-  for (int i = n - 1; i >= 0; --i) {
+  // Four bytes a word from the end, the top word's remaining bytes last.
+  int b = byteLength;  // one past the next byte to take
+  int i = n - 1;
+  for (; b - 4 >= start; --i, b -= 4) w[i] = byte_order::LoadBe32(data + b - 4);
+  if (i == 0) {
     uint32_t v = 0;
-    for (int shift = 0; shift < 32 && b >= start; shift += 8) v |= static_cast<uint32_t>(data[b--]) << shift;
-    w[i] = v;
+    for (int j = start; j < b; ++j) v = (v << 8) | data[j];
+    w[0] = v;
   }
   wordsRef = w;
   lengthRef = n;

@@ -97,6 +97,14 @@ class BigInteger {
   // 0, 2003 (modulus <= 0, out untouched) or 2002 (negative exponent without
   // an inverse, out zero).
   int ModPow(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const;
+  // out = this^e1 * other^e2 mod modulus in [0, modulus), for public values
+  // (signature verification): the two powers share one pass of squarings
+  // (Straus), each exponent's sliding windows multiplied in where they end.
+  // Negative exponents and bases are taken as ModPow takes them. 0, 2003
+  // (modulus <= 0, out untouched) or 2002 (a negative exponent without an
+  // inverse, out zero).
+  int ModPowProduct(const BigInteger& e1, const BigInteger& other, const BigInteger& e2, const BigInteger& modulus,
+                    BigInteger& out) const;
   // Plain square-and-multiply; a negative exponent gives the inverse power.
   // 0, 2003 (out one) or 2002 (out zero).
   int ModPowBinary(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const;

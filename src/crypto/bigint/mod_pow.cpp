@@ -2,7 +2,9 @@
 
 #include "crypto/bigint/big_integer.h"
 #include "crypto/bigint/big_magnitude.h"
+#include "crypto/bigint/montgomery_rows.h"
 #include "crypto/bigint/word_arith.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor {
 
@@ -34,33 +36,45 @@ int WindowSize(const BigInteger& exponent, int ebits) {
   return w;
 }
 
+// The sliding windows of an exponent: marks[i] is set to the table entry +
+// 1 (entry e standing for the odd power 2e + 1) to multiply in after the
+// squaring for bit i, for a window of up to w + 1 bits ending there on a 1
+// bit; marks (ebits entries) stays zero where no window ends.
+void MarkWindows(const BigInteger& exponent, int ebits, int w, uint8_t* marks) {
+  int i = ebits - 1;
+  while (i >= 0) {
+    if (ExponentBit(exponent, i) == 0) {
+      --i;
+      continue;
+    }
+    int low = i - w < 0 ? 0 : i - w;
+    while (ExponentBit(exponent, low) == 0) ++low;
+    uint32_t value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
+    marks[low] = static_cast<uint8_t>((value - 1) / 2 + 1);
+    i = low - 1;
+  }
+}
+
 // The sliding window over the exponent, shared by both word sizes: calls
 // square() for every exponent bit after the first window and
 // multiply(entry) at each window's lowest 1 bit; start(entry) begins.
 template <typename Start, typename Square, typename Multiply>
 void SlideWindow(const BigInteger& exponent, int ebits, int w, Start start, Square square, Multiply multiply) {
+  Scratch marks((ebits + 3) / 4);
+  uint8_t* mark = reinterpret_cast<uint8_t*>(marks.words);
+  std::memset(mark, 0, static_cast<std::size_t>(ebits));
+  MarkWindows(exponent, ebits, w, mark);
   bool started = false;
-  int i = ebits - 1;
-  while (i >= 0) {
-    if (ExponentBit(exponent, i) == 0) {
-      square();
-      --i;
-      continue;
-    }
-    // A window of up to w + 1 bits from bit i down, ending on a 1 bit.
-    int low = i - w < 0 ? 0 : i - w;
-    while (ExponentBit(exponent, low) == 0) ++low;
-    uint32_t value = 0;
-    for (int k = i; k >= low; --k) value = (value << 1) | static_cast<uint32_t>(ExponentBit(exponent, k));
-    const int entry = static_cast<int>((value - 1) / 2);
-    if (!started) {
-      start(entry);
-      started = true;
+  for (int i = ebits - 1; i >= 0; --i) {
+    if (started) square();
+    if (mark[i] == 0) continue;
+    if (started) {
+      multiply(mark[i] - 1);
     } else {
-      for (int k = i; k >= low; --k) square();
-      multiply(entry);
+      start(mark[i] - 1);
+      started = true;
     }
-    i = low - 1;
   }
 }
 
@@ -77,6 +91,84 @@ void ToMontgomeryForm(const BigInteger& base, const BigInteger& modulus, int shi
 }
 
 #if defined(VELQUOR_BIGINT_LIMB64)
+// The Montgomery square and product of the public exponentiations (R =
+// 2^(64 n)): the fixed-length mulx kernels at 16, 24, 32 and 48 limbs where the
+// processor has them, else a product and a separate reduction. t has 4n + 2
+// limbs of scratch; results may overwrite an operand.
+class PublicMontgomery {
+ public:
+  PublicMontgomery(const uint64_t* m, int n, uint64_t inv, uint64_t* t) : m_(m), n_(n), inv_(inv), t_(t) {
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    fixed_ = (n == 16 || n == 24 || n == 32 || n == 48) && HasCpuFeature(kCpuAdx | kCpuBmi2);
+#endif
+  }
+
+  // x = x^2 / R mod m.
+  void Square(uint64_t* x) const {
+    using namespace bigint_detail;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (fixed_) {
+      if (n_ == 16) return MontSquareFixedAdx<16>(x, m_, inv_, t_, x);
+      if (n_ == 24) return MontSquareFixedAdx<24>(x, m_, inv_, t_, x);
+      if (n_ == 32) return MontSquareFixedAdx<32>(x, m_, inv_, t_, x);
+      return MontSquareFixedAdx<48>(x, m_, inv_, t_, x);
+    }
+#endif
+    SquareLimbs(x, n_, t_);
+    MontgomeryReduceLimbs(t_, m_, n_, inv_, x);
+  }
+
+  // table[i] = base^(2i + 1) in Montgomery form for i < 2^w (base below
+  // the modulus); sq has n limbs of scratch.
+  void OddPowers(const BigInteger& base, const BigInteger& modulus, int w, uint64_t* table, uint64_t* sq) const {
+    {
+      Scratch entry(2 * n_);
+      ToMontgomeryForm(base, modulus, 64 * n_, entry.words, 2 * n_);
+      bigint_detail::ToLimbs(entry.words, 2 * n_, table);
+    }
+    if (w == 0) return;
+    std::memcpy(sq, table, sizeof(uint64_t) * static_cast<std::size_t>(n_));
+    Square(sq);
+    for (int i = 1; i < (1 << w); ++i) Multiply(table + (i - 1) * n_, sq, table + i * n_);
+  }
+
+  // The value of x (Montgomery form) in `words` words: x times 1 reduced.
+  BigInteger Leave(const uint64_t* x, int words) const {
+    using namespace bigint_detail;
+    const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n_);
+    std::memcpy(t_, x, rowBytes);
+    std::memset(t_ + n_, 0, rowBytes);
+    MontgomeryReduceLimbs(t_, m_, n_, inv_, t_ + 2 * n_);
+    uint32_t* out = AllocateWords(words);
+    FromLimbs(t_ + 2 * n_, out, words);
+    BigInteger result;
+    result.AdoptWords(out, words, 1);
+    return result;
+  }
+
+  // z = x y / R mod m.
+  void Multiply(const uint64_t* x, const uint64_t* y, uint64_t* z) const {
+    using namespace bigint_detail;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (fixed_) {
+      if (n_ == 16) return MontMulAdx<16>(x, y, m_, n_, inv_, t_, z);
+      if (n_ == 24) return MontMulAdx<24>(x, y, m_, n_, inv_, t_, z);
+      if (n_ == 32) return MontMulAdx<32>(x, y, m_, n_, inv_, t_, z);
+      return MontMulAdx<48>(x, y, m_, n_, inv_, t_, z);
+    }
+#endif
+    MultiplyLimbs(x, n_, y, n_, t_);
+    MontgomeryReduceLimbs(t_, m_, n_, inv_, z);
+  }
+
+ private:
+  const uint64_t* m_;
+  int n_;
+  uint64_t inv_;
+  uint64_t* t_;
+  bool fixed_ = false;
+};
+
 // base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
 // Montgomery multiplication on 64-bit limbs with a left-to-right sliding
 // window; R = 2^(64 n) for n limbs.
@@ -88,48 +180,75 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   const int w = WindowSize(exponent, ebits);
   const int n = (modulus.length + 1) / 2;
   const int tableSize = 1 << w;
-  // Limb arrays: modulus, table, two double-length products, accumulator.
-  Scratch scratch(2 * (n + tableSize * n + 4 * n + n));
+  // Limb arrays: modulus, table, the products' scratch (2n + 2), the square
+  // of the base, the accumulator.
+  Scratch scratch(2 * (n + tableSize * n + 4 * n + 2 + n));
   uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
   uint64_t* table = m + n;
   uint64_t* t = table + tableSize * n;
-  uint64_t* acc = t + 4 * n;
+  uint64_t* sq = t + 2 * n + 2;
+  uint64_t* acc = t + 4 * n + 2;
   ToLimbs(modulus.words, modulus.length, m);
   const uint64_t inv = 0 - InverseMod64(m[0]);
+  const PublicMontgomery mont(m, n, inv, t);
   const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
-  {
-    Scratch entry(2 * n);
-    ToMontgomeryForm(base, modulus, 64 * n, entry.words, 2 * n);
-    ToLimbs(entry.words, 2 * n, table);
-  }
-  if (tableSize > 1) {
-    uint64_t* sq = t + 2 * n;  // entry0^2 in Montgomery form, n limbs
-    SquareLimbs(table, n, t);
-    MontgomeryReduceLimbs(t, m, n, inv, sq);
-    for (int i = 1; i < tableSize; ++i) {
-      MultiplyLimbs(table + (i - 1) * n, n, sq, n, t);
-      MontgomeryReduceLimbs(t, m, n, inv, table + i * n);
-    }
-  }
+  mont.OddPowers(base, modulus, w, table, sq);
   SlideWindow(
       exponent, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); },
-      [&]() {
-        SquareLimbs(acc, n, t);
-        MontgomeryReduceLimbs(t, m, n, inv, acc);
-      },
-      [&](int entry) {
-        MultiplyLimbs(acc, n, table + entry * n, n, t);
-        MontgomeryReduceLimbs(t, m, n, inv, acc);
-      });
-  // Leave Montgomery form: reduce the accumulator padded with zero limbs.
-  std::memcpy(t, acc, rowBytes);
-  std::memset(t + n, 0, rowBytes);
-  MontgomeryReduceLimbs(t, m, n, inv, acc);
-  uint32_t* out = AllocateWords(modulus.length);
-  FromLimbs(acc, out, modulus.length);
-  BigInteger result;
-  result.AdoptWords(out, modulus.length, 1);
-  return result;
+      [&]() { mont.Square(acc); }, [&](int entry) { mont.Multiply(acc, table + entry * n, acc); });
+  return mont.Leave(acc, modulus.length);
+}
+
+// b1^e1 * b2^e2 mod an odd modulus; bases in [0, modulus), exponents > 0.
+// Each base gets its table of odd powers in Montgomery form; one run of
+// squarings over the longer exponent serves both.
+BigInteger OddModPowProduct(const BigInteger& b1, const BigInteger& e1, const BigInteger& b2, const BigInteger& e2,
+                            const BigInteger& modulus) {
+  using namespace bigint_detail;
+  const BigInteger* bases[2] = {&b1, &b2};
+  const BigInteger* exps[2] = {&e1, &e2};
+  int ebits[2], w[2];
+  for (int j = 0; j < 2; ++j) {
+    ebits[j] = exps[j]->BitLength();
+    w[j] = WindowSize(*exps[j], ebits[j]);
+  }
+  const int top = ebits[0] > ebits[1] ? ebits[0] : ebits[1];
+  const int n = (modulus.length + 1) / 2;
+  const int size0 = 1 << w[0], size1 = 1 << w[1];
+  // Limb arrays: modulus, both tables, the products' scratch (2n + 2), the
+  // square of a base, the accumulator.
+  Scratch scratch(2 * (n + (size0 + size1) * n + 4 * n + 2 + n));
+  uint64_t* m = reinterpret_cast<uint64_t*>(scratch.words);
+  uint64_t* tables[2] = {m + n, m + n + size0 * n};
+  uint64_t* t = tables[1] + size1 * n;
+  uint64_t* sq = t + 2 * n + 2;
+  uint64_t* acc = t + 4 * n + 2;
+  Scratch marks((2 * top + 3) / 4);
+  uint8_t* mark[2] = {reinterpret_cast<uint8_t*>(marks.words), reinterpret_cast<uint8_t*>(marks.words) + top};
+  ToLimbs(modulus.words, modulus.length, m);
+  const uint64_t inv = 0 - InverseMod64(m[0]);
+  const PublicMontgomery mont(m, n, inv, t);
+  const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
+  for (int j = 0; j < 2; ++j) {
+    mont.OddPowers(*bases[j], modulus, w[j], tables[j], sq);
+    std::memset(mark[j], 0, static_cast<std::size_t>(top));
+    MarkWindows(*exps[j], ebits[j], w[j], mark[j]);
+  }
+  bool started = false;
+  for (int i = top - 1; i >= 0; --i) {
+    if (started) mont.Square(acc);
+    for (int j = 0; j < 2; ++j) {
+      if (mark[j][i] == 0) continue;
+      const uint64_t* entry = tables[j] + (mark[j][i] - 1) * n;
+      if (!started) {
+        std::memcpy(acc, entry, rowBytes);
+        started = true;
+      } else {
+        mont.Multiply(acc, entry, acc);
+      }
+    }
+  }
+  return mont.Leave(acc, modulus.length);
 }
 #else
 // base^exponent mod an odd modulus; base in [0, modulus), exponent > 0.
@@ -263,6 +382,30 @@ int BigInteger::ModPow(const BigInteger& exponent, const BigInteger& modulus, Bi
   if (invert) return result.ModInverse(modulus, out);
   out = static_cast<BigInteger&&>(result);
   return 0;
+}
+
+int BigInteger::ModPowProduct(const BigInteger& e1, const BigInteger& other, const BigInteger& e2,
+                              const BigInteger& modulus, BigInteger& out) const {
+  if (modulus.sign <= 0) return bigint_codes::kBadModulus;
+#if defined(VELQUOR_BIGINT_LIMB64)
+  // The joint pass takes an odd modulus above 1, bases below it and positive
+  // exponents; everything else is the two powers and a product.
+  auto below = [&](const BigInteger& x) {
+    return x.sign > 0 && CompareMagnitudes(x.words, x.length, modulus.words, modulus.length) < 0;
+  };
+  if (modulus.IsOdd() && !modulus.IsOne() && e1.sign > 0 && e2.sign > 0 && below(*this) && below(other)) {
+    out = OddModPowProduct(*this, e1, other, e2, modulus);
+    return 0;
+  }
+#endif
+  BigInteger a, b;
+  int rc = ModPow(e1, modulus, a);
+  if (rc == 0) rc = other.ModPow(e2, modulus, b);
+  if (rc != 0) {
+    if (rc == bigint_codes::kNoInverse) out = Zero;
+    return rc;
+  }
+  return a.Multiply(b).Mod(modulus, out);
 }
 
 int BigInteger::ModPowBinary(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const {

@@ -10,6 +10,7 @@
 #include "crypto/bigint/big_integer.h"
 #include "foundation/core/cpu_features.h"
 #include "crypto/bigint/limb_rows.h"
+#include "crypto/bigint/montgomery_rows.h"
 #include "crypto/bigint/word_arith.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
@@ -78,76 +79,36 @@ void MontMul(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb*
 }
 
 #if defined(VELQUOR_BIGINT_LIMB64)
+using bigint_detail::MontReduceMasked;
+
 // out = a^2 / R mod m: the square with each cross product once, then a
 // Montgomery reduction whose final subtraction is masked. t has 2n + 2 limbs.
 // adx: the rows with mulx/adcx/adox (the square's own rows choose alike).
 void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* out, bool adx) {
   (void)adx;
   bigint_detail::SquareLimbs(a, n, t);
-  t[2 * n] = 0;
-  Limb pending = 0;
-  for (int i = 0; i < n; ++i) {
-    const Limb q = t[i] * inv;
-    Limb* row = t + i;
-    Limb carry = 0;
 #if defined(VELQUOR_LIMB_ROWS_ADX)
-    if (adx) {
-      carry = bigint_detail::AddMulRowAdx(row, m, q, n);
-    } else
+  if (adx) {
+    return MontReduceMasked(t, m, n, inv, out,
+                            [&](Limb* r, Limb q) { return bigint_detail::AddMulRowAdx(r, m, q, n); });
+  }
 #endif
-    {
-      for (int j = 0; j < n; ++j) {
-        const Wide p = static_cast<Wide>(q) * m[j] + row[j] + carry;
-        row[j] = static_cast<Limb>(p);
-        carry = static_cast<Limb>(p >> kLimbBits);
-      }
+  MontReduceMasked(t, m, n, inv, out, [&](Limb* r, Limb q) {
+    Limb carry = 0;
+    for (int j = 0; j < n; ++j) {
+      const Wide p = static_cast<Wide>(q) * m[j] + r[j] + carry;
+      r[j] = static_cast<Limb>(p);
+      carry = static_cast<Limb>(p >> kLimbBits);
     }
-    const Wide s = static_cast<Wide>(row[n]) + carry + pending;
-    row[n] = static_cast<Limb>(s);
-    pending = static_cast<Limb>(s >> kLimbBits);
-  }
-  const Limb* hi = t + n;  // plus pending * R; below 2m
-  Limb borrow = 0;
-  for (int j = 0; j < n; ++j) {
-    const Wide d = static_cast<Wide>(hi[j]) - m[j] - borrow;
-    out[j] = static_cast<Limb>(d);
-    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
-  }
-  const Limb keepHi = 0 - static_cast<Limb>(borrow > pending);
-  for (int j = 0; j < n; ++j) out[j] = (hi[j] & keepHi) | (out[j] & ~keepHi);
+    return carry;
+  });
 }
 #endif
 
 #if defined(VELQUOR_LIMB_ROWS_ADX)
 #define VELQUOR_MONT_ADX 1
-using bigint_detail::AddMulRowAdx;
-
-// CIOS with the rows above, the reduction row of step i interleaved after
-// its product row; T has 2n + 2 limbs. Masked final subtraction.
-void MontMulAdx(const Limb* a, const Limb* b, const Limb* m, int n, Limb inv, Limb* T, Limb* out) {
-  std::memset(T, 0, sizeof(Limb) * static_cast<size_t>(2 * n + 2));
-  for (int i = 0; i < n; ++i) {
-    Limb* row = T + i;
-    uint64_t c = AddMulRowAdx(row, a, b[i], n);
-    uint64_t s = row[n] + c;
-    row[n + 1] += s < c;
-    row[n] = s;
-    const uint64_t q = row[0] * inv;
-    c = AddMulRowAdx(row, m, q, n);
-    s = row[n] + c;
-    row[n + 1] += s < c;
-    row[n] = s;
-  }
-  const Limb* hi = T + n;  // n + 1 limbs, below 2m
-  Limb borrow = 0;
-  for (int j = 0; j < n; ++j) {
-    const Wide d = static_cast<Wide>(hi[j]) - m[j] - borrow;
-    out[j] = static_cast<Limb>(d);
-    borrow = static_cast<Limb>(d >> kLimbBits) & 1;
-  }
-  const Limb keepHi = 0 - static_cast<Limb>(borrow > hi[n]);
-  for (int j = 0; j < n; ++j) out[j] = (hi[j] & keepHi) | (out[j] & ~keepHi);
-}
+using bigint_detail::MontMulAdx;
+using bigint_detail::MontSquareFixedAdx;
 #endif
 
 // Entry masks for a masked table read: all ones for `index`, zero elsewhere.
@@ -265,15 +226,25 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
 #endif
   // The exponentiation's products: mulx/adx rows where the processor has
   // them, else the portable CIOS (and a separate square and reduce).
+  // 16, 24 and 32 limbs (the CRT halves of 2048-, 3072- and 4096-bit keys)
+  // take the kernels of that fixed size.
   auto mul = [&](const Limb* x, const Limb* y, Limb* z) {
 #if defined(VELQUOR_MONT_ADX)
-    if (adx) return MontMulAdx(x, y, m, n, inv, t, z);
+    if (adx) {
+      if (n == 16) return MontMulAdx<16>(x, y, m, n, inv, t, z);
+      if (n == 24) return MontMulAdx<24>(x, y, m, n, inv, t, z);
+      if (n == 32) return MontMulAdx<32>(x, y, m, n, inv, t, z);
+      return MontMulAdx(x, y, m, n, inv, t, z);
+    }
 #endif
     MontMul(x, y, m, n, inv, t, z);
   };
   auto square = [&](Limb* x) {
 #if defined(VELQUOR_BIGINT_LIMB64)
 #if defined(VELQUOR_MONT_ADX)
+    if (adx && n == 16) return MontSquareFixedAdx<16>(x, m, inv, t, x);
+    if (adx && n == 24) return MontSquareFixedAdx<24>(x, m, inv, t, x);
+    if (adx && n == 32) return MontSquareFixedAdx<32>(x, m, inv, t, x);
     MontSquare(x, m, n, inv, t, x, adx);
 #else
     MontSquare(x, m, n, inv, t, x, false);

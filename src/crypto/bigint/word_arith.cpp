@@ -241,6 +241,9 @@ void SquareLimbs(const uint64_t* x, int n, uint64_t* z) {
     }
     z[i + n] = carry;
   }
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+  if (adx) return DoubleAddSquaresAdx(x, n, z);
+#endif
   // Twice the cross products plus the squares, in one pass over the limb pairs.
   uint64_t top = 0, carry = 0;
   for (int i = 0; i < n; ++i) {

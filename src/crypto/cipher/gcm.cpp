@@ -54,9 +54,20 @@ AesGcmCipher::~AesGcmCipher() {
   SecureZero(hl_, sizeof(hl_));
   SecureZero(hh_, sizeof(hh_));
   SecureZero(buffer_, sizeof(buffer_));
+  SecureZero(key_, sizeof(key_));
 }
 
 int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
+  // A message under the key of the last one (a TLS connection's records)
+  // keeps the key schedule and the hash key's tables: only the message state
+  // starts over. The tables are rebuilt when the carry-less choice changed.
+  const bool sameKey = keyBytes_ != 0 && keyBytes == keyBytes_ && aes_.HasSchedule() &&
+                       ct::BytesEqual(key, key_, static_cast<size_t>(keyBytes)) != 0;
+#if defined(VELQUOR_GCM_CARRYLESS)
+  const bool reuse = sameKey && clmulKey_ == HasCpuFeature(kCarrylessFeatures);
+#else
+  const bool reuse = sameKey;
+#endif
   std::memset(ghash_, 0, 16);
   std::memset(counter_, 0, 16);
   std::memset(j0_, 0, 16);
@@ -68,6 +79,9 @@ int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
   messageBits_ = 0;
   twelveByteIv_ = true;
   remainingBlocks_ = 0xFFFFFFFFu;
+  if (reuse) return kOk;
+  SecureZero(key_, sizeof(key_));
+  keyBytes_ = 0;
   const int rc = aes_.Setup(key, keyBytes, 1, kModeCtr);
   if (rc != 0) {
     // Refused (a key that is not 16, 24 or 32 bytes): nothing runs until a valid Setup.
@@ -103,6 +117,8 @@ int AesGcmCipher::Setup(const uint8_t* key, int keyBytes) {
   if (clmulKey_) CarrylessInit(hPowers_, h);
 #endif
   SecureZero(h, 16);
+  std::memcpy(key_, key, static_cast<size_t>(keyBytes));
+  keyBytes_ = keyBytes;
   return kOk;
 }
 
@@ -355,6 +371,8 @@ void AesGcmCipher::CopyFrom(const AesGcmCipher& other) {
   std::memcpy(hh_, other.hh_, sizeof(hh_));
   twelveByteIv_ = other.twelveByteIv_;
   remainingBlocks_ = other.remainingBlocks_;
+  std::memcpy(key_, other.key_, sizeof(key_));
+  keyBytes_ = other.keyBytes_;
 #if defined(VELQUOR_GCM_CARRYLESS)
   std::memcpy(hPowers_, other.hPowers_, sizeof(hPowers_));
   clmulKey_ = other.clmulKey_;

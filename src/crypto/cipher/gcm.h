@@ -26,8 +26,9 @@ class AesGcmCipher {
   AesGcmCipher& operator=(const AesGcmCipher&) = delete;
   ~AesGcmCipher();
 
-  // Clears all state, expands the key and builds the GHASH tables; 0, 200, or 2005 for a
-  // key that is not 16, 24 or 32 bytes (every other operation then fails until a valid Setup).
+  // Clears all state, expands the key and builds the GHASH tables (kept when the key
+  // is the one set last); 0, 200, or 2005 for a key that is not 16, 24 or 32 bytes
+  // (every other operation then fails until a valid Setup).
   int Setup(const uint8_t* key, int keyBytes);
   // Appends IV bytes; -1 outside the IV state.
   int AddIv(const uint8_t* iv, int length);
@@ -68,6 +69,8 @@ class AesGcmCipher {
   uint64_t hh_[16] = {};
   bool twelveByteIv_ = true;
   uint32_t remainingBlocks_ = 0xFFFFFFFFu;
+  uint8_t key_[32] = {};  // the key the schedule and tables were built from
+  int32_t keyBytes_ = 0;  // 0 while none is set
 #if defined(VELQUOR_AES_X86) || defined(VELQUOR_AES_ARM)
   alignas(16) uint8_t hPowers_[kGhashKeyBytes] = {};  // H^1..H^8 for carry-less GHASH
   bool clmulKey_ = false;                             // hPowers_ was built in Setup (PCLMULQDQ or PMULL)

@@ -13,6 +13,9 @@
 
 #define VELQUOR_CLMUL __attribute__((target("aes,pclmul,sse4.1,ssse3")))
 #define VELQUOR_VAES __attribute__((target("aes,pclmul,sse4.1,ssse3,avx2,vaes,vpclmulqdq")))
+// The per-block loops unrolled, so that the blocks stay in registers across
+// the rounds instead of going through memory each round.
+#define VELQUOR_GCM_UNROLL _Pragma("GCC unroll 8")
 
 namespace velquor {
 
@@ -83,7 +86,7 @@ VELQUOR_CLMUL inline __m128i Fold(__m128i b) { return _mm_xor_si128(b, _mm_shuff
 // x = (x ^ d[0]) * H^8 + d[1] * H^7 + ... + d[7] * H, reduced once.
 VELQUOR_CLMUL inline __m128i Ghash8(const uint8_t* key, __m128i x, const __m128i* d) {
   KaratsubaSum acc{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-  for (int i = 0; i < 8; ++i) {
+  VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) {
     const __m128i h = KeyPower(key, 8 - i);
     KaratsubaAdd(acc, i == 0 ? _mm_xor_si128(x, d[0]) : d[i], h, Fold(h));
   }
@@ -109,7 +112,7 @@ VELQUOR_CLMUL void GhashClmul(const uint8_t key[kGhashKeyBytes], uint8_t state[1
   __m128i x = _mm_shuffle_epi8(Load(state), reverse);
   for (; blocks >= 8; blocks -= 8, data += 128) {
     __m128i d[8];
-    for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(data + 16 * i), reverse);
+    VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(data + 16 * i), reverse);
     x = Ghash8(key, x, d);
   }
   const __m128i h1 = KeyPower(key, 1);
@@ -135,20 +138,20 @@ VELQUOR_CLMUL void GcmClmulCrypt(const uint32_t* rk, int rounds, const uint8_t k
   const uint8_t* pending = nullptr;  // ciphertext of the previous eight blocks, when encrypting
   for (; blocks >= 8; blocks -= 8, in += 128, out += 128) {
     __m128i b[8];
-    for (int i = 0; i < 8; ++i) {
+    VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) {
       ctr = _mm_add_epi32(ctr, one);
       b[i] = _mm_xor_si128(_mm_shuffle_epi8(ctr, reverse), k[0]);
     }
     __m128i d[8];
     const uint8_t* hashed = encrypt ? pending : in;
     if (hashed != nullptr) {
-      for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(hashed + 16 * i), reverse);
+      VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(hashed + 16 * i), reverse);
     }
     for (int r = 1; r < rounds; ++r) {
-      for (int i = 0; i < 8; ++i) b[i] = _mm_aesenc_si128(b[i], k[r]);
+      VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) b[i] = _mm_aesenc_si128(b[i], k[r]);
     }
     if (hashed != nullptr) x = Ghash8(key, x, d);
-    for (int i = 0; i < 8; ++i) {
+    VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) {
       b[i] = _mm_aesenclast_si128(b[i], k[rounds]);
       Store(out + 16 * i, _mm_xor_si128(b[i], Load(in + 16 * i)));
     }
@@ -156,7 +159,7 @@ VELQUOR_CLMUL void GcmClmulCrypt(const uint32_t* rk, int rounds, const uint8_t k
   }
   if (encrypt && pending != nullptr) {
     __m128i d[8];
-    for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(pending + 16 * i), reverse);
+    VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(pending + 16 * i), reverse);
     x = Ghash8(key, x, d);
   }
   const __m128i h1 = KeyPower(key, 1);
@@ -191,7 +194,7 @@ VELQUOR_VAES void GcmVaesCrypt(const uint32_t* rk, int rounds, const uint8_t key
   }
   // Key powers in pairs: lane 0 multiplies the earlier block of a pair.
   __m256i hp[4], hf[4];
-  for (int j = 0; j < 4; ++j) {
+  VELQUOR_GCM_UNROLL for (int j = 0; j < 4; ++j) {
     hp[j] = _mm256_set_m128i(KeyPower(key, 7 - 2 * j), KeyPower(key, 8 - 2 * j));
     hf[j] = _mm256_xor_si256(hp[j], _mm256_shuffle_epi32(hp[j], 0x4E));
   }
@@ -203,24 +206,24 @@ VELQUOR_VAES void GcmVaesCrypt(const uint32_t* rk, int rounds, const uint8_t key
   const uint8_t* pending = nullptr;
   for (; blocks >= 8; blocks -= 8, in += 128, out += 128) {
     __m256i b[4];
-    for (int j = 0; j < 4; ++j) {
+    VELQUOR_GCM_UNROLL for (int j = 0; j < 4; ++j) {
       b[j] = _mm256_xor_si256(_mm256_shuffle_epi8(pair, reverse2), k[0]);
       pair = _mm256_add_epi32(pair, two);
     }
     const uint8_t* hashed = encrypt ? pending : in;
     __m256i d[4];
     if (hashed != nullptr) {
-      for (int j = 0; j < 4; ++j) {
+      VELQUOR_GCM_UNROLL for (int j = 0; j < 4; ++j) {
         d[j] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hashed + 32 * j)), reverse2);
       }
       d[0] = _mm256_xor_si256(d[0], _mm256_castsi128_si256(x));  // x joins the first block (lane 0)
     }
     for (int r = 1; r < rounds; ++r) {
-      for (int j = 0; j < 4; ++j) b[j] = _mm256_aesenc_epi128(b[j], k[r]);
+      VELQUOR_GCM_UNROLL for (int j = 0; j < 4; ++j) b[j] = _mm256_aesenc_epi128(b[j], k[r]);
     }
     if (hashed != nullptr) {
       __m256i lo = _mm256_setzero_si256(), hi = lo, fold = lo;
-      for (int j = 0; j < 4; ++j) {
+      VELQUOR_GCM_UNROLL for (int j = 0; j < 4; ++j) {
         lo = _mm256_xor_si256(lo, _mm256_clmulepi64_epi128(d[j], hp[j], 0x00));
         hi = _mm256_xor_si256(hi, _mm256_clmulepi64_epi128(d[j], hp[j], 0x11));
         const __m256i dFold = _mm256_xor_si256(d[j], _mm256_shuffle_epi32(d[j], 0x4E));
@@ -232,7 +235,7 @@ VELQUOR_VAES void GcmVaesCrypt(const uint32_t* rk, int rounds, const uint8_t key
       const Wide w{lo1, _mm_xor_si128(fold1, _mm_xor_si128(lo1, hi1)), hi1};
       x = Reduce(w);
     }
-    for (int j = 0; j < 4; ++j) {
+    VELQUOR_GCM_UNROLL for (int j = 0; j < 4; ++j) {
       b[j] = _mm256_aesenclast_epi128(b[j], k[rounds]);
       __m256i* dst = reinterpret_cast<__m256i*>(out + 32 * j);
       _mm256_storeu_si256(dst, _mm256_xor_si256(b[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * j))));
@@ -243,7 +246,7 @@ VELQUOR_VAES void GcmVaesCrypt(const uint32_t* rk, int rounds, const uint8_t key
   ctr = _mm_sub_epi32(_mm256_castsi256_si128(pair), _mm_set_epi32(0, 0, 0, 1));
   if (encrypt && pending != nullptr) {
     __m128i d[8];
-    for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(pending + 16 * i), reverse);
+    VELQUOR_GCM_UNROLL for (int i = 0; i < 8; ++i) d[i] = _mm_shuffle_epi8(Load(pending + 16 * i), reverse);
     x = Ghash8(key, x, d);
   }
   Store(state, _mm_shuffle_epi8(x, reverse));

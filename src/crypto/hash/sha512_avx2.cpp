@@ -257,7 +257,11 @@ VELQUOR_SHA512_INLINE void SingleRounds(uint64_t h[8], const uint64_t* w, Schedu
 // line, so that the loop over the pairs before it stays small.
 __attribute__((target("avx2,bmi2"), noinline)) void LastBlocks(uint64_t h[8], const uint64_t (*w)[80],
                                                                bool pair) {
+  // Nothing is stored through the schedule here, but the pair rounds still
+  // step its store pointer: it points into a buffer of a schedule's size.
+  uint64_t unused[80];
   Schedule2 none;
+  none.w0 = unused;
   if (pair) return PairRounds<false>(h, w, none);
   RoundState r = Load(h);
   for (int j = 0; j < 80; j += 8) Group<0, 0>(r, w[0] + j, none, nullptr, nullptr);

@@ -87,13 +87,12 @@ int DsaEngine::Verify(const uint8_t* digest, int32_t dLen, const uint8_t* sig, i
   const BigInteger p = UnsignedFromBytes(key.p), q = UnsignedFromBytes(key.q);
   if (r.sign <= 0 || s.sign <= 0 || r.CompareTo(q) >= 0 || s.CompareTo(q) >= 0) return 0;
   const BigInteger z = TruncatedDigest(digest, dLen, q.BitLength());
-  BigInteger w, u1, u2, a, b, v;
+  BigInteger w, u1, u2, v;
   int rc = s.ModInverse(q, w);
   if (rc == 0) rc = z.Multiply(w).Mod(q, u1);
   if (rc == 0) rc = r.Multiply(w).Mod(q, u2);
-  if (rc == 0) rc = UnsignedFromBytes(key.g).ModPow(u1, p, a);
-  if (rc == 0) rc = UnsignedFromBytes(key.y).ModPow(u2, p, b);
-  if (rc == 0) rc = a.Multiply(b).Mod(p, v);
+  // v = g^u1 y^u2 mod p in one pass of squarings.
+  if (rc == 0) rc = UnsignedFromBytes(key.g).ModPowProduct(u1, UnsignedFromBytes(key.y), u2, p, v);
   if (rc == 0) rc = v.Mod(q, v);
   if (rc != 0) return rc;
   result = v.Equals(r) ? 1 : 0;

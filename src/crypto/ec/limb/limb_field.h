@@ -152,13 +152,9 @@ VELQUOR_EC_INLINE void MulProduct(u64* t, const u64* a, const u64* b) {
   VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) MulAddRow(t + i, a, N, b[i]);
 }
 
-// t (2N limbs) = a^2: each cross product once, doubled, then the squares.
+// t (2N limbs, the cross products of a^2) = 2 t + the squares of a's limbs.
 template <int N>
-VELQUOR_EC_INLINE void SqrProduct(u64* t, const u64* a) {
-  VELQUOR_EC_UNROLL for (int i = 0; i < 2 * N; ++i) t[i] = 0;
-  // Row i adds a[i] * a[i+1 ..] at limb 2i + 1; its carry lands on a limb no
-  // earlier row has reached.
-  VELQUOR_EC_UNROLL for (int i = 0; i + 1 < N; ++i) t[N + i + 1] = MulAddRow(t + 2 * i + 1, a + i + 1, N - 1 - i, a[i]);
+VELQUOR_EC_INLINE void DoubleAddSquares(u64* t, const u64* a) {
   u64 top = 0;
   VELQUOR_EC_UNROLL for (int i = 0; i < 2 * N; ++i) {
     const u64 next = t[i] >> 63;
@@ -171,6 +167,16 @@ VELQUOR_EC_INLINE void SqrProduct(u64* t, const u64* a) {
     c = AddCarry(t[2 * i], static_cast<u64>(m), c, t[2 * i]);
     c = AddCarry(t[2 * i + 1], static_cast<u64>(m >> 64), c, t[2 * i + 1]);
   }
+}
+
+// t (2N limbs) = a^2: each cross product once, doubled, then the squares.
+template <int N>
+VELQUOR_EC_INLINE void SqrProduct(u64* t, const u64* a) {
+  VELQUOR_EC_UNROLL for (int i = 0; i < 2 * N; ++i) t[i] = 0;
+  // Row i adds a[i] * a[i+1 ..] at limb 2i + 1; its carry lands on a limb no
+  // earlier row has reached.
+  VELQUOR_EC_UNROLL for (int i = 0; i + 1 < N; ++i) t[N + i + 1] = MulAddRow(t + 2 * i + 1, a + i + 1, N - 1 - i, a[i]);
+  DoubleAddSquares<N>(t, a);
 }
 
 // The constants of Montgomery arithmetic modulo one odd prime: R = 2^(64N).
@@ -308,6 +314,8 @@ class MontField {
 
   const Elem& One() const { return one_; }
   const u64* Prime() const { return p_; }
+  u64 PInv() const { return pInv_; }
+  const Elem& RR() const { return rr_; }
 
  private:
   u64 p_[N];

@@ -4,6 +4,7 @@
 // Everything but the products comes from P256Field.
 #pragma once
 
+#include "crypto/ec/limb/mont_field_adx.h"
 #include "crypto/ec/limb/p256_field.h"
 
 #if defined(__x86_64__)
@@ -69,58 +70,11 @@ VELQUOR_EC_INLINE void MulMontAdx(u64* r, const u64* a, const u64* b) {
 
 #undef VELQUOR_P256_ADX_ROUND
 
-// r = a^2 * 2^-256 mod p: the six cross products once (mulx with plain
-// carries), doubled along the adcx chain, the four squares added along the
-// adox chain; then the reduction of P256Field.
+// r = a^2 * 2^-256 mod p: the square of SqrProduct4Adx, then the reduction
+// of P256Field.
 VELQUOR_EC_INLINE void SqrMontAdx(u64* r, const u64* a) {
-  u64 t[8], lo, hi;
-  __asm__(
-      "movq 0(%[a]), %%rdx\n\t"
-      "mulxq 8(%[a]), %[t1], %[t2]\n\t"
-      "mulxq 16(%[a]), %[lo], %[t3]\n\t"
-      "addq %[lo], %[t2]\n\t"
-      "mulxq 24(%[a]), %[lo], %[t4]\n\t"
-      "adcq %[lo], %[t3]\n\t"
-      "adcq $0, %[t4]\n\t"
-      "movq 8(%[a]), %%rdx\n\t"
-      "mulxq 24(%[a]), %[lo], %[t5]\n\t"
-      "addq %[lo], %[t4]\n\t"
-      "adcq $0, %[t5]\n\t"
-      "mulxq 16(%[a]), %[lo], %[hi]\n\t"
-      "addq %[lo], %[t3]\n\t"
-      "adcq %[hi], %[t4]\n\t"
-      "adcq $0, %[t5]\n\t"
-      "movq 16(%[a]), %%rdx\n\t"
-      "mulxq 24(%[a]), %[lo], %[t6]\n\t"
-      "addq %[lo], %[t5]\n\t"
-      "adcq $0, %[t6]\n\t"
-      "xorl %k[t7], %k[t7]\n\t"
-      "adcxq %[t1], %[t1]\n\t"
-      "adcxq %[t2], %[t2]\n\t"
-      "adcxq %[t3], %[t3]\n\t"
-      "adcxq %[t4], %[t4]\n\t"
-      "adcxq %[t5], %[t5]\n\t"
-      "adcxq %[t6], %[t6]\n\t"
-      "adcxq %[t7], %[t7]\n\t"
-      "movq 0(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[t0], %[hi]\n\t"
-      "adoxq %[hi], %[t1]\n\t"
-      "movq 8(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[lo], %[hi]\n\t"
-      "adoxq %[lo], %[t2]\n\t"
-      "adoxq %[hi], %[t3]\n\t"
-      "movq 16(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[lo], %[hi]\n\t"
-      "adoxq %[lo], %[t4]\n\t"
-      "adoxq %[hi], %[t5]\n\t"
-      "movq 24(%[a]), %%rdx\n\t"
-      "mulxq %%rdx, %[lo], %[hi]\n\t"
-      "adoxq %[lo], %[t6]\n\t"
-      "adoxq %[hi], %[t7]\n\t"
-      : [t0] "=&r"(t[0]), [t1] "=&r"(t[1]), [t2] "=&r"(t[2]), [t3] "=&r"(t[3]), [t4] "=&r"(t[4]),
-        [t5] "=&r"(t[5]), [t6] "=&r"(t[6]), [t7] "=&r"(t[7]), [lo] "=&r"(lo), [hi] "=&r"(hi)
-      : [a] "r"(a), "m"(*reinterpret_cast<const u64(*)[4]>(a))
-      : "rdx", "cc");
+  u64 t[8];
+  SqrProduct4Adx(t, a);
   Reduce(r, t);
 }
 

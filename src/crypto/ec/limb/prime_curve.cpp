@@ -5,9 +5,11 @@
 
 #include "crypto/batch_invert.h"
 #include "crypto/bigint/fixed_big_num.h"
+#include "crypto/ec/limb/mont_field_adx.h"
 #include "crypto/ec/limb/p256_field.h"
 #include "crypto/ec/limb/p256_field_adx.h"
 #include "crypto/ec/limb/p521_field.h"
+#include "crypto/ec/limb/p521_field_adx.h"
 #include "crypto/ec/limb/scalar_mult.h"
 #include "crypto/ec/named_curve_table.h"
 #include "foundation/core/cpu_features.h"
@@ -35,7 +37,8 @@ int MontgomeryLimbs(int limbs) {
 }
 
 // Calls fn with the Montgomery arithmetic of the constants' width (one of
-// the instantiated widths of MontgomeryLimbs).
+// the instantiated widths of MontgomeryLimbs; four limbs with mulx/adx where
+// the processor has them).
 template <class Fn>
 void WithMontField(const MontConstants& m, Fn&& fn) {
   switch (m.limbs) {
@@ -43,6 +46,12 @@ void WithMontField(const MontConstants& m, Fn&& fn) {
       fn(MontField<3>(m));
       return;
     case 4:
+#if defined(VELQUOR_EC_MONT4_ADX)
+      if (HasCpuFeature(kCpuAdx | kCpuBmi2)) {
+        fn(MontField4Adx(m));
+        return;
+      }
+#endif
       fn(MontField<4>(m));
       return;
     case 5:
@@ -60,8 +69,8 @@ void WithMontField(const MontConstants& m, Fn&& fn) {
   }
 }
 
-// Calls fn with the field object of the curve: the dedicated P-256 field
-// (with mulx/adx where the processor has them) or P-521 field, else
+// Calls fn with the field object of the curve: the dedicated P-256 or P-521
+// field (with mulx/adx where the processor has them), else
 // Montgomery arithmetic at the curve's width. The choice is made once per
 // scalar multiplication.
 template <class Fn>
@@ -77,6 +86,12 @@ void WithField(const PrimeCurve& c, Fn&& fn) {
       fn(P256Field{});
       return;
     case FieldShape::kP521:
+#if defined(VELQUOR_EC_P521_ADX)
+      if (HasCpuFeature(kCpuAdx | kCpuBmi2)) {
+        fn(P521FieldAdx{});
+        return;
+      }
+#endif
       fn(P521Field{});
       return;
     case FieldShape::kMontgomery:
@@ -262,6 +277,18 @@ bool PrimeCurve::MultiplyAddBase(const u64* u1, const u64* px, const u64* py, co
     const JacobianOps<F> ops = MakeOps(f, *this, a);
     JacobianPoint<F> r1, r2;
     AffinePoint<F> point;
+    if (table != nullptr && kLimbs <= kMaxLimbs + 1) {
+      // The scalars are public: the joint pass in variable time.
+      u64 u2Limbs[kMaxLimbs + 1] = {};
+      for (int i = 0; i < kLimbs; ++i) u2Limbs[i] = u2[i];
+      f.ToField(point.x, px);
+      f.ToField(point.y, py);
+      MultiplyAddPublic(ops, r1, reinterpret_cast<const AffinePoint<F>*>(table), reduced, point, u2Limbs,
+                        kLimbs > orderLimbs_ ? kLimbs : orderLimbs_);
+      finite = IsZeroMask(r1.Z) == 0;
+      if (finite) ToAffine(f, r1, pMinus2_, primeBits_, x, y);
+      return;
+    }
     if (table != nullptr) {
       ec_limb::MultiplyBase(ops, r1, reinterpret_cast<const AffinePoint<F>*>(table), tableWindows_, reduced,
                             orderLimbs_);

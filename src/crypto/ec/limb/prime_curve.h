@@ -47,8 +47,9 @@ class PrimeCurve {
   bool MultiplyBase(const u64* k, int kLimbs, u64* x, u64* y) const;
   bool IsBase(const u64* px, const u64* py) const;
   // x, y = u1 * G + u2 * P on a named curve, for P = (px, py) below p and
-  // scalars of kLimbs limbs: both products in Jacobian form, one addition,
-  // one inversion. False, x and y left alone, for the point at infinity.
+  // public scalars of kLimbs limbs (signature verification): one run of
+  // doublings for both in variable time, one inversion. False, x and y left
+  // alone, for the point at infinity.
   bool MultiplyAddBase(const u64* u1, const u64* px, const u64* py, const u64* u2, int kLimbs, u64* x,
                        u64* y) const;
   // out (OrderLimbs() limbs) = k^-1 mod n on a named curve, as k^(n - 2)

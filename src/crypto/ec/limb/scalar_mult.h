@@ -13,20 +13,38 @@
 
 namespace velquor::ec_limb {
 
-// r = a^e for a public exponent e (limbs, `bits` long): fixed 4-bit windows;
-// the multiplications follow e only, never a.
+// r = a^e for a public exponent e (limbs, `bits` long): sliding windows of
+// up to five bits over the odd powers a, a^3, ..., a^31; the multiplications
+// follow e only, never a.
 template <class F>
 void PowPublic(const F& f, typename F::Elem& r, const typename F::Elem& a, const u64* e, int bits) {
   using Elem = typename F::Elem;
-  Elem powers[16];
-  powers[0] = f.One();
-  powers[1] = a;
-  for (int i = 2; i < 16; ++i) f.Mul(powers[i], powers[i - 1], a);
+  auto bit = [e](int i) { return static_cast<int>((e[i >> 6] >> (i & 63)) & 1); };
+  Elem odd[16], square;
+  odd[0] = a;
+  f.Sqr(square, a);
+  for (int i = 1; i < 16; ++i) f.Mul(odd[i], odd[i - 1], square);
   Elem acc = f.One();
-  for (int top = ((bits + 3) / 4) * 4 - 4; top >= 0; top -= 4) {
-    for (int s = 0; s < 4; ++s) f.Sqr(acc, acc);
-    const int nibble = static_cast<int>((e[top >> 6] >> (top & 63)) & 15);
-    if (nibble != 0) f.Mul(acc, acc, powers[nibble]);
+  bool started = false;
+  for (int i = bits - 1; i >= 0;) {
+    if (bit(i) == 0) {
+      if (started) f.Sqr(acc, acc);
+      --i;
+      continue;
+    }
+    // The window from bit i down to its lowest set bit, at most five bits.
+    int low = i - 4 < 0 ? 0 : i - 4;
+    while (bit(low) == 0) ++low;
+    int value = 0;
+    for (int k = i; k >= low; --k) value = (value << 1) | bit(k);
+    if (started) {
+      for (int k = i; k >= low; --k) f.Sqr(acc, acc);
+      f.Mul(acc, acc, odd[value >> 1]);
+    } else {
+      acc = odd[value >> 1];
+      started = true;
+    }
+    i = low - 1;
   }
   r = acc;
 }
@@ -101,6 +119,77 @@ void MultiplyBase(const JacobianOps<F>& ops, JacobianPoint<F>& out, const Affine
     LookupEntry(addend, rows + w * kTableSize, digit);
     ops.ConditionalNegate(addend.y, negative);
     ops.AddAffine(r, r, addend, ct::IsZeroMask64(digit));
+  }
+  out = r;
+}
+
+// The width-w NAF of a public scalar k (limbs, least significant first):
+// digits[i] is 0 or odd in -(2^(w-1) - 1) .. 2^(w-1) - 1, k = sum digits[i]
+// 2^i, and a nonzero digit is followed by at least w - 1 zeros. digits has
+// room for 64 * limbs + w + 1 entries; returns the count up to the last
+// nonzero digit. Variable time: for public scalars only.
+inline int WnafDigits(const u64* k, int limbs, int w, int8_t* digits) {
+  const int bits = 64 * limbs;
+  auto bit = [&](int i) { return i < bits ? static_cast<int>((k[i >> 6] >> (i & 63)) & 1) : 0; };
+  for (int i = 0; i <= bits + w; ++i) digits[i] = 0;
+  int carry = 0, last = 0;
+  for (int i = 0; i <= bits + w;) {
+    if (bit(i) == carry) {
+      ++i;
+      continue;
+    }
+    // The window at i plus the carry is odd; above 2^(w-1) it becomes
+    // negative and carries into the bit above the window.
+    int word = carry;
+    for (int j = 0; j < w; ++j) word += bit(i + j) << j;
+    carry = (word >> (w - 1)) & 1;
+    word -= carry << w;
+    digits[i] = static_cast<int8_t>(word);
+    last = i + 1;
+    i += w;
+  }
+  return last;
+}
+
+// out = u1 * G + u2 * P for public scalars (signature verification), in
+// variable time: one run of doublings for both, width-5 NAF digits of each;
+// G's odd multiples are the affine points 1..15 G of the fixed-base table's
+// first row, P's are computed in Jacobian form. u1 and u2 have `limbs`
+// limbs (at most kMaxLimbs + 1).
+template <class F>
+void MultiplyAddPublic(const JacobianOps<F>& ops, JacobianPoint<F>& out, const AffinePoint<F>* baseRow,
+                       const u64* u1, const AffinePoint<F>& p, const u64* u2, int limbs) {
+  const F& f = ops.Field();
+  constexpr int kWidth = 5;
+  JacobianPoint<F> odd[1 << (kWidth - 2)];  // P, 3P, ..., 15P
+  odd[0] = JacobianPoint<F>{p.x, p.y, f.One()};
+  JacobianPoint<F> twice;
+  ops.Double(twice, odd[0]);
+  for (int i = 1; i < (1 << (kWidth - 2)); ++i) ops.Add(odd[i], odd[i - 1], twice);
+  int8_t d1[64 * (kMaxLimbs + 1) + kWidth + 1], d2[64 * (kMaxLimbs + 1) + kWidth + 1];
+  const int n1 = WnafDigits(u1, limbs, kWidth, d1);
+  const int n2 = WnafDigits(u2, limbs, kWidth, d2);
+  JacobianPoint<F> r;
+  r.X = f.One();
+  r.Y = f.One();
+  r.Z = typename F::Elem{};
+  bool started = false;
+  for (int i = (n1 > n2 ? n1 : n2) - 1; i >= 0; --i) {
+    if (started) ops.Double(r, r);
+    const int a = i < n1 ? d1[i] : 0;
+    if (a != 0) {
+      AffinePoint<F> q = baseRow[(a < 0 ? -a : a) - 1];
+      if (a < 0) ops.ConditionalNegate(q.y, ~static_cast<u64>(0));
+      ops.AddAffine(r, r, q, 0);
+      started = true;
+    }
+    const int b = i < n2 ? d2[i] : 0;
+    if (b != 0) {
+      JacobianPoint<F> q = odd[((b < 0 ? -b : b) - 1) / 2];
+      if (b < 0) ops.ConditionalNegate(q.Y, ~static_cast<u64>(0));
+      ops.Add(r, r, q);
+      started = true;
+    }
   }
   out = r;
 }
