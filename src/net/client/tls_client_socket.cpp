@@ -206,6 +206,8 @@ int TlsClientSocket::ReceiveData(int mode) {
   if (tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::PeerClosed) {
     AcceptData = false;
     TlsPeerClosed(0, 0);
+    // The receive run has ended: the close is not deferred to it.
+    inReceive = false;
     return TcpClientSocket::SetConnected(false);
   }
   return rc;
