@@ -149,8 +149,8 @@ int ProtocolClient::WaitForReply() {
   reply.Clear();
   awaitingReply = true;
   SetAcceptData(true);
+  DeliverHeldData();
   int steps = 0;
-  // Delivery may already have completed the reply (held lines).
   while (awaitingReply) {
     if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
     if (++steps > kForcedReceiveSteps) {
@@ -167,6 +167,15 @@ int ProtocolClient::WaitForReply() {
   if (!AbsoluteTimeout) StartDeadline();
   if (trailReplies) LogPITrail(kTrailReceived, reply.CStr());
   return 0;
+}
+
+void ProtocolClient::DeliverHeldData() {
+  // What resuming the delivery asked for is read now rather than in the
+  // next wait step, which would then wait out its slice after the reply.
+  if (!pendingRead || registeredSocket < 0) return;
+  pendingRead = false;
+  HandleSocketMessage(static_cast<int>(messageId), static_cast<unsigned long>(registeredSocket),
+                      static_cast<long>(kSocketRead));
 }
 
 int ProtocolClient::OnDataIn(char* data, int length, bool eol) {

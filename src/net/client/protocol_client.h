@@ -152,6 +152,9 @@ class ProtocolClient : public TlsClientSocket {
   ByteString dateText;
 
  private:
+  // Lines held while delivery was paused (or bytes already readable) are
+  // delivered at once.
+  void DeliverHeldData();
   // Connect's wait for a usable connection, after the connect began.
   int WaitUntilUsable();
   // Ends a failed connect: the connection closed, its error text kept.

@@ -50,31 +50,37 @@ int TlsClientSocket::FeedTlsPlaintext(const char* data, int length) {
 }
 
 int TlsClientSocket::DeliverHeldPlaintext() {
+  // Pending bytes move into the buffer from the front; what was moved is
+  // dropped from the pending plaintext once, when the loop ends.
+  int moved = 0;
+  int rc = 0;
   for (;;) {
     const char* line = nullptr;
     uint32_t length = 0;
     if (NextTlsLine(&line, &length)) {
       ReportDataIn(const_cast<char*>(line), static_cast<int>(length), true);
     } else {
-      if (pendingPlaintext.IsEmpty()) break;
+      const uint32_t pending = static_cast<uint32_t>(pendingPlaintext.Length() - moved);
+      if (pending == 0) break;
       const uint32_t room = tlsLineBuffer.FreeRoom();
-      const uint32_t pending = static_cast<uint32_t>(pendingPlaintext.Length());
-      if (room >= pending) {
-        tlsLineBuffer.Append(pendingPlaintext.Data(), pending);
-        pendingPlaintext.Clear();
-      } else if (room == 0) {
+      if (room == 0) {
         // A line longer than the buffer: what it holds goes out as a piece.
         DeliverBufferedPiece();
       } else {
-        tlsLineBuffer.Append(pendingPlaintext.Data(), room);
-        pendingPlaintext.DropFront(static_cast<int>(room));
+        const uint32_t n = room < pending ? room : pending;
+        tlsLineBuffer.Append(pendingPlaintext.Data() + moved, n);
+        moved += static_cast<int>(n);
       }
     }
-    if (!tlsAcceptData) return 0;
+    if (!tlsAcceptData) {
+      pendingPlaintext.DropFront(moved);
+      return 0;
+    }
   }
+  pendingPlaintext.Clear();
   // A partial line waits for more data while the buffer has room for it.
   if (!tlsLineBuffer.HasDelimiter() || tlsLineBuffer.FreeRoom() < kPartialLineHoldRoom) DeliverBufferedPiece();
-  return 0;
+  return rc;
 }
 
 // ---- Line settings and delivery control -------------------------------------------

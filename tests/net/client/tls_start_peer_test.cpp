@@ -91,6 +91,7 @@ c.sendall(b"250 plain\r\n")
     REQUIRE_PEER(peer);
     CommandClient c;
     Prepare(c, k.mode);
+    c.log.acceptAnswer = 1;  // the peer's certificate is self-signed
     int rc = c.ConnectTo("127.0.0.1", peer.port());
     if (explicitTls && rc == 0) {
       ASSERT_EQ(c.SendVerb("", "", "\r\n"), 0);
