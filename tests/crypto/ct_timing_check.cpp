@@ -523,6 +523,30 @@ void CheckPkcs1Decode(bool leaky) {
          fill, load, run);
 }
 
+// OAEP blocks (SHA-256, unmasked), both classes wrongly padded: class 0
+// with a nonzero first byte and another lHash (a decoder that stops early
+// stops at once), class 1 with the right lHash and zeros to the end, no 01.
+void CheckOaepDecode() {
+  constexpr int k = 256, hLen = 32;
+  uint8_t em[k];
+  static const uint8_t lHash[hLen] = {0x5A, 0x17, 0xC3};
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    for (int i = 0; i < k; ++i) slot[i] = static_cast<uint8_t>(rng());
+    slot[0] = cls == 0 ? 1 : 0;
+    if (cls == 1) {
+      std::memcpy(slot + 1 + hLen, lHash, hLen);
+      std::memset(slot + 1 + 2 * hLen, 0, k - 1 - 2 * hLen);
+    }
+  };
+  auto load = [&](const uint8_t* slot) { std::memcpy(em, slot, k); };
+  volatile int sink = 0;
+  auto run = [&] {
+    int32_t start = 0;
+    sink = velquor::RsaEngine::DecodeOaepBlock(em, k, lHash, hLen, start);
+  };
+  Expect("OAEP decryption decoding", false, 30000, k, fill, load, run);
+}
+
 // The RSA private operation (CRT, blinded) of a 1024-bit key: class 0 one
 // fixed input, class 1 random ones. Unblinded, the CRT recombination's
 // variable-time steps would follow the input.
@@ -618,6 +642,7 @@ int main() {
   CheckEd448Base();
   CheckPkcs1Decode(true);
   CheckPkcs1Decode(false);
+  CheckOaepDecode();
   CheckRsaPrivate();
   CheckDsaSign();
   std::printf("%s\n", failures == 0 ? "timing check passed" : "timing check FAILED");

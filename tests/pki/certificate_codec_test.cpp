@@ -185,18 +185,19 @@ TEST(CertificateCodecTest, SerialSignatureAndAlgorithmFields) {
   EXPECT_EQ(Bytes(leaf.signatureAlgorithm.algorithm), "1.2.840.113549.1.1.11");
   EXPECT_EQ(leaf.signatureValue.Length(), 256);
 
-  // DecodeCertificate keeps only the OID of the outer algorithm; Parse reads
-  // the RSASSA-PSS parameters too.
+  // DecodeCertificate and Parse both read the RSASSA-PSS parameters of the
+  // outer algorithm, which the signature check needs.
   Certificate pss;
   ASSERT_EQ(Decode(CertificateFixture("rsa_pss"), pss), 0);
-  EXPECT_EQ(Bytes(pss.signatureAlgorithm.algorithm), kRsaPssOid);
-  EXPECT_EQ(pss.signatureAlgorithm.pssParameters, nullptr);
   Certificate parsed;
   parsed.encoded.CopyFrom(pss.encoded);
   ASSERT_EQ(parsed.Parse(), 0);
-  ASSERT_NE(parsed.signatureAlgorithm.pssParameters, nullptr);
-  EXPECT_EQ(parsed.signatureAlgorithm.pssParameters->saltLength, 48);
-  EXPECT_EQ(Bytes(parsed.signatureAlgorithm.pssParameters->hashAlgorithm.algorithm), "2.16.840.1.101.3.4.2.2");
+  for (const Certificate* c : {&pss, &parsed}) {
+    EXPECT_EQ(Bytes(c->signatureAlgorithm.algorithm), kRsaPssOid);
+    ASSERT_NE(c->signatureAlgorithm.pssParameters, nullptr);
+    EXPECT_EQ(c->signatureAlgorithm.pssParameters->saltLength, 48);
+    EXPECT_EQ(Bytes(c->signatureAlgorithm.pssParameters->hashAlgorithm.algorithm), "2.16.840.1.101.3.4.2.2");
+  }
 }
 
 TEST(CertificateCodecTest, ExtensionsReadAndWriteBackUnchanged) {

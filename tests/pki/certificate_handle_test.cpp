@@ -802,19 +802,28 @@ TEST_F(CertificateHandleKeys, IssuedBy) {
   ASSERT_TRUE(CertificateFormats::SameDistinguishedName(leaf.GetIssuer(), impostor.store.X509()->tbs.subject.CStr()));
   EXPECT_FALSE(leaf.IsIssuedBy(&impostor));
 
-  // Issuers of each key type that openssl signs with, Edwards keys included;
-  // a changed signature byte makes the link fail.
+  // Issuers of each key type that openssl signs with, Edwards keys included,
+  // and RSA-PSS signatures (their parameters read by the store opener) with
+  // MGF1 over the message hash or another one; a changed signature byte
+  // makes the link fail.
+  const std::string pss = " -sigopt rsa_padding_mode:pss";
   const struct {
     const char* options;
     const char* algorithm;
-  } issuers[] = {{"ED25519", "EdDSA"},
-                 {"ED448", "EdDSA"},
-                 {"EC -pkeyopt ec_paramgen_curve:P-256", "IdEcPublicKey"},
-                 {"RSA -pkeyopt rsa_keygen_bits:2048", "RSA_RSA"},
-                 {"DSA -pkeyopt dsa_paramgen_bits:2048", "X957_DSA"}};  // parameters first
+    std::string signing;
+  } issuers[] = {{"ED25519", "EdDSA", ""},
+                 {"ED448", "EdDSA", ""},
+                 {"EC -pkeyopt ec_paramgen_curve:P-256", "IdEcPublicKey", ""},
+                 {"RSA -pkeyopt rsa_keygen_bits:2048", "RSA_RSA", ""},
+                 {"RSA -pkeyopt rsa_keygen_bits:2048", "RSA_RSA", " -sha256" + pss + " -sigopt rsa_pss_saltlen:32"},
+                 {"RSA -pkeyopt rsa_keygen_bits:2048", "RSA_RSA",
+                  " -sha384" + pss + " -sigopt rsa_mgf1_md:sha1 -sigopt rsa_pss_saltlen:20"},
+                 {"RSA-PSS -pkeyopt rsa_keygen_bits:2048", "RSA_RSA",
+                  " -sha512" + pss + " -sigopt rsa_mgf1_md:sha256 -sigopt rsa_pss_saltlen:64"},
+                 {"DSA -pkeyopt dsa_paramgen_bits:2048", "X957_DSA", ""}};  // parameters first
   int n = 0;
   for (const auto& row : issuers) {
-    SCOPED_TRACE(row.options);
+    SCOPED_TRACE(row.options + row.signing);
     const std::string ca = Path("ca" + std::to_string(n)), child = Path("child" + std::to_string(n));
     ++n;
     if (std::string(row.algorithm) == "X957_DSA") {
@@ -823,16 +832,19 @@ TEST_F(CertificateHandleKeys, IssuedBy) {
     } else {
       store_test::Run(std::string("openssl genpkey -algorithm ") + row.options + " -out " + ca + ".key");
     }
-    store_test::Run("openssl req -x509 -new -key " + ca + ".key -days 30 -subj '/CN=Link CA/O=Velquor Tests' -out " +
-                    ca + ".pem");
+    store_test::Run("openssl req -x509 -new -key " + ca + ".key -days 30 -subj '/CN=Link CA/O=Velquor Tests'" +
+                    row.signing + " -out " + ca + ".pem");
     store_test::Run("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj '/CN=Link Leaf'"
                     " -keyout " + child + ".key -out " + child + ".csr");
     store_test::Run("openssl x509 -req -in " + child + ".csr -CA " + ca + ".pem -CAkey " + ca +
-                    ".key -CAcreateserial -days 30 -out " + child + ".pem");
+                    ".key -CAcreateserial -days 30" + row.signing + " -out " + child + ".pem");
     CertificateHandle issuer, issued;
     ASSERT_EQ(open(issuer, ca + ".pem"), 0);
     ASSERT_EQ(open(issued, child + ".pem"), 0);
     EXPECT_STREQ(issuer.GetPublicKeyAlgorithm(), row.algorithm);
+    if (!row.signing.empty()) {
+      ASSERT_NE(issued.store.X509()->signatureAlgorithm.pssParameters, nullptr);
+    }
     EXPECT_TRUE(issued.IsIssuedBy(&issuer));
     EXPECT_TRUE(issuer.IsIssuedBy(&issuer));
     EXPECT_FALSE(issuer.IsIssuedBy(&issued));

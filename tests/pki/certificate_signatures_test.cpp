@@ -66,7 +66,8 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
   EXPECT_EQ(CertificateFormats::VerifySignature(d.tbs.subjectPublicKeyInfo.key, d.signatureValue, d.tbsEncoding, sha1),
             -1);
 
-  // An ECDSA signature as fixed-width r || s verifies like its DER form.
+  // The same ECDSA signature as fixed-width r || s is refused: a
+  // certificate carries the DER form only. So are other encodings of it.
   Parsed ec(CertificateFixture("p384"));
   Certificate& e = ec.certificate;
   DerElement sequence;
@@ -79,7 +80,15 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
     EcKey::PadLeft(magnitude.Bytes(), magnitude.Length(), 48, padded);
     raw.AppendString(padded);
   }
-  EXPECT_EQ(Verify(e, e, raw, e.tbsEncoding), 0);
+  EXPECT_EQ(Verify(e, e, e.signatureValue, e.tbsEncoding), 0);
+  EXPECT_EQ(Verify(e, e, raw, e.tbsEncoding), -1);
+  const std::string der = Bytes(e.signatureValue);
+  ASSERT_LT(der.size(), 0x80u);
+  const std::string longForm = "\x30\x81" + der.substr(1);
+  const std::string trailing = der + std::string(1, '\0');
+  for (const std::string& other : {longForm, trailing}) {
+    EXPECT_EQ(Verify(e, e, pki_test::Buffer(other), e.tbsEncoding), -1);
+  }
 
   // A signature algorithm outside the table ends before any key is used.
   Parsed rsa(CertificateFixture("rsa_sha256"));
@@ -93,6 +102,40 @@ TEST(CertificateSignaturesTest, AlgorithmChoosesTheHash) {
             9998);
   AsymmetricKey none;
   EXPECT_EQ(CertificateFormats::VerifySignature(none, r.signatureValue, r.tbsEncoding, r.signatureAlgorithm), -1);
+}
+
+// The RSASSA-PSS parameters decide the check: the fixture (SHA-384, MGF1
+// SHA-384, salt 48) fails with another MGF1 hash, another salt length or a
+// mask generator other than MGF1.
+TEST(CertificateSignaturesTest, PssParametersAreUsed) {
+  const struct {
+    const char* name;
+    const char* maskGenerator;
+    const char* maskHash;
+    int saltLength;
+    int expected;
+  } cases[] = {
+      {"as signed", kMgf1Oid, "2.16.840.1.101.3.4.2.2", 48, 0},
+      {"MGF1 with SHA-256", kMgf1Oid, "2.16.840.1.101.3.4.2.1", 48, -1},
+      {"MGF1 hash left at its default, SHA-1", kMgf1Oid, "", 48, -1},
+      {"salt 32", kMgf1Oid, "2.16.840.1.101.3.4.2.2", 32, -1},
+      {"another mask generator", "1.2.840.113549.1.1.9", "2.16.840.1.101.3.4.2.2", 48, -1},
+  };
+  Parsed pss(CertificateFixture("rsa_pss"));
+  ASSERT_EQ(pss.rc, 0);
+  Certificate& c = pss.certificate;
+  ASSERT_NE(c.signatureAlgorithm.pssParameters, nullptr);
+  for (const auto& row : cases) {
+    AlgorithmIdentifier algorithm;
+    ASSERT_EQ(algorithm.CopyFrom(c.signatureAlgorithm), 0);
+    algorithm.pssParameters->maskGenAlgorithm.Assign(row.maskGenerator);
+    algorithm.pssParameters->maskGenHashAlgorithm.algorithm.Assign(row.maskHash);
+    algorithm.pssParameters->saltLength = row.saltLength;
+    EXPECT_EQ(CertificateFormats::VerifySignature(c.tbs.subjectPublicKeyInfo.key, c.signatureValue, c.tbsEncoding,
+                                                  algorithm),
+              row.expected)
+        << row.name;
+  }
 }
 
 TEST(CertificateSignaturesTest, DigestAndSigningErrors) {

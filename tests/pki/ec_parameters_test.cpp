@@ -1,8 +1,18 @@
-// ECParameters as openssl writes them, named and explicit, to curve indexes.
+// ECParameters as openssl writes them, named and explicit, to curve indexes;
+// explicit parameters with their cofactor changed; and every case of the
+// Wycheproof ECDH files through the SubjectPublicKeyInfo reader and the
+// agreement.
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "crypto/cipher_test_util.h"
+#include "crypto/pubkey/ec_engine.h"
 #include "crypto/pubkey/ec_key.h"
+#include "pki/formats/certificate_formats.h"
+#include "pki/x509/asymmetric_key.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
 
@@ -90,6 +100,101 @@ TEST(EcParametersTest, MalformedAndAbsentParameters) {
   }
   EcKey key;
   EXPECT_EQ(0, X509Codec::DecodeEcParameters("\x06", -5, key));
+}
+
+// Explicit parameters are one of the named curves only with its cofactor:
+// the cofactor replaced by -1, 0, 2, n or a value beyond 32 bits is refused;
+// left out, it reads as 1.
+TEST(EcParametersTest, ExplicitParametersNeedTheirCofactor) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+  const std::string p256 = Ecparam("-name prime256v1 -param_enc explicit");
+  ASSERT_FALSE(p256.empty());
+  const std::string order = pki_test::ElementAt(p256, {4});
+  ASSERT_EQ(static_cast<uint8_t>(order[0]), 0x02);
+  const struct {
+    const char* name;
+    std::string cofactor;  // the replacement of element 5; empty removes it
+    int code;
+    int index;
+  } cases[] = {
+      {"as written (1)", std::string("\x02\x01\x01", 3), 0, 0},
+      {"left out", "", 0, 0},
+      {"-1", std::string("\x02\x01\xff", 3), kDerMalformed, 24},
+      {"0", std::string("\x02\x01\x00", 3), kDerMalformed, 24},
+      {"2", std::string("\x02\x01\x02", 3), kDerMalformed, 24},
+      {"n", order, kDerMalformed, 24},
+      {"2^32 + 1", std::string("\x02\x05\x01\x00\x00\x00\x01", 7), kDerMalformed, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string der = pki_test::ReplaceElementAt(p256, {5}, c.cofactor);
+    ASSERT_FALSE(der.empty());
+    EcKey key;
+    key.curveIndex = 24;
+    const int rc = X509Codec::DecodeEcParameters(der.data(), static_cast<int32_t>(der.size()), key);
+    EXPECT_EQ(rc == 0 ? 0 : kDerMalformed, c.code) << rc;
+    EXPECT_EQ(key.curveIndex, c.index);
+  }
+}
+
+// The ECDH files' public keys are SubjectPublicKeyInfo DER, named or with
+// explicit parameters (cofactor changed among them): valid ones read and
+// agree on the shared secret; invalid ones are refused by the reader or the
+// agreement; acceptable ones, when taken, give the right secret. The files
+// list one input ("no cofactor", which SEC 1 makes optional) both as
+// invalid and as acceptable; it is judged as acceptable.
+TEST(EcParametersTest, WycheproofEcdhThroughTheKeyReader) {
+  const struct {
+    const char* file;
+    int index;
+  } files[] = {{"wycheproof/ecdh_secp256r1_test.json", 0},
+               {"wycheproof/ecdh_secp384r1_test.json", 1},
+               {"wycheproof/ecdh_secp521r1_test.json", 2},
+               {"wycheproof/ecdh_brainpoolP256r1_test.json", 14}};
+  for (const auto& f : files) {
+    const cipher_test::Json root = cipher_test::LoadJson(f.file);
+    std::set<std::string> acceptable;
+    for (const auto& g : root["testGroups"].items) {
+      for (const auto& t : g["tests"].items) {
+        if (t["result"].str == "acceptable") acceptable.insert(t["public"].str + "/" + t["private"].str);
+      }
+    }
+    int cases = 0;
+    for (const auto& g : root["testGroups"].items) {
+      for (const auto& t : g["tests"].items) {
+        ++cases;
+        const std::string where = std::string(f.file) + " tcId " + std::to_string(t["tcId"].Int()) + " " +
+                                  t["comment"].str;
+        const cipher_test::Bytes spki = cipher_test::Hex(t["public"].str), secret = cipher_test::Hex(t["private"].str);
+        AsymmetricKey peer;
+        int rc = CertificateFormats::ReadPublicKeyInfo(peer, reinterpret_cast<const char*>(spki.data()),
+                                                       static_cast<int>(spki.size()));
+        if (rc == 0 && peer.type != AsymmetricKey::kEc) rc = -2;
+        ByteString shared;
+        if (rc == 0) {
+          // The agreement needs the private scalar only.
+          EcKey own;
+          own.curveIndex = f.index;
+          own.privateScalar.Assign(secret.data(), static_cast<int>(secret.size()));
+          EcEngine engine;
+          ASSERT_EQ(engine.SetKey(own), 0) << where;
+          rc = engine.Agree(peer.ec, 99, shared);
+        }
+        const std::string expected = cipher_test::ToHex(cipher_test::Hex(t["shared"].str));
+        const std::string result =
+            acceptable.count(t["public"].str + "/" + t["private"].str) != 0 ? "acceptable" : t["result"].str;
+        if (result == "valid") {
+          ASSERT_EQ(rc, 0) << where;
+          EXPECT_EQ(cipher_test::ToHex(shared.Bytes(), static_cast<size_t>(shared.Length())), expected) << where;
+        } else if (result == "invalid") {
+          EXPECT_NE(rc, 0) << where;
+        } else if (rc == 0) {
+          EXPECT_EQ(cipher_test::ToHex(shared.Bytes(), static_cast<size_t>(shared.Length())), expected) << where;
+        }
+      }
+    }
+    EXPECT_EQ(cases, root["numberOfTests"].Int()) << f.file;
+  }
 }
 
 }  // namespace

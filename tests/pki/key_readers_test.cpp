@@ -7,7 +7,12 @@
 
 #include <string>
 
+#include "crypto/cipher_test_util.h"
 #include "crypto/provider/crypto_provider.h"
+#include "crypto/pubkey/ec_engine.h"
+#include "foundation/core/result_codes.h"
+#include "foundation/der/der_buffer.h"
+#include "pki/store/certificate_store.h"
 #include "foundation/io/wire_buffer.h"
 #include "ssh_test_support.h"
 
@@ -112,10 +117,9 @@ TEST_F(KeyReaders, SshKeygenKeysUnderEveryCipher) {
       }
       if (kind.type == AsymmetricKey::kEdwards) {
         EXPECT_EQ(key.edwards.rawPrivateKey.Length(), 32);
-        EXPECT_STREQ(key.GetAttribute("Comment"), "the comment");
-      } else {
-        EXPECT_STREQ(key.GetAttribute("Comment"), "");
       }
+      // Every key type keeps its comment.
+      EXPECT_STREQ(key.GetAttribute("Comment"), "the comment");
       ExpectMatchesPublicLine(key, PublicLineOf(path + ".pub"));
       if (!plain) {
         // The check integers tell a wrong password.
@@ -458,6 +462,106 @@ TEST_F(KeyReaders, Pkcs8PublicKeyInfoAndPemFromOpenssl) {
   AsymmetricKey none;
   EXPECT_NE(CertificateFormats::ReadPemKey(none, "no key here"), 0);
   EXPECT_EQ(none.type, AsymmetricKey::kNone);
+}
+
+// Every case of the Wycheproof X25519 and X448 files with the public key
+// in a SubjectPublicKeyInfo: a key of the wrong length (57-byte X448 keys)
+// is refused by the reader with 1401; the others read and agree.
+TEST(SubjectPublicKeyInfoReader, MontgomeryKeysInAsn1) {
+  const struct {
+    const char* file;
+    int index;
+    uint8_t oidLastArc;
+  } files[] = {{"wycheproof/x25519_test.json", EcKey::kX25519, 110}, {"wycheproof/x448_test.json", EcKey::kX448, 111}};
+  for (const auto& f : files) {
+    const cipher_test::Json root = cipher_test::LoadJson(f.file);
+    int cases = 0;
+    for (const auto& g : root["testGroups"].items) {
+      for (const auto& t : g["tests"].items) {
+        ++cases;
+        const std::string where = std::string(f.file) + " tcId " + std::to_string(t["tcId"].Int());
+        const cipher_test::Bytes raw = cipher_test::Hex(t["public"].str), secret = cipher_test::Hex(t["private"].str);
+        DerBuffer spki;
+        spki.BeginIndefinite(0x30);
+        spki.BeginIndefinite(0x30);
+        spki.AppendOid(f.index == EcKey::kX25519 ? "1.3.101.110" : "1.3.101.111");
+        spki.EndConstructed(0);
+        spki.AppendBitString(raw.data(), static_cast<int>(raw.size()));
+        spki.EndConstructed(0);
+        AsymmetricKey peer;
+        int rc = CertificateFormats::ReadPublicKeyInfo(peer, spki.Data(), spki.Length());
+        if (t["result"].str == "invalid") {
+          EXPECT_EQ(rc, 1401) << where;
+          EXPECT_EQ(peer.type, AsymmetricKey::kNone) << where;
+          continue;
+        }
+        ASSERT_EQ(rc, 0) << where;
+        ASSERT_EQ(peer.type, AsymmetricKey::kEdwards) << where;
+        EcKey own;
+        own.curveIndex = f.index;
+        own.rawPrivateKey.Assign(secret.data(), static_cast<int>(secret.size()));
+        ASSERT_EQ(own.ComputePublicKey(), 0) << where;
+        EcEngine engine;
+        ASSERT_EQ(engine.SetKey(own), 0) << where;
+        ByteString shared;
+        rc = engine.Agree(peer.edwards, 99, shared);
+        // Acceptable cases (low-order points) may be refused; what is agreed is right.
+        if (rc == 0 || t["result"].str == "valid") {
+          ASSERT_EQ(rc, 0) << where;
+          EXPECT_EQ(cipher_test::ToHex(shared.Bytes(), static_cast<size_t>(shared.Length())), t["shared"].str)
+              << where;
+        }
+      }
+    }
+    EXPECT_EQ(cases, root["numberOfTests"].Int()) << f.file;
+  }
+}
+
+// The reader answers with a code, never with an empty key: an algorithm it
+// does not know gives 2001, an Edwards key of the wrong length 1401; the
+// store opener gives the unsupported-algorithm text.
+TEST(SubjectPublicKeyInfoReader, UnknownAlgorithmsAndWrongLengths) {
+  auto spki = [](const char* oid, const std::string& key) {
+    DerBuffer der;
+    der.BeginIndefinite(0x30);
+    der.BeginIndefinite(0x30);
+    der.AppendOid(oid);
+    der.EndConstructed(0);
+    der.AppendBitString(key.data(), static_cast<int>(key.size()));
+    der.EndConstructed(0);
+    return Bytes(der);
+  };
+  const struct {
+    const char* name;
+    std::string der;
+    int code;
+  } cases[] = {
+      {"Ed25519, 32 bytes", spki("1.3.101.112", std::string(32, '\x11')), 0},
+      {"Ed25519, 31 bytes", spki("1.3.101.112", std::string(31, '\x11')), 1401},
+      {"Ed25519, 33 bytes", spki("1.3.101.112", std::string(33, '\x11')), 1401},
+      {"Ed448, 57 bytes", spki("1.3.101.113", std::string(57, '\x11')), 0},
+      {"Ed448, 56 bytes", spki("1.3.101.113", std::string(56, '\x11')), 1401},
+      {"X448, 56 bytes", spki("1.3.101.111", std::string(56, '\x11')), 0},
+      {"X448, 57 bytes", spki("1.3.101.111", std::string(57, '\x11')), 1401},
+      {"X25519, empty", spki("1.3.101.110", ""), 1401},
+      {"an unknown algorithm", spki("1.2.3.4.5", std::string(32, '\x11')), kUnsupportedAlgorithm},
+      {"GOST R 34.10-2012", spki("1.2.643.7.1.1.1.1", std::string(64, '\x11')), kUnsupportedAlgorithm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AsymmetricKey key;
+    EXPECT_EQ(CertificateFormats::ReadPublicKeyInfo(key, c.der.data(), static_cast<int>(c.der.size())), c.code);
+    EXPECT_EQ(key.type, c.code == 0 ? AsymmetricKey::kEdwards : AsymmetricKey::kNone);
+  }
+  CertificateStore store;
+  ByteString pem, error;
+  const std::string& unknown = cases[8].der;
+  ASSERT_EQ(CertificateFormats::EncodePem(unknown.data(), static_cast<int>(unknown.size()), "PUBLIC KEY", pem), 0);
+  EXPECT_EQ(CertificateFormats::OpenStore(store, pem.Data(), pem.Length(), false, nullptr, nullptr, nullptr, nullptr,
+                                          &error),
+            271);
+  EXPECT_EQ(Bytes(error), "The certificate store could not be opened (Unsupported Algorithm).");
+  EXPECT_EQ(store.entries.Count(), 0);
 }
 
 }  // namespace

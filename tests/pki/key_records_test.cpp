@@ -27,6 +27,14 @@ std::string Unsigned(std::string s) {
   return s;
 }
 
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return out;
+}
+
 std::string Der(const char* fixture, const char* label) {
   ByteString der;
   EXPECT_EQ(CertificateFormats::DecodePem(pki_test::ReadFixture(fixture).c_str(), label, der, nullptr), 0) << fixture;
@@ -148,14 +156,73 @@ TEST(KeyRecords, EcReader) {
     EXPECT_EQ(Bytes(point), d["pub"]) << c.file;
   }
 
-  // An ECPrivateKey of version and privateKey alone.
-  DerBuffer bare;
-  bare.AppendInteger(1);
-  bare.AppendElement("\x01\x02\x03", 3, 0x04);
-  bare.WrapContentsAnyLength(0x30);
-  EcKey key;
-  EXPECT_EQ(CertificateFormats::DecodeEcPrivateKey(bare.Data(), bare.Length(), key), 447);
-  EXPECT_TRUE(key.privateScalar.IsEmpty());
+}
+
+// What the SEC 1 reader refuses: no named curve (no default), another
+// algorithm inside PKCS#8, a privateKey that is no OCTET STRING (a DSA key
+// under the EC label), d = 0 and d >= n; and what it takes that openssl
+// writes: a key without its optional public point (`openssl ec
+// -no_public`), whose point is computed, bare and in PKCS#8.
+TEST(KeyRecords, EcReaderRefusalsAndAbsentPublicKey) {
+  const std::string p256("\xa0\x0a\x06\x08\x2a\x86\x48\xce\x3d\x03\x01\x07", 12);  // [0] prime256v1
+  const std::string order = FromHex(
+      "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551");
+  // ECPrivateKey { 1, OCTET STRING d, extra... }.
+  auto sec1 = [](const std::string& d, const std::string& extra) {
+    DerBuffer key;
+    key.AppendInteger(1);
+    key.AppendElement(d.data(), static_cast<int>(d.size()), 0x04);
+    key.AppendBytes(extra.data(), static_cast<int>(extra.size()));
+    key.WrapContentsAnyLength(0x30);
+    return Bytes(key);
+  };
+  const std::string good = Der("pem/ec.trad.pem", "EC PRIVATE KEY");
+  const std::string goodPkcs8 = Der("pem/ec.pkcs8.pem", "PRIVATE KEY");
+  const std::string rsaOid("\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01", 11);
+  const std::string otherAlgorithm = pki_test::ReplaceElementAt(goodPkcs8, {1, 0}, rsaOid);
+  const std::string dsa = Der("pem/dsa.trad.pem", "DSA PRIVATE KEY");
+  const struct {
+    const char* name;
+    std::string der;
+    int code;
+  } cases[] = {
+      {"version and privateKey alone", sec1("\x01\x02\x03", ""), 1401},
+      {"[1] public key but no curve", pki_test::ReplaceElementAt(good, {2}, ""), 1401},
+      {"implicitCA (NULL) parameters", sec1("\x01\x02\x03", std::string("\xa0\x02\x05\x00", 4)), 1401},
+      {"a DSA key under the EC label", dsa, 446},
+      {"PKCS#8 of another algorithm", otherAlgorithm, 446},
+      {"d = 0", sec1(std::string(1, '\0'), p256), 1401},
+      {"d = n", sec1(order, p256), 1401},
+      {"d = n + 1", sec1(FromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632552"), p256),
+       1401},
+      {"d = n - 1", sec1(FromHex("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632550"), p256),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.der.empty());
+    EcKey key;
+    EXPECT_EQ(CertificateFormats::DecodeEcPrivateKey(c.der.data(), static_cast<int>(c.der.size()), key), c.code);
+    EXPECT_EQ(key.privateScalar.IsEmpty(), c.code != 0);
+  }
+
+  // openssl ec -no_public: the point comes from d and matches openssl's.
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+  const std::string fixture = pki_test::DataPath("pem/ec.trad.pem");
+  auto dump = Dump("pem/ec.txt");
+  for (const char* form : {"", " -topk8 -nocrypt"}) {
+    SCOPED_TRACE(form);
+    const std::string der = pki_test::Run(std::string("openssl ec -no_public -in ") + fixture +
+                                          " -outform DER" + (std::string(form).empty() ? "" : " | openssl pkcs8" +
+                                          std::string(form) + " -inform DER -outform DER"));
+    ASSERT_FALSE(der.empty());
+    EcKey key;
+    ASSERT_EQ(CertificateFormats::DecodeEcPrivateKey(der.data(), static_cast<int>(der.size()), key), 0);
+    EXPECT_EQ(key.curveIndex, 0);
+    ByteString point;
+    ASSERT_EQ(key.EncodePublicPoint(point), 0);
+    EXPECT_EQ(Bytes(point), dump["pub"]);
+  }
 }
 
 // The key of a fixture in a key holder.

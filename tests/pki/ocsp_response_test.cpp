@@ -78,6 +78,9 @@ TEST(OcspResponseTest, SignedByEntitledResponders) {
       {"CA by key, no certs", "ca.der", "ca.key.pem", "-resp_key_id -resp_no_certs", ""},
       {"delegated responder", "responder.der", "responder.key.pem", "", "O=Velquor Test, CN=OCSP Responder"},
       {"delegated responder by key", "responder.der", "responder.key.pem", "-resp_key_id", ""},
+      // Its certificate's RSA-PSS signature is checked with its parameters.
+      {"delegated responder certified with RSA-PSS", "responder_pss.der", "responder.key.pem", "",
+       "O=Velquor Test, CN=OCSP Responder"},
   };
   struct Status {
     const char* certificate;

@@ -176,13 +176,14 @@ TEST_F(Pkcs12Reader, UnsupportedSchemesAre271) {
             271);
 }
 
-// Iteration counts far beyond any writer's would hold the reader up.
+// Iteration counts far beyond any writer's would hold the reader up: the
+// one derivation budget refuses them with its own code.
 TEST(Pkcs12Protection, IterationCountsAreBounded) {
   const ByteString sha256("2.16.840.1.101.3.4.2.1");
   const ByteString digest(std::string(32, 'x').c_str());
   EXPECT_EQ(PrivateKeyEncryption::VerifyPkcs12Mac(sha256, digest, ByteString("salt"), 10000001, ByteString("data"),
                                                   ByteString("pw")),
-            271);
+            key_encryption_codes::kTooMuchWork);
   EXPECT_EQ(PrivateKeyEncryption::VerifyPkcs12Mac(sha256, digest, ByteString("salt"), 1, ByteString("data"),
                                                   ByteString("pw")),
             500);
@@ -195,7 +196,8 @@ TEST(Pkcs12Protection, IterationCountsAreBounded) {
   pbe.AppendBytes(parameters.Data(), parameters.Length());
   pbe.WrapContentsAnyLength(0x30);
   WipingStringBuffer plain;
-  EXPECT_EQ(PrivateKeyEncryption::DecryptPkcs12Content(pbe, ByteString("12345678"), ByteString("pw"), plain), 271);
+  EXPECT_EQ(PrivateKeyEncryption::DecryptPkcs12Content(pbe, ByteString("12345678"), ByteString("pw"), plain),
+            key_encryption_codes::kTooMuchWork);
 }
 
 TEST_F(Pkcs12Reader, DamagedInputGivesAClearError) {

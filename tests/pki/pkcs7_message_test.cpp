@@ -10,6 +10,7 @@
 
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
+#include "crypto/pubkey/rsa_engine.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/pkcs/pkcs7_message.h"
 #include "pki/store/certificate_store.h"
@@ -271,22 +272,35 @@ TEST_F(Pkcs7Message_, DamagedInputGivesAClearError) {
 }
 
 // The recipient of openssl's EnvelopedData, checked by decrypting: the key
-// with the leaf's private key (PKCS#1 v1.5), the content with that key and
+// with the leaf's private key (PKCS#1 v1.5, or RSAES-OAEP with the hash,
+// MGF1 hash and label that the reader found), the content with that key and
 // the IV that the reader found.
 TEST_F(Pkcs7Message_, EnvelopedDataOfOpenssl) {
   const std::string recipient = " -recip " + File("leaf.pem");
-  const std::string oaep = " -keyopt rsa_padding_mode:oaep -keyopt rsa_oaep_md:sha256";
+  const std::string oaep = " -keyopt rsa_padding_mode:oaep";
+  constexpr const char* kSha1 = "1.3.14.3.2.26";
+  constexpr const char* kSha256 = "2.16.840.1.101.3.4.2.1";
+  constexpr const char* kSha512 = "2.16.840.1.101.3.4.2.3";
+  constexpr const char* kRsa = "1.2.840.113549.1.1.1";
+  constexpr const char* kRsaOaep = "1.2.840.113549.1.1.7";
   const struct {
     const char* name;
     std::string options;
     const char* keyAlgorithm;
     const char* oaepHash;
+    const char* maskHash;
+    const char* label;
     int recipients;
   } cases[] = {
-      {"RSA", "-encrypt -aes256" + recipient, "1.2.840.113549.1.1.1", "1.3.14.3.2.26", 1},
-      {"RSA-OAEP-SHA256", "-encrypt -aes256" + recipient + oaep, "1.2.840.113549.1.1.7", "2.16.840.1.101.3.4.2.1", 1},
-      {"two recipients", "-encrypt -aes128" + recipient + " -recip " + File("root.pem"), "1.2.840.113549.1.1.1",
-       "1.3.14.3.2.26", 2},
+      {"RSA", "-encrypt -aes256" + recipient, kRsa, kSha1, kSha1, "", 1},
+      {"RSA-OAEP-SHA256", "-encrypt -aes256" + recipient + oaep + " -keyopt rsa_oaep_md:sha256", kRsaOaep, kSha256,
+       kSha256, "", 1},
+      {"RSA-OAEP with the defaults", "-encrypt -aes128" + recipient + oaep, kRsaOaep, kSha1, kSha1, "", 1},
+      {"RSA-OAEP-SHA512, MGF1 SHA-1 and a label",
+       "-encrypt -aes256" + recipient + oaep +
+           " -keyopt rsa_oaep_md:sha512 -keyopt rsa_mgf1_md:sha1 -keyopt rsa_oaep_label:6c626c",
+       kRsaOaep, kSha512, kSha1, "lbl", 1},
+      {"two recipients", "-encrypt -aes128" + recipient + " -recip " + File("root.pem"), kRsa, kSha1, kSha1, "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,22 +317,25 @@ TEST_F(Pkcs7Message_, EnvelopedDataOfOpenssl) {
     EXPECT_EQ(Bytes(leaf.serialNumber), std::string("\x03", 1));
     EXPECT_STREQ(leaf.keyEncryptionAlgorithm.algorithm.CStr(), c.keyAlgorithm);
     EXPECT_STREQ(leaf.oaepHashAlgorithm.algorithm.CStr(), c.oaepHash);
-    EXPECT_STREQ(leaf.oaepMaskHashAlgorithm.algorithm.CStr(), c.oaepHash);
-    EXPECT_TRUE(leaf.oaepLabel.IsEmpty());
+    EXPECT_STREQ(leaf.oaepMaskHashAlgorithm.algorithm.CStr(), c.maskHash);
+    EXPECT_EQ(Bytes(leaf.oaepLabel), c.label);
     EXPECT_EQ(leaf.encryptedKey.Length(), 256);
     if (c.recipients == 2) {
       EXPECT_STREQ(data.recipientInfos.At(1)->issuer.CStr(), "O=Velquor Tests, CN=Store Root");
     }
     EXPECT_EQ(data.contentEncryptionParameters.Length(), 16);
-    if (std::string(c.keyAlgorithm) != "1.2.840.113549.1.1.1") continue;
 
     AsymmetricKey key;
     ASSERT_TRUE(store_test::LoadKey("leaf.key.der", key));
     CryptoProvider rsa;
     ASSERT_EQ(rsa.SetRsaKey(key.rsa, CryptoProvider::kDefaultProvider), 0);
+    const bool isOaep = std::string(c.keyAlgorithm) == kRsaOaep;
+    const char* hash = X509Codec::HashNameFromOid(leaf.oaepHashAlgorithm.algorithm.CStr());
+    const char* maskHash = X509Codec::HashNameFromOid(leaf.oaepMaskHashAlgorithm.algorithm.CStr());
     ByteString contentKey;
-    ASSERT_EQ(rsa.RsaDecrypt(leaf.encryptedKey.Bytes(), leaf.encryptedKey.Length(), contentKey, 0, nullptr, 0,
-                             nullptr, nullptr),
+    ASSERT_EQ(rsa.RsaDecrypt(leaf.encryptedKey.Bytes(), leaf.encryptedKey.Length(), contentKey,
+                             isOaep ? rsa_padding::kOaep : rsa_padding::kPkcs1v15, leaf.oaepLabel.Bytes(),
+                             leaf.oaepLabel.Length(), hash, maskHash),
               0);
     CryptoProvider aes;
     ASSERT_EQ(aes.BeginCipher(kCipherAes, contentKey.Bytes(), contentKey.Length(),

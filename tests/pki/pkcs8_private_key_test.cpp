@@ -124,7 +124,7 @@ TEST_F(Pkcs8Key, EveryKeyKindMatchesOpensslsDump) {
   }
 }
 
-TEST_F(Pkcs8Key, DsaPublicValueIsComputedAndEcPublicKeyMayBeAbsent) {
+TEST_F(Pkcs8Key, DsaPublicValueAndAnAbsentEcPublicKeyAreComputed) {
   const std::string dsaDer =
       pki_test::Run("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + DataPath("pem/dsa.pkcs8.pem"));
   const auto dsaDump = KeyDump(pki_test::ReadFixture("pem/dsa.txt"));
@@ -134,14 +134,17 @@ TEST_F(Pkcs8Key, DsaPublicValueIsComputedAndEcPublicKeyMayBeAbsent) {
   EXPECT_EQ(StripZeros(Bytes(key.dsa.y)), StripZeros(dsaDump.at("pub")));
   EXPECT_EQ(StripZeros(Bytes(key.dsa.x)), StripZeros(dsaDump.at("priv")));
 
-  // openssl ec -no_public drops the [1] of the inner ECPrivateKey.
+  // openssl ec -no_public drops the [1] of the inner ECPrivateKey: the
+  // point is computed from d, as openssl's dump shows it.
   const GeneratedKey noPublic = Generate("-algorithm EC -pkeyopt ec_paramgen_curve:P-256", "openssl ec -no_public");
   ASSERT_FALSE(noPublic.der.empty());
   AsymmetricKey ec;
   ASSERT_EQ(Decode(noPublic.der, ec), 0);
   EXPECT_EQ(ec.type, AsymmetricKey::kEc);
-  EXPECT_TRUE(ec.ec.publicX.IsEmpty());
   EXPECT_EQ(StripZeros(Bytes(ec.ec.privateScalar)), StripZeros(noPublic.dump.at("priv")));
+  ByteString point;
+  ASSERT_EQ(ec.ec.EncodePublicPoint(point), 0);
+  EXPECT_EQ(Bytes(point), noPublic.dump.at("pub"));
 }
 
 TEST_F(Pkcs8Key, WrongStoredCrtValuesAreRecomputed) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/der/der_buffer.h"
 #include "foundation/der/der_element.h"
 #include "foundation/strings/inline_string.h"
 
@@ -116,6 +117,27 @@ inline std::string ElementAt(const std::string& der, std::initializer_list<int> 
     current = Bytes(*child);
   }
   return current;
+}
+
+// der with the element reached by the child indexes replaced by
+// replacement, the lengths of every element around it rewritten.
+inline std::string ReplaceElementAt(const std::string& der, const std::vector<int>& path,
+                                    const std::string& replacement) {
+  if (path.empty()) return replacement;
+  DerElement e;
+  e.Assign(der.data(), static_cast<int>(der.size()));
+  if (e.SplitChildren(0, nullptr) != 0) return "";
+  const int index = path[0];
+  const std::vector<int> rest(path.begin() + 1, path.end());
+  std::string contents;
+  int i = 0;
+  for (const DerElement* child = e.FirstChild(); child != nullptr; child = child->NextSibling(), ++i) {
+    contents += i == index ? ReplaceElementAt(Bytes(*child), rest, replacement) : Bytes(*child);
+  }
+  DerBuffer out;
+  out.AppendBytes(contents.data(), static_cast<int>(contents.size()));
+  out.WrapContentsAnyLength(static_cast<uint8_t>(der[0]));
+  return Bytes(out);
 }
 
 // A damaged input and the code its reader must answer with.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "pki/store/certificate_handle.h"
 #include "pki/store/certificate_store.h"
 #include "pki/x509/x509_codec.h"
+#include "pkcs_tool_fixtures.h"
 #include "pki_test_support.h"
 #include "tool_oracle.h"
 
@@ -193,6 +195,36 @@ TEST_F(StoreExport, CertificateFormats) {
   }
   EXPECT_EQ(Export(key, "X509", 0).error, "Cannot export key to X509 format.");
   EXPECT_EQ(Export(key, "P7B", 0).error, "Cannot export key to P7B format.");
+}
+
+// The comment of an ssh-keygen or puttygen file, of every key type, is
+// written back when the key is exported again without a comment of its own:
+// the peers' listings show it.
+TEST_F(StoreExport, KeyFileCommentsAreWrittenBack) {
+  if (!testing_oracle::HaveTool("ssh-keygen")) GTEST_SKIP() << "ssh-keygen missing";
+  const bool puttygen = testing_oracle::HaveTool("puttygen");
+  for (const char* type : {"rsa", "dsa", "ecdsa", "ed25519"}) {
+    SCOPED_TRACE(type);
+    const std::string source = Path(std::string("id_") + type);
+    pki_test::Run(std::string("ssh-keygen -q -t ") + type + " -N '' -C 'kept comment' -f " + source);
+    CertificateStore fromOpenSsh;
+    OpenFile(fromOpenSsh, source);
+    Exported openssh = Export(fromOpenSsh, "OpenSSH", 1);
+    ASSERT_EQ(openssh.rc, 0) << openssh.error;
+    EXPECT_TRUE(Has(pki_test::Run("ssh-keygen -l -f " + Put("again", openssh.out)), "kept comment"));
+    if (!puttygen) continue;
+    // puttygen's own file of the key, with its comment, read and written back as PPK.
+    WriteFile("empty", "");
+    const std::string ppk = Path(std::string("id_") + type + ".ppk");
+    pki_test::Run("puttygen " + source + " -C 'putty comment' --new-passphrase " + Path("empty") + " -o " + ppk);
+    CertificateStore fromPutty;
+    OpenFile(fromPutty, ppk);
+    Exported again = Export(fromPutty, "PPK", 1);
+    ASSERT_EQ(again.rc, 0) << again.error;
+    EXPECT_TRUE(Has(again.out, "Comment: putty comment\r\n")) << again.out;
+    EXPECT_TRUE(Has(pki_test::Run("puttygen " + Put("again.ppk", again.out) + " -O public-openssh -o /dev/stdout"),
+                    "putty comment"));
+  }
 }
 
 TEST_F(StoreExport, SshFormatsReadBySshKeygenAndPuttygen) {
@@ -392,6 +424,72 @@ TEST_F(StoreExport, RefusalsAndTables) {
                            Serials{"", "", 1}, Serials{"01", "0100", 0}, Serials{"0000", "00", 1}}) {
     EXPECT_EQ(CertificateFormats::SerialNumbersEqual(s.a, s.b), s.equal)
         << (s.a ? s.a : "null") << " " << (s.b ? s.b : "null");
+  }
+}
+
+// PFX files of openssl (leaf first), NSS's pk12util and gnutls's certtool
+// (the CA first), opened and exported again: every certificate of the file
+// and its private key come back, each bag with the friendlyName and
+// localKeyID it had, as `openssl pkcs12 -info` lists them.
+class PfxReexport : public pkcs_test::ToolFixtures {
+ protected:
+  static std::string Hex(const std::string& bytes) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) out += std::string{kDigits[c >> 4], kDigits[c & 15]};
+    return out;
+  }
+  // The bags openssl lists (kind, the start of their DER, friendlyName and
+  // localKeyID), sorted.
+  static std::vector<std::string> Listing(const std::string& pfx) {
+    const std::string path = File("listed.p12");
+    pki_test::Run("rm -f " + path);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return {};
+    std::fwrite(pfx.data(), 1, pfx.size(), f);
+    std::fclose(f);
+    std::vector<std::string> out;
+    for (const store_test::Bag& bag : store_test::ParseListing(
+             pki_test::Run("openssl pkcs12 -info -noenc -passin pass:secret -in " + path + " 2>/dev/null"))) {
+      out.push_back((bag.isKey ? "key " : "certificate ") + Hex(bag.der.substr(0, 64)) + " name '" +
+                    bag.friendlyName + "' id " + Hex(bag.localKeyId));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(PfxReexport, ChainKeyNamesAndIdsAreKept) {
+  std::vector<std::pair<std::string, std::string>> files = {{"openssl", store_test::StorePath("leaf_aes.p12")}};
+  if (!pki_test::Run("command -v certtool").empty()) {
+    files.emplace_back("certtool, CA first", store_test::StorePath("certtool_ca_first.p12"));
+  }
+  if (!pki_test::Run("command -v pk12util").empty()) {
+    const std::string nss = File("nss");
+    pki_test::Run("mkdir -p " + nss + " && certutil -N -d sql:" + nss + " --empty-password");
+    pki_test::Run("pk12util -i " + store_test::StorePath("leaf_aes.p12") + " -d sql:" + nss + " -W secret");
+    pki_test::Run("pk12util -o " + File("nss.p12") + " -n 'store.example.com - Velquor Tests' -d sql:" + nss +
+                  " -W secret");
+    files.emplace_back("pk12util, CA first", File("nss.p12"));
+  }
+  for (const auto& [name, path] : files) {
+    SCOPED_TRACE(name);
+    const std::string source = pki_test::ReadFile(path);
+    ASSERT_FALSE(source.empty());
+    const std::vector<std::string> expected = Listing(source);
+    ASSERT_EQ(expected.size(), 4u);  // the key and three certificates
+    CertificateStore store;
+    ASSERT_EQ(store.Open(path.c_str(), -1, true, "secret", nullptr, nullptr), 0);
+    Exported again = Export(store, "PFX", 1, "secret");
+    ASSERT_EQ(again.rc, 0) << again.error;
+    EXPECT_EQ(Listing(again.out), expected);
+    // Read back, the leaf is the first certificate and its key pairs with it.
+    CertificateStore reread;
+    ASSERT_EQ(reread.Open(again.out.data(), static_cast<int>(again.out.size()), false, "secret", nullptr, nullptr), 0);
+    ASSERT_NE(reread.X509(), nullptr);
+    EXPECT_STREQ(reread.X509()->tbs.subject.CStr(), "O=Velquor Tests, CN=store.example.com");
+    ASSERT_NE(reread.CurrentKey(), nullptr);
+    EXPECT_TRUE(reread.CurrentKey()->HasPrivateKey());
   }
 }
 

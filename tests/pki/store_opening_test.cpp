@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "file_test_dir.h"
+#include "crypto/provider/crypto_provider.h"
+#include "crypto/pubkey/ec_key.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/private_key_encryption.h"
 #include "pki/store/certificate_store.h"
 #include "pki/x509/x509_codec.h"
 #include "pki_test_support.h"
@@ -287,6 +290,95 @@ TEST_F(StoreOpening, PemKeyLabels) {
     EXPECT_NE(o.rc, 0);
     EXPECT_NE(o.log.find("Failed to parse PEM(PRIVATE KEY) as KeyStore.\r\n"), std::string::npos);
   }
+}
+
+// A wrong password for an encrypted PKCS#8 or a traditional PEM key says
+// so; a file that asks for more derivation work than any writer uses is
+// refused with its own code and text, before any derivation runs.
+TEST_F(StoreOpening, WrongPasswordsAndDerivationLimits) {
+  const std::string wrongPassword = "The certificate store could not be opened (Wrong password).";
+  const std::string tooMuchWork = kTooMuchWorkText;
+  const std::string overBudget("\x02\x04\x00\x98\x96\x81", 6);  // INTEGER 10000001
+  constexpr int kDerCode = -1;  // what the DER reader makes of a wrongly decrypted body: 446 or 447
+  // The DER body of a PEM fixture and the fixture's text with a new body.
+  auto body = [](const char* name) {
+    PemArmor armor;
+    const std::string text = pki_test::ReadFixture(std::string("pem/") + name);
+    PrivateKeyEncryption::DecodePemBlock(armor, "ENCRYPTED PRIVATE KEY", text.data(), static_cast<int>(text.size()),
+                                         nullptr, 1);
+    return std::string(armor.Data(), static_cast<std::size_t>(armor.Length()));
+  };
+  // An OpenSSH key (AES-256-CBC, 16 rounds) whose bcrypt rounds are set.
+  AsymmetricKey ed;
+  ASSERT_EQ(CryptoProvider::GenerateEcKey(EcKey::kEd25519, ed.edwards, 0, nullptr), 0);
+  ed.type = AsymmetricKey::kEdwards;
+  ByteString openssh;
+  ASSERT_EQ(CertificateFormats::WriteOpenSshPrivateKey(ed, "pw", "", openssh), 0);
+  auto withRounds = [&](uint32_t rounds) {
+    PemArmor armor;
+    PrivateKeyEncryption::DecodePemBlock(armor, "OPENSSH PRIVATE KEY", openssh.Data(), openssh.Length(), nullptr, 1);
+    std::string file(armor.Data(), static_cast<std::size_t>(armor.Length()));
+    // After the "bcrypt" name: the options' length, the salt's length, 16
+    // salt bytes, then the rounds.
+    const std::size_t at = file.find("bcrypt") + 6 + 4 + 4 + 16;
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(rounds >> (24 - 8 * i));
+    return Pem(file, "OPENSSH PRIVATE KEY");
+  };
+  const std::string pfx = Store("leaf_aes.p12");
+  const struct {
+    const char* name;
+    std::string input;
+    const char* password;
+    int code;
+    std::string error;
+  } cases[] = {
+      {"PBES2, wrong password", pki_test::ReadFixture("pem/rsa.pbes2.aes-256-cbc.pem"), "wrong", kDerCode,
+       wrongPassword},
+      {"PBES2 over an EC key, wrong password", pki_test::ReadFixture("pem/ec.pbes2.pem"), "wrong", kDerCode,
+       wrongPassword},
+      {"PBES1, wrong password", pki_test::ReadFixture("pem/rsa.pbes1.PBE-SHA1-DES.pem"), "wrong", kDerCode,
+       wrongPassword},
+      {"DEK-Info AES-256, wrong password", pki_test::ReadFixture("pem/rsa.trad.aes256.pem"), "wrong", kDerCode,
+       wrongPassword},
+      {"DEK-Info DES-EDE3, wrong password", pki_test::ReadFixture("pem/rsa.trad.des3.pem"), "wrong", kDerCode,
+       wrongPassword},
+      {"a PKCS#8 key in the clear that does not read", Pem("not a key", "PRIVATE KEY"), "secret", 446, ""},
+      {"PBKDF2 over the budget",
+       Pem(pki_test::ReplaceElementAt(body("rsa.pbes2.aes-256-cbc.pem"), {0, 1, 0, 1, 1}, overBudget),
+           "ENCRYPTED PRIVATE KEY"),
+       "secret", key_encryption_codes::kTooMuchWork, tooMuchWork},
+      {"PBES1 over the budget",
+       Pem(pki_test::ReplaceElementAt(body("rsa.pbes1.PBE-SHA1-DES.pem"), {0, 1, 1}, overBudget),
+           "ENCRYPTED PRIVATE KEY"),
+       "secret", key_encryption_codes::kTooMuchWork, tooMuchWork},
+      {"bcrypt rounds over the budget", withRounds(501), "pw", key_encryption_codes::kTooMuchWork, tooMuchWork},
+      {"bcrypt rounds with the top bit set", withRounds(0x80000010u), "pw", key_encryption_codes::kTooMuchWork,
+       tooMuchWork},
+      {"PFX MAC over the budget", pki_test::ReplaceElementAt(pfx, {2, 2}, overBudget), "secret",
+       key_encryption_codes::kTooMuchWork, tooMuchWork},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.input.empty());
+    CertificateStore store;
+    Opened o = Open(store, c.input, false, c.password);
+    if (c.code == kDerCode) {
+      EXPECT_TRUE(o.rc == kDerMalformed || o.rc == kDerElementMissing) << o.rc << " " << o.log;
+    } else {
+      EXPECT_EQ(o.rc, c.code) << o.log;
+    }
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_EQ(store.entries.Count(), 0);
+  }
+  // The right passwords open the same files; the budget's edges.
+  CertificateStore store;
+  EXPECT_EQ(Open(store, pki_test::ReadFixture("pem/rsa.trad.aes256.pem"), false, "secret").rc, 0);
+  EXPECT_EQ(Open(store, withRounds(16), false, "pw").rc, 0);
+  EXPECT_EQ(PrivateKeyEncryption::CheckDerivationWork(10000000), 0);
+  EXPECT_EQ(PrivateKeyEncryption::CheckDerivationWork(10000001), key_encryption_codes::kTooMuchWork);
+  EXPECT_EQ(PrivateKeyEncryption::CheckBcryptRounds(500, 32), 0);   // two output blocks
+  EXPECT_EQ(PrivateKeyEncryption::CheckBcryptRounds(1000, 16), 0);  // one
+  EXPECT_EQ(PrivateKeyEncryption::CheckBcryptRounds(1001, 16), key_encryption_codes::kTooMuchWork);
 }
 
 TEST_F(StoreOpening, PemBundleLabels) {

@@ -3,6 +3,7 @@
 // cannot serve.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "pki/x509/asymmetric_key.h"
 #include "tls/keys/certificate_key_ops.h"
 #include "tls/keys/certificate_slot.h"
+#include "tls/keys/handshake_secrets.h"
 #include "tls/tls_oracle.h"
 
 namespace velquor {
@@ -152,6 +154,69 @@ TEST(CertificateKeyOpsTest, SignaturesVerifyWithOpensslAndBack) {
                                              static_cast<int>(changed.size()), c.hashName, c.usePss, -1, 1, valid);
     EXPECT_EQ(rc, c.usePss != 0 ? 1119 : 0);
     EXPECT_EQ(valid, 0);
+  }
+}
+
+// Every entry that checks an RSA signature for the TLS engine refuses a
+// signature with one changed byte, PKCS#1 v1.5 (a mismatch reported through
+// valid) and PSS (reported as 1119) alike, and accepts the unchanged one.
+TEST(CertificateKeyOpsTest, EveryRsaVerifyEntryRefusesABadSignature) {
+  Keys& keys = SharedKeys();
+  ASSERT_TRUE(keys.ok);
+  const ByteString data = Bs("signed handshake params");
+  ByteString digest;
+  ASSERT_EQ(CryptoProvider::ComputeHash(CryptoProvider::HashIdFromName("SHA256"), data.Bytes(), data.Length(), digest),
+            0);
+  TlsCertificateSlot slot;
+  ASSERT_EQ(slot.Key.CopyFrom(keys.rsa), 0);
+  TlsHandshakeSecrets secrets;
+  ASSERT_EQ(keys.rsa.CopyPublicTo(secrets.peerCertificate.Key), 0);
+  // Each entry's verdict: true when it accepts the signature.
+  const struct {
+    const char* entry;
+    std::function<bool(const ByteString& signature, int pss)> accepts;
+  } entries[] = {
+      {"VerifyHash(key)",
+       [&](const ByteString& sig, int pss) {
+         int32_t valid = -1;
+         const int rc = CertificateKeyOps::VerifyHash(keys.rsa, sig.Bytes(), sig.Length(), digest.Bytes(),
+                                                      digest.Length(), "SHA256", pss, -1, 1, valid);
+         return rc == 0 && valid == 1;
+       }},
+      {"VerifyHash(certificate)",
+       [&](const ByteString& sig, int pss) {
+         int32_t valid = -1;
+         const int rc = CertificateKeyOps::VerifyHash(&slot, sig.Bytes(), sig.Length(), digest.Bytes(),
+                                                      digest.Length(), "SHA256", pss, -1, 1, valid);
+         return rc == 0 && valid == 1;
+       }},
+      {"Verify(key)",
+       [&](const ByteString& sig, int pss) {
+         int32_t valid = -1;
+         const int rc = CertificateKeyOps::Verify(keys.rsa, sig.Bytes(), sig.Length(), data.Bytes(), data.Length(),
+                                                  "SHA256", pss, -1, 1, valid);
+         return rc == 0 && valid == 1;
+       }},
+      {"Verify(certificate)",
+       [&](const ByteString& sig, int pss) {
+         int32_t valid = -1;
+         const int rc = CertificateKeyOps::Verify(&slot, sig.Bytes(), sig.Length(), data.Bytes(), data.Length(),
+                                                  "SHA256", pss, -1, 1, valid);
+         return rc == 0 && valid == 1;
+       }},
+      {"TlsHandshakeSecrets::VerifyPeerSignature",
+       [&](const ByteString& sig, int pss) { return secrets.VerifyPeerSignature(data, sig, "SHA256", pss) == 0; }},
+  };
+  for (const int pss : {0, 1}) {
+    ByteString good;
+    ASSERT_EQ(CertificateKeyOps::Sign(keys.rsa, data.Bytes(), data.Length(), "SHA256", pss, 1, good), 0);
+    ByteString bad;
+    ASSERT_EQ(bad.CopyFrom(good), 0);
+    bad.MutableData()[bad.Length() / 2] ^= 0x10;
+    for (const auto& e : entries) {
+      EXPECT_TRUE(e.accepts(good, pss)) << e.entry << " pss " << pss;
+      EXPECT_FALSE(e.accepts(bad, pss)) << e.entry << " pss " << pss;
+    }
   }
 }
 

@@ -103,12 +103,21 @@ class CryptoProvider : public ErrorHolder {
   // RSA (operation 18). The key-using entries answer 9998 when no RSA key
   // is selected; otherwise they return the RsaAlgorithm's code.
   int SetRsaKey(RsaKey& key, int provider);
-  // valid = 1 for a good signature (the raw k-byte integer).
+  // valid = 1 for a good signature (the raw k-byte integer). PKCS#1 v1.5
+  // reports a bad signature through valid; PSS answers 1119 as well, so a
+  // caller reads both. maskHashName is PSS's MGF1 hash (null or empty: the
+  // message hash).
   int RsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature, int signatureLength,
-                const char* hashName, int32_t& valid, int usePss, int pssSaltLength, int checkDigestInfo);
+                const char* hashName, int32_t& valid, int usePss, int pssSaltLength, int checkDigestInfo,
+                const char* maskHashName = nullptr);
   // Appends the k-byte signature of the digest to out.
   int RsaSign(const uint8_t* digest, int digestLength, const char* hashName, ByteString& out, int usePss,
-              int pssSaltLength);
+              int pssSaltLength, const char* maskHashName = nullptr);
+  // padding 0 is PKCS#1 v1.5 (label and hash names unused), 1 OAEP with the
+  // label, hashName (null or empty: SHA-1) and MGF1 over maskHashName (null
+  // or empty: hashName); another padding gives 1120. OAEP decryption
+  // answers 1116 for every fault of the decoded block, a wrong label or
+  // hash included.
   int RsaEncrypt(const uint8_t* data, int length, ByteString& out, int padding, const uint8_t* label,
                  int labelLength, const char* hashName, const char* maskHashName);
   int RsaDecrypt(const uint8_t* data, int length, ByteString& out, int padding, const uint8_t* label,
@@ -121,8 +130,9 @@ class CryptoProvider : public ErrorHolder {
 
   // DSA (operation 19); 9998 from the key-using entries without a DSA key.
   int SetDsaKey(DsaKey& key, int provider);
-  // Takes DER or raw r||s; halves are as wide as the key's q. valid = 1 for
-  // a good signature; 446 for a DER integer wider than q.
+  // Takes the one DER encoding or raw r||s whose halves are exactly as wide
+  // as the key's q; other bytes give valid 0. valid = 1 for a good
+  // signature; 446 for a DER integer wider than q.
   int DsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature, int signatureLength,
                 int32_t& valid);
   // out = raw r||s, or DER with derFormat 1.
@@ -135,8 +145,9 @@ class CryptoProvider : public ErrorHolder {
   // entries without an elliptic-curve key.
   // 9998 for another provider, 1410 when the key is Ed25519 or Ed448.
   int SetEcKey(EcKey& key, int provider);
-  // Takes DER or raw r||s; halves are as wide as the curve's group order.
-  // valid = 1 for a good signature; 446 for a DER integer wider than that.
+  // Takes the one DER encoding or raw r||s whose halves are exactly as wide
+  // as the curve's group order; other bytes give valid 0. valid = 1 for a
+  // good signature; 446 for a DER integer wider than that.
   int EcdsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature, int signatureLength,
                   int32_t& valid);
   // out = raw r||s, or DER with derFormat 1.

@@ -35,14 +35,15 @@ int SignWithFormat(Op* op, const uint8_t* digest, int digestLength, ByteString& 
   return RawToDerSignature(out.Bytes(), out.Length(), out);
 }
 
-// Verifies a DER or raw signature whose halves are `width` bytes wide.
+// Verifies a signature in its one DER encoding, or raw r||s of exactly
+// two halves `width` bytes wide; any other bytes are no signature (valid 0).
 template <typename Op>
 int VerifyAtWidth(Op* op, int width, const uint8_t* digest, int digestLength, const uint8_t* signature,
                   int signatureLength, int32_t& valid) {
   valid = 0;
   ByteString raw;
-  const int rc = DerToRawSignature(signature, signatureLength, width, raw);
-  if (rc != kOk) return rc;
+  const int rc = StrictSignatureToRaw(signature, signatureLength, width, raw);
+  if (rc != kOk || raw.IsEmpty()) return rc;
   return op->Verify(digest, digestLength, raw.Bytes(), raw.Length(), valid);
 }
 
@@ -56,19 +57,19 @@ int CryptoProvider::SetRsaKey(RsaKey& key, int provider) {
 
 int CryptoProvider::RsaVerify(const uint8_t* digest, int digestLength, const uint8_t* signature,
                               int signatureLength, const char* hashName, int32_t& valid, int usePss,
-                              int pssSaltLength, int checkDigestInfo) {
+                              int pssSaltLength, int checkDigestInfo, const char* maskHashName) {
   valid = 0;
   RsaOperation* rsa = Rsa();
   if (rsa == nullptr) return provider_codes::kNotAvailable;
   return rsa->Verify(digest, digestLength, signature, signatureLength, hashName, valid, usePss, pssSaltLength,
-                     checkDigestInfo);
+                     checkDigestInfo, maskHashName);
 }
 
 int CryptoProvider::RsaSign(const uint8_t* digest, int digestLength, const char* hashName, ByteString& out,
-                            int usePss, int pssSaltLength) {
+                            int usePss, int pssSaltLength, const char* maskHashName) {
   RsaOperation* rsa = Rsa();
   if (rsa == nullptr) return provider_codes::kNotAvailable;
-  return rsa->Sign(digest, digestLength, hashName, out, usePss, pssSaltLength);
+  return rsa->Sign(digest, digestLength, hashName, out, usePss, pssSaltLength, maskHashName);
 }
 
 int CryptoProvider::RsaEncrypt(const uint8_t* data, int length, ByteString& out, int padding, const uint8_t* label,

@@ -14,14 +14,14 @@ int RsaAlgorithm::GenerateKey(int32_t bits, RsaKey& out) {
 
 int RsaAlgorithm::Verify(const uint8_t* digest, int32_t digestLen, const uint8_t* signature, int32_t sigLen,
                          const char* hashName, int32_t& valid, int32_t usePss, int32_t pssSaltLength,
-                         int32_t checkDigestInfo) {
+                         int32_t checkDigestInfo, const char* maskHashName) {
   return engine_.Verify(digest, digestLen, hashName, signature, sigLen, valid, usePss, pssSaltLength,
-                        checkDigestInfo);
+                        checkDigestInfo, maskHashName);
 }
 
 int RsaAlgorithm::Sign(const uint8_t* digest, int32_t digestLen, const char* hashName, ByteString& out,
-                       int32_t usePss, int32_t pssSaltLength) {
-  return engine_.Sign(digest, digestLen, hashName, out, usePss, pssSaltLength);
+                       int32_t usePss, int32_t pssSaltLength, const char* maskHashName) {
+  return engine_.Sign(digest, digestLen, hashName, out, usePss, pssSaltLength, maskHashName);
 }
 
 int RsaAlgorithm::Encrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t padding, const uint8_t* label,

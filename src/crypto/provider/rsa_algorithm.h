@@ -18,11 +18,12 @@ class RsaOperation : public CryptoOperation {
   virtual RsaKey& Key() = 0;
   virtual int SetKey(const RsaKey* key) = 0;
   virtual int GenerateKey(int32_t bits, RsaKey& out) = 0;
+  // maskHashName: the MGF1 hash of PSS; null or empty means the message hash.
   virtual int Verify(const uint8_t* digest, int32_t digestLen, const uint8_t* signature, int32_t sigLen,
                      const char* hashName, int32_t& valid, int32_t usePss, int32_t pssSaltLength,
-                     int32_t checkDigestInfo) = 0;
+                     int32_t checkDigestInfo, const char* maskHashName) = 0;
   virtual int Sign(const uint8_t* digest, int32_t digestLen, const char* hashName, ByteString& out, int32_t usePss,
-                   int32_t pssSaltLength) = 0;
+                   int32_t pssSaltLength, const char* maskHashName) = 0;
   virtual int Encrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t padding, const uint8_t* label,
                       int32_t labelLen, const char* hashName, const char* maskHashName) = 0;
   virtual int Decrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t padding, const uint8_t* label,
@@ -46,10 +47,10 @@ class RsaAlgorithm : public RsaOperation {
   // engine generates a pair of `bits` bits into out.
   int GenerateKey(int32_t bits, RsaKey& out) override;
   int Verify(const uint8_t* digest, int32_t digestLen, const uint8_t* signature, int32_t sigLen,
-             const char* hashName, int32_t& valid, int32_t usePss, int32_t pssSaltLength,
-             int32_t checkDigestInfo) override;
+             const char* hashName, int32_t& valid, int32_t usePss, int32_t pssSaltLength, int32_t checkDigestInfo,
+             const char* maskHashName) override;
   int Sign(const uint8_t* digest, int32_t digestLen, const char* hashName, ByteString& out, int32_t usePss,
-           int32_t pssSaltLength) override;
+           int32_t pssSaltLength, const char* maskHashName) override;
   int Encrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t padding, const uint8_t* label,
               int32_t labelLen, const char* hashName, const char* maskHashName) override;
   int Decrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t padding, const uint8_t* label,

@@ -60,41 +60,16 @@ BigInteger FromFixed(const FixedBigNum& value, int width, int& rc) {
   return rc == 0 ? UnsignedFromBytes(bytes) : BigInteger();
 }
 
-// r and s of a DER signature in its one valid encoding: a SEQUENCE (short
-// or one-byte long length) holding exactly two minimal non-negative INTEGERs
-// and nothing after it. 1 read, 0 DER outline but not canonical, -1 no DER.
+// r and s of a DER signature in its one valid encoding (ReadStrictDerSignature):
+// 1 read, 0 DER outline but not canonical, -1 no DER.
 int ReadDerSignature(const uint8_t* sig, int32_t len, BigInteger& r, BigInteger& s) {
-  SignatureValuePair pair;
-  int32_t header = 2;
-  int32_t bodyLength = 0;
-  if (len < 2 || sig[0] != 0x30) return -1;
-  if (sig[1] < 0x80) {
-    bodyLength = sig[1];
-  } else if (sig[1] == 0x81 && len >= 3) {
-    bodyLength = sig[2];
-    header = 3;
-    if (bodyLength < 0x80) return 0;  // a long form where the short one fits
-  } else {
-    return -1;
+  DerSignatureParts parts;
+  const int form = ReadStrictDerSignature(sig, len, parts);
+  if (form == 1) {
+    r = UnsignedFromBytes(parts.r, parts.rLength);
+    s = UnsignedFromBytes(parts.s, parts.sLength);
   }
-  if (header + bodyLength != len) return len > header + bodyLength && IsDerSignature(sig, len) ? 0 : -1;
-  int32_t at = header;
-  const uint8_t* parts[2];
-  int32_t lengths[2];
-  for (int i = 0; i < 2; ++i) {
-    if (at + 2 > len || sig[at] != 0x02 || sig[at + 1] >= 0x80) return -1;
-    lengths[i] = sig[at + 1];
-    parts[i] = sig + at + 2;
-    at += 2 + lengths[i];
-    if (at > len) return -1;
-  }
-  if (at != len) return 0;
-  for (int i = 0; i < 2; ++i) {
-    if (!IsMinimalPositiveInteger(parts[i], lengths[i])) return 0;
-  }
-  r = UnsignedFromBytes(parts[0], lengths[0]);
-  s = UnsignedFromBytes(parts[1], lengths[1]);
-  return 1;
+  return form;
 }
 
 }  // namespace

@@ -56,6 +56,12 @@ int EqualsExcept(const uint8_t* em, const ByteString& expected, int32_t skip, in
          ct::BytesEqual(em + skip + skipLen, x + skip + skipLen, static_cast<size_t>(k - skip - skipLen));
 }
 
+// The hash name MGF1 uses: maskHashName, or hashName when that is null or
+// empty.
+const char* MaskHash(const char* hashName, const char* maskHashName) {
+  return maskHashName != nullptr && *maskHashName != '\0' ? maskHashName : hashName;
+}
+
 }  // namespace
 
 int32_t RsaEngine::ModulusBits() const { return UnsignedFromBytes(key.n).BitLength(); }
@@ -202,7 +208,7 @@ int RsaEngine::Mgf1(const uint8_t* seed, int32_t seedLen, const char* hashName, 
   HashAlgorithm hash;
   int rc = hash.SetAlgorithm(hashName == nullptr ? "" : hashName);
   if (rc != 0) return rc;
-  ByteString mask;
+  WipingStringBuffer mask;  // an OAEP mask uncovers the seed and the message
   for (uint32_t counter = 0; mask.Length() < maskLen; ++counter) {
     const uint8_t c[4] = {static_cast<uint8_t>(counter >> 24), static_cast<uint8_t>(counter >> 16),
                           static_cast<uint8_t>(counter >> 8), static_cast<uint8_t>(counter)};
@@ -219,7 +225,12 @@ int RsaEngine::Mgf1(const uint8_t* seed, int32_t seedLen, const char* hashName, 
 
 int RsaEngine::Sign(const uint8_t* digest, int32_t dLen, const char* hashName, ByteString& out, int32_t usePss,
                     int32_t pssSaltLength) {
-  if (usePss != 0) return SignPss(digest, dLen, hashName, pssSaltLength, out);
+  return Sign(digest, dLen, hashName, out, usePss, pssSaltLength, nullptr);
+}
+
+int RsaEngine::Sign(const uint8_t* digest, int32_t dLen, const char* hashName, ByteString& out, int32_t usePss,
+                    int32_t pssSaltLength, const char* maskHashName) {
+  if (usePss != 0) return SignPss(digest, dLen, hashName, maskHashName, pssSaltLength, out);
   ByteString prefix;
   const int rc = AppendDigestInfoPrefix(hashName, prefix);
   return rc != 0 ? rc : SignPkcs1v15(digest, dLen, prefix, out);
@@ -228,7 +239,13 @@ int RsaEngine::Sign(const uint8_t* digest, int32_t dLen, const char* hashName, B
 int RsaEngine::Verify(const uint8_t* digest, int32_t dLen, const char* hashName, const uint8_t* signature,
                       int32_t sLen, int32_t& result, int32_t usePss, int32_t pssSaltLength,
                       int32_t checkDigestInfo) {
-  if (usePss != 0) return VerifyPss(digest, dLen, hashName, pssSaltLength, signature, sLen, result);
+  return Verify(digest, dLen, hashName, signature, sLen, result, usePss, pssSaltLength, checkDigestInfo, nullptr);
+}
+
+int RsaEngine::Verify(const uint8_t* digest, int32_t dLen, const char* hashName, const uint8_t* signature,
+                      int32_t sLen, int32_t& result, int32_t usePss, int32_t pssSaltLength, int32_t checkDigestInfo,
+                      const char* maskHashName) {
+  if (usePss != 0) return VerifyPss(digest, dLen, hashName, maskHashName, pssSaltLength, signature, sLen, result);
   result = 0;
   ByteString prefix;
   const int rc = AppendDigestInfoPrefix(hashName, prefix);
@@ -289,8 +306,8 @@ int RsaEngine::VerifyPkcs1v15(const uint8_t* digest, int32_t dLen, const ByteStr
   return 0;
 }
 
-int RsaEngine::SignPss(const uint8_t* mHash, int32_t hLen, const char* hashName, int32_t saltLength,
-                       ByteString& out) {
+int RsaEngine::SignPss(const uint8_t* mHash, int32_t hLen, const char* hashName, const char* maskHashName,
+                       int32_t saltLength, ByteString& out) {
   HashAlgorithm hash;
   int rc = hash.SetAlgorithm(hashName == nullptr ? "" : hashName);
   if (rc != 0) return rc;
@@ -319,7 +336,7 @@ int RsaEngine::SignPss(const uint8_t* mHash, int32_t hLen, const char* hashName,
   db[dbLen - sLen - 1] = 0x01;
   if (sLen > 0) std::memcpy(db + dbLen - sLen, salt.Data(), static_cast<size_t>(sLen));
   ByteString mask;
-  rc = Mgf1(h.Bytes(), h.Length(), hashName, dbLen, mask);
+  rc = Mgf1(h.Bytes(), h.Length(), MaskHash(hashName, maskHashName), dbLen, mask);
   if (rc != 0) return rc;
   for (int32_t i = 0; i < dbLen; ++i) db[i] ^= mask.Bytes()[i];
   db[0] &= static_cast<uint8_t>(0xFF >> (8 * emLen - emBits));
@@ -331,8 +348,8 @@ int RsaEngine::SignPss(const uint8_t* mHash, int32_t hLen, const char* hashName,
   return rc != 0 ? rc : out.AppendString(s);
 }
 
-int RsaEngine::VerifyPss(const uint8_t* mHash, int32_t hLen, const char* hashName, int32_t saltLength,
-                         const uint8_t* signature, int32_t sigLen, int32_t& result) {
+int RsaEngine::VerifyPss(const uint8_t* mHash, int32_t hLen, const char* hashName, const char* maskHashName,
+                         int32_t saltLength, const uint8_t* signature, int32_t sigLen, int32_t& result) {
   result = 0;
   if (mHash == nullptr || hLen < 1) return rsa_codes::kNoDigest;
   if (signature == nullptr || sigLen < 1) return rsa_codes::kNoSignature;
@@ -358,7 +375,7 @@ int RsaEngine::VerifyPss(const uint8_t* mHash, int32_t hLen, const char* hashNam
   const int32_t dbLen = emLen - hashLen - 1;
   const uint8_t* h = em + dbLen;
   ByteString db;
-  rc = Mgf1(h, hashLen, hashName, dbLen, db);
+  rc = Mgf1(h, hashLen, MaskHash(hashName, maskHashName), dbLen, db);
   if (rc != 0) return rc;
   uint8_t* d = reinterpret_cast<uint8_t*>(db.MutableData());
   for (int32_t i = 0; i < dbLen; ++i) d[i] ^= em[i];
@@ -438,14 +455,129 @@ int RsaEngine::Encrypt(const uint8_t* data, int32_t len, ByteString& out) { retu
 
 int RsaEngine::Decrypt(const uint8_t* data, int32_t len, ByteString& out) { return DecryptPkcs1v15(data, len, out); }
 
-int RsaEngine::Encrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t, const uint8_t*, int32_t,
-                       const char*, const char*) {
-  return EncryptPkcs1v15(data, len, out);
+int RsaEngine::Encrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t selector, const uint8_t* label,
+                       int32_t labelLen, const char* hashName, const char* maskHashName) {
+  if (selector == rsa_padding::kPkcs1v15) return EncryptPkcs1v15(data, len, out);
+  if (selector == rsa_padding::kOaep) return EncryptOaep(data, len, label, labelLen, hashName, maskHashName, out);
+  return rsa_codes::kUnknownPadding;
 }
 
-int RsaEngine::Decrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t, const uint8_t*, int32_t,
-                       const char*, const char*) {
-  return DecryptPkcs1v15(data, len, out);
+int RsaEngine::Decrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t selector, const uint8_t* label,
+                       int32_t labelLen, const char* hashName, const char* maskHashName) {
+  if (selector == rsa_padding::kPkcs1v15) return DecryptPkcs1v15(data, len, out);
+  if (selector == rsa_padding::kOaep) return DecryptOaep(data, len, label, labelLen, hashName, maskHashName, out);
+  return rsa_codes::kUnknownPadding;
+}
+
+namespace {
+
+// The OAEP hash name: SHA-1 when the name is null or empty.
+const char* OaepHash(const char* hashName) {
+  return hashName == nullptr || *hashName == '\0' ? "SHA1" : hashName;
+}
+
+// The arguments of one OAEP operation on a k-byte modulus: lHash =
+// Hash(label) with the OAEP hash and the MGF1 hash name. 0, 1113 for a bad
+// label, 2001 for an unknown hash, 1112 when k < 2 hLen + 2.
+int OaepParameters(const uint8_t* label, int32_t labelLen, const char* hashName, const char* maskHashName, int32_t k,
+                   ByteString& lHash, const char*& mgfHash) {
+  if (labelLen < 0 || (label == nullptr && labelLen > 0)) return rsa_codes::kNoInput;
+  HashAlgorithm hash;
+  int rc = hash.SetAlgorithm(OaepHash(hashName));
+  if (rc == 0) rc = hash.Compute(label, labelLen, lHash);
+  if (rc != 0) return rc;
+  mgfHash = MaskHash(OaepHash(hashName), maskHashName);
+  return k < 2 * lHash.Length() + 2 ? rsa_codes::kModulusTooSmall : 0;
+}
+
+// XORs the first `length` bytes of MGF1(seed) into target; the mask is
+// wiped afterwards. 0 or the Mgf1 code.
+int XorMgf1(const uint8_t* seed, int32_t seedLen, const char* hashName, uint8_t* target, int32_t length) {
+  WipingStringBuffer mask;
+  const int rc = RsaEngine::Mgf1(seed, seedLen, hashName, length, mask);
+  if (rc != 0) return rc;
+  for (int32_t i = 0; i < length; ++i) target[i] ^= mask.Bytes()[i];
+  return 0;
+}
+
+}  // namespace
+
+int RsaEngine::EncryptOaep(const uint8_t* data, int32_t mLen, const uint8_t* label, int32_t labelLen,
+                           const char* hashName, const char* maskHashName, ByteString& out) {
+  if (mLen < 0 || (data == nullptr && mLen > 0)) return rsa_codes::kNoInput;
+  if (key.n.IsEmpty()) return rsa_codes::kNoPublicKey;
+  const int32_t k = ModulusBytes();
+  ByteString lHash;
+  const char* mgfHash = nullptr;
+  int rc = OaepParameters(label, labelLen, hashName, maskHashName, k, lHash, mgfHash);
+  if (rc != 0) return rc;
+  const int32_t hLen = lHash.Length();
+  if (mLen > k - 2 * hLen - 2) return rsa_codes::kMessageTooLong;
+  // EM = 00 || maskedSeed || maskedDB, DB = lHash || PS || 01 || M.
+  WipingStringBuffer em;
+  rc = em.SetLengthZeroFill(k);
+  if (rc != 0) return rc;
+  uint8_t* p = reinterpret_cast<uint8_t*>(em.MutableData());
+  uint8_t* seed = p + 1;
+  uint8_t* db = p + 1 + hLen;
+  const int32_t dbLen = k - hLen - 1;
+  std::memcpy(db, lHash.Bytes(), static_cast<size_t>(hLen));
+  db[dbLen - mLen - 1] = 0x01;
+  if (mLen > 0) std::memcpy(db + dbLen - mLen, data, static_cast<size_t>(mLen));
+  random.Fill(seed, 0, hLen);
+  rc = XorMgf1(seed, hLen, mgfHash, db, dbLen);
+  if (rc == 0) rc = XorMgf1(db, dbLen, mgfHash, seed, hLen);
+  return rc != 0 ? rc : PublicOperation(p, k, out);
+}
+
+int RsaEngine::DecryptOaep(const uint8_t* data, int32_t len, const uint8_t* label, int32_t labelLen,
+                           const char* hashName, const char* maskHashName, ByteString& out) {
+  if (data == nullptr || len < 1) return rsa_codes::kNoInput;
+  if (key.n.IsEmpty()) return rsa_codes::kNoPublicKey;
+  const int32_t k = ModulusBytes();
+  ByteString lHash;
+  const char* mgfHash = nullptr;
+  int rc = OaepParameters(label, labelLen, hashName, maskHashName, k, lHash, mgfHash);
+  if (rc != 0) return rc;
+  const int32_t hLen = lHash.Length();
+  // Length and range are public: a ciphertext is k bytes below n.
+  if (len != k || UnsignedFromBytes(data, len).CompareTo(UnsignedFromBytes(key.n)) >= 0) {
+    return rsa_codes::kBadCiphertext;
+  }
+  WipingStringBuffer em;
+  rc = PrivateOperation(data, len, em);
+  if (rc == 0) rc = LeftPadToLength(em, k);
+  if (rc != 0) return rc;
+  uint8_t* p = reinterpret_cast<uint8_t*>(em.MutableData());
+  const int32_t dbLen = k - hLen - 1;
+  // Unmasking does not look at the values; the checks follow in one pass.
+  rc = XorMgf1(p + 1 + hLen, dbLen, mgfHash, p + 1, hLen);
+  if (rc == 0) rc = XorMgf1(p + 1, hLen, mgfHash, p + 1 + hLen, dbLen);
+  if (rc != 0) return rc;
+  int32_t start = 0;
+  if (DecodeOaepBlock(p, k, lHash.Bytes(), hLen, start) == 0) return rsa_codes::kBadPadding;
+  return out.AppendBytes(p + start, k - start);
+}
+
+int RsaEngine::DecodeOaepBlock(const uint8_t* em, int32_t k, const uint8_t* lHash, int32_t hLen,
+                               int32_t& messageStart) {
+  // Y must be zero and DB must start with lHash; after it come zero bytes,
+  // then 01. Every byte is read whatever came before it.
+  const uint8_t* db = em + 1 + hLen;
+  uint32_t good = ct::IsZeroMask(em[0]);
+  good &= static_cast<uint32_t>(0) - static_cast<uint32_t>(ct::BytesEqual(db, lHash, static_cast<size_t>(hLen)));
+  uint32_t looking = ~static_cast<uint32_t>(0);  // all ones until the 01 byte
+  uint32_t at = 0;
+  for (int32_t i = 1 + 2 * hLen; i < k; ++i) {
+    const uint32_t isOne = ct::EqualMask(em[i], 1);
+    const uint32_t isZero = ct::IsZeroMask(em[i]);
+    at = ct::Select(looking & isOne, static_cast<uint32_t>(i), at);
+    good &= ~(looking & ~isOne & ~isZero);
+    looking &= ~isOne;
+  }
+  good &= ~looking;
+  messageStart = static_cast<int32_t>(ct::Select(good, at + 1, 0));
+  return static_cast<int>(good & 1);
 }
 
 }  // namespace velquor

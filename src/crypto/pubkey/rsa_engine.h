@@ -1,6 +1,6 @@
 // RsaEngine: every RSA computation of the library on the engine's own copy of
-// one key: PKCS#1 v1.5 and PSS signatures over a digest, PKCS#1 v1.5
-// encryption and decryption, and key generation. k is the byte length of n
+// one key: PKCS#1 v1.5 and PSS signatures over a digest, PKCS#1 v1.5 and
+// OAEP encryption and decryption, and key generation. k is the byte length of n
 // and modBits its bit length. Private operations run with CRT when the CRT
 // values are there, with the constant-time exponentiation and with base
 // blinding when e is known; the results equal the plain c^d mod n.
@@ -13,7 +13,8 @@
 // (d, n), 1112 modulus too small for the encoding, 1113 input null or empty
 // or negative mask length, 1114 ciphertext not k bytes or not below n, 1116
 // decryption padding wrong (one code for every padding fault), 1118 message
-// longer than k - 11, 1119 PSS verification failed. 1115 and 1117 are no
+// longer than the padding leaves room for, 1119 PSS verification failed,
+// 1120 padding selector neither PKCS#1 v1.5 nor OAEP. 1115 and 1117 are no
 // longer produced: they told padding faults apart.
 #pragma once
 
@@ -46,7 +47,14 @@ constexpr int kBadPadding = 1116;
 constexpr int kNoSeparator = 1117;  // no longer produced
 constexpr int kMessageTooLong = 1118;
 constexpr int kPssMismatch = 1119;
+constexpr int kUnknownPadding = 1120;
 }  // namespace rsa_codes
+
+// The padding selectors of the Encrypt and Decrypt overloads.
+namespace rsa_padding {
+constexpr int32_t kPkcs1v15 = 0;
+constexpr int32_t kOaep = 1;  // RSAES-OAEP with MGF1
+}  // namespace rsa_padding
 
 class RsaEngineInterface : public SignatureAlgorithmBase {
  public:
@@ -83,13 +91,24 @@ class RsaEngine : public RsaEngineInterface {
   // Validates and copies the key, completing dP, dQ and qInv; 1101-1105.
   int SetKey(const RsaKey& key) override;
   // result = 1 for a valid signature. PKCS#1 v1.5 reports a mismatch through
-  // result with status 0; PSS answers 1119.
+  // result with status 0; PSS answers 1119. PSS uses MGF1 with the message
+  // hash.
   int Verify(const uint8_t* digest, int32_t dLen, const char* hashName, const uint8_t* signature, int32_t sLen,
              int32_t& result, int32_t usePss, int32_t pssSaltLength, int32_t checkDigestInfo) override;
+  // The same with MGF1 over maskHashName for PSS (null or empty: the
+  // message hash).
+  int Verify(const uint8_t* digest, int32_t dLen, const char* hashName, const uint8_t* signature, int32_t sLen,
+             int32_t& result, int32_t usePss, int32_t pssSaltLength, int32_t checkDigestInfo,
+             const char* maskHashName);
   // Appends a k-byte signature of the digest.
   int Sign(const uint8_t* digest, int32_t dLen, const char* hashName, ByteString& out, int32_t usePss,
            int32_t pssSaltLength) override;
-  // The padding selector is not used: both forms are PKCS#1 v1.5.
+  int Sign(const uint8_t* digest, int32_t dLen, const char* hashName, ByteString& out, int32_t usePss,
+           int32_t pssSaltLength, const char* maskHashName);
+  // Selector 0 (rsa_padding::kPkcs1v15) is PKCS#1 v1.5 and takes no further
+  // argument; 1 (kOaep) is OAEP with the label, hashName (null or empty:
+  // SHA-1) and MGF1 over maskHashName (null or empty: hashName). 1120 for
+  // any other selector.
   int Decrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t selector, const uint8_t* label,
               int32_t labelLen, const char* hashName, const char* maskHashName) override;
   int Encrypt(const uint8_t* data, int32_t len, ByteString& out, int32_t selector, const uint8_t* label,
@@ -121,11 +140,25 @@ class RsaEngine : public RsaEngineInterface {
   int SignPkcs1v15(const uint8_t* digest, int32_t dLen, const ByteString& prefix, ByteString& out);
   int VerifyPkcs1v15(const uint8_t* digest, int32_t dLen, const ByteString& prefix, const uint8_t* signature,
                      int32_t sLen, int32_t checkDigestInfo, int32_t& result);
-  int SignPss(const uint8_t* mHash, int32_t hLen, const char* hashName, int32_t saltLength, ByteString& out);
-  int VerifyPss(const uint8_t* mHash, int32_t hLen, const char* hashName, int32_t saltLength,
-                const uint8_t* signature, int32_t sLen, int32_t& result);
+  int SignPss(const uint8_t* mHash, int32_t hLen, const char* hashName, const char* maskHashName,
+              int32_t saltLength, ByteString& out);
+  int VerifyPss(const uint8_t* mHash, int32_t hLen, const char* hashName, const char* maskHashName,
+                int32_t saltLength, const uint8_t* signature, int32_t sLen, int32_t& result);
   int EncryptPkcs1v15(const uint8_t* data, int32_t mLen, ByteString& out);
   int DecryptPkcs1v15(const uint8_t* data, int32_t len, ByteString& out);
+  // RSAES-OAEP: appends the k-byte ciphertext of mLen (0 or more) bytes;
+  // 1113, 1110, 1112 (k < 2 hLen + 2), 1118 (mLen > k - 2 hLen - 2), 2001.
+  int EncryptOaep(const uint8_t* data, int32_t mLen, const uint8_t* label, int32_t labelLen, const char* hashName,
+                  const char* maskHashName, ByteString& out);
+  // Appends the message; 1113, 1110, 1112, 1114, 2001, and 1116 for every
+  // fault of the decoded block (decoded in a time that depends on k only).
+  int DecryptOaep(const uint8_t* data, int32_t len, const uint8_t* label, int32_t labelLen, const char* hashName,
+                  const char* maskHashName, ByteString& out);
+  // 1 with messageStart after the 01 byte when the unmasked k-byte block
+  // 00 || seed || DB has DB = lHash || 00.. || 01 || M (lHash hLen bytes),
+  // else 0; runs in a time that depends on k and hLen only.
+  static int DecodeOaepBlock(const uint8_t* em, int32_t k, const uint8_t* lHash, int32_t hLen,
+                             int32_t& messageStart);
 
   // k and modBits of the engine's key (0 without n).
   int32_t ModulusBytes() const { return (ModulusBits() + 7) / 8; }

@@ -1,5 +1,6 @@
 #include "crypto/pubkey/signature_encoding.h"
 
+#include "crypto/pubkey/big_integer_bytes.h"
 #include "crypto/pubkey/key_material.h"
 #include "foundation/der/der_buffer.h"
 #include "foundation/der/der_element.h"
@@ -62,6 +63,65 @@ int DerToRawSignature(const uint8_t* sig, int32_t sigLen, int32_t width, ByteStr
   if (rc == 0) rc = r.AppendString(s);
   if (rc == 0) rc = out.CopyFrom(r);
   return rc;
+}
+
+int ReadStrictDerSignature(const uint8_t* sig, int32_t len, DerSignatureParts& out) {
+  if (sig == nullptr || len < 2 || sig[0] != 0x30) return -1;
+  int32_t header = 2;
+  int32_t bodyLength = 0;
+  if (sig[1] < 0x80) {
+    bodyLength = sig[1];
+  } else if (sig[1] == 0x81 && len >= 3) {
+    bodyLength = sig[2];
+    header = 3;
+    if (bodyLength < 0x80) return 0;  // a long form where the short one fits
+  } else {
+    return -1;
+  }
+  if (header + bodyLength != len) return len > header + bodyLength && IsDerSignature(sig, len) ? 0 : -1;
+  int32_t at = header;
+  const uint8_t* parts[2];
+  int32_t lengths[2];
+  for (int i = 0; i < 2; ++i) {
+    if (at + 2 > len || sig[at] != 0x02 || sig[at + 1] >= 0x80) return -1;
+    lengths[i] = sig[at + 1];
+    parts[i] = sig + at + 2;
+    at += 2 + lengths[i];
+    if (at > len) return -1;
+  }
+  if (at != len) return 0;
+  for (int i = 0; i < 2; ++i) {
+    if (!IsMinimalPositiveInteger(parts[i], lengths[i])) return 0;
+  }
+  out.r = parts[0];
+  out.rLength = lengths[0];
+  out.s = parts[1];
+  out.sLength = lengths[1];
+  return 1;
+}
+
+int StrictSignatureToRaw(const uint8_t* sig, int32_t sigLen, int32_t width, ByteString& out) {
+  out.Clear();
+  DerSignatureParts parts;
+  const int form = ReadStrictDerSignature(sig, sigLen, parts);
+  if (form < 0 && IsDerSignature(sig, sigLen) == 0) {
+    return width > 0 && sigLen == 2 * width ? out.Assign(sig, sigLen) : 0;
+  }
+  if (form <= 0) return 0;
+  ByteString r, s;
+  // A minimal INTEGER starts with 00 only before a set top bit.
+  const int32_t rSkip = parts.r[0] == 0 ? 1 : 0, sSkip = parts.s[0] == 0 ? 1 : 0;
+  int rc = r.Assign(parts.r + rSkip, parts.rLength - rSkip);
+  if (rc == 0) rc = s.Assign(parts.s + sSkip, parts.sLength - sSkip);
+  if (rc != 0) return rc;
+  if (r.IsEmpty() || s.IsEmpty() || r.Length() > width || s.Length() > width) {
+    // Zero (no magnitude byte) is no signature; wider than the width cannot be one.
+    return r.IsEmpty() || s.IsEmpty() ? 0 : kDerMalformed;
+  }
+  rc = PadBigEndianInteger(width, r);
+  if (rc == 0) rc = PadBigEndianInteger(width, s);
+  if (rc == 0) rc = r.AppendString(s);
+  return rc != 0 ? rc : out.CopyFrom(r);
 }
 
 int SignatureAlgorithmBase::CheckKeySize(int32_t bits) const {

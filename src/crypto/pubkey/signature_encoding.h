@@ -27,6 +27,26 @@ int IsDerSignature(const uint8_t* bytes, int32_t len);
 // out = raw r||s of `width` bytes each when the signature is DER, else a copy
 // of the input. 0, 446 (a child is no INTEGER or does not fit the width) or 200.
 int DerToRawSignature(const uint8_t* sig, int32_t sigLen, int32_t width, ByteString& out);
+// The two INTEGER contents of a DER signature, pointing into its bytes.
+struct DerSignatureParts {
+  const uint8_t* r = nullptr;
+  int32_t rLength = 0;
+  const uint8_t* s = nullptr;
+  int32_t sLength = 0;
+};
+// The strict reader of DER signatures. 1 with out set when the bytes are the
+// one DER encoding: a SEQUENCE (short length, or a one-byte long length
+// where the short form cannot hold it) of exactly two minimal non-negative
+// INTEGERs and nothing after it; 0 when they have the outline of a DER
+// signature but are not that encoding (a long length that fits the short
+// form, bytes after the SEQUENCE, an INTEGER with extra leading zeros or
+// negative); -1 when they are no DER signature at all.
+int ReadStrictDerSignature(const uint8_t* sig, int32_t len, DerSignatureParts& out);
+// out = raw r||s of `width` bytes each from the one DER encoding, or a copy
+// of the input when it is no DER and exactly 2 * width bytes long (raw);
+// out empty when the bytes are neither (another encoding of a DER signature,
+// raw of another length). 0, 446 (an INTEGER wider than the width) or 200.
+int StrictSignatureToRaw(const uint8_t* sig, int32_t sigLen, int32_t width, ByteString& out);
 // Brings a big-endian value to exactly `width` bytes: zeros in front, or
 // leading zeros dropped. 0, 446 (a dropped byte is nonzero, or the first kept
 // byte has its top bit set) or 200; an empty value stays empty.

@@ -56,7 +56,8 @@ class CertificateFormats {
   // 0 when signature is a valid signature of data under the key and the
   // algorithm (its hash, or RSASSA-PSS parameters), -1 when it is not or the
   // key holder has no usable key, 9998 for a hash the provider does not
-  // know, else the provider's code. DSA and ECDSA values may be DER or r||s.
+  // know, else the provider's code. DSA and ECDSA values count only in
+  // their one DER encoding.
   static int VerifySignature(AsymmetricKey& key, const ByteString& signature, const ByteString& data,
                              const AlgorithmIdentifier& algorithm);
   // VerifySignature of the certificate's signature over its to-be-signed
@@ -123,9 +124,12 @@ class CertificateFormats {
   // with y, x) and PKCS#8 (x alone: y is computed). 0, a DER code or the
   // modular power's code.
   static int DecodeDsaPrivateKey(const char* der, int length, DsaKey& key);
-  // SEC 1 ECPrivateKey, bare or inside PKCS#8. 0, a DER code (447 for a
-  // bare key without [0] and [1]), the curve code of
-  // X509Codec::DecodeEcParameters, or 1401.
+  // SEC 1 ECPrivateKey, bare or inside PKCS#8 (id-ecPublicKey only): the
+  // privateKey OCTET STRING, the curve of the PKCS#8 parameters or of [0]
+  // (one must name a prime curve: no default), the [1] public point, or the
+  // point computed from d when [1] is absent. 0; 446 for another structure
+  // or algorithm; 1401 without a curve, for d = 0 or d >= n, or a point that
+  // does not decode; the curve code of X509Codec::DecodeEcParameters.
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when
@@ -173,7 +177,9 @@ class CertificateFormats {
   // isEncrypted) into key. 0 or the first failing step's code.
   static int ReadPkcs8PrivateKey(AsymmetricKey& key, const char* data, int length, int isBase64, int isEncrypted,
                                  const char* password);
-  // Reads a DER SubjectPublicKeyInfo into key. 0 or the decoder's code.
+  // Reads a DER SubjectPublicKeyInfo into key. 0, 2001 for a key algorithm
+  // the reader does not know (key unchanged), or the decoder's code (1401
+  // for an Edwards or Montgomery key of the wrong length).
   static int ReadPublicKeyInfo(AsymmetricKey& key, const char* der, int length);
   // Reads the "PRIVATE KEY" block of a text that holds those words, else
   // its "PUBLIC KEY" block. 0 or the first failing step's code.

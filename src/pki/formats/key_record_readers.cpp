@@ -1,8 +1,12 @@
 // Readers of the traditional private-key bodies: PKCS#1 RSAPrivateKey, the
 // DSA forms, and SEC 1 ECPrivateKey bare or inside PKCS#8.
 
+#include <cstring>
+
+#include "crypto/ec/ec_curve_parameters.h"
 #include "crypto/pubkey/big_integer_bytes.h"
 #include "crypto/pubkey/dsa_key.h"
+#include "crypto/pubkey/ec_engine.h"
 #include "crypto/pubkey/ec_key.h"
 #include "crypto/pubkey/key_material.h"
 #include "foundation/der/der_buffer.h"
@@ -12,6 +16,24 @@
 namespace velquor {
 
 namespace {
+
+constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
+constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagSequence = 0x30;
+constexpr uint8_t kTagParameters = 0xA0;  // [0] ECParameters
+constexpr uint8_t kTagPublicKey = 0xA1;   // [1] BIT STRING
+
+// The sign of a - b for two unsigned big-endian values of any length (no
+// big-integer arithmetic, which cannot report a failed allocation).
+int CompareUnsigned(const ByteString& a, const ByteString& b) {
+  int32_t i = 0, j = 0;
+  while (i < a.Length() && a.Bytes()[i] == 0) ++i;
+  while (j < b.Length() && b.Bytes()[j] == 0) ++j;
+  const int32_t lengthA = a.Length() - i, lengthB = b.Length() - j;
+  if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
+  const int order = lengthA == 0 ? 0 : std::memcmp(a.Bytes() + i, b.Bytes() + j, static_cast<std::size_t>(lengthA));
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
 
 int Load(DerBuffer& buffer, const void* data, int length) {
   const int rc = buffer.Assign(data, length < 0 ? 0 : length);
@@ -88,41 +110,58 @@ int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& k
   uint8_t tag = 0;
   int rc = OpenAfterVersion(buffer, der, length, element, tag);
   if (rc != 0) return rc;
-  const bool inPkcs8 = (tag & 0x10) != 0;
+  // The curve comes from the parameters read below, never from a default.
+  key.curveIndex = -1;
+  const bool inPkcs8 = tag == kTagSequence;
   if (inPkcs8) {
-    // PrivateKeyInfo: the parameters follow the algorithm OID; element 2
-    // holds the ECPrivateKey.
+    // PrivateKeyInfo: AlgorithmIdentifier { id-ecPublicKey, ECParameters },
+    // then element 2 holds the ECPrivateKey.
+    DerBuffer algorithm;
+    ByteString oid;
+    rc = algorithm.Assign(element.Data(), element.Length());
+    if (rc == 0) rc = algorithm.GetOid(0, oid);
+    if (rc != 0) return rc;
+    if (!oid.Equals(ByteString(kEcPublicKeyOid))) return kDerMalformed;
     const int32_t oidSize = GetDerElementSize(element.Bytes(), element.Length());
     if (oidSize == 0) return kDerMalformed;
     rc = X509Codec::DecodeEcParameters(element.Bytes() + oidSize, element.Length() - oidSize, key);
-    if (rc == 0) rc = buffer.GetElement(2, element);
+    if (rc == 0) rc = buffer.GetElement(2, element, &tag);
+    if (rc == 0 && tag != kTagOctetString) rc = kDerMalformed;
     if (rc == 0) rc = OpenAfterVersion(buffer, element.Data(), element.Length(), element, tag);
     if (rc != 0) return rc;
   }
+  // ECPrivateKey: version, privateKey OCTET STRING, [0] ECParameters and
+  // [1] publicKey, both optional (the curve may come from PKCS#8 instead).
+  if (tag != kTagOctetString) return kDerMalformed;
   ByteString scalar;
   if ((rc = scalar.Assign(element.Data(), element.Length())) != 0) return rc;
   ByteString optional;
-  rc = buffer.GetElement(2, optional, &tag);
-  // Inside PKCS#8 the curve comes from the algorithm: [0] and [1] may both
-  // be absent.
-  if (rc == kDerElementMissing && inPkcs8) return key.privateScalar.Assign(scalar.Data(), scalar.Length());
-  if (rc != 0) return rc;
-  if (optional.IsEmpty() || ((tag & 0x2F) != 0x20 && (tag & 0x2F) != 0x21))
-    return key.privateScalar.Assign(scalar.Data(), scalar.Length());
-  if ((tag & 0x2F) == 0x20) {
-    if ((rc = X509Codec::DecodeEcParameters(optional.Bytes(), optional.Length(), key)) != 0) return rc;
-    if ((rc = buffer.GetElement(3, optional, &tag)) != 0) return rc;
-    if (optional.IsEmpty() || (tag & 0x2F) != 0x21) return key.privateScalar.Assign(scalar.Data(), scalar.Length());
-  }
-  DerBuffer publicKey;
   ByteString point;
-  int bits = 0;
-  uint8_t bitTag = 0;
-  if ((rc = publicKey.Assign(optional.Data(), optional.Length())) != 0) return rc;
-  if ((rc = publicKey.GetBitString(0, point, bits, &bitTag)) != 0) return rc;
-  if (bitTag != 0x03) return kDerMalformed;
-  if ((rc = key.SetPublicPoint(point)) != 0) return rc;
-  return key.privateScalar.Assign(scalar.Data(), scalar.Length());
+  for (int index = 2; (rc = buffer.GetElement(index, optional, &tag)) == 0; ++index) {
+    if (tag == kTagParameters && point.IsEmpty()) {
+      if ((rc = X509Codec::DecodeEcParameters(optional.Bytes(), optional.Length(), key)) != 0) return rc;
+    } else if (tag == kTagPublicKey) {
+      DerBuffer publicKey;
+      int bits = 0;
+      uint8_t bitTag = 0;
+      if ((rc = publicKey.Assign(optional.Data(), optional.Length())) != 0) return rc;
+      if ((rc = publicKey.GetBitString(0, point, bits, &bitTag)) != 0) return rc;
+      if (bitTag != 0x03 || point.IsEmpty()) return kDerMalformed;
+    }
+  }
+  if (rc != kDerElementMissing) return rc;
+  // A prime curve must be named, and 0 < d < n on it.
+  const EcCurveParameters* curve =
+      key.curveIndex >= 0 && !EcKey::IsRawCurve(key.curveIndex) ? key.GetCurveParameters() : nullptr;
+  if (curve == nullptr || curve->order.IsEmpty()) return ec_codes::kBadKey;
+  if (CompareUnsigned(scalar, ByteString()) == 0 || CompareUnsigned(scalar, curve->order) >= 0) {
+    return ec_codes::kBadKey;
+  }
+  if (!point.IsEmpty() && (rc = key.SetPublicPoint(point)) != 0) return rc;
+  if ((rc = key.privateScalar.Assign(scalar.Data(), scalar.Length())) != 0) return rc;
+  // Without the optional public key (RFC 5915 allows it) the point is
+  // computed from d.
+  return point.IsEmpty() ? key.ComputePublicKey() : 0;
 }
 
 }  // namespace velquor

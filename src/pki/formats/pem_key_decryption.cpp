@@ -56,6 +56,11 @@ int TrimSpaces(ByteString& text) { return text.TrimChar(' '); }
 
 }  // namespace
 
+int PrivateKeyEncryption::CheckDerivationWork(int64_t count, int64_t weight) {
+  if (count < 0 || weight < 1) return key_encryption_codes::kTooMuchWork;
+  return count <= kMaxDerivationWork / weight ? 0 : key_encryption_codes::kTooMuchWork;
+}
+
 int PrivateKeyEncryption::DecryptWithPassword(const ByteString& cipherName, PemArmor& data, const char* password,
                                               const char* iv, int ivLength, int sshMode, const char* hashName,
                                               int iterations, const ByteString* explicitIv, int padding) {

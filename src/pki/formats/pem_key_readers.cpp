@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/core/result_codes.h"
 #include "foundation/strings/inline_string.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
@@ -39,7 +40,10 @@ int CertificateFormats::ReadPublicKeyInfo(AsymmetricKey& key, const char* der, i
   int rc = copy.Assign(der, length);
   PublicKeyInfo info;
   if (rc == 0) rc = X509Codec::DecodePublicKeyInfo(copy, info);
-  return rc != 0 ? rc : key.CopyFrom(info.key);
+  if (rc != 0) return rc;
+  // A key algorithm the reader does not know leaves no key to return.
+  if (info.key.type == AsymmetricKey::kNone) return kUnsupportedAlgorithm;
+  return key.CopyFrom(info.key);
 }
 
 int CertificateFormats::ReadPemKey(AsymmetricKey& key, const char* text) {

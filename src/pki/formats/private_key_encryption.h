@@ -20,8 +20,13 @@ class RsaKey;
 
 namespace key_encryption_codes {
 constexpr int kUnknownCipher = 2001;  // a cipher name outside the table
-constexpr int kNoPemBlock = 1424;     // no block of the label; any PKCS#8 decryption failure
+constexpr int kNoPemBlock = 1424;     // no block of the label; any other PKCS#8 decryption failure
+constexpr int kTooMuchWork = 1425;    // the file asks for more password-derivation work than a reader spends
 }  // namespace key_encryption_codes
+
+// The error text of code 1425.
+inline constexpr char kTooMuchWorkText[] =
+    "The certificate store could not be opened (Key derivation iteration count too high).";
 
 namespace pkcs12_codes {
 constexpr int kCannotOpen = 271;     // an encryption scheme, PRF, cipher or MAC digest not supported
@@ -41,6 +46,21 @@ struct Pkcs8EncryptionScheme {
 class PrivateKeyEncryption {
  public:
   PrivateKeyEncryption() = delete;
+
+  // The one budget of every password derivation a reader runs for a file
+  // (PBKDF2 and PBES1 of PKCS#8 and PKCS#12, the PKCS#12 PBE and MAC keys,
+  // bcrypt of OpenSSH keys): 10,000,000 iterations, about four seconds of
+  // one core. Writers use a few thousand to 600,000; a hostile count above
+  // the budget would tie a core for minutes.
+  static constexpr int64_t kMaxDerivationWork = 10000000;
+  // A bcrypt round costs about as much as this many iterations for each
+  // 32-byte block of its output.
+  static constexpr int64_t kBcryptRoundWork = 10000;
+  // 0 when `count` steps of `weight` iterations each fit the budget, else
+  // 1425.
+  static int CheckDerivationWork(int64_t count, int64_t weight = 1);
+  // The same for bcrypt rounds that derive a key of keyLength and a 16-byte IV.
+  static int CheckBcryptRounds(int64_t rounds, int keyLength);
 
   // Decrypts the contents of data in place with the cipher the name selects
   // (exact, case-sensitive) under a key derived from the password (null as
@@ -91,15 +111,16 @@ class PrivateKeyEncryption {
   // (SHA-1 with RC4, triple DES or RC2), PBES1 and PBES2, the padding
   // checked and removed. An empty password whose result is not one whole
   // DER element is tried again as the two-byte terminator. 0; 271 an
-  // unsupported or unreadable scheme or more than 10000000 iterations; 500
-  // wrong padding (a wrong password); the cipher's or the derivation's code.
+  // unsupported or unreadable scheme; 1425 an iteration count above the
+  // budget; 500 wrong padding (a wrong password); the cipher's or the
+  // derivation's code.
   static int DecryptPkcs12Content(const ByteString& algorithm, const ByteString& cipherText, const ByteString& password,
                                   WipingStringBuffer& plain);
   // 0 when digest is the HMAC over data keyed with the PKCS#12 MAC key of the
   // password, salt and iteration count under the hash digestOid names (an
   // empty password in both of its forms). 271 for a digest outside SHA-1 and
-  // SHA-2 or more than 10000000 iterations; 500 when the MAC differs: a
-  // wrong password or altered content.
+  // SHA-2; 1425 for an iteration count above the budget; 500 when the MAC
+  // differs: a wrong password or altered content.
   static int VerifyPkcs12Mac(const ByteString& digestOid, const ByteString& digest, const ByteString& salt,
                              int32_t iterations, const ByteString& data, const ByteString& password);
 
@@ -125,8 +146,9 @@ class PrivateKeyEncryption {
                           int length, DerBuffer& algorithm, ByteString& cipherText);
 
   // out := the PrivateKeyInfo DER (with its padding) of an
-  // EncryptedPrivateKeyInfo; out may hold the input. 0, or 1424 for every
-  // failure (out unchanged). A wrong password gives 0 and wrong bytes.
+  // EncryptedPrivateKeyInfo; out may hold the input. 0, 1425 for an
+  // iteration count above the budget, or 1424 for every other failure (out
+  // unchanged). A wrong password gives 0 and wrong bytes.
   static int DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password);
 };
 

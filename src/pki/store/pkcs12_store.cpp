@@ -111,6 +111,8 @@ int Pkcs12Store::CopyFrom(const Pkcs12Store& other) {
   if (rc == kOk) rc = certificates.CopyFrom(other.certificates);
   if (rc == kOk) rc = keyBagKeyIds.CopyFrom(other.keyBagKeyIds);
   if (rc == kOk) rc = certificateKeyIds.CopyFrom(other.certificateKeyIds);
+  if (rc == kOk) rc = keyBagNames.CopyFrom(other.keyBagNames);
+  if (rc == kOk) rc = certificateNames.CopyFrom(other.certificateNames);
   return rc;
 }
 
@@ -118,30 +120,46 @@ Pkcs12Store* Pkcs12Store::Clone() const { return CloneByCopy(*this); }
 
 Certificate* Pkcs12Store::CurrentCertificate() { return certificates.At(currentIndex); }
 
+namespace {
+
+bool SameItem(const PackedStringList& a, int i, const PackedStringList& b, int j) {
+  const int length = a.GetItemLength(i);
+  return length > 0 && b.GetItemLength(j) == length &&
+         std::memcmp(a.GetItem(i), b.GetItem(j), static_cast<std::size_t>(length)) == 0;
+}
+
+}  // namespace
+
+int Pkcs12Store::KeyBagOf(int certificateIndex) {
+  const bool hasId = certificateIndex >= 0 && certificateIndex < certificateKeyIds.Count();
+  for (int k = 0; hasId && k < keyBagKeyIds.Count(); ++k) {
+    if (SameItem(certificateKeyIds, certificateIndex, keyBagKeyIds, k) && keyBags.At(k) != nullptr) return k;
+  }
+  Certificate* certificate = certificates.At(certificateIndex);
+  if (certificate == nullptr) return -1;
+  // The bag at the certificate's index may belong to another certificate
+  // (a CA placed before the leaf): a bag is paired by its public key.
+  AsymmetricKey& publicKey = certificate->tbs.subjectPublicKeyInfo.key;
+  for (int k = 0; k < keyBags.Count(); ++k) {
+    Pkcs12KeyBag* bag = keyBags.At(k);
+    if (bag != nullptr && SamePublicKey(bag->key, publicKey)) return k;
+  }
+  return -1;
+}
+
+int Pkcs12Store::CertificateOf(int keyBagIndex) {
+  for (int c = 0; c < certificates.Count(); ++c) {
+    if (KeyBagOf(c) == keyBagIndex) return c;
+  }
+  return -1;
+}
+
 AsymmetricKey* Pkcs12Store::CurrentKey() {
   const int index = currentIndex;
-  if (index >= 0 && index < certificateKeyIds.Count() && certificateKeyIds.GetItemLength(index) > 0 &&
-      keyBagKeyIds.Count() > 0) {
-    const int length = certificateKeyIds.GetItemLength(index);
-    const char* id = certificateKeyIds.GetItem(index);
-    for (int k = 0; k < keyBagKeyIds.Count(); ++k) {
-      if (keyBagKeyIds.GetItemLength(k) == length &&
-          std::memcmp(keyBagKeyIds.GetItem(k), id, static_cast<std::size_t>(length)) == 0) {
-        Pkcs12KeyBag* bag = keyBags.At(k);
-        if (bag != nullptr) return &bag->key;
-      }
-    }
-  }
   Certificate* certificate = certificates.At(index);
   if (certificate != nullptr) {
-    // The bag at the certificate's index may belong to another certificate
-    // (a CA placed before the leaf): a bag is paired by its public key.
-    AsymmetricKey& publicKey = certificate->tbs.subjectPublicKeyInfo.key;
-    for (int k = 0; k < keyBags.Count(); ++k) {
-      Pkcs12KeyBag* bag = keyBags.At(k);
-      if (bag != nullptr && SamePublicKey(bag->key, publicKey)) return &bag->key;
-    }
-    return &publicKey;
+    Pkcs12KeyBag* bag = keyBags.At(KeyBagOf(index));
+    return bag != nullptr ? &bag->key : &certificate->tbs.subjectPublicKeyInfo.key;
   }
   Pkcs12KeyBag* bag = keyBags.At(index);
   return bag != nullptr ? &bag->key : nullptr;

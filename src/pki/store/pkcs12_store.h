@@ -53,6 +53,11 @@ class Pkcs12Store {
   // else the certificate's public key. Without a certificate at the index,
   // the key bag at that index; null when there is none either.
   AsymmetricKey* CurrentKey();
+  // The index of the key bag that pairs with the certificate at index (the
+  // same localKeyId, else the same public key), or -1.
+  int KeyBagOf(int certificateIndex);
+  // The index of the certificate that pairs with the key bag at index, or -1.
+  int CertificateOf(int keyBagIndex);
   // The certificate at currentIndex, null outside the list.
   Certificate* CurrentCertificate();
 
@@ -69,6 +74,10 @@ class Pkcs12Store {
   int32_t currentIndex = 0;
   PackedStringList certificateKeyIds;  // localKeyId of each certificate bag, in certificate order
   PackedStringList keyBagKeyIds;       // localKeyId of each key bag, in key bag order
+  // The friendlyName (its BMPString's bytes, empty without one) of each
+  // certificate bag and of each key bag, in the same orders.
+  PackedStringList certificateNames;
+  PackedStringList keyBagNames;
   ByteString pfxData;
   int32_t version = 3;
   ByteString macAlgorithm;  // dotted OID of the MAC digest

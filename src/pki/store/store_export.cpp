@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <strings.h>
 
 #include "foundation/core/result_codes.h"
@@ -13,6 +15,7 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
 #include "pki/store/certificate_store.h"
+#include "pki/store/pkcs12_store.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
@@ -111,9 +114,63 @@ int ExportXml(const ExportCall& call, AsymmetricKey* key) {
   return call.Refuse("Cannot export ECDSA key or EdDSA key to xml format.");
 }
 
-// The PFX of the entry: its certificate with its private key, or the
-// certificate alone. A lone key gets a certificate made for it.
+// The bag of the item at index of a PFX's lists, with the attributes read.
+PfxBag ReadBag(const PackedStringList& keyIds, const PackedStringList& names, int index) {
+  PfxBag bag;
+  if (index < keyIds.Count()) {
+    bag.localKeyId = keyIds.GetItem(index);
+    bag.localKeyIdLength = keyIds.GetItemLength(index);
+  }
+  if (index < names.Count()) {
+    bag.friendlyName = names.GetItem(index);
+    bag.friendlyNameLength = names.GetItemLength(index);
+  }
+  return bag;
+}
+
+// A PFX read from a file that holds a private key is written back whole:
+// the key (the current certificate's, else the first one), the certificate
+// that pairs with it first, then every other certificate of the file, each
+// bag with the localKeyId and friendlyName it was read with. 1 when the
+// entry is no such PFX and nothing was written.
+int ExportReadPfx(const ExportCall& call, Pkcs12Store& pfx) {
+  if (pfx.pfxData.IsEmpty()) return 1;
+  int keyIndex = pfx.KeyBagOf(pfx.currentIndex);
+  for (int k = 0; keyIndex < 0 && k < pfx.keyBags.Count(); ++k) {
+    if (pfx.keyBags.At(k) != nullptr && pfx.keyBags.At(k)->key.HasPrivateKey()) keyIndex = k;
+  }
+  Pkcs12KeyBag* keyBag = pfx.keyBags.At(keyIndex);
+  if (keyBag == nullptr || !keyBag->key.HasPrivateKey()) return 1;
+  const int paired = pfx.CertificateOf(keyIndex);
+  const int count = pfx.certificates.Count();
+  std::unique_ptr<PfxBag[]> bags(new (std::nothrow) PfxBag[static_cast<std::size_t>(count) + 1]);
+  if (bags == nullptr) return kOutOfMemory;
+  bags[0] = ReadBag(pfx.keyBagKeyIds, pfx.keyBagNames, keyIndex);
+  bags[0].key = &keyBag->key;
+  int written = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int c = 0; c < count; ++c) {
+      if ((c == paired) != (pass == 0)) continue;
+      Certificate* certificate = pfx.certificates.At(c);
+      if (certificate == nullptr) return kOutOfMemory;
+      bags[written] = ReadBag(pfx.certificateKeyIds, pfx.certificateNames, c);
+      bags[written++].certificate = certificate;
+    }
+  }
+  const int rc =
+      X509Codec::EncodePfxBags(bags.get(), written, call.password, call.pfxAlgorithm1, call.pfxAlgorithm2, call.out);
+  return rc == kOk ? kOk : call.Refuse("Cannot export to PFX/PKCS#12.");
+}
+
+// The PFX of the entry: a PFX read from a file with its key and chain as
+// read; else its certificate with its private key, or the certificate
+// alone. A lone key gets a certificate made for it.
 int ExportPfx(const ExportCall& call, Certificate* certificate, AsymmetricKey* key) {
+  CertificateStoreEntry* entry = call.store.CurrentEntry();
+  if (entry != nullptr && entry->pkcs12 != nullptr) {
+    const int rc = ExportReadPfx(call, *entry->pkcs12);
+    if (rc != 1) return rc;
+  }
   Certificate made;
   if (certificate == nullptr) {
     if (key == nullptr) return call.Unsupported();
@@ -244,8 +301,9 @@ int ExportNamed(const ExportCall& call, const char* lowered, const char* comment
   }
   if (strcasecmp(format, "PPK") == 0) {
     if (key == nullptr || !key->HasPrivateKey()) return call.Refuse("Cannot export public key to PPK format.");
-    // The comment given is the one written, also on a second export.
-    const int rc = key->SetAttribute("Comment", comment);
+    // The comment given is the one written, also on a second export;
+    // without one the key's own (read from its file) is written.
+    const int rc = call.names.IndexOf("Comment", 0) >= 0 ? key->SetAttribute("Comment", comment) : kOk;
     return rc == kOk ? CertificateFormats::WritePuttyKey(*key, call.password, out) : rc;
   }
   return call.Unsupported();

@@ -51,6 +51,7 @@ struct OpenContext {
   int* storeType;
   bool fromFile;
   int firstError = kOk;
+  bool firstErrorAfterDecryption = false;  // the first error came from a block decrypted with the password
 
   void Log(const char* line) const {
     if (log != nullptr) log->AppendText(line);
@@ -65,18 +66,14 @@ struct OpenContext {
   void SetError(const char* text) const {
     if (errorText != nullptr) errorText->Assign(text);
   }
-  void Note(int code) {
-    if (firstError == kOk) firstError = code;
+  void Note(int code, bool afterDecryption = false) {
+    if (firstError != kOk) return;
+    firstError = code;
+    firstErrorAfterDecryption = afterDecryption;
   }
 };
 
 // --- PEM block readers -------------------------------------------------------
-
-int ReadPublicKeyInfoDer(const ByteString& der, AsymmetricKey& key) {
-  PublicKeyInfo info;
-  int rc = X509Codec::DecodePublicKeyInfo(der, info);
-  return rc == kOk ? key.CopyFrom(info.key) : rc;
-}
 
 int ReadPrivateKeyInfoDer(const char* der, int length, AsymmetricKey& key) {
   int32_t version = 0;
@@ -102,10 +99,10 @@ int ReadIntegerSequence(const ByteString& der, ByteString* const* targets, int c
   return rc;
 }
 
-// The body of a block with a "DEK-Info" header, decrypted in place. 0 when
-// the body is ready to read; 1 when its decryption failed and the block is
-// skipped; an error that ends the pass otherwise.
-int DecryptDekInfo(OpenContext& context, const PackedStringList& pairs, ByteString& body) {
+// The body of a block with a "DEK-Info" header, decrypted in place (and
+// decrypted set). 0 when the body is ready to read; 1 when its decryption
+// failed and the block is skipped; an error that ends the pass otherwise.
+int DecryptDekInfo(OpenContext& context, const PackedStringList& pairs, ByteString& body, bool& decrypted) {
   for (int i = 0; i + 1 < pairs.Count(); i += 2) {
     if (std::strcmp(pairs.GetItem(i), "DEK-Info") != 0) continue;
     ByteString value, cipherName, iv;
@@ -136,6 +133,7 @@ int DecryptDekInfo(OpenContext& context, const PackedStringList& pairs, ByteStri
       context.Note(rc);
       return 1;
     }
+    decrypted = true;
     return body.Assign(data.Data(), data.Length());
   }
   return kOk;
@@ -201,7 +199,7 @@ int ReadKeyBlock(const KeyLabel& label, const ByteString& body, const ByteString
     case KeyForm::kPkcs8Encrypted:
       return ReadEncryptedPrivateKeyInfo(body, password, key);
     case KeyForm::kPublicKeyInfo:
-      return ReadPublicKeyInfoDer(body, key);
+      return CertificateFormats::ReadPublicKeyInfo(key, body.Data(), body.Length());
     case KeyForm::kRsaPrivate: {
       key.type = AsymmetricKey::kRsa;
       const int rc = CertificateFormats::DecodeRsaPrivateKey(decrypted.Data(), decrypted.Length(), key.rsa);
@@ -306,9 +304,10 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
     }
     const KeyLabel* keyLabel = FindKeyLabel(label);
     ByteString decrypted;
+    bool passwordDecrypted = keyLabel != nullptr && keyLabel->form == KeyForm::kPkcs8Encrypted;
     if (keyLabel == nullptr || keyLabel->decryptsDekInfo) {
       if ((rc = decrypted.CopyFrom(body)) != kOk) return rc;
-      rc = DecryptDekInfo(context, pairs, decrypted);
+      rc = DecryptDekInfo(context, pairs, decrypted, passwordDecrypted);
       if (rc == 1) continue;
       if (rc != kOk) return rc;
     }
@@ -320,7 +319,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
     if ((rc = ReadKeyBlock(*keyLabel, body, decrypted, context.password, key)) == kOutOfMemory) return rc;
     if (rc != kOk) {
       context.LogFormat("Failed to parse PEM(%s) as KeyStore.\r\n", keyLabel->logName);
-      context.Note(rc);
+      // A decrypted body that does not read is what a wrong password leaves.
+      context.Note(rc, passwordDecrypted && rc != key_encryption_codes::kTooMuchWork);
       continue;
     }
     if ((rc = store.AddKey(key)) != kOk) return rc;
@@ -345,6 +345,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
     context.SetError(kUnsupportedText);
     return kCannotOpen;
   }
+  if (context.firstError == key_encryption_codes::kTooMuchWork) context.SetError(kTooMuchWorkText);
+  if (context.firstErrorAfterDecryption) context.SetError(kWrongPasswordText);
   return context.firstError;
 }
 
@@ -380,6 +382,10 @@ int TryBinaryFormats(OpenContext& context, const ByteString& buffer, bool& done)
   if (rc == kWrongPassword) {
     context.SetError(kWrongPasswordText);
     return kCannotOpen;
+  }
+  if (rc == key_encryption_codes::kTooMuchWork) {
+    context.SetError(kTooMuchWorkText);
+    return rc;
   }
   rc = Outcome(
       context, rc, [&]() -> int { return store.AddPkcs12(pfx); }, kPfxType,

@@ -15,7 +15,6 @@ namespace velquor {
 namespace {
 
 constexpr const char* kSha1Oid = "1.3.14.3.2.26";
-constexpr const char* kMgf1Oid = "1.2.840.113549.1.1.8";
 
 // Splits a constructed element and hands out its first child; 447 when it
 // has none (an empty SEQUENCE) or is primitive.

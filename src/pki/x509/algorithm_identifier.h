@@ -12,6 +12,7 @@
 namespace velquor {
 
 constexpr const char* kRsaPssOid = "1.2.840.113549.1.1.10";
+constexpr const char* kMgf1Oid = "1.2.840.113549.1.1.8";
 
 struct RsaPssParameters;
 

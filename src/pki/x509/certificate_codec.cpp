@@ -115,8 +115,11 @@ int ReadEdwardsKey(const ByteString& oid, DerElement& keyBits, AsymmetricKey& ke
   key.edwards.curveIndex = index;
   int count = 0;
   const int rc = keyBits.GetBitString(0, key.edwards.rawPublicKey, count);
-  if (rc == 0) key.type = AsymmetricKey::kEdwards;
-  return rc;
+  if (rc != 0) return rc;
+  // The raw key is exactly as long as the curve's encoding (32 or 57, 56).
+  if (key.edwards.rawPublicKey.Length() != EcKey::FieldSizeOfCurve(index)) return ec_key_codes::kBadPoint;
+  key.type = AsymmetricKey::kEdwards;
+  return 0;
 }
 
 // SEQUENCE { SEQUENCE { OID, parameters... }, BIT STRING key } into out,
@@ -288,9 +291,8 @@ int X509Codec::DecodeCertificate(const void* bytes, int32_t length, Certificate&
   rc = target.encoded.Assign(bytes, total);
   if (rc == 0) rc = target.tbsEncoding.CopyFrom(*tbs);
   if (rc == 0) rc = DecodeTbsCertificate(target.tbsEncoding, target.tbs);
-  DerElement* oid = nullptr;
-  if (rc == 0) rc = SplitFirst(*algorithm, &oid);
-  if (rc == 0) rc = oid->GetOid(0, target.signatureAlgorithm.algorithm);
+  // The parameters too: an RSASSA-PSS signature is checked with them.
+  if (rc == 0) rc = DecodeAlgorithmIdentifier(*algorithm, &target.signatureAlgorithm);
   int bits = 0;
   if (rc == 0) rc = signature->GetBitString(0, target.signatureValue, bits);
   return rc;

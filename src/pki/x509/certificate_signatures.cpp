@@ -2,9 +2,12 @@
 // holder and checking a signature against its AlgorithmIdentifier. Each call
 // uses its own transient crypto provider.
 
+#include <cstring>
+
 #include "crypto/crypto_operation.h"
 #include "crypto/provider/crypto_provider.h"
 #include "crypto/pubkey/rsa_engine.h"
+#include "crypto/pubkey/signature_encoding.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
@@ -27,6 +30,15 @@ const char* HashOf(const AlgorithmIdentifier& algorithm) {
   if (algorithm.pssParameters != nullptr)
     return X509Codec::HashNameFromOid(algorithm.pssParameters->hashAlgorithm.algorithm.CStr());
   return X509Codec::HashNameFromOid(algorithm.algorithm.CStr());
+}
+
+// The MGF1 hash of RSASSA-PSS parameters: the one they name, SHA-1 when
+// the mask generator is left at its default; null for a mask generator
+// other than MGF1.
+const char* MaskHashOf(const RsaPssParameters& pss) {
+  if (std::strcmp(pss.maskGenAlgorithm.CStr(), kMgf1Oid) != 0) return nullptr;
+  if (pss.maskGenHashAlgorithm.algorithm.IsEmpty()) return "SHA1";
+  return X509Codec::HashNameFromOid(pss.maskGenHashAlgorithm.algorithm.CStr());
 }
 
 }  // namespace
@@ -91,6 +103,10 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
   if (key.type != AsymmetricKey::kRsa && key.type != AsymmetricKey::kDsa && key.type != AsymmetricKey::kEc) {
     return kInvalid;
   }
+  // Certificates, CRLs and OCSP answers carry DSA and ECDSA signatures in
+  // their one DER encoding; a raw r||s or another encoding is no signature.
+  DerSignatureParts parts;
+  if (key.type != AsymmetricKey::kRsa && ReadStrictDerSignature(sig, sigLength, parts) != 1) return kInvalid;
   // The digest follows the algorithm for every key type, DSA included.
   const char* hashName = HashOf(algorithm);
   ByteString digest;
@@ -99,10 +115,12 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
   switch (key.type) {
     case AsymmetricKey::kRsa: {
       const RsaPssParameters* pss = algorithm.pssParameters;
+      const char* maskHash = pss != nullptr ? MaskHashOf(*pss) : nullptr;
+      if (pss != nullptr && maskHash == nullptr) return kInvalid;
       rc = provider.SetRsaKey(key.rsa, kProvider);
       if (rc == 0) {
         rc = provider.RsaVerify(digest.Bytes(), digest.Length(), sig, sigLength, hashName, valid, pss != nullptr ? 1 : 0,
-                                pss != nullptr ? pss->saltLength : 0, 1);
+                                pss != nullptr ? pss->saltLength : 0, 1, maskHash);
       }
       // The PSS check reports a signature that does not verify as its own code.
       if (rc == rsa_codes::kPssMismatch) return kInvalid;

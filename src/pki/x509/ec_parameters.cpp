@@ -1,6 +1,8 @@
 // SEC 1 ECParameters (a named curve OID or explicit prime-field domain
 // parameters) to the curve index of an EcKey.
 
+#include <cstdint>
+
 #include "crypto/ec/ec_curve_parameters.h"
 #include "crypto/pubkey/ec_key.h"
 #include "foundation/der/der_element.h"
@@ -82,6 +84,7 @@ int DecodeExplicit(DerElement& domain, int& index) {
     int64_t value = 0;
     rc = h->GetInteger(0, value);
     if (rc != 0) return rc;
+    if (value < 1 || value > INT32_MAX) return kDerMalformed;
     cofactor = static_cast<int32_t>(value);
   }
   if (const DerElement* hash = ChildAt(domain, 6); hash != nullptr) {
@@ -99,7 +102,12 @@ int DecodeExplicit(DerElement& domain, int& index) {
   EcCurveParameters parameters;
   rc = parameters.SetParameters(p, a, b, x, y, seed, n, cofactor);
   if (rc != 0) return rc;
-  index = CurveIndexOfId(parameters.IdentifyCurve());
+  // The curve is the named one only with its cofactor too (an absent
+  // cofactor reads as 1).
+  const int id = parameters.IdentifyCurve();
+  const NamedCurveSpec* named = FindNamedCurveSpec(id);
+  if (named == nullptr || named->cofactor != cofactor) return kDerMalformed;
+  index = CurveIndexOfId(id);
   return index < 0 ? kDerMalformed : 0;
 }
 

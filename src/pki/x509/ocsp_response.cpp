@@ -63,12 +63,6 @@ int64_t SecondsOf(const ByteString& text) {
                                         field(12, 2));
 }
 
-// Decodes a certificate with its outer signature algorithm and parameters.
-int DecodeFully(const ByteString& der, Certificate& out) {
-  int rc = X509Codec::DecodeCertificate(der.Data(), der.Length(), out);
-  return rc != 0 ? rc : out.Parse();
-}
-
 bool HasPurpose(Certificate& certificate, const char* purpose) {
   PackedStringList purposes;
   if (purposes.Split(certificate.GetExtendedKeyUsage(), ",", 1) != 0) return false;
@@ -342,8 +336,8 @@ bool OcspClient::NamesEqual(const char* a, const char* b) {
 int OcspClient::CheckResponderCertificate(const ByteString& responderDer, const ByteString& issuerDer) {
   Certificate responder;
   Certificate issuer;
-  int rc = DecodeFully(responderDer, responder);
-  if (rc == 0) rc = DecodeFully(issuerDer, issuer);
+  int rc = X509Codec::DecodeCertificate(responderDer.Data(), responderDer.Length(), responder);
+  if (rc == 0) rc = X509Codec::DecodeCertificate(issuerDer.Data(), issuerDer.Length(), issuer);
   if (rc != 0) return rc;
   if (NamesEqual(responder.tbs.subject.CStr(), issuer.tbs.subject.CStr()) &&
       responder.tbs.subjectPublicKeyInfo.key.Equals(issuer.tbs.subjectPublicKeyInfo.key)) {

@@ -23,6 +23,7 @@ constexpr int kHmacSha256 = 47;
 constexpr const char* kDefaultScheme = "2.16.840.1.101.3.4.1.42";  // PBES2 with AES-256-CBC
 constexpr const char* kDataOid = "1.2.840.113549.1.7.1";
 constexpr const char* kLocalKeyIdOid = "1.2.840.113549.1.9.21";
+constexpr const char* kFriendlyNameOid = "1.2.840.113549.1.9.20";
 constexpr uint8_t kLocalKeyId[] = {0x01, 0x00, 0x00, 0x00};
 
 // The schemes the writer takes: the PKCS#12 PBE schemes and PBES2 with
@@ -92,45 +93,44 @@ int AppendContentInfo(DerBuffer& out, const char* type, const DerBuffer& content
   return rc != 0 ? rc : AppendWrapped(out, info, 0x30);
 }
 
-// The key SafeContents: one shrouded key bag with its key id and a friendly
-// name of 18 random digits.
-int KeySafeContents(AsymmetricKey& key, const char* password, const Scheme& scheme, DerBuffer& out) {
-  ByteString privateKeyInfo;
-  int rc = CertificateFormats::EncodePrivateKey(key, privateKeyInfo, 0);
-  if (rc != 0) return rc;
-  // The digits as a BMPString: UTF-16 big-endian, a zero byte before each.
-  ByteString random;
-  ByteString digits;
-  rc = CertificateFormats::RandomBytes(18, random);
-  for (int i = 0; rc == 0 && i < random.Length(); ++i) {
-    rc = digits.AppendChar(0);
-    if (rc == 0) rc = digits.AppendChar(static_cast<char>('0' + random.Bytes()[i] % 10));
+// Appends the SET OF Attribute of a bag: its localKeyId and friendlyName,
+// those of length 0 left out; nothing when both are.
+int AppendBagAttributes(DerBuffer& bag, const PfxBag& spec) {
+  DerBuffer attributes;
+  int rc = 0;
+  if (spec.localKeyIdLength > 0) {
+    rc = AppendAttribute(attributes, kLocalKeyIdOid, spec.localKeyId, spec.localKeyIdLength, 0x04);
   }
+  if (rc == 0 && spec.friendlyNameLength > 0) {
+    rc = AppendAttribute(attributes, kFriendlyNameOid, spec.friendlyName, spec.friendlyNameLength, 0x1E);
+  }
+  if (rc != 0 || attributes.Length() == 0) return rc;
+  return AppendWrapped(bag, attributes, 0x31);
+}
+
+// Appends one shrouded key bag of the key, encrypted under the scheme.
+int AppendKeyBag(const PfxBag& spec, const char* password, const Scheme& scheme, DerBuffer& out) {
+  WipingStringBuffer privateKeyInfo;
+  int rc = CertificateFormats::EncodePrivateKey(*spec.key, privateKeyInfo, 0);
+  if (rc != 0) return rc;
   DerBuffer algorithm;
   ByteString ciphertext;
-  if (rc == 0) {
-    rc = EncryptContent(scheme, password, privateKeyInfo.Data(), privateKeyInfo.Length(), algorithm, ciphertext);
-  }
-  privateKeyInfo.Clear();
+  rc = EncryptContent(scheme, password, privateKeyInfo.Data(), privateKeyInfo.Length(), algorithm, ciphertext);
   DerBuffer shrouded;
-  DerBuffer attributes;
   DerBuffer bag;
   if (rc == 0) rc = shrouded.AppendBytes(algorithm.Data(), algorithm.Length());
   if (rc == 0) rc = shrouded.AppendElement(ciphertext.Data(), ciphertext.Length(), 0x04);
   if (rc == 0) rc = shrouded.WrapContentsAnyLength(0x30);
-  if (rc == 0) rc = AppendAttribute(attributes, kLocalKeyIdOid, kLocalKeyId, sizeof kLocalKeyId, 0x04);
-  if (rc == 0) rc = AppendAttribute(attributes, "1.2.840.113549.1.9.20", digits.Data(), digits.Length(), 0x1E);
   if (rc == 0) rc = bag.AppendOid("1.2.840.113549.1.12.10.1.2");
   if (rc == 0) rc = AppendWrapped(bag, shrouded, 0xA0);
-  if (rc == 0) rc = AppendWrapped(bag, attributes, 0x31);
+  if (rc == 0) rc = AppendBagAttributes(bag, spec);
   return rc != 0 ? rc : AppendWrapped(out, bag, 0x30);
 }
 
-// The certificate SafeContents: one certificate bag, with the key id when a
-// key goes with it.
-int CertificateSafeContents(Certificate& certificate, bool withKeyId, DerBuffer& out) {
+// Appends one certificate bag.
+int AppendCertificateBag(const PfxBag& spec, DerBuffer& out) {
   DerBuffer der;
-  int rc = X509Codec::EncodeCertificate(certificate, der);
+  int rc = X509Codec::EncodeCertificate(*spec.certificate, der);
   DerBuffer value;
   DerBuffer certBag;
   DerBuffer bag;
@@ -141,11 +141,7 @@ int CertificateSafeContents(Certificate& certificate, bool withKeyId, DerBuffer&
   DerBuffer wrappedCertBag;
   if (rc == 0) rc = AppendWrapped(wrappedCertBag, certBag, 0x30);
   if (rc == 0) rc = AppendWrapped(bag, wrappedCertBag, 0xA0);
-  if (rc == 0 && withKeyId) {
-    DerBuffer attributes;
-    rc = AppendAttribute(attributes, kLocalKeyIdOid, kLocalKeyId, sizeof kLocalKeyId, 0x04);
-    if (rc == 0) rc = AppendWrapped(bag, attributes, 0x31);
-  }
+  if (rc == 0) rc = AppendBagAttributes(bag, spec);
   return rc != 0 ? rc : AppendWrapped(out, bag, 0x30);
 }
 
@@ -173,8 +169,36 @@ int X509Codec::ComputePkcs12Mac(const void* data, int length, const ByteString& 
 
 int X509Codec::EncodePfx(Certificate& certificate, const char* password, AsymmetricKey& key, int /*reserved*/,
                          const char* keyPbeOid, const char* certificatePbeOid, ByteString& out) {
-  if (password == nullptr) password = "";
+  // A new file: the key id 01 00 00 00 on both bags and a friendly name of
+  // 18 random digits (a BMPString: a zero byte before each) on the key.
   const bool withKey = key.type != AsymmetricKey::kNone;
+  ByteString random;
+  ByteString digits;
+  int rc = withKey ? CertificateFormats::RandomBytes(18, random) : 0;
+  for (int i = 0; rc == 0 && i < random.Length(); ++i) {
+    rc = digits.AppendChar(0);
+    if (rc == 0) rc = digits.AppendChar(static_cast<char>('0' + random.Bytes()[i] % 10));
+  }
+  if (rc != 0) return rc;
+  const char* keyId = reinterpret_cast<const char*>(kLocalKeyId);
+  PfxBag bags[2];
+  bags[0].key = &key;
+  bags[0].localKeyId = keyId;
+  bags[0].localKeyIdLength = sizeof kLocalKeyId;
+  bags[0].friendlyName = digits.Data();
+  bags[0].friendlyNameLength = digits.Length();
+  bags[1].certificate = &certificate;
+  bags[1].localKeyId = keyId;
+  bags[1].localKeyIdLength = withKey ? static_cast<int32_t>(sizeof kLocalKeyId) : 0;
+  return withKey ? EncodePfxBags(bags, 2, password, keyPbeOid, certificatePbeOid, out)
+                 : EncodePfxBags(bags + 1, 1, password, keyPbeOid, certificatePbeOid, out);
+}
+
+int X509Codec::EncodePfxBags(const PfxBag* bags, int count, const char* password, const char* keyPbeOid,
+                             const char* certificatePbeOid, ByteString& out) {
+  if (password == nullptr) password = "";
+  bool withKey = false;
+  for (int i = 0; i < count; ++i) withKey = withKey || bags[i].key != nullptr;
   const Scheme* keyScheme = FindScheme(keyPbeOid);
   const Scheme* certificateScheme = FindScheme(certificatePbeOid);
   if ((withKey && keyScheme == nullptr) || certificateScheme == nullptr) return kUnknownScheme;
@@ -183,7 +207,9 @@ int X509Codec::EncodePfx(Certificate& certificate, const char* password, Asymmet
   int rc = 0;
   if (withKey) {
     DerBuffer keyContents;
-    rc = KeySafeContents(key, password, *keyScheme, keyContents);
+    for (int i = 0; rc == 0 && i < count; ++i) {
+      if (bags[i].key != nullptr) rc = AppendKeyBag(bags[i], password, *keyScheme, keyContents);
+    }
     if (rc == 0) rc = keyContents.WrapContentsAnyLength(0x30);
     DerBuffer octets;
     if (rc == 0) rc = octets.AppendElement(keyContents.Data(), keyContents.Length(), 0x04);
@@ -191,7 +217,9 @@ int X509Codec::EncodePfx(Certificate& certificate, const char* password, Asymmet
     if (rc != 0) return rc;
   }
   DerBuffer certificateContents;
-  rc = CertificateSafeContents(certificate, withKey, certificateContents);
+  for (int i = 0; rc == 0 && i < count; ++i) {
+    if (bags[i].certificate != nullptr) rc = AppendCertificateBag(bags[i], certificateContents);
+  }
   if (rc == 0) rc = certificateContents.WrapContentsAnyLength(0x30);
   DerBuffer algorithm;
   ByteString ciphertext;

@@ -38,6 +38,18 @@ constexpr int kEmptyTime = 432;       // EncodeTime of an empty text
 constexpr int kBadBmpString = 434;    // a BMPString value that is not UTF-16
 }  // namespace x509_codes
 
+// One bag of a PFX to write: a private key or a certificate, with the
+// contents of its localKeyId and friendlyName (a BMPString's UTF-16 bytes)
+// attributes; an attribute of length 0 is left out.
+struct PfxBag {
+  AsymmetricKey* key = nullptr;
+  Certificate* certificate = nullptr;
+  const char* localKeyId = nullptr;
+  int32_t localKeyIdLength = 0;
+  const char* friendlyName = nullptr;
+  int32_t friendlyNameLength = 0;
+};
+
 class X509Codec {
  public:
   X509Codec() = delete;
@@ -100,8 +112,9 @@ class X509Codec {
 
   // Reads one certificate into a fresh target: encoded (bytes after the
   // certificate's element dropped), tbsEncoding, tbs, the outer signature
-  // OID and the signature bits. 0, 446, 447, -1 or 200; the fields read
-  // before a failure stay.
+  // algorithm with its parameters (RSASSA-PSS ones decoded) and the
+  // signature bits. 0, 446, 447, -1 or 200; the fields read before a
+  // failure stay.
   static int DecodeCertificate(const void* bytes, int32_t length, Certificate& target);
   // Appends encoded when there is one, else the certificate built from its
   // fields. 0 or the first failing code (out then holds a partial encoding).
@@ -146,6 +159,11 @@ class X509Codec {
                        const char* keyPbeOid, const char* certificatePbeOid, ByteString& out);
   static int EncodeCertificatePfx(Certificate& certificate, const char* password, const char* keyPbeOid,
                                   const char* certificatePbeOid, ByteString& out);
+  // The same for any bags, each with the attributes it carries: the key
+  // bags, in order, shrouded in the data ContentInfo, the certificate bags,
+  // in order, in the encryptedData. The codes of EncodePfx.
+  static int EncodePfxBags(const PfxBag* bags, int count, const char* password, const char* keyPbeOid,
+                           const char* certificatePbeOid, ByteString& out);
   // Generates a key (keyAlgorithm, "RSA" when empty or the issuer key's kind
   // with an issuer certificate and key), creates its certificate valid from
   // now for validityDays (issued under the issuer certificate's subject, or

@@ -54,7 +54,9 @@ int IndexOfCurve(const std::string& name) {
   static const struct {
     const char* name;
     int index;
-  } kNames[] = {{"secp256r1", 0}, {"secp384r1", 1}, {"secp521r1", 2}, {"edwards25519", 3}, {"edwards448", 4}};
+  } kNames[] = {{"secp256r1", 0},        {"secp384r1", 1},      {"secp521r1", 2},
+                {"edwards25519", 3},     {"edwards448", 4},     {"secp256k1", 10},
+                {"brainpoolP256r1", 14}, {"brainpoolP384r1", 16}};
   for (const auto& n : kNames) {
     if (name == n.name) return n.index;
   }
@@ -111,13 +113,6 @@ int VerifyCase(Kind kind, const Json& g, const Json& t, CryptoProvider& provider
   return rc != 0 ? -rc : valid;
 }
 
-bool HasFlag(const Json& t, const char* flag) {
-  for (const auto& f : t["flags"].items) {
-    if (f.str == flag) return true;
-  }
-  return false;
-}
-
 TEST(ProviderKeyEntries, WycheproofThroughEveryVerifyEntry) {
   const struct {
     const char* file;
@@ -126,8 +121,14 @@ TEST(ProviderKeyEntries, WycheproofThroughEveryVerifyEntry) {
       {"wycheproof/rsa_signature_2048_sha256_test.json", Kind::kRsaPkcs1},
       {"wycheproof/rsa_pss_2048_sha256_mgf1_32_test.json", Kind::kRsaPss},
       {"wycheproof/dsa_2048_224_sha224_test.json", Kind::kDsa},
+      {"wycheproof/dsa_2048_256_sha256_test.json", Kind::kDsa},
       {"wycheproof/dsa_2048_256_sha256_p1363_test.json", Kind::kDsa},
+      {"wycheproof/ecdsa_secp256r1_sha256_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_secp384r1_sha384_test.json", Kind::kEcdsa},
       {"wycheproof/ecdsa_secp521r1_sha512_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_secp256k1_sha256_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_brainpoolP256r1_sha256_test.json", Kind::kEcdsa},
+      {"wycheproof/ecdsa_brainpoolP384r1_sha384_test.json", Kind::kEcdsa},
       {"wycheproof/ecdsa_secp256r1_sha256_p1363_test.json", Kind::kEcdsa},
       {"wycheproof/ed25519_test.json", Kind::kEdDsa},
       {"wycheproof/ed448_test.json", Kind::kEdDsa},
@@ -143,20 +144,13 @@ TEST(ProviderKeyEntries, WycheproofThroughEveryVerifyEntry) {
         const int verdict = VerifyCase(f.kind, g, t, provider);
         const std::string label = std::string(f.file) + " tcId " + std::to_string(t["tcId"].Int()) + " " +
                                   t["comment"].str + " -> " + std::to_string(verdict);
+        // Every other encoding of a valid (r, s) is refused too: BER
+        // lengths, bytes after the SEQUENCE, extra leading zeros, raw r||s
+        // of another width.
         if (t["result"].str == "valid") {
           EXPECT_EQ(verdict, 1) << label;
         } else if (t["result"].str == "invalid") {
-          // The provider reads DER leniently before the engine sees r||s
-          // (a BER length, for one), and the engine splits raw r||s of any
-          // length at its middle: such another form of a valid (r, s) may
-          // verify, never a different pair.
-          if (verdict == 1) {
-            EXPECT_TRUE(HasFlag(t, "BerEncodedSignature") || HasFlag(t, "InvalidEncoding") ||
-                        HasFlag(t, "SignatureSize"))
-                << label;
-          } else {
-            EXPECT_LE(verdict, 0) << label;
-          }
+          EXPECT_LE(verdict, 0) << label;
         }
       }
     }
@@ -263,6 +257,41 @@ TEST(ProviderKeyEntries, RsaSignaturesAndCiphertextsWithLibcrypto) {
                                 nullptr),
             0);
   EXPECT_EQ(ToBytes(decrypted), message);
+  // OAEP (padding 1) with a label, SHA-256 and MGF1 over SHA-1, both ways;
+  // the provider's decryption refuses a wrong label with the padding code.
+  const Bytes label = pubkey_test::Hex("6c6162656c");
+  auto peerOaep = [&](EVP_PKEY_CTX* c) {
+    EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_OAEP_PADDING);
+    EVP_PKEY_CTX_set_rsa_oaep_md(c, EVP_sha256());
+    EVP_PKEY_CTX_set_rsa_mgf1_md(c, EVP_sha1());
+    unsigned char* l = static_cast<unsigned char*>(OPENSSL_memdup(label.data(), label.size()));
+    EVP_PKEY_CTX_set0_rsa_oaep_label(c, l, static_cast<int>(label.size()));
+  };
+  ByteString oaep;
+  ASSERT_EQ(provider.RsaEncrypt(message.data(), Len(message), oaep, 1, label.data(), Len(label), "SHA256", "SHA1"), 0);
+  ctx = EVP_PKEY_CTX_new(peer, nullptr);
+  ASSERT_EQ(EVP_PKEY_decrypt_init(ctx), 1);
+  peerOaep(ctx);
+  plain.assign(256, 0);
+  plainLen = plain.size();
+  ASSERT_EQ(EVP_PKEY_decrypt(ctx, plain.data(), &plainLen, oaep.Bytes(), oaep.Length()), 1);
+  plain.resize(plainLen);
+  EXPECT_EQ(plain, message);
+  ASSERT_EQ(EVP_PKEY_encrypt_init(ctx), 1);
+  peerOaep(ctx);
+  theirs.assign(256, 0);
+  theirsLen = theirs.size();
+  ASSERT_EQ(EVP_PKEY_encrypt(ctx, theirs.data(), &theirsLen, message.data(), message.size()), 1);
+  EVP_PKEY_CTX_free(ctx);
+  decrypted.Clear();
+  ASSERT_EQ(provider.RsaDecrypt(theirs.data(), static_cast<int>(theirsLen), decrypted, 1, label.data(), Len(label),
+                                "SHA256", "SHA1"),
+            0);
+  EXPECT_EQ(ToBytes(decrypted), message);
+  decrypted.Clear();
+  EXPECT_EQ(provider.RsaDecrypt(theirs.data(), static_cast<int>(theirsLen), decrypted, 1, label.data(), 4, "SHA256",
+                                "SHA1"),
+            rsa_codes::kBadPadding);
   EVP_PKEY_free(peer);
 }
 

@@ -132,26 +132,31 @@ inline std::string RsaPem(const velquor::RsaKey& k) {
 }
 
 // Signs or verifies a digest with libcrypto. padding: RSA_PKCS1_PADDING or
-// RSA_PKCS1_PSS_PADDING (with saltLen); 0 for DSA.
+// RSA_PKCS1_PSS_PADDING (with saltLen, and MGF1 over mgf when it is not
+// empty); 0 for DSA.
 inline const EVP_MD* MdOf(const std::string& name) { return EVP_get_digestbyname(DigestInfoName(name).c_str()); }
-inline Bytes EvpSign(EVP_PKEY* key, const std::string& md, int padding, int saltLen, const Bytes& digest) {
+inline bool EvpPadding(EVP_PKEY_CTX* ctx, const std::string& md, int padding, int saltLen, const std::string& mgf) {
+  bool ok = EVP_PKEY_CTX_set_signature_md(ctx, MdOf(md)) == 1;
+  if (ok && padding != 0) ok = EVP_PKEY_CTX_set_rsa_padding(ctx, padding) == 1;
+  if (ok && padding == RSA_PKCS1_PSS_PADDING) ok = EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, saltLen) == 1;
+  if (ok && !mgf.empty()) ok = EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, MdOf(mgf)) == 1;
+  return ok;
+}
+inline Bytes EvpSign(EVP_PKEY* key, const std::string& md, int padding, int saltLen, const Bytes& digest,
+                     const std::string& mgf = "") {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
   Bytes sig(static_cast<size_t>(EVP_PKEY_get_size(key)));
   size_t len = sig.size();
-  bool ok = EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_CTX_set_signature_md(ctx, MdOf(md)) == 1;
-  if (ok && padding != 0) ok = EVP_PKEY_CTX_set_rsa_padding(ctx, padding) == 1;
-  if (ok && padding == RSA_PKCS1_PSS_PADDING) ok = EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, saltLen) == 1;
+  bool ok = EVP_PKEY_sign_init(ctx) == 1 && EvpPadding(ctx, md, padding, saltLen, mgf);
   ok = ok && EVP_PKEY_sign(ctx, sig.data(), &len, digest.data(), digest.size()) == 1;
   EVP_PKEY_CTX_free(ctx);
   sig.resize(ok ? len : 0);
   return sig;
 }
 inline bool EvpVerify(EVP_PKEY* key, const std::string& md, int padding, int saltLen, const Bytes& digest,
-                      const Bytes& sig) {
+                      const Bytes& sig, const std::string& mgf = "") {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-  bool ok = EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_CTX_set_signature_md(ctx, MdOf(md)) == 1;
-  if (ok && padding != 0) ok = EVP_PKEY_CTX_set_rsa_padding(ctx, padding) == 1;
-  if (ok && padding == RSA_PKCS1_PSS_PADDING) ok = EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, saltLen) == 1;
+  bool ok = EVP_PKEY_verify_init(ctx) == 1 && EvpPadding(ctx, md, padding, saltLen, mgf);
   ok = ok && EVP_PKEY_verify(ctx, sig.data(), sig.size(), digest.data(), digest.size()) == 1;
   EVP_PKEY_CTX_free(ctx);
   return ok;

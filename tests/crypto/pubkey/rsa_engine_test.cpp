@@ -1,7 +1,8 @@
 // The RSA engine's own behaviour: its codes, the encodings it builds, the
 // private operation with and without CRT and blinding, the malleability and
-// padding-oracle repairs, sizes that are not a multiple of 64 bits, and
-// interoperation with libcrypto and the openssl command in both directions.
+// padding-oracle repairs, sizes that are not a multiple of 64 bits, OAEP and
+// the padding selector, and interoperation with libcrypto and the openssl
+// command in both directions.
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -398,6 +399,37 @@ TEST(RsaEngine, InteroperatesWithLibcrypto) {
   }
 }
 
+// PSS whose MGF1 hash is not the message hash, both ways with libcrypto;
+// the same signature checked with MGF1 over the message hash answers 1119.
+TEST(RsaEngine, PssWithAnotherMaskHash) {
+  RsaKey key;
+  KeyOf(2048, key);
+  RsaEngine engine;
+  ASSERT_EQ(engine.SetKey(key), 0);
+  EVP_PKEY* peer = PeerKey(2048);
+  const struct {
+    const char* hash;
+    const char* mgf;
+  } rows[] = {{"SHA256", "SHA1"}, {"SHA1", "SHA256"}, {"SHA512", "SHA256"}, {"SHA384", "SHA512"}, {"SHA224", "SHA1"}};
+  for (const auto& row : rows) {
+    const std::string id = std::string(row.hash) + " with MGF1 " + row.mgf;
+    const Bytes digest = Digest(row.hash, Bytes(9, 'm'));
+    const int salt = static_cast<int>(digest.size());
+    ByteString ours;
+    ASSERT_EQ(engine.Sign(digest.data(), salt, row.hash, ours, 1, -1, row.mgf), 0) << id;
+    EXPECT_TRUE(EvpVerify(peer, row.hash, RSA_PKCS1_PSS_PADDING, salt, digest, ToBytes(ours), row.mgf)) << id;
+    EXPECT_FALSE(EvpVerify(peer, row.hash, RSA_PKCS1_PSS_PADDING, salt, digest, ToBytes(ours))) << id;
+    const Bytes theirs = EvpSign(peer, row.hash, RSA_PKCS1_PSS_PADDING, salt, digest, row.mgf);
+    int32_t result = -1;
+    EXPECT_EQ(engine.Verify(digest.data(), salt, row.hash, theirs.data(), static_cast<int>(theirs.size()), result, 1,
+                            salt, 0, row.mgf),
+              0)
+        << id;
+    EXPECT_EQ(result, 1) << id;
+    EXPECT_EQ(VerifyWith(engine, digest, row.hash, theirs, 1, salt), -codes::kPssMismatch) << id;
+  }
+}
+
 // The openssl command: `dgst -sign` signatures verify here, ours verify with
 // `pkeyutl -verify`.
 TEST(RsaEngine, InteroperatesWithTheOpensslCommand) {
@@ -425,6 +457,165 @@ TEST(RsaEngine, InteroperatesWithTheOpensslCommand) {
       std::string(digest.begin(), digest.end()), &verdict))
       << verdict;
   unlink(sigPath.c_str());
+  unlink(pemPath.c_str());
+}
+
+// The padding selector: 0 is PKCS#1 v1.5, 1 OAEP, anything else refused;
+// OAEP does not open a v1.5 ciphertext; OAEP's limits and argument
+// codes on a 1024-bit key (k = 128).
+TEST(RsaEngine, OaepAndThePaddingSelector) {
+  RsaKey key;
+  KeyOf(1024, key);
+  RsaEngine engine;
+  ASSERT_EQ(engine.SetKey(key), 0);
+  constexpr int kOaep = velquor::rsa_padding::kOaep;
+  const Bytes msg(128, 0x61);
+  const uint8_t label[] = {'l', 'b', 'l'};
+  auto encrypt = [&](int selector, int length, const char* hash, const char* mgf, const uint8_t* l, int labelLen,
+                     ByteString& out) {
+    return engine.Encrypt(length == 0 ? nullptr : msg.data(), length, out, selector, l, labelLen, hash, mgf);
+  };
+  struct Case {
+    const char* name;
+    int selector;
+    int length;
+    const char* hash;
+    const char* mgf;
+    const uint8_t* label;
+    int labelLength;
+    int code;
+    int decryptCode;  // decrypting an arbitrary block below n with the same arguments
+  };
+  const Case cases[] = {
+      {"SHA-1 default, k - 2 hLen - 2 bytes", kOaep, 86, nullptr, nullptr, nullptr, 0, 0, 0},
+      {"one byte more", kOaep, 87, "", "", nullptr, 0, codes::kMessageTooLong, codes::kBadPadding},
+      {"empty message", kOaep, 0, "SHA-256", nullptr, label, 3, 0, 0},
+      {"SHA-256 with MGF1 SHA-512, 62 bytes", kOaep, 62, "SHA256", "SHA-512", label, 3, 0, 0},
+      {"SHA-512 needs k >= 130", kOaep, 1, "SHA-512", nullptr, nullptr, 0, codes::kModulusTooSmall,
+       codes::kModulusTooSmall},
+      {"unknown hash", kOaep, 1, "SHA-999", nullptr, nullptr, 0, velquor::kUnsupportedAlgorithm,
+       velquor::kUnsupportedAlgorithm},
+      {"unknown MGF1 hash", kOaep, 1, "SHA1", "NOSUCH", nullptr, 0, velquor::kUnsupportedAlgorithm,
+       velquor::kUnsupportedAlgorithm},
+      {"label length without label", kOaep, 1, "SHA1", nullptr, nullptr, 4, codes::kNoInput, codes::kNoInput},
+      {"negative label length", kOaep, 1, "SHA1", nullptr, label, -1, codes::kNoInput, codes::kNoInput},
+      {"negative message length", kOaep, -1, "SHA1", nullptr, nullptr, 0, codes::kNoInput, codes::kBadPadding},
+      {"selector 2", 2, 10, "SHA1", nullptr, nullptr, 0, codes::kUnknownPadding, codes::kUnknownPadding},
+      {"selector -1", -1, 10, "SHA1", nullptr, nullptr, 0, codes::kUnknownPadding, codes::kUnknownPadding},
+      {"PKCS#1 v1.5, label unused", 0, 117, "SHA1", nullptr, label, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ByteString ct;
+    EXPECT_EQ(encrypt(c.selector, c.length, c.hash, c.mgf, c.label, c.labelLength, ct), c.code) << c.name;
+    if (c.code != 0) {
+      EXPECT_EQ(ct.Length(), 0) << c.name;
+      ByteString out;
+      const Bytes any(128, 1);
+      EXPECT_EQ(engine.Decrypt(any.data(), 128, out, c.selector, c.label, c.labelLength, c.hash, c.mgf),
+                c.decryptCode)
+          << c.name << " (decrypting)";
+      continue;
+    }
+    ASSERT_EQ(ct.Length(), 128) << c.name;
+    ByteString back, other;
+    ASSERT_EQ(engine.Decrypt(ct.Bytes(), 128, back, c.selector, c.label, c.labelLength, c.hash, c.mgf), 0) << c.name;
+    EXPECT_EQ(ToBytes(back), Bytes(msg.begin(), msg.begin() + c.length)) << c.name;
+    // OAEP refuses a PKCS#1 v1.5 block with its padding code. (The other
+    // way a random OAEP block passes the v1.5 check about once in 400.)
+    if (c.selector == 0) {
+      EXPECT_EQ(engine.Decrypt(ct.Bytes(), 128, other, kOaep, nullptr, 0, nullptr, nullptr), codes::kBadPadding);
+      EXPECT_EQ(other.Length(), 0);
+    }
+  }
+  // Ciphertext faults that are public come before any private step.
+  ByteString ct, out;
+  ASSERT_EQ(encrypt(kOaep, 20, nullptr, nullptr, nullptr, 0, ct), 0);
+  EXPECT_EQ(engine.Decrypt(ct.Bytes(), 127, out, kOaep, nullptr, 0, nullptr, nullptr), codes::kBadCiphertext);
+  EXPECT_EQ(engine.Decrypt(nullptr, 0, out, kOaep, nullptr, 0, nullptr, nullptr), codes::kNoInput);
+  RsaEngine empty;
+  EXPECT_EQ(empty.Decrypt(ct.Bytes(), 128, out, kOaep, nullptr, 0, nullptr, nullptr), codes::kNoPublicKey);
+  EXPECT_EQ(empty.Encrypt(msg.data(), 1, out, kOaep, nullptr, 0, nullptr, nullptr), codes::kNoPublicKey);
+  // Two encryptions of one message differ (the seed is random).
+  ByteString again;
+  ASSERT_EQ(encrypt(kOaep, 20, nullptr, nullptr, nullptr, 0, again), 0);
+  EXPECT_FALSE(again.Equals(ct));
+}
+
+// `openssl pkeyutl` with OAEP both ways: SHA-1, SHA-256 and SHA-512, MGF1
+// with the same or another hash, with and without a label. A wrong label,
+// hash or MGF1 hash gives the one padding code.
+TEST(RsaEngine, OaepWithTheOpensslCommand) {
+  if (!velquor::testing_oracle::HaveTool("openssl")) GTEST_SKIP() << "openssl not installed";
+  RsaKey key;
+  KeyOf(2048, key);
+  RsaEngine engine;
+  ASSERT_EQ(engine.SetKey(key), 0);
+  const std::string pemPath = velquor::testing_oracle::WriteTemp(RsaPem(key));
+  ASSERT_FALSE(pemPath.empty());
+  const struct {
+    const char* hash;     // ours
+    const char* mgf;      // ours; null: the OAEP hash
+    const char* peerMd;   // openssl's names
+    const char* peerMgf;
+    std::string label;
+  } rows[] = {
+      {"SHA1", nullptr, "sha1", "sha1", ""},
+      {"SHA-256", nullptr, "sha256", "sha256", "a label"},
+      {"SHA-512", "SHA-512", "sha512", "sha512", std::string("\x00\x01" "binary\xff", 9)},
+      {"SHA-256", "SHA-1", "sha256", "sha1", "mixed"},
+      {"SHA-1", "SHA-512", "sha1", "sha512", ""},
+  };
+  for (const auto& row : rows) {
+    const Bytes label(row.label.begin(), row.label.end());
+    std::string options = std::string(" -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:") + row.peerMd +
+                          " -pkeyopt rsa_mgf1_md:" + row.peerMgf;
+    if (!label.empty()) options += " -pkeyopt rsa_oaep_label:" + ToHex(label);
+    const std::string message = std::string("oaep under ") + row.peerMd + "/" + row.peerMgf;
+    const std::string id = message + " label '" + row.label + "'";
+    const uint8_t* l = label.empty() ? nullptr : label.data();
+    const int labelLen = static_cast<int>(label.size());
+    // Ours to openssl.
+    ByteString ct;
+    ASSERT_EQ(engine.Encrypt(reinterpret_cast<const uint8_t*>(message.data()), static_cast<int>(message.size()), ct,
+                             velquor::rsa_padding::kOaep, l, labelLen, row.hash, row.mgf),
+              0)
+        << id;
+    std::string plain;
+    EXPECT_TRUE(velquor::testing_oracle::RunWithFile("openssl pkeyutl -decrypt -inkey " + pemPath + options + " -in",
+                                                     std::string(ct.Data(), static_cast<size_t>(ct.Length())),
+                                                     &plain))
+        << id;
+    EXPECT_EQ(plain, message) << id;
+    // Openssl to ours.
+    std::string theirs;
+    ASSERT_TRUE(velquor::testing_oracle::RunWithFile("openssl pkeyutl -encrypt -inkey " + pemPath + options + " -in",
+                                                     message, &theirs))
+        << id;
+    const Bytes c(theirs.begin(), theirs.end());
+    ByteString out;
+    ASSERT_EQ(engine.Decrypt(c.data(), static_cast<int>(c.size()), out, velquor::rsa_padding::kOaep, l, labelLen,
+                             row.hash, row.mgf),
+              0)
+        << id;
+    EXPECT_EQ(std::string(out.Data(), static_cast<size_t>(out.Length())), message) << id;
+    // Each parameter taken wrong.
+    const uint8_t otherLabel[] = {'x'};
+    const struct {
+      const uint8_t* label;
+      int labelLen;
+      const char* hash;
+      const char* mgf;
+    } wrong[] = {
+        {otherLabel, 1, row.hash, row.mgf}, {l, labelLen, "SHA-384", row.mgf}, {l, labelLen, row.hash, "SHA-224"}};
+    for (const auto& w : wrong) {
+      ByteString refused;
+      EXPECT_EQ(engine.Decrypt(c.data(), static_cast<int>(c.size()), refused, velquor::rsa_padding::kOaep, w.label,
+                               w.labelLen, w.hash, w.mgf),
+                codes::kBadPadding)
+          << id;
+      EXPECT_EQ(refused.Length(), 0) << id;
+    }
+  }
   unlink(pemPath.c_str());
 }
 

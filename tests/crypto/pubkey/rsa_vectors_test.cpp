@@ -1,11 +1,15 @@
 // The RSA engine against published vectors: every case of the Wycheproof
-// PKCS#1 v1.5 signature, PSS and PKCS#1 v1.5 decryption files, the CAVP
-// FIPS 186-3 SigVer files, and the OAEP files' ciphertexts through the raw
-// private operation and PKCS#1 v1.5 decoding, with libcrypto as the peer.
+// PKCS#1 v1.5 signature, PSS, PKCS#1 v1.5 decryption and OAEP files, the
+// CAVP FIPS 186-3 SigVer files, OAEP examples whose MGF1 hash differs from
+// the OAEP hash, and the OAEP files' ciphertexts through the raw private
+// operation and PKCS#1 v1.5 decoding, with libcrypto as the peer.
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+
+#include <deque>
+#include <fstream>
 
 #include "crypto/pubkey/pubkey_test_util.h"
 #include "crypto/pubkey/rsa_engine.h"
@@ -31,6 +35,13 @@ void PrivateKeyFrom(const Json& k, RsaKey& key) {
   Set(key.dP, k["exponent1"].str);
   Set(key.dQ, k["exponent2"].str);
   Set(key.qInv, k["coefficient"].str);
+}
+
+bool HasFlag(const Json& t, const char* flag) {
+  for (const auto& f : t["flags"].items) {
+    if (f.str == flag) return true;
+  }
+  return false;
 }
 
 // Valid cases verify, invalid ones do not; "acceptable" (a DigestInfo
@@ -72,15 +83,15 @@ TEST(RsaVectors, WycheproofPss) {
       PublicKeyFrom(g["publicKey"], key);
       RsaEngine engine;
       ASSERT_EQ(engine.SetKey(key), 0);
-      const std::string sha = g["sha"].str;
-      ASSERT_EQ(g["mgfSha"].str, sha);
+      const std::string sha = g["sha"].str, mgf = g["mgfSha"].str;
+      ASSERT_EQ(g["mgf"].str, "MGF1");
       for (const auto& t : g["tests"].items) {
         ++cases;
         const Bytes digest = Digest(sha, Hex(t["msg"].str)), sig = Hex(t["sig"].str);
         int32_t result = -1;
         const int rc = engine.Verify(digest.data(), static_cast<int>(digest.size()), sha.c_str(),
                                      sig.empty() ? nullptr : sig.data(), static_cast<int>(sig.size()), result, 1,
-                                     g["sLen"].Int(), 0);
+                                     g["sLen"].Int(), 0, mgf.c_str());
         const bool valid = rc == 0 && result == 1;
         EXPECT_EQ(valid, t["result"].str == "valid") << file << " tcId " << t["tcId"].Int() << " rc " << rc;
         if (!valid) {
@@ -120,6 +131,139 @@ TEST(RsaVectors, WycheproofPkcs1Decryption) {
     }
   }
   EXPECT_EQ(cases, root["numberOfTests"].Int());
+}
+
+// Every case of the OAEP files: valid ones decrypt to the message with the
+// file's hash, MGF1 hash and label, and our encryption of that message
+// decrypts again; a padding fault of any kind answers the one code 1116,
+// a malformed ciphertext (length, not below n) 1114 or 1113.
+TEST(RsaVectors, WycheproofOaep) {
+  for (const char* file : {"wycheproof/rsa_oaep_2048_sha256_mgf1sha256_test.json",
+                           "wycheproof/rsa_oaep_2048_sha1_mgf1sha1_test.json"}) {
+    const Json root = LoadJson(file);
+    int cases = 0;
+    for (const auto& g : root["testGroups"].items) {
+      RsaKey key;
+      PrivateKeyFrom(g["privateKey"], key);
+      RsaEngine engine;
+      ASSERT_EQ(engine.SetKey(key), 0);
+      ASSERT_EQ(g["mgf"].str, "MGF1");
+      const std::string sha = g["sha"].str, mgf = g["mgfSha"].str;
+      for (const auto& t : g["tests"].items) {
+        ++cases;
+        const Bytes ct = Hex(t["ct"].str), label = Hex(t["label"].str), msg = Hex(t["msg"].str);
+        const std::string id = std::string(file) + " tcId " + std::to_string(t["tcId"].Int()) + " " + t["comment"].str;
+        ByteString out;
+        const int rc = engine.Decrypt(ct.empty() ? nullptr : ct.data(), static_cast<int>(ct.size()), out,
+                                      velquor::rsa_padding::kOaep, label.empty() ? nullptr : label.data(),
+                                      static_cast<int>(label.size()), sha.c_str(), mgf.c_str());
+        if (t["result"].str == "invalid") {
+          // Wrong length, or c + n: refused before the private operation.
+          const bool format = HasFlag(t, "InvalidCiphertext");
+          EXPECT_EQ(rc, format ? (ct.empty() ? velquor::rsa_codes::kNoInput : velquor::rsa_codes::kBadCiphertext)
+                               : velquor::rsa_codes::kBadPadding)
+              << id;
+          EXPECT_EQ(out.Length(), 0) << id;
+          continue;
+        }
+        ASSERT_EQ(rc, 0) << id;
+        EXPECT_EQ(ToHex(ToBytes(out)), t["msg"].str) << id;
+        ByteString again, back;
+        ASSERT_EQ(engine.Encrypt(msg.empty() ? nullptr : msg.data(), static_cast<int>(msg.size()), again,
+                                 velquor::rsa_padding::kOaep, label.empty() ? nullptr : label.data(),
+                                 static_cast<int>(label.size()), sha.c_str(), mgf.c_str()),
+                  0)
+            << id;
+        ASSERT_EQ(engine.Decrypt(again.Bytes(), again.Length(), back, velquor::rsa_padding::kOaep,
+                                 label.empty() ? nullptr : label.data(), static_cast<int>(label.size()), sha.c_str(),
+                                 mgf.c_str()),
+                  0)
+            << id;
+        EXPECT_EQ(ToHex(ToBytes(back)), t["msg"].str) << id;
+      }
+    }
+    EXPECT_EQ(cases, root["numberOfTests"].Int()) << file;
+  }
+}
+
+// One key with its examples of an OAEP text file of pyca's set.
+struct OaepExampleKey {
+  RsaKey key;
+  std::vector<std::pair<Bytes, Bytes>> examples;  // message, ciphertext
+};
+
+// The file's "# Private key" blocks with the examples that follow each.
+std::deque<OaepExampleKey> ReadOaepExamples(const std::string& path) {
+  std::deque<OaepExampleKey> keys;
+  std::ifstream in(path);
+  std::string line, field;
+  bool inPrivate = false;
+  Bytes message;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("# ", 0) == 0) {
+      const std::string text = line.substr(2);
+      if (text == "Private key") {
+        keys.emplace_back();
+        inPrivate = true;
+      } else if (text == "Public key" || text.rfind("OAEP Example", 0) == 0) {
+        inPrivate = false;
+      }
+      field = !text.empty() && text.back() == ':' ? text.substr(0, text.size() - 1) : "";
+      continue;
+    }
+    if (line.empty() || line[0] == '#' || field.empty() || keys.empty()) continue;
+    RsaKey& k = keys.back().key;
+    if (inPrivate) {
+      const struct {
+        const char* name;
+        ByteString* target;
+      } fields[] = {{"Modulus", &k.n},       {"Public exponent", &k.e},     {"Exponent", &k.d},
+                    {"Prime 1", &k.p},       {"Prime 2", &k.q},             {"Prime exponent 1", &k.dP},
+                    {"Prime exponent 2", &k.dQ}, {"Coefficient", &k.qInv}};
+      for (const auto& f : fields) {
+        if (field == f.name) Set(*f.target, line.size() % 2 != 0 ? "0" + line : line);
+      }
+    } else if (field == "Message") {
+      message = Hex(line);
+    } else if (field == "Encryption") {
+      keys.back().examples.emplace_back(message, Hex(line));
+    }
+  }
+  return keys;
+}
+
+// OAEP examples whose MGF1 hash is not the OAEP hash: each decrypts with
+// both hashes as named, and fails with one code when the hashes are taken
+// the same.
+TEST(RsaVectors, OaepWithAnotherMaskHash) {
+  const struct {
+    const char* file;
+    const char* hash;
+    const char* maskHash;
+  } files[] = {{"pubkey/oaep-sha1-sha256.txt", "SHA-256", "SHA-1"},
+               {"pubkey/oaep-sha512-sha1.txt", "SHA-1", "SHA-512"}};
+  for (const auto& f : files) {
+    const auto keys = ReadOaepExamples(cipher_test::DataPath(f.file));
+    ASSERT_EQ(keys.size(), 10u) << f.file;
+    for (const auto& entry : keys) {
+      RsaEngine engine;
+      ASSERT_EQ(engine.SetKey(entry.key), 0) << f.file;
+      ASSERT_EQ(entry.examples.size(), 6u) << f.file;
+      for (const auto& [message, ciphertext] : entry.examples) {
+        ByteString out, wrong;
+        ASSERT_EQ(engine.Decrypt(ciphertext.data(), static_cast<int>(ciphertext.size()), out,
+                                 velquor::rsa_padding::kOaep, nullptr, 0, f.hash, f.maskHash),
+                  0)
+            << f.file << " " << engine.ModulusBits();
+        EXPECT_EQ(ToBytes(out), message) << f.file;
+        EXPECT_EQ(engine.Decrypt(ciphertext.data(), static_cast<int>(ciphertext.size()), wrong,
+                                 velquor::rsa_padding::kOaep, nullptr, 0, f.hash, nullptr),
+                  velquor::rsa_codes::kBadPadding)
+            << f.file;
+      }
+    }
+  }
 }
 
 // OAEP ciphertexts are random-looking representatives: the blinded CRT

@@ -160,14 +160,51 @@ TEST(SignatureEncoding, OutlineAndParserStayInsideTheInput) {
       velquor::SignatureValuePair pair;
       const int outline = velquor::IsDerSignature(heap, static_cast<int>(cut));
       const int parsed = SignatureAlgorithmBase::ParseDerSignature(heap, static_cast<int>(cut), pair);
-      ByteString raw;
+      ByteString raw, strict;
       velquor::DerToRawSignature(heap, static_cast<int>(cut), 4, raw);
+      velquor::StrictSignatureToRaw(heap, static_cast<int>(cut), 4, strict);
       delete[] heap;
       if (cut == sig.size()) {
         EXPECT_EQ(outline, c.outline) << c.name;
         EXPECT_EQ(parsed, c.parsed) << c.name;
       }
     }
+  }
+}
+
+// The strict reader takes the one DER encoding only; StrictSignatureToRaw
+// takes that or raw r||s of exactly twice the width, and nothing else.
+TEST(SignatureEncoding, StrictReaderAndConversion) {
+  struct Case {
+    const char* name;
+    std::string sig;
+    int form;         // ReadStrictDerSignature
+    int code;         // StrictSignatureToRaw at width 2
+    const char* raw;  // its output ("" for none)
+  };
+  const std::string longBody = "3081" "84" "0240" + std::string(128, '1') + "0240" + std::string(128, '2');
+  const Case cases[] = {
+      {"DER", "3008020201ff02020080", 1, 0, "01ff0080"},
+      {"DER, one-byte values", "3006020101020102", 1, 0, "00010002"},
+      {"0x81 length where the short form fits", "308108020201ff02020080", 0, 0, ""},
+      {"0x82 length", "30820008020201ff02020080", -1, 0, ""},
+      {"a byte after the SEQUENCE", "3008020201ff0202008000", 0, 0, ""},
+      {"a zero before r", "300902030001ff02020080", 0, 0, ""},
+      {"r negative", "3008020281ff02020080", 0, 0, ""},
+      {"r zero", "3007020100020200ff", 1, 0, ""},
+      {"r wider than the width", "3009020301ffff02020080", 1, 446, ""},
+      {"raw at the width", "01ff0080", -1, 0, "01ff0080"},
+      {"raw one byte short", "01ff00", -1, 0, ""},
+      {"raw one byte long", "01ff008000", -1, 0, ""},
+      {"0x81 length where it is needed", longBody, 1, 446, ""},
+  };
+  for (const Case& c : cases) {
+    const Bytes sig = Hex(c.sig);
+    velquor::DerSignatureParts parts;
+    EXPECT_EQ(velquor::ReadStrictDerSignature(sig.data(), static_cast<int>(sig.size()), parts), c.form) << c.name;
+    ByteString out("stale");
+    EXPECT_EQ(velquor::StrictSignatureToRaw(sig.data(), static_cast<int>(sig.size()), 2, out), c.code) << c.name;
+    EXPECT_EQ(ToHex(ToBytes(out)), c.raw) << c.name;
   }
 }
 

@@ -16,9 +16,6 @@ namespace velquor {
 namespace {
 
 constexpr const char* kPkcs12PbePrefix = "1.2.840.113549.1.12.1.";
-// Writers use 1 to 600000 iterations; a count far above that would only
-// hold the reader up for minutes, so it is refused as unsupported.
-constexpr int32_t kMaxIterations = 10000000;
 
 struct Pkcs12Scheme {
   char arc;  // the last arc of 1.2.840.113549.1.12.1.x
@@ -118,7 +115,7 @@ int PrivateKeyEncryption::DecryptPkcs12Content(const ByteString& algorithm, cons
     ByteString salt;
     int32_t iterations = 1;
     if ((rc = ReadPbeParameters(parameters, salt, iterations)) != 0) return rc;
-    if (iterations > kMaxIterations) return pkcs12_codes::kCannotOpen;
+    if ((rc = CheckDerivationWork(iterations)) != 0) return rc;
     rc = DecryptPkcs12Pbe(*scheme, salt, iterations, cipherText, password, 0, plain);
     if (!password.IsEmpty() || (rc == 0 && DerElement::IsSingleElement(plain.Data(), plain.Length()))) return rc;
     // "" may have been taken as the terminator alone.
@@ -127,10 +124,8 @@ int PrivateKeyEncryption::DecryptPkcs12Content(const ByteString& algorithm, cons
   }
 
   Pkcs8EncryptionScheme scheme;
-  if (ReadEncryptionAlgorithm(algorithm.Data(), algorithm.Length(), scheme) != 0 ||
-      scheme.iterations > kMaxIterations) {
-    return pkcs12_codes::kCannotOpen;
-  }
+  if (ReadEncryptionAlgorithm(algorithm.Data(), algorithm.Length(), scheme) != 0) return pkcs12_codes::kCannotOpen;
+  if ((rc = CheckDerivationWork(scheme.iterations)) != 0) return rc;
   PemArmor data;
   if ((rc = data.Assign(cipherText.Data(), cipherText.Length())) != 0) return rc;
   rc = DecryptWithPassword(scheme.cipherName, data, password.CStr(), scheme.salt.Data(), scheme.salt.Length(), 0,
@@ -149,7 +144,8 @@ int PrivateKeyEncryption::VerifyPkcs12Mac(const ByteString& digestOid, const Byt
   if (rc != 0) return rc;
   const int hmacId = CryptoProvider::HmacIdFromName(hmacName.CStr());
   const int macLength = CryptoProvider::DigestLengthOf(hmacId);
-  if (hmacId < 0 || macLength < 1 || iterations > kMaxIterations) return pkcs12_codes::kCannotOpen;
+  if (hmacId < 0 || macLength < 1) return pkcs12_codes::kCannotOpen;
+  if ((rc = CheckDerivationWork(iterations)) != 0) return rc;
   if (digest.Length() != macLength) return pkcs12_codes::kWrongPassword;
   for (int terminateEmpty = 0; terminateEmpty < (password.IsEmpty() ? 2 : 1); ++terminateEmpty) {
     ByteString mac;

@@ -5,6 +5,7 @@
 // STRINGs read like their DER forms; nesting is bounded by the tree.
 
 #include <cstring>
+#include <utility>
 
 #include "crypto/cipher/cipher_result.h"
 #include "foundation/der/der_element.h"
@@ -27,6 +28,7 @@ constexpr const char* kShroudedKeyBagOid = "1.2.840.113549.1.12.10.1.2";
 constexpr const char* kCertBagOid = "1.2.840.113549.1.12.10.1.3";
 constexpr const char* kX509CertificateOid = "1.2.840.113549.1.9.22.1";
 constexpr const char* kLocalKeyIdOid = "1.2.840.113549.1.9.21";
+constexpr const char* kFriendlyNameOid = "1.2.840.113549.1.9.20";
 
 constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagOctetString = 0x04;
@@ -95,6 +97,7 @@ int PfxReader::Read() {
       return Fail(rc, "The MAC does not verify: the password is wrong or the file was altered.");
     }
     if (rc == pkcs12_codes::kCannotOpen) return Fail(rc, "Unsupported MAC algorithm.");
+    if (rc == key_encryption_codes::kTooMuchWork) return Fail(rc, kTooMuchWorkText);
     if (rc != 0) return rc;
   }
   return ParseAuthenticatedSafe(bytes);
@@ -129,6 +132,7 @@ int PfxReader::Decrypt(const DerElement& algorithm, const ByteString& cipherText
   const int rc = PrivateKeyEncryption::DecryptPkcs12Content(algorithm, cipherText, store_.password, plain);
   if (rc == pkcs12_codes::kWrongPassword) return Fail(rc, "The password is not correct.");
   if (rc == pkcs12_codes::kCannotOpen) return Fail(rc, "Unsupported encryption algorithm.");
+  if (rc == key_encryption_codes::kTooMuchWork) return Fail(rc, kTooMuchWorkText);
   return rc;
 }
 
@@ -213,24 +217,30 @@ int PfxReader::ParseSafeContents(const ByteString& bytes) {
       if ((rc = X509Codec::DecodeKeyAttributes(set, names, values)) != 0) return rc;
     }
     PackedStringList* keyIds = nullptr;
+    PackedStringList* friendlyNames = nullptr;
     if (Is(type, kKeyBagOid)) {
       rc = ReadKey(value.Data(), value.Length(), 0);
       keyIds = &store_.keyBagKeyIds;
+      friendlyNames = &store_.keyBagNames;
     } else if (Is(type, kShroudedKeyBagOid)) {
       rc = ParseShroudedKeyBag(value);
       keyIds = &store_.keyBagKeyIds;
+      friendlyNames = &store_.keyBagNames;
     } else if (Is(type, kCertBagOid)) {
       rc = ParseCertBag(value);
       keyIds = &store_.certificateKeyIds;
+      friendlyNames = &store_.certificateNames;
     } else {
       return Fail(kDerMalformed, "Failed to parse SafeBag.");
     }
     if (rc != 0) return rc;
-    // One item per bag, empty without a localKeyId, so that the lists stay
+    // One item per bag, empty without the attribute, so that the lists stay
     // parallel to the key bags and certificates.
-    const int at = names.IndexOf(kLocalKeyIdOid, 0);
-    rc = at >= 0 ? keyIds->AppendBytes(values.GetItem(at), values.GetItemLength(at)) : keyIds->AppendBytes("", 0);
-    if (rc != 0) return rc;
+    for (const auto& [oid, list] : {std::pair{kLocalKeyIdOid, keyIds}, std::pair{kFriendlyNameOid, friendlyNames}}) {
+      const int at = names.IndexOf(oid, 0);
+      rc = at >= 0 ? list->AppendBytes(values.GetItem(at), values.GetItemLength(at)) : list->AppendBytes("", 0);
+      if (rc != 0) return rc;
+    }
   }
   return 0;
 }

@@ -170,6 +170,7 @@ int PrivateKeyEncryption::ReadPkcs8Scheme(const char* der, int length, Pkcs8Encr
 int PrivateKeyEncryption::DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password) {
   Pkcs8EncryptionScheme scheme;
   if (ReadPkcs8Scheme(der, length, scheme) != 0) return key_encryption_codes::kNoPemBlock;
+  if (const int work = CheckDerivationWork(scheme.iterations); work != 0) return work;
   PemArmor data;
   if (data.Assign(scheme.encryptedData.Data(), scheme.encryptedData.Length()) != 0) {
     return key_encryption_codes::kNoPemBlock;

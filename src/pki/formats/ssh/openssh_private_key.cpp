@@ -65,6 +65,11 @@ int PutPrivateFields(WireBuffer& section, const RsaKey* rsa, const DsaKey* dsa, 
 
 }  // namespace
 
+int PrivateKeyEncryption::CheckBcryptRounds(int64_t rounds, int keyLength) {
+  const int blocks = (keyLength + 16 + kBcryptBlockLength - 1) / kBcryptBlockLength;
+  return CheckDerivationWork(rounds, kBcryptRoundWork * (blocks < 1 ? 1 : blocks));
+}
+
 int PrivateKeyEncryption::DeriveBcryptKey(const char* password, const char* kdfName, const char* salt, int saltLength,
                                           int rounds, ByteString& key, ByteString& iv, int keyLength) {
   if (kdfName == nullptr || ByteString(kdfName).EqualsIgnoreCase("bcrypt") == 0) return 0;
@@ -216,9 +221,6 @@ namespace velquor {
 namespace {
 
 constexpr int kOpenSshFormatError = certificate_format_codes::kNoKeyText;
-// bcrypt rounds a file may ask for: ssh-keygen writes 16 by default and a
-// few hundred when asked; far more would let a hostile file run for hours.
-constexpr int kMaxBcryptRounds = 4096;
 
 // The AES key size a cipher name selects ("aes128-ctr", "aes256-cbc" ...),
 // mode := CBC or CTR; 0 for a name that is neither.
@@ -237,50 +239,46 @@ int AesCipherKeyLength(ByteString cipherName, int& mode) {
   return 0;
 }
 
-// The fields of the private section after the check integers.
+// The fields of the private section after the check integers: the key's
+// own, then its comment, kept as the key's "Comment" attribute.
 int ReadPrivateFields(SshFieldReader& section, AsymmetricKey& key) {
   ByteString type;
   if (section.Text(type) != 0) return kOpenSshFormatError;
+  int32_t keyType = AsymmetricKey::kNone;
   if (type.EqualsIgnoreCase("ssh-rsa") != 0) {
     RsaKey& rsa = key.rsa;
     for (ByteString* field : {&rsa.n, &rsa.e, &rsa.d, &rsa.qInv, &rsa.p, &rsa.q}) section.Text(*field);
     if (section.failed() || CryptoProvider::CompleteRsaKey(rsa, CryptoProvider::kDefaultProvider) != 0) {
       return kOpenSshFormatError;
     }
-    key.type = AsymmetricKey::kRsa;
-    return 0;
-  }
-  if (type.EqualsIgnoreCase("ssh-dss") != 0) {
+    keyType = AsymmetricKey::kRsa;
+  } else if (type.EqualsIgnoreCase("ssh-dss") != 0) {
     DsaKey& dsa = key.dsa;
     for (ByteString* field : {&dsa.p, &dsa.q, &dsa.g, &dsa.y, &dsa.x}) section.Text(*field);
-    if (section.failed()) return kOpenSshFormatError;
-    key.type = AsymmetricKey::kDsa;
-    return 0;
-  }
-  if (type.StartsWith("ecdsa-sha2-") != 0) {
+    keyType = AsymmetricKey::kDsa;
+  } else if (type.StartsWith("ecdsa-sha2-") != 0) {
     if (section.EcdsaPublic(key.ec) != 0 || section.Text(key.ec.privateScalar) != 0) return kOpenSshFormatError;
-    key.type = AsymmetricKey::kEc;
-    return 0;
-  }
-  const bool ed25519 = type.EqualsIgnoreCase("ssh-ed25519") != 0;
-  if (ed25519 || type.EqualsIgnoreCase("ssh-ed448") != 0) {
+    keyType = AsymmetricKey::kEc;
+  } else if (const bool ed25519 = type.EqualsIgnoreCase("ssh-ed25519") != 0;
+             ed25519 || type.EqualsIgnoreCase("ssh-ed448") != 0) {
     EcKey& ec = key.edwards;
-    ByteString comment;
     section.Text(ec.rawPublicKey);
     section.Text(ec.rawPrivateKey);
-    section.Text(comment);
     // The private string holds the seed followed by the public key.
     const int seedLength = ed25519 ? 32 : 57;
     if (section.failed() || ec.rawPrivateKey.Length() < seedLength) return kOpenSshFormatError;
     ec.curveIndex = ed25519 ? EcKey::kEd25519 : EcKey::kEd448;
-    if (ec.rawPrivateKey.Resize(seedLength, nullptr) != 0 || key.AddAttribute("Comment", comment.CStr()) != 0) {
-      return kOpenSshFormatError;
-    }
-    key.type = AsymmetricKey::kEdwards;
-    return 0;
+    if (ec.rawPrivateKey.Resize(seedLength, nullptr) != 0) return kOpenSshFormatError;
+    keyType = AsymmetricKey::kEdwards;
+  } else {
+    // A key type this reader does not know is refused, not returned untyped.
+    return kOpenSshFormatError;
   }
-  // A key type this reader does not know is refused, not returned untyped.
-  return kOpenSshFormatError;
+  ByteString comment;
+  section.Text(comment);
+  if (section.failed() || key.AddAttribute("Comment", comment.CStr()) != 0) return kOpenSshFormatError;
+  key.type = keyType;
+  return 0;
 }
 
 }  // namespace
@@ -304,7 +302,7 @@ int CertificateFormats::ReadOpenSshPrivateKey(AsymmetricKey& key, const char* da
     SshFieldReader optionReader(options);
     optionReader.Text(salt);
     optionReader.UInt32(rounds);
-    if (optionReader.failed() || rounds < 1 || rounds > kMaxBcryptRounds) return kOpenSshFormatError;
+    if (optionReader.failed() || rounds == 0) return kOpenSshFormatError;
   } else {
     ByteString options;
     file.Text(options);
@@ -322,6 +320,8 @@ int CertificateFormats::ReadOpenSshPrivateKey(AsymmetricKey& key, const char* da
     int mode = 0;
     const int keyLength = AesCipherKeyLength(cipherName, mode);
     if (keyLength == 0) return kOpenSshFormatError;
+    // ssh-keygen writes 16 rounds, a few hundred when asked.
+    if ((rc = PrivateKeyEncryption::CheckBcryptRounds(static_cast<uint32_t>(rounds), keyLength)) != 0) return rc;
     WipingStringBuffer derivedKey;
     WipingStringBuffer iv;
     rc = PrivateKeyEncryption::DeriveBcryptKey(password, "bcrypt", salt.Data(), salt.Length(), rounds, derivedKey, iv,

@@ -209,7 +209,8 @@ int CertificateFormats::ReadPuttyKey(AsymmetricKey& key, const char* data, int l
     if (errorText != nullptr) errorText->Assign(kWrongPassword);
     return kFormatError;
   }
-  return 0;
+  // The comment goes with the key, so that a file written from it keeps it.
+  return key.AddAttribute("Comment", mac.comment.CStr());
 }
 
 }  // namespace velquor

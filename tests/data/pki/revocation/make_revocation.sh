@@ -55,16 +55,19 @@ openssl pkey -in responder.key.pem -text -noout > responder.key.txt
 openssl req -x509 -key ca.key.pem -subj "/O=Velquor Test/CN=Revocation CA" -days 7300 -sha256 \
   -config work/ext.cnf -extensions ca_ext -out ca.pem
 openssl req -new -key work/leaf.key.pem -subj "/CN=leaf" -out work/leaf.csr
-issue() {  # name serial subject extensions [CA cert] [CA key]
+issue() {  # name serial subject extensions [CA cert] [CA key] [subject key] [signing options]
   openssl req -new -key "${7:-work/leaf.key.pem}" -subj "$3" -out work/$1.csr
   openssl x509 -req -in work/$1.csr -CA "${5:-ca.pem}" -CAkey "${6:-ca.key.pem}" -set_serial "$2" -days 7300 \
-    -sha256 -extfile work/ext.cnf -extensions "$4" -out $1.pem
+    -sha256 ${8:-} -extfile work/ext.cnf -extensions "$4" -out $1.pem
   openssl x509 -in $1.pem -outform DER -out $1.der
 }
 issue good 0x10 "/CN=good.example.com" leaf_ext
 issue revoked 0x0081 "/CN=revoked.example.com" leaf_ext
 issue superseded 5 "/CN=superseded.example.com" leaf_ext
 issue responder 0x20 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext ca.pem ca.key.pem responder.key.pem
+# The same responder certified with an RSA-PSS signature (MGF1 over SHA-1).
+issue responder_pss 0x24 "/O=Velquor Test/CN=OCSP Responder" ocsp_ext ca.pem ca.key.pem responder.key.pem \
+  "-sigopt rsa_padding_mode:pss -sigopt rsa_mgf1_md:sha1 -sigopt rsa_pss_saltlen:32"
 issue noeku 0x21 "/O=Velquor Test/CN=No OCSP Signing" plain_ext ca.pem ca.key.pem responder.key.pem
 # A CA of another name, one that copies the CA's name with another key, and
 # OCSP signers each of them issues.
@@ -111,4 +114,5 @@ for f in "$vectors"/custom/crl_*.pem; do
   name=$(basename "$f" .pem)
   openssl crl -in "$f" -outform DER -out vectors/$name.der 2>/dev/null || rm -f vectors/$name.der
 done
-rm -rf work ./*.csr good.pem revoked.pem superseded.pem noeku.pem otherissuer.pem otherkey.pem otherca.pem fakeca.pem
+rm -rf work ./*.csr good.pem revoked.pem superseded.pem noeku.pem otherissuer.pem otherkey.pem otherca.pem fakeca.pem \
+  responder_pss.pem
