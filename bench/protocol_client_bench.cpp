@@ -19,29 +19,20 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "loopback_lines.h"
 #include "net/client/protocol_client.h"
-#include "../tests/net/socat_peer.h"
 
 namespace {
 
 constexpr int kRoundTrips = 20000;
 constexpr int kLineLength = 64;  // 63 bytes and LF
-constexpr int kReplyLines = 200000;
+constexpr int kReplyLines = 200 * 1024;
 constexpr int kRecordSize = 16384;
 constexpr int kRecords = 4096;  // 64 MiB of plaintext
 
-int ConnectPlain(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+using velquor::bench::ConnectPlain;
+using velquor::bench::CountLinesPlain;
+using velquor::bench::StartLineSource;
 
 class Client : public velquor::ProtocolClient {
  public:
@@ -113,31 +104,9 @@ void Peer_Replies(benchmark::State& state) {
 
 // ---- Reply lines --------------------------------------------------------------------
 
-std::string LinesFile() {
-  static std::string path;
-  if (!path.empty()) return path;
-  char name[] = "/tmp/velquor-reply-lines-XXXXXX";
-  const int fd = mkstemp(name);
-  std::string line(kLineLength - 1, 'r');
-  line += '\n';
-  std::string block;
-  for (int i = 0; i < 1000; ++i) block += line;
-  for (int i = 0; i < kReplyLines / 1000; ++i) {
-    if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
-  }
-  close(fd);
-  path = name;
-  return path;
-}
-
-bool StartLineSource(SocatPeer& source) {
-  const std::string other = "OPEN:" + LinesFile() + ",rdonly";
-  return SocatStart(&source, "TCP4-LISTEN:0,bind=127.0.0.1,reuseaddr,fork", other.c_str()) == 0;
-}
-
 void Ours_ReplyLines(benchmark::State& state) {
   SocatPeer source;
-  if (!StartLineSource(source)) {
+  if (!StartLineSource(source, kLineLength, kReplyLines)) {
     state.SkipWithError("socat is not available");
     return;
   }
@@ -160,34 +129,19 @@ void Ours_ReplyLines(benchmark::State& state) {
 
 void Peer_ReplyLines(benchmark::State& state) {
   SocatPeer source;
-  if (!StartLineSource(source)) {
+  if (!StartLineSource(source, kLineLength, kReplyLines)) {
     state.SkipWithError("socat is not available");
     return;
   }
   int64_t lines = 0;
-  static char buffer[65536];
   for (auto _ : state) {
     const int fd = ConnectPlain(source.port);
     if (fd < 0) {
       state.SkipWithError("connect failed");
       break;
     }
-    int64_t count = 0;
-    pollfd p{fd, POLLIN, 0};
-    while (count < kReplyLines) {
-      if (poll(&p, 1, 1000) <= 0) break;
-      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-      if (n <= 0) break;
-      for (const char* at = buffer; at < buffer + n;) {
-        const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(buffer + n - at)));
-        if (lf == nullptr) break;
-        benchmark::DoNotOptimize(lf);
-        ++count;
-        at = lf + 1;
-      }
-    }
+    lines += CountLinesPlain(fd, kReplyLines);
     close(fd);
-    lines += count;
   }
   state.SetItemsProcessed(lines);
   SocatStop(&source);

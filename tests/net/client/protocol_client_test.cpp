@@ -35,7 +35,15 @@ int64_t MsSince(std::chrono::steady_clock::time_point start) {
 class CommandExchange : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_PEER_FOLDER(folder_); }
+  // Timeout 10 s, CR LF lines as the line protocols read them; withEngine
+  // puts the engine that encrypts nothing in place of the library's.
+  void Prepare(CommandClient& c, bool withEngine = false) {
+    if (withEngine) c.AttachTlsEngine(&engine_);
+    c.SetTimeout(10, true);
+    ASSERT_EQ(c.SetEol("\r\n", 2), 0);
+  }
   PeerFolder folder_;
+  PlainEngine engine_;
 };
 
 TEST_F(CommandExchange, GreetingVerbsAndTheirTrail) {
@@ -47,9 +55,8 @@ for reply in [b"331 user", b"230 pass", b"235 auth", b"250 auth again", b"250 hi
 )");
   REQUIRE_PEER(peer);
   CommandClient c;
-  c.SetTimeout(10, true);
+  Prepare(c);
   c.trailReplies = true;
-  ASSERT_EQ(c.SetEol("\r\n", 2), 0);
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0) << c.lastErrorText.CStr();
   // An empty verb sends nothing and reads the greeting.
   ASSERT_EQ(c.SendVerb("", "", "\r\n"), 0);
@@ -84,8 +91,7 @@ time.sleep(0.5)
 )");
   REQUIRE_PEER(peer);
   CommandClient c;
-  c.SetTimeout(10, true);
-  ASSERT_EQ(c.SetEol("\r\n", 2), 0);
+  Prepare(c);
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(c.SendCommand("NOOP\r\n", 6, true), 0);
@@ -121,8 +127,7 @@ time.sleep(3)
 )");
   REQUIRE_PEER(peer);
   DeafClient c;
-  c.SetTimeout(30, true);
-  ASSERT_EQ(c.SetEol("\r\n", 2), 0);
+  Prepare(c);
   c.SelectWaitMillis = 1;
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
   ASSERT_EQ(c.SendCommand("HOLD\r\n", 6, false), 0);
@@ -141,7 +146,7 @@ log(line())
 )");
   REQUIRE_PEER(peer);
   CommandClient c;
-  c.SetTimeout(10, true);
+  Prepare(c);
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(c.SendCommand("QUIT\r\n", 6, true), 301);
@@ -217,7 +222,7 @@ log(line())
 )");
   REQUIRE_PEER(peer);
   CommandClient c;
-  c.SetTimeout(10, true);
+  Prepare(c);
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
   const int socketBefore = c.socketHandle;
   const auto start = std::chrono::steady_clock::now();
@@ -239,10 +244,8 @@ TEST_F(CommandExchange, PeerDisconnectedBeforeTlsIsUp) {
 log(line())
 )");
   REQUIRE_PEER(peer);
-  PlainEngine engine;
   CommandClient c;
-  c.AttachTlsEngine(&engine);
-  c.SetTimeout(10, true);
+  Prepare(c, true);
   ASSERT_EQ(c.SetSslStartMode(kSslStartImplicit), 0);
   EXPECT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 276);
   EXPECT_STREQ(c.lastErrorText.CStr(), "Peer disconnected");
@@ -261,12 +264,9 @@ c.sendall(b"250 secured\r\n")
 log(line())
 )");
   REQUIRE_PEER(peer);
-  PlainEngine engine;
   CommandClient c;
-  c.AttachTlsEngine(&engine);
-  c.SetTimeout(10, true);
+  Prepare(c, true);
   ASSERT_EQ(c.SetSslStartMode(kSslStartExplicit), 0);
-  ASSERT_EQ(c.SetEol("\r\n", 2), 0);
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
   ASSERT_EQ(c.SendVerb("", "", "\r\n"), 0);
   EXPECT_STREQ(c.LastReply().CStr(), "220 ready");
@@ -281,22 +281,32 @@ log(line())
   EXPECT_EQ(peer.Log(), "STARTTLS\nHELLO\nNOOP\n\n");
 }
 
-TEST_F(CommandExchange, ConnectAndWaitFailureClosesAndKeepsTheText) {
-  ScriptedPeer peer(folder_, R"(
-log(line())
-c.sendall(b"NO\n")
-line()
-)");
-  REQUIRE_PEER(peer);
-  PlainEngine engine;
-  CommandClient c;
-  c.AttachTlsEngine(&engine);
-  c.SetTimeout(10, true);
-  ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
-  EXPECT_EQ(c.ConnectAndWait(), 276);
-  EXPECT_STREQ(c.lastErrorText.CStr(), "the peer refused the handshake");
-  EXPECT_EQ(c.socketHandle, -1);
-  EXPECT_EQ(c.GetTimeout(), 10);
+// A failed ConnectAndWait closes the connection, keeps the text that
+// explains it and gives Timeout back.
+TEST_F(CommandExchange, ConnectAndWaitFailures) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"the engine refuses the handshake", "log(line())\nc.sendall(b\"NO\\n\")\nline()\n",
+       "the peer refused the handshake"},
+      {"the peer leaves during the handshake", "log(line())\n", "Peer disconnected"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    CommandClient c;
+    Prepare(c, true);
+    ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
+    EXPECT_EQ(c.ConnectAndWait(), 276);
+    EXPECT_STREQ(c.lastErrorText.CStr(), k.text);
+    EXPECT_EQ(c.socketHandle, -1);
+    EXPECT_EQ(c.GetTimeout(), 10);
+    EXPECT_EQ(peer.Log(), "HELLO\n");
+  }
 }
 
 // The blocks of SendInBlocks, as the transfer text shows them while each is
@@ -318,7 +328,7 @@ log(line())
 )");
   REQUIRE_PEER(peer);
   BlockClient c;
-  c.SetTimeout(10, true);
+  Prepare(c);
   ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
   const char* result = nullptr;
   ASSERT_EQ(c.Configure("TransferText", result), 0);

@@ -279,37 +279,35 @@ log(line())
   }
 }
 
-TEST_F(TlsOverConnection, PeerLeavesDuringTheHandshake) {
-  ScriptedPeer peer(folder_, R"(
-log(line())
-)");
-  REQUIRE_PEER(peer);
-  TlsSocket s;
-  Aim(s, peer);
-  ASSERT_EQ(s.SetConnected(true), 0);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.connected; }));
-  EXPECT_EQ(s.StartTlsAndWait(), 276);
-  EXPECT_STREQ(s.lastErrorText.CStr(), "Peer disconnected during SSL handshake");
-  EXPECT_FALSE(s.connected);
-  EXPECT_EQ(s.socketHandle, -1);
-  EXPECT_FALSE(s.tlsActive);
-  EXPECT_EQ(peer.Log(), "HELLO\n");
-}
-
-TEST_F(TlsOverConnection, RefusedHandshakeEndsTheWaitWithTheEnginesText) {
-  ScriptedPeer peer(folder_, R"(
-log(line())
-c.sendall(b"NO\n")
-line()
-)");
-  REQUIRE_PEER(peer);
-  TlsSocket s;
-  Aim(s, peer);
-  ASSERT_EQ(s.SetConnected(true), 0);
-  ASSERT_TRUE(s.WaitUntil([&] { return s.connected; }));
-  EXPECT_EQ(s.StartTlsAndWait(), 276);
-  EXPECT_STREQ(s.lastErrorText.CStr(), "the peer refused the handshake");
-  EXPECT_EQ(s.socketHandle, -1);
+// StartTlsAndWait that does not reach an established link: TLS is ended
+// and the connection closed.
+TEST_F(TlsOverConnection, StartTlsAndWaitFailures) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"the peer leaves during the handshake", "log(line())\n", "Peer disconnected during SSL handshake"},
+      // A failure the engine reports ends the wait with its code and text.
+      {"the engine refuses the handshake", "log(line())\nc.sendall(b\"NO\\n\")\nline()\n",
+       "the peer refused the handshake"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    TlsSocket s;
+    Aim(s, peer);
+    ASSERT_EQ(s.SetConnected(true), 0);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.connected; }));
+    EXPECT_EQ(s.StartTlsAndWait(), 276);
+    EXPECT_STREQ(s.lastErrorText.CStr(), k.text);
+    EXPECT_FALSE(s.connected);
+    EXPECT_EQ(s.socketHandle, -1);
+    EXPECT_FALSE(s.tlsActive);
+    EXPECT_EQ(peer.Log(), "HELLO\n");
+  }
 }
 
 TEST_F(TlsOverConnection, ClosePerformedOnThePeersCloseNotification) {
