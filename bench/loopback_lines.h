@@ -84,4 +84,26 @@ inline int64_t CountLinesPlain(int fd, int64_t lines) {
   return count;
 }
 
+// The peer side of a line benchmark: each iteration connects to the lines
+// file's source and counts its lines with CountLinesPlain.
+inline void PlainLineReader(benchmark::State& state, int length, int lines) {
+  SocatPeer source;
+  if (!StartLineSource(source, length, lines)) {
+    state.SkipWithError("socat is not available");
+    return;
+  }
+  int64_t count = 0;
+  for (auto _ : state) {
+    const int fd = ConnectPlain(source.port);
+    if (fd < 0) {
+      state.SkipWithError("connect failed");
+      break;
+    }
+    count += CountLinesPlain(fd, lines);
+    close(fd);
+  }
+  state.SetItemsProcessed(count);
+  SocatStop(&source);
+}
+
 }  // namespace velquor::bench

@@ -31,7 +31,6 @@ constexpr int kRecordSize = 16384;
 constexpr int kRecords = 4096;  // 64 MiB of plaintext
 
 using velquor::bench::ConnectPlain;
-using velquor::bench::CountLinesPlain;
 using velquor::bench::StartLineSource;
 
 class Client : public velquor::ProtocolClient {
@@ -127,25 +126,7 @@ void Ours_ReplyLines(benchmark::State& state) {
   SocatStop(&source);
 }
 
-void Peer_ReplyLines(benchmark::State& state) {
-  SocatPeer source;
-  if (!StartLineSource(source, kLineLength, kReplyLines)) {
-    state.SkipWithError("socat is not available");
-    return;
-  }
-  int64_t lines = 0;
-  for (auto _ : state) {
-    const int fd = ConnectPlain(source.port);
-    if (fd < 0) {
-      state.SkipWithError("connect failed");
-      break;
-    }
-    lines += CountLinesPlain(fd, kReplyLines);
-    close(fd);
-  }
-  state.SetItemsProcessed(lines);
-  SocatStop(&source);
-}
+void Peer_ReplyLines(benchmark::State& state) { velquor::bench::PlainLineReader(state, kLineLength, kReplyLines); }
 
 // ---- The TLS line buffer ------------------------------------------------------------
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-using velquor::bench::ConnectPlain;
-using velquor::bench::CountLinesPlain;
 using velquor::bench::StartLineSource;
 
 constexpr int64_t kTransferBytes = int64_t{1} << 30;
@@ -133,25 +131,7 @@ void Ours_Lines(benchmark::State& state) {
   SocatStop(&source);
 }
 
-void Peer_Lines(benchmark::State& state) {
-  SocatPeer source;
-  if (!StartLineSource(source, kLineLength, kLines)) {
-    state.SkipWithError("socat is not available");
-    return;
-  }
-  int64_t lines = 0;
-  for (auto _ : state) {
-    const int fd = ConnectPlain(source.port);
-    if (fd < 0) {
-      state.SkipWithError("connect failed");
-      break;
-    }
-    lines += CountLinesPlain(fd, kLines);
-    close(fd);
-  }
-  state.SetItemsProcessed(lines);
-  SocatStop(&source);
-}
+void Peer_Lines(benchmark::State& state) { velquor::bench::PlainLineReader(state, kLineLength, kLines); }
 
 BENCHMARK(Ours_Transfer_1GiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ours_Transfer_1GiB_DefaultQueue)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
