@@ -116,7 +116,9 @@ int TlsClientSocket::CloseSocket() {
 bool TlsClientSocket::IsConnected() {
   if (!tlsActive) return !tunnel.Negotiating && connected;
   if (OwnEngine()) return connected && tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::Open;
-  return (platformState == platform_tls_states::kEstablished || platformState == 4 || platformState == 5) &&
+  using namespace platform_tls_states;
+  return (platformState == kEstablished || platformState == kWriteWaitingToRead ||
+          platformState == kWriteWaitingToWrite) &&
          !handshakePending;
 }
 
@@ -139,7 +141,8 @@ int TlsClientSocket::SetConnected(bool connect, int32_t code) {
       const int rc = TlsPeerClosed(code, 0);
       return rc != 0 ? rc : TcpClientSocket::SetConnected(false);
     }
-    if (platformState == platform_tls_states::kClosed) return 0;
+    // The platform TLS is closed already: a connection still open is closed.
+    if (platformState == platform_tls_states::kClosed && socketHandle < 0) return 0;
     platformState = platform_tls_states::kClosed;
     return Disconnect(0);
   }
@@ -182,7 +185,9 @@ int TlsClientSocket::OnSocketConnected(int code) {
   if (!OwnEngine()) {
     FireSSLStatus("Using platform security API.");
     FireSSLStatus("Socket connection established.");
-    return OnConnectComplete(CreatePlatformContext());
+    const int failed = CreatePlatformContext();
+    platformState = platform_tls_states::kClosed;
+    return OnConnectComplete(failed);
   }
   return StartOwnEngine(true);
 }

@@ -36,6 +36,8 @@ enum SslStartMode : uint8_t {
 // States of the platform TLS of a connection.
 namespace platform_tls_states {
 constexpr int32_t kEstablished = 1;
+constexpr int32_t kWriteWaitingToRead = 4;
+constexpr int32_t kWriteWaitingToWrite = 5;
 constexpr int32_t kHandshakeWaitingToRead = 10;
 constexpr int32_t kHandshakeWaitingToWrite = 11;
 constexpr int32_t kClosed = 12;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,65 @@ TEST_F(CommandExchange, ConnectAndWaitFailures) {
     EXPECT_EQ(c.socketHandle, -1);
     EXPECT_EQ(c.GetTimeout(), 10);
     EXPECT_EQ(peer.Log(), "HELLO\n");
+  }
+}
+
+// A send larger than the socket takes at once waits out the would-block
+// results and goes on from the first byte not taken, on a plain connection
+// and through the TLS level's engine; the peer reads slowly.
+class ProgressClient : public CommandClient {
+ public:
+  int OnTransferProgress(int64_t bytes) override {
+    progress.push_back(bytes);
+    return 0;
+  }
+  std::vector<int64_t> progress;
+};
+
+TEST_F(CommandExchange, LargeSendWaitsOutWouldBlock) {
+  std::string data(4 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 5);
+  char expected[65];
+  {
+    const std::string path = folder_.File("sent.bin");
+    std::ofstream(path, std::ios::binary) << data;
+    FILE* p = popen(("sha256sum " + path).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(fread(expected, 1, 64, p), 64u);
+    expected[64] = 0;
+    pclose(p);
+  }
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "through the engine" : "plain");
+    ScriptedPeer peer(folder_, std::string(tls ? "line()\nc.sendall(b\"GO\\n\")\n" : "") + R"(
+import hashlib
+time.sleep(0.3)
+h = hashlib.sha256()
+n = 0
+data = pending[0]
+while True:
+    if data:
+        h.update(data)
+        n += len(data)
+    if n >= 4 << 20:
+        break
+    time.sleep(0.001)
+    data = c.recv(8192)
+    if not data:
+        break
+log(str(n) + " " + h.hexdigest())
+)");
+    REQUIRE_PEER(peer);
+    ProgressClient c;
+    Prepare(c, true);
+    if (tls) {
+      ASSERT_EQ(c.SetSslStartMode(kSslStartImplicit), 0);
+    }
+    ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0) << c.lastErrorText.CStr();
+    ASSERT_EQ(c.Send(data.data(), static_cast<int>(data.size()), true, 0), 0) << c.lastErrorText.CStr();
+    EXPECT_FALSE(c.progress.empty());  // it did have to wait
+    for (size_t i = 1; i < c.progress.size(); ++i) EXPECT_GE(c.progress[i], c.progress[i - 1]);
+    EXPECT_EQ(peer.Log(), std::to_string(data.size()) + " " + expected + "\n");
   }
 }
 
