@@ -1,12 +1,15 @@
-// TFTP packets from a peer: the packet reader with its option walk, and the
-// server engine's handling of the same bytes as a datagram from a client
-// (without a socket, so that its replies go nowhere and no file is touched:
-// LocalDir is empty). Every read must stay inside the packet.
+// TFTP packets from a peer: the packet reader with its option walk, the
+// netascii decoding of a DATA payload (one decoder for every input, so that
+// a CR left over from one reaches the next), and the server engine's
+// handling of the same bytes as a datagram from a client (without a socket,
+// so that its replies go nowhere and no file is touched: LocalDir is empty).
+// Every read must stay inside the packet, every write inside its room.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "transfer/tftp/tftp_netascii.h"
 #include "transfer/tftp/tftp_packet.h"
 #include "transfer/tftp/tftp_server_engine.h"
 
@@ -26,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       name.EqualsIgnoreCase("blksize");
       ParseOptionNumber(value, n);
     }
+  }
+  if (p.payload != nullptr) {
+    // The decoder's room: one byte more than the payload, the end included.
+    static NetasciiDecoder decoder;
+    std::vector<char> local(static_cast<size_t>(p.payloadLength) + 1);
+    const int n = decoder.Decode(p.payload, p.payloadLength, local.data());
+    if ((data[0] & 2) != 0) decoder.Finish(local.data() + n);
   }
   static velquor::TftpServerEngine* server = new velquor::TftpServerEngine;
   // Two ports, so that a request and what follows it reach one transfer.

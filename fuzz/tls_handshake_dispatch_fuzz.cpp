@@ -7,6 +7,12 @@
 // (0 awaiting the first hello, 1 EncryptedExtensions, 2 EndOfEarlyData, 3
 // open after the handshake), bit 4 a pending master secret. Second byte: the
 // chunk size (0 = all at once). The rest are the received bytes.
+//
+// With bit 5 set the engine's own client negotiation takes the bytes
+// instead: a client that has sent its hello (TLS 1.3 and 1.2 with bit 1,
+// TLS 1.0 to 1.2 without) meets them as the server's flight (ServerHello,
+// HelloRetryRequest, Certificate with the peer check and chain building,
+// ServerHelloDone, HelloRequest); bit 2 gives it a cached session to resume.
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +47,27 @@ class TouchingSteps : public TlsHandshakeSteps {
   int CheckFinished(TlsEngine&, const TlsHandshakeMessage& m) override { return Touch(m); }
 };
 
+int FuzzClientNegotiation(int flags, int chunk, const char* data, int length) {
+  NullOwner owner;
+  TlsEngine engine;
+  engine.Init(&owner, 1);
+  engine.enabledProtocols = (flags & 2) != 0 ? 0x3C00 : 0x0FC0;
+  engine.SetRemoteHostName("localhost");
+  engine.SetTls13KeyShareGroups("ecdhe_x25519");
+  if ((flags & 4) != 0) {
+    engine.resumptionEnabled = 1;
+    engine.cachedSession.sessionId.Assign("0123456789abcdef0123456789abcdef");
+    engine.cachedSession.secret.Assign("master secret of the cached session, 48 bytes!!");
+    engine.cachedSession.hostName.Assign("localhost");
+  }
+  if (engine.Start() != 0) return 0;
+  const int step = chunk == 0 ? length : chunk;
+  for (int at = 0; at < length; at += step) {
+    if (engine.ProcessReceivedBytes(data + at, length - at < step ? length - at : step) != 0) break;
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace velquor
 
@@ -50,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 2 || size > 300000) return 0;
   const int flags = bytes[0];
   const int chunk = bytes[1];
+  if ((flags & 32) != 0) {
+    return FuzzClientNegotiation(flags, chunk, reinterpret_cast<const char*>(bytes) + 2, static_cast<int>(size - 2));
+  }
   NullOwner owner;
   TouchingSteps steps;
   TlsEngine engine;

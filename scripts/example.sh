@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the library and runs the example host programs: the JSON example
 # (arguments are passed on: a JSON text or a file name; none parses its
-# bundled sample), the XML example on its bundled sample, then the component
-# information.
+# bundled sample), the XML example on its bundled sample, the component
+# information, then the network examples on loopback: UDP echo (a peer of its
+# own) and a TFTP server and client in one program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -13,3 +14,7 @@ echo
 ./build/examples/xml_example
 echo
 ./build/examples/component_info
+echo
+./build/examples/udp_echo_example
+echo
+./build/examples/tftp_example

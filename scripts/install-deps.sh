@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need. Idempotent:
-# when everything is present it only checks and returns.
+# when everything is present it only checks and returns. Every package a
+# test uses is named here, also where another package only recommends it
+# (the install leaves recommendations out): libsasl2-modules holds Cyrus
+# SASL's DIGEST-MD5, CRAM-MD5 and PLAIN for sasl-sample-server, procps the
+# sysctl of the network-namespace tests.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl libssl-dev gnutls-bin
+  openssl libssl-dev gnutls-bin faketime
   socat iperf3 iproute2 traceroute
   tftpd-hpa tftp-hpa atftp curl
   rapidjson-dev libsimdjson-dev python3
@@ -24,7 +28,7 @@ packages=(
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   openssh-client putty-tools python3-jwcrypto
   iputils-ping tshark chrony openbsd-inetd
-  python3-ntlm-auth python3-impacket sasl2-bin
+  python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps
   krb5-user krb5-config libkrb5-dev
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
   libotp0-heimdal libsl0-heimdal libedit2

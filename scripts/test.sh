@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests, runs the whole
 # suite, then builds and runs it again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs the fuzz targets briefly. Prints the
-# wall time of every phase and the slowest tests of each pass.
+# UndefinedBehaviorSanitizer, runs the tests of objects on several threads
+# under ThreadSanitizer, then runs the fuzz targets briefly. Prints the wall
+# time of every phase and the slowest tests of each pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -38,10 +39,20 @@ test_tree() {
   return "$status"
 }
 
+# Only net_tests is built under ThreadSanitizer (-O0: a minute and a half on
+# four cores without ccache), for its tests of objects on several threads.
+thread_tests() {
+  cmake -S . -B build-tsan -G Ninja -DVELQUOR_TESTS=ON -DVELQUOR_TSAN=ON -DVELQUOR_OBJC=OFF \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build build-tsan -j "$jobs" --target net_tests
+  TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*'
+}
+
 phase install ./scripts/install-deps.sh
 phase build build_tree build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
 phase test test_tree build
 phase "sanitizer build" build_tree build-asan -DVELQUOR_TESTS=ON -DVELQUOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   phase "sanitizer test" test_tree build-asan
+phase "thread test" thread_tests
 ./scripts/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-10}"

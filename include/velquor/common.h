@@ -44,6 +44,57 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 
 #define VELQUOR_VERSION_TEXT "VELQUOR_VERSION_24_0_9357"
 
+/* Threads. One object is used from one thread at a time: its calls, and the
+ * events it raises from inside them, never overlap (a host that moves an
+ * object to another thread orders the hand-over itself). Distinct objects,
+ * of one component or of several, may be created, used and destroyed on
+ * distinct threads at the same time: they share no state but counters the
+ * library updates atomically and the process-wide settings "ZeroMemory" and
+ * "UseInternalCryptoAPI".
+ *
+ * Waiting. A socket component's DoEvents runs one wait step: it delivers
+ * what is already queued, then waits for socket events at most
+ * "SelectWaitMillis" milliseconds (20 unless set) and raises them. The
+ * methods that block (GetTime, PingHost, TraceTo, GetFile ...) run such
+ * steps until they end, raising their events from inside the call.
+ *
+ * System errors. A failure the operating system reports comes, in every
+ * component, as its BSD number whatever the platform numbers it, with the
+ * text "[N] " and the system's text: 13 permission denied, 22 invalid
+ * argument, 35 would block, 40 message too long, 48 address in use, 49
+ * address not available, 51 network unreachable, 54 connection reset, 55 no
+ * buffer space, 60 timed out, 61 connection refused, 65 host unreachable.
+ *
+ * Config names that every component answers (the Config method takes
+ * "Name=Value" to set, "Name" to query; names ignore ASCII case):
+ *   "CodePage"              code page of the texts (0 UTF-8)
+ *   "CharsetMode"           how texts are converted to and from the code page
+ *   "LogLevel"              detail of the component's log (0-3)
+ *   "LogDebugFile"          file the debug log lines are written to
+ *   "LogDebugOption"        what the debug log writes
+ *   "LastError"             query: the last error text
+ *   "BuildInfo", "MajorVersion"  query only
+ *   "ZeroMemory"            process-wide: released memory is cleared first
+ *   "UseInternalCryptoAPI"  process-wide: the library's own cryptography
+ * and those of every socket component (UDP, MCast, ICMP, Ping, TraceRoute,
+ * NetClock, IPInfo, TFTPClient, TFTPServer and the TCP components):
+ *   "SelectWaitMillis"      milliseconds of one wait step (20)
+ *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds
+ *   "AbsoluteTimeout"       traffic does not restart the Timeout deadline
+ *   "UseIPv6"               True: IPv6 addresses and sockets
+ *   "UseIPv6Int"            0 IPv4, 1 IPv6, 2 IPv6 with IPv4 at name
+ *                           resolution, 3 IPv4 with an IPv6 attempt first
+ *   "UseGetAddrInfo"        resolve names with getaddrinfo (True) or the
+ *                           host database
+ *   "IgnoreExternalEvents", "ProcessIdleEvents"  wait-step behaviour
+ *   "RecordToFile", "RecordToString"  record the traffic to a file or a
+ *                           text ("RecordToString" queried gives it)
+ *   "WinsockStatus", "UseSystemSSPI"  kept for compatibility (0, False)
+ *   "SSLEnabledProtocols", "SSLEnableRenegotiation", "SSLIncludeCertChain",
+ *   "SSLSecurityFlags", "UsePlatformCertVerification",
+ *   "UseInternalSecurityAPI", "KerberosSPN"  the TLS and authentication
+ *                           settings of the components that use them */
+
 /* Numbers that every component shares. Get also takes a property number
  * 10000 or 20000 higher, Do a method number 10000 higher. */
 #define VELQUOR_PROPERTY_VERSION 0     /* the version text */

@@ -9,7 +9,29 @@
 extern "C" {
 #endif
 
-/* Raw ICMP messages of any type and code (ICMPv6 with the UseIPv6 setting). */
+/* Raw ICMP messages of any type and code (ICMPv6 with the UseIPv6 setting).
+ * Send, SendBytes and SendText take the message's data only: the component
+ * puts the 4-byte header (MessageType, MessageSubType and the checksum it
+ * computes) before it. DataIn gives the data after the header of each
+ * message received. With a Timeout the Send methods wait for the first
+ * message to arrive.
+ *
+ * Config names beside those of every socket component (common.h):
+ *   "MaxPacketSize", "MaxMessageSize"  the longest data sent or received
+ *                          (2048, at most 65536); not while active
+ *   "InBufferSize", "OutBufferSize"  the socket's buffers (2048; the socket
+ *                          gets at least room for two messages of
+ *                          MaxPacketSize)
+ *   "Timeout"              as the property
+ *   "UseConnection"        connect the socket to RemoteHost (not while active)
+ *   "QOSFlags"             IPv4 type-of-service byte
+ *   "DontFragment"         set the don't-fragment bit
+ *   "MulticastTTL"         hop limit of multicast messages
+ *   "ReceiveAll", "ReceiveAllMode"  stored only
+ *   "UseICMPDLL", "UseIPHLPDLL"  no support library on this platform: when
+ *                          on, Activate fails with 120 (306 with UseIPv6)
+ *   "IcmpDllTimeout", "IphlpDllTimeout"  stored only
+ *   "SocketHandle"         query: the socket descriptor, -1 inactive */
 #define VELQUOR_ICMP_PROP_ACCEPTDATA 1     /* bool, read only: received messages are delivered */
 #define VELQUOR_ICMP_PROP_ACTIVE 2         /* bool, read only: the socket is open */
 #define VELQUOR_ICMP_PROP_DONTROUTE 3      /* bool */

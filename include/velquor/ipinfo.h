@@ -10,10 +10,24 @@
 extern "C" {
 #endif
 
-#define VELQUOR_IPINFO_PROP_ADAPTERBROADCASTADDRESS 1
+/* One record per IPv4 address of the machine, read at creation and by
+ * Reset; AdapterIndex picks the record the Adapter properties read. Setting
+ * HostName or HostAddress (or the ResolveName and ResolveAddress methods)
+ * looks the text up at once; each lookup of a text that is not empty raises
+ * RequestComplete once, with 0 or the code of its failure (134, 135, 136)
+ * and its text. Properties this platform cannot serve read empty (or 0)
+ * with the last error text "Feature not available."; their sets and
+ * methods answer 306.
+ *
+ * Config names beside those of every socket component (common.h), query
+ * only, of the current adapter:
+ *   "AdapterMetric"     the interface metric
+ *   "AdapterMTU"        the interface MTU
+ *   "AdapterBroadcast"  the broadcast address the system reports */
+#define VELQUOR_IPINFO_PROP_ADAPTERBROADCASTADDRESS 1 /* computed from the address and the mask */
 #define VELQUOR_IPINFO_PROP_ADAPTERCOUNT 2
 #define VELQUOR_IPINFO_PROP_ADAPTERDESCRIPTION 3
-#define VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX 4
+#define VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX 4 /* the system's interface index */
 #define VELQUOR_IPINFO_PROP_ADAPTERDHCPENABLED 5
 #define VELQUOR_IPINFO_PROP_ADAPTERDHCPSERVER 6
 #define VELQUOR_IPINFO_PROP_ADAPTERDNSSERVERS 7
@@ -67,7 +81,9 @@ extern "C" {
 #define VELQUOR_IPINFO_EVENT_ERROR 2
 #define VELQUOR_IPINFO_EVENT_REQUESTCOMPLETE 3 /* (RequestId 0, StatusCode, Description) */
 #define VELQUOR_IPINFO_ERR_ADAPTER_QUERY 132    /* an adapter query failed (Error event) */
-#define VELQUOR_IPINFO_ERR_UNKNOWN_HOST 134     /* "Could not resolve remote host: No such host is known." */
+#define VELQUOR_IPINFO_ERR_UNKNOWN_HOST 134     /* "Could not resolve remote host: No such host is known." (no such host, no address for it, or an invalid IPv4 text) */
+#define VELQUOR_IPINFO_ERR_TRY_AGAIN 135        /* the name service failed for now: try again later */
+#define VELQUOR_IPINFO_ERR_LOOKUP_FAILED 136    /* any other failure of a lookup, with the resolver's text */
 #define VELQUOR_IPINFO_ERR_NO_ADAPTER_LIST 137  /* "Adapter information is unavailable." */
 #define VELQUOR_IPINFO_ERR_NOT_AVAILABLE 306    /* "Feature not available." */
 

@@ -11,7 +11,18 @@ extern "C" {
 
 /* A multicast endpoint. Properties as for UDP; MulticastGroup takes "group"
  * (joined now or at activation), "+group" (join another, active only) or
- * "-group" (leave, active only). */
+ * "-group" (leave, active only); the group must be a multicast address
+ * (224.0.0.0 to 239.255.255.255, or ff00::/8 with UseIPv6). Datagrams of 0
+ * bytes and cut ones are handled as by UDP.
+ *
+ * Config names beside those of every socket component (common.h):
+ *   "MaxPacketSize"        receive buffer: 2048, at most 65536; not while active
+ *   "InBufferSize", "OutBufferSize"  the socket's buffers (65536)
+ *   "ShareLocalPort"       several sockets may bind one port (True)
+ *   "QOSFlags"             IPv4 type-of-service byte
+ *   "CaptureIPPacketInfo"  stored only
+ *   "DestinationAddress"   query: always empty
+ *   "SocketHandle"         query: the socket descriptor, -1 inactive */
 #define VELQUOR_MCAST_PROP_ACCEPTDATA 1       /* bool, read only */
 #define VELQUOR_MCAST_PROP_ACTIVE 2           /* bool, read only */
 #define VELQUOR_MCAST_PROP_LOCALHOST 3        /* text */
@@ -40,12 +51,13 @@ extern "C" {
 #define VELQUOR_MCAST_EVENT_ERROR 2       /* errorCode, description */
 #define VELQUOR_MCAST_EVENT_READYTOSEND 3
 
+#define VELQUOR_MCAST_ERR_INVALID_GROUP 22    /* "MulticastGroup must be a multicast address ..." */
+#define VELQUOR_MCAST_ERR_DATAGRAM_CUT 40     /* Error event: a datagram longer than MaxPacketSize */
 #define VELQUOR_MCAST_ERR_ALREADY_ACTIVE 104
 #define VELQUOR_MCAST_ERR_LOCALPORT_ACTIVE 106
 #define VELQUOR_MCAST_ERR_LOCALHOST_ACTIVE 107
 #define VELQUOR_MCAST_ERR_NOT_ACTIVE 109      /* also a "+" or "-" group while inactive */
 #define VELQUOR_MCAST_ERR_MAXPACKETSIZE_ACTIVE 112
-#define VELQUOR_MCAST_ERR_INVALID_GROUP 22    /* a group text that is no IPv4 address */
 
 VELQUOR_DECLARE_COMPONENT(MCast)
 

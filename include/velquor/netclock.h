@@ -10,7 +10,16 @@ extern "C" {
 #endif
 
 /* The current time from a time server over UDP: SNTP (Protocol 1, port 123)
- * or the TIME protocol (Protocol 0, port 37). */
+ * or the TIME protocol (Protocol 0, port 37). An SNTP answer counts only as
+ * a server's answer to this request (mode 4, version 3 or 4, the request's
+ * transmit time as its originate time) from a synchronized server (leap
+ * indicator not 3, stratum 1 to 15) with a time; a TIME answer only as
+ * exactly 4 bytes. Any other answer ends the query with 125 and the reason.
+ *
+ * Config names beside those of UDP (udp.h) and of every socket component
+ * (common.h):
+ *   "ReturnSecondsFraction"  the texts carry ten-thousandths of a second
+ *                            ("TRUE" or "FALSE") */
 #define VELQUOR_NETCLOCK_PROP_IDLE 1       /* bool, read only: no query runs */
 #define VELQUOR_NETCLOCK_PROP_LOCALHOST 2  /* text; not while a query runs */
 #define VELQUOR_NETCLOCK_PROP_LOCALTIME 3  /* read only: "MM/DD/YYYY hh:mm:ss" in the local zone */
@@ -23,7 +32,7 @@ extern "C" {
 #define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
 #define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3
 #define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* the query of GetTime; no clock is changed */
-#define VELQUOR_NETCLOCK_METHOD_GETTIME 5
+#define VELQUOR_NETCLOCK_METHOD_GETTIME 5 /* 0, 301, 125, a receive error (61: the port refused it), or the code of resolving, opening or sending */
 #define VELQUOR_NETCLOCK_METHOD_INTERRUPT 6
 #define VELQUOR_NETCLOCK_METHOD_RESET 7
 
@@ -32,7 +41,7 @@ extern "C" {
 #define VELQUOR_NETCLOCK_ERR_TIMESERVER_WHILE_ACTIVE 114 /* "Cannot change TimeServer when the control is Active." */
 #define VELQUOR_NETCLOCK_ERR_STILL_ACTIVE 117            /* "Cannot change UseConnection option while the control is Active." */
 #define VELQUOR_NETCLOCK_ERR_INVALID_PROTOCOL 119        /* "Invalid protocol." */
-#define VELQUOR_NETCLOCK_ERR_NO_TIME 125                 /* the answer holds no usable time (short, zero, kiss-o'-death) */
+#define VELQUOR_NETCLOCK_ERR_NO_TIME 125                 /* the answer holds no usable time (short, unsynchronized, not ours, zero, kiss-o'-death) */
 
 VELQUOR_DECLARE_COMPONENT(NetClock)
 

@@ -10,7 +10,13 @@ extern "C" {
 #endif
 
 /* Echo requests (blocking with a Timeout, non-blocking with Timeout 0 or to
- * 255.255.255.255) and wake-on-LAN patterns over ICMP. */
+ * 255.255.255.255) and wake-on-LAN patterns over ICMP. A blocking ping ends
+ * with the answer to its own request or when Timeout passes; other ICMP
+ * messages the socket sees (other programs' pings) do not restart the
+ * Timeout. The socket's buffers are sized for PacketSize.
+ *
+ * Config names: those of the ICMP component (icmp.h) and of every socket
+ * component (common.h). */
 #define VELQUOR_PING_PROP_ACTIVE 1         /* bool, read only: the socket is open */
 #define VELQUOR_PING_PROP_IDLE 2           /* bool, read only: closed, or Timeout 0 */
 #define VELQUOR_PING_PROP_LOCALHOST 3      /* text; not while active */

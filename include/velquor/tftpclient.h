@@ -9,12 +9,20 @@
 extern "C" {
 #endif
 
-/* Downloads (GetFile) or uploads (PutFile) one file per call over TFTP. A
- * GET writes LocalFile through a temporary file beside it, renamed over
- * LocalFile only when the transfer succeeds; with LocalFile empty the data
- * comes only through Transfer events. Config names beside those of UDP:
- * "TransferMode" (1 netascii, else octet), "BlockSize" (8-65464),
- * "RollOverNumber" (0 or 1), "SendRolloverOption", "TimeoutOption". */
+/* Downloads (GetFile) or uploads (PutFile) one file per call over TFTP;
+ * TFTPServer and RemoteFile must be set. A GET writes LocalFile through a
+ * temporary file beside it, renamed over LocalFile only when the transfer
+ * succeeds; with LocalFile empty the data comes only through Transfer
+ * events. In netascii mode LocalFile is converted (LF and CR locally, CR LF
+ * and CR NUL on the wire); Transfer events carry the bytes as on the wire.
+ *
+ * Config names beside those of UDP (udp.h) and of every socket component
+ * (common.h):
+ *   "TransferMode"        1 netascii, anything else octet
+ *   "BlockSize"           8 to 65464 (512: no "blksize" option sent)
+ *   "RollOverNumber"      0 or 1: the block number after 65535
+ *   "SendRolloverOption"  send the "rollover" option ("1" or "0")
+ *   "TimeoutOption"       value of the "timeout" option, 0 none */
 #define VELQUOR_TFTPCLIENT_PROP_IDLE 1              /* bool, read only: no transfer runs */
 #define VELQUOR_TFTPCLIENT_PROP_LOCALFILE 2         /* text */
 #define VELQUOR_TFTPCLIENT_PROP_LOCALHOST 3         /* text: address to bind */
@@ -39,6 +47,8 @@ extern "C" {
 #define VELQUOR_TFTPCLIENT_EVENT_TRANSFER 4      /* direction, bytesTransferred (int64), percentDone, text (bytes) */
 
 #define VELQUOR_TFTPCLIENT_ERR_NOT_ACTIVE 109           /* an interrupt closed the socket */
+#define VELQUOR_TFTPCLIENT_ERR_NO_SERVER 120            /* "TFTPServer must be set before a transfer." */
+#define VELQUOR_TFTPCLIENT_ERR_NO_REMOTE_FILE 121       /* "RemoteFile must be set before a transfer." */
 #define VELQUOR_TFTPCLIENT_ERR_PACKET_TOO_LARGE 122     /* Error event only */
 #define VELQUOR_TFTPCLIENT_ERR_WRONG_RESPONSE 123       /* GET: the reply is not DATA */
 #define VELQUOR_TFTPCLIENT_ERR_SERVER_ERROR 124         /* "Server error: [code] message." */

@@ -14,11 +14,21 @@ extern "C" {
  * or ConnFileData; file names are joined to LocalDir confined (no absolute
  * names, no ".."). Write requests are refused unless the ConnectionRequest
  * handler sets Accept to 1; a written file replaces the old one only when
- * the whole upload arrived. Every transfer times out (RetransmitTimeout x
- * (MaxRetransmits + 1) without an answer). The Conn properties are indexed
- * by ConnectionId (0 to 127); an index without a transfer gives code 432
- * and "Invalid ConnectionId.". Numbers 3 and 10 hold no property (Get 0,
- * Set -1). Config: "DefaultRollOverNumber", "ConnList", "IgnoreClientTimeout". */
+ * the whole upload arrived. The modes are "octet" and "netascii" (files
+ * converted: LF and CR locally, CR LF and CR NUL on the wire; no "tsize");
+ * any other gets ERROR 0 "Unknown transfer mode.". A block is sent again
+ * only by the retransmission timer, never for a repeated ACK. Every
+ * transfer times out (RetransmitTimeout x (MaxRetransmits + 1) without an
+ * answer). The Conn properties are indexed by ConnectionId (0 to 127); an
+ * index without a transfer gives code 432 and "Invalid ConnectionId.".
+ * Numbers 3 and 10 hold no property (Get 0, Set -1).
+ *
+ * Config names beside those of UDP (udp.h) and of every socket component
+ * (common.h):
+ *   "DefaultRollOverNumber"  block number after 65535 for clients that send
+ *                            no "rollover" option
+ *   "ConnList"               query: the ConnectionIds in use, blank-separated
+ *   "IgnoreClientTimeout"    ignore (and do not acknowledge) "timeout" */
 #define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1
 #define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2
 #define VELQUOR_TFTPSERVER_PROP_UNUSED3 3

@@ -10,7 +10,16 @@ extern "C" {
 #endif
 
 /* The routers on the path to a host, by echo requests with rising hop
- * limits. Properties 3-7 are indexed by hop (0 to HopCount - 1). */
+ * limits. Hops are numbered from 0: hop 0 is the first router (the request
+ * sent with hop limit 1), where traceroute prints 1. Properties 3-7 are
+ * indexed by hop (0 to HopCount - 1). The trace ends at the destination, at
+ * HopLimit, or at a hop that answers "destination unreachable" (17303, the
+ * last hop reported).
+ *
+ * Config names beside those of the ICMP component (icmp.h) and of every
+ * socket component (common.h):
+ *   "HopTimeoutInMilliseconds", "TimeoutInMilliseconds"  HopTimeout in ms
+ *                          (the trace's Timeout stays in seconds) */
 #define VELQUOR_TRACEROUTE_PROP_HOPLIMIT 1            /* highest hop limit tried; 0 means 255 */
 #define VELQUOR_TRACEROUTE_PROP_HOPCOUNT 2            /* read only */
 #define VELQUOR_TRACEROUTE_PROP_HOPERRORCODE 3        /* 0, 17302 timed out, 17303 unreachable */

@@ -27,14 +27,35 @@ long SendTo(int fd, const void* data, std::size_t length, const sockaddr* to, so
   return n;
 }
 
-long ReceiveFrom(int fd, void* buffer, std::size_t size, sockaddr_storage& from, int& error) {
+namespace {
+
+// recvmsg() of one datagram with the given control room (none: nullptr).
+long ReceiveMessage(int fd, void* buffer, std::size_t size, sockaddr_storage& from, void* control,
+                    std::size_t controlSize, std::size_t& controlLength, int& error, bool* truncated) {
+  iovec part{buffer, size};
+  msghdr m{};
   long n;
   do {
-    socklen_t fromLength = sizeof(from);
-    n = ::recvfrom(fd, buffer, size, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    m = msghdr{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof(from);
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = controlSize;
+    n = ::recvmsg(fd, &m, 0);
   } while (n < 0 && errno == EINTR);
   error = n < 0 ? LastSystemError() : 0;
+  controlLength = n < 0 ? 0 : m.msg_controllen;
+  if (truncated != nullptr) *truncated = n >= 0 && (m.msg_flags & MSG_TRUNC) != 0;
   return n;
+}
+
+}  // namespace
+
+long ReceiveFrom(int fd, void* buffer, std::size_t size, sockaddr_storage& from, int& error, bool* truncated) {
+  std::size_t controlLength = 0;
+  return ReceiveMessage(fd, buffer, size, from, nullptr, 0, controlLength, error, truncated);
 }
 
 DatagramDestination ParseDestinationInfo(const void* control, std::size_t controlLength) {
@@ -66,24 +87,12 @@ DatagramDestination ParseDestinationInfo(const void* control, std::size_t contro
 }
 
 long ReceiveWithDestination(int fd, void* buffer, std::size_t size, sockaddr_storage& from,
-                            DatagramDestination& destination, int& error) {
+                            DatagramDestination& destination, int& error, bool* truncated) {
   alignas(cmsghdr) unsigned char control[kControlRoom];
-  iovec part{buffer, size};
-  msghdr m{};
-  long n;
-  do {
-    m = msghdr{};
-    m.msg_name = &from;
-    m.msg_namelen = sizeof(from);
-    m.msg_iov = &part;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof(control);
-    n = ::recvmsg(fd, &m, 0);
-  } while (n < 0 && errno == EINTR);
-  error = n < 0 ? LastSystemError() : 0;
+  std::size_t controlLength = 0;
+  const long n = ReceiveMessage(fd, buffer, size, from, control, sizeof(control), controlLength, error, truncated);
   destination = DatagramDestination{};
-  if (n >= 0) destination = ParseDestinationInfo(control, m.msg_controllen);
+  if (n >= 0) destination = ParseDestinationInfo(control, controlLength);
   return n;
 }
 

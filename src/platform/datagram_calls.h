@@ -16,8 +16,10 @@ namespace platform {
 // Bytes sent, or -1 with error set.
 long SendTo(int fd, const void* data, std::size_t length, const sockaddr* to, socklen_t toLength, int& error);
 // One datagram into buffer (cut to size), its sender into from; bytes read,
-// or -1 with error set.
-long ReceiveFrom(int fd, void* buffer, std::size_t size, sockaddr_storage& from, int& error);
+// or -1 with error set. truncated, when given, tells whether the datagram
+// was longer than size (the system's MSG_TRUNC) and lost its rest.
+long ReceiveFrom(int fd, void* buffer, std::size_t size, sockaddr_storage& from, int& error,
+                 bool* truncated = nullptr);
 
 // Where a datagram was sent to, from the packet information the system adds
 // when kReceivePacketInfo(V6) is on.
@@ -36,7 +38,7 @@ DatagramDestination ParseDestinationInfo(const void* control, std::size_t contro
 // One datagram with recvmsg(): like ReceiveFrom, and destination gets the
 // packet information that came with it.
 long ReceiveWithDestination(int fd, void* buffer, std::size_t size, sockaddr_storage& from,
-                            DatagramDestination& destination, int& error);
+                            DatagramDestination& destination, int& error, bool* truncated = nullptr);
 
 // One datagram to an IPv4 destination, sent from the given local address
 // (IP_PKTINFO on sendmsg()). Bytes sent, or -1 with error set.

@@ -213,6 +213,16 @@ bool InterfaceFlagsText(int fd, const char* name, TextOutput& out) {
   return true;
 }
 
+bool InterfaceDeviceIndex(int, const char* name, TextOutput& out) {
+  out.Set("", 0);
+  const unsigned index = ::if_nametoindex(name);
+  if (index == 0) return false;
+  char text[16];
+  std::snprintf(text, sizeof(text), "%u", index);
+  out.SetText(text);
+  return true;
+}
+
 bool InterfaceNetmask(int fd, const char* name, TextOutput& out) {
   out.Set("", 0);
   ifreq r;

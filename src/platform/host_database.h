@@ -45,6 +45,8 @@ int ListIPv4Interfaces(int fd, TextListOutput& namesAndAddresses);
 // socket); each sets its text (empty first), or returns false when the system
 // refuses it.
 bool InterfaceFlagsText(int fd, const char* name, TextOutput& out);
+// The system's index of the interface (if_nametoindex), in decimal.
+bool InterfaceDeviceIndex(int fd, const char* name, TextOutput& out);
 bool InterfaceNetmask(int fd, const char* name, TextOutput& out);
 bool InterfaceMetric(int fd, const char* name, TextOutput& out);
 bool InterfaceMtu(int fd, const char* name, TextOutput& out);

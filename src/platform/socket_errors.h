@@ -13,6 +13,7 @@ constexpr int kErrBadDescriptor = 9;      // EBADF
 constexpr int kErrWouldBlock = 35;        // EAGAIN / EWOULDBLOCK
 constexpr int kErrInProgress = 36;        // EINPROGRESS
 constexpr int kErrNotSocket = 38;         // ENOTSOCK
+constexpr int kErrMessageTooLong = 40;    // EMSGSIZE
 constexpr int kErrAddressInUse = 48;      // EADDRINUSE
 constexpr int kErrConnectionAborted = 53; // ECONNABORTED
 constexpr int kErrConnectionReset = 54;   // ECONNRESET

@@ -26,11 +26,15 @@ uint32_t XmlCompactDom::U32(uint32_t offset) const {
 }
 
 void XmlCompactDom::StoreU32(char* at, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(at, &value, 4);
+#else
   unsigned char* p = reinterpret_cast<unsigned char*>(at);
   p[0] = static_cast<unsigned char>(value);
   p[1] = static_cast<unsigned char>(value >> 8);
   p[2] = static_cast<unsigned char>(value >> 16);
   p[3] = static_cast<unsigned char>(value >> 24);
+#endif
 }
 
 void XmlCompactDom::PutU32(uint32_t offset, uint32_t value) {
@@ -64,22 +68,32 @@ int XmlCompactDom::Clear() {
   return AppendRecord('P', 12, "", 0, "", 0, &offset);
 }
 
-int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2,
-                                uint32_t len2, uint32_t* offset) {
-  const uint64_t raw =
-      uint64_t{headerSize} + (s1 != nullptr ? uint64_t{len1} + 1 : 0) + (s2 != nullptr ? uint64_t{len2} + 1 : 0);
+// Inline: every element, attribute and text record of a parse is made here,
+// and the header sizes are constants at each place.
+inline __attribute__((always_inline)) char* XmlCompactDom::NewRecord(char kind, uint32_t headerSize,
+                                                                     uint64_t stringBytes, uint32_t* offset) {
+  const uint64_t raw = uint64_t{headerSize} + stringBytes;
   const uint32_t total = Pad4(raw);
   const uint64_t start = Size();
-  if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return kOutOfMemory;
-  // The header is zeroed, the strings copied and only the padding and NULs
-  // after them zeroed: each byte of the record is written once.
-  int rc = Resize(static_cast<int>(start + total));
-  if (rc != kOk) return rc;
+  if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return nullptr;
+  if (Resize(static_cast<int>(start + total)) != kOk) return nullptr;
+  // Each byte is written once or twice: the header and the last word (which
+  // holds the padding, never the kind or length: a record has at least 12
+  // bytes) zeroed, the strings copied over their part of that word.
   char* p = MutableData() + start;
   std::memset(p, 0, headerSize);
+  std::memset(p + total - 4, 0, 4);
   p[0] = kind;
-  *offset = static_cast<uint32_t>(start);
   StoreU32(p + kLength, total);
+  *offset = static_cast<uint32_t>(start);
+  return p;
+}
+
+int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2,
+                                uint32_t len2, uint32_t* offset) {
+  const uint64_t strings = (s1 != nullptr ? uint64_t{len1} + 1 : 0) + (s2 != nullptr ? uint64_t{len2} + 1 : 0);
+  char* p = NewRecord(kind, headerSize, strings, offset);
+  if (p == nullptr) return kOutOfMemory;
   uint32_t at = headerSize;
   if (s1 != nullptr) {
     if (len1 > 0) std::memcpy(p + at, s1, len1);
@@ -91,7 +105,6 @@ int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, 
     at += len2;
     p[at++] = 0;
   }
-  for (; at < total; ++at) p[at] = 0;
   return kOk;
 }
 
@@ -107,20 +120,19 @@ int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t
   return kOk;
 }
 
-int XmlCompactDom::AddElementRecord(const char* localName, uint32_t depth, uint32_t prefixSlot,
+int XmlCompactDom::AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
                                     uint32_t namespaceCount, int isEmpty, uint32_t attributeCount,
                                     uint32_t subtreeStart, uint32_t contentsStart) {
   if (depth < 1 || depth > kMaxDepth || prefixSlot > kXmlSlot) return kOutOfMemory;
-  localName = localName ? localName : "";
-  uint32_t offset = 0;
   const uint32_t parent = depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0;
-  int rc = AppendRecord('E', 56, localName, static_cast<uint32_t>(std::strlen(localName)), nullptr, 0, &offset);
-  if (rc != kOk) return rc;
+  uint32_t offset = 0;
+  char* p = NewRecord('E', 56, uint64_t{nameLength} + 1, &offset);
+  if (p == nullptr) return kOutOfMemory;
+  std::memcpy(p + kElementName, localName, nameLength);
+  p[kElementName + nameLength] = 0;
   if (root_ == 0) root_ = offset;
   if (firstNode_ == 0) firstNode_ = offset;
   openRecords_[depth] = offset;
-  // The record was just appended whole: its fields are written directly.
-  char* p = MutableData() + offset;
   StoreU32(p + kChildCount, isEmpty ? kNoChildren : 0);
   StoreU32(p + kParent, parent);
   StoreU32(p + kPrefixRecord, prefixRecords_[prefixSlot]);
@@ -132,15 +144,19 @@ int XmlCompactDom::AddElementRecord(const char* localName, uint32_t depth, uint3
   return kOk;
 }
 
-int XmlCompactDom::AddAttributeRecord(const char* name, const char* value, uint32_t prefixSlot) {
+int XmlCompactDom::AddAttributeRecord(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength,
+                                      uint32_t prefixSlot) {
   if (prefixSlot > kXmlSlot) return kOutOfMemory;
-  name = name ? name : "";
-  value = value ? value : "";
   uint32_t offset = 0;
-  int rc = AppendRecord('A', 12, name, static_cast<uint32_t>(std::strlen(name)), value,
-                        static_cast<uint32_t>(std::strlen(value)), &offset);
-  if (rc != kOk) return rc;
-  StoreU32(MutableData() + offset + kAttributePrefix, prefixRecords_[prefixSlot]);
+  char* p = NewRecord('A', 12, uint64_t{nameLength} + valueLength + 2, &offset);
+  if (p == nullptr) return kOutOfMemory;
+  char* at = p + kAttributeName;
+  std::memcpy(at, name, nameLength);
+  at[nameLength] = 0;
+  at += nameLength + 1;
+  std::memcpy(at, value, valueLength);
+  at[valueLength] = 0;
+  StoreU32(p + kAttributePrefix, prefixRecords_[prefixSlot]);
   return kOk;
 }
 
@@ -174,8 +190,10 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   text = text ? text : "";
   if (length == 0xFFFFFFFFu) length = static_cast<uint32_t>(std::strlen(text));
   uint32_t offset = 0;
-  int rc = AppendRecord('T', 8, text, length, nullptr, 0, &offset);
-  if (rc != kOk) return rc;
+  char* p = NewRecord('T', 8, uint64_t{length} + 1, &offset);
+  if (p == nullptr) return kOutOfMemory;
+  std::memcpy(p + kText, text, length);
+  p[kText + length] = 0;
   if (depth != 0 && IsKind(openRecords_[depth], 'E')) PutU32(openRecords_[depth] + kTextRecord, offset);
   return kOk;
 }

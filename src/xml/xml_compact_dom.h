@@ -66,9 +66,12 @@ class XmlCompactDom : public ByteString {
   // Building, in document order. Each returns 0, or 200 when the buffer cannot
   // grow or a depth or slot is outside the tables.
   int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot);
-  int AddElementRecord(const char* localName, uint32_t depth, uint32_t prefixSlot, uint32_t namespaceCount,
-                       int isEmpty, uint32_t attributeCount, uint32_t subtreeStart, uint32_t contentsStart);
-  int AddAttributeRecord(const char* name, const char* value, uint32_t prefixSlot);
+  // Names and values come with their lengths, which hold no NUL byte.
+  int AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
+                       uint32_t namespaceCount, int isEmpty, uint32_t attributeCount, uint32_t subtreeStart,
+                       uint32_t contentsStart);
+  int AddAttributeRecord(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength,
+                         uint32_t prefixSlot);
   int AddCommentOrPIRecord(char kind, const char* text, uint32_t depth, uint32_t inputStart, uint32_t inputEnd);
   // An 'M' record: the next child node stands at this offset of its parent's text.
   int AddTextPositionRecord(uint32_t position);
@@ -184,6 +187,11 @@ class XmlCompactDom : public ByteString {
   uint32_t NextAtLevel(uint32_t record) const;
   int AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2, uint32_t len2,
                    uint32_t* offset);
+  // Room at the end for a record of headerSize header bytes and stringBytes
+  // bytes of strings (their NULs included): the header zeroed but for its
+  // kind and length, the padding zeroed, the strings left to the caller.
+  // Null when the buffer cannot grow.
+  char* NewRecord(char kind, uint32_t headerSize, uint64_t stringBytes, uint32_t* offset);
   uint32_t CurrentElement() const;
   bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
 

@@ -84,7 +84,7 @@ void XmlParser::DecodeEntity(const char* name, uint32_t length, ByteString& out)
 }
 
 int XmlParser::ExpandEntity(char terminator, ByteString& out) {
-  const char* name = input_.Data() + entityStart_;
+  const char* name = view_ + entityStart_;
   const uint32_t length = entityEnd_ > entityStart_ ? entityEnd_ - entityStart_ : 0;
   const bool decode = buildDom || stringProcessingOptions == 1;
   if (decode) {
@@ -197,12 +197,14 @@ int XmlParser::ApplyEncodingDeclaration(const char* text) {
   if (rc != kOk || before != kBytes || encoding_ != kCharset) return rc;
   // The rest of the chunk that held the declaration was taken as bytes: it
   // is decoded again with the charset now known.
+  if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);
   const uint32_t from = position_;
   ByteString tail;
-  if (from < InputLength() && tail.Assign(input_.Data() + from, static_cast<int>(InputLength() - from)) != kOk) {
+  if (from < InputLength() && tail.Assign(view_ + from, static_cast<int>(InputLength() - from)) != kOk) {
     return SetErrorCode(kOutOfMemory);
   }
   input_.Resize(static_cast<int>(from));
+  ViewInputBuffer();
   return tail.IsEmpty() ? kOk : AppendInput(tail.Data(), static_cast<uint32_t>(tail.Length()));
 }
 

@@ -1,33 +1,9 @@
-// XmlNameTable: adding pairs, the per-slot text buffers, resets.
+// XmlNameTable: destruction and resets.
 #include "xml/xml_name_table.h"
-
-#include <new>
 
 namespace velquor {
 
 XmlNameTable::~XmlNameTable() { Clear(true); }
-
-int XmlNameTable::Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength) {
-  if (count_ >= kSlots) return kOutOfMemory;
-  const uint32_t start = static_cast<uint32_t>(storage_.Length());
-  if (static_cast<uint64_t>(nameLength) + valueLength > 0x7FFFFF00u) return kOutOfMemory;
-  char* at = storage_.Extend(nameLength + valueLength + 2);
-  if (at == nullptr) return kOutOfMemory;
-  XmlScratch::Copy(at, name, nameLength);
-  at[nameLength] = 0;
-  XmlScratch::Copy(at + nameLength + 1, value, valueLength);
-  at[nameLength + 1 + valueLength] = 0;
-  entries_[count_] = Entry{start, nameLength, start + nameLength + 1};
-  if (texts_[count_] != nullptr) ClearIfUsed(*texts_[count_]);
-  ++count_;
-  return kOk;
-}
-
-ByteString* XmlNameTable::GetText(uint32_t i) {
-  if (i >= count_) return nullptr;
-  if (texts_[i] == nullptr) texts_[i] = new (std::nothrow) ByteString();
-  return texts_[i];
-}
 
 void XmlNameTable::Clear(bool release) {
   count_ = 0;
@@ -36,10 +12,6 @@ void XmlNameTable::Clear(bool release) {
     return;
   }
   storage_.Release();
-  for (ByteString*& text : texts_) {
-    delete text;
-    text = nullptr;
-  }
 }
 
 }  // namespace velquor

@@ -1,9 +1,7 @@
 // XmlNameTable: the parser's stacks of up to 256 name/value pairs (open
 // elements, attributes of a start tag, namespace declarations in scope). The
 // pairs lie NUL-terminated in one reused buffer, so adding one is two
-// memcpy calls and dropping the newest ones is a truncation. Each slot may
-// also own a text buffer (an open element's gathered text), kept across
-// resets and emptied when a new pair takes the slot.
+// memcpy calls and dropping the newest ones is a truncation.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +24,29 @@ class XmlNameTable {
   uint32_t Count() const { return count_; }
 
   // Appends a pair of copied byte ranges; 200 when 256 pairs are held or
-  // memory runs out (the table unchanged).
-  int Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength);
+  // memory runs out (the table unchanged). Inline: every element and
+  // attribute passes here.
+  int Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength) {
+    if (count_ >= kSlots) return kOutOfMemory;
+    const uint32_t start = static_cast<uint32_t>(storage_.Length());
+    if (static_cast<uint64_t>(nameLength) + valueLength > 0x7FFFFF00u) return kOutOfMemory;
+    char* at = storage_.Extend(nameLength + valueLength + 2);
+    if (at == nullptr) return kOutOfMemory;
+    XmlScratch::Copy(at, name, nameLength);
+    at[nameLength] = 0;
+    XmlScratch::Copy(at + nameLength + 1, value, valueLength);
+    at[nameLength + 1 + valueLength] = 0;
+    entries_[count_] = Entry{start, nameLength, start + nameLength + 1, valueLength};
+    ++count_;
+    return kOk;
+  }
 
   // Name or value text of pair i; "" beyond the count.
   const char* GetName(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].name : ""; }
   const char* GetValue(uint32_t i) const { return i < count_ ? storage_.Data() + entries_[i].value : ""; }
-  // Length of pair i's name as added; 0 beyond the count.
+  // Length of pair i's name or value as added; 0 beyond the count.
   uint32_t NameLength(uint32_t i) const { return i < count_ ? entries_[i].nameLength : 0; }
+  uint32_t ValueLength(uint32_t i) const { return i < count_ ? entries_[i].valueLength : 0; }
 
   // The value of the newest pair whose name is exactly these bytes, *index
   // set to its position; null (*index -1) when there is none.
@@ -49,21 +62,16 @@ class XmlNameTable {
     return nullptr;
   }
 
-  // The text buffer of slot i, created empty when absent; null when i is not
-  // below the count or memory runs out.
-  ByteString* GetText(uint32_t i);
-
   // Drops the pairs from n on (n not above the count).
   void Truncate(uint32_t n) {
     if (n >= count_) return;
     storage_.Truncate(entries_[n].name);
     count_ = n;
   }
-  // Drops every pair; with release the buffers are given back too.
+  // Drops every pair; with release the buffer is given back too.
   void Clear(bool release);
 
- private:
-  // memcmp == 0 for the short prefixes looked up here, without a call.
+  // memcmp == 0 for the short names and prefixes compared here, without a call.
   static bool SameBytes(const char* a, const char* b, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
       if (a[i] != b[i]) return false;
@@ -71,16 +79,17 @@ class XmlNameTable {
     return true;
   }
 
+ private:
   struct Entry {
     uint32_t name;
     uint32_t nameLength;
     uint32_t value;
+    uint32_t valueLength;
   };
 
   uint32_t count_ = 0;
   Entry entries_[kSlots];
   XmlScratch storage_;
-  ByteString* texts_[kSlots] = {};
 };
 
 }  // namespace velquor

@@ -22,9 +22,11 @@ int XmlParser::DeclareNamespace(const char* name, const char* uri) {
   return kOk;
 }
 
-int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot) {
+int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot,
+                                  bool* known) {
   const char* colon = FindColon(qualifiedName);
   int index = -1;
+  if (known != nullptr) *known = true;
   if (colon == nullptr) {
     *localName = qualifiedName;
     const char* found = namespaces_.FindLast("", 0, &index);
@@ -40,6 +42,7 @@ int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, c
     *slot = index;
     return kOk;
   }
+  if (known != nullptr) *known = false;
   if (prefixScratch_.Assign(qualifiedName, static_cast<int>(prefixLength)) != kOk) return SetErrorCode(kOutOfMemory);
   *uri = "";
   *slot = -1;

@@ -121,8 +121,8 @@ class XmlParser {
   XmlCompactDom& Document() { return document_; }
   const XmlCompactDom& Document() const { return document_; }
   // The decoded input kept so far (all of it with keepOriginalText).
-  const char* Input() const { return input_.Data(); }
-  uint32_t InputLength() const { return static_cast<uint32_t>(input_.Length()); }
+  const char* Input() const { return view_; }
+  uint32_t InputLength() const { return viewLength_; }
 
   // Options.
   XmlSaxHandler* handler = nullptr;
@@ -156,6 +156,22 @@ class XmlParser {
   // declaration names it, which fails with 434 when the name is unknown.
   int SelectEncoding(const char* name, bool fromDeclaration);
   void Compact();
+  // The input the state machine reads: input_, or during a large chunk read
+  // in place the part of the caller's chunk that input_ would hold.
+  void ViewInputBuffer() {
+    view_ = input_.Data();
+    viewLength_ = static_cast<uint32_t>(input_.Length());
+    inPlace_ = 0;
+  }
+  // Copies a view of the caller's chunk into input_ as the decoder would
+  // have (then the view is input_ again); 0 or 200.
+  int KeepViewedInput();
+  // Whether the decoder would copy these bytes unchanged into the input,
+  // with nothing pending and no reference made so far.
+  bool ReadableInPlace(const unsigned char* bytes, uint32_t length) const;
+  // AppendAndProcess for a chunk of more than one slice without kept text;
+  // *done is set when the chunk has been taken whole.
+  int ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done);
   // Room in the document for the records of length more input bytes.
   void ReserveDocument(uint32_t length);
 
@@ -179,7 +195,14 @@ class XmlParser {
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
   }
-  int FlushText(int mode);
+  // Delivers the pending text [textStart_, textEnd_) as mode says (0 as it
+  // stands, 1 as ignorable whitespace, 2 with trailing whitespace apart, 3
+  // up to a line feed); inline: most calls find nothing pending.
+  int FlushText(int mode) {
+    if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+    return DeliverText(mode);
+  }
+  int DeliverText(int mode);
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
   int SetElementName(uint32_t start, uint32_t end);
@@ -193,13 +216,28 @@ class XmlParser {
   int MarkTextPosition();
   // End of a name at q (a byte that is no name byte): past the references the
   // decoder made for non-ASCII name characters; start asks for a name start.
-  uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const;
-  bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  // Inline: every name passes here; references are the rare case.
+  uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    while (q < limit && IsName(in[q])) ++q;
+    if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
+    return NameEndAtReference(in, q, limit);
+  }
+  uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    if (IsNameStart(in[q])) return true;
+    return in[q] == '&' && decoderMadeReferences_ && StartsNameAtReference(in, q, limit);
+  }
+  bool StartsNameAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
   // The code point of a decoder-made reference at q, 0 when there is none;
   // *end is set after its ';'.
   uint32_t DecoderReferenceAt(const unsigned char* in, uint32_t q, uint32_t limit, uint32_t* end) const;
-  // Copies a name out of the input, non-ASCII characters as UTF-8.
-  int CopyName(uint32_t start, uint32_t end, XmlScratch& to);
+  // Copies a name out of the input, non-ASCII characters as UTF-8; inline
+  // for a name that is its bytes in the input (no decoder-made references).
+  int CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
+    if (decoderMadeReferences_) return CopyDecodedName(start, end, to);
+    return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+  }
+  int CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to);
   int EndElementComplete(int isEmpty);
   int EndStartTag(int isEmpty);
   int StartAttributeReference(uint32_t referenceAt);
@@ -219,7 +257,9 @@ class XmlParser {
   // Entities and namespaces.
   int ExpandEntity(char terminator, ByteString& out);
   static void DecodeEntity(const char* name, uint32_t length, ByteString& out);
-  int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot);
+  // *known (when given) is set when the name has no prefix or a declared one.
+  int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot,
+                         bool* known = nullptr);
   int ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot);
   int DeclareNamespace(const char* name, const char* uri);
   int ApplyEncodingDeclaration(const char* text);
@@ -230,6 +270,24 @@ class XmlParser {
       if (*s == ':') return s;
     }
     return nullptr;
+  }
+  // True when [text, text + length) holds a byte below 0x20.
+  bool HasControlByte(const char* text, uint32_t length) const {
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    for (; length >= 16; text += 16, length -= 16) {
+      if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
+    }
+    // Eight bytes a step: a byte below 0x20 borrows into its high bit.
+    constexpr uint64_t kEach = 0x0101010101010101ull;
+    for (; length >= 8; text += 8, length -= 8) {
+      uint64_t w;
+      std::memcpy(&w, text, 8);
+      if (((w - kEach * 0x20) & ~w & kEach * 0x80) != 0) return true;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+      if (static_cast<unsigned char>(text[i]) < 0x20) return true;
+    }
+    return false;
   }
   // Names are checked byte by byte (validation without reserved characters).
   bool StrictNames() const { return validate && !allowReservedCharacters; }
@@ -242,7 +300,7 @@ class XmlParser {
   const char* Text(uint32_t start, uint32_t end, XmlScratch& scratch) {
     if (end <= start || end > InputLength()) {
       scratch.Clear();
-    } else if (scratch.Assign(input_.Data() + start, static_cast<int>(end - start)) != kOk) {
+    } else if (scratch.Assign(view_ + start, static_cast<int>(end - start)) != kOk) {
       return nullptr;
     }
     return scratch.Data();
@@ -287,6 +345,9 @@ class XmlParser {
   ByteString prefixScratch_;
   ByteString resolvedScratch_;
   ByteString input_;
+  const char* view_ = "";
+  uint32_t viewLength_ = 0;
+  uint8_t inPlace_ = 0;  // view_ lies in the caller's chunk
   ByteString extraNameChars_, extraSpaceChars_;
   uint8_t spaceClass_[256];
   uint8_t nameClass_[256];
@@ -294,8 +355,22 @@ class XmlParser {
   int32_t allowLeadingDigit_ = 0;
   ByteString currentPath_;
   XmlNameTable attributes_;
-  XmlNameTable openElements_;  // qualified names; the texts gather character data
+  XmlNameTable openElements_;  // qualified names
+  // The character data of the open elements, one after the other (an element
+  // gathers only while it is the innermost, and its text leaves with it);
+  // each one's text starts at its slot's offset.
+  XmlScratch gathered_;
+  uint32_t gatherStarts_[XmlNameTable::kSlots];
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
+  // Per open element, how its start tag's name resolved: the declaration's
+  // slot (-1 none), where the local name starts, and whether the prefix was
+  // known (or absent).
+  struct Resolution {
+    int32_t slot;
+    uint32_t localOffset;
+    bool known;
+  };
+  Resolution resolutions_[XmlNameTable::kSlots];
   uint32_t declarationDepth_[XmlNameTable::kSlots + 1];
   // Decoder state.
   int32_t encoding_ = 0;

@@ -97,6 +97,8 @@ XmlParser::XmlParser() {
   nameClass_[static_cast<unsigned char>('-')] = 1;
   nameClass_[static_cast<unsigned char>('.')] = 1;
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
+  std::memset(gatherStarts_, 0, sizeof(gatherStarts_));
+  std::memset(resolutions_, 0, sizeof(resolutions_));
   Clear();
 }
 
@@ -122,11 +124,13 @@ void XmlParser::Clear() {
   whitespaceText_.Clear();
   attributes_.Clear(true);
   openElements_.Clear(true);
+  gathered_.Release();
   namespaces_.Clear(true);
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   document_.Clear();
   currentPath_.Clear();
   input_.Clear();
+  ViewInputBuffer();
   errorText_.Clear();
   valueBuffer_.Clear();
   markupSeen_ = 0;
@@ -154,6 +158,7 @@ void XmlParser::ReserveDocument(uint32_t length) {
 
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {
   if (bytes == nullptr || length == 0) return kOk;
+  if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);
   if (length > 0x7FFFFFF0u - static_cast<uint32_t>(input_.Length())) return SetErrorCode(kOutOfMemory);
   const unsigned char* in = static_cast<const unsigned char*>(bytes);
   // Room for the chunk (and for the records of a tree about twice its size)
@@ -174,7 +179,35 @@ int XmlParser::AppendInput(const void* bytes, uint32_t length) {
     case kCharset: rc = DecodeCharset(in, length); break;
     default: rc = input_.AppendBytes(in, static_cast<int>(length)); break;
   }
+  ViewInputBuffer();
   return rc == kOk ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+int XmlParser::KeepViewedInput() {
+  if (!inPlace_) return kOk;
+  const unsigned char* viewed = reinterpret_cast<const unsigned char*>(view_);
+  const uint32_t length = viewLength_;
+  input_.Clear();
+  // ASCII (or bytes taken as they are): the decoder copies them, recording
+  // the ampersands as it does.
+  const int rc = encoding_ == kUtf8 ? DecodeUtf8(viewed, length) : input_.AppendBytes(viewed, static_cast<int>(length));
+  ViewInputBuffer();
+  return rc;
+}
+
+bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) const {
+  if (encoding_ == kBytes) return true;
+  if (encoding_ != kUtf8 || pendingCount_ != 0 || decoderMadeReferences_) return false;
+  uint32_t i = 0;
+  for (; length - i >= 32; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, bytes + i, 32);
+    if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < length; ++i) {
+    if (bytes[i] >= 0x80) return false;
+  }
+  return true;
 }
 
 // UTF-8: a completed character becomes "&#n;". A sequence ends at the first
@@ -298,7 +331,14 @@ void XmlParser::Compact() {
   uint32_t drop = inText ? textStart_ : markupStart_;
   if (drop > position_) drop = position_;
   if (drop == 0) return;
-  input_.DropFront(static_cast<int>(drop));
+  if (inPlace_) {
+    // The caller's chunk stays where it is: the view starts later.
+    view_ += drop;
+    viewLength_ -= drop;
+  } else {
+    input_.DropFront(static_cast<int>(drop));
+    ViewInputBuffer();
+  }
   if (!literalAmpersands_.IsEmpty()) {
     const uint32_t count = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
     uint32_t* offsets = reinterpret_cast<uint32_t*>(literalAmpersands_.MutableData());
@@ -331,14 +371,76 @@ int XmlParser::CompactAndAppendInput(const void* bytes, uint32_t length) {
   return AppendInput(bytes, length);
 }
 
+namespace {
+constexpr uint32_t kSlice = 256 * 1024;
+}  // namespace
+
+// The slices of the copying loop of AppendAndProcess, read where they lie:
+// each view is what the input buffer would hold (the text still pending
+// from the slices before, then the slice), and each compaction moves the
+// view's start, so every position and event is that of the copying loop.
+// The last view (up to the end of the chunk) is copied into the input
+// buffer, which then holds what it would after the copying loop.
+int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done) {
+  *done = false;
+  Compact();
+  if (viewLength_ != 0 || !ReadableInPlace(in, kSlice)) return kOk;
+  const unsigned char* const chunk = in;
+  const uint32_t chunkLength = length;
+  uint32_t sliceEnd = 0;  // in the chunk: the end of the slices read so far
+  view_ = reinterpret_cast<const char*>(chunk);
+  viewLength_ = 0;
+  inPlace_ = 1;
+  for (;;) {
+    const uint32_t rest = chunkLength - sliceEnd;
+    const bool last = rest <= kSlice;
+    const uint32_t slice = last ? rest : kSlice;
+    // As the copying loop does before each slice (for a whole chunk without
+    // kept text): compaction, the document's room, the slice appended.
+    interrupted_ = 0;
+    Compact();
+    ReserveDocument(slice);
+    sliceEnd += slice;
+    viewLength_ = static_cast<uint32_t>(reinterpret_cast<const char*>(chunk) + sliceEnd - view_);
+    int rc = ProcessInput(InputLength());
+    in = chunk + sliceEnd;
+    length = chunkLength - sliceEnd;
+    if (interrupted_) {
+      *done = true;
+      return kOk;
+    }
+    // A handler may have asked for the text to be kept, or the view may
+    // have been copied (a declaration switched the decoding): the copying
+    // loop goes on with the rest.
+    const bool leave = !inPlace_ || keepOriginalText || last || rc != kOk ||
+                       !ReadableInPlace(in, length < kSlice ? length : kSlice);
+    if (leave) {
+      if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);
+      if (rc != kOk) {
+        // The rest stays in the input, as when the chunk had been taken whole.
+        AppendInput(in, length);
+        *done = true;
+        return rc;
+      }
+      *done = last;
+      return kOk;
+    }
+  }
+}
+
 int XmlParser::AppendAndProcess(const void* bytes, uint32_t length) {
   const unsigned char* in = static_cast<const unsigned char*>(bytes);
   // Without the original text to keep, a large chunk goes through in slices:
   // the input buffer then stays about a slice long (and in cache) instead of
   // becoming a second copy of the whole chunk. The events and the document
-  // are those of the whole chunk at once.
-  constexpr uint32_t kSlice = 256 * 1024;
-  if (in != nullptr && length > kSlice && !keepOriginalText) ReserveDocument(length);
+  // are those of the whole chunk at once. Slices of ASCII (or of bytes taken
+  // as they are) are read where they lie.
+  if (in != nullptr && length > kSlice && !keepOriginalText) {
+    ReserveDocument(length);
+    bool done = false;
+    const int rc = ProcessSlicesInPlace(in, length, &done);
+    if (done) return rc;
+  }
   while (in != nullptr && length > kSlice && !keepOriginalText) {
     interrupted_ = 0;
     int rc = CompactAndAppendInput(in, kSlice);

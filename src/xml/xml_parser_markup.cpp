@@ -75,13 +75,13 @@ bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
 
 const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length) {
   if (!decoderMadeReferences_ || end <= start || end > InputLength() ||
-      std::memchr(input_.Data() + start, '&', end - start) == nullptr) {
+      std::memchr(view_ + start, '&', end - start) == nullptr) {
     const char* text = Text(start, end, scratch);
     *length = static_cast<uint32_t>(scratch.Length());
     return text;
   }
   scratch.Clear();
-  const char* in = input_.Data();
+  const char* in = view_;
   uint32_t copied = start;
   for (uint32_t q = start; q + 3 < end; ++q) {
     if (in[q] != '&' || in[q + 1] != '#' || IsLiteralAmpersand(q)) continue;
@@ -111,24 +111,21 @@ uint32_t XmlParser::DecoderReferenceAt(const unsigned char* in, uint32_t q, uint
   return code;
 }
 
-uint32_t XmlParser::NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+uint32_t XmlParser::NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const {
   for (;;) {
-    while (q < limit && IsName(in[q])) ++q;
     uint32_t end = 0;
     if (q >= limit || in[q] != '&' || !IsNameCode(DecoderReferenceAt(in, q, limit, &end))) return q;
     q = end;
+    while (q < limit && IsName(in[q])) ++q;
   }
 }
 
-bool XmlParser::StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
-  if (IsNameStart(in[q])) return true;
+bool XmlParser::StartsNameAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const {
   uint32_t end = 0;
-  return in[q] == '&' && IsNameStartCode(DecoderReferenceAt(in, q, limit, &end));
+  return IsNameStartCode(DecoderReferenceAt(in, q, limit, &end));
 }
 
-int XmlParser::CopyName(uint32_t start, uint32_t end, XmlScratch& to) {
-  // Without decoder-made references the name is its bytes in the input.
-  if (!decoderMadeReferences_) return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+int XmlParser::CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to) {
   uint32_t length = 0;
   return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
 }
@@ -175,7 +172,7 @@ int XmlParser::Step(uint32_t limit) {
   // when the loop's top is to end the run instead.
   auto nextByte = [&]() {
     if (position_ >= limit || interruptRequested || limit > InputLength()) return false;
-    in = input_.Bytes();
+    in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];
     position_ = p + 1;
@@ -202,10 +199,10 @@ int XmlParser::Step(uint32_t limit) {
         position_ = q + 1;
         if (c == '<') {
           const uint32_t textLength = q - textStart_;
-          const bool onlyMark = textLength == 0 ||
-                                (textLength == 8 && std::memcmp(in + textStart_, "&#65279;", 8) == 0) ||
-                                (textLength == 3 && std::memcmp(in + textStart_, "\xEF\xBB\xBF", 3) == 0);
-          const bool first = atDocumentStart_ && onlyMark;
+          const unsigned char* text = in + textStart_;
+          const bool first = atDocumentStart_ && (textLength == 0 ||
+                                                  (textLength == 8 && std::memcmp(text, "&#65279;", 8) == 0) ||
+                                                  (textLength == 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0));
           textEnd_ = q;
           rc = FlushText(2);
           if (rc != kOk) return rc;
@@ -217,7 +214,7 @@ int XmlParser::Step(uint32_t limit) {
           // Unless the text's event asked for an interrupt, read the byte
           // after '<' at once.
           if (position_ < limit && !interruptRequested) {
-            in = input_.Bytes();
+            in = reinterpret_cast<const unsigned char*>(view_);
             p = position_;
             c = in[p];
             position_ = p + 1;
@@ -485,7 +482,7 @@ int XmlParser::Step(uint32_t limit) {
         if (c == '<' || !preserveWhitespace) {
           textEnd_ = p;
           if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
-            whitespaceText_.Assign(input_.Data() + textStart_, static_cast<int>(p - textStart_));
+            whitespaceText_.Assign(view_ + textStart_, static_cast<int>(p - textStart_));
           }
           rc = FlushText(1);
           if (rc != kOk) return rc;
@@ -496,7 +493,7 @@ int XmlParser::Step(uint32_t limit) {
         state_ = 0;
         position_ = p;
         if (interruptRequested) continue;
-        in = input_.Bytes();
+        in = reinterpret_cast<const unsigned char*>(view_);
         goto characterData;
       }
       case 9:
@@ -522,7 +519,7 @@ int XmlParser::Step(uint32_t limit) {
         // Unless a declaration's event asked for an interrupt, go on with
         // the next byte in the tag.
         if (position_ < limit && !interruptRequested) {
-          in = input_.Bytes();
+          in = reinterpret_cast<const unsigned char*>(view_);
           p = position_;
           c = in[p];
           position_ = p + 1;
@@ -789,7 +786,7 @@ int XmlParser::StartAttributeReference(uint32_t referenceAt) {
 }
 
 int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
-  const char* text = input_.Data() + start;
+  const char* text = view_ + start;
   const uint32_t length = end - start;
   if (!validate) return valueBuffer_.AppendBytes(text, static_cast<int>(length));
   // As a validating reader must: each TAB, LF and CR of the value as
@@ -812,13 +809,7 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
-  if (depth > 0) {
-    ByteString* gathered = openElements_.GetText(depth - 1);
-    if (gathered == nullptr || gathered->AppendBytes(text, static_cast<int>(length)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
-    }
-    return kOk;
-  }
+  if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
   if ((prefixFlags & kAllowTextOutsideRoot) == 0) return SetErrorCode(kTextOutsideRoot);
   return kOk;
 }
@@ -833,14 +824,13 @@ int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
   return Gather(text, length);
 }
 
-int XmlParser::FlushText(int mode) {
-  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
-  const unsigned char* in = input_.Bytes();
+int XmlParser::DeliverText(int mode) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   int rc = kOk;
   // Without a handler the text only goes to the document, which copies it
   // by length: it is taken from the input without a NUL-terminated copy.
   auto charsAt = [this](uint32_t start, uint32_t end) {
-    return handler != nullptr ? Text(start, end, textScratch_) : input_.Data() + start;
+    return handler != nullptr ? Text(start, end, textScratch_) : view_ + start;
   };
   switch (mode) {
     case 0: {
@@ -899,8 +889,7 @@ int XmlParser::FlushText(int mode) {
 int XmlParser::MarkTextPosition() {
   const uint32_t depth = openElements_.Count();
   if (!buildDom || !validate || depth == 0) return kOk;
-  const ByteString* gathered = openElements_.GetText(depth - 1);
-  const uint32_t position = gathered != nullptr ? static_cast<uint32_t>(gathered->Length()) : 0;
+  const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
   if (position == textMarks_[depth]) return kOk;
   textMarks_[depth] = position;
   return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
@@ -930,24 +919,34 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   const char* value = "";
   uint32_t valueLength = 0;
   bool inInput = false;
+  // A value without control bytes (the usual one) holds no whitespace to
+  // normalise and no NUL.
+  bool controls = true;
   if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
+    const char* text = view_ + valueStart;
+    controls = HasControlByte(text, valueEnd - valueStart);
     // Whitespace to normalise: the value is assembled as one with references.
-    for (uint32_t i = valueStart; i < valueEnd && !valueHasReferences_; ++i) {
-      const char c = input_.Data()[i];
-      if (c == '\t' || c == '\n' || c == '\r') {
-        valueHasReferences_ = 1;
-        valueBuffer_.Clear();
-      }
+    if (controls && (std::memchr(text, '\t', valueEnd - valueStart) != nullptr ||
+                     std::memchr(text, '\n', valueEnd - valueStart) != nullptr ||
+                     std::memchr(text, '\r', valueEnd - valueStart) != nullptr)) {
+      valueHasReferences_ = 1;
+      valueBuffer_.Clear();
     }
   }
   if (valueHasReferences_) {
     if (valueEnd > valueStart && AppendValueBytes(valueStart, valueEnd) != kOk) return SetErrorCode(kOutOfMemory);
     value = valueBuffer_.Data();
     valueLength = static_cast<uint32_t>(valueBuffer_.Length());
+    controls = true;
   } else if (valueEnd > valueStart && valueEnd <= InputLength()) {
-    value = input_.Data() + valueStart;
+    value = view_ + valueStart;
     valueLength = valueEnd - valueStart;
     inInput = true;
+  }
+  // Readers take the value up to a NUL it holds.
+  if (controls && valueLength > 0) {
+    const void* nul = std::memchr(value, 0, valueLength);
+    if (nul != nullptr) valueLength = static_cast<uint32_t>(static_cast<const char*>(nul) - value);
   }
   valueHasReferences_ = 0;
   const char* name = attributeName_.Data();
@@ -968,15 +967,29 @@ int XmlParser::StartElementComplete(int isEmpty) {
   if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
     return TableFull(openElements_, "nested elements");
   }
-  if (validate) textMarks_[openElements_.Count()] = 0;
+  if (validate) {
+    textMarks_[openElements_.Count()] = 0;
+    gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
+    resolutions_[openElements_.Count() - 1].known = false;
+  }
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
   const bool resolve = validate && processNamespace;
   int rc = kOk;
   if (resolve) {
-    rc = ResolveElementName(qname, &uri, &local, &slot);
+    bool known = false;
+    rc = ResolveElementName(qname, &uri, &local, &slot, &known);
     if (rc != kOk) return rc;
+    // The end tag of the element resolves the same name in the same scope:
+    // it takes this result unless the prefix was unknown (which it reports
+    // again).
+    if (validate) {
+      Resolution& r = resolutions_[openElements_.Count() - 1];
+      r.slot = slot;
+      r.localOffset = static_cast<uint32_t>(local - qname);
+      r.known = known;
+    }
   } else if (!includeElementPrefix) {
     const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
@@ -1012,15 +1025,22 @@ int XmlParser::StartElementComplete(int isEmpty) {
       }
       xmlRecordDepth_ = openElements_.Count();
     }
-    rc = document_.AddElementRecord(local, openElements_.Count(), static_cast<uint32_t>(slot + 1),
+    const uint32_t localLength = static_cast<uint32_t>(qname + elementName_.Length() - local);
+    rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
+    // Names checked byte by byte hold no NUL; other names are taken up to one.
+    const bool strict = StrictNames();
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
-      const char* name = attributes_.GetName(i);
+      const char* const qualified = attributes_.GetName(i);
+      const char* name = qualified;
       if (resolve) {
         const char* colon = FindColon(name);
         if (colon != nullptr) name = colon + 1;
       }
-      rc = document_.AddAttributeRecord(name, attributes_.GetValue(i), static_cast<uint32_t>(attributeSlots[i] + 1));
+      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + attributes_.NameLength(i) - name)
+                                         : static_cast<uint32_t>(std::strlen(name));
+      rc = document_.AddAttributeRecord(name, nameLength, attributes_.GetValue(i), attributes_.ValueLength(i),
+                                        static_cast<uint32_t>(attributeSlots[i] + 1));
     }
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
@@ -1035,32 +1055,47 @@ int XmlParser::StartElementComplete(int isEmpty) {
 int XmlParser::EndElementComplete(int isEmpty) {
   int rc = FlushText(0);
   if (rc != kOk) return rc;
+  const uint32_t depth = validate ? openElements_.Count() : 0;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
+  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  // Element names hold no NUL byte, so their lengths and bytes compare them.
+  auto matchesTop = [&] {
+    return depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
+           XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+  };
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
   if (validate && processNamespace) {
-    rc = ResolveElementName(qname, &uri, &local, &slot);
-    if (rc != kOk) return rc;
+    const Resolution& r = resolutions_[depth > 0 ? depth - 1 : 0];
+    if (depth > 0 && r.known && matchesTop()) {
+      slot = r.slot;
+      uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
+      local = qname + r.localOffset;
+    } else {
+      rc = ResolveElementName(qname, &uri, &local, &slot);
+      if (rc != kOk) return rc;
+    }
   } else if (!includeElementPrefix) {
     const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
-  const uint32_t depth = validate ? openElements_.Count() : 0;
   if (buildDom && depth > 0) {
-    ByteString* gathered = openElements_.GetText(depth - 1);
-    const ByteString* text = gathered;
+    const uint32_t start = gatherStarts_[depth - 1];
+    const char* text = gathered_.Data() + start;
+    uint32_t length = static_cast<uint32_t>(gathered_.Length()) - start;
     // The whitespace that stood alone in the element (not the parent's, which
     // an empty-element tag sees).
-    if (!isEmpty && gathered != nullptr && gathered->IsEmpty() && preserveWhitespace && startTagJustClosed_) {
-      text = &whitespaceText_;
+    if (!isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
+      text = whitespaceText_.Data();
+      length = static_cast<uint32_t>(whitespaceText_.Length());
     }
-    if (text != nullptr && !text->IsEmpty()) {
-      rc = document_.AddTextRecord(depth, text->Data(), static_cast<uint32_t>(text->Length()));
+    if (length > 0) {
+      rc = document_.AddTextRecord(depth, text, length);
       if (rc != kOk) return SetErrorCode(kOutOfMemory);
     }
-    if (gathered != nullptr) ClearIfUsed(*gathered);
+    gathered_.Truncate(start);
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
     if (xmlRecordDepth_ == depth) {
@@ -1075,11 +1110,8 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (!validate) return kOk;
-  // Element names hold no NUL byte, so their lengths and bytes compare them.
-  const char* top = depth > 0 ? openElements_.GetName(depth - 1) : "";
-  const uint32_t topLength = depth > 0 ? openElements_.NameLength(depth - 1) : 0;
-  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
-  if (topLength != qnameLength || std::memcmp(top, qname, qnameLength) != 0) {
+  // The events may have changed the parser: the element is compared afresh.
+  if (!matchesTop() && (depth > 0 || qnameLength != 0)) {
     errorText_.Assign("Unbalanced element tag: ");
     errorText_.AppendText(qname);
     return kUnbalancedTag;
@@ -1093,7 +1125,12 @@ int XmlParser::EndElementComplete(int isEmpty) {
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
   }
-  if (depth > 0) openElements_.Truncate(depth - 1);
+  if (depth > 0) {
+    openElements_.Truncate(depth - 1);
+    // The element's text goes with it (gathered or not).
+    const uint32_t start = gatherStarts_[depth - 1];
+    if (start <= static_cast<uint32_t>(gathered_.Length())) gathered_.Truncate(start);
+  }
   return kOk;
 }
 
@@ -1137,7 +1174,7 @@ int XmlParser::HandleDeclaration(uint32_t start, uint32_t end) {
 
 int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32_t start, uint32_t end) {
   startTagJustClosed_ = 0;
-  const unsigned char* in = input_.Bytes();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
   while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;
   const char* name = Text(nameStart, nameEnd, localScratch_);
@@ -1149,8 +1186,7 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     if (rc != kOk) return rc;
   }
   if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
-    ByteString* gathered = openElements_.GetText(openElements_.Count() - 1);
-    if (gathered == nullptr || gathered->AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
+    if (gathered_.AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
   }

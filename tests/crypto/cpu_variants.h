@@ -4,6 +4,7 @@
 // processor lacks.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ struct Variant {
 };
 
 inline std::string VariantName(const Variant& v) { return v.name; }
+
+// GoogleTest prints a parameter into the test's full name (and ctest's); by
+// default that is the struct's bytes, a pointer among them, so the name
+// changed with every run.
+inline void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 
 }  // namespace velquor::cpu_test

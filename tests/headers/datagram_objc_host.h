@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "netns_probe.h"
 #include "objc_check.h"
 
 @interface DatagramRecorder : NSObject {
@@ -147,8 +148,12 @@ static inline int SocatSend(const char* prefix, const char* printfText, NSString
   return system([command UTF8String]);
 }
 
-static inline BOOL CanMakeNamespaces(void) {
-  return geteuid() == 0 && access("/usr/sbin/ip", X_OK) == 0 && access("/usr/bin/socat", X_OK) == 0;
+// NULL when the namespace pair can be made and entered here (with socat to
+// run in it), else why not.
+static inline const char* NamespacesUnavailable(void) {
+  const char* why = VelquorNetnsUnavailable();
+  if (why != NULL) return why;
+  return access("/usr/bin/socat", X_OK) == 0 ? NULL : "socat is not installed";
 }
 
 // This namespace's end of the veth pair and the far one, where socat runs.

@@ -104,9 +104,10 @@ static void LoopbackInTheRunLoop(void) {
   [m sendText:[NSString stringWithFormat:@"te%Cxt", (unichar)0]];
   [m send:[NSData data]];
   [m sendBytes:Bytes("last", 4)];
-  CHECK(SPIN_UNTIL([rec->datagrams count] == 3, 3.0));
+  CHECK(SPIN_UNTIL([rec->datagrams count] == 4, 3.0));
   SPIN_UNTIL(NO, 0.1);
-  NSArray* expected = [NSArray arrayWithObjects:Bytes("se\0lf", 5), Bytes("te", 2), Bytes("last", 4), nil];
+  NSArray* expected =
+      [NSArray arrayWithObjects:Bytes("se\0lf", 5), Bytes("te", 2), [NSData data], Bytes("last", 4), nil];
   CHECK([rec->datagrams isEqualToArray:expected]);
   CHECK_NS([rec->sources lastObject], ([NSString stringWithFormat:@"127.0.0.1:%d", m.localPort]));
   [m deactivate];
@@ -216,10 +217,11 @@ int main(int argc, char** argv) {
     Numbers();
     AccessorsReachTheirMembers();
     LoopbackInTheRunLoop();
-    if (CanMakeNamespaces()) {
+    const char* why = NamespacesUnavailable();
+    if (why == NULL) {
       CHECK(RunInNamespacePair("mcast") == 0);
     } else {
-      printf("mcast_host: not root or without ip and socat, the namespace pair is left out\n");
+      printf("mcast_host: the namespace pair is left out: %s\n", why);
     }
   }
   [pool drain];

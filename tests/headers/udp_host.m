@@ -125,20 +125,20 @@ static void LoopbackInTheRunLoop(void) {
   [tx send:Bytes("x\0y", 3)];
   [tx sendBytes:Bytes("z", 1)];
   [tx sendText:[NSString stringWithFormat:@"pq%Cr", (unichar)0]];  // up to the U+0000
-  CHECK_NO_RAISE([tx send:[NSData data]]);                           // sends nothing
-  CHECK_NO_RAISE([tx sendText:nil]);                                 // nor does this
+  CHECK_NO_RAISE([tx send:[NSData data]]);                           // an empty datagram
+  CHECK_NO_RAISE([tx sendText:nil]);                                 // and another
   [tx sendText:@"end"];
-  CHECK(SPIN_UNTIL([rec->datagrams count] == 5, 3.0));
+  CHECK(SPIN_UNTIL([rec->datagrams count] == 7, 3.0));
   SPIN_UNTIL(NO, 0.1);
   NSArray* expected = [NSArray arrayWithObjects:Bytes("a\0b\0", 4), Bytes("x\0y", 3), Bytes("z", 1), Bytes("pq", 2),
-                                                Bytes("end", 3), nil];
+                                                [NSData data], [NSData data], Bytes("end", 3), nil];
   CHECK([rec->datagrams isEqualToArray:expected]);
   CHECK_NS([rec->sources lastObject], from);
   // Every datagram came in the component's one buffer, and the copies made
   // inside the calls kept theirs.
   CHECK(rec->lastBytes == buffer);
 
-  // To a plain socket: the bytes as given, and nothing for empty data.
+  // To a plain socket: the bytes as given, and an empty datagram for empty data.
   PlainUdp plain = PlainUdpOpen("127.0.0.1");
   tx.remotePort = plain.port;
   [tx send:Bytes("\0\1\2", 3)];
@@ -146,15 +146,15 @@ static void LoopbackInTheRunLoop(void) {
   CHECK([PlainUdpReceive(plain, &source) isEqual:Bytes("\0\1\2", 3)]);
   CHECK_NS(source, from);
   [tx send:[NSData data]];
-  CHECK(PlainUdpReceive(plain, NULL) == nil);
+  CHECK([PlainUdpReceive(plain, NULL) isEqual:[NSData data]]);
 
   // Paused, the datagram waits; processData delivers it.
   [rx pauseData];
   PlainUdpSend(plain, "127.0.0.1", port, Bytes("late", 4));
   SPIN_UNTIL(NO, 0.2);
-  CHECK([rec->datagrams count] == 5);
+  CHECK([rec->datagrams count] == 7);
   [rx processData];
-  CHECK(SPIN_UNTIL([rec->datagrams count] == 6, 2.0));
+  CHECK(SPIN_UNTIL([rec->datagrams count] == 8, 2.0));
   CHECK([[rec->datagrams lastObject] isEqual:Bytes("late", 4)]);
   close(plain.fd);
 
@@ -257,10 +257,11 @@ int main(int argc, char** argv) {
     Failures();
     LoopbackInTheRunLoop();
     EchoOverBothFamilies();
-    if (CanMakeNamespaces()) {
+    const char* why = NamespacesUnavailable();
+    if (why == NULL) {
       CHECK(RunInNamespacePair("udp") == 0);
     } else {
-      printf("udp_host: not root or without ip and socat, the namespace pair is left out\n");
+      printf("udp_host: the namespace pair is left out: %s\n", why);
     }
   }
   [pool drain];

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "net/net_test_util.h"
+#include "net/netns_run.h"
 
 namespace velquor {
 namespace {
@@ -134,12 +135,9 @@ TEST(HappyEyeballsInNamespace, BlackholedIPv6FallsBackToIPv4) {
 }
 
 TEST(HappyEyeballs, InANetworkNamespace) {
-  if (geteuid() != 0) GTEST_SKIP() << "making a network namespace needs root";
-  if (access("/usr/sbin/ip", X_OK) != 0 && access("/sbin/ip", X_OK) != 0) GTEST_SKIP() << "ip is not installed";
+  VELQUOR_REQUIRE_NETNS();
   const std::string ns = "vq-eyeballs-" + std::to_string(getpid());
-  if (std::system(("ip netns add " + ns + " 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "cannot create a network namespace here";
-  }
+  ASSERT_EQ(std::system(("ip netns add " + ns).c_str()), 0);
   const std::string etc = "/etc/netns/" + ns;
   mkdir("/etc/netns", 0755);
   mkdir(etc.c_str(), 0755);

@@ -11,6 +11,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "netns_probe.h"
+
+// Skips the test with the reason when network namespaces cannot be made,
+// entered with ip netns exec and deleted here.
+#define VELQUOR_REQUIRE_NETNS()                                                   \
+  do {                                                                            \
+    if (const char* why_ = VelquorNetnsUnavailable()) GTEST_SKIP() << why_;        \
+  } while (0)
+
 namespace velquor::netns_test {
 
 // The exit status of the inner run, or -1 when it did not exit normally.

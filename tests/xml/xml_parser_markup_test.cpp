@@ -447,5 +447,102 @@ TEST(XmlParserEvents, LargeChunkWithoutKeptTextGivesTheEventsOfAWholeParse) {
   EXPECT_EQ(parser.InputLength(), 0u);
 }
 
+// A chunk of several slices without kept text, read where it lies, gives
+// what the same slices fed one call each give: the outcome, the events, the
+// document's records and the input kept afterwards. Also when the reading in
+// place ends early: a slice with non-ASCII bytes, a declaration of another
+// charset, an error, an interrupt, or a handler that asks for the text to
+// be kept.
+TEST(XmlParserEvents, LargeChunkReadInPlaceGivesWhatItsSlicesGiveOneByOne) {
+  constexpr size_t kSlice = 256 * 1024;
+  auto body = [](std::string& d, size_t until) {
+    for (int i = 0; d.size() < until; ++i) {
+      d += "<i n=\"" + std::to_string(i) + "\" x:h='u'>t &amp; x<b>y</b><!-- c --><![CDATA[z]]></i>\n";
+    }
+  };
+  auto document = [&](const std::string& head, const std::string& middle, const std::string& tail) {
+    std::string d = head + "<r xmlns:x=\"urn:x\">";
+    body(d, kSlice + kSlice / 2);
+    d += middle;
+    body(d, 3 * kSlice + 1234);
+    return d + tail + "</r>";
+  };
+  struct Stopper : EventRecorder {
+    using EventRecorder::EventRecorder;
+    XmlParser* target = nullptr;
+    int interruptAt = -1, keepAt = -1, starts = 0;
+    int StartElement(const char* uri, const char* element, const char* qname, int isEmpty) override {
+      ++starts;
+      if (starts == interruptAt) target->interruptRequested = 1;
+      if (starts == keepAt) target->keepOriginalText = 1;
+      return EventRecorder::StartElement(uri, element, qname, isEmpty);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::string doc;
+    int interruptAt = -1;
+    int keepAt = -1;
+  };
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  const Case cases[] = {
+      {"ascii", document(utf8, "<s>plain</s>", "")},
+      {"bytes taken as they are", document("", "<s>\xC3\xA9</s>", "")},
+      {"non-ascii in the second slice", document(utf8, "<s>caf\xC3\xA9</s>", "")},
+      {"another charset", document("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<s>\xE9</s>", "")},
+      {"error in the second slice", document(utf8, "<s></t>", "")},
+      {"interrupt in the second slice", document(utf8, "", ""), 12000},
+      {"text kept from the second slice", document(utf8, "", ""), -1, 12000},
+  };
+  struct Outcome {
+    int code = 0;
+    std::string events, records, input;
+  };
+  auto run = [&](const Case& c, bool whole) {
+    XmlParser parser;
+    Stopper rec(&parser);
+    rec.target = &parser;
+    rec.interruptAt = c.interruptAt;
+    rec.keepAt = c.keepAt;
+    parser.handler = &rec;
+    parser.buildDom = 1;
+    parser.keepOriginalText = 0;
+    parser.Clear();
+    Outcome o;
+    const uint32_t size = static_cast<uint32_t>(c.doc.size());
+    if (whole) {
+      o.code = parser.AppendAndProcess(c.doc.data(), size);
+    } else {
+      for (uint32_t at = 0; at < size; at += kSlice) {
+        const uint32_t n = std::min<uint32_t>(kSlice, size - at);
+        if (parser.keepOriginalText) {
+          // The rest goes whole, as a chunk does once the text is kept.
+          o.code = parser.AppendAndProcess(c.doc.data() + at, size - at);
+          break;
+        }
+        o.code = parser.AppendAndProcess(c.doc.data() + at, n);
+        if (o.code != 0) {
+          parser.AppendInput(c.doc.data() + at + n, size - at - n);
+          break;
+        }
+        if (rec.starts >= c.interruptAt && c.interruptAt > 0) break;
+      }
+    }
+    if (o.code == 0 && c.interruptAt < 0) o.code = parser.FinishParse(1);
+    o.events = rec.All();
+    o.records.assign(parser.Document().Data(), parser.Document().Size());
+    o.input.assign(parser.Input(), parser.InputLength());
+    return o;
+  };
+  for (const Case& c : cases) {
+    const Outcome sliced = run(c, false);
+    const Outcome inPlace = run(c, true);
+    EXPECT_EQ(inPlace.code, sliced.code) << c.name;
+    EXPECT_EQ(inPlace.events, sliced.events) << c.name;
+    EXPECT_TRUE(inPlace.records == sliced.records) << c.name;
+    EXPECT_TRUE(inPlace.input == sliced.input) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velquor

@@ -71,16 +71,41 @@ char* PutUtf8(char* out, uint32_t cp) {
   return out;
 }
 
+// The first of the bytes a, b and c in [p, end), or end: most stops inside
+// strings come within 16 bytes, which one inline mask finds without a call.
+inline const char* NextStop(const char* p, const char* end, char a, char b, char c, byte_scan::Level level) {
+  if (end - p >= 16) {
+    const uint32_t bits = byte_scan::Mask16(p, a, b, c, level);
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+  return byte_scan::FindAnyOf(p, end, a, b, c, level);
+}
+
 // Decodes the backslash escapes of in[0, len) into out (room for len bytes:
-// the result is never longer). Returns the decoded length. A lone surrogate
-// escape becomes U+FFFD.
-int DecodeEscapes(const char* in, int len, char* out) {
+// the result is never longer), the runs between escapes copied 16 bytes a
+// move. Returns the decoded length. A lone surrogate escape becomes U+FFFD.
+int DecodeEscapes(const char* in, int len, char* out, byte_scan::Level level) {
   char* o = out;
   int i = 0;
   while (i < len) {
-    char ch = in[i];
-    if (ch != '\\' || i + 1 >= len) {
-      *o++ = ch;
+    if (len - i >= 16) {
+      // All 16 bytes are stored and those before a backslash kept; o is never
+      // ahead of i, so the store stays inside out.
+      const uint32_t bits = byte_scan::Mask16(in + i, '\\', '\\', '\\', level);
+      char block[16];
+      std::memcpy(block, in + i, 16);
+      std::memcpy(o, block, 16);
+      const int run = bits != 0 ? __builtin_ctz(bits) : 16;
+      o += run;
+      i += run;
+      if (bits == 0) continue;
+    } else {
+      while (i < len && in[i] != '\\') *o++ = in[i++];
+      if (i >= len) break;
+    }
+    if (i + 1 >= len) {
+      *o++ = '\\';  // a backslash that ends the text stays
       ++i;
       continue;
     }
@@ -323,9 +348,11 @@ int JsonParser::StoreProcessed(JsonNode* name, const char* raw, int length, bool
     if (!doc_.SetText(field, raw, length)) return SetOutOfMemoryText(kOutOfMemory);
     return kOk;
   }
+  // The scan that found the string's end sized it: the decoded text is never
+  // longer than the raw one.
   char* out = static_cast<char*>(doc_.arena.Allocate(static_cast<std::size_t>(length) + 1));
   if (out == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-  int n = DecodeEscapes(raw, length, out);
+  int n = DecodeEscapes(raw, length, out, static_cast<byte_scan::Level>(scanLevel_));
   out[n] = 0;
   field.data = out;
   field.length = n;
@@ -345,7 +372,7 @@ int JsonParser::ProcessString(const char* text, int length, ByteString& out) con
   }
   if ((opts & 2) == 0) return out.Assign(text, length);
   if (out.Resize(length) != kOk) return kOutOfMemory;
-  int n = DecodeEscapes(text, length, out.MutableData());
+  int n = DecodeEscapes(text, length, out.MutableData(), static_cast<byte_scan::Level>(scanLevel_));
   return out.Resize(n);
 }
 
@@ -477,51 +504,61 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   // stalls it; asking for the first lines of the text at once overlaps
   // those misses (a small document is then read from cache).
   for (int at = p; at < n && at - p < 4096; at += 64) __builtin_prefetch(buf + at);
-  // Values without their quotes: a string that ends within 16 bytes and has
-  // no escape is found by one mask and copied by one 16-byte move.
   const bool stripQuotes = (StringProcessingOptions & 1) != 0;
-  auto shortString = [&](int q) -> int {
-    if (n - q < 17) return -1;
-    const uint32_t bits = byte_scan::Mask16(buf + q + 1, '"', '\\', '\\', level);
-    if (bits == 0) return -1;
-    const int length = __builtin_ctz(bits);
-    return buf[q + 1 + length] == '"' ? length : -1;
-  };
+  // Whitespace a byte at a time: runs are short, and a scan of 16 bytes
+  // measured slower here.
   auto skipWs = [&] {
     while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
   };
-  // The end of a string whose opening quote is at q, or -1 when the input
-  // ends first.
-  auto stringEnd = [&](int q, bool& escaped) -> int {
-    int i = q + 1;
-    for (;;) {
-      i = static_cast<int>(byte_scan::FindAnyOf(buf + i, buf + n, '"', '\\', '\\', level) - buf);
-      if (i >= n) return -1;
-      if (buf[i] == '"') return i + 1;
-      escaped = true;
-      if (i + 1 >= n) return -1;
-      i += buf[i + 1] == 'u' ? 6 : 2;
-      if (i > n) return -1;
-    }
-  };
   // Stores the string (a member name, or a value) whose quote is at p into
   // field and moves p past it; false when it does not end in this input or
-  // memory runs out (rc set then).
+  // memory runs out (rc set then). The scan for its closing quote finds the
+  // first backslash too: a string without one is copied in one move, at its
+  // length; one with escapes is scanned on to its end and decoded into
+  // storage of its raw length.
   auto storeString = [&](bool isName, JsonText& field) __attribute__((always_inline)) -> bool {
-    const int length = isName || stripQuotes ? shortString(p) : -1;
-    if (length >= 0) {
-      if (!doc_.arena.CopyShortText(buf + p + 1, length, field)) {
+    const char* const text = buf + p + 1;
+    const char* const end = buf + n;
+    const char* q = text;
+    if (end - text >= 16) {
+      // Most names and many values end within 16 bytes: one inline mask
+      // finds those, and one 16-byte move copies them.
+      const uint32_t bits = byte_scan::Mask16(text, '"', '\\', '\\', level);
+      q = bits != 0 ? text + __builtin_ctz(bits) : NextStop(text + 16, end, '"', '\\', '\\', level);
+    } else {
+      q = byte_scan::FindAnyOf(text, end, '"', '\\', '\\', level);
+    }
+    if (q >= end) return false;
+    const int length = static_cast<int>(q - text);
+    if (*q == '"') {
+      const bool bare = isName || stripQuotes;
+      bool stored;
+      if (bare && length < 16 && end - text >= 16) {
+        stored = doc_.arena.CopyShortText(text, length, field);
+      } else {
+        stored = bare ? doc_.arena.CopyText(text, length, field) : doc_.arena.CopyText(text - 1, length + 2, field);
+      }
+      if (!stored) {
         rc = SetOutOfMemoryText(kOutOfMemory);
         return false;
       }
       p += length + 2;
       return true;
     }
-    bool escaped = false;
-    const int e = stringEnd(p, escaped);
-    if (e < 0) return false;
-    rc = isName ? StoreProcessed(cur, buf + p + 1, e - p - 2, escaped, field)
-                : StoreProcessed(nullptr, buf + p, e - p, escaped, field);
+    // Past each escape (a \u one is six bytes, whatever follows the u) to
+    // the closing quote.
+    int i = static_cast<int>(q - buf);
+    for (;;) {
+      if (i + 1 >= n) return false;
+      i += buf[i + 1] == 'u' ? 6 : 2;
+      if (i > n) return false;
+      i = static_cast<int>(NextStop(buf + i, end, '"', '\\', '\\', level) - buf);
+      if (i >= n) return false;
+      if (buf[i] == '"') break;
+    }
+    const int e = i + 1;
+    rc = isName ? StoreProcessed(cur, text, e - p - 2, true, field)
+                : StoreProcessed(nullptr, buf + p, e - p, true, field);
     if (rc != kOk) return false;
     p = e;
     return true;
@@ -548,7 +585,13 @@ value: {
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
     ++p;
-    while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 2) ++p;
+    if (n - p >= 16) {
+      const uint32_t bits = byte_scan::NonNumberMask16(buf + p, level);
+      p = bits != 0 ? p + __builtin_ctz(bits)
+                    : static_cast<int>(byte_scan::SkipNumberChars(buf + p + 16, buf + n, level) - buf);
+    } else {
+      p = static_cast<int>(byte_scan::SkipNumberChars(buf + p, buf + n, level) - buf);
+    }
     if (p >= n || (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0) {
       p = start;
       goto out;

@@ -6,6 +6,7 @@
 #include "foundation/json/json_parser.h"
 #include "foundation/core/memory.h"
 #include "foundation/strings/text_utils.h"
+#include "foundation/text/byte_scan.h"
 
 namespace velquor {
 
@@ -15,19 +16,50 @@ int EscapeString(const char* text, ByteString& out, int codePage, bool escapeSla
   return AppendEscapedString(text, static_cast<int>(std::strlen(text)), out, codePage, escapeSlash);
 }
 
+namespace {
+
+// Bytes a string body escapes (or may: '/' only with escapeSlash): control
+// bytes, '"' and '\\'; with high, also every byte from 0x7F up but 0xFF.
+struct EscapeTable {
+  bool plain[256];
+  bool high[256];
+  constexpr EscapeTable() : plain(), high() {
+    for (int c = 0; c < 256; ++c) {
+      plain[c] = c < 0x20 || c == '"' || c == '\\' || c == '/';
+      high[c] = plain[c] || (c >= 0x7F && c != 0xFF);
+    }
+  }
+};
+constexpr EscapeTable kEscapes;
+
+}  // namespace
+
 char* EscapeStringInto(char* out, const char* text, int length, int codePage, bool escapeSlash) {
   // Code page 0 means UTF-8, like 65001; negative means no conversion. Only a
   // real single-byte code page gets its high bytes as \u00XX.
   const bool escapeHigh = codePage > 0 && codePage != 65001;
+  const bool* const escapes = escapeHigh ? kEscapes.high : kEscapes.plain;
   static const char kHex[] = "0123456789ABCDEF";
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = p + length;
-  for (; p < end; ++p) {
-    const unsigned char c = *p;
-    if (c >= 0x20 && c != '"' && c != '\\' && c != '/' && (c < 0x7F || !escapeHigh || c == 0xFF)) {
-      *out++ = static_cast<char>(c);
-      continue;
+  const byte_scan::Level level = !escapeHigh && length >= 16 ? byte_scan::ChooseLevel() : byte_scan::kPortable;
+  for (;;) {
+    if (level != byte_scan::kPortable && end - p >= 16) {
+      // A run without escapes, 16 bytes a move: each move stores all 16 and
+      // keeps those before the first byte to escape. The output has room for
+      // six bytes a byte, and at least 16 input bytes remain, so the store
+      // stays inside it.
+      const uint32_t bits = byte_scan::MaskWithControls16(reinterpret_cast<const char*>(p), '"', '\\', '/', level);
+      std::memcpy(out, p, 16);
+      const int run = bits != 0 ? __builtin_ctz(bits) : 16;
+      out += run;
+      p += run;
+      if (bits == 0) continue;
+    } else {
+      while (p < end && !escapes[*p]) *out++ = static_cast<char>(*p++);
+      if (p >= end) break;
     }
+    const unsigned char c = *p++;
     if (c == '"' || c == '\\') {
       *out++ = '\\';
       *out++ = static_cast<char>(c);

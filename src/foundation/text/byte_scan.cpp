@@ -1,4 +1,4 @@
-// The choice of the byte scan and its SSE2 and portable loops.
+// The choice of the byte scans and their SSE2 and portable loops.
 #include "foundation/text/byte_scan.h"
 
 #include "foundation/core/cpu_features.h"
@@ -26,6 +26,19 @@ const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Le
     p += 16;
   }
   while (p < end && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
+
+const char* SkipNumberChars(const char* p, const char* end, Level level) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (level == kAvx2) return detail::SkipNumberCharsAvx2(p, end);
+#endif
+  while (end - p >= 16) {
+    const uint32_t bits = NonNumberMask16(p, level);
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+  while (p < end && IsNumberChar(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 

@@ -1,10 +1,12 @@
-// The scan for the next of up to three given bytes, which the parsers' text
-// and string runs use (the JSON parser's '"' and '\\', the XML parser's
-// markup and reference bytes). The variant is chosen per parse through the
-// CPU-feature dispatch: AVX2 (32 bytes a step), SSE2 (16 bytes; every x86-64
-// processor has it, so it is used whenever the dispatch is not narrowed to the
-// portable code), and the portable one (8 bytes a step in a 64-bit word).
-// Every variant reads only inside [p, end).
+// The scans of the text parsers and writers: for the next of up to three
+// given bytes, which the parsers' text and string runs use (the JSON
+// parser's '"' and '\\', the XML parser's markup and reference bytes), past a
+// run of number characters, and for the bytes that writers escape. The
+// variant is chosen per parse through the CPU-feature dispatch: AVX2 (32
+// bytes a step), SSE2 (16 bytes; every x86-64 processor has it, so it is used
+// whenever the dispatch is not narrowed to the portable code), and the
+// portable one (the byte search 8 bytes a step in a 64-bit word, the rest a
+// byte a step). Every variant reads only inside [p, end).
 #pragma once
 
 #include <cstdint>
@@ -57,11 +59,61 @@ inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
   return bits;
 }
 
+// Bit i set when byte i of the 16 bytes at p is a, b, c or a control byte
+// (below 0x20), the bytes that text writers escape (p + 16 must lie inside
+// the input).
+inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level level) {
+#if defined(__SSE2__)
+  if (level != kPortable) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+    const __m128i ab = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+    const __m128i hit = _mm_or_si128(ab, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)), control));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+  }
+#endif
+  uint32_t bits = Mask16(p, a, b, c, level);
+  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(static_cast<unsigned char>(p[i]) < 0x20) << i;
+  return bits;
+}
+
 // The first byte in [p, end) that is a, b or c, or end.
 const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level);
 
+// The characters of a JSON number as its parser takes them: digits, '+',
+// '-', '.', 'E' and 'e'.
+inline bool IsNumberChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || (c | 0x20) == 'e';
+}
+
+// Bit i set when byte i of the 16 bytes at p is no number character (p + 16
+// must lie inside the input).
+inline uint32_t NonNumberMask16(const char* p, Level level) {
+#if defined(__SSE2__)
+  if (level != kPortable) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    // '+' to '.' less ',': v - '+' is at most 3.
+    const __m128i s = _mm_sub_epi8(v, _mm_set1_epi8('+'));
+    const __m128i sign = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(s, _mm_set1_epi8(3)), s));
+    const __m128i exponent = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+    const __m128i number = _mm_or_si128(_mm_or_si128(digit, sign), exponent);
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(number)) & 0xFFFFu;
+  }
+#endif
+  uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(!IsNumberChar(static_cast<unsigned char>(p[i]))) << i;
+  return bits;
+}
+
+// The first byte in [p, end) that is no number character, or end.
+const char* SkipNumberChars(const char* p, const char* end, Level level);
+
 namespace detail {
 const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
+const char* SkipNumberCharsAvx2(const char* p, const char* end);
 }  // namespace detail
 
 }  // namespace velquor::byte_scan

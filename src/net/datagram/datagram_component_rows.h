@@ -34,9 +34,9 @@ int ResolveRemoteHost(E& e, MethodCall&) {
 // Raises DataIn; no datagram bytes is an empty buffer.
 template <class Ev, class E>
 int FireDataIn(const Ev& event, E& e, char* data, int length, const char* address, int port) {
-  static char empty[1];
+  // On the stack: objects on other threads raise their events at the same time.
+  char empty[1] = {0};
   if (data == nullptr || length <= 0) {
-    empty[0] = 0;
     return event.Fire(e, {empty, 0}, address, port);
   }
   return event.Fire(e, {data, length}, address, port);

@@ -129,7 +129,8 @@ int DatagramSocketCore::ReceiveDatagrams(bool draining) {
     receiveBuffer.GetWriteSpace(&room, &size);
     sockaddr_storage from{};
     int error = 0;
-    const long n = owner_.ReadDatagram(room, size, from, error);
+    bool truncated = false;
+    const long n = owner_.ReadDatagram(room, size, from, error, truncated);
     if (n < 0) {
       switch (error) {
         case platform::kErrWouldBlock:
@@ -146,31 +147,36 @@ int DatagramSocketCore::ReceiveDatagrams(bool draining) {
           return error;
       }
     }
-    if (n == 0) {
-      // An empty datagram is never delivered and ends the loop.
-      if (!draining) inReceive = false;
-      return 0;
-    }
-    receiveBuffer.CommitWrite(static_cast<uint32_t>(n));
-    const char* data = nullptr;
+    // An empty datagram is a datagram too: it is delivered with length 0.
+    const char* data = room;
     uint32_t length = 0;
-    receiveBuffer.ReadAvailable(&data, &length);
-    if (length > 0) {
-      int port = 0;
-      // Most traffic comes from one peer: its text is made once.
-      if (std::memcmp(&from, &lastSource_, sizeof(from)) != 0 || sourceText_[0] == 0) {
-        AddressText(from, sourceText_, port);
-        lastSource_ = from;
-      }
-      port = from.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port)
-                                        : ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
-      const char* address = sourceText_;
-      NoteTraffic();
-      // The buffer holds one byte past its capacity, so the data may be
-      // terminated for the event.
-      const int stop = owner_.DeliverDatagram(const_cast<char*>(data), static_cast<int>(length), address, port);
-      if (stop != 0) return stop;
+    if (n > 0) {
+      receiveBuffer.CommitWrite(static_cast<uint32_t>(n));
+      receiveBuffer.ReadAvailable(&data, &length);
     }
+    int port = 0;
+    // Most traffic comes from one peer: its text is made once.
+    if (std::memcmp(&from, &lastSource_, sizeof(from)) != 0 || sourceText_[0] == 0) {
+      AddressText(from, sourceText_, port);
+      lastSource_ = from;
+    }
+    port = from.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port)
+                                      : ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
+    const char* address = sourceText_;
+    NoteTraffic();
+    if (truncated) {
+      // The system kept only what fits: the host must not take it for the whole.
+      char text[192];
+      std::snprintf(text, sizeof(text),
+                    "A datagram from %s:%d was longer than MaxPacketSize (%u bytes): it was cut to that length.",
+                    address, port, size);
+      owner_.DeliverReceiveError(platform::kErrMessageTooLong, text);
+      if (!IsActive()) return 0;
+    }
+    // The buffer holds one byte past its capacity, so the data may be
+    // terminated for the event.
+    const int stop = owner_.DeliverDatagram(const_cast<char*>(data), static_cast<int>(length), address, port);
+    if (stop != 0) return stop;
   }
   return 0;
 }

@@ -28,8 +28,9 @@ inline constexpr char kReceiveErrorText[] = "Winsock error in recv()";
 class DatagramOwner {
  public:
   // Reads one datagram into room (cut to size): the byte count, or -1 with
-  // error set. from gets the sender.
-  virtual long ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error) = 0;
+  // error set. from gets the sender; truncated tells whether the datagram
+  // was longer than size.
+  virtual long ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error, bool& truncated) = 0;
   // A datagram for the host; nonzero stops the receive loop.
   virtual int DeliverDatagram(char* data, int length, const char* address, int port) = 0;
   virtual int DeliverReceiveError(int code, const char* text) = 0;
@@ -99,8 +100,10 @@ class DatagramSocketCore {
   // One receive loop under the in-receive guard, as a READ event runs it: a
   // deactivation asked for by a handler waits until the handler returns.
   void DeliverQueued();
-  // The receive loop: every queued datagram to DeliverDatagram until the
-  // socket would block. Returns the code that ended it (35 normally).
+  // The receive loop: every queued datagram, empty ones included, to
+  // DeliverDatagram until the socket would block; one longer than the
+  // receive buffer is delivered cut, after an error (40) that says so.
+  // Returns the code that ended it (35 normally).
   int ReceiveDatagrams(bool draining);
 
   // Pausing: off leaves datagrams queued in the system; on, while active,

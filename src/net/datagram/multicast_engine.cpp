@@ -5,14 +5,13 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/datagram_calls.h"
 #include "platform/name_resolution.h"
 #include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "velquor/mcast.h"
 
 namespace velquor {
 namespace {
@@ -108,14 +107,15 @@ int MulticastEngine::FireDataIn(char*, int, const char*, int) { return 0; }
 
 int MulticastEngine::FireReadyToSend() { return 0; }
 
-long MulticastEngine::ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error) {
-  return platform::ReceiveFrom(socketHandle, room, size, from, error);
+long MulticastEngine::ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error, bool& truncated) {
+  return platform::ReceiveFrom(socketHandle, room, size, from, error, &truncated);
 }
 
 int MulticastEngine::Send(const char* data, int length) {
   ClearLastError();
   if (!datagram.IsActive()) return SetError(109, "MCast must be Active for this operation.");
-  if (length <= 0) return 0;
+  // An empty datagram is a datagram too: it is sent.
+  if (data == nullptr || length < 0) length = 0;
   sockaddr_storage to{};
   socklen_t toLength;
   if (UseIPv6) {
@@ -245,6 +245,14 @@ int MulticastEngine::SetReceiveInterface(const char* text) {
   return ParseInterface(text, ReceiveInterface);
 }
 
+int MulticastEngine::RefuseGroup(const char* text) {
+  ByteString message;
+  message.AppendFormat("MulticastGroup must be a multicast address (224.0.0.0 to 239.255.255.255, or ff00::/8 with "
+                       "UseIPv6): \"%s\" is none.",
+                       text);
+  return SetError(VELQUOR_MCAST_ERR_INVALID_GROUP, message.Data());
+}
+
 int MulticastEngine::SetMulticastGroup(const char* text) {
   ClearLastError();
   MulticastGroup.v4 = 0;
@@ -257,20 +265,20 @@ int MulticastEngine::SetMulticastGroup(const char* text) {
     return SetError(109, "The control must be Active before any join/leave operations may be performed.");
   }
   if (UseIPv6) {
-    const int rc = str2ipv6addr(text, &MulticastGroup.v6, AI_NUMERICHOST, 0);
-    if (rc != 0 || !active) return rc;
+    sockaddr_in6 group{};
+    const int rc = str2ipv6addr(text, &group, AI_NUMERICHOST, 0);
+    if (rc != 0) return rc;
+    if (!IN6_IS_ADDR_MULTICAST(&group.sin6_addr)) return RefuseGroup(text);
+    MulticastGroup.v6 = group;
+    if (!active) return 0;
     const int changed = platform::ChangeGroupV6(socketHandle, join, MulticastGroup.v6.sin6_addr, 0);
     if (!join) ClearV6(MulticastGroup.v6);
     return changed;
   }
-  // Only a dotted IPv4 address names a group: anything else is refused
-  // rather than stored as "no group".
+  // Only a dotted IPv4 multicast address names a group: anything else is
+  // refused rather than stored as "no group" or joined in vain.
   in_addr group{};
-  if (::inet_pton(AF_INET, text, &group) != 1) {
-    const int code = platform::LibraryErrorFromNative(EINVAL);
-    SetSystemErrorText(code);
-    return code;
-  }
+  if (::inet_pton(AF_INET, text, &group) != 1 || !IN_MULTICAST(ntohl(group.s_addr))) return RefuseGroup(text);
   MulticastGroup.v4 = group.s_addr;
   if (!active) return 0;
   in_addr receiveOn{};

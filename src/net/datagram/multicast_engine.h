@@ -96,7 +96,7 @@ class MulticastEngine : public SocketComponentBase, protected DatagramOwner {
   int32_t CaptureIPPacketInfo = 0;
 
  protected:
-  long ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error) override;
+  long ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error, bool& truncated) override;
   int DeliverDatagram(char* data, int length, const char* address, int port) override {
     return FireDataIn(data, length, address, port);
   }
@@ -107,6 +107,8 @@ class MulticastEngine : public SocketComponentBase, protected DatagramOwner {
   int Activate();
   // An interface text into its forms (no socket option). 0 or the parser's code.
   int ParseInterface(const char* text, MulticastAddress& into);
+  // A group text that is no multicast address: 22 with a text that names it.
+  int RefuseGroup(const char* text);
 };
 
 }  // namespace velquor

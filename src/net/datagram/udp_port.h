@@ -46,8 +46,8 @@ class CUDPPort : public SocketComponentBase, protected DatagramOwner {
   virtual bool IsActive() { return datagram.IsActive(); }
   // true: activation (0 or the code); false: Deactivate.
   virtual int SetActive(bool on);
-  // One datagram to the remote endpoint. 0, 109 inactive, 116 RemotePort 0,
-  // or the system code.
+  // One datagram (of 0 bytes too) to the remote endpoint. 0, 109 inactive,
+  // 116 RemotePort 0, or the system code.
   virtual int Send(const char* data, int length);
   // Each received datagram; nonzero stops the receive loop. Calls FireDataIn.
   virtual int ReportDataIn(char* data, int length, const char* address, int port);
@@ -102,7 +102,7 @@ class CUDPPort : public SocketComponentBase, protected DatagramOwner {
 
  protected:
   // ---- DatagramOwner ------------------------------------------------------
-  long ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error) override;
+  long ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error, bool& truncated) override;
   int DeliverDatagram(char* data, int length, const char* address, int port) override {
     return ReportDataIn(data, length, address, port);
   }

@@ -21,7 +21,8 @@ constexpr int kErrInvalidArgument = 22;
 int CUDPPort::Send(const char* data, int length) {
   ClearLastError();
   if (!datagram.IsActive()) return SetError(109, "The control must be Active for this operation.");
-  if (length <= 0) return 0;
+  // An empty datagram is a datagram too: it is sent.
+  if (data == nullptr || length < 0) length = 0;
   if (RemotePort == 0) return SetError(116, "RemotePort can't be zero. Please specify a valid service port number.");
   int error = 0;
   long sent = 0;
@@ -59,10 +60,10 @@ int CUDPPort::SendFromSource(const char* data, int length, int& error, long& sen
   return 0;
 }
 
-long CUDPPort::ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error) {
+long CUDPPort::ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, int& error, bool& truncated) {
   if (CaptureIPPacketInfo != 0) {
     platform::DatagramDestination destination;
-    const long n = platform::ReceiveWithDestination(socketHandle, room, size, from, destination, error);
+    const long n = platform::ReceiveWithDestination(socketHandle, room, size, from, destination, error, &truncated);
     if (!LogDebugFile.IsEmpty()) {
       char line[64];
       std::snprintf(line, sizeof(line), "CUDPPort::RecevMsg, recvmsg, ret=%ld", n);
@@ -82,12 +83,10 @@ long CUDPPort::ReadDatagram(char* room, uint32_t size, sockaddr_storage& from, i
     }
     return n;
   }
-  if (UseConnection) {
-    // The peer of a connected socket is the remote endpoint.
-    RemoteAddress(from);
-    return platform::Receive(socketHandle, room, size, error);
-  }
-  return platform::ReceiveFrom(socketHandle, room, size, from, error);
+  const long n = platform::ReceiveFrom(socketHandle, room, size, from, error, &truncated);
+  // The peer of a connected socket is the remote endpoint.
+  if (UseConnection) RemoteAddress(from);
+  return n;
 }
 
 }  // namespace velquor

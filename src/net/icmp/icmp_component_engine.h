@@ -19,12 +19,14 @@ inline constexpr EventInfo kAll[] = {kDataIn.Info(), kError.Info(), kReadyToSend
 
 class IcmpComponentEngine : public IcmpEngine {
  public:
-  // The data reaches the host NUL-terminated: the receive buffer keeps a
-  // byte free behind it. A message without data passes an empty buffer.
+  // Every message is an answer of the ICMP component. The data reaches the
+  // host NUL-terminated: the receive buffer keeps a byte free behind it. A
+  // message without data passes an empty buffer.
   int OnIcmpPacket(int type, int code, char* body, int bodyLength, bool checksumValid, const char* source,
                    int sourceLength) override {
     (void)sourceLength;
-    static char empty[1] = {0};
+    NoteAnswer();
+    char empty[1] = {0};  // not shared: objects on other threads do the same
     char* data = (body != nullptr && bodyLength > 0) ? body : empty;
     const int length = data == empty ? 0 : bodyLength;
     const char saved = data[length];

@@ -39,8 +39,13 @@ int IcmpEngine::ApplyOpenOptions() {
   auto apply = [&](SocketOption option, int value) {
     if (rc == 0) rc = platform::SetOption(fd, option, value);
   };
-  if (InBufferSize != 0) apply(SocketOption::kReceiveBuffer, static_cast<int>(InBufferSize));
-  if (OutBufferSize != 0) apply(SocketOption::kSendBuffer, static_cast<int>(OutBufferSize));
+  // Each buffer holds at least two messages of MaxPacketSize with their
+  // headers: a smaller one refuses a large echo request with 55 "No buffer
+  // space available", or drops its answer. 0 keeps the system's size.
+  const int64_t least = 2 * (int64_t{MaxPacketSize} + kIcmpHeaderLength + kIcmpReceiveHeadroom);
+  auto sized = [least](int64_t asked) { return static_cast<int>(asked > least ? asked : least); };
+  if (InBufferSize != 0) apply(SocketOption::kReceiveBuffer, sized(InBufferSize));
+  if (OutBufferSize != 0) apply(SocketOption::kSendBuffer, sized(OutBufferSize));
   if (!v6) apply(SocketOption::kDontRoute, DontRoute ? 1 : 0);
   if (TimeToLive != 0) apply(v6 ? SocketOption::kUnicastHopsV6 : SocketOption::kUnicastHops, TimeToLive);
   if (MulticastTTL != 0) {
@@ -195,9 +200,12 @@ int IcmpEngine::DeliverDatagram(char* datagram, int length, const sockaddr_stora
   } else {
     valid = IcmpChecksumMatches(message, view.messageLength, nullptr, 0);
   }
+  return OnIcmpPacket(view.type, view.code, datagram + view.bodyOffset, view.bodyLength, valid, source, sourceLength);
+}
+
+void IcmpEngine::NoteAnswer() {
   if (!AbsoluteTimeout) StartDeadline();
   replyReceived = true;
-  return OnIcmpPacket(view.type, view.code, datagram + view.bodyOffset, view.bodyLength, valid, source, sourceLength);
 }
 
 void IcmpEngine::SourceOf(const sockaddr_storage& from, char (&text)[60], const char*& source, int& sourceLength,
@@ -248,8 +256,6 @@ int IcmpEngine::DeliverQueuedErrors() {
     int sourceLength = 0;
     in6_addr sender{};
     SourceOf(report.offender, sourceText, source, sourceLength, sender);
-    if (!AbsoluteTimeout) StartDeadline();
-    replyReceived = true;
     const int rc = OnIcmpPacket(report.type, report.code, space, prefix + static_cast<int>(n), true, source, sourceLength);
     if (rc != 0) return rc;
   }

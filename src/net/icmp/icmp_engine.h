@@ -53,7 +53,8 @@ class IcmpEngine : public SocketComponentBase {
   // Each received message: type, code, the body after the 4-byte header, the
   // checksum result and the sender (text, or its 4 or 16 address bytes with
   // the binary-source flag; sourceLength counts them). Nonzero ends the
-  // receive loop and is returned.
+  // receive loop and is returned. An engine calls NoteAnswer for a message
+  // it takes as the answer it waits for; others leave the deadline alone.
   virtual int OnIcmpPacket(int type, int code, char* body, int bodyLength, bool checksumValid, const char* source,
                            int sourceLength);
   virtual int FireReadyToSend();
@@ -117,6 +118,9 @@ class IcmpEngine : public SocketComponentBase {
  protected:
   // Closes the socket now, or at the end of the receive pass that runs.
   void CloseSocket();
+  // A message that answers this engine: the Timeout deadline starts again
+  // (unless AbsoluteTimeout is on) and SendAndWait's wait ends.
+  void NoteAnswer();
 
  private:
   int OpenSocket();

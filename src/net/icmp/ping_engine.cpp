@@ -10,15 +10,16 @@ namespace velquor {
 
 namespace {
 
-uint32_t NextSalt(const void* object) {
-  static uint32_t counter = 0;
+// The socket level numbers every object from one atomic counter, so engines
+// made on several threads at once still get salts of their own.
+uint32_t SaltOf(const void* object, uint32_t instanceNumber) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(object);
-  return static_cast<uint32_t>(address >> 4) * 2654435761u + (++counter) * 40503u;
+  return static_cast<uint32_t>(address >> 4) * 2654435761u + instanceNumber * 40503u;
 }
 
 }  // namespace
 
-PingEngine::PingEngine() : idSalt_(NextSalt(this)) { Reset(); }
+PingEngine::PingEngine() : idSalt_(SaltOf(this, instanceNumber)) { Reset(); }
 
 int PingEngine::Reset() {
   PacketSize = kPingDefaultPacketSize;
@@ -127,8 +128,11 @@ int PingEngine::OnIcmpPacket(int type, int code, char* body, int bodyLength, boo
   const PingAnswer answer =
       ReadPingAnswer(type, code, reinterpret_cast<const uint8_t*>(body), bodyLength, UseIPv6);
   if (!answer.isAnswer) return 0;
-  // A blocking ping takes only the answer to its own request.
+  // A blocking ping takes only the answer to its own request; any other
+  // message (another program's pings on the same host) leaves the deadline
+  // as it was.
   if (Timeout != 0 && answer.requestId != RequestId) return 0;
+  NoteAnswer();
   const char* status = "OK";
   uint32_t stamp = static_cast<uint32_t>(sendTime);
   if (answer.unreachable) {

@@ -82,6 +82,9 @@ int TraceRouteEngine::TraceTo(const char* host) {
     }
     ReportHop(hop);
     HopCount = hop + 1;
+    // The path says the destination cannot be reached: nothing behind this
+    // hop would answer otherwise (traceroute's !H, !N ...).
+    if (slot.status == kHopUnreachable) break;
   }
   CloseSocket();
   // An interrupt that closed the socket between two wait steps.
@@ -146,6 +149,7 @@ int TraceRouteEngine::OnIcmpPacket(int type, int, char* body, int bodyLength, bo
   if (match.hop < 0 || match.hop != currentHop) return 0;
   Hop& slot = hops[match.hop];
   if (slot.status != kHopWaiting) return 0;
+  NoteAnswer();
   const int64_t now = static_cast<int64_t>(Now());
   std::memset(slot.address, 0, sizeof(slot.address));
   if (source != nullptr && sourceLength > 0) {

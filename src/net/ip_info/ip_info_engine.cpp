@@ -54,6 +54,43 @@ bool FourParts(const char* text, unsigned parts[4]) {
   }
 }
 
+// The component's code of a failed lookup: 134 no such host (or no address
+// for it), 135 a temporary failure of the name service, 136 any other
+// failure, 200 out of memory; text gets the failure's text.
+int LookupFailure(bool notFound, bool temporary, bool noMemory, const char* detail, ByteString& text) {
+  text.Clear();
+  if (noMemory) return kOutOfMemory;
+  while (*detail == ' ') ++detail;
+  if (notFound) {
+    text.Assign("Could not resolve remote host: No such host is known.");
+    return VELQUOR_IPINFO_ERR_UNKNOWN_HOST;
+  }
+  if (temporary) {
+    text.AppendFormat("Could not resolve remote host: the name service failed for now (%s).", detail);
+    return VELQUOR_IPINFO_ERR_TRY_AGAIN;
+  }
+  text.AppendFormat("Could not resolve remote host: %s", detail);
+  return VELQUOR_IPINFO_ERR_LOOKUP_FAILED;
+}
+
+// The host database's h_errno value, or 200.
+int HostDatabaseFailure(int herr, ByteString& text) {
+  return LookupFailure(herr == HOST_NOT_FOUND || herr == NO_DATA, herr == TRY_AGAIN, herr == kOutOfMemory,
+                       platform::HostDatabaseErrorText(herr), text);
+}
+
+// A getaddrinfo code.
+int ResolverFailure(int code, ByteString& text) {
+  bool notFound = code == EAI_NONAME || code == EAI_FAMILY;
+#ifdef EAI_NODATA
+  notFound = notFound || code == EAI_NODATA;
+#endif
+#ifdef EAI_ADDRFAMILY
+  notFound = notFound || code == EAI_ADDRFAMILY;
+#endif
+  return LookupFailure(notFound, code == EAI_AGAIN, code == EAI_MEMORY, platform::ResolverErrorText(code), text);
+}
+
 void JoinItems(const PackedStringList& list, int from, ByteString& out) {
   out.Clear();
   for (int i = from; i < list.Count(); ++i) {
@@ -101,7 +138,7 @@ int IpInfoEngine::EnumerateAdapters() {
   };
   static constexpr Query kQueries[] = {
       {platform::InterfaceFlagsText, "Error getting adapter type."},
-      {nullptr, nullptr},  // device index
+      {platform::InterfaceDeviceIndex, "Error getting adapter index."},
       {platform::InterfaceNetmask, "Error getting adapter mask."},
       {nullptr, nullptr},  // reserved
       {platform::InterfaceMetric, "Error getting adapter metric."},
@@ -157,30 +194,42 @@ int IpInfoEngine::ResolveName(const char* name) {
   ClearLastError();
   ClearResults();
   if (name == nullptr || *name == 0) return 0;
+  ByteString failure;
+  int rc = 0;
   if (UseIPv6) {
     ByteString canonical;
     ByteStringOutput addressOutput(HostAddress);
     ByteStringOutput canonicalOutput(canonical);
     bool found = false;
-    const int rc = platform::ResolveIPv6Text(name, 0, addressOutput, canonicalOutput, found);
+    rc = platform::ResolveIPv6Text(name, 0, addressOutput, canonicalOutput, found);
     if (rc != 0) {
-      SetLastErrorText(platform::ResolverErrorText(rc));
-      FireRequestComplete(0, rc, lastErrorText.Data());
-      return rc;
+      rc = ResolverFailure(rc, failure);
+    } else if (found) {
+      HostName.Assign(canonical.IsEmpty() ? name : canonical.Data());
     }
-    if (!found) {
-      FireRequestComplete(0, 0, "");
-      return 0;
-    }
-    HostName.Assign(canonical.IsEmpty() ? name : canonical.Data());
   } else {
     HostEntry entry;
-    const int rc = platform::LookUpHostByName(name, entry.output);
-    if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
-    TakeHostEntry(entry);
+    rc = platform::LookUpHostByName(name, entry.output);
+    if (rc != 0) {
+      rc = HostDatabaseFailure(rc, failure);
+    } else {
+      TakeHostEntry(entry);
+    }
   }
-  FireRequestComplete(0, 0, "");
-  return 0;
+  return Complete(rc, failure);
+}
+
+int IpInfoEngine::Complete(int code, const ByteString& text) {
+  if (code != 0) {
+    ClearResults();
+    if (code == kOutOfMemory) {
+      SetOutOfMemoryText(code);
+    } else {
+      SetError(code, text.Data());
+    }
+  }
+  FireRequestComplete(0, code, code != 0 ? lastErrorText.Data() : "");
+  return code;
 }
 
 void IpInfoEngine::TakeHostEntry(const HostEntry& entry) {
@@ -194,20 +243,20 @@ int IpInfoEngine::ResolveAddress(const char* address) {
   ClearLastError();
   ClearResults();
   if (address == nullptr || *address == 0) return 0;
+  ByteString failure;
   if (!UseIPv6 && std::strchr(address, ':') == nullptr) {
     uint32_t a = 0;
     if (!platform::ParseIPv4Literal(address, a)) {
-      return SetError(VELQUOR_IPINFO_ERR_UNKNOWN_HOST, "Could not resolve remote host: No such host is known.");
+      return Complete(LookupFailure(true, false, false, "", failure), failure);
     }
     HostEntry entry;
     const int rc = platform::LookUpHostByAddress(a, entry.output);
-    if (rc != 0) return SetError(rc, platform::HostDatabaseErrorText(rc));
+    if (rc != 0) return Complete(HostDatabaseFailure(rc, failure), failure);
     TakeHostEntry(entry);
-    FireRequestComplete(0, 0, "");
-    return 0;
+    return Complete(0, failure);
   }
   // IPv6 (or a text with ':'): the numeric form of the address, and its name
-  // by a reverse lookup. A failure of either is the resolver's code and text.
+  // by a reverse lookup.
   ByteString canonical;
   ByteStringOutput addressOutput(HostAddress);
   ByteStringOutput canonicalOutput(canonical);
@@ -216,14 +265,7 @@ int IpInfoEngine::ResolveAddress(const char* address) {
   int rc = platform::ResolveIPv6Text(address, 0, addressOutput, canonicalOutput, found);
   if (rc == 0 && found) rc = platform::ReverseLookUp(HostAddress.Data(), nameOutput);
   if (rc == 0 && !found) rc = EAI_NONAME;
-  if (rc != 0) {
-    ClearResults();
-    SetLastErrorText(platform::ResolverErrorText(rc));
-    FireRequestComplete(0, rc, lastErrorText.Data());
-    return rc;
-  }
-  FireRequestComplete(0, 0, "");
-  return 0;
+  return Complete(rc != 0 ? ResolverFailure(rc, failure) : 0, failure);
 }
 
 int IpInfoEngine::ResolveNameToAddress(const char* name, const char*& out) {

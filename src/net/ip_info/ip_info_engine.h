@@ -26,7 +26,7 @@ enum AdapterItem : int {
   kAdapterName = 0,
   kAdapterAddress = 1,
   kAdapterFlags = 2,
-  kAdapterDeviceIndex = 3,  // no query fills it
+  kAdapterDeviceIndex = 3,  // the system's interface index
   kAdapterMask = 4,
   kAdapterReserved = 5,
   kAdapterMetric = 6,
@@ -56,6 +56,10 @@ class IpInfoEngine : public SocketComponentBase {
   // are four all-digit parts.
   const char* GetAdapterBroadcastAddress();
 
+  // Each lookup of a text that is not empty raises RequestComplete once,
+  // with 0 or the code of its failure and the failure's text. 0, 134 no such
+  // host, 135 a temporary failure of the name service, 136 any other
+  // failure, or 200.
   int ResolveName(const char* name);
   int ResolveAddress(const char* address);
   int ResolveNameToAddress(const char* name, const char*& out);
@@ -78,6 +82,9 @@ class IpInfoEngine : public SocketComponentBase {
   // One answer of the host database.
   struct HostEntry;
   void ClearResults();
+  // The end of a lookup: on failure the results emptied and the last error
+  // set; RequestComplete with the code. Returns code.
+  int Complete(int code, const ByteString& text);
   // HostName, HostAddress, OtherAddresses and HostAliases from a host-database answer.
   void TakeHostEntry(const HostEntry& entry);
 };

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/socket_errors.h"
+
 namespace velquor {
 
 NetClockEngine::NetClockEngine() { Reset(); }
@@ -75,7 +77,9 @@ int NetClockEngine::PerformTimeAction(int requested) {
   uint8_t request[kSntpMessageLength];
   int requestLength = kSntpMessageLength;
   if (Protocol == kSntpProtocol) {
-    BuildSntpRequest(request);
+    // The answer must carry this stamp back as its originate time.
+    requestStamp_ = NtpTimestampNow();
+    BuildSntpRequest(requestStamp_, request);
   } else {
     std::memcpy(request, "time?", kTimeProtocolRequestLength);
     requestLength = kTimeProtocolRequestLength;
@@ -93,12 +97,16 @@ int NetClockEngine::PerformTimeAction(int requested) {
   answerCode_ = 0;
   rc = SetActive(true);
   if (rc != 0) return EndQuery(rc);
+  // An interrupt asked for after an earlier query had ended is no part of this one.
+  interruptRequest = false;
+  interrupted = false;
   StartDeadline();
   rc = Send(reinterpret_cast<const char*>(request), requestLength);
   if (rc != 0) return EndQuery(rc);
   for (;;) {
-    if (Wait(SelectWaitMillis, this) == 0) return EndQuery(kInterrupted);
+    const int going = Wait(SelectWaitMillis, this);
     if (answered_) break;
+    if (going == 0) return EndQuery(kInterrupted);
     if (!IsActive()) {
       // Closed without an answer (a handler's Reset): no time either.
       return EndQuery(SetError(kNetClockNoTime, "The query ended without an answer from the time server."));
@@ -110,26 +118,37 @@ int NetClockEngine::PerformTimeAction(int requested) {
   return EndQuery(0);
 }
 
+void NetClockEngine::Answer(int code, const char* text) {
+  answered_ = true;
+  answerCode_ = code;
+  answerText_.Assign(text);
+  SetActive(false);
+}
+
 int NetClockEngine::FireDataIn(char* data, int length, const char*, int) {
   // Only the first datagram of a query is its answer.
   if (answered_ || action == 0) return 0;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-  const TimeAnswer answer =
-      Protocol == kSntpProtocol ? ReadSntpAnswer(bytes, length) : ReadTimeProtocolAnswer(bytes, length);
-  answered_ = true;
-  answerCode_ = answer.code;
+  const TimeAnswer answer = Protocol == kSntpProtocol ? ReadSntpAnswer(bytes, length, requestStamp_)
+                                                      : ReadTimeProtocolAnswer(bytes, length);
+  ByteString text;
   if (answer.code == 0) {
     seconds = answer.seconds;
     fraction = answer.fraction;
   } else if (answer.kissCode[0] != 0) {
-    answerText_.Clear();
-    answerText_.AppendFormat("The time server refused the request (kiss-o'-death %s).", answer.kissCode);
+    text.AppendFormat("The time server refused the request (kiss-o'-death %s).", answer.kissCode);
   } else {
-    answerText_.Clear();
-    answerText_.AppendFormat("The time server's answer holds no time (%s).", answer.reason);
+    text.AppendFormat("The time server's answer holds no time (%s).", answer.reason);
   }
-  SetActive(false);
+  Answer(answer.code, text.Data());
   return 0;
+}
+
+int NetClockEngine::ForwardError(int code, const char* text) {
+  const int rc = CUDPPort::ForwardError(code, text);
+  // A datagram cut to MaxPacketSize is still evaluated when it is delivered.
+  if (action != 0 && !answered_ && IsActive() && code != platform::kErrMessageTooLong) Answer(code, text);
+  return rc;
 }
 
 int NetClockEngine::Config(ConfigSetting* setting, const char*& result) {

@@ -48,7 +48,8 @@ class NetClockEngine : public CUDPPort {
   // 114 while a query has the socket open.
   int SetTimeServer(const char* text);
   // RemoteHost = TimeServer, then the query. 0, 301, 125 for an answer
-  // without a usable time, or the code of resolving, opening or sending.
+  // without a usable time, the receive error that ended the wait (61 the
+  // server's port refused it), or the code of resolving, opening or sending.
   int GetTime();
   // The same query; the system clock is not changed.
   int GetAndSetTime();
@@ -58,6 +59,9 @@ class NetClockEngine : public CUDPPort {
 
   // The evaluation of the answer: the first datagram of a query.
   int FireDataIn(char* data, int length, const char* address, int port) override;
+  // Raises Error; a receive error while a query waits (the server's port
+  // refused the request, the host is unreachable) ends the query with it.
+  int ForwardError(int code, const char* text) override;
   int FireError(int code, const char* text) override { return netclock_events::kError.Fire(*this, code, text); }
   int FireReadyToSend() override { return 0; }
 
@@ -77,9 +81,13 @@ class NetClockEngine : public CUDPPort {
   // with the last-error text kept. Returns code.
   int EndQuery(int code);
 
-  bool answered_ = false;   // the query's first datagram was evaluated
-  int answerCode_ = 0;      // 0, or 125 for an answer without a time
-  ByteString answerText_;   // the reason of 125
+  // Ends the waiting of the query with code and text (0: the time came).
+  void Answer(int code, const char* text);
+
+  bool answered_ = false;   // the query's answer (or its failure) came
+  int answerCode_ = 0;      // 0, 125 for an answer without a time, or a receive error
+  ByteString answerText_;   // the text of answerCode_
+  uint64_t requestStamp_ = 0;  // the transmit timestamp of the SNTP request
 };
 
 }  // namespace velquor

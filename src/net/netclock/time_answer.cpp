@@ -13,15 +13,19 @@ namespace {
 constexpr uint8_t kSntpClientRequest = 0x1B;
 constexpr int kStratumOffset = 1;
 constexpr int kReferenceIdOffset = 12;
+constexpr int kOriginateOffset = 24;
 constexpr int kTransmitOffset = 40;
+constexpr uint32_t kServerMode = 4;
+constexpr uint32_t kLeapAlarm = 3;
+constexpr uint32_t kLargestStratum = 15;
 constexpr int64_t kSecondsPerDay = 86400;
 // Days from 1900-01-01 to 1970-01-01.
 constexpr int64_t kNtpToUnixDays = 25567;
 
-TimeAnswer NoTime(const char* reason) {
+TimeAnswer NoTime(const char* reason, uint32_t value = 0) {
   TimeAnswer a;
   a.code = kNetClockNoTime;
-  a.reason = reason;
+  std::snprintf(a.reason, sizeof(a.reason), reason, value);
   return a;
 }
 
@@ -60,27 +64,47 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
 
 }  // namespace
 
-void BuildSntpRequest(uint8_t out[kSntpMessageLength]) {
+void BuildSntpRequest(uint64_t transmit, uint8_t out[kSntpMessageLength]) {
   std::memset(out, 0, kSntpMessageLength);
   out[0] = kSntpClientRequest;
+  for (int i = 0; i < 8; ++i) out[kTransmitOffset + i] = static_cast<uint8_t>(transmit >> (56 - 8 * i));
 }
 
-TimeAnswer ReadSntpAnswer(const uint8_t* data, int length) {
+uint64_t NtpTimestampNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const uint64_t seconds = static_cast<uint64_t>(now.tv_sec + kNtpToUnixSeconds) & 0xFFFFFFFFu;
+  const uint64_t fraction = (static_cast<uint64_t>(now.tv_nsec) << 32) / 1000000000u;
+  const uint64_t stamp = seconds << 32 | fraction;
+  return stamp != 0 ? stamp : 1;
+}
+
+TimeAnswer ReadSntpAnswer(const uint8_t* data, int length, uint64_t transmit) {
   WireBuffer wire;
   if (!LoadAnswer(data, length, wire) || wire.CheckRemaining(kSntpMessageLength) != 0) {
     return NoTime("too short");
   }
-  if (ReadAt(wire, kStratumOffset, 1) == 0) {
+  // The fields in the order they stand.
+  const uint32_t first = ReadAt(wire, 0, 1);
+  const uint32_t stratum = ReadAt(wire, kStratumOffset, 1);
+  const uint32_t referenceId = ReadAt(wire, kReferenceIdOffset, 4);
+  const uint64_t originate = uint64_t{ReadAt(wire, kOriginateOffset, 4)} << 32 | ReadAt(wire, kOriginateOffset + 4, 4);
+  const uint32_t seconds = ReadAt(wire, kTransmitOffset, 4);
+  const uint32_t fraction = ReadAt(wire, kTransmitOffset + 4, 4);
+  const uint32_t mode = first & 7, version = (first >> 3) & 7, leap = first >> 6;
+  if (mode != kServerMode) return NoTime("not a server's answer: mode %u", mode);
+  if (version != 3 && version != 4) return NoTime("version %u", version);
+  if (originate != transmit) return NoTime("not the answer to this request");
+  if (stratum == 0) {
     TimeAnswer a = NoTime("kiss-o'-death");
-    const uint32_t id = ReadAt(wire, kReferenceIdOffset, 4);
     for (int i = 0; i < 4; ++i) {
-      const char c = static_cast<char>(id >> (24 - 8 * i));
+      const char c = static_cast<char>(referenceId >> (24 - 8 * i));
       a.kissCode[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
     }
     return a;
   }
-  const uint32_t seconds = ReadAt(wire, kTransmitOffset, 4);
-  const uint32_t fraction = ReadAt(wire, kTransmitOffset + 4, 4);
+  if (stratum > kLargestStratum) return NoTime("unsynchronized server: stratum %u", stratum);
+  if (leap == kLeapAlarm) return NoTime("unsynchronized server: leap indicator 3");
   if (seconds == 0 && fraction == 0) return NoTime("no time");
   TimeAnswer a;
   a.seconds = ExpandNtpSeconds(seconds);
@@ -91,6 +115,8 @@ TimeAnswer ReadSntpAnswer(const uint8_t* data, int length) {
 TimeAnswer ReadTimeProtocolAnswer(const uint8_t* data, int length) {
   WireBuffer wire;
   if (!LoadAnswer(data, length, wire) || wire.CheckRemaining(4) != 0) return NoTime("too short");
+  // The answer is the 32-bit number alone: a text or anything longer is none.
+  if (length != 4) return NoTime("too long: %u bytes", static_cast<uint32_t>(length));
   const uint32_t seconds = ReadAt(wire, 0, 4);
   if (seconds == 0) return NoTime("no time");
   TimeAnswer a;

@@ -15,23 +15,30 @@ constexpr int64_t kNtpToUnixSeconds = 2208988800;
 constexpr int kNetClockNoTime = 125;
 
 // The client request: 48 bytes, byte 0 0x1B (no leap warning, version 3,
-// client mode).
-void BuildSntpRequest(uint8_t out[kSntpMessageLength]);
+// client mode), the transmit timestamp (bytes 40-47, seconds and binary
+// fraction since 1900) set to transmit, the rest zero. A server copies it
+// into the originate timestamp of its answer.
+void BuildSntpRequest(uint64_t transmit, uint8_t out[kSntpMessageLength]);
+// The system clock as a 64-bit NTP timestamp (never 0).
+uint64_t NtpTimestampNow();
 
 // What an answer gave: code 0 with the time, or 125 with the reason.
 struct TimeAnswer {
   int code = 0;
-  const char* reason = nullptr;  // "too short", "no time" or "kiss-o'-death"
-  char kissCode[5] = {};         // the kiss-o'-death code, printable ASCII
-  uint64_t seconds = 0;          // since 1900-01-01 00:00 UTC, eras applied
-  uint32_t fraction = 0;         // ten-thousandths of a second
+  char reason[64] = {};   // why an answer holds no time
+  char kissCode[5] = {};  // the kiss-o'-death code, printable ASCII
+  uint64_t seconds = 0;   // since 1900-01-01 00:00 UTC, eras applied
+  uint32_t fraction = 0;  // ten-thousandths of a second
 };
 
-// An SNTP answer: at least the 48-byte header; stratum 0 is a kiss-o'-death
-// (the reference id holds its code); the transmit timestamp (bytes 40-47)
-// must not be 0.
-TimeAnswer ReadSntpAnswer(const uint8_t* data, int length);
-// A TIME protocol answer: 4 bytes of seconds, not 0.
+// An SNTP answer to the request that carried transmit, checked as a client
+// must (RFC 4330, section 5): at least the 48-byte header, mode 4 (server),
+// version 3 or 4, the originate timestamp equal to transmit; stratum 0 is a
+// kiss-o'-death (the reference id holds its code); a leap indicator of 3 or
+// a stratum above 15 is an unsynchronized server; the transmit timestamp
+// (bytes 40-47) must not be 0.
+TimeAnswer ReadSntpAnswer(const uint8_t* data, int length, uint64_t transmit);
+// A TIME protocol answer: exactly 4 bytes of seconds, not 0.
 TimeAnswer ReadTimeProtocolAnswer(const uint8_t* data, int length);
 
 // 32-bit seconds since 1900 on the era rule of RFC 4330: with the top bit

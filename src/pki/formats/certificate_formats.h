@@ -10,6 +10,8 @@
 
 namespace velquor {
 
+template <class T>
+class PodArray;
 class AlgorithmIdentifier;
 class AsymmetricKey;
 class Certificate;
@@ -64,6 +66,25 @@ class CertificateFormats {
   // bytes with the issuer certificate's public key (any key type the
   // verifier knows, Edwards keys included).
   static int VerifyIssuedBy(Certificate& certificate, Certificate& issuer);
+
+  // --- Chain building (pki/store/chain_building.cpp) -----------------------
+
+  // The current UTC time against a certificate's validity texts (their
+  // first 14 digits, "yyyyMMddHHmmss"): -1 before notBefore, 1 after
+  // notAfter, else 0.
+  static int CheckValidityNow(const char* notBefore, const char* notAfter);
+  static int CheckValidityPeriod(const char* notBefore, const char* notAfter) {
+    return CheckValidityNow(notBefore, notAfter);
+  }
+  // chain := leaf, then each certificate's issuer from the pool: the first
+  // (preferring one within its validity period) whose subject text is the
+  // issuer text, that verifies the certificate and that may issue it (a CA
+  // by basicConstraints, keyCertSign when it has a key usage, within its
+  // path length, no extension twice and no critical one it does not judge; a version 1 certificate
+  // only when it is in trusted). Stops at a self-signed certificate, when
+  // no issuer is found, or at ten certificates; none stands twice. 0 or 200.
+  static int OrderChain(Certificate* leaf, const PodArray<Certificate*>& pool, PodArray<Certificate*>& chain,
+                        const PodArray<Certificate*>* trusted);
 
   // --- PEM text (pem_text_formats.cpp) ---------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -104,6 +105,25 @@ class CertificateHandle : public ErrorHolder {
   // (private members only with includePrivate); other key types give an
   // empty out and 0; 144 without a key.
   int ExportKeyXml(int includePrivate, ByteString& out);
+  // Orders the selected certificate into its chain, leaf first, over this
+  // store, extraCertificates (text in any form the opener reads, never a
+  // file name), the ";"-separated trustedCaList (each item a CA file or
+  // folder, or certificate text; one that cannot be opened fails the call)
+  // and caFileList (the same; items that cannot be opened are skipped); the
+  // system bundle is trusted when neither list names anything. The last
+  // extra certificate is dropped when its SHA-256 thumbprint is one of the
+  // ","-separated excludedThumbprints. status := 0 trusted, 0x20 not ending
+  // in a trusted certificate, 0x01 a certificate outside its validity
+  // period (a trusted chain keeps it only for an issuer: the leaf's dates
+  // are its user's to judge; flags 0x01 clears it; flags 0x10 counts a
+  // self-signed top as trusted). chain (when not null) gets one handle per certificate.
+  // 0 or a code with the last-error text set; an untrusted chain is no
+  // error.
+  int BuildChain(LazyPointerArray<CertificateHandle>* chain, int* status, int flags, const char* extraCertificates,
+                 const char* trustedCaList, const char* caFileList, const char* excludedThumbprints);
+  // The platform's trust evaluation of the store's certificates: list gets
+  // the chain it built (DER), status 1 when trusted. 0 or a PEM code.
+  int BuildPlatformChain(PackedStringList* list, int* status);
   // True when this certificate's issuer is issuer's subject and the issuer
   // certificate's key verifies its signature; false without either.
   bool IsIssuedBy(CertificateHandle* issuer);

@@ -196,13 +196,9 @@ int TlsHandshakeSteps::ProcessSsl2Record(TlsEngine& engine, const char* record, 
   return engine.ReportStatus(tls_engine_codes::kUnsupportedVersion, "SSL 2.0 not supported");
 }
 
-int TlsHandshakeSteps::SendSsl2ClientHello(TlsEngine& engine) { return SendClientHello12(engine); }
-
-int TlsHandshakeSteps::SendClientHello12(TlsEngine& engine) {
-  return engine.ReportStatus(tls_engine_codes::kHandshakeFailed, "No ClientHello sender available.");
-}
-
-int TlsHandshakeSteps::SendClientHello13(TlsEngine& engine) { return SendClientHello12(engine); }
+int TlsHandshakeSteps::SendSsl2ClientHello(TlsEngine& engine) { return engine.SendSsl2ClientHello(); }
+int TlsHandshakeSteps::SendClientHello12(TlsEngine& engine) { return engine.SendClientHello12(); }
+int TlsHandshakeSteps::SendClientHello13(TlsEngine& engine) { return engine.SendClientHello13(); }
 
 // ---- Message assembly -------------------------------------------------------
 
@@ -565,20 +561,35 @@ int TlsHandshakeSteps::SendKeyUpdate(TlsEngine& engine, int requestUpdate) {
 
 // ---- Handlers of the negotiation steps --------------------------------------
 
-int TlsHandshakeSteps::OnHelloRequest(TlsEngine& engine, const TlsHandshakeMessage&) {
-  return Refuse(engine, "HelloRequest");
+namespace {
+// A cursor at the body of the message.
+void AttachBody(WireBuffer& in, const TlsHandshakeMessage& message) {
+  in.AttachBytes(message.bytes, kHeaderBytes, message.bodyLength);
+}
+}  // namespace
+
+int TlsHandshakeSteps::OnHelloRequest(TlsEngine& engine, const TlsHandshakeMessage& message) {
+  if (message.bodyLength != 0) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+  return engine.OnHelloRequest();
 }
 int TlsHandshakeSteps::ProcessClientHello(TlsEngine& engine, const TlsHandshakeMessage&, int) {
   return Refuse(engine, "ClientHello");
 }
-int TlsHandshakeSteps::ProcessServerHello(TlsEngine& engine, const TlsHandshakeMessage&, int) {
-  return Refuse(engine, "ServerHello");
+int TlsHandshakeSteps::ProcessServerHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled) {
+  if (engine.isClient == 0) return Refuse(engine, "ServerHello");
+  WireBuffer in;
+  AttachBody(in, message);
+  return tls13Enabled != 0 ? engine.ProcessServerHello(in, message.bodyLength)
+                           : engine.ProcessLegacyServerHello(in, message.bodyLength);
 }
 int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHandshakeMessage&, int&) {
   return Refuse(engine, "NewSessionTicket");
 }
-int TlsHandshakeSteps::ProcessCertificate(TlsEngine& engine, const TlsHandshakeMessage&, int) {
-  return Refuse(engine, "Certificate");
+int TlsHandshakeSteps::ProcessCertificate(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13) {
+  WireBuffer in;
+  AttachBody(in, message);
+  return tls13 != 0 ? engine.ProcessTls13Certificate(in, message.bodyLength)
+                    : engine.ProcessCertificate(in, message.bodyLength);
 }
 int TlsHandshakeSteps::ProcessServerKeyExchange(TlsEngine& engine, const TlsHandshakeMessage&) {
   return Refuse(engine, "ServerKeyExchange");
@@ -586,8 +597,10 @@ int TlsHandshakeSteps::ProcessServerKeyExchange(TlsEngine& engine, const TlsHand
 int TlsHandshakeSteps::ProcessCertificateRequest(TlsEngine& engine, const TlsHandshakeMessage&, int) {
   return Refuse(engine, "CertificateRequest");
 }
-int TlsHandshakeSteps::OnServerHelloDone(TlsEngine& engine, const TlsHandshakeMessage&) {
-  return Refuse(engine, "ServerHelloDone");
+int TlsHandshakeSteps::OnServerHelloDone(TlsEngine& engine, const TlsHandshakeMessage& message) {
+  if (engine.isClient == 0) return Refuse(engine, "ServerHelloDone");
+  if (message.bodyLength != 0) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+  return engine.OnServerHelloDone();
 }
 int TlsHandshakeSteps::CheckCertificateVerify(TlsEngine& engine, const TlsHandshakeMessage&, int) {
   return Refuse(engine, "CertificateVerify");

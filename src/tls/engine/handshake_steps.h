@@ -4,9 +4,10 @@
 // out of handshake records, kept in place while a message runs over several
 // records, added to the transcript and handed to the handler of its type).
 //
-// The handlers of the messages that the negotiation steps process are
-// virtual; until a step takes a message, its handler refuses it as
-// unexpected. The TLS 1.3 client's EncryptedExtensions, the server's
+// The handlers of the messages are virtual: the ServerHello, Certificate,
+// ServerHelloDone and HelloRequest handlers and the ClientHello senders call
+// the engine's operations; until a step takes another message, its handler
+// refuses it as unexpected. The TLS 1.3 client's EncryptedExtensions, the server's
 // EndOfEarlyData and KeyUpdate on both sides are handled here.
 #pragma once
 
@@ -69,8 +70,7 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   // its type is refused with illegal_parameter (276).
   int ProcessHandshakeRecord(TlsEngine& engine, const char* fragment, int length) override;
 
-  // The ClientHello senders belong to the client negotiation; without one
-  // the handshake cannot start (276).
+  // The ClientHello senders of the engine.
   int SendSsl2ClientHello(TlsEngine& engine) override;
   int SendClientHello12(TlsEngine& engine) override;
   int SendClientHello13(TlsEngine& engine) override;
@@ -115,9 +115,11 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   int SendKeyUpdate(TlsEngine& engine, int requestUpdate);
 
  protected:
-  // ---- Handlers of the negotiation steps: each refuses the message as
-  // unexpected until a step takes it. bytes/bodyLength of message describe
-  // the whole message.
+  // ---- Handlers of the negotiation steps. bytes/bodyLength of message
+  // describe the whole message. The client's ServerHello, Certificate (both
+  // roles), ServerHelloDone and HelloRequest go to the engine's handlers;
+  // every other handler refuses its message as unexpected until a step
+  // takes it.
   virtual int OnHelloRequest(TlsEngine& engine, const TlsHandshakeMessage& message);
   virtual int ProcessClientHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled);
   virtual int ProcessServerHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
+#include "foundation/text/tick_clock.h"
 
 namespace velquor {
 
@@ -37,6 +38,31 @@ class TlsSessionCacheEntry {
     cipherSuite = entry.cipherSuite;
     createdMs = entry.createdMs;
     return rc;
+  }
+
+  // Clear, then the session id and master secret, stamped with the
+  // millisecond tick. 0 or 200.
+  int Set(const ByteString& id, const ByteString& masterSecret) {
+    Clear();
+    int rc = sessionId.CopyFrom(id);
+    if (rc == 0) rc = secret.CopyFrom(masterSecret);
+    createdMs = static_cast<uint32_t>(GetTickCountMs());
+    return rc;
+  }
+  int SetSession(const ByteString& id, const ByteString& masterSecret) { return Set(id, masterSecret); }
+  // With a ticket: while its lifetime has not run out since createdMs.
+  // Without: when it holds a session id and a master secret.
+  bool IsValid() const {
+    if (!ticket.IsEmpty()) {
+      const uint32_t age = TickDifferenceMs(GetTickCountMs(), static_cast<int32_t>(createdMs));
+      return static_cast<uint64_t>(age) < static_cast<uint64_t>(lifetime) * 1000u;
+    }
+    return !sessionId.IsEmpty() && !secret.IsEmpty();
+  }
+  // A TLS 1.3 ticket carries an age-add value or a nonce.
+  bool IsTls13Ticket() const { return ageAdd > 0 || !ticketNonce.IsEmpty(); }
+  bool MatchesSessionId(const ByteString& id) const {
+    return !id.IsEmpty() && id.Equals(sessionId) != 0;
   }
 
   ByteString sessionId;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/core/result_codes.h"
+#include "tls/engine/handshake_steps.h"
 
 namespace velquor {
 
@@ -24,7 +25,15 @@ constexpr const char* kTls13Signatures =
 constexpr const char* kExcludedCaThumbprint = "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f";
 }  // namespace
 
-TlsEngine::TlsEngine() { Init(nullptr, 1); }
+namespace {
+// The steps every engine starts with; they keep no state of their own.
+TlsHandshakeSteps& DefaultSteps() {
+  static TlsHandshakeSteps steps;
+  return steps;
+}
+}  // namespace
+
+TlsEngine::TlsEngine() : protocolSteps_(&DefaultSteps()) { Init(nullptr, 1); }
 
 TlsEngine::~TlsEngine() { owner = nullptr; }
 
@@ -62,6 +71,9 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   suppressAlerts = 0;
   extendedMasterSecretInUse = 0;
   secureRenegotiation = 0;
+  renegotiationInfoAgreed = 0;
+  pskOffered = 0;
+  serverVerifyData.Clear();
   dumpSwitch = 0;
 }
 
@@ -73,6 +85,9 @@ int TlsEngine::Start() {
   negotiatedAlpn.Clear();
   extendedMasterSecretInUse = 0;
   renegotiating = 0;
+  renegotiationInfoAgreed = 0;
+  clientVerifyData.Clear();
+  serverVerifyData.Clear();
   if (isClient != 0) {
     secureRenegotiation = renegotiationEnabled;
     Log("Socket connection established.");
@@ -315,7 +330,7 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   }
   if (rc != kOk) return rc;
   // The next handshake makes fresh key shares.
-  keyShares.Clear();
+  clientKeyShares.Clear();
   currentState.keyShare.Clear();
   pendingState.keyShare.Clear();
   if ((rc = pendingOutput.CopyFrom(other.pendingOutput)) != kOk) return rc;

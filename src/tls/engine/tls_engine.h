@@ -64,8 +64,12 @@ constexpr int kUnexpectedMessage = 10;
 constexpr int kBadRecordMac = 20;
 constexpr int kRecordOverflow = 22;
 constexpr int kHandshakeFailure = 40;
+constexpr int kBadCertificate = 42;
+constexpr int kCertificateUnknown = 46;
 constexpr int kIllegalParameter = 47;
 constexpr int kDecodeError = 50;
+constexpr int kNoRenegotiation = 100;
+constexpr int kUnsupportedExtension = 110;
 }  // namespace tls_alerts
 
 // The two bits of each version in enabledProtocols.
@@ -82,6 +86,7 @@ constexpr int kDtls12 = 0xFEFD;  // a record version that counts as TLS 1.1 and 
 namespace tls_engine_codes {
 constexpr int kWouldBlock = 35;
 constexpr int kNotOpen = 57;        // application data before the handshake finished
+constexpr int kCertificateRefused = 275;  // a refused peer certificate
 constexpr int kHandshakeFailed = 276;
 constexpr int kUnsupportedVersion = 278;
 constexpr int kBadRecord = 286;
@@ -181,7 +186,8 @@ class TlsEngine : public TlsConnectionEngine {
   // written whatever dumpSwitch holds. 0.
   int LogHex(const char*, const void*, int) { return 0; }
 
-  // The steps that process routed records (not owned; null = none).
+  // The steps that process routed records (not owned; null = none). A new
+  // engine has the library's handshake steps.
   void SetProtocolSteps(TlsProtocolSteps* steps) { protocolSteps_ = steps; }
 
   // ---- Setters: 0 or 200 --------------------------------------------------
@@ -221,6 +227,86 @@ class TlsEngine : public TlsConnectionEngine {
   // The first ClientHello: TLS 1.3 form when TLS 1.3 is enabled, else the
   // SSL 2.0 form when SSL 3.0 is, else the TLS 1.0 to 1.2 form.
   int SendClientHello();
+
+  // ---- ClientHello (client_hello.cpp) --------------------------------------
+  // The TLS 1.0 to 1.2 first flight, also the renegotiation hello.
+  int SendClientHello12();
+  // The TLS 1.3-capable first flight, also the second hello after a
+  // HelloRetryRequest (which keeps the first one's random and session id).
+  int SendClientHello13();
+  int SendTls13ClientHello() { return SendClientHello13(); }
+  // The SSL 2.0-format CLIENT-HELLO (TLS 1.3 off, SSL 3.0 on), written raw.
+  int SendSsl2ClientHello();
+  // The whole handshake message with a zero length (SendHandshakeMessage
+  // fills it in). 0, -1 for a group or scheme name the lookup does not
+  // know, 200, or a key generation's code.
+  int BuildClientHello12(WireBuffer& out);
+  // The extension block of that hello without its two-byte length.
+  int BuildClientHelloExtensions12(WireBuffer& out);
+  int BuildClientHello13(WireBuffer& out);
+  // Obfuscated ticket age and binder of the cached TLS 1.3 ticket, over a
+  // trial build of the hello. 0 or the first failing code.
+  int PreparePskBinder();
+  // Session reuse on and the cached entry valid with a session id or ticket.
+  bool CanResumeSession() const;
+  // u16 type, u16 (body length + prefixWidth), the body length in
+  // prefixWidth bytes (1 or 2; none for another width), the body. 0 or 200.
+  static int PutExtension(WireBuffer& out, int type, const WireBuffer& body, int prefixWidth);
+  // A state for a new handshake: reset, this side's role, record version
+  // 0x0301, the own certificate, a resumable cached session's id and master
+  // secret, a fresh random of this side. 0 or the first code.
+  int ResetConnectionState(TlsHandshakeSecrets& state);
+  // The TLS 1.3 PSK binder: HMAC of the finished key of the binder key (from
+  // the resumption secret and nonce of a ticket under suiteCode) over the
+  // transcript hash of helloPrefix (the hello up to its binders list).
+  int CalcPskBinder(int suiteCode, const ByteString& resumptionSecret, const ByteString& nonce,
+                    const char* helloPrefix, int prefixLength, ByteString& binder);
+
+  // ---- ServerHello on a client (server_hello.cpp) ---------------------------
+  // message's cursor is at the body; the dispatcher has added the message to
+  // transcript. 0, -1 after a fatal alert, or a code.
+  int ProcessServerHello(WireBuffer& message, int bodyLength);
+  int ProcessLegacyServerHello(WireBuffer& message, int bodyLength);
+  // extended_master_secret and ALPN of a TLS 1.2-and-earlier ServerHello,
+  // and its renegotiation_info checked against the verify data of the
+  // previous handshake; other types are skipped.
+  int ParseServerHelloExtensions(WireBuffer& message, int extensionsLength);
+  int OnServerHelloDone();
+  int OnHelloRequest();
+  bool IsServerVersionAcceptable(int version) const;
+  // "Selected TLS Version: " and the version's name, in versionText.
+  const char* SelectedVersionText(int version);
+  // a followed by b, in textScratch.
+  const char* JoinText(const char* a, const char* b);
+
+  // ---- Certificate messages (certificate_messages.cpp) ----------------------
+  int SendCertificate();
+  int SendTls13Certificate();
+  int ProcessCertificate(WireBuffer& message, int length);
+  int ProcessTls13Certificate(WireBuffer& message, int length);
+  // The DER of the own chain to send, root left out. 0 or a code.
+  int CollectOwnChain(PackedStringList& entries);
+
+  // ---- Peer certificate check (peer_certificate_check.cpp) ------------------
+  // Nonzero when the handshake may go on, 0 when it must stop (the check
+  // has reported its texts).
+  // peerCertificate holds the first received certificate, derCertificates
+  // every one in received order.
+  int CheckPeerCertificate(CertificateHandle& peerCertificate, const PackedStringList& derCertificates);
+
+  // ---- Steps of the key exchange and key schedule ---------------------------
+  // The ServerHello and ServerHelloDone handlers call these; until the key
+  // exchange is built each reports 276 "... is not available." The TLS 1.3
+  // handshake secrets after a ServerHello; the TLS 1.2 key block of a state;
+  // the client's ClientKeyExchange, CertificateVerify, ChangeCipherSpec and
+  // Finished; a key-log line.
+  virtual int DeriveTls13HandshakeSecrets();
+  virtual int DeriveKeyBlock(TlsHandshakeSecrets& state);
+  virtual int SendClientKeyExchange();
+  virtual int SendCertificateVerify();
+  virtual int SendChangeCipherSpec();
+  virtual int SendFinished(TlsHandshakeSecrets& state);
+  virtual int WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret);
 
   // ---- Record layer -------------------------------------------------------
   int ProcessInput(WireBuffer& input);
@@ -297,7 +383,7 @@ class TlsEngine : public TlsConnectionEngine {
   // client offered, and the key shares of the running handshake.
   PackedStringList offeredCipherSuites;
   PackedStringList offeredGroups;
-  LazyPointerArray<TlsKeyShare> keyShares;
+  LazyPointerArray<TlsKeyShare> clientKeyShares;
   int32_t resumptionEnabled = 0;
   int32_t extendedMasterSecretInUse = 0;
   int32_t logRecords = 0;
@@ -310,6 +396,19 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t suppressAlerts = 0;
   ByteString versionText;
   int32_t dumpSwitch = 0;
+  // TLS 1.3 resumption offer: the binder, the obfuscated ticket age, and the
+  // cached resumption secret and nonce kept for the key schedule.
+  ByteString binder;
+  uint32_t obfuscatedTicketAge = 0;
+  ByteString resumedMasterSecret;
+  ByteString ticketNonce;
+  // Whether the last ClientHello offered a pre-shared key.
+  int32_t pskOffered = 0;
+  // The server's renegotiation_info of the first handshake was good (RFC
+  // 5746): only then does this client renegotiate, and every later
+  // ServerHello must carry it with both verify data.
+  int32_t renegotiationInfoAgreed = 0;
+  int32_t renegotiationInfoSeen = 0;  // in the ServerHello being read
 
  private:
   // The record operations over bytes in place (the ByteString forms above
@@ -336,7 +435,7 @@ class TlsEngine : public TlsConnectionEngine {
   static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
   int CheckFragmentLength(int length);
 
-  TlsProtocolSteps* protocolSteps_ = nullptr;
+  TlsProtocolSteps* protocolSteps_;
   // Scratch of the record paths, kept so that their storage is reused.
   ByteString recordScratch_;
   ByteString clearScratch_;

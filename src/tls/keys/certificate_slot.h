@@ -21,6 +21,9 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   int Clear();
   // Encoded certificate and key with its private part. 0 or 200.
   int CopyFrom(const TlsCertificateSlot& other);
+  // Encoded := the DER bytes, Key := the public key of the certificate they
+  // hold. 0 or the decoder's code (the slot then emptied).
+  int SetCertificate(const char* der, int length);
   // The slot holds a certificate or a key.
   bool IsLoaded() const { return !Encoded.IsEmpty() || Key.type != AsymmetricKey::kNone; }
 

@@ -79,6 +79,10 @@ class TlsKeyShare {
   // uncompressed SEC 1 point, or the raw key of X25519/X448. 0 or a code.
   int GetLocalPublic(ByteString& out);
   int GetLocalPublicSized(ByteString& out);
+  // The same under the names of the hello: the own public value, and the
+  // value as a key_share entry carries it.
+  int GetPublicValue(ByteString& out) { return GetLocalPublic(out); }
+  int EncodePublicValue(ByteString& out) { return GetLocalPublicSized(out); }
 
   // The EcKey curve index of a named group (23, 24, 25, 29, 30), -1 for
   // other groups; and back (the Edwards curves give 29 and 30 too).

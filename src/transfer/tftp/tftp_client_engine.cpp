@@ -50,9 +50,8 @@ int TftpClientEngine::Interrupt() { return PerformAction(kInterrupt); }
 int TftpClientEngine::FireError(int code, const char* text) { return tftp_client_events::kError.Fire(*this, code, text); }
 
 int64_t TftpClientEngine::FireTransfer(int direction, int64_t bytes, int percent, char* data, int length) {
-  static char empty[1];
+  char empty[1] = {0};  // not shared: objects on other threads do the same
   if (data == nullptr || length <= 0) {
-    empty[0] = 0;
     data = empty;
     length = 0;
   }
@@ -70,6 +69,10 @@ int TftpClientEngine::PerformAction(int action) {
     return 0;
   }
   if (action != kGet && action != kPut) return 0;
+  // Without a server or a file name nothing can be asked: refused before
+  // any packet goes out.
+  if (*GetRemoteHost() == 0) return SetError(120, "TFTPServer must be set before a transfer.");
+  if (RemoteFile.IsEmpty()) return SetError(121, "RemoteFile must be set before a transfer.");
   busy_ = action;
   const int32_t packetSize = static_cast<int32_t>(GetMaxPacketSize());
   int rc = packetSize < kReceiveRoom ? SetMaxPacketSize(kReceiveRoom) : 0;
@@ -191,6 +194,7 @@ int TftpClientEngine::RunGet() {
   serverAddress_.Assign(GetRemoteHost());
   blockSize_ = BlockSize > kDefaultBlockSize ? BlockSize : kDefaultBlockSize;  // until the reply decides
   if (!LocalFile.IsEmpty() && download_.Open(LocalFile.CStr()) != 0) return SetError(127, "Can't open local file.");
+  decoder_ = NetasciiDecoder{};
   expectedBlock_ = 1;
   int rc = SendRequest(kRrq);
   if (rc != 0) return rc;
@@ -209,14 +213,13 @@ int TftpClientEngine::RunGet() {
   for (;;) {
     if (!IsActive()) return SetError(109, kNotActiveText);
     const int n = receivedLength_ - kHeaderSize;
-    if (download_.IsOpen() && n > 0 && download_.File().Write(receiveBuffer_ + kHeaderSize, n) != 0) {
-      return SetError(128, "Can't write to local file.");
-    }
+    const bool last = receivedLength_ < blockSize_ + kHeaderSize;
+    if (WriteDownload(receiveBuffer_ + kHeaderSize, n, last) != 0) return SetError(128, "Can't write to local file.");
     total += n;
     FireTransfer(1, total, -1, receiveBuffer_ + kHeaderSize, n);
     if (!IsActive()) return SetError(109, kNotActiveText);
     expectedBlock_ = WireBlockNumber(index + 1, RollOverNumber);
-    if (receivedLength_ < blockSize_ + kHeaderSize) break;
+    if (last) break;
     rc = SendAck(WireBlockNumber(index, RollOverNumber), true);
     if (rc != 0) return rc;
     ++index;
@@ -237,6 +240,7 @@ int TftpClientEngine::RunPut() {
   if (LocalFile.IsEmpty()) return SetError(126, "A valid LocalFile must be provided for PUT operations.");
   if (upload_.OpenForRead(LocalFile.CStr(), 0) != 0) return SetError(127, "Can't open local file.");
   const int64_t size = upload_.Size();
+  encoder_ = NetasciiEncoder{};
   expectedBlock_ = 0;
   int rc = SendRequest(kWrq);
   if (rc != 0) return rc;
@@ -254,12 +258,9 @@ int TftpClientEngine::RunPut() {
   for (;;) {
     const int wire = WireBlockNumber(index, RollOverNumber);
     expectedBlock_ = wire;
-    const int64_t left = size - sent;
-    const int chunk = static_cast<int>(left < blockSize_ ? left : blockSize_);
-    if (chunk > 0) {
-      rc = upload_.Read(sendBuffer_ + kHeaderSize, chunk);
-      if (rc != 0) return SetError(rc, "Can't read from local file.");
-    }
+    int chunk = 0;
+    rc = ReadUploadBlock(chunk);
+    if (rc != 0) return SetError(rc, "Can't read from local file.");
     PutUInt16(sendBuffer_, kHeaderSize, 0, kData);
     PutUInt16(sendBuffer_, kHeaderSize, 2, wire);
     for (;;) {
@@ -272,13 +273,42 @@ int TftpClientEngine::RunPut() {
     }
     if (chunk == 0) break;
     sent += chunk;
-    FireTransfer(0, sent, size > 0 ? static_cast<int>(sent * 100 / size) : 100, nullptr, 0);
+    // The share of the file sent (netascii makes more on the wire).
+    const int64_t taken = Netascii() ? encoder_.Consumed() : sent;
+    FireTransfer(0, sent, size > 0 ? static_cast<int>(taken * 100 / size) : 100, nullptr, 0);
     if (!IsActive()) return SetError(109, kNotActiveText);
     ++index;
     if (chunk < blockSize_) break;
   }
   upload_.Close();
   tftp_client_events::kEndTransfer.Fire(*this, 0);
+  return 0;
+}
+
+int TftpClientEngine::WriteDownload(const char* data, int length, bool last) {
+  if (!download_.IsOpen()) return 0;
+  if (Netascii()) {
+    length = decoder_.Decode(data, length, convertBuffer_);
+    if (last) length += decoder_.Finish(convertBuffer_ + length);
+    data = convertBuffer_;
+  }
+  return length > 0 && download_.File().Write(data, length) != 0 ? 128 : 0;
+}
+
+int TftpClientEngine::ReadUploadBlock(int& length) {
+  char* block = sendBuffer_ + kHeaderSize;
+  length = 0;
+  if (Netascii()) {
+    return encoder_.Fill(block, blockSize_, length,
+                         [this](char* buffer, int size, int& got) { return upload_.ReadSome(buffer, size, got); });
+  }
+  while (length < blockSize_) {
+    int got = 0;
+    const int rc = upload_.ReadSome(block + length, blockSize_ - length, got);
+    if (rc != 0) return rc;
+    if (got == 0) break;
+    length += got;
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/io/file_handle.h"
 #include "foundation/io/temp_file.h"
 #include "net/datagram/udp_port.h"
+#include "transfer/tftp/tftp_netascii.h"
 #include "transfer/tftp/tftp_packet.h"
 #include "velquor/tftpclient.h"
 
@@ -73,6 +74,14 @@ class TftpClientEngine : public CUDPPort {
   // Takes the "blksize" of an accepted OACK. 0 or 131.
   int ApplyOack();
   int64_t FireTransfer(int direction, int64_t bytes, int percent, char* data, int length);
+  bool Netascii() const { return TransferMode == 1; }
+  // A GET's data to LocalFile (converted from netascii in that mode); last:
+  // the transfer's last block. 0 or 128.
+  int WriteDownload(const char* data, int length, bool last);
+  // The next block of a PUT into sendBuffer_ after the header: up to
+  // blockSize_ bytes of LocalFile (converted to netascii in that mode),
+  // fewer only at the end. 0 or the file's code.
+  int ReadUploadBlock(int& length);
 
   int busy_ = 0;
   int serverPort_ = 0;      // the server's transfer port; 0 until its first reply
@@ -85,9 +94,13 @@ class TftpClientEngine : public CUDPPort {
   int blockSize_ = tftp::kDefaultBlockSize;  // of the running transfer
   ReplacementFile download_;
   FileHandle upload_;
-  // One packet out, one in (with a byte for a terminating zero).
+  tftp::NetasciiEncoder encoder_;
+  tftp::NetasciiDecoder decoder_;
+  // One packet out, one in (with a byte for a terminating zero), and the
+  // local form of a netascii block received.
   char sendBuffer_[tftp::kMaxPacketSize];
   char receiveBuffer_[tftp::kMaxPacketSize + 1];
+  char convertBuffer_[tftp::kMaxPacketSize + 1];
 };
 
 }  // namespace velquor

@@ -12,6 +12,7 @@
 #include "foundation/io/file_handle.h"
 #include "foundation/io/temp_file.h"
 #include "net/datagram/udp_port.h"
+#include "transfer/tftp/tftp_netascii.h"
 #include "transfer/tftp/tftp_packet.h"
 #include "velquor/tftpserver.h"
 
@@ -43,6 +44,7 @@ struct TftpServerConnection {
   ByteString LocalFile;
   ByteString FileName;
   ByteString TransferMode;
+  bool netascii = false;   // files are converted to and from netascii
   int Direction = 1;  // 1 read request (the server sends), 0 write request
   int BlockSize = tftp::kDefaultBlockSize;
   int RollOverNumber = 0;
@@ -50,7 +52,7 @@ struct TftpServerConnection {
   ByteString FileData;     // bytes served instead of a file
   int64_t dataOffset = 0;
   int64_t totalSize = -1;
-  int64_t bytesDone = 0;   // sent (read) or received (write)
+  int64_t bytesDone = 0;   // sent (read) or received (write), as on the wire
   uint64_t blockIndex = 0; // position of the last block sent or received (0 none)
   bool started = false;    // a DATA block went out (read) or the first ACK (write)
   bool lastShort = false;  // the last block sent was shorter than BlockSize
@@ -60,6 +62,8 @@ struct TftpServerConnection {
   uint64_t giveUp = 0;
   FileHandle source;       // read requests
   ReplacementFile target;  // write requests
+  tftp::NetasciiEncoder encoder;
+  tftp::NetasciiDecoder decoder;
 };
 
 class TftpServerEngine : public CUDPPort {
@@ -106,6 +110,13 @@ class TftpServerEngine : public CUDPPort {
   int SendOack(TftpServerConnection& c, const TftpOptionAcks& acks);
   // Reads and sends the next block of a read transfer.
   void SendNextData(TftpServerConnection& c);
+  // The next local bytes of a read transfer (file or FileData). 0 or the
+  // file's code; got 0 at the end.
+  int ReadSource(TftpServerConnection& c, char* buffer, int size, int& got);
+  // Writes received data to the upload, converted from netascii when the
+  // mode asks for it (packet_ holds the converted bytes); last: the
+  // transfer's last block. 0 or the code.
+  int WriteTarget(TftpServerConnection& c, const char* data, int length, bool last);
   // The timer's step for a transfer whose resend time came: the last packet
   // again, or the end with "Timeout." at the give-up time.
   void Resend(TftpServerConnection& c);

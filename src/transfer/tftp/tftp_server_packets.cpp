@@ -69,6 +69,7 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
   if (!read && static_cast<int>(GetMaxPacketSize()) - kHeaderSize < largest) {
     largest = static_cast<int>(GetMaxPacketSize()) - kHeaderSize;
   }
+  const TransferMode transferMode = TransferModeOf(p.mode.data, p.mode.length);
   OptionReader options(p.options, p.optionsLength);
   Field name, value;
   while (options.Next(name, value)) {
@@ -83,7 +84,9 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
       if (!number || n > 1) continue;
       rollover = static_cast<int>(n);
       acks.Add(name, TftpOptionAcks::kRollover, n);
-    } else if (name.EqualsIgnoreCase("tsize") && read && !acks.seen[TftpOptionAcks::kTsize]) {
+    } else if (name.EqualsIgnoreCase("tsize") && read && transferMode == TransferMode::kOctet &&
+               !acks.seen[TftpOptionAcks::kTsize]) {
+      // A netascii transfer's size on the wire is not the file's: no tsize.
       acks.Add(name, TftpOptionAcks::kTsize, number ? n : 0);
     } else if (name.EqualsIgnoreCase("timeout") && !IgnoreClientTimeout && !acks.seen[TftpOptionAcks::kTimeout]) {
       if (!number || n < 1 || n > kLargestClientTimeout) continue;
@@ -95,6 +98,12 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
     ByteString line;
     line.Format("Ignore %s packet because the connection already be connected.", label);
     Log(existing->ConnectionId, line.CStr());
+    return;
+  }
+  if (transferMode == TransferMode::kUnknown) {
+    // "mail", or anything else: no transfer is set up.
+    Trace(-1, label, false, data, length);
+    SendError(address, port, 0, "Unknown transfer mode.");
     return;
   }
   int id = -1;
@@ -130,6 +139,7 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
   c->RemotePort = port;
   c->FileName.CopyFrom(fileName);
   c->TransferMode.CopyFrom(mode);
+  c->netascii = transferMode == TransferMode::kNetascii;
   c->Direction = read ? 1 : 0;
   c->BlockSize = blockSize;
   c->RollOverNumber = rollover;
@@ -202,28 +212,45 @@ void TftpServerEngine::StartRead(TftpServerConnection& c, TftpOptionAcks& acks) 
   SendNextData(c);
 }
 
+int TftpServerEngine::ReadSource(TftpServerConnection& c, char* buffer, int size, int& got) {
+  if (!c.fromData) return c.source.ReadSome(buffer, size, got);
+  const int64_t left = c.FileData.Length() - c.dataOffset;
+  got = static_cast<int>(left < size ? left : size);
+  if (got > 0) std::memcpy(buffer, c.FileData.CStr() + c.dataOffset, static_cast<std::size_t>(got));
+  c.dataOffset += got;
+  return 0;
+}
+
+int TftpServerEngine::WriteTarget(TftpServerConnection& c, const char* data, int length, bool last) {
+  if (c.netascii) {
+    length = c.decoder.Decode(data, length, packet_);
+    if (last) length += c.decoder.Finish(packet_ + length);
+    data = packet_;
+  }
+  return length > 0 ? c.target.File().Write(data, length) : 0;
+}
+
 void TftpServerEngine::SendNextData(TftpServerConnection& c) {
   char* block = packet_ + kHeaderSize;
   int n = 0;
-  if (c.fromData) {
-    const int64_t left = c.FileData.Length() - c.dataOffset;
-    n = static_cast<int>(left < c.BlockSize ? left : c.BlockSize);
-    if (n > 0) std::memcpy(block, c.FileData.CStr() + c.dataOffset, static_cast<std::size_t>(n));
-    c.dataOffset += n;
+  int rc = 0;
+  if (c.netascii) {
+    rc = c.encoder.Fill(block, c.BlockSize, n,
+                        [&](char* buffer, int size, int& got) { return ReadSource(c, buffer, size, got); });
   } else {
-    while (n < c.BlockSize) {
+    while (rc == 0 && n < c.BlockSize) {
       int got = 0;
-      const int rc = c.source.ReadSome(block + n, c.BlockSize - n, got);
-      if (rc != 0) {
-        ByteString text;
-        text.Format("[%d] Failed to read file: %d", c.ConnectionId, rc);
-        SendError(c.RemoteHost.CStr(), c.RemotePort, 0, text.CStr());
-        CloseConnection(c.ConnectionId, 129, text.CStr());
-        return;
-      }
+      rc = ReadSource(c, block + n, c.BlockSize - n, got);
       if (got == 0) break;
       n += got;
     }
+  }
+  if (rc != 0) {
+    ByteString text;
+    text.Format("[%d] Failed to read file: %d", c.ConnectionId, rc);
+    SendError(c.RemoteHost.CStr(), c.RemotePort, 0, text.CStr());
+    CloseConnection(c.ConnectionId, 129, text.CStr());
+    return;
   }
   ++c.blockIndex;
   const uint16_t wire = WireBlockNumber(c.blockIndex, c.RollOverNumber);
@@ -235,7 +262,9 @@ void TftpServerEngine::SendNextData(TftpServerConnection& c) {
   c.started = true;
   c.lastShort = n < c.BlockSize;
   c.bytesDone += n;
-  const int percent = c.totalSize > 0 ? static_cast<int>(c.bytesDone * 100 / c.totalSize) : 100;
+  // The share of the local bytes sent (netascii makes more on the wire).
+  const int64_t taken = c.netascii ? c.encoder.Consumed() : c.bytesDone;
+  const int percent = c.totalSize > 0 ? static_cast<int>(taken * 100 / c.totalSize) : 100;
   int64_t done = c.bytesDone;
   packet_[kHeaderSize + n] = 0;
   tftp_server_events::kTransfer.Fire(*this, c.ConnectionId, 1, done, percent, {block, n});
@@ -278,7 +307,7 @@ void TftpServerEngine::HandleData(const Packet& p, const char* data, int length,
   ByteString failed;
   failed.Format("[%d] Failed to write file", id);
   const bool last = p.payloadLength < c->BlockSize;
-  if (p.payloadLength > 0 && c->target.File().Write(p.payload, p.payloadLength) != 0) {
+  if (WriteTarget(*c, p.payload, p.payloadLength, last) != 0) {
     SendError(address, port, 0, failed.CStr());
     CloseConnection(id, 128, failed.CStr());
     return;
@@ -325,15 +354,12 @@ void TftpServerEngine::HandleAck(const Packet& p, const char* data, int length, 
     }
     return;
   }
-  if (c->blockIndex > 0 && p.block == WireBlockNumber(c->blockIndex - 1, c->RollOverNumber)) {
-    // The client repeats the previous ACK: the current block again, timers as they are.
-    ByteString line;
-    line.Format("resend the [DATA]<%d> packet (previous ACK is received again)...", current);
-    Log(c->ConnectionId, line.CStr());
-    SendTo(c->RemoteHost.CStr(), c->RemotePort, c->lastPacket.CStr(), c->lastPacket.Length());
-    label.Format("[DATA]<%d>", current);
-    Trace(c->ConnectionId, label.CStr(), true, c->lastPacket.CStr(), c->lastPacket.Length());
-  }
+  // Any other ACK, the previous one repeated included, is ignored: answering
+  // a repeated ACK with the block again would double every later block
+  // (both copies get acknowledged). Only the timer sends a block again.
+  ByteString line;
+  line.Format("Ignore [ACK]<%d> packet: the current block is <%d>.", p.block, current);
+  Log(c->ConnectionId, line.CStr());
 }
 
 void TftpServerEngine::HandleClientError(const Packet& p, const char* data, int length, const char* address,

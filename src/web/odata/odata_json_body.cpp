@@ -80,12 +80,10 @@ int32_t ODataJsonBodyBuilder::Classify(const char* text, int length, bool inLong
 
 // The body is written through a cursor into Text, whose length runs ahead
 // of what is written (used_); Build cuts it to the written length at the end.
-char* ODataJsonBodyBuilder::Room(int n) {
-  if (used_ + n > Text.Length()) {
-    int64_t wanted = static_cast<int64_t>(used_) + n;
-    wanted += wanted / 2 + 64;
-    if (wanted > INT32_MAX - 1 || Text.Resize(static_cast<int>(wanted)) != kOk) return nullptr;
-  }
+char* ODataJsonBodyBuilder::Grow(int n) {
+  int64_t wanted = static_cast<int64_t>(used_) + n;
+  wanted += wanted / 2 + 64;
+  if (wanted > INT32_MAX - 1 || Text.Resize(static_cast<int>(wanted)) != kOk) return nullptr;
   return Text.MutableData() + used_;
 }
 
@@ -100,11 +98,6 @@ int ODataJsonBodyBuilder::Punctuate(char c) {
   return kOk;
 }
 
-int ODataJsonBodyBuilder::OpenObject() { return Punctuate('{'); }
-int ODataJsonBodyBuilder::CloseObject() { return Punctuate('}'); }
-int ODataJsonBodyBuilder::OpenArray() { return Punctuate('['); }
-int ODataJsonBodyBuilder::CloseArray() { return Punctuate(']'); }
-
 int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, const char* after, int afterLength) {
   if (length > (INT32_MAX - 8) / kMaxEscapedBytes) return kOutOfMemory;
   char* p = Room(length * kMaxEscapedBytes + 2 + afterLength);
@@ -114,7 +107,7 @@ int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, const char* 
   *p++ = '"';
   // Quotation mark, reverse solidus and control bytes escaped; other bytes copied.
   p = EscapeStringInto(p, text, length, 65001, false);
-  std::memcpy(p, after, static_cast<std::size_t>(afterLength));
+  for (int i = 0; i < afterLength; ++i) p[i] = after[i];
   p += afterLength;
   used_ += static_cast<int>(p - start);
   return kOk;
@@ -147,12 +140,6 @@ int ODataJsonBodyBuilder::WriteValue(const char* value, int length, bool quoted)
   return rc;
 }
 
-void ODataJsonBodyBuilder::PopSegment() {
-  const int depth = open_.Count();
-  openNames_.Resize(open_.Get(depth - 1).start);
-  open_.SetCount(depth - 1);
-}
-
 int ODataJsonBodyBuilder::CloseTop() {
   const int32_t kind = open_.Get(open_.Count() - 1).kind;
   int rc = kOk;
@@ -162,13 +149,9 @@ int ODataJsonBodyBuilder::CloseTop() {
   return rc;
 }
 
-int ODataJsonBodyBuilder::WritePath(const char* path) {
-  return WritePath(path, path != nullptr ? static_cast<int>(std::strlen(path)) : 0);
-}
-
 int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
   if (path == nullptr || length == 0) return kODataBadBodyPath;
-  if (length >= 6 && SegmentsEqual(path, 6, "/json/", 6)) {
+  if (length >= 6 && path[0] == '/' && SegmentsEqual(path, 6, "/json/", 6)) {
     path += 6;
     length -= 6;
     if (length == 0) return kODataBadBodyPath;
@@ -177,16 +160,22 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
   // a text that begins with "/" is one segment. They are taken one by one.
   const char* const end = path + length;
   const bool whole = path[0] == '/';
+  auto slashOrEnd = [whole, end](const char* p) {
+    if (whole) return end;
+    while (p < end && *p != '/') ++p;
+    return p;
+  };
+  // The stop after the segment at next (found once, for the first segment
+  // before the loop).
   const char* next = path;
+  const char* stop = slashOrEnd(path);
+  const bool longPath = stop < end && stop + 1 < end;
   auto take = [&](const char*& start, int& size) {
     start = next;
-    const char* slash = whole ? nullptr : static_cast<const char*>(std::memchr(next, '/', end - next));
-    const char* stop = slash != nullptr ? slash : end;
     size = static_cast<int>(stop - next);
-    next = slash != nullptr && slash + 1 < end ? slash + 1 : end;
+    next = stop < end && stop + 1 < end ? stop + 1 : end;
+    stop = slashOrEnd(next);
   };
-  const char* firstSlash = whole ? nullptr : static_cast<const char*>(std::memchr(path, '/', length));
-  const bool longPath = firstSlash != nullptr && firstSlash + 1 < end;
 
   // The open segments the path shares.
   int k = 0;
@@ -198,7 +187,7 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
     pending = true;
     if (k >= open_.Count()) break;
     const Span o = open_.Get(k);
-    if (!SegmentsEqual(segment, size, openNames_.Data() + o.start, o.length)) break;
+    if (!SegmentsEqual(segment, size, o.name, o.length)) break;
     ++k;
     pending = false;
   }
@@ -215,9 +204,7 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
   }
   for (int j = k;; ++j) {
     const int32_t kind = Classify(segment, size, longPath);
-    if (open_.Append(Span{openNames_.Length(), size, kind}) != kOk || openNames_.AppendBytes(segment, size) != kOk) {
-      return kOutOfMemory;
-    }
+    if (open_.Append(Span{segment, size, kind}) != kOk) return kOutOfMemory;
     int rc = kOk;
     if (kind == kElement) {
       if (j > k) rc = OpenArray();
@@ -232,11 +219,11 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
 }
 
 int ODataJsonBodyBuilder::Build(LazyPointerArray<ODataJsonPathValue>& list, const char*& text, int& length) {
-  Text.Clear();
+  // A builder that writes body after body keeps its blocks.
+  Text.ClearKeepCapacity();
   used_ = 0;
   NeedComma = 0;
-  open_.Clear();
-  openNames_.Clear();
+  open_.SetCount(0);
   text = "";
   length = 0;
   int rc = OpenObject();

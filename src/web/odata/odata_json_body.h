@@ -41,17 +41,6 @@ class ODataJsonBodyBuilder {
   // point into the builder's Text. 0, 204 or 200.
   int Build(LazyPointerArray<ODataJsonPathValue>& list, const char*& text, int& length);
 
-  int OpenObject();
-  int CloseObject();
-  int OpenArray();
-  int CloseArray();
-  int WriteName(const char* name, int length);
-  // A bare value that is empty is written as null, so the body stays JSON.
-  int WriteValue(const char* value, int length, bool quoted);
-  // Opens what path needs below the containers still open; 204 for an empty
-  // path or one that is open already to its last segment.
-  int WritePath(const char* path);
-  int WritePath(const char* path, int length);
   static int Sort(LazyPointerArray<ODataJsonPathValue>& list);
   // A segment's kind: an element marker "[...]" is an element, anything else
   // a member in a path of two or more segments and a leaf otherwise.
@@ -61,25 +50,36 @@ class ODataJsonBodyBuilder {
   ByteString Text;
 
  private:
-  // A piece of a text: its offset, its length and, on the stack, its kind.
+  // An open segment: its name (in the path of the item that opened it, which
+  // outlives the body being built) and its kind.
   struct Span {
-    int32_t start;
+    const char* name;
     int32_t length;
     int32_t kind;
   };
 
   // Room for n more bytes at the cursor; null when memory runs out.
-  char* Room(int n);
+  char* Room(int n) { return used_ + n <= Text.Length() ? Text.MutableData() + used_ : Grow(n); }
+  char* Grow(int n);
   // A comma when one is due (not before a closing bracket), then c.
   int Punctuate(char c);
+  int OpenObject() { return Punctuate('{'); }
+  int CloseObject() { return Punctuate('}'); }
+  int OpenArray() { return Punctuate('['); }
+  int CloseArray() { return Punctuate(']'); }
   // A comma when due, the text quoted and escaped, then after.
   int WriteQuoted(const char* text, int length, const char* after, int afterLength);
+  int WriteName(const char* name, int length);
+  // A bare value that is empty is written as null, so the body stays JSON.
+  int WriteValue(const char* value, int length, bool quoted);
+  // Opens what path needs below the containers still open; 204 for an empty
+  // path or one that is open already to its last segment.
+  int WritePath(const char* path, int length);
   // Removes the top segment; CloseTop also closes its container.
-  void PopSegment();
+  void PopSegment() { open_.SetCount(open_.Count() - 1); }
   int CloseTop();
 
   int32_t used_ = 0;       // bytes of Text written so far
-  ByteString openNames_;   // the names of the open segments, one after the other
   PodArray<Span> open_;    // the open segments, outermost first
 };
 

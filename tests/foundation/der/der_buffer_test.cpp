@@ -464,6 +464,22 @@ TEST(DerReaders, ErrorCodes) {
   EXPECT_EQ(GetDerElementSize(ok, 1), 0);
 }
 
+// Every cut of a whole element, each held in a heap block of exactly its
+// size, so that a header read past the cut is an overflow the sanitizers see
+// (a buffer with spare capacity would hide it).
+TEST(DerReaders, EveryCutOfAnElementIsRefusedWithinItsBytes) {
+  for (const char* hex : {"04 01 41", "04 81 01 41", "04 82 00 01 41", "04 83 00 00 01 41",
+                          "04 84 00 00 00 01 41", "30 03 02 01 05"}) {
+    const std::vector<uint8_t> whole = test_util::HexBytes(hex);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      SCOPED_TRACE(std::string(hex) + " cut at " + std::to_string(cut));
+      const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+      EXPECT_EQ(GetDerElementSize(part.data(), static_cast<int32_t>(part.size())), 0);
+    }
+    EXPECT_EQ(GetDerElementSize(whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()));
+  }
+}
+
 TEST(DerReaders, Integers) {
   struct Case {
     const char* der;

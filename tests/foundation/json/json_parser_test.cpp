@@ -271,6 +271,76 @@ TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
   }
 }
 
+// Escapes at every distance from each other and after prefixes that put
+// them on each side of the 16-byte steps of the decoder decode to the text
+// they stand for; numbers of every length up to 40 before each terminator
+// (and before bytes that make them invalid) give the outcome of the
+// byte-at-a-time parse with events. Every scan variant and string option.
+TEST(JsonParserChunking, EscapeAndNumberRunsInEveryScanVariant) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  std::string strings = "[";
+  std::vector<std::string> decoded;
+  for (int prefix : {0, 1, 7, 15, 16, 17, 31}) {
+    for (int gap = 0; gap <= 40; ++gap) {
+      const std::string head(static_cast<size_t>(prefix), 'p');
+      const std::string middle(static_cast<size_t>(gap), 'g');
+      strings += "\"" + head + "\\u00e9" + middle + "\\n" + middle + "\\ud83d\\ude00\\\\\",";
+      decoded.push_back(head + "\xC3\xA9" + middle + "\n" + middle + "\xF0\x9F\x98\x80\\");
+    }
+  }
+  strings += "\"\"]";
+  decoded.push_back("");
+  for (const Variant& v : variants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.StringProcessingOptions = 3;
+    ASSERT_EQ(p.ParseChunk(strings.data(), static_cast<int>(strings.size())), 0) << v.name;
+    ASSERT_EQ(p.FinishParse(), 0) << v.name;
+    size_t i = 0;
+    for (const JsonNode* item = p.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+      ASSERT_LT(i, decoded.size());
+      EXPECT_EQ(std::string(item->value.data, static_cast<size_t>(item->value.length)), decoded[i])
+          << v.name << " item " << i;
+    }
+    EXPECT_EQ(i, decoded.size()) << v.name;
+  }
+
+  std::vector<std::string> texts = {strings};
+  std::string numbers = "[";
+  for (int length = 1; length <= 40; ++length) {
+    std::string digits;
+    for (int i = 0; i < length; ++i) digits += static_cast<char>(i == 1 ? '.' : (i == 5 ? 'e' : '0' + i % 10));
+    for (const char* after : {",", " ,", "\n,"}) numbers += "-" + digits + after;
+    for (const char* end : {"]", "}", "x]", "\"]"}) texts.push_back("[" + digits + end);
+  }
+  numbers += "0]";
+  texts.push_back(numbers);
+  for (const std::string& text : texts) {
+    std::vector<size_t> everyByte;
+    for (size_t i = 1; i < text.size(); ++i) everyByte.push_back(i);
+    for (int options : {0, 2, 3}) {
+      const Outcome slow = ParseInPieces(text, everyByte, true, options);
+      for (const Variant& v : variants) {
+        if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+        ScopedCpuFeatures features(v.mask);
+        JsonParser fast;
+        fast.BuildDOM = 1;
+        fast.StringProcessingOptions = options;
+        int rc = fast.ParseChunk(text.data(), static_cast<int>(text.size()));
+        if (rc == 0) rc = fast.FinishParse();
+        EXPECT_EQ(rc, slow.code) << v.name << " options " << options << " " << text;
+        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " options " << options << " " << text;
+      }
+    }
+  }
+}
+
 TEST(JsonParserChunking, RecordFormatsAtEverySplit) {
   struct Case {
     const char* text;

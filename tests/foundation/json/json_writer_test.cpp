@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "foundation/core/cpu_features.h"
 #include "foundation/json/json_parser.h"
 
 namespace velquor {
@@ -24,6 +25,41 @@ TEST(JsonWriter, EscapeString) {
   EXPECT_EQ(Escaped("\xE9\xFF", 65001), "\xE9\xFF");
   // Code page 0 is UTF-8: "é" stays two bytes of UTF-8 instead of "\u00C3\u00A9".
   EXPECT_EQ(Escaped("caf\xC3\xA9 \xF0\x9F\x98\x80", 0), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+}
+
+// Each byte to escape, alone in runs of every length across the 16-byte
+// moves of the escaping, gives in every scan variant what the portable one
+// gives, slash escaped or not, in UTF-8 and in a single-byte code page.
+TEST(JsonWriter, EscapingVariantsAgreeAcrossTheirSteps) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  const char specials[] = {'"', '\\', '/', '\n', '\x01', '\x1f', '\x7f', '\xc3', '\xff', ' '};
+  for (int length = 1; length <= 50; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (char special : specials) {
+        std::string text(static_cast<size_t>(length), 'a');
+        text[static_cast<size_t>(at)] = special;
+        for (int codePage : {65001, 28591}) {
+          for (bool slash : {false, true}) {
+            std::string portable;
+            {
+              ScopedCpuFeatures none(0);
+              portable = Escaped(text.c_str(), codePage, slash);
+            }
+            for (const Variant& v : variants) {
+              if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+              ScopedCpuFeatures features(v.mask);
+              EXPECT_EQ(Escaped(text.c_str(), codePage, slash), portable)
+                  << v.name << " length " << length << " at " << at << " byte " << static_cast<int>(special);
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(JsonWriter, NumberNormalisationAndGrammar) {

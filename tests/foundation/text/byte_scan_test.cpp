@@ -1,9 +1,10 @@
-// The byte scan: every variant finds the first of its bytes at each offset of
-// the 16- and 32-byte steps and the tails after them, and reads nothing past
-// the end (each buffer is a heap block of exactly its length, so the
-// sanitizer build sees any read beyond it).
+// The byte scans: every variant finds the first of its bytes, or the end of a
+// run, at each offset of the 16- and 32-byte steps and the tails after them,
+// and reads nothing past the end (each buffer is a heap block of exactly its
+// length, so the sanitizer build sees any read beyond it).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "foundation/core/cpu_features.h"
@@ -12,12 +13,14 @@
 namespace velquor {
 namespace {
 
+struct Variant {
+  const char* name;
+  uint32_t mask;
+};
+const Variant kVariants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+
 TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
-  struct Variant {
-    const char* name;
-    uint32_t mask;
-  };
-  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  const auto& variants = kVariants;
   // Bytes with the high bit set sit around the hits: the portable variant's
   // word arithmetic must not take them (or a borrow from them) for a match.
   const char stops[3] = {'<', '&', '\xFF'};
@@ -44,6 +47,59 @@ TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
             EXPECT_EQ(byte_scan::Mask16(text + at, '<', '&', '\xFF', level) & 1u, 1u) << v.name;
           }
         }
+      }
+    }
+  }
+}
+
+// The run of number characters: each variant stops at the first byte outside
+// the set, whatever that byte is, at the offsets around the 16- and 32-byte
+// steps, and runs to the end when every byte is in the set.
+TEST(ByteScan, NumberRunStopsAtTheFirstByteOutsideItsSetInEveryVariant) {
+  const char members[] = "0123456789+-.eE";
+  for (const Variant& v : kVariants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    const byte_scan::Level level = byte_scan::ChooseLevel();
+    for (int length = 0; length <= 70; ++length) {
+      std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length)]);
+      char* text = buffer.get();
+      auto fill = [&] {
+        for (int i = 0; i < length; ++i) text[i] = members[static_cast<size_t>(i) % (sizeof members - 1)];
+      };
+      fill();
+      EXPECT_EQ(byte_scan::SkipNumberChars(text, text + length, level) - text, length) << v.name;
+      for (int at = 0; at < length; ++at) {
+        // Every byte value where a step or the tail begins or ends, one byte
+        // outside the set everywhere else.
+        const bool edge = at % 16 == 0 || at % 16 == 15 || at == length - 1;
+        for (int b = edge ? 0 : 'x'; b <= (edge ? 255 : 'x'); ++b) {
+          fill();
+          text[at] = static_cast<char>(b);
+          const bool member = b != 0 && std::strchr(members, b) != nullptr;
+          EXPECT_EQ(byte_scan::SkipNumberChars(text, text + length, level) - text, member ? length : at)
+              << v.name << " length " << length << " at " << at << " byte " << b;
+        }
+      }
+    }
+  }
+}
+
+// The mask of the bytes writers escape: every byte value at every place of
+// the 16, in every variant.
+TEST(ByteScan, MaskWithControlsTakesControlBytesAndTheThreeGiven) {
+  for (const Variant& v : kVariants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    const byte_scan::Level level = byte_scan::ChooseLevel();
+    for (int b = 0; b < 256; ++b) {
+      for (int at = 0; at < 16; ++at) {
+        char block[16];
+        std::memset(block, 'a', sizeof block);
+        block[at] = static_cast<char>(b);
+        const bool hit = b < 0x20 || b == '"' || b == '\\' || b == '/';
+        EXPECT_EQ(byte_scan::MaskWithControls16(block, '"', '\\', '/', level), hit ? 1u << at : 0u)
+            << v.name << " byte " << b << " at " << at;
       }
     }
   }

@@ -9,11 +9,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -161,6 +163,16 @@ struct PlainSocket {
   ~PlainSocket() { close(fd); }
   PlainSocket(const PlainSocket&) = delete;
   PlainSocket& operator=(const PlainSocket&) = delete;
+  // One datagram within ms into out; false when none came.
+  bool Receive(std::string& out, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buffer[70000];
+    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    if (n < 0) return false;
+    out.assign(buffer, static_cast<size_t>(n));
+    return true;
+  }
   long SendTo(const char* address, int toPort, const std::string& bytes) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -174,5 +186,28 @@ struct PlainSocket {
 
 // Runs a shell command line (socat as a sender); its exit status.
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// tests/data/net/udp_echo.py on host: echoes count datagrams as they come,
+// empty ones too (socat takes an empty datagram for the end of its input).
+// port is 0 when the peer did not start.
+class PythonEchoPeer {
+ public:
+  PythonEchoPeer(const char* host, int count) {
+    const std::string command = "exec /usr/bin/python3 " + std::string(VELQUOR_TEST_DATA) + "/net/udp_echo.py " +
+                                host + " " + std::to_string(count);
+    pipe_ = popen(command.c_str(), "r");
+    char line[32] = {};
+    if (pipe_ != nullptr && fgets(line, sizeof(line), pipe_) != nullptr) port = std::atoi(line);
+  }
+  ~PythonEchoPeer() {
+    if (pipe_ != nullptr) pclose(pipe_);  // the peer ends after its count or 10 s
+  }
+  PythonEchoPeer(const PythonEchoPeer&) = delete;
+  PythonEchoPeer& operator=(const PythonEchoPeer&) = delete;
+  int port = 0;
+
+ private:
+  FILE* pipe_ = nullptr;
+};
 
 }  // namespace velquor::datagram_test

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "net/datagram/datagram_host.h"
+#include "net/netns_run.h"
 #include "net/socat_peer.h"
 
 namespace velquor {
@@ -44,6 +45,20 @@ TEST(MCastComponent, CreationDefaultsAndGroupRules) {
   // A text that is no address is refused instead of meaning "no group".
   EXPECT_EQ(m.SetText(VELQUOR_MCAST_PROP_MULTICASTGROUP, "239.1.2.x"), VELQUOR_MCAST_ERR_INVALID_GROUP);
   EXPECT_EQ(m.GetText(VELQUOR_MCAST_PROP_MULTICASTGROUP), "");
+  // So is an address that is no multicast address: nothing could be joined.
+  for (const char* unicast : {"10.1.1.1", "223.255.255.255", "240.0.0.1", "255.255.255.255", "0.0.0.0"}) {
+    EXPECT_EQ(m.SetText(VELQUOR_MCAST_PROP_MULTICASTGROUP, unicast), VELQUOR_MCAST_ERR_INVALID_GROUP) << unicast;
+    EXPECT_EQ(m.LastError(), std::string("MulticastGroup must be a multicast address (224.0.0.0 to "
+                                         "239.255.255.255, or ff00::/8 with UseIPv6): \"") +
+                                 unicast + "\" is none.");
+    EXPECT_EQ(m.GetText(VELQUOR_MCAST_PROP_MULTICASTGROUP), "");
+  }
+  EXPECT_EQ(m.SetText(VELQUOR_MCAST_PROP_MULTICASTGROUP, "224.0.0.1"), 0);
+  ASSERT_EQ(m.Config("UseIPv6=True"), 0);
+  EXPECT_EQ(m.SetText(VELQUOR_MCAST_PROP_MULTICASTGROUP, "2001:db8::1"), VELQUOR_MCAST_ERR_INVALID_GROUP);
+  EXPECT_EQ(m.SetText(VELQUOR_MCAST_PROP_MULTICASTGROUP, "ff02::1:3"), 0);
+  EXPECT_EQ(m.GetText(VELQUOR_MCAST_PROP_MULTICASTGROUP), "ff02::1:3");
+  ASSERT_EQ(m.Config("UseIPv6=False"), 0);
   EXPECT_EQ(m.Query("CaptureIPPacketInfo"), "0");
   EXPECT_EQ(m.Config("CaptureIPPacketInfo=True"), 0);
   EXPECT_EQ(m.Query("DestinationAddress"), "");
@@ -63,6 +78,7 @@ TEST(MCastComponent, RefusalsWhileActiveAndUnicastOnLoopback) {
   EXPECT_EQ(m.LastError(), "Cannot change the LocalHost while MCast is Active.");
   EXPECT_EQ(m.Config("MaxPacketSize=10"), VELQUOR_MCAST_ERR_MAXPACKETSIZE_ACTIVE);
   EXPECT_EQ(m.LastError(), "Cannot change MaxPacketSize while MCast is Active.");
+  EXPECT_EQ(m.SetText(VELQUOR_MCAST_PROP_MULTICASTGROUP, "+10.1.1.1"), VELQUOR_MCAST_ERR_INVALID_GROUP);
   // Send to itself: RemotePort 0 is attempted, not refused.
   EXPECT_NE(m.SendText("zero"), 0);
   ASSERT_EQ(m.SetText(VELQUOR_MCAST_PROP_REMOTEHOST, "127.0.0.1"), 0);
@@ -226,13 +242,11 @@ TEST(MCastInNamespaces, IPv6Group) {
 }
 
 TEST(MCastComponent, InANetworkNamespacePair) {
-  if (geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
-  if (access("/usr/sbin/ip", X_OK) != 0 && access("/sbin/ip", X_OK) != 0) GTEST_SKIP() << "ip is not installed";
+  VELQUOR_REQUIRE_NETNS();
   if (!SocatAvailable()) GTEST_SKIP() << "socat is not installed";
   const std::string here = "vq-mcast-a-" + std::to_string(getpid());
   const std::string far = "vq-mcast-b-" + std::to_string(getpid());
-  if (Shell("ip netns add " + here + " 2>/dev/null") != 0) GTEST_SKIP() << "cannot create a network namespace here";
-  Shell("ip netns add " + far);
+  Shell("ip netns add " + here + " && ip netns add " + far);
   const std::string setup =
       "ip -n " + here + " link set lo up && ip -n " + far + " link set lo up && ip -n " + here +
       " link add vqa type veth peer name vqb netns " + far + " && ip -n " + here + " addr add " + kHere +

@@ -103,7 +103,6 @@ TEST(UdpComponent, EchoThroughSocatInBothFamilies) {
     if (!ipv6) {
       EXPECT_EQ(u.GetText(VELQUOR_UDP_PROP_REMOTEHOST), "127.0.0.1");  // a name reads as its address
     }
-    EXPECT_EQ(u.Send(""), 0);                  // nothing is sent
     EXPECT_EQ(u.SendText("one"), 0);
     EXPECT_EQ(u.Send(std::string("t\0wo", 4)), 0);
     // socat's PIPE joins what it echoes into one stream.
@@ -122,22 +121,78 @@ TEST(UdpComponent, EchoThroughSocatInBothFamilies) {
   }
 }
 
-TEST(UdpComponent, TruncationEmptyDatagramAndPause) {
+// Datagrams of 0 bytes are datagrams: sent, delivered with length 0, and
+// echoed by a scripted peer (socat would take the first for the end of its
+// input).
+TEST(UdpComponent, EmptyDatagramsBothWays) {
+  for (const bool ipv6 : {false, true}) {
+    SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+    datagram_test::PythonEchoPeer echo(ipv6 ? "::1" : "127.0.0.1", 3);
+    ASSERT_GT(echo.port, 0) << "the Python echo peer did not start";
+    Udp u;
+    if (ipv6) {
+      ASSERT_EQ(u.Config("UseIPv6=True"), 0);
+    }
+    ASSERT_EQ(u.Open(ipv6 ? "::1" : "127.0.0.1"), 0);
+    ASSERT_EQ(u.Aim(ipv6 ? "::1" : "127.0.0.1", echo.port), 0);
+    EXPECT_EQ(u.Send(""), 0);
+    EXPECT_EQ(u.SendText("x"), 0);
+    EXPECT_EQ(u.SendText(""), 0);
+    ASSERT_TRUE(u.PumpUntil([&] { return u.received.size() == 3; })) << u.received.size();
+    EXPECT_EQ(u.received[0].data, "");
+    EXPECT_EQ(u.received[1].data, "x");
+    EXPECT_EQ(u.received[2].data, "");
+    EXPECT_EQ(u.received[2].port, echo.port);
+    EXPECT_TRUE(u.errors.empty());
+  }
+  // A plain socket sees the empty datagram arrive.
   Udp u;
-  ASSERT_EQ(u.Config("MaxPacketSize=100"), 0);
   ASSERT_EQ(u.Open(), 0);
   PlainSocket peer;
-  ASSERT_EQ(peer.SendTo("127.0.0.1", u.Port(), std::string(300, 'a')), 300);
-  ASSERT_TRUE(u.PumpUntil([&] { return !u.received.empty(); }));
-  EXPECT_EQ(u.received[0].data, std::string(100, 'a'));  // the rest is lost
+  ASSERT_EQ(u.Aim("127.0.0.1", peer.port), 0);
+  ASSERT_EQ(u.Send(""), 0);
+  std::string got = "not yet";
+  ASSERT_TRUE(peer.Receive(got, 1000));
+  EXPECT_EQ(got, "");
+}
 
-  // An empty datagram ends the loop without an event; the next READ goes on.
-  u.received.clear();
+TEST(UdpComponent, TruncationEmptyDatagramAndPause) {
+  // A datagram longer than MaxPacketSize: an Error says so, then it comes
+  // cut; with the default of 8192 and with a smaller one.
+  for (const int size : {0, 100}) {
+    SCOPED_TRACE(size);
+    Udp u;
+    if (size != 0) {
+      ASSERT_EQ(u.Config("MaxPacketSize=" + std::to_string(size)), 0);
+    }
+    const int kept = size != 0 ? size : 8192;
+    ASSERT_EQ(u.Open(), 0);
+    PlainSocket peer;
+    ASSERT_EQ(peer.SendTo("127.0.0.1", u.Port(), std::string(9000, 'a')), 9000);
+    ASSERT_TRUE(u.PumpUntil([&] { return !u.received.empty(); }));
+    EXPECT_EQ(u.received[0].data, std::string(static_cast<size_t>(kept), 'a'));  // the rest is lost
+    ASSERT_EQ(u.errors.size(), 1u);
+    EXPECT_EQ(u.errors[0].first, VELQUOR_UDP_ERR_DATAGRAM_CUT);
+    EXPECT_EQ(u.errors[0].second, "A datagram from 127.0.0.1:" + std::to_string(peer.port) +
+                                      " was longer than MaxPacketSize (" + std::to_string(kept) +
+                                      " bytes): it was cut to that length.");
+    // One that fits raises nothing.
+    u.received.clear();
+    ASSERT_EQ(peer.SendTo("127.0.0.1", u.Port(), std::string(static_cast<size_t>(kept), 'b')), kept);
+    ASSERT_TRUE(u.PumpUntil([&] { return !u.received.empty(); }));
+    EXPECT_EQ(u.errors.size(), 1u);
+  }
+
+  Udp u;
+  ASSERT_EQ(u.Open(), 0);
+  PlainSocket peer;
+  // An empty datagram is delivered, and the loop goes on.
   peer.SendTo("127.0.0.1", u.Port(), "");
   peer.SendTo("127.0.0.1", u.Port(), "after");
-  ASSERT_TRUE(u.PumpUntil([&] { return !u.received.empty(); }));
-  EXPECT_EQ(u.received.size(), 1u);
-  EXPECT_EQ(u.received[0].data, "after");
+  ASSERT_TRUE(u.PumpUntil([&] { return u.received.size() == 2; }));
+  EXPECT_EQ(u.received[0].data, "");
+  EXPECT_EQ(u.received[0].port, peer.port);
+  EXPECT_EQ(u.received[1].data, "after");
 
   // Paused, datagrams wait in the system; ProcessData delivers them without
   // a new one arriving.

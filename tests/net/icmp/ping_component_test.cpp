@@ -367,6 +367,44 @@ TEST_F(Ping, InPingChainComparedWithIputilsPing) {
   }
 }
 
+// Echo requests up to the largest PacketSize cross the chain's links (MTU
+// 1500, so they go as fragments) as iputils ping's do: the socket's buffers
+// follow PacketSize.
+TEST_F(Ping, InPingChainLargeRequests) {
+  VELQUOR_IN_PING_CHAIN_ONLY();
+  ASSERT_EQ(SetInt(VELQUOR_PING_PROP_TIMEOUT, 5), 0);
+  for (const int size : {1700, 8000, 20000, 65515}) {
+    SCOPED_TRACE(size);
+    // iputils counts the data after the 8-byte header.
+    const std::string iputils =
+        Shell("ping -4 -n -c 1 -W 3 -s " + std::to_string(size - 8) + " " + icmp_test::kRouter1 + " 2>&1");
+    EXPECT_NE(iputils.find("1 received"), std::string::npos) << iputils;
+    ASSERT_EQ(SetInt(VELQUOR_PING_PROP_PACKETSIZE, size), 0);
+    EXPECT_EQ(PingHost(icmp_test::kRouter1), 0) << LastError();
+    EXPECT_EQ(GetText(VELQUOR_PING_PROP_RESPONSESTATUS), "OK");
+  }
+}
+
+// Another program's echo requests to the same host reach the ping's raw
+// socket too: they are not its answer and must not restart its Timeout.
+TEST_F(Ping, InPingChainOtherPingsLeaveTheTimeout) {
+  VELQUOR_IN_PING_CHAIN_ONLY();
+  if (access("/usr/bin/ping", X_OK) != 0 && access("/bin/ping", X_OK) != 0) GTEST_SKIP() << "iputils-ping missing";
+  // Loopback answers no echo request meanwhile, so the ping times out.
+  Shell("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+  Shell("sh -c 'ping -4 -n -q -i 0.2 -c 25 127.0.0.1 >/dev/null 2>&1 &'");  // 5 a second for 5 s
+  usleep(300000);
+  ASSERT_EQ(SetInt(VELQUOR_PING_PROP_TIMEOUT, 2), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(PingHost("127.0.0.1"), 301);
+  const auto took = std::chrono::steady_clock::now() - start;
+  Shell("sysctl -qw net.ipv4.icmp_echo_ignore_all=0");
+  EXPECT_EQ(LastError(), "Timeout.");
+  EXPECT_GE(took, std::chrono::milliseconds(1900));
+  EXPECT_LT(took, std::chrono::milliseconds(2600));
+  EXPECT_TRUE(Responses().empty());
+}
+
 // tshark on the host's link, for the ICMP messages to the broadcast address:
 // each as "dst type payload-hex" (payload: all after the 4-byte header).
 // It is live once it has seen one of the empty markers that iputils ping

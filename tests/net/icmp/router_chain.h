@@ -40,8 +40,8 @@ inline ChainRun RunTestsInNewChain(const std::string& stem, const std::string& f
   ChainRun run;
   if (ChainPrefix() != nullptr) {
     run.skipped = "already inside";
-  } else if (geteuid() != 0) {
-    run.skipped = "making network namespaces needs root";
+  } else if (const char* why = VelquorNetnsUnavailable()) {
+    run.skipped = why;
   } else if (access("/usr/sbin/traceroute", X_OK) != 0 && access("/usr/bin/traceroute", X_OK) != 0) {
     run.skipped = "traceroute is not installed";
   }

@@ -184,20 +184,30 @@ TEST_F(TraceRoute, InChainSilentHopAndUnreachableRouter) {
   EXPECT_EQ(GetText(VELQUOR_TRACEROUTE_PROP_HOPERRORDESCRIPTION, 0), "");
   ASSERT_TRUE(icmp_test::SilenceSecondRouter(false));
 
-  // Beyond the third router: it answers "unreachable" for every later hop,
-  // and the trace goes on to HopLimit.
-  recorder.events.clear();
-  ASSERT_EQ(SetInt(VELQUOR_TRACEROUTE_PROP_HOPLIMIT, 4), 0);
-  ASSERT_EQ(TraceTo(icmp_test::kBeyondRouter3), 0);
-  EXPECT_EQ(HopAddresses(), (std::vector<std::string>{icmp_test::kRouter1, icmp_test::kRouter2, icmp_test::kRouter3,
-                                                      icmp_test::kRouter3}));
-  const std::vector<std::string> system = SystemTraceroute("-m 4", icmp_test::kBeyondRouter3);
-  ASSERT_GE(system.size(), 3u);
-  EXPECT_EQ(system[2], icmp_test::kRouter3);  // traceroute stops there with !H
-  EXPECT_EQ(EventLines(), (std::vector<std::string>{"Hop 0 198.18.1.2", "Hop 1 198.18.2.2",
-                                                    "Error 17303 Hop 2 destination unreachable.", "Hop 2 198.18.3.2",
-                                                    "Error 17303 Hop 3 destination unreachable.", "Hop 3 198.18.3.2"}));
-  EXPECT_EQ(GetInt(VELQUOR_TRACEROUTE_PROP_HOPERRORCODE, 2), VELQUOR_TRACEROUTE_ERR_HOP_UNREACHABLE);
+  // Beyond the third router, which answers "host unreachable": the trace
+  // ends at that hop, as traceroute's does with !H, whatever HopLimit allows.
+  for (const bool ipv6 : {false, true}) {
+    SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+    recorder.events.clear();
+    ASSERT_EQ(Config(ipv6 ? "UseIPv6=true" : "UseIPv6=false"), 0);
+    ASSERT_EQ(SetInt(VELQUOR_TRACEROUTE_PROP_HOPLIMIT, 8), 0);
+    const char* beyond = ipv6 ? "2001:db8:99::9" : icmp_test::kBeyondRouter3;
+    const char* router3 = ipv6 ? "2001:db8:3::2" : icmp_test::kRouter3;
+    ASSERT_EQ(TraceTo(beyond), 0) << Velquor_TraceRoute_GetLastError(h);
+    const std::vector<std::string> system = SystemTraceroute(ipv6 ? "-6 -m 8" : "-m 8", beyond);
+    EXPECT_EQ(system.size(), 3u);  // traceroute stops there too
+    EXPECT_EQ(HopAddresses(), system);
+    EXPECT_EQ(HopAddresses().back(), router3);
+    ASSERT_EQ(GetInt(VELQUOR_TRACEROUTE_PROP_HOPCOUNT), 3);
+    EXPECT_EQ(GetInt(VELQUOR_TRACEROUTE_PROP_HOPERRORCODE, 2), VELQUOR_TRACEROUTE_ERR_HOP_UNREACHABLE);
+    EXPECT_EQ(GetText(VELQUOR_TRACEROUTE_PROP_HOPERRORDESCRIPTION, 2), "Hop 2 destination unreachable.");
+    if (!ipv6) {
+      EXPECT_EQ(EventLines(), (std::vector<std::string>{"Hop 0 198.18.1.2", "Hop 1 198.18.2.2",
+                                                        "Error 17303 Hop 2 destination unreachable.",
+                                                        "Hop 2 198.18.3.2"}));
+    }
+  }
+  ASSERT_EQ(Config("UseIPv6=false"), 0);
 }
 
 TEST_F(TraceRoute, InChainHopLimitsInterruptAndBusy) {

@@ -3,6 +3,7 @@
 // its own), host lookups, and the members this platform cannot serve.
 #include <gtest/gtest.h>
 
+#include <net/if.h>
 #include <netdb.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -61,7 +63,11 @@ TEST_F(IpInfoComponent, LoopbackRecordAndAdapterIndex) {
   int loopback = -1;
   for (int i = 0; i < count; ++i) {
     ASSERT_EQ(Velquor_IPInfo_Set(h, VELQUOR_IPINFO_PROP_ADAPTERINDEX, 0, reinterpret_cast<void*>(intptr_t{i}), 0), 0);
-    EXPECT_EQ(Number(VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX), 0);
+    // The system's index of the interface.
+    const std::string adapter = Text(VELQUOR_IPINFO_PROP_ADAPTERNAME);
+    EXPECT_EQ(Number(VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX), static_cast<int>(if_nametoindex(adapter.c_str())))
+        << adapter;
+    EXPECT_GT(Number(VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX), 0) << adapter;
     if (Text(VELQUOR_IPINFO_PROP_ADAPTERIPADDRESS) == "127.0.0.1") loopback = i;
   }
   ASSERT_GE(loopback, 0);
@@ -117,26 +123,29 @@ TEST_F(IpInfoComponent, EveryNumberAndTheFeaturesNotAvailable) {
 }
 
 TEST_F(IpInfoComponent, LookupsAndTheirEvents) {
-  // An invalid dotted quad: 134, no event.
+  // An invalid dotted quad: 134, and RequestComplete with it.
   void* argv[2] = {const_cast<char*>("300.1.1.1"), nullptr};
   int lens[2] = {0, 0};
   EXPECT_EQ(Velquor_IPInfo_Do(h, VELQUOR_IPINFO_METHOD_RESOLVEADDRESS, 1, argv, lens, nullptr),
             VELQUOR_IPINFO_ERR_UNKNOWN_HOST);
   EXPECT_STREQ(Velquor_IPInfo_GetLastError(h), "Could not resolve remote host: No such host is known.");
-  EXPECT_TRUE(events.completions.empty());
+  ASSERT_EQ(events.completions.size(), 1u);
+  EXPECT_EQ(events.completions[0].first, VELQUOR_IPINFO_ERR_UNKNOWN_HOST);
+  EXPECT_EQ(events.completions[0].second, "Could not resolve remote host: No such host is known.");
   // A loopback name: one RequestComplete with 0, the address as the result.
   void* name[2] = {const_cast<char*>("localhost"), nullptr};
   EXPECT_EQ(Velquor_IPInfo_Do(h, VELQUOR_IPINFO_METHOD_RESOLVENAME, 1, name, lens, nullptr), 0);
   EXPECT_STREQ(static_cast<const char*>(name[1]), "127.0.0.1");
-  ASSERT_EQ(events.completions.size(), 1u);
-  EXPECT_EQ(events.completions[0].first, 0);
+  ASSERT_EQ(events.completions.size(), 2u);
+  EXPECT_EQ(events.completions[1].first, 0);
+  EXPECT_EQ(events.completions[1].second, "");
   // Setting HostAddress looks the address up.
   EXPECT_EQ(Velquor_IPInfo_Set(h, VELQUOR_IPINFO_PROP_HOSTADDRESS, 0, "127.0.0.1", 0), 0);
   EXPECT_FALSE(Text(VELQUOR_IPINFO_PROP_HOSTNAME).empty());
-  EXPECT_EQ(events.completions.size(), 2u);
+  EXPECT_EQ(events.completions.size(), 3u);
   // An empty text looks nothing up and raises nothing.
   EXPECT_EQ(Velquor_IPInfo_Set(h, VELQUOR_IPINFO_PROP_HOSTNAME, 0, "", 0), 0);
-  EXPECT_EQ(events.completions.size(), 2u);
+  EXPECT_EQ(events.completions.size(), 3u);
   EXPECT_FALSE(Text(VELQUOR_IPINFO_PROP_LOCALHOST).empty());
 }
 
@@ -145,21 +154,37 @@ TEST_F(IpInfoComponent, LookupsAndTheirEvents) {
 // Runs body in a child with new network and mount namespaces (the veth and
 // hosts file below), returns what it wrote, or "" when namespaces cannot be
 // made here.
-std::string InNamespace(std::string (*body)()) {
-  return test_util::InChildProcess([body]() -> std::string {
+// Mounts a file holding text over target (in the child's mount namespace).
+bool MountText(const char* target, const char* text) {
+  char path[] = "/tmp/velquor-etc-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  const bool written = write(fd, text, std::strlen(text)) == static_cast<ssize_t>(std::strlen(text));
+  close(fd);
+  const bool mounted = written && mount(path, target, nullptr, MS_BIND, nullptr) == 0;
+  unlink(path);  // the mount keeps the file
+  return mounted;
+}
+
+// The name service of the namespace: the hosts file below, then a DNS
+// server on loopback where nothing listens (a name not in the file is a
+// temporary failure); "hosts: files" alone makes it "no such host". The
+// host database reads the choice once per process.
+constexpr char kFilesThenDns[] = "hosts: files dns\n";
+constexpr char kFilesOnly[] = "hosts: files\n";
+
+std::string InNamespace(std::string (*body)(), const char* nsswitch = kFilesThenDns) {
+  return test_util::InChildProcess([body, nsswitch]() -> std::string {
     std::string out;
-    if (unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
-      char hosts[] = "/tmp/velquor-hosts-XXXXXX";
-      const int fd = mkstemp(hosts);
-      const char text[] =
-          "127.0.0.1 localhost\n10.9.0.1 three.test alias3\n10.9.0.2 three.test\n10.9.0.3 three.test\n"
-          "::1 v6host.test\n";
-      if (fd >= 0 && write(fd, text, sizeof(text) - 1) > 0 && mount(hosts, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0 &&
-          std::system("ip link set lo up && ip link add vq0 type veth peer name vq1 && "
-                      "ip addr add 10.203.0.1/24 dev vq0 && ip addr add 10.203.0.2/24 dev vq0") == 0) {
-        out = body();
-      }
-      if (fd >= 0) unlink(hosts);
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        MountText("/etc/hosts",
+                  "127.0.0.1 localhost\n10.9.0.1 three.test alias3\n10.9.0.2 three.test\n10.9.0.3 three.test\n"
+                  "::1 v6host.test\n") &&
+        MountText("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n") &&
+        MountText("/etc/nsswitch.conf", nsswitch) &&
+        std::system("ip link set lo up && ip link add vq0 type veth peer name vq1 && "
+                    "ip addr add 10.203.0.1/24 dev vq0 && ip addr add 10.203.0.2/24 dev vq0") == 0) {
+      out = body();
     }
     return out;
   });
@@ -192,15 +217,60 @@ TEST(IpInfoNamespace, VethWithTwoAddressesAndHostsFileLookups) {
   EXPECT_NE(out.find("v6missing 1 "), std::string::npos) << out;
 }
 
-// In IPv6 mode a failed lookup reports the resolver's code and text, in the
-// result and in RequestComplete; so does an address text that is no address.
-TEST(IpInfoEngineTest, FailedIPv6LookupsReportTheResolverError) {
-  IpInfoEngine e;
-  e.UseIPv6 = true;
-  const int rc = e.ResolveAddress("fe80::zz:1");
-  EXPECT_NE(rc, 0);
-  EXPECT_STREQ(e.lastErrorText.Data(), gai_strerror(rc));
-  EXPECT_STREQ(e.HostAddress.Data(), "");
+// A failed lookup answers one code per kind of failure in both families,
+// with RequestComplete carrying it: 134 for a name the name service does not
+// know (or an address text that is none), 135 when the name service fails
+// for now.
+// One lookup through the component's properties in a family: its code,
+// its last error text and the RequestComplete events it raised, as a line.
+std::string LookupLine(bool ipv6, int property, const char* text) {
+  Events events;
+  void* h = Velquor_IPInfo_Create(Sink, &events, 0);
+  void* argv[2] = {const_cast<char*>(ipv6 ? "UseIPv6=true" : "UseIPv6=false"), nullptr};
+  int lens[2] = {0, 0};
+  Velquor_IPInfo_Do(h, VELQUOR_IPINFO_METHOD_CONFIG, 1, argv, lens, nullptr);
+  const int rc = Velquor_IPInfo_Set(h, property, 0, text, 0);
+  std::string line = std::string(ipv6 ? "v6 " : "v4 ") + text + " " + std::to_string(rc) + " " +
+                     Velquor_IPInfo_GetLastError(h) + " |";
+  for (const auto& c : events.completions) line += " " + std::to_string(c.first) + " " + c.second;
+  Velquor_IPInfo_Destroy(h);
+  return line + "\n";
+}
+
+// A failed lookup answers one code per kind of failure in both families,
+// with RequestComplete carrying it: 134 for a name or address the name
+// service does not know (or an address text that is none), 135 when the
+// name service fails for now.
+TEST(IpInfoNamespace, FailedLookupsAnswerTheirCodeAndComplete) {
+  const std::string temporary = InNamespace([]() -> std::string {
+    return LookupLine(false, VELQUOR_IPINFO_PROP_HOSTNAME, "no-such-host.test") +
+           LookupLine(true, VELQUOR_IPINFO_PROP_HOSTNAME, "no-such-host.test");
+  });
+  if (temporary.empty()) GTEST_SKIP() << "network and mount namespaces cannot be made here";
+  const std::string unknown = InNamespace(
+      []() -> std::string {
+        std::string s;
+        for (const bool ipv6 : {false, true}) {
+          s += LookupLine(ipv6, VELQUOR_IPINFO_PROP_HOSTNAME, "no-such-host.test");
+          s += LookupLine(ipv6, VELQUOR_IPINFO_PROP_HOSTADDRESS, "fe80::zz:1");
+        }
+        return s + LookupLine(false, VELQUOR_IPINFO_PROP_HOSTADDRESS, "10.9.9.9");
+      },
+      kFilesOnly);
+  const std::string notFound = "134 Could not resolve remote host: No such host is known. |"
+                               " 134 Could not resolve remote host: No such host is known.\n";
+  for (const char* v : {"v4 ", "v6 "}) {
+    SCOPED_TRACE(v);
+    const std::string prefix = std::string(v) + "no-such-host.test 135 Could not resolve remote host: the name "
+                                                "service failed for now (";
+    EXPECT_EQ(temporary.find(prefix), temporary.find(v)) << temporary;
+    EXPECT_NE(temporary.find("). | 135 Could not resolve remote host: the name service failed for now ("),
+              std::string::npos)
+        << temporary;
+    EXPECT_NE(unknown.find(std::string(v) + "no-such-host.test " + notFound), std::string::npos) << unknown;
+    EXPECT_NE(unknown.find(std::string(v) + "fe80::zz:1 " + notFound), std::string::npos) << unknown;
+  }
+  EXPECT_NE(unknown.find("v4 10.9.9.9 " + notFound), std::string::npos) << unknown;
 }
 
 }  // namespace

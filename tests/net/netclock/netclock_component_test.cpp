@@ -196,8 +196,16 @@ std::vector<uint8_t> Seconds32(uint32_t seconds, int length = 4) {
   return a;
 }
 
+// An SNTP answer to request: the answer's originate time is the request's
+// transmit time, as a server sets it.
+std::vector<uint8_t> AnswerTo(const std::vector<uint8_t>& request, std::vector<uint8_t> answer) {
+  if (request.size() == 48 && answer.size() >= 32) std::copy(request.begin() + 40, request.end(), answer.begin() + 24);
+  return answer;
+}
+
 TEST_F(NetClock, AnswersOfFakeServers) {
   FixedZone zone("<+0530>-5:30");
+  enum Reply { kAnswer, kAsIs, kEcho };  // an answer to the request, the bytes as they are, the request itself
   struct Case {
     const char* what;
     int protocol;
@@ -207,7 +215,14 @@ TEST_F(NetClock, AnswersOfFakeServers) {
     const char* serverTime;
     const char* localTime;
     const char* errorPart;
+    Reply reply = kAnswer;
   };
+  std::vector<uint8_t> random(48);
+  uint32_t x = 99;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> unsynchronized = Sntp(3913056000u, 0, 16);
+  unsynchronized[0] = 0xDC;  // leap indicator 3
+  const std::string daytime = "Mon Jan  1 00:00:00 2024\r\n";
   const Case cases[] = {
       {"SNTP", 1, Sntp(3913056000u, 0x80000000u), false, 0, "01/01/2024 00:00:00 GMT", "01/01/2024 05:30:00", ""},
       {"SNTP with the fraction", 1, Sntp(3913056000u, 0xC0000000u), true, 0, "01/01/2024 00:00:00.7500 GMT",
@@ -222,10 +237,22 @@ TEST_F(NetClock, AnswersOfFakeServers) {
        "01/01/2024 05:30:00.0000", ""},
       {"TIME of 3 bytes", 0, Seconds32(3913056000u, 3), false, VELQUOR_NETCLOCK_ERR_NO_TIME, "", "", "too short"},
       {"TIME of zero", 0, Seconds32(0), false, VELQUOR_NETCLOCK_ERR_NO_TIME, "", "", "no time"},
+      // What a client must refuse (RFC 4330, section 5).
+      {"48 random bytes", 1, random, false, VELQUOR_NETCLOCK_ERR_NO_TIME, "", "", "no time", kAsIs},
+      {"our request echoed", 1, {}, false, VELQUOR_NETCLOCK_ERR_NO_TIME, "", "", "mode 3", kEcho},
+      {"leap indicator 3 and stratum 16", 1, unsynchronized, false, VELQUOR_NETCLOCK_ERR_NO_TIME, "", "",
+       "unsynchronized"},
+      {"an answer to another request", 1, Sntp(3913056000u, 0), false, VELQUOR_NETCLOCK_ERR_NO_TIME, "", "",
+       "not the answer to this request", kAsIs},
+      {"a daytime text for TIME", 0, std::vector<uint8_t>(daytime.begin(), daytime.end()), false,
+       VELQUOR_NETCLOCK_ERR_NO_TIME, "", "", "too long: 26 bytes"},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> answer = c.answer;
-    FakeTimeServer server([answer](const std::vector<uint8_t>&) { return answer; });
+    const Reply reply = c.reply;
+    FakeTimeServer server([answer, reply](const std::vector<uint8_t>& request) {
+      return reply == kEcho ? request : reply == kAnswer ? AnswerTo(request, answer) : answer;
+    });
     ASSERT_EQ(SetInt(VELQUOR_NETCLOCK_PROP_PROTOCOL, c.protocol), 0);
     Server(server.port());
     ASSERT_EQ(Config(c.fraction ? "ReturnSecondsFraction=true" : "ReturnSecondsFraction=false"), 0);
@@ -243,13 +270,20 @@ TEST_F(NetClock, AnswersOfFakeServers) {
     if (c.protocol == 1) {
       ASSERT_EQ(requests[0].size(), 48u);
       EXPECT_EQ(requests[0][0], 0x1B);
-      for (size_t i = 1; i < 48; ++i) EXPECT_EQ(requests[0][i], 0) << i;
+      for (size_t i = 1; i < 40; ++i) EXPECT_EQ(requests[0][i], 0) << i;
+      // The transmit time is now, so that the answer can be matched to it.
+      uint32_t sent = 0;
+      for (size_t i = 40; i < 44; ++i) sent = sent << 8 | requests[0][i];
+      EXPECT_LE(std::llabs(static_cast<int64_t>(sent) - static_cast<int64_t>(std::time(nullptr) + 2208988800LL) %
+                                                            (int64_t{1} << 32)),
+                2)
+          << c.what;
     } else {
       EXPECT_EQ(std::string(requests[0].begin(), requests[0].end()), "time?");
     }
   }
   // GetAndSetTime runs the same query; Timeout 0 waits without a deadline.
-  FakeTimeServer server([](const std::vector<uint8_t>&) { return Sntp(3913056000u, 0); });
+  FakeTimeServer server([](const std::vector<uint8_t>& request) { return AnswerTo(request, Sntp(3913056000u, 0)); });
   ASSERT_EQ(SetInt(VELQUOR_NETCLOCK_PROP_PROTOCOL, 1), 0);
   Server(server.port());
   EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETANDSETTIME), 0);
@@ -271,7 +305,8 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
     EXPECT_EQ(GetText(VELQUOR_NETCLOCK_PROP_SERVERTIME), "");
   }
   // A port nobody serves: the refusal comes as an Error event while the
-  // socket is open, and the handler's calls meet the open socket.
+  // socket is open (the handler's calls meet the open socket) and ends the
+  // query at once with its own code.
   int closedPort = 0;
   {
     FakeTimeServer gone([](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; });
@@ -291,10 +326,11 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
     return 0;
   };
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETTIME), 301);
-  EXPECT_EQ(LastError(), "Interrupted.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETTIME), 61);
+  EXPECT_EQ(LastError(), "Destination unreachable (service unavailable?).");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_FALSE(recorder.events.empty());
+  EXPECT_EQ(recorder.events[0].numbers[0], 61);
   EXPECT_EQ(recorder.events[0].texts[0], "Destination unreachable (service unavailable?).");
   ASSERT_EQ(handlerCodes.size(), 5u);
   EXPECT_EQ(handlerCodes[0], VELQUOR_NETCLOCK_ERR_TIMESERVER_WHILE_ACTIVE);
@@ -308,6 +344,16 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
   recorder.onEvent = nullptr;
   EXPECT_EQ(GetText(VELQUOR_NETCLOCK_PROP_TIMESERVER), "127.0.0.1");
   EXPECT_EQ(GetInt(VELQUOR_NETCLOCK_PROP_IDLE), 1);
+  // Without a handler the refusal ends the query the same way, long before
+  // the 5 s Timeout, for both protocols.
+  for (int protocol : {1, 0}) {
+    ASSERT_EQ(SetInt(VELQUOR_NETCLOCK_PROP_PROTOCOL, protocol), 0);
+    Server(closedPort, 5000);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETTIME), 61) << protocol;
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(1)) << protocol;
+    EXPECT_EQ(GetText(VELQUOR_NETCLOCK_PROP_SERVERTIME), "");
+  }
 }
 
 // ---- In the namespace of NetClockNamespace.Run -------------------------------
@@ -414,7 +460,7 @@ TEST_F(NetClock, InClockNamespaceAgainstChronydAndInetd) {
 
 TEST(NetClockNamespace, Run) {
   if (std::getenv("VELQUOR_CLOCK_NAMESPACE") != nullptr) GTEST_SKIP() << "already inside";
-  if (geteuid() != 0) GTEST_SKIP() << "making a network namespace needs root";
+  VELQUOR_REQUIRE_NETNS();
   if (access("/usr/sbin/chronyd", X_OK) != 0 || access("/usr/sbin/inetd", X_OK) != 0) {
     GTEST_SKIP() << "chrony or openbsd-inetd is not installed";
   }

@@ -1,6 +1,7 @@
 // The time client's bytes: the requests, the reading of answers (short,
-// zero and kiss-o'-death answers are no time), the era rule, the fraction,
-// and the two texts, checked against GNU date on dates it converts itself.
+// zero, unsynchronized, foreign and kiss-o'-death answers are no time), the
+// era rule, the fraction, and the two texts, checked against GNU date on
+// dates it converts itself.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,10 +27,14 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::vector<uint8_t> SntpAnswer(uint32_t seconds, uint32_t fraction, uint8_t stratum = 2) {
+// The stamp of "our" request in these answers.
+constexpr uint64_t kSent = 0xE93C7F0012345678ull;
+
+std::vector<uint8_t> SntpAnswer(uint32_t seconds, uint32_t fraction, uint8_t stratum = 2, uint64_t originate = kSent) {
   std::vector<uint8_t> a(kSntpMessageLength, 0);
   a[0] = 0x1C;  // version 3, server mode
   a[1] = stratum;
+  for (int i = 0; i < 8; ++i) a[24 + i] = static_cast<uint8_t>(originate >> (56 - 8 * i));
   for (int i = 0; i < 4; ++i) {
     a[40 + i] = static_cast<uint8_t>(seconds >> (24 - 8 * i));
     a[44 + i] = static_cast<uint8_t>(fraction >> (24 - 8 * i));
@@ -37,45 +42,96 @@ std::vector<uint8_t> SntpAnswer(uint32_t seconds, uint32_t fraction, uint8_t str
   return a;
 }
 
+TimeAnswer Read(const std::vector<uint8_t>& answer) {
+  return ReadSntpAnswer(answer.data(), static_cast<int>(answer.size()), kSent);
+}
+
 TEST(TimeAnswer, Requests) {
   uint8_t request[kSntpMessageLength];
-  BuildSntpRequest(request);
+  BuildSntpRequest(kSent, request);
   EXPECT_EQ(request[0], 0x1B);
-  for (int i = 1; i < kSntpMessageLength; ++i) EXPECT_EQ(request[i], 0) << i;
+  for (int i = 1; i < 40; ++i) EXPECT_EQ(request[i], 0) << i;
+  const uint8_t stamp[] = {0xE9, 0x3C, 0x7F, 0x00, 0x12, 0x34, 0x56, 0x78};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(request[40 + i], stamp[i]) << i;
+  // The clock's stamp: seconds since 1900 of now (32 bits), never 0.
+  const uint64_t now = NtpTimestampNow();
+  EXPECT_NE(now, 0u);
+  const int64_t unixNow = static_cast<int64_t>(time(nullptr));
+  EXPECT_LE(std::llabs(static_cast<int64_t>(ExpandNtpSeconds(static_cast<uint32_t>(now >> 32))) - kNtpToUnixSeconds -
+                       unixNow),
+            2);
 }
 
 TEST(TimeAnswer, SntpAnswersWithAndWithoutATime) {
   // 01/01/2024 00:00:00 UTC, half a second.
   std::vector<uint8_t> good = SntpAnswer(3913056000u, 0x80000000u);
-  TimeAnswer a = ReadSntpAnswer(good.data(), static_cast<int>(good.size()));
+  TimeAnswer a = Read(good);
   EXPECT_EQ(a.code, 0);
   EXPECT_EQ(a.seconds, 3913056000u);
   EXPECT_EQ(a.fraction, 5000u);
+  // A longer datagram (extension fields) keeps the header's time.
+  std::vector<uint8_t> longer = good;
+  longer.resize(68, 0xEE);
+  EXPECT_EQ(Read(longer).seconds, 3913056000u);
+  // Version 4 answers too.
+  std::vector<uint8_t> v4 = good;
+  v4[0] = 0x24;
+  EXPECT_EQ(Read(v4).code, 0);
 
-  // 47 bytes is no NTP message, however much of the timestamp it holds.
-  a = ReadSntpAnswer(good.data(), kSntpMessageLength - 1);
-  EXPECT_EQ(a.code, kNetClockNoTime);
-  EXPECT_STREQ(a.reason, "too short");
-  a = ReadSntpAnswer(nullptr, 0);
-  EXPECT_EQ(a.code, kNetClockNoTime);
+  // What a client must not take for a time (RFC 4330, section 5).
+  auto with = [&](int offset, uint8_t value) {
+    std::vector<uint8_t> bad = good;
+    bad[static_cast<size_t>(offset)] = value;
+    return bad;
+  };
+  std::vector<uint8_t> echo(kSntpMessageLength);
+  BuildSntpRequest(kSent, echo.data());  // our own request, sent back
+  std::vector<uint8_t> random(kSntpMessageLength);
+  uint32_t x = 12345;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> answer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"47 bytes", std::vector<uint8_t>(good.begin(), good.end() - 1), "too short"},
+      {"nothing", {}, "too short"},
+      {"48 random bytes", random, ""},
+      {"our request echoed", echo, "not a server's answer: mode 3"},
+      {"client mode", with(0, 0x1B), "not a server's answer: mode 3"},
+      {"broadcast mode", with(0, 0x1D), "not a server's answer: mode 5"},
+      {"version 2", with(0, 0x14), "version 2"},
+      {"version 7", with(0, 0x3C), "version 7"},
+      {"another request's answer", SntpAnswer(3913056000u, 0, 2, kSent + 1), "not the answer to this request"},
+      {"no originate time", SntpAnswer(3913056000u, 0, 2, 0), "not the answer to this request"},
+      {"stratum 16", SntpAnswer(3913056000u, 0, 16), "unsynchronized server: stratum 16"},
+      {"leap indicator 3", with(0, 0xDC), "unsynchronized server: leap indicator 3"},
+      {"leap indicator 3, stratum 16", [&] {
+         std::vector<uint8_t> b = SntpAnswer(3913056000u, 0, 16);
+         b[0] = 0xDC;
+         return b;
+       }(),
+       "unsynchronized server: stratum 16"},
+      {"no transmit time", SntpAnswer(0, 0), "no time"},
+  };
+  for (const Case& c : cases) {
+    a = Read(c.answer);
+    EXPECT_EQ(a.code, kNetClockNoTime) << c.what;
+    EXPECT_NE(std::string(a.reason).find(c.reason), std::string::npos) << c.what << ": " << a.reason;
+    EXPECT_EQ(a.seconds, 0u) << c.what;
+  }
 
-  std::vector<uint8_t> zero = SntpAnswer(0, 0);
-  a = ReadSntpAnswer(zero.data(), static_cast<int>(zero.size()));
-  EXPECT_EQ(a.code, kNetClockNoTime);
-  EXPECT_STREQ(a.reason, "no time");
-
-  // Stratum 0: a kiss-o'-death, its code in the reference id.
+  // Stratum 0: a kiss-o'-death, its code in the reference id (a KoD carries
+  // leap indicator 3).
   std::vector<uint8_t> kiss = SntpAnswer(3913056000u, 0, 0);
+  kiss[0] = 0xDC;
   kiss[12] = 'R', kiss[13] = 'A', kiss[14] = 'T', kiss[15] = 'E';
-  a = ReadSntpAnswer(kiss.data(), static_cast<int>(kiss.size()));
+  a = Read(kiss);
   EXPECT_EQ(a.code, kNetClockNoTime);
   EXPECT_STREQ(a.kissCode, "RATE");
   kiss[13] = 0x01;  // not printable
-  EXPECT_STREQ(ReadSntpAnswer(kiss.data(), static_cast<int>(kiss.size())).kissCode, "R?TE");
-
-  // A longer datagram (extension fields) keeps the header's time.
-  good.resize(68, 0xEE);
-  EXPECT_EQ(ReadSntpAnswer(good.data(), static_cast<int>(good.size())).seconds, 3913056000u);
+  EXPECT_STREQ(Read(kiss).kissCode, "R?TE");
 }
 
 TEST(TimeAnswer, TimeProtocolAnswers) {
@@ -87,6 +143,14 @@ TEST(TimeAnswer, TimeProtocolAnswers) {
   EXPECT_EQ(ReadTimeProtocolAnswer(four, 3).code, kNetClockNoTime);
   const uint8_t zero[] = {0, 0, 0, 0};
   EXPECT_EQ(ReadTimeProtocolAnswer(zero, 4).code, kNetClockNoTime);
+  // The answer is the number alone: a daytime text (27 bytes) or a number
+  // with anything behind it is none.
+  const char text[] = "Mon Jan  1 00:00:00 2024\r\n";
+  a = ReadTimeProtocolAnswer(reinterpret_cast<const uint8_t*>(text), 27);
+  EXPECT_EQ(a.code, kNetClockNoTime);
+  EXPECT_STREQ(a.reason, "too long: 27 bytes");
+  const uint8_t five[] = {0xE9, 0x3C, 0x7F, 0x00, 0x00};
+  EXPECT_EQ(ReadTimeProtocolAnswer(five, 5).code, kNetClockNoTime);
 }
 
 TEST(TimeAnswer, EraRuleAndFraction) {

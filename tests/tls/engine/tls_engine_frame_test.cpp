@@ -265,15 +265,15 @@ TEST(TlsEngineFrame, CopySessionLeavesAClosedEngineWithoutKeyShares) {
   first.cachedSession.secret.Assign("master");
   first.currentState.clientRandom.Assign("random");
   first.currentState.version = 0x0303;
-  first.keyShares.AppendNew()->Group = 29;
+  first.clientKeyShares.AppendNew()->Group = 29;
   first.offeredCipherSuites.AppendInt(0x1301);
 
   TlsEngine second;
   second.Init(&owner, 1);
-  second.keyShares.AppendNew()->Group = 23;
+  second.clientKeyShares.AppendNew()->Group = 23;
   ASSERT_EQ(second.CopySessionFrom(first), 0);
   EXPECT_EQ(second.state, TlsEngineState::Closed);
-  EXPECT_EQ(second.keyShares.Count(), 0);
+  EXPECT_EQ(second.clientKeyShares.Count(), 0);
   EXPECT_EQ(second.enabledProtocols, 0x0C00);
   EXPECT_STREQ(second.remoteHostName.CStr(), "ftp.example");
   EXPECT_STREQ(second.cachedSession.sessionId.CStr(), "session-1");

@@ -173,6 +173,61 @@ TEST_F(TftpClientTest, LocalErrorsAndSettings) {
   EXPECT_EQ(client_.GetText(VELQUOR_TFTPCLIENT_PROP_REMOTEFILE), "r");
 }
 
+// Without a server or a file name the transfer is refused at once, before
+// any packet goes out.
+TEST_F(TftpClientTest, MissingServerOrFileIsRefusedAtOnce) {
+  WriteFile("out/p.bin", "abc");
+  struct Case {
+    const char* server;
+    const char* remote;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"", "r", VELQUOR_TFTPCLIENT_ERR_NO_SERVER, "TFTPServer must be set before a transfer."},
+      {"0.0.0.0", "r", VELQUOR_TFTPCLIENT_ERR_NO_SERVER, "TFTPServer must be set before a transfer."},
+      {"127.0.0.1", "", VELQUOR_TFTPCLIENT_ERR_NO_REMOTE_FILE, "RemoteFile must be set before a transfer."},
+  };
+  for (const Case& c : cases) {
+    for (const bool put : {false, true}) {
+      SCOPED_TRACE(std::string(c.server) + "/" + c.remote + (put ? " put" : " get"));
+      Client fresh;
+      ASSERT_EQ(fresh.SetText(VELQUOR_TFTPCLIENT_PROP_TFTPSERVER, c.server), 0);
+      const auto start = std::chrono::steady_clock::now();
+      const int rc = put ? fresh.Put(Path("out/p.bin"), c.remote) : fresh.Get(c.remote, Path("out/g.bin"));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+      EXPECT_EQ(rc, c.code);
+      EXPECT_EQ(fresh.LastError(), c.text);
+      EXPECT_EQ(fresh.GetInt(VELQUOR_TFTPCLIENT_PROP_IDLE), 1);
+    }
+  }
+  EXPECT_EQ(ReadFile(Path("out/g.bin")), "<missing>");
+}
+
+// Netascii against tftpd-hpa, which converts too: the file comes and goes
+// unchanged through CR LF and CR NUL on the wire.
+TEST_F(TftpClientTest, NetasciiBothWaysAgainstTftpd) {
+  StartServer();
+  const std::string text = NetasciiSample();
+  WriteFile("srv/t.txt", text);
+  ASSERT_EQ(client_.Config("TransferMode=1"), 0);
+  client_.events.clear();
+  ASSERT_EQ(client_.Get("t.txt", Path("out/t.txt")), 0) << client_.LastError();
+  EXPECT_TRUE(ReadFile(Path("out/t.txt")) == text);
+  // The events carry the bytes as on the wire.
+  std::string wire;
+  for (const Event& e : client_.Events(VELQUOR_TFTPCLIENT_EVENT_TRANSFER)) wire += e.bytes;
+  EXPECT_NE(wire.find(std::string("\r\0", 2)), std::string::npos);
+  EXPECT_GT(wire.size(), text.size());
+  for (const std::string& tail : {std::string(), std::string("\n"), std::string("x\r")}) {
+    SCOPED_TRACE(tail.size());
+    WriteFile("out/up.txt", text + tail);
+    client_.events.clear();
+    ASSERT_EQ(client_.Put(Path("out/up.txt"), "up.txt"), 0) << client_.LastError();
+    EXPECT_TRUE(ReadFile(Path("srv/up.txt")) == text + tail);
+    EXPECT_EQ(client_.Events(VELQUOR_TFTPCLIENT_EVENT_TRANSFER).back().numbers[2], 100);
+  }
+}
+
 TEST_F(TftpClientTest, InterruptAndBusyFromAHandler) {
   StartServer();
   WriteFile("srv/i.bin", Pattern(20000));

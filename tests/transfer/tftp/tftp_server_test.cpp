@@ -144,11 +144,10 @@ TEST_F(TftpServerTest, OptionsOackAndDuplicateAck) {
       server_.PumpFor(30);
       ASSERT_TRUE(c.Receive(got, 1000));
       EXPECT_EQ(got, Data(2, Pattern(1000, 2).substr(512)));
-      // The previous ACK again: block 2 once more.
+      // The previous ACK again: nothing (only the timer sends a block again).
       c.SendTo(port_, Ack(1));
       server_.PumpFor(30);
-      ASSERT_TRUE(c.Receive(got, 1000));
-      EXPECT_EQ(got, Data(2, Pattern(1000, 2).substr(512)));
+      EXPECT_FALSE(c.Receive(got, 50));
       c.SendTo(port_, Ack(2));
     } else {
       c.SendTo(port_, Ack(1));
@@ -156,6 +155,123 @@ TEST_F(TftpServerTest, OptionsOackAndDuplicateAck) {
     ASSERT_TRUE(server_.PumpUntil([&] { return server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 0; }));
     EXPECT_EQ(server_.DisconnectCodes().back(), 0);
   }
+}
+
+// One stray duplicate ACK must not double the rest of the transfer (the
+// Sorcerer's Apprentice fault that RFC 1123 section 4.2.3.1 forbids): a
+// scripted client acknowledges every block once and block 1 twice.
+TEST_F(TftpServerTest, ARepeatedAckSendsNothing) {
+  constexpr int kBlocks = 300;
+  WriteFile("srv/d.bin", Pattern(512 * (kBlocks - 1) + 100, 8));
+  ASSERT_EQ(server_.Config("SelectWaitMillis=1"), 0);
+  RawPeer c;
+  c.SendTo(port_, Request(1, "d.bin"));
+  int dataPackets = 0;
+  int last = 0;
+  std::string got;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    server_.DoEvents();
+    while (c.Receive(got, 0)) {
+      if (Opcode(got) != 3) continue;
+      ++dataPackets;
+      last = Block(got);
+      c.SendTo(port_, Ack(last));
+      if (last == 1) c.SendTo(port_, Ack(1));  // the stray one
+    }
+    if (last == kBlocks && server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 0) break;
+  }
+  EXPECT_EQ(last, kBlocks);
+  EXPECT_EQ(dataPackets, kBlocks);  // not 2 x kBlocks - 1
+  EXPECT_EQ(server_.DisconnectCodes(), std::vector<int>{0});
+  bool ignored = false;
+  for (const Event& e : server_.Events(VELQUOR_TFTPSERVER_EVENT_LOG)) {
+    ignored = ignored || e.texts[0] == "Ignore [ACK]<1> packet: the current block is <2>.";
+  }
+  EXPECT_TRUE(ignored);
+}
+
+// "octet" and "netascii" in any case; any other mode, or none, is refused
+// with ERROR 0 before a transfer is set up.
+TEST_F(TftpServerTest, UnknownModesAreRefused) {
+  WriteFile("srv/m.bin", "mode");
+  RawPeer c;
+  std::string got;
+  for (const std::string mode : {"bogus", "", "mail", "octets"}) {
+    SCOPED_TRACE(mode);
+    server_.events.clear();
+    c.SendTo(port_, Request(1, "m.bin", {}, mode));
+    server_.PumpFor(30);
+    ASSERT_TRUE(c.Receive(got, 1000));
+    EXPECT_EQ(got, Error(0, "Unknown transfer mode."));
+    EXPECT_TRUE(server_.Events(VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST).empty());
+    EXPECT_EQ(server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT), 0);
+  }
+  // A request that ends after the file name names no mode at all.
+  c.SendTo(port_, U16(1) + std::string("m.bin\0", 6));
+  server_.PumpFor(30);
+  ASSERT_TRUE(c.Receive(got, 1000));
+  EXPECT_EQ(got, Error(0, "Unknown transfer mode."));
+  for (const std::string mode : {"OCTET", "NetAscii"}) {
+    RawPeer d;
+    d.SendTo(port_, Request(1, "m.bin", {}, mode));
+    server_.PumpFor(30);
+    ASSERT_TRUE(d.Receive(got, 1000)) << mode;
+    EXPECT_EQ(got, Data(1, "mode")) << mode;
+    d.SendTo(port_, Ack(1));
+  }
+  ASSERT_TRUE(server_.PumpUntil([&] { return server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 0; }));
+}
+
+// The DATA payloads of a netascii read of name, acknowledged one by one;
+// pump runs the server under test between packets (nothing for tftpd-hpa).
+std::string NetasciiWire(int port, const std::string& name, const std::function<void()>& pump) {
+  RawPeer c;
+  c.SendTo(port, Request(1, name, {}, "netascii"));
+  std::string wire, got;
+  int expected = 1;
+  int transferPort = 0;
+  for (int idle = 0; idle < 200;) {
+    pump();
+    if (!c.Receive(got, 10, &transferPort)) {
+      ++idle;
+      continue;
+    }
+    if (Opcode(got) != 3 || Block(got) != expected) continue;
+    wire += got.substr(4);
+    c.SendTo(transferPort, Ack(expected));
+    if (got.size() < 4 + 512) break;
+    ++expected;
+  }
+  pump();
+  return wire;
+}
+
+// Netascii both ways: the bytes on the wire are those tftpd-hpa sends for
+// the same file (CR LF for LF, CR NUL for a bare CR), and tftp-hpa's client
+// gets and puts the file unchanged through the conversion.
+TEST_F(TftpServerTest, NetasciiAsTftpHpaSpeaksIt) {
+  const std::string text = NetasciiSample();
+  WriteFile("srv/t.txt", text);
+  Tftpd hpa;
+  ASSERT_TRUE(hpa.Start(Path("srv"))) << "tftpd-hpa (scripts/install-deps.sh)";
+  const std::string theirs = NetasciiWire(hpa.port, "t.txt", [] {});
+  const std::string ours = NetasciiWire(port_, "t.txt", [&] { server_.DoEvents(); });
+  EXPECT_NE(theirs.find("\r\n"), std::string::npos);
+  EXPECT_NE(theirs.find(std::string("\r\0", 2)), std::string::npos);
+  EXPECT_GT(ours.size(), text.size());
+  EXPECT_TRUE(ours == theirs) << ours.size() << " bytes against " << theirs.size();
+
+  const std::string p = std::to_string(port_);
+  ASSERT_EQ(RunPeer({"/usr/bin/tftp", "127.0.0.1", p, "-m", "netascii", "-c", "get", "t.txt", "got.txt"}), 0);
+  EXPECT_TRUE(ReadFile(Path("out/got.txt")) == text);
+  server_.onEvent = [](Event& e, void** argv) {
+    if (e.id == VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST) argv[5] = Int(1);
+  };
+  WriteFile("out/up.txt", text + "\n\r\n");
+  ASSERT_EQ(RunPeer({"/usr/bin/tftp", "127.0.0.1", p, "-m", "netascii", "-c", "put", "up.txt"}), 0);
+  EXPECT_TRUE(ReadFile(Path("srv/up.txt")) == text + "\n\r\n");
+  EXPECT_EQ(server_.DisconnectCodes(), (std::vector<int>{0, 0, 0}));  // the wire read too
 }
 
 TEST_F(TftpServerTest, BadInputIsRefusedAndServingGoesOn) {

@@ -41,6 +41,23 @@ inline std::string Pattern(size_t n, unsigned seed = 1) {
   return s;
 }
 
+// A text for netascii transfers: LF line ends and bare CRs, with a CR LF
+// pair cut by the end of the first 512-byte block on the wire (byte 511 a
+// line end) and a CR NUL pair cut by the second (byte 1023 a bare CR), and
+// a CR as its last byte.
+inline std::string NetasciiSample() {
+  std::string s = std::string(511, 'a') + "\n" + std::string(510, 'c') + "\rd";
+  uint32_t x = 7;
+  for (int line = 0; line < 120; ++line) {
+    for (int i = 0, n = 5 + line % 37; i < n; ++i) {
+      x = x * 1103515245u + 12345u;
+      s += (x >> 24) % 23 == 0 ? '\r' : static_cast<char>('A' + (x >> 24) % 26);
+    }
+    s += '\n';
+  }
+  return s + "end\r";
+}
+
 // A UDP port on 127.0.0.1 that was free a moment ago.
 inline int FreeUdpPort() {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
