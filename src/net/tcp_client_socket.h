@@ -22,7 +22,6 @@
 #include <netinet/in.h>
 
 #include <cstdint>
-
 #include <memory>
 
 #include "foundation/io/byte_queue.h"
@@ -223,8 +222,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool closePending = false;
   bool ShareLocalPort = false;
   bool keepSocketOpen = false;
-  // Set by engines that keep their connections plain whatever happens at
-  // close (the TLS level does not restore TLS then).
+  // Set by engines that switch TLS themselves: a close then leaves the TLS
+  // switch as it is instead of setting it back to the start mode.
   bool keepPlain = false;
   bool GracefullyShutDownSSL = false;
   int64_t pacingBytes = 0;

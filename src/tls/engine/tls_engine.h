@@ -172,8 +172,8 @@ class TlsEngine : public TlsConnectionEngine {
   int CopySessionFrom(TlsConnectionEngine& other) override;
   int CopySessionFrom(TlsEngine& other);
   void SetResumption(bool on) override { resumptionEnabled = on ? 1 : 0; }
-  // The connection's settings through the setters, then the switches and
-  // the own certificate (tls_engine_connection.cpp).
+  // The connection's settings: mask and flags, the texts through their
+  // setters, the own certificate, the switches (tls_engine_connection.cpp).
   int ApplySettings(const TlsConnectionSettings& settings) override;
   TlsLinkState LinkState() const override;
   const char* NegotiatedProtocol() const override { return negotiatedAlpn.CStr(); }
