@@ -17,10 +17,12 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "loopback_lines.h"
 #include "net/tcp_client_socket.h"
-#include "../tests/net/socat_peer.h"
 
 namespace {
+
+using velquor::bench::StartLineSource;
 
 constexpr int64_t kTransferBytes = int64_t{1} << 30;
 constexpr int kLineLength = 64;  // 63 bytes and LF
@@ -63,19 +65,6 @@ bool ReceiveWithLibrary(CountingSocket& s, int port, Until until) {
   while (!until(s) && !s.closed) s.Wait(s.SelectWaitMillis, &s);
   s.SetConnected(false);
   return true;
-}
-
-int ConnectPlain(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 void TransferOurs(benchmark::State& state, bool tunedQueue) {
@@ -122,32 +111,9 @@ void Peer_Transfer_1GiB(benchmark::State& state) {
   SocatStop(&source);
 }
 
-// A file of kLines lines, served by socat to every connection.
-std::string LinesFile() {
-  static std::string path;
-  if (!path.empty()) return path;
-  char name[] = "/tmp/velquor-lines-XXXXXX";
-  const int fd = mkstemp(name);
-  std::string line(kLineLength - 1, 'l');
-  line += '\n';
-  std::string block;
-  for (int i = 0; i < 1024; ++i) block += line;
-  for (int i = 0; i < kLines / 1024; ++i) {
-    if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
-  }
-  close(fd);
-  path = name;
-  return path;
-}
-
-bool StartLineSource(SocatPeer& source) {
-  const std::string other = "OPEN:" + LinesFile() + ",rdonly";
-  return SocatStart(&source, "TCP4-LISTEN:0,bind=127.0.0.1,reuseaddr,fork", other.c_str()) == 0;
-}
-
 void Ours_Lines(benchmark::State& state) {
   SocatPeer source;
-  if (!StartLineSource(source)) {
+  if (!StartLineSource(source, kLineLength, kLines)) {
     state.SkipWithError("socat is not available");
     return;
   }
@@ -165,42 +131,7 @@ void Ours_Lines(benchmark::State& state) {
   SocatStop(&source);
 }
 
-void Peer_Lines(benchmark::State& state) {
-  SocatPeer source;
-  if (!StartLineSource(source)) {
-    state.SkipWithError("socat is not available");
-    return;
-  }
-  int64_t lines = 0;
-  static char buffer[65536];
-  for (auto _ : state) {
-    const int fd = ConnectPlain(source.port);
-    if (fd < 0) {
-      state.SkipWithError("connect failed");
-      break;
-    }
-    int64_t count = 0;
-    pollfd p{fd, POLLIN, 0};
-    while (count < kLines) {
-      if (poll(&p, 1, 1000) <= 0) break;
-      const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-      if (n <= 0) break;
-      const char* at = buffer;
-      const char* end = buffer + n;
-      while (at < end) {
-        const char* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-        if (lf == nullptr) break;
-        benchmark::DoNotOptimize(lf);
-        ++count;
-        at = lf + 1;
-      }
-    }
-    close(fd);
-    lines += count;
-  }
-  state.SetItemsProcessed(lines);
-  SocatStop(&source);
-}
+void Peer_Lines(benchmark::State& state) { velquor::bench::PlainLineReader(state, kLineLength, kLines); }
 
 BENCHMARK(Ours_Transfer_1GiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ours_Transfer_1GiB_DefaultQueue)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();

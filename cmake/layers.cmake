@@ -27,9 +27,11 @@ velquor_layer(tls/messages USES tls/suites)
 velquor_layer(tls/keys USES tls/messages pki)
 velquor_layer(tls/engine USES tls/keys)
 # The connection layer: authentication, the socket base and TCP client (which
-# reach the TLS engine only through its bridge), then the engines on them.
+# reach the TLS engine only through its bridge and take certificates from
+# pki), the TLS-capable and command clients on them, then the other engines.
 velquor_layer(net/auth USES crypto)
-velquor_layer(net USES net/auth tls/engine/tls_engine_bridge.h)
+velquor_layer(net USES net/auth pki tls/engine/tls_engine_bridge.h)
+velquor_layer(net/client USES net)
 velquor_layer(net/datagram USES net)
 velquor_layer(net/icmp USES net)
 velquor_layer(net/ip_info USES net)

@@ -2,6 +2,7 @@
 #include "net/firewall_tunnel.h"
 
 #include "net/tcp_client_socket.h"
+#include "platform/name_resolution.h"
 
 namespace velquor {
 
@@ -37,6 +38,53 @@ int FirewallTunnel::OnDisconnected(int code) {
 }
 
 bool FirewallTunnel::MatchesProxyException(const char*, int) const { return false; }
+
+namespace {
+
+constexpr int kMaxCredentialLength = 255;
+
+int AssignCut(ByteString& field, const char* text) {
+  if (text == nullptr) text = "";
+  int length = 0;
+  while (length < kMaxCredentialLength && text[length] != 0) ++length;
+  return field.Assign(text, length);
+}
+
+}  // namespace
+
+int FirewallTunnel::SetFirewallType(int type) {
+  FirewallType = static_cast<uint8_t>(type);
+  switch (FirewallType) {
+    case 1: case 4: case 5: case 6:
+      if (FirewallPort == 0) FirewallPort = 80;
+      break;
+    case 2: case 3: case 10:
+      if (FirewallPort == 0) FirewallPort = 1080;
+      break;
+    default:
+      FirewallPort = 0;
+      break;
+  }
+  return 0;
+}
+
+int FirewallTunnel::SetFirewallHost(const char* text) {
+  if (FirewallHost.Assign(text != nullptr ? text : "") != 0) return kOutOfMemory;
+  FirewallAddress = 0;
+  if (FirewallHost.IsEmpty()) return 0;
+  if (platform::ParseIPv4Literal(FirewallHost.CStr(), FirewallAddress)) return 0;
+  const int rc = platform::LookUpHostIPv4(FirewallHost.CStr(), FirewallAddress);
+  if (rc != 0) FirewallAddress = 0;
+  return rc;
+}
+
+const char* FirewallTunnel::GetFirewallHostAddress() {
+  return FirewallAddress == 0 ? "" : Owner->FormatIPv4Address(FirewallAddress);
+}
+
+int FirewallTunnel::SetFirewallUser(const char* text) { return AssignCut(FirewallUser, text); }
+
+int FirewallTunnel::SetFirewallPassword(const char* text) { return AssignCut(FirewallPassword, text); }
 
 void FirewallTunnel::ClearFirewall() {
   FirewallType = 0;

@@ -1,5 +1,5 @@
 // The TCP connection level: construction, reset, endpoints and the TLS
-// forwarding operations.
+// forwarding operations. Its settings are in tcp_connection_settings.cpp.
 #include "net/tcp_client_socket.h"
 
 #include <cstdarg>
@@ -46,14 +46,9 @@ int TcpClientSocket::Reset() {
   RecordLength = 0;
   recordBuffer.Clear();
   inRecordDelivery = false;
+  ResetTlsSettings();
   receiveQueue.Reset();
   return receiveQueue.Allocate(kDefaultMaxLineLength) != 0 ? 1 : 0;
-}
-
-int TcpClientSocket::Config(ConfigSetting* setting, const char*& result) {
-  bool handled = false;
-  const int rc = ConfigureTcpOption(setting, configResult, result, &handled);
-  return handled ? rc : SocketComponentBase::Config(setting, result);
 }
 
 int TcpClientSocket::Notice(const char* format, ...) {
@@ -175,29 +170,6 @@ int TcpClientSocket::CopyTlsSessionFrom(TcpClientSocket& other) {
   int rc = tlsEngine->CopySessionFrom(*other.tlsEngine);
   if (rc == 0) tlsEngine->SetResumption(true);
   return rc;
-}
-
-int TcpClientSocket::ValidateCipherSuiteList(bool ownEngine, const char* text, ByteString& errorText) {
-  if (!ownEngine || text == nullptr) return 0;
-  ByteString item;
-  for (const char* p = text;;) {
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* end = p;
-    while (*end != '\0' && *end != ';') ++end;
-    const char* last = end;
-    while (last > p && (last[-1] == ' ' || last[-1] == '\t')) --last;
-    const bool star = last - p == 1 && *p == '*';
-    if (last > p && !star) {
-      if (item.Assign(p, static_cast<int>(last - p)) != 0) return 200;
-      if (!TlsEngineKnowsCipherSuite(item.CStr())) {
-        errorText.Clear();
-        errorText.AppendFormat("Invalid SSLEnabledCipherSuites Value: %s.", item.CStr());
-        return 202;
-      }
-    }
-    if (*end == '\0') return 0;
-    p = end + 1;
-  }
 }
 
 int TcpClientSocket::TlsStatus(int code, const char* text) {

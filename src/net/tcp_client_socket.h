@@ -9,6 +9,12 @@
 // of the connection is driven through the Tls* forwarding operations and
 // answers through the TlsEngineOwner callbacks.
 //
+// It also keeps the TLS settings of the connection (lists, CA texts, the
+// provider choice, the client certificate and the certificate to accept from
+// the server) and answers the settings of the connection by name
+// (tcp_connection_settings.cpp); the TLS level hands them to the engine when
+// a connection starts.
+//
 // The levels above implement the abstract connection callbacks (they raise
 // Connected, Disconnected, DataIn, Error, ReadyToSend and ConnectionStatus).
 #pragma once
@@ -16,12 +22,14 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/io/byte_queue.h"
 #include "foundation/strings/inline_string.h"
 #include "net/firewall_tunnel.h"
 #include "net/socket_component_base.h"
 #include "net/tcp_socket_options.h"
+#include "pki/store/certificate_handle.h"
 #include "tls/engine/tls_engine_bridge.h"
 
 namespace velquor {
@@ -30,6 +38,18 @@ constexpr uint32_t kDefaultMaxLineLength = 2048;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;
+
+// SSLProvider: which TLS serves the connections.
+enum SslProviderChoice : int32_t {
+  kSslProviderAutomatic = 0,
+  kSslProviderPlatform = 1,
+  kSslProviderInternal = 2,
+};
+
+// The CA bundles the own engine reads when no CA is configured.
+inline constexpr const char* kDefaultCaCertFilePaths =
+    "/etc/ssl/ca-bundle.pem;/etc/pki/tls/certs/ca-bundle.crt;/etc/ssl/certs/ca-certificates.crt;"
+    "/etc/pki/tls/cacert.pem";
 
 // Receive modes of ReceiveData.
 enum ReceiveMode : int {
@@ -64,6 +84,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // 112 while a socket is open, else resizes the receive queue (200).
   virtual int SetMaxLineLength(uint32_t length);
   virtual uint32_t GetMaxLineLength();
+  // The line end of received data ("EOL", "SplitCRLF"): the receive queue's
+  // here; the TLS level moves them to its line buffer while TLS runs.
+  virtual int SetEol(const char* bytes, int length);
+  virtual void SetSplitCrLf(bool on);
+  virtual bool GetSplitCrLf();
   virtual int CloseSocket();
   virtual int ReceiveData(int mode);
   virtual int SendData(const char* data, int length) { return SendRaw(data, length, 0, false); }
@@ -93,6 +118,36 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   virtual int OnRecordReceived(char*, int, bool) { return 0; }
   // A log line for the level above; nothing here.
   virtual int OnProtocolNotice(int, const char*, const char*) { return 0; }
+
+  // ---- TLS settings (tcp_connection_settings.cpp) ----------------------------
+  // The certificate to accept from the server, by its bytes (PEM, Base64 or
+  // DER) or by a subject in the handle's store; its PEM text is kept for the
+  // engine. An empty text accepts none again. 0, or the handle's code with
+  // its text as the last error text.
+  virtual int SetSslAcceptServerCertEncoded(const char* bytes, int length);
+  int SetSslAcceptServerCertSubject(const char* subject);
+  // The client certificate, by its bytes or by subject; by subject it must
+  // come with its private key (290 "SSLCert must have a private key.").
+  int SetSslCertEncoded(const char* bytes, int length);
+  int SetSslCertSubject(const char* subject);
+  // 0 automatic, 1 platform TLS, 2 own engine. 1 is refused (202) while no
+  // platform TLS can be loaded; with the own engine switched off
+  // ("UseInternalSecurityAPI" false, TLS 1.3 off) 2 is refused unless it is
+  // already chosen. Other values 202. 0 or 202.
+  int SetSslProvider(int32_t value);
+  // Applies SSLProvider to the security provider word when a connection
+  // starts. 0 or 202.
+  int ApplySslProvider();
+  // With TLS active on the own engine, enabled SSL 2.0 (0x0C) or SSL 3.0
+  // (0x30) bits are refused: 278 with target's last error text naming them.
+  static int CheckUnsupportedProtocols(uint32_t providerWord, bool tlsActive, uint32_t protocols,
+                                       ErrorHolder& target);
+  int SetProxyExceptionsList(const char* text) { return ProxyExceptionsList.Assign(text); }
+  int SetFirewallTunnelDigestAuthUri(const char* text) { return tunnel.DigestAuthUri.Assign(text); }
+  // The engine for the next handshake: made when none is attached,
+  // initialised as a client, given every TLS setting of this connection and
+  // the ALPN list of the level above. 0 or the first failing code.
+  int PrepareTlsEngine(const char* alpnProtocols);
 
   // ---- TlsEngineOwner -----------------------------------------------------
   int TlsError(int, const char*) override { return 0; }
@@ -127,10 +182,6 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // 0 all sent, 35 would block or partly sent (lastSendCount holds what was
   // taken), 57 not connected, else the system code.
   int SendRaw(const char* data, int32_t length, int32_t flags, bool checkTunnel);
-  // The line delimiter of the receive queue (length 0: none). 0 or 200.
-  int SetEol(const char* bytes, int length);
-  // Any of CR, LF, CR LF and LF CR ends a line (on), or no delimiter (off).
-  void SetSplitCrLf(bool on);
   int SetAcceptData(bool on);
   // Bytes per second of the pacing window; -1 without pacing.
   int64_t GetTransferRate();
@@ -150,7 +201,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int PrepareHappyEyeballs(const char* localText, const char* remoteText);
   void EndHappyEyeballs(bool connected);
 
-  // The TLS engine of this connection (not owned; null = none attached).
+  // Puts an engine of the caller's in place of the library's (not owned;
+  // null = the library's, made when TLS first starts).
   void AttachTlsEngine(TlsConnectionEngine* engine) { tlsEngine = engine; }
 
   // ---- Members ------------------------------------------------------------
@@ -170,6 +222,9 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool closePending = false;
   bool ShareLocalPort = false;
   bool keepSocketOpen = false;
+  // Set by engines that switch TLS themselves: a close then leaves the TLS
+  // switch as it is instead of setting it back to the start mode.
+  bool keepPlain = false;
   bool GracefullyShutDownSSL = false;
   int64_t pacingBytes = 0;
   uint64_t pacingWindowStart = 0;
@@ -183,6 +238,30 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   ByteString recordBuffer;
   bool inRecordDelivery = false;
   TlsConnectionEngine* tlsEngine = nullptr;
+
+  // ---- TLS settings (values after Reset; "kept" ones are set at
+  // construction only) ------------------------------------------------------
+  ByteString TLS12SupportedGroups;
+  ByteString TLS13SupportedGroups;
+  ByteString TLS13KeyShareGroups;
+  ByteString TLS13SignatureAlgorithms;
+  ByteString TLS12SignatureAlgorithms;
+  ByteString SSLExcludedCACerts;
+  ByteString CACertFilePaths;
+  ByteString CACerts;          // kept
+  ByteString SSLServerCACerts; // kept
+  ByteString SSLKeyLogFile;
+  bool LogSSLPackets = false;
+  int32_t CheckCRL = 0;
+  int32_t CheckOCSP = 0;
+  bool SSLUseExtendedMasterSecret = true;
+  int32_t MaxEarlyDataSize = 0;
+  int32_t SSLProvider = kSslProviderAutomatic;
+  bool IgnoreUnsupportedTLSVersions = false;
+  CertificateHandle SSLCert;
+  CertificateHandle SSLAcceptServerCert;  // kept, with its PEM text
+  ByteString acceptedServerCertificate;   // kept
+  CertificateHandle serverCertificate;    // the one the server sent; kept
 
   // Resets this level (after the socket level); 0 when the receive queue
   // cannot be allocated, else 1.
@@ -220,9 +299,19 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // Unregisters and closes the descriptor. 0 or the code of close().
   int CloseDescriptorNow();
 
+  // Back to the initial TLS settings (tcp_connection_settings.cpp).
+  void ResetTlsSettings();
+  // Copies a handle's failure text into the last error; returns code.
+  int TakeHandleError(CertificateHandle& handle, int code);
+  // The table of the connection's own settings; *handled false for a name
+  // it does not answer.
+  int ConfigureConnection(ConfigSetting* setting, const char*& result, bool* handled);
+
   // True while the first attempt of the fallback runs: its failure is not
   // reported, IPv4 is tried next.
   bool fallbackProbe_ = false;
+  // The library's engine once one is made (tlsEngine then points at it).
+  std::unique_ptr<TlsConnectionEngine> ownTlsEngine_;
 };
 
 }  // namespace velquor

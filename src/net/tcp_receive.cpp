@@ -245,6 +245,8 @@ void TcpClientSocket::SetSplitCrLf(bool on) {
   if (connected) pendingRead = true;
 }
 
+bool TcpClientSocket::GetSplitCrLf() { return receiveQueue.LineMode(); }
+
 int TcpClientSocket::SetAcceptData(bool on) {
   ClearLastError();
   AcceptData = on;

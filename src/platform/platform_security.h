@@ -59,6 +59,9 @@ class PlatformSecurity {
                            PlatformObjectRef* certificates) = 0;
   virtual int CopyIdentityPrivateKey(PlatformObjectRef identity, PlatformObjectRef* key) = 0;
   virtual void Release(PlatformObjectRef object) = 0;
+  // True when the platform's TLS contexts can be made (the connections may
+  // then choose the platform TLS). None of the backends here has them.
+  virtual bool TlsAvailable() { return false; }
 };
 
 // The backend in force: the one installed, else the platform's own.

@@ -23,12 +23,19 @@ class PassThroughEngine : public TlsConnectionEngine {
     owner = o;
     role = r;
   }
+  int ApplySettings(const TlsConnectionSettings& s) override {
+    settings = s;
+    return 0;
+  }
   int Start() override {
     int sent = 0;
     const int rc = owner->WriteToSocket("HELLO\n", 6, sent);
     if (rc != 0) return owner->TlsStatus(rc, "hello not sent");
+    open = true;
     return owner->HandshakeComplete(nullptr);
   }
+  TlsLinkState LinkState() const override { return open ? TlsLinkState::Open : TlsLinkState::Closed; }
+  const char* NegotiatedProtocol() const override { return ""; }
   int OnPeerClosed(int code, int) override {
     peerClosed = code;
     return 0;
@@ -48,6 +55,8 @@ class PassThroughEngine : public TlsConnectionEngine {
   void SetResumption(bool on) override { resumption = on; }
 
   TlsEngineOwner* owner = nullptr;
+  TlsConnectionSettings settings;
+  bool open = false;
   int role = -1;
   int peerClosed = -1;
   TlsConnectionEngine* copiedFrom = nullptr;

@@ -172,6 +172,14 @@ class TlsEngine : public TlsConnectionEngine {
   int CopySessionFrom(TlsConnectionEngine& other) override;
   int CopySessionFrom(TlsEngine& other);
   void SetResumption(bool on) override { resumptionEnabled = on ? 1 : 0; }
+  // The connection's settings: mask and flags, the texts through their
+  // setters, the own certificate, the switches (tls_engine_connection.cpp).
+  int ApplySettings(const TlsConnectionSettings& settings) override;
+  TlsLinkState LinkState() const override;
+  const char* NegotiatedProtocol() const override { return negotiatedAlpn.CStr(); }
+  // localCertificate := the selected certificate of handle with its key
+  // (empty for null or no selection). 0 or a code.
+  int LoadOwnCertificate(CertificateHandle* handle);
 
   // Labelled dumps of handshake values (randoms, seeds, keys) that the
   // handshake steps pass. Keys and secrets never reach a log: nothing is

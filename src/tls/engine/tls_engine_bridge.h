@@ -6,18 +6,63 @@
 // connection (TcpClientSocket) implements them.
 //
 // TlsConnectionEngine is what the connection drives: initialisation for a
-// connection, the start of the handshake, received bytes, application data,
-// the flush of pending output and the copy of a session. The library's TLS
-// engine implements it; the connection holds one per connection and reaches it
-// only through these operations, and checks its suite settings with
-// TlsEngineKnowsCipherSuite.
+// connection, the settings of the next handshake, the start of the
+// handshake, received bytes, application data, the flush of pending output,
+// the copy of a session, and what it reports back (the link state and the
+// protocol the server chose). The library's TLS engine implements it; the
+// connection makes its engine with NewTlsConnectionEngine, reaches it only
+// through these operations, and checks its settings with the functions at
+// the end of this file.
 #pragma once
+
+#include <cstdint>
+#include <memory>
 
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
 
 class CertificateHandle;
+
+// What the connection hands its engine before each handshake. Texts are
+// never null while the engine reads them; each is copied.
+struct TlsConnectionSettings {
+  int32_t enabledProtocols = 0;  // two bits per version
+  int32_t securityFlags = 0;
+  bool renegotiation = true;
+  const char* cipherSuites = "*";
+  const char* remoteHostName = "";
+  const char* caCerts = "";
+  const char* caCertFilePaths = "";
+  const char* excludedCaCerts = "";
+  const char* serverCaCerts = "";
+  const char* tls12SupportedGroups = "";
+  const char* tls13KeyShareGroups = "";
+  const char* tls13SupportedGroups = "";
+  const char* tls13SignatureAlgorithms = "";
+  const char* tls12SignatureAlgorithms = "";
+  const char* alpnProtocols = "";
+  // The certificate to accept from the server (PEM or DER), "" for none.
+  const char* acceptedServerCertificate = "";
+  int acceptedServerCertificateLength = 0;
+  bool logPackets = false;
+  const char* keyLogFile = "";
+  int32_t checkCrl = 0;
+  int32_t checkOcsp = 0;
+  bool extendedMasterSecret = true;
+  int32_t maxEarlyDataSize = 0;
+  // The own certificate with its key; null, or a handle without a
+  // selection, for none.
+  CertificateHandle* certificate = nullptr;
+};
+
+// Where the engine's link stands, as the connection sees it.
+enum class TlsLinkState : int32_t {
+  Closed = 0,
+  Handshaking = 1,
+  Open = 2,
+  PeerClosed = 20,  // the peer's close notification has arrived
+};
 
 class TlsEngineOwner {
  public:
@@ -49,8 +94,13 @@ class TlsEngineOwner {
 
 class TlsConnectionEngine {
  public:
+  virtual ~TlsConnectionEngine() = default;
+
   // Prepares the engine for a new connection of owner; role nonzero = client.
   virtual void Init(TlsEngineOwner* owner, int role) = 0;
+  // Takes the settings of the next handshake (after Init), in the order of
+  // the struct. 0 or the code of the first setting that fails.
+  virtual int ApplySettings(const TlsConnectionSettings& settings) = 0;
   // Begins the handshake (a client sends its first flight).
   virtual int Start() = 0;
   // The transport was closed by the peer.
@@ -64,13 +114,35 @@ class TlsConnectionEngine {
   // Takes over another engine's session for resumption. 0 or a code.
   virtual int CopySessionFrom(TlsConnectionEngine& other) = 0;
   virtual void SetResumption(bool on) = 0;
-
- protected:
-  ~TlsConnectionEngine() = default;
+  virtual TlsLinkState LinkState() const = 0;
+  // The application protocol the server selected (ALPN), "" for none.
+  virtual const char* NegotiatedProtocol() const = 0;
 };
+
+// A new engine of the library's own TLS; null when memory runs out.
+std::unique_ptr<TlsConnectionEngine> NewTlsConnectionEngine();
 
 // True when the library's engine has a cipher suite of that name (compared
 // without regard to ASCII case).
 bool TlsEngineKnowsCipherSuite(const char* name);
+
+// The defaults of the TLS list settings, as the engine starts with them.
+struct TlsListDefaults {
+  const char* tls12SupportedGroups;
+  const char* tls13SupportedGroups;
+  const char* tls13KeyShareGroups;
+  const char* tls13SignatureAlgorithms;
+  const char* tls12SignatureAlgorithms;
+  const char* excludedCaCerts;
+};
+const TlsListDefaults& TlsDefaultLists();
+
+// The checks of the list settings (the text is stored on success, stored is
+// unchanged on failure): a group list (TLS 1.3 groups when tls13), 0 or -1;
+// a TLS 1.3 signature-scheme list, 0 or -1; the TLS 1.2 "hash-signature"
+// list, 0 or 202 with errorText naming the item.
+int TlsCheckSupportedGroups(const char* text, bool tls13, ByteString& stored);
+int TlsCheckTls13SignatureAlgorithms(const char* text, ByteString& stored);
+int TlsCheckTls12SignatureAlgorithms(const char* text, ByteString& stored, ByteString& errorText);
 
 }  // namespace velquor

@@ -1,0 +1,321 @@
+// The command and reply level: reset, sending, commands and replies,
+// connecting and disconnecting with their waits, and the reports of the
+// lower levels.
+#include "net/client/protocol_client.h"
+
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "platform/socket_errors.h"
+
+namespace velquor {
+namespace {
+
+constexpr int kPeerDisconnected = 276;
+
+}  // namespace
+
+ProtocolClient::ProtocolClient() = default;
+
+ProtocolClient::~ProtocolClient() {
+  interruptRequest = true;
+  localFile.Close();
+}
+
+int ProtocolClient::Reset() {
+  const int ok = TlsClientSocket::Reset();
+  reply.Clear();
+  awaitingReply = false;
+  pauseAfterReply = true;
+  trailReplies = false;
+  connectStatus = 0;
+  disconnectCode = 0;
+  ConnectionTimeout = 0;
+  CloseStreamAfterTransfer = true;
+  UseExtendedDST = true;
+  MaskSensitiveData = true;
+  localFile.Close();
+  LocalFile.Clear();
+  outputStream = nullptr;
+  currentBlock = nullptr;
+  currentBlockLength = 0;
+  dateText.Clear();
+  return ok;
+}
+
+// ---- Sending ------------------------------------------------------------------------
+
+int ProtocolClient::Send(const char* data, int length, bool fireProgress, int flags) {
+  interruptRequest = false;
+  if (length <= 0 || data == nullptr) return 0;
+  int rc = 0;
+  if (flags != 0 && (rc = BeforeSend(data, length, fireProgress, flags)) != 0) return rc;
+  if ((rc = WaitForTransferRate()) != 0) return rc;
+  int remaining = length;
+  for (;;) {
+    const int r = TlsClientSocket::Send(data, remaining, 0);
+    const int accepted = tlsActive ? lastTlsWriteCount : lastSendCount;
+    CountPacedBytes(accepted);
+    if (r != platform::kErrWouldBlock) {
+      if (flags == 0 || r != 0) return r;
+      return AfterSend(data, remaining, clockMs());
+    }
+    remaining -= accepted;
+    if (!tlsActive && remaining <= 0) return r;
+    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+    if (fireProgress && (rc = OnTransferProgress(length - remaining)) != 0) return rc;
+    data += accepted;
+    if ((rc = WaitForTransferRate()) != 0) return rc;
+  }
+}
+
+int ProtocolClient::SendText(const char* text) {
+  return Send(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0, true, 0);
+}
+
+int ProtocolClient::SendInBlocks(const char* data, int length, int blockSize, int flags) {
+  if (blockSize < 1) blockSize = length;
+  int rc = 0;
+  for (int offset = 0; offset < length;) {
+    const int n = length - offset < blockSize ? length - offset : blockSize;
+    currentBlock = data + offset;
+    currentBlockLength = n;
+    rc = Send(currentBlock, n, false, flags);
+    if (rc == 0) {
+      offset += n;
+      rc = OnTransferProgress(offset);
+    }
+    if (rc != 0) break;
+  }
+  currentBlock = nullptr;
+  currentBlockLength = 0;
+  return rc;
+}
+
+// ---- Commands and replies -----------------------------------------------------------
+
+int ProtocolClient::SendCommand(const char* data, int length, bool waitReply) {
+  awaitingReply = true;
+  reply.Clear();
+  SetAcceptData(false);
+  const int rc = Send(data, length, true, 0);
+  if (rc != 0) {
+    awaitingReply = false;
+    SetAcceptData(true);
+    return rc;
+  }
+  return waitReply ? WaitForReply() : 0;
+}
+
+void ProtocolClient::TrailCommand(const char* verb, const char* argument, TrailArgument trail) {
+  if (trail == TrailArgument::kOmitted) return;
+  ByteString line;
+  if (line.Assign(verb) != 0) return;
+  if (argument != nullptr && *argument != 0) {
+    const bool masked =
+        trail == TrailArgument::kMasked || (trail == TrailArgument::kMaskedWhenSensitive && GetMaskSensitiveData());
+    if (line.AppendChar(' ') != 0 || line.AppendText(masked ? kMaskedSecret : argument) != 0) return;
+  }
+  LogPITrail(kTrailSent, line.CStr());
+}
+
+int ProtocolClient::SendVerb(const char* verb, const char* argument, const char* terminator, TrailArgument trail) {
+  awaitingReply = true;
+  reply.Clear();
+  SetAcceptData(false);
+  if (verb == nullptr || *verb == 0) return WaitForReply();
+  // The line may carry a credential: its buffer is wiped when released.
+  WipingStringBuffer line;
+  int rc = line.Assign(verb);
+  if (rc == 0 && argument != nullptr && *argument != 0) {
+    rc = line.AppendChar(' ');
+    if (rc == 0) rc = line.AppendText(argument);
+  }
+  if (rc == 0 && terminator != nullptr) rc = line.AppendText(terminator);
+  if (rc == 0) {
+    TrailCommand(verb, argument, trail);
+    rc = Send(line.Data(), line.Length(), true, 0);
+  }
+  if (rc != 0) {
+    awaitingReply = false;
+    SetAcceptData(true);
+    return rc;
+  }
+  return WaitForReply();
+}
+
+int ProtocolClient::WaitForReply() {
+  interruptRequest = false;
+  reply.Clear();
+  awaitingReply = true;
+  SetAcceptData(true);
+  DeliverHeldData();
+  int steps = 0;
+  while (awaitingReply) {
+    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+    if (++steps > kForcedReceiveSteps) {
+      // Data the socket events did not bring (held back by a paused level)
+      // is read now.
+      steps = 0;
+      ReceiveData(kReceiveOnRead);
+    }
+    if (!awaitingReply) break;
+    const int rc = CheckReply();
+    if (rc != 0) return rc;
+    if (!IsConnected()) return kInterrupted;
+  }
+  if (!AbsoluteTimeout) StartDeadline();
+  if (trailReplies) LogPITrail(kTrailReceived, reply.CStr());
+  return 0;
+}
+
+void ProtocolClient::DeliverHeldData() {
+  // What resuming the delivery asked for is read now rather than in the
+  // next wait step, which would then wait out its slice after the reply.
+  if (!pendingRead || registeredSocket < 0) return;
+  pendingRead = false;
+  HandleSocketMessage(static_cast<int>(messageId), static_cast<unsigned long>(registeredSocket),
+                      static_cast<long>(kSocketRead));
+}
+
+int ProtocolClient::OnDataIn(char* data, int length, bool eol) {
+  if (reply.AppendBytes(data, length) != 0) FireError(kOutOfMemory, "Out of memory in DataIn [Quirmsg].");
+  if (eol) {
+    awaitingReply = false;
+    if (pauseAfterReply) SetAcceptData(false);
+  }
+  return 0;
+}
+
+// ---- Connecting and disconnecting -----------------------------------------------------
+
+void ProtocolClient::CloseKeepingErrorText() {
+  ByteString kept;
+  kept.CopyFrom(lastErrorText);
+  TlsClientSocket::SetConnected(false, 0);
+  if (!kept.IsEmpty()) SetLastErrorText(kept.CStr());
+}
+
+int ProtocolClient::WaitUntilUsable() {
+  while (tunnel.Negotiating || !connected) {
+    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+    if (connectStatus != 0) return SetError(connectStatus, connectStatusText.CStr());
+  }
+  for (;;) {
+    if (IsConnected() || connectStatus != 0) {
+      SetAcceptData(true);
+      return connectStatus != 0 ? SetError(connectStatus, connectStatusText.CStr()) : 0;
+    }
+    if (tunnel.Negotiating || !connected) return SetError(kPeerDisconnected, "Peer disconnected");
+    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+  }
+}
+
+int ProtocolClient::Connect() {
+  interruptRequest = false;
+  if (IsConnected()) return 0;
+  reply.Clear();
+  connectStatus = 0;
+  SetAcceptData(false);
+  int rc = TlsClientSocket::SetConnected(true, 0);
+  if (rc != 0) return rc;
+  const int32_t notedTimeout = GetTimeout();
+  const uint64_t notedDeadline = deadline;
+  const bool connectionTimeout = ConnectionTimeout > 0;
+  if (connectionTimeout) {
+    deadline = 0;
+    SetTimeout(ConnectionTimeout < kMaxTimeoutUnits ? ConnectionTimeout : kMaxTimeoutUnits, false);
+  }
+  if (notedTimeout != 0 || ConnectionTimeout != 0) StartDeadline();
+  rc = WaitUntilUsable();
+  if (!IsConnected()) CloseKeepingErrorText();
+  if (connectionTimeout) {
+    SetTimeout(notedTimeout < kMaxTimeoutUnits ? notedTimeout : kMaxTimeoutUnits, false);
+    // The waits that follow run on Timeout again, not on what is left of
+    // the connect phase.
+    if (AbsoluteTimeout) {
+      deadline = notedDeadline;
+    } else {
+      StartDeadline();
+    }
+  }
+  return rc;
+}
+
+int ProtocolClient::ConnectTo(const char* host, int32_t port) {
+  int rc = SetRemoteHost(host);
+  if (rc == 0) rc = SetRemotePort(port);
+  return rc != 0 ? rc : Connect();
+}
+
+int ProtocolClient::ConnectAndWait() {
+  const bool notedUnit = TimeoutInMilliseconds;
+  const int32_t notedTimeout = GetTimeout();
+  int rc = StartTls();
+  if (rc == 0) {
+    interruptRequest = false;
+    reply.Clear();
+    connectStatus = 0;
+    while (!IsConnected() && connectStatus == 0) {
+      if (Wait(SelectWaitMillis, this) == 0) {
+        rc = kInterrupted;
+        break;
+      }
+      // The connection went before the handshake ended.
+      if (!connected && connectStatus == 0 && !IsConnected()) {
+        rc = SetError(kPeerDisconnected, "Peer disconnected");
+        break;
+      }
+    }
+    if (rc == 0) {
+      SetAcceptData(true);
+      if (connectStatus != 0) rc = SetError(connectStatus, connectStatusText.CStr());
+    }
+  }
+  if (!IsConnected()) CloseKeepingErrorText();
+  TimeoutInMilliseconds = notedUnit;
+  SetTimeout(notedTimeout < kMaxTimeoutUnits ? notedTimeout : kMaxTimeoutUnits, false);
+  return rc;
+}
+
+int ProtocolClient::Disconnect() {
+  interruptRequest = false;
+  // A connection whose TLS never completed is closed too.
+  if (!IsConnected() && socketHandle < 0) return 0;
+  const int rc = TlsClientSocket::SetConnected(false, 0);
+  return rc != 0 ? rc : WaitForDisconnect();
+}
+
+int ProtocolClient::WaitForDisconnect() {
+  interruptRequest = false;
+  if (!IsConnected() && socketHandle < 0) return 0;
+  disconnectCode = 0;
+  while ((IsConnected() || socketHandle >= 0) && disconnectCode == 0) {
+    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+  }
+  return disconnectCode;
+}
+
+// ---- Reports of the lower levels -------------------------------------------------------
+
+int ProtocolClient::OnConnectComplete(int code) {
+  connectStatus = code;
+  connectStatusText.CopyFrom(lastErrorText);
+  return TlsClientSocket::OnConnectComplete(code);
+}
+
+int ProtocolClient::OnDisconnectComplete(int code) {
+  disconnectCode = code;
+  localFile.Close();
+  return TlsClientSocket::OnDisconnectComplete(code);
+}
+
+int ProtocolClient::TlsStatus(int code, const char* text) {
+  if (code != 0) {
+    connectStatus = code;
+    connectStatusText.Assign(text);
+  }
+  return TlsClientSocket::TlsStatus(code, text);
+}
+
+}  // namespace velquor

@@ -1,0 +1,330 @@
+// The TLS level: start modes and the TLS switch, connecting and closing at
+// TLS level, receiving and sending through the provider, the engine's
+// callbacks and the TCP level's hooks.
+#include "net/client/tls_client_socket.h"
+
+#include "foundation/core/result_codes.h"
+#include "platform/socket_errors.h"
+
+namespace velquor {
+namespace {
+
+constexpr int kAlreadyConnected = 104;
+constexpr int kHandshakeFailed = 276;
+constexpr int kPlatformContextFailed = 284;
+
+// Moves the line delimiter (and the CR/LF line mode) from one queue to the
+// other. 1, or 0 when the copy cannot be allocated.
+int MoveDelimiter(ByteQueue& from, ByteQueue& to) {
+  if (from.LineMode()) {
+    to.SetLineMode(true);
+  } else {
+    uint32_t length = 0;
+    const char* bytes = from.Delimiter(&length);
+    if (to.SetDelimiter(bytes, length) == 0) return 0;
+  }
+  from.SetLineMode(false);
+  return 1;
+}
+
+}  // namespace
+
+TlsClientSocket::TlsClientSocket() { tlsLineBuffer.Allocate(kTlsLineBufferSize); }
+
+TlsClientSocket::~TlsClientSocket() = default;
+
+int TlsClientSocket::Reset() {
+  int ok = TcpClientSocket::Reset();
+  tlsLineBuffer.Reset();
+  if (tlsLineBuffer.Allocate(kTlsLineBufferSize) == 0) ok = 0;
+  pendingPlaintext.Clear();
+  negotiatedAlpn.Clear();
+  lastTlsWriteCount = 0;
+  handshakePending = true;
+  closingGuard = false;
+  handshakeFailure = 0;
+  // The socket level's reset switched TLS off: it follows the start mode.
+  if (SetTlsActive(startMode < kSslStartExplicit) != 0) ok = 0;
+  return ok;
+}
+
+// ---- Start mode and the TLS switch ------------------------------------------------
+
+int TlsClientSocket::SetSslStartMode(int mode) {
+  const uint8_t value = static_cast<uint8_t>(mode);
+  if (value != startMode) {
+    startMode = value;
+    OnSslStartModeChanged();
+  }
+  return SetTlsActive(startMode < kSslStartExplicit);
+}
+
+int TlsClientSocket::SetSslEnabled(bool on) {
+  if ((startMode != kSslStartNone) == on) return 0;
+  startMode = on ? kSslStartAutomatic : kSslStartNone;
+  OnSslStartModeChanged();
+  return SetTlsActive(startMode < kSslStartExplicit);
+}
+
+int TlsClientSocket::SetTlsActive(bool on) {
+  if (on) {
+    if (!OwnEngine()) {
+      const int rc = CreatePlatformContext();
+      if (rc != 0) return rc;
+    }
+    if (!tlsActive) {
+      tlsActive = true;
+      handshakePending = true;
+      if (MoveDelimiter(receiveQueue, tlsLineBuffer) == 0) return kOutOfMemory;
+    }
+    return 0;
+  }
+  if (tlsActive) {
+    tlsActive = false;
+    if (MoveDelimiter(tlsLineBuffer, receiveQueue) == 0) return kOutOfMemory;
+    platformState = platform_tls_states::kClosed;
+  }
+  return 0;
+}
+
+int TlsClientSocket::CreatePlatformContext() {
+  // No platform TLS can be loaded on this system.
+  return ReportError(true, "Cannot create SSL context", kPlatformContextFailed);
+}
+
+int TlsClientSocket::EndTls() {
+  if (!tlsActive) return 0;
+  if (GracefullyShutDownSSL) return 0;  // the own engine sends no close notification here
+  platformState = platform_tls_states::kClosed;
+  lastTlsWriteCount = 0;
+  // The engine forgets the session's link, so that TLS can start again on
+  // this connection.
+  if (OwnEngine()) TlsPeerClosed(0, 0);
+  return SetTlsActive(false);
+}
+
+int TlsClientSocket::CloseSocket() {
+  if (!keepPlain) {
+    const int rc = SetTlsActive(startMode < kSslStartExplicit);
+    if (rc != 0) return rc;
+  }
+  return TcpClientSocket::CloseSocket();
+}
+
+// ---- Connecting and closing ---------------------------------------------------------
+
+bool TlsClientSocket::IsConnected() {
+  if (!tlsActive) return !tunnel.Negotiating && connected;
+  if (OwnEngine()) return connected && tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::Open;
+  using namespace platform_tls_states;
+  return (platformState == kEstablished || platformState == kWriteWaitingToRead ||
+          platformState == kWriteWaitingToWrite) &&
+         !handshakePending;
+}
+
+int TlsClientSocket::StartOwnEngine(bool connecting) {
+  handshakePending = true;
+  handshakeFailure = 0;
+  const int rc = PrepareTlsEngine(alpnProtocols.CStr());
+  // A connect waits for a report: a failed hand-over ends it.
+  if (rc != 0) return connecting ? OnConnectComplete(rc) : rc;
+  FireSSLStatus("Using internal security API.");
+  // The engine reports a failed start itself (TlsStatus); the Connected
+  // event comes from HandshakeComplete.
+  return TlsStart();
+}
+
+int TlsClientSocket::SetConnected(bool connect, int32_t code) {
+  if (!tlsActive) return TcpClientSocket::SetConnected(connect);
+  if (!connect) {
+    if (OwnEngine()) {
+      const int rc = TlsPeerClosed(code, 0);
+      return rc != 0 ? rc : TcpClientSocket::SetConnected(false);
+    }
+    // The platform TLS is closed already: a connection still open is closed.
+    if (platformState == platform_tls_states::kClosed && socketHandle < 0) return 0;
+    platformState = platform_tls_states::kClosed;
+    return Disconnect(0);
+  }
+  int rc = ApplySslProvider();
+  if (rc == 0) rc = CheckUnsupportedProtocols(securityProvider, tlsActive, SSLEnabledProtocols, *this);
+  if (rc != 0) return rc;
+  if (platformState != platform_tls_states::kClosed || (OwnEngine() && IsConnected())) {
+    return SetError(kAlreadyConnected, "Already connected. If you want to reconnect, close the current connection first.");
+  }
+  FireSSLStatus("Attempting to connect to server.");
+  if (connected && !tunnel.Negotiating) {
+    // TLS starts on the open connection.
+    ByteString errorText;
+    rc = ValidateCipherSuiteList(OwnEngine(), SSLEnabledCipherSuites.CStr(), errorText);
+    if (rc != 0) return SetError(rc, errorText.CStr());
+    if (!OwnEngine()) return CreatePlatformContext();
+    return StartOwnEngine(false);
+  }
+  rc = TcpClientSocket::SetConnected(true);
+  if (rc == 0 && !OwnEngine()) platformState = platform_tls_states::kTcpConnecting;
+  return rc;
+}
+
+int TlsClientSocket::OnSocketConnected(int code) {
+  if (code != 0) {
+    ReportConnectionStatus("Remote host connection failed.", code);
+    return OnConnectComplete(code);
+  }
+  ReportConnectionStatus("Remote host connection complete.", 0);
+  if (!tlsActive) return OnConnectComplete(0);
+  // The connect waits for a report: every failure of the TLS start before
+  // the engine runs ends the connection attempt with its code.
+  int rc = ApplySslProvider();
+  ByteString errorText;
+  if (rc == 0) rc = ValidateCipherSuiteList(OwnEngine(), SSLEnabledCipherSuites.CStr(), errorText);
+  if (rc != 0) {
+    if (!errorText.IsEmpty()) SetLastErrorText(errorText.CStr());
+    return OnConnectComplete(rc);
+  }
+  if (!OwnEngine()) {
+    FireSSLStatus("Using platform security API.");
+    FireSSLStatus("Socket connection established.");
+    const int failed = CreatePlatformContext();
+    platformState = platform_tls_states::kClosed;
+    return OnConnectComplete(failed);
+  }
+  return StartOwnEngine(true);
+}
+
+int TlsClientSocket::OnSocketClosed(int code) {
+  ReportConnectionStatus("Remote host disconnected.", code);
+  if (tlsActive && OwnEngine()) {
+    FireSSLStatus("SSL connection closed.");
+    TlsPeerClosed(code, 1);
+  }
+  platformState = platform_tls_states::kClosed;
+  return OnDisconnectComplete(code);
+}
+
+int TlsClientSocket::ReceiveData(int mode) {
+  if (closingGuard) return 0;
+  if (!tlsActive || !OwnEngine()) return TcpClientSocket::ReceiveData(mode);
+  const int rc = TcpClientSocket::ReceiveData(mode);
+  // The peer's close notification ends the connection, whatever the last
+  // read gave.
+  if (tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::PeerClosed) {
+    AcceptData = false;
+    TlsPeerClosed(0, 0);
+    // The receive run has ended: the close is not deferred to it.
+    inReceive = false;
+    return TcpClientSocket::SetConnected(false);
+  }
+  return rc;
+}
+
+int TlsClientSocket::OnSocketData(char* data, int length, bool eol) {
+  if (tlsActive && OwnEngine()) return TlsReceive(data, length);
+  return ReportDataIn(data, length, eol);
+}
+
+int TlsClientSocket::Send(const char* data, int length, int sendFlags) {
+  if (!tlsActive) return SendRaw(data, length, sendFlags, true);
+  lastTlsWriteCount = 0;
+  if (!OwnEngine()) {
+    // No platform channel can stand here: the platform TLS is closed.
+    platform::SetLastSystemError(platform::kErrNotConnected);
+    return platform::kErrNotConnected;
+  }
+  const int rc = TlsSend(data, length, lastTlsWriteCount);
+  if (lastTlsWriteCount > 0) RecordTraffic(0, data, lastTlsWriteCount);
+  return rc;
+}
+
+int TlsClientSocket::OnSocketWritable() {
+  if (tlsActive && OwnEngine()) {
+    TlsFlush();
+    if (!IsConnected()) return 0;
+  }
+  readyToSend = true;
+  return ReportReadyToSend();
+}
+
+int TlsClientSocket::StartTls() {
+  int rc = SetTlsActive(true);
+  if (rc != 0) return rc;
+  TcpClientSocket::SetAcceptData(true);
+  tlsAcceptData = true;
+  return SetConnected(true, 0);
+}
+
+int TlsClientSocket::StartTlsAndWait() {
+  if (tlsActive && IsConnected()) return 0;
+  int rc = StartTls();
+  if (rc != 0) return rc;
+  while (!IsConnected()) {
+    if (handshakeFailure != 0) {
+      // The engine's code and text explain the failure.
+      const int failure = handshakeFailure;
+      ByteString text;
+      text.CopyFrom(lastErrorText);
+      EndTls();
+      SetConnected(false, 0);
+      return SetError(failure, text.CStr());
+    }
+    if (Wait(SelectWaitMillis, this) == 0 || tunnel.Negotiating || !connected) {
+      EndTls();
+      SetConnected(false, 0);
+      return SetError(kHandshakeFailed, "Peer disconnected during SSL handshake");
+    }
+  }
+  return 0;
+}
+
+// ---- Reports --------------------------------------------------------------------
+
+const char* TlsClientSocket::Describe(int code, bool except118) {
+  if (code == 0) return "OK";
+  if (lastErrorText.IsEmpty() && !(except118 && code == kFirewallError)) SetSystemErrorText(code);
+  return lastErrorText.CStr();
+}
+
+int TlsClientSocket::OnConnectComplete(int code) { return FireConnected(code, Describe(code, true)); }
+
+int TlsClientSocket::OnDisconnectComplete(int code) { return FireDisconnected(code, Describe(code, true)); }
+
+int TlsClientSocket::ReportConnectionStatus(const char* text, int code) {
+  return FireConnectionStatus(text, code, Describe(code, false));
+}
+
+int TlsClientSocket::ReportServerCertificate(const char* certificate, int length, const char* subject,
+                                             const char* issuer, const char* status, int& accept) {
+  serverCertificate.SetEncoded(certificate, length);
+  return FireSSLServerAuthentication(certificate, length, subject, issuer, status, accept);
+}
+
+// ---- Engine callbacks -----------------------------------------------------------
+
+int TlsClientSocket::HandshakeComplete(const char* errorText) {
+  if (errorText != nullptr && *errorText != 0) {
+    FireConnectionStatus("SSL handshake complete.", kHandshakeFailed, errorText);
+    return 0;
+  }
+  handshakePending = false;
+  if (tlsEngine != nullptr) negotiatedAlpn.Assign(tlsEngine->NegotiatedProtocol());
+  FireConnectionStatus("SSL handshake complete.", 0, "OK");
+  OnConnectComplete(0);
+  readyToSend = true;
+  FireReadyToSend();
+  return 0;
+}
+
+int TlsClientSocket::TlsStatus(int code, const char* text) {
+  if (code != 0 && handshakePending) handshakeFailure = code;
+  return TcpClientSocket::TlsStatus(code, text);
+}
+
+int TlsClientSocket::VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate,
+                                           int, const char* text, int& accept) {
+  serverCertificate.SetEncoded(encoded, length);
+  const char* subject = certificate != nullptr ? certificate->GetSubject() : "";
+  const char* issuer = certificate != nullptr ? certificate->GetIssuer() : "";
+  return FireSSLServerAuthentication(encoded, length, subject, issuer, text, accept);
+}
+
+}  // namespace velquor

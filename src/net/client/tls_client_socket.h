@@ -1,0 +1,194 @@
+// TlsClientSocket: the TLS level of the engine class chain, between the TCP
+// connection and the command and reply client. Every client engine that may
+// speak TLS derives from it. Per connection it decides from its start mode
+// whether TLS runs, chooses the provider (the library's own engine, which
+// the TCP level holds, or the platform TLS), stands between the TCP level's
+// socket hooks and the engine (ciphertext goes to the engine, plaintext
+// comes back through a TLS line buffer that splits lines as the TCP receive
+// queue does for plain data), and introduces the event operations that the
+// engines above override.
+//
+// The line delimiter follows the data path: while TLS runs it lives in the
+// TLS line buffer, otherwise in the TCP receive queue.
+//
+// When a connection closes, TLS goes back to what the start mode says (on
+// for automatic and implicit, off for explicit and none), so that every new
+// connection starts as configured, whatever an earlier one did with
+// StartTls or EndTls. Engines that set keepPlain keep TLS as it is.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/io/byte_queue.h"
+#include "foundation/strings/inline_string.h"
+#include "net/tcp_client_socket.h"
+
+namespace velquor {
+
+// SSLStartMode.
+enum SslStartMode : uint8_t {
+  kSslStartAutomatic = 0,  // TLS at connect
+  kSslStartImplicit = 1,   // TLS at connect
+  kSslStartExplicit = 2,   // plain until StartTls
+  kSslStartNone = 3,       // plain throughout
+};
+
+// States of the platform TLS of a connection.
+namespace platform_tls_states {
+constexpr int32_t kEstablished = 1;
+constexpr int32_t kWriteWaitingToRead = 4;
+constexpr int32_t kWriteWaitingToWrite = 5;
+constexpr int32_t kHandshakeWaitingToRead = 10;
+constexpr int32_t kHandshakeWaitingToWrite = 11;
+constexpr int32_t kClosed = 12;
+constexpr int32_t kTcpConnecting = 13;  // TLS follows once the TCP connection stands
+}  // namespace platform_tls_states
+
+constexpr uint32_t kTlsLineBufferSize = 2048;
+// A partial line is held while at least this many bytes of the TLS line
+// buffer are free; with less room it is handed out as a piece.
+constexpr uint32_t kPartialLineHoldRoom = 256;
+
+class TlsClientSocket : public TcpClientSocket {
+ public:
+  TlsClientSocket();
+  ~TlsClientSocket() override;
+
+  // The TCP level's reset, the TLS line buffer back to 2048 bytes, and TLS
+  // as the start mode says. Start mode, TLS AcceptData and the ALPN list
+  // keep their values. 1, or 0 when an allocation fails.
+  int Reset();
+
+  // ---- Start mode and the TLS switch ----------------------------------------
+  // Stores a changed mode (OnSslStartModeChanged), then TLS on for 0 and 1,
+  // off otherwise. A mode outside 0 to 3 is stored as it is. 0 or the code
+  // of switching TLS on.
+  int SetSslStartMode(int mode);
+  int GetSslStartMode() const { return startMode; }
+  // On: start mode 0 unless the mode already asks for TLS; off: mode 3.
+  int SetSslEnabled(bool on);
+
+  // ---- Connection ------------------------------------------------------------
+  // Opens (connect true) or closes the connection at TLS level; without TLS
+  // active the TCP level's. Opening on an open TCP connection starts TLS on
+  // it at once, else TLS starts when the TCP connection stands.
+  int SetConnected(bool connect, int32_t code);
+  int SetConnected(bool on) override { return SetConnected(on, 0); }
+  // Without TLS: the TCP connection stands (and no tunnel negotiates); with
+  // the own engine: its handshake has completed; with the platform TLS: the
+  // platform channel is established.
+  bool IsConnected();
+  // With TLS the bytes go through the provider (35 when the socket would
+  // block, lastTlsWriteCount tells how much was taken); without, straight
+  // to the socket with the send flags.
+  int Send(const char* data, int length, int sendFlags);
+  // Starts TLS on the open connection (explicit mode). 0 or a code.
+  int StartTls();
+  // StartTls, then waits until the handshake has completed. 0; 276 "Peer
+  // disconnected during SSL handshake" when a wait step fails or the
+  // connection goes first (TLS is then ended and the connection closed);
+  // a failure the engine reports ends the wait with its code and text.
+  int StartTlsAndWait();
+  int SetAlpnProtocols(const char* text) { return alpnProtocols.Assign(text); }
+  const char* GetNegotiatedAlpn() const { return negotiatedAlpn.CStr(); }
+  void ClearAuxText() { negotiatedAlpn.Clear(); }
+  // Decrypted bytes into the TLS line buffer, then what can be delivered
+  // (with no data only what is held is delivered). 0 or 200.
+  int FeedTlsPlaintext(const char* data, int length);
+
+  // ---- Overrides of the lower levels ----------------------------------------
+  int SetMaxLineLength(uint32_t length) override;
+  uint32_t GetMaxLineLength() override;
+  int SetEol(const char* bytes, int length) override;
+  void SetSplitCrLf(bool on) override;
+  bool GetSplitCrLf() override;
+  int CloseSocket() override;
+  int ReceiveData(int mode) override;
+  // Engine callbacks.
+  int DeliverPlaintext(char* data, int length) override;
+  int HandshakeComplete(const char* errorText) override;
+  int TlsLog(const char* text) override { return FireSSLStatus(text); }
+  int TlsError(int code, const char* text) override { return FireError(code, text); }
+  int TlsStatus(int code, const char* text) override;
+  int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
+                            const char* text, int& accept) override;
+  // TCP-level hooks.
+  int OnSocketConnected(int code) override;
+  int OnSocketClosed(int code) override;
+  int OnSocketData(char* data, int length, bool eol) override;
+  int ForwardError(int code, const char* text) override { return FireError(code, text); }
+  int OnSocketWritable() override;
+  int ReportConnectionStatus(const char* text, int code) override;
+
+  // ---- Introduced here; the engines above override them ---------------------
+  virtual int ReportSslStatus(const char* text) { return FireSSLStatus(text); }
+  virtual int ReportReadyToSend() { return FireReadyToSend(); }
+  virtual int OnConnectComplete(int code);
+  virtual int ReportDataIn(char* data, int length, bool eol) { return FireDataIn(data, length, eol); }
+  virtual int OnDisconnectComplete(int code);
+  // A server certificate from the platform TLS: kept as the received one,
+  // then FireSSLServerAuthentication.
+  virtual int ReportServerCertificate(const char* certificate, int length, const char* subject, const char* issuer,
+                                      const char* status, int& accept);
+  virtual int FireConnected(int, const char*) { return 0; }
+  virtual int FireDataIn(char*, int, bool) { return 0; }
+  virtual int FireDisconnected(int, const char*) { return 0; }
+  virtual int FireReadyToSend() { return 0; }
+  virtual int FireConnectionStatus(const char*, int, const char*) { return 0; }
+  // On: TLS active, handshake pending, the delimiter moved into the TLS
+  // line buffer (with the platform TLS a platform context is made first;
+  // its code is the result). Off: the delimiter moved back. 0 or a code.
+  virtual int SetTlsActive(bool on);
+  // Ends TLS on the connection, which stays open: without a graceful
+  // shutdown the connection is plain again at once. 0 or a code.
+  virtual int EndTls();
+  // Delivery of decrypted data (with TLS active) or of plain data.
+  virtual int SetAcceptData(bool on);
+  virtual bool GetAcceptData();
+  virtual int FireSSLServerAuthentication(const char*, int, const char*, const char*, const char*, int&) { return 0; }
+  virtual int FireSSLStatus(const char*) { return 0; }
+  virtual int OnSslStartModeChanged() { return 0; }
+
+  // ---- Members ---------------------------------------------------------------
+  uint8_t startMode = kSslStartNone;
+  ByteQueue tlsLineBuffer;
+  ByteString pendingPlaintext;  // decrypted bytes that did not fit the line buffer
+  bool tlsAcceptData = true;
+  ByteString alpnProtocols;  // "ALPNExtension", offered by the own engine
+  ByteString negotiatedAlpn;
+  int32_t lastTlsWriteCount = 0;
+  bool handshakePending = true;
+  // Set while the TCP level is closed after a platform TLS close.
+  bool closingGuard = false;
+  int32_t platformState = platform_tls_states::kClosed;
+  // The code of the failure the engine reported during the running
+  // handshake (0 none).
+  int32_t handshakeFailure = 0;
+
+ protected:
+  // The own engine serves TLS (the provider word is not 0).
+  bool OwnEngine() const { return securityProvider != 0; }
+  // The platform TLS: no context can be made here; "Cannot create SSL
+  // context" (284) is raised and returned.
+  int CreatePlatformContext();
+
+ private:
+  // The engine's hand-over and start: "Using internal security API.", then
+  // the first flight. A failed hand-over while connecting ends the connect
+  // (OnConnectComplete). 0 or a code.
+  int StartOwnEngine(bool connecting);
+  // The description of a connect or disconnect code: "OK" for 0, else the
+  // last error text (the system text of the code when none is set, unless
+  // the code is 118 and except118).
+  const char* Describe(int code, bool except118);
+  // The next complete line of the TLS line buffer (everything buffered
+  // without a delimiter). False when there is none.
+  bool NextTlsLine(const char** data, uint32_t* length);
+  // Hands out what the TLS line buffer holds as a piece (eol false).
+  void DeliverBufferedPiece();
+  int DeliverHeldPlaintext();
+
+  bool feeding_ = false;  // FeedTlsPlaintext is on the stack
+};
+
+}  // namespace velquor

@@ -1,0 +1,403 @@
+// The settings of a TCP connection: the configuration names it answers, its
+// TLS settings with their checks and reset values, the certificate setters,
+// the provider choice and the hand-over of everything to the TLS engine.
+#include "foundation/core/result_codes.h"
+#include "net/tcp_client_socket.h"
+#include "platform/platform_security.h"
+
+namespace velquor {
+namespace {
+
+const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+const char* OneZero(bool b) { return b ? "1" : "0"; }
+
+constexpr const char* kPlatformLibraryUnavailable =
+    "The platform security library is unavailable in this version.  Please refer to the documentation for further "
+    "details.";
+
+// Flags answered "True"/"False" (or "1"/"0") and set from a bool value.
+struct FlagRow {
+  const char* name;
+  bool TcpClientSocket::*field;
+  bool oneZero;
+};
+constexpr FlagRow kFlags[] = {
+    {"FirewallAutoDetect", nullptr, false},  // read and ignored
+    {"GracefullyShutDownSSL", &TcpClientSocket::GracefullyShutDownSSL, false},
+    {"BindIPv6Address", &TcpClientSocket::BindIPv6Address, false},
+    {"LogSSLPackets", &TcpClientSocket::LogSSLPackets, true},
+    {"IgnoreUnsupportedTLSVersions", &TcpClientSocket::IgnoreUnsupportedTLSVersions, false},
+    {"SSLUseExtendedMasterSecret", &TcpClientSocket::SSLUseExtendedMasterSecret, false},
+};
+
+// Texts stored as given and answered as they are.
+struct TextRow {
+  const char* name;
+  const char* otherName;
+  ByteString TcpClientSocket::*field;
+};
+constexpr TextRow kTexts[] = {
+    {"ProxyExceptionsList", nullptr, &TcpClientSocket::ProxyExceptionsList},
+    {"SSLKeyLogFile", nullptr, &TcpClientSocket::SSLKeyLogFile},
+    {"CACerts", "SSLCACerts", &TcpClientSocket::CACerts},
+    {"CACertFilePaths", "SSLCACertFilePaths", &TcpClientSocket::CACertFilePaths},
+    {"SSLExcludedCACerts", nullptr, &TcpClientSocket::SSLExcludedCACerts},
+    {"SSLServerCACerts", nullptr, &TcpClientSocket::SSLServerCACerts},
+    {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpClientSocket::SSLEnabledCipherSuites},
+};
+
+// The TLS lists and their checks.
+enum class ListCheck { kTls13Signatures, kTls12Signatures, kTls13Groups, kTls12Groups };
+struct ListRow {
+  const char* name;
+  ByteString TcpClientSocket::*field;
+  ListCheck check;
+};
+constexpr ListRow kLists[] = {
+    {"TLS13SignatureAlgorithms", &TcpClientSocket::TLS13SignatureAlgorithms, ListCheck::kTls13Signatures},
+    {"TLS12SignatureAlgorithms", &TcpClientSocket::TLS12SignatureAlgorithms, ListCheck::kTls12Signatures},
+    {"TLS13KeyShareGroups", &TcpClientSocket::TLS13KeyShareGroups, ListCheck::kTls13Groups},
+    {"TLS13SupportedGroups", &TcpClientSocket::TLS13SupportedGroups, ListCheck::kTls13Groups},
+    {"TLS12SupportedGroups", &TcpClientSocket::TLS12SupportedGroups, ListCheck::kTls12Groups},
+};
+
+bool NameIs(const ConfigSetting* setting, const char* name, const char* otherName) {
+  return setting->NameIs(name) || (otherName != nullptr && setting->NameIs(otherName));
+}
+
+int StoreValue(ByteString& field, const ConfigSetting* setting) {
+  return field.Assign(setting->value.Data(), setting->value.Length());
+}
+
+}  // namespace
+
+int TcpClientSocket::Config(ConfigSetting* setting, const char*& result) {
+  bool handled = false;
+  int rc = ConfigureTcpOption(setting, configResult, result, &handled);
+  if (!handled) rc = ConfigureConnection(setting, result, &handled);
+  return handled ? rc : SocketComponentBase::Config(setting, result);
+}
+
+int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& result, bool* handled) {
+  const bool query = setting->isQuery;
+  *handled = true;
+  if (setting->NameIs("ShareLocalPort")) {
+    return query ? ReturnConfigValue(result, TrueFalse(ShareLocalPort)) : SetShareLocalPort(setting->IsTrue());
+  }
+  if (setting->NameIs("SplitCRLF")) {
+    if (query) return ReturnConfigValue(result, TrueFalse(GetSplitCrLf()));
+    SetSplitCrLf(setting->IsTrue());
+    return 0;
+  }
+  if (setting->NameIs("MaxLineLength")) {
+    if (query) return ReturnConfigValue(result, GetMaxLineLength());
+    return SetMaxLineLength(static_cast<uint32_t>(setting->GetIntValue()));
+  }
+  if (setting->NameIs("LocalHost")) {
+    return query ? ReturnConfigValue(result, GetLocalHost()) : SetLocalHost(setting->value.CStr());
+  }
+  if (setting->NameIs("LocalPort")) {
+    return query ? ReturnConfigValue(result, GetLocalPort()) : SetLocalPort(setting->GetIntValue());
+  }
+  if (setting->NameIs("FirewallHost")) {
+    return query ? ReturnConfigValue(result, tunnel.GetFirewallHostAddress())
+                 : tunnel.SetFirewallHost(setting->value.CStr());
+  }
+  if (setting->NameIs("FirewallPort")) {
+    if (query) return ReturnConfigValue(result, tunnel.FirewallPort);
+    tunnel.FirewallPort = setting->GetIntValue();
+    return 0;
+  }
+  if (setting->NameIs("FirewallType")) {
+    return query ? ReturnConfigValue(result, static_cast<int32_t>(tunnel.FirewallType))
+                 : tunnel.SetFirewallType(setting->GetIntValue());
+  }
+  if (setting->NameIs("FirewallUser")) {
+    return query ? ReturnConfigValue(result, tunnel.FirewallUser.CStr())
+                 : tunnel.SetFirewallUser(setting->value.CStr());
+  }
+  if (setting->NameIs("FirewallPassword")) {
+    // Answered to the application that set it; no log shows it.
+    return query ? ReturnConfigValue(result, tunnel.FirewallPassword.CStr())
+                 : tunnel.SetFirewallPassword(setting->value.CStr());
+  }
+  if (setting->NameIs("FirewallTunnelDigestAuthURI")) {
+    return query ? ReturnConfigValue(result, tunnel.DigestAuthUri.CStr())
+                 : SetFirewallTunnelDigestAuthUri(setting->value.CStr());
+  }
+  if (setting->NameIs("FirewallTunnelAuthScheme")) {
+    if (query) {
+      const int type = tunnel.FirewallType;
+      return ReturnConfigValue(result, type == 4 ? 4 : type == 5 ? 5 : type == 6 ? 1 : 3);
+    }
+    const int32_t scheme = setting->GetIntValue();
+    if (scheme == 3) {
+      tunnel.FirewallPort = 0;
+      tunnel.FirewallType = 0;
+      return 0;
+    }
+    if (scheme != 1 && scheme != 4 && scheme != 5) return SetError(202, "Invalid FirewallTunnelAuthScheme value");
+    tunnel.FirewallType = static_cast<uint8_t>(scheme == 1 ? 6 : scheme);
+    if (tunnel.FirewallPort == 0) tunnel.FirewallPort = 80;
+    return 0;
+  }
+  if (setting->NameIs("FirewallData")) return query ? ReturnConfigValue(result, "") : 0;
+  if (setting->NameIs("InBufferSize")) {
+    return query ? ReturnConfigValue(result, GetInBufferSize()) : SetInBufferSize(setting->GetInt64Value());
+  }
+  if (setting->NameIs("OutBufferSize")) {
+    return query ? ReturnConfigValue(result, GetOutBufferSize()) : SetOutBufferSize(setting->GetInt64Value());
+  }
+  for (const FlagRow& row : kFlags) {
+    if (!setting->NameIs(row.name)) continue;
+    const bool value = row.field != nullptr && this->*row.field;
+    if (query) return ReturnConfigValue(result, row.oneZero ? OneZero(value) : TrueFalse(value));
+    if (row.field != nullptr) this->*row.field = setting->IsTrue();
+    return 0;
+  }
+  for (const TextRow& row : kTexts) {
+    if (!NameIs(setting, row.name, row.otherName)) continue;
+    return query ? ReturnConfigValue(result, (this->*row.field).CStr()) : StoreValue(this->*row.field, setting);
+  }
+  for (const ListRow& row : kLists) {
+    if (!setting->NameIs(row.name)) continue;
+    ByteString& field = this->*row.field;
+    if (query) return ReturnConfigValue(result, field.CStr());
+    const char* text = setting->value.CStr();
+    switch (row.check) {
+      case ListCheck::kTls13Signatures: return TlsCheckTls13SignatureAlgorithms(text, field);
+      case ListCheck::kTls13Groups: return TlsCheckSupportedGroups(text, true, field);
+      case ListCheck::kTls12Groups: return TlsCheckSupportedGroups(text, false, field);
+      case ListCheck::kTls12Signatures: {
+        ByteString errorText;
+        const int rc = TlsCheckTls12SignatureAlgorithms(text, field, errorText);
+        return rc != 0 ? SetError(rc, errorText.CStr()) : 0;
+      }
+    }
+  }
+  if (NameIs(setting, "CheckCRL", "SSLCheckCRL")) {
+    if (query) return ReturnConfigValue(result, CheckCRL);
+    return SetError(202, "The CheckCRL configuration setting is not supported on this operating system.");
+  }
+  if (NameIs(setting, "CheckOCSP", "SSLCheckOCSP")) {
+    if (query) return ReturnConfigValue(result, CheckOCSP);
+    return SetError(202, "The CheckOCSP configuration setting is not supported on this operating system.");
+  }
+  if (setting->NameIs("MaxEarlyDataSize")) {
+    if (query) return ReturnConfigValue(result, MaxEarlyDataSize);
+    MaxEarlyDataSize = setting->GetIntValue();
+    return 0;
+  }
+  // Read-only: a value goes on down the chain, which does not know the name.
+  if (query) {
+    struct ReadOnly {
+      const char* name;
+      const char* otherName;
+      const ByteString SocketComponentBase::*text;
+      const int32_t SocketComponentBase::*number;
+    };
+    static constexpr ReadOnly kReadOnly[] = {
+        {"SSLNegotiatedVersion", nullptr, &SocketComponentBase::negotiatedVersion, nullptr},
+        {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", &SocketComponentBase::negotiatedCipher, nullptr},
+        {"SSLNegotiatedCipherSuite", nullptr, &SocketComponentBase::negotiatedCipherSuite, nullptr},
+        {"SSLNegotiatedKeySize", nullptr, nullptr, &SocketComponentBase::negotiatedCipherKeySize},
+        {"SSLNegotiatedKeyExchange", nullptr, &SocketComponentBase::negotiatedKeyExchange, nullptr},
+        {"SSLNegotiatedKeyExchangeSize", nullptr, nullptr, &SocketComponentBase::negotiatedKeyExchangeSize},
+    };
+    for (const ReadOnly& row : kReadOnly) {
+      if (!NameIs(setting, row.name, row.otherName)) continue;
+      if (row.text != nullptr) return ReturnConfigValue(result, (this->*row.text).CStr());
+      return ReturnConfigValue(result, this->*row.number);
+    }
+    if (setting->NameIs("SocketHandle")) return ReturnConfigValue(result, socketHandle);
+    if (setting->NameIs("RemoteHostName")) return ReturnConfigValue(result, RemoteHost.CStr());
+  }
+  *handled = false;
+  return 0;
+}
+
+void TcpClientSocket::ResetTlsSettings() {
+  const TlsListDefaults& lists = TlsDefaultLists();
+  TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
+  TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);
+  TLS13KeyShareGroups.Assign(lists.tls13KeyShareGroups);
+  TLS13SignatureAlgorithms.Assign(lists.tls13SignatureAlgorithms);
+  TLS12SignatureAlgorithms.Assign(lists.tls12SignatureAlgorithms);
+  SSLExcludedCACerts.Assign(lists.excludedCaCerts);
+  CACertFilePaths.Assign(kDefaultCaCertFilePaths);
+  SSLKeyLogFile.Clear();
+  LogSSLPackets = false;
+  CheckCRL = 0;
+  CheckOCSP = 0;
+  SSLUseExtendedMasterSecret = true;
+  MaxEarlyDataSize = 0;
+  SSLProvider = kSslProviderAutomatic;
+  IgnoreUnsupportedTLSVersions = false;
+  SSLCert.Reset();
+}
+
+// ---- Certificates --------------------------------------------------------------
+
+int TcpClientSocket::TakeHandleError(CertificateHandle& handle, int code) {
+  if (code == 0) return 0;
+  SetLastErrorText(handle.lastErrorText.CStr());
+  return code;
+}
+
+int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length) {
+  ClearLastError();
+  if (bytes == nullptr || length < 1) {
+    // Nothing to accept any more.
+    SSLAcceptServerCert.Reset();
+    acceptedServerCertificate.Clear();
+    return 0;
+  }
+  int rc = SSLAcceptServerCert.SetEncoded(bytes, length);
+  if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
+  return TakeHandleError(SSLAcceptServerCert, rc);
+}
+
+int TcpClientSocket::SetSslAcceptServerCertSubject(const char* subject) {
+  ClearLastError();
+  int rc = SSLAcceptServerCert.SelectSubject(subject, nullptr);
+  if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
+  return TakeHandleError(SSLAcceptServerCert, rc);
+}
+
+int TcpClientSocket::SetSslCertEncoded(const char* bytes, int length) {
+  ClearLastError();
+  return TakeHandleError(SSLCert, SSLCert.SetEncoded(bytes, length));
+}
+
+int TcpClientSocket::SetSslCertSubject(const char* subject) {
+  ClearLastError();
+  const int rc = SSLCert.SelectSubject(subject, nullptr);
+  if (rc != 0) return TakeHandleError(SSLCert, rc);
+  if (SSLCert.store.CurrentKey() != nullptr && SSLCert.GetPrivateKeyAvailable() == 0) {
+    return SetError(290, "SSLCert must have a private key.");
+  }
+  return 0;
+}
+
+// ---- Provider and checks at connection start ----------------------------------------
+
+int TcpClientSocket::SetSslProvider(int32_t value) {
+  ClearLastError();
+  if (value < kSslProviderAutomatic || value > kSslProviderInternal) {
+    return SetError(202, "Invalid value for SSLProvider");
+  }
+  if (value == kSslProviderPlatform && !CurrentPlatformSecurity().TlsAvailable()) {
+    return SetError(202, kPlatformLibraryUnavailable);
+  }
+  if (securityProvider == 0 && value == kSslProviderInternal && SSLProvider != kSslProviderInternal) {
+    return SetError(202, "The value set for SSLProvider is not compatible with the value set for UseInternalSecurityAPI");
+  }
+  SSLProvider = value;
+  return 0;
+}
+
+int TcpClientSocket::ApplySslProvider() {
+  switch (SSLProvider) {
+    case kSslProviderAutomatic:
+      securityProvider &= ~kProviderForcedInternal;
+      return 0;
+    case kSslProviderPlatform:
+      securityProvider = 0;
+      if ((SSLEnabledProtocols & kTls13ProtocolBits) == kTls13ProtocolBits && IgnoreUnsupportedTLSVersions) {
+        SSLEnabledProtocols &= ~kTls13ProtocolBits;
+      }
+      return 0;
+    case kSslProviderInternal:
+      securityProvider |= kProviderForcedInternal;
+      return 0;
+    default:
+      return SetError(202, "Invalid value for SSLProvider");
+  }
+}
+
+int TcpClientSocket::CheckUnsupportedProtocols(uint32_t providerWord, bool tlsActive, uint32_t protocols,
+                                               ErrorHolder& target) {
+  if (!tlsActive || providerWord == 0) return 0;
+  const bool ssl2 = (protocols & 0x0C) != 0;
+  const bool ssl3 = (protocols & 0x30) != 0;
+  if (ssl2 && ssl3) return target.SetError(278, "Unsupported SSL protocols enabled: SSL 3.0, SSL 2.0");
+  if (ssl3) return target.SetError(278, "Unsupported SSL protocol enabled: SSL 3.0");
+  if (ssl2) return target.SetError(278, "Unsupported SSL protocol enabled: SSL 2.0");
+  return 0;
+}
+
+int TcpClientSocket::ValidateCipherSuiteList(bool ownEngine, const char* text, ByteString& errorText) {
+  if (!ownEngine || text == nullptr) return 0;
+  ByteString item;
+  for (const char* p = text;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* end = p;
+    while (*end != '\0' && *end != ';') ++end;
+    const char* last = end;
+    while (last > p && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    const bool star = last - p == 1 && *p == '*';
+    if (last > p && !star) {
+      if (item.Assign(p, static_cast<int>(last - p)) != 0) return kOutOfMemory;
+      if (!TlsEngineKnowsCipherSuite(item.CStr())) {
+        errorText.Clear();
+        errorText.AppendFormat("Invalid SSLEnabledCipherSuites Value: %s.", item.CStr());
+        return 202;
+      }
+    }
+    if (*end == '\0') return 0;
+    p = end + 1;
+  }
+}
+
+// ---- Hand-over to the engine ----------------------------------------------------
+
+int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
+  if (tlsEngine == nullptr) {
+    if (ownTlsEngine_ == nullptr) ownTlsEngine_ = NewTlsConnectionEngine();
+    if (ownTlsEngine_ == nullptr) return kOutOfMemory;
+    tlsEngine = ownTlsEngine_.get();
+  }
+  TlsInit(1);
+  // The client certificate is opened afresh from its settings for each
+  // connection; a failure leaves the connection without one.
+  {
+    ByteString store;
+    ByteString password;
+    ByteString subject;
+    if (store.CopyFrom(SSLCert.storeData) != 0 || password.CopyFrom(SSLCert.storePassword) != 0 ||
+        subject.CopyFrom(SSLCert.subject) != 0) {
+      return kOutOfMemory;
+    }
+    if (!store.IsEmpty() || SSLCert.storeType != 0) {
+      SSLCert.Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), SSLCert.storeType, nullptr);
+    }
+  }
+  TlsConnectionSettings s;
+  s.enabledProtocols = static_cast<int32_t>(SSLEnabledProtocols);
+  s.securityFlags = SSLSecurityFlags;
+  s.renegotiation = SSLEnableRenegotiation;
+  s.cipherSuites = SSLEnabledCipherSuites.CStr();
+  s.remoteHostName = RemoteHost.CStr();
+  s.caCerts = CACerts.CStr();
+  s.caCertFilePaths = CACertFilePaths.CStr();
+  s.excludedCaCerts = SSLExcludedCACerts.CStr();
+  s.serverCaCerts = SSLServerCACerts.CStr();
+  s.tls12SupportedGroups = TLS12SupportedGroups.CStr();
+  s.tls13KeyShareGroups = TLS13KeyShareGroups.CStr();
+  s.tls13SupportedGroups = TLS13SupportedGroups.CStr();
+  s.tls13SignatureAlgorithms = TLS13SignatureAlgorithms.CStr();
+  s.tls12SignatureAlgorithms = TLS12SignatureAlgorithms.CStr();
+  s.alpnProtocols = alpnProtocols != nullptr ? alpnProtocols : "";
+  s.acceptedServerCertificate = acceptedServerCertificate.CStr();
+  s.acceptedServerCertificateLength = acceptedServerCertificate.Length();
+  s.logPackets = LogSSLPackets;
+  s.keyLogFile = SSLKeyLogFile.CStr();
+  s.checkCrl = CheckCRL;
+  s.checkOcsp = CheckOCSP;
+  s.extendedMasterSecret = SSLUseExtendedMasterSecret;
+  s.maxEarlyDataSize = MaxEarlyDataSize;
+  s.certificate = &SSLCert;
+  return tlsEngine->ApplySettings(s);
+}
+
+}  // namespace velquor

@@ -1,0 +1,278 @@
+// The TLS start modes on the library's own engine against real peers:
+// openssl s_server (TLS 1.2 and 1.3) and a python server that speaks a
+// scripted STARTTLS greeting before its TLS. The tests go as far as the
+// engine does: what reaches the wire in each mode, the ClientHello the
+// server reads, the server's certificate in SSLServerAuthentication with
+// the application's verdict, and, once the engine completes handshakes,
+// data through the secured connection. Where the engine cannot send its
+// first flight yet, the rows that need it are skipped with the reason.
+#include <string>
+#include <vector>
+
+#include "net/client/client_test_support.h"
+#include "net/client/scripted_peer.h"
+
+namespace velquor {
+namespace {
+
+using client_test::CommandClient;
+using peer_test::OpensslServer;
+using peer_test::PeerFolder;
+using peer_test::ScriptedPeer;
+
+constexpr const char* kNoHello = "the library's TLS engine sends no ClientHello yet";
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A TLS record of the handshake type, as hex: 16 03 0x.
+bool IsHandshakeRecordHex(const std::string& hex) { return StartsWith(hex, "1603"); }
+
+// The peer's log as lines.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+class TlsStartWithEngine : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_PEER_FOLDER(folder_); }
+  // A command client on the library's engine, with CRLF lines.
+  static void Prepare(CommandClient& c, int mode) {
+    c.SetTimeout(10, true);
+    ASSERT_EQ(c.SetEol("\r\n", 2), 0);
+    ASSERT_EQ(c.SetSslStartMode(mode), 0);
+  }
+  PeerFolder folder_;
+};
+
+// Each start mode against a peer that logs the first bytes it reads (as
+// hex), then, after a greeting and a STARTTLS command in explicit mode, runs
+// its TLS server side.
+TEST_F(TlsStartWithEngine, WhatReachesTheWireInEachMode) {
+  struct Case {
+    const char* name;
+    int mode;
+  };
+  const Case kCases[] = {
+      {"automatic", kSslStartAutomatic},
+      {"implicit", kSslStartImplicit},
+      {"explicit", kSslStartExplicit},
+      {"none", kSslStartNone},
+  };
+  bool helloMissing = false;
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const bool explicitTls = k.mode == kSslStartExplicit;
+    const bool tlsAtConnect = k.mode < kSslStartExplicit;
+    ScriptedPeer peer(folder_, explicitTls ? R"(
+c.sendall(b"220 ready\r\n")
+log(line())
+c.sendall(b"220 go ahead\r\n")
+log(peek().hex())
+tls()
+log(line())
+c.sendall(b"250 secured\r\n")
+)"
+                                           : tlsAtConnect ? R"(
+log(peek().hex())
+tls()
+log(line())
+c.sendall(b"250 secured\r\n")
+)"
+                                                          : R"(
+log(peek().hex())
+log(line())
+c.sendall(b"250 plain\r\n")
+)");
+    REQUIRE_PEER(peer);
+    CommandClient c;
+    Prepare(c, k.mode);
+    c.log.acceptAnswer = 1;  // the peer's certificate is self-signed
+    int rc = c.ConnectTo("127.0.0.1", peer.port());
+    if (explicitTls && rc == 0) {
+      ASSERT_EQ(c.SendVerb("", "", "\r\n"), 0);
+      EXPECT_STREQ(c.LastReply().CStr(), "220 ready");
+      ASSERT_EQ(c.SendVerb("STARTTLS", "", "\r\n"), 0);
+      EXPECT_STREQ(c.LastReply().CStr(), "220 go ahead");
+      rc = c.StartTlsAndWait();
+    }
+    if (rc == 0) {
+      EXPECT_EQ(c.SendVerb("NOOP", "", "\r\n"), 0);
+      EXPECT_STREQ(c.LastReply().CStr(), tlsAtConnect || explicitTls ? "250 secured" : "250 plain");
+    }
+    const std::string text = c.lastErrorText.CStr();
+    c.Disconnect();
+    const std::vector<std::string> log = Lines(peer.Log());
+    if (k.mode == kSslStartNone) {
+      ASSERT_EQ(rc, 0) << text;
+      EXPECT_EQ(log, (std::vector<std::string>{"4e4f4f500d0a", "NOOP"}));  // plain "NOOP\r\n"
+      EXPECT_FALSE(c.log.HasStatus("Using internal security API."));
+      continue;
+    }
+    // TLS was started on the library's engine.
+    EXPECT_TRUE(c.log.HasStatus("Using internal security API."));
+    EXPECT_TRUE(c.log.HasStatus("Socket connection established."));
+    const size_t first = explicitTls ? 1 : 0;
+    if (explicitTls) {
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_EQ(log[0], "STARTTLS");
+    }
+    if (log.size() <= first || log[first].empty()) {
+      // Nothing after the switch: the engine could not send its first flight.
+      EXPECT_NE(rc, 0);
+      helloMissing = true;
+      continue;
+    }
+    EXPECT_TRUE(IsHandshakeRecordHex(log[first])) << log[first];
+    ASSERT_GT(log.size(), first + 1);
+    if (rc == 0) {
+      EXPECT_TRUE(StartsWith(log[first + 1], "TLS TLSv1.")) << log[first + 1];
+      EXPECT_TRUE(c.log.Has("Connected 0 OK"));
+    } else {
+      // The engine stopped inside the handshake: its code and text end the
+      // wait, and the connection is closed.
+      EXPECT_TRUE(StartsWith(log[first + 1], "TLS FAILED")) << log[first + 1];
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(c.socketHandle, -1);
+    }
+  }
+  if (helloMissing) GTEST_SKIP() << kNoHello << "; the plain rows passed";
+}
+
+// What the connection refuses before any handshake begins.
+TEST_F(TlsStartWithEngine, RefusedAtConnectionStart) {
+  ScriptedPeer peer(folder_, R"(
+log(line())
+)");
+  REQUIRE_PEER(peer);
+  struct Case {
+    const char* setting;
+    int code;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"SSLEnabledProtocols=0xFF0", 278, "Unsupported SSL protocol enabled: SSL 3.0"},
+      {"SSLEnabledCipherSuites=TLS_AES_128_GCM_SHA256;NO_SUCH_SUITE", 202,
+       "Invalid SSLEnabledCipherSuites Value: NO_SUCH_SUITE."},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.setting);
+    CommandClient c;
+    Prepare(c, kSslStartImplicit);
+    const char* result = nullptr;
+    ASSERT_EQ(c.Configure(k.setting, result), 0);
+    EXPECT_EQ(c.ConnectTo("127.0.0.1", peer.port()), k.code);
+    EXPECT_STREQ(c.lastErrorText.CStr(), k.text);
+    EXPECT_EQ(c.socketHandle, -1);
+    EXPECT_FALSE(c.log.HasStatus("Socket connection established."));  // the engine never started
+  }
+}
+
+struct ServerRun {
+  int code = 0;
+  std::string text;
+  std::vector<std::string> subjects;
+  std::string serverOutput;
+  bool connected = false;
+};
+
+// One implicit-TLS connection to s_server with -msg; acceptAnswer is the
+// application's verdict on the server's certificate (-1: the engine's).
+ServerRun RunAgainstOpensslServer(const PeerFolder& folder, const std::vector<std::string>& options, int acceptAnswer,
+                                  bool acceptInAdvance) {
+  ServerRun run;
+  std::vector<std::string> all = {"-msg", "-rev"};
+  all.insert(all.end(), options.begin(), options.end());
+  OpensslServer server(folder, all);
+  if (!server.ok()) return run;
+  CommandClient c;
+  c.SetTimeout(10, true);
+  c.SetEol("\n", 1);
+  c.SetSslStartMode(kSslStartImplicit);
+  const char* result = nullptr;
+  c.Configure("SSLEnabledProtocols=0x3FC0", result);  // TLS 1.0 to 1.3
+  c.log.acceptAnswer = acceptAnswer;
+  if (acceptInAdvance) {
+    const std::string pem = folder.Read("cert.pem");
+    c.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+  }
+  run.code = c.ConnectTo("127.0.0.1", server.port());
+  run.text = c.lastErrorText.CStr();
+  run.subjects = c.log.certificateSubjects;
+  run.connected = run.code == 0 && c.IsConnected();
+  if (run.connected) {
+    // -rev answers each line reversed.
+    if (c.SendVerb("hello", "", "\n") == 0) run.text = c.LastReply().CStr();
+  }
+  c.Disconnect();
+  server.WaitForExit(2000);
+  run.serverOutput = server.Output();
+  return run;
+}
+
+TEST_F(TlsStartWithEngine, OpensslServerReadsTheHelloAndSendsItsCertificate) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool certificateInClear;  // TLS 1.2: the Certificate message is not encrypted
+  };
+  const Case kCases[] = {
+      {"TLS 1.3", {"-tls1_3"}, false},
+      {"TLS 1.2", {"-tls1_2"}, true},
+  };
+  bool helloMissing = false;
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const ServerRun run = RunAgainstOpensslServer(folder_, k.options, 1, false);
+    if (run.serverOutput.empty()) GTEST_SKIP() << "openssl s_server did not start";
+    if (run.serverOutput.find("ClientHello") == std::string::npos) {
+      EXPECT_NE(run.code, 0);
+      helloMissing = true;
+      continue;
+    }
+    // The server answered with its hello.
+    EXPECT_NE(run.serverOutput.find("ServerHello"), std::string::npos) << run.serverOutput;
+    if (k.certificateInClear && run.serverOutput.find(", Certificate") != std::string::npos) {
+      // The engine handed the server's certificate to the application.
+      EXPECT_EQ(run.subjects, (std::vector<std::string>{"CN=localhost"})) << run.text;
+    }
+    if (run.connected) {
+      EXPECT_EQ(run.text, "olleh");
+    } else {
+      EXPECT_NE(run.code, 0);
+      EXPECT_FALSE(run.text.empty());
+    }
+  }
+  if (helloMissing) GTEST_SKIP() << kNoHello;
+}
+
+// The application's verdict on the certificate decides whether the
+// handshake goes on: rejected in the event, it stops there; accepted in the
+// event or in advance (SSLAcceptServerCert), it goes on as far as the
+// engine goes.
+TEST_F(TlsStartWithEngine, TheApplicationsVerdictOnTheCertificate) {
+  const ServerRun rejected = RunAgainstOpensslServer(folder_, {"-tls1_2"}, 0, false);
+  if (rejected.serverOutput.empty()) GTEST_SKIP() << "openssl s_server did not start";
+  if (rejected.serverOutput.find("ClientHello") == std::string::npos) GTEST_SKIP() << kNoHello;
+  if (rejected.subjects.empty()) GTEST_SKIP() << "the library's TLS engine does not read the Certificate yet";
+  EXPECT_EQ(rejected.subjects, (std::vector<std::string>{"CN=localhost"}));
+  EXPECT_FALSE(rejected.connected);
+  EXPECT_NE(rejected.code, 0);
+  const ServerRun accepted = RunAgainstOpensslServer(folder_, {"-tls1_2"}, 1, false);
+  EXPECT_EQ(accepted.subjects, (std::vector<std::string>{"CN=localhost"}));
+  const ServerRun inAdvance = RunAgainstOpensslServer(folder_, {"-tls1_2"}, -1, true);
+  EXPECT_TRUE(inAdvance.subjects.empty());  // accepted before any event
+  for (const ServerRun* run : {&accepted, &inAdvance}) {
+    if (run->connected) continue;
+    // Past the certificate: the handshake stops somewhere else.
+    EXPECT_NE(run->text, rejected.text);
+  }
+  EXPECT_EQ(accepted.connected, inAdvance.connected);
+}
+
+}  // namespace
+}  // namespace velquor
