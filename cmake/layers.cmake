@@ -32,21 +32,28 @@ velquor_layer(tls/engine USES tls/keys)
 velquor_layer(net/auth USES crypto)
 velquor_layer(net USES net/auth pki tls/engine/tls_engine_bridge.h)
 velquor_layer(net/client USES net)
+velquor_layer(net/tcpclient USES net/client)
 velquor_layer(net/datagram USES net)
 velquor_layer(net/icmp USES net)
 velquor_layer(net/ip_info USES net)
 velquor_layer(net/netclock USES net/datagram)
 velquor_layer(net/server USES net/ip_info)
-velquor_layer(kerberos USES net/datagram crypto)
+velquor_layer(kerberos USES net/datagram net/client crypto)
+# Directory clients: the LDAP engine, its requests, filters and controls.
+velquor_layer(directory/ldap USES kerberos)
 # Codecs: compression, streams, the encodings, MIME and NetCode.
 velquor_layer(codec/compression USES crypto)
 velquor_layer(codec/streams USES codec/compression)
 velquor_layer(codec/encodings USES codec/streams crypto)
 velquor_layer(codec/mime USES codec/encodings)
 velquor_layer(codec/netcode USES codec/encodings)
-velquor_layer(http USES crypto)
+# Mail: the recipient list, headers and the engines of the mail components.
+velquor_layer(mail USES net/client codec/mime)
+velquor_layer(http USES net/client kerberos codec/compression)
 velquor_layer(web USES xml)
-velquor_layer(transfer USES net/datagram)
+velquor_layer(transfer USES net/datagram net/client)
+# Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
+velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)
 # The Objective-C classes, on the exported interface and the stand-ins.
 velquor_layer(headers FOLDER ${PROJECT_SOURCE_DIR}/headers USES platform/objc)
 

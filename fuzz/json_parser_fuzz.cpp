@@ -1,8 +1,9 @@
 // libFuzzer target of the JSON parser. The first byte chooses the options
-// (tree or streaming, string processing, record format) and a split point;
-// the rest is the document, fed in two chunks. A parsed tree is serialised,
-// both ways, and the compact text must parse again to the same text; a path
-// taken from the input is tried on the tree.
+// (tree or streaming, string processing, record format, value validation)
+// and a split point; the rest is the document, fed in two chunks. A parsed
+// tree is serialised, both ways, and the compact text must parse again to
+// the same text; a tree read with validation must serialise to text that
+// validation accepts; a path taken from the input is tried on the tree.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.CacheContent = (control & 2) != 0;
   p.StringProcessingOptions = (control >> 2) & 3;
   p.FireEventsOnBrackets = (control & 0x10) != 0;
+  p.ValidateValues = (control & 0x80) != 0;
   int format = (control >> 5) & 3;
   if (!p.BuildDOM) p.SetInputFormat(format);
   p.SetRecordStartDelimiter("<");
@@ -38,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ByteString indented;
   if (p.SerializeNode(p.Root(), nullptr, compact) != 0) return 0;
   if (indented.Length() == 0 && length < 4096) p.SerializeNode(p.Root(), "", indented);
+  if (p.ValidateValues != 0) {
+    JsonParser strict;
+    strict.BuildDOM = 1;
+    strict.ValidateValues = 1;
+    if (strict.ParseChunk(compact.Data(), compact.Length()) != 0 || strict.FinishParse() != 0) std::abort();
+  }
   if (p.StringProcessingOptions == 3) {
     JsonParser again;
     again.BuildDOM = 1;

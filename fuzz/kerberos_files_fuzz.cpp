@@ -1,13 +1,17 @@
-// Kerberos files read from outside: the first byte chooses a keytab (loaded,
-// then searched for a few types, realms and key versions) or a krb5.conf
-// text (parsed, then its realms looked up). Every read must stay inside the
-// data, holes and oversized lengths included; every key a keytab keeps (and
-// so every key a lookup finds) has the length of its type when that is known.
+// Kerberos data read from outside: the low two bits of the first byte choose
+// a keytab (loaded, then searched for a few types, realms and key versions),
+// a krb5.conf text (parsed, then its realms looked up), a credential cache
+// (parsed; every credential kept has its principals, key and ticket) or a
+// KDC reply (read while an AS-REP or a TGS-REP is awaited). Every read must
+// stay inside the data, holes and oversized lengths included; every key a
+// keytab keeps (and so every key a lookup finds) has the length of its type
+// when that is known.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "kerberos/kerberos_client.h"
 #include "kerberos/kerberos_etypes.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos/krb5_config_parser.h"
@@ -17,7 +21,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1 << 16) return 0;
   ByteString bytes;
   if (bytes.Assign(data + 1, static_cast<int>(size - 1)) != 0) return 0;
-  if ((data[0] & 1) == 0) {
+  const int kind = data[0] & 3;
+  if (kind == 2) {
+    KerberosClient client;
+    LazyPointerArray<KerberosTicketRecord> list;
+    if (client.ParseCredentialCacheBytes(bytes, list) == kOk) {
+      for (int i = 0; i < list.Count(); ++i) {
+        const KerberosTicketRecord& r = *list.At(i);
+        if (r.clientPrincipal.IsEmpty() || r.ticket.IsEmpty() || r.key.IsEmpty() || r.keyType == 0) abort();
+      }
+    }
+    return 0;
+  }
+  if (kind == 3) {
+    KerberosClient client;
+    client.Reset();
+    client.SetUser("alice@EXAMPLE.COM");
+    client.SetPassword("secret");
+    client.SetSpn("HTTP/www.example.com");
+    client.ExchangeState = (data[0] & 4) != 0 ? kExchangeTgsSent : kExchangeAsSent;
+    client.SessionKey.Assign("0123456789abcdef0123456789abcdef", 32);
+    client.CurrentEncryptionType = (data[0] & 8) != 0 ? -1 : 18;
+    // The long-term key comes from a keytab (here an empty one), so that
+    // string-to-key with what the input names is not run for each input.
+    client.Keytab.Path.Assign("fuzz");
+    const int rc = client.ProcessKdcReply(bytes);
+    // An accepted reply left a ticket and a session key.
+    if (rc == kOk && client.ExchangeState != kExchangeAsResend && (client.Ticket.IsEmpty() || client.SessionKey.IsEmpty()))
+      abort();
+    return 0;
+  }
+  if (kind == 0) {
     KerberosKeytab keytab;
     keytab.Path.Assign("fuzz");
     const int rc = keytab.LoadBytes(bytes);

@@ -1,8 +1,13 @@
 // Fuzzes the readers of hello, ticket, extension and key-share records, of
 // the Certificate, CertificateRequest and CertificateVerify messages, the
-// typed extension readers and the handshake vector readers over peer bytes. The first byte picks the record; the rest is its body. A
-// record that parses is written back and read again: the second reading
-// must give the same bytes, and no reader may move past its input.
+// typed extension readers and the handshake vector readers over peer bytes.
+// The first byte picks the record; the rest is its body. A record that
+// parses is written back and read again: the second reading must give the
+// same bytes, and no reader may move past its input. Beside the records, a
+// server engine reads the body as a ClientHello (the TLS 1.3-capable and
+// the TLS 1.2-and-earlier negotiation), the pre_shared_key reader takes it as
+// its extension, and a client reads it as a CertificateRequest of TLS 1.2
+// and of TLS 1.3.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +19,7 @@
 #include "tls/messages/handshake_messages.h"
 #include "tls/messages/hello_records.h"
 #include "tls/keys/key_share.h"
+#include "tls_null_owner.h"
 
 using namespace velquor;
 
@@ -51,6 +57,57 @@ struct Certificate13 : TlsCertificateMessage {
   explicit Certificate13(int) { IsTls13 = 1; }
 };
 
+// An engine whose key schedule steps succeed without doing anything, so
+// that a server's flight runs to its end.
+class QuietEngine : public TlsEngine {
+ public:
+  int DeriveTls13HandshakeSecrets() override { return 0; }
+  int DeriveTls13ApplicationSecrets(int) override { return 0; }
+  int DeriveKeyBlock(TlsHandshakeSecrets&) override { return 0; }
+  int SendChangeCipherSpec() override { return 0; }
+  int SendFinished(TlsHandshakeSecrets&) override { return 0; }
+};
+
+// The body as a ClientHello at a server that enables TLS 1.3 (tls13) or
+// not, with every suite of the table enabled (no certificate: the
+// anonymous suites serve TLS 1.2).
+void ServerReads(const char* data, int length, bool tls13) {
+  NullOwner owner;
+  QuietEngine engine;
+  engine.Init(&owner, 0);
+  engine.enabledProtocols = tls13 ? 0x3FF0 : 0x0FF0;
+  engine.SetEnabledCipherSuites(
+      "TLS_AES_128_GCM_SHA256;TLS_AES_256_GCM_SHA384;TLS_ECDH_ANON_WITH_AES_128_CBC_SHA;"
+      "TLS_DH_ANON_WITH_AES_128_CBC_SHA;TLS_RSA_WITH_AES_128_CBC_SHA");
+  engine.preferredDhGroupBits = 1024;
+  if (engine.Start() != 0) return;
+  WireBuffer message;
+  message.AttachBytes(data, 0, length);
+  if (tls13) {
+    engine.ProcessClientHello(message, length);
+  } else {
+    engine.ProcessLegacyClientHello(message, length);
+  }
+}
+
+// The body as a CertificateRequest at a client waiting for one.
+void ClientReadsRequest(const char* data, int length, bool tls13) {
+  NullOwner owner;
+  TlsEngine engine;
+  engine.Init(&owner, 1);
+  engine.state = TlsEngineState::Handshaking;
+  engine.isTls13 = tls13 ? 1 : 0;
+  engine.pendingState.version = tls13 ? 0x0304 : 0x0303;
+  engine.handshakeStep = tls13 ? TlsHandshakeStep::AwaitCertificateOrRequest : TlsHandshakeStep::AwaitServerHelloDone;
+  WireBuffer message;
+  message.AttachBytes(data, 0, length);
+  if (tls13) {
+    engine.ProcessTls13CertificateRequest(message, length);
+  } else {
+    engine.ProcessCertificateRequest(message, length);
+  }
+}
+
 void ToBytes(const WireBuffer& wire, ByteString& out) { out.Assign(wire.Bytes(), wire.Length()); }
 
 template <class Message>
@@ -68,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 1 || size > 70000) return 0;
   const char* data = reinterpret_cast<const char*>(bytes) + 1;
   const int length = static_cast<int>(size - 1);
-  switch (bytes[0] % 12) {
+  switch (bytes[0] % 17) {
     case 0:
       RoundTrip<Arg<TlsClientHello>>(data, length, [](TlsClientHello& r, ByteString& out) { r.Serialize(out); });
       break;
@@ -167,6 +224,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       Check(in.Cursor() >= 0 && in.Cursor() <= length - 3);
       break;
     }
+    case 12:
+    case 13:
+      ServerReads(data, length, bytes[0] % 17 == 12);
+      break;
+    case 14: {
+      NullOwner owner;
+      TlsEngine engine;
+      engine.Init(&owner, 0);
+      WireBuffer extension, hello;
+      extension.AttachBytes(data, 0, length);
+      hello.AttachBytes(data, 0, length);
+      int identity = 0;
+      TlsSessionTicket ticket;
+      engine.CheckPreSharedKey(extension, hello, identity, ticket);
+      Check(identity == -1 && extension.Cursor() <= length);
+      break;
+    }
+    case 15:
+    case 16:
+      ClientReadsRequest(data, length, bytes[0] % 17 == 15);
+      break;
   }
   return 0;
 }

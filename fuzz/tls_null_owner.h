@@ -10,9 +10,15 @@ namespace velquor {
 
 class NullOwner : public TlsEngineOwner {
  public:
+  // Take every peer certificate, whatever the engine's check found, so
+  // that the messages after it are reached.
+  bool acceptAny = false;
   int TlsError(int, const char*) override { return 0; }
   int TlsLog(const char*) override { return 0; }
-  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int, const char*, int&) override { return 0; }
+  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int, const char*, int& accept) override {
+    if (acceptAny) accept = 1;
+    return 0;
+  }
   int WriteToSocket(const char*, int length, int& sent) override {
     sent = length;
     return 0;

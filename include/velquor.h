@@ -24,6 +24,7 @@
 #include "velquor/netcode.h"
 #include "velquor/odata.h"
 #include "velquor/ping.h"
+#include "velquor/tcpclient.h"
 #include "velquor/tftpclient.h"
 #include "velquor/tftpserver.h"
 #include "velquor/traceroute.h"
@@ -47,6 +48,7 @@
   X(Ping)                     \
   X(NetClock)                 \
   X(TFTPClient)               \
-  X(TFTPServer)
+  X(TFTPServer)               \
+  X(TCPClient)
 
 #endif /* VELQUOR_H */

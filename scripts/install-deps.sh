@@ -11,9 +11,11 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl libssl-dev gnutls-bin faketime
+  openssl libssl-dev gnutls-bin faketime golang-go testssl.sh sslscan bsdextrautils
   socat iperf3 iproute2 traceroute
+  dante-server microsocks tinyproxy ncat squid
   tftpd-hpa tftp-hpa atftp curl
+  vsftpd libcurl4-openssl-dev
   rapidjson-dev libsimdjson-dev python3
   python3-cryptography python3-cryptography-vectors
   ca-certificates libnss3-tools
@@ -24,31 +26,36 @@ packages=(
   libnghttp2-dev python3-hpack python3-h2 python3-websockets libboost-dev
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
-  libgmime-3.0-dev
+  libgmime-3.0-dev mpack ripmime
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   openssh-client putty-tools python3-jwcrypto
-  iputils-ping tshark chrony openbsd-inetd
-  python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps
-  krb5-user krb5-config libkrb5-dev
+  iputils-ping tshark wireshark-common chrony openbsd-inetd
+  golang-go nginx squid libcurl4-openssl-dev
+  python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
+  krb5-user krb5-config libkrb5-dev krb5-kdc krb5-admin-server krb5-gss-samples python3-gssapi faketime
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
-  libotp0-heimdal libsl0-heimdal libedit2
+  libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
+  slapd ldap-utils libldap-dev prosody
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# Heimdal's ktutil is a keytab peer of the Kerberos tests. Its package
-# conflicts with MIT's krb5-user, so its program is unpacked beside the
-# installed Heimdal libraries instead of being installed.
+# Heimdal's ktutil and kadmin, and Heimdal's KDC, are peers of the Kerberos
+# tests. Their packages conflict with MIT's krb5-user and krb5-kdc, so their
+# programs are unpacked beside the installed Heimdal libraries instead of
+# being installed.
 heimdal_dir=/opt/velquor-peers/heimdal
 install_heimdal_ktutil() {
-  [ -x "$heimdal_dir/usr/bin/ktutil.heimdal" ] && return 0
+  [ -x "$heimdal_dir/usr/bin/ktutil.heimdal" ] && [ -x "$heimdal_dir/usr/lib/heimdal-servers/kdc" ] && return 0
   local tmp
   tmp=$(mktemp -d)
-  (cd "$tmp" && apt-get download heimdal-clients >/dev/null)
+  chmod 755 "$tmp"
+  (cd "$tmp" && apt-get download heimdal-clients heimdal-kdc >/dev/null)
   $sudo mkdir -p "$heimdal_dir"
   $sudo dpkg-deb -x "$tmp"/heimdal-clients_*.deb "$heimdal_dir"
+  $sudo dpkg-deb -x "$tmp"/heimdal-kdc_*.deb "$heimdal_dir"
   rm -rf "$tmp"
 }
 
@@ -61,8 +68,9 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony and openbsd-inetd are peers the tests start themselves: their
-# services must not start on installation (a time daemon would reach out).
+# chrony, openbsd-inetd and nginx are peers the tests start themselves:
+# their services must not start on installation (a time daemon would reach
+# out, a web server would listen on every address).
 policy=/usr/sbin/policy-rc.d
 made_policy=""
 if [ ! -e "$policy" ]; then

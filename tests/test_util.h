@@ -12,6 +12,12 @@ namespace velquor::test_util {
 
 // The bytes of a ByteString as a std::string, for comparisons and messages.
 inline std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+// And back: a ByteString holding the bytes of a std::string.
+inline ByteString ByteStringOf(const std::string& s) {
+  ByteString b;
+  b.Assign(s.data(), static_cast<int>(s.size()));
+  return b;
+}
 template <int N>
 std::string Str(const InlineString<N>& s) {
   return std::string(s.Data(), static_cast<std::size_t>(s.Length()));

@@ -69,11 +69,14 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * "Name=Value" to set, "Name" to query; names ignore ASCII case):
  *   "CodePage"              code page of the texts (0 UTF-8)
  *   "CharsetMode"           how texts are converted to and from the code page
+ *                           (1: Shift_JIS; MIME writes name parameters as
+ *                           ISO-2022-JP, XML reads Shift_JIS lead bytes)
  *   "LogLevel"              detail of the component's log (0-3)
  *   "LogDebugFile"          file the debug log lines are written to
  *   "LogDebugOption"        what the debug log writes
  *   "LastError"             query: the last error text
  *   "BuildInfo", "MajorVersion"  query only
+ *   "UseFIPSCompliantAPI"   not supported on this platform: fails with -1
  *   "ZeroMemory"            process-wide: released memory is cleared first
  *   "UseInternalCryptoAPI"  process-wide: the library's own cryptography
  * and those of every socket component (UDP, MCast, ICMP, Ping, TraceRoute,
@@ -95,8 +98,10 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   "UseInternalSecurityAPI", "KerberosSPN"  the TLS and authentication
  *                           settings of the components that use them */
 
-/* Numbers that every component shares. Get also takes a property number
- * 10000 or 20000 higher, Do a method number 10000 higher. */
+/* Numbers that every component shares. Get takes a property number N, and
+ * N + 10000 and N + 20000 as other names of the same property (numbering
+ * schemes of hosts that add an offset); Set takes N only. Do takes a method
+ * number M and M + 10000 alike. */
 #define VELQUOR_PROPERTY_VERSION 0     /* the version text */
 #define VELQUOR_PROPERTY_CODEPAGE 8000 /* the code page, read only */
 #define VELQUOR_METHOD_RUNLOOP_OFF 2000
@@ -142,6 +147,12 @@ VELQUOR_API unsigned int Velquor_CodePageEncoding(int codePage);
  * With a NULL stream 504 gives 0, 505 stores 0, 508 stores "Invalid stream
  * pointer.", 509 stores -1, and every other op returns -1. */
 VELQUOR_API int Velquor_Stream(void* stream, int op, void** args, void* out);
+
+/* The last error. Set and Do store their code (0 on success) and the text
+ * of a failure; a Get that answers clears both, code and text, so read
+ * GetLastError and GetLastErrorCode right after the call that failed. A Set
+ * of a read-only or unknown property returns -1 and leaves the last error
+ * as it was. */
 
 /* The fourteen functions of component Comp:
  *   StaticInit, StaticDestroy      0; nothing to set up or release.

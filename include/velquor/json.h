@@ -1,5 +1,17 @@
 /* The JSON component (Velquor_JSON_*): its property, method and event
- * numbers, its result codes and its fourteen functions. */
+ * numbers, its settings, its result codes and its fourteen functions.
+ *
+ * Parse of InputData reads it as one more piece of the document (Reset
+ * starts a new one; a file or stream always does): a document that stops
+ * short is not an error yet, since more may follow. Call Flush after the
+ * last piece: it reports input that ended inside the document (10232
+ * "Invalid end state for parser.").
+ *
+ * Paths (XPath) in two notations. XPath-like: "/json" the root, then one
+ * step per level: a member's name, or "[i]" for the i-th child counted from
+ * 1 ("[last()]", "[last()-1]"), ".." the parent: in {"a":[10,20,30]},
+ * "/json/a/[2]" is 20. JSONPath, when XpathNotation is 2 or the path starts
+ * with "$": "$.a[1]" (indexes from 0) or "$['a'][1]". */
 #ifndef VELQUOR_JSON_H
 #define VELQUOR_JSON_H
 
@@ -80,9 +92,46 @@ extern "C" {
 #define VELQUOR_JSON_EVENT_STARTDOCUMENT 7
 #define VELQUOR_JSON_EVENT_STARTELEMENT 8        /* element */
 
+/* Config names (Config "Name=value" sets, "Name" queries; names ignore
+ * ASCII case). Beside the frame's names of common.h:
+ *   "CacheContent"  keep the input text, for XSubTree (default 1).
+ *   "CloseInputStreamAfterProcess"  close the input stream after Parse (default
+ *       True).
+ *   "CloseOutputStreamAfterProcess"  close the output stream when the written
+ *       document is complete or saved (default True).
+ *   "EscapeForwardSlashes"  write "/" as "\/" (default True).
+ *   "ReturnRawString"  1: values as written (StringProcessingOptions 0); 0:
+ *       unquoted and unescaped (3).
+ *   "IgnoreExtraChars"  text after the document is not an error.
+ *   "FireEventsOnBrackets"  StartElement and EndElement for "[" and "]" too.
+ *   "StringProcessingOptions"  1 strips the quotes of string values, 2 decodes
+ *       their escapes (3 both).
+ *   "XpathNotation"  2: paths are JSONPath.
+ *   "ShowXTextForComplexElement"  XText of an object or array is its JSON text.
+ *   "RecordStartDelimiter", "RecordEndDelimiter"  the delimiters of InputFormat
+ *       2.
+ *   "InputFormat"  0 one document; 1 documents one after another; 2 documents
+ *       between the record delimiters; 3 lines of documents (BuildDOM must be
+ *       off for 1 to 3).
+ *   "ElementXPath"  the path of the element being parsed (query only).
+ *   "PrettyPrint"  indent written and saved JSON (default False). */
+
+/* The deepest nesting of objects and arrays that Parse reads (Python's json
+ * module reads up to about 1000). */
+#define VELQUOR_JSON_MAX_DEPTH 10000
+
+/* Validate (default True): Parse refuses, with 10232, what RFC 8259 refuses
+ * in values: numbers outside its grammar ("01", "1.", "-", "+1", "1e"),
+ * literals not in lower case, control characters in strings and escapes
+ * other than \" \\ \/ \b \f \n \r \t \uXXXX; the lenient forms stay
+ * (comments, trailing commas, InputFormat's record formats). Off, those
+ * values are read as they stand. \u0000 is kept in names and values (the
+ * texts that Get returns end at it; Save writes it back). */
+
 /* Result codes. */
 #define VELQUOR_JSON_ERR_INVALID_ARGUMENT 202 /* tree edits and parser options */
 #define VELQUOR_JSON_ERR_NO_ELEMENT 207       /* XElementType without a current element */
+#define VELQUOR_JSON_ERR_TOO_DEEP 10000       /* "The document nests deeper than 10000 levels." */
 #define VELQUOR_JSON_ERR_INVALID 10232        /* invalid markup, a writer call out of place, a bad value */
 #define VELQUOR_JSON_ERR_INVALID_XPATH 10233  /* a path that selects nothing */
 #define VELQUOR_JSON_ERR_NO_TREE 10234        /* a selection or parse without a document tree */

@@ -1,5 +1,15 @@
 /* The XML component (Velquor_XML_*): its property, method and event
- * numbers, its result codes and its fourteen functions. */
+ * numbers, its settings, its result codes and its fourteen functions.
+ *
+ * Paths (XPath, HasXPath, TryXPath) are written a step per level from the
+ * root: "/" and the root's name (or "[1]": "/[1]" is the root), then per
+ * level a child's name, a name with "[n]" for its n-th child of that name,
+ * "[i]" for the i-th child element whatever its name ("/[1]/[i]"), counted
+ * from 1, "[last()]" or "[last()-k]", name[@attr] or name[@attr='value'];
+ * "..", "next()", "prev()" move to the parent and the siblings. In
+ * <r><a x="1"/><b/><a x="2"><c/></a></r>, "/r/a[2]/c", "/[1]/[3]/[1]" and
+ * "/r/a[@x='2']/c" all reach c. A path without the leading "/" goes on from
+ * the current element. */
 #ifndef VELQUOR_XML_H
 #define VELQUOR_XML_H
 
@@ -91,6 +101,55 @@ extern "C" {
 #define VELQUOR_XML_EVENT_STARTELEMENT 11       /* namespace URI, element, qualified name, isEmpty */
 #define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* prefix, URI */
 #define VELQUOR_XML_EVENT_XML 13                /* text */
+
+/* Config names (Config "Name=value" sets, "Name" queries; names ignore
+ * ASCII case; booleans answer "True" or "False" unless noted). Beside the
+ * frame's names of common.h:
+ *   "IgnoreBadAttributePrefixes", "IgnoreBadElementPrefixes"  undeclared
+ *       prefixes are no error (default True).
+ *   "IncludeUnknownPrefixes"  names keep an undeclared prefix.
+ *   "AllowMoreThanOneRoot"  more than one top element is no error (default
+ *       True).
+ *   "AllowTextOutsideRoot"  text beside the top element is no error (default
+ *       True).
+ *   "UseEncoding"  the encoding that the input is read in.
+ *   "PreserveWhitespace"  keep the white space around character data.
+ *   "ErrorOnEmptyAttr"  GetAttr of an attribute that is absent fails with 107.
+ *   "AllowLeadingDigit"  a digit may begin a name.
+ *   "ValidateLessThanSign"  a '<' that starts no markup is error 204 (default
+ *       True).
+ *   "AllowReservedCharacters"  stray '<' and '&' and any byte in attribute
+ *       names are accepted.
+ *   "DisableEvalEntityEvent"  entity references raise no EvalEntity event.
+ *   "HTMLComments"  comments may hold "--" and "<![" begins a declaration, as
+ *       in HTML (query answers 1 or 0).
+ *   "IncludeElementPrefix"  without ProcessNamespace, element names keep their
+ *       prefix (default True).
+ *   "ProcessNamespace"  resolve namespace prefixes, in the parser and the
+ *       writer (default True).
+ *   "StringProcessingOptions"  1: references expanded without BuildDOM too
+ *       (query answers the number).
+ *   "PreserveAll"  comments and processing instructions are kept in the
+ *       document.
+ *   "CacheContent", "KeepOriginalText"  keep the input text, which XSubTree and
+ *       XContents need (default True).
+ *   "XContents"  the text between the current element's tags (query only).
+ *   "FlushOnEOL"  character data is delivered at each line feed (default True;
+ *       query answers 1 or 0).
+ *   "ExtraSpaceChars", "ExtraNameChars"  more white-space and name characters.
+ *   "Offset"  the parser's input position (query only).
+ *   "Interrupt"  a query stops the parse in progress.
+ *   "CloseInputStreamAfterProcess"  close the input stream after Parse (default
+ *       True).
+ *   "CloseStream", "CloseOutputStreamAfterProcess"  close the output stream
+ *       when the writer is done (default True).
+ *   "IncludeXMLDeclaration"  the writer begins with the declaration (default
+ *       True).
+ *   "QuoteChar"  the writer's attribute quote (default '"').
+ *   "Charset"  the writer's declared encoding (default "utf-8").
+ *   "EOL"  the writer's line end (default CR LF).
+ *   "Indent"  the writer's indentation (default one TAB).
+ *   "CodePage"  as in common.h, also for the reader and writer. */
 
 /* Result codes. */
 #define VELQUOR_XML_ERR_INVALID_ATTRIBUTE_INDEX 101 /* "Invalid attribute index." */

@@ -40,11 +40,12 @@ int KerberosClient::TracePacket(int direction, const char* label, const ByteStri
 
 int KerberosClient::Reset() {
   const int udp = CUDPPort::Reset();
+  const int transport = TcpTransport.Reset(this);
   ExchangeError = 0;
   SetTimeout(kDefaultTimeout, false);
   const int port = SetRemotePort(kKdcPort);
   const int cleared = Clear();
-  return udp != 0 && port == kOk && cleared == kOk ? 1 : 0;
+  return udp != 0 && transport != 0 && port == kOk && cleared == kOk ? 1 : 0;
 }
 
 int KerberosClient::Clear() {
@@ -70,6 +71,7 @@ int KerberosClient::Clear() {
   ContextKey.Clear();
   int rc = EncryptionTypeList.Assign(kDefaultEncryptionTypes, sizeof kDefaultEncryptionTypes);
   CredentialsCacheFile.Clear();
+  TcpTransport.SetActive(false);
   Krb5Config.Clear();
   ApRepSubkeyType = 0;
   LocalSequenceNumber = 0;
@@ -79,6 +81,9 @@ int KerberosClient::Clear() {
   CheckClockSkew = 1;
   ExchangeError = 0;
   ExchangeErrorText.Clear();
+  S2kParams.Clear();
+  RequestNonce = 0;
+  SentPreauth = false;
   return rc != kOk ? SetOutOfMemoryText(rc) : kOk;
 }
 

@@ -13,21 +13,71 @@
 
 #include <cstdint>
 
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/der/der_buffer.h"
+#include "foundation/io/wire_buffer.h"
+#include "foundation/strings/packed_string_list.h"
+#include "kerberos/kerberos_acceptor_records.h"
 #include "kerberos/kerberos_etypes.h"
 #include "kerberos/kerberos_key_context.h"
 #include "kerberos/kerberos_keytab.h"
+#include "kerberos/kerberos_tcp_transport.h"
 #include "kerberos/krb5_config_parser.h"
 #include "net/datagram/udp_port.h"
 
 namespace velquor {
 
 namespace kerberos_codes {
+constexpr int kErrorResponse = 1;           // "Error response": a reply of the wrong kind or state
+constexpr int kInvalid = 202;               // "Invalid KDC host", "Invalid EncryptionData", cache errors
+constexpr int kPlatformApi = 306;           // "This platform's Kerberos API is not supported."
 constexpr int kTooShort = 432;              // a cipher text or plaintext too short for its fields
 constexpr int kIncompleteElement = 449;     // the decrypted part holds no complete DER element
-constexpr int kIntegrityError = 953;        // "Integrity check error."
+constexpr int kBusy = 950;                  // "Busy performing other action."
+constexpr int kInvalidUser = 951;           // "Invalid username."
+constexpr int kKrbError = 952;              // a KRB-ERROR from the KDC
+constexpr int kIntegrityError = 953;        // "Integrity check error.", a reply that does not answer the request
 constexpr int kUnsupportedEtype = 954;      // "Unsupported encryption type."
+constexpr int kNotSupported = 702;          // "Not supported": streaming with a type other than AES
 }  // namespace kerberos_codes
+
+// States of an exchange (ExchangeState).
+enum KerberosExchangeState : int32_t {
+  kExchangeIdle = 0,
+  kExchangeAsSent = 1,      // AS-REQ sent, AS-REP awaited
+  kExchangeTgsDue = 2,      // ticket-granting ticket held, TGS-REQ due
+  kExchangeTgsSent = 3,     // TGS-REQ sent, TGS-REP awaited
+  kExchangeApReqDue = 4,    // service ticket held, AP-REQ due
+  kExchangeAsResend = 5,    // the KDC asked for pre-authentication
+  kExchangeTokenMade = 6,   // GSS token made
+};
+
+// KDC message types and pre-authentication data types.
+enum KerberosMessageType : int {
+  kMsgAsReq = 10,
+  kMsgTgsReq = 12,
+  kMsgApReq = 14,
+};
+enum KerberosPaDataType : int {
+  kPaTgsReq = 1,
+  kPaEncTimestamp = 2,
+  kPaPwSalt = 3,
+  kPaEtypeInfo = 11,
+  kPaEtypeInfo2 = 19,
+  kPaPacRequest = 128,
+};
+
+// GSS-API context flags of the authenticator checksum (RFC 4121 4.1.1.1).
+enum GssContextFlag : uint32_t {
+  kGssMutual = 2,
+  kGssReplay = 4,
+  kGssSequence = 8,
+  kGssConf = 16,
+  kGssInteg = 32,
+};
+// The checksum type of that checksum and the flags the service token asks for.
+constexpr int kChecksumGssApi = 0x8003;
+constexpr uint32_t kServiceTokenGssFlags = kGssMutual | kGssReplay | kGssSequence | kGssConf | kGssInteg;
 
 // Checksum type numbers.
 enum KerberosChecksumType : int {
@@ -47,14 +97,75 @@ struct KerberosEncryptedData {
   ByteString cipher;
 };
 
+// An EncryptionKey in memory.
+struct KerberosKeyValue {
+  int32_t keytype = -1;
+  WipingStringBuffer key;
+};
+
+// One ETYPE-INFO2 entry; an absent salt or s2kparams stays empty.
+struct KerberosListRecord {
+  // A heap copy, or null when memory runs out.
+  KerberosListRecord* Clone() const;
+  int32_t etype = 0;
+  ByteString salt;
+  ByteString s2kparams;
+};
+
+// One credential of a credential cache file. Times are milliseconds.
+struct KerberosTicketRecord {
+  // A heap copy, or null when memory runs out.
+  KerberosTicketRecord* Clone() const;
+  ByteString clientPrincipal;  // components joined by '/', then '@' and the realm
+  ByteString serverPrincipal;
+  int32_t keyType = 0;
+  WipingStringBuffer key;
+  int64_t authTime = 0;
+  int64_t startTime = 0;
+  int64_t endTime = 0;
+  int64_t renewTill = 0;
+  PackedStringList addresses;
+  PackedStringList authorizationData;
+  int32_t isSkey = 0;
+  uint32_t ticketFlags = 0;
+  ByteString ticket;
+  ByteString secondTicket;
+};
+
 class KerberosClient : public CUDPPort {
  public:
   KerberosClient();
   ~KerberosClient() override;
 
   // ---- Overrides of the chain -----------------------------------------------
-  // The client's own log level is the UDP level's (CUDPPort::SetLogLevel).
+  // The UDP level's log level and the TCP transport's. 0.
+  int SetLogLevel(int level) override;
+  // Marks the socket the exchange waits on (the TCP transport's with UseTcp)
+  // interrupted. 0.
+  int Interrupt() override;
+  // Each datagram from the KDC goes to OnKdcData.
+  int FireDataIn(char* data, int length, const char* address, int port) override;
   int FireReadyToSend() override { return 0; }
+  // The client's settings; other names go straight to ComponentBase.
+  int Config(ConfigSetting* setting, const char*& result) override;
+
+  // ---- Entry operations and the authentication driver -----------------------
+  // PrepareAuthentication, then up to MaxAuthRetryCount + 1 attempts of
+  // RunExchange. 0 (GssToken holds the token), or the first attempt's code.
+  int Authenticate();
+  // TokenOutput = GssToken, or its Base64 text with EncodeAuthToken; data
+  // and length describe TokenOutput. 0 or 200.
+  int GetToken(const char*& data, int& length);
+  // Realm and KDC from the krb5.conf read, when one was read. 0 or the code
+  // of setting the KDC address.
+  int PrepareAuthentication();
+  // One attempt: AS (or the credential cache), TGS, AP-REQ. 0 or a code.
+  int RunExchange();
+  // A reply (a datagram, or one record of the TCP transport) while one is
+  // awaited. 0 or the code that ends the attempt.
+  int OnKdcData(const char* data, int length);
+  // One request to the KDC on the path in use. 0 or a code.
+  int SendToKdc(const char* data, int length);
 
   // ---- Logging ----------------------------------------------------------------
   // FireLog when level is at most the client's log level; its result, else 0.
@@ -78,6 +189,16 @@ class KerberosClient : public CUDPPort {
   // Clears the keytab, stores the path and loads the file when it is not
   // empty. 0 or the keytab's code.
   int SetKeytabFile(const char* path);
+  // "*" gives 3, 23, 17; else the comma-separated names in order. 0, 200,
+  // or 954 "Invalid encryption type: " and the item (the names before it stay).
+  int SetEncryptionTypes(const char* text);
+  // The number of an encryption-type name (ASCII case ignored), or -1.
+  static int EncryptionTypeFromName(const char* name);
+#ifdef VELQUOR_KERBEROS_TEST_SETTINGS
+  // The "TestGSS*" settings: the acceptor and the token operations on
+  // material carried in the value. *handled false for other names.
+  int TestGssSetting(ConfigSetting* setting, const char*& result, bool* handled);
+#endif
 
   // ---- Shared encodings and key inputs ----------------------------------------
   // PrincipalName of a text split at its first '/' (or else '@'). 0 or 200.
@@ -96,7 +217,8 @@ class KerberosClient : public CUDPPort {
   int GetPreauthKeyInput(ByteString& out) const;
   // Each byte widened to a UTF-16LE unit, trailing zero units dropped. 0 or 200.
   static int PasswordToUtf16(const ByteString& password, int codePage, ByteString& out);
-  // An empty salt becomes the default salt: Realm followed by User. 0 or 200.
+  // An empty salt becomes the default salt: Realm followed by the components
+  // of User without their '/'. 0 or 200.
   int FormDefaultSalt(ByteString& salt) const;
 
   // ---- Encryption types and string-to-key -------------------------------------
@@ -172,6 +294,116 @@ class KerberosClient : public CUDPPort {
   static int ReadEncryptedData(const DerBuffer& der, KerberosEncryptedData& record);
   // Reads the decrypted AP-REP part: subkey and sequence number. 0, 449, 445 to 447.
   int ParseEncApRepPart(const ByteString& plaintext);
+  // n bytes from the process random source. 0 or 200.
+  static int RandomBytes(int n, ByteString& out);
+
+  // ---- Streaming GSS-API per-message cryptography (AES types only) ------------
+  // One piece of a MIC checksum; on the final call checksum receives the
+  // h-byte value, before it stays empty. 0, 702 or a code.
+  int ComputeChecksum(KerberosKeyContext& ctx, const char* data, int length, bool final, ByteString& checksum);
+  // One piece of an encryption: out receives the cipher text this call
+  // releases and, on the final call, the MAC after it. 0, 702 or a code.
+  int Encrypt(KerberosCipherContext& ctx, const char* data, int length, bool final, ByteString& out);
+  // Decrypts what the caller appended to ctx.PendingInput into ctx.Output;
+  // the final call checks the MAC (953, and the output is wiped). 0, 702 or a code.
+  int Decrypt(KerberosCipherContext& ctx, bool final);
+  // "HMACSHA1", "HMACSHA256" or "HMACSHA384": the HMAC of an AES type.
+  static const char* HmacNameOf(int etype);
+
+  // ---- GSS-API per-message tokens ---------------------------------------------
+  // MIC and sealed Wrap tokens in the format of RFC 4121, one-shot (any type)
+  // or streaming (the Block forms, AES types). A received token must come
+  // from the peer (its SentByAcceptor flag), carry the AcceptorSubkey flag
+  // exactly when the context key is the acceptor's subkey, and a sequence
+  // number not below the next one expected from the peer. 0 or a code with
+  // its text.
+  int GetMic(const char* message, int length, ByteString& out);
+  int GetMicBlock(const char* block, int length, bool final, ByteString& out);
+  int VerifyMic(const char* token, int tokenLength, const char* message, int length);
+  int VerifyMicBlock(const char* token, int tokenLength, const char* block, int length, bool final);
+  int Wrap(const char* message, int length, ByteString& out);
+  int WrapBlock(const char* block, int length, bool final, ByteString& out);
+  int Unwrap(const char* token, int length, ByteString& out);
+  int UnwrapBlock(const char* piece, int length, bool final, ByteString& out);
+
+  // ---- Security-context acceptor -------------------------------------------------
+  // Accepts a GSS-API initial context token with the keytab. With
+  // mutual-required, out = the AP-REP (framed as a GSS-API token when
+  // frameOutput is nonzero); else out is untouched. 0 or a code with its text.
+  int AcceptSecurityContext(const char* token, int length, int frameOutput, ByteString& out);
+  // The initiator reads the acceptor's reply token: an AP-REP under
+  // SessionKey gives the subkey and sequence number. 0 or a code.
+  int ReadApRep(const char* token, int length);
+  int DecryptTicket(const DerBuffer& ticketDer, KerberosSessionRecord& ticket);
+  int ReadAuthenticator(const DerBuffer& encryptedData, const KerberosSessionRecord& ticket,
+                        KerberosAuxRecord& authenticator);
+  // errorText (may be null) receives "Invalid PrincipalName" on failure. 0 or 202.
+  static int ParsePrincipalName(const DerBuffer& der, KerberosPrincipalName& out, ByteString* errorText);
+  // Appends the ad-type and ad-data of every entry. 0 or a DER code.
+  static int ParseAuthorizationData(const DerBuffer& der, KerberosCodeNameTable& table);
+  // Refuses an authenticator already accepted within the clock-skew window
+  // (the same encrypted bytes) and remembers this one. 0, 200 or 202.
+  int CheckReplay(const DerBuffer& encryptedAuthenticator, int64_t ctimeMillis, int64_t nowMillis);
+
+  // ---- AP-REQ, authenticator and GSS-API initial token -------------------------
+  // KRB_AP_REQ for Ticket with an authenticator under SessionKey: the TGS
+  // form (forTgs, checksumming bodyToChecksum) or the service form. 0 or a code.
+  int BuildApReq(ByteString& out, const ByteString& bodyToChecksum, bool forTgs);
+  int BuildAuthenticator(ByteString& out, const ByteString& bodyToChecksum, bool forTgs);
+  // [3] Checksum of data under the key's type; empty when the type has none. 0 or a code.
+  static int EncodeChecksumField(int etype, const ByteString& key, const ByteString& data, DerBuffer& out);
+  // [3] Checksum of type 0x8003: no channel bindings and the context flags. 0 or 200.
+  static int EncodeGssChecksumField(uint32_t flags, DerBuffer& out);
+  static int EncodeEncryptionKey(DerBuffer& der, int keyType, const ByteString& key);
+  // 4 random bytes, the top bit cleared. 0 or 200.
+  static int RandomSequenceNumber(ByteString& out);
+  // [APPLICATION 0] { mechanism OID, 01 00, AP-REQ }; an empty apReq leaves
+  // token untouched. 0 or 200.
+  static int WrapGssInitialToken(const ByteString& apReq, ByteString& token);
+
+  // ---- KDC requests -------------------------------------------------------------
+  // AS-REQ (10) or TGS-REQ (12). firstRequest: the first AS-REQ of an exchange. 0 or a code.
+  int BuildKdcRequest(int msgType, ByteString& out, bool firstRequest);
+  // KDC-REQ-BODY with a fresh nonce (kept in RequestNonce). 0 or a code.
+  int BuildKdcReqBody(ByteString& out, int msgType);
+  int BuildPaDataList(DerBuffer& out, const ByteString& reqBody, int msgType);
+  int BuildPaData(int type, const ByteString& reqBody, DerBuffer& out);
+  // The cipher of PA-ENC-TIMESTAMP; an empty salt becomes the default salt. 0 or a code.
+  int EncryptPaEncTimestamp(int etype, const ByteString& keyInput, ByteString& salt, const ByteString& keytabKey,
+                            ByteString& cipherOut);
+
+  // ---- KDC replies and KRB-ERROR -----------------------------------------------
+  // An AS-REP, TGS-REP or KRB-ERROR. 0 when accepted (ExchangeState may be
+  // 5 then), else a code with its text.
+  int ProcessKdcReply(const ByteString& reply);
+  int ProcessKrbError(const ByteString& reply);
+  // padata: the SEQUENCE OF PA-DATA (unwrap) or one PA-DATA; only its first
+  // entry is read. 0 or a code.
+  int ProcessPaData(const ByteString& padata, ByteString& s2kparamsOut, bool unwrap);
+  int ParseEncKdcRepPart(const ByteString& plain, int msgType);
+  int ParseSessionKey(const ByteString& sequence, KerberosKeyValue& keyOut);
+  int ParseEncryptionKey(const ByteString& element, KerberosKeyValue& keyOut);
+  // target = content of the index-th top-level element of source. 0, 446, 447.
+  static int GetDerField(const DerBuffer& source, ByteString& target, int index, uint8_t* tagOut);
+  // CurrentEncryptionType = etype; with a keytab file, Realm = the realm of
+  // the entry the last lookup found. 0 or 200.
+  int SelectEncryptionType(int etype);
+  static const char* KrbErrorName(int code);
+  static const char* KrbErrorText(int code);
+
+  // ---- Credential cache -----------------------------------------------------------
+  // A file path, or "DIR:" and a directory collection. 0 or a code.
+  int LoadCredentialsCache(const char* name);
+  int LoadCredentialFile(const char* path);
+  int ParseCredentialCache(const char* path, LazyPointerArray<KerberosTicketRecord>& list);
+  // The parse of cache bytes already in memory. 0 or a code with its text.
+  int ParseCredentialCacheBytes(const ByteString& bytes, LazyPointerArray<KerberosTicketRecord>& list);
+  // The first credential of user@realm, or -1.
+  static int FindCredential(LazyPointerArray<KerberosTicketRecord>& list, const ByteString& user,
+                            const ByteString& realm);
+  int ReadPrincipal(WireBuffer& reader, ByteString& text);
+  int ReadCredential(WireBuffer& reader, KerberosTicketRecord& record);
+  static bool IsValidRealm(const ByteString& text);
 
   // ---- Fields -------------------------------------------------------------------
   WipingStringBuffer Password;
@@ -210,7 +442,25 @@ class KerberosClient : public CUDPPort {
   int32_t IncludePac = 0;
   int32_t MaxAuthRetryCount = 0;
   int32_t UseTcp = 0;
+  KerberosTcpTransport TcpTransport;
   ByteString LogLine;
+  // The string-to-key parameters the KDC named in its ETYPE-INFO2 entry.
+  ByteString S2kParams;
+  // The nonce of the last KDC request, which its reply must carry.
+  uint32_t RequestNonce = 0;
+  // The AS-REQ sent last carried PA-ENC-TIMESTAMP.
+  bool SentPreauth = false;
+  // SHA-256 of each encrypted authenticator the acceptor took within the
+  // clock-skew window, and its time in milliseconds.
+  PackedStringList ReplayCache;
+  PackedStringList ReplayTimes;
+
+ private:
+  // Ends an attempt: idle state, transport off, the failure's text kept.
+  int EndExchange(int code, bool transportActive);
+  int SetTransportActive(bool on);
+  int WaitStep();
+  int SendRequest(int msgType, bool firstRequest, const char* label);
 };
 
 }  // namespace velquor

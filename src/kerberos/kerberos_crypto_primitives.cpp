@@ -59,9 +59,7 @@ int KerberosClient::MacLength(int etype) {
 
 int KerberosClient::TruncatedHmac(int etype, const ByteString& data, const ByteString& key, ByteString& out) {
   out.Clear();
-  const char* name = etype == kEtypeAes128Sha256   ? "HMACSHA256"
-                     : etype == kEtypeAes256Sha384 ? "HMACSHA384"
-                                                   : "HMACSHA1";
+  const char* name = HmacNameOf(etype);
   const int h = MacLength(etype);
   if (h == 0) return kOk;
   int rc = Hmac(name, key, data, out);

@@ -6,20 +6,11 @@
 #include "foundation/strings/text_utils.h"
 #include "foundation/text/date_time_format.h"
 #include "kerberos/kerberos_client.h"
+#include "kerberos/kerberos_der.h"
 
 namespace velquor {
 
-namespace {
-
-constexpr uint8_t kTagInteger = 0x02;
-constexpr uint8_t kTagOctetString = 0x04;
-constexpr uint8_t kTagGeneralizedTime = 0x18;
-constexpr uint8_t kTagGeneralString = 0x1B;
-constexpr uint8_t kTagSequence = 0x30;
-
-constexpr uint8_t ContextTag(int n) { return static_cast<uint8_t>(0xA0 + n); }
-
-}  // namespace
+using namespace kerberos_der;
 
 int KerberosClient::EncodePrincipalName(const char* text, DerBuffer& out, int nameType) {
   if (text == nullptr) text = "";
@@ -130,8 +121,12 @@ int KerberosClient::GetPreauthKeyInput(ByteString& out) const {
 
 int KerberosClient::FormDefaultSalt(ByteString& salt) const {
   if (!salt.IsEmpty()) return kOk;
+  // The realm and the name components with nothing between them, as the
+  // KDC forms the default salt of a principal with an instance.
   int rc = salt.CopyFrom(Realm);
-  if (rc == kOk) rc = salt.AppendString(User);
+  for (int i = 0; rc == kOk && i < User.Length(); ++i) {
+    if (User[i] != '/') rc = salt.AppendChar(User[i]);
+  }
   return rc;
 }
 

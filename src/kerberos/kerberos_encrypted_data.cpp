@@ -2,31 +2,16 @@
 // and reading the decrypted AP-REP part.
 #include "foundation/der/der_element.h"
 #include "kerberos/kerberos_client.h"
+#include "kerberos/kerberos_der.h"
 
 namespace velquor {
 
 namespace {
 
+using namespace kerberos_der;
+
 constexpr int kUsageAsRep = 3;
 constexpr uint8_t kTagApRep = 0x7B;  // [APPLICATION 27]
-
-// The INTEGER inside a context-tagged element.
-int ReadTaggedInteger(const DerElement* tagged, int64_t& value) {
-  if (tagged == nullptr || tagged->FirstChild() == nullptr) return kDerElementMissing;
-  return tagged->FirstChild()->GetInteger(0, value);
-}
-
-int ReadTaggedBytes(const DerElement* tagged, ByteString& out) {
-  if (tagged == nullptr || tagged->FirstChild() == nullptr) return kDerElementMissing;
-  return tagged->FirstChild()->GetElement(0, out);
-}
-
-// The single SEQUENCE inside a wrapper, or the element itself when it is one.
-const DerElement* SequenceOf(const DerElement& element) {
-  if (element.Tag() == 0x30) return &element;
-  const DerElement* inner = element.FirstChild();
-  return inner != nullptr && inner->Tag() == 0x30 ? inner : nullptr;
-}
 
 }  // namespace
 
@@ -69,7 +54,8 @@ int KerberosClient::ReadEncryptedData(const DerBuffer& der, ByteString& salt, co
   }
   if (rc != kOk) return rc;
   ByteString line;
-  if (line.Assign("cipher: ") == kOk && line.AppendHex(record.cipher.Data(), record.cipher.Length()) == kOk) {
+  if (udpLogLevel >= 2 && line.Assign("cipher: ") == kOk &&
+      line.AppendHex(record.cipher.Data(), record.cipher.Length()) == kOk) {
     Log(2, line.CStr(), "Verbose");
   }
   return Decrypt(CurrentEncryptionType, record.cipher, key, usage, plaintext, this);

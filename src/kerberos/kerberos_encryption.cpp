@@ -28,17 +28,17 @@ int Fail(ComponentBase* errorSink, int code, const char* text) {
   return code;
 }
 
-int RandomBytes(int n, ByteString& out) {
-  if (out.SetLengthZeroFill(n) != kOk) return kOutOfMemory;
-  CryptoProvider::SharedRandom.Fill(reinterpret_cast<uint8_t*>(out.MutableData()), 0, n);
-  return kOk;
-}
-
 bool SameBytes(const ByteString& a, const uint8_t* b, int length) {
   return a.Length() == length && ct::BytesEqual(a.Bytes(), b, static_cast<size_t>(length)) == 1;
 }
 
 }  // namespace
+
+int KerberosClient::RandomBytes(int n, ByteString& out) {
+  if (out.SetLengthZeroFill(n) != kOk) return kOutOfMemory;
+  CryptoProvider::SharedRandom.Fill(reinterpret_cast<uint8_t*>(out.MutableData()), 0, n);
+  return kOk;
+}
 
 int KerberosClient::Rc4Usage(int usage) {
   if (usage == 3 || usage == 9) return 8;

@@ -16,6 +16,7 @@ int KerberosCipherContext::Reset(int etype, int usage, const ByteString& key) {
   Cipher.ReleaseOperation();
   PendingInput.Clear();
   Output.Clear();
+  Header.Clear();
   State = 0;
   return rc;
 }

@@ -40,6 +40,9 @@ class KerberosCipherContext : public KerberosKeyContext {
   ByteString PendingInput;
   ByteString Output;
   int32_t State = 0;
+  // The 16-byte token header that a streaming Wrap encrypts after the
+  // message, or that a streaming Unwrap reads and compares at the end.
+  ByteString Header;
 };
 
 }  // namespace velquor

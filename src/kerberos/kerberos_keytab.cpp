@@ -116,7 +116,23 @@ int KerberosKeytab::LoadBytes(const ByteString& bytes) {
   return kOk;
 }
 
-int KerberosKeytab::FindKey(int keyType, const char* realm, int kvno) {
+namespace {
+
+// The components of an entry joined by '/'. 0 or 200.
+int JoinedPrincipal(const KerberosKeytabEntry& entry, ByteString& principal) {
+  principal.Clear();
+  for (int i = 0; i < entry.Components.Count(); ++i) {
+    if (i > 0 && principal.AppendChar('/') != kOk) return kOutOfMemory;
+    if (principal.AppendBytes(entry.Components.GetItem(i), entry.Components.GetItemLength(i)) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int KerberosKeytab::FindKey(int keyType, const char* realm, int kvno, const ByteString* principal) {
   if (Path.IsEmpty()) return 0;
   // One flag per entry: 1 while the entry is a candidate.
   ByteString candidate;
@@ -126,6 +142,8 @@ int KerberosKeytab::FindKey(int keyType, const char* realm, int kvno) {
   for (int i = 0; i < Entries.Count(); ++i) {
     const KerberosKeytabEntry* entry = Entries.At(i);
     keep[i] = entry != nullptr && entry->KeyType == keyType ? 1 : 0;
+    ByteString name;
+    if (keep[i] && principal != nullptr && (JoinedPrincipal(*entry, name) != kOk || !name.Equals(*principal))) keep[i] = 0;
     remaining += keep[i];
   }
   if (remaining == 0) return 0;
@@ -147,13 +165,9 @@ int KerberosKeytab::FindKey(int keyType, const char* realm, int kvno) {
   int first = 0;
   while (!keep[first]) ++first;
   const KerberosKeytabEntry& chosen = *Entries.At(first);
-  ByteString principal;
-  for (int i = 0; i < chosen.Components.Count(); ++i) {
-    if (i > 0 && principal.AppendChar('/') != kOk) return 0;
-    if (principal.AppendBytes(chosen.Components.GetItem(i), chosen.Components.GetItemLength(i)) != kOk) return 0;
-  }
-  if (FoundKey.CopyFrom(chosen.KeyBytes) != kOk || FoundRealm.CopyFrom(chosen.Realm) != kOk ||
-      FoundPrincipal.CopyFrom(principal) != kOk) {
+  ByteString name;
+  if (JoinedPrincipal(chosen, name) != kOk || FoundKey.CopyFrom(chosen.KeyBytes) != kOk ||
+      FoundRealm.CopyFrom(chosen.Realm) != kOk || FoundPrincipal.CopyFrom(name) != kOk) {
     return 0;
   }
   return 1;

@@ -69,9 +69,10 @@ class KerberosKeytab {
   // Parses keytab bytes already in memory (what Load does after reading).
   int LoadBytes(const ByteString& bytes);
   // Selects a key of keyType, preferring the realm (ASCII case ignored) and
-  // then the key version when given. 1 with FoundKey, FoundRealm and
+  // then the key version when given. A principal (components joined by '/')
+  // admits only its own entries. 1 with FoundKey, FoundRealm and
   // FoundPrincipal set; 0 (found values untouched) when nothing matches.
-  int FindKey(int keyType, const char* realm, int kvno);
+  int FindKey(int keyType, const char* realm, int kvno, const ByteString* principal = nullptr);
 
   int32_t Format = 0;
   int32_t Version = 0;

@@ -55,8 +55,6 @@ int Gcd(int a, int b) {
   return a;
 }
 
-const char* HmacNameOf(int etype) { return etype == kEtypeAes128Sha256 ? "HMACSHA256" : "HMACSHA384"; }
-
 }  // namespace
 
 bool KerberosClient::IsWeakDesKey(const uint8_t key[8]) {
@@ -149,30 +147,35 @@ int KerberosClient::AesStringToKey(int etype, const ByteString& keyInput, const 
 
 int KerberosClient::NFold(int outBits, const ByteString& in, ByteString& out) {
   out.Clear();
-  const int k = in.Length() * 8;
+  const int length = in.Length();
+  const int k = length * 8;
   const int n = outBits;
   if (k == 0 || n <= 0 || n % 8 != 0) return kOk;
   const int lcm = k / Gcd(k, n) * n;
   if (out.SetLengthZeroFill(n / 8) != kOk) return kOutOfMemory;
-  uint8_t* acc = reinterpret_cast<uint8_t*>(out.MutableData());
-  ByteString pieceBytes;
-  if (pieceBytes.SetLengthZeroFill(n / 8) != kOk) return kOutOfMemory;
-  uint8_t* piece = reinterpret_cast<uint8_t*>(pieceBytes.MutableData());
+  // The input repeated lcm / k times, copy c rotated right by 13 * c bits.
+  // Every copy starts on a byte, so each is a byte rotation and a shift.
+  ByteString streamBytes;
+  if (streamBytes.SetLengthZeroFill(lcm / 8) != kOk) return kOutOfMemory;
+  uint8_t* stream = reinterpret_cast<uint8_t*>(streamBytes.MutableData());
   const uint8_t* src = in.Bytes();
-  // Bit p of the repeated string: copy i = p / k rotated right by 13 * i bits.
-  for (int start = 0; start < lcm; start += n) {
-    std::memset(piece, 0, static_cast<size_t>(n / 8));
-    for (int j = 0; j < n; ++j) {
-      const int p = start + j;
-      const int copy = p / k;
-      const int rotation = static_cast<int>((13LL * copy) % k);
-      const int q = ((p % k) - rotation + k) % k;
-      if ((src[q / 8] >> (7 - q % 8)) & 1) piece[j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
+  for (int copy = 0; copy < lcm / k; ++copy) {
+    const int rotation = static_cast<int>((13LL * copy) % k);
+    const int bytes = rotation / 8;
+    const int bits = rotation % 8;
+    uint8_t* to = stream + copy * length;
+    for (int i = 0; i < length; ++i) {
+      const unsigned hi = src[(i - bytes + length) % length];
+      const unsigned lo = src[(i - bytes - 1 + 2 * length) % length];
+      to[i] = static_cast<uint8_t>(bits == 0 ? hi : (hi >> bits) | (lo << (8 - bits)));
     }
-    // Ones'-complement addition with end-around carry.
+  }
+  // The n-bit pieces added with ones'-complement addition (end-around carry).
+  uint8_t* acc = reinterpret_cast<uint8_t*>(out.MutableData());
+  for (int start = 0; start < lcm / 8; start += n / 8) {
     unsigned carry = 0;
     for (int b = n / 8 - 1; b >= 0; --b) {
-      const unsigned sum = acc[b] + piece[b] + carry;
+      const unsigned sum = acc[b] + stream[start + b] + carry;
       acc[b] = static_cast<uint8_t>(sum);
       carry = sum >> 8;
     }

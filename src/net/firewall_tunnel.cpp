@@ -5,41 +5,9 @@
 #include "platform/name_resolution.h"
 
 namespace velquor {
-
-int FirewallTunnel::OnConnected(int code) {
-  if (code != 0) {
-    Negotiating = false;
-    if (FirewallType != 0) Owner->ReportConnectionStatus("Firewall connection failed.", code);
-    return Owner->OnSocketConnected(code);
-  }
-  if (FirewallType == 0) return Owner->OnSocketConnected(0);
-  // No proxy exchange is built for this type: the attempt fails rather than
-  // talking to the proxy as if it were the remote host.
-  ByteString text;
-  text.Format("Firewall type %d is not supported.", FirewallType);
-  Owner->ForwardError(kFirewallError, text.Data());
-  Negotiating = false;
-  Owner->SetLastErrorText(text.Data());
-  Owner->OnSocketConnected(kFirewallError);
-  Owner->SetConnected(false);
-  return kFirewallError;
-}
-
-int FirewallTunnel::OnData(char* data, int length, bool complete) {
-  if (FirewallType == 0 || !Negotiating) return Owner->OnSocketData(data, length, complete);
-  Owner->OnDataReceivedHook(data, length);
-  return 0;
-}
-
-int FirewallTunnel::OnDisconnected(int code) {
-  Negotiating = false;
-  if (FirewallType != 0) Owner->ReportConnectionStatus("Firewall host disconnected.", code);
-  return Owner->OnSocketClosed(code);
-}
-
-bool FirewallTunnel::MatchesProxyException(const char*, int) const { return false; }
-
 namespace {
+
+constexpr int kMaxReplyLength = 65536;
 
 constexpr int kMaxCredentialLength = 255;
 
@@ -51,6 +19,46 @@ int AssignCut(ByteString& field, const char* text) {
 }
 
 }  // namespace
+
+int FirewallTunnel::OnConnected(int code) {
+  ReplyBuffer.Clear();
+  if (code != 0) {
+    Negotiating = false;
+    if (FirewallType != 0) Owner->ReportConnectionStatus("Firewall connection failed.", code);
+    return Owner->OnSocketConnected(code);
+  }
+  if (FirewallType == 0) return Owner->OnSocketConnected(0);
+  Negotiating = true;
+  HandshakeState = 0;
+  Owner->ReportConnectionStatus("Firewall connection complete.", 0);
+  return StartHandshake();
+}
+
+int FirewallTunnel::OnData(char* data, int length, bool complete) {
+  if (FirewallType == 0 || !Negotiating) return Owner->OnSocketData(data, length, complete);
+  Owner->OnDataReceivedHook(data, length);
+  // A proxy's answer is a few header lines at most: one that never ends is
+  // refused rather than held.
+  if (length > 0 && ReplyBuffer.Length() + length > kMaxReplyLength) return Fail("The firewall's reply is too long.");
+  if (length > 0 && ReplyBuffer.AppendBytes(data, length) != 0) return Fail(nullptr);
+  switch (FirewallType) {
+    case 1: return HttpConnectReply(complete);
+    case 2:
+    case 10: return Socks4Reply(complete);
+    case 3: return Socks5Step(complete);
+    case 4:
+    case 5:
+    case 6: return AuthReply();
+    default: return 0;
+  }
+}
+
+int FirewallTunnel::OnDisconnected(int code) {
+  Negotiating = false;
+  ReplyBuffer.Clear();
+  if (FirewallType != 0) Owner->ReportConnectionStatus("Firewall host disconnected.", code);
+  return Owner->OnSocketClosed(code);
+}
 
 int FirewallTunnel::SetFirewallType(int type) {
   FirewallType = static_cast<uint8_t>(type);

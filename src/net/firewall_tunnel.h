@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
+#include "net/auth/digest_authenticator.h"
 
 namespace velquor {
 
@@ -16,6 +17,19 @@ class TcpClientSocket;
 
 // Every failure of a proxy exchange ends the connection attempt with this code.
 constexpr int kFirewallError = 118;
+
+// The steps of the authenticated CONNECT exchanges (types 4, 5 and 6).
+enum class ProxyAuthStep : uint8_t {
+  StatusLine,    // the first answer's status line
+  Headers,       // its header lines
+  Body,          // ContentLength bytes of its body (or of one chunk)
+  ChunkSize,     // a chunk-size line
+  ChunkEnd,      // the line end behind a chunk's data
+  Trailers,      // trailer lines behind the last chunk, up to the empty line
+  FinalStatus,   // the answer to the authenticated request
+  FinalHeaders,  // the header lines of a 2xx answer, up to the empty line
+  Done,
+};
 
 class FirewallTunnel {
  public:
@@ -31,11 +45,16 @@ class FirewallTunnel {
   int OnData(char* data, int length, bool complete);
   // A connected socket has closed: 0 or the system error number.
   int OnDisconnected(int code);
-  // True when host:port bypasses the proxy (the exception list); no host does
-  // while no list is kept.
-  bool MatchesProxyException(const char* host, int port) const;
+  // 1 when a connection to host:port (with the URL scheme, when one is
+  // given) bypasses the proxy by the exception list, else 0. The list's
+  // entries are separated by ";", spaces around them ignored, compared
+  // without regard to ASCII case: "scheme://", a port alone, or a host
+  // (with "*" wildcards, each standing for at least one character) with an
+  // optional ":port". With an entry present, an empty host is exempt.
+  static int MatchesProxyException(const ByteString& list, const char* host, int32_t port, const char* scheme);
   // Stops tunnelling: type 0, no proxy.
   void ClearFirewall();
+
 
   // ---- Settings (kept across connections until set again) ------------------
   // Stores the low 8 bits. With FirewallPort 0, types 1, 4, 5 and 6 set it
@@ -56,12 +75,65 @@ class FirewallTunnel {
   TcpClientSocket* Owner;
   int32_t FirewallPort = 0;
   uint8_t FirewallType = 0;
+  // The step of the SOCKS 5 exchange: 1 after the greeting, 2 after the
+  // user name and password, 3 after the CONNECT request.
+  uint8_t HandshakeState = 0;
   bool Negotiating = false;
+  ByteString ReplyBuffer;  // the proxy's reply collected so far
+  ByteString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
   ByteString FirewallHost;
   uint32_t FirewallAddress = 0;  // FirewallHost resolved, network order; 0 = unresolved
   ByteString FirewallUser;
   WipingStringBuffer FirewallPassword;
   ByteString DigestAuthUri;  // the URI of the Digest tunnel's authorization
+
+  // ---- The authenticated CONNECT exchanges --------------------------------
+  ProxyAuthStep AuthStep = ProxyAuthStep::StatusLine;
+  int64_t ContentLength = 0;
+  int64_t BodyRead = 0;
+  bool Chunked = false;
+  ByteString Challenge;  // the NTLM or Negotiate challenge of the last 407
+  DigestAuthenticator Digest;
+
+ private:
+  // The exchanges of the stream tunnels: the first message on a fresh
+  // connection to the proxy, and the handling of the reply collected so
+  // far (complete: the block was a whole line without its delimiter).
+  int StartHandshake();
+  int HttpConnectReply(bool complete);
+  int Socks4Reply(bool complete);
+  int Socks5Step(bool complete);
+  // Types 4 and 5 (NTLM, Negotiate) and 6 (Digest): the first request, the
+  // answers read from the reply buffer as a byte stream, and the request
+  // that answers the challenge.
+  const char* AuthScheme() const;
+  int SendAuthConnect(bool answer);
+  int AuthReply();
+  int AuthLine(ByteString& line);
+  int AuthHeader(ByteString& line);
+  int AuthHeadersEnded();
+  // A refused answer: the Error event with its status line, the message
+  // with the code and reason as the last error text, the connect ended.
+  int RefuseAnswer(const char* message, const char* line, int length);
+  // The SOCKS 4, 4A and 5 requests and the HTTP CONNECT request.
+  int SendSocks4Request();
+  int SendSocks5Connect();
+  int SendHttpConnect();
+  // The remote host's IPv4 address (network order) for a SOCKS request;
+  // false after failing the handshake when it cannot be resolved.
+  bool ResolveRemote(uint32_t& address);
+  // True when the text holds a CR or LF: what goes into a request line or a
+  // header must not add lines of its own.
+  static bool HasLineBreak(const ByteString& text);
+  // Sends a handshake message; false after failing the handshake when it
+  // cannot be sent.
+  bool Send(const ByteString& message);
+  // The handshake went through: the owner is told, then the bytes behind
+  // the reply's first `used` bytes go to the receive queue.
+  int Granted(int used, bool complete);
+  // Ends the attempt with 118: the Error event with the text, the last
+  // error text (when there is one), and the connection closed.
+  int Fail(const char* text);
 };
 
 }  // namespace velquor

@@ -37,7 +37,8 @@ int SocketComponentBase::MakeNtlmToken(ByteString& out, const char* scheme, cons
   if (rc != kOk) return rc;
   ByteString token;
   if (scheme != nullptr && strcasecmp(scheme, "Kerberos") == 0) {
-    rc = RunSecurityContextStep(ntlm, "Kerberos", server != nullptr ? server : "", input.IsEmpty() ? 0 : 1,
+    rc = RunSecurityContextStep(ntlm, "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
+                                input.IsEmpty() ? 0 : 1,
                                 input.Bytes(), input.Length(), 0, token);
   } else {
     rc = ntlm.GetToken(token, scheme, server, input);
@@ -63,7 +64,7 @@ int SocketComponentBase::UnwrapSecurityToken(ByteString& out, const char* token,
   ByteString input;
   int rc = DecodeBase64Text(token, input);
   ByteString result;
-  if (rc == kOk) rc = RunSecurityContextStep(ntlm, "GSSAPI", "", 0, input.Bytes(), input.Length(), flags, result);
+  if (rc == kOk) rc = RunSecurityContextStep(ntlm, "GSSAPI", "", "", 0, input.Bytes(), input.Length(), flags, result);
   if (rc != kOk) {
     SetLastErrorText(ntlm.ErrorText.CStr());
     return rc;
@@ -74,7 +75,7 @@ int SocketComponentBase::UnwrapSecurityToken(ByteString& out, const char* token,
 
 int SocketComponentBase::WrapSecurityToken(ByteString& out, const void* data, int length, int flags, int step) {
   ByteString result;
-  const int rc = RunSecurityContextStep(ntlm, "GSSAPI", "", step, static_cast<const uint8_t*>(data),
+  const int rc = RunSecurityContextStep(ntlm, "GSSAPI", "", "", step, static_cast<const uint8_t*>(data),
                                         length < 0 ? 0 : length, flags, result);
   if (rc != kOk) {
     SetLastErrorText(ntlm.ErrorText.CStr());

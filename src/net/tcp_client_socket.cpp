@@ -177,6 +177,16 @@ int TcpClientSocket::TlsStatus(int code, const char* text) {
   return code;
 }
 
+int TcpClientSocket::TlsNegotiated(const TlsNegotiatedParameters& parameters) {
+  int rc = SetNegotiatedVersion(parameters.version);
+  if (rc == 0) rc = SetNegotiatedCipher(parameters.cipher);
+  if (rc == 0) rc = SetNegotiatedCipherSuite(parameters.cipherSuite);
+  if (rc == 0) rc = SetNegotiatedKeyExchange(parameters.keyExchange);
+  negotiatedCipherKeySize = parameters.cipherBits;
+  negotiatedKeyExchangeSize = parameters.keyExchangeBits;
+  return rc;
+}
+
 int TcpClientSocket::WriteToSocket(const char* data, int length, int& sent) {
   int rc = SendRaw(data, length, 0, true);
   if (rc == 0) sent = length;

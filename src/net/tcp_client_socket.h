@@ -160,6 +160,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
     return 0;
   }
+  // The "SSLNegotiated..." values of the finished handshake.
+  int TlsNegotiated(const TlsNegotiatedParameters& parameters) override;
 
   // ---- Overrides ----------------------------------------------------------
   int HandleSocketMessage(int messageId, unsigned long socket, long event) override;

@@ -21,7 +21,7 @@ int TcpClientSocket::SetConnected(bool on) {
   }
   closePending = false;
   receiveQueue.Allocate(receiveQueue.Capacity());
-  if (tunnel.FirewallType != 0 && tunnel.MatchesProxyException(RemoteHost.Data(), RemotePort)) {
+  if (tunnel.FirewallType != 0 && FirewallTunnel::MatchesProxyException(ProxyExceptionsList, RemoteHost.CStr(), RemotePort, nullptr) == 1) {
     tunnel.ClearFirewall();
     if (!RemoteHost.IsEmpty()) SetRemoteHost(RemoteHost.Data());
   }

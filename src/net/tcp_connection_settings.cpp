@@ -3,7 +3,7 @@
 // the provider choice and the hand-over of everything to the TLS engine.
 #include "foundation/core/result_codes.h"
 #include "net/tcp_client_socket.h"
-#include "platform/platform_security.h"
+#include "platform/platform_tls.h"
 
 namespace velquor {
 namespace {
@@ -286,7 +286,7 @@ int TcpClientSocket::SetSslProvider(int32_t value) {
   if (value < kSslProviderAutomatic || value > kSslProviderInternal) {
     return SetError(202, "Invalid value for SSLProvider");
   }
-  if (value == kSslProviderPlatform && !CurrentPlatformSecurity().TlsAvailable()) {
+  if (value == kSslProviderPlatform && !CurrentPlatformTls().Available()) {
     return SetError(202, kPlatformLibraryUnavailable);
   }
   if (securityProvider == 0 && value == kSslProviderInternal && SSLProvider != kSslProviderInternal) {

@@ -138,7 +138,7 @@ int TcpClientSocket::ReceiveData(int mode) {
       if (n > 0) {
         if (!tlsActive || negotiating) RecordTraffic(1, space, static_cast<int>(n));
         // The stream tunnels read their proxy's answer as it arrives.
-        if (negotiating && tunnel.FirewallType != 4 && tunnel.FirewallType != 5 && tunnel.FirewallType != 6) {
+        if (negotiating) {
           const int r = DeliverBlock(space, static_cast<int>(n), false);
           if (mode == kReceiveOnRead && closePending) {
             inReceive = false;

@@ -1,5 +1,7 @@
 #include "platform/platform_security.h"
 
+#include "platform/platform_tls.h"
+
 namespace velquor {
 
 namespace {
@@ -40,7 +42,11 @@ PlatformSecurity* installed = nullptr;
 
 }  // namespace
 
-PlatformSecurity& CurrentPlatformSecurity() { return installed != nullptr ? *installed : unavailable; }
+PlatformSecurity& CurrentPlatformSecurity() {
+  if (installed != nullptr) return *installed;
+  PlatformSecurity* services = CurrentPlatformTls().Security();
+  return services != nullptr ? *services : unavailable;
+}
 
 void InstallPlatformSecurity(PlatformSecurity* backend) { installed = backend; }
 

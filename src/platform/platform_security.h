@@ -2,11 +2,12 @@
 // platform TLS path needs (peer trust of an SSL context, certificate
 // references, cipher-suite switches, temporary keychains and identity
 // import), as primitive calls on opaque references. SecurityFrameworkBridge
-// builds its operations on the backend in force. Where the platform has no
-// such service the default backend answers every call with
-// kPlatformSecurityUnavailable and never makes an object; tests install a
-// fake. References that a call hands out belong to the caller, who gives
-// them back with Release.
+// builds its operations on the backend in force: the one installed, else
+// the services of the platform TLS in force (platform/platform_tls.h; on
+// Linux those of the system's libssl), else a backend that answers every
+// call with kPlatformSecurityUnavailable and never makes an object. Tests
+// install a fake. References that a call hands out belong to the caller,
+// who gives them back with Release.
 #pragma once
 
 #include <cstdint>
@@ -59,9 +60,6 @@ class PlatformSecurity {
                            PlatformObjectRef* certificates) = 0;
   virtual int CopyIdentityPrivateKey(PlatformObjectRef identity, PlatformObjectRef* key) = 0;
   virtual void Release(PlatformObjectRef object) = 0;
-  // True when the platform's TLS contexts can be made (the connections may
-  // then choose the platform TLS). None of the backends here has them.
-  virtual bool TlsAvailable() { return false; }
 };
 
 // The backend in force: the one installed, else the platform's own.

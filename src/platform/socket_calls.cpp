@@ -153,6 +153,12 @@ int HasPeer(int fd) {
   return Result(::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length));
 }
 
+bool PeerHasClosed(int fd) {
+  char byte = 0;
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 int LocalAddress(int fd, sockaddr_storage& address) {
   address = sockaddr_storage{};
   socklen_t length = sizeof(address);

@@ -66,6 +66,10 @@ long Receive(int fd, void* buffer, std::size_t size, int& error);
 int PendingSocketError(int fd, int& error);
 // 0 when the socket has a peer, else the code (57 when it has none).
 int HasPeer(int fd);
+// True when the peer of a stream socket has closed or reset the connection
+// and nothing it sent is left unread (the next receive would give the end
+// of the stream or an error).
+bool PeerHasClosed(int fd);
 int LocalAddress(int fd, sockaddr_storage& address);
 
 int SetOption(int fd, SocketOption option, int value);

@@ -55,7 +55,11 @@ int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, c
 }
 
 int XmlParser::ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot) {
-  const char* colon = FindColon(name);
+  return ResolveAttributeName(name, FindColon(name), uri, localName, slot);
+}
+
+int XmlParser::ResolveAttributeName(const char* name, const char* colon, const char** uri, const char** localName,
+                                    int* slot) {
   *slot = -1;
   *uri = "";
   if (colon == nullptr) {

@@ -123,6 +123,8 @@ class XmlParser {
   // The decoded input kept so far (all of it with keepOriginalText).
   const char* Input() const { return view_; }
   uint32_t InputLength() const { return viewLength_; }
+  // The read position in Input(): during an event, just past its markup.
+  uint32_t ReadPosition() const { return position_; }
 
   // Options.
   XmlSaxHandler* handler = nullptr;
@@ -261,6 +263,8 @@ class XmlParser {
   int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot,
                          bool* known = nullptr);
   int ResolveAttributeName(const char* name, const char** uri, const char** localName, int* slot);
+  // The same with the name's first colon (null for none) already found.
+  int ResolveAttributeName(const char* name, const char* colon, const char** uri, const char** localName, int* slot);
   int DeclareNamespace(const char* name, const char* uri);
   int ApplyEncodingDeclaration(const char* text);
 
@@ -352,6 +356,12 @@ class XmlParser {
   uint8_t spaceClass_[256];
   uint8_t nameClass_[256];
   uint8_t nameStartClass_[256];
+  // Per byte inside an attribute name: 0 a name byte, kEndsAttributeName
+  // (whitespace, '=', '/', '>') or kNotInName; rebuilt when the space or
+  // name classes change.
+  enum : uint8_t { kEndsAttributeName = 1, kNotInName = 2 };
+  uint8_t attributeNameClass_[256];
+  void UpdateAttributeNameClass();
   int32_t allowLeadingDigit_ = 0;
   ByteString currentPath_;
   XmlNameTable attributes_;

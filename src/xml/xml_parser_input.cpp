@@ -96,6 +96,7 @@ XmlParser::XmlParser() {
   for (int c = '0'; c <= '9'; ++c) nameClass_[c] = 1;
   nameClass_[static_cast<unsigned char>('-')] = 1;
   nameClass_[static_cast<unsigned char>('.')] = 1;
+  UpdateAttributeNameClass();
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   std::memset(gatherStarts_, 0, sizeof(gatherStarts_));
   std::memset(resolutions_, 0, sizeof(resolutions_));
@@ -463,13 +464,22 @@ int XmlParser::AppendAndProcess(const void* bytes, uint32_t length) {
 void XmlParser::AddSpaceChars(const char* text) {
   if (text == nullptr || *text == '\0') return;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) spaceClass_[*p] = 1;
+  UpdateAttributeNameClass();
   extraSpaceChars_.Assign(text);
 }
 
 void XmlParser::AddNameChars(const char* text) {
   if (text == nullptr || *text == '\0') return;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) nameClass_[*p] = 1;
+  UpdateAttributeNameClass();
   extraNameChars_.Assign(text);
+}
+
+void XmlParser::UpdateAttributeNameClass() {
+  for (int c = 0; c < 256; ++c) {
+    const bool stop = spaceClass_[c] != 0 || c == '=' || c == '/' || c == '>';
+    attributeNameClass_[c] = stop ? kEndsAttributeName : (nameClass_[c] != 0 ? 0 : kNotInName);
+  }
 }
 
 void XmlParser::SetAllowLeadingDigit(int on) {

@@ -336,8 +336,10 @@ int XmlParser::Step(uint32_t limit) {
         uint32_t q = p;
         for (; q < limit; ++q) {
           const unsigned char b = in[q];
-          if (IsSpace(b) || b == '=' || b == '/' || b == '>') break;
-          if (strictNames && !IsName(b)) {
+          const uint8_t kind = attributeNameClass_[b];
+          if (kind == 0) continue;
+          if (kind == kEndsAttributeName) break;
+          if (strictNames) {
             const uint32_t end = NameEnd(in, q, limit);
             if (end > q) {
               q = end - 1;
@@ -999,13 +1001,19 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // is reported (or refused) first.
   const uint32_t attributeCount = attributes_.Count();
   int attributeSlots[XmlNameTable::kSlots];
+  // Where each attribute's local name starts in its name (after the colon of
+  // its prefix).
+  uint32_t attributeLocalOffsets[XmlNameTable::kSlots];
   bool usesXmlPrefix = false;
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
+      const char* const name = attributes_.GetName(i);
+      const char* const colon = FindColon(name);
+      attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
       const char* attributeUri = "";
       const char* attributeLocal = "";
-      rc = ResolveAttributeName(attributes_.GetName(i), &attributeUri, &attributeLocal, &attributeSlots[i]);
+      rc = ResolveAttributeName(name, colon, &attributeUri, &attributeLocal, &attributeSlots[i]);
       if (rc != kOk) return rc;
       usesXmlPrefix |= attributeSlots[i] + 1 == static_cast<int>(XmlCompactDom::kXmlSlot);
     }
@@ -1032,11 +1040,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     const bool strict = StrictNames();
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
       const char* const qualified = attributes_.GetName(i);
-      const char* name = qualified;
-      if (resolve) {
-        const char* colon = FindColon(name);
-        if (colon != nullptr) name = colon + 1;
-      }
+      const char* const name = resolve ? qualified + attributeLocalOffsets[i] : qualified;
       const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + attributes_.NameLength(i) - name)
                                          : static_cast<uint32_t>(std::strlen(name));
       rc = document_.AddAttributeRecord(name, nameLength, attributes_.GetValue(i), attributes_.ValueLength(i),

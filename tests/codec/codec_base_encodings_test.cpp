@@ -4,6 +4,7 @@
 // OpenSSL's encoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -151,17 +152,49 @@ TEST(CodecBase32, DecoderRules) {
     int hex;
     std::string output;
   };
+  // Text that is not Base32 (other characters, lower case, characters after
+  // the padding, a length no Base32 text has) is refused, as Python's
+  // b32decode refuses it; blanks, line ends and missing padding are allowed.
   const Case cases[] = {
       {"MZXW6YTBOI======\r\n", 0, "foobar"},
-      {"mzxwytboi", 0, ""},
       {"CPNMUOJ1E8======", 1, "foobar"},
       {"MZXW6\nYTBOI", 0, "foobar"},
+      {"MZXW6 YTB OI", 0, "foobar"},
+      {"11111111", 1, std::string("\x08\x42\x10\x84\x21", 5)},
+      {"mzxwytboi", 0, "!"},
+      {"1111", 0, "!"},
+      {"MZXW6YTBOI!", 0, "!"},
+      {"MY======MZXQ====", 0, "!"},
+      {"MZX", 0, "!"},
   };
+  std::string script = "import base64, sys\nfor t, h in [";
   for (const Case& c : cases) {
     std::string out;
-    EXPECT_EQ(0, RunCodec(c.input, &out, [&](auto& s, auto& k) { return CodecFunctions::Base32Decode(s, k, c.hex); }));
-    EXPECT_EQ(c.output, out) << c.input;
+    const int rc = RunCodec(c.input, &out, [&](auto& s, auto& k) { return CodecFunctions::Base32Decode(s, k, c.hex); });
+    if (c.output == "!") {
+      EXPECT_EQ(kCodecInvalidBase32, rc) << c.input;
+    } else {
+      EXPECT_EQ(0, rc) << c.input;
+      EXPECT_EQ(c.output, out) << c.input;
+    }
+    // Python wants the padding; the cases without blanks are asked with it.
+    std::string padded = c.input;
+    if (padded.find_first_of(" \r\n") != std::string::npos) continue;
+    while (padded.size() % 8 != 0) padded += '=';
+    script += "('" + padded + "'," + (c.hex ? "1" : "0") + "),";
   }
+  script += "]:\n    try:\n        d = (base64.b32hexdecode if h else base64.b32decode)(t)\n        print(d.hex())\n"
+            "    except Exception:\n        print('!')\n";
+  std::string python;
+  ASSERT_TRUE(testing_oracle::RunPython(script, "", &python));
+  std::string ours;
+  for (const Case& c : cases) {
+    if (std::string(c.input).find_first_of(" \r\n") != std::string::npos) continue;
+    ours += (c.output == "!" ? "!" : test_util::SpacedHex(c.output.data(), static_cast<int>(c.output.size()))) + "\n";
+  }
+  for (char& ch : ours) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  ours.erase(std::remove(ours.begin(), ours.end(), ' '), ours.end());
+  EXPECT_EQ(python, ours);
   // Lines of 75 characters join across their breaks.
   std::string data(300, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
@@ -184,7 +217,7 @@ TEST(CodecHex, DigitsPairAcrossSeparatorsAndLines) {
       {"41 42 43", 0, "ABC"},
       {"414243\n4445\n", 0, "ABCDE"},
       {"41424\r\n34445\r\n", 0, "ABCDE"},
-      {"414", kCodecReadFailed, "A"},
+      {"414", kCodecOddHexDigits, "A"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -196,14 +229,16 @@ TEST(CodecHex, DigitsPairAcrossSeparatorsAndLines) {
   EXPECT_EQ("414243ff", out);
 }
 
-TEST(CodecErrorText, CodesOneToTwentySixHaveTheirTexts) {
+TEST(CodecErrorText, CodesOneToThirtyHaveTheirTexts) {
   EXPECT_STREQ("Short uuencoded file", CodecFunctions::ErrorText(1));
   EXPECT_STREQ("File exists and Overwrite is set to FALSE.", CodecFunctions::ErrorText(8));
   EXPECT_STREQ("There's not enough space in output string", CodecFunctions::ErrorText(9));
   EXPECT_STREQ("CRC check failed when YDecoding (Corrupt data).", CodecFunctions::ErrorText(24));
   EXPECT_STREQ("Invalid character in base64 data.", CodecFunctions::ErrorText(26));
-  for (int code : {0, 20, 27, -1}) EXPECT_STREQ("", CodecFunctions::ErrorText(code)) << code;
-  for (int code = 1; code <= 26; ++code) {
+  EXPECT_STREQ("Invalid base32 data.", CodecFunctions::ErrorText(27));
+  EXPECT_STREQ("Odd number of hexadecimal digits.", CodecFunctions::ErrorText(28));
+  for (int code : {0, 20, 31, -1}) EXPECT_STREQ("", CodecFunctions::ErrorText(code)) << code;
+  for (int code = 1; code <= 30; ++code) {
     if (code != 20) {
       EXPECT_STRNE("", CodecFunctions::ErrorText(code)) << code;
     }

@@ -1,5 +1,5 @@
 // Quoted-printable against Python's quopri and the decoder's escape rules;
-// URL percent-encoding cases.
+// URL percent-encoding cases, decoding against Python's unquote_plus.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,16 +118,29 @@ TEST(CodecUrl, EncodeAndDecodeCases) {
     ASSERT_EQ(0, RunCodec(c.input, &out, [&](auto& s, auto& k) { return CodecFunctions::UrlEncode(s, k, c.extra); }));
     EXPECT_EQ(c.output, out) << c.input;
   }
+  // What does not decode stays as it is, as Python's unquote_plus keeps it;
+  // an escape may continue on the next line.
   const Case decodes[] = {
-      {"a+b%20c", nullptr, "a b c"},  {"%zz", nullptr, "zz"},       {"x%4", nullptr, "x4"},
-      {"x%", nullptr, "x"},           {"ab\ncd\n", nullptr, "abcd"}, {"%4\n1", nullptr, "A"},
-      {"%e9%E9", nullptr, "\xE9\xE9"}, {"%+z", nullptr, " z"},
+      {"a+b%20c", nullptr, "a b c"}, {"%zz", nullptr, "%zz"},     {"x%4", nullptr, "x%4"},
+      {"x%", nullptr, "x%"},         {"%e9%E9", nullptr, "\xE9\xE9"}, {"%+z", nullptr, "% z"},
+      {"%z%41", nullptr, "%zA"},     {"%4%41", nullptr, "%4A"},    {"%%41", nullptr, "%A"},
+      {"ab\ncd\n", nullptr, "abcd"}, {"%4\n1", nullptr, "A"},
   };
+  std::string script = "import sys, urllib.parse\nfor t in [";
   for (const Case& c : decodes) {
     std::string out;
     ASSERT_EQ(0, RunCodec(c.input, &out, [](auto& s, auto& k) { return CodecFunctions::UrlDecode(s, k); }, true));
     EXPECT_EQ(c.output, out) << c.input;
+    if (c.input.find('\n') == std::string::npos) script += "'" + c.input + "',";
   }
+  script += "]:\n    sys.stdout.buffer.write(urllib.parse.unquote_plus(t, 'latin-1').encode('latin-1') + b'|')\n";
+  std::string python;
+  ASSERT_TRUE(testing_oracle::RunPython(script, "", &python));
+  std::string ours;
+  for (const Case& c : decodes) {
+    if (c.input.find('\n') == std::string::npos) ours += c.output + "|";
+  }
+  EXPECT_EQ(python, ours);
 }
 
 }  // namespace

@@ -134,6 +134,39 @@ TEST_F(CodecFileStreams, ExistingFilesAreKeptUnlessOverwriteIsSet) {
   EXPECT_EQ("keep", ReadFile(Path("victim")));
 }
 
+TEST_F(CodecFileStreams, OverwriteReplacesLinksInsteadOfFollowingThem) {
+  WriteFile("victim", "keep");
+  ASSERT_EQ(0, symlink(Path("victim").c_str(), Path("link").c_str()));
+  ASSERT_EQ(0, symlink(Path("created-through-link").c_str(), Path("dangling").c_str()));
+  ASSERT_EQ(0, symlink(Path("victim").c_str(), Path("q01.B64").c_str()));
+  for (const char* name : {"link", "dangling"}) {
+    FileCodecStream sink(nullptr, 1, 1);
+    ASSERT_EQ(0, sink.Open(Path(name).c_str(), kWrite, 1, 0));
+    sink.WriteString("new", 3);
+    EXPECT_EQ(0, sink.Close());
+    struct stat st;
+    ASSERT_EQ(0, lstat(Path(name).c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(0600u, st.st_mode & 0777) << name;
+    EXPECT_EQ("new", ReadFile(Path(name)));
+  }
+  int32_t counter = 0;
+  FileCodecStream parts(&counter, 1, 1);
+  ASSERT_EQ(0, parts.Open(Path("q??").c_str(), kWrite, 1, 0));
+  parts.WriteString("part0", 5);
+  ASSERT_EQ(0, parts.NextPart());
+  parts.WriteString("part1", 5);
+  EXPECT_EQ(0, parts.Close());
+  EXPECT_EQ("part1", ReadFile(Path("q01.B64")));
+  EXPECT_EQ("keep", ReadFile(Path("victim")));
+  EXPECT_EQ("<missing>", ReadFile(Path("created-through-link")));
+  // A directory in the way is not replaced; no stray file is left beside it.
+  ASSERT_EQ(0, mkdir(Path("dir").c_str(), 0700));
+  FileCodecStream sink(nullptr, 1, 1);
+  EXPECT_EQ(kCodecCannotCreate, sink.Open(Path("dir").c_str(), kWrite, 1, 0));
+  EXPECT_EQ("<missing>", ReadFile(Path("vqrtmp.t0")));
+}
+
 TEST_F(CodecFileStreams, OpenFailuresHaveTheirCodes) {
   FileCodecStream sink(nullptr, 0, 1);
   EXPECT_EQ(kCodecNameTooLong, sink.Open(std::string(1024, 'a').c_str(), kWrite, 1, 0));

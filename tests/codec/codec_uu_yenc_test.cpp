@@ -59,6 +59,16 @@ TEST(CodecUuencode, DecoderErrorsAndSkippedLines) {
   EXPECT_EQ(0, UuDecodeToMemory("", &out));
   EXPECT_EQ(kCodecShortUuFile, UuDecodeToMemory("begin 644 a\r\n#0V%T\r\n", &out));
   EXPECT_EQ(kCodecUuEndMissing, UuDecodeToMemory("begin 644 a\r\n#0V%T\r\n`\r\n", &out));
+  // Lines that are no UU data do not decode to nothing: "end" before the
+  // zero-length line is a short file (as sharutils uudecode says), and so
+  // is data whose every line the line check passes over.
+  for (const char* garbage : {"begin 644 a\r\n#0V%T\r\nend\r\n", "begin 644 a\r\nthis is no uu data\r\nend\r\n",
+                              "begin 644 a\r\nthis is no uu data\r\n`\r\nend\r\n"}) {
+    EXPECT_EQ(kCodecShortUuFile, UuDecodeToMemory(garbage, &out)) << garbage;
+  }
+  ASSERT_TRUE(testing_oracle::HaveTool("uudecode"));
+  std::string theirs;
+  EXPECT_FALSE(testing_oracle::RunWithFile("uudecode -o /dev/null", "begin 644 a\nthis is no uu data\nend\n", &theirs));
   // A line of text between data lines is skipped with the line check on.
   std::string data;
   ASSERT_EQ(0, RunCodec(codec_test::PseudoRandom(100, 5), &data, [](auto& s, auto& k) { return CodecFunctions::UuEncode(s, k, "a", "644", 0, 0); }));
@@ -195,15 +205,34 @@ TEST(CodecYenc, DecoderErrorsAndNames) {
   };
   std::string badCrc = good;
   badCrc[badCrc.size() - 1] = badCrc.back() == '0' ? '1' : '0';
+  std::string badSize = good;
+  badSize.replace(badSize.find("=yend size=5"), 12, "=yend size=4");
+  const std::string body = good.substr(0, good.find("=yend"));
+  // yEnc 1.3 makes the CRC optional: it is checked where the trailer has
+  // one; the size must match the data; input without a block is no yEnc.
   const Case cases[] = {
       {good + "\r\n", 0},
-      {good.substr(0, good.find("=yend")), kCodecYencEndMissing},
-      {good.substr(0, good.find(" crc32=")), kCodecYencCrcMismatch},
+      {body, kCodecYencEndMissing},
+      {good.substr(0, good.find(" crc32=")), 0},
+      {body + "=yend\r\n", 0},
+      {body + "=yend", 0},
       {badCrc, kCodecYencCrcMismatch},
+      {body + "=yend size=5 crc32=xyz", kCodecYencCrcMismatch},
+      {badSize, kCodecYencSizeMismatch},
+      {body + "=yend size=five", kCodecYencSizeMismatch},
       {"=ybegin line=128 size=1\r\nab=\r\n=yend size=1 crc32=0\r\n", kCodecYencEscapeAtEnd},
-      {"just text\r\n", 0},
+      {"just text\r\n", kCodecYencBeginMissing},
+      {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, YDecode(c.input, &out)) << c.input;
+  // python3-yenc's text without its CRC decodes all the same.
+  const std::string data = codec_test::PseudoRandom(300, 7);
+  std::string text;
+  ASSERT_TRUE(PeerYenc(data, "p.bin", &text));
+  const std::size_t crc = text.rfind(" crc32=");
+  text.erase(crc, text.find('\r', crc) - crc);
+  ASSERT_EQ(0, YDecode(text, &out));
+  EXPECT_TRUE(data == out);
 
   // Names from the data lose their directories.
   const char* names[][2] = {{"../../x.bin", "x.bin"}, {"/etc/passwd", "passwd"}, {"a\\b\\c.bin ", "c.bin"}, {"..", ""}};

@@ -666,7 +666,7 @@ int main() {
   CheckScalarMultiply("ScalarMultiply k*G brainpoolP256r1", 70, true, ~0u, 10000);
   CheckScalarMultiply("ScalarMultiply k*P secp256k1", 14, false, ~0u, 6000);
   CheckScalarMultiply("ScalarMultiply k*G P-521", 2, true, ~0u, 4000);
-  CheckScalarMultiply("ScalarMultiply k*P P-521, dispatched", 2, false, ~0u, 1500);
+  CheckScalarMultiply("ScalarMultiply k*P P-521", 2, false, ~0u, 1500);
   CheckInvertModOrder("InvertModOrder P-256 (signing nonce), dispatched", ~0u);
   CheckSecretModulus("control: division by a 512-bit modulus", ~0u, true);
   CheckSecretModulus("ModPowSecret, secret 512-bit modulus, portable", 0, false);

@@ -12,17 +12,13 @@
 #include "kerberos/logging_kerberos_client.h"
 #include "kerberos_peers.h"
 #include "mit_crypto.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-ByteString B(const std::string& s) {
-  ByteString b;
-  b.Assign(s.data(), static_cast<int>(s.size()));
-  return b;
-}
-
-std::string S(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+using test_util::ByteStringOf;
+using test_util::Str;
 
 TEST(KerberosClientUser, SetUserSplitsNameInstanceAndRealm) {
   struct Case {
@@ -62,7 +58,7 @@ TEST_F(KerberosClientState, ResetGivesTheInitialStateAndKeepsTheKeytab) {
     client.CheckClockSkew = 0;
     client.UseTcp = 1;
     ASSERT_EQ(1, client.Reset());
-    EXPECT_EQ(std::string("\x03\x17\x11", 3), S(client.EncryptionTypeList));
+    EXPECT_EQ(std::string("\x03\x17\x11", 3), Str(client.EncryptionTypeList));
     ByteString names;
     ASSERT_EQ(0, client.EncryptionTypeListText(names));
     EXPECT_STREQ("des-cbc-md5,rc4-hmac,aes128-cts-hmac-sha1-96", names.CStr());
@@ -94,7 +90,7 @@ TEST(KerberosClientLogging, LoggingClientRoutesLinesToItsOwner) {
   LoggingKerberosClient client;
   ASSERT_EQ(1, client.Reset());
   EXPECT_EQ(0, client.Log(1, "no owner", "Info"));
-  EXPECT_EQ(0, client.TracePacket(0, "KRB_AS_REQ", B("\x6a\x01\x00")));
+  EXPECT_EQ(0, client.TracePacket(0, "KRB_AS_REQ", ByteStringOf("\x6a\x01\x00")));
 
   RecordingOwner owner;
   client.Owner = &owner;
@@ -105,7 +101,7 @@ TEST(KerberosClientLogging, LoggingClientRoutesLinesToItsOwner) {
   owner.lines.clear();
   owner.level = 3;
   client.SetLogLevel(3);
-  client.TracePacket(1, "KRB_ERROR", B("\x7e\x03"));
+  client.TracePacket(1, "KRB_ERROR", ByteStringOf("\x7e\x03"));
   ASSERT_EQ(2u, owner.lines.size());
   EXPECT_EQ(0u, owner.lines[0].find("3|Kerberos|[Kerberos] Direction: 1, Description: KRB_ERROR\r\n00000000  7E 03"));
   EXPECT_EQ(0u, owner.lines[1].find("3|Kerberos|[Kerberos] Received KRB_ERROR\r\n"));
@@ -113,7 +109,7 @@ TEST(KerberosClientLogging, LoggingClientRoutesLinesToItsOwner) {
   // A plain client writes nothing and fails nothing.
   KerberosClient plain;
   ASSERT_EQ(1, plain.Reset());
-  EXPECT_EQ(0, plain.TracePacket(0, "KRB_AS_REQ", B("x")));
+  EXPECT_EQ(0, plain.TracePacket(0, "KRB_AS_REQ", ByteStringOf("x")));
 }
 
 TEST(KerberosEncodings, PrincipalNamesSplitOnceAtTheirFirstSeparator) {
@@ -142,7 +138,7 @@ TEST(KerberosEncodings, PrincipalNamesSplitOnceAtTheirFirstSeparator) {
       EXPECT_EQ(0x1B, s->Tag());
       ByteString content;
       ASSERT_EQ(0, s->GetElement(0, content));
-      got.push_back(S(content));
+      got.push_back(Str(content));
     }
     EXPECT_EQ(c.components, got);
   }
@@ -156,12 +152,12 @@ TEST(KerberosEncodings, EncryptedDataTimeAndNumbers) {
     record.kvno = kvno;
     record.cipher.Assign("\x01\x02\x03", 3);
     ASSERT_EQ(0, KerberosClient::EncodeEncryptedData(der, record));
-    EXPECT_EQ(kvno >= 0, S(der).find(std::string("\xA1", 1)) != std::string::npos) << kvno;
+    EXPECT_EQ(kvno >= 0, Str(der).find(std::string("\xA1", 1)) != std::string::npos) << kvno;
     KerberosEncryptedData back;
     ASSERT_EQ(0, KerberosClient::ReadEncryptedData(der, back));
     EXPECT_EQ(18, back.etype);
     EXPECT_EQ(kvno, back.kvno);
-    EXPECT_EQ(S(record.cipher), S(back.cipher));
+    EXPECT_EQ(Str(record.cipher), Str(back.cipher));
   }
   ByteString time;
   ASSERT_EQ(0, KerberosClient::KerberosTimeNow(time));
@@ -169,9 +165,9 @@ TEST(KerberosEncodings, EncryptedDataTimeAndNumbers) {
   EXPECT_EQ('Z', time[14]);
   ByteString bytes;
   ASSERT_EQ(0, KerberosClient::UInt32ToBytes(0x01020304, true, bytes));
-  EXPECT_EQ(std::string("\x01\x02\x03\x04", 4), S(bytes));
+  EXPECT_EQ(std::string("\x01\x02\x03\x04", 4), Str(bytes));
   ASSERT_EQ(0, KerberosClient::UInt32ToBytes(0x01020304, false, bytes));
-  EXPECT_EQ(std::string("\x04\x03\x02\x01", 4), S(bytes));
+  EXPECT_EQ(std::string("\x04\x03\x02\x01", 4), Str(bytes));
 }
 
 TEST(KerberosEncodings, PreauthKeyInput) {
@@ -180,10 +176,10 @@ TEST(KerberosEncodings, PreauthKeyInput) {
   ByteString input;
   client.CurrentEncryptionType = 23;
   ASSERT_EQ(0, client.GetPreauthKeyInput(input));
-  EXPECT_EQ(std::string("a\0b\0", 4), S(input));
+  EXPECT_EQ(std::string("a\0b\0", 4), Str(input));
   client.CurrentEncryptionType = 18;
   ASSERT_EQ(0, client.GetPreauthKeyInput(input));
-  EXPECT_EQ("ab", S(input));
+  EXPECT_EQ("ab", Str(input));
 }
 
 DerBuffer EncryptedData(int etype, const std::string& cipher) {
@@ -212,7 +208,7 @@ TEST_F(KerberosReply, AsRepPartWithPasswordKeyUsesTheCurrentTypeAndStoresTheSalt
   const DerBuffer der = EncryptedData(17, cipher);
   ByteString plain;
   ASSERT_EQ(0, client.ReadEncryptedData(der, client.Salt, ByteString(), 3, plain));
-  EXPECT_EQ("enc-as-rep-part", S(plain));
+  EXPECT_EQ("enc-as-rep-part", Str(plain));
   EXPECT_STREQ("EXAMPLE.COMalice", client.Salt.CStr());
 
   ASSERT_EQ(1, logging.Reset());
@@ -240,17 +236,17 @@ TEST_F(KerberosReply, AsRepPartWithKeytabKeyAndTgsRepWithSessionKey) {
   ASSERT_EQ(0, client.SetKeytabFile(path.c_str()));
   ASSERT_EQ(1, client.Keytab.FindKey(20, "EXAMPLE.COM", 0));
   client.CurrentEncryptionType = 20;
-  const std::string longTerm = S(client.Keytab.FoundKey);
+  const std::string longTerm = Str(client.Keytab.FoundKey);
   ByteString plain;
   ASSERT_EQ(0, client.ReadEncryptedData(EncryptedData(20, mit::Encrypt(20, longTerm, 3, "as")), client.Salt,
                                         ByteString(), 3, plain));
-  EXPECT_EQ("as", S(plain));
+  EXPECT_EQ("as", Str(plain));
 
   const std::string session(32, '\x07');
   client.SessionKey.Assign(session.data(), 32);
   ASSERT_EQ(0, client.ReadEncryptedData(EncryptedData(20, mit::Encrypt(20, session, 8, "tgs")), client.Salt,
                                         ByteString(), 8, plain));
-  EXPECT_EQ("tgs", S(plain));
+  EXPECT_EQ("tgs", Str(plain));
   EXPECT_EQ(953, client.ReadEncryptedData(EncryptedData(20, mit::Encrypt(20, session, 8, "tgs")), client.Salt,
                                           ByteString(), 12, plain));
   EXPECT_STREQ("Integrity check error.", client.lastErrorText.CStr());
@@ -297,7 +293,7 @@ TEST(KerberosApRep, SubkeyAndSequenceNumber) {
   plain.AppendRepeated(5, 5);  // padding after the element is ignored
   ASSERT_EQ(0, client.ParseEncApRepPart(plain));
   EXPECT_EQ(18, client.ApRepSubkeyType);
-  EXPECT_EQ(std::string(32, 'K'), S(client.ApRepSubkey));
+  EXPECT_EQ(std::string(32, 'K'), Str(client.ApRepSubkey));
   EXPECT_EQ(0x12345678, client.RemoteSequenceNumber);
 
   client.RemoteSequenceNumber = 9;

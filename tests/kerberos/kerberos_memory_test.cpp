@@ -11,6 +11,7 @@
 #include "kerberos/kerberos_client.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos/krb5_config_parser.h"
+#include "mit_messages.h"
 
 namespace velquor {
 namespace {
@@ -69,6 +70,56 @@ TEST(KerberosMemory, FailedAllocationsAreReported) {
       return rc;
     });
   }
+}
+
+// The exchange's builders and readers: requests, the service AP-REQ with
+// its token, a KDC reply and a credential cache.
+TEST(KerberosMemory, FailedAllocationsInTheExchangeAreReported) {
+  const std::string ticket = mit::EncodeTicket("krbtgt/EXAMPLE.COM@EXAMPLE.COM");
+  const std::string longName(150, 'u');
+  auto prepared = [&](KerberosClient& c) -> int {
+    if (c.Reset() != 1) return kOutOfMemory;
+    int rc = c.SetUser((longName + "@EXAMPLE.COM").c_str());
+    if (rc == 0) rc = c.SetPassword("secret");
+    if (rc == 0) rc = c.SetSpn(("HTTP/" + longName).c_str());
+    if (rc == 0) rc = c.Ticket.Assign(ticket.data(), static_cast<int>(ticket.size()));
+    if (rc == 0) rc = c.SessionKey.Assign(std::string(32, 's').data(), 32);
+    c.CurrentEncryptionType = 18;
+    return rc;
+  };
+  EveryFailureReported("requests", [&] {
+    KerberosClient c;
+    int rc = prepared(c);
+    ByteString as, tgs, apReq, token;
+    if (rc == 0) rc = c.BuildKdcRequest(10, as, false);
+    if (rc == 0) rc = c.BuildKdcRequest(12, tgs, false);
+    if (rc == 0) rc = c.BuildApReq(apReq, apReq, false);
+    if (rc == 0) rc = KerberosClient::WrapGssInitialToken(apReq, token);
+    return rc;
+  });
+
+  std::string info = mit::EncodeEtypeInfo2({{18, "EXAMPLE.COM" + longName, ""}});
+  const std::string demand = mit::KrbError(25, "EXAMPLE.COM", mit::PaDataSequence({mit::PaData(19, info)}), true);
+  EveryFailureReported("KDC reply", [&] {
+    KerberosClient c;
+    int rc = prepared(c);
+    ByteString request, reply;
+    if (rc == 0) rc = c.BuildKdcRequest(10, request, true);
+    c.ExchangeState = kExchangeAsSent;
+    c.CurrentEncryptionType = -1;
+    if (rc == 0) rc = reply.Assign(demand.data(), static_cast<int>(demand.size()));
+    if (rc == 0) rc = c.ProcessKdcReply(reply);
+    return rc != 0 ? rc : c.CurrentEncryptionType == 18 && c.Salt.Length() > 100 ? 0 : -1;
+  });
+
+  ByteString cache;
+  ASSERT_EQ(0, FileHandle::ReadWholeFile((std::string(VELQUOR_TEST_DATA) + "/kerberos/mit_kinit.ccache").c_str(), cache));
+  EveryFailureReported("credential cache", [&] {
+    KerberosClient c;
+    LazyPointerArray<KerberosTicketRecord> list;
+    const int rc = c.ParseCredentialCacheBytes(cache, list);
+    return rc != 0 ? rc : list.Count() == 2 ? 0 : -1;
+  });
 }
 
 }  // namespace

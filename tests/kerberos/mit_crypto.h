@@ -5,6 +5,7 @@
 
 #include <krb5.h>
 
+#include <random>
 #include <string>
 
 extern "C" void krb5int_nfold(unsigned int inbits, const unsigned char* in, unsigned int outbits,
@@ -24,6 +25,13 @@ class Context {
  private:
   krb5_context ctx_ = nullptr;
 };
+
+// n bytes from the generator.
+inline std::string RandomString(std::mt19937& random, size_t n) {
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(random());
+  return s;
+}
 
 inline Context& Shared() {
   static Context context;

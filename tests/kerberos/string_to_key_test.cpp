@@ -11,27 +11,23 @@
 #include "kerberos/kerberos_client.h"
 #include "kerberos_peers.h"
 #include "mit_crypto.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
 
-ByteString B(const std::string& s) {
-  ByteString b;
-  b.Assign(s.data(), static_cast<int>(s.size()));
-  return b;
-}
-
-std::string S(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+using test_util::ByteStringOf;
+using test_util::Str;
 
 std::string OurKey(int etype, const std::string& password, const std::string& salt, const std::string& params) {
   ByteString input, key;
   if (etype == kEtypeRc4Hmac) {
-    KerberosClient::PasswordToUtf16(B(password), 0, input);
+    KerberosClient::PasswordToUtf16(ByteStringOf(password), 0, input);
   } else {
-    input = B(password);
+    input = ByteStringOf(password);
   }
-  EXPECT_EQ(0, KerberosClient::StringToKey(etype, input, B(salt), B(params), key, nullptr));
-  return S(key);
+  EXPECT_EQ(0, KerberosClient::StringToKey(etype, input, ByteStringOf(salt), ByteStringOf(params), key, nullptr));
+  return Str(key);
 }
 
 TEST(KerberosStringToKey, AesAndRc4MatchMitWithSaltsAndParameters) {
@@ -53,7 +49,8 @@ TEST(KerberosStringToKey, AesAndRc4MatchMitWithSaltsAndParameters) {
       const Case c = base;
       const std::string params = c.withParams ? above : "";
       SCOPED_TRACE(std::to_string(etype) + " " + krb5_peers::Hex(params.data(), static_cast<int>(params.size())));
-      const std::string expected = mit::StringToKey(etype, c.password, c.salt, params.empty() || etype == 23 ? nullptr : &params);
+      const std::string expected =
+          mit::StringToKey(etype, c.password, c.salt, params.empty() || etype == 23 ? nullptr : &params);
       ASSERT_FALSE(expected.empty());
       EXPECT_EQ(krb5_peers::Hex(expected.data(), static_cast<int>(expected.size())),
                 krb5_peers::Hex(OurKey(etype, c.password, c.salt, params).data(),
@@ -72,11 +69,12 @@ TEST(KerberosStringToKey, IterationCounts) {
       {std::string("\x00\x01", 2), 65536},
       {std::string("\x00\x00\x80\x00\xFF", 5), 32768},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.count, KerberosClient::IterationCountFromParams(B(c.params)));
+  for (const Case& c : cases) EXPECT_EQ(c.count, KerberosClient::IterationCountFromParams(ByteStringOf(c.params)));
   // Empty parameters mean the type's default: 4096 for the SHA-1 types, 32768 for the SHA-2 types.
   for (int etype : {17, 18, 19, 20}) {
     SCOPED_TRACE(etype);
-    const std::string explicitDefault = etype <= 18 ? std::string("\x00\x00\x10\x00", 4) : std::string("\x00\x00\x80\x00", 4);
+    const std::string explicitDefault =
+        etype <= 18 ? std::string("\x00\x00\x10\x00", 4) : std::string("\x00\x00\x80\x00", 4);
     EXPECT_EQ(OurKey(etype, "pw", "salt", explicitDefault), OurKey(etype, "pw", "salt", ""));
   }
 }
@@ -97,7 +95,8 @@ TEST(KerberosStringToKey, UnsupportedTypesAreRefused) {
     KerberosClient sink;
     ByteString key;
     key.Assign("old");
-    EXPECT_EQ(954, KerberosClient::StringToKey(etype, B("pw"), B("salt"), ByteString(), key, &sink));
+    EXPECT_EQ(954,
+              KerberosClient::StringToKey(etype, ByteStringOf("pw"), ByteStringOf("salt"), ByteString(), key, &sink));
     EXPECT_STREQ("Unsupported encryption type.", sink.lastErrorText.CStr());
     EXPECT_TRUE(key.IsEmpty());
     EXPECT_STREQ("Unknown", KerberosClient::EncryptionTypeName(etype));
@@ -129,18 +128,18 @@ TEST(KerberosNFold, MatchesMitForManyLengths) {
       std::string in(static_cast<size_t>(length), '\0');
       for (char& c : in) c = static_cast<char>(random());
       ByteString out;
-      ASSERT_EQ(0, KerberosClient::NFold(outBits, B(in), out));
-      EXPECT_EQ(mit::NFold(outBits, in), S(out)) << outBits << " bits from " << length << " bytes";
+      ASSERT_EQ(0, KerberosClient::NFold(outBits, ByteStringOf(in), out));
+      EXPECT_EQ(mit::NFold(outBits, in), Str(out)) << outBits << " bits from " << length << " bytes";
     }
   }
   ByteString folded;
-  ASSERT_EQ(0, KerberosClient::NFold(128, B("kerberos"), folded));
-  EXPECT_EQ(mit::NFold(128, "kerberos"), S(folded));
+  ASSERT_EQ(0, KerberosClient::NFold(128, ByteStringOf("kerberos"), folded));
+  EXPECT_EQ(mit::NFold(128, "kerberos"), Str(folded));
 }
 
 TEST(KerberosCrc32, ModifiedCrcOfRfc3961) {
   ByteString crc;
-  ASSERT_EQ(0, KerberosClient::Crc32Checksum(B("foo"), crc));
+  ASSERT_EQ(0, KerberosClient::Crc32Checksum(ByteStringOf("foo"), crc));
   EXPECT_EQ("33bc3273", krb5_peers::Hex(crc.Data(), crc.Length()));
   // Against Python's CRC-32 with the complements taken off again.
   std::string out;
@@ -148,7 +147,8 @@ TEST(KerberosCrc32, ModifiedCrcOfRfc3961) {
       "import binascii,sys\nd=open(sys.argv[1],'rb').read()\n"
       "print(((~binascii.crc32(d,0xffffffff))&0xffffffff).to_bytes(4,'little').hex())\n",
       "The quick brown fox jumps over the lazy dog, 0123456789 times.", &out));
-  ASSERT_EQ(0, KerberosClient::Crc32Checksum(B("The quick brown fox jumps over the lazy dog, 0123456789 times."), crc));
+  ASSERT_EQ(0, KerberosClient::Crc32Checksum(
+                   ByteStringOf("The quick brown fox jumps over the lazy dog, 0123456789 times."), crc));
   EXPECT_EQ(out.substr(0, 8), krb5_peers::Hex(crc.Data(), crc.Length()));
 }
 

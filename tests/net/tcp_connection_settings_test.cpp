@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_platform_security.h"
+#include "fake_platform_tls.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 
@@ -210,16 +211,6 @@ TEST(TcpConnectionSettings, ResetRestoresTheTlsSettingsAndKeepsTheCaTexts) {
   EXPECT_EQ(s.SSLProvider, kSslProviderAutomatic);
 }
 
-// A backend that says whether the platform TLS can be loaded.
-class PlatformTlsBackend : public test::FakePlatformSecurity {
- public:
-  explicit PlatformTlsBackend(bool available) : available_(available) {}
-  bool TlsAvailable() override { return available_; }
-
- private:
-  bool available_;
-};
-
 TEST(TcpConnectionSettings, SslProviderChoice) {
   constexpr const char* kUnavailable =
       "The platform security library is unavailable in this version.  Please refer to the documentation for further "
@@ -245,7 +236,7 @@ TEST(TcpConnectionSettings, SslProviderChoice) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "platform " << c.platformTls << " own " << c.ownEngine << " preset "
                                       << c.preset << " value " << c.value);
-    PlatformTlsBackend backend(c.platformTls);
+    test::FakePlatformTls backend(c.platformTls);
     RecordingSocket s;
     s.SSLProvider = c.preset;
     ASSERT_EQ(Set(s, c.ownEngine ? "UseInternalSecurityAPI=true" : "UseInternalSecurityAPI=false"), 0);

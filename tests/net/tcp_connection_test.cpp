@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -249,6 +250,14 @@ TEST(TcpDelivery, ReceiveRunYieldsAfterMaxReceiveDataTime) {
   RecordingSocket s;
   s.MaxReceiveDataTime = 5;
   ASSERT_EQ(s.ConnectTo(peer.port()), 0);
+  // Let the peer fill the socket first, so the run ends on its clock and not
+  // on an empty socket (a slow peer on a loaded machine).
+  int queued = 0;
+  for (int i = 0; i < 5000 && queued < 65536; ++i) {
+    if (ioctl(s.socketHandle, FIONREAD, &queued) != 0) break;
+    if (queued < 65536) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(queued, 65536) << "the peer sent too little";
   // Every delivered block takes 2 ms of the run's clock.
   s.clockMs = &net_test::FakeClock;
   net_test::g_fakeNow = 1000;

@@ -32,6 +32,14 @@ class PassThroughEngine : public TlsConnectionEngine {
     const int rc = owner->WriteToSocket("HELLO\n", 6, sent);
     if (rc != 0) return owner->TlsStatus(rc, "hello not sent");
     open = true;
+    TlsNegotiatedParameters negotiated;
+    negotiated.version = "TLS1.3";
+    negotiated.cipher = "AES-GCM";
+    negotiated.cipherSuite = "TLS_AES_128_GCM_SHA256";
+    negotiated.cipherBits = 128;
+    negotiated.keyExchange = "ecdhe_x25519";
+    negotiated.keyExchangeBits = 256;
+    owner->TlsNegotiated(negotiated);
     return owner->HandshakeComplete(nullptr);
   }
   TlsLinkState LinkState() const override { return open ? TlsLinkState::Open : TlsLinkState::Closed; }
@@ -93,6 +101,13 @@ TEST(TlsEngineBridge, PassThroughEngineOverARealConnection) {
   const int writableBefore = s.writable;
   EXPECT_EQ(s.TlsStart(), 0);
   EXPECT_EQ(s.writable, writableBefore + 1);  // the handshake's end reaches OnSocketWritable
+  // What the engine negotiated is what the socket's settings will show.
+  EXPECT_STREQ(s.negotiatedVersion.CStr(), "TLS1.3");
+  EXPECT_STREQ(s.negotiatedCipher.CStr(), "AES-GCM");
+  EXPECT_STREQ(s.negotiatedCipherSuite.CStr(), "TLS_AES_128_GCM_SHA256");
+  EXPECT_STREQ(s.negotiatedKeyExchange.CStr(), "ecdhe_x25519");
+  EXPECT_EQ(s.negotiatedCipherKeySize, 128);
+  EXPECT_EQ(s.negotiatedKeyExchangeSize, 256);
   int sent = 0;
   EXPECT_EQ(s.TlsSend("ping", 4, sent), 0);
   EXPECT_EQ(sent, 4);

@@ -142,6 +142,22 @@ TEST(AsymmetricKeyTest, DsaSizeCompletionAndPublicCopy) {
   EXPECT_TRUE(pub.x.IsEmpty());
   EXPECT_FALSE(key.dsa.x.IsEmpty());
 
+  // A certificate's y read without its sign byte is the y computed from x
+  // with one: the key pairs with its certificate.
+  AsymmetricKey certificateKey;
+  certificateKey.type = AsymmetricKey::kDsa;
+  Set(certificateKey.dsa.p, dump["P"]);
+  Set(certificateKey.dsa.q, dump["Q"]);
+  Set(certificateKey.dsa.g, dump["G"]);
+  Set(certificateKey.dsa.y, WithoutLeadingZeros(dump["pub"]));
+  AsymmetricKey withSignByte;
+  withSignByte.type = AsymmetricKey::kDsa;
+  ASSERT_EQ(0, withSignByte.dsa.CopyFrom(pub));
+  Set(withSignByte.dsa.y, std::string(1, '\0') + WithoutLeadingZeros(dump["pub"]));
+  EXPECT_TRUE(certificateKey.Equals(withSignByte));
+  withSignByte.dsa.y.MutableData()[7] ^= 1;
+  EXPECT_FALSE(certificateKey.Equals(withSignByte));
+
   RsaKey untouched;
   untouched.e.Assign("keep");
   EXPECT_EQ(-1, key.GetRsaKey(untouched, 0));

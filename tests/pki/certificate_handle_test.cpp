@@ -15,6 +15,7 @@
 #include "foundation/containers/owned_element.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/certificate_handle.h"
+#include "platform/platform_tls.h"
 #include "fake_platform_security.h"
 #include "file_test_dir.h"
 #include "fixed_zone.h"
@@ -447,6 +448,7 @@ TEST_F(CertificateHandleKeychain, CertificateAndKeyEntriesMakeNoKeychain) {
 }
 
 TEST(CertificateHandleUnavailablePlatform, ImportReportsUnavailable) {
+  InstallPlatformTls(&UnavailablePlatformTls());
   CertificateHandle handle;
   Pkcs12Store pfx;
   ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
@@ -454,6 +456,19 @@ TEST(CertificateHandleUnavailablePlatform, ImportReportsUnavailable) {
   EXPECT_EQ(handle.CreatePlatformIdentity(), kPlatformSecurityUnavailable);
   EXPECT_EQ(handle.platformIdentity, nullptr);
   EXPECT_EQ(handle.temporaryKeychain, nullptr);
+  InstallPlatformTls(nullptr);
+}
+
+// The system's libssl, when it loads, imports the identity with its chain.
+TEST(CertificateHandleSystemPlatform, ImportMakesTheIdentity) {
+  if (!CurrentPlatformTls().Available()) GTEST_SKIP() << "the system's libssl cannot be loaded";
+  CertificateHandle handle;
+  Pkcs12Store pfx;
+  ASSERT_TRUE(LoadPfx("leaf_named.p12", "", false, pfx));
+  ASSERT_EQ(handle.store.AddPkcs12(pfx), 0);
+  EXPECT_EQ(handle.CreatePlatformIdentity(), 0);
+  EXPECT_NE(handle.platformIdentity, nullptr);
+  EXPECT_NE(handle.platformCertificates, nullptr);
 }
 
 // The distribution points that openssl lists for the certificate, in order.

@@ -11,6 +11,7 @@
 #include "fake_platform_security.h"
 #include "pki/pki_test_support.h"
 #include "pki/store/security_framework_bridge.h"
+#include "platform/platform_tls.h"
 
 namespace velquor {
 namespace {
@@ -301,7 +302,10 @@ TEST(SecurityBridgeKeys, EncryptedRsaPemImport) {
   Shell("rm -rf " + dir);
 }
 
+// A system without the platform TLS: its certificate services are missing
+// too.
 TEST(SecurityBridgeUnavailable, NothingIsFaked) {
+  InstallPlatformTls(&UnavailablePlatformTls());
   ByteString subject("s"), summary("m"), issuer("i");
   PlatformObjectRef array = nullptr;
   int trusted = -1;
@@ -320,6 +324,7 @@ TEST(SecurityBridgeUnavailable, NothingIsFaked) {
             kPlatformSecurityUnavailable);
   EXPECT_EQ(keychain, nullptr);
   EXPECT_EQ(identity, nullptr);
+  InstallPlatformTls(nullptr);
 }
 
 TEST(SecurityBridge, KeychainNamePerOwner) {

@@ -92,6 +92,40 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<size_t>(s.Length())); }
+template <int N>
+std::string Str(const InlineString<N>& s) {
+  return std::string(s.Data(), static_cast<size_t>(s.Length()));
+}
+
+// Standard output of a python3 script run with the arguments.
+inline std::string PythonScript(const std::string& script, const std::string& arguments) {
+  TempDir dir;
+  const std::string path = dir.Write("script.py", script);
+  return Shell("python3 " + path + " " + arguments);
+}
+
+// The SSL 3.0 derivation (MD5(secret, SHA-1(salt, secret, seed)) with the
+// salts "A", "BB", ...) of length bytes, by python3's hashlib, as hex.
+inline std::string PythonSsl3(const ByteString& secret, const ByteString& seed, int length) {
+  const std::string script =
+      "import hashlib, sys\n"
+      "s, seed, n = bytes.fromhex(sys.argv[1]), bytes.fromhex(sys.argv[2]), int(sys.argv[3])\n"
+      "out = b''\n"
+      "i = 1\n"
+      "while len(out) < n:\n"
+      "    salt = bytes([0x40 + i]) * i\n"
+      "    out += hashlib.md5(s + hashlib.sha1(salt + s + seed).digest()).digest()\n"
+      "    i += 1\n"
+      "print(out[:n].hex())\n";
+  return HexDigits(PythonScript(script, Hex(secret) + " " + Hex(seed) + " " + std::to_string(length)));
+}
+
+// openssl dgst of the bytes (name "md5", "sha1", "sha256" ...) as hex.
+inline std::string OpensslDigest(const std::string& name, const std::string& data) {
+  TempDir dir;
+  const std::string path = dir.Write("data", data);
+  const std::string out = Shell("openssl dgst -" + name + " -r " + path);
+  return HexDigits(out.substr(0, out.find(' ')));
+}
 
 }  // namespace velquor::tls_test

@@ -82,23 +82,6 @@ TEST(TlsPrfTest, LabelGoesBeforeTheSeedAndZeroLengthIsEmpty) {
 
 // The SSL 3.0 construction written out in python's hashlib: blocks of
 // MD5(secret + SHA1(salt + secret + seed)) with the salts A, BB, CCC, ...
-std::string PythonSsl3(const ByteString& secret, const ByteString& seed, int length) {
-  const std::string script =
-      "import hashlib, sys\n"
-      "s, seed, n = bytes.fromhex(sys.argv[1]), bytes.fromhex(sys.argv[2]), int(sys.argv[3])\n"
-      "out = b''\n"
-      "i = 1\n"
-      "while len(out) < n:\n"
-      "    salt = bytes([0x40 + i]) * i\n"
-      "    out += hashlib.md5(s + hashlib.sha1(salt + s + seed).digest()).digest()\n"
-      "    i += 1\n"
-      "print(out[:n].hex())\n";
-  tls_test::TempDir dir;
-  const std::string path = dir.Write("ssl3.py", script);
-  return tls_test::HexDigits(tls_test::Shell("python3 " + path + " " + Hex(secret) + " " + Hex(seed) + " " +
-                                             std::to_string(length)));
-}
-
 TEST(TlsPrfTest, Ssl3DerivationMatchesTheSaltedHashes) {
   // 48 bytes: three rounds (A, BB, CCC); 104: seven, the last cut to 8.
   for (int length : {16, 48, 104}) {
@@ -109,15 +92,8 @@ TEST(TlsPrfTest, Ssl3DerivationMatchesTheSaltedHashes) {
     record.version = 0x0300;
     record.prfKind = 1;  // ignored for SSL 3.0
     ASSERT_EQ(record.ApplyPrf(secret, seed, length, out), 0);
-    EXPECT_EQ(Hex(out), PythonSsl3(secret, seed, length));
+    EXPECT_EQ(Hex(out), tls_test::PythonSsl3(secret, seed, length));
   }
-}
-
-std::string OpensslDigest(const std::string& name, const std::string& data) {
-  tls_test::TempDir dir;
-  const std::string path = dir.Write("data", data);
-  const std::string out = tls_test::Shell("openssl dgst -" + name + " -r " + path);
-  return tls_test::HexDigits(out.substr(0, out.find(' ')));
 }
 
 TEST(TlsHandshakeSecretsTest, TranscriptHashFollowsThePrfKind) {
@@ -125,8 +101,8 @@ TEST(TlsHandshakeSecretsTest, TranscriptHashFollowsThePrfKind) {
   WireBuffer transcript;
   // The writes leave the cursor at the end; the hash still covers every byte.
   transcript.PutBytes(messages.data(), 0, static_cast<int>(messages.size()));
-  const std::string expected[] = {OpensslDigest("md5", messages) + OpensslDigest("sha1", messages),
-                                  OpensslDigest("sha256", messages), OpensslDigest("sha384", messages)};
+  const std::string expected[] = {tls_test::OpensslDigest("md5", messages) + tls_test::OpensslDigest("sha1", messages),
+                                  tls_test::OpensslDigest("sha256", messages), tls_test::OpensslDigest("sha384", messages)};
   TlsHandshakeSecrets record;
   for (int kind = 0; kind < 3; ++kind) {
     record.prfKind = kind;
@@ -138,7 +114,7 @@ TEST(TlsHandshakeSecretsTest, TranscriptHashFollowsThePrfKind) {
   record.prfKind = 1;
   ByteString out;
   ASSERT_EQ(record.TranscriptHash(empty, out), 0);
-  EXPECT_EQ(Hex(out), OpensslDigest("sha256", ""));
+  EXPECT_EQ(Hex(out), tls_test::OpensslDigest("sha256", ""));
   record.prfKind = 3;
   ByteString none;
   EXPECT_EQ(record.TranscriptHash(transcript, none), 276);
@@ -163,9 +139,9 @@ TEST(TlsMasterSecretTest, WithAndWithoutExtendedMasterSecret) {
     const char* digest;
     std::string sessionHash;
   } cases[] = {
-      {0x0301, 0, "MD5-SHA1", OpensslDigest("md5", messages) + OpensslDigest("sha1", messages)},
-      {0x0303, 1, "SHA256", OpensslDigest("sha256", messages)},
-      {0x0303, 2, "SHA384", OpensslDigest("sha384", messages)},
+      {0x0301, 0, "MD5-SHA1", tls_test::OpensslDigest("md5", messages) + tls_test::OpensslDigest("sha1", messages)},
+      {0x0303, 1, "SHA256", tls_test::OpensslDigest("sha256", messages)},
+      {0x0303, 2, "SHA384", tls_test::OpensslDigest("sha384", messages)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digest);
@@ -201,7 +177,7 @@ TEST(TlsMasterSecretTest, DeriveMasterSecretChoosesByVersionAndStoresIt) {
   LogLines log;
   ASSERT_EQ(DeriveMasterSecret(ssl3, 0, transcript, premaster, &log), 0);
   ASSERT_EQ(DeriveMasterSecret(tls, 0, transcript, premaster, nullptr), 0);
-  EXPECT_EQ(Hex(ssl3.masterSecret), PythonSsl3(premaster, Bs(Pattern(32, 1) + Pattern(32, 2)), 48));
+  EXPECT_EQ(Hex(ssl3.masterSecret), tls_test::PythonSsl3(premaster, Bs(Pattern(32, 1) + Pattern(32, 2)), 48));
   EXPECT_NE(Hex(ssl3.masterSecret), Hex(tls.masterSecret));
   EXPECT_EQ(log.lines, std::vector<std::string>{"Master Secret Key generated"});
 
@@ -215,8 +191,8 @@ TEST(TlsMasterSecretTest, HashOfTwoAndThreeRestartTheDigest) {
   ByteString two, three;
   ASSERT_EQ(HashOfTwo(sha1, Bs("abc"), Bs("def"), two), 0);
   ASSERT_EQ(HashOfThree(sha1, Bs("abc"), Bs("def"), Bs("ghi"), three), 0);
-  EXPECT_EQ(Hex(two), OpensslDigest("sha1", "abcdef"));
-  EXPECT_EQ(Hex(three), OpensslDigest("sha1", "abcdefghi"));
+  EXPECT_EQ(Hex(two), tls_test::OpensslDigest("sha1", "abcdef"));
+  EXPECT_EQ(Hex(three), tls_test::OpensslDigest("sha1", "abcdefghi"));
 }
 
 }  // namespace

@@ -90,25 +90,26 @@ int CodecFunctions::Base32Encode(CodecStream& source, CodecStream& sink, uint64_
 int CodecFunctions::Base32Decode(CodecStream& source, CodecStream& sink, int extendedHex) {
   source.SetCompletionMark(1);
   const uint8_t* table = kTables.value[extendedHex ? 1 : 0];
-  char buf[1024 + 1];
+  char buf[1017 + 1];
   uint8_t out[700];
   uint8_t values[8];
-  int carry = 0;
+  int g = 0;  // characters of the group begun, which may span lines
+  bool padded = false;
   for (;;) {
-    const int n = source.ReadLine(buf + carry, 1017 - carry);
+    const int n = source.ReadLine(buf, 1017);
     if (n <= 0) break;
-    int end = carry + n;
-    // Everything after the last alphabet character (padding, line ends,
-    // trailing blanks, lower-case letters) is dropped.
-    while (end > carry && table[static_cast<uint8_t>(buf[end - 1])] == kForeign) --end;
-    int g = carry;
-    for (int i = 0; i < carry; ++i) values[i] = table[static_cast<uint8_t>(buf[i])];
     int written = 0;
-    for (int pos = carry; pos < end; ++pos) {
+    for (int pos = 0; pos < n; ++pos) {
       const uint8_t c = static_cast<uint8_t>(buf[pos]);
-      // Blanks are skipped wherever they stand; other foreign bytes count 255.
-      if (table[c] == kForeign && IsBlank(c)) continue;
-      buf[g] = static_cast<char>(c);
+      if (table[c] == kForeign) {
+        // Blanks and line ends are skipped, "=" pads the end; nothing else
+        // belongs to Base32 text.
+        if (IsBlank(c)) continue;
+        if (c != '=') return kCodecInvalidBase32;
+        padded = true;
+        continue;
+      }
+      if (padded) return kCodecInvalidBase32;
       values[g++] = table[c];
       if (g == 8) {
         DecodeGroup(values, out + written, 5);
@@ -116,18 +117,18 @@ int CodecFunctions::Base32Decode(CodecStream& source, CodecStream& sink, int ext
         g = 0;
       }
     }
-    carry = g;
     if (written > 0) sink.WriteString(out, written);
     const int rc = sink.TakeError();
     if (rc != 0) return Fail(source, rc);
   }
-  // A carry of 2, 4, 5 or 7 characters gives 1, 2, 3 or 4 bytes.
-  static constexpr int kTailBytes[8] = {0, 0, 1, 0, 2, 3, 0, 4};
-  for (int i = 0; i < carry; ++i) values[i] = table[static_cast<uint8_t>(buf[i])];
-  for (int i = carry; i < 8; ++i) values[i] = 0;
-  if (kTailBytes[carry] > 0) {
-    DecodeGroup(values, out, kTailBytes[carry]);
-    sink.WriteString(out, kTailBytes[carry]);
+  // A final group of 2, 4, 5 or 7 characters gives 1, 2, 3 or 4 bytes; no
+  // Base32 text ends in a group of 1, 3 or 6.
+  static constexpr int kTailBytes[8] = {0, -1, 1, -1, 2, 3, -1, 4};
+  if (kTailBytes[g] < 0) return kCodecInvalidBase32;
+  for (int i = g; i < 8; ++i) values[i] = 0;
+  if (kTailBytes[g] > 0) {
+    DecodeGroup(values, out, kTailBytes[g]);
+    sink.WriteString(out, kTailBytes[g]);
   }
   return codec_support::FinishDecode(source, sink);
 }

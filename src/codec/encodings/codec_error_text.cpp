@@ -1,11 +1,13 @@
 // The texts of the codec result codes.
+#include <iterator>
+
 #include "codec/encodings/codec_functions.h"
 
 namespace velquor {
 
 namespace {
 
-constexpr const char* kTexts[27] = {
+constexpr const char* kTexts[] = {
     "",
     "Short uuencoded file",
     "The closing `end' was not found",
@@ -33,10 +35,16 @@ constexpr const char* kTexts[27] = {
     "CRC check failed when YDecoding (Corrupt data).",
     "Output buffer length was not calculated.",
     "Invalid character in base64 data.",
+    "Invalid base32 data.",
+    "Odd number of hexadecimal digits.",
+    "No '=ybegin' found when YDecoding.",
+    "The size in '=yend' does not match the data when YDecoding.",
 };
 
 }  // namespace
 
-const char* CodecFunctions::ErrorText(int code) { return code >= 1 && code <= 26 ? kTexts[code] : ""; }
+const char* CodecFunctions::ErrorText(int code) {
+  return code >= 1 && code < static_cast<int>(std::size(kTexts)) ? kTexts[code] : "";
+}
 
 }  // namespace velquor

@@ -25,9 +25,13 @@ enum CodecResult : int {
   kCodecYencFormat = 21,
   kCodecYencEndMissing = 22,      // the input ended inside a yEnc block
   kCodecYencEscapeAtEnd = 23,     // a yEnc line ends with the escape character
-  kCodecYencCrcMismatch = 24,     // the yEnc CRC field is missing or different
+  kCodecYencCrcMismatch = 24,     // the yEnc CRC field is not a number or differs
   kCodecNoOutputLength = 25,
   kCodecInvalidBase64 = 26,       // strict Base64 decoding met a foreign character
+  kCodecInvalidBase32 = 27,       // a foreign character, or a length no Base32 text has
+  kCodecOddHexDigits = 28,        // the hexadecimal digits end with half a byte
+  kCodecYencBeginMissing = 29,    // input without any "=ybegin" line
+  kCodecYencSizeMismatch = 30,    // the "=yend" size differs from the bytes decoded
 };
 
 class CodecFunctions {
@@ -46,25 +50,29 @@ class CodecFunctions {
                           int urlSafe);
 
   // Base32 (RFC 4648, standard or extended-hex alphabet; lower case belongs to
-  // neither). Decoding skips blanks and takes foreign bytes as the value 255.
+  // neither). Decoding skips blanks and line ends and takes "=" as padding;
+  // any other byte, a character after the padding or a final group of 1, 3
+  // or 6 characters is refused with 27.
   static int Base32Decode(CodecStream& source, CodecStream& sink, int extendedHex);
   // One line, padded to a multiple of eight characters.
   static int Base32Encode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize, int extendedHex);
 
   // Hexadecimal: digits of either case pair up across lines and separators;
-  // a digit left over at the end of the input gives 5.
+  // a digit left over at the end of the input gives 28.
   static int HexDecode(CodecStream& source, CodecStream& sink);
   // Two lower-case digits per byte, no separators (maxPartSize is not used).
   static int HexEncode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize);
 
   // Quoted-printable (RFC 2045). Strict decoding ends with -1 at an "=" that
-  // starts no escape; lenient decoding writes it as it stands.
-  static int QuotedPrintableDecode(CodecStream& source, CodecStream& sink, int lenient);
+  // starts no escape; lenient decoding writes it as it stands. Hard line
+  // breaks are written as CR LF, or with keepLineEnds as each line had its
+  // own (CR LF or LF; the source then in binary mode).
+  static int QuotedPrintableDecode(CodecStream& source, CodecStream& sink, int lenient, int keepLineEnds = 0);
   // Output lines of at most 76 characters; the source is read in binary mode.
   static int QuotedPrintableEncode(CodecStream& source, CodecStream& sink, uint64_t maxPartSize);
 
-  // URL percent-encoding: "+" decodes as a space; an escape that is not two
-  // hexadecimal digits loses its "%".
+  // URL percent-encoding: "+" decodes as a space; a "%" that starts no escape
+  // of two hexadecimal digits stays as it stands.
   static int UrlDecode(CodecStream& source, CodecStream& sink);
   // The unreserved characters of RFC 3986 and the printable characters of
   // extraLiterals stay as they are; every other byte becomes "%XX".
@@ -78,14 +86,18 @@ class CodecFunctions {
   // base name of its file name (into foundName), opens the sink under
   // outputName (which an empty one receives, and to which a directory name
   // ending in a separator adds the base name) unless sinkOpen is set, and
-  // decodes the data lines.
+  // decodes the data lines. Data that ends, or reaches "end", before its
+  // zero-length line, and data whose every line the line check skipped,
+  // give 1.
   static int UuDecode(CodecStream& source, CodecStream& sink, ByteString* outputName, ByteString* foundName,
                       int lineCheck, char* mode, int sinkOpen);
 
-  // yEnc 1.3, one part, lines of 128 characters, CRC-32 in the trailer.
+  // yEnc 1.3, one part, lines of 128 characters, CRC-32 in the trailer; the
+  // header names the base name of nameSource.
   static int YencEncode(CodecStream& source, CodecStream& sink, const char* nameSource, uint64_t maxPartSize);
-  // Decodes every block of the input, checking each "=yend" CRC; the base
-  // name of the "=ybegin" name goes into foundName.
+  // Decodes every block of the input, checking the size (30) and the CRC
+  // (24) of each "=yend" line where it gives them; the base name of the
+  // "=ybegin" name goes into foundName. Input without any block gives 29.
   static int YencDecode(CodecStream& source, CodecStream& sink, ByteString* foundName);
 
   // HTML entities. Decoding (source in text mode) resolves "&name;" (the
@@ -141,7 +153,7 @@ class CodecFunctions {
   // when it holds neither.
   static const char* BaseName(const char* path);
 
-  // The text of a result code: codes 1 to 26 (20 has none); "" otherwise.
+  // The text of a result code: codes 1 to 30 (20 has none); "" otherwise.
   static const char* ErrorText(int code);
 };
 

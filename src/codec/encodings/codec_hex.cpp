@@ -48,7 +48,7 @@ int CodecFunctions::HexDecode(CodecStream& source, CodecStream& sink) {
   const int rc = codec_support::FinishDecode(source, sink);
   if (rc != 0) return rc;
   // A digit without a partner at the end of the input.
-  return high >= 0 ? kCodecReadFailed : 0;
+  return high >= 0 ? kCodecOddHexDigits : 0;
 }
 
 }  // namespace velquor

@@ -20,16 +20,19 @@ struct QpLine {
   char text[1023 + 1];
   int length = 0;
   bool complete = false;
+  bool crlf = false;  // the line feed came after a CR
 };
 
 int ReadQpLine(CodecStream& source, QpLine& line) {
   const int n = source.ReadLine(line.text, 1023);
   line.length = n < 0 ? 0 : n;
   line.complete = line.length > 0 && line.text[line.length - 1] == '\n';
+  line.crlf = false;
   if (line.complete) {
     --line.length;
     // A CR that the source kept (binary mode) belongs to the line end too.
-    if (line.length > 0 && line.text[line.length - 1] == '\r') --line.length;
+    line.crlf = line.length > 0 && line.text[line.length - 1] == '\r';
+    if (line.crlf) --line.length;
   }
   line.text[line.length] = '\0';
   return n;
@@ -37,7 +40,7 @@ int ReadQpLine(CodecStream& source, QpLine& line) {
 
 }  // namespace
 
-int CodecFunctions::QuotedPrintableDecode(CodecStream& source, CodecStream& sink, int lenient) {
+int CodecFunctions::QuotedPrintableDecode(CodecStream& source, CodecStream& sink, int lenient, int keepLineEnds) {
   source.SetCompletionMark(1);
   QpLine line;
   QpLine next;
@@ -89,7 +92,13 @@ int CodecFunctions::QuotedPrintableDecode(CodecStream& source, CodecStream& sink
     }
     // The line end, unless the line was cut (soft break, or a piece of a
     // longer line) or it was the last one and had none.
-    if (!softBreak && line.complete) out.Write("\r\n", 2);
+    if (!softBreak && line.complete) {
+      if (keepLineEnds == 0 || line.crlf) {
+        out.Write("\r\n", 2);
+      } else {
+        out.Put('\n');
+      }
+    }
     out.Flush();
     const int rc = sink.TakeError();
     if (rc != 0) return Fail(source, rc);

@@ -66,33 +66,38 @@ int CodecFunctions::UrlDecode(CodecStream& source, CodecStream& sink) {
       const char c = in[i];
       if (c == '\0') break;
       if (c == '\n' && i == n - 1) break;
-      if (escapeChars < 0) {
-        if (c == '%') {
-          escapeChars = 0;
-        } else {
-          out.Put(plain(c));
-        }
-      } else if (escapeChars == 0) {
-        first = c;
-        escapeChars = 1;
-      } else {
-        const int hi = HexDigitValue(static_cast<unsigned char>(first));
-        const int lo = HexDigitValue(static_cast<unsigned char>(c));
+      if (escapeChars == 0 || escapeChars == 1) {
+        const int hi = HexDigitValue(static_cast<unsigned char>(escapeChars == 0 ? c : first));
+        const int lo = escapeChars == 0 ? 0 : HexDigitValue(static_cast<unsigned char>(c));
         if (hi >= 0 && lo >= 0) {
-          out.Put(static_cast<char>(hi << 4 | lo));
-        } else {
-          out.Put(plain(first));
-          out.Put(plain(c));
+          if (escapeChars == 0) {
+            first = c;
+            escapeChars = 1;
+          } else {
+            out.Put(static_cast<char>(hi << 4 | lo));
+            escapeChars = -1;
+          }
+          continue;
         }
+        // Not an escape: the "%" and what came after it stand as they are,
+        // and this character is read afresh (it may open an escape).
+        out.Put('%');
+        if (escapeChars == 1) out.Put(first);
         escapeChars = -1;
+      }
+      if (c == '%') {
+        escapeChars = 0;
+      } else {
+        out.Put(plain(c));
       }
     }
     out.Flush();
     const int rc = sink.TakeError();
     if (rc != 0) return Fail(source, rc);
   }
-  // An escape cut short by the end: its one character stands for itself.
-  if (escapeChars == 1) out.Put(plain(first));
+  // An escape cut short by the end stands as it is.
+  if (escapeChars >= 0) out.Put('%');
+  if (escapeChars == 1) out.Put(first);
   out.Flush();
   return codec_support::FinishDecode(source, sink);
 }

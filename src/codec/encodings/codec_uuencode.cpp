@@ -147,6 +147,8 @@ int CodecFunctions::UuDecode(CodecStream& source, CodecStream& sink, ByteString*
   int longest = 0;
   bool sawShorter = false;
   bool lastWasEnd = false;
+  bool skipped = false;  // the line check passed over a line
+  bool decoded = false;  // a data line was decoded
   uint8_t out[64];
   for (;;) {
     n = source.ReadLine(line, 1023);
@@ -163,11 +165,18 @@ int CodecFunctions::UuDecode(CodecStream& source, CodecStream& sink, ByteString*
       if (longest > 0 && n < longest) sawShorter = true;
       if (n > longest) longest = n;
       if (!usable) {
-        if (lastWasEnd) break;
+        // "end" before the zero-length line: the data ended early.
+        if (lastWasEnd) return Fail(source, kCodecShortUuFile);
+        skipped = true;
         continue;
       }
     }
-    if (count == 0) break;
+    if (count == 0) {
+      // Lines that were all passed over hold no data: not uuencoded text.
+      if (skipped && !decoded) return Fail(source, kCodecShortUuFile);
+      break;
+    }
+    decoded = true;
     // Characters missing from a short line count as zero.
     int w = 0;
     for (int g = 0; w < count; ++g) {

@@ -32,24 +32,21 @@ constexpr char kUnknownType[] = "Unknown MIME type.";
 constexpr char kTempFileText[] = "Could not create a temporary file to decode the data";
 constexpr char kReadMessageText[] = "Can't read from Message file";
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Appends a line read from a message with its line end made CR LF (a line
-// cut short, or the last one without a line end, gets CR LF too).
-int AppendLineCrLf(ByteString& block, const char* line, int n) {
-  int keep = n;
-  if (keep > 0 && line[keep - 1] == '\n') {
-    --keep;
-    if (keep > 0 && line[keep - 1] == '\r') --keep;
-  }
-  if (block.AppendBytes(line, keep) != kOk || block.AppendBytes("\r\n", 2) != kOk) return kOutOfMemory;
-  return kOk;
-}
-
 bool IsBlankLine(const char* line, int n) {
   return (n == 1 && line[0] == '\n') || (n == 2 && line[0] == '\r' && line[1] == '\n');
+}
+
+// Appends one piece of a line read from a message: a piece that ends the
+// line gets CR LF as its line end (in place of LF or CR LF), any other piece
+// (of a line longer than one read) is appended as it is. 0 or 200.
+int AppendLinePiece(ByteString& block, const char* line, int n) {
+  if (n == 0 || line[n - 1] != '\n') return block.AppendBytes(line, n) == kOk ? kOk : kOutOfMemory;
+  int keep = n - 1;
+  if (keep > 0 && line[keep - 1] == '\r') --keep;
+  // A CR that ended the previous piece already stands in the block.
+  if (keep == 0 && n == 1 && block.EndsWith("\r")) return block.AppendChar('\n') == kOk ? kOk : kOutOfMemory;
+  if (block.AppendBytes(line, keep) != kOk || block.AppendBytes("\r\n", 2) != kOk) return kOutOfMemory;
+  return kOk;
 }
 
 // The main value, then "; " and the parameter part when there is one.
@@ -59,25 +56,29 @@ int JoinValue(ByteString& out, const char* value, const char* params) {
   return kOk;
 }
 
-// The unquoted parameter value that follows the match (a copy of the text
-// after it, cut by ExtractParamValue).
-int ValueAfter(const char* match, std::size_t skip, ByteString& out) {
-  ByteString work;
-  if (work.Assign(match + skip) != kOk) return kOutOfMemory;
-  return out.Assign(ExtractParamValue(work.MutableData())) == kOk ? kOk : kOutOfMemory;
-}
+// What a line at the start of a line of the multipart body is.
+enum class LineKind { kBody, kDelimiter, kClose, kMaybeDelimiter };
 
-// The first "name=" of params not preceded by a letter (every one when last
-// is set: the last wins); null when none.
-const char* FindNameParameter(const char* params, bool last) {
-  const char* found = nullptr;
-  for (const char* p = FindNoCase(params, "name="); p != nullptr; p = FindNoCase(p + 5, "name=")) {
-    if (p == params || !IsLetter(p[-1])) {
-      found = p;
-      if (!last) break;
-    }
+// A delimiter line is "--" and the boundary, then "--" for the closing one,
+// then only blanks and tabs up to the line end (or the end of the data).
+// kMaybeDelimiter: such a line whose piece (cut: more of the line follows)
+// ends in blanks before its line end, so the next pieces decide.
+LineKind ClassifyLine(const char* line, int n, const ByteString& boundary, bool cut) {
+  const int b = boundary.Length();
+  if (n < 2 + b || line[0] != '-' || line[1] != '-' || std::memcmp(line + 2, boundary.Data(), static_cast<std::size_t>(b)) != 0) {
+    return LineKind::kBody;
   }
-  return found;
+  int i = 2 + b;
+  LineKind kind = LineKind::kDelimiter;
+  if (i + 1 < n && line[i] == '-' && line[i + 1] == '-') {
+    kind = LineKind::kClose;
+    i += 2;
+  }
+  while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i == n) return cut ? LineKind::kMaybeDelimiter : kind;
+  if ((line[i] == '\n' && i + 1 == n) || (line[i] == '\r' && i + 2 == n && line[i + 1] == '\n')) return kind;
+  if (line[i] == '\r' && i + 1 == n) return cut ? LineKind::kMaybeDelimiter : kind;
+  return LineKind::kBody;
 }
 
 // The value of a MIME-Version header without comments and blanks is "1.0".
@@ -161,6 +162,7 @@ int MimeEngine::PerformAction(int action) {
       ContentTypeAttr.Clear();
       Message.Clear();
       MessageHeadersString.Clear();
+      headersFromMessage_ = false;
       return parts.Resize(0);
     default:
       return kOk;
@@ -188,8 +190,17 @@ int MimeEngine::Decode(int action) {
   }
   if (parts.Resize(0) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   Boundary.Clear();
+  // Headers that an earlier decode read from its message belong to that
+  // message: this one is read with its own. Headers the host set describe
+  // the body it holds and are kept.
+  if (headersFromMessage_) MessageHeadersString.Clear();
   int rc = kOk;
-  if (MessageHeadersString.IsEmpty()) rc = ReadHeaderBlock(*source);
+  if (MessageHeadersString.IsEmpty()) {
+    ContentType.Clear();
+    ContentTypeAttr.Clear();
+    headersFromMessage_ = true;
+    rc = ReadHeaderBlock(*source);
+  }
   bool sawVersion = false;
   if (rc == kOk) rc = InterpretMessageHeaders(sawVersion);
   if (rc == kOk && RequireVersionHeader != 0 && !sawVersion) rc = SetError(kMimeUnknownType, kUnknownType);
@@ -201,22 +212,27 @@ int MimeEngine::Decode(int action) {
       if (part->contentType.CopyFrom(ContentType) != kOk || part->contentTypeParams.CopyFrom(ContentTypeAttr) != kOk) {
         return SetOutOfMemoryText(kOutOfMemory);
       }
-      if (const char* n = FindNameParameter(ContentTypeAttr.Data(), false); n != nullptr) {
-        ByteString value;
-        if (ValueAfter(n, 5, value) != kOk || part->name.AssignDecodedWords(value.Data(), CodePage) != kOk) {
-          return SetOutOfMemoryText(kOutOfMemory);
-        }
-      }
+      rc = TakeParameter(ContentTypeAttr.Data(), "name", part->name);
+      if (rc != kOk) return SetOutOfMemoryText(rc);
     }
     if (parts.Count() != 1) return SetError(kMimeNoBoundary, "No MIME-boundary found");
-    MimePart& part = *parts.At(0);
+    MimePart* part = PartSlot(0);
+    if (part == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     const int64_t total = action == kMimeDecodeStream ? decodeInputStream->GetLength() - streamStart_ : source->Size();
-    part.bodyOffset = source->Position();
-    part.bodyLength = total > part.bodyOffset ? total - part.bodyOffset : 0;
-    part.size = MimeSizeEstimate(part.encoding, part.bodyLength, part.size);
+    part->bodyOffset = source->Position();
+    part->bodyLength = total > part->bodyOffset ? total - part->bodyOffset : 0;
+    part->size = MimeSizeEstimate(part->encoding, part->bodyLength, part->size);
     return kOk;
   }
   return WalkMultipart(*source, streamStart_);
+}
+
+int MimeEngine::AppendHeaderPiece(ByteString& block, const char* line, int n) {
+  if (AppendLinePiece(block, line, n) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (block.Length() > VELQUOR_MIME_MAX_HEADER_BLOCK) {
+    return SetError(kMimeHeadersTooLong, "A header block is longer than 16777216 bytes.");
+  }
+  return kOk;
 }
 
 int MimeEngine::ReadHeaderBlock(CodecStream& source) {
@@ -226,21 +242,38 @@ int MimeEngine::ReadHeaderBlock(CodecStream& source) {
     const int n = source.ReadLine(line, kHeaderLineLimit + 1);
     if (n <= 0) break;
     if (lineStart && IsBlankLine(line, n)) break;
-    // A line longer than the limit comes in pieces; only the last has the LF.
+    // A line longer than one read comes in pieces; only the last has the LF.
     lineStart = line[n - 1] == '\n';
-    if (AppendLineCrLf(MessageHeadersString, line, n) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    const int rc = AppendHeaderPiece(MessageHeadersString, line, n);
+    if (rc != kOk) return rc;
   }
+  // The last line of the data gets a line end of its own.
+  if (!lineStart && MessageHeadersString.AppendBytes("\r\n", 2) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   const int rc = source.TakeError();
   return rc == kOk ? kOk : SetError(rc, CodecFunctions::ErrorText(rc));
 }
 
-int MimeEngine::SetPartNameFrom(MimePart& part, const char* params, bool rewritten, bool firstOnly) {
-  const char* n = firstOnly ? FindNoCase(params, "name=") : FindNameParameter(params, true);
-  if (n == nullptr) return kOk;
+int MimeEngine::TakeParameter(const char* params, const char* name, EncodedWordText& target, bool* found) {
   ByteString value;
-  if (ValueAfter(n, 5, value) != kOk) return kOutOfMemory;
-  if (rewritten) return part.name.Assign(value.Data(), value.Length()) == kOk ? kOk : kOutOfMemory;
-  return part.name.AssignDecodedWords(value.Data(), CodePage);
+  bool have = false;
+  bool extended = false;
+  int rc = FindMimeParameter(params, name, CodePage, value, have, extended);
+  if (found != nullptr) *found = have;
+  if (rc != kOk || !have) return rc;
+  // An RFC 2231 value is decoded already; a plain one may hold encoded words.
+  if (extended) return target.Assign(value.Data(), value.Length()) == kOk ? kOk : kOutOfMemory;
+  return target.AssignDecodedWords(value.Data(), CodePage);
+}
+
+int MimeEngine::TakeDisposition(MimePart& part, const char* main, const char* params) {
+  if (part.contentDisposition.Assign(main) != kOk || part.contentDispositionParams.Assign(params) != kOk) {
+    return kOutOfMemory;
+  }
+  bool found = false;
+  int rc = TakeParameter(params, "filename", part.fileName, &found);
+  if (rc == kOk && found && SanitizeFilename != 0) SanitizeFileName(part.fileName);
+  if (rc == kOk) rc = TakeParameter(params, "name", part.name);
+  return rc;
 }
 
 int MimeEngine::InterpretMessageHeaders(bool& sawVersion) {
@@ -273,8 +306,9 @@ int MimeEngine::InterpretMessageHeaders(bool& sawVersion) {
     // Content-Transfer-Encoding and Content-Disposition describe the single part.
     auto singlePart = [&]() -> int {
       if (parts.Count() == 0 && parts.Resize(1) != kOk) return kOutOfMemory;
-      part0 = parts.At(0);
-      if (part0->contentType.CopyFrom(ContentType) != kOk || part0->contentTypeParams.CopyFrom(ContentTypeAttr) != kOk) {
+      part0 = PartSlot(0);
+      if (part0 == nullptr || part0->contentType.CopyFrom(ContentType) != kOk ||
+          part0->contentTypeParams.CopyFrom(ContentTypeAttr) != kOk) {
         return kOutOfMemory;
       }
       return kOk;
@@ -285,41 +319,25 @@ int MimeEngine::InterpretMessageHeaders(bool& sawVersion) {
       sawVersion = true;
     } else if (name.EqualsIgnoreCase("Content-Type")) {
       if (parts.Count() == 1) {
-        MimePart& p = *parts.At(0);
-        if (p.contentType.Assign(main) != kOk || p.contentTypeParams.Assign(params) != kOk) rc = kOutOfMemory;
+        MimePart* p = PartSlot(0);
+        if (p == nullptr || p->contentType.Assign(main) != kOk || p->contentTypeParams.Assign(params) != kOk) {
+          rc = kOutOfMemory;
+        }
       }
       if (ContentType.Assign(main) != kOk || ContentTypeAttr.Assign(params) != kOk) rc = kOutOfMemory;
-      const char* b = FindNoCase(params, "boundary=");
-      std::size_t skip = 9;
-      if (b == nullptr && SpaceAroundBoundary != 0) {
-        b = FindNoCase(params, "boundary =");
-        skip = 10;
-      }
-      if (b != nullptr && rc == kOk) {
-        if (SpaceAroundBoundary != 0) {
-          while (b[skip] == ' ' || b[skip] == '\t') ++skip;
-        }
-        ByteString boundary;
-        rc = ValueAfter(b, skip, boundary);
-        if (rc == kOk) rc = SetBoundary(boundary.Data());
-      }
+      // The boundary parameter by its whole name, blanks around '=' or not.
+      ByteString boundary;
+      bool found = false;
+      bool extended = false;
+      if (rc == kOk) rc = FindMimeParameter(params, "boundary", CodePage, boundary, found, extended);
+      if (rc == kOk && found) rc = SetBoundary(boundary.Data());
     } else if (name.EqualsIgnoreCase("Content-Transfer-Encoding")) {
       rc = singlePart();
-      if (rc == kOk) rc = SetPartNameFrom(*part0, ContentTypeAttr.Data(), false, false);
+      if (rc == kOk) rc = TakeParameter(ContentTypeAttr.Data(), "name", part0->name);
       if (rc == kOk) part0->encoding = ClassifyTransferEncoding(main);
     } else if (name.EqualsIgnoreCase("Content-Disposition")) {
       rc = singlePart();
-      if (rc == kOk && (part0->contentDisposition.Assign(main) != kOk ||
-                        part0->contentDispositionParams.Assign(params) != kOk)) {
-        rc = kOutOfMemory;
-      }
-      if (const char* f = FindNoCase(params, "filename="); rc == kOk && f != nullptr) {
-        ByteString fileName;
-        rc = ValueAfter(f, 9, fileName);
-        if (rc == kOk) rc = part0->fileName.AssignDecodedWords(fileName.Data(), CodePage);
-        if (rc == kOk && SanitizeFilename != 0) SanitizeFileName(part0->fileName);
-      }
-      if (rc == kOk) rc = SetPartNameFrom(*part0, params, false, false);
+      if (rc == kOk) rc = TakeDisposition(*part0, main, params);
     }
     if (rc != kOk) return SetOutOfMemoryText(rc);
   }
@@ -348,28 +366,20 @@ int MimeEngine::InterpretPartHeaders(MimePart& part) {
     const bool isType = name.EqualsIgnoreCase("Content-Type") != 0;
     const bool isDisposition = name.EqualsIgnoreCase("Content-Disposition") != 0;
     if (isType || isDisposition) {
-      ByteString& kind = isType ? part.contentType : part.contentDisposition;
-      ByteString& kindParams = isType ? part.contentTypeParams : part.contentDispositionParams;
-      if (kind.Assign(main) != kOk || kindParams.Assign(params) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      // RFC 2231 parameters are written back decoded, as plain quoted ones.
       ByteString expanded;
       bool rewritten = false;
       rc = ExpandRfc2231Params(params, expanded, CodePage, rewritten, nullptr, nullptr);
-      if (rc != kOk) return SetOutOfMemoryText(rc);
-      if (rewritten && kindParams.CopyFrom(expanded) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-      const char* text = kindParams.Data();
-      if (isDisposition) {
-        if (const char* f = FindNoCase(text, "filename="); f != nullptr) {
-          ByteString fileName;
-          rc = ValueAfter(f, 9, fileName);
-          if (rc == kOk) {
-            rc = rewritten ? part.fileName.Assign(fileName.Data(), fileName.Length())
-                           : part.fileName.AssignDecodedWords(fileName.Data(), CodePage);
-          }
-          if (rc == kOk && SanitizeFilename != 0) SanitizeFileName(part.fileName);
+      if (rc == kOk && isType) {
+        if (part.contentType.Assign(main) != kOk) rc = kOutOfMemory;
+        if (rc == kOk) rc = TakeParameter(params, "name", part.name);
+        if (rc == kOk && (rewritten ? part.contentTypeParams.CopyFrom(expanded) : part.contentTypeParams.Assign(params)) != kOk) {
+          rc = kOutOfMemory;
         }
+      } else if (rc == kOk) {
+        rc = TakeDisposition(part, main, params);
+        if (rc == kOk && rewritten && part.contentDispositionParams.CopyFrom(expanded) != kOk) rc = kOutOfMemory;
       }
-      // Content-Type: without RFC 2231 parameters the first "name=" anywhere names the part.
-      if (rc == kOk) rc = SetPartNameFrom(part, text, rewritten, isType && !rewritten);
     } else if (name.EqualsIgnoreCase("Content-Transfer-Encoding")) {
       part.encoding = ClassifyTransferEncoding(main);
     } else if (name.EqualsIgnoreCase("Content-Id")) {
@@ -388,15 +398,45 @@ int MimeEngine::WalkMultipart(CodecStream& source, int64_t) {
   bool first = true;
   int64_t bodyBytes = 0;
   char lastTwo[2] = {0, 0};  // the last two body bytes
-  char line[kBodyLineLimit + 2];
+  constexpr int kRead = kBodyLineLimit + 1;
+  char line[kRead + 1];
   bool lineStart = true;
-  const char* boundary = Boundary.Data();
-  const int boundaryLength = Boundary.Length();
+  bool headerLineStart = true;
+  // The pieces of a line that may still be a delimiter, kept until the line
+  // shows what it is.
+  ByteString pending;
+
+  // A line, or a piece of one, that is not a delimiter.
+  auto content = [&](const char* bytes, int n, bool atStart) -> int {
+    switch (state) {
+      case State::kPreamble:
+        break;
+      case State::kHeaders:
+        if (atStart && IsBlankLine(bytes, n)) {
+          current->bodyOffset = source.Position();
+          const int rc = InterpretPartHeaders(*current);
+          if (rc != kOk) return rc;
+          state = State::kBody;
+          bodyBytes = 0;
+          lastTwo[0] = lastTwo[1] = 0;
+          break;
+        }
+        headerLineStart = bytes[n - 1] == '\n';
+        return AppendHeaderPiece(current->headers, bytes, n);
+      case State::kBody:
+        bodyBytes += n;
+        lastTwo[0] = n >= 2 ? bytes[n - 2] : lastTwo[1];
+        lastTwo[1] = bytes[n - 1];
+        break;
+    }
+    return kOk;
+  };
 
   auto close = [&]() -> int {
     if (current == nullptr) return kOk;
     if (state == State::kHeaders) {
       // The part ended inside its headers: no body.
+      if (!headerLineStart && current->headers.AppendBytes("\r\n", 2) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       current->bodyOffset = source.Position();
       const int rc = InterpretPartHeaders(*current);
       if (rc != kOk) return rc;
@@ -406,7 +446,7 @@ int MimeEngine::WalkMultipart(CodecStream& source, int64_t) {
     int64_t end = 0;
     if (bodyBytes >= 2 && lastTwo[0] == '\r' && lastTwo[1] == '\n') {
       end = 2;
-    } else if (bodyBytes >= 1 && IsLineEnd(lastTwo[1])) {
+    } else if (bodyBytes >= 1 && (lastTwo[1] == '\r' || lastTwo[1] == '\n')) {
       end = 1;
     }
     current->bodyLength = bodyBytes - end;
@@ -415,56 +455,77 @@ int MimeEngine::WalkMultipart(CodecStream& source, int64_t) {
     return kOk;
   };
 
+  // A delimiter line: closes the open part; true for the closing one, which ends the walk.
+  auto delimiter = [&](LineKind kind, bool& done) -> int {
+    int rc = close();
+    if (rc != kOk) return rc;
+    if (kind == LineKind::kClose) {
+      done = true;
+      return kOk;
+    }
+    if (first) {
+      current = PartSlot(0);
+      first = false;
+    } else if (parts.Count() >= VELQUOR_MIME_MAX_PARTS) {
+      return SetError(kMimeTooMany, kMimeTooManyPartsText);
+    } else {
+      current = parts.AppendNew();
+    }
+    if (current == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    state = State::kHeaders;
+    headerLineStart = true;
+    return kOk;
+  };
+
+  bool done = false;
   for (;;) {
-    const int64_t lineAt = source.Position();
-    const int n = source.ReadLine(line, kBodyLineLimit + 1);
+    const int n = source.ReadLine(line, kRead);
     if (n <= 0) break;
     const bool atStart = lineStart;
     lineStart = line[n - 1] == '\n';
-    if (atStart && n >= 2 + boundaryLength && line[0] == '-' && line[1] == '-' &&
-        std::memcmp(line + 2, boundary, static_cast<std::size_t>(boundaryLength)) == 0) {
-      const char after = n > 2 + boundaryLength ? line[2 + boundaryLength] : 0;
-      if (after == 0 || after == '\t' || after == '\n' || after == '\r' || after == ' ' || after == '-') {
-        (void)lineAt;
-        const int rc = close();
-        if (rc != kOk) return rc;
-        if (after == '-' && n > 3 + boundaryLength && line[3 + boundaryLength] == '-') return kOk;
-        if (first) {
-          current = parts.At(0);
-          first = false;
-        } else {
-          current = parts.AppendNew();
-          if (current == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-        }
-        state = State::kHeaders;
+    // A piece that filled the read (some streams give one byte less) and has
+    // no line end: more of the line may follow.
+    const bool cut = n >= kRead - 1 && !lineStart;
+    int rc = kOk;
+    if (!pending.IsEmpty()) {
+      // More of a line that began as a delimiter: blanks keep it one, a line
+      // end makes it one, anything else makes it content.
+      int i = 0;
+      while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i == n && cut) {
+        if (pending.AppendBytes(line, n) != kOk) return SetOutOfMemoryText(kOutOfMemory);
         continue;
       }
+      const bool end = i == n ? true
+                              : (line[i] == '\n' && i + 1 == n) ||
+                                    (line[i] == '\r' && ((i + 2 == n && line[i + 1] == '\n') || (i + 1 == n && !cut)));
+      const LineKind kind = ClassifyLine(pending.Data(), pending.Length(), Boundary, false);
+      ByteString held;
+      held.CopyFrom(pending);
+      pending.Clear();
+      if (end) {
+        rc = delimiter(kind, done);
+      } else {
+        rc = content(held.Data(), held.Length(), true);
+        if (rc == kOk) rc = content(line, n, false);
+      }
+      if (rc != kOk) return rc;
+      if (done) return kOk;
+      continue;
     }
-    switch (state) {
-      case State::kPreamble:
-        break;
-      case State::kHeaders:
-        if (atStart && IsBlankLine(line, n)) {
-          current->bodyOffset = source.Position();
-          const int rc = InterpretPartHeaders(*current);
-          if (rc != kOk) return rc;
-          state = State::kBody;
-          bodyBytes = 0;
-          lastTwo[0] = lastTwo[1] = 0;
-        } else if (AppendLineCrLf(current->headers, line, n) != kOk) {
-          return SetOutOfMemoryText(kOutOfMemory);
-        }
-        break;
-      case State::kBody:
-        bodyBytes += n;
-        if (n >= 2) {
-          lastTwo[0] = line[n - 2];
-        } else {
-          lastTwo[0] = lastTwo[1];
-        }
-        lastTwo[1] = line[n - 1];
-        break;
+    const LineKind kind = atStart ? ClassifyLine(line, n, Boundary, cut) : LineKind::kBody;
+    if (kind == LineKind::kMaybeDelimiter) {
+      if (pending.Assign(line, n) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      continue;
     }
+    rc = kind == LineKind::kBody ? content(line, n, atStart) : delimiter(kind, done);
+    if (rc != kOk) return rc;
+    if (done) return kOk;
+  }
+  if (!pending.IsEmpty()) {
+    // The data ended in the blanks after a delimiter.
+    const int rc = delimiter(ClassifyLine(pending.Data(), pending.Length(), Boundary, false), done);
+    if (rc != kOk || done) return rc;
   }
   const int rc = source.TakeError();
   if (rc != kOk) return SetError(rc, CodecFunctions::ErrorText(rc));
@@ -538,9 +599,11 @@ int MimeEngine::DecodePartBody(int code, CodecStream& source, CodecStream& sink)
       rc = CopyBody(source, sink);
       break;
     case kMimeQuotedPrintable:
+      // Hard line breaks stay as the message has them (CR LF or LF), as the
+      // other bodies keep theirs.
       sink.SetBinary(1);
-      source.SetBinary(0);
-      rc = CodecFunctions::QuotedPrintableDecode(source, sink, IgnoreInvalidQPEncoding);
+      source.SetBinary(1);
+      rc = CodecFunctions::QuotedPrintableDecode(source, sink, IgnoreInvalidQPEncoding, 1);
       break;
     case kMimeBase64:
       rc = CodecFunctions::Base64Decode(source, sink, 1, 0);
@@ -553,7 +616,12 @@ int MimeEngine::DecodePartBody(int code, CodecStream& source, CodecStream& sink)
     default:
       break;
   }
-  if (rc != kOk) SetLastErrorText(CodecFunctions::ErrorText(rc));
+  if (rc != kOk) {
+    // Every failure has a text; the decoders' own -1 has none of its own.
+    const char* text = CodecFunctions::ErrorText(rc);
+    if (*text == 0) text = code == kMimeQuotedPrintable ? "Invalid quoted-printable data." : "The body could not be decoded.";
+    SetLastErrorText(text);
+  }
   return rc;
 }
 
@@ -575,8 +643,9 @@ int MimeEngine::GetPartDecodedString(int i, const char*& data, int& length) {
     if (rc == kOk) {
       MemoryCodecStream sink(part->decodedContent.MutableData(), estimate);
       rc = DecodePartBody(part->encoding, *source, sink);
-      part->decodedContent.Resize(static_cast<int>(sink.Position()));
-      part->size = part->decodedContent.Length();
+      // A failed decode keeps nothing, so that the next read fails alike.
+      part->decodedContent.Resize(rc == kOk ? static_cast<int>(sink.Position()) : 0);
+      if (rc == kOk) part->size = part->decodedContent.Length();
     }
     delete source;
     if (!tempName.IsEmpty()) unlink(tempName.Data());
@@ -589,8 +658,12 @@ int MimeEngine::GetPartDecodedString(int i, const char*& data, int& length) {
 }
 
 const char* MimeEngine::GetPartDecodedFile(int i) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return "";
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) {
+    lastErrorCode = code;
+    return "";
+  }
   if (!part->decodedFile.IsEmpty()) return part->decodedFile.Data();
   CodecStream* source = nullptr;
   ByteString tempName;
@@ -628,7 +701,9 @@ const char* MimeEngine::GetPartDecodedFile(int i) {
     if (!outName.IsEmpty()) unlink(outName.Data());
     return "";
   }
-  if (part->decodedFile.CopyFrom(outName) != kOk) {
+  if (part->decodedFile.CopyFrom(outName) != kOk || madeFiles_.AppendText(outName.Data()) != kOk) {
+    unlink(outName.Data());
+    part->decodedFile.Clear();
     lastErrorCode = SetOutOfMemoryText(kOutOfMemory);
     return "";
   }

@@ -45,17 +45,22 @@ int MimeEngine::BuildMessageHeaders() {
   }
   ByteString& h = MessageHeadersString;
   if (parts.Count() == 1 && ForceMultipart == 0) {
-    const MimePart& part = *parts.At(0);
+    const MimePart* part0 = PartSlot(0);
+    if (part0 == nullptr) return kOutOfMemory;
+    const MimePart& part = *part0;
     if (ContentType.CopyFrom(part.contentType) != kOk || ContentTypeAttr.CopyFrom(part.contentTypeParams) != kOk ||
         h.AppendString(part.headers) != kOk) {
       return kOutOfMemory;
     }
   } else {
     if (ContentType.IsEmpty() && ContentType.Assign("multipart/mixed") != kOk) return kOutOfMemory;
-    if (ContentTypeAttr.Assign("boundary=\"") != kOk || ContentTypeAttr.AppendString(Boundary) != kOk ||
-        ContentTypeAttr.AppendChar('"') != kOk) {
-      return kOutOfMemory;
+    // The boundary as a quoted string ('"' and '\\' escaped).
+    if (ContentTypeAttr.Assign("boundary=\"") != kOk) return kOutOfMemory;
+    for (int i = 0; i < Boundary.Length(); ++i) {
+      if ((Boundary[i] == '"' || Boundary[i] == '\\') && ContentTypeAttr.AppendChar('\\') != kOk) return kOutOfMemory;
+      if (ContentTypeAttr.AppendChar(Boundary[i]) != kOk) return kOutOfMemory;
     }
+    if (ContentTypeAttr.AppendChar('"') != kOk) return kOutOfMemory;
     if (h.AppendText("Content-Type: ") != kOk || h.AppendString(ContentType) != kOk || h.AppendBytes("; ", 2) != kOk ||
         h.AppendString(ContentTypeAttr) != kOk) {
       return kOutOfMemory;
@@ -72,7 +77,9 @@ int MimeEngine::BuildMessageHeaders() {
 }
 
 int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
-  MimePart& part = *parts.At(i);
+  MimePart* slot = PartSlot(i);
+  if (slot == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  MimePart& part = *slot;
   const int count = parts.Count();
   const uint16_t step = static_cast<uint16_t>(100 / count);
   const CodecProgressCallback progress = OnProgress;
@@ -127,7 +134,9 @@ int MimeEngine::Encode(int action) {
   // Bodies known only by their place in a decoded message are decoded first,
   // before the sink (which may be that same file or Message) is touched.
   for (int i = 0; i < count; ++i) {
-    MimePart& part = *parts.At(i);
+    MimePart* slot = PartSlot(i);
+    if (slot == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    MimePart& part = *slot;
     if (part.decodedContent.IsEmpty() && part.decodedFile.IsEmpty() && part.inputStream == nullptr &&
         part.bodyOffset >= 1 && part.bodyLength >= 1) {
       const char* data = nullptr;
@@ -143,6 +152,9 @@ int MimeEngine::Encode(int action) {
   }
   if (Boundary.IsEmpty() && GenerateBoundary() != kOk) return SetOutOfMemoryText(kOutOfMemory);
   if (BuildMessageHeaders() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // With IncludeHeaders the headers are in the message itself, and a decode
+  // of it reads them there.
+  headersFromMessage_ = IncludeHeaders != 0;
   const bool multipart = !(count == 1 && ForceMultipart == 0);
 
   ByteString written;

@@ -1,5 +1,7 @@
 #include "codec/mime/mime_engine.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <iterator>
 
@@ -18,6 +20,7 @@ namespace {
 constexpr int kMaxBoundary = 80;
 constexpr char kInvalidPart[] = "Invalid PartIdx";
 constexpr char kInvalidHeaderIndex[] = "Invalid message header index.";
+constexpr char kLineBreakText[] = "A header value may not hold a line break.";
 
 struct ExtensionRow {
   const char* extension;
@@ -105,14 +108,39 @@ MimeEngine::MimeEngine() {
   ResetErrorState();
 }
 
-MimeEngine::~MimeEngine() = default;
+MimeEngine::~MimeEngine() {
+  for (int i = 0; i < madeFiles_.Count(); ++i) unlink(madeFiles_.Get(i));
+}
+
+bool HasBareLineBreak(const char* text) {
+  for (const char* p = text != nullptr ? text : ""; *p != 0; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    if (p[0] == '\r' && p[1] == '\n' && (p[2] == ' ' || p[2] == '\t')) {
+      ++p;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
 
 int MimeEngine::Store(ByteString& field, const char* text) {
   return field.Assign(text != nullptr ? text : "") == kOk ? kOk : kOutOfMemory;
 }
 
+int MimeEngine::StoreHeaderText(ByteString& field, const char* text) {
+  if (HasBareLineBreak(text)) return SetError(kMimeLineBreak, kLineBreakText);
+  return Store(field, text);
+}
+
+int MimeEngine::SetMessageHeadersString(const char* text) {
+  headersFromMessage_ = false;
+  return Store(MessageHeadersString, text);
+}
+
 int MimeEngine::SetBoundary(const char* text) {
   if (text == nullptr) text = "";
+  if (HasBareLineBreak(text)) return SetError(kMimeLineBreak, kLineBreakText);
   const std::size_t n = std::strlen(text);
   return Boundary.Assign(text, static_cast<int>(n > kMaxBoundary ? kMaxBoundary : n)) == kOk ? kOk : kOutOfMemory;
 }
@@ -168,6 +196,7 @@ int AppendHeaderLine(ByteString& out, const char* name, const char* value, const
 
 int MimeEngine::SetMessageHeaderField(int i, const char* text) {
   if (CheckMessageHeaderIndex(i) != kOk) return kArrayIndexOutOfRange;
+  if (HasBareLineBreak(text)) return SetError(kMimeLineBreak, kLineBreakText);
   ByteString rebuilt;
   int rc = kOk;
   WalkHeaders(headerScratch, MessageHeadersString, true, [&](int k, const ParsedHeader& h) {
@@ -175,11 +204,13 @@ int MimeEngine::SetMessageHeaderField(int i, const char* text) {
     return true;
   });
   if (rc != kOk) return rc;
+  headersFromMessage_ = false;
   return MessageHeadersString.CopyFrom(rebuilt) == kOk ? kOk : kOutOfMemory;
 }
 
 int MimeEngine::SetMessageHeaderValue(int i, const char* text) {
   if (CheckMessageHeaderIndex(i) != kOk) return kArrayIndexOutOfRange;
+  if (HasBareLineBreak(text)) return SetError(kMimeLineBreak, kLineBreakText);
   ByteString rebuilt;
   int rc = kOk;
   WalkHeaders(headerScratch, MessageHeadersString, true, [&](int k, const ParsedHeader& h) {
@@ -189,11 +220,13 @@ int MimeEngine::SetMessageHeaderValue(int i, const char* text) {
     return true;
   });
   if (rc != kOk) return rc;
+  headersFromMessage_ = false;
   return MessageHeadersString.CopyFrom(rebuilt) == kOk ? kOk : kOutOfMemory;
 }
 
 int MimeEngine::SetMessageHeaderCount(int n) {
   if (n < 0) n = 0;
+  if (n > VELQUOR_MIME_MAX_MESSAGE_HEADERS) return SetError(kMimeTooMany, "More than 10000 message headers.");
   ByteString rebuilt;
   int rc = kOk;
   const int have = WalkHeaders(headerScratch, MessageHeadersString, true, [&](int k, const ParsedHeader& h) {
@@ -205,6 +238,7 @@ int MimeEngine::SetMessageHeaderCount(int n) {
     rc = rebuilt.AppendBytes(":\r\n", 3) == kOk ? kOk : kOutOfMemory;
   }
   if (rc != kOk) return rc;
+  headersFromMessage_ = false;
   return MessageHeadersString.CopyFrom(rebuilt) == kOk ? kOk : kOutOfMemory;
 }
 
@@ -212,21 +246,31 @@ int MimeEngine::SetMessageHeaderCount(int n) {
 
 MimePart* MimeEngine::PartAt(int i, int* code) {
   ClearLastError();
-  MimePart* part = parts.At(i);
-  if (part == nullptr) {
+  if (i < 0 || i >= parts.Count()) {
     SetError(kMimeInvalidPartIndex, kInvalidPart);
     if (code != nullptr) *code = kMimeInvalidPartIndex;
+    return nullptr;
+  }
+  MimePart* part = PartSlot(i);
+  if (part == nullptr) {
+    SetOutOfMemoryText(kOutOfMemory);
+    if (code != nullptr) *code = kOutOfMemory;
   }
   return part;
 }
 
-int MimeEngine::SetPartCount(int n) { return parts.Resize(n); }
+int MimeEngine::SetPartCount(int n) {
+  if (n > VELQUOR_MIME_MAX_PARTS) return SetError(kMimeTooMany, kMimeTooManyPartsText);
+  return parts.ResizeEmpty(n);
+}
 
 int MimeEngine::RebuildHeaders(MimePart& part) { return part.BuildHeaders(CharsetMode); }
 
 int MimeEngine::SetPartText(int i, ByteString MimePart::*field, const char* text) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
+  if (HasBareLineBreak(text)) return SetError(kMimeLineBreak, kLineBreakText);
   if (Store(part->*field, text) != kOk) return kOutOfMemory;
   return RebuildHeaders(*part);
 }
@@ -242,29 +286,33 @@ int MimeEngine::SetPartContentDispositionAttr(int i, const char* t) {
 int MimeEngine::SetPartContentId(int i, const char* t) { return SetPartText(i, &MimePart::contentId, t); }
 
 int MimeEngine::SetPartFileName(int i, const char* text) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   if (Store(part->fileName, text) != kOk) return kOutOfMemory;
   return RebuildHeaders(*part);
 }
 
 int MimeEngine::SetPartName(int i, const char* text) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   if (Store(part->name, text) != kOk) return kOutOfMemory;
   return RebuildHeaders(*part);
 }
 
-int MimeEngine::SetPartEncoding(int i, int code) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
-  part->encoding = code;
+int MimeEngine::SetPartEncoding(int i, int encoding) {
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
+  part->encoding = encoding;
   return RebuildHeaders(*part);
 }
 
 int MimeEngine::SetPartHeaders(int i, const char* text) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   return Store(part->headers, text);
 }
 
@@ -294,8 +342,9 @@ int64_t MimeEngine::GetPartSize(int i) {
 }
 
 int MimeEngine::SetPartDecodedFile(int i, const char* path) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   if (path == nullptr) path = "";
   FileHandle file;
   if (file.OpenForRead(path, 0) != kOk) {
@@ -334,8 +383,9 @@ void ForgetDecodedFile(MimePart& part) {
 }  // namespace
 
 int MimeEngine::SetPartDecodedString(int i, const void* bytes, int length) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   if (bytes == nullptr || length < 0) length = 0;
   if (part->decodedContent.EqualsBytes(bytes, length)) return kOk;
   ForgetDecodedFile(*part);
@@ -356,7 +406,7 @@ int MimeEngine::SetPartDecodedString(int i, const void* bytes, int length) {
 }
 
 int MimeEngine::SetPartDecodedStringFromStream(int i, DataStream* stream) {
-  if (PartAt(i) == nullptr) return kMimeInvalidPartIndex;
+  if (int code = kOk; PartAt(i, &code) == nullptr) return code;
   ByteString collected;
   if (stream != nullptr) {
     char block[4096];
@@ -370,8 +420,9 @@ int MimeEngine::SetPartDecodedStringFromStream(int i, DataStream* stream) {
 }
 
 int MimeEngine::SetPartInputStream(int i, DataStream* stream) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   ForgetDecodedFile(*part);
   part->inputStream = stream;
   const int64_t length = stream != nullptr ? stream->GetLength() : 0;
@@ -380,8 +431,9 @@ int MimeEngine::SetPartInputStream(int i, DataStream* stream) {
 }
 
 int MimeEngine::SetPartDefaultsFromFileName(int i, const char* name) {
-  MimePart* part = PartAt(i);
-  if (part == nullptr) return kMimeInvalidPartIndex;
+  int code = kOk;
+  MimePart* part = PartAt(i, &code);
+  if (part == nullptr) return code;
   if (name == nullptr) name = "";
   part->encoding = kMimeBase64;
   const char* type = "application/octet-stream";
@@ -451,6 +503,7 @@ int MimeEngine::ResetComponent() {
   currentPartIndex = 0;
   decodeInputStream = nullptr;
   encodeOutputStream = nullptr;
+  headersFromMessage_ = false;
   ResetErrorState();
   return kOk;
 }

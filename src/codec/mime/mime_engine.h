@@ -14,6 +14,7 @@
 #include "foundation/containers/object_list.h"
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/component_event.h"
+#include "foundation/strings/string_list.h"
 #include "foundation/text/charset_string.h"
 #include "velquor/mime.h"
 
@@ -36,10 +37,15 @@ enum MimeResult : int {
   kMimeUnknownType = VELQUOR_MIME_ERR_UNKNOWN_TYPE,
   kMimeNoBoundary = VELQUOR_MIME_ERR_NO_BOUNDARY,
   kMimeFileNotFound = VELQUOR_MIME_ERR_FILE_NOT_FOUND,
+  kMimeLineBreak = VELQUOR_MIME_ERR_LINE_BREAK,
   kMimeTempFile = VELQUOR_MIME_ERR_TEMP_FILE,
   kMimeReadMessage = VELQUOR_MIME_ERR_READ_MESSAGE,
   kMimeStreamNotSeekable = VELQUOR_MIME_ERR_STREAM_NOT_SEEKABLE,
+  kMimeHeadersTooLong = VELQUOR_MIME_ERR_HEADERS_TOO_LONG,
+  kMimeTooMany = VELQUOR_MIME_ERR_TOO_MANY,
 };
+
+inline constexpr char kMimeTooManyPartsText[] = "More than 10000 parts.";
 
 // PerformAction's actions.
 enum MimeAction : int {
@@ -62,12 +68,15 @@ class MimeEngine : public ComponentBase {
 
   int Config(ConfigSetting* setting, const char*& result) override;
 
-  // Message fields. Null texts count as empty; 0 or 200.
+  // Message fields. Null texts count as empty; 0 or 200. The texts written
+  // into header lines (Boundary, ContentType, ContentTypeAttr) are refused
+  // with 284 when they hold a CR or LF that does not fold the line.
   int SetBoundary(const char* text);  // cut to 80 bytes
-  int SetContentType(const char* text) { return Store(ContentType, text); }
-  int SetContentTypeDirect(const char* text) { return Store(ContentType, text); }
-  int SetContentTypeAttr(const char* text) { return Store(ContentTypeAttr, text); }
-  int SetMessageHeadersString(const char* text) { return Store(MessageHeadersString, text); }
+  int SetContentType(const char* text) { return StoreHeaderText(ContentType, text); }
+  int SetContentTypeDirect(const char* text) { return StoreHeaderText(ContentType, text); }
+  int SetContentTypeAttr(const char* text) { return StoreHeaderText(ContentTypeAttr, text); }
+  // The host's header block: a decode then reads no header block of its own.
+  int SetMessageHeadersString(const char* text);
   int SetCharset(const char* text) { return Store(Charset, text); }
   int SetMessage(const void* bytes, int length);
 
@@ -77,12 +86,17 @@ class MimeEngine : public ComponentBase {
   int CheckMessageHeaderIndex(int i);
   const char* GetMessageHeaderField(int i);
   const char* GetMessageHeaderValue(int i);
+  // 284 for a text with a line break that does not fold it.
   int SetMessageHeaderField(int i, const char* text);
   int SetMessageHeaderValue(int i, const char* text);
+  // 288 above VELQUOR_MIME_MAX_MESSAGE_HEADERS.
   int SetMessageHeaderCount(int n);
 
   // Parts. Each per-part operation clears the last error first; an index
   // outside the list gives 280 with "Invalid PartIdx" (getters: "", 0, null).
+  // The setters of header texts (content type, disposition, their
+  // parameters, content id) refuse a line break that does not fold with 284.
+  // A part is made when it is first used; 288 above VELQUOR_MIME_MAX_PARTS.
   int SetPartCount(int n);
   int GetPartCount() const { return parts.Count(); }
   int SetPartContentType(int i, const char* text);
@@ -126,7 +140,8 @@ class MimeEngine : public ComponentBase {
   // data and length stay owned by the part.
   int GetPartDecodedString(int i, const char*& data, int& length);
   // The path of the part's decoded file (a new temporary file in
-  // TempFilePath on first use), "" on error. The file stays for the host.
+  // TempFilePath on first use), "" on error with the code in lastErrorCode.
+  // The files made here are removed when the engine goes.
   const char* GetPartDecodedFile(int i);
 
   // Decode and encode actions (MimeAction); 8 and above do nothing.
@@ -174,6 +189,11 @@ class MimeEngine : public ComponentBase {
 
  private:
   static int Store(ByteString& field, const char* text);
+  // Store, refusing a line break that does not fold (284).
+  int StoreHeaderText(ByteString& field, const char* text);
+  // The part at i, made when its slot is still empty; null when out of range
+  // or out of memory.
+  MimePart* PartSlot(int i) { return parts.Materialize(i); }
   // The part at i after clearing the last error; null (280 set) when out of range.
   MimePart* PartAt(int i, int* code = nullptr);
   // Sets a text field of part i and rebuilds its header block.
@@ -186,7 +206,13 @@ class MimeEngine : public ComponentBase {
   int InterpretMessageHeaders(bool& sawVersion);
   int InterpretPartHeaders(MimePart& part);
   int WalkMultipart(CodecStream& source, int64_t streamStart);
-  int SetPartNameFrom(MimePart& part, const char* params, bool rewritten, bool firstOnly);
+  // Appends a piece of a header line to a header block; 287 past its limit.
+  int AppendHeaderPiece(ByteString& block, const char* line, int n);
+  // Sets target from the parameter `name` of params when there is one (an
+  // RFC 2231 value as decoded, a plain one with its encoded words decoded).
+  int TakeParameter(const char* params, const char* name, EncodedWordText& target, bool* found = nullptr);
+  // A Content-Disposition: the disposition, its parameters, file name and name.
+  int TakeDisposition(MimePart& part, const char* main, const char* params);
   int OpenPartBody(MimePart& part, CodecStream*& source, ByteString& tempName);
   int DecodePartBody(int code, CodecStream& source, CodecStream& sink);
   static void OnProgress(void* context, int percent);
@@ -201,7 +227,16 @@ class MimeEngine : public ComponentBase {
 
   int progressAction_ = 0;
   int64_t streamStart_ = 0;  // where the decode input stream stood when the decode began
+  // MessageHeadersString came out of Message (read by a decode, or written
+  // into it by an encode with IncludeHeaders): the next decode reads the
+  // headers of its message afresh instead of keeping these.
+  bool headersFromMessage_ = false;
+  StringList madeFiles_;  // the decoded files made by GetPartDecodedFile
 };
+
+// True when text holds a CR or LF other than a CR LF followed by a blank or
+// tab (a folded line).
+bool HasBareLineBreak(const char* text);
 
 // The size of the decoded body estimated from its encoded length.
 int64_t MimeSizeEstimate(int encoding, int64_t encodedLength, int64_t unchanged);

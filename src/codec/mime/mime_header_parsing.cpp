@@ -1,9 +1,12 @@
 #include "codec/mime/mime_header_parsing.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <iterator>
 #include <string_view>
-#include <vector>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/string_list.h"
@@ -57,50 +60,6 @@ char* SplitName(char* block) {
     }
   }
   return nullptr;
-}
-
-// Trims the bytes of set from both ends of a copy of [begin, end).
-std::string_view TrimView(const char* begin, const char* end, const char* set) {
-  while (begin < end && std::strchr(set, *begin) != nullptr && *begin != 0) ++begin;
-  while (end > begin && std::strchr(set, end[-1]) != nullptr && end[-1] != 0) --end;
-  return std::string_view(begin, static_cast<std::size_t>(end - begin));
-}
-
-// The base name of a parameter name: before its first '*' unless that is its
-// first character.
-std::string_view BaseOf(std::string_view name) {
-  const std::size_t star = name.find('*');
-  return (star == std::string_view::npos || star == 0) ? name : name.substr(0, star);
-}
-
-// Orders two full parameter names: section numbers as numbers, everything
-// else byte by byte; true when a comes before b.
-bool SectionLess(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (IsDigit(static_cast<unsigned char>(a[i])) && IsDigit(static_cast<unsigned char>(b[j]))) {
-      std::size_t ei = i;
-      std::size_t ej = j;
-      while (ei < a.size() && a[ei] == '0') ++ei;
-      while (ej < b.size() && b[ej] == '0') ++ej;
-      std::size_t si = ei;
-      std::size_t sj = ej;
-      while (ei < a.size() && IsDigit(static_cast<unsigned char>(a[ei]))) ++ei;
-      while (ej < b.size() && IsDigit(static_cast<unsigned char>(b[ej]))) ++ej;
-      const std::string_view da = a.substr(si, ei - si);
-      const std::string_view db = b.substr(sj, ej - sj);
-      if (da.size() != db.size()) return da.size() < db.size();
-      if (da != db) return da < db;
-      i = ei;
-      j = ej;
-      continue;
-    }
-    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-    ++i;
-    ++j;
-  }
-  return a.size() - i < b.size() - j;
 }
 
 }  // namespace
@@ -193,6 +152,7 @@ int ClassifyTransferEncoding(const char* value) {
 char* ExtractParamValue(char* text) {
   if (text == nullptr) return kEmptyText;
   // Remove CR LF pairs; outside quotes the blanks of the folded line go too.
+  // Inside quotes a backslash takes the next byte as it stands.
   char* w = text;
   bool quoted = false;
   for (char* r = text; *r != 0;) {
@@ -203,50 +163,251 @@ char* ExtractParamValue(char* text) {
       }
       continue;
     }
+    if (quoted && r[0] == '\\' && r[1] != 0 && !(r[1] == '\r' && r[2] == '\n')) {
+      *w++ = *r++;
+      *w++ = *r++;
+      continue;
+    }
     if (*r == '"') quoted = !quoted;
     *w++ = *r++;
   }
   *w = 0;
   if (text[0] == '"') {
-    char* close = std::strchr(text + 1, '"');
-    if (close != nullptr) *close = 0;
-    return text + 1;
+    // The quoted string up to its closing quote, escapes resolved in place.
+    char* out = text;
+    for (char* r = text + 1; *r != 0 && *r != '"'; ++r) {
+      if (*r == '\\' && r[1] != 0) ++r;
+      *out++ = *r;
+    }
+    *out = 0;
+    return text;
   }
   char* semi = std::strchr(text, ';');
   if (semi != nullptr) *semi = 0;
   return text;
 }
 
-int JoinParamContinuations(const StringList& pieces, ByteString& out, int codePage) {
-  out.Clear();
-  for (int i = 0; i < pieces.Count(); ++i) {
-    if (out.AppendText(pieces.Get(i)) != kOk) return kOutOfMemory;
+namespace {
+
+bool IsParamSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The parameters of a parameter text: pieces separated by ';' outside quoted
+// strings, each "name [blanks] = [blanks] value" with the value a quoted
+// string (escapes resolved) or a run up to the next ';' (trailing blanks
+// cut). Pieces without a name or an '=' (the main value "attachment") are
+// skipped. Names keep their case. 0 or 200.
+int SplitParameters(const char* text, StringList& names, StringList& values) {
+  names.Clear();
+  values.Clear();
+  const char* p = text != nullptr ? text : "";
+  ByteString value;
+  for (;;) {
+    while (IsParamSpace(*p) || *p == ';') ++p;
+    if (*p == 0) return kOk;
+    const char* nameStart = p;
+    while (*p != 0 && *p != '=' && *p != ';' && *p != '"') ++p;
+    const char* nameEnd = p;
+    while (nameEnd > nameStart && IsParamSpace(nameEnd[-1])) --nameEnd;
+    const bool named = *p == '=' && nameEnd > nameStart;
+    if (*p == '=') ++p;
+    while (IsParamSpace(*p)) ++p;
+    // The value, up to the ';' that ends the piece.
+    const char* valueStart = p;
+    bool quoted = false;
+    while (*p != 0 && (quoted || *p != ';')) {
+      if (quoted && *p == '\\' && p[1] != 0) {
+        p += 2;
+        continue;
+      }
+      if (*p == '"') quoted = !quoted;
+      ++p;
+    }
+    if (!named) continue;
+    if (value.Assign(valueStart, static_cast<int>(p - valueStart)) != kOk) return kOutOfMemory;
+    char* v = ExtractParamValue(value.MutableData());
+    int length = static_cast<int>(std::strlen(v));
+    if (valueStart[0] != '"') {
+      while (length > 0 && IsParamSpace(v[length - 1])) --length;
+    }
+    if (names.AppendBytes(nameStart, static_cast<int>(nameEnd - nameStart)) != kOk ||
+        values.AppendBytes(v, length) != kOk) {
+      return kOutOfMemory;
+    }
   }
-  return CharsetConverter::DecodeRfc2231Value(out, codePage);
+}
+
+// A parameter name taken apart: its base name (before its first '*' unless
+// that is its first character) and its form, the plain name, the RFC 2231
+// extended form (base*) or a numbered section (base*N, or base*N* when
+// encoded).
+enum class NameForm : uint8_t { kPlain, kExtended, kSection };
+
+struct ParamEntry {
+  int index;  // in the name and value lists
+  int section;
+  NameForm form;
+  bool encoded;
+  std::string_view base;
+};
+
+ParamEntry Describe(int index, std::string_view name) {
+  ParamEntry e{index, 0, NameForm::kPlain, false, name};
+  const std::size_t star = name.find('*');
+  if (star == std::string_view::npos || star == 0) return e;
+  std::string_view rest = name.substr(star + 1);
+  if (rest.empty()) {
+    e.base = name.substr(0, star);
+    e.form = NameForm::kExtended;
+    e.encoded = true;
+    return e;
+  }
+  std::size_t digits = 0;
+  int number = 0;
+  while (digits < rest.size() && digits < 6 && IsDigit(static_cast<unsigned char>(rest[digits]))) {
+    number = number * 10 + (rest[digits] - '0');
+    ++digits;
+  }
+  rest.remove_prefix(digits);
+  // Anything else with a '*' ("a*b") is a plain name of its own.
+  if (digits == 0 || !(rest.empty() || rest == "*")) return e;
+  e.base = name.substr(0, star);
+  e.form = NameForm::kSection;
+  e.section = number;
+  e.encoded = !rest.empty();
+  return e;
+}
+
+int CompareBase(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  const int c = CompareNoCaseN(a.data(), b.data(), static_cast<int>(n));
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Appends the bytes of an RFC 2231 encoded value with its %XX escapes
+// decoded; a '%' that starts no escape stays as it stands. 0 or 200.
+int AppendPercentDecoded(ByteString& out, const char* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c == '%' && i + 2 < length) {
+      const int hi = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
+      const int lo = HexDigitValue(static_cast<unsigned char>(text[i + 2]));
+      if (hi >= 0 && lo >= 0) {
+        c = static_cast<char>(hi << 4 | lo);
+        i += 2;
+      }
+    }
+    if (out.AppendChar(c) != kOk) return kOutOfMemory;
+  }
+  return kOk;
+}
+
+// Appends an encoded piece; the first piece of a value may begin with
+// charset'language', whose charset is stored. 0 or 200.
+int AppendEncodedPiece(ByteString& out, const char* v, int length, bool first, ByteString& charset) {
+  if (first) {
+    const void* q1 = std::memchr(v, '\'', static_cast<std::size_t>(length));
+    if (q1 != nullptr) {
+      const char* a = static_cast<const char*>(q1);
+      const void* q2 = std::memchr(a + 1, '\'', static_cast<std::size_t>(v + length - a - 1));
+      if (q2 != nullptr) {
+        if (charset.Assign(v, static_cast<int>(a - v)) != kOk) return kOutOfMemory;
+        const char* b = static_cast<const char*>(q2) + 1;
+        length -= static_cast<int>(b - v);
+        v = b;
+      }
+    }
+  }
+  return AppendPercentDecoded(out, v, length);
+}
+
+// The value of one base name from its parameters (group: every entry of that
+// base name, in list order). The first entry decides: a plain value stands as
+// it is; an extended one is decoded; numbered sections are joined in number
+// order (the first of each number), the encoded ones decoded with the charset
+// of the first. Decoded bytes go from their charset into the code page.
+// 0 or 200.
+int ResolveGroup(ParamEntry* group, int n, const StringList& values, int codePage, ByteString& out, bool& extended) {
+  out.Clear();
+  extended = group[0].form != NameForm::kPlain;
+  int length = 0;
+  if (group[0].form == NameForm::kPlain) {
+    const char* v = values.GetWithLength(group[0].index, &length);
+    return out.Assign(v, length) == kOk ? kOk : kOutOfMemory;
+  }
+  ByteString charset;
+  int rc = kOk;
+  if (group[0].form == NameForm::kExtended) {
+    const char* v = values.GetWithLength(group[0].index, &length);
+    rc = AppendEncodedPiece(out, v, length, true, charset);
+  } else {
+    // Sections only, ordered by number and, within one number, by position.
+    int sections = 0;
+    for (int i = 0; i < n; ++i) {
+      if (group[i].form == NameForm::kSection) group[sections++] = group[i];
+    }
+    std::sort(group, group + sections, [](const ParamEntry& a, const ParamEntry& b) {
+      return a.section != b.section ? a.section < b.section : a.index < b.index;
+    });
+    for (int i = 0; i < sections && rc == kOk; ++i) {
+      if (i > 0 && group[i].section == group[i - 1].section) continue;
+      const char* v = values.GetWithLength(group[i].index, &length);
+      if (group[i].encoded) {
+        rc = AppendEncodedPiece(out, v, length, i == 0, charset);
+      } else if (out.AppendBytes(v, length) != kOk) {
+        rc = kOutOfMemory;
+      }
+    }
+  }
+  if (rc != kOk) return rc;
+  if (!charset.IsEmpty()) return CharsetConverter::ConvertFromCharset(out, charset.Data(), codePage);
+  return kOk;
+}
+
+// Appends text as the inside of a quoted string: '"' and '\' escaped.
+int AppendQuotedInside(ByteString& out, const char* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    if ((text[i] == '"' || text[i] == '\\') && out.AppendChar('\\') != kOk) return kOutOfMemory;
+    if (out.AppendChar(text[i]) != kOk) return kOutOfMemory;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int FindMimeParameter(const char* params, const char* name, int codePage, ByteString& value, bool& found,
+                      bool& extended) {
+  value.Clear();
+  found = false;
+  extended = false;
+  StringList names;
+  StringList values;
+  int rc = SplitParameters(params, names, values);
+  if (rc != kOk) return rc;
+  const std::string_view wanted = name != nullptr ? name : "";
+  const int count = names.Count();
+  std::unique_ptr<ParamEntry[]> group(new (std::nothrow) ParamEntry[count > 0 ? count : 1]);
+  if (!group) return kOutOfMemory;
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const ParamEntry e = Describe(i, names.Get(i));
+    if (CompareBase(e.base, wanted) == 0) group[n++] = e;
+  }
+  if (n == 0) return kOk;
+  found = true;
+  return ResolveGroup(group.get(), n, values, codePage, value, extended);
 }
 
 int ExpandRfc2231Params(const char* headerValue, ByteString& out, int codePage, bool& foundExtended,
                         StringList* names, StringList* values) {
-  const char* text = headerValue != nullptr ? headerValue : "";
-  const std::string_view all = TrimView(text, text + std::strlen(text), " \t\r\n");
   StringList nameList;
   StringList valueList;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t semi = all.find(';', start);
-    if (semi == std::string_view::npos) semi = all.size();
-    const std::string_view piece = all.substr(start, semi - start);
-    const std::size_t eq = piece.find('=');
-    if (eq != std::string_view::npos && eq != 0) {
-      const std::string_view name = TrimView(piece.data(), piece.data() + eq, " \t\r\n;");
-      const std::string_view val = TrimView(piece.data() + eq + 1, piece.data() + piece.size(), " \t\r;\"");
-      if (nameList.AppendBytes(name.data(), static_cast<int>(name.size())) != kOk ||
-          valueList.AppendBytes(val.data(), static_cast<int>(val.size())) != kOk) {
-        return kOutOfMemory;
-      }
-      if ((!name.empty() && name.back() == '*') || name.find("*0") != std::string_view::npos) foundExtended = true;
-    }
-    start = semi + 1;
+  int rc = SplitParameters(headerValue, nameList, valueList);
+  if (rc != kOk) return rc;
+  const int count = nameList.Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string_view name = nameList.Get(i);
+    if ((!name.empty() && name.back() == '*') || name.find("*0") != std::string_view::npos) foundExtended = true;
   }
   if (!foundExtended) {
     if (names != nullptr && names->CopyFrom(nameList) != kOk) return kOutOfMemory;
@@ -255,40 +416,46 @@ int ExpandRfc2231Params(const char* headerValue, ByteString& out, int codePage, 
   }
   if (names != nullptr) names->Clear();
   if (values != nullptr) values->Clear();
-  const int count = nameList.Count();
-  std::vector<bool> done(static_cast<std::size_t>(count), false);
-  for (int first = 0; first < count; ++first) {
-    if (done[static_cast<std::size_t>(first)]) continue;
-    const std::string_view base = BaseOf(nameList.Get(first));
-    // The parameters of this base name, ordered by full name.
-    std::vector<int> members;
-    for (int k = first; k < count; ++k) {
-      if (!done[static_cast<std::size_t>(k)] && BaseOf(nameList.Get(k)) == base) {
-        members.push_back(k);
-        done[static_cast<std::size_t>(k)] = true;
-      }
-    }
-    for (std::size_t a = 1; a < members.size(); ++a) {
-      for (std::size_t b = a; b > 0 && SectionLess(nameList.Get(members[b]), nameList.Get(members[b - 1])); --b) {
-        std::swap(members[b], members[b - 1]);
-      }
-    }
-    StringList pieces;
-    for (int k : members) {
-      if (pieces.AppendText(valueList.Get(k)) != kOk) return kOutOfMemory;
-    }
-    ByteString joined;
-    const int rc = JoinParamContinuations(pieces, joined, codePage);
+  out.Clear();
+  // The entries grouped by base name (any case), each group in list order;
+  // the groups are then written in the order in which their names first
+  // appear.
+  std::unique_ptr<ParamEntry[]> entries(new (std::nothrow) ParamEntry[count]);
+  std::unique_ptr<int[]> groupAt(new (std::nothrow) int[count]);  // group start, by first index; -1 otherwise
+  std::unique_ptr<int[]> groupSize(new (std::nothrow) int[count]);
+  if (!entries || !groupAt || !groupSize) return kOutOfMemory;
+  for (int i = 0; i < count; ++i) {
+    entries[i] = Describe(i, nameList.Get(i));
+    groupAt[i] = -1;
+  }
+  std::sort(entries.get(), entries.get() + count, [](const ParamEntry& a, const ParamEntry& b) {
+    const int c = CompareBase(a.base, b.base);
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  for (int start = 0; start < count;) {
+    int end = start + 1;
+    while (end < count && CompareBase(entries[end].base, entries[start].base) == 0) ++end;
+    groupAt[entries[start].index] = start;
+    groupSize[entries[start].index] = end - start;
+    start = end;
+  }
+  ByteString joined;
+  for (int i = 0; i < count; ++i) {
+    if (groupAt[i] < 0) continue;
+    ParamEntry* group = entries.get() + groupAt[i];
+    const std::string_view base = group[0].base;
+    bool extended = false;
+    rc = ResolveGroup(group, groupSize[i], valueList, codePage, joined, extended);
     if (rc != kOk) return rc;
-    if (!out.IsEmpty() && out.AppendBytes("\"; ", 3) != kOk) return kOutOfMemory;
+    if (!out.IsEmpty() && out.AppendBytes("; ", 2) != kOk) return kOutOfMemory;
     if (out.AppendBytes(base.data(), static_cast<int>(base.size())) != kOk || out.AppendBytes("=\"", 2) != kOk ||
-        out.AppendString(joined) != kOk) {
+        AppendQuotedInside(out, joined.Data(), joined.Length()) != kOk || out.AppendChar('"') != kOk) {
       return kOutOfMemory;
     }
     if (names != nullptr && names->AppendBytes(base.data(), static_cast<int>(base.size())) != kOk) return kOutOfMemory;
     if (values != nullptr && values->AppendBytes(joined.Data(), joined.Length()) != kOk) return kOutOfMemory;
   }
-  return out.AppendChar('"') == kOk ? kOk : kOutOfMemory;
+  return kOk;
 }
 
 int SanitizeFileName(ByteString& name) {

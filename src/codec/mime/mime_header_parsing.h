@@ -38,20 +38,27 @@ int ParseNextHeader(char* block, char** value, char** params, char** rest);
 // ignored, an abbreviation takes the first row it begins).
 int ClassifyTransferEncoding(const char* value);
 
-// The value of one parameter, given the text just after "name=": quoted or up
-// to the next ';'. Works in place; the result points into text.
+// The value of one parameter, given the text just after "name=": a quoted
+// string (backslash escapes resolved) or the text up to the next ';'. Works
+// in place; the result points into text.
 char* ExtractParamValue(char* text);
+
+// The parameter `name` of a parameter text ("a=1; b=\"x\""): names match
+// whole and in any case, blanks may stand around '=', and the first
+// parameter of that name decides its form: a plain value (quotes and escapes
+// resolved), or an RFC 2231 one (name*=charset'language'%XX, or numbered
+// sections name*0, name*1* ... joined in number order) decoded into the code
+// page. found is false when there is none; extended tells an RFC 2231 value.
+// 0 or 200.
+int FindMimeParameter(const char* params, const char* name, int codePage, ByteString& value, bool& found,
+                      bool& extended);
 
 // Reads the parameters of a header value into the name and value lists (when
 // given). When a name ends in '*' or holds "*0" the flag is set and out gets
-// every parameter once, continuations joined and RFC 2231 values decoded into
-// the code page: base="value"; base="value" ... Otherwise out is left as it
-// was. 0, 200, or the decoder's code.
+// every parameter once, as FindMimeParameter resolves it, as a quoted string:
+// base="value"; base="value" ... Otherwise out is left as it was. 0, 200.
 int ExpandRfc2231Params(const char* headerValue, ByteString& out, int codePage, bool& foundExtended,
                         StringList* names, StringList* values);
-
-// Joins the pieces in list order and decodes the whole as one RFC 2231 value.
-int JoinParamContinuations(const StringList& pieces, ByteString& out, int codePage);
 
 // Replaces bytes below 32, '"' and \ / : ? * < > | by '_'; 0.
 int SanitizeFileName(ByteString& name);

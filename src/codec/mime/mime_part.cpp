@@ -1,5 +1,7 @@
 #include "codec/mime/mime_part.h"
 
+#include <cstring>
+
 #include "codec/mime/mime_header_parsing.h"
 #include "foundation/core/result_codes.h"
 
@@ -7,10 +9,62 @@ namespace velquor {
 
 namespace {
 
-// Appends "name" as a header parameter; ASCII values are quoted as they are.
+// The bytes that RFC 2231 writes as themselves (attr-char); all others as %XX.
+bool IsAttributeChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr);
+}
+
+// A value that a quoted string cannot carry as it is: bytes of 128 and above
+// and control characters.
+bool NeedsExtendedForm(const ByteString& value) {
+  for (int i = 0; i < value.Length(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// Appends a name parameter: ASCII text as a quoted string ('"' and '\'
+// escaped); other text in the RFC 2231 form parameter*=charset''%XX..., in
+// UTF-8, or in charset mode 1 the Shift_JIS text as ISO-2022-JP on a line of
+// its own. 0 or 200.
 int AppendNameParameter(EncodedWordText& block, const char* parameter, const ByteString& value, int charsetMode) {
-  if (block.AppendChar(';') != kOk) return kOutOfMemory;
-  return block.EncodeHeaderText(parameter, value.Data(), value.Length(), charsetMode, "UTF-8", 0);
+  if (!NeedsExtendedForm(value)) {
+    if (block.AppendBytes("; ", 2) != kOk || block.AppendText(parameter) != kOk || block.AppendBytes("=\"", 2) != kOk) {
+      return kOutOfMemory;
+    }
+    for (int i = 0; i < value.Length(); ++i) {
+      const char c = value[i];
+      if ((c == '"' || c == '\\') && block.AppendChar('\\') != kOk) return kOutOfMemory;
+      if (block.AppendChar(c) != kOk) return kOutOfMemory;
+    }
+    return block.AppendChar('"') == kOk ? kOk : kOutOfMemory;
+  }
+  EncodedWordText bytes;
+  const char* charset = "UTF-8";
+  if (charsetMode == 1) {
+    if (bytes.AppendShiftJisAsJis(value.Data(), value.Length()) != kOk) return kOutOfMemory;
+    charset = "ISO-2022-JP";
+    if (block.AppendBytes(";\r\n\t", 4) != kOk) return kOutOfMemory;
+  } else {
+    if (bytes.Assign(value.Data(), value.Length()) != kOk || block.AppendBytes("; ", 2) != kOk) return kOutOfMemory;
+  }
+  if (block.AppendText(parameter) != kOk || block.AppendBytes("*=", 2) != kOk || block.AppendText(charset) != kOk ||
+      block.AppendBytes("''", 2) != kOk) {
+    return kOutOfMemory;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < bytes.Length(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (IsAttributeChar(c)) {
+      if (block.AppendChar(static_cast<char>(c)) != kOk) return kOutOfMemory;
+    } else {
+      const char escape[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+      if (block.AppendBytes(escape, 3) != kOk) return kOutOfMemory;
+    }
+  }
+  return kOk;
 }
 
 }  // namespace
@@ -34,8 +88,12 @@ int MimePart::BuildHeaders(int charsetMode) {
       return kOutOfMemory;
     }
   }
-  if (!contentDisposition.IsEmpty()) {
-    if (h.AppendText("Content-Disposition: ") != kOk || h.AppendString(contentDisposition) != kOk) return kOutOfMemory;
+  // A file name travels in the disposition: "attachment" when none is set.
+  if (!contentDisposition.IsEmpty() || !fileNameCopy.IsEmpty()) {
+    if (h.AppendText("Content-Disposition: ") != kOk ||
+        (contentDisposition.IsEmpty() ? h.AppendText("attachment") : h.AppendString(contentDisposition)) != kOk) {
+      return kOutOfMemory;
+    }
     if (!nameCopy.IsEmpty() && AppendNameParameter(h, "name", nameCopy, charsetMode) != kOk) return kOutOfMemory;
     if (!fileNameCopy.IsEmpty() && AppendNameParameter(h, "filename", fileNameCopy, charsetMode) != kOk) {
       return kOutOfMemory;

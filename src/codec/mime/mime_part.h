@@ -21,10 +21,13 @@ class MimePart {
   MimePart& operator=(const MimePart&) = delete;
 
   // Rebuilds the header block from the descriptive fields: Content-Type,
-  // Content-Id, Content-Disposition and Content-Transfer-Encoding lines, each
-  // ending in CR LF; name parameters with non-ASCII bytes become encoded words
-  // (folded ISO-2022-JP words in charset mode 1). A code without a name (7 and
-  // beyond) gets no Content-Transfer-Encoding line. 0 or 200.
+  // Content-Id, Content-Disposition (also, as "attachment", for a file name
+  // without a disposition) and Content-Transfer-Encoding lines, each ending
+  // in CR LF. Name parameters are quoted strings; names with bytes of 128 and
+  // above or control characters take the RFC 2231 form name*=UTF-8''%XX
+  // (in charset mode 1 the Shift_JIS text as ISO-2022-JP, on a line of its
+  // own). A code without a name (7 and beyond) gets no
+  // Content-Transfer-Encoding line. 0 or 200.
   int BuildHeaders(int charsetMode);
 
   int32_t encoding = 0;

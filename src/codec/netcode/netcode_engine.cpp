@@ -13,6 +13,16 @@
 
 namespace velquor {
 
+// The codec codes that the header names.
+static_assert(VELQUOR_NETCODE_ERR_SHORT_UU == kCodecShortUuFile && VELQUOR_NETCODE_ERR_CANNOT_CREATE == kCodecCannotCreate &&
+              VELQUOR_NETCODE_ERR_CANNOT_OPEN == kCodecCannotOpenRead && VELQUOR_NETCODE_ERR_FILE_EXISTS == kCodecFileExists &&
+              VELQUOR_NETCODE_ERR_NO_DECODING == kCodecNoDecoding && VELQUOR_NETCODE_ERR_YENC_CRC == kCodecYencCrcMismatch &&
+              VELQUOR_NETCODE_ERR_BAD_FORMAT == kCodecNoOutputLength &&
+              VELQUOR_NETCODE_ERR_INVALID_BASE64 == kCodecInvalidBase64 &&
+              VELQUOR_NETCODE_ERR_INVALID_BASE32 == kCodecInvalidBase32 && VELQUOR_NETCODE_ERR_ODD_HEX == kCodecOddHexDigits &&
+              VELQUOR_NETCODE_ERR_YENC_NO_BEGIN == kCodecYencBeginMissing &&
+              VELQUOR_NETCODE_ERR_YENC_SIZE == kCodecYencSizeMismatch);
+
 namespace {
 
 constexpr int kLastFormat = kNetCodePunycode;
@@ -158,11 +168,9 @@ int64_t NetCodeEngine::EstimateOutput(int format, int action, int64_t s) {
 }
 
 uint16_t NetCodeEngine::PrepareUuEncode(int64_t size) {
-  if (FileName.IsEmpty()) {
-    FileName.CopyFrom(DecodedFile);
-    const int slash = FileName.LastIndexOf("\\");
-    if (slash >= 0) FileName.DropFront(slash + 1);
-  }
+  // The begin line names the file, not where it lies here: the base name of
+  // DecodedFile (after its last "/" or "\\"), as uuencode writes it.
+  if (FileName.IsEmpty()) FileName.Assign(CodecFunctions::BaseName(DecodedFile.Data()));
   if (EncodedFile.IsEmpty() || MaxFileSize == 0) return 0;
   // A part limit that leaves no room for the part header makes one part.
   if (MaxFileSize <= 244) return 0;
@@ -209,7 +217,12 @@ int NetCodeEngine::RunCodec(int action, CodecStream& source, CodecStream& sink, 
     case kNetCodeQuotedPrintable: return CodecFunctions::QuotedPrintableEncode(source, sink, maxPart);
     case kNetCodeUrl: return CodecFunctions::UrlEncode(source, sink, URLUnreservedChars.Data());
     case kNetCodeJis: return CodecFunctions::JisEncode(source, sink, maxPart);
-    case kNetCodeYenc: return CodecFunctions::YencEncode(source, sink, EncodedFile.Data(), maxPart);
+    case kNetCodeYenc: {
+      // The header names the data: FileName, else the file it comes from,
+      // else the file it goes to.
+      const ByteString& name = !FileName.IsEmpty() ? FileName : (!DecodedFile.IsEmpty() ? DecodedFile : EncodedFile);
+      return CodecFunctions::YencEncode(source, sink, name.Data(), maxPart);
+    }
     case kNetCodeMd5: return CodecFunctions::Md5Digest(source, sink, maxPart, EncodeHash, upperCaseDigits);
     case kNetCodeSha1: return CodecFunctions::Sha1Digest(source, sink, maxPart, EncodeHash, upperCaseDigits);
     case kNetCodeSha256: return CodecFunctions::Sha256Digest(source, sink, maxPart, EncodeHash, upperCaseDigits);

@@ -113,8 +113,8 @@ class NetCodeEngine : public ComponentBase {
   void ResetRunSettings();
   // Calls the codec of the format between the two streams.
   int RunCodec(int action, CodecStream& source, CodecStream& sink, bool sinkIsFile, int hmacId, int hmacLength);
-  // The UUencode preparation of an encode: FileName from DecodedFile, and
-  // the number of parts.
+  // The UUencode preparation of an encode: FileName from the base name of
+  // DecodedFile when it is empty, and the number of parts.
   uint16_t PrepareUuEncode(int64_t size);
 };
 

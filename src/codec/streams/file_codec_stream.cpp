@@ -51,12 +51,29 @@ int FileCodecStream::FormatName(int32_t number) {
 }
 
 int FileCodecStream::CreateCurrent() {
-  // Exclusive creation unless overwriting is allowed, so that an existing file
-  // (or a link planted under its name) is never truncated behind the test.
-  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (overwrite_ != 0 ? O_TRUNC : O_EXCL);
-  descriptor_ = open(currentName_.CStr(), flags, 0600);
-  if (descriptor_ >= 0) return 0;
-  return errno == EEXIST ? kCodecFileExists : kCodecCannotCreate;
+  if (overwrite_ == 0) {
+    // Exclusive creation: an existing file, or a link planted under the
+    // name, is never written.
+    descriptor_ = open(currentName_.CStr(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor_ >= 0) return 0;
+    return errno == EEXIST ? kCodecFileExists : kCodecCannotCreate;
+  }
+  // Replacement: a new file beside the target, renamed over it at the end.
+  struct stat st;
+  if (lstat(currentName_.CStr(), &st) == 0 && S_ISDIR(st.st_mode)) return kCodecCannotCreate;
+  const int rc = replacement_.Open(currentName_.CStr());
+  if (rc == 200) return 200;
+  if (rc != 0) return kCodecCannotCreate;
+  descriptor_ = replacement_.File().Descriptor();
+  return 0;
+}
+
+void FileCodecStream::FinishWrite() {
+  if (descriptor_ >= 0 && fill_ > 0) WriteBuffer();
+  if (replacement_.IsOpen()) {
+    descriptor_ = -1;  // the replacement's own
+    if (replacement_.Commit(0600) != 0) Record(kCodecWriteFailed);
+  }
 }
 
 int FileCodecStream::AllocateBuffer(int64_t wanted) {
@@ -98,9 +115,13 @@ int FileCodecStream::Open(const char* name, int openFlags, int binary, int64_t e
   writeMode_ = (openFlags & (O_CREAT | O_WRONLY | O_RDWR)) != 0;
   totalSize_ = position_ = 0;
   if (writeMode_) {
-    const int rc = CreateCurrent();
-    if (rc != 0) return rc;
-    return AllocateBuffer(expectedSize);
+    int rc = CreateCurrent();
+    if (rc == 0) rc = AllocateBuffer(expectedSize);
+    if (rc != 0 && replacement_.IsOpen()) {
+      replacement_.Abandon();  // the target stays as it was
+      descriptor_ = -1;
+    }
+    return rc;
   }
   descriptor_ = open(currentName_.CStr(), openFlags | O_CLOEXEC);
   if (descriptor_ < 0) return kCodecCannotOpenRead;
@@ -133,7 +154,7 @@ void FileCodecStream::WriteBuffer() {
 
 int FileCodecStream::NextPart() {
   if (writeMode_) {
-    if (descriptor_ >= 0 && fill_ > 0) WriteBuffer();
+    FinishWrite();
     position_ = 0;
   }
   fill_ = consumed_ = 0;
@@ -252,7 +273,7 @@ int FileCodecStream::Flush() {
 }
 
 int FileCodecStream::Close() {
-  if (writeMode_ && descriptor_ >= 0 && fill_ > 0) WriteBuffer();
+  if (writeMode_) FinishWrite();
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
   ReleaseBuffer();

@@ -4,11 +4,15 @@
 // out000.UUE, out001.UUE, ...; a source spans all parts that exist, a sink
 // moves to the next one when the codec asks (NextPart).
 //
-// Output files are created with exclusive creation unless overwriting is
-// allowed (8 when the file exists), readable and writable by the owner only.
+// Output files are readable and writable by the owner only and never
+// written through a symbolic link: without Overwrite they are created
+// exclusively (8 when the name exists); with it the data goes to a new file
+// beside the target that takes the target's name when the part is done, so
+// that a link standing there is replaced, not followed.
 #pragma once
 
 #include "codec/streams/codec_stream.h"
+#include "foundation/io/temp_file.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
@@ -48,6 +52,9 @@ class FileCodecStream : public CodecStream {
   int FormatName(int32_t number);
   // Opens currentName_ for writing; 0, 3 or 8.
   int CreateCurrent();
+  // Ends the file being written: its buffer out, and with Overwrite the new
+  // file renamed over the target (6 when that fails).
+  void FinishWrite();
   // Writes the buffered bytes; records 6 on a failed or short write.
   void WriteBuffer();
   // One read() into the empty buffer: the byte count, 0 at the end, -1 on failure.
@@ -58,6 +65,7 @@ class FileCodecStream : public CodecStream {
   int32_t* partCounter_;
   uint16_t format_;
   int32_t descriptor_ = -1;
+  ReplacementFile replacement_;  // the file being written with Overwrite
   bool writeMode_ = false;
   ByteString prefix_;       // the name up to the run of '?', or the plain name
   int32_t digits_ = 0;      // length of the '?' run; 0 = no numbering

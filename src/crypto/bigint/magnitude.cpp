@@ -1,7 +1,13 @@
 #include <cstring>
 
 #include "crypto/bigint/big_magnitude.h"
+#include "crypto/bigint/limb_rows.h"
 #include "crypto/bigint/word_arith.h"
+#include "foundation/core/cpu_features.h"
+
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+#include <immintrin.h>
+#endif
 
 namespace velquor {
 
@@ -470,14 +476,15 @@ int BigMagnitude::DivideLimbs(const BigMagnitude& divisor, BigMagnitude& quotien
   const int n32 = divisor.length;
   const int m = (m32 + 1) / 2;
   const int n = (n32 + 1) / 2;
-  // u (m limbs), un (m + 1), v (n), vn (n), q (m - n + 1).
-  const int limbCount = 3 * m + n + 2;
+  // u (m limbs), un (m + 1), v (n), vn (n), q (m - n + 1), row (n).
+  const int limbCount = 3 * m + 2 * n + 2;
   uint32_t* block = AllocateWords(2 * limbCount);
   uint64_t* u = reinterpret_cast<uint64_t*>(block);
   uint64_t* un = u + m;  // m + 1 limbs
   uint64_t* v = un + m + 1;
   uint64_t* vn = v + n;
   uint64_t* q = vn + n;
+  uint64_t* row = q + (m - n + 1);
   bigint_detail::ToLimbs(words + offset, m32, u);
   bigint_detail::ToLimbs(divisor.words + divisor.offset, n32, v);
   const int s = __builtin_clzll(v[n - 1]);
@@ -495,6 +502,9 @@ int BigMagnitude::DivideLimbs(const BigMagnitude& divisor, BigMagnitude& quotien
   const u128 base = static_cast<u128>(1) << 64;
   const uint64_t top = vn[n - 1];
   const uint64_t second = vn[n - 2];
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+  const bool adx = n >= 8 && HasCpuFeature(kCpuAdx | kCpuBmi2);
+#endif
   for (int j = m - n; j >= 0; --j) {
     u128 num = (static_cast<u128>(un[j + n]) << 64) | un[j + n - 1];
     u128 qhat = num / top;
@@ -507,17 +517,33 @@ int BigMagnitude::DivideLimbs(const BigMagnitude& divisor, BigMagnitude& quotien
     const uint64_t qd = static_cast<uint64_t>(qhat);
     uint64_t carry = 0;
     uint64_t borrow = 0;
-    for (int i = 0; i < n; ++i) {
-      u128 p = static_cast<u128>(qd) * vn[i] + carry;
-      carry = static_cast<uint64_t>(p >> 64);
-      const uint64_t lo = static_cast<uint64_t>(p);
-      const uint64_t w = un[i + j];
-      const uint64_t d1 = w - lo;
-      const uint64_t b1 = w < lo;
-      const uint64_t d2 = d1 - borrow;
-      const uint64_t b2 = d1 < borrow;
-      un[i + j] = d2;
-      borrow = b1 | b2;
+#if defined(VELQUOR_LIMB_ROWS_ADX)
+    if (adx) {
+      // The row qd * vn by mulx, then subtracted on one borrow chain.
+      std::memset(row, 0, sizeof(uint64_t) * static_cast<std::size_t>(n));
+      carry = bigint_detail::AddMulRowAdx(row, vn, qd, n);
+      unsigned char b = 0;
+      for (int i = 0; i < n; ++i) {
+        unsigned long long d;
+        b = _subborrow_u64(b, un[i + j], row[i], &d);
+        un[i + j] = d;
+      }
+      borrow = b;
+    } else
+#endif
+    {
+      for (int i = 0; i < n; ++i) {
+        u128 p = static_cast<u128>(qd) * vn[i] + carry;
+        carry = static_cast<uint64_t>(p >> 64);
+        const uint64_t lo = static_cast<uint64_t>(p);
+        const uint64_t w = un[i + j];
+        const uint64_t d1 = w - lo;
+        const uint64_t b1 = w < lo;
+        const uint64_t d2 = d1 - borrow;
+        const uint64_t b2 = d1 < borrow;
+        un[i + j] = d2;
+        borrow = b1 | b2;
+      }
     }
     const u128 owed = static_cast<u128>(carry) + borrow;
     const bool negative = static_cast<u128>(un[j + n]) < owed;

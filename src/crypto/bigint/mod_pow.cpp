@@ -139,8 +139,13 @@ class PublicMontgomery {
     std::memcpy(t_, x, rowBytes);
     std::memset(t_ + n_, 0, rowBytes);
     MontgomeryReduceLimbs(t_, m_, n_, inv_, t_ + 2 * n_);
+    return Value(t_ + 2 * n_, words);
+  }
+
+  // x (n limbs, plain) as a BigInteger of `words` words.
+  static BigInteger Value(const uint64_t* x, int words) {
     uint32_t* out = AllocateWords(words);
-    FromLimbs(t_ + 2 * n_, out, words);
+    bigint_detail::FromLimbs(x, out, words);
     BigInteger result;
     result.AdoptWords(out, words, 1);
     return result;
@@ -193,9 +198,22 @@ BigInteger OddModPow(const BigInteger& base, const BigInteger& exponent, const B
   const PublicMontgomery mont(m, n, inv, t);
   const std::size_t rowBytes = sizeof(uint64_t) * static_cast<std::size_t>(n);
   mont.OddPowers(base, modulus, w, table, sq);
-  SlideWindow(
-      exponent, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); },
-      [&]() { mont.Square(acc); }, [&](int entry) { mont.Multiply(acc, table + entry * n, acc); });
+  auto run = [&](const BigInteger& e) {
+    SlideWindow(
+        e, ebits, w, [&](int entry) { std::memcpy(acc, table + entry * n, rowBytes); }, [&]() { mont.Square(acc); },
+        [&](int entry) { mont.Multiply(acc, table + entry * n, acc); });
+  };
+  if (w == 0 && ebits > 1 && exponent.IsOdd()) {
+    // Single-bit windows (65537) end in a product with the base: taken with
+    // the base outside Montgomery form, x^(e-1) R * x / R, it leaves the
+    // form too, and the final reduction is saved.
+    run(exponent.Subtract(BigInteger::One));
+    std::memset(sq, 0, rowBytes);
+    ToLimbs(base.words, base.length, sq);
+    mont.Multiply(acc, sq, acc);
+    return PublicMontgomery::Value(acc, modulus.length);
+  }
+  run(exponent);
   return mont.Leave(acc, modulus.length);
 }
 

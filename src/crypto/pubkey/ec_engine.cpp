@@ -60,6 +60,24 @@ BigInteger FromFixed(const FixedBigNum& value, int width, int& rc) {
   return rc == 0 ? UnsignedFromBytes(bytes) : BigInteger();
 }
 
+// out = x^-1 mod n (n prime, x in [1, n - 1], xFixed the same value): on
+// limbs modulo n for the named curves (x^(n - 2), whose running time follows
+// n only), else through the big integers, by ModPowSecret for a secret x and
+// by ModInverse for a public one.
+int InvertModOrder(const CurveValues& curve, const BigInteger& x, const FixedBigNum& xFixed, const BigInteger& n,
+                   bool secret, BigInteger& out) {
+  FixedBigNum inverse;
+  if (Point::InvertModOrder(curve.p, curve.a, xFixed, inverse) == 1) {
+    ByteString bytes;
+    const int rc = Point::ToBytes(inverse, bytes);
+    FixedBigNum::SetZero(inverse);
+    if (rc == 0) out = UnsignedFromBytes(bytes);
+    return rc;
+  }
+  if (secret) return x.ModPowSecret(n.Subtract(BigInteger(static_cast<int64_t>(2))), n, out);
+  return x.ModInverse(n, out);
+}
+
 // r and s of a DER signature in its one valid encoding (ReadStrictDerSignature):
 // 1 read, 0 DER outline but not canonical, -1 no DER.
 int ReadDerSignature(const uint8_t* sig, int32_t len, BigInteger& r, BigInteger& s) {
@@ -160,7 +178,6 @@ int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out
   const int nLen = (orderBits + 7) / 8;
   const BigInteger e = TruncatedDigest(hash, hashLength, orderBits);
   const BigInteger d = UnsignedFromBytes(key.privateScalar);
-  const BigInteger nMinus2 = n.Subtract(BigInteger(static_cast<int64_t>(2)));
   for (;;) {
     // k uniform in [1, n-1] by rejection: a reduced random value would favour
     // small nonces on orders far below a power of two.
@@ -168,28 +185,18 @@ int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out
     do {
       BigInteger::RandomBelow(k, n, random);
     } while (k.IsZero());
-    FixedBigNum kFixed, x1, y1, kInverseFixed;
+    FixedBigNum kFixed, x1, y1;
     int rc = ToFixed(k, nLen, kFixed);
     if (rc == 0) rc = Point::ScalarMultiply(curve.gx, curve.gy, curve.p, curve.a, kFixed, curve.reduction, x1, y1);
-    // k^-1 = k^(n-2) mod n, n prime: no branch on k. Named curves run it on
-    // limbs modulo n; any other order through the big-integer power.
-    const int limbInverse = rc == 0 ? Point::InvertModOrder(curve.p, curve.a, kFixed, kInverseFixed) : 0;
+    BigInteger r, kInverse, s;
+    if (rc == 0) rc = InvertModOrder(curve, k, kFixed, n, true, kInverse);
     FixedBigNum::SetZero(kFixed);
     if (rc != 0) return rc;
     if (x1.length == 0) continue;
-    BigInteger r, kInverse, s;
     const BigInteger x = FromFixed(x1, curve.fieldBytes, rc);
     if (rc == 0) rc = x.Mod(n, r);
     if (rc != 0) return rc;
     if (r.IsZero()) continue;
-    if (limbInverse == 1) {
-      ByteString inverseBytes;
-      rc = Point::ToBytes(kInverseFixed, inverseBytes);
-      FixedBigNum::SetZero(kInverseFixed);
-      if (rc == 0) kInverse = UnsignedFromBytes(inverseBytes);
-    } else {
-      rc = k.ModPowSecret(nMinus2, n, kInverse);
-    }
     if (rc == 0) rc = kInverse.Multiply(e.Add(d.Multiply(r))).Mod(n, s);
     if (rc != 0) return rc;
     if (s.IsZero()) continue;
@@ -226,7 +233,9 @@ int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (r.sign <= 0 || s.sign <= 0 || r.CompareTo(n) >= 0 || s.CompareTo(n) >= 0) return 0;
   const BigInteger e = TruncatedDigest(hash, hash == nullptr ? 0 : hashLength, n.BitLength());
   BigInteger w, u1, u2;
-  rc = s.ModInverse(n, w);
+  FixedBigNum sFixed;
+  rc = ToFixed(s, nLen, sFixed);
+  if (rc == 0) rc = InvertModOrder(curve, s, sFixed, n, false, w);
   if (rc == 0) rc = e.Multiply(w).Mod(n, u1);
   if (rc == 0) rc = r.Multiply(w).Mod(n, u2);
   if (rc != 0) return rc;

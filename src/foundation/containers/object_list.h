@@ -67,6 +67,29 @@ class ObjectList {
     return kOk;
   }
 
+  // As Resize, but the added slots stay null until Materialize fills them,
+  // so that a long list costs its pointer table only. 0, or 200 with the list
+  // unchanged.
+  int ResizeEmpty(int n) {
+    if (n < 0) n = 0;
+    const int count = Count();
+    if (n <= count) return Resize(n);
+    if (n > INT_MAX / kPointerSize) return kOutOfMemory;
+    return table_.SetLengthZeroFill(n * kPointerSize) == kOk ? kOk : kOutOfMemory;
+  }
+
+  // The element in slot i, made as a default T when the slot is null; null
+  // when i is out of range or the element cannot be made.
+  T* Materialize(int i) {
+    if (i < 0 || i >= Count()) return nullptr;
+    T* element = Load(i);
+    if (element == nullptr) {
+      element = new (std::nothrow) T();
+      if (element != nullptr) Store(i, element);
+    }
+    return element;
+  }
+
   // Deletes element i and moves the later pointers down. -1 when the slot is
   // null (nothing changes), 432 when i is out of range.
   int RemoveAt(int i) {

@@ -65,6 +65,11 @@ class PodArray {
 
   // Appends value in a new last slot. 0 or 200.
   int Append(T value) {
+    if (count_ < ElementCapacity()) {
+      std::memcpy(storage_.MutableData() + static_cast<std::size_t>(count_) * kWidth, &value, kWidth);
+      ++count_;
+      return kOk;
+    }
     if (count_ == INT_MAX) return kOutOfMemory;
     int rc = SetCount(count_ + 1);
     if (rc != kOk) return rc;

@@ -62,7 +62,7 @@ CapiValueSlot* CapiValueTable::CreateSlot(int index, int codePage) {
   return slot;
 }
 
-int CapiValueTable::SetSlot(int index, int codePage, char* text) {
+int CapiValueTable::SetSlotAnew(int index, int codePage, char* text) {
   if (index < 0 || index >= count_) return kFailed;
   CapiValueSlot* slot = slots_[index];
   if (slot == nullptr) {
@@ -72,12 +72,6 @@ int CapiValueTable::SetSlot(int index, int codePage, char* text) {
   slot->codePage = codePage;
   SlotPointAt(slot, text);
   return kOk;
-}
-
-CapiValueSlot* CapiValueTable::GetSlot(int index, int codePage) {
-  if (index < 0 || index >= count_) return nullptr;
-  if (slots_[index] != nullptr) return slots_[index];
-  return CreateSlot(index, codePage);
 }
 
 void CapiValueTable::Clear() {

@@ -42,15 +42,26 @@ class CapiValueTable {
   // -1 outside 0..count-1. An existing slot takes text (not owned) unless it
   // already holds that pointer; a missing slot is created with codePage and
   // text. 0, or 200 when the slot cannot be created.
-  int SetSlot(int index, int codePage, char* text);
+  // Inline: an event refills the same slot with the same text most times.
+  int SetSlot(int index, int codePage, char* text) {
+    if (index >= 0 && index < count_ && slots_[index] != nullptr && slots_[index]->text == text) {
+      slots_[index]->codePage = codePage;
+      return 0;
+    }
+    return SetSlotAnew(index, codePage, text);
+  }
   // NULL outside the table (or when no memory is left); creates an empty slot
   // on first use.
-  CapiValueSlot* GetSlot(int index, int codePage);
+  CapiValueSlot* GetSlot(int index, int codePage) {
+    if (index < 0 || index >= count_) return nullptr;
+    return slots_[index] != nullptr ? slots_[index] : CreateSlot(index, codePage);
+  }
   // Frees every slot and every owned copy.
   void Clear();
 
  private:
   CapiValueSlot* CreateSlot(int index, int codePage);
+  int SetSlotAnew(int index, int codePage, char* text);
 
   int count_;
   CapiValueSlot* slots_[kMaxEventArgs] = {};

@@ -170,7 +170,7 @@ bool ComponentApiBase::BeginEvent() {
   return true;
 }
 
-int ComponentApiBase::EndEvent(const EventInfo& info, int result) {
+int ComponentApiBase::EndFailedEvent(const EventInfo& info, int result) {
   if (result != 0 && base_->eventErrorText.IsEmpty()) {
     ReportEventHandlerError(result, info.name != nullptr ? info.name : "", !info.isError);
   }
@@ -185,11 +185,32 @@ int ComponentApiBase::FireEvent(const EventInfo& info, EventArg* args, int argc)
 
 int ComponentApiBase::FirePackedEvent(const EventInfo& info, int, void** argv, int argc) {
   if (argc < 0 || argc > kMaxEventArgs || argv == nullptr || !BeginEvent()) return 0;
-  // Integers and strings by value have no lengths, and nothing is copied
-  // back; the host gets its own length slots all the same (cleared whole: a
-  // few fixed stores cost less than a loop over argc).
+  // Integers and strings have no lengths; the host gets its own length slots
+  // all the same (cleared whole: a few fixed stores cost less than a loop
+  // over argc).
   int lens[kMaxEventArgs + 1] = {};
-  return EndEvent(info, sink_(context_, info.id, argc, argv, lens));
+  if (info.stringRefs == 0) return EndEvent(info, sink_(context_, info.id, argc, argv, lens));
+  return EndEvent(info, CallWithStringRefs(info, argv, argc, lens));
+}
+
+int ComponentApiBase::CallWithStringRefs(const EventInfo& info, void** argv, int argc, int* lens) {
+  // Each by-reference text goes to the host in its value slot, and comes back
+  // read through the table: the host may have overwritten argv[i].
+  const int codePage = base_->CodePage;
+  int stringRef = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (info.signature[i] != static_cast<char>(EventArgKind::kStringRef)) continue;
+    valueTable_.SetSlot(stringRef, codePage, static_cast<char*>(argv[i]));
+    argv[i] = valueTable_.GetSlot(stringRef, codePage);
+    ++stringRef;
+  }
+  const int r = sink_(context_, info.id, argc, argv, lens);
+  stringRef = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (info.signature[i] != static_cast<char>(EventArgKind::kStringRef)) continue;
+    argv[i] = const_cast<char*>(SlotText(valueTable_.GetSlot(stringRef++, codePage)));
+  }
+  return r;
 }
 
 void ComponentApiBase::KeepFirstFailure(int result) {

@@ -296,11 +296,19 @@ class ComponentApiBase : public ComponentEventInterface {
 
  private:
   int PackAndCall(const EventInfo& info, EventArg* args, int argc);
+  // The sink call of a packed event with by-reference strings (argv as
+  // FirePackedEvent takes and leaves it).
+  int CallWithStringRefs(const EventInfo& info, void** argv, int argc, int* lens);
   // Around the sink call of every event: BeginEvent clears the stored event
   // error (false when there is no sink); EndEvent reports a failed handler
   // and keeps the call's first failure. EndEvent returns result.
   bool BeginEvent();
-  int EndEvent(const EventInfo& info, int result);
+  int EndEvent(const EventInfo& info, int result) {
+    // The usual event: the handler succeeded and none failed before in this call.
+    if (result == 0 && !callFailed_) return 0;
+    return EndFailedEvent(info, result);
+  }
+  int EndFailedEvent(const EventInfo& info, int result);
   // After an event: keeps the first handler failure of the current call as
   // the event error, whatever later events of the call did.
   void KeepFirstFailure(int result);

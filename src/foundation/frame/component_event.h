@@ -27,8 +27,9 @@ struct Int {
   static constexpr char kLetter = static_cast<char>(EventArgKind::kInt);
   static constexpr bool kPacked = true;
   static EventArg Make(int32_t v) { return EventArg::Int(v); }
-  // The host's argument slot.
+  // The host's argument slot, and what the engine takes back from it.
   static void* Pack(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+  static void Unpack(int32_t, void*) {}
 };
 // A string (NULL reaches the host as an empty text).
 struct Text {
@@ -37,6 +38,7 @@ struct Text {
   static constexpr bool kPacked = true;
   static EventArg Make(const char* v) { return EventArg::Text(v); }
   static void* Pack(const char* v) { return v != nullptr ? const_cast<char*>(v) : g_emptyEventText; }
+  static void Unpack(const char*, void*) {}
 };
 // A byte array; the byte after the last one must be writable (it reads as
 // NUL while the host's handler runs).
@@ -67,10 +69,16 @@ struct IntRef {
 // A string that the host may replace; afterwards the pointer is the host's
 // text, valid until the next event, so the engine copies it at once.
 struct TextRef {
-  static constexpr bool kPacked = false;
+  static constexpr bool kPacked = true;
   using Param = const char*&;
   static constexpr char kLetter = static_cast<char>(EventArgKind::kStringRef);
   static EventArg Make(const char*& v) { return EventArg::TextRef(&v); }
+  // In the packed form the slot carries the text in and the host's text (NULL
+  // for none, read as empty) back out.
+  static void* Pack(const char* v) { return v != nullptr ? const_cast<char*>(v) : g_emptyEventText; }
+  static void Unpack(const char*& v, void* slot) {
+    v = slot != nullptr ? static_cast<const char*>(slot) : g_emptyEventText;
+  }
 };
 
 }  // namespace event_arg
@@ -83,7 +91,7 @@ class Event {
   static_assert(sizeof...(Args) <= kMaxEventArgs, "too many event arguments");
 
   constexpr explicit Event(MemberId id, EventRole role = EventRole::kOrdinary)
-      : info_{id.number, id.name, kSignature, role == EventRole::kError, id.constant} {}
+      : info_{id.number, id.name, kSignature, role == EventRole::kError, id.constant, CountStringRefs(kSignature)} {}
 
   constexpr const EventInfo& Info() const { return info_; }
   constexpr int Number() const { return info_.id; }
@@ -91,13 +99,18 @@ class Event {
   // Raises the event on the engine's component object (nothing when the
   // engine has none). Returns 0 whatever the host's handler did. The argument
   // kinds are the signature's by construction, so nothing is checked per call;
-  // an event of integers and strings by value is packed here, in the host's
-  // form, and needs no preparing or restoring afterwards.
+  // an event of integers and strings (by value or by reference) is packed
+  // here, in the host's form, and needs no preparing or restoring afterwards
+  // beyond taking back the by-reference texts.
   int Fire(ComponentBase& engine, typename Args::Param... args) const {
     if constexpr ((Args::kPacked && ...)) {
       if (engine.eventInterface == nullptr) return 0;
       void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
       engine.eventInterface->FirePackedEvent(info_, engine.CodePage, argv, static_cast<int>(sizeof...(Args)));
+      if constexpr (CountStringRefs(kSignature) > 0) {
+        int i = 0;
+        (Args::Unpack(args, argv[i++]), ...);
+      }
       return 0;
     } else {
       EventArg a[sizeof...(Args) + 1] = {Args::Make(args)...};

@@ -38,13 +38,27 @@ char g_emptyEventText[1] = {0};
 int ComponentEventInterface::FirePackedEvent(const EventInfo& info, int codePage, void** argv, int argc) {
   if (argc < 0 || argc > kMaxEventArgs || argv == nullptr) return 0;
   EventArg args[kMaxEventArgs];
+  const char* texts[kMaxEventArgs];
   for (int i = 0; i < argc; ++i) {
-    args[i] = info.signature[i] == static_cast<char>(EventArgKind::kInt)
-                  ? EventArg::Int(static_cast<int32_t>(reinterpret_cast<intptr_t>(argv[i])))
-                  : EventArg::Text(static_cast<const char*>(argv[i]));
+    switch (info.signature[i]) {
+      case static_cast<char>(EventArgKind::kInt):
+        args[i] = EventArg::Int(static_cast<int32_t>(reinterpret_cast<intptr_t>(argv[i])));
+        break;
+      case static_cast<char>(EventArgKind::kStringRef):
+        texts[i] = static_cast<const char*>(argv[i]);
+        args[i] = EventArg::TextRef(&texts[i]);
+        break;
+      default:
+        args[i] = EventArg::Text(static_cast<const char*>(argv[i]));
+        break;
+    }
   }
   SetEventCodePage(codePage);
-  return FireEvent(info, args, argc);
+  const int r = FireEvent(info, args, argc);
+  for (int i = 0; i < argc; ++i) {
+    if (args[i].kind == EventArgKind::kStringRef) argv[i] = const_cast<char*>(texts[i]);
+  }
+  return r;
 }
 
 int RaiseEvent(ComponentEventInterface* iface, int codePage, const EventInfo& info, EventArg* args, int argc) {

@@ -48,6 +48,7 @@ struct EventInfo {
   const char* signature;      // one EventArgKind letter per argument, in order
   bool isError = false;       // the component's Error event: a failed handler is reported through it
   const char* constant = "";  // the header constant that gave id, as spelt
+  int32_t stringRefs = 0;     // number of 'S' letters in signature (typed events count them)
 };
 
 // Number of by-reference string arguments in a signature (never null: typed
@@ -129,12 +130,15 @@ class ComponentEventInterface {
   virtual int FireEvent(const EventInfo& info, EventArg* args, int argc) = 0;
   // Sink id 2004. Returns the handler's result.
   virtual int FirePlatformRequest(int& request, int& count, void** values, int* lengths) = 0;
-  // Delivers an event whose arguments are all integers and strings by value
-  // (info.signature only 'i' and 's'), already in the form the host's sink
-  // takes: argv[i] the integer or the text (never NULL), argv[argc] NULL. The
-  // engine tells the code page here instead of through SetEventCodePage. This
-  // form unpacks the vector and goes through SetEventCodePage and FireEvent;
-  // component objects pass the vector to the sink as it is.
+  // Delivers an event whose arguments are integers and strings, by value or
+  // by reference (info.signature only 'i', 's' and 'S'; info.stringRefs the
+  // number of 'S'), already in the form the host's sink takes: argv[i] the
+  // integer or the text (never NULL), argv[argc] NULL. On return the slot of
+  // each by-reference string holds the text the host left (NULL for none).
+  // The engine tells the code page here instead of through SetEventCodePage.
+  // This form unpacks the vector and goes through SetEventCodePage and
+  // FireEvent; component objects pass the vector to the sink, each
+  // by-reference string through its value slot.
   virtual int FirePackedEvent(const EventInfo& info, int codePage, void** argv, int argc);
 };
 

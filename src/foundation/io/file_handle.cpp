@@ -55,8 +55,11 @@ int FileHandle::OpenForWrite(const char* path, int64_t offset, bool overwrite) {
   return kOk;
 }
 
-int FileHandle::OpenForAppend(const char* path) {
-  if (CreateNew(path) != kOk && OpenDescriptor(path, O_RDWR, kFileMode) < 0) return kFileCannotCreate;
+int FileHandle::OpenForAppend(const char* path, bool ownerOnly) {
+  const int mode = ownerOnly ? kPrivateMode : kFileMode;
+  if (OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL, mode) < 0 && OpenDescriptor(path, O_RDWR, mode) < 0) {
+    return kFileCannotCreate;
+  }
   if (Seek(0, SEEK_END) < 0) return Fail(kFileCannotPosition);
   return kOk;
 }

@@ -33,8 +33,10 @@ class FileHandle {
   // Overwrite with offset 0: create or truncate. Otherwise open for reading
   // and writing (created when missing, not truncated) at the offset. 0, 4, 8.
   int OpenForWrite(const char* path, int64_t offset, bool overwrite);
-  // Creates the file or opens the existing one, positioned at its end. 0, 4, 8.
-  int OpenForAppend(const char* path);
+  // Creates the file or opens the existing one, positioned at its end; a
+  // file created with ownerOnly is readable and writable by its owner alone
+  // (an existing file keeps its permissions). 0, 4, 8.
+  int OpenForAppend(const char* path, bool ownerOnly = false);
   // Opens read-only, at the offset when it is not 0. 0, 3 (also for a
   // directory), 8.
   int OpenForRead(const char* path, int64_t offset);

@@ -72,9 +72,9 @@ int ReplacementFile::Open(const char* target) {
   return CreateTempFile(file_, temp_, "", directory.CStr());
 }
 
-int ReplacementFile::Commit() {
+int ReplacementFile::Commit(int mode) {
   if (!file_.IsOpen()) return EBADF;
-  fchmod(file_.Descriptor(), 0644);
+  fchmod(file_.Descriptor(), static_cast<mode_t>(mode));
   file_.Close();
   if (std::rename(temp_.CStr(), target_.CStr()) != 0) {
     const int error = errno;

@@ -38,9 +38,9 @@ class ReplacementFile {
   int Open(const char* target);
   FileHandle& File() { return file_; }
   bool IsOpen() const { return file_.IsOpen(); }
-  // Closes the file, gives it mode 0644 and renames it over the target.
+  // Closes the file, gives it the mode and renames it over the target.
   // 0, or the system error number (the temporary file is then removed).
-  int Commit();
+  int Commit(int mode = 0644);
   // Closes and removes the temporary file; nothing when none is open.
   void Abandon();
 

@@ -137,6 +137,7 @@ int JsonEngine::FeedInput() {
 
 int JsonEngine::Parse() {
   parser.CodePage = CodePage;
+  parser.ValidateValues = Validate;
   if (parser.InputFormat() != 0 && parser.BuildDOM) {
     return SetError(kJsonInvalidArgument, "When InputFormat is not SINGLE(0), BuildDOM should be set to false.");
   }
@@ -350,15 +351,21 @@ int JsonEngine::PutToken(const char* text, int kind) {
 
 // ---- Tree operations ------------------------------------------------------
 
+// JSON text given to the edits below is read under Validate as Parse reads it.
 int JsonEngine::InsertProperty(const char* name, const char* value, int valueType, int position) {
+  parser.ValidateValues = Validate;
   return ParserError(parser.InsertProperty(name, value, valueType, position));
 }
 int JsonEngine::InsertValue(const char* value, int valueType, int position) {
+  parser.ValidateValues = Validate;
   return ParserError(parser.InsertValue(value, valueType, position));
 }
 int JsonEngine::Remove() { return ParserError(parser.RemoveCurrent()); }
 int JsonEngine::SetName(const char* name) { return ParserError(parser.SetCurrentName(name)); }
-int JsonEngine::SetValue(const char* value, int valueType) { return ParserError(parser.SetCurrentValue(value, valueType)); }
+int JsonEngine::SetValue(const char* value, int valueType) {
+  parser.ValidateValues = Validate;
+  return ParserError(parser.SetCurrentValue(value, valueType));
+}
 int JsonEngine::SetXPath(const char* path) {
   if (path == nullptr || path[0] == 0) return kOk;
   return ParserError(parser.SetXPath(path));

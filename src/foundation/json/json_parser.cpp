@@ -133,8 +133,8 @@ int DecodeEscapes(const char* in, int len, char* out, byte_scan::Level level) {
             o = PutUtf8(o, 0xFFFD);
           } else if (unit >= 0xDC00 && unit < 0xE000) {
             o = PutUtf8(o, 0xFFFD);
-          } else if (unit != 0) {
-            o = PutUtf8(o, unit);
+          } else {
+            o = PutUtf8(o, unit);  // \u0000 too: texts keep their lengths
           }
           continue;
         }
@@ -149,6 +149,107 @@ int DecodeEscapes(const char* in, int len, char* out, byte_scan::Level level) {
   return static_cast<int>(o - out);
 }
 
+// The walk of IsJsonStringBody over a body that holds a control byte or a
+// backslash: from one to the next, 16 bytes a step.
+bool CheckStringEscapes(const char* p, int n, byte_scan::Level level) {
+  int i = 0;
+  for (;;) {
+    if (n - i >= 16) {
+      const uint32_t bits = byte_scan::MaskWithControls16(p + i, '\\', '\\', '\\', level);
+      if (bits == 0) {
+        i += 16;
+        continue;
+      }
+      i += __builtin_ctz(bits);
+    } else {
+      while (i < n && static_cast<unsigned char>(p[i]) >= 0x20 && p[i] != '\\') ++i;
+      if (i >= n) return true;
+    }
+    if (static_cast<unsigned char>(p[i]) < 0x20 || ++i >= n) return false;
+    switch (p[i]) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        ++i;
+        break;
+      case 'u':
+        if (n - i < 5) return false;
+        for (int k = 1; k <= 4; ++k) {
+          if (HexDigitValue(static_cast<unsigned char>(p[i + k])) < 0) return false;
+        }
+        i += 5;
+        break;
+      default:
+        return false;
+    }
+  }
+}
+
+// The body of a string as RFC 8259 writes it: no control characters, and
+// only the escapes \" \\ \/ \b \f \n \r \t and \u with four hex digits.
+// Most bodies hold neither a control byte nor a backslash, which masks of 16
+// bytes tell: one for a short body when the input goes on 16 bytes from its
+// start (end is the end of the input), else one a step and the last bytes
+// one by one.
+inline __attribute__((always_inline)) bool IsJsonStringBody(const char* p, int n, const char* end,
+                                                             byte_scan::Level level) {
+  uint32_t special = 0;
+  if (n < 16 && end - p >= 16) {
+    special = byte_scan::MaskWithControls16(p, '\\', '\\', '\\', level) & ((1u << n) - 1);
+  } else {
+    int at = 0;
+    for (; n - at >= 16; at += 16) special |= byte_scan::MaskWithControls16(p + at, '\\', '\\', '\\', level);
+    for (; at < n; ++at) {
+      const unsigned char c = static_cast<unsigned char>(p[at]);
+      special |= static_cast<uint32_t>(c < 0x20) | static_cast<uint32_t>(c == '\\');
+    }
+  }
+  return special == 0 || CheckStringEscapes(p, n, level);
+}
+
+// A number as RFC 8259 writes it, given bytes that are all number
+// characters: for one of up to 32 bytes with the input going on as far from
+// its start, from the places of its signs, points and exponent marks alone
+// (the bytes between them are digits); else by IsJsonNumber.
+inline __attribute__((always_inline)) bool IsJsonNumberText(const char* p, int n, const char* end,
+                                                             byte_scan::Level level) {
+  const int span = n <= 16 ? 16 : 32;
+  if (n > 32 || end - p < span) return IsJsonNumber(p, n);
+  auto marksOf = [&](const char* at) {
+    return byte_scan::Mask16(at, '.', 'e', 'E', level) | byte_scan::Mask16(at, '-', '+', '+', level);
+  };
+  uint32_t marks = marksOf(p);
+  if (span == 32) marks |= marksOf(p + 16) << 16;
+  if (n < 32) marks &= (1u << n) - 1;
+  int i = 0;
+  if (p[0] == '-') {
+    marks &= ~1u;
+    i = 1;
+  }
+  // The integer: digits up to the next mark, no leading zero.
+  int next = marks != 0 ? __builtin_ctz(marks) : n;
+  if (next == i || (p[i] == '0' && next - i > 1)) return false;
+  if (next == n) return true;
+  if (p[next] == '.') {
+    marks &= marks - 1;
+    const int after = marks != 0 ? __builtin_ctz(marks) : n;
+    if (after == next + 1) return false;
+    next = after;
+    if (next == n) return true;
+  }
+  if (p[next] != 'e' && p[next] != 'E') return false;
+  marks &= marks - 1;
+  int j = next + 1;
+  if (marks != 0 && __builtin_ctz(marks) == j) {
+    if (p[j] != '+' && p[j] != '-') return false;
+    marks &= marks - 1;
+    ++j;
+  }
+  return marks == 0 && j < n;
+}
+
+const char kBadNumber[] = "Invalid JSON number.";
+const char kBadString[] = "Invalid JSON string.";
+const char kBadLiteral[] = "Invalid JSON literal.";
+
 }  // namespace
 
 JsonParser::JsonParser() { ResetParser(); }
@@ -157,8 +258,13 @@ JsonParser::~JsonParser() {
   if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
 }
 
+int JsonParser::NestFailure() {
+  if (depth_ >= VELQUOR_JSON_MAX_DEPTH) return SetError(VELQUOR_JSON_ERR_TOO_DEEP, "The document nests deeper than 10000 levels.");
+  return SetOutOfMemoryText(kOutOfMemory);
+}
+
 bool JsonParser::GrowNest() {
-  // Depth costs a byte here and a node in the tree; only memory bounds it.
+  // Depth costs a byte here and a node in the tree; PushNest bounds it.
   if (nestCapacity_ > (1 << 30)) return false;
   int32_t capacity = nestCapacity_ == 0 ? 99 : nestCapacity_ * 2;
   char* grown = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity)));
@@ -316,7 +422,7 @@ int JsonParser::OpenItem(int kind, int pos) {
 
 int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
   if (!isComma) {
-    if (!PushNest(static_cast<char>(kind))) return SetError(10000, "");
+    if (!PushNest(static_cast<char>(kind))) return NestFailure();
     if (!rootStarted_) {
       int rc = NewRoot(bracketPos);
       if (rc != kOk) return rc;
@@ -396,6 +502,16 @@ int JsonParser::CloseElement(int type, int endPos) {
 int JsonParser::ScalarDone(const char* buf, int start, int end, int type, bool sawEscape) {
   const char* raw = buf + start;
   int length = end - start;
+  if (ValidateValues != 0) {
+    const byte_scan::Level level = static_cast<byte_scan::Level>(scanLevel_);
+    if (type == kJsonNumber && !IsJsonNumber(raw, length)) return Fail(kBadNumber);
+    if (type == kJsonString && (length < 2 || !IsJsonStringBody(raw + 1, length - 2, raw + length, level))) return Fail(kBadString);
+    if ((type == kJsonBoolean || type == kJsonNull) && !((length == 4 && (std::memcmp(raw, "true", 4) == 0 ||
+                                                                            std::memcmp(raw, "null", 4) == 0)) ||
+                                                         (length == 5 && std::memcmp(raw, "false", 5) == 0))) {
+      return Fail(kBadLiteral);
+    }
+  }
   const char* text = nullptr;
   if (BuildDOM) {
     JsonNode* n = scalarRoot_ ? root_ : cursor_;
@@ -505,6 +621,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   // those misses (a small document is then read from cache).
   for (int at = p; at < n && at - p < 4096; at += 64) __builtin_prefetch(buf + at);
   const bool stripQuotes = (StringProcessingOptions & 1) != 0;
+  const bool validate = ValidateValues != 0;
   // Whitespace a byte at a time: runs are short, and a scan of 16 bytes
   // measured slower here.
   auto skipWs = [&] {
@@ -581,6 +698,11 @@ value: {
   cur->valueStart = p;
   if (c == '"') {
     if (!storeString(false, cur->value)) goto out;
+    // A value Validate refuses goes back to the full path, which says why.
+    if (validate && !IsJsonStringBody(buf + start + 1, p - start - 2, buf + n, level)) {
+      p = start;
+      goto out;
+    }
     cur->type = kJsonString;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
@@ -596,6 +718,10 @@ value: {
       p = start;
       goto out;
     }
+    if (validate && !IsJsonNumberText(buf + start, p - start, buf + n, level)) {
+      p = start;
+      goto out;
+    }
     const bool stored = p - start < 16 && n - start >= 16
                             ? doc_.arena.CopyShortText(buf + start, p - start, cur->value)
                             : doc_.SetText(cur->value, buf + start, p - start);
@@ -608,7 +734,7 @@ value: {
   } else if (c == '{' || c == '[') {
     int kind = c == '{' ? kKindObject : kKindArray;
     if (!PushNest(static_cast<char>(kind))) {
-      rc = SetError(10000, "");
+      rc = NestFailure();
       goto out;
     }
     cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
@@ -648,7 +774,7 @@ value: {
     while (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0 && p - start <= 5) ++p;
     int len = p - start;
     int type = -1;
-    if (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) != 0) {
+    if (p < n && (kClass.c[static_cast<unsigned char>(buf[p])] & 5) != 0 && !validate) {
       if (len == 4 && CompareNoCaseN(buf + start, "true", 4) == 0) type = kJsonBoolean;
       if (len == 5 && CompareNoCaseN(buf + start, "false", 5) == 0) type = kJsonBoolean;
       if (len == 4 && CompareNoCaseN(buf + start, "null", 4) == 0) type = kJsonNull;
@@ -675,7 +801,12 @@ member: {
   if (p >= n) goto out;
   if (buf[p] == '}') goto after;
   if (buf[p] != '"') goto out;
+  const int nameAt = p;
   if (!storeString(true, cur->name)) goto out;
+  if (validate && !IsJsonStringBody(buf + nameAt + 1, p - nameAt - 2, buf + n, level)) {
+    p = nameAt;
+    goto out;
+  }
   lastSig_ = '"';
   goto colon;
 }
@@ -903,6 +1034,10 @@ int JsonParser::Run(const char* buf, int n) {
         if (state_ == 6) {
           const char* raw = buf + tokenBegin_ + 1;
           int len = p - tokenBegin_ - 2;
+          if (ValidateValues != 0 && !IsJsonStringBody(raw, len, raw + len, static_cast<byte_scan::Level>(scanLevel_))) {
+            rc = Fail(kBadString);
+            break;
+          }
           if (BuildDOM && cursor_ != nullptr) {
             rc = StoreProcessed(cursor_, raw, len, sawEscape_, cursor_->name);  // a name
             if (rc != kOk) break;

@@ -135,9 +135,9 @@ class JsonParser : public ErrorHolder {
   const ByteString& XPathText() const { return xpath_; }
 
   // Writer helpers bound to this parser's options.
-  // A stored name or value prepared for output (see StringProcessingOptions);
-  // points into a scratch buffer valid until the next call, or at text.
-  const char* QuoteString(const char* text, bool isName);
+  // A stored name or value prepared for output (see StringProcessingOptions):
+  // appended to out. 0 or 200.
+  int AppendQuoted(const JsonText& text, bool isName, ByteString& out);
   // out = JSON of node's subtree; indent NULL compact, else indented. 0, 432, 200.
   int SerializeNode(const JsonNode* node, const char* indent, ByteString& out);
 
@@ -151,6 +151,11 @@ class JsonParser : public ErrorHolder {
   int32_t XpathNotation = 0;
   int32_t EscapeForwardSlashes = 1;
   int32_t CodePage = 0;  // code page of the texts the writer escapes, given by the JSON engine
+  // Values as RFC 8259 writes them: numbers of its grammar, lower-case
+  // literals, strings without control characters and with its escapes only
+  // (anything else is 10232). The lenient forms (comments, trailing commas,
+  // record formats) stay. The JSON engine sets it from Validate.
+  int32_t ValidateValues = 0;
   ByteString recordStart;
   ByteString recordEnd;
 
@@ -209,13 +214,16 @@ class JsonParser : public ErrorHolder {
   bool docStarted_ = false;
   bool rootStarted_ = false;  // the document's top-level element has begun
   bool anyInput_ = false;
-  // The open containers, one byte each (2 object, 3 array); depth_ of them.
+  // The open containers, one byte each (2 object, 3 array); depth_ of them,
+  // at most VELQUOR_JSON_MAX_DEPTH.
   bool PushNest(char kind) {
-    if (depth_ == nestCapacity_ && !GrowNest()) return false;
+    if (depth_ >= VELQUOR_JSON_MAX_DEPTH || (depth_ == nestCapacity_ && !GrowNest())) return false;
     nest_[depth_++] = kind;
     return true;
   }
   bool GrowNest();
+  // The failure of PushNest: 10000 at the depth limit, else 200.
+  int NestFailure();
   char* nest_ = nullptr;
   int32_t nestCapacity_ = 0;
   int32_t depth_ = 0;

@@ -77,6 +77,7 @@ int JsonParser::MakeNodeFromJson(const char* value, int valueType, JsonNode* nod
   scratch.BuildDOM = 1;
   scratch.CacheContent = 1;
   scratch.StringProcessingOptions = StringProcessingOptions;
+  scratch.ValidateValues = ValidateValues;
   int rc = scratch.ParseChunk(value);
   if (rc == kOk) rc = scratch.FinishParse();
   if (rc == kOutOfMemory || rc == 10000) return SetError(rc, scratch.lastErrorText.Data());  // memory, not the value

@@ -136,51 +136,67 @@ int NormalizeNumberValue(const char* text, ByteString& out) {
   return IsJsonNumber(out.Data(), out.Length()) ? kOk : kNotANumber;
 }
 
+namespace {
+
+// number = [ "-" ] int [ frac ] [ exp ]; int = "0" / digit1-9 *DIGIT, as a
+// table of states (0 start, 1 after "-", 2 after a leading "0", 3 in the
+// integer, 4 after ".", 5 in the fraction, 6 after "e", 7 after its sign, 8
+// in the exponent, 9 refused) by the class of the byte (0 "0", 1 "1"-"9", 2
+// "-", 3 "+", 4 ".", 5 "e" or "E", 6 anything else). A table step a byte,
+// without a branch, for the numbers that the parser checks.
+struct NumberGrammar {
+  uint8_t byteClass[256];
+  uint8_t next[10][7];
+  constexpr NumberGrammar() : byteClass(), next() {
+    for (int c = 0; c < 256; ++c) {
+      byteClass[c] = c == '0' ? 0 : (c >= '1' && c <= '9') ? 1 : c == '-' ? 2 : c == '+' ? 3 : c == '.' ? 4
+                   : (c == 'e' || c == 'E') ? 5 : 6;
+    }
+    for (auto& row : next) {
+      for (auto& to : row) to = 9;
+    }
+    next[0][0] = 2, next[0][1] = 3, next[0][2] = 1;
+    next[1][0] = 2, next[1][1] = 3;
+    next[2][4] = 4, next[2][5] = 6;
+    next[3][0] = next[3][1] = 3, next[3][4] = 4, next[3][5] = 6;
+    next[4][0] = next[4][1] = 5;
+    next[5][0] = next[5][1] = 5, next[5][5] = 6;
+    next[6][0] = next[6][1] = 8, next[6][2] = next[6][3] = 7;
+    next[7][0] = next[7][1] = 8;
+    next[8][0] = next[8][1] = 8;
+  }
+};
+constexpr NumberGrammar kNumberGrammar;
+
+}  // namespace
+
 bool IsJsonNumber(const char* text, int length) {
-  // number = [ "-" ] int [ frac ] [ exp ]; int = "0" / digit1-9 *DIGIT
-  const char* p = text;
-  const char* e = text + length;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (p < e && *p == '-') ++p;
-  if (p == e) return false;
-  if (*p == '0') {
-    ++p;
-  } else if (digit(*p)) {
-    while (p < e && digit(*p)) ++p;
-  } else {
-    return false;
+  int state = 0;
+  for (int i = 0; i < length; ++i) {
+    state = kNumberGrammar.next[state][kNumberGrammar.byteClass[static_cast<unsigned char>(text[i])]];
   }
-  if (p < e && *p == '.') {
-    ++p;
-    if (p == e || !digit(*p)) return false;
-    while (p < e && digit(*p)) ++p;
-  }
-  if (p < e && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < e && (*p == '+' || *p == '-')) ++p;
-    if (p == e || !digit(*p)) return false;
-    while (p < e && digit(*p)) ++p;
-  }
-  return p == e;
+  return state == 2 || state == 3 || state == 5 || state == 8;
 }
 
-const char* JsonParser::QuoteString(const char* text, bool isName) {
-  if (text == nullptr) return "";
-  int opts = StringProcessingOptions;
-  if (opts == 0) return text;
-  // An empty value still needs its quotes when they were stripped on input.
-  if (text[0] == 0) return (!isName && (opts & 1) != 0) ? "\"\"" : text;
-  int rc = (opts & 2) != 0 ? EscapeString(text, quoteScratch_, CodePage, EscapeForwardSlashes != 0)
-                           : quoteScratch_.Assign(text);
-  if (rc != kOk) return "";
-  if (!isName && (opts & 1) != 0) {
-    if (valueScratch_.Resize(0) != kOk || valueScratch_.AppendChar('"') != kOk ||
-        valueScratch_.AppendString(quoteScratch_) != kOk || valueScratch_.AppendChar('"') != kOk) {
-      return "";
-    }
-    return valueScratch_.Data();
+int JsonParser::AppendQuoted(const JsonText& text, bool isName, ByteString& out) {
+  const char* data = text.data != nullptr ? text.data : "";
+  const int length = text.data != nullptr ? text.length : 0;
+  const int opts = StringProcessingOptions;
+  // Stored as written, or (with the value-1 bit) without quotes to put back.
+  const bool quote = !isName && (opts & 1) != 0;
+  if (opts == 0 || (length == 0 && !quote)) return out.AppendBytes(data, length) == kOk ? kOk : kOutOfMemory;
+  if ((opts & 2) == 0) {
+    if ((quote && out.AppendChar('"') != kOk) || out.AppendBytes(data, length) != kOk) return kOutOfMemory;
+    return quote && out.AppendChar('"') != kOk ? kOutOfMemory : kOk;
   }
-  return quoteScratch_.Data();
+  // Decoded texts are escaped again at their length (a \u0000 among them
+  // too); a value that kept its quotes has only its inside escaped.
+  const bool kept = !isName && !quote && length >= 2 && data[0] == '"' && data[length - 1] == '"';
+  if ((quote || kept) && out.AppendChar('"') != kOk) return kOutOfMemory;
+  const int rc = kept ? AppendEscapedString(data + 1, length - 2, out, CodePage, EscapeForwardSlashes != 0)
+                      : AppendEscapedString(data, length, out, CodePage, EscapeForwardSlashes != 0);
+  if (rc != kOk) return rc;
+  return (quote || kept) && out.AppendChar('"') != kOk ? kOutOfMemory : kOk;
 }
 
 namespace {
@@ -202,8 +218,7 @@ int JsonParser::SerializeNode(const JsonNode* top, const char* indent, ByteStrin
     if (indent != nullptr && n->parent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
     // Every member of an object is written with its name, the empty one too.
     if (n->parent != nullptr && n->parent->type == kJsonObject) {
-      if (out.AppendChar('"') != kOk || out.AppendText(QuoteString(n->name.data, true)) != kOk ||
-          out.AppendText("\":") != kOk) {
+      if (out.AppendChar('"') != kOk || AppendQuoted(n->name, true, out) != kOk || out.AppendText("\":") != kOk) {
         return kOutOfMemory;
       }
       if (indent != nullptr && out.AppendChar(' ') != kOk) return kOutOfMemory;
@@ -213,7 +228,7 @@ int JsonParser::SerializeNode(const JsonNode* top, const char* indent, ByteStrin
     switch (n->type) {
       case kJsonObject: rc = out.AppendChar('{'); break;
       case kJsonArray: rc = out.AppendChar('['); break;
-      case kJsonString: rc = out.AppendText(QuoteString(n->value.data, false)); break;
+      case kJsonString: rc = AppendQuoted(n->value, false, out); break;
       case kJsonNumber: rc = out.AppendBytes(n->value.data, n->value.length); break;
       case kJsonBoolean: rc = out.AppendText(CompareNoCase(n->value.data, "true") == 0 ? "true" : "false"); break;
       case kJsonNull: rc = out.AppendText("null"); break;

@@ -55,9 +55,19 @@ class InlineString {
       length_ = n;
       return kOk;
     }
+    if (data != nullptr && heap_ == nullptr && n >= 0 && n <= N) {
+      // Short text into the inline storage (it may overlap the old text).
+      std::memmove(inline_, data, static_cast<std::size_t>(n));
+      inline_[n] = 0;
+      length_ = n;
+      return kOk;
+    }
     return ResizeStorage(n, data);
   }
-  int Assign(const char* text);
+  int Assign(const char* text) {
+    if (text == nullptr) text = "";
+    return Resize(static_cast<int>(std::strlen(text)), text);
+  }
   int Assign(const void* data, int len) { return Resize(len < 0 ? 0 : len, data); }
   int CopyFrom(const InlineString& other) { return &other == this ? 0 : Resize(other.length_, other.Data()); }
   int Clear();

@@ -19,13 +19,24 @@ int UnsupportedSecurityContext::Step(NtlmAuthenticator& authenticator, int /*ste
   return kSecurityNotAvailable;
 }
 
-int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, int step,
-                           const uint8_t* token, int tokenLength, int flags, ByteString& out) {
+int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, const char* spn,
+                           int step, const uint8_t* token, int tokenLength, int flags, ByteString& out) {
   SecurityTokenProvider* provider = g_provider;
   if (provider == nullptr) return UnsupportedSecurityContext::Step(authenticator, step, token, tokenLength, flags, out);
+  SecurityTokenRequest request;
+  request.scheme = scheme;
+  request.server = server;
+  request.spn = spn;
+  request.user = authenticator.User.CStr();
+  request.domain = authenticator.Domain.CStr();
+  request.password = authenticator.Password.CStr();
+  request.step = step;
+  request.token = token;
+  request.tokenLength = tokenLength;
+  request.flags = flags;
   ByteString result;
   ByteString errorText;
-  const int rc = provider->Step(scheme, server, step, token, tokenLength, flags, result, errorText);
+  const int rc = provider->Step(request, result, errorText);
   if (rc != kOk) {
     authenticator.ErrorText.Assign(errorText.CStr());
     return rc;

@@ -16,16 +16,31 @@ class NtlmAuthenticator;
 constexpr int kSecurityNotAvailable = 306;
 constexpr const char* kSecurityNotAvailableText = "This functionality is not currently available.";
 
-// A source of GSS-API tokens. Step: one step of the context for the scheme
-// ("Kerberos", "Negotiate" or "GSSAPI") with the peer's host name; token is
-// the peer's token (empty for the first step of an initiator); on success out
-// receives the token or data to send; on failure errorText holds the text.
-// Returns 0 or a code.
+// What one step of a security context is given: the scheme ("Kerberos",
+// "Negotiate" or "GSSAPI"), the peer's host name, the service principal
+// name the engine was given ("" for none), the engine's credentials (the
+// user as given, the domain split from a "DOMAIN\user" text, the
+// password), the step number, the peer's token (empty for the first step of
+// an initiator) and the flags.
+struct SecurityTokenRequest {
+  const char* scheme = "";
+  const char* server = "";
+  const char* spn = "";
+  const char* user = "";
+  const char* domain = "";
+  const char* password = "";
+  int step = 0;
+  const uint8_t* token = nullptr;
+  int tokenLength = 0;
+  int flags = 0;
+};
+
+// A source of GSS-API tokens. On success out receives the token or data to
+// send; on failure errorText holds the text. Returns 0 or a code.
 class SecurityTokenProvider {
  public:
   virtual ~SecurityTokenProvider() = default;
-  virtual int Step(const char* scheme, const char* server, int step, const uint8_t* token, int tokenLength,
-                   int flags, ByteString& out, ByteString& errorText) = 0;
+  virtual int Step(const SecurityTokenRequest& request, ByteString& out, ByteString& errorText) = 0;
 };
 
 // Registers the provider (null: none) for every engine of the process; the
@@ -41,9 +56,10 @@ class UnsupportedSecurityContext {
                   ByteString& out);
 };
 
-// The registered provider's step, or UnsupportedSecurityContext's without one;
-// a failure's text lands in the authenticator's ErrorText.
-int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, int step,
-                           const uint8_t* token, int tokenLength, int flags, ByteString& out);
+// The registered provider's step, or UnsupportedSecurityContext's without one,
+// with the authenticator's credentials; a failure's text lands in the
+// authenticator's ErrorText.
+int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, const char* spn,
+                           int step, const uint8_t* token, int tokenLength, int flags, ByteString& out);
 
 }  // namespace velquor

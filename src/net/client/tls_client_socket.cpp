@@ -3,6 +3,8 @@
 // callbacks and the TCP level's hooks.
 #include "net/client/tls_client_socket.h"
 
+#include <new>
+
 #include "foundation/core/result_codes.h"
 #include "platform/socket_errors.h"
 
@@ -11,7 +13,6 @@ namespace {
 
 constexpr int kAlreadyConnected = 104;
 constexpr int kHandshakeFailed = 276;
-constexpr int kPlatformContextFailed = 284;
 
 // Moves the line delimiter (and the CR/LF line mode) from one queue to the
 // other. 1, or 0 when the copy cannot be allocated.
@@ -31,12 +32,18 @@ int MoveDelimiter(ByteQueue& from, ByteQueue& to) {
 
 TlsClientSocket::TlsClientSocket() { tlsLineBuffer.Allocate(kTlsLineBufferSize); }
 
-TlsClientSocket::~TlsClientSocket() = default;
+TlsClientSocket::~TlsClientSocket() {
+  // Only this level's operations run now: no event reaches an engine.
+  if (platformState != platform_tls_states::kClosed) ClosePlatformTls(true);
+  ResetPlatformSession();
+}
 
 int TlsClientSocket::Reset() {
   int ok = TcpClientSocket::Reset();
   tlsLineBuffer.Reset();
   if (tlsLineBuffer.Allocate(kTlsLineBufferSize) == 0) ok = 0;
+  platformReadBuffer.reset(new (std::nothrow) char[kPlatformReadBufferSize]);
+  if (platformReadBuffer == nullptr) ok = 0;
   pendingPlaintext.Clear();
   negotiatedAlpn.Clear();
   lastTlsWriteCount = 0;
@@ -68,7 +75,7 @@ int TlsClientSocket::SetSslEnabled(bool on) {
 
 int TlsClientSocket::SetTlsActive(bool on) {
   if (on) {
-    if (!OwnEngine()) {
+    if (!OwnEngine() && (platformHolder == nullptr || platformHolder->context == nullptr)) {
       const int rc = CreatePlatformContext();
       if (rc != 0) return rc;
     }
@@ -87,19 +94,23 @@ int TlsClientSocket::SetTlsActive(bool on) {
   return 0;
 }
 
-int TlsClientSocket::CreatePlatformContext() {
-  // No platform TLS can be loaded on this system.
-  return ReportError(true, "Cannot create SSL context", kPlatformContextFailed);
-}
-
 int TlsClientSocket::EndTls() {
   if (!tlsActive) return 0;
-  if (GracefullyShutDownSSL) return 0;  // the own engine sends no close notification here
-  platformState = platform_tls_states::kClosed;
-  lastTlsWriteCount = 0;
+  if (GracefullyShutDownSSL) {
+    // The platform TLS sends its close notification; the own engine sends
+    // none here.
+    return OwnEngine() ? 0 : PlatformClose();
+  }
   // The engine forgets the session's link, so that TLS can start again on
   // this connection.
-  if (OwnEngine()) TlsPeerClosed(0, 0);
+  if (OwnEngine()) {
+    lastTlsWriteCount = 0;
+    platformState = platform_tls_states::kClosed;
+    TlsPeerClosed(0, 0);
+  } else {
+    // The context goes without a close notification.
+    ResetPlatformSession();
+  }
   return SetTlsActive(false);
 }
 
@@ -141,10 +152,25 @@ int TlsClientSocket::SetConnected(bool connect, int32_t code) {
       const int rc = TlsPeerClosed(code, 0);
       return rc != 0 ? rc : TcpClientSocket::SetConnected(false);
     }
-    // The platform TLS is closed already: a connection still open is closed.
-    if (platformState == platform_tls_states::kClosed && socketHandle < 0) return 0;
-    platformState = platform_tls_states::kClosed;
-    return Disconnect(0);
+    if (platformState == platform_tls_states::kClosed) {
+      // The platform TLS is closed already: a connection still open is closed.
+      return socketHandle >= 0 ? Disconnect(0) : 0;
+    }
+    if (platformState == platform_tls_states::kTcpConnecting) {
+      platformState = platform_tls_states::kClosed;
+      return Disconnect(0);
+    }
+    const int rc = PlatformClose();
+    if (rc != 0) return rc;
+    inReceive = false;
+    if (code != 0) {
+      ReportConnectionStatus("SSL handshake failed.", code);
+      OnConnectComplete(code & 0xFFFF);
+    }
+    closingGuard = true;
+    const int closed = Disconnect(0);
+    closingGuard = false;
+    return closed;
   }
   int rc = ApplySslProvider();
   if (rc == 0) rc = CheckUnsupportedProtocols(securityProvider, tlsActive, SSLEnabledProtocols, *this);
@@ -153,12 +179,17 @@ int TlsClientSocket::SetConnected(bool connect, int32_t code) {
     return SetError(kAlreadyConnected, "Already connected. If you want to reconnect, close the current connection first.");
   }
   FireSSLStatus("Attempting to connect to server.");
+  serverCertificateText.Clear();
   if (connected && !tunnel.Negotiating) {
     // TLS starts on the open connection.
     ByteString errorText;
     rc = ValidateCipherSuiteList(OwnEngine(), SSLEnabledCipherSuites.CStr(), errorText);
     if (rc != 0) return SetError(rc, errorText.CStr());
-    if (!OwnEngine()) return CreatePlatformContext();
+    if (!OwnEngine()) {
+      handshakePending = true;
+      rc = ConfigurePlatformContext();
+      return rc != 0 ? rc : PlatformHandshake();
+    }
     return StartOwnEngine(false);
   }
   rc = TcpClientSocket::SetConnected(true);
@@ -168,6 +199,8 @@ int TlsClientSocket::SetConnected(bool connect, int32_t code) {
 
 int TlsClientSocket::OnSocketConnected(int code) {
   if (code != 0) {
+    // No platform TLS follows a connection that failed.
+    if (platformState == platform_tls_states::kTcpConnecting) platformState = platform_tls_states::kClosed;
     ReportConnectionStatus("Remote host connection failed.", code);
     return OnConnectComplete(code);
   }
@@ -185,9 +218,15 @@ int TlsClientSocket::OnSocketConnected(int code) {
   if (!OwnEngine()) {
     FireSSLStatus("Using platform security API.");
     FireSSLStatus("Socket connection established.");
-    const int failed = CreatePlatformContext();
-    platformState = platform_tls_states::kClosed;
-    return OnConnectComplete(failed);
+    handshakePending = true;
+    rc = ConfigurePlatformContext();
+    if (rc != 0) {
+      // The connect waits for a report: it ends with the failure.
+      platformState = platform_tls_states::kClosed;
+      return OnConnectComplete(rc);
+    }
+    FireSSLStatus("Starting to establish secure channel.");
+    return PlatformHandshake();
   }
   return StartOwnEngine(true);
 }
@@ -197,6 +236,10 @@ int TlsClientSocket::OnSocketClosed(int code) {
   if (tlsActive && OwnEngine()) {
     FireSSLStatus("SSL connection closed.");
     TlsPeerClosed(code, 1);
+  } else if (tlsActive && platformState != platform_tls_states::kClosed) {
+    // The connection is gone: its Disconnected event follows the close of
+    // the platform TLS, as it does for the other paths.
+    PlatformClose();
   }
   platformState = platform_tls_states::kClosed;
   return OnDisconnectComplete(code);
@@ -204,7 +247,25 @@ int TlsClientSocket::OnSocketClosed(int code) {
 
 int TlsClientSocket::ReceiveData(int mode) {
   if (closingGuard) return 0;
-  if (!tlsActive || !OwnEngine()) return TcpClientSocket::ReceiveData(mode);
+  if (!tlsActive) return TcpClientSocket::ReceiveData(mode);
+  if (!OwnEngine()) {
+    using namespace platform_tls_states;
+    // A tunnel negotiates before the platform TLS starts.
+    if (platformState == kTcpConnecting) return TcpClientSocket::ReceiveData(mode);
+    if (platformState == kEstablished && tlsAcceptData) {
+      PlatformReceive();
+      return 0;
+    }
+    if (platformState == kHandshakeWaitingToRead) return PlatformHandshake();
+    // A write waits for readable: the data it needs goes through the
+    // context, so the read goes on.
+    if (platformState == kWriteWaitingToRead) {
+      platformState = kEstablished;
+      readyToSend = true;
+      return ReportReadyToSend();
+    }
+    return 0;
+  }
   const int rc = TcpClientSocket::ReceiveData(mode);
   // The peer's close notification ends the connection, whatever the last
   // read gave.
@@ -227,9 +288,14 @@ int TlsClientSocket::Send(const char* data, int length, int sendFlags) {
   if (!tlsActive) return SendRaw(data, length, sendFlags, true);
   lastTlsWriteCount = 0;
   if (!OwnEngine()) {
-    // No platform channel can stand here: the platform TLS is closed.
-    platform::SetLastSystemError(platform::kErrNotConnected);
-    return platform::kErrNotConnected;
+    if (platformState == platform_tls_states::kClosed) {
+      platform::SetLastSystemError(platform::kErrNotConnected);
+      return platform::kErrNotConnected;
+    }
+    if (length <= 0 || data == nullptr) return 0;
+    const int rc = PlatformSend(data, length);
+    if (lastTlsWriteCount > 0) RecordTraffic(0, data, lastTlsWriteCount);
+    return rc;
   }
   const int rc = TlsSend(data, length, lastTlsWriteCount);
   if (lastTlsWriteCount > 0) RecordTraffic(0, data, lastTlsWriteCount);
@@ -240,6 +306,9 @@ int TlsClientSocket::OnSocketWritable() {
   if (tlsActive && OwnEngine()) {
     TlsFlush();
     if (!IsConnected()) return 0;
+  }
+  if (tlsActive && !OwnEngine() && platformState == platform_tls_states::kHandshakeWaitingToWrite) {
+    return PlatformHandshake();
   }
   readyToSend = true;
   return ReportReadyToSend();

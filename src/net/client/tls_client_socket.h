@@ -17,11 +17,14 @@
 // StartTls or EndTls. Engines that set keepPlain keep TLS as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/io/byte_queue.h"
 #include "foundation/strings/inline_string.h"
 #include "net/tcp_client_socket.h"
+#include "platform/platform_tls.h"
 
 namespace velquor {
 
@@ -45,6 +48,31 @@ constexpr int32_t kTcpConnecting = 13;  // TLS follows once the TCP connection s
 }  // namespace platform_tls_states
 
 constexpr uint32_t kTlsLineBufferSize = 2048;
+// The platform TLS reads into one buffer of this size per connection.
+constexpr uint32_t kPlatformReadBufferSize = 4096;
+
+// The platform context of a connection, and what its I/O callbacks need:
+// the holder is the connection value the platform hands them.
+struct CfObjectHolder {
+  PlatformObjectRef context = nullptr;
+  int32_t socket = 0;
+  // Set by the callbacks when the socket would block: 1 reading, 2 writing.
+  int32_t direction = 1;
+  // Bytes taken by a write that the context still holds (0 none).
+  int32_t pendingWrite = 0;
+};
+
+// The platform TLS's transport over the holder's socket (the callbacks of
+// the platform context) and the platform calls on a holder.
+int SecureTransportReadCb(const void* connection, void* buffer, std::size_t* length);
+int SecureTransportWriteCb(const void* connection, const void* data, std::size_t* length);
+// A write that takes the whole buffer or holds it: with a write pending
+// only flushes, then reports the pending length as written. The platform's
+// status.
+int SecureTransportWrite(CfObjectHolder& holder, const char* data, std::size_t length, std::size_t& written);
+// Sends the close notification and releases the context; the socket field
+// becomes 0. 0.
+int SecureTransportClose(CfObjectHolder& holder);
 // A partial line is held while at least this many bytes of the TLS line
 // buffer are free; with less room it is handed out as a piece.
 constexpr uint32_t kPartialLineHoldRoom = 256;
@@ -161,6 +189,14 @@ class TlsClientSocket : public TcpClientSocket {
   // Set while the TCP level is closed after a platform TLS close.
   bool closingGuard = false;
   int32_t platformState = platform_tls_states::kClosed;
+  // The platform TLS of the connection (platform_tls_bridge.cpp): its
+  // context holder (made on first need), the read buffer, the server's
+  // certificate as received (PEM, or Base64 DER when the platform judged
+  // it) and the status text of the last certificate decision.
+  std::unique_ptr<CfObjectHolder> platformHolder;
+  std::unique_ptr<char[]> platformReadBuffer;
+  ByteString serverCertificateText;
+  ByteString verificationStatus;
   // The code of the failure the engine reported during the running
   // handshake (0 none).
   int32_t handshakeFailure = 0;
@@ -168,15 +204,46 @@ class TlsClientSocket : public TcpClientSocket {
  protected:
   // The own engine serves TLS (the provider word is not 0).
   bool OwnEngine() const { return securityProvider != 0; }
-  // The platform TLS: no context can be made here; "Cannot create SSL
-  // context" (284) is raised and returned.
+
+  // ---- The platform TLS (platform_tls_bridge.cpp) ----------------------------
+  // A fresh context in the holder with the I/O callbacks and the cipher
+  // list. 0, or 284 "Cannot create SSL context" (the Error event too).
   int CreatePlatformContext();
+  // The context's settings before a handshake: socket, the stop for the
+  // server's check (UsePlatformCertVerification off), the peer name, the
+  // client certificate and the protocol versions. 0, 284 "SSL unable to
+  // connect", or the platform's code for the client certificate.
+  int ConfigurePlatformContext();
+  // Runs the handshake as far as it goes: 0 (established or waiting for
+  // the socket), or 276 when it failed (the connection is then closed).
+  int PlatformHandshake();
+  // The decision on the server certificate when the platform stopped for
+  // it: the pinned certificate, else the trust and the host name; the
+  // SSLServerAuthentication event may change it.
+  bool VerifyServerCertificate();
+  // Decrypted data to the TLS line buffer: 0, 35 when the socket would
+  // block, 200, 1 after a failed read (the connection is closed), or the
+  // code of closing the platform TLS.
+  int PlatformReceive();
+  // 0, 35 (would block or partly taken; lastTlsWriteCount tells how much),
+  // or 1 after a failed write (the connection is closed).
+  int PlatformSend(const char* data, int length);
+  // Sends the close notification and switches TLS off; the connection
+  // stays open. 0 or the code of SetTlsActive(false).
+  int PlatformClose();
+  // As PlatformClose, then (unless keepTcp) closes the connection. true.
+  bool ClosePlatformTls(bool keepTcp);
+  // Drops the holder and its context: state closed, no TLS write count.
+  void ResetPlatformSession();
 
  private:
   // The engine's hand-over and start: "Using internal security API.", then
   // the first flight. A failed hand-over while connecting ends the connect
   // (OnConnectComplete). 0 or a code.
   int StartOwnEngine(bool connecting);
+  // Adds the interest the holder's direction asks for (WRITE for 2, READ
+  // for 1); false for another direction.
+  bool WatchPlatformDirection();
   // The description of a connect or disconnect code: "OK" for 0, else the
   // last error text (the system text of the code when none is set, unless
   // the code is 118 and except118).

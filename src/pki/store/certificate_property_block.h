@@ -98,6 +98,10 @@ CertificateHandle& HandleOf(Engine& engine, Reach reach) {
         ::velquor::CertificateProperty::k##Member, in);                                                 \
   }
 #define VELQUOR_CERTIFICATE_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)               \
+  VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, __VA_ARGS__)
+#define VELQUOR_CERTIFICATE_READONLY_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)      \
+  VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, ReadOnly, Comp, PREFIX, prefix, __VA_ARGS__)
+#define VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)            \
   {VELQUOR_PROP(Comp, PREFIX##MEMBER, prefix #Member), ::velquor::PropertyKind::kind,                   \
    [](auto& engine, int, ::velquor::PropertyValue& out) {                                               \
      return ::velquor::GetCertificateProperty(                                                          \
@@ -110,3 +114,6 @@ CertificateHandle& HandleOf(Engine& engine, Reach reach) {
 // named prefix + member and numbered by VELQUOR_<Comp>_PROP_<PREFIX><MEMBER>.
 #define VELQUOR_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...) \
   VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
+// The same rows, every one read only (a certificate received from a peer).
+#define VELQUOR_CERTIFICATE_READONLY_PROPERTIES(Comp, PREFIX, prefix, ...) \
+  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_READONLY_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)

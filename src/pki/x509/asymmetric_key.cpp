@@ -3,6 +3,7 @@
 
 #include "pki/x509/asymmetric_key.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -22,8 +23,18 @@ bool SameRsa(const RsaKey& a, const RsaKey& b) {
          Same(a.dQ, b.dQ) && Same(a.qInv, b.qInv) && Same(a.d, b.d);
 }
 
+// The same unsigned value, whatever leading zero bytes either holds: DER
+// integers and computed values differ by a sign byte.
+bool SameMagnitude(const ByteString& a, const ByteString& b) {
+  int32_t i = 0, j = 0;
+  while (i < a.Length() && a.Data()[i] == 0) ++i;
+  while (j < b.Length() && b.Data()[j] == 0) ++j;
+  return a.Length() - i == b.Length() - j && std::memcmp(a.Data() + i, b.Data() + j, a.Length() - i) == 0;
+}
+
 bool SameDsa(const DsaKey& a, const DsaKey& b) {
-  return Same(a.p, b.p) && Same(a.q, b.q) && Same(a.g, b.g) && Same(a.y, b.y) && Same(a.J, b.J) && Same(a.x, b.x);
+  return SameMagnitude(a.p, b.p) && SameMagnitude(a.q, b.q) && SameMagnitude(a.g, b.g) &&
+         SameMagnitude(a.y, b.y) && SameMagnitude(a.J, b.J) && SameMagnitude(a.x, b.x);
 }
 
 // RSA keys compare at the widths of their modulus, on copies: a component

@@ -72,6 +72,7 @@ class TbsCertificate {
   ByteString notBefore;       // "yyyyMMddHHmmss" UTC
   ByteString notAfter;
   ByteString subject;
+  ByteString subjectDer;      // the Name element as read (empty for a made certificate)
   ByteString subjectPublicKeyInfoDer;
   PublicKeyInfo subjectPublicKeyInfo;
   LazyPointerArray<CertificateExtension> extensions;

@@ -263,6 +263,7 @@ int TbsCertificate::CopyFrom(const TbsCertificate& source) {
   if (rc == 0) rc = notBefore.CopyFrom(source.notBefore);
   if (rc == 0) rc = notAfter.CopyFrom(source.notAfter);
   if (rc == 0) rc = subject.CopyFrom(source.subject);
+  if (rc == 0) rc = subjectDer.CopyFrom(source.subjectDer);
   if (rc == 0) rc = subjectPublicKeyInfoDer.CopyFrom(source.subjectPublicKeyInfoDer);
   if (rc == 0) rc = subjectPublicKeyInfo.CopyFrom(source.subjectPublicKeyInfo);
   auto& from = const_cast<LazyPointerArray<CertificateExtension>&>(source.extensions);
@@ -356,6 +357,7 @@ int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& ta
   if (rc == 0) rc = notBefore->NextSibling() == nullptr ? kDerElementMissing : 0;
   if (rc == 0) rc = ReadTime(*notBefore->NextSibling(), target.notAfter);
 
+  if (rc == 0) rc = target.subjectDer.CopyFrom(*subject);
   if (rc == 0) rc = DecodeNameText(*subject, &target.subject);
   if (rc == 0) rc = target.subjectPublicKeyInfoDer.CopyFrom(*spki);
   if (rc == 0) rc = DecodePublicKeyInfo(target.subjectPublicKeyInfoDer, target.subjectPublicKeyInfo);

@@ -73,6 +73,7 @@ int X509Codec::CreateCertificate(AsymmetricKey& subjectKey, const char* subject,
   tbs.version = 2;
   tbs.serialNumberDer.Clear();
   tbs.issuerDer.Clear();
+  tbs.subjectDer.Clear();
   int rc = tbs.serialNumberHex.Assign(std::strlen(serialNumber) % 2 != 0 ? "0" : "");
   if (rc == 0) rc = tbs.serialNumberHex.AppendText(serialNumber);
   if (rc == 0) rc = tbs.issuer.Assign(selfSigned ? subject : issuer);

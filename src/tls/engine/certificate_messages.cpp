@@ -64,7 +64,7 @@ int TlsEngine::SendCertificate() {
   WireBuffer message;
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateType, message);
   if (rc != kOk) return rc;
-  const bool present = !localCertificate.Encoded.IsEmpty();
+  const bool present = HasOwnCertificate();
   if (!present) {
     rc = message.PutUInt24(0);
     if (rc == kOk && pendingState.isClient != 0 && pendingState.certificateRequested != 0) {

@@ -93,6 +93,22 @@ int TlsEngine::PutExtension(WireBuffer& out, int type, const WireBuffer& body, i
   return rc != kOk || body.Length() == 0 ? rc : out.PutBytes(body.Bytes(), 0, body.Length());
 }
 
+int TlsEngine::FindOfferedHello(TlsClientHello& hello) const {
+  const char* bytes = reinterpret_cast<const char*>(transcript.Bytes());
+  const int length = transcript.Length();
+  int found = -1, foundLength = 0;
+  for (int at = 0; at + 4 <= length;) {
+    const int body = (static_cast<uint8_t>(bytes[at + 1]) << 16) | (static_cast<uint8_t>(bytes[at + 2]) << 8) |
+                     static_cast<uint8_t>(bytes[at + 3]);
+    if (body > length - at - 4) break;
+    if (static_cast<uint8_t>(bytes[at]) == kClientHelloType) found = at, foundLength = body;
+    at += 4 + body;
+  }
+  if (found < 0) return 1;
+  int offset = 0;
+  return hello.Parse(bytes + found + 4, offset, foundLength);
+}
+
 bool TlsEngine::CanResumeSession() const {
   return resumptionEnabled != 0 && (!cachedSession.sessionId.IsEmpty() || !cachedSession.ticket.IsEmpty()) &&
          cachedSession.IsValid();

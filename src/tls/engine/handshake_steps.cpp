@@ -7,6 +7,7 @@
 #include "foundation/core/result_codes.h"
 #include "tls/suites/algorithm_names.h"
 #include "tls/messages/hello_records.h"
+#include "tls/messages/wire_fields.h"
 
 namespace velquor {
 
@@ -69,22 +70,6 @@ int NextGeneration(const CipherSuite& suite, ByteString& secret) {
   const int rc = CipherSuite::HkdfExpandLabel(suite.MacAlgorithm, secret, "traffic upd", ByteString(), length,
                                               "tls13 ", next);
   return rc != kOk ? rc : secret.CopyFrom(next);
-}
-
-// The last ClientHello of the transcript, parsed; 1 when there is none.
-int OfferedHello(const WireBuffer& transcript, TlsClientHello& hello) {
-  const char* bytes = reinterpret_cast<const char*>(transcript.Bytes());
-  const int length = transcript.Length();
-  int found = -1, foundLength = 0;
-  for (int at = 0; at + kHeaderBytes <= length;) {
-    const int body = UInt24At(bytes + at + 1);
-    if (body > length - at - kHeaderBytes) break;
-    if (static_cast<uint8_t>(bytes[at]) == tls_handshake_types::kClientHello) found = at, foundLength = body;
-    at += kHeaderBytes + body;
-  }
-  if (found < 0) return 1;
-  int offset = 0;
-  return hello.Parse(bytes + found + kHeaderBytes, offset, foundLength);
 }
 
 // The server's ALPN answer: one name, one the client offered. 0, or the
@@ -487,7 +472,7 @@ int TlsHandshakeSteps::ProcessEncryptedExtensions(TlsEngine& engine, const TlsHa
     }
     if (type == tls_extension_types::kAlpn || type == tls_extension_types::kEarlyData) {
       // Answers to what the ClientHello offered; refused when it did not.
-      if (!haveOffer && OfferedHello(engine.transcript, offered) != kOk) {
+      if (!haveOffer && engine.FindOfferedHello(offered) != kOk) {
         return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
       }
       haveOffer = true;
@@ -572,8 +557,12 @@ int TlsHandshakeSteps::OnHelloRequest(TlsEngine& engine, const TlsHandshakeMessa
   if (message.bodyLength != 0) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
   return engine.OnHelloRequest();
 }
-int TlsHandshakeSteps::ProcessClientHello(TlsEngine& engine, const TlsHandshakeMessage&, int) {
-  return Refuse(engine, "ClientHello");
+int TlsHandshakeSteps::ProcessClientHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled) {
+  if (engine.isClient != 0) return Refuse(engine, "ClientHello");
+  WireBuffer in;
+  AttachBody(in, message);
+  return tls13Enabled != 0 ? engine.ProcessClientHello(in, message.bodyLength)
+                           : engine.ProcessLegacyClientHello(in, message.bodyLength);
 }
 int TlsHandshakeSteps::ProcessServerHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled) {
   if (engine.isClient == 0) return Refuse(engine, "ServerHello");
@@ -582,8 +571,29 @@ int TlsHandshakeSteps::ProcessServerHello(TlsEngine& engine, const TlsHandshakeM
   return tls13Enabled != 0 ? engine.ProcessServerHello(in, message.bodyLength)
                            : engine.ProcessLegacyServerHello(in, message.bodyLength);
 }
-int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHandshakeMessage&, int&) {
-  return Refuse(engine, "NewSessionTicket");
+int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHandshakeMessage& message, int& consumed) {
+  // A server's tickets (RFC 5077 before its ChangeCipherSpec, TLS 1.3 after
+  // the handshake) are read and let go: this client does not yet resume
+  // with them.
+  const TlsHandshakeStep expected = engine.isTls13 != 0 ? TlsHandshakeStep::Complete : TlsHandshakeStep::AwaitFinished;
+  if (engine.isClient == 0 || engine.handshakeStep != expected) return Refuse(engine, "NewSessionTicket");
+  int rc = kOk;
+  if (engine.isTls13 != 0) {
+    TlsNewSessionTicket ticket(1);
+    int offset = 0;
+    rc = ticket.Parse(message.Body(), offset, message.bodyLength);
+    consumed = offset;
+  } else {
+    WireBuffer in;
+    AttachBody(in, message);
+    int lifetime = 0;
+    ByteString ticket;
+    rc = in.ReadUInt32(lifetime);
+    if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, ticket);
+    consumed = in.Cursor();
+  }
+  if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+  return engine.Log("NewSessionTicket message received");
 }
 int TlsHandshakeSteps::ProcessCertificate(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13) {
   WireBuffer in;
@@ -591,26 +601,68 @@ int TlsHandshakeSteps::ProcessCertificate(TlsEngine& engine, const TlsHandshakeM
   return tls13 != 0 ? engine.ProcessTls13Certificate(in, message.bodyLength)
                     : engine.ProcessCertificate(in, message.bodyLength);
 }
-int TlsHandshakeSteps::ProcessServerKeyExchange(TlsEngine& engine, const TlsHandshakeMessage&) {
-  return Refuse(engine, "ServerKeyExchange");
+int TlsHandshakeSteps::ProcessServerKeyExchange(TlsEngine& engine, const TlsHandshakeMessage& message) {
+  if (engine.isClient == 0) return Refuse(engine, "ServerKeyExchange");
+  WireBuffer in;
+  AttachBody(in, message);
+  return engine.ProcessServerKeyExchange(in, message.bodyLength);
 }
-int TlsHandshakeSteps::ProcessCertificateRequest(TlsEngine& engine, const TlsHandshakeMessage&, int) {
-  return Refuse(engine, "CertificateRequest");
+int TlsHandshakeSteps::ProcessCertificateRequest(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13) {
+  WireBuffer in;
+  AttachBody(in, message);
+  return tls13 != 0 ? engine.ProcessTls13CertificateRequest(in, message.bodyLength)
+                    : engine.ProcessCertificateRequest(in, message.bodyLength);
 }
 int TlsHandshakeSteps::OnServerHelloDone(TlsEngine& engine, const TlsHandshakeMessage& message) {
   if (engine.isClient == 0) return Refuse(engine, "ServerHelloDone");
   if (message.bodyLength != 0) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
   return engine.OnServerHelloDone();
 }
-int TlsHandshakeSteps::CheckCertificateVerify(TlsEngine& engine, const TlsHandshakeMessage&, int) {
-  return Refuse(engine, "CertificateVerify");
+int TlsHandshakeSteps::CheckCertificateVerify(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13) {
+  WireBuffer in;
+  AttachBody(in, message);
+  return tls13 != 0 ? engine.ProcessTls13CertificateVerify(in, message.bodyLength)
+                    : engine.ProcessCertificateVerify(in, message.bodyLength);
 }
-int TlsHandshakeSteps::ProcessClientKeyExchange(TlsEngine& engine, const TlsHandshakeMessage&) {
-  return Refuse(engine, "ClientKeyExchange");
+int TlsHandshakeSteps::ProcessClientKeyExchange(TlsEngine& engine, const TlsHandshakeMessage& message) {
+  WireBuffer in;
+  AttachBody(in, message);
+  const int rc = engine.ProcessClientKeyExchange(in, message.bodyLength);
+  return rc != kOk ? rc : engine.DeriveKeys(engine.pendingState);
 }
-int TlsHandshakeSteps::CheckFinished(TlsEngine& engine, const TlsHandshakeMessage&) {
-  return Refuse(engine, "Finished");
+int TlsHandshakeSteps::CheckFinished(TlsEngine& engine, const TlsHandshakeMessage& message) {
+  WireBuffer in;
+  AttachBody(in, message);
+  return engine.ProcessFinished(in, message.bodyLength);
 }
-int TlsHandshakeSteps::CompleteHandshake(TlsEngine&) { return kOk; }
+
+int TlsHandshakeSteps::CompleteHandshake(TlsEngine& engine) {
+  TlsHandshakeSecrets& pending = engine.pendingState;
+  int rc = kOk;
+  if (engine.isTls13 != 0) {
+    if (engine.isClient != 0) {
+      // The client's flight under the handshake keys: its certificate when
+      // asked for one, then its Finished, in one write.
+      rc = engine.DeriveTls13ApplicationSecrets(0);
+      if (rc == kOk) rc = engine.BeginOutputBatch();
+      if (rc == kOk && pending.certificateRequested != 0) rc = engine.SendTls13Certificate();
+      if (rc == kOk && pending.certificateRequested != 0) rc = engine.SendTls13CertificateVerify();
+      if (rc == kOk) rc = engine.SendFinished(pending);
+      const int flushed = engine.FlushOutputBatch();
+      if (rc == kOk) rc = flushed;
+    }
+    if (rc == kOk) rc = engine.ActivateTls13ApplicationKeys(pending);
+    if (rc == kOk) rc = engine.currentState.CopyFrom(pending, 0);
+  } else if ((engine.isClient != 0) == (engine.resumed != 0)) {
+    // This side's ChangeCipherSpec and Finished follow the peer's: a client
+    // of a resumed session, a server of a full handshake.
+    rc = engine.BeginOutputBatch();
+    if (rc == kOk) rc = engine.SendChangeCipherSpec();
+    if (rc == kOk) rc = engine.SendFinished(pending);
+    const int flushed = engine.FlushOutputBatch();
+    if (rc == kOk) rc = flushed;
+  }
+  return rc != kOk ? rc : engine.CompleteHandshake();
+}
 
 }  // namespace velquor

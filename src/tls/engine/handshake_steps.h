@@ -4,11 +4,13 @@
 // out of handshake records, kept in place while a message runs over several
 // records, added to the transcript and handed to the handler of its type).
 //
-// The handlers of the messages are virtual: the ServerHello, Certificate,
-// ServerHelloDone and HelloRequest handlers and the ClientHello senders call
-// the engine's operations; until a step takes another message, its handler
-// refuses it as unexpected. The TLS 1.3 client's EncryptedExtensions, the server's
-// EndOfEarlyData and KeyUpdate on both sides are handled here.
+// The handlers of the messages are virtual and call the engine's operations
+// (ClientHello, ServerHello, Certificate, ServerKeyExchange,
+// CertificateRequest, ServerHelloDone, HelloRequest, ClientKeyExchange,
+// CertificateVerify, Finished) and the completion steps after the last
+// Finished. The TLS 1.3 client's EncryptedExtensions, the server's
+// EndOfEarlyData, KeyUpdate on both sides and a client's reading of the
+// server's tickets are handled here.
 #pragma once
 
 #include <cstdint>
@@ -116,10 +118,7 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
 
  protected:
   // ---- Handlers of the negotiation steps. bytes/bodyLength of message
-  // describe the whole message. The client's ServerHello, Certificate (both
-  // roles), ServerHelloDone and HelloRequest go to the engine's handlers;
-  // every other handler refuses its message as unexpected until a step
-  // takes it.
+  // describe the whole message.
   virtual int OnHelloRequest(TlsEngine& engine, const TlsHandshakeMessage& message);
   virtual int ProcessClientHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled);
   virtual int ProcessServerHello(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13Enabled);
@@ -133,7 +132,11 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   virtual int CheckCertificateVerify(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13);
   virtual int ProcessClientKeyExchange(TlsEngine& engine, const TlsHandshakeMessage& message);
   virtual int CheckFinished(TlsEngine& engine, const TlsHandshakeMessage& message);
-  // The steps after a verified Finished (the transcript holds it).
+  // The steps after a verified Finished (the transcript holds it): TLS 1.3
+  // the client's application secrets and its flight (Certificate and
+  // CertificateVerify when asked, Finished), then both sides on the
+  // application keys; up to TLS 1.2 the ChangeCipherSpec and Finished of the
+  // side whose turn it is; then the engine's CompleteHandshake.
   virtual int CompleteHandshake(TlsEngine& engine);
 
   // Prepares pendingState for a handshake this side answers: reset, this

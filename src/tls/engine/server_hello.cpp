@@ -382,22 +382,4 @@ int TlsEngine::OnHelloRequest() {
   return SendAlert(tls_alerts::kWarning, tls_alerts::kNoRenegotiation);
 }
 
-// ---- Steps of the key exchange, until it is built -------------------------------
-
-namespace {
-int NotAvailable(TlsEngine& engine, const char* what) {
-  ByteString text;
-  text.Format("%s is not available.", what);
-  return engine.ReportStatus(tls_engine_codes::kHandshakeFailed, text.CStr());
-}
-}  // namespace
-
-int TlsEngine::DeriveTls13HandshakeSecrets() { return NotAvailable(*this, "The TLS 1.3 key schedule"); }
-int TlsEngine::DeriveKeyBlock(TlsHandshakeSecrets&) { return NotAvailable(*this, "The key block"); }
-int TlsEngine::SendClientKeyExchange() { return NotAvailable(*this, "ClientKeyExchange"); }
-int TlsEngine::SendCertificateVerify() { return NotAvailable(*this, "CertificateVerify"); }
-int TlsEngine::SendChangeCipherSpec() { return NotAvailable(*this, "ChangeCipherSpec"); }
-int TlsEngine::SendFinished(TlsHandshakeSecrets&) { return NotAvailable(*this, "Finished"); }
-int TlsEngine::WriteKeyLogLine(const char*, const ByteString&, const ByteString&) { return kOk; }
-
 }  // namespace velquor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "foundation/strings/inline_string.h"
 #include "foundation/text/tick_clock.h"
@@ -38,6 +39,16 @@ class TlsSessionCacheEntry {
     cipherSuite = entry.cipherSuite;
     createdMs = entry.createdMs;
     return rc;
+  }
+
+  // A new entry holding a copy; null when memory runs out.
+  TlsSessionCacheEntry* Clone() const {
+    auto* copy = new (std::nothrow) TlsSessionCacheEntry();
+    if (copy != nullptr && copy->CopyFrom(*this) != 0) {
+      delete copy;
+      copy = nullptr;
+    }
+    return copy;
   }
 
   // Clear, then the session id and master secret, stamped with the

@@ -22,6 +22,7 @@
 #include "foundation/strings/packed_string_list.h"
 #include "tls/engine/tls_engine_bridge.h"
 #include "tls/keys/certificate_slot.h"
+#include "tls/engine/session_cache.h"
 #include "tls/engine/session_cache_entry.h"
 #include "tls/keys/handshake_secrets.h"
 #include "tls/messages/hello_records.h"
@@ -68,7 +69,10 @@ constexpr int kBadCertificate = 42;
 constexpr int kCertificateUnknown = 46;
 constexpr int kIllegalParameter = 47;
 constexpr int kDecodeError = 50;
+constexpr int kDecryptError = 51;
+constexpr int kInappropriateFallback = 86;
 constexpr int kNoRenegotiation = 100;
+constexpr int kMissingExtension = 109;
 constexpr int kUnsupportedExtension = 110;
 }  // namespace tls_alerts
 
@@ -92,6 +96,10 @@ constexpr int kUnsupportedVersion = 278;
 constexpr int kBadRecord = 286;
 constexpr int kRecordTooLong = 432;  // an outgoing record beyond the 16-bit length field
 }  // namespace tls_engine_codes
+
+// The TLS 1.2 signature algorithms a server's CertificateRequest names,
+// and so the ones it takes in the client's CertificateVerify.
+constexpr const char* kServerCertificateRequestAlgorithms = "sha256-rsa,sha1-dsa";
 
 // The largest plaintext of one application-data record, and the largest
 // fragment accepted from the peer (plaintext plus the expansion protection
@@ -177,8 +185,9 @@ class TlsEngine : public TlsConnectionEngine {
   int ApplySettings(const TlsConnectionSettings& settings) override;
   TlsLinkState LinkState() const override;
   const char* NegotiatedProtocol() const override { return negotiatedAlpn.CStr(); }
-  // localCertificate := the selected certificate of handle with its key
-  // (empty for null or no selection). 0 or a code.
+  // localCertificate := the selected certificate of handle with its key and
+  // the handle's store, password and subject (empty for null or no
+  // selection). 0 or a code.
   int LoadOwnCertificate(CertificateHandle* handle);
 
   // Labelled dumps of handshake values (randoms, seeds, keys) that the
@@ -284,6 +293,13 @@ class TlsEngine : public TlsConnectionEngine {
   int SendTls13Certificate();
   int ProcessCertificate(WireBuffer& message, int length);
   int ProcessTls13Certificate(WireBuffer& message, int length);
+  // This side has a certificate to send: a client whose certificate fits
+  // none of the signature algorithms of a TLS 1.2 request has dropped it
+  // from the handshake (pendingState.ownCertificate emptied).
+  bool HasOwnCertificate() const {
+    return !localCertificate.Encoded.IsEmpty() &&
+           (isClient == 0 || pendingState.certificateRequested == 0 || pendingState.ownCertificate.IsLoaded());
+  }
   // The DER of the own chain to send, root left out. 0 or a code.
   int CollectOwnChain(PackedStringList& entries);
 
@@ -294,19 +310,160 @@ class TlsEngine : public TlsConnectionEngine {
   // every one in received order.
   int CheckPeerCertificate(CertificateHandle& peerCertificate, const PackedStringList& derCertificates);
 
-  // ---- Steps of the key exchange and key schedule ---------------------------
-  // The ServerHello and ServerHelloDone handlers call these; until the key
-  // exchange is built each reports 276 "... is not available." The TLS 1.3
-  // handshake secrets after a ServerHello; the TLS 1.2 key block of a state;
-  // the client's ClientKeyExchange, CertificateVerify, ChangeCipherSpec and
-  // Finished; a key-log line.
-  virtual int DeriveTls13HandshakeSecrets();
-  virtual int DeriveKeyBlock(TlsHandshakeSecrets& state);
+  // ---- Server hello negotiation (server_hello_negotiation.cpp) --------------
+  // message's cursor is at the ClientHello body; the dispatcher has added the
+  // message to transcript. Both settle the handshake and end with the server
+  // flight. 0, -1 after a fatal alert, or a code.
+  int ProcessClientHello(WireBuffer& message, int bodyLength);
+  int ProcessLegacyClientHello(WireBuffer& message, int bodyLength);
+  // The owner's choice of this server's certificate for the client's suite
+  // and scheme texts: another store than localCertificate's is loaded into
+  // it and into pendingState.ownCertificate. 0 or the owner's or the load's
+  // code.
+  int SelectServerCertificate(const char* suiteText, const char* schemeText);
+
+  // ---- Server flight (server_flight.cpp, server_hello_flight.cpp) ----------
+  // The answer to a settled ClientHello: the whole TLS 1.3 flight, or the
+  // TLS 1.0 to 1.2 ServerHello followed by the resumed session's
+  // ChangeCipherSpec and Finished or (resumedSession null) by the rest of a
+  // full flight in one write. 0 or the first code.
+  int SendServerFlight(TlsSessionCacheEntry* resumedSession);
+  // Each sends one message through SendHandshakeMessage and logs it. 0 or
+  // the first code.
+  int SendServerHello12(TlsHandshakeSecrets& pending);
+  int SendServerHello13(TlsHandshakeSecrets& pending);
+  int SendCertificateRequest12();
+  int SendCertificateRequest13();
+  int SendServerHelloDone();
+  int SendHelloRetryRequest(TlsHandshakeSecrets& pending, int suiteCode, int group);
+  int SendEncryptedExtensions();
+  // The client's pre_shared_key extension (identities and binders, the
+  // cursor at its data) against the tickets this server issued: the index
+  // of the first identity whose ticket opens, is at most seven days old and
+  // whose binder verifies, else -1. 0, 276 for identity and binder counts
+  // that differ, or the code of a read.
+  virtual int CheckPreSharedKey(WireBuffer& extension, WireBuffer& clientHelloBytes, int& selectedIdentity,
+                                TlsSessionTicket& ticket);
+
+  // ---- ServerKeyExchange (server_key_exchange.cpp) ---------------------------
+  // The form the suite's key exchange needs (DHE, ECDHE, RSA export), or
+  // nothing. 0 or the first code.
+  int SendServerKeyExchange();
+  int SendServerKeyExchangeDhe();
+  int SendServerKeyExchangeEcdhe();
+  int SendServerKeyExchangeRsaExport();
+  // signature = the own certificate's signature over client random, server
+  // random and params, hashed with hashName (Edwards keys sign the bytes
+  // themselves); pss 1 for RSA-PSS. 0 or the signer's code.
+  int SignServerParams(const ByteString& params, const char* hashName, ByteString& signature, int pss = 0);
+
+  // ---- CertificateRequest and CertificateVerify (certificate_verify.cpp) ----
+  // A client's reading of the server's request: the TLS 1.0 to 1.2 form
+  // (types and the server's signature algorithms kept) and the TLS 1.3 form
+  // (context and the scheme of the own CertificateVerify). 0, -1 after a
+  // fatal alert, or a read code.
+  int ProcessCertificateRequest(WireBuffer& message, int length);
+  int ProcessTls13CertificateRequest(WireBuffer& message, int length);
+  // The TLS 1.3 schemes of the comma list text that certificate's key signs
+  // with, in the text's order, as decimal codes. 0, or -1 for a name the
+  // scheme table does not know.
+  int SelectOwnSignatureSchemes(TlsCertificateSlot& certificate, const char* text, PackedStringList& out);
+  // The peer's CertificateVerify against pendingState.peerCertificate and
+  // the transcript without it. 0, 276 reported after a fatal alert, or a
+  // read code.
+  int ProcessCertificateVerify(WireBuffer& message, int length);
+  int ProcessTls13CertificateVerify(WireBuffer& message, int length);
+  // This side's signature over the transcript with ownCertificate; nothing
+  // without an own certificate. 0 or the signer's or the send's code.
+  int SendCertificateVerify();
+  int SendTls13CertificateVerify();
+  // out = "<key>_<hash>[_PSS]" for the key of certificate (RSA, DSA,
+  // IdEcPublicKey, EdDSA); emptied for a null certificate or one without a
+  // key. 0 or 200.
+  static int FormatSignatureSchemeName(TlsCertificateSlot* certificate, const char* hashName, int pss,
+                                       ByteString& out);
+
+  // The last ClientHello this side sent or received, parsed from the
+  // transcript; 1 when the transcript holds none (or only the SSL 2.0 form).
+  int FindOfferedHello(TlsClientHello& hello) const;
+
+  // ---- Key exchange up to TLS 1.2, client (key_exchange_client.cpp) --------
+  // The virtual steps here and below can be stood aside by tests and fuzz
+  // targets that run a negotiation in the clear.
+  // The message's cursor is at the body. ServerKeyExchange by the suite's
+  // key-exchange kind: RSA export, ECDHE (kinds 11, 12, 15) or DHE; the
+  // parameters go to pendingState (keyShare, temporaryRsaKey) once their
+  // signature verified. 0, -1 after a fatal alert, or a code.
+  int ProcessServerKeyExchange(WireBuffer& message, int bodyLength);
+  int ProcessRsaExportServerKeyExchange(WireBuffer& message, int bodyLength);
+  int ProcessEcdheServerKeyExchange(WireBuffer& message, int bodyLength);
+  int ProcessDheServerKeyExchange(WireBuffer& message, int bodyLength);
+  // The server's signature behind params (the signed parameter bytes) at
+  // the cursor of body, over client random || server random || params.
+  // 0, or 276 after a fatal handshake_failure.
+  int VerifyKeyExchangeSignature(const ByteString& params, WireBuffer& body, const char* hashName, int usePss);
+  // The client's ClientKeyExchange by kind (ECDH for 11 to 15, RSA for 1
+  // and 2, else DH), then the key block of pendingState.
   virtual int SendClientKeyExchange();
-  virtual int SendCertificateVerify();
+  // Each sends its message, derives the master secret and wipes the
+  // premaster. 0 or the first code.
+  int SendClientKeyExchangeRsa();
+  int SendClientKeyExchangeEcdh();
+  int SendClientKeyExchangeDh();
+
+  // ---- Key exchange up to TLS 1.2, server (key_exchange_server.cpp) --------
+  // ClientKeyExchange by kind; each branch ends with the master secret and
+  // the premaster wiped.
+  int ProcessClientKeyExchange(WireBuffer& message, int bodyLength);
+  int ProcessRsaClientKeyExchange(WireBuffer& message, int bodyLength);
+  int ProcessEcdhClientKeyExchange(WireBuffer& message, int bodyLength);
+  int ProcessDhClientKeyExchange(WireBuffer& message, int bodyLength);
+
+  // ---- Key block, Finished and ChangeCipherSpec (key_block.cpp) -----------
+  // The master secret of pendingState from premaster (TLS or SSL 3.0
+  // derivation, extended master secret when in use) and its CLIENT_RANDOM
+  // key-log line.
+  int ComputeMasterSecret(const ByteString& premaster);
+  // Overwrites and empties the premaster. 0.
+  static int WipePremaster(ByteString& premaster);
+  // The key block of secrets (TLS 1.2 and earlier): keys, IVs and MAC keys
+  // of both selections, not yet active.
+  int DeriveKeys(TlsHandshakeSecrets& secrets);
+  virtual int DeriveKeyBlock(TlsHandshakeSecrets& secrets) { return DeriveKeys(secrets); }
+  // The verify_data of a Finished over the transcript so far: TLS 1.3 the
+  // HMAC of the direction's finished key (own 1: the write side), TLS 1.0
+  // to 1.2 the PRF over label and the transcript hash, SSL 3.0 the SSL 3.0
+  // handshake hash with label as the sender.
+  int ComputeVerifyData(TlsHandshakeSecrets& secrets, const ByteString& label, int own, ByteString& out);
+  virtual int SendFinished(TlsHandshakeSecrets& secrets);
+  // The peer's Finished against currentState: 0, or 286 after a fatal
+  // handshake_failure.
+  int ProcessFinished(WireBuffer& message, int bodyLength);
+  // The ChangeCipherSpec record, the session kept for resumption (client),
+  // and the write side of currentState switched to the pending keys.
   virtual int SendChangeCipherSpec();
-  virtual int SendFinished(TlsHandshakeSecrets& state);
-  virtual int WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret);
+
+  // ---- TLS 1.3 key schedule and key log (tls13_key_schedule.cpp) -----------
+  // Early, handshake and master secrets of pendingState from its key share
+  // and the transcript; both directions keyed with the handshake keys and
+  // active; currentState a copy of pendingState.
+  virtual int DeriveTls13HandshakeSecrets();
+  // Application keys and IVs and the exporter secret of currentState from
+  // the transcript through the server Finished (copied to pendingState);
+  // the suite of the write (1) or read (0) selection.
+  virtual int DeriveTls13ApplicationSecrets(int useWriteSuite);
+  // Both selections of secrets keyed with the application keys, fresh
+  // suites, sequence 0, active.
+  int ActivateTls13ApplicationKeys(TlsHandshakeSecrets& secrets);
+  // Appends "label client-random secret" (lower-case hex) to keyLogFile,
+  // created readable by its owner only. 0 or the file's code.
+  int WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret);
+
+  // ---- End of a handshake (handshake_completion.cpp) ------------------------
+  // The negotiated-parameter report (log line and the owner's negotiated
+  // values), the TLS 1.3 resumption secret, the transcript emptied, step
+  // Complete; then "Rehandshake done" or OnHandshakeComplete.
+  int CompleteHandshake();
 
   // ---- Record layer -------------------------------------------------------
   int ProcessInput(WireBuffer& input);
@@ -409,6 +566,20 @@ class TlsEngine : public TlsConnectionEngine {
   // ServerHello must carry it with both verify data.
   int32_t renegotiationInfoAgreed = 0;
   int32_t renegotiationInfoSeen = 0;  // in the ServerHello being read
+  // Server negotiation: the ClientHello of the TLS 1.3-capable path (its
+  // whole message in RawMessage), the ticket an accepted pre-shared key
+  // opened and its identity (-1 for none), whether early data is taken, and
+  // the sessions of earlier handshakes.
+  TlsClientHello clientHello;
+  TlsSessionTicket receivedTicket;
+  int32_t selectedPskIdentity = -1;
+  int32_t earlyDataAccepted = 0;
+  TlsSessionCache sessionCache;
+  // TLS 1.2 signature algorithms (byte pairs) of the peer: a server keeps
+  // the client's signature_algorithms for its ServerKeyExchange, a client
+  // the CertificateRequest's list for its CertificateVerify. Empty when the
+  // peer sent none.
+  ByteString peerSignatureAlgorithms;
 
  private:
   // The record operations over bytes in place (the ByteString forms above

@@ -8,6 +8,7 @@
 #include "tls/engine/tls_engine.h"
 #include "tls/suites/cipher_suite.h"
 #include "tls/suites/list_settings.h"
+#include "tls/suites/suite_display_names.h"
 
 namespace velquor {
 
@@ -16,6 +17,8 @@ std::unique_ptr<TlsConnectionEngine> NewTlsConnectionEngine() {
 }
 
 bool TlsEngineKnowsCipherSuite(const char* name) { return CipherSuite::FindByName(name) != nullptr; }
+
+int TlsCipherSuiteDisplayName(uint32_t code, ByteString& out) { return CipherSuiteDisplayName(code, out); }
 
 const TlsListDefaults& TlsDefaultLists() {
   static const TlsListDefaults kDefaults = {

@@ -1,9 +1,9 @@
 // The bridge between a TCP connection and the TLS engine that protects it.
 //
-// TlsEngineOwner is what an engine asks of the connection that owns it: eight
+// TlsEngineOwner is what an engine asks of the connection that owns it: the
 // callbacks through which it writes protected bytes, hands decrypted data up,
-// reports errors, status and log lines, and has certificates checked. The
-// connection (TcpClientSocket) implements them.
+// reports errors, status and log lines, has certificates checked and tells
+// the negotiated parameters. The connection (TcpClientSocket) implements them.
 //
 // TlsConnectionEngine is what the connection drives: initialisation for a
 // connection, the settings of the next handshake, the start of the
@@ -64,6 +64,17 @@ enum class TlsLinkState : int32_t {
   PeerClosed = 20,  // the peer's close notification has arrived
 };
 
+// What a finished handshake settled: the texts and strengths the connection
+// returns for its read-only "SSLNegotiated..." settings.
+struct TlsNegotiatedParameters {
+  const char* version = "";
+  const char* cipher = "";
+  const char* cipherSuite = "";
+  int cipherBits = 0;
+  const char* keyExchange = "";
+  int keyExchangeBits = 0;
+};
+
 class TlsEngineOwner {
  public:
   // An error to raise (the TLS levels raise their Error event).
@@ -87,6 +98,8 @@ class TlsEngineOwner {
   // A server engine asks which certificate to use for the client's offer.
   virtual int ClientCertificateRequest(const char* cipherSuites, const char* signatureAlgorithms, int& storeType,
                                        ByteString& store, ByteString& password, ByteString& subject) = 0;
+  // The negotiated parameters, once per handshake before HandshakeComplete.
+  virtual int TlsNegotiated(const TlsNegotiatedParameters&) { return 0; }
 
  protected:
   ~TlsEngineOwner() = default;
@@ -125,6 +138,10 @@ std::unique_ptr<TlsConnectionEngine> NewTlsConnectionEngine();
 // True when the library's engine has a cipher suite of that name (compared
 // without regard to ASCII case).
 bool TlsEngineKnowsCipherSuite(const char* name);
+
+// out = the display text of a cipher-suite code, "NAME (0xcode)" ("Unknown
+// (0x...)" for a code without a name). 0 or 200.
+int TlsCipherSuiteDisplayName(uint32_t code, ByteString& out);
 
 // The defaults of the TLS list settings, as the engine starts with them.
 struct TlsListDefaults {

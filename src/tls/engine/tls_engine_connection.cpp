@@ -39,11 +39,14 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
 int TlsEngine::LoadOwnCertificate(CertificateHandle* handle) {
   int rc = localCertificate.Clear();
   if (rc != kOk || handle == nullptr) return rc;
-  ByteString der;
-  if ((rc = handle->GetEncodedDer(der)) != kOk) return rc;
-  if ((rc = localCertificate.Encoded.CopyFrom(der)) != kOk) return rc;
-  const AsymmetricKey* key = handle->store.CurrentKey();
-  return key != nullptr ? localCertificate.Key.CopyFrom(*key) : kOk;
+  // Where it came from too: a server offers it to its owner's certificate
+  // choice.
+  TlsCertificateSlot& own = localCertificate;
+  own.StoreType = handle->GetStoreType();
+  rc = own.Store.Assign(handle->GetStore(), handle->GetStoreLength());
+  if (rc == kOk) rc = own.Password.CopyFrom(handle->storePassword);
+  if (rc == kOk) rc = own.Subject.Assign(handle->GetSubject());
+  return rc != kOk ? rc : own.TakeSelected(*handle);
 }
 
 TlsLinkState TlsEngine::LinkState() const {

@@ -1,20 +1,69 @@
 #include "tls/keys/certificate_slot.h"
 
 #include "foundation/core/result_codes.h"
+#include "pki/store/certificate_handle.h"
 #include "pki/x509/certificate.h"
 
 namespace velquor {
 
+namespace {
+int ClearKey(AsymmetricKey& key) {
+  AsymmetricKey empty;
+  return key.CopyFrom(empty);
+}
+}  // namespace
+
 int TlsCertificateSlot::Clear() {
   Encoded.Clear();
-  AsymmetricKey empty;
-  return Key.CopyFrom(empty);
+  StoreType = 0;
+  Store.Clear();
+  Password.Clear();
+  Subject.Clear();
+  return ClearKey(Key);
 }
 
 int TlsCertificateSlot::CopyFrom(const TlsCertificateSlot& other) {
   if (&other == this) return kOk;
-  const int rc = Encoded.CopyFrom(other.Encoded);
-  return rc != kOk ? rc : Key.CopyFrom(other.Key);
+  int rc = Encoded.CopyFrom(other.Encoded);
+  if (rc == kOk) rc = Key.CopyFrom(other.Key);
+  if (rc == kOk) rc = Store.CopyFrom(other.Store);
+  if (rc == kOk) rc = Password.CopyFrom(other.Password);
+  if (rc == kOk) rc = Subject.CopyFrom(other.Subject);
+  StoreType = other.StoreType;
+  return rc;
+}
+
+int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char* password, const char* subject) {
+  // The arguments may be this slot's own fields.
+  ByteString newStore, newSubject;
+  WipingStringBuffer newPassword;
+  int rc = newStore.CopyFrom(store);
+  if (rc == kOk) rc = newPassword.Assign(password != nullptr ? password : "");
+  if (rc == kOk) rc = newSubject.Assign(subject != nullptr ? subject : "");
+  if (rc == kOk) rc = Clear();
+  if (rc != kOk) return rc;
+  StoreType = storeType;
+  if ((rc = Store.CopyFrom(newStore)) != kOk || (rc = Password.CopyFrom(newPassword)) != kOk ||
+      (rc = Subject.CopyFrom(newSubject)) != kOk) {
+    return rc;
+  }
+  CertificateHandle handle;
+  rc = handle.Load(Store.Data(), Store.Length(), Password.CStr(), Subject.CStr(), StoreType, nullptr);
+  if (rc == kOk) rc = TakeSelected(handle);
+  if (rc != kOk) {
+    Encoded.Clear();
+    ClearKey(Key);
+  }
+  return rc;
+}
+
+int TlsCertificateSlot::TakeSelected(CertificateHandle& handle) {
+  Encoded.Clear();
+  int rc = ClearKey(Key);
+  if (rc == kOk) rc = handle.GetEncodedDer(Encoded);
+  const AsymmetricKey* key = handle.store.CurrentKey();
+  if (rc == kOk && key != nullptr) rc = Key.CopyFrom(*key);
+  return rc;
 }
 
 int TlsCertificateSlot::SetCertificate(const char* der, int length) {

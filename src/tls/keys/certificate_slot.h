@@ -10,6 +10,8 @@
 
 namespace velquor {
 
+class CertificateHandle;
+
 class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificateKeySource {
  public:
   TlsCertificateSlot() = default;
@@ -17,10 +19,19 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   TlsCertificateSlot& operator=(const TlsCertificateSlot&) = delete;
   ~TlsCertificateSlot() = default;
 
-  // Empties the certificate and the key. 0.
+  // Empties the certificate, the key and where they came from. 0.
   int Clear();
-  // Encoded certificate and key with its private part. 0 or 200.
+  // Encoded certificate, key with its private part and where they came
+  // from. 0 or 200.
   int CopyFrom(const TlsCertificateSlot& other);
+  // Opens the store (a path or its bytes, by storeType) with the password,
+  // selects the subject and takes the selected certificate with its key;
+  // the four values are kept beside them. 0 or the store's code (the slot is
+  // then empty, the four values kept).
+  int Load(int storeType, const ByteString& store, const char* password, const char* subject);
+  // Encoded := the DER bytes of the handle's selected certificate, Key := its
+  // current key (with the private part the store holds). 0 or a code.
+  int TakeSelected(CertificateHandle& handle);
   // Encoded := the DER bytes, Key := the public key of the certificate they
   // hold. 0 or the decoder's code (the slot then emptied).
   int SetCertificate(const char* der, int length);
@@ -32,6 +43,12 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
 
   ByteString Encoded;
   AsymmetricKey Key;
+  // The store the certificate was loaded from (type 0 and empty texts for a
+  // certificate given directly).
+  int32_t StoreType = 0;
+  ByteString Store;
+  WipingStringBuffer Password;
+  ByteString Subject;
 };
 
 }  // namespace velquor

@@ -61,4 +61,32 @@ int HashOfThree(CryptoProvider& hash, const ByteString& a, const ByteString& b, 
   return HashParts(hash, parts, 3, out);
 }
 
+int Ssl3HandshakeHash(const ByteString* sender, const ByteString& masterSecret, const uint8_t* messages, int length,
+                      ByteString& out) {
+  static const struct {
+    const char* name;
+    int padLength;
+  } kHalves[] = {{"MD5", 48}, {"SHA1", 40}};
+  ByteString result;
+  for (const auto& half : kHalves) {
+    CryptoProvider hash;
+    int rc = hash.BeginHash(CryptoProvider::HashIdFromName(half.name), CryptoProvider::kDefaultProvider);
+    MessageOperation* digest = hash.Message();
+    if (rc == kOk && digest == nullptr) rc = provider_codes::kNotAvailable;
+    ByteString pad1, pad2, inner;
+    if (rc == kOk) rc = pad1.AppendRepeated(half.padLength, 0x36);
+    if (rc == kOk) rc = pad2.AppendRepeated(half.padLength, 0x5C);
+    if (rc == kOk) rc = digest->Update(messages, length, 0);
+    if (rc == kOk && sender != nullptr) rc = digest->Update(sender->Bytes(), sender->Length(), 0);
+    if (rc == kOk) rc = digest->Update(masterSecret.Bytes(), masterSecret.Length(), 0);
+    if (rc == kOk) rc = digest->Update(pad1.Bytes(), pad1.Length(), 1);
+    if (rc == kOk) rc = inner.Assign(digest->ResultData(), digest->ResultLength());
+    ByteString outer;
+    if (rc == kOk) rc = HashOfThree(hash, masterSecret, pad2, inner, outer);
+    if (rc == kOk) rc = result.AppendString(outer);
+    if (rc != kOk) return rc;
+  }
+  return out.CopyFrom(result);
+}
+
 }  // namespace velquor

@@ -1,6 +1,6 @@
 // The master secret of SSL 3.0 to TLS 1.2 (with and without the extended
-// master secret of RFC 7627) and the digest helpers of the SSL 3.0
-// handshake hashes.
+// master secret of RFC 7627), the digest helpers of the SSL 3.0 handshake
+// hashes and the SSL 3.0 handshake hash itself.
 #pragma once
 
 #include "crypto/provider/crypto_provider.h"
@@ -38,5 +38,12 @@ int DeriveMasterSecret(TlsHandshakeSecrets& pending, int extendedMasterSecret, c
 int HashOfTwo(CryptoProvider& hash, const ByteString& a, const ByteString& b, ByteString& out);
 int HashOfThree(CryptoProvider& hash, const ByteString& a, const ByteString& b, const ByteString& c,
                 ByteString& out);
+
+// The SSL 3.0 handshake hash (RFC 6101, 5.6.9): MD5 and then SHA-1 of
+// master || pad_2 || H(messages || sender || master || pad_1), 36 bytes in
+// out. A null sender leaves it out (the CertificateVerify form). 0 or the
+// first digest code, out then unchanged.
+int Ssl3HandshakeHash(const ByteString* sender, const ByteString& masterSecret, const uint8_t* messages, int length,
+                      ByteString& out);
 
 }  // namespace velquor

@@ -5,6 +5,7 @@
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/packed_string_list.h"
 #include "foundation/strings/text_utils.h"
+#include "tls/suites/algorithm_names.h"
 
 namespace velquor {
 
@@ -131,6 +132,21 @@ int EncodeTls12SignatureAlgorithms(const char* text, ByteString& out) {
     if (hashCode < 0 || signatureCode < 0) continue;
     const char pair[2] = {static_cast<char>(hashCode), static_cast<char>(signatureCode)};
     rc = out.AppendBytes(pair, 2);
+  }
+  return rc;
+}
+
+int GroupIdsOfSetting(const char* text, PackedStringList& ids) {
+  PackedStringList names;
+  int rc = SplitString(text != nullptr ? text : "", ',', names);
+  for (int i = 0; rc == kOk && i < names.Count(); ++i) {
+    ByteString name;
+    if ((rc = name.Assign(names.GetItem(i))) != kOk) break;
+    name.TrimWhitespace();
+    if (name.IsEmpty()) continue;
+    int id = 0;
+    if (GroupIdFromName(name.CStr(), id) != 0) return -1;
+    rc = ids.AppendInt(id);
   }
   return rc;
 }

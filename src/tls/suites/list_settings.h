@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
 
 namespace velquor {
 
@@ -32,6 +33,10 @@ int ParseTls12SignatureAlgorithms(const char* text, ByteString& stored, ByteStri
 // Appends a hash byte and a signature byte for each item whose two words
 // are known (case and blanks ignored); other items are skipped. 0 or 200.
 int EncodeTls12SignatureAlgorithms(const char* text, ByteString& out);
+// The named-group ids of a comma list of group names, in order, appended to
+// ids as decimal items. 0, -1 for a name the group table does not accept, or
+// 200.
+int GroupIdsOfSetting(const char* text, PackedStringList& ids);
 // True when one item of the list allows both the hash and the signature
 // ("all" allowing every word of its side).
 bool Tls12SignatureAlgorithmAllowed(const char* list, const char* hashName, const char* signatureName);

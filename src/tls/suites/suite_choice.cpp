@@ -59,9 +59,11 @@ bool KeyServes(const ServerKey& key, int kind) {
 // Walks the client's codes in its order and takes the first that the server
 // implements and enables, that is not static DH or export, whose lowest
 // version the negotiation reaches, and that the certificate's key can serve:
-// in TLS 1.3 only TLS 1.3 suites, which need nothing of the key; below it
+// in TLS 1.3 a TLS 1.3 suite, which needs nothing of the key; below it
 // anonymous suites (unless client certificates are asked for, which they
-// exclude) or suites of the key's kinds.
+// exclude) or suites of the key's kinds. A TLS 1.3 negotiation whose client
+// offers no TLS 1.3 suite gets the suite of TLS 1.2, and the caller falls
+// back to that version.
 int CipherSuite::SelectForServer(const PackedStringList& offered, TlsCertificateKeySource* certificate,
                                  const PackedStringList* clientGroups, const char* enabledText,
                                  int requestClientCertificate, int tls13, int maxVersion, CipherSuite& chosen) {
@@ -80,25 +82,30 @@ int CipherSuite::SelectForServer(const PackedStringList& offered, TlsCertificate
   }
 
   if (offered.Count() == 0) return tls_suite_codes::kNoSuiteQualifies;
-  for (int i = 0; i < offered.Count(); ++i) {
-    const int64_t code = offered.GetItemAsInt64(i);
-    if (code <= 0 || code > 0xFFFF) continue;
-    const CipherSuite* suite = FindByCode(static_cast<uint32_t>(code));
-    if (suite == nullptr || std::strcmp(suite->KeyExchangeName(), "DH") == 0 || suite->IsExportKind()) continue;
-    if (useDefaults ? !IsDefaultSuiteName(suite->Name.CStr()) : !suite->IsNamedIn(enabledNames)) continue;
-    if (suite->MinimumVersion > maxVersion) continue;
-    bool takes;
-    if (tls13 == 1) {
-      takes = suite->MinimumVersion == tls_versions::kTls13;
-    } else if (suite->MinimumVersion == tls_versions::kTls13) {
-      takes = false;
-    } else if (suite->IsAnonymousKind()) {
-      takes = requestClientCertificate == 0;
-    } else {
-      takes = KeyServes(key, suite->KeyExchangeKind);
+  // The first code of the walk that passes; tls13Only takes TLS 1.3 suites
+  // alone, otherwise the suites below TLS 1.3.
+  auto walk = [&](bool tls13Only) -> const CipherSuite* {
+    for (int i = 0; i < offered.Count(); ++i) {
+      const int64_t code = offered.GetItemAsInt64(i);
+      if (code <= 0 || code > 0xFFFF) continue;
+      const CipherSuite* suite = FindByCode(static_cast<uint32_t>(code));
+      if (suite == nullptr || std::strcmp(suite->KeyExchangeName(), "DH") == 0 || suite->IsExportKind()) continue;
+      if (useDefaults ? !IsDefaultSuiteName(suite->Name.CStr()) : !suite->IsNamedIn(enabledNames)) continue;
+      if (suite->MinimumVersion > maxVersion) continue;
+      const bool tls13Suite = suite->MinimumVersion == tls_versions::kTls13;
+      if (tls13Only || tls13Suite) {
+        if (tls13Only && tls13Suite) return suite;
+        continue;
+      }
+      if (suite->IsAnonymousKind() ? requestClientCertificate == 0 : KeyServes(key, suite->KeyExchangeKind)) {
+        return suite;
+      }
     }
-    if (takes) return chosen.CopyFrom(*suite);
-  }
+    return nullptr;
+  };
+  const CipherSuite* suite = tls13 == 1 ? walk(true) : nullptr;
+  if (suite == nullptr) suite = walk(false);
+  if (suite != nullptr) return chosen.CopyFrom(*suite);
   return tls_suite_codes::kNoSuiteQualifies;
 }
 

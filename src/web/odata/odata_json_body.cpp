@@ -19,9 +19,20 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 bool SegmentsEqual(const char* a, int aLength, const char* b, int bLength) {
   if (aLength == 0 || aLength != bLength) return false;
   for (int i = 0; i < aLength; ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (a[i] != b[i] && Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
+}
+
+// Whether one of the eight bytes of w cannot stand in a JSON string as it
+// is: quotation mark, reverse solidus or a control byte. A byte below 0x20
+// borrows into its high bit; the two marks become zero bytes first.
+bool NeedsEscape(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = kEach * 0x80;
+  const uint64_t quote = w ^ (kEach * '"');
+  const uint64_t backslash = w ^ (kEach * '\\');
+  return (((w - kEach * 0x20) & ~w) | ((quote - kEach) & ~quote) | ((backslash - kEach) & ~backslash)) & kHigh;
 }
 
 }  // namespace
@@ -41,6 +52,8 @@ ODataJsonPathValue* ODataJsonPathValue::Clone() const {
 }
 
 bool ODataPathLess(const char* a, const char* b) {
+  // Most paths differ in their first byte.
+  if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
   while (*a != 0 && *a == *b) {
     if (*a == '[' && IsDigit(a[1]) && IsDigit(b[1])) {
       // Two element markers: compare the numbers (leading zeros ignored, a
@@ -98,23 +111,60 @@ int ODataJsonBodyBuilder::Punctuate(char c) {
   return kOk;
 }
 
-int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, const char* after, int afterLength) {
+int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, bool isName) {
+  if (length < 0) length = 0;
   if (length > (INT32_MAX - 8) / kMaxEscapedBytes) return kOutOfMemory;
-  char* p = Room(length * kMaxEscapedBytes + 2 + afterLength);
+  // Room for the escaped text, a comma, the quotes and a colon.
+  char* p = Room(length * kMaxEscapedBytes + 4);
   if (p == nullptr) return kOutOfMemory;
   char* const start = p;
   if (NeedComma != 0) *p++ = ',';
   *p++ = '"';
-  // Quotation mark, reverse solidus and control bytes escaped; other bytes copied.
-  p = EscapeStringInto(p, text, length, 65001, false);
-  for (int i = 0; i < afterLength; ++i) p[i] = after[i];
-  p += afterLength;
+  // Quotation mark, reverse solidus and control bytes escaped; other bytes
+  // copied. A text without them (most names and values) is checked eight
+  // bytes a step and copied whole.
+  bool plain = true;
+  if (length >= 4 && length < 8) {
+    // Two words of four that overlap cover the text.
+    uint32_t head, tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + length - 4, 4);
+    plain = !NeedsEscape(head | static_cast<uint64_t>(tail) << 32);
+    if (plain) {
+      std::memcpy(p, &head, 4);
+      std::memcpy(p + length - 4, &tail, 4);
+    }
+  } else if (length > 0 && length < 4) {
+    // The first, middle and last byte are every byte of the text; the rest
+    // of the word is letters.
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    const unsigned char middle = static_cast<unsigned char>(text[length / 2]);
+    const unsigned char last = static_cast<unsigned char>(text[length - 1]);
+    plain = !NeedsEscape(0x6161616161000000ull | first | middle << 8 | last << 16);
+    if (plain) {
+      p[0] = static_cast<char>(first);
+      p[length / 2] = static_cast<char>(middle);
+      p[length - 1] = static_cast<char>(last);
+    }
+  } else if (length >= 8) {
+    uint64_t w;
+    for (int i = 0; plain && i + 8 <= length; i += 8) {
+      std::memcpy(&w, text + i, 8);
+      plain = !NeedsEscape(w);
+    }
+    std::memcpy(&w, text + length - 8, 8);
+    plain = plain && !NeedsEscape(w);
+    if (plain) std::memcpy(p, text, static_cast<std::size_t>(length));
+  }
+  p = plain ? p + length : EscapeStringInto(p, text, length, 65001, false);
+  *p++ = '"';
+  if (isName) *p++ = ':';
   used_ += static_cast<int>(p - start);
   return kOk;
 }
 
 int ODataJsonBodyBuilder::WriteName(const char* name, int length) {
-  const int rc = WriteQuoted(name, length, "\":", 2);
+  const int rc = WriteQuoted(name, length, true);
   NeedComma = 0;
   return rc;
 }
@@ -122,7 +172,7 @@ int ODataJsonBodyBuilder::WriteName(const char* name, int length) {
 int ODataJsonBodyBuilder::WriteValue(const char* value, int length, bool quoted) {
   int rc = kOk;
   if (quoted) {
-    rc = WriteQuoted(value, length, "\"", 1);
+    rc = WriteQuoted(value, length, false);
   } else {
     // A bare value that is empty is written as null, so the body stays JSON.
     if (length <= 0) {
@@ -160,48 +210,49 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
   // a text that begins with "/" is one segment. They are taken one by one.
   const char* const end = path + length;
   const bool whole = path[0] == '/';
-  auto slashOrEnd = [whole, end](const char* p) {
-    if (whole) return end;
-    while (p < end && *p != '/') ++p;
-    return p;
-  };
-  // The stop after the segment at next (found once, for the first segment
-  // before the loop).
   const char* next = path;
-  const char* stop = slashOrEnd(path);
-  const bool longPath = stop < end && stop + 1 < end;
-  auto take = [&](const char*& start, int& size) {
-    start = next;
-    size = static_cast<int>(stop - next);
-    next = stop < end && stop + 1 < end ? stop + 1 : end;
-    stop = slashOrEnd(next);
-  };
-
-  // The open segments the path shares.
-  int k = 0;
   const char* segment = nullptr;
   int size = 0;
-  bool pending = false;  // segment holds the first segment not shared
-  while (next < end) {
-    take(segment, size);
-    pending = true;
-    if (k >= open_.Count()) break;
+  auto take = [&]() {
+    if (next >= end) return false;
+    const char* stop = next;
+    if (whole) {
+      stop = end;
+    } else {
+      while (stop < end && *stop != '/') ++stop;
+    }
+    segment = next;
+    size = static_cast<int>(stop - next);
+    next = end - stop > 1 ? stop + 1 : end;
+    return true;
+  };
+  take();
+  const bool longPath = next < end;
+
+  // The open segments the path shares; pending: segment is the first one
+  // not shared.
+  const int count = open_.Count();
+  int k = 0;
+  bool pending = true;
+  while (k < count) {
     const Span o = open_.Get(k);
     if (!SegmentsEqual(segment, size, o.name, o.length)) break;
     ++k;
-    pending = false;
+    if (!take()) {
+      pending = false;
+      break;
+    }
   }
   // The path names a value already written, a container already open, or a
   // place below a value already written: each would make the body invalid.
-  if (!pending || (k > 0 && k == open_.Count())) return kODataBadBodyPath;
-  while (open_.Count() > k) {
-    // The segment at depth k is removed without closing: its container goes on.
-    if (open_.Count() >= k + 2) {
-      if (CloseTop() != kOk) return kOutOfMemory;
-    } else {
-      PopSegment();
-    }
+  if (!pending || (k > 0 && k == count)) return kODataBadBodyPath;
+  // The segments below depth k close their containers; the one at depth k is
+  // removed without closing: its container goes on.
+  for (int j = count - 1; j > k; --j) {
+    const int32_t kind = open_.Get(j).kind;
+    if ((kind == kMember || kind == kElement) && Punctuate(kind == kElement ? ']' : '}') != kOk) return kOutOfMemory;
   }
+  if (count > k) open_.SetCount(k);
   for (int j = k;; ++j) {
     const int32_t kind = Classify(segment, size, longPath);
     if (open_.Append(Span{segment, size, kind}) != kOk) return kOutOfMemory;
@@ -213,8 +264,7 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
       if (rc == kOk) rc = WriteName(segment, size);
     }
     if (rc != kOk) return rc;
-    if (next >= end) return kOk;
-    take(segment, size);
+    if (!take()) return kOk;
   }
 }
 

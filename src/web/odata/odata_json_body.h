@@ -67,8 +67,8 @@ class ODataJsonBodyBuilder {
   int CloseObject() { return Punctuate('}'); }
   int OpenArray() { return Punctuate('['); }
   int CloseArray() { return Punctuate(']'); }
-  // A comma when due, the text quoted and escaped, then after.
-  int WriteQuoted(const char* text, int length, const char* after, int afterLength);
+  // A comma when due, the text quoted and escaped, then a colon for a name.
+  int WriteQuoted(const char* text, int length, bool isName);
   int WriteName(const char* name, int length);
   // A bare value that is empty is written as null, so the body stays JSON.
   int WriteValue(const char* value, int length, bool quoted);

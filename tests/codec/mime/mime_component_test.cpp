@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,6 +103,33 @@ TEST_F(MimeComponent, PartsEncodeAndDecodeThroughTheInterface) {
   int progress = 0;
   for (int id : rec_.events) progress += id == VELQUOR_MIME_EVENT_PROGRESS;
   EXPECT_GT(progress, 0);
+}
+
+TEST_F(MimeComponent, PartDecodesFailWithCodeAndTextAndTheirFilesGoWithTheObject) {
+  const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nfirst\r\n--b--\r\n";
+  ASSERT_EQ(Velquor_MIME_Set(h_, VELQUOR_MIME_PROP_MESSAGE, 0, message.data(), static_cast<int>(message.size())), 0);
+  ASSERT_EQ(Do(VELQUOR_MIME_METHOD_DECODEFROMSTRING, 0, nullptr, nullptr), 0);
+  // An index outside the parts: both part methods answer 280 with the text.
+  for (int method : {VELQUOR_MIME_METHOD_DECODEPART, VELQUOR_MIME_METHOD_DECODEPARTTOFILE}) {
+    for (intptr_t index : {intptr_t{5}, intptr_t{-1}}) {
+      void* argv[2] = {AsPtr(index), nullptr};
+      int lens[2] = {0, 0};
+      EXPECT_EQ(Do(method, 1, argv, lens), VELQUOR_MIME_ERR_INVALID_PART_INDEX) << method;
+      EXPECT_EQ(Velquor_MIME_GetLastErrorCode(h_), VELQUOR_MIME_ERR_INVALID_PART_INDEX);
+      EXPECT_STREQ(Velquor_MIME_GetLastError(h_), "Invalid PartIdx");
+    }
+  }
+  // The decoded file made for the host is removed when the object goes.
+  void* argv[2] = {AsPtr(0), nullptr};
+  int lens[2] = {0, 0};
+  ASSERT_EQ(Do(VELQUOR_MIME_METHOD_DECODEPARTTOFILE, 1, argv, lens), 0);
+  const std::string path = static_cast<const char*>(argv[1]);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(access(path.c_str(), F_OK), 0);
+  EXPECT_EQ(GetText(VELQUOR_MIME_PROP_PARTDECODEDFILE, 0), path);
+  Velquor_MIME_Destroy(h_);
+  h_ = nullptr;
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 TEST_F(MimeComponent, FailingHeaderHandlerIsReportedOnce) {

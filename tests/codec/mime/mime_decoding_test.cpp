@@ -77,32 +77,42 @@ TEST(MimeDecoding, MultipartFromString) {
 }
 
 TEST(MimeDecoding, BoundaryLineRules) {
+  // A delimiter line is "--abc", "--" after it for the closing one, then only
+  // blanks and tabs (as Python's email package and GMime read it); any other
+  // line is body.
+  const std::string longBlanks(3000, ' ');
   const struct {
-    const char* line;
-    int parts;         // parts found (-1: decode fails for a missing final boundary)
-    const char* body;  // body of the first part
+    std::string line;
+    int parts;
+    std::string body;  // of the first part
   } cases[] = {
-      {"--abcd\r\n", -1, ""},         // not a boundary line: the walk reaches the end
-      {"--abc \r\n", 2, "one"},       // opens a new part
-      {"--abc-x\r\n", 2, "one"},      // opens a new part
-      {"--abc\tx\r\n", 2, "one"},
-      {"--abc--x\r\n", 1, "one"},     // ends the walk
-      {"--ABC\r\n", -1, ""},          // case matters
+      {"--abc \t", 2, "one"},
+      {"--abc" + longBlanks, 2, "one"},
+      {"--abc--  ", 1, "one"},  // closes: "two" is the epilogue
+      {"--abc--" + longBlanks, 1, "one"},
+      {"--abcd", 1, "one\r\n--abcd\r\n\r\ntwo"},
+      {"--abc-x", 1, "one\r\n--abc-x\r\n\r\ntwo"},
+      {"--abc-", 1, "one\r\n--abc-\r\n\r\ntwo"},
+      {"--abc\tx", 1, "one\r\n--abc\tx\r\n\r\ntwo"},
+      {"--abc--x", 1, "one\r\n--abc--x\r\n\r\ntwo"},
+      {"--abc--anything", 1, "one\r\n--abc--anything\r\n\r\ntwo"},
+      {"--abc" + longBlanks + "x", 1, "one\r\n--abc" + longBlanks + "x\r\n\r\ntwo"},
+      {"--ABC", 1, "one\r\n--ABC\r\n\r\ntwo"},  // case matters
   };
   for (const auto& c : cases) {
     MimeEngine e;
-    const std::string message = std::string("Content-Type: multipart/mixed; boundary=abc\r\n\r\n--abc\r\n\r\none\r\n") +
-                                c.line + (c.parts == 2 ? "\r\ntwo\r\n--abc--\r\n" : "");
-    const int rc = DecodeText(e, message);
-    if (c.parts < 0) {
-      EXPECT_EQ(rc, 282) << c.line;
-      EXPECT_STREQ(e.lastErrorText.Data(), "Could not find final boundary.");
-      continue;
-    }
-    ASSERT_EQ(rc, 0) << c.line;
-    EXPECT_EQ(e.GetPartCount(), c.parts) << c.line;
-    EXPECT_EQ(Body(e, 0), c.body) << c.line;
+    const std::string message = "Content-Type: multipart/mixed; boundary=abc\r\n\r\n--abc\r\n\r\none\r\n" + c.line +
+                                "\r\n\r\ntwo\r\n--abc--\r\n";
+    ASSERT_EQ(DecodeText(e, message), 0) << c.line.substr(0, 20);
+    EXPECT_EQ(e.GetPartCount(), c.parts) << c.line.substr(0, 20);
+    EXPECT_EQ(Body(e, 0), c.body) << c.line.substr(0, 20);
   }
+  // A delimiter that ends the data without a line end.
+  MimeEngine e;
+  ASSERT_EQ(DecodeText(e, "Content-Type: multipart/mixed; boundary=abc\r\n\r\n--abc\r\n\r\none\r\n--abc--"), 0);
+  EXPECT_EQ(Body(e, 0), "one");
+  ASSERT_EQ(DecodeText(e, "Content-Type: multipart/mixed; boundary=abc\r\n\r\n--abc\r\n\r\none\r\n--abc-- \t"), 0);
+  EXPECT_EQ(Body(e, 0), "one");
 }
 
 TEST(MimeDecoding, LineEndBeforeBoundaryAndMissingBoundary) {
@@ -127,14 +137,16 @@ TEST(MimeDecoding, LineEndBeforeBoundaryAndMissingBoundary) {
 
 TEST(MimeDecoding, SpaceAroundBoundaryAndVersionHeader) {
   MimeEngine e;
+  // Blanks around '=' are read as Python's email package and GMime read
+  // them, with SpaceAroundBoundary or without.
   const std::string spaced = "Content-Type: multipart/mixed; boundary = \"abc\"\r\n\r\n--abc\r\n\r\nx\r\n--abc--\r\n";
-  ASSERT_EQ(DecodeText(e, spaced), 0);
-  EXPECT_EQ(Str(e.Boundary), "");  // not found: a single part
   const char* answer = nullptr;
-  e.Configure("SpaceAroundBoundary=1", answer);
-  ASSERT_EQ(DecodeText(e, spaced), 0);
-  EXPECT_EQ(Str(e.Boundary), "abc");
-  EXPECT_EQ(Body(e, 0), "x");
+  for (const char* setting : {"SpaceAroundBoundary=0", "SpaceAroundBoundary=1"}) {
+    e.Configure(setting, answer);
+    ASSERT_EQ(DecodeText(e, spaced), 0);
+    EXPECT_EQ(Str(e.Boundary), "abc");
+    EXPECT_EQ(Body(e, 0), "x");
+  }
 
   MimeEngine v;
   v.Configure("RequireVersionHeader=true", answer);
@@ -220,6 +232,103 @@ TEST(MimeDecoding, BadInputIsBounded) {
   EXPECT_EQ(Body(e, 2), "");
 }
 
+TEST(MimeDecoding, EachMessageIsReadWithItsOwnHeaders) {
+  MimeEngine e;
+  const std::string multipart = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n";
+  const std::string single = "Subject: two\r\n\r\nsecond body";
+  // Without ResetData between them, the second message is read with its own
+  // headers: none of the first's boundary, type or headers carry over.
+  e.SetMessage(multipart.data(), static_cast<int>(multipart.size()));
+  ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
+  e.SetMessage(single.data(), static_cast<int>(single.size()));
+  ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
+  EXPECT_EQ(Str(e.MessageHeadersString), "Subject: two\r\n");
+  EXPECT_EQ(Str(e.ContentType), "");
+  ASSERT_EQ(e.GetPartCount(), 1);
+  EXPECT_EQ(Body(e, 0), "second body");
+  e.SetMessage(multipart.data(), static_cast<int>(multipart.size()));
+  ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
+  EXPECT_EQ(Str(e.Boundary), "b");
+  EXPECT_EQ(Body(e, 0), "x");
+
+  // A message encoded on the same engine decodes back: with IncludeHeaders
+  // off the headers are the host's and describe the body; with it on they
+  // are in the message.
+  for (const char* include : {"IncludeHeaders=0", "IncludeHeaders=1"}) {
+    const char* answer = nullptr;
+    e.ResetData();
+    e.Configure(include, answer);
+    ASSERT_EQ(e.SetPartCount(2), 0);
+    e.SetPartDecodedString(0, "one", 3);
+    e.SetPartDecodedString(1, "\x01two", 4);
+    ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0);
+    ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0) << include;
+    ASSERT_EQ(e.GetPartCount(), 2) << include;
+    EXPECT_EQ(Body(e, 0), "one") << include;
+    EXPECT_EQ(Body(e, 1), "\x01two") << include;
+  }
+}
+
+TEST(MimeDecoding, NestedMultipartsDecodeAgain) {
+  MimeEngine e;
+  const std::string message =
+      "Content-Type: multipart/mixed; boundary=outer\r\n\r\n--outer\r\n"
+      "Content-Type: multipart/alternative; boundary=inner\r\n\r\n"
+      "--inner\r\nContent-Type: text/plain\r\n\r\nplain\r\n--inner\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n"
+      "--inner--\r\n--outer\r\nContent-Type: text/csv\r\n\r\na,b\r\n--outer--\r\n";
+  ASSERT_EQ(DecodeText(e, message), 0);
+  ASSERT_EQ(e.GetPartCount(), 2);
+  // The inner parts are the body of the first part: its headers and body decode again.
+  const std::string headers = e.GetPartHeaders(0);
+  const std::string body = Body(e, 0);
+  e.ResetData();
+  e.SetMessageHeadersString(headers.c_str());
+  e.SetMessage(body.data(), static_cast<int>(body.size()));
+  ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
+  ASSERT_EQ(e.GetPartCount(), 2);
+  EXPECT_STREQ(e.GetPartContentType(1), "text/html");
+  EXPECT_EQ(Body(e, 1), "<p>html</p>");
+}
+
+TEST(MimeDecoding, FailedBodiesFailEveryTime) {
+  MimeEngine e;
+  const std::string message =
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Transfer-Encoding: base64\r\n\r\nQU!D\r\n"
+      "--b\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nab=4Gcd\r\n--b--\r\n";
+  ASSERT_EQ(DecodeText(e, message), 0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(Body(e, 0), "<error 26>");
+    EXPECT_STREQ(e.lastErrorText.Data(), "Invalid character in base64 data.");
+    EXPECT_EQ(Body(e, 1), "<error -1>");
+    EXPECT_STREQ(e.lastErrorText.Data(), "Invalid quoted-printable data.");
+    EXPECT_STREQ(e.GetPartDecodedFile(1), "");
+    EXPECT_EQ(e.lastErrorCode, -1);
+  }
+  const char* answer = nullptr;
+  e.Configure("IgnoreInvalidQPEncoding=1", answer);
+  EXPECT_EQ(Body(e, 1), "ab=4Gcd");
+}
+
+TEST(MimeDecoding, HeaderBlocksAndPartsHaveLimits) {
+  MimeEngine e;
+  // Header lines of any length are read whole (none is cut, so the
+  // Content-Type after them is found), up to the limit of the block.
+  const std::string type = "Content-Type: multipart/mixed; boundary=b\r\n";
+  const std::string tail = "\r\n--b\r\nX-Part: " + std::string(70000, 'p') + "\r\nContent-Type: text/csv\r\n\r\nx\r\n--b--\r\n";
+  ASSERT_EQ(DecodeText(e, "X-Long: " + std::string(70000, 'a') + "\r\n" + type + tail), 0);
+  EXPECT_STREQ(e.GetPartContentType(0), "text/csv");
+  EXPECT_EQ(e.GetMessageHeaderCount(), 2);
+  EXPECT_EQ(std::string(e.GetMessageHeaderValue(0)), std::string(70000, 'a'));
+  const std::string over = "X-Long: " + std::string(VELQUOR_MIME_MAX_HEADER_BLOCK, 'a') + "\r\n" + type + tail;
+  EXPECT_EQ(DecodeText(e, over), VELQUOR_MIME_ERR_HEADERS_TOO_LONG);
+  EXPECT_STREQ(e.lastErrorText.Data(), "A header block is longer than 16777216 bytes.");
+  // A message of more parts than the limit.
+  std::string many = type + "\r\n";
+  for (int i = 0; i <= VELQUOR_MIME_MAX_PARTS; ++i) many += "--b\r\n\r\nx\r\n";
+  EXPECT_EQ(DecodeText(e, many + "--b--\r\n"), VELQUOR_MIME_ERR_TOO_MANY);
+  EXPECT_STREQ(e.lastErrorText.Data(), "More than 10000 parts.");
+}
+
 class MimeDecodingFiles : public FileTestDir {};
 
 TEST_F(MimeDecodingFiles, FromFileIntoTemporaryFiles) {
@@ -260,7 +369,7 @@ TEST_F(MimeDecodingFiles, FromFileIntoTemporaryFiles) {
   EXPECT_EQ(ReadFile(f1), "y");
   e.Configure("SanitizeFilename=1", answer);
   ASSERT_EQ(DecodeText(e, evil), 0);
-  EXPECT_STREQ(e.GetPartFileName(0), ".._.._evil_0.txt");
+  EXPECT_STREQ(e.GetPartFileName(0), ".._.._evil0.txt");  // "\\0" in a quoted string is "0"
   EXPECT_STREQ(e.GetPartFileName(1), "_etc_passwd");
 
   // An unreadable temporary directory is a clear error.

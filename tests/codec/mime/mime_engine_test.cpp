@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "codec/mime/mime_engine.h"
@@ -38,13 +39,18 @@ TEST(MimePartHeaders, BuildHeadersBytes) {
             "Content-Type: text/plain; charset=utf-8\r\nContent-Id: <id@x>\r\nContent-Disposition: inline\r\n"
             "Content-Transfer-Encoding: quoted-printable\r\n");
 
-  // A non-ASCII name goes through the header-text encoding for UTF-8.
+  // A non-ASCII name takes the RFC 2231 form in UTF-8; quotes and
+  // backslashes of an ASCII one are escaped; a file name without a
+  // disposition is an attachment's.
   MimePart euro;
   euro.contentType.Assign("text/plain");
   euro.name.Assign("\xE2\x82\xAC.txt");
+  euro.fileName.Assign("a \"q\"\\b.txt");
   ASSERT_EQ(euro.BuildHeaders(0), 0);
-  EXPECT_EQ(Str(euro.headers), "Content-Type: text/plain; name=\"=?UTF-8?B?4oKsLnR4dA==?=\"\r\n"
-                               "Content-Transfer-Encoding: 7bit\r\n");
+  EXPECT_EQ(Str(euro.headers),
+            "Content-Type: text/plain; name*=UTF-8''%E2%82%AC.txt\r\n"
+            "Content-Disposition: attachment; name*=UTF-8''%E2%82%AC.txt; filename=\"a \\\"q\\\"\\\\b.txt\"\r\n"
+            "Content-Transfer-Encoding: 7bit\r\n");
   // Codes without a name get no transfer-encoding line.
   MimePart odd;
   odd.encoding = 7;
@@ -60,8 +66,9 @@ TEST(MimePartHeaders, CharsetModeOneFoldsTheNameParameter) {
   part.contentType.Assign("text/plain");
   part.name.Assign("\x93\xfa\x96\x7b.txt");  // Shift_JIS text
   ASSERT_EQ(part.BuildHeaders(1), 0);
-  const std::string h = Str(part.headers);
-  EXPECT_EQ(h.rfind("Content-Type: text/plain;\r\n\tname=\"=?ISO-2022-JP?B?", 0), 0u) << h;
+  // The ISO-2022-JP bytes of the name in the RFC 2231 form, on a line of their own.
+  EXPECT_EQ(Str(part.headers),
+            "Content-Type: text/plain;\r\n\tname*=ISO-2022-JP''%1B$BF|K%5C%1B%28B.txt\r\nContent-Transfer-Encoding: 7bit\r\n");
 }
 
 TEST(MimeEngineParts, DecodedStringClassification) {
@@ -108,6 +115,67 @@ TEST(MimeEngineParts, IndexErrors) {
   }
   EXPECT_STREQ(e.GetPartName(0), "");
   EXPECT_STREQ(e.lastErrorText.Data(), "");
+}
+
+TEST(MimeEngineParts, CountsAreBoundedAndPartsMadeWhenUsed) {
+  MimeEngine e;
+  // Ten million parts are refused at once, without the memory for them.
+  EXPECT_EQ(e.SetPartCount(10000000), VELQUOR_MIME_ERR_TOO_MANY);
+  EXPECT_STREQ(e.lastErrorText.Data(), "More than 10000 parts.");
+  EXPECT_EQ(e.GetPartCount(), 0);
+  ASSERT_EQ(e.SetPartCount(VELQUOR_MIME_MAX_PARTS), 0);
+  EXPECT_EQ(e.GetPartCount(), VELQUOR_MIME_MAX_PARTS);
+  EXPECT_STREQ(e.GetPartContentType(9999), "");
+  ASSERT_EQ(e.SetPartContentType(9998, "text/csv"), 0);
+  EXPECT_STREQ(e.GetPartContentType(9998), "text/csv");
+  ASSERT_EQ(e.SetPartCount(2), 0);
+  EXPECT_EQ(e.SetMessageHeaderCount(INT_MAX), 288);
+  EXPECT_STREQ(e.lastErrorText.Data(), "More than 10000 message headers.");
+  EXPECT_TRUE(e.MessageHeadersString.IsEmpty());
+  ASSERT_EQ(e.SetMessageHeaderCount(VELQUOR_MIME_MAX_MESSAGE_HEADERS), 0);
+  EXPECT_EQ(e.GetMessageHeaderCount(), VELQUOR_MIME_MAX_MESSAGE_HEADERS);
+}
+
+TEST(MimeEngineMessage, LineBreaksInHeaderTextsAreRefused) {
+  // Each setter of a text that goes into a header line, and the field it sets.
+  using Setter = int (*)(MimeEngine&, const char*);
+  const struct {
+    const char* what;
+    Setter set;
+  } setters[] = {
+      {"Boundary", [](MimeEngine& e, const char* t) { return e.SetBoundary(t); }},
+      {"ContentType", [](MimeEngine& e, const char* t) { return e.SetContentType(t); }},
+      {"ContentTypeAttr", [](MimeEngine& e, const char* t) { return e.SetContentTypeAttr(t); }},
+      {"PartContentType", [](MimeEngine& e, const char* t) { return e.SetPartContentType(0, t); }},
+      {"PartContentTypeAttr", [](MimeEngine& e, const char* t) { return e.SetPartContentTypeAttr(0, t); }},
+      {"PartContentDisposition", [](MimeEngine& e, const char* t) { return e.SetPartContentDisposition(0, t); }},
+      {"PartContentDispositionAttr", [](MimeEngine& e, const char* t) { return e.SetPartContentDispositionAttr(0, t); }},
+      {"PartContentId", [](MimeEngine& e, const char* t) { return e.SetPartContentId(0, t); }},
+      {"MessageHeaderField", [](MimeEngine& e, const char* t) { return e.SetMessageHeaderField(0, t); }},
+      {"MessageHeaderValue", [](MimeEngine& e, const char* t) { return e.SetMessageHeaderValue(0, t); }},
+  };
+  for (const auto& s : setters) {
+    MimeEngine e;
+    ASSERT_EQ(e.SetPartCount(1), 0);
+    e.SetMessageHeadersString("Subject: s\r\n");
+    for (const char* bad : {"x\r\nBcc: victim@example.com", "x\nBcc: v", "x\rBcc: v", "x\r\n"}) {
+      EXPECT_EQ(s.set(e, bad), VELQUOR_MIME_ERR_LINE_BREAK) << s.what;
+      EXPECT_STREQ(e.lastErrorText.Data(), "A header value may not hold a line break.") << s.what;
+    }
+    EXPECT_EQ(s.set(e, "x;\r\n\ty=1"), 0) << s.what;  // a folded line is no new header
+    e.SetPartDecodedString(0, "body", 4);
+    const char* answer = nullptr;
+    e.Configure("IncludeHeaders=1", answer);
+    ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0) << s.what;
+    EXPECT_EQ(Str(e.Message).find("Bcc"), std::string::npos) << s.what;
+  }
+  // Names travel as quoted strings or in the RFC 2231 form, so that their line
+  // breaks are escaped rather than refused.
+  MimeEngine e;
+  ASSERT_EQ(e.SetPartCount(1), 0);
+  ASSERT_EQ(e.SetPartFileName(0, "a\r\nBcc: v.txt"), 0);
+  EXPECT_EQ(Str(e.parts.At(0)->headers), "Content-Disposition: attachment; filename*=UTF-8''a%0D%0ABcc%3A%20v.txt\r\n"
+                                        "Content-Transfer-Encoding: 7bit\r\n");
 }
 
 TEST(MimeEngineParts, DefaultsFromFileNameAndExtensionTable) {

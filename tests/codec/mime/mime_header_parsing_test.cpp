@@ -99,6 +99,8 @@ TEST(MimeExtractParamValue, QuotedPlainAndUnclosed) {
       {"a.txt ; x", "a.txt "},
       {"\"multi\r\n line\"", "multi line"},
       {"abc\r\n  def", "abcdef"},
+      {"\"a \\\"q\\\".txt\"; x", "a \"q\".txt"},  // escapes inside quotes
+      {"\"a\\\\b\\c\"", "a\\bc"},
   };
   for (const auto& c : cases) {
     std::string buffer = c.text;
@@ -151,10 +153,12 @@ TEST(MimeExpandRfc2231Params, ContinuationsAndCharsets) {
   ASSERT_EQ(e.values.size(), 1u);
   EXPECT_EQ(e.values[0], "p0p1p2p3p4p5p6p7p8p9p10p11");
 
-  // A plain filename and a filename* are joined into one before decoding.
+  // Of a plain filename and a filename* the first one counts.
   e = Expand("attachment; filename=\"a\"; filename*=UTF-8''b%41");
   ASSERT_EQ(e.values.size(), 1u);
-  EXPECT_EQ(e.values[0], "bA");  // "aUTF-8" before the first apostrophe names no charset
+  EXPECT_EQ(e.values[0], "a");
+  e = Expand("attachment; filename*=UTF-8''b%41; filename=\"a\"");
+  EXPECT_EQ(e.values[0], "bA");
   // Two base names keep their order and are separated by "; ".
   e = Expand("form-data; name*=UTF-8''f%C3%A9; filename*0=x; filename*1=y");
   EXPECT_EQ(e.names, (std::vector<std::string>{"name", "filename"}));

@@ -1,6 +1,8 @@
 // Round trips with real MIME implementations: Python's email package and a
-// GMime program (tests/peers/gmime_peer.c). Messages we encode are parsed by
-// the peer, and messages the peer builds are decoded by us.
+// GMime program (tests/peers/gmime_peer.c), and munpack and ripmime as
+// extractors. Messages we encode are parsed by the peer, messages the peer
+// builds are decoded by us, and messages made to confuse a reader are read
+// by all three alike.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "codec/mime/mime_engine.h"
+#include "file_test_dir.h"
 #include "test_util.h"
 #include "tool_oracle.h"
 
@@ -20,6 +23,7 @@ using test_util::Str;
 struct Leaf {
   std::string type, fileName, bytes;
   int encoding;
+  const char* disposition = "attachment";  // set when the leaf has a file name
 };
 
 std::string Hex(const std::string& bytes) {
@@ -41,6 +45,12 @@ std::vector<Leaf> Corpus() {
       {"application/octet-stream", "data.bin", binary, 2},
       {"application/pdf", "\xE2\x82\xAC rates.pdf", std::string("%PDF-1.4\x00\xFF", 10), 2},
       {"text/html", "", "<p>a</p>", 0},
+      // A name longer than one encoded word, and one with quotes and a backslash.
+      {"application/octet-stream", "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 n\xC3\xA4m\xC3\xA9 with a longer text for the file.pdf",
+       "pdf bytes", 2},
+      {"text/plain", "a \"q\" \\ b.txt", "quoted", 0},
+      // A file name without a disposition still travels.
+      {"text/csv", "plain.csv", "a,b", 0, ""},
   };
 }
 
@@ -54,7 +64,7 @@ std::string EncodeCorpus() {
     e.SetPartContentType(i, l.type.c_str());
     e.SetPartEncoding(i, l.encoding);
     if (!l.fileName.empty()) {
-      e.SetPartContentDisposition(i, "attachment");
+      e.SetPartContentDisposition(i, l.disposition);
       e.SetPartFileName(i, l.fileName.c_str());
     }
     e.SetPartDecodedString(i, l.bytes.data(), static_cast<int>(l.bytes.size()));
@@ -94,7 +104,9 @@ m.add_attachment(b'plain', maintype='text', subtype='csv', filename='a.csv')
 sys.stdout.buffer.write(m.as_bytes(policy=policy.default.clone(linesep='\r\n')))
 )";
 
-// Decodes a message with our engine into the listing form of the peers.
+// Decodes a message with our engine into the listing form of the peers: the
+// content type in lower case (text/plain when there is none), the file name
+// or else the name, the decoded bytes.
 std::string OurListing(const std::string& message) {
   MimeEngine e;
   e.SetMessage(message.data(), static_cast<int>(message.size()));
@@ -104,10 +116,62 @@ std::string OurListing(const std::string& message) {
     const char* data = nullptr;
     int length = 0;
     if (e.GetPartDecodedString(i, data, length) != 0) return "part failed";
-    out += std::string(e.GetPartContentType(i)) + "|" + e.GetPartFileName(i) + "|" +
-           Hex(std::string(data, static_cast<std::size_t>(length))) + "\n";
+    std::string type = e.GetPartContentType(i);
+    for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    const std::string name = *e.GetPartFileName(i) != 0 ? e.GetPartFileName(i) : e.GetPartName(i);
+    out += (type.empty() ? "text/plain" : type) + "|" + name + "|" + Hex(std::string(data, static_cast<std::size_t>(length))) +
+           "\n";
   }
   return out;
+}
+
+// Messages whose parts a careless reader finds elsewhere than Python's email
+// package and GMime do.
+std::vector<std::string> ConfusingMessages() {
+  const std::string part = "Content-Type: text/plain\r\n\r\n";
+  return {
+      // Parameter names are whole names: xboundary and xfilename are others.
+      "Content-Type: multipart/mixed; xboundary=\"A\"; boundary=\"B\"\r\n\r\n--A\r\n" + part +
+          "hidden\r\n--B\r\n" + part + "shown\r\n--B--\r\n--A--\r\n",
+      "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; xfilename=\"evil.exe\"; filename=\"good.txt\"\r\n\r\nx\r\n"
+      "--B\r\nContent-Type: text/plain; xname=\"n1\"; name=\"n2\"\r\n\r\nx\r\n--B--\r\n",
+      // Delimiters: only blanks may follow "--B" or "--B--".
+      "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n" + part +
+          "one\r\n--B--anything\r\nstill\r\n--B-x\r\nmore\r\n--B-\r\n--B\tx\r\n--B \t\r\n" + part +
+          "two\r\n--B--  \r\nepilogue\r\n",
+      // A header line of 3000 bytes before the Content-Type.
+      "X-Long: " + std::string(3000, 'a') + "\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n" +
+          "X-Part-Long: " + std::string(5000, 'b') + "\r\nContent-Type: text/csv\r\n\r\nx\r\n--B--\r\n",
+      // Blanks around '=', names in another case, duplicates, quoted strings with escapes.
+      "Content-Type: multipart/mixed; boundary = \"B\"\r\n\r\n--B\r\n"
+      "Content-Disposition: attachment; filename=\"a \\\"q\\\".txt\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename=\"a\\\\b\\c.txt\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename = \"x\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; FileName=\"upper.txt\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename=\"one.txt\"; filename=\"two.txt\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename=\"semi;colon.txt\"; size=3\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment;\r\n filename=\"fold\r\n ed.txt\"\r\n\r\nx\r\n--B--\r\n",
+      // RFC 2231: percent escapes (a kept "%zz"), sections, charsets, and the
+      // first of a plain and an extended name counting.
+      "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+      "Content-Disposition: attachment; filename*=UTF-8''a%22b.txt\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename*=iso-8859-1'en'caf%E9%zz.txt\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename*0=\"a b\"; filename*1*=%41; filename*2=\";c\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename=\"plain.txt\"; filename*=UTF-8''ext%C3%A9.txt\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename*=UTF-8''ext%C3%A9.txt; filename=\"plain.txt\"\r\n\r\nx\r\n--B\r\n"
+      "Content-Disposition: attachment; filename*0*=UTF-8''%E2%82%AC; filename=\"p.txt\"; filename*1=x.txt\r\n\r\n"
+      "x\r\n--B\r\n"
+      "Content-Disposition: attachment; filename=\"=?UTF-8?B?4oKs?= r.txt\"\r\n\r\nx\r\n--B--\r\n",
+      // Line ends of an LF-only message and of a CR LF one stay as they are, in
+      // every transfer encoding.
+      "Content-Type: multipart/mixed; boundary=\"B\"\n\n--B\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "l1 =3D\nl2=\nsoft\nlast  \n--B\nContent-Transfer-Encoding: 7bit\n\na\nb\n--B\n"
+      "Content-Transfer-Encoding: base64\n\nYQ0KYgpj\n--B--\n",
+      "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "l1 =3D\r\nl2=\r\nsoft\r\n--B\r\nContent-Transfer-Encoding: 8bit\r\n\r\na\r\nb\r\n--B--\r\n",
+      "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nl1\nl2 =\n\nl3\r\nmixed",
+  };
 }
 
 TEST(MimePeers, PythonEmailParsesOurMessages) {
@@ -115,6 +179,20 @@ TEST(MimePeers, PythonEmailParsesOurMessages) {
   std::string listing;
   ASSERT_TRUE(testing_oracle::RunPython(kPythonParse, EncodeCorpus(), &listing));
   EXPECT_EQ(listing, ExpectedListing());
+}
+
+TEST(MimePeers, ConfusingMessagesReadAsPythonAndGmimeReadThem) {
+  if (!testing_oracle::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  for (const std::string& message : ConfusingMessages()) {
+    std::string python;
+    ASSERT_TRUE(testing_oracle::RunPython(kPythonParse, message, &python));
+#ifdef VELQUOR_GMIME_PEER
+    std::string gmime;
+    ASSERT_TRUE(testing_oracle::RunWithFile(std::string(VELQUOR_GMIME_PEER) + " parse", message, &gmime));
+    EXPECT_EQ(gmime, python) << message.substr(0, 120);
+#endif
+    EXPECT_EQ(OurListing(message), python) << message.substr(0, 120);
+  }
 }
 
 TEST(MimePeers, WeDecodePythonEmailMessages) {
@@ -149,6 +227,58 @@ TEST(MimePeers, WeDecodeGmimeMessages) {
   EXPECT_NE(theirs.find("|\xE2\x82\xAC rates.txt|"), std::string::npos);
 }
 #endif
+
+// munpack and ripmime extract the attachments of a message we encode, with
+// their bytes; ripmime, which reads RFC 2231, also with their names (munpack
+// predates RFC 2231 and names such a file part1).
+class MimeExtractors : public FileTestDir {
+ protected:
+  std::string Listing(const std::string& dir) {
+    std::string out;
+    FILE* pipe = popen(("cd " + dir + " && for f in *; do printf '%s|' \"$f\"; od -An -tx1 -v \"$f\" | tr -d ' \\n'; "
+                        "echo; done | sort").c_str(),
+                       "r");
+    if (pipe == nullptr) return "";
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+  }
+};
+
+TEST_F(MimeExtractors, MunpackAndRipmimeExtractOurAttachments) {
+  const std::string binary("\x00\x01\xFE\xFFpdf\r\n", 9);
+  const std::string name = "\xE2\x82\xAC rates for the year, a name longer than one encoded word.bin";
+  MimeEngine e;
+  e.SetPartCount(3);
+  e.SetPartDecodedString(0, "see attached\r\n", 14);
+  e.SetPartDefaultsFromFileName(1, "report.pdf");
+  e.SetPartDecodedString(1, binary.data(), static_cast<int>(binary.size()));
+  e.SetPartDefaultsFromFileName(2, name.c_str());
+  e.SetPartDecodedString(2, "euro", 4);
+  const char* answer = nullptr;
+  e.Configure("IncludeHeaders=1", answer);
+  ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0);
+  WriteFile("message.eml", Str(e.Message));
+  const std::string expected = "report.pdf|" + Hex(binary) + "\n";
+
+  if (testing_oracle::HaveTool("munpack")) {
+    const std::string out = Path("munpack");
+    ASSERT_EQ(system(("mkdir " + out + " && munpack -f -q -C " + out + " " + Path("message.eml") + " >/dev/null").c_str()), 0);
+    // munpack keeps the text part as the description of the next one.
+    const std::string listing = Listing(out);
+    EXPECT_NE(listing.find(expected), std::string::npos) << listing;
+    EXPECT_NE(listing.find("part1|" + Hex("euro") + "\n"), std::string::npos) << listing;
+  }
+  if (testing_oracle::HaveTool("ripmime")) {
+    const std::string out = Path("ripmime");
+    ASSERT_EQ(system(("mkdir " + out + " && ripmime -i " + Path("message.eml") + " -d " + out).c_str()), 0);
+    const std::string listing = Listing(out);
+    EXPECT_NE(listing.find(expected), std::string::npos) << listing;
+    EXPECT_NE(listing.find(name + "|" + Hex("euro") + "\n"), std::string::npos) << listing;
+  }
+}
 
 }  // namespace
 }  // namespace velquor

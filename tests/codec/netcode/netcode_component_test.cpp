@@ -3,6 +3,9 @@
 // error codes; openssl and iconv say what the right output is.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -205,12 +208,7 @@ TEST_F(NetCode, EveryFormatThroughMemoryFilesAndStreams) {
     SetText(VELQUOR_NETCODE_PROP_ENCODEDFILE, Path("out.enc"));
     EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 0);
     std::string inFile = ReadFile(Path("out.enc"));
-    if (c.format == VELQUOR_NETCODE_FORMAT_YENC) {
-      // yEnc names its data after EncodedFile, which memory output lacks.
-      const std::string name = " name=out.enc";
-      ASSERT_NE(inFile.find(name), std::string::npos);
-      inFile.erase(inFile.find(name), name.size());
-    }
+    // yEnc names its data after FileName on both paths.
     EXPECT_EQ(inFile, encoded);
     SetText(VELQUOR_NETCODE_PROP_DECODEDFILE, "");
     SetText(VELQUOR_NETCODE_PROP_ENCODEDFILE, "");
@@ -321,20 +319,58 @@ TEST_F(NetCode, ErrorCodesAndSettings) {
   Config("UseModifiedUTF7=true");
   EXPECT_EQ(Run(VELQUOR_NETCODE_FORMAT_UTF7, "&\xc3\xa9", false), "&-&AOk-");
 
-  // UUencode names: the part after the last backslash of DecodedFile.
+  // UUencode names: the base name of DecodedFile, never the local path.
   WriteFile("a.bin", "data");
   SetText(VELQUOR_NETCODE_PROP_DECODEDFILE, Path("a.bin"));
   SetInt(VELQUOR_NETCODE_PROP_FORMAT, VELQUOR_NETCODE_FORMAT_UUENCODE);
   EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 0);
-  EXPECT_EQ(Text(VELQUOR_NETCODE_PROP_FILENAME), Path("a.bin"));
-  EXPECT_EQ(Bytes(VELQUOR_NETCODE_PROP_ENCODEDDATA).rfind("begin 0755 " + Path("a.bin"), 0), 0u);
+  EXPECT_EQ(Text(VELQUOR_NETCODE_PROP_FILENAME), "a.bin");
+  EXPECT_EQ(Bytes(VELQUOR_NETCODE_PROP_ENCODEDDATA).rfind("begin 0755 a.bin\r\n", 0), 0u);
+  // sharutils uudecode, run in another folder, makes the file there.
+  ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0700), 0);
+  WriteFile("elsewhere/a.uu", Bytes(VELQUOR_NETCODE_PROP_ENCODEDDATA));
+  ASSERT_EQ(system(("cd " + Path("elsewhere") + " && uudecode a.uu").c_str()), 0);
+  EXPECT_EQ(ReadFile(Path("elsewhere/a.bin")), "data");
+  SetText(VELQUOR_NETCODE_PROP_FILENAME, "");
   SetText(VELQUOR_NETCODE_PROP_FILENAME, "");
   WriteFile("C:\\data\\b.bin", "data");  // one file name holding backslashes
   SetText(VELQUOR_NETCODE_PROP_DECODEDFILE, Path("C:\\data\\b.bin"));
   EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 0);
   EXPECT_EQ(Text(VELQUOR_NETCODE_PROP_FILENAME), "b.bin");
   EXPECT_EQ(Bytes(VELQUOR_NETCODE_PROP_ENCODEDDATA).rfind("begin 0755 b.bin\r\n", 0), 0u);
+  // yEnc names FileName, else the base name of DecodedFile.
+  SetInt(VELQUOR_NETCODE_PROP_FORMAT, VELQUOR_NETCODE_FORMAT_YENC);
+  SetText(VELQUOR_NETCODE_PROP_FILENAME, "");
+  SetText(VELQUOR_NETCODE_PROP_DECODEDFILE, Path("a.bin"));
+  EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 0);
+  EXPECT_EQ(Bytes(VELQUOR_NETCODE_PROP_ENCODEDDATA).rfind("=ybegin line=128 size=4 name=a.bin\r\n", 0), 0u);
   SetText(VELQUOR_NETCODE_PROP_DECODEDFILE, "");
+  SetText(VELQUOR_NETCODE_PROP_FILENAME, "named.bin");
+  SetBytes(VELQUOR_NETCODE_PROP_DECODEDDATA, "data");
+  EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 0);
+  EXPECT_EQ(Bytes(VELQUOR_NETCODE_PROP_ENCODEDDATA).rfind("=ybegin line=128 size=4 name=named.bin\r\n", 0), 0u);
+  // Decoding errors in memory have their own codes and texts.
+  const struct {
+    int format;
+    const char* encoded;
+    int code;
+    const char* text;
+  } refusals[] = {
+      {VELQUOR_NETCODE_FORMAT_HEX, "414", VELQUOR_NETCODE_ERR_ODD_HEX, "Odd number of hexadecimal digits."},
+      {VELQUOR_NETCODE_FORMAT_YENC, "no yEnc here\r\n", VELQUOR_NETCODE_ERR_YENC_NO_BEGIN, "No '=ybegin' found when YDecoding."},
+      {VELQUOR_NETCODE_FORMAT_YENC, "=ybegin line=128 size=2\r\nab\r\n=yend size=3\r\n", VELQUOR_NETCODE_ERR_YENC_SIZE,
+       "The size in '=yend' does not match the data when YDecoding."},
+      {VELQUOR_NETCODE_FORMAT_BASE32, "1111", VELQUOR_NETCODE_ERR_INVALID_BASE32, "Invalid base32 data."},
+      {VELQUOR_NETCODE_FORMAT_UUENCODE, "begin 644 a\r\nno uu data\r\nend\r\n", VELQUOR_NETCODE_ERR_SHORT_UU,
+       "Short uuencoded file"},
+  };
+  for (const auto& r : refusals) {
+    SetInt(VELQUOR_NETCODE_PROP_FORMAT, r.format);
+    SetBytes(VELQUOR_NETCODE_PROP_ENCODEDDATA, r.encoded);
+    EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_DECODE), r.code) << r.encoded;
+    EXPECT_STREQ(Velquor_NetCode_GetLastError(h_), r.text);
+  }
+  SetText(VELQUOR_NETCODE_PROP_FILENAME, "");
 
   // A missing input file, and an output file that exists without Overwrite.
   SetInt(VELQUOR_NETCODE_PROP_FORMAT, VELQUOR_NETCODE_FORMAT_HEX);
@@ -344,6 +380,22 @@ TEST_F(NetCode, ErrorCodesAndSettings) {
   SetText(VELQUOR_NETCODE_PROP_ENCODEDFILE, Path("a.bin"));
   EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_ENCODE), 8);
   EXPECT_EQ(ReadFile(Path("a.bin")), "data");
+  // With Overwrite on, a link standing at the decoded file's name is
+  // replaced, and neither its target nor a dangling link's is written.
+  WriteFile("victim", "keep");
+  ASSERT_EQ(symlink(Path("victim").c_str(), Path("decoded").c_str()), 0);
+  ASSERT_EQ(symlink(Path("made-through-link").c_str(), Path("dangling").c_str()), 0);
+  SetInt(VELQUOR_NETCODE_PROP_OVERWRITE, 1);
+  SetText(VELQUOR_NETCODE_PROP_ENCODEDFILE, "");
+  SetBytes(VELQUOR_NETCODE_PROP_ENCODEDDATA, "6e6577");
+  for (const char* name : {"decoded", "dangling"}) {
+    SetText(VELQUOR_NETCODE_PROP_DECODEDFILE, Path(name));
+    EXPECT_EQ(Do(VELQUOR_NETCODE_METHOD_DECODE), 0);
+    EXPECT_EQ(ReadFile(Path(name)), "new");
+  }
+  EXPECT_EQ(ReadFile(Path("victim")), "keep");
+  EXPECT_EQ(ReadFile(Path("made-through-link")), "<missing>");
+  SetInt(VELQUOR_NETCODE_PROP_OVERWRITE, 0);
 }
 
 TEST_F(NetCode, ProgressAndStreamSelection) {

@@ -96,6 +96,28 @@ TEST(TypedEvent, IntegersAndTextsReachAnyInterfaceUnpacked) {
   EXPECT_EQ(iface.seen, (std::vector<std::string>{"-3", "x", ""}));
 }
 
+TEST(TypedEvent, ByReferenceTextsReachAnyInterfaceAndComeBack) {
+  // Packed in the engine as well: an interface without its own packed form
+  // gets the text by reference, and what its handler leaves (a NULL read as
+  // empty) is the engine's afterwards.
+  static constexpr Event<event_arg::Text, event_arg::TextRef> kRef{MemberId{4, "Ref", ""}};
+  struct Engine : ComponentBase {} engine;
+  engine.CodePage = 932;
+  RecordingInterface iface;
+  engine.eventInterface = &iface;
+  const char* value = nullptr;
+  iface.replacement = "new";
+  EXPECT_EQ(kRef.Fire(engine, "name", value), 0);
+  EXPECT_EQ(iface.order, (std::vector<std::string>{"codepage:932", "event:Ref"}));
+  EXPECT_EQ(iface.seen, (std::vector<std::string>{"name", ""}));
+  EXPECT_STREQ(value, "new");
+  iface.replacement = nullptr;
+  value = "old";
+  kRef.Fire(engine, "name", value);
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value, "");
+}
+
 TEST(CapiValueTable, SlotsByIndex) {
   CapiValueTable table(2);
   char text[] = "engine";

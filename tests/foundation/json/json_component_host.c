@@ -299,11 +299,17 @@ static void WriterRefusalsEventsAndOutputs(void) {
   CHECK(host.closeCalls == 1);
   CHECK(host.badMethodTag == 0);
 
-  /* Parse errors reach lastError; hostile depth is an error, not a crash. */
+  /* Parse errors reach lastError; hostile depth ends at the limit, a
+   * document cut short is reported by Flush. */
   CHECK(Do0(json, VELQUOR_JSON_METHOD_RESET) == 0);
   static char deep[100001];
   memset(deep, '[', 100000);
   deep[100000] = 0;
+  CHECK(Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, deep, 0) == 0);
+  CHECK(Do0(json, VELQUOR_JSON_METHOD_PARSE) == VELQUOR_JSON_ERR_TOO_DEEP);
+  CHECK_STR(Velquor_JSON_GetLastError(json), "The document nests deeper than 10000 levels.");
+  CHECK(Do0(json, VELQUOR_JSON_METHOD_RESET) == 0);
+  deep[VELQUOR_JSON_MAX_DEPTH] = 0;
   CHECK(Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, deep, 0) == 0);
   CHECK(Do0(json, VELQUOR_JSON_METHOD_PARSE) == 0);
   CHECK(Do0(json, VELQUOR_JSON_METHOD_FLUSH) == 10232);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/json/json_engine.h"
+#include "tool_oracle.h"
 
 namespace velquor {
 namespace {
@@ -171,6 +172,48 @@ TEST_F(EngineTest, ParseFileInChunksAndSaveToFile) {
   EXPECT_STREQ(e.lastErrorText.Data(), "Cannot open file for writing.");
   std::remove(in.c_str());
   std::remove(out.c_str());
+}
+
+// What Parse accepts, Save writes back as JSON that Python's json module
+// reads as the same document: U+0000 in names and values included; with
+// Validate off the lenient values are read, with it on they are refused.
+TEST_F(EngineTest, SavedDocumentsAreTheDocumentsRead) {
+  const char* answer = nullptr;
+  for (const char* raw : {"ReturnRawString=false", "ReturnRawString=true"}) {
+    e.ResetComponent();
+    e.parser.BuildDOM = 1;
+    ASSERT_EQ(e.Configure(raw, answer), 0);
+    const std::string doc = "{\"k\\u0000x\":1,\"kx\":2,\"v\":\"a\\u0000b\\u00e9\",\"n\":[-0.5e+3,true,null]}";
+    e.InputData.Assign(doc.c_str());
+    ASSERT_EQ(e.Parse(), 0) << raw;
+    ASSERT_EQ(e.Flush(), 0) << raw;
+    ASSERT_EQ(e.Save(), 0) << raw;
+    const std::string saved(e.OutputData.Data(), static_cast<std::size_t>(e.OutputData.Length()));
+    std::string same;
+    ASSERT_TRUE(testing_oracle::RunPython("import json, sys\na, b = open(sys.argv[1]).read().split('\\n')\n"
+                                          "print(json.loads(a) == json.loads(b), len(json.loads(b)))\n",
+                                          doc + "\n" + saved, &same));
+    EXPECT_EQ(same, "True 4\n") << raw << ": " << saved;
+  }
+  e.ResetComponent();
+  e.parser.BuildDOM = 1;
+  for (const char* lenient : {"[01]", "[1.]", "[-]", "[+1]", "[1e]", "[TRUE]", "[\"\\x\"]"}) {
+    e.parser.ResetParser();
+    e.Validate = 1;
+    e.InputData.Assign(lenient);
+    EXPECT_EQ(e.Parse(), 10232) << lenient;
+    e.parser.ResetParser();
+    e.Validate = 0;
+    EXPECT_EQ(e.Parse(), 0) << lenient;
+  }
+  // A value set from JSON text is read the same way.
+  e.Validate = 1;
+  e.parser.ResetParser();
+  e.InputData.Assign("{\"a\":1}");
+  ASSERT_EQ(e.Parse(), 0);
+  ASSERT_EQ(e.SetXPath("/json/a"), 0);
+  EXPECT_EQ(e.SetValue("[01]", 6), VELQUOR_JSON_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(e.SetValue("[1]", 6), 0);
 }
 
 TEST_F(EngineTest, FileParsingKeepsTheConfiguredFormats) {

@@ -8,6 +8,7 @@
 #include "foundation/json/json_parser.h"
 #include "foundation/core/memory.h"
 #include "json_test_support.h"
+#include "tool_oracle.h"
 
 namespace velquor {
 namespace {
@@ -25,9 +26,10 @@ struct Outcome {
 
 // Parses text cut at the given offsets (ascending) and finishes.
 Outcome ParseInPieces(const std::string& text, const std::vector<size_t>& cuts, bool dom, int options = 3,
-                      int format = 0, bool cache = false) {
+                      int format = 0, bool cache = false, bool validate = false) {
   RecordingParser p;
   p.BuildDOM = dom ? 1 : 0;
+  p.ValidateValues = validate ? 1 : 0;
   p.CacheContent = cache ? 1 : 0;
   p.StringProcessingOptions = options;
   p.SetRecordStartDelimiter("<");
@@ -143,10 +145,10 @@ TEST(JsonParserStrings, ProcessingOptions) {
   p.StringProcessingOptions = 3;
   struct Case {
     const char* raw;
-    const char* decoded;
+    std::string decoded;
   } cases[] = {
       {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},  // a surrogate pair is one character
-      {"\"\\u0000x\"", "x"},                       // U+0000 adds nothing
+      {"\"\\u0000x\"", std::string("\0x", 2)},     // U+0000 is kept
       {"\"\\ud83dx\"", "\xEF\xBF\xBDx"},           // a lone surrogate becomes U+FFFD
       {"\"\\q\\u12\"", "\\q\\u12"},                // unknown escapes and short \u stay
       {"\"\\/\\\\\\\"\\b\\f\\r\\t\"", "/\\\"\b\f\r\t"},
@@ -398,17 +400,23 @@ TEST(JsonParserOptions, InputFormatChecks) {
   EXPECT_EQ(p.FinishParse(), 0);
 }
 
-TEST(JsonParserDepth, HostileNestingEndsInAnError) {
-  const int kDepth = 100000;
+TEST(JsonParserDepth, HostileNestingEndsAtTheLimit) {
+  // Deeper than the limit ends with its code as soon as the limit is passed,
+  // in both modes, so memory follows the limit and not the input.
   for (bool dom : {true, false}) {
-    std::string open(kDepth, '[');
-    Outcome o = ParseWhole(open, dom);
+    Outcome o = ParseWhole(std::string(100000, '['), dom);
+    EXPECT_EQ(o.code, VELQUOR_JSON_ERR_TOO_DEEP);
+    EXPECT_EQ(o.error, "The document nests deeper than 10000 levels.");
+    o = ParseWhole(std::string(VELQUOR_JSON_MAX_DEPTH, '[') + "{\"a\":" + std::string(VELQUOR_JSON_MAX_DEPTH, ']'), dom);
+    EXPECT_EQ(o.code, VELQUOR_JSON_ERR_TOO_DEEP);
+    o = ParseWhole(std::string(VELQUOR_JSON_MAX_DEPTH, '['), dom);
     EXPECT_EQ(o.code, 10232);
     EXPECT_EQ(o.error, "Invalid end state for parser.");
   }
-  // Balanced, the same depth parses, serialises and is released without
-  // recursion.
-  std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  // At the limit (far beyond what Python's json module reads by default), a
+  // balanced document parses, serialises and is released without recursion.
+  const int depth = VELQUOR_JSON_MAX_DEPTH;
+  std::string deep = std::string(depth, '[') + std::string(depth, ']');
   JsonParser p;
   p.BuildDOM = 1;
   p.CacheContent = 1;
@@ -419,6 +427,50 @@ TEST(JsonParserDepth, HostileNestingEndsInAnError) {
   EXPECT_EQ(std::string(out.Data(), out.Length()), deep);
   p.SetCurrent(p.Root());
   EXPECT_EQ(p.RemoveCurrent(), 0);
+}
+
+// With ValidateValues, values are read as RFC 8259 writes them: Python's
+// json module takes exactly the same of these documents, and a document
+// gives the same result whole, cut at any byte, with and without the tree.
+TEST(JsonParserValidate, ValuesAsRfc8259WritesThem) {
+  std::vector<std::string> docs = {
+      "[0, -0, 1.5, -0.5e+3, 1E+2, 2e-7, 10]", "[01]", "[-01]", "[00]", "[1.]", "[1.e5]", "[.5]", "[-]", "[+1]",
+      "[1e]", "[1e+]", "[1e5.5]", "[1-2]", "{\"n\": 1x}", "[true, false, null]", "[TRUE]", "{\"a\": Null}",
+      "[\"a\\u00e9\\n\\/\\\"\\\\ \\b\\f\\r\\t\"]", "[\"a\tb\"]", "{\"a\tb\": 1}", "[\"\\x\"]", "[\"\\u12\"]",
+      "[\"\\u12g4\"]", "{\"k\\u0000x\": \"v\\u0000\"}", "01", "1.", "-1.25", "\"root\"", "\"raw\x01\"",
+      "[1e5e5]", "[1.5-]", "[-0.0e-0, 123456789012345, 1234567890123456, 12345678901234567]", "[--1]", "[1.5.5]",
+      "[\"a long string of more than sixteen bytes\\u00e9\", \"short\\t\"]", "[\"0123456789abcde\\q\"]",
+  };
+  // Each again with room after it, so that every value is checked by the
+  // masks of 16 bytes as well as byte by byte.
+  for (std::size_t i = 0, count = docs.size(); i < count; ++i) docs.push_back(docs[i] + std::string(20, ' '));
+  std::string script = "import json, sys\nfor line in open(sys.argv[1]):\n    try:\n        json.loads(bytes.fromhex(line).decode())\n"
+                       "        print('ok')\n    except ValueError:\n        print('no')\n";
+  std::string input;
+  for (const std::string& d : docs) {
+    for (unsigned char c : d) input += "0123456789abcdef"[c >> 4], input += "0123456789abcdef"[c & 15];
+    input += "\n";
+  }
+  std::string python;
+  ASSERT_TRUE(testing_oracle::RunPython(script, input, &python));
+  std::string ours;
+  for (const std::string& d : docs) {
+    const Outcome whole = ParseInPieces(d, {}, true, 0, 0, false, true);
+    ours += whole.code == 0 ? "ok\n" : "no\n";
+    for (bool dom : {true, false}) {
+      for (size_t cut = 1; cut < d.size(); ++cut) {
+        const Outcome split = ParseInPieces(d, {cut}, dom, 0, 0, false, true);
+        EXPECT_EQ(split.code == 0, whole.code == 0) << d << " cut at " << cut << (dom ? " with" : " without") << " the tree";
+      }
+    }
+  }
+  EXPECT_EQ(ours, python);
+  // Without ValidateValues the lenient forms stay readable.
+  EXPECT_EQ(ParseWhole("[01, 1., TRUE, \"\\x\"]", true, 0).code, 0);
+  const Outcome number = ParseInPieces("[01]", {}, true, 0, 0, false, true);
+  EXPECT_EQ(number.error, "Invalid JSON number.");
+  EXPECT_EQ(ParseInPieces("[\"\\x\"]", {}, true, 0, 0, false, true).error, "Invalid JSON string.");
+  EXPECT_EQ(ParseInPieces("[True]", {}, true, 0, 0, false, true).error, "Invalid JSON literal.");
 }
 
 // Every allocation of a parse, serialisation and edit failing in turn ends in

@@ -132,6 +132,7 @@ TEST(JsonWriter, StoredFormsFollowStringProcessingOptions) {
       {3, "[\"a\\u00e9\\/\"]", "[\"a\xC3\xA9\\/\"]"},  // decoded, then escaped again
       {1, "[\"abc\"]", "[\"abc\"]"},                   // quotes added, no escaping
       {3, "[\"\"]", "[\"\"]"},
+      {2, "{\"n\\\"\":\"a\\\"b\\u00e9\"}", "{\"n\\\"\":\"a\\\"b\xC3\xA9\"}"},  // decoded with its quotes: the inside escaped
   };
   for (const Case& c : cases) {
     JsonParser p;

@@ -96,15 +96,16 @@ TEST(SocketAuthTokens, IsKerberosToken) {
 
 class FakeProvider : public SecurityTokenProvider {
  public:
-  int Step(const char* scheme, const char* server, int step, const uint8_t* token, int tokenLength, int flags,
-           ByteString& out, ByteString& errorText) override {
-    seen = std::string(scheme) + "|" + server + "|" + std::to_string(step) + "|" +
-           std::string(reinterpret_cast<const char*>(token), static_cast<size_t>(tokenLength)) + "|" +
-           std::to_string(flags);
+  int Step(const SecurityTokenRequest& r, ByteString& out, ByteString& errorText) override {
+    seen = std::string(r.scheme) + "|" + r.server + "|" + std::to_string(r.step) + "|" +
+           std::string(reinterpret_cast<const char*>(r.token), static_cast<size_t>(r.tokenLength)) + "|" +
+           std::to_string(r.flags);
+    credentials = std::string(r.user) + "|" + r.domain + "|" + r.password + "|" + r.spn;
     if (fail) return errorText.Assign("no ticket"), 1;
     return out.Assign("token-bytes");
   }
   std::string seen;
+  std::string credentials;
   bool fail = false;
 };
 
@@ -124,6 +125,10 @@ TEST(SocketAuthTokens, SecurityContextStepsWithoutAndWithAProvider) {
   EXPECT_EQ(e.BuildNtlmToken(out, "Kerberos", "web.example.org", ""), 0);
   EXPECT_EQ(Decode(Str(out)), "token-bytes");
   EXPECT_EQ(provider.seen, "Kerberos|web.example.org|0||0");
+  e.ntlm.SetCredentials("Kerberos", "CORP\\alice", "pw");
+  e.KerberosSPN.Assign("HTTP/web.example.org");
+  EXPECT_EQ(e.BuildNtlmToken(out, "Kerberos", "web.example.org", ""), 0);
+  EXPECT_EQ(provider.credentials, "alice|CORP|pw|HTTP/web.example.org") << "the engine's credentials and SPN";
   EXPECT_EQ(e.MakeSaslGssapiToken(out, Base64("layer").c_str(), "alice"), 0);
   EXPECT_EQ(provider.seen, std::string("GSSAPI||1|\1\0\0\0alice|0", 21)) << "the answer: no layer, size 0, authzid";
   provider.fail = true;

@@ -152,6 +152,16 @@ class Recording : public Base {
     if (log.acceptAnswer >= 0) accept = log.acceptAnswer;
     return 0;
   }
+  // Wait steps until done() holds; false when limitMs passed or a step
+  // stopped first.
+  bool WaitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs)) return false;
+      if (this->Wait(this->SelectWaitMillis, this) == 0) return done();
+    }
+    return true;
+  }
   EventLog log;
 };
 
@@ -163,16 +173,6 @@ class TlsSocket : public Recording<TlsClientSocket> {
     pieces.push_back({std::string(data, static_cast<size_t>(length)), eol});
     if (onData) onData(pieces.back());
     return 0;
-  }
-  // Wait steps until done() holds; false when limitMs passed or a step
-  // stopped first.
-  bool WaitUntil(const std::function<bool()>& done, int limitMs = 5000) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limitMs)) return false;
-      if (Wait(SelectWaitMillis, this) == 0) return done();
-    }
-    return true;
   }
   std::vector<Piece> pieces;
   std::function<void(const Piece&)> onData;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_platform_tls.h"
 #include "net/client/client_test_support.h"
 #include "net/client/scripted_peer.h"
 
@@ -81,6 +82,8 @@ TEST(TlsStartMode, DelimiterAndLineLengthFollowTheDataPath) {
 }
 
 TEST(TlsStartMode, PlatformTlsCannotBeLoaded) {
+  test::FakePlatformTls platform(false);
+  platform.createStatus = kPlatformSecurityUnavailable;
   TlsSocket s;
   const char* result = nullptr;
   ASSERT_EQ(s.Configure("UseInternalSecurityAPI=false", result), 0);

@@ -6,6 +6,8 @@
 // the application's verdict, and, once the engine completes handshakes,
 // data through the secured connection. Where the engine cannot send its
 // first flight yet, the rows that need it are skipped with the reason.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -178,12 +180,14 @@ struct ServerRun {
   std::vector<std::string> subjects;
   std::string serverOutput;
   bool connected = false;
+  // "name=value" of each SSLNegotiated... setting after the handshake.
+  std::vector<std::string> negotiated;
 };
 
 // One implicit-TLS connection to s_server with -msg; acceptAnswer is the
 // application's verdict on the server's certificate (-1: the engine's).
 ServerRun RunAgainstOpensslServer(const PeerFolder& folder, const std::vector<std::string>& options, int acceptAnswer,
-                                  bool acceptInAdvance) {
+                                  bool acceptInAdvance, const std::string& keyLogFile = "") {
   ServerRun run;
   std::vector<std::string> all = {"-msg", "-rev"};
   all.insert(all.end(), options.begin(), options.end());
@@ -195,6 +199,7 @@ ServerRun RunAgainstOpensslServer(const PeerFolder& folder, const std::vector<st
   c.SetSslStartMode(kSslStartImplicit);
   const char* result = nullptr;
   c.Configure("SSLEnabledProtocols=0x3FC0", result);  // TLS 1.0 to 1.3
+  if (!keyLogFile.empty()) c.Configure(("SSLKeyLogFile=" + keyLogFile).c_str(), result);
   c.log.acceptAnswer = acceptAnswer;
   if (acceptInAdvance) {
     const std::string pem = folder.Read("cert.pem");
@@ -207,6 +212,12 @@ ServerRun RunAgainstOpensslServer(const PeerFolder& folder, const std::vector<st
   if (run.connected) {
     // -rev answers each line reversed.
     if (c.SendVerb("hello", "", "\n") == 0) run.text = c.LastReply().CStr();
+    for (const char* name : {"SSLNegotiatedVersion", "SSLNegotiatedCipher", "SSLNegotiatedCipherSuite",
+                             "SSLNegotiatedKeySize", "SSLNegotiatedKeyExchange", "SSLNegotiatedKeyExchangeSize"}) {
+      const char* value = nullptr;
+      c.Configure(name, value);
+      run.negotiated.push_back(std::string(name) + "=" + (value != nullptr ? value : "(null)"));
+    }
   }
   c.Disconnect();
   server.WaitForExit(2000);
@@ -272,6 +283,49 @@ TEST_F(TlsStartWithEngine, TheApplicationsVerdictOnTheCertificate) {
     EXPECT_NE(run->text, rejected.text);
   }
   EXPECT_EQ(accepted.connected, inAdvance.connected);
+}
+
+// A whole handshake through the connection's settings: what the engine
+// negotiated is what the read-only settings show, and the key log named by
+// "SSLKeyLogFile" holds the connection's secrets in a file of the owner's
+// alone.
+TEST_F(TlsStartWithEngine, NegotiatedSettingsAndTheKeyLog) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> negotiated;
+    std::vector<std::string> labels;
+  };
+  const Case kCases[] = {
+      {"TLS 1.3",
+       {"-tls1_3", "-ciphersuites", "TLS_AES_128_GCM_SHA256", "-groups", "X25519"},
+       {"SSLNegotiatedVersion=TLS1.3", "SSLNegotiatedCipher=AES-GCM", "SSLNegotiatedCipherSuite=TLS_AES_128_GCM_SHA256",
+        "SSLNegotiatedKeySize=128", "SSLNegotiatedKeyExchange=ecdhe_x25519", "SSLNegotiatedKeyExchangeSize=256"},
+       {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "SERVER_HANDSHAKE_TRAFFIC_SECRET", "CLIENT_TRAFFIC_SECRET_0",
+        "SERVER_TRAFFIC_SECRET_0", "EXPORTER_SECRET"}},
+      {"TLS 1.2",
+       {"-tls1_2", "-cipher", "ECDHE-ECDSA-AES128-SHA256"},
+       {"SSLNegotiatedVersion=TLS1.2", "SSLNegotiatedCipher=AES", "SSLNegotiatedCipherSuite=TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA256",
+        "SSLNegotiatedKeySize=128", "SSLNegotiatedKeyExchange=ECDH Ephemeral ECDSA", "SSLNegotiatedKeyExchangeSize=256"},
+       {"CLIENT_RANDOM"}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const std::string keyLog = folder_.File(std::string("keys ") + k.name);
+    const ServerRun run = RunAgainstOpensslServer(folder_, k.options, -1, true, keyLog);
+    if (run.serverOutput.empty()) GTEST_SKIP() << "openssl s_server did not start";
+    ASSERT_TRUE(run.connected) << run.code << " " << run.text << "\n" << run.serverOutput;
+    EXPECT_EQ(run.text, "olleh");
+    EXPECT_EQ(run.negotiated, k.negotiated);
+    std::vector<std::string> labels;
+    for (const std::string& line : Lines(folder_.Read(std::string("keys ") + k.name))) {
+      labels.push_back(line.substr(0, line.find(' ')));
+    }
+    EXPECT_EQ(labels, k.labels);
+    struct stat st {};
+    ASSERT_EQ(stat(keyLog.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
 }
 
 }  // namespace

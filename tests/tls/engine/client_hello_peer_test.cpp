@@ -1,10 +1,8 @@
 // The engine's ClientHello against openssl s_server on loopback: every hello
 // the engine sends (the second one after a HelloRetryRequest included) must
 // be what s_server's -msg trace says it received, byte for byte, and the
-// server's answer is taken as far as the engine goes without its key
-// exchange: the TLS 1.3 ServerHello up to the key schedule, the TLS 1.2
-// ServerHello and Certificate (checked against the local CA) up to the
-// ServerKeyExchange.
+// handshake that follows completes (the server's certificate checked
+// against the local CA).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,6 +19,7 @@
 
 #include "pki/local_ca.h"
 #include "tls/engine/memory_owner.h"
+#include "tls/engine/peer_driver.h"
 
 namespace velquor {
 namespace {
@@ -74,19 +73,6 @@ class Server {
   int port_ = 0;
 };
 
-int Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The handshake messages of the records of a byte run.
 std::vector<std::string> Messages(const std::string& w) {
   std::vector<std::string> out;
@@ -104,15 +90,16 @@ struct Exchange {
 };
 
 // Runs the engine against the server: what it writes goes to the socket,
-// what comes back goes into the engine, until the engine stops or 3 s pass.
+// what comes back goes into the engine, until the handshake completes, the
+// engine stops or 3 s pass.
 Exchange RunAgainst(TlsEngine& engine, MemoryOwner& owner, int port) {
   Exchange exchange;
-  const int fd = Connect(port);
+  const int fd = tls_test::ConnectLoopback(port);
   if (fd < 0) return exchange;
   exchange.lastRc = engine.Start();
   size_t flushed = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (exchange.lastRc == 0 && std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     if (owner.written.size() > flushed) {
       const std::string out = owner.written.substr(flushed);
       for (const std::string& m : Messages(out)) {
@@ -121,6 +108,7 @@ Exchange RunAgainst(TlsEngine& engine, MemoryOwner& owner, int port) {
       (void)!write(fd, out.data(), out.size());
       flushed = owner.written.size();
     }
+    if (exchange.lastRc != 0 || owner.handshakeCompleted > 0 || std::chrono::steady_clock::now() >= deadline) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 200) <= 0) continue;
     char buffer[16384];
@@ -163,18 +151,11 @@ TEST_P(ClientHelloPeer, ServerReceivesTheHelloByteForByte) {
   }
   ASSERT_EQ(received.size(), exchange.sent.size());
   for (size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i], exchange.sent[i]) << "hello " << i;
-  if (c.protocols & 0x3000) {
-    // As far as the engine goes: the key schedule.
-    EXPECT_EQ(engine.isTls13, 1);
-    EXPECT_EQ(owner.lastErrorText, "The TLS 1.3 key schedule is not available.");
-    EXPECT_GT(engine.pendingState.keyShare.KeyBits, 0);
-  } else {
-    // The Certificate was judged (the chain to the local root is good) and
-    // the ServerKeyExchange is where the engine stops.
-    EXPECT_EQ(owner.verifyText, "OK");
-    EXPECT_STREQ(engine.remoteSignatureScheme.CStr(), "ECDSA_SHA256");
-    EXPECT_EQ(engine.handshakeStep, TlsHandshakeStep::AwaitServerHelloDone);
-  }
+  // The handshake goes on to its end.
+  EXPECT_EQ(exchange.lastRc, 0) << owner.lastErrorText;
+  EXPECT_EQ(owner.handshakeCompleted, 1);
+  EXPECT_EQ(owner.verifyText, "OK");
+  EXPECT_EQ(engine.isTls13, (c.protocols & 0x3000) != 0 ? 1 : 0);
 }
 
 // An ALPN list whose middle item (300 bytes) the hello leaves out.

@@ -19,17 +19,9 @@ namespace {
 
 using tls_test::MemoryOwner;
 
-// An engine whose key block can be derived, so that a resumed TLS 1.2
-// ServerHello runs to its end.
-class ClientEngine : public TlsEngine {
- public:
-  int keyBlocks = 0;
-  int DeriveKeyBlock(TlsHandshakeSecrets&) override { return ++keyBlocks, 0; }
-};
-
 struct Client {
   MemoryOwner owner;
-  ClientEngine engine;
+  TlsEngine engine;
   explicit Client(int protocols, const char* host = "localhost") {
     engine.Init(&owner, 1);
     engine.enabledProtocols = protocols;
@@ -310,7 +302,7 @@ TEST(ServerHello, Tls13RefusalsAndTheKeySchedule) {
        ServerHello(0x0303, kHelloRetry, 0x1301, {Version13(), Raw(51, std::string("\0\x15", 2))}),
        -1, 50},
       {"version not enabled", ServerHello(0x0302, Random('a'), 0xC013, {}), 276, -1},
-      {"good ServerHello", ServerHello(0x0303, Random('a'), 0x1301, {Version13(), X25519Share()}), 276, -1},
+      {"good ServerHello", ServerHello(0x0303, Random('a'), 0x1301, {Version13(), X25519Share()}), 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,8 +311,11 @@ TEST(ServerHello, Tls13RefusalsAndTheKeySchedule) {
     EXPECT_EQ(client.Receive(2, c.body), c.rc);
     EXPECT_EQ(client.LastAlert(), c.alert);
     if (std::string(c.name) == "good ServerHello") {
-      EXPECT_EQ(client.owner.lastErrorText, "The TLS 1.3 key schedule is not available.");
-      EXPECT_EQ(client.engine.pendingState.keyShare.Group, 29);
+      // The handshake keys are in force in both directions.
+      EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitEncryptedExtensions);
+      EXPECT_EQ(client.engine.currentState.keyShare.Group, 29);
+      EXPECT_EQ(client.engine.currentState.readSelection.Active, 1);
+      EXPECT_EQ(client.engine.currentState.writeSelection.Active, 1);
       EXPECT_EQ(client.engine.isTls13, 1);
     }
   }
@@ -420,7 +415,9 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
   EXPECT_EQ(client.Receive(2, ServerHello(0x0303, Random('d'), 0xC02F, {}, cached.sessionId.CStr())), 0);
   EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitFinished);
   EXPECT_EQ(client.engine.resumed, 1);
-  EXPECT_EQ(client.engine.keyBlocks, 1);
+  // The key block of the cached master secret keys both directions.
+  EXPECT_NE(client.engine.pendingState.readSelection.Suite.ReadCipher, nullptr);
+  EXPECT_EQ(client.engine.pendingState.readSelection.Suite.AeadIv.Length(), 4);
   EXPECT_EQ(client.owner.logs.back(), "Resuming previous SSL session.");
 }
 

@@ -72,6 +72,8 @@ class NotingSteps : public TlsHandshakeSteps {
   int CheckCertificateVerify(TlsEngine&, const TlsHandshakeMessage& m, int) override { return Note(m); }
   int ProcessClientKeyExchange(TlsEngine&, const TlsHandshakeMessage& m) override { return Note(m); }
   int CheckFinished(TlsEngine&, const TlsHandshakeMessage& m) override { return Note(m); }
+  // The dispatch alone is under test: no handshake to complete.
+  int CompleteHandshake(TlsEngine&) override { return 0; }
 };
 
 struct Link {

@@ -3,6 +3,7 @@
 // protocol-steps stand-in records the routed records and hello sends.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class MemoryOwner : public TlsEngineOwner {
   // Bytes the socket still takes before it answers 35; -1 = unlimited.
   int budget = -1;
   int writeCalls = 0;
+  std::vector<size_t> writeSizes;  // the bytes taken by each write
   std::string written;
   std::string delivered;
   std::vector<int> deliveries;  // length of each DeliverPlaintext call
@@ -43,6 +45,7 @@ class MemoryOwner : public TlsEngineOwner {
     ++writeCalls;
     sent = budget < 0 || budget >= length ? length : budget;
     written.append(data, static_cast<size_t>(sent));
+    writeSizes.push_back(static_cast<size_t>(sent));
     if (budget >= 0) budget -= sent;
     return sent == length ? 0 : 35;
   }
@@ -60,8 +63,15 @@ class MemoryOwner : public TlsEngineOwner {
     deliveries.push_back(length);
     return 0;
   }
-  int ClientCertificateRequest(const char*, const char*, int&, ByteString&, ByteString&, ByteString&) override {
-    return 0;
+  // The texts of the last certificate request of a server engine, and what
+  // answers it (nothing changed without a function).
+  std::string requestSuites, requestSchemes;
+  std::function<int(int& storeType, ByteString& store, ByteString& password, ByteString& subject)> onCertificateRequest;
+  int ClientCertificateRequest(const char* suites, const char* schemes, int& storeType, ByteString& store,
+                               ByteString& password, ByteString& subject) override {
+    requestSuites = suites != nullptr ? suites : "";
+    requestSchemes = schemes != nullptr ? schemes : "";
+    return onCertificateRequest ? onCertificateRequest(storeType, store, password, subject) : 0;
   }
 
   // The content types and fragment lengths of the records in written.

@@ -68,6 +68,31 @@ TEST(ODataJsonBody, ValuesAndNames) {
   for (const Case& c : cases) EXPECT_EQ(Body(c.items), c.body);
 }
 
+TEST(ODataJsonBody, EscapesAtEveryPositionOfShortAndLongTexts) {
+  // Texts are checked a word at a time: one byte to escape at each position
+  // of every length up to three words, in a name and in a value, and plain
+  // texts of bytes just beside the escaped ranges.
+  struct Special {
+    char c;
+    const char* escaped;
+  } specials[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\x01', "\\u0001"}, {'\x1f', "\\u001F"}, {'\n', "\\n"}};
+  for (int length = 1; length <= 24; ++length) {
+    for (int at = 0; at < length; ++at) {
+      for (const Special& s : specials) {
+        std::string text(static_cast<size_t>(length), 'x');
+        text[static_cast<size_t>(at)] = s.c;
+        const std::string escaped =
+            text.substr(0, static_cast<size_t>(at)) + s.escaped + text.substr(static_cast<size_t>(at) + 1);
+        EXPECT_EQ(Body({{text.c_str(), "1", 3}}), "{\"" + escaped + "\":1}") << length << " " << at;
+        EXPECT_EQ(Body({{"v", text.c_str(), 2}}), "{\"v\":\"" + escaped + "\"}") << length << " " << at;
+      }
+    }
+    std::string plain;
+    for (int i = 0; i < length; ++i) plain += "\x20!#[]\x7f\x80\xff/"[i % 9];
+    EXPECT_EQ(Body({{"v", plain.c_str(), 2}}), "{\"v\":\"" + plain + "\"}") << length;
+  }
+}
+
 TEST(ODataJsonBody, ElementsInTheOrderOfTheirNumbers) {
   std::vector<Item> items;
   std::vector<std::string> paths, values;

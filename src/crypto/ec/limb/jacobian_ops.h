@@ -43,35 +43,33 @@ class JacobianOps {
 
   const F& Field() const { return f_; }
 
-  // r = 2p; r may be p. dbl-2001-b (a = -3), dbl-2009-l (a = 0), dbl-2007-bl.
+  // r = 2p; r may be p. For a = -3: M = 3 (X - Z^2)(X + Z^2), S = 4 X Y^2
+  // (from (2Y)^2), X3 = M^2 - 2S, Y3 = M (S - X3) - 8 Y^4 (half of
+  // (2Y)^4), Z3 = 2 Y Z: four products, four squares. dbl-2009-l (a = 0),
+  // dbl-2007-bl (any a).
   void Double(JPoint& r, const JPoint& p) const {
     Elem t0, t1, t2, t3;
     if (kind_ == CoefficientKind::kMinus3) {
-      Elem delta, gamma, beta, alpha;
-      f_.Sqr(delta, p.Z);
-      f_.Sqr(gamma, p.Y);
-      f_.Mul(beta, p.X, gamma);
-      f_.Sub(t0, p.X, delta);
-      f_.Add(t1, p.X, delta);
-      f_.Mul(t2, t0, t1);
-      f_.Add(alpha, t2, t2);
-      f_.Add(alpha, alpha, t2);           // alpha = 3 (X - delta)(X + delta)
-      f_.Add(t3, p.Y, p.Z);
-      f_.Sqr(t3, t3);
-      f_.Sub(t3, t3, gamma);
-      f_.Sub(r.Z, t3, delta);             // Z3 = (Y + Z)^2 - gamma - delta
-      f_.Add(beta, beta, beta);
-      f_.Add(beta, beta, beta);           // 4 beta
-      f_.Sqr(t0, alpha);
-      f_.Add(t1, beta, beta);
-      f_.Sub(r.X, t0, t1);                // X3 = alpha^2 - 8 beta
-      f_.Sub(t0, beta, r.X);
-      f_.Mul(t1, alpha, t0);
-      f_.Sqr(t2, gamma);
-      f_.Add(t2, t2, t2);
-      f_.Add(t2, t2, t2);
-      f_.Add(t2, t2, t2);
-      f_.Sub(r.Y, t1, t2);                // Y3 = alpha (4 beta - X3) - 8 gamma^2
+      Elem s, zz, m, y4;
+      f_.Add(s, p.Y, p.Y);
+      f_.Sqr(zz, p.Z);
+      f_.Sqr(s, s);                       // 4 Y^2
+      f_.Mul(t0, p.Y, p.Z);
+      f_.Add(r.Z, t0, t0);                // Z3 = 2 Y Z
+      f_.Add(m, p.X, zz);
+      f_.Sub(zz, p.X, zz);
+      f_.Sqr(t1, s);
+      f_.Half(y4, t1);                    // 8 Y^4
+      f_.Mul(m, m, zz);
+      f_.Add(t2, m, m);
+      f_.Add(m, t2, m);                   // M = 3 (X + Z^2)(X - Z^2)
+      f_.Mul(s, s, p.X);                  // S = 4 X Y^2
+      f_.Add(t3, s, s);
+      f_.Sqr(t0, m);
+      f_.Sub(r.X, t0, t3);                // X3 = M^2 - 2S
+      f_.Sub(s, s, r.X);
+      f_.Mul(s, s, m);
+      f_.Sub(r.Y, s, y4);                 // Y3 = M (S - X3) - 8 Y^4
       return;
     }
     Elem xx, yy, yyyy, s, m;
@@ -111,10 +109,12 @@ class JacobianOps {
     f_.Sub(r.Y, t1, t2);                  // Y3 = M (S - X3) - 8 YYYY
   }
 
-  // r = p + q, both Jacobian (add-2007-bl); r may be p or q.
+  // r = p + q, both Jacobian; r may be p or q. With U1 = X1 Z2^2, U2 = X2
+  // Z1^2, S1 = Y1 Z2^3, S2 = Y2 Z1^3, H = U2 - U1, R = S2 - S1: X3 = R^2 -
+  // H^3 - 2 U1 H^2, Y3 = R (U1 H^2 - X3) - S1 H^3, Z3 = Z1 Z2 H (twelve
+  // products, four squares, seven additions).
   void Add(JPoint& r, const JPoint& p, const JPoint& q) const {
-    Elem z1z1, z2z2, u1, u2, s1, s2, h, i, j, rr, v, t0, t1;
-    JPoint sum;
+    Elem z1z1, z2z2, u1, u2, s1, s2, h, rr, t0;
     f_.Sqr(z1z1, p.Z);
     f_.Sqr(z2z2, q.Z);
     f_.Mul(u1, p.X, z2z2);
@@ -125,74 +125,43 @@ class JacobianOps {
     f_.Mul(s2, q.Y, t0);
     f_.Sub(h, u2, u1);
     f_.Sub(rr, s2, s1);
-    const u64 pInfinity = IsZeroMask(p.Z);
-    const u64 qInfinity = IsZeroMask(q.Z);
+    const u64 pInfinity = f_.ZeroMask(p.Z);
+    const u64 qInfinity = f_.ZeroMask(q.Z);
     // Equal points make h and rr zero; then the doubling formula applies. The
     // branch is taken only when a running sum meets the very point it adds,
     // which the scalar multiplications reach for at most a few scalars next
     // to a multiple of the group order.
-    if (ct::ValueBarrier64(IsZeroMask(h) & IsZeroMask(rr) & ~pInfinity & ~qInfinity) != 0) {
+    if (ct::ValueBarrier64(f_.ZeroMask(h) & f_.ZeroMask(rr) & ~pInfinity & ~qInfinity) != 0) {
       Double(r, p);
       return;
     }
-    f_.Add(rr, rr, rr);
-    f_.Add(t0, h, h);
-    f_.Sqr(i, t0);
-    f_.Mul(j, h, i);
-    f_.Mul(v, u1, i);
-    f_.Sqr(t0, rr);
-    f_.Sub(t0, t0, j);
-    f_.Add(t1, v, v);
-    f_.Sub(sum.X, t0, t1);                // X3 = r^2 - J - 2V
-    f_.Sub(t0, v, sum.X);
-    f_.Mul(t1, rr, t0);
-    f_.Mul(t0, s1, j);
-    f_.Add(t0, t0, t0);
-    f_.Sub(sum.Y, t1, t0);                // Y3 = r (V - X3) - 2 S1 J
-    f_.Add(t0, p.Z, q.Z);
-    f_.Sqr(t0, t0);
-    f_.Sub(t0, t0, z1z1);
-    f_.Sub(t0, t0, z2z2);
-    f_.Mul(sum.Z, t0, h);                 // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
+    JPoint sum;
+    f_.Mul(t0, p.Z, q.Z);
+    f_.Mul(sum.Z, t0, h);                 // Z3 = Z1 Z2 H
+    Finish(sum, rr, h, u1, s1);
     SelectPoint(sum, pInfinity, q, sum);
     SelectPoint(r, qInfinity, p, sum);
   }
 
-  // r = p + (q.x, q.y, 1) (madd-2007-bl); qInfinity (all ones) marks q as the
-  // point at infinity. r may be p.
+  // r = p + (q.x, q.y, 1), the formulas of Add with Z2 = 1 (eight products,
+  // three squares); qInfinity (all ones) marks q as the point at infinity.
+  // r may be p.
   void AddAffine(JPoint& r, const JPoint& p, const APoint& q, u64 qInfinity) const {
-    Elem z1z1, u2, s2, h, hh, i, j, rr, v, t0, t1;
-    JPoint sum;
+    Elem z1z1, u2, s2, h, rr, t0;
     f_.Sqr(z1z1, p.Z);
     f_.Mul(u2, q.x, z1z1);
     f_.Mul(t0, p.Z, z1z1);
     f_.Mul(s2, q.y, t0);
     f_.Sub(h, u2, p.X);
     f_.Sub(rr, s2, p.Y);
-    const u64 pInfinity = IsZeroMask(p.Z);
-    if (ct::ValueBarrier64(IsZeroMask(h) & IsZeroMask(rr) & ~pInfinity & ~qInfinity) != 0) {
+    const u64 pInfinity = f_.ZeroMask(p.Z);
+    if (ct::ValueBarrier64(f_.ZeroMask(h) & f_.ZeroMask(rr) & ~pInfinity & ~qInfinity) != 0) {
       Double(r, p);  // as in Add
       return;
     }
-    f_.Add(rr, rr, rr);
-    f_.Sqr(hh, h);
-    f_.Add(i, hh, hh);
-    f_.Add(i, i, i);
-    f_.Mul(j, h, i);
-    f_.Mul(v, p.X, i);
-    f_.Sqr(t0, rr);
-    f_.Sub(t0, t0, j);
-    f_.Add(t1, v, v);
-    f_.Sub(sum.X, t0, t1);                // X3 = r^2 - J - 2V
-    f_.Sub(t0, v, sum.X);
-    f_.Mul(t1, rr, t0);
-    f_.Mul(t0, p.Y, j);
-    f_.Add(t0, t0, t0);
-    f_.Sub(sum.Y, t1, t0);                // Y3 = r (V - X3) - 2 Y1 J
-    f_.Add(t0, p.Z, h);
-    f_.Sqr(t0, t0);
-    f_.Sub(t0, t0, z1z1);
-    f_.Sub(sum.Z, t0, hh);                // Z3 = (Z1 + H)^2 - Z1Z1 - HH
+    JPoint sum;
+    f_.Mul(sum.Z, p.Z, h);                // Z3 = Z1 H
+    Finish(sum, rr, h, p.X, p.Y);
     JPoint lifted{q.x, q.y, f_.One()};
     SelectPoint(sum, pInfinity, lifted, sum);
     SelectPoint(r, qInfinity, p, sum);
@@ -213,6 +182,23 @@ class JacobianOps {
   }
 
  private:
+  // The X and Y of a sum: X3 = R^2 - H^3 - 2 U1 H^2, Y3 = R (U1 H^2 - X3) -
+  // S1 H^3.
+  void Finish(JPoint& sum, const Elem& rr, const Elem& h, const Elem& u1, const Elem& s1) const {
+    Elem hh, hhh, v, t0, t1;
+    f_.Sqr(hh, h);
+    f_.Mul(hhh, h, hh);
+    f_.Mul(v, u1, hh);
+    f_.Sqr(t0, rr);
+    f_.Sub(t0, t0, hhh);
+    f_.Add(t1, v, v);
+    f_.Sub(sum.X, t0, t1);
+    f_.Sub(t0, v, sum.X);
+    f_.Mul(t0, rr, t0);
+    f_.Mul(t1, s1, hhh);
+    f_.Sub(sum.Y, t0, t1);
+  }
+
   const F& f_;
   CoefficientKind kind_;
   Elem a_;

@@ -2,12 +2,14 @@
 // products, the arithmetic under the fast scalar multiplication. Every routine
 // here runs in time independent of the values: no branch and no memory
 // address depends on them, reductions end in masked subtractions. Inputs are
-// fully reduced (below p) and so are the results.
+// fully reduced (below p) and so are the results (the P-521 field keeps its
+// own looser form, see p521_field.h).
 //
-// A field type F provides: kLimbs, Elem, Mul, Sqr, Add, Sub, ToField and
-// FromField (between canonical limbs and the internal representation), One()
-// and Prime(). MontField<N> works for any odd prime of N limbs in Montgomery
-// form; the dedicated P-256 and P-521 fields sit beside it.
+// A field type F provides: kLimbs, Elem, Mul, Sqr, Add, Sub, Half, ZeroMask
+// (all ones for an element equal to 0), ToField and FromField (between
+// canonical limbs and the internal representation), One() and Prime().
+// MontField<N> works for any odd prime of N limbs in Montgomery form; the
+// dedicated P-256 and P-521 fields sit beside it.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +127,18 @@ VELQUOR_EC_INLINE void SubMod(u64* r, const u64* a, const u64* b, const u64* p) 
   const u64 mask = ct::ValueBarrier64(static_cast<u64>(0) - borrow);
   u64 c = 0;
   VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) c = AddCarry(t[i], p[i] & mask, c, r[i]);
+}
+
+// r = a / 2 mod p (p odd): p added when a is odd, under a mask, so the sum
+// is even; then the sum (N limbs and its carry) shifted down one bit.
+template <int N>
+VELQUOR_EC_INLINE void HalfMod(u64* r, const u64* a, const u64* p) {
+  const u64 mask = ct::ValueBarrier64(static_cast<u64>(0) - (a[0] & 1));
+  u64 t[N];
+  u64 c = 0;
+  VELQUOR_EC_UNROLL for (int i = 0; i < N; ++i) c = AddCarry(a[i], p[i] & mask, c, t[i]);
+  VELQUOR_EC_UNROLL for (int i = 0; i + 1 < N; ++i) r[i] = (t[i] >> 1) | (t[i + 1] << 63);
+  r[N - 1] = (t[N - 1] >> 1) | (c << 63);
 }
 
 // t[0 .. len] += x * y (len limbs times one): the row x * y is formed in
@@ -267,6 +281,8 @@ class ReducedProductField {
   }
   VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<N>(r.v, a.v, b.v, P::kPrime); }
   VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<N>(r.v, a.v, b.v, P::kPrime); }
+  VELQUOR_EC_INLINE void Half(Elem& r, const Elem& a) const { HalfMod<N>(r.v, a.v, P::kPrime); }
+  VELQUOR_EC_INLINE u64 ZeroMask(const Elem& a) const { return IsZeroMask(a); }
   const u64* Prime() const { return P::kPrime; }
 };
 
@@ -299,6 +315,8 @@ class MontField {
 
   VELQUOR_EC_INLINE void Add(Elem& r, const Elem& a, const Elem& b) const { AddMod<N>(r.v, a.v, b.v, p_); }
   VELQUOR_EC_INLINE void Sub(Elem& r, const Elem& a, const Elem& b) const { SubMod<N>(r.v, a.v, b.v, p_); }
+  VELQUOR_EC_INLINE void Half(Elem& r, const Elem& a) const { HalfMod<N>(r.v, a.v, p_); }
+  VELQUOR_EC_INLINE u64 ZeroMask(const Elem& a) const { return IsZeroMask(a); }
 
   // From canonical limbs below p, and back.
   void ToField(Elem& r, const u64* x) const {

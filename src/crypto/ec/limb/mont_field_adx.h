@@ -9,16 +9,46 @@
 
 #include "crypto/ec/limb/limb_field.h"
 
-#if defined(__x86_64__)
+// Unoptimised builds (the fuzz and thread-sanitizer builds) give every
+// operand of these blocks its own register and run out of them; they
+// take the portable field.
+#if defined(__x86_64__) && defined(__OPTIMIZE__)
 #define VELQUOR_EC_MONT4_ADX 1
 
 namespace velquor::ec_limb {
 
-// The two halves of one round of the interleaved Montgomery product, each
-// its own carry chains: x += a * bi, then x += m * p for m = x0 * (-p^-1 mod
-// 2^64), which clears x0. On entry x0..x4 hold the running value (below 2p)
-// and x5 is 0; on exit the value is in x1..x5 and x0 is 0, so the next round
-// takes the limbs rotated by one.
+// r = x - p when x (x0..x3, x4 above them; below 2p) >= p, else x: one
+// subtraction of p and conditional moves on its borrow, no branch.
+VELQUOR_EC_INLINE void SubtractOnce4(u64* r, u64 x0, u64 x1, u64 x2, u64 x3, u64 x4, const u64* p) {
+  u64 s0, s1, s2, s3;
+  __asm__(
+      "movq %[x0], %[s0]\n\t"
+      "movq %[x1], %[s1]\n\t"
+      "movq %[x2], %[s2]\n\t"
+      "movq %[x3], %[s3]\n\t"
+      "subq 0(%[p]), %[s0]\n\t"
+      "sbbq 8(%[p]), %[s1]\n\t"
+      "sbbq 16(%[p]), %[s2]\n\t"
+      "sbbq 24(%[p]), %[s3]\n\t"
+      "sbbq $0, %[x4]\n\t"
+      "cmovcq %[x0], %[s0]\n\t"
+      "cmovcq %[x1], %[s1]\n\t"
+      "cmovcq %[x2], %[s2]\n\t"
+      "cmovcq %[x3], %[s3]\n\t"
+      : [s0] "=&r"(s0), [s1] "=&r"(s1), [s2] "=&r"(s2), [s3] "=&r"(s3), [x4] "+&r"(x4)
+      : [x0] "r"(x0), [x1] "r"(x1), [x2] "r"(x2), [x3] "r"(x3), [p] "r"(p),
+        "m"(*reinterpret_cast<const u64(*)[4]>(p))
+      : "cc");
+  r[0] = s0;
+  r[1] = s1;
+  r[2] = s2;
+  r[3] = s3;
+}
+
+// One round of the Montgomery reduction of a product's low half, on its own
+// carry chains: x += m * p for m = x0 * (-p^-1 mod 2^64), which clears x0.
+// On entry x0..x4 hold the running value and x5 is 0; on exit the value is
+// in x1..x5 and x0 is 0, so the next round takes the limbs rotated by one.
 #define VELQUOR_MONT4_ADX_CHAIN(src, x0, x1, x2, x3, x4, x5)                                                \
   "xorl %k[lo], %k[lo]\n\t"                                                                                 \
   "mulxq 0(%[" src "]), %[lo], %[hi]\n\t"                                                                   \
@@ -40,11 +70,6 @@ namespace velquor::ec_limb {
 #define VELQUOR_MONT4_ADX_OPERANDS(x0, x1, x2, x3, x4, x5)                                                  \
   : [r0] "+&r"(x0), [r1] "+&r"(x1), [r2] "+&r"(x2), [r3] "+&r"(x3), [r4] "+&r"(x4), [r5] "+&r"(x5),        \
     [lo] "=&r"(lo), [hi] "=&r"(hi)
-#define VELQUOR_MONT4_ADX_ADDMUL(bi, x0, x1, x2, x3, x4, x5)                                                \
-  __asm__("movq %[b], %%rdx\n\t" VELQUOR_MONT4_ADX_CHAIN("a", "r0", "r1", "r2", "r3", "r4", "r5")          \
-              VELQUOR_MONT4_ADX_OPERANDS(x0, x1, x2, x3, x4, x5)                                            \
-          : [a] "r"(a), [b] "m"(bi), "m"(*reinterpret_cast<const u64(*)[4]>(a))                             \
-          : "rdx", "cc")
 #define VELQUOR_MONT4_ADX_REDUCE(x0, x1, x2, x3, x4, x5)                                                    \
   __asm__("movq %[r0], %%rdx\n\t"                                                                           \
           "imulq %[inv], %%rdx\n\t" VELQUOR_MONT4_ADX_CHAIN("p", "r0", "r1", "r2", "r3", "r4", "r5")        \
@@ -52,24 +77,53 @@ namespace velquor::ec_limb {
           : [p] "r"(p), [inv] "m"(pInv), "m"(*reinterpret_cast<const u64(*)[4]>(p))                         \
           : "rdx", "cc")
 
-// r = a * b * 2^-256 mod p for a, b below p; r may be a or b.
-VELQUOR_EC_INLINE void MulMont4Adx(u64* r, const u64* a, const u64* b, const u64* p, u64 pInv) {
-  u64 x0 = 0, x1 = 0, x2 = 0, x3 = 0, x4 = 0, x5 = 0, lo, hi;
-  const u64 b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
-  VELQUOR_MONT4_ADX_ADDMUL(b0, x0, x1, x2, x3, x4, x5);
-  VELQUOR_MONT4_ADX_REDUCE(x0, x1, x2, x3, x4, x5);
-  x0 = 0;
-  VELQUOR_MONT4_ADX_ADDMUL(b1, x1, x2, x3, x4, x5, x0);
-  VELQUOR_MONT4_ADX_REDUCE(x1, x2, x3, x4, x5, x0);
-  x1 = 0;
-  VELQUOR_MONT4_ADX_ADDMUL(b2, x2, x3, x4, x5, x0, x1);
-  VELQUOR_MONT4_ADX_REDUCE(x2, x3, x4, x5, x0, x1);
-  x2 = 0;
-  VELQUOR_MONT4_ADX_ADDMUL(b3, x3, x4, x5, x0, x1, x2);
-  VELQUOR_MONT4_ADX_REDUCE(x3, x4, x5, x0, x1, x2);
-  // The value (below 2p) is x4, x5, x0, x1 with x2 above them.
-  const u64 t[4] = {x4, x5, x0, x1};
-  SelectReduced<4>(r, t, x2, p);
+// t (8 limbs) = a * b (4 limbs each): four rows of mulx, the first on plain
+// carries, the others along the adcx (low halves) and adox (high halves)
+// chains.
+VELQUOR_EC_INLINE void MulProduct4Adx(u64* t, const u64* a, const u64* b) {
+  u64 lo, hi, t1, t2, t3, t4, t5, t6, t7;
+  // One row: t[i..i+4] += a * b[i], the running limbs in x0..x4 (x4 new).
+#define VELQUOR_MUL4_ROW(off, x0, x1, x2, x3, x4)                                                        \
+  "movq " #off "(%[b]), %%rdx\n\t"                                                                    \
+  "xorl %k[" x4 "], %k[" x4 "]\n\t"                                                                   \
+  "mulxq 0(%[a]), %[lo], %[hi]\n\t"                                                                   \
+  "adcxq %[lo], %[" x0 "]\n\t"                                                                        \
+  "adoxq %[hi], %[" x1 "]\n\t"                                                                        \
+  "mulxq 8(%[a]), %[lo], %[hi]\n\t"                                                                   \
+  "adcxq %[lo], %[" x1 "]\n\t"                                                                        \
+  "adoxq %[hi], %[" x2 "]\n\t"                                                                        \
+  "mulxq 16(%[a]), %[lo], %[hi]\n\t"                                                                  \
+  "adcxq %[lo], %[" x2 "]\n\t"                                                                        \
+  "adoxq %[hi], %[" x3 "]\n\t"                                                                        \
+  "mulxq 24(%[a]), %[lo], %[hi]\n\t"                                                                  \
+  "adcxq %[lo], %[" x3 "]\n\t"                                                                        \
+  "adoxq %[hi], %[" x4 "]\n\t"                                                                        \
+  "movl $0, %k[lo]\n\t"                                                                               \
+  "adcxq %[lo], %[" x4 "]\n\t"
+  __asm__(
+      "movq 0(%[b]), %%rdx\n\t"
+      "mulxq 0(%[a]), %[t0], %[t1]\n\t"
+      "mulxq 8(%[a]), %[lo], %[t2]\n\t"
+      "addq %[lo], %[t1]\n\t"
+      "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+      "adcq %[lo], %[t2]\n\t"
+      "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+      "adcq %[lo], %[t3]\n\t"
+      "adcq $0, %[t4]\n\t" VELQUOR_MUL4_ROW(8, "t1", "t2", "t3", "t4", "t5")
+          VELQUOR_MUL4_ROW(16, "t2", "t3", "t4", "t5", "t6") VELQUOR_MUL4_ROW(24, "t3", "t4", "t5", "t6", "t7")
+      : [t0] "=&r"(t[0]), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+        [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi)
+      : [a] "r"(a), [b] "r"(b), "m"(*reinterpret_cast<const u64(*)[4]>(a)),
+        "m"(*reinterpret_cast<const u64(*)[4]>(b))
+      : "rdx", "cc");
+#undef VELQUOR_MUL4_ROW
+  t[1] = t1;
+  t[2] = t2;
+  t[3] = t3;
+  t[4] = t4;
+  t[5] = t5;
+  t[6] = t6;
+  t[7] = t7;
 }
 
 // t (8 limbs) = a^2 (4 limbs): the six cross products once (mulx with plain
@@ -126,11 +180,10 @@ VELQUOR_EC_INLINE void SqrProduct4Adx(u64* t, const u64* a) {
       : "rdx", "cc");
 }
 
-// r = a^2 * 2^-256 mod p: the square, then the reduction rounds over its low
-// half alone, (t_lo + M p) / 2^256 <= p, plus its high half (below p).
-VELQUOR_EC_INLINE void SqrMont4Adx(u64* r, const u64* a, const u64* p, u64 pInv) {
-  u64 t[8];
-  SqrProduct4Adx(t, a);
+// r = t * 2^-256 mod p for a product t (8 limbs) of two values below p:
+// the reduction rounds over its low half alone, (t_lo + M p) / 2^256 <= p,
+// plus its high half (below p), and one conditional subtraction of p.
+VELQUOR_EC_INLINE void ReduceMont4Adx(u64* r, const u64* t, const u64* p, u64 pInv) {
   u64 x0 = t[0], x1 = t[1], x2 = t[2], x3 = t[3], x4 = 0, x5 = 0, lo, hi;
   VELQUOR_MONT4_ADX_REDUCE(x0, x1, x2, x3, x4, x5);
   x0 = 0;
@@ -139,17 +192,34 @@ VELQUOR_EC_INLINE void SqrMont4Adx(u64* r, const u64* a, const u64* p, u64 pInv)
   VELQUOR_MONT4_ADX_REDUCE(x2, x3, x4, x5, x0, x1);
   x2 = 0;
   VELQUOR_MONT4_ADX_REDUCE(x3, x4, x5, x0, x1, x2);
-  u64 s[4];
-  u64 c = AddCarry(x4, t[4], 0, s[0]);
-  c = AddCarry(x5, t[5], c, s[1]);
-  c = AddCarry(x0, t[6], c, s[2]);
-  c = AddCarry(x1, t[7], c, s[3]);
-  SelectReduced<4>(r, s, x2 + c, p);
+  __asm__(
+      "addq %[t4], %[v0]\n\t"
+      "adcq %[t5], %[v1]\n\t"
+      "adcq %[t6], %[v2]\n\t"
+      "adcq %[t7], %[v3]\n\t"
+      "adcq $0, %[v4]\n\t"
+      : [v0] "+&r"(x4), [v1] "+&r"(x5), [v2] "+&r"(x0), [v3] "+&r"(x1), [v4] "+&r"(x2)
+      : [t4] "rm"(t[4]), [t5] "rm"(t[5]), [t6] "rm"(t[6]), [t7] "rm"(t[7])
+      : "cc");
+  SubtractOnce4(r, x4, x5, x0, x1, x2, p);
+}
+
+// r = a * b * 2^-256 mod p for a, b below p; r may be a or b.
+VELQUOR_EC_INLINE void MulMont4Adx(u64* r, const u64* a, const u64* b, const u64* p, u64 pInv) {
+  u64 t[8];
+  MulProduct4Adx(t, a, b);
+  ReduceMont4Adx(r, t, p, pInv);
+}
+
+// r = a^2 * 2^-256 mod p.
+VELQUOR_EC_INLINE void SqrMont4Adx(u64* r, const u64* a, const u64* p, u64 pInv) {
+  u64 t[8];
+  SqrProduct4Adx(t, a);
+  ReduceMont4Adx(r, t, p, pInv);
 }
 
 #undef VELQUOR_MONT4_ADX_CHAIN
 #undef VELQUOR_MONT4_ADX_OPERANDS
-#undef VELQUOR_MONT4_ADX_ADDMUL
 #undef VELQUOR_MONT4_ADX_REDUCE
 
 class MontField4Adx : public MontField<4> {
@@ -169,4 +239,4 @@ class MontField4Adx : public MontField<4> {
 
 }  // namespace velquor::ec_limb
 
-#endif  // __x86_64__
+#endif  // __x86_64__ && __OPTIMIZE__

@@ -9,7 +9,6 @@
 #include "crypto/ec/limb/p256_field.h"
 #include "crypto/ec/limb/p256_field_adx.h"
 #include "crypto/ec/limb/p521_field.h"
-#include "crypto/ec/limb/p521_field_adx.h"
 #include "crypto/ec/limb/scalar_mult.h"
 #include "crypto/ec/named_curve_table.h"
 #include "foundation/core/cpu_features.h"
@@ -69,8 +68,8 @@ void WithMontField(const MontConstants& m, Fn&& fn) {
   }
 }
 
-// Calls fn with the field object of the curve: the dedicated P-256 or P-521
-// field (with mulx/adx where the processor has them), else
+// Calls fn with the field object of the curve: the dedicated P-256 field
+// (with mulx/adx where the processor has them) or P-521 field, else
 // Montgomery arithmetic at the curve's width. The choice is made once per
 // scalar multiplication.
 template <class Fn>
@@ -86,12 +85,6 @@ void WithField(const PrimeCurve& c, Fn&& fn) {
       fn(P256Field{});
       return;
     case FieldShape::kP521:
-#if defined(VELQUOR_EC_P521_ADX)
-      if (HasCpuFeature(kCpuAdx | kCpuBmi2)) {
-        fn(P521FieldAdx{});
-        return;
-      }
-#endif
       fn(P521Field{});
       return;
     case FieldShape::kMontgomery:
@@ -240,7 +233,7 @@ bool PrimeCurve::MultiplyPoint(const u64* px, const u64* py, const u64* k, int k
     JacobianPoint<F> r;
     MultiplyVariable(ops, r, point, k, kLimbs);
     // Whether the product is the point at infinity shows in the result anyway.
-    finite = IsZeroMask(r.Z) == 0;
+    finite = f.ZeroMask(r.Z) == 0;
     if (finite) ToAffine(f, r, pMinus2_, primeBits_, x, y);
   });
   return finite;
@@ -259,7 +252,7 @@ bool PrimeCurve::MultiplyBase(const u64* k, int kLimbs, u64* x, u64* y) const {
     JacobianPoint<F> r;
     ec_limb::MultiplyBase(ops, r, reinterpret_cast<const AffinePoint<F>*>(table), tableWindows_, reduced,
                           orderLimbs_);
-    finite = IsZeroMask(r.Z) == 0;
+    finite = f.ZeroMask(r.Z) == 0;
     if (finite) ToAffine(f, r, pMinus2_, primeBits_, x, y);
   });
   return finite;
@@ -285,7 +278,7 @@ bool PrimeCurve::MultiplyAddBase(const u64* u1, const u64* px, const u64* py, co
       f.ToField(point.y, py);
       MultiplyAddPublic(ops, r1, reinterpret_cast<const AffinePoint<F>*>(table), reduced, point, u2Limbs,
                         kLimbs > orderLimbs_ ? kLimbs : orderLimbs_);
-      finite = IsZeroMask(r1.Z) == 0;
+      finite = f.ZeroMask(r1.Z) == 0;
       if (finite) ToAffine(f, r1, pMinus2_, primeBits_, x, y);
       return;
     }
@@ -301,7 +294,7 @@ bool PrimeCurve::MultiplyAddBase(const u64* u1, const u64* px, const u64* py, co
     f.ToField(point.y, py);
     MultiplyVariable(ops, r2, point, u2, kLimbs);
     ops.Add(r1, r1, r2);
-    finite = IsZeroMask(r1.Z) == 0;
+    finite = f.ZeroMask(r1.Z) == 0;
     if (finite) ToAffine(f, r1, pMinus2_, primeBits_, x, y);
   });
   return finite;

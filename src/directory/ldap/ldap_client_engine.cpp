@@ -1,0 +1,167 @@
+// The LDAP engine's state: reset, attribute rows, trail helpers and events.
+#include "directory/ldap/ldap_client_engine.h"
+
+#include "foundation/core/result_codes.h"
+
+namespace velquor {
+namespace {
+
+constexpr int32_t kLdapPort = 389;
+constexpr int32_t kDefaultTimeout = 60;  // in the caller's unit
+constexpr uint32_t kReadSize = 65536;
+constexpr const char* kIndexError = "Invalid attribute index (out of range).";
+
+}  // namespace
+
+LdapClientEngine::LdapClientEngine() { Reset(); }
+
+int LdapClientEngine::Reset() {
+  if (ProtocolClient::Reset() == 0 || Kerberos.Reset() == 0) return 0;
+  tlsLineBuffer.SetLineMode(false);  // the LDAP stream has no lines
+  pauseAfterReply = false;
+  // Reads of 64 KiB: messages are cut from the engine's own buffer, so the
+  // line queue only sets how much one receive takes.
+  if (SetMaxLineLength(kReadSize) != kOk) return 0;
+  SetRemotePort(kLdapPort);
+  SetTimeout(kDefaultTimeout, false);
+  DN.Clear();
+  CurrentAction = 0;
+  AuthMechanism = 0;
+  SaslCredentials.Clear();
+  Sasl.Clear();
+  LDAPVersion = 3;
+  Password.Clear();
+  MessageId = 1;
+  IncludeSearchReferences = false;
+  ClearAttributes();
+  SavedAttributes.Clear();
+  NewRDN.Clear();
+  DeleteOldRDN = 1;
+  AbandonMessageId = 0;
+  SearchFilter.Clear();
+  SortAttributes.Clear();
+  SortControl.Clear();
+  PagedResultsControl.Clear();
+  SearchDerefAliases = 0;
+  SearchReturnValues = 1;
+  SearchScope = 2;
+  SearchSizeLimit = SearchTimeLimit = 0;
+  PagingContinues = 0;
+  PageSize = 0;
+  PageCookie.Clear();
+  ResultDescription.Clear();
+  ResultCode = 0;
+  ExtendedRequestName.Clear();
+  ExtendedRequestValue.Clear();
+  RequestControlOids.Clear();
+  RequestControlValues.Clear();
+  ResponseControlOids.Clear();
+  ResponseControlValues.Clear();
+  Closing = 0;
+  SingleResultMode = false;
+  NewSuperior.Clear();
+  ReferenceURLs.Clear();
+  if (GroupFilter.Assign("objectclass=group") != kOk || UserFilter.Assign("objectclass=user") != kOk ||
+      ComputerFilter.Assign("objectclass=computer") != kOk) {
+    return 0;
+  }
+  return 1;
+}
+
+void LdapClientEngine::SetAuthMechanism(int32_t value) {
+  const bool known = value == 0 || value == 1 || value == 2 || value == 3 || value == 6 || value == 7;
+  AuthMechanism = known ? value : 0;
+}
+
+// ---- Attribute rows -----------------------------------------------------------
+
+int LdapClientEngine::SetAttrCount(int count) {
+  if (count < 0) count = 0;
+  if (AttrType.Resize(count) != kOk || AttrValue.Resize(count) != kOk || AttrModOp.Resize(count) != kOk) {
+    ClearAttributes();
+    return kOutOfMemory;
+  }
+  return kOk;
+}
+
+int LdapClientEngine::SetRow(PackedStringList& list, int index, const void* data, int length) {
+  if (index < 0 || index >= AttrCount()) return SetError(kLdapAttributeIndexError, kIndexError);
+  return list.SetItemBytes(index, data, length);
+}
+
+int LdapClientEngine::SetAttrType(int index, const char* type) {
+  if (type == nullptr) type = "";
+  return SetRow(AttrType, index, type, static_cast<int>(__builtin_strlen(type)));
+}
+
+int LdapClientEngine::SetAttrValue(int index, const void* value, int length) {
+  return SetRow(AttrValue, index, value, value == nullptr || length < 0 ? 0 : length);
+}
+
+int LdapClientEngine::SetAttrModOp(int index, int op) {
+  const char byte = static_cast<char>(op);
+  return SetRow(AttrModOp, index, &byte, 1);
+}
+
+int LdapClientEngine::GetAttrModOp(int index) {
+  if (index < 0 || index >= AttrCount()) {
+    SetError(kLdapAttributeIndexError, kIndexError);
+    lastErrorCode = kLdapAttributeIndexError;
+    return 0;
+  }
+  if (AttrModOp.GetItemLength(index) == 0) return 0;
+  return static_cast<signed char>(AttrModOp.GetItem(index)[0]);
+}
+
+void LdapClientEngine::ClearAttributes() {
+  AttrModOp.Clear();
+  AttrType.Clear();
+  AttrValue.Clear();
+}
+
+// ---- Trail helpers --------------------------------------------------------------
+
+int LdapClientEngine::AppendTrailName(const char* name, int number, ByteString& text) {
+  return text.AppendFormat("%s(%d)", name, number);
+}
+
+int LdapClientEngine::AppendTrailAttribute(const char* name, const char* value, ByteString& text, bool omitEmpty) {
+  const bool hasName = name != nullptr && *name != 0;
+  const bool hasValue = value != nullptr && *value != 0;
+  if (!hasValue && (omitEmpty || !hasName)) return kOk;
+  if (hasName && hasValue) return text.AppendFormat(" %s=\"%s\"", name, value);
+  if (hasValue) return text.AppendFormat(" \"%s\"", value);
+  return text.AppendFormat(" %s", name);
+}
+
+int LdapClientEngine::AppendHex(const void* bytes, int length, ByteString& text) {
+  text.Clear();
+  const int rc = text.AppendHex(bytes, length);
+  return rc == kOk ? text.ToUpperAscii() : rc;
+}
+
+// Lines of 16 bytes separated by CR LF: the offset, the cells, the characters.
+int LdapClientEngine::AppendHexDump(const void* bytes, int length, ByteString& text) {
+  text.Clear();
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  for (int line = 0; line < length; line += 16) {
+    int rc = text.AppendFormat("%s%08X  ", line > 0 ? "\r\n" : "", line);
+    for (int i = line; rc == kOk && i < line + 16; ++i) {
+      rc = i < length ? text.AppendFormat("%02X ", p[i]) : text.AppendText("   ");
+    }
+    if (rc == kOk) rc = text.AppendText("  ");
+    for (int i = line; rc == kOk && i < line + 16; ++i) {
+      rc = text.AppendChar(i >= length ? ' ' : (p[i] >= 0x20 && p[i] <= 0x7E) ? static_cast<char>(p[i]) : '.');
+    }
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int LdapClientEngine::FirePITrail(int direction, const char* description, const char* message) {
+  if (events_ == nullptr) return 0;
+  events_->FirePITrail(direction, description != nullptr ? description : "", message != nullptr ? message : "");
+  return 0;
+}
+
+}  // namespace velquor

@@ -1,0 +1,217 @@
+// RFC 4515 string filters to BER.
+#include "directory/ldap/ldap_filter.h"
+
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+
+namespace velquor {
+namespace {
+
+constexpr uint8_t kAnd = 0xA0, kOr = 0xA1, kNot = 0xA2, kEquality = 0xA3, kSubstrings = 0xA4,
+                  kGreaterOrEqual = 0xA5, kLessOrEqual = 0xA6, kPresent = 0x87, kApprox = 0xA8;
+
+bool IsFilterSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+
+// Appends SEQUENCE-like { OCTET STRING a, OCTET STRING b } with tag.
+int AppendPair(DerBuffer& out, const char* a, int aLength, const ByteString& b, uint8_t tag) {
+  DerBuffer item;
+  int rc = item.AppendElement(a, aLength, 0x04);
+  if (rc == kOk) rc = item.AppendElement(b.Data(), b.Length(), 0x04);
+  if (rc == kOk) rc = item.WrapContentsAnyLength(tag);
+  return rc == kOk ? out.AppendBytes(item.Data(), item.Length()) : rc;
+}
+
+}  // namespace
+
+int FindClosingParen(const char* text, int length) {
+  int depth = 1;
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;  // the next character is literal
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int EncodeLdapFilter(DerBuffer& out, const char* text, int length) {
+  int stray = 0;
+  int i = 0;
+  while (true) {
+    while (i < length && text[i] == ' ') ++i;
+    if (i >= length) return stray == 0 ? kOk : kLdapFilterError;
+    const char c = text[i];
+    if (c == ')') {
+      --stray;
+      ++i;
+      continue;
+    }
+    if (c != '(') return EncodeLdapFilterItem(out, text + i, length - i);
+    if (i + 1 >= length) return kLdapFilterError;
+    const char op = text[i + 1];
+    if (op == '&' || op == '|' || op == '!') {
+      int code = kOk;
+      const int used = EncodeLdapFilterComposite(out, text + i + 1, length - i - 1,
+                                                 op == '&' ? kAnd : op == '|' ? kOr : kNot, &code);
+      if (used < 0) return code;
+      i += 1 + used;
+      continue;
+    }
+    const int close = FindClosingParen(text + i + 1, length - i - 1);
+    if (close < 0) return kLdapFilterError;
+    const int rc = EncodeLdapFilterItem(out, text + i + 1, close);
+    if (rc != kOk) return rc;
+    i += close + 2;
+  }
+}
+
+int EncodeLdapFilterComposite(DerBuffer& out, const char* text, int length, uint8_t tag, int* code) {
+  const int close = FindClosingParen(text + 1, length - 1);
+  if (close < 0) {
+    *code = kLdapFilterError;
+    return -1;
+  }
+  DerBuffer list;
+  int rc = EncodeLdapFilterList(list, text + 1, close);
+  if (rc == kOk) rc = list.WrapContentsAnyLength(tag);
+  if (rc == kOk) rc = out.AppendBytes(list.Data(), list.Length());
+  if (rc != kOk) {
+    *code = rc;
+    return -1;
+  }
+  *code = kOk;
+  return close + 2;  // past the operator and the ')'
+}
+
+int EncodeLdapFilterList(DerBuffer& out, const char* text, int length) {
+  int i = 0;
+  while (true) {
+    while (i < length && IsFilterSpace(text[i])) ++i;
+    if (i >= length) return kOk;
+    const int close = FindClosingParen(text + i + 1, length - i - 1);
+    if (close < 0) return kLdapFilterError;
+    const int itemLength = close + 2;
+    DerBuffer item;
+    int rc = EncodeLdapFilter(item, text + i, itemLength);
+    if (rc == kOk) rc = out.AppendBytes(item.Data(), item.Length());
+    if (rc != kOk) return rc;
+    i += itemLength;
+  }
+}
+
+int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length) {
+  if (length <= 0) return kLdapFilterError;
+  const char* equals = static_cast<const char*>(std::memchr(text, '=', static_cast<std::size_t>(length)));
+  if (equals == nullptr) return kLdapFilterError;
+  int attributeLength = static_cast<int>(equals - text);
+  const char* value = equals + 1;
+  const int valueLength = length - attributeLength - 1;
+
+  // The decoded value and, aligned with it, a pattern in which every escape
+  // is 'N' so that an escaped '*' is never a wildcard.
+  ByteString decoded, pattern;
+  for (int i = 0; i < valueLength; ++i) {
+    char c = value[i];
+    char mark = c;
+    if (c == '\\') {
+      if (i + 1 >= valueLength) return kLdapFilterError;  // nothing left to escape
+      const int high = HexDigitValue(value[i + 1]);
+      const int low = i + 2 < valueLength ? HexDigitValue(value[i + 2]) : -1;
+      if (high >= 0 && low >= 0) {
+        c = static_cast<char>(high * 16 + low);
+        i += 2;
+      } else {
+        c = value[++i];
+      }
+      mark = 'N';
+    }
+    if (decoded.AppendChar(c) != kOk || pattern.AppendChar(mark) != kOk) return kOutOfMemory;
+  }
+
+  const char last = attributeLength > 0 ? text[attributeLength - 1] : 0;
+  if (last == ':') {
+    ByteString left;
+    if (left.Assign(text, attributeLength) != kOk) return kOutOfMemory;
+    DerBuffer item;
+    const int rc = EncodeExtensibleMatch(item, left, decoded);
+    if (rc < 0) return kLdapFilterError;
+    return rc == kOk ? out.AppendBytes(item.Data(), item.Length()) : rc;
+  }
+  if (last == '<' || last == '>' || last == '~') {
+    return AppendPair(out, text, attributeLength - 1, decoded,
+                      last == '<' ? kLessOrEqual : last == '>' ? kGreaterOrEqual : kApprox);
+  }
+  if (pattern.IndexOf("*") < 0) return AppendPair(out, text, attributeLength, decoded, kEquality);
+  if (pattern.Length() == 1) return out.AppendElement(text, attributeLength, kPresent);
+  return EncodeLdapSubstrings(out, text, attributeLength, decoded, pattern);
+}
+
+int EncodeLdapSubstrings(DerBuffer& out, const char* attribute, int attributeLength, const ByteString& value,
+                         const ByteString& pattern) {
+  DerBuffer segments;
+  int start = 0;
+  int rc = kOk;
+  const int n = pattern.Length();
+  while (rc == kOk && start <= n) {
+    int star = pattern.IndexOf("*", start);
+    const int end = star < 0 ? n : star;
+    if (end > start) {
+      const uint8_t tag = start == 0 ? 0x80 : star < 0 ? 0x82 : 0x81;
+      rc = segments.AppendElement(value.Data() + start, end - start, tag);
+    }
+    if (star < 0) break;
+    start = star + 1;
+  }
+  DerBuffer item;
+  if (rc == kOk) rc = segments.WrapContentsAnyLength(0x30);
+  if (rc == kOk) rc = item.AppendElement(attribute, attributeLength, 0x04);
+  if (rc == kOk) rc = item.AppendBytes(segments.Data(), segments.Length());
+  if (rc == kOk) rc = item.WrapContentsAnyLength(kSubstrings);
+  return rc == kOk ? out.AppendBytes(item.Data(), item.Length()) : rc;
+}
+
+int EncodeExtensibleMatch(DerBuffer& out, ByteString& left, const ByteString& value) {
+  if (left.ToLowerAscii() != kOk) return kOutOfMemory;
+  if (left.Length() == 0 || left[left.Length() - 1] != ':') return -1;
+  left.Resize(left.Length() - 1);
+  // ":dn" counts only as a whole part, so that a rule such as dnSubtreeMatch
+  // is not taken for the dn flag.
+  int dn = -1;
+  for (int at = left.IndexOf(":dn"); at >= 0; at = left.IndexOf(":dn", at + 1)) {
+    if (at + 3 == left.Length() || left[at + 3] == ':') {
+      dn = at;
+      break;
+    }
+  }
+  ByteString rule;
+  int cut = dn;
+  int ruleStart = -1;
+  if (dn >= 0) {
+    ruleStart = dn + 3 < left.Length() ? dn + 4 : dn + 3;
+  } else {
+    cut = left.IndexOf(":");
+    if (cut >= 0) ruleStart = cut + 1;
+  }
+  if (cut >= 0) {
+    if (rule.Assign(left.Data() + ruleStart, left.Length() - ruleStart) != kOk) return kOutOfMemory;
+    left.Resize(cut);
+  }
+  DerBuffer item;
+  int rc = kOk;
+  if (!rule.IsEmpty()) rc = item.AppendElement(rule.Data(), rule.Length(), 0x81);
+  if (rc == kOk && !left.IsEmpty()) rc = item.AppendElement(left.Data(), left.Length(), 0x82);
+  if (rc == kOk) rc = item.AppendElement(value.Data(), value.Length(), 0x83);
+  const uint8_t flag = dn >= 0 ? 0xFF : 0x00;
+  if (rc == kOk) rc = item.AppendElement(&flag, 1, 0x84);
+  if (rc == kOk) rc = item.WrapContentsAnyLength(0xA9);
+  return rc == kOk ? out.AppendBytes(item.Data(), item.Length()) : rc;
+}
+
+}  // namespace velquor

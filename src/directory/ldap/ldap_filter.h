@@ -1,0 +1,40 @@
+// Search filters: the string form of RFC 4515 turned into the BER Filter of
+// RFC 4511 and appended to a DerBuffer. Free functions without state; they
+// read the text through (pointer, length) views and never write to it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/der/der_buffer.h"
+
+namespace velquor {
+
+constexpr int kLdapFilterError = 335;  // "Error in search filter."
+
+// Appends the encoded filter; 0, 335 on a syntax error or the buffer's code (200).
+int EncodeLdapFilter(DerBuffer& out, const char* text, int length);
+inline int EncodeLdapFilter(DerBuffer& out, const ByteString& text) {
+  return EncodeLdapFilter(out, text.Data(), text.Length());
+}
+// text starts at the operator character ('&', '|', '!'); the sub-filters up
+// to the balancing ')' are wrapped with tag. Returns the offset after that
+// ')', or -1 on a syntax error (*code 335) or a buffer failure (*code 200).
+int EncodeLdapFilterComposite(DerBuffer& out, const char* text, int length, uint8_t tag, int* code);
+// The parenthesised sub-filters of a composite; 0, 335 or the buffer's code.
+int EncodeLdapFilterList(DerBuffer& out, const char* text, int length);
+// One attr<op>value item without parentheses; 0, 335 or the buffer's code.
+int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length);
+// A substrings item from the decoded value and its pattern (same length; '*'
+// in the pattern marks a wildcard); 0 or the buffer's code.
+int EncodeLdapSubstrings(DerBuffer& out, const char* attribute, int attributeLength, const ByteString& value,
+                         const ByteString& pattern);
+// Offset of the ')' that balances an opening parenthesis just before text
+// (backslash escapes honoured, nested pairs counted), or -1.
+int FindClosingParen(const char* text, int length);
+
+// The extensibleMatch item [9]: left is the text before '=' ending in ':'
+// (lower-cased and cut in place). 0, the buffer's code, or -1 when left does
+// not end with ':'.
+int EncodeExtensibleMatch(DerBuffer& out, ByteString& left, const ByteString& value);
+
+}  // namespace velquor

@@ -1,0 +1,267 @@
+// LDAP requests: one LDAPMessage per request code, its trail summary, the
+// send.
+#include "directory/ldap/ldap_client_engine.h"
+#include "directory/ldap/ldap_filter.h"
+#include "foundation/core/result_codes.h"
+
+namespace velquor {
+namespace {
+
+constexpr const char* kPasswordMask = "******";
+
+struct RequestKind {
+  uint8_t tag;
+  const char* label;
+};
+
+// Indexed by request code (0 unused).
+constexpr RequestKind kRequests[] = {
+    {0, ""},
+    {0x60, "bindRequest"},
+    {0x42, "unbindRequest"},
+    {0x63, "searchRequest"},
+    {0x66, "modifyRequest"},
+    {0x6C, "modifyRDNRequest"},
+    {0x68, "addRequest"},
+    {0x4A, "delRequest"},
+    {0x6E, "compareDNRequest"},
+    {0x50, "abandonRequest"},
+    {0x77, "extendedReq"},
+    {0x77, ""},  // StartTLS: the same request, no label
+};
+
+int AppendBoolean(DerBuffer& out, bool value) {
+  const uint8_t byte = value ? 0xFF : 0x00;
+  return out.AppendElement(&byte, 1, 0x01);
+}
+
+int AppendBuffer(DerBuffer& out, const DerBuffer& part) { return out.AppendBytes(part.Data(), part.Length()); }
+
+int AppendString(DerBuffer& out, const ByteString& text, uint8_t tag = 0x04) {
+  return out.AppendElement(text.Data(), text.Length(), tag);
+}
+
+// One request control: SEQUENCE { oid, FALSE, value when not empty }.
+int AppendControl(DerBuffer& out, const char* oid, int oidLength, const char* value, int valueLength) {
+  DerBuffer control;
+  int rc = control.AppendElement(oid, oidLength, 0x04);
+  if (rc == kOk) rc = AppendBoolean(control, false);
+  if (rc == kOk && valueLength > 0) rc = control.AppendElement(value, valueLength, 0x04);
+  if (rc == kOk) rc = control.WrapContentsAnyLength(0x30);
+  return rc == kOk ? AppendBuffer(out, control) : rc;
+}
+
+}  // namespace
+
+int LdapClientEngine::EncodeAttributeList(DerBuffer& out, bool withOperations) {
+  DerBuffer list, values;
+  ByteString type;
+  int op = 0;
+  bool open = false;
+  auto finish = [&]() -> int {
+    DerBuffer attribute;
+    int rc = AppendString(attribute, type);
+    if (rc == kOk) rc = values.WrapContentsAnyLength(0x31);
+    if (rc == kOk) rc = AppendBuffer(attribute, values);
+    if (rc == kOk) rc = attribute.WrapContentsAnyLength(0x30);
+    if (rc == kOk && withOperations) {
+      DerBuffer change;
+      rc = change.AppendInteger(op, 0x0A);
+      if (rc == kOk) rc = AppendBuffer(change, attribute);
+      if (rc == kOk) rc = change.WrapContentsAnyLength(0x30);
+      if (rc == kOk) rc = AppendBuffer(list, change);
+    } else if (rc == kOk) {
+      rc = AppendBuffer(list, attribute);
+    }
+    values.Clear();
+    return rc;
+  };
+  int rc = kOk;
+  for (int i = 0; rc == kOk && i < AttrCount(); ++i) {
+    const int rowOp = GetAttrModOp(i);
+    if (AttrType.GetItemLength(i) > 0 || !open) {
+      if (open) rc = finish();
+      if (rc == kOk) rc = type.Assign(AttrType.GetItem(i), AttrType.GetItemLength(i));
+      op = rowOp;
+      open = true;
+    }
+    // Deleting a whole attribute sends an empty value set.
+    const bool wholeDelete = withOperations && rowOp == 1 && AttrValue.GetItemLength(i) == 0;
+    if (rc == kOk && !wholeDelete) rc = values.AppendElement(AttrValue.GetItem(i), AttrValue.GetItemLength(i), 0x04);
+  }
+  if (rc == kOk && open) rc = finish();
+  if (rc == kOk) rc = list.WrapContentsAnyLength(0x30);
+  return rc == kOk ? AppendBuffer(out, list) : rc;
+}
+
+int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteString& password, DerBuffer& message,
+                                    ByteString& trail) {
+  if (code < kLdapBind || code > kLdapStartTls) return SetError(kLdapInvalidAction, "Invalid Action code");
+  const RequestKind& kind = kRequests[code];
+  trail.Clear();
+  message.Clear();
+  ByteString hex;
+  int rc = kind.label[0] != 0 ? AppendTrailName(kind.label, messageId, trail) : kOk;
+  if (rc == kOk && code != kLdapAbandon && code != kLdapUnbind && code < kLdapExtended) {
+    rc = AppendTrailAttribute("", DN.CStr(), trail, true);
+  }
+
+  DerBuffer op;
+  switch (code) {
+    case kLdapBind: {
+      rc = op.AppendInteger(LDAPVersion & 0xFF);
+      // A SASL bind names its user inside the mechanism's messages; the
+      // name field stays empty, as servers that check its DN syntax expect.
+      if (rc == kOk) rc = AppendString(op, AuthMechanism == 0 ? DN : ByteString());
+      if (AuthMechanism == 0) {
+        if (rc == kOk) rc = AppendString(op, password, 0x80);
+        if (rc == kOk) rc = AppendTrailAttribute("simple", "", trail, false);
+        break;
+      }
+      const char* mechanism = AuthMechanism == 1 ? "DIGEST-MD5" : AuthMechanism == 7 ? "EXTERNAL" : "GSS-SPNEGO";
+      if (AuthMechanism == 7) SaslCredentials.Clear();
+      DerBuffer sasl;
+      if (rc == kOk) rc = sasl.AppendElement(mechanism, -1, 0x04);
+      if (rc == kOk && (AuthMechanism == 7 || !SaslCredentials.IsEmpty())) rc = AppendString(sasl, SaslCredentials);
+      if (rc == kOk) rc = sasl.WrapContentsAnyLength(0xA3);
+      if (rc == kOk) rc = AppendBuffer(op, sasl);
+      ByteString label;
+      if (rc == kOk) rc = label.Format("sasl %s", mechanism);
+      if (rc == kOk) rc = AppendTrailAttribute(label.CStr(), "", trail, false);
+      if (rc == kOk) rc = AppendHex(SaslCredentials.Data(), SaslCredentials.Length(), hex);
+      if (rc == kOk) rc = AppendTrailAttribute("saslToken", hex.CStr(), trail, true);
+      break;
+    }
+    case kLdapUnbind:
+      break;
+    case kLdapSearch: {
+      rc = AppendString(op, DN);
+      if (rc == kOk) rc = op.AppendInteger(SearchScope, 0x0A);
+      if (rc == kOk) rc = op.AppendInteger(SearchDerefAliases, 0x0A);
+      if (rc == kOk) rc = op.AppendInteger(SearchSizeLimit);
+      if (rc == kOk) rc = op.AppendInteger(SearchTimeLimit);
+      if (rc == kOk) rc = AppendBoolean(op, SearchReturnValues == 0);
+      const int before = op.Length();
+      if (rc == kOk) rc = EncodeLdapFilter(op, SearchFilter);
+      // A filter text that yields no element (empty or blank) would make a
+      // request that no server can read.
+      if (rc == kOk && op.Length() == before) rc = kLdapFilterError;
+      if (rc == kOk) rc = AppendTrailAttribute("filter", SearchFilter.CStr(), trail, true);
+      DerBuffer attributes;
+      if (PagingContinues == 0) {
+        if (PageSize > 0) SavedAttributes.Clear();
+        for (int i = 0; rc == kOk && i < AttrCount(); ++i) {
+          rc = attributes.AppendElement(AttrType.GetItem(i), AttrType.GetItemLength(i), 0x04);
+          if (rc == kOk && PageSize > 0) rc = SavedAttributes.AppendBytes(AttrType.GetItem(i), AttrType.GetItemLength(i));
+        }
+      } else {
+        for (int i = 0; rc == kOk && i < SavedAttributes.Count(); ++i) {
+          rc = attributes.AppendElement(SavedAttributes.GetItem(i), SavedAttributes.GetItemLength(i), 0x04);
+        }
+        ByteString size;
+        if (rc == kOk) rc = size.AppendInt(PageSize);
+        if (rc == kOk) rc = AppendTrailAttribute("size", size.CStr(), trail, true);
+        if (rc == kOk) rc = AppendHex(PageCookie.Data(), PageCookie.Length(), hex);
+        if (rc == kOk) rc = AppendTrailAttribute("pageCookie", hex.CStr(), trail, true);
+      }
+      if (rc == kOk) rc = attributes.WrapContentsAnyLength(0x30);
+      if (rc == kOk) rc = AppendBuffer(op, attributes);
+      break;
+    }
+    case kLdapModify:
+    case kLdapAdd:
+      rc = AppendString(op, DN);
+      if (rc == kOk) rc = EncodeAttributeList(op, code == kLdapModify);
+      break;
+    case kLdapModifyDn:
+      rc = AppendString(op, DN);
+      if (rc == kOk) rc = AppendString(op, NewRDN);
+      if (rc == kOk) rc = AppendBoolean(op, DeleteOldRDN != 0);
+      if (rc == kOk && !NewSuperior.IsEmpty()) rc = AppendString(op, NewSuperior, 0x80);
+      if (rc == kOk) rc = AppendTrailAttribute("newRDN", NewRDN.CStr(), trail, true);
+      break;
+    case kLdapDelete:
+      break;  // the DN is the primitive element itself
+    case kLdapCompare: {
+      rc = AppendString(op, DN);
+      DerBuffer ava;
+      const bool rows = AttrCount() > 0;
+      if (rc == kOk) rc = ava.AppendElement(rows ? AttrType.GetItem(0) : "", rows ? AttrType.GetItemLength(0) : 0, 0x04);
+      if (rc == kOk) rc = ava.AppendElement(rows ? AttrValue.GetItem(0) : "", rows ? AttrValue.GetItemLength(0) : 0, 0x04);
+      if (rc == kOk) rc = ava.WrapContentsAnyLength(0x30);
+      if (rc == kOk) rc = AppendBuffer(op, ava);
+      break;
+    }
+    case kLdapAbandon: {
+      ByteString id;
+      rc = id.AppendInt(AbandonMessageId);
+      if (rc == kOk) rc = AppendTrailAttribute("abandonMessageId", id.CStr(), trail, true);
+      break;
+    }
+    default:  // extended requests, StartTLS among them
+      rc = AppendString(op, ExtendedRequestName, 0x80);
+      if (rc == kOk && !ExtendedRequestValue.IsEmpty()) rc = AppendString(op, ExtendedRequestValue, 0x81);
+      break;
+  }
+  if (rc != kOk) return rc;
+
+  if (code == kLdapDelete) {
+    rc = AppendString(message, DN, kind.tag);
+  } else if (code == kLdapAbandon) {
+    rc = message.AppendInteger(AbandonMessageId, kind.tag);
+  } else {
+    rc = op.WrapContentsAnyLength(kind.tag);
+    if (rc == kOk) rc = AppendBuffer(message, op);
+  }
+
+  DerBuffer controls;
+  if (rc == kOk && code == kLdapSearch) {
+    rc = AppendBuffer(controls, PagedResultsControl);
+    if (rc == kOk) rc = AppendBuffer(controls, SortControl);
+  }
+  for (int i = 0; rc == kOk && i < RequestControlOids.Count(); ++i) {
+    rc = AppendControl(controls, RequestControlOids.GetItem(i), RequestControlOids.GetItemLength(i),
+                       RequestControlValues.GetItem(i), RequestControlValues.GetItemLength(i));
+  }
+  if (rc == kOk && controls.Length() > 0) {
+    rc = controls.WrapContentsAnyLength(0xA0);
+    if (rc == kOk) rc = AppendBuffer(message, controls);
+  }
+  // The message id goes in front: INTEGER, protocolOp, controls.
+  DerBuffer envelope;
+  if (rc == kOk) rc = envelope.AppendInteger(messageId);
+  if (rc == kOk) rc = AppendBuffer(envelope, message);
+  if (rc == kOk) rc = envelope.WrapContentsAnyLength(0x30);
+  if (rc != kOk) return rc;
+  message.Clear();
+  return AppendBuffer(message, envelope);
+}
+
+int LdapClientEngine::SendRequest(int code) {
+  const int32_t id = MessageId++;
+  DerBuffer message;
+  ByteString trail;
+  int rc = EncodeRequest(code, id, Password, message, trail);
+  if (rc == kLdapFilterError) return SetError(rc, "Error in search filter.");
+  if (rc != kOk) return rc;
+  // The copy for the debug log and the trail carries a fixed mask in place
+  // of a simple-bind password, so that it tells nothing of its length.
+  const bool mask = code == kLdapBind && AuthMechanism == 0 && !Password.IsEmpty() && GetMaskSensitiveData();
+  DerBuffer shown;
+  if (mask) {
+    ByteString trailCopy;
+    rc = EncodeRequest(code, id, ByteString(kPasswordMask), shown, trailCopy);
+    if (rc != kOk) return rc;
+  }
+  const DerBuffer& copy = mask ? shown : message;
+  WriteDebugLogEntry("LDAP SEND", copy.Data(), copy.Length());
+  const int sent = Send(message.Data(), message.Length(), false, 0);
+  if (events_ != nullptr && events_->WantsPITrail()) {
+    ByteString dump;
+    AppendHexDump(copy.Data(), copy.Length(), dump);
+    FirePITrail(0, trail.CStr(), dump.CStr());
+  }
+  return sent;
+}
+
+}  // namespace velquor

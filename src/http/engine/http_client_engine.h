@@ -1,0 +1,397 @@
+// HttpClientEngine: the HTTP client engine. One object performs one
+// HTTP/1.0, HTTP/1.1 or HTTP/2 request at a time on the caller's thread,
+// with proxies, tunnels and TLS from the connection layer below it. The
+// engines of the web components derive from it: its virtual slots (the
+// request head, the log levels, the transfer and header hooks, the event
+// raisers) are their extension points, and the request road calls them
+// only through the slots.
+//
+// The state lives in the fields below, restored by Reset; the request road
+// (http_request_road.cpp) runs PerformAction -> RunRequest / RunBodyRequest
+// -> PrepareRequest (target, proxy, tunnel, TLS, connect) -> the request
+// head (http_request_head.cpp) -> the response reader.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/io/data_source.h"
+#include "foundation/io/data_stream.h"
+#include "foundation/io/file_or_user_stream.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/text/header_list.h"
+#include "http/http2/http2_connection.h"
+#include "kerberos/kerberos_client.h"
+#include "net/auth/digest_authenticator.h"
+#include "net/client/upload_protocol_client.h"
+
+namespace velquor {
+
+// Actions of PerformAction.
+enum HttpAction : int32_t {
+  kHttpInterrupt = 0,
+  kHttpGet = 1,
+  kHttpPost = 2,
+  kHttpHead = 3,
+  kHttpResetRequest = 4,
+  kHttpPut = 5,
+  kHttpDelete = 6,
+  kHttpPatch = 7,
+};
+
+// AuthScheme and ProxyAuthScheme values.
+enum HttpAuthScheme : uint8_t {
+  kAuthBasic = 0,
+  kAuthDigest = 1,
+  kAuthProprietary = 2,  // a literal Authorization value
+  kAuthNone = 3,
+  kAuthNtlm = 4,
+  kAuthNegotiate = 5,
+  kAuthOAuth = 6,  // a literal Authorization value
+  kAuthAutomatic = 7,
+};
+
+// ProxySSL values.
+enum HttpProxySsl : uint8_t {
+  kProxySslAutomatic = 0,
+  kProxySslAlways = 1,
+  kProxySslNever = 2,
+  kProxySslTunnel = 3,
+};
+
+// Error codes of the request road.
+constexpr int kHttpBusy = 143;
+constexpr int kHttpNoServer = 152;
+constexpr int kHttpBadScheme = 153;
+constexpr int kHttpNoHttp2 = 161;
+constexpr int kHttpBadVersion = 202;
+constexpr int kHttpCannotOpenFile = 302;
+
+// The default User-Agent.
+inline constexpr const char* kDefaultHttpUserAgent = "Velquor HTTP Component - www.velquor.example";
+
+// The name of an authentication scheme in log texts; "" for an unknown one.
+const char* AuthSchemeName(int scheme);
+
+// The host side of the engine's events. Every raiser copies its arguments,
+// so a handler that changes them changes nothing in the engine, except the
+// Accept flags that are passed through. Defaults do nothing.
+class HttpEventInterface {
+ public:
+  virtual ~HttpEventInterface() = default;
+  virtual void SetCodePage(int32_t) {}
+  virtual void Connected(int32_t, const char*) {}
+  virtual void ConnectionStatus(const char*, int32_t, const char*) {}
+  virtual void Disconnected(int32_t, const char*) {}
+  virtual void EndTransfer(int32_t) {}
+  virtual void Error(int32_t, const char*) {}
+  virtual void Header(const char*, const char*) {}
+  virtual void Log(int32_t, const char*, const char*) {}
+  virtual void Redirect(const char*, int32_t&) {}
+  virtual void SetCookie(const char*, const char*, const char*, const char*, const char*, int32_t) {}
+  virtual void SSLServerAuthentication(const char*, int32_t, const char*, const char*, const char*, int32_t&) {}
+  virtual void SSLStatus(const char*) {}
+  virtual void StartTransfer(int32_t) {}
+  virtual void Status(const char*, int32_t, const char*) {}
+  virtual void Transfer(int32_t, int64_t, int32_t, const char*, int32_t) {}
+  virtual void PlatformRequest(int32_t, int32_t, void*, void*) {}
+};
+
+class HttpClientEngine;
+
+// The engine's Kerberos client for Negotiate tokens: its log lines go to
+// the engine's Log event.
+class HttpKerberosClient : public KerberosClient {
+ public:
+  int FireLog(int level, const char* text, const char* type) override;
+  // Not owned; set by the engine's Reset.
+  HttpClientEngine* engine = nullptr;
+};
+
+class HttpClientEngine : public UploadProtocolClient, public HeaderList {
+ public:
+  // Builds the bases and empty members; loads no defaults: the owner calls
+  // Reset next.
+  HttpClientEngine();
+  ~HttpClientEngine() override;
+  HttpClientEngine(const HttpClientEngine&) = delete;
+  HttpClientEngine& operator=(const HttpClientEngine&) = delete;
+
+  // Restores the defaults in sixteen steps; the request's data (URL,
+  // credentials, request fields, cookies, last response) is kept. false
+  // when a base level or the Kerberos client cannot reset.
+  bool Reset();
+
+  // ---- Overrides of the connection layer's slots ------------------------------
+  int SetLogLevel(int level) override;
+  int Interrupt() override { return PerformAction(kHttpInterrupt); }
+  int FireError(int code, const char* text) override;
+  int SendData(const char* data, int length) override;
+  int OnDataReceivedHook(const char* data, int length) override;
+  int OnProtocolNotice(int level, const char* text, const char* type) override;
+  int OnConnectComplete(int code) override;
+  int OnDisconnectComplete(int code) override;
+  int FireConnected(int code, const char* text) override;
+  int FireDataIn(char* data, int length, bool eol) override { return OnDataIn(data, length, eol); }
+  int FireDisconnected(int code, const char* text) override;
+  int FireConnectionStatus(const char* event, int code, const char* text) override;
+  int FireSSLServerAuthentication(const char* cert, int length, const char* subject, const char* issuer,
+                                  const char* status, int& accept) override;
+  int FireSSLStatus(const char* text) override;
+  int Connect() override { return TlsClientSocket::SetConnected(true, 0); }
+  int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
+  int ResetComponent() override { return Reset() ? 0 : 1; }
+
+  // ---- Slots introduced here ------------------------------------------------------
+  virtual int PerformActionVirtual(int32_t action) { return PerformAction(action); }
+  // The header lines of the request head (after the request line).
+  virtual int BuildRequestHeaders(bool hasBody, ByteString& head);
+  // Replaces the values of Authorization and Proxy-Authorization lines in a
+  // log copy of a head by their scheme word and "******".
+  virtual int MaskAuthorization(ByteString& logText);
+  virtual int LogInfo(const char* prefix, const char* text, const char* type);
+  virtual int LogDebug(const char* text, const char* type);
+  virtual int LogVerbose(const char* prefix, const char* text, const char* type);
+  // Derived engines append their header lines (each ended by CR LF).
+  virtual int AppendRequestHeaders(ByteString&) { return 0; }
+  virtual int OnStartTransfer(int32_t direction) { return FireStartTransfer(direction); }
+  virtual int OnEndTransfer(int32_t direction) { return FireEndTransfer(direction); }
+  // Fills in the percentage (-1 passes through) and raises Transfer.
+  virtual int OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length);
+  virtual int OnHeader(const char* name, const char* value) { return FireHeader(name, value); }
+  virtual int FirePlatformRequest(int32_t a, int32_t b, void* values, void* lengths);
+  virtual int FireHeader(const char* name, const char* value);
+  virtual int FireSetCookie(const char* name, const char* value, const char* expires, const char* domain,
+                            const char* path, int32_t secure);
+  virtual int FireRedirect(const char* location, int32_t& accept);
+  virtual int FireStatus(const char* version, int32_t code, const char* text);
+  virtual int FireStartTransfer(int32_t direction);
+  virtual int FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length);
+  virtual int FireEndTransfer(int32_t direction);
+  virtual int FireLog(int32_t level, const char* text, const char* type);
+  // The response: received bytes (the response parser) and the wait for
+  // the end of the response, then the completion step. Here the bytes are
+  // kept as the reply and the wait ends at once; the response reader
+  // replaces them.
+  virtual int OnDataIn(char* data, int length, bool eol) { return ProtocolClient::OnDataIn(data, length, eol); }
+  virtual int WaitForResponse() { return 0; }
+  virtual int FinishRequest(int result) { return result; }
+  // Back to a fresh response decoder; nothing to reset before the decoder
+  // exists.
+  virtual void ResetDecoder() {}
+  // Action 4: the request's data emptied.
+  virtual int ResetRequest();
+
+  // ---- The request road (http_request_road.cpp) ----------------------------------
+  int PerformAction(int32_t action);
+  int RunRequest(const char* verb, int32_t flag);
+  int RunBodyRequest(const char* verb, int32_t flag);
+  int CheckHttpVersion(const char* text);
+  int PrepareRequest(const char* verb);
+  int SendHttp1Request(const char* verb);
+  int SendHttp1BodyRequest(const char* verb, int32_t flag);
+  int RunHttp2Request(const char* verb, bool hasBody, int32_t flag);
+  // The HTTP/2 exchange once HTTP/2 was chosen: the HTTP/2 road replaces
+  // it; here 161.
+  virtual int RunHttp2Exchange(const char* verb, bool hasBody);
+  // Splits url into its parts; parts not in the text keep the values the
+  // caller set. relative: the text may be a reference relative to path.
+  int SplitUrl(const char* url, ByteString& scheme, ByteString& server, ByteString& path, int32_t& port,
+               ByteString& user, ByteString& password, int32_t relative);
+  // The connection stays when the target is the one connected to; any
+  // other target closes it first.
+  int SetRemoteHost(const char* host);
+  int SetRemotePort(int32_t port);
+  // The HTTP/2 road chose HTTP/2 for this connection (ALPN "h2", or prior
+  // knowledge over plain TCP). -1 when the ALPN text cannot be split.
+  int ChoosesHttp2();
+
+  // ---- The request head (http_request_head.cpp) ----------------------------------
+  int SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine);
+  int BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head);
+
+  // ---- Operations ------------------------------------------------------------------
+  int Get(const char* url) { return Request(url, kHttpGet); }
+  int Post(const char* url) { return Request(url, kHttpPost); }
+  int Put(const char* url) { return Request(url, kHttpPut); }
+  int Head(const char* url) { return Request(url, kHttpHead); }
+  int Delete(const char* url) { return Request(url, kHttpDelete); }
+  int Patch(const char* url) { return Request(url, kHttpPatch); }
+  // Stores the URL and its parts (scheme, server, port, path, user and
+  // password when the URL carries them). 0 or 200.
+  int SetUrl(const char* url, int32_t redirect);
+  int SetUrlScheme(const char* text) { return URLScheme.Assign(text); }
+  int SetUrlPath(const char* text) { return URLPath.Assign(text); }
+  int SetUrlServer(const char* text);
+  int StoreUrlServer(const char* text);
+  int SetUser(const char* text);
+  int SetPassword(const char* text);
+  int SetProxyUser(const char* text);
+  int SetProxyPassword(const char* text);
+  int SetProxyServer(const char* text) { return ProxyServer.Assign(text); }
+  int SetProxyAuthorization(const char* text) { return ProxyAuthorization.Assign(text); }
+  int SetProxyAuthScheme(int32_t code);
+  int SetProxyAutoDetect(int32_t flag);
+  int SetAuthScheme(int32_t code);
+  int SetAuthorization(const char* text);
+  int SetContentType(const char* text) { return ContentType.Assign(text); }
+  int SetAccept(const char* text) { return Accept.Assign(text); }
+  int SetFrom(const char* text) { return From.Assign(text); }
+  int SetIfModifiedSince(const char* text) { return IfModifiedSince.Assign(text); }
+  int SetReferer(const char* text) { return Referer.Assign(text); }
+  int SetPragma(const char* text) { return Pragma.Assign(text); }
+  int SetRange(const char* text) { return Range.Assign(text); }
+  int SetHttpMethod(const char* text) { return HTTPMethod.Assign(text); }
+  int SetOtherHeaders(const char* text) { return OtherHeaders.Assign(text); }
+  int SetUserAgent(const char* text);
+  int SetHttpVersion(const char* text);
+  int SetLocalFile(const char* name);
+  int SetLocalFileSource(const DataSource& source);
+  int SetAttachedFile(const char* name);
+  int SetRequestBodySource(const DataSource& source);
+  void ResetTransferredData() { TransferredData.Clear(); }
+  // One wait step for SelectWaitMillis.
+  int ProcessEvents();
+  uint8_t GetProxyAutoDetect() const { return ProxyAutoDetect; }
+  // Appends bytes for a log text: CR, LF and 0x20..0x7F as they are, any
+  // other byte as "0x%x".
+  static int FormatTraceText(const char* data, int32_t length, ByteString& out);
+  // The basic credentials as the Authorization value ("Basic " + Base64 of
+  // user:password) when the scheme is Basic; an empty value otherwise.
+  int BuildAuthorization(bool force);
+  int BuildProxyAuthorization(bool force);
+
+  // ---- Fields (defaults are Reset's) ---------------------------------------------
+  ByteString HttpCookies;
+  int32_t DebugTrace = 0;
+  uint8_t Busy = 0;
+  uint8_t AuthScheme = 0;
+  uint8_t ProxyAuthScheme = 0;
+  uint8_t ResponseState = 0;
+  int64_t BytesTransferred = 0;
+  int64_t DecodedBytes = 0;
+  ByteString TransferredHeaders;
+  ByteString TransferredData;
+  ByteString ResponseContentType;
+  int64_t TransferredDataLimit = 0;
+  ByteString headerLine;
+  int64_t ContentLength = -1;
+  uint8_t KeepAlive = 0;
+  uint8_t ChunkedResponse = 0;
+  uint8_t ResponseComplete = 0;
+  uint8_t ProxyAutoDetect = 0;
+  int32_t ChunkRemaining = 0;
+  int32_t DefaultPort = 80;
+  char DefaultScheme[20] = {};
+  char PlainScheme[20] = {};
+  char SecureScheme[20] = {};
+  uint8_t ProxySSL = 0;
+  uint8_t FollowRedirects = 0;
+  InlineString<50> RedirectLocation;
+  ByteString URL;
+  ByteString URLPath;
+  ShortString URLScheme;
+  ShortString URLServer;
+  int32_t URLPort = 80;
+  // SplitUrl found the server as an IPv6 literal in brackets.
+  bool urlServerIsIPv6Literal = false;
+  ShortString ProxyServer;
+  int32_t ProxyPort = 80;
+  int32_t FallBackToHTTPProxy = 1;
+  ShortString User;
+  ShortString Password;
+  ShortString Authorization;
+  ShortString ProxyUser;
+  ShortString ProxyPassword;
+  ShortString ProxyAuthorization;
+  ShortString Accept;
+  ShortString AcceptEncoding;
+  ShortString From;
+  ShortString UserAgent;
+  ShortString IfModifiedSince;
+  ShortString Referer;
+  ShortString Pragma;
+  ShortString Range;
+  InlineString<30> StatusLine;
+  ShortString StatusText;
+  ShortString ResponseVersion;
+  int32_t StatusCode = 0;
+  int32_t HTTPMethodOverride = 0;
+  ShortString HTTPMethod;
+  ShortString CurrentVerb;
+  ShortString HTTPVersion;
+  ShortString ServerChallenge;
+  ShortString ProxyChallenge;
+  int32_t AuthRetries = 0;
+  int32_t ProxyAuthRetries = 0;
+  int32_t GetOn302Redirect = 0;
+  uint8_t KeepSentRequest = 0;
+  ByteString SentBody;
+  ByteString SentHeaders;
+  ByteString NegotiatedVersion;
+  ByteString KerberosKDC;
+  int32_t DontClearCookiesOnUrlChange = 0;
+  int32_t AbsoluteURI = 0;
+  int32_t EncodeQueryString = 1;
+  int32_t AllowHTTPFallback = 1;
+  int32_t AlwaysFireStartTransfer = 0;
+  int32_t InterruptImmediately = 1;
+  int32_t UseChunkedEncoding = 0;
+  int32_t ChunkSize = 16384;
+  int32_t MaxRedirectAttempts = 20;
+  int32_t RedirectsLeft = 20;
+  int32_t CreateLocalFileAttributes = 0;
+  int32_t ReuseDigest = 0;
+  DigestAuthenticator ServerDigest;
+  DigestAuthenticator ProxyDigest;
+  int32_t AllowHTTPCompression = 1;
+  int32_t EncodeURL = 0;
+  int32_t UsePlatformHTTPClient = 0;
+  int32_t EncodeRedirectLocation = 0;
+  int32_t Append = 0;
+  int32_t PostDataAfterNegotiate = 1;
+  int32_t AllowIdenticalRedirectURL = 0;
+  int32_t NegotiateKerberos = 0;
+  int32_t SendingRequest = 0;
+  int32_t CompressHTTPRequest = 0;
+  uint8_t UseWinInet = 0;
+  uint8_t UseWinInetCookies = 1;
+  uint8_t ReadContentLength = 0;
+  Http2Connection Http2;
+  int32_t UseInternalKerberos = 0;
+  HttpKerberosClient Kerberos;
+  int32_t UseIDNs = 0;
+  int32_t Http2PriorKnowledge = 0;
+  int32_t UseProxyAutoConfigURL = 1;
+  DataSource RequestBody;
+  DataSource LocalFileSource;
+  FileOrUserStream ResponseTarget;
+  DataStream* ResponseStream = nullptr;  // the caller's; not owned
+  DataStream* UploadStream = nullptr;    // the caller's; not owned
+  ByteString CompressedBody;
+  int64_t UploadLength = 0;
+  ByteString ContentType;
+  ByteString PostData;
+  ByteString OtherHeaders;
+  // Not owned; null: events are skipped.
+  HttpEventInterface* httpEvents = nullptr;
+
+ private:
+  int Request(const char* url, int32_t action);
+  // The version check, then the HTTP/2 or the HTTP/1.x road.
+  int RunVersioned(const char* verb, bool hasBody, int32_t flag);
+  // Raises Log when level is at most LogLevel.
+  int LogAt(int level, const char* prefix, const char* text, const char* type);
+  // The target selection of PrepareRequest (steps 5 to 10): direct, plain
+  // proxy or tunnel, TLS, and the log line.
+  int ChooseTarget(const char* verb, bool bypass);
+  // With a negative Timeout the connect is only started: the request goes
+  // out from OnConnectComplete once the connection stands.
+  bool ConnectPending() const { return Timeout < 0 && !connected; }
+  // The Kerberos client logs its packets from LogLevel 2 on.
+  void SyncKerberosLogging() { Kerberos.LogKerberosPackets = LogLevel >= 2 ? 1 : 0; }
+  // Percent-encodes path (and its query) in place.
+  int EncodePath(ByteString& path);
+  bool SchemeIs(const ShortString& scheme, const char* name) const { return scheme.EqualsIgnoreCase(name) != 0; }
+};
+
+}  // namespace velquor

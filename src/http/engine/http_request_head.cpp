@@ -1,0 +1,171 @@
+// The HTTP/1.x request head of HttpClientEngine: the request line, the
+// header lines in their fixed order, the body lines, and the step that
+// sends it. The copies kept or traced carry the Authorization values masked.
+#include <cstring>
+
+#include "foundation/io/file_handle.h"
+#include "http/engine/http_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr const char* kCrlf = "\r\n";
+
+// Appends CR LF and "name" + value.
+int Line(ByteString& head, const char* name, const char* value) {
+  int code = head.AppendText(kCrlf);
+  if (code == 0) code = head.AppendText(name);
+  if (code == 0) code = head.AppendText(value);
+  return code;
+}
+
+// Makes text end in exactly one CR LF.
+int TrimTrailingCrlf(ByteString& text) {
+  int n = text.Length();
+  while (n > 0 && (text.CStr()[n - 1] == '\r' || text.CStr()[n - 1] == '\n')) --n;
+  if (int code = text.Resize(n, text.CStr()); code != 0) return code;
+  return text.AppendText(kCrlf);
+}
+
+}  // namespace
+
+int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine) {
+  if (int code = PrepareRequest(verb); code != 0) return code;
+  if (ConnectPending()) return 0;
+  if (LogLevel >= 3) {
+    ByteString text;
+    text.AppendText("Remote Host IP: ");
+    text.AppendText(GetRemoteAddress());
+    LogDebug(text.CStr(), "Info");
+    LogDebug("Sending Headers", "Info");
+  }
+  ByteString head;
+  if (int code = BuildRequestText(verb, hasBody, finalBlankLine, head); code != 0) return code;
+  ByteString masked;
+  if (int code = masked.Assign(head.Data(), head.Length()); code != 0) return code;
+  if (int code = MaskAuthorization(masked); code != 0) return code;
+  if (KeepSentRequest != 0) {
+    if (int code = SentHeaders.Assign(masked.Data(), masked.Length()); code != 0) return code;
+  }
+  if (DebugTrace != 0) FireTransfer(0, masked.Length(), -1, masked.Data(), masked.Length());
+  if (int code = Send(head.Data(), head.Length(), true, 0); code != 0) return code;
+  return LogDebug(masked.CStr(), "RequestHeaders");
+}
+
+int HttpClientEngine::BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head) {
+  const bool bypass =
+      FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
+  const bool override = HTTPMethodOverride != 0 && !HTTPVersion.EqualsIgnoreCase("2.0");
+  int code = head.AppendText(override ? "POST" : (verb != nullptr ? verb : ""));
+  if (code == 0) code = head.AppendChar(' ');
+  if (code == 0 && ProxyServer.Length() > 0 && !bypass && ProxySSL != kProxySslTunnel && AbsoluteURI == 0) {
+    code = head.AppendFormat("%s://%s", URLScheme.CStr(), URLServer.CStr());
+    if (code == 0 && URLPort != DefaultPort) code = head.AppendFormat(":%d", URLPort);
+  }
+  if (code == 0) code = head.AppendString(AbsoluteURI != 0 ? URL : URLPath);
+  if (code == 0) code = head.AppendText(" HTTP/");
+  if (code == 0) code = head.AppendText(NegotiatedVersion.Length() > 0 ? NegotiatedVersion.CStr() : HTTPVersion.CStr());
+  if (code == 0 && override) code = Line(head, "X-HTTP-Method-Override: ", verb != nullptr ? verb : "");
+  if (code == 0) code = BuildRequestHeaders(hasBody, head);
+  if (code == 0 && finalBlankLine != 0) code = head.AppendText(kCrlf);
+  return code;
+}
+
+int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
+  int code = 0;
+  if (std::strncmp(OtherHeaders.CStr(), "Host:", 5) != 0 && AbsoluteURI == 0) {
+    ByteString host;
+    if (urlServerIsIPv6Literal && std::strchr(URLServer.CStr(), ':') != nullptr) {
+      const char* zone = std::strchr(URLServer.CStr(), '%');
+      const int length = zone != nullptr ? static_cast<int>(zone - URLServer.CStr()) : URLServer.Length();
+      code = host.AppendChar('[');
+      if (code == 0) code = host.AppendBytes(URLServer.CStr(), length);
+      if (code == 0) code = host.AppendChar(']');
+    } else {
+      code = host.AppendString(URLServer);
+    }
+    if (code == 0 && URLPort != DefaultPort) code = host.AppendFormat(":%d", URLPort);
+    if (code == 0) code = Line(head, "Host: ", host.CStr());
+  }
+  struct Optional {
+    const char* name;
+    const ShortString& value;
+    bool when;
+  };
+  const Optional lines[] = {
+      {"Authorization: ", Authorization, true},
+      {"Proxy-Authorization: ", ProxyAuthorization, true},
+      {"Accept: ", Accept, true},
+      {"Accept-Encoding: ", AcceptEncoding, AllowHTTPCompression != 0},
+      {"From: ", From, true},
+      {"User-Agent: ", UserAgent, true},
+      {"If-Modified-Since: ", IfModifiedSince, true},
+      {"Referer: ", Referer, true},
+      {"Pragma: ", Pragma, true},
+      {"Range: bytes=", Range, true},
+  };
+  for (const Optional& line : lines) {
+    if (code == 0 && line.when && line.value.Length() > 0) code = Line(head, line.name, line.value.CStr());
+  }
+  if (code == 0 && HttpCookies.Length() > 0) {
+    code = Line(head, "Cookie: ", HttpCookies.CStr());
+    HttpCookies.Clear();
+  }
+  if (code == 0 && KeepAlive == 0) {
+    code = Line(head, "Connection: close", "");
+  } else if (code == 0 && std::strcmp(HTTPVersion.CStr(), "1.0") == 0) {
+    code = Line(head, "Connection: Keep-Alive", "");
+  }
+  if (code == 0) code = head.AppendText(kCrlf);
+  if (code == 0) code = AppendRequestHeaders(head);
+  if (code == 0 && OtherHeaders.Length() > 0) {
+    code = TrimTrailingCrlf(OtherHeaders);
+    if (code == 0) code = head.AppendString(OtherHeaders);
+  }
+  if (code != 0 || !hasBody) return code;
+  if (ContentType.Length() > 0) code = head.AppendFormat("Content-Type: %s\r\n", ContentType.CStr());
+  if (code == 0 && RequestBody.fileName.Length() > 0) {
+    FileHandle file;
+    if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) {
+      return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
+    }
+    UploadLength += file.Size();
+  } else if (code == 0 && UploadStream != nullptr) {
+    UploadLength += UploadStream->GetLength();
+  }
+  if (code == 0 && CompressHTTPRequest != 0) CompressedBody.Clear();
+  if (code == 0 && UseChunkedEncoding != 0) {
+    code = head.AppendText("Transfer-Encoding: chunked\r\n");
+  } else if (code == 0) {
+    code = head.AppendFormat("Content-Length: %lld\r\n", static_cast<long long>(UploadLength));
+  }
+  if (code == 0) code = head.AppendText(kCrlf);
+  return code;
+}
+
+int HttpClientEngine::MaskAuthorization(ByteString& logText) {
+  static const char* const kNames[] = {"\nAuthorization: ", "\nProxy-Authorization: "};
+  for (const char* name : kNames) {
+    for (const char* at = std::strstr(logText.CStr(), name); at != nullptr;
+         at = std::strstr(logText.CStr() + (at - logText.CStr()) + 1, name)) {
+      const int start = static_cast<int>(at - logText.CStr()) + static_cast<int>(std::strlen(name));
+      const char* value = logText.CStr() + start;
+      // The scheme word stays; a value without one is masked whole.
+      const int valueLength = static_cast<int>(std::strcspn(value, "\r\n"));
+      int wordLength = static_cast<int>(std::strcspn(value, " \r\n"));
+      if (wordLength == valueLength) wordLength = 0;
+      ByteString masked;
+      int code = masked.AppendBytes(logText.CStr(), start + wordLength);
+      if (code == 0 && wordLength > 0) code = masked.AppendChar(' ');
+      if (code == 0) code = masked.AppendText("******");
+      if (code == 0) code = masked.AppendText(value + valueLength);
+      if (code == 0) code = logText.Assign(masked.CStr());
+      if (code != 0) return code;
+      at = logText.CStr() + start - 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace velquor

@@ -1,0 +1,37 @@
+// The library's Kerberos as the security-context provider of the socket
+// level: the first step of a "Kerberos" or "Negotiate" context runs the
+// Kerberos client with the engine's credentials and hands back the GSS-API
+// initial token for the engine's service principal ("HTTP/" and the peer's
+// host when the engine names none). The KDC is the one configured here or
+// the realm's first KDC in krb5.conf, never the peer the token is meant for.
+// Without a password the ticket-granting ticket comes from a credential
+// cache. The process's provider is registered when the library is loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+#include "net/auth/security_context.h"
+
+namespace velquor {
+
+class KerberosTokenProvider : public SecurityTokenProvider {
+ public:
+  // Step 0 of "Kerberos" or "Negotiate": the token, or the client's code
+  // and text (202 "Invalid KDC host" without a configured KDC). Later steps
+  // and "GSSAPI" answer 306.
+  int Step(const SecurityTokenRequest& request, ByteString& out, ByteString& errorText) override;
+
+  // Settings; empty texts take the environment's KRB5_CONFIG (else
+  // /etc/krb5.conf) and KRB5CCNAME.
+  ByteString Krb5ConfigPath;
+  ByteString Kdc;  // host, or host:port
+  ByteString CredentialsCacheFile;
+  int32_t UseTcp = 0;
+  int32_t Timeout = 60;  // seconds
+};
+
+// The provider registered for the process.
+KerberosTokenProvider& ProcessKerberosTokenProvider();
+
+}  // namespace velquor

@@ -1,0 +1,136 @@
+// SmtpClientEngine: the SMTP client engine of the SMTP component and the base
+// of the mailers. The command and reply client below it carries the
+// connection, TLS, proxies and timeouts; SmtpMessageHeaders holds the
+// message, its recipients and its header block. This level holds the
+// session's fields with their defaults, the simple setters and the "Config"
+// settings of the SMTP level.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/io/data_source.h"
+#include "foundation/strings/inline_string.h"
+#include "mail/smtp_message_headers.h"
+#include "net/client/upload_protocol_client.h"
+
+namespace velquor {
+
+class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders {
+ public:
+  static constexpr int kDefaultPort = 25;
+  static constexpr int kDefaultTimeoutSeconds = 60;
+
+  SmtpClientEngine() = default;
+  ~SmtpClientEngine() override = default;
+
+  // The command client's reset, then the defaults of every field below.
+  // 1, or 0 when the lower reset or the line end fails.
+  int Reset();
+  // Reset: 0 when it succeeded, 1 when it failed.
+  int ResetComponent() override { return Reset() ? 0 : 1; }
+
+  int Config(ConfigSetting* setting, const char*& result) override;
+  int MessageCharsetMode() const override { return CharsetMode; }
+
+  // Null is the empty text; 0 or 200.
+  int SetUser(const char* text) { return User.Assign(text != nullptr ? text : ""); }
+  int SetPassword(const char* text) { return Password.Assign(text != nullptr ? text : ""); }
+  int SetReadReceiptTo(const char* text) { return ReadReceiptTo.Assign(text != nullptr ? text : ""); }
+  int SetDeliveryNotificationTo(const char* text) { return DeliveryNotificationTo.Assign(text != nullptr ? text : ""); }
+  int SetMessageId(const char* text) { return MessageId.Assign(text != nullptr ? text : ""); }
+  int SetReturnPath(const char* text) { return ReturnPath.Assign(text != nullptr ? text : ""); }
+  int SetHello(const char* text) { return Hello.Assign(text != nullptr ? text : ""); }
+  int SetMessagePreamble(const char* text) { return MessagePreamble.Assign(text != nullptr ? text : ""); }
+  int SetOtherHeaders(const char* text) { return OtherHeaders.Assign(text != nullptr ? text : ""); }
+  // Line breaks become spaces; a long value is folded at MaxHeaderLength.
+  int SetMessageDate(const char* text);
+  // Item 4i, 4i+1 or 4i+2 of Recipients; 432 when there is no such item.
+  int SetRecipientAddress(int i, const char* text) { return SetRecipientItem(i, 0, text); }
+  int SetRecipientName(int i, const char* text) { return SetRecipientItem(i, 1, text); }
+  int SetRecipientOptions(int i, const char* text) { return SetRecipientItem(i, 2, text); }
+  // The type of recipient i; 0 when there is none.
+  int GetRecipientType(int i) const { return Recipients.Type(i); }
+
+  // ---- The session ---------------------------------------------------------
+  // 0 interrupts; 1 connects (greeting, EHLO or HELO, STARTTLS, AUTH); 2
+  // sends QUIT and disconnects; 3 sends the message (7, 8, 9 with SAML,
+  // SOML, SEND), connecting first and disconnecting again when it connected;
+  // 4 empties the message; 10 sends Command. 166 while another action runs.
+  int PerformAction(int action);
+  int Connect() override { return PerformAction(1); }
+  int Disconnect() override { return PerformAction(2); }
+  int Interrupt() override { return PerformAction(0); }
+  int SendCommand(const char* text) {
+    if (int rc = Command.Assign(text != nullptr ? text : "")) return rc;
+    return PerformAction(10);
+  }
+
+  // Events of the session; nothing here, the component raises them.
+  virtual int FireExpand(const char*) { return 0; }
+  virtual int FireStartTransfer(int) { return 0; }
+  virtual int FireTransfer(int, int64_t, int, const char*, int) { return 0; }
+  virtual int FireEndTransfer(int) { return 0; }
+
+  // ---- Steps of a send ---------------------------------------------------
+  // Empties the message: recipients, From, the address texts, ReplyTo,
+  // ReturnPath, Subject, OtherHeaders, the body, the notification headers,
+  // the header block and the data source; MessageDate and MessageId "*".
+  void ResetHeaders();
+  // 164 "Please specify a sender (From)." without From; 165 "Please specify
+  // a recipient (To)." without a To recipient unless AllowEmptyTo. 0.
+  int CheckMessageReady();
+  // verb + " FROM:<" + reverse path + ">" into CommandLine: ReturnPath when
+  // set, else the mailbox of From; a From that starts with the byte 0x07
+  // (after an optional "<") gives the rest verbatim.
+  int FormatMailCommand(const char* verb);
+  // "RCPT TO:<" + address + ">" (+ " " + options) of recipient i into
+  // CommandLine.
+  int FormatRecipientCommand(int i);
+  // Both refuse a CR or LF in what they put on the line (it would end the
+  // command and start another): kFailed with kLineBreakText.
+  static constexpr const char* kLineBreakText = "Line breaks are not allowed in an SMTP command.";
+
+  // ---- Fields (values after Reset) ----------------------------------------
+  uint8_t CurrentAction = 0;
+  uint8_t SendingData = 0;
+  bool AllowEmptyTo = false;
+  ByteString SendToText;
+  ByteString CcText;
+  ByteString BCcText;
+  DataSource MessageSource;
+  ShortString Hello;
+  ShortString ReturnPath;
+  ByteString Command;
+  ByteString User;
+  ByteString Password;
+  ByteString AuthorizationIdentity;
+  ByteString CommandLine;
+  ByteString QueuedFileName;
+  bool KeepQueue = false;
+  int32_t AllowExtensions = -1;
+  int32_t AuthMechanism = 0;
+  bool StopOnBCCErrors = false;
+  bool StopOnCcErrors = true;
+  bool StopOnToErrors = true;
+  int64_t MessageSize = 0;
+  bool SendRSET = true;
+  ByteString MessagePreamble;
+
+ private:
+  static bool HasLineBreakIn(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+  // One command and its reply, multi-line replies included, each line to
+  // the trail; 161 "SMTP protocol error. " + reply + "." unless it begins
+  // with 2 or 3. No verb: the greeting. maskWhole shows "******".
+  int SendSmtpCommand(const char* verb, const char* argument, bool maskWhole);
+  int SendHello();
+  int ConnectAndGreet();
+  int Authenticate();
+  int OpenSession();
+  int SendRecipients();
+  int SendMessage(const char* verb);
+  int Quit();
+  int SetRecipientItem(int i, int item, const char* text);
+};
+
+}  // namespace velquor

@@ -1,0 +1,366 @@
+#include "mail/smtp_message_headers.h"
+
+#include <sys/time.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+
+#include "crypto/provider/crypto_provider.h"
+#include "foundation/strings/text_utils.h"
+#include "foundation/text/encoded_word_text.h"
+
+namespace velquor {
+
+namespace {
+
+std::atomic<uint32_t> g_messageIdCounter{1};
+
+bool IsPlainHeaderByte(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsPlainText(const char* data, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (!IsPlainHeaderByte(static_cast<unsigned char>(data[i]))) return false;
+  }
+  return true;
+}
+
+bool EndsWithFold(const ByteString& s) {
+  int n = s.Length();
+  const char* d = s.Data();
+  return n >= 3 && d[n - 3] == '\r' && d[n - 2] == '\n' && (d[n - 1] == ' ' || d[n - 1] == '\t');
+}
+
+// The value with its trailing line breaks cut and every other CR or LF that
+// does not open a fold (CR LF, then SP or TAB) turned into one: a value can
+// continue on a new line but never start a header of its own.
+int AppendFoldedValue(ByteString& out, const char* v, int n) {
+  while (n > 0 && (v[n - 1] == '\r' || v[n - 1] == '\n')) --n;
+  for (int i = 0; i < n;) {
+    if (v[i] != '\r' && v[i] != '\n') {
+      int j = i;
+      while (j < n && v[j] != '\r' && v[j] != '\n') ++j;
+      if (int rc = out.AppendBytes(v + i, j - i)) return rc;
+      i = j;
+      continue;
+    }
+    while (i < n && (v[i] == '\r' || v[i] == '\n')) ++i;
+    bool blankFollows = i < n && (v[i] == ' ' || v[i] == '\t');
+    if (int rc = out.AppendText(blankFollows ? "\r\n" : "\r\n ")) return rc;
+  }
+  return 0;
+}
+
+const char* const kPriority[] = {"Normal", "Urgent", "Non-Urgent"};
+const char* const kImportance[] = {"High", "Normal", "Low"};
+const char* const kSensitivity[] = {"Personal", "Private", "Company-Confidential"};
+
+const char* Named(const char* const (&names)[3], int value) { return value >= 1 && value <= 3 ? names[value - 1] : ""; }
+
+}  // namespace
+
+void SmtpMessageHeaders::ResetMessageDefaults() {
+  Recipients.Resize(0);
+  Recipients.LineLength = 72;
+  Recipients.CharsetMode = static_cast<int8_t>(MessageCharsetMode());
+  MaxHeaderLength = 72;
+  MessageDate.Assign("*");
+  MessageId.Assign("*");
+  MessageIdAlgorithm.Assign("SHA1");
+  Priority = Importance = Sensitivity = 0;
+  AddExtraDot = true;
+  AddBCcHeader = false;
+}
+
+uint64_t SmtpMessageHeaders::NowMicroseconds() const {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  return static_cast<uint64_t>(tv.tv_sec) * 1000000u + static_cast<uint64_t>(tv.tv_usec);
+}
+
+int SmtpMessageHeaders::EncodeHeaderWord(ByteString& out, ByteString& word) {
+  if (word.Length() == 0) return 0;
+  if (IsPlainText(word.Data(), word.Length())) {
+    int rc = out.AppendString(word);
+    word.Clear();
+    return rc;
+  }
+  ByteString fold;
+  if (EndsWithFold(word)) {
+    fold.Assign(word.Data() + word.Length() - 3, 3);
+    word.Resize(word.Length() - 3);
+  }
+  if (out.Length() > 0 && !EndsWithFold(out)) {
+    char last = out.Data()[out.Length() - 1];
+    char blank = '\t';
+    if (last == ' ' || last == '\t') {
+      blank = last;
+      out.Resize(out.Length() - 1);
+    }
+    if (int rc = out.AppendText("\r\n")) return rc;
+    if (int rc = out.AppendChar(blank)) return rc;
+  }
+  int rc = out.AppendFormat("=?%s?B?", Charset.CStr());
+  if (rc == 0) rc = out.AppendBase64(word.Data(), word.Length(), 0, 0, 0);
+  if (rc == 0) rc = out.AppendText("?=");
+  if (rc == 0) rc = out.AppendString(fold);
+  word.Clear();
+  return rc;
+}
+
+int SmtpMessageHeaders::AddHeader(const char* name, const char* value, int length) {
+  if (value == nullptr) return 0;
+  if (length < 0) length = static_cast<int>(std::strlen(value));
+  if (length == 0) return 0;
+  ByteString encoded;
+  if (Charset.Length() == 0 || IsPlainText(value, length)) {
+    if (int rc = encoded.Assign(value, length)) return rc;
+  } else {
+    ByteString word;
+    for (int i = 0; i < length;) {
+      char c = value[i];
+      if (c == '"') {
+        if (int rc = EncodeHeaderWord(encoded, word)) return rc;
+        if (int rc = encoded.AppendChar('"')) return rc;
+        ++i;
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        while (i < length && (value[i] == ' ' || value[i] == '\t' || value[i] == '\r' || value[i] == '\n')) {
+          if (int rc = word.AppendChar(value[i++])) return rc;
+        }
+        if (word.Length() > 1) {
+          if (int rc = EncodeHeaderWord(encoded, word)) return rc;
+        }
+      } else {
+        if (int rc = word.AppendChar(c)) return rc;
+        ++i;
+      }
+    }
+    if (int rc = EncodeHeaderWord(encoded, word)) return rc;
+  }
+  ByteString folded;
+  if (int rc = AppendFoldedValue(folded, encoded.Data(), encoded.Length())) return rc;
+  if (int rc = MessageHeaders.AppendText(name)) return rc;
+  return MessageHeaders.AppendBytes(folded.Data(), folded.Length());
+}
+
+int SmtpMessageHeaders::AddOtherHeaders() {
+  // Exactly one CR LF at the end.
+  int n = OtherHeaders.Length();
+  const char* d = OtherHeaders.Data();
+  while (n > 0 && (d[n - 1] == '\n' || d[n - 1] == '\r')) --n;
+  if (n == 0) return OtherHeaders.Clear();
+  if (int rc = OtherHeaders.Resize(n)) return rc;
+  if (int rc = OtherHeaders.AppendText("\r\n")) return rc;
+  ByteString copy;
+  const char* text = OtherHeaders.CStr();
+  if (std::strncmp(text, "\r\n", 2) == 0) text += 2;
+  if (int rc = copy.Assign(text)) return rc;
+  const char* p = copy.CStr();
+  const char* end = p + copy.Length();
+  while (p < end) {
+    // A header runs to the CR LF that no blank or tab follows.
+    const char* e = p;
+    while (e < end) {
+      const char* crlf = std::strstr(e, "\r\n");
+      if (crlf == nullptr) {
+        e = end;
+        break;
+      }
+      e = crlf;
+      if (e + 2 < end && (e[2] == ' ' || e[2] == '\t')) {
+        e += 2;
+        continue;
+      }
+      break;
+    }
+    const char* colon = static_cast<const char*>(std::memchr(p, ':', e - p));
+    if (colon != nullptr) {
+      ByteString name;
+      if (int rc = name.Assign(p, static_cast<int>(colon - p))) return rc;
+      const char* v = colon + 1;
+      if (v < e && *v == ' ') ++v;
+      if (v < e) {
+        if (int rc = AddHeader(name.CStr(), v, static_cast<int>(e - v))) return rc;
+      }
+    } else if (e > p) {
+      // A line without a colon is no header: carried as a continuation of
+      // the header before it, so the block stays well formed.
+      int last = MessageHeaders.Count() - 1;
+      if (last >= 1 && last % 2 == 1) {
+        ByteString value;
+        if (int rc = value.Assign(MessageHeaders.GetItem(last))) return rc;
+        if (int rc = value.AppendText("\r\n ")) return rc;
+        if (int rc = AppendFoldedValue(value, p, static_cast<int>(e - p))) return rc;
+        if (int rc = MessageHeaders.SetItemBytes(last, value.Data(), value.Length())) return rc;
+      }
+    }
+    p = e + 2;
+  }
+  return 0;
+}
+
+int SmtpMessageHeaders::AddRecipientHeader(const char* name, int type) {
+  ByteString value;
+  Recipients.LineLength = MaxHeaderLength;
+  Recipients.CharsetMode = static_cast<int8_t>(MessageCharsetMode());
+  if (int rc = Recipients.GetEncodedAddress(type, value)) return rc;
+  return AddHeader(name, value.CStr(), value.Length());
+}
+
+const char* SmtpMessageHeaders::GetMessageDate() {
+  if (std::strcmp(MessageDate.CStr(), "*") == 0) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t now = static_cast<time_t>(NowMicroseconds() / 1000000u);
+    tm t{};
+    gmtime_r(&now, &t);
+    MessageDate.AppendFormat("%s, %d %s %d %02d:%02d:%02d GMT", kDays[t.tm_wday], t.tm_mday, kMonths[t.tm_mon],
+                             t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  }
+  const char* d = MessageDate.CStr();
+  return *d == '*' ? d + 1 : d;
+}
+
+const char* SmtpMessageHeaders::MessageIdText() const {
+  const char* id = MessageId.CStr();
+  return id[0] == '*' && id[1] != '\0' ? id + 1 : id;
+}
+
+const char* SmtpMessageHeaders::GetMessageId() {
+  const char* id = MessageId.CStr();
+  bool needDomain = false;
+  if (*id == '*') {
+    uint64_t us = NowMicroseconds();
+    uint32_t ms = static_cast<uint32_t>((us / 1000000u) % 1000000u * 1000u + (us % 1000000u) / 1000u);
+    ByteString seed;
+    seed.Format("<%ul.%ul%ul%ul", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), ms, ++callCount_,
+                g_messageIdCounter.fetch_add(1));
+    const char* algorithm = MessageIdAlgorithm.CStr();
+    const char* hashName = CompareNoCase(algorithm, "md5") == 0      ? "MD5"
+                           : CompareNoCase(algorithm, "sha256") == 0 ? "SHA256"
+                                                                     : "SHA1";
+    ByteString digest;
+    int hashId = CryptoProvider::HashIdFromName(hashName);
+    if (int rc = CryptoProvider::ComputeHash(hashId, reinterpret_cast<const uint8_t*>(seed.Data()), seed.Length(),
+                                             digest)) {
+      (void)rc;
+      digest.Clear();
+    }
+    ByteString fresh = "*<";
+    fresh.AppendHex(digest.Data(), digest.Length());
+    fresh.ToLowerAscii();
+    MessageId.CopyFrom(fresh);
+    needDomain = true;
+  } else if (!(std::strchr(id, '@') != nullptr && *id == '<' && std::strchr(id, '>') != nullptr)) {
+    if (*id != '<') {
+      ByteString bracketed = "<";
+      bracketed.AppendString(MessageId);
+      MessageId.CopyFrom(bracketed);
+    }
+    if (std::strchr(MessageId.CStr(), '@') != nullptr) {
+      if (std::strchr(MessageId.CStr(), '>') == nullptr) MessageId.AppendChar('>');
+    } else {
+      needDomain = true;
+    }
+  }
+  if (needDomain) {
+    // A closing bracket already there goes after the domain, so that a
+    // second call gives the same id.
+    if (MessageId.Length() > 1 && MessageId.Data()[MessageId.Length() - 1] == '>') {
+      MessageId.Resize(MessageId.Length() - 1);
+    }
+    const char* at = std::strchr(From.CStr(), '@');
+    if (at != nullptr) {
+      const char* e = at + 1;
+      while (static_cast<unsigned char>(*e) >= 0x21 && static_cast<unsigned char>(*e) <= 0x7F && *e != '>') ++e;
+      MessageId.AppendBytes(at, static_cast<int>(e - at));
+    }
+    MessageId.AppendChar('>');
+  }
+  id = MessageId.CStr();
+  return *id == '*' ? id + 1 : id;
+}
+
+int SmtpMessageHeaders::BuildHeaders(bool forSending) {
+  MessageHeadersString.Clear();
+  MessageHeaders.Clear();
+  if (OtherHeaders.Length() >= 2 && std::strncmp(OtherHeaders.CStr(), "\r\n", 2) == 0) {
+    if (int rc = AddOtherHeaders()) return rc;
+  } else {
+    int rc = AddRecipientHeader("To", 0);
+    if (rc == 0) rc = AddHeader("From", From.CStr(), From.Length());
+    if (rc == 0) rc = AddHeader("Subject", Subject.CStr(), Subject.Length());
+    if (rc == 0) rc = AddHeader("Reply-To", ReplyTo.CStr(), ReplyTo.Length());
+    if (rc == 0 && MessageDate.Length() > 0) rc = AddHeader("Date", GetMessageDate(), -1);
+    if (rc == 0 && MessageId.Length() > 0) rc = AddHeader("Message-Id", forSending ? GetMessageId() : MessageIdText(), -1);
+    if (rc == 0) rc = AddRecipientHeader("Cc", 1);
+    if (rc == 0 && AddBCcHeader) rc = AddRecipientHeader("Bcc", 2);
+    if (rc == 0) rc = AddHeader("Disposition-Notification-To", ReadReceiptTo.CStr(), ReadReceiptTo.Length());
+    if (rc == 0) rc = AddHeader("Return-Receipt-To", DeliveryNotificationTo.CStr(), DeliveryNotificationTo.Length());
+    if (rc == 0) rc = AddHeader("Priority", Named(kPriority, Priority), -1);
+    if (rc == 0) rc = AddHeader("Importance", Named(kImportance, Importance), -1);
+    if (rc == 0) rc = AddHeader("Sensitivity", Named(kSensitivity, Sensitivity), -1);
+    if (rc == 0) rc = AddOtherHeaders();
+    if (rc) return rc;
+    bool haveContentType = false;
+    for (int i = 0; i + 1 < MessageHeaders.Count(); i += 2) {
+      if (CompareNoCase(MessageHeaders.GetItem(i), "Content-Type") == 0) haveContentType = true;
+    }
+    if (!haveContentType) {
+      if (MessageCharsetMode() == 1) {
+        rc = AddHeader("Content-Type", "text/plain; charset=iso-2022-jp", -1);
+      } else if (Charset.Length() > 0) {
+        ByteString type;
+        type.Format("text/plain; charset=\"%s\"", Charset.CStr());
+        rc = AddHeader("Content-Type", type.CStr(), type.Length());
+      }
+      if (rc) return rc;
+    }
+  }
+  for (int i = 0; i + 1 < MessageHeaders.Count(); i += 2) {
+    if (int rc = MessageHeadersString.AppendFormat("%s: %s\r\n", MessageHeaders.GetItem(i), MessageHeaders.GetItem(i + 1))) return rc;
+  }
+  return MessageHeadersString.AppendText("\r\n");
+}
+
+int SmtpMessageHeaders::AppendBodyText(const char* text, int length) {
+  EncodedWordText converted;
+  if (MessageCharsetMode() == 1) {
+    if (int rc = converted.AppendShiftJisAsJis(text, length)) return rc;
+    text = converted.Data();
+    length = converted.Length();
+  }
+  if (AddExtraDot) return MessageText.AppendDotStuffed(text, length);
+  return MessageText.AppendBytes(text, length);
+}
+
+int SmtpMessageHeaders::SetMessageText(const char* text) {
+  MessageText.Clear();
+  MessageText.BeginDotStuffing();
+  BodyStuffed = AddExtraDot;
+  if (text == nullptr) return 0;
+  return AppendBodyText(text, static_cast<int>(std::strlen(text)));
+}
+
+int SmtpMessageHeaders::AppendMessageText(const char* text, int length) {
+  if (text == nullptr) return 0;
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (MessageText.Length() == 0) {
+    MessageText.BeginDotStuffing();
+    BodyStuffed = AddExtraDot;
+  } else if (BodyStuffed != AddExtraDot) {
+    // A body mixes stuffed and raw text only by a change of the setting
+    // between calls; the sender then stuffs none of it, so stuff the raw part.
+    BodyStuffed = false;
+  }
+  return AppendBodyText(text, length);
+}
+
+int SmtpMessageHeaders::SetMessage(const char* data, int length) {
+  BodyStuffed = false;
+  MessageText.BeginDotStuffing();
+  return MessageText.Assign(data, length < 0 ? 0 : length);
+}
+
+}  // namespace velquor

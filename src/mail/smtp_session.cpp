@@ -1,0 +1,290 @@
+// The SMTP session: the action dispatcher, connecting with the greeting,
+// STARTTLS and authentication, the command exchange with its multi-line
+// replies, and the MAIL, RCPT and DATA transaction.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "mail/smtp_client_engine.h"
+#include "net/auth/sasl_authenticator.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr int kSmtpProtocolError = 161;
+constexpr int kBusy = 166;
+constexpr int kBodyBlock = 8192;
+
+}  // namespace
+
+int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bool maskWhole) {
+  if (interruptRequest) return kInterrupted;
+  ClearLastError();
+  const bool haveVerb = verb != nullptr && *verb != '\0';
+  if (haveVerb) {
+    if (HasLineBreakIn(verb) || (argument != nullptr && HasLineBreakIn(argument))) {
+      return SetError(kFailed, kLineBreakText);
+    }
+    ByteString shown;
+    static const char* const kMaskedPrefixes[] = {"AUTH PLAIN ", "AUTH NTLM ", "AUTH GSSAPI ", "AUTH XOAUTH2 "};
+    int rc = 0;
+    if (maskWhole) {
+      rc = shown.Assign(kMaskedSecret);
+    } else {
+      rc = shown.Assign(verb);
+      if (rc == 0 && argument != nullptr && *argument != '\0') rc = shown.AppendFormat(" %s", argument);
+      for (const char* prefix : kMaskedPrefixes) {
+        int n = static_cast<int>(std::strlen(prefix));
+        if (rc == 0 && std::strncmp(shown.CStr(), prefix, n) == 0) {
+          shown.Resize(n);
+          rc = shown.AppendText(kMaskedSecret);
+        }
+      }
+    }
+    if (rc) return rc;
+    FirePITrail(kTrailSent, shown.CStr());
+  }
+  int rc = SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted);
+  for (;;) {
+    if (rc) return rc;
+    const char* line = reply.CStr();
+    FirePITrail(kTrailReceived, line);
+    const bool continued = reply.Length() >= 4 && line[3] == '-';
+    if (continued && CurrentAction == 5) FireExpand(line + 4);
+    if (!continued && line[0] != '1') break;
+    rc = WaitForReply();
+  }
+  const char* line = reply.CStr();
+  if (line[0] == '2' || line[0] == '3') {
+    if (CurrentAction == 5) FireExpand(reply.Length() > 4 ? line + 4 : "");
+    return 0;
+  }
+  ByteString text;
+  text.Format("SMTP protocol error. %s.", line);
+  return SetError(kSmtpProtocolError, text.CStr());
+}
+
+int SmtpClientEngine::SendHello() {
+  if (AllowExtensions && SendSmtpCommand("EHLO", Hello.CStr(), false) == 0) return 0;
+  return SendSmtpCommand("HELO", Hello.CStr(), false);
+}
+
+int SmtpClientEngine::ConnectAndGreet() {
+  if (Hello.Length() == 0) {
+    char host[100] = {};
+    if (gethostname(host, sizeof host - 1) == 0) Hello.Assign(host);
+  }
+  int mode = GetSslStartMode();
+  bool explicitTls = mode == kSslStartExplicit || (mode == kSslStartAutomatic && (RemotePort == 25 || RemotePort == 587));
+  if (int rc = SetTlsActive(mode == kSslStartImplicit || (mode == kSslStartAutomatic && !explicitTls))) return rc;
+  int rc = ProtocolClient::Connect();
+  if (rc == 0) rc = SendSmtpCommand(nullptr, nullptr, false);
+  if (rc == 0) rc = SendHello();
+  if (rc == 0 && explicitTls) {
+    rc = SendSmtpCommand("STARTTLS", nullptr, false);
+    if (rc == 0) rc = ConnectAndWait();
+    if (rc == 0) rc = SendHello();
+  }
+  return rc;
+}
+
+int SmtpClientEngine::Authenticate() {
+  const bool haveCredentials = User.Length() > 0 && Password.Length() > 0;
+  int mechanism = AuthMechanism;
+  if (mechanism == 3 || mechanism == 5) return 0;
+  // A mechanism that needs both is refused rather than skipped: a connect
+  // without the requested login would look like a successful one.
+  if (!haveCredentials && (mechanism == 0 || mechanism == 1)) {
+    return SetError(kFailed, "A user and a password are needed for the chosen authentication mechanism.");
+  }
+  ByteString message;
+  switch (mechanism) {
+    case 0: {
+      int rc = SendSmtpCommand("AUTH LOGIN", nullptr, false);
+      if (rc == 0) rc = message.AppendBase64(User.Data(), User.Length(), 0, 0, 0);
+      if (rc == 0) rc = SendSmtpCommand(message.CStr(), nullptr, true);
+      message.Clear();
+      if (rc == 0) rc = message.AppendBase64(Password.Data(), Password.Length(), 0, 0, 0);
+      if (rc == 0) rc = SendSmtpCommand(message.CStr(), nullptr, true);
+      return rc;
+    }
+    case 1: {
+      int rc = SendSmtpCommand("AUTH CRAM-MD5", nullptr, false);
+      if (rc) return rc;
+      const char* space = std::strchr(reply.CStr(), ' ');
+      SaslCramMd5 response;
+      rc = response.Respond(space != nullptr ? space + 1 : "", User.CStr(), Password.CStr());
+      return rc ? rc : SendSmtpCommand(response.CStr(), nullptr, true);
+    }
+    case 4: {
+      int rc = SaslAuthenticator::BuildPlain(User.CStr(), Password.CStr(), AuthorizationIdentity.CStr(), message);
+      ByteString argument;
+      if (rc == 0) rc = argument.Format("PLAIN %s", message.CStr());
+      return rc ? rc : SendSmtpCommand("AUTH", argument.CStr(), false);
+    }
+    case 7: {
+      int rc = SaslAuthenticator::BuildXoauth2(User.CStr(), AuthorizationIdentity.CStr(), message);
+      if (rc) return rc;
+      ByteString argument;
+      rc = argument.Format("XOAUTH2 %s", message.CStr());
+      if (rc == 0) rc = SendSmtpCommand("AUTH", argument.CStr(), false);
+      if (rc || std::strncmp(reply.CStr(), "334 ", 4) != 0) return rc;
+      ByteString challenge;
+      challenge.Assign(reply.CStr() + 4);
+      challenge.DecodeBase64(0, 0, 1);
+      challenge.TrimWhitespace();
+      // The server waits for an empty line before it fails the exchange.
+      FirePITrail(kTrailSent, "");
+      ProtocolClient::SendCommand("\r\n", 2, true);
+      ByteString text;
+      text.Format("SMTP protocol error. Invalid SASL XOAUTH2 credentials. %s.", challenge.CStr());
+      return SetError(kSmtpProtocolError, text.CStr());
+    }
+    default:
+      return SetError(kFailed, "This authentication mechanism is not available.");
+  }
+}
+
+int SmtpClientEngine::SendRecipients() {
+  for (int i = 0; i < Recipients.AddressCount(); ++i) {
+    if (*Recipients.Address(i) == '\0') continue;
+    if (int rc = FormatRecipientCommand(i)) return rc;
+    ByteString line;
+    if (int rc = line.CopyFrom(CommandLine)) return rc;
+    int rc = SendSmtpCommand(line.CStr(), nullptr, false);
+    if (rc == 0) continue;
+    if (rc != kSmtpProtocolError) return rc;
+    int type = Recipients.Type(i);
+    bool stop = type == 0 ? StopOnToErrors : type == 1 ? StopOnCcErrors : type == 2 ? StopOnBCCErrors : true;
+    if (stop) return rc;
+    FireError(rc, lastErrorText.CStr());
+  }
+  return 0;
+}
+
+int SmtpClientEngine::SendMessage(const char* verb) {
+  ClearLastError();
+  if (int rc = CheckMessageReady()) return rc;
+  if (SendRSET) {
+    if (int rc = SendSmtpCommand("RSET", nullptr, false)) return rc;
+  }
+  if (int rc = FormatMailCommand(verb)) return rc;
+  ByteString mail;
+  if (int rc = mail.CopyFrom(CommandLine)) return rc;
+  if (int rc = SendSmtpCommand(mail.CStr(), nullptr, false)) return rc;
+  if (int rc = SendRecipients()) return rc;
+  if (int rc = SendSmtpCommand("DATA", nullptr, false)) return rc;
+  int rc = BuildHeaders(true);
+  if (MessageDate.CStr()[0] == '*') MessageDate.Assign("*");
+  if (rc == 0) rc = Send(MessageHeadersString.Data(), MessageHeadersString.Length(), false, 0);
+  if (rc) return rc;
+  // The body always goes out stuffed: text stored without stuffing (the
+  // Message property, or AddExtraDot off) is stuffed here.
+  CharsetString body;
+  const CharsetString* text = &MessageText;
+  if (!BodyStuffed && MessageText.Length() > 0) {
+    body.BeginDotStuffing();
+    if (int rc2 = body.AppendDotStuffed(MessageText.Data(), MessageText.Length())) return rc2;
+    text = &body;
+  }
+  MessageSize = 0;
+  SendingData = 1;
+  if (text->Length() > 0 || MessagePreamble.Length() > 0) {
+    FireStartTransfer(0);
+    if (MessagePreamble.Length() > 0) rc = Send(MessagePreamble.Data(), MessagePreamble.Length(), false, 0);
+    int64_t total = text->Length() > 0 ? text->Length() : 1;
+    for (int at = 0; rc == 0 && at < text->Length(); at += kBodyBlock) {
+      int n = text->Length() - at < kBodyBlock ? text->Length() - at : kBodyBlock;
+      rc = Send(text->Data() + at, n, false, 0);
+      if (rc == 0) FireTransfer(0, at + n, static_cast<int>((at + n) * 100 / total), text->Data() + at, n);
+    }
+    FireEndTransfer(0);
+  }
+  if (rc == 0 && MessageSource.fileName.Length() > 0) {
+    FireStartTransfer(0);
+    rc = SendSourceDotStuffed(MessageSource, nullptr);
+    FireEndTransfer(0);
+  }
+  SendingData = 0;
+  if (rc == 0) rc = Send("\r\n", 2, false, 0);
+  return rc ? rc : SendSmtpCommand(".", nullptr, false);
+}
+
+int SmtpClientEngine::Quit() {
+  CurrentAction = 2;
+  int result = 0;
+  if (IsConnected()) {
+    int rc = SendSmtpCommand("QUIT", nullptr, false);
+    if (rc != 0 && rc != kInterrupted) {
+      FirePITrail(kTrailNote, "Forcing disconnection from mail server.");
+      result = rc;
+    }
+  }
+  int rc = ProtocolClient::Disconnect();
+  return result ? result : rc;
+}
+
+int SmtpClientEngine::PerformAction(int action) {
+  ClearLastError();
+  if (action != 0 && CurrentAction != 0) return SetError(kBusy, "Busy performing current action.");
+  StartDeadline();
+  interruptRequest = false;
+  int rc = 0;
+  switch (action) {
+    case 0:
+      CurrentAction = 0;
+      interruptRequest = true;
+      return 0;
+    case 1:
+      rc = OpenSession();
+      break;
+    case 2:
+      rc = Quit();
+      break;
+    case 3:
+    case 7:
+    case 8:
+    case 9: {
+      static const char* const kVerbs[] = {"MAIL", "SAML", "SOML", "SEND"};
+      const bool wasConnected = IsConnected();
+      rc = wasConnected ? 0 : OpenSession();
+      if (rc == 0) {
+        CurrentAction = static_cast<uint8_t>(action);
+        rc = SendMessage(kVerbs[action == 3 ? 0 : action - 6]);
+        if (rc == 0 && !wasConnected) rc = Quit();
+      }
+      break;
+    }
+    case 4:
+      ResetHeaders();
+      break;
+    case 10:
+      rc = IsConnected() ? 0 : OpenSession();
+      CurrentAction = 10;
+      if (rc == 0) rc = SendSmtpCommand(Command.CStr(), nullptr, false);
+      break;
+    default:
+      break;
+  }
+  CurrentAction = 0;
+  if (rc == kInterrupted) SetLastErrorText("Interrupted.");
+  return rc;
+}
+
+int SmtpClientEngine::OpenSession() {
+  CurrentAction = 1;
+  if (IsConnected()) return 0;
+  FirePITrail(kTrailNote, "Connecting to mail server.");
+  int rc = ConnectAndGreet();
+  if (rc) {
+    if (socketHandle >= 0) ProtocolClient::Disconnect();
+    return rc;
+  }
+  rc = Authenticate();
+  if (rc) ProtocolClient::Disconnect();
+  return rc;
+}
+
+}  // namespace velquor

@@ -1,0 +1,109 @@
+#include "net/client/upload_protocol_client.h"
+
+#include <new>
+
+#include "foundation/core/result_codes.h"
+
+namespace velquor {
+namespace {
+
+constexpr int kCannotOpenSource = 302;
+constexpr int kSizeUnknown = 6;
+
+}  // namespace
+
+int UploadProtocolClient::OpenSource(const DataSource& source, FileHandle& file, int64_t& size) {
+  if (source.kind != 0 || source.fileName.IsEmpty() || file.OpenForRead(source.fileName.CStr(), 0) != 0) {
+    SetLastErrorText("Can't open file for reading.");
+    return kCannotOpenSource;
+  }
+  size = file.Size();
+  if (size < 0) {
+    file.Close();
+    return kSizeUnknown;
+  }
+  uploadInProgress = true;
+  return 0;
+}
+
+int UploadProtocolClient::SizeTransferBuffer(int size) {
+  if (transferBuffer_ != nullptr && transferSize_ == size) return 0;
+  transferBuffer_.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
+  transferSize_ = transferBuffer_ != nullptr ? size : 0;
+  return transferBuffer_ != nullptr ? 0 : kOutOfMemory;
+}
+
+int UploadProtocolClient::FinishUpload(FileHandle& file, int result) {
+  file.Close();
+  if (result != kInterrupted) uploadInProgress = false;
+  return result;
+}
+
+int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, int flags) {
+  // Pieces are as large as the buffer that holds them, and never above
+  // 16384 bytes.
+  const int wanted = blockSize > 0 && blockSize < kUploadBlockSize ? blockSize : kUploadBlockSize;
+  if (SizeTransferBuffer(wanted) != 0) return kOutOfMemory;
+  FileHandle file;
+  int64_t size = 0;
+  int rc = OpenSource(source, file, size);
+  if (rc != 0) return rc;
+  int64_t sent = 0;
+  do {
+    const int n = static_cast<int>(size - sent < transferSize_ ? size - sent : transferSize_);
+    if (n > 0 && (rc = file.Read(transferBuffer_.get(), n)) != 0) break;
+    rc = Send(transferBuffer_.get(), n, false, flags);
+    if (rc != 0) {
+      rc = OnUploadProgress(sent, rc);
+      break;
+    }
+    sent += n;
+    if ((rc = OnUploadProgress(sent, 0)) != 0) break;
+  } while (sent < size);
+  return FinishUpload(file, rc);
+}
+
+int UploadProtocolClient::SendFile(const char* fileName) {
+  DataSource source;
+  if (source.SetFileName(fileName) != 0) return kOutOfMemory;
+  return SendSource(source, kUploadBlockSize, 0);
+}
+
+int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out) {
+  if (SizeTransferBuffer(kUploadBlockSize) != 0) return kOutOfMemory;
+  FileHandle file;
+  int64_t size = 0;
+  int rc = OpenSource(source, file, size);
+  if (rc != 0) return rc;
+  const auto write = [&](const char* bytes, int count) {
+    if (count <= 0) return 0;
+    return out != nullptr ? out->WriteAll(bytes, count) : Send(bytes, count, false, 0);
+  };
+  char previous = '\n';  // the file's first byte starts a line
+  int64_t consumed = 0;
+  while (consumed < size) {
+    const int n = static_cast<int>(size - consumed < kUploadBlockSize ? size - consumed : kUploadBlockSize);
+    char* piece = transferBuffer_.get();
+    if ((rc = file.Read(piece, n)) != 0) break;
+    currentBlock = piece;
+    currentBlockLength = n;
+    int from = 0;
+    for (int i = 0; i < n && rc == 0; ++i) {
+      if (previous == '\n' && piece[i] == '.') {
+        rc = write(piece + from, i - from);
+        if (rc == 0) rc = write("..", 2);
+        from = i + 1;
+      }
+      previous = piece[i];
+    }
+    if (rc == 0) rc = write(piece + from, n - from);
+    if (rc != 0) break;
+    consumed += n;
+    if (out == nullptr && (rc = OnUploadProgress(consumed, 0)) != 0) break;
+  }
+  currentBlock = nullptr;
+  currentBlockLength = 0;
+  return FinishUpload(file, rc);
+}
+
+}  // namespace velquor

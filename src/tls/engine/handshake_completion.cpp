@@ -1,0 +1,92 @@
+// The end of every handshake: the negotiated-parameter report (one log line
+// and the owner's negotiated values), the TLS 1.3 resumption secret, and the
+// step to Complete with the owner told.
+#include "crypto/provider/crypto_provider.h"
+#include "foundation/core/result_codes.h"
+#include "tls/engine/tls_engine.h"
+#include "tls/suites/algorithm_names.h"
+
+namespace velquor {
+
+namespace {
+
+const char* ProtocolName(int version) {
+  switch (version) {
+    case tls_versions::kSsl30: return "SSL3";
+    case tls_versions::kTls10: return "TLS1";
+    case tls_versions::kTls11: return "TLS1.1";
+    case tls_versions::kTls12: return "TLS1.2";
+    case tls_versions::kTls13: return "TLS1.3";
+    default: return "";
+  }
+}
+
+const char* MacHashName(int macAlgorithm) {
+  switch (macAlgorithm) {
+    case 45: return "SHA1";
+    case 46: return "MD5";
+    case 47: return "SHA256";
+    case 49: return "SHA512";
+    case 50: return "SHA384";
+    default: return "";
+  }
+}
+
+const char* OrNone(const char* text) { return text != nullptr && *text != 0 ? text : "None"; }
+
+}  // namespace
+
+int TlsEngine::CompleteHandshake() {
+  TlsHandshakeSecrets& current = currentState;
+  const CipherSuite& suite = current.readSelection.Suite;
+  const bool tls13 = current.version == tls_versions::kTls13;
+  TlsNegotiatedParameters negotiated;
+  negotiated.version = ProtocolName(current.version);
+  negotiated.cipher = suite.CipherName.CStr();
+  negotiated.cipherSuite = suite.Name.CStr();
+  negotiated.cipherBits = suite.KeyLength * 8;
+  ByteString keyExchange;
+  int rc = tls13 ? GroupName(current.keyShare.Group, keyExchange) : keyExchange.Assign(suite.KeyExchangeName());
+  if (rc != kOk) return rc;
+  negotiated.keyExchange = keyExchange.CStr();
+  negotiated.keyExchangeBits = current.KeyExchangeStrength();
+
+  ByteString text;
+  rc = text.Format("Negotiated SSL parameters: Protocol: %s Cipher: %s Cipher strength: %d", negotiated.version,
+                   negotiated.cipher, negotiated.cipherBits);
+  if (rc == kOk && !suite.IsAead()) {
+    rc = text.AppendFormat(" Hash: %s Hash Strength: 0x%x", MacHashName(suite.MacAlgorithm),
+                           static_cast<unsigned>(CryptoProvider::DigestLengthOf(suite.MacAlgorithm)));
+  }
+  if (rc == kOk) {
+    rc = text.AppendFormat(" Key exchange: %s Key exchange strength: %d", negotiated.keyExchange,
+                           negotiated.keyExchangeBits);
+  }
+  if (rc == kOk) {
+    const char* local = tls13 ? SignatureSchemeName(current.localSignatureSchemeCode) : localSignatureScheme.CStr();
+    const char* remote = tls13 ? SignatureSchemeName(current.remoteSignatureSchemeCode) : remoteSignatureScheme.CStr();
+    rc = text.AppendFormat(" Local Signature scheme: %s Remote Signature scheme: %s", OrNone(local), OrNone(remote));
+  }
+  if (rc != kOk) return rc;
+  if (owner != nullptr && (rc = owner->TlsNegotiated(negotiated)) != kOk) return rc;
+  if (tls13) {
+    const int mac = suite.MacAlgorithm;
+    ByteString hash;
+    rc = current.TranscriptHash(transcript, hash);
+    if (rc == kOk) {
+      rc = CipherSuite::HkdfExpandLabel(mac, current.masterSecret, "res master", hash,
+                                        CryptoProvider::DigestLengthOf(mac), "tls13 ", current.resumptionMasterSecret);
+    }
+    if (rc != kOk) return rc;
+  }
+  Log(text.CStr());
+  transcript.AssignBytes(nullptr, 0, 0);
+  handshakeStep = TlsHandshakeStep::Complete;
+  if (renegotiating != 0) {
+    renegotiating = 0;
+    return Log("Rehandshake done");
+  }
+  return OnHandshakeComplete(nullptr);
+}
+
+}  // namespace velquor

@@ -1,0 +1,477 @@
+#include "transfer/ftp/ftp_client_engine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/core/result_codes.h"
+#include "transfer/ftp/ftp_data_address.h"
+
+namespace velquor::ftp {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+// SSLStartMode values.
+constexpr int kStartAutomatic = 0;
+constexpr int kStartImplicit = 1;
+constexpr int kStartExplicit = 2;
+constexpr int kStartNone = 3;
+
+bool EqualsIgnoreCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
+    const char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+FtpClientEngine::FtpClientEngine() { Reset(); }
+
+FtpClientEngine::~FtpClientEngine() = default;
+
+int FtpClientEngine::Reset() {
+  if (ProtocolClient::Reset() == 0) return 0;
+  // Reply lines come one wait at a time; the trail is raised here.
+  trailReplies = false;
+  pauseAfterReply = true;
+  RemotePort = 21;
+  CurrentAction = 0;
+  TransferMode = 0;
+  Passive = true;
+  Overwrite = AppendToLocalFile = UseOldAUTHSSL = false;
+  UseEPSV = UseEPRT = BlockConnectOnPASV = UseRemoteHostAddressForPassive = false;
+  AutoSelectDataIP = UseProtWhenImplicit = ReuseSSLSessionInDI = ReusePISSLSessionInDI = true;
+  SingleLineCommandResponse = LoggedInByNegotiation = false;
+  for (ByteString* text : {&User, &Password, &Account, &RemotePath, &RemoteFile, &RenameTarget, &CommandText,
+                           &FileTimeText, &StartByte, &IgnoreEntriesText, &PortRange, &ActiveModeIP,
+                           &ActiveModePORTAddress, &VirtualHostName}) {
+    text->Clear();
+  }
+  ExpectedFileSize = 0;
+  CalculatePercentDone = 1;
+  PreserveFileTime = UseClearDataChannel = UseClearChannel = UseModeZ = 0;
+  ModeZCompressionLevel = 7;
+  UseMLSD = UseMLST = ApplyFileMaskLocally = 0;
+  CheckTotalEntry = 1;
+  IgnoreEntries.Clear();
+  DirList.Clear();
+  DILocalPort = 0;
+  replies.MultiLineText().Clear();
+  return FileTimeFormat.Assign("M/d/yyyy hh:mm:ss tt") == 0 ? 1 : 0;
+}
+
+// ---- Commands and replies -------------------------------------------------------------
+
+int FtpClientEngine::SendAndReadReply(const char* verb, const char* argument, bool acceptPreliminary) {
+  const bool hasVerb = verb != nullptr && *verb != 0;
+  replies.Begin(acceptPreliminary, hasVerb && EqualsIgnoreCase(verb, "ABOR"));
+  int rc = 0;
+  if (hasVerb) {
+    // A password never reaches the trail, whatever MaskSensitiveData says.
+    const TrailArgument trail = EqualsIgnoreCase(verb, "PASS") ? TrailArgument::kMasked : TrailArgument::kShown;
+    rc = SendVerb(verb, argument, kCrLf, trail);
+  } else if (reply.IsEmpty() || awaitingReply) {
+    rc = SendVerb(nullptr, nullptr, nullptr);
+  }
+  for (;;) {
+    if (rc != 0) return rc;
+    SetAcceptData(false);
+    if (!reply.IsEmpty()) FirePITrail(kTrailReceived, reply.CStr());
+    const ReplyReader::Step step = replies.Feed(reply.Data(), reply.Length());
+    if (step == ReplyReader::Step::kAccepted) break;
+    if (step == ReplyReader::Step::kRefused) {
+      reply.CopyFrom(replies.FinalLine());
+      SetLastErrorText(kReplyErrorPrefix, replies.FinalLine().CStr(), "", "");
+      return kReplyRefused;
+    }
+    rc = WaitForReply();
+  }
+  return reply.CopyFrom(replies.FinalLine());
+}
+
+// ---- Session ----------------------------------------------------------------------------
+
+int FtpClientEngine::SendCredentials() {
+  int rc = 0;
+  if (!User.IsEmpty()) rc = SendAndReadReply("USER", User.CStr(), false);
+  // An empty password still goes out when the server asks for one (331).
+  if (rc == 0 && (!Password.IsEmpty() || std::strncmp(reply.CStr(), "331", 3) == 0)) {
+    rc = SendAndReadReply("PASS", Password.CStr(), false);
+  }
+  if (rc == 0 && !Account.IsEmpty()) rc = SendAndReadReply("ACCT", Account.CStr(), false);
+  return rc;
+}
+
+int FtpClientEngine::SendProtection(const char* level) {
+  const int rc = SendAndReadReply("PBSZ", "0", false);
+  return rc != 0 ? rc : SendAndReadReply("PROT", level, false);
+}
+
+int FtpClientEngine::OpenConnection() {
+  int mode = GetSslStartMode();
+  if (mode == kStartAutomatic) mode = RemotePort == 21 ? kStartExplicit : kStartImplicit;
+  const bool explicitTls = mode == kStartExplicit;
+  int rc = SetTlsActive(mode == kStartImplicit);
+  // Replies arrive line by line, at CR LF or a bare LF.
+  SetSplitCrLf(true);
+  if (rc == 0) rc = ProtocolClient::Connect();
+  if (rc == 0) rc = SendAndReadReply(nullptr, nullptr, false);
+  if (rc == 0 && explicitTls) {
+    rc = SendAndReadReply("AUTH", UseOldAUTHSSL ? "SSL" : "TLS", false);
+    if (rc == 0) rc = ConnectAndWait();
+    // The line settings belong to the level that now reads.
+    SetSplitCrLf(true);
+  }
+  if (rc == 0 && !VirtualHostName.IsEmpty()) rc = SendAndReadReply("HOST", VirtualHostName.CStr(), false);
+  if (rc != 0 || !explicitTls || UseOldAUTHSSL) return rc;
+  rc = SendCredentials();
+  if (rc != 0) return rc;
+  LoggedInByNegotiation = true;
+  return UseClearDataChannel ? 0 : SendProtection("P");
+}
+
+int FtpClientEngine::Logon() {
+  LoggedInByNegotiation = false;
+  int rc = 0;
+  if (!IsConnected()) {
+    ByteString note;
+    note.Format("Connecting to FTP server at %s:%d.", RemoteHost.CStr(), static_cast<int>(RemotePort));
+    FirePITrail(kTrailNote, note.CStr());
+    SetKeepAlive(true);
+    rc = OpenConnection();
+    if (rc != 0) return rc;
+  }
+  if (!LoggedInByNegotiation) {
+    rc = SendCredentials();
+    if (rc != 0) return rc;
+  }
+  // The setters below must not be refused as busy.
+  CurrentAction = 0;
+  if (TransferMode != 0) rc = ChangeTransferMode(TransferMode);
+  if (rc == 0 && UseModeZ) {
+    rc = SendAndReadReply("MODE", "Z", false);
+    ByteString level;
+    level.AppendInt(ModeZCompressionLevel);
+    if (rc == 0) rc = SendAndReadReply("OPTS MODE Z LEVEL", level.CStr(), false);
+  }
+  const int startMode = GetSslStartMode();
+  // From here on a failure returns at once, leaving the session open.
+  skipFailurePath = rc == 0;
+  if (rc == 0) {
+    if (UseClearDataChannel) {
+      rc = SendProtection("C");
+    } else if (UseProtWhenImplicit && (startMode == kStartAutomatic || startMode == kStartImplicit)) {
+      rc = SendProtection("P");
+    }
+  }
+  if (rc == 0 && UseClearChannel) {
+    rc = SendAndReadReply("CCC", nullptr, false);
+    if (rc == 0) rc = EndTls();
+    SetSplitCrLf(true);
+  }
+  if (rc == 0 && !RemotePath.IsEmpty()) rc = RunAction(kActionChangeDirectory);
+  if (rc == 0) skipFailurePath = false;
+  return rc;
+}
+
+void FtpClientEngine::DrainReplies() {
+  for (;;) {
+    reply.Clear();
+    awaitingReply = true;
+    SetAcceptData(true);
+    ReceiveData(kReceiveOnRead);
+    if (awaitingReply || reply.IsEmpty()) break;
+    SetAcceptData(false);
+    FirePITrail(kTrailReceived, reply.CStr());
+  }
+  awaitingReply = false;
+}
+
+int FtpClientEngine::Logoff() {
+  if (!IsConnected()) return 0;
+  const int rc = SendAndReadReply("QUIT", nullptr, false);
+  if (rc == kInterrupted) {
+    // The server never answered: report what it had already sent.
+    DrainReplies();
+    TlsClientSocket::SetConnected(false, 0);
+    return 0;
+  }
+  if (rc != 0) FirePITrail(kTrailNote, "Forcing disconnection from FTP server.");
+  TlsClientSocket::SetConnected(false, 0);
+  return rc;
+}
+
+int FtpClientEngine::Abort() {
+  SetOobInline(true);
+  // Telnet IAC IP IAC DM, urgent, so that the server looks at the control
+  // connection in the middle of a transfer.
+  static const char kInterruptProcess[4] = {'\xff', '\xf4', '\xff', '\xf2'};
+  TlsClientSocket::Send(kInterruptProcess, 4, 1);
+  return SendAndReadReply("ABOR", nullptr, false);
+}
+
+// ---- Data connection --------------------------------------------------------------------
+
+int FtpClientEngine::Wait(int millis, void* target) {
+  const int slice = millis < 10 ? millis : 10;
+  if (!data.Open() || data.done) return ProtocolClient::Wait(slice, target);
+  // While data flows the data socket takes the slice and the control
+  // connection is only polled, so that neither waits out an idle slice of
+  // the other.
+  data.Wait(slice, &data);
+  return ProtocolClient::Wait(0, target);
+}
+
+int FtpClientEngine::OpenPassiveDataConnection(int listingMode) {
+  const bool ipv6 = std::strchr(RemoteHost.CStr(), ':') != nullptr;
+  const bool extended = UseEPSV || ipv6;
+  int rc = SendAndReadReply(extended ? "EPSV" : "PASV", nullptr, false);
+  if (rc != 0) return rc;
+  if (std::strncmp(reply.CStr(), "22", 2) != 0) {
+    FireError(kReplyRefused, kUnexpectedReply);
+    return SetError(kReplyRefused, kUnexpectedReply);
+  }
+  ByteString host;
+  int port = 0;
+  if (extended) {
+    rc = ParseEpsvReply(reply.Data() + 3, reply.Length() - 3, host, port);
+    if (rc != 0) return SetError(rc, kBadEpsvReply);
+    if (host.IsEmpty()) host.CopyFrom(RemoteHost);
+  } else {
+    const PasvNumbers numbers = ParsePasvReply(reply.Data(), reply.Length());
+    port = numbers.Port();
+    if (port == 0) return SetError(kReplyRefused, kUnexpectedReply);
+    rc = ChooseDataAddress(RemoteHost.CStr(), numbers, AutoSelectDataIP, UseRemoteHostAddressForPassive, host);
+    if (rc != 0) return rc;
+  }
+  rc = data.StartConnect(host.CStr(), port, listingMode);
+  if (rc != 0) SetError(rc, data.lastErrorText.CStr());
+  return rc;
+}
+
+int FtpClientEngine::List(int action) {
+  DirList.Clear();
+  int mode = action == kActionNameList ? kNameListing : kLongListing;
+  const char* verb = action == kActionNameList ? "NLST" : "LIST";
+  if (UseMLSD) {
+    mode = kFactListing;
+    verb = "MLSD";
+  }
+  const int rc = OpenPassiveDataConnection(mode);
+  return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr());
+}
+
+int FtpClientEngine::Download() {
+  const int rc = OpenPassiveDataConnection(FtpDataChannel::kDownload);
+  return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr());
+}
+
+int FtpClientEngine::RunTransfer(const char* verb, const char* argument) {
+  int rc = SendAndReadReply(verb, argument, false);
+  // The final reply can come before the last data bytes: the transfer ends
+  // when the server closes the data connection.
+  while (rc == 0 && data.Open() && !data.done) {
+    if (Wait(SelectWaitMillis, this) == 0) rc = SetError(kInterrupted, "Timeout.");
+  }
+  if (data.Open()) data.TlsClientSocket::SetConnected(false, 0);
+  data.mode = 0;
+  if (data.writeError != 0) {
+    // Whatever the server said, the local copy is incomplete.
+    if (rc == 0 || rc == kReplyRefused) rc = SetError(data.writeError, kWriteErrorText);
+  }
+  return rc;
+}
+
+// ---- The action frame -----------------------------------------------------------------
+
+int FtpClientEngine::RunAction(int action) {
+  switch (action) {
+    case kActionAbort:
+      return Abort();
+    case kActionLogon:
+      return Logon();
+    case kActionLogoff:
+      return Logoff();
+    case kActionDownload:
+      return Download();
+    case kActionNameList:
+    case kActionLongList:
+      return List(action);
+    case kActionTypeAscii:
+    case kActionTypeBinary: {
+      const int rc = SendAndReadReply("TYPE", action == kActionTypeAscii ? "A" : "I", false);
+      if (rc == 0) TransferMode = action == kActionTypeAscii ? 1 : 2;
+      return rc;
+    }
+    case kActionChangeDirectory:
+      DirList.Clear();
+      if (std::strcmp(RemotePath.CStr(), "..") == 0) return SendAndReadReply("CDUP", nullptr, false);
+      return SendAndReadReply("CWD", RemotePath.CStr(), false);
+    case kActionRawCommand: {
+      // A raw PASS goes out as the same line, its argument masked in the trail.
+      const char* line = CommandText.CStr();
+      if (strncasecmp(line, "PASS ", 5) == 0) {
+        ByteString verb;
+        verb.Assign(line, 4);
+        return SendAndReadReply(verb.CStr(), line + 5, SingleLineCommandResponse);
+      }
+      return SendAndReadReply(line, nullptr, SingleLineCommandResponse);
+    }
+    case kActionModeZ:
+    case kActionModeStream:
+      return SendAndReadReply("MODE", action == kActionModeZ ? "Z" : "S", false);
+    case kActionModeZLevel: {
+      ByteString level;
+      level.AppendInt(ModeZCompressionLevel);
+      return SendAndReadReply("OPTS MODE Z LEVEL", level.CStr(), false);
+    }
+    default:
+      return 0;
+  }
+}
+
+int FtpClientEngine::PerformAction(int action) {
+  lastErrorText.Clear();
+  lastErrorCode = 0;
+  if (CurrentAction != 0 && action != kActionInterrupt && action != kActionAbort) {
+    return SetError(kFtpBusy, kBusyText);
+  }
+  if (action == kActionReset) {
+    if (CurrentAction != 0 || IsConnected()) return SetError(kFtpBusy, kBusyText);
+    return Reset() != 0 ? 0 : 1;
+  }
+  StartDeadline();
+  interruptRequest = false;
+  if (action == kActionInterrupt) {
+    interruptRequest = true;
+    return 0;
+  }
+  const uint8_t outer = CurrentAction;
+  int rc = 0;
+  skipFailurePath = false;
+  if (!IsConnected() && (action == kActionAbort || action >= kActionDownload) && action <= kActionModeZLevel) {
+    CurrentAction = kActionLogon;
+    rc = Logon();
+    if (rc == kInterrupted) {
+      CurrentAction = outer;
+      return rc;
+    }
+  }
+  if (rc == 0 && action <= kActionModeZLevel) {
+    CurrentAction = static_cast<uint8_t>(action);
+    rc = RunAction(action);
+  }
+  // Abort runs nested inside the running action, which stays busy.
+  CurrentAction = action == kActionAbort ? outer : 0;
+  if (rc == 0 || skipFailurePath) return rc;
+  if (rc == kInterrupted && IsConnected()) {
+    // The reply that ends the interrupted command is shown, not kept.
+    if (WaitForReply() == 0) {
+      SetAcceptData(false);
+      FirePITrail(kTrailReceived, reply.CStr());
+    }
+  }
+  if (action == kActionLogon && IsConnected()) {
+    ByteString kept;
+    kept.CopyFrom(lastErrorText);
+    TlsClientSocket::SetConnected(false, 0);
+    SetLastErrorText(kept.CStr());
+  }
+  if (rc == kInterrupted) SetLastErrorText(IsConnected() ? "Interrupted." : "Timeout.");
+  return rc;
+}
+
+// ---- Settings that talk when connected ------------------------------------------------
+
+int FtpClientEngine::ChangeRemotePath(const char* path) {
+  if (CurrentAction != 0) return SetError(kFtpBusy, kBusyText);
+  const int rc = RemotePath.Assign(path);
+  if (rc != 0 || !IsConnected()) return rc;
+  return PerformAction(kActionChangeDirectory);
+}
+
+const char* FtpClientEngine::QueryRemotePath() {
+  if (!IsConnected()) return RemotePath.CStr();
+  RemotePath.Clear();
+  CommandText.Assign("PWD");
+  if (PerformAction(kActionRawCommand) == 0) {
+    const char* open = std::strchr(reply.CStr(), '"');
+    if (open != nullptr) {
+      const char* close = std::strchr(open + 1, '"');
+      RemotePath.Assign(open + 1, close != nullptr ? static_cast<int>(close - open - 1)
+                                                   : static_cast<int>(std::strlen(open + 1)));
+    }
+  }
+  return RemotePath.CStr();
+}
+
+int FtpClientEngine::ChangeTransferMode(int mode) {
+  if (CurrentAction != 0) return SetError(kFtpBusy, kBusyText);
+  if (IsConnected() && (mode == 1 || mode == 2)) {
+    return PerformAction(mode == 1 ? kActionTypeAscii : kActionTypeBinary);
+  }
+  TransferMode = static_cast<uint8_t>(mode);
+  return 0;
+}
+
+int FtpClientEngine::SetUseModeZ(bool on) {
+  if (CurrentAction != 0) return SetError(kFtpBusy, kBusyText);
+  UseModeZ = on ? 1 : 0;
+  return IsConnected() ? PerformAction(on ? kActionModeZ : kActionModeStream) : 0;
+}
+
+int FtpClientEngine::SetModeZCompressionLevel(int level) {
+  if (CurrentAction != 0) return SetError(kFtpBusy, kBusyText);
+  ModeZCompressionLevel = level;
+  return IsConnected() ? PerformAction(kActionModeZLevel) : 0;
+}
+
+int FtpClientEngine::SendCommand(const char* command) {
+  const int rc = CommandText.Assign(command);
+  return rc != 0 ? rc : PerformAction(kActionRawCommand);
+}
+
+int FtpClientEngine::SetIgnoreEntries(const char* text) {
+  IgnoreEntries.Clear();
+  int rc = IgnoreEntriesText.Assign(text);
+  for (const char* p = text != nullptr ? text : ""; rc == 0 && *p != 0;) {
+    const char* comma = std::strchr(p, ',');
+    const int length = comma != nullptr ? static_cast<int>(comma - p) : static_cast<int>(std::strlen(p));
+    if (length > 0) rc = IgnoreEntries.AppendBytes(p, length);
+    p += length + (comma != nullptr ? 1 : 0);
+  }
+  return rc;
+}
+
+int FtpClientEngine::ParseListingLine(const char* line, int length, int mode) {
+  ListingOptions options;
+  options.ignoreEntries = &IgnoreEntries;
+  options.checkTotalEntry = CheckTotalEntry != 0;
+  options.applyFileMaskLocally = ApplyFileMaskLocally != 0;
+  options.mask = RemoteFile.CStr();
+  if (!ftp::ParseListingLine(line, length, mode, options, listingEntry)) return 0;
+  AppendListingEntry(DirList, listingEntry);
+  return FireDirList(listingEntry.dirEntry.CStr(), listingEntry.fileName.CStr(), listingEntry.isDir,
+                     listingEntry.fileSize, listingEntry.fileTime.CStr());
+}
+
+// ---- Events -----------------------------------------------------------------------------
+
+int FtpClientEngine::FireConnected(int status, const char* description) {
+  if (status == 0) return FirePITrail(kTrailNote, "Connected.");
+  char text[256];
+  std::snprintf(text, sizeof(text), "Failed to connect: %s", description != nullptr ? description : "");
+  return FireError(142, text);
+}
+
+int FtpClientEngine::FireDisconnected(int status, const char* description) {
+  if (status == 0) return FirePITrail(kTrailNote, "Disconnected.");
+  char text[256];
+  std::snprintf(text, sizeof(text), "Disconnected: %s", description != nullptr ? description : "");
+  return FireError(142, text);
+}
+
+}  // namespace velquor::ftp

@@ -1,0 +1,173 @@
+// FtpClientEngine: the control session of the FTP client. It opens the
+// session (plain, implicit TLS, or explicit TLS after "AUTH TLS"), logs on,
+// exchanges commands and their (multi-line) replies, aborts and logs off,
+// and runs every operation as one numbered action, so that a second one is
+// refused while the first runs. Every operation blocks in the calling
+// thread; the protocol trail goes to FirePITrail.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/string_list.h"
+#include "net/client/protocol_client.h"
+#include "transfer/ftp/ftp_data_channel.h"
+#include "transfer/ftp/ftp_listing.h"
+#include "transfer/ftp/ftp_reply_reader.h"
+
+namespace velquor::ftp {
+
+// The numbered actions.
+enum FtpAction : int {
+  kActionInterrupt = 0,
+  kActionAbort = 1,
+  kActionLogon = 2,
+  kActionLogoff = 3,
+  kActionDownload = 4,
+  kActionUpload = 5,
+  kActionDelete = 6,
+  kActionRename = 7,
+  kActionNameList = 8,
+  kActionLongList = 9,
+  kActionMakeDirectory = 10,
+  kActionRemoveDirectory = 11,
+  kActionAppend = 12,
+  kActionUniqueUpload = 13,
+  kActionTypeAscii = 14,
+  kActionTypeBinary = 15,
+  kActionChangeDirectory = 16,
+  kActionRawCommand = 17,
+  kActionSize = 18,
+  kActionModifyTime = 19,
+  kActionModeZ = 20,
+  kActionModeStream = 21,
+  kActionModeZLevel = 22,
+  kActionReset = 24,
+};
+
+inline constexpr int kFtpBusy = 143;
+inline constexpr const char* kBusyText = "Busy performing current action.";
+
+class FtpClientEngine : public ProtocolClient {
+ public:
+  FtpClientEngine();
+  ~FtpClientEngine() override;
+
+  // The defaults below, after the base levels' reset. 1, or 0 when a base
+  // level's reset failed.
+  int Reset();
+
+  // The action frame: busy rule, automatic logon, the action, the failure
+  // path. 0 or the action's code.
+  int PerformAction(int action);
+  // Sends verb with argument (nothing with a null verb) and reads the whole
+  // reply. 0, 141 with "FTP protocol error: <final line>", or the wait's code.
+  int SendAndReadReply(const char* verb, const char* argument, bool acceptPreliminary);
+  // Connect, greeting, TLS as SSLStartMode says, "HOST", and for explicit
+  // TLS the credentials and data protection.
+  int OpenConnection();
+
+  int ChangeRemotePath(const char* path);
+  const char* QueryRemotePath();
+  int ChangeTransferMode(int mode);
+  int SetUseModeZ(bool on);
+  int SetModeZCompressionLevel(int level);
+  int SendCommand(const char* command);
+  // IgnoreEntries from one comma-separated text; empty pieces are dropped.
+  int SetIgnoreEntries(const char* text);
+
+  // One listing line in a listing mode (kNameListing, kLongListing,
+  // kFactListing): an accepted line is appended to DirList and raised as
+  // DirList. The event's result, or 0 for a skipped line.
+  int ParseListingLine(const char* line, int length, int mode);
+  virtual int FireDirList(const char*, const char*, int, int64_t, const char*) { return 0; }
+
+  // One wait step of at most 10 ms over both connections; the result is
+  // the control connection's.
+  int Wait(int millis, void* target) override;
+  // Asks for a passive data connection ("PASV", or "EPSV" with UseEPSV or
+  // over IPv6) and starts connecting it. 0, 141, or the connect's code.
+  int OpenPassiveDataConnection(int listingMode);
+
+  int Connect() override { return OpenConnection(); }
+  int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
+  int ResetComponent() override { return PerformAction(kActionReset); }
+  int FireConnected(int status, const char* description) override;
+  int FireDisconnected(int status, const char* description) override;
+
+  // ---- Fields (values after Reset) --------------------------------------------
+  uint8_t CurrentAction = 0;
+  uint8_t TransferMode = 0;  // 0 not set, 1 ASCII, 2 binary
+  bool Passive = true;
+  bool Overwrite = false;
+  bool AppendToLocalFile = false;
+  bool UseOldAUTHSSL = false;
+  bool UseEPSV = false;
+  bool UseEPRT = false;
+  bool BlockConnectOnPASV = false;
+  bool UseRemoteHostAddressForPassive = false;
+  bool AutoSelectDataIP = true;
+  bool UseProtWhenImplicit = true;
+  bool ReuseSSLSessionInDI = true;
+  bool ReusePISSLSessionInDI = true;
+  bool SingleLineCommandResponse = false;
+  bool LoggedInByNegotiation = false;
+  ByteString User;
+  ByteString Password;
+  ByteString Account;
+  ByteString RemotePath;
+  ByteString RemoteFile;
+  ByteString RenameTarget;
+  ByteString CommandText;
+  ByteString FileTimeText;
+  ByteString StartByte;
+  int64_t ExpectedFileSize = 0;
+  int32_t CalculatePercentDone = 1;
+  int32_t PreserveFileTime = 0;
+  int32_t UseClearDataChannel = 0;
+  int32_t UseClearChannel = 0;
+  int32_t UseModeZ = 0;
+  int32_t ModeZCompressionLevel = 7;
+  int32_t UseMLSD = 0;
+  int32_t UseMLST = 0;
+  int32_t CheckTotalEntry = 1;
+  int32_t ApplyFileMaskLocally = 0;
+  StringList IgnoreEntries;
+  ByteString IgnoreEntriesText;
+  ByteString PortRange;
+  ByteString ActiveModeIP;
+  ByteString ActiveModePORTAddress;
+  int32_t DILocalPort = 0;
+  ByteString VirtualHostName;
+  ByteString FileTimeFormat;
+  StringList DirList;
+
+  const ByteString& MultiLineReplyText() const { return replies.MultiLineText(); }
+
+ private:
+  int RunAction(int action);
+  // Actions 8 and 9 over a passive data connection.
+  int List(int action);
+  // Action 4 into LocalFile over a passive data connection.
+  int Download();
+  // Sends the transfer command and waits for its reply and for the server
+  // to close the data connection.
+  int RunTransfer(const char* verb, const char* argument);
+  int Logon();
+  int Logoff();
+  int Abort();
+  int SendCredentials();
+  // "PBSZ 0" then "PROT <level>".
+  int SendProtection(const char* level);
+  // Raises PITrail(1) for every line the connection already holds.
+  void DrainReplies();
+
+  ReplyReader replies;
+  FtpDataChannel data{*this};
+  ListingEntry listingEntry;
+  // Set when a failure inside the logon returns at once, without the
+  // failure path of the frame.
+  bool skipFailurePath = false;
+};
+
+}  // namespace velquor::ftp

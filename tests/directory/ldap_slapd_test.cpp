@@ -1,0 +1,298 @@
+// The LDAP engine against slapd: binds, every operation, paging, sorting,
+// referrals, asynchronous use and a lost link.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "directory/ldap/ldap_client_engine.h"
+#include "directory/slapd_peer.h"
+#include "test_util.h"
+
+namespace velquor {
+namespace {
+
+using namespace ldap_test;
+
+struct Events : LdapEventInterface {
+  int FireSearchResult(int, const char* dn) override {
+    results.emplace_back(dn);
+    if (engine != nullptr && sn != nullptr) values.emplace_back(engine->GetAttrValueByType(sn));
+    return 0;
+  }
+  int FireSearchResultReference(int, const char* url) override {
+    references.emplace_back(url);
+    return 0;
+  }
+  int FireSearchPage(int, const char*, int, const char*, int& cancel) override {
+    ++pages;
+    if (peerToKill != nullptr) peerToKill->Kill();
+    cancel = cancelPages;
+    return 0;
+  }
+  int FireSearchComplete(int, const char*, int code, const char*) override {
+    ++complete;
+    completeReference = engine->ReferenceURLs.Count() > 0 ? engine->ReferenceURLs.GetItem(0) : "";
+    completeCode = code;
+    return 0;
+  }
+  int FireResult(int, const char*, int code, const char*) override {
+    lastResult = code;
+    return 0;
+  }
+  LdapClientEngine* engine = nullptr;
+  const char* sn = nullptr;
+  SlapdPeer* peerToKill = nullptr;
+  int cancelPages = 0, pages = 0, complete = 0, completeCode = -1, lastResult = -1;
+  std::vector<std::string> results, values, references;
+  std::string completeReference;
+};
+
+class LdapSlapd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    peer_ = new SlapdPeer();
+    why_ = peer_->Start();
+    if (!why_.empty()) return;
+    // The tree the cases share.
+    LdapClientEngine engine;
+    Connect(engine);
+    if (Bind(engine, kAdmin, kAdminPassword) != 0 || engine.ResultCode != 0) {
+      why_ = "cannot bind as the directory manager";
+      return;
+    }
+    Add(engine, kBase, {{"objectClass", "dcObject"}, {"", "organization"}, {"dc", "example"}, {"o", "Example"}});
+    Add(engine, "ou=people,dc=example,dc=com", {{"objectClass", "organizationalUnit"}, {"ou", "people"}});
+    for (const char* sn : {"delta", "alpha", "echo", "charlie", "bravo"}) {
+      const std::string dn = std::string("cn=") + sn + ",ou=people,dc=example,dc=com";
+      Add(engine, dn.c_str(), {{"objectClass", "inetOrgPerson"}, {"cn", sn}, {"sn", sn}});
+    }
+  }
+  static void TearDownTestSuite() {
+    delete peer_;
+    peer_ = nullptr;
+  }
+  void SetUp() override {
+    if (!why_.empty()) GTEST_SKIP() << why_;
+    events_.engine = &engine_;
+    engine_.SetEventInterface(&events_);
+    Connect(engine_);
+  }
+
+  static void Connect(LdapClientEngine& engine) {
+    engine.SetRemoteHost("127.0.0.1");
+    engine.SetRemotePort(peer_->port());
+    engine.SetSslStartMode(kSslStartNone);
+    engine.SetTimeout(20, false);
+  }
+  static int Bind(LdapClientEngine& engine, const char* dn, const char* password) {
+    engine.DN.Assign(dn);
+    engine.Password.Assign(password);
+    return engine.PerformAction(kLdapBind);
+  }
+  static void SetRows(LdapClientEngine& engine, std::initializer_list<std::pair<const char*, const char*>> rows,
+                      int op = 0) {
+    engine.ClearAttributes();
+    for (const auto& [type, value] : rows) {
+      const int row = engine.AttrCount();
+      engine.SetAttrCount(row + 1);
+      engine.SetAttrType(row, type);
+      engine.SetAttrValue(row, value, static_cast<int>(std::string(value).size()));
+      engine.SetAttrModOp(row, op);
+    }
+  }
+  static int Add(LdapClientEngine& engine, const char* dn, std::initializer_list<std::pair<const char*, const char*>> rows) {
+    SetRows(engine, rows);
+    engine.DN.Assign(dn);
+    const int rc = engine.PerformAction(kLdapAdd);
+    return rc != 0 ? rc : engine.ResultCode;
+  }
+  int Search(const char* base, const char* filter) {
+    events_.results.clear();
+    events_.values.clear();
+    events_.complete = 0;
+    engine_.ClearAttributes();
+    engine_.DN.Assign(base);
+    engine_.SearchFilter.Assign(filter);
+    return engine_.PerformAction(kLdapSearch);
+  }
+
+  static SlapdPeer* peer_;
+  static std::string why_;
+  LdapClientEngine engine_;
+  Events events_;
+};
+
+SlapdPeer* LdapSlapd::peer_ = nullptr;
+std::string LdapSlapd::why_;
+
+TEST_F(LdapSlapd, SimpleBindsAndResultTexts) {
+  EXPECT_EQ(Bind(engine_, kAdmin, "wrong"), 0);
+  EXPECT_EQ(engine_.ResultCode, 49);
+  EXPECT_EQ(test_util::Str(engine_.ResultDescription), "[invalid credentials]");
+  EXPECT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  EXPECT_EQ(engine_.PerformAction(kLdapUnbind), 0);
+  EXPECT_FALSE(engine_.IsConnected());
+  EXPECT_EQ(engine_.PerformAction(kLdapUnbind), 0);  // nothing to close
+  EXPECT_EQ(engine_.PerformAction(16), kLdapInvalidAction);
+}
+
+// The same bind over LDAP over TLS (automatic mode on a port other than
+// 389), and over StartTLS (explicit mode).
+TEST_F(LdapSlapd, BindsOverTls) {
+  const std::string certificate = peer_->Certificate();
+  for (int mode : {kSslStartAutomatic, kSslStartImplicit, kSslStartExplicit}) {
+    LdapClientEngine engine;
+    Connect(engine);
+    engine.SetSslStartMode(mode);
+    engine.SetRemotePort(mode == kSslStartExplicit ? peer_->port() : peer_->tlsPort());
+    ASSERT_EQ(engine.SetSslAcceptServerCertEncoded(certificate.data(), static_cast<int>(certificate.size())), 0);
+    EXPECT_EQ(Bind(engine, kAdmin, kAdminPassword), 0) << mode << " " << test_util::Str(engine.lastErrorText);
+    EXPECT_EQ(engine.ResultCode, 0) << mode;
+    EXPECT_TRUE(engine.IsConnected());
+    EXPECT_EQ(engine.PerformAction(kLdapUnbind), 0);
+  }
+  // StartTLS with a certificate the client does not accept fails the bind.
+  LdapClientEngine engine;
+  Connect(engine);
+  engine.SetSslStartMode(kSslStartExplicit);
+  EXPECT_NE(Bind(engine, kAdmin, kAdminPassword), 0);
+}
+
+// DIGEST-MD5 against the entry's clear-text userPassword: the challenge,
+// the response, the server's rspauth in the final bind response.
+TEST_F(LdapSlapd, DigestMd5Bind) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  Add(engine_, "cn=digest,dc=example,dc=com",
+      {{"objectClass", "inetOrgPerson"}, {"cn", "digest"}, {"sn", "d"}, {"userPassword", "dpw"}});
+  engine_.PerformAction(kLdapUnbind);
+  engine_.SetAuthMechanism(1);
+  EXPECT_EQ(Bind(engine_, "digest", "dpw"), 0) << test_util::Str(engine_.lastErrorText);
+  EXPECT_EQ(engine_.ResultCode, 0) << test_util::Str(engine_.ResultDescription);
+  engine_.ExtendedRequestName.Assign("1.3.6.1.4.1.4203.1.11.3");
+  EXPECT_EQ(engine_.PerformAction(kLdapExtended), 0);
+  EXPECT_EQ(test_util::Str(engine_.ResponseValue), "dn:cn=digest,dc=example,dc=com");
+  engine_.PerformAction(kLdapUnbind);
+  EXPECT_EQ(Bind(engine_, "digest", "wrong"), 0);
+  EXPECT_EQ(engine_.ResultCode, 49);
+}
+
+TEST_F(LdapSlapd, SearchConnectsBindsAndReadsEntries) {
+  engine_.DN.Assign(kAdmin);
+  engine_.Password.Assign(kAdminPassword);
+  events_.sn = "sn";
+  // Not connected: the search binds first.
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(&(objectClass=inetOrgPerson)(|(sn=a*)(sn=*o)))"), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  EXPECT_EQ(events_.results.size(), 3u);  // alpha, echo, bravo
+  EXPECT_EQ(events_.complete, 1);
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(cn:caseExactMatch:=delta)"), 0);
+  EXPECT_EQ(events_.results.size(), 1u);
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(cn=a(b"), 335);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText), "Error in search filter.");
+  // A base outside the tree: the server's default referral.
+  EXPECT_EQ(Search("dc=elsewhere", "(objectClass=*)"), 0);
+  EXPECT_EQ(engine_.ResultCode, 10);
+  EXPECT_EQ(events_.completeReference, "ldap://127.0.0.1:9/dc=elsewhere??sub");
+}
+
+TEST_F(LdapSlapd, ModifyCompareRenameDelete) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  const char* dn = "cn=foxtrot,ou=people,dc=example,dc=com";
+  EXPECT_EQ(Add(engine_, dn, {{"objectClass", "inetOrgPerson"}, {"cn", "foxtrot"}, {"sn", "f"}, {"description", "d1"}, {"", "d2"}}), 0);
+  EXPECT_EQ(Add(engine_, dn, {{"objectClass", "inetOrgPerson"}, {"cn", "foxtrot"}, {"sn", "f"}}), 68);
+  // Delete the whole description, replace sn.
+  engine_.DN.Assign(dn);
+  SetRows(engine_, {{"description", ""}}, 1);
+  engine_.SetAttrCount(2);
+  engine_.SetAttrType(1, "sn");
+  engine_.SetAttrValue(1, "golf", 4);
+  engine_.SetAttrModOp(1, 2);
+  EXPECT_EQ(engine_.PerformAction(kLdapModify), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  SetRows(engine_, {{"sn", "golf"}});
+  EXPECT_EQ(engine_.PerformAction(kLdapCompare), 0);
+  EXPECT_EQ(engine_.ResultCode, 6);
+  SetRows(engine_, {{"description", "d1"}});
+  EXPECT_EQ(engine_.PerformAction(kLdapCompare), 0);
+  EXPECT_EQ(engine_.ResultCode, 16);  // no such attribute any more
+  engine_.NewRDN.Assign("cn=hotel");
+  EXPECT_EQ(engine_.PerformAction(kLdapModifyDn), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  engine_.DN.Assign("cn=hotel,ou=people,dc=example,dc=com");
+  EXPECT_EQ(engine_.PerformAction(kLdapDelete), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  EXPECT_EQ(engine_.PerformAction(kLdapDelete), 0);
+  EXPECT_EQ(engine_.ResultCode, 32);
+  EXPECT_EQ(test_util::Str(engine_.ResultDescription), "[no such object]");
+  // Who am I, an extended request without a value.
+  engine_.ExtendedRequestName.Assign("1.3.6.1.4.1.4203.1.11.3");
+  EXPECT_EQ(engine_.PerformAction(kLdapExtended), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  EXPECT_EQ(test_util::Str(engine_.ResponseValue), std::string("dn:") + kAdmin);
+}
+
+TEST_F(LdapSlapd, PagedAndSortedSearches) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  events_.sn = "sn";
+  ASSERT_EQ(engine_.SetSortAttributes("-sn/caseIgnoreOrderingMatch"), 0);
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  const std::vector<std::string> descending = {"echo", "delta", "charlie", "bravo", "alpha"};
+  EXPECT_EQ(events_.values, descending);
+  engine_.SetSortAttributes("");
+
+  ASSERT_EQ(engine_.SetPageSize(2), 0);
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  EXPECT_EQ(events_.results.size(), 5u);
+  EXPECT_EQ(events_.pages, 2);
+  EXPECT_EQ(events_.complete, 1);
+  // Cancelled at the first page; the next search starts afresh.
+  events_.cancelPages = 1;
+  events_.pages = 0;
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  EXPECT_EQ(events_.results.size(), 2u);
+  EXPECT_EQ(events_.pages, 1);
+  EXPECT_EQ(events_.complete, 0);  // no SearchComplete after a cancel
+  events_.cancelPages = 0;
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  EXPECT_EQ(events_.results.size(), 5u);
+}
+
+TEST_F(LdapSlapd, SearchReferencesWithRequestControls) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  // ManageDsaIT lets the referral object itself be added.
+  LdapClientEngine::ParseControlList("2.16.840.1.113730.3.4.2", engine_.RequestControlOids,
+                                     engine_.RequestControlValues);
+  Add(engine_, "ou=remote,dc=example,dc=com",
+      {{"objectClass", "referral"}, {"", "extensibleObject"}, {"ou", "remote"}, {"ref", "ldap://127.0.0.1:9/ou=remote,dc=other"}});
+  engine_.RequestControlOids.Clear();
+  engine_.RequestControlValues.Clear();
+  EXPECT_EQ(Search(kBase, "(ou=*)"), 0);
+  ASSERT_EQ(events_.references.size(), 1u);
+  EXPECT_EQ(events_.references[0], "ldap://127.0.0.1:9/ou=remote,dc=other??sub");
+}
+
+TEST_F(LdapSlapd, TimeoutZeroReturnsAtOnce) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  engine_.SetTimeout(0, false);
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  EXPECT_EQ(events_.complete, 0);
+  for (int i = 0; i < 400 && events_.complete == 0; ++i) engine_.Wait(10, &engine_);
+  EXPECT_EQ(events_.complete, 1);
+  EXPECT_EQ(events_.results.size(), 5u);
+}
+
+// The peer goes away while the engine waits for the next page. Last: it
+// stops the shared slapd.
+TEST_F(LdapSlapd, ZLostLinkIsAProtocolError) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  ASSERT_EQ(engine_.SetPageSize(1), 0);
+  events_.peerToKill = peer_;
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), kLdapProtocolError);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText), "Protocol error.");
+  why_ = "slapd was stopped by the lost-link case";
+}
+
+}  // namespace
+}  // namespace velquor

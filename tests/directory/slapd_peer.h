@@ -1,0 +1,175 @@
+// An OpenLDAP slapd that a test starts for itself on 127.0.0.1 at a free
+// An OpenLDAP slapd that a test starts for itself on 127.0.0.1 at a free
+// port, with a slapd.conf and an mdb database for dc=example,dc=com in a
+// scratch folder that is removed with the peer. The directory manager is
+// cn=admin,dc=example,dc=com with the password "secret". It speaks plain
+// LDAP (with StartTLS) at port() and LDAP over TLS at tlsPort(), with a
+// self-signed certificate for CN=localhost in cert.pem.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace velquor::ldap_test {
+
+constexpr char kSlapd[] = "/usr/sbin/slapd";
+constexpr char kBase[] = "dc=example,dc=com";
+constexpr char kAdmin[] = "cn=admin,dc=example,dc=com";
+constexpr char kAdminPassword[] = "secret";
+
+// Also built into the LDAP benchmark, which has no test helpers, so the
+// port and readiness probes stand here.
+inline int FreeTcpPort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(s);
+  return port;
+}
+
+inline bool Accepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+class SlapdPeer {
+ public:
+  SlapdPeer() = default;
+  SlapdPeer(const SlapdPeer&) = delete;
+  SlapdPeer& operator=(const SlapdPeer&) = delete;
+  ~SlapdPeer() { Stop(); }
+
+  // Writes the configuration, loads the LDIF file when one is named (with
+  // slapadd, before the server runs) and starts slapd; "" on success, else
+  // why not.
+  std::string Start(const std::string& ldif = "") {
+    if (access(kSlapd, X_OK) != 0) return "slapd is not installed (package slapd)";
+    char dir[] = "/tmp/velquor_slapd_XXXXXX";
+    if (mkdtemp(dir) == nullptr) return "no scratch folder";
+    dir_ = dir;
+    const std::string db = dir_ + "/db";
+    mkdir(db.c_str(), 0700);
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + dir_ +
+                             "/key.pem -out " + dir_ + "/cert.pem -subj /CN=localhost -days 1 >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return "openssl cannot make a certificate";
+    std::ofstream conf(dir_ + "/slapd.conf");
+    conf << "include /etc/ldap/schema/core.schema\n"
+            "include /etc/ldap/schema/cosine.schema\n"
+            "include /etc/ldap/schema/inetorgperson.schema\n"
+            "pidfile " << dir_ << "/slapd.pid\n"
+            "modulepath /usr/lib/ldap\n"
+            "moduleload back_mdb\n"
+            "moduleload sssvlv\n"
+            "referral ldap://127.0.0.1:9/\n"
+            "sasl-host 127.0.0.1\n"
+            "sasl-realm example.com\n"
+            "authz-regexp \"uid=([^,]*),cn=example.com,cn=digest-md5,cn=auth\" \"cn=$1,dc=example,dc=com\"\n"
+            "TLSCertificateFile " << dir_ << "/cert.pem\n"
+            "TLSCertificateKeyFile " << dir_ << "/key.pem\n"
+            "database mdb\n"
+            "maxsize 1073741824\n"
+            "suffix \"" << kBase << "\"\n"
+            "rootdn \"" << kAdmin << "\"\n"
+            "rootpw " << kAdminPassword << "\n"
+            "directory " << db << "\n"
+            "overlay sssvlv\n";
+    conf.close();
+    if (!ldif.empty()) {
+      const std::string load = "/usr/sbin/slapadd -q -f " + dir_ + "/slapd.conf -l " + ldif + " >/dev/null 2>&1";
+      if (std::system(load.c_str()) != 0) return "slapadd could not load the entries";
+    }
+    port_ = FreeTcpPort();
+    tlsPort_ = FreeTcpPort();
+    if (port_ == 0 || tlsPort_ == 0 || tlsPort_ == port_) return "no free port";
+    const std::string url =
+        "ldap://127.0.0.1:" + std::to_string(port_) + "/ ldaps://127.0.0.1:" + std::to_string(tlsPort_) + "/";
+    const std::string confPath = dir_ + "/slapd.conf";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      freopen("/dev/null", "w", stdout);
+      freopen((dir_ + "/slapd.log").c_str(), "w", stderr);
+      execl(kSlapd, kSlapd, "-d", "0", "-f", confPath.c_str(), "-h", url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid_ < 0) return "fork failed";
+    for (int i = 0; i < 200; ++i) {
+      if (Accepts(port_) && Accepts(tlsPort_)) return "";
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        std::ifstream log(dir_ + "/slapd.log");
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        return "slapd exited at start (status " + std::to_string(status) + "): " + text.substr(0, 400);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return "slapd did not listen within 5 s";
+  }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!dir_.empty()) {
+      std::system(("rm -rf '" + dir_ + "'").c_str());
+      dir_.clear();
+    }
+  }
+  // Ends slapd at once, as a lost link.
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  int port() const { return port_; }
+  int tlsPort() const { return tlsPort_; }
+  std::string Certificate() const {
+    std::ifstream in(dir_ + "/cert.pem");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  int port_ = 0;
+  int tlsPort_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace velquor::ldap_test

@@ -1,0 +1,469 @@
+// The request road over real connections on 127.0.0.1: a scripted peer
+// (python3) that logs the head it receives byte for byte, nginx over http
+// and over https (the library's own TLS engine), directly and through
+// tinyproxy (absolute form for http, a CONNECT tunnel for https). Every
+// peer runs with its own configuration in a scratch folder and stops with
+// the test; one that cannot start skips its case.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "http/engine/http_client_engine.h"
+#include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
+
+// The events the engine raised, one text each.
+struct Recorder : HttpEventInterface {
+  void Connected(int32_t code, const char*) override { events.push_back("Connected " + std::to_string(code)); }
+  void Disconnected(int32_t, const char*) override { events.push_back("Disconnected"); }
+  void Log(int32_t level, const char* text, const char* type) override {
+    events.push_back("Log " + std::to_string(level) + " " + type + " " + text);
+    if (duringLog) std::exchange(duringLog, nullptr)();
+  }
+  void Transfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length) override {
+    events.push_back("Transfer " + std::to_string(direction) + " " + std::to_string(bytes) + " " +
+                     std::to_string(percent) + " " + std::string(text, static_cast<size_t>(length)));
+  }
+  void SSLStatus(const char* text) override { events.push_back(std::string("SSLStatus ") + text); }
+  // Runs inside the Log event, once.
+  std::function<void()> duringLog;
+  bool Has(const std::string& prefix) const {
+    for (const std::string& e : events) {
+      if (e.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> events;
+};
+
+// The scripts' reader of one head: the bytes up to its blank line, taken
+// one at a time so that nothing after it is consumed.
+const std::string kReadHead = R"PY(
+def read_head():
+    head = b""
+    while not head.endswith(b"\r\n\r\n"):
+        data = c.recv(1)
+        if not data:
+            break
+        head += data
+    return head
+)PY";
+
+// Logs one head as received, then answers with a short response.
+const std::string kOneRequest = kReadHead + R"PY(
+log(read_head().hex())
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.5)
+)PY";
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+class HttpRequestPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine.Reset());
+    engine.httpEvents = &recorder;
+    engine.SetTimeout(10, true);
+    engine.SetUserAgent("UA");
+    engine.pauseAfterReply = false;
+  }
+  // Runs the event loop until the reply holds text (or 5 s pass).
+  bool ReplyHolds(const std::string& text) {
+    for (int i = 0; i < 250; ++i) {
+      if (std::string(engine.reply.CStr()).find(text) != std::string::npos) return true;
+      engine.ProcessEvents();
+    }
+    return std::string(engine.reply.CStr()).find(text) != std::string::npos;
+  }
+  HttpClientEngine engine;
+  Recorder recorder;
+};
+
+TEST_F(HttpRequestPeer, HeadGoesOutByteForByte) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  engine.SetUser("joe");
+  engine.SetPassword("secret");
+  engine.SetOtherHeaders("X-Test: 1");
+  engine.KeepSentRequest = 1;
+  engine.DebugTrace = 1;
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/a/b?c=d";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_TRUE(ReplyHolds("ok"));
+  const std::string sent = Unhex(peer.Log());
+  EXPECT_EQ(sent, "GET /a/b?c=d HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) +
+                      "\r\nAuthorization: Basic am9lOnNlY3JldA==\r\nAccept-Encoding: gzip, deflate\r\n"
+                      "User-Agent: UA\r\nConnection: close\r\nX-Test: 1\r\n\r\n");
+  // What is kept and traced carries the credentials masked.
+  const std::string masked = "Authorization: Basic ******\r\n";
+  EXPECT_NE(std::string(engine.SentHeaders.CStr()).find(masked), std::string::npos);
+  EXPECT_EQ(std::string(engine.SentHeaders.CStr()).find("am9lOnNlY3JldA"), std::string::npos);
+  bool traced = false;
+  for (const std::string& e : recorder.events) {
+    EXPECT_EQ(e.find("am9lOnNlY3JldA"), std::string::npos) << e;
+    traced |= e.rfind("Transfer 0 ", 0) == 0 && e.find(masked) != std::string::npos && e.find(" -1 ") != std::string::npos;
+  }
+  EXPECT_TRUE(traced);
+  EXPECT_TRUE(recorder.Has("Log 1 Info Sending Request: GET (HTTP 1.1) to " + url));
+  EXPECT_TRUE(recorder.Has("Connected 0"));
+  EXPECT_EQ(engine.Busy, 0);
+}
+
+TEST_F(HttpRequestPeer, DebugLinesMaskCredentialsAndShowNoAddress) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  engine.SetLogLevel(3);
+  engine.LogLevel = 3;
+  engine.SetAuthorization("Bearer topsecret");
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  peer.Log();
+  EXPECT_TRUE(recorder.Has("Log 2 Info URL: " + url));
+  EXPECT_TRUE(recorder.Has("Log 2 Info HTTP Method: GET"));
+  EXPECT_TRUE(recorder.Has("Log 3 Info Remote Host IP: 127.0.0.1"));
+  EXPECT_TRUE(recorder.Has("Log 3 RequestHeaders GET / HTTP/1.1\r\nHost: "));
+  for (const std::string& e : recorder.events) {
+    EXPECT_EQ(e.find("topsecret"), std::string::npos) << e;
+    EXPECT_EQ(e.find("buffer"), std::string::npos) << e;
+  }
+}
+
+TEST_F(HttpRequestPeer, Http2WithoutH2FallsBackOrRefuses) {
+  struct Case {
+    int fallback;
+    const char* text;
+  };
+  for (const Case c : {Case{1, "Plaintext URLs are not supported over HTTP/2."},
+                       Case{0, "Server does not support HTTP/2 and AllowHTTPFallback is False."}}) {
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kOneRequest);
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetHttpVersion("2.0");
+    engine.AllowHTTPFallback = c.fallback;
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+    EXPECT_EQ(engine.Get(url.c_str()), kHttpNoHttp2);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), c.text);
+    engine.Disconnect();
+  }
+}
+
+TEST_F(HttpRequestPeer, KeptConnectionIsReusedForTheSameTarget) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+for n in range(2):
+    log(read_head().split(b"\r\n")[0])
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+  ASSERT_EQ(engine.Get((base + "/one").c_str()), 0) << engine.lastErrorText.CStr();
+  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_EQ(engine.Get((base + "/two").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "GET /one HTTP/1.1\nGET /two HTTP/1.1\n");
+  int connects = 0;
+  for (const std::string& e : recorder.events) connects += e == "Connected 0";
+  EXPECT_EQ(connects, 1);
+}
+
+TEST_F(HttpRequestPeer, NegativeTimeoutSendsTheRequestWhenTheConnectCompletes) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  engine.Timeout = -1;  // only a derived engine writes a negative value
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/later";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_FALSE(recorder.Has("Connected"));
+  EXPECT_TRUE(ReplyHolds("ok"));
+  EXPECT_EQ(Unhex(peer.Log()).rfind("GET /later HTTP/1.1\r\n", 0), 0u);
+  EXPECT_TRUE(recorder.Has("Connected 0"));
+  EXPECT_EQ(engine.Timeout, -1);
+}
+
+TEST_F(HttpRequestPeer, HttpMethodReplacesTheVerbWithAndWithoutBody) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+for n in range(2):
+    head = read_head()
+    log(head.split(b"\r\n")[0])
+    if b"Content-Length: 3" in head:
+        log(c.recv(3))
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  engine.SetHttpMethod("OPTIONS");
+  engine.SetUrl(("http://127.0.0.1:" + std::to_string(peer.port()) + "/m").c_str(), 0);
+  ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
+  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  engine.PostData.Assign("abc");
+  ASSERT_EQ(engine.PerformAction(kHttpPost), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "OPTIONS /m HTTP/1.1\nOPTIONS /m HTTP/1.1\nabc\n");
+}
+
+TEST_F(HttpRequestPeer, HandlersMayOnlyInterrupt) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  int nested = -1;
+  recorder.duringLog = [&] { nested = engine.PerformAction(kHttpGet); };
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(nested, kHttpBusy);
+  EXPECT_EQ(Unhex(peer.Log()).rfind("GET / HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST_F(HttpRequestPeer, ProxyExceptionsGoDirect) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  engine.SetProxyServer("127.0.0.1");
+  engine.ProxyPort = net_test::ClosedLoopbackPort();
+  engine.SetProxyExceptionsList("127.0.0.1");
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/direct";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Unhex(peer.Log()).rfind("GET /direct HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST_F(HttpRequestPeer, TunnelSendsConnectThenTheOriginForm) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+log(read_head().hex())
+c.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+log(read_head().hex())
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.5)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.SetProxyServer("127.0.0.1");
+  engine.ProxyPort = peer.port();
+  engine.ProxySSL = kProxySslTunnel;
+  ASSERT_EQ(engine.Get("http://origin.test:8080/t"), 0) << engine.lastErrorText.CStr();
+  const std::string log = peer.Log();
+  const size_t split = log.find('\n');
+  ASSERT_NE(split, std::string::npos) << log;
+  EXPECT_EQ(Unhex(log).rfind("CONNECT origin.test:8080 HTTP/1.", 0), 0u) << Unhex(log);
+  EXPECT_NE(Unhex(log).find("User-Agent: UA\r\n"), std::string::npos);
+  EXPECT_EQ(Unhex(log.substr(split + 1)), "GET /t HTTP/1.1\r\nHost: origin.test:8080\r\n"
+                                          "Accept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\n"
+                                          "Connection: close\r\n\r\n");
+}
+
+TEST_F(HttpRequestPeer, PlainProxyGetsTheAbsoluteForm) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  engine.SetProxyServer("127.0.0.1");
+  engine.ProxyPort = peer.port();
+  engine.SetProxyUser("pu");
+  engine.SetProxyPassword("pp");
+  ASSERT_EQ(engine.Get("http://origin.test:8080/x?y=1"), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Unhex(peer.Log()),
+            "GET http://origin.test:8080/x?y=1 HTTP/1.1\r\nHost: origin.test:8080\r\n"
+            "Proxy-Authorization: Basic cHU6cHA=\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\n"
+            "Connection: close\r\n\r\n");
+  EXPECT_TRUE(recorder.Has("Log 1 Info Sending Request: GET (HTTP 1.1) to http://origin.test:8080/x?y=1 via proxy "
+                           "server '127.0.0.1:" + std::to_string(peer.port()) + "' with credentials 'pu\\******' (Basic)"));
+}
+
+TEST_F(HttpRequestPeer, KeptConnectionClosedByTheServerIsOpenedAgain) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+def one():
+    log(read_head().split(b"\r\n")[0])
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+one()
+c.close()
+c, _ = s.accept()
+c.settimeout(10)
+one()
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+  ASSERT_EQ(engine.Get((base + "/one").c_str()), 0) << engine.lastErrorText.CStr();
+  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  usleep(200000);  // the server has closed by now
+  ASSERT_EQ(engine.Get((base + "/two").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "GET /one HTTP/1.1\nGET /two HTTP/1.1\n");
+  int connects = 0;
+  for (const std::string& e : recorder.events) connects += e == "Connected 0";
+  EXPECT_EQ(connects, 2);
+}
+
+// ---- nginx, directly and through tinyproxy and squid ------------------------------------
+
+class HttpNginx : public HttpRequestPeer {
+ protected:
+  void SetUp() override {
+    HttpRequestPeer::SetUp();
+    if (!folder_.ok()) GTEST_SKIP() << "openssl could not make a certificate";
+    if (access("/usr/sbin/nginx", X_OK) != 0) GTEST_SKIP() << "nginx is not installed";
+    httpPort_ = net_test::ClosedLoopbackPort();
+    httpsPort_ = net_test::ClosedLoopbackPort();
+    const std::string d = folder_.Path();
+    std::ofstream(folder_.File("nginx.conf"))
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
+        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n"
+        << "  log_format raw '$request|$http_host|$http_connection';\n  access_log " << d << "/access.log raw;\n"
+        << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
+        << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
+        << "  scgi_temp_path " << d << "/scgi;\n"
+        << "  server {\n    listen 127.0.0.1:" << httpPort_ << ";\n    listen 127.0.0.1:" << httpsPort_ << " ssl;\n"
+        << "    ssl_certificate " << folder_.File("cert.pem") << ";\n    ssl_certificate_key "
+        << folder_.File("key.pem") << ";\n"
+        << "    location / { default_type text/plain; return 200 \"hello from nginx\\n\"; }\n  }\n}\n";
+    if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
+                      folder_.File("nginx.out")) ||
+        !net_test::LoopbackAccepts(httpPort_) || !net_test::LoopbackAccepts(httpsPort_)) {
+      GTEST_SKIP() << "nginx did not start: " << folder_.Read("error.log");
+    }
+    const std::string pem = folder_.Read("cert.pem");
+    engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+  }
+  // Starts squid with its cache, logs and pid in the folder; false when it
+  // cannot.
+  bool StartSquid() {
+    if (access("/usr/sbin/squid", X_OK) != 0) return false;
+    proxyPort_ = net_test::ClosedLoopbackPort();
+    // squid drops to its own user, which must reach and write its folder.
+    const std::string d = folder_.File("squid");
+    if (mkdir(d.c_str(), 0777) != 0 || chmod(d.c_str(), 0777) != 0 || chmod(folder_.Path().c_str(), 0711) != 0) {
+      return false;
+    }
+    std::ofstream(folder_.File("squid.conf"))
+        << "http_port 127.0.0.1:" << proxyPort_ << "\npid_filename " << d << "/squid.pid\n"
+        << "cache_log " << d << "/squid-cache.log\naccess_log " << d << "/squid-access.log\n"
+        << "coredump_dir " << d << "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
+        << "acl to_local dst 127.0.0.1\nacl all_ports port 1-65535\nhttp_access allow localhost to_local\n"
+        << "http_access deny all\nvia off\nforwarded_for delete\nnetdb_filename none\n";
+    return proxy_.Start({"/usr/sbin/squid", "-N", "-f", folder_.File("squid.conf")}, folder_.File("proxy.out")) &&
+           net_test::LoopbackAccepts(proxyPort_, 10000);
+  }
+  // Starts tinyproxy; false when it cannot.
+  bool StartProxy() {
+    proxyPort_ = net_test::ClosedLoopbackPort();
+    std::ofstream(folder_.File("tinyproxy.conf"))
+        << "Port " << proxyPort_ << "\nListen 127.0.0.1\nTimeout 10\nMaxClients 4\nAllow 127.0.0.1\n"
+        << "User nobody\nGroup nogroup\nLogLevel Critical\nDisableViaHeader Yes\n";
+    return access("/usr/bin/tinyproxy", X_OK) == 0 &&
+           proxy_.Start({"/usr/bin/tinyproxy", "-d", "-c", folder_.File("tinyproxy.conf")}, folder_.File("proxy.out")) &&
+           net_test::LoopbackAccepts(proxyPort_);
+  }
+  // The access log's line that holds path, waiting up to 2 s for nginx to
+  // write it.
+  std::string Logged(const std::string& path) {
+    for (int i = 0; i < 100; ++i) {
+      const std::string log = folder_.Read("access.log");
+      size_t at = log.find(path + " ");
+      if (at != std::string::npos) {
+        at = log.rfind('\n', at);
+        at = at == std::string::npos ? 0 : at + 1;
+        return log.substr(at, log.find('\n', at) - at);
+      }
+      usleep(20000);
+    }
+    return "";
+  }
+  // A GET of path from nginx over scheme; the access log's line of it.
+  std::string GetFromNginx(const std::string& scheme, int port, const std::string& path) {
+    const std::string url = scheme + "://127.0.0.1:" + std::to_string(port) + path;
+    EXPECT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr() << folder_.Read("error.log")
+                                          << folder_.Read("proxy.out");
+    EXPECT_TRUE(ReplyHolds("hello from nginx")) << engine.reply.CStr();
+    engine.Disconnect();
+    engine.reply.Clear();
+    return Logged(path);
+  }
+  // GETs over http and https through the proxy started on proxyPort_.
+  void ProxiedGets();
+  PeerFolder folder_;
+  PeerProcess nginx_;
+  PeerProcess proxy_;
+  int httpPort_ = 0;
+  int httpsPort_ = 0;
+  int proxyPort_ = 0;
+};
+
+TEST_F(HttpNginx, GetOverHttpAndHttps) {
+  for (const auto& [scheme, port] : {std::pair{"http", httpPort_}, std::pair{"https", httpsPort_}}) {
+    SCOPED_TRACE(scheme);
+    const std::string path = std::string("/direct-") + scheme;
+    EXPECT_EQ(GetFromNginx(scheme, port, path),
+              "GET " + path + " HTTP/1.1|127.0.0.1:" + std::to_string(port) + "|close");
+  }
+}
+
+TEST_F(HttpNginx, Http2WithoutH2FallsBackToHttp11OverTls) {
+  ASSERT_EQ(engine.SetHttpVersion("2.0"), 0);
+  // nginx ends a handshake whose ALPN list it cannot serve at all, so the
+  // list offers HTTP/1.1 beside h2.
+  const char* answer = nullptr;
+  ASSERT_EQ(engine.Configure("ALPNExtension=h2,http/1.1", answer), 0);
+  const std::string url = "https://127.0.0.1:" + std::to_string(httpsPort_) + "/h2-fallback";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_TRUE(ReplyHolds("hello from nginx")) << engine.reply.CStr();
+  EXPECT_TRUE(recorder.Has("SSLStatus Server does not support ALPN protocol h2. Falling back to HTTP/1.1"));
+  EXPECT_STREQ(engine.NegotiatedVersion.CStr(), "1.1");
+  EXPECT_EQ(Logged("/h2-fallback").rfind("GET /h2-fallback HTTP/1.1|", 0), 0u);
+  // Off, the same server is refused.
+  engine.Disconnect();
+  engine.AllowHTTPFallback = 0;
+  EXPECT_EQ(engine.Get(url.c_str()), kHttpNoHttp2);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "Server does not support HTTP/2 and AllowHTTPFallback is False.");
+}
+
+TEST_F(HttpNginx, GetThroughTinyproxy) {
+  if (!StartProxy()) GTEST_SKIP() << "tinyproxy did not start: " << folder_.Read("proxy.out");
+  ProxiedGets();
+}
+
+TEST_F(HttpNginx, GetThroughSquid) {
+  if (!StartSquid()) GTEST_SKIP() << "squid did not start: " << folder_.Read("proxy.out") << folder_.Read("squid/cache.log");
+  ProxiedGets();
+}
+
+void HttpNginx::ProxiedGets() {
+  engine.SetProxyServer("127.0.0.1");
+  engine.ProxyPort = proxyPort_;
+  // Both carry the absolute form: the proxy passes it on as the path for
+  // http, and nginx takes it inside the tunnel.
+  for (const auto& [scheme, port] : {std::pair{"http", httpPort_}, std::pair{"https", httpsPort_}}) {
+    SCOPED_TRACE(scheme);
+    const std::string path = std::string("/via-proxy-") + scheme;
+    const std::string target =
+        scheme[4] == 's' ? std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + path : path;
+    const std::string line = GetFromNginx(scheme, port, path);
+    EXPECT_EQ(line.rfind("GET " + target + " HTTP/1.", 0), 0u) << line;
+  }
+  EXPECT_TRUE(recorder.Has("Log 1 Info Sending Request: GET (HTTP 1.1) to http://127.0.0.1:" +
+                           std::to_string(httpPort_) + "/via-proxy-http via proxy server '127.0.0.1:" +
+                           std::to_string(proxyPort_) + "'"));
+}
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,312 @@
+// A KDC that a test starts for itself: MIT's krb5kdc (database made with
+// kdb5_util, principals with kadmin.local) or Heimdal's kdc (unpacked beside
+// the installed libraries; database made with Heimdal's kadmin -l), for a
+// throwaway realm on 127.0.0.1 at a port of the test's choosing, UDP and TCP
+// alike. Its configuration, database, keytabs and caches live in a scratch
+// folder that is removed with the peer; the KDC's process group is ended
+// then too. kinit and klist (krb5-user) run against it with the scratch
+// krb5.conf.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kerberos_peers.h"
+
+namespace velquor {
+namespace krb5_peers {
+
+constexpr char kHeimdalDir[] = "/opt/velquor-peers/heimdal";
+constexpr char kFaketimeLibrary[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A port of 127.0.0.1 that is free for UDP and TCP just now; 0 when none is found.
+inline int FreeUdpAndTcpPort() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(udp, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+      close(udp);
+      continue;
+    }
+    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool free = bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(tcp);
+    close(udp);
+    if (free) return ntohs(a.sin_port);
+  }
+  return 0;
+}
+
+// True once something holds the UDP port of 127.0.0.1.
+inline bool UdpPortTaken(int port) {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+  close(s);
+  return taken;
+}
+
+class KdcPeer {
+ public:
+  enum Kind { kMit, kHeimdal };
+
+  KdcPeer() = default;
+  KdcPeer(const KdcPeer&) = delete;
+  KdcPeer& operator=(const KdcPeer&) = delete;
+  ~KdcPeer() { Stop(); }
+
+  // Makes the realm's database and starts the KDC; false with the reason.
+  // clockOffset ("+1h") runs the KDC under faketime with that offset;
+  // aesIterations (Heimdal only) has its kadmin and KDC make and name the
+  // AES SHA-1 keys with that PBKDF2 count instead of the default 4096.
+  bool Start(Kind kind, const std::string& realm, std::string* why, const std::string& clockOffset = "",
+             int aesIterations = 0) {
+    kind_ = kind;
+    realm_ = realm;
+    if (aesIterations != 0) {
+#ifdef VELQUOR_HEIMDAL_ITERATIONS
+      if (kind != kHeimdal) return Fail(why, "only Heimdal's KDC takes another iteration count");
+      iterations_ = " LD_PRELOAD=" + std::string(VELQUOR_HEIMDAL_ITERATIONS) +
+                    " VELQUOR_AES_ITERATIONS=" + std::to_string(aesIterations);
+#else
+      return Fail(why, "the iteration-count preload is not built");
+#endif
+    }
+    char pattern[] = "/tmp/vqkdc.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return Fail(why, "no scratch folder");
+    dir_ = pattern;
+    port_ = fixedPort_ != 0 ? fixedPort_ : FreeUdpAndTcpPort();
+    if (port_ == 0) return Fail(why, "no free port");
+    if (kind == kMit && !Exists("/usr/sbin/krb5kdc")) return Fail(why, "krb5-kdc is not installed");
+    if (kind == kMit && !Exists("/usr/sbin/kadmin.local")) return Fail(why, "krb5-admin-server is not installed");
+    if (kind == kHeimdal && !Exists(HeimdalKdc())) return Fail(why, "Heimdal's kdc is not unpacked");
+    if (!clockOffset.empty() && !Exists(kFaketimeLibrary)) return Fail(why, "faketime is not installed");
+    WriteConfig();
+    bool ok = false;
+    if (kind == kMit) {
+      Run(Env() + " kdb5_util create -s -P master-pw -r " + realm + " > /dev/null 2>&1", &ok);
+    } else {
+      Run(Env() + " " + HeimdalKadmin() + " init --realm-max-ticket-life=unlimited "
+              "--realm-max-renewable-life=unlimited " + realm + " > /dev/null 2>&1", &ok);
+    }
+    if (!ok) return Fail(why, "the KDC database could not be made");
+    if (!Launch(clockOffset)) return Fail(why, "the KDC did not start");
+    return true;
+  }
+
+  // The port Start takes (UDP and TCP) instead of a free one it picks.
+  void UsePort(int port) { fixedPort_ = port; }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!dir_.empty()) {
+      nftw(dir_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
+           FTW_DEPTH | FTW_PHYS);
+      dir_.clear();
+    }
+  }
+
+  // A principal with a password. preauth: the KDC demands pre-authentication.
+  // salt: MIT's salt type for the keys ("" for the default, "special" for a
+  // random one); etypes: MIT's enctype names, comma-separated ("" for the realm's).
+  bool AddPrincipal(const std::string& name, const std::string& password, bool preauth = true,
+                    const std::string& salt = "", const std::string& etypes = "") {
+    bool ok = false;
+    if (kind_ == kMit) {
+      std::string keys;
+      if (!etypes.empty() || !salt.empty()) {
+        std::string list = etypes.empty() ? "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96" : etypes;
+        keys = " -e \"";
+        size_t start = 0;
+        while (start <= list.size()) {
+          const size_t comma = list.find(',', start);
+          const std::string e = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+          keys += e + ":" + (salt.empty() ? "normal" : salt) + " ";
+          if (comma == std::string::npos) break;
+          start = comma + 1;
+        }
+        keys += "\"";
+      }
+      Run(Env() + " kadmin.local -r " + realm_ + " -q " +
+              ShellQuote("addprinc " + std::string(preauth ? "+requires_preauth" : "-requires_preauth") + keys +
+                         " -pw " + password + " " + name) +
+              " > /dev/null 2>&1",
+          &ok);
+    } else {
+      Run(Env() + " " + HeimdalKadmin() + " add --password=" + ShellQuote(password) + " --use-defaults " +
+              ShellQuote(name) + " > /dev/null 2>&1",
+          &ok);
+      if (ok && !preauth) {
+        Run(Env() + " " + HeimdalKadmin() + " modify --attributes=-requires-pre-auth " + ShellQuote(name) +
+                " > /dev/null 2>&1",
+            &ok);
+      }
+    }
+    return ok;
+  }
+
+  // A service principal with a random key, its keys written to keytab.
+  bool AddService(const std::string& name, const std::string& keytab) {
+    bool ok = false;
+    if (kind_ == kMit) {
+      Run(Env() + " kadmin.local -r " + realm_ + " -q " + ShellQuote("addprinc -randkey " + name) +
+              " > /dev/null 2>&1 && " + Env() + " kadmin.local -r " + realm_ + " -q " +
+              ShellQuote("ktadd -k " + keytab + " " + name) + " > /dev/null 2>&1",
+          &ok);
+    } else {
+      Run(Env() + " " + HeimdalKadmin() + " add --random-key --use-defaults " + ShellQuote(name) +
+              " > /dev/null 2>&1 && " + Env() + " " + HeimdalKadmin() + " ext_keytab -k " + ShellQuote(keytab) +
+              " " + ShellQuote(name) + " > /dev/null 2>&1",
+          &ok);
+    }
+    return ok && Exists(keytab);
+  }
+
+  // kinit with a password into a cache ("FILE:..." or "DIR:..."); true when
+  // it succeeded. A DIR collection is the default cache, so that each
+  // principal gets a cache of its own and the last one becomes the primary.
+  bool Kinit(const std::string& principal, const std::string& password, const std::string& cache) {
+    const std::string input = testing_oracle::WriteTemp(password + "\n");
+    bool ok = false;
+    const std::string where =
+        cache.rfind("DIR:", 0) == 0 ? " KRB5CCNAME=" + ShellQuote(cache) + " kinit " : " kinit -c " + ShellQuote(cache) + " ";
+    Run(Env() + where + ShellQuote(principal) + " < " + input + " > /dev/null 2>&1", &ok);
+    std::remove(input.c_str());
+    return ok;
+  }
+
+  // "KRB5_CONFIG=... KRB5_KDC_PROFILE=..." for a command line.
+  std::string Env() const {
+    return "KRB5_CONFIG=" + Krb5Conf() + " KRB5_KDC_PROFILE=" + dir_ + "/kdc.conf" + iterations_;
+  }
+  std::string Krb5Conf() const { return dir_ + "/krb5.conf"; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  int port() const { return port_; }
+  const std::string& realm() const { return realm_; }
+
+ private:
+  static std::string HeimdalKdc() { return std::string(kHeimdalDir) + "/usr/lib/heimdal-servers/kdc"; }
+  std::string HeimdalKadmin() const {
+    return std::string(kHeimdalDir) + "/usr/bin/kadmin.heimdal -l -c " + Krb5Conf();
+  }
+
+  static bool Fail(std::string* why, const char* text) {
+    if (why != nullptr) *why = text;
+    return false;
+  }
+
+  void WriteConfig() const {
+    const std::string p = std::to_string(port_);
+    std::string krb5 = "[libdefaults]\n default_realm = " + realm_ +
+                       "\n dns_lookup_kdc = false\n dns_lookup_realm = false\n rdns = false\n"
+                       " dns_canonicalize_hostname = false\n udp_preference_limit = 1\n"
+                       " permitted_enctypes = aes256-cts-hmac-sha1-96 aes128-cts-hmac-sha1-96 "
+                       "aes256-cts-hmac-sha384-192 aes128-cts-hmac-sha256-128 arcfour-hmac\n"
+                       " allow_weak_crypto = true\n"
+                       "[realms]\n " + realm_ + " = {\n  kdc = 127.0.0.1:" + p + "\n }\n";
+    if (kind_ == kHeimdal) {
+      krb5 += "[kdc]\n database = {\n  dbname = " + dir_ + "/heimdal\n  realm = " + realm_ + "\n  mkey_file = " +
+              dir_ + "/m-key\n  log_file = " + dir_ + "/iprop.log\n }\n logging = FILE:" + dir_ + "/kdc.log\n";
+    }
+    FILE* f = fopen(Krb5Conf().c_str(), "w");
+    fputs(krb5.c_str(), f);
+    fclose(f);
+    if (kind_ != kMit) return;
+    const std::string kdc = "[kdcdefaults]\n kdc_listen = 127.0.0.1:" + p + "\n kdc_tcp_listen = 127.0.0.1:" + p +
+                            "\n[realms]\n " + realm_ + " = {\n  database_name = " + dir_ + "/principal\n"
+                            "  key_stash_file = " + dir_ + "/stash\n  acl_file = " + dir_ + "/kadm5.acl\n"
+                            "  supported_enctypes = aes256-cts-hmac-sha1-96:normal aes128-cts-hmac-sha1-96:normal "
+                            "aes256-cts-hmac-sha384-192:normal aes128-cts-hmac-sha256-128:normal "
+                            "arcfour-hmac:normal\n }\n[logging]\n kdc = FILE:" + dir_ + "/kdc.log\n";
+    f = fopen((dir_ + "/kdc.conf").c_str(), "w");
+    fputs(kdc.c_str(), f);
+    fclose(f);
+  }
+
+  bool Launch(const std::string& clockOffset) {
+    const std::string config = Krb5Conf(), profile = dir_ + "/kdc.conf";
+    const std::string kdc = kind_ == kMit ? "/usr/sbin/krb5kdc" : HeimdalKdc();
+    const std::string ports = "--ports=" + std::to_string(port_);
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      setsid();
+      setenv("KRB5_CONFIG", config.c_str(), 1);
+      setenv("KRB5_KDC_PROFILE", profile.c_str(), 1);
+      if (!clockOffset.empty()) {
+        setenv("LD_PRELOAD", kFaketimeLibrary, 1);
+        setenv("FAKETIME", clockOffset.c_str(), 1);
+      }
+      // " LD_PRELOAD=... VELQUOR_AES_ITERATIONS=..." into the environment.
+      for (size_t at = iterations_.find(' '); at != std::string::npos;) {
+        const size_t next = iterations_.find(' ', at + 1);
+        const std::string pair = iterations_.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const size_t equals = pair.find('=');
+        setenv(pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str(), 1);
+        at = next;
+      }
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (kind_ == kMit) {
+        execl(kdc.c_str(), "krb5kdc", "-n", "-r", realm_.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(kdc.c_str(), "kdc", "-c", config.c_str(), ports.c_str(), "--addresses=127.0.0.1",
+              static_cast<char*>(nullptr));
+      }
+      _exit(127);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      if (UdpPortTaken(port_)) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  Kind kind_ = kMit;
+  std::string realm_;
+  std::string dir_;
+  std::string iterations_;  // the environment of a changed iteration count, or ""
+  int port_ = 0;
+  int fixedPort_ = 0;
+  pid_t pid_ = -1;
+};
+
+}  // namespace krb5_peers
+}  // namespace velquor

@@ -1,0 +1,183 @@
+// The SMTP session against aiosmtpd, which stores every message it takes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mail/smtp_client_engine.h"
+#include "net/client/scripted_peer.h"
+#include "test_util.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+
+class TrailEngine : public SmtpClientEngine {
+ public:
+  int FirePITrail(int direction, const char* text) override {
+    trail.push_back(std::to_string(direction) + " " + text);
+    return 0;
+  }
+  int FireError(int code, const char* text) override {
+    errors.push_back(std::to_string(code) + " " + text);
+    return 0;
+  }
+  std::string Trail() const {
+    std::string all;
+    for (const std::string& t : trail) all += t + "\n";
+    return all;
+  }
+  std::vector<std::string> trail;
+  std::vector<std::string> errors;
+};
+
+class SmtpSession : public ::testing::Test {
+ protected:
+  // Starts the sink in a mode; false (the test skips) when it cannot start.
+  bool StartSink(const char* mode) {
+    if (!folder_.ok()) return false;
+    std::string script = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
+    if (!sink_.Start({"/usr/bin/python3", script, folder_.Path(), mode}, folder_.File("sink.out"))) return false;
+    port_ = sink_.WaitForNumberAfter("PORT ");
+    return port_ > 0;
+  }
+  void Prepare(SmtpClientEngine& e) {
+    ASSERT_EQ(e.Reset(), 1);
+    ASSERT_EQ(e.SetRemoteHost("127.0.0.1"), 0);
+    ASSERT_EQ(e.SetRemotePort(port_), 0);
+    e.startMode = kSslStartNone;
+    e.AuthMechanism = 3;
+    e.SetHello("client.example");
+    e.SetTimeout(10, false);
+    e.From.Assign("\"Ann\" <ann@x.example>");
+    e.MessageId.Assign("<fixed@x.example>");
+    e.MessageDate.Assign("Tue, 14 Nov 2023 22:13:20 GMT");
+  }
+  PeerFolder folder_;
+  PeerProcess sink_;
+  int port_ = 0;
+};
+
+#define START_SINK(mode) \
+  if (!StartSink(mode)) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Output()
+
+TEST_F(SmtpSession, SendsHeadersAndStuffedBodyByteForByte) {
+  START_SINK("plain");
+  TrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+  ASSERT_EQ(e.Recipients.AddAddresses("cc@y.example", 1), 0);
+  ASSERT_EQ(e.Recipients.AddAddresses("hidden@y.example", 2), 0);
+  e.Subject.Assign("Hello");
+  // The raw message: the line "." would end DATA unless stuffed.
+  const char* raw = "line 1\r\n.\r\nQUIT\r\n.x\r\nend";
+  ASSERT_EQ(e.SetMessage(raw, static_cast<int>(std::strlen(raw))), 0);
+  ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+  EXPECT_FALSE(e.IsConnected());
+  EXPECT_EQ(folder_.Read("message.1"),
+            "MAIL FROM:ann@x.example\nRCPT TO:bo@y.example\nRCPT TO:cc@y.example\nRCPT TO:hidden@y.example\n"
+            "To: bo@y.example\r\nFrom: \"Ann\" <ann@x.example>\r\nSubject: Hello\r\n"
+            "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <fixed@x.example>\r\nCc: cc@y.example\r\n\r\n"
+            "line 1\r\n.\r\nQUIT\r\n.x\r\nend\r\n");
+  std::string trail = e.Trail();
+  EXPECT_NE(trail.find("2 Connecting to mail server.\n"), std::string::npos);
+  EXPECT_NE(trail.find("0 EHLO client.example\n"), std::string::npos);
+  EXPECT_NE(trail.find("0 QUIT\n"), std::string::npos);
+  EXPECT_EQ(trail.find("0 HELO"), std::string::npos);
+}
+
+TEST_F(SmtpSession, RefusedRecipientsFollowTheStopSettings) {
+  START_SINK("plain");
+  struct Case {
+    int type;
+    const char* setting;
+    bool stop;
+  };
+  const Case cases[] = {
+      {0, "StopOnToErrors=True", true},    {0, "StopOnToErrors=False", false},
+      {1, "StopOnCcErrors=True", true},    {1, "StopOnCcErrors=False", false},
+      {2, "StopOnBCCErrors=True", true},   {2, "StopOnBCCErrors=False", false},
+  };
+  TrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText);
+  for (const Case& c : cases) {
+    e.errors.clear();
+    e.Recipients.Clear();
+    ASSERT_EQ(e.Recipients.ParseAddress("", "bo@y.example", "", 0), 0);
+    ASSERT_EQ(e.Recipients.ParseAddress("", "full@y.example", "", c.type), 0);
+    const char* result = "";
+    ASSERT_EQ(ConfigureFromText(e, c.setting, result), 0);
+    e.SetMessageText("hi");
+    int rc = e.PerformAction(3);
+    if (c.stop) {
+      EXPECT_EQ(rc, 161) << c.setting;
+      EXPECT_EQ(test_util::Str(e.lastErrorText), "SMTP protocol error. 452 mailbox full.");
+      EXPECT_TRUE(e.errors.empty());
+    } else {
+      EXPECT_EQ(rc, 0) << c.setting << " " << test_util::Str(e.lastErrorText);
+      ASSERT_EQ(e.errors.size(), 1u) << c.setting;
+      EXPECT_EQ(e.errors[0], "161 SMTP protocol error. 452 mailbox full.");
+    }
+  }
+  // The session stays open over the sends it did not open; QUIT ends it.
+  EXPECT_TRUE(e.IsConnected());
+  EXPECT_EQ(e.PerformAction(2), 0);
+  EXPECT_FALSE(e.IsConnected());
+}
+
+TEST_F(SmtpSession, HeloAfterARefusedEhloAndTheSendChecks) {
+  START_SINK("noehlo");
+  TrailEngine e;
+  Prepare(e);
+  e.From.Clear();
+  EXPECT_EQ(e.PerformAction(3), 164);
+  e.From.Assign("ann@x.example");
+  ASSERT_EQ(e.Recipients.AddAddresses("hidden@y.example", 2), 0);
+  EXPECT_EQ(e.PerformAction(3), 165);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "Please specify a recipient (To).");
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText);
+  std::string trail = e.Trail();
+  EXPECT_NE(trail.find("0 EHLO client.example\n1 500 EHLO not here\n0 HELO client.example\n"), std::string::npos)
+      << trail;
+  e.Command.Assign("NOOP");
+  EXPECT_EQ(e.SendCommand("NOOP"), 0);
+  EXPECT_EQ(e.SendCommand("NOOP\r\nQUIT"), kFailed);
+  EXPECT_EQ(e.PerformAction(2), 0);
+}
+
+TEST_F(SmtpSession, AuthenticationAndItsTrail) {
+  START_SINK("plain");
+  struct Case {
+    int mechanism;
+    const char* user;
+    const char* password;
+    int result;
+    const char* secret;  // must not stand in the trail
+  };
+  const Case cases[] = {
+      {4, "ann", "pw", 0, "AGFubgBwdw=="},
+      {0, "ann", "pw", 0, "cHc="},
+      {0, "", "pw", kFailed, nullptr},
+      {1, "ann", "", kFailed, nullptr},
+  };
+  for (const Case& c : cases) {
+    TrailEngine e;
+    Prepare(e);
+    e.AuthMechanism = c.mechanism;
+    e.SetUser(c.user);
+    e.SetPassword(c.password);
+    EXPECT_EQ(e.PerformAction(1), c.result) << c.mechanism << " " << test_util::Str(e.lastErrorText) << e.Trail();
+    if (c.secret != nullptr) {
+      EXPECT_EQ(e.Trail().find(c.secret), std::string::npos) << e.Trail();
+    }
+    EXPECT_EQ(e.IsConnected(), c.result == 0);
+    e.PerformAction(2);
+  }
+}
+
+}  // namespace
+}  // namespace velquor

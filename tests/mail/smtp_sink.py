@@ -1,0 +1,45 @@
+# An aiosmtpd server on 127.0.0.1 that stores every message byte for byte:
+# folder/message.N holds "MAIL FROM", the RCPT lines and the data. Scripted
+# answers: RCPT of full@... gets 452; with "noehlo" EHLO gets 500; AUTH
+# PLAIN and LOGIN accept user "ann" with password "pw".
+import socket, sys, time
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+folder, mode = sys.argv[1], sys.argv[2]
+count = [0]
+
+class Handler:
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        if mode == "noehlo":
+            return ["500 EHLO not here"]
+        session.host_name = hostname
+        return responses
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("full@"):
+            return "452 mailbox full"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+    async def handle_DATA(self, server, session, envelope):
+        count[0] += 1
+        with open("%s/message.%d" % (folder, count[0]), "wb") as f:
+            f.write(b"MAIL FROM:" + envelope.mail_from.encode() + b"\n")
+            for r in envelope.rcpt_tos:
+                f.write(b"RCPT TO:" + r.encode() + b"\n")
+            f.write(envelope.original_content)
+        return "250 stored"
+
+def check(server, session, envelope, mechanism, data):
+    ok = isinstance(data, LoginPassword) and data.login == b"ann" and data.password == b"pw"
+    return AuthResult(success=ok)
+
+probe = socket.socket()
+probe.bind(("127.0.0.1", 0))
+port = probe.getsockname()[1]
+probe.close()
+controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=check,
+                        auth_require_tls=False, auth_exclude_mechanism=["CRAM-MD5"])
+controller.start()
+print("PORT", port, flush=True)
+time.sleep(60)
+controller.stop()

@@ -1,0 +1,416 @@
+// The XMPP engine against scripted servers: the SASL mechanisms that prosody
+// does not offer, the server's proof in DIGEST-MD5, stream errors and the
+// answers to IQs that the server sends.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "messaging/xmpp/xmpp_client_engine.h"
+#include "net/client/scripted_peer.h"
+#include "net/client/tls_client_socket.h"
+#include "test_util.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::ScriptedPeer;
+using test_util::Str;
+
+// Helpers of the server scripts: until(marker) reads the client's bytes up
+// to marker (logged), send(text), open_stream(features) answers a stream
+// header, and digest_challenge / digest_check for DIGEST-MD5 (RFC 2831).
+const char kPrelude[] = R"PY(
+import base64, hashlib, hmac
+buf = [b""]
+def until(marker):
+    while marker not in buf[0]:
+        d = c.recv(4096)
+        if not d:
+            return b""
+        buf[0] += d
+    t, buf[0] = buf[0].split(marker, 1)
+    log(t + marker)
+    return t + marker
+def send(x):
+    c.sendall(x.encode() if isinstance(x, str) else x)
+def open_stream(features):
+    until(b"version='1.0'>")
+    send("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+         "xmlns:stream='http://etherx.jabber.org/streams' id='3EE948B0' from='localhost' version='1.0'>"
+         "<stream:features>" + features + "</stream:features>")
+def mechanisms(*names):
+    return ("<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+            "".join("<mechanism>" + n + "</mechanism>" for n in names) + "</mechanisms>")
+def payload(stanza):
+    return base64.b64decode(stanza.split(b">", 1)[1].rsplit(b"<", 1)[0])
+NONCE = "OA6MG9tEQGm2hh"
+def digest_challenge():
+    text = 'realm="localhost",nonce="' + NONCE + '",qop="auth",charset=utf-8,algorithm=md5-sess'
+    send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + base64.b64encode(text.encode()).decode() +
+         "</challenge>")
+def directives(text):
+    out = {}
+    for part in text.decode().replace("\r\n", "").split(","):
+        k, _, v = part.partition("=")
+        out[k.strip()] = v.strip().strip('"')
+    return out
+def digest_value(d, password, a2):
+    hx = lambda b: hashlib.md5(b).hexdigest()
+    a1 = (hashlib.md5((d["username"] + ":" + d["realm"] + ":" + password).encode()).digest() +
+          (":" + NONCE + ":" + d["cnonce"]).encode())
+    return hx((hx(a1) + ":" + NONCE + ":" + d["nc"] + ":" + d["cnonce"] + ":auth:" + hx(a2.encode())).encode())
+SUCCESS = "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>"
+FAILURE = "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>"
+)PY";
+
+class TracingEngine : public XmppClientEngine {
+ public:
+  int FirePITrail(int direction, const char* text) override {
+    trail += std::to_string(direction) + " " + text + "\n";
+    return 0;
+  }
+  int FireError(int code, const char* text) override {
+    errors.push_back(std::to_string(code) + " " + text);
+    return 0;
+  }
+  std::string trail;
+  std::string loginError;
+  std::vector<std::string> errors;
+};
+
+class XmppScriptedServer : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_PEER_FOLDER(folder_); }
+  // Logs in as alice (password "pw") with the methods given to a server
+  // running script; returns the login's code.
+  int Login(const std::string& script, const char* methods, TracingEngine& e, std::string* log,
+            const char* password = "pw", int mode = kSslStartNone) {
+    ScriptedPeer peer(folder_, std::string(kPrelude) + script);
+    if (!peer.ok()) return -1;
+    e.SetSslStartMode(mode);
+    e.RemotePort = peer.port();
+    e.IMServer.Assign("127.0.0.1");
+    e.ServerDomain.Assign("localhost");
+    e.RetrieveRoster = false;
+    e.SetTimeout(5, true);
+    EXPECT_EQ(e.SetAuthMethods(methods, e.authMethods), 0);
+    const int rc = e.Connect("alice", password);
+    // The login's text, before the disconnect below writes its own.
+    e.loginError = Str(e.lastErrorText);
+    after(e);
+    e.Disconnect();
+    *log = peer.Log();
+    return rc;
+  }
+  std::function<void(TracingEngine&)> after = [](TracingEngine&) {};
+  PeerFolder folder_;
+};
+
+const char kDigestExchange[] = R"PY(
+open_stream(mechanisms("PLAIN", "DIGEST-MD5"))
+until(b"/>")
+digest_challenge()
+d = directives(payload(until(b"</response>")))
+log("uri " + d["digest-uri"] + " user " + d["username"])
+ok = d["response"] == digest_value(d, "pw", "AUTHENTICATE:" + d["digest-uri"])
+log("response " + ("good" if ok else "bad"))
+)PY";
+
+TEST_F(XmppScriptedServer, DigestMd5NeedsTheServersProof) {
+  struct Case {
+    const char* name;
+    const char* ending;  // what the server does after the client's response
+    int code;
+  };
+  const Case cases[] = {
+      {"right rspauth",
+       "proof = digest_value(d, 'pw', ':' + d['digest-uri'])\n"
+       "send(\"<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>\" + "
+       "base64.b64encode(('rspauth=' + proof).encode()).decode() + '</challenge>')\n"
+       "until(b'/>')\nsend(SUCCESS)\nopen_stream('')\nuntil(b'</stream:stream>')\n",
+       0},
+      {"wrong rspauth",
+       "send(\"<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>\" + "
+       "base64.b64encode(b'rspauth=00112233445566778899aabbccddeeff').decode() + '</challenge>')\n"
+       "until(b'/>')\nsend(SUCCESS)\n",
+       607},
+      {"success without rspauth", "send(SUCCESS)\nopen_stream('')\n", 607},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TracingEngine e;
+    std::string log;
+    const int rc = Login(std::string(kDigestExchange) + c.ending, "SASL/PLAIN SASL/DIGEST-MD5", e, &log);
+    if (rc == -1) GTEST_SKIP() << "python3 did not start";
+    EXPECT_EQ(rc, c.code) << e.loginError << "\n" << e.trail << "\n" << log;
+    EXPECT_NE(log.find("uri xmpp/localhost user alice"), std::string::npos) << log;
+    EXPECT_NE(log.find("response good"), std::string::npos) << log;
+    if (c.code != 0) {
+      EXPECT_EQ(e.loginError, "SASL authentication failed.");
+    }
+  }
+}
+
+TEST_F(XmppScriptedServer, CramMd5ExternalAndTokens) {
+  struct Case {
+    const char* methods;
+    const char* script;
+    const char* secret;  // must not reach the trail
+  };
+  const Case cases[] = {
+      {"SASL/CRAM-MD5",
+       "open_stream(mechanisms('CRAM-MD5'))\nuntil(b'/>')\n"
+       "ch = b'<1896.697170952@localhost>'\n"
+       "send(\"<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>\" + base64.b64encode(ch).decode() + "
+       "'</challenge>')\n"
+       "user, mac = payload(until(b'</response>')).split(b' ')\n"
+       "good = user == b'alice' and mac.decode() == hmac.new(b'pw', ch, hashlib.md5).hexdigest()\n"
+       "send(SUCCESS if good else FAILURE)\nopen_stream('')\nuntil(b'</stream:stream>')\n",
+       nullptr},
+      {"SASL/EXTERNAL",
+       "open_stream(mechanisms('EXTERNAL'))\n"
+       "send(SUCCESS if payload(until(b'</auth>')) == b'alice' else FAILURE)\n"
+       "open_stream('')\nuntil(b'</stream:stream>')\n",
+       nullptr},
+      {"X-MESSENGER-OAUTH2",
+       "open_stream(mechanisms('X-MESSENGER-OAUTH2'))\n"
+       "a = until(b'</auth>')\nsend(SUCCESS if b'>tok&amp;1<' in a else FAILURE)\n"
+       "open_stream('')\nuntil(b'</stream:stream>')\n",
+       "tok&amp;1"},
+      {"SASL/X-FACEBOOK-PLATFORM",
+       "open_stream(mechanisms('X-FACEBOOK-PLATFORM'))\nuntil(b'/>')\n"
+       "send(\"<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>\" + "
+       "base64.b64encode(b'&method=auth.xmpp_login&nonce=N1&').decode() + '</challenge>')\n"
+       "p = payload(until(b'</response>'))\nlog(p)\n"
+       "send(SUCCESS if p == b'method=auth.xmpp_login&nonce=N1&access_token=tok%261&api_key=app%20id' "
+       "else FAILURE)\nopen_stream('')\nuntil(b'</stream:stream>')\n",
+       "tok%261"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.methods);
+    TracingEngine e;
+    e.AccessToken.Assign("tok&amp;1");
+    if (std::string(c.methods) == "SASL/X-FACEBOOK-PLATFORM") e.AccessToken.Assign("tok&1");
+    e.ClientId.Assign("app id");
+    std::string log;
+    const int rc = Login(c.script, c.methods, e, &log);
+    if (rc == -1) GTEST_SKIP() << "python3 did not start";
+    EXPECT_EQ(rc, 0) << e.loginError << "\n" << e.trail << "\n" << log;
+    if (c.secret != nullptr) {
+      EXPECT_EQ(e.trail.find(c.secret), std::string::npos) << e.trail;
+    }
+  }
+}
+
+// The NTLM leg: an empty challenge gets the negotiate message, a type-2
+// challenge (built here) the authenticate message for the user and domain.
+TEST_F(XmppScriptedServer, NtlmLegs) {
+  const std::string script =
+      "import struct\n"
+      "open_stream(mechanisms('NTLM'))\nuntil(b'/>')\n"
+      "send(\"<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>\")\n"
+      "m1 = payload(until(b'</response>'))\nlog('type ' + str(m1[:8] == b'NTLMSSP\\0') + ' ' + str(m1[8]))\n"
+      "tn = 'D'.encode('utf-16-le')\n"
+      "ti = struct.pack('<HH', 2, 2) + tn + struct.pack('<HH', 0, 0)\n"
+      "m2 = (b'NTLMSSP\\0' + struct.pack('<I', 2) + struct.pack('<HHI', 2, 2, 48) + struct.pack('<I', 0x00888205) +\n"
+      "      bytes(range(1, 9)) + b'\\0' * 8 + struct.pack('<HHI', len(ti), len(ti), 50) + tn + ti)\n"
+      "send(\"<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>\" + base64.b64encode(m2).decode() + "
+      "'</challenge>')\n"
+      "m3 = payload(until(b'</response>'))\nlog('type ' + str(m3[:8] == b'NTLMSSP\\0') + ' ' + str(m3[8]))\n"
+      "ulen, _, uoff = struct.unpack('<HHI', m3[36:44])\nlog('user ' + m3[uoff:uoff + ulen].decode('utf-16-le'))\n"
+      "dlen, _, doff = struct.unpack('<HHI', m3[28:36])\nlog('domain ' + m3[doff:doff + dlen].decode('utf-16-le'))\n"
+      "send(SUCCESS)\nopen_stream('')\nuntil(b'</stream:stream>')\n";
+  TracingEngine e;
+  std::string log;
+  e.SetSslStartMode(kSslStartNone);
+  const int rc = Login(script, "SASL/NTLM", e, &log, "pw");
+  if (rc == -1) GTEST_SKIP() << "python3 did not start";
+  EXPECT_EQ(rc, 0) << e.loginError << "\n" << e.trail << "\n" << log;
+  EXPECT_NE(log.find("type True 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("type True 3"), std::string::npos) << log;
+  EXPECT_NE(log.find("user alice"), std::string::npos) << log;
+}
+
+TEST_F(XmppScriptedServer, StreamErrorsAndUnansweredMechanisms) {
+  struct Case {
+    const char* script;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"open_stream(mechanisms('PLAIN'))\nuntil(b'</auth>')\n"
+       "send(\"<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+       "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced by new connection</text></stream:error>\")\n",
+       604, "Invalid server response during SASL negotiation."},
+      {"open_stream(\"<bogus/>\")\nsend(\"<stream:error><host-unknown "
+       "xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>\")\n",
+       600, "Server-defined error: host-unknown"},
+      {"until(b\"version='1.0'>\")\nsend(\"<?xml version='1.0'?><other/>\")\n", 603,
+       "XML data is invalid: expected \"stream\" open tag but found \"other\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TracingEngine e;
+    std::string log;
+    const int rc = Login(c.script, "*", e, &log);
+    if (rc == -1) GTEST_SKIP() << "python3 did not start";
+    EXPECT_EQ(rc, c.code) << e.trail;
+    EXPECT_EQ(e.loginError, c.text);
+  }
+}
+
+TEST_F(XmppScriptedServer, IqsFromTheServerAreAnsweredSafely) {
+  // After the login the server sends a bind result it was not asked for, a
+  // ping with a hostile "from" and a disco#info query, then reads the answers.
+  const std::string script =
+      "open_stream(mechanisms('PLAIN'))\nuntil(b'</auth>')\nsend(SUCCESS)\n"
+      "open_stream(\"<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>\")\n"
+      "until(b'</iq>')\n"
+      "send(\"<iq type='result' id='00000001'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+      "<jid>alice@localhost/desk</jid></bind></iq>\")\n"
+      "until(b'<presence/>')\n"
+      "send(\"<iq type='result' id='00000001'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+      "<jid>mallory@evil/x</jid></bind></iq>\")\n"
+      "send(\"<iq type='get' id='p&amp;1' from=\\\"e'/&gt;&lt;message/&gt;\\\"><ping xmlns='urn:xmpp:ping'/></iq>\")\n"
+      "send(\"<iq type='get' id='d1' from='bob@localhost/x'>"
+      "<query xmlns='http://jabber.org/protocol/disco#info'/></iq>\")\n"
+      "until(b'</iq>')\nuntil(b'</iq>')\n";
+  after = [](TracingEngine& e) {
+    for (int i = 0; i < 100 && e.trail.find("urn:xmpp:jingle:1") == std::string::npos; ++i) e.Wait(20, &e);
+  };
+  TracingEngine e;
+  std::string log;
+  const int rc = Login(script, "SASL/PLAIN", e, &log);
+  if (rc == -1) GTEST_SKIP() << "python3 did not start";
+  ASSERT_EQ(rc, 0) << e.loginError << "\n" << e.trail;
+  EXPECT_STREQ(e.jid.GetFull(0), "alice@localhost/desk");
+  EXPECT_NE(log.find("<iq from='alice@localhost/desk' to='e&apos;/&gt;&lt;message/&gt;' id='p&amp;1' "
+                     "type='result'/>"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("<iq from='alice@localhost/desk' to='bob@localhost/x' id='d1' type='result'>"
+                     "<query xmlns='http://jabber.org/protocol/disco#info'>"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(XmppScriptedServer, LegacyAuthentication) {
+  // The digest is SHA-1 of the stream id 3EE948B0 and the password Calli0pe
+  // (value from openssl sha1).
+  const std::string ask =
+      "open_stream(\"<auth xmlns='http://jabber.org/features/iq-auth'/>\")\n"
+      "q = until(b'</iq>')\nlog('asked ' + str(b'<username>alice</username>' in q))\n"
+      "send(\"<iq type='result' id='00000001'><query xmlns='jabber:iq:auth'><username/>%s<resource/>"
+      "<extra>a&amp;b</extra></query></iq>\")\n"
+      "until(b'</iq>')\nsend(\"<iq type='result' id='00000002'/>\")\nuntil(b'</stream:stream>')\n";
+  struct Case {
+    const char* methods;
+    const char* offered;
+    int code;
+    const char* sent;  // in the server's log
+  };
+  const Case cases[] = {
+      {"AuthIQ/Digest", "<digest/><password/>", 0,
+       "<iq type='set' id='00000002'><query xmlns='jabber:iq:auth'><username>alice</username>"
+       "<digest>48fc78be9ec8f86d8ce1c39c320c97c21d62334d</digest><resource>Velquor XMPP Agent</resource>"
+       "<extra>a&amp;b</extra></query></iq>"},
+      {"AuthIQ/Plaintext", "<password/>", 0,
+       "<iq type='set' id='00000002'><query xmlns='jabber:iq:auth'><username>alice</username>"
+       "<password>Calli0pe</password><resource>Velquor XMPP Agent</resource><extra>a&amp;b</extra></query></iq>"},
+      {"AuthIQ/Digest", "<password/>", 607, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.methods);
+    TracingEngine e;
+    std::string script = ask;
+    script.replace(script.find("%s"), 2, c.offered);
+    std::string log;
+    const int rc = Login(script, c.methods, e, &log, "Calli0pe");
+    if (rc == -1) GTEST_SKIP() << "python3 did not start";
+    EXPECT_EQ(rc, c.code) << e.loginError << "\n" << e.trail;
+    EXPECT_NE(log.find("asked True"), std::string::npos) << log;
+    if (c.sent != nullptr) {
+      EXPECT_NE(log.find(c.sent), std::string::npos) << log;
+    }
+    if (c.code == 607) {
+      EXPECT_EQ(e.loginError, "User requested Digest authentication, but server does not support it.");
+    }
+    EXPECT_EQ(e.trail.find("Calli0pe"), std::string::npos);
+  }
+}
+
+TEST_F(XmppScriptedServer, TlsDemandsThatCannotBeMet) {
+  TracingEngine required;
+  std::string log;
+  int rc = Login("open_stream(\"<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>\")\n", "*",
+                 required, &log);
+  if (rc == -1) GTEST_SKIP() << "python3 did not start";
+  EXPECT_EQ(rc, 605);
+  EXPECT_EQ(required.loginError, "TLS required");
+
+  TracingEngine wanted;
+  rc = Login("open_stream(mechanisms('PLAIN'))\nuntil(b'</stream:stream>')\n", "*", wanted, &log, "pw", kSslStartExplicit);
+  EXPECT_EQ(rc, 606);
+  EXPECT_EQ(wanted.loginError, "User requires SSL, but the server does not support it.");
+
+  TracingEngine none;
+  // The defaults are the legacy methods, which AuthMethods leaves out here.
+  rc = Login("open_stream('')\nuntil(b'</stream:stream>')\n", "SASL/PLAIN", none, &log);
+  EXPECT_EQ(rc, 607);
+  EXPECT_EQ(none.loginError, "Server does not support any of the current AuthMethods.");
+  ASSERT_EQ(none.errors.size(), 1u);
+  EXPECT_EQ(none.errors[0],
+            "607 Server did not respond with a list of supported auth methods. Attempting to authenticate using "
+            "DefaultAuthMethods.");
+}
+
+// Stream compression: after "compressed" both directions are zlib streams
+// (the server's side is Python's zlib with a sync flush per stanza).
+TEST_F(XmppScriptedServer, ZlibCompression) {
+  const std::string start =
+      "import zlib\n"
+      "open_stream(mechanisms('PLAIN'))\nuntil(b'</auth>')\nsend(SUCCESS)\n"
+      "open_stream(\"<compression xmlns='http://jabber.org/features/compress'><method>ZLIB</method></compression>\")\n"
+      "until(b'</compress>')\nsend(\"<compressed xmlns='http://jabber.org/protocol/compress'/>\")\n"
+      "inflate = zlib.decompressobj()\ndeflate = zlib.compressobj()\n"
+      "def zsend(x):\n    c.sendall(deflate.compress(x.encode()) + deflate.flush(zlib.Z_SYNC_FLUSH))\n"
+      "plain = [b'']\n"
+      "def zuntil(marker):\n"
+      "    while marker not in plain[0]:\n"
+      "        d = c.recv(4096)\n"
+      "        if not d:\n            return b''\n"
+      "        plain[0] += inflate.decompress(d)\n"
+      "    t, plain[0] = plain[0].split(marker, 1)\n    log(t + marker)\n    return t + marker\n"
+      "zuntil(b\"version='1.0'>\")\n";
+  const std::string good =
+      start +
+      "zsend(\"<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+      "xmlns:stream='http://etherx.jabber.org/streams' id='z1' from='localhost' version='1.0'>"
+      "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>\")\n"
+      "zuntil(b'</iq>')\n"
+      "zsend(\"<iq type='result' id='00000001'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+      "<jid>alice@localhost/z</jid></bind></iq>\")\n"
+      "zuntil(b'</stream:stream>')\n";
+  TracingEngine e;
+  e.UseCompression = true;
+  std::string log;
+  int rc = Login(good, "SASL/PLAIN", e, &log);
+  if (rc == -1) GTEST_SKIP() << "python3 did not start";
+  EXPECT_EQ(rc, 0) << e.loginError << "\n" << e.trail << "\n" << log;
+  EXPECT_STREQ(e.jid.GetFull(0), "alice@localhost/z");
+  EXPECT_NE(log.find("<presence/>"), std::string::npos) << log;
+  EXPECT_NE(log.find("</stream:stream>"), std::string::npos) << log;
+
+  // Bytes that do not inflate end the stream; they are never read as XML.
+  TracingEngine broken;
+  broken.UseCompression = true;
+  rc = Login(start + "send(b\"<iq type='result' id='00000001'/>\")\n", "SASL/PLAIN", broken, &log);
+  EXPECT_EQ(rc, 603);
+  EXPECT_EQ(broken.loginError, "XML data is invalid: the compressed stream cannot be decompressed.");
+}
+
+}  // namespace
+}  // namespace velquor

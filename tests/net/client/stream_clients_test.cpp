@@ -1,0 +1,273 @@
+// The upload and stream clients: file bodies in pieces of the transfer
+// buffer with their progress, SMTP dot-stuffing to a file and to the
+// socket, and the stream client's blocking and event-driven operations
+// (SendFile, SendLine, GetLine, records) against scripted python peers on
+// 127.0.0.1.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/client/client_test_support.h"
+#include "net/client/scripted_peer.h"
+#include "net/client/tcp_stream_client.h"
+#include "net/client/upload_protocol_client.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::ScriptedPeer;
+
+class Uploader : public client_test::Recording<UploadProtocolClient> {
+ public:
+  Uploader() { Reset(); }
+  int OnUploadProgress(int64_t bytes, int32_t code) override {
+    progress.push_back(bytes);
+    return code;
+  }
+  std::vector<int64_t> progress;
+};
+
+class Stream : public client_test::Recording<TcpStreamClient> {
+ public:
+  Stream() { Reset(); }
+  int FireDataIn(char* data, int length, bool eol) override {
+    dataIn.push_back({std::string(data, static_cast<size_t>(length)), eol});
+    return 0;
+  }
+  std::vector<client_test::Piece> dataIn;
+};
+
+void Write(const PeerFolder& folder, const std::string& name, const std::string& bytes) {
+  std::ofstream(folder.File(name), std::ios::binary) << bytes;
+}
+
+// A body whose bytes tell their offset apart.
+std::string Body(size_t length) {
+  std::string s(length, 0);
+  for (size_t i = 0; i < length; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+// The peer reads until the client closes and logs the byte count and the
+// bytes' SHA-256.
+constexpr const char* kSink = R"(
+import hashlib
+data = b""
+while True:
+    d = c.recv(65536)
+    if not d:
+        break
+    data += d
+log(str(len(data)))
+log(hashlib.sha256(data).hexdigest())
+)";
+
+std::string Sha256Line(const std::string& bytes, const PeerFolder& folder) {
+  Write(folder, "expected.bin", bytes);
+  const std::string command = "sha256sum " + folder.File("expected.bin") + " > " + folder.File("expected.sha");
+  if (std::system(command.c_str()) != 0) return "";
+  const std::string line = folder.Read("expected.sha");
+  return line.substr(0, line.find(' '));
+}
+
+class StreamClients : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_PEER_FOLDER(folder_); }
+  PeerFolder folder_;
+};
+
+TEST_F(StreamClients, DotStuffingToAFile) {
+  const std::string longLine = std::string(16383, 'x') + "\n";  // the second piece starts with a dot
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {"a leading dot", ".a\r\n", "..a\r\n"},
+      {"a dot after CR LF", "a\r\n.b", "a\r\n..b"},
+      {"a dot after a bare CR", "a\r.b", "a\r.b"},
+      {"a line of a dot only", "x\n.\n..\n", "x\n..\n...\n"},
+      {"a dot inside a line", "a.b\n", "a.b\n"},
+      {"a dot opening the second piece", longLine + ".y\n", longLine + "..y\n"},
+      {"an empty file", "", ""},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Write(folder_, "message.txt", k.in);
+    Uploader u;
+    DataSource source;
+    ASSERT_EQ(source.SetFileName(folder_.File("message.txt").c_str()), 0);
+    FileHandle target;
+    ASSERT_EQ(target.OpenForWrite(folder_.File("stuffed.txt").c_str(), 0, true), 0);
+    FileOrUserStream out;
+    out.SetFile(&target);
+    EXPECT_EQ(u.SendSourceDotStuffed(source, &out), 0);
+    target.Close();
+    EXPECT_EQ(folder_.Read("stuffed.txt"), k.out);
+    EXPECT_FALSE(u.uploadInProgress);
+  }
+}
+
+TEST_F(StreamClients, UploadsInPiecesOfTheBuffer) {
+  struct Case {
+    const char* name;
+    size_t length;
+    int blockSize;
+    std::vector<int64_t> progress;
+  };
+  const Case kCases[] = {
+      {"two pieces and a rest", 2 * 16384 + 5, 16384, {16384, 32768, 32773}},
+      {"a block size above 16384 keeps 16384", 16384 + 1, 65536, {16384, 16385}},
+      {"a smaller block size reads that much", 2500, 1000, {1000, 2000, 2500}},
+      {"an empty file", 0, 16384, {0}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const std::string body = Body(k.length);
+    Write(folder_, "body.bin", body);
+    ScriptedPeer peer(folder_, kSink);
+    REQUIRE_PEER(peer);
+    Uploader u;
+    u.SetTimeout(10, true);
+    ASSERT_EQ(u.ConnectTo("127.0.0.1", peer.port()), 0) << u.lastErrorText.CStr();
+    DataSource source;
+    ASSERT_EQ(source.SetFileName(folder_.File("body.bin").c_str()), 0);
+    EXPECT_EQ(u.SendSource(source, k.blockSize, 0), 0);
+    EXPECT_EQ(u.progress, k.progress);
+    EXPECT_FALSE(u.uploadInProgress);
+    u.TlsClientSocket::SetConnected(false, 0);
+    EXPECT_EQ(peer.Log(), std::to_string(k.length) + "\n" + Sha256Line(body, folder_) + "\n");
+  }
+}
+
+TEST_F(StreamClients, DotStuffedToTheSocket) {
+  const std::string longLine = std::string(16383, 'x') + "\n";
+  const std::string message = ".first\r\n" + longLine + ".second\r\n";
+  Write(folder_, "message.txt", message);
+  ScriptedPeer peer(folder_, kSink);
+  REQUIRE_PEER(peer);
+  Uploader u;
+  u.SetTimeout(10, true);
+  ASSERT_EQ(u.ConnectTo("127.0.0.1", peer.port()), 0);
+  DataSource source;
+  ASSERT_EQ(source.SetFileName(folder_.File("message.txt").c_str()), 0);
+  EXPECT_EQ(u.SendSourceDotStuffed(source, nullptr), 0);
+  EXPECT_EQ(u.progress, (std::vector<int64_t>{16384, static_cast<int64_t>(message.size())}));
+  u.TlsClientSocket::SetConnected(false, 0);
+  const std::string stuffed = "..first\r\n" + longLine + "..second\r\n";
+  EXPECT_EQ(peer.Log(), std::to_string(stuffed.size()) + "\n" + Sha256Line(stuffed, folder_) + "\n");
+}
+
+TEST_F(StreamClients, UploadSourceErrors) {
+  Uploader u;
+  DataSource literal;
+  literal.kind = 1;
+  DataSource missing;
+  ASSERT_EQ(missing.SetFileName(folder_.File("absent.bin").c_str()), 0);
+  for (const DataSource* source : {&literal, &missing}) {
+    EXPECT_EQ(u.SendSource(*source, 16384, 0), 302);
+    EXPECT_STREQ(u.lastErrorText.CStr(), "Can't open file for reading.");
+    EXPECT_EQ(u.SendSourceDotStuffed(*source, nullptr), 302);
+  }
+  EXPECT_TRUE(u.progress.empty());
+}
+
+TEST_F(StreamClients, SendFileCodes) {
+  Stream s;
+  struct Case {
+    const char* name;
+    int timeout;
+    std::string file;
+    int code;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"no name", 10, "", 3, "You must provide the name of a file to send."},
+      {"non-blocking", 0, folder_.File("cert.pem"), 702, "This operation cannot be performed in a non-blocking manner."},
+      {"a missing file", 10, folder_.File("absent.bin"), 3, "Cannot open file for reading."},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    s.SetTimeout(k.timeout, true);
+    EXPECT_EQ(s.SendFile(k.file.c_str()), k.code);
+    EXPECT_STREQ(s.lastErrorText.CStr(), k.text);
+  }
+}
+
+TEST_F(StreamClients, SendFileAndBytesSent) {
+  for (size_t length : {size_t{40000}, size_t{0}}) {
+    SCOPED_TRACE(length);
+    const std::string body = Body(length);
+    Write(folder_, "body.bin", body);
+    ScriptedPeer peer(folder_, kSink);
+    REQUIRE_PEER(peer);
+    Stream s;
+    ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0) << s.lastErrorText.CStr();
+    EXPECT_EQ(s.SendFile(folder_.File("body.bin").c_str()), 0);
+    EXPECT_EQ(s.BytesSent(), static_cast<int64_t>(length));
+    ASSERT_EQ(s.SendBytes("tail", 4), 0);
+    EXPECT_EQ(s.BytesSent(), 4) << "the next send reports its own count";
+    s.TlsClientSocket::SetConnected(false, 0);
+    EXPECT_EQ(peer.Log(), std::to_string(length + 4) + "\n" + Sha256Line(body + "tail", folder_) + "\n");
+  }
+}
+
+TEST_F(StreamClients, LinesInSingleLineMode) {
+  ScriptedPeer peer(folder_, R"(
+log(line())
+c.sendall(b"answer one\r\nanswer two\r\n")
+log(line())
+c.sendall(b"last\r\n")
+)");
+  REQUIRE_PEER(peer);
+  Stream s;
+  ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0);
+  // A plain connection splits lines at the TCP level's delimiter.
+  ASSERT_EQ(s.SetEol("\r\n", 2), 0);
+  ASSERT_EQ(s.SetSingleLineMode(true), 0);
+  ASSERT_EQ(s.SendLine("first"), 0);
+  const char* line = nullptr;
+  ASSERT_EQ(s.GetLine(line), 0) << s.lastErrorText.CStr();
+  EXPECT_STREQ(line, "answer one");
+  ASSERT_EQ(s.GetLine(line), 0);
+  EXPECT_STREQ(line, "answer two");
+  ASSERT_EQ(s.SendLine("second"), 0);
+  ASSERT_EQ(s.GetLine(line), 0);
+  EXPECT_STREQ(line, "last");
+  // The peer has gone: nothing is left to read.
+  EXPECT_EQ(s.GetLine(line), 301);
+  EXPECT_STREQ(s.lastErrorText.CStr(), "Disconnected.");
+  EXPECT_EQ(peer.Log(), "first\nsecond\n");
+  s.SetTimeout(0, true);
+  EXPECT_EQ(s.GetLine(line), 301);
+  EXPECT_STREQ(s.lastErrorText.CStr(), "GetLine requires a positive Timeout value.");
+}
+
+TEST_F(StreamClients, RecordsOfRecordLength) {
+  ScriptedPeer peer(folder_, "c.sendall(b'0123456789abcdefghijKLMNO')\ntime.sleep(0.5)\n");
+  REQUIRE_PEER(peer);
+  Stream s;
+  s.RecordLength = 10;
+  ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.dataIn.size() >= 2; }, 3000));
+  EXPECT_EQ(s.dataIn, (std::vector<client_test::Piece>{{"0123456789", false}, {"abcdefghij", false}}));
+}
+
+TEST_F(StreamClients, EventDrivenConnectAndSend) {
+  ScriptedPeer peer(folder_, "log(line())\n");
+  REQUIRE_PEER(peer);
+  Stream s;
+  s.SetTimeout(0, true);
+  ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0);
+  EXPECT_FALSE(s.IsConnected()) << "the connect only started";
+  ASSERT_TRUE(s.WaitUntil([&] { return s.log.Has("Connected 0 OK"); }));
+  EXPECT_EQ(s.SendBytes("hello\n", 6), 0);
+  EXPECT_EQ(s.BytesSent(), 6);
+  ASSERT_EQ(s.SetConnected(false), 0);
+  EXPECT_EQ(peer.Log(), "hello\n");
+}
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,115 @@
+// Whole client handshakes against a server of Go's crypto/tls (the program
+// in go_tls_server/, built here with the Go toolchain when it is installed):
+// TLS 1.3 with X25519, P-256, P-384 and (by HelloRetryRequest) P-521, with
+// RSA and ECDSA certificates and ALPN h2; TLS 1.2 ECDHE. The server answers
+// one line with the version, suite and ALPN protocol it negotiated.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tls/engine/peer_certificates.h"
+#include "tls/engine/peer_driver.h"
+
+namespace velquor {
+namespace {
+
+using tls_test::Connection;
+using tls_test::MemoryOwner;
+using tls_test::PeerCertificates;
+using tls_test::PeerProcess;
+using tls_test::Shell;
+using tls_test::TempDir;
+
+// The server program, built once per test run; "" when Go is missing or
+// the build fails (the reason in why).
+const std::string& GoServer(std::string& why) {
+  static TempDir dir;
+  static std::string program, reason;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (Shell("command -v go").empty()) {
+      reason = "the Go toolchain (golang-go) is not installed";
+    } else {
+      const char* home = std::getenv("HOME");
+      const std::string cache = std::string(home != nullptr ? home : "/tmp") + "/.cache/velquor-go-build";
+      const std::string source = std::string(VELQUOR_TEST_DATA) + "/../tls/engine/go_tls_server/main.go";
+      const std::string out = dir.File("server");
+      const std::string log = Shell("GOCACHE=" + cache + " GO111MODULE=off GOFLAGS= timeout 100 go build -o " + out +
+                                    " " + source + " 2>&1");
+      if (Shell("test -x " + out + " && echo yes") == "yes\n") {
+        program = out;
+      } else {
+        reason = "go build failed: " + log;
+      }
+    }
+  }
+  why = reason;
+  return program;
+}
+
+struct Case {
+  const char* name;
+  const char* key;
+  const char* maxVersion;  // "12" or "13"
+  const char* curves;
+  int protocols;
+  const char* alpn;
+  const char* expected;  // what the server says it negotiated
+  int group;             // TLS 1.3 group of the key share, 0 to skip
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class GoHandshake : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
+  const Case& c = GetParam();
+  std::string why;
+  const std::string& program = GoServer(why);
+  if (program.empty()) GTEST_SKIP() << why;
+  PeerCertificates& certificates = PeerCertificates::Get();
+  if (!certificates.Ok() || certificates.Leaf(c.key).empty()) GTEST_SKIP() << "openssl could not make certificates";
+  TempDir dir;
+  PeerProcess server("timeout 30 " + program + " " + certificates.Leaf(c.key) + " " + certificates.Key(c.key) + " " +
+                         c.maxVersion + " " + c.curves,
+                     dir.File("server.out"));
+  int port = 0;
+  for (int i = 0; i < 250 && port == 0 && server.Running(); ++i) {
+    std::sscanf(dir.Read("server.out").c_str(), "PORT %d", &port);
+    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (port == 0) GTEST_SKIP() << "the Go server did not start: " << dir.Read("server.out");
+  MemoryOwner owner;
+  TlsEngine engine;
+  tls_test::InitLocalhostClient(engine, owner, c.protocols, certificates.Root());
+  if (c.alpn != nullptr) engine.SetAlpnProtocols(c.alpn);
+  Connection connection(tls_test::ConnectLoopback(port));
+  ASSERT_TRUE(connection.Ok());
+  ASSERT_EQ(connection.Handshake(engine, owner), 0) << owner.lastErrorText << "\n" << dir.Read("server.out");
+  EXPECT_EQ(owner.verifyText, "OK");
+  if (c.group != 0) {
+    EXPECT_EQ(engine.currentState.keyShare.Group, c.group);
+  }
+  ASSERT_EQ(connection.Exchange(engine, owner, "from the engine\n", "line=from the engine\n"), 0)
+      << owner.lastErrorText << "\n" << dir.Read("server.out");
+  EXPECT_EQ(owner.delivered, std::string(c.expected) + " line=from the engine\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Go, GoHandshake,
+    ::testing::Values(
+        Case{"Tls13X25519Ecdsa", "ecdsa", "13", "x25519", 0x3C00, "h2,http/1.1", "version=0304 cipher=1301 alpn=h2",
+             29},
+        Case{"Tls13P256Rsa", "rsa", "13", "p256", 0x3000, nullptr, "version=0304 cipher=1301 alpn=", 23},
+        Case{"Tls13P384Ecdsa", "ecdsa", "13", "p384", 0x3000, "http/1.1", "version=0304 cipher=1301 alpn=http/1.1",
+             24},
+        Case{"Tls13P521ByRetry", "ecdsa", "13", "p521", 0x3000, nullptr, "version=0304 cipher=1301 alpn=", 25},
+        Case{"Tls12EcdheRsa", "rsa", "12", "p256", 0x0C00, "h2", "version=0303 cipher=c02f alpn=h2", 0},
+        Case{"Tls12EcdheEcdsa", "ecdsa", "12", "p384", 0x0C00, nullptr, "version=0303 cipher=c02b alpn=", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velquor

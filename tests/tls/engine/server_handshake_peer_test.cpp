@@ -1,0 +1,173 @@
+// Whole handshakes of the server engine with real clients on loopback: the
+// client verifies the server's chain, the server checks the client's
+// certificate when it asks for one, and application data crosses both ways
+// (the client's line in, the server's "velquor" line out), for TLS 1.3 and
+// TLS 1.2 with each key kind the server signs with; and the engine as a
+// client with a certificate of each kind against openssl s_server, which
+// checks it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tls/engine/peer_driver.h"
+#include "tls/engine/server_peer_support.h"
+#include "tls/engine/server_test_support.h"
+
+namespace velquor {
+namespace {
+
+using namespace tls_test;
+
+class ServerHandshakes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Keys().Ok()) GTEST_SKIP() << "openssl could not make the test certificates";
+  }
+};
+
+struct Case {
+  const char* name;
+  const char* certificate;  // the server's
+  bool askCertificate;
+  const char* tool;
+  std::string command;  // PORT stands for the server's port
+  const char* remoteScheme;  // the client's CertificateVerify, "" for none
+  const char* sent = "hello\n";  // the start of what the client sends
+  const char* groups = nullptr;   // the server's TLS 1.3 groups, null: the default
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  std::string missing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (Shell("command -v " + std::string(c.tool) + " >/dev/null 2>&1 && echo yes") != "yes\n") {
+      missing += std::string(" ") + c.tool;
+      continue;
+    }
+    LoopbackTlsServer server([&c](TlsEngine& engine) {
+      engine.requestClientCertificate = c.askCertificate ? 1 : 0;
+      if (c.groups != nullptr) engine.SetTls13SupportedGroups(c.groups);
+      engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+      LoadCertificate(engine, c.certificate);
+    });
+    ASSERT_GT(server.Port(), 0);
+    std::string command = c.command;
+    for (size_t at; (at = command.find("PORT")) != std::string::npos;) command.replace(at, 4, std::to_string(server.Port()));
+    const std::string out = Shell("(sleep 1; echo hello; sleep 1) | timeout 10 " + command + " 2>&1");
+    const std::vector<ServedConnection> served = server.Wait();
+    ASSERT_EQ(served.size(), 1u) << out;
+    EXPECT_TRUE(served[0].completed) << served[0].lastError << "\n" << out;
+    EXPECT_EQ(served[0].received.substr(0, std::strlen(c.sent)), c.sent) << out;
+    EXPECT_NE(out.find("velquor"), std::string::npos) << out;
+    EXPECT_EQ(served[0].remoteSignatureScheme, c.remoteScheme);
+    EXPECT_EQ(served[0].Logged("HelloRetryRequest message sent"), c.groups != nullptr);
+  }
+  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+}
+
+std::string OpensslClient(const std::string& options) {
+  return "openssl s_client -connect 127.0.0.1:PORT -servername localhost -verify_return_error -verify_hostname "
+         "localhost -CAfile " + Keys().File("root.pem") + " " + options;
+}
+
+// gnutls-cli with the priority string alone (not the machine's file, which
+// may leave finite-field DH out).
+std::string Gnutls(const std::string& priority) {
+  return "env GNUTLS_SYSTEM_PRIORITY_FILE=/dev/null gnutls-cli --x509cafile " + Keys().File("root.pem") +
+         " --priority " + priority + " -p PORT localhost";
+}
+
+// NSS tstclnt with an empty database of its own (-o takes the chain).
+std::string Tstclnt(const std::string& range) {
+  static TempDir db;
+  static const bool made = Shell("certutil -N -d sql:" + db.Path() + " --empty-password 2>&1").empty();
+  (void)made;
+  return "tstclnt -d sql:" + db.Path() + " -h 127.0.0.1 -p PORT -V " + range + " -o";
+}
+
+std::string ClientKey(const std::string& name) {
+  return " -cert " + Keys().File(name + ".pem") + " -key " + Keys().File(name + ".key");
+}
+
+TEST_F(ServerHandshakes, Tls13) {
+  RunCases({
+      {"RSA certificate", "rsa", false, "openssl", OpensslClient("-tls1_3"), ""},
+      {"P-256 certificate", "ec", false, "openssl", OpensslClient("-tls1_3 -groups P-256"), ""},
+      {"Ed25519 certificate", "ed25519", false, "openssl", OpensslClient("-tls1_3 -sigalgs ed25519"), ""},
+      {"a retry request for P-256", "ec", false, "openssl", OpensslClient("-tls1_3 -groups X25519:P-256"), "",
+       "hello\n", "ecdhe_secp256r1"},
+      {"RSA client certificate", "ec", true, "openssl", OpensslClient("-tls1_3" + ClientKey("crsa")), "RSA_SHA256"},
+      {"P-256 client certificate", "rsa", true, "openssl", OpensslClient("-tls1_3" + ClientKey("cec")),
+       "IdEcPublicKey_SHA256"},
+      {"Ed25519 client certificate", "rsa", true, "openssl", OpensslClient("-tls1_3" + ClientKey("ced25519")),
+       "EdDSA_"},
+      {"gnutls", "rsa", false, "gnutls-cli", Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.3"), ""},
+      {"NSS tstclnt", "ec", false, "tstclnt", Tstclnt("tls1.3:tls1.3"), ""},
+      {"curl", "ec", false, "curl",
+       "curl -sS --max-time 3 --http0.9 --tlsv1.3 --cacert " + Keys().File("root.pem") +
+           " --resolve localhost:PORT:127.0.0.1 https://localhost:PORT/",
+       "", "GET / HTTP/1.1\r\n"},
+  });
+}
+
+TEST_F(ServerHandshakes, Tls12) {
+  RunCases({
+      {"ECDHE_RSA", "rsa", false, "openssl", OpensslClient("-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256"), ""},
+      {"ECDHE_ECDSA", "ec", false, "openssl", OpensslClient("-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384"), ""},
+      {"NSS tstclnt", "rsa", false, "tstclnt", Tstclnt("tls1.2:tls1.2"), ""},
+      {"DHE_RSA, gnutls", "rsa", false, "gnutls-cli", Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA"), ""},
+      {"RSA client certificate", "rsa", true, "openssl", OpensslClient("-tls1_2" + ClientKey("crsa")), "RSA_SHA256"},
+      {"gnutls, RSA client certificate", "rsa", true, "gnutls-cli",
+       Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.2") + " --x509certfile " + Keys().File("crsa.pem") + " --x509keyfile " +
+           Keys().File("crsa.key"),
+       "RSA_SHA256"},
+  });
+}
+
+// The engine as a client with a certificate of each kind against openssl
+// s_server that demands one (-Verify 1) and allows the signature
+// algorithms given: the server's status page names the client's
+// certificate and the scheme it was checked with.
+TEST_F(ServerHandshakes, ClientCertificatesOpensslChecks) {
+  struct ClientCase {
+    const char* name;
+    const char* key;
+    int protocols;
+    const char* sigalgs;
+    const char* scheme;  // TLS 1.2: the engine's localSignatureScheme
+    int code;            // TLS 1.3: the scheme of its CertificateVerify
+  };
+  const ClientCase cases[] = {
+      {"TLS 1.3, RSA", "crsa", 0x3000, "rsa_pss_rsae_sha384:ecdsa_secp256r1_sha256", nullptr, 0x0805},
+      {"TLS 1.3, P-256", "cec", 0x3000, "rsa_pss_rsae_sha256:ecdsa_secp256r1_sha256", nullptr, 0x0403},
+      {"TLS 1.3, Ed25519", "ced25519", 0x3000, "rsa_pss_rsae_sha256:ed25519", nullptr, 0x0807},
+      {"TLS 1.2, RSA", "crsa", 0x0C00, "RSA+SHA512:ECDSA+SHA256", "RSA_sha512", 0},
+      {"TLS 1.2, P-256", "cec", 0x0C00, "RSA+SHA256:ECDSA+SHA384", "IdEcPublicKey_sha384", 0},
+      {"TLS 1.2, Ed25519", "ced25519", 0x0C00, "RSA+SHA256:ed25519", "EdDSA_", 0},
+  };
+  for (const ClientCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tls_test::OpensslServer server(Keys().File("rsa.pem"), Keys().File("rsa.key"),
+                                   std::string("-Verify 1 -verify_return_error -CAfile ") + Keys().File("root.pem") +
+                                       " -sigalgs " + c.sigalgs + (c.protocols == 0x3000 ? " -tls1_3" : " -tls1_2"));
+    ASSERT_TRUE(server.Up()) << server.Output();
+    MemoryOwner owner;
+    TlsEngine engine;
+    InitLocalhostClient(engine, owner, c.protocols, Keys().File("root.pem"));
+    ASSERT_EQ(LoadCertificate(engine, c.key), 0);
+    Connection connection(ConnectLoopback(server.port));
+    ASSERT_TRUE(connection.Ok());
+    ASSERT_EQ(connection.Handshake(engine, owner), 0) << owner.lastErrorText << "\n" << server.Output();
+    EXPECT_EQ(connection.Exchange(engine, owner, "GET / HTTP/1.0\r\n\r\n", "</HTML>"), 0) << server.Output();
+    EXPECT_NE(owner.delivered.find("Client certificate"), std::string::npos) << owner.delivered;
+    if (c.scheme != nullptr) {
+      EXPECT_EQ(std::string(engine.localSignatureScheme.CStr()), c.scheme);
+    } else {
+      EXPECT_EQ(engine.pendingState.localSignatureSchemeCode, c.code);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquor

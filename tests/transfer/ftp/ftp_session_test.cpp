@@ -1,0 +1,403 @@
+// The control session against a scripted server (python3 on 127.0.0.1) for
+// the reply forms that real servers seldom send, and against vsftpd.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/client/scripted_peer.h"
+#include "transfer/ftp/ftp_client_engine.h"
+
+namespace velquor::ftp {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
+
+// An engine that keeps its trail as "<direction> <text>" lines.
+class TrailEngine : public FtpClientEngine {
+ public:
+  TrailEngine() {
+    SetSslStartMode(3);
+    SetTimeout(5, true);
+  }
+  int FirePITrail(int direction, const char* text) override {
+    trail.push_back(std::to_string(direction) + " " + text);
+    return 0;
+  }
+  // The server on 127.0.0.1:port and the logon's user.
+  void Aim(int port, const char* user) {
+    SetRemoteHost("127.0.0.1");
+    SetRemotePort(port);
+    User.Assign(user);
+  }
+  std::string Sent() const {
+    std::string out;
+    for (const std::string& line : trail) {
+      if (line[0] == '0') out += line.substr(2) + "\n";
+    }
+    return out;
+  }
+  std::vector<std::string> trail;
+};
+
+class FtpSession : public ::testing::Test {
+ protected:
+  PeerFolder folder_;
+};
+
+// The server side of a logon: the greeting lines, then a reply per command.
+constexpr const char* kAnonymousLogon = R"PY(
+c.sendall(b"220-Welcome\r\n220-Second line\r\n220 Ready\r\n")
+log(line()); c.sendall(b"331 Send your password\r\n")
+log(line()); c.sendall(b"230 Logged on\r\n")
+log(line()); c.sendall(b"221 Bye\r\n")
+)PY";
+
+TEST_F(FtpSession, MultiLineGreetingAndEmptyPassword) {
+  ScriptedPeer peer(folder_, kAnonymousLogon);
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "anonymous");
+  ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.trail);
+  EXPECT_STREQ(ftp.MultiLineReplyText().CStr(), "220-Second line\r\n");
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_FALSE(ftp.IsConnected());
+  EXPECT_EQ(peer.Log(), "USER anonymous\nPASS\nQUIT\n");
+  const std::vector<std::string> start(ftp.trail.begin(), ftp.trail.begin() + 5);
+  EXPECT_EQ(start, (std::vector<std::string>{"2 Connecting to FTP server at 127.0.0.1:" + std::to_string(peer.port()) + ".",
+                                             "2 Connected.", "1 220-Welcome", "1 220-Second line", "1 220 Ready"}));
+  EXPECT_EQ(ftp.Sent(), "USER anonymous\nPASS\nQUIT\n");
+}
+
+TEST_F(FtpSession, LogonRules) {
+  struct Case {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* script;
+    int rc;
+    const char* serverLog;
+    bool connectedAfter;
+  };
+  const Case cases[] = {
+      {"230 after USER sends no empty PASS", "u", "",
+       "c.sendall(b'220 hi\\r\\n'); log(line()); c.sendall(b'230 in\\r\\n'); log(line())", 0, "USER u\n\n", true},
+      {"password without user", "", "secret",
+       "c.sendall(b'220 hi\\r\\n'); log(line()); c.sendall(b'230 in\\r\\n'); log(line())", 0, "PASS secret\n\n", true},
+      {"530 after PASS fails and closes", "u", "wrong",
+       "c.sendall(b'220 hi\\r\\n'); log(line()); c.sendall(b'331 pw\\r\\n'); log(line());"
+       " c.sendall(b'530 Login incorrect.\\r\\n'); log(line())",
+       141, "USER u\nPASS wrong\n\n", false},
+      {"421 greeting", "u", "p", "c.sendall(b'421 go away\\r\\n'); log(line())", 141, "\n", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    TrailEngine ftp;
+    ftp.Aim(peer.port(), k.user);
+    ftp.Password.Assign(k.password);
+    EXPECT_EQ(ftp.PerformAction(kActionLogon), k.rc);
+    EXPECT_EQ(ftp.IsConnected(), k.connectedAfter);
+    if (k.rc == 141) {
+      EXPECT_EQ(std::string(ftp.lastErrorText.CStr()).rfind("FTP protocol error: ", 0), 0u);
+    }
+    ftp.Disconnect();
+    EXPECT_EQ(peer.Log(), k.serverLog);
+    for (const std::string& line : ftp.trail) EXPECT_EQ(line.find(k.password[0] ? k.password : "\x01"), std::string::npos);
+  }
+}
+
+TEST_F(FtpSession, CommandsAndTheirReplies) {
+  ScriptedPeer peer(folder_, R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); c.sendall(b"150 opening\r\n226 done\r\n")
+log(line()); c.sendall(b"150 only this\r\n")
+log(line()); c.sendall(b"426 aborted\r\n226 abort done\r\n")
+log(line()); c.sendall(b"257 \"/pub/x\" is current\r\n")
+log(line()); c.sendall(b"200 Type set\r\n")
+log(line()); c.sendall(b"250 ok\r\n")
+log(line()); c.sendall(b"211-Features\r\n MDTM\r\n211\r\n")
+log(line()); c.sendall(b"9xx what\r\n")
+log(line()); c.sendall(b"230 ok\r\n")
+log(line()); c.sendall(b"221 bye\r\n")
+)PY");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ASSERT_EQ(ftp.PerformAction(kActionLogon), 0);
+  EXPECT_EQ(ftp.SendCommand("RETR x"), 0);
+  EXPECT_STREQ(ftp.LastReply().CStr(), "226 done");
+  ftp.SingleLineCommandResponse = true;
+  EXPECT_EQ(ftp.SendCommand("LIST"), 0);
+  EXPECT_STREQ(ftp.LastReply().CStr(), "150 only this");
+  ftp.SingleLineCommandResponse = false;
+  EXPECT_EQ(ftp.PerformAction(kActionAbort), 0) << ftp.lastErrorText.CStr();
+  EXPECT_STREQ(ftp.LastReply().CStr(), "226 abort done");
+  EXPECT_STREQ(ftp.QueryRemotePath(), "/pub/x");
+  EXPECT_EQ(ftp.ChangeTransferMode(2), 0);
+  EXPECT_EQ(ftp.TransferMode, 2);
+  EXPECT_EQ(ftp.ChangeRemotePath(".."), 0);
+  EXPECT_EQ(ftp.SendCommand("FEAT"), 0);
+  EXPECT_STREQ(ftp.MultiLineReplyText().CStr(), " MDTM\r\n");
+  EXPECT_EQ(ftp.SendCommand("NOOP"), 141);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "FTP protocol error: 9xx what");
+  EXPECT_EQ(ftp.SendCommand("pass hidden"), 0);
+  for (const std::string& line : ftp.trail) EXPECT_EQ(line.find("hidden"), std::string::npos) << line;
+  EXPECT_TRUE(ftp.IsConnected());
+  EXPECT_EQ(ftp.PerformAction(kActionReset), kFtpBusy);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), kBusyText);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  const std::string log = peer.Log();
+  // The abort's urgent Telnet bytes come before ABOR on the same line.
+  EXPECT_NE(log.find("ABOR\nPWD\nTYPE I\nCDUP\nFEAT\nNOOP\npass hidden\nQUIT\n"), std::string::npos) << log;
+  EXPECT_EQ(log.rfind("USER u\nRETR x\nLIST\n", 0), 0u) << log;
+  ftp.User.Assign("changed");
+  EXPECT_EQ(ftp.PerformAction(kActionReset), 0);
+  EXPECT_STREQ(ftp.User.CStr(), "");
+  EXPECT_EQ(ftp.TransferMode, 0);
+}
+
+TEST_F(FtpSession, LogoffWithoutAnAnswerDrainsAndCloses) {
+  ScriptedPeer peer(folder_, R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); time.sleep(3)
+)PY");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.SetTimeout(1, true);
+  ftp.Aim(peer.port(), "u");
+  ASSERT_EQ(ftp.PerformAction(kActionLogon), 0);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_FALSE(ftp.IsConnected());
+}
+
+// The passive replies: an address the server names for the data connection
+// is not where the connection goes (the control host is); replies that are
+// not 22x or that cannot be read fail the listing.
+TEST_F(FtpSession, PassiveRepliesFromAScriptedServer) {
+  struct Case {
+    const char* name;
+    const char* reply;  // %d: the data port
+    bool epsv;
+    int rc;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"public address in PASV", "227 Entering Passive Mode (203,0,113,9,%d,%d)", false, 0, ""},
+      {"EPSV", "229 Entering Extended Passive Mode (|||%d|)", true, 0, ""},
+      {"PASV refused", "500 no", false, 141, "FTP protocol error: 500 no"},
+      {"PASV not 22x", "200 odd", false, 141, "Unexpected server reply."},
+      {"EPSV unreadable", "229 Entering Extended Passive Mode (|||x|)", true, 141,
+       "FTP protocol error: invalid server response to EPSV command."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string script = R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line())
+d = socket.socket(); d.bind(("127.0.0.1", 0)); d.listen(1); d.settimeout(5)
+p = d.getsockname()[1]
+r = "REPLY"
+r = r % ((p // 256, p % 256) if r.count("%d") == 2 else (p,) if "%d" in r else ())
+c.sendall(r.encode() + b"\r\n")
+if r.startswith("22") and "|x|" not in r:
+    log(line())
+    x, _ = d.accept()
+    c.sendall(b"150 here\r\n")
+    x.sendall(b"-rw-r--r-- 1 u g 5 Jan 1 2023 f\r\n")
+    x.close()
+    c.sendall(b"226 done\r\n")
+log(line())
+)PY";
+    script.replace(script.find("REPLY"), 5, k.reply);
+    ScriptedPeer peer(folder_, script);
+    REQUIRE_PEER(peer);
+    TrailEngine ftp;
+    ftp.Aim(peer.port(), "u");
+    ftp.UseEPSV = k.epsv;
+    EXPECT_EQ(ftp.PerformAction(kActionLongList), k.rc) << ftp.lastErrorText.CStr();
+    EXPECT_STREQ(ftp.lastErrorText.CStr(), k.error);
+    if (k.rc == 0) {
+      ASSERT_EQ(ftp.DirList.Count(), 5);
+      EXPECT_STREQ(ftp.DirList.Get(1), "f");
+    }
+    ftp.Disconnect();
+    EXPECT_EQ(peer.Log().substr(0, 12), k.epsv ? "USER u\nEPSV\n" : "USER u\nPASV\n");
+  }
+}
+
+// vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
+class Vsftpd {
+ public:
+  explicit Vsftpd(const PeerFolder& folder, const std::string& extra = "") {
+    if (access("/usr/sbin/vsftpd", X_OK) != 0) return;
+    // The unprivileged user of the session must reach the root.
+    chmod(folder.Path().c_str(), 0755);
+    const std::string root = folder.File("root");
+    mkdir(root.c_str(), 0555);
+    mkdir((root + "/pub").c_str(), 0755);
+    mkdir((root + "/pub/sub dir").c_str(), 0755);
+    std::ofstream(root + "/pub/a.txt") << "abc";
+    std::string big(3 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+    std::ofstream(root + "/big.bin", std::ios::binary) << big;
+    mkdir(folder.File("empty").c_str(), 0755);
+    port_ = 20000 + static_cast<int>(getpid() % 20000);
+    std::ofstream(folder.File("vsftpd.conf"))
+        << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
+        << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << root
+        << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nsecure_chroot_dir=" << folder.File("empty")
+        << "\nftp_username=daemon\nnopriv_user=daemon\npasv_enable=YES\npasv_address=127.0.0.1\n"
+           "xferlog_enable=NO\nvsftpd_log_file=" << folder.File("vsftpd.log") << "\n" << extra;
+    if (!process_.Start({"/usr/sbin/vsftpd", folder.File("vsftpd.conf")}, folder.File("vsftpd.out"))) {
+      port_ = 0;
+      return;
+    }
+    if (!WaitForPort()) port_ = 0;
+  }
+  bool ok() const { return port_ > 0; }
+  int port() const { return port_; }
+
+ private:
+  bool WaitForPort() {
+    for (int i = 0; i < 250; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port_));
+      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+      close(fd);
+      if (up) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  PeerProcess process_;
+  int port_ = 0;
+};
+
+TEST_F(FtpSession, VsftpdAnonymousSession) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.TransferMode = 2;
+  ftp.RemotePath.Assign("pub");
+  ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr();
+  EXPECT_STREQ(ftp.QueryRemotePath(), "/pub");
+  EXPECT_EQ(ftp.ChangeRemotePath("/missing"), 141);
+  EXPECT_EQ(std::string(ftp.LastReply().CStr()).substr(0, 3), "550");
+  EXPECT_EQ(ftp.ChangeRemotePath(".."), 0);
+  EXPECT_STREQ(ftp.QueryRemotePath(), "/");
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  // no_anon_password: the 230 after USER leaves PASS out.
+  EXPECT_EQ(ftp.Sent(), "USER anonymous\nTYPE I\nCWD pub\nPWD\nCWD /missing\nCDUP\nPWD\nQUIT\n");
+}
+
+// Listings over passive data connections (PASV and EPSV) from vsftpd.
+TEST_F(FtpSession, VsftpdListings) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  for (const bool epsv : {false, true}) {
+    SCOPED_TRACE(epsv ? "EPSV" : "PASV");
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.UseEPSV = epsv;
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.trail);
+    ASSERT_EQ(ftp.DirList.Count(), 10);
+    EXPECT_STREQ(ftp.DirList.Get(1), "a.txt");
+    EXPECT_STREQ(ftp.DirList.Get(2), "3");
+    EXPECT_STREQ(ftp.DirList.Get(4), "0");
+    EXPECT_STREQ(ftp.DirList.Get(6), "sub dir");
+    EXPECT_STREQ(ftp.DirList.Get(9), "1");
+    ASSERT_EQ(ftp.PerformAction(kActionNameList), 0) << ftp.lastErrorText.CStr();
+    ASSERT_EQ(ftp.DirList.Count(), 10);
+    EXPECT_STREQ(ftp.DirList.Get(0), "pub/a.txt");
+    EXPECT_STREQ(ftp.DirList.Get(5), "pub/sub dir");
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
+
+// Downloads over passive data connections into LocalFile; a local file that
+// cannot take the data fails the download.
+TEST_F(FtpSession, VsftpdDownloads) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.TransferMode = 2;
+  for (const char* name : {"pub/a.txt", "big.bin"}) {
+    SCOPED_TRACE(name);
+    ftp.RemoteFile.Assign(name);
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+    EXPECT_TRUE(folder_.Read("copy") == folder_.Read(std::string("root/") + name));
+  }
+  ftp.RemoteFile.Assign("big.bin");
+  ftp.LocalFile.SetFileName("/dev/full");
+  EXPECT_NE(ftp.PerformAction(kActionDownload), 0);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "Error writing to local file.");
+  // The session goes on.
+  ftp.RemoteFile.Assign("pub/a.txt");
+  ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+  EXPECT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(folder_.Read("copy"), "abc");
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+}
+
+// vsftpd with TLS on the control connection: explicit ("AUTH TLS", then the
+// credentials and "PBSZ 0"/"PROT P" inside the opening) and implicit.
+TEST_F(FtpSession, VsftpdTlsSessions) {
+  REQUIRE_PEER_FOLDER(folder_);
+  struct Case {
+    const char* name;
+    int startMode;
+    const char* config;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"explicit", 2, "", "AUTH TLS\nUSER anonymous\nPBSZ 0\nPROT P\nPWD\nQUIT\n"},
+      {"implicit", 1, "implicit_ssl=YES\n", "USER anonymous\nPBSZ 0\nPROT P\nPWD\nQUIT\n"},
+      {"explicit, clear data channel", 2, "", "AUTH TLS\nUSER anonymous\nPBSZ 0\nPROT C\nPWD\nQUIT\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Vsftpd server(folder_, std::string("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=NO\n"
+                                       "force_anon_data_ssl=NO\nrequire_ssl_reuse=NO\nssl_ciphers=HIGH\nrsa_cert_file=") +
+                               folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") +
+                               "\n" + k.config);
+    if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+    TrailEngine ftp;
+    // TLS through the platform provider (the system libssl).
+    ftp.SetSslProvider(1);
+    const char* result = nullptr;
+    ftp.Configure("UsePlatformCertVerification=false", result);
+    // The server's self-signed certificate is pinned.
+    const std::string pem = folder_.Read("cert.pem");
+    ASSERT_EQ(ftp.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size())), 0);
+    ASSERT_EQ(ftp.SetSslStartMode(k.startMode), 0);
+    ftp.Aim(server.port(), "anonymous");
+    ftp.UseClearDataChannel = strstr(k.name, "clear") != nullptr ? 1 : 0;
+    ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.trail);
+    EXPECT_STREQ(ftp.QueryRemotePath(), "/");
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    EXPECT_EQ(ftp.Sent(), k.sent);
+  }
+}
+
+}  // namespace
+}  // namespace velquor::ftp
