@@ -3,8 +3,9 @@
 # when everything is present it only checks and returns. Every package a
 # test uses is named here, also where another package only recommends it
 # (the install leaves recommendations out): libsasl2-modules holds Cyrus
-# SASL's DIGEST-MD5, CRAM-MD5 and PLAIN for sasl-sample-server, procps the
-# sysctl of the network-namespace tests.
+# SASL's DIGEST-MD5, CRAM-MD5 and PLAIN for sasl-sample-server,
+# libsasl2-modules-gssapi-mit slapd's GSS-SPNEGO, procps the sysctl of the
+# network-namespace tests.
 set -euo pipefail
 
 packages=(
@@ -35,7 +36,7 @@ packages=(
   krb5-user krb5-config libkrb5-dev krb5-kdc krb5-admin-server krb5-gss-samples python3-gssapi faketime
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
-  slapd ldap-utils libldap-dev prosody
+  slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody
 )
 
 missing=()

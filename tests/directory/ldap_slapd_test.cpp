@@ -1,7 +1,9 @@
-// The LDAP engine against slapd: binds, every operation, paging, sorting,
-// referrals, asynchronous use and a lost link.
+// The LDAP engine against slapd: binds (simple, DIGEST-MD5, EXTERNAL with a
+// client certificate), the connection events, every operation, paging,
+// sorting, referrals, asynchronous use and a lost link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,32 @@ struct Events : LdapEventInterface {
     lastResult = code;
     return 0;
   }
+  int FireConnected(int code, const char*) override {
+    connection.push_back("Connected " + std::to_string(code));
+    return 0;
+  }
+  int FireDisconnected(int code, const char*) override {
+    connection.push_back("Disconnected " + std::to_string(code));
+    return 0;
+  }
+  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char*,
+                                  const char*, int& accept) override {
+    connection.push_back(std::string("SSLServerAuthentication ") + subject + " " + std::to_string(accept));
+    serverCertificate.assign(certificate, static_cast<std::size_t>(length));
+    if (acceptServer) accept = 1;
+    return 0;
+  }
+  int FireSSLStatus(const char* message) override {
+    sslStatus.emplace_back(message);
+    return 0;
+  }
   LdapClientEngine* engine = nullptr;
   const char* sn = nullptr;
   SlapdPeer* peerToKill = nullptr;
   int cancelPages = 0, pages = 0, complete = 0, completeCode = -1, lastResult = -1;
-  std::vector<std::string> results, values, references;
+  bool acceptServer = false;
+  std::vector<std::string> results, values, references, connection, sslStatus;
+  std::string serverCertificate;
   std::string completeReference;
 };
 
@@ -139,11 +162,15 @@ TEST_F(LdapSlapd, SimpleBindsAndResultTexts) {
 }
 
 // The same bind over LDAP over TLS (automatic mode on a port other than
-// 389), and over StartTLS (explicit mode).
+// 389), and over StartTLS (explicit mode), with the connection levels'
+// events reaching the interface.
 TEST_F(LdapSlapd, BindsOverTls) {
   const std::string certificate = peer_->Certificate();
   for (int mode : {kSslStartAutomatic, kSslStartImplicit, kSslStartExplicit}) {
     LdapClientEngine engine;
+    Events events;
+    events.engine = &engine;
+    engine.SetEventInterface(&events);
     Connect(engine);
     engine.SetSslStartMode(mode);
     engine.SetRemotePort(mode == kSslStartExplicit ? peer_->port() : peer_->tlsPort());
@@ -152,12 +179,68 @@ TEST_F(LdapSlapd, BindsOverTls) {
     EXPECT_EQ(engine.ResultCode, 0) << mode;
     EXPECT_TRUE(engine.IsConnected());
     EXPECT_EQ(engine.PerformAction(kLdapUnbind), 0);
+    // The accepted certificate needs no SSLServerAuthentication.
+    ASSERT_GE(events.connection.size(), 2u) << mode;
+    EXPECT_EQ(events.connection.front(), "Connected 0") << mode;
+    EXPECT_EQ(events.connection.back(), "Disconnected 0") << mode;
+    EXPECT_FALSE(events.sslStatus.empty()) << mode;
   }
-  // StartTLS with a certificate the client does not accept fails the bind.
-  LdapClientEngine engine;
-  Connect(engine);
-  engine.SetSslStartMode(kSslStartExplicit);
-  EXPECT_NE(Bind(engine, kAdmin, kAdminPassword), 0);
+  // StartTLS with a certificate the client does not accept fails the bind,
+  // unless the host accepts it in SSLServerAuthentication.
+  for (bool accept : {false, true}) {
+    LdapClientEngine engine;
+    Events events;
+    events.engine = &engine;
+    events.acceptServer = accept;
+    engine.SetEventInterface(&events);
+    Connect(engine);
+    engine.SetSslStartMode(kSslStartExplicit);
+    const int rc = Bind(engine, kAdmin, kAdminPassword);
+    ASSERT_GE(events.connection.size(), 2u) << accept;
+    EXPECT_EQ(events.connection[1], "SSLServerAuthentication CN=localhost 0");
+    std::string pem = events.serverCertificate;
+    pem.erase(std::remove(pem.begin(), pem.end(), '\r'), pem.end());
+    EXPECT_EQ(pem, peer_->Certificate());
+    if (accept) {
+      EXPECT_EQ(rc, 0) << test_util::Str(engine.lastErrorText);
+      EXPECT_EQ(engine.ResultCode, 0);
+    } else {
+      EXPECT_NE(rc, 0);
+    }
+  }
+}
+
+// EXTERNAL over TLS: the client certificate names the identity; without
+// one the server refuses the bind.
+TEST_F(LdapSlapd, ExternalBindWithClientCertificate) {
+  const std::string certificate = peer_->Certificate();
+  const std::string pfx = peer_->ClientPfx();
+  ASSERT_FALSE(pfx.empty());
+  for (int mode : {kSslStartImplicit, kSslStartExplicit}) {
+    for (bool withCertificate : {true, false}) {
+      LdapClientEngine engine;
+      Connect(engine);
+      engine.SetSslStartMode(mode);
+      engine.SetRemotePort(mode == kSslStartExplicit ? peer_->port() : peer_->tlsPort());
+      ASSERT_EQ(engine.SetSslAcceptServerCertEncoded(certificate.data(), static_cast<int>(certificate.size())), 0);
+      if (withCertificate) {
+        engine.SSLCert.storeType = 3;  // PFX bytes
+        engine.SSLCert.storeData.Assign(pfx.data(), static_cast<int>(pfx.size()));
+        engine.SSLCert.SetStorePassword("secret", -1);
+        ASSERT_EQ(engine.SetSslCertSubject("*"), 0) << test_util::Str(engine.lastErrorText);
+      }
+      engine.SetAuthMechanism(7);
+      EXPECT_EQ(Bind(engine, "", ""), 0) << mode << " " << test_util::Str(engine.lastErrorText);
+      if (!withCertificate) {
+        EXPECT_NE(engine.ResultCode, 0) << mode;
+        continue;
+      }
+      EXPECT_EQ(engine.ResultCode, 0) << mode << " " << test_util::Str(engine.ResultDescription);
+      engine.ExtendedRequestName.Assign("1.3.6.1.4.1.4203.1.11.3");
+      EXPECT_EQ(engine.PerformAction(kLdapExtended), 0);
+      EXPECT_EQ(test_util::Str(engine.ResponseValue), "dn:cn=alice,dc=example,dc=com") << mode;
+    }
+  }
 }
 
 // DIGEST-MD5 against the entry's clear-text userPassword: the challenge,

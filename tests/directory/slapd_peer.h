@@ -1,10 +1,11 @@
 // An OpenLDAP slapd that a test starts for itself on 127.0.0.1 at a free
-// An OpenLDAP slapd that a test starts for itself on 127.0.0.1 at a free
 // port, with a slapd.conf and an mdb database for dc=example,dc=com in a
 // scratch folder that is removed with the peer. The directory manager is
 // cn=admin,dc=example,dc=com with the password "secret". It speaks plain
 // LDAP (with StartTLS) at port() and LDAP over TLS at tlsPort(), with a
-// self-signed certificate for CN=localhost in cert.pem.
+// self-signed certificate for CN=localhost in cert.pem. A client that
+// shows the self-signed certificate of client.pfx (CN=alice, password
+// "secret") binds with EXTERNAL as cn=alice,dc=example,dc=com.
 #pragma once
 
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velquor::ldap_test {
 
@@ -66,9 +68,10 @@ class SlapdPeer {
   ~SlapdPeer() { Stop(); }
 
   // Writes the configuration, loads the LDIF file when one is named (with
-  // slapadd, before the server runs) and starts slapd; "" on success, else
-  // why not.
-  std::string Start(const std::string& ldif = "") {
+  // slapadd, before the server runs) and starts slapd with the environment
+  // variables given ("NAME=value": a Kerberos keytab and configuration for
+  // its SASL GSSAPI); "" on success, else why not.
+  std::string Start(const std::string& ldif = "", const std::vector<std::string>& environment = {}) {
     if (access(kSlapd, X_OK) != 0) return "slapd is not installed (package slapd)";
     char dir[] = "/tmp/velquor_slapd_XXXXXX";
     if (mkdtemp(dir) == nullptr) return "no scratch folder";
@@ -78,6 +81,12 @@ class SlapdPeer {
     const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + dir_ +
                              "/key.pem -out " + dir_ + "/cert.pem -subj /CN=localhost -days 1 >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return "openssl cannot make a certificate";
+    const std::string client = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " +
+                               dir_ + "/client-key.pem -out " + dir_ + "/client.pem -subj /CN=alice -days 1 " +
+                               ">/dev/null 2>&1 && openssl pkcs12 -export -in " + dir_ + "/client.pem -inkey " +
+                               dir_ + "/client-key.pem -passout pass:secret -out " + dir_ +
+                               "/client.pfx >/dev/null 2>&1";
+    if (std::system(client.c_str()) != 0) return "openssl cannot make the client certificate";
     std::ofstream conf(dir_ + "/slapd.conf");
     conf << "include /etc/ldap/schema/core.schema\n"
             "include /etc/ldap/schema/cosine.schema\n"
@@ -90,7 +99,10 @@ class SlapdPeer {
             "sasl-host 127.0.0.1\n"
             "sasl-realm example.com\n"
             "authz-regexp \"uid=([^,]*),cn=example.com,cn=digest-md5,cn=auth\" \"cn=$1,dc=example,dc=com\"\n"
+            "authz-regexp \"^cn=([^,]*)$\" \"cn=$1,dc=example,dc=com\"\n"
             "TLSCertificateFile " << dir_ << "/cert.pem\n"
+            "TLSCACertificateFile " << dir_ << "/client.pem\n"
+            "TLSVerifyClient try\n"
             "TLSCertificateKeyFile " << dir_ << "/key.pem\n"
             "database mdb\n"
             "maxsize 1073741824\n"
@@ -113,6 +125,7 @@ class SlapdPeer {
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
+      for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
       freopen("/dev/null", "w", stdout);
       freopen((dir_ + "/slapd.log").c_str(), "w", stderr);
       execl(kSlapd, kSlapd, "-d", "0", "-f", confPath.c_str(), "-h", url.c_str(), static_cast<char*>(nullptr));
@@ -164,6 +177,10 @@ class SlapdPeer {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   const std::string& dir() const { return dir_; }
+  std::string ClientPfx() const {
+    std::ifstream in(dir_ + "/client.pfx", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 
  private:
   std::string dir_;

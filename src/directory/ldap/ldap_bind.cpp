@@ -20,7 +20,12 @@ int LdapClientEngine::BuildBindCredentials() {
         rc = principal.Format("LDAP/%s", GetRemoteHost());
       }
       if (rc == kOk && challenge.IsEmpty()) rc = ntlm.SetCredentials(scheme, DN.CStr(), Password.CStr());
+      // The Kerberos token names its service by KerberosSPN; without one
+      // the LDAP service of the host stands in for this token only.
+      const bool defaultSpn = AuthMechanism != 2 && KerberosSPN.IsEmpty();
+      if (rc == kOk && defaultSpn) rc = KerberosSPN.CopyFrom(principal);
       if (rc == kOk) rc = BuildNtlmToken(token, scheme, principal.CStr(), challenge.CStr());
+      if (defaultSpn) KerberosSPN.Clear();
       break;
     }
     case 1:

@@ -158,10 +158,72 @@ int LdapClientEngine::AppendHexDump(const void* bytes, int length, ByteString& t
   return kOk;
 }
 
+// ---- Events -------------------------------------------------------------------
+
+namespace {
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+}  // namespace
+
+LdapEventInterface* LdapClientEngine::Events() {
+  if (events_ != nullptr) events_->SetCodePage(CodePage);
+  return events_;
+}
+
 int LdapClientEngine::FirePITrail(int direction, const char* description, const char* message) {
-  if (events_ == nullptr) return 0;
-  events_->FirePITrail(direction, description != nullptr ? description : "", message != nullptr ? message : "");
+  if (LdapEventInterface* e = Events()) e->FirePITrail(direction, OrEmpty(description), OrEmpty(message));
   return 0;
+}
+
+int LdapClientEngine::FireError(int code, const char* description) {
+  if (LdapEventInterface* e = Events()) e->FireError(code, OrEmpty(description));
+  return 0;
+}
+
+int LdapClientEngine::FireConnected(int code, const char* description) {
+  if (LdapEventInterface* e = Events()) e->FireConnected(code, OrEmpty(description));
+  return 0;
+}
+
+int LdapClientEngine::FireConnectionStatus(const char* event, int code, const char* description) {
+  if (LdapEventInterface* e = Events()) e->FireConnectionStatus(OrEmpty(event), code, OrEmpty(description));
+  return 0;
+}
+
+int LdapClientEngine::FireDisconnected(int code, const char* description) {
+  if (LdapEventInterface* e = Events()) e->FireDisconnected(code, OrEmpty(description));
+  return 0;
+}
+
+int LdapClientEngine::FireSSLServerAuthentication(const char* certificate, int length, const char* subject,
+                                                  const char* issuer, const char* status, int& accept) {
+  if (LdapEventInterface* e = Events()) {
+    e->FireSSLServerAuthentication(certificate != nullptr ? certificate : "", certificate != nullptr ? length : 0,
+                                   OrEmpty(subject), OrEmpty(issuer), OrEmpty(status), accept);
+  }
+  return 0;
+}
+
+int LdapClientEngine::FireSSLStatus(const char* message) {
+  if (LdapEventInterface* e = Events()) e->FireSSLStatus(OrEmpty(message));
+  return 0;
+}
+
+int LdapClientEngine::FirePlatformRequest(int& request, int& count, void** values, int* lengths) {
+  if (LdapEventInterface* e = Events()) return e->FirePlatformRequest(request, count, values, lengths);
+  return 0;
+}
+
+int LdapClientEngine::HostWait(int64_t& millis) {
+  return events_ != nullptr ? events_->HostWait(millis) : ProtocolClient::HostWait(millis);
+}
+
+int LdapClientEngine::HostWatchSocket(int socket, uint64_t mask, void*& handle) {
+  return events_ != nullptr ? events_->HostWatchSocket(socket, mask, handle)
+                            : ProtocolClient::HostWatchSocket(socket, mask, handle);
+}
+
+int LdapClientEngine::HostUnwatchSocket(void* handle) {
+  return events_ != nullptr ? events_->HostUnwatchSocket(handle) : ProtocolClient::HostUnwatchSocket(handle);
 }
 
 }  // namespace velquor

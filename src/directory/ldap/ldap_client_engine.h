@@ -137,6 +137,18 @@ class LdapClientEngine : public ProtocolClient {
   void SetEventInterface(LdapEventInterface* events) { events_ = events; }
   int FirePITrail(int direction, const char* description, const char* message);
   int FireError(int code, const char* description) override;
+  // The connection levels' events and the host hooks, forwarded to the
+  // interface; without one the hooks go to the component object, if any.
+  int FireConnected(int code, const char* description) override;
+  int FireConnectionStatus(const char* event, int code, const char* description) override;
+  int FireDisconnected(int code, const char* description) override;
+  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
+                                  const char* status, int& accept) override;
+  int FireSSLStatus(const char* message) override;
+  int FirePlatformRequest(int& request, int& count, void** values, int* lengths);
+  int HostWait(int64_t& millis) override;
+  int HostWatchSocket(int socket, uint64_t mask, void*& handle) override;
+  int HostUnwatchSocket(void* handle) override;
 
   // ---- Fields (values after Reset) ----------------------------------------------
   ByteString DN;
@@ -202,12 +214,18 @@ class LdapClientEngine : public ProtocolClient {
 
   int SetRow(PackedStringList& list, int index, const void* data, int length);
 
+  // The interface told the code page, or null when none is attached.
+  LdapEventInterface* Events();
+
   LdapEventInterface* events_ = nullptr;
   // Received bytes; messages are read from readOffset_ on, and the consumed
   // front is dropped only when the buffer runs empty or half of it is used.
   ByteString receive_;
   int32_t readOffset_ = 0;
   bool processing_ = false;
+  // The request the message being handled continues (a bind leg after
+  // result 14, the next page): sent once the message is done.
+  int32_t continuation_ = 0;
   bool tracing_ = false;  // the host listens to PITrail
 };
 

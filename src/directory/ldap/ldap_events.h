@@ -1,6 +1,7 @@
 // LdapEventInterface: the events of the LDAP engine, raised on the thread
-// that drives it. Every operation returns 0 here; the component object
-// overrides the ones its host listens to. Texts are never null.
+// that drives it, and the host hooks it forwards. Every operation returns 0
+// here; the component object overrides the ones its host listens to. Texts
+// are never null; the engine's code page is told before each event.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ namespace velquor {
 class LdapEventInterface {
  public:
   virtual ~LdapEventInterface() = default;
+  virtual void SetCodePage(int) {}
   virtual int FireComputerList(const char*, const char*, const char*, int, const char*) { return 0; }
   virtual int FireConnected(int, const char*) { return 0; }
   virtual int FireConnectionStatus(const char*, int, const char*) { return 0; }
@@ -33,6 +35,12 @@ class LdapEventInterface {
   }
   virtual int FireSSLStatus(const char*) { return 0; }
   virtual int FireUserList(const char*, const char*, const char*, const char*, const char*) { return 0; }
+  virtual int FirePlatformRequest(int&, int&, void**, int*) { return 0; }
+  // The host hooks of run-loop use: the wait slice (the host may change
+  // it), a socket's new interest, the end of watching it.
+  virtual int HostWait(int64_t&) { return 0; }
+  virtual int HostWatchSocket(int, uint64_t, void*&) { return 0; }
+  virtual int HostUnwatchSocket(void*) { return 0; }
 };
 
 }  // namespace velquor

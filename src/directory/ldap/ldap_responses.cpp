@@ -123,11 +123,6 @@ int LdapClientEngine::FillResultDescription(int code, ByteString& description) {
   return kOk;
 }
 
-int LdapClientEngine::FireError(int code, const char* description) {
-  if (events_ != nullptr) events_->FireError(code, description != nullptr ? description : "");
-  return 0;
-}
-
 int LdapClientEngine::SetAcceptData(bool on) {
   const int rc = ProtocolClient::SetAcceptData(on);
   if (on && rc == kOk) return OnDataIn("", 0);
@@ -209,8 +204,9 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
   if (rc == kOk) rc = message.GetElement(1, op, &tag);
   if (rc != kOk) return rc;
   const auto id = static_cast<int32_t>(id64);
+  continuation_ = 0;
   // The trail's texts are made only for a host that listens to them.
-  tracing_ = events_ != nullptr && events_->WantsPITrail();
+  tracing_ = Events() != nullptr && events_->WantsPITrail();
   ByteString trail;
   const char* name = FindTrailName(tag);
   if (name != nullptr && tracing_) AppendTrailName(name, id, trail);
@@ -264,12 +260,27 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
       break;
     }
   }
-  if (rc != kOk || !tracing_) return rc;
-  ByteString dump;
-  const DerBuffer& shown = tag == 0x64 ? entryAttributes : message;
-  AppendHexDump(shown.Data(), shown.Length(), dump);
-  FirePITrail(1, trail.CStr(), dump.CStr());
-  return kOk;
+  if (rc != kOk) return rc;
+  if (tracing_) {
+    ByteString dump;
+    const DerBuffer& shown = tag == 0x64 ? entryAttributes : message;
+    AppendHexDump(shown.Data(), shown.Length(), dump);
+    FirePITrail(1, trail.CStr(), dump.CStr());
+  }
+  // The request a response continues goes out after the response's trail.
+  switch (continuation_) {
+    case kLdapBind:
+      rc = BuildBindCredentials();
+      return rc == kOk ? SendRequest(kLdapBind) : rc;
+    case kLdapSearch:
+      rc = BuildPagedResultsControl();
+      PagingContinues = 1;
+      if (rc == kOk) rc = SendRequest(kLdapSearch);
+      PagingContinues = 0;
+      return rc;
+    default:
+      return kOk;
+  }
 }
 
 int LdapClientEngine::ReadResult(const DerBuffer& op, ByteString& trail) {
@@ -302,9 +313,8 @@ int LdapClientEngine::HandleResult(int32_t id, uint8_t tag, const DerBuffer& op,
     ByteString hex;
     AppendHex(SaslCredentials.Data(), SaslCredentials.Length(), hex);
     AppendTrailAttribute("saslToken", hex.CStr(), trail, true);
-    rc = BuildBindCredentials();
-    if (rc == kOk) rc = SendRequest(kLdapBind);
-    return rc;
+    continuation_ = kLdapBind;
+    return kOk;
   }
   // Element 3 is a referral only when it is the [3] element: a bind
   // response carries its final server credentials there as [7].
@@ -336,11 +346,8 @@ int LdapClientEngine::HandleSearchEnd(int32_t id, const DerBuffer& message, Byte
       CurrentAction = 0;
       return kOk;
     }
-    int rc = BuildPagedResultsControl();
-    PagingContinues = 1;
-    if (rc == kOk) rc = SendRequest(kLdapSearch);
-    PagingContinues = 0;
-    return rc;
+    continuation_ = kLdapSearch;
+    return kOk;
   }
   if (events_ != nullptr) events_->FireSearchComplete(id, ResultDN.CStr(), ResultCode, ResultDescription.CStr());
   BuildPagedResultsControl();

@@ -1,0 +1,304 @@
+// SASL binds of several legs against a scripted LDAP server that checks
+// each leg itself: DIGEST-MD5 (hashlib), NTLM inside GSS-SPNEGO
+// (python3-impacket) and Kerberos inside GSS-SPNEGO (python3-gssapi with
+// the keytab of an MIT KDC the test starts). A result 14 sends the next
+// bind leg and raises no Result; only the final response does. Also the
+// host hooks of run-loop use, forwarded to the engine's interface.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "directory/ldap/ldap_client_engine.h"
+#include "directory/slapd_peer.h"
+#include "kerberos/kdc_peer.h"
+#include "kerberos/kerberos_token_provider.h"
+#include "net/client/scripted_peer.h"
+#include "test_util.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerProcess;
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+struct Events : LdapEventInterface {
+  int FireResult(int id, const char*, int code, const char*) override {
+    results.push_back(std::to_string(id) + " " + std::to_string(code));
+    return 0;
+  }
+  int FirePITrail(int direction, const char* description, const char*) override {
+    trails.push_back(std::to_string(direction) + " " + description);
+    return 0;
+  }
+  int FireConnected(int code, const char*) override {
+    connection.push_back("Connected " + std::to_string(code));
+    return 0;
+  }
+  int FireConnectionStatus(const char* event, int code, const char*) override {
+    connection.push_back(std::string("ConnectionStatus ") + event + " " + std::to_string(code));
+    return 0;
+  }
+  int FireDisconnected(int code, const char*) override {
+    connection.push_back("Disconnected " + std::to_string(code));
+    return 0;
+  }
+  int HostWait(int64_t& millis) override {
+    ++waits;
+    if (interruptWaits) millis = -1;
+    return 0;
+  }
+  int HostWatchSocket(int socket, uint64_t mask, void*& handle) override {
+    watched.push_back(socket >= 0 && mask != 0);
+    handle = this;
+    return 0;
+  }
+  int HostUnwatchSocket(void* handle) override {
+    unwatched.push_back(handle == this);
+    return 0;
+  }
+  int FirePlatformRequest(int& request, int&, void**, int*) override {
+    request = 7;
+    return 0;
+  }
+  std::vector<std::string> results, trails, connection;
+  std::vector<bool> watched, unwatched;
+  int waits = 0;
+  bool interruptWaits = false;
+};
+
+// The scripted server in one of its modes; "" from Start when it runs.
+class SaslPeer {
+ public:
+  std::string Start(const std::vector<std::string>& argv) {
+    if (access(kPython, X_OK) != 0) return "python3 is not installed";
+    char pattern[] = "/tmp/vqldapsasl.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return "no scratch folder";
+    dir_ = pattern;
+    if (!process_.Start(argv, dir_ + "/peer.out")) return "the scripted server cannot run";
+    port_ = process_.WaitForNumberAfter("port ");
+    if (port_ == 0) return "the scripted server did not listen: " + process_.Output();
+    return "";
+  }
+  ~SaslPeer() {
+    process_.Stop();
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+  }
+  // What the server printed, once it has ended (at most 5 s).
+  std::string Log() {
+    process_.WaitForExit(5000);
+    return process_.Output();
+  }
+  int port() const { return port_; }
+
+ private:
+  PeerProcess process_;
+  std::string dir_;
+  int port_ = 0;
+};
+
+std::vector<std::string> PeerCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {kPython, VELQUOR_LDAP_SASL_PEER};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+void Connect(LdapClientEngine& engine, int port) {
+  engine.SetRemoteHost("127.0.0.1");
+  engine.SetRemotePort(port);
+  engine.SetSslStartMode(kSslStartNone);
+  engine.SetTimeout(20, false);
+}
+
+// Each mechanism's legs with the right and a wrong password: the trail
+// shows the result 14 and the second bind; one Result, for the last leg.
+TEST(LdapSasl, ContinuedBindsAgainstScriptedServer) {
+  const struct {
+    const char* what;
+    std::vector<std::string> peer;
+    int mechanism;
+    const char* dn;
+    const char* password;
+    int code;
+    const char* verdict;  // the server's line about the last leg
+  } kCases[] = {
+      {"DIGEST-MD5", {"digest", "digest", "dpw"}, 1, "digest", "dpw", 0,
+       "digest ok uri=ldap/127.0.0.1 authzid=u:digest"},
+      {"DIGEST-MD5, wrong password", {"digest", "digest", "dpw"}, 1, "digest", "wrong", 49, "digest bad response"},
+      {"NTLM", {"ntlm", "EXAMPLE", "alice", "npw"}, 2, "EXAMPLE\\alice", "npw", 0,
+       "ntlm ok user=alice domain=EXAMPLE target-info=True"},
+      {"NTLM, wrong password", {"ntlm", "EXAMPLE", "alice", "npw"}, 2, "EXAMPLE\\alice", "wrong", 49,
+       "ntlm bad response"},
+  };
+  for (const auto& c : kCases) {
+    SaslPeer peer;
+    const std::string why = peer.Start(PeerCommand(c.peer));
+    if (!why.empty()) GTEST_SKIP() << why;
+    LdapClientEngine engine;
+    Events events;
+    engine.SetEventInterface(&events);
+    Connect(engine, peer.port());
+    engine.SetAuthMechanism(c.mechanism);
+    engine.DN.Assign(c.dn);
+    engine.Password.Assign(c.password);
+    EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << c.what << " " << test_util::Str(engine.lastErrorText);
+    EXPECT_EQ(engine.ResultCode, c.code) << c.what;
+    const std::vector<std::string> results = {"2 " + std::to_string(c.code)};
+    EXPECT_EQ(events.results, results) << c.what;
+    ASSERT_EQ(events.trails.size(), 4u) << c.what;
+    EXPECT_EQ(events.trails[1].rfind("1 bindResponse(1) saslBindInProgress(14) saslToken=", 0), 0u)
+        << c.what << ": " << events.trails[1];
+    EXPECT_EQ(events.trails[2].rfind("0 bindRequest(2)", 0), 0u) << c.what << ": " << events.trails[2];
+    engine.PerformAction(kLdapUnbind);
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find(c.verdict), std::string::npos) << c.what << ": " << log;
+  }
+}
+
+// GSS-SPNEGO with a Kerberos ticket from the KDC, accepted by the scripted
+// server (python3-gssapi; the service the engine names by default, LDAP/
+// and the host) and by slapd's SASL GSS-SPNEGO (Cyrus SASL's GSSAPI
+// plugin, libsasl2-modules-gssapi-mit; its service is ldap/ and the host,
+// named through KerberosSPN). A wrong password fails at the KDC: no bind
+// goes out.
+TEST(LdapSasl, KerberosBindWithKdcTicket) {
+  krb5_peers::KdcPeer kdc;
+  std::string why;
+  if (!kdc.Start(krb5_peers::KdcPeer::kMit, "LDAP.TEST", &why)) GTEST_SKIP() << "MIT KDC: " << why;
+  const std::string keytab = kdc.Path("ldap.keytab");
+  if (!kdc.AddPrincipal("alice", "kpw") || !kdc.AddService("LDAP/127.0.0.1", keytab) ||
+      !kdc.AddService("ldap/127.0.0.1", keytab)) {
+    GTEST_SKIP() << "kadmin.local could not make the principals";
+  }
+  const bool haveGssapi =
+      krb5_peers::Run(std::string(kPython) + " -c 'import gssapi' 2>&1 && echo yes").find("yes") != std::string::npos;
+  // The library's Kerberos provider, told the realm's configuration.
+  KerberosTokenProvider& provider = ProcessKerberosTokenProvider();
+  RegisterSecurityTokenProvider(&provider);
+  provider.Krb5ConfigPath.Assign(kdc.Krb5Conf().c_str());
+  const std::vector<std::string> environment = {"KRB5_KTNAME=" + keytab, "KRB5_CONFIG=" + kdc.Krb5Conf(),
+                                                "KRB5RCACHETYPE=none"};
+  for (const bool slapd : {false, true}) {
+    ldap_test::SlapdPeer directory;
+    if (slapd) {
+      why = directory.Start("", environment);
+      if (!why.empty()) {
+        ADD_FAILURE() << "slapd: " << why;
+        continue;
+      }
+      const std::string mechanisms = krb5_peers::Run("ldapsearch -x -LLL -H ldap://127.0.0.1:" +
+                                                     std::to_string(directory.port()) +
+                                                     "/ -s base -b '' supportedSASLMechanisms 2>&1");
+      if (mechanisms.find("GSS-SPNEGO") == std::string::npos) {
+        std::printf("[  SKIPPED ] slapd offers no GSS-SPNEGO (libsasl2-modules-gssapi-mit)\n");
+        continue;
+      }
+    } else if (!haveGssapi) {
+      std::printf("[  SKIPPED ] python3-gssapi is not installed\n");
+      continue;
+    }
+    for (int mechanism : {3, 6}) {
+      for (const char* password : {"kpw", "wrong"}) {
+        const std::string what = std::string(slapd ? "slapd" : "scripted") + " " + std::to_string(mechanism) + " " +
+                                 password;
+        SaslPeer peer;
+        int port = directory.port();
+        if (!slapd) {
+          std::vector<std::string> argv = {"/usr/bin/env"};
+          argv.insert(argv.end(), environment.begin(), environment.end());
+          argv.insert(argv.end(), {kPython, VELQUOR_LDAP_SASL_PEER, "gss"});
+          why = peer.Start(argv);
+          ASSERT_EQ(why, "") << what;
+          port = peer.port();
+        }
+        LdapClientEngine engine;
+        Events events;
+        engine.SetEventInterface(&events);
+        Connect(engine, port);
+        if (slapd) engine.KerberosSPN.Assign("ldap/127.0.0.1");
+        engine.SetAuthMechanism(mechanism);
+        engine.DN.Assign("alice@LDAP.TEST");
+        engine.Password.Assign(password);
+        const int rc = engine.PerformAction(kLdapBind);
+        if (std::string(password) == "wrong") {
+          // The KDC refuses the ticket: the bind ends before a request goes out.
+          EXPECT_NE(rc, 0) << what;
+          EXPECT_TRUE(events.trails.empty()) << what;
+          continue;
+        }
+        EXPECT_EQ(rc, 0) << what << " " << test_util::Str(engine.lastErrorText);
+        EXPECT_EQ(engine.ResultCode, 0) << what << " " << test_util::Str(engine.ResultDescription);
+        // slapd answers with its AP-REP in the final response. It then
+        // expects its SASL security layer (from the token's integrity and
+        // confidentiality flags) around every message, which the engine
+        // does not speak, so the connection ends here.
+        engine.PerformAction(kLdapUnbind);
+        if (!slapd) {
+          const std::string log = peer.Log();
+          EXPECT_NE(log.find("gss ok initiator=alice@LDAP.TEST"), std::string::npos) << what << ": " << log;
+        }
+      }
+    }
+  }
+  provider.Krb5ConfigPath.Clear();
+}
+
+// Run-loop use: the socket is handed to the host to watch, each wait step
+// gives the host its slice (a -1 written back interrupts the wait), and
+// the host stops watching when the link closes. Connection events come
+// from the connection levels.
+TEST(LdapSasl, HostHooksAndConnectionEvents) {
+  for (bool interrupt : {false, true}) {
+    SaslPeer peer;
+    const std::string why = peer.Start(PeerCommand({"digest", "digest", "dpw"}));
+    if (!why.empty()) GTEST_SKIP() << why;
+    LdapClientEngine engine;
+    Events events;
+    events.interruptWaits = interrupt;
+    engine.SetEventInterface(&events);
+    Connect(engine, peer.port());
+    engine.SetProcessIdleEvents(true);
+    engine.SetAuthMechanism(1);
+    engine.DN.Assign("digest");
+    engine.Password.Assign("dpw");
+    const int rc = engine.PerformAction(kLdapBind);
+    if (interrupt) {
+      EXPECT_EQ(rc, 301);
+      EXPECT_EQ(test_util::Str(engine.lastErrorText), "Interrupted.");
+      EXPECT_EQ(events.waits, 1);
+    } else {
+      EXPECT_EQ(rc, 0) << test_util::Str(engine.lastErrorText);
+      EXPECT_GT(events.waits, 0);
+    }
+    ASSERT_FALSE(events.watched.empty());
+    EXPECT_TRUE(events.watched[0]);
+    engine.PerformAction(0);
+    ASSERT_FALSE(events.unwatched.empty());
+    EXPECT_TRUE(events.unwatched.back());
+    ASSERT_FALSE(events.connection.empty());
+    EXPECT_EQ(events.connection.back(), "Disconnected 0");
+    bool connected = false;
+    for (const auto& line : events.connection) connected |= line == "Connected 0";
+    EXPECT_TRUE(connected);
+  }
+  // Without an interface the hooks do nothing and return 0.
+  LdapClientEngine engine;
+  int64_t millis = 5;
+  void* handle = nullptr;
+  EXPECT_EQ(engine.HostWait(millis), 0);
+  EXPECT_EQ(millis, 5);
+  EXPECT_EQ(engine.HostWatchSocket(3, 1, handle), 0);
+  EXPECT_EQ(handle, nullptr);
+  int request = 1, count = 0;
+  EXPECT_EQ(engine.FirePlatformRequest(request, count, nullptr, nullptr), 0);
+  Events events;
+  engine.SetEventInterface(&events);
+  EXPECT_EQ(engine.FirePlatformRequest(request, count, nullptr, nullptr), 0);
+  EXPECT_EQ(request, 7);
+}
+
+}  // namespace
+}  // namespace velquor
