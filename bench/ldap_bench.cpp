@@ -117,6 +117,15 @@ velquor::ldap_test::SlapdPeer* Server(std::string* why) {
     peer = new velquor::ldap_test::SlapdPeer();
     reason = peer->Start(ldif);
     std::remove(ldif.c_str());
+    // One untimed search first: the server's first one after the load pays
+    // for its cold caches, whichever side would run it.
+    if (reason.empty()) {
+      const std::string warm = "ldapsearch -LLL -x -H ldap://127.0.0.1:" + std::to_string(peer->port()) +
+                               "/ -D " + velquor::ldap_test::kAdmin + " -w " +
+                               velquor::ldap_test::kAdminPassword +
+                               " -b ou=people,dc=example,dc=com '(objectClass=inetOrgPerson)' dn >/dev/null 2>&1";
+      if (std::system(warm.c_str()) != 0) reason = "ldapsearch cannot search the loaded server";
+    }
   }
   *why = reason;
   return reason.empty() ? peer : nullptr;
