@@ -2,7 +2,11 @@
 // properties that refuse or transform what they are given, the recipient
 // list behind the indexed properties, and a send to aiosmtpd with the events
 // in the order the host sees them.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -37,6 +41,9 @@ struct Host {
     switch (id) {
       case VELQUOR_SMTP_EVENT_PITRAIL:
         h.events.push_back("PITrail " + num(0) + " " + text(1));
+        return 0;
+      case VELQUOR_SMTP_EVENT_CONNECTIONSTATUS:
+        h.events.push_back("ConnectionStatus " + text(0) + " " + num(1) + " " + text(2));
         return 0;
       case VELQUOR_SMTP_EVENT_STARTTRANSFER:
         h.events.push_back("StartTransfer " + num(0));
@@ -337,7 +344,35 @@ TEST_F(SmtpComponentSend, SendThroughTheCInterfaceWithItsEventsInOrder) {
   EXPECT_NE(all.find("PITrail 0 AUTH LOGIN\n"), std::string::npos) << all;
   EXPECT_EQ(all.find("YW5u"), std::string::npos) << all;
   EXPECT_EQ(all.find("cHc="), std::string::npos) << all;
-  EXPECT_NE(all.find("PITrail 2 Connecting to mail server.\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("PITrail 2 Connecting to mail server.\n"
+                     "ConnectionStatus Remote host connection complete. 0 OK\nPITrail 2 Connected.\n"
+                     "PITrail 1 220 "),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("PITrail 0 QUIT\nPITrail 1 221 Bye\n"
+                     "ConnectionStatus Remote host disconnected. 0 OK\nPITrail 2 Disconnected.\n"),
+            std::string::npos)
+      << all;
+}
+
+TEST(SmtpComponentConnect, ARefusedConnectIsAnErrorEvent) {
+  // A port that nothing listens on: bound, then closed again.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(probe, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  close(probe);
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_SMTP_PROP_MAILSERVER, "127.0.0.1"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_MAILPORT, ntohs(address.sin_port)), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_TIMEOUT, 5), 0);
+  EXPECT_NE(h.Do(VELQUOR_SMTP_METHOD_CONNECT), 0);
+  EXPECT_NE(h.Joined().find("Error 162 Failed to connect: "), std::string::npos) << h.Joined();
+  EXPECT_EQ(h.Joined().find("PITrail 2 Connected."), std::string::npos) << h.Joined();
 }
 
 TEST_F(SmtpComponentSend, AFailingErrorHandlerRaisesNoSecondError) {
