@@ -24,6 +24,7 @@
 #include "velquor/netcode.h"
 #include "velquor/odata.h"
 #include "velquor/ping.h"
+#include "velquor/smtp.h"
 #include "velquor/tcpclient.h"
 #include "velquor/tftpclient.h"
 #include "velquor/tftpserver.h"
@@ -49,6 +50,7 @@
   X(NetClock)                 \
   X(TFTPClient)               \
   X(TFTPServer)               \
-  X(TCPClient)
+  X(TCPClient)                \
+  X(SMTP)
 
 #endif /* VELQUOR_H */

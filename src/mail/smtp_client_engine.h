@@ -71,6 +71,11 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   virtual int FireStartTransfer(int) { return 0; }
   virtual int FireTransfer(int, int64_t, int, const char*, int) { return 0; }
   virtual int FireEndTransfer(int) { return 0; }
+  // No Connected or Disconnected event here: a connect or disconnect is a
+  // note of the trail ("Connected.", "Disconnected."), a failed one the Error
+  // event 162 ("Failed to connect: " or "Disconnected " + the status text).
+  int FireConnected(int code, const char* text) override;
+  int FireDisconnected(int code, const char* text) override;
 
   // ---- Steps of a send ---------------------------------------------------
   // Empties the message: recipients, From, the address texts, ReplyTo,

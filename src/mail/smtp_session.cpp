@@ -46,7 +46,9 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
     if (rc) return rc;
     FirePITrail(kTrailSent, shown.CStr());
   }
-  int rc = SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted);
+  // Without a verb (the greeting) a reply line delivered during the connect
+  // is the answer already.
+  int rc = haveVerb || awaitingReply ? SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted) : 0;
   for (;;) {
     if (rc) return rc;
     const char* line = reply.CStr();
@@ -79,6 +81,9 @@ int SmtpClientEngine::ConnectAndGreet() {
   int mode = GetSslStartMode();
   bool explicitTls = mode == kSslStartExplicit || (mode == kSslStartAutomatic && (RemotePort == 25 || RemotePort == 587));
   if (int rc = SetTlsActive(mode == kSslStartImplicit || (mode == kSslStartAutomatic && !explicitTls))) return rc;
+  // The greeting can come with the last flight of an implicit TLS handshake
+  // and so be delivered inside the connect, which then ends the wait for it.
+  awaitingReply = true;
   int rc = ProtocolClient::Connect();
   if (rc == 0) rc = SendSmtpCommand(nullptr, nullptr, false);
   if (rc == 0) rc = SendHello();

@@ -78,4 +78,12 @@ int SetCertificateProperty(CertificateHandle& handle, ComponentBase& engine, Cer
   return rc;
 }
 
+int SetClientCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,
+                                 const PropertyValue& in) {
+  if (member == CertificateProperty::kStoreType && (in.number == 20 || in.number == 23)) {
+    return engine.SetError(278, "The SecurityKey store type is not supported for this operation.");
+  }
+  return SetCertificateProperty(handle, engine, member, in);
+}
+
 }  // namespace velquor

@@ -75,6 +75,10 @@ int GetCertificateProperty(CertificateHandle& handle, CertificateProperty member
 // last-error text. 0, the handle's code, or -1 for a read-only member.
 int SetCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,
                            const PropertyValue& in);
+// The same for a client's own certificate, whose store cannot be a security
+// key: StoreType 20 or 23 fails with 278 and keeps the type held.
+int SetClientCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,
+                                 const PropertyValue& in);
 
 namespace certificate_property_detail {
 
@@ -110,6 +114,22 @@ CertificateHandle& HandleOf(Engine& engine, Reach reach) {
    },                                                                                                   \
    VELQUOR_CERTIFICATE_SETTER_##access(Member, __VA_ARGS__), nullptr},
 
+#define VELQUOR_CERTIFICATE_CLIENT_SETTER_ReadOnly(Member, ...) nullptr
+#define VELQUOR_CERTIFICATE_CLIENT_SETTER_Writable(Member, ...)                                          \
+  [](auto& engine, int, const ::velquor::PropertyValue& in) {                                           \
+    return ::velquor::SetClientCertificateProperty(                                                     \
+        ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__), engine,                  \
+        ::velquor::CertificateProperty::k##Member, in);                                                 \
+  }
+#define VELQUOR_CERTIFICATE_CLIENT_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)        \
+  {VELQUOR_PROP(Comp, PREFIX##MEMBER, prefix #Member), ::velquor::PropertyKind::kind,                   \
+   [](auto& engine, int, ::velquor::PropertyValue& out) {                                               \
+     return ::velquor::GetCertificateProperty(                                                          \
+         ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),                         \
+         ::velquor::CertificateProperty::k##Member, out);                                               \
+   },                                                                                                   \
+   VELQUOR_CERTIFICATE_CLIENT_SETTER_##access(Member, __VA_ARGS__), nullptr},
+
 // The 27 rows of a certificate set of component Comp (as in VELQUOR_PROP),
 // named prefix + member and numbered by VELQUOR_<Comp>_PROP_<PREFIX><MEMBER>.
 #define VELQUOR_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...) \
@@ -117,3 +137,6 @@ CertificateHandle& HandleOf(Engine& engine, Reach reach) {
 // The same rows, every one read only (a certificate received from a peer).
 #define VELQUOR_CERTIFICATE_READONLY_PROPERTIES(Comp, PREFIX, prefix, ...) \
   VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_READONLY_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
+// The rows of a client's own certificate (SetClientCertificateProperty).
+#define VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...) \
+  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_CLIENT_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
