@@ -128,6 +128,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int SetSslAcceptServerCertSubject(const char* subject);
   // The client certificate, by its bytes or by subject; by subject it must
   // come with its private key (290 "SSLCert must have a private key.").
+  // An empty subject drops the selection of either handle.
   int SetSslCertEncoded(const char* bytes, int length);
   int SetSslCertSubject(const char* subject);
   // 0 automatic, 1 platform TLS, 2 own engine. 1 is refused (202) while no
@@ -305,6 +306,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   void ResetTlsSettings();
   // Copies a handle's failure text into the last error; returns code.
   int TakeHandleError(CertificateHandle& handle, int code);
+  // Drops a handle's selected certificate, keeping its store settings. 0 or 200.
+  static int DropSelection(CertificateHandle& handle);
   // The table of the connection's own settings; *handled false for a name
   // it does not answer.
   int ConfigureConnection(ConfigSetting* setting, const char*& result, bool* handled);

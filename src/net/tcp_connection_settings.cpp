@@ -244,6 +244,19 @@ int TcpClientSocket::TakeHandleError(CertificateHandle& handle, int code) {
   return code;
 }
 
+// An empty subject selects nothing: the certificate chosen before goes (the
+// handle would keep it), the store settings stay. 0 or 200.
+int TcpClientSocket::DropSelection(CertificateHandle& handle) {
+  ByteString store;
+  WipingStringBuffer password;
+  const int32_t type = handle.storeType;
+  if (store.CopyFrom(handle.storeData) != 0 || password.CopyFrom(handle.storePassword) != 0) return kOutOfMemory;
+  handle.Reset();
+  handle.storeType = type;
+  if (handle.storeData.CopyFrom(store) != 0) return kOutOfMemory;
+  return handle.SetStorePassword(password.CStr(), password.Length());
+}
+
 int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length) {
   ClearLastError();
   if (bytes == nullptr || length < 1) {
@@ -259,6 +272,10 @@ int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length
 
 int TcpClientSocket::SetSslAcceptServerCertSubject(const char* subject) {
   ClearLastError();
+  if (subject == nullptr || *subject == 0) {
+    acceptedServerCertificate.Clear();
+    return DropSelection(SSLAcceptServerCert);
+  }
   int rc = SSLAcceptServerCert.SelectSubject(subject, nullptr);
   if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
   return TakeHandleError(SSLAcceptServerCert, rc);
@@ -271,6 +288,7 @@ int TcpClientSocket::SetSslCertEncoded(const char* bytes, int length) {
 
 int TcpClientSocket::SetSslCertSubject(const char* subject) {
   ClearLastError();
+  if (subject == nullptr || *subject == 0) return DropSelection(SSLCert);
   const int rc = SSLCert.SelectSubject(subject, nullptr);
   if (rc != 0) return TakeHandleError(SSLCert, rc);
   if (SSLCert.store.CurrentKey() != nullptr && SSLCert.GetPrivateKeyAvailable() == 0) {

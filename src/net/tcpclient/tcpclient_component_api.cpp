@@ -98,6 +98,27 @@ int SendData(E& e, MethodCall& c) {
   return e.SendBytes(data, length);
 }
 
+// The certificate to accept from the server: Subject and Encoded go through
+// the socket level, which keeps the accepted certificate for the TLS engine.
+int WriteAcceptServerCert(E& e, CertificateHandle& handle, CertificateProperty member, const PV& in) {
+  switch (member) {
+    case CertificateProperty::kSubject: return e.SetSslAcceptServerCertSubject(in.data);
+    case CertificateProperty::kEncoded: return e.SetSslAcceptServerCertEncoded(in.data, in.length);
+    default: return SetCertificateProperty(handle, e, member, in);
+  }
+}
+
+// The client certificate: Subject and Encoded through the socket level (a
+// certificate chosen by subject must come with its private key); the rest as
+// any client certificate set (security-key store types refused).
+int WriteSslCert(E& e, CertificateHandle& handle, CertificateProperty member, const PV& in) {
+  switch (member) {
+    case CertificateProperty::kSubject: return e.SetSslCertSubject(in.data);
+    case CertificateProperty::kEncoded: return e.SetSslCertEncoded(in.data, in.length);
+    default: return SetClientCertificateProperty(handle, e, member, in);
+  }
+}
+
 #define PROP(NAME, name) VELQUOR_PROP(TCPCLIENT, NAME, name)
 #define METHOD(NAME, name) VELQUOR_METHOD(TCPCLIENT, NAME, name)
 
@@ -151,8 +172,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(SINGLELINEMODE, "SingleLineMode"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.GetSingleLineMode()); },
      [](E& e, int, const PV& v) { return e.SetSingleLineMode(v.number != 0); }, nullptr},
-    VELQUOR_CERTIFICATE_PROPERTIES(TCPCLIENT, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CERTIFICATE_PROPERTIES(TCPCLIENT, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(TCPCLIENT, SSLACCEPTSERVERCERT, "SSLAcceptServerCert",
+                                              WriteAcceptServerCert, &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(TCPCLIENT, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     {PROP(SSLENABLED, "SSLEnabled"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.startMode != kSslStartNone); },
      [](E& e, int, const PV& v) { return e.SetSslEnabled(v.number != 0); }, nullptr},

@@ -13,6 +13,16 @@
 // ... VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED. The last argument reaches the
 // set's CertificateHandle from the engine: a data-member pointer or a
 // captureless callable taking the engine (std::invoke form).
+//
+// A component whose writes of a set must go elsewhere (a socket level that
+// keeps the selected certificate for its TLS engine, a refused store type)
+// splices it with
+//
+//   VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(TCPCLIENT, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
+//
+// where WriteSslCert(engine, handle, member, in) -> code is a function (or
+// captureless callable without commas) called for every writable member; it
+// hands the members it does not route to SetCertificateProperty.
 #pragma once
 
 #include <functional>
@@ -88,55 +98,55 @@ CertificateHandle& HandleOf(Engine& engine, Reach reach) {
   return std::invoke(reach, engine);
 }
 
+// The writer of a set spliced without one: every member as SetCertificateProperty does it.
+inline int StandardWrite(ComponentBase& engine, CertificateHandle& handle, CertificateProperty member,
+                         const PropertyValue& in) {
+  return SetCertificateProperty(handle, engine, member, in);
+}
+// The writer of a client's own certificate set.
+inline int ClientWrite(ComponentBase& engine, CertificateHandle& handle, CertificateProperty member,
+                       const PropertyValue& in) {
+  return SetClientCertificateProperty(handle, engine, member, in);
+}
+
 }  // namespace certificate_property_detail
 
 }  // namespace velquor
 
 // One row of a set: its number and name from the prefix and the member, and
-// thin functions that reach the handle and call the dispatchers above.
-#define VELQUOR_CERTIFICATE_SETTER_ReadOnly(Member, ...) nullptr
-#define VELQUOR_CERTIFICATE_SETTER_Writable(Member, ...)                                                 \
+// thin functions that reach the handle and call the getter dispatcher or the
+// set's writer.
+#define VELQUOR_CERTIFICATE_SETTER_ReadOnly(Member, write, ...) nullptr
+#define VELQUOR_CERTIFICATE_SETTER_Writable(Member, write, ...)                                          \
   [](auto& engine, int, const ::velquor::PropertyValue& in) {                                           \
-    return ::velquor::SetCertificateProperty(                                                           \
-        ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__), engine,                  \
-        ::velquor::CertificateProperty::k##Member, in);                                                 \
+    return (write)(engine, ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),       \
+                   ::velquor::CertificateProperty::k##Member, in);                                      \
   }
-#define VELQUOR_CERTIFICATE_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)               \
-  VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, __VA_ARGS__)
-#define VELQUOR_CERTIFICATE_READONLY_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)      \
-  VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, ReadOnly, Comp, PREFIX, prefix, __VA_ARGS__)
-#define VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)            \
+#define VELQUOR_CERTIFICATE_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, ...)        \
+  VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, __VA_ARGS__)
+#define VELQUOR_CERTIFICATE_READONLY_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, ...) \
+  VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, ReadOnly, Comp, PREFIX, prefix, write, __VA_ARGS__)
+#define VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, ...)     \
   {VELQUOR_PROP(Comp, PREFIX##MEMBER, prefix #Member), ::velquor::PropertyKind::kind,                   \
    [](auto& engine, int, ::velquor::PropertyValue& out) {                                               \
      return ::velquor::GetCertificateProperty(                                                          \
          ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),                         \
          ::velquor::CertificateProperty::k##Member, out);                                               \
    },                                                                                                   \
-   VELQUOR_CERTIFICATE_SETTER_##access(Member, __VA_ARGS__), nullptr},
-
-#define VELQUOR_CERTIFICATE_CLIENT_SETTER_ReadOnly(Member, ...) nullptr
-#define VELQUOR_CERTIFICATE_CLIENT_SETTER_Writable(Member, ...)                                          \
-  [](auto& engine, int, const ::velquor::PropertyValue& in) {                                           \
-    return ::velquor::SetClientCertificateProperty(                                                     \
-        ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__), engine,                  \
-        ::velquor::CertificateProperty::k##Member, in);                                                 \
-  }
-#define VELQUOR_CERTIFICATE_CLIENT_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, ...)        \
-  {VELQUOR_PROP(Comp, PREFIX##MEMBER, prefix #Member), ::velquor::PropertyKind::kind,                   \
-   [](auto& engine, int, ::velquor::PropertyValue& out) {                                               \
-     return ::velquor::GetCertificateProperty(                                                          \
-         ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),                         \
-         ::velquor::CertificateProperty::k##Member, out);                                               \
-   },                                                                                                   \
-   VELQUOR_CERTIFICATE_CLIENT_SETTER_##access(Member, __VA_ARGS__), nullptr},
+   VELQUOR_CERTIFICATE_SETTER_##access(Member, write, __VA_ARGS__), nullptr},
 
 // The 27 rows of a certificate set of component Comp (as in VELQUOR_PROP),
 // named prefix + member and numbered by VELQUOR_<Comp>_PROP_<PREFIX><MEMBER>.
-#define VELQUOR_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...) \
-  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
+#define VELQUOR_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...)                                     \
+  VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(Comp, PREFIX, prefix,                                       \
+                                            ::velquor::certificate_property_detail::StandardWrite, __VA_ARGS__)
+// The same rows with the writable members written through write.
+#define VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(Comp, PREFIX, prefix, write, ...) \
+  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_ROW_, Comp, PREFIX, prefix, write, __VA_ARGS__)
 // The same rows, every one read only (a certificate received from a peer).
 #define VELQUOR_CERTIFICATE_READONLY_PROPERTIES(Comp, PREFIX, prefix, ...) \
-  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_READONLY_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
+  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_READONLY_ROW_, Comp, PREFIX, prefix, nullptr, __VA_ARGS__)
 // The rows of a client's own certificate (SetClientCertificateProperty).
-#define VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...) \
-  VELQUOR_CERTIFICATE_MEMBERS(VELQUOR_CERTIFICATE_CLIENT_ROW_, Comp, PREFIX, prefix, __VA_ARGS__)
+#define VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(Comp, PREFIX, prefix, ...)                                \
+  VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(Comp, PREFIX, prefix,                                       \
+                                            ::velquor::certificate_property_detail::ClientWrite, __VA_ARGS__)

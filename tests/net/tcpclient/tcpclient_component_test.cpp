@@ -1,7 +1,14 @@
 // The TCPClient component through its exported functions: creation
 // defaults, read-only properties, the TLS switches, the methods that do
-// nothing, the operations that need a positive Timeout, and a connection to
-// a scripted server whose line arrives as a NUL-terminated DataIn.
+// nothing, the operations that need a positive Timeout, the Timeout clamp,
+// the certificate settings, and live links to scripted servers (a line as a
+// NUL-terminated DataIn, a non-blocking send that does not fit, run-loop
+// mode with events only through the host's dispatch) and to openssl
+// s_server (the application's verdict on its certificate, or the
+// certificate accepted in advance).
+#include <poll.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +23,34 @@ namespace {
 
 struct Host {
   std::vector<std::string> events;
+  // SSLServerAuthentication: the subjects seen, and the verdict written back
+  // (-1 leaves the engine's).
+  std::vector<std::string> certificateSubjects;
+  int verdict = -1;
+  // Run-loop mode: the socket and interest the component asked the host to
+  // watch, and events that arrived outside the host's dispatch call.
+  int watchedSocket = -1;
+  int64_t watchedMask = 0;
+  bool inDispatch = false;
+  std::vector<std::string> eventsOutsideDispatch;
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
-    if (id == VELQUOR_TCPCLIENT_EVENT_DATAIN && argc >= 1) {
+    if (id == 2001 && argc >= 3) {
+      h.watchedSocket = static_cast<int>(reinterpret_cast<intptr_t>(argv[0]));
+      h.watchedMask = reinterpret_cast<intptr_t>(argv[1]);
+      argv[2] = &h.watchedSocket;  // the host's handle for the socket
+      return 0;
+    }
+    if (id == 2002) {
+      h.watchedSocket = -1;
+      return 0;
+    }
+    if (id < 2000 && h.watchedSocket >= 0 && !h.inDispatch) h.eventsOutsideDispatch.push_back(std::to_string(id));
+    if (id == VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION && argc >= 5) {
+      h.certificateSubjects.push_back(static_cast<const char*>(argv[1]));
+      if (h.verdict >= 0) argv[4] = reinterpret_cast<void*>(static_cast<intptr_t>(h.verdict));
+      h.events.push_back("event 7");
+    } else if (id == VELQUOR_TCPCLIENT_EVENT_DATAIN && argc >= 1) {
       const char* data = static_cast<const char*>(argv[0]);
       // The byte after the data reads as NUL while the handler runs.
       h.events.push_back("DataIn " + std::string(data, lens[0]) + (data[lens[0]] == 0 ? " NUL" : " no NUL"));
@@ -42,6 +74,18 @@ struct Host {
   }
   int SetInt(int property, int value) {
     return Velquor_TCPClient_Set(handle, property, 0, reinterpret_cast<void*>(static_cast<intptr_t>(value)), 0);
+  }
+  int SetText(int property, const std::string& text) {
+    return Velquor_TCPClient_Set(handle, property, 0, text.c_str(), static_cast<int>(text.size()));
+  }
+  int Configure(const std::string& setting) {
+    return Do(VELQUOR_TCPCLIENT_METHOD_CONFIG, {const_cast<char*>(setting.c_str())});
+  }
+  bool Saw(const std::string& event) const {
+    for (const std::string& e : events) {
+      if (e == event) return true;
+    }
+    return false;
   }
   int Do(int method, std::vector<void*> args = {}) {
     args.resize(args.size() + 1);
@@ -116,13 +160,7 @@ TEST(TcpClientComponent, ConnectAndDataIn) {
   ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})}), 0)
       << h.LastError();
   EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 1);
-  auto sawLine = [&h] {
-    for (const std::string& e : h.events) {
-      if (e == "DataIn hello NUL") return true;
-    }
-    return false;
-  };
-  for (int i = 0; i < 50 && !sawLine(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+  for (int i = 0; i < 50 && !h.Saw("DataIn hello NUL"); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
   char line[] = "bye";
   EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDLINE, {line}), 0) << h.LastError();
   h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
@@ -130,6 +168,252 @@ TEST(TcpClientComponent, ConnectAndDataIn) {
   ASSERT_GE(h.events.size(), 4u) << ::testing::PrintToString(h.events);
   EXPECT_EQ(std::vector<std::string>(h.events.begin(), h.events.begin() + 4),
             (std::vector<std::string>{"event 2", "Connected 0", "event 6", "DataIn hello NUL"}));
+}
+
+TEST(TcpClientComponent, TimeoutIsClamped) {
+  const struct {
+    bool millis;
+    int set;
+    int read;
+  } kCases[] = {{false, 5000000, 2147483}, {false, 2147483, 2147483}, {false, 7, 7},
+                {true, 5000000, 2147483}, {true, 250, 250}};
+  for (const auto& k : kCases) {
+    Host h;
+    ASSERT_EQ(h.Configure(k.millis ? "TimeoutInMilliseconds=true" : "TimeoutInMilliseconds=false"), 0);
+    EXPECT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, k.set), 0);
+    EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_TIMEOUT), k.read) << k.set << (k.millis ? " ms" : " s");
+  }
+}
+
+// The writable certificate members of both sets go through the socket
+// level: store types that cannot hold a client certificate, a certificate
+// chosen by subject without its private key, bytes that are no certificate.
+TEST(TcpClientComponent, CertificateSettings) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string pem = folder.Read("cert.pem");
+  struct Step {
+    int property;
+    bool isText;
+    int number;
+    std::string text;
+    int code;
+    std::string error;  // the last error text, when code is not 0
+  };
+  const std::string kSecurityKey = "The SecurityKey store type is not supported for this operation.";
+  const Step kSteps[] = {
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTSTORETYPE, false, 20, "", 278, kSecurityKey},
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTSTORETYPE, false, 23, "", 278, kSecurityKey},
+      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSTORETYPE, false, 20, "", 0, ""},
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTSTORETYPE, false, 6, "", 0, ""},  // a PEM file
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTSTORE, true, 0, folder.File("cert.pem"), 0, ""},
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT, true, 0, "*", 290, "SSLCert must have a private key."},
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED, true, 0, pem, 0, ""},
+      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSTORETYPE, false, 0, "", 0, ""},
+      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, true, 0, "not a certificate", -2, ""},
+      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, true, 0, pem, 0, ""},
+  };
+  Host h;
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.property);
+    SCOPED_TRACE(step.isText ? step.text.substr(0, 20) : std::to_string(step.number));
+    const int rc = step.isText ? h.SetText(step.property, step.text) : h.SetInt(step.property, step.number);
+    if (step.code == -2) {  // refused, with a reason
+      EXPECT_NE(rc, 0);
+      EXPECT_FALSE(h.LastError().empty()) << rc;
+      continue;
+    }
+    EXPECT_EQ(rc, step.code) << h.LastError();
+    EXPECT_EQ(Velquor_TCPClient_GetLastErrorCode(h.handle), step.code);
+    if (step.code != 0) {
+      EXPECT_EQ(h.LastError(), step.error);
+    }
+    // What was refused was not stored; what was taken reads back.
+    if (!step.isText) {
+      EXPECT_EQ(h.Int(step.property), step.code == 0 ? step.number : 0);
+    }
+  }
+  EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT), "CN=localhost");
+  EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT), "CN=localhost");
+  // An empty text leaves no certificate chosen, by bytes or by subject.
+  const struct {
+    int encoded;
+    int cleared;
+    int subject;
+  } kClears[] = {
+      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED,
+       VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT},
+      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT,
+       VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT},
+      {VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED, VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT,
+       VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT},
+  };
+  for (const auto& c : kClears) {
+    ASSERT_EQ(h.SetText(c.encoded, pem), 0);
+    EXPECT_EQ(h.SetText(c.cleared, ""), 0) << c.cleared << " " << h.LastError();
+    EXPECT_EQ(h.Text(c.subject), "") << c.cleared;
+    int length = -1;
+    Velquor_TCPClient_Get(h.handle, c.encoded, 0, &length, nullptr);
+    EXPECT_EQ(length, 0) << c.cleared;
+  }
+}
+
+// A peer that reads nothing for a while, then everything until the end,
+// and logs the byte count.
+constexpr const char* kSlowReader =
+    "import time\n"
+    "time.sleep(0.5)\n"
+    "n = 0\n"
+    "while True:\n"
+    "    d = c.recv(1 << 16)\n"
+    "    if not d: break\n"
+    "    n += len(d)\n"
+    "log(str(n))\n";
+
+// Timeout 0: a text larger than the socket takes returns 35 at once with
+// BytesSent telling what was taken; ReadyToSend follows once the peer reads,
+// and sending the rest from there loses nothing.
+TEST(TcpClientComponent, NonBlockingSendThatDoesNotFit) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  peer_test::ScriptedPeer peer(folder, kSlowReader);
+  REQUIRE_PEER(peer);
+  Host h;
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 0), 0);
+  char host[] = "127.0.0.1";
+  const int started = h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})});
+  ASSERT_TRUE(started == 0 || started == 35) << started << " " << h.LastError();
+  for (int i = 0; i < 100 && !h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+  ASSERT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 1) << ::testing::PrintToString(h.events);
+  for (int i = 0; i < 10; ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);  // the first ReadyToSend
+  constexpr size_t kTotal = 48u << 20;
+  std::string text(kTotal, 'x');
+  for (size_t i = 0; i < kTotal; i += 4096) text[i] = static_cast<char>('a' + (i / 4096) % 26);
+  h.events.clear();
+  ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {text.data()}), 35) << h.LastError();
+  const int64_t taken = h.Int(VELQUOR_TCPCLIENT_PROP_BYTESSENT);
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, static_cast<int64_t>(kTotal));
+  EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_READYTOSEND), 0);
+  EXPECT_FALSE(h.Saw("event 6")) << "ReadyToSend before the send returned";
+  // From each ReadyToSend, the rest of the text.
+  size_t sent = static_cast<size_t>(taken);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (sent < kTotal && std::chrono::steady_clock::now() < end) {
+    h.events.clear();
+    for (int i = 0; i < 500 && !h.Saw("event 6"); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+    ASSERT_TRUE(h.Saw("event 6")) << "no ReadyToSend after " << sent << " bytes";
+    const int rc = h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {text.data() + sent});
+    ASSERT_TRUE(rc == 0 || rc == 35) << rc << " " << h.LastError();
+    sent += rc == 0 ? kTotal - sent : static_cast<size_t>(h.Int(VELQUOR_TCPCLIENT_PROP_BYTESSENT));
+  }
+  EXPECT_EQ(sent, kTotal);
+  h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 5);
+  h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
+  EXPECT_EQ(peer.Log(), std::to_string(kTotal) + "\n");
+}
+
+// Run-loop mode (method 2001) with Timeout 0: the component hands its socket
+// to the host (sink 2001), and every event of the link arrives inside the
+// host's dispatch call (method 2002) made when poll() says the socket is
+// ready; nothing fires from the calls that started the work.
+TEST(TcpClientComponent, RunLoopModeEventsOnlyThroughTheHostsDispatch) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  peer_test::ScriptedPeer peer(folder, "c.sendall(b'hello\\r\\n')\nlog(line())\n");
+  REQUIRE_PEER(peer);
+  Host h;
+  ASSERT_EQ(h.Do(2001), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_EOL, "\r\n"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 0), 0);
+  char host[] = "127.0.0.1";
+  const int started = h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})});
+  ASSERT_TRUE(started == 0 || started == 35) << started << " " << h.LastError();
+  ASSERT_GE(h.watchedSocket, 0) << "the socket was not handed to the host";
+  auto runLoop = [&h](const std::string& until) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!h.Saw(until) && h.watchedSocket >= 0 && std::chrono::steady_clock::now() < end) {
+      pollfd p{h.watchedSocket, 0, 0};
+      if ((h.watchedMask & 1) != 0) p.events |= POLLIN;
+      if ((h.watchedMask & (2 | 16)) != 0) p.events |= POLLOUT;
+      if (poll(&p, 1, 50) <= 0) continue;
+      h.inDispatch = true;
+      h.Do(2002, {reinterpret_cast<void*>(intptr_t{h.watchedSocket})});
+      h.inDispatch = false;
+    }
+  };
+  runLoop("DataIn hello NUL");
+  EXPECT_TRUE(h.Saw("Connected 0")) << ::testing::PrintToString(h.events);
+  EXPECT_TRUE(h.Saw("DataIn hello NUL")) << ::testing::PrintToString(h.events);
+  char line[] = "bye";
+  EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDLINE, {line}), 0) << h.LastError();
+  // The peer logs the line and closes: Disconnected, again from the dispatch.
+  runLoop("event 4");
+  EXPECT_TRUE(h.Saw("event 4")) << ::testing::PrintToString(h.events);
+  EXPECT_EQ(h.eventsOutsideDispatch, std::vector<std::string>{});
+  EXPECT_EQ(peer.Log(), "bye\n");
+}
+
+// Implicit TLS to openssl s_server with its self-signed certificate: the
+// application's verdict in SSLServerAuthentication decides; a certificate
+// accepted in advance (SSLAcceptServerCertEncoded) lets the link through
+// without the application's verdict, and another certificate does not.
+TEST(TcpClientComponent, ServerCertificateVerdictAgainstOpenssl) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string otherCommand = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " +
+                                   folder.File("other.key") + " -out " + folder.File("other.pem") +
+                                   " -subj /CN=localhost -days 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(otherCommand.c_str()), 0);
+  const struct {
+    const char* name;
+    int verdict;                // written back in SSLServerAuthentication, -1 none
+    const char* acceptInAdvance;  // file of SSLAcceptServerCertEncoded, or null
+    bool connects;
+    bool asksTheApplication;
+  } kCases[] = {
+      {"accepted in the event", 1, nullptr, true, true},
+      {"rejected in the event", 0, nullptr, false, true},
+      {"accepted in advance", -1, "cert.pem", true, false},
+      {"another certificate accepted in advance", -1, "other.pem", false, true},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    peer_test::OpensslServer server(folder, {"-rev"});
+    if (!server.ok()) GTEST_SKIP() << "openssl s_server did not start";
+    Host h;
+    h.verdict = k.verdict;
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+    ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_EOL, "\n"), 0);
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+    if (k.acceptInAdvance != nullptr) {
+      ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, folder.Read(k.acceptInAdvance)), 0)
+          << h.LastError();
+    }
+    char host[] = "127.0.0.1";
+    const int rc = h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{server.port()})});
+    const std::string error = h.LastError();
+    EXPECT_EQ(!h.certificateSubjects.empty(), k.asksTheApplication) << ::testing::PrintToString(h.certificateSubjects);
+    if (k.asksTheApplication && !h.certificateSubjects.empty()) {
+      EXPECT_EQ(h.certificateSubjects[0], "CN=localhost");
+    }
+    if (!k.connects) {
+      EXPECT_NE(rc, 0);
+      EXPECT_EQ(error, "Server certificate verification failed. Connection aborted.");
+      EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 0);
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << error;
+    // A certificate accepted in advance is not handed to the application.
+    EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTSUBJECT), k.asksTheApplication ? "CN=localhost" : "");
+    // -rev answers each line reversed.
+    char line[] = "hello";
+    ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDLINE, {line}), 0) << h.LastError();
+    h.events.clear();
+    for (int i = 0; i < 100 && !h.Saw("DataIn olleh NUL"); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+    EXPECT_TRUE(h.Saw("DataIn olleh NUL")) << ::testing::PrintToString(h.events);
+    h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
+  }
 }
 
 }  // namespace
