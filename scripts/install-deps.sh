@@ -29,7 +29,7 @@ packages=(
   sharutils python3-yenc
   libgmime-3.0-dev mpack ripmime
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
-  openssh-client putty-tools python3-jwcrypto
+  openssh-client openssh-server putty-tools python3-jwcrypto
   iputils-ping tshark wireshark-common chrony openbsd-inetd
   golang-go nginx squid libcurl4-openssl-dev
   python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
@@ -69,9 +69,9 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd and nginx are peers the tests start themselves:
+# chrony, openbsd-inetd, nginx and sshd are peers the tests start themselves:
 # their services must not start on installation (a time daemon would reach
-# out, a web server would listen on every address).
+# out, a web server or sshd would listen on every address).
 policy=/usr/sbin/policy-rc.d
 made_policy=""
 if [ ! -e "$policy" ]; then

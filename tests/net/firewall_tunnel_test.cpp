@@ -8,10 +8,12 @@
 // server on 127.0.0.1. The authenticated CONNECT exchanges meet scripted
 // proxies answering with every body form a 407 can take, split answers
 // and refusals.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include <string>
@@ -254,6 +256,45 @@ TEST_F(FirewallTunnelPeers, Dante) {
        {"SOCKS 5, a name the proxy resolves", 3, "", "", "*localhost", 0, ""}});
 }
 
+// dante's SOCKS 5 username method checks the system's password database.
+// The proxy runs in a mount namespace of its own where a passwd and a
+// shadow file of the test's scratch folder (the system's users and one of
+// the test's, with its password) stand over /etc/passwd and /etc/shadow;
+// the system's files stay as they are.
+TEST_F(FirewallTunnelPeers, DanteWithUserAndPassword) {
+  if (access("/usr/sbin/danted", X_OK) != 0) GTEST_SKIP() << "dante-server is not installed";
+  if (getuid() != 0) GTEST_SKIP() << "a mount namespace for dante's password files needs root";
+  const std::string users = peer_test::ReadWhole("/etc/passwd");
+  if (users.empty()) GTEST_SKIP() << "/etc/passwd cannot be read";
+  WriteFile(folder_.File("passwd"), users + (users.back() == '\n' ? "" : "\n") +
+                                        "vqproxyuser:x:64123:64123::/nonexistent:/usr/sbin/nologin\n");
+  const std::string hash = folder_.File("hash");
+  if (std::system(("openssl passwd -6 secret > " + hash + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "openssl could not hash the password";
+  }
+  std::string hashed = folder_.Read("hash");
+  while (!hashed.empty() && hashed.back() == '\n') hashed.pop_back();
+  WriteFile(folder_.File("shadow"), "vqproxyuser:" + hashed + ":19000:0:99999:7:::\n");
+  chmod(folder_.File("shadow").c_str(), 0600);
+  const int port = net_test::ClosedLoopbackPort();
+  WriteFile(folder_.File("danted.conf"), "logoutput: " + folder_.File("danted.log") +
+                                             "\ninternal: 127.0.0.1 port = " + std::to_string(port) +
+                                             "\nexternal: 127.0.0.1\nclientmethod: none\nsocksmethod: username\n"
+                                             "user.privileged: root\nuser.unprivileged: nobody\n"
+                                             "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                                             "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 protocol: tcp }\n");
+  WriteFile(folder_.File("run.sh"), "mount --bind " + folder_.File("passwd") + " /etc/passwd && mount --bind " +
+                                        folder_.File("shadow") + " /etc/shadow && exec /usr/sbin/danted -f " +
+                                        folder_.File("danted.conf") + " -p " + folder_.File("danted.pid") +
+                                        " -N 1\n");
+  Run("/usr/bin/unshare", {"-m", "--propagation", "private", "/bin/sh", folder_.File("run.sh")}, port,
+      {{"the right password", 3, "vqproxyuser", "secret", "127.0.0.1", 0, ""},
+       {"a wrong password", 3, "vqproxyuser", "wrong", "127.0.0.1", kFailed, "firewall authentication failed: 1"},
+       {"an unknown user", 3, "vqnobody", "secret", "127.0.0.1", kFailed, "firewall authentication failed: 1"},
+       {"no credentials", 3, "", "", "127.0.0.1", kFailed, "no acceptable firewall authentication methods"}});
+  if (::testing::Test::HasFailure()) std::printf("%s\n", folder_.Read("danted.log").c_str());
+}
+
 TEST_F(FirewallTunnelPeers, MicrosocksWithUserAndPassword) {
   const int port = net_test::ClosedLoopbackPort();
   Run("/usr/bin/microsocks", {"-i", "127.0.0.1", "-p", std::to_string(port), "-u", "joe", "-P", "secret"}, port,
@@ -279,6 +320,73 @@ TEST_F(FirewallTunnelPeers, NcatWithBasicCredentials) {
       {{"the right credentials", 1, "joe", "secret", "127.0.0.1", 0, ""},
        {"no credentials", 1, "", "", "127.0.0.1", kFailed,
         "Firewall error. HTTP/1.0 407 Proxy Authentication Required."}});
+}
+
+// ssh -D as a SOCKS 4A proxy: an sshd of the test's own (host key, client
+// key and authorized keys in the scratch folder, no PAM, for the current
+// user) on 127.0.0.1, and an ssh client that logs in with the client key
+// and keeps its known hosts in the folder. The name the tunnel sends is
+// resolved by ssh; a line goes to a loopback peer and comes back reversed.
+TEST_F(FirewallTunnelPeers, SshDynamicForwardSocks4A) {
+  const char* const kSshd = "/usr/sbin/sshd";
+  const char* const kSsh = "/usr/bin/ssh";
+  if (access(kSshd, X_OK) != 0 || access(kSsh, X_OK) != 0 || access("/usr/bin/ssh-keygen", X_OK) != 0) {
+    GTEST_SKIP() << "openssh-server or openssh-client is not installed";
+  }
+  // sshd keeps its privilege-separated child in /run/sshd.
+  if (access("/run/sshd", F_OK) != 0) {
+    if (getuid() != 0) GTEST_SKIP() << "sshd needs /run/sshd, which is missing, and the test is not root";
+    if (mkdir("/run/sshd", 0755) != 0 && access("/run/sshd", F_OK) != 0) GTEST_SKIP() << "cannot make /run/sshd";
+  }
+  const passwd* user = getpwuid(getuid());
+  if (user == nullptr) GTEST_SKIP() << "the current user has no name";
+  for (const char* key : {"host_key", "client_key"}) {
+    const std::string command = "ssh-keygen -q -t ed25519 -N '' -f " + folder_.File(key) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "ssh-keygen could not make " << key;
+  }
+  WriteFile(folder_.File("authorized_keys"), folder_.Read("client_key.pub"));
+  const int sshdPort = net_test::ClosedLoopbackPort();
+  WriteFile(folder_.File("sshd_config"),
+            "Port " + std::to_string(sshdPort) + "\nListenAddress 127.0.0.1\nHostKey " + folder_.File("host_key") +
+                "\nPidFile " + folder_.File("sshd.pid") + "\nAuthorizedKeysFile " + folder_.File("authorized_keys") +
+                "\nAllowUsers " + user->pw_name +
+                "\nUsePAM no\nStrictModes no\nPubkeyAuthentication yes\nPasswordAuthentication no\n"
+                "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\nAllowTcpForwarding yes\n"
+                "UseDNS no\nPrintMotd no\nPrintLastLog no\nMaxStartups 4\n");
+  PeerProcess sshd;
+  ASSERT_TRUE(sshd.Start({kSshd, "-D", "-e", "-f", folder_.File("sshd_config")}, folder_.File("sshd.out")));
+  if (!net_test::LoopbackAccepts(sshdPort)) GTEST_SKIP() << "sshd did not start: " << sshd.Output();
+  const int socksPort = net_test::ClosedLoopbackPort();
+  PeerProcess ssh;
+  ASSERT_TRUE(ssh.Start({kSsh, "-F", "/dev/null", "-N", "-D", "127.0.0.1:" + std::to_string(socksPort), "-p",
+                         std::to_string(sshdPort), "-i", folder_.File("client_key"), "-o", "IdentitiesOnly=yes",
+                         "-o", "UserKnownHostsFile=" + folder_.File("known_hosts"), "-o",
+                         "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=accept-new", "-o",
+                         "BatchMode=yes", "-o", "ExitOnForwardFailure=yes", "-o", "ConnectTimeout=5",
+                         std::string(user->pw_name) + "@127.0.0.1"},
+                        folder_.File("ssh.out")));
+  if (!net_test::LoopbackAccepts(socksPort, 10000)) {
+    GTEST_SKIP() << "ssh -D did not start: " << ssh.Output() << sshd.Output();
+  }
+  // A name the tunnel hands to ssh, and an address.
+  for (const char* host : {"localhost", "127.0.0.1"}) {
+    SCOPED_TRACE(host);
+    ScriptedPeer remote(folder_, "l = line()\nc.sendall(l[::-1] + b'\\r\\n')\n");
+    REQUIRE_PEER(remote);
+    CommandClient c;
+    c.SetTimeout(10, true);
+    c.SetEol("\r\n", 2);
+    c.tunnel.SetFirewallType(10);  // SOCKS 4A
+    c.tunnel.SetFirewallHost("127.0.0.1");
+    c.tunnel.FirewallPort = socksPort;
+    ASSERT_EQ(c.ConnectTo(host, remote.port()), 0) << c.lastErrorText.CStr();
+    ASSERT_EQ(c.SendVerb("tunnelled", "", "\r\n"), 0) << c.lastErrorText.CStr();
+    EXPECT_STREQ(c.LastReply().CStr(), "dellennut");
+    c.Disconnect();
+  }
+  ssh.Stop();
+  sshd.Stop();
+  if (::testing::Test::HasFailure()) std::printf("%s\n%s\n", ssh.Output().c_str(), sshd.Output().c_str());
 }
 
 // ---- CONNECT with NTLM, Negotiate and Digest ---------------------------------------

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ struct Exchange {
 // One implicit-TLS connection on the platform TLS to host:port; the line
 // "hello" goes out and the reply comes back.
 Exchange RunClient(int port, const std::vector<std::string>& settings, const std::string& pinPem = "",
-                   int acceptAnswer = -1) {
+                   int acceptAnswer = -1, const std::function<void(CommandClient&)>& prepare = {}) {
   Exchange run;
   CommandClient c;
   c.SetTimeout(10, true);
@@ -102,6 +103,7 @@ Exchange RunClient(int port, const std::vector<std::string>& settings, const std
   for (const std::string& s : settings) c.Configure(s.c_str(), result);
   if (!pinPem.empty()) c.SetSslAcceptServerCertEncoded(pinPem.data(), static_cast<int>(pinPem.size()));
   c.log.acceptAnswer = acceptAnswer;
+  if (prepare) prepare(c);
   run.code = c.ConnectTo("127.0.0.1", port);
   run.error = c.lastErrorText.CStr();
   if (run.code == 0 && c.IsConnected() && c.SendVerb("hello", "", "\n") == 0) run.reply = c.LastReply().CStr();
@@ -248,6 +250,121 @@ TEST_F(PlatformTlsBridge, LibsslServerVerdicts) {
       EXPECT_EQ(run.reply, "olleh");
     }
     server.WaitForExit(2000);
+  }
+  InstallPlatformTls(nullptr);
+}
+
+// SSLEnabledProtocols as the platform's protocol switches: the default
+// mask leaves libssl's own choice, another enables TLS 1.2, 1.1 and 1.0 by
+// their bits; the TLS 1.3 bits and SSL 3.0 have no platform switch, so a
+// mask of only those leaves no version at all.
+TEST_F(PlatformTlsBridge, LibsslProtocolsFromTheMask) {
+  std::unique_ptr<PlatformTls> libssl = LibsslTrusting(folder_.File("cert.pem"));
+  if (libssl == nullptr) GTEST_SKIP() << "the system's libssl cannot be loaded";
+  InstallPlatformTls(libssl.get());
+  const std::string pem = folder_.Read("cert.pem");
+  const char* kNoVersion = "SSL Handshake Error [errSSLNegotiation]: Could not negotiate a SSL cipher suite with the server";
+  struct Case {
+    const char* mask;
+    const char* server;
+    int code;
+    const char* versionOrError;
+  };
+  const Case kCases[] = {
+      {"0xFC0", "-tls1_2", 0, "TLSProtocol12"},
+      {"0xFC0", "-tls1_3", 0, "TLSProtocol13"},  // libssl's defaults include TLS 1.3
+      {"0xC00", "-tls1_2", 0, "TLSProtocol12"},
+      {"0xC00", "-tls1_3", 276, kNoVersion},
+      {"0xF00", "-tls1_2", 0, "TLSProtocol12"},
+      {"0x300", "-tls1_2", 276, kNoVersion},
+      {"0x3C00", "-tls1_2", 0, "TLSProtocol12"},
+      {"0x3C00", "-tls1_3", 276, kNoVersion},
+      {"0x3000", "-tls1_3", 276, kNoVersion},
+      {"0x3000", "-tls1_2", 276, kNoVersion},
+      {"0x30", "-tls1_2", 276, kNoVersion},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(std::string(k.mask) + " against " + k.server);
+    OpensslServer server(folder_, {"-rev", k.server});
+    if (!server.ok()) GTEST_SKIP() << "openssl s_server did not start";
+    const Exchange run =
+        RunClient(server.port(), {"UsePlatformCertVerification=false", std::string("SSLEnabledProtocols=") + k.mask},
+                  pem);
+    EXPECT_EQ(run.code, k.code) << run.error;
+    if (k.code == 0) {
+      EXPECT_EQ(run.version, k.versionOrError);
+      EXPECT_EQ(run.reply, "olleh");
+    } else {
+      EXPECT_EQ(run.error, k.versionOrError);
+    }
+    server.WaitForExit(2000);
+  }
+  InstallPlatformTls(nullptr);
+}
+
+// The client certificate of SSLCert presented on the platform TLS to a
+// server that demands one and trusts only a CA the test makes (s_server
+// -Verify -verify_return_error): a certificate that CA issued is taken;
+// none, or one from another issuer, is refused, and the platform's status
+// says which.
+TEST_F(PlatformTlsBridge, LibsslPresentsTheClientCertificate) {
+  const auto run = [&](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+  const std::string f = folder_.Path() + "/";
+  const bool made =
+      MakeCertificate(folder_, "ca.pem", "/CN=vq-test-ca", "basicConstraints=critical,CA:TRUE") &&
+      run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + f + "client.key -out " + f +
+          "client.csr -subj /CN=vq-client") &&
+      run("openssl x509 -req -in " + f + "client.csr -CA " + f + "ca.pem -CAkey " + f + "ca.pem.key -CAcreateserial -out " +
+          f + "client.pem -days 1") &&
+      run("openssl pkcs12 -export -in " + f + "client.pem -inkey " + f + "client.key -passout pass:secret -out " + f +
+          "client.pfx") &&
+      MakeCertificate(folder_, "stranger.pem", "/CN=vq-stranger", "") &&
+      run("openssl pkcs12 -export -in " + f + "stranger.pem -inkey " + f + "stranger.pem.key -passout pass:secret -out " +
+          f + "stranger.pfx");
+  if (!made) GTEST_SKIP() << "openssl could not make the certificates";
+  std::unique_ptr<PlatformTls> libssl = LibsslTrusting(folder_.File("cert.pem"));
+  if (libssl == nullptr) GTEST_SKIP() << "the system's libssl cannot be loaded";
+  InstallPlatformTls(libssl.get());
+  const std::string pem = folder_.Read("cert.pem");
+  struct Case {
+    const char* name;
+    const char* server;
+    const char* pfx;  // null: no client certificate
+    int code;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"issued by the CA, TLS 1.2", "-tls1_2", "client.pfx", 0, ""},
+      {"issued by the CA, TLS 1.3", "-tls1_3", "client.pfx", 0, ""},
+      {"none", "-tls1_2", nullptr, 276,
+       "SSL Peer Handshake Failed [errSSLPeerHandshakeFail]. The server most likely requires a client certificate "
+       "to connect"},
+      {"from another issuer", "-tls1_2", "stranger.pfx", 276,
+       "SSL Client Authentication Failed [errSSLPeerUnknownCA]: SSL server rejected the client certificate due to "
+       "the certificate being issued by an unknown certificate authority"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    OpensslServer server(folder_, {"-rev", k.server, "-Verify", "1", "-verify_return_error", "-CAfile",
+                                   folder_.File("ca.pem")});
+    if (!server.ok()) GTEST_SKIP() << "openssl s_server did not start";
+    std::string pfx;
+    if (k.pfx != nullptr) pfx = folder_.Read(k.pfx);
+    const Exchange run = RunClient(server.port(), {"UsePlatformCertVerification=false"}, pem, -1, [&](CommandClient& c) {
+      if (pfx.empty()) return;
+      c.SSLCert.storeType = 3;  // PFX bytes
+      c.SSLCert.storeData.Assign(pfx.data(), static_cast<int>(pfx.size()));
+      c.SSLCert.SetStorePassword("secret", -1);
+      ASSERT_EQ(c.SetSslCertSubject("*"), 0) << c.lastErrorText.CStr();
+    });
+    EXPECT_EQ(run.code, k.code) << run.error;
+    server.WaitForExit(2000);
+    if (k.code == 0) {
+      EXPECT_EQ(run.reply, "olleh");
+      EXPECT_NE(server.Output().find("CN = vq-client"), std::string::npos) << server.Output();
+    } else {
+      EXPECT_EQ(run.error, k.error);
+    }
   }
   InstallPlatformTls(nullptr);
 }

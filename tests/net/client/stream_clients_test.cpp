@@ -1,9 +1,11 @@
 // The upload and stream clients: file bodies in pieces of the transfer
 // buffer with their progress, SMTP dot-stuffing to a file and to the
 // socket, and the stream client's blocking and event-driven operations
-// (SendFile, SendLine, GetLine, records) against scripted python peers on
-// 127.0.0.1.
+// (SendFile, SendLine, GetLine, records, StartSsl) against scripted python
+// peers on 127.0.0.1, TLS on the library's engine and on the platform TLS
+// (the system's libssl).
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "net/client/scripted_peer.h"
 #include "net/client/tcp_stream_client.h"
 #include "net/client/upload_protocol_client.h"
+#include "platform/libssl_tls.h"
 
 namespace velquor {
 namespace {
@@ -267,6 +270,124 @@ TEST_F(StreamClients, EventDrivenConnectAndSend) {
   EXPECT_EQ(s.BytesSent(), 6);
   ASSERT_EQ(s.SetConnected(false), 0);
   EXPECT_EQ(peer.Log(), "hello\n");
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// TLS for a stream client: the library's engine, or the platform TLS on
+// the system's libssl trusting the peer's certificate.
+struct TlsProvider {
+  const char* name;
+  bool platform;
+};
+constexpr TlsProvider kProviders[] = {{"the library's engine", false}, {"the platform TLS", true}};
+
+class StreamClientsTls : public StreamClients {
+ protected:
+  // Prepares s for provider p; false (with the test skipped) when the
+  // platform TLS cannot be loaded.
+  bool Use(Stream& s, const TlsProvider& p) {
+    s.log.acceptAnswer = 1;  // the peer's certificate is self-signed
+    if (!p.platform) return true;
+    if (libssl_ == nullptr) libssl_ = OpenLibsslTls(kSystemLibsslName, folder_.File("cert.pem").c_str());
+    if (libssl_ == nullptr) return false;
+    InstallPlatformTls(libssl_.get());
+    s.UsePlatformCertVerification = false;
+    return s.SetSslProvider(1) == 0;
+  }
+  void TearDown() override { InstallPlatformTls(nullptr); }
+  std::unique_ptr<PlatformTls> libssl_;
+};
+
+// StartSsl on a plain connection after a STARTTLS exchange: blocking, it
+// returns with the handshake done; with Timeout 0 it returns at once and
+// the Connected event reports the handshake.
+TEST_F(StreamClientsTls, StartSslAfterStartTls) {
+  for (const TlsProvider& p : kProviders) {
+    for (const bool blocking : {true, false}) {
+      SCOPED_TRACE(std::string(p.name) + (blocking ? ", blocking" : ", event-driven"));
+      ScriptedPeer peer(folder_, R"(
+c.sendall(b"220 ready\r\n")
+log(line())
+c.sendall(b"220 go ahead\r\n")
+tls()
+l = line()
+log(l)
+c.sendall(l[::-1] + b"\r\n")
+)");
+      REQUIRE_PEER(peer);
+      Stream s;
+      if (!Use(s, p)) GTEST_SKIP() << "the system's libssl cannot be loaded";
+      s.SetTimeout(10, true);
+      ASSERT_EQ(s.SetSslStartMode(kSslStartExplicit), 0);
+      ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0) << s.lastErrorText.CStr();
+      ASSERT_EQ(s.SetEol("\r\n", 2), 0);  // the plain lines' delimiter
+      const char* line = nullptr;
+      ASSERT_EQ(s.GetLine(line), 0) << s.lastErrorText.CStr();
+      EXPECT_STREQ(line, "220 ready");
+      ASSERT_EQ(s.SendLine("STARTTLS"), 0);
+      ASSERT_EQ(s.GetLine(line), 0);
+      EXPECT_STREQ(line, "220 go ahead");
+      EXPECT_FALSE(s.tlsActive) << "plain until StartSsl";
+      const size_t eventsBefore = s.log.events.size();
+      if (blocking) {
+        ASSERT_EQ(s.StartSsl(), 0) << s.lastErrorText.CStr();
+        EXPECT_TRUE(s.IsConnected());
+      } else {
+        s.SetTimeout(0, true);
+        ASSERT_EQ(s.StartSsl(), 0) << s.lastErrorText.CStr();
+        EXPECT_FALSE(s.IsConnected()) << "the handshake only started";
+        ASSERT_TRUE(s.WaitUntil([&] { return s.IsConnected(); }, 10000)) << s.lastErrorText.CStr();
+        s.SetTimeout(10, true);
+      }
+      std::vector<std::string> connected;
+      for (size_t i = eventsBefore; i < s.log.events.size(); ++i) {
+        if (s.log.events[i].rfind("Connected", 0) == 0) connected.push_back(s.log.events[i]);
+      }
+      EXPECT_EQ(connected, (std::vector<std::string>{"Connected 0 OK"}));
+      ASSERT_EQ(s.SendLine("secured"), 0);
+      ASSERT_EQ(s.GetLine(line), 0) << s.lastErrorText.CStr();
+      EXPECT_STREQ(line, "deruces");
+      s.TlsClientSocket::SetConnected(false, 0);
+      const std::string log = peer.Log();
+      EXPECT_EQ(log.rfind("STARTTLS\nTLS TLSv1.", 0), 0u) << log;
+      EXPECT_TRUE(EndsWith(log, "\nsecured\n")) << log;
+    }
+  }
+}
+
+// The peer sends two lines over TLS and closes: the first is read while
+// connected, the second is still in the TLS line buffer once the
+// connection is gone and GetLine returns it; then "Disconnected.".
+TEST_F(StreamClientsTls, GetLineFromTheTlsLineBufferAfterThePeerClosed) {
+  for (const TlsProvider& p : kProviders) {
+    SCOPED_TRACE(p.name);
+    ScriptedPeer peer(folder_, R"(
+tls()
+log(line())
+c.sendall(b"one\r\ntwo\r\n")
+)");
+    REQUIRE_PEER(peer);
+    Stream s;
+    if (!Use(s, p)) GTEST_SKIP() << "the system's libssl cannot be loaded";
+    s.SetTimeout(10, true);
+    ASSERT_EQ(s.SetSslStartMode(kSslStartImplicit), 0);
+    ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0) << s.lastErrorText.CStr();
+    ASSERT_EQ(s.SetSingleLineMode(true), 0);
+    ASSERT_EQ(s.SendLine("go"), 0);
+    const char* line = nullptr;
+    ASSERT_EQ(s.GetLine(line), 0) << s.lastErrorText.CStr();
+    EXPECT_STREQ(line, "one");
+    const std::string log = peer.Log();  // the peer has closed
+    EXPECT_TRUE(EndsWith(log, "\ngo\n")) << log;
+    ASSERT_TRUE(s.WaitUntil([&] { return !s.IsConnected(); }, 10000)) << "the peer's close was not noticed";
+    ASSERT_EQ(s.GetLine(line), 0) << s.lastErrorText.CStr();
+    EXPECT_STREQ(line, "two");
+    EXPECT_EQ(s.GetLine(line), 301);
+    EXPECT_STREQ(s.lastErrorText.CStr(), "Disconnected.");
+  }
 }
 
 }  // namespace

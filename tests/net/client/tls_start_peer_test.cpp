@@ -1,11 +1,9 @@
 // The TLS start modes on the library's own engine against real peers:
 // openssl s_server (TLS 1.2 and 1.3) and a python server that speaks a
-// scripted STARTTLS greeting before its TLS. The tests go as far as the
-// engine does: what reaches the wire in each mode, the ClientHello the
-// server reads, the server's certificate in SSLServerAuthentication with
-// the application's verdict, and, once the engine completes handshakes,
-// data through the secured connection. Where the engine cannot send its
-// first flight yet, the rows that need it are skipped with the reason.
+// scripted STARTTLS greeting before its TLS: what reaches the wire in each
+// mode, the handshake the server reads to its end, the server's
+// certificate in SSLServerAuthentication with the application's verdict,
+// and data through the secured connection.
 #include <sys/stat.h>
 
 #include <string>
@@ -21,8 +19,6 @@ using client_test::CommandClient;
 using peer_test::OpensslServer;
 using peer_test::PeerFolder;
 using peer_test::ScriptedPeer;
-
-constexpr const char* kNoHello = "the library's TLS engine sends no ClientHello yet";
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -53,24 +49,34 @@ class TlsStartWithEngine : public ::testing::Test {
 
 // Each start mode against a peer that logs the first bytes it reads (as
 // hex), then, after a greeting and a STARTTLS command in explicit mode, runs
-// its TLS server side.
+// its TLS server side (python's ssl): the handshake completes (TLS 1.2, the
+// default protocols) and a line goes each way through the secured
+// connection.
 TEST_F(TlsStartWithEngine, WhatReachesTheWireInEachMode) {
+  const char* kHello = "(the hello record)";
   struct Case {
     const char* name;
     int mode;
+    const char* script;
+    std::vector<std::string> peerLog;
+    const char* reply;
   };
   const Case kCases[] = {
-      {"automatic", kSslStartAutomatic},
-      {"implicit", kSslStartImplicit},
-      {"explicit", kSslStartExplicit},
-      {"none", kSslStartNone},
-  };
-  bool helloMissing = false;
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(k.name);
-    const bool explicitTls = k.mode == kSslStartExplicit;
-    const bool tlsAtConnect = k.mode < kSslStartExplicit;
-    ScriptedPeer peer(folder_, explicitTls ? R"(
+      {"automatic", kSslStartAutomatic, R"(
+log(peek().hex())
+tls()
+log(line())
+c.sendall(b"250 secured\r\n")
+)",
+       {kHello, "TLS TLSv1.2", "NOOP"}, "250 secured"},
+      {"implicit", kSslStartImplicit, R"(
+log(peek().hex())
+tls()
+log(line())
+c.sendall(b"250 secured\r\n")
+)",
+       {kHello, "TLS TLSv1.2", "NOOP"}, "250 secured"},
+      {"explicit, StartTlsAndWait after STARTTLS", kSslStartExplicit, R"(
 c.sendall(b"220 ready\r\n")
 log(line())
 c.sendall(b"220 go ahead\r\n")
@@ -78,71 +84,46 @@ log(peek().hex())
 tls()
 log(line())
 c.sendall(b"250 secured\r\n")
-)"
-                                           : tlsAtConnect ? R"(
-log(peek().hex())
-tls()
-log(line())
-c.sendall(b"250 secured\r\n")
-)"
-                                                          : R"(
+)",
+       {"STARTTLS", kHello, "TLS TLSv1.2", "NOOP"}, "250 secured"},
+      {"none", kSslStartNone, R"(
 log(peek().hex())
 log(line())
 c.sendall(b"250 plain\r\n")
-)");
+)",
+       {"4e4f4f500d0a", "NOOP"}, "250 plain"},  // plain "NOOP\r\n"
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
     REQUIRE_PEER(peer);
     CommandClient c;
     Prepare(c, k.mode);
     c.log.acceptAnswer = 1;  // the peer's certificate is self-signed
-    int rc = c.ConnectTo("127.0.0.1", peer.port());
-    if (explicitTls && rc == 0) {
+    ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0) << c.lastErrorText.CStr();
+    if (k.mode == kSslStartExplicit) {
       ASSERT_EQ(c.SendVerb("", "", "\r\n"), 0);
       EXPECT_STREQ(c.LastReply().CStr(), "220 ready");
       ASSERT_EQ(c.SendVerb("STARTTLS", "", "\r\n"), 0);
       EXPECT_STREQ(c.LastReply().CStr(), "220 go ahead");
-      rc = c.StartTlsAndWait();
+      EXPECT_FALSE(c.log.HasStatus("Using internal security API.")) << "plain until STARTTLS";
+      ASSERT_EQ(c.StartTlsAndWait(), 0) << c.lastErrorText.CStr();
     }
-    if (rc == 0) {
-      EXPECT_EQ(c.SendVerb("NOOP", "", "\r\n"), 0);
-      EXPECT_STREQ(c.LastReply().CStr(), tlsAtConnect || explicitTls ? "250 secured" : "250 plain");
-    }
-    const std::string text = c.lastErrorText.CStr();
+    const bool secured = k.mode != kSslStartNone;
+    EXPECT_EQ(c.IsConnected(), true);
+    EXPECT_EQ(c.log.Has("Connected 0 OK"), true);
+    EXPECT_EQ(c.log.certificateSubjects, secured ? std::vector<std::string>{"CN=localhost"}
+                                                 : std::vector<std::string>{});
+    EXPECT_EQ(c.log.HasStatus("Using internal security API."), secured);
+    ASSERT_EQ(c.SendVerb("NOOP", "", "\r\n"), 0) << c.lastErrorText.CStr();
+    EXPECT_STREQ(c.LastReply().CStr(), k.reply);
     c.Disconnect();
-    const std::vector<std::string> log = Lines(peer.Log());
-    if (k.mode == kSslStartNone) {
-      ASSERT_EQ(rc, 0) << text;
-      EXPECT_EQ(log, (std::vector<std::string>{"4e4f4f500d0a", "NOOP"}));  // plain "NOOP\r\n"
-      EXPECT_FALSE(c.log.HasStatus("Using internal security API."));
-      continue;
+    std::vector<std::string> log = Lines(peer.Log());
+    for (std::string& line : log) {
+      if (secured && IsHandshakeRecordHex(line)) line = kHello;
     }
-    // TLS was started on the library's engine.
-    EXPECT_TRUE(c.log.HasStatus("Using internal security API."));
-    EXPECT_TRUE(c.log.HasStatus("Socket connection established."));
-    const size_t first = explicitTls ? 1 : 0;
-    if (explicitTls) {
-      ASSERT_GE(log.size(), 2u);
-      EXPECT_EQ(log[0], "STARTTLS");
-    }
-    if (log.size() <= first || log[first].empty()) {
-      // Nothing after the switch: the engine could not send its first flight.
-      EXPECT_NE(rc, 0);
-      helloMissing = true;
-      continue;
-    }
-    EXPECT_TRUE(IsHandshakeRecordHex(log[first])) << log[first];
-    ASSERT_GT(log.size(), first + 1);
-    if (rc == 0) {
-      EXPECT_TRUE(StartsWith(log[first + 1], "TLS TLSv1.")) << log[first + 1];
-      EXPECT_TRUE(c.log.Has("Connected 0 OK"));
-    } else {
-      // The engine stopped inside the handshake: its code and text end the
-      // wait, and the connection is closed.
-      EXPECT_TRUE(StartsWith(log[first + 1], "TLS FAILED")) << log[first + 1];
-      EXPECT_FALSE(text.empty());
-      EXPECT_EQ(c.socketHandle, -1);
-    }
+    EXPECT_EQ(log, k.peerLog);
   }
-  if (helloMissing) GTEST_SKIP() << kNoHello << "; the plain rows passed";
 }
 
 // What the connection refuses before any handshake begins.
@@ -226,63 +207,39 @@ ServerRun RunAgainstOpensslServer(const PeerFolder& folder, const std::vector<st
 }
 
 TEST_F(TlsStartWithEngine, OpensslServerReadsTheHelloAndSendsItsCertificate) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> options;
-    bool certificateInClear;  // TLS 1.2: the Certificate message is not encrypted
-  };
-  const Case kCases[] = {
-      {"TLS 1.3", {"-tls1_3"}, false},
-      {"TLS 1.2", {"-tls1_2"}, true},
-  };
-  bool helloMissing = false;
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(k.name);
-    const ServerRun run = RunAgainstOpensslServer(folder_, k.options, 1, false);
+  for (const char* option : {"-tls1_3", "-tls1_2"}) {
+    SCOPED_TRACE(option);
+    const ServerRun run = RunAgainstOpensslServer(folder_, {option}, 1, false);
     if (run.serverOutput.empty()) GTEST_SKIP() << "openssl s_server did not start";
-    if (run.serverOutput.find("ClientHello") == std::string::npos) {
-      EXPECT_NE(run.code, 0);
-      helloMissing = true;
-      continue;
+    for (const char* message : {"ClientHello", "ServerHello", ", Certificate", ", Finished"}) {
+      EXPECT_NE(run.serverOutput.find(message), std::string::npos) << message << "\n" << run.serverOutput;
     }
-    // The server answered with its hello.
-    EXPECT_NE(run.serverOutput.find("ServerHello"), std::string::npos) << run.serverOutput;
-    if (k.certificateInClear && run.serverOutput.find(", Certificate") != std::string::npos) {
-      // The engine handed the server's certificate to the application.
-      EXPECT_EQ(run.subjects, (std::vector<std::string>{"CN=localhost"})) << run.text;
-    }
-    if (run.connected) {
-      EXPECT_EQ(run.text, "olleh");
-    } else {
-      EXPECT_NE(run.code, 0);
-      EXPECT_FALSE(run.text.empty());
-    }
+    // The engine handed the server's certificate to the application, and
+    // the line went through.
+    EXPECT_EQ(run.subjects, (std::vector<std::string>{"CN=localhost"}));
+    ASSERT_TRUE(run.connected) << run.code << " " << run.text;
+    EXPECT_EQ(run.text, "olleh");
   }
-  if (helloMissing) GTEST_SKIP() << kNoHello;
 }
 
 // The application's verdict on the certificate decides whether the
 // handshake goes on: rejected in the event, it stops there; accepted in the
-// event or in advance (SSLAcceptServerCert), it goes on as far as the
-// engine goes.
+// event or in advance (SSLAcceptServerCert), it completes.
 TEST_F(TlsStartWithEngine, TheApplicationsVerdictOnTheCertificate) {
   const ServerRun rejected = RunAgainstOpensslServer(folder_, {"-tls1_2"}, 0, false);
   if (rejected.serverOutput.empty()) GTEST_SKIP() << "openssl s_server did not start";
-  if (rejected.serverOutput.find("ClientHello") == std::string::npos) GTEST_SKIP() << kNoHello;
-  if (rejected.subjects.empty()) GTEST_SKIP() << "the library's TLS engine does not read the Certificate yet";
   EXPECT_EQ(rejected.subjects, (std::vector<std::string>{"CN=localhost"}));
   EXPECT_FALSE(rejected.connected);
   EXPECT_NE(rejected.code, 0);
+  EXPECT_FALSE(rejected.text.empty());
   const ServerRun accepted = RunAgainstOpensslServer(folder_, {"-tls1_2"}, 1, false);
   EXPECT_EQ(accepted.subjects, (std::vector<std::string>{"CN=localhost"}));
   const ServerRun inAdvance = RunAgainstOpensslServer(folder_, {"-tls1_2"}, -1, true);
   EXPECT_TRUE(inAdvance.subjects.empty());  // accepted before any event
   for (const ServerRun* run : {&accepted, &inAdvance}) {
-    if (run->connected) continue;
-    // Past the certificate: the handshake stops somewhere else.
-    EXPECT_NE(run->text, rejected.text);
+    EXPECT_TRUE(run->connected) << run->code << " " << run->text;
+    EXPECT_EQ(run->text, "olleh");
   }
-  EXPECT_EQ(accepted.connected, inAdvance.connected);
 }
 
 // A whole handshake through the connection's settings: what the engine
