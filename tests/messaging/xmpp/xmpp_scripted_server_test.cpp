@@ -201,6 +201,43 @@ TEST_F(XmppScriptedServer, IqsFromTheServerAreAnsweredSafely) {
       << log;
 }
 
+// The host declines one IQ set (no answer), another is answered; then the
+// server closes its stream and the client closes its own once, also when
+// it disconnects afterwards.
+TEST_F(XmppScriptedServer, IgnoredIqAndTheServerClosingTheStream) {
+  class IgnoringEngine : public TracingEngine {
+   public:
+    int FireIq(const char*, const char* id, const char*, const char*, int& ignore) override {
+      if (std::string(id) == "s1") ignore = 1;
+      return 0;
+    }
+  };
+  const std::string script =
+      "open_stream(mechanisms('PLAIN'))\nuntil(b'</auth>')\nsend(SUCCESS)\nopen_stream('')\n"
+      "until(b'<presence/>')\n"
+      "send(\"<iq type='set' id='s1' from='localhost'><query xmlns='jabber:iq:private'/></iq>\")\n"
+      "send(\"<iq type='set' id='s2' from='localhost'><query xmlns='jabber:iq:private'/></iq>\")\n"
+      "until(b\"id='s2' type='result'/>\")\n"
+      "send('</stream:stream>')\nuntil(b'</stream:stream>')\n"
+      "c.settimeout(1)\nrest = buf[0]\n"
+      "try:\n    while True:\n        d = c.recv(4096)\n        if not d:\n            break\n        rest += d\n"
+      "except OSError:\n    pass\n"
+      "log(b'after close [' + rest + b']')\n";
+  after = [](TracingEngine& e) {
+    for (int i = 0; i < 100 && e.trail.find("1 </stream:stream>") == std::string::npos; ++i) e.Wait(20, &e);
+  };
+  IgnoringEngine e;
+  std::string log;
+  const int rc = Login(script, "SASL/PLAIN", e, &log);
+  if (rc == -1) GTEST_SKIP() << "python3 did not start";
+  ASSERT_EQ(rc, 0) << e.loginError << "\n" << e.trail;
+  EXPECT_NE(e.trail.find("2 IQ ignored at user's request."), std::string::npos) << e.trail;
+  EXPECT_EQ(log.find("id='s1'"), std::string::npos) << log;
+  EXPECT_NE(log.find(" to='localhost' id='s2' type='result'/>"), std::string::npos) << log;
+  EXPECT_NE(e.trail.find("1 </stream:stream>"), std::string::npos) << e.trail;
+  EXPECT_NE(log.find("after close []"), std::string::npos) << "one closing tag, nothing after it\n" << log;
+}
+
 TEST_F(XmppScriptedServer, LegacyAuthentication) {
   // The digest is SHA-1 of the stream id 3EE948B0 and the password Calli0pe
   // (value from openssl sha1).
@@ -314,6 +351,15 @@ TEST_F(XmppScriptedServer, ZlibCompression) {
   rc = Login(start + "send(b\"<iq type='result' id='00000001'/>\")\n", "SASL/PLAIN", broken, &log);
   EXPECT_EQ(rc, 603);
   EXPECT_EQ(broken.loginError, "XML data is invalid: the compressed stream cannot be decompressed.");
+
+  // A few kilobytes that inflate to a megabyte of blanks pass the cap of
+  // one received chunk: the stream ends there, no megabyte is kept.
+  TracingEngine bomb;
+  bomb.UseCompression = true;
+  bomb.maxInflatedBytes = 64 * 1024;
+  rc = Login(start + "zsend(' ' * (1 << 20))\nzuntil(b'</stream:stream>')\n", "SASL/PLAIN", bomb, &log);
+  EXPECT_EQ(rc, 603) << bomb.trail;
+  EXPECT_EQ(bomb.loginError, "XML data is invalid: the compressed stream cannot be decompressed.");
 }
 
 }  // namespace
