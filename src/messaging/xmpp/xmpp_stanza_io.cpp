@@ -113,8 +113,8 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
     return 0;
   }
   if (name.EqualsIgnoreCase("stream:features")) {
-    rc = features.Parse(stanza, version1Stream, GetSslStartMode() == kSslStartNone, *this);
     Trail("Parsing features.");
+    rc = features.Parse(stanza, version1Stream, GetSslStartMode() == kSslStartNone, *this);
   } else if (name.EqualsIgnoreCase("iq")) {
     ByteString id;
     id.Assign(stanza.Attribute("id"));
