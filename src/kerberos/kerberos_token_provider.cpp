@@ -54,6 +54,9 @@ int Prepare(KerberosClient& client, const KerberosTokenProvider& p, const Securi
   ByteString spn;
   if (r.spn[0] != '\0') {
     spn.Assign(r.spn);
+  } else if (std::strchr(r.server, '/') != nullptr) {
+    // The engine named the service principal itself ("XMPP/host").
+    spn.Assign(r.server);
   } else {
     spn.Assign("HTTP/");
     spn.AppendText(r.server);

@@ -1,9 +1,10 @@
 // The library's Kerberos as the security-context provider of the socket
 // level: the first step of a "Kerberos" or "Negotiate" context runs the
 // Kerberos client with the engine's credentials and hands back the GSS-API
-// initial token for the engine's service principal ("HTTP/" and the peer's
-// host when the engine names none). The KDC is the one configured here or
-// the realm's first KDC in krb5.conf, never the peer the token is meant for.
+// initial token for the engine's service principal (its setting, else a
+// server text that is a principal, such as "XMPP/host", else "HTTP/" and
+// the peer's host). The KDC is the one configured here or the realm's
+// first KDC in krb5.conf, never the peer the token is meant for.
 // Without a password the ticket-granting ticket comes from a credential
 // cache. The process's provider is registered when the library is loaded.
 #pragma once

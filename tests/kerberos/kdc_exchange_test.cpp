@@ -259,13 +259,17 @@ TEST_P(KdcExchange, SocketLevelTokensAreKerberosTokens) {
   Engine engine;
   engine.ntlm.SetCredentials("Kerberos", Principal("alice").c_str(), "alice-secret");
   ByteString out;
-  ASSERT_EQ(0, engine.BuildNtlmToken(out, "Kerberos", "web.test", "")) << engine.lastErrorText.CStr();
-  ASSERT_EQ(0, out.DecodeBase64(0, 0, 0));
-  const std::string accepted = AcceptedBy(*kdc_, std::string(out.Data(), static_cast<size_t>(out.Length())));
-  const size_t bar = accepted.find('|');
-  ASSERT_NE(std::string::npos, bar) << "the acceptor refused the token";
-  EXPECT_EQ(Principal("alice"), accepted.substr(0, bar));
-  EXPECT_EQ(kServiceTokenGssFlags, std::stoul(accepted.substr(bar + 1)) & kServiceTokenGssFlags);
+  // A host is served as HTTP/host; a text that is a principal as it stands.
+  for (const char* server : {"web.test", "HTTP/web.test"}) {
+    SCOPED_TRACE(server);
+    ASSERT_EQ(0, engine.BuildNtlmToken(out, "Kerberos", server, "")) << engine.lastErrorText.CStr();
+    ASSERT_EQ(0, out.DecodeBase64(0, 0, 0));
+    const std::string accepted = AcceptedBy(*kdc_, std::string(out.Data(), static_cast<size_t>(out.Length())));
+    const size_t bar = accepted.find('|');
+    ASSERT_NE(std::string::npos, bar) << "the acceptor refused the token";
+    EXPECT_EQ(Principal("alice"), accepted.substr(0, bar));
+    EXPECT_EQ(kServiceTokenGssFlags, std::stoul(accepted.substr(bar + 1)) & kServiceTokenGssFlags);
+  }
 
   // A krb5.conf without the realm's KDC: no token, and no packet to the server.
   KdcPeer* kdc = kdc_;

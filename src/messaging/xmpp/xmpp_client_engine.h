@@ -6,6 +6,9 @@
 // parser and routed by DispatchStanza from inside the wait of whatever
 // operation runs. Operations that need an answer send and then wait in
 // steps of the connection layer until the dispatcher matched the reply.
+// In run-loop mode the socket level hands the connection's socket and every
+// wait slice to the host through the attached event interface (its
+// WatchSocket, UnwatchSocket and WaitForEvents), as for every engine.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,6 @@ constexpr const char kSasl[] = "urn:ietf:params:xml:ns:xmpp-sasl";
 constexpr const char* kDone[] = {"success", "failure"};
 constexpr const char* kNext[] = {"success", "challenge", "failure"};
 constexpr const char* kSaslUris[] = {kSasl, kSasl, kSasl};
-constexpr int kNotAvailable = 306;
 
 // "<response xmlns='...'>" + payload + "</response>".
 ByteString Response(const char* payload) {
@@ -168,10 +167,16 @@ int XmppClientEngine::AuthGssapi() {
   if (rc != 0 || !stanza.IsCurrentElement("challenge", kSasl)) return rc;
   rc = SendAndWait("<response xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>=</response>", kNext, kSaslUris, 3);
   if (rc != 0 || !stanza.IsCurrentElement("challenge", kSasl)) return rc;
-  // The security-layer step has no provider on this platform.
-  rc = SetErrorParts(kNotAvailable, "This functionality is not currently available.", nullptr, nullptr);
-  FireError(rc, lastErrorText.CStr());
-  return rc;
+  // The security-layer offer: unwrapped and answered by the security
+  // context (306 where it has no per-message tokens).
+  ByteString challenge;
+  challenge.Assign(stanza.parser.Document().GetText());
+  rc = MakeSaslGssapiToken(token, challenge.CStr(), node.CStr());
+  if (rc != 0) {
+    FireError(rc, lastErrorText.CStr());
+    return rc;
+  }
+  return SendAndWait(Response(token.CStr()).CStr(), kNext, kSaslUris, 3);
 }
 
 int XmppClientEngine::AuthFacebookPlatform() {

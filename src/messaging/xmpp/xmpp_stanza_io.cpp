@@ -33,9 +33,11 @@ int XmppClientEngine::OnDataIn(const char* data, int length) {
   if (zlib.Active != 0) {
     const uint8_t* out = nullptr;
     int outLength = 0;
-    // A stream that does not inflate, or inflates beyond the cap, is ended:
-    // its bytes are never read as XML.
-    if (zlib.Decompress(data, length, out, outLength) != 0 || outLength > maxInflatedBytes) {
+    // A stream that does not inflate, or whose chunk would inflate beyond
+    // the cap (the codec stops there), is ended: its bytes are never read
+    // as XML.
+    zlib.MaxOutput = maxInflatedBytes;
+    if (zlib.Decompress(data, length, out, outLength) != 0) {
       parseErrorCode = kXmppInvalidXml;
       SetErrorParts(kXmppInvalidXml, "XML data is invalid: the compressed stream cannot be decompressed.", nullptr,
                     nullptr);
@@ -111,8 +113,8 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
     return 0;
   }
   if (name.EqualsIgnoreCase("stream:features")) {
-    rc = features.Parse(stanza, version1Stream, GetSslStartMode() == kSslStartNone, *this);
     Trail("Parsing features.");
+    rc = features.Parse(stanza, version1Stream, GetSslStartMode() == kSslStartNone, *this);
   } else if (name.EqualsIgnoreCase("iq")) {
     ByteString id;
     id.Assign(stanza.Attribute("id"));

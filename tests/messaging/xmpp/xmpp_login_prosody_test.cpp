@@ -81,6 +81,11 @@ TEST_F(XmppProsodyLogin, PlainInEachTlsMode) {
     EXPECT_EQ(e.connectedEvents, 1);
     const std::string trail = e.Trail();
     EXPECT_NE(trail.find("2 Login Complete."), std::string::npos);
+    // Binding and the session, both offered after the authentication.
+    EXPECT_NE(trail.find("<resource>Velquor XMPP Agent</resource>"), std::string::npos);
+    EXPECT_NE(trail.find("0 <iq type='set' id ='00000002'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>"),
+              std::string::npos)
+        << trail;
     EXPECT_EQ(trail.find("secret1"), std::string::npos);
     EXPECT_NE(trail.find("mechanism='PLAIN'>******</auth>"), std::string::npos);
     EXPECT_EQ(trail.find("2 Starting TLS negotiation.") != std::string::npos, c.mode == kSslStartExplicit);
@@ -110,6 +115,53 @@ TEST_F(XmppProsodyLogin, MethodsTheServerLacks) {
   Prepare(e, kSslStartNone, peer_.port(), "SASL/CRAM-MD5");
   EXPECT_EQ(e.Connect("alice", "secret1"), 607);
   EXPECT_EQ(Str(e.lastErrorText), "Server does not support any of the current AuthMethods.");
+}
+
+// prosody's legacy authentication asks for username, password and resource
+// and takes only the password: a digest alone cannot be used.
+class XmppProsodyLegacyLogin : public XmppProsodyLogin {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!peer_.Start(&why, ", \"legacyauth\"")) GTEST_SKIP() << why;
+  }
+};
+
+TEST_F(XmppProsodyLegacyLogin, PlaintextAndDigest) {
+  struct Case {
+    const char* methods;
+    const char* password;
+    int code;
+    const char* error;  // the login's error text, or null on success
+  };
+  const Case cases[] = {
+      {"AuthIQ/Plaintext", "secret1", 0, nullptr},
+      // Digest is chosen first, the server offers only the password.
+      {"AuthIQ/Plaintext,AuthIQ/Digest", "secret1", 0, nullptr},
+      {"AuthIQ/Digest", "secret1", 607, "User requested Digest authentication, but server does not support it."},
+      {"AuthIQ/Plaintext", "wrong", 600, "XMPP protocol error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.methods) + " " + c.password);
+    TracingEngine e;
+    Prepare(e, kSslStartNone, peer_.port(), c.methods);
+    const int rc = e.Connect("alice", c.password);
+    const std::string trail = e.Trail();
+    ASSERT_EQ(rc, c.code) << Str(e.lastErrorText) << "\n" << trail;
+    EXPECT_NE(trail.find("<query xmlns='jabber:iq:auth'><username>alice</username></query>"), std::string::npos)
+        << trail;
+    if (c.error != nullptr) {
+      EXPECT_EQ(Str(e.lastErrorText), c.error);
+      continue;
+    }
+    // The roster answer comes only to an authenticated session.
+    EXPECT_NE(trail.find("2 Login Complete."), std::string::npos) << trail;
+    EXPECT_NE(trail.find("<password>******</password><resource>Velquor XMPP Agent</resource>"), std::string::npos)
+        << trail;
+    EXPECT_EQ(trail.find("secret1"), std::string::npos);
+    EXPECT_EQ(trail.find("mechanism="), std::string::npos) << "no SASL";
+    EXPECT_EQ(e.Disconnect(), 0);
+  }
 }
 
 }  // namespace

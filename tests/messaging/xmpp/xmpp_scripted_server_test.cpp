@@ -3,111 +3,15 @@
 // answers to IQs that the server sends.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "messaging/xmpp/xmpp_client_engine.h"
-#include "net/client/scripted_peer.h"
-#include "net/client/tls_client_socket.h"
-#include "test_util.h"
+#include "messaging/xmpp/xmpp_scripted_server.h"
 
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::ScriptedPeer;
-using test_util::Str;
-
-// Helpers of the server scripts: until(marker) reads the client's bytes up
-// to marker (logged), send(text), open_stream(features) answers a stream
-// header, and digest_challenge / digest_check for DIGEST-MD5 (RFC 2831).
-const char kPrelude[] = R"PY(
-import base64, hashlib, hmac
-buf = [b""]
-def until(marker):
-    while marker not in buf[0]:
-        d = c.recv(4096)
-        if not d:
-            return b""
-        buf[0] += d
-    t, buf[0] = buf[0].split(marker, 1)
-    log(t + marker)
-    return t + marker
-def send(x):
-    c.sendall(x.encode() if isinstance(x, str) else x)
-def open_stream(features):
-    until(b"version='1.0'>")
-    send("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
-         "xmlns:stream='http://etherx.jabber.org/streams' id='3EE948B0' from='localhost' version='1.0'>"
-         "<stream:features>" + features + "</stream:features>")
-def mechanisms(*names):
-    return ("<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-            "".join("<mechanism>" + n + "</mechanism>" for n in names) + "</mechanisms>")
-def payload(stanza):
-    return base64.b64decode(stanza.split(b">", 1)[1].rsplit(b"<", 1)[0])
-NONCE = "OA6MG9tEQGm2hh"
-def digest_challenge():
-    text = 'realm="localhost",nonce="' + NONCE + '",qop="auth",charset=utf-8,algorithm=md5-sess'
-    send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + base64.b64encode(text.encode()).decode() +
-         "</challenge>")
-def directives(text):
-    out = {}
-    for part in text.decode().replace("\r\n", "").split(","):
-        k, _, v = part.partition("=")
-        out[k.strip()] = v.strip().strip('"')
-    return out
-def digest_value(d, password, a2):
-    hx = lambda b: hashlib.md5(b).hexdigest()
-    a1 = (hashlib.md5((d["username"] + ":" + d["realm"] + ":" + password).encode()).digest() +
-          (":" + NONCE + ":" + d["cnonce"]).encode())
-    return hx((hx(a1) + ":" + NONCE + ":" + d["nc"] + ":" + d["cnonce"] + ":auth:" + hx(a2.encode())).encode())
-SUCCESS = "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>"
-FAILURE = "<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><not-authorized/></failure>"
-)PY";
-
-class TracingEngine : public XmppClientEngine {
- public:
-  int FirePITrail(int direction, const char* text) override {
-    trail += std::to_string(direction) + " " + text + "\n";
-    return 0;
-  }
-  int FireError(int code, const char* text) override {
-    errors.push_back(std::to_string(code) + " " + text);
-    return 0;
-  }
-  std::string trail;
-  std::string loginError;
-  std::vector<std::string> errors;
-};
-
-class XmppScriptedServer : public ::testing::Test {
- protected:
-  void SetUp() override { REQUIRE_PEER_FOLDER(folder_); }
-  // Logs in as alice (password "pw") with the methods given to a server
-  // running script; returns the login's code.
-  int Login(const std::string& script, const char* methods, TracingEngine& e, std::string* log,
-            const char* password = "pw", int mode = kSslStartNone) {
-    ScriptedPeer peer(folder_, std::string(kPrelude) + script);
-    if (!peer.ok()) return -1;
-    e.SetSslStartMode(mode);
-    e.RemotePort = peer.port();
-    e.IMServer.Assign("127.0.0.1");
-    e.ServerDomain.Assign("localhost");
-    e.RetrieveRoster = false;
-    e.SetTimeout(5, true);
-    EXPECT_EQ(e.SetAuthMethods(methods, e.authMethods), 0);
-    const int rc = e.Connect("alice", password);
-    // The login's text, before the disconnect below writes its own.
-    e.loginError = Str(e.lastErrorText);
-    after(e);
-    e.Disconnect();
-    *log = peer.Log();
-    return rc;
-  }
-  std::function<void(TracingEngine&)> after = [](TracingEngine&) {};
-  PeerFolder folder_;
-};
+using xmpp_test::TracingEngine;
+using xmpp_test::XmppScriptedServer;
 
 const char kDigestExchange[] = R"PY(
 open_stream(mechanisms("PLAIN", "DIGEST-MD5"))
@@ -297,6 +201,43 @@ TEST_F(XmppScriptedServer, IqsFromTheServerAreAnsweredSafely) {
       << log;
 }
 
+// The host declines one IQ set (no answer), another is answered; then the
+// server closes its stream and the client closes its own once, also when
+// it disconnects afterwards.
+TEST_F(XmppScriptedServer, IgnoredIqAndTheServerClosingTheStream) {
+  class IgnoringEngine : public TracingEngine {
+   public:
+    int FireIq(const char*, const char* id, const char*, const char*, int& ignore) override {
+      if (std::string(id) == "s1") ignore = 1;
+      return 0;
+    }
+  };
+  const std::string script =
+      "open_stream(mechanisms('PLAIN'))\nuntil(b'</auth>')\nsend(SUCCESS)\nopen_stream('')\n"
+      "until(b'<presence/>')\n"
+      "send(\"<iq type='set' id='s1' from='localhost'><query xmlns='jabber:iq:private'/></iq>\")\n"
+      "send(\"<iq type='set' id='s2' from='localhost'><query xmlns='jabber:iq:private'/></iq>\")\n"
+      "until(b\"id='s2' type='result'/>\")\n"
+      "send('</stream:stream>')\nuntil(b'</stream:stream>')\n"
+      "c.settimeout(1)\nrest = buf[0]\n"
+      "try:\n    while True:\n        d = c.recv(4096)\n        if not d:\n            break\n        rest += d\n"
+      "except OSError:\n    pass\n"
+      "log(b'after close [' + rest + b']')\n";
+  after = [](TracingEngine& e) {
+    for (int i = 0; i < 100 && e.trail.find("1 </stream:stream>") == std::string::npos; ++i) e.Wait(20, &e);
+  };
+  IgnoringEngine e;
+  std::string log;
+  const int rc = Login(script, "SASL/PLAIN", e, &log);
+  if (rc == -1) GTEST_SKIP() << "python3 did not start";
+  ASSERT_EQ(rc, 0) << e.loginError << "\n" << e.trail;
+  EXPECT_NE(e.trail.find("2 IQ ignored at user's request."), std::string::npos) << e.trail;
+  EXPECT_EQ(log.find("id='s1'"), std::string::npos) << log;
+  EXPECT_NE(log.find(" to='localhost' id='s2' type='result'/>"), std::string::npos) << log;
+  EXPECT_NE(e.trail.find("1 </stream:stream>"), std::string::npos) << e.trail;
+  EXPECT_NE(log.find("after close []"), std::string::npos) << "one closing tag, nothing after it\n" << log;
+}
+
 TEST_F(XmppScriptedServer, LegacyAuthentication) {
   // The digest is SHA-1 of the stream id 3EE948B0 and the password Calli0pe
   // (value from openssl sha1).
@@ -410,6 +351,15 @@ TEST_F(XmppScriptedServer, ZlibCompression) {
   rc = Login(start + "send(b\"<iq type='result' id='00000001'/>\")\n", "SASL/PLAIN", broken, &log);
   EXPECT_EQ(rc, 603);
   EXPECT_EQ(broken.loginError, "XML data is invalid: the compressed stream cannot be decompressed.");
+
+  // A few kilobytes that inflate to a megabyte of blanks pass the cap of
+  // one received chunk: the stream ends there, no megabyte is kept.
+  TracingEngine bomb;
+  bomb.UseCompression = true;
+  bomb.maxInflatedBytes = 64 * 1024;
+  rc = Login(start + "zsend(' ' * (1 << 20))\nzuntil(b'</stream:stream>')\n", "SASL/PLAIN", bomb, &log);
+  EXPECT_EQ(rc, 603) << bomb.trail;
+  EXPECT_EQ(bomb.loginError, "XML data is invalid: the compressed stream cannot be decompressed.");
 }
 
 }  // namespace
