@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+// GCC 12 reports a false -Wmaybe-uninitialized inside libstdc++'s <regex> when
+// it inlines at -O1 with the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 

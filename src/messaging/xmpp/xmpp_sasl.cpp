@@ -69,16 +69,20 @@ int XmppClientEngine::DoSasl(int index) {
   trail.AppendText(mechanism);
   trail.AppendChar('.');
   Trail(trail.CStr());
-  using Mechanism = int (XmppClientEngine::*)();
-  static constexpr Mechanism kMechanisms[] = {
-      &XmppClientEngine::AuthPlain,           &XmppClientEngine::AuthDigestMd5,
-      &XmppClientEngine::AuthNtlm,            &XmppClientEngine::AuthGssapi,
-      &XmppClientEngine::AuthFacebookPlatform, &XmppClientEngine::AuthMessengerOauth2,
-      &XmppClientEngine::AuthExternal,        &XmppClientEngine::AuthCramMd5,
-  };
   // The outcome is judged by the last stanza received, not by the code.
   lastStanza.Clear();
-  const int mechanismCode = (this->*kMechanisms[index - kXmppAuthSaslPlain])();
+  const int mechanismCode = [&] {
+    switch (index) {
+      case kXmppAuthSaslPlain: return AuthPlain();
+      case kXmppAuthSaslDigestMd5: return AuthDigestMd5();
+      case kXmppAuthSaslNtlm: return AuthNtlm();
+      case kXmppAuthSaslGssapi: return AuthGssapi();
+      case kXmppAuthSaslFacebookPlatform: return AuthFacebookPlatform();
+      case kXmppAuthMessengerOauth2: return AuthMessengerOauth2();
+      case kXmppAuthSaslExternal: return AuthExternal();
+      default: return AuthCramMd5();
+    }
+  }();
   const bool answered = !lastStanza.IsEmpty() && stanza.Load(lastStanza) == 0;
   if (answered && mechanismCode != kXmppAuthFailed && stanza.IsCurrentElement("success", kSasl)) {
     Trail("SASL negotiation succeeded. Reopening XML streams.");

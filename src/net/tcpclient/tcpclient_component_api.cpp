@@ -6,6 +6,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/client/tcp_stream_client.h"
+#include "net/firewall_property_rows.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/tcpclient.h"
 
@@ -131,27 +132,7 @@ constexpr PropertyInfo<E> kProperties[] = {
      nullptr, nullptr},
     {PROP(EOL, "EOL"), PropertyKind::kBytes, GetEol,
      [](E& e, int, const PV& v) { return e.SetEol(v.data, v.length > 0 ? v.length : 0); }, nullptr},
-    {PROP(FIREWALLAUTODETECT, "FirewallAutoDetect"), PropertyKind::kBool, [](E&, int, PV& o) { return Number(o, 0); },
-     [](E&, int, const PV&) { return 0; }, nullptr},
-    {PROP(FIREWALLTYPE, "FirewallType"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.tunnel.FirewallType); },
-     [](E& e, int, const PV& v) { return e.tunnel.SetFirewallType(static_cast<int>(v.number)); }, nullptr},
-    {PROP(FIREWALLHOST, "FirewallHost"), PropertyKind::kString,
-     [](E& e, int, PV& o) { return Text(o, e.tunnel.GetFirewallHostAddress()); },
-     [](E& e, int, const PV& v) { return e.tunnel.SetFirewallHost(v.data); }, nullptr},
-    {PROP(FIREWALLPASSWORD, "FirewallPassword"), PropertyKind::kString,
-     [](E& e, int, PV& o) { return Text(o, e.tunnel.FirewallPassword.CStr()); },
-     [](E& e, int, const PV& v) { return e.tunnel.SetFirewallPassword(v.data); }, nullptr},
-    {PROP(FIREWALLPORT, "FirewallPort"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.tunnel.FirewallPort); },
-     [](E& e, int, const PV& v) {
-       e.tunnel.FirewallPort = static_cast<int32_t>(v.number);
-       return 0;
-     },
-     nullptr},
-    {PROP(FIREWALLUSER, "FirewallUser"), PropertyKind::kString,
-     [](E& e, int, PV& o) { return Text(o, e.tunnel.FirewallUser.CStr()); },
-     [](E& e, int, const PV& v) { return e.tunnel.SetFirewallUser(v.data); }, nullptr},
+    VELQUOR_FIREWALL_PROPERTIES(TCPCLIENT)
     {PROP(KEEPALIVE, "KeepAlive"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.TCPKeepAlive); },
      [](E& e, int, const PV& v) { return e.SetKeepAlive(v.number != 0); }, nullptr},
     {PROP(LINGER, "Linger"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.Linger); },
