@@ -104,7 +104,8 @@ void Ours_Send(benchmark::State& state) {
   smtp.SetRemotePort(server.port);
   smtp.SetHello("bench.example");
   smtp.AuthMechanism = 3;
-  smtp.SendRSET = false;  // libcurl sends none either
+  smtp.SendRSET = false;      // libcurl sends none either
+  smtp.SetTcpNoDelay(true);   // libcurl sets it by default
   smtp.From.Assign("ann@x.example");
   smtp.Subject.Assign("Benchmark");
   smtp.Recipients.AddAddresses("bo@y.example", 0);

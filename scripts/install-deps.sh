@@ -36,6 +36,7 @@ packages=(
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
   slapd ldap-utils libldap-dev prosody
+  postfix dovecot-core
 )
 
 missing=()
@@ -68,9 +69,10 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd and nginx are peers the tests start themselves:
-# their services must not start on installation (a time daemon would reach
-# out, a web server would listen on every address).
+# chrony, openbsd-inetd, nginx, postfix and dovecot are peers the tests
+# start themselves: their services must not start on installation (a time
+# daemon would reach out, a web or mail server would listen on every
+# address). Postfix is installed without a system configuration.
 policy=/usr/sbin/policy-rc.d
 made_policy=""
 if [ ! -e "$policy" ]; then
@@ -79,6 +81,7 @@ if [ ! -e "$policy" ]; then
   made_policy=1
 fi
 $sudo apt-get update -qq
+echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 [ -n "$made_policy" ] && $sudo rm -f "$policy"
 install_heimdal_ktutil

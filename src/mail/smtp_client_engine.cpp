@@ -31,6 +31,9 @@ namespace {
 
 bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
+// The Error event of a failed connect or disconnect.
+constexpr int kConnectionNotice = 162;
+
 }  // namespace
 
 void SmtpClientEngine::ResetHeaders() {
@@ -106,6 +109,20 @@ int SmtpClientEngine::SetRecipientItem(int i, int item, const char* text) {
   if (i < 0 || i >= Recipients.AddressCount()) return kArrayIndexOutOfRange;
   if (text == nullptr) text = "";
   return Recipients.SetItemBytes(i * MailAddressList::kItemsPerAddress + item, text, static_cast<int>(std::strlen(text)));
+}
+
+int SmtpClientEngine::FireConnected(int code, const char* text) {
+  if (code == 0) return FirePITrail(kTrailNote, "Connected.");
+  ByteString message;
+  message.Format("Failed to connect: %s", text != nullptr ? text : "");
+  return FireError(kConnectionNotice, message.CStr());
+}
+
+int SmtpClientEngine::FireDisconnected(int code, const char* text) {
+  if (code == 0) return FirePITrail(kTrailNote, "Disconnected.");
+  ByteString message;
+  message.Format("Disconnected %s", text != nullptr ? text : "");
+  return FireError(kConnectionNotice, message.CStr());
 }
 
 int SmtpClientEngine::Config(ConfigSetting* setting, const char*& result) {

@@ -73,10 +73,6 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   int Verify(const char* address) { return ReplaceToAndRun(address, 6); }
   int Expand(const char* address) { return ReplaceToAndRun(address, 5); }
 
-  // The connection layer's completions as notes of the trail ("Connected.",
-  // "Disconnected."), or as Error events with 162 when their status is not 0.
-  int FireConnected(int status, const char* description) override;
-  int FireDisconnected(int status, const char* description) override;
   // Progress of the data-source file inside the body: Transfer events
   // counted from the start of the body.
   int OnUploadProgress(int64_t bytes, int32_t code) override;
@@ -86,6 +82,11 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   virtual int FireStartTransfer(int) { return 0; }
   virtual int FireTransfer(int, int64_t, int, const char*, int) { return 0; }
   virtual int FireEndTransfer(int) { return 0; }
+  // No Connected or Disconnected event here: a connect or disconnect is a
+  // note of the trail ("Connected.", "Disconnected."), a failed one the Error
+  // event 162 ("Failed to connect: " or "Disconnected " + the status text).
+  int FireConnected(int code, const char* text) override;
+  int FireDisconnected(int code, const char* text) override;
 
   // ---- Steps of a send ---------------------------------------------------
   // Empties the message: recipients, From, the address texts, ReplyTo,

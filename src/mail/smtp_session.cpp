@@ -15,7 +15,6 @@ namespace velquor {
 namespace {
 
 constexpr int kSmtpProtocolError = 161;
-constexpr int kConnectionNotice = 162;
 constexpr int kBusy = 166;
 constexpr int kBodyBlock = 8192;
 
@@ -48,7 +47,9 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
     if (rc) return rc;
     FirePITrail(kTrailSent, shown.CStr());
   }
-  int rc = SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted);
+  // Without a verb (the greeting) a reply line delivered during the connect
+  // is the answer already.
+  int rc = haveVerb || awaitingReply ? SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted) : 0;
   for (;;) {
     if (rc) return rc;
     const char* line = reply.CStr();
@@ -86,6 +87,9 @@ int SmtpClientEngine::ConnectAndGreet() {
   int mode = GetSslStartMode();
   bool explicitTls = mode == kSslStartExplicit || (mode == kSslStartAutomatic && (RemotePort == 25 || RemotePort == 587));
   if (int rc = SetTlsActive(mode == kSslStartImplicit || (mode == kSslStartAutomatic && !explicitTls))) return rc;
+  // The greeting can come with the last flight of an implicit TLS handshake
+  // and so be delivered inside the connect, which then ends the wait for it.
+  awaitingReply = true;
   int rc = ProtocolClient::Connect();
   if (rc == 0) rc = SendSmtpCommand(nullptr, nullptr, false);
   if (rc == 0) rc = SendHello();
@@ -337,20 +341,6 @@ int SmtpClientEngine::OnUploadProgress(int64_t bytes, int32_t code) {
     FireTransfer(0, sent, static_cast<int>(sent * 100 / bodyTotal_), nullptr, 0);
   }
   return code;
-}
-
-int SmtpClientEngine::FireConnected(int status, const char* description) {
-  if (status == 0) return FirePITrail(kTrailNote, "Connected.");
-  ByteString text;
-  text.Format("Failed to connect: %s", description != nullptr ? description : "");
-  return FireError(kConnectionNotice, text.CStr());
-}
-
-int SmtpClientEngine::FireDisconnected(int status, const char* description) {
-  if (status == 0) return FirePITrail(kTrailNote, "Disconnected.");
-  ByteString text;
-  text.Format("Disconnected %s", description != nullptr ? description : "");
-  return FireError(kConnectionNotice, text.CStr());
 }
 
 int SmtpClientEngine::OpenSession() {
