@@ -37,6 +37,7 @@ packages=(
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody
+  postfix dovecot-core
 )
 
 missing=()
@@ -69,9 +70,10 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd, nginx and sshd are peers the tests start themselves:
-# their services must not start on installation (a time daemon would reach
-# out, a web server or sshd would listen on every address).
+# chrony, openbsd-inetd, nginx, sshd, postfix and dovecot are peers the tests
+# start themselves: their services must not start on installation (a time
+# daemon would reach out, a web, mail or ssh server would listen on every
+# address). Postfix is installed without a system configuration.
 policy=/usr/sbin/policy-rc.d
 made_policy=""
 if [ ! -e "$policy" ]; then
@@ -80,6 +82,7 @@ if [ ! -e "$policy" ]; then
   made_policy=1
 fi
 $sudo apt-get update -qq
+echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 [ -n "$made_policy" ] && $sudo rm -f "$policy"
 install_heimdal_ktutil

@@ -56,7 +56,10 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   // 0 interrupts; 1 connects (greeting, EHLO or HELO, STARTTLS, AUTH); 2
   // sends QUIT and disconnects; 3 sends the message (7, 8, 9 with SAML,
   // SOML, SEND), connecting first and disconnecting again when it connected;
-  // 4 empties the message; 10 sends Command. 166 while another action runs.
+  // 4 empties the message; 5 EXPN and 6 VRFY of the To recipients (Expand
+  // events for the lines of an EXPN reply; a VRFY reply's text joins the
+  // To recipients); 10 sends Command. 5, 6 and 10 connect when needed and
+  // leave the connection open. 166 while another action runs.
   int PerformAction(int action);
   int Connect() override { return PerformAction(1); }
   int Disconnect() override { return PerformAction(2); }
@@ -65,6 +68,14 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
     if (int rc = Command.Assign(text != nullptr ? text : "")) return rc;
     return PerformAction(10);
   }
+  // The To recipients become address, then VRFY (Verify) or EXPN (Expand).
+  // The recipients stay replaced afterwards.
+  int Verify(const char* address) { return ReplaceToAndRun(address, 6); }
+  int Expand(const char* address) { return ReplaceToAndRun(address, 5); }
+
+  // Progress of the data-source file inside the body: Transfer events
+  // counted from the start of the body.
+  int OnUploadProgress(int64_t bytes, int32_t code) override;
 
   // Events of the session; nothing here, the component raises them.
   virtual int FireExpand(const char*) { return 0; }
@@ -136,6 +147,14 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   int SendMessage(const char* verb);
   int Quit();
   int SetRecipientItem(int i, int item, const char* text);
+  int ReplaceToAndRun(const char* address, int action);
+  // EXPN or VRFY with the To recipients' header text.
+  int ExpandOrVerify(int action);
+
+  // Bytes of the message text sent before the data-source file, and the
+  // body's total for the percentages (at least 1).
+  int64_t bodyTextSent_ = 0;
+  int64_t bodyTotal_ = 1;
 };
 
 }  // namespace velquor

@@ -7,6 +7,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "mail/smtp_client_engine.h"
+#include "foundation/io/file_handle.h"
 #include "net/auth/sasl_authenticator.h"
 
 namespace velquor {
@@ -69,7 +70,12 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
 }
 
 int SmtpClientEngine::SendHello() {
-  if (AllowExtensions && SendSmtpCommand("EHLO", Hello.CStr(), false) == 0) return 0;
+  if (AllowExtensions) {
+    // HELO follows a refused EHLO only: after a timeout or a lost
+    // connection it would fail again and hide why.
+    int rc = SendSmtpCommand("EHLO", Hello.CStr(), false);
+    if (rc != kSmtpProtocolError) return rc;
+  }
   return SendSmtpCommand("HELO", Hello.CStr(), false);
 }
 
@@ -122,6 +128,24 @@ int SmtpClientEngine::Authenticate() {
       SaslCramMd5 response;
       rc = response.Respond(space != nullptr ? space + 1 : "", User.CStr(), Password.CStr());
       return rc ? rc : SendSmtpCommand(response.CStr(), nullptr, true);
+    }
+    case 2: {
+      // The negotiate message goes with the command, the answer to the
+      // server's challenge as a line of its own; both are masked.
+      int rc = ntlm.SetCredentials("NTLM", User.CStr(), Password.CStr());
+      if (rc == 0) rc = BuildNtlmToken(message, "NTLM", GetRemoteHost(), "");
+      ByteString argument;
+      if (rc == 0) rc = argument.Format("NTLM %s", message.CStr());
+      if (rc == 0) rc = SendSmtpCommand("AUTH", argument.CStr(), false);
+      if (rc) return rc;
+      const char* space = std::strchr(reply.CStr(), ' ');
+      if (space == nullptr || space[1] == '\0') {
+        ByteString text;
+        text.Format("SMTP protocol error. %s.", reply.CStr());
+        return SetError(kSmtpProtocolError, text.CStr());
+      }
+      rc = BuildNtlmToken(message, "NTLM", GetRemoteHost(), space + 1);
+      return rc ? rc : SendSmtpCommand(message.CStr(), nullptr, true);
     }
     case 4: {
       int rc = SaslAuthenticator::BuildPlain(User.CStr(), Password.CStr(), AuthorizationIdentity.CStr(), message);
@@ -194,16 +218,27 @@ int SmtpClientEngine::SendMessage(const char* verb) {
     if (int rc2 = body.AppendDotStuffed(MessageText.Data(), MessageText.Length())) return rc2;
     text = &body;
   }
+  // The body's total for the percentages: the text and the data-source
+  // file (0 when it cannot be opened).
   MessageSize = 0;
+  if (MessageSource.kind == 0 && MessageSource.fileName.Length() > 0) {
+    FileHandle file;
+    if (file.OpenForRead(MessageSource.fileName.CStr(), 0) == 0) {
+      MessageSize = file.Size() > 0 ? file.Size() : 0;
+    }
+  }
+  bodyTextSent_ = 0;
+  bodyTotal_ = text->Length() + MessageSize;
+  if (bodyTotal_ < 1) bodyTotal_ = 1;
   SendingData = 1;
   if (text->Length() > 0 || MessagePreamble.Length() > 0) {
     FireStartTransfer(0);
     if (MessagePreamble.Length() > 0) rc = Send(MessagePreamble.Data(), MessagePreamble.Length(), false, 0);
-    int64_t total = text->Length() > 0 ? text->Length() : 1;
     for (int at = 0; rc == 0 && at < text->Length(); at += kBodyBlock) {
       int n = text->Length() - at < kBodyBlock ? text->Length() - at : kBodyBlock;
       rc = Send(text->Data() + at, n, false, 0);
-      if (rc == 0) FireTransfer(0, at + n, static_cast<int>((at + n) * 100 / total), text->Data() + at, n);
+      bodyTextSent_ = at + n;
+      if (rc == 0) FireTransfer(0, bodyTextSent_, static_cast<int>(bodyTextSent_ * 100 / bodyTotal_), text->Data() + at, n);
     }
     FireEndTransfer(0);
   }
@@ -265,6 +300,12 @@ int SmtpClientEngine::PerformAction(int action) {
     case 4:
       ResetHeaders();
       break;
+    case 5:
+    case 6:
+      rc = IsConnected() ? 0 : OpenSession();
+      CurrentAction = static_cast<uint8_t>(action);
+      if (rc == 0) rc = ExpandOrVerify(action);
+      break;
     case 10:
       rc = IsConnected() ? 0 : OpenSession();
       CurrentAction = 10;
@@ -276,6 +317,30 @@ int SmtpClientEngine::PerformAction(int action) {
   CurrentAction = 0;
   if (rc == kInterrupted) SetLastErrorText("Interrupted.");
   return rc;
+}
+
+int SmtpClientEngine::ExpandOrVerify(int action) {
+  ByteString to;
+  int rc = Recipients.GetEncodedAddress(0, to);
+  if (rc == 0) rc = SendSmtpCommand(action == 5 ? "EXPN" : "VRFY", to.CStr(), false);
+  if (rc || action != 6) return rc;
+  // The reply text after its code, as the server wrote the mailbox.
+  ByteString answer;
+  if (int rc2 = answer.Assign(reply.Length() > 4 ? reply.CStr() + 4 : "")) return rc2;
+  return Recipients.SplitAddress(answer.MutableData(), 0);
+}
+
+int SmtpClientEngine::ReplaceToAndRun(const char* address, int action) {
+  if (int rc = Recipients.AddAddresses(address != nullptr ? address : "", 0)) return rc;
+  return PerformAction(action);
+}
+
+int SmtpClientEngine::OnUploadProgress(int64_t bytes, int32_t code) {
+  if (code == 0 && SendingData && bytes > 0) {
+    const int64_t sent = bodyTextSent_ + bytes;
+    FireTransfer(0, sent, static_cast<int>(sent * 100 / bodyTotal_), nullptr, 0);
+  }
+  return code;
 }
 
 int SmtpClientEngine::OpenSession() {

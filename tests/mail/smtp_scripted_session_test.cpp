@@ -142,5 +142,176 @@ c.sendall(b"535 bad token\r\n")
   EXPECT_EQ(e.trail.find("token"), std::string::npos);
 }
 
+// The peer sends its own challenge and checks the NTLMv2 proof of the
+// authenticate message against the password it expects.
+const char* kNtlmScript = R"(
+import base64, hmac, hashlib, struct
+from impacket import ntlm
+c.sendall(b"220 ready\r\n")
+line()
+c.sendall(b"250-peer\r\n250 AUTH NTLM\r\n")
+first = line()
+log(first[:10])
+log("TYPE1" if base64.b64decode(first[10:])[:12] == b"NTLMSSP\0\1\0\0\0" else "NOT TYPE1")
+challenge = bytes(range(1, 9))
+target = "SERVER".encode("utf-16-le")
+info = struct.pack("<HH", 2, 14) + "EXAMPLE".encode("utf-16-le") + struct.pack("<HH", 0, 0)
+flags = 0x00800205 | 0x00080000
+type2 = (b"NTLMSSP\0" + struct.pack("<IHHI", 2, len(target), len(target), 56) + struct.pack("<I", flags) +
+         challenge + b"\0" * 8 + struct.pack("<HHI", len(info), len(info), 56 + len(target)) + b"\0" * 8 +
+         target + info)
+c.sendall(b"334 " + base64.b64encode(type2) + b"\r\n")
+m = ntlm.NTLMAuthChallengeResponse()
+m.fromString(base64.b64decode(line()))
+user = m["user_name"].decode("utf-16-le")
+domain = m["domain_name"].decode("utf-16-le")
+nt = m["ntlm"]
+key = ntlm.NTOWFv2(user, open(folder + "/password").read(), domain)
+ok = len(nt) > 16 and hmac.new(key, challenge + nt[16:], hashlib.md5).digest() == nt[:16]
+log(("MATCH " if ok else "WRONG ") + domain + " " + user)
+c.sendall(b"235 ok\r\n" if ok else b"535 no\r\n")
+if ok:
+    line()
+    c.sendall(b"221 bye\r\n")
+)";
+
+TEST_F(SmtpScripted, NtlmAuthenticateMessageCheckedByThePeer) {
+  struct Case {
+    const char* password;  // the one the peer expects
+    int result;
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {"s3cret", 0, "MATCH EXAMPLE alice"},
+      {"other", 161, "WRONG EXAMPLE alice"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder_.File("password")) << c.password;
+    ScriptedPeer peer(folder_, kNtlmScript);
+    REQUIRE_PEER(peer);
+    TrailEngine e;
+    Prepare(e, peer.port(), kSslStartNone);
+    e.AuthMechanism = 2;
+    e.SetUser("EXAMPLE\\alice");
+    e.SetPassword("s3cret");
+    EXPECT_EQ(e.PerformAction(1), c.result) << test_util::Str(e.lastErrorText) << e.trail;
+    EXPECT_EQ(e.IsConnected(), c.result == 0);
+    e.PerformAction(2);
+    EXPECT_EQ(peer.Log(), std::string("AUTH NTLM \nTYPE1\n") + c.verdict + "\n");
+    // Both tokens are masked; the server's challenge is shown.
+    EXPECT_NE(e.trail.find("0 AUTH NTLM ******\n1 334 TlRMTVNTUAAC"), std::string::npos) << e.trail;
+    EXPECT_NE(e.trail.find("\n0 ******\n"), std::string::npos) << e.trail;
+    EXPECT_EQ(e.trail.find("TlRMTVNTUAAB"), std::string::npos) << e.trail;
+    EXPECT_EQ(e.trail.find("TlRMTVNTUAAD"), std::string::npos) << e.trail;
+  }
+}
+
+class ExpandEngine : public TrailEngine {
+ public:
+  int FireExpand(const char* text) override {
+    expanded.push_back(text);
+    // A second action from inside an event of the running one is refused.
+    busy.push_back(PerformAction(6));
+    return 0;
+  }
+  std::vector<std::string> expanded;
+  std::vector<int> busy;
+};
+
+TEST_F(SmtpScripted, ExpandAndVerifyOfTheToRecipients) {
+  ScriptedPeer peer(folder_, R"(
+c.sendall(b"220 ready\r\n")
+line()
+c.sendall(b"250 peer\r\n")
+log(line())
+c.sendall(b"250-Ann <ann@x.example>\r\n250 bo@x.example\r\n")
+log(line())
+c.sendall(b"250 Carl Example <carl@x.example>\r\n")
+log(line())
+c.sendall(b"550 no such user\r\n")
+log(line())
+c.sendall(b"221 bye\r\n")
+)");
+  REQUIRE_PEER(peer);
+  ExpandEngine e;
+  Prepare(e, peer.port(), kSslStartNone);
+  ASSERT_EQ(e.Recipients.AddAddresses("old@x.example", 0), 0);
+  ASSERT_EQ(e.Recipients.AddAddresses("cc@x.example", 1), 0);
+  // EXPN connects on demand and leaves the connection open.
+  ASSERT_EQ(e.Expand("staff@x.example"), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  EXPECT_TRUE(e.IsConnected());
+  EXPECT_EQ(e.expanded, (std::vector<std::string>{"Ann <ann@x.example>", "bo@x.example"}));
+  EXPECT_EQ(e.busy, (std::vector<int>{166, 166}));
+  // VRFY: the answer joins the To recipients it replaced.
+  ASSERT_EQ(e.Verify("carl@x.example"), 0) << test_util::Str(e.lastErrorText);
+  ASSERT_EQ(e.Recipients.AddressCount(), 3);
+  EXPECT_EQ(std::string(e.Recipients.Address(0)), "cc@x.example");
+  EXPECT_EQ(std::string(e.Recipients.Address(1)), "carl@x.example");
+  EXPECT_EQ(std::string(e.Recipients.Name(1)), "");
+  EXPECT_EQ(std::string(e.Recipients.Address(2)), "carl@x.example");
+  EXPECT_EQ(std::string(e.Recipients.Name(2)), "Carl Example");
+  EXPECT_EQ(e.GetRecipientType(2), 0);
+  // A refusal is an error, not a success without an answer.
+  EXPECT_EQ(e.Verify("nobody@x.example"), 161);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "SMTP protocol error. 550 no such user.");
+  EXPECT_EQ(e.Recipients.AddressCount(), 2);
+  EXPECT_EQ(e.expanded.size(), 2u) << "VRFY raises no Expand";
+  EXPECT_EQ(e.PerformAction(2), 0);
+  EXPECT_EQ(peer.Log(), "EXPN staff@x.example\nVRFY carl@x.example\nVRFY nobody@x.example\nQUIT\n");
+}
+
+class NoteEngine : public TrailEngine {
+ public:
+  int FireError(int code, const char* text) override {
+    errors.push_back(std::to_string(code) + " " + text);
+    return 0;
+  }
+  std::vector<std::string> errors;
+};
+
+TEST_F(SmtpScripted, ATimeoutOrALostPeerDuringConnectClosesTheLink) {
+  struct Case {
+    const char* script;  // what the peer does after accepting
+    const char* what;
+  };
+  const Case cases[] = {
+      {"time.sleep(4)\n", "no greeting"},
+      {"c.sendall(b\"220 ready\\r\\n\")\nline()\ntime.sleep(4)\n", "no EHLO reply"},
+      {"c.sendall(b\"220 ready\\r\\n\")\nline()\n", "closed after EHLO"},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer(folder_, c.script);
+    REQUIRE_PEER(peer);
+    NoteEngine e;
+    Prepare(e, peer.port(), kSslStartNone);
+    e.SetTimeout(1, false);
+    EXPECT_EQ(e.PerformAction(1), kInterrupted) << c.what << e.trail;
+    EXPECT_EQ(test_util::Str(e.lastErrorText), "Interrupted.") << c.what;
+    EXPECT_FALSE(e.IsConnected()) << c.what;
+    EXPECT_LT(e.socketHandle, 0) << c.what << ": the link stays open";
+    EXPECT_EQ(e.CurrentAction, 0);
+    EXPECT_NE(e.trail.find("2 Connecting to mail server.\n2 Connected.\n"), std::string::npos) << e.trail;
+    EXPECT_EQ(e.trail.find("HELO"), std::string::npos) << c.what << ": HELO after EHLO got no refusal";
+    EXPECT_TRUE(e.errors.empty()) << c.what << ": " << e.errors[0];
+  }
+}
+
+TEST_F(SmtpScripted, AFailedConnectIsAnErrorEvent) {
+  // A port nobody listens on: the peer's, once it has gone.
+  int port = 0;
+  {
+    ScriptedPeer peer(folder_, "");
+    REQUIRE_PEER(peer);
+    port = peer.port();
+  }
+  NoteEngine e;
+  Prepare(e, port, kSslStartNone);
+  EXPECT_NE(e.PerformAction(1), 0);
+  EXPECT_FALSE(e.IsConnected());
+  ASSERT_EQ(e.errors.size(), 1u) << e.trail;
+  EXPECT_EQ(e.errors[0].rfind("162 Failed to connect: ", 0), 0u) << e.errors[0];
+  EXPECT_EQ(e.trail.find("Connected."), std::string::npos) << e.trail;
+}
+
 }  // namespace
 }  // namespace velquor

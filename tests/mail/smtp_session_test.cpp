@@ -179,5 +179,77 @@ TEST_F(SmtpSession, AuthenticationAndItsTrail) {
   }
 }
 
+class TransferEngine : public TrailEngine {
+ public:
+  int FireStartTransfer(int direction) override {
+    transfers.push_back("start " + std::to_string(direction));
+    return 0;
+  }
+  int FireTransfer(int direction, int64_t bytes, int percent, const char*, int) override {
+    transfers.push_back(std::to_string(direction) + " " + std::to_string(bytes) + " " + std::to_string(percent));
+    return 0;
+  }
+  int FireEndTransfer(int direction) override {
+    transfers.push_back("end " + std::to_string(direction));
+    return 0;
+  }
+  std::vector<std::string> transfers;
+};
+
+TEST_F(SmtpSession, DataSourceFileFollowsTheTextWithProgressOverBoth) {
+  START_SINK("plain");
+  // 40000 bytes in lines of 100, every tenth line starting with a dot.
+  std::string file;
+  for (int i = 0; file.size() < 40000; ++i) file += (i % 10 == 0 ? "." : "x") + std::string(97, 'a' + i % 26) + "\r\n";
+  const std::string path = folder_.File("body.txt");
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
+  TransferEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+  std::string text;
+  while (text.size() < 10000) text += std::string(98, 't') + "\r\n";
+  ASSERT_EQ(e.SetMessage(text.data(), static_cast<int>(text.size())), 0);
+  ASSERT_EQ(e.MessageSource.SetFileName(path.c_str()), 0);
+  ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+  const std::string stored = folder_.Read("message.1");
+  const size_t body = stored.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_TRUE(stored.substr(body + 4) == text + file + "\r\n") << "the file's dot lines arrive unstuffed";
+  EXPECT_EQ(e.MessageSize, static_cast<int64_t>(file.size()));
+  // The text in two blocks, then the file in three pieces; the
+  // percentages count both against their sum and end at 100.
+  const int64_t total = static_cast<int64_t>(text.size() + file.size());
+  const std::vector<std::string> expected = {
+      "start 0",
+      "0 8192 " + std::to_string(8192 * 100 / total),
+      "0 10000 " + std::to_string(10000 * 100 / total),
+      "end 0",
+      "start 0",
+      "0 26384 " + std::to_string(26384 * 100 / total),
+      "0 42768 " + std::to_string(42768 * 100 / total),
+      "0 " + std::to_string(total) + " 100",
+      "end 0",
+  };
+  EXPECT_EQ(e.transfers, expected);
+}
+
+TEST_F(SmtpSession, ConnectionNotesInTheTrail) {
+  START_SINK("plain");
+  TrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText);
+  ASSERT_EQ(e.PerformAction(2), 0);
+  const std::string trail = e.Trail();
+  EXPECT_EQ(trail.rfind("2 Connecting to mail server.\n2 Connected.\n1 220 ", 0), 0u) << trail;
+  EXPECT_NE(trail.find("0 QUIT\n1 221 "), std::string::npos) << trail;
+  EXPECT_EQ(trail.substr(trail.rfind("\n2 ") + 1), "2 Disconnected.\n") << trail;
+  EXPECT_TRUE(e.errors.empty());
+}
+
 }  // namespace
 }  // namespace velquor

@@ -1,7 +1,9 @@
 # An aiosmtpd server on 127.0.0.1 that stores every message byte for byte:
 # folder/message.N holds "MAIL FROM", the RCPT lines and the data. Scripted
 # answers: RCPT of full@... gets 452; with "noehlo" EHLO gets 500; AUTH
-# PLAIN and LOGIN accept user "ann" with password "pw".
+# PLAIN and LOGIN accept user "ann" with password "pw". With "discard" the
+# messages are counted, not stored (the benchmark's sink). An optional third
+# argument is the lifetime in seconds (60).
 import socket, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -22,6 +24,8 @@ class Handler:
         return "250 OK"
     async def handle_DATA(self, server, session, envelope):
         count[0] += 1
+        if mode == "discard":
+            return "250 taken"
         with open("%s/message.%d" % (folder, count[0]), "wb") as f:
             f.write(b"MAIL FROM:" + envelope.mail_from.encode() + b"\n")
             for r in envelope.rcpt_tos:
@@ -41,5 +45,5 @@ controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticato
                         auth_require_tls=False, auth_exclude_mechanism=["CRAM-MD5"])
 controller.start()
 print("PORT", port, flush=True)
-time.sleep(60)
+time.sleep(int(sys.argv[3]) if len(sys.argv) > 3 else 60)
 controller.stop()
