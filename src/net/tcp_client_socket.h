@@ -91,6 +91,9 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   virtual bool GetSplitCrLf();
   virtual int CloseSocket();
   virtual int ReceiveData(int mode);
+  // The receive run of a READ event, within MaxReceiveDataTime; a handler's
+  // disconnect waits for the handler's return.
+  int ReceiveOnReadEvent();
   virtual int SendData(const char* data, int length) { return SendRaw(data, length, 0, false); }
   // Bytes of a tunnel handshake answer before the tunnel reads them.
   virtual int OnDataReceivedHook(const char*, int) { return 0; }

@@ -14,11 +14,7 @@ int TcpClientSocket::HandleSocketMessage(int id, unsigned long socket, long even
   const uint32_t word = static_cast<uint32_t>(event);
   switch (SocketEventKindOf(word)) {
     case kSocketRead:
-      if (MayDeliver() && !inReceive) {
-        inReceive = true;
-        ReceiveData(kReceiveOnRead);
-        inReceive = false;
-      }
+      if (!inReceive) ReceiveOnReadEvent();
       break;
     case kSocketWrite:
       writableSeen = true;
@@ -38,6 +34,16 @@ int TcpClientSocket::HandleSocketMessage(int id, unsigned long socket, long even
       break;
   }
   return 0;
+}
+
+int TcpClientSocket::ReceiveOnReadEvent() {
+  if (!MayDeliver()) return 0;
+  // A run started from within another one leaves that one's state to it.
+  const bool outer = !inReceive;
+  inReceive = true;
+  const int rc = ReceiveData(kReceiveOnRead);
+  if (outer) inReceive = false;
+  return rc;
 }
 
 int TcpClientSocket::HandleConnectEvent(int error) {

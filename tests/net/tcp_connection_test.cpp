@@ -244,12 +244,16 @@ TEST(TcpDelivery, DisconnectFromTheDataHandlerWaitsForItsReturn) {
 
 TEST(TcpDelivery, ReceiveRunYieldsAfterMaxReceiveDataTime) {
   // A peer that sends without pause: one READ event must come back within its
-  // time budget, continuing through the pending-read flag.
-  Socat peer("TCP4-LISTEN:0,bind=127.0.0.1,reuseaddr", "OPEN:/dev/zero,rdonly");
+  // time budget, continuing through the pending-read flag. The peer starts
+  // only on a byte from us: data that arrived with the connection would be
+  // read in the connecting pass, on the real clock, before the test holds it.
+  Socat peer("TCP4-LISTEN:0,bind=127.0.0.1,reuseaddr", "SYSTEM:head -c 1 >/dev/null; exec cat /dev/zero");
   REQUIRE_SOCAT(peer);
   RecordingSocket s;
   s.MaxReceiveDataTime = 5;
   ASSERT_EQ(s.ConnectTo(peer.port()), 0);
+  ASSERT_TRUE(s.pieces.empty());
+  ASSERT_EQ(SendAll(s, "x"), 0);
   // Let the peer fill the socket first, so the run ends on its clock and not
   // on an empty socket (a slow peer on a loaded machine).
   int queued = 0;

@@ -155,9 +155,10 @@ int ProtocolClient::WaitForReply() {
     if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
     if (++steps > kForcedReceiveSteps) {
       // Data the socket events did not bring (held back by a paused level)
-      // is read now.
+      // is read now, as a READ event would: a peer that sends without pause
+      // must not hold the wait here past the receive time.
       steps = 0;
-      ReceiveData(kReceiveOnRead);
+      ReceiveOnReadEvent();
     }
     if (!awaitingReply) break;
     const int rc = CheckReply();

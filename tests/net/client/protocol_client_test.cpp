@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,11 +115,19 @@ class DeafClient : public CommandClient {
     return CommandClient::HandleSocketMessage(id, socket, event);
   }
   int Wait(int millis, void* target) override {
-    ++waits;
+    if (++waits > stopAfterWaits && stopAfterWaits > 0) Interrupt();
     return CommandClient::Wait(millis, target);
+  }
+  int FireDataIn(char* data, int length, bool eol) override {
+    ++pieces;
+    if (onPiece) onPiece();
+    return CommandClient::FireDataIn(data, length, eol);
   }
   bool dropReads = false;
   int waits = 0;
+  int stopAfterWaits = 0;  // the wait step after this many ends the wait
+  int pieces = 0;
+  std::function<void()> onPiece;
 };
 
 TEST_F(CommandExchange, EveryThousandAndFirstWaitStepForcesAReceive) {
@@ -140,6 +149,40 @@ time.sleep(3)
   ASSERT_EQ(c.WaitForReply(), 0) << c.lastErrorText.CStr();
   EXPECT_STREQ(c.LastReply().CStr(), "250 held back");
   EXPECT_EQ(c.waits, kForcedReceiveSteps + 1);
+}
+
+TEST_F(CommandExchange, TheForcedReceiveKeepsToTheReceiveTime) {
+  // A peer that sends one endless reply without pause: the forced receive
+  // comes back after MaxReceiveDataTime like a READ event's run, instead of
+  // reading for as long as the socket has data.
+  ScriptedPeer peer(folder_, R"(
+log(line())
+c.sendall(b"x" * (4 << 20))
+)");
+  REQUIRE_PEER(peer);
+  DeafClient c;
+  Prepare(c);
+  c.SelectWaitMillis = 1;
+  c.MaxReceiveDataTime = 5;
+  ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
+  c.dropReads = true;
+  ASSERT_EQ(c.SendCommand("FLOOD\r\n", 7, false), 0);
+  int queued = 0;
+  for (int i = 0; i < 5000 && queued < 65536; ++i) {
+    if (ioctl(c.socketHandle, FIONREAD, &queued) != 0) break;
+    if (queued < 65536) usleep(1000);
+  }
+  ASSERT_GE(queued, 65536) << "the peer sent too little";
+  // Every delivered piece takes 2 ms of the run's clock; the wait step after
+  // the forced receive ends the wait.
+  c.clockMs = &net_test::FakeClock;
+  net_test::g_fakeNow = 1000;
+  c.onPiece = [] { net_test::g_fakeNow += 2; };
+  c.waits = 0;
+  c.stopAfterWaits = kForcedReceiveSteps + 1;
+  EXPECT_EQ(c.WaitForReply(), kInterrupted);
+  EXPECT_GT(c.pieces, 0);
+  EXPECT_LE(c.pieces, 4);  // the run stopped after its 5 ms
 }
 
 TEST_F(CommandExchange, WaitForReplyOnAConnectionThatGoes) {
