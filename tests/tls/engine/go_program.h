@@ -26,7 +26,9 @@ inline std::string GoProgram(const std::string& folder, std::string& why) {
     } else {
       const std::string source = std::string(VELQUOR_TEST_DATA) + "/../tls/engine/" + folder + "/main.go";
       const std::string out = dir.File(folder);
-      const std::string log = Shell("GOCACHE=" + dir.File("gocache") + " GOTOOLCHAIN=local GO111MODULE=off GOFLAGS= GOPROXY=off timeout 100 go build -o " +
+      // Standard library only: no modules, no toolchain or proxy download.
+      const std::string log = Shell("GOCACHE=" + dir.File("gocache") +
+                                    " GOTOOLCHAIN=local GO111MODULE=off GOFLAGS= GOPROXY=off timeout 100 go build -o " +
                                     out + " " + source + " 2>&1");
       if (Shell("test -x " + out + " && echo yes") == "yes\n") {
         b.program = out;

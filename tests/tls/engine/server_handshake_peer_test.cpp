@@ -140,20 +140,23 @@ TEST_F(ServerHandshakes, GoClient) {
   const std::string go = GoProgram("go_tls_client", why);
   if (go.empty()) GTEST_SKIP() << why;
   const std::string client = go + " 127.0.0.1:PORT " + Keys().File("root.pem");
+  // Go's client takes its certificate and key as two more arguments.
+  const auto key = [](const std::string& name) {
+    return " " + Keys().File(name + ".pem") + " " + Keys().File(name + ".key");
+  };
   RunCases({
       {"TLS 1.3, P-256 certificate", "ec", false, go.c_str(), client + " 13", "", "from go\n", nullptr,
        "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
       {"TLS 1.3, RSA-2048 certificate", "rsa", false, go.c_str(), client + " 13", "", "from go\n", nullptr,
        "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
-      {"TLS 1.3, P-256 client certificate", "rsa", true, go.c_str(), client + " 13 " + Keys().File("cec.pem") + " " + Keys().File("cec.key"),
+      {"TLS 1.3, P-256 client certificate", "rsa", true, go.c_str(), client + " 13" + key("cec"),
        "IdEcPublicKey_SHA256", "from go\n", nullptr, "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
       {"TLS 1.3, a retry request for P-256", "ec", false, go.c_str(), client + " 13", "", "from go\n",
        "ecdhe_secp256r1", "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
       {"TLS 1.2, ECDHE_RSA", "rsa", false, go.c_str(), client + " 12", "", "from go\n", nullptr,
        "version=0303 cipher=c02f peer=localhost answer=velquor\n"},
-      {"TLS 1.2, RSA client certificate", "ec", true, go.c_str(),
-       client + " 12 " + Keys().File("crsa.pem") + " " + Keys().File("crsa.key"), "RSA_SHA256", "from go\n", nullptr,
-       "version=0303 cipher=c02b peer=localhost answer=velquor\n"},
+      {"TLS 1.2, RSA client certificate", "ec", true, go.c_str(), client + " 12" + key("crsa"), "RSA_SHA256",
+       "from go\n", nullptr, "version=0303 cipher=c02b peer=localhost answer=velquor\n"},
   });
 }
 
