@@ -162,11 +162,17 @@ int TlsEngine::SendChangeCipherSpec() {
   int rc = SendRecord(tls_content_types::kChangeCipherSpec, pending.version, body, 1);
   if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;
   const int sent = rc;
-  // The session a later connection may resume. (A server keeps no session
-  // cache of its own yet.)
+  // The session a later connection may resume: a client keeps its own, a
+  // server adds each full session to its cache (a resumed one is there
+  // already). A server sends this only after the client's Finished checked
+  // out, or when resuming, so a failed handshake leaves no session behind.
   if (isClient != 0) {
     if ((rc = cachedSession.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
     if ((rc = cachedSession.hostName.CopyFrom(remoteHostName)) != kOk) return rc;
+  } else if (resumed == 0) {
+    TlsSessionCacheEntry entry;
+    if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
+    if (entry.IsValid() && sessionCache.limit > 0 && (rc = sessionCache.Add(entry)) != kOk) return rc;
   }
   TlsHandshakeSecrets& current = currentState;
   if (!IsEstablished(current)) {

@@ -76,6 +76,8 @@ int TlsEngine::SendServerFlight(TlsSessionCacheEntry* resumedSession) {
       return step != kOk ? step : SendFinished(pending);
     });
   }
+  // A full handshake, also when an earlier one on this connection resumed.
+  resumed = 0;
   return InOneWrite(*this, [&]() -> int {
     int step = kOk;
     if (!anonymous && !localCertificate.Encoded.IsEmpty()) step = SendCertificate();

@@ -41,6 +41,7 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   isClient = role != 0 ? 1 : 0;
   requestClientCertificate = 0;
   renegotiationEnabled = 1;
+  resumptionEnabled = 1;
   resumed = 0;
   isTls13 = 0;
   state = TlsEngineState::Closed;

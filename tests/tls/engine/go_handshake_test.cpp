@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "tls/engine/go_program.h"
 #include "tls/engine/peer_certificates.h"
 #include "tls/engine/peer_driver.h"
 
@@ -21,34 +21,6 @@ using tls_test::PeerCertificates;
 using tls_test::PeerProcess;
 using tls_test::Shell;
 using tls_test::TempDir;
-
-// The server program, built once per test run; "" when Go is missing or
-// the build fails (the reason in why).
-const std::string& GoServer(std::string& why) {
-  static TempDir dir;
-  static std::string program, reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    if (Shell("command -v go").empty()) {
-      reason = "the Go toolchain (golang-go) is not installed";
-    } else {
-      const char* home = std::getenv("HOME");
-      const std::string cache = std::string(home != nullptr ? home : "/tmp") + "/.cache/velquor-go-build";
-      const std::string source = std::string(VELQUOR_TEST_DATA) + "/../tls/engine/go_tls_server/main.go";
-      const std::string out = dir.File("server");
-      const std::string log = Shell("GOCACHE=" + cache + " GO111MODULE=off GOFLAGS= timeout 100 go build -o " + out +
-                                    " " + source + " 2>&1");
-      if (Shell("test -x " + out + " && echo yes") == "yes\n") {
-        program = out;
-      } else {
-        reason = "go build failed: " + log;
-      }
-    }
-  }
-  why = reason;
-  return program;
-}
 
 struct Case {
   const char* name;
@@ -68,7 +40,7 @@ class GoHandshake : public ::testing::TestWithParam<Case> {};
 TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
   const Case& c = GetParam();
   std::string why;
-  const std::string& program = GoServer(why);
+  const std::string program = tls_test::GoProgram("go_tls_server", why);
   if (program.empty()) GTEST_SKIP() << why;
   PeerCertificates& certificates = PeerCertificates::Get();
   if (!certificates.Ok() || certificates.Leaf(c.key).empty()) GTEST_SKIP() << "openssl could not make certificates";

@@ -4,12 +4,16 @@
 // (the client's line in, the server's "velquor" line out), for TLS 1.3 and
 // TLS 1.2 with each key kind the server signs with; and the engine as a
 // client with a certificate of each kind against openssl s_server, which
-// checks it.
+// checks it. A Go crypto/tls client does the same against the server, and
+// a server that serves one connection after another resumes the TLS 1.2
+// sessions it completed, and only those.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
+#include "tls/engine/go_program.h"
 #include "tls/engine/peer_driver.h"
 #include "tls/engine/server_peer_support.h"
 #include "tls/engine/server_test_support.h"
@@ -35,6 +39,7 @@ struct Case {
   const char* remoteScheme;  // the client's CertificateVerify, "" for none
   const char* sent = "hello\n";  // the start of what the client sends
   const char* groups = nullptr;   // the server's TLS 1.3 groups, null: the default
+  const char* printed = nullptr;  // what the client prints, null: not checked
 };
 
 void RunCases(const std::vector<Case>& cases) {
@@ -62,6 +67,9 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_NE(out.find("velquor"), std::string::npos) << out;
     EXPECT_EQ(served[0].remoteSignatureScheme, c.remoteScheme);
     EXPECT_EQ(served[0].Logged("HelloRetryRequest message sent"), c.groups != nullptr);
+    if (c.printed != nullptr) {
+      EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    }
   }
   if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
 }
@@ -123,6 +131,115 @@ TEST_F(ServerHandshakes, Tls12) {
            Keys().File("crsa.key"),
        "RSA_SHA256"},
   });
+}
+
+// Go's client checks the chain for "localhost", sends "from go" and prints
+// the version, suite and certificate name it negotiated with the answer.
+TEST_F(ServerHandshakes, GoClient) {
+  std::string why;
+  const std::string go = GoProgram("go_tls_client", why);
+  if (go.empty()) GTEST_SKIP() << why;
+  const std::string client = go + " 127.0.0.1:PORT " + Keys().File("root.pem");
+  // Go's client takes its certificate and key as two more arguments.
+  const auto key = [](const std::string& name) {
+    return " " + Keys().File(name + ".pem") + " " + Keys().File(name + ".key");
+  };
+  RunCases({
+      {"TLS 1.3, P-256 certificate", "ec", false, go.c_str(), client + " 13", "", "from go\n", nullptr,
+       "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
+      {"TLS 1.3, RSA-2048 certificate", "rsa", false, go.c_str(), client + " 13", "", "from go\n", nullptr,
+       "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
+      {"TLS 1.3, P-256 client certificate", "rsa", true, go.c_str(), client + " 13" + key("cec"),
+       "IdEcPublicKey_SHA256", "from go\n", nullptr, "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
+      {"TLS 1.3, a retry request for P-256", "ec", false, go.c_str(), client + " 13", "", "from go\n",
+       "ecdhe_secp256r1", "version=0304 cipher=1301 peer=localhost answer=velquor\n"},
+      {"TLS 1.2, ECDHE_RSA", "rsa", false, go.c_str(), client + " 12", "", "from go\n", nullptr,
+       "version=0303 cipher=c02f peer=localhost answer=velquor\n"},
+      {"TLS 1.2, RSA client certificate", "ec", true, go.c_str(), client + " 12" + key("crsa"), "RSA_SHA256",
+       "from go\n", nullptr, "version=0303 cipher=c02b peer=localhost answer=velquor\n"},
+  });
+}
+
+// openssl s_client keeps the session of a full TLS 1.2 handshake and offers
+// it on its next connection to the same server engine, which resumes it:
+// an abbreviated handshake ("Reused") that still carries data both ways.
+TEST_F(ServerHandshakes, ResumesBySessionId) {
+  LoopbackTlsServer server(
+      [](TlsEngine& engine) {
+        engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+        LoadCertificate(engine, "rsa");
+      },
+      2, "velquor\n", 20, true);
+  ASSERT_GT(server.Port(), 0);
+  TempDir dir;
+  const std::string client = "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
+                             std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
+                             Keys().File("root.pem") + " -tls1_2 ";
+  const std::string first = Shell(client + "-sess_out " + dir.File("session.pem") + " 2>&1");
+  const std::string second = Shell(client + "-sess_in " + dir.File("session.pem") + " 2>&1");
+  const std::vector<ServedConnection> served = server.Wait(2);
+  ASSERT_EQ(served.size(), 2u) << first << second;
+  EXPECT_NE(first.find("New, TLSv1.2"), std::string::npos) << first;
+  EXPECT_NE(second.find("Reused, TLSv1.2"), std::string::npos) << second;
+  EXPECT_FALSE(served[0].resumed);
+  EXPECT_TRUE(served[1].resumed);
+  // Abbreviated: no certificate, no key exchange.
+  EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
+  EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
+  EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(served[i].completed) << served[i].lastError;
+    EXPECT_EQ(served[i].received, "hello\n");
+  }
+  EXPECT_NE(second.find("velquor"), std::string::npos) << second;
+}
+
+// A handshake that fails leaves nothing to resume: the server refuses the
+// client's certificate (it trusts another root) after the client has sent
+// its ChangeCipherSpec and kept the session. The client's next offer of
+// that session gets a full handshake with a new id; the session of that
+// completed handshake is then resumed.
+TEST_F(ServerHandshakes, FailedHandshakeLeavesNoSession) {
+  std::atomic<int> connection{0};
+  LoopbackTlsServer server(
+      [&connection](TlsEngine& engine) {
+        const bool first = connection++ == 0;
+        engine.requestClientCertificate = first ? 1 : 0;
+        engine.SetCACertFilePaths(Keys().File(first ? "ec.pem" : "root.pem").c_str());
+        LoadCertificate(engine, "rsa");
+      },
+      3, "velquor\n", 20, true);
+  ASSERT_GT(server.Port(), 0);
+  TlsEngine engine;
+  ByteString offered[3];
+  int handshakes[3];
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    MemoryOwner owner;
+    InitLocalhostClient(engine, owner, 0x0C00, Keys().File("root.pem"));
+    ASSERT_EQ(LoadCertificate(engine, "crsa"), 0);
+    ASSERT_EQ(offered[i].CopyFrom(engine.cachedSession.sessionId), 0);
+    Connection link(ConnectLoopback(server.Port()));
+    ASSERT_TRUE(link.Ok());
+    handshakes[i] = link.Handshake(engine, owner);
+    if (handshakes[i] == 0) {
+      EXPECT_EQ(link.Exchange(engine, owner, "hello\n", "velquor\n"), 0) << owner.lastErrorText;
+    }
+  }
+  const std::vector<ServedConnection> served = server.Wait(3);
+  ASSERT_EQ(served.size(), 3u);
+  EXPECT_NE(handshakes[0], 0);
+  EXPECT_FALSE(served[0].completed);
+  ASSERT_FALSE(offered[1].IsEmpty()) << "the client kept no session of the failed handshake";
+  EXPECT_EQ(handshakes[1], 0);
+  EXPECT_TRUE(served[1].completed) << served[1].lastError;
+  EXPECT_FALSE(served[1].resumed);
+  EXPECT_FALSE(offered[2].Equals(offered[1]));
+  EXPECT_EQ(handshakes[2], 0);
+  EXPECT_TRUE(served[2].resumed) << served[2].lastError;
+  EXPECT_EQ(engine.resumed, 1);
+  EXPECT_EQ(served[2].received, "hello\n");
 }
 
 // The engine as a client with a certificate of each kind against openssl

@@ -1,6 +1,7 @@
 // A TLS server engine on a loopback socket for the tests against real
 // clients: it serves a bounded number of connections one after another in a
-// thread of its own, each with a fresh engine that the test configures,
+// thread of its own, each with a fresh engine that the test configures (or
+// one engine started again for each, which keeps its session cache),
 // answers the first application data with a line of its own, and keeps what
 // each connection logged, reported and received. Every wait is bounded.
 #pragma once
@@ -49,6 +50,7 @@ struct ServedConnection {
   std::string remoteSignatureScheme, localSignatureScheme;
   int version = 0;
   uint32_t suite = 0;
+  bool resumed = false;
   bool Logged(const std::string& line) const {
     for (const std::string& l : logs) {
       if (l == line) return true;
@@ -63,8 +65,8 @@ class LoopbackTlsServer {
   using Configure = std::function<void(TlsEngine&)>;
 
   LoopbackTlsServer(Configure configure, int connections = 1, std::string reply = "velquor\n",
-                    int seconds = 15)
-      : configure_(std::move(configure)), reply_(std::move(reply)) {
+                    int seconds = 15, bool oneEngine = false)
+      : configure_(std::move(configure)), reply_(std::move(reply)), oneEngine_(oneEngine) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -122,7 +124,8 @@ class LoopbackTlsServer {
     if (fd < 0) return false;
     SocketOwner owner;
     owner.fd = fd;
-    auto engine = std::make_unique<TlsEngine>();
+    if (!oneEngine_ || kept_ == nullptr) kept_ = std::make_unique<TlsEngine>();
+    TlsEngine* engine = kept_.get();
     engine->Init(&owner, 0);
     configure_(*engine);
     ServedConnection result;
@@ -150,6 +153,8 @@ class LoopbackTlsServer {
     result.localSignatureScheme = engine->localSignatureScheme.CStr();
     result.version = engine->pendingState.version;
     result.suite = engine->pendingState.writeSelection.Suite.Code;
+    result.resumed = engine->resumed != 0;
+    engine->Init(nullptr, 0);  // the owner ends with this connection
     // Let the peer read what was written last (an alert) before the close.
     shutdown(fd, SHUT_WR);
     pollfd p{fd, POLLIN, 0};
@@ -165,6 +170,8 @@ class LoopbackTlsServer {
 
   Configure configure_;
   std::string reply_;
+  bool oneEngine_;
+  std::unique_ptr<TlsEngine> kept_;
   int listener_ = -1;
   int port_ = 0;
   std::chrono::steady_clock::time_point deadline_;

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "tls/engine/go_program.h"
 #include "tls/engine/server_peer_support.h"
 #include "tls/engine/server_test_support.h"
 
@@ -73,46 +74,6 @@ Run RunClient(const Settings& settings, const std::string& tool, std::string com
   return run;
 }
 
-// A Go crypto/tls client of at most TLS 1.2, built once into a folder of
-// its own: "<client> host:port root.pem" prints "handshake: <error>" or
-// "connected". "" when go cannot build it.
-const std::string& GoClient() {
-  static TempDir dir;
-  static const std::string path = [] {
-    dir.Write("main.go", R"(package main
-
-import (
-	"crypto/tls"
-	"crypto/x509"
-	"fmt"
-	"os"
-)
-
-func main() {
-	pem, err := os.ReadFile(os.Args[2])
-	if err != nil {
-		fmt.Println("root:", err)
-		return
-	}
-	roots := x509.NewCertPool()
-	roots.AppendCertsFromPEM(pem)
-	config := &tls.Config{ServerName: "localhost", RootCAs: roots, MaxVersion: tls.VersionTLS12}
-	conn, err := tls.Dial("tcp", os.Args[1], config)
-	if err != nil {
-		fmt.Println("handshake:", err)
-		return
-	}
-	fmt.Println("connected")
-	conn.Close()
-}
-)");
-    Shell("cd " + dir.Path() + " && GO111MODULE=off GOCACHE=" + dir.File("cache") +
-          " timeout 100 go build -o client main.go >/dev/null 2>&1");
-    return Shell("test -x " + dir.File("client") + " && echo yes") == "yes\n" ? dir.File("client") : std::string();
-  }();
-  return path;
-}
-
 TEST_F(ServerPeers, Tls12FlightsTheClientsAccept) {
   struct Case {
     const char* name;
@@ -132,6 +93,8 @@ TEST_F(ServerPeers, Tls12FlightsTheClientsAccept) {
   // tstclnt's database of its own, empty (-o takes the server's chain).
   TempDir nss;
   Shell("certutil -N -d sql:" + nss.Path() + " --empty-password >/dev/null 2>&1");
+  std::string why;  // a Go client that cannot be built counts as not installed
+  const std::string go = GoProgram("go_tls_client", why);
   const Case cases[] = {
       {"ECDHE_ECDSA, openssl", {"ec"}, "openssl", openssl + " -tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256", 0xC02B,
        "IdEcPublicKey_SHA256"},
@@ -157,8 +120,8 @@ TEST_F(ServerPeers, Tls12FlightsTheClientsAccept) {
        "curl -sv --tlsv1.2 --tls-max 1.2 --cacert " + Keys().File("root.pem") +
            " --resolve localhost:PORT:127.0.0.1 https://localhost:PORT/",
        0xC030, "RSA_SHA384"},
-      {"ECDHE_RSA, Go", {"rsa"}, GoClient().empty() ? "go-built-client" : GoClient().c_str(),
-       GoClient() + " 127.0.0.1:PORT " + Keys().File("root.pem"), 0xC02F, "RSA_SHA256"},
+      {"ECDHE_RSA, Go", {"rsa"}, go.empty() ? "go_tls_client" : go.c_str(),
+       go + " 127.0.0.1:PORT " + Keys().File("root.pem") + " 12", 0xC02F, "RSA_SHA256"},
       {"ECDHE_ECDSA, NSS tstclnt", {"ec"}, "tstclnt",
        "tstclnt -d sql:" + nss.Path() + " -h 127.0.0.1 -p PORT -V tls1.2:tls1.2 -o", 0xC02B, "IdEcPublicKey_SHA256"},
   };
