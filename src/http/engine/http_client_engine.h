@@ -19,6 +19,7 @@
 #include "foundation/io/file_or_user_stream.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/text/header_list.h"
+#include "http/engine/cookie_list.h"
 #include "http/http2/http2_connection.h"
 #include "kerberos/kerberos_client.h"
 #include "net/auth/digest_authenticator.h"
@@ -107,7 +108,7 @@ class HttpKerberosClient : public KerberosClient {
   HttpClientEngine* engine = nullptr;
 };
 
-class HttpClientEngine : public UploadProtocolClient, public HeaderList {
+class HttpClientEngine : public UploadProtocolClient, public HeaderList, public CookieList {
  public:
   // Builds the bases and empty members; loads no defaults: the owner calls
   // Reset next.
@@ -221,8 +222,18 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList {
   int SetUrl(const char* url, int32_t redirect);
   int SetUrlScheme(const char* text) { return URLScheme.Assign(text); }
   int SetUrlPath(const char* text) { return URLPath.Assign(text); }
+  // A server of another name (ASCII case-insensitive) drops the cookies
+  // that servers set; then StoreUrlServer.
   int SetUrlServer(const char* text);
   int StoreUrlServer(const char* text);
+  // Another port drops the cookies that servers set, as SetUrlServer does.
+  int SetUrlPort(int32_t port);
+  // Empties the last error text; 0 for a cookie index in the table, else
+  // 156 "Invalid cookie index (out of range).".
+  int CheckCookieIndex(int32_t index);
+  // Keeps only the cookies the host made (merged by name, domain and path),
+  // unless DontClearCookiesOnUrlChange is on. 0.
+  int DropServerCookies();
   int SetUser(const char* text);
   int SetPassword(const char* text);
   int SetProxyUser(const char* text);

@@ -111,6 +111,15 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
   if (code == 0 && HttpCookies.Length() > 0) {
     code = Line(head, "Cookie: ", HttpCookies.CStr());
     HttpCookies.Clear();
+  } else if (code == 0 && CookieCount() > 0) {
+    // Every cookie of the list, whatever its domain, path, expiry or flag.
+    code = Line(head, "Cookie: ", "");
+    for (int i = 0; code == 0 && i < CookieCount(); ++i) {
+      if (i > 0) code = head.AppendText("; ");
+      if (code == 0) code = head.AppendText(CookieText(i, kCookieName));
+      if (code == 0) code = head.AppendChar('=');
+      if (code == 0) code = head.AppendText(CookieText(i, kCookieValue));
+    }
   }
   if (code == 0 && KeepAlive == 0) {
     code = Line(head, "Connection: close", "");

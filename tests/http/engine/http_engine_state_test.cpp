@@ -3,6 +3,7 @@
 // head built in memory (no connection is opened).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,101 @@ TEST_F(HttpEngineState, HeadOfABody) {
   ByteString head;
   EXPECT_EQ(engine.BuildRequestText("POST", true, 0, head), kHttpCannotOpenFile);
   EXPECT_STREQ(engine.lastErrorText.CStr(), "Can't open AttachedFile.");
+}
+
+TEST_F(HttpEngineState, CookieTableMergesAndChecksItsIndexes) {
+  engine.AddOrUpdateCookie("a", "1", "", "host.test", "/", 0, 0);
+  engine.AddOrUpdateCookie("A", "2", "Wed, 01 Jan 2031 00:00:00 GMT", "HOST.test", "/", 1, 1);
+  engine.AddOrUpdateCookie("a", "3", "", "host.test", "/x", 0, 1);
+  ASSERT_EQ(engine.CookieCount(), 2);
+  // The same cookie without regard to case: new value, expiration and
+  // flag; the name and the set-by-user item stay.
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieName), "a");
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieValue), "2");
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieExpiration), "Wed, 01 Jan 2031 00:00:00 GMT");
+  EXPECT_EQ(engine.GetSecure(0), 1);
+  EXPECT_EQ(engine.GetSetByUser(0), 0);
+  EXPECT_EQ(engine.GetSetByUser(1), 1);
+  EXPECT_EQ(engine.GetSecure(7), 0);
+
+  EXPECT_EQ(engine.CheckCookieIndex(1), 0);
+  for (int index : {2, 5, -1}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(engine.CheckCookieIndex(index), kHttpCookieIndex);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "Invalid cookie index (out of range).");
+    EXPECT_EQ(engine.SetName(index, "n"), kHttpCookieIndex);
+  }
+  EXPECT_EQ(engine.CheckCookieIndex(0), 0);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "");
+  ASSERT_EQ(engine.SetValue(1, "v"), 0);
+  EXPECT_STREQ(engine.CookieText(1, CookieList::kCookieValue), "v");
+
+  // Growing adds empty cookies marked as the host's; a negative count
+  // changes nothing.
+  ASSERT_EQ(engine.SetCount(1), 0);
+  ASSERT_EQ(engine.SetCount(3), 0);
+  EXPECT_EQ(engine.SetCount(-1), 0);
+  ASSERT_EQ(engine.CookieCount(), 3);
+  EXPECT_EQ(engine.GetSetByUser(2), 1);
+  EXPECT_STREQ(engine.CookieText(2, CookieList::kCookieName), "");
+  // Reset keeps the cookies.
+  ASSERT_TRUE(engine.Reset());
+  EXPECT_EQ(engine.CookieCount(), 3);
+}
+
+TEST_F(HttpEngineState, ServerCookiesAreDroppedWhenTheTargetChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(HttpClientEngine&)> change;
+    int dontClear;
+    const char* sent;  // the Cookie line of the next head
+  };
+  const Case cases[] = {
+      {"SameServerOtherCase", [](HttpClientEngine& e) { e.SetUrlServer("HOST.test"); }, 0, "s=1; u=2"},
+      {"OtherServer", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 0, "u=2"},
+      {"SamePort", [](HttpClientEngine& e) { e.SetUrlPort(80); }, 0, "s=1; u=2"},
+      {"OtherPort", [](HttpClientEngine& e) { e.SetUrlPort(8080); }, 0, "u=2"},
+      {"UrlOfOtherServer", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 0); }, 0, "u=2"},
+      {"UrlOfOtherPort", [](HttpClientEngine& e) { e.SetUrl("http://host.test:81/", 0); }, 0, "u=2"},
+      {"UrlOfSameServer", [](HttpClientEngine& e) { e.SetUrl("http://host.test/b", 0); }, 0, "s=1; u=2"},
+      {"Redirect", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 1); }, 0, "s=1; u=2"},
+      {"DontClearCookiesOnUrlChange", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 1, "s=1; u=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetUserAgent("");
+    engine.AllowHTTPCompression = 0;
+    engine.CookieList::Clear();
+    engine.SetUrl("http://host.test/", 0);
+    engine.AddOrUpdateCookie("s", "1", "", "host.test", "/", 0, 0);
+    engine.AddOrUpdateCookie("u", "2", "", "", "", 0, 1);
+    engine.DontClearCookiesOnUrlChange = c.dontClear;
+    c.change(engine);
+    const std::string head = Head("GET");
+    const size_t at = head.find("\r\nCookie: ");
+    ASSERT_NE(at, std::string::npos) << head;
+    EXPECT_EQ(head.substr(at + 10, head.find('\r', at + 2) - at - 10), c.sent);
+  }
+  // Cookies of the host that are the same cookie merge when the others go.
+  engine.CookieList::Clear();
+  engine.DontClearCookiesOnUrlChange = 0;
+  ASSERT_EQ(engine.SetCount(2), 0);
+  engine.AddOrUpdateCookie("s", "1", "", "", "", 0, 0);
+  ASSERT_EQ(engine.DropServerCookies(), 0);
+  EXPECT_EQ(engine.CookieCount(), 1);
+  EXPECT_EQ(engine.GetSetByUser(0), 1);
+}
+
+TEST_F(HttpEngineState, HeadSendsTheLiteralCookieTextOnceThenTheList) {
+  engine.SetUserAgent("");
+  engine.AllowHTTPCompression = 0;
+  engine.SetUrl("http://host.test/", 0);
+  engine.SetCount(3);
+  EXPECT_EQ(Head("GET"), "GET / HTTP/1.1\r\nHost: host.test\r\nCookie: =; =; =\r\nConnection: close\r\n\r\n");
+  engine.HttpCookies.Assign("literal=1");
+  EXPECT_EQ(Head("GET"), "GET / HTTP/1.1\r\nHost: host.test\r\nCookie: literal=1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(Head("GET"), "GET / HTTP/1.1\r\nHost: host.test\r\nCookie: =; =; =\r\nConnection: close\r\n\r\n");
 }
 
 TEST_F(HttpEngineState, MaskAuthorizationKeepsTheSchemeWordOnly) {

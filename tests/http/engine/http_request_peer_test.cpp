@@ -188,6 +188,28 @@ time.sleep(0.3)
   EXPECT_EQ(connects, 1);
 }
 
+TEST_F(HttpRequestPeer, CookiesGoOutAsTheLiteralTextOnceThenAsTheList) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+for n in range(2):
+    cookies = [l for l in read_head().split(b"\r\n") if l.startswith(b"Cookie")]
+    log(b"|".join(cookies))
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+  ASSERT_EQ(engine.SetUrl((base + "/").c_str(), 0), 0);
+  engine.AddOrUpdateCookie("sid", "\"a b\"", "", "127.0.0.1", "/", 1, 0);
+  engine.AddOrUpdateCookie("lang", "en", "", "", "", 0, 1);
+  engine.HttpCookies.Assign("once=1");
+  ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
+  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "Cookie: once=1\nCookie: sid=\"a b\"; lang=en\n");
+}
+
 TEST_F(HttpRequestPeer, NegativeTimeoutSendsTheRequestWhenTheConnectCompletes) {
   PeerFolder folder;
   ScriptedPeer peer(folder, kOneRequest);
