@@ -10,6 +10,10 @@
 // (http_request_road.cpp) runs PerformAction -> RunRequest / RunBodyRequest
 // -> PrepareRequest (target, proxy, tunnel, TLS, connect) -> the request
 // head (http_request_head.cpp) -> the response reader.
+//
+// In run-loop mode the socket level hands the connection's socket and every
+// wait slice to the host through the attached event interface (its
+// WatchSocket, UnwatchSocket and WaitForEvents), as for every engine.
 #pragma once
 
 #include <cstdint>

@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "foundation/frame/event_interface.h"
 
 #include "http/engine/http_client_engine.h"
 #include "net/client/scripted_peer.h"
@@ -208,6 +211,65 @@ time.sleep(0.3)
   ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "Cookie: once=1\nCookie: sid=\"a b\"; lang=en\n");
+}
+
+// The host side of the socket level's hooks: records the watch requests
+// and the wait slices; interruptNow, when set, decides whether a wait
+// slice is interrupted.
+class HostLoop : public ComponentEventInterface {
+ public:
+  void SetEventCodePage(int) override {}
+  int WaitForEvents(int64_t& millis) override {
+    waits.push_back(millis);
+    if (interruptNow && interruptNow()) millis = kWaitInterrupted;
+    return 0;
+  }
+  int WatchSocket(int64_t socket, int64_t mask, void*& handle) override {
+    watches.emplace_back(static_cast<int>(socket), mask);
+    handle = reinterpret_cast<void*>(static_cast<intptr_t>(0x1000 + socket));
+    live[handle] = static_cast<int>(socket);
+    return 0;
+  }
+  int UnwatchSocket(void* handle) override {
+    live.erase(handle);
+    ++unwatched;
+    return 0;
+  }
+  int FireEvent(const EventInfo&, EventArg*, int) override { return 0; }
+  int FirePlatformRequest(int&, int&, void**, int*) override { return 0; }
+
+  std::function<bool()> interruptNow;
+  std::vector<int64_t> waits;
+  std::vector<std::pair<int, int64_t>> watches;
+  std::map<void*, int> live;  // handles given out and not yet unwatched
+  int unwatched = 0;
+};
+
+TEST_F(HttpRequestPeer, RunLoopModeHandsTheSocketAndTheWaitsToTheHost) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  HostLoop host;
+  engine.eventInterface = &host;
+  ASSERT_EQ(engine.SetProcessIdleEvents(true), 0);
+  engine.SelectWaitMillis = 40;
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/hosted";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  const int socket = engine.registeredSocket;
+  ASSERT_TRUE(ReplyHolds("ok"));
+  EXPECT_EQ(Unhex(peer.Log()).rfind("GET /hosted HTTP/1.1\r\n", 0), 0u);
+  ASSERT_FALSE(host.watches.empty());
+  bool read = false;
+  for (const auto& [watched, mask] : host.watches) {
+    EXPECT_EQ(watched, socket) << "only the request's connection is watched";
+    read = read || (mask & kSocketRead) != 0;
+  }
+  EXPECT_TRUE(read) << "the host is asked to watch for the response";
+  ASSERT_FALSE(host.waits.empty());
+  for (int64_t slice : host.waits) EXPECT_EQ(slice, 40) << "each wait slice goes to the host as it is";
+  engine.Disconnect();
+  EXPECT_TRUE(host.live.empty()) << host.live.size() << " handles still watched";
+  EXPECT_GT(host.unwatched, 0);
 }
 
 TEST_F(HttpRequestPeer, NegativeTimeoutSendsTheRequestWhenTheConnectCompletes) {
