@@ -445,16 +445,6 @@ int HttpClientEngine::FireTransfer(int32_t direction, int64_t bytes, int32_t per
   VQ_RAISE(Transfer(direction, bytes, percent, copy.CStr(), length));
 }
 
-int HttpClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
-                                 int32_t length) {
-  if (percent != -1 && direction == 0 && UploadLength > 0) {
-    percent = static_cast<int32_t>(bytes * 100 / UploadLength);
-  } else if (percent != -1 && direction == 1 && ContentLength > 0) {
-    percent = static_cast<int32_t>(bytes * 100 / ContentLength);
-  }
-  return FireTransfer(direction, bytes, percent, text, length);
-}
-
 #undef VQ_RAISE
 
 }  // namespace velquor

@@ -8,12 +8,15 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/core/result_codes.h"
 #include "foundation/frame/event_interface.h"
 
 #include "http/engine/http_client_engine.h"
@@ -270,6 +273,163 @@ TEST_F(HttpRequestPeer, RunLoopModeHandsTheSocketAndTheWaitsToTheHost) {
   engine.Disconnect();
   EXPECT_TRUE(host.live.empty()) << host.live.size() << " handles still watched";
   EXPECT_GT(host.unwatched, 0);
+}
+
+// Reads one request with its body as the head announces it (chunks, a
+// Content-Length, gzip) and logs: the body lines of the head, the chunk
+// size lines, whether the body is gzip, its length and whether it is the
+// test pattern, and what arrived after it.
+const std::string kBodyRequest = kReadHead + R"PY(
+import gzip
+def exact(n):
+    while len(pending[0]) < n:
+        data = c.recv(65536)
+        if not data:
+            break
+        pending[0] += data
+    out, pending[0] = pending[0][:n], pending[0][n:]
+    return out
+head = read_head()
+names = (b"content-length", b"transfer-encoding", b"content-encoding")
+log(b"|".join(l for l in head.split(b"\r\n") if l.split(b":")[0].lower() in names))
+body = b""
+if b"Transfer-Encoding: chunked" in head:
+    sizes = []
+    while True:
+        size = line()
+        sizes.append(size)
+        if int(size, 16) == 0:
+            log(b"trailer [" + line() + b"]")
+            break
+        body += exact(int(size, 16))
+        if exact(2) != b"\r\n":
+            log("chunk not ended by CR LF")
+    log(b" ".join(sizes))
+else:
+    body = exact(int(head.split(b"Content-Length: ")[1].split(b"\r\n")[0]))
+if body[:2] == b"\x1f\x8b":
+    body = gzip.decompress(body)
+    log("one gzip member")
+log("%d %s" % (len(body), body == bytes(i % 251 for i in range(len(body)))))
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+c.settimeout(0.5)
+try:
+    extra = pending[0] + c.recv(65536)
+except socket.timeout:
+    extra = pending[0]
+log("extra %d" % len(extra))
+)PY";
+
+// n bytes of the pattern the body script checks, from offset on.
+std::string Pattern(size_t n, size_t offset = 0) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char>((offset + i) % 251));
+  return out;
+}
+
+std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
+    text.replace(at, mark.size(), by);
+  }
+  return text;
+}
+
+TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
+  struct Case {
+    const char* name;
+    size_t postData;
+    size_t file;  // bytes of an AttachedFile after PostData
+    int chunked;
+    int chunkSize;
+    int compress;
+    int ntlm;
+    // {gz} is the compressed body's length, {gzx} the same in hex.
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ChunkedPostData", 40000, 0, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n"},
+      {"ChunkedFileInPiecesOf16384", 0, 40000, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n4000 4000 1c40 0\n40000 True\nextra 0\n"},
+      {"PostDataThenFile", 100, 30000, 0, 0, 0, 0, "Content-Length: 30100\n30100 True\nextra 0\n"},
+      {"ChunkedWithoutBody", 0, 0, 1, 0, 0, 0, "Transfer-Encoding: chunked\ntrailer []\n0\n0 True\nextra 0\n"},
+      {"GzipPostData", 3, 0, 0, 0, 1, 0, "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n3 True\nextra 0\n"},
+      {"GzipPostDataAndFile", 100, 40000, 0, 0, 1, 0, "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n40100 True\nextra 0\n"},
+      // Chunked framing wins the head: the gzip body goes without its line.
+      {"GzipChunked", 40000, 0, 1, 0, 1, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n{gzx} 0\none gzip member\n40000 True\nextra 0\n"},
+      {"WithheldForNtlm", 500, 0, 1, 0, 1, 1, "Content-Length: 0\n0 True\nextra 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kBodyRequest);
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    engine.PostData.Assign(Pattern(c.postData).data(), static_cast<int>(c.postData));
+    std::ofstream(folder.File("body.bin"), std::ios::binary) << Pattern(c.file, c.postData);
+    engine.SetAttachedFile(c.file > 0 ? folder.File("body.bin").c_str() : "");
+    engine.UseChunkedEncoding = c.chunked;
+    if (c.chunkSize > 0) engine.ChunkSize = c.chunkSize;
+    engine.CompressHTTPRequest = c.compress;
+    if (c.ntlm != 0) engine.SetAuthScheme(kAuthNtlm);
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/upload";
+    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(ReplyHolds("ok"));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(engine.CompressedBody.Length()));
+    std::string expected = Replaced(c.expected, "{gz}", std::to_string(engine.CompressedBody.Length()));
+    EXPECT_EQ(peer.Log(), Replaced(expected, "{gzx}", hex));
+    engine.Disconnect();
+  }
+}
+
+TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kBodyRequest);
+  REQUIRE_PEER(peer);
+  engine.PostData.Assign(Pattern(40000).data(), 40000);
+  engine.ChunkSize = 10000;
+  engine.UseChunkedEncoding = 1;
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/progress";
+  ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n");
+  std::vector<std::string> transfers;
+  for (const std::string& e : recorder.events) {
+    if (e.rfind("Transfer 0 ", 0) == 0) transfers.push_back(e);
+  }
+  // After each block: the bytes so far, the percentage of UploadLength
+  // kept below 100.
+  EXPECT_EQ(transfers, (std::vector<std::string>{"Transfer 0 10000 24 ", "Transfer 0 20000 49 ",
+                                                 "Transfer 0 30000 74 ", "Transfer 0 40000 99 "}));
+  EXPECT_EQ(engine.DecodedBytes, 40000);
+}
+
+TEST_F(HttpRequestPeer, HostInterruptsAStalledBodyAndTheConnectionCloses) {
+  PeerFolder folder;
+  // The head is read, the body never: the socket's buffers fill up.
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+read_head()
+log("head")
+time.sleep(3)
+)PY");
+  REQUIRE_PEER(peer);
+  HostLoop host;
+  host.interruptNow = [&] { return engine.SendingRequest != 0; };
+  engine.eventInterface = &host;
+  ASSERT_EQ(engine.SetProcessIdleEvents(true), 0);
+  engine.SelectWaitMillis = 40;
+  engine.PostData.SetLengthZeroFill(32 << 20);
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/stalled";
+  const uint64_t start = engine.Now();
+  EXPECT_EQ(engine.Post(url.c_str()), kInterrupted);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "Interrupted.");
+  EXPECT_LT(engine.Now() - start, 3000u);
+  EXPECT_FALSE(engine.connected) << "an interrupted body closes the connection";
+  EXPECT_EQ(engine.SendingRequest, 0);
+  EXPECT_EQ(engine.Busy, 0);
 }
 
 TEST_F(HttpRequestPeer, NegativeTimeoutSendsTheRequestWhenTheConnectCompletes) {
