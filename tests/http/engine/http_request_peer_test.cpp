@@ -432,6 +432,43 @@ time.sleep(3)
   EXPECT_EQ(engine.Busy, 0);
 }
 
+TEST_F(HttpRequestPeer, HostLineOfAnIPv6PeerOnTheLoopback) {
+  struct Case {
+    const char* name;
+    const char* server;  // the URL's authority before the port
+    const char* otherHeaders;
+    const char* host;    // the Host line's value before the port, or the whole line
+  };
+  const Case cases[] = {
+      {"Literal", "[::1]", "", "Host: [::1]:"},
+      {"ZoneDropped", "[::1%lo]", "", "Host: [::1]:"},
+      {"HostFromOtherHeaders", "[::1]", "Host: v6.test", "Host: v6.test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kOneRequest, "::1");
+    if (!peer.ok()) GTEST_SKIP() << "no peer on ::1 (python3 missing or no IPv6 loopback)";
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    engine.SetUserAgent("UA");
+    const char* answer = nullptr;
+    ASSERT_EQ(engine.Configure("UseIPv6=2", answer), 0);
+    engine.SetOtherHeaders(c.otherHeaders);
+    const std::string port = std::to_string(peer.port());
+    const std::string url = std::string("http://") + c.server + ":" + port + "/six";
+    ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(ReplyHolds("ok"));
+    EXPECT_EQ(std::string(engine.GetRemoteAddress()).rfind("::1", 0), 0u) << engine.GetRemoteAddress();
+    const std::string host = *c.otherHeaders != 0 ? "" : std::string(c.host) + port + "\r\n";
+    const std::string other = *c.otherHeaders != 0 ? std::string(c.host) + "\r\n" : "";
+    EXPECT_EQ(Unhex(peer.Log()), "GET /six HTTP/1.1\r\n" + host + "Accept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\n"
+                                 "Connection: close\r\n" + other + "\r\n");
+    engine.Disconnect();
+  }
+}
+
 TEST_F(HttpRequestPeer, NegativeTimeoutSendsTheRequestWhenTheConnectCompletes) {
   PeerFolder folder;
   ScriptedPeer peer(folder, kOneRequest);
