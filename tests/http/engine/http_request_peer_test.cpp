@@ -1,9 +1,12 @@
-// The request road over real connections on 127.0.0.1: a scripted peer
-// (python3) that logs the head it receives byte for byte, nginx over http
-// and over https (the library's own TLS engine), directly and through
-// tinyproxy (absolute form for http, a CONNECT tunnel for https). Every
-// peer runs with its own configuration in a scratch folder and stops with
-// the test; one that cannot start skips its case.
+// The request road over real connections on 127.0.0.1 and ::1: a scripted
+// peer (python3) that logs the head and the body it receives byte for byte
+// (chunk sizes, gzip, cookies, the Host line of an IPv6 literal), the
+// host's run loop driving the waits, nginx over http and over https (the
+// library's own TLS engine) with framed and compressed bodies on one kept
+// connection, directly and through tinyproxy and squid (absolute form for
+// http, a CONNECT tunnel for https). Every peer runs with its own
+// configuration in a scratch folder and stops with the test; one that
+// cannot start skips its case.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -611,6 +614,8 @@ class HttpNginx : public HttpRequestPeer {
         << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
         << "/error.log;\nevents { worker_connections 16; }\nhttp {\n"
         << "  log_format raw '$request|$http_host|$http_connection';\n  access_log " << d << "/access.log raw;\n"
+        << "  log_format body '$request|$status|$http_transfer_encoding|$http_content_encoding|$http_content_length';\n"
+        << "  access_log " << d << "/body.log body;\n"
         << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
         << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
         << "  scgi_temp_path " << d << "/scgi;\n"
@@ -716,6 +721,52 @@ TEST_F(HttpNginx, Http2WithoutH2FallsBackToHttp11OverTls) {
   engine.AllowHTTPFallback = 0;
   EXPECT_EQ(engine.Get(url.c_str()), kHttpNoHttp2);
   EXPECT_STREQ(engine.lastErrorText.CStr(), "Server does not support HTTP/2 and AllowHTTPFallback is False.");
+}
+
+TEST_F(HttpNginx, FramedAndCompressedBodiesKeepTheConnectionInStep) {
+  struct Case {
+    const char* name;
+    int chunked;
+    int compress;
+    const char* logged;  // status and body lines as nginx saw them
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, "200|-|-|40000"},
+      {"chunked", 1, 0, "200|chunked|-|-"},
+      {"gzip", 0, 1, "200|-|gzip|{gz}"},
+      {"chunked-gzip", 1, 1, "200|chunked|-|-"},
+  };
+  // One kept connection: a body framed wrongly would spill into the next
+  // request, which nginx would refuse with 400.
+  engine.KeepAlive = 1;
+  engine.PostData.Assign(Pattern(40000).data(), 40000);
+  engine.ChunkSize = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.UseChunkedEncoding = c.chunked;
+    engine.CompressHTTPRequest = c.compress;
+    const std::string path = std::string("/body-") + c.name;
+    const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + path;
+    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(ReplyHolds("hello from nginx")) << engine.reply.CStr();
+    engine.reply.Clear();
+    const std::string expected =
+        "POST " + path + " HTTP/1.1|" + Replaced(c.logged, "{gz}", std::to_string(engine.CompressedBody.Length()));
+    std::string line;
+    for (int i = 0; i < 100 && line.empty(); ++i, usleep(20000)) {
+      const std::string log = folder_.Read("body.log");
+      const size_t at = log.find("POST " + path + " ");
+      if (at != std::string::npos) line = log.substr(at, log.find('\n', at) - at);
+    }
+    EXPECT_EQ(line, expected);
+  }
+  engine.UseChunkedEncoding = 0;
+  engine.CompressHTTPRequest = 0;
+  EXPECT_EQ(GetFromNginx("http", httpPort_, "/after-bodies"),
+            "GET /after-bodies HTTP/1.1|127.0.0.1:" + std::to_string(httpPort_) + "|-");
+  int connects = 0;
+  for (const std::string& e : recorder.events) connects += e == "Connected 0";
+  EXPECT_EQ(connects, 1);
 }
 
 TEST_F(HttpNginx, GetThroughTinyproxy) {
