@@ -426,6 +426,15 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SendRequestBody(int blockSize);
   // A copy of body bytes written at LogLevel 3 as "RequestBody".
   void LogRequestBody(const char* data, int length);
+  // UploadStream with a reported length: pieces of 16384 bytes read
+  // exactly, each followed by the upload progress.
+  int SendUploadStream(int framing);
+  // UploadStream without a reported length: pieces of the block size until
+  // a read gives nothing, chunk-framed here when chunked.
+  int SendUploadStreamUnknownLength(int blockSize);
+  // With KeepSentRequest, the AttachedFile read again for the log and
+  // SentBody; a file that cannot be opened again is skipped.
+  void KeepSentFile();
   // The Kerberos client logs its packets from LogLevel 2 on.
   void SyncKerberosLogging() { Kerberos.LogKerberosPackets = LogLevel >= 2 ? 1 : 0; }
   // Percent-encodes path (and its query) in place.

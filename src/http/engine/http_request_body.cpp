@@ -1,7 +1,7 @@
 // The request body of HttpClientEngine on the HTTP/1.x road: the rule that
-// withholds it during an authentication handshake, PostData and the
-// AttachedFile in blocks, the gzip-compressed body, the chunk framing done
-// through the send hooks, and the upload progress.
+// withholds it during an authentication handshake, PostData, a caller's
+// upload stream and the AttachedFile in blocks, the gzip-compressed body,
+// the chunk framing done through the send hooks, and the upload progress.
 #include <algorithm>
 #include <cstdio>
 
@@ -144,10 +144,12 @@ int HttpClientEngine::SendRequestBody(int blockSize) {
     if (code == 0) LogRequestBody(bytes->Data(), bytes->Length());
     if (code == 0 && KeepSentRequest != 0) code = SentBody.Assign(bytes->Data(), bytes->Length());
   }
-  // A compressed body already holds the file. Caller streams do not go out
-  // on this road yet.
-  if (code == 0 && CompressHTTPRequest == 0 && UploadStream == nullptr && RequestBody.fileName.Length() > 0) {
+  // A compressed body already holds the stream or the file.
+  if (code == 0 && CompressHTTPRequest == 0 && UploadStream != nullptr) {
+    code = UploadStream->GetLength() > 0 ? SendUploadStream(framing) : SendUploadStreamUnknownLength(blockSize);
+  } else if (code == 0 && CompressHTTPRequest == 0 && RequestBody.fileName.Length() > 0) {
     code = SendSource(RequestBody, kUploadBlockSize, framing);
+    if (code == 0 && KeepSentRequest != 0) KeepSentFile();
   }
   if (code != 0) return code;
   if (framing != 0) code = Send("0\r\n\r\n", 5, false, 0);
@@ -155,6 +157,64 @@ int HttpClientEngine::SendRequestBody(int blockSize) {
   SendingRequest = 0;
   if (code == 0) OnEndTransfer(0);
   return code;
+}
+
+int HttpClientEngine::SendUploadStream(int framing) {
+  FileOrUserStream source;
+  source.SetUserStream(UploadStream, CloseStreamAfterTransfer);
+  const int64_t total = UploadStream->GetLength();
+  char piece[kUploadBlockSize];
+  int64_t sent = 0;
+  int code = 0;
+  while (code == 0 && sent < total) {
+    const int n = static_cast<int>(std::min<int64_t>(kUploadBlockSize, total - sent));
+    if ((code = source.ReadExact(piece, n)) != 0) break;
+    if (KeepSentRequest != 0) LogRequestBody(piece, n);
+    if ((code = Send(piece, n, false, framing)) != 0) {
+      OnUploadProgress(sent, code);
+      break;
+    }
+    sent += n;
+    code = OnUploadProgress(sent, 0);
+  }
+  source.Close();
+  return code;
+}
+
+int HttpClientEngine::SendUploadStreamUnknownLength(int blockSize) {
+  const int size = blockSize > 0 && blockSize != kUploadBlockSize ? blockSize : kUploadBlockSize;
+  ByteString buffer;
+  if (const int code = buffer.SetLengthZeroFill(size); code != 0) return code;
+  FileOrUserStream source;
+  source.SetUserStream(UploadStream, CloseStreamAfterTransfer);
+  char* piece = buffer.MutableData();
+  int code = 0;
+  for (int got = 1; code == 0;) {
+    if ((code = source.ReadSome(piece, size, got)) != 0 || got == 0) break;
+    if (UseChunkedEncoding != 0) {
+      char line[24];
+      const int n = std::snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(got));
+      code = Send(line, n, true, 0);
+    }
+    if (code == 0) code = Send(piece, got, true, 0);
+    if (code == 0 && UseChunkedEncoding != 0) code = Send("\r\n", 2, true, 0);
+  }
+  source.Close();
+  return code;
+}
+
+void HttpClientEngine::KeepSentFile() {
+  FileHandle file;
+  if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) return;
+  FileOrUserStream source;
+  source.SetFile(&file);
+  char piece[kUploadBlockSize];
+  for (int got = 1; got > 0;) {
+    if (source.ReadSome(piece, sizeof piece, got) != 0 || got == 0) break;
+    LogRequestBody(piece, got);
+    if (SentBody.AppendBytes(piece, got) != 0) break;
+  }
+  file.Close();
 }
 
 }  // namespace velquor

@@ -21,6 +21,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/event_interface.h"
+#include "foundation/io/memory_stream.h"
 
 #include "http/engine/http_client_engine.h"
 #include "net/client/scripted_peer.h"
@@ -337,11 +338,19 @@ std::string Replaced(std::string text, const std::string& mark, const std::strin
   return text;
 }
 
+// A caller stream over the pattern that reports no length.
+class UnknownLengthStream : public MemoryStream {
+ public:
+  int64_t GetLength() override { return -1; }
+};
+
 TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
+  enum Stream { kNoStream, kKnownLength, kUnknownLength };
   struct Case {
     const char* name;
     size_t postData;
-    size_t file;  // bytes of an AttachedFile after PostData
+    size_t file;  // bytes of an AttachedFile, or of the stream, after PostData
+    Stream stream;
     int chunked;
     int chunkSize;
     int compress;
@@ -350,18 +359,30 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     const char* expected;
   };
   const Case cases[] = {
-      {"ChunkedPostData", 40000, 0, 1, 10000, 0, 0,
+      {"ChunkedPostData", 40000, 0, kNoStream, 1, 10000, 0, 0,
        "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n"},
-      {"ChunkedFileInPiecesOf16384", 0, 40000, 1, 10000, 0, 0,
+      {"ChunkedFileInPiecesOf16384", 0, 40000, kNoStream, 1, 10000, 0, 0,
        "Transfer-Encoding: chunked\ntrailer []\n4000 4000 1c40 0\n40000 True\nextra 0\n"},
-      {"PostDataThenFile", 100, 30000, 0, 0, 0, 0, "Content-Length: 30100\n30100 True\nextra 0\n"},
-      {"ChunkedWithoutBody", 0, 0, 1, 0, 0, 0, "Transfer-Encoding: chunked\ntrailer []\n0\n0 True\nextra 0\n"},
-      {"GzipPostData", 3, 0, 0, 0, 1, 0, "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n3 True\nextra 0\n"},
-      {"GzipPostDataAndFile", 100, 40000, 0, 0, 1, 0, "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n40100 True\nextra 0\n"},
+      {"PostDataThenFile", 100, 30000, kNoStream, 0, 0, 0, 0, "Content-Length: 30100\n30100 True\nextra 0\n"},
+      {"ChunkedStreamInPiecesOf16384", 0, 40000, kKnownLength, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n4000 4000 1c40 0\n40000 True\nextra 0\n"},
+      {"PostDataThenStream", 100, 30000, kKnownLength, 0, 0, 0, 0, "Content-Length: 30100\n30100 True\nextra 0\n"},
+      // A stream without a length: pieces of the block size, framed as
+      // they are read.
+      {"ChunkedStreamWithoutLength", 0, 40000, kUnknownLength, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n"},
+      {"ChunkedWithoutBody", 0, 0, kNoStream, 1, 0, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n0\n0 True\nextra 0\n"},
+      {"GzipPostData", 3, 0, kNoStream, 0, 0, 1, 0,
+       "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n3 True\nextra 0\n"},
+      {"GzipPostDataAndFile", 100, 40000, kNoStream, 0, 0, 1, 0,
+       "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n40100 True\nextra 0\n"},
+      {"GzipPostDataAndStream", 100, 40000, kUnknownLength, 0, 0, 1, 0,
+       "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n40100 True\nextra 0\n"},
       // Chunked framing wins the head: the gzip body goes without its line.
-      {"GzipChunked", 40000, 0, 1, 0, 1, 0,
+      {"GzipChunked", 40000, 0, kNoStream, 1, 0, 1, 0,
        "Transfer-Encoding: chunked\ntrailer []\n{gzx} 0\none gzip member\n40000 True\nextra 0\n"},
-      {"WithheldForNtlm", 500, 0, 1, 0, 1, 1, "Content-Length: 0\n0 True\nextra 0\n"},
+      {"WithheldForNtlm", 500, 0, kNoStream, 1, 0, 1, 1, "Content-Length: 0\n0 True\nextra 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -373,7 +394,14 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     engine.pauseAfterReply = false;
     engine.PostData.Assign(Pattern(c.postData).data(), static_cast<int>(c.postData));
     std::ofstream(folder.File("body.bin"), std::ios::binary) << Pattern(c.file, c.postData);
-    engine.SetAttachedFile(c.file > 0 ? folder.File("body.bin").c_str() : "");
+    engine.SetAttachedFile(c.file > 0 && c.stream == kNoStream ? folder.File("body.bin").c_str() : "");
+    MemoryStream known;
+    UnknownLengthStream unknown;
+    MemoryStream& stream = c.stream == kUnknownLength ? unknown : known;
+    stream.Data().Assign(Pattern(c.file, c.postData).data(), static_cast<int>(c.file));
+    engine.UploadStream = c.stream != kNoStream ? &stream : nullptr;
+    engine.KeepSentRequest = 1;
+    engine.SentBody.Clear();
     engine.UseChunkedEncoding = c.chunked;
     if (c.chunkSize > 0) engine.ChunkSize = c.chunkSize;
     engine.CompressHTTPRequest = c.compress;
@@ -385,6 +413,13 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(engine.CompressedBody.Length()));
     std::string expected = Replaced(c.expected, "{gz}", std::to_string(engine.CompressedBody.Length()));
     EXPECT_EQ(peer.Log(), Replaced(expected, "{gzx}", hex));
+    // Kept: what went out, except a caller stream's bytes.
+    const std::string kept = c.ntlm != 0 ? ""
+                             : c.compress != 0 ? std::string(engine.CompressedBody.Data(),
+                                                             static_cast<size_t>(engine.CompressedBody.Length()))
+                             : Pattern(c.postData + (c.stream == kNoStream ? c.file : 0));
+    EXPECT_EQ(std::string(engine.SentBody.Data(), static_cast<size_t>(engine.SentBody.Length())), kept);
+    engine.UploadStream = nullptr;
     engine.Disconnect();
   }
 }
