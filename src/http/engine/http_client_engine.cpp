@@ -115,8 +115,11 @@ int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
   urlServerIsIPv6Literal = false;
   int code = SplitUrl(url, scheme, server, path, port, user, password, redirect);
   if (code != 0) return code;
+  // A URL the host gives for another server or port starts without the
+  // cookies servers set; a redirect keeps them.
+  if (redirect == 0 && (!URLServer.EqualsIgnoreCase(server.CStr()) || port != URLPort)) DropServerCookies();
   if ((code = URL.Assign(url)) != 0 || (code = URLScheme.Assign(scheme.CStr())) != 0 ||
-      (code = SetUrlServer(server.CStr())) != 0 || (code = URLPath.Assign(path.CStr())) != 0) {
+      (code = StoreUrlServer(server.CStr())) != 0 || (code = URLPath.Assign(path.CStr())) != 0) {
     return code;
   }
   URLPort = port;
@@ -133,9 +136,32 @@ int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
 }
 
 int HttpClientEngine::SetUrlServer(const char* text) {
-  // Cookies that servers set belong to the cookie list, which the response
-  // side keeps; a server of another name starts without them.
+  if (!URLServer.EqualsIgnoreCase(OrEmpty(text))) DropServerCookies();
   return StoreUrlServer(text);
+}
+
+int HttpClientEngine::SetUrlPort(int32_t port) {
+  if (port != URLPort) DropServerCookies();
+  URLPort = port;
+  return 0;
+}
+
+int HttpClientEngine::CheckCookieIndex(int32_t index) {
+  ClearLastError();
+  if (index >= 0 && index < CookieCount()) return 0;
+  return SetError(kHttpCookieIndex, "Invalid cookie index (out of range).");
+}
+
+int HttpClientEngine::DropServerCookies() {
+  if (DontClearCookiesOnUrlChange != 0 || CookieCount() == 0) return 0;
+  CookieList kept;
+  for (int i = 0; i < CookieCount(); ++i) {
+    if (GetSetByUser(i) == 0) continue;
+    kept.AddOrUpdateCookie(CookieText(i, kCookieName), CookieText(i, kCookieValue),
+                           CookieText(i, kCookieExpiration), CookieText(i, kCookieDomain),
+                           CookieText(i, kCookiePath), GetSecure(i), 1);
+  }
+  return CopyCookiesFrom(kept);
 }
 
 int HttpClientEngine::StoreUrlServer(const char* text) {
@@ -417,16 +443,6 @@ int HttpClientEngine::FireTransfer(int32_t direction, int64_t bytes, int32_t per
   ByteString copy;
   if (copy.Assign(text, length) != 0) return 0;
   VQ_RAISE(Transfer(direction, bytes, percent, copy.CStr(), length));
-}
-
-int HttpClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
-                                 int32_t length) {
-  if (percent != -1 && direction == 0 && UploadLength > 0) {
-    percent = static_cast<int32_t>(bytes * 100 / UploadLength);
-  } else if (percent != -1 && direction == 1 && ContentLength > 0) {
-    percent = static_cast<int32_t>(bytes * 100 / ContentLength);
-  }
-  return FireTransfer(direction, bytes, percent, text, length);
 }
 
 #undef VQ_RAISE

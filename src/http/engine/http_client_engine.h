@@ -10,6 +10,10 @@
 // (http_request_road.cpp) runs PerformAction -> RunRequest / RunBodyRequest
 // -> PrepareRequest (target, proxy, tunnel, TLS, connect) -> the request
 // head (http_request_head.cpp) -> the response reader.
+//
+// In run-loop mode the socket level hands the connection's socket and every
+// wait slice to the host through the attached event interface (its
+// WatchSocket, UnwatchSocket and WaitForEvents), as for every engine.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include "foundation/io/file_or_user_stream.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/text/header_list.h"
+#include "http/engine/cookie_list.h"
 #include "http/http2/http2_connection.h"
 #include "kerberos/kerberos_client.h"
 #include "net/auth/digest_authenticator.h"
@@ -107,7 +112,7 @@ class HttpKerberosClient : public KerberosClient {
   HttpClientEngine* engine = nullptr;
 };
 
-class HttpClientEngine : public UploadProtocolClient, public HeaderList {
+class HttpClientEngine : public UploadProtocolClient, public HeaderList, public CookieList {
  public:
   // Builds the bases and empty members; loads no defaults: the owner calls
   // Reset next.
@@ -140,6 +145,14 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList {
   int Connect() override { return TlsClientSocket::SetConnected(true, 0); }
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return Reset() ? 0 : 1; }
+  // Chunk framing of a request body sent with the chunk flag: the size
+  // line in lower-case hexadecimal before the bytes, CR LF after them.
+  int BeforeSend(const char* data, int length, bool fireProgress, int flags) override;
+  int AfterSend(const char* data, int length, uint64_t when) override;
+  // Body bytes sent so far: DecodedBytes, a Transfer(0) with the
+  // percentage left to OnTransfer, then a failed send's code or the
+  // completion step with 0 (an early answer of the server ends the upload).
+  int OnUploadProgress(int64_t bytes, int32_t code) override;
 
   // ---- Slots introduced here ------------------------------------------------------
   virtual int PerformActionVirtual(int32_t action) { return PerformAction(action); }
@@ -155,7 +168,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList {
   virtual int AppendRequestHeaders(ByteString&) { return 0; }
   virtual int OnStartTransfer(int32_t direction) { return FireStartTransfer(direction); }
   virtual int OnEndTransfer(int32_t direction) { return FireEndTransfer(direction); }
-  // Fills in the percentage (-1 passes through) and raises Transfer.
+  // Raises Transfer; a request percentage of -1 is filled in from
+  // UploadLength first (at most 99: the total may not be known).
   virtual int OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length);
   virtual int OnHeader(const char* name, const char* value) { return FireHeader(name, value); }
   virtual int FirePlatformRequest(int32_t a, int32_t b, void* values, void* lengths);
@@ -221,8 +235,18 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList {
   int SetUrl(const char* url, int32_t redirect);
   int SetUrlScheme(const char* text) { return URLScheme.Assign(text); }
   int SetUrlPath(const char* text) { return URLPath.Assign(text); }
+  // A server of another name (ASCII case-insensitive) drops the cookies
+  // that servers set; then StoreUrlServer.
   int SetUrlServer(const char* text);
   int StoreUrlServer(const char* text);
+  // Another port drops the cookies that servers set, as SetUrlServer does.
+  int SetUrlPort(int32_t port);
+  // Empties the last error text; 0 for a cookie index in the table, else
+  // 156 "Invalid cookie index (out of range).".
+  int CheckCookieIndex(int32_t index);
+  // Keeps only the cookies the host made (merged by name, domain and path),
+  // unless DontClearCookiesOnUrlChange is on. 0.
+  int DropServerCookies();
   int SetUser(const char* text);
   int SetPassword(const char* text);
   int SetProxyUser(const char* text);
@@ -252,6 +276,16 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList {
   // One wait step for SelectWaitMillis.
   int ProcessEvents();
   uint8_t GetProxyAutoDetect() const { return ProxyAutoDetect; }
+  // The length of CompressedBody, compressing the body first when it is
+  // empty; 0 when compression fails.
+  int32_t GetCompressedBodyLength();
+  // CompressedBody becomes one gzip member of PostData followed by the
+  // upload stream or the AttachedFile. 0, or the code of a file that
+  // cannot be opened, a read or the codec, with CompressedBody emptied.
+  int CompressRequestBody();
+  // While an authentication handshake has had no challenge yet, the body
+  // is withheld and announced as 0 bytes (PostDataAfterNegotiate).
+  bool BodyWithheld(bool http2) const;
   // Appends bytes for a log text: CR, LF and 0x20..0x7F as they are, any
   // other byte as "0x%x".
   static int FormatTraceText(const char* data, int32_t length, ByteString& out);
@@ -387,6 +421,20 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList {
   // With a negative Timeout the connect is only started: the request goes
   // out from OnConnectComplete once the connection stands.
   bool ConnectPending() const { return Timeout < 0 && !connected; }
+  // The body of SendHttp1BodyRequest: PostData, then the AttachedFile, or
+  // the compressed body; chunk-framed when UseChunkedEncoding is on.
+  int SendRequestBody(int blockSize);
+  // A copy of body bytes written at LogLevel 3 as "RequestBody".
+  void LogRequestBody(const char* data, int length);
+  // UploadStream with a reported length: pieces of 16384 bytes read
+  // exactly, each followed by the upload progress.
+  int SendUploadStream(int framing);
+  // UploadStream without a reported length: pieces of the block size until
+  // a read gives nothing, chunk-framed here when chunked.
+  int SendUploadStreamUnknownLength(int blockSize);
+  // With KeepSentRequest, the AttachedFile read again for the log and
+  // SentBody; a file that cannot be opened again is skipped.
+  void KeepSentFile();
   // The Kerberos client logs its packets from LogLevel 2 on.
   void SyncKerberosLogging() { Kerberos.LogKerberosPackets = LogLevel >= 2 ? 1 : 0; }
   // Percent-encodes path (and its query) in place.

@@ -111,6 +111,15 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
   if (code == 0 && HttpCookies.Length() > 0) {
     code = Line(head, "Cookie: ", HttpCookies.CStr());
     HttpCookies.Clear();
+  } else if (code == 0 && CookieCount() > 0) {
+    // Every cookie of the list, whatever its domain, path, expiry or flag.
+    code = Line(head, "Cookie: ", "");
+    for (int i = 0; code == 0 && i < CookieCount(); ++i) {
+      if (i > 0) code = head.AppendText("; ");
+      if (code == 0) code = head.AppendText(CookieText(i, kCookieName));
+      if (code == 0) code = head.AppendChar('=');
+      if (code == 0) code = head.AppendText(CookieText(i, kCookieValue));
+    }
   }
   if (code == 0 && KeepAlive == 0) {
     code = Line(head, "Connection: close", "");
@@ -125,7 +134,10 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
   }
   if (code != 0 || !hasBody) return code;
   if (ContentType.Length() > 0) code = head.AppendFormat("Content-Type: %s\r\n", ContentType.CStr());
-  if (code == 0 && RequestBody.fileName.Length() > 0) {
+  const bool withheld = BodyWithheld(NegotiatedVersion.EqualsIgnoreCase("2.0") != 0);
+  if (withheld) {
+    UploadLength = 0;
+  } else if (code == 0 && RequestBody.fileName.Length() > 0) {
     FileHandle file;
     if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) {
       return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
@@ -135,9 +147,15 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
     UploadLength += UploadStream->GetLength();
   }
   if (code == 0 && CompressHTTPRequest != 0) CompressedBody.Clear();
-  if (code == 0 && UseChunkedEncoding != 0) {
+  if (code != 0) return code;
+  if (withheld) {
+    code = head.AppendFormat("Content-Length: %lld\r\n", static_cast<long long>(UploadLength));
+  } else if (UseChunkedEncoding != 0) {
     code = head.AppendText("Transfer-Encoding: chunked\r\n");
-  } else if (code == 0) {
+  } else if (CompressHTTPRequest != 0) {
+    code = head.AppendText("Content-encoding: gzip\r\n");
+    if (code == 0) code = head.AppendFormat("Content-Length: %d\r\n", GetCompressedBodyLength());
+  } else {
     code = head.AppendFormat("Content-Length: %lld\r\n", static_cast<long long>(UploadLength));
   }
   if (code == 0) code = head.AppendText(kCrlf);

@@ -236,20 +236,6 @@ int HttpClientEngine::SendHttp1Request(const char* verb) {
   return FinishRequest(WaitForResponse());
 }
 
-int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
-  UploadLength = PostData.Length();
-  if (int code = SendRequestHead(verb, true, flag); code != 0 || ConnectPending()) return code;
-  if (int code = SetAcceptData(true); code != 0) return code;
-  OnStartTransfer(0);
-  SendingRequest = 1;
-  int code = Send(PostData.Data(), PostData.Length(), true, 0);
-  SendingRequest = 0;
-  if (code == 0 && KeepSentRequest != 0) code = SentBody.Assign(PostData.Data(), PostData.Length());
-  OnEndTransfer(0);
-  if (code != 0) return code;
-  return FinishRequest(WaitForResponse());
-}
-
 int HttpClientEngine::ChoosesHttp2() {
   const char* alpn = GetNegotiatedAlpn();
   if (alpn != nullptr && *alpn != 0) {

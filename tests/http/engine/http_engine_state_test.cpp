@@ -3,6 +3,7 @@
 // head built in memory (no connection is opened).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,12 +376,171 @@ TEST_F(HttpEngineState, HeadOfABody) {
   EXPECT_EQ(Head("POST", true, 0),
             "POST / HTTP/1.1\r\nHost: host.test\r\nConnection: close\r\n"
             "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n");
+  // Compressed: the length of the gzip member, which the head builds.
   engine.UseChunkedEncoding = 0;
+  engine.PostData.Assign("abc");
+  const std::string gzipHead = Head("POST", true, 0);
+  ASSERT_GT(engine.CompressedBody.Length(), 10);
+  EXPECT_EQ(static_cast<unsigned char>(engine.CompressedBody.Data()[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(engine.CompressedBody.Data()[1]), 0x8b);
+  EXPECT_EQ(gzipHead, "POST / HTTP/1.1\r\nHost: host.test\r\nConnection: close\r\n"
+                      "Content-Type: text/plain\r\nContent-encoding: gzip\r\nContent-Length: " +
+                          std::to_string(engine.CompressedBody.Length()) + "\r\n\r\n");
+  EXPECT_EQ(engine.GetCompressedBodyLength(), engine.CompressedBody.Length());
   engine.CompressHTTPRequest = 0;
   engine.SetAttachedFile("/nonexistent/velquor-body");
   ByteString head;
   EXPECT_EQ(engine.BuildRequestText("POST", true, 0, head), kHttpCannotOpenFile);
   EXPECT_STREQ(engine.lastErrorText.CStr(), "Can't open AttachedFile.");
+}
+
+TEST_F(HttpEngineState, CookieTableMergesAndChecksItsIndexes) {
+  engine.AddOrUpdateCookie("a", "1", "", "host.test", "/", 0, 0);
+  engine.AddOrUpdateCookie("A", "2", "Wed, 01 Jan 2031 00:00:00 GMT", "HOST.test", "/", 1, 1);
+  engine.AddOrUpdateCookie("a", "3", "", "host.test", "/x", 0, 1);
+  ASSERT_EQ(engine.CookieCount(), 2);
+  // The same cookie without regard to case: new value, expiration and
+  // flag; the name and the set-by-user item stay.
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieName), "a");
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieValue), "2");
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieExpiration), "Wed, 01 Jan 2031 00:00:00 GMT");
+  EXPECT_EQ(engine.GetSecure(0), 1);
+  EXPECT_EQ(engine.GetSetByUser(0), 0);
+  EXPECT_EQ(engine.GetSetByUser(1), 1);
+  EXPECT_EQ(engine.GetSecure(7), 0);
+
+  EXPECT_EQ(engine.CheckCookieIndex(1), 0);
+  for (int index : {2, 5, -1}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(engine.CheckCookieIndex(index), kHttpCookieIndex);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "Invalid cookie index (out of range).");
+    EXPECT_EQ(engine.SetName(index, "n"), kHttpCookieIndex);
+  }
+  EXPECT_EQ(engine.CheckCookieIndex(0), 0);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "");
+  ASSERT_EQ(engine.SetValue(1, "v"), 0);
+  EXPECT_STREQ(engine.CookieText(1, CookieList::kCookieValue), "v");
+
+  // Growing adds empty cookies marked as the host's; a negative count
+  // changes nothing.
+  ASSERT_EQ(engine.SetCount(1), 0);
+  ASSERT_EQ(engine.SetCount(3), 0);
+  EXPECT_EQ(engine.SetCount(-1), 0);
+  ASSERT_EQ(engine.CookieCount(), 3);
+  EXPECT_EQ(engine.GetSetByUser(2), 1);
+  EXPECT_STREQ(engine.CookieText(2, CookieList::kCookieName), "");
+  // Reset keeps the cookies.
+  ASSERT_TRUE(engine.Reset());
+  EXPECT_EQ(engine.CookieCount(), 3);
+}
+
+TEST_F(HttpEngineState, ServerCookiesAreDroppedWhenTheTargetChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(HttpClientEngine&)> change;
+    int dontClear;
+    const char* sent;  // the Cookie line of the next head
+  };
+  const Case cases[] = {
+      {"SameServerOtherCase", [](HttpClientEngine& e) { e.SetUrlServer("HOST.test"); }, 0, "s=1; u=2"},
+      {"OtherServer", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 0, "u=2"},
+      {"SamePort", [](HttpClientEngine& e) { e.SetUrlPort(80); }, 0, "s=1; u=2"},
+      {"OtherPort", [](HttpClientEngine& e) { e.SetUrlPort(8080); }, 0, "u=2"},
+      {"UrlOfOtherServer", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 0); }, 0, "u=2"},
+      {"UrlOfOtherPort", [](HttpClientEngine& e) { e.SetUrl("http://host.test:81/", 0); }, 0, "u=2"},
+      {"UrlOfSameServer", [](HttpClientEngine& e) { e.SetUrl("http://host.test/b", 0); }, 0, "s=1; u=2"},
+      {"Redirect", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 1); }, 0, "s=1; u=2"},
+      {"DontClearCookiesOnUrlChange", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 1, "s=1; u=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetUserAgent("");
+    engine.AllowHTTPCompression = 0;
+    engine.CookieList::Clear();
+    engine.SetUrl("http://host.test/", 0);
+    engine.AddOrUpdateCookie("s", "1", "", "host.test", "/", 0, 0);
+    engine.AddOrUpdateCookie("u", "2", "", "", "", 0, 1);
+    engine.DontClearCookiesOnUrlChange = c.dontClear;
+    c.change(engine);
+    const std::string head = Head("GET");
+    const size_t at = head.find("\r\nCookie: ");
+    ASSERT_NE(at, std::string::npos) << head;
+    EXPECT_EQ(head.substr(at + 10, head.find('\r', at + 2) - at - 10), c.sent);
+  }
+  // Cookies of the host that are the same cookie merge when the others go.
+  engine.CookieList::Clear();
+  engine.DontClearCookiesOnUrlChange = 0;
+  ASSERT_EQ(engine.SetCount(2), 0);
+  engine.AddOrUpdateCookie("s", "1", "", "", "", 0, 0);
+  ASSERT_EQ(engine.DropServerCookies(), 0);
+  EXPECT_EQ(engine.CookieCount(), 1);
+  EXPECT_EQ(engine.GetSetByUser(0), 1);
+}
+
+TEST_F(HttpEngineState, HeadSendsTheLiteralCookieTextOnceThenTheList) {
+  engine.SetUserAgent("");
+  engine.AllowHTTPCompression = 0;
+  engine.SetUrl("http://host.test/", 0);
+  engine.SetCount(3);
+  EXPECT_EQ(Head("GET"), "GET / HTTP/1.1\r\nHost: host.test\r\nCookie: =; =; =\r\nConnection: close\r\n\r\n");
+  engine.HttpCookies.Assign("literal=1");
+  EXPECT_EQ(Head("GET"), "GET / HTTP/1.1\r\nHost: host.test\r\nCookie: literal=1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(Head("GET"), "GET / HTTP/1.1\r\nHost: host.test\r\nCookie: =; =; =\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F(HttpEngineState, BodyIsWithheldUntilTheHandshakeHadItsChallenge) {
+  struct Case {
+    const char* name;
+    int authScheme;
+    int proxyAuthScheme;
+    int retries;
+    int reuseDigest;
+    int negotiateKerberos;
+    int postDataAfterNegotiate;
+    bool withheld;
+  };
+  const Case cases[] = {
+      {"Ntlm", kAuthNtlm, kAuthBasic, 0, 0, 0, 1, true},
+      {"NtlmAfterChallenge", kAuthNtlm, kAuthBasic, 1, 0, 0, 1, false},
+      {"ProxyNtlm", kAuthBasic, kAuthNtlm, 0, 0, 0, 1, true},
+      {"Digest", kAuthDigest, kAuthBasic, 0, 0, 0, 1, true},
+      {"DigestReused", kAuthDigest, kAuthBasic, 0, 1, 0, 1, false},
+      {"Negotiate", kAuthNegotiate, kAuthBasic, 0, 0, 0, 1, true},
+      {"NegotiateKerberos", kAuthNegotiate, kAuthBasic, 0, 0, 1, 1, false},
+      {"Basic", kAuthBasic, kAuthBasic, 0, 0, 0, 1, false},
+      {"PostDataAfterNegotiateOff", kAuthNtlm, kAuthBasic, 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetUserAgent("");
+    engine.AllowHTTPCompression = 0;
+    engine.SetUrl("http://host.test/", 0);
+    engine.SetAuthScheme(c.authScheme);
+    engine.SetProxyAuthScheme(c.proxyAuthScheme);
+    engine.SetAuthorization("x");
+    engine.AuthScheme = static_cast<uint8_t>(c.authScheme);
+    engine.AuthRetries = engine.ProxyAuthRetries = c.retries;
+    engine.ReuseDigest = c.reuseDigest;
+    engine.NegotiateKerberos = c.negotiateKerberos;
+    engine.PostDataAfterNegotiate = c.postDataAfterNegotiate;
+    engine.KeepAlive = 0;
+    engine.PostData.Assign("12345");
+    // A withheld body is announced as 0 bytes whatever the framing.
+    for (int framing = 0; framing < 3; ++framing) {
+      engine.UseChunkedEncoding = framing == 1;
+      engine.CompressHTTPRequest = framing == 2;
+      engine.UploadLength = engine.PostData.Length();
+      const std::string head = Head("POST", true, 0);
+      const std::string lines = head.substr(head.find("Connection: close\r\n") + 19);
+      const char* expected = c.withheld  ? "Content-Length: 0\r\n\r\n"
+                             : framing == 0 ? "Content-Length: 5\r\n\r\n"
+                             : framing == 1 ? "Transfer-Encoding: chunked\r\n\r\n"
+                                            : "Content-encoding: gzip\r\n";
+      EXPECT_EQ(lines.rfind(expected, 0), 0u) << framing << ": " << lines;
+    }
+  }
 }
 
 TEST_F(HttpEngineState, MaskAuthorizationKeepsTheSchemeWordOnly) {
@@ -447,15 +607,23 @@ TEST(HttpEngineSlots, DerivedEnginesExtendTheHeadAndSeeTransfers) {
   ASSERT_EQ(engine.BuildRequestText("GET", false, 1, head), 0);
   EXPECT_STREQ(head.CStr(), "GET / HTTP/1.1\r\nHost: host.test\r\nConnection: close\r\nX-Derived: yes\r\n"
                             "X-Other: 1\r\n\r\n");
-  engine.UploadLength = 200;
-  engine.ContentLength = 50;
-  engine.OnTransfer(0, 50, 0, nullptr, 0);
-  engine.OnTransfer(1, 25, 0, "ab", 2);
-  engine.OnTransfer(1, 25, -1, "ab", 2);
-  ASSERT_EQ(engine.transfers.size(), 3u);
-  EXPECT_EQ(engine.transfers[0].percent, 25);
-  EXPECT_EQ(engine.transfers[1].percent, 50);
-  EXPECT_EQ(engine.transfers[2].percent, -1);
+  // A request percentage of -1 is filled in from UploadLength and stays
+  // below 100; given percentages and the response's pass unchanged.
+  engine.UploadLength = 1000;
+  struct Case {
+    int32_t direction;
+    int64_t bytes;
+    int32_t percent;
+    int32_t seen;
+  };
+  const Case cases[] = {{0, 500, -1, 45}, {0, 1000, -1, 90}, {0, 2000, -1, 95}, {0, 0, -1, 0},
+                        {0, 50, 7, 7},    {1, 25, -1, -1},   {1, 25, 3, 3}};
+  for (const Case& c : cases) engine.OnTransfer(c.direction, c.bytes, c.percent, "ab", 2);
+  ASSERT_EQ(engine.transfers.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(engine.transfers[i].percent, cases[i].seen);
+  }
 }
 
 }  // namespace

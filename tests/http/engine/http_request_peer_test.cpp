@@ -1,17 +1,27 @@
-// The request road over real connections on 127.0.0.1: a scripted peer
-// (python3) that logs the head it receives byte for byte, nginx over http
-// and over https (the library's own TLS engine), directly and through
-// tinyproxy (absolute form for http, a CONNECT tunnel for https). Every
-// peer runs with its own configuration in a scratch folder and stops with
-// the test; one that cannot start skips its case.
+// The request road over real connections on 127.0.0.1 and ::1: a scripted
+// peer (python3) that logs the head and the body it receives byte for byte
+// (chunk sizes, gzip, cookies, the Host line of an IPv6 literal), the
+// host's run loop driving the waits, nginx over http and over https (the
+// library's own TLS engine) with framed and compressed bodies on one kept
+// connection, directly and through tinyproxy and squid (absolute form for
+// http, a CONNECT tunnel for https). Every peer runs with its own
+// configuration in a scratch folder and stops with the test; one that
+// cannot start skips its case.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/frame/event_interface.h"
+#include "foundation/io/memory_stream.h"
 
 #include "http/engine/http_client_engine.h"
 #include "net/client/scripted_peer.h"
@@ -188,6 +198,315 @@ time.sleep(0.3)
   EXPECT_EQ(connects, 1);
 }
 
+TEST_F(HttpRequestPeer, CookiesGoOutAsTheLiteralTextOnceThenAsTheList) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+for n in range(2):
+    cookies = [l for l in read_head().split(b"\r\n") if l.startswith(b"Cookie")]
+    log(b"|".join(cookies))
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+  ASSERT_EQ(engine.SetUrl((base + "/").c_str(), 0), 0);
+  engine.AddOrUpdateCookie("sid", "\"a b\"", "", "127.0.0.1", "/", 1, 0);
+  engine.AddOrUpdateCookie("lang", "en", "", "", "", 0, 1);
+  engine.HttpCookies.Assign("once=1");
+  ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
+  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "Cookie: once=1\nCookie: sid=\"a b\"; lang=en\n");
+}
+
+// The host side of the socket level's hooks: records the watch requests
+// and the wait slices; interruptNow, when set, decides whether a wait
+// slice is interrupted.
+class HostLoop : public ComponentEventInterface {
+ public:
+  void SetEventCodePage(int) override {}
+  int WaitForEvents(int64_t& millis) override {
+    waits.push_back(millis);
+    if (interruptNow && interruptNow()) millis = kWaitInterrupted;
+    return 0;
+  }
+  int WatchSocket(int64_t socket, int64_t mask, void*& handle) override {
+    watches.emplace_back(static_cast<int>(socket), mask);
+    handle = reinterpret_cast<void*>(static_cast<intptr_t>(0x1000 + socket));
+    live[handle] = static_cast<int>(socket);
+    return 0;
+  }
+  int UnwatchSocket(void* handle) override {
+    live.erase(handle);
+    ++unwatched;
+    return 0;
+  }
+  int FireEvent(const EventInfo&, EventArg*, int) override { return 0; }
+  int FirePlatformRequest(int&, int&, void**, int*) override { return 0; }
+
+  std::function<bool()> interruptNow;
+  std::vector<int64_t> waits;
+  std::vector<std::pair<int, int64_t>> watches;
+  std::map<void*, int> live;  // handles given out and not yet unwatched
+  int unwatched = 0;
+};
+
+TEST_F(HttpRequestPeer, RunLoopModeHandsTheSocketAndTheWaitsToTheHost) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  HostLoop host;
+  engine.eventInterface = &host;
+  ASSERT_EQ(engine.SetProcessIdleEvents(true), 0);
+  engine.SelectWaitMillis = 40;
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/hosted";
+  ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+  const int socket = engine.registeredSocket;
+  ASSERT_TRUE(ReplyHolds("ok"));
+  EXPECT_EQ(Unhex(peer.Log()).rfind("GET /hosted HTTP/1.1\r\n", 0), 0u);
+  ASSERT_FALSE(host.watches.empty());
+  bool read = false;
+  for (const auto& [watched, mask] : host.watches) {
+    EXPECT_EQ(watched, socket) << "only the request's connection is watched";
+    read = read || (mask & kSocketRead) != 0;
+  }
+  EXPECT_TRUE(read) << "the host is asked to watch for the response";
+  ASSERT_FALSE(host.waits.empty());
+  for (int64_t slice : host.waits) EXPECT_EQ(slice, 40) << "each wait slice goes to the host as it is";
+  engine.Disconnect();
+  EXPECT_TRUE(host.live.empty()) << host.live.size() << " handles still watched";
+  EXPECT_GT(host.unwatched, 0);
+}
+
+// Reads one request with its body as the head announces it (chunks, a
+// Content-Length, gzip) and logs: the body lines of the head, the chunk
+// size lines, whether the body is gzip, its length and whether it is the
+// test pattern, and what arrived after it.
+const std::string kBodyRequest = kReadHead + R"PY(
+import gzip
+def exact(n):
+    while len(pending[0]) < n:
+        data = c.recv(65536)
+        if not data:
+            break
+        pending[0] += data
+    out, pending[0] = pending[0][:n], pending[0][n:]
+    return out
+head = read_head()
+names = (b"content-length", b"transfer-encoding", b"content-encoding")
+log(b"|".join(l for l in head.split(b"\r\n") if l.split(b":")[0].lower() in names))
+body = b""
+if b"Transfer-Encoding: chunked" in head:
+    sizes = []
+    while True:
+        size = line()
+        sizes.append(size)
+        if int(size, 16) == 0:
+            log(b"trailer [" + line() + b"]")
+            break
+        body += exact(int(size, 16))
+        if exact(2) != b"\r\n":
+            log("chunk not ended by CR LF")
+    log(b" ".join(sizes))
+else:
+    body = exact(int(head.split(b"Content-Length: ")[1].split(b"\r\n")[0]))
+if body[:2] == b"\x1f\x8b":
+    body = gzip.decompress(body)
+    log("one gzip member")
+log("%d %s" % (len(body), body == bytes(i % 251 for i in range(len(body)))))
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+c.settimeout(0.5)
+try:
+    extra = pending[0] + c.recv(65536)
+except socket.timeout:
+    extra = pending[0]
+log("extra %d" % len(extra))
+)PY";
+
+// n bytes of the pattern the body script checks, from offset on.
+std::string Pattern(size_t n, size_t offset = 0) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char>((offset + i) % 251));
+  return out;
+}
+
+std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
+    text.replace(at, mark.size(), by);
+  }
+  return text;
+}
+
+// A caller stream over the pattern that reports no length.
+class UnknownLengthStream : public MemoryStream {
+ public:
+  int64_t GetLength() override { return -1; }
+};
+
+TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
+  enum Stream { kNoStream, kKnownLength, kUnknownLength };
+  struct Case {
+    const char* name;
+    size_t postData;
+    size_t file;  // bytes of an AttachedFile, or of the stream, after PostData
+    Stream stream;
+    int chunked;
+    int chunkSize;
+    int compress;
+    int ntlm;
+    // {gz} is the compressed body's length, {gzx} the same in hex.
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ChunkedPostData", 40000, 0, kNoStream, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n"},
+      {"ChunkedFileInPiecesOf16384", 0, 40000, kNoStream, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n4000 4000 1c40 0\n40000 True\nextra 0\n"},
+      {"PostDataThenFile", 100, 30000, kNoStream, 0, 0, 0, 0, "Content-Length: 30100\n30100 True\nextra 0\n"},
+      {"ChunkedStreamInPiecesOf16384", 0, 40000, kKnownLength, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n4000 4000 1c40 0\n40000 True\nextra 0\n"},
+      {"PostDataThenStream", 100, 30000, kKnownLength, 0, 0, 0, 0, "Content-Length: 30100\n30100 True\nextra 0\n"},
+      // A stream without a length: pieces of the block size, framed as
+      // they are read.
+      {"ChunkedStreamWithoutLength", 0, 40000, kUnknownLength, 1, 10000, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n"},
+      {"ChunkedWithoutBody", 0, 0, kNoStream, 1, 0, 0, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n0\n0 True\nextra 0\n"},
+      {"GzipPostData", 3, 0, kNoStream, 0, 0, 1, 0,
+       "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n3 True\nextra 0\n"},
+      {"GzipPostDataAndFile", 100, 40000, kNoStream, 0, 0, 1, 0,
+       "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n40100 True\nextra 0\n"},
+      {"GzipPostDataAndStream", 100, 40000, kUnknownLength, 0, 0, 1, 0,
+       "Content-encoding: gzip|Content-Length: {gz}\none gzip member\n40100 True\nextra 0\n"},
+      // Chunked framing wins the head: the gzip body goes without its line.
+      {"GzipChunked", 40000, 0, kNoStream, 1, 0, 1, 0,
+       "Transfer-Encoding: chunked\ntrailer []\n{gzx} 0\none gzip member\n40000 True\nextra 0\n"},
+      {"WithheldForNtlm", 500, 0, kNoStream, 1, 0, 1, 1, "Content-Length: 0\n0 True\nextra 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kBodyRequest);
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    engine.PostData.Assign(Pattern(c.postData).data(), static_cast<int>(c.postData));
+    std::ofstream(folder.File("body.bin"), std::ios::binary) << Pattern(c.file, c.postData);
+    engine.SetAttachedFile(c.file > 0 && c.stream == kNoStream ? folder.File("body.bin").c_str() : "");
+    MemoryStream known;
+    UnknownLengthStream unknown;
+    MemoryStream& stream = c.stream == kUnknownLength ? unknown : known;
+    stream.Data().Assign(Pattern(c.file, c.postData).data(), static_cast<int>(c.file));
+    engine.UploadStream = c.stream != kNoStream ? &stream : nullptr;
+    engine.KeepSentRequest = 1;
+    engine.SentBody.Clear();
+    engine.UseChunkedEncoding = c.chunked;
+    if (c.chunkSize > 0) engine.ChunkSize = c.chunkSize;
+    engine.CompressHTTPRequest = c.compress;
+    if (c.ntlm != 0) engine.SetAuthScheme(kAuthNtlm);
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/upload";
+    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(ReplyHolds("ok"));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(engine.CompressedBody.Length()));
+    std::string expected = Replaced(c.expected, "{gz}", std::to_string(engine.CompressedBody.Length()));
+    EXPECT_EQ(peer.Log(), Replaced(expected, "{gzx}", hex));
+    // Kept: what went out, except a caller stream's bytes.
+    const std::string kept = c.ntlm != 0 ? ""
+                             : c.compress != 0 ? std::string(engine.CompressedBody.Data(),
+                                                             static_cast<size_t>(engine.CompressedBody.Length()))
+                             : Pattern(c.postData + (c.stream == kNoStream ? c.file : 0));
+    EXPECT_EQ(std::string(engine.SentBody.Data(), static_cast<size_t>(engine.SentBody.Length())), kept);
+    engine.UploadStream = nullptr;
+    engine.Disconnect();
+  }
+}
+
+TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kBodyRequest);
+  REQUIRE_PEER(peer);
+  engine.PostData.Assign(Pattern(40000).data(), 40000);
+  engine.ChunkSize = 10000;
+  engine.UseChunkedEncoding = 1;
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/progress";
+  ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "Transfer-Encoding: chunked\ntrailer []\n2710 2710 2710 2710 0\n40000 True\nextra 0\n");
+  std::vector<std::string> transfers;
+  for (const std::string& e : recorder.events) {
+    if (e.rfind("Transfer 0 ", 0) == 0) transfers.push_back(e);
+  }
+  // After each block: the bytes so far, the percentage of UploadLength
+  // kept below 100.
+  EXPECT_EQ(transfers, (std::vector<std::string>{"Transfer 0 10000 24 ", "Transfer 0 20000 49 ",
+                                                 "Transfer 0 30000 74 ", "Transfer 0 40000 99 "}));
+  EXPECT_EQ(engine.DecodedBytes, 40000);
+}
+
+TEST_F(HttpRequestPeer, HostInterruptsAStalledBodyAndTheConnectionCloses) {
+  PeerFolder folder;
+  // The head is read, the body never: the socket's buffers fill up.
+  ScriptedPeer peer(folder, kReadHead + R"PY(
+read_head()
+log("head")
+time.sleep(3)
+)PY");
+  REQUIRE_PEER(peer);
+  HostLoop host;
+  host.interruptNow = [&] { return engine.SendingRequest != 0; };
+  engine.eventInterface = &host;
+  ASSERT_EQ(engine.SetProcessIdleEvents(true), 0);
+  engine.SelectWaitMillis = 40;
+  engine.PostData.SetLengthZeroFill(32 << 20);
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/stalled";
+  const uint64_t start = engine.Now();
+  EXPECT_EQ(engine.Post(url.c_str()), kInterrupted);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "Interrupted.");
+  EXPECT_LT(engine.Now() - start, 3000u);
+  EXPECT_FALSE(engine.connected) << "an interrupted body closes the connection";
+  EXPECT_EQ(engine.SendingRequest, 0);
+  EXPECT_EQ(engine.Busy, 0);
+}
+
+TEST_F(HttpRequestPeer, HostLineOfAnIPv6PeerOnTheLoopback) {
+  struct Case {
+    const char* name;
+    const char* server;  // the URL's authority before the port
+    const char* otherHeaders;
+    const char* host;    // the Host line's value before the port, or the whole line
+  };
+  const Case cases[] = {
+      {"Literal", "[::1]", "", "Host: [::1]:"},
+      {"ZoneDropped", "[::1%lo]", "", "Host: [::1]:"},
+      {"HostFromOtherHeaders", "[::1]", "Host: v6.test", "Host: v6.test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kOneRequest, "::1");
+    if (!peer.ok()) GTEST_SKIP() << "no peer on ::1 (python3 missing or no IPv6 loopback)";
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    engine.SetUserAgent("UA");
+    const char* answer = nullptr;
+    ASSERT_EQ(engine.Configure("UseIPv6=2", answer), 0);
+    engine.SetOtherHeaders(c.otherHeaders);
+    const std::string port = std::to_string(peer.port());
+    const std::string url = std::string("http://") + c.server + ":" + port + "/six";
+    ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(ReplyHolds("ok"));
+    EXPECT_EQ(std::string(engine.GetRemoteAddress()).rfind("::1", 0), 0u) << engine.GetRemoteAddress();
+    const std::string host = *c.otherHeaders != 0 ? "" : std::string(c.host) + port + "\r\n";
+    const std::string other = *c.otherHeaders != 0 ? std::string(c.host) + "\r\n" : "";
+    EXPECT_EQ(Unhex(peer.Log()), "GET /six HTTP/1.1\r\n" + host + "Accept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\n"
+                                 "Connection: close\r\n" + other + "\r\n");
+    engine.Disconnect();
+  }
+}
+
 TEST_F(HttpRequestPeer, NegativeTimeoutSendsTheRequestWhenTheConnectCompletes) {
   PeerFolder folder;
   ScriptedPeer peer(folder, kOneRequest);
@@ -330,6 +649,8 @@ class HttpNginx : public HttpRequestPeer {
         << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
         << "/error.log;\nevents { worker_connections 16; }\nhttp {\n"
         << "  log_format raw '$request|$http_host|$http_connection';\n  access_log " << d << "/access.log raw;\n"
+        << "  log_format body '$request|$status|$http_transfer_encoding|$http_content_encoding|$http_content_length';\n"
+        << "  access_log " << d << "/body.log body;\n"
         << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
         << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
         << "  scgi_temp_path " << d << "/scgi;\n"
@@ -435,6 +756,52 @@ TEST_F(HttpNginx, Http2WithoutH2FallsBackToHttp11OverTls) {
   engine.AllowHTTPFallback = 0;
   EXPECT_EQ(engine.Get(url.c_str()), kHttpNoHttp2);
   EXPECT_STREQ(engine.lastErrorText.CStr(), "Server does not support HTTP/2 and AllowHTTPFallback is False.");
+}
+
+TEST_F(HttpNginx, FramedAndCompressedBodiesKeepTheConnectionInStep) {
+  struct Case {
+    const char* name;
+    int chunked;
+    int compress;
+    const char* logged;  // status and body lines as nginx saw them
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, "200|-|-|40000"},
+      {"chunked", 1, 0, "200|chunked|-|-"},
+      {"gzip", 0, 1, "200|-|gzip|{gz}"},
+      {"chunked-gzip", 1, 1, "200|chunked|-|-"},
+  };
+  // One kept connection: a body framed wrongly would spill into the next
+  // request, which nginx would refuse with 400.
+  engine.KeepAlive = 1;
+  engine.PostData.Assign(Pattern(40000).data(), 40000);
+  engine.ChunkSize = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.UseChunkedEncoding = c.chunked;
+    engine.CompressHTTPRequest = c.compress;
+    const std::string path = std::string("/body-") + c.name;
+    const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + path;
+    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(ReplyHolds("hello from nginx")) << engine.reply.CStr();
+    engine.reply.Clear();
+    const std::string expected =
+        "POST " + path + " HTTP/1.1|" + Replaced(c.logged, "{gz}", std::to_string(engine.CompressedBody.Length()));
+    std::string line;
+    for (int i = 0; i < 100 && line.empty(); ++i, usleep(20000)) {
+      const std::string log = folder_.Read("body.log");
+      const size_t at = log.find("POST " + path + " ");
+      if (at != std::string::npos) line = log.substr(at, log.find('\n', at) - at);
+    }
+    EXPECT_EQ(line, expected);
+  }
+  engine.UseChunkedEncoding = 0;
+  engine.CompressHTTPRequest = 0;
+  EXPECT_EQ(GetFromNginx("http", httpPort_, "/after-bodies"),
+            "GET /after-bodies HTTP/1.1|127.0.0.1:" + std::to_string(httpPort_) + "|-");
+  int connects = 0;
+  for (const std::string& e : recorder.events) connects += e == "Connected 0";
+  EXPECT_EQ(connects, 1);
 }
 
 TEST_F(HttpNginx, GetThroughTinyproxy) {

@@ -1,6 +1,6 @@
-// Peers of the TLS-level and command-client tests, all on 127.0.0.1 with a
-// port the system picks and a scratch folder of their own that goes with
-// them:
+// Peers of the TLS-level and command-client tests, on 127.0.0.1 (a scripted
+// peer also on ::1) with a port the system picks and a scratch folder of
+// their own that goes with them:
 // - ScriptedPeer: Debian's python3 accepts one connection and runs a few
 //   lines of script on it (send, read lines, log what arrived, switch to TLS
 //   with the folder's certificate), then closes it;
@@ -141,12 +141,12 @@ class PeerProcess {
 //   peek(): the first bytes the client sent, without taking them
 inline const char* kHarness = R"PY(
 import socket, ssl, sys, time
-folder, script = sys.argv[1], sys.argv[2]
+folder, script, address = sys.argv[1], sys.argv[2], sys.argv[3]
 out = open(folder + "/peer.log", "wb", buffering=0)
 def log(x):
     out.write((x if isinstance(x, bytes) else x.encode()) + b"\n")
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
+s = socket.socket(socket.AF_INET6 if ":" in address else socket.AF_INET)
+s.bind((address, 0))
 s.listen(1)
 s.settimeout(10)
 print("PORT", s.getsockname()[1], flush=True)
@@ -183,11 +183,14 @@ c.close()
 
 class ScriptedPeer {
  public:
-  ScriptedPeer(const PeerFolder& folder, const std::string& script) : folder_(folder) {
+  // address: where the peer listens, 127.0.0.1 or ::1.
+  ScriptedPeer(const PeerFolder& folder, const std::string& script, const std::string& address = "127.0.0.1")
+      : folder_(folder) {
     std::ofstream(folder.File("harness.py")) << kHarness;
     std::ofstream(folder.File("script.py")) << script;
-    if (!process_.Start({"/usr/bin/python3", folder.File("harness.py"), folder.Path(), folder.File("script.py")},
-                        folder.File("peer.out"))) {
+    if (!process_.Start(
+            {"/usr/bin/python3", folder.File("harness.py"), folder.Path(), folder.File("script.py"), address},
+            folder.File("peer.out"))) {
       return;
     }
     port_ = process_.WaitForNumberAfter("PORT ");

@@ -1,0 +1,62 @@
+// CookieList: the cookie table of the HTTP engine, seven items per cookie in
+// one packed list (cookie i owns items 7i to 7i + 6). It keeps no dates and
+// applies no domain, path, secure or expiry rule: every cookie in it goes
+// with every request until it is removed. Two cookies are the same cookie
+// when name, domain and path are equal without regard to ASCII case.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/packed_string_list.h"
+
+namespace velquor {
+
+// An index outside the table.
+constexpr int kHttpCookieIndex = 156;
+
+class CookieList {
+ public:
+  // The items of one cookie, in storage order.
+  enum CookieItem : int {
+    kCookieDomain = 0,
+    kCookieExpiration = 1,
+    kCookieName = 2,
+    kCookiePath = 3,
+    kCookieSecure = 4,     // "0" or "1"
+    kCookieValue = 5,
+    kCookieSetByUser = 6,  // "1" the host made it, "0" a server set it
+  };
+  static constexpr int kItemsPerCookie = 7;
+
+  int CookieCount() const { return cookies_.Count() / kItemsPerCookie; }
+  // One item of cookie i; "" when i is out of range.
+  const char* CookieText(int i, CookieItem item) const;
+  // The first cookie with the same name, domain and path gets the new
+  // expiration, value and secure flag (its set-by-user item stays);
+  // without one a cookie is appended. Always 0: a cookie that cannot be
+  // stored is dropped.
+  int AddOrUpdateCookie(const char* name, const char* value, const char* expiration, const char* domain,
+                        const char* path, int secure, int setByUser);
+  // Keeps the first n cookies, or appends empty cookies up to n, each
+  // marked set by the user; a negative n changes nothing. 0 or 200.
+  int SetCount(int n);
+  // Replace the name, value or expiration of cookie i: 0, 156 or 200.
+  int SetName(int i, const char* text) { return SetText(i, kCookieName, text); }
+  int SetValue(int i, const char* text) { return SetText(i, kCookieValue, text); }
+  int SetExpiration(int i, const char* text) { return SetText(i, kCookieExpiration, text); }
+  // The secure and set-by-user items as integers; 0 out of range.
+  int GetSecure(int i) const;
+  int GetSetByUser(int i) const;
+  int Clear() { return cookies_.Clear(); }
+  // The cookies of other, in order. 0, or 200 with this list emptied.
+  int CopyCookiesFrom(const CookieList& other) { return cookies_.CopyFrom(other.cookies_); }
+
+ private:
+  int IndexOfCookie(const char* name, const char* domain, const char* path) const;
+  int SetText(int i, CookieItem item, const char* text);
+  int ItemAsInt(int i, CookieItem item) const;
+
+  PackedStringList cookies_;
+};
+
+}  // namespace velquor

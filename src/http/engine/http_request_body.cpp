@@ -1,0 +1,220 @@
+// The request body of HttpClientEngine on the HTTP/1.x road: the rule that
+// withholds it during an authentication handshake, PostData, a caller's
+// upload stream and the AttachedFile in blocks, the gzip-compressed body,
+// the chunk framing done through the send hooks, and the upload progress.
+#include <algorithm>
+#include <cstdio>
+
+#include "codec/compression/gzip_buffer_codec.h"
+#include "foundation/core/result_codes.h"
+#include "foundation/io/file_handle.h"
+#include "http/engine/http_client_engine.h"
+
+namespace velquor {
+
+bool HttpClientEngine::BodyWithheld(bool http2) const {
+  if (PostDataAfterNegotiate == 0) return false;
+  // A Digest value kept from the last request answers without a challenge.
+  const bool digestReused = !http2 && ReuseDigest != 0 && Authorization.Length() > 0;
+  return (AuthScheme == kAuthDigest && AuthRetries == 0 && !digestReused) ||
+         (AuthScheme == kAuthNegotiate && AuthRetries == 0 && NegotiateKerberos == 0) ||
+         (AuthScheme == kAuthNtlm && AuthRetries == 0) || (ProxyAuthScheme == kAuthNtlm && ProxyAuthRetries == 0);
+}
+
+// ---- Send hooks ---------------------------------------------------------------------
+
+int HttpClientEngine::BeforeSend(const char*, int length, bool, int) {
+  char line[24];
+  const int n = std::snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(length));
+  return Send(line, n, false, 0);
+}
+
+int HttpClientEngine::AfterSend(const char*, int, uint64_t) { return Send("\r\n", 2, false, 0); }
+
+int HttpClientEngine::OnUploadProgress(int64_t bytes, int32_t code) {
+  DecodedBytes = bytes;
+  OnTransfer(0, bytes, -1, nullptr, 0);
+  if (code != 0) return code;
+  return FinishRequest(0);
+}
+
+int HttpClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
+                                 int32_t length) {
+  if (direction == 0 && percent == -1) {
+    const double total = static_cast<double>(std::max(UploadLength, bytes));
+    percent = static_cast<int32_t>(std::min(99.0, static_cast<double>(bytes) / (total / 100.0 + 1.0)));
+  }
+  return FireTransfer(direction, bytes, percent, text, length);
+}
+
+// ---- Compressed body ----------------------------------------------------------------
+
+int32_t HttpClientEngine::GetCompressedBodyLength() {
+  if (CompressedBody.Length() == 0) CompressRequestBody();
+  return CompressedBody.Length();
+}
+
+int HttpClientEngine::CompressRequestBody() {
+  CompressedBody.Clear();
+  GzipBufferCodec codec;
+  codec.Mode = 2;
+  auto compress = [&](const void* data, int length, bool final) {
+    const uint8_t* out = nullptr;
+    int outLength = 0;
+    int code = codec.CompressBuffer(data, length, final, out, outLength);
+    if (code == 0 && outLength > 0) code = CompressedBody.AppendBytes(out, outLength);
+    return code;
+  };
+  int code = compress(PostData.Data(), PostData.Length(), false);
+  FileHandle file;
+  FileOrUserStream source;
+  if (code == 0 && UploadStream != nullptr) {
+    source.SetUserStream(UploadStream, false);
+  } else if (code == 0 && RequestBody.fileName.Length() > 0) {
+    if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) {
+      code = kHttpCannotOpenFile;
+    } else {
+      source.SetFile(&file);
+    }
+  }
+  if (code == 0 && source.HasTarget()) {
+    char piece[kUploadBlockSize];
+    for (int got = 1; code == 0 && got > 0;) {
+      code = source.ReadSome(piece, sizeof piece, got);
+      if (code == 0 && got > 0) code = compress(piece, got, false);
+    }
+  }
+  if (code == 0) code = compress(nullptr, 0, true);
+  file.Close();
+  if (code != 0) CompressedBody.Clear();
+  return code;
+}
+
+// ---- The body -------------------------------------------------------------------------
+
+void HttpClientEngine::LogRequestBody(const char* data, int length) {
+  if (LogLevel < 3) return;
+  ByteString text;
+  if (text.Assign(data, length) == 0) LogDebug(text.CStr(), "RequestBody");
+}
+
+int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
+  const int blockSize = UseChunkedEncoding != 0 && ChunkSize > 0 ? ChunkSize : kUploadBlockSize;
+  UploadLength = PostData.Length();
+  int code = SendRequestHead(verb, true, flag);
+  if (code == 0 && ConnectPending()) return 0;
+  const bool withheld = BodyWithheld(false);
+  if (code == 0 && withheld) UploadLength = 0;
+  if (code == 0) code = SetAcceptData(true);
+  // A compressed body is never empty: its length was announced.
+  const bool anyBody = PostData.Length() > 0 || RequestBody.fileName.Length() > 0 || UploadStream != nullptr ||
+                       UseChunkedEncoding != 0 || CompressHTTPRequest != 0;
+  if (code == 0 && (withheld || !anyBody)) {
+    if (AlwaysFireStartTransfer != 0) {
+      OnStartTransfer(0);
+      OnEndTransfer(0);
+    }
+  } else if (code == 0) {
+    code = SendRequestBody(blockSize);
+  }
+  if (code != 0) {
+    if (SendingRequest != 0 && (interruptRequest || interrupted)) TlsClientSocket::SetConnected(false, 0);
+    SendingRequest = 0;
+    return code;
+  }
+  return FinishRequest(WaitForResponse());
+}
+
+int HttpClientEngine::SendRequestBody(int blockSize) {
+  LogVerbose("", "Preparing PostData", "Info");
+  OnStartTransfer(0);
+  LogVerbose("", "Sending Body", "Info");
+  SendingRequest = 1;
+  const int framing = UseChunkedEncoding != 0 ? 1 : 0;
+  // What goes out in blocks from memory: PostData, or the compressed body.
+  const ByteString* bytes = &PostData;
+  int code = 0;
+  if (CompressHTTPRequest != 0) {
+    if (CompressedBody.Length() == 0) code = CompressRequestBody();
+    bytes = &CompressedBody;
+  }
+  if (code == 0 && bytes->Length() > 0) {
+    if (DebugTrace != 0) FireTransfer(0, bytes->Length(), -1, bytes->Data(), bytes->Length());
+    code = SendInBlocks(bytes->Data(), bytes->Length(), blockSize, framing);
+    if (code == 0) LogRequestBody(bytes->Data(), bytes->Length());
+    if (code == 0 && KeepSentRequest != 0) code = SentBody.Assign(bytes->Data(), bytes->Length());
+  }
+  // A compressed body already holds the stream or the file.
+  if (code == 0 && CompressHTTPRequest == 0 && UploadStream != nullptr) {
+    code = UploadStream->GetLength() > 0 ? SendUploadStream(framing) : SendUploadStreamUnknownLength(blockSize);
+  } else if (code == 0 && CompressHTTPRequest == 0 && RequestBody.fileName.Length() > 0) {
+    code = SendSource(RequestBody, kUploadBlockSize, framing);
+    if (code == 0 && KeepSentRequest != 0) KeepSentFile();
+  }
+  if (code != 0) return code;
+  if (framing != 0) code = Send("0\r\n\r\n", 5, false, 0);
+  if (interruptRequest || interrupted) TlsClientSocket::SetConnected(false, 0);
+  SendingRequest = 0;
+  if (code == 0) OnEndTransfer(0);
+  return code;
+}
+
+int HttpClientEngine::SendUploadStream(int framing) {
+  FileOrUserStream source;
+  source.SetUserStream(UploadStream, CloseStreamAfterTransfer);
+  const int64_t total = UploadStream->GetLength();
+  char piece[kUploadBlockSize];
+  int64_t sent = 0;
+  int code = 0;
+  while (code == 0 && sent < total) {
+    const int n = static_cast<int>(std::min<int64_t>(kUploadBlockSize, total - sent));
+    if ((code = source.ReadExact(piece, n)) != 0) break;
+    if (KeepSentRequest != 0) LogRequestBody(piece, n);
+    if ((code = Send(piece, n, false, framing)) != 0) {
+      OnUploadProgress(sent, code);
+      break;
+    }
+    sent += n;
+    code = OnUploadProgress(sent, 0);
+  }
+  source.Close();
+  return code;
+}
+
+int HttpClientEngine::SendUploadStreamUnknownLength(int blockSize) {
+  const int size = blockSize > 0 && blockSize != kUploadBlockSize ? blockSize : kUploadBlockSize;
+  ByteString buffer;
+  if (const int code = buffer.SetLengthZeroFill(size); code != 0) return code;
+  FileOrUserStream source;
+  source.SetUserStream(UploadStream, CloseStreamAfterTransfer);
+  char* piece = buffer.MutableData();
+  int code = 0;
+  for (int got = 1; code == 0;) {
+    if ((code = source.ReadSome(piece, size, got)) != 0 || got == 0) break;
+    if (UseChunkedEncoding != 0) {
+      char line[24];
+      const int n = std::snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(got));
+      code = Send(line, n, true, 0);
+    }
+    if (code == 0) code = Send(piece, got, true, 0);
+    if (code == 0 && UseChunkedEncoding != 0) code = Send("\r\n", 2, true, 0);
+  }
+  source.Close();
+  return code;
+}
+
+void HttpClientEngine::KeepSentFile() {
+  FileHandle file;
+  if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) return;
+  FileOrUserStream source;
+  source.SetFile(&file);
+  char piece[kUploadBlockSize];
+  for (int got = 1; got > 0;) {
+    if (source.ReadSome(piece, sizeof piece, got) != 0 || got == 0) break;
+    LogRequestBody(piece, got);
+    if (SentBody.AppendBytes(piece, got) != 0) break;
+  }
+  file.Close();
+}
+
+}  // namespace velquor
