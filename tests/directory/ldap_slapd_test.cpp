@@ -366,6 +366,26 @@ TEST_F(LdapSlapd, TimeoutZeroReturnsAtOnce) {
   EXPECT_EQ(events_.results.size(), 5u);
 }
 
+// A server without defaultNamingContext in its root DSE: the lists stop
+// before any request of their own.
+TEST_F(LdapSlapd, DirectoryOperationsWithoutANamingContext) {
+  engine_.DN.Assign(kAdmin);
+  engine_.Password.Assign(kAdminPassword);
+  EXPECT_EQ(engine_.ListGroups(), -1);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText),
+            "Failed to find Users DN, please set the 'UsersDN' configuration setting.");
+  EXPECT_EQ(engine_.ListComputers(), -1);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText),
+            "Failed to find Computers DN, please set the 'ComputersDN' configuration setting.");
+  EXPECT_FALSE(engine_.IsConnected());
+  // Given the container, the list runs: none of these entries is a group.
+  const char* answer = nullptr;
+  ASSERT_EQ(engine_.Configure("UsersDN=ou=people,dc=example,dc=com", answer), 0);
+  EXPECT_EQ(engine_.ListGroups(), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  EXPECT_TRUE(events_.results.empty());
+}
+
 // Single-result mode: the search returns once sent, and each read of
 // resultDN lets one more entry in, until the search ends.
 TEST_F(LdapSlapd, SingleResultModeStepsThroughEntries) {

@@ -269,6 +269,8 @@ class LdapClientEngine : public ProtocolClient {
   int RunDirectoryOperation(bool computers, bool forPassword, int (*run)(LdapClientEngine&, const void*),
                             const void* argument);
   int SearchUserGroups(const char* user);
+  // A search of the directory operations: every attribute of each entry.
+  int SearchAll(int action);
   int ModifyPassword(const char* user, const char* oldPassword, const char* newPassword);
   ByteString friendlyValue_;
 
