@@ -206,6 +206,8 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, PV& o) { return Text(o, e.ResultDescription.CStr()); }, nullptr, nullptr},
     {PROP(RESULTDN, "ResultDN"), PropertyKind::kString,
      [](E& e, int, PV& o) {
+       // Only the wait of single-result mode sets an error here (301).
+       e.ClearLastError();
        Text(o, e.GetResultDN());
        return e.lastErrorCode;
      },
