@@ -18,6 +18,7 @@
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
+#include "velquor/ldap.h"
 #include "velquor/mcast.h"
 #include "velquor/mime.h"
 #include "velquor/netclock.h"
@@ -51,6 +52,7 @@
   X(TFTPClient)               \
   X(TFTPServer)               \
   X(TCPClient)                \
-  X(SMTP)
+  X(SMTP)                     \
+  X(LDAP)
 
 #endif /* VELQUOR_H */

@@ -366,6 +366,66 @@ TEST_F(LdapSlapd, TimeoutZeroReturnsAtOnce) {
   EXPECT_EQ(events_.results.size(), 5u);
 }
 
+// A server without defaultNamingContext in its root DSE: the lists stop
+// before any request of their own.
+TEST_F(LdapSlapd, DirectoryOperationsWithoutANamingContext) {
+  engine_.DN.Assign(kAdmin);
+  engine_.Password.Assign(kAdminPassword);
+  EXPECT_EQ(engine_.ListGroups(), -1);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText),
+            "Failed to find Users DN, please set the 'UsersDN' configuration setting.");
+  EXPECT_EQ(engine_.ListComputers(), -1);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText),
+            "Failed to find Computers DN, please set the 'ComputersDN' configuration setting.");
+  EXPECT_FALSE(engine_.IsConnected());
+  // Given the container, the list runs: none of these entries is a group.
+  const char* answer = nullptr;
+  ASSERT_EQ(engine_.Configure("UsersDN=ou=people,dc=example,dc=com", answer), 0);
+  EXPECT_EQ(engine_.ListGroups(), 0);
+  EXPECT_EQ(engine_.ResultCode, 0);
+  EXPECT_TRUE(events_.results.empty());
+}
+
+// Single-result mode: the search returns once sent, and each read of
+// resultDN lets one more entry in, until the search ends.
+TEST_F(LdapSlapd, SingleResultModeStepsThroughEntries) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  const char* answer = nullptr;
+  ASSERT_EQ(engine_.Configure("SingleResultMode=True", answer), 0);
+  ASSERT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  EXPECT_EQ(engine_.CurrentAction, kLdapSearch);
+  EXPECT_TRUE(events_.results.empty());
+  std::vector<std::string> dns;
+  for (int i = 0; i < 10; ++i) {
+    const std::string dn = engine_.GetResultDN();
+    if (dn.empty()) break;
+    dns.push_back(dn);
+    EXPECT_EQ(events_.results.size(), dns.size());  // one entry per read
+  }
+  EXPECT_EQ(dns.size(), 5u);
+  EXPECT_EQ(events_.complete, 1);
+  EXPECT_EQ(engine_.CurrentAction, 0);
+  EXPECT_STREQ(engine_.GetResultDN(), "");  // nothing pending: stays empty
+  std::sort(dns.begin(), dns.end());
+  EXPECT_EQ(dns.front(), "cn=alpha,ou=people,dc=example,dc=com");
+}
+
+// Paused delivery keeps the responses until it is switched on again.
+TEST_F(LdapSlapd, PausedDataWaitsForProcessData) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  engine_.SetTimeout(0, false);
+  ASSERT_EQ(engine_.SetAcceptData(false), 0);
+  ASSERT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), 0);
+  for (int i = 0; i < 20; ++i) engine_.Wait(10, &engine_);
+  EXPECT_TRUE(events_.results.empty());
+  EXPECT_EQ(engine_.CurrentAction, kLdapSearch);
+  ASSERT_EQ(engine_.SetAcceptData(true), 0);
+  for (int i = 0; i < 400 && events_.complete == 0; ++i) engine_.Wait(10, &engine_);
+  EXPECT_EQ(events_.results.size(), 5u);
+  EXPECT_EQ(events_.complete, 1);
+  EXPECT_EQ(engine_.CurrentAction, 0);
+}
+
 // The peer goes away while the engine waits for the next page. Last: it
 // stops the shared slapd.
 TEST_F(LdapSlapd, ZLostLinkIsAProtocolError) {

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velquor::ldap_test {
@@ -71,7 +72,12 @@ class SlapdPeer {
   // slapadd, before the server runs) and starts slapd with the environment
   // variables given ("NAME=value": a Kerberos keytab and configuration for
   // its SASL GSSAPI); "" on success, else why not.
-  std::string Start(const std::string& ldif = "", const std::vector<std::string>& environment = {}) {
+  // files are written into the scratch folder first (name, content), and
+  // globalConfig goes into slapd.conf after the schema includes, with every
+  // "@DIR@" replaced by the scratch folder.
+  std::string Start(const std::string& ldif = "", const std::vector<std::string>& environment = {},
+                    const std::vector<std::pair<std::string, std::string>>& files = {},
+                    std::string globalConfig = "") {
     if (access(kSlapd, X_OK) != 0) return "slapd is not installed (package slapd)";
     char dir[] = "/tmp/velquor_slapd_XXXXXX";
     if (mkdtemp(dir) == nullptr) return "no scratch folder";
@@ -87,11 +93,13 @@ class SlapdPeer {
                                dir_ + "/client-key.pem -passout pass:secret -out " + dir_ +
                                "/client.pfx >/dev/null 2>&1";
     if (std::system(client.c_str()) != 0) return "openssl cannot make the client certificate";
+    for (const auto& [name, content] : files) std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    for (std::size_t at; (at = globalConfig.find("@DIR@")) != std::string::npos;) globalConfig.replace(at, 5, dir_);
     std::ofstream conf(dir_ + "/slapd.conf");
     conf << "include /etc/ldap/schema/core.schema\n"
             "include /etc/ldap/schema/cosine.schema\n"
             "include /etc/ldap/schema/inetorgperson.schema\n"
-            "pidfile " << dir_ << "/slapd.pid\n"
+         << globalConfig << "pidfile " << dir_ << "/slapd.pid\n"
             "modulepath /usr/lib/ldap\n"
             "moduleload back_mdb\n"
             "moduleload sssvlv\n"

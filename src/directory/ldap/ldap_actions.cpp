@@ -41,7 +41,9 @@ int LdapClientEngine::PerformAction(int action) {
     CurrentAction = action;
   }
   const int rc = RunAction(action);
-  CurrentAction = 0;
+  // An action sent without waiting (Timeout 0, or a search in single-result
+  // mode) stays pending until its response ends it.
+  if (rc != kOk) CurrentAction = 0;
   Closing = 0;
   return rc;
 }
@@ -72,7 +74,10 @@ int LdapClientEngine::RunAction(int action) {
       if (rc == kOk) rc = SendRequest(kLdapBind);
       break;
     case kLdapUnbind:
-      if (!IsConnected()) return kOk;
+      if (!IsConnected()) {
+        CurrentAction = 0;
+        return kOk;
+      }
       rc = SendRequest(kLdapUnbind);
       Closing = 1;
       SetConnected(false);

@@ -39,8 +39,8 @@ int LdapClientEngine::Reset() {
   DeleteOldRDN = 1;
   AbandonMessageId = 0;
   SearchFilter.Clear();
-  SortAttributes.Clear();
-  SortControl.Clear();
+  // The sort attributes and their control, the request and response
+  // controls, the page cookie and the reference list outlive a reset.
   PagedResultsControl.Clear();
   SearchDerefAliases = 0;
   SearchReturnValues = 1;
@@ -48,19 +48,18 @@ int LdapClientEngine::Reset() {
   SearchSizeLimit = SearchTimeLimit = 0;
   PagingContinues = 0;
   PageSize = 0;
-  PageCookie.Clear();
   ResultDescription.Clear();
   ResultCode = 0;
   ExtendedRequestName.Clear();
   ExtendedRequestValue.Clear();
-  RequestControlOids.Clear();
-  RequestControlValues.Clear();
-  ResponseControlOids.Clear();
-  ResponseControlValues.Clear();
   Closing = 0;
   SingleResultMode = false;
+  FriendlyGUID = FriendlySID = false;
+  InternalSearch = 0;
+  ResultDN.Clear();
+  receive_.Clear();
+  readOffset_ = 0;
   NewSuperior.Clear();
-  ReferenceURLs.Clear();
   if (GroupFilter.Assign("objectclass=group") != kOk || UserFilter.Assign("objectclass=user") != kOk ||
       ComputerFilter.Assign("objectclass=computer") != kOk) {
     return 0;

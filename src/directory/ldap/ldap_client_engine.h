@@ -59,6 +59,39 @@ class LdapClientEngine : public ProtocolClient {
   // 336 "Protocol error." when the link is lost, or a connect, TLS or send
   // code.
   int PerformAction(int action);
+  // Reset as the component's reset method: 0, or 1 when it failed.
+  int ResetComponent();
+  // 65001 for LDAP version 3, else the CodePage setting.
+  int GetCodePage() override;
+  // The engine's names (IncludeSearchReferences, AuthMechanism/AuthScheme,
+  // SingleResultMode, RequestControls, ResponseControls, FriendlyGUID,
+  // FriendlySID, UsersDN, ComputersDN), then ProtocolClient's.
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // The DN of the last entry; in single-result mode first the next entry of
+  // the running search ("" once it has ended, or 301 when the wait fails).
+  const char* GetResultDN();
+  // Single-result mode: lets the running search deliver its next entry.
+  // 1 when one arrived, 0 when the search ended or the wait failed.
+  int WaitForSearchEntry();
+
+  // ---- Directory operations ---------------------------------------------------
+  int ListComputers();
+  int ListGroups();
+  int ListGroupMembers(const char* group);
+  int ListUserGroups(const char* user);
+  int ChangePassword(const char* user, const char* oldPassword, const char* newPassword);
+  int MoveToDN(const char* newSuperior);
+  int ModifyRDN(const char* newRdn);
+  int ExtendedRequest(const char* name, const char* value, int length);
+  // Stores the filter and searches; the code of the action.
+  int Search(const char* filter);
+  // Fills UsersDN and ComputersDN from the server's defaultNamingContext,
+  // read with a second connection of the same settings (TLS on for a
+  // password change). 0 or the first failing step's code.
+  int DiscoverNamingContext(bool forPassword);
+  // 0 when the container is known (after discovery when empty), else -1
+  // with the "Failed to find ..." text.
+  int EnsureContainerDN(bool computers, bool forPassword);
   // Connects by SSLStartMode: implicit TLS, plain, or plain then StartTLS.
   int StartConnection();
 
@@ -74,6 +107,21 @@ class LdapClientEngine : public ProtocolClient {
   // the last error (and 0) for an index out of range.
   int GetAttrModOp(int index);
   void ClearAttributes();
+  // 0, or 331 with its text for an index outside the rows; the last error
+  // is cleared first.
+  int CheckAttrIndex(int index);
+  // The row's type; "" (and 331) for a bad index.
+  const char* GetAttrType(int index);
+  // The row's value, as text when FriendlyGUID or FriendlySID applies to
+  // its type; the bytes stay the engine's until the next read. 0, or 331
+  // with an empty value.
+  int GetAttrValue(int index, const char*& bytes, int& length);
+  // The value of the first row whose type is type (case-sensitive) in its
+  // friendly form; "" when none. 0 or 200.
+  int GetAttrValueByType(const char* type, ByteString& out);
+  // The GUID or SID text of a value of the type, or "" when neither setting
+  // applies (or the value is too short for it). 0 or 200.
+  int FormatFriendlyValue(const char* type, const uint8_t* value, int length, ByteString& out);
 
   // ---- Requests ---------------------------------------------------------------
   // Encodes request code as one LDAPMessage with the next message id, sends
@@ -197,6 +245,9 @@ class LdapClientEngine : public ProtocolClient {
   // The code a waiting action ends with once its response has been handled
   // (0 for any server result; a local failure otherwise).
   int32_t ActionError = 0;
+  bool FriendlyGUID = false, FriendlySID = false;
+  // Containers of the directory operations; the reset leaves them.
+  ByteString UsersDN, ComputersDN;
 
  private:
   // One message of the receive buffer (its content after the header).
@@ -213,6 +264,15 @@ class LdapClientEngine : public ProtocolClient {
   int FailDecoding(int code);
 
   int SetRow(PackedStringList& list, int index, const void* data, int length);
+  // The frame of the list operations and the password change: container,
+  // bind when not connected, run, unbind again.
+  int RunDirectoryOperation(bool computers, bool forPassword, int (*run)(LdapClientEngine&, const void*),
+                            const void* argument);
+  int SearchUserGroups(const char* user);
+  // A search of the directory operations: every attribute of each entry.
+  int SearchAll(int action);
+  int ModifyPassword(const char* user, const char* oldPassword, const char* newPassword);
+  ByteString friendlyValue_;
 
   // The interface told the code page, or null when none is attached.
   LdapEventInterface* Events();

@@ -215,3 +215,35 @@ int EncodeExtensibleMatch(DerBuffer& out, ByteString& left, const ByteString& va
 }
 
 }  // namespace velquor
+
+namespace velquor {
+
+int AppendLdapDnValue(ByteString& out, const char* text) {
+  const int length = static_cast<int>(std::strlen(text));
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    int rc = kOk;
+    if (std::strchr("\"+,;<>\\", c) != nullptr || (i == 0 && (c == ' ' || c == '#')) ||
+        (i == length - 1 && c == ' ')) {
+      rc = out.AppendChar('\\');
+      if (rc == kOk) rc = out.AppendChar(c);
+    } else {
+      rc = out.AppendChar(c);
+    }
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int AppendLdapAssertionValue(ByteString& out, const char* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    const int rc = (c == '*' || c == '(' || c == ')' || c == '\\' || c == 0)
+                       ? out.AppendFormat("\\%02x", static_cast<unsigned>(static_cast<unsigned char>(c)))
+                       : out.AppendChar(c);
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+}  // namespace velquor

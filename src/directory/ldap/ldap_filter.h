@@ -38,3 +38,18 @@ int FindClosingParen(const char* text, int length);
 int EncodeExtensibleMatch(DerBuffer& out, ByteString& left, const ByteString& value);
 
 }  // namespace velquor
+
+namespace velquor {
+
+// Appends text escaped as an attribute value of a DN (RFC 4514): the
+// characters " + , ; < > \ after a backslash, a leading space or '#' and a
+// trailing space likewise. 0 or 200.
+int AppendLdapDnValue(ByteString& out, const char* text);
+// Appends text escaped as a filter's assertion value (RFC 4515): '*', '(',
+// ')', '\' and NUL as \2a, \28, \29, \5c and \00. 0 or 200.
+int AppendLdapAssertionValue(ByteString& out, const char* text, int length);
+inline int AppendLdapAssertionValue(ByteString& out, const ByteString& text) {
+  return AppendLdapAssertionValue(out, text.Data(), text.Length());
+}
+
+}  // namespace velquor

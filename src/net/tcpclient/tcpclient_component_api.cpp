@@ -7,6 +7,7 @@
 #include "foundation/frame/component_api.h"
 #include "net/client/tcp_stream_client.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/tcpclient.h"
 
@@ -97,27 +98,6 @@ int SendData(E& e, MethodCall& c) {
   int length = 0;
   const char* data = c.Bytes(0, &length);
   return e.SendBytes(data, length);
-}
-
-// The certificate to accept from the server: Subject and Encoded go through
-// the socket level, which keeps the accepted certificate for the TLS engine.
-int WriteAcceptServerCert(E& e, CertificateHandle& handle, CertificateProperty member, const PV& in) {
-  switch (member) {
-    case CertificateProperty::kSubject: return e.SetSslAcceptServerCertSubject(in.data);
-    case CertificateProperty::kEncoded: return e.SetSslAcceptServerCertEncoded(in.data, in.length);
-    default: return SetCertificateProperty(handle, e, member, in);
-  }
-}
-
-// The client certificate: Subject and Encoded through the socket level (a
-// certificate chosen by subject must come with its private key); the rest as
-// any client certificate set (security-key store types refused).
-int WriteSslCert(E& e, CertificateHandle& handle, CertificateProperty member, const PV& in) {
-  switch (member) {
-    case CertificateProperty::kSubject: return e.SetSslCertSubject(in.data);
-    case CertificateProperty::kEncoded: return e.SetSslCertEncoded(in.data, in.length);
-    default: return SetClientCertificateProperty(handle, e, member, in);
-  }
 }
 
 #define PROP(NAME, name) VELQUOR_PROP(TCPCLIENT, NAME, name)
