@@ -271,9 +271,13 @@ constexpr MethodInfo<E> kMethods[] = {
      }},
     {METHOD(EXPAND, "Expand"), [](E& e, MethodCall& c) { return WithSendTo(e, c, 5); }},
     {METHOD(INTERRUPT, "Interrupt"), [](E& e, MethodCall&) { return e.PerformAction(0); }},
-    {METHOD(PROCESSQUEUE, "ProcessQueue"),
-     [](E& e, MethodCall&) { return e.SetError(kSmtpNotAvailable, kNotImplementedText); }},
-    {METHOD(QUEUE, "Queue"), [](E& e, MethodCall&) { return e.SetError(kSmtpNotAvailable, kNotImplementedText); }},
+    {METHOD(PROCESSQUEUE, "ProcessQueue"), [](E& e, MethodCall& c) { return e.ProcessQueue(c.Text(0)); }},
+    {METHOD(QUEUE, "Queue"),
+     [](E& e, MethodCall& c) {
+       int rc = e.QueueMessage(c.Text(0), e.QueuedFileName);
+       if (rc == 0) c.ReturnText(e.QueuedFileName.CStr());
+       return rc;
+     }},
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.Reset() != 0 ? 0 : 1; }},
     {METHOD(RESETHEADERS, "ResetHeaders"), [](E& e, MethodCall&) { return e.PerformAction(4); }},
     {METHOD(SEND, "Send"), [](E& e, MethodCall&) { return e.PerformAction(3); }},
