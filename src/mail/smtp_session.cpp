@@ -248,6 +248,8 @@ int SmtpClientEngine::SendMessage(const char* verb) {
       rc = Emit(text->Data() + at, n);
       bodyTextSent_ = at + n;
       if (rc == 0) FireTransfer(0, bodyTextSent_, static_cast<int>(bodyTextSent_ * 100 / bodyTotal_), text->Data() + at, n);
+      // An Interrupt from the handler: the next send would clear the request.
+      if (rc == 0 && interruptRequest) rc = kInterrupted;
     }
     FireEndTransfer(0);
   }
@@ -354,6 +356,7 @@ int SmtpClientEngine::OnUploadProgress(int64_t bytes, int32_t code) {
   if (code == 0 && SendingData && bytes > 0) {
     const int64_t sent = bodyTextSent_ + bytes;
     FireTransfer(0, sent, static_cast<int>(sent * 100 / bodyTotal_), nullptr, 0);
+    if (interruptRequest) return kInterrupted;
   }
   return code;
 }

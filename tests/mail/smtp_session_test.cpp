@@ -12,6 +12,7 @@
 #include "mail/smtp_client_engine.h"
 #include "velquor/smtp.h"
 #include "net/client/scripted_peer.h"
+#include "mail/smtp_sink_fixture.h"
 #include "test_util.h"
 
 namespace velquor {
@@ -39,35 +40,7 @@ class TrailEngine : public SmtpClientEngine {
   std::vector<std::string> errors;
 };
 
-class SmtpSession : public ::testing::Test {
- protected:
-  // Starts the sink in a mode; false (the test skips) when it cannot start.
-  bool StartSink(const char* mode) {
-    if (!folder_.ok()) return false;
-    std::string script = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
-    if (!sink_.Start({"/usr/bin/python3", script, folder_.Path(), mode}, folder_.File("sink.out"))) return false;
-    port_ = sink_.WaitForNumberAfter("PORT ");
-    return port_ > 0;
-  }
-  void Prepare(SmtpClientEngine& e) {
-    ASSERT_EQ(e.Reset(), 1);
-    ASSERT_EQ(e.SetRemoteHost("127.0.0.1"), 0);
-    ASSERT_EQ(e.SetRemotePort(port_), 0);
-    e.startMode = kSslStartNone;
-    e.AuthMechanism = 3;
-    e.SetHello("client.example");
-    e.SetTimeout(10, false);
-    e.From.Assign("\"Ann\" <ann@x.example>");
-    e.MessageId.Assign("<fixed@x.example>");
-    e.MessageDate.Assign("Tue, 14 Nov 2023 22:13:20 GMT");
-  }
-  PeerFolder folder_;
-  PeerProcess sink_;
-  int port_ = 0;
-};
-
-#define START_SINK(mode) \
-  if (!StartSink(mode)) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Output()
+using SmtpSession = SmtpSinkTest;
 
 TEST_F(SmtpSession, SendsHeadersAndStuffedBodyByteForByte) {
   START_SINK("plain");
