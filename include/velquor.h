@@ -15,6 +15,7 @@
 #define VELQUOR_H
 
 #include "velquor/common.h"
+#include "velquor/filemailer.h"
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
@@ -51,6 +52,7 @@
   X(TFTPClient)               \
   X(TFTPServer)               \
   X(TCPClient)                \
-  X(SMTP)
+  X(SMTP)                     \
+  X(FileMailer)
 
 #endif /* VELQUOR_H */

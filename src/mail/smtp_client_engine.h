@@ -89,6 +89,16 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   int FireConnected(int code, const char* text) override;
   int FireDisconnected(int code, const char* text) override;
 
+  // From and ReplyTo are kept as encoded address headers, Subject as an
+  // encoded text header, each with MaxHeaderLength and CharsetMode.
+  int SetAddressHeader(ByteString& field, const char* text);
+  int SetSubjectHeader(const char* text);
+  // The values a new SMTP or FileMailer component starts with: the reset,
+  // then the message, proxy, TLS and timeout fields.
+  void ApplyComponentDefaults();
+  // The recipients of one type as text, for the component's Get.
+  ByteString recipientText;
+
   // ---- The queue folder ----------------------------------------------------
   // Writes the transaction (MAIL FROM, RCPT TO, DATA, then the message data
   // as it would follow DATA, with its terminating line) into a new file
