@@ -77,6 +77,7 @@ constexpr int AttachmentStreamNumber(int i) {
 }
 
 int CountAttachments(E& e) { return e.AttachmentCount(); }
+constexpr const char* kIndexText = FileMailerEngine::kBadAttachmentIndexText;
 
 // The engine's 169 becomes the index code of a Get or Set.
 int IndexCode(int rc) { return rc == FileMailerEngine::kBadAttachmentIndex ? kArrayIndexOutOfRange : rc; }
@@ -97,10 +98,10 @@ constexpr PropertyInfo<E> kProperties[] = {
        o.length = length;
        return 0;
      },
-     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentData(i, v.data, v.length)); }, CountAttachments},
+     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentData(i, v.data, v.length)); }, CountAttachments, false, kIndexText},
     {PROP(ATTACHMENTFILENAME, "AttachmentFileName"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentFileName(i)); },
-     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentFileName(i, v.data)); }, CountAttachments},
+     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentFileName(i, v.data)); }, CountAttachments, false, kIndexText},
     {PROP(ATTACHMENTINPUTSTREAM, "AttachmentInputStream"), PropertyKind::kPointer,
      [](E&, int, PV& o) { return Number(o, 0); },
      [](E& e, int i, const PV& v) {
@@ -109,10 +110,10 @@ constexpr PropertyInfo<E> kProperties[] = {
        if (int rc = e.TakeHostStream(const_cast<char*>(v.data), AttachmentStreamNumber(i), stream)) return rc;
        return IndexCode(e.SetAttachmentInputStream(i, stream));
      },
-     CountAttachments},
+     CountAttachments, false, kIndexText},
     {PROP(ATTACHMENTNAME, "AttachmentName"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentName(i)); },
-     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentName(i, v.data)); }, CountAttachments},
+     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentName(i, v.data)); }, CountAttachments, false, kIndexText},
     VELQUOR_SMTP_ROWS_AUTHMECHANISM_TO_DELIVERYNOTIFICATIONTO(FILEMAILER)
     VELQUOR_FIREWALL_PROPERTIES(FILEMAILER)
     VELQUOR_SMTP_ROWS_FROM_TO_MAILSERVER(FILEMAILER)

@@ -118,7 +118,17 @@ TEST(FileMailerComponent, AttachmentPropertiesAndTheirIndexes) {
   EXPECT_EQ(Velquor_FileMailer_CheckIndex(h.handle, VELQUOR_FILEMAILER_PROP_ATTACHMENTINPUTSTREAM, 0), 0);
   EXPECT_EQ(h.Text(VELQUOR_FILEMAILER_PROP_ATTACHMENTFILENAME, 1), "");
   EXPECT_EQ(h.Code(), 432);
+  EXPECT_EQ(h.LastError(), "Invalid attachment index (out of range).");
   EXPECT_EQ(h.SetText(VELQUOR_FILEMAILER_PROP_ATTACHMENTNAME, "n", -1), 432);
+  EXPECT_EQ(h.LastError(), "Invalid attachment index (out of range).");
+  // The recipient rows keep the frame's empty text.
+  EXPECT_EQ(h.Text(VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTADDRESS, 0), "");
+  EXPECT_EQ(h.Code(), 432);
+  EXPECT_EQ(h.LastError(), "");
+  // A good index leaves no error.
+  EXPECT_EQ(h.Text(VELQUOR_FILEMAILER_PROP_ATTACHMENTFILENAME, 0), "/tmp/a.pdf");
+  EXPECT_EQ(h.Code(), 0);
+  EXPECT_EQ(h.LastError(), "");
   // The stream property is write only; the data takes bytes with a length.
   EXPECT_EQ(Velquor_FileMailer_Get(h.handle, VELQUOR_FILEMAILER_PROP_ATTACHMENTINPUTSTREAM, 0, nullptr, nullptr),
             nullptr);

@@ -137,6 +137,28 @@ TEST_F(FileMailerSession, TreePerAttachmentKindAsPythonReadsIt) {
   EXPECT_EQ(Tree("message.3"), "top 0 1 text/plain\npreamble None\ntext/plain - - name= filename= charset=utf-8 12\n");
 }
 
+TEST_F(FileMailerSession, TextPartEncodingAndCharsetMode) {
+  START_SINK("plain");
+  Mailer e;
+  PrepareMailer(e);
+  ASSERT_EQ(e.AddAttachment(WriteFile("a.zip", "PK").c_str()), 0);
+  // The text part's encoding from the setting; ISO-2022-JP mode forces 7bit.
+  ASSERT_EQ(Config(e, "MessageTextEncoding=2"), 0);
+  ASSERT_EQ(e.SetMailerText("base64 text"), 0);
+  ASSERT_EQ(e.PerformMailerAction(1), 0) << test_util::Str(e.lastErrorText);
+  std::string tree = Tree("message.1");
+  EXPECT_NE(tree.find("\ntext/plain base64 - name= filename= charset= 11\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\napplication/x-compressed base64 attachment name= filename=a.zip charset= 2\n"),
+            std::string::npos)
+      << tree;
+  e.CharsetMode = 1;
+  ASSERT_EQ(e.SetMailerText("jis text"), 0);
+  ASSERT_EQ(e.PerformMailerAction(1), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(e.CharsetMode, 1);
+  tree = Tree("message.2");
+  EXPECT_NE(tree.find("\ntext/plain 7bit - name= filename= charset=iso-2022-jp 8\n"), std::string::npos) << tree;
+}
+
 TEST_F(FileMailerSession, FailuresLeaveNothingPendingAndNoTempFile) {
   START_SINK("plain");
   Mailer e;
