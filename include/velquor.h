@@ -15,6 +15,7 @@
 #define VELQUOR_H
 
 #include "velquor/common.h"
+#include "velquor/filemailer.h"
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
@@ -53,6 +54,7 @@
   X(TFTPServer)               \
   X(TCPClient)                \
   X(SMTP)                     \
-  X(LDAP)
+  X(LDAP)                     \
+  X(FileMailer)
 
 #endif /* VELQUOR_H */

@@ -180,8 +180,8 @@ extern "C" {
 #define VELQUOR_SMTP_METHOD_DOEVENTS 5 /* one wait step; 0 */
 #define VELQUOR_SMTP_METHOD_EXPAND 6 /* argv[0] address: it becomes the only To recipient, then EXPN; Expand events */
 #define VELQUOR_SMTP_METHOD_INTERRUPT 7 /* the running action ends with 301 "Interrupted." */
-#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* argv[0] folder; 306 "This functionality is not yet implemented." */
-#define VELQUOR_SMTP_METHOD_QUEUE 9 /* argv[0] folder; 306 "This functionality is not yet implemented." */
+#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* argv[0] folder: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result */
+#define VELQUOR_SMTP_METHOD_QUEUE 9 /* argv[0] folder: the transaction to a new .queued file, its path in argv[1]; a folder "*": the message data itself in argv[1] */
 #define VELQUOR_SMTP_METHOD_RESET 10 /* every default again; 0, or 1 when the reset failed */
 #define VELQUOR_SMTP_METHOD_RESETHEADERS 11 /* empties the message and its recipients */
 #define VELQUOR_SMTP_METHOD_SEND 12 /* MAIL, RCPT, DATA */

@@ -4,6 +4,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
+#include "foundation/text/header_text_encoder.h"
 
 namespace velquor {
 
@@ -178,6 +179,47 @@ int SmtpClientEngine::Config(ConfigSetting* setting, const char*& result) {
     return ReturnConfigValue(result, MessageHeadersString.CStr());
   }
   return UploadProtocolClient::Config(setting, result);
+}
+
+int SmtpClientEngine::SetAddressHeader(ByteString& field, const char* text) {
+  HeaderTextEncoder encoded;
+  if (int rc = encoded.EncodeAddressHeader(text, MaxHeaderLength, CharsetMode, nullptr)) return rc;
+  return field.Assign(encoded.Data(), encoded.Length());
+}
+
+int SmtpClientEngine::SetSubjectHeader(const char* text) {
+  HeaderTextEncoder encoded;
+  if (int rc = encoded.EncodeTextHeader(text, MaxHeaderLength, CharsetMode, nullptr)) return rc;
+  return Subject.Assign(encoded.Data(), encoded.Length());
+}
+
+void SmtpClientEngine::ApplyComponentDefaults() {
+  Reset();
+  AuthMechanism = 0;
+  Recipients.AddAddresses("", 2);
+  Recipients.AddAddresses("", 1);
+  SetDeliveryNotificationTo("");
+  tunnel.FirewallPort = 0;
+  tunnel.ClearFirewall();
+  tunnel.SetFirewallHost("");
+  tunnel.SetFirewallPassword("");
+  tunnel.SetFirewallUser("");
+  SetAddressHeader(From, "");
+  Importance = 0;
+  SetRemoteHost("");
+  SetMessageText("");
+  Priority = 0;
+  SetReadReceiptTo("");
+  SetAddressHeader(ReplyTo, "");
+  SetReturnPath("");
+  Recipients.AddAddresses("", 0);
+  Sensitivity = 0;
+  SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
+  SSLCert.Load("MY", 2, "", "", 0, nullptr);
+  SetSslProvider(kSslProviderAutomatic);
+  SetSslStartMode(kSslStartNone);
+  SetSubjectHeader("");
+  SetTimeout(TimeoutInMilliseconds ? kDefaultTimeoutSeconds * 1000 : kDefaultTimeoutSeconds, true);
 }
 
 }  // namespace velquor

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/io/data_source.h"
+#include "foundation/io/file_or_user_stream.h"
 #include "foundation/strings/inline_string.h"
 #include "mail/smtp_message_headers.h"
 #include "net/client/upload_protocol_client.h"
@@ -88,6 +89,36 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   int FireConnected(int code, const char* text) override;
   int FireDisconnected(int code, const char* text) override;
 
+  // From and ReplyTo are kept as encoded address headers, Subject as an
+  // encoded text header, each with MaxHeaderLength and CharsetMode.
+  int SetAddressHeader(ByteString& field, const char* text);
+  int SetSubjectHeader(const char* text);
+  // The values a new SMTP or FileMailer component starts with: the reset,
+  // then the message, proxy, TLS and timeout fields.
+  void ApplyComponentDefaults();
+  // The recipients of one type as text, for the component's Get.
+  ByteString recipientText;
+
+  // ---- The queue folder ----------------------------------------------------
+  // Writes the transaction (MAIL FROM, RCPT TO, DATA, then the message data
+  // as it would follow DATA, with its terminating line) into a new file
+  // "<identity>l_<milliseconds>l<aa..zz>.queued" of the folder, created
+  // exclusively with mode 0600; fileName is its path. A folder that begins
+  // with "*" makes no file: fileName gets the message data alone (headers,
+  // stuffed body, CR LF). 302 "Can't open queue file [<system text>]." when
+  // no file can be made; the send checks (164, 165); the write's code (the
+  // partial file is removed).
+  int QueueMessage(const char* queueDir, ByteString& fileName);
+  // Connects, sends every "*.queued" file of the folder in name order and
+  // disconnects. The first failure stops the run and is returned (the
+  // disconnect still runs); 302 "Can't open queue folder" when the folder
+  // cannot be read; the connect's code.
+  int ProcessQueue(const char* queueDir);
+  // Sends one queued file on the open connection: it is renamed ".sending",
+  // its command lines are sent up to DATA, then its data; afterwards it is
+  // deleted, or renamed ".sent" with KeepQueue; on failure ".failed".
+  int SendQueuedFile(const char* path);
+
   // ---- Steps of a send ---------------------------------------------------
   // Empties the message: recipients, From, the address texts, ReplyTo,
   // ReturnPath, Subject, OtherHeaders, the body, the notification headers,
@@ -134,6 +165,12 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   ByteString MessagePreamble;
 
  private:
+  // The data of a send goes to the socket, or to queueOut_ while a message
+  // is queued (command lines too when queueCommands_ is set).
+  int Emit(const char* data, int length);
+  FileOrUserStream* queueOut_ = nullptr;
+  bool queueCommands_ = false;
+
   static bool HasLineBreakIn(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
   // One command and its reply, multi-line replies included, each line to
   // the trail; 161 "SMTP protocol error. " + reply + "." unless it begins

@@ -24,6 +24,15 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
   if (interruptRequest) return kInterrupted;
   ClearLastError();
   const bool haveVerb = verb != nullptr && *verb != '\0';
+  if (queueOut_ != nullptr) {
+    // A queued command is written, not answered.
+    if (!queueCommands_ || !haveVerb) return 0;
+    ByteString line;
+    int rc = line.Assign(verb);
+    if (rc == 0 && argument != nullptr && *argument != '\0') rc = line.AppendFormat(" %s", argument);
+    if (rc == 0) rc = line.AppendText("\r\n");
+    return rc ? rc : Emit(line.Data(), line.Length());
+  }
   if (haveVerb) {
     if (HasLineBreakIn(verb) || (argument != nullptr && HasLineBreakIn(argument))) {
       return SetError(kFailed, kLineBreakText);
@@ -196,7 +205,7 @@ int SmtpClientEngine::SendRecipients() {
 int SmtpClientEngine::SendMessage(const char* verb) {
   ClearLastError();
   if (int rc = CheckMessageReady()) return rc;
-  if (SendRSET) {
+  if (SendRSET && queueOut_ == nullptr) {
     if (int rc = SendSmtpCommand("RSET", nullptr, false)) return rc;
   }
   if (int rc = FormatMailCommand(verb)) return rc;
@@ -207,7 +216,7 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   if (int rc = SendSmtpCommand("DATA", nullptr, false)) return rc;
   int rc = BuildHeaders(true);
   if (MessageDate.CStr()[0] == '*') MessageDate.Assign("*");
-  if (rc == 0) rc = Send(MessageHeadersString.Data(), MessageHeadersString.Length(), false, 0);
+  if (rc == 0) rc = Emit(MessageHeadersString.Data(), MessageHeadersString.Length());
   if (rc) return rc;
   // The body always goes out stuffed: text stored without stuffing (the
   // Message property, or AddExtraDot off) is stuffed here.
@@ -233,23 +242,31 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   SendingData = 1;
   if (text->Length() > 0 || MessagePreamble.Length() > 0) {
     FireStartTransfer(0);
-    if (MessagePreamble.Length() > 0) rc = Send(MessagePreamble.Data(), MessagePreamble.Length(), false, 0);
+    if (MessagePreamble.Length() > 0) rc = Emit(MessagePreamble.Data(), MessagePreamble.Length());
     for (int at = 0; rc == 0 && at < text->Length(); at += kBodyBlock) {
       int n = text->Length() - at < kBodyBlock ? text->Length() - at : kBodyBlock;
-      rc = Send(text->Data() + at, n, false, 0);
+      rc = Emit(text->Data() + at, n);
       bodyTextSent_ = at + n;
       if (rc == 0) FireTransfer(0, bodyTextSent_, static_cast<int>(bodyTextSent_ * 100 / bodyTotal_), text->Data() + at, n);
+      // An Interrupt from the handler: the next send would clear the request.
+      if (rc == 0 && interruptRequest) rc = kInterrupted;
     }
     FireEndTransfer(0);
   }
   if (rc == 0 && MessageSource.fileName.Length() > 0) {
     FireStartTransfer(0);
-    rc = SendSourceDotStuffed(MessageSource, nullptr);
+    rc = SendSourceDotStuffed(MessageSource, queueOut_);
     FireEndTransfer(0);
   }
   SendingData = 0;
-  if (rc == 0) rc = Send("\r\n", 2, false, 0);
+  if (rc == 0) rc = Emit("\r\n", 2);
+  if (rc == 0 && queueOut_ != nullptr) return queueCommands_ ? Emit(".\r\n", 3) : 0;
   return rc ? rc : SendSmtpCommand(".", nullptr, false);
+}
+
+int SmtpClientEngine::Emit(const char* data, int length) {
+  if (queueOut_ == nullptr) return Send(data, length, false, 0);
+  return queueOut_->WriteAll(data, length);
 }
 
 int SmtpClientEngine::Quit() {
@@ -339,6 +356,7 @@ int SmtpClientEngine::OnUploadProgress(int64_t bytes, int32_t code) {
   if (code == 0 && SendingData && bytes > 0) {
     const int64_t sent = bodyTextSent_ + bytes;
     FireTransfer(0, sent, static_cast<int>(sent * 100 / bodyTotal_), nullptr, 0);
+    if (interruptRequest) return kInterrupted;
   }
   return code;
 }

@@ -171,12 +171,9 @@ TEST(SmtpComponent, PropertiesThatRefuseAValue) {
   }
   EXPECT_EQ(h.SetInt(VELQUOR_SMTP_PROP_SSLCERTSTORETYPE, 2), 0);
   EXPECT_EQ(h.SetInt(VELQUOR_SMTP_PROP_SSLACCEPTSERVERCERTSTORETYPE, 20), 0);
-  // The methods that are not built say so.
-  for (int method : {VELQUOR_SMTP_METHOD_QUEUE, VELQUOR_SMTP_METHOD_PROCESSQUEUE,
-                     VELQUOR_SMTP_METHOD_SETMESSAGESTREAM}) {
-    EXPECT_EQ(h.Do(method, {"/tmp"}), VELQUOR_SMTP_ERR_NOT_AVAILABLE) << method;
-    EXPECT_EQ(h.LastError(), "This functionality is not yet implemented.");
-  }
+  // The method that is not built says so.
+  EXPECT_EQ(h.Do(VELQUOR_SMTP_METHOD_SETMESSAGESTREAM, {"/tmp"}), VELQUOR_SMTP_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(h.LastError(), "This functionality is not yet implemented.");
   // A date or id generated behind "*" is shown without it; a given one as it is.
   ASSERT_EQ(h.SetText(VELQUOR_SMTP_PROP_MESSAGEID, "*abc@x"), 0);
   EXPECT_EQ(h.Text(VELQUOR_SMTP_PROP_MESSAGEID), "abc@x");

@@ -1,12 +1,18 @@
 // The SMTP session against aiosmtpd, which stores every message it takes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "mail/smtp_client_engine.h"
+#include "velquor/smtp.h"
 #include "net/client/scripted_peer.h"
+#include "mail/smtp_sink_fixture.h"
 #include "test_util.h"
 
 namespace velquor {
@@ -34,35 +40,7 @@ class TrailEngine : public SmtpClientEngine {
   std::vector<std::string> errors;
 };
 
-class SmtpSession : public ::testing::Test {
- protected:
-  // Starts the sink in a mode; false (the test skips) when it cannot start.
-  bool StartSink(const char* mode) {
-    if (!folder_.ok()) return false;
-    std::string script = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
-    if (!sink_.Start({"/usr/bin/python3", script, folder_.Path(), mode}, folder_.File("sink.out"))) return false;
-    port_ = sink_.WaitForNumberAfter("PORT ");
-    return port_ > 0;
-  }
-  void Prepare(SmtpClientEngine& e) {
-    ASSERT_EQ(e.Reset(), 1);
-    ASSERT_EQ(e.SetRemoteHost("127.0.0.1"), 0);
-    ASSERT_EQ(e.SetRemotePort(port_), 0);
-    e.startMode = kSslStartNone;
-    e.AuthMechanism = 3;
-    e.SetHello("client.example");
-    e.SetTimeout(10, false);
-    e.From.Assign("\"Ann\" <ann@x.example>");
-    e.MessageId.Assign("<fixed@x.example>");
-    e.MessageDate.Assign("Tue, 14 Nov 2023 22:13:20 GMT");
-  }
-  PeerFolder folder_;
-  PeerProcess sink_;
-  int port_ = 0;
-};
-
-#define START_SINK(mode) \
-  if (!StartSink(mode)) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Output()
+using SmtpSession = SmtpSinkTest;
 
 TEST_F(SmtpSession, SendsHeadersAndStuffedBodyByteForByte) {
   START_SINK("plain");
@@ -249,6 +227,107 @@ TEST_F(SmtpSession, ConnectionNotesInTheTrail) {
   EXPECT_NE(trail.find("0 QUIT\n1 221 "), std::string::npos) << trail;
   EXPECT_EQ(trail.substr(trail.rfind("\n2 ") + 1), "2 Disconnected.\n") << trail;
   EXPECT_TRUE(e.errors.empty());
+}
+
+// The queue folder: files written with a fixed clock (42 s 123 ms into the
+// million-second cycle), replayed against the sink.
+class QueueEngine : public TrailEngine {
+ public:
+  uint64_t NowMicroseconds() const override { return 1700000042123456ull; }
+  std::string Identity() const { return std::to_string(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this))); }
+};
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+constexpr char kQueuedHeaders[] =
+    "To: bo@y.example\r\nFrom: \"Ann\" <ann@x.example>\r\nSubject: Queued\r\n"
+    "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <fixed@x.example>\r\n\r\n";
+
+TEST_F(SmtpSession, QueueFilesHoldTheTransactionAndAreReplayedInOrder) {
+  START_SINK("plain");
+  QueueEngine e;
+  Prepare(e);
+  const std::string dir = folder_.File("queue");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+  e.Subject.Assign("Queued");
+  ASSERT_EQ(e.SetMessageText("one\r\n.dot"), 0);
+  ByteString first, second, memory;
+  ASSERT_EQ(e.QueueMessage(dir.c_str(), first), 0) << test_util::Str(e.lastErrorText);
+  ASSERT_EQ(e.SetMessageText("two"), 0);
+  ASSERT_EQ(e.QueueMessage((dir + "/").c_str(), second), 0);
+  // The same instance within the same millisecond: the letters count on.
+  const std::string stem = dir + "/" + e.Identity() + "l_42123l";
+  EXPECT_EQ(test_util::Str(first), stem + "aa.queued");
+  EXPECT_EQ(test_util::Str(second), stem + "ab.queued");
+  struct stat st {};
+  ASSERT_EQ(stat(first.CStr(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder_.Read("queue/" + Names(dir)[0]),
+            std::string("MAIL FROM:<ann@x.example>\r\nRCPT TO:<bo@y.example>\r\nDATA\r\n") + kQueuedHeaders +
+                "one\r\n..dot\r\n.\r\n");
+  // "*": the message data alone, no commands and no terminating line.
+  ASSERT_EQ(e.QueueMessage("*", memory), 0);
+  EXPECT_EQ(test_util::Str(memory), std::string(kQueuedHeaders) + "two\r\n");
+  EXPECT_EQ(e.trail.size(), 0u) << e.Trail();
+
+  ASSERT_EQ(e.ProcessQueue(dir.c_str()), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+  EXPECT_TRUE(Names(dir).empty());
+  EXPECT_EQ(folder_.Read("message.1"),
+            std::string("MAIL FROM:ann@x.example\nRCPT TO:bo@y.example\n") + kQueuedHeaders + "one\r\n.dot\r\n");
+  EXPECT_EQ(folder_.Read("message.2"),
+            std::string("MAIL FROM:ann@x.example\nRCPT TO:bo@y.example\n") + kQueuedHeaders + "two\r\n");
+  const std::string trail = e.Trail();
+  EXPECT_NE(trail.find("2 Processing queued message file: " + stem + "aa.queued\n0 RSET\n"), std::string::npos)
+      << trail;
+  EXPECT_NE(trail.find("2 Queued message succesfully sent.\n2 Queue file deleted.\n"), std::string::npos);
+  EXPECT_LT(trail.find("ab.queued"), trail.rfind("0 QUIT"));
+
+  // KeepQueue keeps the sent file under ".sent".
+  ASSERT_EQ(e.QueueMessage(dir.c_str(), first), 0);
+  e.KeepQueue = true;
+  ASSERT_EQ(e.ProcessQueue(dir.c_str()), 0);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{e.Identity() + "l_42123laa.sent"});
+}
+
+TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {
+  START_SINK("plain");
+  QueueEngine e;
+  Prepare(e);
+  const std::string dir = folder_.File("queue");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  ByteString name;
+  ASSERT_EQ(e.Recipients.AddAddresses("full@y.example", 0), 0);
+  ASSERT_EQ(e.QueueMessage(dir.c_str(), name), 0);
+  ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+  ASSERT_EQ(e.QueueMessage(dir.c_str(), name), 0);
+  EXPECT_EQ(e.ProcessQueue(dir.c_str()), VELQUOR_SMTP_ERR_PROTOCOL);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "SMTP protocol error. 452 mailbox full.");
+  const std::string id = e.Identity() + "l_42123l";
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{id + "aa.failed", id + "ab.queued"}));
+  EXPECT_NE(e.Trail().find("2 Error while sending queued file.\n"), std::string::npos);
+  EXPECT_FALSE(e.IsConnected());
+  EXPECT_TRUE(folder_.Read("message.1").empty());
+
+  // An empty folder still connects and disconnects; a missing one is refused.
+  const std::string empty = folder_.File("empty");
+  ASSERT_TRUE(std::filesystem::create_directory(empty));
+  e.trail.clear();
+  EXPECT_EQ(e.ProcessQueue(empty.c_str()), 0);
+  EXPECT_NE(e.Trail().find("0 QUIT"), std::string::npos);
+  EXPECT_EQ(e.ProcessQueue(folder_.File("missing").c_str()), 302);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "Can't open queue folder");
+  EXPECT_EQ(e.QueueMessage(folder_.File("missing").c_str(), name), 302);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "Can't open queue file [No such file or directory].");
+  // The send checks hold for a queued message too.
+  e.From.Clear();
+  EXPECT_EQ(e.QueueMessage(dir.c_str(), name), VELQUOR_SMTP_ERR_NO_SENDER);
+  EXPECT_EQ(Names(dir).size(), 2u);
 }
 
 }  // namespace

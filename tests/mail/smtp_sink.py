@@ -3,7 +3,8 @@
 # answers: RCPT of full@... gets 452; with "noehlo" EHLO gets 500; AUTH
 # PLAIN and LOGIN accept user "ann" with password "pw". With "discard" the
 # messages are counted, not stored (the benchmark's sink). An optional third
-# argument is the lifetime in seconds (60).
+# argument is the lifetime in seconds (60). Messages up to 128 MiB are taken
+# (the benchmark's 50 MB attachment grows by a third in Base64).
 import socket, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -42,7 +43,8 @@ probe.bind(("127.0.0.1", 0))
 port = probe.getsockname()[1]
 probe.close()
 controller = Controller(Handler(), hostname="127.0.0.1", port=port, authenticator=check,
-                        auth_require_tls=False, auth_exclude_mechanism=["CRAM-MD5"])
+                        auth_require_tls=False, auth_exclude_mechanism=["CRAM-MD5"],
+                        data_size_limit=128 * 1024 * 1024)
 controller.start()
 print("PORT", port, flush=True)
 time.sleep(int(sys.argv[3]) if len(sys.argv) > 3 else 60)

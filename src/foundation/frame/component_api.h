@@ -129,6 +129,9 @@ struct PropertyInfo {
   // Get hands an index outside the collection to the getter, which answers
   // it itself, instead of failing with 432 (CheckIndex still answers 280).
   bool getterTakesAnyIndex = false;
+  // The last error text of a Get or Set outside the collection, when this
+  // row's differs from the description's kIndexErrorText.
+  const char* indexErrorText = nullptr;
 };
 
 // The arguments of one Do call. Missing arguments read as 0 or an empty text;
@@ -397,7 +400,7 @@ class ComponentApi final : public ComponentApiBase {
     ClearLastError();
     bool isText = p->kind == PropertyKind::kString || p->kind == PropertyKind::kBytes;
     if (p->count != nullptr && !p->getterTakesAnyIndex && !HoldsIndex(*p, index)) {
-      SetIndexErrorText();
+      SetIndexErrorText(*p);
       Base().lastErrorCode = kArrayIndexOutOfRange;
       if (length != nullptr && p->kind == PropertyKind::kBytes) *length = 0;
       return isText ? const_cast<char*>("") : nullptr;
@@ -438,7 +441,7 @@ class ComponentApi final : public ComponentApiBase {
     if (p == nullptr || p->set == nullptr) return kFailed;
     BeginCall();
     if (p->count != nullptr && !HoldsIndex(*p, index)) {
-      SetIndexErrorText();
+      SetIndexErrorText(*p);
       return FinishCall(kArrayIndexOutOfRange);
     }
     PropertyValue v;
@@ -488,7 +491,7 @@ class ComponentApi final : public ComponentApiBase {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const PropertyInfo<Engine>& p = Desc::Properties()[i];
         rows[i] = {p.id.number, p.id.name, KindLetter(p.kind), p.set != nullptr, p.count != nullptr,
-                   p.getterTakesAnyIndex};
+                   p.getterTakesAnyIndex, p.indexErrorText};
       }
       return rows;
     }();
@@ -539,7 +542,11 @@ class ComponentApi final : public ComponentApiBase {
     if constexpr (requires { Desc::kIndexErrorText; }) return Desc::kIndexErrorText;
     return "";
   }
-  void SetIndexErrorText() {
+  void SetIndexErrorText(const PropertyInfo<Engine>& p) {
+    if (p.indexErrorText != nullptr) {
+      Base().SetLastErrorText(p.indexErrorText);
+      return;
+    }
     if constexpr (requires { Desc::kIndexErrorText; }) Base().SetLastErrorText(Desc::kIndexErrorText);
   }
 

@@ -22,6 +22,7 @@ struct PropertyDescription {
   bool writable;
   bool indexed;
   bool getterTakesAnyIndex;  // Get answers outside the collection without 432
+  const char* indexErrorText;  // the row's own text for an index outside it, or null
 };
 
 struct MemberDescription {

@@ -110,11 +110,13 @@ int MakeDirectory(const char* path) {
   return error;
 }
 
-int ListDirectory(const char* path, PackedStringList& list) {
+int ListDirectory(const char* path, PackedStringList& list, bool* opened) {
   list.Clear();
+  if (opened != nullptr) *opened = false;
   if (path == nullptr || path[0] == '\0') return kOk;
   DIR* dir = opendir(path);
   if (dir == nullptr) return kOk;
+  if (opened != nullptr) *opened = true;
   int rc = kOk;
   while (struct dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;

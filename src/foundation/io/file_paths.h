@@ -51,7 +51,8 @@ int MakeDirectory(const char* path);
 
 // Empties the list and appends the name of every entry of the directory
 // except "." and "..", in the order the system returns them; a directory that
-// cannot be opened gives an empty list. 0, or 200 when the list cannot grow.
-int ListDirectory(const char* path, PackedStringList& list);
+// cannot be opened gives an empty list (and *opened false when given). 0, or
+// 200 when the list cannot grow.
+int ListDirectory(const char* path, PackedStringList& list, bool* opened = nullptr);
 
 }  // namespace velquor

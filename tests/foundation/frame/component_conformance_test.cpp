@@ -198,7 +198,8 @@ TEST_P(Conformance, IndexErrors) {
     int length = 7;
     void* r = x_.get(h_, p.number, 1 << 30, &length, nullptr);
     EXPECT_EQ(x_.getLastErrorCode(h_), p.getterTakesAnyIndex ? 0 : 432) << p.name;
-    EXPECT_STREQ(x_.getLastError(h_), p.getterTakesAnyIndex ? "" : desc_->indexErrorText) << p.name;
+    const char* text = p.indexErrorText != nullptr ? p.indexErrorText : desc_->indexErrorText;
+    EXPECT_STREQ(x_.getLastError(h_), p.getterTakesAnyIndex ? "" : text) << p.name;
     if (p.kind == 's' || p.kind == 'b') {
       ASSERT_NE(r, nullptr) << p.name;
       EXPECT_STREQ(static_cast<const char*>(r), "") << p.name;

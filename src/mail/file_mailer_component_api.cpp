@@ -1,0 +1,185 @@
+// The FileMailer component: FileMailerComponentEngine (FileMailerEngine
+// raising the component's events, with the host's streams), its tables and
+// the exported functions Velquor_FileMailer_*.
+#include <span>
+
+#include "foundation/frame/component_api.h"
+#include "foundation/frame/host_streams.h"
+#include "mail/file_mailer_engine.h"
+#include "mail/smtp_property_rows.h"
+#include "net/firewall_property_rows.h"
+#include "pki/store/certificate_property_block.h"
+#include "velquor/filemailer.h"
+
+namespace velquor {
+
+namespace file_mailer_events {
+using namespace event_arg;
+inline constexpr Event<Text, Int, Text> kConnectionStatus{VELQUOR_EVENT(FILEMAILER, CONNECTIONSTATUS, "ConnectionStatus")};
+inline constexpr Event<Int> kEndTransfer{VELQUOR_EVENT(FILEMAILER, ENDTRANSFER, "EndTransfer")};
+inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(FILEMAILER, ERROR, "Error"), EventRole::kError};
+inline constexpr Event<Int, Text> kPITrail{VELQUOR_EVENT(FILEMAILER, PITRAIL, "PITrail")};
+inline constexpr Event<Bytes, Text, Text, Text, IntRef> kSSLServerAuthentication{
+    VELQUOR_EVENT(FILEMAILER, SSLSERVERAUTHENTICATION, "SSLServerAuthentication")};
+inline constexpr Event<Text> kSSLStatus{VELQUOR_EVENT(FILEMAILER, SSLSTATUS, "SSLStatus")};
+inline constexpr Event<Int> kStartTransfer{VELQUOR_EVENT(FILEMAILER, STARTTRANSFER, "StartTransfer")};
+inline constexpr Event<Int, Int64Ref, Int, Bytes> kTransfer{VELQUOR_EVENT(FILEMAILER, TRANSFER, "Transfer")};
+inline constexpr EventInfo kAll[] = {kConnectionStatus.Info(), kEndTransfer.Info(),   kError.Info(),
+                                     kPITrail.Info(),          kSSLServerAuthentication.Info(), kSSLStatus.Info(),
+                                     kStartTransfer.Info(),    kTransfer.Info()};
+}  // namespace file_mailer_events
+
+class FileMailerComponentEngine : public WithHostStreams<FileMailerEngine> {
+ public:
+  int FireError(int code, const char* text) override { return file_mailer_events::kError.Fire(*this, code, text); }
+  int FireConnectionStatus(const char* event, int code, const char* text) override {
+    return file_mailer_events::kConnectionStatus.Fire(*this, event, code, text);
+  }
+  int FireSSLStatus(const char* text) override { return file_mailer_events::kSSLStatus.Fire(*this, text); }
+  int FirePITrail(int direction, const char* text) override {
+    return file_mailer_events::kPITrail.Fire(*this, direction, text);
+  }
+  int FireStartTransfer(int direction) override { return file_mailer_events::kStartTransfer.Fire(*this, direction); }
+  int FireEndTransfer(int direction) override { return file_mailer_events::kEndTransfer.Fire(*this, direction); }
+  // The block is handed out from a copy, whose terminating byte reads as NUL
+  // while the host's handler runs.
+  int FireTransfer(int direction, int64_t done, int percent, const char* data, int length) override {
+    if (eventCopy.Assign(data != nullptr ? data : "", data != nullptr && length > 0 ? length : 0) != 0) return 0;
+    int64_t count = done;
+    return file_mailer_events::kTransfer.Fire(*this, direction, count, percent,
+                                              {const_cast<char*>(eventCopy.Data()), eventCopy.Length()});
+  }
+  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
+                                  const char* status, int& accept) override {
+    ByteString copy;
+    copy.Assign(certificate != nullptr ? certificate : "", certificate != nullptr && length > 0 ? length : 0);
+    int32_t answer = accept;
+    file_mailer_events::kSSLServerAuthentication.Fire(*this, {const_cast<char*>(copy.Data()), copy.Length()},
+                                                      subject, issuer, status, answer);
+    accept = answer;
+    return 0;
+  }
+
+  ByteString eventCopy;
+};
+
+namespace {
+
+using E = FileMailerComponentEngine;
+using PV = PropertyValue;
+using property_helpers::Number;
+using property_helpers::Text;
+
+// The callback stream of attachment i: bit 30, the index from bit 16 and the
+// property's number.
+constexpr int AttachmentStreamNumber(int i) {
+  return 0x40000000 + i * 0x10000 + VELQUOR_FILEMAILER_PROP_ATTACHMENTINPUTSTREAM;
+}
+
+int CountAttachments(E& e) { return e.AttachmentCount(); }
+constexpr const char* kIndexText = FileMailerEngine::kBadAttachmentIndexText;
+
+// The engine's 169 becomes the index code of a Get or Set.
+int IndexCode(int rc) { return rc == FileMailerEngine::kBadAttachmentIndex ? kArrayIndexOutOfRange : rc; }
+
+#define PROP(NAME, name) VELQUOR_PROP(FILEMAILER, NAME, name)
+#define METHOD(NAME, name) VELQUOR_METHOD(FILEMAILER, NAME, name)
+
+constexpr PropertyInfo<E> kProperties[] = {
+    {PROP(ATTACHMENTCOUNT, "AttachmentCount"), PropertyKind::kInt,
+     [](E& e, int, PV& o) { return Number(o, e.AttachmentCount()); },
+     [](E& e, int, const PV& v) { return e.SetAttachmentCount(static_cast<int>(v.number)); }, nullptr},
+    {PROP(ATTACHMENTDATA, "AttachmentData"), PropertyKind::kBytes,
+     [](E& e, int i, PV& o) {
+       const char* data = nullptr;
+       int length = 0;
+       if (int rc = e.GetAttachmentData(i, data, length)) return IndexCode(rc);
+       o.data = data;
+       o.length = length;
+       return 0;
+     },
+     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentData(i, v.data, v.length)); }, CountAttachments, false, kIndexText},
+    {PROP(ATTACHMENTFILENAME, "AttachmentFileName"), PropertyKind::kString,
+     [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentFileName(i)); },
+     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentFileName(i, v.data)); }, CountAttachments, false, kIndexText},
+    {PROP(ATTACHMENTINPUTSTREAM, "AttachmentInputStream"), PropertyKind::kPointer,
+     [](E&, int, PV& o) { return Number(o, 0); },
+     [](E& e, int i, const PV& v) {
+       if (e.MessageComposed) return e.SetAttachmentInputStream(i, nullptr);
+       DataStream* stream = nullptr;
+       if (int rc = e.TakeHostStream(const_cast<char*>(v.data), AttachmentStreamNumber(i), stream)) return rc;
+       return IndexCode(e.SetAttachmentInputStream(i, stream));
+     },
+     CountAttachments, false, kIndexText},
+    {PROP(ATTACHMENTNAME, "AttachmentName"), PropertyKind::kString,
+     [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentName(i)); },
+     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentName(i, v.data)); }, CountAttachments, false, kIndexText},
+    VELQUOR_SMTP_ROWS_AUTHMECHANISM_TO_DELIVERYNOTIFICATIONTO(FILEMAILER)
+    VELQUOR_FIREWALL_PROPERTIES(FILEMAILER)
+    VELQUOR_SMTP_ROWS_FROM_TO_MAILSERVER(FILEMAILER)
+    VELQUOR_SMTP_ROW_MESSAGEDATE(FILEMAILER)
+    VELQUOR_SMTP_ROWS_MESSAGEID_TO_RECIPIENTTYPE(FILEMAILER)
+    {PROP(MESSAGETEXT, "MessageText"), PropertyKind::kString,
+     [](E& e, int, PV& o) { return Text(o, e.MailerText.CStr()); },
+     [](E& e, int, const PV& v) { return e.SetMailerText(v.data); }, nullptr},
+    {PROP(OTHERHEADERS, "OtherHeaders"), PropertyKind::kString,
+     [](E& e, int, PV& o) { return Text(o, e.OtherHeaders.CStr()); },
+     [](E& e, int, const PV& v) { return e.SetMailerOtherHeaders(v.data); }, nullptr},
+    VELQUOR_SMTP_ROWS_PASSWORD_TO_REPLYTO(FILEMAILER)
+    VELQUOR_SMTP_ROWS_SENDTO_SENSITIVITY(FILEMAILER)
+    VELQUOR_CERTIFICATE_PROPERTIES(FILEMAILER, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
+    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(FILEMAILER, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_SMTP_ROWS_SSLENABLED_SSLPROVIDER(FILEMAILER)
+    VELQUOR_CERTIFICATE_READONLY_PROPERTIES(FILEMAILER, SSLSERVERCERT, "SSLServerCert", &E::serverCertificate)
+    VELQUOR_SMTP_ROWS_SSLSTARTMODE_TO_USER(FILEMAILER)
+};
+
+constexpr MethodInfo<E> kMethods[] = {
+    {METHOD(ADDATTACHMENT, "AddAttachment"), [](E& e, MethodCall& c) { return e.AddAttachment(c.Text(0)); }},
+    {METHOD(CONNECT, "Connect"), [](E& e, MethodCall&) { return e.SmtpClientEngine::PerformAction(1); }},
+    {METHOD(DISCONNECT, "Disconnect"), [](E& e, MethodCall&) { return e.SmtpClientEngine::PerformAction(2); }},
+    {METHOD(DOEVENTS, "DoEvents"),
+     [](E& e, MethodCall&) {
+       e.Wait(e.SelectWaitMillis, nullptr);
+       return 0;
+     }},
+    {METHOD(INTERRUPT, "Interrupt"), [](E& e, MethodCall&) { return e.PerformMailerAction(0); }},
+    {METHOD(PROCESSQUEUE, "ProcessQueue"), [](E& e, MethodCall& c) { return e.ProcessQueue(c.Text(0)); }},
+    {METHOD(QUEUE, "Queue"),
+     [](E& e, MethodCall& c) {
+       int rc = e.QueueMailerMessage(c.Text(0), e.QueuedFileName);
+       if (rc == 0) c.ReturnText(e.QueuedFileName.CStr());
+       return rc;
+     }},
+    {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.Reset() != 0 ? 0 : 1; }},
+    {METHOD(RESETHEADERS, "ResetHeaders"), [](E& e, MethodCall&) { return e.ResetMailerHeaders(); }},
+    {METHOD(SEND, "Send"), [](E& e, MethodCall&) { return e.PerformMailerAction(1); }},
+    {METHOD(SENDCOMMAND, "SendCommand"), [](E& e, MethodCall& c) { return e.SendCommand(c.Text(0)); }},
+    {METHOD(SETMESSAGESTREAM, "SetMessageStream"),
+     [](E& e, MethodCall& c) {
+       return e.TakeHostStream(c.Pointer(0), VELQUOR_FILEMAILER_METHOD_SETMESSAGESTREAM, e.MessageTextStream);
+     }},
+};
+
+#undef PROP
+#undef METHOD
+
+}  // namespace
+
+struct FileMailerComponent {
+  static constexpr char kName[] = "FileMailer";
+  using Engine = FileMailerComponentEngine;
+  static constexpr MemberId kConfigMethod = VELQUOR_METHOD(FILEMAILER, CONFIG, "Config");
+  static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
+  static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
+  static constexpr std::span<const EventInfo> Events() { return file_mailer_events::kAll; }
+  static void ApplyDefaults(Engine& e) {
+    e.Reset();
+    e.ApplyComponentDefaults();
+    e.SetMailerText("");
+  }
+};
+
+}  // namespace velquor
+
+VELQUOR_DEFINE_COMPONENT_EXPORTS(FileMailer, velquor::FileMailerComponent)

@@ -1,0 +1,258 @@
+// The queue folder of the SMTP engine: a transaction written to a file
+// instead of the server, and the replay of a folder of such files.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/io/file_handle.h"
+#include "foundation/io/file_paths.h"
+#include "foundation/io/memory_stream.h"
+#include "foundation/strings/packed_string_list.h"
+#include "mail/smtp_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr int kQueueError = 302;
+constexpr int kBusy = 166;
+constexpr char kQueuedSuffix[] = ".queued";
+
+// A queued file read back: lines up to CR LF, then raw blocks.
+class QueuedMessageReader {
+ public:
+  int Open(const char* path) { return file_.OpenForRead(path, 0); }
+  void Close() { file_.Close(); }
+  // The next line without its line end; false at the end of the file.
+  bool ReadLine(ByteString& line) {
+    line.Clear();
+    for (;;) {
+      if (at_ == end_ && !Fill()) return line.Length() > 0;
+      char* start = buffer_ + at_;
+      char* nl = static_cast<char*>(std::memchr(start, '\n', end_ - at_));
+      int n = nl != nullptr ? static_cast<int>(nl - start) : end_ - at_;
+      if (line.AppendBytes(start, n) != 0) return false;
+      at_ += n;
+      if (nl != nullptr) {
+        ++at_;
+        if (line.Length() > 0 && line.Data()[line.Length() - 1] == '\r') line.Resize(line.Length() - 1);
+        return true;
+      }
+    }
+  }
+  // The next block of raw bytes; length 0 at the end of the file.
+  void ReadData(const char*& data, int& length) {
+    if (at_ == end_) Fill();
+    data = buffer_ + at_;
+    length = end_ - at_;
+    at_ = end_;
+  }
+
+ private:
+  bool Fill() {
+    int got = 0;
+    at_ = end_ = 0;
+    if (file_.ReadSome(buffer_, sizeof buffer_, got) != 0 || got <= 0) return false;
+    end_ = got;
+    return true;
+  }
+  FileHandle file_;
+  char buffer_[65536];
+  int at_ = 0;
+  int end_ = 0;
+};
+
+bool IsQueuedFile(const char* name) {
+  size_t n = std::strlen(name), k = sizeof kQueuedSuffix - 1;
+  return n > k && std::strcmp(name + n - k, kQueuedSuffix) == 0;
+}
+
+int CompareNames(const void* a, const void* b) {
+  return std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+}
+
+// path up to and including its last "." followed by extension.
+int WithExtension(const char* path, const char* extension, ByteString& out) {
+  const char* dot = std::strrchr(path, '.');
+  int n = dot != nullptr ? static_cast<int>(dot - path) + 1 : static_cast<int>(std::strlen(path));
+  int rc = out.Assign(path, n);
+  if (rc == 0 && dot == nullptr) rc = out.AppendChar('.');
+  return rc ? rc : out.AppendText(extension);
+}
+
+}  // namespace
+
+int SmtpClientEngine::QueueMessage(const char* queueDir, ByteString& fileName) {
+  ClearLastError();
+  fileName.Clear();
+  if (CurrentAction != 0) return SetError(kBusy, "Busy performing current action.");
+  if (queueDir == nullptr) queueDir = "";
+  FileOrUserStream out;
+  int rc = 0;
+  if (queueDir[0] == '*') {
+    MemoryStream memory;
+    out.SetUserStream(&memory, false);
+    queueOut_ = &out;
+    queueCommands_ = false;
+    CurrentAction = 3;
+    rc = SendMessage("MAIL");
+    CurrentAction = 0;
+    queueOut_ = nullptr;
+    if (rc == 0) rc = fileName.Assign(memory.Data().Data(), memory.Data().Length());
+    return rc;
+  }
+  // The name: the instance and the millisecond clock, then the first pair
+  // of letters that gives a file no one has yet.
+  const uint64_t us = NowMicroseconds();
+  const uint32_t ms = static_cast<uint32_t>((us / 1000000u) % 1000000u * 1000u + (us % 1000000u) / 1000u);
+  ByteString name;
+  FileHandle file;
+  int failure = EEXIST;
+  bool created = false;
+  for (int i = 0; i < 26 * 26 && !created && failure == EEXIST; ++i) {
+    rc = name.Format("%ul_%ul%c%c%s", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)), ms, 'a' + i / 26,
+                     'a' + i % 26, kQueuedSuffix);
+    if (rc == 0) rc = JoinConfinedPath(queueDir, name.CStr(), fileName);
+    if (rc != 0) return rc == kFailed ? SetError(kQueueError, "Can't open queue file [Invalid folder].") : rc;
+    errno = 0;
+    created = file.CreatePrivate(fileName.CStr()) == 0;
+    failure = errno;
+  }
+  if (!created) {
+    fileName.Clear();
+    ByteString text;
+    text.Format("Can't open queue file [%s].", std::strerror(failure != 0 ? failure : EEXIST));
+    return SetError(kQueueError, text.CStr());
+  }
+  out.SetFile(&file);
+  queueOut_ = &out;
+  queueCommands_ = true;
+  CurrentAction = 3;
+  rc = SendMessage("MAIL");
+  CurrentAction = 0;
+  queueOut_ = nullptr;
+  file.Close();
+  if (rc != 0) {
+    // A partial transaction must not be replayed.
+    std::remove(fileName.CStr());
+    fileName.Clear();
+  }
+  return rc;
+}
+
+int SmtpClientEngine::ProcessQueue(const char* queueDir) {
+  ClearLastError();
+  if (CurrentAction != 0) return SetError(kBusy, "Busy performing current action.");
+  ByteString folder;
+  if (int rc = folder.Assign(queueDir != nullptr ? queueDir : "")) return rc;
+  if (folder.Length() == 0 || folder.Data()[folder.Length() - 1] != '/') {
+    if (int rc = folder.AppendChar('/')) return rc;
+  }
+  PackedStringList entries;
+  bool opened = false;
+  if (int rc = ListDirectory(folder.CStr(), entries, &opened)) return rc;
+  if (!opened) return SetError(kQueueError, "Can't open queue folder");
+  const int count = entries.Count();
+  const char** names = new (std::nothrow) const char*[count > 0 ? count : 1];
+  if (names == nullptr) return kOutOfMemory;
+  int queued = 0;
+  for (int i = 0; i < count; ++i) {
+    if (IsQueuedFile(entries.GetItem(i))) names[queued++] = entries.GetItem(i);
+  }
+  std::qsort(names, queued, sizeof *names, CompareNames);
+
+  int result = PerformAction(1);
+  if (result != 0) {
+    delete[] names;
+    return result;
+  }
+  for (int i = 0; i < queued && result == 0; ++i) {
+    ByteString path, note;
+    result = JoinConfinedPath(folder.CStr(), names[i], path);
+    if (result != 0) break;
+    note.Format("Processing queued message file: %s", path.CStr());
+    FirePITrail(kTrailNote, note.CStr());
+    StartDeadline();
+    interruptRequest = false;
+    CurrentAction = 3;
+    result = SendQueuedFile(path.CStr());
+    CurrentAction = 0;
+  }
+  delete[] names;
+  // The disconnect clears the last error; the run's failure keeps its text.
+  ByteString text;
+  text.CopyFrom(lastErrorText);
+  int closed = PerformAction(2);
+  if (result == 0) return closed;
+  if (result == kInterrupted) return SetError(result, "Interrupted.");
+  return SetError(result, text.CStr());
+}
+
+int SmtpClientEngine::SendQueuedFile(const char* path) {
+  ByteString sending, finalName;
+  if (int rc = WithExtension(path, "sending", sending)) return rc;
+  int rc = 0;
+  if (SendRSET) rc = SendSmtpCommand("RSET", nullptr, false);
+  QueuedMessageReader* reader = nullptr;
+  if (rc == 0 && std::rename(path, sending.CStr()) != 0) {
+    ByteString text;
+    text.Format("Can't open queue file [%s].", std::strerror(errno));
+    rc = SetError(kQueueError, text.CStr());
+    if (WithExtension(path, "failed", finalName) == 0) std::rename(path, finalName.CStr());
+    FirePITrail(kTrailNote, "Error while sending queued file.");
+    return rc;
+  }
+  if (rc == 0) {
+    reader = new (std::nothrow) QueuedMessageReader;
+    if (reader == nullptr) rc = kOutOfMemory;
+  }
+  if (rc == 0 && reader->Open(sending.CStr()) != 0) {
+    rc = SetError(kQueueError, "Can't open queue file [cannot read].");
+  }
+  if (rc == 0) {
+    ByteString line;
+    bool sawData = false;
+    while (rc == 0 && !sawData && reader->ReadLine(line)) {
+      rc = SendSmtpCommand(line.CStr(), nullptr, false);
+      sawData = std::strcmp(line.CStr(), "DATA") == 0;
+    }
+    if (rc == 0 && !sawData) rc = SetError(kQueueError, "Can't open queue file [no DATA line].");
+  }
+  if (rc == 0) {
+    SendingData = 1;
+    for (;;) {
+      const char* data = nullptr;
+      int length = 0;
+      reader->ReadData(data, length);
+      if (length <= 0) break;
+      rc = Send(data, length, false, 0);
+      if (rc != 0) break;
+    }
+    SendingData = 0;
+    awaitingReply = true;
+    if (rc == 0) rc = SendSmtpCommand(nullptr, nullptr, false);
+  }
+  if (reader != nullptr) reader->Close();
+  delete reader;
+  if (rc == 0) {
+    FirePITrail(kTrailNote, "Queued message succesfully sent.");
+    if (KeepQueue) {
+      if (WithExtension(path, "sent", finalName) == 0) std::rename(sending.CStr(), finalName.CStr());
+      FirePITrail(kTrailNote, "Queue file extension changed to .sent");
+    } else {
+      std::remove(sending.CStr());
+      FirePITrail(kTrailNote, "Queue file deleted.");
+    }
+    return 0;
+  }
+  if (WithExtension(path, "failed", finalName) == 0) {
+    std::rename(FileHandle::Exists(sending.CStr()) ? sending.CStr() : path, finalName.CStr());
+  }
+  FirePITrail(kTrailNote, "Error while sending queued file.");
+  return rc;
+}
+
+}  // namespace velquor

@@ -1,0 +1,26 @@
+# Prints the MIME tree of a message stored by smtp_sink.py, as Python's email
+# package reads it: a line with the count of MIME-Version and Content-Type
+# headers at the top, the preamble, then one line per part, "type encoding
+# disposition name=... filename=... charset=... length"; the decoded body of
+# part N goes to the file part.N beside the message.
+import email, email.policy, os, sys
+
+raw = open(sys.argv[1], "rb").read()
+# The sink's envelope lines come first.
+while raw.startswith(b"MAIL FROM:") or raw.startswith(b"RCPT TO:"):
+    raw = raw.split(b"\n", 1)[1]
+msg = email.message_from_bytes(raw, policy=email.policy.compat32)
+print("top", len(msg.get_all("MIME-Version", [])), len(msg.get_all("Content-Type", [])), msg.get_content_type())
+print("preamble", repr(msg.preamble))
+n = 0
+for part in msg.walk():
+    if part.is_multipart():
+        continue
+    body = part.get_payload(decode=True) or b""
+    with open(os.path.join(os.path.dirname(sys.argv[1]), "part.%d" % n), "wb") as f:
+        f.write(body)
+    n += 1
+    print(part.get_content_type(), part.get("Content-Transfer-Encoding", "-"),
+          part.get_content_disposition() or "-", "name=" + (part.get_param("name") or ""),
+          "filename=" + (part.get_param("filename", header="content-disposition") or ""),
+          "charset=" + (part.get_content_charset() or ""), len(body))
