@@ -113,6 +113,46 @@ TEST(ModPowSecret, SameAsModPowOnEachKernel) {
   }
 }
 
+// The pair (the CRT halves side by side where the processor allows) against
+// the public exponentiation: equal and unequal modulus sizes, exponents of
+// different lengths, bases above, below and at the moduli, on each kernel.
+TEST(ModPowSecret, PairSameAsModPowOnEachKernel) {
+  std::mt19937 rng(41);
+  for (uint32_t mask : {~0u, ~static_cast<uint32_t>(kCpuAvx512Ifma)}) {
+    ScopedCpuFeatures features(mask);
+    for (int bytes : {64, 128, 192, 256}) {
+      const BigInteger p = RandomNumber(rng, bytes, true), q = RandomNumber(rng, bytes, true);
+      const BigInteger shorter = RandomNumber(rng, bytes - 8, true);
+      const struct {
+        BigInteger base, e1, m1, e2, m2;
+      } kCases[] = {
+          {RandomNumber(rng, 2 * bytes, false), RandomNumber(rng, bytes, false), p, RandomNumber(rng, bytes, false), q},
+          {RandomNumber(rng, bytes, false), RandomNumber(rng, bytes, false), p, RandomNumber(rng, 8, false), q},
+          {p, RandomNumber(rng, bytes, false), p, BigInteger::Zero, q},
+          {BigInteger(int64_t{-3}), RandomNumber(rng, bytes, false), p, RandomNumber(rng, bytes, false), q},
+          {RandomNumber(rng, 2 * bytes, false), RandomNumber(rng, bytes, false), p, RandomNumber(rng, bytes, false),
+           shorter},
+      };
+      for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        const auto& c = kCases[i];
+        BigInteger expected1, expected2, got1, got2;
+        ASSERT_EQ(c.base.ModPow(c.e1, c.m1, expected1), 0);
+        ASSERT_EQ(c.base.ModPow(c.e2, c.m2, expected2), 0);
+        ASSERT_EQ(c.base.ModPowSecretPair(c.e1, c.m1, c.e2, c.m2, got1, got2), 0);
+        EXPECT_TRUE(got1.Equals(expected1)) << "mask " << mask << ", bytes " << bytes << ", case " << i;
+        EXPECT_TRUE(got2.Equals(expected2)) << "mask " << mask << ", bytes " << bytes << ", case " << i;
+      }
+    }
+  }
+  // A bad half leaves both outputs as they were.
+  const BigInteger untouched(42), base(7), e(5);
+  BigInteger out1 = untouched, out2 = untouched;
+  EXPECT_EQ(base.ModPowSecretPair(e, BigInteger(int64_t{11}), e, BigInteger(int64_t{10}), out1, out2),
+            bigint_codes::kBadModulus);
+  EXPECT_TRUE(out1.Equals(untouched));
+  EXPECT_TRUE(out2.Equals(untouched));
+}
+
 TEST(ModPowSecret, RefusesEvenOneAndNegativeModuliAndNegativeExponents) {
   const BigInteger base(7), e(5), untouched(42);
   for (const BigInteger& modulus : {BigInteger(int64_t{10}), BigInteger::One, BigInteger::Zero, BigInteger(int64_t{-7})}) {

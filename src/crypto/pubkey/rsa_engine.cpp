@@ -113,8 +113,7 @@ int RsaEngine::Exponentiate(const BigInteger& c, bool crt, BigInteger& m) const 
   if (!crt) return c.ModPowSecret(UnsignedFromBytes(key.d), UnsignedFromBytes(key.n), m);
   const BigInteger p = UnsignedFromBytes(key.p), q = UnsignedFromBytes(key.q);
   BigInteger m1, m2, h;
-  int rc = c.ModPowSecret(UnsignedFromBytes(key.dP), p, m1);
-  if (rc == 0) rc = c.ModPowSecret(UnsignedFromBytes(key.dQ), q, m2);
+  int rc = c.ModPowSecretPair(UnsignedFromBytes(key.dP), p, UnsignedFromBytes(key.dQ), q, m1, m2);
   if (rc == 0) rc = m1.Subtract(m2).Multiply(UnsignedFromBytes(key.qInv)).Mod(p, h);
   if (rc == 0) m = m2.Add(q.Multiply(h));
   return rc;
