@@ -37,7 +37,7 @@ using velquor::bench::Certificates;
 using velquor::bench::OpensslServer;
 using velquor::bench::Shell;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kSeconds = 3;
 
 int Listen(int& port) {
