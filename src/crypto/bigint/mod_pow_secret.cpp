@@ -580,7 +580,10 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
   if (!ValidOperands(exponent, modulus)) return bigint_codes::kBadModulus;
   const int ebits = ExponentBits(exponent);
   LimbJob job;
-  if (PrepareLimbJob(*this, modulus, WindowWidth(ebits), job) != kOk) return kOutOfMemory;
+  if (PrepareLimbJob(*this, modulus, WindowWidth(ebits), job) != kOk) {
+    ReleaseLimbJob(job);
+    return kOutOfMemory;
+  }
   const int n = job.n, w = job.w, entries = job.entries;
 #if defined(VELQUOR_MONT_IFMA)
   if (DigitsFit(n)) {
