@@ -1,5 +1,5 @@
-// Server handshakes per second on loopback, measured by `openssl s_time -new`
-// (a new TLS 1.3 handshake per connection): the library's engine as the
+// Server handshakes per second on loopback, driven by `openssl s_time -new`
+// (a new TLS 1.3 handshake per connection, its count over the real time): the library's engine as the
 // server against `openssl s_server` with the same certificate, for X25519
 // with an ECDSA-P256 and with an RSA-2048 certificate. Both servers serve
 // one connection at a time; s_time and both servers are given one openssl
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,7 +37,7 @@ using velquor::bench::Certificates;
 using velquor::bench::OpensslServer;
 using velquor::bench::Shell;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kSeconds = 3;
 
 int Listen(int& port) {
@@ -165,18 +166,21 @@ class EngineServer {
   std::thread thread_;
 };
 
-// Connections per real second that s_time made against port.
+// Connections per real second that s_time made against port. s_time's own
+// rate is per second of its user time (its CPU, not the server's speed) and
+// its real seconds are whole ones, so the real time is taken around the run.
 double Measure(const std::string& env, int port) {
+  const auto start = std::chrono::steady_clock::now();
   const std::string out = Shell(env + "timeout " + std::to_string(kSeconds + 10) +
                                 " openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " -new -tls1_3 -time " +
                                 std::to_string(kSeconds) + " 2>/dev/null");
-  // "<n> connections in <t> real seconds, ..."
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // "<n> connections in <t>s; ..."
   const size_t at = out.find(" connections in ");
   if (at == std::string::npos) return 0;
-  size_t start = out.rfind('\n', at);
-  start = start == std::string::npos ? 0 : start + 1;
-  const double connections = std::atof(out.substr(start, at - start).c_str());
-  const double seconds = std::atof(out.substr(at + 16).c_str());
+  size_t from = out.rfind('\n', at);
+  from = from == std::string::npos ? 0 : from + 1;
+  const double connections = std::atof(out.substr(from, at - from).c_str());
   return seconds > 0 ? connections / seconds : 0;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 
 #include "platform/libssl_functions.h"
 #include "platform/platform_security.h"
@@ -145,6 +147,24 @@ class LibsslTls final : public PlatformTls, public PlatformSecurity {
   int HandshakeFailure(Context& context, int error);
   // The certificate (or identity) of a reference; null for other records.
   X509* CertificateOf(PlatformObjectRef reference) const;
+
+  // The decoded certificate of der, from the recent ones or decoded now and
+  // kept: a chain check hands the same certificates over on every
+  // handshake, and the library's decoding costs more than the check. Null
+  // for bytes that are no single certificate; the caller owns a reference.
+  X509* DecodedCertificate(const char* der, int length);
+
+  // Recently decoded certificates by their DER bytes, the oldest replaced.
+  struct DecodedSlot {
+    unsigned char* der = nullptr;
+    int length = 0;
+    X509* x509 = nullptr;
+    uint64_t lastUse = 0;
+  };
+  static constexpr int kDecodedSlots = 32;
+  std::mutex decodedLock_;
+  DecodedSlot decoded_[kDecodedSlots];
+  uint64_t decodedClock_ = 0;
 
   Functions fn_;
   BioMethod* bioMethod_;

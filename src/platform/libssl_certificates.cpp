@@ -113,18 +113,43 @@ int LibsslTls::CertificateData(PlatformObjectRef certificate, platform::TextOutp
   return rc;
 }
 
+X509* LibsslTls::DecodedCertificate(const char* der, int length) {
+  const std::lock_guard<std::mutex> hold(decodedLock_);
+  DecodedSlot* oldest = &decoded_[0];
+  for (DecodedSlot& slot : decoded_) {
+    if (slot.x509 != nullptr && slot.length == length &&
+        std::memcmp(slot.der, der, static_cast<std::size_t>(length)) == 0) {
+      slot.lastUse = ++decodedClock_;
+      return fn_.X509_up_ref(slot.x509) == 1 ? slot.x509 : nullptr;
+    }
+    if (slot.lastUse < oldest->lastUse) oldest = &slot;
+  }
+  const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der);
+  X509* x509 = fn_.d2i_X509(nullptr, &cursor, length);
+  fn_.ERR_clear_error();
+  // Bytes that are no certificate, or more than one, make none.
+  if (x509 == nullptr) return nullptr;
+  if (cursor != reinterpret_cast<const unsigned char*>(der) + length) {
+    fn_.X509_free(x509);
+    return nullptr;
+  }
+  auto* copy = new (std::nothrow) unsigned char[static_cast<std::size_t>(length)];
+  if (copy == nullptr || fn_.X509_up_ref(x509) != 1) {
+    delete[] copy;
+    return x509;  // not kept
+  }
+  std::memcpy(copy, der, static_cast<std::size_t>(length));
+  if (oldest->x509 != nullptr) fn_.X509_free(oldest->x509);
+  delete[] oldest->der;
+  *oldest = DecodedSlot{copy, length, x509, ++decodedClock_};
+  return x509;
+}
+
 int LibsslTls::CertificateFromData(const char* der, int length, PlatformObjectRef* certificate) {
   if (certificate == nullptr || length < 0 || (der == nullptr && length > 0)) return st::kParameter;
   *certificate = nullptr;
-  const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der);
-  X509* x509 = length > 0 ? fn_.d2i_X509(nullptr, &cursor, length) : nullptr;
-  fn_.ERR_clear_error();
-  // Bytes that are no certificate, or more than one, make none.
+  X509* x509 = length > 0 ? DecodedCertificate(der, length) : nullptr;
   if (x509 == nullptr) return st::kOk;
-  if (cursor != reinterpret_cast<const unsigned char*>(der) + length) {
-    fn_.X509_free(x509);
-    return st::kOk;
-  }
   Certificate* made = new (std::nothrow) Certificate(&fn_, x509);
   if (made == nullptr) {
     fn_.X509_free(x509);

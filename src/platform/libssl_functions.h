@@ -19,6 +19,8 @@ struct Bio;
 struct BioMethod;
 struct X509;
 struct X509Store;
+struct X509Lookup;
+struct X509LookupMethod;
 struct X509StoreContext;
 struct VerifyParameters;
 struct X509Name;
@@ -99,7 +101,10 @@ using BioControlFunction = long (*)(Bio*, int, long, void*);
   X(void, CRYPTO_free, (void*, const char*, int))                                            \
   X(X509Store*, X509_STORE_new, (void))                                                      \
   X(void, X509_STORE_free, (X509Store*))                                                     \
-  X(int, X509_STORE_set_default_paths, (X509Store*))                                         \
+  X(X509Lookup*, X509_STORE_add_lookup, (X509Store*, X509LookupMethod*))                    \
+  X(X509LookupMethod*, X509_LOOKUP_file, (void))                                             \
+  X(X509LookupMethod*, X509_LOOKUP_hash_dir, (void))                                         \
+  X(int, X509_LOOKUP_ctrl, (X509Lookup*, int, const char*, long, char**))                   \
   X(int, X509_STORE_load_file, (X509Store*, const char*))                                    \
   X(X509StoreContext*, X509_STORE_CTX_new, (void))                                           \
   X(void, X509_STORE_CTX_free, (X509StoreContext*))                                          \
@@ -155,6 +160,9 @@ constexpr int kBioFlagWrite = 0x02;
 constexpr int kBioFlagsRetry = 0x0F;  // read, write, special and should-retry
 constexpr int kBioFlagShouldRetry = 0x08;
 constexpr int kPurposeSslServer = 2;
+constexpr int kLookupLoadFile = 1;         // X509_L_FILE_LOAD
+constexpr int kLookupAddFolder = 2;        // X509_L_ADD_DIR
+constexpr long kLookupDefaultPlace = 3;    // X509_FILETYPE_DEFAULT: the library's place or its variable's
 constexpr int kNidCommonName = 13;
 constexpr int kVersionTls10 = 0x0301;
 constexpr int kVersionTls11 = 0x0302;

@@ -141,6 +141,10 @@ LibsslTls::LibsslTls(const Functions& functions, BioMethod* method, const char* 
 
 LibsslTls::~LibsslTls() {
   if (trustStore_ != nullptr) fn_.X509_STORE_free(trustStore_);
+  for (DecodedSlot& slot : decoded_) {
+    if (slot.x509 != nullptr) fn_.X509_free(slot.x509);
+    delete[] slot.der;
+  }
   delete[] trustFile_;
 }
 
@@ -149,8 +153,22 @@ X509Store* LibsslTls::TrustStore() {
   trustLoaded_ = true;
   X509Store* store = fn_.X509_STORE_new();
   if (store == nullptr) return nullptr;
-  const int loaded = trustFile_ != nullptr ? fn_.X509_STORE_load_file(store, trustFile_)
-                                           : fn_.X509_STORE_set_default_paths(store);
+  // The system's roots: its CA file, loaded now, and its folder of hashed
+  // names, read by name when a lookup misses. The library's own default
+  // also adds a store lookup that lists the whole folder on every miss
+  // (every chain check of a certificate whose issuer is no system root);
+  // it finds the same certificates as the hashed names.
+  int loaded = 1;
+  if (trustFile_ != nullptr) {
+    loaded = fn_.X509_STORE_load_file(store, trustFile_);
+  } else {
+    X509Lookup* file = fn_.X509_STORE_add_lookup(store, fn_.X509_LOOKUP_file());
+    X509Lookup* folder = fn_.X509_STORE_add_lookup(store, fn_.X509_LOOKUP_hash_dir());
+    if (file == nullptr || folder == nullptr) loaded = 0;
+    // A missing file or folder is no failure, as with the library's default.
+    if (loaded == 1) fn_.X509_LOOKUP_ctrl(file, kLookupLoadFile, nullptr, kLookupDefaultPlace, nullptr);
+    if (loaded == 1) fn_.X509_LOOKUP_ctrl(folder, kLookupAddFolder, nullptr, kLookupDefaultPlace, nullptr);
+  }
   fn_.ERR_clear_error();
   if (loaded != 1) {
     fn_.X509_STORE_free(store);

@@ -216,9 +216,10 @@ void CheckPoly1305() {
 }
 
 // A secret exponent of `bytes` bytes (64: the CRT halves of RSA-1024; 128:
-// those of RSA-2048, the 16-limb rows) against an odd modulus of that size.
+// those of RSA-2048, the 16-limb rows) against an odd modulus of that size;
+// pair: the same exponent against two moduli side by side, as the CRT does.
 void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant = true, int bytes = 64,
-                       int runs = 6000) {
+                       int runs = 6000, bool pair = false) {
   velquor::ScopedCpuFeatures use(features);
   std::mt19937 setup(99);
   std::vector<uint8_t> value(static_cast<size_t>(bytes));
@@ -228,14 +229,20 @@ void CheckModPowSecret(const char* name, uint32_t features, bool secretVariant =
   const BigInteger modulus(value.data(), bytes, 1);
   for (auto& x : value) x = static_cast<uint8_t>(setup());
   const BigInteger base(value.data(), bytes, 1);
-  BigInteger exponent, out;
+  for (auto& x : value) x = static_cast<uint8_t>(setup());
+  value[0] |= 0x80;
+  value[bytes - 1] |= 1;
+  const BigInteger modulus2(value.data(), bytes, 1);
+  BigInteger exponent, out, out2;
   auto fill = [bytes](int cls, std::mt19937& rng, uint8_t* slot) {
     FillBytes(cls, rng, slot, static_cast<size_t>(bytes), 0);
     slot[0] = 0x80;  // the same length in both classes; the rest is the secret
   };
   auto load = [&](const uint8_t* slot) { exponent = BigInteger(slot, bytes, 1); };
   auto run = [&] {
-    if (secretVariant) {
+    if (pair) {
+      base.ModPowSecretPair(exponent, modulus, exponent, modulus2, out, out2);
+    } else if (secretVariant) {
       base.ModPowSecret(exponent, modulus, out);
     } else {
       base.ModPow(exponent, modulus, out);
@@ -659,6 +666,7 @@ int main() {
   CheckModPowSecret("ModPowSecret 512-bit, dispatched", ~0u);
   CheckModPowSecret("ModPowSecret 1024-bit, portable", 0, true, 128, 3000);
   CheckModPowSecret("ModPowSecret 1024-bit, dispatched", ~0u, true, 128, 3000);
+  CheckModPowSecret("ModPowSecretPair 1024-bit, dispatched", ~0u, true, 128, 2000, true);
   CheckScalarMultiply("control: double-and-add k*G P-256", 0, true, ~0u, 600, true);
   CheckScalarMultiply("ScalarMultiply k*G P-256, dispatched", 0, true, ~0u, 20000);
   CheckScalarMultiply("ScalarMultiply k*P P-256, dispatched", 0, false, ~0u, 8000);

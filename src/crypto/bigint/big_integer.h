@@ -114,6 +114,12 @@ class BigInteger {
   // on the exponent bits (only on its word count). 0, or 2003 unless the
   // modulus is odd and above 1 and the exponent non-negative (out untouched).
   int ModPowSecret(const BigInteger& exponent, const BigInteger& modulus, BigInteger& out) const;
+  // out1 = this^e1 mod m1 and out2 = this^e2 mod m2 as two ModPowSecret
+  // calls would give them (the CRT halves of an RSA private operation); on
+  // processors where two such exponentiations run faster side by side, they
+  // do. 0, or 2003 as ModPowSecret for either pair (both outs untouched).
+  int ModPowSecretPair(const BigInteger& e1, const BigInteger& m1, const BigInteger& e2, const BigInteger& m2,
+                       BigInteger& out1, BigInteger& out2) const;
 
   int BitLength() const;
   // Word n of the infinite two's-complement form, least significant first.

@@ -1,6 +1,8 @@
 #include "crypto/pubkey/rsa_engine.h"
 
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "crypto/ct_utils.h"
 #include "crypto/hash/hash_algorithm.h"
@@ -78,7 +80,6 @@ int RsaEngine::LeftPadToLength(ByteString& value, int32_t width) {
 
 int RsaEngine::SetKey(const RsaKey& k) {
   key.Clear();
-  blindUses_ = 0;
   if (k.n.IsEmpty()) return rsa_codes::kNoModulus;
   const BigInteger n = UnsignedFromBytes(k.n);
   if (n.IsZero()) return rsa_codes::kZeroModulus;
@@ -112,35 +113,77 @@ int RsaEngine::Exponentiate(const BigInteger& c, bool crt, BigInteger& m) const 
   if (!crt) return c.ModPowSecret(UnsignedFromBytes(key.d), UnsignedFromBytes(key.n), m);
   const BigInteger p = UnsignedFromBytes(key.p), q = UnsignedFromBytes(key.q);
   BigInteger m1, m2, h;
-  int rc = c.ModPowSecret(UnsignedFromBytes(key.dP), p, m1);
-  if (rc == 0) rc = c.ModPowSecret(UnsignedFromBytes(key.dQ), q, m2);
+  int rc = c.ModPowSecretPair(UnsignedFromBytes(key.dP), p, UnsignedFromBytes(key.dQ), q, m1, m2);
   if (rc == 0) rc = m1.Subtract(m2).Multiply(UnsignedFromBytes(key.qInv)).Mod(p, h);
   if (rc == 0) m = m2.Add(q.Multiply(h));
   return rc;
 }
 
+namespace {
+
+// The blinding pairs of the keys used last, by their public numbers.
+struct KeptBlinding {
+  BigInteger n, e;
+  BigInteger blind, inverse;
+  int uses = 0;  // 0: draw a new pair on the next use
+  uint64_t lastUse = 0;
+};
+
+constexpr int kKeptBlindings = 8;
+
+struct BlindingPool {
+  std::mutex lock;
+  KeptBlinding pairs[kKeptBlindings];
+  uint64_t clock = 0;
+};
+
+BlindingPool& Blindings() {
+  static BlindingPool* pool = new BlindingPool();  // never freed: engines may sign while the process exits
+  return *pool;
+}
+
+}  // namespace
+
 int RsaEngine::BlindingPair(const BigInteger& n, const BigInteger& e, BigInteger& a, BigInteger& aInverse) {
+  BlindingPool& pool = Blindings();
+  const std::lock_guard<std::mutex> hold(pool.lock);
+  KeptBlinding* pair = nullptr;
+  KeptBlinding* oldest = &pool.pairs[0];
+  for (KeptBlinding& kept : pool.pairs) {
+    if (kept.lastUse != 0 && kept.n.CompareTo(n) == 0 && kept.e.CompareTo(e) == 0) {
+      pair = &kept;
+      break;
+    }
+    if (kept.lastUse < oldest->lastUse) oldest = &kept;
+  }
+  if (pair == nullptr) {
+    pair = oldest;
+    pair->n = n;
+    pair->e = e;
+    pair->uses = 0;
+  }
+  pair->lastUse = ++pool.clock;
   int rc = 0;
-  if (blindUses_ == 0) {
+  if (pair->uses == 0) {
     // A random r with an inverse mod n; A = r^e, so (c A)^d = c^d r.
     BigInteger r;
     do {
       BigInteger::RandomBelow(r, n, random);
-      rc = r.ModInverse(n, blindInverse_);
+      rc = r.ModInverse(n, pair->inverse);
     } while (rc == bigint_codes::kNoInverse || r.IsZero());
-    if (rc == 0) rc = r.ModPow(e, n, blind_);
+    if (rc == 0) rc = r.ModPow(e, n, pair->blind);
   } else {
     // Squaring keeps the pair matched: (r^2)^e and (r^-1)^2.
-    rc = blind_.Square().Mod(n, blind_);
-    if (rc == 0) rc = blindInverse_.Square().Mod(n, blindInverse_);
+    rc = pair->blind.Square().Mod(n, pair->blind);
+    if (rc == 0) rc = pair->inverse.Square().Mod(n, pair->inverse);
   }
   if (rc != 0) {
-    blindUses_ = 0;
+    pair->uses = 0;
     return rc;
   }
-  blindUses_ = (blindUses_ + 1) % kBlindingUses;
-  a = blind_;
-  aInverse = blindInverse_;
+  pair->uses = (pair->uses + 1) % kBlindingUses;
+  a = pair->blind;
+  aInverse = pair->inverse;
   return 0;
 }
 

@@ -171,16 +171,16 @@ class RsaEngine : public RsaEngineInterface {
   // Fills the engine's key with a new key of keySizeBits bits.
   int GenerateKeyPair();
   // c -> c * A mod n before, m' -> m' * A^-1 mod n after the exponentiation;
-  // the pair is drawn afresh every kBlindingUses operations and squared in
-  // between. 0 or a BigInteger code.
+  // the pair of a key (its n and e) is drawn afresh every kBlindingUses
+  // operations and squared in between. The pairs are kept for the process,
+  // not the engine: a TLS server signs each handshake with an engine of its
+  // own, and drawing a pair (an inverse mod n) costs about a sixth of the
+  // private operation. 0 or a BigInteger code.
   int BlindingPair(const BigInteger& n, const BigInteger& e, BigInteger& a, BigInteger& aInverse);
   // c^d mod n from the key's numbers, with or without CRT.
   int Exponentiate(const BigInteger& c, bool crt, BigInteger& m) const;
 
   static constexpr int kBlindingUses = 32;
-  BigInteger blind_;
-  BigInteger blindInverse_;
-  int blindUses_ = 0;
 };
 
 }  // namespace velquor

@@ -36,7 +36,6 @@ int RsaEngine::GenerateKeyPair() {
   const int b = bits / 2;
   // Two primes of b bits give n of exactly 2b bits only for an even size.
   if (b < 16 || bits % 2 != 0) return signature_codes::kKeySizeRejected;
-  blindUses_ = 0;
   const BigInteger e(static_cast<int64_t>(65537));
   int rc = e.ToBytes(key.e);
   if (rc != 0) return rc;

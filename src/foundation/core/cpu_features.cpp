@@ -49,6 +49,7 @@ uint32_t Detect() {
     const bool osAvx512 = osAvx && (ReadXcr0() & 0xe0) == 0xe0;
     const uint32_t fVlBw = (1u << 16) | (1u << 31) | (1u << 30);
     if (osAvx512 && (ebx & fVlBw) == fVlBw) f |= kCpuAvx512;
+    if ((f & kCpuAvx512) && (ebx & (1u << 21))) f |= kCpuAvx512Ifma;
   }
   return f;
 }
@@ -112,6 +113,7 @@ const char* DescribeCpuFeatures(uint32_t features, char* out, unsigned size) {
                 {kCpuPclmul, "pclmul"},     {kCpuShaNi, "sha"},        {kCpuAvx, "avx"},
                 {kCpuAvx2, "avx2"},         {kCpuBmi2, "bmi2"},        {kCpuAdx, "adx"},
                 {kCpuVaes, "vaes"},         {kCpuVpclmul, "vpclmul"},  {kCpuAvx512, "avx512"},
+                {kCpuAvx512Ifma, "avx512ifma"},
                 {kCpuArmAes, "arm-aes"},
                 {kCpuArmPmull, "arm-pmull"}, {kCpuArmSha1, "arm-sha1"}, {kCpuArmSha256, "arm-sha256"},
                 {kCpuArmSha512, "arm-sha512"}};

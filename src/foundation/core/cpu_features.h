@@ -24,6 +24,7 @@ enum CpuFeature : uint32_t {
   kCpuVaes = 1u << 9,
   kCpuVpclmul = 1u << 10,
   kCpuAvx512 = 1u << 11,  // AVX-512 F, VL and BW with the ZMM and mask state enabled
+  kCpuAvx512Ifma = 1u << 12,  // AVX-512 IFMA (52-bit multiply-add), with kCpuAvx512
   // arm64 (ARMv8 cryptography extensions)
   kCpuArmAes = 1u << 16,
   kCpuArmPmull = 1u << 17,

@@ -9,6 +9,7 @@
 #include <openssl/rsa.h>
 
 #include <random>
+#include <vector>
 
 #include "crypto/pubkey/big_integer_bytes.h"
 #include "crypto/pubkey/pubkey_test_util.h"
@@ -284,6 +285,35 @@ TEST(RsaEngine, CrtAndPlainPrivateOperationsAgree) {
   }
   const Bytes digest(48, 3);
   EXPECT_EQ(SignWith(plain, digest, "SHA384"), SignWith(crt, digest, "SHA384"));
+}
+
+// A TLS server signs each handshake with an engine of its own: the blinding
+// pairs kept between engines stay matched to their key, through a refresh
+// of one key's pair and while more keys take turns than pairs are kept.
+TEST(RsaEngine, BlindingPairsKeptAcrossEngines) {
+  constexpr int kKeys = 10;
+  std::vector<RsaKey> keys(kKeys);
+  for (RsaKey& key : keys) {
+    EVP_PKEY* made = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+    ASSERT_NE(made, nullptr);
+    FromEvp(made, key);
+    EVP_PKEY_free(made);
+  }
+  std::mt19937 rng(23);
+  for (int i = 0; i < 80; ++i) {
+    // Every other operation on the first key (beyond one refresh of its
+    // pair), the others in turn.
+    const RsaKey& key = keys[i % 2 == 0 ? 0 : 1 + (i / 2) % (kKeys - 1)];
+    RsaEngine engine;
+    ASSERT_EQ(engine.SetKey(key), 0);
+    Bytes c(128);
+    for (auto& b : c) b = static_cast<uint8_t>(rng());
+    c[0] &= 0x3F;
+    ByteString blinded, plain;
+    ASSERT_EQ(engine.PrivateOperation(c.data(), 128, blinded), 0);
+    ASSERT_EQ(engine.PrivateOperationUnblinded(c.data(), 128, 1, plain), 0);
+    EXPECT_EQ(ToHex(ToBytes(blinded)), ToHex(ToBytes(plain))) << i;
+  }
 }
 
 // Decryption: block type 1, short padding, no separator, a zero byte first

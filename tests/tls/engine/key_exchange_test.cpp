@@ -202,7 +202,7 @@ TEST(ServerKeyExchange, DhePrimesAndHashes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Client client(0x0C00, c.suite, 0x0303, c.hash != nullptr ? "rsa" : "");
-    std::string body = DhParams(c.prime, "\x02", "\x05" + Pattern(100, 4));
+    std::string body = DhParams(c.prime, "\x02", std::string(1, '\x05') + Pattern(100, 4));
     if (c.hash != nullptr) {
       const std::string signature = client.Sign("rsa", body, c.hash, 0);
       body += U16(c.code) + U16(static_cast<int>(signature.size())) + signature;
