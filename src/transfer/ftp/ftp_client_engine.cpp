@@ -210,6 +210,7 @@ int FtpClientEngine::Abort() {
   // connection in the middle of a transfer.
   static const char kInterruptProcess[4] = {'\xff', '\xf4', '\xff', '\xf2'};
   TlsClientSocket::Send(kInterruptProcess, 4, 1);
+  data.Close();
   return SendAndReadReply("ABOR", nullptr, false);
 }
 
@@ -217,7 +218,7 @@ int FtpClientEngine::Abort() {
 
 int FtpClientEngine::Wait(int millis, void* target) {
   const int slice = millis < 10 ? millis : 10;
-  if (!data.Open() || data.done) return ProtocolClient::Wait(slice, target);
+  if (!data.Active() || data.done) return ProtocolClient::Wait(slice, target);
   // While data flows the data socket takes the slice and the control
   // connection is only polled, so that neither waits out an idle slice of
   // the other.
@@ -225,8 +226,15 @@ int FtpClientEngine::Wait(int millis, void* target) {
   return ProtocolClient::Wait(0, target);
 }
 
-int FtpClientEngine::OpenPassiveDataConnection(int listingMode) {
+int FtpClientEngine::OpenDataChannel(int transferMode) {
   const bool ipv6 = std::strchr(RemoteHost.CStr(), ':') != nullptr;
+  data.UseIPv6 = ipv6;
+  const int rc = data.Prepare(transferMode);
+  if (rc != 0) return rc;
+  return Passive ? OpenPassive(ipv6) : OpenActive(ipv6);
+}
+
+int FtpClientEngine::OpenPassive(bool ipv6) {
   const bool extended = UseEPSV || ipv6;
   int rc = SendAndReadReply(extended ? "EPSV" : "PASV", nullptr, false);
   if (rc != 0) return rc;
@@ -247,9 +255,30 @@ int FtpClientEngine::OpenPassiveDataConnection(int listingMode) {
     rc = ChooseDataAddress(RemoteHost.CStr(), numbers, AutoSelectDataIP, UseRemoteHostAddressForPassive, host);
     if (rc != 0) return rc;
   }
-  rc = data.StartConnect(host.CStr(), port, listingMode);
+  rc = data.StartConnect(host.CStr(), port);
   if (rc != 0) SetError(rc, data.lastErrorText.CStr());
   return rc;
+}
+
+int FtpClientEngine::OpenActive(bool ipv6) {
+  int rc = data.StartListen(static_cast<uint16_t>(DILocalPort), PortRange.CStr(), socketHandle);
+  if (rc != 0) return SetError(rc, data.lastErrorText.CStr());
+  const bool extended = UseEPRT || ipv6;
+  ByteString argument;
+  if (!ActiveModePORTAddress.IsEmpty()) {
+    // Sent as given: the caller knows what the server must connect to.
+    rc = argument.CopyFrom(ActiveModePORTAddress);
+  } else if (extended) {
+    const char* address = !ActiveModeIP.IsEmpty() ? ActiveModeIP.CStr() : GetLocalHost();
+    rc = FormatEprtArgument(address, ipv6, data.GetListeningPort(), argument);
+  } else if (!ActiveModeIP.IsEmpty()) {
+    rc = FormatPortArgument(ActiveModeIP.CStr(), data.GetListeningPort(), argument);
+  } else {
+    rc = data.GetPortArgument(argument, socketHandle);
+    if (rc != 0) SetSystemErrorText(rc);
+  }
+  if (rc != 0) return rc;
+  return SendAndReadReply(extended ? "EPRT" : "PORT", argument.CStr(), false);
 }
 
 int FtpClientEngine::List(int action) {
@@ -260,12 +289,12 @@ int FtpClientEngine::List(int action) {
     mode = kFactListing;
     verb = "MLSD";
   }
-  const int rc = OpenPassiveDataConnection(mode);
+  const int rc = OpenDataChannel(mode);
   return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr());
 }
 
 int FtpClientEngine::Download() {
-  const int rc = OpenPassiveDataConnection(FtpDataChannel::kDownload);
+  const int rc = OpenDataChannel(FtpDataChannel::kDownload);
   return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr());
 }
 
@@ -276,7 +305,7 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument) {
   while (rc == 0 && data.Open() && !data.done) {
     if (Wait(SelectWaitMillis, this) == 0) rc = SetError(kInterrupted, "Timeout.");
   }
-  if (data.Open()) data.TlsClientSocket::SetConnected(false, 0);
+  data.Close();
   data.mode = 0;
   if (data.writeError != 0) {
     // Whatever the server said, the local copy is incomplete.
@@ -347,6 +376,7 @@ int FtpClientEngine::PerformAction(int action) {
   interruptRequest = false;
   if (action == kActionInterrupt) {
     interruptRequest = true;
+    if (CurrentAction == 0) data.Close();
     return 0;
   }
   const uint8_t outer = CurrentAction;
@@ -367,6 +397,7 @@ int FtpClientEngine::PerformAction(int action) {
   // Abort runs nested inside the running action, which stays busy.
   CurrentAction = action == kActionAbort ? outer : 0;
   if (rc == 0 || skipFailurePath) return rc;
+  data.Close();
   if (rc == kInterrupted && IsConnected()) {
     // The reply that ends the interrupted command is shown, not kept.
     if (WaitForReply() == 0) {

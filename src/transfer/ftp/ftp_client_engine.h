@@ -85,9 +85,12 @@ class FtpClientEngine : public ProtocolClient {
   // One wait step of at most 10 ms over both connections; the result is
   // the control connection's.
   int Wait(int millis, void* target) override;
-  // Asks for a passive data connection ("PASV", or "EPSV" with UseEPSV or
-  // over IPv6) and starts connecting it. 0, 141, or the connect's code.
-  int OpenPassiveDataConnection(int listingMode);
+  // Negotiates the data connection of a transfer in the data channel's
+  // mode: passive ("PASV", or "EPSV" with UseEPSV or over IPv6), where it
+  // starts connecting, or active ("PORT", or "EPRT" with UseEPRT or over
+  // IPv6), where it listens for the server. 0, 141, or the code of the
+  // connect, the listen or the command.
+  int OpenDataChannel(int transferMode);
 
   int Connect() override { return OpenConnection(); }
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
@@ -146,9 +149,11 @@ class FtpClientEngine : public ProtocolClient {
 
  private:
   int RunAction(int action);
-  // Actions 8 and 9 over a passive data connection.
+  int OpenPassive(bool ipv6);
+  int OpenActive(bool ipv6);
+  // Actions 8 and 9.
   int List(int action);
-  // Action 4 into LocalFile over a passive data connection.
+  // Action 4 into LocalFile.
   int Download();
   // Sends the transfer command and waits for its reply and for the server
   // to close the data connection.

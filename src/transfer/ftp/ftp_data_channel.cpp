@@ -7,8 +7,9 @@ namespace {
 constexpr uint32_t kReceiveBlock = 256 * 1024;
 }  // namespace
 
-int FtpDataChannel::StartConnect(const char* host, int port, int listingMode) {
-  mode = listingMode;
+int FtpDataChannel::Prepare(int transferMode) {
+  Close();
+  mode = transferMode;
   done = false;
   writeError = 0;
   position = 0;
@@ -16,12 +17,29 @@ int FtpDataChannel::StartConnect(const char* host, int port, int listingMode) {
   int rc = SetTlsActive(false);
   // A file moves in large reads; a listing line fits this as well.
   if (rc == 0 && GetMaxLineLength() < kReceiveBlock) rc = SetMaxLineLength(kReceiveBlock);
-  if (rc == 0) rc = SetRemoteHost(host);
-  if (rc == 0) rc = SetRemotePort(port);
   // Listings arrive line by line, files as they come.
-  SetSplitCrLf(listingMode != kDownload);
+  SetSplitCrLf(transferMode != kDownload);
+  return rc;
+}
+
+int FtpDataChannel::StartConnect(const char* host, int port) {
+  int rc = SetRemoteHost(host);
+  if (rc == 0) rc = SetRemotePort(port);
   return rc != 0 ? rc : TlsClientSocket::SetConnected(true, 0);
 }
+
+int FtpDataChannel::StartListen(uint16_t port, const char* portRange, int controlSocket) {
+  const int rc = AllowPeerOf(controlSocket);
+  return rc != 0 ? rc : Listen(port, portRange);
+}
+
+void FtpDataChannel::Close() {
+  CloseListening();
+  if (Open()) TlsClientSocket::SetConnected(false, 0);
+  target_.Close();
+}
+
+int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
 
 int FtpDataChannel::FireConnected(int status, const char*) {
   if (status != 0 || mode != kDownload || engine_.LocalFile.fileName.IsEmpty()) return 0;

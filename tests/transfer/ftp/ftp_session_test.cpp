@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class TrailEngine : public FtpClientEngine {
   }
   int FirePITrail(int direction, const char* text) override {
     trail.push_back(std::to_string(direction) + " " + text);
+    if (direction == 0 && onCommand) onCommand(text);
+    return 0;
+  }
+  int FireError(int code, const char* text) override {
+    errors.push_back(std::to_string(code) + " " + text);
     return 0;
   }
   // The server on 127.0.0.1:port and the logon's user.
@@ -46,6 +52,9 @@ class TrailEngine : public FtpClientEngine {
     return out;
   }
   std::vector<std::string> trail;
+  std::vector<std::string> errors;
+  // Called with every command line as it goes out.
+  std::function<void(const std::string&)> onCommand;
 };
 
 class FtpSession : public ::testing::Test {
@@ -356,6 +365,145 @@ TEST_F(FtpSession, VsftpdDownloads) {
   ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
   EXPECT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
   EXPECT_EQ(folder_.Read("copy"), "abc");
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+}
+
+// The port of an active-mode command line: "PORT h1,h2,h3,h4,p1,p2" or
+// "EPRT |proto|address|port|"; 0 for any other line.
+int ActivePort(const std::string& line) {
+  if (line.rfind("PORT ", 0) == 0) {
+    int n[6] = {};
+    if (sscanf(line.c_str() + 5, "%d,%d,%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6) return 0;
+    return n[4] * 256 + n[5];
+  }
+  if (line.rfind("EPRT ", 0) == 0) {
+    const size_t end = line.rfind('|', line.size() - 2);
+    return end == std::string::npos ? 0 : std::atoi(line.c_str() + end + 1);
+  }
+  return 0;
+}
+
+// A TCP connection from 127.0.0.2 to 127.0.0.1:port that sends bytes; -1
+// when it cannot be made.
+int ConnectFromSecondLoopback(int port, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = inet_addr("127.0.0.2");
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  remote.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Active mode: vsftpd connects back to our listening socket after PORT or
+// EPRT, for listings and downloads.
+TEST_F(FtpSession, VsftpdActiveMode) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  for (const bool eprt : {false, true}) {
+    SCOPED_TRACE(eprt ? "EPRT" : "PORT");
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = false;
+    ftp.UseEPRT = eprt;
+    ftp.TransferMode = 2;
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.trail);
+    ASSERT_EQ(ftp.DirList.Count(), 10);
+    EXPECT_STREQ(ftp.DirList.Get(6), "sub dir");
+    ftp.RemoteFile.Assign("big.bin");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+    EXPECT_TRUE(folder_.Read("copy") == folder_.Read("root/big.bin"));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+    const std::string sent = ftp.Sent();
+    EXPECT_NE(sent.find(eprt ? "EPRT |1|127.0.0.1|" : "PORT 127,0,0,1,"), std::string::npos) << sent;
+  }
+}
+
+// A connection to the listening socket from another address than the
+// server's is refused and reported; the server's own connection still
+// brings the file, with nothing of the intruder's bytes in it.
+TEST_F(FtpSession, ActiveModeRefusesAnotherPeer) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  for (const bool eprt : {false, true}) {
+    SCOPED_TRACE(eprt ? "EPRT" : "PORT");
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = false;
+    ftp.UseEPRT = eprt;
+    ftp.TransferMode = 2;
+    int intruder = -1;
+    bool intruderTried = false;
+    ftp.onCommand = [&](const std::string& line) {
+      const int port = ActivePort(line);
+      if (port == 0) return;
+      intruderTried = true;
+      intruder = ConnectFromSecondLoopback(port, "injected bytes");
+    };
+    ftp.RemoteFile.Assign("pub/a.txt");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    const int rc = ftp.PerformAction(kActionDownload);
+    ASSERT_TRUE(intruderTried);
+    if (intruder < 0) GTEST_SKIP() << "no connection from 127.0.0.2 could be made";
+    EXPECT_EQ(rc, 0) << ftp.lastErrorText.CStr();
+    EXPECT_EQ(folder_.Read("copy"), "abc");
+    EXPECT_EQ(ftp.errors, (std::vector<std::string>{
+                              "311 Refused a data connection from 127.0.0.2: not the server's address."}));
+    // The intruder's connection was closed (reset, as its bytes went unread).
+    char byte = 0;
+    EXPECT_LE(recv(intruder, &byte, 1, 0), 0);
+    close(intruder);
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
+
+// PortRange: a port of the range that is taken is passed over, and the
+// next transfer goes on from the port taken last.
+TEST_F(FtpSession, VsftpdActivePortRange) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  // A port that stays taken, and the two above it for the range.
+  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(a);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
+  const int first = ntohs(a.sin_port);
+  if (first > 65533) {
+    close(taken);
+    GTEST_SKIP() << "no room above the taken port";
+  }
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.Passive = false;
+  ftp.PortRange.Assign((std::to_string(first) + "-" + std::to_string(first + 2)).c_str());
+  std::vector<int> ports;
+  ftp.onCommand = [&](const std::string& line) {
+    if (const int port = ActivePort(line)) ports.push_back(port);
+  };
+  ftp.RemoteFile.Assign("pub");
+  ASSERT_EQ(ftp.PerformAction(kActionNameList), 0) << ftp.lastErrorText.CStr();
+  ASSERT_EQ(ftp.PerformAction(kActionNameList), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(ports, (std::vector<int>{first + 1, first + 2}));
+  EXPECT_EQ(ftp.DirList.Count(), 10);
+  close(taken);
   EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
 }
 
