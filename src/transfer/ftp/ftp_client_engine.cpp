@@ -1,6 +1,7 @@
 #include "transfer/ftp/ftp_client_engine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -33,7 +34,7 @@ FtpClientEngine::FtpClientEngine() { Reset(); }
 FtpClientEngine::~FtpClientEngine() = default;
 
 int FtpClientEngine::Reset() {
-  if (ProtocolClient::Reset() == 0) return 0;
+  if (ProtocolClient::Reset() == 0 || data.Reset() == 0) return 0;
   // Reply lines come one wait at a time; the trail is raised here.
   trailReplies = false;
   pauseAfterReply = true;
@@ -229,7 +230,12 @@ int FtpClientEngine::Wait(int millis, void* target) {
 int FtpClientEngine::OpenDataChannel(int transferMode) {
   const bool ipv6 = std::strchr(RemoteHost.CStr(), ':') != nullptr;
   data.UseIPv6 = ipv6;
-  const int rc = data.Prepare(transferMode);
+  // PROT P was sent unless the session is plain or the data channel clear.
+  const bool tls = GetSslStartMode() != kStartNone && !UseClearDataChannel;
+  data.TimeoutInMilliseconds = TimeoutInMilliseconds;
+  data.SetTimeout(GetTimeout(), true);
+  int rc = data.Prepare(transferMode, tls);
+  if (rc == 0 && tls) rc = data.ShareTlsSettings(*this);
   if (rc != 0) return rc;
   return Passive ? OpenPassive(ipv6) : OpenActive(ipv6);
 }
@@ -290,16 +296,34 @@ int FtpClientEngine::List(int action) {
     verb = "MLSD";
   }
   const int rc = OpenDataChannel(mode);
-  return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr());
+  return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr(), false);
+}
+
+int FtpClientEngine::QueryExpectedSize() {
+  ExpectedFileSize = 0;
+  if (!CalculatePercentDone) return 0;
+  // A server that cannot tell the size (or not in this transfer type)
+  // leaves PercentDone at 0; the download goes on.
+  if (SendAndReadReply("SIZE", RemoteFile.CStr(), false) == 0 && std::strncmp(reply.CStr(), "213", 3) == 0) {
+    ExpectedFileSize = std::strtoll(reply.CStr() + 4, nullptr, 10);
+  }
+  lastErrorText.Clear();
+  lastErrorCode = 0;
+  return 0;
 }
 
 int FtpClientEngine::Download() {
-  const int rc = OpenDataChannel(FtpDataChannel::kDownload);
-  return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr());
+  QueryExpectedSize();
+  const int mode = LocalFile.fileName.IsEmpty() ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
+  const int rc = OpenDataChannel(mode);
+  return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr(), true);
 }
 
-int FtpClientEngine::RunTransfer(const char* verb, const char* argument) {
-  int rc = SendAndReadReply(verb, argument, false);
+int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool restartable) {
+  int rc = 0;
+  // The transfer starts at StartByte on both sides.
+  if (restartable && !StartByte.IsEmpty()) rc = SendAndReadReply("REST", StartByte.CStr(), false);
+  if (rc == 0) rc = SendAndReadReply(verb, argument, false);
   // The final reply can come before the last data bytes: the transfer ends
   // when the server closes the data connection.
   while (rc == 0 && data.Open() && !data.done) {
@@ -307,9 +331,9 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument) {
   }
   data.Close();
   data.mode = 0;
-  if (data.writeError != 0) {
-    // Whatever the server said, the local copy is incomplete.
-    if (rc == 0 || rc == kReplyRefused) rc = SetError(data.writeError, kWriteErrorText);
+  if (data.failCode != 0) {
+    // Whatever the server said, the local side of the transfer failed.
+    if (rc == 0 || rc == kReplyRefused) rc = SetError(data.failCode, data.failText.CStr());
   }
   return rc;
 }
@@ -374,6 +398,7 @@ int FtpClientEngine::PerformAction(int action) {
   }
   StartDeadline();
   interruptRequest = false;
+  data.interruptRequest = false;
   if (action == kActionInterrupt) {
     interruptRequest = true;
     if (CurrentAction == 0) data.Close();

@@ -81,6 +81,12 @@ class FtpClientEngine : public ProtocolClient {
   // DirList. The event's result, or 0 for a skipped line.
   int ParseListingLine(const char* line, int length, int mode);
   virtual int FireDirList(const char*, const char*, int, int64_t, const char*) { return 0; }
+  // The progress events of a transfer: direction 0 upload, 1 download (and
+  // 1 for every EndTransfer); Transfer carries the bytes so far, the
+  // percent done and, for a download without LocalFile, the data.
+  virtual int FireEndTransfer(int) { return 0; }
+  virtual int FireStartTransfer(int) { return 0; }
+  virtual int FireTransfer(int, int64_t, int, const char*, int) { return 0; }
 
   // One wait step of at most 10 ms over both connections; the result is
   // the control connection's.
@@ -155,9 +161,13 @@ class FtpClientEngine : public ProtocolClient {
   int List(int action);
   // Action 4 into LocalFile.
   int Download();
-  // Sends the transfer command and waits for its reply and for the server
-  // to close the data connection.
-  int RunTransfer(const char* verb, const char* argument);
+  // "SIZE" for PercentDone (CalculatePercentDone): ExpectedFileSize, 0
+  // when the server gives none. 0.
+  int QueryExpectedSize();
+  // Sends the transfer command ("REST" with StartByte first when
+  // restartable) and waits for its reply and for the data connection to
+  // close.
+  int RunTransfer(const char* verb, const char* argument, bool restartable);
   int Logon();
   int Logoff();
   int Abort();

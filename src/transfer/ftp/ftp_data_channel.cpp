@@ -1,5 +1,6 @@
 #include "transfer/ftp/ftp_data_channel.h"
 
+#include "foundation/core/result_codes.h"
 #include "transfer/ftp/ftp_client_engine.h"
 
 namespace velquor::ftp {
@@ -7,30 +8,70 @@ namespace {
 constexpr uint32_t kReceiveBlock = 256 * 1024;
 }  // namespace
 
-int FtpDataChannel::Prepare(int transferMode) {
+int FtpDataChannel::Reset() {
+  Close();
+  mode = 0;
+  position = 0;
+  failCode = 0;
+  failText.Clear();
+  done = false;
+  tls_ = startTlsAfterAccept_ = handshaking_ = started_ = false;
+  carry_.Clear();
+  return ListeningDataSocket::Reset();
+}
+
+int FtpDataChannel::Prepare(int transferMode, bool tls) {
   Close();
   mode = transferMode;
   done = false;
-  writeError = 0;
+  failCode = 0;
+  failText.Clear();
   position = 0;
+  started_ = false;
   carry_.Clear();
+  tls_ = tls;
+  startTlsAfterAccept_ = false;
   int rc = SetTlsActive(false);
   // A file moves in large reads; a listing line fits this as well.
   if (rc == 0 && GetMaxLineLength() < kReceiveBlock) rc = SetMaxLineLength(kReceiveBlock);
+  if (rc == 0 && tlsLineBuffer.Capacity() < kReceiveBlock && tlsLineBuffer.Allocate(kReceiveBlock) == 0) {
+    rc = kOutOfMemory;
+  }
   // Listings arrive line by line, files as they come.
-  SetSplitCrLf(transferMode != kDownload);
+  SetSplitCrLf(transferMode >= kNameListing);
+  return rc;
+}
+
+int FtpDataChannel::ShareTlsSettings(TlsClientSocket& control) {
+  SSLProvider = control.SSLProvider;
+  securityProvider = control.securityProvider;
+  UsePlatformCertVerification = control.UsePlatformCertVerification;
+  SSLSecurityFlags = control.SSLSecurityFlags;
+  SSLEnabledProtocols = control.SSLEnabledProtocols;
+  SSLIncludeCertChain = control.SSLIncludeCertChain;
+  int rc = SSLEnabledCipherSuites.CopyFrom(control.SSLEnabledCipherSuites);
+  if (rc == 0) rc = CACerts.CopyFrom(control.CACerts);
+  if (rc == 0) rc = CACertFilePaths.CopyFrom(control.CACertFilePaths);
+  if (rc == 0 && !acceptedServerCertificate.Equals(control.acceptedServerCertificate)) {
+    rc = SetSslAcceptServerCertEncoded(control.acceptedServerCertificate.Data(),
+                                       control.acceptedServerCertificate.Length());
+  }
   return rc;
 }
 
 int FtpDataChannel::StartConnect(const char* host, int port) {
   int rc = SetRemoteHost(host);
   if (rc == 0) rc = SetRemotePort(port);
+  // The handshake is part of the connect.
+  if (rc == 0) rc = SetTlsActive(tls_);
   return rc != 0 ? rc : TlsClientSocket::SetConnected(true, 0);
 }
 
 int FtpDataChannel::StartListen(uint16_t port, const char* portRange, int controlSocket) {
-  const int rc = AllowPeerOf(controlSocket);
-  return rc != 0 ? rc : Listen(port, portRange);
+  int rc = AllowPeerOf(controlSocket);
+  if (rc == 0) rc = Listen(port, portRange);
+  startTlsAfterAccept_ = rc == 0;
+  return rc;
 }
 
 void FtpDataChannel::Close() {
@@ -41,26 +82,112 @@ void FtpDataChannel::Close() {
 
 int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
 
+int FtpDataChannel::FireSSLServerAuthentication(const char* certificate, int length, const char* subject,
+                                                const char* issuer, const char* status, int& accept) {
+  if (accept != 0) return 0;
+  return engine_.FireSSLServerAuthentication(certificate, length, subject, issuer, status, accept);
+}
+
+int FtpDataChannel::FireSSLStatus(const char* message) {
+  ByteString text;
+  text.Format("[DI] %s", message != nullptr ? message : "");
+  return engine_.FireSSLStatus(text.CStr());
+}
+
+int64_t FtpDataChannel::ParseStartByte(const char* text) {
+  uint64_t value = 0;
+  for (const char* p = text; p != nullptr && *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  return static_cast<int64_t>(value);
+}
+
+void FtpDataChannel::OpenTarget() {
+  const char* file = engine_.LocalFile.fileName.CStr();
+  const int64_t start = position;
+  int64_t offset = start;
+  if (engine_.AppendToLocalFile) {
+    FileHandle existing;
+    if (existing.OpenForRead(file, 0) == 0) {
+      offset = existing.Size();
+    } else {
+      engine_.FireError(kLocalFileError, kOpenErrorText);
+    }
+  }
+  // Offset 0 creates or truncates the file; any other opens it there.
+  const int rc = target_.OpenForWrite(file, offset, true);
+  if (rc == 0) return;
+  if (start > 0) {
+    Fail(kLocalFileError, "Local file does not exist and StartByte > 0");
+  } else {
+    Fail(rc, kOpenErrorText);
+  }
+}
+
 int FtpDataChannel::FireConnected(int status, const char*) {
-  if (status != 0 || mode != kDownload || engine_.LocalFile.fileName.IsEmpty()) return 0;
-  const int rc = target_.OpenForWrite(engine_.LocalFile.fileName.CStr(), 0, true);
-  if (rc != 0) engine_.FireError(kLocalFileError, "Error opening local file.");
-  return 0;
+  if (handshaking_) return 0;
+  if (status != 0) {
+    target_.Close();
+    return 0;
+  }
+  position = ParseStartByte(engine_.StartByte.CStr());
+  // The file is ready before a handshake, during which data may arrive.
+  if (mode == kDownload && !engine_.LocalFile.fileName.IsEmpty()) OpenTarget();
+  if (startTlsAfterAccept_) {
+    startTlsAfterAccept_ = false;
+    if (tls_) {
+      StartDeadline();
+      handshaking_ = true;
+      const int rc = StartTlsAndWait();
+      handshaking_ = false;
+      if (rc != 0) {
+        target_.Close();
+        engine_.FireError(rc, lastErrorText.CStr());
+        return rc;
+      }
+    }
+  }
+  // The handshake may have read data that the TLS level holds: the next
+  // dispatch reads, whether the socket says so or not.
+  pendingRead = true;
+  started_ = true;
+  return engine_.FireStartTransfer(1);
+}
+
+void FtpDataChannel::Fail(int code, const char* text) {
+  if (failCode == 0) {
+    failCode = code;
+    failText.Assign(text);
+  }
+  engine_.FireError(code, text);
+}
+
+int FtpDataChannel::PercentDone() const {
+  if (!engine_.CalculatePercentDone) return 0;
+  const int64_t total = engine_.ExpectedFileSize > 0 ? engine_.ExpectedFileSize : 1;
+  const int64_t percent = position / total * 100 + position % total * 100 / total;
+  return percent > 0x7fffffff ? 0x7fffffff : static_cast<int>(percent);
 }
 
 int FtpDataChannel::FireDataIn(char* data, int length, bool eol) {
-  if (mode == 0 || writeError != 0) return 0;
-  if (mode == kDownload) {
+  if (mode == 0 || failCode != 0) return 0;
+  // Data flowing keeps the command that waits for the transfer's end alive.
+  if (!engine_.AbsoluteTimeout) engine_.StartDeadline();
+  if (mode == kDownload || mode == kDownloadToEvents) {
     position += length;
-    const int rc = target_.Write(data, length);
-    if (rc != 0) {
-      // A file that cannot take the data ends the transfer as failed.
-      writeError = rc;
-      engine_.FireError(rc, kWriteErrorText);
-      TlsClientSocket::SetConnected(false, 0);
+    if (mode == kDownloadToEvents) return engine_.FireTransfer(1, position, PercentDone(), data, length);
+    if (target_.IsOpen() || !engine_.LocalFile.fileName.IsEmpty()) {
+      const int rc = target_.Write(data, length);
+      if (rc != 0) {
+        // A file that cannot take the data ends the transfer as failed.
+        Fail(rc, kWriteErrorText);
+        TlsClientSocket::SetConnected(false, 0);
+        return 0;
+      }
     }
-    return 0;
+    return engine_.FireTransfer(1, position, PercentDone(), "", 0);
   }
+  if (mode == kUpload) return 0;
   if (!eol) return carry_.AppendBytes(data, length);
   if (carry_.IsEmpty()) return length > 0 ? engine_.ParseListingLine(data, length, mode) : 0;
   carry_.AppendBytes(data, length);
@@ -75,7 +202,10 @@ int FtpDataChannel::FireDisconnected(int, const char*) {
   carry_.Clear();
   target_.Close();
   done = true;
-  return 0;
+  if (!started_) return 0;
+  started_ = false;
+  // Direction 1 whatever the transfer was.
+  return engine_.FireEndTransfer(1);
 }
 
 }  // namespace velquor::ftp

@@ -15,29 +15,46 @@ class FtpClientEngine;
 
 inline constexpr int kLocalFileError = 145;
 inline constexpr const char* kWriteErrorText = "Error writing to local file.";
+inline constexpr const char* kOpenErrorText = "Error opening local file.";
 
 class FtpDataChannel : public ListeningDataSocket {
  public:
   explicit FtpDataChannel(FtpClientEngine& engine) : engine_(engine) {}
 
-  // The download mode, a listing mode (kNameListing, kLongListing,
-  // kFactListing), or 0.
+  // The transfer modes: a download into Transfer events, an upload, a
+  // download into LocalFile, or a listing mode (kNameListing,
+  // kLongListing, kFactListing); 0 none.
+  static constexpr int kDownloadToEvents = 1;
+  static constexpr int kUpload = 2;
   static constexpr int kDownload = 3;
   int mode = 0;
-  // The code of a failed write to the local file; the transfer stopped.
-  int writeError = 0;
+  // The first local failure that spoils the transfer (a local file that
+  // cannot be opened or written), with its text; the engine fails the
+  // action with it whatever the server says.
+  int failCode = 0;
+  ByteString failText;
+  // Bytes transferred, counted from StartByte.
   int64_t position = 0;
   // The connection stood and has been closed since it was prepared.
   bool done = false;
 
+  // Closes everything, forgets the last transfer, then the lower levels'
+  // reset (the range walk starts again). 1, or 0 when that fails.
+  int Reset();
   // Sets the transfer mode and the delivery it needs (lines for a listing,
-  // raw blocks for a file), and forgets the last transfer.
-  int Prepare(int transferMode);
+  // raw blocks for a file), and forgets the last transfer. With tls the
+  // connection runs TLS (PROT P): a passive one from its connect on, an
+  // accepted one from a handshake right after the accept.
+  int Prepare(int transferMode, bool tls);
   // Connects to host:port without waiting; the engine's wait serves it.
   int StartConnect(const char* host, int port);
   // Listens for the server's connection (DILocalPort, PortRange); only the
   // peer of the control socket is accepted.
   int StartListen(uint16_t port, const char* portRange, int controlSocket);
+  // Takes the TLS settings of the control connection: provider, protocols,
+  // checks, cipher suites, CA certificates and the accepted server
+  // certificate. 0 or a code.
+  int ShareTlsSettings(TlsClientSocket& control);
   bool Open() { return socketHandle >= 0; }
   // A connection stands or is awaited.
   bool Active() { return socketHandle >= 0 || Listening(); }
@@ -48,9 +65,34 @@ class FtpDataChannel : public ListeningDataSocket {
   int FireConnected(int status, const char* description) override;
   int FireDisconnected(int status, const char* description) override;
   int FireError(int code, const char* text) override;
+  // Raised on the engine only while the certificate is not accepted.
+  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
+                                  const char* status, int& accept) override;
+  // "[DI] " and the message, on the engine.
+  int FireSSLStatus(const char* message) override;
 
  private:
+  // StartByte as an unsigned decimal number (digits up to the first other
+  // byte).
+  static int64_t ParseStartByte(const char* text);
+  // LocalFile for writing at position (StartByte), or at its end with
+  // AppendToLocalFile.
+  void OpenTarget();
+  // Raises Error and keeps the first failure.
+  void Fail(int code, const char* text);
+  // position in percent of the size SIZE reported, with
+  // CalculatePercentDone; else 0.
+  int PercentDone() const;
+
   FtpClientEngine& engine_;
+  bool tls_ = false;
+  // StartTransfer was raised; EndTransfer follows at the close.
+  bool started_ = false;
+  // Active mode: the accepted connection starts TLS before anything else.
+  bool startTlsAfterAccept_ = false;
+  // Set while that handshake runs, whose own report of the connection
+  // is not a second one.
+  bool handshaking_ = false;
   ByteString carry_;  // a line that arrived in pieces
   FileHandle target_;
 };

@@ -34,6 +34,10 @@ class TrailEngine : public FtpClientEngine {
     if (direction == 0 && onCommand) onCommand(text);
     return 0;
   }
+  int FireSSLStatus(const char* text) override {
+    trail.push_back(std::string("S ") + text);
+    return 0;
+  }
   int FireError(int code, const char* text) override {
     errors.push_back(std::to_string(code) + " " + text);
     return 0;
@@ -51,8 +55,33 @@ class TrailEngine : public FtpClientEngine {
     }
     return out;
   }
+  int FireStartTransfer(int direction) override {
+    progress.push_back("start " + std::to_string(direction));
+    return 0;
+  }
+  int FireEndTransfer(int direction) override {
+    progress.push_back("end " + std::to_string(direction));
+    return 0;
+  }
+  // Transfer events: the last one's numbers, how many came, and the data
+  // they carried.
+  int FireTransfer(int direction, int64_t bytes, int percent, const char* text, int length) override {
+    lastTransfer = std::to_string(direction) + " " + std::to_string(bytes) + " " + std::to_string(percent);
+    ++transfers;
+    transferred.append(text, static_cast<size_t>(length));
+    return 0;
+  }
+  std::string Trail() const {
+    std::string out;
+    for (const std::string& line : trail) out += line + "\n";
+    return out;
+  }
   std::vector<std::string> trail;
   std::vector<std::string> errors;
+  std::vector<std::string> progress;
+  std::string lastTransfer;
+  int transfers = 0;
+  std::string transferred;
   // Called with every command line as it goes out.
   std::function<void(const std::string&)> onCommand;
 };
@@ -433,6 +462,56 @@ TEST_F(FtpSession, VsftpdActiveMode) {
   }
 }
 
+// Restarts and the progress of downloads: StartByte goes out as REST and
+// the local file is written from that offset without truncation; without
+// StartByte the file is truncated; AppendToLocalFile writes at its end;
+// without LocalFile the data comes in the Transfer events. PercentDone is
+// counted against the size SIZE reported.
+TEST_F(FtpSession, VsftpdRestartsAndProgress) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  const std::string big = folder_.Read("root/big.bin");
+  const std::string local(200, 'X');
+  struct Case {
+    const char* name;
+    const char* remote;
+    const char* startByte;
+    bool append;
+    bool toEvents;
+    std::string expected;
+    const char* commands;
+  };
+  const Case cases[] = {
+      {"StartByte 100", "big.bin", "100", false, false, local.substr(0, 100) + big.substr(100),
+       "SIZE big.bin\nEPSV\nREST 100\nRETR big.bin\n"},
+      {"no StartByte truncates", "pub/a.txt", "", false, false, "abc", "SIZE pub/a.txt\nEPSV\nRETR pub/a.txt\n"},
+      {"AppendToLocalFile", "pub/a.txt", "", true, false, local + "abc", "SIZE pub/a.txt\nEPSV\nRETR pub/a.txt\n"},
+      {"into Transfer events", "big.bin", "", false, true, big, "SIZE big.bin\nEPSV\nRETR big.bin\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(folder_.File("copy"), std::ios::binary | std::ios::trunc) << local;
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.UseEPSV = true;
+    ftp.TransferMode = 2;
+    ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr();
+    ftp.trail.clear();
+    ftp.RemoteFile.Assign(k.remote);
+    ftp.StartByte.Assign(k.startByte);
+    ftp.AppendToLocalFile = k.append;
+    ftp.LocalFile.SetFileName(k.toEvents ? "" : folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(ftp.Sent(), k.commands);
+    const std::string got = k.toEvents ? ftp.transferred : folder_.Read("copy");
+    EXPECT_TRUE(got == k.expected) << got.size() << " bytes, not " << k.expected.size();
+    const std::string size = std::to_string(std::string(k.remote) == "big.bin" ? big.size() : 3);
+    EXPECT_EQ(ftp.lastTransfer, "1 " + size + " 100");
+    EXPECT_EQ(ftp.progress, (std::vector<std::string>{"start 1", "end 1"}));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
+
 // A connection to the listening socket from another address than the
 // server's is refused and reported; the server's own connection still
 // brings the file, with nothing of the intruder's bytes in it.
@@ -476,19 +555,28 @@ TEST_F(FtpSession, ActiveModeRefusesAnotherPeer) {
 TEST_F(FtpSession, VsftpdActivePortRange) {
   Vsftpd server(folder_);
   if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
-  // A port that stays taken, and the two above it for the range.
-  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(a);
-  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-  ASSERT_EQ(listen(taken, 1), 0);
-  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &length);
-  const int first = ntohs(a.sin_port);
-  if (first > 65533) {
-    close(taken);
-    GTEST_SKIP() << "no room above the taken port";
+  // A port that stays taken, and the two above it for the range, below the
+  // ephemeral ports so that no other connection of the machine takes them.
+  const int first = 12000 + static_cast<int>(getpid() * 3 % 7000);
+  auto bound = [](int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 1) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  const int taken = bound(first);
+  for (const int port : {first + 1, first + 2}) {
+    const int probe = bound(port);
+    if (probe >= 0) close(probe);
+    if (taken < 0 || probe < 0) {
+      if (taken >= 0) close(taken);
+      GTEST_SKIP() << "the ports from " << first << " are not free";
+    }
   }
   TrailEngine ftp;
   ftp.Aim(server.port(), "anonymous");
@@ -544,6 +632,58 @@ TEST_F(FtpSession, VsftpdTlsSessions) {
     EXPECT_STREQ(ftp.QueryRemotePath(), "/");
     EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
     EXPECT_EQ(ftp.Sent(), k.sent);
+  }
+}
+
+// TLS on the data connection after PROT P: vsftpd refuses plain data
+// connections (force_anon_data_ssl), so a listing and a download only work
+// when the data connection runs TLS, passive or active, with either TLS
+// provider.
+TEST_F(FtpSession, VsftpdTlsDataConnections) {
+  REQUIRE_PEER_FOLDER(folder_);
+  struct Case {
+    const char* name;
+    int startMode;
+    bool passive;
+    int provider;  // 1 platform, 2 the library's own engine
+  };
+  const Case cases[] = {
+      {"explicit, passive, platform", 2, true, 1}, {"explicit, active, platform", 2, false, 1},
+      {"implicit, passive, platform", 1, true, 1}, {"implicit, active, platform", 1, false, 1},
+      {"explicit, passive, own", 2, true, 2},      {"explicit, active, own", 2, false, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Vsftpd server(folder_, std::string("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=NO\n"
+                                       "force_anon_data_ssl=YES\nrequire_ssl_reuse=NO\nssl_ciphers=HIGH\n"
+                                       "rsa_cert_file=") +
+                               folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") + "\n" +
+                               (k.startMode == 1 ? "implicit_ssl=YES\n" : ""));
+    if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+    TrailEngine ftp;
+    ASSERT_EQ(ftp.SetSslProvider(k.provider), 0) << ftp.lastErrorText.CStr();
+    const char* result = nullptr;
+    ftp.Configure("UsePlatformCertVerification=false", result);
+    const std::string pem = folder_.Read("cert.pem");
+    ASSERT_EQ(ftp.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size())), 0);
+    ASSERT_EQ(ftp.SetSslStartMode(k.startMode), 0);
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = k.passive;
+    ftp.TransferMode = 2;
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail()
+                                                      << testing::PrintToString(ftp.errors);
+    ASSERT_EQ(ftp.DirList.Count(), 10);
+    EXPECT_STREQ(ftp.DirList.Get(6), "sub dir");
+    ftp.RemoteFile.Assign("big.bin");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.errors)
+                                                      << ftp.Trail();
+    EXPECT_TRUE(folder_.Read("copy") == folder_.Read("root/big.bin"));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors) << ftp.Trail();
+    // The data connection's TLS reports are told apart from the control's.
+    EXPECT_NE(ftp.Trail().find("S [DI] "), std::string::npos);
   }
 }
 
