@@ -220,6 +220,11 @@ int FtpClientEngine::Abort() {
 int FtpClientEngine::Wait(int millis, void* target) {
   const int slice = millis < 10 ? millis : 10;
   if (!data.Active() || data.done) return ProtocolClient::Wait(slice, target);
+  // An upload with room in the socket goes on at once.
+  if (data.Uploading() && !data.SendBlocked() && data.IsConnected()) {
+    data.Wait(0, &data);
+    return ProtocolClient::Wait(0, target);
+  }
   // While data flows the data socket takes the slice and the control
   // connection is only polled, so that neither waits out an idle slice of
   // the other.
@@ -312,6 +317,24 @@ int FtpClientEngine::QueryExpectedSize() {
   return 0;
 }
 
+int FtpClientEngine::CheckReply() {
+  int rc = 0;
+  for (int i = 0; i < 10 && rc == 0; ++i) rc = data.SendNextBlock();
+  if (rc == 0 || rc == -1 || rc == 35) return 0;
+  return SetError(rc, data.lastErrorText.CStr());
+}
+
+int FtpClientEngine::Upload(int action) {
+  if (LocalFile.fileName.IsEmpty() || !FileHandle::Exists(LocalFile.fileName.CStr())) {
+    return SetError(kLocalFileError, kOpenErrorText);
+  }
+  const int rc = OpenDataChannel(FtpDataChannel::kUpload);
+  if (rc != 0) return rc;
+  if (action == kActionAppend) return RunTransfer("APPE", RemoteFile.CStr(), false);
+  if (action == kActionUniqueUpload) return RunTransfer("STOU", RemoteFile.CStr(), false);
+  return RunTransfer("STOR", RemoteFile.CStr(), true);
+}
+
 int FtpClientEngine::Download() {
   QueryExpectedSize();
   const int mode = LocalFile.fileName.IsEmpty() ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
@@ -350,6 +373,10 @@ int FtpClientEngine::RunAction(int action) {
       return Logoff();
     case kActionDownload:
       return Download();
+    case kActionUpload:
+    case kActionAppend:
+    case kActionUniqueUpload:
+      return Upload(action);
     case kActionNameList:
     case kActionLongList:
       return List(action);

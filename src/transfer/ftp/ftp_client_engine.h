@@ -98,6 +98,8 @@ class FtpClientEngine : public ProtocolClient {
   // connect, the listen or the command.
   int OpenDataChannel(int transferMode);
 
+  // Between the wait steps of a reply: up to 10 blocks of a running upload.
+  int CheckReply() override;
   int Connect() override { return OpenConnection(); }
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return PerformAction(kActionReset); }
@@ -161,6 +163,8 @@ class FtpClientEngine : public ProtocolClient {
   int List(int action);
   // Action 4 into LocalFile.
   int Download();
+  // Actions 5, 12 and 13 from LocalFile ("STOR", "APPE", "STOU").
+  int Upload(int action);
   // "SIZE" for PercentDone (CalculatePercentDone): ExpectedFileSize, 0
   // when the server gives none. 0.
   int QueryExpectedSize();

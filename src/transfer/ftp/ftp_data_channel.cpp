@@ -6,6 +6,8 @@
 namespace velquor::ftp {
 namespace {
 constexpr uint32_t kReceiveBlock = 256 * 1024;
+constexpr int kWouldBlock = 35;
+constexpr int kUploadReadError = 144;
 }  // namespace
 
 int FtpDataChannel::Reset() {
@@ -78,6 +80,7 @@ void FtpDataChannel::Close() {
   CloseListening();
   if (Open()) TlsClientSocket::SetConnected(false, 0);
   target_.Close();
+  source_.Close();
 }
 
 int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
@@ -133,6 +136,20 @@ int FtpDataChannel::FireConnected(int status, const char*) {
   position = ParseStartByte(engine_.StartByte.CStr());
   // The file is ready before a handshake, during which data may arrive.
   if (mode == kDownload && !engine_.LocalFile.fileName.IsEmpty()) OpenTarget();
+  if (mode == kUpload) {
+    const int rc = source_.OpenForRead(engine_.LocalFile.fileName.CStr(), position);
+    if (rc != 0) {
+      // Nothing can be sent: the connection goes, and the upload fails.
+      Fail(rc, kOpenErrorText);
+      TlsClientSocket::SetConnected(false, 0);
+      return 0;
+    }
+    sourceSize_ = source_.Size();
+    closeNotified_ = false;
+    block_.Clear();
+    blockSent_ = 0;
+    sendBlocked_ = false;
+  }
   if (startTlsAfterAccept_) {
     startTlsAfterAccept_ = false;
     if (tls_) {
@@ -151,7 +168,75 @@ int FtpDataChannel::FireConnected(int status, const char*) {
   // dispatch reads, whether the socket says so or not.
   pendingRead = true;
   started_ = true;
-  return engine_.FireStartTransfer(1);
+  return engine_.FireStartTransfer(mode == kUpload ? 0 : 1);
+}
+
+int FtpDataChannel::FireReadyToSend() {
+  sendBlocked_ = false;
+  return 0;
+}
+
+int FtpDataChannel::SendNextBlock() {
+  if (mode != kUpload || !source_.IsOpen() || !IsConnected()) return 0;
+  if (blockSent_ >= block_.Length()) {
+    if (position >= sourceSize_) {
+      if (tlsActive) {
+        // The server learns that the file is complete from the
+        // close_notify (a plain end of the stream is a failed read for a
+        // TLS server), and closes the connection once it has read all;
+        // closing it here could reset it while the server still reads.
+        if (OwnEngine()) {
+          int sent = 0;
+          int rc = TlsSend(nullptr, 0, sent);
+          if (rc == 0 && !closeNotified_) {
+            closeNotified_ = true;
+            rc = TlsSendCloseNotify();
+          }
+          if (rc == kWouldBlock) {
+            sendBlocked_ = true;
+            AddInterest(kSocketWrite);
+            return kWouldBlock;
+          }
+          if (rc != 0) return rc;
+        } else {
+          const int rc = PlatformClose();
+          if (rc != 0) return rc;
+        }
+        source_.Close();
+        return -1;
+      }
+      // Everything is out: closing the connection ends the file.
+      source_.Close();
+      TlsClientSocket::SetConnected(false, 0);
+      return -1;
+    }
+    const int64_t left = sourceSize_ - position;
+    const int n = left < blockSize ? static_cast<int>(left) : blockSize;
+    block_.ClearKeepCapacity();
+    if (block_.Resize(n) != 0) return kOutOfMemory;
+    if (source_.Read(block_.MutableData(), n) != 0) return SetError(kUploadReadError, "Error reading from local file.");
+    blockSent_ = 0;
+  }
+  if (!engine_.AbsoluteTimeout) engine_.StartDeadline();
+  const int length = block_.Length() - blockSent_;
+  const int rc = Send(block_.Data() + blockSent_, length, 0);
+  int written = 0;
+  if (rc == 0) {
+    written = length;
+  } else if (rc == kWouldBlock) {
+    written = tlsActive ? lastTlsWriteCount : lastSendCount;
+    sendBlocked_ = true;
+    AddInterest(kSocketWrite);
+  } else {
+    return rc;
+  }
+  blockSent_ += written;
+  position += written;
+  if (written > 0) {
+    const int64_t total = sourceSize_ > 0 ? sourceSize_ : 1;
+    engine_.FireTransfer(0, position, static_cast<int>(position * 100 / total), "", 0);
+  }
+  return rc;
 }
 
 void FtpDataChannel::Fail(int code, const char* text) {
@@ -201,6 +286,7 @@ int FtpDataChannel::FireDisconnected(int, const char*) {
   if (!carry_.IsEmpty() && mode != 0) engine_.ParseListingLine(carry_.Data(), carry_.Length(), mode);
   carry_.Clear();
   target_.Close();
+  source_.Close();
   done = true;
   if (!started_) return 0;
   started_ = false;

@@ -35,6 +35,8 @@ class FtpDataChannel : public ListeningDataSocket {
   ByteString failText;
   // Bytes transferred, counted from StartByte.
   int64_t position = 0;
+  // The size of an upload block.
+  int blockSize = 16000;
   // The connection stood and has been closed since it was prepared.
   bool done = false;
 
@@ -61,7 +63,18 @@ class FtpDataChannel : public ListeningDataSocket {
   // Closes the connection and the listening socket.
   void Close();
 
+  // The next piece of an upload from LocalFile: a block of the block size
+  // is read and sent, or what the socket did not take of the last one.
+  // 0 (sent, or nothing to send yet), 35 when the socket takes no more now,
+  // -1 when the file has gone out whole and the connection is closed, or
+  // the code of a failure (144 with "Error reading from local file.").
+  int SendNextBlock();
+  // An upload waits for room in the socket.
+  bool SendBlocked() const { return sendBlocked_; }
+  bool Uploading() const { return mode == kUpload && source_.IsOpen(); }
+
   int FireDataIn(char* data, int length, bool eol) override;
+  int FireReadyToSend() override;
   int FireConnected(int status, const char* description) override;
   int FireDisconnected(int status, const char* description) override;
   int FireError(int code, const char* text) override;
@@ -95,6 +108,14 @@ class FtpDataChannel : public ListeningDataSocket {
   bool handshaking_ = false;
   ByteString carry_;  // a line that arrived in pieces
   FileHandle target_;
+  // The upload: LocalFile from StartByte on, its size, the block in
+  // flight and how much of it the socket has taken.
+  FileHandle source_;
+  int64_t sourceSize_ = 0;
+  ByteString block_;
+  int blockSent_ = 0;
+  bool sendBlocked_ = false;
+  bool closeNotified_ = false;
 };
 
 }  // namespace velquor::ftp

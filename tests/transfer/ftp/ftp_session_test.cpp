@@ -67,6 +67,7 @@ class TrailEngine : public FtpClientEngine {
   // they carried.
   int FireTransfer(int direction, int64_t bytes, int percent, const char* text, int length) override {
     lastTransfer = std::to_string(direction) + " " + std::to_string(bytes) + " " + std::to_string(percent);
+    percents.push_back(percent);
     ++transfers;
     transferred.append(text, static_cast<size_t>(length));
     return 0;
@@ -81,6 +82,7 @@ class TrailEngine : public FtpClientEngine {
   std::vector<std::string> progress;
   std::string lastTransfer;
   int transfers = 0;
+  std::vector<int> percents;
   std::string transferred;
   // Called with every command line as it goes out.
   std::function<void(const std::string&)> onCommand;
@@ -276,6 +278,10 @@ log(line())
   }
 }
 
+// The vsftpd settings that let anonymous users upload into incoming/ and
+// overwrite or append to files there.
+constexpr const char* kVsftpdUploads = "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n";
+
 // vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
 class Vsftpd {
  public:
@@ -287,6 +293,9 @@ class Vsftpd {
     mkdir(root.c_str(), 0555);
     mkdir((root + "/pub").c_str(), 0755);
     mkdir((root + "/pub/sub dir").c_str(), 0755);
+    // Where anonymous uploads go when the configuration allows them.
+    mkdir((root + "/incoming").c_str(), 0777);
+    chmod((root + "/incoming").c_str(), 0777);
     std::ofstream(root + "/pub/a.txt") << "abc";
     std::string big(3 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
@@ -512,6 +521,67 @@ TEST_F(FtpSession, VsftpdRestartsAndProgress) {
   }
 }
 
+// Uploads from LocalFile, passive and active: STOR in blocks of 16000
+// bytes with a Transfer event for each, STOR after REST from StartByte on,
+// APPE; EndTransfer carries direction 1 after an upload too.
+TEST_F(FtpSession, VsftpdUploads) {
+  Vsftpd server(folder_, kVsftpdUploads);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  std::string body(40000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 + 7);
+  std::ofstream(folder_.File("up.bin"), std::ios::binary) << body;
+  const std::string big = folder_.Read("root/big.bin");
+  std::ofstream(folder_.File("big.bin"), std::ios::binary) << big;
+  std::ofstream(folder_.File("root/incoming/restarted"), std::ios::binary) << std::string(100, 'Y');
+  std::ofstream(folder_.File("root/incoming/appended"), std::ios::binary) << "head";
+  chmod(folder_.File("root/incoming/restarted").c_str(), 0666);
+  chmod(folder_.File("root/incoming/appended").c_str(), 0666);
+  struct Case {
+    const char* name;
+    bool passive;
+    int action;
+    const char* local;
+    const char* remote;
+    const char* startByte;
+    std::string expected;
+    std::vector<int> percents;  // empty: not compared
+  };
+  const Case cases[] = {
+      {"passive STOR", true, kActionUpload, "up.bin", "incoming/up.bin", "", body, {40, 80, 100}},
+      {"active STOR", false, kActionUpload, "big.bin", "incoming/big.bin", "", big, {}},
+      {"STOR after REST", true, kActionUpload, "up.bin", "incoming/restarted", "100",
+       std::string(100, 'Y') + body.substr(100), {}},
+      {"APPE", false, kActionAppend, "up.bin", "incoming/appended", "", "head" + body, {40, 80, 100}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = k.passive;
+    ftp.TransferMode = 2;
+    ftp.LocalFile.SetFileName(folder_.File(k.local).c_str());
+    ftp.RemoteFile.Assign(k.remote);
+    ftp.StartByte.Assign(k.startByte);
+    ASSERT_EQ(ftp.PerformAction(k.action), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    const std::string got = folder_.Read(std::string("root/") + k.remote);
+    EXPECT_TRUE(got == k.expected) << got.size() << " bytes, not " << k.expected.size();
+    if (!k.percents.empty()) {
+      EXPECT_EQ(ftp.percents, k.percents);
+    }
+    EXPECT_EQ(ftp.lastTransfer, "0 " + std::to_string(k.expected.size() - (k.action == kActionAppend ? 4 : 0)) + " 100");
+    EXPECT_EQ(ftp.progress, (std::vector<std::string>{"start 0", "end 1"}));
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+  }
+  // A local file that does not exist fails before anything goes out.
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.LocalFile.SetFileName(folder_.File("missing").c_str());
+  ftp.RemoteFile.Assign("incoming/missing");
+  EXPECT_EQ(ftp.PerformAction(kActionUpload), kLocalFileError);
+  EXPECT_EQ(ftp.Sent().find("STOR"), std::string::npos);
+}
+
 // A connection to the listening socket from another address than the
 // server's is refused and reported; the server's own connection still
 // brings the file, with nothing of the intruder's bytes in it.
@@ -636,9 +706,9 @@ TEST_F(FtpSession, VsftpdTlsSessions) {
 }
 
 // TLS on the data connection after PROT P: vsftpd refuses plain data
-// connections (force_anon_data_ssl), so a listing and a download only work
-// when the data connection runs TLS, passive or active, with either TLS
-// provider.
+// connections (force_anon_data_ssl), so a listing, a download and an upload
+// only work when the data connection runs TLS, passive or active, with
+// either TLS provider.
 TEST_F(FtpSession, VsftpdTlsDataConnections) {
   REQUIRE_PEER_FOLDER(folder_);
   struct Case {
@@ -658,7 +728,7 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
                                        "force_anon_data_ssl=YES\nrequire_ssl_reuse=NO\nssl_ciphers=HIGH\n"
                                        "rsa_cert_file=") +
                                folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") + "\n" +
-                               (k.startMode == 1 ? "implicit_ssl=YES\n" : ""));
+                               (k.startMode == 1 ? "implicit_ssl=YES\n" : "") + kVsftpdUploads);
     if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
     TrailEngine ftp;
     ASSERT_EQ(ftp.SetSslProvider(k.provider), 0) << ftp.lastErrorText.CStr();
@@ -680,6 +750,10 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
     ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.errors)
                                                       << ftp.Trail();
     EXPECT_TRUE(folder_.Read("copy") == folder_.Read("root/big.bin"));
+    ftp.RemoteFile.Assign("incoming/up.bin");
+    ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.errors);
+    EXPECT_TRUE(folder_.Read("root/incoming/up.bin") == folder_.Read("copy"));
+    unlink(folder_.File("root/incoming/up.bin").c_str());
     EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
     EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors) << ftp.Trail();
     // The data connection's TLS reports are told apart from the control's.
