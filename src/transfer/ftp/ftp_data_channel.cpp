@@ -8,6 +8,7 @@ namespace {
 constexpr uint32_t kReceiveBlock = 256 * 1024;
 constexpr int kWouldBlock = 35;
 constexpr int kUploadReadError = 144;
+constexpr int kHandshakeFailed = 276;
 }  // namespace
 
 int FtpDataChannel::Reset() {
@@ -127,6 +128,30 @@ void FtpDataChannel::OpenTarget() {
   }
 }
 
+int FtpDataChannel::HandshakeAfterAccept() {
+  int rc = StartTls();
+  // A short transfer can be over (data, close_notify, close) in the same
+  // step that ends the handshake: that is no failure.
+  while (rc == 0 && handshakePending) {
+    if (handshakeFailure != 0) {
+      rc = handshakeFailure;
+      break;
+    }
+    if (Wait(SelectWaitMillis, this) == 0 || (handshakePending && !connected)) {
+      rc = SetError(kHandshakeFailed, "Peer disconnected during SSL handshake");
+      break;
+    }
+  }
+  if (rc != 0) {
+    ByteString text;
+    text.CopyFrom(lastErrorText);
+    EndTls();
+    TlsClientSocket::SetConnected(false, 0);
+    SetLastErrorText(text.CStr());
+  }
+  return rc;
+}
+
 int FtpDataChannel::FireConnected(int status, const char*) {
   if (handshaking_) return 0;
   if (status != 0) {
@@ -155,7 +180,7 @@ int FtpDataChannel::FireConnected(int status, const char*) {
     if (tls_) {
       StartDeadline();
       handshaking_ = true;
-      const int rc = StartTlsAndWait();
+      const int rc = HandshakeAfterAccept();
       handshaking_ = false;
       if (rc != 0) {
         target_.Close();
@@ -199,6 +224,15 @@ int FtpDataChannel::SendNextBlock() {
           }
           if (rc != 0) return rc;
         } else {
+          // The platform sends its close_notify once, without waiting: the
+          // socket must have room for it.
+          if (!closeNotified_) {
+            closeNotified_ = true;
+            sendBlocked_ = true;
+            AddInterest(kSocketWrite);
+            return kWouldBlock;
+          }
+          if (sendBlocked_) return kWouldBlock;
           const int rc = PlatformClose();
           if (rc != 0) return rc;
         }

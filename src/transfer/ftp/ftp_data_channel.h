@@ -91,6 +91,9 @@ class FtpDataChannel : public ListeningDataSocket {
   // LocalFile for writing at position (StartByte), or at its end with
   // AppendToLocalFile.
   void OpenTarget();
+  // The TLS handshake on an accepted connection, waited for. 0, 276 "Peer
+  // disconnected during SSL handshake", or the TLS engine's code.
+  int HandshakeAfterAccept();
   // Raises Error and keeps the first failure.
   void Fail(int code, const char* text);
   // position in percent of the size SIZE reported, with

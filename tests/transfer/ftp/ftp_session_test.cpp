@@ -627,9 +627,12 @@ TEST_F(FtpSession, VsftpdActivePortRange) {
   if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
   // A port that stays taken, and the two above it for the range, below the
   // ephemeral ports so that no other connection of the machine takes them.
-  const int first = 12000 + static_cast<int>(getpid() * 3 % 7000);
+  // Bound as the listening socket binds (SO_REUSEADDR: a closed connection
+  // of an earlier run does not count).
   auto bound = [](int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -639,15 +642,21 @@ TEST_F(FtpSession, VsftpdActivePortRange) {
     }
     return fd;
   };
-  const int taken = bound(first);
-  for (const int port : {first + 1, first + 2}) {
-    const int probe = bound(port);
-    if (probe >= 0) close(probe);
-    if (taken < 0 || probe < 0) {
-      if (taken >= 0) close(taken);
-      GTEST_SKIP() << "the ports from " << first << " are not free";
+  int first = 0;
+  int taken = -1;
+  for (int attempt = 0; attempt < 20 && taken < 0; ++attempt) {
+    first = 12000 + static_cast<int>((getpid() * 3 + attempt * 97) % 7000);
+    taken = bound(first);
+    for (const int port : {first + 1, first + 2}) {
+      const int probe = bound(port);
+      if (probe >= 0) close(probe);
+      if (probe < 0 && taken >= 0) {
+        close(taken);
+        taken = -1;
+      }
     }
   }
+  if (taken < 0) GTEST_SKIP() << "no three free ports in a row";
   TrailEngine ftp;
   ftp.Aim(server.port(), "anonymous");
   ftp.Passive = false;
