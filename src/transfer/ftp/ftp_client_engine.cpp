@@ -12,6 +12,7 @@ namespace velquor::ftp {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+constexpr int kDataConnectTimeout = 147;
 // SSLStartMode values.
 constexpr int kStartAutomatic = 0;
 constexpr int kStartImplicit = 1;
@@ -347,6 +348,9 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
   // The transfer starts at StartByte on both sides.
   if (restartable && !StartByte.IsEmpty()) rc = SendAndReadReply("REST", StartByte.CStr(), false);
   if (rc == 0) rc = SendAndReadReply(verb, argument, false);
+  // A connection the server made just before its final reply waits to be
+  // accepted.
+  if (rc == 0 && data.Listening()) data.Wait(0, &data);
   // The final reply can come before the last data bytes: the transfer ends
   // when the server closes the data connection.
   while (rc == 0 && data.Open() && !data.done) {
@@ -357,6 +361,10 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
   if (data.failCode != 0) {
     // Whatever the server said, the local side of the transfer failed.
     if (rc == 0 || rc == kReplyRefused) rc = SetError(data.failCode, data.failText.CStr());
+  } else if (rc == 0 && !data.up) {
+    // The server ended the command without the data connection ever
+    // standing: nothing was transferred.
+    rc = SetError(kDataConnectTimeout, "DI Connect timeout.");
   }
   return rc;
 }

@@ -14,6 +14,7 @@ constexpr int kHandshakeFailed = 276;
 int FtpDataChannel::Reset() {
   Close();
   mode = 0;
+  up = false;
   position = 0;
   failCode = 0;
   failText.Clear();
@@ -27,6 +28,7 @@ int FtpDataChannel::Prepare(int transferMode, bool tls) {
   Close();
   mode = transferMode;
   done = false;
+  up = false;
   failCode = 0;
   failText.Clear();
   position = 0;
@@ -192,6 +194,7 @@ int FtpDataChannel::FireConnected(int status, const char*) {
   // The handshake may have read data that the TLS level holds: the next
   // dispatch reads, whether the socket says so or not.
   pendingRead = true;
+  up = true;
   started_ = true;
   return engine_.FireStartTransfer(mode == kUpload ? 0 : 1);
 }

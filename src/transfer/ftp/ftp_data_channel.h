@@ -39,6 +39,8 @@ class FtpDataChannel : public ListeningDataSocket {
   int blockSize = 16000;
   // The connection stood and has been closed since it was prepared.
   bool done = false;
+  // The connection came up (and its TLS with it) since it was prepared.
+  bool up = false;
 
   // Closes everything, forgets the last transfer, then the lower levels'
   // reset (the range walk starts again). 1, or 0 when that fails.

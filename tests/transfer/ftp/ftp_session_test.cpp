@@ -282,6 +282,35 @@ log(line())
 // overwrite or append to files there.
 constexpr const char* kVsftpdUploads = "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n";
 
+// A server that ends a listing with 226 although no data connection ever
+// stood (nobody listens on its passive port; it never connects to ours)
+// has transferred nothing: the listing fails with 147.
+TEST_F(FtpSession, TransferWithoutADataConnectionFails) {
+  for (const bool passive : {true, false}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    ScriptedPeer peer(folder_, R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+cmd = line(); log(cmd)
+if cmd == b"PASV":
+    d = socket.socket(); d.bind(("127.0.0.1", 0)); p = d.getsockname()[1]; d.close()
+    c.sendall(("227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p // 256, p % 256)).encode())
+else:
+    c.sendall(b"200 PORT ok\r\n")
+log(line()); c.sendall(b"150 here\r\n226 done\r\n")
+log(line())
+)PY");
+    REQUIRE_PEER(peer);
+    TrailEngine ftp;
+    ftp.Aim(peer.port(), "u");
+    ftp.Passive = passive;
+    EXPECT_EQ(ftp.PerformAction(kActionLongList), 147);
+    EXPECT_STREQ(ftp.lastErrorText.CStr(), "DI Connect timeout.");
+    EXPECT_TRUE(ftp.IsConnected());
+    ftp.Disconnect();
+  }
+}
+
 // vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
 class Vsftpd {
  public:
