@@ -240,7 +240,7 @@ int FtpClientEngine::OpenDataChannel(int transferMode) {
   const bool tls = GetSslStartMode() != kStartNone && !UseClearDataChannel;
   data.TimeoutInMilliseconds = TimeoutInMilliseconds;
   data.SetTimeout(GetTimeout(), true);
-  int rc = data.Prepare(transferMode, tls);
+  int rc = data.Prepare(transferMode, tls, UseModeZ != 0, ModeZCompressionLevel);
   if (rc == 0 && tls) rc = data.ShareTlsSettings(*this);
   if (rc != 0) return rc;
   return Passive ? OpenPassive(ipv6) : OpenActive(ipv6);

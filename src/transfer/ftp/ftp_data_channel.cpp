@@ -9,6 +9,7 @@ constexpr uint32_t kReceiveBlock = 256 * 1024;
 constexpr int kWouldBlock = 35;
 constexpr int kUploadReadError = 144;
 constexpr int kHandshakeFailed = 276;
+constexpr int kInterruptedCode = 301;
 }  // namespace
 
 int FtpDataChannel::Reset() {
@@ -24,8 +25,9 @@ int FtpDataChannel::Reset() {
   return ListeningDataSocket::Reset();
 }
 
-int FtpDataChannel::Prepare(int transferMode, bool tls) {
+int FtpDataChannel::Prepare(int transferMode, bool tls, bool modeZ, int level) {
   Close();
+  SetModeZ(modeZ, level);
   mode = transferMode;
   done = false;
   up = false;
@@ -42,9 +44,24 @@ int FtpDataChannel::Prepare(int transferMode, bool tls) {
   if (rc == 0 && tlsLineBuffer.Capacity() < kReceiveBlock && tlsLineBuffer.Allocate(kReceiveBlock) == 0) {
     rc = kOutOfMemory;
   }
-  // Listings arrive line by line, files as they come.
-  SetSplitCrLf(transferMode >= kNameListing);
+  // Listings arrive line by line, files as they come; compressed data
+  // comes as it is and is split after inflating.
+  SetSplitCrLf(transferMode >= kNameListing && codec_.Active == 0);
   return rc;
+}
+
+int FtpDataChannel::SetModeZ(bool on, int level) {
+  if (!on) {
+    if (codec_.Active != 0) codec_.Reset();
+    return 0;
+  }
+  codec_.Reset();
+  codec_.Level = level;
+  codec_.Raw = 0;
+  codec_.FlushMode = Z_FULL_FLUSH;
+  codec_.Activate();
+  carry_.Clear();
+  return 0;
 }
 
 int FtpDataChannel::ShareTlsSettings(TlsClientSocket& control) {
@@ -199,6 +216,22 @@ int FtpDataChannel::FireConnected(int status, const char*) {
   return engine_.FireStartTransfer(mode == kUpload ? 0 : 1);
 }
 
+int FtpDataChannel::SendAll(const char* data, int length) {
+  while (length > 0) {
+    const int rc = Send(data, length, 0);
+    if (rc == 0) return 0;
+    if (rc != kWouldBlock) return rc;
+    const int written = tlsActive ? lastTlsWriteCount : lastSendCount;
+    data += written;
+    length -= written;
+    if (length > 0) {
+      AddInterest(kSocketWrite);
+      if (Wait(SelectWaitMillis, this) == 0) return kInterruptedCode;
+    }
+  }
+  return 0;
+}
+
 int FtpDataChannel::FireReadyToSend() {
   sendBlocked_ = false;
   return 0;
@@ -255,6 +288,19 @@ int FtpDataChannel::SendNextBlock() {
     blockSent_ = 0;
   }
   if (!engine_.AbsoluteTimeout) engine_.StartDeadline();
+  if (codec_.Active != 0) {
+    // A compressed block goes out whole before the next one is read.
+    const uint8_t* out = nullptr;
+    int outLength = 0;
+    int rc = codec_.Compress(block_.Data(), block_.Length(), out, outLength);
+    if (rc == 0) rc = SendAll(reinterpret_cast<const char*>(out), outLength);
+    if (rc != 0) return rc;
+    blockSent_ = block_.Length();
+    position += block_.Length();
+    const int64_t total = sourceSize_ > 0 ? sourceSize_ : 1;
+    engine_.FireTransfer(0, position, static_cast<int>(position * 100 / total), "", 0);
+    return 0;
+  }
   const int length = block_.Length() - blockSent_;
   const int rc = Send(block_.Data() + blockSent_, length, 0);
   int written = 0;
@@ -295,9 +341,22 @@ int FtpDataChannel::FireDataIn(char* data, int length, bool eol) {
   if (mode == 0 || failCode != 0) return 0;
   // Data flowing keeps the command that waits for the transfer's end alive.
   if (!engine_.AbsoluteTimeout) engine_.StartDeadline();
-  if (mode == kDownload || mode == kDownloadToEvents) {
-    position += length;
-    if (mode == kDownloadToEvents) return engine_.FireTransfer(1, position, PercentDone(), data, length);
+  if (mode == kUpload) return 0;
+  // The position counts the bytes as they came, compressed or not.
+  position += length;
+  if (codec_.Active == 0) return Deliver(data, length, eol);
+  const uint8_t* out = nullptr;
+  int outLength = 0;
+  const int rc = codec_.Decompress(data, length, out, outLength);
+  if (rc != 0) return rc;
+  char* plain = reinterpret_cast<char*>(const_cast<uint8_t*>(out));
+  if (mode >= kNameListing) return ParseCompressedListing(plain, outLength);
+  return outLength > 0 ? Deliver(plain, outLength, false) : 0;
+}
+
+int FtpDataChannel::Deliver(char* data, int length, bool eol) {
+  if (mode == kDownloadToEvents) return engine_.FireTransfer(1, position, PercentDone(), data, length);
+  if (mode == kDownload) {
     if (target_.IsOpen() || !engine_.LocalFile.fileName.IsEmpty()) {
       const int rc = target_.Write(data, length);
       if (rc != 0) {
@@ -309,12 +368,31 @@ int FtpDataChannel::FireDataIn(char* data, int length, bool eol) {
     }
     return engine_.FireTransfer(1, position, PercentDone(), "", 0);
   }
-  if (mode == kUpload) return 0;
   if (!eol) return carry_.AppendBytes(data, length);
   if (carry_.IsEmpty()) return length > 0 ? engine_.ParseListingLine(data, length, mode) : 0;
   carry_.AppendBytes(data, length);
   const int rc = engine_.ParseListingLine(carry_.Data(), carry_.Length(), mode);
   carry_.Clear();
+  return rc;
+}
+
+int FtpDataChannel::ParseCompressedListing(const char* data, int length) {
+  if (carry_.AppendBytes(data, length) != 0) return kOutOfMemory;
+  const char* text = carry_.Data();
+  const int end = carry_.Length();
+  int start = 0;
+  int rc = 0;
+  for (int i = 0; i < end && rc == 0; ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    // A CR at the end may still get its LF.
+    if (i + 1 == end && text[i] == '\r') break;
+    const int lineEnd = i;
+    // CR LF and LF CR end a line once.
+    if (i + 1 < end && text[i + 1] != text[i] && (text[i + 1] == '\r' || text[i + 1] == '\n')) ++i;
+    if (lineEnd > start) rc = engine_.ParseListingLine(text + start, lineEnd - start, mode);
+    start = i + 1;
+  }
+  if (start > 0) carry_.DropFront(start);
   return rc;
 }
 
@@ -324,6 +402,7 @@ int FtpDataChannel::FireDisconnected(int, const char*) {
   carry_.Clear();
   target_.Close();
   source_.Close();
+  if (codec_.Active != 0) codec_.Reset();
   done = true;
   if (!started_) return 0;
   started_ = false;

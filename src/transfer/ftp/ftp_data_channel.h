@@ -5,6 +5,7 @@
 // reports when the server has closed it, which ends the transfer.
 #pragma once
 
+#include "codec/compression/zlib_codec.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
 #include "net/client/listening_data_socket.h"
@@ -48,8 +49,12 @@ class FtpDataChannel : public ListeningDataSocket {
   // Sets the transfer mode and the delivery it needs (lines for a listing,
   // raw blocks for a file), and forgets the last transfer. With tls the
   // connection runs TLS (PROT P): a passive one from its connect on, an
-  // accepted one from a handshake right after the accept.
-  int Prepare(int transferMode, bool tls);
+  // accepted one from a handshake right after the accept. With modeZ the
+  // data is compressed at level (MODE Z).
+  int Prepare(int transferMode, bool tls, bool modeZ, int level);
+  // MODE Z: the data of the next transfer is compressed (zlib format, each
+  // block flushed whole) at level, or not. 0.
+  int SetModeZ(bool on, int level);
   // Connects to host:port without waiting; the engine's wait serves it.
   int StartConnect(const char* host, int port);
   // Listens for the server's connection (DILocalPort, PortRange); only the
@@ -96,6 +101,14 @@ class FtpDataChannel : public ListeningDataSocket {
   // The TLS handshake on an accepted connection, waited for. 0, 276 "Peer
   // disconnected during SSL handshake", or the TLS engine's code.
   int HandshakeAfterAccept();
+  // Sends every byte, waiting for room in the socket. 0, 301 when a wait
+  // ends by the deadline or an interrupt, or the send's code.
+  int SendAll(const char* data, int length);
+  // Decompressed listing data: the lines that end in it (at CR, LF, CR LF
+  // or LF CR) go to the parser, the rest waits for the next block.
+  int ParseCompressedListing(const char* data, int length);
+  // One complete block of a download or a listing line.
+  int Deliver(char* data, int length, bool eol);
   // Raises Error and keeps the first failure.
   void Fail(int code, const char* text);
   // position in percent of the size SIZE reported, with
@@ -121,6 +134,7 @@ class FtpDataChannel : public ListeningDataSocket {
   int blockSent_ = 0;
   bool sendBlocked_ = false;
   bool closeNotified_ = false;
+  ZlibCodec codec_;
 };
 
 }  // namespace velquor::ftp

@@ -311,6 +311,69 @@ log(line())
   }
 }
 
+// MODE Z against a scripted server (vsftpd has no MODE Z): a listing whose
+// inflated pieces end between CR and LF yields each line once and no empty
+// line; a download is inflated into LocalFile; an upload goes out deflated,
+// the server inflating the same bytes.
+TEST_F(FtpSession, ModeZTransfers) {
+  ScriptedPeer peer(folder_, R"PY(
+import hashlib, zlib
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); c.sendall(b"200 MODE Z ok\r\n")
+log(line()); c.sendall(b"200 level ok\r\n")
+def data_connection(reply):
+    d = socket.socket(); d.bind(("127.0.0.1", 0)); d.listen(1); d.settimeout(5)
+    p = d.getsockname()[1]
+    log(line()); c.sendall(("227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p // 256, p % 256)).encode())
+    log(line())
+    x, _ = d.accept()
+    c.sendall(reply)
+    return x
+x = data_connection(b"150 here\r\n")
+z = zlib.compressobj()
+for piece in [b"-rw-r--r-- 1 u g 5 Jan 1 2023 first\r", b"\n-rw-r--r-- 1 u g 7 Jan 1 2023 second\r\n-rw",
+              b"-r--r-- 1 u g 9 Jan 1 2023 third\r\n"]:
+    x.sendall(z.compress(piece) + z.flush(zlib.Z_FULL_FLUSH))
+    time.sleep(0.1)
+x.sendall(z.flush()); x.close(); c.sendall(b"226 done\r\n")
+body = bytes((i * 7) % 251 for i in range(100000))
+log(line()); c.sendall(b"213 100000\r\n")
+x = data_connection(b"150 here\r\n")
+z = zlib.compressobj(); x.sendall(z.compress(body) + z.flush()); x.close(); c.sendall(b"226 done\r\n")
+x = data_connection(b"150 send\r\n")
+got = b""
+while True:
+    b = x.recv(65536)
+    if not b:
+        break
+    got += b
+plain = zlib.decompressobj().decompress(got)
+log("UPLOAD %d %s" % (len(plain), "same" if plain == body else "different"))
+c.sendall(b"226 ok\r\n")
+log(line())
+)PY");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ftp.UseModeZ = 1;
+  ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  ASSERT_EQ(ftp.DirList.Count(), 15);
+  EXPECT_STREQ(ftp.DirList.Get(1), "first");
+  EXPECT_STREQ(ftp.DirList.Get(6), "second");
+  EXPECT_STREQ(ftp.DirList.Get(11), "third");
+  std::string body(100000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 251);
+  ftp.RemoteFile.Assign("f");
+  ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+  ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  EXPECT_TRUE(folder_.Read("copy") == body);
+  ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_EQ(peer.Log(), "USER u\nMODE Z\nOPTS MODE Z LEVEL 7\nPASV\nLIST\nSIZE f\nPASV\nRETR f\nPASV\nSTOR f\n"
+                        "UPLOAD 100000 same\nQUIT\n");
+}
+
 // vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
 class Vsftpd {
  public:
