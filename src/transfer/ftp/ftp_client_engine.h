@@ -154,6 +154,8 @@ class FtpClientEngine : public ProtocolClient {
   StringList DirList;
 
   const ByteString& MultiLineReplyText() const { return replies.MultiLineText(); }
+  // The data channel, for the settings that belong to it.
+  FtpDataChannel& DataChannel() { return data; }
 
  private:
   int RunAction(int action);

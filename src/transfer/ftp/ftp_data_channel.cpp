@@ -22,6 +22,10 @@ int FtpDataChannel::Reset() {
   done = false;
   tls_ = startTlsAfterAccept_ = handshaking_ = started_ = false;
   carry_.Clear();
+  blockSize = 16000;
+  RealTimeUpload = false;
+  RealTimeUploadAgeLimit = 1;
+  uploadDeadline_ = 0;
   return ListeningDataSocket::Reset();
 }
 
@@ -240,7 +244,10 @@ int FtpDataChannel::FireReadyToSend() {
 int FtpDataChannel::SendNextBlock() {
   if (mode != kUpload || !source_.IsOpen() || !IsConnected()) return 0;
   if (blockSent_ >= block_.Length()) {
+    // A growing file is measured again before each block.
+    if (RealTimeUpload) sourceSize_ = source_.Size();
     if (position >= sourceSize_) {
+      if (RealTimeUpload && Now() < uploadDeadline_) return 0;
       if (tlsActive) {
         // The server learns that the file is complete from the
         // close_notify (a plain end of the stream is a failed read for a
@@ -297,9 +304,7 @@ int FtpDataChannel::SendNextBlock() {
     if (rc != 0) return rc;
     blockSent_ = block_.Length();
     position += block_.Length();
-    const int64_t total = sourceSize_ > 0 ? sourceSize_ : 1;
-    engine_.FireTransfer(0, position, static_cast<int>(position * 100 / total), "", 0);
-    return 0;
+    return FireUploadProgress();
   }
   const int length = block_.Length() - blockSent_;
   const int rc = Send(block_.Data() + blockSent_, length, 0);
@@ -315,11 +320,17 @@ int FtpDataChannel::SendNextBlock() {
   }
   blockSent_ += written;
   position += written;
-  if (written > 0) {
-    const int64_t total = sourceSize_ > 0 ? sourceSize_ : 1;
-    engine_.FireTransfer(0, position, static_cast<int>(position * 100 / total), "", 0);
-  }
+  if (written > 0) FireUploadProgress();
   return rc;
+}
+
+int FtpDataChannel::FireUploadProgress() {
+  if (RealTimeUpload) {
+    uploadDeadline_ = Now() + static_cast<uint64_t>(RealTimeUploadAgeLimit) * 1000;
+    return engine_.FireTransfer(0, position, -1, "", 0);
+  }
+  const int64_t total = sourceSize_ > 0 ? sourceSize_ : 1;
+  return engine_.FireTransfer(0, position, static_cast<int>(position * 100 / total), "", 0);
 }
 
 void FtpDataChannel::Fail(int code, const char* text) {

@@ -38,6 +38,10 @@ class FtpDataChannel : public ListeningDataSocket {
   int64_t position = 0;
   // The size of an upload block.
   int blockSize = 16000;
+  // The upload of a file that is still growing: it ends once the file has
+  // not grown for RealTimeUploadAgeLimit seconds.
+  bool RealTimeUpload = false;
+  int RealTimeUploadAgeLimit = 1;
   // The connection stood and has been closed since it was prepared.
   bool done = false;
   // The connection came up (and its TLS with it) since it was prepared.
@@ -78,7 +82,10 @@ class FtpDataChannel : public ListeningDataSocket {
   int SendNextBlock();
   // An upload waits for room in the socket.
   bool SendBlocked() const { return sendBlocked_; }
-  bool Uploading() const { return mode == kUpload && source_.IsOpen(); }
+  // An upload has bytes ready to go.
+  bool Uploading() const {
+    return mode == kUpload && source_.IsOpen() && (blockSent_ < block_.Length() || position < sourceSize_);
+  }
 
   int FireDataIn(char* data, int length, bool eol) override;
   int FireReadyToSend() override;
@@ -109,6 +116,9 @@ class FtpDataChannel : public ListeningDataSocket {
   int ParseCompressedListing(const char* data, int length);
   // One complete block of a download or a listing line.
   int Deliver(char* data, int length, bool eol);
+  // Transfer(0) with the upload's position and its percent done (-1 for a
+  // RealTimeUpload, whose size is not known).
+  int FireUploadProgress();
   // Raises Error and keeps the first failure.
   void Fail(int code, const char* text);
   // position in percent of the size SIZE reported, with
@@ -134,6 +144,8 @@ class FtpDataChannel : public ListeningDataSocket {
   int blockSent_ = 0;
   bool sendBlocked_ = false;
   bool closeNotified_ = false;
+  // RealTimeUpload: when the upload ends unless the file grows.
+  uint64_t uploadDeadline_ = 0;
   ZlibCodec codec_;
 };
 

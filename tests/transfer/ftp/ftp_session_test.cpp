@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -68,6 +69,7 @@ class TrailEngine : public FtpClientEngine {
   int FireTransfer(int direction, int64_t bytes, int percent, const char* text, int length) override {
     lastTransfer = std::to_string(direction) + " " + std::to_string(bytes) + " " + std::to_string(percent);
     percents.push_back(percent);
+    if (onTransfer) onTransfer();
     ++transfers;
     transferred.append(text, static_cast<size_t>(length));
     return 0;
@@ -84,8 +86,9 @@ class TrailEngine : public FtpClientEngine {
   int transfers = 0;
   std::vector<int> percents;
   std::string transferred;
-  // Called with every command line as it goes out.
+  // Called with every command line as it goes out, and at every Transfer.
   std::function<void(const std::string&)> onCommand;
+  std::function<void()> onTransfer;
 };
 
 class FtpSession : public ::testing::Test {
@@ -664,6 +667,32 @@ TEST_F(FtpSession, VsftpdUploads) {
     EXPECT_EQ(ftp.lastTransfer, "0 " + std::to_string(k.expected.size() - (k.action == kActionAppend ? 4 : 0)) + " 100");
     EXPECT_EQ(ftp.progress, (std::vector<std::string>{"start 0", "end 1"}));
     EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+  }
+  {
+    // RealTimeUpload: what is appended to the file while it goes out goes
+    // too, and the upload ends once the file has stopped growing for the
+    // age limit; the size being unknown, PercentDone is -1.
+    SCOPED_TRACE("RealTimeUpload");
+    std::ofstream(folder_.File("grow.bin"), std::ios::binary) << body.substr(0, 20000);
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.TransferMode = 2;
+    ftp.DataChannel().RealTimeUpload = true;
+    ftp.DataChannel().RealTimeUploadAgeLimit = 1;
+    ftp.LocalFile.SetFileName(folder_.File("grow.bin").c_str());
+    ftp.RemoteFile.Assign("incoming/grow.bin");
+    bool grown = false;
+    ftp.onTransfer = [&]() {
+      if (grown) return;
+      grown = true;
+      std::ofstream(folder_.File("grow.bin"), std::ios::binary | std::ios::app) << body.substr(20000);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(folder_.Read("root/incoming/grow.bin") == body);
+    EXPECT_EQ(ftp.percents, std::vector<int>(ftp.percents.size(), -1));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
   }
   // A local file that does not exist fails before anything goes out.
   TrailEngine ftp;
