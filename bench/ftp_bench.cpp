@@ -1,6 +1,7 @@
 // FTP download of a 1 GiB file from vsftpd on 127.0.0.1 (started here, in a
-// scratch folder), passive binary mode to /dev/null: the library's engine
-// against libcurl's ftp:// in the same run.
+// scratch folder), passive binary mode to /dev/null, and upload of a 1 GiB
+// file into the server's incoming/ folder: the library's engine against
+// libcurl's ftp:// in the same run.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -45,15 +47,20 @@ struct Server {
     dir = pattern;
     chmod(dir.c_str(), 0755);
     mkdir((dir + "/root").c_str(), 0555);
+    mkdir((dir + "/root/incoming").c_str(), 0777);
+    chmod((dir + "/root/incoming").c_str(), 0777);
     mkdir((dir + "/empty").c_str(), 0755);
-    const int fd = open((dir + "/root/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
-    close(fd);
+    for (const char* name : {"/root/big.bin", "/upload.bin"}) {
+      const int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
+      close(fd);
+    }
     const int candidate = 40000 + static_cast<int>(getpid() % 20000);
     std::ofstream(dir + "/vsftpd.conf")
         << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << candidate
         << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << dir
-        << "/root\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nsecure_chroot_dir=" << dir
+        << "/root\nlocal_enable=NO\nwrite_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n"
+           "seccomp_sandbox=NO\nsecure_chroot_dir=" << dir
         << "/empty\nftp_username=daemon\nnopriv_user=daemon\npasv_address=127.0.0.1\nxferlog_enable=NO\n";
     pid = fork();
     if (pid == 0) {
@@ -122,8 +129,52 @@ void Peer_Download(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+void Ours_Upload(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
+  velquor::ftp::FtpClientEngine ftp;
+  ftp.SetSslStartMode(3);
+  ftp.SetTimeout(60, true);
+  ftp.SetRemoteHost("127.0.0.1");
+  ftp.SetRemotePort(server.port);
+  ftp.User.Assign("anonymous");
+  ftp.TransferMode = 2;
+  ftp.RemoteFile.Assign("incoming/ours.bin");
+  ftp.LocalFile.SetFileName((server.dir + "/upload.bin").c_str());
+  for (auto _ : state) {
+    if (ftp.PerformAction(velquor::ftp::kActionUpload) != 0) return state.SkipWithError(ftp.lastErrorText.CStr());
+  }
+  ftp.PerformAction(velquor::ftp::kActionLogoff);
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void Peer_Upload(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
+  CURL* curl = curl_easy_init();
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/incoming/peer.bin";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
+  for (auto _ : state) {
+    FILE* source = fopen((server.dir + "/upload.bin").c_str(), "rb");
+    curl_easy_setopt(curl, CURLOPT_READDATA, source);
+    const CURLcode rc = curl_easy_perform(curl);
+    fclose(source);
+    if (rc != CURLE_OK) {
+      curl_easy_cleanup(curl);
+      return state.SkipWithError("curl failed");
+    }
+  }
+  curl_easy_cleanup(curl);
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
 BENCHMARK(Ours_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Peer_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

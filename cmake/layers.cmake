@@ -51,7 +51,7 @@ velquor_layer(codec/netcode USES codec/encodings)
 velquor_layer(mail USES net/client codec/mime)
 velquor_layer(http USES net/client kerberos codec/compression)
 velquor_layer(web USES xml)
-velquor_layer(transfer USES net/datagram net/client)
+velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)
 # The Objective-C classes, on the exported interface and the stand-ins.

@@ -103,6 +103,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   virtual int TlsReceive(const char* data, int length);
   virtual int TlsSend(const char* data, int length, int& sent);
   virtual int TlsFlush();
+  // The close_notify alert of the own engine's open link. 0, 35 or a code.
+  int TlsSendCloseNotify() { return tlsEngine != nullptr ? tlsEngine->SendCloseNotify() : 0; }
   virtual int CopyTlsSessionFrom(TcpClientSocket& other);
   // SSLEnabledCipherSuites before a hand-over: "*" is valid; otherwise, with
   // the own engine, every ';' item must name a suite of the engine's table.

@@ -194,6 +194,11 @@ int TlsEngine::FlushPendingOutput() {
   return SendApplicationData(nullptr, 0, sent);
 }
 
+int TlsEngine::SendCloseNotify() {
+  if (state != TlsEngineState::Open) return kOk;
+  return SendAlert(tls_alerts::kWarning, tls_alerts::kCloseNotify);
+}
+
 int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
   if (length <= 0 || data == nullptr) return kOk;
   WireBuffer input;

@@ -175,6 +175,7 @@ class TlsEngine : public TlsConnectionEngine {
   int OnPeerClosed(int code, int peerInitiated) override;
   // Writes pendingOutput while handshaking or open. 0, 35 or the write's code.
   int FlushPendingOutput() override;
+  int SendCloseNotify() override;
   // Settings, session, both connection states and the certificate of other;
   // this engine ends closed with no key shares. 0 or the first failing copy.
   int CopySessionFrom(TlsConnectionEngine& other) override;

@@ -124,6 +124,10 @@ class TlsConnectionEngine {
   virtual int SendApplicationData(const char* data, int length, int& sent) = 0;
   // Writes protected bytes the socket did not take earlier. 0 or a code.
   virtual int FlushPendingOutput() = 0;
+  // Tells the peer that no more data follows (the close_notify alert) on
+  // an open link, before the connection is closed. 0, 35 when the socket
+  // would block, or a code.
+  virtual int SendCloseNotify() { return 0; }
   // Takes over another engine's session for resumption. 0 or a code.
   virtual int CopySessionFrom(TlsConnectionEngine& other) = 0;
   virtual void SetResumption(bool on) = 0;

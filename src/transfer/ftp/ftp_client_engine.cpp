@@ -1,6 +1,7 @@
 #include "transfer/ftp/ftp_client_engine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +12,7 @@ namespace velquor::ftp {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
+constexpr int kDataConnectTimeout = 147;
 // SSLStartMode values.
 constexpr int kStartAutomatic = 0;
 constexpr int kStartImplicit = 1;
@@ -33,7 +35,7 @@ FtpClientEngine::FtpClientEngine() { Reset(); }
 FtpClientEngine::~FtpClientEngine() = default;
 
 int FtpClientEngine::Reset() {
-  if (ProtocolClient::Reset() == 0) return 0;
+  if (ProtocolClient::Reset() == 0 || data.Reset() == 0) return 0;
   // Reply lines come one wait at a time; the trail is raised here.
   trailReplies = false;
   pauseAfterReply = true;
@@ -210,6 +212,7 @@ int FtpClientEngine::Abort() {
   // connection in the middle of a transfer.
   static const char kInterruptProcess[4] = {'\xff', '\xf4', '\xff', '\xf2'};
   TlsClientSocket::Send(kInterruptProcess, 4, 1);
+  data.Close();
   return SendAndReadReply("ABOR", nullptr, false);
 }
 
@@ -217,7 +220,12 @@ int FtpClientEngine::Abort() {
 
 int FtpClientEngine::Wait(int millis, void* target) {
   const int slice = millis < 10 ? millis : 10;
-  if (!data.Open() || data.done) return ProtocolClient::Wait(slice, target);
+  if (!data.Active() || data.done) return ProtocolClient::Wait(slice, target);
+  // An upload with room in the socket goes on at once.
+  if (data.Uploading() && !data.SendBlocked() && data.IsConnected()) {
+    data.Wait(0, &data);
+    return ProtocolClient::Wait(0, target);
+  }
   // While data flows the data socket takes the slice and the control
   // connection is only polled, so that neither waits out an idle slice of
   // the other.
@@ -225,8 +233,20 @@ int FtpClientEngine::Wait(int millis, void* target) {
   return ProtocolClient::Wait(0, target);
 }
 
-int FtpClientEngine::OpenPassiveDataConnection(int listingMode) {
+int FtpClientEngine::OpenDataChannel(int transferMode) {
   const bool ipv6 = std::strchr(RemoteHost.CStr(), ':') != nullptr;
+  data.UseIPv6 = ipv6;
+  // PROT P was sent unless the session is plain or the data channel clear.
+  const bool tls = GetSslStartMode() != kStartNone && !UseClearDataChannel;
+  data.TimeoutInMilliseconds = TimeoutInMilliseconds;
+  data.SetTimeout(GetTimeout(), true);
+  int rc = data.Prepare(transferMode, tls, UseModeZ != 0, ModeZCompressionLevel);
+  if (rc == 0 && tls) rc = data.ShareTlsSettings(*this);
+  if (rc != 0) return rc;
+  return Passive ? OpenPassive(ipv6) : OpenActive(ipv6);
+}
+
+int FtpClientEngine::OpenPassive(bool ipv6) {
   const bool extended = UseEPSV || ipv6;
   int rc = SendAndReadReply(extended ? "EPSV" : "PASV", nullptr, false);
   if (rc != 0) return rc;
@@ -247,9 +267,30 @@ int FtpClientEngine::OpenPassiveDataConnection(int listingMode) {
     rc = ChooseDataAddress(RemoteHost.CStr(), numbers, AutoSelectDataIP, UseRemoteHostAddressForPassive, host);
     if (rc != 0) return rc;
   }
-  rc = data.StartConnect(host.CStr(), port, listingMode);
+  rc = data.StartConnect(host.CStr(), port);
   if (rc != 0) SetError(rc, data.lastErrorText.CStr());
   return rc;
+}
+
+int FtpClientEngine::OpenActive(bool ipv6) {
+  int rc = data.StartListen(static_cast<uint16_t>(DILocalPort), PortRange.CStr(), socketHandle);
+  if (rc != 0) return SetError(rc, data.lastErrorText.CStr());
+  const bool extended = UseEPRT || ipv6;
+  ByteString argument;
+  if (!ActiveModePORTAddress.IsEmpty()) {
+    // Sent as given: the caller knows what the server must connect to.
+    rc = argument.CopyFrom(ActiveModePORTAddress);
+  } else if (extended) {
+    const char* address = !ActiveModeIP.IsEmpty() ? ActiveModeIP.CStr() : GetLocalHost();
+    rc = FormatEprtArgument(address, ipv6, data.GetListeningPort(), argument);
+  } else if (!ActiveModeIP.IsEmpty()) {
+    rc = FormatPortArgument(ActiveModeIP.CStr(), data.GetListeningPort(), argument);
+  } else {
+    rc = data.GetPortArgument(argument, socketHandle);
+    if (rc != 0) SetSystemErrorText(rc);
+  }
+  if (rc != 0) return rc;
+  return SendAndReadReply(extended ? "EPRT" : "PORT", argument.CStr(), false);
 }
 
 int FtpClientEngine::List(int action) {
@@ -260,27 +301,70 @@ int FtpClientEngine::List(int action) {
     mode = kFactListing;
     verb = "MLSD";
   }
-  const int rc = OpenPassiveDataConnection(mode);
-  return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr());
+  const int rc = OpenDataChannel(mode);
+  return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr(), false);
+}
+
+int FtpClientEngine::QueryExpectedSize() {
+  ExpectedFileSize = 0;
+  if (!CalculatePercentDone) return 0;
+  // A server that cannot tell the size (or not in this transfer type)
+  // leaves PercentDone at 0; the download goes on.
+  if (SendAndReadReply("SIZE", RemoteFile.CStr(), false) == 0 && std::strncmp(reply.CStr(), "213", 3) == 0) {
+    ExpectedFileSize = std::strtoll(reply.CStr() + 4, nullptr, 10);
+  }
+  lastErrorText.Clear();
+  lastErrorCode = 0;
+  return 0;
+}
+
+int FtpClientEngine::CheckReply() {
+  int rc = 0;
+  for (int i = 0; i < 10 && rc == 0; ++i) rc = data.SendNextBlock();
+  if (rc == 0 || rc == -1 || rc == 35) return 0;
+  return SetError(rc, data.lastErrorText.CStr());
+}
+
+int FtpClientEngine::Upload(int action) {
+  if (LocalFile.fileName.IsEmpty() || !FileHandle::Exists(LocalFile.fileName.CStr())) {
+    return SetError(kLocalFileError, kOpenErrorText);
+  }
+  const int rc = OpenDataChannel(FtpDataChannel::kUpload);
+  if (rc != 0) return rc;
+  if (action == kActionAppend) return RunTransfer("APPE", RemoteFile.CStr(), false);
+  if (action == kActionUniqueUpload) return RunTransfer("STOU", RemoteFile.CStr(), false);
+  return RunTransfer("STOR", RemoteFile.CStr(), true);
 }
 
 int FtpClientEngine::Download() {
-  const int rc = OpenPassiveDataConnection(FtpDataChannel::kDownload);
-  return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr());
+  QueryExpectedSize();
+  const int mode = LocalFile.fileName.IsEmpty() ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
+  const int rc = OpenDataChannel(mode);
+  return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr(), true);
 }
 
-int FtpClientEngine::RunTransfer(const char* verb, const char* argument) {
-  int rc = SendAndReadReply(verb, argument, false);
+int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool restartable) {
+  int rc = 0;
+  // The transfer starts at StartByte on both sides.
+  if (restartable && !StartByte.IsEmpty()) rc = SendAndReadReply("REST", StartByte.CStr(), false);
+  if (rc == 0) rc = SendAndReadReply(verb, argument, false);
+  // A connection the server made just before its final reply waits to be
+  // accepted.
+  if (rc == 0 && data.Listening()) data.Wait(0, &data);
   // The final reply can come before the last data bytes: the transfer ends
   // when the server closes the data connection.
   while (rc == 0 && data.Open() && !data.done) {
     if (Wait(SelectWaitMillis, this) == 0) rc = SetError(kInterrupted, "Timeout.");
   }
-  if (data.Open()) data.TlsClientSocket::SetConnected(false, 0);
+  data.Close();
   data.mode = 0;
-  if (data.writeError != 0) {
-    // Whatever the server said, the local copy is incomplete.
-    if (rc == 0 || rc == kReplyRefused) rc = SetError(data.writeError, kWriteErrorText);
+  if (data.failCode != 0) {
+    // Whatever the server said, the local side of the transfer failed.
+    if (rc == 0 || rc == kReplyRefused) rc = SetError(data.failCode, data.failText.CStr());
+  } else if (rc == 0 && !data.up) {
+    // The server ended the command without the data connection ever
+    // standing: nothing was transferred.
+    rc = SetError(kDataConnectTimeout, "DI Connect timeout.");
   }
   return rc;
 }
@@ -297,6 +381,10 @@ int FtpClientEngine::RunAction(int action) {
       return Logoff();
     case kActionDownload:
       return Download();
+    case kActionUpload:
+    case kActionAppend:
+    case kActionUniqueUpload:
+      return Upload(action);
     case kActionNameList:
     case kActionLongList:
       return List(action);
@@ -345,8 +433,10 @@ int FtpClientEngine::PerformAction(int action) {
   }
   StartDeadline();
   interruptRequest = false;
+  data.interruptRequest = false;
   if (action == kActionInterrupt) {
     interruptRequest = true;
+    if (CurrentAction == 0) data.Close();
     return 0;
   }
   const uint8_t outer = CurrentAction;
@@ -367,6 +457,7 @@ int FtpClientEngine::PerformAction(int action) {
   // Abort runs nested inside the running action, which stays busy.
   CurrentAction = action == kActionAbort ? outer : 0;
   if (rc == 0 || skipFailurePath) return rc;
+  data.Close();
   if (rc == kInterrupted && IsConnected()) {
     // The reply that ends the interrupted command is shown, not kept.
     if (WaitForReply() == 0) {

@@ -81,14 +81,25 @@ class FtpClientEngine : public ProtocolClient {
   // DirList. The event's result, or 0 for a skipped line.
   int ParseListingLine(const char* line, int length, int mode);
   virtual int FireDirList(const char*, const char*, int, int64_t, const char*) { return 0; }
+  // The progress events of a transfer: direction 0 upload, 1 download (and
+  // 1 for every EndTransfer); Transfer carries the bytes so far, the
+  // percent done and, for a download without LocalFile, the data.
+  virtual int FireEndTransfer(int) { return 0; }
+  virtual int FireStartTransfer(int) { return 0; }
+  virtual int FireTransfer(int, int64_t, int, const char*, int) { return 0; }
 
   // One wait step of at most 10 ms over both connections; the result is
   // the control connection's.
   int Wait(int millis, void* target) override;
-  // Asks for a passive data connection ("PASV", or "EPSV" with UseEPSV or
-  // over IPv6) and starts connecting it. 0, 141, or the connect's code.
-  int OpenPassiveDataConnection(int listingMode);
+  // Negotiates the data connection of a transfer in the data channel's
+  // mode: passive ("PASV", or "EPSV" with UseEPSV or over IPv6), where it
+  // starts connecting, or active ("PORT", or "EPRT" with UseEPRT or over
+  // IPv6), where it listens for the server. 0, 141, or the code of the
+  // connect, the listen or the command.
+  int OpenDataChannel(int transferMode);
 
+  // Between the wait steps of a reply: up to 10 blocks of a running upload.
+  int CheckReply() override;
   int Connect() override { return OpenConnection(); }
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return PerformAction(kActionReset); }
@@ -143,16 +154,26 @@ class FtpClientEngine : public ProtocolClient {
   StringList DirList;
 
   const ByteString& MultiLineReplyText() const { return replies.MultiLineText(); }
+  // The data channel, for the settings that belong to it.
+  FtpDataChannel& DataChannel() { return data; }
 
  private:
   int RunAction(int action);
-  // Actions 8 and 9 over a passive data connection.
+  int OpenPassive(bool ipv6);
+  int OpenActive(bool ipv6);
+  // Actions 8 and 9.
   int List(int action);
-  // Action 4 into LocalFile over a passive data connection.
+  // Action 4 into LocalFile.
   int Download();
-  // Sends the transfer command and waits for its reply and for the server
-  // to close the data connection.
-  int RunTransfer(const char* verb, const char* argument);
+  // Actions 5, 12 and 13 from LocalFile ("STOR", "APPE", "STOU").
+  int Upload(int action);
+  // "SIZE" for PercentDone (CalculatePercentDone): ExpectedFileSize, 0
+  // when the server gives none. 0.
+  int QueryExpectedSize();
+  // Sends the transfer command ("REST" with StartByte first when
+  // restartable) and waits for its reply and for the data connection to
+  // close.
+  int RunTransfer(const char* verb, const char* argument, bool restartable);
   int Logon();
   int Logoff();
   int Abort();

@@ -25,8 +25,6 @@ int IndexOf(const char* text, int from, int end, char c) {
   return -1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
 
 int PasvNumbers::Port() const {
@@ -88,36 +86,6 @@ int FormatEprtArgument(const char* address, bool ipv6, int port, ByteString& out
     if (zone != nullptr) length = static_cast<int>(zone - address);
   }
   return out.Format("|%d|%.*s|%d|", ipv6 ? 2 : 1, length, address, port);
-}
-
-int NextPortInRange(const char* rangeText, int lastPort) {
-  if (rangeText == nullptr) return -1;
-  const int length = static_cast<int>(std::strlen(rangeText));
-  int firstStart = -1;
-  int pieceStart = 0;
-  while (pieceStart <= length) {
-    int pieceEnd = IndexOf(rangeText, pieceStart, length, ',');
-    if (pieceEnd < 0) pieceEnd = length;
-    int pos = pieceStart;
-    while (pos < pieceEnd && IsBlank(rangeText[pos])) ++pos;
-    if (pos < pieceEnd) {
-      const int64_t start = ReadNumber(rangeText, pieceEnd, pos, 65535);
-      while (pos < pieceEnd && IsBlank(rangeText[pos])) ++pos;
-      bool hasEnd = false;
-      int64_t end = 0;
-      if (pos < pieceEnd && rangeText[pos] == '-') {
-        ++pos;
-        while (pos < pieceEnd && IsBlank(rangeText[pos])) ++pos;
-        hasEnd = true;
-        end = ReadNumber(rangeText, pieceEnd, pos, 65535);
-      }
-      if (firstStart < 0) firstStart = static_cast<int>(start);
-      if (start > lastPort) return static_cast<int>(start);
-      if (hasEnd && end > lastPort) return lastPort + 1;
-    }
-    pieceStart = pieceEnd + 1;
-  }
-  return firstStart;
 }
 
 }  // namespace velquor::ftp

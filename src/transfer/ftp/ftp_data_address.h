@@ -1,6 +1,5 @@
 // Where the data connection goes: the replies to PASV and EPSV, the choice
-// of the passive data host, the arguments of PORT and EPRT, and the walk
-// through a range of local ports for active mode.
+// of the passive data host, and the arguments of PORT and EPRT.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +39,5 @@ int FormatPortArgument(const char* address, int port, ByteString& out);
 // The argument of "EPRT": "|1|address|port|", or "|2|address|port|" over
 // IPv6, where the zone ("%...") is cut from the address.
 int FormatEprtArgument(const char* address, bool ipv6, int port, ByteString& out);
-
-// The next port of a range list such as "5000-5002,6000": the first port
-// above lastPort, wrapping to the first start; -1 when the text holds no
-// range.
-int NextPortInRange(const char* rangeText, int lastPort);
 
 }  // namespace velquor::ftp

@@ -1,11 +1,14 @@
-// FtpDataChannel: the data connection of the FTP client. For a listing it
-// hands every received line to its engine's listing parser; it reports when
-// the server has closed it, which ends the transfer.
+// FtpDataChannel: the data connection of the FTP client, passive (we
+// connect to the server) or active (the server connects to our listening
+// socket, and only the server may). For a listing it hands every received
+// line to its engine's listing parser; a download goes into LocalFile. It
+// reports when the server has closed it, which ends the transfer.
 #pragma once
 
+#include "codec/compression/zlib_codec.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
-#include "net/client/tls_client_socket.h"
+#include "net/client/listening_data_socket.h"
 
 namespace velquor::ftp {
 
@@ -13,33 +16,137 @@ class FtpClientEngine;
 
 inline constexpr int kLocalFileError = 145;
 inline constexpr const char* kWriteErrorText = "Error writing to local file.";
+inline constexpr const char* kOpenErrorText = "Error opening local file.";
 
-class FtpDataChannel : public TlsClientSocket {
+class FtpDataChannel : public ListeningDataSocket {
  public:
   explicit FtpDataChannel(FtpClientEngine& engine) : engine_(engine) {}
 
-  // The download mode, a listing mode (kNameListing, kLongListing,
-  // kFactListing), or 0.
+  // The transfer modes: a download into Transfer events, an upload, a
+  // download into LocalFile, or a listing mode (kNameListing,
+  // kLongListing, kFactListing); 0 none.
+  static constexpr int kDownloadToEvents = 1;
+  static constexpr int kUpload = 2;
   static constexpr int kDownload = 3;
   int mode = 0;
-  // The code of a failed write to the local file; the transfer stopped.
-  int writeError = 0;
+  // The first local failure that spoils the transfer (a local file that
+  // cannot be opened or written), with its text; the engine fails the
+  // action with it whatever the server says.
+  int failCode = 0;
+  ByteString failText;
+  // Bytes transferred, counted from StartByte.
   int64_t position = 0;
-  // The connection stood and has been closed since StartConnect.
+  // The size of an upload block.
+  int blockSize = 16000;
+  // The upload of a file that is still growing: it ends once the file has
+  // not grown for RealTimeUploadAgeLimit seconds.
+  bool RealTimeUpload = false;
+  int RealTimeUploadAgeLimit = 1;
+  // The connection stood and has been closed since it was prepared.
   bool done = false;
+  // The connection came up (and its TLS with it) since it was prepared.
+  bool up = false;
 
+  // Closes everything, forgets the last transfer, then the lower levels'
+  // reset (the range walk starts again). 1, or 0 when that fails.
+  int Reset();
+  // Sets the transfer mode and the delivery it needs (lines for a listing,
+  // raw blocks for a file), and forgets the last transfer. With tls the
+  // connection runs TLS (PROT P): a passive one from its connect on, an
+  // accepted one from a handshake right after the accept. With modeZ the
+  // data is compressed at level (MODE Z).
+  int Prepare(int transferMode, bool tls, bool modeZ, int level);
+  // MODE Z: the data of the next transfer is compressed (zlib format, each
+  // block flushed whole) at level, or not. 0.
+  int SetModeZ(bool on, int level);
   // Connects to host:port without waiting; the engine's wait serves it.
-  int StartConnect(const char* host, int port, int listingMode);
+  int StartConnect(const char* host, int port);
+  // Listens for the server's connection (DILocalPort, PortRange); only the
+  // peer of the control socket is accepted.
+  int StartListen(uint16_t port, const char* portRange, int controlSocket);
+  // Takes the TLS settings of the control connection: provider, protocols,
+  // checks, cipher suites, CA certificates and the accepted server
+  // certificate. 0 or a code.
+  int ShareTlsSettings(TlsClientSocket& control);
   bool Open() { return socketHandle >= 0; }
+  // A connection stands or is awaited.
+  bool Active() { return socketHandle >= 0 || Listening(); }
+  // Closes the connection and the listening socket.
+  void Close();
+
+  // The next piece of an upload from LocalFile: a block of the block size
+  // is read and sent, or what the socket did not take of the last one.
+  // 0 (sent, or nothing to send yet), 35 when the socket takes no more now,
+  // -1 when the file has gone out whole and the connection is closed, or
+  // the code of a failure (144 with "Error reading from local file.").
+  int SendNextBlock();
+  // An upload waits for room in the socket.
+  bool SendBlocked() const { return sendBlocked_; }
+  // An upload has bytes ready to go.
+  bool Uploading() const {
+    return mode == kUpload && source_.IsOpen() && (blockSent_ < block_.Length() || position < sourceSize_);
+  }
 
   int FireDataIn(char* data, int length, bool eol) override;
+  int FireReadyToSend() override;
   int FireConnected(int status, const char* description) override;
   int FireDisconnected(int status, const char* description) override;
+  int FireError(int code, const char* text) override;
+  // Raised on the engine only while the certificate is not accepted.
+  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
+                                  const char* status, int& accept) override;
+  // "[DI] " and the message, on the engine.
+  int FireSSLStatus(const char* message) override;
 
  private:
+  // StartByte as an unsigned decimal number (digits up to the first other
+  // byte).
+  static int64_t ParseStartByte(const char* text);
+  // LocalFile for writing at position (StartByte), or at its end with
+  // AppendToLocalFile.
+  void OpenTarget();
+  // The TLS handshake on an accepted connection, waited for. 0, 276 "Peer
+  // disconnected during SSL handshake", or the TLS engine's code.
+  int HandshakeAfterAccept();
+  // Sends every byte, waiting for room in the socket. 0, 301 when a wait
+  // ends by the deadline or an interrupt, or the send's code.
+  int SendAll(const char* data, int length);
+  // Decompressed listing data: the lines that end in it (at CR, LF, CR LF
+  // or LF CR) go to the parser, the rest waits for the next block.
+  int ParseCompressedListing(const char* data, int length);
+  // One complete block of a download or a listing line.
+  int Deliver(char* data, int length, bool eol);
+  // Transfer(0) with the upload's position and its percent done (-1 for a
+  // RealTimeUpload, whose size is not known).
+  int FireUploadProgress();
+  // Raises Error and keeps the first failure.
+  void Fail(int code, const char* text);
+  // position in percent of the size SIZE reported, with
+  // CalculatePercentDone; else 0.
+  int PercentDone() const;
+
   FtpClientEngine& engine_;
+  bool tls_ = false;
+  // StartTransfer was raised; EndTransfer follows at the close.
+  bool started_ = false;
+  // Active mode: the accepted connection starts TLS before anything else.
+  bool startTlsAfterAccept_ = false;
+  // Set while that handshake runs, whose own report of the connection
+  // is not a second one.
+  bool handshaking_ = false;
   ByteString carry_;  // a line that arrived in pieces
   FileHandle target_;
+  // The upload: LocalFile from StartByte on, its size, the block in
+  // flight and how much of it the socket has taken.
+  FileHandle source_;
+  int64_t sourceSize_ = 0;
+  ByteString block_;
+  int blockSent_ = 0;
+  bool sendBlocked_ = false;
+  bool closeNotified_ = false;
+  // RealTimeUpload: when the upload ends unless the file grows.
+  uint64_t uploadDeadline_ = 0;
+  ZlibCodec codec_;
 };
 
 }  // namespace velquor::ftp

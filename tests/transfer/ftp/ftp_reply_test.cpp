@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/client/listening_data_socket.h"
 #include "transfer/ftp/ftp_data_address.h"
 #include "transfer/ftp/ftp_reply_reader.h"
 
@@ -146,16 +147,16 @@ TEST(FtpDataAddress, ActiveArguments) {
 TEST(FtpDataAddress, PortRangeWalk) {
   std::vector<int> walk;
   int last = 0;
-  for (int i = 0; i < 4; ++i) walk.push_back(last = NextPortInRange("5000-5002", last));
+  for (int i = 0; i < 4; ++i) walk.push_back(last = ListeningDataSocket::NextPortInRange("5000-5002", last));
   EXPECT_EQ(walk, (std::vector<int>{5000, 5001, 5002, 5000}));
   walk.clear();
   last = 0;
-  for (int i = 0; i < 5; ++i) walk.push_back(last = NextPortInRange(" 7000 , ,6000 - 6001", last));
+  for (int i = 0; i < 5; ++i) walk.push_back(last = ListeningDataSocket::NextPortInRange(" 7000 , ,6000 - 6001", last));
   EXPECT_EQ(walk, (std::vector<int>{7000, 7000, 7000, 7000, 7000}));
-  EXPECT_EQ(NextPortInRange("6000-6001, 7000", 6001), 7000);
-  EXPECT_EQ(NextPortInRange("6000-6001, 7000", 7000), 6000);
-  EXPECT_EQ(NextPortInRange("", 0), -1);
-  EXPECT_EQ(NextPortInRange(" , ", 0), -1);
+  EXPECT_EQ(ListeningDataSocket::NextPortInRange("6000-6001, 7000", 6001), 7000);
+  EXPECT_EQ(ListeningDataSocket::NextPortInRange("6000-6001, 7000", 7000), 6000);
+  EXPECT_EQ(ListeningDataSocket::NextPortInRange("", 0), -1);
+  EXPECT_EQ(ListeningDataSocket::NextPortInRange(" , ", 0), -1);
 }
 
 }  // namespace

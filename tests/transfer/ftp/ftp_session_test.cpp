@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ class TrailEngine : public FtpClientEngine {
   }
   int FirePITrail(int direction, const char* text) override {
     trail.push_back(std::to_string(direction) + " " + text);
+    if (direction == 0 && onCommand) onCommand(text);
+    return 0;
+  }
+  int FireSSLStatus(const char* text) override {
+    trail.push_back(std::string("S ") + text);
+    return 0;
+  }
+  int FireError(int code, const char* text) override {
+    errors.push_back(std::to_string(code) + " " + text);
     return 0;
   }
   // The server on 127.0.0.1:port and the logon's user.
@@ -45,7 +56,39 @@ class TrailEngine : public FtpClientEngine {
     }
     return out;
   }
+  int FireStartTransfer(int direction) override {
+    progress.push_back("start " + std::to_string(direction));
+    return 0;
+  }
+  int FireEndTransfer(int direction) override {
+    progress.push_back("end " + std::to_string(direction));
+    return 0;
+  }
+  // Transfer events: the last one's numbers, how many came, and the data
+  // they carried.
+  int FireTransfer(int direction, int64_t bytes, int percent, const char* text, int length) override {
+    lastTransfer = std::to_string(direction) + " " + std::to_string(bytes) + " " + std::to_string(percent);
+    percents.push_back(percent);
+    if (onTransfer) onTransfer();
+    ++transfers;
+    transferred.append(text, static_cast<size_t>(length));
+    return 0;
+  }
+  std::string Trail() const {
+    std::string out;
+    for (const std::string& line : trail) out += line + "\n";
+    return out;
+  }
   std::vector<std::string> trail;
+  std::vector<std::string> errors;
+  std::vector<std::string> progress;
+  std::string lastTransfer;
+  int transfers = 0;
+  std::vector<int> percents;
+  std::string transferred;
+  // Called with every command line as it goes out, and at every Transfer.
+  std::function<void(const std::string&)> onCommand;
+  std::function<void()> onTransfer;
 };
 
 class FtpSession : public ::testing::Test {
@@ -238,6 +281,102 @@ log(line())
   }
 }
 
+// The vsftpd settings that let anonymous users upload into incoming/ and
+// overwrite or append to files there.
+constexpr const char* kVsftpdUploads = "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n";
+
+// A server that ends a listing with 226 although no data connection ever
+// stood (nobody listens on its passive port; it never connects to ours)
+// has transferred nothing: the listing fails with 147.
+TEST_F(FtpSession, TransferWithoutADataConnectionFails) {
+  for (const bool passive : {true, false}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    ScriptedPeer peer(folder_, R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+cmd = line(); log(cmd)
+if cmd == b"PASV":
+    d = socket.socket(); d.bind(("127.0.0.1", 0)); p = d.getsockname()[1]; d.close()
+    c.sendall(("227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p // 256, p % 256)).encode())
+else:
+    c.sendall(b"200 PORT ok\r\n")
+log(line()); c.sendall(b"150 here\r\n226 done\r\n")
+log(line())
+)PY");
+    REQUIRE_PEER(peer);
+    TrailEngine ftp;
+    ftp.Aim(peer.port(), "u");
+    ftp.Passive = passive;
+    EXPECT_EQ(ftp.PerformAction(kActionLongList), 147);
+    EXPECT_STREQ(ftp.lastErrorText.CStr(), "DI Connect timeout.");
+    EXPECT_TRUE(ftp.IsConnected());
+    ftp.Disconnect();
+  }
+}
+
+// MODE Z against a scripted server (vsftpd has no MODE Z): a listing whose
+// inflated pieces end between CR and LF yields each line once and no empty
+// line; a download is inflated into LocalFile; an upload goes out deflated,
+// the server inflating the same bytes.
+TEST_F(FtpSession, ModeZTransfers) {
+  ScriptedPeer peer(folder_, R"PY(
+import hashlib, zlib
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); c.sendall(b"200 MODE Z ok\r\n")
+log(line()); c.sendall(b"200 level ok\r\n")
+def data_connection(reply):
+    d = socket.socket(); d.bind(("127.0.0.1", 0)); d.listen(1); d.settimeout(5)
+    p = d.getsockname()[1]
+    log(line()); c.sendall(("227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p // 256, p % 256)).encode())
+    log(line())
+    x, _ = d.accept()
+    c.sendall(reply)
+    return x
+x = data_connection(b"150 here\r\n")
+z = zlib.compressobj()
+for piece in [b"-rw-r--r-- 1 u g 5 Jan 1 2023 first\r", b"\n-rw-r--r-- 1 u g 7 Jan 1 2023 second\r\n-rw",
+              b"-r--r-- 1 u g 9 Jan 1 2023 third\r\n"]:
+    x.sendall(z.compress(piece) + z.flush(zlib.Z_FULL_FLUSH))
+    time.sleep(0.1)
+x.sendall(z.flush()); x.close(); c.sendall(b"226 done\r\n")
+body = bytes((i * 7) % 251 for i in range(100000))
+log(line()); c.sendall(b"213 100000\r\n")
+x = data_connection(b"150 here\r\n")
+z = zlib.compressobj(); x.sendall(z.compress(body) + z.flush()); x.close(); c.sendall(b"226 done\r\n")
+x = data_connection(b"150 send\r\n")
+got = b""
+while True:
+    b = x.recv(65536)
+    if not b:
+        break
+    got += b
+plain = zlib.decompressobj().decompress(got)
+log("UPLOAD %d %s" % (len(plain), "same" if plain == body else "different"))
+c.sendall(b"226 ok\r\n")
+log(line())
+)PY");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ftp.UseModeZ = 1;
+  ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  ASSERT_EQ(ftp.DirList.Count(), 15);
+  EXPECT_STREQ(ftp.DirList.Get(1), "first");
+  EXPECT_STREQ(ftp.DirList.Get(6), "second");
+  EXPECT_STREQ(ftp.DirList.Get(11), "third");
+  std::string body(100000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 251);
+  ftp.RemoteFile.Assign("f");
+  ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+  ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  EXPECT_TRUE(folder_.Read("copy") == body);
+  ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_EQ(peer.Log(), "USER u\nMODE Z\nOPTS MODE Z LEVEL 7\nPASV\nLIST\nSIZE f\nPASV\nRETR f\nPASV\nSTOR f\n"
+                        "UPLOAD 100000 same\nQUIT\n");
+}
+
 // vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
 class Vsftpd {
  public:
@@ -249,6 +388,9 @@ class Vsftpd {
     mkdir(root.c_str(), 0555);
     mkdir((root + "/pub").c_str(), 0755);
     mkdir((root + "/pub/sub dir").c_str(), 0755);
+    // Where anonymous uploads go when the configuration allows them.
+    mkdir((root + "/incoming").c_str(), 0777);
+    chmod((root + "/incoming").c_str(), 0777);
     std::ofstream(root + "/pub/a.txt") << "abc";
     std::string big(3 << 20, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
@@ -359,6 +501,300 @@ TEST_F(FtpSession, VsftpdDownloads) {
   EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
 }
 
+// The port of an active-mode command line: "PORT h1,h2,h3,h4,p1,p2" or
+// "EPRT |proto|address|port|"; 0 for any other line.
+int ActivePort(const std::string& line) {
+  if (line.rfind("PORT ", 0) == 0) {
+    int n[6] = {};
+    if (sscanf(line.c_str() + 5, "%d,%d,%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6) return 0;
+    return n[4] * 256 + n[5];
+  }
+  if (line.rfind("EPRT ", 0) == 0) {
+    const size_t end = line.rfind('|', line.size() - 2);
+    return end == std::string::npos ? 0 : std::atoi(line.c_str() + end + 1);
+  }
+  return 0;
+}
+
+// A TCP connection from 127.0.0.2 to 127.0.0.1:port that sends bytes; -1
+// when it cannot be made.
+int ConnectFromSecondLoopback(int port, const std::string& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = inet_addr("127.0.0.2");
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  remote.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Active mode: vsftpd connects back to our listening socket after PORT or
+// EPRT, for listings and downloads.
+TEST_F(FtpSession, VsftpdActiveMode) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  for (const bool eprt : {false, true}) {
+    SCOPED_TRACE(eprt ? "EPRT" : "PORT");
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = false;
+    ftp.UseEPRT = eprt;
+    ftp.TransferMode = 2;
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.trail);
+    ASSERT_EQ(ftp.DirList.Count(), 10);
+    EXPECT_STREQ(ftp.DirList.Get(6), "sub dir");
+    ftp.RemoteFile.Assign("big.bin");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+    EXPECT_TRUE(folder_.Read("copy") == folder_.Read("root/big.bin"));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+    const std::string sent = ftp.Sent();
+    EXPECT_NE(sent.find(eprt ? "EPRT |1|127.0.0.1|" : "PORT 127,0,0,1,"), std::string::npos) << sent;
+  }
+}
+
+// Restarts and the progress of downloads: StartByte goes out as REST and
+// the local file is written from that offset without truncation; without
+// StartByte the file is truncated; AppendToLocalFile writes at its end;
+// without LocalFile the data comes in the Transfer events. PercentDone is
+// counted against the size SIZE reported.
+TEST_F(FtpSession, VsftpdRestartsAndProgress) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  const std::string big = folder_.Read("root/big.bin");
+  const std::string local(200, 'X');
+  struct Case {
+    const char* name;
+    const char* remote;
+    const char* startByte;
+    bool append;
+    bool toEvents;
+    std::string expected;
+    const char* commands;
+  };
+  const Case cases[] = {
+      {"StartByte 100", "big.bin", "100", false, false, local.substr(0, 100) + big.substr(100),
+       "SIZE big.bin\nEPSV\nREST 100\nRETR big.bin\n"},
+      {"no StartByte truncates", "pub/a.txt", "", false, false, "abc", "SIZE pub/a.txt\nEPSV\nRETR pub/a.txt\n"},
+      {"AppendToLocalFile", "pub/a.txt", "", true, false, local + "abc", "SIZE pub/a.txt\nEPSV\nRETR pub/a.txt\n"},
+      {"into Transfer events", "big.bin", "", false, true, big, "SIZE big.bin\nEPSV\nRETR big.bin\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(folder_.File("copy"), std::ios::binary | std::ios::trunc) << local;
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.UseEPSV = true;
+    ftp.TransferMode = 2;
+    ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr();
+    ftp.trail.clear();
+    ftp.RemoteFile.Assign(k.remote);
+    ftp.StartByte.Assign(k.startByte);
+    ftp.AppendToLocalFile = k.append;
+    ftp.LocalFile.SetFileName(k.toEvents ? "" : folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(ftp.Sent(), k.commands);
+    const std::string got = k.toEvents ? ftp.transferred : folder_.Read("copy");
+    EXPECT_TRUE(got == k.expected) << got.size() << " bytes, not " << k.expected.size();
+    const std::string size = std::to_string(std::string(k.remote) == "big.bin" ? big.size() : 3);
+    EXPECT_EQ(ftp.lastTransfer, "1 " + size + " 100");
+    EXPECT_EQ(ftp.progress, (std::vector<std::string>{"start 1", "end 1"}));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
+
+// Uploads from LocalFile, passive and active: STOR in blocks of 16000
+// bytes with a Transfer event for each, STOR after REST from StartByte on,
+// APPE; EndTransfer carries direction 1 after an upload too.
+TEST_F(FtpSession, VsftpdUploads) {
+  Vsftpd server(folder_, kVsftpdUploads);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  std::string body(40000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 + 7);
+  std::ofstream(folder_.File("up.bin"), std::ios::binary) << body;
+  const std::string big = folder_.Read("root/big.bin");
+  std::ofstream(folder_.File("big.bin"), std::ios::binary) << big;
+  std::ofstream(folder_.File("root/incoming/restarted"), std::ios::binary) << std::string(100, 'Y');
+  std::ofstream(folder_.File("root/incoming/appended"), std::ios::binary) << "head";
+  chmod(folder_.File("root/incoming/restarted").c_str(), 0666);
+  chmod(folder_.File("root/incoming/appended").c_str(), 0666);
+  struct Case {
+    const char* name;
+    bool passive;
+    int action;
+    const char* local;
+    const char* remote;
+    const char* startByte;
+    std::string expected;
+    std::vector<int> percents;  // empty: not compared
+  };
+  const Case cases[] = {
+      {"passive STOR", true, kActionUpload, "up.bin", "incoming/up.bin", "", body, {40, 80, 100}},
+      {"active STOR", false, kActionUpload, "big.bin", "incoming/big.bin", "", big, {}},
+      {"STOR after REST", true, kActionUpload, "up.bin", "incoming/restarted", "100",
+       std::string(100, 'Y') + body.substr(100), {}},
+      {"APPE", false, kActionAppend, "up.bin", "incoming/appended", "", "head" + body, {40, 80, 100}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = k.passive;
+    ftp.TransferMode = 2;
+    ftp.LocalFile.SetFileName(folder_.File(k.local).c_str());
+    ftp.RemoteFile.Assign(k.remote);
+    ftp.StartByte.Assign(k.startByte);
+    ASSERT_EQ(ftp.PerformAction(k.action), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    const std::string got = folder_.Read(std::string("root/") + k.remote);
+    EXPECT_TRUE(got == k.expected) << got.size() << " bytes, not " << k.expected.size();
+    if (!k.percents.empty()) {
+      EXPECT_EQ(ftp.percents, k.percents);
+    }
+    EXPECT_EQ(ftp.lastTransfer, "0 " + std::to_string(k.expected.size() - (k.action == kActionAppend ? 4 : 0)) + " 100");
+    EXPECT_EQ(ftp.progress, (std::vector<std::string>{"start 0", "end 1"}));
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+  }
+  {
+    // RealTimeUpload: what is appended to the file while it goes out goes
+    // too, and the upload ends once the file has stopped growing for the
+    // age limit; the size being unknown, PercentDone is -1.
+    SCOPED_TRACE("RealTimeUpload");
+    std::ofstream(folder_.File("grow.bin"), std::ios::binary) << body.substr(0, 20000);
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.TransferMode = 2;
+    ftp.DataChannel().RealTimeUpload = true;
+    ftp.DataChannel().RealTimeUploadAgeLimit = 1;
+    ftp.LocalFile.SetFileName(folder_.File("grow.bin").c_str());
+    ftp.RemoteFile.Assign("incoming/grow.bin");
+    bool grown = false;
+    ftp.onTransfer = [&]() {
+      if (grown) return;
+      grown = true;
+      std::ofstream(folder_.File("grow.bin"), std::ios::binary | std::ios::app) << body.substr(20000);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(folder_.Read("root/incoming/grow.bin") == body);
+    EXPECT_EQ(ftp.percents, std::vector<int>(ftp.percents.size(), -1));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+  // A local file that does not exist fails before anything goes out.
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.LocalFile.SetFileName(folder_.File("missing").c_str());
+  ftp.RemoteFile.Assign("incoming/missing");
+  EXPECT_EQ(ftp.PerformAction(kActionUpload), kLocalFileError);
+  EXPECT_EQ(ftp.Sent().find("STOR"), std::string::npos);
+}
+
+// A connection to the listening socket from another address than the
+// server's is refused and reported; the server's own connection still
+// brings the file, with nothing of the intruder's bytes in it.
+TEST_F(FtpSession, ActiveModeRefusesAnotherPeer) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  for (const bool eprt : {false, true}) {
+    SCOPED_TRACE(eprt ? "EPRT" : "PORT");
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = false;
+    ftp.UseEPRT = eprt;
+    ftp.TransferMode = 2;
+    int intruder = -1;
+    bool intruderTried = false;
+    ftp.onCommand = [&](const std::string& line) {
+      const int port = ActivePort(line);
+      if (port == 0) return;
+      intruderTried = true;
+      intruder = ConnectFromSecondLoopback(port, "injected bytes");
+    };
+    ftp.RemoteFile.Assign("pub/a.txt");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    const int rc = ftp.PerformAction(kActionDownload);
+    ASSERT_TRUE(intruderTried);
+    if (intruder < 0) GTEST_SKIP() << "no connection from 127.0.0.2 could be made";
+    EXPECT_EQ(rc, 0) << ftp.lastErrorText.CStr();
+    EXPECT_EQ(folder_.Read("copy"), "abc");
+    EXPECT_EQ(ftp.errors, (std::vector<std::string>{
+                              "311 Refused a data connection from 127.0.0.2: not the server's address."}));
+    // The intruder's connection was closed (reset, as its bytes went unread).
+    char byte = 0;
+    EXPECT_LE(recv(intruder, &byte, 1, 0), 0);
+    close(intruder);
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
+
+// PortRange: a port of the range that is taken is passed over, and the
+// next transfer goes on from the port taken last.
+TEST_F(FtpSession, VsftpdActivePortRange) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  // A port that stays taken, and the two above it for the range, below the
+  // ephemeral ports so that no other connection of the machine takes them.
+  // Bound as the listening socket binds (SO_REUSEADDR: a closed connection
+  // of an earlier run does not count).
+  auto bound = [](int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd, 1) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  };
+  int first = 0;
+  int taken = -1;
+  for (int attempt = 0; attempt < 20 && taken < 0; ++attempt) {
+    first = 12000 + static_cast<int>((getpid() * 3 + attempt * 97) % 7000);
+    taken = bound(first);
+    for (const int port : {first + 1, first + 2}) {
+      const int probe = bound(port);
+      if (probe >= 0) close(probe);
+      if (probe < 0 && taken >= 0) {
+        close(taken);
+        taken = -1;
+      }
+    }
+  }
+  if (taken < 0) GTEST_SKIP() << "no three free ports in a row";
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.Passive = false;
+  ftp.PortRange.Assign((std::to_string(first) + "-" + std::to_string(first + 2)).c_str());
+  std::vector<int> ports;
+  ftp.onCommand = [&](const std::string& line) {
+    if (const int port = ActivePort(line)) ports.push_back(port);
+  };
+  ftp.RemoteFile.Assign("pub");
+  ASSERT_EQ(ftp.PerformAction(kActionNameList), 0) << ftp.lastErrorText.CStr();
+  ASSERT_EQ(ftp.PerformAction(kActionNameList), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(ports, (std::vector<int>{first + 1, first + 2}));
+  EXPECT_EQ(ftp.DirList.Count(), 10);
+  close(taken);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+}
+
 // vsftpd with TLS on the control connection: explicit ("AUTH TLS", then the
 // credentials and "PBSZ 0"/"PROT P" inside the opening) and implicit.
 TEST_F(FtpSession, VsftpdTlsSessions) {
@@ -396,6 +832,62 @@ TEST_F(FtpSession, VsftpdTlsSessions) {
     EXPECT_STREQ(ftp.QueryRemotePath(), "/");
     EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
     EXPECT_EQ(ftp.Sent(), k.sent);
+  }
+}
+
+// TLS on the data connection after PROT P: vsftpd refuses plain data
+// connections (force_anon_data_ssl), so a listing, a download and an upload
+// only work when the data connection runs TLS, passive or active, with
+// either TLS provider.
+TEST_F(FtpSession, VsftpdTlsDataConnections) {
+  REQUIRE_PEER_FOLDER(folder_);
+  struct Case {
+    const char* name;
+    int startMode;
+    bool passive;
+    int provider;  // 1 platform, 2 the library's own engine
+  };
+  const Case cases[] = {
+      {"explicit, passive, platform", 2, true, 1}, {"explicit, active, platform", 2, false, 1},
+      {"implicit, passive, platform", 1, true, 1}, {"implicit, active, platform", 1, false, 1},
+      {"explicit, passive, own", 2, true, 2},      {"explicit, active, own", 2, false, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Vsftpd server(folder_, std::string("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=NO\n"
+                                       "force_anon_data_ssl=YES\nrequire_ssl_reuse=NO\nssl_ciphers=HIGH\n"
+                                       "rsa_cert_file=") +
+                               folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") + "\n" +
+                               (k.startMode == 1 ? "implicit_ssl=YES\n" : "") + kVsftpdUploads);
+    if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+    TrailEngine ftp;
+    ASSERT_EQ(ftp.SetSslProvider(k.provider), 0) << ftp.lastErrorText.CStr();
+    const char* result = nullptr;
+    ftp.Configure("UsePlatformCertVerification=false", result);
+    const std::string pem = folder_.Read("cert.pem");
+    ASSERT_EQ(ftp.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size())), 0);
+    ASSERT_EQ(ftp.SetSslStartMode(k.startMode), 0);
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Passive = k.passive;
+    ftp.TransferMode = 2;
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail()
+                                                      << testing::PrintToString(ftp.errors);
+    ASSERT_EQ(ftp.DirList.Count(), 10);
+    EXPECT_STREQ(ftp.DirList.Get(6), "sub dir");
+    ftp.RemoteFile.Assign("big.bin");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.errors)
+                                                      << ftp.Trail();
+    EXPECT_TRUE(folder_.Read("copy") == folder_.Read("root/big.bin"));
+    ftp.RemoteFile.Assign("incoming/up.bin");
+    ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr() << testing::PrintToString(ftp.errors);
+    EXPECT_TRUE(folder_.Read("root/incoming/up.bin") == folder_.Read("copy"));
+    unlink(folder_.File("root/incoming/up.bin").c_str());
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors) << ftp.Trail();
+    // The data connection's TLS reports are told apart from the control's.
+    EXPECT_NE(ftp.Trail().find("S [DI] "), std::string::npos);
   }
 }
 
