@@ -20,21 +20,13 @@
 
 #include "bench_ratio.h"
 #include "transfer/ftp/ftp_client_engine.h"
+#include "../tests/loopback_ports.h"
 
 namespace {
 
 constexpr int64_t kFileSize = int64_t{1} << 30;
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return up;
-}
+using velquor::loopback::Accepts;
 
 // vsftpd serving a sparse 1 GiB file to anonymous logons; gone with the run.
 struct Server {

@@ -14,18 +14,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tests/loopback_ports.h"
+
 namespace velquor::bench {
 
-inline bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return up;
-}
+using loopback::Accepts;
 
 // The sink in its discarding mode; gone with the run.
 struct Server {

@@ -17,6 +17,7 @@
 #include "bench_ratio.h"
 #include "loopback_lines.h"
 #include "net/client/tcp_stream_client.h"
+#include "../tests/loopback_ports.h"
 
 namespace {
 
@@ -55,21 +56,7 @@ std::string Folder() {
   return folder;
 }
 
-// A free port on 127.0.0.1.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(a);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(fd);
-  return port;
-}
+using velquor::loopback::FreePort;
 
 // s_server on the port, sending kBytes of zeros to one client, in the
 // background (bounded by timeout(1)); waits until it listens.

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "../tests/loopback_ports.h"
+
 namespace velquor::bench {
 
 inline std::string Shell(const std::string& command) {
@@ -30,20 +32,7 @@ inline std::string Shell(const std::string& command) {
   return out;
 }
 
-inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
+using loopback::FreePort;
 
 // A root and two leaves for "localhost" in a folder of their own:
 // kind.pem, kind.key and kind.both.pem (certificate and key) for the kinds

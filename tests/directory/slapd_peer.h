@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "../loopback_ports.h"
+
 namespace velquor::ldap_test {
 
 constexpr char kSlapd[] = "/usr/sbin/slapd";
@@ -50,16 +52,7 @@ inline int FreeTcpPort() {
   return port;
 }
 
-inline bool Accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
+using loopback::Accepts;
 
 class SlapdPeer {
  public:

@@ -23,6 +23,7 @@
 #include "mail/smtp_client_engine.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
+#include "loopback_ports.h"
 
 namespace velquor {
 namespace {
@@ -30,45 +31,8 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
-// Ports the system picks, all bound at once so that no two are the same.
-std::vector<int> FreePorts(int count) {
-  std::vector<int> fds, ports;
-  for (int i = 0; i < count; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-      port = ntohs(a.sin_port);
-    }
-    fds.push_back(fd);
-    ports.push_back(port);
-  }
-  for (int fd : fds) close(fd);
-  return ports;
-}
-
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return up;
-}
-
-bool WaitUntilAccepts(int port) {
-  for (int i = 0; i < 250; ++i) {
-    if (Accepts(port)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+using loopback::FreePorts;
+using loopback::WaitUntilAccepts;
 
 class TrailEngine : public SmtpClientEngine {
  public:

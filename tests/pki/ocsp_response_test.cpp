@@ -28,6 +28,7 @@
 #include "foundation/der/der_buffer.h"
 #include "pki/x509/ocsp_client.h"
 #include "revocation_test_support.h"
+#include "loopback_ports.h"
 
 namespace velquor {
 namespace {
@@ -415,17 +416,7 @@ TEST(OcspResponseTest, CryptographyVectorsAgreeWithOpenssl) {
 
 // --- A loopback responder -------------------------------------------------------
 
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using loopback::FreePort;
 
 // POSTs the request as "application/ocsp-request" and returns the body of
 // the answer; empty when the responder cannot be reached within 10 s.

@@ -23,24 +23,11 @@
 
 #include "tls/engine/memory_owner.h"
 #include "tls/tls_oracle.h"
+#include "loopback_ports.h"
 
 namespace velquor::tls_test {
 
-// A port nobody listens on just now.
-inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
+using loopback::FreePort;
 
 // True once some socket listens on the TCP port (read from /proc, so that
 // a peer that serves one connection is not spent by the probe).
