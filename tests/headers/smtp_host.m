@@ -488,17 +488,36 @@ static void ExpandAndVerify(int port) {
   CHECK(!smtp.connected);
 }
 
-// Released with a live connection: dealloc's destruction reaches no delegate
-// and calls nothing back into the half-destroyed component.
+// Counts the sink's calls back into the component made while dealloc
+// destroys it (the sink asks eventErrorCode after every request).
+static int g_callsWhileDestroying = 0;
+@interface CountingSMTP : VelquorSMTP
+@end
+@implementation CountingSMTP
+- (int)eventErrorCode {
+  if (m_inDealloc) ++g_callsWhileDestroying;
+  return [super eventErrorCode];
+}
+@end
+
+// Released with a live connection whose socket is watched: the destruction
+// unwatches it, and the sink answers without calling into the half-destroyed
+// component or reaching the delegate.
 static void ReleasedWhileConnected(int port) {
   MailRecorder* rec = [[[MailRecorder alloc] init] autorelease];
-  NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
-  VelquorSMTP* smtp = [Client(port, rec) retain];
+  CountingSMTP* smtp = [[CountingSMTP alloc] init];
+  smtp.delegate = rec;
+  smtp.mailServer = @"127.0.0.1";
+  smtp.mailPort = port;
+  smtp.SSLStartMode = 3;
+  smtp.authMechanism = 3;
   [smtp connect];
   CHECK(smtp.connected);
-  [pool drain];
+  CHECK(CFArrayGetCount(smtp->m_rNotifiers) >= 1);
   const int before = rec->events;
+  g_callsWhileDestroying = 0;
   [smtp release];
+  CHECK(g_callsWhileDestroying == 0);
   CHECK(rec->events == before);
 }
 
