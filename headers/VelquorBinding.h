@@ -68,6 +68,12 @@ typedef struct VelquorTarget {
   BOOL raise;
 } VelquorTarget;
 
+/* A method's hold on its object for the length of the component call: a
+ * delegate that releases the host's last reference during an event then
+ * deallocates the object once the component has returned, not inside it. */
+static inline void VelquorReleaseHeld(id* object) { [*object release]; }
+#define VELQUOR_HOLD_SELF __attribute__((cleanup(VelquorReleaseHeld), unused)) id held_self_ = [self retain]
+
 static inline VelquorTarget VelquorMakeTarget(const VelquorComponentCalls* calls, void* handle, BOOL raise) {
   VelquorTarget t = {calls, handle, raise};
   return t;
@@ -99,6 +105,19 @@ NSString* VelquorStringFromBytes(VelquorTarget t, const void* bytes, NSUInteger 
  * (whatever the exception flag) for 2 GiB or more, which the interface cannot
  * carry. */
 int VelquorByteLength(NSUInteger length);
+/* nsstringToSPtr::: the string in the code page into buffer (NUL-terminated),
+ * its byte length as the result; raises "Cannot convert string using
+ * specified encoding." or "Cannot convert string, too large for destination
+ * buffer." whatever the exception flag. */
+int VelquorStringToBuffer(VelquorTarget t, NSString* string, char* buffer, int capacity);
+#define VELQUOR_TOO_LARGE_TEXT @"Cannot convert string, too large for destination buffer."
+
+/* ---- Dates --------------------------------------------------------------- */
+
+/* Ticks are 100 ns units since 1601-01-01 UTC; 116444736000000000 is
+ * 1970-01-01. Date to ticks rounds to the nearest tick, ties to even. */
+NSDate* VelquorDateFromTicks(long long ticks);
+long long VelquorTicksFromDate(NSDate* date);
 
 /* ---- Properties --------------------------------------------------------- */
 
@@ -181,11 +200,12 @@ NSException* VelquorWrapThrown(id thrown);
  * <event> event handler: <reason>" as the event error and returns the text.
  * Never raises. */
 NSString* VelquorStoreEventException(VelquorTarget t, NSException* exception, NSString* eventName);
-/* The sink's reference to its object: taken at entry unless the object is
- * being deallocated; given back after the call so that an object released by
- * its delegate during the event lives until the host's autorelease pool
- * drains, not only until the sink returns (the component is still running). */
-BOOL VelquorSinkHold(id object, BOOL deallocating);
+/* The sink's reference to its object, retained at entry and released when the
+ * sink returns (never autoreleased: the object's lifetime stays the host's
+ * retain count). A method running the component holds its object as well
+ * (VELQUOR_HOLD_SELF), so a release by the delegate takes effect after the
+ * component returns. */
+BOOL VelquorSinkHold(id object);
 void VelquorSinkRelease(id object, BOOL held);
 
 #ifdef __cplusplus
@@ -340,6 +360,7 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VELQUOR_DECLARE_METHOD(R, name, N, ...) -(VQ_T_##R)name VQ_EACH(VQ_PARAM, __VA_ARGS__);
 #define VELQUOR_DEFINE_METHOD(R, name, N, ...)                          \
   -(VQ_T_##R)name VQ_EACH(VQ_PARAM, __VA_ARGS__) {                      \
+    VELQUOR_HOLD_SELF;                                                  \
     VelquorTarget t_ = VELQUOR_TARGET;                                  \
     VelquorCall call_;                                                  \
     VelquorCallBegin(&call_, N, 0 VQ_EACH(VQ_PLUS1, __VA_ARGS__));      \
@@ -434,6 +455,9 @@ void VelquorSinkRelease(id object, BOOL held);
   -(NSUInteger)innerGetCodePage;                                                       \
   -(NSString*)stringWithCStringWithCheck : (const char*)text encoding : (NSUInteger)encoding; \
   -(NSString*)getNSStringFromBytes : (const void*)bytes : (NSUInteger)length;          \
+  -(int)nsstringToSPtr : (NSString*)string : (char*)buffer : (int)capacity;            \
+  -(NSDate*)longLongToNSDate : (long long)ticks;                                       \
+  -(long long)nsdateToLongLong : (NSDate*)date;                                        \
   -(void)reportEventException : (NSException*)exception : (NSString*)eventName : (BOOL)fireError;
 
 /* FireError(object, code, text) calls the class's Error forwarder. */
@@ -495,6 +519,15 @@ void VelquorSinkRelease(id object, BOOL held);
   -(NSString*)getNSStringFromBytes : (const void*)bytes : (NSUInteger)length {             \
     return VelquorStringFromBytes(VELQUOR_TARGET, bytes, length);                          \
   }                                                                                        \
+  -(int)nsstringToSPtr : (NSString*)string : (char*)buffer : (int)capacity {               \
+    return VelquorStringToBuffer(VELQUOR_TARGET, string, buffer, capacity);                \
+  }                                                                                        \
+  -(NSDate*)longLongToNSDate : (long long)ticks {                                          \
+    return VelquorDateFromTicks(ticks);                                                    \
+  }                                                                                        \
+  -(long long)nsdateToLongLong : (NSDate*)date {                                           \
+    return VelquorTicksFromDate(date);                                                     \
+  }                                                                                        \
   -(void)reportEventException : (NSException*)exception : (NSString*)eventName : (BOOL)fireError { \
     NSString* message = VelquorStoreEventException(VELQUOR_TARGET, exception, eventName);  \
     if (!fireError) return;                                                                \
@@ -509,8 +542,10 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VELQUOR_BINDING_SINK(Class, Comp, EVENTS)                                                    \
   int Comp##_cSink(void* context, int event, int argc, void** argv, int* lens) {                    \
     Class* obj = (Class*)context;                                                                    \
+    /* While dealloc destroys the component, nothing calls back into it. */                         \
+    if (obj->m_inDealloc) return 0;                                                                  \
     VelquorRegisterCurrentThread();                                                                  \
-    BOOL held_ = VelquorSinkHold(obj, obj->m_inDealloc);                                             \
+    BOOL held_ = VelquorSinkHold(obj);                                                               \
     VelquorTarget t_ = VelquorMakeTarget(&VELQUOR_CALLS, obj->m_pObj, obj->m_raiseNSException);      \
     (void)lens;                                                                                      \
     if (event == 2000) {                                                                             \

@@ -4,6 +4,7 @@
 #import "VelquorBinding.h"
 
 #include <limits.h>
+#include <math.h>
 
 static void* IntSlot(long long v) { return (void*)(intptr_t)v; }
 static int SlotInt(void* p) { return (int)(intptr_t)p; }
@@ -56,6 +57,34 @@ int VelquorByteLength(NSUInteger length) {
                 format:@"Byte array of %lu bytes: the component takes at most %d.", (unsigned long)length, INT_MAX];
   }
   return (int)length;
+}
+
+int VelquorStringToBuffer(VelquorTarget t, NSString* string, char* buffer, int capacity) {
+  NSUInteger encoding = VelquorStringEncoding(t);
+  if (string == nil) string = @"";
+  if (![string canBeConvertedToEncoding:encoding]) {
+    [NSException raise:VELQUOR_CANNOT_CONVERT_TEXT format:@"%@", VELQUOR_CANNOT_CONVERT_TEXT];
+  }
+  if (buffer == NULL || capacity <= 0 ||
+      ![string getCString:buffer maxLength:(NSUInteger)capacity encoding:encoding]) {
+    [NSException raise:VELQUOR_TOO_LARGE_TEXT format:@"%@", VELQUOR_TOO_LARGE_TEXT];
+  }
+  return (int)[string lengthOfBytesUsingEncoding:encoding];
+}
+
+/* ---- Dates ------------------------------------------------------------------ */
+
+static const double kTicksPerSecond = 1e7;
+static const double kSeconds1601To1970 = 11644473600.0;
+
+NSDate* VelquorDateFromTicks(long long ticks) {
+  NSNumber* seconds = [NSNumber numberWithDouble:(double)ticks / kTicksPerSecond - kSeconds1601To1970];
+  return [NSDate dateWithTimeIntervalSince1970:[seconds doubleValue]];
+}
+
+long long VelquorTicksFromDate(NSDate* date) {
+  NSNumber* ticks = [NSNumber numberWithDouble:([date timeIntervalSince1970] + kSeconds1601To1970) * kTicksPerSecond];
+  return (long long)nearbyint([ticks doubleValue]);  /* the default rounding mode: ties to even */
 }
 
 /* ---- Properties ------------------------------------------------------------ */
@@ -340,17 +369,11 @@ NSString* VelquorStoreEventException(VelquorTarget t, NSException* exception, NS
   return message;
 }
 
-BOOL VelquorSinkHold(id object, BOOL deallocating) {
-  if (deallocating) return NO;
+BOOL VelquorSinkHold(id object) {
   [object retain];
   return YES;
 }
 
 void VelquorSinkRelease(id object, BOOL held) {
-  if (!held) return;
-  if ([object retainCount] == 1) {
-    [object autorelease];
-  } else {
-    [object release];
-  }
+  if (held) [object release];
 }

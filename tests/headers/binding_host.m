@@ -418,9 +418,11 @@ static void ReleasedDuringEvent(void) {
   Recorder* rec = [[[Recorder alloc] init] autorelease];
   rec->releaseDuring = obj;
   obj.delegate = rec;
-  [obj fireMany:VELQUOR_BINDTEST_EVENT_TEXT :3];  // the component runs on after the release
-  CHECK(g_deallocs == 0);
+  // The component runs on after the release; the object goes when the
+  // method returns (retain and release only, nothing left to the pool).
+  [obj fireMany:VELQUOR_BINDTEST_EVENT_TEXT :3];
   CHECK([rec->log count] == 3);
+  CHECK(g_deallocs == 1);
   [pool drain];
   CHECK(g_deallocs == 1);
 }
