@@ -47,11 +47,12 @@ int SyslogEngine::Reset() {
   SetRemoteHost("255.255.255.255");
   UseLocalTime = false;
   UseHostname = true;
+  UseTCP = false;
   TCPMessageDelimiter = 0;
   Version = 0;
   ClearOutgoing();
   ClearReceived();
-  return 1;
+  return Transport.Reset(this);
 }
 
 void SyslogEngine::AddressHostname(ByteString& out) {
@@ -97,7 +98,9 @@ int SyslogEngine::SendPacket(int32_t facility, int32_t severity, const char* mes
   ByteString bytes;
   const int built = BuildSyslogMessage(fields, SyslogNow(UseLocalTime), bytes);
   if (built == kSyslogNoSystemTime) return SetError(built, "Unable to acquire valid system time.");
-  int rc = built != kOk ? SetOutOfMemoryText(built) : Send(bytes.Data(), bytes.Length());
+  int rc = built != kOk ? SetOutOfMemoryText(built)
+           : UseTCP    ? Transport.SendMessage(bytes.Data(), bytes.Length(), TCPMessageDelimiter)
+                       : Send(bytes.Data(), bytes.Length());
   ClearOutgoing();
   return rc;
 }
@@ -123,6 +126,19 @@ int SyslogEngine::OnPacket(const char* data, int length, const char* address, in
                         port};
   FirePacketIn(packet);
   ClearReceived();
+  return 0;
+}
+
+int SyslogEngine::SetUseTCP(bool on) {
+  if (on == UseTCP) return 0;
+  if (IsActive()) return SetError(117, "Control is already Active.");
+  UseTCP = on;
+  return 0;
+}
+
+int SyslogEngine::DoEvents(int millis) {
+  if (UseTCP) Transport.DoEvents(millis);
+  Wait(UseTCP ? 0 : millis, nullptr);
   return 0;
 }
 
@@ -195,6 +211,7 @@ int SyslogEngine::Config(ConfigSetting* setting, const char*& result) {
   };
   if (setting->NameIs("UseLocalTime")) return boolSetting(UseLocalTime);
   if (setting->NameIs("UseHostname")) return boolSetting(UseHostname);
+  if (setting->NameIs("UseTCP")) return query ? ReturnConfigValue(result, TrueFalse(UseTCP)) : SetUseTCP(setting->IsTrue());
   if (setting->NameIs("TCPMessageDelimiter")) return intSetting(TCPMessageDelimiter);
   if (setting->NameIs("Version")) return intSetting(Version);
   if (setting->NameIs("AppName")) return textSetting(AppName);
@@ -210,6 +227,8 @@ int SyslogEngine::Config(ConfigSetting* setting, const char*& result) {
   if (handled) return rc;
   rc = ConfigElements(setting, result, "Received", Received.elements, ReceivedSDElementIndex, &handled);
   if (handled) return rc;
+  if (UseTCP && !setting->NameIs("UseIPv6")) return Transport.Config(setting, result);
+  if (UseTCP && !query) Transport.Config(setting, result);
   return CUDPPort::Config(setting, result);
 }
 

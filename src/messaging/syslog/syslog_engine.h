@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "messaging/syslog/syslog_message.h"
+#include "messaging/syslog/syslog_tcp_transport.h"
 #include "net/datagram/udp_port.h"
 
 namespace velquor {
@@ -46,6 +47,13 @@ class SyslogEngine : public CUDPPort {
   // the event. 0 or 200.
   int OnPacket(const char* data, int length, const char* address, int port);
   int Config(ConfigSetting* setting, const char*& result) override;
+  // With UseTCP the transport's state and activation, else the UDP socket's.
+  bool IsActive() override { return UseTCP ? Transport.IsActive() : CUDPPort::IsActive(); }
+  int SetActive(bool on) override { return UseTCP ? Transport.SetActive(on) : CUDPPort::SetActive(on); }
+  // 117 while active.
+  int SetUseTCP(bool on);
+  // One dispatch step of the transport (with UseTCP) and of the UDP socket.
+  int DoEvents(int millis);
 
   int ReportDataIn(char* data, int length, const char* address, int port) override {
     return OnPacket(data, length, address, port);
@@ -58,7 +66,9 @@ class SyslogEngine : public CUDPPort {
   ByteString HostnameText;
   bool UseLocalTime = false;
   bool UseHostname = true;
+  bool UseTCP = false;
   int32_t TCPMessageDelimiter = 0;
+  SyslogTcpTransport Transport;
   int32_t Version = 0;
   int32_t SDElementIndex = 0;
   ByteString AppName;
