@@ -58,6 +58,15 @@ class SyslogEngine : public CUDPPort {
   int ReportDataIn(char* data, int length, const char* address, int port) override {
     return OnPacket(data, length, address, port);
   }
+  // The sender's view of a TLS server certificate; accept as the platform
+  // judged it unless changed.
+  virtual int FireSSLServerAuthentication(const char* address, int port, const char* certificate, int length,
+                                          const char* subject, const char* issuer, const char* status,
+                                          int& accept) {
+    (void)address, (void)port, (void)certificate, (void)length, (void)subject, (void)issuer, (void)status,
+        (void)accept;
+    return 0;
+  }
   virtual int FirePacketIn(const SyslogPacketIn& packet) {
     (void)packet;
     return 0;

@@ -35,6 +35,23 @@ int SyslogTcpSender::DeliverDataIn(char* data, int length, bool) {
   return transport->OnPeerData(data, length, GetRemoteHost(), RemotePort);
 }
 
+int SyslogTcpSender::FireSSLServerAuthentication(const char* certificate, int length, const char* subject,
+                                                 const char* issuer, const char* status, int& accept) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireSSLServerAuthentication(GetRemoteHost(), RemotePort, certificate, length, subject,
+                                                        issuer, status, accept);
+}
+
+int SyslogTcpTransport::SetSSLEnabled(bool on) {
+  if ((Sender.startMode != kSslStartNone) == on) return 0;
+  if (Active) {
+    if (Owner != nullptr) Owner->SetError(117, "Control is already Active.");
+    return 117;
+  }
+  const int rc = Sender.SetSslEnabled(on);
+  return rc != 0 ? Fail(Sender, rc) : 0;
+}
+
 int SyslogTcpTransport::Reset(SyslogEngine* owner) {
   Owner = owner;
   Active = false;

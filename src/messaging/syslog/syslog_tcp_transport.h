@@ -1,7 +1,7 @@
 // SyslogTcpTransport: syslog over TCP for the engine's UseTCP. A listener
 // accepts peers on the engine's LocalHost and LocalPort; a sender connects
 // to RemoteHost and RemotePort on the first message for them. Sent messages
-// are framed by a delimiter or by octet counting; received bytes are cut
+// are framed by a delimiter or by octet counting, over TLS when SSLEnabled; received bytes are cut
 // into messages per peer (address and port) and handed to the engine.
 #pragma once
 
@@ -29,6 +29,10 @@ class SyslogTcpListener : public TcpServerBase {
 class SyslogTcpSender : public TcpStreamClient {
  public:
   int DeliverDataIn(char* data, int length, bool eol) override;
+  // The server's certificate, raised as the engine's SSLServerAuthentication
+  // with the remote host and port in front.
+  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
+                                  const char* status, int& accept) override;
   SyslogTcpTransport* transport = nullptr;
 };
 
@@ -40,6 +44,8 @@ class SyslogTcpTransport : public ComponentBase, private SyslogFrameSink {
   // system's choice is written back), or stopping it and the sender. 0 or
   // the code, whose text goes to the owner's last error.
   int SetActive(bool on);
+  // TLS of the sender; 117 while active.
+  int SetSSLEnabled(bool on);
   bool IsActive() const { return Active; }
   // Frames and sends one message to the owner's RemoteHost and RemotePort:
   // over an accepted connection from that peer, else over the sender. 0 or

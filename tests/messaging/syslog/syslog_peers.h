@@ -61,11 +61,14 @@ class Rsyslog {
  public:
   static bool Available() { return Executable("/usr/sbin/rsyslogd"); }
 
-  explicit Rsyslog(std::string config) {
+  // prepare: a shell command run first in the folder (@DIR@ replaced too).
+  explicit Rsyslog(std::string config, std::string prepare = "") {
     char dir[] = "/tmp/velquor-rsyslog-XXXXXX";
     if (mkdtemp(dir) == nullptr) return;
     dir_ = dir;
     for (std::size_t at; (at = config.find("@DIR@")) != std::string::npos;) config.replace(at, 5, dir_);
+    for (std::size_t at; (at = prepare.find("@DIR@")) != std::string::npos;) prepare.replace(at, 5, dir_);
+    if (!prepare.empty() && std::system((prepare + " >/dev/null 2>&1").c_str()) != 0) return;
     std::ofstream(dir_ + "/rsyslog.conf") << config;
     const std::string conf = dir_ + "/rsyslog.conf", pid = dir_ + "/rsyslog.pid", err = dir_ + "/stderr";
     pid_ = fork();

@@ -34,6 +34,14 @@ struct TcpEngine : SyslogEngine {
     messages.push_back(std::string(p.sourceAddress) + "|" + app + "|" + p.message);
     return 0;
   }
+  int acceptServer = -1;  // -1: as the platform judged
+  std::vector<std::string> serverCerts;  // "address:port subject"
+  int FireSSLServerAuthentication(const char* address, int port, const char*, int, const char* subject, const char*,
+                                  const char*, int& accept) override {
+    serverCerts.push_back(std::string(address) + ":" + std::to_string(port) + " " + subject);
+    if (acceptServer >= 0) accept = acceptServer;
+    return 0;
+  }
   int FireError(int code, const char* text) override {
     errors.push_back(std::to_string(code) + " " + text);
     return 0;
@@ -198,6 +206,50 @@ TEST(SyslogTcp, WithRsyslog) {
   EXPECT_TRUE(rx.Has("|d2|framed\n"));
   EXPECT_TRUE(rx.Has("framed"));
   EXPECT_TRUE(rx.errors.empty());
+}
+
+TEST(SyslogTcp, TlsToRsyslogGnutls) {
+  if (!Rsyslog::Available() || access("/usr/lib/x86_64-linux-gnu/rsyslog/lmnsd_gtls.so", R_OK) != 0) {
+    GTEST_SKIP() << "rsyslogd with rsyslog-gnutls is not installed";
+  }
+  const int port = FreePort(SOCK_STREAM);
+  ASSERT_NE(port, 0);
+  Rsyslog peer(
+      "global(workDirectory=\"@DIR@\" DefaultNetstreamDriver=\"gtls\" DefaultNetstreamDriverCAFile=\"@DIR@/cert.pem\""
+      " DefaultNetstreamDriverCertFile=\"@DIR@/cert.pem\" DefaultNetstreamDriverKeyFile=\"@DIR@/key.pem\")\n"
+      "module(load=\"imtcp\" StreamDriver.Name=\"gtls\" StreamDriver.Mode=\"1\" StreamDriver.AuthMode=\"anon\")\n"
+      "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" ruleset=\"r\")\n"
+      "template(name=\"fields\" type=\"string\" string=\"%app-name%|%msg%\\n\")\n"
+      "ruleset(name=\"r\") { action(type=\"omfile\" file=\"@DIR@/out.log\" template=\"fields\") }\n",
+      "openssl req -x509 -newkey rsa:2048 -nodes -keyout @DIR@/key.pem -out @DIR@/cert.pem -days 2 "
+      "-subj /CN=localhost");
+  ASSERT_TRUE(peer.Running()) << "rsyslogd did not start: " << peer.File("stderr");
+  TcpEngine tx;
+  ASSERT_EQ(tx.Transport.SetSSLEnabled(true), 0);
+  ASSERT_EQ(tx.Open(), 0);
+  EXPECT_EQ(tx.Transport.SetSSLEnabled(false), 117);
+  tx.SetRemoteHost("127.0.0.1");
+  tx.SetRemotePort(port);
+  tx.C("Version=1");
+  // The self-signed certificate is refused unless the handler accepts it.
+  tx.acceptServer = 0;
+  bool listening = PumpUntil([&] { if (tx.SendPacket(1, 6, "refused") != 0) usleep(50000); },
+                             [&] { return !tx.serverCerts.empty() || !peer.Running(); });
+  ASSERT_TRUE(listening && peer.Running()) << peer.File("stderr");
+  EXPECT_FALSE(tx.Transport.Sender.connected);
+  tx.acceptServer = 1;
+  tx.C("AppName=overtls");
+  ASSERT_EQ(tx.SendPacket(1, 6, "secret one"), 0) << tx.lastErrorText.Data();
+  tx.C("TCPMessageDelimiter=2");
+  tx.C("AppName=overtls");
+  ASSERT_EQ(tx.SendPacket(1, 6, "secret two"), 0) << tx.lastErrorText.Data();
+  EXPECT_EQ(tx.serverCerts.back(), "127.0.0.1:" + std::to_string(port) + " CN=localhost");
+  ASSERT_TRUE(PumpUntil([&] { tx.Pump(); },
+                        [&] { return peer.File("out.log").find("secret two") != std::string::npos; }))
+      << peer.File("out.log") << peer.File("stderr");
+  const std::string log = peer.File("out.log");
+  EXPECT_NE(log.find("overtls|secret one\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
 }
 
 }  // namespace
