@@ -157,7 +157,9 @@ BENCHMARK(Peer_Rfc5424Intake)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer(
-        [](const std::string& x, double ratio) { velquor::bench::PrintRatio(14, x, ratio, "rsyslogd imptcp"); });
+    // The run names carry the fixed iteration count and the peer's manual time.
+    const auto ours = r.Rate("Ours_Rfc5424Intake/iterations:3");
+    const auto peer = r.Rate("Peer_Rfc5424Intake/iterations:3/manual_time");
+    if (ours && peer && *peer > 0) velquor::bench::PrintRatio(14, "Rfc5424Intake", *ours / *peer, "rsyslogd imptcp");
   });
 }
