@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < r.elements.Count() && i < again.Count(); ++i) {
         SyslogStructuredDataElement* a = r.elements.At(i);
         SyslogStructuredDataElement* b = again.At(i);
-        const int shared = a != nullptr && b != nullptr ? (a->GetParamCount() < b->GetParamCount() ? a->GetParamCount() : b->GetParamCount()) : 0;
+        if (a == nullptr || b == nullptr) continue;
+        // A name with characters an SD-NAME may not hold is written
+        // without them, and may end the second read early.
+        const int shared = a->GetParamCount() < b->GetParamCount() ? a->GetParamCount() : b->GetParamCount();
         for (int p = 0; p < shared; ++p) {
           if (std::strcmp(a->GetParamValue(p), b->GetParamValue(p)) != 0) std::abort();
         }

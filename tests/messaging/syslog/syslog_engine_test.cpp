@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "messaging/syslog/syslog_peers.h"
+#include "net/netns_run.h"
 
 namespace velquor {
 namespace {
@@ -213,6 +214,38 @@ TEST(SyslogEngine, ThroughRsyslog) {
     for (const Got& r : rx.got) all += "[" + r.appName + "|" + r.structData + "|" + r.message + "]";
     return all;
   }();
+}
+
+// The default destination, the limited broadcast address on port 514: only
+// inside a network namespace made for the test, with a veth pair whose
+// route takes the broadcast, and an engine on its default port 514.
+TEST(SyslogEngine, DefaultBroadcastInNamespace) {
+  if (std::getenv("VELQUOR_SYSLOG_NETNS") == nullptr) {
+    VELQUOR_REQUIRE_NETNS();
+    const std::string ns = "vq-syslog-" + std::to_string(getpid());
+    const std::string setup = "ip netns add " + ns + " && ip netns exec " + ns +
+                              " sh -c 'ip link set lo up && ip link add v0 type veth peer name v1 && "
+                              "ip addr add 10.9.0.1/24 dev v0 && ip link set v0 up && ip link set v1 up && "
+                              "ip route add default dev v0'";
+    if (std::system(setup.c_str()) != 0) {
+      std::system(("ip netns del " + ns + " 2>/dev/null").c_str());
+      GTEST_SKIP() << "no veth pair in the namespace";
+    }
+    const int status = netns_test::RunSelfInNamespace(ns, "VELQUOR_SYSLOG_NETNS=1", "SyslogEngine.DefaultBroadcast*", 60);
+    std::system(("ip netns del " + ns).c_str());
+    EXPECT_EQ(0, status) << "the run inside the namespace";
+    return;
+  }
+  Engine rx, tx;
+  ASSERT_EQ(rx.SetActive(true), 0) << rx.lastErrorText.Data();
+  EXPECT_EQ(rx.GetLocalPort(), 514);
+  tx.SetLocalPort(0);
+  ASSERT_EQ(tx.SetActive(true), 0);
+  ASSERT_EQ(tx.SendPacket(16, 6, "to everyone"), 0) << tx.lastErrorText.Data();
+  ASSERT_TRUE(rx.WaitFor(1));
+  EXPECT_EQ(rx.got[0].facility, 16);
+  EXPECT_EQ(rx.got[0].severity, 6);
+  EXPECT_EQ(rx.got[0].message, "to everyone");
 }
 
 }  // namespace
