@@ -54,6 +54,8 @@ velquor_layer(web USES xml)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)
+# Syslog: message formats, TCP framing and the engine on the UDP level.
+velquor_layer(messaging/syslog USES net/datagram net/server net/client)
 # The Objective-C classes, on the exported interface and the stand-ins.
 velquor_layer(headers FOLDER ${PROJECT_SOURCE_DIR}/headers USES platform/objc)
 

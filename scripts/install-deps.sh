@@ -38,6 +38,7 @@ packages=(
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody
   postfix dovecot-core
+  rsyslog rsyslog-gnutls bsdutils
 )
 
 missing=()
@@ -70,7 +71,7 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd, nginx, sshd, postfix and dovecot are peers the tests
+# chrony, openbsd-inetd, nginx, sshd, postfix, dovecot and rsyslog are peers the tests
 # start themselves: their services must not start on installation (a time
 # daemon would reach out, a web, mail or ssh server would listen on every
 # address). Postfix is installed without a system configuration.

@@ -1,0 +1,103 @@
+// SyslogEngine: sends and receives syslog messages over UDP (one datagram,
+// one message). Outgoing messages are built in the RFC 3164 or RFC 5424
+// layout from the facility, severity and text plus the header fields and
+// structured data set through Config; every received datagram is parsed in
+// either layout and raised as PacketIn with its fields. The RFC 5424 fields
+// of a received message are readable through Config during PacketIn only.
+#pragma once
+
+#include <cstdint>
+
+#include "messaging/syslog/syslog_message.h"
+#include "messaging/syslog/syslog_tcp_transport.h"
+#include "net/datagram/udp_port.h"
+
+namespace velquor {
+
+constexpr int kSyslogNoSystemTime = 451;
+constexpr int kSyslogIndexOutOfRange = 105;
+
+// The fields PacketIn carries.
+struct SyslogPacketIn {
+  int32_t facility;
+  const char* facilityText;
+  int32_t severity;
+  const char* severityText;
+  const char* timestamp;
+  const char* hostname;
+  const char* message;
+  bool conforms;
+  const char* packet;
+  int32_t packetLength;
+  const char* sourceAddress;
+  int32_t sourcePort;
+};
+
+class SyslogEngine : public CUDPPort {
+ public:
+  SyslogEngine();
+
+  // The datagram level's reset, then the syslog defaults (ports 514, remote
+  // host 255.255.255.255, RFC 3164, both records empty). 1, or 0.
+  int Reset();
+  // Builds one message and sends it; the outgoing record is cleared either
+  // way. 0 or the code.
+  int SendPacket(int32_t facility, int32_t severity, const char* message);
+  // Parses one datagram and raises PacketIn; the received record lives for
+  // the event. 0 or 200.
+  int OnPacket(const char* data, int length, const char* address, int port);
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // With UseTCP the transport's state and activation, else the UDP socket's.
+  bool IsActive() override { return UseTCP ? Transport.IsActive() : CUDPPort::IsActive(); }
+  int SetActive(bool on) override { return UseTCP ? Transport.SetActive(on) : CUDPPort::SetActive(on); }
+  // 117 while active.
+  int SetUseTCP(bool on);
+  // One dispatch step of the transport (with UseTCP) and of the UDP socket.
+  int DoEvents(int millis);
+
+  int ReportDataIn(char* data, int length, const char* address, int port) override {
+    return OnPacket(data, length, address, port);
+  }
+  // The sender's view of a TLS server certificate; accept as the platform
+  // judged it unless changed.
+  virtual int FireSSLServerAuthentication(const char* address, int port, const char* certificate, int length,
+                                          const char* subject, const char* issuer, const char* status,
+                                          int& accept) {
+    (void)address, (void)port, (void)certificate, (void)length, (void)subject, (void)issuer, (void)status,
+        (void)accept;
+    return 0;
+  }
+  virtual int FirePacketIn(const SyslogPacketIn& packet) {
+    (void)packet;
+    return 0;
+  }
+
+  ByteString HostnameText;
+  bool UseLocalTime = false;
+  bool UseHostname = true;
+  bool UseTCP = false;
+  int32_t TCPMessageDelimiter = 0;
+  SyslogTcpTransport Transport;
+  int32_t Version = 0;
+  int32_t SDElementIndex = 0;
+  ByteString AppName;
+  ByteString ProcID;
+  ByteString MsgID;
+  ByteString StructData;
+  SyslogElementList SDElements;
+  int32_t ReceivedSDElementIndex = 0;
+  SyslogReceived Received;
+
+ private:
+  void ClearOutgoing();
+  void ClearReceived();
+  // The HOSTNAME field without UseHostname: the IPv6 local address when one
+  // is set, else the host name's first IPv4 address, else the name.
+  void AddressHostname(ByteString& out);
+  // The SD element settings on one list and index. *handled false when the
+  // name is none of them.
+  int ConfigElements(ConfigSetting* setting, const char*& result, const char* prefix, SyslogElementList& list,
+                     int32_t& index, bool* handled);
+};
+
+}  // namespace velquor
