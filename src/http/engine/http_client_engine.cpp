@@ -31,6 +31,8 @@ HttpClientEngine::~HttpClientEngine() { ResponseTarget.Close(); }
 
 bool HttpClientEngine::Reset() {
   if (ProtocolClient::Reset() == 0) return false;
+  // Responses are read as a stream: delivery never pauses after a line.
+  pauseAfterReply = false;
   SetTimeout(60, false);
   deadline = 0;
   DebugTrace = 0;
@@ -304,6 +306,12 @@ int HttpClientEngine::ResetRequest() {
   OtherHeaders.Clear();
   RequestBody.Clear();
   UploadLength = 0;
+  StatusLine.Clear();
+  LocalFileSource.Clear();
+  ResponseStream = nullptr;
+  UploadStream = nullptr;
+  HeaderList::Clear();
+  ResetDecoder();
   return 0;
 }
 
@@ -383,7 +391,6 @@ int HttpClientEngine::OnConnectComplete(int code) {
   return 0;
 }
 
-int HttpClientEngine::OnDisconnectComplete(int code) { return ProtocolClient::OnDisconnectComplete(code); }
 
 // ---- Events ----------------------------------------------------------------------
 

@@ -114,7 +114,9 @@ int HttpClientEngine::CheckHttpVersion(const char* text) {
 int HttpClientEngine::PrepareRequest(const char* verb) {
   HeaderList::Clear();
   CurrentVerb.Assign(verb);
-  ResponseState = 0;
+  ResponseState = kAwaitStatus;
+  StatusCode = 0;
+  ResponseComplete = 0;
   TransferredHeaders.Clear();
   TransferredData.Clear();
   BytesTransferred = 0;

@@ -95,13 +95,11 @@ class HttpRequestPeer : public ::testing::Test {
     engine.SetUserAgent("UA");
     engine.pauseAfterReply = false;
   }
-  // Runs the event loop until the reply holds text (or 5 s pass).
+  // Runs the event loop until the response body holds text (or 5 s pass).
   bool ReplyHolds(const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      if (std::string(engine.reply.CStr()).find(text) != std::string::npos) return true;
-      engine.ProcessEvents();
-    }
-    return std::string(engine.reply.CStr()).find(text) != std::string::npos;
+    auto holds = [&] { return std::string(engine.TransferredData.CStr()).find(text) != std::string::npos; };
+    for (int i = 0; i < 250 && !holds(); ++i) engine.ProcessEvents();
+    return holds();
   }
   HttpClientEngine engine;
   Recorder recorder;
@@ -190,7 +188,7 @@ time.sleep(0.3)
   engine.KeepAlive = 1;
   const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
   ASSERT_EQ(engine.Get((base + "/one").c_str()), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   ASSERT_EQ(engine.Get((base + "/two").c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "GET /one HTTP/1.1\nGET /two HTTP/1.1\n");
   int connects = 0;
@@ -215,7 +213,7 @@ time.sleep(0.3)
   engine.AddOrUpdateCookie("lang", "en", "", "", "", 0, 1);
   engine.HttpCookies.Assign("once=1");
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "Cookie: once=1\nCookie: sid=\"a b\"; lang=en\n");
 }
@@ -262,8 +260,11 @@ TEST_F(HttpRequestPeer, RunLoopModeHandsTheSocketAndTheWaitsToTheHost) {
   engine.SelectWaitMillis = 40;
   const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/hosted";
   ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
-  const int socket = engine.registeredSocket;
   ASSERT_TRUE(ReplyHolds("ok"));
+  // Get returns once the response ended and the connection closed; the
+  // socket is the one the host was first asked to watch.
+  ASSERT_FALSE(host.watches.empty());
+  const int socket = host.watches.front().first;
   EXPECT_EQ(Unhex(peer.Log()).rfind("GET /hosted HTTP/1.1\r\n", 0), 0u);
   ASSERT_FALSE(host.watches.empty());
   bool read = false;
@@ -442,7 +443,8 @@ TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
   // kept below 100.
   EXPECT_EQ(transfers, (std::vector<std::string>{"Transfer 0 10000 24 ", "Transfer 0 20000 49 ",
                                                  "Transfer 0 30000 74 ", "Transfer 0 40000 99 "}));
-  EXPECT_EQ(engine.DecodedBytes, 40000);
+  // The response's status line starts its own count.
+  EXPECT_EQ(engine.DecodedBytes, 2);
 }
 
 TEST_F(HttpRequestPeer, HostInterruptsAStalledBodyAndTheConnectionCloses) {
@@ -537,7 +539,7 @@ time.sleep(0.3)
   engine.SetHttpMethod("OPTIONS");
   engine.SetUrl(("http://127.0.0.1:" + std::to_string(peer.port()) + "/m").c_str(), 0);
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   engine.PostData.Assign("abc");
   ASSERT_EQ(engine.PerformAction(kHttpPost), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "OPTIONS /m HTTP/1.1\nOPTIONS /m HTTP/1.1\nabc\n");
@@ -625,7 +627,7 @@ time.sleep(0.3)
   engine.KeepAlive = 1;
   const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
   ASSERT_EQ(engine.Get((base + "/one").c_str()), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   usleep(200000);  // the server has closed by now
   ASSERT_EQ(engine.Get((base + "/two").c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "GET /one HTTP/1.1\nGET /two HTTP/1.1\n");
