@@ -89,6 +89,7 @@ enum HttpResponseState : uint8_t {
   kChunkData = 5,   // split by the connection at CR LF
   kChunkTrailer = 6,
   kChunkCr = 7,     // the LF after a CR that came one byte past the chunk
+  kResponseFailed = 8,  // after a failure: nothing more is read as response
 };
 
 // The most bytes a response's header block (interim replies included) may
@@ -368,8 +369,14 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // Set while WaitForResponse waits, so that a close before any status
   // line still ends the response.
   bool awaitingResponse = false;
-  // A coded body failed to decode: its later segments are dropped.
-  bool decodeFailed = false;
+  // The first failure of the current response (0 none); reset with the
+  // response state before each request.
+  int32_t responseFailure = 0;
+  // EndResponse has run its checks for the current response.
+  bool responseEnded = false;
+  // The code (102 or 151) of a coded body that failed to decode; its later
+  // segments are dropped and the response ends with it.
+  int32_t decodeFailure = 0;
   int32_t DefaultPort = 80;
   char DefaultScheme[20] = {};
   char PlainScheme[20] = {};
@@ -500,6 +507,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int OnChunkSizeLine(const char* data, int length);
   int OnChunkData(char* data, int length, bool eol);
   int ChunkError(const char* text);
+  // Sets the last error unless the response failed before. code.
+  int FailResponse(int code, const char* text);
   // Starts the decoder for coding 1 (gzip) or 2 (deflate). 0 or 151.
   int StartDecoder(int32_t coding);
   // Opens the LocalFile or takes the caller's stream for a 2xx body.

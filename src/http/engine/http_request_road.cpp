@@ -117,6 +117,8 @@ int HttpClientEngine::PrepareRequest(const char* verb) {
   ResponseState = kAwaitStatus;
   StatusCode = 0;
   ResponseComplete = 0;
+  responseFailure = 0;
+  responseEnded = false;
   TransferredHeaders.Clear();
   TransferredData.Clear();
   BytesTransferred = 0;

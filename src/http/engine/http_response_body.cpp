@@ -13,7 +13,7 @@ namespace velquor {
 void HttpClientEngine::ResetDecoder() {
   Decoder.Reset();
   ContentCoding = 0;
-  decodeFailed = false;
+  decodeFailure = 0;
 }
 
 int HttpClientEngine::LogBody(const char* data, int length, const char* type) {
@@ -25,7 +25,7 @@ int HttpClientEngine::LogBody(const char* data, int length, const char* type) {
 
 int HttpClientEngine::OpenResponseTarget() {
   if (LocalFileSource.kind != 0) {
-    SetError(kHttpCannotOpenFile, "Can't open local file for writing.");
+    FailResponse(kHttpCannotOpenFile, "Can't open local file for writing.");
     FireError(kHttpCannotOpenFile, lastErrorText.CStr());
     return kHttpCannotOpenFile;
   }
@@ -38,7 +38,7 @@ int HttpClientEngine::OpenResponseTarget() {
   const char* name = LocalFileSource.fileName.CStr();
   const int code = Append != 0 ? ResponseFile.OpenForAppend(name) : ResponseFile.OpenForWrite(name, 0, true);
   if (code != 0 || !ResponseFile.IsOpen()) {
-    SetError(kHttpCannotOpenFile, "Can't open local file for writing.");
+    FailResponse(kHttpCannotOpenFile, "Can't open local file for writing.");
     FireError(kHttpCannotOpenFile, lastErrorText.CStr());
     return kHttpCannotOpenFile;
   }
@@ -72,20 +72,16 @@ int HttpClientEngine::ProcessResponseBody(const char* data, int length) {
   const char* segment = data;
   int segmentLength = length;
   if (ContentCoding != 0) {
-    if (decodeFailed) {
+    if (decodeFailure != 0) {
       segmentLength = 0;
     } else {
       const uint8_t* out = nullptr;
       int outLength = 0;
       const int code = Decoder.DecompressBuffer(data, length, out, outLength);
       if (code != 0) {
-        decodeFailed = true;
-        if (code == kGzipInvalidHeader) {
-          SetLastErrorText("The GZIP header is invalid.");
-          return kHttpGzipHeader;
-        }
-        SetLastErrorText("Could not decompress content.");
-        return kHttpProtocolError;
+        decodeFailure = code == kGzipInvalidHeader ? kHttpGzipHeader : kHttpProtocolError;
+        SetLastErrorText(code == kGzipInvalidHeader ? "The GZIP header is invalid." : "Could not decompress content.");
+        return decodeFailure;
       }
       segment = reinterpret_cast<const char*>(out);
       segmentLength = outLength;

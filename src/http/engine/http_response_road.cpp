@@ -165,9 +165,9 @@ int HttpClientEngine::OnStatusLine(char* data, int length, bool eol) {
 int HttpClientEngine::OnHeaderLine(char* data, int length) {
   if (TransferredHeaders.Length() + length + 2 > kMaxResponseHeaderBytes) {
     TlsClientSocket::SetConnected(false, 0);
-    SetError(kHttpProtocolError, "The response header block is too large.");
-    FireError(lastErrorCode, lastErrorText.CStr());
-    return lastErrorCode;
+    FailResponse(kHttpProtocolError, "The response header block is too large.");
+    FireError(kHttpProtocolError, lastErrorText.CStr());
+    return kHttpProtocolError;
   }
   if (int code = TransferredHeaders.AppendBytes(data, length); code != 0) return code;
   if (int code = TransferredHeaders.AppendText("\r\n"); code != 0) return code;
@@ -249,8 +249,20 @@ int HttpClientEngine::OnEndOfHeaders() {
   return SetEol(nullptr, 0);
 }
 
+int HttpClientEngine::FailResponse(int code, const char* text) {
+  // The first failure of a response is the one reported.
+  if (responseFailure == 0) {
+    responseFailure = code;
+    lastErrorCode = code;
+    SetError(code, text);
+  }
+  // The bytes that follow are out of step: none is read as response.
+  if (ResponseState != kAwaitStatus) ResponseState = kResponseFailed;
+  return code;
+}
+
 int HttpClientEngine::ChunkError(const char* text) {
-  SetError(kHttpChunkError, text);
+  FailResponse(kHttpChunkError, text);
   FireError(kHttpChunkError, text);
   return kHttpChunkError;
 }
@@ -299,46 +311,62 @@ int HttpClientEngine::OnChunkData(char* data, int length, bool eol) {
 int HttpClientEngine::EndResponse() {
   CloseResponseTarget();
   // The checks run before a close, whose notification comes back here.
-  if (ResponseComplete == 0) {
+  if (ResponseComplete == 0 && !responseEnded) {
+    responseEnded = true;
     const bool followed = StatusCode >= 300 && StatusCode <= 399 && RedirectLocation.Length() > 0;
     const bool head = std::strcmp(CurrentVerb.CStr(), "HEAD") == 0;
     // Inside the chunks: a chunk not ended, or no zero-size chunk yet.
     const bool inChunks = ChunkedResponse != 0 && ResponseState >= kChunkSize && ResponseState != kChunkTrailer;
     if (!followed && StatusLine.Length() > 0) OnEndTransfer(1);
-    if (ChunkRemaining != 0 || inChunks) {
-      SetError(kHttpChunkError, "Connection was closed before all chunked data was received. Chunked data is incomplete.");
+    if (responseFailure != 0) {
+      // Failed before: stays incomplete with that failure.
+    } else if (ChunkRemaining != 0 || inChunks) {
+      FailResponse(kHttpChunkError, "Connection was closed before all chunked data was received. Chunked data is incomplete.");
     } else if (ContentLength >= 1 && BytesTransferred < ContentLength && !head && ResponseState >= kBody) {
-      SetError(kHttpIncomplete, "Connection was closed before all data was received. Http response data is incomplete.");
-    } else if (ContentCoding != 0 && !decodeFailed && BytesTransferred > 0 && Decoder.FinishDecompress() != 0) {
-      // A coded body cut short (its gzip trailer missing) is not complete.
-      SetError(kHttpProtocolError, "Could not decompress content.");
+      FailResponse(kHttpIncomplete, "Connection was closed before all data was received. Http response data is incomplete.");
+    } else if (decodeFailure != 0) {
+      // A coded body that did not decode (a gzip trailer that does not
+      // match included) is not complete.
+      FailResponse(decodeFailure, decodeFailure == kHttpGzipHeader ? "The GZIP header is invalid." : "Could not decompress content.");
+    } else if (ContentCoding != 0 && BytesTransferred > 0 && Decoder.FinishDecompress() != 0) {
+      // Nor is one cut short (the end of its deflate data or its trailer
+      // missing).
+      FailResponse(kHttpProtocolError, "Could not decompress content.");
     } else {
       ResponseComplete = 1;
     }
   }
   awaitingResponse = false;
-  ResponseState = kAwaitStatus;
+  // After a failure the rest of the connection's bytes stay unread as
+  // response until the next request.
+  if (ResponseState != kResponseFailed) ResponseState = kAwaitStatus;
   if (KeepAlive == 0 || Timeout < 0) return TlsClientSocket::SetConnected(false, 0);
   // The next response on the kept connection starts with lines.
   return StatusCode == 101 ? 0 : SetEol("\n", 1);
 }
 
 int HttpClientEngine::OnDisconnectComplete(int code) {
-  if (ResponseState != kAwaitStatus || awaitingResponse) EndResponse();
+  if ((ResponseState != kAwaitStatus && !responseEnded) || awaitingResponse) EndResponse();
   return ProtocolClient::OnDisconnectComplete(code);
 }
 
 int HttpClientEngine::WaitForResponse() {
   LogVerbose("", "Request Sent", "Info");
-  if (!IsConnected() || Timeout < 0) return 0;
+  // A response that ended or failed while the request was still going out
+  // (an early answer) is not waited for again; PrepareRequest cleared both.
+  if (responseFailure != 0) return responseFailure;
+  if (!IsConnected() || Timeout < 0 || ResponseComplete != 0) return 0;
   disconnectCode = 0;
-  ResponseComplete = 0;
   awaitingResponse = true;
   int result = 0;
   for (;;) {
     if (ResponseComplete != 0) break;
-    if (lastErrorCode != 0) {
-      result = lastErrorCode;
+    if (responseFailure != 0) {
+      result = responseFailure;
+      // The connection is out of step with the response: it closes, and
+      // the close ends the response.
+      TlsClientSocket::SetConnected(false, 0);
+      if (ResponseState != kAwaitStatus) EndResponse();
       break;
     }
     if (!IsConnected() || disconnectCode != 0) {
@@ -356,8 +384,13 @@ int HttpClientEngine::WaitForResponse() {
 
 int HttpClientEngine::FinishRequest(int result) {
   if (result == kInterrupted) {
+    // The wait's "Timeout." or "Interrupted." stays the reported text.
+    ByteString text;
+    text.CopyFrom(lastErrorText);
+    if (responseFailure == 0) responseFailure = kInterrupted;
     TlsClientSocket::SetConnected(false, 0);
-    return kInterrupted;
+    if (ResponseState != kAwaitStatus) EndResponse();
+    return SetError(kInterrupted, text.CStr());
   }
   if (interrupted) return kInterrupted;
   if (StatusLine.Length() == 0) {
