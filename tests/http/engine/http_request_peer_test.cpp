@@ -659,6 +659,7 @@ class HttpNginx : public HttpRequestPeer {
         << "  server {\n    listen 127.0.0.1:" << httpPort_ << ";\n    listen 127.0.0.1:" << httpsPort_ << " ssl;\n"
         << "    ssl_certificate " << folder_.File("cert.pem") << ";\n    ssl_certificate_key "
         << folder_.File("key.pem") << ";\n"
+        << "    location /files/ { root " << d << "; types { text/plain txt; } default_type application/octet-stream; gzip on; gzip_types text/plain; gzip_min_length 1; }\n"
         << "    location / { default_type text/plain; return 200 \"hello from nginx\\n\"; }\n  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
@@ -801,6 +802,42 @@ TEST_F(HttpNginx, FramedAndCompressedBodiesKeepTheConnectionInStep) {
   engine.CompressHTTPRequest = 0;
   EXPECT_EQ(GetFromNginx("http", httpPort_, "/after-bodies"),
             "GET /after-bodies HTTP/1.1|127.0.0.1:" + std::to_string(httpPort_) + "|-");
+  int connects = 0;
+  for (const std::string& e : recorder.events) connects += e == "Connected 0";
+  EXPECT_EQ(connects, 1);
+}
+
+// Static files from nginx on one kept connection: a text file compressed on
+// the fly (gzip, chunked), a binary one with a Content-Length, into
+// TransferredData and into a LocalFile, and a missing one.
+TEST_F(HttpNginx, GzipChunkedAndSizedBodiesOnOneKeptConnection) {
+  mkdir(folder_.File("files").c_str(), 0755);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the text file\n";
+  std::string binary(300000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::ofstream(folder_.File("files/text.txt"), std::ios::binary) << text;
+  std::ofstream(folder_.File("files/data.bin"), std::ios::binary) << binary;
+  engine.KeepAlive = 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(httpPort_) + "/files/";
+  auto body = [&] { return std::string(engine.TransferredData.Data(), static_cast<size_t>(engine.TransferredData.Length())); };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(engine.Get((base + "text.txt").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_STREQ(engine.GetHeader("Content-Encoding"), "gzip");
+    EXPECT_EQ(engine.ChunkedResponse, 1);
+    EXPECT_LT(engine.BytesTransferred, static_cast<int64_t>(text.size()) / 4);
+    EXPECT_EQ(engine.DecodedBytes, static_cast<int64_t>(text.size()));
+    EXPECT_TRUE(body() == text);
+    ASSERT_EQ(engine.Get((base + "data.bin").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(engine.ContentLength, static_cast<int64_t>(binary.size()));
+    EXPECT_TRUE(body() == binary);
+  }
+  ASSERT_EQ(engine.SetLocalFile(folder_.File("copy.bin").c_str()), 0);
+  ASSERT_EQ(engine.Get((base + "data.bin").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_TRUE(folder_.Read("copy.bin") == binary);
+  EXPECT_EQ(engine.Get((base + "missing.txt").c_str()), kHttpProtocolError);
+  EXPECT_EQ(engine.StatusCode, 404);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "HTTP protocol error. 404 Not Found.");
   int connects = 0;
   for (const std::string& e : recorder.events) connects += e == "Connected 0";
   EXPECT_EQ(connects, 1);
