@@ -445,6 +445,7 @@ int HttpClientEngine::FireLog(int32_t level, const char* text, const char* type)
 
 int HttpClientEngine::FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
                                    int32_t length) {
+  if (httpEvents == nullptr) return 0;
   if (text == nullptr || length <= 0) VQ_RAISE(Transfer(direction, bytes, percent, "", 0));
   // The host gets a NUL-terminated copy: the engine's bytes stay as they are.
   ByteString copy;
