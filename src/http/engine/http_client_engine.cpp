@@ -31,6 +31,8 @@ HttpClientEngine::~HttpClientEngine() { ResponseTarget.Close(); }
 
 bool HttpClientEngine::Reset() {
   if (ProtocolClient::Reset() == 0) return false;
+  // Responses are read as a stream: delivery never pauses after a line.
+  pauseAfterReply = false;
   SetTimeout(60, false);
   deadline = 0;
   DebugTrace = 0;
@@ -304,6 +306,12 @@ int HttpClientEngine::ResetRequest() {
   OtherHeaders.Clear();
   RequestBody.Clear();
   UploadLength = 0;
+  StatusLine.Clear();
+  LocalFileSource.Clear();
+  ResponseStream = nullptr;
+  UploadStream = nullptr;
+  HeaderList::Clear();
+  ResetDecoder();
   return 0;
 }
 
@@ -383,7 +391,6 @@ int HttpClientEngine::OnConnectComplete(int code) {
   return 0;
 }
 
-int HttpClientEngine::OnDisconnectComplete(int code) { return ProtocolClient::OnDisconnectComplete(code); }
 
 // ---- Events ----------------------------------------------------------------------
 
@@ -438,6 +445,7 @@ int HttpClientEngine::FireLog(int32_t level, const char* text, const char* type)
 
 int HttpClientEngine::FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
                                    int32_t length) {
+  if (httpEvents == nullptr) return 0;
   if (text == nullptr || length <= 0) VQ_RAISE(Transfer(direction, bytes, percent, "", 0));
   // The host gets a NUL-terminated copy: the engine's bytes stay as they are.
   ByteString copy;

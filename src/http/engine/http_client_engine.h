@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "codec/compression/gzip_buffer_codec.h"
 #include "foundation/io/data_source.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/file_or_user_stream.h"
@@ -70,6 +71,38 @@ constexpr int kHttpBadScheme = 153;
 constexpr int kHttpNoHttp2 = 161;
 constexpr int kHttpBadVersion = 202;
 constexpr int kHttpCannotOpenFile = 302;
+// Error codes of the response road.
+constexpr int kHttpConnectionClosed = 57;
+constexpr int kHttpGzipHeader = 102;
+constexpr int kHttpProtocolError = 151;
+constexpr int kHttpProxyError = 157;
+constexpr int kHttpChunkError = 164;
+constexpr int kHttpIncomplete = 165;
+
+// Where the next received bytes of a response belong.
+enum HttpResponseState : uint8_t {
+  kAwaitStatus = 0,
+  kInterim = 1,     // lines of a 1xx reply other than 101
+  kHeaders = 2,
+  kBody = 3,        // identity body, no line splitting
+  kChunkSize = 4,
+  kChunkData = 5,   // split by the connection at CR LF
+  kChunkTrailer = 6,
+  kChunkCr = 7,     // the LF after a CR that came one byte past the chunk
+  kResponseFailed = 8,  // after a failure: nothing more is read as response
+};
+
+// The most bytes a response's header block (interim replies included) may
+// hold: a peer that sends header lines without end fails instead of
+// filling memory.
+constexpr int64_t kMaxResponseHeaderBytes = 1 << 20;
+
+// A chunk-size line's value: an optional '-', then hexadecimal digits up
+// to the first other byte (so extensions after ';' are skipped), wrapping
+// in 32 bits.
+int32_t ParseHexInt(const char* text, int length);
+// Makes a header block end in exactly one CR LF. 0 or 200.
+int TrimTrailingCrlf(ByteString& text);
 
 // The default User-Agent.
 inline constexpr const char* kDefaultHttpUserAgent = "Velquor HTTP Component - www.velquor.example";
@@ -134,6 +167,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int OnDataReceivedHook(const char* data, int length) override;
   int OnProtocolNotice(int level, const char* text, const char* type) override;
   int OnConnectComplete(int code) override;
+  // A close ends a response that was being read (a body without length
+  // ends this way).
   int OnDisconnectComplete(int code) override;
   int FireConnected(int code, const char* text) override;
   int FireDataIn(char* data, int length, bool eol) override { return OnDataIn(data, length, eol); }
@@ -182,16 +217,29 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   virtual int FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length);
   virtual int FireEndTransfer(int32_t direction);
   virtual int FireLog(int32_t level, const char* text, const char* type);
-  // The response: received bytes (the response parser) and the wait for
-  // the end of the response, then the completion step. Here the bytes are
-  // kept as the reply and the wait ends at once; the response reader
-  // replaces them.
-  virtual int OnDataIn(char* data, int length, bool eol) { return ProtocolClient::OnDataIn(data, length, eol); }
-  virtual int WaitForResponse() { return 0; }
-  virtual int FinishRequest(int result) { return result; }
-  // Back to a fresh response decoder; nothing to reset before the decoder
-  // exists.
-  virtual void ResetDecoder() {}
+  // ---- The response road (http_response_road.cpp) ---------------------------------
+  // The response state machine over the connection's pieces (lines split
+  // at LF, chunk lines at CR LF, body pieces unsplit). 0 or a code.
+  virtual int OnDataIn(char* data, int length, bool eol);
+  // Waits until the response ended: 0, the last error, the code of a
+  // closed connection, or 301.
+  virtual int WaitForResponse();
+  // The completion step after the wait: the wait's result for 101 and 2xx,
+  // else the protocol error of the status.
+  virtual int FinishRequest(int result);
+  // Back to a fresh content decoder, no coding.
+  virtual void ResetDecoder();
+  // One response header field (also a folded continuation with an empty
+  // name): stored, reported, and acted on for the fields that steer the
+  // response.
+  int ProcessResponseHeader(const char* name, const char* value);
+  // Ends the response: target closed, keep-alive rule, EndTransfer, the
+  // completeness checks. 0.
+  int EndResponse();
+  // ---- The response body (http_response_body.cpp) --------------------------------
+  // One body segment: counted, decoded, delivered, reported. 0 or a code.
+  int ProcessResponseBody(const char* data, int length);
+  int LogBody(const char* data, int length, const char* type);
   // Action 4: the request's data emptied.
   virtual int ResetRequest();
 
@@ -314,6 +362,21 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   uint8_t ResponseComplete = 0;
   uint8_t ProxyAutoDetect = 0;
   int32_t ChunkRemaining = 0;
+  // Content coding of the body: 0 none, 1 gzip, 2 deflate (raw).
+  int32_t ContentCoding = 0;
+  // The decoder of a coded body; checks a gzip member's CRC-32 and length.
+  GzipBufferCodec Decoder;
+  // Set while WaitForResponse waits, so that a close before any status
+  // line still ends the response.
+  bool awaitingResponse = false;
+  // The first failure of the current response (0 none); reset with the
+  // response state before each request.
+  int32_t responseFailure = 0;
+  // EndResponse has run its checks for the current response.
+  bool responseEnded = false;
+  // The code (102 or 151) of a coded body that failed to decode; its later
+  // segments are dropped and the response ends with it.
+  int32_t decodeFailure = 0;
   int32_t DefaultPort = 80;
   char DefaultScheme[20] = {};
   char PlainScheme[20] = {};
@@ -399,6 +462,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   DataSource RequestBody;
   DataSource LocalFileSource;
   FileOrUserStream ResponseTarget;
+  FileHandle ResponseFile;
+  bool responseTargetOpen = false;
   DataStream* ResponseStream = nullptr;  // the caller's; not owned
   DataStream* UploadStream = nullptr;    // the caller's; not owned
   ByteString CompressedBody;
@@ -435,6 +500,20 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // With KeepSentRequest, the AttachedFile read again for the log and
   // SentBody; a file that cannot be opened again is skipped.
   void KeepSentFile();
+  // The response steps of OnDataIn.
+  int OnStatusLine(char* data, int length, bool eol);
+  int OnHeaderLine(char* data, int length);
+  int OnEndOfHeaders();
+  int OnChunkSizeLine(const char* data, int length);
+  int OnChunkData(char* data, int length, bool eol);
+  int ChunkError(const char* text);
+  // Sets the last error unless the response failed before. code.
+  int FailResponse(int code, const char* text);
+  // Starts the decoder for coding 1 (gzip) or 2 (deflate). 0 or 151.
+  int StartDecoder(int32_t coding);
+  // Opens the LocalFile or takes the caller's stream for a 2xx body.
+  int OpenResponseTarget();
+  void CloseResponseTarget();
   // The Kerberos client logs its packets from LogLevel 2 on.
   void SyncKerberosLogging() { Kerberos.LogKerberosPackets = LogLevel >= 2 ? 1 : 0; }
   // Percent-encodes path (and its query) in place.

@@ -20,14 +20,6 @@ int Line(ByteString& head, const char* name, const char* value) {
   return code;
 }
 
-// Makes text end in exactly one CR LF.
-int TrimTrailingCrlf(ByteString& text) {
-  int n = text.Length();
-  while (n > 0 && (text.CStr()[n - 1] == '\r' || text.CStr()[n - 1] == '\n')) --n;
-  if (int code = text.Resize(n, text.CStr()); code != 0) return code;
-  return text.AppendText(kCrlf);
-}
-
 }  // namespace
 
 int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine) {

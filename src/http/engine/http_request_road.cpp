@@ -114,7 +114,11 @@ int HttpClientEngine::CheckHttpVersion(const char* text) {
 int HttpClientEngine::PrepareRequest(const char* verb) {
   HeaderList::Clear();
   CurrentVerb.Assign(verb);
-  ResponseState = 0;
+  ResponseState = kAwaitStatus;
+  StatusCode = 0;
+  ResponseComplete = 0;
+  responseFailure = 0;
+  responseEnded = false;
   TransferredHeaders.Clear();
   TransferredData.Clear();
   BytesTransferred = 0;

@@ -95,13 +95,11 @@ class HttpRequestPeer : public ::testing::Test {
     engine.SetUserAgent("UA");
     engine.pauseAfterReply = false;
   }
-  // Runs the event loop until the reply holds text (or 5 s pass).
+  // Runs the event loop until the response body holds text (or 5 s pass).
   bool ReplyHolds(const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-      if (std::string(engine.reply.CStr()).find(text) != std::string::npos) return true;
-      engine.ProcessEvents();
-    }
-    return std::string(engine.reply.CStr()).find(text) != std::string::npos;
+    auto holds = [&] { return std::string(engine.TransferredData.CStr()).find(text) != std::string::npos; };
+    for (int i = 0; i < 250 && !holds(); ++i) engine.ProcessEvents();
+    return holds();
   }
   HttpClientEngine engine;
   Recorder recorder;
@@ -190,7 +188,7 @@ time.sleep(0.3)
   engine.KeepAlive = 1;
   const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
   ASSERT_EQ(engine.Get((base + "/one").c_str()), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   ASSERT_EQ(engine.Get((base + "/two").c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "GET /one HTTP/1.1\nGET /two HTTP/1.1\n");
   int connects = 0;
@@ -215,7 +213,7 @@ time.sleep(0.3)
   engine.AddOrUpdateCookie("lang", "en", "", "", "", 0, 1);
   engine.HttpCookies.Assign("once=1");
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "Cookie: once=1\nCookie: sid=\"a b\"; lang=en\n");
 }
@@ -262,8 +260,11 @@ TEST_F(HttpRequestPeer, RunLoopModeHandsTheSocketAndTheWaitsToTheHost) {
   engine.SelectWaitMillis = 40;
   const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/hosted";
   ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
-  const int socket = engine.registeredSocket;
   ASSERT_TRUE(ReplyHolds("ok"));
+  // Get returns once the response ended and the connection closed; the
+  // socket is the one the host was first asked to watch.
+  ASSERT_FALSE(host.watches.empty());
+  const int socket = host.watches.front().first;
   EXPECT_EQ(Unhex(peer.Log()).rfind("GET /hosted HTTP/1.1\r\n", 0), 0u);
   ASSERT_FALSE(host.watches.empty());
   bool read = false;
@@ -442,7 +443,8 @@ TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
   // kept below 100.
   EXPECT_EQ(transfers, (std::vector<std::string>{"Transfer 0 10000 24 ", "Transfer 0 20000 49 ",
                                                  "Transfer 0 30000 74 ", "Transfer 0 40000 99 "}));
-  EXPECT_EQ(engine.DecodedBytes, 40000);
+  // The response's status line starts its own count.
+  EXPECT_EQ(engine.DecodedBytes, 2);
 }
 
 TEST_F(HttpRequestPeer, HostInterruptsAStalledBodyAndTheConnectionCloses) {
@@ -537,7 +539,7 @@ time.sleep(0.3)
   engine.SetHttpMethod("OPTIONS");
   engine.SetUrl(("http://127.0.0.1:" + std::to_string(peer.port()) + "/m").c_str(), 0);
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   engine.PostData.Assign("abc");
   ASSERT_EQ(engine.PerformAction(kHttpPost), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "OPTIONS /m HTTP/1.1\nOPTIONS /m HTTP/1.1\nabc\n");
@@ -625,7 +627,7 @@ time.sleep(0.3)
   engine.KeepAlive = 1;
   const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
   ASSERT_EQ(engine.Get((base + "/one").c_str()), 0) << engine.lastErrorText.CStr();
-  ASSERT_TRUE(ReplyHolds("Content-Length: 2"));
+  ASSERT_TRUE(ReplyHolds("ok"));
   usleep(200000);  // the server has closed by now
   ASSERT_EQ(engine.Get((base + "/two").c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(peer.Log(), "GET /one HTTP/1.1\nGET /two HTTP/1.1\n");
@@ -657,6 +659,7 @@ class HttpNginx : public HttpRequestPeer {
         << "  server {\n    listen 127.0.0.1:" << httpPort_ << ";\n    listen 127.0.0.1:" << httpsPort_ << " ssl;\n"
         << "    ssl_certificate " << folder_.File("cert.pem") << ";\n    ssl_certificate_key "
         << folder_.File("key.pem") << ";\n"
+        << "    location /files/ { root " << d << "; types { text/plain txt; } default_type application/octet-stream; gzip on; gzip_types text/plain; gzip_min_length 1; }\n"
         << "    location / { default_type text/plain; return 200 \"hello from nginx\\n\"; }\n  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
@@ -799,6 +802,42 @@ TEST_F(HttpNginx, FramedAndCompressedBodiesKeepTheConnectionInStep) {
   engine.CompressHTTPRequest = 0;
   EXPECT_EQ(GetFromNginx("http", httpPort_, "/after-bodies"),
             "GET /after-bodies HTTP/1.1|127.0.0.1:" + std::to_string(httpPort_) + "|-");
+  int connects = 0;
+  for (const std::string& e : recorder.events) connects += e == "Connected 0";
+  EXPECT_EQ(connects, 1);
+}
+
+// Static files from nginx on one kept connection: a text file compressed on
+// the fly (gzip, chunked), a binary one with a Content-Length, into
+// TransferredData and into a LocalFile, and a missing one.
+TEST_F(HttpNginx, GzipChunkedAndSizedBodiesOnOneKeptConnection) {
+  mkdir(folder_.File("files").c_str(), 0755);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the text file\n";
+  std::string binary(300000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 2654435761u) >> 13);
+  std::ofstream(folder_.File("files/text.txt"), std::ios::binary) << text;
+  std::ofstream(folder_.File("files/data.bin"), std::ios::binary) << binary;
+  engine.KeepAlive = 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(httpPort_) + "/files/";
+  auto body = [&] { return std::string(engine.TransferredData.Data(), static_cast<size_t>(engine.TransferredData.Length())); };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(engine.Get((base + "text.txt").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_STREQ(engine.GetHeader("Content-Encoding"), "gzip");
+    EXPECT_EQ(engine.ChunkedResponse, 1);
+    EXPECT_LT(engine.BytesTransferred, static_cast<int64_t>(text.size()) / 4);
+    EXPECT_EQ(engine.DecodedBytes, static_cast<int64_t>(text.size()));
+    EXPECT_TRUE(body() == text);
+    ASSERT_EQ(engine.Get((base + "data.bin").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(engine.ContentLength, static_cast<int64_t>(binary.size()));
+    EXPECT_TRUE(body() == binary);
+  }
+  ASSERT_EQ(engine.SetLocalFile(folder_.File("copy.bin").c_str()), 0);
+  ASSERT_EQ(engine.Get((base + "data.bin").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_TRUE(folder_.Read("copy.bin") == binary);
+  EXPECT_EQ(engine.Get((base + "missing.txt").c_str()), kHttpProtocolError);
+  EXPECT_EQ(engine.StatusCode, 404);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "HTTP protocol error. 404 Not Found.");
   int connects = 0;
   for (const std::string& e : recorder.events) connects += e == "Connected 0";
   EXPECT_EQ(connects, 1);

@@ -1,0 +1,186 @@
+// HTTP downloads from nginx on 127.0.0.1 (started here, in a scratch
+// folder): a sparse 1 GiB file to a sink, and 10,000 GETs of a small file
+// on one kept connection; the library's engine against libcurl's http:// in
+// the same run.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench_ratio.h"
+#include "foundation/io/data_stream.h"
+#include "http/engine/http_client_engine.h"
+
+namespace {
+
+constexpr int64_t kFileSize = int64_t{1} << 30;
+constexpr int kSmallGets = 10000;
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  close(fd);
+  return up;
+}
+
+// nginx serving big.bin (sparse, 1 GiB) and small.txt; gone with the run.
+struct Server {
+  std::string dir;
+  pid_t pid = -1;
+  int port = 0;
+  Server() {
+    char pattern[] = "/tmp/vqhttpbench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr || access("/usr/sbin/nginx", X_OK) != 0) return;
+    dir = pattern;
+    mkdir((dir + "/root").c_str(), 0755);
+    const int fd = open((dir + "/root/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
+    close(fd);
+    std::ofstream(dir + "/root/small.txt") << "a small body of a few bytes\n";
+    const int candidate = 40000 + static_cast<int>((getpid() + 7) % 20000);
+    std::ofstream(dir + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
+        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n  sendfile on;\n"
+        << "  keepalive_requests 100000;\n  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir
+        << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
+        << "  scgi_temp_path " << dir << "/scgi;\n  server {\n    listen 127.0.0.1:" << candidate << ";\n    root "
+        << dir << "/root;\n  }\n}\n";
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      execl("/usr/sbin/nginx", "/usr/sbin/nginx", "-p", dir.c_str(), "-e", (dir + "/error.log").c_str(), "-c",
+            (dir + "/nginx.conf").c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 250 && pid > 0; ++i) {
+      if (Accepts(candidate)) {
+        port = candidate;
+        break;
+      }
+      usleep(20000);
+    }
+  }
+  ~Server() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+  }
+  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+Server& TheServer() {
+  static Server server;
+  return server;
+}
+
+// Takes the body and keeps nothing.
+class Sink : public velquor::DataStream {
+ public:
+  int Read(void*, int) override { return 0; }
+  int Write(const void*, int count) override { return count; }
+  int64_t GetLength() override { return 0; }
+  int64_t Seek(int64_t, int) override { return -1; }
+};
+
+void Ours_Download1GiB(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  velquor::HttpClientEngine http;
+  http.Reset();
+  http.SetTimeout(60, true);
+  Sink sink;
+  http.ResponseStream = &sink;
+  http.CloseStreamAfterTransfer = false;
+  const std::string url = server.Url("/big.bin");
+  for (auto _ : state) {
+    if (http.Get(url.c_str()) != 0 || http.BytesTransferred != kFileSize) {
+      return state.SkipWithError(http.lastErrorText.CStr());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+void Peer_Download1GiB(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  CURL* curl = curl_easy_init();
+  const std::string url = server.Url("/big.bin");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  for (auto _ : state) {
+    if (curl_easy_perform(curl) != CURLE_OK) {
+      curl_easy_cleanup(curl);
+      return state.SkipWithError("curl failed");
+    }
+  }
+  curl_easy_cleanup(curl);
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void Ours_KeptGets(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  velquor::HttpClientEngine http;
+  http.Reset();
+  http.SetTimeout(60, true);
+  http.KeepAlive = 1;
+  const std::string url = server.Url("/small.txt");
+  for (auto _ : state) {
+    for (int i = 0; i < kSmallGets; ++i) {
+      if (http.Get(url.c_str()) != 0) return state.SkipWithError(http.lastErrorText.CStr());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallGets);
+}
+
+void Peer_KeptGets(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  CURL* curl = curl_easy_init();
+  const std::string url = server.Url("/small.txt");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  for (auto _ : state) {
+    for (int i = 0; i < kSmallGets; ++i) {
+      if (curl_easy_perform(curl) != CURLE_OK) {
+        curl_easy_cleanup(curl);
+        return state.SkipWithError("curl failed");
+      }
+    }
+  }
+  curl_easy_cleanup(curl);
+  state.SetItemsProcessed(state.iterations() * kSmallGets);
+}
+
+BENCHMARK(Ours_Download1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Download1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(Peer_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(14, x, ratio, "libcurl http://"); });
+  });
+}

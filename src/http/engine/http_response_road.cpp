@@ -1,0 +1,415 @@
+// The response road of HttpClientEngine: the state machine that turns the
+// connection's pieces into a status line, header fields and body segments,
+// the header fields that steer the response, the end of a response with
+// its completeness checks, the wait for it and the completion step.
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+#include "foundation/text/charset_string.h"
+#include "http/engine/http_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+bool Is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// The coding words of a Transfer-Encoding list: the last one, and whether
+// gzip or deflate came before it.
+void ReadTransferCodings(const char* value, ShortString& last, int32_t& coding) {
+  coding = 0;
+  last.Clear();
+  const char* p = value;
+  while (*p != 0) {
+    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    const char* start = p;
+    while (*p != 0 && *p != ',' && *p != ';' && *p != ' ' && *p != '\t') ++p;
+    if (p > start) {
+      if (last.Length() > 0 && coding == 0) {
+        if (last.EqualsIgnoreCase("gzip") || last.EqualsIgnoreCase("x-gzip")) coding = 1;
+        if (last.EqualsIgnoreCase("deflate")) coding = 2;
+      }
+      last.Assign(start, static_cast<int>(p - start));
+    }
+    while (*p != 0 && *p != ',') ++p;  // parameters of a coding
+  }
+}
+
+}  // namespace
+
+int32_t ParseHexInt(const char* text, int length) {
+  int i = 0;
+  const bool negative = length > 0 && text[0] == '-';
+  if (negative) ++i;
+  uint32_t value = 0;
+  for (; i < length; ++i) {
+    const int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
+    if (digit < 0) break;
+    value = value * 16u + static_cast<uint32_t>(digit);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+int TrimTrailingCrlf(ByteString& text) {
+  int n = text.Length();
+  const char* d = text.Data();
+  while (n >= 2 && d[n - 2] == '\r' && d[n - 1] == '\n') n -= 2;
+  if (n >= 1 && d[n - 1] == '\n') --n;
+  if (text.Length() - n >= 2) {
+    text.Resize(n + 2);
+    char* m = text.MutableData();
+    m[n] = '\r';
+    m[n + 1] = '\n';
+    return 0;
+  }
+  text.Resize(n);
+  return text.AppendText("\r\n");
+}
+
+// ---- The state machine --------------------------------------------------------------
+
+int HttpClientEngine::OnDataIn(char* data, int length, bool eol) {
+  switch (ResponseState) {
+    case kAwaitStatus: return OnStatusLine(data, length, eol);
+    case kInterim:
+      if (length > 1 && data[0] == 'H') {
+        ResponseState = kAwaitStatus;
+        return OnStatusLine(data, length, eol);
+      }
+      if (length > 1) return ProtocolClient::OnDataIn(data, length, eol);
+      ResponseState = kAwaitStatus;
+      StatusLine.Clear();
+      TransferredHeaders.Clear();
+      ResponseContentType.Clear();
+      TransferredData.Clear();
+      return 0;
+    case kHeaders:
+      if (eol && length > 0 && data[length - 1] == '\r') --length;
+      if (length == 0) return eol ? OnEndOfHeaders() : 0;
+      return OnHeaderLine(data, length);
+    case kBody:
+      // Bytes past a known length are not part of this body.
+      if (ContentLength >= 0 && length > ContentLength - BytesTransferred) {
+        length = static_cast<int>(std::max<int64_t>(0, ContentLength - BytesTransferred));
+      }
+      return ProcessResponseBody(data, length);
+    case kChunkSize: return OnChunkSizeLine(data, length);
+    case kChunkData: return OnChunkData(data, length, eol);
+    case kChunkTrailer:
+      // Trailer fields are skipped; the empty line ends the response.
+      if (eol && length > 0 && data[length - 1] == '\r') --length;
+      if (length == 0 && eol) return EndResponse();
+      return 0;
+    case kChunkCr: {
+      ResponseState = kChunkData;
+      if (length < 1 || data[0] != '\n') return ChunkError("Malformed encoding found in chunked-encoding.");
+      char empty[1] = {0};
+      if (const int code = OnChunkData(empty, 0, true); code != 0) return code;
+      if (length == 1) return 0;
+      return OnDataIn(data + 1, length - 1, eol);
+    }
+    default: return 0;
+  }
+}
+
+int HttpClientEngine::OnStatusLine(char* data, int length, bool eol) {
+  // Blank lines before a status line (left over after a body) are skipped.
+  if (eol && (length == 0 || (length == 1 && data[0] == '\r'))) return 0;
+  if (length == 0) return 0;
+  StatusLine.Clear();
+  BytesTransferred = 0;
+  DecodedBytes = 0;
+  TransferredHeaders.Clear();
+  ResponseContentType.Clear();
+  TransferredData.Clear();
+  if (data[0] != 'H') {
+    // No status line: all that comes is body until the connection closes.
+    reply.Clear();
+    ResponseState = kBody;
+    ByteString again;
+    if (again.Assign(data, length) != 0 || (eol && again.AppendChar('\n') != 0)) return kOutOfMemory;
+    if (const int code = SetEol(nullptr, 0); code != 0) return code;
+    return ProcessResponseBody(again.Data(), again.Length());
+  }
+  LogVerbose("", "Response Received", "Info");
+  ResponseState = kHeaders;
+  if (eol && data[length - 1] == '\r') --length;
+  if (const int code = StatusLine.Assign(data, length); code != 0) return code;
+  LogVerbose("Status Line: ", StatusLine.CStr(), "Info");
+  const char* line = StatusLine.CStr();
+  const char* blank = std::strchr(line, ' ');
+  int code = ResponseVersion.Assign(line, blank != nullptr ? static_cast<int>(blank - line) : length);
+  StatusCode = 0;
+  StatusText.Clear();
+  if (code == 0 && blank != nullptr) {
+    const char* number = blank + 1;
+    const char* next = std::strchr(number, ' ');
+    ShortString digits;
+    code = digits.Assign(number, next != nullptr ? static_cast<int>(next - number) : static_cast<int>(std::strlen(number)));
+    StatusCode = ParseInt32(digits.CStr());
+    if (code == 0 && next != nullptr) code = StatusText.Assign(next + 1);
+  }
+  if (code != 0) return code;
+  if (StatusCode == 101 || StatusCode < 100 || StatusCode > 199) {
+    FireStatus(ResponseVersion.CStr(), StatusCode, StatusText.CStr());
+  } else {
+    ResponseState = kInterim;
+  }
+  return ProtocolClient::OnDataIn(data, length, eol);
+}
+
+int HttpClientEngine::OnHeaderLine(char* data, int length) {
+  if (TransferredHeaders.Length() + length + 2 > kMaxResponseHeaderBytes) {
+    TlsClientSocket::SetConnected(false, 0);
+    FailResponse(kHttpProtocolError, "The response header block is too large.");
+    FireError(kHttpProtocolError, lastErrorText.CStr());
+    return kHttpProtocolError;
+  }
+  if (int code = TransferredHeaders.AppendBytes(data, length); code != 0) return code;
+  if (int code = TransferredHeaders.AppendText("\r\n"); code != 0) return code;
+  CharsetString line;
+  if (int code = line.Assign(data, length); code != 0) return code;
+  LogDebug(line.CStr(), "ResponseHeaders");
+  const char* value = line.SplitHeaderLine();
+  return ProcessResponseHeader(line.CStr(), value != nullptr ? value : "");
+}
+
+int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value) {
+  if (name == nullptr) name = "";
+  if (value == nullptr) value = "";
+  if (FollowRedirects != 0 && Is(name, "Location")) {
+    if (int code = RedirectLocation.Assign(value); code != 0) return code;
+  }
+  if (int code = AddHeader(name, value); code != 0) return code;
+  const int result = OnHeader(name, value);
+  if (Is(name, "Content-Type")) {
+    if (int code = ResponseContentType.Assign(value); code != 0) return code;
+  } else if (Is(name, "Content-Length")) {
+    ContentLength = static_cast<int64_t>(ParseUInt64(value));
+  } else if (Is(name, "Transfer-Encoding")) {
+    // Chunked as the final coding frames the body; a gzip or deflate
+    // transfer coding before it is undone like a content coding.
+    ShortString last;
+    int32_t coding = 0;
+    ReadTransferCodings(value, last, coding);
+    if (last.EqualsIgnoreCase("chunked")) {
+      ChunkedResponse = 1;
+      if (coding != 0 && ContentCoding == 0) return StartDecoder(coding);
+    }
+  } else if (Is(name, "WWW-Authenticate")) {
+    const char* space = std::strchr(value, ' ');
+    if ((CompareNoCaseN(value, "NTLM", 4) == 0 && (value[4] == 0 || value[4] == ' ')) ||
+        (CompareNoCaseN(value, "Negotiate", 9) == 0 && (value[9] == 0 || value[9] == ' '))) {
+      ServerChallenge.Assign(space != nullptr ? space + 1 : "");
+    }
+  } else if (AllowHTTPCompression != 0 && Is(name, "content-encoding")) {
+    int32_t coding = Is(value, "gzip") || Is(value, "x-gzip") ? 1 : Is(value, "deflate") ? 2 : 0;
+    if (coding == 0) {
+      if (ContentCoding == 0) return result;
+      coding = ContentCoding;
+    }
+    return StartDecoder(coding);
+  } else if (Is(name, "Proxy-Authenticate")) {
+    const char* space = std::strchr(value, ' ');
+    if (CompareNoCaseN(value, "NTLM", 4) == 0 && (value[4] == 0 || value[4] == ' ')) {
+      ProxyChallenge.Assign(space != nullptr ? space + 1 : "");
+    }
+  }
+  return result;
+}
+
+int HttpClientEngine::StartDecoder(int32_t coding) {
+  ResetDecoder();
+  ContentCoding = coding;
+  Decoder.Mode = coding == 1 ? 2 : 0;
+  return 0;
+}
+
+int HttpClientEngine::OnEndOfHeaders() {
+  const bool followed = StatusCode >= 300 && StatusCode <= 399 && RedirectLocation.Length() > 0;
+  if (CurrentVerb.Length() > 0 && std::strcmp(CurrentVerb.CStr(), "HEAD") == 0 && StatusCode != 101) {
+    return EndResponse();
+  }
+  if (StatusCode == 204 || StatusCode == 304) return EndResponse();
+  if (StatusCode == 101) {
+    SetAcceptData(false);
+    return EndResponse();
+  }
+  if (!followed) OnStartTransfer(1);
+  if (ChunkedResponse != 0) {
+    ResponseState = kChunkSize;
+    return SetEol("\r\n", 2);
+  }
+  ResponseState = kBody;
+  if (ContentLength == 0) return EndResponse();
+  return SetEol(nullptr, 0);
+}
+
+int HttpClientEngine::FailResponse(int code, const char* text) {
+  // The first failure of a response is the one reported.
+  if (responseFailure == 0) {
+    responseFailure = code;
+    lastErrorCode = code;
+    SetError(code, text);
+  }
+  // The bytes that follow are out of step: none is read as response.
+  if (ResponseState != kAwaitStatus) ResponseState = kResponseFailed;
+  return code;
+}
+
+int HttpClientEngine::ChunkError(const char* text) {
+  FailResponse(kHttpChunkError, text);
+  FireError(kHttpChunkError, text);
+  return kHttpChunkError;
+}
+
+int HttpClientEngine::OnChunkSizeLine(const char* data, int length) {
+  if (length < 1 || HexDigitValue(static_cast<unsigned char>(data[0])) < 0) {
+    return ChunkError("Illegal or missing hexadecimal sequence in chunked-encoding.");
+  }
+  const int32_t size = ParseHexInt(data, length);
+  ChunkRemaining = size;
+  ResponseState = size >= 1 ? kChunkData : kChunkTrailer;
+  if (size < 1) ChunkRemaining = 0;
+  return 0;
+}
+
+int HttpClientEngine::OnChunkData(char* data, int length, bool eol) {
+  const int32_t r = ChunkRemaining;
+  const int64_t left = static_cast<int64_t>(r) - length;
+  if (!eol) {
+    if (left == -1 && length > 0 && data[length - 1] == '\r') {
+      // The CR of the closing CR LF, cut from its LF by the line limit.
+      --length;
+      ChunkRemaining = 0;
+      ResponseState = kChunkCr;
+      return ProcessResponseBody(data, length);
+    }
+    // A piece longer than the chunk without its closing CR LF.
+    if (left < 0) return ChunkError("Malformed encoding found in chunked-encoding.");
+    ChunkRemaining = static_cast<int32_t>(left);
+    return ProcessResponseBody(data, length);
+  }
+  if (left > 1) {
+    // The CR LF belonged to the data.
+    ChunkRemaining = static_cast<int32_t>(left - 2);
+    if (int code = ProcessResponseBody(data, length); code != 0) return code;
+    return ProcessResponseBody("\r\n", 2);
+  }
+  if (left != 0) return ChunkError("Malformed encoding found in chunked-encoding.");
+  ChunkRemaining = 0;
+  ResponseState = kChunkSize;
+  return length > 0 ? ProcessResponseBody(data, length) : 0;
+}
+
+// ---- The end of a response ----------------------------------------------------------
+
+int HttpClientEngine::EndResponse() {
+  CloseResponseTarget();
+  // The checks run before a close, whose notification comes back here.
+  if (ResponseComplete == 0 && !responseEnded) {
+    responseEnded = true;
+    const bool followed = StatusCode >= 300 && StatusCode <= 399 && RedirectLocation.Length() > 0;
+    const bool head = std::strcmp(CurrentVerb.CStr(), "HEAD") == 0;
+    // Inside the chunks: a chunk not ended, or no zero-size chunk yet.
+    const bool inChunks = ChunkedResponse != 0 && ResponseState >= kChunkSize && ResponseState != kChunkTrailer;
+    if (!followed && StatusLine.Length() > 0) OnEndTransfer(1);
+    if (responseFailure != 0) {
+      // Failed before: stays incomplete with that failure.
+    } else if (ChunkRemaining != 0 || inChunks) {
+      FailResponse(kHttpChunkError, "Connection was closed before all chunked data was received. Chunked data is incomplete.");
+    } else if (ContentLength >= 1 && BytesTransferred < ContentLength && !head && ResponseState >= kBody) {
+      FailResponse(kHttpIncomplete, "Connection was closed before all data was received. Http response data is incomplete.");
+    } else if (decodeFailure != 0) {
+      // A coded body that did not decode (a gzip trailer that does not
+      // match included) is not complete.
+      FailResponse(decodeFailure, decodeFailure == kHttpGzipHeader ? "The GZIP header is invalid." : "Could not decompress content.");
+    } else if (ContentCoding != 0 && BytesTransferred > 0 && Decoder.FinishDecompress() != 0) {
+      // Nor is one cut short (the end of its deflate data or its trailer
+      // missing).
+      FailResponse(kHttpProtocolError, "Could not decompress content.");
+    } else {
+      ResponseComplete = 1;
+    }
+  }
+  awaitingResponse = false;
+  // After a failure the rest of the connection's bytes stay unread as
+  // response until the next request.
+  if (ResponseState != kResponseFailed) ResponseState = kAwaitStatus;
+  if (KeepAlive == 0 || Timeout < 0) return TlsClientSocket::SetConnected(false, 0);
+  // The next response on the kept connection starts with lines.
+  return StatusCode == 101 ? 0 : SetEol("\n", 1);
+}
+
+int HttpClientEngine::OnDisconnectComplete(int code) {
+  if ((ResponseState != kAwaitStatus && !responseEnded) || awaitingResponse) EndResponse();
+  return ProtocolClient::OnDisconnectComplete(code);
+}
+
+int HttpClientEngine::WaitForResponse() {
+  LogVerbose("", "Request Sent", "Info");
+  // A response that ended or failed while the request was still going out
+  // (an early answer) is not waited for again; PrepareRequest cleared both.
+  if (responseFailure != 0) return responseFailure;
+  if (!IsConnected() || Timeout < 0 || ResponseComplete != 0) return 0;
+  disconnectCode = 0;
+  awaitingResponse = true;
+  int result = 0;
+  for (;;) {
+    if (ResponseComplete != 0) break;
+    if (responseFailure != 0) {
+      result = responseFailure;
+      // The connection is out of step with the response: it closes, and
+      // the close ends the response.
+      TlsClientSocket::SetConnected(false, 0);
+      if (ResponseState != kAwaitStatus) EndResponse();
+      break;
+    }
+    if (!IsConnected() || disconnectCode != 0) {
+      result = disconnectCode;
+      break;
+    }
+    if (ProcessEvents() == 0) {
+      result = kInterrupted;
+      break;
+    }
+  }
+  awaitingResponse = false;
+  return result;
+}
+
+int HttpClientEngine::FinishRequest(int result) {
+  if (result == kInterrupted) {
+    // The wait's "Timeout." or "Interrupted." stays the reported text.
+    ByteString text;
+    text.CopyFrom(lastErrorText);
+    if (responseFailure == 0) responseFailure = kInterrupted;
+    TlsClientSocket::SetConnected(false, 0);
+    if (ResponseState != kAwaitStatus) EndResponse();
+    return SetError(kInterrupted, text.CStr());
+  }
+  if (interrupted) return kInterrupted;
+  if (StatusLine.Length() == 0) {
+    if (ResponseComplete == 0) return result;
+    return SetError(kHttpConnectionClosed, "Connection closed.");
+  }
+  LogVerbose("", "Transfer Complete", "Info");
+  ByteString line;
+  line.AppendFormat("%s, %lld Bytes Transferred", StatusLine.CStr(), static_cast<long long>(BytesTransferred));
+  LogInfo("Response: ", line.CStr(), "Info");
+  if (StatusCode == 101 || (StatusCode >= 200 && StatusCode <= 299)) return result;
+  // The authentication retries and redirects are not built yet: every
+  // other status ends the request with its protocol error.
+  ByteString text;
+  text.AppendFormat("%sHTTP protocol error. %d %s", StatusCode == 407 ? "Proxy error: " : "", StatusCode,
+                    StatusText.CStr());
+  if (text.Length() == 0 || text.Data()[text.Length() - 1] != '.') text.AppendChar('.');
+  if (result != 0) return result;
+  return SetError(kHttpProtocolError, text.CStr());
+}
+
+}  // namespace velquor
