@@ -111,6 +111,9 @@ class PopClientEngine : public PopMessageReceiver {
   // name ": " value CR LF for every named header.
   int BuildHeadersString();
   void ClearMessageInfo();
+  // The values a new POP component starts with: the reset, then the
+  // connection, message, TLS and timeout fields.
+  void ApplyComponentDefaults();
 
   // ---- Events (the component raises them) ---------------------------------
   virtual int FireMessageList(int32_t, const char*, int32_t) { return 0; }

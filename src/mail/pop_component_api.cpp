@@ -63,30 +63,6 @@ class PopComponentEngine : public WithHostStreams<PopClientEngine> {
     return 0;
   }
 
-  // The values a new POP component starts with.
-  void ApplyComponentDefaults() {
-    Reset();
-    AuthMechanism = 0;
-    tunnel.FirewallPort = 0;
-    tunnel.ClearFirewall();
-    tunnel.SetFirewallHost("");
-    tunnel.SetFirewallPassword("");
-    tunnel.SetFirewallUser("");
-    IncludeHeaders = false;
-    outputStream = nullptr;
-    LocalFile.SetFileName("");
-    SetRemoteHost("");
-    MaxLines = 0;
-    SetMessageNumber(1);
-    Password.Clear();
-    SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    SSLCert.Load("MY", 2, "", "", 0, nullptr);
-    SetSslProvider(kSslProviderAutomatic);
-    SetSslStartMode(kSslStartNone);
-    SetTimeout(TimeoutInMilliseconds ? kDefaultTimeoutSeconds * 1000 : kDefaultTimeoutSeconds, true);
-    User.Clear();
-  }
-
   ByteString eventCopy;
 };
 

@@ -47,6 +47,29 @@ int PopClientEngine::Reset() {
   return ok;
 }
 
+void PopClientEngine::ApplyComponentDefaults() {
+  Reset();
+  AuthMechanism = 0;
+  tunnel.FirewallPort = 0;
+  tunnel.ClearFirewall();
+  tunnel.SetFirewallHost("");
+  tunnel.SetFirewallPassword("");
+  tunnel.SetFirewallUser("");
+  IncludeHeaders = false;
+  outputStream = nullptr;
+  LocalFile.SetFileName("");
+  SetRemoteHost("");
+  MaxLines = 0;
+  SetMessageNumber(1);
+  Password.Clear();
+  SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
+  SSLCert.Load("MY", 2, "", "", 0, nullptr);
+  SetSslProvider(kSslProviderAutomatic);
+  SetSslStartMode(kSslStartNone);
+  SetTimeout(TimeoutInMilliseconds ? kDefaultTimeoutSeconds * 1000 : kDefaultTimeoutSeconds, true);
+  User.Clear();
+}
+
 void PopClientEngine::ClearMessageInfo() {
   MessageHeaders.Clear();
   MessageCc.Clear();
@@ -125,12 +148,11 @@ int PopClientEngine::SendPopCommand(const char* command, const char* argument, b
     if (rc) return rc;
     FirePITrail(kTrailSent, shown.CStr());
   }
+  // The greeting (no command) may have come inside the connect: it is the
+  // answer already. An empty command sends nothing and reads the next line.
   int rc = 0;
-  if (command != nullptr && *command != '\0') {
-    rc = SendVerb(command, argument, "\r\n", TrailArgument::kOmitted);
-  } else if (awaitingReply) {
-    // The greeting: a line delivered inside the connect is the answer already.
-    rc = SendVerb("", nullptr, "\r\n", TrailArgument::kOmitted);
+  if (command != nullptr || awaitingReply) {
+    rc = SendVerb(command != nullptr ? command : "", argument, "\r\n", TrailArgument::kOmitted);
   }
   awaitingReply = false;
   if (rc) {
