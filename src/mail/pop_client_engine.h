@@ -158,6 +158,8 @@ class PopClientEngine : public PopMessageReceiver {
   // it does not begin with "+". A null command reads the next reply.
   // masked: the argument (or, without one, the whole line) shows "******".
   int SendPopCommand(const char* command, const char* argument, bool masked = false);
+  // An empty line, the end of a SASL exchange; its reply as above.
+  int SendEmptyLine();
   int OpenSession();
   int Login();
   int Quit();

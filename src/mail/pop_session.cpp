@@ -247,7 +247,16 @@ int PopClientEngine::Login() {
       if (rc == 0) rc = sasl.ParseDigestChallenge(reply.Length() >= 3 ? reply.CStr() + 2 : "");
       if (rc == 0) rc = sasl.BuildDigestResponse(User.CStr(), Password.CStr(), AuthorizationIdentity.CStr(), message);
       if (rc == 0) rc = SendPopCommand(message.CStr(), nullptr, true);
-      return rc ? rc : SendPopCommand(" ", nullptr);
+      if (rc) return rc;
+      // The server proves it knows the password (rspauth) before the
+      // client's empty response finishes the exchange.
+      if (sasl.ParseDigestChallenge(reply.Length() >= 3 ? reply.CStr() + 2 : "") != 0 || sasl.ResponseAuth.IsEmpty()) {
+        ByteString refusal;
+        refusal.CopyFrom(reply);
+        SendEmptyLine();
+        return SetError(kPopProtocolError, refusal.CStr());
+      }
+      return SendEmptyLine();
     }
     case 6:
       return SetError(306, "This functionality is not available in the Unix edition.");
@@ -266,15 +275,23 @@ int PopClientEngine::Login() {
       if (std::strncmp(reply.CStr(), "+OK", 3) == 0) return 0;
       ByteString refusal;
       refusal.CopyFrom(reply);
-      FirePITrail(kTrailSent, "");
-      rc = ProtocolClient::SendCommand("\r\n", 2, true);
-      awaitingReply = false;
-      if (rc == 0) FirePITrail(kTrailReceived, reply.CStr());
-      return SetError(kPopProtocolError, rc == 0 && reply.CStr()[0] == '-' ? reply.CStr() : refusal.CStr());
+      rc = SendEmptyLine();
+      if (rc != kPopProtocolError) return SetError(kPopProtocolError, refusal.CStr());
+      return rc;
     }
     default:
       return 0;
   }
+}
+
+int PopClientEngine::SendEmptyLine() {
+  FirePITrail(kTrailSent, "");
+  int rc = ProtocolClient::SendCommand("\r\n", 2, true);
+  awaitingReply = false;
+  if (rc) return rc;
+  SetAcceptData(false);
+  FirePITrail(kTrailReceived, reply.CStr());
+  return reply.CStr()[0] == '+' ? 0 : SetError(kPopProtocolError, reply.CStr());
 }
 
 int PopClientEngine::Quit() {
