@@ -111,6 +111,8 @@ class PopClientEngine : public PopMessageReceiver {
   // name ": " value CR LF for every named header.
   int BuildHeadersString();
   void ClearMessageInfo();
+  // The six header fields and the To and Cc recipients from MessageHeaders.
+  void ExtractHeaderFields();
   // The values a new POP component starts with: the reset, then the
   // connection, message, TLS and timeout fields.
   void ApplyComponentDefaults();
@@ -165,7 +167,6 @@ class PopClientEngine : public PopMessageReceiver {
   int Quit();
   int RetrieveMessage();
   int ListMessages(const char* command, bool uids);
-  void ExtractHeaderFields();
   void CloseWithoutQuit();
 };
 
