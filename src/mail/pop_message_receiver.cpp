@@ -76,7 +76,8 @@ int PopMessageReceiver::ReceiveMessage() {
   ReceiveState = 1;
   BytesReceived = 0;
   SetAcceptData(true);
-  bool ok = Wait(SelectWaitMillis, this) != 0;
+  DeliverHeldData();
+  bool ok = ReceiveState == 0 || Wait(SelectWaitMillis, this) != 0;
   for (int pass = 1; ok && ReceiveState != 0; ++pass) {
     if (pass % kForcedReceivePasses == 0) ReceiveOnReadEvent();
     if (ReceiveState == 0) break;
