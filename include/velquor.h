@@ -26,6 +26,7 @@
 #include "velquor/netcode.h"
 #include "velquor/odata.h"
 #include "velquor/ping.h"
+#include "velquor/pop.h"
 #include "velquor/smtp.h"
 #include "velquor/tcpclient.h"
 #include "velquor/tftpclient.h"
@@ -55,6 +56,7 @@
   X(TCPClient)                \
   X(SMTP)                     \
   X(LDAP)                     \
-  X(FileMailer)
+  X(FileMailer)               \
+  X(POP)
 
 #endif /* VELQUOR_H */

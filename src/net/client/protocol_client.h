@@ -151,10 +151,12 @@ class ProtocolClient : public TlsClientSocket {
   int32_t currentBlockLength = 0;
   ByteString dateText;
 
- private:
+ protected:
   // Lines held while delivery was paused (or bytes already readable) are
   // delivered at once.
   void DeliverHeldData();
+
+ private:
   // Connect's wait for a usable connection, after the connect began.
   int WaitUntilUsable();
   // Ends a failed connect: the connection closed, its error text kept.

@@ -1,0 +1,179 @@
+// PopMessageReceiver: the lines of a RETR or TOP answer into headers, body
+// lines and output; the one-line answers' numbers.
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/text/encoded_word_text.h"
+#include "mail/pop_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+// Every this many wait slices of a message one receive is forced.
+constexpr int kForcedReceivePasses = 100;
+
+int64_t ParseInt64(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+bool IsDecodedHeader(const char* name) {
+  static const char* const kNames[] = {"Subject", "From", "To", "Cc", "Reply-To"};
+  for (const char* n : kNames) {
+    if (strcasecmp(name, n) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void PopReplyParser::ParseStat(const char* reply, int32_t& count, int64_t& size) {
+  const char* at = std::strlen(reply) > 4 ? reply + 4 : "";
+  const char* space = std::strchr(at, ' ');
+  count = static_cast<int32_t>(std::strtol(at, nullptr, 10));
+  size = ParseInt64(space != nullptr ? space + 1 : at);
+}
+
+int64_t PopReplyParser::ParseListSize(const char* reply) {
+  if (std::strlen(reply) <= 4) return 0;
+  const char* space = std::strchr(reply + 4, ' ');
+  return space != nullptr ? ParseInt64(space + 1) : 0;
+}
+
+const char* PopReplyParser::ParseUid(const char* reply) {
+  const char* at = std::strlen(reply) > 4 ? reply + 4 : "";
+  while (*at >= '0' && *at <= '9') ++at;
+  while (*at == ' ' || *at == '\t') ++at;
+  return at;
+}
+
+int32_t PopReplyParser::ParseListingLine(const char* line, const char*& rest) {
+  const char* space = std::strchr(line, ' ');
+  rest = space != nullptr ? space + 1 : "";
+  return static_cast<int32_t>(std::strtol(line, nullptr, 10));
+}
+
+int PopMessageReceiver::Reset() {
+  int ok = ProtocolClient::Reset();
+  if (SetEol("\r\n", 2) != 0) ok = 0;
+  ReceiveState = 0;
+  BytesReceived = 0;
+  AllowTerminationOctetInBody = 0;
+  AccumulateText = false;
+  iso2022Seen = false;
+  lastHeaderDecoded = false;
+  return ok;
+}
+
+int PopMessageReceiver::OnConnectComplete(int code) {
+  ReceiveState = 0;
+  BytesReceived = 0;
+  HeaderLine.Clear();
+  return ProtocolClient::OnConnectComplete(code);
+}
+
+int PopMessageReceiver::ReceiveMessage() {
+  ReceiveState = 1;
+  BytesReceived = 0;
+  SetAcceptData(true);
+  DeliverHeldData();
+  bool ok = ReceiveState == 0 || Wait(SelectWaitMillis, this) != 0;
+  for (int pass = 1; ok && ReceiveState != 0; ++pass) {
+    if (pass % kForcedReceivePasses == 0) ReceiveOnReadEvent();
+    if (ReceiveState == 0) break;
+    ok = Wait(SelectWaitMillis, this) != 0 && IsConnected();
+  }
+  if (ok || ReceiveState == 0) return 0;
+  // The rest of the answer would be read as replies: the session ends here.
+  ReceiveState = 0;
+  CloseLocalFile();
+  SetConnected(false);
+  return kInterrupted;
+}
+
+bool PopMessageReceiver::MoreReceivedDataWaiting() {
+  return receiveQueue.BufferedLength() > 0 || tlsLineBuffer.BufferedLength() > 0 || !pendingPlaintext.IsEmpty();
+}
+
+int PopMessageReceiver::Output(const char* data, int length, bool eol) {
+  if (AccumulateText) {
+    int rc = MessageText.AppendBytes(data, length);
+    if (rc == 0 && eol) rc = MessageText.AppendText("\r\n");
+    if (rc) FireError(kOutOfMemory, "Out of memory while accumulating body text.");
+  }
+  if (outputStream != nullptr) {
+    if (length > 0) outputStream->Write(data, length);
+    if (eol) outputStream->Write("\r\n", 2);
+    return 0;
+  }
+  int rc = length > 0 ? WriteLocalFile(data, length) : 0;
+  if (rc == 0 && eol) rc = WriteLocalFile("\r\n", 2);
+  return rc;
+}
+
+int PopMessageReceiver::EndOfHeaders() {
+  if (IncludeHeaders) Output("", 0, true);
+  ReceiveState = 2;
+  return FireStartTransfer(1);
+}
+
+int PopMessageReceiver::OnLine(char* data, int length, bool eol) {
+  if (ReceiveState == 0) {
+    iso2022Seen = false;
+    return ProtocolClient::OnDataIn(data, length, eol);
+  }
+  if (ReceiveState > 2) return 0;
+  if (ReceiveState == 1) {
+    BytesReceived += length + (eol ? 2 : 0);
+    const bool dotLine = length == 1 && data[0] == '.';
+    if (length == 0 || dotLine) {
+      EndOfHeaders();
+      if (!dotLine) return 0;
+    } else {
+      if (int rc = HeaderLine.Assign(data, length)) return rc;
+      const char* value = HeaderLine.SplitHeaderLine();
+      if (value == nullptr) value = "";
+      const char* name = HeaderLine.CStr();
+      EncodedWordText decoded;
+      const char* listed = value;
+      if (CharsetMode == 1) {
+        if (!iso2022Seen && (std::strstr(value, "=?iso-2022-jp?") != nullptr || std::strstr(value, "=?ISO-2022-JP?") != nullptr)) {
+          iso2022Seen = true;
+        }
+        if (IsDecodedHeader(name) || (*name == '\0' && lastHeaderDecoded)) {
+          if (decoded.AppendDecodedIso2022JpWords(value) == 0) listed = decoded.CStr();
+          lastHeaderDecoded = true;
+        } else {
+          lastHeaderDecoded = false;
+        }
+      }
+      if (IncludeHeaders) Output(data, length, eol);
+      OnHeaderParsed(name, listed);
+      return FireHeader(name, value);
+    }
+  }
+  // The body.
+  if (length >= 1 && data[0] == '.') {
+    if (length == 1 && !(AllowTerminationOctetInBody && MoreReceivedDataWaiting())) {
+      ReceiveState = 0;
+      CloseLocalFile();
+      return FireEndTransfer(1);
+    }
+    if (length > 1) {
+      ++data;
+      --length;
+    }
+  }
+  EncodedWordText converted;
+  if (CharsetMode == 1 && iso2022Seen && converted.AppendJisAsShiftJis(data, length) == 0) {
+    data = converted.MutableData();
+    length = converted.Length();
+  }
+  BytesReceived += length + (eol ? 2 : 0);
+  if (int rc = Output(data, length, eol)) return rc;
+  const int64_t total = GetTransferTotal();
+  const int percent = BytesReceived >= 1 && total >= 1 ? static_cast<int>(BytesReceived * 100 / total) : 0;
+  return FireTransfer(1, BytesReceived, percent, data, length, eol);
+}
+
+}  // namespace velquor

@@ -1,0 +1,145 @@
+// The POP session against a scripted peer (tests/mail/pop_script.py) for
+// replies no real server gives: the APOP timestamp inside a longer
+// greeting, no timestamp at all, a body with a "." line followed at once by
+// more lines, a server that stops in the middle of a message, a XOAUTH2
+// error continuation, and an empty command refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/frame/config_setting.h"
+#include "net/client/scripted_peer.h"
+#include "pop_trail_engine.h"
+#include "test_util.h"
+
+namespace velquor {
+namespace {
+
+class PopScripted : public ::testing::Test {
+ protected:
+  // Starts the peer with the steps; false (the case skips) when it cannot.
+  bool StartPeer(std::vector<std::string> steps) {
+    if (!folder_.ok()) return false;
+    steps.insert(steps.begin(), std::string(VELQUOR_TEST_DATA) + "/../mail/pop_script.py");
+    steps.insert(steps.begin(), "/usr/bin/python3");
+    if (!peer_.Start(steps, folder_.File("peer.out"))) return false;
+    port_ = peer_.WaitForNumberAfter("PORT ");
+    return port_ > 0;
+  }
+  void Prepare(PopTrailEngine& e) {
+    ASSERT_EQ(e.Reset(), 1);
+    e.ApplyComponentDefaults();
+    ASSERT_EQ(e.SetRemoteHost("127.0.0.1"), 0);
+    ASSERT_EQ(e.SetRemotePort(port_), 0);
+    e.SetTimeout(10, false);
+    e.User.Assign("mrose");
+    e.Password.Assign("tanstaaf");
+  }
+  std::string Log() {
+    peer_.WaitForExit(5000);
+    return peer_.Output();
+  }
+  peer_test::PeerFolder folder_;
+  peer_test::PeerProcess peer_;
+  int port_ = 0;
+};
+
+#define START_PEER(...) \
+  if (!StartPeer(__VA_ARGS__)) GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Output()
+
+// The digest covers only the "<...>" of the greeting, not what follows it.
+TEST_F(PopScripted, ApopDigestsTheTimestampOnly) {
+  START_PEER({"send:+OK POP3 server ready <1896.697170952@dbc.mtview.ca.us> and more\\r\\n",
+              "expect:APOP mrose c4c9334bac560ecc979e58001b3e22fb", "send:+OK maildrop has 1 message\\r\\n",
+              "expect:QUIT", "send:+OK bye\\r\\n"});
+  PopTrailEngine e;
+  Prepare(e);
+  e.AuthMechanism = 3;
+  EXPECT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  EXPECT_EQ(test_util::Str(e.ApopTimestamp), "<1896.697170952@dbc.mtview.ca.us>");
+  EXPECT_EQ(e.PerformAction(2), 0);
+  EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
+}
+
+TEST_F(PopScripted, ApopWithoutTimestampAndEmptyCommand) {
+  START_PEER({"send:+OK ready\\r\\n", "send:-ERR what\\r\\n", "sleep:1"});
+  PopTrailEngine e;
+  Prepare(e);
+  e.AuthMechanism = 3;
+  EXPECT_EQ(e.PerformAction(1), 175);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "APOP timestamp not found.");
+  ASSERT_TRUE(e.IsConnected());
+  // An empty command only reads the next reply; its refusal counts as 0.
+  EXPECT_EQ(e.SendCommand(""), 0) << e.trail;
+  EXPECT_EQ(test_util::Str(e.reply), "-ERR what");
+}
+
+// "." inside a body: with AllowTerminationOctetInBody a "." line followed
+// by more received data stays in the body; dot-stuffed lines lose one dot.
+TEST_F(PopScripted, TerminationOctetInBodyAndDotUnstuffing) {
+  START_PEER({"send:+OK ready\\r\\n", "expect:USER", "send:+OK\\r\\n", "expect:PASS", "send:+OK\\r\\n",
+              "expect:RETR 1", "send:+OK\\r\\nSubject: s\\r\\n\\r\\na\\r\\n.\\r\\n..b\\r\\n..\\r\\n.\\r\\n",
+              "expect:TOP 1 1", "send:+OK\\r\\nSubject: t\\r\\n.\\r\\n", "expect:RETR 1",
+              "send:+OK\\r\\nSubject: s\\r\\n\\r\\na\\r\\n.\\r\\n..b\\r\\n.\\r\\n", "sleep:1"});
+  PopTrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  EXPECT_NE(e.trail.find("0 PASS ******\n"), std::string::npos) << e.trail;
+  EXPECT_EQ(e.trail.find("tanstaaf"), std::string::npos) << e.trail;
+  const char* result = "";
+  ASSERT_EQ(ConfigureFromText(e, "AllowTerminationOctetInBody=true", result), 0);
+  ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(test_util::Str(e.MessageText), "a\r\n.\r\n.b\r\n.\r\n");
+  // A TOP answer that ends right after the headers: start and end, no
+  // transfer between them.
+  e.events.clear();
+  e.MaxLines = 1;
+  ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(e.events, "start\nend\n");
+  EXPECT_EQ(test_util::Str(e.MessageSubject), "t");
+  // Off, the "." ends the message whatever follows it.
+  e.MaxLines = 0;
+  ASSERT_EQ(ConfigureFromText(e, "AllowTerminationOctetInBody=false", result), 0);
+  ASSERT_EQ(e.PerformAction(3), 0);
+  EXPECT_EQ(test_util::Str(e.MessageText), "a\r\n");
+  EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
+}
+
+// A server that stops inside a message: the retrieve fails with 301 and
+// the session ends, so the rest of the body can never be read as a reply.
+TEST_F(PopScripted, TimeoutInsideMessageClosesTheSession) {
+  START_PEER({"send:+OK ready\\r\\n", "expect:USER", "send:+OK\\r\\n", "expect:PASS", "send:+OK\\r\\n",
+              "expect:RETR 1", "send:+OK\\r\\nSubject: s\\r\\n\\r\\nfirst\\r\\n", "sleep:4", "send:+OK looks like a reply\\r\\n",
+              "sleep:1"});
+  PopTrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  e.SetTimeout(1, false);
+  EXPECT_EQ(e.PerformAction(3), 301);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "Timeout.");
+  EXPECT_FALSE(e.IsConnected());
+  EXPECT_EQ(e.ReceiveState, 0);
+  EXPECT_EQ(test_util::Str(e.MessageText), "first\r\n");
+  // Disconnect after the failed wait closes without QUIT.
+  EXPECT_EQ(e.PerformAction(2), 0);
+  EXPECT_NE(e.trail.find("2 Forcing disconnection from mail server.\n"), std::string::npos) << e.trail;
+  EXPECT_EQ(e.trail.find("0 QUIT"), std::string::npos) << e.trail;
+}
+
+// A "+ " continuation after AUTH XOAUTH2 is the server's error, not a login.
+TEST_F(PopScripted, Xoauth2ErrorContinuationFails) {
+  START_PEER({"send:+OK ready\\r\\n", "expect:AUTH XOAUTH2 ", "send:+ eyJzdGF0dXMiOiI0MDEifQ==\\r\\n", "expect:",
+              "send:-ERR [AUTH] Authentication failed.\\r\\n", "sleep:1"});
+  PopTrailEngine e;
+  Prepare(e);
+  e.AuthMechanism = 7;
+  e.AuthorizationIdentity.Assign("token");
+  EXPECT_EQ(e.PerformAction(1), 171) << e.trail;
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "-ERR [AUTH] Authentication failed.");
+  EXPECT_NE(e.trail.find("0 AUTH XOAUTH2 ******\n"), std::string::npos) << e.trail;
+  EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
+}
+
+}  // namespace
+}  // namespace velquor
