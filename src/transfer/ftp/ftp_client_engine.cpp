@@ -68,6 +68,7 @@ int FtpClientEngine::Reset() {
   IgnoreEntries.Clear();
   DirList.Clear();
   DILocalPort = 0;
+  DIDataBufferSize = 0;
   replies.MultiLineText().Clear();
   return FileTimeFormat.Assign("M/d/yyyy hh:mm:ss tt") == 0 ? 1 : 0;
 }

@@ -131,6 +131,18 @@ class FtpClientEngine : public ProtocolClient {
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return PerformAction(kActionReset); }
   int FireConnected(int status, const char* description) override;
+  // The FTP settings by name; any other goes to the levels below.
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // An "ftp://" or "ftps://" URL is taken apart (ParseUrl); any other text
+  // is a host name or address.
+  int SetRemoteHost(const char* text);
+  // Applies a URL: credentials, host, port (21, or 990 for ftps), TLS,
+  // RemotePath, RemoteFile, and ";type=i" as binary. 0, 142 when the text
+  // is no such URL, or the code of a setter.
+  int ParseUrl(const char* text);
+  // The block buffer of uploads: size bytes, 65536 when negative, the data
+  // socket's OutBufferSize (or 65536) when 0. 0.
+  int SetDataBufferSize(int32_t size);
   int FireDisconnected(int status, const char* description) override;
 
   // ---- Fields (values after Reset) --------------------------------------------
@@ -176,6 +188,7 @@ class FtpClientEngine : public ProtocolClient {
   ByteString ActiveModeIP;
   ByteString ActiveModePORTAddress;
   int32_t DILocalPort = 0;
+  int32_t DIDataBufferSize = 0;
   ByteString VirtualHostName;
   ByteString FileTimeFormat;
   StringList DirList;

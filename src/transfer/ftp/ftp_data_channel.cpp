@@ -1,5 +1,7 @@
 #include "transfer/ftp/ftp_data_channel.h"
 
+#include <sys/stat.h>
+
 #include "foundation/core/result_codes.h"
 #include "transfer/ftp/ftp_client_engine.h"
 
@@ -154,7 +156,9 @@ void FtpDataChannel::OpenTarget() {
   // Offset 0 creates or truncates the file; any other opens it there.
   const int rc = target_.OpenForWrite(file, offset, true);
   if (rc == 0) {
-    createdTarget = offset == 0 && !existed;
+    // Only a regular file is ever removed again (never a device).
+    struct stat info;
+    createdTarget = offset == 0 && !existed && fstat(target_.Descriptor(), &info) == 0 && S_ISREG(info.st_mode);
     return;
   }
   if (start > 0) {
