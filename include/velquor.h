@@ -16,6 +16,7 @@
 
 #include "velquor/common.h"
 #include "velquor/filemailer.h"
+#include "velquor/ftp.h"
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
@@ -55,6 +56,7 @@
   X(TCPClient)                \
   X(SMTP)                     \
   X(LDAP)                     \
-  X(FileMailer)
+  X(FileMailer)               \
+  X(FTP)
 
 #endif /* VELQUOR_H */
