@@ -536,10 +536,12 @@ int FtpClientEngine::PerformAction(int action) {
   if (rc == 0 || skipFailurePath) return rc;
   data.Close();
   if (rc == kInterrupted && IsConnected()) {
-    // The reply that ends the interrupted command is shown, not kept.
-    if (WaitForReply() == 0) {
+    // The reply that ends the interrupted command is shown, not kept; a
+    // preliminary one that had not been read yet comes before it.
+    for (int i = 0; i < 4 && WaitForReply() == 0; ++i) {
       SetAcceptData(false);
       FirePITrail(kTrailReceived, reply.CStr());
+      if (reply.CStr()[0] != '1') break;
     }
   }
   if (action == kActionLogon && IsConnected()) {

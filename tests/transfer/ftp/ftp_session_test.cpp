@@ -979,9 +979,7 @@ TEST_F(FtpSession, VsftpdDownloadRules) {
   EXPECT_EQ(ftp.PerformAction(kActionDownload), 301);
   EXPECT_GT(ftp.transfers, 0);
   EXPECT_FALSE(FileHandle::Exists(local.c_str()));
-  // A fresh session: the interrupted command's late final reply is not
-  // what this test is about.
-  ftp.Disconnect();
+  // The session goes on: the interrupted command's replies were read.
   // PreserveFileTime: the local copy gets the server's time.
   ftp.onTransfer = nullptr;
   ftp.PreserveFileTime = 1;
