@@ -94,6 +94,8 @@ void Ours_Download(benchmark::State& state) {
   ftp.TransferMode = 2;
   ftp.RemoteFile.Assign("big.bin");
   ftp.LocalFile.SetFileName("/dev/null");
+  // /dev/null is there already.
+  ftp.Overwrite = true;
   for (auto _ : state) {
     if (ftp.PerformAction(velquor::ftp::kActionDownload) != 0) return state.SkipWithError(ftp.lastErrorText.CStr());
   }

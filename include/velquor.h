@@ -16,6 +16,7 @@
 
 #include "velquor/common.h"
 #include "velquor/filemailer.h"
+#include "velquor/ftp.h"
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
@@ -57,6 +58,7 @@
   X(SMTP)                     \
   X(LDAP)                     \
   X(FileMailer)               \
-  X(POP)
+  X(POP)                      \
+  X(FTP)
 
 #endif /* VELQUOR_H */

@@ -129,6 +129,21 @@ bool FileHandle::Exists(const char* path) {
   return file.OpenForRead(path, 0) == kOk;
 }
 
+int FileHandle::SetTimes(const char* path, int64_t seconds) {
+  timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return path != nullptr && utimensat(AT_FDCWD, path, times, 0) == 0 ? 0 : -1;
+}
+
+int FileHandle::ModifiedTime(const char* path, int64_t& seconds) {
+  struct stat info;
+  if (path == nullptr || *path == 0 || stat(path, &info) != 0) return -1;
+  seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  return 0;
+}
+
 int FileHandle::ReadWholeFile(const char* path, ByteString& out) {
   FileHandle file;
   int rc = file.OpenForRead(path, 0);

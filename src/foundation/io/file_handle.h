@@ -65,6 +65,12 @@ class FileHandle {
   static int ReadWholeFile(const char* path, ByteString& out);
   // Creates or truncates the file and writes the bytes. 4, or the codes of Write.
   static int WriteWholeFile(const char* path, const void* bytes, int count);
+  // Sets the access and modification times to seconds since 1970 (UTC).
+  // 0, or -1 when they cannot be set.
+  static int SetTimes(const char* path, int64_t seconds);
+  // seconds = the modification time (seconds since 1970, UTC). 0, or -1
+  // when the file cannot be examined.
+  static int ModifiedTime(const char* path, int64_t& seconds);
 
  private:
   int OpenDescriptor(const char* path, int flags, int mode);

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+#include "foundation/text/date_time_format.h"
 #include "transfer/ftp/ftp_data_address.h"
 
 namespace velquor::ftp {
@@ -13,6 +16,10 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 constexpr int kDataConnectTimeout = 147;
+constexpr int kNoLocalFile = 145;
+constexpr int kNoRemoteFile = 146;
+constexpr int kLocalFileExists = 148;
+constexpr int kBadEntryIndex = 432;
 // SSLStartMode values.
 constexpr int kStartAutomatic = 0;
 constexpr int kStartImplicit = 1;
@@ -61,6 +68,7 @@ int FtpClientEngine::Reset() {
   IgnoreEntries.Clear();
   DirList.Clear();
   DILocalPort = 0;
+  DIDataBufferSize = 0;
   replies.MultiLineText().Clear();
   return FileTimeFormat.Assign("M/d/yyyy hh:mm:ss tt") == 0 ? 1 : 0;
 }
@@ -295,6 +303,20 @@ int FtpClientEngine::OpenActive(bool ipv6) {
 
 int FtpClientEngine::List(int action) {
   DirList.Clear();
+  const char* argument = ApplyFileMaskLocally ? nullptr : RemoteFile.CStr();
+  if (UseMLST && !UseMLSD) {
+    // The facts of one entry, on the control connection.
+    const int rc = SendAndReadReply("MLST", argument, false);
+    if (rc != 0) return rc;
+    const ByteString& text = replies.MultiLineText();
+    if (text.Length() >= 4 && text.CStr()[0] == ' ') {
+      const char* line = text.CStr() + 1;
+      const char* end = std::strstr(line, kCrLf);
+      const int length = end != nullptr ? static_cast<int>(end - line) : text.Length() - 1;
+      ParseListingLine(line, length, kFactListing);
+    }
+    return 0;
+  }
   int mode = action == kActionNameList ? kNameListing : kLongListing;
   const char* verb = action == kActionNameList ? "NLST" : "LIST";
   if (UseMLSD) {
@@ -302,20 +324,7 @@ int FtpClientEngine::List(int action) {
     verb = "MLSD";
   }
   const int rc = OpenDataChannel(mode);
-  return rc != 0 ? rc : RunTransfer(verb, ApplyFileMaskLocally ? nullptr : RemoteFile.CStr(), false);
-}
-
-int FtpClientEngine::QueryExpectedSize() {
-  ExpectedFileSize = 0;
-  if (!CalculatePercentDone) return 0;
-  // A server that cannot tell the size (or not in this transfer type)
-  // leaves PercentDone at 0; the download goes on.
-  if (SendAndReadReply("SIZE", RemoteFile.CStr(), false) == 0 && std::strncmp(reply.CStr(), "213", 3) == 0) {
-    ExpectedFileSize = std::strtoll(reply.CStr() + 4, nullptr, 10);
-  }
-  lastErrorText.Clear();
-  lastErrorCode = 0;
-  return 0;
+  return rc != 0 ? rc : RunTransfer(verb, argument, false);
 }
 
 int FtpClientEngine::CheckReply() {
@@ -326,21 +335,70 @@ int FtpClientEngine::CheckReply() {
 }
 
 int FtpClientEngine::Upload(int action) {
-  if (LocalFile.fileName.IsEmpty() || !FileHandle::Exists(LocalFile.fileName.CStr())) {
-    return SetError(kLocalFileError, kOpenErrorText);
+  if (action != kActionUniqueUpload && RemoteFile.IsEmpty()) {
+    return SetError(kNoRemoteFile, "Please specify a remote file for upload.");
   }
-  const int rc = OpenDataChannel(FtpDataChannel::kUpload);
+  if (LocalFile.fileName.IsEmpty()) return SetError(kNoLocalFile, "Please specify a local file for upload.");
+  if (!FileHandle::Exists(LocalFile.fileName.CStr())) return SetError(kNoLocalFile, "Can't open LocalFile for reading.");
+  int rc = OpenDataChannel(FtpDataChannel::kUpload);
   if (rc != 0) return rc;
-  if (action == kActionAppend) return RunTransfer("APPE", RemoteFile.CStr(), false);
-  if (action == kActionUniqueUpload) return RunTransfer("STOU", RemoteFile.CStr(), false);
-  return RunTransfer("STOR", RemoteFile.CStr(), true);
+  if (action == kActionAppend) return RunTransfer("APPE", RemoteFile.CStr(), true);
+  // "STOU" without a name lets the server choose it.
+  if (action == kActionUniqueUpload) return RunTransfer("STOU", RemoteFile.IsEmpty() ? nullptr : RemoteFile.CStr(), true);
+  rc = RunTransfer("STOR", RemoteFile.CStr(), true);
+  return rc == 0 && PreserveFileTime ? StampRemoteFile() : rc;
+}
+
+int FtpClientEngine::StampRemoteFile() {
+  int64_t seconds = 0;
+  if (FileHandle::ModifiedTime(LocalFile.fileName.CStr(), seconds) != 0) return 1;
+  const time_t wall = static_cast<time_t>(seconds);
+  tm utc{};
+  if (gmtime_r(&wall, &utc) == nullptr) return 1;
+  ByteString argument;
+  DateTimeFormat::Format(argument, "yyyyMMddHHmmss.ffff", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                         utc.tm_hour, utc.tm_min, utc.tm_sec, 0, utc.tm_wday);
+  argument.AppendChar(' ');
+  argument.AppendString(RemoteFile);
+  return SendAndReadReply("MFMT", argument.CStr(), false);
 }
 
 int FtpClientEngine::Download() {
-  QueryExpectedSize();
-  const int mode = LocalFile.fileName.IsEmpty() ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
-  const int rc = OpenDataChannel(mode);
-  return rc != 0 ? rc : RunTransfer("RETR", RemoteFile.CStr(), true);
+  const char* local = LocalFile.fileName.CStr();
+  if (!Overwrite && *local != 0 && !AppendToLocalFile && FileHandle::Exists(local)) {
+    return SetError(kLocalFileExists, "LocalFile already exists and Overwrite is False.");
+  }
+  ExpectedFileSize = 0;
+  int rc = 0;
+  if (CalculatePercentDone) {
+    rc = SendAndReadReply("SIZE", RemoteFile.CStr(), false);
+    if (rc != 0) return rc;
+    ExpectedFileSize = reply.Length() >= 5 ? static_cast<int64_t>(ParseUInt64(reply.CStr() + 4)) : 0;
+  }
+  const int mode = *local == 0 ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
+  rc = OpenDataChannel(mode);
+  if (rc == 0) rc = RunTransfer("RETR", RemoteFile.CStr(), true);
+  if (rc == 0) return PreserveFileTime ? StampLocalFile() : 0;
+  // A file this download created or truncated goes with the failure;
+  // one it appended to or never opened stays.
+  if (data.createdTarget) {
+    data.createdTarget = false;
+    std::remove(local);
+  }
+  return rc;
+}
+
+int FtpClientEngine::StampLocalFile() {
+  const int rc = SendAndReadReply("MDTM", RemoteFile.CStr(), false);
+  if (rc != 0) return rc;
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  if (reply.Length() < 5 ||
+      DateTimeFormat::ParseCompactTimestamp(reply.CStr() + 4, &year, &month, &day, &hour, &minute, &second,
+                                            &millis) == 0) {
+    return 0;
+  }
+  const int64_t seconds = DateTimeFormat::CivilToSeconds(year, month, day, hour, minute, second);
+  return FileHandle::SetTimes(LocalFile.fileName.CStr(), seconds) == 0 ? 0 : -1;
 }
 
 int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool restartable) {
@@ -357,7 +415,6 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
     if (Wait(SelectWaitMillis, this) == 0) rc = SetError(kInterrupted, "Timeout.");
   }
   data.Close();
-  data.mode = 0;
   if (data.failCode != 0) {
     // Whatever the server said, the local side of the transfer failed.
     if (rc == 0 || rc == kReplyRefused) rc = SetError(data.failCode, data.failText.CStr());
@@ -365,7 +422,13 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
     // The server ended the command without the data connection ever
     // standing: nothing was transferred.
     rc = SetError(kDataConnectTimeout, "DI Connect timeout.");
+  } else if (rc == 0 && data.mode == FtpDataChannel::kDownload) {
+    // An empty file brought no data to open LocalFile with.
+    data.OpenTargetOnce();
+    data.Close();
+    if (data.failCode != 0) rc = SetError(data.failCode, data.failText.CStr());
   }
+  data.mode = 0;
   return rc;
 }
 
@@ -388,6 +451,20 @@ int FtpClientEngine::RunAction(int action) {
     case kActionNameList:
     case kActionLongList:
       return List(action);
+    case kActionDelete:
+      return SendAndReadReply("DELE", RemoteFile.CStr(), false);
+    case kActionRename: {
+      const int rc = SendAndReadReply("RNFR", RemoteFile.CStr(), false);
+      return rc != 0 ? rc : SendAndReadReply("RNTO", RenameTarget.CStr(), false);
+    }
+    case kActionMakeDirectory:
+    case kActionRemoveDirectory:
+      DirList.Clear();
+      return SendAndReadReply(action == kActionMakeDirectory ? "MKD" : "RMD", RemoteFile.CStr(), false);
+    case kActionSize:
+      return SendAndReadReply("SIZE", RemoteFile.CStr(), false);
+    case kActionModifyTime:
+      return SendAndReadReply("MDTM", RemoteFile.CStr(), false);
     case kActionTypeAscii:
     case kActionTypeBinary: {
       const int rc = SendAndReadReply("TYPE", action == kActionTypeAscii ? "A" : "I", false);
@@ -459,10 +536,12 @@ int FtpClientEngine::PerformAction(int action) {
   if (rc == 0 || skipFailurePath) return rc;
   data.Close();
   if (rc == kInterrupted && IsConnected()) {
-    // The reply that ends the interrupted command is shown, not kept.
-    if (WaitForReply() == 0) {
+    // The reply that ends the interrupted command is shown, not kept; a
+    // preliminary one that had not been read yet comes before it.
+    for (int i = 0; i < 4 && WaitForReply() == 0; ++i) {
       SetAcceptData(false);
       FirePITrail(kTrailReceived, reply.CStr());
+      if (reply.CStr()[0] != '1') break;
     }
   }
   if (action == kActionLogon && IsConnected()) {
@@ -524,6 +603,80 @@ int FtpClientEngine::SendCommand(const char* command) {
   const int rc = CommandText.Assign(command);
   return rc != 0 ? rc : PerformAction(kActionRawCommand);
 }
+
+int FtpClientEngine::DeleteFile(const char* name) {
+  const int rc = RemoteFile.Assign(name);
+  return rc != 0 ? rc : PerformAction(kActionDelete);
+}
+
+int FtpClientEngine::MakeDirectory(const char* name) {
+  const int rc = RemoteFile.Assign(name);
+  return rc != 0 ? rc : PerformAction(kActionMakeDirectory);
+}
+
+int FtpClientEngine::RemoveDirectory(const char* name) {
+  const int rc = RemoteFile.Assign(name);
+  return rc != 0 ? rc : PerformAction(kActionRemoveDirectory);
+}
+
+int FtpClientEngine::RenameFile(const char* newName) {
+  const int rc = RenameTarget.Assign(newName);
+  return rc != 0 ? rc : PerformAction(kActionRename);
+}
+
+bool FtpClientEngine::CheckFileExists() {
+  if (!IsConnected() && PerformAction(kActionLogon) != 0) return false;
+  if (RemoteFile.IsEmpty()) return false;
+  return PerformAction(kActionNameList) == 0 && DirListCount() > 0;
+}
+
+int64_t FtpClientEngine::QueryFileSize() {
+  const int rc = PerformAction(kActionSize);
+  lastErrorCode = rc;
+  if (rc != 0) return rc;
+  const char* space = std::strchr(reply.CStr(), ' ');
+  return space != nullptr ? static_cast<int64_t>(ParseUInt64(space + 1)) : 0;
+}
+
+const char* FtpClientEngine::QueryFileTime() {
+  const int rc = PerformAction(kActionModifyTime);
+  lastErrorCode = rc;
+  FileTimeText.Clear();
+  if (rc != 0) return FileTimeText.CStr();
+  const char* space = std::strchr(reply.CStr(), ' ');
+  const char* text = space != nullptr ? space + 1 : "";
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0, weekday = 0;
+  if (!FileTimeFormat.IsEmpty() &&
+      DateTimeFormat::ParseCompactTimestamp(text, &year, &month, &day, &hour, &minute, &second, &millis) != 0) {
+    // The time stays as the server gave it, with no change of zone.
+    DateTimeFormat::NormalizeFields(year, month, day, hour, minute, second, millis, weekday);
+    DateTimeFormat::Format(FileTimeText, FileTimeFormat.CStr(), year, month, day, hour, minute, second, millis,
+                           weekday);
+    if (!FileTimeText.IsEmpty()) return FileTimeText.CStr();
+  }
+  FileTimeText.Assign(text);
+  return FileTimeText.CStr();
+}
+
+int FtpClientEngine::CheckEntryIndex(int index) {
+  lastErrorText.Clear();
+  lastErrorCode = 0;
+  if (index >= 0 && index < DirListCount()) return 0;
+  lastErrorCode = kBadEntryIndex;
+  return SetError(kBadEntryIndex, "Invalid index (EntryIndex).");
+}
+
+const char* FtpClientEngine::DirListItem(int index, int item) {
+  return CheckEntryIndex(index) == 0 ? DirList.Get(index * 5 + item) : "";
+}
+
+const char* FtpClientEngine::GetDirListEntry(int index) { return DirListItem(index, 0); }
+const char* FtpClientEngine::GetDirListFileName(int index) { return DirListItem(index, 1); }
+int64_t FtpClientEngine::GetDirListFileSize(int index) {
+  return static_cast<int64_t>(ParseUInt64(DirListItem(index, 2)));
+}
+const char* FtpClientEngine::GetDirListFileTime(int index) { return DirListItem(index, 3); }
+int FtpClientEngine::GetDirListIsDir(int index) { return ParseInt32(DirListItem(index, 4)); }
 
 int FtpClientEngine::SetIgnoreEntries(const char* text) {
   IgnoreEntries.Clear();

@@ -73,6 +73,33 @@ class FtpClientEngine : public ProtocolClient {
   int SetUseModeZ(bool on);
   int SetModeZCompressionLevel(int level);
   int SendCommand(const char* command);
+
+  // The file and directory operations: the argument, then the action.
+  int DeleteFile(const char* name);
+  int MakeDirectory(const char* name);
+  int RemoveDirectory(const char* name);
+  // Renames RemoteFile to newName.
+  int RenameFile(const char* newName);
+  // RemoteFile is listed by name (logging on first when needed): true when
+  // that succeeds with at least one entry. A failure keeps its text.
+  bool CheckFileExists();
+  // "SIZE" of RemoteFile: the size, or the failure's code.
+  int64_t QueryFileSize();
+  // "MDTM" of RemoteFile: the time formatted with FileTimeFormat when it is
+  // a compact timestamp and the format is set, else the text as the server
+  // gave it; empty on failure. Kept in FileTimeText.
+  const char* QueryFileTime();
+
+  // DirList: five items per entry (line, name, size, time, is-directory).
+  int DirListCount() const { return DirList.Count() / 5; }
+  // 0 for an index of an entry (the last error cleared), else 432
+  // "Invalid index (EntryIndex).".
+  int CheckEntryIndex(int index);
+  const char* GetDirListEntry(int index);
+  const char* GetDirListFileName(int index);
+  int64_t GetDirListFileSize(int index);
+  const char* GetDirListFileTime(int index);
+  int GetDirListIsDir(int index);
   // IgnoreEntries from one comma-separated text; empty pieces are dropped.
   int SetIgnoreEntries(const char* text);
 
@@ -104,6 +131,18 @@ class FtpClientEngine : public ProtocolClient {
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return PerformAction(kActionReset); }
   int FireConnected(int status, const char* description) override;
+  // The FTP settings by name; any other goes to the levels below.
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // An "ftp://" or "ftps://" URL is taken apart (ParseUrl); any other text
+  // is a host name or address.
+  int SetRemoteHost(const char* text);
+  // Applies a URL: credentials, host, port (21, or 990 for ftps), TLS,
+  // RemotePath, RemoteFile, and ";type=i" as binary. 0, 142 when the text
+  // is no such URL, or the code of a setter.
+  int ParseUrl(const char* text);
+  // The block buffer of uploads: size bytes, 65536 when negative, the data
+  // socket's OutBufferSize (or 65536) when 0. 0.
+  int SetDataBufferSize(int32_t size);
   int FireDisconnected(int status, const char* description) override;
 
   // ---- Fields (values after Reset) --------------------------------------------
@@ -149,6 +188,7 @@ class FtpClientEngine : public ProtocolClient {
   ByteString ActiveModeIP;
   ByteString ActiveModePORTAddress;
   int32_t DILocalPort = 0;
+  int32_t DIDataBufferSize = 0;
   ByteString VirtualHostName;
   ByteString FileTimeFormat;
   StringList DirList;
@@ -163,13 +203,16 @@ class FtpClientEngine : public ProtocolClient {
   int OpenActive(bool ipv6);
   // Actions 8 and 9.
   int List(int action);
-  // Action 4 into LocalFile.
+  // Action 4 into LocalFile or the Transfer events.
   int Download();
+  // "MDTM" after a download: LocalFile gets the server's time (UTC).
+  int StampLocalFile();
   // Actions 5, 12 and 13 from LocalFile ("STOR", "APPE", "STOU").
   int Upload(int action);
-  // "SIZE" for PercentDone (CalculatePercentDone): ExpectedFileSize, 0
-  // when the server gives none. 0.
-  int QueryExpectedSize();
+  // "MFMT" after "STOR": the remote file gets LocalFile's time.
+  int StampRemoteFile();
+  // The DirList item of an entry, or an empty text for a bad index.
+  const char* DirListItem(int index, int item);
   // Sends the transfer command ("REST" with StartByte first when
   // restartable) and waits for its reply and for the data connection to
   // close.

@@ -1,5 +1,7 @@
 #include "transfer/ftp/ftp_data_channel.h"
 
+#include <sys/stat.h>
+
 #include "foundation/core/result_codes.h"
 #include "transfer/ftp/ftp_client_engine.h"
 
@@ -35,6 +37,8 @@ int FtpDataChannel::Prepare(int transferMode, bool tls, bool modeZ, int level) {
   mode = transferMode;
   done = false;
   up = false;
+  createdTarget = false;
+  targetTried_ = false;
   failCode = 0;
   failText.Clear();
   position = 0;
@@ -129,13 +133,21 @@ int64_t FtpDataChannel::ParseStartByte(const char* text) {
   return static_cast<int64_t>(value);
 }
 
+void FtpDataChannel::OpenTargetOnce() {
+  if (targetTried_ || mode != kDownload || engine_.LocalFile.fileName.IsEmpty()) return;
+  targetTried_ = true;
+  OpenTarget();
+}
+
 void FtpDataChannel::OpenTarget() {
   const char* file = engine_.LocalFile.fileName.CStr();
-  const int64_t start = position;
+  const int64_t start = ParseStartByte(engine_.StartByte.CStr());
   int64_t offset = start;
+  bool existed = false;
   if (engine_.AppendToLocalFile) {
     FileHandle existing;
-    if (existing.OpenForRead(file, 0) == 0) {
+    existed = existing.OpenForRead(file, 0) == 0;
+    if (existed) {
       offset = existing.Size();
     } else {
       engine_.FireError(kLocalFileError, kOpenErrorText);
@@ -143,7 +155,12 @@ void FtpDataChannel::OpenTarget() {
   }
   // Offset 0 creates or truncates the file; any other opens it there.
   const int rc = target_.OpenForWrite(file, offset, true);
-  if (rc == 0) return;
+  if (rc == 0) {
+    // Only a regular file is ever removed again (never a device).
+    struct stat info;
+    createdTarget = offset == 0 && !existed && fstat(target_.Descriptor(), &info) == 0 && S_ISREG(info.st_mode);
+    return;
+  }
   if (start > 0) {
     Fail(kLocalFileError, "Local file does not exist and StartByte > 0");
   } else {
@@ -182,8 +199,6 @@ int FtpDataChannel::FireConnected(int status, const char*) {
     return 0;
   }
   position = ParseStartByte(engine_.StartByte.CStr());
-  // The file is ready before a handshake, during which data may arrive.
-  if (mode == kDownload && !engine_.LocalFile.fileName.IsEmpty()) OpenTarget();
   if (mode == kUpload) {
     const int rc = source_.OpenForRead(engine_.LocalFile.fileName.CStr(), position);
     if (rc != 0) {
@@ -368,6 +383,7 @@ int FtpDataChannel::FireDataIn(char* data, int length, bool eol) {
 int FtpDataChannel::Deliver(char* data, int length, bool eol) {
   if (mode == kDownloadToEvents) return engine_.FireTransfer(1, position, PercentDone(), data, length);
   if (mode == kDownload) {
+    OpenTargetOnce();
     if (target_.IsOpen() || !engine_.LocalFile.fileName.IsEmpty()) {
       const int rc = target_.Write(data, length);
       if (rc != 0) {

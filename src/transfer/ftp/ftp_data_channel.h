@@ -46,6 +46,14 @@ class FtpDataChannel : public ListeningDataSocket {
   bool done = false;
   // The connection came up (and its TLS with it) since it was prepared.
   bool up = false;
+  // This transfer created or truncated LocalFile: a failed download
+  // removes it again.
+  bool createdTarget = false;
+  // A download opens LocalFile with its first data (so that a refused
+  // command leaves the file alone), or, for an empty file, once the
+  // transfer has ended well. Once per transfer; a failure is kept in
+  // failCode.
+  void OpenTargetOnce();
 
   // Closes everything, forgets the last transfer, then the lower levels'
   // reset (the range walk starts again). 1, or 0 when that fails.
@@ -134,6 +142,7 @@ class FtpDataChannel : public ListeningDataSocket {
   // Set while that handshake runs, whose own report of the connection
   // is not a second one.
   bool handshaking_ = false;
+  bool targetTried_ = false;
   ByteString carry_;  // a line that arrived in pieces
   FileHandle target_;
   // The upload: LocalFile from StartByte on, its size, the block in

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -29,6 +30,8 @@ class TrailEngine : public FtpClientEngine {
   TrailEngine() {
     SetSslStartMode(3);
     SetTimeout(5, true);
+    // The cases download over their own earlier copies.
+    Overwrite = true;
   }
   int FirePITrail(int direction, const char* text) override {
     trail.push_back(std::to_string(direction) + " " + text);
@@ -889,6 +892,260 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
     // The data connection's TLS reports are told apart from the control's.
     EXPECT_NE(ftp.Trail().find("S [DI] "), std::string::npos);
   }
+}
+
+
+// The mtime of a file in seconds, -1 when it cannot be read.
+int64_t ModifiedSeconds(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
+}
+
+// Downloads onto an existing LocalFile (Overwrite, AppendToLocalFile), the
+// local file after a failed download, PreserveFileTime from MDTM, and the
+// size and time queries, against vsftpd.
+TEST_F(FtpSession, VsftpdDownloadRules) {
+  // 2001-02-03 04:05:06 UTC on the remote file, before vsftpd serves it.
+  constexpr int64_t kStamp = 981173106;
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  const std::string remote = folder_.File("root/pub/a.txt");
+  const timespec stamp[2] = {{kStamp, 0}, {kStamp, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, remote.c_str(), stamp, 0), 0);
+  std::ofstream(folder_.File("root/pub/empty"));
+  const std::string local = folder_.File("local");
+  struct Case {
+    const char* name;
+    const char* remote;
+    bool overwrite;
+    bool append;
+    bool percent;
+    bool existing;  // "old" is in the local file first
+    int rc;
+    const char* commands;
+    const char* content;  // null: the local file is absent
+  };
+  const Case cases[] = {
+      {"existing file, Overwrite off", "pub/a.txt", false, false, true, true, 148, "", "old"},
+      {"existing file, append", "pub/a.txt", false, true, true, true, 0, "SIZE pub/a.txt\nPASV\nRETR pub/a.txt\n",
+       "oldabc"},
+      {"SIZE refused", "pub/missing", true, false, true, true, 141, "SIZE pub/missing\n", "old"},
+      {"RETR refused, existing file untouched", "pub/missing", true, false, false, true, 141,
+       "PASV\nRETR pub/missing\n", "old"},
+      {"RETR refused, no file made", "pub/missing", true, false, false, false, 141, "PASV\nRETR pub/missing\n",
+       nullptr},
+      {"empty file", "pub/empty", false, false, false, false, 0, "PASV\nRETR pub/empty\n", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::remove(local.c_str());
+    if (k.existing) std::ofstream(local) << "old";
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.TransferMode = 2;
+    ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr();
+    ftp.trail.clear();
+    ftp.Overwrite = k.overwrite;
+    ftp.AppendToLocalFile = k.append;
+    ftp.CalculatePercentDone = k.percent;
+    ftp.RemoteFile.Assign(k.remote);
+    ftp.LocalFile.SetFileName(local.c_str());
+    EXPECT_EQ(ftp.PerformAction(kActionDownload), k.rc) << ftp.lastErrorText.CStr();
+    if (k.rc == 148) {
+      EXPECT_STREQ(ftp.lastErrorText.CStr(), "LocalFile already exists and Overwrite is False.");
+    }
+    EXPECT_EQ(ftp.Sent(), k.commands);
+    if (k.content == nullptr) {
+      EXPECT_FALSE(FileHandle::Exists(local.c_str()));
+    } else {
+      EXPECT_EQ(folder_.Read("local"), k.content);
+    }
+    ftp.Disconnect();
+  }
+
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.TransferMode = 2;
+  // A local file that cannot be made fails the download.
+  ftp.RemoteFile.Assign("pub/a.txt");
+  ftp.LocalFile.SetFileName(folder_.File("no such folder/a.txt").c_str());
+  EXPECT_EQ(ftp.PerformAction(kActionDownload), kFileCannotCreate);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "Error opening local file.");
+  // A download interrupted after its first block removes the file it made.
+  ftp.RemoteFile.Assign("big.bin");
+  ftp.LocalFile.SetFileName(local.c_str());
+  std::remove(local.c_str());
+  ftp.onTransfer = [&]() { ftp.PerformAction(kActionInterrupt); };
+  EXPECT_EQ(ftp.PerformAction(kActionDownload), 301);
+  EXPECT_GT(ftp.transfers, 0);
+  EXPECT_FALSE(FileHandle::Exists(local.c_str()));
+  // The session goes on: the interrupted command's replies were read.
+  // PreserveFileTime: the local copy gets the server's time.
+  ftp.onTransfer = nullptr;
+  ftp.PreserveFileTime = 1;
+  ftp.RemoteFile.Assign("pub/a.txt");
+  ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(folder_.Read("local"), "abc");
+  EXPECT_EQ(ModifiedSeconds(local), kStamp);
+  // The queries.
+  EXPECT_EQ(ftp.QueryFileSize(), 3);
+  ftp.FileTimeFormat.Clear();
+  EXPECT_STREQ(ftp.QueryFileTime(), "20010203040506");
+  ftp.FileTimeFormat.Assign("yyyy-MM-dd HH:mm:ss");
+  EXPECT_STREQ(ftp.QueryFileTime(), "2001-02-03 04:05:06");
+  ftp.RemoteFile.Assign("pub/missing");
+  EXPECT_EQ(ftp.QueryFileSize(), 141);
+  EXPECT_STREQ(ftp.QueryFileTime(), "");
+  EXPECT_EQ(ftp.lastErrorCode, 141);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+}
+
+// The remote file and directory actions against vsftpd: store, store
+// unique, rename, delete, directories, existence, and the DirList readers.
+TEST_F(FtpSession, VsftpdFileActions) {
+  Vsftpd server(folder_, std::string(kVsftpdUploads) + "anon_mkdir_write_enable=YES\n");
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  std::ofstream(folder_.File("up.txt")) << "uploaded";
+  TrailEngine ftp;
+  ftp.Aim(server.port(), "anonymous");
+  ftp.TransferMode = 2;
+  ftp.RemotePath.Assign("incoming");
+  // The upload's arguments are checked before anything goes out.
+  struct Refusal {
+    int action;
+    const char* local;
+    const char* remote;
+    int rc;
+    const char* text;
+  };
+  const std::string missing = folder_.File("missing");
+  const Refusal refusals[] = {
+      {kActionUpload, "", "", 146, "Please specify a remote file for upload."},
+      {kActionAppend, "", "", 146, "Please specify a remote file for upload."},
+      {kActionUpload, "", "x", 145, "Please specify a local file for upload."},
+      {kActionUniqueUpload, missing.c_str(), "", 145, "Can't open LocalFile for reading."},
+  };
+  for (const Refusal& k : refusals) {
+    ftp.LocalFile.SetFileName(k.local);
+    ftp.RemoteFile.Assign(k.remote);
+    EXPECT_EQ(ftp.PerformAction(k.action), k.rc);
+    EXPECT_STREQ(ftp.lastErrorText.CStr(), k.text);
+  }
+  ftp.trail.clear();
+  ftp.LocalFile.SetFileName(folder_.File("up.txt").c_str());
+  ftp.RemoteFile.Assign("up.txt");
+  ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr();
+  // STOU with no name: the server picks one.
+  ftp.RemoteFile.Clear();
+  ASSERT_EQ(ftp.PerformAction(kActionUniqueUpload), 0) << ftp.lastErrorText.CStr();
+  ftp.RemoteFile.Assign("up.txt");
+  EXPECT_EQ(ftp.RenameFile("renamed.txt"), 0) << ftp.lastErrorText.CStr();
+  ftp.RemoteFile.Assign("missing");
+  EXPECT_EQ(ftp.RenameFile("other"), 141);
+  EXPECT_EQ(ftp.MakeDirectory("made"), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(ftp.MakeDirectory("made"), 141);
+  ftp.RemoteFile.Assign("renamed.txt");
+  EXPECT_TRUE(ftp.CheckFileExists());
+  EXPECT_STREQ(ftp.GetDirListFileName(0), "renamed.txt");
+  EXPECT_EQ(ftp.lastErrorCode, 0);
+  for (const int bad : {-1, 1}) {
+    EXPECT_STREQ(ftp.GetDirListFileName(bad), "");
+    EXPECT_EQ(ftp.lastErrorCode, 432);
+    EXPECT_STREQ(ftp.lastErrorText.CStr(), "Invalid index (EntryIndex).");
+  }
+  ftp.RemoteFile.Clear();
+  ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr();
+  ASSERT_EQ(ftp.DirListCount(), 3);
+  int dirs = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = ftp.GetDirListFileName(i);
+    dirs += ftp.GetDirListIsDir(i);
+    if (name == "renamed.txt") {
+      EXPECT_EQ(ftp.GetDirListFileSize(i), 8);
+    }
+    EXPECT_NE(std::string(ftp.GetDirListEntry(i)).find(name), std::string::npos);
+    EXPECT_FALSE(std::string(ftp.GetDirListFileTime(i)).empty());
+  }
+  EXPECT_EQ(dirs, 1);
+  EXPECT_EQ(ftp.DeleteFile("renamed.txt"), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(ftp.DeleteFile("renamed.txt"), 141);
+  EXPECT_FALSE(ftp.CheckFileExists());
+  EXPECT_EQ(ftp.RemoveDirectory("made"), 0) << ftp.lastErrorText.CStr();
+  const size_t before = ftp.trail.size();
+  ftp.RemoteFile.Clear();
+  EXPECT_FALSE(ftp.CheckFileExists());
+  EXPECT_EQ(ftp.trail.size(), before);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_EQ(folder_.Read("root/incoming/renamed.txt"), "");
+  EXPECT_FALSE(FileHandle::Exists(folder_.File("root/incoming/made").c_str()));
+  // Sent: the upload, STOU without an argument, no RNTO after the refused
+  // RNFR.
+  const std::string sent = ftp.Sent();
+  for (const char* expected :
+       {"STOR up.txt\n", "STOU\n", "RNFR up.txt\nRNTO renamed.txt\n", "RNFR missing\nMKD made\n", "MKD made\n",
+        "DELE renamed.txt\n", "RMD made\n"}) {
+    EXPECT_NE(sent.find(expected), std::string::npos) << expected << " not in\n" << sent;
+  }
+}
+
+
+// What vsftpd does not offer, from a scripted server: MLST on the control
+// connection, MFMT after STOR with PreserveFileTime, and a refused MDTM
+// after a download, which fails it but keeps the complete file.
+TEST_F(FtpSession, FactsAndRemoteTimes) {
+  ScriptedPeer peer(folder_, R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); c.sendall(b"250-Listing f\r\n type=file;size=12;modify=20010203040506; f\r\n250 End\r\n")
+def data_connection(reply):
+    d = socket.socket(); d.bind(("127.0.0.1", 0)); d.listen(1); d.settimeout(5)
+    p = d.getsockname()[1]
+    log(line()); c.sendall(("227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p // 256, p % 256)).encode())
+    log(line())
+    x, _ = d.accept()
+    c.sendall(reply)
+    return x
+x = data_connection(b"150 send\r\n")
+got = b""
+while True:
+    b = x.recv(65536)
+    if not b:
+        break
+    got += b
+log("UPLOAD " + got.decode())
+c.sendall(b"226 ok\r\n")
+log(line()); c.sendall(b"213 File modification time set.\r\n")
+log(line()); c.sendall(b"213 5\r\n")
+x = data_connection(b"150 here\r\n")
+x.sendall(b"12345"); x.close(); c.sendall(b"226 done\r\n")
+log(line()); c.sendall(b"550 no time\r\n")
+log(line())
+)PY");
+  REQUIRE_PEER(peer);
+  const std::string local = folder_.File("up.txt");
+  std::ofstream(local) << "payload";
+  // 2001-02-03 04:05:06 UTC.
+  const timespec stamp[2] = {{981173106, 0}, {981173106, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, local.c_str(), stamp, 0), 0);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ftp.UseMLST = 1;
+  ftp.RemoteFile.Assign("f");
+  ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr();
+  ASSERT_EQ(ftp.DirListCount(), 1);
+  EXPECT_STREQ(ftp.GetDirListFileName(0), "f");
+  EXPECT_EQ(ftp.GetDirListFileSize(0), 12);
+  ftp.PreserveFileTime = 1;
+  ftp.LocalFile.SetFileName(local.c_str());
+  ftp.RemoteFile.Assign("r.txt");
+  ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr();
+  ftp.LocalFile.SetFileName(folder_.File("down.txt").c_str());
+  EXPECT_EQ(ftp.PerformAction(kActionDownload), 141);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "FTP protocol error: 550 no time");
+  EXPECT_EQ(folder_.Read("down.txt"), "12345");
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_EQ(peer.Log(), "USER u\nMLST f\nPASV\nSTOR r.txt\nUPLOAD payload\nMFMT 20010203040506.0000 r.txt\n"
+                        "SIZE r.txt\nPASV\nRETR r.txt\nMDTM r.txt\nQUIT\n");
 }
 
 }  // namespace
