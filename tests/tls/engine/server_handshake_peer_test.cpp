@@ -160,39 +160,52 @@ TEST_F(ServerHandshakes, GoClient) {
   });
 }
 
-// openssl s_client keeps the session of a full TLS 1.2 handshake and offers
-// it on its next connection to the same server engine, which resumes it:
-// an abbreviated handshake ("Reused") that still carries data both ways.
-TEST_F(ServerHandshakes, ResumesBySessionId) {
-  LoopbackTlsServer server(
-      [](TlsEngine& engine) {
-        engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
-        LoadCertificate(engine, "rsa");
-      },
-      2, "velquor\n", 20, true);
-  ASSERT_GT(server.Port(), 0);
-  TempDir dir;
-  const std::string client = "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
-                             std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
-                             Keys().File("root.pem") + " -tls1_2 ";
-  const std::string first = Shell(client + "-sess_out " + dir.File("session.pem") + " 2>&1");
-  const std::string second = Shell(client + "-sess_in " + dir.File("session.pem") + " 2>&1");
-  const std::vector<ServedConnection> served = server.Wait(2);
-  ASSERT_EQ(served.size(), 2u) << first << second;
-  EXPECT_NE(first.find("New, TLSv1.2"), std::string::npos) << first;
-  EXPECT_NE(second.find("Reused, TLSv1.2"), std::string::npos) << second;
-  EXPECT_FALSE(served[0].resumed);
-  EXPECT_TRUE(served[1].resumed);
-  // Abbreviated: no certificate, no key exchange.
-  EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
-  EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
-  EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(served[i].completed) << served[i].lastError;
-    EXPECT_EQ(served[i].received, "hello\n");
+// openssl s_client keeps the session of a full handshake (TLS 1.2: the
+// session id; TLS 1.3: the server's ticket) and offers it on its next
+// connection to the same server engine, which resumes it: an abbreviated
+// handshake ("Reused") that still carries data both ways.
+TEST_F(ServerHandshakes, ResumesSessions) {
+  const struct Case {
+    const char* name;
+    const char* options;
+    const char* reused;
+  } cases[] = {
+      {"TLS 1.2 session id", "-tls1_2 -no_ticket", "Reused, TLSv1.2"},
+      {"TLS 1.3 ticket", "-tls1_3", "Reused, TLSv1.3"},
+      {"TLS 1.3 ticket, AES-256 suite", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "Reused, TLSv1.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackTlsServer server(
+        [](TlsEngine& engine) {
+          engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+          LoadCertificate(engine, "rsa");
+        },
+        2, "velquor\n", 20, true);
+    ASSERT_GT(server.Port(), 0);
+    TempDir dir;
+    const std::string client = "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
+                               std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
+                               Keys().File("root.pem") + " " + c.options + " ";
+    const std::string first = Shell(client + "-sess_out " + dir.File("session.pem") + " 2>&1");
+    const std::string second = Shell(client + "-sess_in " + dir.File("session.pem") + " 2>&1");
+    const std::vector<ServedConnection> served = server.Wait(2);
+    ASSERT_EQ(served.size(), 2u) << first << second;
+    EXPECT_NE(first.find("New, TLSv1."), std::string::npos) << first;
+    EXPECT_NE(second.find(c.reused), std::string::npos) << second;
+    EXPECT_FALSE(served[0].resumed);
+    EXPECT_TRUE(served[1].resumed);
+    // Abbreviated: no certificate, no key exchange.
+    EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
+    EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
+    EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(served[i].completed) << served[i].lastError;
+      EXPECT_EQ(served[i].received, "hello\n");
+    }
+    EXPECT_NE(second.find("velquor"), std::string::npos) << second;
   }
-  EXPECT_NE(second.find("velquor"), std::string::npos) << second;
 }
 
 // A handshake that fails leaves nothing to resume: the server refuses the
