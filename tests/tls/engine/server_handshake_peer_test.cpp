@@ -169,15 +169,19 @@ TEST_F(ServerHandshakes, ResumesSessions) {
     const char* name;
     const char* options;
     const char* reused;
+    const char* groups = nullptr;  // the server's TLS 1.3 groups: a retry request before each hello
   } cases[] = {
       {"TLS 1.2 session id", "-tls1_2 -no_ticket", "Reused, TLSv1.2"},
       {"TLS 1.3 ticket", "-tls1_3", "Reused, TLSv1.3"},
       {"TLS 1.3 ticket, AES-256 suite", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "Reused, TLSv1.3"},
+      // The binder of the second hello covers message_hash and the retry request.
+      {"TLS 1.3 ticket after a retry request", "-tls1_3 -groups X25519:P-256", "Reused, TLSv1.3", "ecdhe_secp256r1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackTlsServer server(
-        [](TlsEngine& engine) {
+        [&c](TlsEngine& engine) {
+          if (c.groups != nullptr) engine.SetTls13SupportedGroups(c.groups);
           engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
           LoadCertificate(engine, "rsa");
         },
@@ -199,6 +203,7 @@ TEST_F(ServerHandshakes, ResumesSessions) {
     EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
     EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
     EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
+    EXPECT_EQ(served[1].Logged("HelloRetryRequest message sent"), c.groups != nullptr);
     for (int i = 0; i < 2; ++i) {
       SCOPED_TRACE(i);
       EXPECT_TRUE(served[i].completed) << served[i].lastError;
