@@ -160,6 +160,32 @@ TEST_F(ServerHandshakes, GoClient) {
   });
 }
 
+// Go's ClientSessionCache keeps the TLS 1.3 ticket of the first connection
+// and offers it on the second, which the server resumes.
+TEST_F(ServerHandshakes, GoClientResumes) {
+  std::string why;
+  const std::string go = GoProgram("go_tls_client", why);
+  if (go.empty()) GTEST_SKIP() << why;
+  LoopbackTlsServer server(
+      [](TlsEngine& engine) {
+        engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+        LoadCertificate(engine, "ec");
+      },
+      2);
+  ASSERT_GT(server.Port(), 0);
+  const std::string out =
+      Shell("timeout 20 " + go + " 127.0.0.1:" + std::to_string(server.Port()) + " " + Keys().File("root.pem") +
+            " 13r 2>&1");
+  const std::vector<ServedConnection> served = server.Wait(2);
+  ASSERT_EQ(served.size(), 2u) << out;
+  EXPECT_EQ(out, "resumed=true version=0304 cipher=1301 peer=localhost answer=velquor\n");
+  EXPECT_FALSE(served[0].resumed);
+  EXPECT_TRUE(served[1].resumed);
+  EXPECT_TRUE(served[0].Logged("NewSessionTicket message sent"));
+  EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
+  for (const ServedConnection& connection : served) EXPECT_EQ(connection.received, "from go\n");
+}
+
 // openssl s_client keeps the session of a full handshake (TLS 1.2: the
 // session id; TLS 1.3: the server's ticket) and offers it on its next
 // connection to the same server engine, which resumes it: an abbreviated
