@@ -104,7 +104,8 @@ int TlsEngine::SendNewSessionTicket(int enable) {
   int rc = out.PutByte(tls_handshake_types::kNewSessionTicket);
   if (rc == kOk) rc = out.PutUInt24(0);
   if (rc == kOk) rc = ticket.Serialize(message.Ticket);
-  if (rc == kOk && maxEarlyDataSize > 0) rc = message.SetMaxEarlyDataSize(maxEarlyDataSize);
+  // No early_data extension: this server accepts no early data (it keeps no
+  // replay check), so a ticket does not invite any.
   if (rc == kOk) rc = message.Serialize(out);
   if (rc == kOk) rc = out.PatchUInt24(1, static_cast<uint32_t>(out.Length() - 4));
   if (rc == kOk) {

@@ -323,6 +323,16 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   if ((rc = Log(SelectedVersionText(tls_versions::kTls13))) != kOk) return rc;
   if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText()))) != kOk) return rc;
   if (common.Count() == 0) return RefuseHandshake(*this, kNoGroup);
+  // A ticket resumes only under a suite of its own hash (RFC 8446, 4.2.11);
+  // otherwise the handshake is a full one.
+  if (resumed != 0) {
+    const CipherSuite* ticketSuite = CipherSuite::FindByCode(static_cast<uint32_t>(receivedTicket.cipherSuite));
+    if (ticketSuite == nullptr || ticketSuite->MacAlgorithm != suite.MacAlgorithm) {
+      resumed = 0;
+      selectedPskIdentity = -1;
+      if ((rc = resumedMasterSecret.Clear()) != kOk) return rc;
+    }
+  }
 
   const KeyShareEntry* share = nullptr;
   for (int i = 0; i < shares.Count() && share == nullptr; ++i) {

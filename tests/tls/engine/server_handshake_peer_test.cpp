@@ -196,12 +196,16 @@ TEST_F(ServerHandshakes, ResumesSessions) {
     const char* options;
     const char* reused;
     const char* groups = nullptr;  // the server's TLS 1.3 groups: a retry request before each hello
+    const char* second = nullptr;  // the second connection's options, null: the same
   } cases[] = {
       {"TLS 1.2 session id", "-tls1_2 -no_ticket", "Reused, TLSv1.2"},
       {"TLS 1.3 ticket", "-tls1_3", "Reused, TLSv1.3"},
       {"TLS 1.3 ticket, AES-256 suite", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "Reused, TLSv1.3"},
       // The binder of the second hello covers message_hash and the retry request.
       {"TLS 1.3 ticket after a retry request", "-tls1_3 -groups X25519:P-256", "Reused, TLSv1.3", "ecdhe_secp256r1"},
+      // A SHA-384 ticket offered with SHA-256 suites only: a full handshake.
+      {"TLS 1.3 ticket of another hash", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "New, TLSv1.3", nullptr,
+       "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,20 +218,24 @@ TEST_F(ServerHandshakes, ResumesSessions) {
         2, "velquor\n", 20, true);
     ASSERT_GT(server.Port(), 0);
     TempDir dir;
-    const std::string client = "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
-                               std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
-                               Keys().File("root.pem") + " " + c.options + " ";
-    const std::string first = Shell(client + "-sess_out " + dir.File("session.pem") + " 2>&1");
-    const std::string second = Shell(client + "-sess_in " + dir.File("session.pem") + " 2>&1");
+    const auto client = [&](const char* options) {
+      return "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
+             std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
+             Keys().File("root.pem") + " " + options + " ";
+    };
+    const std::string first = Shell(client(c.options) + "-sess_out " + dir.File("session.pem") + " 2>&1");
+    const std::string second = Shell(client(c.second != nullptr ? c.second : c.options) + "-sess_in " +
+                                     dir.File("session.pem") + " 2>&1");
     const std::vector<ServedConnection> served = server.Wait(2);
     ASSERT_EQ(served.size(), 2u) << first << second;
     EXPECT_NE(first.find("New, TLSv1."), std::string::npos) << first;
     EXPECT_NE(second.find(c.reused), std::string::npos) << second;
+    const bool resumes = std::string(c.reused).find("Reused") == 0;
     EXPECT_FALSE(served[0].resumed);
-    EXPECT_TRUE(served[1].resumed);
+    EXPECT_EQ(served[1].resumed, resumes);
     // Abbreviated: no certificate, no key exchange.
     EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
-    EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
+    EXPECT_EQ(served[1].Logged("Certificate sent to peer"), !resumes);
     EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
     EXPECT_EQ(served[1].Logged("HelloRetryRequest message sent"), c.groups != nullptr);
     for (int i = 0; i < 2; ++i) {
