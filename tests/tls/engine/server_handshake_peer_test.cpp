@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tls/engine/go_program.h"
@@ -206,6 +207,9 @@ TEST_F(ServerHandshakes, ResumesSessions) {
       // A SHA-384 ticket offered with SHA-256 suites only: a full handshake.
       {"TLS 1.3 ticket of another hash", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "New, TLSv1.3", nullptr,
        "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256"},
+      // The server's tickets allow no early data (it keeps no replay check),
+      // so s_client holds its early data back and resumes without it.
+      {"TLS 1.3 ticket, early data held back", "-tls1_3", "Reused, TLSv1.3", nullptr, "-tls1_3 -early_data EARLY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,8 +228,15 @@ TEST_F(ServerHandshakes, ResumesSessions) {
              Keys().File("root.pem") + " " + options + " ";
     };
     const std::string first = Shell(client(c.options) + "-sess_out " + dir.File("session.pem") + " 2>&1");
-    const std::string second = Shell(client(c.second != nullptr ? c.second : c.options) + "-sess_in " +
-                                     dir.File("session.pem") + " 2>&1");
+    std::string again = c.second != nullptr ? c.second : c.options;
+    if (const size_t at = again.find("EARLY"); at != std::string::npos) {
+      std::ofstream(dir.File("early.txt")) << "early\n";
+      again.replace(at, 5, dir.File("early.txt"));
+    }
+    const std::string second = Shell(client(again.c_str()) + "-sess_in " + dir.File("session.pem") + " 2>&1");
+    if (again.find("-early_data") != std::string::npos) {
+      EXPECT_NE(second.find("Early data was not sent"), std::string::npos) << second;
+    }
     const std::vector<ServedConnection> served = server.Wait(2);
     ASSERT_EQ(served.size(), 2u) << first << second;
     EXPECT_NE(first.find("New, TLSv1."), std::string::npos) << first;
