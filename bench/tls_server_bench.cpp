@@ -1,5 +1,7 @@
 // Server handshakes per second on loopback, driven by `openssl s_time -new`
-// (a new TLS 1.3 handshake per connection, its count over the real time): the library's engine as the
+// (a new TLS 1.3 handshake per connection, its count over the real time;
+// with -reuse each connection resumes the first one's ticket and carries a
+// request and its answer): the library's engine as the
 // server against `openssl s_server` with the same certificate, for X25519
 // with an ECDSA-P256 and with an RSA-2048 certificate. Both servers serve
 // one connection at a time; s_time and both servers are given one openssl
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -90,12 +93,16 @@ class SocketOwner : public velquor::TlsEngineOwner {
     return code;
   }
   int HandshakeComplete(const char*) override { return ++completed, 0; }
-  int DeliverPlaintext(char*, int) override { return 0; }
+  int DeliverPlaintext(char*, int length) override {
+    if (length > 0) request = true;
+    return 0;
+  }
   int ClientCertificateRequest(const char*, const char*, int&, velquor::ByteString&, velquor::ByteString&,
                                velquor::ByteString&) override {
     return 0;
   }
   int completed = 0;
+  bool request = false;   // the client sent data (s_time -www): answered, then closed
   std::string lastError;  // the first error text of the connection
 };
 
@@ -117,6 +124,7 @@ class EngineServer {
   }
   int Port() const { return port_; }
   int Completed() const { return completed_; }
+  int Resumed() const { return resumed_; }
   // The first error of a connection that completed no handshake.
   std::string Failure() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -146,8 +154,16 @@ class EngineServer {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         rc = engine->ProcessReceivedBytes(buffer, static_cast<int>(n));
+        if (rc == 0 && owner.request) {
+          static const char kAnswer[] = "HTTP/1.0 200 ok\r\n\r\nvelquor\n";
+          int sent = 0;
+          engine->SendApplicationData(kAnswer, static_cast<int>(sizeof kAnswer - 1), sent);
+          engine->SendCloseNotify();  // a clean end keeps the session resumable for the client
+          break;
+        }
       }
       completed_ += owner.completed;
+      resumed_ += engine->resumed != 0 ? 1 : 0;
       if (owner.completed == 0 && !owner.lastError.empty()) {
         std::lock_guard<std::mutex> guard(lock_);
         if (failure_.empty()) failure_ = owner.lastError;
@@ -161,6 +177,7 @@ class EngineServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> completed_{0};
+  std::atomic<int> resumed_{0};
   std::mutex lock_;
   std::string failure_;
   std::thread thread_;
@@ -169,11 +186,11 @@ class EngineServer {
 // Connections per real second that s_time made against port. s_time's own
 // rate is per second of its user time (its CPU, not the server's speed) and
 // its real seconds are whole ones, so the real time is taken around the run.
-double Measure(const std::string& env, int port) {
+double Measure(const std::string& env, int port, const char* mode) {
   const auto start = std::chrono::steady_clock::now();
   const std::string out = Shell(env + "timeout " + std::to_string(kSeconds + 10) +
-                                " openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " -new -tls1_3 -time " +
-                                std::to_string(kSeconds) + " 2>/dev/null");
+                                " openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " + mode +
+                                " -tls1_3 -time " + std::to_string(kSeconds) + " 2>/dev/null");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // "<n> connections in <t>s; ..."
   const size_t at = out.find(" connections in ");
@@ -197,23 +214,31 @@ int main() {
   struct Case {
     const char* label;
     const char* kind;
-  } cases[] = {{"tls13_x25519_ecdsa_p256", "ecdsa"}, {"tls13_x25519_rsa_2048", "rsa"}};
+    const char* mode;  // s_time's: new handshakes, or resumed ones with a request and its answer
+    const char* peerOptions;
+  } cases[] = {{"tls13_x25519_ecdsa_p256", "ecdsa", "-new", "-tls1_3"},
+               {"tls13_x25519_rsa_2048", "rsa", "-new", "-tls1_3"},
+               // s_server -www answers with its status page, the engine with one line.
+               {"tls13_resumed_ecdsa_p256", "ecdsa", "-reuse -www /", "-tls1_3 -www"}};
   for (const Case& c : cases) {
     std::vector<double> ratios;
     double ours = 0, peer = 0;
     for (int round = 0; round < kRounds; ++round) {
       {
         EngineServer server(certificates, c.kind);
-        ours = Measure(env, server.Port());
+        ours = Measure(env, server.Port(), c.mode);
         if (server.Completed() == 0) {
           std::printf("%-26s the engine completed no handshake: %s\n", c.label, server.Failure().c_str());
           break;
         }
+        if (round == 0 && std::strstr(c.mode, "-reuse") != nullptr) {
+          std::printf("%-26s engine: %d of %d handshakes resumed\n", c.label, server.Resumed(), server.Completed());
+        }
       }
       {
-        OpensslServer server(certificates, c.kind, "-tls1_3", env);
+        OpensslServer server(certificates, c.kind, c.peerOptions, env);
         if (!server.Up()) break;
-        peer = Measure(env, server.port);
+        peer = Measure(env, server.port, c.mode);
       }
       std::printf("%-26s round %d: engine %.0f/s, openssl s_server %.0f/s\n", c.label, round + 1, ours, peer);
       if (peer > 0) ratios.push_back(ours / peer);

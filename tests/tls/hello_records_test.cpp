@@ -266,7 +266,34 @@ TEST(HelloRecordsTest, ExtensionListsAndTickets) {
   EXPECT_GT(sealed.createdAt, 0);
   sealed.secret.Assign("resumption");
   ASSERT_EQ(sealed.Clear(), 0);
-  EXPECT_EQ(sealed.version + sealed.createdAt + sealed.spare + sealed.secret.Length(), 0);
+  EXPECT_EQ(sealed.version + sealed.createdAt + sealed.maxEarlyDataSize + sealed.secret.Length(), 0);
+}
+
+TEST(SessionTicket, SealAndOpen) {
+  // Sealed for a 48-byte secret: 16 key name + 16 IV + 2 + 62 state + 32 MAC.
+  TlsSessionTicket ticket(0x0304, 0x1302, Bs(std::string(48, '\x77')));
+  ticket.maxEarlyDataSize = 16384;
+  ByteString sealed, again;
+  ASSERT_EQ(ticket.Serialize(sealed), 0);
+  ASSERT_EQ(sealed.Length(), 128);
+  EXPECT_EQ(std::string(sealed.Data(), 16), "TLS13 Ticket Key");
+  ASSERT_EQ(ticket.Serialize(again), 0);
+  EXPECT_NE(std::string(sealed.Data(), 32), std::string(again.Data(), 32));  // a fresh IV each time
+  TlsSessionTicket opened;
+  ASSERT_EQ(opened.Parse(sealed.Data(), 0, sealed.Length()), 0);
+  EXPECT_EQ(opened.version, 0x0304);
+  EXPECT_EQ(opened.cipherSuite, 0x1302);
+  EXPECT_EQ(std::string(opened.secret.Data(), opened.secret.Length()), std::string(48, '\x77'));
+  EXPECT_EQ(opened.createdAt, ticket.createdAt);
+  EXPECT_EQ(opened.maxEarlyDataSize, 16384);
+  // Any flipped byte, the key name included, fails the MAC; so does a cut.
+  for (int i = 0; i < sealed.Length(); ++i) {
+    std::string bent(sealed.Data(), sealed.Length());
+    bent[i] = static_cast<char>(bent[i] ^ 0x01);
+    EXPECT_EQ(opened.Parse(bent.data(), 0, static_cast<int>(bent.size())), -1) << "byte " << i;
+  }
+  EXPECT_EQ(opened.Parse(sealed.Data(), 0, sealed.Length() - 1), -1);
+  EXPECT_EQ(opened.Parse(sealed.Data(), 0, 20), -1);
 }
 
 }  // namespace

@@ -426,8 +426,7 @@ int TlsEngine::PreparePskBinder() {
   pskOffered = 1;
   int rc = binder.Clear();
   if (rc == kOk) rc = binder.AppendRepeated(hashLength, 0);
-  obfuscatedTicketAge =
-      cachedSession.ageAdd + TickDifferenceMs(GetTickCountMs(), static_cast<int32_t>(cachedSession.createdMs));
+  obfuscatedTicketAge = cachedSession.ageAdd + static_cast<uint32_t>(cachedSession.AgeMs());
   WireBuffer trial;
   if (rc == kOk) rc = BuildClientHello13(trial);
   if (rc == kOk) rc = trial.PatchUInt24(1, static_cast<uint32_t>(trial.Length() - 4));

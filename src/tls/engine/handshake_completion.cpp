@@ -3,7 +3,10 @@
 // step to Complete with the owner told.
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
+#include "tls/engine/handshake_steps.h"
 #include "tls/engine/tls_engine.h"
+#include "tls/messages/hello_records.h"
+#include "tls/messages/wire_fields.h"
 #include "tls/suites/algorithm_names.h"
 
 namespace velquor {
@@ -77,7 +80,8 @@ int TlsEngine::CompleteHandshake() {
       rc = CipherSuite::HkdfExpandLabel(mac, current.masterSecret, "res master", hash,
                                         CryptoProvider::DigestLengthOf(mac), "tls13 ", current.resumptionMasterSecret);
     }
-    if (rc != kOk) return rc;
+    if (rc == kOk && isClient == 0) rc = SendNewSessionTicket(resumptionEnabled);
+    if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;
   }
   Log(text.CStr());
   transcript.AssignBytes(nullptr, 0, 0);
@@ -87,6 +91,29 @@ int TlsEngine::CompleteHandshake() {
     return Log("Rehandshake done");
   }
   return OnHandshakeComplete(nullptr);
+}
+
+int TlsEngine::SendNewSessionTicket(int enable) {
+  if (enable == 0) return kOk;
+  const TlsHandshakeSecrets& current = currentState;
+  TlsNewSessionTicket message(1);
+  TlsSessionTicket ticket(tls_versions::kTls13, static_cast<int32_t>(current.readSelection.Suite.Code),
+                          current.resumptionMasterSecret);
+  ticket.maxEarlyDataSize = maxEarlyDataSize;
+  WireBuffer out;
+  int rc = out.PutByte(tls_handshake_types::kNewSessionTicket);
+  if (rc == kOk) rc = out.PutUInt24(0);
+  if (rc == kOk) rc = ticket.Serialize(message.Ticket);
+  // No early_data extension: this server accepts no early data (it keeps no
+  // replay check), so a ticket does not invite any.
+  if (rc == kOk) rc = message.Serialize(out);
+  if (rc == kOk) rc = out.PatchUInt24(1, static_cast<uint32_t>(out.Length() - 4));
+  if (rc == kOk) {
+    rc = SendRecord(tls_content_types::kHandshake, pendingState.version, reinterpret_cast<const char*>(out.Bytes()),
+                    out.Length());
+  }
+  if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;
+  return Log("NewSessionTicket message sent");
 }
 
 }  // namespace velquor

@@ -6,6 +6,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "tls/suites/algorithm_names.h"
+#include "tls/messages/handshake_values.h"
 #include "tls/messages/hello_records.h"
 #include "tls/messages/wire_fields.h"
 
@@ -573,8 +574,8 @@ int TlsHandshakeSteps::ProcessServerHello(TlsEngine& engine, const TlsHandshakeM
 }
 int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHandshakeMessage& message, int& consumed) {
   // A server's tickets (RFC 5077 before its ChangeCipherSpec, TLS 1.3 after
-  // the handshake) are read and let go: this client does not yet resume
-  // with them.
+  // the handshake) become the session this client offers next; each one
+  // replaces the one before.
   const TlsHandshakeStep expected = engine.isTls13 != 0 ? TlsHandshakeStep::Complete : TlsHandshakeStep::AwaitFinished;
   if (engine.isClient == 0 || engine.handshakeStep != expected) return Refuse(engine, "NewSessionTicket");
   int rc = kOk;
@@ -583,6 +584,11 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     int offset = 0;
     rc = ticket.Parse(message.Body(), offset, message.bodyLength);
     consumed = offset;
+    if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+    const TlsHandshakeSecrets& current = engine.currentState;
+    rc = engine.cachedSession.SetSession(current.sessionId, current.resumptionMasterSecret, ticket.Ticket,
+                                         ticket.Lifetime, ticket.AgeAdd, ticket.Nonce, engine.remoteHostName,
+                                         static_cast<int32_t>(current.readSelection.Suite.Code));
   } else {
     WireBuffer in;
     AttachBody(in, message);
@@ -591,8 +597,17 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     rc = in.ReadUInt32(lifetime);
     if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, ticket);
     consumed = in.Cursor();
+    if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+    // The id a ticket session is offered under: the handshake's, or a
+    // fresh one when the server gave none.
+    ByteString id;
+    rc = engine.pendingState.sessionId.IsEmpty() ? FillTlsRandom(32, id) : id.CopyFrom(engine.pendingState.sessionId);
+    if (rc == kOk) {
+      rc = engine.cachedSession.SetSession(id, engine.pendingState.masterSecret, ticket,
+                                           static_cast<uint32_t>(lifetime), engine.remoteHostName);
+    }
   }
-  if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+  if (rc != kOk) return rc;
   return engine.Log("NewSessionTicket message received");
 }
 int TlsHandshakeSteps::ProcessCertificate(TlsEngine& engine, const TlsHandshakeMessage& message, int tls13) {

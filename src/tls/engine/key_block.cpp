@@ -166,7 +166,9 @@ int TlsEngine::SendChangeCipherSpec() {
   // server adds each full session to its cache (a resumed one is there
   // already). A server sends this only after the client's Finished checked
   // out, or when resuming, so a failed handshake leaves no session behind.
-  if (isClient != 0) {
+  // A client that resumed keeps the entry it resumed with (and a ticket the
+  // server just sent): the session is the same one.
+  if (isClient != 0 && (resumed == 0 || cachedSession.ticket.IsEmpty())) {
     if ((rc = cachedSession.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
     if ((rc = cachedSession.hostName.CopyFrom(remoteHostName)) != kOk) return rc;
   } else if (resumed == 0) {

@@ -5,6 +5,10 @@
 // session's ChangeCipherSpec and Finished or the rest of a full flight in
 // one write); the TLS 1.3 HelloRetryRequest and EncryptedExtensions; and
 // the reading of a client's pre_shared_key.
+#include <ctime>
+
+#include "crypto/ct_utils.h"
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/core/result_codes.h"
 #include "tls/engine/handshake_steps.h"
 #include "tls/engine/tls_engine.h"
@@ -16,6 +20,8 @@ namespace {
 
 constexpr int kServerHelloType = 2;
 constexpr int kEncryptedExtensionsType = 8;
+// A ticket opens for seven days after it was issued.
+constexpr int64_t kTicketMaxAgeSeconds = 604800;
 
 // SHA-256 of "HelloRetryRequest" (RFC 8446, 4.1.3).
 constexpr uint8_t kHelloRetryRandom[32] = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
@@ -127,31 +133,61 @@ int TlsEngine::SendEncryptedExtensions() {
   return rc != kOk && rc != tls_engine_codes::kWouldBlock ? rc : Log("Encrypted Extensions message sent");
 }
 
-int TlsEngine::CheckPreSharedKey(WireBuffer& extension, WireBuffer&, int& selectedIdentity, TlsSessionTicket& ticket) {
+int TlsEngine::CheckPreSharedKey(WireBuffer& extension, WireBuffer& clientHelloBytes, int& selectedIdentity,
+                                 TlsSessionTicket& ticket) {
   selectedIdentity = -1;
   ticket.Clear();
-  int identities = 0, binders = 0;
-  ByteString list, item;
-  // identities: u16 list of (u16 identity, u32 obfuscated age).
+  LazyPointerArray<ByteString> identities, binders;
+  ByteString list;
+  // identities: u16 list of (u16 identity, u32 obfuscated age; the age is
+  // not used, the ticket's own issue time decides).
   int rc = tls_wire::ReadPrefixed(extension, 2, list);
   if (rc != kOk) return rc;
   WireBuffer walk;
   tls_wire::Attach(walk, list);
   while (walk.Remaining() > 0) {
+    ByteString* identity = identities.AppendNew();
+    if (identity == nullptr) return kOutOfMemory;
     int age = 0;
-    if ((rc = tls_wire::ReadPrefixed(walk, 2, item)) != kOk || (rc = walk.ReadUInt32(age)) != kOk) return rc;
-    ++identities;
+    if ((rc = tls_wire::ReadPrefixed(walk, 2, *identity)) != kOk || (rc = walk.ReadUInt32(age)) != kOk) return rc;
   }
   // binders: u16 list of u8-prefixed binders.
   if ((rc = tls_wire::ReadPrefixed(extension, 2, list)) != kOk) return rc;
   tls_wire::Attach(walk, list);
   while (walk.Remaining() > 0) {
-    if ((rc = tls_wire::ReadPrefixed(walk, 1, item)) != kOk) return rc;
-    ++binders;
+    ByteString* binder = binders.AppendNew();
+    if (binder == nullptr) return kOutOfMemory;
+    if ((rc = tls_wire::ReadPrefixed(walk, 1, *binder)) != kOk) return rc;
   }
-  if (identities != binders) return ReportStatus(tls_engine_codes::kHandshakeFailed, "Invalid Pre-Shared Key extension");
-  // This server issues no tickets yet, so no identity opens: a full
-  // handshake follows.
+  if (identities.Count() != binders.Count()) {
+    return ReportStatus(tls_engine_codes::kHandshakeFailed, "Invalid Pre-Shared Key extension");
+  }
+  // The binders cover the hello without its whole binders list (u16 length
+  // and every binder), which pre_shared_key ends (RFC 8446, 4.2.11.2).
+  const int covered = clientHelloBytes.Length() - (2 + list.Length());
+  if (covered < 0) return kOk;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (int i = 0; i < identities.Count(); ++i) {
+    TlsSessionTicket candidate;
+    const ByteString& identity = *identities.At(i);
+    if (candidate.Parse(identity.Data(), 0, identity.Length()) != kOk) continue;
+    if (candidate.version != tls_versions::kTls13 || now - candidate.createdAt >= kTicketMaxAgeSeconds + 1) continue;
+    if (CipherSuite::FindByCode(static_cast<uint32_t>(candidate.cipherSuite)) == nullptr) continue;
+    ByteString binder;
+    rc = CalcPskBinder(candidate.cipherSuite, candidate.secret, ByteString(),
+                       reinterpret_cast<const char*>(clientHelloBytes.Bytes()), covered, binder);
+    if (rc != kOk) return rc;
+    const ByteString& offered = *binders.At(i);
+    if (binder.Length() != offered.Length() || ct::BytesEqual(binder.Bytes(), offered.Bytes(), binder.Length()) == 0) {
+      continue;
+    }
+    selectedIdentity = i;
+    ticket.version = candidate.version;
+    ticket.cipherSuite = candidate.cipherSuite;
+    ticket.createdAt = candidate.createdAt;
+    ticket.maxEarlyDataSize = candidate.maxEarlyDataSize;
+    return ticket.secret.CopyFrom(candidate.secret);
+  }
   return kOk;
 }
 

@@ -273,9 +273,11 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   }
 
   if (TlsExtension* e = clientHello.Extensions.Find(tls_extension_types::kPreSharedKey)) {
+    // The binders cover the transcript up to this hello (after a
+    // HelloRetryRequest: message_hash, the retry request, then this hello).
     WireBuffer extension, helloBytes;
     tls_wire::Attach(extension, e->Data);
-    tls_wire::Attach(helloBytes, clientHello.RawMessage);
+    helloBytes.AttachBytes(reinterpret_cast<const char*>(transcript.Bytes()), 0, transcript.Length());
     int identity = -1;
     if ((rc = CheckPreSharedKey(extension, helloBytes, identity, receivedTicket)) != kOk) return rc;
     selectedPskIdentity = identity;
@@ -283,10 +285,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
     if (rc != kOk) return rc;
     ticketNonce.Clear();
     resumed = identity >= 0 ? 1 : 0;
-    earlyDataAccepted = identity >= 0 && clientHello.Extensions.Find(tls_extension_types::kEarlyData) != nullptr &&
-                                maxEarlyDataSize > 0
-                            ? 1
-                            : 0;
+    // Early data could be replayed and this server keeps no replay check:
+    // it is never accepted, the client sends its data after the handshake.
+    earlyDataAccepted = 0;
   } else {
     resumed = 0;
     earlyDataAccepted = 0;
@@ -322,6 +323,16 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   if ((rc = Log(SelectedVersionText(tls_versions::kTls13))) != kOk) return rc;
   if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText()))) != kOk) return rc;
   if (common.Count() == 0) return RefuseHandshake(*this, kNoGroup);
+  // A ticket resumes only under a suite of its own hash (RFC 8446, 4.2.11);
+  // otherwise the handshake is a full one.
+  if (resumed != 0) {
+    const CipherSuite* ticketSuite = CipherSuite::FindByCode(static_cast<uint32_t>(receivedTicket.cipherSuite));
+    if (ticketSuite == nullptr || ticketSuite->MacAlgorithm != suite.MacAlgorithm) {
+      resumed = 0;
+      selectedPskIdentity = -1;
+      if ((rc = resumedMasterSecret.Clear()) != kOk) return rc;
+    }
+  }
 
   const KeyShareEntry* share = nullptr;
   for (int i = 0; i < shares.Count() && share == nullptr; ++i) {

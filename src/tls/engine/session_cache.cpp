@@ -35,14 +35,10 @@ void TlsSessionCache::Evict() {
     }
   }
   if (removed || entries_.Count() == 0) return;
-  // The oldest by the millisecond clock, measured from now so that a wrap
-  // of the clock does not make an old entry look new.
-  const int32_t now = GetTickCountMs();
+  // The oldest on the 64-bit monotonic clock; of equal times the later one.
   int oldest = 0;
-  uint32_t oldestAge = 0;
-  for (int i = 0; i < entries_.Count(); ++i) {
-    const uint32_t age = TickDifferenceMs(now, static_cast<int32_t>(entries_.At(i)->createdMs));
-    if (age >= oldestAge) oldest = i, oldestAge = age;
+  for (int i = 1; i < entries_.Count(); ++i) {
+    if (entries_.At(i)->createdMs <= entries_.At(oldest)->createdMs) oldest = i;
   }
   entries_.RemoveAt(oldest);
 }

@@ -51,24 +51,48 @@ class TlsSessionCacheEntry {
     return copy;
   }
 
-  // Clear, then the session id and master secret, stamped with the
-  // millisecond tick. 0 or 200.
+  // Lifetime of a session kept by id alone (no ticket).
+  static constexpr uint32_t kSessionIdLifetimeSeconds = 86400;
+
+  // Clear, then the session id and master secret with the session-id
+  // lifetime, stamped with the 64-bit monotonic clock. 0 or 200.
   int Set(const ByteString& id, const ByteString& masterSecret) {
     Clear();
     int rc = sessionId.CopyFrom(id);
     if (rc == 0) rc = secret.CopyFrom(masterSecret);
-    createdMs = static_cast<uint32_t>(GetTickCountMs());
+    lifetime = kSessionIdLifetimeSeconds;
+    createdMs = MonotonicMs();
     return rc;
   }
   int SetSession(const ByteString& id, const ByteString& masterSecret) { return Set(id, masterSecret); }
-  // With a ticket: while its lifetime has not run out since createdMs.
-  // Without: when it holds a session id and a master secret.
+  // A session with a received ticket: the ticket's lifetime replaces the
+  // session-id one. 0 or 200.
+  int SetSession(const ByteString& id, const ByteString& masterSecret, const ByteString& ticketBytes,
+                 uint32_t lifetimeSeconds, uint32_t ticketAgeAdd, const ByteString& nonce, const ByteString& host,
+                 int32_t suite) {
+    int rc = Set(id, masterSecret);
+    if (rc == 0) rc = ticket.CopyFrom(ticketBytes);
+    if (rc == 0) rc = ticketNonce.CopyFrom(nonce);
+    if (rc == 0) rc = hostName.CopyFrom(host);
+    lifetime = lifetimeSeconds;
+    ageAdd = ticketAgeAdd;
+    cipherSuite = suite;
+    return rc;
+  }
+  int SetSession(const ByteString& id, const ByteString& masterSecret, const ByteString& ticketBytes,
+                 uint32_t lifetimeSeconds, const ByteString& host) {
+    return SetSession(id, masterSecret, ticketBytes, lifetimeSeconds, 0, ByteString(), host, 0);
+  }
+  // Milliseconds since the entry was stored (monotonic, never wraps).
+  uint64_t AgeMs() const {
+    const uint64_t now = MonotonicMs();
+    return now > createdMs ? now - createdMs : 0;
+  }
+  // While its lifetime has not run out since createdMs, and it holds a
+  // ticket, or a session id and a secret.
   bool IsValid() const {
-    if (!ticket.IsEmpty()) {
-      const uint32_t age = TickDifferenceMs(GetTickCountMs(), static_cast<int32_t>(createdMs));
-      return static_cast<uint64_t>(age) < static_cast<uint64_t>(lifetime) * 1000u;
-    }
-    return !sessionId.IsEmpty() && !secret.IsEmpty();
+    if (ticket.IsEmpty() && (sessionId.IsEmpty() || secret.IsEmpty())) return false;
+    return AgeMs() < static_cast<uint64_t>(lifetime) * 1000u;
   }
   // A TLS 1.3 ticket carries an age-add value or a nonce.
   bool IsTls13Ticket() const { return ageAdd > 0 || !ticketNonce.IsEmpty(); }
@@ -84,7 +108,7 @@ class TlsSessionCacheEntry {
   uint32_t lifetime = 0;
   uint32_t ageAdd = 0;
   int32_t cipherSuite = 0;
-  uint32_t createdMs = 0;
+  uint64_t createdMs = 0;  // MonotonicMs() when stored
 };
 
 }  // namespace velquor

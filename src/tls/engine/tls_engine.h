@@ -338,6 +338,10 @@ class TlsEngine : public TlsConnectionEngine {
   int SendServerHelloDone();
   int SendHelloRetryRequest(TlsHandshakeSecrets& pending, int suiteCode, int group);
   int SendEncryptedExtensions();
+  // A TLS 1.3 server's ticket after the client's Finished (nothing when
+  // enable is 0): lifetime seven days, a fresh age add, an empty nonce and
+  // this session sealed (TlsSessionTicket). Not part of the transcript.
+  int SendNewSessionTicket(int enable);
   // The client's pre_shared_key extension (identities and binders, the
   // cursor at its data) against the tickets this server issued: the index
   // of the first identity whose ticket opens, is at most seven days old and

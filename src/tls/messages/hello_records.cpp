@@ -1,8 +1,11 @@
 #include "tls/messages/hello_records.h"
 
 #include <ctime>
+#include <mutex>
 #include <new>
 
+#include "crypto/cipher/symmetric_cipher.h"
+#include "crypto/ct_utils.h"
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "tls/messages/wire_fields.h"
@@ -361,11 +364,93 @@ int TlsNewSessionTicket::SetMaxEarlyDataSize(int size) {
 
 TlsSessionTicket::TlsSessionTicket() : createdAt(static_cast<int64_t>(std::time(nullptr))) {}
 
+TlsSessionTicket::TlsSessionTicket(int32_t ticketVersion, int32_t suite, const ByteString& resumptionSecret)
+    : version(ticketVersion), cipherSuite(suite), createdAt(static_cast<int64_t>(std::time(nullptr))) {
+  secret.CopyFrom(resumptionSecret);
+}
+
 int TlsSessionTicket::Clear() {
   version = 0;
   createdAt = 0;
-  spare = 0;
+  maxEarlyDataSize = 0;
   return secret.Clear();
+}
+
+namespace {
+
+constexpr char kTicketKeyName[] = "TLS13 Ticket Key";
+constexpr int kHmacSha256 = 47;
+constexpr int kTicketMacLength = 32;
+
+// The process-wide ticket key (AES-128 key, then HMAC-SHA-256 key), made
+// once from the shared random source whichever thread gets there first.
+const uint8_t* TicketKey() {
+  static uint8_t key[32];
+  static std::once_flag made;
+  std::call_once(made, [] { CryptoProvider::SharedRandom.Fill(key, 0, 32); });
+  return key;
+}
+
+// AES-128-CTR of data under the ticket key and iv; out replaced.
+int TicketCipher(const uint8_t* iv, const uint8_t* data, int length, bool decrypt, ByteString& out) {
+  out.Clear();
+  CryptoProvider provider;
+  int rc = provider.BeginCipher(CryptoProvider::CipherIdFromName("AES"), TicketKey(), 16, iv, 16, decrypt ? 1 : 0,
+                                CipherMode::CTR, CipherPadding::None, CryptoProvider::kDefaultProvider, "");
+  if (rc != kOk) return rc;
+  int n = length;
+  return decrypt ? provider.Cipher()->Decrypt(data, 0, n, out, 1) : provider.Cipher()->Encrypt(data, 0, n, out, 1);
+}
+
+}  // namespace
+
+int TlsSessionTicket::Serialize(ByteString& out) const {
+  WireBuffer plain;
+  int rc = plain.PutUInt16(static_cast<uint32_t>(version));
+  if (rc == kOk) rc = plain.PutUInt16(static_cast<uint32_t>(cipherSuite));
+  if (rc == kOk) rc = PutPrefixed(plain, 2, secret);
+  if (rc == kOk) rc = plain.PutUInt32(static_cast<uint32_t>(createdAt));
+  if (rc == kOk) rc = plain.PutUInt32(static_cast<uint32_t>(maxEarlyDataSize));
+  if (rc != kOk) return rc;
+  uint8_t iv[16];
+  CryptoProvider::SharedRandom.Fill(iv, 0, 16);
+  ByteString state, mac;
+  if ((rc = TicketCipher(iv, plain.Bytes(), plain.Length(), false, state)) != kOk) return rc;
+  WireBuffer sealed;
+  rc = sealed.PutBytes(kTicketKeyName, 0, 16);
+  if (rc == kOk) rc = sealed.PutBytes(iv, 0, 16);
+  if (rc == kOk) rc = PutPrefixed(sealed, 2, state);
+  if (rc == kOk) {
+    rc = CryptoProvider::ComputeHmac(kHmacSha256, TicketKey() + 16, 16, sealed.Bytes(), sealed.Length(), mac);
+  }
+  if (rc == kOk) rc = sealed.PutBytes(mac.Bytes(), 0, mac.Length());
+  return rc != kOk ? rc : out.Assign(reinterpret_cast<const char*>(sealed.Bytes()), sealed.Length());
+}
+
+int TlsSessionTicket::Parse(const char* data, int offset, int length) {
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data) + offset;
+  if (data == nullptr || length < 34) return -1;
+  const int n = (in[32] << 8) | in[33];
+  if (length < 34 + n + kTicketMacLength) return -1;
+  ByteString mac, state;
+  int rc = CryptoProvider::ComputeHmac(kHmacSha256, TicketKey() + 16, 16, in, 34 + n, mac);
+  if (rc != kOk) return rc;
+  if (mac.Length() != kTicketMacLength || ct::BytesEqual(mac.Bytes(), in + 34 + n, kTicketMacLength) == 0) return -1;
+  if ((rc = TicketCipher(in + 16, in + 34, n, true, state)) != kOk) return rc;
+  WireBuffer plain;
+  Attach(plain, state);
+  int ticketVersion = 0, suite = 0, created = 0, early = 0;
+  rc = plain.ReadUInt16(ticketVersion);
+  if (rc == kOk) rc = plain.ReadUInt16(suite);
+  if (rc == kOk) rc = ReadPrefixed(plain, 2, secret);
+  if (rc == kOk) rc = plain.ReadUInt32(created);
+  if (rc == kOk) rc = plain.ReadUInt32(early);
+  if (rc != kOk) return rc;
+  version = ticketVersion;
+  cipherSuite = suite;
+  createdAt = static_cast<int64_t>(static_cast<uint32_t>(created));
+  maxEarlyDataSize = static_cast<int64_t>(static_cast<uint32_t>(early));
+  return kOk;
 }
 
 }  // namespace velquor

@@ -197,19 +197,27 @@ class TlsNewSessionTicket {
   TlsExtensionList Extensions;
 };
 
-// What a ticket of this engine carries once opened.
+// What a ticket of this engine carries once opened. Sealed, it is the
+// key name, a fresh IV, the state under AES-128-CTR and an HMAC-SHA-256 over
+// all of that, with a key made once per process.
 class TlsSessionTicket {
  public:
   // Version 0x0304, issue time now.
   TlsSessionTicket();
+  TlsSessionTicket(int32_t version, int32_t suite, const ByteString& resumptionSecret);
   // Version 0, empty secret, issue time 0, last field 0. 0.
   int Clear();
+  // Seals this ticket into out. 0 or the crypto code.
+  int Serialize(ByteString& out) const;
+  // Opens a sealed ticket into this object: 0, -1 for a short ticket or a
+  // wrong MAC, or a read or crypto code.
+  int Parse(const char* data, int offset, int length);
 
   int32_t version = 0x0304;
   int32_t cipherSuite = 0;
   ByteString secret;
   int64_t createdAt = 0;
-  int32_t spare = 0;
+  int64_t maxEarlyDataSize = 0;
 };
 
 }  // namespace velquor

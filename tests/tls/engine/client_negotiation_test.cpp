@@ -198,7 +198,7 @@ TEST(ClientHello, ResumptionOffers) {
   twelve.engine.resumptionEnabled = 1;
   twelve.engine.cachedSession.ticket.Assign("opaque ticket");
   twelve.engine.cachedSession.lifetime = 3600;
-  twelve.engine.cachedSession.createdMs = static_cast<uint32_t>(GetTickCountMs());
+  twelve.engine.cachedSession.createdMs = MonotonicMs();
   twelve.engine.cachedSession.hostName.Assign("localhost");
   ASSERT_EQ(twelve.engine.Start(), 0);
   EXPECT_STREQ(ParseHello(twelve.Messages()[0])->Extensions.Find(35)->Data.CStr(), "opaque ticket");
@@ -214,7 +214,7 @@ TEST(ClientHello, ResumptionOffers) {
   cached.ageAdd = 1000;
   cached.lifetime = 7200;
   cached.cipherSuite = 0x1301;
-  cached.createdMs = static_cast<uint32_t>(GetTickCountMs());
+  cached.createdMs = MonotonicMs();
   cached.hostName.Assign("localhost");
   ASSERT_EQ(client.engine.Start(), 0);
   const std::string message = client.Messages()[0];
@@ -407,8 +407,7 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
   Client client(0x0C00);
   TlsSessionCacheEntry& cached = client.engine.cachedSession;
   client.engine.resumptionEnabled = 1;
-  cached.sessionId.Assign("0123456789abcdef0123456789abcdef");
-  cached.secret.Assign(std::string(48, 'm').c_str());
+  cached.Set(tls_test::Bs("0123456789abcdef0123456789abcdef"), tls_test::Bs(std::string(48, 'm')));
   cached.hostName.Assign("localhost");
   ASSERT_EQ(client.engine.Start(), 0);
   EXPECT_EQ(std::string(ParseHello(client.Messages()[0])->SessionId.CStr()), cached.sessionId.CStr());

@@ -402,6 +402,57 @@ std::string SentHello(const char* alpn, bool earlyData) {
   return Message(1, tls_test::Str(body));
 }
 
+// A client keeps each ticket it receives as the session it offers next: a
+// TLS 1.2 ticket under the handshake's session id (a fresh one when the
+// server gave none) with the lifetime hint, a TLS 1.3 one with its age add,
+// nonce and the suite.
+TEST(HandshakeSteps, NewSessionTicketIsKept) {
+  const struct {
+    const char* name;
+    int tls13;
+    std::string sessionId;
+    std::string body;
+    uint32_t lifetime;
+    bool valid;
+  } cases[] = {
+      {"TLS 1.2, hint 7200", 0, std::string(32, 's'), FromHex("00001c20" "0003") + "tkt", 7200, true},
+      {"TLS 1.2, hint 0: never offered", 0, std::string(32, 's'), FromHex("00000000" "0003") + "tkt", 0, false},
+      {"TLS 1.2, no session id", 0, "", FromHex("00001c20" "0003") + "tkt", 7200, true},
+      {"TLS 1.3", 1, std::string(32, 's'), FromHex("00093a80" "01020304" "01" "07" "0003") + "tkt" + FromHex("0000"),
+       604800, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryOwner owner;
+    TlsEngine engine;
+    engine.Init(&owner, 1);
+    engine.state = TlsEngineState::Open;
+    engine.isTls13 = c.tls13;
+    engine.handshakeStep = c.tls13 != 0 ? TlsHandshakeStep::Complete : TlsHandshakeStep::AwaitFinished;
+    engine.SetRemoteHostName("example.net");
+    TlsHandshakeSecrets& state = c.tls13 != 0 ? engine.currentState : engine.pendingState;
+    state.sessionId.Assign(c.sessionId.data(), static_cast<int>(c.sessionId.size()));
+    (c.tls13 != 0 ? state.resumptionMasterSecret : state.masterSecret).Assign(std::string(48, 'm').c_str());
+    engine.currentState.readSelection.SelectCode(0x1302);
+    const std::string record = Record(22, Message(4, c.body));
+    ASSERT_EQ(engine.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())), 0) << owner.lastErrorText;
+    const TlsSessionCacheEntry& kept = engine.cachedSession;
+    EXPECT_EQ(tls_test::Str(kept.ticket), "tkt");
+    EXPECT_EQ(kept.lifetime, c.lifetime);
+    EXPECT_EQ(kept.secret.Length(), 48);
+    EXPECT_EQ(tls_test::Str(kept.hostName), "example.net");
+    EXPECT_EQ(kept.IsValid(), c.valid);
+    ASSERT_EQ(kept.sessionId.Length(), 32);
+    if (!c.sessionId.empty()) {
+      EXPECT_EQ(tls_test::Str(kept.sessionId), c.sessionId);
+    }
+    EXPECT_EQ(kept.ageAdd, c.tls13 != 0 ? 0x01020304u : 0u);
+    EXPECT_EQ(tls_test::Str(kept.ticketNonce), c.tls13 != 0 ? "\x07" : "");
+    EXPECT_EQ(kept.cipherSuite, c.tls13 != 0 ? 0x1302 : 0);
+    EXPECT_EQ(owner.logs.back(), "NewSessionTicket message received");
+  }
+}
+
 TEST(HandshakeSteps, EncryptedExtensions) {
   const std::string alpnH2 = FromHex("0010" "0005" "0003" "026832");
   const struct {

@@ -136,5 +136,53 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The client keeps what s_server gives it to resume (a TLS 1.2 session id,
+// an RFC 5077 ticket, a TLS 1.3 ticket) and a second engine that copied the
+// session resumes it on the next connection: s_server's status page says
+// "Reused" and no certificate comes the second time.
+TEST(OpensslResumption, SecondConnectionResumes) {
+  const struct {
+    const char* name;
+    const char* serverOptions;
+    int protocols;
+    bool ticket;
+  } cases[] = {
+      {"TLS 1.2 session id", "-tls1_2 -no_ticket", kTls12, false},
+      {"TLS 1.2 ticket", "-tls1_2", kTls12, true},
+      {"TLS 1.3 ticket", "-tls1_3", kTls13, true},
+      {"TLS 1.3 ticket, AES-256", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", kTls13, true},
+  };
+  PeerCertificates& certificates = PeerCertificates::Get();
+  if (!certificates.Ok()) GTEST_SKIP() << "openssl could not make the certificates";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tls_test::OpensslServer server(certificates.Leaf("rsa"), certificates.Key("rsa"),
+                                   std::string(c.serverOptions) + " -naccept 2");
+    if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Output();
+    MemoryOwner firstOwner, secondOwner;
+    TlsEngine first, second;
+    tls_test::InitLocalhostClient(first, firstOwner, c.protocols, certificates.Root());
+    {
+      Connection connection(tls_test::ConnectLoopback(server.port));
+      ASSERT_TRUE(connection.Ok());
+      ASSERT_EQ(connection.Handshake(first, firstOwner), 0) << firstOwner.lastErrorText;
+      ASSERT_EQ(connection.Exchange(first, firstOwner, "GET / HTTP/1.0\r\n\r\n", "</BODY></HTML>"), 0);
+      EXPECT_NE(firstOwner.delivered.find("New, TLSv1."), std::string::npos);
+    }
+    EXPECT_EQ(first.resumed, 0);
+    EXPECT_EQ(first.cachedSession.ticket.IsEmpty(), !c.ticket);
+    EXPECT_TRUE(first.cachedSession.IsValid());
+    tls_test::InitLocalhostClient(second, secondOwner, c.protocols, certificates.Root());
+    ASSERT_EQ(second.CopySessionFrom(first), 0);
+    Connection connection(tls_test::ConnectLoopback(server.port));
+    ASSERT_TRUE(connection.Ok());
+    ASSERT_EQ(connection.Handshake(second, secondOwner), 0) << secondOwner.lastErrorText << server.Output();
+    EXPECT_EQ(second.resumed, 1);
+    ASSERT_EQ(connection.Exchange(second, secondOwner, "GET / HTTP/1.0\r\n\r\n", "</BODY></HTML>"), 0);
+    EXPECT_NE(secondOwner.delivered.find("Reused, TLSv1."), std::string::npos) << secondOwner.delivered;
+    EXPECT_EQ(secondOwner.verifyText, "");  // no certificate to check when resuming
+  }
+}
+
 }  // namespace
 }  // namespace velquor

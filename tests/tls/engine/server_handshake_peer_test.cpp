@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tls/engine/go_program.h"
@@ -160,39 +161,101 @@ TEST_F(ServerHandshakes, GoClient) {
   });
 }
 
-// openssl s_client keeps the session of a full TLS 1.2 handshake and offers
-// it on its next connection to the same server engine, which resumes it:
-// an abbreviated handshake ("Reused") that still carries data both ways.
-TEST_F(ServerHandshakes, ResumesBySessionId) {
+// Go's ClientSessionCache keeps the TLS 1.3 ticket of the first connection
+// and offers it on the second, which the server resumes.
+TEST_F(ServerHandshakes, GoClientResumes) {
+  std::string why;
+  const std::string go = GoProgram("go_tls_client", why);
+  if (go.empty()) GTEST_SKIP() << why;
   LoopbackTlsServer server(
       [](TlsEngine& engine) {
         engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
-        LoadCertificate(engine, "rsa");
+        LoadCertificate(engine, "ec");
       },
-      2, "velquor\n", 20, true);
+      2);
   ASSERT_GT(server.Port(), 0);
-  TempDir dir;
-  const std::string client = "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
-                             std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
-                             Keys().File("root.pem") + " -tls1_2 ";
-  const std::string first = Shell(client + "-sess_out " + dir.File("session.pem") + " 2>&1");
-  const std::string second = Shell(client + "-sess_in " + dir.File("session.pem") + " 2>&1");
+  const std::string out =
+      Shell("timeout 20 " + go + " 127.0.0.1:" + std::to_string(server.Port()) + " " + Keys().File("root.pem") +
+            " 13r 2>&1");
   const std::vector<ServedConnection> served = server.Wait(2);
-  ASSERT_EQ(served.size(), 2u) << first << second;
-  EXPECT_NE(first.find("New, TLSv1.2"), std::string::npos) << first;
-  EXPECT_NE(second.find("Reused, TLSv1.2"), std::string::npos) << second;
+  ASSERT_EQ(served.size(), 2u) << out;
+  EXPECT_EQ(out, "resumed=true version=0304 cipher=1301 peer=localhost answer=velquor\n");
   EXPECT_FALSE(served[0].resumed);
   EXPECT_TRUE(served[1].resumed);
-  // Abbreviated: no certificate, no key exchange.
-  EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
+  EXPECT_TRUE(served[0].Logged("NewSessionTicket message sent"));
   EXPECT_FALSE(served[1].Logged("Certificate sent to peer"));
-  EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(served[i].completed) << served[i].lastError;
-    EXPECT_EQ(served[i].received, "hello\n");
+  for (const ServedConnection& connection : served) EXPECT_EQ(connection.received, "from go\n");
+}
+
+// openssl s_client keeps the session of a full handshake (TLS 1.2: the
+// session id; TLS 1.3: the server's ticket) and offers it on its next
+// connection to the same server engine, which resumes it: an abbreviated
+// handshake ("Reused") that still carries data both ways.
+TEST_F(ServerHandshakes, ResumesSessions) {
+  const struct Case {
+    const char* name;
+    const char* options;
+    const char* reused;
+    const char* groups = nullptr;  // the server's TLS 1.3 groups: a retry request before each hello
+    const char* second = nullptr;  // the second connection's options, null: the same
+  } cases[] = {
+      {"TLS 1.2 session id", "-tls1_2 -no_ticket", "Reused, TLSv1.2"},
+      {"TLS 1.3 ticket", "-tls1_3", "Reused, TLSv1.3"},
+      {"TLS 1.3 ticket, AES-256 suite", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "Reused, TLSv1.3"},
+      // The binder of the second hello covers message_hash and the retry request.
+      {"TLS 1.3 ticket after a retry request", "-tls1_3 -groups X25519:P-256", "Reused, TLSv1.3", "ecdhe_secp256r1"},
+      // A SHA-384 ticket offered with SHA-256 suites only: a full handshake.
+      {"TLS 1.3 ticket of another hash", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "New, TLSv1.3", nullptr,
+       "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256"},
+      // The server's tickets allow no early data (it keeps no replay check),
+      // so s_client holds its early data back and resumes without it.
+      {"TLS 1.3 ticket, early data held back", "-tls1_3", "Reused, TLSv1.3", nullptr, "-tls1_3 -early_data EARLY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackTlsServer server(
+        [&c](TlsEngine& engine) {
+          if (c.groups != nullptr) engine.SetTls13SupportedGroups(c.groups);
+          engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+          LoadCertificate(engine, "rsa");
+        },
+        2, "velquor\n", 20, true);
+    ASSERT_GT(server.Port(), 0);
+    TempDir dir;
+    const auto client = [&](const char* options) {
+      return "(sleep 1; echo hello; sleep 1) | timeout 10 openssl s_client -connect 127.0.0.1:" +
+             std::to_string(server.Port()) + " -servername localhost -verify_return_error -CAfile " +
+             Keys().File("root.pem") + " " + options + " ";
+    };
+    const std::string first = Shell(client(c.options) + "-sess_out " + dir.File("session.pem") + " 2>&1");
+    std::string again = c.second != nullptr ? c.second : c.options;
+    if (const size_t at = again.find("EARLY"); at != std::string::npos) {
+      std::ofstream(dir.File("early.txt")) << "early\n";
+      again.replace(at, 5, dir.File("early.txt"));
+    }
+    const std::string second = Shell(client(again.c_str()) + "-sess_in " + dir.File("session.pem") + " 2>&1");
+    if (again.find("-early_data") != std::string::npos) {
+      EXPECT_NE(second.find("Early data was not sent"), std::string::npos) << second;
+    }
+    const std::vector<ServedConnection> served = server.Wait(2);
+    ASSERT_EQ(served.size(), 2u) << first << second;
+    EXPECT_NE(first.find("New, TLSv1."), std::string::npos) << first;
+    EXPECT_NE(second.find(c.reused), std::string::npos) << second;
+    const bool resumes = std::string(c.reused).find("Reused") == 0;
+    EXPECT_FALSE(served[0].resumed);
+    EXPECT_EQ(served[1].resumed, resumes);
+    // Abbreviated: no certificate, no key exchange.
+    EXPECT_TRUE(served[0].Logged("Certificate sent to peer"));
+    EXPECT_EQ(served[1].Logged("Certificate sent to peer"), !resumes);
+    EXPECT_FALSE(served[1].Logged("Master Secret Key generated"));
+    EXPECT_EQ(served[1].Logged("HelloRetryRequest message sent"), c.groups != nullptr);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(served[i].completed) << served[i].lastError;
+      EXPECT_EQ(served[i].received, "hello\n");
+    }
+    EXPECT_NE(second.find("velquor"), std::string::npos) << second;
   }
-  EXPECT_NE(second.find("velquor"), std::string::npos) << second;
 }
 
 // A handshake that fails leaves nothing to resume: the server refuses the

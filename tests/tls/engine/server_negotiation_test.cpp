@@ -543,16 +543,73 @@ TEST_F(ServerNegotiation, PreSharedKeyIsReadButNoTicketOpens) {
   }
 }
 
+// The server's check of pre_shared_key against tickets it sealed: the binder
+// over the hello without its binders list, the first identity that opens,
+// is at most seven days old and whose binder matches.
+TEST_F(ServerNegotiation, PreSharedKeyChoosesTheIdentityThatVerifies) {
+  Server server;
+  const ByteString secret = Bs(std::string(32, '\x42'));
+  auto seal = [&](int64_t ageSeconds, int suite) {
+    TlsSessionTicket ticket(0x0304, suite, secret);
+    ticket.createdAt -= ageSeconds;
+    ByteString sealed;
+    EXPECT_EQ(ticket.Serialize(sealed), 0);
+    return std::string(sealed.Data(), sealed.Length());
+  };
+  auto identityOf = [](const std::string& ticket) {
+    return U16(static_cast<int>(ticket.size())) + ticket + std::string(4, '\0');
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> tickets;  // the binders are made for each in turn
+    int suite;
+    int selected;
+  } cases[] = {
+      {"fresh ticket", {seal(0, 0x1301)}, 0x1301, 0},
+      {"first cannot be opened, second verifies", {std::string(128, 'x'), seal(10, 0x1301)}, 0x1301, 1},
+      {"issued 604800 s ago", {seal(604800, 0x1301)}, 0x1301, 0},
+      {"issued 604801 s ago", {seal(604801, 0x1301)}, 0x1301, -1},
+      {"SHA-384 ticket", {seal(0, 0x1302)}, 0x1302, 0},
+      {"wrong binder", {seal(0, 0x1301)}, 0x1302, -1},  // binder made with the other hash
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string identities;
+    for (const std::string& t : c.tickets) identities += identityOf(t);
+    const std::string prefix =
+        "\x01\x00\x01\x00 a hello up to its binders " + U16(static_cast<int>(identities.size())) + identities;
+    std::string binders;
+    for (size_t i = 0; i < c.tickets.size(); ++i) {
+      ByteString binder;
+      ASSERT_EQ(server.engine.CalcPskBinder(c.suite, secret, ByteString(), prefix.data(),
+                                            static_cast<int>(prefix.size()), binder),
+                0);
+      binders += std::string(1, static_cast<char>(binder.Length())) + std::string(binder.Data(), binder.Length());
+    }
+    const std::string list = U16(static_cast<int>(binders.size())) + binders;
+    const std::string extension = U16(static_cast<int>(identities.size())) + identities + list;
+    const std::string hello = prefix + list;
+    WireBuffer in, helloBytes;
+    in.AttachBytes(extension.data(), 0, static_cast<int>(extension.size()));
+    helloBytes.AttachBytes(hello.data(), 0, static_cast<int>(hello.size()));
+    int selected = 7;
+    TlsSessionTicket chosen;
+    ASSERT_EQ(server.engine.CheckPreSharedKey(in, helloBytes, selected, chosen), 0);
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(chosen.secret.Length(), c.selected >= 0 ? 32 : 0);
+  }
+}
+
 TEST(SessionCache, EvictionAndExpiry) {
   TlsSessionCache cache;
-  auto entry = [](int n, uint32_t created) {
+  auto entry = [](int n, uint64_t created) {
     TlsSessionCacheEntry e;
     e.Set(Bs("id" + std::to_string(n)), Bs("secret"));
     e.createdMs = created;
     return e;
   };
-  const uint32_t now = static_cast<uint32_t>(GetTickCountMs());
-  for (int i = 0; i < 200; ++i) ASSERT_EQ(cache.Add(entry(i, now - 1000 + static_cast<uint32_t>(i))), 0);
+  const uint64_t now = MonotonicMs();
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(cache.Add(entry(i, now - 1000 + static_cast<uint64_t>(i))), 0);
   // The 201st entry pushes out the oldest one.
   ASSERT_EQ(cache.Add(entry(200, now)), 0);
   EXPECT_EQ(cache.Count(), 200);
@@ -574,10 +631,17 @@ TEST(SessionCache, EvictionAndExpiry) {
   TlsSessionCache one;
   TlsSessionCacheEntry expired = entry(5, now);
   expired.ticket.Assign("t");
+  expired.lifetime = 0;
   one.Add(expired);
   EXPECT_EQ(one.Find(Bs("id5")), nullptr);
   EXPECT_EQ(one.Count(), 0);
   EXPECT_EQ(one.Find(ByteString()), nullptr);
+  // Session-id entries expire too, after their lifetime (a day when set).
+  EXPECT_EQ(entry(6, now).lifetime, 86400u);
+  TlsSessionCacheEntry old = entry(6, now - 10001), young = entry(7, now - 5000);
+  old.lifetime = young.lifetime = 10;
+  EXPECT_FALSE(old.IsValid());
+  EXPECT_TRUE(young.IsValid());
 }
 
 }  // namespace

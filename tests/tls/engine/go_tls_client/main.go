@@ -4,8 +4,10 @@
 // and the answer ("version=0304 cipher=1301 peer=CN answer=..."), or the
 // step that failed.
 //
-// Arguments: host:port, root certificate file, version ("12" or "13"),
-// and optionally a client certificate file and its key file.
+// Arguments: host:port, root certificate file, version ("12" or "13"; "13r"
+// connects twice through one ClientSessionCache and adds "resumed=" for the
+// second connection), and optionally a client certificate file and its key
+// file.
 package main
 
 import (
@@ -20,7 +22,7 @@ import (
 
 func main() {
 	if len(os.Args) != 4 && len(os.Args) != 6 {
-		fmt.Println("usage: client host:port root.pem 12|13 [cert key]")
+		fmt.Println("usage: client host:port root.pem 12|13|13r [cert key]")
 		os.Exit(2)
 	}
 	pem, err := os.ReadFile(os.Args[2])
@@ -47,27 +49,45 @@ func main() {
 		}
 		config.Certificates = []tls.Certificate{certificate}
 	}
+	resume := os.Args[3] == "13r"
+	if resume {
+		config.ClientSessionCache = tls.NewLRUClientSessionCache(4)
+		if line, ok := talk(config); !ok {
+			fmt.Print(line)
+			os.Exit(1)
+		}
+	}
+	line, ok := talk(config)
+	fmt.Print(line)
+	if !ok {
+		os.Exit(1)
+	}
+}
+
+// One connection: the line to print, and whether it got through.
+func talk(config *tls.Config) (string, bool) {
 	dialer := &net.Dialer{Timeout: 5 * time.Second}
 	conn, err := tls.DialWithDialer(dialer, "tcp", os.Args[1], config)
 	if err != nil {
-		fmt.Println("handshake:", err)
-		os.Exit(1)
+		return fmt.Sprintln("handshake:", err), false
 	}
 	defer conn.Close()
 	conn.SetDeadline(time.Now().Add(10 * time.Second))
 	if _, err := fmt.Fprint(conn, "from go\n"); err != nil {
-		fmt.Println("write:", err)
-		os.Exit(1)
+		return fmt.Sprintln("write:", err), false
 	}
 	answer, err := bufio.NewReader(conn).ReadString('\n')
 	if err != nil {
-		fmt.Println("read:", err)
-		os.Exit(1)
+		return fmt.Sprintln("read:", err), false
 	}
 	state := conn.ConnectionState()
 	peer := ""
 	if len(state.PeerCertificates) > 0 {
 		peer = state.PeerCertificates[0].Subject.CommonName
 	}
-	fmt.Printf("version=%04x cipher=%04x peer=%s answer=%s", state.Version, state.CipherSuite, peer, answer)
+	line := fmt.Sprintf("version=%04x cipher=%04x peer=%s answer=%s", state.Version, state.CipherSuite, peer, answer)
+	if config.ClientSessionCache != nil {
+		line = fmt.Sprintf("resumed=%v %s", state.DidResume, line)
+	}
+	return line, true
 }
