@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "../tests/loopback_ports.h"
 #include "bench_ratio.h"
 #include "smtp_sink_server.h"
 #include "mail/pop_client_engine.h"
@@ -28,21 +29,7 @@ namespace {
 constexpr int kMessages = 1000;
 constexpr int kBodySize = 100 * 1024;
 
-// A port the system picks on 127.0.0.1.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(fd);
-  return port;
-}
+using velquor::loopback::FreePort;
 
 struct Dovecot {
   pid_t pid = -1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/frame/config_setting.h"
+#include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
 #include "pop_trail_engine.h"
 #include "test_util.h"
@@ -31,40 +32,8 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
-std::vector<int> FreePorts(int count) {
-  std::vector<int> fds, ports;
-  for (int i = 0; i < count; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-      port = ntohs(a.sin_port);
-    }
-    fds.push_back(fd);
-    ports.push_back(port);
-  }
-  for (int fd : fds) close(fd);
-  return ports;
-}
-
-bool WaitUntilAccepts(int port) {
-  for (int i = 0; i < 250; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+using loopback::FreePorts;
+using loopback::WaitUntilAccepts;
 
 // Message 2's body with its line ends as CR LF: the server counts 1003 bytes.
 std::string SizedMessage() {
