@@ -1,7 +1,9 @@
 // Whole client handshakes against gnutls-serv in echo mode: TLS 1.2 ECDHE
 // (RSA and ECDSA), DHE with RSA and DSA certificates, anonymous DH and ECDH,
 // TLS 1.3 with elliptic and finite-field groups; and a server whose DHE
-// prime is 127 bytes long, which the client refuses.
+// prime is 127 bytes long, which the client refuses. As a server, the
+// engine renegotiates with a gnutls-cli that agreed on secure renegotiation
+// and refuses one that renegotiates the legacy way.
 //
 // gnutls-serv listens on every address, so these cases run in a network
 // namespace of their own that holds only the loopback: the test program
@@ -15,6 +17,8 @@
 
 #include "tls/engine/peer_certificates.h"
 #include "tls/engine/peer_driver.h"
+#include "tls/engine/server_peer_support.h"
+#include "tls/engine/server_test_support.h"
 
 namespace velquor {
 namespace {
@@ -191,6 +195,45 @@ TEST(GnutlsInNamespaceWeakDh, A127BytePrimeIsRefused) {
   ASSERT_GE(w.size(), 7u);
   EXPECT_EQ(w.substr(w.size() - 7, 1), std::string(1, '\x15'));
   EXPECT_EQ(w.substr(w.size() - 2), std::string("\x02\x2f", 2));
+}
+
+// gnutls-cli asks for a second handshake right after the first. With the
+// renegotiation_info extension the server takes it; with the extension and
+// its signalling suite disabled (legacy renegotiation, open to a spliced-in
+// prefix) the server answers the new ClientHello with a no_renegotiation
+// warning and the second handshake fails.
+TEST(GnutlsInNamespaceRenegotiation, LegacyRenegotiationIsRefused) {
+  SKIP_UNLESS_READY();
+  if (!tls_test::Keys().Ok()) GTEST_SKIP() << "openssl could not make the test certificates";
+  const struct {
+    const char* name;
+    const char* priority;
+    bool renegotiates;
+  } cases[] = {
+      {"secure", "NORMAL:-VERS-ALL:+VERS-TLS1.2", true},
+      {"secure, unsafe peers allowed", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%UNSAFE_RENEGOTIATION", true},
+      {"legacy", "NORMAL:-VERS-ALL:+VERS-TLS1.2:%DISABLE_SAFE_RENEGOTIATION", false},
+  };
+  TempDir dir;
+  const std::string environment = "env GNUTLS_SYSTEM_PRIORITY_FILE=" + dir.Write("gnutls.config", "") + " ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tls_test::LoopbackTlsServer server([](TlsEngine& engine) { tls_test::LoadCertificate(engine, "rsa"); });
+    ASSERT_GT(server.Port(), 0);
+    const std::string out = Shell("(sleep 1; echo hello; sleep 1) | " + environment +
+                                  "timeout 10 gnutls-cli --insecure --rehandshake -p " +
+                                  std::to_string(server.Port()) + " 127.0.0.1 --priority '" + c.priority + "' 2>&1");
+    const std::vector<tls_test::ServedConnection> served = server.Wait();
+    ASSERT_EQ(served.size(), 1u) << out;
+    EXPECT_TRUE(served[0].completed) << served[0].lastError << "\n" << out;
+    EXPECT_EQ(served[0].version, 0x0303);
+    EXPECT_EQ(served[0].Logged("Renegotiate is disabled. Send NO_RENEGOTIATION alert message."), !c.renegotiates)
+        << out;
+    EXPECT_EQ(out.find("ReHandshake was completed") != std::string::npos, c.renegotiates) << out;
+    if (!c.renegotiates) {
+      EXPECT_NE(out.find("ReHandshake has failed"), std::string::npos) << out;
+    }
+  }
 }
 
 }  // namespace
