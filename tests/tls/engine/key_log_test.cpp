@@ -2,7 +2,9 @@
 // openssl s_server equal the ones s_server writes for the same connection
 // (-keylogfile), in the engine's order, in a file only its owner may read;
 // tshark decrypts a capture of the connection with the engine's key log; a
-// key log that cannot be written costs the handshake nothing.
+// resumed TLS 1.3 handshake logs s_server's secrets too, and its binder is
+// the one python3 derives from the kept resumption secret; a key log that
+// cannot be written costs the handshake nothing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -136,6 +138,102 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Tls13Sha384", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", 0x3000, kTls13Labels, 96},
                       Case{"Tls12", "-tls1_2", 0x0C00, {"CLIENT_RANDOM"}, 96}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The PSK binder of a ClientHello as python3's hmac and hashlib derive it
+// from the resumption secret and ticket nonce (RFC 8446 4.2.11.2, 4.6.1):
+// the HMAC, under the binder key's finished key, of the hash of the
+// ClientHello up to its binders list. Hex.
+std::string PythonBinder(const char* hash, const ByteString& secret, const ByteString& nonce,
+                         const std::string& truncatedHello) {
+  const std::string script =
+      "import hashlib, hmac, sys\n"
+      "h = getattr(hashlib, sys.argv[1])\n"
+      "n = h().digest_size\n"
+      "def expand(key, label, context):\n"
+      "    info = n.to_bytes(2, 'big') + bytes([6 + len(label)]) + b'tls13 ' + label + bytes([len(context)]) + context\n"
+      "    return hmac.new(key, info + b'\\x01', h).digest()[:n]\n"
+      "psk = expand(bytes.fromhex(sys.argv[2]), b'resumption', bytes.fromhex(sys.argv[3]))\n"
+      "early = hmac.new(bytes(n), psk, h).digest()\n"
+      "binder_key = expand(early, b'res binder', h(b'').digest())\n"
+      "finished = expand(binder_key, b'finished', b'')\n"
+      "print(hmac.new(finished, h(bytes.fromhex(sys.argv[4])).digest(), h).hexdigest())\n";
+  return tls_test::HexDigits(tls_test::PythonScript(
+      script, std::string(hash) + " " + tls_test::Hex(secret) + " " + tls_test::Hex(nonce) + " " +
+                  tls_test::Hex(tls_test::Bs(truncatedHello))));
+}
+
+// Our client resumes a TLS 1.3 ticket of s_server's. s_server accepts the
+// binder (it says "Reused"), the lines our engine logs for the resumed
+// handshake are the ones s_server logs for it (they hang on the PSK, so
+// both hold the same resumption secret), and the binder sent is the one
+// derived independently from the secret the first connection kept.
+TEST(KeyLogResumption, BinderAndSecretsMatchTheServers) {
+  const struct {
+    const char* name;
+    const char* suite;
+    const char* hash;
+  } cases[] = {{"SHA-256", "TLS_AES_128_GCM_SHA256", "sha256"}, {"SHA-384", "TLS_AES_256_GCM_SHA384", "sha384"}};
+  PeerCertificates& certificates = PeerCertificates::Get();
+  if (!certificates.Ok() || certificates.Leaf("ecdsa").empty()) GTEST_SKIP() << "openssl could not make certificates";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string serverLog = dir.File("server.keylog"), ourLog = dir.File("client.keylog");
+    OpensslServer server(certificates.Leaf("ecdsa"), certificates.Key("ecdsa"),
+                         std::string("-tls1_3 -naccept 2 -ciphersuites ") + c.suite + " -keylogfile " + serverLog);
+    if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Output();
+    MemoryOwner firstOwner, secondOwner;
+    TlsEngine first, second;
+    tls_test::InitLocalhostClient(first, firstOwner, 0x3000, certificates.Root());
+    {
+      Connection connection(tls_test::ConnectLoopback(server.port));
+      ASSERT_EQ(connection.Handshake(first, firstOwner), 0) << firstOwner.lastErrorText;
+      ASSERT_EQ(connection.Exchange(first, firstOwner, "GET / HTTP/1.0\r\n\r\n", "</BODY></HTML>"), 0);
+    }
+    ASSERT_FALSE(first.cachedSession.ticket.IsEmpty());
+    tls_test::InitLocalhostClient(second, secondOwner, 0x3000, certificates.Root());
+    ASSERT_EQ(second.CopySessionFrom(first), 0);
+    second.SetKeyLogFile(ourLog.c_str());
+    Connection connection(tls_test::ConnectLoopback(server.port));
+    ASSERT_EQ(connection.Handshake(second, secondOwner), 0) << secondOwner.lastErrorText;
+    ASSERT_EQ(connection.Exchange(second, secondOwner, "GET / HTTP/1.0\r\n\r\n", "</BODY></HTML>"), 0);
+    EXPECT_EQ(second.resumed, 1);
+    EXPECT_NE(secondOwner.delivered.find("Reused, TLSv1.3"), std::string::npos) << secondOwner.delivered;
+
+    const std::vector<std::string> ours = Lines(dir.Read("client.keylog"));
+    EXPECT_EQ(Labels(ours), kTls13Labels);
+    const std::string random = tls_test::Hex(second.currentState.clientRandom);
+    std::vector<std::string> theirs;
+    for (int i = 0; i < 50 && theirs.size() < ours.size(); ++i) {
+      theirs.clear();
+      for (const std::string& line : Lines(dir.Read("server.keylog"))) {
+        if (line.find(" " + random + " ") != std::string::npos) theirs.push_back(line);
+      }
+      if (theirs.size() < ours.size()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<std::string> sortedOurs = ours;
+    std::sort(sortedOurs.begin(), sortedOurs.end());
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_EQ(sortedOurs, theirs);
+
+    // The ClientHello: what was sent before the first answer, past the
+    // record header. Its binders list (one binder) ends it.
+    std::string sent;
+    for (const auto& [out, bytes] : connection.chunks) {
+      if (!out) break;
+      sent += bytes;
+    }
+    const size_t binderLength = std::string(c.hash) == "sha256" ? 32 : 48;
+    ASSERT_GT(sent.size(), 5 + binderLength + 3);
+    const std::string hello = sent.substr(5, (static_cast<uint8_t>(sent[3]) << 8) | static_cast<uint8_t>(sent[4]));
+    ASSERT_EQ(hello[0], '\x01');
+    const std::string binder = hello.substr(hello.size() - binderLength);
+    ASSERT_EQ(static_cast<size_t>(static_cast<uint8_t>(hello[hello.size() - binderLength - 1])), binderLength);
+    const std::string truncated = hello.substr(0, hello.size() - binderLength - 3);
+    EXPECT_EQ(PythonBinder(c.hash, first.cachedSession.secret, first.cachedSession.ticketNonce, truncated),
+              tls_test::Hex(tls_test::Bs(binder)));
+  }
+}
 
 TEST(KeyLogFile, LinesAreAppendedAndAFileThatCannotBeWrittenIsNoFailure) {
   TempDir dir;
