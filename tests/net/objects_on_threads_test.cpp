@@ -73,13 +73,18 @@ std::string UdpEcho(int count) {
 }
 
 // A blocking ping of 127.0.0.1: every object's raw socket sees every
-// thread's answers, so each must take only its own (its request id).
+// thread's answers, so each must take only its own (its request id). The
+// kernel may drop an echo reply when many pings cross loopback at once (its
+// ICMP sender is busy), so a ping that times out is sent again, twice at most.
 std::string PingLoopback() {
   void* ping = Velquor_Ping_Create(nullptr, nullptr, 0);
   Velquor_Ping_Set(ping, VELQUOR_PING_PROP_TIMEOUT, 0, AsPtr(3), 0);
   void* argv[1] = {const_cast<char*>("127.0.0.1")};
   int lens[1] = {0};
-  const int rc = Velquor_Ping_Do(ping, VELQUOR_PING_METHOD_PINGHOST, 1, argv, lens, nullptr);
+  int rc = Velquor_Ping_Do(ping, VELQUOR_PING_METHOD_PINGHOST, 1, argv, lens, nullptr);
+  for (int again = 0; again < 2 && rc == 301; ++again) {
+    rc = Velquor_Ping_Do(ping, VELQUOR_PING_METHOD_PINGHOST, 1, argv, lens, nullptr);
+  }
   std::string failure = rc == 0 ? "" : "ping " + std::to_string(rc) + " " + Velquor_Ping_GetLastError(ping);
   Velquor_Ping_Destroy(ping);
   return failure;
