@@ -48,18 +48,18 @@ class SmtpComponentEngine : public SmtpClientEngine {
   // The block is handed out from a copy, whose terminating byte reads as NUL
   // while the host's handler runs.
   int FireTransfer(int direction, int64_t done, int percent, const char* data, int length) override {
-    if (eventCopy.Assign(data != nullptr ? data : "", data != nullptr && length > 0 ? length : 0) != 0) return 0;
+    event_arg::ByteSpan span;
+    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
     int64_t count = done;
-    return smtp_events::kTransfer.Fire(*this, direction, count, percent,
-                                       {const_cast<char*>(eventCopy.Data()), eventCopy.Length()});
+    return smtp_events::kTransfer.Fire(*this, direction, count, percent, span);
   }
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
                                   const char* status, int& accept) override {
     ByteString copy;
-    copy.Assign(certificate != nullptr ? certificate : "", certificate != nullptr && length > 0 ? length : 0);
+    event_arg::ByteSpan span;
+    event_arg::CopyBytes(copy, certificate, length, span);
     int32_t answer = accept;
-    smtp_events::kSSLServerAuthentication.Fire(*this, {const_cast<char*>(copy.Data()), copy.Length()}, subject,
-                                               issuer, status, answer);
+    smtp_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
     accept = answer;
     return 0;
   }

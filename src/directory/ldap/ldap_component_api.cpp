@@ -53,8 +53,9 @@ class LdapComponentEngine : public LdapClientEngine {
   // Bytes handed to the host come from a copy whose terminating byte reads
   // as NUL while the handler runs.
   static event_arg::ByteSpan Span(ByteString& copy, const char* data, int length) {
-    copy.Assign(data != nullptr ? data : "", data != nullptr && length > 0 ? length : 0);
-    return {copy.MutableData(), copy.Length()};
+    event_arg::ByteSpan span;
+    event_arg::CopyBytes(copy, data, length, span);
+    return span;
   }
 
   struct Bridge : LdapEventInterface {

@@ -46,6 +46,14 @@ struct ByteSpan {
   char* data;
   int32_t length;
 };
+// Points span at copy after copy takes data (nothing for NULL or a length
+// below 1), so that the byte after the last reads as NUL while the host's
+// handler runs. Nonzero when the copy could not be made (span then empty).
+inline int CopyBytes(ByteString& copy, const char* data, int length, ByteSpan& span) {
+  const int rc = copy.Assign(data != nullptr ? data : "", data != nullptr && length > 0 ? length : 0);
+  span = {const_cast<char*>(copy.Data()), copy.Length()};
+  return rc;
+}
 struct Bytes {
   static constexpr bool kPacked = false;
   using Param = ByteSpan;

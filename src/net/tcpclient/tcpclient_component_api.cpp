@@ -53,10 +53,10 @@ class TcpClientEngine : public TcpStreamClient {
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
                                   const char* status, int& accept) override {
     ByteString copy;
-    copy.Assign(certificate != nullptr ? certificate : "", certificate != nullptr && length > 0 ? length : 0);
+    event_arg::ByteSpan span;
+    event_arg::CopyBytes(copy, certificate, length, span);
     int32_t answer = accept;
-    tcpclient_events::kSSLServerAuthentication.Fire(*this, {const_cast<char*>(copy.Data()), copy.Length()}, subject, issuer, status,
-                                                    answer);
+    tcpclient_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
     accept = answer;
     return 0;
   }
