@@ -425,13 +425,20 @@ TEST_F(TftpServerTest, UnansweredBlocksAreResentThenGivenUp) {
   std::vector<std::string> got;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(server_.PumpUntil([&] { return server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 1; }));
-  server_.PumpUntil([&] {
+  // Only the server's packets count: under a parallel run the peer's port may
+  // have served a client of another test whose server still resends to it.
+  const auto take = [&](int ms) {
     std::string p;
-    while (c.Receive(p, 0)) got.push_back(p);
+    int from = 0;
+    while (c.Receive(p, ms, &from)) {
+      if (from == port_) got.push_back(p);
+    }
+  };
+  server_.PumpUntil([&] {
+    take(0);
     return server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 0;
   }, 6000);
-  std::string p;
-  while (c.Receive(p, 50)) got.push_back(p);
+  take(50);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], got[1]);  // DATA(1) and its resend
