@@ -67,6 +67,7 @@ int FtpClientEngine::Reset() {
   CheckTotalEntry = 1;
   IgnoreEntries.Clear();
   DirList.Clear();
+  UploadStream = DownloadStream = nullptr;
   DILocalPort = 0;
   DIDataBufferSize = 0;
   replies.MultiLineText().Clear();
@@ -338,8 +339,11 @@ int FtpClientEngine::Upload(int action) {
   if (action != kActionUniqueUpload && RemoteFile.IsEmpty()) {
     return SetError(kNoRemoteFile, "Please specify a remote file for upload.");
   }
-  if (LocalFile.fileName.IsEmpty()) return SetError(kNoLocalFile, "Please specify a local file for upload.");
-  if (!FileHandle::Exists(LocalFile.fileName.CStr())) return SetError(kNoLocalFile, "Can't open LocalFile for reading.");
+  if (LocalFile.fileName.IsEmpty()) {
+    if (UploadStream == nullptr) return SetError(kNoLocalFile, "Please specify a local file for upload.");
+  } else if (!FileHandle::Exists(LocalFile.fileName.CStr())) {
+    return SetError(kNoLocalFile, "Can't open LocalFile for reading.");
+  }
   int rc = OpenDataChannel(FtpDataChannel::kUpload);
   if (rc != 0) return rc;
   if (action == kActionAppend) return RunTransfer("APPE", RemoteFile.CStr(), true);
@@ -347,6 +351,11 @@ int FtpClientEngine::Upload(int action) {
   if (action == kActionUniqueUpload) return RunTransfer("STOU", RemoteFile.IsEmpty() ? nullptr : RemoteFile.CStr(), true);
   rc = RunTransfer("STOR", RemoteFile.CStr(), true);
   return rc == 0 && PreserveFileTime ? StampRemoteFile() : rc;
+}
+
+int FtpClientEngine::SetLocalFile(const char* name) {
+  if (name != nullptr && *name != 0) UploadStream = nullptr;
+  return LocalFile.SetFileName(name);
 }
 
 int FtpClientEngine::StampRemoteFile() {
@@ -375,7 +384,7 @@ int FtpClientEngine::Download() {
     if (rc != 0) return rc;
     ExpectedFileSize = reply.Length() >= 5 ? static_cast<int64_t>(ParseUInt64(reply.CStr() + 4)) : 0;
   }
-  const int mode = *local == 0 ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
+  const int mode = *local == 0 && DownloadStream == nullptr ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
   rc = OpenDataChannel(mode);
   if (rc == 0) rc = RunTransfer("RETR", RemoteFile.CStr(), true);
   if (rc == 0) return PreserveFileTime ? StampLocalFile() : 0;

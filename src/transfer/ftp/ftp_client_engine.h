@@ -192,6 +192,14 @@ class FtpClientEngine : public ProtocolClient {
   ByteString VirtualHostName;
   ByteString FileTimeFormat;
   StringList DirList;
+  // A caller's stream instead of LocalFile: an upload reads UploadStream
+  // when LocalFile is empty, a download writes DownloadStream. Never
+  // closed or removed by the engine.
+  DataStream* UploadStream = nullptr;
+  DataStream* DownloadStream = nullptr;
+
+  // LocalFile; a name also detaches UploadStream. 0 or 200.
+  int SetLocalFile(const char* name);
 
   const ByteString& MultiLineReplyText() const { return replies.MultiLineText(); }
   // The data channel, for the settings that belong to it.

@@ -27,9 +27,7 @@ inline constexpr EventInfo kAll[] = {kConnectionStatus.Info(), kDirList.Info(), 
                                      kSSLStatus.Info(),        kStartTransfer.Info(), kTransfer.Info()};
 }  // namespace ftp_events
 
-constexpr const char* kStreamsText = "This functionality is not yet implemented.";
-
-class FtpComponentEngine : public ftp::FtpClientEngine {
+class FtpComponentEngine : public WithHostStreams<ftp::FtpClientEngine> {
  public:
   int FireError(int code, const char* text) override { return ftp_events::kError.Fire(*this, code, text); }
   int FireConnectionStatus(const char* event, int code, const char* text) override {
@@ -93,6 +91,15 @@ using property_helpers::Text;
 
 int CountEntries(E& e) { return e.DirListCount(); }
 
+// Methods 26 and 27: 0 detaches the stream, 1 takes the object's own
+// callback stream, anything else is the caller's stream; a stream that is
+// set empties LocalFile.
+int TakeStream(E& e, MethodCall& c, int method, DataStream*& slot) {
+  const int rc = e.TakeHostStream(c.Pointer(0), method, slot);
+  if (rc == 0 && slot != nullptr) e.LocalFile.Clear();
+  return rc;
+}
+
 #define PROP(NAME, name) VELQUOR_PROP(FTP, NAME, name)
 #define METHOD(NAME, name) VELQUOR_METHOD(FTP, NAME, name)
 #define TEXT_ROW(NAME, name, field)                                                         \
@@ -129,7 +136,7 @@ constexpr PropertyInfo<E> kProperties[] = {
      nullptr, nullptr},
     {PROP(LOCALFILE, "LocalFile"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.LocalFile.fileName.CStr()); },
-     [](E& e, int, const PV& v) { return e.LocalFile.SetFileName(v.data); }, nullptr},
+     [](E& e, int, const PV& v) { return e.SetLocalFile(v.data); }, nullptr},
     {PROP(LOCALHOST, "LocalHost"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.GetLocalHost()); },
      [](E& e, int, const PV& v) { return e.SetLocalHost(v.data); }, nullptr},
     FLAG_ROW(OVERWRITE, "Overwrite", Overwrite),
@@ -213,11 +220,10 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(RENAMEFILE, "RenameFile"), [](E& e, MethodCall& c) { return e.RenameFile(c.Text(0)); }},
     ACTION(RESET, "Reset", ftp::kActionReset),
     {METHOD(SENDCOMMAND, "SendCommand"), [](E& e, MethodCall& c) { return e.SendCommand(c.Text(0)); }},
-    // Caller streams are not carried by the data channel yet.
     {METHOD(SETDOWNLOADSTREAM, "SetDownloadStream"),
-     [](E& e, MethodCall& c) { return c.Pointer(0) == nullptr ? 0 : e.SetError(-1, kStreamsText); }},
+     [](E& e, MethodCall& c) { return TakeStream(e, c, VELQUOR_FTP_METHOD_SETDOWNLOADSTREAM, e.DownloadStream); }},
     {METHOD(SETUPLOADSTREAM, "SetUploadStream"),
-     [](E& e, MethodCall& c) { return c.Pointer(0) == nullptr ? 0 : e.SetError(-1, kStreamsText); }},
+     [](E& e, MethodCall& c) { return TakeStream(e, c, VELQUOR_FTP_METHOD_SETUPLOADSTREAM, e.UploadStream); }},
     ACTION(STOREUNIQUE, "StoreUnique", ftp::kActionUniqueUpload),
     ACTION(UPLOAD, "Upload", ftp::kActionUpload),
 };

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "foundation/core/result_codes.h"
 #include "transfer/ftp/ftp_client_engine.h"
 
@@ -108,7 +110,7 @@ void FtpDataChannel::Close() {
   CloseListening();
   if (Open()) TlsClientSocket::SetConnected(false, 0);
   target_.Close();
-  source_.Close();
+  CloseSource();
 }
 
 int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
@@ -200,14 +202,13 @@ int FtpDataChannel::FireConnected(int status, const char*) {
   }
   position = ParseStartByte(engine_.StartByte.CStr());
   if (mode == kUpload) {
-    const int rc = source_.OpenForRead(engine_.LocalFile.fileName.CStr(), position);
+    const int rc = OpenSource();
     if (rc != 0) {
       // Nothing can be sent: the connection goes, and the upload fails.
       Fail(rc, kOpenErrorText);
       TlsClientSocket::SetConnected(false, 0);
       return 0;
     }
-    sourceSize_ = source_.Size();
     closeNotified_ = false;
     block_.Clear();
     blockSent_ = 0;
@@ -257,12 +258,13 @@ int FtpDataChannel::FireReadyToSend() {
 }
 
 int FtpDataChannel::SendNextBlock() {
-  if (mode != kUpload || !source_.IsOpen() || !IsConnected()) return 0;
+  if (mode != kUpload || !SourceOpen() || !IsConnected()) return 0;
   if (blockSent_ >= block_.Length()) {
-    // A growing file is measured again before each block.
-    if (RealTimeUpload) sourceSize_ = source_.Size();
-    if (position >= sourceSize_) {
-      if (RealTimeUpload && Now() < uploadDeadline_) return 0;
+    bool end = false;
+    const int read = ReadBlock(end);
+    if (read != 0) return read;
+    if (!end && block_.IsEmpty()) return 0;
+    if (end) {
       if (tlsActive) {
         // The server learns that the file is complete from the
         // close_notify (a plain end of the stream is a failed read for a
@@ -294,19 +296,14 @@ int FtpDataChannel::SendNextBlock() {
           const int rc = PlatformClose();
           if (rc != 0) return rc;
         }
-        source_.Close();
+        CloseSource();
         return -1;
       }
       // Everything is out: closing the connection ends the file.
-      source_.Close();
+      CloseSource();
       TlsClientSocket::SetConnected(false, 0);
       return -1;
     }
-    const int64_t left = sourceSize_ - position;
-    const int n = left < blockSize ? static_cast<int>(left) : blockSize;
-    block_.ClearKeepCapacity();
-    if (block_.Resize(n) != 0) return kOutOfMemory;
-    if (source_.Read(block_.MutableData(), n) != 0) return SetError(kUploadReadError, "Error reading from local file.");
     blockSent_ = 0;
   }
   if (!engine_.AbsoluteTimeout) engine_.StartDeadline();
@@ -339,13 +336,62 @@ int FtpDataChannel::SendNextBlock() {
   return rc;
 }
 
+int FtpDataChannel::OpenSource() {
+  streamEnded_ = false;
+  if (!engine_.LocalFile.fileName.IsEmpty() || engine_.UploadStream == nullptr) {
+    const int rc = source_.OpenForRead(engine_.LocalFile.fileName.CStr(), position);
+    if (rc == 0) sourceSize_ = source_.Size();
+    return rc;
+  }
+  // A stream starts where it stands, or at StartByte when that is set.
+  DataStream& stream = *engine_.UploadStream;
+  if (position > 0 && stream.Seek(position, SEEK_SET) != position) return kUploadReadError;
+  sourceSize_ = stream.GetLength();
+  uploadStream_ = &stream;
+  return 0;
+}
+
+void FtpDataChannel::CloseSource() {
+  source_.Close();
+  uploadStream_ = nullptr;
+}
+
+int FtpDataChannel::ReadBlock(bool& end) {
+  block_.ClearKeepCapacity();
+  if (uploadStream_ != nullptr) {
+    if (streamEnded_) {
+      end = true;
+      return 0;
+    }
+    if (block_.Resize(blockSize) != 0) return kOutOfMemory;
+    const int n = uploadStream_->Read(block_.MutableData(), blockSize);
+    if (n < 0 || n > blockSize) return SetError(kUploadReadError, "Error reading from local file.");
+    block_.Resize(n);
+    end = streamEnded_ = n == 0;
+    return 0;
+  }
+  // A growing file is measured again before each block.
+  if (RealTimeUpload) sourceSize_ = source_.Size();
+  if (position >= sourceSize_) {
+    end = !RealTimeUpload || Now() >= uploadDeadline_;
+    return 0;
+  }
+  const int64_t left = sourceSize_ - position;
+  const int n = left < blockSize ? static_cast<int>(left) : blockSize;
+  if (block_.Resize(n) != 0) return kOutOfMemory;
+  if (source_.Read(block_.MutableData(), n) != 0) return SetError(kUploadReadError, "Error reading from local file.");
+  return 0;
+}
+
 int FtpDataChannel::FireUploadProgress() {
   if (RealTimeUpload) {
     uploadDeadline_ = Now() + static_cast<uint64_t>(RealTimeUploadAgeLimit) * 1000;
     return engine_.FireTransfer(0, position, -1, "", 0);
   }
+  // A stream of unknown length has no percentage.
   const int64_t total = sourceSize_ > 0 ? sourceSize_ : 1;
-  return engine_.FireTransfer(0, position, static_cast<int>(position * 100 / total), "", 0);
+  const int percent = sourceSize_ < 0 ? 0 : static_cast<int>(position * 100 / total);
+  return engine_.FireTransfer(0, position, percent, "", 0);
 }
 
 void FtpDataChannel::Fail(int code, const char* text) {
@@ -384,7 +430,14 @@ int FtpDataChannel::Deliver(char* data, int length, bool eol) {
   if (mode == kDownloadToEvents) return engine_.FireTransfer(1, position, PercentDone(), data, length);
   if (mode == kDownload) {
     OpenTargetOnce();
-    if (target_.IsOpen() || !engine_.LocalFile.fileName.IsEmpty()) {
+    DataStream* stream = engine_.LocalFile.fileName.IsEmpty() ? engine_.DownloadStream : nullptr;
+    if (stream != nullptr) {
+      if (length > 0 && stream->Write(data, length) != length) {
+        Fail(kLocalFileError, kWriteErrorText);
+        TlsClientSocket::SetConnected(false, 0);
+        return 0;
+      }
+    } else if (target_.IsOpen() || !engine_.LocalFile.fileName.IsEmpty()) {
       const int rc = target_.Write(data, length);
       if (rc != 0) {
         // A file that cannot take the data ends the transfer as failed.
@@ -428,7 +481,7 @@ int FtpDataChannel::FireDisconnected(int, const char*) {
   if (!carry_.IsEmpty() && mode != 0) engine_.ParseListingLine(carry_.Data(), carry_.Length(), mode);
   carry_.Clear();
   target_.Close();
-  source_.Close();
+  CloseSource();
   if (codec_.Active != 0) codec_.Reset();
   done = true;
   if (!started_) return 0;

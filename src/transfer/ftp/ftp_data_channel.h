@@ -1,11 +1,13 @@
 // FtpDataChannel: the data connection of the FTP client, passive (we
 // connect to the server) or active (the server connects to our listening
 // socket, and only the server may). For a listing it hands every received
-// line to its engine's listing parser; a download goes into LocalFile. It
+// line to its engine's listing parser; a download goes into LocalFile or
+// the engine's DownloadStream, an upload comes from either side's pair. It
 // reports when the server has closed it, which ends the transfer.
 #pragma once
 
 #include "codec/compression/zlib_codec.h"
+#include "foundation/io/data_stream.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
 #include "net/client/listening_data_socket.h"
@@ -92,7 +94,8 @@ class FtpDataChannel : public ListeningDataSocket {
   bool SendBlocked() const { return sendBlocked_; }
   // An upload has bytes ready to go.
   bool Uploading() const {
-    return mode == kUpload && source_.IsOpen() && (blockSent_ < block_.Length() || position < sourceSize_);
+    return mode == kUpload && SourceOpen() &&
+           (blockSent_ < block_.Length() || position < sourceSize_ || (uploadStream_ != nullptr && !streamEnded_));
   }
 
   int FireDataIn(char* data, int length, bool eol) override;
@@ -127,6 +130,16 @@ class FtpDataChannel : public ListeningDataSocket {
   // Transfer(0) with the upload's position and its percent done (-1 for a
   // RealTimeUpload, whose size is not known).
   int FireUploadProgress();
+  // The upload's source: LocalFile, or the engine's UploadStream.
+  bool SourceOpen() const { return source_.IsOpen() || uploadStream_ != nullptr; }
+  void CloseSource();
+  // Takes the upload's source at position (StartByte). 0, or a code that
+  // ends the upload.
+  int OpenSource();
+  // Fills block_ with the next piece of the source; end is set when the
+  // source has no more. 0, 0 with an empty block while a growing file
+  // waits, or a code.
+  int ReadBlock(bool& end);
   // Raises Error and keeps the first failure.
   void Fail(int code, const char* text);
   // position in percent of the size SIZE reported, with
@@ -148,7 +161,9 @@ class FtpDataChannel : public ListeningDataSocket {
   // The upload: LocalFile from StartByte on, its size, the block in
   // flight and how much of it the socket has taken.
   FileHandle source_;
-  int64_t sourceSize_ = 0;
+  int64_t sourceSize_ = 0;  // negative: a stream of unknown length
+  DataStream* uploadStream_ = nullptr;
+  bool streamEnded_ = false;
   ByteString block_;
   int blockSent_ = 0;
   bool sendBlocked_ = false;

@@ -1,13 +1,16 @@
 // The FTP component through its exported functions: creation defaults, the
-// URL form of RemoteHost, Config, the DirList index checks, and a session
-// with a scripted server with its events as the host sees them.
+// URL form of RemoteHost, Config, the DirList index checks, a session with a
+// scripted server with its events as the host sees them, and transfers
+// through the host's streams against vsftpd.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/io/data_stream.h"
 #include "net/client/scripted_peer.h"
+#include "transfer/ftp/vsftpd_peer.h"
 #include "velquor/ftp.h"
 
 namespace velquor {
@@ -21,8 +24,15 @@ void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
 struct Host {
   std::vector<std::string> events;
   int failTrail = 0;  // returned from every PITrail event
+  // The host side of the callback streams: uploads read `source` from
+  // `read`, downloads append to `written`; failWrites makes writes fail.
+  std::string source;
+  size_t read = 0;
+  std::string written;
+  bool failWrites = false;
+  std::vector<int> streamMethods;  // the method number of every stream call
 
-  static int Sink(void* context, int id, int, void** argv, int*) {
+  static int Sink(void* context, int id, int, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
     auto num = [&](int i) { return std::to_string(reinterpret_cast<intptr_t>(argv[i])); };
     auto text = [&](int i) { return std::string(static_cast<const char*>(argv[i])); };
@@ -36,6 +46,22 @@ struct Host {
       case VELQUOR_FTP_EVENT_DIRLIST:
         h.events.push_back("DirList " + text(1) + " " + num(2) + " " +
                            std::to_string(*static_cast<int64_t*>(argv[3])));
+        return 0;
+      case 500: {  // read
+        h.streamMethods.push_back(*static_cast<int*>(argv[0]));
+        const size_t n = std::min<size_t>(static_cast<size_t>(lens[1]), h.source.size() - h.read);
+        h.source.copy(static_cast<char*>(argv[1]), n, h.read);
+        h.read += n;
+        lens[1] = static_cast<int>(n);
+        return 0;
+      }
+      case 501:  // write
+        h.streamMethods.push_back(*static_cast<int*>(argv[0]));
+        if (h.failWrites) return 1;
+        h.written.append(static_cast<const char*>(argv[1]), static_cast<size_t>(lens[1]));
+        return 0;
+      case 506:  // length
+        *static_cast<int64_t*>(argv[1]) = static_cast<int64_t>(h.source.size());
         return 0;
       default:
         return 0;
@@ -63,6 +89,11 @@ struct Host {
     void* args[1] = {nullptr};
     int lens[1] = {0};
     return Velquor_FTP_Do(handle, method, 0, args, lens, result);
+  }
+  int DoWith(int method, intptr_t value) {
+    void* args[1] = {IntArg(value)};
+    int lens[1] = {0};
+    return Velquor_FTP_Do(handle, method, 1, args, lens, nullptr);
   }
   std::string Config(const std::string& setting) {
     std::string s = setting;
@@ -163,6 +194,102 @@ log(line()); c.sendall(b"221 bye\r\n")
   ASSERT_GE(h.events.size(), 2u);
   EXPECT_EQ(h.events[1], "Error 1 An unhandled error occurred in the PITrail event handler") << h.events[0];
   EXPECT_EQ(peer.Log(), "USER u\nCWD /\nPASV\nLIST\nSIZE f\nQUIT\n");
+}
+
+// A caller's stream object: reads from and writes to a string.
+class StringStream : public DataStream {
+ public:
+  explicit StringStream(std::string text = "") : text_(std::move(text)) {}
+  int Read(void* buffer, int count) override {
+    const size_t n = std::min<size_t>(static_cast<size_t>(count), text_.size() - at_);
+    text_.copy(static_cast<char*>(buffer), n, at_);
+    at_ += n;
+    return static_cast<int>(n);
+  }
+  int Write(const void* buffer, int count) override {
+    text_.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+    return count;
+  }
+  int64_t GetLength() override { return static_cast<int64_t>(text_.size()); }
+  int64_t Seek(int64_t offset, int) override { return static_cast<int64_t>(at_ = static_cast<size_t>(offset)); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  size_t at_ = 0;
+};
+
+TEST(FtpComponent, TransfersThroughHostStreams) {
+  PeerFolder folder;
+  Vsftpd server(folder, std::string(kVsftpdUploads) + "anon_umask=022\n");
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start (scripts/install-deps.sh)";
+  Host h;
+  h.SetText(VELQUOR_FTP_PROP_REMOTEHOST, "127.0.0.1");
+  h.SetInt(VELQUOR_FTP_PROP_REMOTEPORT, server.port());
+  h.SetText(VELQUOR_FTP_PROP_USER, "anonymous");
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_LOGON), 0) << Velquor_FTP_GetLastError(h.handle);
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_CHANGETRANSFERMODE, 2), 0);
+  const std::string incoming = folder.File("root/incoming/");
+  auto stored = [&](const std::string& name) {
+    std::ifstream in(incoming + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  // The object's own stream: the data comes from the host's reads, and
+  // without a file there is no time for MFMT (1).
+  h.source.assign(200000, '\0');
+  for (size_t i = 0; i < h.source.size(); ++i) h.source[i] = static_cast<char>(i * 131 >> 3);
+  h.SetText(VELQUOR_FTP_PROP_LOCALFILE, "unused");
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_SETUPLOADSTREAM, 1), 0);
+  EXPECT_EQ(h.Text(VELQUOR_FTP_PROP_LOCALFILE), "");
+  h.SetText(VELQUOR_FTP_PROP_REMOTEFILE, "incoming/up.bin");
+  h.Config("PreserveFileTime=1");
+  h.events.clear();
+  EXPECT_EQ(h.Do(VELQUOR_FTP_METHOD_UPLOAD), 1) << Velquor_FTP_GetLastError(h.handle);
+  EXPECT_TRUE(stored("up.bin") == h.source);
+  for (const std::string& e : h.events) EXPECT_EQ(e.find("MFMT"), std::string::npos) << e;
+  h.Config("PreserveFileTime=0");
+
+  // Downloads write the host's stream and leave LocalFile empty; the
+  // stream calls name the method that set the stream.
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_SETDOWNLOADSTREAM, 1), 0);
+  h.streamMethods.clear();
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_DOWNLOAD), 0) << Velquor_FTP_GetLastError(h.handle);
+  EXPECT_TRUE(h.written == h.source);
+  ASSERT_FALSE(h.streamMethods.empty());
+  EXPECT_EQ(h.streamMethods.front(), VELQUOR_FTP_METHOD_SETDOWNLOADSTREAM);
+  EXPECT_EQ(h.Text(VELQUOR_FTP_PROP_LOCALFILE), "");
+
+  // A host stream that refuses the data fails the download.
+  h.failWrites = true;
+  EXPECT_EQ(h.Do(VELQUOR_FTP_METHOD_DOWNLOAD), 145);
+  EXPECT_STREQ(Velquor_FTP_GetLastError(h.handle), "Error writing to local file.");
+  h.failWrites = false;
+
+  // A caller's stream object, from StartByte on: REST and a seek agree.
+  StringStream up("0123456789");
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_SETUPLOADSTREAM, reinterpret_cast<intptr_t>(&up)), 0);
+  h.SetText(VELQUOR_FTP_PROP_REMOTEFILE, "incoming/small.txt");
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_UPLOAD), 0) << Velquor_FTP_GetLastError(h.handle);
+  EXPECT_EQ(stored("small.txt"), "0123456789");
+  StringStream down;
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_SETDOWNLOADSTREAM, reinterpret_cast<intptr_t>(&down)), 0);
+  h.SetText(VELQUOR_FTP_PROP_STARTBYTE, "4");
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_DOWNLOAD), 0) << Velquor_FTP_GetLastError(h.handle);
+  EXPECT_EQ(down.text(), "456789");
+  h.SetText(VELQUOR_FTP_PROP_STARTBYTE, "");
+
+  // A file name detaches the upload stream; 0 detaches the download one.
+  h.SetText(VELQUOR_FTP_PROP_LOCALFILE, "x");
+  h.SetText(VELQUOR_FTP_PROP_LOCALFILE, "");
+  EXPECT_EQ(h.Do(VELQUOR_FTP_METHOD_UPLOAD), 145);
+  EXPECT_STREQ(Velquor_FTP_GetLastError(h.handle), "Please specify a local file for upload.");
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_SETDOWNLOADSTREAM, 0), 0);
+  h.written.clear();
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_DOWNLOAD), 0);
+  EXPECT_EQ(h.written, "");
+  EXPECT_EQ(down.text(), "456789");
+  EXPECT_EQ(h.Do(VELQUOR_FTP_METHOD_LOGOFF), 0);
 }
 
 }  // namespace

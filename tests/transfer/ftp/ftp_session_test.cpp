@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "transfer/ftp/vsftpd_peer.h"
 #include "transfer/ftp/ftp_client_engine.h"
 
 namespace velquor::ftp {
 namespace {
 
 using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
 
 // An engine that keeps its trail as "<direction> <text>" lines.
@@ -284,10 +284,6 @@ log(line())
   }
 }
 
-// The vsftpd settings that let anonymous users upload into incoming/ and
-// overwrite or append to files there.
-constexpr const char* kVsftpdUploads = "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n";
-
 // A server that ends a listing with 226 although no data connection ever
 // stood (nobody listens on its passive port; it never connects to ours)
 // has transferred nothing: the listing fails with 147.
@@ -379,60 +375,6 @@ log(line())
   EXPECT_EQ(peer.Log(), "USER u\nMODE Z\nOPTS MODE Z LEVEL 7\nPASV\nLIST\nSIZE f\nPASV\nRETR f\nPASV\nSTOR f\n"
                         "UPLOAD 100000 same\nQUIT\n");
 }
-
-// vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
-class Vsftpd {
- public:
-  explicit Vsftpd(const PeerFolder& folder, const std::string& extra = "") {
-    if (access("/usr/sbin/vsftpd", X_OK) != 0) return;
-    // The unprivileged user of the session must reach the root.
-    chmod(folder.Path().c_str(), 0755);
-    const std::string root = folder.File("root");
-    mkdir(root.c_str(), 0555);
-    mkdir((root + "/pub").c_str(), 0755);
-    mkdir((root + "/pub/sub dir").c_str(), 0755);
-    // Where anonymous uploads go when the configuration allows them.
-    mkdir((root + "/incoming").c_str(), 0777);
-    chmod((root + "/incoming").c_str(), 0777);
-    std::ofstream(root + "/pub/a.txt") << "abc";
-    std::string big(3 << 20, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
-    std::ofstream(root + "/big.bin", std::ios::binary) << big;
-    mkdir(folder.File("empty").c_str(), 0755);
-    port_ = 20000 + static_cast<int>(getpid() % 20000);
-    std::ofstream(folder.File("vsftpd.conf"))
-        << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
-        << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << root
-        << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nsecure_chroot_dir=" << folder.File("empty")
-        << "\nftp_username=daemon\nnopriv_user=daemon\npasv_enable=YES\npasv_address=127.0.0.1\n"
-           "xferlog_enable=NO\nvsftpd_log_file=" << folder.File("vsftpd.log") << "\n" << extra;
-    if (!process_.Start({"/usr/sbin/vsftpd", folder.File("vsftpd.conf")}, folder.File("vsftpd.out"))) {
-      port_ = 0;
-      return;
-    }
-    if (!WaitForPort()) port_ = 0;
-  }
-  bool ok() const { return port_ > 0; }
-  int port() const { return port_; }
-
- private:
-  bool WaitForPort() {
-    for (int i = 0; i < 250; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(port_));
-      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-      close(fd);
-      if (up) return true;
-      usleep(20000);
-    }
-    return false;
-  }
-  PeerProcess process_;
-  int port_ = 0;
-};
 
 TEST_F(FtpSession, VsftpdAnonymousSession) {
   Vsftpd server(folder_);

@@ -1,0 +1,61 @@
+// vsftpd as the FTP peer of tests: started in the foreground on 127.0.0.1
+// from a scratch folder, with anonymous logons on a scratch root.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "loopback_ports.h"
+#include "net/client/scripted_peer.h"
+
+namespace velquor {
+
+// The vsftpd settings that let anonymous users upload into incoming/ and
+// overwrite or append to files there.
+constexpr const char* kVsftpdUploads = "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n";
+
+// vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
+class Vsftpd {
+ public:
+  explicit Vsftpd(const peer_test::PeerFolder& folder, const std::string& extra = "") {
+    if (access("/usr/sbin/vsftpd", X_OK) != 0) return;
+    // The unprivileged user of the session must reach the root.
+    chmod(folder.Path().c_str(), 0755);
+    const std::string root = folder.File("root");
+    mkdir(root.c_str(), 0555);
+    mkdir((root + "/pub").c_str(), 0755);
+    mkdir((root + "/pub/sub dir").c_str(), 0755);
+    // Where anonymous uploads go when the configuration allows them.
+    mkdir((root + "/incoming").c_str(), 0777);
+    chmod((root + "/incoming").c_str(), 0777);
+    std::ofstream(root + "/pub/a.txt") << "abc";
+    std::string big(3 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+    std::ofstream(root + "/big.bin", std::ios::binary) << big;
+    mkdir(folder.File("empty").c_str(), 0755);
+    port_ = 20000 + static_cast<int>(getpid() % 20000);
+    std::ofstream(folder.File("vsftpd.conf"))
+        << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
+        << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << root
+        << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nsecure_chroot_dir=" << folder.File("empty")
+        << "\nftp_username=daemon\nnopriv_user=daemon\npasv_enable=YES\npasv_address=127.0.0.1\n"
+           "xferlog_enable=NO\nvsftpd_log_file=" << folder.File("vsftpd.log") << "\n" << extra;
+    if (!process_.Start({"/usr/sbin/vsftpd", folder.File("vsftpd.conf")}, folder.File("vsftpd.out"))) {
+      port_ = 0;
+      return;
+    }
+    if (!WaitForPort()) port_ = 0;
+  }
+  bool ok() const { return port_ > 0; }
+  int port() const { return port_; }
+
+ private:
+  bool WaitForPort() { return loopback::WaitUntilAccepts(port_); }
+  peer_test::PeerProcess process_;
+  int port_ = 0;
+};
+
+}  // namespace velquor
