@@ -1,7 +1,8 @@
 // FTP download of a 1 GiB file from vsftpd on 127.0.0.1 (started here, in a
 // scratch folder), passive binary mode to /dev/null, and upload of a 1 GiB
 // file into the server's incoming/ folder: the library's engine against
-// libcurl's ftp:// in the same run.
+// libcurl's ftp:// in the same run, with the data socket's default buffer
+// sizes and with 4 MiB ones.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -93,6 +94,10 @@ void Ours_Download(benchmark::State& state) {
   ftp.User.Assign("anonymous");
   ftp.TransferMode = 2;
   ftp.RemoteFile.Assign("big.bin");
+  // Argument 0 keeps the data socket's default receive buffer (65536 bytes,
+  // fixed, so the kernel does not grow the TCP window); any other is the
+  // "InBufferSize" setting.
+  if (state.range(0) > 0) ftp.DataChannel().SetInBufferSize(state.range(0));
   ftp.LocalFile.SetFileName("/dev/null");
   // /dev/null is there already.
   ftp.Overwrite = true;
@@ -134,6 +139,8 @@ void Ours_Upload(benchmark::State& state) {
   ftp.User.Assign("anonymous");
   ftp.TransferMode = 2;
   ftp.RemoteFile.Assign("incoming/ours.bin");
+  // As for downloads: 0 the default send buffer, else "OutBufferSize".
+  if (state.range(0) > 0) ftp.DataChannel().SetOutBufferSize(state.range(0));
   ftp.LocalFile.SetFileName((server.dir + "/upload.bin").c_str());
   for (auto _ : state) {
     if (ftp.PerformAction(velquor::ftp::kActionUpload) != 0) return state.SkipWithError(ftp.lastErrorText.CStr());
@@ -165,10 +172,11 @@ void Peer_Upload(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-BENCHMARK(Ours_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Ours_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The peer ignores the argument: it pairs with each receive buffer of ours.
+BENCHMARK(Ours_Download)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Download)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_Upload)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Upload)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
