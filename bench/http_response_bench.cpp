@@ -108,6 +108,9 @@ void Ours_Download1GiB(benchmark::State& state) {
   Sink sink;
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
+  // Argument 0 keeps the default receive buffer (65536 bytes, fixed, so the
+  // kernel does not grow the TCP window); any other is "InBufferSize".
+  if (state.range(0) > 0) http.SetInBufferSize(state.range(0));
   const std::string url = server.Url("/big.bin");
   for (auto _ : state) {
     if (http.Get(url.c_str()) != 0 || http.BytesTransferred != kFileSize) {
@@ -172,8 +175,9 @@ void Peer_KeptGets(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSmallGets);
 }
 
-BENCHMARK(Ours_Download1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Download1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The peer ignores the argument: it pairs with each receive buffer of ours.
+BENCHMARK(Ours_Download1GiB)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Download1GiB)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Ours_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(Peer_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
