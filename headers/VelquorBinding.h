@@ -183,7 +183,8 @@ void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CF
 /* Event 2002: invalidates the CFSocket argv[0] and drops it from notifiers;
  * the descriptor stays open. */
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv);
-/* The socket callback: one dispatch of the component without waiting. */
+/* The socket callback: one dispatch of the component without waiting; the
+ * sink releases of objects during it wait for it to return. */
 void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socket, void* handle);
 
 /* An event's string parameter: code page, then ASCII; NULL gives "". */
@@ -202,7 +203,8 @@ NSException* VelquorWrapThrown(id thrown);
 NSString* VelquorStoreEventException(VelquorTarget t, NSException* exception, NSString* eventName);
 /* The sink's reference to its object, retained at entry and released when the
  * sink returns (never autoreleased: the object's lifetime stays the host's
- * retain count). A method running the component holds its object as well
+ * retain count), or, during a socket dispatch from the run loop, when that
+ * dispatch returns. A method running the component holds its object as well
  * (VELQUOR_HOLD_SELF), so a release by the delegate takes effect after the
  * component returns. */
 BOOL VelquorSinkHold(id object);

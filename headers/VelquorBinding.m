@@ -4,6 +4,7 @@
 #import "VelquorBinding.h"
 
 #include <limits.h>
+#include <stdlib.h>
 #include <math.h>
 
 static void* IntSlot(long long v) { return (void*)(intptr_t)v; }
@@ -318,9 +319,39 @@ void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv) {
   CFArrayRemoveValueAtIndex(notifiers, at);
 }
 
+/* The socket dispatches running on this thread, and the objects whose sink
+ * references wait for the outermost of them to end. */
+static __thread int dispatchDepth;
+static __thread id* deferredObjects;
+static __thread int deferredCount;
+static __thread int deferredCapacity;
+
+static BOOL DeferRelease(id object) {
+  if (deferredCount == deferredCapacity) {
+    int capacity = deferredCapacity == 0 ? 8 : deferredCapacity * 2;
+    id* grown = (id*)realloc(deferredObjects, sizeof(id) * (size_t)capacity);
+    if (grown == NULL) return NO;
+    deferredObjects = grown;
+    deferredCapacity = capacity;
+  }
+  deferredObjects[deferredCount++] = object;
+  return YES;
+}
+
+static void ReleaseDeferred(void) {
+  /* A release may deallocate an object, whose component is no longer in
+   * any dispatch. */
+  while (deferredCount > 0) [deferredObjects[--deferredCount] release];
+  free(deferredObjects);
+  deferredObjects = NULL;
+  deferredCapacity = 0;
+}
+
 void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socket, void* handle) {
   void* argv[1] = {IntSlot((long long)CFSocketGetNative(socket))};
+  ++dispatchDepth;
   calls->invoke(handle, VELQUOR_METHOD_DISPATCH_SOCKET, 1, argv, NULL, NULL);
+  if (--dispatchDepth == 0) ReleaseDeferred();
 }
 
 /* ---- Events ------------------------------------------------------------------- */
@@ -375,5 +406,10 @@ BOOL VelquorSinkHold(id object) {
 }
 
 void VelquorSinkRelease(id object, BOOL held) {
-  if (held) [object release];
+  if (!held) return;
+  /* Inside a socket dispatch the component is still running below this
+   * sink: the object (and with it the component) may go only once the
+   * dispatch has returned. */
+  if (dispatchDepth > 0 && DeferRelease(object)) return;
+  [object release];
 }

@@ -182,6 +182,55 @@ static void LoopbackInTheRunLoop(void) {
   [rx deactivate];
 }
 
+// A delegate that drops the host's last reference to its object in the
+// first DataIn, and counts the deallocations of such objects.
+static int g_deallocated;
+@interface DroppingUDP : VelquorUDP
+@end
+@implementation DroppingUDP
+- (void)dealloc {
+  ++g_deallocated;
+  [super dealloc];
+}
+@end
+@interface Dropper : NSObject {
+ @public
+  VelquorUDP* owned;
+  int count;
+}
+@end
+@implementation Dropper
+- (void)onDataIn:(NSData*)datagram :(NSString*)address :(int)port {
+  (void)datagram;
+  (void)address;
+  (void)port;
+  ++count;
+  [owned release];
+  owned = nil;
+}
+@end
+
+// The release takes effect once the run loop's dispatch has left the
+// component: the object goes, and nothing runs on freed memory (the
+// sanitizer build checks that).
+static void ReleasedByItsDelegateInTheRunLoop(void) {
+  Dropper* dropper = [[[Dropper alloc] init] autorelease];
+  DroppingUDP* udp = [[DroppingUDP alloc] init];
+  dropper->owned = udp;
+  udp.delegate = (id<VelquorUDPDelegate>)dropper;
+  udp.localHost = @"127.0.0.1";
+  [udp activate];
+  PlainUdp plain = PlainUdpOpen("127.0.0.1");
+  // Two datagrams wait: the dispatch that raises the first reads the second
+  // right after the delegate's release (and may raise it too).
+  PlainUdpSend(plain, "127.0.0.1", udp.localPort, Bytes("one", 3));
+  PlainUdpSend(plain, "127.0.0.1", udp.localPort, Bytes("two", 3));
+  usleep(100000);
+  const int before = g_deallocated;
+  CHECK(SPIN_UNTIL(dropper->count >= 1 && g_deallocated == before + 1, 3.0));
+  close(plain.fd);
+}
+
 // A socat echo server on each loopback address: what the object sends comes
 // back through DataIn with the server's numeric address.
 static void EchoOverBothFamilies(void) {
@@ -256,6 +305,7 @@ int main(int argc, char** argv) {
     AccessorsReachTheirMembers();
     Failures();
     LoopbackInTheRunLoop();
+    ReleasedByItsDelegateInTheRunLoop();
     EchoOverBothFamilies();
     const char* why = NamespacesUnavailable();
     if (why == NULL) {
