@@ -16,6 +16,7 @@
 
 int SmtpPeerStart(void);
 int TlsPeerStart(void);
+int RefusingSmtpPeerStart(void);
 const char* PeerFolderPath(void);
 const char* PeerFolderRead(const char* name);
 const char* SmtpPeerOutput(void);
@@ -433,6 +434,23 @@ static void SendWithAuth(int port) {
   CHECK(rec->lastPercent == 100 && rec->lastCount > 0);
 }
 
+// A refused login raises with the server's reply and sends no mail.
+static void RefusedAuth(void) {
+  const int port = RefusingSmtpPeerStart();
+  if (port == 0) {
+    printf("smtp_host: the scripted refusing server did not start (python3), its case is skipped\n");
+    return;
+  }
+  MailRecorder* rec = [[[MailRecorder alloc] init] autorelease];
+  VelquorSMTP* smtp = Client(port, rec);
+  smtp.authMechanism = 4;  // PLAIN
+  smtp.user = @"ann";
+  smtp.password = @"wrong";
+  CHECK_RAISES([smtp send], @"SMTP protocol error. 535 5.7.8 Authentication credentials invalid.");
+  CHECK(smtp.lastErrorCode != 0);
+  CHECK(!AnyContains(rec->sent, @"MAIL FROM"));
+}
+
 static void QueueAndProcess(int port) {
   MailRecorder* rec = [[[MailRecorder alloc] init] autorelease];
   VelquorSMTP* smtp = Client(port, rec);
@@ -557,6 +575,7 @@ int main(void) {
     ReleasedWhileConnected(port);
   }
   RefusedCertificate();
+  RefusedAuth();
   PeersStop();
   [pool drain];
   return HostChecksDone("smtp_host");

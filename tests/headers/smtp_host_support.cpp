@@ -13,6 +13,7 @@ struct Peers {
   velquor::peer_test::PeerFolder folder;
   velquor::peer_test::PeerProcess sink;
   std::unique_ptr<velquor::peer_test::OpensslServer> tls;
+  std::unique_ptr<velquor::peer_test::ScriptedPeer> refusing;
 };
 Peers* g_peers = nullptr;
 std::string g_text;
@@ -38,6 +39,25 @@ int TlsPeerStart(void) {
   if (g_peers == nullptr || !g_peers->folder.ok()) return 0;
   g_peers->tls = std::make_unique<velquor::peer_test::OpensslServer>(g_peers->folder, std::vector<std::string>{"-rev"});
   return g_peers->tls->ok() ? g_peers->tls->port() : 0;
+}
+
+// A scripted server that offers AUTH PLAIN and refuses every login, for one
+// connection; its port, or 0.
+int RefusingSmtpPeerStart(void) {
+  if (g_peers == nullptr || !g_peers->folder.ok()) return 0;
+  g_peers->refusing = std::make_unique<velquor::peer_test::ScriptedPeer>(g_peers->folder, R"PY(
+c.sendall(b"220 refuser\r\n")
+log(line()); c.sendall(b"250-refuser\r\n250 AUTH PLAIN\r\n")
+log(line()); c.sendall(b"535 5.7.8 Authentication credentials invalid\r\n")
+try:
+    while True:
+        l = line()
+        if not l: break
+        log(l); c.sendall(b"221 bye\r\n")
+except Exception:
+    pass
+)PY");
+  return g_peers->refusing->ok() ? g_peers->refusing->port() : 0;
 }
 
 // The scratch folder, and a file of it ("" when missing); valid until the next call.
