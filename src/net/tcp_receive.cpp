@@ -217,6 +217,10 @@ int TcpClientSocket::CloseDescriptorNow() {
   // A closed descriptor is no longer watched, here or by the host.
   if (registeredSocket == fd) RegisterSocket(-1, this, messageId, 0);
   socketHandle = -1;
+  // A read left pending for this connection must not reach the next one: on
+  // a socket still connecting it would read (and end) the new connection
+  // before its connect is seen.
+  pendingRead = false;
   return platform::CloseDescriptor(fd);
 }
 

@@ -242,6 +242,28 @@ TEST(TcpDelivery, DisconnectFromTheDataHandlerWaitsForItsReturn) {
   EXPECT_FALSE(s.connected);
 }
 
+// A read left pending when a connection closes does not reach the next one:
+// a server that has sent its line and closed before the first wait step is
+// still seen as connect, data and close, in that order.
+TEST(TcpDelivery, PendingReadDoesNotOutliveItsConnection) {
+  Socat echo(kEchoV4, "PIPE");
+  Socat greeter(kEchoV4, "SYSTEM:echo hello");
+  REQUIRE_SOCAT(echo);
+  REQUIRE_SOCAT(greeter);
+  RecordingSocket s;
+  ASSERT_EQ(s.ConnectTo(echo.port()), 0);
+  ASSERT_EQ(s.SetEol("\n", 1), 0);  // marks a pending read
+  ASSERT_EQ(s.SetConnected(false), 0);
+  s.connects.clear();
+  s.closes.clear();
+  ASSERT_EQ(s.SetRemotePort(greeter.port()), 0);
+  ASSERT_EQ(s.SetConnected(true), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(s.WaitUntil([&] { return !s.closes.empty(); }));
+  EXPECT_EQ(s.connects, std::vector<int>{0});
+  EXPECT_EQ(s.Joined(), "hello");
+}
+
 TEST(TcpDelivery, ReceiveRunYieldsAfterMaxReceiveDataTime) {
   // A peer that sends without pause: one READ event must come back within its
   // time budget, continuing through the pending-read flag. The peer starts
