@@ -132,6 +132,10 @@ int SocketComponentBase::DispatchSocketEvents(int waitMillis, uint32_t id) {
     HandleSocketMessage(static_cast<int>(id), static_cast<unsigned long>(registeredSocket),
                         static_cast<long>(kSocketRead));
     if (registeredSocket == -1) return 0;
+    // The read may have ended what the caller waits for (a response that
+    // came whole with its headers): the rest of the pass only looks, so that
+    // the caller sees it at once instead of after a whole slice.
+    waitMillis = 0;
   }
   unsigned readiness = 0;
   const int n = WaitForReadiness(registeredSocket, waitMillis, readiness);

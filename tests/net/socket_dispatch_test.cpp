@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -124,7 +125,11 @@ TEST(SocketDispatch, PendingReadIsDeliveredBeforeWaiting) {
   EventRecorder r;
   r.RegisterSocket(pair[0], &r, kConnectionSocketMessage, kSocketRead | kSocketClose);
   r.pendingRead = true;
-  r.DispatchSocketEvents(0, kConnectionSocketMessage);
+  // The pending read may have ended what the caller waits for: the rest of
+  // the pass only looks instead of waiting out its slice.
+  const auto start = std::chrono::steady_clock::now();
+  r.DispatchSocketEvents(2000, kConnectionSocketMessage);
+  EXPECT_LT(net_test::ElapsedMs(start), 1000);
   EXPECT_EQ(r.events, (std::vector<uint32_t>{kSocketRead}));
   EXPECT_FALSE(r.pendingRead);
   // A READ is delivered on readability even when the mask does not ask for it.
