@@ -170,7 +170,9 @@ int HtmlMailerEngine::ComposeRelatedParts(int images, int resources) {
     if (int rc = cid.Format("<%s>", ImageTable.GetValue(static_cast<uint32_t>(i)))) return rc;
     int rc = 0;
     if (ImageData.GetItemLength(i) == 0) {
-      rc = ResolveImagePath(ImageTable.GetName(static_cast<uint32_t>(i)), path);
+      rc = name.Assign(ImageTable.GetName(static_cast<uint32_t>(i)));
+      if (rc == 0) rc = name.PercentDecode(1);
+      if (rc == 0) rc = ResolveImagePath(name.CStr(), path);
       if (rc == kFailed) {
         ByteString text;
         text.Format("Image file outside BaseDirectory: %s", ImageTable.GetName(static_cast<uint32_t>(i)));
@@ -188,7 +190,9 @@ int HtmlMailerEngine::ComposeRelatedParts(int images, int resources) {
   }
   for (int i = 0; i < resources; ++i, ++part) {
     if (int rc = cid.Format("<%s>", LinkedResources.GetValue(static_cast<uint32_t>(i)))) return rc;
-    int rc = ResolveImagePath(LinkedResources.GetName(static_cast<uint32_t>(i)), path);
+    int rc = name.Assign(LinkedResources.GetName(static_cast<uint32_t>(i)));
+    if (rc == 0) rc = name.PercentDecode(1);
+    if (rc == 0) rc = ResolveImagePath(name.CStr(), path);
     if (rc == kFailed) {
       ByteString text;
       text.Format("Resource file outside BaseDirectory: %s", LinkedResources.GetName(static_cast<uint32_t>(i)));
