@@ -178,5 +178,46 @@ TEST(HtmlWalkJapanese, TextBecomesIso2022Jp) {
   EXPECT_EQ(test_util::Str(e.MessageHtml), "<p>\x93\xfa\x96\x7b</p>");
 }
 
+TEST(HtmlReferences, ContentIdsAndImageNames) {
+  ByteString id;
+  HtmlMailerEngine::MakeContentId("img/a.png", id);
+  EXPECT_EQ(test_util::Str(id), "img47a46png");
+  HtmlMailerEngine::MakeContentId("\xE9 ", id);
+  EXPECT_EQ(test_util::Str(id), "23332");
+  for (const char* name : {"a.jpg", " B.PNG ", "c.gif", "d.jpeg", "e.bmp"}) EXPECT_TRUE(HtmlMailerEngine::IsImageFile(name)) << name;
+  for (const char* name : {"a.txt", "png", "a.png.txt", ""}) EXPECT_FALSE(HtmlMailerEngine::IsImageFile(name)) << name;
+}
+
+TEST(HtmlReferences, RemoteAndBaseReferencesStay) {
+  HtmlMailerEngine e;
+  const std::string html = "<img src=\"https://x.example/a.png\"><base href=\"http://x.example/\"><img src=\"b.png\">";
+  ASSERT_EQ(e.SetMessageHtml(html.c_str()), 0);
+  EXPECT_EQ(test_util::Str(e.MessageHtml), html);
+  EXPECT_EQ(e.ImageCount(), 0);
+  // A local BASE is joined to the name.
+  ASSERT_EQ(e.SetMessageHtml("<base href=\"pics\"><img src=\"b.png\">"), 0);
+  EXPECT_EQ(std::string(e.GetImageFile(0)), "pics/b.png");
+  EXPECT_EQ(test_util::Str(e.MessageHtml), "<base href=\"pics\"><img src=\"cid:pics47b46png\">");
+}
+
+TEST(HtmlReferences, AtMost256EntriesEachTheRestKeepTheirCid) {
+  HtmlMailerEngine e;
+  std::string html;
+  for (int i = 0; i < 258; ++i) html += "<img src=\"i" + std::to_string(i) + ".png\">";
+  html += "<link href=\"s.css\">";
+  ASSERT_EQ(e.SetMessageHtml(html.c_str()), 0);
+  EXPECT_EQ(e.ImageCount(), 256);
+  EXPECT_EQ(e.ImageTypes.Count(), 256);
+  EXPECT_EQ(e.LinkedResources.Count(), 1u);
+  EXPECT_NE(test_util::Str(e.MessageHtml).find("<img src=\"cid:i25746png\">"), std::string::npos);
+  // The engine's image list answers its index errors.
+  EXPECT_STREQ(e.GetImageFile(256), "");
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "Invalid image index.");
+  EXPECT_EQ(e.SetImageFile(-1, "x"), HtmlMailerEngine::kBadImageIndex);
+  ASSERT_EQ(e.SetImageCount(0), 0);
+  EXPECT_EQ(e.SetImageId(0, "x"), HtmlMailerEngine::kBadImageIndex);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "No images available.");
+}
+
 }  // namespace
 }  // namespace velquor
