@@ -78,6 +78,8 @@ constexpr int AttachmentStreamNumber(int i) {
 
 int CountAttachments(E& e) { return e.AttachmentCount(); }
 int CountImages(E& e) { return e.ImageCount(); }
+// The text of an empty list; IndexErrorTextOf tells an index beyond a full one.
+constexpr const char* kNoImagesText = HtmlMailerEngine::kNoImagesText;
 // The engine's 169 becomes the index code of a Get or Set.
 int ImageCode(int rc) { return rc == HtmlMailerEngine::kBadImageIndex ? kArrayIndexOutOfRange : rc; }
 constexpr const char* kIndexText = FileMailerEngine::kBadAttachmentIndexText;
@@ -136,16 +138,16 @@ constexpr PropertyInfo<E> kProperties[] = {
        o.length = length;
        return 0;
      },
-     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageData(i, v.data, v.length)); }, CountImages},
+     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageData(i, v.data, v.length)); }, CountImages, false, kNoImagesText},
     {PROP(IMAGEFILE, "ImageFile"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetImageFile(i)); },
-     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageFile(i, v.data)); }, CountImages},
+     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageFile(i, v.data)); }, CountImages, false, kNoImagesText},
     {PROP(IMAGEID, "ImageId"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetImageId(i)); },
-     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageId(i, v.data)); }, CountImages},
+     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageId(i, v.data)); }, CountImages, false, kNoImagesText},
     {PROP(IMAGETYPE, "ImageType"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetImageType(i)); },
-     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageType(i, v.data)); }, CountImages},
+     [](E& e, int i, const PV& v) { return ImageCode(e.SetImageType(i, v.data)); }, CountImages, false, kNoImagesText},
     VELQUOR_SMTP_ROWS_IMPORTANCE_TO_MAILSERVER(HTMLMAILER)
     VELQUOR_SMTP_ROW_MESSAGEDATE(HTMLMAILER)
     {PROP(MESSAGEHTML, "MessageHTML"), PropertyKind::kString,
