@@ -290,6 +290,12 @@ int HtmlMailerEngine::RewriteReference(const char* element, const char* name, co
   if (isLink && v[0] == '/') return 0;
   ByteString lookup;
   JoinPath(BaseHref.CStr(), v, lookup);
+  const bool image = isImg || (isBackground && IsImageFile(lookup.CStr()));
+  NameValueTable& table = image ? ImageTable : LinkedResources;
+  if (const char* known = table.Find(lookup.CStr(), 0, nullptr, nullptr)) {
+    rewritten = true;
+    return written.Format("cid:%s", known);
+  }
   // The file must lie where the host lets the message read.
   ByteString decoded, path;
   if (int rc = decoded.CopyFrom(lookup)) return rc;
@@ -297,8 +303,7 @@ int HtmlMailerEngine::RewriteReference(const char* element, const char* name, co
   const int resolved = ResolveImagePath(decoded.CStr(), path);
   if (resolved == kFailed) return 0;
   if (resolved) return resolved;
-  const bool image = isImg || (isBackground && IsImageFile(lookup.CStr()));
-  if (int rc = AddReference(image ? ImageTable : LinkedResources, lookup.CStr(), image, cid)) return rc;
+  if (int rc = AddReference(table, lookup.CStr(), image, cid)) return rc;
   rewritten = true;
   return written.Format("cid:%s", cid.CStr());
 }
