@@ -239,7 +239,14 @@ int HtmlMailerEngine::ComposeHtmlMessage(char* tempPath, int alwaysMultipart) {
   if (rc == 0) rc = a.SetPartEncoding(0, MessageTextEncoding);
   if (rc == 0) rc = a.SetPartContentType(0, type.CStr());
   if (rc == 0 && haveHtml) {
-    rc = a.SetPartDecodedString(1, MessageHtml.Data(), MessageHtml.Length());
+    if (japanese) {
+      // Labelled ISO-2022-JP, the HTML is converted as the text is.
+      EncodedWordText jis;
+      rc = jis.AppendShiftJisAsJis(MessageHtml.Data(), MessageHtml.Length());
+      if (rc == 0) rc = a.SetPartDecodedString(1, jis.Data(), jis.Length());
+    } else {
+      rc = a.SetPartDecodedString(1, MessageHtml.Data(), MessageHtml.Length());
+    }
     if (rc == 0) rc = a.SetPartEncoding(1, MessageTextEncoding);
     if (rc == 0) rc = type.Format("text/html%s", japanese ? "; charset=\"iso-2022-jp\"" : charsetParam.CStr());
     if (rc == 0) rc = a.SetPartContentType(1, type.CStr());

@@ -195,9 +195,10 @@ TEST_F(HtmlMailerSession, JapaneseModeAndTheQueue) {
   EXPECT_EQ(e.CharsetMode, 1);
   const std::string tree = Tree("message.1");
   EXPECT_NE(tree.find("  text/plain quoted-printable - cid= charset=iso-2022-jp 14\n"), std::string::npos) << tree;
-  EXPECT_NE(tree.find("  text/html quoted-printable - cid= charset=iso-2022-jp 11\n"), std::string::npos) << tree;
-  // "日本" again, read as ISO-2022-JP by Python.
+  EXPECT_NE(tree.find("  text/html quoted-printable - cid= charset=iso-2022-jp 17\n"), std::string::npos) << tree;
+  // "日本" in ISO-2022-JP in both parts, as their charset says.
   EXPECT_EQ(folder_.Read("part.0").substr(4), "\x1b$BF|K\\\x1b(B");
+  EXPECT_EQ(folder_.Read("part.1"), "<p>\x1b$BF|K\\\x1b(B</p>");
   // The queue: the same message in a file, the mode restored.
   const std::string queue = folder_.File("queue");
   std::filesystem::create_directory(queue);
