@@ -1,6 +1,6 @@
 #include "mail/html_mailer_engine.h"
 
-#include <sys/stat.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -99,6 +99,10 @@ int HtmlMailerEngine::FeedParser(const char* data, int length) {
 }
 
 int HtmlMailerEngine::CalcMessageText() {
+  // Text a failed parse left pending is dropped, not delivered.
+  Parser.handler = nullptr;
+  Parser.Clear();
+  Parser.handler = this;
   PlainText.Clear();
   MessageHtml.Clear();
   ImageTable.Clear(0);
@@ -118,7 +122,6 @@ int HtmlMailerEngine::CalcMessageText() {
 }
 
 int HtmlMailerEngine::LoadHtml() {
-  Parser.Clear();
   Parser.SetEncoding("ASCII");
   if (RawHtml.Length() > 0) {
     if (int rc = FeedParser(RawHtml.Data(), RawHtml.Length())) return rc;

@@ -62,6 +62,12 @@ const WalkCase kWalkCases[] = {
     {"AttributeReferenceReescaped", "<a title=\"&#34;&#62;&#60;script\">l</a>", "l",
      "<a title=\"&quot;&gt;&lt;script\">l</a>"},
     {"OtherReferencesKept", "<b>&copy; &#233;</b>", "&copy; &#233;", nullptr},
+    // HTML as it is written in the wild.
+    {"UnquotedAndBareAttributes", "<td width=50 nowrap>x</td>", "  x", "<td width=\"50\" nowrap>x</td>"},
+    {"BareAmpersandAndLessThan", "<p>a & b < c</p>", "\r\n\r\na & b < c", nullptr},
+    {"StrayAndMissingEndTags", "<div>a</div></span><p>b", "\r\na\r\n\r\nb", nullptr},
+    {"ScriptWithMarkupCharacters", "<script>if (a<b && c>d) {}</script>", "if (a<b && c>d) {}", nullptr},
+    {"UpperCaseTags", "<P>one<BR>two</P>", "\r\n\r\none\r\ntwo", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, HtmlWalk, ::testing::ValuesIn(kWalkCases),
