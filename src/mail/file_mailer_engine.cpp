@@ -142,7 +142,8 @@ int FileMailerEngine::ComposeParts(char* tempPath, const char* partZeroHeaders, 
                                         : m.SetPartDecodedString(0, MailerText.Data(), MailerText.Length());
   if (rc) return rc;
   if (partZeroHeaders != nullptr) {
-    rc = m.SetPartHeaders(0, partZeroHeaders);
+    rc = m.SetPartEncoding(0, kMimeBinary);
+    if (rc == 0) rc = m.SetPartHeaders(0, partZeroHeaders);
   } else if (charsetMode == 1) {
     rc = m.SetPartEncoding(0, 0);
     if (rc == 0) rc = m.SetPartContentType(0, "text/plain; charset=\"iso-2022-jp\"");
@@ -209,6 +210,10 @@ int FileMailerEngine::ComposeMessage(char* tempPath, const char* partZeroHeaders
   CharsetMode = 0;
   if (AttachmentCount() < 1) {
     rc = SmtpClientEngine::SetMessageText(MailerText.CStr());
+    if (rc == 0 && partZeroHeaders != nullptr) {
+      if (headers.Length() > 0 && !headers.EndsWith("\r\n")) rc = headers.AppendText("\r\n");
+      if (rc == 0) rc = headers.AppendText(partZeroHeaders);
+    }
   } else {
     rc = ComposeParts(tempPath, partZeroHeaders, charsetMode, headers);
   }

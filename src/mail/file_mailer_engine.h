@@ -52,8 +52,11 @@ class FileMailerEngine : public SmtpClientEngine {
   // Builds the message into the SMTP level: without attachments the text is
   // the body; with them the MIME tree goes to a temporary file named in
   // tempPath (1024 bytes, zeroed by the caller) and OtherHeaders gains the
-  // MIME headers. partZeroHeaders, when given, is the text part's header
-  // block. Nothing when a message is pending.
+  // MIME headers. partZeroHeaders, when given, are the header lines of a
+  // text that is a MIME entity of its own (the HTML mailer's): with
+  // attachments its part's header block (the text copied unchanged),
+  // without them lines added to OtherHeaders. Nothing when a message is
+  // pending.
   int ComposeMessage(char* tempPath, const char* partZeroHeaders);
   // Composes, then writes the queue file (or the data for a folder "*").
   int QueueMailerMessage(const char* queueDir, ByteString& fileName);
@@ -97,13 +100,15 @@ class FileMailerEngine : public SmtpClientEngine {
   DataStream* MessageTextStream = nullptr;
   MimeEngine Mime;
 
- private:
-  Attachment* AttachmentAt(int i) { return attachments_.At(i); }
+ protected:
   int Busy() { return SetError(166, "Busy performing current action."); }
   // After a send or queue: the pending state, the message text and the
   // message data dropped, the temporary file removed, OtherHeaders back to
   // the host's text; the error text is kept.
   void CleanUp(const char* tempPath);
+
+ private:
+  Attachment* AttachmentAt(int i) { return attachments_.At(i); }
   int ComposeParts(char* tempPath, const char* partZeroHeaders, int charsetMode, ByteString& headers);
 
   ObjectList<Attachment> attachments_;

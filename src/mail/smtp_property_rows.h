@@ -64,12 +64,15 @@ int SetSslStartMode(SmtpClientEngine& e, int mode);
   VELQUOR_SMTP_TEXT_ROW(Comp, DELIVERYNOTIFICATIONTO, "DeliveryNotificationTo", e.DeliveryNotificationTo.CStr(), \
                         ::velquor::property_helpers::SetText(e.DeliveryNotificationTo, v)),
 
-// From, Idle, Importance, LastReply, LocalHost, MailPort, MailServer.
-#define VELQUOR_SMTP_ROWS_FROM_TO_MAILSERVER(Comp)                                                              \
-  VELQUOR_SMTP_TEXT_ROW(Comp, FROM, "From", e.From.CStr(), e.SetAddressHeader(e.From, v.data)),                 \
+// From; Idle; Importance, LastReply, LocalHost, MailPort, MailServer (the
+// HTML mailer has rows between them); the three together.
+#define VELQUOR_SMTP_ROW_FROM(Comp) \
+  VELQUOR_SMTP_TEXT_ROW(Comp, FROM, "From", e.From.CStr(), e.SetAddressHeader(e.From, v.data)),
+#define VELQUOR_SMTP_ROW_IDLE(Comp)                                                                           \
   {VELQUOR_PROP(Comp, IDLE, "Idle"), ::velquor::PropertyKind::kBool,                                           \
    [](auto& e, int, ::velquor::PropertyValue& o) { return ::velquor::property_helpers::Number(o, e.CurrentAction == 0); }, \
-   nullptr, nullptr},                                                                                          \
+   nullptr, nullptr},
+#define VELQUOR_SMTP_ROWS_IMPORTANCE_TO_MAILSERVER(Comp)                                                         \
   VELQUOR_SMTP_INT_ROW(Comp, IMPORTANCE, "Importance", Importance),                                            \
   {VELQUOR_PROP(Comp, LASTREPLY, "LastReply"), ::velquor::PropertyKind::kString,                               \
    [](auto& e, int, ::velquor::PropertyValue& o) { return ::velquor::property_helpers::Text(o, e.reply.CStr()); }, \
@@ -80,6 +83,8 @@ int SetSslStartMode(SmtpClientEngine& e, int mode);
    [](auto& e, int, const ::velquor::PropertyValue& v) { return e.SetRemotePort(static_cast<int32_t>(v.number)); }, \
    nullptr},                                                                                                   \
   VELQUOR_SMTP_TEXT_ROW(Comp, MAILSERVER, "MailServer", e.GetRemoteHost(), e.SetRemoteHost(v.data)),
+#define VELQUOR_SMTP_ROWS_FROM_TO_MAILSERVER(Comp) \
+  VELQUOR_SMTP_ROW_FROM(Comp) VELQUOR_SMTP_ROW_IDLE(Comp) VELQUOR_SMTP_ROWS_IMPORTANCE_TO_MAILSERVER(Comp)
 
 #define VELQUOR_SMTP_ROW_MESSAGEDATE(Comp)                                                                        \
   VELQUOR_SMTP_TEXT_ROW(Comp, MESSAGEDATE, "MessageDate", ::velquor::smtp_rows::WithoutStar(e.MessageDate),     \

@@ -2,6 +2,7 @@
 // references), the encoding names, and the encoding declaration.
 #include <cstring>
 
+#include "foundation/text/utf8_code_point.h"
 #include "xml/xml_parser.h"
 
 namespace velquor {
@@ -27,27 +28,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(uint32_t code, ByteString& out) {
-  char b[4];
-  int n = 0;
-  if (code < 0x80) {
-    b[n++] = static_cast<char>(code);
-  } else if (code < 0x800) {
-    b[n++] = static_cast<char>(0xC0 | (code >> 6));
-    b[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    b[n++] = static_cast<char>(0xE0 | (code >> 12));
-    b[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    b[n++] = static_cast<char>(0xF0 | (code >> 18));
-    b[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  }
-  out.AppendBytes(b, n);
 }
 
 }  // namespace
@@ -80,7 +60,7 @@ void XmlParser::DecodeEntity(const char* name, uint32_t length, ByteString& out)
     }
   }
   if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return;
-  AppendUtf8(static_cast<uint32_t>(code), out);
+  AppendUtf8CodePoint(static_cast<uint32_t>(code), out);
 }
 
 int XmlParser::ExpandEntity(char terminator, ByteString& out) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/frame/config_setting.h"
+#include "mail/html_mailer_engine.h"
 #include "mail/smtp_client_engine.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
@@ -211,6 +212,38 @@ TEST_F(SmtpPostfix, TlsModesAndSaslLogins) {
     ASSERT_NE(quit, std::string::npos) << label << e.trail;
     EXPECT_NE(e.trail.find("1 221 2.0.0 Bye\n", quit), std::string::npos) << label << e.trail;
   }
+}
+
+// An HTML mail with an embedded image over STARTTLS and AUTH PLAIN: Postfix
+// takes the related message (and discards it).
+TEST_F(SmtpPostfix, HtmlMailWithAnImageOverStartTls) {
+  const std::string why = StartServers();
+  if (!why.empty()) GTEST_SKIP() << why;
+  struct HtmlTrail : HtmlMailerEngine {
+    int FirePITrail(int direction, const char* text) override {
+      trail += std::to_string(direction) + " " + text + "\n";
+      return 0;
+    }
+    std::string trail;
+  } e;
+  e.SetTimeout(20, false);
+  ASSERT_EQ(e.SetRemoteHost("127.0.0.1"), 0);
+  ASSERT_EQ(e.SetRemotePort(smtpPort_), 0);
+  ASSERT_EQ(e.SetSslStartMode(kSslStartExplicit), 0);
+  const std::string pem = folder_.Read("cert.pem");
+  e.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+  e.SetHello("client.example");
+  e.AuthMechanism = 4;
+  e.SetUser("ann");
+  e.SetPassword("pw");
+  e.From.Assign("ann@x.example");
+  ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+  std::ofstream(folder_.File("logo.png"), std::ios::binary) << std::string(5000, '\x89');
+  std::ofstream(folder_.File("page.html")) << "<p>Hello</p><p>.</p><img src=\"logo.png\">";
+  ASSERT_EQ(e.SetHtmlFile(folder_.File("page.html").c_str()), 0) << test_util::Str(e.lastErrorText);
+  ASSERT_EQ(e.PerformHtmlAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  EXPECT_NE(e.trail.find("1 220 2.0.0 Ready to start TLS\n"), std::string::npos) << e.trail;
+  EXPECT_NE(e.trail.find("0 .\n1 250 2.0.0 Ok: queued as "), std::string::npos) << e.trail;
 }
 
 // Postfix refuses EHLO on one port, relays for 127.0.0.1 there without

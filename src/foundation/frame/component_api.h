@@ -21,6 +21,11 @@
 //     static constexpr char kIndexErrorText[] = "...";
 //                                                  // indexed properties over a sparse
 //                                                  // table (slots that may be empty)
+//     static const char* IndexErrorTextOf(Engine&, int property);
+//                                                  // optional: the text of an index
+//                                                  // outside a row's collection when it
+//                                                  // depends on the engine's state (null:
+//                                                  // the row's); CheckIndex stores it too
 //   };
 //
 // Every row takes its number from velquor/<comp>.h through VELQUOR_PROP,
@@ -384,7 +389,11 @@ class ComponentApi final : public ComponentApiBase {
   int CheckIndex(int property, int index) {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->count == nullptr) return kOk;
-    return HoldsIndex(*p, index) ? kOk : kIndexOutOfRangeCheck;
+    if (HoldsIndex(*p, index)) return kOk;
+    if constexpr (requires(Engine& e) { Desc::IndexErrorTextOf(e, 0); }) {
+      if (const char* text = Desc::IndexErrorTextOf(engine_, property)) Base().SetLastErrorText(text);
+    }
+    return kIndexOutOfRangeCheck;
   }
 
   void* Get(int property, int index, int* length, int64_t* value) {
@@ -543,6 +552,12 @@ class ComponentApi final : public ComponentApiBase {
     return "";
   }
   void SetIndexErrorText(const PropertyInfo<Engine>& p) {
+    if constexpr (requires(Engine& e) { Desc::IndexErrorTextOf(e, 0); }) {
+      if (const char* text = Desc::IndexErrorTextOf(engine_, p.id.number)) {
+        Base().SetLastErrorText(text);
+        return;
+      }
+    }
     if (p.indexErrorText != nullptr) {
       Base().SetLastErrorText(p.indexErrorText);
       return;

@@ -1,0 +1,114 @@
+// The HTML mailer's walk (plain text, rewritten HTML and image list in one
+// pass) over a 10 MB document against libxml2's HTML parser as
+// `xmllint --html --noout` runs it on the same file, in one run. The peer's
+// time is the whole process (its start is a few milliseconds of the
+// hundreds its parse takes).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bench_ratio.h"
+#include "mail/html_mailer_engine.h"
+
+extern char** environ;
+
+namespace {
+
+// A newsletter-like page: paragraphs with entities, tables, lists, styled
+// and preformatted blocks, images (a few hundred names, each met often) and
+// links, about 10 MB.
+const std::string& Document() {
+  static const std::string doc = [] {
+    std::string d = "<!DOCTYPE html><html><head><style>p { margin: 0 } td { padding: 2px }</style>"
+                    "<link rel=\"stylesheet\" href=\"css/site.css\"></head><body background=\"img/bg.gif\">";
+    for (int i = 0; d.size() < 10u * 1000 * 1000; ++i) {
+      const std::string n = std::to_string(i % 300);
+      d += "<h2>Section " + std::to_string(i) + "</h2><p>Dear reader, this is paragraph " + std::to_string(i) +
+           " of the letter &amp; its <b>bold</b> and <i>italic</i> words, with &lt;markup&gt; shown,"
+           " a&nbsp;few&nbsp;spaces   and\r\n  line breaks. <a href=\"https://x.example/p/" + n + "\">Read more</a>"
+           " <img src=\"img/photo" + n + ".png\" alt=\"photo &quot;" + n + "&quot;\" width=\"120\"></p>"
+           "<table border=\"0\"><tr><td>Item</td><td>Price</td></tr><tr><td>Lamp " + n +
+           "</td><td>&#36;" + n + ".00</td></tr></table><ul><li>one</li><li>two &#38; three</li></ul>"
+           "<pre>  code  block\r\n    indented</pre><div class=\"note\">Note " + n + "</div>\r\n";
+    }
+    return d + "</body></html>";
+  }();
+  return doc;
+}
+
+const std::string& DocumentFile() {
+  static const std::string path = [] {
+    char name[] = "/tmp/vqhtmlbench.XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return std::string();
+    close(fd);
+    std::ofstream(name, std::ios::binary) << Document();
+    return std::string(name);
+  }();
+  return path;
+}
+
+void Ours_Walk(benchmark::State& state) {
+  velquor::HtmlMailerEngine e;
+  const std::string& doc = Document();
+  e.RawHtml.Assign(doc.data(), static_cast<int>(doc.size()));
+  for (auto _ : state) {
+    if (e.CalcMessageText() != 0) {
+      state.SkipWithError("the walk failed");
+      return;
+    }
+    benchmark::DoNotOptimize(e.PlainText.Length());
+  }
+  state.counters["images"] = e.ImageCount();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+void Peer_Walk(benchmark::State& state) {
+  const std::string& path = DocumentFile();
+  if (path.empty()) {
+    state.SkipWithError("no document file");
+    return;
+  }
+  char program[] = "xmllint", html[] = "--html", noout[] = "--noout";
+  char* argv[] = {program, html, noout, const_cast<char*>(path.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Its complaints about the HTML go nowhere.
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, program, &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+      state.SkipWithError("xmllint (libxml2-utils) did not run");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
+}
+
+BENCHMARK(Ours_Walk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Peer_Walk)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    // The peer's run name carries its manual timing.
+    const auto ours = r.Rate("Ours_Walk/min_time:2.000");
+    const auto peer = r.Rate("Peer_Walk/min_time:2.000/manual_time");
+    if (ours && peer && *peer > 0) velquor::bench::PrintRatio(6, "Walk", *ours / *peer, "xmllint --html --noout (libxml2)");
+  });
+  if (!DocumentFile().empty()) std::remove(DocumentFile().c_str());
+  return rc;
+}

@@ -1,0 +1,8 @@
+/* VelquorHTMLMailer: members generated from the tables of VelquorHTMLMailer.h. */
+#import "VelquorHTMLMailer.h"
+
+static const VelquorComponentCalls kVelquorHTMLMailerCalls = VELQUOR_COMPONENT_CALLS(HTMLMailer);
+#define VELQUOR_CALLS kVelquorHTMLMailerCalls
+
+VELQUOR_BINDING_CLASS(VelquorHTMLMailer, HTMLMailer, htmlmailer, VELQUOR_HTMLMAILER_PROPERTIES,
+                      VELQUOR_HTMLMAILER_METHODS, VELQUOR_HTMLMAILER_EVENTS, VELQUOR_FIRE_ERROR_CODE_TEXT)
