@@ -117,13 +117,19 @@ int XmppClientEngine::ConnectForRegistration(const char* server, const char* oth
   streamErrorCode = parseErrorCode = 0;
   ApplySslStartMode();
   StartDeadline();
-  int rc = SetImServer(server);
-  if (rc == 0) rc = ConnectTo(server, RemotePort);
-  if (rc == 0) {
-    connectedHere = true;
-    rc = OpenStream();
-  }
-  return rc;
+  // An empty server name keeps the IMServer set before.
+  int rc = *server != '\0' ? SetImServer(server) : 0;
+  const int mode = GetSslStartMode();
+  implicitTlsState = mode == kSslStartImplicit || (mode == kSslStartAutomatic && RemotePort != 5222) ? 1 : 0;
+  ByteString host;
+  host.CopyFrom(IMServer);
+  if (rc == 0) rc = SetRemoteHost(host.CStr());
+  // The connection layer's connect: no login follows.
+  if (rc == 0) rc = ProtocolClient::Connect();
+  if (rc != 0) return rc;
+  SetAcceptData(true);
+  connectedHere = true;
+  return OpenStream();
 }
 
 int XmppClientEngine::FinishRegistration(int rc, bool connectedHere) {
@@ -243,12 +249,21 @@ int XmppClientEngine::Unregister() {
   NextId(text);
   text.AppendText("'><query xmlns='jabber:iq:register'><remove/></query></iq>");
   const int rc = SendAndWait(text.CStr(), "iq", "");
-  if (rc == kXmppServerDisconnected) {
+  // The server closes the link once the account is gone, with or without
+  // a stream error first: that ends the request successfully.
+  if (!IsConnected() || !streamHeaderReceived) {
+    if (IsConnected()) Disconnect();
     lastErrorText.Clear();
-    const int late = StreamOrParseError();
-    if (late != 0) return late;
+    return 0;
   }
-  return IsConnected() ? Disconnect() : 0;
+  if (rc != 0) {
+    ByteString kept;
+    kept.CopyFrom(lastErrorText);
+    Disconnect();
+    lastErrorText.CopyFrom(kept);
+    return rc;
+  }
+  return Disconnect();
 }
 
 int XmppClientEngine::ChangePassword(const char* password) {

@@ -118,6 +118,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int ParseRosterItem(int index, XmppRosterItem& item);
   int MergeRosterItem(const XmppRosterItem& item);
   int CheckBuddyIndex(int index);
+  // The buddy named by text as given or completed by QualifyJid; -1.
+  int FindBuddy(const char* text);
   const char* GetBuddyId(int i) { return CheckBuddyIndex(i) == 0 ? roster.Jid(i) : ""; }
   const char* GetBuddyRealName(int i) { return CheckBuddyIndex(i) == 0 ? roster.Name(i) : ""; }
   const char* GetBuddyGroup(int i) { return CheckBuddyIndex(i) == 0 ? roster.Groups(i) : ""; }

@@ -170,8 +170,30 @@ int XmppClientEngine::SetMessageHtml(const char* text) {
 
 int XmppClientEngine::SendMessage(const char* to) {
   const bool connected = IsConnected();
+  // The message properties are taken and cleared first; the stanza is built
+  // after an automatic login, when the own JID has its domain.
+  ByteString thread;
+  ByteString subject;
+  ByteString body;
+  ByteString html;
+  ByteString other;
+  thread.CopyFrom(MessageThread);
+  subject.CopyFrom(MessageSubject);
+  body.CopyFrom(MessageText);
+  html.CopyFrom(MessageHTML);
+  other.CopyFrom(MessageOtherData);
+  MessageText.Clear();
+  MessageHTML.Clear();
+  MessageSubject.Clear();
+  MessageThread.Clear();
+  MessageOtherData.Clear();
+  int rc = 0;
+  if (!connected) {
+    rc = Connect(User(), Password.CStr());
+    if (rc != 0) return rc;
+  }
   ByteString qualified;
-  int rc = QualifyJid(to, qualified);
+  rc = QualifyJid(to, qualified);
   if (rc != 0) return rc;
   ByteString text("<message to='");
   XmppAppendEscaped(qualified.CStr(), text);
@@ -184,39 +206,31 @@ int XmppClientEngine::SendMessage(const char* to) {
   text.AppendText("' id='");
   text.AppendString(lastMessageId);
   text.AppendText("'>");
-  if (!MessageThread.IsEmpty()) AppendElement(text, "thread", MessageThread.CStr());
-  if (!MessageSubject.IsEmpty()) AppendElement(text, "subject", MessageSubject.CStr());
-  bool body = false;
-  if (!MessageText.IsEmpty()) {
+  if (!thread.IsEmpty()) AppendElement(text, "thread", thread.CStr());
+  if (!subject.IsEmpty()) AppendElement(text, "subject", subject.CStr());
+  if (!body.IsEmpty()) {
     ByteString escaped;
-    XmppAppendEscaped(MessageText.CStr(), escaped);
+    XmppAppendEscaped(body.CStr(), escaped);
     AppendElement(text, "body", escaped.CStr());
-    body = true;
   }
-  if (!MessageHTML.IsEmpty()) {
-    if (!body) text.AppendText("<body/>");
-    text.AppendString(MessageHTML);
+  if (!html.IsEmpty()) {
+    if (body.IsEmpty()) text.AppendText("<body/>");
+    text.AppendString(html);
   }
-  text.AppendString(MessageOtherData);
+  text.AppendString(other);
   if (EnableMessageDeliveryReceipts) text.AppendText("<request xmlns='urn:xmpp:receipts'/>");
   rc = text.AppendText("</message>");
-  MessageText.Clear();
-  MessageHTML.Clear();
-  MessageSubject.Clear();
-  MessageThread.Clear();
-  MessageOtherData.Clear();
-  if (rc != 0) return rc;
-  if (!connected) {
-    rc = Connect(User(), Password.CStr());
-    if (rc != 0) return rc;
+  if (rc == 0) rc = SendStanza(text.CStr());
+  if (connected || !IsConnected()) return rc;
+  if (rc == 0) Wait(kSendWaitMillis, this);
+  ByteString kept;
+  kept.CopyFrom(lastErrorText);
+  const int closed = Disconnect();
+  if (rc != 0) {
+    lastErrorText.CopyFrom(kept);
+    return rc;
   }
-  rc = SendStanza(text.CStr());
-  if (rc != 0) return rc;
-  if (!connected) {
-    Wait(kSendWaitMillis, this);
-    return Disconnect();
-  }
-  return 0;
+  return closed;
 }
 
 int XmppClientEngine::HandleMessage() {

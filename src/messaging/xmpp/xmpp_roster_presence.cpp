@@ -52,6 +52,15 @@ int ForEachGroup(const char* text, Visit visit) {
 
 // ---- Roster ---------------------------------------------------------------------------
 
+int XmppClientEngine::FindBuddy(const char* text) {
+  const int index = roster.Find(text);
+  if (index >= 0) return index;
+  // The host may name a buddy as it names recipients: completed.
+  ByteString qualified;
+  if (QualifyJid(text, qualified) != 0) return -1;
+  return roster.Find(qualified.CStr());
+}
+
 int XmppClientEngine::CheckBuddyIndex(int index) {
   if (index >= 0 && index < roster.Count()) return 0;
   return SetErrorParts(kBadIndex, "Invalid Buddy index", nullptr, nullptr);
@@ -185,7 +194,7 @@ int XmppClientEngine::SetRosterItem(const char* buddy, const char* name, const c
 }
 
 int XmppClientEngine::AddBuddy(const char* buddy, const char* name, const char* groups) {
-  const int index = roster.Find(buddy);
+  const int index = FindBuddy(buddy);
   if (index < 0) return SetRosterItem(buddy, name, groups);
   ByteString merged;
   merged.Assign(groups);
@@ -198,7 +207,7 @@ int XmppClientEngine::AddBuddy(const char* buddy, const char* name, const char* 
 }
 
 int XmppClientEngine::RemoveBuddy(const char* buddy, const char* name, const char* group) {
-  const int index = roster.Find(buddy);
+  const int index = FindBuddy(buddy);
   if (index < 0) return 0;
   if (group == nullptr || *group == '\0') {
     ByteString text("<iq from='");
