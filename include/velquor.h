@@ -35,6 +35,7 @@
 #include "velquor/traceroute.h"
 #include "velquor/udp.h"
 #include "velquor/xml.h"
+#include "velquor/xmpp.h"
 
 /* ---- Every component --------------------------------------------------- */
 
@@ -59,6 +60,7 @@
   X(LDAP)                     \
   X(FileMailer)               \
   X(POP)                      \
-  X(FTP)
+  X(FTP)                      \
+  X(XMPP)
 
 #endif /* VELQUOR_H */
