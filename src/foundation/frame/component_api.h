@@ -17,6 +17,8 @@
 //     static void FireError(Engine&, int code, const char* text);
 //                                                  // optional: an Error event whose
 //                                                  // arguments are not (code, text)
+//     static constexpr bool kCheckIndexSetsText = true;  // optional: CheckIndex
+//                                                  // also leaves the index error text
 //     static bool HoldsIndex(Engine&, int index);  // optional, with kIndexErrorText:
 //     static constexpr char kIndexErrorText[] = "...";
 //                                                  // indexed properties over a sparse
@@ -384,7 +386,12 @@ class ComponentApi final : public ComponentApiBase {
   int CheckIndex(int property, int index) {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->count == nullptr) return kOk;
-    return HoldsIndex(*p, index) ? kOk : kIndexOutOfRangeCheck;
+    if (HoldsIndex(*p, index)) return kOk;
+    // A description may have CheckIndex leave the row's index text too.
+    if constexpr (requires { Desc::kCheckIndexSetsText; }) {
+      if (Desc::kCheckIndexSetsText) SetIndexErrorText(*p);
+    }
+    return kIndexOutOfRangeCheck;
   }
 
   void* Get(int property, int index, int* length, int64_t* value) {

@@ -298,6 +298,7 @@ struct XmppComponent {
   static constexpr char kName[] = "XMPP";
   using Engine = XmppComponentEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(XMPP, CONFIG, "Config");
+  static constexpr bool kCheckIndexSetsText = true;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return xmpp_events::kAll; }

@@ -146,7 +146,9 @@ TEST(XmppComponent, PropertiesThatDeriveRefuseOrClamp) {
 
   // Indexes outside the roster and the UserInfo list.
   EXPECT_EQ(Velquor_XMPP_CheckIndex(h.handle, VELQUOR_XMPP_PROP_BUDDYID, 0), 280);
+  EXPECT_EQ(h.LastError(), "Invalid Buddy index");
   EXPECT_EQ(Velquor_XMPP_CheckIndex(h.handle, VELQUOR_XMPP_PROP_USERINFOFIELD, 0), 280);
+  EXPECT_EQ(h.LastError(), "Invalid UserInfo index.");
   EXPECT_EQ(Velquor_XMPP_CheckIndex(h.handle, VELQUOR_XMPP_PROP_IMSERVER, 7), 0);
   EXPECT_EQ(h.Text(VELQUOR_XMPP_PROP_BUDDYID, 0), "");
   EXPECT_EQ(h.SetText(VELQUOR_XMPP_PROP_BUDDYNICKNAME, "x", 0), 432);
