@@ -244,6 +244,16 @@ TEST_F(XmppProsodyRegistration, RegisterChangePasswordUnregister) {
   EXPECT_NE(fields.find("password "), std::string::npos) << fields;
   EXPECT_EQ(fields.find("instructions"), std::string::npos) << fields;
 
+  // A field name that would not stay one element name is refused unsent.
+  RecordingEngine odd;
+  Prepare(odd);
+  ASSERT_EQ(odd.SetUser("dave"), 0);
+  odd.SetPassword("pw");
+  ASSERT_EQ(odd.SetUserInfo("x><evil", "1"), 0);
+  EXPECT_EQ(odd.RegisterUser("localhost"), 603);
+  EXPECT_EQ(odd.trail.find("evil"), std::string::npos) << odd.trail;
+  EXPECT_FALSE(odd.IsConnected());
+
   // The password holds markup: escaped into the request, the server reads it back.
   const char kFirst[] = "p<w&1";
   ASSERT_EQ(e.SetUser("carol"), 0);

@@ -436,10 +436,15 @@ TEST_F(XmppIncomingTransfer, OffersWithoutIbbOrRefused) {
   e.Receive(Offer("f.txt", "http://jabber.org/protocol/ibb"));
   EXPECT_TRUE(e.Saw("EndTransfer 1 f.txt 0")) << e.Events();
   EXPECT_NE(e.sent.back().find("<not-acceptable"), std::string::npos);
-  // Data for a session that does not exist.
+  // Data for a session that does not exist; the error reply carries the
+  // sender's id and JID escaped.
   e.sent.clear();
-  e.Receive(Ibb("alice@localhost/home", "<data xmlns='http://jabber.org/protocol/ibb' sid='nope' seq='0'>AA==</data>"));
-  EXPECT_NE(e.sent.back().find("<item-not-found"), std::string::npos);
+  e.Receive("<iq type='set' id=\"d'&gt;\" from='alice@localhost/h&lt;'><data xmlns='http://jabber.org/protocol/ibb' "
+            "sid='nope' seq='0'>AA==</data></iq>");
+  ASSERT_FALSE(e.sent.empty());
+  EXPECT_EQ(e.sent.back(),
+            "<iq from='bob@localhost/desk' to='alice@localhost/h&lt;' id='d&apos;&gt;' type='error'><error "
+            "type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
   EXPECT_TRUE(e.Saw("Error 611 XMPP file transfer protocol error: Unknown file transfer session."));
 }
 
