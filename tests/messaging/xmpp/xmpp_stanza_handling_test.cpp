@@ -40,7 +40,7 @@ TEST_F(XmppStanzaHandling, RosterResultsAndPushes) {
   EXPECT_STREQ(e.GetBuddyGroup(0), "A,B");
   EXPECT_STREQ(e.GetBuddyGroup(1), ",B");
   EXPECT_STREQ(e.GetBuddyRealName(0), "Alice");
-  EXPECT_EQ(e.GetBuddySubscription(1), 2 - 1);
+  EXPECT_EQ(e.GetBuddySubscription(1), 1);
   EXPECT_EQ(e.GetBuddySubscription(2), 4);
   EXPECT_EQ(e.GetBuddySubscription(3), -1);
   EXPECT_EQ(Str(e.lastErrorText), "Invalid Buddy index");
