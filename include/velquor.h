@@ -36,6 +36,7 @@
 #include "velquor/traceroute.h"
 #include "velquor/udp.h"
 #include "velquor/xml.h"
+#include "velquor/xmpp.h"
 
 /* ---- Every component --------------------------------------------------- */
 
@@ -61,6 +62,7 @@
   X(FileMailer)               \
   X(POP)                      \
   X(FTP)                      \
-  X(HTMLMailer)
+  X(HTMLMailer)               \
+  X(XMPP)
 
 #endif /* VELQUOR_H */

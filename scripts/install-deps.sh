@@ -36,7 +36,7 @@ packages=(
   krb5-user krb5-config libkrb5-dev krb5-kdc krb5-admin-server krb5-gss-samples python3-gssapi faketime
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
-  slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody
+  slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
   postfix dovecot-core dovecot-pop3d
   rsyslog rsyslog-gnutls bsdutils
 )

@@ -218,6 +218,7 @@ struct HtmlMailerComponent {
   static constexpr char kName[] = "HTMLMailer";
   using Engine = HtmlMailerComponentEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(HTMLMAILER, CONFIG, "Config");
+  static constexpr bool kCheckIndexSetsText = true;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return html_mailer_events::kAll; }

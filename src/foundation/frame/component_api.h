@@ -17,6 +17,8 @@
 //     static void FireError(Engine&, int code, const char* text);
 //                                                  // optional: an Error event whose
 //                                                  // arguments are not (code, text)
+//     static constexpr bool kCheckIndexSetsText = true;  // optional: CheckIndex
+//                                                  // also leaves the index error text
 //     static bool HoldsIndex(Engine&, int index);  // optional, with kIndexErrorText:
 //     static constexpr char kIndexErrorText[] = "...";
 //                                                  // indexed properties over a sparse
@@ -25,7 +27,7 @@
 //                                                  // optional: the text of an index
 //                                                  // outside a row's collection when it
 //                                                  // depends on the engine's state (null:
-//                                                  // the row's); CheckIndex stores it too
+//                                                  // the row's)
 //   };
 //
 // Every row takes its number from velquor/<comp>.h through VELQUOR_PROP,
@@ -390,8 +392,9 @@ class ComponentApi final : public ComponentApiBase {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->count == nullptr) return kOk;
     if (HoldsIndex(*p, index)) return kOk;
-    if constexpr (requires(Engine& e) { Desc::IndexErrorTextOf(e, 0); }) {
-      if (const char* text = Desc::IndexErrorTextOf(engine_, property)) Base().SetLastErrorText(text);
+    // A description may have CheckIndex leave the row's index text too.
+    if constexpr (requires { Desc::kCheckIndexSetsText; }) {
+      if (Desc::kCheckIndexSetsText) SetIndexErrorText(*p);
     }
     return kIndexOutOfRangeCheck;
   }

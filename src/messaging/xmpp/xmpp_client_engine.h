@@ -12,12 +12,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "codec/compression/zlib_codec.h"
+#include "foundation/io/file_handle.h"
 #include "foundation/strings/packed_string_list.h"
 #include "messaging/xmpp/messaging_protocol_client.h"
 #include "messaging/xmpp/xmpp_auth_methods.h"
 #include "messaging/xmpp/xmpp_jid.h"
+#include "messaging/xmpp/xmpp_roster.h"
 #include "messaging/xmpp/xmpp_stanza_reader.h"
 #include "messaging/xmpp/xmpp_stream_features.h"
 #include "messaging/xmpp/xmpp_stream_parser.h"
@@ -25,10 +29,41 @@
 namespace velquor {
 
 enum XmppErrorCode : int {
+  kXmppDisconnectFirst = 101,
   kXmppServerDisconnected = 601,
+  kXmppChangeWhileConnected = 602,
   kXmppSaslInvalidResponse = 604,
   kXmppTlsNotOffered = 606,
   kXmppAuthFailed = 607,
+  kXmppLocalFileEmpty = 610,
+  kXmppFileTransferError = 611,
+  kXmppLocalFileExists = 613,
+};
+
+// One file transfer by stream initiation over an in-band bytestream.
+struct XmppTransferFile {
+  ~XmppTransferFile();
+  // Opens path for reading, takes its size and keeps its last component as
+  // the file name; 0 or the file error.
+  int OpenForRead(const char* path);
+  // Opens directory + "/" + fileName for writing (truncating with
+  // overwrite, else created exclusively: 4 when it exists); nothing when
+  // either is empty.
+  int OpenForWrite(const char* directory, bool overwrite);
+  void Close();
+
+  ByteString iqId;
+  ByteString sid;
+  ByteString peer;  // the JID the transfer runs with; data from others is refused
+  FileHandle file;
+  int64_t transferred = 0;
+  int64_t size = -1;
+  ByteString fileName;
+  ByteString date;
+  int32_t seq = 0;
+  int32_t blockSize = 0;  // the block size the sender announced (incoming)
+  int32_t direction = 0;
+  bool streamOpen = false;
 };
 
 class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner {
@@ -58,6 +93,71 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   // Sets the own JID from text (a full JID's domain becomes UserDomain).
   int SetUser(const char* text);
   const char* User() { return jid.GetNode(0); }
+  int SetResource(const char* text);
+  int SetServerDomain(const char* text) { return ServerDomain.Assign(text); }
+  int SetImServer(const char* host);
+  const char* EffectiveUserDomain() const { return UserDomain.IsEmpty() ? jid.domain.CStr() : UserDomain.CStr(); }
+  int Config(ConfigSetting* setting, const char*& result) override;
+
+  // ---- Account ----------------------------------------------------------------
+  int UserInfoCount() const { return userInfoFields.Count(); }
+  int SetUserInfoCount(int n);
+  const char* GetUserInfoField(int i);
+  const char* GetUserInfoValue(int i);
+  int SetUserInfoField(int i, const char* text);
+  int SetUserInfoValue(int i, const char* text);
+  int SetUserInfo(const char* field, const char* value);
+  int QueryRegister(const char* server);
+  int RegisterUser(const char* server);
+  int Unregister();
+  int ChangePassword(const char* password);
+  int HandleRegisterQuery();
+
+  // ---- Roster -----------------------------------------------------------------
+  int HandleRosterQuery(const char* type, const char* from);
+  int ParseRosterItem(int index, XmppRosterItem& item);
+  int MergeRosterItem(const XmppRosterItem& item);
+  int CheckBuddyIndex(int index);
+  // The buddy named by text as given or completed by QualifyJid; -1.
+  int FindBuddy(const char* text);
+  const char* GetBuddyId(int i) { return CheckBuddyIndex(i) == 0 ? roster.Jid(i) : ""; }
+  const char* GetBuddyRealName(int i) { return CheckBuddyIndex(i) == 0 ? roster.Name(i) : ""; }
+  const char* GetBuddyGroup(int i) { return CheckBuddyIndex(i) == 0 ? roster.Groups(i) : ""; }
+  const char* GetBuddyNickName(int i) { return CheckBuddyIndex(i) == 0 ? roster.NickName(i) : ""; }
+  int GetBuddySubscription(int i) { return CheckBuddyIndex(i) == 0 ? roster.GetSubscription(i) : -1; }
+  int SetBuddyNickName(int i, const char* text);
+  int SetRosterItem(const char* jid, const char* name, const char* groups);
+  int AddBuddy(const char* jid, const char* name, const char* groups);
+  int RemoveBuddy(const char* jid, const char* name, const char* group);
+  int UpdateBuddyGroup(int index, const char* groups);
+  int RequestRoster();
+
+  // ---- Presence ---------------------------------------------------------------
+  static const char* PresenceStatusText(int code);
+  int ChangePresence(int code, const char* status);
+  int SendPresence();
+  int QualifyJid(const char* text, ByteString& out);
+  int ProbePresence(const char* jid);
+  int SubscribeTo(const char* jid) { return SendPresenceTo(jid, " type='subscribe'"); }
+  int UnsubscribeTo(const char* jid) { return SendPresenceTo(jid, " type='unsubscribe'"); }
+  int AcceptSubscription(const char* jid);
+  int CancelSubscription(const char* jid) { return SendPresenceTo(jid, " type='unsubscribed'"); }
+  int OnPresence();
+
+  // ---- Messages ---------------------------------------------------------------
+  int SendMessage(const char* to);
+  int SetMessageHtml(const char* text);
+  int HandleMessage();
+
+  // ---- File transfer ----------------------------------------------------------
+  int SendFile(const char* to);
+  int HandleSiIq(const char* id, const char* type, const char* from);
+  int HandleIbbIq(const char* id, const char* from);
+  int SendNextBlock(XmppTransferFile& record, const char* peer);
+  int EndTransfer(XmppTransferFile& record, const char* peer, bool success, bool raiseEvent, bool sendClose);
+  int SendIqError(const char* id, const char* to, const char* condition);
+  int FindTransfer(const char* text, bool bySid, int direction) const;
+  void CloseAllTransfers();
   int SetErrorParts(int code, const char* text, const char* extra1, const char* extra2);
 
   // ---- Stanzas ---------------------------------------------------------------
@@ -101,6 +201,41 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
     (void)stanza; (void)id; (void)from; (void)type; (void)ignore;
     return 0;
   }
+  virtual int FireBuddyUpdate(int index) { (void)index; return 0; }
+  virtual int FireSync() { return 0; }
+  virtual int FirePresence(const char* user, const char* domain, const char* resource, int availability,
+                           const char* status) {
+    (void)user; (void)domain; (void)resource; (void)availability; (void)status;
+    return 0;
+  }
+  virtual int FireSubscriptionRequest(const char* from, const char* domain, int& accept) {
+    (void)from; (void)domain; (void)accept;
+    return 0;
+  }
+  virtual int FireMessageIn(const char* id, const char* from, const char* domain, const char* resource, int type,
+                            const char* subject, const char* thread, const char* text, const char* html,
+                            const char* other) {
+    (void)id; (void)from; (void)domain; (void)resource; (void)type; (void)subject; (void)thread; (void)text;
+    (void)html; (void)other;
+    return 0;
+  }
+  virtual int FireStartTransfer(int direction, const char* fileId, const char* user, const char* domain,
+                                const char* resource, ByteString& fileName, const char* date, int64_t size,
+                                int& accept) {
+    (void)direction; (void)fileId; (void)user; (void)domain; (void)resource; (void)fileName; (void)date;
+    (void)size; (void)accept;
+    return 0;
+  }
+  virtual int FireTransfer(int direction, const char* fileId, const char* fileName, int64_t transferred,
+                           int percent, const char* data, int length, int& cancel) {
+    (void)direction; (void)fileId; (void)fileName; (void)transferred; (void)percent; (void)data; (void)length;
+    (void)cancel;
+    return 0;
+  }
+  virtual int FireEndTransfer(int direction, const char* fileId, const char* fileName, int completed) {
+    (void)direction; (void)fileId; (void)fileName; (void)completed;
+    return 0;
+  }
 
   // ---- Members -------------------------------------------------------------------
   ByteString IMServer;
@@ -137,6 +272,32 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   bool UseCompression = false;
   bool EnableMessageDeliveryReceipts = false;
   int maxInflatedBytes = kDefaultMaxInflatedBytes;
+  // Account
+  PackedStringList userInfoFields;
+  PackedStringList userInfoValues;
+  // Roster and presence
+  XmppRoster roster;
+  bool EscapeNameAndGroup = true;
+  bool SendSubscriptionResponse = true;
+  bool IgnoreSubscriptionRequests = false;
+  // Messages
+  int32_t MessageType = 0;
+  ByteString MessageText;
+  ByteString MessageHTML;
+  ByteString MessageSubject;
+  ByteString MessageThread;
+  ByteString MessageOtherData;
+  ByteString MessageXML;
+  ByteString MessageDeliveryReceiptId;
+  ByteString lastMessageId;
+  ByteString FireAsMessage;  // stored as "," value ","
+  bool ParseHTML = false;
+  // File transfer
+  ByteString LocalFile;
+  ByteString LocalDirectory;
+  bool Overwrite = false;
+  int32_t BlockSize = 4096;
+  std::vector<std::unique_ptr<XmppTransferFile>> transfers;
   ZlibCodec zlib;
   XmppStanzaReader stanza;
   XmppStreamParser incoming;
@@ -148,7 +309,11 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int StartCompression();
   int BindResource();
   int StartSession();
-  int RequestRoster();
+  int SendPresenceTo(const char* jid, const char* typePart);
+  // Connects without logging in, for the registration requests.
+  int ConnectForRegistration(const char* server, const char* otherServerText, bool& connectedHere);
+  int FinishRegistration(int rc, bool connectedHere);
+  void RemoveTransfer(const XmppTransferFile* record);
   // The SASL mechanisms, one per method index 3 to 10.
   int AuthPlain();
   int AuthDigestMd5();

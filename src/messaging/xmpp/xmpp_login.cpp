@@ -55,6 +55,30 @@ int XmppClientEngine::ResetComponent() {
   RemotePort = kLegacyTlsPort;
   SetAuthMethods("*", authMethods);
   SetAuthMethods("AuthIQ/Plaintext,AuthIQ/Digest", defaultAuthMethods);
+  userInfoFields.Clear();
+  userInfoValues.Clear();
+  roster.SetCount(0);
+  EscapeNameAndGroup = true;
+  SendSubscriptionResponse = true;
+  IgnoreSubscriptionRequests = false;
+  IgnorePresence = false;
+  EnableMessageDeliveryReceipts = false;
+  ParseHTML = false;
+  MessageType = 0;
+  MessageText.Clear();
+  MessageHTML.Clear();
+  MessageSubject.Clear();
+  MessageThread.Clear();
+  MessageOtherData.Clear();
+  MessageXML.Clear();
+  MessageDeliveryReceiptId.Clear();
+  lastMessageId.Clear();
+  FireAsMessage.Clear();
+  LocalFile.Clear();
+  LocalDirectory.Clear();
+  Overwrite = false;
+  BlockSize = 4096;
+  CloseAllTransfers();
   return 0;
 }
 
@@ -79,6 +103,9 @@ int XmppClientEngine::SetErrorParts(int code, const char* text, const char* extr
 }
 
 int XmppClientEngine::SetUser(const char* text) {
+  if (IsConnected()) {
+    return SetErrorParts(kXmppChangeWhileConnected, "Cannot change User while connected.", nullptr, nullptr);
+  }
   ByteString resource;
   resource.CopyFrom(jid.resource);
   jid.Clear();
@@ -270,6 +297,7 @@ int XmppClientEngine::SetAvailable(bool on) {
   if (IsConnected() && !IgnorePresence) {
     if (on) {
       rc = SendStanza("<presence/>");
+      if (rc == 0) rc = SendPresence();
     } else if (available) {
       rc = SendStanza("<presence type='unavailable'/>");
     }
@@ -291,11 +319,13 @@ int XmppClientEngine::CloseStream() {
 int XmppClientEngine::Disconnect() {
   if (streamHeaderSent && IsConnected()) {
     StartDeadline();
+    CloseAllTransfers();
     SetAvailable(false);
     CloseStream();
     return ProtocolClient::Disconnect();
   }
   streamHeaderSent = streamHeaderReceived = false;
+  CloseAllTransfers();
   return 0;
 }
 

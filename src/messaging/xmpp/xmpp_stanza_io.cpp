@@ -11,6 +11,9 @@ namespace velquor {
 namespace {
 
 constexpr int kWaitFailed = 301;
+constexpr char kRegisterNs[] = "jabber:iq:register";
+constexpr char kSiNs[] = "http://jabber.org/protocol/si";
+constexpr char kIbbNs[] = "http://jabber.org/protocol/ibb";
 
 // Text that starts as markup and ends with a tag's end.
 bool IsWellFormedStanzaText(const char* text) {
@@ -122,8 +125,13 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
     type.Assign(stanza.Attribute("type"));
     rc = HandleIq(id.CStr(), type.CStr());
     stanza.Select("/");
-  } else if (!name.EqualsIgnoreCase("presence") && !name.EqualsIgnoreCase("message") &&
-             !name.EqualsIgnoreCase("stream:stream")) {
+  } else if (name.EqualsIgnoreCase("presence")) {
+    rc = OnPresence();
+    stanza.Select("/");
+  } else if (name.EqualsIgnoreCase("message")) {
+    rc = HandleMessage();
+    stanza.Select("/");
+  } else if (!name.EqualsIgnoreCase("stream:stream")) {
     // SASL and TLS answers are matched below; anything else is unknown.
     const bool known = std::strcmp(uri.CStr(), "urn:ietf:params:xml:ns:xmpp-sasl") == 0 ||
                        std::strcmp(uri.CStr(), "urn:ietf:params:xml:ns:xmpp-tls") == 0 ||
@@ -280,7 +288,15 @@ int XmppClientEngine::CheckLastReply() {
 int XmppClientEngine::HandleIq(const char* id, const char* type) {
   ByteString from;
   from.Assign(stanza.Attribute("from"));
-  if (std::strcmp(type, "error") == 0) return stanza.ParseStanzaError(*this);
+  if (std::strcmp(type, "error") == 0) {
+    // A refused file transfer ends without a close.
+    const int transfer = FindTransfer(id, false, -1);
+    if (transfer >= 0) {
+      EndTransfer(*transfers[transfer], ReplyTarget(from.CStr()), false, true, false);
+      stanza.Select("/");
+    }
+    return stanza.ParseStanzaError(*this);
+  }
   int ignore = 0;
   FireIq(lastStanza.CStr(), id, from.CStr(), type, ignore);
   if (ignore != 0) {
@@ -295,6 +311,17 @@ int XmppClientEngine::HandleIq(const char* id, const char* type) {
     if (stanza.IsCurrentElement("query", "http://jabber.org/protocol/disco#info") &&
         std::strcmp(stanza.NamespaceUri(), "http://jabber.org/protocol/disco#info") == 0) {
       return AnswerDiscoInfo(id, type, from.CStr());
+    }
+    const char* childUri = stanza.NamespaceUri();
+    if (stanza.IsCurrentElement("query", "jabber:iq:roster") && std::strcmp(childUri, "jabber:iq:roster") == 0) {
+      const int rc = HandleRosterQuery(type, from.CStr());
+      if (rc != 0) return rc;
+    } else if (stanza.IsCurrentElement("query", kRegisterNs) && std::strcmp(childUri, kRegisterNs) == 0) {
+      if (std::strcmp(type, "result") == 0) return HandleRegisterQuery();
+    } else if (stanza.IsCurrentElement("si", kSiNs) && std::strcmp(childUri, kSiNs) == 0) {
+      return HandleSiIq(id, type, from.CStr());
+    } else if (std::strcmp(childUri, kIbbNs) == 0) {
+      return std::strcmp(type, "set") == 0 ? HandleIbbIq(id, from.CStr()) : 0;
     }
     if (stanza.IsCurrentElement("bind", "urn:ietf:params:xml:ns:xmpp-bind")) {
       // Only the result of our own bind request names our JID; a bind
@@ -316,7 +343,11 @@ int XmppClientEngine::HandleIq(const char* id, const char* type) {
       ping = true;
     }
   }
-  if (std::strcmp(type, "result") == 0) return 0;
+  if (std::strcmp(type, "result") == 0) {
+    const int transfer = FindTransfer(id, false, 0);
+    if (transfer >= 0) return SendNextBlock(*transfers[transfer], ReplyTarget(from.CStr()));
+    return 0;
+  }
   if ((std::strcmp(type, "set") == 0 || ping) && *id != '\0') {
     ByteString reply;
     int rc = XmppBuildIqReply(jid.GetFull(1), ReplyTarget(from.CStr()), id, replyType, reply);

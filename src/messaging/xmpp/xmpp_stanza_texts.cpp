@@ -69,6 +69,16 @@ int XmppAppendEscaped(const char* text, ByteString& out) {
   return kOk;
 }
 
+bool XmppIsElementName(const char* text) {
+  if (text == nullptr) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(*text)) return false;
+  for (const char* p = text + 1; *p != '\0'; ++p) {
+    if (!letter(*p) && !(*p >= '0' && *p <= '9') && *p != '-' && *p != '.') return false;
+  }
+  return true;
+}
+
 int XmppMaskTrailCopy(const char* text, bool maskContent, ByteString& out) {
   if (text == nullptr) text = "";
   if (maskContent) return MaskElementContent(text, out);

@@ -19,6 +19,10 @@ int XmppAppendId(uint32_t counter, ByteString& out);
 // 0 or 200.
 int XmppAppendEscaped(const char* text, ByteString& out);
 
+// True for a non-empty text of letters, digits, "_", "-" and "." that
+// starts with a letter or "_": a name that stays one element name.
+bool XmppIsElementName(const char* text);
+
 // The trail copy of a stanza: the content of a PLAIN or X-MESSENGER-OAUTH2
 // "auth" element, or of any element when maskContent is set (token
 // responses), as "******"; else the text between the first "<password>" and

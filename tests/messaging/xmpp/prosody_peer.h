@@ -24,7 +24,9 @@ class ProsodyPeer {
 
   // Writes the configuration, registers the accounts and starts prosody;
   // false with the reason.
-  bool Start(std::string* why, const std::string& extraModules = "") {
+  // extraModules: more entries of modules_enabled (each ", \"name\"");
+  // extraSettings: more global lines.
+  bool Start(std::string* why, const std::string& extraModules = "", const std::string& extraSettings = "") {
     if (access(kProsody, X_OK) != 0) return Fail(why, "prosody is not installed");
     if (!folder_.ok()) return Fail(why, "no scratch folder with a certificate");
     port_ = net_test::ClosedLoopbackPort();
@@ -46,6 +48,7 @@ class ProsodyPeer {
         << "c2s_require_encryption = false\n"
         << "allow_unencrypted_plain_auth = true\n"
         << "log = { debug = \"" << dir << "/prosody.log\" }\n"
+        << extraSettings
         << "ssl = { key = \"" << folder_.File("key.pem") << "\", certificate = \"" << folder_.File("cert.pem")
         << "\" }\n"
         << "VirtualHost \"localhost\"\n";
