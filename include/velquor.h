@@ -15,6 +15,7 @@
 #define VELQUOR_H
 
 #include "velquor/common.h"
+#include "velquor/dns.h"
 #include "velquor/filemailer.h"
 #include "velquor/ftp.h"
 #include "velquor/icmp.h"
@@ -23,6 +24,7 @@
 #include "velquor/ldap.h"
 #include "velquor/mcast.h"
 #include "velquor/mime.h"
+#include "velquor/mx.h"
 #include "velquor/netclock.h"
 #include "velquor/netcode.h"
 #include "velquor/odata.h"
@@ -59,6 +61,8 @@
   X(LDAP)                     \
   X(FileMailer)               \
   X(POP)                      \
-  X(FTP)
+  X(FTP)                      \
+  X(DNS)                      \
+  X(MX)
 
 #endif /* VELQUOR_H */
