@@ -21,7 +21,7 @@ inline const char* DnsSignature(int id) {
     case VELQUOR_DNS_EVENT_ERROR: return "is";
     case VELQUOR_DNS_EVENT_LOG: return "iss";
     case VELQUOR_DNS_EVENT_RESPONSE: return "isisi";
-    case VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION: return "isbsssi";
+    case VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION: return "sibsssi";
     case VELQUOR_DNS_EVENT_SSLSTATUS: return "sis";
     default: return "";
   }
@@ -40,7 +40,7 @@ inline const char* MxSignature(int id) {
   struct Name {                                                                                             \
     Name() {                                                                                                \
       recorder.signature = Signature;                                                                       \
-      h = Velquor_##Comp##_Create(&Recorder::Sink, &recorder, 0);                                           \
+      h = Velquor_##Comp##_Create(&Name::HostSink, this, 0);                                                \
     }                                                                                                       \
     ~Name() { Velquor_##Comp##_Destroy(h); }                                                                \
     Name(const Name&) = delete;                                                                             \
@@ -74,7 +74,18 @@ inline const char* MxSignature(int id) {
         if (e.id == id) out.push_back(e);                                                                   \
       return out;                                                                                           \
     }                                                                                                       \
+    /* Records the event; answers the certificate check with acceptCertificate (-1 leaves it). */       \
+    static int HostSink(void* context, int id, int argc, void** argv, int* lens) {                          \
+      Name* self = static_cast<Name*>(context);                                                             \
+      const int rc = Recorder::Sink(&self->recorder, id, argc, argv, lens);                                 \
+      if (id == self->certificateEvent && self->acceptCertificate >= 0 && argc == 7) {                      \
+        argv[6] = AsPtr(self->acceptCertificate);                                                           \
+      }                                                                                                     \
+      return rc;                                                                                            \
+    }                                                                                                       \
     Recorder recorder;                                                                                      \
+    int certificateEvent = -1;                                                                              \
+    int acceptCertificate = -1;                                                                             \
     void* h = nullptr;                                                                                      \
   };
 
