@@ -6,7 +6,9 @@
 // - BindPeer: bind9's named with the zone example.test (a record of every
 //   type whose fields the DNS component reads) and 2.0.192.in-addr.arpa,
 //   over UDP, TCP and TLS; dig is the oracle of its answers;
-// - UnboundPeer: unbound answering DNS over TLS from a local zone.
+// - UnboundPeer: unbound answering DNS over TLS from a local zone;
+// - DohPeer: peers/doh_peer.py (python3 with dnslib), DNS over HTTPS in the
+//   wire form (POST and GET) and the JSON form, logging every request.
 #pragma once
 
 #include <sys/stat.h>
@@ -184,6 +186,28 @@ class UnboundPeer {
   PeerFolder folder_;
   PeerProcess process_;
   int tlsPort_ = 0;
+};
+
+class DohPeer {
+ public:
+  std::string Start() {
+    if (!folder_.ok()) return "no scratch folder";
+    if (!HaveDnslib()) return "python3-dnslib is not installed";
+    if (!process_.Start({"/usr/bin/python3", VELQUOR_DOH_PEER, folder_.File("cert.pem"), folder_.File("key.pem"),
+                         folder_.File("requests.log"), "100"},
+                        folder_.File("peer.out"))) {
+      return "python3 cannot start";
+    }
+    port_ = process_.WaitForNumberAfter("PORT ");
+    return port_ > 0 ? "" : "the DoH peer did not start: " + process_.Output();
+  }
+  std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Requests() const { return folder_.Read("requests.log"); }
+
+ private:
+  PeerFolder folder_;
+  PeerProcess process_;
+  int port_ = 0;
 };
 
 }  // namespace velquor::dns_test
