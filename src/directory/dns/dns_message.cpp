@@ -45,11 +45,23 @@ constexpr FieldRow kFieldRows[] = {
     {33, "SRV", 4, {"PRIORITY", "WEIGHT", "PORT", "TARGET"}},
 };
 
-const FieldRow* FindRow(int type) {
-  for (const FieldRow& row : kFieldRows) {
-    if (row.type == type) return &row;
+constexpr int kHighestFieldType = 33;
+
+// The row of each type number up to 33, -1 for none.
+struct RowIndex {
+  int8_t row[kHighestFieldType + 1];
+  constexpr RowIndex() : row() {
+    for (int t = 0; t <= kHighestFieldType; ++t) row[t] = -1;
+    for (int i = 0; i < static_cast<int>(sizeof kFieldRows / sizeof kFieldRows[0]); ++i) {
+      row[kFieldRows[i].type] = static_cast<int8_t>(i);
+    }
   }
-  return nullptr;
+};
+constexpr RowIndex kRowIndex;
+
+const FieldRow* FindRow(int type) {
+  if (type < 0 || type > kHighestFieldType || kRowIndex.row[type] < 0) return nullptr;
+  return &kFieldRows[kRowIndex.row[type]];
 }
 
 int AppendLabel(ByteString& out, const char* label, int length) {
@@ -58,12 +70,35 @@ int AppendLabel(ByteString& out, const char* label, int length) {
   return kOk;
 }
 
+// Decimal digits of v written backwards from end; returns the first.
+char* DecimalDigits(uint32_t v, char* end) {
+  do {
+    *--end = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return end;
+}
+
+// Numbers are written here rather than by printf: field texts are read
+// for every record of every answer.
+int AppendDecimal(uint32_t v, ByteString& out) {
+  char digits[10];
+  char* first = DecimalDigits(v, digits + sizeof digits);
+  return out.AppendBytes(first, static_cast<int>(digits + sizeof digits - first));
+}
+
 int AppendDottedQuad(const uint8_t* p, ByteString& out) {
-  return out.AppendFormat("%u.%u.%u.%u", p[0], p[1], p[2], p[3]);
+  char text[16];
+  char* end = text + sizeof text;
+  for (int i = 3; i >= 0; --i) {
+    end = DecimalDigits(p[i], end);
+    if (i > 0) *--end = '.';
+  }
+  return out.AppendBytes(end, static_cast<int>(text + sizeof text - end));
 }
 
 // The 16-bit number at p in decimal.
-int AppendNumber16(const uint8_t* p, ByteString& out) { return out.AppendUInt(Read16(p)); }
+int AppendNumber16(const uint8_t* p, ByteString& out) { return AppendDecimal(Read16(p), out); }
 
 }  // namespace
 
@@ -317,7 +352,14 @@ int FormatIpv6(const uint8_t* a, ByteString& out) {
       continue;
     }
     if (i > 0 && i != bestStart + bestLength) out.AppendChar(':');
-    out.AppendFormat("%x", groups[i]);
+    static const char kHex[] = "0123456789abcdef";
+    char digits[4];
+    int n = 0;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const int d = (groups[i] >> shift) & 15;
+      if (d != 0 || n > 0 || shift == 0) digits[n++] = kHex[d];
+    }
+    out.AppendBytes(digits, n);
   }
   return out.Length() > 0 ? kOk : kOutOfMemory;
 }
@@ -335,12 +377,12 @@ int FieldValue(const uint8_t* m, int length, int type, int rdata, int rdLength, 
       return has(4) ? AppendDottedQuad(p, out) : kOk;
     case 11:
       if (field == 0) return has(4) ? AppendDottedQuad(p, out) : kOk;
-      if (field == 1) return has(5) ? out.AppendUInt(p[4]) : kOk;
+      if (field == 1) return has(5) ? AppendDecimal(p[4], out) : kOk;
       for (int i = 5; i < rdLength; ++i) {
         for (int bit = 0; bit < 8; ++bit) {
           if (p[i] & (0x80 >> bit)) {
             if (!out.IsEmpty()) out.AppendChar(' ');
-            out.AppendInt(8 * (i - 5) + bit);
+            AppendDecimal(static_cast<uint32_t>(8 * (i - 5) + bit), out);
           }
         }
       }
@@ -358,7 +400,7 @@ int FieldValue(const uint8_t* m, int length, int type, int rdata, int rdLength, 
       const int numbers = SkipName(m, length, second);
       if (field == 1) { ReadName(m, length, second, &out); return kOk; }
       const int at = numbers + 4 * (field - 2);
-      return at + 4 <= length ? out.AppendUInt(Read32(m + at)) : kOk;
+      return at + 4 <= length ? AppendDecimal(Read32(m + at), out) : kOk;
     }
     case 14: case 17:
       if (field == 0) ReadName(m, length, rdata, &out);
