@@ -9,6 +9,7 @@
 #include "foundation/core/result_codes.h"
 #include "foundation/json/json_node.h"
 #include "foundation/json/json_parser.h"
+#include "platform/socket_errors.h"
 
 namespace velquor {
 
@@ -42,6 +43,7 @@ int DnsResolverEngine::Reset() {
   Transport.Disconnect();
   Transport.SetActive(false);
   if (MxResolverEngine::Reset() == 0) ok = 0;
+  SetUseConnection(true);
   return ok;
 }
 
@@ -136,6 +138,16 @@ int DnsResolverEngine::FireSslServerAuthentication(const char* host, int port, c
   return 0;
 }
 
+int DnsResolverEngine::ForwardError(int code, const char* text) {
+  const int rc = CUDPPort::ForwardError(code, text);
+  // A datagram cut to MaxPacketSize is still read when it is delivered.
+  if (Protocol == kDnsUdp && sentId_ >= 0 && !Responded && code != platform::kErrMessageTooLong) {
+    receiveError_ = code;
+    receiveErrorText_.Assign(text);
+  }
+  return rc;
+}
+
 int DnsResolverEngine::EndQuery(int code) {
   if (Protocol == kDnsUdp) return CloseKeepingError(code);
   return code;
@@ -195,6 +207,7 @@ int DnsResolverEngine::Query(const char* domain) {
   }
   interruptRequest = false;
   interrupted = false;
+  receiveError_ = 0;
   if (Protocol == kDnsUdp) {
     if ((rc = Send(query.Data(), query.Length())) != 0) return EndQuery(rc);
   } else if ((rc = Transport.Send(query.Data(), query.Length(), domain)) != 0) {
@@ -207,6 +220,7 @@ int DnsResolverEngine::Query(const char* domain) {
     for (;;) {
       if (Wait(kDnsWaitStepMillis, this) == 0) return EndQuery(kInterrupted);
       if (Responded) return 0;
+      if (receiveError_ != 0) return EndQuery(SetError(receiveError_, receiveErrorText_.CStr()));
       if (!IsActive()) return SetError(kInterrupted, "Timeout.");
     }
   }

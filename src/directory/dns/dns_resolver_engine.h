@@ -40,7 +40,8 @@ class DnsResolverEngine : public MxResolverEngine {
 
   // Recursive on, UseIDNs off, results cleared, Protocol 0, DoH URL empty,
   // DoHMethod 0, the transport reset and inactive, then the MX level's
-  // reset. 1, or 0 when a level's reset failed.
+  // reset and UseConnection on (the socket takes datagrams from the server
+  // only). 1, or 0 when a level's reset failed.
   int Reset();
   void ClearResults();
   // One query (see the file comment). 0 (also for a DNS error answer: see
@@ -67,6 +68,9 @@ class DnsResolverEngine : public MxResolverEngine {
   // The MX event is not the DNS component's.
   int FireResponse(int, const char*, const char*, int, int, int, const char*, bool) override { return 0; }
   int FireError(int code, const char* text) override { return dns_events::kError.Fire(*this, code, text); }
+  // Raises Error; a receive error while a UDP query waits (the server's
+  // port refused it) ends the query with that error.
+  int ForwardError(int code, const char* text) override;
   int FireDnsResponse(int id, const char* domain, int status, const char* description, bool authoritative) {
     return dns_events::kResponse.Fire(*this, id, domain, status, description, authoritative ? 1 : 0);
   }
@@ -125,6 +129,8 @@ class DnsResolverEngine : public MxResolverEngine {
   bool Log3() const { return LogLevel >= 3; }
 
   int32_t sentQueryType_ = 0;
+  int receiveError_ = 0;
+  ByteString receiveErrorText_;
 };
 
 }  // namespace velquor

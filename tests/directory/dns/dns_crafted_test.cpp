@@ -6,6 +6,7 @@
 // answers split over two TCP segments, MX preference rules and timeouts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -167,6 +168,22 @@ TEST_F(DnsCrafted, TimeoutAndAsynchronousAnswers) {
   for (int i = 0; i < 100 && dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty(); ++i) dns.Call(VELQUOR_DNS_METHOD_DOEVENTS);
   ASSERT_EQ(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).size(), 1u);
   EXPECT_EQ(dns.GetText(VELQUOR_DNS_PROP_STATUS), "OK");
+}
+
+TEST_F(DnsCrafted, InternationalNamesAndARefusedPort) {
+  ASSERT_EQ(dns.Config("UseIDNs=true"), 0);
+  ASSERT_EQ(Query("b\xc3\xbc" "cher.test"), 0) << dns.LastError();
+  const std::vector<std::string> queries = peer.Queries();
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_EQ(queries[0].substr(24), "0d786e2d2d62636865722d6b766104746573740000010001");  // xn--bcher-kva.test
+  // Nobody at the port: the query ends with the receive error, not a timeout.
+  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_DNSPORT, loopback::FreePort()), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = Query("any.test");
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(rc, 301) << dns.LastError();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(dns.Events(VELQUOR_DNS_EVENT_ERROR).size(), 1u);
 }
 
 class MxCrafted : public ::testing::Test {
