@@ -99,6 +99,9 @@ def answer(query):
         bad.add_answer(RR(name, QTYPE.A, rdata=A("203.0.113.66"), ttl=60))
         reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.13"), ttl=60))
         return [(0, bad.pack(), True), (0.2, reply.pack(), False)]
+    if first == "close":
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.14"), ttl=60))
+        return [(0, reply.pack(), False)]
     if first == "silent":
         return []
     reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.1"), ttl=60))
@@ -157,6 +160,9 @@ def serve_connection(c):
                 c.sendall(framed[:half])
                 time.sleep(0.1)
                 c.sendall(framed[half:])
+            if str(DNSRecord.parse(query).q.qname).startswith("close."):
+                c.close()
+                return
     c.close()
 
 

@@ -214,7 +214,7 @@ int DnsResolverEngine::Query(const char* domain) {
     return SetError(rc, Transport.lastErrorText.CStr());
   }
   if (GetTimeout() == 0 || Responded) return 0;
-  if (Protocol == kDnsHttps) return SetError(kInterrupted, "Timeout.");
+  if (Protocol == kDnsHttps) return SetError(kInterrupted, "The server's reply held no answer.");
   if (Protocol == kDnsUdp) {
     StartDeadline();
     for (;;) {

@@ -5,6 +5,7 @@
 
 #include "directory/dns/dns_resolver_engine.h"
 #include "foundation/core/result_codes.h"
+#include "platform/socket_calls.h"
 
 namespace velquor {
 
@@ -82,15 +83,24 @@ int DnsStreamTransport::SetActive(bool on) {
   if (on && active_) return kAlreadyActive;
   active_ = on;
   buffer_.Clear();
-  if (engine_ != nullptr) {
-    int32_t timeout = engine_->GetTimeout();
-    const bool millis = engine_->TimeoutInMilliseconds;
-    if (!millis && timeout > kMaxTimeoutUnits) timeout = kMaxTimeoutUnits;
-    SocketComponentBase& client = https_ ? static_cast<SocketComponentBase&>(Https) : Socket;
-    client.TimeoutInMilliseconds = millis;
-    client.SetTimeout(timeout, true);
-  }
+  ApplyTimeout(false);
   return 0;
+}
+
+void DnsStreamTransport::ApplyTimeout(bool blocking) {
+  if (engine_ == nullptr) return;
+  int32_t timeout = engine_->GetTimeout();
+  bool millis = engine_->TimeoutInMilliseconds;
+  if (!millis && timeout > kMaxTimeoutUnits) timeout = kMaxTimeoutUnits;
+  // A connect and an HTTPS request run to their end even for an
+  // asynchronous query, which returns once the query is out.
+  if (timeout == 0 && blocking) {
+    timeout = kDnsDefaultTimeout;
+    millis = false;
+  }
+  SocketComponentBase& client = https_ ? static_cast<SocketComponentBase&>(Https) : Socket;
+  client.TimeoutInMilliseconds = millis;
+  client.SetTimeout(timeout, true);
 }
 
 bool DnsStreamTransport::IsConnected() { return https_ ? active_ : Socket.IsConnected(); }
@@ -113,14 +123,18 @@ int DnsStreamTransport::Send(const char* message, int length, const char* domain
 int DnsStreamTransport::SendStream(const char* message, int length) {
   const char* host = engine_->GetRemoteHost();
   const int port = engine_->GetRemotePort();
+  // A connection the server closed since its last answer is not used again.
+  if (Socket.IsConnected() && platform::PeerHasClosed(Socket.socketHandle)) Socket.SetConnected(false);
   const bool reuse = Socket.IsConnected() && std::strcmp(Socket.GetRemoteHost(), host) == 0 && Socket.RemotePort == port;
   if (!reuse) {
     if (Socket.IsConnected()) Socket.SetConnected(false);
+    ApplyTimeout(true);
     int rc = Socket.SetRemoteHost(host);
     if (rc == 0) rc = Socket.SetRemotePort(port);
     if (rc == 0) rc = Socket.SetConnected(true);
     if (rc != 0) return TakeError(rc, Socket);
   }
+  ApplyTimeout(false);
   buffer_.Clear();
   const unsigned char prefix[kPrefixLength] = {static_cast<unsigned char>(length >> 8),
                                                static_cast<unsigned char>(length)};
@@ -161,6 +175,7 @@ int DnsStreamTransport::SendHttps(const char* message, int length, const char* d
     default:
       return 0;  // nothing is sent
   }
+  ApplyTimeout(true);
   int rc = Https.SetUrl(url.CStr(), 0);
   if (rc == 0) rc = Https.PerformAction(action);
   if (rc != 0) {

@@ -81,6 +81,8 @@ class DnsStreamTransport : public ComponentBase {
 
  private:
   int TakeError(int code, const ComponentBase& from);
+  // The engine's Timeout into the client in use; blocking: 60 s for 0.
+  void ApplyTimeout(bool blocking);
   int SendStream(const char* message, int length);
   int SendHttps(const char* message, int length, const char* domain);
 

@@ -6,6 +6,8 @@
 // answers split over two TCP segments, MX preference rules and timeouts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <set>
 #include <string>
@@ -154,6 +156,18 @@ TEST_F(DnsCrafted, TcpPrefixAndSplitAnswers) {
   const std::vector<std::string> queries = peer.Queries();
   ASSERT_GE(queries.size(), 1u);
   EXPECT_EQ(queries[0], "123401000001000000000000046d61696c04746573740000010001");
+  // The server closes after this answer: the next query connects again.
+  ASSERT_EQ(Query("close.test"), 0) << dns.LastError();
+  usleep(100000);
+  ASSERT_EQ(Query("any.test"), 0) << dns.LastError();
+  EXPECT_EQ(Fields(dns, 0), "ADDRESS=192.0.2.1");
+  // Timeout 0: the answer comes through DoEvents.
+  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 0), 0);
+  dns.recorder.events.clear();
+  ASSERT_EQ(Query("tc.test"), 0) << dns.LastError();
+  for (int i = 0; i < 100 && dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty(); ++i) dns.Call(VELQUOR_DNS_METHOD_DOEVENTS);
+  ASSERT_EQ(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).size(), 1u);
+  EXPECT_EQ(dns.ConfigValue("ResponseTruncated"), "True");
 }
 
 TEST_F(DnsCrafted, TimeoutAndAsynchronousAnswers) {
