@@ -46,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DnsResolverEngine* dns = new DnsResolverEngine();
   dns->Protocol = kDnsHttps;  // no id to match
   dns->DoHMethod = kDohPost;
+  dns->Responded = false;
   dns->OnResponse(bytes, length);
+  // An answer that was read (not one too short to be one) has its records inside it.
   const dns_message::RecordTable& t = dns->Records;
   if (t.total > dns_message::kMaxRecords || t.counts[0] + t.counts[1] + t.counts[2] != t.total) abort();
-  for (int i = 0; i < t.total; ++i) {
+  for (int i = 0; dns->Responded && i < t.total; ++i) {
     if (t.nameOffset[i] < 12 || t.rdLengthOffset[i] + 2 > length) abort();
   }
   ReadEverything(*dns);
