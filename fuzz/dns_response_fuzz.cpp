@@ -43,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const int length = static_cast<int>(size);
 
-  static DnsResolverEngine* dns = new DnsResolverEngine();
+  static DnsResolverEngine* dns = [] {
+    DnsResolverEngine* engine = new DnsResolverEngine();
+    engine->SetLogLevel(3);  // the log lines read the answer too
+    return engine;
+  }();
   dns->Protocol = kDnsHttps;  // no id to match
   dns->DoHMethod = kDohPost;
   dns->Responded = false;

@@ -122,7 +122,7 @@ int DnsResolverEngine::DoEvents() {
 }
 
 int DnsResolverEngine::FireLog(int level, const char* message, const char* type) {
-  if (level > LogLevel) return 0;
+  if (level > udpLogLevel) return 0;
   return dns_events::kLog.Fire(*this, level, message, type);
 }
 

@@ -126,7 +126,8 @@ class DnsResolverEngine : public MxResolverEngine {
   int ParseJson(const char* data, int length);
   void LogRecords();
   int EndQuery(int code);
-  bool Log3() const { return LogLevel >= 3; }
+  // The datagram level keeps the log level of Config's "LogLevel".
+  bool Log3() const { return udpLogLevel >= 3; }
 
   int32_t sentQueryType_ = 0;
   int receiveError_ = 0;

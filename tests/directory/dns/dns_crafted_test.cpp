@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -182,6 +183,27 @@ TEST_F(DnsCrafted, TimeoutAndAsynchronousAnswers) {
   for (int i = 0; i < 100 && dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty(); ++i) dns.Call(VELQUOR_DNS_METHOD_DOEVENTS);
   ASSERT_EQ(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).size(), 1u);
   EXPECT_EQ(dns.GetText(VELQUOR_DNS_PROP_STATUS), "OK");
+}
+
+TEST_F(DnsCrafted, LogLinesOfAnAnswer) {
+  ASSERT_EQ(dns.Config("LogLevel=3"), 0);
+  ASSERT_EQ(Query("sections.test"), 0) << dns.LastError();
+  std::vector<std::string> lines;
+  for (const Event& e : dns.Events(VELQUOR_DNS_EVENT_LOG)) lines.push_back(e.texts[0]);
+  const std::string port = std::to_string(peer.port());
+  for (const std::string& expected :
+       {"Connect to DNS Server: 127.0.0.1:" + port, std::string("Got answer:"),
+        std::string("\t\theader flags: response, authoritative answer, recursion desired, recursion available."),
+        std::string("\t\tquestions = 1, answers = 2, authority records = 1, additional = 1\r\n"),
+        std::string("\t\tsections.test, type = A, class = IN"), std::string("\tAUTHORITY RECORDS:"),
+        std::string("\t->\textra.sections.test\t\ttype\t= A\t\tttl\t= 4")}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+  }
+  // Below level 3 only the connect line.
+  dns.recorder.events.clear();
+  ASSERT_EQ(dns.Config("LogLevel=1"), 0);
+  ASSERT_EQ(Query("sections.test"), 0);
+  EXPECT_EQ(dns.Events(VELQUOR_DNS_EVENT_LOG).size(), 1u);
 }
 
 TEST_F(DnsCrafted, InternationalNamesAndARefusedPort) {
