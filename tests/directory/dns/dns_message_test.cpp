@@ -168,7 +168,7 @@ TEST(DnsFields, Rfc5952TextsAgreeWithInetNtop) {
     ASSERT_EQ(FormatIpv6(bytes, out), 0);
     EXPECT_STREQ(out.CStr(), expected) << a;
   }
-  // The edge cases of the component's description.
+  // Of two equal runs of zero groups the first becomes "::".
   uint8_t bytes[16];
   inet_pton(AF_INET6, "2001:db8:0:0:1:0:0:1", bytes);
   ByteString out;
