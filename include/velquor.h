@@ -15,6 +15,7 @@
 #define VELQUOR_H
 
 #include "velquor/common.h"
+#include "velquor/dns.h"
 #include "velquor/filemailer.h"
 #include "velquor/ftp.h"
 #include "velquor/htmlmailer.h"
@@ -24,6 +25,7 @@
 #include "velquor/ldap.h"
 #include "velquor/mcast.h"
 #include "velquor/mime.h"
+#include "velquor/mx.h"
 #include "velquor/netclock.h"
 #include "velquor/netcode.h"
 #include "velquor/odata.h"
@@ -63,6 +65,8 @@
   X(POP)                      \
   X(FTP)                      \
   X(HTMLMailer)               \
-  X(XMPP)
+  X(XMPP)                     \
+  X(DNS)                      \
+  X(MX)
 
 #endif /* VELQUOR_H */

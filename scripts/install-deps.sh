@@ -39,6 +39,7 @@ packages=(
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
   postfix dovecot-core dovecot-pop3d
   rsyslog rsyslog-gnutls bsdutils
+  bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
 )
 
 missing=()
@@ -71,7 +72,7 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd, nginx, sshd, postfix, dovecot and rsyslog are peers the tests
+# chrony, openbsd-inetd, nginx, sshd, postfix, dovecot, rsyslog, named and unbound are peers the tests
 # start themselves: their services must not start on installation (a time
 # daemon would reach out, a web, mail or ssh server would listen on every
 # address). Postfix is installed without a system configuration.

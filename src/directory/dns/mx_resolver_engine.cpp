@@ -1,0 +1,169 @@
+// The MX lookup: the query, the wait and the reading of the answer.
+#include "directory/dns/mx_resolver_engine.h"
+
+#include <cstring>
+
+#include "crypto/random_source.h"
+#include "directory/dns/dns_message.h"
+#include "foundation/core/result_codes.h"
+
+namespace velquor {
+
+namespace {
+
+int32_t RandomId() {
+  uint8_t bytes[2];
+  RandomSource().Fill(bytes, 0, 2);
+  return ((bytes[0] << 8) | bytes[1]) & 0x7FFF;
+}
+
+}  // namespace
+
+MxResolverEngine::MxResolverEngine() { Reset(); }
+
+int MxResolverEngine::Reset() {
+  if (CUDPPort::Reset() == 0) return 0;
+  RemotePort = kDnsPort;
+  deadline = 0;
+  SetTimeout(kDnsDefaultTimeout, true);
+  RequestId = RandomId();
+  sentId_ = -1;
+  Domain.Clear();
+  DNSServer.Clear();
+  MailServer.Clear();
+  Status.Clear();
+  return 1;
+}
+
+uint16_t MxResolverEngine::TakeRequestId() {
+  const uint16_t id = static_cast<uint16_t>(RequestId & 0x7FFF);
+  sentId_ = id;
+  RequestId = RandomId();
+  return id;
+}
+
+int MxResolverEngine::SetDnsServer(const char* text) {
+  ClearLastError();
+  if (text == nullptr || *text == 0 || std::strcmp(text, DNSServer.CStr()) == 0) return 0;
+  const int rc = SetRemoteHost(text);
+  if (rc != 0) return rc;
+  return SetOutOfMemoryText(DNSServer.Assign(GetRemoteHost()));
+}
+
+int MxResolverEngine::UseDnsServer() {
+  if (std::strcmp(DNSServer.CStr(), GetRemoteHost()) == 0) return 0;
+  const int rc = SetRemoteHost(DNSServer.CStr());
+  if (rc != 0) return rc;
+  return SetOutOfMemoryText(DNSServer.Assign(GetRemoteHost()));
+}
+
+int MxResolverEngine::CloseKeepingError(int code) {
+  if (IsActive()) {
+    ByteString kept;
+    kept.CopyFrom(lastErrorText);
+    SetActive(false);
+    SetLastErrorText(kept.CStr());
+  }
+  return code;
+}
+
+bool MxResolverEngine::IsAnswerToQuery(const char* data, int length, const char* address, int port) {
+  if (length < 2 || sentId_ < 0) return false;
+  if (port != RemotePort || address == nullptr || std::strcmp(address, GetRemoteHost()) != 0) return false;
+  return dns_message::Read16(reinterpret_cast<const uint8_t*>(data)) == sentId_;
+}
+
+int MxResolverEngine::Resolve(const char* domain) {
+  MailServer.Clear();
+  Status.Clear();
+  if (domain == nullptr) domain = "";
+  if (Domain.Assign(domain) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (*domain == 0) return SetActive(false);
+  if (DNSServer.IsEmpty()) return SetError(kNoDnsServer, kNoDnsServerText);
+  int rc = UseDnsServer();
+  if (rc != 0) return rc;
+  // An e-mail address asks for its domain part.
+  const char* name = domain;
+  const char* at = std::strrchr(domain, '@');
+  if (at != nullptr && at != domain) name = at + 1;
+  ByteString wireName;
+  rc = dns_message::AppendName(wireName, name);
+  if (rc == dns_message::kInvalidName) return SetError(rc, dns_message::kInvalidNameText);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  if (!IsActive() && (rc = SetActive(true)) != 0) return rc;
+  ByteString query;
+  rc = dns_message::BuildQuery(query, TakeRequestId(), true, wireName, dns_message::kTypeMx);
+  if (rc != kOk) return CloseKeepingError(SetOutOfMemoryText(rc));
+  interruptRequest = false;
+  interrupted = false;
+  if ((rc = Send(query.Data(), query.Length())) != 0) return CloseKeepingError(rc);
+  if (GetTimeout() == 0) return 0;  // the socket stays open for the answer
+  StartDeadline();
+  for (;;) {
+    if (Wait(kDnsWaitStepMillis, this) == 0) return CloseKeepingError(kInterrupted);
+    if (!Status.IsEmpty()) return SetActive(false);
+    if (!IsActive()) return SetError(kInterrupted, "Timeout.");
+  }
+}
+
+int MxResolverEngine::FireResponse(int id, const char* domain, const char* mailServer, int preference, int ttl,
+                                   int status, const char* description, bool authoritative) {
+  return mx_events::kResponse.Fire(*this, id, domain, mailServer, preference, ttl, status, description,
+                                   authoritative ? 4 : 0);
+}
+
+int MxResolverEngine::FireDataIn(char* data, int length, const char* address, int port) {
+  if (!IsAnswerToQuery(data, length, address, port)) return 0;
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(data);
+  dns_message::Header header;
+  if (!dns_message::ReadHeader(m, length, header)) return 0;
+  sentId_ = -1;  // one answer per query
+  int pos = dns_message::kHeaderLength;
+  ByteString domain;
+  for (int q = 0; q < header.sectionCounts[0] && pos < length; ++q) {
+    domain.Clear();
+    pos = dns_message::ReadName(m, length, pos, &domain) + 4;
+  }
+  if (header.rcode != 0) {
+    const char* text = dns_message::RcodeText(header.rcode);
+    FireResponse(header.id, domain.CStr(), "", 0, 0, header.rcode, text, header.authoritative);
+    Status.Assign(text);
+  } else if (header.sectionCounts[1] == 0) {
+    static constexpr char kNone[] = "No mail servers were found.";
+    FireResponse(header.id, domain.CStr(), "", 0, 0, 100, kNone, header.authoritative);
+    Status.Assign(kNone);
+  } else {
+    int lowest = 65535;
+    ByteString candidate;
+    ByteString exchange;
+    for (int r = 0; r < header.sectionCounts[1] && pos < length; ++r) {
+      const int fixed = dns_message::SkipName(m, length, pos);
+      if (fixed + 10 > length) break;
+      const int type = dns_message::Read16(m + fixed);
+      const int klass = dns_message::Read16(m + fixed + 2);
+      const int ttl = static_cast<int32_t>(dns_message::Read32(m + fixed + 4));
+      const int rdata = fixed + 10;
+      const int rdLength = dns_message::Read16(m + fixed + 8);
+      if (type == dns_message::kTypeMx && klass == dns_message::kClassIn && rdLength >= 3 &&
+          rdata + rdLength <= length) {
+        const int preference = dns_message::Read16(m + rdata);
+        exchange.Clear();
+        dns_message::ReadName(m, length, rdata + 2, &exchange);
+        // 65535 is never taken: only a value below the start is.
+        if (preference < lowest) {
+          candidate.CopyFrom(exchange);
+          lowest = preference;
+        }
+        FireResponse(header.id, domain.CStr(), exchange.CStr(), preference, ttl, 0, "OK", header.authoritative);
+      }
+      pos = rdata + rdLength;
+    }
+    MailServer.CopyFrom(candidate);
+    Status.Assign("OK");
+  }
+  // An asynchronous lookup's socket closes once its answer is read.
+  if (GetTimeout() == 0) SetActive(false);
+  return 0;
+}
+
+}  // namespace velquor

@@ -1,0 +1,80 @@
+// MxResolverEngine: the engine of the MX component and the base of the DNS
+// engine. It finds the mail exchangers of a domain (or of an e-mail
+// address's domain) with one MX query over UDP and raises Response for
+// every MX record of the answer; MailServer is the exchange of the lowest
+// preference. Only an answer from the server's address and port that
+// carries the id of the query last sent is read (RFC 5452); the ids are
+// drawn at random, so that they cannot be guessed from earlier ones.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/frame/component_event.h"
+#include "net/datagram/udp_port.h"
+#include "velquor/mx.h"
+
+namespace velquor {
+
+namespace mx_events {
+using namespace event_arg;
+inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(MX, ERROR, "Error"), EventRole::kError};
+inline constexpr Event<Int, Text, Text, Int, Int, Int, Text, Int> kResponse{VELQUOR_EVENT(MX, RESPONSE, "Response")};
+inline constexpr EventInfo kAll[] = {kError.Info(), kResponse.Info()};
+}  // namespace mx_events
+
+constexpr int kNoDnsServer = 290;
+inline constexpr char kNoDnsServerText[] =
+    "Could not determine DNS Server address. Please supply in DNSServer property.";
+inline constexpr char kParseMemoryText[] = "Out of memory while parsing response";
+constexpr int32_t kDnsPort = 53;
+constexpr int32_t kDnsDefaultTimeout = 60;
+constexpr int kDnsWaitStepMillis = 50;
+
+class MxResolverEngine : public CUDPPort {
+ public:
+  MxResolverEngine();
+  ~MxResolverEngine() override = default;
+
+  // CUDPPort::Reset, DNSPort 53, Timeout 60 seconds, a new random RequestId,
+  // the texts emptied. 1, or 0 when the datagram level's reset failed.
+  int Reset();
+  // One MX lookup of domain (of the part after the last '@' of an e-mail
+  // address). 0 (also for a DNS error answer: see Status), 290, 301, 224
+  // for a name that cannot be written, or the code of the socket level.
+  virtual int Resolve(const char* domain);
+  // An empty text, or the one stored, changes nothing; otherwise it becomes
+  // the remote host (resolved) and DNSServer its numeric text.
+  virtual int SetDnsServer(const char* text);
+  void SetRequestId(int32_t value) { RequestId = value & 0x7FFF; }
+  // Idle: the socket is closed, or open with a Status text.
+  bool IsIdle() { return !IsActive() || !Status.IsEmpty(); }
+
+  int FireDataIn(char* data, int length, const char* address, int port) override;
+  int FireReadyToSend() override { return 0; }
+  int FireError(int code, const char* text) override { return mx_events::kError.Fire(*this, code, text); }
+  virtual int FireResponse(int id, const char* domain, const char* mailServer, int preference, int ttl, int status,
+                           const char* description, bool authoritative);
+
+  ByteString Domain;
+  ByteString DNSServer;
+  ByteString MailServer;
+  ByteString Status;
+  int32_t RequestId = 0;
+
+ protected:
+  // The id the next query goes out with: RequestId, which is then replaced
+  // by a fresh random one.
+  uint16_t TakeRequestId();
+  // true for a datagram from the server's address and port with the id of
+  // the query last sent.
+  bool IsAnswerToQuery(const char* data, int length, const char* address, int port);
+  // Closes the socket keeping the last-error text; returns code.
+  int CloseKeepingError(int code);
+  // RemoteHost = DNSServer when they differ (DNSServer then becomes the
+  // numeric text). 0 or the code of resolving.
+  int UseDnsServer();
+
+  int32_t sentId_ = -1;  // id of the query last sent, -1 none
+};
+
+}  // namespace velquor

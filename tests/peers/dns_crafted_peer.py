@@ -1,0 +1,181 @@
+# A DNS server for the DNS and MX tests on 127.0.0.1, UDP and TCP on one
+# port: its answers are made with dnslib, or written byte by byte where an
+# answer must be malformed. The first label of the question picks the
+# answer. Every query received is logged as one hex line. It ends after the
+# lifetime given, or when its parent goes.
+# Its port is printed as "PORT <n>".
+#   dns_crafted_peer.py <log file> <lifetime seconds>
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+from dnslib import AAAA, CNAME, DNSHeader, DNSRecord, MX, QTYPE, RR, A, RCODE
+
+log_file, lifetime = sys.argv[1], float(sys.argv[2])
+log_lock = threading.Lock()
+
+
+def log(data):
+    with log_lock:
+        with open(log_file, "a") as f:
+            f.write(data.hex() + "\n")
+
+
+def raw_answer(query, body_after_question, ancount, flags=0x8180):
+    """Header with the query's id and question, then raw record bytes."""
+    qid = struct.unpack(">H", query[:2])[0]
+    qend = 12
+    while query[qend] != 0:
+        qend += 1 + query[qend]
+    question = query[12:qend + 5]
+    return struct.pack(">HHHHHH", qid, flags, 1, ancount, 0, 0) + question + body_after_question
+
+
+def answer(query):
+    """The answers for one query: a list of (delay seconds, bytes, from another socket)."""
+    record = DNSRecord.parse(query)
+    name = str(record.q.qname)
+    first = name.split(".")[0]
+    reply = record.reply()
+    if first.startswith("rcode"):
+        reply.header.rcode = int(first[5:])
+        return [(0, reply.pack(), False)]
+    if first == "tc":
+        reply.header.tc = 1
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.1"), ttl=60))
+        return [(0, reply.pack(), False)]
+    if first == "many":
+        for i in range(300):
+            reply.add_answer(RR(name, QTYPE.A, rdata=A("10.0.%d.%d" % (i // 256, i % 256)), ttl=i))
+        return [(0, reply.pack(), False)]
+    if first == "empty":
+        return [(0, reply.pack(), False)]
+    if first == "mx":
+        reply.add_answer(RR(name, QTYPE.CNAME, rdata=CNAME("alias." + name), ttl=5))
+        reply.add_answer(RR(name, QTYPE.MX, rdata=MX("mx20." + name, 20), ttl=300))
+        reply.add_answer(RR(name, QTYPE.MX, rdata=MX("mx10." + name, 10), ttl=301))
+        reply.add_answer(RR(name, QTYPE.MX, rdata=MX("mx10b." + name, 10), ttl=302))
+        return [(0, reply.pack(), False)]
+    if first == "mxmax":
+        reply.add_answer(RR(name, QTYPE.MX, rdata=MX("never." + name, 65535), ttl=60))
+        return [(0, reply.pack(), False)]
+    if first == "nomx":
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.7"), ttl=60))
+        return [(0, reply.pack(), False)]
+    if first == "aaaa":
+        for text in ("2001:db8:0:0:1:0:0:1", "::ffff:192.0.2.1", "::192.0.2.2", "::1", "::",
+                     "2001:db8::", "1:0:0:2:0:0:0:3", "fe80:0:0:0:0:0:0:1"):
+            packed = socket.inet_pton(socket.AF_INET6, text)
+            reply.add_answer(RR(name, QTYPE.AAAA, rdata=AAAA(list(packed)), ttl=60))
+        return [(0, reply.pack(), False)]
+    if first == "sections":
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.1"), ttl=1))
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.2"), ttl=2))
+        reply.add_auth(RR(name, QTYPE.MX, rdata=MX("auth." + name, 7), ttl=3))
+        reply.add_ar(RR("extra." + name, QTYPE.A, rdata=A("192.0.2.3"), ttl=4))
+        return [(0, reply.pack(), False)]
+    if first == "loop":
+        # The owner name is a pointer to itself; then a good A record.
+        at = len(query)
+        body = struct.pack(">HHHIH", 0xC000 | at, 1, 1, 60, 4) + bytes([192, 0, 2, 9])
+        body += b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 61, 4) + bytes([192, 0, 2, 10])
+        return [(0, raw_answer(query, body, 2), False)]
+    if first == "rdlen":
+        # RDLENGTH 220 with four bytes of data left in the message.
+        body = b"\xc0\x0c" + struct.pack(">HHIH", 1, 1, 60, 220) + bytes([192, 0, 2, 11])
+        return [(0, raw_answer(query, body, 1), False)]
+    if first == "short":
+        return [(0, query[:2] + b"\x81\x80", False), (0.2, reply.pack(), False)]
+    if first == "wrongid":
+        other = bytearray(reply.pack())
+        other[1] ^= 1
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.12"), ttl=60))
+        return [(0, bytes(other), False), (0.2, reply.pack(), False)]
+    if first == "wrongsrc":
+        bad = DNSRecord.parse(query).reply()
+        bad.add_answer(RR(name, QTYPE.A, rdata=A("203.0.113.66"), ttl=60))
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.13"), ttl=60))
+        return [(0, bad.pack(), True), (0.2, reply.pack(), False)]
+    if first == "close":
+        reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.14"), ttl=60))
+        return [(0, reply.pack(), False)]
+    if first == "silent":
+        return []
+    reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.1"), ttl=60))
+    return [(0, reply.pack(), False)]
+
+
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+for _ in range(50):
+    udp.bind(("127.0.0.1", 0))
+    port = udp.getsockname()[1]
+    try:
+        tcp.bind(("127.0.0.1", port))
+        break
+    except OSError:
+        udp.close()
+        udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+tcp.listen(8)
+other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+other.bind(("127.0.0.1", 0))
+
+
+def serve_udp():
+    while True:
+        data, peer = udp.recvfrom(65535)
+        log(data)
+        try:
+            answers = answer(data)
+        except Exception:
+            continue
+        for delay, payload, from_other in answers:
+            time.sleep(delay)
+            (other if from_other else udp).sendto(payload, peer)
+
+
+def serve_connection(c):
+    c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    buf = b""
+    while True:
+        data = c.recv(65535)
+        if not data:
+            break
+        buf += data
+        while len(buf) >= 2 and len(buf) >= 2 + struct.unpack(">H", buf[:2])[0]:
+            n = struct.unpack(">H", buf[:2])[0]
+            query, buf = buf[2:2 + n], buf[2 + n:]
+            log(query)
+            for delay, payload, from_other in answer(query):
+                if from_other:
+                    continue
+                time.sleep(delay)
+                framed = struct.pack(">H", len(payload)) + payload
+                # In two segments, 100 ms apart.
+                half = len(framed) // 2
+                c.sendall(framed[:half])
+                time.sleep(0.1)
+                c.sendall(framed[half:])
+            if str(DNSRecord.parse(query).q.qname).startswith("close."):
+                c.close()
+                return
+    c.close()
+
+
+def serve_tcp():
+    while True:
+        c, _ = tcp.accept()
+        threading.Thread(target=serve_connection, args=(c,), daemon=True).start()
+
+
+threading.Thread(target=serve_udp, daemon=True).start()
+threading.Thread(target=serve_tcp, daemon=True).start()
+print("PORT", port, flush=True)
+parent = os.getppid()
+end = time.time() + lifetime
+while time.time() < end and os.getppid() == parent:
+    time.sleep(0.2)
