@@ -64,7 +64,8 @@ constexpr int kImapLiteralPiece = 65024;
 
 // Appends the response-text form of a literal of length bytes.
 int ImapAppendLiteral(ByteString& out, const char* data, int64_t length);
-// Terminates the token at text in place; returns where the rest begins.
+// Terminates the token at text in place; returns where the rest begins
+// (past the spaces before the next token).
 char* ImapNextToken(char* text);
 // Removes quotes and backslash escapes in place; a literal is left as it is.
 char* ImapUnquoteString(char* token);

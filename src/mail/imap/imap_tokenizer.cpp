@@ -94,7 +94,9 @@ char* ImapNextToken(char* p) {
     to[1] = kLiteralMark;
     to[2] = '\0';
     char* follow = p + (end - p);
-    return *follow != '\0' ? follow + 1 : follow;
+    if (*follow != '\0') ++follow;
+    while (*follow == ' ') ++follow;
+    return follow;
   }
   int depth = 0;
   bool inQuote = false;
@@ -137,7 +139,10 @@ char* ImapNextToken(char* p) {
     ++q;
   }
   *q = '\0';
-  return q + 1;
+  // The next token starts where the rest does.
+  ++q;
+  while (*q == ' ') ++q;
+  return q;
 }
 
 char* ImapUnquoteString(char* t) {
