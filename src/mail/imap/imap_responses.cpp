@@ -301,8 +301,7 @@ int ImapClientEngine::ParseHeaderText(const char* text) {
     if (lines.status != 0) break;
     CharsetString header;
     if (int rc = header.Assign(line)) return rc;
-    const char* value = header.SplitHeaderLine();
-    if (int rc = MessageHeaders.AddHeader(header.CStr(), value != nullptr ? value : "")) return rc;
+    if (int rc = MessageHeaders.AddHeader(header.CStr(), header.SplitHeaderLine())) return rc;
   }
   return 0;
 }
@@ -348,9 +347,10 @@ int ImapClientEngine::ProcessHeaderLine(bool partHeaders, const char* line, int6
   LogPITrail(kTrailReceived, line);
   CharsetString header;
   if (int rc = header.Assign(line)) return rc;
-  const char* value = header.SplitHeaderLine();
-  if (value == nullptr) value = "";
-  if (int rc = MessageHeaders.AddHeader(header.CStr(), value)) return rc;
+  // An empty line adds nothing (no value); a continuation joins the last.
+  const char* split = header.SplitHeaderLine();
+  if (int rc = MessageHeaders.AddHeader(header.CStr(), split)) return rc;
+  const char* value = split != nullptr ? split : "";
   if ((outputStream != nullptr || !LocalFile.fileName.IsEmpty()) && IncludeHeaders) {
     ByteString out;
     out.Assign(line);
