@@ -362,38 +362,79 @@ int ImapClientEngine::ReadBodyLiteral() {
     if (int rc = OpenLocalFile()) return rc;
   }
   FireStartTransfer(1);
-  bool headerMode = FetchTextAndHeaders && !IncludeHeaders && CurrentAction == kImapFetchText;
+  const bool headerMode = FetchTextAndHeaders && !IncludeHeaders && CurrentAction == kImapFetchText;
   int rc = 0;
   if (quoted) {
     ByteString value;
     value.Assign(ImapUnquoteString(word));
     rc = DeliverBodyLine(value, false, value.Length(), value.Length(), toFile, nullptr);
-  } else {
-    int64_t received = 0;
-    ByteString carry;
-    ByteString headerText;
-    while (rc == 0 && received < total) {
-      if ((rc = WaitForReply()) != 0) break;
-      SetAcceptData(false);
-      // What follows the literal on its last line is not part of it.
-      if (reply.Length() > total - received) reply.Resize(static_cast<int>(total - received));
-      if (headerMode) {
-        headerText.AppendString(reply);
-        headerText.AppendText("\r\n");
-        if (reply.IsEmpty() || headerText.IndexOf("\r\n\r\n") >= 0) headerMode = false;
-        rc = ProcessHeaderLine(false, reply.CStr(), received, total);
-        continue;
-      }
-      const int64_t after = total - received - reply.Length();
-      received += reply.Length() + (after >= 2 ? 2 : (after > 0 ? after : 0));
-      ByteString body;
-      if ((rc = body.CopyFrom(reply)) != 0) break;
-      rc = DeliverBodyLine(body, after >= 2, received, total, toFile, &carry);
-    }
+  } else if (total > 0) {
+    literal_.header = false;
+    literal_.headerMode = headerMode;
+    literal_.toFile = toFile;
+    literal_.total = total;
+    rc = StreamLiteral();
   }
   if (rc == 0) FireEndTransfer(1);
   CloseLocalFile();
   return rc;
+}
+
+int ImapClientEngine::TakeLiteralLine() {
+  LiteralStream& l = literal_;
+  // What follows the literal on its last line is not part of it.
+  if (reply.Length() > l.total - l.received) reply.Resize(static_cast<int>(l.total - l.received));
+  if (l.header) return ProcessHeaderLine(l.partHeaders, reply.CStr(), l.received, l.total);
+  if (l.headerMode) {
+    l.headerText.AppendString(reply);
+    l.headerText.AppendText("\r\n");
+    if (reply.IsEmpty() || l.headerText.IndexOf("\r\n\r\n") >= 0) l.headerMode = false;
+    return ProcessHeaderLine(false, reply.CStr(), l.received, l.total);
+  }
+  const int64_t after = l.total - l.received - reply.Length();
+  l.received += reply.Length() + (after >= 2 ? 2 : (after > 0 ? after : 0));
+  return DeliverBodyLine(reply, after >= 2, l.received, l.total, l.toFile, &l.carry);
+}
+
+int ImapClientEngine::FireDataIn(char* data, int length, bool eol) {
+  if (!literal_.active) return ProtocolClient::FireDataIn(data, length, eol);
+  if (reply.AppendBytes(data, length) != 0) {
+    literal_.rc = kOutOfMemory;
+  } else if (eol) {
+    literal_.rc = TakeLiteralLine();
+    reply.Clear();
+  }
+  if (literal_.rc != 0 || literal_.received >= literal_.total) {
+    // The rest of the answer stays in the connection for the next reply.
+    literal_.active = false;
+    SetAcceptData(false);
+  }
+  return 0;
+}
+
+int ImapClientEngine::StreamLiteral() {
+  literal_.active = true;
+  literal_.received = 0;
+  literal_.rc = 0;
+  literal_.carry.Clear();
+  literal_.headerText.Clear();
+  reply.Clear();
+  awaitingReply = false;
+  SetAcceptData(true);
+  DeliverHeldData();
+  bool ok = true;
+  for (int pass = 1; ok && literal_.active; ++pass) {
+    ok = Wait(SelectWaitMillis, this) != 0;
+    // Data held back by a paused level is read as a READ event would.
+    if (ok && literal_.active && pass % kForcedReceiveSteps == 0) ReceiveOnReadEvent();
+    if (ok && literal_.active && !IsConnected()) ok = false;
+  }
+  if (!ok) {
+    literal_.active = false;
+    SetAcceptData(false);
+    return kInterrupted;
+  }
+  return literal_.rc;
 }
 
 }  // namespace velquor

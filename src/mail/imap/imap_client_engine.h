@@ -188,6 +188,9 @@ class ImapClientEngine : public ProtocolClient {
   // done: the literal's bytes taken with this line.
   int DeliverBodyLine(ByteString& line, bool ended, int64_t done, int64_t total, bool toFile, ByteString* carry);
   static void DecodeQuotedPrintableLine(ByteString& line, bool ended);
+  // While a header, text or part literal streams, every received line goes
+  // to it at once; otherwise lines complete replies.
+  int FireDataIn(char* data, int length, bool eol) override;
 
   // ---- Events (the component raises them) ------------------------------------
   virtual int FireMailboxList(const char*, const char*, const char*) { return 0; }
@@ -307,6 +310,26 @@ class ImapClientEngine : public ProtocolClient {
   int Logout();
   int CloseConnection();
 
+  // The literal being read line by line: its kind, size and progress.
+  struct LiteralStream {
+    bool active = false;
+    bool header = false;  // a header literal (ReadHeaderLiteral)
+    bool partHeaders = false;
+    bool headerMode = false;  // the header lines of a text literal
+    bool toFile = false;
+    int64_t total = 0;
+    int64_t received = 0;
+    int rc = 0;
+    ByteString carry;
+    ByteString headerText;
+  };
+  // Reads the literal's lines as they arrive; 0, 301 when a wait stops or
+  // the connection is lost, or a line's error.
+  int StreamLiteral();
+  // One complete line of the literal in reply.
+  int TakeLiteralLine();
+
+  LiteralStream literal_;
   ByteString mailboxScratch_;
   bool interrupted_ = false;
 };

@@ -320,15 +320,10 @@ int ImapClientEngine::ReadHeaderLiteral(bool partHeaders) {
     if (int rc = OpenLocalFile()) return rc;
     FireStartTransfer(1);
   }
-  int64_t received = 0;
-  int rc = 0;
-  while (received < total) {
-    if ((rc = WaitForReply()) != 0) break;
-    SetAcceptData(false);
-    // What follows the literal on its last line is not header text.
-    if (reply.Length() > total - received) reply.Resize(static_cast<int>(total - received));
-    if ((rc = ProcessHeaderLine(partHeaders, reply.CStr(), received, total)) != 0) break;
-  }
+  literal_.header = true;
+  literal_.partHeaders = partHeaders;
+  literal_.total = total;
+  const int rc = StreamLiteral();
   if (toFile) FireEndTransfer(1);
   return rc;
 }
