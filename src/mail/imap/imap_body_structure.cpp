@@ -397,6 +397,12 @@ int ImapClientEngine::TakeLiteralLine() {
 }
 
 int ImapClientEngine::FireDataIn(char* data, int length, bool eol) {
+  if (CurrentAction == kImapIdleRunning || CurrentAction == kImapIdleDone) {
+    // IDLE lines go to the host as they come.
+    ProtocolClient::FireDataIn(data, length, eol);
+    if (!eol || reply.IsEmpty()) return 0;
+    return IdleLine();
+  }
   if (!literal_.active) return ProtocolClient::FireDataIn(data, length, eol);
   if (reply.AppendBytes(data, length) != 0) {
     literal_.rc = kOutOfMemory;

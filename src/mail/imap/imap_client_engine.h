@@ -111,8 +111,26 @@ class ImapClientEngine : public ProtocolClient {
   int Connect() override;
   int Disconnect() override { return PerformAction(kImapLogout); }
 
-  // The action frame: busy rule, automatic connect, deadline, end.
-  int PerformAction(int action);
+  // The action frame: busy rule, automatic connect, deadline, end; the
+  // argument is used by actions 30, 32 and 34.
+  int PerformAction(int action, const char* argument = nullptr);
+  int RenameMailbox(const char* newName);
+  int SearchMailbox(const char* criteria);
+  int SetMailboxACL(const char* user, const char* rights);
+  int AddMessageFlags(const char* flags);
+  int RetrieveMessageInfo();
+  int RetrieveMessageText();
+  int RetrieveMessagePart(const char* partId);
+  int SendCustomCommand(const char* text);
+  int StartIdle();
+  int StopIdle();
+  int AddGmailLabels(const char* labels);
+  int ResetGmailLabels();
+  int UnsetGmailLabels();
+  // 0, or 318 when LocalFile exists and Overwrite is off.
+  int CheckLocalFile();
+  // Sorts MessageSet by SortCriteria (SORT, action 33 for its time).
+  int SortMessageSet();
 
   // The tagged command exchange. quoteMode: -2 or lower both arguments
   // quoted, -1 the first, 0 as given, 1 the first backslash-escaped, 2 or
@@ -293,6 +311,10 @@ class ImapClientEngine : public ProtocolClient {
   bool FetchTextAndHeaders = false;
   bool SendIDCommand = false;
   ByteString Profile;
+  ByteString GmailSearchCriteriaString;
+  ByteString GmailSearchCriteriaId;
+  ByteString GmailSearchCriteriaThreadId;
+  ByteString GmailSearchCriteriaLabels;
   // The JIS text conversion, switched on by a BODYSTRUCTURE under CharsetMode 1.
   bool jisText = false;
 
@@ -328,6 +350,20 @@ class ImapClientEngine : public ProtocolClient {
   int StreamLiteral();
   // One complete line of the literal in reply.
   int TakeLiteralLine();
+
+  // One case of the action frame.
+  int RunAction(int action, const char* argument);
+  int FetchInfo();
+  int Search();
+  int Append();
+  int CopyOrMove(bool move);
+  int Store(int action, bool deleted);
+  int IdleWaiting();
+  int SendIdleDone(bool wait);
+  // A complete line while IDLE runs in the background (36) or ends (38).
+  int IdleLine();
+  int Retrieve(int action, const char* argument);
+  int StoreLabels(int action, const char* labels);
 
   LiteralStream literal_;
   ByteString mailboxScratch_;
