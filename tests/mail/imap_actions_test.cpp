@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/frame/config_setting.h"
 #include "imap_trail_engine.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
@@ -195,6 +196,63 @@ TEST_F(ImapActions, CommandTexts) {
   EXPECT_EQ(e.AddGmailLabels(""), 630);
   const std::string log = Log();
   EXPECT_EQ(log.find("UNEXPECTED"), std::string::npos) << log << e.trail;
+}
+
+TEST(ImapSettings, ConfigNames) {
+  ImapTrailEngine e;
+  e.Reset();
+  const char* result = "";
+  struct Case {
+    const char* set;
+    const char* read;
+    const char* value;
+  } cases[] = {
+      {"FetchAfterSearch=on", "FetchAfterSearch", "False"},
+      {"FetchAfterSearch=YES", "FetchAfterSearch", "True"},
+      {"RetrieveAfterSearch=false", "FetchAfterSearch", "False"},
+      {"RetrieveTextAndHeaders=1", "FetchTextAndHeaders", "True"},
+      {"UTF7MailboxNames=TRUE", "UTF7MailboxNames", "True"},
+      {"MessageSizeLong=0x100000000", "MessageSizeLong", "4294967296"},
+      {"AuthMechanism=7", "AuthMechanism", "7"},
+      {"Profile=gmail", "FetchOption",
+       "(FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE X-GM-MSGID X-GM-THRID X-GM-LABELS)"},
+      {"Profile=", "FetchOption", "(FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE)"},
+      {"GmailSearchCriteriaString=has:x", "GmailSearchCriteriaString", "has:x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConfigureFromText(e, c.set, result), 0) << c.set;
+    EXPECT_EQ(ConfigureFromText(e, c.read, result), 0) << c.read;
+    EXPECT_STREQ(result, c.value) << c.set;
+  }
+  EXPECT_EQ(ConfigureFromText(e, "AuthMechanism=6", result), 306);
+  EXPECT_EQ(e.AuthMechanism, 7);
+  EXPECT_EQ(ConfigureFromText(e, "Profile=yahoo", result), 202);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "Invalid Profile value: yahoo");
+  EXPECT_EQ(test_util::Str(e.FetchOption), "(FLAGS INTERNALDATE RFC822.SIZE ENVELOPE BODYSTRUCTURE)");
+  EXPECT_EQ(ConfigureFromText(e, "IsIDLING", result), 0);
+  EXPECT_STREQ(result, "False");
+  EXPECT_EQ(ConfigureFromText(e, "GmailAddMessageLabels=", result), 630);
+  EXPECT_NE(ConfigureFromText(e, "NoSuchName", result), 0);
+
+  // A stored response fills the fields and the list without an event.
+  const char* stored = "FetchMessageInfoResp=* 4 FETCH (FLAGS (\\Seen) UID 77 X-GM-LABELS (\\Inbox) "
+                       "BODY (\"TEXT\" \"PLAIN\" NIL NIL NIL \"7BIT\" 5 1))";
+  e.UIDMode = true;
+  ASSERT_EQ(ConfigureFromText(e, stored, result), 0);
+  EXPECT_EQ(test_util::Str(e.MessageFlags), "(\\Seen)");
+  EXPECT_EQ(test_util::Str(e.MessageId), "77");
+  EXPECT_EQ(e.events, "");
+  ASSERT_EQ(ConfigureFromText(e, "GmailLabels[0]", result), 0);
+  EXPECT_STREQ(result, "(\\Inbox)");
+  ASSERT_EQ(ConfigureFromText(e, "GmailLabels[1]", result), 0);
+  EXPECT_STREQ(result, "");
+  ASSERT_EQ(ConfigureFromText(e, "FetchMessageInfoResp", result), 0);
+  EXPECT_EQ(std::string(result).rfind("* 4 FETCH", 0), 0u);
+  // Part headers that cannot be fetched (no server): the code, and no old
+  // text.
+  e.MessagePartHeaders.Assign("old");
+  EXPECT_NE(ConfigureFromText(e, "FetchMessageMIMEPartHeaders=1", result), 0);
+  EXPECT_STREQ(result, "");
 }
 
 TEST_F(ImapActions, LocalFileCheck) {

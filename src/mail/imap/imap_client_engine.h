@@ -110,6 +110,10 @@ class ImapClientEngine : public ProtocolClient {
   // Action 2, then the ID command and the Gmail check.
   int Connect() override;
   int Disconnect() override { return PerformAction(kImapLogout); }
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // Profile; "gmail" (contained) or empty also set FetchOption, anything
+  // else is 202 (the value kept).
+  int SetProfile(const char* value);
 
   // The action frame: busy rule, automatic connect, deadline, end; the
   // argument is used by actions 30, 32 and 34.
