@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/frame/config_setting.h"
 #include "imap_trail_engine.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
@@ -85,6 +87,8 @@ class ImapDovecot : public ::testing::Test {
         << "/key.pem\ndisable_plaintext_auth = no\n"
         << "auth_mechanisms = plain login cram-md5 digest-md5 xoauth2\nauth_failure_delay = 0\n"
         << "first_valid_uid = 1\nmail_location = maildir:" << maildir_ << "\n"
+        << "mail_plugins = acl\nprotocol imap {\n  mail_plugins = $mail_plugins imap_acl\n}\n"
+        << "plugin {\n  acl = vfile\n}\n"
         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "/users\n}\n"
         << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << d << "/home\n}\n"
         << "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n    port = " << plainPort_
@@ -303,6 +307,66 @@ TEST_F(ImapDovecot, ModifiedUtf7MailboxNames) {
   bool found = false;
   for (int i = 0; i < e.MailboxListCount(); ++i) found = found || name == e.GetMailboxListItem(i, 1);
   EXPECT_TRUE(found) << e.events;
+  EXPECT_EQ(e.PerformAction(kImapLogout), 0);
+}
+
+// IDLE in the background reports a message that arrives in the Maildir and
+// ends when the handler cancels; IDLE inside sendCommand ends with the DONE
+// that an action sends from the trail of the server's continuation.
+class IdleEngine : public ImapTrailEngine {
+ public:
+  int FireIdleInfo(const char* text, int& cancel) override {
+    idle += std::string(text) + "\n";
+    if (std::string(text).find("EXISTS") != std::string::npos) cancel = 1;
+    if (onIdle) onIdle(text);
+    return 0;
+  }
+  int FirePITrail(int direction, const char* text) override {
+    ImapTrailEngine::FirePITrail(direction, text);
+    if (doneOnContinuation && direction == 1 && text[0] == '+') PerformAction(1);
+    return 0;
+  }
+  std::string idle;
+  bool doneOnContinuation = false;
+  std::function<void(const char*)> onIdle;
+};
+
+TEST_F(ImapDovecot, IdleBothWaysAndAcl) {
+  START_DOVECOT();
+  IdleEngine e;
+  Prepare(e, plainPort_, kSslStartNone, "127.0.0.60");
+  e.Mailbox.Assign("INBOX");
+  e.onIdle = [&](const char* text) {
+    if (text[0] != '+') return;
+    const std::string name = maildir_ + "/new/3.m3";
+    std::ofstream(name) << "Subject: third\n\nnew\n";
+    if (chown(name.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+  };
+  ASSERT_EQ(e.StartIdle(), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  EXPECT_TRUE(e.IdleConnected);
+  const char* result = "";
+  EXPECT_EQ(ConfigureFromText(e, "IsIDLING", result), 0);
+  EXPECT_STREQ(result, "True");
+  for (int i = 0; i < 300 && e.CurrentAction != 0; ++i) e.Wait(50, &e);
+  EXPECT_EQ(e.CurrentAction, 0) << e.trail << e.idle;
+  EXPECT_NE(e.idle.find("* 3 EXISTS\n"), std::string::npos) << e.idle;
+  EXPECT_NE(e.trail.find("0 DONE\n"), std::string::npos) << e.trail;
+
+  e.onIdle = nullptr;
+  e.EnableIMAPIDLE = true;
+  e.doneOnContinuation = true;
+  ASSERT_EQ(e.SendCustomCommand("IDLE"), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  e.doneOnContinuation = false;
+  EXPECT_EQ(e.CurrentAction, 0);
+
+  ASSERT_EQ(e.SetMailboxACL("bo", "lr"), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  e.events.clear();
+  ASSERT_EQ(e.PerformAction(31), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_NE(e.events.find("acl INBOX|bo|lr\n"), std::string::npos) << e.events << e.trail;
+  ASSERT_EQ(e.PerformAction(32, "bo"), 0) << test_util::Str(e.lastErrorText);
+  e.events.clear();
+  ASSERT_EQ(e.PerformAction(31), 0);
+  EXPECT_EQ(e.events.find("acl INBOX|bo|"), std::string::npos) << e.events;
   EXPECT_EQ(e.PerformAction(kImapLogout), 0);
 }
 
