@@ -2,7 +2,8 @@
 // with its own configuration and a Maildir of kMessages messages of
 // kBodySize bytes each (lines of 76 characters, every 16th beginning with a
 // dot), on 127.0.0.1 for one protocol (pop3 or imap), never the system's
-// service; stopped and removed with the object.
+// service; stopped and removed with the object. An extra message, when
+// given, is stored as message kMessages + 1.
 #pragma once
 
 #include <pwd.h>
@@ -30,7 +31,7 @@ struct Dovecot {
   int port = 0;
   std::string folder;
   std::string why;
-  explicit Dovecot(const std::string& protocol) {
+  explicit Dovecot(const std::string& protocol, const std::string& extra = "") {
     const std::string login = "/usr/lib/dovecot/" + protocol + "-login";
     if (getuid() != 0 || access("/usr/sbin/dovecot", X_OK) != 0 || access(login.c_str(), X_OK) != 0 ||
         getpwnam("dovenull") == nullptr) {
@@ -57,6 +58,11 @@ struct Dovecot {
       std::snprintf(name, sizeof name, "/cur/%04d.m:2,", i);
       std::ofstream(maildir + name) << "Subject: message " << i << "\r\nFrom: a@x.example\r\n\r\n" << body;
       if (chown((maildir + name).c_str(), 65534, 65534) != 0) return;
+    }
+    if (!extra.empty()) {
+      const std::string name = maildir + "/cur/9999.m:2,";
+      std::ofstream(name) << extra;
+      if (chown(name.c_str(), 65534, 65534) != 0) return;
     }
     port = velquor::loopback::FreePort();
     std::ofstream(folder + "/users") << "ann:{PLAIN}pw\n";

@@ -369,6 +369,10 @@ int ImapClientEngine::ReadBodyLiteral() {
     value.Assign(ImapUnquoteString(word));
     rc = DeliverBodyLine(value, false, value.Length(), value.Length(), toFile, nullptr);
   } else if (total > 0) {
+    // MessageText grows once to the literal's size instead of step by step.
+    if (!toFile && outputStream == nullptr && total < (1LL << 30) && MessageText.Resize(static_cast<int>(total)) == 0) {
+      MessageText.ClearKeepCapacity();
+    }
     literal_.header = false;
     literal_.headerMode = headerMode;
     literal_.toFile = toFile;
