@@ -291,7 +291,7 @@ TEST_F(ImapActions, IdleBothWays) {
   START_PEER({"send:* OK ready\\r\\n", "expect:x0000 IDLE", "send:+ idling\\r\\n* 4 EXISTS\\r\\n", "expect:DONE",
               "send:x0000 OK done\\r\\n", "expect:x0001 CAPABILITY", "send:* CAPABILITY IMAP4rev1 IDLE\\r\\nx0001 OK\\r\\n",
               "expect:x0002 SELECT \"INBOX\"", "send:x0002 OK\\r\\n", "expect:x0003 IDLE",
-              "send:+ idling\\r\\n* 5 EXISTS\\r\\n", "expect:DONE", "send:x0003 OK IDLE done\\r\\n", "sleep:1"});
+              "send:+ idling\\r\\n", "sleep:0.5", "send:* 5 EXISTS\\r\\n", "expect:DONE", "send:x0003 OK IDLE done\\r\\n", "sleep:1"});
   IdleEngine e;
   Connect(e);
   e.EnableIMAPIDLE = true;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -318,7 +317,6 @@ class IdleEngine : public ImapTrailEngine {
   int FireIdleInfo(const char* text, int& cancel) override {
     idle += std::string(text) + "\n";
     if (std::string(text).find("EXISTS") != std::string::npos) cancel = 1;
-    if (onIdle) onIdle(text);
     return 0;
   }
   int FirePITrail(int direction, const char* text) override {
@@ -328,7 +326,6 @@ class IdleEngine : public ImapTrailEngine {
   }
   std::string idle;
   bool doneOnContinuation = false;
-  std::function<void(const char*)> onIdle;
 };
 
 TEST_F(ImapDovecot, IdleBothWaysAndAcl) {
@@ -336,23 +333,20 @@ TEST_F(ImapDovecot, IdleBothWaysAndAcl) {
   IdleEngine e;
   Prepare(e, plainPort_, kSslStartNone, "127.0.0.60");
   e.Mailbox.Assign("INBOX");
-  e.onIdle = [&](const char* text) {
-    if (text[0] != '+') return;
-    const std::string name = maildir_ + "/new/3.m3";
-    std::ofstream(name) << "Subject: third\n\nnew\n";
-    if (chown(name.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
-  };
   ASSERT_EQ(e.StartIdle(), 0) << test_util::Str(e.lastErrorText) << e.trail;
   EXPECT_TRUE(e.IdleConnected);
   const char* result = "";
   EXPECT_EQ(ConfigureFromText(e, "IsIDLING", result), 0);
   EXPECT_STREQ(result, "True");
+  // A message arrives while the IDLE runs.
+  const std::string name = maildir_ + "/new/3.m3";
+  std::ofstream(name) << "Subject: third\n\nnew\n";
+  ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
   for (int i = 0; i < 300 && e.CurrentAction != 0; ++i) e.Wait(50, &e);
   EXPECT_EQ(e.CurrentAction, 0) << e.trail << e.idle;
   EXPECT_NE(e.idle.find("* 3 EXISTS\n"), std::string::npos) << e.idle;
   EXPECT_NE(e.trail.find("0 DONE\n"), std::string::npos) << e.trail;
 
-  e.onIdle = nullptr;
   e.EnableIMAPIDLE = true;
   e.doneOnContinuation = true;
   ASSERT_EQ(e.SendCustomCommand("IDLE"), 0) << test_util::Str(e.lastErrorText) << e.trail;
