@@ -194,7 +194,16 @@ TEST_F(ImapActions, CommandTexts) {
   EXPECT_EQ(e.PerformAction(22), 315);
   EXPECT_EQ(test_util::Str(e.lastErrorText), "A valid PartId is required for this Action.");
   EXPECT_EQ(e.AddGmailLabels(""), 630);
+  // Operands sent as given refuse line breaks before anything is sent.
+  EXPECT_EQ(e.SearchMailbox("ALL\r\nx1 DELETE INBOX"), 311);
+  EXPECT_EQ(e.SetMailboxACL("bo\r\nx2 DELETE INBOX", "lr"), 311);
+  e.Profile.Assign("gmail");
+  e.GmailSearchCriteriaString.Assign("a\nx3 DELETE INBOX");
+  EXPECT_EQ(e.SearchMailbox("ALL"), 311);
+  e.SetMessageSet("1\r\nx4 DELETE INBOX");
+  EXPECT_EQ(e.PerformAction(24), 311);
   const std::string log = Log();
+  EXPECT_EQ(log.find("DELETE INBOX"), std::string::npos) << log;
   EXPECT_EQ(log.find("UNEXPECTED"), std::string::npos) << log << e.trail;
 }
 
