@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A scripted POP3 peer on 127.0.0.1 for replies no real server sends.
+"""A scripted mail peer (POP3, IMAP) on 127.0.0.1 for replies no real server
+sends.
 
 Usage: pop_script.py STEP...  Each step is one of
   send:TEXT     TEXT with \\r\\n escapes, written in one piece

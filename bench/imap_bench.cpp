@@ -1,0 +1,163 @@
+// IMAP retrieval from Dovecot's IMAP server on 127.0.0.1 (started here as
+// root from a scratch folder with its own configuration and Maildir, never
+// the system's service), the library's engine against libcurl's imap:// in
+// the same run, each over one connection after one SELECT:
+// - Retrieve: 1000 messages of 100 KB, FETCH n BODY[] per message;
+// - FetchDecoded: the 50 MB base64 part of one more message, FETCH of
+//   BODY[2], which the engine decodes as it reads and libcurl hands over as
+//   it is (the rate counts the 50 MB for both).
+#include <curl/curl.h>
+
+#include <string>
+
+#include "bench_ratio.h"
+#include "dovecot_server.h"
+#include "mail/imap/imap_client_engine.h"
+
+namespace {
+
+using velquor::bench::Dovecot;
+using velquor::bench::kMessages;
+
+constexpr int kPartSize = 50 * 1024 * 1024;
+
+std::string LargeMessage() {
+  std::string data(kPartSize, '\0');
+  uint32_t seed = 1;
+  for (char& c : data) {
+    seed = seed * 1103515245 + 12345;
+    c = static_cast<char>(seed >> 24);
+  }
+  velquor::ByteString encoded;
+  encoded.AppendBase64(data.data(), static_cast<int>(data.size()), 1, 76, 0);
+  return "Subject: large\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+         "Content-Type: text/plain\r\n\r\nsee the attachment\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+         std::string(encoded.CStr(), encoded.Length()) + "\r\n--b--\r\n";
+}
+
+Dovecot& TheServer() {
+  static Dovecot server("imap", LargeMessage());
+  return server;
+}
+
+void Ours_FetchDecoded(benchmark::State& state) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  velquor::ImapClientEngine imap;
+  imap.Reset();
+  imap.SetRemoteHost("127.0.0.1");
+  imap.SetRemotePort(server.port);
+  imap.SetSslStartMode(velquor::kSslStartNone);
+  imap.User.Assign("ann");
+  imap.Password.Assign("pw");
+  imap.SetTcpNoDelay(true);
+  imap.Mailbox.Assign("INBOX");
+  if (imap.PerformAction(velquor::kImapSelect) != 0) return state.SkipWithError(imap.lastErrorText.CStr());
+  imap.AutoDecodeParts = true;
+  imap.PartId.Assign("2");
+  imap.PartEncoding = 1;
+  const std::string number = std::to_string(kMessages + 1);
+  for (auto _ : state) {
+    imap.CurrentAction = velquor::kImapFetchPart;
+    const int rc = imap.ExecuteCommand("FETCH", number.c_str(), "BODY.PEEK[2]", nullptr, 0, true, nullptr);
+    imap.CurrentAction = 0;
+    if (rc != 0) return state.SkipWithError(imap.lastErrorText.CStr());
+    if (imap.MessageText.Length() != kPartSize) return state.SkipWithError("wrong decoded size");
+  }
+  imap.PerformAction(velquor::kImapLogout);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPartSize);
+}
+
+void Ours_Retrieve(benchmark::State& state) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  velquor::ImapClientEngine imap;
+  imap.Reset();
+  imap.SetRemoteHost("127.0.0.1");
+  imap.SetRemotePort(server.port);
+  imap.SetSslStartMode(velquor::kSslStartNone);
+  imap.User.Assign("ann");
+  imap.Password.Assign("pw");
+  imap.SetTcpNoDelay(true);  // libcurl sets it by default
+  if (imap.PerformAction(velquor::kImapConnect) != 0) return state.SkipWithError(imap.lastErrorText.CStr());
+  imap.CurrentAction = velquor::kImapSelect;
+  if (imap.ExecuteCommand("SELECT", "INBOX", nullptr, nullptr, -2, true, nullptr) != 0) {
+    return state.SkipWithError(imap.lastErrorText.CStr());
+  }
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (int i = 1; i <= kMessages; ++i) {
+      const std::string number = std::to_string(i);
+      imap.CurrentAction = velquor::kImapFetchText;
+      if (imap.ExecuteCommand("FETCH", number.c_str(), "BODY[]", nullptr, 0, true, nullptr) != 0) {
+        return state.SkipWithError(imap.lastErrorText.CStr());
+      }
+      bytes += imap.MessageText.Length();
+    }
+  }
+  imap.CurrentAction = 0;
+  imap.PerformAction(velquor::kImapLogout);
+  state.SetBytesProcessed(bytes);
+}
+
+size_t Discard(char*, size_t size, size_t count, void* user) {
+  *static_cast<int64_t*>(user) += static_cast<int64_t>(size * count);
+  return size * count;
+}
+
+void Peer_Retrieve(benchmark::State& state) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  CURL* curl = curl_easy_init();
+  int64_t bytes = 0;
+  curl_easy_setopt(curl, CURLOPT_USERNAME, "ann");
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, "pw");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+  bool failed = false;
+  for (auto _ : state) {
+    for (int i = 1; i <= kMessages && !failed; ++i) {
+      const std::string url =
+          "imap://127.0.0.1:" + std::to_string(server.port) + "/INBOX;MAILINDEX=" + std::to_string(i);
+      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+      failed = curl_easy_perform(curl) != CURLE_OK;
+    }
+  }
+  curl_easy_cleanup(curl);
+  if (failed) return state.SkipWithError("curl failed");
+  state.SetBytesProcessed(bytes);
+}
+
+void Peer_FetchDecoded(benchmark::State& state) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  CURL* curl = curl_easy_init();
+  int64_t bytes = 0;
+  curl_easy_setopt(curl, CURLOPT_USERNAME, "ann");
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, "pw");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+  const std::string url =
+      "imap://127.0.0.1:" + std::to_string(server.port) + "/INBOX;MAILINDEX=" + std::to_string(kMessages + 1) +
+      "/;SECTION=2";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  bool failed = false;
+  for (auto _ : state) failed = failed || curl_easy_perform(curl) != CURLE_OK;
+  curl_easy_cleanup(curl);
+  if (failed) return state.SkipWithError("curl failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPartSize);
+}
+
+BENCHMARK(Ours_FetchDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(Peer_FetchDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(Ours_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(Peer_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(1, x, ratio, "libcurl imap://"); });
+  });
+}
