@@ -28,8 +28,10 @@
 #include "velquor/odata.h"
 #include "velquor/ping.h"
 #include "velquor/pop.h"
+#include "velquor/rcp.h"
 #include "velquor/smtp.h"
 #include "velquor/tcpclient.h"
+#include "velquor/telnet.h"
 #include "velquor/tftpclient.h"
 #include "velquor/tftpserver.h"
 #include "velquor/traceroute.h"
@@ -59,6 +61,8 @@
   X(LDAP)                     \
   X(FileMailer)               \
   X(POP)                      \
-  X(FTP)
+  X(FTP)                      \
+  X(RCP)                      \
+  X(Telnet)
 
 #endif /* VELQUOR_H */

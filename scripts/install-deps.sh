@@ -39,6 +39,7 @@ packages=(
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody
   postfix dovecot-core dovecot-pop3d
   rsyslog rsyslog-gnutls bsdutils
+  inetutils-telnetd rsh-redone-server rsh-client
 )
 
 missing=()
@@ -71,7 +72,8 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd, nginx, sshd, postfix, dovecot and rsyslog are peers the tests
+# chrony, openbsd-inetd (with telnetd and rshd under it), nginx, sshd, postfix,
+# dovecot and rsyslog are peers the tests
 # start themselves: their services must not start on installation (a time
 # daemon would reach out, a web, mail or ssh server would listen on every
 # address). Postfix is installed without a system configuration.
