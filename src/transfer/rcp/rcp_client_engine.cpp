@@ -120,8 +120,15 @@ int RcpClientEngine::Download() {
 
 int RcpClientEngine::OnStdoutData(char* data, int length, bool eol) {
   awaitingReply = false;
+  if (CurrentAction == kActionUpload) {
+    if (length > 0) pendingResponse.AppendBytes(data, length);
+    return 0;
+  }
   if (length <= kMaxReplyPiece) reply.Assign(data, length);
-  if (CurrentAction != kActionDownload || Remaining == -1 || Remaining == 0 || downloadWriteError != 0) return 0;
+  if (CurrentAction != kActionDownload || Remaining == -1 || downloadWriteError != 0) return 0;
+  // After the last byte the source's status byte comes (an empty piece for
+  // an empty file), and nothing after the acknowledgement.
+  if (socketHandle < 0) return 0;
   const int64_t before = Remaining;
   // Bytes past the announced size (the source's closing status byte) are
   // not the file's.
@@ -164,12 +171,13 @@ int RcpClientEngine::Upload() {
   int rc = BuildCommand("rcp -t ", command);
   if (rc != 0) return rc;
   ErrorOutput.Clear();
-  const char zero = 0;
-  TlsClientSocket::SetEol(&zero, 1);
+  pendingResponse.Clear();
+  // The sink's answers are a zero byte, or 1 or 2 and a text line: they are
+  // read from the raw bytes, so no delimiter.
+  TlsClientSocket::SetEol("", 0);
   if ((rc = SetCommand(command.CStr())) != 0) return rc;
-  // The sink says it is ready with a zero byte, or refuses with 1 or 2 and
-  // a text.
-  if ((rc = WaitForReply()) != 0) return ErrorOutput.IsEmpty() ? rc : SetError(kServerReply, ErrorOutput.CStr());
+  // The sink says it is ready, or refuses.
+  if ((rc = AwaitResponse()) != 0) return rc;
   if (!reply.IsEmpty() && reply.Data()[0] != 0) return ServerRefused(0, false);
   // The header names the file by its last path piece, as rcp itself does;
   // the sink writes to RemoteFile unless that is a folder.
@@ -177,7 +185,7 @@ int RcpClientEngine::Upload() {
   name = name != nullptr && name[1] != 0 ? name + 1 : RemoteFile.CStr();
   ByteString header;
   header.Format("C%.4s %lld %s\n", FileMode, static_cast<long long>(FileSize < 0 ? 0 : FileSize), name);
-  if ((rc = ProtocolClient::SendCommand(header.Data(), header.Length(), true)) != 0) {
+  if ((rc = ProtocolClient::SendCommand(header.Data(), header.Length(), false)) != 0 || (rc = AwaitResponse()) != 0) {
     if (!IsConnected()) SetError(rc, "Server dropped the connection.");
     return rc;
   }
@@ -186,13 +194,38 @@ int RcpClientEngine::Upload() {
   if ((rc = SendFile(LocalFile.fileName.CStr())) != 0) return rc;
   // The source ends the data with a zero byte; the sink answers with its
   // own once the file is written (or with an error).
-  if ((rc = ProtocolClient::SendCommand(&zero, 1, true)) != 0) {
+  const char zero = 0;
+  if ((rc = ProtocolClient::SendCommand(&zero, 1, false)) != 0 || (rc = AwaitResponse()) != 0) {
     if (!IsConnected()) SetError(rc, "Server dropped the connection.");
     return rc;
   }
   if (!reply.IsEmpty() && reply.Data()[0] != 0) return ServerRefused(1, false);
   FireProgress(100);
   return ProtocolClient::Disconnect();
+}
+
+bool RcpClientEngine::TakeResponse() {
+  if (pendingResponse.IsEmpty()) return false;
+  const char* data = pendingResponse.Data();
+  int length = 1;
+  if (data[0] != 0) {
+    const void* end = std::memchr(data, '\n', static_cast<size_t>(pendingResponse.Length()));
+    if (end == nullptr) return false;
+    length = static_cast<int>(static_cast<const char*>(end) - data) + 1;
+  }
+  reply.Assign(data, data[0] != 0 ? length - 1 : 1);
+  ByteString rest;
+  rest.Assign(data + length, pendingResponse.Length() - length);
+  pendingResponse.CopyFrom(rest);
+  return true;
+}
+
+int RcpClientEngine::AwaitResponse() {
+  while (!TakeResponse()) {
+    const int rc = WaitForReply();
+    if (rc != 0) return rc;
+  }
+  return 0;
 }
 
 int RcpClientEngine::OnUploadProgress(int64_t bytesSent, int32_t code) {

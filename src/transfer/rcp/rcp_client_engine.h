@@ -59,6 +59,8 @@ class RcpClientEngine : public RemoteExecEngine {
   int64_t FileSize = 0;
   // A failed write of the running download (0 none).
   int32_t downloadWriteError = 0;
+  // What the sink of an upload sent and no wait has taken yet.
+  ByteString pendingResponse;
 
  private:
   int Download();
@@ -66,6 +68,12 @@ class RcpClientEngine : public RemoteExecEngine {
   // 311 with the reply from offset on, or, when the reply is empty and
   // useErrorOutput, the error output.
   int ServerRefused(int offset, bool useErrorOutput);
+  // The next answer of an upload's sink as the reply: a zero byte, or the
+  // text line after 1 or 2 (with that byte, without its line end). False
+  // while none is complete.
+  bool TakeResponse();
+  // Waits until TakeResponse has one. 0 or the wait's code.
+  int AwaitResponse();
 };
 
 }  // namespace velquor::rcp

@@ -168,13 +168,15 @@ int RemoteExecEngine::ConnectFromReservedPort(int32_t localPort) {
   gettimeofday(&now, nullptr);
   const int64_t ms = static_cast<int64_t>(now.tv_sec % 1000000) * 1000 + now.tv_usec / 1000;
   const int start = static_cast<int>(ms % 450) + 524;
-  for (int port = start + 1; port <= kLastReservedPort; ++port) {
-    int rc = SetLocalPort(port);
-    if (rc != 0) return rc;
+  int rc = kAddressInUse;
+  for (int port = start + 1; port <= kLastReservedPort && rc == kAddressInUse; ++port) {
+    if ((rc = SetLocalPort(port)) != 0) break;
     rc = ProtocolClient::Connect();
-    if (rc != kAddressInUse) return rc;
   }
-  return kAddressInUse;
+  // The walk's port belongs to this connection only: the next command
+  // walks again instead of reusing it.
+  LocalPort = 0;
+  return rc;
 }
 
 int RemoteExecEngine::SendStartup() {
