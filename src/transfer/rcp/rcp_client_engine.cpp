@@ -53,6 +53,10 @@ int RcpClientEngine::PerformAction(int action) {
   CurrentAction = static_cast<uint8_t>(action);
   TlsClientSocket::SetConnected(false, 0);
   int rc = 0;
+  // A download reads the file in blocks of the receive queue's size: a
+  // larger queue for it saves a system call for every 2 KiB.
+  const uint32_t notedQueue = GetMaxLineLength();
+  if (action == kActionDownload && notedQueue < kDownloadQueueSize) TlsClientSocket::SetMaxLineLength(kDownloadQueueSize);
   if (action == kActionDownload) rc = Download();
   if (action == kActionUpload) rc = Upload();
   ByteString text;
@@ -61,6 +65,8 @@ int RcpClientEngine::PerformAction(int action) {
   StderrChannel.TlsClientSocket::SetConnected(false, 0);
   StderrChannel.CloseListening();
   CloseLocalFile();
+  accumulateStdout = true;
+  if (GetMaxLineLength() != notedQueue) TlsClientSocket::SetMaxLineLength(notedQueue);
   CurrentAction = 0;
   lastErrorText.Assign(text.CStr());
   return rc;
@@ -103,7 +109,11 @@ int RcpClientEngine::Download() {
   Remaining = FileSize = ParseInt64(size.CStr());
   if (Remaining < 0) return ServerRefused(0, true);
   if ((rc = OpenLocalFile()) != 0) return rc;
-  if ((rc = TlsClientSocket::SetEol(&zero, 1)) != 0) return rc;
+  // The data arrives as raw blocks: the first FileSize bytes are the file,
+  // the byte after them the source's status.
+  if ((rc = TlsClientSocket::SetEol("", 0)) != 0) return rc;
+  // The file goes to LocalFile only, not into the output text too.
+  accumulateStdout = false;
   if ((rc = TlsClientSocket::Send(&zero, 1, 0)) != 0) return rc;
   SetAcceptData(true);
   FireProgress(0);
@@ -133,22 +143,15 @@ int RcpClientEngine::OnStdoutData(char* data, int length, bool eol) {
   // Bytes past the announced size (the source's closing status byte) are
   // not the file's.
   const int take = length > Remaining ? static_cast<int>(Remaining) : length;
-  int rc = WriteLocalFile(data, take);
-  if (rc == 0 && FileSize > 0) FireProgress(static_cast<int>((FileSize - before) * 100 / FileSize));
-  if (rc == 0) {
-    Remaining -= take;
-    if (Remaining > 0 && eol) {
-      // The zero byte that the delimiter took belongs to the file.
-      const char zero = 0;
-      rc = WriteLocalFile(&zero, 1);
-      if (rc == 0) --Remaining;
-    }
-  }
+  const int rc = take > 0 ? WriteLocalFile(data, take) : 0;
   if (rc != 0) {
     downloadWriteError = rc;
     TlsClientSocket::SetConnected(false, 0);
     return 0;
   }
+  if (take > 0 && FileSize > 0) FireProgress(static_cast<int>((FileSize - before) * 100 / FileSize));
+  Remaining -= take;
+  (void)eol;
   if (Remaining == 0) {
     const char zero = 0;
     TlsClientSocket::Send(&zero, 1, 0);

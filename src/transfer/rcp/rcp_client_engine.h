@@ -26,6 +26,7 @@ inline constexpr int kOpenLocal = 309;
 inline constexpr int kServerReply = 311;
 // The reply buffer takes a piece of standard output up to this size.
 inline constexpr int kMaxReplyPiece = 99;
+inline constexpr uint32_t kDownloadQueueSize = 65536;
 
 class RcpClientEngine : public RemoteExecEngine {
  public:

@@ -93,10 +93,9 @@ int RemoteExecEngine::HandleSocketMessage(int messageId, unsigned long socket, l
 }
 
 int RemoteExecEngine::Wait(int millis, void* target) {
-  if (StderrChannel.Listening() || StderrChannel.socketHandle >= 0) {
-    StderrChannel.Wait(millis < 10 ? millis : 10, &StderrChannel);
-    millis = 0;
-  }
+  // Error output is rare: its connection is polled, and the command
+  // connection, which carries the data, takes the wait.
+  if (StderrChannel.Listening() || StderrChannel.socketHandle >= 0) StderrChannel.Wait(0, &StderrChannel);
   return TcpClientSocket::Wait(millis, target);
 }
 
@@ -217,8 +216,10 @@ int RemoteExecEngine::FireDataIn(char* data, int length, bool eol) {
   uint32_t delimiterLength = 0;
   const ByteQueue& queue = tlsActive ? tlsLineBuffer : receiveQueue;
   const char* delimiter = queue.Delimiter(&delimiterLength);
-  Accumulate(StdoutText, MaxStdout, data, length, eol, delimiter, static_cast<int>(delimiterLength),
-             "Error accumulating stdout data.");
+  if (accumulateStdout) {
+    Accumulate(StdoutText, MaxStdout, data, length, eol, delimiter, static_cast<int>(delimiterLength),
+               "Error accumulating stdout data.");
+  }
   return OnStdoutData(data, length, eol);
 }
 

@@ -81,6 +81,9 @@ class RemoteExecEngine : public UploadProtocolClient {
   ByteString StderrText;
   int32_t MaxStdout = -1;
   int32_t MaxStderr = -1;
+  // Off while the subclass takes the output elsewhere (a file's data), so
+  // that it is not held in StdoutText as well.
+  bool accumulateStdout = true;
 
  private:
   // Appends a piece (and the delimiter after a line) while the limit lets.
