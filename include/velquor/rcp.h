@@ -48,7 +48,7 @@ extern "C" {
 /* Result codes beside the shared ones and those of the connection level. */
 #define VELQUOR_RCP_ERR_ADDRESS_IN_USE 48   /* the local port (or every reserved port) is taken */
 #define VELQUOR_RCP_ERR_BUSY_COMMAND 104    /* "Busy executing current command." */
-#define VELQUOR_RCP_ERR_BAD_REMOTE_NAME 304 /* "The remote file name holds a NUL or a line break." */
+#define VELQUOR_RCP_ERR_BAD_REMOTE_NAME 304 /* "The remote file name holds a line break." */
 #define VELQUOR_RCP_ERR_BUSY 305            /* "Busy performing current action." */
 #define VELQUOR_RCP_ERR_NO_LOCAL_FILE 306   /* "A valid local file is required for this operation." */
 #define VELQUOR_RCP_ERR_NO_REMOTE_FILE 307  /* "A valid remote file is required for this operation." */

@@ -31,7 +31,7 @@ int RcpClientEngine::BuildCommand(const char* verb, ByteString& out) {
   // (a quote inside as '\''), so that it is one literal argument. A line
   // break would end the rcp protocol's own header line, so it is refused.
   if (std::strpbrk(RemoteFile.CStr(), "\r\n") != nullptr) {
-    return SetError(kBadRemoteName, "The remote file name holds a NUL or a line break.");
+    return SetError(kBadRemoteName, "The remote file name holds a line break.");
   }
   int rc = out.Assign(verb);
   if (rc == 0) rc = out.AppendChar('\'');

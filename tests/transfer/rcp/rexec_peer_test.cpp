@@ -180,6 +180,9 @@ TEST(RexecPeer, DownloadsAndRefusals) {
 // A bound socket on port, on every address (as the listener binds).
 int Hold(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // An earlier case's connection on the port may still be in TIME_WAIT.
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
