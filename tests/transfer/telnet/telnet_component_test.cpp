@@ -2,8 +2,9 @@
 // the Timeout clamp and TLS switches; against a scripted peer the wire
 // bytes of every send (the urgent one out of band), the events of a
 // received stream split over two blocks, a 2000-byte sub-negotiation, a
-// send with Timeout 0 that does not fit (35 and BytesSent); and option
-// negotiation with inetutils-telnetd started by openbsd-inetd.
+// send with Timeout 0 that does not fit (35 and BytesSent); TLS from the
+// start against openssl s_server; and option negotiation with
+// inetutils-telnetd started by openbsd-inetd.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -198,7 +199,7 @@ TEST(TelnetComponent, ReceivedStreamBecomesEvents) {
 c.sendall(b"ab\xff\xffcd\xff\xfd\x18\xff\xf6\xff\xfa\x18")
 time.sleep(0.3)
 c.sendall(b"\x00AB\xf0C\xff\xf0" + b"\xff\xfa\x27" + b"P" * 2000 + b"\xff\xf0end")
-line()
+log(b"GOT " + line())
 )PY");
   REQUIRE_PEER(peer);
   Host h;
@@ -211,7 +212,36 @@ line()
   EXPECT_EQ(h.subOptions[0], std::string("\x18\x00" "AB\xf0" "C", 6));
   EXPECT_EQ(h.subOptions[1], "\x27" + std::string(1020, 'P'));
   EXPECT_EQ(h.errors191, 980);
-  h.DoText(VELQUOR_TELNET_METHOD_SENDTEXT, "\n");
+  // Nothing is answered on the host's behalf: the line the host sends is
+  // all the server gets.
+  h.DoText(VELQUOR_TELNET_METHOD_SENDTEXT, "bye\n");
+  EXPECT_EQ(peer.Log(), "GOT bye\n");
+  h.Do(VELQUOR_TELNET_METHOD_DISCONNECT);
+}
+
+// SSLStartMode 1: TLS from the connect on, to openssl s_server (its
+// certificate accepted in advance); SSLStartMode 2 connects in plain.
+TEST(TelnetComponent, ImplicitTlsAndExplicitPlain) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  {
+    peer_test::OpensslServer server(folder, {"-rev"});
+    if (!server.ok()) GTEST_SKIP() << "openssl s_server did not start";
+    Host h;
+    ASSERT_EQ(h.SetInt(VELQUOR_TELNET_PROP_SSLSTARTMODE, 1), 0);
+    ASSERT_EQ(h.SetText(VELQUOR_TELNET_PROP_SSLACCEPTSERVERCERTENCODED, folder.Read("cert.pem")), 0) << h.LastError();
+    ASSERT_EQ(h.Connect(server.port()), 0) << h.LastError();
+    EXPECT_EQ(h.DoText(VELQUOR_TELNET_METHOD_SENDTEXT, "hello\n"), 0);
+    EXPECT_TRUE(h.PumpUntil([&] { return h.data.find("olleh") != std::string::npos; })) << h.data;
+    h.Do(VELQUOR_TELNET_METHOD_DISCONNECT);
+  }
+  ScriptedPeer peer(folder, "log(peek().hex())\n");
+  REQUIRE_PEER(peer);
+  Host h;
+  ASSERT_EQ(h.SetInt(VELQUOR_TELNET_PROP_SSLSTARTMODE, 2), 0);
+  ASSERT_EQ(h.Connect(peer.port()), 0) << h.LastError();
+  EXPECT_EQ(h.DoText(VELQUOR_TELNET_METHOD_SENDTEXT, "plain"), 0);
+  EXPECT_EQ(peer.Log(), "706c61696e\n");
   h.Do(VELQUOR_TELNET_METHOD_DISCONNECT);
 }
 
