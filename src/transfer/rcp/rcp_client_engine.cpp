@@ -106,8 +106,9 @@ int RcpClientEngine::Download() {
   const char* end = p;
   while (*end != 0 && *end != ' ') ++end;
   size.Assign(p, static_cast<int>(end - p));
-  Remaining = FileSize = ParseInt64(size.CStr());
-  if (Remaining < 0) return ServerRefused(0, true);
+  FileSize = ParseInt64(size.CStr());
+  if (FileSize < 0) return ServerRefused(0, true);
+  Remaining = FileSize;
   if ((rc = OpenLocalFile()) != 0) return rc;
   // The data arrives as raw blocks: the first FileSize bytes are the file,
   // the byte after them the source's status.
