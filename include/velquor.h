@@ -31,8 +31,10 @@
 #include "velquor/odata.h"
 #include "velquor/ping.h"
 #include "velquor/pop.h"
+#include "velquor/rcp.h"
 #include "velquor/smtp.h"
 #include "velquor/tcpclient.h"
+#include "velquor/telnet.h"
 #include "velquor/tftpclient.h"
 #include "velquor/tftpserver.h"
 #include "velquor/traceroute.h"
@@ -67,6 +69,8 @@
   X(HTMLMailer)               \
   X(XMPP)                     \
   X(DNS)                      \
-  X(MX)
+  X(MX)                       \
+  X(RCP)                      \
+  X(Telnet)
 
 #endif /* VELQUOR_H */

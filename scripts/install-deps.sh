@@ -40,6 +40,7 @@ packages=(
   postfix dovecot-core dovecot-pop3d dovecot-imapd
   rsyslog rsyslog-gnutls bsdutils
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
+  inetutils-telnetd rsh-redone-server rsh-client
 )
 
 missing=()
@@ -72,7 +73,8 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# chrony, openbsd-inetd, nginx, sshd, postfix, dovecot, rsyslog, named and unbound are peers the tests
+# chrony, openbsd-inetd (with telnetd and rshd under it), nginx, sshd, postfix,
+# dovecot, rsyslog, named and unbound are peers the tests
 # start themselves: their services must not start on installation (a time
 # daemon would reach out, a web, mail or ssh server would listen on every
 # address). Postfix is installed without a system configuration.

@@ -1,0 +1,141 @@
+// rcp copies of a 64 MiB file of pseudo-random bytes both ways through rshd
+// (rsh-redone-server under openbsd-inetd on 127.0.0.1:514, in a mount
+// namespace whose /root is a scratch folder with its .rhosts): the
+// library's engine against rsh-client's rcp program in the same run. Each
+// copy includes rshd's start and the remote rcp, for both sides. Needs root
+// (reserved ports) and port 514 free on 127.0.0.1, which rsh-client's rcp
+// always dials.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "transfer/rcp/rcp_client_engine.h"
+#include "../tests/loopback_ports.h"
+
+namespace {
+
+constexpr int64_t kFileSize = int64_t{64} << 20;
+constexpr int kShellPort = 514;
+
+struct Server {
+  std::string dir;
+  pid_t pid = -1;
+  bool up = false;
+  Server() {
+    char pattern[] = "/tmp/vqrcpbench.XXXXXX";
+    if (getuid() != 0 || mkdtemp(pattern) == nullptr || access("/usr/sbin/in.rshd", X_OK) != 0 ||
+        access("/usr/sbin/inetd", X_OK) != 0 || velquor::loopback::Accepts(kShellPort)) {
+      return;
+    }
+    dir = pattern;
+    mkdir((dir + "/home").c_str(), 0700);
+    std::ofstream(dir + "/home/.rhosts") << "127.0.0.1 root\nlocalhost root\n";
+    chmod((dir + "/home/.rhosts").c_str(), 0600);
+    std::ofstream(dir + "/inetd.conf") << "127.0.0.1:514 stream tcp nowait root /usr/sbin/in.rshd in.rshd\n";
+    std::mt19937_64 random(7);
+    std::vector<uint64_t> block(1 << 17);
+    std::ofstream source(dir + "/source.bin", std::ios::binary);
+    for (int64_t written = 0; written < kFileSize; written += static_cast<int64_t>(block.size() * 8)) {
+      for (uint64_t& v : block) v = random();
+      source.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+    }
+    source.close();
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      const std::string script =
+          "mount --bind '" + dir + "/home' /root && exec /usr/sbin/inetd -d '" + dir + "/inetd.conf'";
+      execl("/usr/bin/unshare", "unshare", "-m", "/bin/sh", "-c", script.c_str(), nullptr);
+      _exit(127);
+    }
+    up = velquor::loopback::WaitUntilAccepts(kShellPort, 5000);
+  }
+  ~Server() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+  }
+};
+
+Server& TheServer() {
+  static Server server;
+  return server;
+}
+
+void Prepare(velquor::rcp::RcpClientEngine& rcp) {
+  rcp.ResetComponent();
+  rcp.Protocol = 1;
+  rcp.SetRemoteHost("127.0.0.1");
+  rcp.SetRemotePort(kShellPort);
+  rcp.SetUser("root");
+}
+
+void Run(benchmark::State& state, int action, const std::string& local, const std::string& remote) {
+  Server& server = TheServer();
+  if (!server.up) return state.SkipWithError("rshd on 127.0.0.1:514 did not start (root, port 514 free?)");
+  velquor::rcp::RcpClientEngine rcp;
+  Prepare(rcp);
+  rcp.LocalFile.SetFileName((server.dir + local).c_str());
+  rcp.RemoteFile.Assign((server.dir + remote).c_str());
+  for (auto _ : state) {
+    if (rcp.PerformAction(action) != 0) return state.SkipWithError(rcp.lastErrorText.CStr());
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void RunPeer(benchmark::State& state, const std::string& from, const std::string& to) {
+  Server& server = TheServer();
+  if (!server.up) return state.SkipWithError("rshd on 127.0.0.1:514 did not start (root, port 514 free?)");
+  if (access("/usr/bin/rcp", X_OK) != 0) return state.SkipWithError("rsh-client's rcp is not installed");
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/usr/bin/rcp", "rcp", from.c_str(), to.c_str(), nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("rcp failed");
+  }
+  state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void Ours_Download(benchmark::State& state) {
+  Run(state, velquor::rcp::kActionDownload, "/ours-down.bin", "/source.bin");
+}
+void Peer_Download(benchmark::State& state) {
+  const std::string dir = TheServer().dir;
+  RunPeer(state, "root@127.0.0.1:" + dir + "/source.bin", dir + "/peer-down.bin");
+}
+void Ours_Upload(benchmark::State& state) { Run(state, velquor::rcp::kActionUpload, "/source.bin", "/ours-up.bin"); }
+void Peer_Upload(benchmark::State& state) {
+  const std::string dir = TheServer().dir;
+  RunPeer(state, dir + "/source.bin", "root@127.0.0.1:" + dir + "/peer-up.bin");
+}
+
+BENCHMARK(Ours_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(10, x, ratio, "rsh-client rcp"); });
+  });
+}
