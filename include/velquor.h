@@ -30,6 +30,7 @@
 #include "velquor/pop.h"
 #include "velquor/smtp.h"
 #include "velquor/tcpclient.h"
+#include "velquor/tcpserver.h"
 #include "velquor/tftpclient.h"
 #include "velquor/tftpserver.h"
 #include "velquor/traceroute.h"
@@ -59,6 +60,7 @@
   X(LDAP)                     \
   X(FileMailer)               \
   X(POP)                      \
-  X(FTP)
+  X(FTP)                      \
+  X(TCPServer)
 
 #endif /* VELQUOR_H */

@@ -45,6 +45,23 @@ class TcpServerConnection : public TcpClientSocket {
   int OnSocketWritable() override;
   int ReportConnectionStatus(const char*, int) override { return 0; }
   int OnRecordReceived(char* data, int length, bool eol) override;
+  // While TLS runs the line settings belong to the TLS line buffer.
+  int SetEol(const char* bytes, int length) override;
+  void SetSplitCrLf(bool on) override;
+  bool GetSplitCrLf() override;
+
+  // ---- The own engine's callbacks, passed to the server ---------------------
+  int TlsError(int code, const char* text) override;
+  int TlsLog(const char* text) override;
+  int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
+                            const char* text, int& accept) override;
+  int HandshakeComplete(const char* status) override;
+  int DeliverPlaintext(char* data, int length) override;
+  int ClientCertificateRequest(const char* cipherSuites, const char* signatureAlgorithms, int& storeType,
+                               ByteString& store, ByteString& password, ByteString& subject) override;
+  // The line end of the connection: the TLS line buffer's while TLS runs.
+  const ByteQueue& LineQueue() const { return tlsActive ? tlsLineBuffer : receiveQueue; }
+  bool TlsEstablished() const;
 
   // The peer's address text and port; empty and 0 when getpeername fails.
   const char* GetRemoteHost();
@@ -88,6 +105,15 @@ class TcpServerConnection : public TcpClientSocket {
   bool watchedWrite = false;
   bool inIdleQueue = false;
   char remoteText[64] = {};
+  // TLS: decrypted input waiting to be split into lines, and what did not
+  // fit into it yet.
+  bool handshakePending = false;
+  ByteQueue tlsLineBuffer;
+  ByteString overflowText;
+  // 12 closed: the platform provider runs no context on this connection.
+  int32_t platformState = 12;
+  int32_t writtenCount = 0;
+  bool splitting = false;
 };
 
 }  // namespace velquor
