@@ -185,6 +185,8 @@ int TcpServerBase::OnConnected(int id, int code, const char* text) {
     FireError(0, kHandshakeFailed, message.CStr());
     FireError(id, kTlsStartRefused, kPlatformServerUnavailable);
     RaiseConnected(id, kTlsStartRefused, kPlatformServerUnavailable);
+    // Nothing the client sent is handed out as data.
+    c->AcceptData = false;
     DisconnectConnection(id);
     return kTlsStartRefused;
   }
@@ -195,6 +197,7 @@ int TcpServerBase::OnConnected(int id, int code, const char* text) {
     if (message.CopyFrom(c->lastErrorText) != 0 || message.IsEmpty()) message.Assign("SSL could not be started.");
     c->handshakePending = false;
     RaiseConnected(id, rc, message.CStr());
+    c->AcceptData = false;
     DisconnectConnection(id);
     return rc;
   }

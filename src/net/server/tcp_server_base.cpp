@@ -474,6 +474,11 @@ int TcpServerBase::OnConnectionRequest(const char* address, int port, int32_t& a
 int TcpServerBase::OnDisconnected(int id, int code, const char* text) {
   if (connectionCount > 0) --connectionCount;
   TcpServerConnection* c = connections.At(id);
+  if (c != nullptr && c->tlsActive && c->handshakePending) {
+    // The Connected event waits for the handshake, which the close ended.
+    c->handshakePending = false;
+    RaiseConnected(id, 276, "Remote host disconnected during SSL negotiation.");
+  }
   if (c != nullptr && c->tlsActive) {
     // What the line buffer still holds goes out before the close.
     SplitTlsPlaintext(id, nullptr, 0);
