@@ -327,6 +327,12 @@ TEST(TcpServerComponent, TlsClientOfTheLibrary) {
     EXPECT_GE(std::stoll(s.Config("ConnectionUID(1)")), 16777216);
     EXPECT_EQ(s.Config("SSLNegotiatedVersion(1)"), "TLS1.3");
     EXPECT_EQ(s.Config("ConnectionList"), "1");
+    EXPECT_GT(std::stoi(s.Config("ClientSocketHandle(1)")), 2);
+    int rc = -2;
+    s.Config("IdleTimeout(1)=30", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(s.Config("IdleTimeout(1)"), "30");
+    EXPECT_EQ(s.Int(VELQUOR_TCPSERVER_PROP_IDLETIMEOUT, 1), 30);
 
     // Two records, one line.
     ASSERT_EQ(c.Send("hel"), 0);
