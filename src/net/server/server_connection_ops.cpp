@@ -241,6 +241,10 @@ void TcpServerBase::PumpSendFiles() {
 
 int TcpServerBase::DisconnectConnection(int id) {
   VELQUOR_CONNECTION_OR(id, kInvalidConnectionId);
+  // The platform context closes first (with its close notification).
+  if (c->tlsActive && c->platformHolder != nullptr && c->platformState != platform_tls_states::kClosed) {
+    return CloseConnectionTls(id, false);
+  }
   const int rc = c->SetConnected(false);
   VELQUOR_COPY_ERROR(c);
   return rc;

@@ -19,8 +19,8 @@ constexpr int kTlsStartRefused = 284;
 // A partial line is held for more data while this much of the buffer is free.
 constexpr uint32_t kPartialLineHoldRoom = 256;
 
-constexpr const char* kPlatformServerUnavailable =
-    "The platform security API cannot run SSL on server connections; use SSLProvider 2.";
+constexpr const char* kPlatformStartSslRefused =
+    "StartSSL is not supported with the platform security API; use SSLStartMode 0 or SSLProvider 2.";
 
 // The delimiter (or CR/LF line mode) of one queue moves to the other.
 int MoveDelimiter(ByteQueue& from, ByteQueue& to) {
@@ -179,16 +179,19 @@ int TcpServerBase::OnConnected(int id, int code, const char* text) {
   if (code != 0) return RaiseConnected(id, code, text);
   if (!OwnTlsEngineChosen()) {
     FireSSLStatus(id, "Using platform security API.");
-    SetError(kTlsStartRefused, kPlatformServerUnavailable);
-    ByteString message;
-    message.Format("Error handshaking with connection #%d.", id);
-    FireError(0, kHandshakeFailed, message.CStr());
-    FireError(id, kTlsStartRefused, kPlatformServerUnavailable);
-    RaiseConnected(id, kTlsStartRefused, kPlatformServerUnavailable);
-    // Nothing the client sent is handed out as data.
-    c->AcceptData = false;
-    DisconnectConnection(id);
-    return kTlsStartRefused;
+    const int rc = StartPlatformTls(id);
+    if (rc != 0) {
+      ByteString text;
+      text.CopyFrom(lastErrorText);
+      FireError(id, rc, text.CStr());
+      // Nothing the client sent is handed out as data.
+      c->AcceptData = false;
+      EndConnectionTls(id);
+      return rc;
+    }
+    FireSSLStatus(id, "Socket connection established.");
+    FireSSLStatus(id, "Waiting for SSL handshake.");
+    return 0;
   }
   int rc = StartConnectionTls(*c);
   if (rc == 0) rc = InitConnectionTls(*c);
@@ -210,7 +213,9 @@ int TcpServerBase::StartTls(int id) {
   TcpServerConnection* c = connections.At(id);
   if (c == nullptr) return SetError(kInvalidConnectionId, "Invalid ConnectionId");
   if (c->tlsActive) return SetError(kTlsStartRefused, "SSL already started on this connection.");
-  if (!OwnTlsEngineChosen()) return SetError(kTlsStartRefused, kPlatformServerUnavailable);
+  // The platform context is made at connect only: a connection in plain
+  // use cannot take one over.
+  if (!OwnTlsEngineChosen()) return SetError(kTlsStartRefused, kPlatformStartSslRefused);
   int rc = InitConnectionTls(*c);
   if (rc == 0) rc = StartConnectionTls(*c);
   if (rc != 0 && lastErrorText.IsEmpty()) lastErrorText.CopyFrom(c->lastErrorText);
@@ -324,6 +329,21 @@ int TcpServerBase::SendTls(int id, const char* data, int length) {
   TcpServerConnection* c = connections.At(id);
   if (c == nullptr) return SetError(kInvalidConnectionId, "Invalid ConnectionId");
   c->writtenCount = 0;
+  if (c->platformHolder != nullptr && !OwnTlsEngineChosen()) {
+    using namespace platform_tls_states;
+    const int state = c->platformState;
+    if (state != kEstablished && state != kWriteWaitingToRead && state != kWriteWaitingToWrite) {
+      platform::SetLastSystemError(platform::kErrNotConnected);
+      return platform::kErrNotConnected;
+    }
+    if (c->handshakePending) {
+      c->readyToSend = false;
+      return platform::kErrWouldBlock;
+    }
+    const int rc = PlatformTlsWrite(id, data, length);
+    c->lastSendCount = c->writtenCount;
+    return rc;
+  }
   if (length <= 0 || data == nullptr) return 0;
   const int rc = c->TlsSend(data, length, c->writtenCount);
   if (rc == 0) c->writtenCount = length;
@@ -348,10 +368,20 @@ int TcpServerBase::SendToConnection(int id, const char* data, int length, bool k
 int TcpServerBase::CloseConnectionTls(int id, bool quiet) {
   TcpServerConnection* c = connections.At(id);
   if (c == nullptr) return 0;
+  if (c->platformHolder != nullptr) SecureTransportClose(*c->platformHolder);
   if (!quiet) FireSSLStatus(id, "Closing SSL connection.");
+  // What the line buffer holds goes out; what is left on the socket is the
+  // peer's TLS and is never handed out as data.
+  if (c->AcceptData && c->tlsLineBuffer.BufferedLength() > 0 && connections.At(id) == c) {
+    const char* rest = nullptr;
+    uint32_t n = 0;
+    c->tlsLineBuffer.ReadAvailable(&rest, &n);
+    DeliverDataIn(id, const_cast<char*>(rest), static_cast<int>(n), false);
+  }
+  c->AcceptData = false;
   c->tlsActive = false;
-  c->platformState = 12;
-  return c->SetConnected(false);
+  c->platformState = platform_tls_states::kClosed;
+  return c->connected ? c->SetConnected(false) : 0;
 }
 
 int TcpServerBase::EndConnectionTls(int id) {
@@ -364,7 +394,13 @@ int TcpServerBase::EndConnectionTls(int id) {
 // ---- TcpServerConnection's engine callbacks ---------------------------------------
 
 bool TcpServerConnection::TlsEstablished() const {
-  return tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::Open && !handshakePending;
+  if (handshakePending) return false;
+  using namespace platform_tls_states;
+  if (platformHolder != nullptr && platformState != kClosed) {
+    return platformState == kEstablished || platformState == kWriteWaitingToRead ||
+           platformState == kWriteWaitingToWrite;
+  }
+  return tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::Open;
 }
 
 int TcpServerConnection::SetEol(const char* bytes, int length) {

@@ -497,6 +497,15 @@ int TcpServerBase::OnDisconnected(int id, int code, const char* text) {
 int TcpServerBase::OnReadyToSend(int id) {
   TcpServerConnection* c = connections.At(id);
   if (c == nullptr || !c->tlsActive) return RaiseReadyToSend(id);
+  if (c->platformHolder != nullptr && c->platformState != platform_tls_states::kClosed) {
+    using namespace platform_tls_states;
+    if (c->platformState == kHandshakeWaitingToWrite) return PlatformTlsHandshake(id);
+    if (c->platformState == kEstablished || c->platformState == kWriteWaitingToRead ||
+        c->platformState == kWriteWaitingToWrite) {
+      return RaiseReadyToSend(id);
+    }
+    return 0;
+  }
   // Protected bytes the socket did not take go first, during the handshake
   // too; ReadyToSend waits for its end.
   const int rc = c->TlsFlush();
@@ -544,7 +553,31 @@ int TcpServerBase::DeliverDataIn(int id, char* data, int length, bool eol) {
 
 int TcpServerBase::ConnectionReceive(int id, int mode) {
   TcpServerConnection* c = connections.At(id);
-  return c != nullptr ? c->TcpClientSocket::ReceiveData(mode) : 0;
+  if (c == nullptr) return 0;
+  // The platform context reads the socket itself.
+  if (c->tlsActive && c->platformHolder != nullptr && c->platformState != platform_tls_states::kClosed) {
+    using namespace platform_tls_states;
+    int rc = 0;
+    switch (c->platformState) {
+      case kEstablished: rc = PlatformTlsRead(id); break;
+      case kHandshakeWaitingToRead: rc = PlatformTlsHandshake(id); break;
+      case kWriteWaitingToRead:
+        // The write waited for the peer's data, which the context reads.
+        c->platformState = kEstablished;
+        c->readyToSend = true;
+        RaiseReadyToSend(id);
+        if (connections.At(id) == c) rc = PlatformTlsRead(id);
+        break;
+      default: break;
+    }
+    // A close asked for while this receive ran ends the connection now.
+    if (mode == kReceiveOnRead && c->closePending) {
+      c->inReceive = false;
+      return c->Disconnect(c->closeReason);
+    }
+    return rc;
+  }
+  return c->TcpClientSocket::ReceiveData(mode);
 }
 
 int TcpServerBase::SendPlain(int id, const char* data, int length) {

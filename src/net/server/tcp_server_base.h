@@ -165,6 +165,16 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   int SendToConnection(int id, const char* data, int length, bool keepCount, bool forceBlocking,
                        int32_t limitMs = 0);
   int CloseConnectionTls(int id, bool quiet);
+  // The platform provider's steps (server_platform_tls.cpp): the context
+  // made with the server's settings, the handshake, the host's judgement of
+  // the client's certificate, reads and writes (35 while the socket would
+  // block; a failure closes the connection and is the result).
+  int StartPlatformTls(int id);
+  int PlatformTlsHandshake(int id);
+  bool VerifyClientCertificate(int id);
+  int PlatformTlsRead(int id);
+  int PlatformTlsWrite(int id, const char* data, int length);
+  void WatchPlatformDirection(TcpServerConnection& c);
   int EndConnectionTls(int id);
   // 0 automatic and 2 own engine, 1 platform; 202 for another value.
   int SetSslProvider(int32_t value);

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
+#include "net/platform_tls_transport.h"
 #include "net/tcp_client_socket.h"
 
 namespace velquor {
@@ -110,8 +112,13 @@ class TcpServerConnection : public TcpClientSocket {
   bool handshakePending = false;
   ByteQueue tlsLineBuffer;
   ByteString overflowText;
-  // 12 closed: the platform provider runs no context on this connection.
-  int32_t platformState = 12;
+  // The platform provider's context and state (platform_tls_states; 12
+  // closed: no context), its read buffer, and whether the host judged a
+  // client certificate during the handshake.
+  std::unique_ptr<CfObjectHolder> platformHolder;
+  int32_t platformState = platform_tls_states::kClosed;
+  std::unique_ptr<char[]> platformReadBuffer;
+  bool clientCertificateJudged = false;
   int32_t writtenCount = 0;
   bool splitting = false;
 };

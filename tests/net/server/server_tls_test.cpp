@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_platform_security.h"
+#include "fake_platform_tls.h"
 #include "net/client/scripted_peer.h"
 #include "net/server/server_test_util.h"
 
@@ -279,44 +281,155 @@ TEST(ServerTls, StartSslAfterPlainGreeting) {
   EXPECT_NE(client.Output().find("250 NOOP secret"), std::string::npos) << client.Output();
 }
 
-// Refusals: listening with TLS but no certificate with its key (282); the
-// platform provider, which cannot run TLS on a server connection: StartSSL
-// answers 284 and a connection with TLS at connect is refused with the
-// Error event instead of handing its TLS records out as data.
-TEST(ServerTls, RefusalsWithoutCertificateAndOnThePlatformProvider) {
-  TlsServer noCertificate;
-  noCertificate.SetSslStartMode(kServerTlsAutomatic);
-  EXPECT_EQ(noCertificate.Listen(), 282);
-  EXPECT_STREQ(noCertificate.lastErrorText.CStr(),
-               "A valid certificate is required before the server can be activated.");
-  noCertificate.SetSslStartMode(kServerTlsNone);
-  EXPECT_EQ(noCertificate.Listen(), 0);
-  EXPECT_EQ(noCertificate.SetSslProvider(3), 202);
+// Refusals: listening with TLS but no certificate with its key (282), an
+// SSLProvider out of range (202).
+TEST(ServerTls, RefusalsWithoutCertificate) {
+  TlsServer s;
+  s.SetSslStartMode(kServerTlsAutomatic);
+  EXPECT_EQ(s.Listen(), 282);
+  EXPECT_STREQ(s.lastErrorText.CStr(), "A valid certificate is required before the server can be activated.");
+  EXPECT_EQ(s.SetSslProvider(3), 202);
+  s.SetSslStartMode(kServerTlsNone);
+  EXPECT_EQ(s.Listen(), 0);
+}
 
+// The server's certificate as a PKCS #12 file, the form the platform
+// provider takes an identity from.
+bool MakePfx(const PeerFolder& folder) {
+  const std::string command = "openssl pkcs12 -export -in " + folder.File("cert.pem") + " -inkey " +
+                              folder.File("key.pem") + " -out " + folder.File("server.pfx") +
+                              " -passout pass:pw >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+bool StartPlatformServer(TlsServer& s, const PeerFolder& folder) {
+  const std::string path = folder.File("server.pfx");
+  if (s.SSLCert.Load(path.c_str(), static_cast<int>(path.size()), "pw", "*", 2, nullptr) != 0) return false;
+  if (s.SetSslProvider(kSslProviderPlatform) != 0) return false;
+  s.SetSslStartMode(kServerTlsAutomatic);
+  return s.Listen() == 0;
+}
+
+// The platform provider (the system's libssl in the server role) against
+// s_client: lines both ways under TLS 1.2 and 1.3, the client's certificate
+// judged by the host, a plain client refused with Connected 276, and
+// StartSSL refused (284) rather than leaving TLS records to arrive as data.
+TEST(ServerTls, PlatformProviderWithSClient) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  if (!CurrentPlatformTls().Available()) GTEST_SKIP() << "the platform TLS (libssl) cannot be loaded";
   PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
+  ASSERT_TRUE(MakePfx(folder));
+  const std::string make = "cd " + folder.Path() +
+                           " && openssl req -x509 -newkey rsa:2048 -nodes -keyout client.key -out client.pem "
+                           "-subj /CN=client -days 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const struct {
+    const char* name;
+    uint32_t protocols;
+    const char* options;
+    int verdict;  // -1: no client certificate asked for
+    int connected;
+  } kCases[] = {
+      {"TLS 1.2", kServerSslEnabledProtocols, "-tls1_2", -1, 0},
+      {"TLS 1.3", 0x3000, "-tls1_3", -1, 0},
+      {"client certificate accepted", 0x3000, "-tls1_3 -cert CLIENT.pem -key CLIENT.key", 1, 0},
+      {"client certificate refused", kServerSslEnabledProtocols, "-tls1_2 -cert CLIENT.pem -key CLIENT.key", 0, 276},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    s.SSLEnabledProtocols = k.protocols;
+    s.SSLAuthenticateClients = k.verdict >= 0;
+    s.verdict = k.verdict;
+    ASSERT_TRUE(StartPlatformServer(s, folder)) << s.lastErrorText.CStr();
+    s.onData = [&](int c, const std::string& line, bool) { s.SendLine(c, ("re " + line).c_str()); };
+    std::string options = k.options;
+    for (size_t at; (at = options.find("CLIENT")) != std::string::npos;) options.replace(at, 6, folder.File("client"));
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), options, "one\\ntwo\\n")));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000))
+        << s.Received() << [&] {
+             std::string t;
+             for (const Record& r : s.status) t += r.text + "\n";
+             for (const Record& r : s.errors) t += "E " + r.text + "\n";
+             return t;
+           }();
+    EXPECT_EQ(s.connected[0].code, k.connected) << s.connected[0].text;
+    EXPECT_TRUE(s.Status("Using platform security API."));
+    if (k.verdict >= 0) {
+      ASSERT_EQ(s.clientCertificates.size(), 1u);
+      EXPECT_EQ(s.clientCertificates[0].text.substr(0, 10), "CN=client|");
+    }
+    if (k.connected != 0) {
+      EXPECT_TRUE(s.Status("Client certificate verification failed. Aborting connection..."));
+      EXPECT_EQ(s.Received(), "");
+      continue;
+    }
+    EXPECT_EQ(s.Received(), "one|two|");
+    client.WaitForExit(5000);
+    EXPECT_NE(client.Output().find("re two\r\n"), std::string::npos) << client.Output();
+  }
+
+  // A plain client: the handshake fails; StartSSL is refused.
   for (const int mode : {kServerTlsAutomatic, kServerTlsExplicit}) {
     SCOPED_TRACE(mode);
     TlsServer s;
-    ASSERT_EQ(s.SetSslProvider(kSslProviderPlatform), 0);
-    ASSERT_TRUE(StartTlsServer(s, folder, mode));
+    ASSERT_TRUE(StartPlatformServer(s, folder));
+    s.SetSslStartMode(mode);
     int startSsl = -1;
-    s.onConnected = [&](int id) { startSsl = s.StartTls(id); };
+    s.onConnected = [&](int id) {
+      if (mode == kServerTlsExplicit) startSsl = s.StartTls(id);
+    };
     const int fd = Connect(s.GetLocalPort());
     ASSERT_GE(fd, 0);
-    SendAllBytes(fd, std::string("\x16\x03\x01\x00\x05hello", 10));
+    SendAllBytes(fd, "GET / HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty(); }));
-    s.RunUntil([&] { return !s.disconnected.empty(); }, 1000);
     if (mode == kServerTlsAutomatic) {
-      EXPECT_EQ(s.connected[0].code, 284);
-      ASSERT_FALSE(s.errors.empty());
-      EXPECT_EQ(s.errors[0].text, "Error handshaking with connection #1.");
-      EXPECT_EQ(s.disconnected.size(), 1u);
+      ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }));
+      EXPECT_EQ(s.connected[0].code, 276);
+      EXPECT_EQ(s.connected[0].text, "SSL handshake did not complete for connection #1.");
       EXPECT_TRUE(s.data.empty()) << s.Received();
     } else {
-      // The connection stays plain, and the host knows it.
       EXPECT_EQ(startSsl, 284);
     }
+    close(fd);
+  }
+}
+
+// The platform provider's writes through the scripted platform TLS: a write
+// that would block answers 35, ReadyToSend follows once the socket is
+// writable and the same bytes sent again are taken; a write that fails
+// answers its code (not 0), raises Error and closes the connection.
+TEST(ServerTls, PlatformProviderWritesWithTheScriptedPlatform) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  ASSERT_TRUE(MakePfx(folder));
+  test::FakePlatformTls tls;
+  test::FakePlatformSecurity security(folder.Path());
+  {
+    TlsServer s;
+    ASSERT_TRUE(StartPlatformServer(s, folder)) << s.lastErrorText.CStr();
+    const int fd = Connect(s.GetLocalPort());
+    ASSERT_GE(fd, 0);
+    // A byte makes the socket readable: the scripted handshake completes.
+    SendAllBytes(fd, "x");
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty(); }));
+    ASSERT_EQ(s.connected[0].code, 0) << s.connected[0].text;
+    EXPECT_TRUE(tls.Called("CreateServerContext"));
+    EXPECT_TRUE(tls.Called("SetCertificate"));
+    const int id = s.connected[0].id;
+    tls.writes.push_back({platform_tls_status::kWouldBlock, 2});
+    EXPECT_EQ(s.Send(id, "hello", 5), 35);
+    const int ready = s.readyToSend;
+    ASSERT_TRUE(s.RunUntil([&] { return s.readyToSend > ready; }));
+    EXPECT_EQ(s.Send(id, "hello", 5), 0);
+    tls.writes.push_back({platform_tls_status::kIoError});
+    EXPECT_EQ(s.Send(id, "again", 5), 284);
+    ASSERT_FALSE(s.errors.empty());
+    EXPECT_EQ(s.errors.back().text, "Error decrypting data from connection #1.");
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }));
     close(fd);
   }
 }
