@@ -17,9 +17,9 @@ extern "C" {
  * "Invalid ConnectionId." (CheckIndex 280). The SSLCert members are read
  * only but Store, StorePassword, StoreType (20 and 23 refused with 278),
  * Subject and Encoded. StartListening with SSLStartMode 0, 1 or 2 needs
- * SSLCert with its private key (282). TLS runs on the library's engine;
- * the platform provider (SSLProvider 1) cannot run it on server connections
- * and refuses them with 284.
+ * SSLCert with its private key (282). SSLProvider 1 runs the platform TLS
+ * (the system's libssl) from the accept, with SSLCert from a PFX store;
+ * StartSSL with it answers 284.
  *
  * Config names beside those of every socket component (common.h):
  *   "MaxConnections" (1 to 100000, before the first StartListening),
@@ -134,7 +134,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_ERR_HANDSHAKE_FAILED 276 /* the TLS handshake failed (Connected event) */
 #define VELQUOR_TCPSERVER_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_TCPSERVER_ERR_CERTIFICATE_REQUIRED 282 /* "A valid certificate is required before the server can be activated." */
-#define VELQUOR_TCPSERVER_ERR_SSL_START_REFUSED 284 /* "SSL already started on this connection.", or the platform provider asked to run TLS on a connection */
+#define VELQUOR_TCPSERVER_ERR_SSL_START_REFUSED 284 /* "SSL already started on this connection.", StartSSL on the platform provider, or a failed platform read or write */
 
 VELQUOR_DECLARE_COMPONENT(TCPServer)
 

@@ -2,8 +2,9 @@
 // connection's own engine in the server role configured from the server's
 // settings, the handshake's end as the Connected event, decrypted input split
 // into DataIn events through the TLS line buffer, encrypted sending and the
-// close. The platform provider cannot take over a connection: it is refused
-// with a code instead of leaving TLS records to arrive as plain data.
+// close. The platform provider (server_platform_tls.cpp) makes its context
+// at connect only: StartSSL with it is refused with a code instead of
+// leaving TLS records to arrive as plain data.
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
