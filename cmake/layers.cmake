@@ -38,6 +38,7 @@ velquor_layer(net/icmp USES net)
 velquor_layer(net/ip_info USES net)
 velquor_layer(net/netclock USES net/datagram)
 velquor_layer(net/server USES net/ip_info)
+velquor_layer(net/tcpserver USES net/server)
 velquor_layer(kerberos USES net/datagram net/client crypto)
 # Directory clients: the LDAP engine, its requests, filters and controls.
 velquor_layer(directory/ldap USES kerberos)

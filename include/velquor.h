@@ -34,6 +34,7 @@
 #include "velquor/rcp.h"
 #include "velquor/smtp.h"
 #include "velquor/tcpclient.h"
+#include "velquor/tcpserver.h"
 #include "velquor/telnet.h"
 #include "velquor/tftpclient.h"
 #include "velquor/tftpserver.h"
@@ -71,6 +72,7 @@
   X(DNS)                      \
   X(MX)                       \
   X(RCP)                      \
-  X(Telnet)
+  X(Telnet)                   \
+  X(TCPServer)
 
 #endif /* VELQUOR_H */

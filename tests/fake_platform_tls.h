@@ -48,6 +48,12 @@ class FakePlatformTls : public PlatformTls {
     *context = &contexts_[created++ % kContexts];
     return 0;
   }
+  int CreateServerContext(PlatformObjectRef* context) override {
+    calls.push_back("CreateServerContext");
+    if (createStatus != 0) return createStatus;
+    *context = &contexts_[created++ % kContexts];
+    return 0;
+  }
   int SetIoFuncs(PlatformObjectRef, PlatformTlsRead, PlatformTlsWrite) override {
     calls.push_back("SetIoFuncs");
     return ioStatus;

@@ -154,6 +154,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // initialised as a client, given every TLS setting of this connection and
   // the ALPN list of the level above. 0 or the first failing code.
   int PrepareTlsEngine(const char* alpnProtocols);
+  // Makes the library's engine when none is attached. 0 or 200.
+  int EnsureTlsEngine();
 
   // ---- TlsEngineOwner -----------------------------------------------------
   int TlsError(int, const char*) override { return 0; }

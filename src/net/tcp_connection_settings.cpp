@@ -369,12 +369,16 @@ int TcpClientSocket::ValidateCipherSuiteList(bool ownEngine, const char* text, B
 
 // ---- Hand-over to the engine ----------------------------------------------------
 
+int TcpClientSocket::EnsureTlsEngine() {
+  if (tlsEngine != nullptr) return 0;
+  if (ownTlsEngine_ == nullptr) ownTlsEngine_ = NewTlsConnectionEngine();
+  if (ownTlsEngine_ == nullptr) return kOutOfMemory;
+  tlsEngine = ownTlsEngine_.get();
+  return 0;
+}
+
 int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
-  if (tlsEngine == nullptr) {
-    if (ownTlsEngine_ == nullptr) ownTlsEngine_ = NewTlsConnectionEngine();
-    if (ownTlsEngine_ == nullptr) return kOutOfMemory;
-    tlsEngine = ownTlsEngine_.get();
-  }
+  if (EnsureTlsEngine() != 0) return kOutOfMemory;
   TlsInit(1);
   // The client certificate is opened afresh from its settings for each
   // connection; a failure leaves the connection without one.

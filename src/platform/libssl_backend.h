@@ -80,6 +80,10 @@ struct Context final : Object {
   const void* connection = nullptr;
   bool breakOnServerAuth = false;
   bool breakOnCertRequested = false;
+  bool server = false;  // the server role: waits for the client's hello
+  // A server's view of the client's certificate while its check is paused
+  // (a reference of its own; libssl names the peer only once it passed).
+  X509* pausedLeaf = nullptr;
   bool started = false;
   bool verifyPaused = false;
   bool failed = false;  // a fatal error ended the session: no close notification
@@ -102,6 +106,7 @@ class LibsslTls final : public PlatformTls, public PlatformSecurity {
   // ---- PlatformTls (libssl_tls.cpp) ----------------------------------------
   bool Available() override { return true; }
   int CreateContext(PlatformObjectRef* context) override;
+  int CreateServerContext(PlatformObjectRef* context) override;
   int SetIoFuncs(PlatformObjectRef context, PlatformTlsRead read, PlatformTlsWrite write) override;
   int SetConnection(PlatformObjectRef context, const void* connection) override;
   int SetSessionOption(PlatformObjectRef context, PlatformTlsOption option, bool on) override;
@@ -142,6 +147,7 @@ class LibsslTls final : public PlatformTls, public PlatformSecurity {
   X509Store* TrustStore();
   // The session's setup before its first handshake step.
   void Prepare(Context& context);
+  int MakeContext(bool server, PlatformObjectRef* context);
   // The status of a failed handshake step, from the error queue and the
   // verification result.
   int HandshakeFailure(Context& context, int error);

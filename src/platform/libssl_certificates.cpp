@@ -47,9 +47,26 @@ int LibsslTls::CopyPeerCertificates(PlatformObjectRef sslContext, PlatformObject
   const Context& c = static_cast<const Context&>(*object);
   const Stack* chain = fn_.SSL_get_peer_cert_chain(c.ssl);
   const int count = chain != nullptr ? fn_.OPENSSL_sk_num(chain) : 0;
-  if (count <= 0) return st::kOk;
+  // A server's chain of the client leaves the client's own certificate out:
+  // it goes first.
+  X509* leaf = c.server ? fn_.SSL_get1_peer_certificate(c.ssl) : nullptr;
+  if (leaf == nullptr && c.pausedLeaf != nullptr && fn_.X509_up_ref(c.pausedLeaf) == 1) leaf = c.pausedLeaf;
+  if (count <= 0 && leaf == nullptr) return st::kOk;
   Array* array = new (std::nothrow) Array(&fn_);
-  if (array == nullptr) return st::kInternal;
+  if (array == nullptr) {
+    if (leaf != nullptr) fn_.X509_free(leaf);
+    return st::kInternal;
+  }
+  if (leaf != nullptr) {
+    Certificate* certificate = new (std::nothrow) Certificate(&fn_, leaf);
+    const bool added = certificate != nullptr && array->Add(certificate);
+    if (certificate != nullptr) Unref(certificate);
+    if (certificate == nullptr) fn_.X509_free(leaf);
+    if (!added) {
+      Unref(array);
+      return st::kInternal;
+    }
+  }
   for (int i = 0; i < count; ++i) {
     X509* x509 = static_cast<X509*>(fn_.OPENSSL_sk_value(chain, i));
     Certificate* certificate = x509 != nullptr ? new (std::nothrow) Certificate(&fn_, x509) : nullptr;

@@ -40,6 +40,7 @@ using BioControlFunction = long (*)(Bio*, int, long, void*);
 // Functions with the library's name.
 #define VELQUOR_LIBSSL_FUNCTIONS(X)                                                         \
   X(const SslMethod*, TLS_client_method, (void))                                             \
+  X(const SslMethod*, TLS_server_method, (void))                                             \
   X(SslContext*, SSL_CTX_new, (const SslMethod*))                                            \
   X(void, SSL_CTX_free, (SslContext*))                                                       \
   X(long, SSL_CTX_ctrl, (SslContext*, int, long, void*))                                     \
@@ -50,6 +51,9 @@ using BioControlFunction = long (*)(Bio*, int, long, void*);
   X(void, SSL_free, (Ssl*))                                                                  \
   X(void, SSL_set_bio, (Ssl*, Bio*, Bio*))                                                   \
   X(void, SSL_set_connect_state, (Ssl*))                                                     \
+  X(void, SSL_set_accept_state, (Ssl*))                                                      \
+  X(void, SSL_set_verify, (Ssl*, int, void*))                                                \
+  X(X509*, SSL_get1_peer_certificate, (const Ssl*))                                          \
   X(int, SSL_do_handshake, (Ssl*))                                                           \
   X(int, SSL_read_ex, (Ssl*, void*, std::size_t, std::size_t*))                              \
   X(int, SSL_write_ex, (Ssl*, const void*, std::size_t, std::size_t*))                       \
@@ -111,6 +115,7 @@ using BioControlFunction = long (*)(Bio*, int, long, void*);
   X(int, X509_STORE_CTX_init, (X509StoreContext*, X509Store*, X509*, Stack*))                \
   X(int, X509_STORE_CTX_set_purpose, (X509StoreContext*, int))                               \
   X(Stack*, X509_STORE_CTX_get0_chain, (const X509StoreContext*))                            \
+  X(X509*, X509_STORE_CTX_get0_cert, (const X509StoreContext*))                              \
   X(int, X509_verify_cert, (X509StoreContext*))                                              \
   X(int, OPENSSL_sk_num, (const Stack*))                                                     \
   X(void*, OPENSSL_sk_value, (const Stack*, int))                                            \
@@ -146,6 +151,7 @@ constexpr int kControlChainCertificate = 89;
 constexpr int kControlSetRetryVerify = 136;
 constexpr long kModeEnablePartialWrite = 0x1;
 constexpr long kModeAcceptMovingWriteBuffer = 0x2;
+constexpr int kVerifyNone = 0x00;
 constexpr int kVerifyPeer = 0x01;
 constexpr int kHostNameTypeDns = 0;
 constexpr uint64_t kOptionNoTls10 = uint64_t{1} << 26;

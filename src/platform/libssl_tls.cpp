@@ -66,6 +66,10 @@ int VerifyServer(X509StoreContext* store, void* argument) {
   if (!c->breakOnServerAuth) return c->fn->X509_verify_cert(store);
   if (!c->verifyPaused) {
     c->verifyPaused = true;
+    if (c->server && c->pausedLeaf == nullptr) {
+      c->pausedLeaf = c->fn->X509_STORE_CTX_get0_cert(store);
+      if (c->pausedLeaf != nullptr) c->fn->X509_up_ref(c->pausedLeaf);
+    }
     c->fn->SSL_ctrl(c->ssl, kControlSetRetryVerify, 1, nullptr);
   }
   return 1;
@@ -126,6 +130,7 @@ Context::~Context() {
   // The session owns the transport object it was given.
   if (ssl != nullptr) fn->SSL_free(ssl);
   if (sslContext != nullptr) fn->SSL_CTX_free(sslContext);
+  if (pausedLeaf != nullptr) fn->X509_free(pausedLeaf);
   delete[] peerName;
   delete[] pending;
 }
@@ -182,17 +187,23 @@ void LibsslTls::Release(PlatformObjectRef object) { Unref(static_cast<Object*>(c
 
 // ---- Contexts ----------------------------------------------------------------------
 
-int LibsslTls::CreateContext(PlatformObjectRef* context) {
+int LibsslTls::CreateContext(PlatformObjectRef* context) { return MakeContext(false, context); }
+
+int LibsslTls::CreateServerContext(PlatformObjectRef* context) { return MakeContext(true, context); }
+
+int LibsslTls::MakeContext(bool server, PlatformObjectRef* context) {
   Context* c = new (std::nothrow) Context(&fn_);
   if (c == nullptr) return st::kInternal;
-  c->sslContext = fn_.SSL_CTX_new(fn_.TLS_client_method());
+  c->server = server;
+  c->sslContext = fn_.SSL_CTX_new(server ? fn_.TLS_server_method() : fn_.TLS_client_method());
   if (c->sslContext != nullptr) {
     // The session copies the mode and the verification mode when it is
     // made: both are set first. Partial writes report each record as it
     // goes out, so a blocked write holds at most one record; the buffer of
-    // a repeated write may move.
+    // a repeated write may move. A server asks for no client certificate
+    // unless the caller judges one (Prepare).
     fn_.SSL_CTX_ctrl(c->sslContext, kControlMode, kModeEnablePartialWrite | kModeAcceptMovingWriteBuffer, nullptr);
-    fn_.SSL_CTX_set_verify(c->sslContext, kVerifyPeer, nullptr);
+    fn_.SSL_CTX_set_verify(c->sslContext, server ? kVerifyNone : kVerifyPeer, nullptr);
     fn_.SSL_CTX_set_cert_verify_callback(c->sslContext, VerifyServer, c);
     if (X509Store* store = TrustStore()) fn_.SSL_CTX_set1_cert_store(c->sslContext, store);
   }
@@ -207,7 +218,11 @@ int LibsslTls::CreateContext(PlatformObjectRef* context) {
   fn_.BIO_set_data(bio, c);
   fn_.BIO_set_init(bio, 1);
   fn_.SSL_set_bio(c->ssl, bio, bio);
-  fn_.SSL_set_connect_state(c->ssl);
+  if (server) {
+    fn_.SSL_set_accept_state(c->ssl);
+  } else {
+    fn_.SSL_set_connect_state(c->ssl);
+  }
   *context = c;
   return st::kOk;
 }
@@ -284,6 +299,8 @@ int LibsslTls::SetProtocolVersionEnabled(PlatformObjectRef context, int protocol
 
 void LibsslTls::Prepare(Context& c) {
   c.started = true;
+  // A server that judges the client asks for its certificate.
+  if (c.server && c.breakOnServerAuth) fn_.SSL_set_verify(c.ssl, kVerifyPeer, nullptr);
   if (c.protocolsChosen) {
     // SSL 2.0 and 3.0 have no counterpart in the library: enabling only
     // them leaves no version, and the handshake fails.

@@ -74,6 +74,14 @@ class PlatformTls {
   virtual bool Available() = 0;
   // *context := a new client-side stream context (left alone on failure).
   virtual int CreateContext(PlatformObjectRef* context) = 0;
+  // *context := a new server-side stream context, which waits for the
+  // client's hello; kBreakOnServerAuth asks the client for a certificate
+  // and stops the handshake (kServerAuthCompleted) for the caller to judge
+  // it. kInternal where the backend has no server role.
+  virtual int CreateServerContext(PlatformObjectRef* context) {
+    (void)context;
+    return platform_tls_status::kInternal;
+  }
   virtual int SetIoFuncs(PlatformObjectRef context, PlatformTlsRead read, PlatformTlsWrite write) = 0;
   // The value handed to the I/O callbacks.
   virtual int SetConnection(PlatformObjectRef context, const void* connection) = 0;

@@ -67,6 +67,16 @@ class SyslogEngine : public CUDPPort {
         (void)accept;
     return 0;
   }
+  // The listener's view of a TLS peer's certificate (asked for with the
+  // listener's SSLAuthenticateClients); accept as the engine judged it
+  // unless changed.
+  virtual int FireSSLClientAuthentication(const char* address, int port, const char* certificate, int length,
+                                          const char* subject, const char* issuer, const char* status,
+                                          int& accept) {
+    (void)address, (void)port, (void)certificate, (void)length, (void)subject, (void)issuer, (void)status,
+        (void)accept;
+    return 0;
+  }
   virtual int FirePacketIn(const SyslogPacketIn& packet) {
     (void)packet;
     return 0;

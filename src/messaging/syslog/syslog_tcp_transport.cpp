@@ -25,6 +25,16 @@ int SyslogTcpListener::FireDisconnected(int id, int, const char*) {
   return 0;
 }
 
+int SyslogTcpListener::FireSSLClientAuthentication(int id, const char* certificate, int length, const char* subject,
+                                                   const char* issuer, const char* status, int32_t& accept) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  int verdict = accept;
+  transport->Owner->FireSSLClientAuthentication(GetRemoteHost(id), GetRemotePort(id), certificate, length, subject,
+                                                issuer, status, verdict);
+  accept = verdict;
+  return 0;
+}
+
 int SyslogTcpListener::FireError(int, int code, const char* text) {
   if (transport != nullptr && transport->Owner != nullptr) transport->Owner->FireError(code, text);
   return 0;
@@ -49,7 +59,10 @@ int SyslogTcpTransport::SetSSLEnabled(bool on) {
     return 117;
   }
   const int rc = Sender.SetSslEnabled(on);
-  return rc != 0 ? Fail(Sender, rc) : 0;
+  if (rc != 0) return Fail(Sender, rc);
+  // The listener's connections run TLS from their accept.
+  Listener.SetSslStartMode(on ? kServerTlsAutomatic : kServerTlsNone);
+  return 0;
 }
 
 int SyslogTcpTransport::Reset(SyslogEngine* owner) {

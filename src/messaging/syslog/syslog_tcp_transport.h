@@ -1,8 +1,9 @@
 // SyslogTcpTransport: syslog over TCP for the engine's UseTCP. A listener
 // accepts peers on the engine's LocalHost and LocalPort; a sender connects
 // to RemoteHost and RemotePort on the first message for them. Sent messages
-// are framed by a delimiter or by octet counting, over TLS when SSLEnabled; received bytes are cut
-// into messages per peer (address and port) and handed to the engine.
+// are framed by a delimiter or by octet counting; with SSLEnabled both the
+// sender and the listener's peers run TLS. Received bytes are cut into
+// messages per peer (address and port) and handed to the engine.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ class SyslogTcpListener : public TcpServerBase {
   int FireDataIn(int id, const char* data, int length, bool eol) override;
   int FireDisconnected(int id, int code, const char* text) override;
   int FireError(int id, int code, const char* text) override;
+  // A peer's certificate, raised as the engine's SSLClientAuthentication
+  // with the peer's address and port in front.
+  int FireSSLClientAuthentication(int id, const char* certificate, int length, const char* subject,
+                                  const char* issuer, const char* status, int32_t& accept) override;
   using TcpServerBase::FireError;
   SyslogTcpTransport* transport = nullptr;
 };

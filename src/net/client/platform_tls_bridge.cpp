@@ -70,9 +70,6 @@ constexpr ProtocolBits kProtocolBits[] = {
     {0x00C, platform_tls_protocols::kSsl2},
 };
 
-CfObjectHolder& HolderOf(const void* connection) {
-  return *static_cast<CfObjectHolder*>(const_cast<void*>(connection));
-}
 
 // Cuts a text to its first kMaxNameText bytes.
 void CutName(ByteString& text) {
@@ -80,93 +77,6 @@ void CutName(ByteString& text) {
 }
 
 }  // namespace
-
-// ---- The transport of the platform context ---------------------------------------
-
-int SecureTransportReadCb(const void* connection, void* buffer, std::size_t* length) {
-  CfObjectHolder& holder = HolderOf(connection);
-  const std::size_t wanted = *length;
-  std::size_t done = 0;
-  int status = st::kOk;
-  while (done < wanted) {
-    int error = 0;
-    const long n = platform::Receive(holder.socket, static_cast<char*>(buffer) + done, wanted - done, error);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n == 0) {
-      status = st::kClosedGraceful;
-    } else if (error == platform::kErrInterrupted) {
-      continue;
-    } else if (error == platform::kErrWouldBlock) {
-      holder.direction = 1;
-      status = st::kWouldBlock;
-    } else if (error == platform::kErrConnectionReset) {
-      status = st::kClosedAbort;
-    } else {
-      status = st::kIoError;
-    }
-    break;
-  }
-  *length = done;
-  return status;
-}
-
-int SecureTransportWriteCb(const void* connection, const void* data, std::size_t* length) {
-  CfObjectHolder& holder = HolderOf(connection);
-  const std::size_t wanted = *length;
-  std::size_t done = 0;
-  int status = st::kOk;
-  while (done < wanted) {
-    int error = 0;
-    const long n = platform::Send(holder.socket, static_cast<const char*>(data) + done, wanted - done, 0, error);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && error == platform::kErrInterrupted) continue;
-    if (n < 0 && error == platform::kErrWouldBlock) {
-      holder.direction = 2;
-      status = st::kWouldBlock;
-    } else {
-      status = st::kIoError;
-    }
-    break;
-  }
-  *length = done;
-  return status;
-}
-
-int SecureTransportWrite(CfObjectHolder& holder, const char* data, std::size_t length, std::size_t& written) {
-  PlatformTls& tls = CurrentPlatformTls();
-  written = 0;
-  if (holder.pendingWrite == 0) {
-    const int r = tls.Write(holder.context, data, length, &written);
-    if (r == st::kWouldBlock) {
-      written = 0;
-      holder.pendingWrite = static_cast<int32_t>(length);
-    }
-    return r;
-  }
-  std::size_t flushed = 0;
-  const int r = tls.Write(holder.context, nullptr, 0, &flushed);
-  if (r != st::kOk) return r;
-  written = static_cast<std::size_t>(holder.pendingWrite);
-  holder.pendingWrite = 0;
-  return st::kOk;
-}
-
-int SecureTransportClose(CfObjectHolder& holder) {
-  if (holder.context == nullptr) return 0;
-  PlatformObjectRef context = holder.context;
-  holder.context = nullptr;
-  PlatformTls& tls = CurrentPlatformTls();
-  tls.Close(context);
-  tls.Release(context);
-  holder.socket = 0;
-  return 0;
-}
 
 // ---- The context -------------------------------------------------------------------
 
@@ -196,7 +106,6 @@ int TlsClientSocket::ConfigurePlatformContext() {
     if (rc != 0) return rc;
   }
   PlatformTls& tls = CurrentPlatformTls();
-  PlatformSecurity& security = CurrentPlatformSecurity();
   CfObjectHolder& holder = *platformHolder;
   PlatformObjectRef context = holder.context;
   const auto refused = [this]() { return ReportError(true, "SSL unable to connect", kPlatformContextFailed); };
@@ -218,19 +127,8 @@ int TlsClientSocket::ConfigurePlatformContext() {
   }
   if (SSLCert.platformIdentity != nullptr && SSLCert.platformCertificates != nullptr) {
     if (tls.SetSessionOption(context, PlatformTlsOption::kBreakOnCertRequested, true) != st::kOk) return refused();
-    // The chain with the identity in place of its first certificate.
-    const int count = security.ArrayCount(SSLCert.platformCertificates);
-    const int items = count > 0 ? count : 1;
-    PlatformObjectRef* list = new (std::nothrow) PlatformObjectRef[static_cast<std::size_t>(items)];
-    if (list == nullptr) return refused();
-    list[0] = SSLCert.platformIdentity;
-    for (int i = 1; i < count; ++i) list[i] = security.ArrayItem(SSLCert.platformCertificates, i);
-    PlatformObjectRef array = nullptr;
-    const int made = security.CreateArray(list, items, &array);
-    delete[] list;
-    if (made != 0 || array == nullptr) return refused();
-    certificateCode = tls.SetCertificate(context, array);
-    security.Release(array);
+    certificateCode = SetPlatformIdentity(context, SSLCert);
+    if (certificateCode < 0) return refused();
   }
   if (SSLEnabledProtocols == kDefaultSslEnabledProtocols) return certificateCode;
   if (tls.SetProtocolVersionEnabled(context, platform_tls_protocols::kAll, false) != st::kOk) return refused();

@@ -23,6 +23,7 @@
 
 #include "foundation/io/byte_queue.h"
 #include "foundation/strings/inline_string.h"
+#include "net/platform_tls_transport.h"
 #include "net/tcp_client_socket.h"
 #include "platform/platform_tls.h"
 
@@ -37,42 +38,11 @@ enum SslStartMode : uint8_t {
 };
 
 // States of the platform TLS of a connection.
-namespace platform_tls_states {
-constexpr int32_t kEstablished = 1;
-constexpr int32_t kWriteWaitingToRead = 4;
-constexpr int32_t kWriteWaitingToWrite = 5;
-constexpr int32_t kHandshakeWaitingToRead = 10;
-constexpr int32_t kHandshakeWaitingToWrite = 11;
-constexpr int32_t kClosed = 12;
-constexpr int32_t kTcpConnecting = 13;  // TLS follows once the TCP connection stands
-}  // namespace platform_tls_states
 
 constexpr uint32_t kTlsLineBufferSize = 2048;
 // The platform TLS reads into one buffer of this size per connection.
 constexpr uint32_t kPlatformReadBufferSize = 4096;
 
-// The platform context of a connection, and what its I/O callbacks need:
-// the holder is the connection value the platform hands them.
-struct CfObjectHolder {
-  PlatformObjectRef context = nullptr;
-  int32_t socket = 0;
-  // Set by the callbacks when the socket would block: 1 reading, 2 writing.
-  int32_t direction = 1;
-  // Bytes taken by a write that the context still holds (0 none).
-  int32_t pendingWrite = 0;
-};
-
-// The platform TLS's transport over the holder's socket (the callbacks of
-// the platform context) and the platform calls on a holder.
-int SecureTransportReadCb(const void* connection, void* buffer, std::size_t* length);
-int SecureTransportWriteCb(const void* connection, const void* data, std::size_t* length);
-// A write that takes the whole buffer or holds it: with a write pending
-// only flushes, then reports the pending length as written. The platform's
-// status.
-int SecureTransportWrite(CfObjectHolder& holder, const char* data, std::size_t length, std::size_t& written);
-// Sends the close notification and releases the context; the socket field
-// becomes 0. 0.
-int SecureTransportClose(CfObjectHolder& holder);
 // A partial line is held while at least this many bytes of the TLS line
 // buffer are free; with less room it is handed out as a piece.
 constexpr uint32_t kPartialLineHoldRoom = 256;

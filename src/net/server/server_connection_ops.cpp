@@ -35,19 +35,22 @@ int TcpServerBase::SetConnectionAcceptData(int id, bool on) {
   VELQUOR_CONNECTION_OR(id, kInvalidConnectionId);
   if (c->connected) c->SetAcceptData(on);
   SyncWatch(*c);
+  // Decrypted input held while delivery was off goes out now.
+  if (on && c->connected && c->tlsActive) return SplitTlsPlaintext(id, nullptr, 0);
   return 0;
 }
 
 bool TcpServerBase::IsConnectionEstablished(int id) {
   VELQUOR_CONNECTION_OR(id, false);
-  return c->connected && c->socketHandle >= 0;
+  if (!c->connected || c->socketHandle < 0) return false;
+  return !tlsAuto || c->TlsEstablished();
 }
 
 const char* TcpServerBase::GetConnectionEol(int id, int& length) {
   length = 0;
   VELQUOR_CONNECTION_OR(id, "");
   uint32_t n = 0;
-  const char* d = c->receiveQueue.Delimiter(&n);
+  const char* d = c->LineQueue().Delimiter(&n);
   if (d == nullptr) return "";
   length = static_cast<int>(n);
   return d;
@@ -62,7 +65,7 @@ int TcpServerBase::SetConnectionEol(int id, const char* bytes, int length) {
 
 bool TcpServerBase::GetConnectionSingleLineMode(int id) {
   VELQUOR_CONNECTION_OR(id, false);
-  return c->receiveQueue.LineMode();
+  return c->GetSplitCrLf();
 }
 
 int TcpServerBase::SetConnectionSingleLineMode(int id, bool on) {
@@ -238,6 +241,10 @@ void TcpServerBase::PumpSendFiles() {
 
 int TcpServerBase::DisconnectConnection(int id) {
   VELQUOR_CONNECTION_OR(id, kInvalidConnectionId);
+  // The platform context closes first (with its close notification).
+  if (c->tlsActive && c->platformHolder != nullptr && c->platformState != platform_tls_states::kClosed) {
+    return CloseConnectionTls(id, false);
+  }
   const int rc = c->SetConnected(false);
   VELQUOR_COPY_ERROR(c);
   return rc;

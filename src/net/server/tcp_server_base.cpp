@@ -46,6 +46,8 @@ int TcpServerBase::Reset() {
   DefaultIdleTimeout = 0;
   DefaultConnectionTimeout = 0;
   AllowedClients.Assign("*");
+  DeniedClients.Clear();
+  ResetTlsSettings();
   return 1;
 }
 
@@ -56,12 +58,6 @@ int TcpServerBase::SetMaxConnections(int n) {
   idleQueue.Clear();
   if (socketMap.Size(n) != 0) return kOutOfMemory;
   return connections.Resize(n) != 0 ? static_cast<int>(kOutOfMemory) : 0;
-}
-
-int TcpServerBase::Config(ConfigSetting* setting, const char*& result) {
-  bool handled = false;
-  const int rc = ConfigureTcpOption(setting, configResult, result, &handled);
-  return handled ? rc : SocketComponentBase::Config(setting, result);
 }
 
 TcpServerConnection* TcpServerBase::CreateConnection() { return new (std::nothrow) TcpServerConnection(); }
@@ -94,6 +90,15 @@ int TcpServerBase::SetListening(bool on) {
   if (!on) {
     ReapClosedConnections();
     return CloseListeningSocket();
+  }
+  if (SSLStartMode != kServerTlsNone) {
+    if (SSLCert.GetPrivateKeyAvailable() == 0) {
+      return SetError(282, "A valid certificate is required before the server can be activated.");
+    }
+    ByteString errorText;
+    const int rc = TcpClientSocket::ValidateCipherSuiteList(OwnTlsEngineChosen(), SSLEnabledCipherSuites.CStr(),
+                                                            errorText);
+    if (rc != 0) return SetError(rc, errorText.CStr());
   }
   listeningRequested = true;
   return OpenListeningSocket();
@@ -268,6 +273,7 @@ void TcpServerBase::ApplyNewConnectionSettings(TcpServerConnection& c) {
   if (DefaultSingleLineMode) c.SetSplitCrLf(true);
   if (!DefaultEOL.IsEmpty()) c.SetEol(DefaultEOL.Data(), DefaultEOL.Length());
   if (MaxTransferRate != 0) c.MaxTransferRate = MaxTransferRate;
+  report(c.SSLEnabledCipherSuites.CopyFrom(SSLEnabledCipherSuites), "Can't allocate new connection.");
   c.SetIdleTimeout(DefaultIdleTimeout, true);
 }
 
@@ -461,21 +467,51 @@ void TcpServerBase::CheckIdleDeadlines() {
 
 // ---- Hooks and events of this level --------------------------------------------
 
-int TcpServerBase::OnConnected(int id, int code, const char* text) {
-  ++connectionCount;
-  return RaiseConnected(id, code, text);
-}
-
 int TcpServerBase::OnConnectionRequest(const char* address, int port, int32_t& accept) {
   return FireConnectionRequest(address, port, accept);
 }
 
 int TcpServerBase::OnDisconnected(int id, int code, const char* text) {
   if (connectionCount > 0) --connectionCount;
+  TcpServerConnection* c = connections.At(id);
+  if (c != nullptr && c->tlsActive && c->handshakePending) {
+    // The Connected event waits for the handshake, which the close ended.
+    c->handshakePending = false;
+    RaiseConnected(id, 276, "Remote host disconnected during SSL negotiation.");
+  }
+  if (c != nullptr && c->tlsActive) {
+    // What the line buffer still holds goes out before the close.
+    SplitTlsPlaintext(id, nullptr, 0);
+    const char* rest = nullptr;
+    uint32_t n = 0;
+    if (connections.At(id) == c && c->tlsLineBuffer.BufferedLength() > 0 && c->AcceptData) {
+      c->tlsLineBuffer.ReadAvailable(&rest, &n);
+      DeliverDataIn(id, const_cast<char*>(rest), static_cast<int>(n), false);
+    }
+    c->tlsActive = false;
+    c->TlsPeerClosed(code, 0);
+  }
   return RaiseDisconnected(id, code, text);
 }
 
-int TcpServerBase::OnReadyToSend(int id) { return RaiseReadyToSend(id); }
+int TcpServerBase::OnReadyToSend(int id) {
+  TcpServerConnection* c = connections.At(id);
+  if (c == nullptr || !c->tlsActive) return RaiseReadyToSend(id);
+  if (c->platformHolder != nullptr && c->platformState != platform_tls_states::kClosed) {
+    using namespace platform_tls_states;
+    if (c->platformState == kHandshakeWaitingToWrite) return PlatformTlsHandshake(id);
+    if (c->platformState == kEstablished || c->platformState == kWriteWaitingToRead ||
+        c->platformState == kWriteWaitingToWrite) {
+      return RaiseReadyToSend(id);
+    }
+    return 0;
+  }
+  // Protected bytes the socket did not take go first, during the handshake
+  // too; ReadyToSend waits for its end.
+  const int rc = c->TlsFlush();
+  if (rc != 0 || c->handshakePending) return 0;
+  return RaiseReadyToSend(id);
+}
 
 int TcpServerBase::RaiseReadyToSend(int id) {
   const TcpServerConnection* c = connections.At(id);
@@ -483,7 +519,24 @@ int TcpServerBase::RaiseReadyToSend(int id) {
   return FireReadyToSend(id);
 }
 
-int TcpServerBase::OnDataIn(int id, char* data, int length, bool eol) { return DeliverDataIn(id, data, length, eol); }
+int TcpServerBase::OnDataIn(int id, char* data, int length, bool eol) {
+  TcpServerConnection* c = connections.At(id);
+  if (c == nullptr || !c->tlsActive) return DeliverDataIn(id, data, length, eol);
+  const int rc = c->TlsReceive(data, length);
+  if (connections.At(id) != c || !c->connected) return rc;
+  if (rc != 0) {
+    if (c->handshakePending) {
+      ByteString text;
+      if (text.CopyFrom(c->lastErrorText) != 0 || text.IsEmpty()) text.Assign("SSL handshake failed.");
+      OnTlsHandshakeComplete(*c, text.CStr());
+    }
+    if (connections.At(id) == c) DisconnectConnection(id);
+    return rc;
+  }
+  // The peer's close notification ends the connection.
+  if (c->tlsEngine != nullptr && c->tlsEngine->LinkState() == TlsLinkState::PeerClosed) DisconnectConnection(id);
+  return 0;
+}
 
 int TcpServerBase::DeliverDataIn(int id, char* data, int length, bool eol) {
   TcpServerConnection* c = connections.At(id);
@@ -500,12 +553,37 @@ int TcpServerBase::DeliverDataIn(int id, char* data, int length, bool eol) {
 
 int TcpServerBase::ConnectionReceive(int id, int mode) {
   TcpServerConnection* c = connections.At(id);
-  return c != nullptr ? c->TcpClientSocket::ReceiveData(mode) : 0;
+  if (c == nullptr) return 0;
+  // The platform context reads the socket itself.
+  if (c->tlsActive && c->platformHolder != nullptr && c->platformState != platform_tls_states::kClosed) {
+    using namespace platform_tls_states;
+    int rc = 0;
+    switch (c->platformState) {
+      case kEstablished: rc = PlatformTlsRead(id); break;
+      case kHandshakeWaitingToRead: rc = PlatformTlsHandshake(id); break;
+      case kWriteWaitingToRead:
+        // The write waited for the peer's data, which the context reads.
+        c->platformState = kEstablished;
+        c->readyToSend = true;
+        RaiseReadyToSend(id);
+        if (connections.At(id) == c) rc = PlatformTlsRead(id);
+        break;
+      default: break;
+    }
+    // A close asked for while this receive ran ends the connection now.
+    if (mode == kReceiveOnRead && c->closePending) {
+      c->inReceive = false;
+      return c->Disconnect(c->closeReason);
+    }
+    return rc;
+  }
+  return c->TcpClientSocket::ReceiveData(mode);
 }
 
 int TcpServerBase::SendPlain(int id, const char* data, int length) {
   TcpServerConnection* c = connections.At(id);
-  return c != nullptr ? c->SendData(data, length) : 126;
+  if (c == nullptr) return 126;
+  return c->tlsActive ? SendTls(id, data, length) : c->SendData(data, length);
 }
 
 }  // namespace velquor

@@ -19,6 +19,7 @@
 #include "net/server/tcp_server_connection.h"
 #include "net/socket_component_base.h"
 #include "net/tcp_socket_options.h"
+#include "pki/store/certificate_handle.h"
 #include "platform/socket_readiness_set.h"
 
 namespace velquor {
@@ -29,6 +30,16 @@ constexpr int32_t kDefaultConnectionBacklog = 128;
 // SendLine on a connection without a Timeout waits at most the server's own
 // Timeout, or this long when that is 0 too.
 constexpr int32_t kSendLineWaitLimitMs = 60000;
+// SSLStartMode: 0 automatic and 1 implicit start TLS at connect, 2 explicit
+// on StartSSL, 3 none.
+enum ServerTlsStart : int {
+  kServerTlsAutomatic = 0,
+  kServerTlsImplicit = 1,
+  kServerTlsExplicit = 2,
+  kServerTlsNone = 3,
+};
+constexpr uint32_t kServerSslEnabledProtocols = 0xC00;  // TLS 1.2
+constexpr int32_t kDefaultServerDhGroupBits = 1024;
 
 class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
  public:
@@ -61,6 +72,17 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   virtual int FireDisconnected(int, int, const char*) { return 0; }
   virtual int FireError(int, int, const char*) { return 0; }
   virtual int FireReadyToSend(int) { return 0; }
+  virtual int FireSSLClientAuthentication(int, const char*, int, const char*, const char*, const char*,
+                                          int32_t&) {
+    return 0;
+  }
+  virtual int FireSSLStatus(int, const char*) { return 0; }
+  // The host may name another certificate (store type, store, password,
+  // subject) for the connection's handshake.
+  virtual int FireSSLConnectionRequest(int, const char*, const char*, int32_t&, ByteString&, ByteString&,
+                                       ByteString&) {
+    return 0;
+  }
 
   // ---- Overrides ----------------------------------------------------------
   int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
@@ -128,6 +150,50 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   int InterruptConnection(int id);
   bool SetConnectionReceiveGuard(int id, bool flag);
 
+  // ---- TLS on the connections (server_tls.cpp) ----------------------------
+  // The StartSSL method: 126 for a bad id, 284 when TLS runs already or the
+  // platform provider is chosen (it cannot take over an open connection).
+  int StartTls(int id);
+  // Configures the connection's own engine in the server role and starts it.
+  int InitConnectionTls(TcpServerConnection& c);
+  // Decrypted input into the connection's TLS line buffer and out as DataIn.
+  int SplitTlsPlaintext(int id, const char* data, int length);
+  // One TLS write without waiting (35 with writtenCount taken).
+  int SendTls(int id, const char* data, int length);
+  // The TLS send of Send with a Timeout, and of SendLine: waits between
+  // parts, at most the connection's Timeout (or limitMs when it has none).
+  int SendToConnection(int id, const char* data, int length, bool keepCount, bool forceBlocking,
+                       int32_t limitMs = 0);
+  int CloseConnectionTls(int id, bool quiet);
+  // The platform provider's steps (server_platform_tls.cpp): the context
+  // made with the server's settings, the handshake, the host's judgement of
+  // the client's certificate, reads and writes (35 while the socket would
+  // block; a failure closes the connection and is the result).
+  int StartPlatformTls(int id);
+  int PlatformTlsHandshake(int id);
+  bool VerifyClientCertificate(int id);
+  int PlatformTlsRead(int id);
+  int PlatformTlsWrite(int id, const char* data, int length);
+  void WatchPlatformDirection(TcpServerConnection& c);
+  int EndConnectionTls(int id);
+  // 0 automatic and 2 own engine, 1 platform; 202 for another value.
+  int SetSslProvider(int32_t value);
+  int SetSslCertSubject(const char* subject);
+  // The TLS start mode: 0 and 1 start TLS at connect, 2 on StartSSL, 3 never.
+  void SetSslStartMode(int mode);
+  int SetSslEnabled(bool on);
+  int GetConnectionCipherSuites(int id, const char*& text);
+  int SetConnectionCipherSuites(int id, const char* text);
+  bool OwnTlsEngineChosen() const { return SSLProvider != kSslProviderPlatform; }
+  // What a connection's own engine calls back, by connection id.
+  int OnTlsHandshakeComplete(TcpServerConnection& c, const char* errorText);
+  int OnTlsClientCertificate(TcpServerConnection& c, const char* encoded, int length, CertificateHandle* certificate,
+                             const char* statusText, int& accept);
+  int OnTlsCertificateRequest(TcpServerConnection& c, const char* suites, const char* schemes, int& storeType,
+                              ByteString& store, ByteString& password, ByteString& subject);
+  // Back to the TLS settings of a fresh server.
+  void ResetTlsSettings();
+
   // ---- What connections call back -----------------------------------------
   // Brings the readiness set in line with what the connection wants.
   void SyncWatch(TcpServerConnection& c);
@@ -158,6 +224,28 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   platform::SocketReadinessSet readiness;
   IdleDeadlineQueue idleQueue;
 
+  // ---- TLS settings (values after Reset) ----------------------------------
+  uint8_t SSLStartMode = kServerTlsNone;
+  bool tlsAuto = false;
+  bool SSLAuthenticateClients = false;
+  int32_t SSLProvider = kSslProviderAutomatic;
+  CertificateHandle SSLCert;
+  ByteString TLS12SupportedGroups;
+  ByteString TLS13SupportedGroups;
+  ByteString TLS13KeyShareGroups;
+  ByteString TLS13SignatureAlgorithms;
+  ByteString TLS12SignatureAlgorithms;
+  ByteString CACerts;
+  ByteString CACertFilePaths;
+  ByteString SSLServerCACerts;
+  bool LogSSLPackets = false;
+  // Where the connections' engines write their secrets for traffic
+  // analysis; off unless set, the file made owner-only.
+  ByteString SSLKeyLogFile;
+  int32_t PreferredDHGroupBits = 1024;
+  bool SSLUseExtendedMasterSecret = true;
+  int32_t MaxEarlyDataSize = 0;
+
  private:
   int CloseListeningSocket();
   int OpenListeningSocket();
@@ -172,6 +260,9 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   // Walk over the table: the next filled id after cursor, 0 at the end.
   int NextId(int cursor) const;
   bool MatchesClientList(const ByteString& list, const char* address);
+  int ConfigureServer(ConfigSetting* setting, const char*& result, bool* handled);
+  int ConfigureConnectionSetting(ConfigSetting* setting, const char*& result, bool* handled);
+  int StartConnectionTls(TcpServerConnection& c);
 };
 
 }  // namespace velquor

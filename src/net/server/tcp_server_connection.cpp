@@ -15,6 +15,7 @@
 namespace velquor {
 
 TcpServerConnection::~TcpServerConnection() {
+  if (platformHolder != nullptr) SecureTransportClose(*platformHolder);
   StopRecording();
   sendFile.Close();
   // The descriptor is closed with the object, whatever kept it open so far.

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
+#include "net/platform_tls_transport.h"
 #include "net/tcp_client_socket.h"
 
 namespace velquor {
@@ -45,6 +47,23 @@ class TcpServerConnection : public TcpClientSocket {
   int OnSocketWritable() override;
   int ReportConnectionStatus(const char*, int) override { return 0; }
   int OnRecordReceived(char* data, int length, bool eol) override;
+  // While TLS runs the line settings belong to the TLS line buffer.
+  int SetEol(const char* bytes, int length) override;
+  void SetSplitCrLf(bool on) override;
+  bool GetSplitCrLf() override;
+
+  // ---- The own engine's callbacks, passed to the server ---------------------
+  int TlsError(int code, const char* text) override;
+  int TlsLog(const char* text) override;
+  int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
+                            const char* text, int& accept) override;
+  int HandshakeComplete(const char* status) override;
+  int DeliverPlaintext(char* data, int length) override;
+  int ClientCertificateRequest(const char* cipherSuites, const char* signatureAlgorithms, int& storeType,
+                               ByteString& store, ByteString& password, ByteString& subject) override;
+  // The line end of the connection: the TLS line buffer's while TLS runs.
+  const ByteQueue& LineQueue() const { return tlsActive ? tlsLineBuffer : receiveQueue; }
+  bool TlsEstablished() const;
 
   // The peer's address text and port; empty and 0 when getpeername fails.
   const char* GetRemoteHost();
@@ -88,6 +107,20 @@ class TcpServerConnection : public TcpClientSocket {
   bool watchedWrite = false;
   bool inIdleQueue = false;
   char remoteText[64] = {};
+  // TLS: decrypted input waiting to be split into lines, and what did not
+  // fit into it yet.
+  bool handshakePending = false;
+  ByteQueue tlsLineBuffer;
+  ByteString overflowText;
+  // The platform provider's context and state (platform_tls_states; 12
+  // closed: no context), its read buffer, and whether the host judged a
+  // client certificate during the handshake.
+  std::unique_ptr<CfObjectHolder> platformHolder;
+  int32_t platformState = platform_tls_states::kClosed;
+  std::unique_ptr<char[]> platformReadBuffer;
+  bool clientCertificateJudged = false;
+  int32_t writtenCount = 0;
+  bool splitting = false;
 };
 
 }  // namespace velquor

@@ -51,6 +51,10 @@ struct TlsConnectionSettings {
   int32_t checkOcsp = 0;
   bool extendedMasterSecret = true;
   int32_t maxEarlyDataSize = 0;
+  // Server role: ask the client for a certificate, and the size in bits of
+  // the Diffie-Hellman group of DHE suites (0 keeps the engine's).
+  bool requestClientCertificate = false;
+  int32_t dhGroupBits = 0;
   // The own certificate with its key; null, or a handle without a
   // selection, for none.
   CertificateHandle* certificate = nullptr;

@@ -33,6 +33,8 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
   checkOcsp = s.checkOcsp;
   useExtendedMasterSecret = s.extendedMasterSecret ? 1 : 0;
   maxEarlyDataSize = s.maxEarlyDataSize;
+  requestClientCertificate = s.requestClientCertificate ? 1 : 0;
+  if (s.dhGroupBits > 0) preferredDhGroupBits = s.dhGroupBits;
   return kOk;
 }
 

@@ -260,10 +260,12 @@ struct FailingHost {
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     (void)lens;
     FailingHost* host = static_cast<FailingHost*>(context);
-    if (id == host->errorId && argc == 2) {
+    // The code and the text are the Error event's last two arguments (a
+    // server's comes with the connection id first).
+    if (id == host->errorId && argc >= 2) {
       ++host->errorEvents;
-      host->errorCode = static_cast<int>(reinterpret_cast<intptr_t>(argv[0]));
-      host->errorText = static_cast<const char*>(argv[1]);
+      host->errorCode = static_cast<int>(reinterpret_cast<intptr_t>(argv[argc - 2]));
+      host->errorText = static_cast<const char*>(argv[argc - 1]);
       return host->errorFails;
     }
     return id >= 1 && id < 500 ? host->failWith : 0;

@@ -226,6 +226,11 @@ TEST(SyslogTcp, TlsToRsyslogGnutls) {
   ASSERT_TRUE(peer.Running()) << "rsyslogd did not start: " << peer.File("stderr");
   TcpEngine tx;
   ASSERT_EQ(tx.Transport.SetSSLEnabled(true), 0);
+  // With SSLEnabled the engine's listener runs TLS too: it needs a
+  // certificate with its key before it listens.
+  EXPECT_EQ(tx.Open(), 282);
+  const std::string pem = peer.File("cert.pem") + peer.File("key.pem");
+  ASSERT_EQ(tx.Transport.Listener.SSLCert.Load(pem.data(), static_cast<int>(pem.size()), "", "*", 7, nullptr), 0);
   ASSERT_EQ(tx.Open(), 0);
   EXPECT_EQ(tx.Transport.SetSSLEnabled(false), 117);
   tx.SetRemoteHost("127.0.0.1");
@@ -250,6 +255,58 @@ TEST(SyslogTcp, TlsToRsyslogGnutls) {
   const std::string log = peer.File("out.log");
   EXPECT_NE(log.find("overtls|secret one\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+}
+
+// TLS on the listening side: rsyslog takes plain frames from a sender and
+// forwards them with its GnuTLS driver (omfwd, anonymous authentication) to
+// an engine whose listener runs TLS with its own certificate.
+TEST(SyslogTcp, TlsFromRsyslogGnutlsToTheListener) {
+  if (!Rsyslog::Available() || access("/usr/lib/x86_64-linux-gnu/rsyslog/lmnsd_gtls.so", R_OK) != 0) {
+    GTEST_SKIP() << "rsyslogd with rsyslog-gnutls is not installed";
+  }
+  TcpEngine rx, tx;
+  const int port = FreePort(SOCK_STREAM);
+  ASSERT_NE(port, 0);
+  // The listener's certificate first: rsyslog trusts it as its CA file.
+  char dir[] = "/tmp/velquor-syslog-tls-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + folder + "/key.pem -out " + folder +
+                         "/cert.pem -days 2 -subj /CN=localhost >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const std::string pem = syslog_test::ReadFile(folder + "/cert.pem") + syslog_test::ReadFile(folder + "/key.pem");
+  ASSERT_EQ(rx.Transport.Listener.SSLCert.Load(pem.data(), static_cast<int>(pem.size()), "", "*", 7, nullptr), 0);
+  ASSERT_EQ(rx.Transport.SetSSLEnabled(true), 0);
+  ASSERT_EQ(rx.Open(), 0) << rx.lastErrorText.Data();
+  const std::string back = std::to_string(rx.LocalPort);
+  Rsyslog peer(
+      "global(workDirectory=\"@DIR@\" DefaultNetstreamDriverCAFile=\"" + folder + "/cert.pem\")\n"
+      "module(load=\"imtcp\")\n"
+      "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" ruleset=\"r\")\n"
+      "ruleset(name=\"r\") {\n"
+      "  action(type=\"omfwd\" target=\"127.0.0.1\" port=\"" + back + "\" protocol=\"tcp\" "
+      "StreamDriver=\"gtls\" StreamDriverMode=\"1\" StreamDriverAuthMode=\"anon\" "
+      "TCP_Framing=\"octet-counted\" template=\"RSYSLOG_SyslogProtocol23Format\")\n}\n");
+  ASSERT_TRUE(tx.Open() == 0);
+  tx.SetRemoteHost("127.0.0.1");
+  tx.SetRemotePort(port);
+  tx.C("Version=1");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        tx.C("AppName=probe");
+        tx.SendPacket(1, 6, "p");
+        usleep(50000);
+      },
+      [&] { return tx.Transport.Sender.connected || !peer.Running(); }))
+      << peer.File("stderr");
+  ASSERT_TRUE(peer.Running()) << peer.File("stderr");
+  tx.C("AppName=overtls");
+  ASSERT_EQ(tx.SendPacket(1, 6, "secret listener"), 0) << tx.lastErrorText.Data();
+  ASSERT_TRUE(PumpUntil([&] { rx.Pump(); }, [&] { return rx.Has("|overtls|secret listener"); }, 8000))
+      << peer.File("stderr") << " " << rx.messages.size();
+  EXPECT_TRUE(rx.errors.empty()) << rx.errors[0];
+  std::system(("rm -rf " + folder).c_str());
 }
 
 }  // namespace

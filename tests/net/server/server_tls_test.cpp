@@ -1,0 +1,488 @@
+// TLS in the server role on the connections of a TCP server, against
+// openssl s_client and socat's OPENSSL address started by the test: the
+// Connected event after the handshake (0 "OK", or 276 with the engine's
+// text), decrypted lines and pieces, client certificates asked for, judged
+// by the host and missing, StartSSL, the blocking TLS send bounded by the
+// Timeout, the key-log file and the refusals (282, 284, the platform
+// provider).
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform_security.h"
+#include "fake_platform_tls.h"
+#include "net/client/scripted_peer.h"
+#include "net/server/server_test_util.h"
+
+namespace velquor::server_test {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+
+class TlsServer : public RecordingServer {
+ public:
+  int FireSSLStatus(int id, const char* text) override {
+    status.push_back({id, 0, text});
+    return 0;
+  }
+  int FireSSLClientAuthentication(int id, const char*, int length, const char* subject, const char* issuer,
+                                  const char* statusText, int32_t& accept) override {
+    clientCertificates.push_back({id, length, std::string(subject) + "|" + issuer + "|" + statusText});
+    if (verdict >= 0) accept = verdict;
+    return 0;
+  }
+  bool Status(const std::string& text) const {
+    for (const Record& r : status) {
+      if (r.text == text) return true;
+    }
+    return false;
+  }
+  std::string Received() const {
+    std::string all;
+    for (const Record& r : data) all += r.text + (r.code ? "|" : "");
+    return all;
+  }
+  std::vector<Record> status, clientCertificates;
+  int verdict = -1;
+};
+
+// The server's certificate (the folder's, with its key) and TLS at connect.
+bool StartTlsServer(TlsServer& s, const PeerFolder& folder, int startMode = kServerTlsAutomatic) {
+  const std::string pem = folder.Read("cert.pem") + folder.Read("key.pem");
+  if (s.SSLCert.Load(pem.data(), static_cast<int>(pem.size()), "", "*", 7, nullptr) != 0) return false;
+  s.SetSslStartMode(startMode);
+  return s.Listen() == 0;
+}
+
+// A shell command line in the background, its output in the folder.
+bool RunShell(PeerProcess& p, const PeerFolder& folder, const std::string& command, const std::string& out = "client.out") {
+  return p.Start({"/bin/sh", "-c", command}, folder.File(out));
+}
+
+std::string SClient(int port, const std::string& options, const std::string& input, int holdSeconds = 1) {
+  return "(printf '" + input + "'; sleep " + std::to_string(holdSeconds) +
+         ") | timeout 20 openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
+         " -servername localhost -brief " + options;
+}
+
+#define REQUIRE_TOOL(path)                                                   \
+  do {                                                                       \
+    if (access(path, X_OK) != 0) GTEST_SKIP() << path << " is not installed"; \
+  } while (0)
+
+// Lines in both directions with s_client under TLS 1.2 and 1.3 and with
+// socat's OPENSSL address: Connected comes with the handshake's end, DataIn
+// holds the decrypted lines split at DefaultEOL, SendLine goes back
+// encrypted, and the negotiated version is answered per connection.
+TEST(ServerTls, LinesBothWaysWithSClientAndSocat) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const struct {
+    const char* name;
+    uint32_t protocols;
+    const char* options;  // s_client's, or null for socat
+    const char* version;
+  } kCases[] = {
+      {"s_client TLS 1.2", kServerSslEnabledProtocols, "-tls1_2", "TLS1.2"},
+      {"s_client TLS 1.3", 0x3000, "-tls1_3", "TLS1.3"},
+      {"socat", 0x3C00, nullptr, "TLS1.3"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    if (k.options == nullptr && access("/usr/bin/socat", X_OK) != 0) continue;
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    s.SSLEnabledProtocols = k.protocols;
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    std::string negotiated;
+    s.onData = [&](int c, const std::string& line, bool) {
+      s.SendLine(c, ("re " + line).c_str());
+      const char* answer = "";
+      ConfigureFromText(s, ("SSLNegotiatedVersion(" + std::to_string(c) + ")").c_str(), answer);
+      negotiated = answer;
+    };
+    const std::string port = std::to_string(s.GetLocalPort());
+    const std::string command =
+        k.options != nullptr ? SClient(s.GetLocalPort(), k.options, "one\\ntwo\\n")
+                             : "(printf 'one\\ntwo\\n'; sleep 1) | timeout 20 socat - OPENSSL:127.0.0.1:" + port +
+                                   ",verify=0";
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, command));
+    ASSERT_TRUE(s.RunUntil([&] { return s.data.size() >= 2 && !s.disconnected.empty(); }, 15000))
+        << s.Received() << " errors " << s.errors.size();
+    ASSERT_FALSE(s.connected.empty());
+    EXPECT_EQ(s.connected[0].code, 0) << s.connected[0].text;
+    EXPECT_EQ(s.connected[0].text, "OK");
+    EXPECT_TRUE(s.Status("Using internal security API."));
+    EXPECT_EQ(s.Received(), "one|two|");
+    EXPECT_NE(negotiated.find(k.version), std::string::npos) << negotiated;
+    client.WaitForExit(5000);
+    const std::string out = client.Output();
+    EXPECT_NE(out.find("re one\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("re two\r\n"), std::string::npos) << out;
+  }
+}
+
+// Decrypted data without a delimiter comes out as it arrives (eol false),
+// in order and whole, also when it is longer than the line buffer; with a
+// delimiter a line longer than the buffer comes in pieces.
+TEST(ServerTls, PiecesWithoutDelimiterAndLongLines) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += static_cast<char>('a' + i % 26);
+  for (const bool withDelimiter : {false, true}) {
+    SCOPED_TRACE(withDelimiter ? "delimiter" : "no delimiter");
+    TlsServer s;
+    if (withDelimiter) s.DefaultEOL.Assign("\n");
+    ASSERT_TRUE(StartTlsServer(s, folder));
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), "", big + (withDelimiter ? "\\n" : ""))));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000));
+    std::string all;
+    for (const Record& r : s.data) {
+      all += r.text;
+      if (!withDelimiter) {
+        EXPECT_EQ(r.code, 0);
+      }
+      EXPECT_LE(r.text.size(), 2048u);
+    }
+    EXPECT_EQ(all, big);
+    if (withDelimiter) {
+      ASSERT_GE(s.data.size(), 2u);
+      EXPECT_EQ(s.data.back().code, 1);  // the end of the line
+    }
+  }
+}
+
+// A failed handshake is the Connected event with 276: a plain client, a
+// client of a version the server does not enable.
+TEST(ServerTls, FailedHandshakesRaiseConnectedWith276) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const struct {
+    const char* name;
+    std::string command;
+  } kCases[] = {
+      {"plain text", "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | timeout 10 socat - TCP:127.0.0.1:PORT"},
+      {"TLS 1.3 only", SClient(0, "-tls1_3", "x\\n")},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TlsServer s;
+    ASSERT_TRUE(StartTlsServer(s, folder));
+    std::string command = k.command;
+    const std::string port = std::to_string(s.GetLocalPort());
+    for (size_t at; (at = command.find("PORT")) != std::string::npos;) command.replace(at, 4, port);
+    for (size_t at; (at = command.find("127.0.0.1:0 ")) != std::string::npos;) {
+      command.replace(at, 12, "127.0.0.1:" + port + " ");
+    }
+    if (command.find("socat") != std::string::npos && access("/usr/bin/socat", X_OK) != 0) continue;
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, command));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000));
+    EXPECT_EQ(s.connected[0].code, 276);
+    EXPECT_FALSE(s.connected[0].text.empty());
+    EXPECT_EQ(s.data.size(), 0u);
+  }
+}
+
+// Client certificates (RSA: the TLS 1.2 request names the RSA and DSS
+// types): asked for with SSLAuthenticateClients; the host's verdict in
+// SSLClientAuthentication decides, and a client without one is refused.
+TEST(ServerTls, ClientCertificatesAskedJudgedAndMissing) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string make = "cd " + folder.Path() +
+                           " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key "
+                           "-out ca.pem -subj /CN=Test\\ CA -days 1 >/dev/null 2>&1"
+                           " && openssl req -newkey rsa:2048 -nodes -keyout client.key "
+                           "-out client.csr -subj /CN=client >/dev/null 2>&1"
+                           " && openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -set_serial 7 -days 1 "
+                           "-out client.pem >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const struct {
+    const char* name;
+    bool sendCertificate;
+    int verdict;
+    bool connects;
+  } kCases[] = {
+      {"accepted by the host", true, 1, true},
+      {"refused by the host", true, 0, false},
+      {"no certificate", false, -1, false},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    s.SSLAuthenticateClients = true;
+    s.verdict = k.verdict;
+    ASSERT_TRUE(StartTlsServer(s, folder));
+    const std::string options =
+        k.sendCertificate ? "-cert " + folder.File("client.pem") + " -key " + folder.File("client.key") : "";
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), "-tls1_2 " + options, "hi\\n")));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000));
+    if (k.sendCertificate) {
+      ASSERT_EQ(s.clientCertificates.size(), 1u) << s.connected[0].text << " / " << client.Output();
+      EXPECT_EQ(s.clientCertificates[0].text.substr(0, 21), "CN=client|CN=Test CA|");
+      EXPECT_GT(s.clientCertificates[0].code, 100);  // the DER bytes
+    } else {
+      EXPECT_TRUE(s.clientCertificates.empty());
+    }
+    EXPECT_EQ(s.connected[0].code, k.connects ? 0 : 276) << s.connected[0].text;
+    EXPECT_EQ(s.Received(), k.connects ? "hi|" : "");
+    if (k.verdict == 0) {
+      EXPECT_TRUE(s.Status("Client certificate verification failed. Aborting connection..."));
+    }
+  }
+}
+
+// StartSSL on a plain connection (SSLStartMode 2), the way an SMTP server
+// answers STARTTLS, with s_client -starttls smtp: the plain greeting and
+// EHLO, then TLS on the same connection and an encrypted line both ways.
+// A second StartSSL answers 284.
+TEST(ServerTls, StartSslAfterPlainGreeting) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  TlsServer s;
+  s.DefaultEOL.Assign("\r\n");
+  ASSERT_TRUE(StartTlsServer(s, folder, kServerTlsExplicit));
+  // s_client -starttls smtp: reads the greeting, sends EHLO, expects a 250
+  // with STARTTLS, sends STARTTLS, expects 220, then the handshake.
+  int started = -1, again = -1;
+  s.onConnected = [&](int id) { s.SendLine(id, "220 velquor ready"); };
+  s.onData = [&](int id, const std::string& line, bool) {
+    if (line.rfind("EHLO", 0) == 0) {
+      s.SendLine(id, "250-velquor");
+      s.SendLine(id, "250 STARTTLS");
+    } else if (line == "STARTTLS") {
+      s.SendLine(id, "220 go ahead");
+      started = s.StartTls(id);
+      again = s.StartTls(id);
+    } else {
+      s.SendLine(id, ("250 " + line).c_str());
+    }
+  };
+  PeerProcess client;
+  ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), "-starttls smtp", "NOOP secret\\r\\n")));
+  ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000)) << s.Received();
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(again, 284);
+  EXPECT_EQ(s.Received().find("NOOP secret|") != std::string::npos, true) << s.Received();
+  client.WaitForExit(5000);
+  EXPECT_NE(client.Output().find("250 NOOP secret"), std::string::npos) << client.Output();
+}
+
+// Refusals: listening with TLS but no certificate with its key (282), an
+// SSLProvider out of range (202).
+TEST(ServerTls, RefusalsWithoutCertificate) {
+  TlsServer s;
+  s.SetSslStartMode(kServerTlsAutomatic);
+  EXPECT_EQ(s.Listen(), 282);
+  EXPECT_STREQ(s.lastErrorText.CStr(), "A valid certificate is required before the server can be activated.");
+  EXPECT_EQ(s.SetSslProvider(3), 202);
+  s.SetSslStartMode(kServerTlsNone);
+  EXPECT_EQ(s.Listen(), 0);
+}
+
+// The server's certificate as a PKCS #12 file, the form the platform
+// provider takes an identity from.
+bool MakePfx(const PeerFolder& folder) {
+  const std::string command = "openssl pkcs12 -export -in " + folder.File("cert.pem") + " -inkey " +
+                              folder.File("key.pem") + " -out " + folder.File("server.pfx") +
+                              " -passout pass:pw >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+bool StartPlatformServer(TlsServer& s, const PeerFolder& folder) {
+  const std::string path = folder.File("server.pfx");
+  if (s.SSLCert.Load(path.c_str(), static_cast<int>(path.size()), "pw", "*", 2, nullptr) != 0) return false;
+  if (s.SetSslProvider(kSslProviderPlatform) != 0) return false;
+  s.SetSslStartMode(kServerTlsAutomatic);
+  return s.Listen() == 0;
+}
+
+// The platform provider (the system's libssl in the server role) against
+// s_client: lines both ways under TLS 1.2 and 1.3, the client's certificate
+// judged by the host, a plain client refused with Connected 276, and
+// StartSSL refused (284) rather than leaving TLS records to arrive as data.
+TEST(ServerTls, PlatformProviderWithSClient) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  if (!CurrentPlatformTls().Available()) GTEST_SKIP() << "the platform TLS (libssl) cannot be loaded";
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  ASSERT_TRUE(MakePfx(folder));
+  const std::string make = "cd " + folder.Path() +
+                           " && openssl req -x509 -newkey rsa:2048 -nodes -keyout client.key -out client.pem "
+                           "-subj /CN=client -days 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const struct {
+    const char* name;
+    uint32_t protocols;
+    const char* options;
+    int verdict;  // -1: no client certificate asked for
+    int connected;
+  } kCases[] = {
+      {"TLS 1.2", kServerSslEnabledProtocols, "-tls1_2", -1, 0},
+      {"TLS 1.3", 0x3000, "-tls1_3", -1, 0},
+      {"client certificate accepted", 0x3000, "-tls1_3 -cert CLIENT.pem -key CLIENT.key", 1, 0},
+      {"client certificate refused", kServerSslEnabledProtocols, "-tls1_2 -cert CLIENT.pem -key CLIENT.key", 0, 276},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    s.SSLEnabledProtocols = k.protocols;
+    s.SSLAuthenticateClients = k.verdict >= 0;
+    s.verdict = k.verdict;
+    ASSERT_TRUE(StartPlatformServer(s, folder)) << s.lastErrorText.CStr();
+    s.onData = [&](int c, const std::string& line, bool) { s.SendLine(c, ("re " + line).c_str()); };
+    std::string options = k.options;
+    for (size_t at; (at = options.find("CLIENT")) != std::string::npos;) options.replace(at, 6, folder.File("client"));
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), options, "one\\ntwo\\n")));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000))
+        << s.Received() << [&] {
+             std::string t;
+             for (const Record& r : s.status) t += r.text + "\n";
+             for (const Record& r : s.errors) t += "E " + r.text + "\n";
+             return t;
+           }();
+    EXPECT_EQ(s.connected[0].code, k.connected) << s.connected[0].text;
+    EXPECT_TRUE(s.Status("Using platform security API."));
+    if (k.verdict >= 0) {
+      ASSERT_EQ(s.clientCertificates.size(), 1u);
+      EXPECT_EQ(s.clientCertificates[0].text.substr(0, 10), "CN=client|");
+    }
+    if (k.connected != 0) {
+      EXPECT_TRUE(s.Status("Client certificate verification failed. Aborting connection..."));
+      EXPECT_EQ(s.Received(), "");
+      continue;
+    }
+    EXPECT_EQ(s.Received(), "one|two|");
+    client.WaitForExit(5000);
+    EXPECT_NE(client.Output().find("re two\r\n"), std::string::npos) << client.Output();
+  }
+
+  // A plain client: the handshake fails; StartSSL is refused.
+  for (const int mode : {kServerTlsAutomatic, kServerTlsExplicit}) {
+    SCOPED_TRACE(mode);
+    TlsServer s;
+    ASSERT_TRUE(StartPlatformServer(s, folder));
+    s.SetSslStartMode(mode);
+    int startSsl = -1;
+    s.onConnected = [&](int id) {
+      if (mode == kServerTlsExplicit) startSsl = s.StartTls(id);
+    };
+    const int fd = Connect(s.GetLocalPort());
+    ASSERT_GE(fd, 0);
+    SendAllBytes(fd, "GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty(); }));
+    if (mode == kServerTlsAutomatic) {
+      ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }));
+      EXPECT_EQ(s.connected[0].code, 276);
+      EXPECT_EQ(s.connected[0].text, "SSL handshake did not complete for connection #1.");
+      EXPECT_TRUE(s.data.empty()) << s.Received();
+    } else {
+      EXPECT_EQ(startSsl, 284);
+    }
+    close(fd);
+  }
+}
+
+// The platform provider's writes through the scripted platform TLS: a write
+// that would block answers 35, ReadyToSend follows once the socket is
+// writable and the same bytes sent again are taken; a write that fails
+// answers its code (not 0), raises Error and closes the connection.
+TEST(ServerTls, PlatformProviderWritesWithTheScriptedPlatform) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  ASSERT_TRUE(MakePfx(folder));
+  test::FakePlatformTls tls;
+  test::FakePlatformSecurity security(folder.Path());
+  {
+    TlsServer s;
+    ASSERT_TRUE(StartPlatformServer(s, folder)) << s.lastErrorText.CStr();
+    const int fd = Connect(s.GetLocalPort());
+    ASSERT_GE(fd, 0);
+    // A byte makes the socket readable: the scripted handshake completes.
+    SendAllBytes(fd, "x");
+    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty(); }));
+    ASSERT_EQ(s.connected[0].code, 0) << s.connected[0].text;
+    EXPECT_TRUE(tls.Called("CreateServerContext"));
+    EXPECT_TRUE(tls.Called("SetCertificate"));
+    const int id = s.connected[0].id;
+    tls.writes.push_back({platform_tls_status::kWouldBlock, 2});
+    EXPECT_EQ(s.Send(id, "hello", 5), 35);
+    const int ready = s.readyToSend;
+    ASSERT_TRUE(s.RunUntil([&] { return s.readyToSend > ready; }));
+    EXPECT_EQ(s.Send(id, "hello", 5), 0);
+    tls.writes.push_back({platform_tls_status::kIoError});
+    EXPECT_EQ(s.Send(id, "again", 5), 284);
+    ASSERT_FALSE(s.errors.empty());
+    EXPECT_EQ(s.errors.back().text, "Error decrypting data from connection #1.");
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }));
+    close(fd);
+  }
+}
+
+// A blocking TLS send (Timeout above 0) to a client that stops reading ends
+// with 301 within the connection's Timeout instead of waiting for ever.
+TEST(ServerTls, BlockingSendIsBoundedByTheTimeout) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  TlsServer s;
+  s.DefaultTimeout = 2;
+  s.OutBufferSize = 8192;
+  ASSERT_TRUE(StartTlsServer(s, folder));
+  PeerProcess client;
+  // s_client writes what it reads into a pipe that nobody reads: once the
+  // pipe is full it reads the socket no more.
+  ASSERT_TRUE(RunShell(client, folder,
+                       "(sleep 8) | timeout 10 openssl s_client -connect 127.0.0.1:" +
+                           std::to_string(s.GetLocalPort()) + " -quiet -tls1_2 | sleep 10"));
+  ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty(); }, 10000));
+  ASSERT_EQ(s.connected[0].code, 0);
+  const std::string block(1 << 20, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  int rc = 0;
+  for (int i = 0; i < 64 && rc == 0; ++i) rc = s.Send(s.connected[0].id, block.data(), static_cast<int>(block.size()));
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (rc == 0) GTEST_SKIP() << "the client read 64 MB without stopping";
+  EXPECT_EQ(rc, 301);
+  EXPECT_LT(took, std::chrono::seconds(8));
+}
+
+// The key-log file is written only when set, and readable by its owner
+// only.
+TEST(ServerTls, KeyLogFileIsOwnerOnly) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  TlsServer s;
+  const std::string path = folder.File("keys.log");
+  const char* result = "";
+  ASSERT_EQ(ConfigureFromText(s, "SSLKeyLogFile", result), 0);
+  EXPECT_STREQ(result, "");
+  ASSERT_EQ(ConfigureFromText(s, ("SSLKeyLogFile=" + path).c_str(), result), 0);
+  ASSERT_TRUE(StartTlsServer(s, folder));
+  PeerProcess client;
+  ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), "-tls1_2", "x\\n")));
+  ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(folder.Read("keys.log").rfind("CLIENT_RANDOM ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velquor::server_test
