@@ -96,6 +96,8 @@ int HttpClientEngine::RunVersioned(const char* verb, bool hasBody, int32_t flag)
   if (const int code = CheckHttpVersion(HTTPVersion.CStr()); code != 0) return code;
   if (const int code = NegotiatedVersion.Assign(HTTPVersion.CStr()); code != 0) return code;
   if (!connected) ClearAuxText();
+  // The proxy detected for this URL (SetUrl forgot the last one).
+  if (ProxyAutoDetect != 0 && ProxyServer.Length() == 0) ApplySystemProxy();
   if (IsVersion(HTTPVersion, "2.0")) return RunHttp2Request(verb, hasBody, flag);
   return hasBody ? SendHttp1BodyRequest(verb, flag) : SendHttp1Request(verb);
 }
