@@ -44,6 +44,10 @@ int MaskOf(const char* value, ByteString& mask) {
   return mask.AppendText("******");
 }
 
+// The answer names its algorithm only when it is not the default MD5: some
+// servers (squid) refuse the lower-case name a challenge without one gives.
+bool NamesAlgorithm(const DigestAuthenticator& digest) { return digest.Algorithm.EqualsIgnoreCase("MD5") == 0; }
+
 }  // namespace
 
 int HttpClientEngine::BuildAuthorization(bool log) {
@@ -67,9 +71,12 @@ int HttpClientEngine::BuildAuthorization(bool log) {
     case kAuthDigest: {
       ServerDigest.SetCredentials(User.CStr(), User.Length(), Password.CStr(), Password.Length());
       const char* method = HTTPMethod.Length() > 0 ? HTTPMethod.CStr() : CurrentVerb.Length() > 0 ? CurrentVerb.CStr() : "GET";
-      ServerDigest.SetRequest(method, URLPath.CStr(), PostData.Data(), PostData.Length());
+      // The digest-uri is the request target as the request line has it.
+      ByteString target;
+      if (int rc = AppendRequestTarget(target); rc != 0) return rc;
+      ServerDigest.SetRequest(method, target.CStr(), PostData.Data(), PostData.Length());
       ByteString value;
-      if (ServerDigest.BuildAuthorization(value, true) != 0) {
+      if (ServerDigest.BuildAuthorization(value, NamesAlgorithm(ServerDigest)) != 0) {
         return SetError(kHttpProtocolError, ServerDigest.ErrorText.CStr());
       }
       code = Authorization.Assign(value.CStr());
@@ -161,9 +168,11 @@ int HttpClientEngine::BuildProxyAuthorization(bool log) {
     case kAuthDigest: {
       ProxyDigest.SetCredentials(ProxyUser.CStr(), ProxyUser.Length(), ProxyPassword.CStr(), ProxyPassword.Length());
       const char* method = HTTPMethod.Length() > 0 ? HTTPMethod.CStr() : CurrentVerb.Length() > 0 ? CurrentVerb.CStr() : "GET";
-      ProxyDigest.SetRequest(method, URLPath.CStr(), PostData.Data(), PostData.Length());
+      ByteString target;
+      if (int rc = AppendRequestTarget(target); rc != 0) return rc;
+      ProxyDigest.SetRequest(method, target.CStr(), PostData.Data(), PostData.Length());
       ByteString value;
-      if (ProxyDigest.BuildAuthorization(value, true) != 0) {
+      if (ProxyDigest.BuildAuthorization(value, NamesAlgorithm(ProxyDigest)) != 0) {
         return SetError(kHttpProtocolError, ProxyDigest.ErrorText.CStr());
       }
       code = ProxyAuthorization.Assign(value.CStr());

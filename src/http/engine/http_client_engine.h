@@ -271,6 +271,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // ---- The request head (http_request_head.cpp) ----------------------------------
   int SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine);
   int BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head);
+  // The request line's target: the path, or the absolute form through a
+  // plain proxy or with AbsoluteURI.
+  int AppendRequestTarget(ByteString& out);
 
   // ---- Operations ------------------------------------------------------------------
   int Get(const char* url) { return Request(url, kHttpGet); }

@@ -46,17 +46,23 @@ int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t fi
   return LogDebug(masked.CStr(), "RequestHeaders");
 }
 
-int HttpClientEngine::BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head) {
+int HttpClientEngine::AppendRequestTarget(ByteString& out) {
   const bool bypass =
       FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
+  int code = 0;
+  if (ProxyServer.Length() > 0 && !bypass && ProxySSL != kProxySslTunnel && AbsoluteURI == 0) {
+    code = out.AppendFormat("%s://%s", URLScheme.CStr(), URLServer.CStr());
+    if (code == 0 && URLPort != DefaultPort) code = out.AppendFormat(":%d", URLPort);
+  }
+  if (code == 0) code = out.AppendString(AbsoluteURI != 0 ? URL : URLPath);
+  return code;
+}
+
+int HttpClientEngine::BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head) {
   const bool override = HTTPMethodOverride != 0 && !HTTPVersion.EqualsIgnoreCase("2.0");
   int code = head.AppendText(override ? "POST" : (verb != nullptr ? verb : ""));
   if (code == 0) code = head.AppendChar(' ');
-  if (code == 0 && ProxyServer.Length() > 0 && !bypass && ProxySSL != kProxySslTunnel && AbsoluteURI == 0) {
-    code = head.AppendFormat("%s://%s", URLScheme.CStr(), URLServer.CStr());
-    if (code == 0 && URLPort != DefaultPort) code = head.AppendFormat(":%d", URLPort);
-  }
-  if (code == 0) code = head.AppendString(AbsoluteURI != 0 ? URL : URLPath);
+  if (code == 0) code = AppendRequestTarget(head);
   if (code == 0) code = head.AppendText(" HTTP/");
   if (code == 0) code = head.AppendText(NegotiatedVersion.Length() > 0 ? NegotiatedVersion.CStr() : HTTPVersion.CStr());
   if (code == 0 && override) code = Line(head, "X-HTTP-Method-Override: ", verb != nullptr ? verb : "");
