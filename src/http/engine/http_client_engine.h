@@ -136,6 +136,8 @@ class HttpEventInterface {
 };
 
 class HttpClientEngine;
+struct PlatformHttpMessage;
+class PlatformHttpReadStream;
 
 // The engine's Kerberos client for Negotiate tokens: its log lines go to
 // the engine's Log event.
@@ -478,6 +480,23 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString OtherHeaders;
   // Not owned; null: events are skipped.
   HttpEventInterface* httpEvents = nullptr;
+
+  // ---- The platform path (http_platform_path.cpp) -------------------------------
+  // One request through the platform HTTP stack: the message from the
+  // request state, the stream run in the run loop, the reply into the
+  // response road, then the completion step.
+  int SendPlatformRequest(const char* method, bool hasBody);
+  int AddPlatformRequestHeaders(PlatformHttpMessage& message);
+  int SetPlatformRequestBody(PlatformHttpMessage& message);
+  int RunPlatformStream(PlatformHttpReadStream& stream);
+  // The reply's status line, header lines and empty line into OnDataIn.
+  // 0, 200 without a head, or the road's code.
+  int DeliverPlatformResponseHead(const PlatformHttpMessage* response);
+  int DeliverPlatformHeaderFields(const PlatformHttpMessage* response);
+  // Body bytes as received, in the pieces the road reads them.
+  int DeliverPlatformBody(const char* data, int length);
+  // Body bytes of the platform path not handed to the road yet.
+  ByteString platformPending;
 
   // ---- Redirects, authentication, cookies, system proxy -------------------------
   // (http_redirect.cpp, http_authentication.cpp, http_cookies.cpp,

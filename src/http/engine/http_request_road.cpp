@@ -233,6 +233,7 @@ int HttpClientEngine::ChooseTarget(const char* verb, bool bypass) {
 }
 
 int HttpClientEngine::SendHttp1Request(const char* verb) {
+  if (UsePlatformHTTPClient != 0 && !IsVersion(HTTPVersion, "2.0")) return SendPlatformRequest(verb, false);
   if (int code = SendRequestHead(verb, false, 1); code != 0 || ConnectPending()) return code;
   if (int code = SetAcceptData(true); code != 0) return code;
   if (AlwaysFireStartTransfer != 0) {

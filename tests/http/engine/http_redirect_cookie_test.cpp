@@ -363,6 +363,26 @@ TEST_F(HttpNginxRedirects, CookiesOfARedirectStayWithTheirServer) {
   EXPECT_STREQ(engine.CookieText(1, CookieList::kCookieName), "r");
 }
 
+// The platform path runs the redirect and the cookies through the same
+// completion step.
+TEST_F(HttpNginxRedirects, PlatformPathFollowsRedirectsWithItsCookies) {
+  engine.UsePlatformHTTPClient = 1;
+  engine.FollowRedirects = 1;
+  engine.PostData.Assign("body");
+  engine.SetUrl(Url("/r303").c_str(), 0);
+  ASSERT_EQ(engine.PerformAction(kHttpPost), 0) << Error();
+  EXPECT_EQ(std::string(engine.TransferredData.CStr()), "hello\n");
+  const std::vector<std::string> lines = NewRequests(2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, lines[0].find('|')), "POST /r303 HTTP/1.1");
+  EXPECT_EQ(lines[1].substr(0, lines[1].find('|')), "GET /target HTTP/1.1");
+  ASSERT_EQ(engine.Get(Url("/setcookies").c_str()), 0) << Error();
+  NewRequests();
+  ASSERT_EQ(engine.Get(Url("/app").c_str()), 0) << Error();
+  const std::string line = NewRequests()[0];
+  EXPECT_EQ(line.substr(line.rfind('|') + 1), "host=1; pathed=2; dom=6; later=8");
+}
+
 // ---- Without a peer -------------------------------------------------------------------
 
 class HttpCookieTable : public ::testing::Test {
