@@ -497,6 +497,10 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int DeliverPlatformBody(const char* data, int length);
   // Body bytes of the platform path not handed to the road yet.
   ByteString platformPending;
+  // The response events of the HTTP/2 road: 0 one field (fields holds name
+  // and value), 1 the end of the header block, 2 body bytes, 3 the end of
+  // the response. 0 or the road's code.
+  int OnHttp2Event(int32_t kind, const PackedStringList* fields, const char* bytes, int32_t length);
 
   // ---- Redirects, authentication, cookies, system proxy -------------------------
   // (http_redirect.cpp, http_authentication.cpp, http_cookies.cpp,
@@ -520,6 +524,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // and no_proxy environment variables (either case) for the current URL;
   // unchanged when none applies. 0.
   int ApplySystemProxy();
+  // The proxy of those variables for the current URL; false when none applies.
+  bool FindSystemProxy(ByteString& host, int32_t& port, ByteString& user, ByteString& password);
   // The Base64 Negotiate token from the Kerberos client. 0 or its code.
   int BuildKerberosToken(const char* spn, ByteString& token);
   // A redirect to another origin (scheme, server or port), https -> http

@@ -140,6 +140,12 @@ int HttpClientEngine::SendPlatformRequest(const char* method, bool hasBody) {
       stream.SetTrustedCertificate(pem.Data(), pem.Length());
     }
   }
+  // The system proxy (the proxy environment variables); the engine's own
+  // proxy and firewall fields are not used here. The stack speaks to a
+  // proxy for http URLs.
+  ByteString proxy, proxyUser, proxyPassword;
+  int32_t proxyPort = 0;
+  if (FindSystemProxy(proxy, proxyPort, proxyUser, proxyPassword)) stream.SetProxy(proxy.CStr(), proxyPort);
   stream.SetPersistent(KeepAlive != 0);
   return RunPlatformStream(stream);
 }
@@ -330,6 +336,41 @@ int HttpClientEngine::DeliverPlatformBody(const char* data, int length) {
     code = OnDataIn(piece.MutableData(), piece.Length(), true);
   }
   return code;
+}
+
+int HttpClientEngine::OnHttp2Event(int32_t kind, const PackedStringList* fields, const char* bytes, int32_t length) {
+  switch (kind) {
+    case 0: {
+      if (fields == nullptr || fields->Count() < 2) return 0;
+      const char* name = fields->GetItem(0);
+      const char* value = fields->GetItem(1);
+      if (TransferredHeaders.AppendFormat("%s: %s\r\n", name, value) != 0) return kOutOfMemory;
+      if (LogLevel >= 3) {
+        ByteString line;
+        line.AppendFormat("%s:%s", name, value);
+        LogDebug(line.CStr(), "ResponseHeaders");
+      }
+      return ProcessResponseHeader(name, value);
+    }
+    case 1: {
+      if (StatusCode == 101) SetAcceptData(false);
+      if (std::strcmp(CurrentVerb.CStr(), "HEAD") == 0 || StatusCode == 101 || StatusCode == 204 ||
+          StatusCode == 304) {
+        return EndResponse();
+      }
+      const bool redirect = StatusCode >= 300 && StatusCode <= 399 && RedirectLocation.Length() > 0;
+      if (!redirect) OnStartTransfer(1);
+      ResponseState = kBody;
+      if (ContentLength == 0) EndResponse();
+      return SetEol(nullptr, 0);
+    }
+    case 2: return ProcessResponseBody(bytes, length);
+    case 3:
+      LogVerbose("", "Response Received", "Info");
+      EndResponse();
+      return 0;
+    default: return 0;
+  }
 }
 
 }  // namespace velquor

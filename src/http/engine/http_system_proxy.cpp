@@ -45,24 +45,23 @@ bool Bypassed(const char* list, const char* server) {
 
 }  // namespace
 
-int HttpClientEngine::ApplySystemProxy() {
+bool HttpClientEngine::FindSystemProxy(ByteString& name, int32_t& port, ByteString& user, ByteString& password) {
   const bool secure = SchemeIs(URLScheme, SecureScheme);
   const char* value = secure ? Variable("https_proxy", "HTTPS_PROXY") : Variable("http_proxy", nullptr);
   if (value == nullptr) value = Variable("all_proxy", "ALL_PROXY");
-  if (value == nullptr) return 0;
+  if (value == nullptr) return false;
   if (const char* list = Variable("no_proxy", "NO_PROXY"); list != nullptr && Bypassed(list, URLServer.CStr())) {
-    return 0;
+    return false;
   }
   // [http://][user[:password]@]host[:port][/]; other proxy schemes (socks,
   // https) are not spoken on this road and leave the fields as they are.
   const char* p = value;
   if (const char* mark = std::strstr(p, "://"); mark != nullptr) {
-    if (!(mark - p == 4 && strncasecmp(p, "http", 4) == 0)) return 0;
+    if (!(mark - p == 4 && strncasecmp(p, "http", 4) == 0)) return false;
     p = mark + 3;
   }
   ByteString authority;
   authority.Assign(p, static_cast<int>(std::strcspn(p, "/")));
-  ByteString user, password;
   const char* host = authority.CStr();
   if (const char* at = std::strrchr(host, '@'); at != nullptr) {
     const char* colon = static_cast<const char*>(std::memchr(host, ':', static_cast<size_t>(at - host)));
@@ -72,11 +71,10 @@ int HttpClientEngine::ApplySystemProxy() {
     password.PercentDecode(1);
     host = at + 1;
   }
-  ByteString name;
-  int32_t port = 1080;  // curl's port for a proxy given without one
+  port = 1080;  // curl's port for a proxy given without one
   if (*host == '[') {
     const char* close = std::strchr(host, ']');
-    if (close == nullptr) return 0;
+    if (close == nullptr) return false;
     name.Assign(host + 1, static_cast<int>(close - host - 1));
     if (close[1] == ':') port = static_cast<int32_t>(std::strtol(close + 2, nullptr, 10));
   } else {
@@ -84,7 +82,14 @@ int HttpClientEngine::ApplySystemProxy() {
     name.Assign(host, colon != nullptr ? static_cast<int>(colon - host) : static_cast<int>(std::strlen(host)));
     if (colon != nullptr) port = static_cast<int32_t>(std::strtol(colon + 1, nullptr, 10));
   }
-  if (name.Length() == 0 || port < 1 || port > 65535) return 0;
+  return name.Length() > 0 && port >= 1 && port <= 65535;
+}
+
+int HttpClientEngine::ApplySystemProxy() {
+  ByteString name, user, password;
+  int32_t port = 0;
+  if (!FindSystemProxy(name, port, user, password)) return 0;
+  const bool secure = SchemeIs(URLScheme, SecureScheme);
   ProxyServer.Assign(name.CStr());
   ProxyPort = port;
   ProxySSL = secure ? kProxySslTunnel : kProxySslAutomatic;

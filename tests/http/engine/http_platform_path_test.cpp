@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -218,6 +219,60 @@ TEST_F(HttpPlatformPath, TimeoutAndACutReply) {
     REQUIRE_PEER(peer);
     EXPECT_EQ(engine.Get(Url(peer).c_str()), 165);
   }
+}
+
+// The system proxy of the platform path: http_proxy, as curl reads it.
+TEST_F(HttpPlatformPath, SystemProxyFromTheEnvironment) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, Answer(Hex("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied")));
+  REQUIRE_PEER(peer);
+  const char* saved = std::getenv("http_proxy");
+  const std::string savedText = saved != nullptr ? saved : "";
+  for (const char* n : {"all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(n);
+  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(peer.port())).c_str(), 1);
+  const int result = engine.Get("http://origin.invalid/x");
+  if (saved != nullptr) {
+    setenv("http_proxy", savedText.c_str(), 1);
+  } else {
+    unsetenv("http_proxy");
+  }
+  ASSERT_EQ(result, 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "proxied");
+  std::string head, body;
+  Received(peer, head, body);
+  EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://origin.invalid/x HTTP/1.1");
+}
+
+// The fields, the end of the head, body bytes and the end of a response as
+// the HTTP/2 session hands them over.
+TEST(HttpHttp2Events, ResponseEventsReachTheResponseRoad) {
+  HttpClientEngine engine;
+  ASSERT_TRUE(engine.Reset());
+  Events events;
+  engine.httpEvents = &events;
+  engine.CurrentVerb.Assign("GET");
+  engine.StatusCode = 200;
+  engine.ResponseState = kHeaders;
+  engine.StatusLine.Assign("HTTP/2.0 200");
+  engine.NegotiatedVersion.Assign("2.0");
+  PackedStringList field;
+  field.AppendText("content-type");
+  field.AppendText("text/plain");
+  EXPECT_EQ(engine.OnHttp2Event(0, &field, nullptr, 0), 0);
+  field.SetItemText(0, "set-cookie");
+  field.SetItemText(1, "h2=1");
+  EXPECT_EQ(engine.OnHttp2Event(0, &field, nullptr, 0), 0);
+  EXPECT_EQ(std::string(engine.TransferredHeaders.CStr()), "content-type: text/plain\r\nset-cookie: h2=1\r\n");
+  EXPECT_EQ(std::string(engine.ResponseContentType.CStr()), "text/plain");
+  EXPECT_EQ(engine.CookieCount(), 1);
+  EXPECT_EQ(engine.OnHttp2Event(1, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(engine.ResponseState, kBody);
+  EXPECT_EQ(engine.OnHttp2Event(2, nullptr, "abc", 3), 0);
+  EXPECT_EQ(engine.OnHttp2Event(3, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(std::string(engine.TransferredData.CStr()), "abc");
+  EXPECT_EQ(engine.ResponseComplete, 1);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"Start 1", "End 1"}));
+  EXPECT_EQ(engine.OnHttp2Event(9, nullptr, nullptr, 0), 0);
 }
 
 }  // namespace
