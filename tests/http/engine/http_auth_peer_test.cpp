@@ -369,7 +369,7 @@ def read_head():
     return head
 def token(head):
     for l in head.split(b"\r\n"):
-        if l.lower().startswith(b"authorization:"):
+        if l.lower().startswith((b"authorization:", b"proxy-authorization:")):
             word, _, t = l.split(b":", 1)[1].strip().partition(b" ")
             return word, base64.b64decode(t)
     return b"-", b""
@@ -397,6 +397,9 @@ def describe(head, password):
 def challenge(scheme):
     c.sendall(b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + scheme + b" " + base64.b64encode(type2) +
               b"\r\nContent-Length: 0\r\n\r\n")
+def proxy_challenge(scheme):
+    c.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + scheme + b" " +
+              base64.b64encode(type2) + b"\r\nContent-Length: 0\r\n\r\n")
 )PY";
 
 class HttpScriptedAuth : public ::testing::Test {
@@ -470,6 +473,44 @@ time.sleep(0.2)
   std::string expected = "Negotiate type 1\n";
   for (int i = 0; i < 5; ++i) expected += "Negotiate type 3 \\joe valid\n";
   EXPECT_EQ(peer.Log(), expected);
+}
+
+// The peer as the proxy: the NTLM word of a Proxy-Authenticate field is
+// taken only in capitals; 407 gets one retry, then 157.
+TEST_F(HttpScriptedAuth, ProxyNtlmChallengesAndTheirRetry) {
+  struct Case {
+    const char* name;
+    const char* firstWord;
+    const char* second;  // the answer to the retry
+    int result;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"Answered", "NTLM", "c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Length: 2\\r\\n\\r\\nok')", 0,
+       "NTLM type 1\nNTLM type 3 VQ\\joe valid\n"},
+      {"LowerCaseWordIgnored", "ntlm", "proxy_challenge(b'NTLM')", 157, "NTLM type 1\nNTLM type 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kNtlmScript + "log(describe(read_head(), 's3cret'))\nproxy_challenge(b'" + c.firstWord +
+                                  "')\nlog(describe(read_head(), 's3cret'))\n" + c.second + "\ntime.sleep(0.3)\n");
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.SetProxyServer("127.0.0.1");
+    engine.ProxyPort = peer.port();
+    engine.SetProxyAuthScheme(kAuthNtlm);
+    EXPECT_EQ(engine.KeepAlive, 1);
+    engine.SetProxyUser("VQ\\joe");
+    engine.SetProxyPassword("s3cret");
+    EXPECT_EQ(engine.Get("http://origin.invalid/"), c.result) << engine.lastErrorText.CStr();
+    if (c.result == 157) {
+      EXPECT_STREQ(engine.lastErrorText.CStr(), "Proxy error: HTTP protocol error. 407 Proxy Authentication Required.");
+    }
+    engine.Disconnect();
+    EXPECT_EQ(peer.Log(), c.log);
+  }
 }
 
 TEST_F(HttpScriptedAuth, ALiteralAuthorizationIsNeverRetried) {
