@@ -132,6 +132,9 @@ int SocketComponentBase::DispatchSocketEvents(int waitMillis, uint32_t id) {
     HandleSocketMessage(static_cast<int>(id), static_cast<unsigned long>(registeredSocket),
                         static_cast<long>(kSocketRead));
     if (registeredSocket == -1) return 0;
+    // What that read delivered may be what the caller waits for: the
+    // readiness is only looked at, so that the caller checks at once.
+    waitMillis = 0;
   }
   unsigned readiness = 0;
   const int n = WaitForReadiness(registeredSocket, waitMillis, readiness);
