@@ -3,7 +3,9 @@
 // TGS-REQ, then the AP-REQ wrapped as the GSS-API initial token) with its
 // waits on the KDC transport, the retry loop, and the collection of replies.
 #include <cstdlib>
+#include <cstring>
 
+#include "foundation/io/file_handle.h"
 #include "kerberos/kerberos_client.h"
 
 namespace velquor {
@@ -41,6 +43,22 @@ int KerberosClient::PrepareAuthentication() {
     rc = SetRemotePort(static_cast<int32_t>(std::strtol(port.CStr(), nullptr, 10)));
   }
   return rc;
+}
+
+int KerberosClient::LoadSystemKrb5Config() {
+  const char* list = std::getenv("KRB5_CONFIG");
+  ByteString path;
+  if (list != nullptr && *list != '\0') {
+    const char* colon = std::strchr(list, ':');
+    if (path.Assign(list, colon != nullptr ? static_cast<int>(colon - list) : static_cast<int>(std::strlen(list))) != kOk) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
+  } else if (FileHandle::Exists("/etc/krb5.conf")) {
+    path.Assign("/etc/krb5.conf");
+  }
+  if (path.IsEmpty()) return kOk;
+  const int rc = Krb5Config.Parse(path.CStr());
+  return rc == kOk ? kOk : SetError(rc, Krb5Config.lastErrorText.CStr());
 }
 
 int KerberosClient::Authenticate() {

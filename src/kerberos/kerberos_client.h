@@ -159,6 +159,10 @@ class KerberosClient : public CUDPPort {
   // Realm and KDC from the krb5.conf read, when one was read. 0 or the code
   // of setting the KDC address.
   int PrepareAuthentication();
+  // Parses the krb5.conf a Kerberos program would read: the first path of
+  // KRB5_CONFIG, else /etc/krb5.conf when it exists. 0 when there is none,
+  // else the parser's code with its text.
+  int LoadSystemKrb5Config();
   // One attempt: AS (or the credential cache), TGS, AP-REQ. 0 or a code.
   int RunExchange();
   // A reply (a datagram, or one record of the TCP transport) while one is

@@ -15,7 +15,6 @@ namespace velquor {
 
 namespace {
 
-constexpr const char* kSystemKrb5Config = "/etc/krb5.conf";
 constexpr char kFilePrefix[] = "FILE:";
 
 const char* Environment(const char* name) {
@@ -23,25 +22,12 @@ const char* Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The first path of a KRB5_CONFIG list.
-void FirstPath(const char* list, ByteString& out) {
-  const char* colon = std::strchr(list, ':');
-  out.Assign(list, colon != nullptr ? static_cast<int>(colon - list) : static_cast<int>(std::strlen(list)));
-}
-
 // Puts the request and the settings into the client. 0 or a code.
 int Prepare(KerberosClient& client, const KerberosTokenProvider& p, const SecurityTokenRequest& r) {
   if (client.Reset() != 1) return kOutOfMemory;
   client.SetTimeout(p.Timeout, false);
   client.UseTcp = p.UseTcp;
-  ByteString path;
-  if (!p.Krb5ConfigPath.IsEmpty()) {
-    path.CopyFrom(p.Krb5ConfigPath);
-  } else {
-    FirstPath(Environment("KRB5_CONFIG"), path);
-    if (path.IsEmpty() && FileHandle::Exists(kSystemKrb5Config)) path.Assign(kSystemKrb5Config);
-  }
-  int rc = path.IsEmpty() ? kOk : client.Krb5Config.Parse(path.CStr());
+  int rc = p.Krb5ConfigPath.IsEmpty() ? client.LoadSystemKrb5Config() : client.Krb5Config.Parse(p.Krb5ConfigPath.CStr());
   if (rc != kOk) return client.SetError(rc, client.Krb5Config.lastErrorText.CStr());
   // A user without a realm takes the domain as its realm.
   ByteString user;

@@ -28,6 +28,13 @@ int CookieList::IndexOfCookie(const char* name, const char* domain, const char* 
   return -1;
 }
 
+int CookieList::RemoveCookie(const char* name, const char* domain, const char* path) {
+  const int i = IndexOfCookie(OrEmpty(name), OrEmpty(domain), OrEmpty(path));
+  if (i < 0) return 0;
+  for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
+  return 0;
+}
+
 int CookieList::AddOrUpdateCookie(const char* name, const char* value, const char* expiration, const char* domain,
                                   const char* path, int secure, int setByUser) {
   name = OrEmpty(name);

@@ -1,8 +1,8 @@
 // CookieList: the cookie table of the HTTP engine, seven items per cookie in
-// one packed list (cookie i owns items 7i to 7i + 6). It keeps no dates and
-// applies no domain, path, secure or expiry rule: every cookie in it goes
-// with every request until it is removed. Two cookies are the same cookie
-// when name, domain and path are equal without regard to ASCII case.
+// one packed list (cookie i owns items 7i to 7i + 6). The table only
+// stores; the engine decides which cookies a request carries (domain,
+// path, Secure and expiry). Two cookies are the same cookie when name,
+// domain and path are equal without regard to ASCII case.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,8 @@ class CookieList {
   int GetSecure(int i) const;
   int GetSetByUser(int i) const;
   int Clear() { return cookies_.Clear(); }
+  // Removes the cookie with this name, domain and path, if there is one. 0.
+  int RemoveCookie(const char* name, const char* domain, const char* path);
   // The cookies of other, in order. 0, or 200 with this list emptied.
   int CopyCookiesFrom(const CookieList& other) { return cookies_.CopyFrom(other.cookies_); }
 

@@ -108,35 +108,6 @@ bool HttpClientEngine::Reset() {
 
 // ---- Setters -------------------------------------------------------------------
 
-int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
-  ByteString scheme, server, path, user, password;
-  scheme.Assign(URLScheme.CStr());
-  server.Assign(URLServer.CStr());
-  path.Assign(URLPath.CStr());
-  int32_t port = URLPort;
-  urlServerIsIPv6Literal = false;
-  int code = SplitUrl(url, scheme, server, path, port, user, password, redirect);
-  if (code != 0) return code;
-  // A URL the host gives for another server or port starts without the
-  // cookies servers set; a redirect keeps them.
-  if (redirect == 0 && (!URLServer.EqualsIgnoreCase(server.CStr()) || port != URLPort)) DropServerCookies();
-  if ((code = URL.Assign(url)) != 0 || (code = URLScheme.Assign(scheme.CStr())) != 0 ||
-      (code = StoreUrlServer(server.CStr())) != 0 || (code = URLPath.Assign(path.CStr())) != 0) {
-    return code;
-  }
-  URLPort = port;
-  if (SchemeIs(URLScheme, SecureScheme)) {
-    DefaultPort = 443;
-    CopyScheme(DefaultScheme, SecureScheme);
-  } else if (SchemeIs(URLScheme, PlainScheme)) {
-    DefaultPort = 80;
-    CopyScheme(DefaultScheme, PlainScheme);
-  }
-  if (user.Length() > 0 && (code = SetUser(user.CStr())) != 0) return code;
-  if (password.Length() > 0 && (code = SetPassword(password.CStr())) != 0) return code;
-  return 0;
-}
-
 int HttpClientEngine::SetUrlServer(const char* text) {
   if (!URLServer.EqualsIgnoreCase(OrEmpty(text))) DropServerCookies();
   return StoreUrlServer(text);
@@ -196,31 +167,6 @@ int HttpClientEngine::SetProxyUser(const char* text) {
 int HttpClientEngine::SetProxyPassword(const char* text) {
   if (const int code = ProxyPassword.Assign(text); code != 0) return code;
   return BuildProxyAuthorization(false);
-}
-
-namespace {
-
-// "Basic " + Base64(user ":" password) when the scheme is Basic and a user
-// is set; otherwise the value is left alone (literal schemes) or emptied.
-int BasicCredentials(uint8_t scheme, const ShortString& user, const ShortString& password, ShortString& value) {
-  if (scheme != kAuthBasic) return 0;
-  value.Clear();
-  if (user.Length() == 0) return 0;
-  ShortString pair;
-  int code = pair.AppendString(user);
-  if (code == 0) code = pair.AppendChar(':');
-  if (code == 0) code = pair.AppendString(password);
-  if (code == 0) code = value.AppendText("Basic ");
-  if (code == 0) code = value.AppendBase64(pair.Data(), pair.Length(), 0, 0, 0);
-  return code;
-}
-
-}  // namespace
-
-int HttpClientEngine::BuildAuthorization(bool) { return BasicCredentials(AuthScheme, User, Password, Authorization); }
-
-int HttpClientEngine::BuildProxyAuthorization(bool) {
-  return BasicCredentials(ProxyAuthScheme, ProxyUser, ProxyPassword, ProxyAuthorization);
 }
 
 int HttpClientEngine::SetProxyAuthScheme(int32_t code) {

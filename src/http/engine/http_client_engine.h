@@ -78,6 +78,7 @@ constexpr int kHttpProtocolError = 151;
 constexpr int kHttpProxyError = 157;
 constexpr int kHttpChunkError = 164;
 constexpr int kHttpIncomplete = 165;
+constexpr int kHttpTooManyRedirects = 310;
 
 // Where the next received bytes of a response belong.
 enum HttpResponseState : uint8_t {
@@ -135,6 +136,8 @@ class HttpEventInterface {
 };
 
 class HttpClientEngine;
+struct PlatformHttpMessage;
+class PlatformHttpReadStream;
 
 // The engine's Kerberos client for Negotiate tokens: its log lines go to
 // the engine's Log event.
@@ -270,6 +273,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // ---- The request head (http_request_head.cpp) ----------------------------------
   int SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine);
   int BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head);
+  // The request line's target: the path, or the absolute form through a
+  // plain proxy or with AbsoluteURI.
+  int AppendRequestTarget(ByteString& out);
 
   // ---- Operations ------------------------------------------------------------------
   int Get(const char* url) { return Request(url, kHttpGet); }
@@ -337,10 +343,11 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // Appends bytes for a log text: CR, LF and 0x20..0x7F as they are, any
   // other byte as "0x%x".
   static int FormatTraceText(const char* data, int32_t length, ByteString& out);
-  // The basic credentials as the Authorization value ("Basic " + Base64 of
-  // user:password) when the scheme is Basic; an empty value otherwise.
-  int BuildAuthorization(bool force);
-  int BuildProxyAuthorization(bool force);
+  // The Authorization and Proxy-Authorization values for the schemes
+  // (Basic, Digest, NTLM, Negotiate; literal values stay); log: the value,
+  // masked, goes to the log at level 2. 0 or the builder's code.
+  int BuildAuthorization(bool log);
+  int BuildProxyAuthorization(bool log);
 
   // ---- Fields (defaults are Reset's) ---------------------------------------------
   ByteString HttpCookies;
@@ -473,6 +480,64 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString OtherHeaders;
   // Not owned; null: events are skipped.
   HttpEventInterface* httpEvents = nullptr;
+
+  // ---- The platform path (http_platform_path.cpp) -------------------------------
+  // One request through the platform HTTP stack: the message from the
+  // request state, the stream run in the run loop, the reply into the
+  // response road, then the completion step.
+  int SendPlatformRequest(const char* method, bool hasBody);
+  int AddPlatformRequestHeaders(PlatformHttpMessage& message);
+  int SetPlatformRequestBody(PlatformHttpMessage& message);
+  int RunPlatformStream(PlatformHttpReadStream& stream);
+  // The reply's status line, header lines and empty line into OnDataIn.
+  // 0, 200 without a head, or the road's code.
+  int DeliverPlatformResponseHead(const PlatformHttpMessage* response);
+  int DeliverPlatformHeaderFields(const PlatformHttpMessage* response);
+  // Body bytes as received, in the pieces the road reads them.
+  int DeliverPlatformBody(const char* data, int length);
+  // Body bytes of the platform path not handed to the road yet.
+  ByteString platformPending;
+  // The response events of the HTTP/2 road: 0 one field (fields holds name
+  // and value), 1 the end of the header block, 2 body bytes, 3 the end of
+  // the response. 0 or the road's code.
+  int OnHttp2Event(int32_t kind, const PackedStringList* fields, const char* bytes, int32_t length);
+
+  // ---- Redirects, authentication, cookies, system proxy -------------------------
+  // (http_redirect.cpp, http_authentication.cpp, http_cookies.cpp,
+  // http_system_proxy.cpp)
+  // The redirect branch of FinishRequest for a reply no retry takes: 0 or
+  // the follow-up's result, else 151 with the protocol-error text.
+  int FollowRedirect(int result);
+  // The 401 and 407 retries of FinishRequest: true when the reply was
+  // answered, with its result in out.
+  bool RetryAuthentication(int& out);
+  // A WWW-Authenticate or Proxy-Authenticate field of a reply.
+  int ReadChallenge(bool proxy, const char* value);
+  // One Set-Cookie field: the SetCookie event, then the table; a cookie the
+  // request's server may not set is dropped, an expired one removes its
+  // namesake. 0.
+  int ParseSetCookie(const char* value);
+  // Whether cookie i goes with a request to the current URL: domain, path,
+  // Secure and expiry as RFC 6265 sections 5.1.3, 5.1.4 and 5.4 give them.
+  bool CookieApplies(int i, int64_t now) const;
+  // ProxyServer and ProxyPort from the http_proxy, https_proxy, all_proxy
+  // and no_proxy environment variables (either case) for the current URL;
+  // unchanged when none applies. 0.
+  int ApplySystemProxy();
+  // The proxy of those variables for the current URL; false when none applies.
+  bool FindSystemProxy(ByteString& host, int32_t& port, ByteString& user, ByteString& password);
+  // The Base64 Negotiate token from the Kerberos client. 0 or its code.
+  int BuildKerberosToken(const char* spn, ByteString& token);
+  // A redirect to another origin (scheme, server or port), https -> http
+  // included, carries no server credentials unless this is set; the host
+  // opts in for the redirects it trusts.
+  int32_t KeepCredentialsOnRedirect = 0;
+  // Set by such a redirect: Authorization is not sent and no challenge is
+  // answered until the host gives a URL again.
+  bool credentialsWithheld = false;
+  // "scheme://server:port" of the last URL the host gave: the origin the
+  // server credentials belong to.
+  ByteString credentialOrigin;
 
  private:
   int Request(const char* url, int32_t action);

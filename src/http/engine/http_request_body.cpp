@@ -99,6 +99,7 @@ void HttpClientEngine::LogRequestBody(const char* data, int length) {
 }
 
 int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
+  if (UsePlatformHTTPClient != 0 && !HTTPVersion.EqualsIgnoreCase("2.0")) return SendPlatformRequest(verb, true);
   const int blockSize = UseChunkedEncoding != 0 && ChunkSize > 0 ? ChunkSize : kUploadBlockSize;
   UploadLength = PostData.Length();
   int code = SendRequestHead(verb, true, flag);

@@ -2,6 +2,7 @@
 // header lines in their fixed order, the body lines, and the step that
 // sends it. The copies kept or traced carry the Authorization values masked.
 #include <cstring>
+#include <ctime>
 
 #include "foundation/io/file_handle.h"
 #include "http/engine/http_client_engine.h"
@@ -45,17 +46,23 @@ int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t fi
   return LogDebug(masked.CStr(), "RequestHeaders");
 }
 
-int HttpClientEngine::BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head) {
+int HttpClientEngine::AppendRequestTarget(ByteString& out) {
   const bool bypass =
       FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
+  int code = 0;
+  if (ProxyServer.Length() > 0 && !bypass && ProxySSL != kProxySslTunnel && AbsoluteURI == 0) {
+    code = out.AppendFormat("%s://%s", URLScheme.CStr(), URLServer.CStr());
+    if (code == 0 && URLPort != DefaultPort) code = out.AppendFormat(":%d", URLPort);
+  }
+  if (code == 0) code = out.AppendString(AbsoluteURI != 0 ? URL : URLPath);
+  return code;
+}
+
+int HttpClientEngine::BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head) {
   const bool override = HTTPMethodOverride != 0 && !HTTPVersion.EqualsIgnoreCase("2.0");
   int code = head.AppendText(override ? "POST" : (verb != nullptr ? verb : ""));
   if (code == 0) code = head.AppendChar(' ');
-  if (code == 0 && ProxyServer.Length() > 0 && !bypass && ProxySSL != kProxySslTunnel && AbsoluteURI == 0) {
-    code = head.AppendFormat("%s://%s", URLScheme.CStr(), URLServer.CStr());
-    if (code == 0 && URLPort != DefaultPort) code = head.AppendFormat(":%d", URLPort);
-  }
-  if (code == 0) code = head.AppendString(AbsoluteURI != 0 ? URL : URLPath);
+  if (code == 0) code = AppendRequestTarget(head);
   if (code == 0) code = head.AppendText(" HTTP/");
   if (code == 0) code = head.AppendText(NegotiatedVersion.Length() > 0 ? NegotiatedVersion.CStr() : HTTPVersion.CStr());
   if (code == 0 && override) code = Line(head, "X-HTTP-Method-Override: ", verb != nullptr ? verb : "");
@@ -86,7 +93,7 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
     bool when;
   };
   const Optional lines[] = {
-      {"Authorization: ", Authorization, true},
+      {"Authorization: ", Authorization, !credentialsWithheld},
       {"Proxy-Authorization: ", ProxyAuthorization, true},
       {"Accept: ", Accept, true},
       {"Accept-Encoding: ", AcceptEncoding, AllowHTTPCompression != 0},
@@ -104,10 +111,12 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
     code = Line(head, "Cookie: ", HttpCookies.CStr());
     HttpCookies.Clear();
   } else if (code == 0 && CookieCount() > 0) {
-    // Every cookie of the list, whatever its domain, path, expiry or flag.
-    code = Line(head, "Cookie: ", "");
+    // The cookies of the list that this request may carry, in list order.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    int sent = 0;
     for (int i = 0; code == 0 && i < CookieCount(); ++i) {
-      if (i > 0) code = head.AppendText("; ");
+      if (!CookieApplies(i, now)) continue;
+      code = sent++ > 0 ? head.AppendText("; ") : Line(head, "Cookie: ", "");
       if (code == 0) code = head.AppendText(CookieText(i, kCookieName));
       if (code == 0) code = head.AppendChar('=');
       if (code == 0) code = head.AppendText(CookieText(i, kCookieValue));
@@ -152,30 +161,6 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
   }
   if (code == 0) code = head.AppendText(kCrlf);
   return code;
-}
-
-int HttpClientEngine::MaskAuthorization(ByteString& logText) {
-  static const char* const kNames[] = {"\nAuthorization: ", "\nProxy-Authorization: "};
-  for (const char* name : kNames) {
-    for (const char* at = std::strstr(logText.CStr(), name); at != nullptr;
-         at = std::strstr(logText.CStr() + (at - logText.CStr()) + 1, name)) {
-      const int start = static_cast<int>(at - logText.CStr()) + static_cast<int>(std::strlen(name));
-      const char* value = logText.CStr() + start;
-      // The scheme word stays; a value without one is masked whole.
-      const int valueLength = static_cast<int>(std::strcspn(value, "\r\n"));
-      int wordLength = static_cast<int>(std::strcspn(value, " \r\n"));
-      if (wordLength == valueLength) wordLength = 0;
-      ByteString masked;
-      int code = masked.AppendBytes(logText.CStr(), start + wordLength);
-      if (code == 0 && wordLength > 0) code = masked.AppendChar(' ');
-      if (code == 0) code = masked.AppendText("******");
-      if (code == 0) code = masked.AppendText(value + valueLength);
-      if (code == 0) code = logText.Assign(masked.CStr());
-      if (code != 0) return code;
-      at = logText.CStr() + start - 1;
-    }
-  }
-  return 0;
 }
 
 }  // namespace velquor

@@ -96,6 +96,8 @@ int HttpClientEngine::RunVersioned(const char* verb, bool hasBody, int32_t flag)
   if (const int code = CheckHttpVersion(HTTPVersion.CStr()); code != 0) return code;
   if (const int code = NegotiatedVersion.Assign(HTTPVersion.CStr()); code != 0) return code;
   if (!connected) ClearAuxText();
+  // The proxy detected for this URL (SetUrl forgot the last one).
+  if (ProxyAutoDetect != 0 && ProxyServer.Length() == 0) ApplySystemProxy();
   if (IsVersion(HTTPVersion, "2.0")) return RunHttp2Request(verb, hasBody, flag);
   return hasBody ? SendHttp1BodyRequest(verb, flag) : SendHttp1Request(verb);
 }
@@ -231,6 +233,7 @@ int HttpClientEngine::ChooseTarget(const char* verb, bool bypass) {
 }
 
 int HttpClientEngine::SendHttp1Request(const char* verb) {
+  if (UsePlatformHTTPClient != 0 && !IsVersion(HTTPVersion, "2.0")) return SendPlatformRequest(verb, false);
   if (int code = SendRequestHead(verb, false, 1); code != 0 || ConnectPending()) return code;
   if (int code = SetAcceptData(true); code != 0) return code;
   if (AlwaysFireStartTransfer != 0) {

@@ -62,10 +62,17 @@ void HttpClientEngine::CloseResponseTarget() {
 
 int HttpClientEngine::ProcessResponseBody(const char* data, int length) {
   if (length < 0) length = 0;
-  // The body of a redirect that will be followed is dropped; without chunks
-  // the connection closes at once, and the close ends the response.
+  // The body of a redirect that will be followed is dropped. A framed one
+  // is read to its end, so that the connection can carry the next request;
+  // one that runs to the close is cut short by closing, and the close ends
+  // the response.
   if (RedirectLocation.Length() > 0 && StatusCode >= 300 && StatusCode <= 399) {
-    if (ChunkedResponse == 0 && IsConnected()) TlsClientSocket::SetConnected(false, 0);
+    if (ChunkedResponse == 0 && ContentLength < 0) {
+      if (IsConnected()) TlsClientSocket::SetConnected(false, 0);
+      return 0;
+    }
+    BytesTransferred += length;
+    if (ResponseState == kBody && ContentLength >= 0 && BytesTransferred >= ContentLength) EndResponse();
     return 0;
   }
   BytesTransferred += length;

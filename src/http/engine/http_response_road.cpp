@@ -201,11 +201,9 @@ int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value)
       if (coding != 0 && ContentCoding == 0) return StartDecoder(coding);
     }
   } else if (Is(name, "WWW-Authenticate")) {
-    const char* space = std::strchr(value, ' ');
-    if ((CompareNoCaseN(value, "NTLM", 4) == 0 && (value[4] == 0 || value[4] == ' ')) ||
-        (CompareNoCaseN(value, "Negotiate", 9) == 0 && (value[9] == 0 || value[9] == ' '))) {
-      ServerChallenge.Assign(space != nullptr ? space + 1 : "");
-    }
+    if (int code = ReadChallenge(false, value); code != 0) return code;
+  } else if (Is(name, "Set-Cookie")) {
+    ParseSetCookie(value);
   } else if (AllowHTTPCompression != 0 && Is(name, "content-encoding")) {
     int32_t coding = Is(value, "gzip") || Is(value, "x-gzip") ? 1 : Is(value, "deflate") ? 2 : 0;
     if (coding == 0) {
@@ -214,10 +212,7 @@ int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value)
     }
     return StartDecoder(coding);
   } else if (Is(name, "Proxy-Authenticate")) {
-    const char* space = std::strchr(value, ' ');
-    if (CompareNoCaseN(value, "NTLM", 4) == 0 && (value[4] == 0 || value[4] == ' ')) {
-      ProxyChallenge.Assign(space != nullptr ? space + 1 : "");
-    }
+    if (int code = ReadChallenge(true, value); code != 0) return code;
   }
   return result;
 }
@@ -402,14 +397,17 @@ int HttpClientEngine::FinishRequest(int result) {
   line.AppendFormat("%s, %lld Bytes Transferred", StatusLine.CStr(), static_cast<long long>(BytesTransferred));
   LogInfo("Response: ", line.CStr(), "Info");
   if (StatusCode == 101 || (StatusCode >= 200 && StatusCode <= 299)) return result;
-  // The authentication retries and redirects are not built yet: every
-  // other status ends the request with its protocol error.
+  // Every other status: the protocol error, unless a challenge is
+  // answered or the redirect is followed.
   ByteString text;
   text.AppendFormat("%sHTTP protocol error. %d %s", StatusCode == 407 ? "Proxy error: " : "", StatusCode,
                     StatusText.CStr());
   if (text.Length() == 0 || text.Data()[text.Length() - 1] != '.') text.AppendChar('.');
   if (result != 0) return result;
-  return SetError(kHttpProtocolError, text.CStr());
+  SetError(kHttpProtocolError, text.CStr());
+  int retried = 0;
+  if (RetryAuthentication(retried)) return retried;
+  return FollowRedirect(kHttpProtocolError);
 }
 
 }  // namespace velquor

@@ -440,17 +440,23 @@ TEST_F(HttpEngineState, ServerCookiesAreDroppedWhenTheTargetChanges) {
     std::function<void(HttpClientEngine&)> change;
     int dontClear;
     const char* sent;  // the Cookie line of the next head
+    int kept;          // cookies left in the list
   };
+  // The server's cookie stays in the list across a redirect and with
+  // DontClearCookiesOnUrlChange, but goes only to its own server (and to
+  // every port of it).
   const Case cases[] = {
-      {"SameServerOtherCase", [](HttpClientEngine& e) { e.SetUrlServer("HOST.test"); }, 0, "s=1; u=2"},
-      {"OtherServer", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 0, "u=2"},
-      {"SamePort", [](HttpClientEngine& e) { e.SetUrlPort(80); }, 0, "s=1; u=2"},
-      {"OtherPort", [](HttpClientEngine& e) { e.SetUrlPort(8080); }, 0, "u=2"},
-      {"UrlOfOtherServer", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 0); }, 0, "u=2"},
-      {"UrlOfOtherPort", [](HttpClientEngine& e) { e.SetUrl("http://host.test:81/", 0); }, 0, "u=2"},
-      {"UrlOfSameServer", [](HttpClientEngine& e) { e.SetUrl("http://host.test/b", 0); }, 0, "s=1; u=2"},
-      {"Redirect", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 1); }, 0, "s=1; u=2"},
-      {"DontClearCookiesOnUrlChange", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 1, "s=1; u=2"},
+      {"SameServerOtherCase", [](HttpClientEngine& e) { e.SetUrlServer("HOST.test"); }, 0, "s=1; u=2", 2},
+      {"OtherServer", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 0, "u=2", 1},
+      {"SamePort", [](HttpClientEngine& e) { e.SetUrlPort(80); }, 0, "s=1; u=2", 2},
+      {"OtherPort", [](HttpClientEngine& e) { e.SetUrlPort(8080); }, 0, "u=2", 1},
+      {"UrlOfOtherServer", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 0); }, 0, "u=2", 1},
+      {"UrlOfOtherPort", [](HttpClientEngine& e) { e.SetUrl("http://host.test:81/", 0); }, 0, "u=2", 1},
+      {"UrlOfSameServer", [](HttpClientEngine& e) { e.SetUrl("http://host.test/b", 0); }, 0, "s=1; u=2", 2},
+      {"Redirect", [](HttpClientEngine& e) { e.SetUrl("http://other.test/", 1); }, 0, "u=2", 2},
+      {"RedirectToSameServer", [](HttpClientEngine& e) { e.SetUrl("/c", 1); }, 0, "s=1; u=2", 2},
+      {"DontClearCookiesOnUrlChange", [](HttpClientEngine& e) { e.SetUrlServer("other.test"); }, 1, "u=2", 2},
+      {"DontClearCookiesOtherPort", [](HttpClientEngine& e) { e.SetUrlPort(8080); }, 1, "s=1; u=2", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,6 +473,7 @@ TEST_F(HttpEngineState, ServerCookiesAreDroppedWhenTheTargetChanges) {
     const size_t at = head.find("\r\nCookie: ");
     ASSERT_NE(at, std::string::npos) << head;
     EXPECT_EQ(head.substr(at + 10, head.find('\r', at + 2) - at - 10), c.sent);
+    EXPECT_EQ(engine.CookieCount(), c.kept);
   }
   // Cookies of the host that are the same cookie merge when the others go.
   engine.CookieList::Clear();

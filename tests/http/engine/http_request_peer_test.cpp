@@ -209,7 +209,7 @@ time.sleep(0.3)
   engine.KeepAlive = 1;
   const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
   ASSERT_EQ(engine.SetUrl((base + "/").c_str(), 0), 0);
-  engine.AddOrUpdateCookie("sid", "\"a b\"", "", "127.0.0.1", "/", 1, 0);
+  engine.AddOrUpdateCookie("sid", "\"a b\"", "", "127.0.0.1", "/", 0, 0);
   engine.AddOrUpdateCookie("lang", "en", "", "", "", 0, 1);
   engine.HttpCookies.Assign("once=1");
   ASSERT_EQ(engine.PerformAction(kHttpGet), 0) << engine.lastErrorText.CStr();

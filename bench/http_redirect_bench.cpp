@@ -1,0 +1,145 @@
+// Redirect chains with cookies from nginx on 127.0.0.1 (started here, in a
+// scratch folder): each request follows two 302 replies that set cookies to
+// a 200 reply that reads them, on one kept connection; the library's engine
+// against libcurl (FOLLOWLOCATION, its cookie engine on) in the same run.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench_ratio.h"
+#include "http/engine/http_client_engine.h"
+
+namespace {
+
+constexpr int kChains = 2000;
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  close(fd);
+  return up;
+}
+
+// nginx with /a -> /b -> /c, each hop setting a cookie; gone with the run.
+struct Server {
+  std::string dir;
+  pid_t pid = -1;
+  int port = 0;
+  Server() {
+    char pattern[] = "/tmp/vqredirbench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr || access("/usr/sbin/nginx", X_OK) != 0) return;
+    dir = pattern;
+    const int candidate = 40000 + static_cast<int>((getpid() + 11) % 20000);
+    std::ofstream(dir + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
+        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
+        << "  keepalive_requests 100000;\n  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir
+        << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
+        << "  scgi_temp_path " << dir << "/scgi;\n  server {\n    listen 127.0.0.1:" << candidate << ";\n"
+        << "    location = /a { add_header Set-Cookie \"a=1; Path=/\"; return 302 /b; }\n"
+        << "    location = /b { add_header Set-Cookie \"b=2; Path=/; Max-Age=600\"; return 302 /c; }\n"
+        << "    location = /c { return 200 \"$http_cookie\\n\"; }\n  }\n}\n";
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      execl("/usr/sbin/nginx", "/usr/sbin/nginx", "-p", dir.c_str(), "-e", (dir + "/error.log").c_str(), "-c",
+            (dir + "/nginx.conf").c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 250 && pid > 0; ++i) {
+      if (Accepts(candidate)) {
+        port = candidate;
+        break;
+      }
+      usleep(20000);
+    }
+  }
+  ~Server() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+  }
+  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+Server& TheServer() {
+  static Server server;
+  return server;
+}
+
+void Ours_RedirectChains(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  velquor::HttpClientEngine http;
+  http.Reset();
+  http.SetTimeout(60, true);
+  http.KeepAlive = 1;
+  http.FollowRedirects = 1;
+  const std::string url = server.Url("/a");
+  for (auto _ : state) {
+    for (int i = 0; i < kChains; ++i) {
+      if (http.Get(url.c_str()) != 0) return state.SkipWithError(http.lastErrorText.CStr());
+    }
+  }
+  if (std::string(http.TransferredData.CStr()) != "a=1; b=2\n") return state.SkipWithError("cookies not sent");
+  state.SetItemsProcessed(state.iterations() * kChains);
+}
+
+size_t Keep(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->assign(data, size * count);
+  return size * count;
+}
+
+void Peer_RedirectChains(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  CURL* curl = curl_easy_init();
+  std::string body;
+  const std::string url = server.Url("/a");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Keep);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  for (auto _ : state) {
+    for (int i = 0; i < kChains; ++i) {
+      if (curl_easy_perform(curl) != CURLE_OK) {
+        curl_easy_cleanup(curl);
+        return state.SkipWithError("curl failed");
+      }
+    }
+  }
+  curl_easy_cleanup(curl);
+  if (body.find("a=1") == std::string::npos || body.find("b=2") == std::string::npos) {
+    return state.SkipWithError("curl sent other cookies");
+  }
+  state.SetItemsProcessed(state.iterations() * kChains);
+}
+
+BENCHMARK(Ours_RedirectChains)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_RedirectChains)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(16, x, ratio, "libcurl"); });
+  });
+}

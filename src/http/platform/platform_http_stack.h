@@ -1,0 +1,117 @@
+// The platform HTTP stack of this platform, behind the HTTP engine's
+// platform path: a message object (request or reply head, fields in order,
+// body), a read stream that sends a request message over the library's own
+// socket and TLS and hands back the reply's head as a message and its body
+// bytes exactly as they arrived (chunk framing and content codings stay, so
+// that the engine's response road decodes them once), the stream's client
+// callback, and the run loop that drives it on the calling thread.
+//
+// The stream runs one exchange per connection: a request without a
+// Connection field goes with "Connection: close" on the wire, and the close
+// ends the reply.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
+#include "net/client/tcp_stream_client.h"
+
+namespace velquor {
+
+struct PlatformHttpMessage {
+  // The value of the first field of that name (ASCII case ignored), or null.
+  const char* Field(const char* name) const;
+  // Replaces the value of a field of that name, or appends the field. 0 or 200.
+  int SetField(const char* name, const char* value);
+
+  ByteString method;      // request
+  ByteString url;         // request: the absolute URL
+  ByteString statusLine;  // reply
+  PackedStringList fields;  // name, value, name, value, ...
+  ByteString body;
+};
+
+// Events of a read stream (the client's mask).
+enum PlatformStreamEvent : int {
+  kStreamOpenCompleted = 1,
+  kStreamHasBytesAvailable = 2,
+  kStreamCanAcceptBytes = 4,
+  kStreamErrorOccurred = 8,
+  kStreamEndEncountered = 16,
+};
+
+class PlatformHttpReadStream;
+using PlatformStreamCallback = void (*)(PlatformHttpReadStream* stream, int event, void* context);
+
+// The stream's connection: received bytes and the close go to the stream.
+class PlatformStreamSocket : public TcpStreamClient {
+ public:
+  int FireDataIn(char* data, int length, bool eol) override;
+  int FireDisconnected(int code, const char* text) override;
+  PlatformHttpReadStream* owner = nullptr;  // not owned
+};
+
+class PlatformHttpReadStream {
+ public:
+  explicit PlatformHttpReadStream(const PlatformHttpMessage& request);
+  ~PlatformHttpReadStream();
+  PlatformHttpReadStream(const PlatformHttpReadStream&) = delete;
+  PlatformHttpReadStream& operator=(const PlatformHttpReadStream&) = delete;
+
+  // The client callback for the events of mask; false without a callback.
+  bool SetClient(int mask, PlatformStreamCallback callback, void* context);
+  // The TLS versions an https stream may use, as a security level name
+  // ("kCFStreamSocketSecurityLevelTLSv1_2" and the others of the engine's
+  // table); false for a name the stack does not know.
+  bool SetSslLevel(const char* level);
+  // The certificate (PEM or DER) an https stream accepts besides the
+  // system's trust; the stack's stand-in for the system trust settings.
+  int SetTrustedCertificate(const char* bytes, int length);
+  // A plain HTTP proxy for http URLs.
+  int SetProxy(const char* host, int32_t port);
+  // Connections are not kept by this stack (see above): the request's
+  // wish is taken and one exchange runs.
+  void SetPersistent(bool) {}
+  // Connects (TLS for https), waiting at most timeoutSeconds, and sends the
+  // request. false with ErrorText.
+  bool Open(int32_t timeoutSeconds);
+  // Body bytes received so far: the count copied (at most size), 0 when
+  // none is waiting.
+  int Read(char* buffer, int size);
+  // The reply's head once it has arrived, else null.
+  const PlatformHttpMessage* ResponseHeader() const { return headReady_ ? &response_ : nullptr; }
+  // Runs the stream's events until Stop or the time is up: 1 stopped, 2 timed out.
+  int RunInMode(double seconds);
+  void Stop() { stopped_ = true; }
+
+  int OnBytes(const char* data, int length);
+  int OnClosed();
+
+  ByteString ErrorText;
+
+ private:
+  int ParseHead();
+  void Raise(int event);
+
+  const PlatformHttpMessage& request_;
+  PlatformHttpMessage response_;
+  PlatformStreamSocket socket_;
+  PlatformStreamCallback callback_ = nullptr;
+  void* context_ = nullptr;
+  int mask_ = 0;
+  uint32_t protocols_ = 0xFC0;
+  ByteString trusted_;
+  ShortString proxyHost_;
+  int32_t proxyPort_ = 0;
+  bool opened_ = false;
+  bool openReported_ = false;
+  bool headReady_ = false;
+  bool closed_ = false;
+  bool failed_ = false;
+  bool endReported_ = false;
+  bool stopped_ = false;
+  ByteString received_;  // head bytes until the head is complete, then body bytes not read yet
+};
+
+}  // namespace velquor
