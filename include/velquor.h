@@ -17,6 +17,7 @@
 #include "velquor/common.h"
 #include "velquor/filemailer.h"
 #include "velquor/ftp.h"
+#include "velquor/http.h"
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
@@ -59,6 +60,7 @@
   X(LDAP)                     \
   X(FileMailer)               \
   X(POP)                      \
-  X(FTP)
+  X(FTP)                      \
+  X(HTTP)
 
 #endif /* VELQUOR_H */
