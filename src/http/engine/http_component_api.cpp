@@ -93,6 +93,13 @@ class HttpComponentEngine : public WithHostStreams<HttpClientEngine> {
     return http_events::kTransfer.Fire(*this, direction, count, percent, span);
   }
 
+  // The internal event 2004 of the host: the frame keeps copies of its
+  // by-reference strings.
+  int FirePlatformRequest(int32_t request, int32_t count, void* values, void* lengths) override {
+    if (eventInterface == nullptr) return 0;
+    return eventInterface->FirePlatformRequest(request, count, static_cast<void**>(values), static_cast<int*>(lengths));
+  }
+
   // The component's defaults after the engine's reset.
   void ApplyComponentDefaults() {
     Reset();
