@@ -17,6 +17,9 @@
 //     static void FireError(Engine&, int code, const char* text);
 //                                                  // optional: an Error event whose
 //                                                  // arguments are not (code, text)
+//     static void OnCheckIndex(Engine&, int property, int index);
+//                                                  // optional: runs first in CheckIndex
+//                                                  // (an engine's own index check text)
 //     static bool HoldsIndex(Engine&, int index);  // optional, with kIndexErrorText:
 //     static constexpr char kIndexErrorText[] = "...";
 //                                                  // indexed properties over a sparse
@@ -382,6 +385,9 @@ class ComponentApi final : public ComponentApiBase {
   Engine& GetEngine() { return engine_; }
 
   int CheckIndex(int property, int index) {
+    if constexpr (requires(Engine& e) { Desc::OnCheckIndex(e, property, index); }) {
+      Desc::OnCheckIndex(engine_, property, index);
+    }
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->count == nullptr) return kOk;
     return HoldsIndex(*p, index) ? kOk : kIndexOutOfRangeCheck;

@@ -360,6 +360,13 @@ struct HttpComponent {
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return http_events::kAll; }
   static void ApplyDefaults(Engine& e) { e.ApplyComponentDefaults(); }
+  // The cookie properties' CheckIndex goes through the engine's check, which
+  // leaves its text for a cookie that is not there.
+  static void OnCheckIndex(Engine& e, int property, int index) {
+    if (property >= VELQUOR_HTTP_PROP_COOKIEDOMAIN && property <= VELQUOR_HTTP_PROP_COOKIEVALUE) {
+      e.CheckCookieIndex(index);
+    }
+  }
 };
 
 using HttpComponentApi = ComponentApi<HttpComponent>;

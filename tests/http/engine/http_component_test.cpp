@@ -234,8 +234,11 @@ TEST(HttpComponent, CookieAndHeaderIndexes) {
   EXPECT_EQ(h.Code(), 0);
   EXPECT_EQ(h.SetText(VELQUOR_HTTP_PROP_COOKIENAME, "x", 5), 432);
   EXPECT_EQ(h.LastError(), "Invalid cookie index (out of range).");
+  h.Text(VELQUOR_HTTP_PROP_ACCEPT);  // clears the last error
   EXPECT_EQ(Velquor_HTTP_CheckIndex(h.handle, VELQUOR_HTTP_PROP_COOKIENAME, 1), 280);
+  EXPECT_EQ(h.LastError(), "Invalid cookie index (out of range).");
   EXPECT_EQ(Velquor_HTTP_CheckIndex(h.handle, VELQUOR_HTTP_PROP_COOKIENAME, 0), 0);
+  EXPECT_EQ(h.LastError(), "");
   EXPECT_EQ(Velquor_HTTP_CheckIndex(h.handle, VELQUOR_HTTP_PROP_PARSEDHEADERFIELD, 0), 280);
   EXPECT_EQ(h.Text(VELQUOR_HTTP_PROP_PARSEDHEADERVALUE, 0), "");
   EXPECT_EQ(h.Code(), 432);
