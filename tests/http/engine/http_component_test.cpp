@@ -207,6 +207,18 @@ TEST(HttpComponent, PropertiesThatTransformOrRefuseAValue) {
   EXPECT_EQ(h.LastError(), "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).");
   EXPECT_EQ(h.SetInt(VELQUOR_HTTP_PROP_SSLCERTSTORETYPE, 20), VELQUOR_HTTP_ERR_STORE_TYPE);
   EXPECT_EQ(h.LastError(), "The SecurityKey store type is not supported for this operation.");
+  // The client certificate is chosen through the socket level, which wants
+  // its private key with it.
+  PeerFolder folder;
+  if (folder.ok()) {
+    ASSERT_EQ(h.SetInt(VELQUOR_HTTP_PROP_SSLCERTSTORETYPE, 6), 0);  // a PEM file
+    const std::string store = folder.File("cert.pem");
+    ASSERT_EQ(Velquor_HTTP_Set(h.handle, VELQUOR_HTTP_PROP_SSLCERTSTORE, 0, store.data(), static_cast<int>(store.size())),
+              0);
+    EXPECT_EQ(h.SetText(VELQUOR_HTTP_PROP_SSLCERTSUBJECT, "*"), VELQUOR_HTTP_ERR_NO_PRIVATE_KEY);
+    EXPECT_EQ(h.LastError(), "SSLCert must have a private key.");
+    ASSERT_EQ(h.SetInt(VELQUOR_HTTP_PROP_SSLCERTSTORETYPE, 20), VELQUOR_HTTP_ERR_STORE_TYPE);
+  }
   // Read-only numbers refuse a value and keep the last error.
   for (int property : {VELQUOR_HTTP_PROP_CONNECTED, VELQUOR_HTTP_PROP_IDLE, VELQUOR_HTTP_PROP_COOKIEDOMAIN,
                        VELQUOR_HTTP_PROP_COOKIESECURE, VELQUOR_HTTP_PROP_PARSEDHEADERCOUNT,
