@@ -3,12 +3,11 @@
 // setting's engine state for a query and writes it for a value; a row
 // without a writer answers only queries and one without a reader only
 // writes, and a setting used the other way goes on to the level below.
-#include <strings.h>
-
 #include <cstdint>
 #include <type_traits>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "http/engine/http_client_engine.h"
 
 namespace velquor {
@@ -103,7 +102,7 @@ const Row kSettings[] = {
     VQ_READ("StatusCode", kNum, Number(e.StatusCode)),
     {"TransferredRequest", Answer::kCopy, [](Engine& e) { return Text(e.SentBody.CStr()); },
      [](Engine& e, const ConfigSetting& s) {
-       e.KeepSentRequest = strcasecmp(s.value.CStr(), "on") == 0 ? 1 : 0;
+       e.KeepSentRequest = CompareNoCase(s.value.CStr(), "on") == 0 ? 1 : 0;
        return 0;
      }},
     VQ_READ("SentHeaders", Answer::kCopy, Text(e.SentHeaders.CStr())),
