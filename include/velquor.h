@@ -19,6 +19,7 @@
 #include "velquor/filemailer.h"
 #include "velquor/ftp.h"
 #include "velquor/htmlmailer.h"
+#include "velquor/http.h"
 #include "velquor/icmp.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
@@ -73,6 +74,7 @@
   X(MX)                       \
   X(RCP)                      \
   X(Telnet)                   \
-  X(TCPServer)
+  X(TCPServer)                \
+  X(HTTP)
 
 #endif /* VELQUOR_H */

@@ -19,6 +19,9 @@
 //                                                  // arguments are not (code, text)
 //     static constexpr bool kCheckIndexSetsText = true;  // optional: CheckIndex
 //                                                  // also leaves the index error text
+//     static void OnCheckIndex(Engine&, int property, int index);
+//                                                  // optional: runs first in CheckIndex
+//                                                  // (an engine's own index check text)
 //     static bool HoldsIndex(Engine&, int index);  // optional, with kIndexErrorText:
 //     static constexpr char kIndexErrorText[] = "...";
 //                                                  // indexed properties over a sparse
@@ -389,6 +392,9 @@ class ComponentApi final : public ComponentApiBase {
   Engine& GetEngine() { return engine_; }
 
   int CheckIndex(int property, int index) {
+    if constexpr (requires(Engine& e) { Desc::OnCheckIndex(e, property, index); }) {
+      Desc::OnCheckIndex(engine_, property, index);
+    }
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->count == nullptr) return kOk;
     if (HoldsIndex(*p, index)) return kOk;

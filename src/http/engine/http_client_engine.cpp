@@ -92,6 +92,7 @@ bool HttpClientEngine::Reset() {
   UseWinInetCookies = 1;
   ReadContentLength = 0;
   Http2.Reset();
+  Http2.KeepaliveInterval = 0;
   LogLevel = 1;
   UseInternalKerberos = 0;
   ResponseStream = nullptr;

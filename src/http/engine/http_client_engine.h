@@ -183,6 +183,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int Connect() override { return TlsClientSocket::SetConnected(true, 0); }
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return Reset() ? 0 : 1; }
+  // The HTTP settings (http_client_settings.cpp); other names go on to
+  // ProtocolClient::Config.
+  int Config(ConfigSetting* setting, const char*& result) override;
   // Chunk framing of a request body sent with the chunk flag: the size
   // line in lower-case hexadecimal before the bytes, CR LF after them.
   int BeforeSend(const char* data, int length, bool fireProgress, int flags) override;

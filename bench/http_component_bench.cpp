@@ -1,0 +1,187 @@
+// The HTTP component through its exported functions against libcurl's easy
+// interface, to nginx on 127.0.0.1 (started here, in a scratch folder with a
+// fresh certificate): 2,000 GETs of a small file on one kept connection, over
+// https (TLS 1.2) and over plain http, the body taken from each request's
+// events (ours: Transfer, libcurl: its write callback).
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "bench_ratio.h"
+#include "velquor/http.h"
+
+namespace {
+
+constexpr int kGets = 2000;
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  close(fd);
+  return up;
+}
+
+// nginx serving small.txt over https; gone with the run.
+struct Server {
+  std::string dir;
+  std::string certificate;  // the PEM text of the server's certificate
+  pid_t pid = -1;
+  int port = 0;       // https
+  int plainPort = 0;  // http
+  Server() {
+    char pattern[] = "/tmp/vqhttpcomp.XXXXXX";
+    if (mkdtemp(pattern) == nullptr || access("/usr/sbin/nginx", X_OK) != 0) return;
+    dir = pattern;
+    mkdir((dir + "/root").c_str(), 0755);
+    std::ofstream(dir + "/root/small.txt") << "a small body of a few bytes\n";
+    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + dir +
+                             "/key.pem -out " + dir + "/cert.pem -subj /CN=localhost -days 1 >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    std::ifstream pem(dir + "/cert.pem");
+    certificate.assign(std::istreambuf_iterator<char>(pem), std::istreambuf_iterator<char>());
+    const int candidate = 40000 + static_cast<int>((getpid() + 11) % 20000);
+    const int plain = candidate + 1;
+    std::ofstream(dir + "/nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
+        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
+        << "  keepalive_requests 100000;\n  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir
+        << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
+        << "  scgi_temp_path " << dir << "/scgi;\n  server {\n    listen 127.0.0.1:" << candidate << " ssl;\n"
+        << "    listen 127.0.0.1:" << plain << ";\n"
+        << "    ssl_certificate " << dir << "/cert.pem;\n    ssl_certificate_key " << dir << "/key.pem;\n"
+        << "    ssl_protocols TLSv1.2;\n    root " << dir << "/root;\n  }\n}\n";
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      execl("/usr/sbin/nginx", "/usr/sbin/nginx", "-p", dir.c_str(), "-e", (dir + "/error.log").c_str(), "-c",
+            (dir + "/nginx.conf").c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 250 && pid > 0; ++i) {
+      if (Accepts(candidate) && Accepts(plain)) {
+        port = candidate;
+        plainPort = plain;
+        break;
+      }
+      usleep(20000);
+    }
+  }
+  ~Server() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+  }
+  std::string Url(bool https, const char* path) const {
+    return (https ? "https://127.0.0.1:" + std::to_string(port) : "http://127.0.0.1:" + std::to_string(plainPort)) +
+           path;
+  }
+};
+
+Server& TheServer() {
+  static Server server;
+  return server;
+}
+
+// Counts the body bytes each side hands the host.
+int64_t g_bodyBytes = 0;
+
+int Sink(void*, int id, int, void**, int* lens) {
+  if (id == VELQUOR_HTTP_EVENT_TRANSFER) g_bodyBytes += lens[3];
+  return 0;
+}
+
+size_t Take(char*, size_t size, size_t count, void*) {
+  g_bodyBytes += static_cast<int64_t>(size * count);
+  return size * count;
+}
+
+void OursKeptGets(benchmark::State& state, bool https) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  void* http = Velquor_HTTP_Create(Sink, nullptr, 0);
+  Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED, 0, server.certificate.data(),
+                   static_cast<int>(server.certificate.size()));
+  char keepAlive[] = "KeepAlive=true";
+  void* config[2] = {keepAlive, nullptr};
+  int configLens[2] = {0, 0};
+  Velquor_HTTP_Do(http, VELQUOR_HTTP_METHOD_CONFIG, 1, config, configLens, nullptr);
+  std::string url = server.Url(https, "/small.txt");
+  for (auto _ : state) {
+    g_bodyBytes = 0;
+    for (int i = 0; i < kGets; ++i) {
+      void* args[2] = {url.data(), nullptr};
+      int lens[2] = {0, 0};
+      if (Velquor_HTTP_Do(http, VELQUOR_HTTP_METHOD_GET, 1, args, lens, nullptr) != 0) {
+        state.SkipWithError(Velquor_HTTP_GetLastError(http));
+        Velquor_HTTP_Destroy(http);
+        return;
+      }
+    }
+    if (g_bodyBytes != 28 * kGets) state.SkipWithError("bodies were lost");
+  }
+  Velquor_HTTP_Destroy(http);
+  state.SetItemsProcessed(state.iterations() * kGets);
+}
+
+void PeerKeptGets(benchmark::State& state, bool https) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  CURL* curl = curl_easy_init();
+  const std::string url = server.Url(https, "/small.txt");
+  const std::string ca = server.dir + "/cert.pem";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Take);
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+  for (auto _ : state) {
+    g_bodyBytes = 0;
+    for (int i = 0; i < kGets; ++i) {
+      if (curl_easy_perform(curl) != CURLE_OK) {
+        curl_easy_cleanup(curl);
+        return state.SkipWithError("curl failed");
+      }
+    }
+    if (g_bodyBytes != 28 * kGets) state.SkipWithError("bodies were lost");
+  }
+  curl_easy_cleanup(curl);
+  state.SetItemsProcessed(state.iterations() * kGets);
+}
+
+void Ours_KeptHttpsGets(benchmark::State& state) { OursKeptGets(state, true); }
+void Peer_KeptHttpsGets(benchmark::State& state) { PeerKeptGets(state, true); }
+void Ours_KeptHttpGets(benchmark::State& state) { OursKeptGets(state, false); }
+void Peer_KeptHttpGets(benchmark::State& state) { PeerKeptGets(state, false); }
+
+BENCHMARK(Ours_KeptHttpsGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_KeptHttpsGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_KeptHttpGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_KeptHttpGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(18, x, ratio, "libcurl"); });
+  });
+}
