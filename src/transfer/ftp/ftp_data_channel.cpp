@@ -100,7 +100,10 @@ int FtpDataChannel::StartConnect(const char* host, int port) {
 }
 
 int FtpDataChannel::StartListen(uint16_t port, const char* portRange, int controlSocket) {
-  int rc = AllowPeerOf(controlSocket);
+  // The accepted peer is the control connection's: its TLS is checked, and
+  // resumes a session, under the control connection's host name.
+  int rc = SetRemoteHost(engine_.RemoteHost.CStr());
+  if (rc == 0) rc = AllowPeerOf(controlSocket);
   if (rc == 0) rc = Listen(port, portRange);
   startTlsAfterAccept_ = rc == 0;
   return rc;
@@ -114,6 +117,13 @@ void FtpDataChannel::Close() {
 }
 
 int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
+
+void FtpDataChannel::TlsInit(int role) {
+  TlsClientSocket::TlsInit(role);
+  // Without a session to take over the handshake is a full one.
+  // The provider is the control connection's (ShareTlsSettings).
+  if (engine_.ReusePISSLSessionInDI && OwnEngine()) CopyTlsSessionFrom(engine_);
+}
 
 int FtpDataChannel::FireSSLServerAuthentication(const char* certificate, int length, const char* subject,
                                                 const char* issuer, const char* status, int& accept) {

@@ -108,6 +108,10 @@ class FtpDataChannel : public ListeningDataSocket {
                                   const char* status, int& accept) override;
   // "[DI] " and the message, on the engine.
   int FireSSLStatus(const char* message) override;
+  // With the library's own engine on both connections and
+  // ReusePISSLSessionInDI, each data connection resumes the control
+  // connection's TLS session (servers may insist on it).
+  void TlsInit(int role) override;
 
  private:
   // StartByte as an unsigned decimal number (digits up to the first other

@@ -799,9 +799,11 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
+    // With the library's own engine the data connections resume the control
+    // connection's TLS session, which vsftpd then insists on.
     Vsftpd server(folder_, std::string("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=NO\n"
-                                       "force_anon_data_ssl=YES\nrequire_ssl_reuse=NO\nssl_ciphers=HIGH\n"
-                                       "rsa_cert_file=") +
+                                       "force_anon_data_ssl=YES\nssl_ciphers=HIGH\nrequire_ssl_reuse=") +
+                               (k.provider == 2 ? "YES" : "NO") + "\nrsa_cert_file=" +
                                folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") + "\n" +
                                (k.startMode == 1 ? "implicit_ssl=YES\n" : "") + kVsftpdUploads);
     if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
