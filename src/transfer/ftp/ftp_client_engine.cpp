@@ -251,8 +251,24 @@ int FtpClientEngine::OpenDataChannel(int transferMode) {
   data.SetTimeout(GetTimeout(), true);
   int rc = data.Prepare(transferMode, tls, UseModeZ != 0, ModeZCompressionLevel);
   if (rc == 0 && tls) rc = data.ShareTlsSettings(*this);
+  if (rc == 0) rc = ShareFirewall();
   if (rc != 0) return rc;
   return Passive ? OpenPassive(ipv6) : OpenActive(ipv6);
+}
+
+int FtpClientEngine::ShareFirewall() {
+  FirewallTunnel& to = data.tunnel;
+  if (tunnel.FirewallType == 0) {
+    to.ClearFirewall();
+    return 0;
+  }
+  // The proxy as the control connection reached it, by its resolved address.
+  int rc = to.SetFirewallType(tunnel.FirewallType);
+  if (rc == 0) rc = to.SetFirewallHost(tunnel.GetFirewallHostAddress());
+  to.FirewallPort = tunnel.FirewallPort;
+  if (rc == 0) rc = to.SetFirewallUser(tunnel.FirewallUser.CStr());
+  if (rc == 0) rc = to.SetFirewallPassword(tunnel.FirewallPassword.CStr());
+  return rc != 0 ? SetError(rc, data.lastErrorText.CStr()) : 0;
 }
 
 int FtpClientEngine::OpenPassive(bool ipv6) {
@@ -277,8 +293,16 @@ int FtpClientEngine::OpenPassive(bool ipv6) {
     if (rc != 0) return rc;
   }
   rc = data.StartConnect(host.CStr(), port);
-  if (rc != 0) SetError(rc, data.lastErrorText.CStr());
-  return rc;
+  if (rc != 0) return SetError(rc, data.lastErrorText.CStr());
+  // BlockConnectOnPASV: the data connection stands (through its proxy, if
+  // any) before the command goes; its TLS follows, as the server starts it
+  // only with the command.
+  if (!BlockConnectOnPASV) return 0;
+  while (data.Open() && (!data.connected || data.tunnel.Negotiating)) {
+    if (Wait(10, this) == 0) return SetError(kInterrupted, lastErrorText.CStr());
+  }
+  // A refused connection fails here, before the command.
+  return data.Open() ? 0 : SetError(kDataConnectTimeout, "DI Connect timeout.");
 }
 
 int FtpClientEngine::OpenActive(bool ipv6) {

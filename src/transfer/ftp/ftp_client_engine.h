@@ -124,6 +124,9 @@ class FtpClientEngine : public ProtocolClient {
   // IPv6), where it listens for the server. 0, 141, or the code of the
   // connect, the listen or the command.
   int OpenDataChannel(int transferMode);
+  // The data socket takes the control connection's firewall (type, the
+  // proxy's resolved address, port and credentials), or none. 0 or a code.
+  int ShareFirewall();
 
   // Between the wait steps of a reply: up to 10 blocks of a running upload.
   int CheckReply() override;

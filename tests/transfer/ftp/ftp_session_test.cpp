@@ -22,6 +22,7 @@ namespace velquor::ftp {
 namespace {
 
 using peer_test::PeerFolder;
+using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
 
 // An engine that keeps its trail as "<direction> <text>" lines.
@@ -311,6 +312,26 @@ log(line())
     EXPECT_TRUE(ftp.IsConnected());
     ftp.Disconnect();
   }
+}
+
+// BlockConnectOnPASV: the refused passive connection fails the listing
+// before its command goes out.
+TEST_F(FtpSession, BlockConnectOnPasvFailsBeforeTheCommand) {
+  ScriptedPeer peer(folder_, R"PY(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line())
+d = socket.socket(); d.bind(("127.0.0.1", 0)); p = d.getsockname()[1]; d.close()
+c.sendall(("227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p // 256, p % 256)).encode())
+log(line()); c.sendall(b"221 bye\r\n")
+)PY");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ftp.BlockConnectOnPASV = true;
+  EXPECT_EQ(ftp.PerformAction(kActionLongList), 147);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_EQ(peer.Log(), "USER u\nPASV\nQUIT\n");
 }
 
 // MODE Z against a scripted server (vsftpd has no MODE Z): a listing whose
@@ -838,6 +859,40 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
   }
 }
 
+
+// Through a SOCKS 5 proxy (microsocks, connecting out from 127.0.0.2): the
+// data connections take the control connection's proxy, or vsftpd, which
+// sees the control from 127.0.0.2, would refuse a data connection from
+// 127.0.0.1.
+TEST_F(FtpSession, VsftpdThroughASocksProxy) {
+  Vsftpd server(folder_);
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
+  const int proxyPort = loopback::FreePort();
+  PeerProcess proxy;
+  if (!proxy.Start({"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(proxyPort), "-b", "127.0.0.2"},
+                   folder_.File("microsocks.out")) ||
+      !loopback::WaitUntilAccepts(proxyPort)) {
+    GTEST_SKIP() << "microsocks did not start (scripts/install-deps.sh)";
+  }
+  for (const bool block : {false, true}) {
+    SCOPED_TRACE(block ? "BlockConnectOnPASV" : "connect while the command goes");
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.TransferMode = 2;
+    ftp.BlockConnectOnPASV = block;
+    ASSERT_EQ(ftp.tunnel.SetFirewallType(3), 0);
+    ASSERT_EQ(ftp.tunnel.SetFirewallHost("127.0.0.1"), 0);
+    ftp.tunnel.FirewallPort = proxyPort;
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(ftp.DirList.Count(), 10);
+    ftp.RemoteFile.Assign("big.bin");
+    ftp.LocalFile.SetFileName(folder_.File("copy").c_str());
+    ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+    EXPECT_TRUE(folder_.Read("copy") == folder_.Read("root/big.bin"));
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
 
 // The mtime of a file in seconds, -1 when it cannot be read.
 int64_t ModifiedSeconds(const std::string& path) {
