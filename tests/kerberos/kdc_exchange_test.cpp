@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <tuple>
 
@@ -212,7 +213,8 @@ TEST_P(KdcExchange, GssServerAcceptsTheToken) {
                               " HTTP@web.test > " + log + ".out 2>&1 &";
   ASSERT_EQ(0, std::system(command.c_str()));
   int fd = -1;
-  for (int i = 0; i < 250 && fd < 0; ++i) {
+  // Up to 15 s: a loaded machine may take its time to start the server.
+  for (int i = 0; i < 750 && fd < 0; ++i) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -224,7 +226,7 @@ TEST_P(KdcExchange, GssServerAcceptsTheToken) {
       usleep(20000);
     }
   }
-  ASSERT_GE(fd, 0) << "gss-server did not start";
+  ASSERT_GE(fd, 0) << "gss-server did not start: " << std::ifstream(log + ".out").rdbuf();
   auto frame = [](int flags, const std::string& body) {
     const uint32_t n = static_cast<uint32_t>(body.size());
     return std::string{static_cast<char>(flags), static_cast<char>(n >> 24), static_cast<char>(n >> 16),
