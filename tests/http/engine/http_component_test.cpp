@@ -23,6 +23,7 @@ namespace {
 
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
 
 void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
 
@@ -32,6 +33,7 @@ struct Host {
   int failTransfer = 0;        // returned from every Transfer event
   std::string streamed;        // what the callback stream was given
   int streamMethod = 0;        // the method number of the last stream call
+  int redirectAnswer = -1;     // written into the Redirect event's Accept when not -1
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
@@ -46,6 +48,10 @@ struct Host {
       case VELQUOR_HTTP_EVENT_ENDTRANSFER: h.events.push_back("EndTransfer " + num(0)); return 0;
       case VELQUOR_HTTP_EVENT_SSLSTATUS: h.events.push_back("SSLStatus"); return 0;
       case VELQUOR_HTTP_EVENT_ERROR: h.events.push_back("Error " + num(0) + " " + text(1)); return 0;
+      case VELQUOR_HTTP_EVENT_REDIRECT:
+        h.events.push_back("Redirect " + text(0) + " " + num(1));
+        if (h.redirectAnswer != -1) argv[1] = IntArg(h.redirectAnswer);
+        return 0;
       case VELQUOR_HTTP_EVENT_TRANSFER: {
         const char* data = static_cast<const char*>(argv[3]);
         h.events.push_back("Transfer " + num(0) + " " + std::to_string(*static_cast<int64_t*>(argv[1])) + " " +
@@ -294,6 +300,56 @@ TEST(HttpComponent, StreamsAndFilesReplaceEachOther) {
   ASSERT_EQ(h.SetText(VELQUOR_HTTP_PROP_ATTACHEDFILE, "/tmp/vq-http-unused.txt"), 0);
   ASSERT_EQ(h.DoPointer(VELQUOR_HTTP_METHOD_SETUPLOADSTREAM, nullptr), 0);
   EXPECT_EQ(h.Text(VELQUOR_HTTP_PROP_ATTACHEDFILE), "/tmp/vq-http-unused.txt");
+}
+
+// The Redirect event carries the engine's decision and takes the host's: a
+// refused redirect ends the request without the second one.
+TEST(HttpComponent, RedirectEventDecides) {
+  for (const int answer : {-1, 0}) {
+    SCOPED_TRACE(answer == 0 ? "refused by the host" : "followed");
+    PeerFolder folder;
+    ScriptedPeer peer(folder, R"PY(
+def request():
+    first = line()
+    while line() not in (b"", b"\r\n"):
+        pass
+    return first
+log(request())
+c.sendall(b"HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n")
+r = request()
+if not r:
+    # The redirect came on a connection of its own.
+    try:
+        s.settimeout(2); c, _ = s.accept(); c.settimeout(10); pending[0] = b""
+        r = request()
+    except OSError:
+        r = b""
+if r:
+    log(r)
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+    request()
+)PY");
+    REQUIRE_PEER(peer);
+    Host h;
+    h.redirectAnswer = answer;
+    ASSERT_EQ(h.SetInt(VELQUOR_HTTP_PROP_FOLLOWREDIRECTS, 1), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port());
+    const int rc = h.Do(VELQUOR_HTTP_METHOD_GET, {url + "/a"});
+    const std::string redirect = "Redirect /b 1\n";
+    EXPECT_NE(h.Joined().find(redirect), std::string::npos) << h.Joined();
+    if (answer == 0) {
+      EXPECT_NE(rc, 0);
+      Velquor_HTTP_Destroy(h.handle);
+      h.handle = Velquor_HTTP_Create(&Host::Sink, &h, 0);
+      EXPECT_EQ(peer.Log(), "GET /a HTTP/1.1\n");
+    } else {
+      EXPECT_EQ(rc, 0) << h.LastError();
+      EXPECT_EQ(h.Bytes(VELQUOR_HTTP_PROP_TRANSFERREDDATA), "ok");
+      Velquor_HTTP_Destroy(h.handle);
+      h.handle = Velquor_HTTP_Create(&Host::Sink, &h, 0);
+      EXPECT_EQ(peer.Log(), "GET /a HTTP/1.1\nGET /b HTTP/1.1\n");
+    }
+  }
 }
 
 TEST(HttpComponent, NullHandle) {
