@@ -4,8 +4,8 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
-#include "foundation/frame/host_streams.h"
 #include "mail/file_mailer_engine.h"
+#include "mail/mailer_component_engine.h"
 #include "mail/smtp_property_rows.h"
 #include "net/firewall_property_rows.h"
 #include "pki/store/certificate_property_block.h"
@@ -13,55 +13,11 @@
 
 namespace velquor {
 
-namespace file_mailer_events {
-using namespace event_arg;
-inline constexpr Event<Text, Int, Text> kConnectionStatus{VELQUOR_EVENT(FILEMAILER, CONNECTIONSTATUS, "ConnectionStatus")};
-inline constexpr Event<Int> kEndTransfer{VELQUOR_EVENT(FILEMAILER, ENDTRANSFER, "EndTransfer")};
-inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(FILEMAILER, ERROR, "Error"), EventRole::kError};
-inline constexpr Event<Int, Text> kPITrail{VELQUOR_EVENT(FILEMAILER, PITRAIL, "PITrail")};
-inline constexpr Event<Bytes, Text, Text, Text, IntRef> kSSLServerAuthentication{
-    VELQUOR_EVENT(FILEMAILER, SSLSERVERAUTHENTICATION, "SSLServerAuthentication")};
-inline constexpr Event<Text> kSSLStatus{VELQUOR_EVENT(FILEMAILER, SSLSTATUS, "SSLStatus")};
-inline constexpr Event<Int> kStartTransfer{VELQUOR_EVENT(FILEMAILER, STARTTRANSFER, "StartTransfer")};
-inline constexpr Event<Int, Int64Ref, Int, Bytes> kTransfer{VELQUOR_EVENT(FILEMAILER, TRANSFER, "Transfer")};
-inline constexpr EventInfo kAll[] = {kConnectionStatus.Info(), kEndTransfer.Info(),   kError.Info(),
-                                     kPITrail.Info(),          kSSLServerAuthentication.Info(), kSSLStatus.Info(),
-                                     kStartTransfer.Info(),    kTransfer.Info()};
-}  // namespace file_mailer_events
-
-class FileMailerComponentEngine : public WithHostStreams<FileMailerEngine> {
- public:
-  int FireError(int code, const char* text) override { return file_mailer_events::kError.Fire(*this, code, text); }
-  int FireConnectionStatus(const char* event, int code, const char* text) override {
-    return file_mailer_events::kConnectionStatus.Fire(*this, event, code, text);
-  }
-  int FireSSLStatus(const char* text) override { return file_mailer_events::kSSLStatus.Fire(*this, text); }
-  int FirePITrail(int direction, const char* text) override {
-    return file_mailer_events::kPITrail.Fire(*this, direction, text);
-  }
-  int FireStartTransfer(int direction) override { return file_mailer_events::kStartTransfer.Fire(*this, direction); }
-  int FireEndTransfer(int direction) override { return file_mailer_events::kEndTransfer.Fire(*this, direction); }
-  // The block is handed out from a copy, whose terminating byte reads as NUL
-  // while the host's handler runs.
-  int FireTransfer(int direction, int64_t done, int percent, const char* data, int length) override {
-    event_arg::ByteSpan span;
-    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
-    int64_t count = done;
-    return file_mailer_events::kTransfer.Fire(*this, direction, count, percent, span);
-  }
-  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
-                                  const char* status, int& accept) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, certificate, length, span);
-    int32_t answer = accept;
-    file_mailer_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
-    accept = answer;
-    return 0;
-  }
-
-  ByteString eventCopy;
+struct FileMailerEvents {
+  VELQUOR_MAILER_EVENTS(FILEMAILER)
 };
+
+using FileMailerComponentEngine = MailerComponentEngine<FileMailerEngine, FileMailerEvents>;
 
 namespace {
 
@@ -172,7 +128,7 @@ struct FileMailerComponent {
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(FILEMAILER, CONFIG, "Config");
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
-  static constexpr std::span<const EventInfo> Events() { return file_mailer_events::kAll; }
+  static constexpr std::span<const EventInfo> Events() { return FileMailerEvents::kAll; }
   static void ApplyDefaults(Engine& e) {
     e.Reset();
     e.ApplyComponentDefaults();

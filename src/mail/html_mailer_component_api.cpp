@@ -4,8 +4,8 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
-#include "foundation/frame/host_streams.h"
 #include "mail/html_mailer_engine.h"
+#include "mail/mailer_component_engine.h"
 #include "mail/smtp_property_rows.h"
 #include "net/firewall_property_rows.h"
 #include "pki/store/certificate_property_block.h"
@@ -13,55 +13,11 @@
 
 namespace velquor {
 
-namespace html_mailer_events {
-using namespace event_arg;
-inline constexpr Event<Text, Int, Text> kConnectionStatus{VELQUOR_EVENT(HTMLMAILER, CONNECTIONSTATUS, "ConnectionStatus")};
-inline constexpr Event<Int> kEndTransfer{VELQUOR_EVENT(HTMLMAILER, ENDTRANSFER, "EndTransfer")};
-inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(HTMLMAILER, ERROR, "Error"), EventRole::kError};
-inline constexpr Event<Int, Text> kPITrail{VELQUOR_EVENT(HTMLMAILER, PITRAIL, "PITrail")};
-inline constexpr Event<Bytes, Text, Text, Text, IntRef> kSSLServerAuthentication{
-    VELQUOR_EVENT(HTMLMAILER, SSLSERVERAUTHENTICATION, "SSLServerAuthentication")};
-inline constexpr Event<Text> kSSLStatus{VELQUOR_EVENT(HTMLMAILER, SSLSTATUS, "SSLStatus")};
-inline constexpr Event<Int> kStartTransfer{VELQUOR_EVENT(HTMLMAILER, STARTTRANSFER, "StartTransfer")};
-inline constexpr Event<Int, Int64Ref, Int, Bytes> kTransfer{VELQUOR_EVENT(HTMLMAILER, TRANSFER, "Transfer")};
-inline constexpr EventInfo kAll[] = {kConnectionStatus.Info(), kEndTransfer.Info(),   kError.Info(),
-                                     kPITrail.Info(),          kSSLServerAuthentication.Info(), kSSLStatus.Info(),
-                                     kStartTransfer.Info(),    kTransfer.Info()};
-}  // namespace html_mailer_events
-
-class HtmlMailerComponentEngine : public WithHostStreams<HtmlMailerEngine> {
- public:
-  int FireError(int code, const char* text) override { return html_mailer_events::kError.Fire(*this, code, text); }
-  int FireConnectionStatus(const char* event, int code, const char* text) override {
-    return html_mailer_events::kConnectionStatus.Fire(*this, event, code, text);
-  }
-  int FireSSLStatus(const char* text) override { return html_mailer_events::kSSLStatus.Fire(*this, text); }
-  int FirePITrail(int direction, const char* text) override {
-    return html_mailer_events::kPITrail.Fire(*this, direction, text);
-  }
-  int FireStartTransfer(int direction) override { return html_mailer_events::kStartTransfer.Fire(*this, direction); }
-  int FireEndTransfer(int direction) override { return html_mailer_events::kEndTransfer.Fire(*this, direction); }
-  // The block is handed out from a copy, whose terminating byte reads as NUL
-  // while the host's handler runs.
-  int FireTransfer(int direction, int64_t done, int percent, const char* data, int length) override {
-    event_arg::ByteSpan span;
-    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
-    int64_t count = done;
-    return html_mailer_events::kTransfer.Fire(*this, direction, count, percent, span);
-  }
-  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
-                                  const char* status, int& accept) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, certificate, length, span);
-    int32_t answer = accept;
-    html_mailer_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
-    accept = answer;
-    return 0;
-  }
-
-  ByteString eventCopy;
+struct HtmlMailerEvents {
+  VELQUOR_MAILER_EVENTS(HTMLMAILER)
 };
+
+using HtmlMailerComponentEngine = MailerComponentEngine<HtmlMailerEngine, HtmlMailerEvents>;
 
 namespace {
 
@@ -221,7 +177,7 @@ struct HtmlMailerComponent {
   static constexpr bool kCheckIndexSetsText = true;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
-  static constexpr std::span<const EventInfo> Events() { return html_mailer_events::kAll; }
+  static constexpr std::span<const EventInfo> Events() { return HtmlMailerEvents::kAll; }
   static void ApplyDefaults(Engine& e) {
     e.Reset();
     e.ApplyComponentDefaults();
