@@ -53,13 +53,8 @@ class MailerComponentEngine : public WithHostStreams<Engine> {
   }
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
                                   const char* status, int& accept) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, certificate, length, span);
-    int32_t answer = accept;
-    Events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
-    accept = answer;
-    return 0;
+    return FireCertificateEvent(Events::kSSLServerAuthentication, *this, certificate, length, subject, issuer, status,
+                                accept);
   }
 
   ByteString eventCopy;

@@ -132,4 +132,20 @@ class Event {
   EventInfo info_;
 };
 
+// Raises an event of the server-certificate shape (certificate bytes,
+// subject, issuer, status, accept by reference) from a copy of the
+// certificate and takes the host's answer into accept. 0: a failing handler
+// is reported by the frame, and the answer stands as the host left it.
+template <class E>
+int FireCertificateEvent(const E& event, ComponentBase& engine, const char* certificate, int length,
+                         const char* subject, const char* issuer, const char* status, int& accept) {
+  ByteString copy;
+  event_arg::ByteSpan span;
+  event_arg::CopyBytes(copy, certificate, length, span);
+  int32_t answer = accept;
+  event.Fire(engine, span, subject, issuer, status, answer);
+  accept = answer;
+  return 0;
+}
+
 }  // namespace velquor

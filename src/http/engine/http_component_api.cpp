@@ -59,13 +59,8 @@ class HttpComponentEngine : public WithHostStreams<HttpClientEngine> {
   int FireSSLStatus(const char* text) override { return http_events::kSSLStatus.Fire(*this, text); }
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
                                   const char* status, int& accept) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, certificate, length, span);
-    int32_t answer = accept;
-    http_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
-    accept = answer;
-    return 0;
+    return FireCertificateEvent(http_events::kSSLServerAuthentication, *this, certificate, length, subject, issuer, status,
+                                accept);
   }
   int FireHeader(const char* name, const char* value) override { return http_events::kHeader.Fire(*this, name, value); }
   int FireSetCookie(const char* name, const char* value, const char* expires, const char* domain, const char* path,

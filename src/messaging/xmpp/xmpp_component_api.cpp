@@ -77,13 +77,8 @@ class XmppComponentEngine : public XmppClientEngine {
   int FireReadyToSend() override { return xmpp_events::kReadyToSend.Fire(*this); }
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
                                   const char* status, int& accept) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, certificate, length, span);
-    int32_t answer = accept;
-    xmpp_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
-    accept = answer;
-    return 0;
+    return FireCertificateEvent(xmpp_events::kSSLServerAuthentication, *this, certificate, length, subject, issuer, status,
+                                accept);
   }
   int FireSSLStatus(const char* text) override { return xmpp_events::kSSLStatus.Fire(*this, text); }
   // The host may rename the file: its text replaces the name.

@@ -52,13 +52,8 @@ class FtpComponentEngine : public WithHostStreams<ftp::FtpClientEngine> {
   }
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
                                   const char* status, int& accept) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, certificate, length, span);
-    int32_t answer = accept;
-    ftp_events::kSSLServerAuthentication.Fire(*this, span, subject, issuer, status, answer);
-    accept = answer;
-    return 0;
+    return FireCertificateEvent(ftp_events::kSSLServerAuthentication, *this, certificate, length, subject, issuer, status,
+                                accept);
   }
 
   // The component's defaults after the engine's reset.
