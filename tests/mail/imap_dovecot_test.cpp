@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/frame/config_setting.h"
+#include "dovecot_peer.h"
 #include "imap_trail_engine.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
@@ -26,10 +27,8 @@
 namespace velquor {
 namespace {
 
-using loopback::FreePorts;
 using loopback::WaitUntilAccepts;
 using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 
 // Bytes 0 to 255, Base64 as python3's base64.encodebytes writes them.
 constexpr const char* kAllBytesBase64 =
@@ -56,48 +55,15 @@ std::string MixedMessage() {
 class ImapDovecot : public ::testing::Test {
  protected:
   std::string StartServer() {
-    if (!folder_.ok()) return "openssl could not make the certificate";
-    if (access("/usr/sbin/dovecot", X_OK) != 0 || access("/usr/lib/dovecot/imap-login", X_OK) != 0) {
-      return "dovecot-core or dovecot-imapd is not installed";
-    }
-    if (getuid() != 0 || getpwnam("dovecot") == nullptr || getpwnam("dovenull") == nullptr) {
-      return "dovecot runs from a scratch folder only as root with its own users";
-    }
-    const std::string d = folder_.Path();
-    chmod(d.c_str(), 0755);
-    const std::vector<int> ports = FreePorts(2);
-    plainPort_ = ports[0];
-    implicitPort_ = ports[1];
-    maildir_ = d + "/home/Maildir";
-    for (const char* sub : {"/home", "/home/Maildir", "/home/Maildir/cur", "/home/Maildir/new", "/home/Maildir/tmp"}) {
-      mkdir((d + sub).c_str(), 0700);
-      if (chown((d + sub).c_str(), 65534, 65534) != 0) return "could not hand the Maildir to nobody";
-    }
-    mkdir((d + "/run").c_str(), 0755);
-    std::ofstream(maildir_ + "/cur/1.m1:2,") << MixedMessage();
-    std::ofstream(maildir_ + "/cur/2.m2:2,S") << "Subject: second\nFrom: bo@y.example\n\nbody\n";
-    for (const char* name : {"/cur/1.m1:2,", "/cur/2.m2:2,S"}) {
-      if (chown((maildir_ + name).c_str(), 65534, 65534) != 0) return "could not hand the messages to nobody";
-    }
-    std::ofstream(d + "/users") << "ann:{PLAIN}pw\n";
-    std::ofstream(d + "/dovecot.conf")
-        << "protocols = imap\nlisten = 127.0.0.1\nbase_dir = " << d << "/run\nstate_dir = " << d
-        << "/run\nlog_path = " << d << "/dovecot.log\nssl = yes\nssl_cert = <" << d << "/cert.pem\nssl_key = <" << d
-        << "/key.pem\ndisable_plaintext_auth = no\n"
-        << "auth_mechanisms = plain login cram-md5 digest-md5 xoauth2\nauth_failure_delay = 0\n"
-        << "first_valid_uid = 1\nmail_location = maildir:" << maildir_ << "\n"
-        << "mail_plugins = acl\nprotocol imap {\n  mail_plugins = $mail_plugins imap_acl\n}\n"
-        << "plugin {\n  acl = vfile\n}\n"
-        << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "/users\n}\n"
-        << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << d << "/home\n}\n"
-        << "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n    port = " << plainPort_
-        << "\n  }\n  inet_listener imaps {\n    address = 127.0.0.1\n    port = " << implicitPort_
-        << "\n    ssl = yes\n  }\n}\n";
-    if (!dovecot_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out") ||
-        !WaitUntilAccepts(plainPort_) || !WaitUntilAccepts(implicitPort_)) {
-      return "dovecot did not start: " + dovecot_.Output() + folder_.Read("dovecot.log");
-    }
-    return "";
+    const std::string why = dovecot_.Start(
+        folder_, "imap",
+        {{"1.m1:2,", MixedMessage()}, {"2.m2:2,S", "Subject: second\nFrom: bo@y.example\n\nbody\n"}},
+        "plain login cram-md5 digest-md5 xoauth2",
+        "mail_plugins = acl\nprotocol imap {\n  mail_plugins = $mail_plugins imap_acl\n}\nplugin {\n  acl = vfile\n}\n");
+    plainPort_ = dovecot_.plainPort;
+    implicitPort_ = dovecot_.implicitPort;
+    maildir_ = dovecot_.maildir;
+    return why;
   }
 
   void Prepare(ImapTrailEngine& e, int port, int startMode, const char* source) {
@@ -123,7 +89,7 @@ class ImapDovecot : public ::testing::Test {
   }
 
   PeerFolder folder_;
-  PeerProcess dovecot_;
+  mail_test::DovecotPeer dovecot_;
   std::string maildir_;
   int plainPort_ = 0;
   int implicitPort_ = 0;

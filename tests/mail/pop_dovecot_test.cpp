@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/frame/config_setting.h"
+#include "dovecot_peer.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
 #include "pop_trail_engine.h"
@@ -30,9 +31,7 @@ namespace velquor {
 namespace {
 
 using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 
-using loopback::FreePorts;
 using loopback::WaitUntilAccepts;
 
 // Message 2's body with its line ends as CR LF: the server counts 1003 bytes.
@@ -47,50 +46,18 @@ std::string SizedMessage() {
 class PopDovecot : public ::testing::Test {
  protected:
   std::string StartServer() {
-    if (!folder_.ok()) return "openssl could not make the certificate";
-    if (access("/usr/sbin/dovecot", X_OK) != 0 || access("/usr/lib/dovecot/pop3-login", X_OK) != 0) {
-      return "dovecot-core or dovecot-pop3d is not installed";
-    }
-    if (getuid() != 0 || getpwnam("dovecot") == nullptr || getpwnam("dovenull") == nullptr) {
-      return "dovecot runs from a scratch folder only as root with its own users";
-    }
-    const std::string d = folder_.Path();
-    chmod(d.c_str(), 0755);
-    const std::vector<int> ports = FreePorts(2);
-    plainPort_ = ports[0];
-    implicitPort_ = ports[1];
-    const std::string maildir = d + "/home/Maildir";
-    for (const char* sub : {"/home", "/home/Maildir", "/home/Maildir/cur", "/home/Maildir/new", "/home/Maildir/tmp"}) {
-      mkdir((d + sub).c_str(), 0700);
-      if (chown((d + sub).c_str(), 65534, 65534) != 0) return "could not hand the Maildir to nobody";
-    }
-    mkdir((d + "/run").c_str(), 0755);
-    std::ofstream(maildir + "/cur/1.m1:2,") << "From: \"Ann\" <ann@x.example>\nTo: bo@y.example, \"Cy\" <cy@y.example>\n"
-                                              "Cc: di@y.example\nSubject: =?UTF-8?B?SGVsbG8gd29ybGQ=?=\n"
-                                              "Date: Tue, 14 Nov 2023 22:13:20 +0000\n\n"
-                                              "line one\n.starts with a dot\n..two dots\n.\nlast\n";
-    std::ofstream(maildir + "/cur/2.m2:2,") << SizedMessage();
-    std::ofstream(maildir + "/cur/3.m3:2,") << "Subject: third\n\nbody\n";
-    for (const char* name : {"/cur/1.m1:2,", "/cur/2.m2:2,", "/cur/3.m3:2,"}) {
-      if (chown((maildir + name).c_str(), 65534, 65534) != 0) return "could not hand the messages to nobody";
-    }
-    std::ofstream(d + "/users") << "ann:{PLAIN}pw\n";
-    std::ofstream(d + "/dovecot.conf")
-        << "protocols = pop3\nlisten = 127.0.0.1\nbase_dir = " << d << "/run\nstate_dir = " << d
-        << "/run\nlog_path = " << d << "/dovecot.log\nssl = yes\nssl_cert = <" << d << "/cert.pem\nssl_key = <" << d
-        << "/key.pem\ndisable_plaintext_auth = no\n"
-        << "auth_mechanisms = plain login cram-md5 digest-md5 apop xoauth2\nauth_failure_delay = 0\n"
-        << "first_valid_uid = 1\nmail_location = maildir:" << maildir << "\npop3_uidl_format = %f\n"
-        << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "/users\n}\n"
-        << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << d << "/home\n}\n"
-        << "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << plainPort_
-        << "\n  }\n  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " << implicitPort_
-        << "\n    ssl = yes\n  }\n}\n";
-    if (!dovecot_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out") ||
-        !WaitUntilAccepts(plainPort_) || !WaitUntilAccepts(implicitPort_)) {
-      return "dovecot did not start: " + dovecot_.Output() + folder_.Read("dovecot.log");
-    }
-    return "";
+    const std::string why = dovecot_.Start(
+        folder_, "pop3",
+        {{"1.m1:2,", "From: \"Ann\" <ann@x.example>\nTo: bo@y.example, \"Cy\" <cy@y.example>\n"
+                     "Cc: di@y.example\nSubject: =?UTF-8?B?SGVsbG8gd29ybGQ=?=\n"
+                     "Date: Tue, 14 Nov 2023 22:13:20 +0000\n\n"
+                     "line one\n.starts with a dot\n..two dots\n.\nlast\n"},
+         {"2.m2:2,", SizedMessage()},
+         {"3.m3:2,", "Subject: third\n\nbody\n"}},
+        "plain login cram-md5 digest-md5 apop xoauth2", "pop3_uidl_format = %f\n");
+    plainPort_ = dovecot_.plainPort;
+    implicitPort_ = dovecot_.implicitPort;
+    return why;
   }
 
   void Prepare(PopTrailEngine& e, int port, int startMode) {
@@ -113,7 +80,7 @@ class PopDovecot : public ::testing::Test {
   }
 
   PeerFolder folder_;
-  PeerProcess dovecot_;
+  mail_test::DovecotPeer dovecot_;
   int plainPort_ = 0;
   int implicitPort_ = 0;
 };
