@@ -33,6 +33,7 @@
 #include "velquor/pop.h"
 #include "velquor/rcp.h"
 #include "velquor/smtp.h"
+#include "velquor/syslog.h"
 #include "velquor/tcpclient.h"
 #include "velquor/tcpserver.h"
 #include "velquor/telnet.h"
@@ -73,6 +74,7 @@
   X(MX)                       \
   X(RCP)                      \
   X(Telnet)                   \
-  X(TCPServer)
+  X(TCPServer)                \
+  X(SysLog)
 
 #endif /* VELQUOR_H */
