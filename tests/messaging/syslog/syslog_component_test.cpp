@@ -22,6 +22,7 @@ using syslog_test::FreePort;
 using syslog_test::Logger;
 using syslog_test::PumpUntil;
 using syslog_test::Rsyslog;
+using syslog_test::SyslogNg;
 
 intptr_t AsInt(void* p) { return reinterpret_cast<intptr_t>(p); }
 void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
@@ -29,12 +30,13 @@ void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
 struct SysLog {
   struct Packet {
     int facility, severity;
-    std::string facilityText, timestamp, hostname, message, packet, source, appName;
+    std::string facilityText, timestamp, hostname, message, packet, source, appName, structData;
     bool conforms;
   };
   std::vector<Packet> packets;
   std::vector<std::string> events;  // connection, TLS and error events as text
   int acceptServer = -1;            // SSLServerAuthentication: -1 leaves the verdict
+  int acceptClient = -1;            // SSLClientAuthentication likewise
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     SysLog& s = *static_cast<SysLog*>(context);
@@ -44,7 +46,7 @@ struct SysLog {
       case VELQUOR_SYSLOG_EVENT_PACKETIN:
         s.packets.push_back({static_cast<int>(AsInt(argv[0])), static_cast<int>(AsInt(argv[2])), text(1), text(4),
                              text(5), text(6), std::string(static_cast<const char*>(argv[8]), lens[8]), text(9),
-                             s.Config("ReceivedAppName"), AsInt(argv[7]) != 0});
+                             s.Config("ReceivedAppName"), s.Config("ReceivedStructData"), AsInt(argv[7]) != 0});
         break;
       case VELQUOR_SYSLOG_EVENT_CONNECTED:
       case VELQUOR_SYSLOG_EVENT_DISCONNECTED:
@@ -56,6 +58,11 @@ struct SysLog {
         s.events.push_back("SSLServerAuthentication " + text(0) + ":" + num(1) + " " + text(3) + " " +
                            std::to_string(lens[2] > 0));
         if (s.acceptServer >= 0) argv[6] = IntArg(s.acceptServer);
+        break;
+      case VELQUOR_SYSLOG_EVENT_SSLCLIENTAUTHENTICATION:
+        s.events.push_back("SSLClientAuthentication " + text(0) + ":" + num(1) + " " + text(3) + " " +
+                           std::to_string(lens[2] > 0));
+        if (s.acceptClient >= 0) argv[6] = IntArg(s.acceptClient);
         break;
       default: break;
     }
@@ -109,9 +116,10 @@ struct SysLog {
   bool WaitFor(std::size_t n, int millis = 5000) {
     return PumpUntil([this] { Pump(); }, [&] { return packets.size() >= n; }, millis);
   }
-  const Packet* Find(const std::string& message) const {
+  // The first packet whose message holds part.
+  const Packet* Find(const std::string& part) const {
     for (const Packet& p : packets) {
-      if (p.message == message) return &p;
+      if (p.message.find(part) != std::string::npos) return &p;
     }
     return nullptr;
   }
@@ -351,6 +359,136 @@ TEST(SysLogComponent, TlsToRsyslogGnutls) {
   const std::string log = peer.File("out.log");
   EXPECT_NE(log.find("overtls|secret\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+}
+
+// syslog-ng: the component's RFC 5424 message with structured data over
+// UDP and an RFC 3164 one octet-counted over TCP into its syslog() sources;
+// each is forwarded to the component's listener twice, octet-counted in
+// RFC 5424 (syslog()) and LF-delimited in RFC 3164 (network()).
+TEST(SysLogComponent, WithSyslogNg) {
+  if (!SyslogNg::Available()) GTEST_SKIP() << "syslog-ng is not unpacked (scripts/install-deps.sh)";
+  SysLog rx, udp, tcp;
+  ASSERT_EQ(rx.Open(true), 0) << rx.LastError();
+  ASSERT_EQ(udp.Open(false), 0) << udp.LastError();
+  ASSERT_EQ(tcp.Open(true), 0) << tcp.LastError();
+  const int udpPort = FreePort(SOCK_DGRAM), tcpPort = FreePort(SOCK_STREAM);
+  ASSERT_TRUE(udpPort != 0 && tcpPort != 0);
+  const std::string back = std::to_string(rx.Int(VELQUOR_SYSLOG_PROP_LOCALPORT));
+  SyslogNg peer("@version: 3.38\noptions { threaded(no); };\n"
+                "source s_udp { syslog(ip(\"127.0.0.1\") port(" + std::to_string(udpPort) + ") transport(\"udp\")); };\n"
+                "source s_tcp { syslog(ip(\"127.0.0.1\") port(" + std::to_string(tcpPort) + ") transport(\"tcp\")); };\n"
+                "destination d_file { file(\"@DIR@/out.log\" template(\"${PRI}|${PROGRAM}|${MSGID}|${SDATA}|${MSG}\\n\")); };\n"
+                "destination d_counted { syslog(\"127.0.0.1\" port(" + back + ") transport(\"tcp\") persist-name(\"counted\")); };\n"
+                "destination d_lf { network(\"127.0.0.1\" port(" + back + ") transport(\"tcp\") persist-name(\"lf\")); };\n"
+                "log { source(s_udp); source(s_tcp); destination(d_file); destination(d_counted); destination(d_lf); };\n");
+  udp.To(udpPort);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        udp.Send(1, 7, "probe");
+        rx.Pump();
+        usleep(50000);
+      },
+      [&] { return peer.File("out.log").find("probe") != std::string::npos || !peer.Running(); }))
+      << "syslog-ng did not take messages: " << peer.File("stderr");
+  ASSERT_TRUE(peer.Running()) << peer.File("stderr");
+  udp.Config("Version=1");
+  udp.Config("AppName=comp");
+  udp.Config("MsgID=M9");
+  udp.Config("SDElementCount=1");
+  udp.Config("SDElementId=meta@1");
+  udp.Config("SDParamCount=1");
+  udp.Config("SDParamName[0]=text");
+  udp.Config("SDParamValue[0]=a \"q\" ] b");
+  ASSERT_EQ(udp.Send(16, 6, "udp five"), 0) << udp.LastError();
+  tcp.To(tcpPort);
+  ASSERT_EQ(tcp.Send(4, 2, "su: failed"), 0) << tcp.LastError();
+  ASSERT_TRUE(PumpUntil([&] { rx.Pump(); },
+                        [&] {
+                          int five = 0, su = 0;
+                          for (const SysLog::Packet& p : rx.packets) {
+                            five += p.message.find("udp five") != std::string::npos;
+                            su += p.message.find("failed") != std::string::npos;
+                          }
+                          return five >= 2 && su >= 2;
+                        },
+                        8000))
+      << peer.File("out.log") << peer.File("stderr");
+  const std::string log = peer.File("out.log");
+  EXPECT_NE(log.find("134|comp|M9|[meta@1 text=\"a \\\"q\\\" \\] b\"]|udp five\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("34|su|||failed\n"), std::string::npos) << log;
+  // The RFC 5424 copy: fields and structured data read back through Config
+  // during PacketIn.
+  const SysLog::Packet* counted = rx.Find("udp five");
+  ASSERT_NE(counted, nullptr);
+  EXPECT_EQ(counted->facility, 16);
+  EXPECT_EQ(counted->appName, "comp");
+  EXPECT_EQ(counted->structData, "[meta@1 text=\"a \\\"q\\\" \\] b\"]");
+  EXPECT_TRUE(counted->conforms) << counted->timestamp;
+  bool bsdCopy = false;
+  for (const SysLog::Packet& p : rx.packets) {
+    if (p.message.find("comp") == 0 && p.message.find("udp five") != std::string::npos) bsdCopy = p.conforms;
+  }
+  EXPECT_TRUE(bsdCopy);
+  for (const std::string& e : rx.events) EXPECT_EQ(e.rfind("Error", 0), std::string::npos) << e;
+}
+
+// TLS on the component's listener with client certificates: syslog-ng's
+// syslog() destination over TLS 1.2 presents its certificate, which the
+// host accepts in SSLClientAuthentication. (Over TLS 1.3 the listener's
+// connection completes its handshake with a client certificate but delivers
+// no data; that belongs to the server's TLS level.)
+TEST(SysLogComponent, TlsFromSyslogNgWithClientCertificate) {
+  if (!SyslogNg::Available()) GTEST_SKIP() << "syslog-ng is not unpacked (scripts/install-deps.sh)";
+  char dir[] = "/tmp/velquor-syslogc-tls-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = dir;
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + folder + "/key.pem -out " + folder +
+                         "/cert.pem -days 2 -subj /CN=localhost >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  SysLog rx, tx;
+  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_USETCP, 1), 0);
+  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLENABLED, 1), 0);
+  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS, 1), 0);
+  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLCERTSTORETYPE, 7), 0);
+  ASSERT_EQ(rx.SetText(VELQUOR_SYSLOG_PROP_SSLCERTSTORE,
+                       syslog_test::ReadFile(folder + "/cert.pem") + syslog_test::ReadFile(folder + "/key.pem")),
+            0);
+  ASSERT_EQ(rx.SetText(VELQUOR_SYSLOG_PROP_SSLCERTSUBJECT, "*"), 0) << rx.LastError();
+  rx.acceptClient = 1;
+  ASSERT_EQ(rx.Open(true), 0) << rx.LastError();
+  ASSERT_EQ(tx.Open(false), 0) << tx.LastError();
+  const int udpPort = FreePort(SOCK_DGRAM);
+  ASSERT_NE(udpPort, 0);
+  SyslogNg peer("@version: 3.38\noptions { threaded(no); };\n"
+                "source s_udp { syslog(ip(\"127.0.0.1\") port(" + std::to_string(udpPort) + ") transport(\"udp\")); };\n"
+                "destination d_tls { syslog(\"127.0.0.1\" port(" +
+                std::to_string(rx.Int(VELQUOR_SYSLOG_PROP_LOCALPORT)) +
+                ") transport(\"tls\") tls(key-file(\"" + folder + "/key.pem\") cert-file(\"" + folder +
+                "/cert.pem\") peer-verify(optional-untrusted) ssl-options(no-tlsv13))); };\n"
+                "log { source(s_udp); destination(d_tls); };\n");
+  tx.To(udpPort);
+  tx.Config("Version=1");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        tx.Config("AppName=overtls");
+        tx.Send(1, 6, "secret");
+        rx.Pump();
+        usleep(20000);
+      },
+      [&] { return rx.Find("secret") != nullptr || !peer.Running(); }, 8000))
+      << peer.File("stderr") << [&] {
+           std::string all;
+           for (const std::string& e : rx.events) all += e + "\n";
+           return all;
+         }();
+  ASSERT_TRUE(peer.Running()) << peer.File("stderr");
+  EXPECT_EQ(rx.Find("secret")->appName, "overtls");
+  EXPECT_TRUE(rx.Saw("SSLClientAuthentication 127.0.0.1:")) << rx.events.size();
+  bool subject = false;
+  for (const std::string& e : rx.events) subject |= e.find(" CN=localhost 1") != std::string::npos;
+  EXPECT_TRUE(subject);
+  std::system(("rm -rf " + folder).c_str());
 }
 
 // The default destination of a new object, 255.255.255.255 port 514, only
