@@ -413,6 +413,8 @@ TEST(SysLogComponent, WithSyslogNg) {
                         },
                         8000))
       << peer.File("out.log") << peer.File("stderr");
+  // The file destination may be written after the forwarded copies.
+  PumpUntil([] { usleep(20000); }, [&] { return peer.File("out.log").find("failed\n") != std::string::npos; });
   const std::string log = peer.File("out.log");
   EXPECT_NE(log.find("134|comp|M9|[meta@1 text=\"a \\\"q\\\" \\] b\"]|udp five\n"), std::string::npos) << log;
   EXPECT_NE(log.find("34|su|||failed\n"), std::string::npos) << log;
