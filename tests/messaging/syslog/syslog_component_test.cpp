@@ -444,6 +444,10 @@ TEST(SysLogComponent, TlsFromSyslogNgWithClientCertificate) {
   char dir[] = "/tmp/velquor-syslogc-tls-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string folder = dir;
+  struct Removed {
+    std::string path;
+    ~Removed() { std::system(("rm -rf " + path).c_str()); }
+  } removed{folder};
   ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + folder + "/key.pem -out " + folder +
                          "/cert.pem -days 2 -subj /CN=localhost >/dev/null 2>&1")
                             .c_str()),
@@ -490,7 +494,6 @@ TEST(SysLogComponent, TlsFromSyslogNgWithClientCertificate) {
   bool subject = false;
   for (const std::string& e : rx.events) subject |= e.find(" CN=localhost 1") != std::string::npos;
   EXPECT_TRUE(subject);
-  std::system(("rm -rf " + folder).c_str());
 }
 
 // The default destination of a new object, 255.255.255.255 port 514, only
