@@ -34,6 +34,7 @@
 #include "velquor/pop.h"
 #include "velquor/rcp.h"
 #include "velquor/smtp.h"
+#include "velquor/syslog.h"
 #include "velquor/tcpclient.h"
 #include "velquor/tcpserver.h"
 #include "velquor/telnet.h"
@@ -75,6 +76,7 @@
   X(RCP)                      \
   X(Telnet)                   \
   X(TCPServer)                \
-  X(HTTP)
+  X(HTTP)                     \
+  X(SysLog)
 
 #endif /* VELQUOR_H */

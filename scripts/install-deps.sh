@@ -38,7 +38,7 @@ packages=(
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
   postfix dovecot-core dovecot-pop3d dovecot-imapd
-  rsyslog rsyslog-gnutls bsdutils
+  rsyslog rsyslog-gnutls bsdutils libivykis0 libnet1
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
 )
@@ -64,10 +64,28 @@ install_heimdal_ktutil() {
   rm -rf "$tmp"
 }
 
+# syslog-ng is a peer of the syslog tests. Its package conflicts with
+# rsyslog (both are the system log daemon; installing it removes rsyslog and
+# rsyslog-gnutls), so it is unpacked beside its installed libraries
+# (libivykis0, libnet1) instead; the tests start it with their own
+# configuration and module path.
+syslog_ng_dir=/opt/velquor-peers/syslog-ng
+install_syslog_ng() {
+  [ -x "$syslog_ng_dir/usr/sbin/syslog-ng" ] && return 0
+  local tmp
+  tmp=$(mktemp -d)
+  chmod 755 "$tmp"
+  (cd "$tmp" && apt-get download syslog-ng-core >/dev/null)
+  $sudo mkdir -p "$syslog_ng_dir"
+  $sudo dpkg-deb -x "$tmp"/syslog-ng-core_*.deb "$syslog_ng_dir"
+  rm -rf "$tmp"
+}
+
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 if [ ${#missing[@]} -eq 0 ]; then
   install_heimdal_ktutil
+  install_syslog_ng
   exit 0
 fi
 
@@ -90,4 +108,5 @@ echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 [ -n "$made_policy" ] && $sudo rm -f "$policy"
 install_heimdal_ktutil
+install_syslog_ng
 exit 0

@@ -8,12 +8,16 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "net/server/server_certificate_writer.h"
+#include "net/tls_certificate_writers.h"
 #include "platform/name_resolution.h"
 
 namespace velquor {
 namespace {
 
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+
+constexpr const char* kSslCertWhileActive = "You cannot change the SSLCert when control is Active.";
 
 }  // namespace
 
@@ -130,10 +134,38 @@ int SyslogEngine::OnPacket(const char* data, int length, const char* address, in
 }
 
 int SyslogEngine::SetUseTCP(bool on) {
-  if (on == UseTCP) return 0;
-  if (IsActive()) return SetError(117, "Control is already Active.");
+  if (IsActive()) return SetError(kSyslogActive, "You cannot change the enable TCP when control is Active.");
   UseTCP = on;
   return 0;
+}
+
+int SyslogEngine::SetSSLEnabled(bool on) {
+  if (IsActive()) return SetError(kSyslogTlsWhileActive, "You cannot change the SSLEnabled when control is Active.");
+  return Transport.SetSSLEnabled(on);
+}
+
+int SyslogEngine::SetSSLAuthenticateClients(bool on) {
+  if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
+  Transport.Listener.SSLAuthenticateClients = on;
+  return 0;
+}
+
+int SyslogEngine::SetSSLCertProperty(CertificateProperty member, const PropertyValue& in) {
+  if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
+  SyslogTcpSender& sender = Transport.Sender;
+  int rc = WriteSslCert(sender, sender.SSLCert, member, in);
+  if (rc != 0) return SetError(rc, sender.lastErrorText.Data());
+  SyslogTcpListener& listener = Transport.Listener;
+  rc = WriteServerCert(listener, listener.SSLCert, member, in);
+  if (rc != 0) return SetError(rc, listener.lastErrorText.Data());
+  return 0;
+}
+
+int SyslogEngine::SetSSLAcceptServerCertProperty(CertificateProperty member, const PropertyValue& in) {
+  if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
+  SyslogTcpSender& sender = Transport.Sender;
+  const int rc = WriteAcceptServerCert(sender, sender.SSLAcceptServerCert, member, in);
+  return rc != 0 ? SetError(rc, sender.lastErrorText.Data()) : 0;
 }
 
 int SyslogEngine::DoEvents(int millis) {

@@ -11,11 +11,14 @@
 #include "messaging/syslog/syslog_message.h"
 #include "messaging/syslog/syslog_tcp_transport.h"
 #include "net/datagram/udp_port.h"
+#include "pki/store/certificate_property_block.h"
 
 namespace velquor {
 
 constexpr int kSyslogNoSystemTime = 451;
 constexpr int kSyslogIndexOutOfRange = 105;
+constexpr int kSyslogActive = 117;
+constexpr int kSyslogTlsWhileActive = 306;
 
 // The fields PacketIn carries.
 struct SyslogPacketIn {
@@ -52,6 +55,15 @@ class SyslogEngine : public CUDPPort {
   int SetActive(bool on) override { return UseTCP ? Transport.SetActive(on) : CUDPPort::SetActive(on); }
   // 117 while active.
   int SetUseTCP(bool on);
+  // TLS settings, for the sender and the listener; 306 while active. A
+  // failing side's text becomes the engine's.
+  int SetSSLEnabled(bool on);
+  int SetSSLAuthenticateClients(bool on);
+  // One writable member of the own certificate: the sender's, then the
+  // listener's (security-key store types refused on both).
+  int SetSSLCertProperty(CertificateProperty member, const PropertyValue& in);
+  // One writable member of the server certificate the sender accepts.
+  int SetSSLAcceptServerCertProperty(CertificateProperty member, const PropertyValue& in);
   // One dispatch step of the transport (with UseTCP) and of the UDP socket.
   int DoEvents(int millis);
 
@@ -79,6 +91,24 @@ class SyslogEngine : public CUDPPort {
   }
   virtual int FirePacketIn(const SyslogPacketIn& packet) {
     (void)packet;
+    return 0;
+  }
+  // Connection events of the listener's peers and of the sender, with the
+  // peer's address and port.
+  virtual int FireConnected(const char* address, int port, int code, const char* text) {
+    (void)address, (void)port, (void)code, (void)text;
+    return 0;
+  }
+  virtual int FireConnectionStatus(const char* event, int code, const char* text) {
+    (void)event, (void)code, (void)text;
+    return 0;
+  }
+  virtual int FireDisconnected(const char* address, int port, int code, const char* text) {
+    (void)address, (void)port, (void)code, (void)text;
+    return 0;
+  }
+  virtual int FireSSLStatus(const char* address, int port, const char* text) {
+    (void)address, (void)port, (void)text;
     return 0;
   }
 

@@ -19,10 +19,22 @@ int SyslogTcpListener::FireDataIn(int id, const char* data, int length, bool) {
   return transport->OnPeerData(data, length, GetRemoteHost(id), GetRemotePort(id));
 }
 
-int SyslogTcpListener::FireDisconnected(int id, int, const char*) {
+int SyslogTcpListener::FireConnected(int id, int code, const char* text) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireConnected(GetRemoteHost(id), GetRemotePort(id), code, text);
+}
+
+int SyslogTcpListener::FireDisconnected(int id, int code, const char* text) {
+  if (transport == nullptr) return 0;
   // A later peer on the same address and port starts with a clean buffer.
-  if (transport != nullptr) transport->Frames.DropPeer(GetRemoteHost(id), GetRemotePort(id));
-  return 0;
+  transport->Frames.DropPeer(GetRemoteHost(id), GetRemotePort(id));
+  if (transport->Owner == nullptr) return 0;
+  return transport->Owner->FireDisconnected(GetRemoteHost(id), GetRemotePort(id), code, text);
+}
+
+int SyslogTcpListener::FireSSLStatus(int id, const char* text) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireSSLStatus(GetRemoteHost(id), GetRemotePort(id), text);
 }
 
 int SyslogTcpListener::FireSSLClientAuthentication(int id, const char* certificate, int length, const char* subject,
@@ -43,6 +55,26 @@ int SyslogTcpListener::FireError(int, int code, const char* text) {
 int SyslogTcpSender::DeliverDataIn(char* data, int length, bool) {
   if (transport == nullptr) return 0;
   return transport->OnPeerData(data, length, GetRemoteHost(), RemotePort);
+}
+
+int SyslogTcpSender::FireConnected(int code, const char* text) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireConnected(GetRemoteHost(), RemotePort, code, text);
+}
+
+int SyslogTcpSender::FireConnectionStatus(const char* event, int code, const char* text) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireConnectionStatus(event, code, text);
+}
+
+int SyslogTcpSender::FireDisconnected(int code, const char* text) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireDisconnected(GetRemoteHost(), RemotePort, code, text);
+}
+
+int SyslogTcpSender::FireSSLStatus(const char* text) {
+  if (transport == nullptr || transport->Owner == nullptr) return 0;
+  return transport->Owner->FireSSLStatus(GetRemoteHost(), RemotePort, text);
 }
 
 int SyslogTcpSender::FireSSLServerAuthentication(const char* certificate, int length, const char* subject,

@@ -21,7 +21,9 @@ class SyslogTcpTransport;
 class SyslogTcpListener : public TcpServerBase {
  public:
   int FireDataIn(int id, const char* data, int length, bool eol) override;
+  int FireConnected(int id, int code, const char* text) override;
   int FireDisconnected(int id, int code, const char* text) override;
+  int FireSSLStatus(int id, const char* text) override;
   int FireError(int id, int code, const char* text) override;
   // A peer's certificate, raised as the engine's SSLClientAuthentication
   // with the peer's address and port in front.
@@ -34,6 +36,10 @@ class SyslogTcpListener : public TcpServerBase {
 class SyslogTcpSender : public TcpStreamClient {
  public:
   int DeliverDataIn(char* data, int length, bool eol) override;
+  int FireConnected(int code, const char* text) override;
+  int FireConnectionStatus(const char* event, int code, const char* text) override;
+  int FireDisconnected(int code, const char* text) override;
+  int FireSSLStatus(const char* text) override;
   // The server's certificate, raised as the engine's SSLServerAuthentication
   // with the remote host and port in front.
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
@@ -49,8 +55,9 @@ class SyslogTcpTransport : public ComponentBase, private SyslogFrameSink {
   // system's choice is written back), or stopping it and the sender. 0 or
   // the code, whose text goes to the owner's last error.
   int SetActive(bool on);
-  // TLS of the sender; 117 while active.
+  // TLS of the sender and of the listener's peers; 117 while active.
   int SetSSLEnabled(bool on);
+  bool GetSSLEnabled() const { return Sender.startMode != kSslStartNone; }
   bool IsActive() const { return Active; }
   // Frames and sends one message to the owner's RemoteHost and RemotePort:
   // over an accepted connection from that peer, else over the sender. 0 or

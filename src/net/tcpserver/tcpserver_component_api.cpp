@@ -7,6 +7,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "net/server/server_certificate_writer.h"
 #include "net/server/tcp_server_base.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/tcpserver.h"
@@ -100,13 +101,6 @@ int Bytes(PV& out, const char* data, int length) {
   out.data = data != nullptr ? data : "";
   out.length = data != nullptr ? length : 0;
   return 0;
-}
-
-// The server's certificate: a subject selects through the server (which
-// keeps the handle's text), security-key store types are refused.
-int WriteServerCert(E& e, CertificateHandle& handle, CertificateProperty member, const PV& in) {
-  if (member == CertificateProperty::kSubject) return e.SetSslCertSubject(in.data);
-  return SetClientCertificateProperty(handle, e, member, in);
 }
 
 int SendBytes(E& e, MethodCall& c) {

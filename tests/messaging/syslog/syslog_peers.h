@@ -1,6 +1,7 @@
-// Peers of the syslog tests: rsyslogd started with a configuration of the
-// test's own in a scratch folder (it dies with the test process), logger
-// runs, free loopback ports, and a pump of the engine until a condition holds.
+// Peers of the syslog tests: rsyslogd and syslog-ng started with a
+// configuration of the test's own in a scratch folder (they die with the
+// test process), logger runs, free loopback ports, and a pump of the engine
+// until a condition holds.
 #pragma once
 
 #include <netinet/in.h>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velquor::syslog_test {
 
@@ -55,31 +58,15 @@ inline bool PumpUntil(const std::function<void()>& pump, const std::function<boo
   return true;
 }
 
-// rsyslogd in the foreground on a configuration whose "@DIR@" stands for its
-// scratch folder.
-class Rsyslog {
+// A daemon in the foreground on a configuration file of the test's own in a
+// scratch folder, where "@DIR@" in the configuration and in the prepare
+// command (a shell command run first in the folder) stands for that folder.
+// Its stderr goes to the file "stderr" there; it dies with the test process.
+class FolderDaemon {
  public:
-  static bool Available() { return Executable("/usr/sbin/rsyslogd"); }
-
-  // prepare: a shell command run first in the folder (@DIR@ replaced too).
-  explicit Rsyslog(std::string config, std::string prepare = "") {
-    char dir[] = "/tmp/velquor-rsyslog-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return;
-    dir_ = dir;
-    for (std::size_t at; (at = config.find("@DIR@")) != std::string::npos;) config.replace(at, 5, dir_);
-    for (std::size_t at; (at = prepare.find("@DIR@")) != std::string::npos;) prepare.replace(at, 5, dir_);
-    if (!prepare.empty() && std::system((prepare + " >/dev/null 2>&1").c_str()) != 0) return;
-    std::ofstream(dir_ + "/rsyslog.conf") << config;
-    const std::string conf = dir_ + "/rsyslog.conf", pid = dir_ + "/rsyslog.pid", err = dir_ + "/stderr";
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
-      execl("/usr/sbin/rsyslogd", "rsyslogd", "-n", "-f", conf.c_str(), "-i", pid.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Rsyslog() {
+  FolderDaemon(const FolderDaemon&) = delete;
+  FolderDaemon& operator=(const FolderDaemon&) = delete;
+  ~FolderDaemon() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -94,9 +81,66 @@ class Rsyslog {
   std::string File(const char* name) const { return ReadFile(dir_ + "/" + name); }
   const std::string& Dir() const { return dir_; }
 
+ protected:
+  FolderDaemon() = default;
+  // Writes the configuration as file confName; false when a step failed.
+  bool Prepare(const char* confName, std::string config, std::string prepare) {
+    char dir[] = "/tmp/velquor-syslogd-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return false;
+    dir_ = dir;
+    for (std::size_t at; (at = config.find("@DIR@")) != std::string::npos;) config.replace(at, 5, dir_);
+    for (std::size_t at; (at = prepare.find("@DIR@")) != std::string::npos;) prepare.replace(at, 5, dir_);
+    if (!prepare.empty() && std::system((prepare + " >/dev/null 2>&1").c_str()) != 0) return false;
+    std::ofstream(dir_ + "/" + confName) << config;
+    return true;
+  }
+  // Runs binary with args (argv[0] first); libraries, when not empty,
+  // becomes LD_LIBRARY_PATH.
+  void Start(const std::string& binary, const std::vector<std::string>& args, const std::string& libraries = "") {
+    const std::string err = dir_ + "/stderr";
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+      if (!libraries.empty()) setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+
  private:
   std::string dir_;
   pid_t pid_ = -1;
+};
+
+// rsyslogd on the test's configuration.
+class Rsyslog : public FolderDaemon {
+ public:
+  static bool Available() { return Executable("/usr/sbin/rsyslogd"); }
+  explicit Rsyslog(std::string config, std::string prepare = "") {
+    if (!Prepare("rsyslog.conf", std::move(config), std::move(prepare))) return;
+    Start("/usr/sbin/rsyslogd", {"rsyslogd", "-n", "-f", Dir() + "/rsyslog.conf", "-i", Dir() + "/rsyslog.pid"});
+  }
+};
+
+// syslog-ng (unpacked by scripts/install-deps.sh, as its package conflicts
+// with rsyslog's) on the test's configuration and its own module path, with
+// persist file, pid file and control socket in the folder.
+class SyslogNg : public FolderDaemon {
+ public:
+  static constexpr const char* kRoot = "/opt/velquor-peers/syslog-ng";
+  static bool Available() { return Executable((std::string(kRoot) + "/usr/sbin/syslog-ng").c_str()); }
+  explicit SyslogNg(std::string config, std::string prepare = "") {
+    if (!Prepare("syslog-ng.conf", std::move(config), std::move(prepare))) return;
+    const std::string root = kRoot;
+    Start(root + "/usr/sbin/syslog-ng",
+          {"syslog-ng", "-F", "-e", "--no-caps", "--module-path=" + root + "/usr/lib/syslog-ng/3.38", "-f",
+           Dir() + "/syslog-ng.conf", "-R", Dir() + "/persist", "-p", Dir() + "/pid", "-c", Dir() + "/ctl"},
+          root + "/usr/lib/syslog-ng");
+  }
 };
 
 // logger with the arguments; its exit status.
