@@ -217,17 +217,19 @@ TEST(ServerTls, ClientCertificatesAskedJudgedAndMissing) {
       {"refused by the host", true, 0, false},
       {"no certificate", false, -1, false},
   };
-  for (const auto& k : kCases) {
-    SCOPED_TRACE(k.name);
+  for (const auto& k : kCases)
+  for (const char* version : {"-tls1_2 ", "-tls1_3 "}) {
+    SCOPED_TRACE(std::string(version) + k.name);
     TlsServer s;
     s.DefaultEOL.Assign("\n");
     s.SSLAuthenticateClients = true;
+    s.SSLEnabledProtocols = 0x3C00;  // TLS 1.2 and 1.3
     s.verdict = k.verdict;
     ASSERT_TRUE(StartTlsServer(s, folder));
     const std::string options =
         k.sendCertificate ? "-cert " + folder.File("client.pem") + " -key " + folder.File("client.key") : "";
     PeerProcess client;
-    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), "-tls1_2 " + options, "hi\\n")));
+    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), version + options, "hi\\n")));
     ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000));
     if (k.sendCertificate) {
       ASSERT_EQ(s.clientCertificates.size(), 1u) << s.connected[0].text << " / " << client.Output();
