@@ -7,6 +7,7 @@
 // provider).
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,46 @@ TEST(ServerTls, ClientCertificatesAskedJudgedAndMissing) {
       EXPECT_TRUE(s.Status("Client certificate verification failed. Aborting connection..."));
     }
   }
+  // TLS 1.3 with the first data in the segment of the client's Finished (as
+  // a logging client sends it): the line is delivered once the handshake is.
+  std::ofstream(folder.File("client13.py")) << R"PY(
+import socket, ssl, sys, time
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+ctx.check_hostname = False
+ctx.verify_mode = ssl.CERT_NONE
+ctx.minimum_version = ssl.TLSVersion.TLSv1_3
+ctx.load_cert_chain(sys.argv[2] + "/client.pem", sys.argv[2] + "/client.key")
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+tls = ctx.wrap_bio(incoming, outgoing, server_hostname="localhost")
+while True:
+    try:
+        tls.do_handshake()
+        break
+    except ssl.SSLWantReadError:
+        s.sendall(outgoing.read())
+        data = s.recv(65536)
+        if not data:
+            sys.exit(1)
+        incoming.write(data)
+tls.write(b"hi\n")
+s.sendall(outgoing.read())
+time.sleep(1)
+)PY";
+  TlsServer s;
+  s.DefaultEOL.Assign("\n");
+  s.SSLAuthenticateClients = true;
+  s.SSLEnabledProtocols = 0x3000;
+  s.verdict = 1;
+  ASSERT_TRUE(StartTlsServer(s, folder));
+  PeerProcess client;
+  ASSERT_TRUE(RunShell(client, folder,
+                       "timeout 20 python3 " + folder.File("client13.py") + " " + std::to_string(s.GetLocalPort()) +
+                           " " + folder.Path()));
+  ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000));
+  EXPECT_EQ(s.connected[0].code, 0) << s.connected[0].text;
+  EXPECT_EQ(s.clientCertificates.size(), 1u);
+  EXPECT_EQ(s.Received(), "hi|") << client.Output();
 }
 
 // StartSSL on a plain connection (SSLStartMode 2), the way an SMTP server
