@@ -435,65 +435,66 @@ TEST(SysLogComponent, WithSyslogNg) {
 }
 
 // TLS on the component's listener with client certificates: syslog-ng's
-// syslog() destination over TLS 1.2 presents its certificate, which the
-// host accepts in SSLClientAuthentication. (Over TLS 1.3 the listener's
-// connection completes its handshake with a client certificate but delivers
-// no data; that belongs to the server's TLS level.)
+// syslog() destination over TLS 1.3 and 1.2 presents its certificate, which
+// the host accepts in SSLClientAuthentication.
 TEST(SysLogComponent, TlsFromSyslogNgWithClientCertificate) {
   if (!SyslogNg::Available()) GTEST_SKIP() << "syslog-ng is not unpacked (scripts/install-deps.sh)";
-  char dir[] = "/tmp/velquor-syslogc-tls-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string folder = dir;
-  struct Removed {
-    std::string path;
-    ~Removed() { std::system(("rm -rf " + path).c_str()); }
-  } removed{folder};
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + folder + "/key.pem -out " + folder +
-                         "/cert.pem -days 2 -subj /CN=localhost >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  SysLog rx, tx;
-  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_USETCP, 1), 0);
-  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLENABLED, 1), 0);
-  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS, 1), 0);
-  ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLCERTSTORETYPE, 7), 0);
-  ASSERT_EQ(rx.SetText(VELQUOR_SYSLOG_PROP_SSLCERTSTORE,
-                       syslog_test::ReadFile(folder + "/cert.pem") + syslog_test::ReadFile(folder + "/key.pem")),
-            0);
-  ASSERT_EQ(rx.SetText(VELQUOR_SYSLOG_PROP_SSLCERTSUBJECT, "*"), 0) << rx.LastError();
-  rx.acceptClient = 1;
-  ASSERT_EQ(rx.Open(true), 0) << rx.LastError();
-  ASSERT_EQ(tx.Open(false), 0) << tx.LastError();
-  const int udpPort = FreePort(SOCK_DGRAM);
-  ASSERT_NE(udpPort, 0);
-  SyslogNg peer("@version: 3.38\noptions { threaded(no); };\n"
-                "source s_udp { syslog(ip(\"127.0.0.1\") port(" + std::to_string(udpPort) + ") transport(\"udp\")); };\n"
-                "destination d_tls { syslog(\"127.0.0.1\" port(" +
-                std::to_string(rx.Int(VELQUOR_SYSLOG_PROP_LOCALPORT)) +
-                ") transport(\"tls\") tls(key-file(\"" + folder + "/key.pem\") cert-file(\"" + folder +
-                "/cert.pem\") peer-verify(optional-untrusted) ssl-options(no-tlsv13))); };\n"
-                "log { source(s_udp); destination(d_tls); };\n");
-  tx.To(udpPort);
-  tx.Config("Version=1");
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        tx.Config("AppName=overtls");
-        tx.Send(1, 6, "secret");
-        rx.Pump();
-        usleep(20000);
-      },
-      [&] { return rx.Find("secret") != nullptr || !peer.Running(); }, 8000))
-      << peer.File("stderr") << [&] {
-           std::string all;
-           for (const std::string& e : rx.events) all += e + "\n";
-           return all;
-         }();
-  ASSERT_TRUE(peer.Running()) << peer.File("stderr");
-  EXPECT_EQ(rx.Find("secret")->appName, "overtls");
-  EXPECT_TRUE(rx.Saw("SSLClientAuthentication 127.0.0.1:")) << rx.events.size();
-  bool subject = false;
-  for (const std::string& e : rx.events) subject |= e.find(" CN=localhost 1") != std::string::npos;
-  EXPECT_TRUE(subject);
+  for (const char* tlsOptions : {"", " ssl-options(no-tlsv13)"}) {
+    SCOPED_TRACE(*tlsOptions == 0 ? "TLS 1.3" : "TLS 1.2");
+    char dir[] = "/tmp/velquor-syslogc-tls-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    struct Removed {
+      std::string path;
+      ~Removed() { std::system(("rm -rf " + path).c_str()); }
+    } removed{folder};
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + folder + "/key.pem -out " + folder +
+                           "/cert.pem -days 2 -subj /CN=localhost >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    SysLog rx, tx;
+    ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_USETCP, 1), 0);
+    ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLENABLED, 1), 0);
+    ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS, 1), 0);
+    ASSERT_EQ(rx.SetInt(VELQUOR_SYSLOG_PROP_SSLCERTSTORETYPE, 7), 0);
+    ASSERT_EQ(rx.SetText(VELQUOR_SYSLOG_PROP_SSLCERTSTORE,
+                         syslog_test::ReadFile(folder + "/cert.pem") + syslog_test::ReadFile(folder + "/key.pem")),
+              0);
+    ASSERT_EQ(rx.SetText(VELQUOR_SYSLOG_PROP_SSLCERTSUBJECT, "*"), 0) << rx.LastError();
+    rx.acceptClient = 1;
+    ASSERT_EQ(rx.Open(true), 0) << rx.LastError();
+    ASSERT_EQ(tx.Open(false), 0) << tx.LastError();
+    const int udpPort = FreePort(SOCK_DGRAM);
+    ASSERT_NE(udpPort, 0);
+    SyslogNg peer("@version: 3.38\noptions { threaded(no); };\n"
+                  "source s_udp { syslog(ip(\"127.0.0.1\") port(" + std::to_string(udpPort) + ") transport(\"udp\")); };\n"
+                  "destination d_tls { syslog(\"127.0.0.1\" port(" +
+                  std::to_string(rx.Int(VELQUOR_SYSLOG_PROP_LOCALPORT)) +
+                  ") transport(\"tls\") tls(key-file(\"" + folder + "/key.pem\") cert-file(\"" + folder +
+                  "/cert.pem\") peer-verify(optional-untrusted)" + tlsOptions + ")); };\n"
+                  "log { source(s_udp); destination(d_tls); };\n");
+    tx.To(udpPort);
+    tx.Config("Version=1");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          tx.Config("AppName=overtls");
+          tx.Send(1, 6, "secret");
+          rx.Pump();
+          usleep(20000);
+        },
+        [&] { return rx.Find("secret") != nullptr || !peer.Running(); }, 8000))
+        << peer.File("stderr") << [&] {
+             std::string all;
+             for (const std::string& e : rx.events) all += e + "\n";
+             return all;
+           }();
+    ASSERT_TRUE(peer.Running()) << peer.File("stderr");
+    EXPECT_EQ(rx.Find("secret")->appName, "overtls");
+    EXPECT_TRUE(rx.Saw("SSLClientAuthentication 127.0.0.1:")) << rx.events.size();
+    bool subject = false;
+    for (const std::string& e : rx.events) subject |= e.find(" CN=localhost 1") != std::string::npos;
+    EXPECT_TRUE(subject);
+  }
 }
 
 // The default destination of a new object, 255.255.255.255 port 514, only
