@@ -136,9 +136,11 @@ int HttpClientEngine::PrepareRequest(const char* verb) {
   if (result == 0 && !IsConnected() && !connected) {
     if (Timeout >= 0) {
       SendingRequest = 1;
+      // A new connection starts a new HTTP/2 state, before its first bytes
+      // arrive.
+      if (KeepAlive != 0) Http2.Reset();
       result = ProtocolClient::Connect();
       SendingRequest = 0;
-      if (result == 0 && KeepAlive != 0) Http2.Reset();
     } else {
       return TlsClientSocket::SetConnected(true, 0);
     }

@@ -94,6 +94,8 @@ int Http2Connection::Start() {
   if (GetLogLevel() >= 3) LogDebug("Send HTTP/2 Frame type is WindowUpdateFrame(8).", "HTTP2");
   ReceiveWindow += LocalWindowSize;
   Active = 1;
+  // What the server sent before the preface.
+  Session.ProcessReceived();
   return 0;
 }
 
@@ -110,7 +112,12 @@ int Http2Connection::OpenStream(const PackedStringList& fields, bool endStream) 
 
 int Http2Connection::ReceiveData(const char* data, int length) {
   RestartKeepalive();
-  if (Session.Connection == nullptr) return 0;
+  // The server's first frames may come before the client's preface has
+  // gone out: they wait, so that nothing is answered before it.
+  if (Active == 0) {
+    if (length <= 0 || data == nullptr) return 0;
+    return Session.ReceiveBuffer.AppendBytes(data, length) != 0 ? kOutOfMemory : 0;
+  }
   return Session.ReceiveData(data, length);
 }
 

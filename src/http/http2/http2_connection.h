@@ -59,7 +59,7 @@ class Http2Connection : public ErrorHolder {
   // Opens stream NextStreamId and sends its HEADERS; NextStreamId moves on
   // by 2 when that succeeds.
   int OpenStream(const PackedStringList& fields, bool endStream);
-  // Received bytes; dropped while no stream was ever opened.
+  // Received bytes; held unprocessed until Start has sent the preface.
   int ReceiveData(const char* data, int length);
   int SendRaw(const char* data, int length);
   int SendInBlocks(const char* data, int length, int blockSize, int framing);

@@ -150,6 +150,10 @@ void Http2Session::EndOwnResponse() {
 int Http2Session::ReceiveData(const char* data, int length) {
   if (length <= 0) return 0;
   if (data != nullptr && ReceiveBuffer.AppendBytes(data, length) != 0) return kOutOfMemory;
+  return ProcessReceived();
+}
+
+int Http2Session::ProcessReceived() {
   // A write made by a handler may wait and read: those bytes are only
   // appended, and the running loop takes them.
   if (receiving) return 0;

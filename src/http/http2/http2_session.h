@@ -64,6 +64,8 @@ class Http2Session {
   // does not stop the frames behind it; the first nonzero result is
   // returned.
   int ReceiveData(const char* data, int length);
+  // Processes the complete frames in ReceiveBuffer.
+  int ProcessReceived();
 
   int OnDataFrame(Http2DataFrame& frame);
   int OnHeadersFrame(Http2HeadersFrame& frame);
