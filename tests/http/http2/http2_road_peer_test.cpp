@@ -311,6 +311,46 @@ until(3)
   EXPECT_NE(log.find("stalled at 65536, allowed 65536\nreceived 100000\n"), std::string::npos) << log;
 }
 
+// Keepalive PINGs: set while the connection is open, they go out from the
+// engine's wait steps once a second passes without traffic; their payload
+// is the millisecond clock as eight upper-case hexadecimal digits.
+TEST_F(Http2Peer, KeepalivePingsWhileTheResponseIsSlow) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kFrames + R"PY(
+preface()
+answer(1, "200", b"first")
+until(3)
+until(1)
+c.settimeout(0.2)
+pings = []
+end = time.time() + 2.6
+while time.time() < end:
+    try:
+        f = read_frame()
+        if f[0] == 6:
+            pings.append(f[3])
+    except socket.timeout:
+        pass
+c.settimeout(10)
+log("pings %d %s" % (len(pings), all(len(p) == 8 and all(ch in b"0123456789ABCDEF" for ch in p) for p in pings)))
+answer(3, "200", b"late")
+until(3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  ASSERT_EQ(engine.Get(Url(peer, "/a").c_str()), 0) << engine.lastErrorText.CStr();
+  engine.Http2.KeepaliveInterval = 1;
+  ASSERT_EQ(engine.Get(Url(peer, "/b").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "late");
+  const std::string log = peer.Log();
+  const size_t at = log.find("pings ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int pings = std::atoi(log.c_str() + at + 6);
+  EXPECT_GE(pings, 2) << log;
+  EXPECT_LE(pings, 3) << log;
+  EXPECT_NE(log.find(" True\n", at), std::string::npos) << log;
+}
+
 // ---- nginx with http2 over TLS ------------------------------------------------------
 
 class Http2Nginx : public Http2Peer {
