@@ -99,10 +99,16 @@ int HttpClientEngine::SendHttp2Body(const char* bytes, int length, const char* n
   if (length <= 0) return 0;
   const int piece = std::max<int32_t>(Http2.MaxFrameSize, 1);
   int code = 0;
+  Http2Session& session = Http2.Session;
   for (int at = 0; at < length && code == 0;) {
-    const int n = std::min(piece, length - at);
+    int n = std::min(piece, length - at);
+    // A frame never waits for more window than the peer has opened: with
+    // windows smaller than a frame the pieces follow the windows.
+    if (session.Connection != nullptr) code = session.WaitForSendWindow(1);
+    if (code != 0) break;
+    n = std::min<int>(n, std::min(session.SendWindow, Http2.SendWindow));
     const bool last = at + n == length;
-    code = Http2.Session.SendData(bytes + at, n, last && endStream);
+    code = session.SendData(bytes + at, n, last && endStream);
     at += n;
   }
   if (code == 0) return 0;

@@ -628,16 +628,7 @@ int Http2Session::SendData(const char* data, int length, bool endStream) {
   ByteString bytes;
   if (const int rc = frame.Encode(bytes); rc != 0) return rc;
   if (c.GetLogLevel() >= 3) c.LogDebug("Send HTTP/2 Frame type is DataFrame(0).", "HTTP2");
-  // Flow control: wait (the wait steps read WINDOW_UPDATE frames) until
-  // both windows hold the whole payload. A stream the peer ended or reset
-  // meanwhile takes no more data.
-  while (SendWindow < length || c.SendWindow < length) {
-    if (c.Engine == nullptr || c.Engine->Http2ProcessEvents() == 0) return kHttp2WaitEnded;
-    if (State == kHttp2Closed || ResponseEnded) {
-      FormatError("PROTOCOL_ERROR: Send Data Frame with error state {0}.", StateName(kHttp2Closed));
-      return Refuse(kHttp2ProtocolError);
-    }
-  }
+  if (const int rc = WaitForSendWindow(length); rc != 0) return rc;
   const int32_t configured = c.Engine != nullptr ? c.Engine->Http2WriteBlockSize() : 0;
   const int block = configured > 0 ? configured : 16384;
   if (const int rc = c.SendInBlocks(bytes.Data(), bytes.Length(), block, 0); rc != 0) return rc;
@@ -647,6 +638,20 @@ int Http2Session::SendData(const char* data, int length, bool endStream) {
   if (endStream) {
     if (State == kHttp2Opened) State = kHttp2HalfClosedLocal;
     else if (State == kHttp2HalfClosedRemote) State = kHttp2Closed;
+  }
+  return 0;
+}
+
+int Http2Session::WaitForSendWindow(int length) {
+  // The wait steps read WINDOW_UPDATE frames. A stream the peer ended or
+  // reset meanwhile takes no more data.
+  Http2Connection& c = *Connection;
+  while (SendWindow < length || c.SendWindow < length) {
+    if (c.Engine == nullptr || c.Engine->Http2ProcessEvents() == 0) return kHttp2WaitEnded;
+    if (State == kHttp2Closed || ResponseEnded) {
+      FormatError("PROTOCOL_ERROR: Send Data Frame with error state {0}.", StateName(kHttp2Closed));
+      return Refuse(kHttp2ProtocolError);
+    }
   }
   return 0;
 }

@@ -84,6 +84,9 @@ class Http2Session {
   // One DATA frame; waits (engine wait steps) until both send windows hold
   // length. 301 when a wait step ends first.
   int SendData(const char* data, int length, bool endStream);
+  // Wait steps until both send windows hold length bytes: 0, 301 when a
+  // wait step ends first, 1 when the stream ends meanwhile.
+  int WaitForSendWindow(int length);
   int SendFrame(Http2Frame& frame);
   int SendWindowUpdate(Http2WindowUpdateFrame& frame);
   int SendSettings(Http2SettingsFrame& frame);

@@ -459,5 +459,75 @@ TEST_F(Http2Nginx, WithoutKeepAliveEachRequestConnectsAgain) {
   EXPECT_NE(lines[0].substr(lines[0].rfind('|')), lines[1].substr(lines[1].rfind('|')));
 }
 
+// ---- nghttpd ---------------------------------------------------------------------------
+
+// nghttpd over TLS (ALPN h2) and over plain TCP (prior knowledge), with a
+// zero header table, 16383-byte windows, padded frames and a push it must
+// not make: per server a GET of 200 kB, a POST of 150 kB echoed back
+// (--echo-upload) and a second GET, on one kept connection.
+TEST_F(Http2Peer, NghttpdVariants) {
+  if (access("/usr/sbin/nghttpd", X_OK) != 0) GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string d = folder.Path();
+  mkdir((d + "/docs").c_str(), 0755);
+  std::string file(200000, 0);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('0' + (i * 31 + i / 1000) % 75);
+  std::ofstream(d + "/docs/a.txt") << file;
+  std::ofstream(d + "/docs/b.txt") << "pushed";
+  std::string upload(150000, 0);
+  for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>('a' + (i * 7) % 26);
+  struct Case {
+    const char* name;
+    bool tls;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"tls", true, {}},
+      {"no-tls", false, {"--no-tls"}},
+      {"header-table-size 0", true, {"--header-table-size=0"}},
+      {"window-bits 14", true, {"--window-bits=14", "--connection-window-bits=14"}},
+      {"padding", false, {"--no-tls", "--padding=255"}},
+      {"push", true, {"--push=/a.txt=/b.txt"}},
+  };
+  const std::string pem = folder.Read("cert.pem");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int port = net_test::ClosedLoopbackPort();
+    std::vector<std::string> argv = {"/usr/sbin/nghttpd", "-a", "127.0.0.1", "-d", d + "/docs", "--echo-upload"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(std::to_string(port));
+    if (c.tls) {
+      argv.push_back(folder.File("key.pem"));
+      argv.push_back(folder.File("cert.pem"));
+    }
+    PeerProcess server;
+    if (!server.Start(argv, folder.File("nghttpd.out")) || !net_test::LoopbackAccepts(port)) {
+      ADD_FAILURE() << "nghttpd did not start: " << folder.Read("nghttpd.out");
+      continue;
+    }
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    ASSERT_EQ(engine.SetHttpVersion("2.0"), 0);
+    engine.Http2PriorKnowledge = c.tls ? 0 : 1;
+    engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+    engine.KeepAlive = 1;
+    const std::string url = std::string(c.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/a.txt";
+    const time_t started = time(nullptr);
+    ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_STREQ(engine.NegotiatedVersion.CStr(), "2.0");
+    EXPECT_TRUE(Body() == file) << Body().size();
+    engine.PostData.Assign(upload.data(), static_cast<int>(upload.size()));
+    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(Body() == upload) << Body().size();
+    engine.PostData.Clear();
+    ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(Body() == file);
+    EXPECT_EQ(engine.Http2.NextStreamId, 7);
+    EXPECT_LT(time(nullptr) - started, 5);
+  }
+}
+
 }  // namespace
 }  // namespace velquor
