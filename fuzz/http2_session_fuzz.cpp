@@ -7,6 +7,7 @@
 // one well-formed frame within the default frame size.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "http/http2/http2_connection.h"
 #include "http/http2/http2_frames.h"

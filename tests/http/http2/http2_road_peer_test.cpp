@@ -529,5 +529,62 @@ TEST_F(Http2Peer, NghttpdVariants) {
   }
 }
 
+// ---- apache2 with mod_http2 ---------------------------------------------------------
+
+// apache2 (mpm_event, mod_ssl, mod_http2, "Protocols h2"): two GETs and a
+// 404 on one kept connection, each logged as HTTP/2.0.
+TEST_F(Http2Peer, Apache2GetsOverH2) {
+  const std::string m = "/usr/lib/apache2/modules/";
+  if (access("/usr/sbin/apache2", X_OK) != 0 || access((m + "mod_http2.so").c_str(), R_OK) != 0 ||
+      access((m + "mod_ssl.so").c_str(), R_OK) != 0) {
+    GTEST_SKIP() << "apache2 with mod_http2 and mod_ssl is not installed";
+  }
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string d = folder.Path();
+  mkdir((d + "/htdocs").c_str(), 0755);
+  std::string file(120000, 0);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('A' + (i * 3 + i / 999) % 50);
+  std::ofstream(d + "/htdocs/a.txt") << file;
+  const int port = net_test::ClosedLoopbackPort();
+  std::ofstream(d + "/httpd.conf")
+      << "ServerRoot " << d << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port << "\nPidFile " << d
+      << "/httpd.pid\nDefaultRuntimeDir " << d << "\nErrorLog " << d << "/error.log\nLogLevel warn\n"
+      << "LoadModule mpm_event_module " << m << "mod_mpm_event.so\n"
+      << "LoadModule authz_core_module " << m << "mod_authz_core.so\n"
+      << "LoadModule ssl_module " << m << "mod_ssl.so\n"
+      << "LoadModule http2_module " << m << "mod_http2.so\n"
+      << "User nobody\nGroup nogroup\nProtocols h2 http/1.1\n"
+      << "SSLEngine on\nSSLCertificateFile " << folder.File("cert.pem") << "\nSSLCertificateKeyFile "
+      << folder.File("key.pem") << "\n"
+      << "LogFormat \"%r|%>s|%{remote}p\" raw\nCustomLog " << d << "/access.log raw\n"
+      << "DocumentRoot " << d << "/htdocs\n";
+  std::system(("chmod -R a+rX " + d).c_str());
+  PeerProcess apache;
+  if (!apache.Start({"/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"}, d + "/apache.out") ||
+      !net_test::LoopbackAccepts(port)) {
+    GTEST_SKIP() << "apache2 did not start: " << folder.Read("error.log") << folder.Read("apache.out");
+  }
+  engine.Http2PriorKnowledge = 0;
+  const std::string pem = folder.Read("cert.pem");
+  engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+  engine.KeepAlive = 1;
+  const std::string base = "https://127.0.0.1:" + std::to_string(port);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(engine.Get((base + "/a.txt").c_str()), 0) << engine.lastErrorText.CStr() << folder.Read("error.log");
+    EXPECT_STREQ(engine.NegotiatedVersion.CStr(), "2.0");
+    EXPECT_TRUE(Body() == file) << Body().size();
+  }
+  EXPECT_EQ(engine.Get((base + "/none").c_str()), kHttpProtocolError);
+  EXPECT_STREQ(engine.StatusLine.CStr(), "HTTP/2.0 404 Not Found");
+  std::string log;
+  for (int i = 0; i < 100 && std::count(log.begin(), log.end(), '\n') < 3; ++i, usleep(20000)) {
+    log = folder.Read("access.log");
+  }
+  const std::string client = log.substr(log.rfind('|') + 1);
+  EXPECT_EQ(log, "GET /a.txt HTTP/2.0|200|" + client.substr(0, client.size() - 1) + "\nGET /a.txt HTTP/2.0|200|" +
+                     client.substr(0, client.size() - 1) + "\nGET /none HTTP/2.0|404|" + client);
+}
+
 }  // namespace
 }  // namespace velquor
