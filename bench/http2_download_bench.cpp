@@ -153,17 +153,18 @@ void Peer_H2Download1GiB(benchmark::State& state) {
 }
 
 // Arguments: our receive buffer ("InBufferSize", 0 the default 65536) and
-// our local window; the second pair matches libcurl's own 32 MiB window.
+// our local window ("HTTP2LocalWindowSize", 0 the default 2 MiB); the
+// second pair gives the window libcurl itself announces, 32 MiB.
 // The peer ignores them: it pairs with each of ours.
 BENCHMARK(Ours_H2Download1GiB)
     ->Args({0, 0})
-    ->Args({4 << 20, 32 << 20})
+    ->Args({0, 32 << 20})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(Peer_H2Download1GiB)
     ->Args({0, 0})
-    ->Args({4 << 20, 32 << 20})
+    ->Args({0, 32 << 20})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
