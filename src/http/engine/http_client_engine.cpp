@@ -91,6 +91,7 @@ bool HttpClientEngine::Reset() {
   UseWinInet = 0;
   UseWinInetCookies = 1;
   ReadContentLength = 0;
+  Http2.Engine = &http2Link;
   Http2.Reset();
   Http2.KeepaliveInterval = 0;
   LogLevel = 1;
@@ -262,7 +263,10 @@ int HttpClientEngine::ResetRequest() {
   return 0;
 }
 
-int HttpClientEngine::ProcessEvents() { return Wait(SelectWaitMillis, nullptr); }
+int HttpClientEngine::ProcessEvents() {
+  if (Http2.Active != 0) Http2.CheckKeepalive();
+  return Wait(SelectWaitMillis, nullptr);
+}
 
 int HttpClientEngine::FormatTraceText(const char* data, int32_t length, ByteString& out) {
   for (int32_t i = 0; i < length; ++i) {

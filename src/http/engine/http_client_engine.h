@@ -25,6 +25,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/text/header_list.h"
 #include "http/engine/cookie_list.h"
+#include "http/engine/http_http2_link.h"
 #include "http/http2/http2_connection.h"
 #include "kerberos/kerberos_client.h"
 #include "net/auth/digest_authenticator.h"
@@ -258,8 +259,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SendHttp1Request(const char* verb);
   int SendHttp1BodyRequest(const char* verb, int32_t flag);
   int RunHttp2Request(const char* verb, bool hasBody, int32_t flag);
-  // The HTTP/2 exchange once HTTP/2 was chosen: the HTTP/2 road replaces
-  // it; here 161.
+  // The HTTP/2 exchange once HTTP/2 was chosen (http_http2_road.cpp): the
+  // stream opened on the connection, the body, the wait, the stream closed.
   virtual int RunHttp2Exchange(const char* verb, bool hasBody);
   // Splits url into its parts; parts not in the text keep the values the
   // caller set. relative: the text may be a reference relative to path.
@@ -464,6 +465,16 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   uint8_t UseWinInetCookies = 1;
   uint8_t ReadContentLength = 0;
   Http2Connection Http2;
+  // ---- The HTTP/2 road (http_http2_road.cpp) -------------------------------------
+  // The request's fields: pseudo-header fields, then the header lines of
+  // BuildRequestHeaders without Host. SentHeaders shows them all.
+  int BuildHttp2Headers(const char* verb, bool hasBody, PackedStringList& fields);
+  // Body bytes as DATA frames of at most the peer's frame size; 151 with
+  // "Cannot upload <name>: ..." when one cannot be sent.
+  int SendHttp2Body(const char* bytes, int length, const char* name, bool endStream);
+  // PostData, then the upload stream or the AttachedFile, over the stream.
+  int SendHttp2RequestBody();
+  HttpHttp2Link http2Link{this};
   int32_t UseInternalKerberos = 0;
   HttpKerberosClient Kerberos;
   int32_t UseIDNs = 0;

@@ -136,9 +136,11 @@ int HttpClientEngine::PrepareRequest(const char* verb) {
   if (result == 0 && !IsConnected() && !connected) {
     if (Timeout >= 0) {
       SendingRequest = 1;
+      // A new connection starts a new HTTP/2 state, before its first bytes
+      // arrive.
+      if (KeepAlive != 0) Http2.Reset();
       result = ProtocolClient::Connect();
       SendingRequest = 0;
-      if (result == 0 && KeepAlive != 0) Http2.Reset();
     } else {
       return TlsClientSocket::SetConnected(true, 0);
     }
@@ -260,6 +262,9 @@ int HttpClientEngine::ChoosesHttp2() {
 }
 
 int HttpClientEngine::RunHttp2Request(const char* verb, bool hasBody, int32_t flag) {
+  // A connection the peer sent GOAWAY on carries no new stream: the next
+  // request connects again.
+  if (Http2.GoAway != 0 && connected) TlsClientSocket::SetConnected(false, 0);
   if (int code = PrepareRequest(verb); code != 0 || ConnectPending()) return code;
   if (LogLevel >= 3) LogDebug(("Remote Host IP: " + std::string(GetRemoteAddress())).c_str(), "Info");
   const int choice = ChoosesHttp2();
@@ -271,10 +276,6 @@ int HttpClientEngine::RunHttp2Request(const char* verb, bool hasBody, int32_t fl
   FireSSLStatus("Server does not support ALPN protocol h2. Falling back to HTTP/1.1");
   if (int code = NegotiatedVersion.Assign("1.1"); code != 0) return code;
   return hasBody ? SendHttp1BodyRequest(verb, flag) : SendHttp1Request(verb);
-}
-
-int HttpClientEngine::RunHttp2Exchange(const char*, bool) {
-  return SetError(kHttpNoHttp2, "HTTP/2 is not available on this connection.");
 }
 
 // ---- Target setters -------------------------------------------------------------

@@ -73,6 +73,13 @@ int TrimTrailingCrlf(ByteString& text) {
 // ---- The state machine --------------------------------------------------------------
 
 int HttpClientEngine::OnDataIn(char* data, int length, bool eol) {
+  // On HTTP/2 every byte goes to the connection's frame reader. Its
+  // refusals stay in the connection's last-error text: they do not end the
+  // read of the connection.
+  if (HTTPVersion.EqualsIgnoreCase("2.0") && NegotiatedVersion.EqualsIgnoreCase("2.0")) {
+    Http2.ReceiveData(data, length);
+    return 0;
+  }
   switch (ResponseState) {
     case kAwaitStatus: return OnStatusLine(data, length, eol);
     case kInterim:
@@ -181,6 +188,18 @@ int HttpClientEngine::OnHeaderLine(char* data, int length) {
 int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value) {
   if (name == nullptr) name = "";
   if (value == nullptr) value = "";
+  if (std::strcmp(name, ":status") == 0) {
+    // HTTP/2: the status line is built from the field.
+    if (int code = ResponseVersion.Assign(HTTPVersion.CStr()); code != 0) return code;
+    StatusCode = ParseInt32(value);
+    if (int code = StatusText.Assign(Http2Session::StatusReasonPhrase(StatusCode)); code != 0) return code;
+    StatusLine.Clear();
+    if (int code = StatusLine.AppendFormat("HTTP/%s %s %s", ResponseVersion.CStr(), value, StatusText.CStr()); code != 0) {
+      return code;
+    }
+    LogVerbose("Status Line: ", StatusLine.CStr(), "Info");
+    FireStatus(ResponseVersion.CStr(), StatusCode, StatusText.CStr());
+  }
   if (FollowRedirects != 0 && Is(name, "Location")) {
     if (int code = RedirectLocation.Assign(value); code != 0) return code;
   }
@@ -336,7 +355,9 @@ int HttpClientEngine::EndResponse() {
   // response until the next request.
   if (ResponseState != kResponseFailed) ResponseState = kAwaitStatus;
   if (KeepAlive == 0 || Timeout < 0) return TlsClientSocket::SetConnected(false, 0);
-  // The next response on the kept connection starts with lines.
+  // The next response on the kept connection starts with lines, unless
+  // the connection carries HTTP/2 frames.
+  if (Http2.Active != 0 && NegotiatedVersion.EqualsIgnoreCase("2.0")) return 0;
   return StatusCode == 101 ? 0 : SetEol("\n", 1);
 }
 

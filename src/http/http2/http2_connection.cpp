@@ -1,8 +1,35 @@
 #include "http/http2/http2_connection.h"
 
+#include <sys/time.h>
+
+#include "foundation/core/result_codes.h"
+#include "http/http2/http2_frames.h"
+
 namespace velquor {
 
+namespace {
+
+constexpr char kPreface[] = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+
+}  // namespace
+
 int Http2Connection::Reset() {
+  Session.Reset();
+  Session.ReceiveBuffer.Clear();
+  Session.ResponseEnded = false;
+  Active = 0;
+  NextStreamId = 1;
+  EnablePush = 0;
+  MaxConcurrentStreams = 100;
+  PeerInitialWindowSize = kDefaultWindow;
+  MaxFrameSize = static_cast<int32_t>(Http2Frame::kDefaultMaxFrameSize);
+  MaxHeaderListSize = 32768;
+  ReceiveWindow = kDefaultWindow;
+  SendWindow = kDefaultWindow;
+  KeepaliveInterval = 0;
+  KeepaliveDeadline = 0;
+  GoAway = 0;
+  GoAwayLastStreamId = 0;
   HeaderTableSize = kDefaultHeaderTableSize;
   DecoderTableLimit = kDefaultHeaderTableSize;
   DecoderTableHoldsMalformed = false;
@@ -22,6 +49,98 @@ void Http2Connection::SetPeerHeaderTableSize(uint32_t value) {
   EncoderTableLimit = limit;
   if (EncoderSmallestLimit < 0 || limit < EncoderSmallestLimit) EncoderSmallestLimit = limit;
   EncoderTable.EvictTo(limit);
+}
+
+int64_t Http2Connection::MillisecondClock() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<uint32_t>((now.tv_sec % 1000000) * 1000 + now.tv_usec / 1000);
+}
+
+void Http2Connection::RestartKeepalive() {
+  if (KeepaliveInterval == 0) return;
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  KeepaliveDeadline =
+      static_cast<uint32_t>(((now.tv_sec % 1000000) + KeepaliveInterval) * 1000 + now.tv_usec / 1000);
+}
+
+void Http2Connection::LogInfo(const char* text, const char* type) {
+  if (Engine != nullptr && Engine->Http2LogLevel() >= 1) Engine->Http2Log(1, text, type);
+}
+
+void Http2Connection::LogDebug(const char* text, const char* type) {
+  if (Engine != nullptr) Engine->Http2Log(3, text, type);
+}
+
+int Http2Connection::Start() {
+  lastErrorCode = 0;
+  if (const int rc = SendRaw(kPreface, sizeof kPreface - 1); rc != 0) return rc;
+  Http2SettingsFrame settings;
+  settings.StreamId = 0;
+  // Push is refused up front: a client that never takes a promise says so.
+  settings.EnablePush = 0;
+  settings.MaxConcurrentStreams = static_cast<uint32_t>(MaxConcurrentStreams);
+  settings.InitialWindowSize = static_cast<uint32_t>(LocalWindowSize);
+  ByteString bytes;
+  if (const int rc = settings.Encode(bytes); rc != 0) return rc;
+  if (const int rc = SendRaw(bytes.Data(), bytes.Length()); rc != 0) return rc;
+  if (GetLogLevel() >= 3) LogDebug("Send HTTP/2 Frame type is SettingsFrame(4).", "HTTP2");
+  Http2WindowUpdateFrame update;
+  update.StreamId = 0;
+  update.WindowSizeIncrement = static_cast<uint32_t>(LocalWindowSize);
+  if (const int rc = update.Encode(bytes); rc != 0) return rc;
+  if (const int rc = SendRaw(bytes.Data(), bytes.Length()); rc != 0) return rc;
+  if (GetLogLevel() >= 3) LogDebug("Send HTTP/2 Frame type is WindowUpdateFrame(8).", "HTTP2");
+  ReceiveWindow += LocalWindowSize;
+  Active = 1;
+  // What the server sent before the preface.
+  Session.ProcessReceived();
+  return 0;
+}
+
+int Http2Connection::OpenStream(const PackedStringList& fields, bool endStream) {
+  Session.Reset();
+  Session.SendWindow = PeerInitialWindowSize;
+  Session.ReceiveWindow = LocalWindowSize;
+  Session.Connection = this;
+  Session.StreamId = NextStreamId;
+  if (const int rc = Session.SendHeaders(fields, endStream); rc != 0) return rc;
+  NextStreamId += 2;
+  return 0;
+}
+
+int Http2Connection::ReceiveData(const char* data, int length) {
+  RestartKeepalive();
+  // The server's first frames may come before the client's preface has
+  // gone out: they wait, so that nothing is answered before it.
+  if (Active == 0) {
+    if (length <= 0 || data == nullptr) return 0;
+    return Session.ReceiveBuffer.AppendBytes(data, length) != 0 ? kOutOfMemory : 0;
+  }
+  return Session.ReceiveData(data, length);
+}
+
+int Http2Connection::SendRaw(const char* data, int length) {
+  RestartKeepalive();
+  return Engine != nullptr ? Engine->Http2Send(data, length) : 0;
+}
+
+int Http2Connection::SendInBlocks(const char* data, int length, int blockSize, int framing) {
+  RestartKeepalive();
+  return Engine != nullptr ? Engine->Http2SendInBlocks(data, length, blockSize, framing) : 0;
+}
+
+int Http2Connection::CheckKeepalive() {
+  if (KeepaliveInterval == 0) return 0;
+  if (KeepaliveDeadline >= MillisecondClock()) return 0;
+  // The PING goes out through SendRaw, which restarts the deadline.
+  Session.Connection = this;
+  return Session.SendKeepalivePing();
+}
+
+int Http2Connection::SetHeadersWithoutIndexing(const char* text) {
+  return HeadersWithoutIndexing.Assign(text != nullptr ? text : "") != 0 ? kOutOfMemory : 0;
 }
 
 }  // namespace velquor

@@ -1,6 +1,14 @@
-// Http2Connection: the HTTP/2 state of one connection. So far it holds the
-// HPACK side of it: the two header tables, their size limits and the header
-// block that HEADERS or PUSH_PROMISE began and CONTINUATION frames extend.
+// Http2Connection: the HTTP/2 state of one connection of an engine: the
+// preface and the client's SETTINGS (Start), what the peer announced, the
+// connection-level windows, the stream identifiers, the single session, the
+// keepalive PINGs, and the HPACK side: the two header tables, their size
+// limits and the header block that HEADERS or PUSH_PROMISE began and
+// CONTINUATION frames extend. Every byte written passes SendRaw or
+// SendInBlocks; every byte received goes through ReceiveData.
+//
+// The last error (ErrorHolder) is the connection's: the session's refusals
+// write its text, a failed stream (162) or an interrupted DATA write (301)
+// its code; the engine's road takes the code over after each request.
 //
 // Table limits. The decoder's table may never grow beyond the size this side
 // announces (HeaderTableSize, the SETTINGS_HEADER_TABLE_SIZE default of 4096
@@ -12,34 +20,86 @@
 
 #include <cstdint>
 
+#include "foundation/core/error_holder.h"
 #include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
 #include "http/http2/hpack_header_table.h"
+#include "http/http2/http2_host.h"
+#include "http/http2/http2_session.h"
 
 namespace velquor {
 
-class Http2Connection {
+class Http2Connection : public ErrorHolder {
  public:
   static constexpr int kDefaultHeaderTableSize = 4096;
+  static constexpr int32_t kDefaultLocalWindowSize = 2097152;
+  static constexpr int32_t kDefaultWindow = 65535;
   // The encoder never keeps more than this, whatever the peer allows.
   static constexpr int kEncoderTableMaximum = 4096;
 
   // The encoder's table is searched for every field it sends, so it keeps
   // the hashes that speed the search up.
-  Http2Connection() {
+  Http2Connection() : Session(this) {
     EncoderTable.KeepSearchHashes();
     Reset();
   }
+  Http2Connection(const Http2Connection&) = delete;
+  Http2Connection& operator=(const Http2Connection&) = delete;
 
-  // Both tables back to the static entries, limits at 4096, no pending block.
+  // Both tables back to the static entries, limits at 4096, no pending
+  // block; the session reset; peer settings and windows at their defaults;
+  // not active, next stream 1, no GOAWAY, keepalive off. Engine,
+  // LocalWindowSize, HeadersWithoutIndexing and the last error stay.
   // 0 or 200.
   int Reset();
+  // Preface, SETTINGS (ENABLE_PUSH 0, MAX_CONCURRENT_STREAMS,
+  // INITIAL_WINDOW_SIZE) and the connection's WINDOW_UPDATE; Active 1.
+  // 0 or the write path's code.
+  int Start();
+  // Opens stream NextStreamId and sends its HEADERS; NextStreamId moves on
+  // by 2 when that succeeds.
+  int OpenStream(const PackedStringList& fields, bool endStream);
+  // Received bytes; held unprocessed until Start has sent the preface.
+  int ReceiveData(const char* data, int length);
+  int SendRaw(const char* data, int length);
+  int SendInBlocks(const char* data, int length, int blockSize, int framing);
+  // A keepalive PING when KeepaliveInterval is set and its deadline passed.
+  int CheckKeepalive();
+  int SetHeadersWithoutIndexing(const char* text);
+  // The 32-bit millisecond clock: (seconds mod 10^6) * 1000 + ms.
+  static int64_t MillisecondClock();
+  void RestartKeepalive();
+  // Passes text to the host's protocol notice when its LogLevel is 1 or more.
+  void LogInfo(const char* text, const char* type);
+  void LogDebug(const char* text, const char* type);
+  int32_t GetLogLevel() const { return Engine != nullptr ? Engine->Http2LogLevel() : 0; }
 
   // The peer's SETTINGS_HEADER_TABLE_SIZE: the encoder's limit becomes the
   // smaller of it and 4096, evicting at once, and a size update is owed.
   void SetPeerHeaderTableSize(uint32_t value);
 
+  // Not owned.
+  Http2Host* Engine = nullptr;
   HpackHeaderTable EncoderTable;
   HpackHeaderTable DecoderTable;
+  Http2Session Session;
+  int32_t Active = 0;
+  int32_t NextStreamId = 1;
+  // The peer's settings 2 to 6.
+  int32_t EnablePush = 0;
+  int32_t MaxConcurrentStreams = 100;
+  int32_t LocalWindowSize = kDefaultLocalWindowSize;
+  int32_t PeerInitialWindowSize = kDefaultWindow;
+  int32_t MaxFrameSize = 16384;
+  int32_t MaxHeaderListSize = 32768;
+  int32_t KeepaliveInterval = 0;
+  int64_t KeepaliveDeadline = 0;
+  // Connection-level windows.
+  int32_t ReceiveWindow = kDefaultWindow;
+  int32_t SendWindow = kDefaultWindow;
+  // The peer sent GOAWAY: no new stream goes on this connection.
+  int32_t GoAway = 0;
+  uint32_t GoAwayLastStreamId = 0;
   // The table size this side announces: the bound of every size update.
   int32_t HeaderTableSize = kDefaultHeaderTableSize;
   // The decoder table's limit, as the peer's last size update set it.

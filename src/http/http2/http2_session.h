@@ -1,22 +1,141 @@
-// Http2Session: the single stream of an HTTP/2 connection. The frame classes
-// reach the connection's HPACK state through it, and a HEADERS frame takes the
-// request's header fields from RequestHeaders.
+// Http2Session: the single stream of an HTTP/2 connection. One request and
+// its response run on it at a time; each request opens the next stream
+// identifier on the same object. It cuts received bytes into frames, checks
+// each against the stream state, hands response fields and body bytes to the
+// engine through the connection's host, keeps the flow-control windows and
+// answers SETTINGS and PING. The frame classes reach the connection's HPACK
+// state through it, and a HEADERS frame takes the request's header fields
+// from RequestHeaders.
+//
+// Results: 0; 1 (PROTOCOL_ERROR) or 6 (FRAME_SIZE_ERROR) for a refused frame
+// or operation, with the message in ErrorText and the connection's last-error
+// text; other codes come from the frame parsers, HPACK, memory (200) or the
+// write path. A refused received frame changes no state and answers nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 
 namespace velquor {
 
 class Http2Connection;
+class Http2Frame;
+class Http2DataFrame;
+class Http2HeadersFrame;
+class Http2PriorityFrame;
+class Http2RstStreamFrame;
+class Http2SettingsFrame;
+class Http2PushPromiseFrame;
+class Http2PingFrame;
+class Http2GoAwayFrame;
+class Http2WindowUpdateFrame;
+class Http2ContinuationFrame;
+
+enum Http2StreamState : int32_t {
+  kHttp2Idle = 0,
+  kHttp2Opened = 1,
+  kHttp2ReservedLocal = 2,
+  kHttp2ReservedRemote = 3,
+  kHttp2HalfClosedRemote = 4,
+  kHttp2HalfClosedLocal = 5,
+  kHttp2Closed = 6,
+};
+
+// The engine's result for a stream the peer reset with an error code, or
+// did not process before it went away.
+constexpr int kHttp2StreamFailed = 162;
+// A wait step that ended (timeout or interrupt).
+constexpr int kHttp2WaitEnded = 301;
 
 class Http2Session {
  public:
+  Http2Session() = default;
   explicit Http2Session(Http2Connection* connection) : Connection(connection) {}
 
-  // Not owned.
-  Http2Connection* Connection;
-  // Name, value, name, value ...: lower-case names, no connection-specific fields.
+  // IDLE, request fields emptied; buffered bytes of an unfinished frame
+  // stay (they are the connection's). 0.
+  int Reset();
+  // RST_STREAM CANCEL unless CLOSED, then Reset. The RST_STREAM result.
+  int Close();
+
+  // Appends the bytes and processes every complete frame. A refused frame
+  // does not stop the frames behind it; the first nonzero result is
+  // returned.
+  int ReceiveData(const char* data, int length);
+  // Processes the complete frames in ReceiveBuffer.
+  int ProcessReceived();
+
+  int OnDataFrame(Http2DataFrame& frame);
+  int OnHeadersFrame(Http2HeadersFrame& frame);
+  int OnPriorityFrame(Http2PriorityFrame& frame);
+  int OnRstStreamFrame(Http2RstStreamFrame& frame);
+  int OnSettingsFrame(Http2SettingsFrame& frame);
+  int OnPushPromiseFrame(Http2PushPromiseFrame& frame);
+  int OnPingFrame(Http2PingFrame& frame);
+  int OnGoAwayFrame(Http2GoAwayFrame& frame);
+  int OnWindowUpdateFrame(Http2WindowUpdateFrame& frame);
+  int OnContinuationFrame(Http2ContinuationFrame& frame);
+
+  // fields: name, value, name, value ...; names are lower-cased and
+  // connection-specific fields left out. The block goes in one HEADERS frame.
+  int SendHeaders(const PackedStringList& fields, bool endStream);
+  // One DATA frame; waits (engine wait steps) until both send windows hold
+  // length. 301 when a wait step ends first.
+  int SendData(const char* data, int length, bool endStream);
+  // Wait steps until both send windows hold length bytes: 0, 301 when a
+  // wait step ends first, 1 when the stream ends meanwhile.
+  int WaitForSendWindow(int length);
+  int SendFrame(Http2Frame& frame);
+  int SendWindowUpdate(Http2WindowUpdateFrame& frame);
+  int SendSettings(Http2SettingsFrame& frame);
+  int SendRstStream();
+  // A PING whose payload is the millisecond clock as "%08X".
+  int SendKeepalivePing();
+
+  static const char* StatusReasonPhrase(int code);
+  static const char* FrameTypeName(int type);
+  static const char* StateName(int state);
+  // Codes outside 1-13 are named "0x<code> (INTERNAL_ERROR)", built in CodeText.
+  const char* ErrorCodeName(uint32_t code);
+  static const char* ErrorCodeDescription(uint32_t code);
+  // ErrorText = template with every "{0}" and "{1}" replaced.
+  const char* FormatError(const char* text, const char* first, const char* second = nullptr);
+  const char* FormatError(const char* text, int64_t first, int64_t second = 0);
+  // Ends the response and stores code and text as the connection's last
+  // error. 0 or 200.
+  int FailStream(int code, const char* text);
+
+  // Not owned; set when the connection opens a stream.
+  Http2Connection* Connection = nullptr;
+  uint8_t PeerFinished = 0;
+  uint8_t StatusSeen = 0;
+  int32_t State = kHttp2Idle;
+  int32_t StreamId = 1;
+  int32_t SendWindow = 65535;
+  int32_t ReceiveWindow = 65535;
+  ByteString ReceiveBuffer;
+  ByteString ErrorText;
+  ByteString CodeText;
+  // Name, value, name, value ... of the request, as the HEADERS frame sends them.
   PackedStringList RequestHeaders;
+  // The peer ended or reset the open stream's response.
+  bool ResponseEnded = false;
+
+ private:
+  bool receiving = false;
+  // ErrorText into the connection's last-error text; returns code.
+  int Refuse(int code);
+  int HandleFrame(const char* data, int length, int type);
+  // Both receive windows lose length; a WINDOW_UPDATE refills each that is
+  // at or below half the local window (the stream's only for ours).
+  int ConsumeReceiveWindows(int length, bool ownStream);
+  // Hands the decoded fields to the engine; kind 1 when the block ended
+  // with a status seen.
+  int DeliverFields(const PackedStringList& fields, bool endHeaders);
+  void EndOwnResponse();
+  bool OwnStream(uint32_t streamId) const { return (streamId & 0x7FFFFFFF) == static_cast<uint32_t>(StreamId); }
 };
 
 }  // namespace velquor
