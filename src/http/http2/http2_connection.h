@@ -114,10 +114,6 @@ class Http2Connection : public ErrorHolder {
   int32_t EncoderSmallestLimit = -1;
   // Comma-separated names the encoder never puts in its table.
   ByteString HeadersWithoutIndexing;
-  // The receive window this side announces and the seconds between
-  // keepalive PINGs (0 none): settings, which Reset keeps.
-  int32_t LocalWindowSize = 2097152;
-  int32_t KeepaliveInterval = 0;
   // A header block still waiting for its END_HEADERS frame, and its stream.
   ByteString PendingHeaderBlock;
   bool HeaderBlockPending = false;
