@@ -20,6 +20,7 @@
 #include "velquor/ftp.h"
 #include "velquor/htmlmailer.h"
 #include "velquor/icmp.h"
+#include "velquor/imap.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
 #include "velquor/ldap.h"
@@ -73,6 +74,7 @@
   X(MX)                       \
   X(RCP)                      \
   X(Telnet)                   \
-  X(TCPServer)
+  X(TCPServer)                \
+  X(IMAP)
 
 #endif /* VELQUOR_H */
