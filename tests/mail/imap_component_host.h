@@ -50,7 +50,7 @@ struct ImapHost {
         break;
       case VELQUOR_IMAP_EVENT_IDLEINFO:
         h.events.push_back("IdleInfo " + text(0));
-        *static_cast<int32_t*>(argv[1]) = h.cancelIdle;
+        argv[1] = reinterpret_cast<void*>(static_cast<intptr_t>(h.cancelIdle));
         break;
       case VELQUOR_IMAP_EVENT_STARTTRANSFER:
         h.events.push_back("StartTransfer " + num(0));

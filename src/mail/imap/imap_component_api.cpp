@@ -7,6 +7,7 @@
 #include "foundation/frame/host_streams.h"
 #include "mail/imap/imap_client_engine.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/imap.h"
 
@@ -297,8 +298,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     BOOL_RW(PEEKMODE, "PeekMode", PeekMode),
     NUMBER_RO(RECENTMESSAGECOUNT, "RecentMessageCount", kInt, RecentMessageCount),
     TEXT_RW(SORTCRITERIA, "SortCriteria", SortCriteria, SetSortCriteria),
-    VELQUOR_CERTIFICATE_PROPERTIES(IMAP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(IMAP, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(IMAP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(IMAP, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     {PROP(SSLENABLED, "SSLEnabled"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.startMode != kSslStartNone); },
      [](E& e, int, const PV& v) { return e.SetSslEnabled(v.number != 0); }, nullptr},
     {PROP(SSLPROVIDER, "SSLProvider"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.SSLProvider); },
