@@ -21,6 +21,7 @@
 #include "velquor/htmlmailer.h"
 #include "velquor/http.h"
 #include "velquor/icmp.h"
+#include "velquor/imap.h"
 #include "velquor/ipinfo.h"
 #include "velquor/json.h"
 #include "velquor/ldap.h"
@@ -77,6 +78,7 @@
   X(Telnet)                   \
   X(TCPServer)                \
   X(HTTP)                     \
-  X(SysLog)
+  X(SysLog)                   \
+  X(IMAP)
 
 #endif /* VELQUOR_H */

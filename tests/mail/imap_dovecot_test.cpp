@@ -5,7 +5,8 @@
 // capabilities, ID and the Gmail check, SELECT state with UIDVALIDITY, FETCH
 // of ENVELOPE and BODYSTRUCTURE (parts of a nested message), part and header
 // literals with base64 and quoted-printable decoding, and modified UTF-7
-// mailbox names as Dovecot stores them.
+// mailbox names as Dovecot stores them; the IMAP component through its
+// exported functions over imaps.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 
 #include "foundation/frame/config_setting.h"
 #include "dovecot_peer.h"
+#include "imap_component_host.h"
 #include "imap_trail_engine.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
@@ -328,6 +330,102 @@ TEST_F(ImapDovecot, IdleBothWaysAndAcl) {
   ASSERT_EQ(e.PerformAction(31), 0);
   EXPECT_EQ(e.events.find("acl INBOX|bo|"), std::string::npos) << e.events;
   EXPECT_EQ(e.PerformAction(kImapLogout), 0);
+}
+
+// The component as a host drives it: imaps with PLAIN, LIST, SELECT, the
+// info fetch with its lists and events, a decoded part, a byte window of
+// the text, ACLs and an IDLE that the host's IdleInfo handler cancels.
+TEST_F(ImapDovecot, ComponentThroughTheCInterface) {
+  START_DOVECOT();
+  ImapHost h;
+  const std::string pem = folder_.Read("cert.pem");
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_MAILSERVER, "127.0.0.1"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_MAILPORT, implicitPort_), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_SSLSTARTMODE, 1), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_SSLACCEPTSERVERCERTENCODED, pem), 0) << h.LastError();
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_LOCALHOST, "127.0.0.70"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_USER, "ann"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_PASSWORD, "pw"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_AUTHMECHANISM, 4), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_TIMEOUT, 20), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_CONNECT), 0) << h.LastError() << h.Joined();
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_CONNECTED), 1);
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_SSLENABLED), 1);
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_SSLACCEPTSERVERCERTSUBJECT), "CN=localhost");
+
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_LISTMAILBOXES), 0) << h.LastError();
+  ASSERT_GE(h.Int(VELQUOR_IMAP_PROP_MAILBOXLISTCOUNT), 1);
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MAILBOXLISTNAME, 0), "INBOX");
+  EXPECT_NE(h.Joined().find("MailboxList INBOX . "), std::string::npos) << h.Joined();
+
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_MAILBOX, "INBOX"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_SELECTMAILBOX), 0) << h.LastError();
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_MESSAGECOUNT), 2);
+  EXPECT_FALSE(h.Text(VELQUOR_IMAP_PROP_UIDVALIDITY).empty());
+
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_MESSAGESET, "1:2"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEINFO), 0) << h.LastError();
+  ASSERT_EQ(h.Int(VELQUOR_IMAP_PROP_MESSAGEINFOCOUNT), 2);
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEINFOSUBJECT, 0), "Hello world");
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEINFOFROM, 0), "\"Ann Lee\" <ann@x.example>");
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEINFOSUBJECT, 1), "second");
+  // A single-part message's size is its body's from BODYSTRUCTURE ("body" CR LF).
+  EXPECT_EQ(h.Int64(VELQUOR_IMAP_PROP_MESSAGEINFOSIZE, 1), 6);
+  EXPECT_NE(h.Joined().find("MessageInfo 2 second 6\n"), std::string::npos) << h.Joined();
+
+  h.events.clear();
+  ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_MESSAGESET, "1"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEINFO), 0) << h.LastError();
+  ASSERT_EQ(h.Int(VELQUOR_IMAP_PROP_MESSAGEPARTCOUNT), 4);
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEPARTID, 3), "3.1");
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEPARTCONTENTTYPE, 1), "application/octet-stream");
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEPARTCONTENTDISPOSITION, 1), "(\"attachment\" (\"filename\" \"a.bin\"))");
+  const int64_t partSize = h.Int64(VELQUOR_IMAP_PROP_MESSAGEPARTSIZE, 1);
+  EXPECT_GT(partSize, 340);
+  EXPECT_NE(h.Joined().find("MessagePart 2 " + std::to_string(partSize) + " application/octet-stream"),
+            std::string::npos)
+      << h.Joined();
+  ASSERT_EQ(h.Int(VELQUOR_IMAP_PROP_MESSAGERECIPIENTCOUNT), 3);
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_MESSAGERECIPIENTTYPE, 2), 1);
+
+  // The base64 part decoded to its bytes.
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_AUTODECODEPARTS, 1), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEPART, "2"), 0) << h.LastError();
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGE), all);
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_AUTODECODEPARTS, 0), 0);
+  // Byte windows: EndByte alone starts one at the first byte.
+  ASSERT_EQ(h.SetInt64(VELQUOR_IMAP_PROP_ENDBYTE, 10), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEPART, "2"), 0) << h.LastError();
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGE), "AAECAwQFBg");
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_PEEKMODE, 1), 0);
+  ASSERT_EQ(h.SetInt64(VELQUOR_IMAP_PROP_STARTBYTE, 7), 0);
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_RETRIEVEMESSAGETEXT), 0) << h.LastError();
+  EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGE), "\"Ann");
+  ASSERT_EQ(h.SetInt(VELQUOR_IMAP_PROP_PEEKMODE, 0), 0);
+  ASSERT_EQ(h.SetInt64(VELQUOR_IMAP_PROP_STARTBYTE, 0), 0);
+  ASSERT_EQ(h.SetInt64(VELQUOR_IMAP_PROP_ENDBYTE, 0), 0);
+
+  h.events.clear();
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_SETMAILBOXACL, "bo", "lr"), 0) << h.LastError();
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_GETMAILBOXACL), 0) << h.LastError();
+  EXPECT_NE(h.Joined().find("MailboxACL INBOX bo lr\n"), std::string::npos) << h.Joined();
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_DELETEMAILBOXACL, "bo"), 0) << h.LastError();
+
+  // IDLE until a message arrives; the handler's Cancel ends it.
+  h.cancelIdle = 1;
+  ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_STARTIDLE), 0) << h.LastError();
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_IDLE), 0);
+  const std::string name = maildir_ + "/new/4.m4";
+  std::ofstream(name) << "Subject: fourth\n\nnew\n";
+  ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+  for (int i = 0; i < 300 && h.Int(VELQUOR_IMAP_PROP_IDLE) == 0; ++i) h.Do(VELQUOR_IMAP_METHOD_DOEVENTS);
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_IDLE), 1);
+  EXPECT_NE(h.Joined().find("IdleInfo * 3 EXISTS\n"), std::string::npos) << h.Joined();
+
+  EXPECT_EQ(h.Do(VELQUOR_IMAP_METHOD_DISCONNECT), 0) << h.LastError();
+  EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_CONNECTED), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ sends.
 
 Usage: pop_script.py STEP...  Each step is one of
   send:TEXT     TEXT with \\r\\n escapes, written in one piece
+  sendfile:PATH the bytes of the file PATH, as they are
   expect:TEXT   reads one line; it is logged as "C: line"; a line that does
                 not begin with TEXT is logged as "UNEXPECTED" and ends the run
   sleep:SECONDS
@@ -28,6 +29,9 @@ def main():
         kind, _, arg = step.partition(":")
         if kind == "send":
             conn.sendall(arg.replace("\\r", "\r").replace("\\n", "\n").encode("latin-1"))
+        elif kind == "sendfile":
+            with open(arg, "rb") as f:
+                conn.sendall(f.read())
         elif kind == "expect":
             line = reader.readline().decode("latin-1").rstrip("\r\n")
             print("C: " + line, flush=True)

@@ -35,6 +35,9 @@ class HeaderList {
   // line that begins with a blank or tab continues the previous field; the
   // first empty line ends the block and nothing after it is read. 0 or 200.
   int ParseHeaders(const char* text);
+  // Cuts the list after field count - 1 or appends fields with empty names
+  // and values up to count; 0 or 200.
+  int Resize(int count) { return pairs_.Resize(count > 0 ? 2 * count : 0); }
   // Removes every field and empties the line buffer; 0.
   int Clear();
   void ClearLineBuffer() { lines_.Clear(); }

@@ -295,9 +295,8 @@ int ImapClientEngine::Append() {
   ByteString literal;
   int rc = 0;
   if (MessageHeaders.HeaderCount() > 0) {
-    for (int i = 0; rc == 0 && i < MessageHeaders.HeaderCount(); ++i) {
-      rc = literal.AppendFormat("%s: %s\r\n", MessageHeaders.HeaderName(i), MessageHeaders.HeaderValue(i));
-    }
+    if (rc == 0) rc = GetMessageHeadersString();
+    if (rc == 0) rc = literal.AppendString(HeadersString);
     if (rc == 0) rc = literal.AppendText("\r\n");
   }
   if (rc == 0) rc = literal.AppendString(MessageText);

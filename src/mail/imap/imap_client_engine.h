@@ -167,7 +167,7 @@ class ImapClientEngine : public ProtocolClient {
   const char* GetMessageInfoItem(int i, int s);
   const char* GetMessagePartItem(int i, int s);
   int64_t GetMessageInfoSize(int i);
-  int32_t GetMessagePartSize(int i);
+  int64_t GetMessagePartSize(int i);
   int32_t GetMessageRecipientType(int i) const { return MessageRecipients.Type(i); }
 
   // ---- Setters -------------------------------------------------------------
@@ -178,6 +178,9 @@ class ImapClientEngine : public ProtocolClient {
   int SetMessageFlags(const char* text) { return MessageFlags.Assign(text != nullptr ? text : ""); }
   int SetMessageText(const char* text) { return MessageText.Assign(text != nullptr ? text : ""); }
   int SetMessageSet(const char* text);
+  // Each header of MessageHeaders as name, ": ", value and CR LF, into
+  // HeadersString; 0 or 200.
+  int GetMessageHeadersString();
 
   // ---- Response handlers -----------------------------------------------------
   int ParseMessageCountResponse(const char* text, const char* keywords);
@@ -286,6 +289,7 @@ class ImapClientEngine : public ProtocolClient {
   ByteString MessageContentEncoding;
   ByteString MessageCharset;
   ByteString MessagePartHeaders;
+  ByteString HeadersString;
   MailAddressList MessageRecipients;
   int32_t PartEncoding = 0;
   ByteString PartCharset;

@@ -675,9 +675,18 @@ const char* ImapClientEngine::GetMessagePartItem(int i, int s) {
 int64_t ImapClientEngine::GetMessageInfoSize(int i) {
   return CheckMessageInfoIndex(i) == 0 ? MessageInfoList.GetItemAsInt64(i * kMessageInfoStrings + 4) : 0;
 }
-int32_t ImapClientEngine::GetMessagePartSize(int i) {
-  return CheckMessagePartIndex(i) == 0 ? static_cast<int32_t>(MessagePartList.GetItemAsInt64(i * kMessagePartStrings + 6))
-                                       : 0;
+int64_t ImapClientEngine::GetMessagePartSize(int i) {
+  return CheckMessagePartIndex(i) == 0 ? MessagePartList.GetItemAsInt64(i * kMessagePartStrings + 6) : 0;
+}
+
+int ImapClientEngine::GetMessageHeadersString() {
+  HeadersString.Clear();
+  for (int i = 0; i < MessageHeaders.HeaderCount(); ++i) {
+    if (int rc = HeadersString.AppendFormat("%s: %s\r\n", MessageHeaders.HeaderName(i), MessageHeaders.HeaderValue(i))) {
+      return rc;
+    }
+  }
+  return 0;
 }
 
 }  // namespace velquor

@@ -199,7 +199,10 @@ TEST_P(Conformance, IndexErrors) {
     void* r = x_.get(h_, p.number, 1 << 30, &length, nullptr);
     EXPECT_EQ(x_.getLastErrorCode(h_), p.getterTakesAnyIndex ? 0 : 432) << p.name;
     const char* text = p.indexErrorText != nullptr ? p.indexErrorText : desc_->indexErrorText;
-    EXPECT_STREQ(x_.getLastError(h_), p.getterTakesAnyIndex ? "" : text) << p.name;
+    // A row that answers any index itself keeps the code 0; it leaves its own
+    // index text when it names one (a list's size read as 0), else none.
+    const char* anyIndexText = p.indexErrorText != nullptr ? p.indexErrorText : "";
+    EXPECT_STREQ(x_.getLastError(h_), p.getterTakesAnyIndex ? anyIndexText : text) << p.name;
     if (p.kind == 's' || p.kind == 'b') {
       ASSERT_NE(r, nullptr) << p.name;
       EXPECT_STREQ(static_cast<const char*>(r), "") << p.name;
