@@ -14,6 +14,7 @@
 #ifndef VELQUOR_H
 #define VELQUOR_H
 
+#include "velquor/certmgr.h"
 #include "velquor/common.h"
 #include "velquor/dns.h"
 #include "velquor/filemailer.h"
@@ -73,6 +74,7 @@
   X(MX)                       \
   X(RCP)                      \
   X(Telnet)                   \
-  X(TCPServer)
+  X(TCPServer)                \
+  X(CertMgr)
 
 #endif /* VELQUOR_H */
