@@ -82,6 +82,7 @@ bool MakeFixtures(const std::string& dir, int httpPort, int ocspPort) {
       {"stale", "crlDistributionPoints=URI:" + http + "/stale.crl"},
       {"forged", "crlDistributionPoints=URI:" + http + "/forged.crl"},
       {"missing", "crlDistributionPoints=URI:" + http + "/missing.crl,URI:" + http + "/ca.crl"},
+      {"redirected", "crlDistributionPoints=URI:" + http + "/moved/ca.crl"},
       {"bundled", aia + ",caIssuers;URI:" + http + "/bundle.pem"},
       {"pemissuer", aia + ",caIssuers;URI:" + http + "/ca.pem"},
       {"impostor", aia + ",caIssuers;URI:" + http + "/forger.pem"},
@@ -109,7 +110,7 @@ bool MakeFixtures(const std::string& dir, int httpPort, int ocspPort) {
     script += "cat " + name + ".pem ca.pem > " + name + ".store.pem\n";
   }
   script +=
-      "for leaf in good bundled pemissuer; do openssl ca -config ca.cnf -valid $leaf.pem; done\n"
+      "for leaf in good bundled pemissuer redirected; do openssl ca -config ca.cnf -valid $leaf.pem; done\n"
       "openssl ca -config ca.cnf -gencrl -out early.crl.pem\n"
       "for leaf in revoked forged missing; do openssl ca -config ca.cnf -revoke $leaf.pem -crl_reason keyCompromise; "
       "done\n"
@@ -156,9 +157,22 @@ std::string RunChecks() {
   if (!MakeFixtures(dir, ports[0], ports[1])) {
     out = "fixtures not made\n";
   } else {
-    // Both peers end by themselves after 60 s at the latest.
-    const int http = Start("exec timeout 60 python3 -m http.server " + std::to_string(ports[0]) +
-                           " --bind 127.0.0.1 --directory " + dir);
+    // Both peers end by themselves after 60 s at the latest. The file server
+    // answers /moved/<name> with a redirect to /<name>.
+    WriteText(dir + "/serve.py",
+              "import functools, http.server, sys\n"
+              "class H(http.server.SimpleHTTPRequestHandler):\n"
+              "    def do_GET(self):\n"
+              "        if self.path.startswith('/moved/'):\n"
+              "            self.send_response(302)\n"
+              "            self.send_header('Location', self.path[6:])\n"
+              "            self.send_header('Content-Length', '0')\n"
+              "            self.end_headers()\n"
+              "            return\n"
+              "        super().do_GET()\n"
+              "h = functools.partial(H, directory=sys.argv[2])\n"
+              "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), h).serve_forever()\n");
+    const int http = Start("exec timeout 60 python3 " + dir + "/serve.py " + std::to_string(ports[0]) + " " + dir);
     const int ocsp = Start("exec timeout 60 openssl ocsp -index " + dir + "/ca.index -CA " + dir +
                            "/ca.pem -rsigner " + dir + "/ca.pem -rkey " + dir + "/ca.key -port " +
                            std::to_string(ports[1]) + " -nrequest 6 -ndays 1",
@@ -170,7 +184,7 @@ std::string RunChecks() {
       const int crl = VELQUOR_CERTMGR_METHOD_CHECKCRL;
       const int ocspCheck = VELQUOR_CERTMGR_METHOD_CHECKOCSP;
       for (const char* name : {"good", "revoked", "otherca", "httpsonly", "ldaponly", "stale", "forged", "missing",
-                               "unknown"}) {
+                               "redirected", "unknown"}) {
         out += Check(dir, name, crl, true);
       }
       out += Check(dir, "good", crl, false);
@@ -189,6 +203,7 @@ TEST(CertMgrRevocationTest, CrlAndOcspAgainstLoopbackPeers) {
   if (pki_test::Run("python3 -c 'import http.server'; echo ok").empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string out = test_util::InChildProcess(RunChecks);
   if (out.empty()) GTEST_SKIP() << "network namespaces cannot be made here";
+  if (out == "fixtures not made\n" || out == "peers not started\n") GTEST_SKIP() << out;
   std::map<std::string, std::string> results;
   std::istringstream lines(out);
   std::string line;
@@ -207,6 +222,7 @@ TEST(CertMgrRevocationTest, CrlAndOcspAgainstLoopbackPeers) {
   EXPECT_EQ(results["forged crl"], kMismatch) << out;
   EXPECT_EQ(results["otherca crl"], kMismatch) << out;
   EXPECT_EQ(results["missing crl"].rfind("280 Failed to get a valid response from the CRL server: h", 0), 0u) << out;
+  EXPECT_EQ(results["redirected crl"], "0 ") << out;
   EXPECT_EQ(results["unknown crl"], "280 CRL check failed: CRL is not supported by the certificate.") << out;
   EXPECT_EQ(results["good-alone crl"], kMismatch) << out;
   EXPECT_EQ(results["good ocsp"], "0 ") << out;

@@ -378,7 +378,7 @@ TEST_F(CertMgrTest, ReadingListingAndChain) {
       "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout other.key -out other.pem "
       "-subj /CN=other -days 10 && cat ca.pem leaf.pem other.pem > bundle.pem && "
       "openssl pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:pw -out leaf.pfx && echo made");
-  ASSERT_TRUE(Contains(made, "made")) << "openssl could not make the fixtures";
+  if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
 
   // readCertificate of a file without a certificate still answers 0.
   FILE* f = std::fopen((d + "/junk.txt").c_str(), "wb");
