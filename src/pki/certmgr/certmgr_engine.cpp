@@ -332,7 +332,7 @@ int CertificateManagerEngine::CreateCertificate(const char* subject, int32_t ser
     if (rc == kOk) rc = bytes.AppendString(keyPem);
     if (rc != kOk) return SetError(rc, "Failed to create X509 certificate.");
     LogContent(bytes.Data(), bytes.Length(), "Created certificate content", true);
-    return TakeCreated(bytes, 7, !cert.storeData.IsEmpty() || !storeValue.IsEmpty());
+    return TakeCreated(bytes, 7, !CertStore.IsEmpty());
   }
   LogInfo("Creating P7B certificate and setting it to the Certificate property.");
   rc = X509Codec::EncodeP7bBundle(bundle, bytes);
