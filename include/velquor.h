@@ -14,6 +14,7 @@
 #ifndef VELQUOR_H
 #define VELQUOR_H
 
+#include "velquor/certmgr.h"
 #include "velquor/common.h"
 #include "velquor/dns.h"
 #include "velquor/filemailer.h"
@@ -79,6 +80,7 @@
   X(TCPServer)                \
   X(HTTP)                     \
   X(SysLog)                   \
-  X(IMAP)
+  X(IMAP)                     \
+  X(CertMgr)
 
 #endif /* VELQUOR_H */

@@ -136,7 +136,7 @@ TEST_F(Pkcs12Writer, RefusalsWriteNothing) {
 TEST_F(Pkcs12Writer, CreatedKeyAndCertificate) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
   ByteString pfx;
-  ASSERT_EQ(X509Codec::CreateCertificatePfx("CN=made here", nullptr, "pw", "1234", 10, nullptr, nullptr, nullptr, 2048,
+  ASSERT_EQ(X509Codec::CreateCertificatePfx("CN=made here", nullptr, "pw", "1234", 0, 10, nullptr, nullptr, nullptr, 2048,
                                             "sha256", "", nullptr, nullptr, pfx),
             0);
   const std::string certs = Openssl(pfx, "-nokeys -passin pass:pw");
@@ -148,7 +148,7 @@ TEST_F(Pkcs12Writer, CreatedKeyAndCertificate) {
 
   // Issued under an issuer certificate: the key follows the issuer key's kind.
   ByteString issued;
-  ASSERT_EQ(X509Codec::CreateCertificatePfx("CN=leaf", nullptr, "pw", "05", 10, &cert_, &key_, nullptr, 0, "", "",
+  ASSERT_EQ(X509Codec::CreateCertificatePfx("CN=leaf", nullptr, "pw", "05", 0, 10, &cert_, &key_, nullptr, 0, "", "",
                                             nullptr, nullptr, issued),
             0);
   const std::string leaf = Openssl(issued, "-nokeys -passin pass:pw");

@@ -275,7 +275,8 @@ int X509Codec::EncodeCertificatePfx(Certificate& certificate, const char* passwo
 }
 
 int X509Codec::CreateCertificatePfx(const char* subject, const char* issuer, const char* password,
-                                    const char* serialNumber, int validityDays, Certificate* issuerCertificate,
+                                    const char* serialNumber, int validFromDays, int validityDays,
+                                    Certificate* issuerCertificate,
                                     AsymmetricKey* issuerKey, LazyPointerArray<CertificateExtension>* extensions,
                                     int keyBits, const char* hashName, const char* keyAlgorithm,
                                     const char* keyPbeOid, const char* certificatePbeOid, ByteString& out) {
@@ -298,7 +299,7 @@ int X509Codec::CreateCertificatePfx(const char* subject, const char* issuer, con
   // self-signed unless an issuer text and key are given.
   const char* issuerName = issued ? issuerCertificate->tbs.subject.CStr() : issuer;
   Certificate certificate;
-  rc = CreateCertificate(key, subject, serialNumber, 0, validityDays, issuerName, issuerKey, extensions, hashName,
+  rc = CreateCertificate(key, subject, serialNumber, validFromDays, validityDays, issuerName, issuerKey, extensions, hashName,
                          certificate);
   return rc != 0 ? rc : EncodePfx(certificate, password, key, 0, keyPbeOid, certificatePbeOid, out);
 }

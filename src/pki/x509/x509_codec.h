@@ -167,10 +167,11 @@ class X509Codec {
   // Generates a key (keyAlgorithm, "RSA" when empty or the issuer key's kind
   // with an issuer certificate and key), creates its certificate valid from
   // now for validityDays (issued under the issuer certificate's subject, or
-  // the issuer text, or self-signed) and writes both as a PFX. The first
-  // failing step's code.
+  // the issuer text, or self-signed) and writes both as a PFX. Validity runs
+  // from now plus validFromDays to now plus validityDays. The first failing
+  // step's code.
   static int CreateCertificatePfx(const char* subject, const char* issuer, const char* password,
-                                  const char* serialNumber, int validityDays, Certificate* issuerCertificate,
+                                  const char* serialNumber, int validFromDays, int validityDays, Certificate* issuerCertificate,
                                   AsymmetricKey* issuerKey, LazyPointerArray<CertificateExtension>* extensions,
                                   int keyBits, const char* hashName, const char* keyAlgorithm,
                                   const char* keyPbeOid, const char* certificatePbeOid, ByteString& out);
