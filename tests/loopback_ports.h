@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -42,25 +44,35 @@ inline std::vector<int> FreePorts(int count) {
 inline int FreePort() { return FreePorts(1)[0]; }
 
 // True when a connection to 127.0.0.1:port is accepted.
+// The connect gives up after half a second: a listener of some other
+// process whose queue is full drops the SYN, and a blocking connect would
+// wait for minutes.
 inline bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (!up && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    up = poll(&p, 1, 500) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  }
   close(fd);
   return up;
 }
 
 // Waits up to millis for the port to accept.
 inline bool WaitUntilAccepts(int port, int millis = 5000) {
-  for (int waited = 0; waited < millis; waited += 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  for (;;) {
     if (Accepts(port)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
 }
 
 }  // namespace velquor::loopback

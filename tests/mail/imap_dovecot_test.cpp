@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -420,7 +421,12 @@ TEST_F(ImapDovecot, ComponentThroughTheCInterface) {
   const std::string name = maildir_ + "/new/4.m4";
   std::ofstream(name) << "Subject: fourth\n\nnew\n";
   ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
-  for (int i = 0; i < 300 && h.Int(VELQUOR_IMAP_PROP_IDLE) == 0; ++i) h.Do(VELQUOR_IMAP_METHOD_DOEVENTS);
+  // Dovecot tells of the new message once it notices it (inotify, or its
+  // idle check): up to 20 s on a loaded machine.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (h.Int(VELQUOR_IMAP_PROP_IDLE) == 0 && std::chrono::steady_clock::now() < end) {
+    h.Do(VELQUOR_IMAP_METHOD_DOEVENTS);
+  }
   EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_IDLE), 1);
   EXPECT_NE(h.Joined().find("IdleInfo * 3 EXISTS\n"), std::string::npos) << h.Joined();
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "loopback_ports.h"
+
 #include "net/socat_peer.h"
 #include "net/tcp_client_socket.h"
 
@@ -57,26 +59,11 @@ inline int ClosedLoopbackPort() {
 }
 
 // True when 127.0.0.1:port accepts a connection now.
-inline bool LoopbackAcceptsNow(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return ok;
-}
+inline bool LoopbackAcceptsNow(int port) { return loopback::Accepts(port); }
 
 // True once 127.0.0.1:port accepts a connection, polled for up to limitMs:
 // a peer that cannot report its port is ready.
-inline bool LoopbackAccepts(int port, int limitMs = 5000) {
-  for (int waited = 0; waited < limitMs; waited += 20) {
-    if (LoopbackAcceptsNow(port)) return true;
-    usleep(20000);
-  }
-  return false;
-}
+inline bool LoopbackAccepts(int port, int limitMs = 5000) { return loopback::WaitUntilAccepts(port, limitMs); }
 
 // A TCP connection whose upper-level callbacks record what they are given.
 class RecordingSocket : public TcpClientSocket {

@@ -54,7 +54,7 @@ class ProsodyPeer {
         << "VirtualHost \"localhost\"\n";
     cfg.close();
     for (const char* account : {"alice secret1", "bob s3cr3t"}) {
-      const std::string command = "prosodyctl --config " + folder_.File("prosody.cfg.lua") + " register " +
+      const std::string command = "timeout 60 prosodyctl --config " + folder_.File("prosody.cfg.lua") + " register " +
                                   std::string(account).replace(std::string(account).find(' '), 1, " localhost ") +
                                   " >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return Fail(why, "prosodyctl could not register the accounts");
