@@ -8,6 +8,7 @@
 #include "mail/mailer_component_engine.h"
 #include "mail/smtp_property_rows.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/filemailer.h"
 
@@ -83,8 +84,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetMailerOtherHeaders(v.data); }, nullptr},
     VELQUOR_SMTP_ROWS_PASSWORD_TO_REPLYTO(FILEMAILER)
     VELQUOR_SMTP_ROWS_SENDTO_SENSITIVITY(FILEMAILER)
-    VELQUOR_CERTIFICATE_PROPERTIES(FILEMAILER, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(FILEMAILER, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(FILEMAILER, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(FILEMAILER, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     VELQUOR_SMTP_ROWS_SSLENABLED_SSLPROVIDER(FILEMAILER)
     VELQUOR_CERTIFICATE_READONLY_PROPERTIES(FILEMAILER, SSLSERVERCERT, "SSLServerCert", &E::serverCertificate)
     VELQUOR_SMTP_ROWS_SSLSTARTMODE_TO_USER(FILEMAILER)

@@ -8,6 +8,7 @@
 #include "mail/mailer_component_engine.h"
 #include "mail/smtp_property_rows.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/htmlmailer.h"
 
@@ -125,8 +126,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      nullptr},
     VELQUOR_SMTP_ROWS_PASSWORD_TO_REPLYTO(HTMLMAILER)
     VELQUOR_SMTP_ROWS_SENDTO_SENSITIVITY(HTMLMAILER)
-    VELQUOR_CERTIFICATE_PROPERTIES(HTMLMAILER, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(HTMLMAILER, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(HTMLMAILER, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(HTMLMAILER, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     VELQUOR_SMTP_ROWS_SSLENABLED_SSLPROVIDER(HTMLMAILER)
     VELQUOR_CERTIFICATE_READONLY_PROPERTIES(HTMLMAILER, SSLSERVERCERT, "SSLServerCert", &E::serverCertificate)
     VELQUOR_SMTP_ROWS_SSLSTARTMODE_TO_USER(HTMLMAILER)

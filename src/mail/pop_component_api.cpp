@@ -7,6 +7,7 @@
 #include "foundation/frame/host_streams.h"
 #include "mail/pop_client_engine.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/pop.h"
 
@@ -163,8 +164,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     TEXT_RO(MESSAGETO, "MessageTo", MessageTo),
     {PROP(PASSWORD, "Password"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.Password.CStr()); },
      [](E& e, int, const PV& v) { return SetText(e.Password, v); }, nullptr},
-    VELQUOR_CERTIFICATE_PROPERTIES(POP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(POP, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(POP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(POP, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     {PROP(SSLENABLED, "SSLEnabled"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.startMode != kSslStartNone); },
      [](E& e, int, const PV& v) { return e.SetSslEnabled(v.number != 0); }, nullptr},
     {PROP(SSLPROVIDER, "SSLProvider"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.SSLProvider); },

@@ -7,6 +7,7 @@
 #include "mail/smtp_client_engine.h"
 #include "mail/smtp_property_rows.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/smtp.h"
 
@@ -123,8 +124,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, PV& o) { return Text(o, e.ReturnPath.CStr()); },
      [](E& e, int, const PV& v) { return e.SetReturnPath(v.data); }, nullptr},
     VELQUOR_SMTP_ROWS_SENDTO_SENSITIVITY(SMTP)
-    VELQUOR_CERTIFICATE_PROPERTIES(SMTP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(SMTP, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(SMTP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(SMTP, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     VELQUOR_SMTP_ROWS_SSLENABLED_SSLPROVIDER(SMTP)
     VELQUOR_CERTIFICATE_READONLY_PROPERTIES(SMTP, SSLSERVERCERT, "SSLServerCert", &E::serverCertificate)
     VELQUOR_SMTP_ROWS_SSLSTARTMODE_TO_USER(SMTP)

@@ -26,6 +26,7 @@
 #include "net/client/scripted_peer.h"
 #include "pop_trail_engine.h"
 #include "test_util.h"
+#include "velquor/pop.h"
 
 namespace velquor {
 namespace {
@@ -145,6 +146,30 @@ TEST_F(PopDovecot, LoginsAndTlsModes) {
     EXPECT_NE(e.trail.find("0 QUIT\n"), std::string::npos) << label << e.trail;
     EXPECT_FALSE(e.IsConnected());
   }
+}
+
+// The server certificate the host accepts through the component's
+// SSLAcceptServerCertEncoded reaches the connection: pop3s logs in without
+// an SSLServerAuthentication handler.
+TEST_F(PopDovecot, AcceptedCertificateThroughTheComponent) {
+  START_DOVECOT();
+  void* pop = Velquor_POP_Create(nullptr, nullptr, 0);
+  ASSERT_NE(pop, nullptr);
+  auto setText = [&](int property, const std::string& value) {
+    return Velquor_POP_Set(pop, property, 0, value.data(), static_cast<int>(value.size()));
+  };
+  auto setInt = [&](int property, intptr_t value) {
+    return Velquor_POP_Set(pop, property, 0, reinterpret_cast<void*>(value), 0);
+  };
+  EXPECT_EQ(setText(VELQUOR_POP_PROP_MAILSERVER, "127.0.0.1"), 0);
+  EXPECT_EQ(setInt(VELQUOR_POP_PROP_MAILPORT, implicitPort_), 0);
+  EXPECT_EQ(setInt(VELQUOR_POP_PROP_SSLSTARTMODE, 1), 0);
+  EXPECT_EQ(setText(VELQUOR_POP_PROP_USER, "ann"), 0);
+  EXPECT_EQ(setText(VELQUOR_POP_PROP_PASSWORD, "pw"), 0);
+  EXPECT_EQ(setText(VELQUOR_POP_PROP_SSLACCEPTSERVERCERTENCODED, folder_.Read("cert.pem")), 0);
+  EXPECT_EQ(Velquor_POP_Do(pop, VELQUOR_POP_METHOD_CONNECT, 0, nullptr, nullptr, nullptr), 0)
+      << Velquor_POP_GetLastError(pop);
+  Velquor_POP_Destroy(pop);
 }
 
 TEST_F(PopDovecot, RetrieveTopAndHeaderFields) {

@@ -6,6 +6,7 @@
 #include "foundation/frame/component_api.h"
 #include "messaging/xmpp/xmpp_client_engine.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "velquor/xmpp.h"
 
@@ -203,8 +204,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(SERVERDOMAIN, "ServerDomain"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.EffectiveServerDomain()); },
      [](E& e, int, const PV& v) { return e.SetServerDomain(v.data); }, nullptr},
-    VELQUOR_CERTIFICATE_PROPERTIES(XMPP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(XMPP, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(XMPP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(XMPP, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     {PROP(SSLENABLED, "SSLEnabled"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.GetSslStartMode() != kSslStartNone); },
      [](E& e, int, const PV& v) { return e.SetSslEnabled(v.number != 0); }, nullptr},

@@ -4,6 +4,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/firewall_property_rows.h"
+#include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "transfer/ftp/ftp_client_engine.h"
 #include "velquor/ftp.h"
@@ -143,8 +144,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetRemoteHost(v.data); }, nullptr},
     {PROP(REMOTEPORT, "RemotePort"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.RemotePort); },
      [](E& e, int, const PV& v) { return e.SetRemotePort(static_cast<int32_t>(v.number)); }, nullptr},
-    VELQUOR_CERTIFICATE_PROPERTIES(FTP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", &E::SSLAcceptServerCert)
-    VELQUOR_CLIENT_CERTIFICATE_PROPERTIES(FTP, SSLCERT, "SSLCert", &E::SSLCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(FTP, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptServerCert,
+                                              &E::SSLAcceptServerCert)
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(FTP, SSLCERT, "SSLCert", WriteSslCert, &E::SSLCert)
     {PROP(SSLENABLED, "SSLEnabled"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.GetSslStartMode() != kSslStartNone); },
      [](E& e, int, const PV& v) { return e.SetSslEnabled(v.number != 0); }, nullptr},
