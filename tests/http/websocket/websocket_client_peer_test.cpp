@@ -1,0 +1,316 @@
+// The WebSocket client against a python3-websockets server on 127.0.0.1
+// (echo of text and binary, fragmentation at MaxFrameSize, ping, close
+// codes, permessage-deflate), a plain HTTP reply that refuses the upgrade,
+// and a scripted peer that sends frames breaking the framing rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/core/result_codes.h"
+#include "http/websocket/websocket_client.h"
+#include "net/client/scripted_peer.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
+
+// Echoes every message; "close:<code>" closes with that code; the request
+// path and the extensions offered go to the log.
+const char* kEchoServer = R"PY(
+import asyncio, sys, websockets
+from websockets.extensions import permessage_deflate
+folder = sys.argv[1]
+log = open(folder + "/server.log", "w", buffering=1)
+async def handler(ws, path):
+    log.write("PATH " + path + "\n")
+    log.write("EXT " + str(ws.request_headers.get("Sec-WebSocket-Extensions")) + "\n")
+    async for message in ws:
+        if isinstance(message, str) and message.startswith("close:"):
+            await ws.close(int(message[6:]), "")
+            return
+        if isinstance(message, str) and message == "fragments":
+            await ws.send(["ab", "cd", "ef"])
+            continue
+        await ws.send(message)
+async def main():
+    async with websockets.serve(handler, "127.0.0.1", 0, max_size=None,
+                                compression="deflate") as server:
+        print("PORT", server.sockets[0].getsockname()[1], flush=True)
+        await asyncio.sleep(60)
+asyncio.run(main())
+)PY";
+
+class Client : public WebSocketClient {
+ public:
+  int RaiseDataIn(int format, const char* data, int length, int eom, int) override {
+    pieces.emplace_back(data, static_cast<size_t>(length));
+    formats.push_back(format);
+    if (eom != 0) ++messages;
+    return 0;
+  }
+  int FireDisconnected(int code, const char* text) override {
+    disconnects.push_back(std::to_string(code) + " " + text);
+    return 0;
+  }
+  int FireError(int code, const char*) override {
+    errors.push_back(code);
+    return 0;
+  }
+  int FireLog(int32_t, const char* text, const char*) override {
+    logs.emplace_back(text);
+    return 0;
+  }
+  bool WaitMessages(int n) {
+    StartDeadline();
+    while (messages < n) {
+      if (Wait(SelectWaitMillis, nullptr) == 0) return false;
+    }
+    return true;
+  }
+  std::vector<std::string> pieces;
+  std::vector<int> formats;
+  std::vector<std::string> disconnects;
+  std::vector<int> errors;
+  std::vector<std::string> logs;
+  int messages = 0;
+};
+
+class EchoServer {
+ public:
+  EchoServer() {
+    std::ofstream(folder_.File("server.py")) << kEchoServer;
+    if (process_.Start({"/usr/bin/python3", folder_.File("server.py"), folder_.Path()}, folder_.File("out"))) {
+      port_ = process_.WaitForNumberAfter("PORT ");
+    }
+  }
+  int port() const { return port_; }
+  std::string Url(const std::string& path = "/echo") const {
+    return "ws://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::string Log() const { return folder_.Read("server.log"); }
+
+ private:
+  PeerFolder folder_;
+  PeerProcess process_;
+  int port_ = 0;
+};
+
+class WebSocketEcho : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server_.port() <= 0) GTEST_SKIP() << "python3-websockets server did not start";
+    ASSERT_TRUE(client_.Reset());
+    client_.SetTimeout(10, true);
+  }
+  EchoServer server_;
+  Client client_;
+};
+
+TEST_F(WebSocketEcho, TextBinaryFragmentsPingAndClose) {
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_TRUE(client_.IsOpen());
+  EXPECT_EQ(client_.SetOpen(true), kWsAlreadyConnected);
+
+  ASSERT_EQ(client_.SendText("hello"), 0);
+  ASSERT_TRUE(client_.WaitMessages(1));
+  EXPECT_EQ(client_.pieces.back(), "hello");
+  EXPECT_EQ(client_.formats.back(), kWsText);
+
+  const std::string binary("\x01\x02\tz\xff", 5);
+  ASSERT_EQ(client_.SendBytes(binary.data(), static_cast<int>(binary.size())), 0);
+  ASSERT_TRUE(client_.WaitMessages(2));
+  EXPECT_EQ(client_.pieces.back(), binary);
+  EXPECT_EQ(client_.formats.back(), kWsBinary);
+
+  // 300000 bytes in frames of 131072: the server reassembles one message.
+  std::string big(300000, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = '\x01';
+  ASSERT_EQ(client_.SendBytes(big.data(), static_cast<int>(big.size())), 0);
+  EXPECT_EQ(client_.bytesSent, 300000);
+  ASSERT_TRUE(client_.WaitMessages(3));
+  std::string joined;
+  for (size_t i = 2; i < client_.pieces.size(); ++i) joined += client_.pieces[i];
+  EXPECT_EQ(joined, big);
+
+  // A fragmented reply (the server ends it with an empty final frame)
+  // arrives in pieces, only the last with EOM.
+  const size_t before = client_.pieces.size();
+  ASSERT_EQ(client_.SendText("fragments"), 0);
+  ASSERT_TRUE(client_.WaitMessages(4));
+  std::string fragments;
+  for (size_t i = before; i < client_.pieces.size(); ++i) fragments += client_.pieces[i];
+  EXPECT_EQ(fragments, "abcdef");
+  EXPECT_GE(client_.pieces.size() - before, 2u);
+
+  EXPECT_EQ(client_.Ping(), 0);
+
+  ASSERT_EQ(client_.SetOpen(false), 0);
+  EXPECT_EQ(client_.state, kWsClientClosed);
+  ASSERT_FALSE(client_.disconnects.empty());
+  EXPECT_EQ(client_.disconnects.back(), "1000 Normal Closure");
+  EXPECT_NE(server_.Log().find("PATH /echo"), std::string::npos);
+}
+
+TEST_F(WebSocketEcho, ServerCloseCodeAndBufferedMessage) {
+  client_.bufferMessage = 1;
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.SendText("fragments"), 0);
+  ASSERT_TRUE(client_.WaitMessages(1));
+  EXPECT_EQ(client_.pieces, (std::vector<std::string>{"abcdef"}));
+  ASSERT_EQ(client_.SendText("close:1001"), 0);
+  client_.StartDeadline();
+  while (client_.state != kWsClientClosed && client_.Wait(client_.SelectWaitMillis, nullptr) != 0) {
+  }
+  ASSERT_EQ(client_.disconnects.size(), 1u);
+  EXPECT_EQ(client_.disconnects[0], "1001 Going Away");
+}
+
+TEST_F(WebSocketEcho, PermessageDeflateBothWays) {
+  client_.compressionMethod = 1;
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.deflateActive, 1);
+  bool logged = false;
+  for (const std::string& l : client_.logs) logged |= l == "WebSocket permessage-deflate is enabled.";
+  EXPECT_TRUE(logged);
+  const std::string text(200000, 'a');
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(client_.SendBytes(text.data(), static_cast<int>(text.size())), 0);
+    ASSERT_TRUE(client_.WaitMessages(round + 1));
+    EXPECT_EQ(client_.pieces.back(), text);
+  }
+  EXPECT_NE(server_.Log().find("EXT permessage-deflate"), std::string::npos);
+  EXPECT_EQ(client_.SetOpen(false), 0);
+}
+
+TEST_F(WebSocketEcho, NonBlockingSendQueuesAndDrains) {
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  client_.SetTimeout(0, true);
+  client_.messageLength = 0;
+  std::string big(4 << 20, 'q');
+  const int rc = client_.SendBytes(big.data(), static_cast<int>(big.size()));
+  ASSERT_TRUE(rc == 0 || rc == kWsWouldBlock) << rc;
+  int taken = client_.bytesSent;
+  // Each chunk is a message of its own (MessageLength 0).
+  client_.SetTimeout(10, true);
+  client_.StartDeadline();
+  while (taken < static_cast<int>(big.size())) {
+    client_.SetTimeout(0, true);
+    const int again = client_.SendBytes(big.data() + taken, static_cast<int>(big.size()) - taken);
+    ASSERT_TRUE(again == 0 || again == kWsWouldBlock) << again;
+    taken += client_.bytesSent;
+    client_.SetTimeout(10, true);
+    if (again == kWsWouldBlock) {
+      ASSERT_NE(client_.Wait(client_.SelectWaitMillis, nullptr), 0);
+    }
+  }
+  const int expected = static_cast<int>((big.size() + 131071) / 131072);
+  ASSERT_TRUE(client_.WaitMessages(expected));
+  std::string joined;
+  for (const std::string& p : client_.pieces) joined += p;
+  EXPECT_EQ(joined, big);
+}
+
+TEST(WebSocketHandshake, RefusedUpgradeFailsWithTheStatus) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+while line():
+    pass
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno")
+time.sleep(0.5)
+)PY");
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  EXPECT_EQ(client.ConnectTo(url.c_str()), kHttpProtocolError);
+  EXPECT_EQ(client.state, kWsClientClosed);
+}
+
+// A reply with a wrong Sec-WebSocket-Accept is refused: Error 4003, a close
+// frame 1002 goes out, and Connect returns 0.
+TEST(WebSocketHandshake, WrongAcceptIsRefusedWithClose1002) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+while line():
+    pass
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
+          b"Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n")
+frame = c.recv(64)
+log(frame[:2].hex() + " " + str(frame[1] & 0x80))
+c.sendall(b"\x88\x02\x03\xea")
+time.sleep(0.3)
+)PY");
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  EXPECT_EQ(client.ConnectTo(url.c_str()), 0);
+  EXPECT_EQ(client.errors, (std::vector<int>{kWsInvalidHandshake}));
+  EXPECT_EQ(client.state, kWsClientClosing);
+  client.StartDeadline();
+  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(peer.Log(), "8890 128\n");
+}
+
+// Frames that break the rules fail the connection with the parser's close
+// code: a masked server frame, a reserved opcode, a fragmented ping.
+TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
+  struct Case {
+    const char* name;
+    const char* frame;  // Python bytes literal
+    const char* closeHex;  // first bytes of the client's close frame payload code
+  };
+  const Case cases[] = {
+      {"masked", R"(b"\x81\x85\x01\x02\x03\x04hello")", "03ea"},
+      {"reserved opcode", R"(b"\x83\x00")", "03ea"},
+      {"fragmented ping", R"(b"\x09\x00")", "03ea"},
+      {"bad utf-8 close reason", R"(b"\x88\x04\x03\xe8\xff\xfe")", "03ef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    const std::string script = std::string(R"PY(
+import base64, hashlib
+key = b""
+while True:
+    l = line()
+    if not l:
+        break
+    if l.lower().startswith(b"sec-websocket-key:"):
+        key = l.split(b":", 1)[1].strip()
+accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+time.sleep(0.2)
+c.sendall()PY") + c.frame + R"PY()
+frame = c.recv(64)
+mask = frame[2:6]
+payload = bytes(b ^ mask[i % 4] for i, b in enumerate(frame[6:]))
+log(frame[:1].hex() + " " + payload[:2].hex())
+)PY";
+    ScriptedPeer peer(folder, script);
+    if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+    Client client;
+    ASSERT_TRUE(client.Reset());
+    client.SetTimeout(10, true);
+    const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+    ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+    client.StartDeadline();
+    while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+    }
+    EXPECT_EQ(client.state, kWsClientClosed);
+    EXPECT_EQ(client.errors, (std::vector<int>{kWebSocketProtocolError}));
+    EXPECT_EQ(peer.Log(), std::string("88 ") + c.closeHex + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace velquor
