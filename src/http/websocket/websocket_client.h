@@ -59,7 +59,11 @@ class WebSocketClient : public HttpClientEngine {
   int Disconnect() override { return SetOpen(false); }
   int ResetComponent() override { return Reset() ? 0 : 1; }
   int AppendRequestHeaders(ByteString& head) override;
-  int ReportReadyToSend() override { return readyToSendQuiet ? 0 : FireReadyToSend(); }
+  // ReadyToSend reaches the host only while the client is open and a
+  // writability pass wants it (RaiseReadyToSend).
+  int FireReadyToSend() override {
+    return state == kWsClientOpen && !readyToSendQuiet ? RaiseReadyToSend() : 0;
+  }
 
   // ---- Slots introduced here --------------------------------------------------------
   // ConnectionStatus, Log and Disconnected for a finished close.
@@ -68,6 +72,7 @@ class WebSocketClient : public HttpClientEngine {
   virtual int OnWebSocketOpened(int code, const char* text);
   virtual int RaiseDataIn(int format, const char* data, int length, int eom, int eol);
   virtual int FirePing(const char* payload, int length, int response);
+  virtual int RaiseReadyToSend() { return 0; }
 
   // ---- Operations --------------------------------------------------------------------
   // Logs the URL, stores it, then the opening handshake.

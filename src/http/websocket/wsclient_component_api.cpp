@@ -50,7 +50,7 @@ class WsClientEngine : public WebSocketClient {
   int FireConnectionStatus(const char* event, int code, const char* text) override {
     return wsclient_events::kConnectionStatus.Fire(*this, event, code, text);
   }
-  int FireReadyToSend() override { return wsclient_events::kReadyToSend.Fire(*this); }
+  int RaiseReadyToSend() override { return wsclient_events::kReadyToSend.Fire(*this); }
   int FireSSLStatus(const char* text) override { return wsclient_events::kSSLStatus.Fire(*this, text); }
   int FireHeader(const char* name, const char* value) override {
     return wsclient_events::kHeader.Fire(*this, name, value);
@@ -318,8 +318,8 @@ struct WsClientComponent {
     e.SetProxyServer("");
     e.ProxySSL = 0;
     e.SetProxyUser("");
-    e.SSLAcceptServerCert.Load("MY", 0, "", "", 0, nullptr);
-    e.SSLCert.Load("MY", 0, "", "", 0, nullptr);
+    e.SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
+    e.SSLCert.Load("MY", 2, "", "", 0, nullptr);
     e.SetSslProvider(0);
     e.SetTimeout(60, true);
     e.SetUrl("", 0);

@@ -10,6 +10,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "http/websocket/websocket_client.h"
+#include "http/websocket/websocket_echo_server.h"
 #include "net/client/scripted_peer.h"
 
 namespace velquor {
@@ -18,32 +19,7 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
-
-// Echoes every message; "close:<code>" closes with that code; the request
-// path and the extensions offered go to the log.
-const char* kEchoServer = R"PY(
-import asyncio, sys, websockets
-from websockets.extensions import permessage_deflate
-folder = sys.argv[1]
-log = open(folder + "/server.log", "w", buffering=1)
-async def handler(ws, path):
-    log.write("PATH " + path + "\n")
-    log.write("EXT " + str(ws.request_headers.get("Sec-WebSocket-Extensions")) + "\n")
-    async for message in ws:
-        if isinstance(message, str) and message.startswith("close:"):
-            await ws.close(int(message[6:]), "")
-            return
-        if isinstance(message, str) and message == "fragments":
-            await ws.send(["ab", "cd", "ef"])
-            continue
-        await ws.send(message)
-async def main():
-    async with websockets.serve(handler, "127.0.0.1", 0, max_size=None,
-                                compression="deflate") as server:
-        print("PORT", server.sockets[0].getsockname()[1], flush=True)
-        await asyncio.sleep(60)
-asyncio.run(main())
-)PY";
+using ws_test::EchoServer;
 
 class Client : public WebSocketClient {
  public:
@@ -78,26 +54,6 @@ class Client : public WebSocketClient {
   std::vector<int> errors;
   std::vector<std::string> logs;
   int messages = 0;
-};
-
-class EchoServer {
- public:
-  EchoServer() {
-    std::ofstream(folder_.File("server.py")) << kEchoServer;
-    if (process_.Start({"/usr/bin/python3", folder_.File("server.py"), folder_.Path()}, folder_.File("out"))) {
-      port_ = process_.WaitForNumberAfter("PORT ");
-    }
-  }
-  int port() const { return port_; }
-  std::string Url(const std::string& path = "/echo") const {
-    return "ws://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  std::string Log() const { return folder_.Read("server.log"); }
-
- private:
-  PeerFolder folder_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 class WebSocketEcho : public ::testing::Test {
