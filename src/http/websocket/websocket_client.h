@@ -133,6 +133,12 @@ class WebSocketClient : public HttpClientEngine {
   int32_t state = kWsClientClosed;
   // Set while a writability pass must not raise ReadyToSend.
   bool readyToSendQuiet = false;
+  // Kept between messages so that their storage is reused: the message
+  // being built (when no send is already running), the wire bytes of a
+  // frame, the data of a delivered message.
+  WebSocketFrame sendMessage;
+  ByteString sendWire;
+  ByteString deliverData;
 
  private:
   // One close frame (masked). 0 or 4001.

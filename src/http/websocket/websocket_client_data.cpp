@@ -21,14 +21,13 @@ int WebSocketClient::SendFrame(const WebSocketFrame& frame) {
     rc = ProtocolClient::Send(outputQueue.Data(), outputQueue.Length(), false, 0);
     if (rc == 0) outputQueue.Clear();
   }
-  ByteString wire;
   const int count = frame.FragmentCount();
   for (int i = -1; rc == 0 && i < count; ++i) {
     const WebSocketFrame* piece = i < 0 ? &frame : const_cast<WebSocketFrame&>(frame).Fragment(i);
     if (piece == nullptr) break;
-    wire.ClearKeepCapacity();
-    rc = piece->Serialize(wire);
-    if (rc == 0) rc = ProtocolClient::Send(wire.Data(), wire.Length(), false, 0);
+    sendWire.ClearKeepCapacity();
+    rc = piece->Serialize(sendWire);
+    if (rc == 0) rc = ProtocolClient::Send(sendWire.Data(), sendWire.Length(), false, 0);
   }
   sending = 0;
   return rc != 0 ? kWsSendFailed : 0;
@@ -104,7 +103,9 @@ int WebSocketClient::SendBytes(const char* data, int length) {
   const int opcode = dataFormat != 0 ? dataFormat : WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
   if (!NonBlocking()) {
     StartDeadline();
-    WebSocketFrame frame;
+    // A send started while another one is writing builds its own message.
+    WebSocketFrame nested;
+    WebSocketFrame& frame = sending == 0 ? sendMessage : nested;
     if (int rc = BuildMessage(frame, opcode, data, length, maxFrameSize); rc != 0) return rc;
     if (int rc = SendFrame(frame); rc != 0) return rc;
     bytesSent = length;
@@ -147,7 +148,8 @@ int WebSocketClient::SendBytes(const char* data, int length) {
 int WebSocketClient::SendText(const char* text) {
   if (text == nullptr || text[0] == 0) return 0;
   const int length = static_cast<int>(std::strlen(text));
-  WebSocketFrame frame;
+  WebSocketFrame nested;
+  WebSocketFrame& frame = sending == 0 ? sendMessage : nested;
   if (int rc = BuildMessage(frame, kWsText, text, length, maxFrameSize); rc != 0) return rc;
   bytesSent = 0;
   if (int rc = SendFrame(frame); rc != 0) return rc;
@@ -352,36 +354,47 @@ int WebSocketClient::FailConnection() {
 }
 
 int WebSocketClient::HandleData(bool complete) {
-  ByteString data;
-  int rc = complete ? receiveFrame.AppendMessageData(data) : receiveFrame.AppendLastFragmentData(data);
-  if (rc != 0) return kOutOfMemory;
-  if (deflateActive != 0 && receiveFrame.rsv1 != 0) {
-    if (compressedPending.AppendBytes(data.Data(), data.Length()) != 0) return kOutOfMemory;
-    if (!complete) {
-      receiveFrame.ClearLastFragmentData();
-      return 0;
+  const bool compressed = deflateActive != 0 && receiveFrame.rsv1 != 0;
+  const char* bytes = nullptr;
+  int count = 0;
+  if (complete && !compressed && receiveFrame.FragmentCount() == 0) {
+    // A message of one frame is delivered from the frame itself.
+    bytes = receiveFrame.payload.Data();
+    count = receiveFrame.payload.Length();
+  } else {
+    deliverData.ClearKeepCapacity();
+    int rc = complete ? receiveFrame.AppendMessageData(deliverData) : receiveFrame.AppendLastFragmentData(deliverData);
+    if (rc != 0) return kOutOfMemory;
+    if (compressed) {
+      if (compressedPending.AppendBytes(deliverData.Data(), deliverData.Length()) != 0) return kOutOfMemory;
+      if (!complete) {
+        receiveFrame.ClearLastFragmentData();
+        return 0;
+      }
+      ZlibCodec::AppendMessageTail(compressedPending);
+      const uint8_t* plain = nullptr;
+      int plainLength = 0;
+      rc = inflater.Decompress(compressedPending.Data(), compressedPending.Length(), plain, plainLength);
+      compressedPending.ClearKeepCapacity();
+      if (rc != 0) {
+        receiveFrame.Clear();
+        return SetError(rc, "Decompression failed.");
+      }
+      if (deliverData.Assign(plain, plainLength) != 0) return kOutOfMemory;
+      if (serverNoContextTakeover != 0) inflater.Reset();
     }
-    ZlibCodec::AppendMessageTail(compressedPending);
-    const uint8_t* plain = nullptr;
-    int plainLength = 0;
-    rc = inflater.Decompress(compressedPending.Data(), compressedPending.Length(), plain, plainLength);
-    compressedPending.ClearKeepCapacity();
-    if (rc != 0) {
-      receiveFrame.Clear();
-      return SetError(rc, "Decompression failed.");
-    }
-    if (data.Assign(plain, plainLength) != 0) return kOutOfMemory;
-    if (serverNoContextTakeover != 0) inflater.Reset();
+    bytes = deliverData.Data();
+    count = deliverData.Length();
   }
-  if (!data.IsEmpty() || complete) {
+  if (count > 0 || complete) {
     if (!LineMode()) {
-      RaiseDataIn(receiveFrame.opcode, data.Data(), data.Length(), complete ? 1 : 0, 0);
+      RaiseDataIn(receiveFrame.opcode, bytes, count, complete ? 1 : 0, 0);
     } else {
-      lineSplitter.Append(data.Data(), data.Length());
+      lineSplitter.Append(bytes, count);
       DeliverLines();
     }
     if (singlePacketMode != 0) {
-      dataInText.AppendBytes(data.Data(), data.Length());
+      dataInText.AppendBytes(bytes, count);
       dataInEom = complete ? 1 : 0;
       SetAcceptData(false);
     }

@@ -216,6 +216,40 @@ time.sleep(0.3)
   EXPECT_EQ(peer.Log(), "8890 128\n");
 }
 
+// The client follows redirects whatever FollowRedirects says, and the HTTP
+// engine's rule holds for them: Basic credentials meant for one origin do
+// not go to the server of another.
+TEST(WebSocketHandshake, RedirectToAnotherOriginCarriesNoCredentials) {
+  const std::string logHead = R"PY(
+head = []
+while True:
+    l = line()
+    if not l:
+        break
+    head.append(l)
+log(b"AUTH" if any(h.lower().startswith(b"authorization:") for h in head) else b"NOAUTH")
+)PY";
+  PeerFolder targetFolder;
+  ScriptedPeer target(targetFolder, logHead + "c.sendall(b\"HTTP/1.1 403 Forbidden\\r\\nContent-Length: 0\\r\\n\\r\\n\")\n");
+  if (!target.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  PeerFolder firstFolder;
+  ScriptedPeer first(firstFolder, logHead + "c.sendall(b\"HTTP/1.1 302 Found\\r\\nLocation: ws://localhost:" +
+                                      std::to_string(target.port()) +
+                                      "/next\\r\\nContent-Length: 0\\r\\n\\r\\n\")\ntime.sleep(0.3)\n");
+  if (!first.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  client.FollowRedirects = 0;
+  ASSERT_EQ(client.SetUser("alice"), 0);
+  ASSERT_EQ(client.SetPassword("secret"), 0);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(first.port()) + "/";
+  EXPECT_EQ(client.ConnectTo(url.c_str()), kHttpProtocolError);
+  EXPECT_EQ(client.FollowRedirects, 1);
+  EXPECT_EQ(first.Log(), "AUTH\n");
+  EXPECT_EQ(target.Log(), "NOAUTH\n");
+}
+
 // Frames that break the rules fail the connection with the parser's close
 // code: a masked server frame, a reserved opcode, a fragmented ping.
 TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
