@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/frame/config_setting.h"
 #include "http/websocket/websocket_client.h"
 #include "http/websocket/websocket_echo_server.h"
 #include "net/client/scripted_peer.h"
@@ -23,8 +24,9 @@ using ws_test::EchoServer;
 
 class Client : public WebSocketClient {
  public:
-  int RaiseDataIn(int format, const char* data, int length, int eom, int) override {
+  int RaiseDataIn(int format, const char* data, int length, int eom, int eol) override {
     pieces.emplace_back(data, static_cast<size_t>(length));
+    eols.push_back(eol);
     formats.push_back(format);
     if (eom != 0) ++messages;
     return 0;
@@ -35,6 +37,10 @@ class Client : public WebSocketClient {
   }
   int FireError(int code, const char*) override {
     errors.push_back(code);
+    return 0;
+  }
+  int RaiseReadyToSend() override {
+    ++readyToSend;
     return 0;
   }
   int FireLog(int32_t, const char* text, const char*) override {
@@ -50,10 +56,12 @@ class Client : public WebSocketClient {
   }
   std::vector<std::string> pieces;
   std::vector<int> formats;
+  std::vector<int> eols;
   std::vector<std::string> disconnects;
   std::vector<int> errors;
   std::vector<std::string> logs;
   int messages = 0;
+  int readyToSend = 0;
 };
 
 class WebSocketEcho : public ::testing::Test {
@@ -169,6 +177,92 @@ TEST_F(WebSocketEcho, NonBlockingSendQueuesAndDrains) {
   std::string joined;
   for (const std::string& p : client_.pieces) joined += p;
   EXPECT_EQ(joined, big);
+}
+
+TEST_F(WebSocketEcho, LineModeAndSinglePacketMode) {
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.ChangeLineMode(true), 0);
+  ASSERT_EQ(client_.SendText("a\r\nb\r\nrest"), 0);
+  client_.StartDeadline();
+  while (client_.pieces.size() < 2 && client_.Wait(client_.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(client_.pieces, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(client_.eols, (std::vector<int>{1, 1}));
+  // Switching line mode off hands out what was buffered.
+  ASSERT_EQ(client_.ChangeLineMode(false), 0);
+  EXPECT_EQ(client_.pieces.back(), "rest");
+  EXPECT_EQ(client_.eols.back(), 0);
+
+  // Single-packet mode: reception pauses after a message until DataInText
+  // is read.
+  client_.pieces.clear();
+  client_.singlePacketMode = 1;
+  const int before = client_.messages;
+  ASSERT_EQ(client_.SendText("one"), 0);
+  ASSERT_EQ(client_.SendText("two"), 0);
+  ASSERT_TRUE(client_.WaitMessages(before + 1));
+  for (int i = 0; i < 20; ++i) client_.Wait(10, nullptr);
+  EXPECT_EQ(client_.messages, before + 1);
+  EXPECT_FALSE(client_.GetAcceptData());
+  ConfigSetting query;
+  ASSERT_EQ(query.Parse("DataInText", false), 0);
+  const char* answer = nullptr;
+  ASSERT_EQ(client_.Config(&query, answer), 0);
+  EXPECT_STREQ(answer, "one");
+  ASSERT_TRUE(client_.WaitMessages(before + 2));
+  EXPECT_EQ(client_.pieces.back(), "two");
+}
+
+// With Timeout 0 a send the socket cannot take returns 35 with BytesSent
+// telling how much was framed; ReadyToSend follows once the peer reads and
+// the queue has drained.
+TEST(WebSocketNonBlocking, WouldBlockThenReadyToSend) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+import base64, hashlib
+key = b""
+while True:
+    l = line()
+    if not l:
+        break
+    if l.lower().startswith(b"sec-websocket-key:"):
+        key = l.split(b":", 1)[1].strip()
+accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+time.sleep(1.0)
+total = 0
+c.settimeout(2)
+try:
+    while total < 40 * 1024 * 1024:
+        data = c.recv(1 << 20)
+        if not data:
+            break
+        total += len(data)
+except Exception:
+    pass
+log(str(total))
+)PY");
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+  EXPECT_EQ(client.readyToSend, 1);
+  client.SetTimeout(0, true);
+  const std::string data(16 << 20, 'n');
+  const int rc = client.SendBytes(data.data(), static_cast<int>(data.size()));
+  ASSERT_EQ(rc, kWsWouldBlock);
+  EXPECT_GT(client.bytesSent, 0);
+  EXPECT_LT(client.bytesSent, static_cast<int>(data.size()));
+  const int ready = client.readyToSend;
+  client.SetTimeout(10, true);
+  client.StartDeadline();
+  while (client.readyToSend == ready && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(client.readyToSend, ready + 1);
+  EXPECT_TRUE(client.outputQueue.IsEmpty());
 }
 
 TEST(WebSocketHandshake, RefusedUpgradeFailsWithTheStatus) {
