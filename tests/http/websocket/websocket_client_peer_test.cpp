@@ -1,7 +1,9 @@
-// The WebSocket client against a python3-websockets server on 127.0.0.1
-// (echo of text and binary, fragmentation at MaxFrameSize, ping, close
-// codes, permessage-deflate), a plain HTTP reply that refuses the upgrade,
-// and a scripted peer that sends frames breaking the framing rules.
+// The WebSocket client against python3-websockets and node-ws servers on
+// 127.0.0.1 (echo of text and binary, fragmentation at MaxFrameSize, ping,
+// close codes, permessage-deflate, line and single-packet modes), and
+// scripted peers: a reply that refuses the upgrade, a wrong accept value, a
+// redirect to another origin, a reader too slow for a non-blocking send,
+// frames that break the framing rules.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -263,6 +265,37 @@ log(str(total))
   }
   EXPECT_EQ(client.readyToSend, ready + 1);
   EXPECT_TRUE(client.outputQueue.IsEmpty());
+}
+
+// node-ws: text, a 300000-byte message in frames of 131072, compressed
+// messages both ways, and its close with 1001.
+TEST(WebSocketNode, EchoCompressedAndClose) {
+  ws_test::NodeEchoServer server;
+  if (server.port() <= 0) GTEST_SKIP() << "node-ws server did not start";
+  for (int compression : {0, 1}) {
+    SCOPED_TRACE(compression);
+    Client client;
+    ASSERT_TRUE(client.Reset());
+    client.SetTimeout(10, true);
+    client.compressionMethod = compression;
+    ASSERT_EQ(client.ConnectTo(server.Url().c_str()), 0) << client.lastErrorText.CStr();
+    EXPECT_EQ(client.deflateActive, compression);
+    ASSERT_EQ(client.SendText("node"), 0);
+    ASSERT_TRUE(client.WaitMessages(1));
+    EXPECT_EQ(client.pieces.back(), "node");
+    std::string big(300000, 'w');
+    for (size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>(i & 0xFF);
+    ASSERT_EQ(client.SendBytes(big.data(), static_cast<int>(big.size())), 0);
+    ASSERT_TRUE(client.WaitMessages(2));
+    std::string joined;
+    for (size_t i = 1; i < client.pieces.size(); ++i) joined += client.pieces[i];
+    EXPECT_EQ(joined, big);
+    ASSERT_EQ(client.SendText("close:1001"), 0);
+    client.StartDeadline();
+    while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+    }
+    EXPECT_EQ(client.disconnects, (std::vector<std::string>{"1001 Going Away"}));
+  }
 }
 
 TEST(WebSocketHandshake, RefusedUpgradeFailsWithTheStatus) {

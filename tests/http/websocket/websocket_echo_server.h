@@ -1,5 +1,5 @@
-// A python3-websockets echo server on 127.0.0.1 for the WebSocket client
-// tests, over ws or wss; it stops with the test.
+// Echo servers on 127.0.0.1 for the WebSocket client tests: python3-websockets
+// over ws or wss, and node-ws; they stop with the test.
 #pragma once
 
 #include <fstream>
@@ -67,6 +67,39 @@ class EchoServer {
   PeerProcess process_;
   int port_ = 0;
   bool tls_ = false;
+};
+
+// The echo server of node-ws (Debian's node-ws module), permessage-deflate
+// on; it ends by itself after 60 s.
+inline const char* kNodeEchoServer = R"JS(
+const WebSocket = require('/usr/share/nodejs/ws');
+const wss = new WebSocket.Server({host: '127.0.0.1', port: 0, perMessageDeflate: true}, () => {
+  console.log('PORT ' + wss.address().port);
+});
+wss.on('connection', (ws) => {
+  ws.on('message', (m, isBinary) => {
+    if (!isBinary && m.toString().startsWith('close:')) return ws.close(parseInt(m.toString().slice(6)));
+    ws.send(m, {binary: isBinary});
+  });
+});
+setTimeout(() => process.exit(0), 60000);
+)JS";
+
+class NodeEchoServer {
+ public:
+  NodeEchoServer() {
+    std::ofstream(folder_.File("server.js")) << kNodeEchoServer;
+    if (process_.Start({"/usr/bin/node", folder_.File("server.js")}, folder_.File("out"))) {
+      port_ = process_.WaitForNumberAfter("PORT ");
+    }
+  }
+  int port() const { return port_; }
+  std::string Url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  PeerFolder folder_;
+  PeerProcess process_;
+  int port_ = 0;
 };
 
 }  // namespace velquor::ws_test
