@@ -44,6 +44,7 @@
 #include "velquor/tftpserver.h"
 #include "velquor/traceroute.h"
 #include "velquor/udp.h"
+#include "velquor/wsclient.h"
 #include "velquor/xml.h"
 #include "velquor/xmpp.h"
 
@@ -81,6 +82,7 @@
   X(HTTP)                     \
   X(SysLog)                   \
   X(IMAP)                     \
-  X(CertMgr)
+  X(CertMgr)                  \
+  X(WSClient)
 
 #endif /* VELQUOR_H */

@@ -100,7 +100,9 @@ void WebSocketFrame::Clear() {
   masked = 0;
   payloadLength = 0;
   maskingKey.Clear();
-  payload.Clear();
+  // The payload keeps its storage: a connection parses or builds frames of
+  // similar sizes one after another.
+  payload.ClearKeepCapacity();
   delete fragments;
   fragments = nullptr;
   delete controlFrame_;

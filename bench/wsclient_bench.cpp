@@ -1,0 +1,215 @@
+// The WebSocket client's send and receive throughput against a Boost.Beast
+// client, both talking to the same Beast server on 127.0.0.1 (a thread of
+// this run, one connection per client), for binary messages of 1 KiB and
+// 1 MiB:
+// - send: a batch of messages, then a text "done" that the server answers
+//   with "ok" once it has read everything before it;
+// - receive: a text "give <count> <size>" after which the server writes the
+//   batch.
+// Prints the ratio ours/peer of payload bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "http/websocket/websocket_client.h"
+
+#include "bench_ratio.h"
+
+namespace {
+
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// About 16 MiB of payload per iteration.
+int BatchCount(int size) { return size >= (1 << 20) ? 16 : 16384; }
+
+void Serve(tcp::socket socket) {
+  try {
+    websocket::stream<tcp::socket> ws(std::move(socket));
+    ws.auto_fragment(false);
+    ws.read_message_max(64 << 20);
+    ws.accept();
+    beast::flat_buffer buffer;
+    std::string payload;
+    for (;;) {
+      buffer.clear();
+      ws.read(buffer);
+      if (!ws.got_text()) continue;
+      const std::string text = beast::buffers_to_string(buffer.data());
+      if (text == "done") {
+        ws.text(true);
+        ws.write(net::buffer(std::string("ok")));
+      } else if (text.rfind("give ", 0) == 0) {
+        int count = 0, size = 0;
+        std::sscanf(text.c_str() + 5, "%d %d", &count, &size);
+        payload.assign(static_cast<size_t>(size), '\x07');
+        ws.binary(true);
+        for (int i = 0; i < count; ++i) ws.write(net::buffer(payload));
+      }
+    }
+  } catch (...) {
+    // The client went away.
+  }
+}
+
+struct Server {
+  net::io_context io;
+  tcp::acceptor acceptor{io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)};
+  std::thread thread;
+  Server() {
+    thread = std::thread([this] {
+      for (;;) {
+        beast::error_code ec;
+        tcp::socket s(io);
+        acceptor.accept(s, ec);
+        if (ec) return;
+        std::thread(Serve, std::move(s)).detach();
+      }
+    });
+  }
+  int Port() const { return acceptor.local_endpoint().port(); }
+};
+
+Server& TheServer() {
+  static Server* server = new Server();
+  return *server;
+}
+
+class Client : public velquor::WebSocketClient {
+ public:
+  int RaiseDataIn(int format, const char*, int length, int eom, int) override {
+    if (format == velquor::kWsText && eom != 0) {
+      ++texts;
+    } else {
+      bytes += length;
+      if (eom != 0) ++messages;
+    }
+    return 0;
+  }
+  bool WaitFor(int64_t& counter, int64_t target) {
+    StartDeadline();
+    while (counter < target) {
+      if (Wait(SelectWaitMillis, nullptr) == 0) return false;
+    }
+    return true;
+  }
+  int64_t bytes = 0, messages = 0, texts = 0;
+};
+
+std::unique_ptr<Client> Connect() {
+  auto client = std::make_unique<Client>();
+  client->Reset();
+  client->SetTimeout(30, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(TheServer().Port()) + "/";
+  if (client->ConnectTo(url.c_str()) != 0 || !client->IsOpen()) return nullptr;
+  client->maxFrameSize = 0;  // one frame per message, as the Beast client writes
+  return client;
+}
+
+void Ours_Send(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const int count = BatchCount(size);
+  auto client = Connect();
+  if (!client) return state.SkipWithError("no connection");
+  const std::string payload(static_cast<size_t>(size), '\x07');
+  client->dataFormat = velquor::kWsBinary;
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      if (client->SendBytes(payload.data(), size) != 0) return state.SkipWithError("send failed");
+    }
+    const int64_t target = client->texts + 1;
+    client->SendText("done");
+    if (!client->WaitFor(client->texts, target)) return state.SkipWithError("no answer");
+  }
+  state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+  client->SetOpen(false);
+}
+
+void Ours_Receive(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const int count = BatchCount(size);
+  auto client = Connect();
+  if (!client) return state.SkipWithError("no connection");
+  const std::string request = "give " + std::to_string(count) + " " + std::to_string(size);
+  for (auto _ : state) {
+    const int64_t target = client->messages + count;
+    client->SendText(request.c_str());
+    if (!client->WaitFor(client->messages, target)) return state.SkipWithError("batch incomplete");
+  }
+  state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+  client->SetOpen(false);
+}
+
+std::unique_ptr<websocket::stream<tcp::socket>> PeerConnect(net::io_context& io) {
+  auto ws = std::make_unique<websocket::stream<tcp::socket>>(io);
+  ws->next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), TheServer().Port()));
+  ws->auto_fragment(false);
+  ws->read_message_max(64 << 20);
+  ws->handshake("127.0.0.1", "/");
+  return ws;
+}
+
+void Peer_Send(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const int count = BatchCount(size);
+  net::io_context io;
+  auto ws = PeerConnect(io);
+  const std::string payload(static_cast<size_t>(size), '\x07');
+  beast::flat_buffer buffer;
+  for (auto _ : state) {
+    ws->binary(true);
+    for (int i = 0; i < count; ++i) ws->write(net::buffer(payload));
+    ws->text(true);
+    ws->write(net::buffer(std::string("done")));
+    buffer.clear();
+    ws->read(buffer);
+  }
+  state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+  ws->close(websocket::close_code::normal);
+}
+
+void Peer_Receive(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const int count = BatchCount(size);
+  net::io_context io;
+  auto ws = PeerConnect(io);
+  const std::string request = "give " + std::to_string(count) + " " + std::to_string(size);
+  beast::flat_buffer buffer;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    ws->text(true);
+    ws->write(net::buffer(request));
+    for (int i = 0; i < count; ++i) {
+      buffer.clear();
+      ws->read(buffer);
+      bytes += static_cast<int64_t>(buffer.size());
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+  ws->close(websocket::close_code::normal);
+}
+
+BENCHMARK(Ours_Send)->Arg(1024)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(Peer_Send)->Arg(1024)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(Ours_Receive)->Arg(1024)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(Peer_Receive)->Arg(1024)->Arg(1 << 20)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+    r.ForEachOursPeer([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(18, x, ratio, "Boost.Beast client");
+    });
+  });
+}

@@ -1,0 +1,161 @@
+// WebSocketClient: the WebSocket client engine. The opening handshake is an
+// HTTP/1.1 GET of the HTTP engine it derives from (proxies, TLS,
+// authentication, cookies and redirects come from there); after the 101
+// reply the connection carries WebSocket frames: masked frames out, server
+// frames parsed and reassembled, pings answered, the closing handshake, and
+// permessage-deflate when the server agrees.
+//
+// Blocking mode is a Timeout above 0; with Timeout 0 the sends queue what
+// the socket does not take, return 35 and raise ReadyToSend once the queue
+// has drained.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/compression/zlib_codec.h"
+#include "http/engine/http_client_engine.h"
+#include "http/websocket/record_splitter.h"
+#include "http/websocket/websocket_frame.h"
+
+namespace velquor {
+
+// Client states.
+enum WebSocketClientState : int32_t {
+  kWsClientHandshaking = 0,
+  kWsClientOpen = 1,
+  kWsClientClosing = 2,
+  kWsClientClosed = 3,
+};
+
+// Result codes of the engine.
+constexpr int kWsWouldBlock = 35;
+constexpr int kWsAlreadyConnected = 104;
+constexpr int kWsSendFailed = 4001;
+constexpr int kWsCloseFailed = 4002;
+constexpr int kWsInvalidHandshake = 4003;
+constexpr int kWsNotConnected = 4004;
+constexpr int kWsNotNonBlocking = 4103;
+
+class WebSocketClient : public HttpClientEngine {
+ public:
+  WebSocketClient();
+  ~WebSocketClient() override = default;
+
+  // HTTP defaults, then the WebSocket defaults (Clear). true on success.
+  bool Reset();
+  // The WebSocket state back to its defaults; the connection is not touched.
+  void Clear();
+
+  // ---- Overrides ----------------------------------------------------------------
+  int Config(ConfigSetting* setting, const char*& result) override;
+  // Flushes queued frames in non-blocking mode, then one wait step.
+  int Wait(int millis, void* target) override;
+  int OnSocketWritable() override;
+  int OnConnectComplete(int code) override;
+  int OnDisconnectComplete(int code) override;
+  // The handshake reply goes to the HTTP response road; after it, frames.
+  int OnDataIn(char* data, int length, bool eol) override;
+  int Connect() override;
+  int Disconnect() override { return SetOpen(false); }
+  int ResetComponent() override { return Reset() ? 0 : 1; }
+  int AppendRequestHeaders(ByteString& head) override;
+  // ReadyToSend reaches the host only while the client is open and a
+  // writability pass wants it (RaiseReadyToSend).
+  int FireReadyToSend() override {
+    return state == kWsClientOpen && !readyToSendQuiet ? RaiseReadyToSend() : 0;
+  }
+
+  // ---- Slots introduced here --------------------------------------------------------
+  // ConnectionStatus, Log and Disconnected for a finished close.
+  virtual int OnWebSocketClosed(int code, const char* reason);
+  // Log and Connected for an accepted handshake.
+  virtual int OnWebSocketOpened(int code, const char* text);
+  virtual int RaiseDataIn(int format, const char* data, int length, int eom, int eol);
+  virtual int FirePing(const char* payload, int length, int response);
+  virtual int RaiseReadyToSend() { return 0; }
+
+  // ---- Operations --------------------------------------------------------------------
+  // Logs the URL, stores it, then the opening handshake.
+  int ConnectTo(const char* url);
+  // true: the opening handshake; false: the closing handshake.
+  int SetOpen(bool on);
+  int SendBytes(const char* data, int length);
+  int SendText(const char* text);
+  int SendFile(const char* name);
+  int Ping();
+  int ChangeLineMode(bool on);
+  int SetOrigin(const char* text) { return origin.Assign(text != nullptr ? text : ""); }
+  int SetSubProtocols(const char* text) { return subProtocols.Assign(text != nullptr ? text : ""); }
+  // Writes a frame and its fragments. 0, 301 or 4001.
+  int SendFrame(const WebSocketFrame& frame);
+  // Writes through the output queue (see the header comment). 0, 35 or a code.
+  int SendQueued(const char* data, int length);
+  int DeliverLines();
+  // The reply headers that the opening handshake requires. 0 or 4003.
+  int CheckHandshakeReply();
+  bool LineMode() const { return lineSplitter.terminator.Length() > 0; }
+  bool NonBlocking() const { return Timeout == 0; }
+  bool IsOpen() const { return state == kWsClientOpen; }
+
+  // ---- Fields ------------------------------------------------------------------------
+  ShortString handshakeKey;
+  int32_t sending = 0;
+  int32_t closeCode = 1000;
+  ByteString closeReason;
+  ByteString receiveBuffer;
+  ByteString lastPong;
+  WebSocketFrame receiveFrame;
+  ByteString outputQueue;
+  int32_t bytesSent = 0;
+  int32_t readyToSendWanted = 0;
+  int32_t dataFormat = 0;
+  InlineString<20> origin;
+  InlineString<20> subProtocols;
+  int32_t maxFrameSize = 131072;
+  int32_t disconnectStatusCode = -1;
+  ByteString disconnectStatusDescription;
+  int32_t bufferMessage = 0;
+  int32_t singlePacketMode = 0;
+  ByteString dataInText;
+  int32_t dataInEom = 0;
+  int32_t flushGuard = 0;
+  int32_t disconnectTimeout = 60;
+  int32_t messageLength = 0;
+  int32_t messageOffset = 0;
+  int32_t compressionMethod = 0;
+  int32_t deflateActive = 0;
+  ZlibCodec inflater;
+  ZlibCodec deflater;
+  int32_t clientNoContextTakeover = 1;
+  int32_t serverNoContextTakeover = 1;
+  ByteString compressedPending;
+  RecordSplitter lineSplitter;
+  int32_t state = kWsClientClosed;
+  // Set while a writability pass must not raise ReadyToSend.
+  bool readyToSendQuiet = false;
+  // Kept between messages so that their storage is reused: the message
+  // being built (when no send is already running), the wire bytes of a
+  // frame, the data of a delivered message.
+  WebSocketFrame sendMessage;
+  ByteString sendWire;
+  ByteString deliverData;
+
+ private:
+  // One close frame (masked). 0 or 4001.
+  int SendClose(int code, const char* reason);
+  int SendControl(int opcode, const ByteString& payload);
+  // The message built from data (compressed first with deflateActive). 0 or a code.
+  int BuildMessage(WebSocketFrame& frame, int opcode, const char* data, int length, int fragmentSize);
+  int CompressPiece(const char* data, int length, ByteString& out);
+  // A close, ping or pong from the server. stop: the connection ended.
+  int HandleControl(WebSocketFrame& frame, bool& stop);
+  int HandleData(bool complete);
+  // A frame that breaks the framing rules fails the connection with the
+  // parser's close code.
+  int FailConnection();
+  int BytesTaken() const { return tlsActive ? lastTlsWriteCount : lastSendCount; }
+  // Ends a closing handshake: the event, state 3, the connection closed.
+  int FinishClose(int code, const char* reason);
+};
+
+}  // namespace velquor

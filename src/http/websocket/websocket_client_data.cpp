@@ -1,0 +1,444 @@
+// WebSocketClient: frames out (blocking and through the output queue of
+// non-blocking mode), frames in (reassembly, control frames, inflation,
+// line and single-packet modes).
+#include <cstring>
+
+#include "crypto/random_source.h"
+#include "foundation/io/file_handle.h"
+#include "http/websocket/websocket_client.h"
+
+namespace velquor {
+
+// ---- Sending ----------------------------------------------------------------------
+
+int WebSocketClient::SendFrame(const WebSocketFrame& frame) {
+  while (sending != 0) {
+    if (Wait(SelectWaitMillis, nullptr) == 0) return kInterrupted;
+  }
+  sending = 1;
+  int rc = 0;
+  if (!outputQueue.IsEmpty()) {
+    rc = ProtocolClient::Send(outputQueue.Data(), outputQueue.Length(), false, 0);
+    if (rc == 0) outputQueue.Clear();
+  }
+  const int count = frame.FragmentCount();
+  for (int i = -1; rc == 0 && i < count; ++i) {
+    const WebSocketFrame* piece = i < 0 ? &frame : const_cast<WebSocketFrame&>(frame).Fragment(i);
+    if (piece == nullptr) break;
+    sendWire.ClearKeepCapacity();
+    rc = piece->Serialize(sendWire);
+    if (rc == 0) rc = ProtocolClient::Send(sendWire.Data(), sendWire.Length(), false, 0);
+  }
+  sending = 0;
+  return rc != 0 ? kWsSendFailed : 0;
+}
+
+int WebSocketClient::SendQueued(const char* data, int length) {
+  if (!NonBlocking()) {
+    int rc = 0;
+    if (!outputQueue.IsEmpty()) {
+      rc = ProtocolClient::Send(outputQueue.Data(), outputQueue.Length(), false, 0);
+      if (rc != 0) return rc;
+      outputQueue.Clear();
+    }
+    return data != nullptr && length > 0 ? ProtocolClient::Send(data, length, false, 0) : 0;
+  }
+  if (!outputQueue.IsEmpty()) {
+    const int rc = TlsClientSocket::Send(outputQueue.Data(), outputQueue.Length(), 0);
+    if (rc == kWsWouldBlock) {
+      outputQueue.DropFront(BytesTaken());
+      if (!outputQueue.IsEmpty()) {
+        if (data != nullptr && length > 0 && outputQueue.AppendBytes(data, length) != 0) return kOutOfMemory;
+        readyToSendWanted = 1;
+        return kWsWouldBlock;
+      }
+    } else if (rc != 0) {
+      if (data != nullptr && length > 0) outputQueue.AppendBytes(data, length);
+      return rc;
+    } else {
+      outputQueue.Clear();
+    }
+  }
+  if (data != nullptr && length > 0) {
+    const int rc = TlsClientSocket::Send(data, length, 0);
+    if (rc == kWsWouldBlock) {
+      const int taken = BytesTaken();
+      if (outputQueue.AppendBytes(data + taken, length - taken) != 0) return kOutOfMemory;
+      readyToSendWanted = 1;
+      return kWsWouldBlock;
+    }
+    if (rc != 0) return rc;
+  }
+  if (flushGuard == 0 && (state == kWsClientOpen || (state == kWsClientHandshaking && IsConnected()))) {
+    return OnSocketWritable();
+  }
+  return 0;
+}
+
+int WebSocketClient::CompressPiece(const char* data, int length, ByteString& out) {
+  const uint8_t* packed = nullptr;
+  int packedLength = 0;
+  if (int rc = deflater.Compress(data, length, packed, packedLength); rc != 0) {
+    return SetError(rc, "Compression failed.");
+  }
+  out.ClearKeepCapacity();
+  return ZlibCodec::TrimMessageTail(packed, packedLength, out);
+}
+
+int WebSocketClient::BuildMessage(WebSocketFrame& frame, int opcode, const char* data, int length, int fragmentSize) {
+  if (deflateActive == 0) return frame.Reset(13, opcode, 1, data, 0, length, fragmentSize);
+  if (clientNoContextTakeover != 0) deflater.Reset();
+  ByteString packed;
+  if (int rc = CompressPiece(data, length, packed); rc != 0) return rc;
+  if (clientNoContextTakeover != 0) deflater.Reset();
+  if (int rc = frame.Reset(13, opcode, 1, packed.Data(), 0, packed.Length(), fragmentSize); rc != 0) return rc;
+  frame.rsv1 = 1;
+  return 0;
+}
+
+int WebSocketClient::SendBytes(const char* data, int length) {
+  bytesSent = 0;
+  if (int rc = SendQueued(nullptr, 0); rc != 0) return rc;
+  if (data == nullptr || length <= 0) return 0;
+  const int opcode = dataFormat != 0 ? dataFormat : WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
+  if (!NonBlocking()) {
+    StartDeadline();
+    // A send started while another one is writing builds its own message.
+    WebSocketFrame nested;
+    WebSocketFrame& frame = sending == 0 ? sendMessage : nested;
+    if (int rc = BuildMessage(frame, opcode, data, length, maxFrameSize); rc != 0) return rc;
+    if (int rc = SendFrame(frame); rc != 0) return rc;
+    bytesSent = length;
+    return 0;
+  }
+  if (int rc = SendQueued(nullptr, 0); rc != 0) return rc;
+  WebSocketFrame frame;
+  ByteString wire;
+  ByteString packed;
+  while (bytesSent < length) {
+    int chunk = length - bytesSent;
+    if (maxFrameSize > 0 && chunk > maxFrameSize) chunk = maxFrameSize;
+    if (messageLength > 0 && chunk > messageLength - messageOffset) chunk = messageLength - messageOffset;
+    const int frameOpcode = messageOffset == 0 ? opcode : kWsContinuation;
+    int rc = 0;
+    if (deflateActive == 0) {
+      rc = frame.Reset(13, frameOpcode, 1, data, bytesSent, chunk, -1);
+    } else {
+      rc = CompressPiece(data + bytesSent, chunk, packed);
+      if (clientNoContextTakeover != 0) deflater.Reset();
+      if (rc == 0) rc = frame.Reset(13, frameOpcode, 1, packed.Data(), 0, packed.Length(), -1);
+      frame.rsv1 = 1;
+    }
+    if (rc != 0) return rc;
+    bytesSent += chunk;
+    if (messageLength > 0) {
+      messageOffset += chunk;
+      frame.fin = messageOffset >= messageLength ? 1 : 0;
+      if (messageOffset >= messageLength) messageOffset %= messageLength;
+    }
+    wire.ClearKeepCapacity();
+    if (frame.Serialize(wire) != 0) return kOutOfMemory;
+    rc = SendQueued(wire.Data(), wire.Length());
+    if (rc != 0) return rc;
+    if (!outputQueue.IsEmpty()) break;
+  }
+  return 0;
+}
+
+int WebSocketClient::SendText(const char* text) {
+  if (text == nullptr || text[0] == 0) return 0;
+  const int length = static_cast<int>(std::strlen(text));
+  WebSocketFrame nested;
+  WebSocketFrame& frame = sending == 0 ? sendMessage : nested;
+  if (int rc = BuildMessage(frame, kWsText, text, length, maxFrameSize); rc != 0) return rc;
+  bytesSent = 0;
+  if (int rc = SendFrame(frame); rc != 0) return rc;
+  bytesSent = length;
+  return 0;
+}
+
+int WebSocketClient::SendFile(const char* name) {
+  if (name == nullptr || name[0] == 0) return SetError(3, "You must provide the name of a file to send.");
+  if (NonBlocking()) return SetError(kWsNotNonBlocking, "This operation cannot be performed in a non-blocking manner.");
+  const int pieceSize = maxFrameSize > 0 ? maxFrameSize : 131072;
+  ByteString buffer;
+  if (buffer.Resize(pieceSize) != 0) return SetError(kOutOfMemory, "Out of memory.");
+  bytesSent = 0;
+  FileHandle file;
+  if (file.OpenForRead(name, 0) != 0) {
+    ByteString text;
+    text.AppendFormat("Could not open file \"%s\".", name);
+    return SetError(3, text.CStr());
+  }
+  const int opcode = dataFormat == 0 ? kWsBinary : dataFormat;
+  const int64_t size = file.Size();
+  int rc = 0;
+  StartDeadline();
+  if (deflateActive == 0) {
+    // A piece goes out once the next one has been read, so the last frame
+    // carries fin.
+    WebSocketFrame frame;
+    ByteString held;
+    bool haveHeld = false;
+    int frameOpcode = opcode;
+    for (;;) {
+      int got = 0;
+      rc = file.ReadSome(buffer.MutableData(), pieceSize, got);
+      if (rc != 0) break;
+      if (haveHeld) {
+        rc = frame.Reset(13, frameOpcode, 1, held.Data(), 0, held.Length(), -1);
+        if (rc == 0) {
+          frame.fin = got == 0 ? 1 : 0;
+          rc = SendFrame(frame);
+        }
+        if (rc != 0) break;
+        bytesSent += held.Length();
+        frameOpcode = kWsContinuation;
+        haveHeld = false;
+      }
+      if (got == 0) break;
+      if ((rc = held.Assign(buffer.Data(), got)) != 0) break;
+      haveHeld = true;
+    }
+  } else {
+    ByteString whole;
+    if (whole.Resize(static_cast<int>(size)) != 0) {
+      rc = SetError(kOutOfMemory, "Out of memory.");
+    } else if (size > 0) {
+      rc = file.Read(whole.MutableData(), static_cast<int>(size));
+    }
+    WebSocketFrame frame;
+    if (rc == 0) rc = BuildMessage(frame, opcode, whole.Data(), whole.Length(), maxFrameSize);
+    if (rc == 0) rc = SendFrame(frame);
+    if (rc == 0) bytesSent = static_cast<int32_t>(size);
+  }
+  file.Close();
+  return rc;
+}
+
+int WebSocketClient::SendControl(int opcode, const ByteString& payload) {
+  WebSocketFrame frame;
+  if (int rc = frame.Reset(13, opcode, 1, payload.Data(), 0, payload.Length(), -1); rc != 0) return rc;
+  return SendFrame(frame);
+}
+
+int WebSocketClient::SendClose(int code, const char* reason) {
+  WebSocketFrame frame;
+  if (frame.SetClose(13, code, reason != nullptr ? reason : "", 1) != 0) return kOutOfMemory;
+  return SendFrame(frame);
+}
+
+int WebSocketClient::Ping() {
+  if (state != kWsClientOpen) return SetError(kWsNotConnected, "Action impossible while not connected.");
+  lastPong.Clear();
+  uint8_t random[4];
+  RandomSource().Fill(random, 0, 4);
+  ByteString payload;
+  if (payload.Assign(random, 4) != 0) return kOutOfMemory;
+  if (int rc = SendControl(kWsPing, payload); rc != 0) return rc;
+  StartDeadline();
+  while (!lastPong.EqualsBytes(payload.Data(), payload.Length())) {
+    if (state != kWsClientOpen) return SetError(kWsNotConnected, "The connection is disconnected.");
+    if (Wait(SelectWaitMillis, nullptr) == 0) return kInterrupted;
+  }
+  return 0;
+}
+
+int WebSocketClient::ChangeLineMode(bool on) {
+  if (LineMode() == on) return 0;
+  if (on) {
+    lineSplitter.terminator.Assign("\r\n");
+  } else {
+    lineSplitter.terminator.Clear();
+  }
+  return DeliverLines();
+}
+
+int WebSocketClient::DeliverLines() {
+  ByteString record;
+  for (;;) {
+    record.ClearKeepCapacity();
+    int found = 0;
+    if (lineSplitter.ReadLine(record, found) != 0 || record.IsEmpty()) return 0;
+    RaiseDataIn(0, record.Data(), record.Length(), 0, found);
+  }
+}
+
+int WebSocketClient::OnSocketWritable() {
+  if (state == kWsClientOpen && flushGuard == 0 && !outputQueue.IsEmpty()) {
+    flushGuard = 1;
+    SendQueued(nullptr, 0);
+    flushGuard = 0;
+  }
+  if (state != kWsClientOpen && state != kWsClientHandshaking) return 0;
+  if (state == kWsClientHandshaking || readyToSendWanted == 0 || !outputQueue.IsEmpty()) {
+    // The socket level still runs its writability steps (TLS output), but
+    // ReadyToSend waits for an open connection that wants it.
+    readyToSendQuiet = true;
+    const int rc = HttpClientEngine::OnSocketWritable();
+    readyToSendQuiet = false;
+    return rc;
+  }
+  readyToSendWanted = 0;
+  return HttpClientEngine::OnSocketWritable();
+}
+
+int WebSocketClient::Wait(int millis, void* target) {
+  if (NonBlocking() && !outputQueue.IsEmpty() && flushGuard == 0) {
+    flushGuard = 1;
+    SendQueued(nullptr, 0);
+    flushGuard = 0;
+  }
+  return HttpClientEngine::Wait(millis, target);
+}
+
+// ---- Receiving ----------------------------------------------------------------------
+
+int WebSocketClient::FinishClose(int code, const char* reason) {
+  ByteString text;
+  text.Assign(reason != nullptr ? reason : "");
+  OnWebSocketClosed(code, text.CStr());
+  state = kWsClientClosed;
+  TlsClientSocket::SetConnected(false, 0);
+  return 0;
+}
+
+int WebSocketClient::HandleControl(WebSocketFrame& frame, bool& stop) {
+  ByteString data;
+  if (frame.AppendMessageData(data) != 0) return kOutOfMemory;
+  if (frame.opcode == kWsClose) {
+    stop = true;
+    if (state != kWsClientClosing) {
+      state = kWsClientClosing;
+      closeCode = 1000;
+      closeReason.Assign("Normal Closure");
+      if (data.Length() >= 2) {
+        closeCode = (static_cast<unsigned char>(data[0]) << 8) | static_cast<unsigned char>(data[1]);
+        const char* reason = data.Data() + 2;
+        const int reasonLength = static_cast<int>(strnlen(reason, static_cast<size_t>(data.Length() - 2)));
+        if (reasonLength > 0) {
+          closeReason.Assign(reason, reasonLength);
+        } else {
+          closeReason.Assign(WebSocketFrame::CloseCodeText(closeCode));
+        }
+      }
+      SendClose(1000, "Normal Closure");
+    }
+    return FinishClose(closeCode, closeReason.CStr());
+  }
+  if (frame.opcode == kWsPong) {
+    lastPong.CopyFrom(data);
+    FirePing(lastPong.Data(), lastPong.Length(), 1);
+    return 0;
+  }
+  FirePing(data.Data(), data.Length(), 0);
+  return SendControl(kWsPong, data);
+}
+
+int WebSocketClient::FailConnection() {
+  const int code = receiveFrame.closeCode != 0 ? receiveFrame.closeCode : kWsCloseProtocolError;
+  ByteString text;
+  text.AppendFormat("Protocol error: %s.", receiveFrame.errorText);
+  SetError(kWebSocketProtocolError, text.CStr());
+  FireError(kWebSocketProtocolError, text.CStr());
+  receiveBuffer.Clear();
+  receiveFrame.Clear();
+  if (state == kWsClientOpen) {
+    state = kWsClientClosing;
+    closeCode = code;
+    closeReason.Assign(WebSocketFrame::CloseCodeText(code));
+    SendClose(code, closeReason.CStr());
+  }
+  FinishClose(closeCode, closeReason.CStr());
+  return kWebSocketProtocolError;
+}
+
+int WebSocketClient::HandleData(bool complete) {
+  const bool compressed = deflateActive != 0 && receiveFrame.rsv1 != 0;
+  const char* bytes = nullptr;
+  int count = 0;
+  if (complete && !compressed && receiveFrame.FragmentCount() == 0) {
+    // A message of one frame is delivered from the frame itself.
+    bytes = receiveFrame.payload.Data();
+    count = receiveFrame.payload.Length();
+  } else {
+    deliverData.ClearKeepCapacity();
+    int rc = complete ? receiveFrame.AppendMessageData(deliverData) : receiveFrame.AppendLastFragmentData(deliverData);
+    if (rc != 0) return kOutOfMemory;
+    if (compressed) {
+      if (compressedPending.AppendBytes(deliverData.Data(), deliverData.Length()) != 0) return kOutOfMemory;
+      if (!complete) {
+        receiveFrame.ClearLastFragmentData();
+        return 0;
+      }
+      ZlibCodec::AppendMessageTail(compressedPending);
+      const uint8_t* plain = nullptr;
+      int plainLength = 0;
+      rc = inflater.Decompress(compressedPending.Data(), compressedPending.Length(), plain, plainLength);
+      compressedPending.ClearKeepCapacity();
+      if (rc != 0) {
+        receiveFrame.Clear();
+        return SetError(rc, "Decompression failed.");
+      }
+      if (deliverData.Assign(plain, plainLength) != 0) return kOutOfMemory;
+      if (serverNoContextTakeover != 0) inflater.Reset();
+    }
+    bytes = deliverData.Data();
+    count = deliverData.Length();
+  }
+  if (count > 0 || complete) {
+    if (!LineMode()) {
+      RaiseDataIn(receiveFrame.opcode, bytes, count, complete ? 1 : 0, 0);
+    } else {
+      lineSplitter.Append(bytes, count);
+      DeliverLines();
+    }
+    if (singlePacketMode != 0) {
+      dataInText.AppendBytes(bytes, count);
+      dataInEom = complete ? 1 : 0;
+      SetAcceptData(false);
+    }
+  }
+  if (complete) {
+    receiveFrame.Clear();
+  } else {
+    receiveFrame.ClearLastFragmentData();
+  }
+  return 0;
+}
+
+int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
+  dataInText.Clear();
+  if (state == kWsClientHandshaking || state == kWsClientClosed) return HttpClientEngine::OnDataIn(data, length, eol);
+  if (length > 0 && receiveBuffer.AppendBytes(data, length) != 0) return SetError(kOutOfMemory, "Out of memory.");
+  // Frames are parsed in place; the consumed bytes leave the buffer once.
+  int offset = 0;
+  int rc = 0;
+  for (;;) {
+    const int before = offset;
+    rc = receiveFrame.Parse(reinterpret_cast<const unsigned char*>(receiveBuffer.Data()), offset,
+                            receiveBuffer.Length());
+    if (rc == kWebSocketProtocolError) return FailConnection();
+    if (rc != 0) break;
+    bool stop = false;
+    WebSocketFrame* control = receiveFrame.ControlFrame();
+    if (control != nullptr && control->state == kWsMessageComplete) {
+      rc = HandleControl(*control, stop);
+      if (!stop) receiveFrame.ClearControlFrame();
+    } else if (receiveFrame.state == kWsMessageComplete && (receiveFrame.opcode & 0x08) != 0) {
+      rc = HandleControl(receiveFrame, stop);
+      if (!stop) receiveFrame.Clear();
+    } else if (receiveFrame.state == kWsMessageComplete) {
+      rc = HandleData(true);
+    } else if (receiveFrame.IsDeliverable() && bufferMessage == 0) {
+      rc = HandleData(false);
+    }
+    if (stop) return rc;
+    if (rc != 0) break;
+    if (offset == before || offset >= receiveBuffer.Length() || !GetAcceptData() || state == kWsClientClosed) break;
+  }
+  if (offset > 0) receiveBuffer.DropFront(offset < receiveBuffer.Length() ? offset : receiveBuffer.Length());
+  return rc;
+}
+
+}  // namespace velquor

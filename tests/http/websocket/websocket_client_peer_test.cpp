@@ -1,0 +1,433 @@
+// The WebSocket client against python3-websockets and node-ws servers on
+// 127.0.0.1 (echo of text and binary, fragmentation at MaxFrameSize, ping,
+// close codes, permessage-deflate, line and single-packet modes), and
+// scripted peers: a reply that refuses the upgrade, a wrong accept value, a
+// redirect to another origin, a reader too slow for a non-blocking send,
+// frames that break the framing rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/frame/config_setting.h"
+#include "http/websocket/websocket_client.h"
+#include "http/websocket/websocket_echo_server.h"
+#include "net/client/scripted_peer.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
+using ws_test::EchoServer;
+
+class Client : public WebSocketClient {
+ public:
+  int RaiseDataIn(int format, const char* data, int length, int eom, int eol) override {
+    pieces.emplace_back(data, static_cast<size_t>(length));
+    eols.push_back(eol);
+    formats.push_back(format);
+    if (eom != 0) ++messages;
+    return 0;
+  }
+  int FireDisconnected(int code, const char* text) override {
+    disconnects.push_back(std::to_string(code) + " " + text);
+    return 0;
+  }
+  int FireError(int code, const char*) override {
+    errors.push_back(code);
+    return 0;
+  }
+  int RaiseReadyToSend() override {
+    ++readyToSend;
+    return 0;
+  }
+  int FireLog(int32_t, const char* text, const char*) override {
+    logs.emplace_back(text);
+    return 0;
+  }
+  bool WaitMessages(int n) {
+    StartDeadline();
+    while (messages < n) {
+      if (Wait(SelectWaitMillis, nullptr) == 0) return false;
+    }
+    return true;
+  }
+  std::vector<std::string> pieces;
+  std::vector<int> formats;
+  std::vector<int> eols;
+  std::vector<std::string> disconnects;
+  std::vector<int> errors;
+  std::vector<std::string> logs;
+  int messages = 0;
+  int readyToSend = 0;
+};
+
+class WebSocketEcho : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server_.port() <= 0) GTEST_SKIP() << "python3-websockets server did not start";
+    ASSERT_TRUE(client_.Reset());
+    client_.SetTimeout(10, true);
+  }
+  EchoServer server_;
+  Client client_;
+};
+
+TEST_F(WebSocketEcho, TextBinaryFragmentsPingAndClose) {
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_TRUE(client_.IsOpen());
+  EXPECT_EQ(client_.SetOpen(true), kWsAlreadyConnected);
+
+  ASSERT_EQ(client_.SendText("hello"), 0);
+  ASSERT_TRUE(client_.WaitMessages(1));
+  EXPECT_EQ(client_.pieces.back(), "hello");
+  EXPECT_EQ(client_.formats.back(), kWsText);
+
+  const std::string binary("\x01\x02\tz\xff", 5);
+  ASSERT_EQ(client_.SendBytes(binary.data(), static_cast<int>(binary.size())), 0);
+  ASSERT_TRUE(client_.WaitMessages(2));
+  EXPECT_EQ(client_.pieces.back(), binary);
+  EXPECT_EQ(client_.formats.back(), kWsBinary);
+
+  // 300000 bytes in frames of 131072: the server reassembles one message.
+  std::string big(300000, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = '\x01';
+  ASSERT_EQ(client_.SendBytes(big.data(), static_cast<int>(big.size())), 0);
+  EXPECT_EQ(client_.bytesSent, 300000);
+  ASSERT_TRUE(client_.WaitMessages(3));
+  std::string joined;
+  for (size_t i = 2; i < client_.pieces.size(); ++i) joined += client_.pieces[i];
+  EXPECT_EQ(joined, big);
+
+  // A fragmented reply (the server ends it with an empty final frame)
+  // arrives in pieces, only the last with EOM.
+  const size_t before = client_.pieces.size();
+  ASSERT_EQ(client_.SendText("fragments"), 0);
+  ASSERT_TRUE(client_.WaitMessages(4));
+  std::string fragments;
+  for (size_t i = before; i < client_.pieces.size(); ++i) fragments += client_.pieces[i];
+  EXPECT_EQ(fragments, "abcdef");
+  EXPECT_GE(client_.pieces.size() - before, 2u);
+
+  EXPECT_EQ(client_.Ping(), 0);
+
+  ASSERT_EQ(client_.SetOpen(false), 0);
+  EXPECT_EQ(client_.state, kWsClientClosed);
+  ASSERT_FALSE(client_.disconnects.empty());
+  EXPECT_EQ(client_.disconnects.back(), "1000 Normal Closure");
+  EXPECT_NE(server_.Log().find("PATH /echo"), std::string::npos);
+}
+
+TEST_F(WebSocketEcho, ServerCloseCodeAndBufferedMessage) {
+  client_.bufferMessage = 1;
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.SendText("fragments"), 0);
+  ASSERT_TRUE(client_.WaitMessages(1));
+  EXPECT_EQ(client_.pieces, (std::vector<std::string>{"abcdef"}));
+  ASSERT_EQ(client_.SendText("close:1001"), 0);
+  client_.StartDeadline();
+  while (client_.state != kWsClientClosed && client_.Wait(client_.SelectWaitMillis, nullptr) != 0) {
+  }
+  ASSERT_EQ(client_.disconnects.size(), 1u);
+  EXPECT_EQ(client_.disconnects[0], "1001 Going Away");
+}
+
+TEST_F(WebSocketEcho, PermessageDeflateBothWays) {
+  client_.compressionMethod = 1;
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.deflateActive, 1);
+  bool logged = false;
+  for (const std::string& l : client_.logs) logged |= l == "WebSocket permessage-deflate is enabled.";
+  EXPECT_TRUE(logged);
+  const std::string text(200000, 'a');
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(client_.SendBytes(text.data(), static_cast<int>(text.size())), 0);
+    ASSERT_TRUE(client_.WaitMessages(round + 1));
+    EXPECT_EQ(client_.pieces.back(), text);
+  }
+  EXPECT_NE(server_.Log().find("EXT permessage-deflate"), std::string::npos);
+  EXPECT_EQ(client_.SetOpen(false), 0);
+}
+
+TEST_F(WebSocketEcho, NonBlockingSendQueuesAndDrains) {
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  client_.SetTimeout(0, true);
+  client_.messageLength = 0;
+  std::string big(4 << 20, 'q');
+  const int rc = client_.SendBytes(big.data(), static_cast<int>(big.size()));
+  ASSERT_TRUE(rc == 0 || rc == kWsWouldBlock) << rc;
+  int taken = client_.bytesSent;
+  // Each chunk is a message of its own (MessageLength 0).
+  client_.SetTimeout(10, true);
+  client_.StartDeadline();
+  while (taken < static_cast<int>(big.size())) {
+    client_.SetTimeout(0, true);
+    const int again = client_.SendBytes(big.data() + taken, static_cast<int>(big.size()) - taken);
+    ASSERT_TRUE(again == 0 || again == kWsWouldBlock) << again;
+    taken += client_.bytesSent;
+    client_.SetTimeout(10, true);
+    if (again == kWsWouldBlock) {
+      ASSERT_NE(client_.Wait(client_.SelectWaitMillis, nullptr), 0);
+    }
+  }
+  const int expected = static_cast<int>((big.size() + 131071) / 131072);
+  ASSERT_TRUE(client_.WaitMessages(expected));
+  std::string joined;
+  for (const std::string& p : client_.pieces) joined += p;
+  EXPECT_EQ(joined, big);
+}
+
+TEST_F(WebSocketEcho, LineModeAndSinglePacketMode) {
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.ChangeLineMode(true), 0);
+  ASSERT_EQ(client_.SendText("a\r\nb\r\nrest"), 0);
+  client_.StartDeadline();
+  while (client_.pieces.size() < 2 && client_.Wait(client_.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(client_.pieces, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(client_.eols, (std::vector<int>{1, 1}));
+  // Switching line mode off hands out what was buffered.
+  ASSERT_EQ(client_.ChangeLineMode(false), 0);
+  EXPECT_EQ(client_.pieces.back(), "rest");
+  EXPECT_EQ(client_.eols.back(), 0);
+
+  // Single-packet mode: reception pauses after a message until DataInText
+  // is read.
+  client_.pieces.clear();
+  client_.singlePacketMode = 1;
+  const int before = client_.messages;
+  ASSERT_EQ(client_.SendText("one"), 0);
+  ASSERT_EQ(client_.SendText("two"), 0);
+  ASSERT_TRUE(client_.WaitMessages(before + 1));
+  for (int i = 0; i < 20; ++i) client_.Wait(10, nullptr);
+  EXPECT_EQ(client_.messages, before + 1);
+  EXPECT_FALSE(client_.GetAcceptData());
+  ConfigSetting query;
+  ASSERT_EQ(query.Parse("DataInText", false), 0);
+  const char* answer = nullptr;
+  ASSERT_EQ(client_.Config(&query, answer), 0);
+  EXPECT_STREQ(answer, "one");
+  ASSERT_TRUE(client_.WaitMessages(before + 2));
+  EXPECT_EQ(client_.pieces.back(), "two");
+}
+
+// With Timeout 0 a send the socket cannot take returns 35 with BytesSent
+// telling how much was framed; ReadyToSend follows once the peer reads and
+// the queue has drained.
+TEST(WebSocketNonBlocking, WouldBlockThenReadyToSend) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+import base64, hashlib
+key = b""
+while True:
+    l = line()
+    if not l:
+        break
+    if l.lower().startswith(b"sec-websocket-key:"):
+        key = l.split(b":", 1)[1].strip()
+accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+time.sleep(1.0)
+total = 0
+c.settimeout(2)
+try:
+    while total < 40 * 1024 * 1024:
+        data = c.recv(1 << 20)
+        if not data:
+            break
+        total += len(data)
+except Exception:
+    pass
+log(str(total))
+)PY");
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+  EXPECT_EQ(client.readyToSend, 1);
+  client.SetTimeout(0, true);
+  const std::string data(16 << 20, 'n');
+  const int rc = client.SendBytes(data.data(), static_cast<int>(data.size()));
+  ASSERT_EQ(rc, kWsWouldBlock);
+  EXPECT_GT(client.bytesSent, 0);
+  EXPECT_LT(client.bytesSent, static_cast<int>(data.size()));
+  const int ready = client.readyToSend;
+  client.SetTimeout(10, true);
+  client.StartDeadline();
+  while (client.readyToSend == ready && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(client.readyToSend, ready + 1);
+  EXPECT_TRUE(client.outputQueue.IsEmpty());
+}
+
+// node-ws: text, a 300000-byte message in frames of 131072, compressed
+// messages both ways, and its close with 1001.
+TEST(WebSocketNode, EchoCompressedAndClose) {
+  ws_test::NodeEchoServer server;
+  if (server.port() <= 0) GTEST_SKIP() << "node-ws server did not start";
+  for (int compression : {0, 1}) {
+    SCOPED_TRACE(compression);
+    Client client;
+    ASSERT_TRUE(client.Reset());
+    client.SetTimeout(10, true);
+    client.compressionMethod = compression;
+    ASSERT_EQ(client.ConnectTo(server.Url().c_str()), 0) << client.lastErrorText.CStr();
+    EXPECT_EQ(client.deflateActive, compression);
+    ASSERT_EQ(client.SendText("node"), 0);
+    ASSERT_TRUE(client.WaitMessages(1));
+    EXPECT_EQ(client.pieces.back(), "node");
+    std::string big(300000, 'w');
+    for (size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>(i & 0xFF);
+    ASSERT_EQ(client.SendBytes(big.data(), static_cast<int>(big.size())), 0);
+    ASSERT_TRUE(client.WaitMessages(2));
+    std::string joined;
+    for (size_t i = 1; i < client.pieces.size(); ++i) joined += client.pieces[i];
+    EXPECT_EQ(joined, big);
+    ASSERT_EQ(client.SendText("close:1001"), 0);
+    client.StartDeadline();
+    while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+    }
+    EXPECT_EQ(client.disconnects, (std::vector<std::string>{"1001 Going Away"}));
+  }
+}
+
+TEST(WebSocketHandshake, RefusedUpgradeFailsWithTheStatus) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+while line():
+    pass
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno")
+time.sleep(0.5)
+)PY");
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  EXPECT_EQ(client.ConnectTo(url.c_str()), kHttpProtocolError);
+  EXPECT_EQ(client.state, kWsClientClosed);
+}
+
+// A reply with a wrong Sec-WebSocket-Accept is refused: Error 4003, a close
+// frame 1002 goes out, and Connect returns 0.
+TEST(WebSocketHandshake, WrongAcceptIsRefusedWithClose1002) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+while line():
+    pass
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
+          b"Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n")
+frame = c.recv(64)
+log(frame[:2].hex() + " " + str(frame[1] & 0x80))
+c.sendall(b"\x88\x02\x03\xea")
+time.sleep(0.3)
+)PY");
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  EXPECT_EQ(client.ConnectTo(url.c_str()), 0);
+  EXPECT_EQ(client.errors, (std::vector<int>{kWsInvalidHandshake}));
+  EXPECT_EQ(client.state, kWsClientClosing);
+  client.StartDeadline();
+  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(peer.Log(), "8890 128\n");
+}
+
+// The client follows redirects whatever FollowRedirects says, and the HTTP
+// engine's rule holds for them: Basic credentials meant for one origin do
+// not go to the server of another.
+TEST(WebSocketHandshake, RedirectToAnotherOriginCarriesNoCredentials) {
+  const std::string logHead = R"PY(
+head = []
+while True:
+    l = line()
+    if not l:
+        break
+    head.append(l)
+log(b"AUTH" if any(h.lower().startswith(b"authorization:") for h in head) else b"NOAUTH")
+)PY";
+  PeerFolder targetFolder;
+  ScriptedPeer target(targetFolder, logHead + "c.sendall(b\"HTTP/1.1 403 Forbidden\\r\\nContent-Length: 0\\r\\n\\r\\n\")\n");
+  if (!target.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  PeerFolder firstFolder;
+  ScriptedPeer first(firstFolder, logHead + "c.sendall(b\"HTTP/1.1 302 Found\\r\\nLocation: ws://localhost:" +
+                                      std::to_string(target.port()) +
+                                      "/next\\r\\nContent-Length: 0\\r\\n\\r\\n\")\ntime.sleep(0.3)\n");
+  if (!first.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  client.FollowRedirects = 0;
+  ASSERT_EQ(client.SetUser("alice"), 0);
+  ASSERT_EQ(client.SetPassword("secret"), 0);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(first.port()) + "/";
+  EXPECT_EQ(client.ConnectTo(url.c_str()), kHttpProtocolError);
+  EXPECT_EQ(client.FollowRedirects, 1);
+  EXPECT_EQ(first.Log(), "AUTH\n");
+  EXPECT_EQ(target.Log(), "NOAUTH\n");
+}
+
+// Frames that break the rules fail the connection with the parser's close
+// code: a masked server frame, a reserved opcode, a fragmented ping.
+TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
+  struct Case {
+    const char* name;
+    const char* frame;  // Python bytes literal
+    const char* closeHex;  // first bytes of the client's close frame payload code
+  };
+  const Case cases[] = {
+      {"masked", R"(b"\x81\x85\x01\x02\x03\x04hello")", "03ea"},
+      {"reserved opcode", R"(b"\x83\x00")", "03ea"},
+      {"fragmented ping", R"(b"\x09\x00")", "03ea"},
+      {"bad utf-8 close reason", R"(b"\x88\x04\x03\xe8\xff\xfe")", "03ef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    const std::string script = std::string(R"PY(
+import base64, hashlib
+key = b""
+while True:
+    l = line()
+    if not l:
+        break
+    if l.lower().startswith(b"sec-websocket-key:"):
+        key = l.split(b":", 1)[1].strip()
+accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+time.sleep(0.2)
+c.sendall()PY") + c.frame + R"PY()
+frame = c.recv(64)
+mask = frame[2:6]
+payload = bytes(b ^ mask[i % 4] for i, b in enumerate(frame[6:]))
+log(frame[:1].hex() + " " + payload[:2].hex())
+)PY";
+    ScriptedPeer peer(folder, script);
+    if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+    Client client;
+    ASSERT_TRUE(client.Reset());
+    client.SetTimeout(10, true);
+    const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+    ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+    client.StartDeadline();
+    while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+    }
+    EXPECT_EQ(client.state, kWsClientClosed);
+    EXPECT_EQ(client.errors, (std::vector<int>{kWebSocketProtocolError}));
+    EXPECT_EQ(peer.Log(), std::string("88 ") + c.closeHex + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace velquor
