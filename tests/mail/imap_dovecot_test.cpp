@@ -308,10 +308,13 @@ TEST_F(ImapDovecot, IdleBothWaysAndAcl) {
   EXPECT_EQ(ConfigureFromText(e, "IsIDLING", result), 0);
   EXPECT_STREQ(result, "True");
   // A message arrives while the IDLE runs.
-  const std::string name = maildir_ + "/new/3.m3";
+  // (Written in tmp/, then moved into new/, as Maildir delivers.)
+  const std::string name = maildir_ + "/tmp/3.m3";
   std::ofstream(name) << "Subject: third\n\nnew\n";
   ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
-  for (int i = 0; i < 300 && e.CurrentAction != 0; ++i) e.Wait(50, &e);
+  ASSERT_EQ(rename(name.c_str(), (maildir_ + "/new/3.m3").c_str()), 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (e.CurrentAction != 0 && std::chrono::steady_clock::now() < end) e.Wait(50, &e);
   EXPECT_EQ(e.CurrentAction, 0) << e.trail << e.idle;
   EXPECT_NE(e.idle.find("* 3 EXISTS\n"), std::string::npos) << e.idle;
   EXPECT_NE(e.trail.find("0 DONE\n"), std::string::npos) << e.trail;
@@ -418,9 +421,12 @@ TEST_F(ImapDovecot, ComponentThroughTheCInterface) {
   h.cancelIdle = 1;
   ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_STARTIDLE), 0) << h.LastError();
   EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_IDLE), 0);
-  const std::string name = maildir_ + "/new/4.m4";
+  // Delivered as Maildir wants it (written in tmp/, then moved into new/):
+  // Dovecot may take a file from new/ the moment it appears.
+  const std::string name = maildir_ + "/tmp/4.m4";
   std::ofstream(name) << "Subject: fourth\n\nnew\n";
   ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(rename(name.c_str(), (maildir_ + "/new/4.m4").c_str()), 0);
   // Dovecot tells of the new message once it notices it (inotify, or its
   // idle check): up to 20 s on a loaded machine.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
