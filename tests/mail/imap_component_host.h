@@ -17,8 +17,10 @@ struct ImapHost {
   int64_t lastInfoSize = 0;
   // Runs inside every event (before it is logged); the event number.
   std::function<void(int)> onEvent;
-  // The Cancel answer of the IdleInfo events.
+  // The Cancel answer of the IdleInfo events whose text holds cancelOn
+  // (every one when it is empty).
   int cancelIdle = 0;
+  std::string cancelOn;
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     ImapHost& h = *static_cast<ImapHost*>(context);
@@ -50,7 +52,9 @@ struct ImapHost {
         break;
       case VELQUOR_IMAP_EVENT_IDLEINFO:
         h.events.push_back("IdleInfo " + text(0));
-        argv[1] = reinterpret_cast<void*>(static_cast<intptr_t>(h.cancelIdle));
+        if (h.cancelOn.empty() || text(0).find(h.cancelOn) != std::string::npos) {
+          argv[1] = reinterpret_cast<void*>(static_cast<intptr_t>(h.cancelIdle));
+        }
         break;
       case VELQUOR_IMAP_EVENT_STARTTRANSFER:
         h.events.push_back("StartTransfer " + num(0));

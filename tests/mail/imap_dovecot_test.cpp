@@ -419,6 +419,7 @@ TEST_F(ImapDovecot, ComponentThroughTheCInterface) {
 
   // IDLE until a message arrives; the handler's Cancel ends it.
   h.cancelIdle = 1;
+  h.cancelOn = "EXISTS";
   ASSERT_EQ(h.Do(VELQUOR_IMAP_METHOD_STARTIDLE), 0) << h.LastError();
   EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_IDLE), 0);
   // Delivered as Maildir wants it (written in tmp/, then moved into new/):
