@@ -40,6 +40,7 @@
 #include "velquor/tftpserver.h"
 #include "velquor/traceroute.h"
 #include "velquor/udp.h"
+#include "velquor/wsserver.h"
 #include "velquor/xml.h"
 #include "velquor/xmpp.h"
 
@@ -73,6 +74,7 @@
   X(MX)                       \
   X(RCP)                      \
   X(Telnet)                   \
-  X(TCPServer)
+  X(TCPServer)                \
+  X(WSServer)
 
 #endif /* VELQUOR_H */
