@@ -333,7 +333,8 @@ int WebSocketServerEngine::CloseReceived(WebSocketServerConnectionState& s, cons
   }
   s.closeCode = code;
   s.closeDescription.CopyFrom(text);
-  SetConnectionAcceptData(id, false);
+  // Further data is dropped by the closed state; delivery stays on so that
+  // the receive loop carries out the disconnect below.
   s.state = kWsPhaseClosed;
   if (s.protocolVersion != 0) SendClose(s, 1000, "Normal Closure");
   OnWebSocketClosed(id, code, text.CStr());

@@ -130,8 +130,8 @@ def handshake_cases():
 
 def draft76():
     key3 = os.urandom(8)
-    n1, s1, n2, s2 = 1800, 3, 3, 1
-    k1 = "1 8 0 0"[:0] + "1x 8 0 0"
+    # Key numbers: 1800 / 3 spaces and 3 / 1 space.
+    k1 = "1x 8 0 0"
     k2 = "3 w"
     req = ("GET /demo HTTP/1.1\r\nHost: example.com\r\nConnection: Upgrade\r\nUpgrade: WebSocket\r\n"
            "Origin: http://example.com\r\nSec-WebSocket-Key1: " + k1 + "\r\nSec-WebSocket-Key2: " + k2 + "\r\n\r\n").encode()
@@ -156,29 +156,34 @@ def draft76():
     print("d76 echo", got == b"\x00hello draft\xff")
     s.close()
 
+def send_some(s, data):
+    try:
+        s.sendall(data)
+    except OSError:
+        pass
+
 def hostile(kind):
     s = raw()
     ext = ["Sec-WebSocket-Extensions: permessage-deflate"] if kind == "bomb" else []
     s.sendall(request(ext)[0])
     head(s)
     if kind == "hugelen":
-        s.sendall(bytes([0x82, 0xFF]) + struct.pack(">Q", 1 << 40) + os.urandom(4) + b"x" * 1000)
+        send_some(s, bytes([0x82, 0xFF]) + struct.pack(">Q", 1 << 40) + os.urandom(4) + b"x" * 1000)
     elif kind == "opcode":
-        s.sendall(frame(3, b"abc"))
+        send_some(s, frame(3, b"abc"))
     elif kind == "bomb":
         c = zlib.compressobj(9, zlib.DEFLATED, -15)
         data = c.compress(b"\0" * (64 << 20)) + c.flush(zlib.Z_SYNC_FLUSH)
-        s.sendall(frame(2, data[:-4], rsv1=True))
+        send_some(s, frame(2, data[:-4], rsv1=True))
     elif kind == "fragments":
-        s.sendall(frame(2, b"a", fin=False) + b"".join(frame(0, b"a", fin=False) for _ in range(70000)))
+        send_some(s, frame(2, b"a", fin=False) + b"".join(frame(0, b"a", fin=False) for _ in range(70000)))
     elif kind == "bigframe":
-        s.sendall(frame(2, b"z" * (2 << 20)))
+        send_some(s, frame(2, b"z" * (2 << 20)))
     elif kind == "control":
         # A ping between the fragments of a message, then a close with 1001.
-        s.sendall(frame(1, b"abc", fin=False) + frame(9, b"pp") + frame(0, b"def") +
-                  struct.pack("!B", 0x88) + b"\x82" + os.urandom(0) + b"" if False else
-                  frame(1, b"abc", fin=False) + frame(9, b"pp") + frame(0, b"def") + frame(8, struct.pack(">H", 1001)))
-    frames = read_frames(s, 100)
+        send_some(s, frame(1, b"abc", fin=False) + frame(9, b"pp") + frame(0, b"def") +
+                  frame(8, struct.pack(">H", 1001)))
+    frames = read_frames(s, 100)  # the server may close while the peer still writes
     print("hostile", kind, close_code(frames), " ".join("%d:%s" % (op, p[:8].hex()) for op, p, _, _ in frames))
     rest = b""
     try:
