@@ -232,6 +232,38 @@ else: asyncio.run(client(mode))
 sys.stdout.flush()
 )PY";
 
+// node-ws as the client: it offers permessage-deflate with
+// client_max_window_bits, as browsers do. argv: port. Echo of a text and a
+// 1 MB binary message, a ping, the close.
+constexpr char kNodeScript[] = R"JS(
+const WebSocket = require("ws");
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/node", ["chat"]);
+const big = Buffer.alloc(1 << 20, 7);
+let step = 0;
+ws.on("open", () => {
+  console.log("extensions " + ws.extensions);
+  console.log("protocol " + ws.protocol);
+  ws.send("hi node");
+});
+ws.on("message", (data, isBinary) => {
+  if (step === 0) {
+    console.log("text " + data.toString());
+    step = 1;
+    ws.send(big);
+  } else {
+    console.log("binary " + data.length + " " + (isBinary && Buffer.compare(data, big) === 0));
+    ws.ping(Buffer.from("nd"));
+  }
+});
+ws.on("pong", (data) => {
+  console.log("pong " + data.toString());
+  ws.close(1000, "done");
+});
+ws.on("close", (code) => console.log("closed " + code));
+ws.on("error", (e) => console.log("error " + e.message));
+setTimeout(() => process.exit(1), 20000).unref();
+)JS";
+
 struct WsServer {
   std::vector<std::string> events;
   std::vector<int> opened;
@@ -357,6 +389,7 @@ class Peer {
   Peer() {
     if (!folder_.ok()) return;
     std::ofstream(folder_.File("peer.py")) << kPeerScript;
+    std::ofstream(folder_.File("peer.js")) << kNodeScript;
   }
   bool ok() const { return folder_.ok() && access(kPython, X_OK) == 0; }
   peer_test::PeerFolder& Folder() { return folder_; }
@@ -364,11 +397,13 @@ class Peer {
   // its output, or "" when it did not end in limitMs.
   std::string Run(WsServer& s, int port, const std::string& mode, bool tls = false, int limitMs = 60000,
                   const std::function<void()>& step = nullptr) {
+    return RunArgv(s, {kPython, folder_.File("peer.py"), std::to_string(port), mode, tls ? "tls" : "plain"}, limitMs,
+                   step);
+  }
+  std::string RunArgv(WsServer& s, const std::vector<std::string>& argv, int limitMs = 60000,
+                      const std::function<void()>& step = nullptr) {
     peer_test::PeerProcess p;
-    if (!p.Start({kPython, folder_.File("peer.py"), std::to_string(port), mode, tls ? "tls" : "plain"},
-                 folder_.File("out.txt"))) {
-      return "";
-    }
+    if (!p.Start(argv, folder_.File("out.txt"))) return "";
     for (int waited = 0; waited < limitMs; waited += 5) {
       s.Do(VELQUOR_WSSERVER_METHOD_DOEVENTS);
       if (step) step();
@@ -529,6 +564,24 @@ TEST(WSServerComponent, EchoWithPythonWebsockets) {
     EXPECT_TRUE(s.Saw("4 1 1001 Going Away")) << s.All();
     EXPECT_TRUE(s.Saw("6 1 WebSocket Connection Complete"));
   }
+}
+
+TEST(WSServerComponent, EchoWithNodeWs) {
+  Peer peer;
+  if (!peer.ok() || access("/usr/bin/node", X_OK) != 0 || access("/usr/share/nodejs/ws/package.json", R_OK) != 0) {
+    GTEST_SKIP() << "node-ws is not installed";
+  }
+  WsServer s;
+  s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  const std::string out = peer.RunArgv(
+      s, {"/usr/bin/env", "NODE_PATH=/usr/share/nodejs", "/usr/bin/node", peer.Folder().File("peer.js"),
+          std::to_string(port)});
+  EXPECT_EQ(out, "extensions permessage-deflate\nprotocol chat\ntext hi node\nbinary 1048576 true\npong nd\nclosed 1000\n")
+      << s.All();
+  EXPECT_TRUE(s.Saw("3 1 f2 n1048576 eom1")) << s.All();
+  EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All();
 }
 
 // Sends started by the server: a non-blocking Send cut into messages of
