@@ -159,6 +159,11 @@ double MeasureOurs(size_t size, int count) {
   EchoServer server;
   server.Reset();
   server.DefaultTimeout = 10;
+  // The system's own socket buffer sizes (with their autotuning), as Beast.
+  server.InBufferSize = 0;
+  server.OutBufferSize = 0;
+  // Reads of 64 KB rather than the 2 KB line buffer (line mode is off).
+  server.MaxLineLength = 65536;
   // As the Beast server below: no Nagle delay on the connections.
   server.TcpNoDelay = true;
   server.SetLocalHost("127.0.0.1");

@@ -4,6 +4,7 @@
 #include "http/wsserver/ws_server_engine.h"
 
 #include <new>
+#include <utility>
 
 #include "foundation/frame/config_setting.h"
 #include "foundation/text/tick_clock.h"
@@ -256,10 +257,13 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
       if (stop) return crc;
     } else {
       {
-        ByteString message;
-        message.CopyFrom(s.held);
-        s.held.Clear();
-        f.AppendMessageData(message);
+        // A message of one frame is taken over, not copied.
+        ByteString message(std::move(s.held));
+        if (message.IsEmpty() && f.FragmentCount() == 0) {
+          message = std::move(f.payload);
+        } else {
+          f.AppendMessageData(message);
+        }
         f.Clear();
         if (message.Length() > limit) return FailConnection(s, kWsCloseMessageTooBig, "message larger than MaxMessageSize");
         if (compressed) {

@@ -5,6 +5,7 @@
 // never masks.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "crypto/random_source.h"
 #include "foundation/text/tick_clock.h"
@@ -26,9 +27,7 @@ int WebSocketServerEngine::SendBuffered(WebSocketServerConnectionState& s, const
   if (data == nullptr || length < 0) length = 0;
   const bool blocking = Blocking(id);
   if (!s.pendingOutput.IsEmpty()) {
-    ByteString pending;
-    pending.CopyFrom(s.pendingOutput);
-    s.pendingOutput.Clear();
+    ByteString pending(std::move(s.pendingOutput));
     if (blocking) {
       const int rc = SendToConnection(id, pending.Data(), pending.Length(), false, false);
       if (rc != 0) return rc;
@@ -70,9 +69,7 @@ int WebSocketServerEngine::SendFrame(WebSocketServerConnectionState& s, const We
     rc = SendBuffered(s, nullptr, 0);
   } else {
     while (!s.pendingOutput.IsEmpty()) {
-      ByteString bytes;
-      bytes.CopyFrom(s.pendingOutput);
-      s.pendingOutput.Clear();
+      ByteString bytes(std::move(s.pendingOutput));
       if (SendToConnection(id, bytes.Data(), bytes.Length(), false, false) != 0) {
         rc = kWsErrSendFailed;
         break;
