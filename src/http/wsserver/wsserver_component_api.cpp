@@ -50,11 +50,12 @@ class WsServerEngine : public WebSocketServerEngine {
   int FireConnectionRequest(const char* address, int port, int32_t& accept) override {
     return wsserver_events::kConnectionRequest.Fire(*this, address, port, accept);
   }
-  // Bytes are handed out from a copy whose terminating byte reads as NUL.
+  // The engine hands out message data from its own buffers, whose byte
+  // after the data is NUL: the host reads it in place.
   int FireWsDataIn(int id, int format, const char* data, int length, bool eom, bool eol) override {
-    ByteString copy;
-    event_arg::ByteSpan span;
-    event_arg::CopyBytes(copy, data, length, span);
+    static char empty[1] = {0};
+    event_arg::ByteSpan span{data != nullptr && length > 0 ? const_cast<char*>(data) : empty,
+                             data != nullptr && length > 0 ? length : 0};
     return wsserver_events::kDataIn.Fire(*this, id, format, span, eom ? 1 : 0, eol ? 1 : 0);
   }
   int FireWsDisconnected(int id, int code, const char* text) override {

@@ -289,6 +289,7 @@ struct WsServer {
              " eom" + std::to_string(AsInt(argv[3])) + " eol" + std::to_string(AsInt(argv[4]));
         if (lens[2] <= 16) e += " " + std::string(data, static_cast<size_t>(lens[2]));
         s.events.push_back(e);
+        if (data[lens[2]] != 0) s.events.push_back("data without NUL");
         if (s.echo) {
           void* args[] = {IntArg(cid), const_cast<char*>(data), nullptr};
           int l[] = {0, lens[2], 0};
@@ -563,6 +564,7 @@ TEST(WSServerComponent, EchoWithPythonWebsockets) {
     EXPECT_TRUE(s.Saw("7 1 abcd 0")) << s.All();
     EXPECT_TRUE(s.Saw("4 1 1001 Going Away")) << s.All();
     EXPECT_TRUE(s.Saw("6 1 WebSocket Connection Complete"));
+    EXPECT_FALSE(s.Saw("data without NUL"));
   }
 }
 
