@@ -643,6 +643,29 @@ TEST(WSServerComponent, ServerSendsPingAndDisconnect) {
   EXPECT_TRUE(s.Saw("4 1 4000 bye now")) << s.All();
 }
 
+// Disconnect without waiting for the client's close frame: the close frame
+// goes out, the TCP connection ends after one wait step, Disconnected tells
+// the code this side sent.
+TEST(WSServerComponent, DisconnectWithoutWaitingForCloseResponse) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+  WsServer s;
+  s.echo = false;
+  s.Config("WaitForCloseResponse=false");
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  int rc = -1;
+  bool done = false;
+  const std::string out = peer.Run(s, port, "listen", false, 60000, [&]() {
+    if (done || s.opened.empty()) return;
+    done = true;
+    rc = s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(s.opened[0])});
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(LineOf(out, "closed"), "closed 1000 Normal Closure") << out;
+  EXPECT_EQ(s.Count("4 1 1000 Normal Closure"), 1) << s.All();
+}
+
 // Hostile peers: each is failed with the close code that names the fault,
 // and the server holds no more than its limits allow.
 TEST(WSServerComponent, HostileFramesAreRefused) {
