@@ -45,6 +45,7 @@
 #include "velquor/traceroute.h"
 #include "velquor/udp.h"
 #include "velquor/wsclient.h"
+#include "velquor/wsserver.h"
 #include "velquor/xml.h"
 #include "velquor/xmpp.h"
 
@@ -83,6 +84,7 @@
   X(SysLog)                   \
   X(IMAP)                     \
   X(CertMgr)                  \
-  X(WSClient)
+  X(WSClient)                 \
+  X(WSServer)
 
 #endif /* VELQUOR_H */

@@ -1,0 +1,237 @@
+// Echo of 1 KB and 1 MB binary WebSocket messages on loopback: the library's
+// WebSocket server against a Boost.Beast echo server (synchronous, one
+// thread per connection), both driven by the same client in this process.
+// The client opens one connection, sends a masked message, reads the whole
+// echo, and repeats; no compression is offered. Rates are messages echoed
+// per second; the two servers are measured back to back in rounds and the
+// median of the rounds' ratios is printed as ours/peer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/throw_exception.hpp>
+
+#include "bench_ratio.h"
+#include "http/wsserver/ws_server_engine.h"
+
+// The library builds without exceptions, so Boost's throw points end here.
+namespace boost {
+void throw_exception(const std::exception&) { std::abort(); }
+void throw_exception(const std::exception&, const boost::source_location&) { std::abort(); }
+}  // namespace boost
+
+namespace {
+
+constexpr int kRounds = 3;
+
+class EchoServer : public velquor::WebSocketServerEngine {
+ public:
+  int FireWsDataIn(int id, int, const char* data, int length, bool, bool) override {
+    return Send(id, data, length);
+  }
+};
+
+// ---- The client ------------------------------------------------------------------
+
+bool SendAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadExactly(int fd, char* out, size_t length) {
+  while (length > 0) {
+    const ssize_t n = recv(fd, out, length, 0);
+    if (n <= 0) return false;
+    out += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < 200; ++i) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+      const int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+      return fd;
+    }
+    usleep(10000);
+  }
+  close(fd);
+  return -1;
+}
+
+// The handshake, then `count` echoes of a message of `size` bytes; the
+// seconds they took, or -1.
+double RunClient(int port, size_t size, int count) {
+  const int fd = Connect(port);
+  if (fd < 0) return -1;
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: MDEyMzQ1Njc4OWFiY2RlZg==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  SendAll(fd, request.data(), request.size());
+  std::string head;
+  char c = 0;
+  while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
+  if (head.find(" 101 ") == std::string::npos) {
+    close(fd);
+    return -1;
+  }
+  std::string payload(size, 'x');
+  for (size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(i * 31);
+  std::string frame;
+  frame += static_cast<char>(0x82);
+  if (size < 126) {
+    frame += static_cast<char>(0x80 | size);
+  } else if (size < 65536) {
+    frame += static_cast<char>(0x80 | 126);
+    frame += static_cast<char>(size >> 8);
+    frame += static_cast<char>(size);
+  } else {
+    frame += static_cast<char>(0x80 | 127);
+    for (int i = 7; i >= 0; --i) frame += static_cast<char>(static_cast<uint64_t>(size) >> (8 * i));
+  }
+  const char key[4] = {0x11, 0x22, 0x33, 0x44};
+  frame.append(key, 4);
+  for (size_t i = 0; i < size; ++i) frame += static_cast<char>(payload[i] ^ key[i % 4]);
+  std::vector<char> in(size + 16);
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < count; ++n) {
+    if (!SendAll(fd, frame.data(), frame.size())) return -1;
+    // The echo, in as many frames as the server cut it into.
+    size_t got = 0;
+    bool fin = false;
+    while (!fin) {
+      unsigned char h[10];
+      if (!ReadExactly(fd, reinterpret_cast<char*>(h), 2)) return -1;
+      fin = (h[0] & 0x80) != 0;
+      uint64_t length = h[1] & 0x7F;
+      if (length == 126) {
+        if (!ReadExactly(fd, reinterpret_cast<char*>(h + 2), 2)) return -1;
+        length = (static_cast<uint64_t>(h[2]) << 8) | h[3];
+      } else if (length == 127) {
+        if (!ReadExactly(fd, reinterpret_cast<char*>(h + 2), 8)) return -1;
+        length = 0;
+        for (int i = 2; i < 10; ++i) length = (length << 8) | h[i];
+      }
+      if (got + length > in.size()) return -1;
+      if (!ReadExactly(fd, in.data() + got, length)) return -1;
+      got += length;
+    }
+    if (got != size || std::memcmp(in.data(), payload.data(), size) != 0) return -1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const char closeFrame[] = {static_cast<char>(0x88), static_cast<char>(0x82), 0, 0, 0, 0, 0x03, static_cast<char>(0xE8)};
+  SendAll(fd, closeFrame, sizeof(closeFrame));
+  close(fd);
+  return seconds;
+}
+
+// ---- The two servers -------------------------------------------------------------
+
+double MeasureOurs(size_t size, int count) {
+  EchoServer server;
+  server.Reset();
+  server.DefaultTimeout = 10;
+  // The system's own socket buffer sizes (with their autotuning), as Beast.
+  server.InBufferSize = 0;
+  server.OutBufferSize = 0;
+  // Reads of 64 KB rather than the 2 KB line buffer (line mode is off).
+  server.MaxLineLength = 65536;
+  // As the Beast server below: no Nagle delay on the connections.
+  server.TcpNoDelay = true;
+  server.SetLocalHost("127.0.0.1");
+  if (server.SetListening(true) != 0) return -1;
+  const int port = server.GetLocalPort();
+  std::atomic<bool> done{false};
+  double seconds = -1;
+  std::thread client([&] {
+    seconds = RunClient(port, size, count);
+    done = true;
+  });
+  while (!done) server.DoEvents();
+  client.join();
+  return seconds;
+}
+
+double MeasurePeer(size_t size, int count) {
+  namespace net = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  net::io_context io;
+  net::ip::tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), 0});
+  const int port = acceptor.local_endpoint().port();
+  std::thread server([&] {
+    boost::system::error_code ec;
+    net::ip::tcp::socket socket(io);
+    acceptor.accept(socket, ec);
+    if (ec) return;
+    socket.set_option(net::ip::tcp::no_delay(true), ec);
+    websocket::stream<net::ip::tcp::socket> ws(std::move(socket));
+    ws.read_message_max(64 << 20);
+    ws.accept(ec);
+    if (ec) return;
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+      ws.read(buffer, ec);
+      if (ec) return;
+      ws.binary(ws.got_binary());
+      ws.write(buffer.data(), ec);
+      if (ec) return;
+      buffer.consume(buffer.size());
+    }
+  });
+  const double seconds = RunClient(port, size, count);
+  server.join();
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  struct Load {
+    const char* name;
+    size_t size;
+    int count;
+  };
+  for (const Load& load : {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}) {
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      const double ours = MeasureOurs(load.size, load.count);
+      const double peer = MeasurePeer(load.size, load.count);
+      std::printf("%s round %d: ours %.0f msg/s, Beast %.0f msg/s\n", load.name, round + 1,
+                  ours > 0 ? load.count / ours : 0, peer > 0 ? load.count / peer : 0);
+      if (ours > 0 && peer > 0) ratios.push_back(peer / ours);
+    }
+    if (ratios.empty()) continue;
+    std::sort(ratios.begin(), ratios.end());
+    velquor::bench::PrintRatio(20, load.name, ratios[ratios.size() / 2], "Boost.Beast echo server, same client");
+  }
+  return 0;
+}

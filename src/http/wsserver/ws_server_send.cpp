@@ -1,0 +1,289 @@
+// The send path of the WebSocket server: every write goes through the
+// connection's pending output, which is written before anything new. A
+// connection with Timeout 0 never waits (35 when the socket is full, the rest
+// kept); one with a Timeout waits until its bytes are written. The server
+// never masks.
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "crypto/random_source.h"
+#include "foundation/text/tick_clock.h"
+#include "http/wsserver/ws_server_engine.h"
+#include "platform/socket_errors.h"
+
+namespace velquor {
+
+namespace {
+constexpr int kInvalidConnectionId = 126;
+constexpr int kWouldBlock = 35;
+constexpr int kPingInterrupted = 301;
+}  // namespace
+
+int WebSocketServerEngine::SendBuffered(WebSocketServerConnectionState& s, const char* data, int length) {
+  const int id = s.ConnectionId;
+  TcpServerConnection* c = Connection(id);
+  if (c == nullptr) return kInvalidConnectionId;
+  if (data == nullptr || length < 0) length = 0;
+  const bool blocking = Blocking(id);
+  if (!s.pendingOutput.IsEmpty()) {
+    ByteString pending(std::move(s.pendingOutput));
+    if (blocking) {
+      const int rc = SendToConnection(id, pending.Data(), pending.Length(), false, false);
+      if (rc != 0) return rc;
+    } else {
+      const int rc = SendPlain(id, pending.Data(), pending.Length());
+      if (rc != 0) {
+        const int written = rc == kWouldBlock ? c->lastSendCount : 0;
+        s.pendingOutput.Assign(pending.Data() + written, pending.Length() - written);
+        s.pendingOutput.AppendBytes(data, length);
+        return rc;
+      }
+    }
+  }
+  if (length > 0) {
+    if (blocking) return SendToConnection(id, data, length, false, false);
+    const int rc = SendPlain(id, data, length);
+    if (rc == kWouldBlock) {
+      const int written = c->lastSendCount;
+      s.pendingOutput.Assign(data + written, length - written);
+      return rc;
+    }
+    if (rc != 0) return rc;
+  }
+  if (!blocking && s.pendingOutput.IsEmpty() && s.state == kWsPhaseOpen && IsConnectionEstablished(id)) {
+    FireReadyToSend(id);
+  }
+  return 0;
+}
+
+int WebSocketServerEngine::SendFrame(WebSocketServerConnectionState& s, const WebSocketFrame& frame) {
+  if (frame.SerializeAll(s.pendingOutput) != 0) return kOutOfMemory;
+  if (s.sending) return 0;
+  const int id = s.ConnectionId;
+  s.sending = true;
+  int rc = 0;
+  if (!Blocking(id)) {
+    // What the socket does not take now waits in the pending output and goes
+    // out when it is writable: a frame is never cut short.
+    rc = SendBuffered(s, nullptr, 0);
+  } else {
+    while (!s.pendingOutput.IsEmpty()) {
+      ByteString bytes(std::move(s.pendingOutput));
+      if (SendToConnection(id, bytes.Data(), bytes.Length(), false, false) != 0) {
+        rc = kWsErrSendFailed;
+        break;
+      }
+      if (FindConnection(id) != &s) return rc;
+    }
+  }
+  s.sending = false;
+  return rc;
+}
+
+int WebSocketServerEngine::Compress(WebSocketServerConnectionState& s, const char* data, int length,
+                                    ByteString& out) {
+  if (s.serverNoContextTakeover) s.deflater.Reset();
+  const uint8_t* compressed = nullptr;
+  int compressedLength = 0;
+  int rc = s.deflater.Compress(data, length, compressed, compressedLength);
+  if (rc == 0) rc = ZlibCodec::TrimMessageTail(compressed, compressedLength, out);
+  if (s.serverNoContextTakeover) s.deflater.Reset();
+  return rc;
+}
+
+int WebSocketServerEngine::BuildMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length,
+                                        WebSocketFrame& frame) {
+  if (!s.deflate) return frame.Reset(s.protocolVersion, opcode, 0, data, 0, length, MaxFrameSize);
+  ByteString compressed;
+  const int rc = Compress(s, data, length, compressed);
+  if (rc != 0) return rc;
+  const int frc = frame.Reset(s.protocolVersion, opcode, 0, compressed.Data(), 0, compressed.Length(), MaxFrameSize);
+  frame.rsv1 = kWsRsv1;
+  return frc;
+}
+
+int WebSocketServerEngine::SendClose(WebSocketServerConnectionState& s, int code, const char* text) {
+  WebSocketFrame close;
+  const int rc = close.SetClose(s.protocolVersion, code, text, 0);
+  return rc != 0 ? rc : SendFrame(s, close);
+}
+
+int WebSocketServerEngine::Send(int id, const char* data, int length) {
+  WebSocketServerConnectionState* s = Lookup(id);
+  if (s == nullptr) return kInvalidConnectionId;
+  s->BytesSent = 0;
+  int rc = SendBuffered(*s, nullptr, 0);
+  if (rc != 0) return rc;
+  if (data == nullptr || length <= 0) return 0;
+  int opcode = s->DataFormat;
+  if (opcode == 0) opcode = WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
+  if (Blocking(id)) {
+    WebSocketFrame frame;
+    rc = BuildMessage(*s, opcode, data, length, frame);
+    if (rc == 0) rc = SendFrame(*s, frame);
+    if (rc == 0) s->BytesSent = length;
+    return rc;
+  }
+  // Non-blocking: one frame per piece; with MessageLength the pieces of
+  // several calls form one message.
+  const int pieceSize = MaxFrameSize > 0 ? MaxFrameSize : length;
+  int done = 0;
+  while (done < length && s->pendingOutput.IsEmpty()) {
+    int piece = length - done < pieceSize ? length - done : pieceSize;
+    if (s->MessageLength > 0 && piece > s->MessageLength - s->messageOffset) piece = s->MessageLength - s->messageOffset;
+    if (piece <= 0) piece = length - done;
+    WebSocketFrame frame;
+    const int frameOpcode = s->messageOffset > 0 ? kWsContinuation : opcode;
+    const bool ends = s->MessageLength <= 0 || s->messageOffset + piece >= s->MessageLength;
+    if (s->deflate) {
+      // The pieces of one message are one deflate stream: each is flushed,
+      // the tail trimmed from the last; RSV1 marks the first frame only.
+      ByteString compressed;
+      if (s->serverNoContextTakeover && s->messageOffset == 0) s->deflater.Reset();
+      const uint8_t* out = nullptr;
+      int outLength = 0;
+      rc = s->deflater.Compress(data + done, piece, out, outLength);
+      if (rc == 0) rc = ends ? ZlibCodec::TrimMessageTail(out, outLength, compressed) : compressed.Assign(out, outLength);
+      if (rc == 0 && ends && s->serverNoContextTakeover) s->deflater.Reset();
+      if (rc == 0) rc = frame.Reset(s->protocolVersion, frameOpcode, 0, compressed.Data(), 0, compressed.Length(), 0);
+      frame.rsv1 = frameOpcode != kWsContinuation ? kWsRsv1 : 0;
+    } else {
+      rc = frame.Reset(s->protocolVersion, frameOpcode, 0, data, done, piece, 0);
+    }
+    if (rc != 0) return rc;
+    if (s->MessageLength > 0) {
+      s->messageOffset += piece;
+      if (s->messageOffset >= s->MessageLength) {
+        s->messageOffset %= s->MessageLength;
+        frame.fin = 0x80;
+      } else {
+        frame.fin = 0;
+      }
+    }
+    s->BytesSent += piece;
+    done += piece;
+    ByteString wire;
+    if (frame.Serialize(wire) != 0) return kOutOfMemory;
+    rc = SendBuffered(*s, wire.Data(), wire.Length());
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+int WebSocketServerEngine::SendText(int id, const char* text) {
+  WebSocketServerConnectionState* s = Lookup(id);
+  if (s == nullptr) return kInvalidConnectionId;
+  if (text == nullptr || *text == 0) return 0;
+  const int length = static_cast<int>(std::strlen(text));
+  s->BytesSent = 0;
+  WebSocketFrame frame;
+  int rc = BuildMessage(*s, kWsText, text, length, frame);
+  if (rc == 0) rc = SendFrame(*s, frame);
+  if (rc == 0) s->BytesSent = length;
+  return rc;
+}
+
+int WebSocketServerEngine::SendFile(int id, const char* fileName) {
+  WebSocketServerConnectionState* s = Lookup(id);
+  if (s == nullptr) return kInvalidConnectionId;
+  if (fileName == nullptr || *fileName == 0) return SetError(3, "You must provide the name of a file to send.");
+  if (!Blocking(id)) return SetError(kWsErrNonBlocking, "This operation cannot be performed in a non-blocking manner.");
+  const int chunkSize = MaxFrameSize > 0 ? MaxFrameSize : kWsDefaultMaxFrameSize;
+  ByteString buffer;
+  if (buffer.Resize(chunkSize) != 0) return kOutOfMemory;
+  s->BytesSent = 0;
+  FILE* file = std::fopen(fileName, "rb");
+  if (file == nullptr) {
+    ByteString text;
+    text.Format("Could not open file \"%s\".", fileName);
+    return SetError(3, text.CStr());
+  }
+  int opcode = s->DataFormat == 0 ? kWsBinary : s->DataFormat;
+  if (!s->deflate) {
+    size_t n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file);
+    bool first = true;
+    while (n > 0) {
+      ByteString next;
+      next.Resize(chunkSize);
+      const size_t m = std::fread(next.MutableData(), 1, static_cast<size_t>(chunkSize), file);
+      WebSocketFrame frame;
+      if (frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n),
+                      0) != 0) {
+        break;
+      }
+      frame.fin = m > 0 ? 0 : 0x80;
+      if (SendFrame(*s, frame) != 0) break;
+      s->BytesSent += static_cast<int32_t>(n);
+      first = false;
+      buffer.CopyFrom(next);
+      n = m;
+    }
+  } else {
+    ByteString whole;
+    size_t n = 0;
+    while ((n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file)) > 0) {
+      whole.AppendBytes(buffer.Data(), static_cast<int>(n));
+    }
+    if (!whole.IsEmpty()) {
+      WebSocketFrame frame;
+      if (BuildMessage(*s, opcode, whole.Data(), whole.Length(), frame) == 0 && SendFrame(*s, frame) == 0) {
+        s->BytesSent = whole.Length();
+      }
+    }
+  }
+  std::fclose(file);
+  return 0;
+}
+
+int WebSocketServerEngine::Ping(int id) {
+  WebSocketServerConnectionState* s = Lookup(id);
+  if (s == nullptr) return kInvalidConnectionId;
+  if (s->state != kWsPhaseOpen) return kWsErrNotOpen;
+  uint8_t payload[4];
+  RandomSource().Fill(payload, 0, 4);
+  s->lastPong.Clear();
+  WebSocketFrame ping;
+  int rc = ping.Reset(13, kWsPing, 0, payload, 0, 4, 0);
+  if (rc == 0) rc = SendFrame(*s, ping);
+  if (rc != 0) return rc;
+  // The wait is bounded by the connection's Timeout, else DefaultTimeout,
+  // else 60 s.
+  int32_t seconds = GetConnectionTimeout(id);
+  if (seconds <= 0) seconds = DefaultTimeout > 0 ? DefaultTimeout : 60;
+  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(seconds) * 1000;
+  for (;;) {
+    if (FindConnection(id) != s || s->state != kWsPhaseOpen) return kWsErrNotOpen;
+    if (s->lastPong.EqualsBytes(payload, 4)) return 0;
+    if (PollConnectionsAndWait() == 0 || MonotonicMs() > deadline) {
+      if (lastErrorText.IsEmpty()) SetLastErrorText("Timeout.");
+      return kPingInterrupted;
+    }
+  }
+}
+
+int WebSocketServerEngine::RaiseReadyToSend(int id) {
+  WebSocketServerConnectionState* s = FindConnection(id);
+  if (s == nullptr || !IsConnectionEstablished(id)) return 0;
+  if (s->state != kWsPhaseOpen && s->state != kWsPhaseClosing) return 0;
+  if (s->pendingOutput.IsEmpty()) return s->state == kWsPhaseOpen ? FireReadyToSend(id) : 0;
+  SendBuffered(*s, nullptr, 0);
+  return 0;
+}
+
+int WebSocketServerEngine::FlushQueued() {
+  if (flushGuard) return 0;
+  flushGuard = true;
+  for (WebSocketServerConnectionState* s = states; s != nullptr;) {
+    WebSocketServerConnectionState* next = s->next;
+    if (!s->pendingOutput.IsEmpty() && !Blocking(s->ConnectionId) &&
+        (s->state == kWsPhaseOpen || s->state == kWsPhaseClosing)) {
+      SendBuffered(*s, nullptr, 0);
+    }
+    s = next;
+  }
+  flushGuard = false;
+  return 0;
+}
+
+}  // namespace velquor

@@ -1,0 +1,706 @@
+// The WSServer component through its exported functions, against Debian's
+// python3-websockets as the client (plain and TLS, with and without
+// permessage-deflate) and python scripts that speak the handshake and the
+// framing by hand: handshake answers and refusals, subprotocol and deflate
+// negotiation, draft-76, echo of text and binary messages, pings both ways,
+// blocking and non-blocking sends, MessageLength, the close handshake in both
+// directions, and what hostile peers are refused with.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/client/scripted_peer.h"
+#include "velquor/wsserver.h"
+
+namespace velquor {
+namespace {
+
+intptr_t AsInt(void* p) { return reinterpret_cast<intptr_t>(p); }
+void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// The client side. argv: port, mode, "tls" or "plain". Prints one result per line.
+constexpr char kPeerScript[] = R"PY(
+import asyncio, base64, hashlib, os, socket, ssl, struct, sys, zlib
+port, mode, tls = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "tls"
+
+def context():
+    ctx = ssl.create_default_context()
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    return ctx
+
+def raw():
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    return context().wrap_socket(s) if tls else s
+
+def head(s):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        b = s.recv(65536)
+        if not b:
+            break
+        data += b
+    return data
+
+def request(extra, method="GET /chat HTTP/1.1", key=None):
+    key = key or base64.b64encode(os.urandom(16)).decode()
+    lines = [method, "Host: 127.0.0.1", "Upgrade: WebSocket", "Connection: keep-alive, Upgrade",
+             "Sec-WebSocket-Key: " + key, "Sec-WebSocket-Version: 13"] + extra
+    return ("\r\n".join(lines) + "\r\n\r\n").encode(), key
+
+def expected_accept(key):
+    return base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest()).decode()
+
+def frame(opcode, payload, fin=True, rsv1=False, mask=True):
+    b0 = (0x80 if fin else 0) | (0x40 if rsv1 else 0) | opcode
+    n = len(payload)
+    h = bytes([b0])
+    m = 0x80 if mask else 0
+    if n < 126: h += bytes([m | n])
+    elif n < 65536: h += bytes([m | 126]) + struct.pack(">H", n)
+    else: h += bytes([m | 127]) + struct.pack(">Q", n)
+    if not mask:
+        return h + payload
+    key = os.urandom(4)
+    return h + key + bytes(p ^ key[i % 4] for i, p in enumerate(payload))
+
+def read_frames(s, limit=10):
+    # (opcode, payload) of each frame until the close frame or the end.
+    buf, out = b"", []
+    while len(out) < limit:
+        try:
+            b = s.recv(65536)
+        except (ConnectionResetError, socket.timeout):
+            b = b""
+        if b:
+            buf += b
+        while len(buf) >= 2:
+            n = buf[1] & 0x7F
+            at = 2
+            if n == 126: n, at = struct.unpack(">H", buf[2:4])[0], 4
+            elif n == 127: n, at = struct.unpack(">Q", buf[2:10])[0], 10
+            if len(buf) < at + n: break
+            out.append((buf[0] & 0x0F, buf[at:at + n], buf[0] & 0x40 != 0, buf[0] & 0x80 != 0))
+            buf = buf[at + n:]
+            if out[-1][0] == 8: return out
+        if not b: return out
+    return out
+
+def close_code(frames):
+    for op, p, _, _ in frames:
+        if op == 8: return struct.unpack(">H", p[:2])[0] if len(p) >= 2 else 0
+    return -1
+
+def handshake_cases():
+    cases = {
+        "ok": request([])[0],
+        "post": request([], "POST /chat HTTP/1.1")[0],
+        "version8": request(["Sec-WebSocket-Version: 8"])[0].replace(b"Sec-WebSocket-Version: 13\r\n", b""),
+        "http10": request([], "GET /chat HTTP/1.0")[0],
+        "nover": request([], "GET /chat")[0],
+        "forbidden": request([], "GET /forbidden HTTP/1.1")[0],
+        "protocols": request(["Sec-WebSocket-Protocol: chat, superchat"])[0],
+        "chosen": request(["Sec-WebSocket-Protocol: one, two"], "GET /choose HTTP/1.1")[0],
+        "deflate_browser": request(["Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits"])[0],
+        "deflate_takeover": request(["Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover"])[0],
+        "deflate_window10": request(["Sec-WebSocket-Extensions: permessage-deflate; server_max_window_bits=10"])[0],
+        "deflate_second": request(["Sec-WebSocket-Extensions: permessage-deflate; server_max_window_bits=10, "
+                                   "permessage-deflate; client_max_window_bits=12"])[0],
+        "shortkey": request([], key="c2hvcnQ=")[0],
+        "noupgrade": request([])[0].replace(b"Upgrade: WebSocket\r\n", b""),
+        "longhead": b"GET /chat HTTP/1.1\r\nX-Long: " + b"a" * 40000 + b"\r\n\r\n",
+    }
+    for name, data in cases.items():
+        s = raw()
+        s.sendall(data)
+        h = head(s).decode("latin-1")
+        status = h.split("\r\n")[0]
+        print("case", name, "|" + status + "|", " ".join(l for l in h.split("\r\n")[1:] if l.lower().startswith(("sec-websocket", "x-"))))
+        if name == "ok":
+            key = data.split(b"Sec-WebSocket-Key: ")[1].split(b"\r\n")[0].decode()
+            print("accept", expected_accept(key) in h)
+        s.close()
+
+def draft76():
+    key3 = os.urandom(8)
+    # Key numbers: 1800 / 3 spaces and 3 / 1 space.
+    k1 = "1x 8 0 0"
+    k2 = "3 w"
+    req = ("GET /demo HTTP/1.1\r\nHost: example.com\r\nConnection: Upgrade\r\nUpgrade: WebSocket\r\n"
+           "Origin: http://example.com\r\nSec-WebSocket-Key1: " + k1 + "\r\nSec-WebSocket-Key2: " + k2 + "\r\n\r\n").encode()
+    s = raw()
+    s.sendall(req + key3)
+    data = b""
+    while b"\r\n\r\n" not in data or len(data.split(b"\r\n\r\n", 1)[1]) < 16:
+        b = s.recv(4096)
+        if not b: break
+        data += b
+    h, body = data.split(b"\r\n\r\n", 1)
+    want = hashlib.md5(struct.pack(">I", 1800 // 3) + struct.pack(">I", 3 // 1) + key3).digest()
+    print("d76 status", h.split(b"\r\n")[0].decode())
+    print("d76 location", b"Sec-WebSocket-Location: ws://example.com/demo" in h)
+    print("d76 digest", body[:16] == want)
+    s.sendall(b"\x00hello draft\xff")
+    got = b""
+    while b"\xff" not in got:
+        b = s.recv(4096)
+        if not b: break
+        got += b
+    print("d76 echo", got == b"\x00hello draft\xff")
+    s.close()
+
+def send_some(s, data):
+    try:
+        s.sendall(data)
+    except OSError:
+        pass
+
+def hostile(kind):
+    s = raw()
+    ext = ["Sec-WebSocket-Extensions: permessage-deflate"] if kind == "bomb" else []
+    s.sendall(request(ext)[0])
+    head(s)
+    if kind == "hugelen":
+        send_some(s, bytes([0x82, 0xFF]) + struct.pack(">Q", 1 << 40) + os.urandom(4) + b"x" * 1000)
+    elif kind == "opcode":
+        send_some(s, frame(3, b"abc"))
+    elif kind == "bomb":
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = c.compress(b"\0" * (64 << 20)) + c.flush(zlib.Z_SYNC_FLUSH)
+        send_some(s, frame(2, data[:-4], rsv1=True))
+    elif kind == "fragments":
+        send_some(s, frame(2, b"a", fin=False) + b"".join(frame(0, b"a", fin=False) for _ in range(70000)))
+    elif kind == "bigframe":
+        send_some(s, frame(2, b"z" * (2 << 20)))
+    elif kind == "control":
+        # A ping between the fragments of a message, then a close with 1001.
+        send_some(s, frame(1, b"abc", fin=False) + frame(9, b"pp") + frame(0, b"def") +
+                  frame(8, struct.pack(">H", 1001)))
+    frames = read_frames(s, 100)  # the server may close while the peer still writes
+    print("hostile", kind, close_code(frames), " ".join("%d:%s" % (op, p[:8].hex()) for op, p, _, _ in frames))
+    rest = b""
+    try:
+        rest = s.recv(10)
+    except Exception:
+        pass
+    print("closed", rest == b"")
+    s.close()
+
+async def client(mode):
+    import websockets
+    uri = ("wss" if tls else "ws") + "://127.0.0.1:%d/chat?x=1" % port
+    deflate = "deflate" if mode != "echo_plain" else None
+    async with websockets.connect(uri, ssl=context() if tls else None, subprotocols=["chat", "superchat"],
+                                  compression=deflate, max_size=None, origin="http://origin.test") as ws:
+        print("protocol", ws.subprotocol)
+        print("extensions", ",".join(e.name for e in ws.extensions))
+        if mode.startswith("echo"):
+            await ws.send("hello")
+            print("text", await ws.recv())
+            small = bytes(range(256)) * 4
+            await ws.send(small)
+            r = await ws.recv()
+            print("binary", len(r), r == small)
+            big = b"\0\1" * 150000
+            await ws.send(big)
+            r = await ws.recv()
+            print("large", len(r), r == big)
+            pong = await ws.ping(b"abcd")
+            await asyncio.wait_for(pong, 5)
+            print("pong ok")
+            await ws.close(1001)
+            print("closed", ws.close_code)
+        else:
+            try:
+                async for m in ws:
+                    print("msg", type(m).__name__, len(m))
+            except websockets.ConnectionClosed:
+                pass
+            print("closed", ws.close_code, ws.close_reason)
+
+if mode == "handshakes": handshake_cases()
+elif mode == "draft76": draft76()
+elif mode.startswith("hostile_"): hostile(mode[8:])
+else: asyncio.run(client(mode))
+sys.stdout.flush()
+)PY";
+
+// node-ws as the client: it offers permessage-deflate with
+// client_max_window_bits, as browsers do. argv: port. Echo of a text and a
+// 1 MB binary message, a ping, the close.
+constexpr char kNodeScript[] = R"JS(
+const WebSocket = require("ws");
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/node", ["chat"]);
+const big = Buffer.alloc(1 << 20, 7);
+let step = 0;
+ws.on("open", () => {
+  console.log("extensions " + ws.extensions);
+  console.log("protocol " + ws.protocol);
+  ws.send("hi node");
+});
+ws.on("message", (data, isBinary) => {
+  if (step === 0) {
+    console.log("text " + data.toString());
+    step = 1;
+    ws.send(big);
+  } else {
+    console.log("binary " + data.length + " " + (isBinary && Buffer.compare(data, big) === 0));
+    ws.ping(Buffer.from("nd"));
+  }
+});
+ws.on("pong", (data) => {
+  console.log("pong " + data.toString());
+  ws.close(1000, "done");
+});
+ws.on("close", (code) => console.log("closed " + code));
+ws.on("error", (e) => console.log("error " + e.message));
+setTimeout(() => process.exit(1), 20000).unref();
+)JS";
+
+struct WsServer {
+  std::vector<std::string> events;
+  std::vector<int> opened;
+  bool echo = true;
+  std::function<void(int)> onConnected;
+  void* handle = nullptr;
+
+  static int Sink(void* context, int id, int, void** argv, int* lens) {
+    WsServer& s = *static_cast<WsServer*>(context);
+    if (id >= 2000) return 0;
+    std::string e = std::to_string(id);
+    switch (id) {
+      case VELQUOR_WSSERVER_EVENT_CONNECTED:
+        e += " " + std::to_string(AsInt(argv[0]));
+        s.opened.push_back(static_cast<int>(AsInt(argv[0])));
+        s.events.push_back(e);
+        if (s.onConnected) s.onConnected(static_cast<int>(AsInt(argv[0])));
+        return 0;
+      case VELQUOR_WSSERVER_EVENT_DATAIN: {
+        const int cid = static_cast<int>(AsInt(argv[0]));
+        const char* data = static_cast<const char*>(argv[2]);
+        e += " " + std::to_string(cid) + " f" + std::to_string(AsInt(argv[1])) + " n" + std::to_string(lens[2]) +
+             " eom" + std::to_string(AsInt(argv[3])) + " eol" + std::to_string(AsInt(argv[4]));
+        if (lens[2] <= 16) e += " " + std::string(data, static_cast<size_t>(lens[2]));
+        s.events.push_back(e);
+        if (data[lens[2]] != 0) s.events.push_back("data without NUL");
+        if (s.echo) {
+          void* args[] = {IntArg(cid), const_cast<char*>(data), nullptr};
+          int l[] = {0, lens[2], 0};
+          Velquor_WSServer_Do(s.handle, VELQUOR_WSSERVER_METHOD_SEND, 2, args, l, nullptr);
+        }
+        return 0;
+      }
+      case VELQUOR_WSSERVER_EVENT_DISCONNECTED:
+      case VELQUOR_WSSERVER_EVENT_ERROR:
+        e += " " + std::to_string(AsInt(argv[0])) + " " + std::to_string(AsInt(argv[1])) + " " +
+             static_cast<const char*>(argv[2]);
+        break;
+      case VELQUOR_WSSERVER_EVENT_PING:
+        e += " " + std::to_string(AsInt(argv[0])) + " " + std::string(static_cast<const char*>(argv[1]), lens[1]) +
+             " " + std::to_string(AsInt(argv[2]));
+        break;
+      case VELQUOR_WSSERVER_EVENT_LOG:
+        e += " " + std::to_string(AsInt(argv[0])) + " " + static_cast<const char*>(argv[2]);
+        break;
+      case VELQUOR_WSSERVER_EVENT_WEBSOCKETOPENREQUEST: {
+        const std::string uri = static_cast<const char*>(argv[1]);
+        e += " " + uri + " host=" + static_cast<const char*>(argv[2]) + " origin=" +
+             static_cast<const char*>(argv[3]) + " protocols=" +
+             static_cast<const char*>(Velquor_EvtStr(argv[4], 0, nullptr)) + " ext=" +
+             static_cast<const char*>(argv[5]);
+        if (uri == "/forbidden") {
+          argv[7] = IntArg(403);
+          Velquor_EvtStr(argv[8], 2, "X-Reason: not here");
+        }
+        if (uri == "/choose") Velquor_EvtStr(argv[4], 2, "two");
+        break;
+      }
+      default:
+        break;
+    }
+    s.events.push_back(e);
+    return 0;
+  }
+  WsServer() : handle(Velquor_WSServer_Create(&WsServer::Sink, this, 0)) {}
+  ~WsServer() { Velquor_WSServer_Destroy(handle); }
+  intptr_t Int(int property, int index = 0) {
+    int length = 0;
+    return AsInt(Velquor_WSServer_Get(handle, property, index, &length, nullptr));
+  }
+  std::string Text(int property, int index = 0) {
+    int length = 0;
+    const char* t = static_cast<const char*>(Velquor_WSServer_Get(handle, property, index, &length, nullptr));
+    return t != nullptr ? t : "";
+  }
+  int SetInt(int property, intptr_t value, int index = 0) {
+    return Velquor_WSServer_Set(handle, property, index, IntArg(value), 0);
+  }
+  int SetText(int property, const std::string& text, int index = 0) {
+    return Velquor_WSServer_Set(handle, property, index, text.c_str(), static_cast<int>(text.size()));
+  }
+  int Do(int method, std::vector<void*> args = {}, std::vector<int> lens = {}) {
+    args.resize(args.size() + 1);
+    lens.resize(args.size());
+    return Velquor_WSServer_Do(handle, method, static_cast<int>(args.size()) - 1, args.data(), lens.data(), nullptr);
+  }
+  std::string Config(const std::string& setting, int* rc = nullptr) {
+    std::vector<void*> args = {const_cast<char*>(setting.c_str()), nullptr, nullptr};
+    std::vector<int> lens(3);
+    const int code = Velquor_WSServer_Do(handle, VELQUOR_WSSERVER_METHOD_CONFIG, 1, args.data(), lens.data(), nullptr);
+    if (rc != nullptr) *rc = code;
+    return args[1] != nullptr ? static_cast<const char*>(args[1]) : "";
+  }
+  int SendBytes(int id, const std::string& data) {
+    return Do(VELQUOR_WSSERVER_METHOD_SEND, {IntArg(id), const_cast<char*>(data.data())},
+              {0, static_cast<int>(data.size())});
+  }
+  int Listen() {
+    SetText(VELQUOR_WSSERVER_PROP_LOCALHOST, "127.0.0.1");
+    const int rc = Do(VELQUOR_WSSERVER_METHOD_STARTLISTENING);
+    return rc == 0 ? static_cast<int>(Int(VELQUOR_WSSERVER_PROP_LOCALPORT)) : -rc;
+  }
+  bool Saw(const std::string& prefix) const {
+    for (const std::string& e : events) {
+      if (e.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& e : events) n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+  std::string All() const {
+    std::string out;
+    for (const std::string& e : events) out += e.substr(0, 200) + "\n";
+    return out;
+  }
+};
+
+// The peer script in a scratch folder; Run starts it and serves until it ends.
+class Peer {
+ public:
+  Peer() {
+    if (!folder_.ok()) return;
+    std::ofstream(folder_.File("peer.py")) << kPeerScript;
+    std::ofstream(folder_.File("peer.js")) << kNodeScript;
+  }
+  bool ok() const { return folder_.ok() && access(kPython, X_OK) == 0; }
+  peer_test::PeerFolder& Folder() { return folder_; }
+  // Runs the client with mode against port while the server's loop turns;
+  // its output, or "" when it did not end in limitMs.
+  std::string Run(WsServer& s, int port, const std::string& mode, bool tls = false, int limitMs = 60000,
+                  const std::function<void()>& step = nullptr) {
+    return RunArgv(s, {kPython, folder_.File("peer.py"), std::to_string(port), mode, tls ? "tls" : "plain"}, limitMs,
+                   step);
+  }
+  std::string RunArgv(WsServer& s, const std::vector<std::string>& argv, int limitMs = 60000,
+                      const std::function<void()>& step = nullptr) {
+    peer_test::PeerProcess p;
+    if (!p.Start(argv, folder_.File("out.txt"))) return "";
+    for (int waited = 0; waited < limitMs; waited += 5) {
+      s.Do(VELQUOR_WSSERVER_METHOD_DOEVENTS);
+      if (step) step();
+      if (p.WaitForExit(1)) {
+        for (int i = 0; i < 20; ++i) s.Do(VELQUOR_WSSERVER_METHOD_DOEVENTS);
+        return p.Output();
+      }
+    }
+    return "";
+  }
+
+ private:
+  peer_test::PeerFolder folder_;
+};
+
+bool HaveWebsockets() { return std::system("/usr/bin/python3 -c 'import websockets' >/dev/null 2>&1") == 0; }
+
+std::string LineOf(const std::string& text, const std::string& prefix) {
+  const size_t at = text.find("\n" + prefix);
+  const size_t start = text.rfind(prefix, 0) == 0 ? 0 : (at == std::string::npos ? std::string::npos : at + 1);
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+TEST(WSServerComponent, DefaultsNumbersAndRefusals) {
+  WsServer s;
+  EXPECT_EQ(VELQUOR_WSSERVER_PROP_USESSL, 52);
+  EXPECT_EQ(VELQUOR_WSSERVER_METHOD_STOPLISTENING, 15);
+  EXPECT_EQ(VELQUOR_WSSERVER_EVENT_WEBSOCKETOPENREQUEST, 12);
+  EXPECT_EQ(s.Int(VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG), 128);
+  EXPECT_EQ(s.Int(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT), 0);
+  EXPECT_EQ(s.Int(VELQUOR_WSSERVER_PROP_USESSL), 0);
+  EXPECT_EQ(s.Text(VELQUOR_WSSERVER_PROP_SSLCERTSTORE), "MY");
+  EXPECT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_LISTENING, 1), -1);
+  EXPECT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT, 1), -1);
+  EXPECT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLPROVIDER, 3), 202);
+  EXPECT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 20), 278);
+  EXPECT_EQ(s.Do(VELQUOR_WSSERVER_METHOD_UNUSED12), 0);
+  EXPECT_EQ(Velquor_WSServer_CheckIndex(s.handle, VELQUOR_WSSERVER_PROP_WSCONNECTIONHOST, 5), 280);
+  EXPECT_EQ(s.Text(VELQUOR_WSSERVER_PROP_WSCONNECTIONHOST, 5), "");
+  EXPECT_EQ(Velquor_WSServer_GetLastErrorCode(s.handle), 432);
+  EXPECT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT, 1, 5), 432);
+  EXPECT_EQ(s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(5)}), 126);
+  EXPECT_EQ(s.Do(VELQUOR_WSSERVER_METHOD_PING, {IntArg(5)}), 126);
+  EXPECT_EQ(s.Config("MaxFrameSize"), "131072");
+  EXPECT_EQ(s.Config("WaitForCloseResponse"), "1");
+  EXPECT_EQ(s.Config("MaxMessageSize"), "16777216");
+  int rc = 0;
+  s.Config("MaxFrameSize=1000", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(s.Config("maxframesize"), "1000");
+  EXPECT_EQ(s.Config("MessageLength(3)=10", &rc), "");
+  EXPECT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1), 0);
+  EXPECT_EQ(s.Int(VELQUOR_WSSERVER_PROP_USESSL), 1);
+}
+
+TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  WsServer s;
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  const std::string out = peer.Run(s, port, "handshakes");
+  ASSERT_FALSE(out.empty()) << "peer did not finish\n" << s.All();
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* headers;  // the Sec-WebSocket-* and X- lines, in order
+  };
+  const Case cases[] = {
+      {"ok", "HTTP/1.1 101 Switching Protocols", ""},
+      {"post", "HTTP/1.1 405 Method Not Allowed", ""},
+      {"version8", "HTTP/1.1 400 Bad Request", "Sec-WebSocket-Version: 13"},
+      {"http10", "HTTP/1.0 101 Switching Protocols", ""},
+      {"nover", " 101 Switching Protocols", ""},
+      {"forbidden", "HTTP/1.1 403 Forbidden", "X-Reason: not here"},
+      {"protocols", "HTTP/1.1 101 Switching Protocols", "Sec-WebSocket-Protocol: chat"},
+      {"chosen", "HTTP/1.1 101 Switching Protocols", "Sec-WebSocket-Protocol: two"},
+      {"deflate_browser", "HTTP/1.1 101 Switching Protocols", "Sec-WebSocket-Extensions: permessage-deflate"},
+      {"deflate_takeover", "HTTP/1.1 101 Switching Protocols",
+       "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover"},
+      {"deflate_window10", "HTTP/1.1 101 Switching Protocols", ""},
+      {"deflate_second", "HTTP/1.1 101 Switching Protocols", "Sec-WebSocket-Extensions: permessage-deflate"},
+      {"shortkey", "HTTP/1.1 400 Bad Request", ""},
+      {"noupgrade", "HTTP/1.1 400 Bad Request", ""},
+      {"longhead", "HTTP/1.1 400 Bad Request", ""},
+  };
+  for (const Case& c : cases) {
+    std::string line = LineOf(out, std::string("case ") + c.name + " ");
+    ASSERT_FALSE(line.empty()) << c.name << "\n" << out;
+    line = line.substr(std::strlen("case ") + std::strlen(c.name) + 1);
+    const std::string status = line.substr(1, line.find('|', 1) - 1);
+    std::string headers = line.substr(line.find('|', 1) + 2);
+    // Sec-WebSocket-Accept is checked apart.
+    const size_t accept = headers.find("Sec-WebSocket-Accept: ");
+    if (accept != std::string::npos) headers = headers.substr(0, accept == 0 ? 0 : accept - 1);
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(headers, c.headers) << c.name;
+  }
+  EXPECT_EQ(LineOf(out, "accept "), "accept True");
+  // Refusals by a check raise Error 4003; the host's refusal does not.
+  EXPECT_EQ(s.Count("5 "), 5) << s.All();
+  EXPECT_TRUE(s.Saw("5 ") && s.Saw("12 /chat host=127.0.0.1 origin= protocols=chat, superchat ext=")) << s.All();
+}
+
+TEST(WSServerComponent, Draft76HandshakeAndFraming) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  WsServer s;
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  const std::string out = peer.Run(s, port, "draft76");
+  EXPECT_EQ(LineOf(out, "d76 status"), "d76 status HTTP/1.1 101 Switching Protocols") << out;
+  EXPECT_EQ(LineOf(out, "d76 location"), "d76 location True");
+  EXPECT_EQ(LineOf(out, "d76 digest"), "d76 digest True");
+  EXPECT_EQ(LineOf(out, "d76 echo"), "d76 echo True") << s.All();
+}
+
+// python3-websockets: echo of text, 1 KB and 300 KB binary messages (a
+// blocking connection: one message in frames of MaxFrameSize), a client
+// ping, the client's close with 1001; with deflate and without, plain and TLS.
+TEST(WSServerComponent, EchoWithPythonWebsockets) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+  struct Run {
+    const char* mode;
+    bool tls;
+    const char* extensions;
+  };
+  for (const Run& r : {Run{"echo", false, "permessage-deflate"}, Run{"echo_plain", false, ""},
+                       Run{"echo", true, "permessage-deflate"}}) {
+    SCOPED_TRACE(std::string(r.mode) + (r.tls ? " tls" : " plain"));
+    WsServer s;
+    s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
+    if (r.tls) {
+      peer_test::PeerFolder& f = peer.Folder();
+      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
+      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem")), 0);
+      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*"), 0);
+      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1), 0);
+    }
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    std::string subprotocols;
+    s.onConnected = [&](int id) { subprotocols = s.Text(VELQUOR_WSSERVER_PROP_WSCONNECTIONSUBPROTOCOLS, id); };
+    const std::string out = peer.Run(s, port, r.mode, r.tls);
+    EXPECT_EQ(LineOf(out, "protocol"), "protocol chat") << out;
+    EXPECT_EQ(LineOf(out, "extensions"), std::string("extensions ") + r.extensions);
+    EXPECT_EQ(LineOf(out, "text"), "text hello");
+    EXPECT_EQ(LineOf(out, "binary"), "binary 1024 True");
+    EXPECT_EQ(LineOf(out, "large"), "large 300000 True");
+    EXPECT_EQ(LineOf(out, "pong"), "pong ok");
+    EXPECT_EQ(LineOf(out, "closed"), "closed 1000");  // the server answers 1000
+    EXPECT_EQ(subprotocols, "chat");
+    EXPECT_TRUE(s.Saw("3 1 f1 n5 eom1 eol0 hello")) << s.All();
+    EXPECT_TRUE(s.Saw("3 1 f2 n300000 eom1")) << s.All();
+    EXPECT_TRUE(s.Saw("7 1 abcd 0")) << s.All();
+    EXPECT_TRUE(s.Saw("4 1 1001 Going Away")) << s.All();
+    EXPECT_TRUE(s.Saw("6 1 WebSocket Connection Complete"));
+    EXPECT_FALSE(s.Saw("data without NUL"));
+  }
+}
+
+TEST(WSServerComponent, EchoWithNodeWs) {
+  Peer peer;
+  if (!peer.ok() || access("/usr/bin/node", X_OK) != 0 || access("/usr/share/nodejs/ws/package.json", R_OK) != 0) {
+    GTEST_SKIP() << "node-ws is not installed";
+  }
+  WsServer s;
+  s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  const std::string out = peer.RunArgv(
+      s, {"/usr/bin/env", "NODE_PATH=/usr/share/nodejs", "/usr/bin/node", peer.Folder().File("peer.js"),
+          std::to_string(port)});
+  EXPECT_EQ(out, "extensions permessage-deflate\nprotocol chat\ntext hi node\nbinary 1048576 true\npong nd\nclosed 1000\n")
+      << s.All();
+  EXPECT_TRUE(s.Saw("3 1 f2 n1048576 eom1")) << s.All();
+  EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All();
+}
+
+// Sends started by the server: a non-blocking Send cut into messages of
+// MaxFrameSize, MessageLength joining two Sends into one message, SendText,
+// Ping answered by the client, SendFile refused without a Timeout, and a
+// Disconnect with the host's close code, used once.
+TEST(WSServerComponent, ServerSendsPingAndDisconnect) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+  WsServer s;
+  s.echo = false;
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  std::map<std::string, int> results;
+  bool done = false;
+  const std::string file = peer.Folder().File("data.bin");
+  std::ofstream(file) << std::string(200000, 'f');
+  auto step = [&]() {
+    if (done || s.opened.empty()) return;
+    done = true;
+    const int id = s.opened[0];
+    results["send"] = s.SendBytes(id, std::string(300000, 'p'));
+    results["bytes"] = static_cast<int>(s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id));
+    s.Config("MessageLength(" + std::to_string(id) + ")=10");
+    results["piece1"] = s.SendBytes(id, "abcd");
+    results["piece2"] = s.SendBytes(id, "efghij");
+    s.Config("MessageLength(" + std::to_string(id) + ")=0");
+    results["text"] = s.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {IntArg(id), const_cast<char*>("caf\xc3\xa9")});
+    results["empty"] = s.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {IntArg(id), const_cast<char*>("")});
+    results["filenb"] = s.Do(VELQUOR_WSSERVER_METHOD_SENDFILE, {IntArg(id), const_cast<char*>(file.c_str())});
+    s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT, 10, id);
+    results["file"] = s.Do(VELQUOR_WSSERVER_METHOD_SENDFILE, {IntArg(id), const_cast<char*>(file.c_str())});
+    results["ping"] = s.Do(VELQUOR_WSSERVER_METHOD_PING, {IntArg(id)});
+    s.Config("DisconnectStatusCode=4000");
+    s.Config("DisconnectStatusDescription=bye now");
+    results["disconnect"] = s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(id)});
+    results["code_after"] = std::atoi(s.Config("DisconnectStatusCode").c_str());
+  };
+  const std::string out = peer.Run(s, port, "listen", false, 60000, step);
+  ASSERT_TRUE(done) << s.All();
+  EXPECT_EQ(results["send"], 0);
+  EXPECT_EQ(results["bytes"], 300000);
+  EXPECT_EQ(results["piece1"], 0);
+  EXPECT_EQ(results["piece2"], 0);
+  EXPECT_EQ(results["text"], 0);
+  EXPECT_EQ(results["empty"], 0);
+  EXPECT_EQ(results["filenb"], VELQUOR_WSSERVER_ERR_NON_BLOCKING);
+  EXPECT_EQ(results["file"], 0);
+  EXPECT_EQ(results["ping"], 0);
+  EXPECT_EQ(results["disconnect"], 0);
+  EXPECT_EQ(results["code_after"], -1);
+  // Three text messages of one frame each, the joined one, the text, the file.
+  EXPECT_EQ(out,
+            "protocol chat\nextensions permessage-deflate\nmsg str 131072\nmsg str 131072\nmsg str 37856\n"
+            "msg str 10\nmsg str 4\nmsg bytes 200000\nclosed 4000 bye now\n")
+      << s.All();
+  EXPECT_TRUE(s.Saw("4 1 4000 bye now")) << s.All();
+}
+
+// Disconnect without waiting for the client's close frame: the close frame
+// goes out, the TCP connection ends after one wait step, Disconnected tells
+// the code this side sent.
+TEST(WSServerComponent, DisconnectWithoutWaitingForCloseResponse) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+  WsServer s;
+  s.echo = false;
+  s.Config("WaitForCloseResponse=false");
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  int rc = -1;
+  bool done = false;
+  const std::string out = peer.Run(s, port, "listen", false, 60000, [&]() {
+    if (done || s.opened.empty()) return;
+    done = true;
+    rc = s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(s.opened[0])});
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(LineOf(out, "closed"), "closed 1000 Normal Closure") << out;
+  EXPECT_EQ(s.Count("4 1 1000 Normal Closure"), 1) << s.All();
+}
+
+// Hostile peers: each is failed with the close code that names the fault,
+// and the server holds no more than its limits allow.
+TEST(WSServerComponent, HostileFramesAreRefused) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  struct Case {
+    const char* kind;
+    int closeCode;
+  };
+  for (const Case& c : {Case{"hugelen", 1009}, Case{"opcode", 1002}, Case{"bomb", 1009}, Case{"fragments", 1009},
+                        Case{"bigframe", 1009}, Case{"control", 1000}}) {
+    SCOPED_TRACE(c.kind);
+    WsServer s;
+    s.echo = false;
+    s.Config("MaxMessageSize=1048576");
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    const std::string out = peer.Run(s, port, std::string("hostile_") + c.kind);
+    const std::string line = LineOf(out, std::string("hostile ") + c.kind);
+    ASSERT_FALSE(line.empty()) << out;
+    EXPECT_EQ(std::atoi(line.c_str() + std::strlen("hostile ") + std::strlen(c.kind) + 1), c.closeCode) << line;
+    EXPECT_EQ(LineOf(out, "closed"), "closed True");
+    if (std::string(c.kind) == "control") {
+      // The ping between the fragments is answered, the message delivered
+      // in its two pieces, the peer's close code reported.
+      EXPECT_NE(line.find(" 10:7070 "), std::string::npos) << line;
+      EXPECT_TRUE(s.Saw("7 1 pp 0")) << s.All();
+      EXPECT_TRUE(s.Saw("3 1 f1 n3 eom0 eol0 abc")) << s.All();
+      EXPECT_TRUE(s.Saw("3 1 f1 n3 eom1 eol0 def")) << s.All();
+      EXPECT_TRUE(s.Saw("4 1 1001 Going Away")) << s.All();
+    } else {
+      EXPECT_TRUE(s.Saw("5 1 4003")) << s.All();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquor
