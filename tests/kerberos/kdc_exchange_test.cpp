@@ -204,29 +204,37 @@ TEST_P(KdcExchange, GssServerAcceptsTheToken) {
   client_.EncryptionTypeList.Assign("\x12", 1);
   ASSERT_EQ(0, client_.Authenticate()) << client_.lastErrorText.CStr();
   const std::string token = TokenOf(client_);
-  const int port = krb5_peers::FreeUdpAndTcpPort();
   const std::string log = kdc_->Path("gss-server.log");
-  std::remove(log.c_str());
-  std::remove((log + ".out").c_str());
-  const std::string command = kdc_->Env() + " KRB5RCACHETYPE=none /usr/bin/gss-server -once -port " +
-                              std::to_string(port) + " -keytab " + kdc_->Path("service.keytab") + " -logfile " + log +
-                              " HTTP@web.test > " + log + ".out 2>&1 &";
-  ASSERT_EQ(0, std::system(command.c_str()));
+  auto output = [&] {
+    std::ifstream in(log + ".out");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   int fd = -1;
-  // Up to 15 s: a loaded machine may take its time to start the server.
-  for (int i = 0; i < 750 && fd < 0; ++i) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      fd = -1;
-      usleep(20000);
+  // A port picked free may be taken before gss-server binds it: then it is
+  // tried again on another.
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    const int port = krb5_peers::FreeUdpAndTcpPort();
+    std::remove(log.c_str());
+    std::remove((log + ".out").c_str());
+    const std::string command = kdc_->Env() + " KRB5RCACHETYPE=none /usr/bin/gss-server -once -port " +
+                                std::to_string(port) + " -keytab " + kdc_->Path("service.keytab") + " -logfile " +
+                                log + " HTTP@web.test > " + log + ".out 2>&1 &";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    // Up to 15 s: a loaded machine may take its time to start the server.
+    for (int i = 0; i < 750 && fd < 0 && output().find("Address already in use") == std::string::npos; ++i) {
+      fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        fd = -1;
+        usleep(20000);
+      }
     }
   }
-  ASSERT_GE(fd, 0) << "gss-server did not start: " << std::ifstream(log + ".out").rdbuf();
+  ASSERT_GE(fd, 0) << "gss-server did not start: " << output();
   auto frame = [](int flags, const std::string& body) {
     const uint32_t n = static_cast<uint32_t>(body.size());
     return std::string{static_cast<char>(flags), static_cast<char>(n >> 24), static_cast<char>(n >> 16),
