@@ -22,74 +22,31 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "nginx_server.h"
 #include "velquor/http.h"
 
 namespace {
 
 constexpr int kGets = 2000;
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return up;
-}
 
-// nginx serving small.txt over https; gone with the run.
+// nginx serving small.txt over https and http; gone with the run.
 struct Server {
-  std::string dir;
-  std::string certificate;  // the PEM text of the server's certificate
-  pid_t pid = -1;
+  velquor::bench::NginxServer nginx{"vqhttpcomp"};
   int port = 0;       // https
   int plainPort = 0;  // http
+  std::string certificate;  // the PEM text of the server's certificate
   Server() {
-    char pattern[] = "/tmp/vqhttpcomp.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || access("/usr/sbin/nginx", X_OK) != 0) return;
-    dir = pattern;
-    mkdir((dir + "/root").c_str(), 0755);
-    std::ofstream(dir + "/root/small.txt") << "a small body of a few bytes\n";
-    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + dir +
-                             "/key.pem -out " + dir + "/cert.pem -subj /CN=localhost -days 1 >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) return;
-    std::ifstream pem(dir + "/cert.pem");
-    certificate.assign(std::istreambuf_iterator<char>(pem), std::istreambuf_iterator<char>());
-    const int candidate = 40000 + static_cast<int>((getpid() + 11) % 20000);
-    const int plain = candidate + 1;
-    std::ofstream(dir + "/nginx.conf")
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
-        << "  keepalive_requests 100000;\n  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir
-        << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
-        << "  scgi_temp_path " << dir << "/scgi;\n  server {\n    listen 127.0.0.1:" << candidate << " ssl;\n"
-        << "    listen 127.0.0.1:" << plain << ";\n"
-        << "    ssl_certificate " << dir << "/cert.pem;\n    ssl_certificate_key " << dir << "/key.pem;\n"
-        << "    ssl_protocols TLSv1.2;\n    root " << dir << "/root;\n  }\n}\n";
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      execl("/usr/sbin/nginx", "/usr/sbin/nginx", "-p", dir.c_str(), "-e", (dir + "/error.log").c_str(), "-c",
-            (dir + "/nginx.conf").c_str(), nullptr);
-      _exit(127);
+    std::ofstream(nginx.Root() + "/small.txt") << "a small body of a few bytes\n";
+    if (!nginx.MakeCertificate()) return;
+    certificate = nginx.certificate;
+    if (nginx.Start("    listen 127.0.0.1:@PORT0@ ssl;\n    listen 127.0.0.1:@PORT1@;\n"
+                    "    ssl_certificate @DIR@/cert.pem;\n    ssl_certificate_key @DIR@/key.pem;\n"
+                    "    ssl_protocols TLSv1.2;\n",
+                    2)) {
+      port = nginx.ports[0];
+      plainPort = nginx.ports[1];
     }
-    for (int i = 0; i < 250 && pid > 0; ++i) {
-      if (Accepts(candidate) && Accepts(plain)) {
-        port = candidate;
-        plainPort = plain;
-        break;
-      }
-      usleep(20000);
-    }
-  }
-  ~Server() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
   }
   std::string Url(bool https, const char* path) const {
     return (https ? "https://127.0.0.1:" + std::to_string(port) : "http://127.0.0.1:" + std::to_string(plainPort)) +
@@ -148,7 +105,7 @@ void PeerKeptGets(benchmark::State& state, bool https) {
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   CURL* curl = curl_easy_init();
   const std::string url = server.Url(https, "/small.txt");
-  const std::string ca = server.dir + "/cert.pem";
+  const std::string ca = server.nginx.dir + "/cert.pem";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Take);
   curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());

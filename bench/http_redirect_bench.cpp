@@ -18,63 +18,26 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "nginx_server.h"
 #include "http/engine/http_client_engine.h"
 
 namespace {
 
 constexpr int kChains = 2000;
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return up;
-}
 
 // nginx with /a -> /b -> /c, each hop setting a cookie; gone with the run.
 struct Server {
-  std::string dir;
-  pid_t pid = -1;
+  velquor::bench::NginxServer nginx{"vqredirbench"};
   int port = 0;
   Server() {
-    char pattern[] = "/tmp/vqredirbench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || access("/usr/sbin/nginx", X_OK) != 0) return;
-    dir = pattern;
-    const int candidate = 40000 + static_cast<int>((getpid() + 11) % 20000);
-    std::ofstream(dir + "/nginx.conf")
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
-        << "  keepalive_requests 100000;\n  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir
-        << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
-        << "  scgi_temp_path " << dir << "/scgi;\n  server {\n    listen 127.0.0.1:" << candidate << ";\n"
-        << "    location = /a { add_header Set-Cookie \"a=1; Path=/\"; return 302 /b; }\n"
-        << "    location = /b { add_header Set-Cookie \"b=2; Path=/; Max-Age=600\"; return 302 /c; }\n"
-        << "    location = /c { return 200 \"$http_cookie\\n\"; }\n  }\n}\n";
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      execl("/usr/sbin/nginx", "/usr/sbin/nginx", "-p", dir.c_str(), "-e", (dir + "/error.log").c_str(), "-c",
-            (dir + "/nginx.conf").c_str(), nullptr);
-      _exit(127);
+    if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n"
+                    "    location = /a { add_header Set-Cookie \"a=1; Path=/\"; return 302 /b; }\n"
+                    "    location = /b { add_header Set-Cookie \"b=2; Path=/; Max-Age=600\"; return 302 /c; }\n"
+                    "    location = /c { return 200 \"$http_cookie\\n\"; }\n",
+                    1)) {
+      port = nginx.ports[0];
     }
-    for (int i = 0; i < 250 && pid > 0; ++i) {
-      if (Accepts(candidate)) {
-        port = candidate;
-        break;
-      }
-      usleep(20000);
-    }
-  }
-  ~Server() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
   }
   std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 };

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
 
@@ -27,60 +28,17 @@ namespace {
 constexpr int64_t kFileSize = int64_t{1} << 30;
 constexpr int kSmallGets = 10000;
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-  close(fd);
-  return up;
-}
 
 // nginx serving big.bin (sparse, 1 GiB) and small.txt; gone with the run.
 struct Server {
-  std::string dir;
-  pid_t pid = -1;
+  velquor::bench::NginxServer nginx{"vqhttpbench"};
   int port = 0;
   Server() {
-    char pattern[] = "/tmp/vqhttpbench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr || access("/usr/sbin/nginx", X_OK) != 0) return;
-    dir = pattern;
-    mkdir((dir + "/root").c_str(), 0755);
-    const int fd = open((dir + "/root/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd = open((nginx.Root() + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
     close(fd);
-    std::ofstream(dir + "/root/small.txt") << "a small body of a few bytes\n";
-    const int candidate = 40000 + static_cast<int>((getpid() + 7) % 20000);
-    std::ofstream(dir + "/nginx.conf")
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n  sendfile on;\n"
-        << "  keepalive_requests 100000;\n  client_body_temp_path " << dir << "/body;\n  proxy_temp_path " << dir
-        << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n  uwsgi_temp_path " << dir << "/uwsgi;\n"
-        << "  scgi_temp_path " << dir << "/scgi;\n  server {\n    listen 127.0.0.1:" << candidate << ";\n    root "
-        << dir << "/root;\n  }\n}\n";
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      execl("/usr/sbin/nginx", "/usr/sbin/nginx", "-p", dir.c_str(), "-e", (dir + "/error.log").c_str(), "-c",
-            (dir + "/nginx.conf").c_str(), nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 250 && pid > 0; ++i) {
-      if (Accepts(candidate)) {
-        port = candidate;
-        break;
-      }
-      usleep(20000);
-    }
-  }
-  ~Server() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+    std::ofstream(nginx.Root() + "/small.txt") << "a small body of a few bytes\n";
+    if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n", 1, true)) port = nginx.ports[0];
   }
   std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 };
