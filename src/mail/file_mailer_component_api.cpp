@@ -27,50 +27,13 @@ using PV = PropertyValue;
 using property_helpers::Number;
 using property_helpers::Text;
 
-// The callback stream of attachment i: bit 30, the index from bit 16 and the
-// property's number.
-constexpr int AttachmentStreamNumber(int i) {
-  return 0x40000000 + i * 0x10000 + VELQUOR_FILEMAILER_PROP_ATTACHMENTINPUTSTREAM;
-}
-
 int CountAttachments(E& e) { return e.AttachmentCount(); }
-constexpr const char* kIndexText = FileMailerEngine::kBadAttachmentIndexText;
-
-// The engine's 169 becomes the index code of a Get or Set.
-int IndexCode(int rc) { return rc == FileMailerEngine::kBadAttachmentIndex ? kArrayIndexOutOfRange : rc; }
 
 #define PROP(NAME, name) VELQUOR_PROP(FILEMAILER, NAME, name)
 #define METHOD(NAME, name) VELQUOR_METHOD(FILEMAILER, NAME, name)
 
 constexpr PropertyInfo<E> kProperties[] = {
-    {PROP(ATTACHMENTCOUNT, "AttachmentCount"), PropertyKind::kInt,
-     [](E& e, int, PV& o) { return Number(o, e.AttachmentCount()); },
-     [](E& e, int, const PV& v) { return e.SetAttachmentCount(static_cast<int>(v.number)); }, nullptr},
-    {PROP(ATTACHMENTDATA, "AttachmentData"), PropertyKind::kBytes,
-     [](E& e, int i, PV& o) {
-       const char* data = nullptr;
-       int length = 0;
-       if (int rc = e.GetAttachmentData(i, data, length)) return IndexCode(rc);
-       o.data = data;
-       o.length = length;
-       return 0;
-     },
-     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentData(i, v.data, v.length)); }, CountAttachments, false, kIndexText},
-    {PROP(ATTACHMENTFILENAME, "AttachmentFileName"), PropertyKind::kString,
-     [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentFileName(i)); },
-     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentFileName(i, v.data)); }, CountAttachments, false, kIndexText},
-    {PROP(ATTACHMENTINPUTSTREAM, "AttachmentInputStream"), PropertyKind::kPointer,
-     [](E&, int, PV& o) { return Number(o, 0); },
-     [](E& e, int i, const PV& v) {
-       if (e.MessageComposed) return e.SetAttachmentInputStream(i, nullptr);
-       DataStream* stream = nullptr;
-       if (int rc = e.TakeHostStream(const_cast<char*>(v.data), AttachmentStreamNumber(i), stream)) return rc;
-       return IndexCode(e.SetAttachmentInputStream(i, stream));
-     },
-     CountAttachments, false, kIndexText},
-    {PROP(ATTACHMENTNAME, "AttachmentName"), PropertyKind::kString,
-     [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentName(i)); },
-     [](E& e, int i, const PV& v) { return IndexCode(e.SetAttachmentName(i, v.data)); }, CountAttachments, false, kIndexText},
+    VELQUOR_MAILER_ATTACHMENT_ROWS(FILEMAILER)
     VELQUOR_SMTP_ROWS_AUTHMECHANISM_TO_DELIVERYNOTIFICATIONTO(FILEMAILER)
     VELQUOR_FIREWALL_PROPERTIES(FILEMAILER)
     VELQUOR_SMTP_ROWS_FROM_TO_MAILSERVER(FILEMAILER)

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+#include "foundation/core/result_codes.h"
+#include "foundation/frame/component_api.h"
 #include "foundation/frame/component_event.h"
 #include "foundation/frame/host_streams.h"
 #include "foundation/strings/inline_string.h"
+#include "mail/file_mailer_engine.h"
 
 namespace velquor {
 
@@ -59,5 +62,50 @@ class MailerComponentEngine : public WithHostStreams<Engine> {
 
   ByteString eventCopy;
 };
+
+// The attachment rows of a mailer component's table (its E, PV, Number, Text
+// and CountAttachments in scope): AttachmentCount, Data, FileName, InputStream and Name. An
+// attachment's callback stream is numbered with bit 30, the index from bit
+// 16 and the property's number; the engine's 169 is the index code of a Get
+// or Set.
+namespace mailer_rows {
+inline int IndexCode(int rc) {
+  return rc == FileMailerEngine::kBadAttachmentIndex ? kArrayIndexOutOfRange : rc;
+}
+}  // namespace mailer_rows
+
+#define VELQUOR_MAILER_ATTACHMENT_ROWS(COMP)                                                                  \
+  {VELQUOR_PROP(COMP, ATTACHMENTCOUNT, "AttachmentCount"), PropertyKind::kInt,                                \
+   [](E& e, int, PV& o) { return Number(o, e.AttachmentCount()); },                                          \
+   [](E& e, int, const PV& v) { return e.SetAttachmentCount(static_cast<int>(v.number)); }, nullptr},         \
+      {VELQUOR_PROP(COMP, ATTACHMENTDATA, "AttachmentData"), PropertyKind::kBytes,                            \
+       [](E& e, int i, PV& o) {                                                                               \
+         const char* data = nullptr;                                                                          \
+         int length = 0;                                                                                      \
+         if (int rc = e.GetAttachmentData(i, data, length)) return mailer_rows::IndexCode(rc);                \
+         o.data = data;                                                                                       \
+         o.length = length;                                                                                   \
+         return 0;                                                                                            \
+       },                                                                                                     \
+       [](E& e, int i, const PV& v) { return mailer_rows::IndexCode(e.SetAttachmentData(i, v.data, v.length)); }, \
+       CountAttachments, false, FileMailerEngine::kBadAttachmentIndexText},                   \
+      {VELQUOR_PROP(COMP, ATTACHMENTFILENAME, "AttachmentFileName"), PropertyKind::kString,                   \
+       [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentFileName(i)); },                                \
+       [](E& e, int i, const PV& v) { return mailer_rows::IndexCode(e.SetAttachmentFileName(i, v.data)); },   \
+       CountAttachments, false, FileMailerEngine::kBadAttachmentIndexText},                   \
+      {VELQUOR_PROP(COMP, ATTACHMENTINPUTSTREAM, "AttachmentInputStream"), PropertyKind::kPointer,            \
+       [](E&, int, PV& o) { return Number(o, 0); },                                                           \
+       [](E& e, int i, const PV& v) {                                                                         \
+         if (e.MessageComposed) return e.SetAttachmentInputStream(i, nullptr);                                \
+         DataStream* stream = nullptr;                                                                        \
+         const int number = 0x40000000 + i * 0x10000 + VELQUOR_##COMP##_PROP_ATTACHMENTINPUTSTREAM;           \
+         if (int rc = e.TakeHostStream(const_cast<char*>(v.data), number, stream)) return rc;                 \
+         return mailer_rows::IndexCode(e.SetAttachmentInputStream(i, stream));                                \
+       },                                                                                                     \
+       CountAttachments, false, FileMailerEngine::kBadAttachmentIndexText},                   \
+      {VELQUOR_PROP(COMP, ATTACHMENTNAME, "AttachmentName"), PropertyKind::kString,                           \
+       [](E& e, int i, PV& o) { return Text(o, e.GetAttachmentName(i)); },                                    \
+       [](E& e, int i, const PV& v) { return mailer_rows::IndexCode(e.SetAttachmentName(i, v.data)); },       \
+       CountAttachments, false, FileMailerEngine::kBadAttachmentIndexText},
 
 }  // namespace velquor
