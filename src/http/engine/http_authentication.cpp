@@ -96,7 +96,7 @@ int HttpClientEngine::BuildAuthorization(bool log) {
       ByteString spn, token;
       code = KerberosSPN.Length() > 0 ? spn.CopyFrom(KerberosSPN) : spn.AppendFormat("HTTP/%s", URLServer.CStr());
       if (code != 0) return code;
-      if (UseInternalKerberos == 0) {
+      if (UseInternalKerberos == 0 && KerberosToken.Length() == 0) {
         if (ServerChallenge.Length() == 0) ntlm.SetCredentials("Negotiate", User.CStr(), Password.CStr());
         code = BuildNtlmToken(token, "Negotiate", spn.CStr(), ServerChallenge.CStr());
         if (log && ntlm.Trace.Length() > 0) LogVerbose("", ntlm.Trace.CStr(), "Info");
@@ -124,6 +124,8 @@ int HttpClientEngine::BuildAuthorization(bool log) {
 }
 
 int HttpClientEngine::BuildKerberosToken(const char* spn, ByteString& token) {
+  // A configured token stands for the whole exchange: no password, SPN or KDC.
+  if (KerberosToken.Length() > 0) return token.CopyFrom(KerberosToken);
   int code = Kerberos.SetPassword(Password.CStr());
   if (code == 0) code = Kerberos.SetSpn(spn);
   if (code == 0) code = Kerberos.SetUser(User.CStr());

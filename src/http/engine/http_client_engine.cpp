@@ -96,6 +96,7 @@ bool HttpClientEngine::Reset() {
   Http2.KeepaliveInterval = 0;
   LogLevel = 1;
   UseInternalKerberos = 0;
+  KerberosToken.Clear();
   ResponseStream = nullptr;
   UploadStream = nullptr;
   Kerberos.engine = this;

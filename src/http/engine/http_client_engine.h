@@ -437,6 +437,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString SentHeaders;
   ByteString NegotiatedVersion;
   ByteString KerberosKDC;
+  // The "KerberosToken" setting: a Negotiate token made elsewhere, sent as it
+  // is instead of one from the Kerberos exchange.
+  ByteString KerberosToken;
   int32_t DontClearCookiesOnUrlChange = 0;
   int32_t AbsoluteURI = 0;
   int32_t EncodeQueryString = 1;

@@ -83,6 +83,7 @@ int WriteKerberosIncludePac(Engine& e, const ConfigSetting& s) {
 }
 
 int WriteKerberosToken(Engine& e, const ConfigSetting& s) {
+  if (e.KerberosToken.CopyFrom(s.value) != kOk) return kOutOfMemory;
   e.SetAuthScheme(kAuthProprietary);
   ByteString value;
   if (value.AppendText("Negotiate ") != kOk || value.AppendText(s.value.CStr()) != kOk) return kOutOfMemory;

@@ -144,6 +144,16 @@ TEST_F(HttpSettings, WritesReachTheStateTheyNameBeyondTheirField) {
   EXPECT_EQ(engine.AuthScheme, kAuthProprietary);
   EXPECT_STREQ(engine.Authorization.CStr(), "Negotiate YIIBtoken");
   EXPECT_STREQ(engine.User.CStr(), "");  // the scheme changed
+  // Switched to Negotiate afterwards, the token is sent as given: no
+  // credentials, no exchange with a KDC (none is reachable here).
+  for (int32_t internal : {0, 1}) {
+    engine.UseInternalKerberos = internal;
+    engine.SetAuthScheme(kAuthNegotiate);
+    EXPECT_EQ(engine.BuildAuthorization(false), 0) << engine.lastErrorText.CStr();
+    EXPECT_STREQ(engine.Authorization.CStr(), "Negotiate YIIBtoken") << internal;
+  }
+  ASSERT_TRUE(engine.Reset());
+  EXPECT_STREQ(engine.KerberosToken.CStr(), "");
 
   EXPECT_EQ(Config("UserAgent=agent/2"), 0);
   EXPECT_STREQ(engine.tunnel.UserAgent.CStr(), "agent/2");  // the tunnel's CONNECT text too
