@@ -141,11 +141,14 @@ int HttpClientEngine::SendPlatformRequest(const char* method, bool hasBody) {
     }
   }
   // The system proxy (the proxy environment variables); the engine's own
-  // proxy and firewall fields are not used here. The stack speaks to a
-  // proxy for http URLs.
+  // proxy and firewall fields are not used here.
   ByteString proxy, proxyUser, proxyPassword;
   int32_t proxyPort = 0;
-  if (FindSystemProxy(proxy, proxyPort, proxyUser, proxyPassword)) stream.SetProxy(proxy.CStr(), proxyPort);
+  if (FindSystemProxy(proxy, proxyPort, proxyUser, proxyPassword)) {
+    if (const int code = stream.SetProxy(proxy.CStr(), proxyPort, proxyUser.CStr(), proxyPassword.CStr()); code != 0) {
+      return SetError(code, "Out of memory.");
+    }
+  }
   stream.SetPersistent(KeepAlive != 0);
   return RunPlatformStream(stream);
 }

@@ -120,9 +120,12 @@ int PlatformHttpReadStream::SetTrustedCertificate(const char* bytes, int length)
   return trusted_.Assign(bytes, length);
 }
 
-int PlatformHttpReadStream::SetProxy(const char* host, int32_t port) {
+int PlatformHttpReadStream::SetProxy(const char* host, int32_t port, const char* user, const char* password) {
   proxyPort_ = port;
-  return proxyHost_.Assign(host);
+  int code = proxyHost_.Assign(host);
+  if (code == 0) code = proxyUser_.Assign(user);
+  if (code == 0) code = proxyPassword_.Assign(password);
+  return code;
 }
 
 bool PlatformHttpReadStream::Open(int32_t timeoutSeconds) {
@@ -156,7 +159,18 @@ bool PlatformHttpReadStream::Open(int32_t timeoutSeconds) {
   } else {
     socket_.SetSslStartMode(kSslStartNone);
   }
-  code = socket_.ConnectTo(proxied ? proxyHost_.CStr() : host.CStr(), proxied ? proxyPort_ : port);
+  // https through a proxy: the socket's tunnel runs the CONNECT exchange
+  // before TLS starts.
+  FirewallTunnel& tunnel = socket_.tunnel;
+  tunnel.ClearFirewall();
+  if (secure && proxyHost_.Length() > 0) {
+    tunnel.SetFirewallType(1);
+    tunnel.FirewallPort = proxyPort_;
+    code = tunnel.SetFirewallHost(proxyHost_.CStr());
+    if (code == 0) code = tunnel.SetFirewallUser(proxyUser_.CStr());
+    if (code == 0) code = tunnel.SetFirewallPassword(proxyPassword_.CStr());
+  }
+  if (code == 0) code = socket_.ConnectTo(proxied ? proxyHost_.CStr() : host.CStr(), proxied ? proxyPort_ : port);
   if (code == 0) code = socket_.SendBytes(wire.Data(), wire.Length());
   if (code != 0) {
     ErrorText.CopyFrom(socket_.lastErrorText);

@@ -8,7 +8,8 @@
 //
 // The stream runs one exchange per connection: a request without a
 // Connection field goes with "Connection: close" on the wire, and the close
-// ends the reply.
+// ends the reply. Through a proxy, http requests take the absolute form and
+// https ones a CONNECT tunnel.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +69,8 @@ class PlatformHttpReadStream {
   // The certificate (PEM or DER) an https stream accepts besides the
   // system's trust; the stack's stand-in for the system trust settings.
   int SetTrustedCertificate(const char* bytes, int length);
-  // A plain HTTP proxy for http URLs.
-  int SetProxy(const char* host, int32_t port);
+  // An HTTP proxy, with its credentials (Basic) when user is not empty.
+  int SetProxy(const char* host, int32_t port, const char* user, const char* password);
   // Connections are not kept by this stack (see above): the request's
   // wish is taken and one exchange runs.
   void SetPersistent(bool) {}
@@ -103,6 +104,8 @@ class PlatformHttpReadStream {
   uint32_t protocols_ = 0xFC0;
   ByteString trusted_;
   ShortString proxyHost_;
+  ShortString proxyUser_;
+  ShortString proxyPassword_;
   int32_t proxyPort_ = 0;
   bool opened_ = false;
   bool openReported_ = false;

@@ -243,6 +243,44 @@ TEST_F(HttpPlatformPath, SystemProxyFromTheEnvironment) {
   EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://origin.invalid/x HTTP/1.1");
 }
 
+// https through the system proxy: a CONNECT tunnel (with the proxy's
+// credentials from https_proxy), then TLS with the origin inside it.
+TEST_F(HttpPlatformPath, HttpsThroughTheSystemProxyTakesATunnel) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string connect = R"PY(
+head = b""
+while not head.endswith(b"\r\n\r\n"):
+    data = c.recv(1)
+    if not data:
+        break
+    head += data
+log(head.hex())
+c.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+)PY";
+  ScriptedPeer peer(folder, connect + Answer(Hex("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ntunnel"), true));
+  REQUIRE_PEER(peer);
+  const std::string pem = folder.Read("cert.pem");
+  engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+  const char* saved = std::getenv("https_proxy");
+  const std::string savedText = saved != nullptr ? saved : "";
+  for (const char* n : {"HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(n);
+  setenv("https_proxy", ("http://pu:pp@127.0.0.1:" + std::to_string(peer.port())).c_str(), 1);
+  const int result = engine.Get("https://origin.invalid:8443/t");
+  if (saved != nullptr) {
+    setenv("https_proxy", savedText.c_str(), 1);
+  } else {
+    unsetenv("https_proxy");
+  }
+  ASSERT_EQ(result, 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "tunnel");
+  const std::string log = peer.Log();
+  const std::string connectHead = Unhex(log.substr(0, log.find('\n')));
+  EXPECT_EQ(connectHead.rfind("CONNECT origin.invalid:8443 HTTP/1.", 0), 0u) << connectHead;
+  EXPECT_NE(connectHead.find("Proxy-Authorization: Basic cHU6cHA=\r\n"), std::string::npos) << connectHead;
+  EXPECT_NE(log.find("TLS "), std::string::npos) << log;
+}
+
 // The fields, the end of the head, body bytes and the end of a response as
 // the HTTP/2 session hands them over.
 TEST(HttpHttp2Events, ResponseEventsReachTheResponseRoad) {
