@@ -4,8 +4,10 @@
 #include <strings.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace velquor {
 
@@ -80,22 +82,142 @@ int PlatformHttpMessage::SetField(const char* name, const char* value) {
   return code;
 }
 
+// ---- Kept connections ---------------------------------------------------------------
+
+namespace {
+
+// The calling thread's kept connections, each under the place it leads to
+// (scheme, host, port, proxy, TLS versions and trusted certificate); the
+// oldest goes when a fifth is kept.
+class KeptConnections {
+ public:
+  KeptConnections() = default;
+  KeptConnections(const KeptConnections&) = delete;
+  KeptConnections& operator=(const KeptConnections&) = delete;
+  ~KeptConnections() {
+    for (Entry& e : entries_) Drop(e);
+  }
+
+  // The kept connection to place, still open, or null.
+  PlatformStreamSocket* Take(const ByteString& place) {
+    for (Entry& e : entries_) {
+      if (e.socket == nullptr || e.place.Equals(place) == 0) continue;
+      PlatformStreamSocket* socket = e.socket;
+      e.socket = nullptr;
+      // A close (or stray bytes) that arrived while it waited ends it.
+      socket->Wait(0, nullptr);
+      if (socket->IsConnected() && !socket->strayBytes) return socket;
+      Delete(socket);
+    }
+    return nullptr;
+  }
+
+  void Keep(const ByteString& place, PlatformStreamSocket* socket) {
+    Entry* slot = &entries_[0];
+    for (Entry& e : entries_) {
+      if (e.socket == nullptr) {
+        slot = &e;
+        break;
+      }
+      if (e.age < slot->age) slot = &e;
+    }
+    Drop(*slot);
+    if (slot->place.CopyFrom(place) != 0) {
+      Delete(socket);
+      return;
+    }
+    slot->socket = socket;
+    slot->age = ++clock_;
+  }
+
+  static void Delete(PlatformStreamSocket* socket) {
+    socket->owner = nullptr;
+    socket->TlsClientSocket::SetConnected(false, 0);
+    delete socket;
+  }
+
+ private:
+  struct Entry {
+    ByteString place;
+    PlatformStreamSocket* socket = nullptr;
+    uint64_t age = 0;
+  };
+  static void Drop(Entry& e) {
+    if (e.socket != nullptr) Delete(e.socket);
+    e.socket = nullptr;
+  }
+  Entry entries_[4];
+  uint64_t clock_ = 0;
+};
+
+KeptConnections& ThreadConnections() {
+  thread_local KeptConnections connections;
+  return connections;
+}
+
+// The value of a Content-Length field: -1 when it is not a plain number.
+int64_t ContentLengthOf(const char* text) {
+  if (text == nullptr || *text < '0' || *text > '9') return -1;
+  int64_t n = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    if (n > (INT64_MAX - 9) / 10) return -1;
+    n = n * 10 + (*text - '0');
+  }
+  while (*text == ' ' || *text == '\t') ++text;
+  return *text == 0 ? n : -1;
+}
+
+// true when the last coding of a Transfer-Encoding list is chunked.
+bool EndsWithChunked(const char* text) {
+  const char* comma = std::strrchr(text, ',');
+  const char* last = comma != nullptr ? comma + 1 : text;
+  while (*last == ' ' || *last == '\t') ++last;
+  size_t n = std::strlen(last);
+  while (n > 0 && (last[n - 1] == ' ' || last[n - 1] == '\t')) --n;
+  return n == 7 && strncasecmp(last, "chunked", 7) == 0;
+}
+
+// true when a Connection field lists the token close.
+bool SaysClose(const char* text) {
+  if (text == nullptr) return false;
+  for (const char* p = text; *p != 0;) {
+    while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+    const size_t n = std::strcspn(p, ", \t");
+    if (n == 5 && strncasecmp(p, "close", 5) == 0) return true;
+    p += n;
+  }
+  return false;
+}
+
+}  // namespace
+
 // ---- Stream -------------------------------------------------------------------------
 
 int PlatformStreamSocket::FireDataIn(char* data, int length, bool) {
-  return owner != nullptr ? owner->OnBytes(data, length) : 0;
+  if (owner == nullptr) {
+    strayBytes = strayBytes || length > 0;
+    return 0;
+  }
+  return owner->OnBytes(data, length);
 }
 
 int PlatformStreamSocket::FireDisconnected(int, const char*) { return owner != nullptr ? owner->OnClosed() : 0; }
 
-PlatformHttpReadStream::PlatformHttpReadStream(const PlatformHttpMessage& request) : request_(request) {
-  socket_.Reset();
-  socket_.owner = this;
-}
+PlatformHttpReadStream::PlatformHttpReadStream(const PlatformHttpMessage& request) : request_(request) {}
 
-PlatformHttpReadStream::~PlatformHttpReadStream() {
-  socket_.owner = nullptr;
-  socket_.TlsClientSocket::SetConnected(false, 0);
+PlatformHttpReadStream::~PlatformHttpReadStream() { Release(); }
+
+void PlatformHttpReadStream::Release() {
+  if (socket_ == nullptr) return;
+  // A reply read to its end leaves a connection that the next request (a
+  // retry or a redirect among them) may take.
+  if (keep_ && bodyEnded_ && endReported_ && !closed_ && !Available() && socket_->IsConnected()) {
+    socket_->owner = nullptr;
+    ThreadConnections().Keep(place_, socket_);
+  } else {
+    KeptConnections::Delete(socket_);
+  }
+  socket_ = nullptr;
 }
 
 bool PlatformHttpReadStream::SetClient(int mask, PlatformStreamCallback callback, void* context) {
@@ -129,59 +251,105 @@ int PlatformHttpReadStream::SetProxy(const char* host, int32_t port, const char*
 }
 
 bool PlatformHttpReadStream::Open(int32_t timeoutSeconds) {
-  bool secure = false;
-  ByteString host, path;
-  int32_t port = 0;
-  if (!SplitAbsoluteUrl(request_.url.CStr(), secure, host, port, path)) {
+  ByteString path;
+  ByteString host;
+  if (!SplitAbsoluteUrl(request_.url.CStr(), secure_, host, port_, path) || host_.Assign(host.CStr()) != 0) {
     ErrorText.Assign("The URL cannot be opened.");
     return false;
   }
-  const bool proxied = !secure && proxyHost_.Length() > 0;
+  const bool proxied = !secure_ && proxyHost_.Length() > 0;
   // The request as it goes on the wire: the message's fields in order, and
-  // "Connection: close" when the message has no Connection field.
-  ByteString wire;
-  int code = wire.AppendFormat("%s %s HTTP/1.1\r\n", request_.method.CStr(), proxied ? request_.url.CStr() : path.CStr());
+  // "Connection: close" when the message has no Connection field and the
+  // connection is not to be kept.
+  int code = wire_.AppendFormat("%s %s HTTP/1.1\r\n", request_.method.CStr(), proxied ? request_.url.CStr() : path.CStr());
   for (int i = 0; code == 0 && i + 1 < request_.fields.Count(); i += 2) {
-    code = wire.AppendFormat("%s: %s\r\n", request_.fields.GetItem(i), request_.fields.GetItem(i + 1));
+    code = wire_.AppendFormat("%s: %s\r\n", request_.fields.GetItem(i), request_.fields.GetItem(i + 1));
   }
-  if (code == 0 && request_.Field("Connection") == nullptr) code = wire.AppendText("Connection: close\r\n");
-  if (code == 0) code = wire.AppendText("\r\n");
-  if (code == 0) code = wire.AppendBytes(request_.body.Data(), request_.body.Length());
+  const char* connection = request_.Field("Connection");
+  if (code == 0 && connection == nullptr && !persistent_) code = wire_.AppendText("Connection: close\r\n");
+  if (code == 0) code = wire_.AppendText("\r\n");
+  if (code == 0) code = wire_.AppendBytes(request_.body.Data(), request_.body.Length());
+  persistent_ = persistent_ && !SaysClose(connection);
+  if (code == 0) {
+    code = place_.AppendFormat("%s|%s|%d|%s|%d|%u|%s|%s|", secure_ ? "https" : "http", host_.CStr(), port_,
+                               proxyHost_.CStr(), proxyPort_, protocols_, proxyUser_.CStr(), proxyPassword_.CStr());
+  }
+  if (code == 0) code = place_.AppendBytes(trusted_.Data(), trusted_.Length());
   if (code != 0) {
     ErrorText.Assign("Out of memory.");
     return false;
   }
-  socket_.SetTimeout(timeoutSeconds > 0 ? timeoutSeconds : 60, false);
-  socket_.SSLEnabledProtocols = protocols_;
-  if (secure) {
-    socket_.SetSslStartMode(kSslStartImplicit);
-    if (trusted_.Length() > 0) socket_.SetSslAcceptServerCertEncoded(trusted_.Data(), trusted_.Length());
+  timeoutSeconds_ = timeoutSeconds > 0 ? timeoutSeconds : 60;
+  if (persistent_) {
+    socket_ = ThreadConnections().Take(place_);
+    if (socket_ != nullptr) {
+      socket_->owner = this;
+      socket_->SetTimeout(timeoutSeconds_, false);
+      if (socket_->SendBytes(wire_.Data(), wire_.Length()) == 0) {
+        reused_ = true;
+        opened_ = true;
+        return true;
+      }
+      KeptConnections::Delete(socket_);
+      socket_ = nullptr;
+    }
+  }
+  if (Connect() != 0) return false;
+  opened_ = true;
+  return true;
+}
+
+int PlatformHttpReadStream::Connect() {
+  if (socket_ != nullptr) KeptConnections::Delete(socket_);
+  socket_ = new (std::nothrow) PlatformStreamSocket();
+  if (socket_ == nullptr) {
+    ErrorText.Assign("Out of memory.");
+    return kOutOfMemory;
+  }
+  PlatformStreamSocket& socket = *socket_;
+  socket.Reset();
+  socket.owner = this;
+  socket.SetTimeout(timeoutSeconds_, false);
+  socket.SSLEnabledProtocols = protocols_;
+  if (secure_) {
+    socket.SetSslStartMode(kSslStartImplicit);
+    if (trusted_.Length() > 0) socket.SetSslAcceptServerCertEncoded(trusted_.Data(), trusted_.Length());
   } else {
-    socket_.SetSslStartMode(kSslStartNone);
+    socket.SetSslStartMode(kSslStartNone);
   }
   // https through a proxy: the socket's tunnel runs the CONNECT exchange
   // before TLS starts.
-  FirewallTunnel& tunnel = socket_.tunnel;
+  int code = 0;
+  FirewallTunnel& tunnel = socket.tunnel;
   tunnel.ClearFirewall();
-  if (secure && proxyHost_.Length() > 0) {
+  if (secure_ && proxyHost_.Length() > 0) {
     tunnel.SetFirewallType(1);
     tunnel.FirewallPort = proxyPort_;
     code = tunnel.SetFirewallHost(proxyHost_.CStr());
     if (code == 0) code = tunnel.SetFirewallUser(proxyUser_.CStr());
     if (code == 0) code = tunnel.SetFirewallPassword(proxyPassword_.CStr());
   }
-  if (code == 0) code = socket_.ConnectTo(proxied ? proxyHost_.CStr() : host.CStr(), proxied ? proxyPort_ : port);
-  if (code == 0) code = socket_.SendBytes(wire.Data(), wire.Length());
+  const bool proxied = !secure_ && proxyHost_.Length() > 0;
+  if (code == 0) code = socket.ConnectTo(proxied ? proxyHost_.CStr() : host_.CStr(), proxied ? proxyPort_ : port_);
+  if (code == 0) code = socket.SendBytes(wire_.Data(), wire_.Length());
   if (code != 0) {
-    ErrorText.CopyFrom(socket_.lastErrorText);
-    socket_.TlsClientSocket::SetConnected(false, 0);
-    return false;
+    ErrorText.CopyFrom(socket.lastErrorText);
+    socket.TlsClientSocket::SetConnected(false, 0);
   }
-  opened_ = true;
-  return true;
+  return code;
 }
 
 int PlatformHttpReadStream::OnBytes(const char* data, int length) {
+  if (bodyEnded_) {
+    // Bytes behind the end of the reply: the connection is not kept.
+    keep_ = false;
+    return 0;
+  }
+  if (headReady_) {
+    const int taken = TrackBody(data, length);
+    if (taken < length) keep_ = false;
+    length = taken;
+  }
   if (received_.AppendBytes(data, length) != 0) {
     failed_ = true;
     ErrorText.Assign("Out of memory.");
@@ -204,7 +372,7 @@ int PlatformHttpReadStream::ParseHead() {
     head.Assign(received_.Data(), end);
     ByteString rest;
     rest.Assign(received_.Data() + end + 4, received_.Length() - end - 4);
-    received_.CopyFrom(rest);
+    received_.Clear();
     response_.fields.Clear();
     const char* p = head.CStr();
     const char* lineEnd = std::strstr(p, "\r\n");
@@ -225,19 +393,105 @@ int PlatformHttpReadStream::ParseHead() {
       response_.fields.AppendText(name.CStr());
       response_.fields.AppendText(value);
     }
-    if (status >= 100 && status <= 199 && status != 101) continue;
+    if (status >= 100 && status <= 199 && status != 101) {
+      received_.CopyFrom(rest);
+      continue;
+    }
     headReady_ = true;
-    return 0;
+    StartBody(status);
+    const int taken = TrackBody(rest.Data(), rest.Length());
+    if (taken < rest.Length()) keep_ = false;
+    return received_.AppendBytes(rest.Data(), taken);
   }
 }
 
+void PlatformHttpReadStream::StartBody(int status) {
+  const char* te = response_.Field("Transfer-Encoding");
+  const bool noBody = strcasecmp(request_.method.CStr(), "HEAD") == 0 || status == 204 || status == 304;
+  if (status == 101) {
+    bodyEnd_ = BodyEnd::kClose;
+  } else if (noBody) {
+    bodyEnd_ = BodyEnd::kNone;
+  } else if (te != nullptr) {
+    bodyEnd_ = EndsWithChunked(te) ? BodyEnd::kChunked : BodyEnd::kClose;
+  } else if ((left_ = ContentLengthOf(response_.Field("Content-Length"))) >= 0) {
+    bodyEnd_ = BodyEnd::kLength;
+  } else {
+    bodyEnd_ = BodyEnd::kClose;
+  }
+  keep_ = persistent_ && bodyEnd_ != BodyEnd::kClose && std::strncmp(response_.statusLine.CStr(), "HTTP/1.1 ", 9) == 0 &&
+          !SaysClose(response_.Field("Connection"));
+  bodyEnded_ = bodyEnd_ == BodyEnd::kNone || (bodyEnd_ == BodyEnd::kLength && left_ == 0);
+}
+
+int PlatformHttpReadStream::TrackBody(const char* data, int length) {
+  int at = 0;
+  while (at < length && !bodyEnded_) {
+    switch (bodyEnd_) {
+      case BodyEnd::kClose: return length;
+      case BodyEnd::kNone: bodyEnded_ = true; break;
+      case BodyEnd::kLength: {
+        const int n = left_ < length - at ? static_cast<int>(left_) : length - at;
+        at += n;
+        left_ -= n;
+        bodyEnded_ = left_ == 0;
+        break;
+      }
+      case BodyEnd::kChunked: {
+        if (chunkStep_ == ChunkStep::kData) {
+          const int n = left_ < length - at ? static_cast<int>(left_) : length - at;
+          at += n;
+          left_ -= n;
+          if (left_ == 0) chunkStep_ = ChunkStep::kDataEnd;
+          break;
+        }
+        const char c = data[at++];
+        if (c != '\n') {
+          // Size and trailer lines are short; a longer one is not framing
+          // this stack follows: the body then runs to the close.
+          if (chunkStep_ != ChunkStep::kDataEnd && line_.AppendChar(c) != 0) bodyEnd_ = BodyEnd::kClose;
+          if (line_.Length() > 1024) bodyEnd_ = BodyEnd::kClose;
+          if (bodyEnd_ == BodyEnd::kClose) keep_ = false;
+          break;
+        }
+        if (chunkStep_ == ChunkStep::kDataEnd) {
+          chunkStep_ = ChunkStep::kSize;
+          break;
+        }
+        if (line_.Length() > 0 && line_.Data()[line_.Length() - 1] == '\r') line_.Resize(line_.Length() - 1);
+        if (chunkStep_ == ChunkStep::kTrailer) {
+          bodyEnded_ = line_.Length() == 0;
+        } else {
+          char* end = nullptr;
+          const long long size = std::strtoll(line_.CStr(), &end, 16);
+          if (end == line_.CStr() || size < 0) {
+            bodyEnd_ = BodyEnd::kClose;
+            keep_ = false;
+          } else if (size == 0) {
+            chunkStep_ = ChunkStep::kTrailer;
+          } else {
+            left_ = size;
+            chunkStep_ = ChunkStep::kData;
+          }
+        }
+        line_.Clear();
+        break;
+      }
+    }
+  }
+  return bodyEnd_ == BodyEnd::kClose ? length : at;
+}
+
 int PlatformHttpReadStream::Read(char* buffer, int size) {
-  if (!headReady_ || received_.Length() == 0 || size <= 0) return 0;
-  const int n = received_.Length() < size ? received_.Length() : size;
-  std::memcpy(buffer, received_.Data(), static_cast<size_t>(n));
-  ByteString rest;
-  rest.Assign(received_.Data() + n, received_.Length() - n);
-  received_.CopyFrom(rest);
+  if (!headReady_ || !Available() || size <= 0) return 0;
+  const int left = received_.Length() - readAt_;
+  const int n = left < size ? left : size;
+  std::memcpy(buffer, received_.Data() + readAt_, static_cast<size_t>(n));
+  readAt_ += n;
+  if (readAt_ == received_.Length()) {
+    received_.Clear();
+    readAt_ = 0;
+  }
   return n;
 }
 
@@ -260,11 +514,19 @@ int PlatformHttpReadStream::RunInMode(double seconds) {
       if (!stopped_) return 2;
       break;
     }
-    if (headReady_ && received_.Length() > 0) {
+    if (headReady_ && Available()) {
       Raise(kStreamHasBytesAvailable);
       continue;
     }
-    if (closed_ && !endReported_) {
+    if (closed_ && reused_ && !headReady_ && received_.Length() == 0) {
+      // The kept connection was closed by the server before it answered:
+      // the request goes once more, on a new connection.
+      reused_ = false;
+      closed_ = false;
+      if (Connect() != 0) failed_ = true;
+      continue;
+    }
+    if ((closed_ || bodyEnded_) && !endReported_) {
       endReported_ = true;
       if (!headReady_ && received_.Length() > 0) {
         // A reply cut inside its head.
@@ -272,14 +534,17 @@ int PlatformHttpReadStream::RunInMode(double seconds) {
         continue;
       }
       Raise(headReady_ ? kStreamEndEncountered : kStreamErrorOccurred);
+      if (keep_) Release();
       continue;
     }
+    if (socket_ == nullptr) break;  // ended, its connection kept
     if (Clock::now() >= end) return 2;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (socket_.Wait(static_cast<int>(left < 50 ? (left < 1 ? 1 : left) : 50), nullptr) == 0 && !socket_.IsConnected()) {
+    if (socket_->Wait(static_cast<int>(left < 50 ? (left < 1 ? 1 : left) : 50), nullptr) == 0 &&
+        !socket_->IsConnected()) {
       closed_ = true;
     }
-    if (!socket_.IsConnected()) closed_ = true;
+    if (!socket_->IsConnected()) closed_ = true;
   }
   return 1;
 }

@@ -6,10 +6,14 @@
 // that the engine's response road decodes them once), the stream's client
 // callback, and the run loop that drives it on the calling thread.
 //
-// The stream runs one exchange per connection: a request without a
-// Connection field goes with "Connection: close" on the wire, and the close
-// ends the reply. Through a proxy, http requests take the absolute form and
-// https ones a CONNECT tunnel.
+// A persistent stream keeps its connection when the reply allows it (an
+// HTTP/1.1 reply without "Connection: close" whose body ends by its length
+// or its last chunk): the connection waits in the calling thread's cache and
+// the next persistent request to the same place takes it; a kept connection
+// that the server closed before answering is replaced once by a new one.
+// Otherwise a request without a Connection field goes with "Connection:
+// close" and the close ends the reply. Through a proxy, http requests take
+// the absolute form and https ones a CONNECT tunnel.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,7 @@ class PlatformStreamSocket : public TcpStreamClient {
   int FireDataIn(char* data, int length, bool eol) override;
   int FireDisconnected(int code, const char* text) override;
   PlatformHttpReadStream* owner = nullptr;  // not owned
+  bool strayBytes = false;  // bytes arrived while no stream owned it
 };
 
 class PlatformHttpReadStream {
@@ -71,9 +76,8 @@ class PlatformHttpReadStream {
   int SetTrustedCertificate(const char* bytes, int length);
   // An HTTP proxy, with its credentials (Basic) when user is not empty.
   int SetProxy(const char* host, int32_t port, const char* user, const char* password);
-  // Connections are not kept by this stack (see above): the request's
-  // wish is taken and one exchange runs.
-  void SetPersistent(bool) {}
+  // Attempt a persistent connection (see above).
+  void SetPersistent(bool on) { persistent_ = on; }
   // Connects (TLS for https), waiting at most timeoutSeconds, and sends the
   // request. false with ErrorText.
   bool Open(int32_t timeoutSeconds);
@@ -92,12 +96,40 @@ class PlatformHttpReadStream {
   ByteString ErrorText;
 
  private:
+  // How the reply's body ends.
+  enum class BodyEnd : uint8_t { kClose, kNone, kLength, kChunked };
+  // Where a chunked body stands.
+  enum class ChunkStep : uint8_t { kSize, kData, kDataEnd, kTrailer };
+
   int ParseHead();
+  void StartBody(int status);
+  // Follows the body's framing over bytes just received; the count of them
+  // that belong to this reply.
+  int TrackBody(const char* data, int length);
+  // A new connection, the request sent on it. 0, else the socket's code.
+  int Connect();
+  // Gives the connection to the cache when the reply allows it, else closes it.
+  void Release();
+  bool Available() const { return received_.Length() > readAt_; }
   void Raise(int event);
 
   const PlatformHttpMessage& request_;
   PlatformHttpMessage response_;
-  PlatformStreamSocket socket_;
+  PlatformStreamSocket* socket_ = nullptr;  // owned; a kept one goes to the cache
+  ByteString wire_;                         // the request as sent
+  ByteString place_;                        // what a kept connection is cached under
+  ShortString host_;
+  int32_t port_ = 0;
+  bool secure_ = false;
+  bool persistent_ = false;
+  bool reused_ = false;    // the connection came from the cache
+  bool bodyEnded_ = false;
+  bool keep_ = false;      // the reply allows the connection to be kept
+  BodyEnd bodyEnd_ = BodyEnd::kClose;
+  ChunkStep chunkStep_ = ChunkStep::kSize;
+  int64_t left_ = 0;       // bytes left of the body or of the chunk
+  ShortString line_;       // a chunk-size or trailer line so far
+  int readAt_ = 0;         // body bytes of received_ already read
   PlatformStreamCallback callback_ = nullptr;
   void* context_ = nullptr;
   int mask_ = 0;
@@ -107,6 +139,7 @@ class PlatformHttpReadStream {
   ShortString proxyUser_;
   ShortString proxyPassword_;
   int32_t proxyPort_ = 0;
+  int32_t timeoutSeconds_ = 60;
   bool opened_ = false;
   bool openReported_ = false;
   bool headReady_ = false;
@@ -114,7 +147,7 @@ class PlatformHttpReadStream {
   bool failed_ = false;
   bool endReported_ = false;
   bool stopped_ = false;
-  ByteString received_;  // head bytes until the head is complete, then body bytes not read yet
+  ByteString received_;  // head bytes until the head is complete, then body bytes
 };
 
 }  // namespace velquor

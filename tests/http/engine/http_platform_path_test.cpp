@@ -5,6 +5,7 @@
 // reply passed through as received so that chunks and gzip are undone once,
 // the security level table, the timeout and a cut reply.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -241,6 +242,66 @@ TEST_F(HttpPlatformPath, SystemProxyFromTheEnvironment) {
   std::string head, body;
   Received(peer, head, body);
   EXPECT_EQ(head.substr(0, head.find("\r\n")), "GET http://origin.invalid/x HTTP/1.1");
+}
+
+// A persistent stream (KeepAlive on) keeps its connection across requests
+// when the reply ends by its framing; a kept connection the server closed
+// is replaced by a new one for the next request.
+const char* kReadHeads = R"PY(
+def read_head(conn):
+    head = b""
+    while not head.endswith(b"\r\n\r\n"):
+        data = conn.recv(1)
+        if not data:
+            return b""
+        head += data
+    return head
+)PY";
+
+TEST_F(HttpPlatformPath, KeptConnectionCarriesTheNextRequests) {
+  PeerFolder folder;
+  // One connection only: three requests, answered with a length, with
+  // chunks (and a trailer) and with no body for HEAD.
+  ScriptedPeer peer(folder, std::string(kReadHeads) + R"PY(
+for answer in [b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\none",
+               b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\ntw\r\n1\r\no\r\n0\r\nX-T: 1\r\n\r\n",
+               b"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n"]:
+    head = read_head(c)
+    log(head.split(b"\r\n")[0].decode() + (" close" if b"Connection: close" in head else ""))
+    c.sendall(answer)
+time.sleep(0.2)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  ASSERT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "one");
+  ASSERT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "two");
+  engine.SetTimeout(2, true);
+  ASSERT_EQ(engine.Head(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(peer.Log(), "GET /p?q=1 HTTP/1.1\nGET /p?q=1 HTTP/1.1\nHEAD /p?q=1 HTTP/1.1\n");
+}
+
+TEST_F(HttpPlatformPath, KeptConnectionClosedByTheServerIsReplaced) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, std::string(kReadHeads) + R"PY(
+log(read_head(c).split(b"\r\n")[0].decode())
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst")
+time.sleep(0.2)
+c.close()
+c, _ = s.accept()
+log(read_head(c).split(b"\r\n")[0].decode())
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecond")
+time.sleep(0.2)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  ASSERT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "first");
+  usleep(400 * 1000);  // the server has closed the kept connection
+  ASSERT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "second");
+  EXPECT_EQ(peer.Log(), "GET /p?q=1 HTTP/1.1\nGET /p?q=1 HTTP/1.1\n");
 }
 
 // https through the system proxy: a CONNECT tunnel (with the proxy's
