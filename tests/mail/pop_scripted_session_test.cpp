@@ -5,6 +5,7 @@
 // error continuation, and an empty command refused.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,68 @@ TEST_F(PopScripted, Xoauth2ErrorContinuationFails) {
   EXPECT_EQ(test_util::Str(e.lastErrorText), "-ERR [AUTH] Authentication failed.");
   EXPECT_NE(e.trail.find("0 AUTH XOAUTH2 ******\n"), std::string::npos) << e.trail;
   EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
+}
+
+// AUTH NTLM: the peer sends its own challenge and checks the NTLMv2 proof
+// of the authenticate message against the password it expects (no Debian
+// POP server speaks NTLM without a Windows domain).
+const char* kNtlmScript = R"(
+import base64, hmac, hashlib, struct
+from impacket import ntlm
+c.sendall(b"+OK ready\r\n")
+log(line())
+c.sendall(b"+ \r\n")
+log("TYPE1" if base64.b64decode(line())[:12] == b"NTLMSSP\0\1\0\0\0" else "NOT TYPE1")
+challenge = bytes(range(1, 9))
+target = "SERVER".encode("utf-16-le")
+info = struct.pack("<HH", 2, 14) + "EXAMPLE".encode("utf-16-le") + struct.pack("<HH", 0, 0)
+flags = 0x00800205 | 0x00080000
+type2 = (b"NTLMSSP\0" + struct.pack("<IHHI", 2, len(target), len(target), 56) + struct.pack("<I", flags) +
+         challenge + b"\0" * 8 + struct.pack("<HHI", len(info), len(info), 56 + len(target)) + b"\0" * 8 +
+         target + info)
+c.sendall(b"+ " + base64.b64encode(type2) + b"\r\n")
+m = ntlm.NTLMAuthChallengeResponse()
+m.fromString(base64.b64decode(line()))
+user = m["user_name"].decode("utf-16-le")
+domain = m["domain_name"].decode("utf-16-le")
+nt = m["ntlm"]
+key = ntlm.NTOWFv2(user, open(folder + "/password").read(), domain)
+ok = len(nt) > 16 and hmac.new(key, challenge + nt[16:], hashlib.md5).digest() == nt[:16]
+log(("MATCH " if ok else "WRONG ") + domain + " " + user)
+c.sendall(b"+OK in\r\n" if ok else b"-ERR no\r\n")
+if ok:
+    line()
+    c.sendall(b"+OK bye\r\n")
+)";
+
+TEST_F(PopScripted, NtlmAuthenticateMessageCheckedByThePeer) {
+  struct Case {
+    const char* password;  // the one the peer expects
+    bool accepted;
+    const char* verdict;
+  };
+  const Case cases[] = {
+      {"s3cret", true, "MATCH EXAMPLE alice"},
+      {"other", false, "WRONG EXAMPLE alice"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder_.File("password")) << c.password;
+    peer_test::ScriptedPeer peer(folder_, kNtlmScript);
+    REQUIRE_PEER(peer);
+    port_ = peer.port();
+    PopTrailEngine e;
+    Prepare(e);
+    e.AuthMechanism = 2;
+    e.User.Assign("EXAMPLE\\alice");
+    e.Password.Assign("s3cret");
+    const int result = e.PerformAction(1);
+    EXPECT_EQ(result == 0, c.accepted) << result << " " << test_util::Str(e.lastErrorText) << e.trail;
+    if (result == 0) e.PerformAction(2);
+    EXPECT_EQ(peer.Log(), std::string("AUTH NTLM\nTYPE1\n") + c.verdict + "\n");
+    // Both tokens are masked.
+    EXPECT_EQ(e.trail.find("TlRMTVNTUAAB"), std::string::npos) << e.trail;
+    EXPECT_EQ(e.trail.find("TlRMTVNTUAAD"), std::string::npos) << e.trail;
+  }
 }
 
 }  // namespace
