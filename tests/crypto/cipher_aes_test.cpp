@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "cipher_test_util.h"
 
 using namespace velquor;

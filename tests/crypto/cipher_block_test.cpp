@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "cipher_facade_util.h"
-#include "crypto/cipher/blowfish.h"
-#include "crypto/cipher/cast128.h"
-#include "crypto/cipher/des.h"
-#include "crypto/cipher/rc2.h"
-#include "crypto/cipher/tea.h"
-#include "crypto/cipher/twofish.h"
+#include "crypto/cipher/block/blowfish.h"
+#include "crypto/cipher/block/cast128.h"
+#include "crypto/cipher/block/des.h"
+#include "crypto/cipher/block/rc2.h"
+#include "crypto/cipher/block/tea.h"
+#include "crypto/cipher/block/twofish.h"
 
 using namespace velquor;
 using namespace cipher_test;

@@ -1,7 +1,7 @@
 // AES-GCM against the CAVP files (whole and byte by byte) and Wycheproof.
 #include <gtest/gtest.h>
 
-#include "crypto/cipher/gcm.h"
+#include "crypto/cipher/aead/gcm.h"
 #include "foundation/core/cpu_features.h"
 #include "cipher_test_util.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "cipher_facade_util.h"
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/gcm.h"
-#include "crypto/cipher/ocb.h"
-#include "crypto/cipher/xts.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/aead/gcm.h"
+#include "crypto/cipher/aead/ocb.h"
+#include "crypto/cipher/modes/xts.h"
 
 using namespace velquor;
 using namespace cipher_test;

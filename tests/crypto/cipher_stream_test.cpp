@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "cipher_facade_util.h"
-#include "crypto/cipher/chacha20.h"
-#include "crypto/cipher/poly1305.h"
-#include "crypto/cipher/salsa20.h"
+#include "crypto/cipher/stream/chacha20.h"
+#include "crypto/cipher/aead/poly1305.h"
+#include "crypto/cipher/stream/salsa20.h"
 
 using namespace velquor;
 using namespace cipher_test;

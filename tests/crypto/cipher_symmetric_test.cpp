@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cipher_facade_util.h"
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 

@@ -11,11 +11,11 @@
 
 #include "cipher_facade_util.h"
 #include "cpu_variants.h"
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/aes_accel.h"
-#include "crypto/cipher/chacha20.h"
-#include "crypto/cipher/gcm.h"
-#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/aes/aes_accel.h"
+#include "crypto/cipher/stream/chacha20.h"
+#include "crypto/cipher/aead/gcm.h"
+#include "crypto/cipher/aead/poly1305.h"
 
 namespace velquor {
 namespace {

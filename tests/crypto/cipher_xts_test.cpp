@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher_facade_util.h"
-#include "crypto/cipher/xts.h"
+#include "crypto/cipher/modes/xts.h"
 
 using namespace velquor;
 using namespace cipher_test;

@@ -26,11 +26,11 @@
 #endif
 
 #include "crypto/bigint/big_integer.h"
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/aes_accel.h"
-#include "crypto/cipher/chacha20.h"
-#include "crypto/cipher/gcm.h"
-#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/aes/aes_accel.h"
+#include "crypto/cipher/stream/chacha20.h"
+#include "crypto/cipher/aead/gcm.h"
+#include "crypto/cipher/aead/poly1305.h"
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/ct_utils.h"
 #include "crypto/ec/ec_curve_parameters.h"

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "crypto/cipher/cipher_primitives.h"
 #include "crypto/cipher/cipher_result.h"
-#include "crypto/cipher/gcm.h"
+#include "crypto/cipher/aead/gcm.h"
 #include "crypto/crypto_operation.h"
 #include "foundation/strings/inline_string.h"
 

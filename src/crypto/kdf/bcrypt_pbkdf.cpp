@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/block/blowfish.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 

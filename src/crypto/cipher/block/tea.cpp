@@ -1,5 +1,5 @@
 // TEA, XTEA and the corrected block TEA (XXTEA).
-#include "crypto/cipher/tea.h"
+#include "crypto/cipher/block/tea.h"
 
 #include "crypto/byte_order.h"
 #include "foundation/core/memory.h"

@@ -1,5 +1,5 @@
 // RC2 (RFC 2268): key expansion over PITABLE, mixing and mashing rounds.
-#include "crypto/cipher/rc2.h"
+#include "crypto/cipher/block/rc2.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 namespace velquor {
 namespace {
 
-#include "crypto/cipher/rc2_pitable.inc"
+#include "crypto/cipher/block/rc2_pitable.inc"
 
 inline uint16_t Rol16(uint16_t x, int n) { return static_cast<uint16_t>((x << n) | (x >> (16 - n))); }
 inline uint16_t Ror16(uint16_t x, int n) { return static_cast<uint16_t>((x >> n) | (x << (16 - n))); }

@@ -7,7 +7,7 @@
 // or the data.
 #include <cstring>
 
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 
 namespace velquor {
 

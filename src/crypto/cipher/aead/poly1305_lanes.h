@@ -4,7 +4,7 @@
 // AVX-512 accumulator pair. Internal to the cipher code.
 #pragma once
 
-#include "crypto/cipher/poly1305_block.h"
+#include "crypto/cipher/aead/poly1305_block.h"
 
 #if defined(VELQUOR_POLY1305_AVX2)
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crypto/cipher/poly1305_block.h"
+#include "crypto/cipher/aead/poly1305_block.h"
 #include "foundation/core/cpu_features.h"
 
 namespace velquor {

@@ -1,5 +1,5 @@
 // OCB3 over AES (RFC 7253).
-#include "crypto/cipher/ocb.h"
+#include "crypto/cipher/aead/ocb.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // CAST-128 (RFC 2144): key schedule and the three round-function types.
-#include "crypto/cipher/cast128.h"
+#include "crypto/cipher/block/cast128.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ using byte_order::StoreBe32;
 
 namespace {
 
-#include "crypto/cipher/cast128_sboxes.inc"
+#include "crypto/cipher/block/cast128_sboxes.inc"
 
 #define S1 kCastS[0]
 #define S2 kCastS[1]

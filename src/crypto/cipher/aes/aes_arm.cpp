@@ -1,6 +1,6 @@
 // AES with the ARMv8 AESE/AESMC and AESD/AESIMC instructions, on the word
 // schedules of aes.h (a byte swap per word on load), four blocks in flight.
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 
 #if defined(VELQUOR_AES_ARM)
 

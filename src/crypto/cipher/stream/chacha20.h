@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/aead/poly1305.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {

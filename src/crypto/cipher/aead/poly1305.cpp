@@ -1,10 +1,10 @@
 // Poly1305: h = (h + m) * r mod 2^130 - 5 per 16-byte block.
-#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/aead/poly1305.h"
 
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cipher/poly1305_block.h"
+#include "crypto/cipher/aead/poly1305_block.h"
 #include "foundation/core/cpu_features.h"
 #include "foundation/core/memory.h"
 

@@ -1,6 +1,6 @@
 // Blowfish (Schneier). The initial tables are the hexadecimal digits of pi,
 // computed with Machin's formula in fixed point the first time they are needed.
-#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/block/blowfish.h"
 
 #include <cstring>
 

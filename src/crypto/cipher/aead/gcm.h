@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/aes/aes_accel.h"
 
 namespace velquor {
 

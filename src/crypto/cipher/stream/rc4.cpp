@@ -1,5 +1,5 @@
 // RC4 key schedule and keystream.
-#include "crypto/cipher/rc4.h"
+#include "crypto/cipher/stream/rc4.h"
 
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"

@@ -1,10 +1,10 @@
 // Salsa20 core and stream; XSalsa20 through HSalsa20.
-#include "crypto/cipher/salsa20.h"
+#include "crypto/cipher/stream/salsa20.h"
 
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cipher/keystream_xor.h"
+#include "crypto/cipher/stream/keystream_xor.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 

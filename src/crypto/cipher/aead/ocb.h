@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {

@@ -5,8 +5,8 @@
 // into block order (4x4 words inside each 128-bit lane, then 4x4 lanes) and
 // xored.
 #include "crypto/byte_order.h"
-#include "crypto/cipher/chacha20_accel.h"
-#include "crypto/cipher/poly1305_lanes.h"
+#include "crypto/cipher/stream/chacha20_accel.h"
+#include "crypto/cipher/aead/poly1305_lanes.h"
 
 #if defined(VELQUOR_CHACHA_X86)
 

@@ -1,12 +1,12 @@
 // AES and Rijndael with the four forward and four inverse 32-bit round
 // tables, all generated at compile time from the S-box definition.
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 
 #include <array>
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 #include "crypto/cipher/cipher_result.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"

@@ -4,7 +4,7 @@
 // at once. With n lanes, lane k absorbs blocks n i + k and is multiplied by
 // r^n between runs; the last run's blocks are multiplied by r^n down to r
 // according to their place, and the lanes are summed.
-#include "crypto/cipher/poly1305_lanes.h"
+#include "crypto/cipher/aead/poly1305_lanes.h"
 
 #if defined(VELQUOR_POLY1305_AVX2)
 

@@ -5,7 +5,7 @@
 // multiplied by H^8..H^1 and summed before a single reduction (aggregated
 // reduction), and the CTR encryption of eight blocks runs beside the GHASH of
 // the eight before.
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 
 #if defined(VELQUOR_AES_X86)
 

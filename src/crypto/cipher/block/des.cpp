@@ -1,10 +1,10 @@
 // DES (FIPS 46-3) with combined S-box/permutation tables and byte-indexed
 // tables for the initial and final permutations, all built at compile time.
-#include "crypto/cipher/des.h"
+#include "crypto/cipher/block/des.h"
 
 #include <cstring>
 
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 

@@ -4,7 +4,7 @@
 // at its end, so chaining continues across Update calls.
 #include <cstring>
 
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/cipher/xor_bytes.h"
 #include "foundation/core/memory.h"

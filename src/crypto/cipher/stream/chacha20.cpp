@@ -1,11 +1,11 @@
 // ChaCha20 block function and stream, and the ChaCha20-Poly1305 AEAD (RFC 8439).
-#include "crypto/cipher/chacha20.h"
+#include "crypto/cipher/stream/chacha20.h"
 
 #include <cstring>
 
 #include "crypto/byte_order.h"
-#include "crypto/cipher/chacha20_accel.h"
-#include "crypto/cipher/keystream_xor.h"
+#include "crypto/cipher/stream/chacha20_accel.h"
+#include "crypto/cipher/stream/keystream_xor.h"
 #include "crypto/ct_utils.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"

@@ -1,6 +1,6 @@
 // Twofish (Schneier et al.): q permutations built from their nibble tables,
 // the MDS and Reed-Solomon matrices, and a key-dependent g table per key.
-#include "crypto/cipher/twofish.h"
+#include "crypto/cipher/block/twofish.h"
 
 #include <cstring>
 

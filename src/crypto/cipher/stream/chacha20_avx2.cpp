@@ -6,8 +6,8 @@
 // 7-bit rotations (shift, shift, or); the 16- and 8-bit rotations are byte
 // shuffles. The keystream is transposed back into block order and xored. The
 // AEAD form runs Poly1305 on the scalar units between the vector rounds.
-#include "crypto/cipher/chacha20_accel.h"
-#include "crypto/cipher/poly1305_block.h"
+#include "crypto/cipher/stream/chacha20_accel.h"
+#include "crypto/cipher/aead/poly1305_block.h"
 
 #if defined(VELQUOR_CHACHA_X86)
 

@@ -1,10 +1,10 @@
 // XTS-AES: each block is E(P xor T) xor T with T multiplied by alpha per block.
-#include "crypto/cipher/xts.h"
+#include "crypto/cipher/modes/xts.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/xor_bytes.h"
 #include "foundation/core/memory.h"

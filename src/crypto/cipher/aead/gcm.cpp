@@ -1,6 +1,6 @@
 // AES-GCM (NIST SP 800-38D) with Shoup's 4-bit GHASH tables, or carry-less GHASH
 // (PCLMULQDQ, PMULL) where the processor has it.
-#include "crypto/cipher/gcm.h"
+#include "crypto/cipher/aead/gcm.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // reduction modulo x^128 + x^7 + x^2 + x + 1 is shifts and xors. Eight blocks
 // are multiplied by H^8..H^1 (Karatsuba, three multiplications each) and
 // summed before a single reduction.
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 
 #if defined(VELQUOR_AES_ARM)
 

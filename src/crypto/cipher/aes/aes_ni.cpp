@@ -1,7 +1,7 @@
 // AES with the AES-NI instructions: round keys loaded once per call from the
 // word schedule (a byte swap per word), eight blocks in flight in ECB, CBC
 // decryption and CTR so the pipelined aesenc/aesdec units stay busy.
-#include "crypto/cipher/aes_accel.h"
+#include "crypto/cipher/aes/aes_accel.h"
 
 #if defined(VELQUOR_AES_X86)
 

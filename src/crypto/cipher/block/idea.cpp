@@ -1,7 +1,7 @@
 // IDEA (Lai and Massey): multiplication modulo 65537 with 0 standing for 65536.
-#include "crypto/cipher/idea.h"
+#include "crypto/cipher/block/idea.h"
 
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 #include "foundation/core/memory.h"
 
 namespace velquor {
