@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "codec/mime/mime_engine.h"
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/sha/sha1.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/io/file_paths.h"
 #include "mail/html_mailer_engine.h"

@@ -9,7 +9,7 @@
 
 #include "crypto/hash/hash_algorithm.h"
 #include "crypto/hash/keccak.h"
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/sha/sha1.h"
 #include "foundation/core/memory.h"
 #include "hash_test_util.h"
 

@@ -22,14 +22,14 @@
 #include <tuple>
 
 #include "crypto/hash/keccak.h"
-#include "crypto/hash/md2.h"
-#include "crypto/hash/md4.h"
-#include "crypto/hash/md5.h"
-#include "crypto/hash/md5sha1.h"
-#include "crypto/hash/ripemd160.h"
-#include "crypto/hash/sha1.h"
-#include "crypto/hash/sha256.h"
-#include "crypto/hash/sha512.h"
+#include "crypto/hash/md/md2.h"
+#include "crypto/hash/md/md4.h"
+#include "crypto/hash/md/md5.h"
+#include "crypto/hash/md/md5sha1.h"
+#include "crypto/hash/md/ripemd160.h"
+#include "crypto/hash/sha/sha1.h"
+#include "crypto/hash/sha/sha256.h"
+#include "crypto/hash/sha/sha512.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {

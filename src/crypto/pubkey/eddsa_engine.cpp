@@ -4,7 +4,7 @@
 
 #include "crypto/edwards/edwards_curve_math.h"
 #include "crypto/hash/keccak.h"
-#include "crypto/hash/sha512.h"
+#include "crypto/hash/sha/sha512.h"
 
 namespace velquor {
 namespace {

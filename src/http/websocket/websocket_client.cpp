@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/sha/sha1.h"
 #include "crypto/random_source.h"
 #include "foundation/frame/config_setting.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "crypto/hash/md5.h"
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/md/md5.h"
+#include "crypto/hash/sha/sha1.h"
 #include "foundation/text/charset_string.h"
 #include "http/wsserver/ws_server_engine.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/sha/sha1.h"
 
 namespace velquor {
 namespace {

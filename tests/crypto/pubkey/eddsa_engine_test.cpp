@@ -17,7 +17,7 @@
 
 #include "crypto/cipher_test_util.h"
 #include "crypto/hash/keccak.h"
-#include "crypto/hash/sha512.h"
+#include "crypto/hash/sha/sha512.h"
 
 namespace velquor {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "crypto/hash/md5.h"
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/md/md5.h"
+#include "crypto/hash/sha/sha1.h"
 
 namespace velquor {
 

@@ -1,7 +1,7 @@
 // SHA-256 block function with the x86 SHA extensions: two rounds per
 // sha256rnds2, the schedule four words at a time with sha256msg1/msg2. The
 // state lives as ABEF/CDGH register pairs, the layout the instructions use.
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 
 #if defined(VELQUOR_SHA_X86)
 

@@ -1,12 +1,12 @@
 // SHA-512 compression (FIPS 180-4): 80 rounds unrolled, message schedule
 // expanded in full before the rounds.
-#include "crypto/hash/sha512.h"
+#include "crypto/hash/sha/sha512.h"
 
 #include <cstring>
 
 #include "crypto/byte_order.h"
 #include "crypto/hash/block_buffer.h"
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 #include "foundation/core/cpu_features.h"
 
 namespace velquor {

@@ -1,5 +1,5 @@
 // MD5 compression (RFC 1321), rounds fully unrolled.
-#include "crypto/hash/md5.h"
+#include "crypto/hash/md/md5.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "crypto/hash/md5sha1.h"
+#include "crypto/hash/md/md5sha1.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // MD2 (RFC 1319): the 18-pass block transform and the running checksum.
-#include "crypto/hash/md2.h"
+#include "crypto/hash/md/md2.h"
 
 #include <cstring>
 

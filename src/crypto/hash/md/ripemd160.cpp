@@ -1,5 +1,5 @@
 // RIPEMD-160 compression: both lines of 80 steps unrolled.
-#include "crypto/hash/ripemd160.h"
+#include "crypto/hash/md/ripemd160.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // SHA-256 compression (FIPS 180-4): 64 rounds unrolled, message schedule
 // expanded in full before the rounds.
-#include "crypto/hash/sha256.h"
+#include "crypto/hash/sha/sha256.h"
 
 #include <cstring>
 
 #include "crypto/byte_order.h"
 #include "crypto/hash/block_buffer.h"
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 #include "foundation/core/cpu_features.h"
 
 namespace velquor {

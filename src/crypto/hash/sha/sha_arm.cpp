@@ -1,7 +1,7 @@
 // SHA-1 and SHA-256 block functions with the ARMv8 cryptography extensions.
 // Built only for arm64; each function carries its target so the rest of the
 // library runs on processors without the extensions.
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 
 #if defined(VELQUOR_SHA_ARM)
 

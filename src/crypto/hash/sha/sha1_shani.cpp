@@ -1,7 +1,7 @@
 // SHA-1 block function with the x86 SHA extensions: four rounds per
 // sha1rnds4, E carried by sha1nexte, the schedule four words at a time with
 // sha1msg1, xor and sha1msg2.
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 
 #if defined(VELQUOR_SHA_X86)
 

@@ -6,7 +6,7 @@
 // small enough for the processor's decoded-instruction cache (fully unrolled,
 // the decoders limited them); within a loop body the ring positions of the
 // steps are template arguments, so the ring needs no index arithmetic.
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 
 #if defined(VELQUOR_SHA_X86)
 

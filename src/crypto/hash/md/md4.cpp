@@ -1,5 +1,5 @@
 // MD4 compression (RFC 1320), 48 steps unrolled.
-#include "crypto/hash/md4.h"
+#include "crypto/hash/md/md4.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // SHA-1 compression (FIPS 180-4), 80 rounds unrolled over a rolling
 // 16-word message schedule.
-#include "crypto/hash/sha1.h"
+#include "crypto/hash/sha/sha1.h"
 
 #include <cstring>
 
 #include "crypto/byte_order.h"
 #include "crypto/hash/block_buffer.h"
-#include "crypto/hash/sha_compress.h"
+#include "crypto/hash/sha/sha_compress.h"
 #include "foundation/core/cpu_features.h"
 
 namespace velquor {
