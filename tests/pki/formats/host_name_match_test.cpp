@@ -1,0 +1,158 @@
+// Host-name matching against the names a certificate presents.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pki/formats/certificate_formats.h"
+#include "pki/x509/certificate.h"
+#include "pki/pki_test_support.h"
+
+namespace velquor {
+namespace {
+
+TEST(HostNameMatchTest, PresentedIdentifierRules) {
+  const struct {
+    const char* host;
+    const char* pattern;
+    int ignoreCase;
+    int expected;
+  } cases[] = {
+      {"www.example.com", "www.example.com", 0, 1},
+      {"WWW.Example.COM", "www.example.com", 1, 1},
+      {"WWW.Example.COM", "www.example.com", 0, 0},
+      {"www.example.com", "*.example.com", 1, 1},
+      {"a.b.example.com", "*.example.com", 1, 0},  // '*' never spans a dot
+      {"example.com", "*.example.com", 1, 0},
+      {".example.com", "*.example.com", 1, 0},    // the star's label is not empty
+      {"www.example.com", "*", 1, 0},              // a star alone names nothing
+      {"com", "*", 1, 0},
+      {"example.com", "*.com", 1, 0},              // at least two labels after the star
+      {"a.example.com", "*.example.com.", 1, 0},
+      {"a.b.c", "*..c", 1, 0},
+      {"www.example.com", "w*.example.com", 1, 0}, // only the whole leftmost label
+      {"www.example.com", "*w.example.com", 1, 0},
+      {"www.example.com", "www.*.com", 1, 0},
+      {"a.b.example.com", "*.*.example.com", 1, 0},
+      {"host7.example.com", "host?.example.com", 1, 0},  // '?' and sets are literal
+      {"host?.example.com", "host?.example.com", 1, 1},
+      {"host7.example.com", "host[0-9].example.com", 1, 0},
+      {"host[0-9].example.com", "host[0-9].example.com", 1, 1},
+      {"a*b.example.com", "a\\*b.example.com", 1, 0},
+      {"a\\b.example.com", "a\\b.example.com", 1, 1},
+      {"*.example.com", "*.example.com", 1, 0},    // a host name holds no star
+      {"www.example.com ", "www.example.com ", 1, 0},
+      {"", "", 1, 0},
+      {"a.example.com", "", 1, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CertificateFormats::WildcardMatch(c.host, 0, c.pattern, 0, c.ignoreCase), c.expected)
+        << c.host << " " << c.pattern;
+  }
+  // Positions: from inside both strings, and outside either.
+  EXPECT_EQ(CertificateFormats::WildcardMatch("xxa.example.com", 2, "--*.example.com", 2, 1), 1);
+  EXPECT_EQ(CertificateFormats::WildcardMatch("abc", 4, "abc", 0, 1), 0);
+  EXPECT_EQ(CertificateFormats::WildcardMatch("abc", 0, "abc", -1, 1), 0);
+  EXPECT_EQ(CertificateFormats::WildcardMatch(nullptr, 0, "abc", 0, 1), 0);
+}
+
+TEST(HostNameMatchTest, CommonName) {
+  const struct {
+    const char* subject;
+    const char* host;
+    int expected;
+  } cases[] = {
+      {"CN=HOST.Example.COM, O=X", "host.example.com", 1},
+      {"O=X, CN=a.example.com, CN=b.example.com", "a.example.com", 1},
+      {"O=X, CN=a.example.com, CN=b.example.com", "b.example.com", 0},  // the first CN only
+      {"O=host.example.com, OU=host.example.com", "host.example.com", 0},
+      {"CN=*.example.com", "x.example.com", 1},
+      {"CN=*.example.com", "x.y.example.com", 0},
+      {"CN=*", "anything", 0},
+      {"CN=www.bank.com\\00.evil.com", "www.bank.com", 0},  // NUL inside the name
+      {"CN=www.bank.com\\00.evil.com", "www.bank.com.evil.com", 0},
+      {"CN=192.0.2.1", "192.0.2.1", 0},  // addresses only by iPAddress names
+      {"CN=host.example.com", "", 0},
+      {"", "host.example.com", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CertificateFormats::MatchHostName(c.subject, c.host), c.expected) << c.subject << " " << c.host;
+  }
+  EXPECT_EQ(CertificateFormats::MatchHostName(nullptr, "a"), 0);
+  EXPECT_EQ(CertificateFormats::MatchHostName("CN=a", nullptr), 0);
+}
+
+TEST(HostNameMatchTest, AlternativeNames) {
+  const struct {
+    const char* names;
+    const char* host;
+    int expected;
+  } cases[] = {
+      {"dns:a.example.com,dns:*.example.org", "x.example.org", 1},
+      {"dns:a.example.com,dns:*.example.org", "x.y.example.org", 0},
+      {"dns:a.example.com,dns:*.example.org", "A.EXAMPLE.COM", 1},
+      {"DNS:a.example.com", "a.example.com", 1},
+      {"ip:10.0.0.1", "10.0.0.1", 1},
+      {"ip:10.0.0.1", "10.0.0.2", 0},
+      {"dns:10.0.0.1", "10.0.0.1", 0},  // a dNSName never names an address
+      {"ip:2001:db8::1", "2001:DB8:0:0:0:0:0:1", 1},  // compared as address bytes
+      {"ip:::ffff:10.0.0.1", "10.0.0.1", 0},
+      {"ip:10.0.0.1", "10.0.0.01", 0},
+      {"email:a.example.com", "a.example.com", 0},
+      {"uri:a.example.com,dirname:CN=a.example.com", "a.example.com", 0},
+      {"dns:*", "a", 0},
+      {"dns:a.example.com\\00.evil.com", "a.example.com", 0},
+      {"dns:a.example.com", "", 0},
+      {"", "a.example.com", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CertificateFormats::MatchHostNameAltNames(c.names, c.host), c.expected) << c.names << " " << c.host;
+  }
+}
+
+TEST(HostNameMatchTest, CommonNameOnlyWithoutAlternativeNames) {
+  // The subject's CN names a host that the alternative names do not.
+  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "dns:a.example.com", "cn.example.com"), 0);
+  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "ip:192.0.2.1", "cn.example.com"), 0);
+  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "dns:a.example.com", "a.example.com"), 1);
+  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "email:x@example.com", "cn.example.com"), 1);
+  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "", "cn.example.com"), 1);
+  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", nullptr, "cn.example.com"), 1);
+}
+
+// Certificates made by openssl req -x509 with -addext subjectAltName.
+TEST(HostNameMatchTest, OpensslCertificates) {
+  const struct {
+    const char* file;
+    const char* host;
+    int expected;
+  } cases[] = {
+      {"san_names", "a.example.com", 1},
+      {"san_names", "www.example.org", 1},
+      {"san_names", "a.www.example.org", 0},
+      {"san_names", "192.0.2.1", 1},
+      {"san_names", "2001:db8::1", 1},
+      {"san_names", "192.0.2.2", 0},
+      {"san_names", "cn.example.com", 0},  // the CN does not count beside SANs
+      {"cn_only", "host.example.com", 1},
+      {"cn_only", "other.example.com", 0},
+      {"email_only", "mail.example.com", 1},
+      {"wild_cn", "www.example.net", 1},
+      {"wild_cn", "a.www.example.net", 0},
+      {"wild_cn", "example.net", 0},
+  };
+  for (const auto& c : cases) {
+    Certificate certificate;
+    const std::string der = pki_test::ReadFixture(std::string("hostnames/") + c.file + ".der");
+    ASSERT_FALSE(der.empty()) << c.file;
+    ASSERT_EQ(certificate.encoded.Assign(der.data(), static_cast<int>(der.size())), 0);
+    ASSERT_EQ(certificate.Parse(), 0) << c.file;
+    const std::string names = certificate.GetSubjectAltNames(1);
+    EXPECT_EQ(CertificateFormats::MatchPeerHostName(certificate.tbs.subject.CStr(), names.c_str(), c.host),
+              c.expected)
+        << c.file << " " << c.host << " [" << names << "]";
+  }
+}
+
+}  // namespace
+}  // namespace velquor
