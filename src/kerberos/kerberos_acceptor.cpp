@@ -11,7 +11,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/text/date_time_format.h"
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_der.h"
+#include "kerberos/messages/kerberos_der.h"
 
 namespace velquor {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "foundation/io/file_handle.h"
-#include "kerberos/kerberos_etypes.h"
+#include "kerberos/crypto/kerberos_etypes.h"
 
 namespace velquor {
 

@@ -6,7 +6,7 @@
 #include "foundation/strings/text_utils.h"
 #include "foundation/text/date_time_format.h"
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_der.h"
+#include "kerberos/messages/kerberos_der.h"
 
 namespace velquor {
 

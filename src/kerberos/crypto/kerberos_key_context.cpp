@@ -1,4 +1,4 @@
-#include "kerberos/kerberos_key_context.h"
+#include "kerberos/crypto/kerberos_key_context.h"
 
 namespace velquor {
 

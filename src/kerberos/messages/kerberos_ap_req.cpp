@@ -3,7 +3,7 @@
 // subkey, a sequence number and the GSS-API checksum of RFC 4121), and the
 // GSS-API initial context token around the service AP-REQ.
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_der.h"
+#include "kerberos/messages/kerberos_der.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_der.h"
+#include "kerberos/messages/kerberos_der.h"
 
 namespace velquor {
 

@@ -2,7 +2,7 @@
 // and reading the decrypted AP-REP part.
 #include "foundation/der/der_element.h"
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_der.h"
+#include "kerberos/messages/kerberos_der.h"
 
 namespace velquor {
 

@@ -3,7 +3,7 @@
 // request when set) and the TGS-REQ for the service ticket, whose PA-TGS-REQ
 // is an AP-REQ for the ticket-granting ticket checksumming the request body.
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_der.h"
+#include "kerberos/messages/kerberos_der.h"
 
 namespace velquor {
 
