@@ -60,7 +60,7 @@ class LdapClientEngine : public ProtocolClient {
   // code.
   int PerformAction(int action);
   // Reset as the component's reset method: 0, or 1 when it failed.
-  int ResetComponent();
+  int ResetComponent() override;
   // 65001 for LDAP version 3, else the CodePage setting.
   int GetCodePage() override;
   // The engine's names (IncludeSearchReferences, AuthMechanism/AuthScheme,

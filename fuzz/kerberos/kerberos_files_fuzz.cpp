@@ -12,7 +12,7 @@
 #include <initializer_list>
 
 #include "kerberos/kerberos_client.h"
-#include "kerberos/kerberos_etypes.h"
+#include "kerberos/crypto/kerberos_etypes.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos/krb5_config_parser.h"
 
