@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file_test_dir.h"
-#include "kerberos/kerberos_etypes.h"
+#include "kerberos/crypto/kerberos_etypes.h"
 #include "kerberos/kerberos_keytab.h"
 #include "kerberos_peers.h"
 

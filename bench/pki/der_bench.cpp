@@ -84,11 +84,11 @@ void Peer_ParseTree(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * der.Length());
 }
 
-// A certificate of the test data (found from this file's path).
+// A certificate of the test data (found under the source tree).
 const std::vector<unsigned char>& Certificate() {
   static const std::vector<unsigned char> der = [] {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../tests/data/der/cryptography_vectors/x509/e-trust.ru.der";
+    const std::string path =
+        std::string(VELQUOR_SOURCE_DIR) + "/tests/data/der/cryptography_vectors/x509/e-trust.ru.der";
     std::ifstream in(path, std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();

@@ -2,7 +2,7 @@
 // the prosody that the benchmark starts on loopback, 2000 chat messages
 // from the first to the second, timed from the first send until the second
 // has received every one. Ours: two XMPP engines in this process; peer: two
-// slixmpp clients in one python3 process (bench/xmpp_slixmpp_bench.py).
+// slixmpp clients in one python3 process (bench/messaging/xmpp_slixmpp_bench.py).
 // Both sides pass the same server, so the ratio compares the clients'
 // sending, parsing and dispatch with the server's share in common. Prints
 // the ratio ours/peer of messages per second.
@@ -105,7 +105,7 @@ void Peer_Messages2000(benchmark::State& state) {
     state.SkipWithError("no python3-slixmpp");
     return;
   }
-  const std::string command = std::string("/usr/bin/python3 ") + VELQUOR_SOURCE_DIR + "/bench/xmpp_slixmpp_bench.py " +
+  const std::string command = std::string("/usr/bin/python3 ") + VELQUOR_SOURCE_DIR + "/bench/messaging/xmpp_slixmpp_bench.py " +
                               std::to_string(peer->port()) + " " + std::to_string(kMessages) + " 2>/dev/null";
   for (auto _ : state) {
     FILE* pipe = popen(command.c_str(), "r");

@@ -22,8 +22,7 @@
 namespace {
 
 std::string ReadData(const std::string& name) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../tests/data/pki/certs/" + name;
+  const std::string path = std::string(VELQUOR_SOURCE_DIR) + "/tests/data/pki/certs/" + name;
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -1,6 +1,6 @@
 // A 50 MB file attachment composed and sent to aiosmtpd on 127.0.0.1 (the
 // tests' sink, discarding what it takes): the FileMailer engine against
-// Python's email package with smtplib (bench/file_mailer_peer.py, one process
+// Python's email package with smtplib (bench/mail/file_mailer_peer.py, one process
 // per send, its start included). Beside the rate each side reports its peak
 // resident size above its size before the send (peak_MiB): the engine
 // composes into a temporary file and streams it, so its peak stays bounded.
@@ -102,7 +102,7 @@ void Peer_SendAttachment(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
   if (AttachmentFile().empty()) return state.SkipWithError("no attachment file");
-  const std::string command = "/usr/bin/python3 " + std::string(VELQUOR_SOURCE_DIR) + "/bench/file_mailer_peer.py " +
+  const std::string command = "/usr/bin/python3 " + std::string(VELQUOR_SOURCE_DIR) + "/bench/mail/file_mailer_peer.py " +
                               AttachmentFile() + " " + std::to_string(server.port);
   double peakMib = 0;
   for (auto _ : state) {
