@@ -151,7 +151,7 @@ extern "C" {
 #define VELQUOR_REST_PROP_SSLSERVERCERTSUBJECT 124
 #define VELQUOR_REST_PROP_SSLSERVERCERTENCODED 125
 #define VELQUOR_REST_PROP_STATUSLINE 126 /* text, read only: the status line of the last response */
-#define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds (milliseconds with TimeoutInMilliseconds), at most 2147483, default 60 */
+#define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); default 60 */
 #define VELQUOR_REST_PROP_TRANSFERREDDATA 128 /* bytes, read only: the response body */
 #define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64 through the value pointer: the most body bytes kept, 0 no limit */
 #define VELQUOR_REST_PROP_TRANSFERREDHEADERS 130 /* text, read only: the header block of the last response */

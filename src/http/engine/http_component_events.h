@@ -117,13 +117,17 @@ class HttpEventRaisers : public Base {
 // The most seconds the Timeout property takes.
 constexpr int32_t kMaxTimeoutSeconds = 2147483;
 
-// The Timeout property: seconds (milliseconds with TimeoutInMilliseconds)
-// up to 2147483, stored in milliseconds; a negative value, which starts a
-// connect without waiting, is kept as it is. A deadline running is cleared.
+// The Timeout property: seconds up to 2147483, stored in milliseconds, or
+// milliseconds stored as they are with TimeoutInMilliseconds; a negative
+// value, which starts a connect without waiting, is kept as it is. A
+// deadline running is cleared.
 inline void SetTimeoutProperty(HttpClientEngine& e, int32_t value) {
-  if (value > kMaxTimeoutSeconds) value = kMaxTimeoutSeconds;
   e.deadline = 0;
-  e.Timeout = e.TimeoutInMilliseconds ? value : value * 1000;
+  if (e.TimeoutInMilliseconds) {
+    e.Timeout = value;
+    return;
+  }
+  e.Timeout = (value > kMaxTimeoutSeconds ? kMaxTimeoutSeconds : value) * 1000;
 }
 inline int32_t GetTimeoutProperty(const HttpClientEngine& e) {
   return e.TimeoutInMilliseconds ? e.Timeout : e.Timeout / 1000;

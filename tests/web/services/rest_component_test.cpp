@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 #include "velquor/rest.h"
@@ -133,6 +135,42 @@ TEST(RestComponent, CreationDefaults) {
   EXPECT_EQ(VELQUOR_REST_EVENT_TRANSFER, 25);
 }
 
+// The members as the tables give them: numbers, which may be written, and
+// which are indexed.
+TEST(RestComponent, MembersOfTheTables) {
+  const ComponentDescription& d = DescribeComponent_REST();
+  ASSERT_EQ(d.properties.size(), 151u);
+  // Twelve methods: the rows and Config, which the frame answers.
+  EXPECT_EQ(d.methods.size(), 11u);
+  EXPECT_EQ(d.configMethod, VELQUOR_REST_METHOD_CONFIG);
+  EXPECT_EQ(d.events.size(), 25u);
+  const std::set<std::string> kWritable = {
+      "Accept", "Authorization", "AuthScheme", "BuildDOM", "ContentType", "CookieCount", "CookieName", "CookieValue",
+      "FirewallAutoDetect", "FirewallType", "FirewallHost", "FirewallPassword", "FirewallPort", "FirewallUser",
+      "FollowRedirects", "From", "HTTPMethod", "IfModifiedSince", "LocalFile", "LocalHost", "OtherHeaders",
+      "Password", "PostData", "ProxyAuthScheme", "ProxyAutoDetect", "ProxyPassword", "ProxyPort", "ProxyServer",
+      "ProxySSL", "ProxyUser", "Referer", "SSLAcceptServerCertStore", "SSLAcceptServerCertStorePassword",
+      "SSLAcceptServerCertStoreType", "SSLAcceptServerCertSubject", "SSLAcceptServerCertEncoded", "SSLCertStore",
+      "SSLCertStorePassword", "SSLCertStoreType", "SSLCertSubject", "SSLCertEncoded", "SSLProvider", "Timeout",
+      "TransferredDataLimit", "URL", "User", "Validate", "XErrorPath", "XPath"};
+  const std::set<std::string> kIndexed = {
+      "CookieDomain", "CookieExpiration", "CookieName", "CookiePath", "CookieSecure", "CookieValue",
+      "NamespacePrefix", "NamespaceURI", "ParsedHeaderField", "ParsedHeaderValue", "AttrName", "AttrNamespace",
+      "AttrPrefix", "AttrValue", "XChildName", "XChildNamespace", "XChildPrefix", "XChildXText"};
+  size_t writable = 0;
+  for (const PropertyDescription& p : d.properties) {
+    EXPECT_EQ(p.writable, kWritable.count(p.name) == 1) << p.name;
+    EXPECT_EQ(p.indexed, kIndexed.count(p.name) == 1) << p.name;
+    writable += p.writable ? 1 : 0;
+  }
+  EXPECT_EQ(writable, kWritable.size());
+  // The blocks in the order the components share: the firewall's is not
+  // alphabetical, a certificate set ends with Subject and Encoded.
+  EXPECT_STREQ(d.properties[VELQUOR_REST_PROP_FIREWALLAUTODETECT].name, "FirewallType");
+  EXPECT_STREQ(d.properties[VELQUOR_REST_PROP_SSLSERVERCERTENCODED - 1].name, "SSLServerCertEncoded");
+  EXPECT_STREQ(d.properties[VELQUOR_REST_PROP_SSLSERVERCERTENCODED - 2].name, "SSLServerCertSubject");
+}
+
 TEST(RestComponent, FirewallProxyAndTimeoutRules) {
   Host h;
   const struct {
@@ -159,6 +197,12 @@ TEST(RestComponent, FirewallProxyAndTimeoutRules) {
     EXPECT_EQ(h.SetInt(s.property, s.value), 0) << s.what;
     EXPECT_EQ(h.Int(s.readProperty), s.readBack) << s.what;
   }
+  // In milliseconds the value is kept as given; Reset stores 60 in the unit in force.
+  ASSERT_EQ(h.Config("TimeoutInMilliseconds=true"), "");
+  ASSERT_EQ(h.SetInt(VELQUOR_REST_PROP_TIMEOUT, 5000000), 0);
+  EXPECT_EQ(h.Int(VELQUOR_REST_PROP_TIMEOUT), 5000000);
+  ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_RESET), 0);
+  EXPECT_EQ(h.Int(VELQUOR_REST_PROP_TIMEOUT), 60);
   ASSERT_EQ(h.SetText(VELQUOR_REST_PROP_FIREWALLHOST, "127.0.0.1"), 0);
   EXPECT_EQ(h.Text(VELQUOR_REST_PROP_FIREWALLHOST), "127.0.0.1");
   // Read-only members refuse a Set.
