@@ -323,6 +323,7 @@ class RestNginx : public ::testing::Test {
         << answer("/upper", "TEXT/XML", 200, kXml) << answer("/plain", "text/plain", 200, "just <text>")
         << answer("/missing", "application/xml", 404, kErrorXml)
         << answer("/entity", "text/xml", 200, "<a>x&custom;y</a>")
+        << answer("/both", "application/json+xml", 200, kXml) << answer("/untyped", "", 200, kXml)
         << answer("/method", "text/xml", 200, "<m verb=\"$request_method\" length=\"$content_length\"/>")
         << "  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
@@ -341,7 +342,7 @@ class RestNginx : public ::testing::Test {
 TEST_F(RestNginx, TheContentTypeChoosesTheReader) {
   const struct {
     const char* path;
-    const char* firstEvent;  // the first document event
+    std::string firstEvent;  // the first document event
     const char* element;     // XElement after XPath "/" ... or "" for none
   } kCases[] = {
       {"/json", "Start |json||0", "json"},
@@ -351,6 +352,9 @@ TEST_F(RestNginx, TheContentTypeChoosesTheReader) {
       {"/atom", "Start urn:r|root|r:root|0", "r:root"},
       {"/upper", "Start urn:r|root|r:root|0", "r:root"},
       {"/plain", "Characters just <text>", ""},
+      {"/both", "Start urn:r|root|r:root|0", "r:root"},  // a type naming both is XML
+      // Without a Content-Type the body is text, and the document stays empty.
+      {"/untyped", std::string("Characters ") + kXml, ""},
   };
   for (const auto& c : kCases) {
     Host h;
