@@ -133,7 +133,10 @@ int RestClientEngine::Config(ConfigSetting* setting, const char*& result) {
     return SetFrom(setting->value.CStr()) == kOk ? kOk : kOutOfMemory;
   }
   if (setting->NameIs("CacheContent")) {
-    if (query) return ReturnConfigValue(result, IsXml() ? int32_t{xml.parser.keepOriginalText != 0} : json.CacheContent != 0 ? 1 : 0);
+    if (query) {
+      const bool on = IsXml() ? xml.parser.keepOriginalText != 0 : json.CacheContent != 0;
+      return ReturnConfigValue(result, int32_t{on ? 1 : 0});
+    }
     const bool on = setting->IsTrue();
     xml.parser.keepOriginalText = on ? 1 : 0;
     json.SetCacheContent(on ? 1 : 0);
