@@ -35,6 +35,7 @@
 #include "velquor/ping.h"
 #include "velquor/pop.h"
 #include "velquor/rcp.h"
+#include "velquor/rest.h"
 #include "velquor/smtp.h"
 #include "velquor/syslog.h"
 #include "velquor/tcpclient.h"
@@ -85,6 +86,7 @@
   X(IMAP)                     \
   X(CertMgr)                  \
   X(WSClient)                 \
-  X(WSServer)
+  X(WSServer)                 \
+  X(REST)
 
 #endif /* VELQUOR_H */

@@ -178,7 +178,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTSUBJECT 125
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTENCODED 126
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
-#define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds (milliseconds with TimeoutInMilliseconds; at most 2147483, a negative value kept), default 60 */
+#define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept; default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64 through the value pointer: the most body bytes kept in memory, 0 no limit */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */

@@ -5,6 +5,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "http/engine/http_client_engine.h"
+#include "http/engine/http_component_events.h"
 #include "net/firewall_property_rows.h"
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
@@ -12,136 +13,40 @@
 
 namespace velquor {
 
-namespace http_events {
-using namespace event_arg;
-inline constexpr Event<Int, Text> kConnected{VELQUOR_EVENT(HTTP, CONNECTED, "Connected")};
-inline constexpr Event<Text, Int, Text> kConnectionStatus{VELQUOR_EVENT(HTTP, CONNECTIONSTATUS, "ConnectionStatus")};
-inline constexpr Event<Int, Text> kDisconnected{VELQUOR_EVENT(HTTP, DISCONNECTED, "Disconnected")};
-inline constexpr Event<Int> kEndTransfer{VELQUOR_EVENT(HTTP, ENDTRANSFER, "EndTransfer")};
-inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(HTTP, ERROR, "Error"), EventRole::kError};
-inline constexpr Event<Text, Text> kHeader{VELQUOR_EVENT(HTTP, HEADER, "Header")};
-inline constexpr Event<Int, Text, Text> kLog{VELQUOR_EVENT(HTTP, LOG, "Log")};
-inline constexpr Event<Text, IntRef> kRedirect{VELQUOR_EVENT(HTTP, REDIRECT, "Redirect")};
-inline constexpr Event<Text, Text, Text, Text, Text, Int> kSetCookie{VELQUOR_EVENT(HTTP, SETCOOKIE, "SetCookie")};
-inline constexpr Event<Bytes, Text, Text, Text, IntRef> kSSLServerAuthentication{
-    VELQUOR_EVENT(HTTP, SSLSERVERAUTHENTICATION, "SSLServerAuthentication")};
-inline constexpr Event<Text> kSSLStatus{VELQUOR_EVENT(HTTP, SSLSTATUS, "SSLStatus")};
-inline constexpr Event<Int> kStartTransfer{VELQUOR_EVENT(HTTP, STARTTRANSFER, "StartTransfer")};
-inline constexpr Event<Text, Int, Text> kStatus{VELQUOR_EVENT(HTTP, STATUS, "Status")};
-inline constexpr Event<Int, Int64Ref, Int, Bytes> kTransfer{VELQUOR_EVENT(HTTP, TRANSFER, "Transfer")};
-inline constexpr EventInfo kAll[] = {
-    kConnected.Info(), kConnectionStatus.Info(), kDisconnected.Info(), kEndTransfer.Info(), kError.Info(),
-    kHeader.Info(),    kLog.Info(),              kRedirect.Info(),     kSetCookie.Info(),   kSSLServerAuthentication.Info(),
-    kSSLStatus.Info(), kStartTransfer.Info(),    kStatus.Info(),       kTransfer.Info()};
-}  // namespace http_events
+// The component's events, numbered in the order of their names.
+struct HttpEvents {
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, CONNECTED, Connected);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, CONNECTIONSTATUS, ConnectionStatus);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, DISCONNECTED, Disconnected);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, ENDTRANSFER, EndTransfer);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, ERROR, Error);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, HEADER, Header);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, LOG, Log);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, REDIRECT, Redirect);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, SETCOOKIE, SetCookie);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, SSLSERVERAUTHENTICATION, SSLServerAuthentication);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, SSLSTATUS, SSLStatus);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, STARTTRANSFER, StartTransfer);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, STATUS, Status);
+  VELQUOR_HTTP_COMMON_EVENT(HTTP, TRANSFER, Transfer);
+  static constexpr EventInfo kAll[] = {
+      kConnected.Info(), kConnectionStatus.Info(), kDisconnected.Info(), kEndTransfer.Info(), kError.Info(),
+      kHeader.Info(),    kLog.Info(),              kRedirect.Info(),     kSetCookie.Info(),   kSSLServerAuthentication.Info(),
+      kSSLStatus.Info(), kStartTransfer.Info(),    kStatus.Info(),       kTransfer.Info()};
+};
 
 // The stream numbers of the callback streams: the methods that select them.
 constexpr int kDownloadStreamNumber = VELQUOR_HTTP_METHOD_SETDOWNLOADSTREAM;
 constexpr int kUploadStreamNumber = VELQUOR_HTTP_METHOD_SETUPLOADSTREAM;
-constexpr int kMaxTimeoutSeconds = 2147483;
 
-class HttpComponentEngine : public WithHostStreams<HttpClientEngine> {
+class HttpComponentEngine : public WithHostStreams<HttpEventRaisers<HttpClientEngine, HttpEvents>> {
  public:
-  // The text may be the engine's own last error, which a handler can change:
-  // the host gets a copy.
-  int FireError(int code, const char* text) override {
-    ByteString copy;
-    copy.Assign(text != nullptr ? text : "");
-    return http_events::kError.Fire(*this, code, copy.CStr());
-  }
-  int FireConnected(int code, const char* text) override { return http_events::kConnected.Fire(*this, code, text); }
-  int FireDisconnected(int code, const char* text) override {
-    return http_events::kDisconnected.Fire(*this, code, text);
-  }
-  int FireConnectionStatus(const char* event, int code, const char* text) override {
-    return http_events::kConnectionStatus.Fire(*this, event, code, text);
-  }
-  int FireSSLStatus(const char* text) override { return http_events::kSSLStatus.Fire(*this, text); }
-  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
-                                  const char* status, int& accept) override {
-    return FireCertificateEvent(http_events::kSSLServerAuthentication, *this, certificate, length, subject, issuer, status,
-                                accept);
-  }
-  int FireHeader(const char* name, const char* value) override { return http_events::kHeader.Fire(*this, name, value); }
-  int FireSetCookie(const char* name, const char* value, const char* expires, const char* domain, const char* path,
-                    int32_t secure) override {
-    return http_events::kSetCookie.Fire(*this, name, value, expires, domain, path, secure);
-  }
-  // The engine's own flag goes to the host, which may refuse the redirect.
-  int FireRedirect(const char* location, int32_t& accept) override {
-    return http_events::kRedirect.Fire(*this, location, accept);
-  }
-  int FireStatus(const char* version, int32_t code, const char* text) override {
-    return http_events::kStatus.Fire(*this, version, code, text);
-  }
-  int FireStartTransfer(int32_t direction) override { return http_events::kStartTransfer.Fire(*this, direction); }
-  int FireEndTransfer(int32_t direction) override { return http_events::kEndTransfer.Fire(*this, direction); }
-  int FireLog(int32_t level, const char* text, const char* type) override {
-    return http_events::kLog.Fire(*this, level, text, type);
-  }
-  // The piece is handed out from a copy, whose terminating byte reads as NUL
-  // while the host's handler runs.
-  int FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* data, int32_t length) override {
-    event_arg::ByteSpan span;
-    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
-    int64_t count = bytes;
-    return http_events::kTransfer.Fire(*this, direction, count, percent, span);
-  }
-
-  // The internal event 2004 of the host: the frame keeps copies of its
-  // by-reference strings.
-  int FirePlatformRequest(int32_t request, int32_t count, void* values, void* lengths) override {
-    if (eventInterface == nullptr) return 0;
-    return eventInterface->FirePlatformRequest(request, count, static_cast<void**>(values), static_cast<int*>(lengths));
-  }
-
   // The component's defaults after the engine's reset.
   void ApplyComponentDefaults() {
     Reset();
-    Accept.Clear();
+    ApplyCommonHttpDefaults(*this);
     AllowHTTPCompression = 1;
-    SetAuthorization("");
-    SetAuthScheme(kAuthBasic);
-    tunnel.FirewallPort = 0;
-    tunnel.SetFirewallType(0);
-    tunnel.SetFirewallHost("");
-    tunnel.SetFirewallPassword("");
-    tunnel.SetFirewallUser("");
-    FollowRedirects = 0;
-    SetLocalFile("");
-    SetPassword("");
-    SetProxyAuthScheme(kAuthBasic);
-    SetProxyAutoDetect(0);
-    SetProxyPassword("");
-    ProxyPort = 80;
-    ProxyServer.Clear();
-    ProxySSL = kProxySslAutomatic;
-    SetProxyUser("");
     Range.Clear();
-    SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    SSLCert.Load("MY", 2, "", "", 0, nullptr);
-    SetSslProvider(kSslProviderAutomatic);
-    SetTimeout(TimeoutInMilliseconds ? 60000 : 60, true);
-    TransferredDataLimit = 0;
-    SetUrl("", 0);
-    SetUser("");
-  }
-
-  // The Timeout property: seconds (milliseconds with TimeoutInMilliseconds)
-  // up to 2147483; a negative value, which starts a connect without
-  // waiting, is kept as it is.
-  void SetTimeoutProperty(int32_t value) {
-    if (value > kMaxTimeoutSeconds) value = kMaxTimeoutSeconds;
-    deadline = 0;
-    Timeout = TimeoutInMilliseconds ? value : value * 1000;
-  }
-  int32_t GetTimeoutProperty() const { return TimeoutInMilliseconds ? Timeout : Timeout / 1000; }
-
-  // ProxySSL 3 tunnels through the proxy (FirewallType 1); the other values
-  // take the tunnel away.
-  void SetProxySslProperty(int32_t value) {
-    ProxySSL = static_cast<uint8_t>(value & 0xFF);
-    tunnel.SetFirewallType(ProxySSL == kProxySslTunnel ? 1 : 0);
   }
 
   // Methods 17 and 18: a stream (or the callback stream for 1) replaces the
@@ -157,7 +62,6 @@ class HttpComponentEngine : public WithHostStreams<HttpClientEngine> {
     return 0;
   }
 
-  ByteString eventCopy;
 };
 
 namespace {
@@ -263,7 +167,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     TEXT_ROW(PROXYSERVER, "ProxyServer", ProxyServer, SetProxyServer),
     {PROP(PROXYSSL, "ProxySSL"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.ProxySSL); },
      [](E& e, int, const PV& v) {
-       e.SetProxySslProperty(static_cast<int32_t>(v.number));
+       SetProxySslProperty(e, static_cast<int32_t>(v.number));
        return 0;
      },
      nullptr},
@@ -278,9 +182,9 @@ constexpr PropertyInfo<E> kProperties[] = {
     VELQUOR_CERTIFICATE_READONLY_PROPERTIES(HTTP, SSLSERVERCERT, "SSLServerCert", &E::serverCertificate)
     {PROP(STATUSLINE, "StatusLine"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.StatusLine.CStr()); }, nullptr, nullptr},
-    {PROP(TIMEOUT, "Timeout"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.GetTimeoutProperty()); },
+    {PROP(TIMEOUT, "Timeout"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, GetTimeoutProperty(e)); },
      [](E& e, int, const PV& v) {
-       e.SetTimeoutProperty(static_cast<int32_t>(v.number));
+       SetTimeoutProperty(e, static_cast<int32_t>(v.number));
        return 0;
      },
      nullptr},
@@ -353,7 +257,7 @@ struct HttpComponent {
   static constexpr char kIndexErrorText[] = "Invalid cookie index (out of range).";
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
-  static constexpr std::span<const EventInfo> Events() { return http_events::kAll; }
+  static constexpr std::span<const EventInfo> Events() { return HttpEvents::kAll; }
   static void ApplyDefaults(Engine& e) { e.ApplyComponentDefaults(); }
   // The cookie properties' CheckIndex goes through the engine's check, which
   // leaves its text for a cookie that is not there.
