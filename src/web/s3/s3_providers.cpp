@@ -38,7 +38,7 @@ const ProviderRow kProviders[kS3ProviderSlots] = {
     {"Linode", "", ".linodeobjects.com", "us-east-1", true, false, false, false, ""},
     {"CloudflareR2", ".r2", ".cloudflarestorage.com", "auto", false, true, false, false, ""},
     {"SeagateLyveCloud", "s3.", ".lyvecloud.seagate.com", "us-east-1", true, true, false, false, ""},
-    {"OortDSS", "", "s3-standard.oortech.com", "us-east-1", false, true, false, false, ""},
+    {"OortDSS", "", "s3.oortech.com", "us-east-1", false, true, false, false, ""},
     {"Tencent", "cos.", ".myqcloud.com", "ap-beijing", true, false, true, true, "location"},
 };
 
