@@ -242,6 +242,7 @@ TEST(S3Addressing, ServiceUrlNormalisation) {
       {"https://host.test:4430/x", "https://host.test:4430/x"},
       {"https://host.test/a:443/b", "https://host.test/a:443/b"},
       {"https://host.test:8443/p:443", "https://host.test:8443/p:443"},
+      {"https://host.test:443/p:4430", "https://host.test/p:4430"},
       {"http://host.test:8080", "http://host.test:8080"},
       {"http://host.test:801/", "http://host.test:801"},
       {"http://host.test/x:80", "http://host.test/x:80"},
