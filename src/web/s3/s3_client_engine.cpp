@@ -236,6 +236,37 @@ int S3ClientEngine::SetStorageClass(const char* text) {
                                                                                                     : kOutOfMemory;
 }
 
+const char* S3ClientEngine::GetResumableUploadState() {
+  ResumableStateText.Clear();
+  if (ResumablePartCount > 0 && ResumableUploadId.Length() > 0) {
+    int rc = ResumableStateText.AppendString(ResumableUploadId);
+    rc |= ResumableStateText.AppendText("<#[|]#>");
+    rc |= ResumableStateText.AppendInt(ResumablePartCount);
+    if (rc != 0) ResumableStateText.Clear();
+  }
+  return ResumableStateText.CStr();
+}
+
+int S3ClientEngine::SetResumableUploadState(const char* text) {
+  PackedStringList pieces;
+  if (const int rc = SplitToList(text, "<#[|]#>", pieces, true, false, true); rc != 0) return rc;
+  int64_t next = 0;
+  bool valid = pieces.Count() == 2;
+  if (valid) {
+    const char* digits = pieces.GetItem(1);
+    valid = *digits != 0;
+    for (const char* p = digits; valid && *p != 0; ++p) {
+      valid = *p >= '0' && *p <= '9' && next < 0x7FFFFFFF;
+      next = next * 10 + (*p - '0');
+    }
+    valid = valid && next >= 1 && next <= 0x7FFFFFFF;
+  }
+  if (!valid) return SetError(kCloudInvalidValue, "Invalid ResumableUploadState value.");
+  if (ResumableUploadId.Assign(pieces.GetItem(0)) != kOk) return kOutOfMemory;
+  ResumablePartCount = static_cast<int32_t>(next);
+  return 0;
+}
+
 // ---- Configuration ----------------------------------------------------------------
 
 namespace {
@@ -431,6 +462,10 @@ int S3ClientEngine::Config(ConfigSetting* setting, const char*& result) {
     if (s.index < 0 || s.index >= PartInfo.Count()) return 0;
     if (query) return ReturnConfigValue(result, PartInfo.GetItem(s.index));
     return PartInfo.SetItemText(s.index, s.value.CStr()) == kOk ? 0 : kOutOfMemory;
+  }
+  if (s.NameIs("ResumableUploadState")) {
+    if (query) return ReturnConfigValue(result, GetResumableUploadState());
+    return SetResumableUploadState(s.value.CStr());
   }
   bool handled = false;
   if (s.NameIs("ProviderHostPrefix")) {

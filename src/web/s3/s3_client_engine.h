@@ -92,6 +92,11 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // UseSSL: the HTTPS-only providers keep it on (0, value unchanged).
   int SetUseSSL(int32_t on);
   int SetStorageClass(const char* text);
+  // The "ResumableUploadState" text: upload id, "<#[|]#>", next part number;
+  // empty without an upload id or a next part. The set takes the two back
+  // (202 "Invalid ResumableUploadState value." for anything else).
+  const char* GetResumableUploadState();
+  int SetResumableUploadState(const char* text);
 
   // ---- Providers, endpoints, regions, bucket names (s3_providers.cpp) ------------
   static const char* ProviderName(int32_t id);
@@ -222,7 +227,7 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // The signer's last texts.
   ByteString LastCanonicalRequest;
   ByteString LastStringToSign;
-  // The resumable multipart upload.
+  // The resumable multipart upload: its id and the next part number.
   ByteString ResumableUploadId;
   int32_t ResumablePartCount = 0;
 

@@ -109,6 +109,7 @@ TEST(S3Settings, EveryNameAnswersItsDefault) {
       {"ADFSUser", ""},
       {"ADFSPassword", ""},
       {"UseDirectoryBuckets", "0"},
+      {"ResumableUploadState", ""},
       // The XML and transfer levels below answer through the same chain.
       {"XMLPreserveWhitespace", "0"},
       {"XChildCount", "0"},
@@ -201,6 +202,26 @@ TEST(S3Settings, CheckedValues) {
   EXPECT_EQ(e.Query("PartInfoCount"), "3");
   EXPECT_EQ(e.Set("PartInfoCount=1"), 0);
   EXPECT_EQ(e.Query("PartInfo[1]"), "");
+
+  const struct {
+    const char* state;
+    int code;
+    const char* answer;
+  } states[] = {
+      {"VXBsb2FkSWQ<#[|]#>3", 0, "VXBsb2FkSWQ<#[|]#>3"},
+      {" id-1 <#[|]#> 12 ", 0, "id-1<#[|]#>12"},
+      {"id-2<#[|]#>0", 202, "id-1<#[|]#>12"},
+      {"id-2<#[|]#>x", 202, "id-1<#[|]#>12"},
+      {"id-2", 202, "id-1<#[|]#>12"},
+      {"id-2<#[|]#>2<#[|]#>3", 202, "id-1<#[|]#>12"},
+  };
+  for (const auto& c : states) {
+    EXPECT_EQ(e.Set(std::string("ResumableUploadState=") + c.state), c.code) << c.state;
+    if (c.code != 0) {
+      EXPECT_STREQ(e.lastErrorText.CStr(), "Invalid ResumableUploadState value.");
+    }
+    EXPECT_EQ(e.Query("ResumableUploadState"), c.answer) << c.state;
+  }
 
   // Setting a profile or its folder drops the temporary credentials.
   e.Set("SessionToken=temporary");
