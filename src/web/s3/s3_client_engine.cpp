@@ -483,7 +483,9 @@ int S3ClientEngine::Config(ConfigSetting* setting, const char*& result) {
   const HostName hostNames[] = {{"AccelerateHost", &hosts.accelerateHost},
                                 {"AmazonGlobalHost", &hosts.amazonGlobalHost},
                                 {"WasabiGlobalHost", &hosts.wasabiGlobalHost},
-                                {"TencentServiceHost", &hosts.tencentServiceHost}};
+                                {"TencentServiceHost", &hosts.tencentServiceHost},
+                                {"InstanceMetadataEndpoint", &hosts.instanceMetadataEndpoint},
+                                {"STSEndpoint", &hosts.stsEndpoint}};
   for (const HostName& h : hostNames) {
     if (!s.NameIs(h.name)) continue;
     if (query) return ReturnConfigValue(result, h.field->CStr());

@@ -44,6 +44,9 @@ struct S3ProviderHosts {
   ByteString amazonGlobalHost;
   ByteString wasabiGlobalHost;
   ByteString tencentServiceHost;
+  // The instance-metadata service and the security token service.
+  ByteString instanceMetadataEndpoint;
+  ByteString stsEndpoint;
   int Restore();
 };
 

@@ -111,6 +111,8 @@ int S3ProviderHosts::Restore() {
   rc |= amazonGlobalHost.Assign("s3.amazonaws.com");
   rc |= wasabiGlobalHost.Assign("s3.wasabisys.com");
   rc |= tencentServiceHost.Assign("service.cos.myqcloud.com");
+  rc |= instanceMetadataEndpoint.Assign("http://169.254.169.254");
+  rc |= stsEndpoint.Assign("https://sts.amazonaws.com");
   return Oom(rc);
 }
 

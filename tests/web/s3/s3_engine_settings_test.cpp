@@ -110,6 +110,16 @@ TEST(S3Settings, EveryNameAnswersItsDefault) {
       {"ADFSPassword", ""},
       {"UseDirectoryBuckets", "0"},
       {"ResumableUploadState", ""},
+      // The service hosts, settings so that a test can point them at a local server.
+      {"ProviderHostPrefix", "s3."},
+      {"ProviderHostSuffix", ".amazonaws.com"},
+      {"ProviderHostSuffix[13]", ".myqcloud.com"},
+      {"AccelerateHost", "s3-accelerate.amazonaws.com"},
+      {"AmazonGlobalHost", "s3.amazonaws.com"},
+      {"WasabiGlobalHost", "s3.wasabisys.com"},
+      {"TencentServiceHost", "service.cos.myqcloud.com"},
+      {"InstanceMetadataEndpoint", "http://169.254.169.254"},
+      {"STSEndpoint", "https://sts.amazonaws.com"},
       // The XML and transfer levels below answer through the same chain.
       {"XMLPreserveWhitespace", "0"},
       {"XChildCount", "0"},
@@ -152,6 +162,7 @@ TEST(S3Settings, WritesReadBack) {
       {"IncludePartMD5=On", "IncludePartMD5", "False"},  // only TRUE, yes and 1 are true
       {"ADFSAuthScheme=0", "ADFSAuthScheme", "0"},
       {"ProviderHostSuffix[7]=.cos.test", "ProviderHostSuffix[7]", ".cos.test"},
+      {"STSEndpoint=http://127.0.0.1:8999", "STSEndpoint", "http://127.0.0.1:8999"},
   };
   for (const auto& c : cases) {
     Engine e;
