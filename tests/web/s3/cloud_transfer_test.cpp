@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/frame/config_setting.h"
+#include "foundation/io/memory_stream.h"
 #include "foundation/strings/packed_string_list.h"
 #include "web/cloud/cloud_storage_client_base.h"
 #include "web/s3/s3_fake_server.h"
@@ -468,6 +469,106 @@ TEST_F(CloudTransferPeer, InterruptQueryStopsTheRequest) {
   EXPECT_EQ(client.RunStorageRequest(kHttpGet, false), 301);
   EXPECT_STREQ(client.lastErrorText.CStr(), "Interrupted.");
   EXPECT_EQ(client.storageInterrupted, 1);
+}
+
+TEST_F(CloudTransferPeer, DownloadTargets) {
+  PutObject("t.txt", "target bytes");
+  char dir[] = "/tmp/velquor-dlt-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string url = server_->Url() + "/alpha/t.txt";
+  auto download = [&](TestClient& client, bool decrypt, ByteString& out) {
+    client.SetUrl(url.c_str(), 0);
+    int rc = client.PrepareDownload(decrypt, -1, true);
+    if (rc == 0) rc = client.RunStorageRequest(kHttpGet, false);
+    if (rc == 0) rc = client.FinishDownload(out, decrypt);
+    client.EndDownload();
+    return rc;
+  };
+  {
+    // Through the temporary file, which goes afterwards.
+    TestClient client;
+    client.SetEncryptionKey("k");
+    client.Set(std::string("TempPath=") + dir);
+    ByteString out;
+    ASSERT_EQ(download(client, true, out), 0) << client.lastErrorText.CStr();
+    EXPECT_STREQ(out.CStr(), "target bytes");
+    EXPECT_TRUE(client.DownloadTempFile.IsEmpty());
+    EXPECT_EQ(std::system((std::string("test -z \"$(ls -A ") + dir + ")\"").c_str()), 0);
+  }
+  {
+    // Straight into LocalFile, and into the caller's stream.
+    TestClient client;
+    const std::string file = std::string(dir) + "/local.txt";
+    client.SetLocalFile(file.c_str());
+    ByteString out;
+    ASSERT_EQ(download(client, false, out), 0) << client.lastErrorText.CStr();
+    EXPECT_TRUE(out.IsEmpty());
+    ByteString written;
+    ASSERT_EQ(FileHandle::ReadWholeFile(file.c_str(), written), 0);
+    EXPECT_STREQ(written.CStr(), "target bytes");
+    MemoryStream stream;
+    TestClient streamed;
+    streamed.DownloadStream = &stream;
+    ASSERT_EQ(download(streamed, false, out), 0);
+    EXPECT_STREQ(stream.Data().CStr(), "target bytes");
+    // A LocalFile set afterwards forgets the stream.
+    streamed.SetLocalFile(file.c_str());
+    EXPECT_EQ(streamed.DownloadStream, nullptr);
+  }
+  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST(CloudUploadPath, StreamSourceSeekAndPosition) {
+  // A stream that cannot seek refuses a resumed upload.
+  class OneWay : public MemoryStream {
+   public:
+    bool CanSeek() override { return false; }
+  };
+  const std::string data = "0123456789abcdefghijKLMNO";
+  OneWay oneWay;
+  oneWay.Write(data.data(), static_cast<int>(data.size()));
+  oneWay.Seek(0, 0);
+  TestClient client;
+  client.Set("FragmentSize=10");
+  client.UploadStreamSource = &oneWay;
+  client.StartByte = 10;
+  EXPECT_EQ(client.UploadInFragments(25, nullptr, nullptr), 612);
+  EXPECT_STREQ(client.lastErrorText.CStr(), "Upload stream must support seeking.");
+  int64_t at = 0;
+  EXPECT_EQ(client.GetUploadStreamPosition(at), 612);
+  // From the start it reads the fragments in order.
+  client.StartByte = 0;
+  ASSERT_EQ(client.UploadInFragments(25, nullptr, nullptr), 0);
+  EXPECT_EQ(client.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij", "KLMNO"}));
+
+  MemoryStream seekable;
+  seekable.Write(data.data(), static_cast<int>(data.size()));
+  TestClient resumed;
+  resumed.Set("FragmentSize=10");
+  resumed.UploadStreamSource = &seekable;
+  resumed.StartByte = 20;
+  ASSERT_EQ(resumed.UploadInFragments(25, nullptr, nullptr), 0);
+  EXPECT_EQ(resumed.sentFragments, (std::vector<std::string>{"KLMNO"}));
+  // A stream shorter than the total fails the read with 612.
+  seekable.Seek(0, 0);
+  TestClient shortRead;
+  shortRead.Set("FragmentSize=10");
+  shortRead.UploadStreamSource = &seekable;
+  EXPECT_EQ(shortRead.UploadInFragments(40, nullptr, nullptr), 612);
+  EXPECT_EQ(std::string(shortRead.lastErrorText.CStr()).rfind("Error when reading stream; code ", 0), 0u)
+      << shortRead.lastErrorText.CStr();
+  // Position and rewind.
+  seekable.Seek(7, 0);
+  ASSERT_EQ(resumed.GetUploadStreamPosition(at), 0);
+  EXPECT_EQ(at, 7);
+  seekable.Seek(0, 2);
+  EXPECT_EQ(resumed.RewindUploadStream(at), 0);
+  EXPECT_EQ(seekable.Position(), 7);
+  EXPECT_EQ(resumed.RewindUploadStream(99), 612);
+  EXPECT_STREQ(resumed.lastErrorText.CStr(), "Failed to rewind upload stream to previous position.");
+  TestClient none;
+  EXPECT_EQ(none.GetUploadStreamPosition(at), 0);
+  EXPECT_EQ(at, -1);
 }
 
 TEST(CloudDownloadPath, LocalFileChecks) {
