@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/io/temp_file.h"
