@@ -56,6 +56,9 @@ velquor_layer(http/wsserver USES http net/server)
 velquor_layer(web USES xml)
 # Web services: the members the web-service components share, REST.
 velquor_layer(web/services USES http xml)
+# Cloud storage: the transfer and XML response levels, then the S3 engine.
+velquor_layer(web/cloud USES http xml)
+velquor_layer(web/s3 USES web/cloud)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)

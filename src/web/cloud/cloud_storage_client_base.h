@@ -1,0 +1,219 @@
+// CloudStorageClientBase: the transfer level of the cloud-storage engines, on
+// the HTTP engine. It keeps what a storage request needs beyond plain HTTP:
+// the per-request header and query-parameter lists (emptied after every
+// operation), the local file or caller stream an object goes to or comes
+// from, byte ranges and resumption (Range, StartByte), the temporary file of
+// downloads that must be decoded, uploads cut into fragments with the
+// FragmentComplete event, a Progress event counted over several requests,
+// the raw request/response capture and its own configuration settings.
+// Everything runs on the caller's thread.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/provider/crypto_provider.h"
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/io/data_source.h"
+#include "foundation/io/data_stream.h"
+#include "foundation/io/file_handle.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/string_pair.h"
+#include "http/engine/http_client_engine.h"
+
+namespace velquor {
+
+// Error codes of the storage engines.
+constexpr int kCloudInvalidValue = 202;
+constexpr int kCloudInterrupted = 301;
+constexpr int kCloudServerError = 600;
+constexpr int kCloudRefused = 601;
+constexpr int kCloudCaptureOff = 602;
+constexpr int kCloudMissingSetting = 604;
+constexpr int kCloudAborted = 606;
+constexpr int kCloudFileExists = 608;
+constexpr int kCloudTempFileRequired = 610;
+constexpr int kCloudFileError = 611;
+constexpr int kCloudStreamError = 612;
+
+// Request actions beyond those of the HTTP engine: sent as PUT with the
+// method text replaced.
+constexpr int32_t kCloudMove = 8;
+
+// States of the progress record.
+enum CloudProgressState : int32_t {
+  kProgressIdle = 0,
+  kProgressUploadArmed = 1,
+  kProgressUploading = 2,
+  kProgressDownloadArmed = 3,
+  kProgressDownloading = 4,
+};
+
+using StringPairList = LazyPointerArray<StringPair>;
+
+class CloudStorageClientBase : public HttpClientEngine {
+ public:
+  CloudStorageClientBase();
+  ~CloudStorageClientBase() override;
+
+  // ---- Slots added to the HTTP engine chain -----------------------------------
+  virtual int OnUploadSource(DataSource&) { return 0; }
+  // Sends one fragment of a fragmented upload and advances StartByte.
+  virtual int UploadFragment(ByteString& buffer, int64_t totalSize);
+  virtual int FinishFragmentedUpload() { return 0; }
+  // Empties both parameter lists, the HTTP engine's LocalFile and attached
+  // file, and its output and upload stream pointers.
+  virtual int ClearRequestParams();
+  virtual int OnHeadErrorWithoutBody() { return 0; }
+  virtual int ParseErrorResponse(const ByteString& body) = 0;
+  virtual int ParseResponse(const ByteString& body) = 0;
+  virtual int FireProgress(int32_t direction, int64_t bytesTransferred, int64_t totalBytes, int32_t percentDone) = 0;
+  virtual int FireFragmentComplete(int32_t, int32_t, int32_t&) { return 0; }
+
+  // ---- Overrides of HTTP engine slots -------------------------------------------
+  int Interrupt() override;
+  int Config(ConfigSetting* setting, const char*& result) override;
+  int ResetComponent() override;
+  int OnStartTransfer(int32_t direction) override;
+  int OnEndTransfer(int32_t direction) override;
+  int OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length) override;
+  int FireConnected(int, const char*) override { return 0; }
+  int FireDisconnected(int, const char*) override { return 0; }
+  int FireConnectionStatus(const char*, int, const char*) override { return 0; }
+  int FireSetCookie(const char*, const char*, const char*, const char*, const char*, int32_t) override { return 0; }
+  int FireRedirect(const char*, int32_t&) override { return 0; }
+  int FireStatus(const char*, int32_t, const char*) override { return 0; }
+
+  // ---- Parameters ---------------------------------------------------------------
+  // An empty name is ignored; without duplicates an entry of the same name
+  // (ASCII case-insensitive) takes the value, else the pair is appended.
+  int AddParam(StringPairList& list, const char* name, const char* value, bool allowDuplicates);
+  int AddQueryParamInt(const char* name, int64_t value);
+  static int FindParam(StringPairList& list, const char* name);
+  // Cuts text at any of the delimiters into list (emptied first); an empty
+  // text leaves the list as it is.
+  int SplitToList(const char* text, const char* delimiters, PackedStringList& list, bool trim, bool keepEmpty,
+                  bool allowDuplicates);
+  // 0 for a non-empty value; else the message and 604 (flag) or 202.
+  int RequireArgument(const char* value, const char* message, bool flag);
+
+  // ---- Local file and texts -----------------------------------------------------
+  int SetLocalFile(const char* name);
+  int SetEncryptionKey(const char* text) { return EncryptionKey.Assign(text); }
+  int SetEncryptionPassword(const char* text) { return EncryptionPassword.Assign(text); }
+  int SetStartByte(int64_t value) {
+    StartByte = value < 0 ? 0 : value;
+    return 0;
+  }
+  bool LocalFileSet() const { return LocalFile.fileName.Length() > 0; }
+  // Size in bytes; 0 for an empty path or a file that cannot be opened, -1
+  // when its status cannot be read.
+  static int64_t GetLocalFileSize(const char* path);
+  int MakeDownloadTempFile(ByteString& out);
+  int CheckLocalFileReadable();
+  static int VerbToAction(const char* verb, int32_t fallback);
+  int ActionToVerb(int32_t action, ByteString& out);
+
+  // ---- Requests -----------------------------------------------------------------
+  // One request of the operation: the action (MOVE and PATCH as PUT with
+  // the method text), the error body through ParseErrorResponse, the
+  // success body through ParseResponse when parseOnSuccess is set, and the
+  // raw capture.
+  int RunStorageRequest(int32_t action, bool parseOnSuccess);
+  // Raw capture after a request when the HTTP "TransferredRequest" is on.
+  int CaptureTransferred();
+  int AppendRawRequest();
+  int AppendRawResponse();
+  void ClearRawCapture() {
+    RawRequest.Clear();
+    RawResponse.Clear();
+  }
+
+  // ---- Download path ------------------------------------------------------------
+  int BuildRangeHeader(ByteString& out);
+  // The body goes straight to its target unless it must be decrypted or
+  // decompressed.
+  bool DownloadIsStraight(bool decrypt) const;
+  int PrepareDownload(bool decrypt, int64_t expectedSize, bool beginProgress);
+  int CheckLocalFileWritable();
+  int SetAppendForRange(bool decrypt);
+  int FinishDownload(ByteString& out, bool decrypt);
+  int EndDownload();
+  // The decoding of a download made through the temporary file into its
+  // target (client-side encryption and compression fill it in). 0.
+  virtual int DecodeDownload(const char* tempFile, ByteString& out);
+
+  // ---- Upload path --------------------------------------------------------------
+  // 1 when the caller sends its memory data.
+  int SetUploadSource(const char* fileName);
+  int UploadInFragments(int64_t totalSize, const char* memoryData, const char* fileName);
+  int ReadFragment(ByteString& buffer, int64_t totalSize, const char* memoryData);
+  int GetUploadStreamPosition(int64_t& out);
+  int RewindUploadStream(int64_t position);
+  // The digest (CryptoProvider digest id) of the upload body into out (raw
+  // bytes): the given bytes, else the file, else the upload stream from its
+  // position (restored afterwards), else LocalFile.
+  int HashUploadBody(int32_t digestId, const char* data, int32_t length, const char* fileName, ByteString& out);
+
+  // ---- Progress -----------------------------------------------------------------
+  int BeginUploadProgress(int64_t total);
+  int BeginDownloadProgress(int64_t size);
+  int UpdateProgress(int32_t direction, int64_t value);
+  int ReportProgress(int32_t direction);
+  int32_t ProgressPercent() const;
+  void ResetProgress();
+  int ResetCloudDefaults();
+
+  // ---- Fields -------------------------------------------------------------------
+  StringPairList RequestHeaders;
+  StringPairList QueryParams;
+  DataSource LocalFile;
+  DataStream* DownloadStream = nullptr;  // the caller's; not owned
+  DataStream* UploadStreamSource = nullptr;  // the caller's; not owned
+  ByteString ObjectRange;  // "first-last" or "first-"
+  int64_t StartByte = 0;
+  int32_t Overwrite = 0;
+  int32_t CompressionMethod = 0;
+  int32_t EncryptionAlgorithm = 0;
+  WipingStringBuffer EncryptionPassword;
+  WipingStringBuffer EncryptionIV;
+  WipingStringBuffer EncryptionKey;
+  int32_t EncryptionPasswordKDF = 0;
+  int32_t AccumulatePages = 1;
+  ByteString DownloadTempFile;
+  int32_t CloudFragmentSize = 10485760;
+  int32_t ProgressAbsolute = 1;
+  int32_t ProgressStep = 1;
+  ByteString TempPath;
+  uint64_t CloudTransferredDataLimit = 0;
+  int32_t OAuthResetData = 0;
+
+  int32_t FragmentCount = 0;
+  int32_t FragmentIndex = 0;
+
+  struct ProgressRecord {
+    int32_t state = kProgressIdle;
+    int32_t depth = 0;
+    int64_t base = 0;
+    int64_t current = 0;
+    int64_t total = -1;
+    int32_t lastPercent = -1;
+  } progress;
+
+  int32_t storageInterrupted = 0;
+  ByteString RawRequest;
+  ByteString RawResponse;
+  // Set by the operations that run several requests: the capture frames
+  // each request and response.
+  int32_t accumulateCapture = 0;
+  CryptoProvider crypto;
+  int32_t cryptoHashId = -1;
+  ByteString ResumableStateText;
+
+ private:
+  // The file opened by UploadInFragments for the fragments.
+  FileHandle fragmentFile_;
+  bool fragmentFromFile_ = false;
+  bool fragmentFromStream_ = false;
+};
+
+}  // namespace velquor

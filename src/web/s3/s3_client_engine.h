@@ -1,0 +1,250 @@
+// S3ClientEngine: the state of an S3-compatible storage client, on the XML
+// response level: every setting, credential, list and per-request value the
+// bucket and object operations read, the reset sequence, the setters that
+// do more than store, the configuration settings of this level, and the
+// addressing of the fourteen providers and custom endpoints (s3_providers.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/strings/packed_string_list.h"
+#include "web/cloud/cloud_xml_response_client.h"
+#include "web/s3/s3_list_records.h"
+
+namespace velquor {
+
+// Provider ids.
+enum S3Provider : int32_t {
+  kS3Amazon = 0,
+  kS3DigitalOcean = 1,
+  kS3Google = 2,
+  kS3Wasabi = 3,
+  kS3Backblaze = 4,
+  kS3Huawei = 5,
+  kS3Alibaba = 6,
+  kS3Ibm = 7,
+  kS3Oracle = 8,
+  kS3Linode = 9,
+  kS3Cloudflare = 10,
+  kS3Seagate = 11,
+  kS3Oort = 12,
+  kS3Tencent = 13,
+  kS3Custom = 255,
+};
+constexpr int kS3ProviderSlots = 14;
+
+// The host names of one provider's endpoints: the defaults are the public
+// services', and each can be replaced through a setting (a test points them
+// at a local server).
+struct S3ProviderHosts {
+  ByteString prefix[kS3ProviderSlots];
+  ByteString suffix[kS3ProviderSlots];
+  ByteString accelerateHost;
+  ByteString amazonGlobalHost;
+  ByteString wasabiGlobalHost;
+  ByteString tencentServiceHost;
+  // The instance-metadata service and the security token service.
+  ByteString instanceMetadataEndpoint;
+  ByteString stsEndpoint;
+  int Restore();
+};
+
+class S3ClientEngine : public CloudXmlResponseClient {
+ public:
+  S3ClientEngine();
+  ~S3ClientEngine() override;
+
+  // ---- Reset ----------------------------------------------------------------------
+  // The signer state and the XML level reset, provider stored, then
+  // ResetComponent. 1 or 0.
+  int Reset(int32_t provider);
+  // The transfer level, the XML level, then ResetSettings: the method
+  // "reset" of the component. 0 or the first failing code.
+  int ResetComponent() override;
+  int ResetSettings();
+
+  // ---- Levels below -----------------------------------------------------------------
+  int Config(ConfigSetting* setting, const char*& result) override;
+  int ParseErrorResponse(const ByteString& body) override;
+  int ParseResponse(const ByteString& body) override;
+  int FireProgress(int32_t, int64_t, int64_t, int32_t) override { return 0; }
+  // The head copies the HTTP engine logs, and every log line, go through
+  // MaskSensitiveText.
+  int MaskAuthorization(ByteString& logText) override;
+  int LogInfo(const char* prefix, const char* text, const char* type) override;
+  int LogVerbose(const char* prefix, const char* text, const char* type) override;
+  int LogDebug(const char* text, const char* type) override;
+
+  // While MaskSensitiveData is on, every credential text (access and secret
+  // key, the session, user and product tokens, the bearer value, the
+  // instance-metadata token) in text becomes "******". 0 or 200.
+  int MaskSensitiveText(ByteString& text);
+
+  // ---- Setters ------------------------------------------------------------------------
+  int SetAccessKey(const char* text);
+  int SetSecretKey(const char* text);
+  int SetObjectDelimiter(const char* text) { return Stored(ObjectDelimiter.Assign(text)); }
+  int SetObjectMarker(const char* text) { return Stored(ObjectMarker.Assign(text)); }
+  int SetObjectPrefix(const char* text) { return Stored(ObjectPrefix.Assign(text)); }
+  int SetOtherHeaders(const char* text) { return Stored(S3OtherHeaders.Assign(text)); }
+  int SetPartMarker(const char* text) { return Stored(PartMarker.Assign(text)); }
+  int SetRange(const char* text) { return Stored(ObjectRange.Assign(text)); }
+  int SetVersionId(const char* text) { return Stored(VersionId.Assign(text)); }
+  int SetVersionMarker(const char* text) { return Stored(VersionMarker.Assign(text)); }
+  // UseSSL: the HTTPS-only providers keep it on (0, value unchanged).
+  int SetUseSSL(int32_t on);
+  int SetStorageClass(const char* text);
+  // The "ResumableUploadState" text: upload id, "<#[|]#>", next part number;
+  // empty without an upload id or a next part. The set takes the two back
+  // (202 "Invalid ResumableUploadState value." for anything else).
+  const char* GetResumableUploadState();
+  int SetResumableUploadState(const char* text);
+
+  // ---- Providers, endpoints, regions, bucket names (s3_providers.cpp) ------------
+  static const char* ProviderName(int32_t id);
+  static const char* DefaultRegionOf(int32_t id);
+  const char* ProviderHostPrefix() const;
+  const char* ProviderHostSuffix(int32_t id) const;
+  const char* DefaultRegion() const { return DefaultRegionOf(ServiceProvider); }
+  static bool IsHttpsOnly(int32_t id);
+  static bool UsesLegacyListing(int32_t id);
+  int SetServiceProvider(int32_t id);
+  virtual int SetRegion(const char* text);
+  int SetServiceUrl(const char* text);
+  int GetServiceUrl(ByteString& out);
+  int BuildEndpointUrl(ByteString& out);
+  int BuildResourceUrl(const char* bucket, const char* objectName, bool accelerate, ByteString& out);
+  bool IsDirectoryBucketRequest() const;
+  static int DirectoryBucketZone(const char* bucket, ByteString& out);
+  int RefuseDirectoryBucket();
+  int RefuseForProvider(int32_t id);
+  int DetermineSigningRegion(const char* url, ByteString& out);
+  int SetBucket(const char* text);
+  // The bucket goes into the host name for this request.
+  bool VirtualHostedStyle() const;
+  int ResetValuelessSubresources();
+  // The error event raised for a bucket name that is stored anyway.
+  virtual int FireS3Error(int32_t, const char*) { return 0; }
+
+  // ---- Credentials and identity ---------------------------------------------------
+  WipingStringBuffer AccessKey;
+  WipingStringBuffer SecretKey;
+  WipingStringBuffer SessionToken;
+  WipingStringBuffer UserToken;
+  WipingStringBuffer ProductToken;
+  // The session token of the instance-metadata service.
+  WipingStringBuffer ImdsToken;
+  ByteString AWSProfile;
+  ByteString AWSProfileDir;
+  int32_t UseEC2RoleCreds = 0;
+  int32_t IMDSVersion = 2;
+  int64_t IMDSv2SessionTokenDuration = 21600;
+  ByteString AssumeRoleARN;
+  ByteString AssumeRoleSessionName;
+  ByteString AssumeRolePrincipalARN;
+  WipingStringBuffer AssumeRoleSAMLAssertion;
+  int32_t AssumeRoleDuration = 0;
+  ByteString ADFSSTSEndpoint;
+  ByteString ADFSRelyingParty;
+  ByteString ADFSUser;
+  WipingStringBuffer ADFSPassword;
+  int32_t ADFSAuthScheme = 4;
+  int32_t ProfileCredentialsLoaded = 0;
+  int32_t UseAnonymousAuthentication = 0;
+  ByteString SignatureVersion;
+  int32_t SignCustomRequest = 1;
+  int64_t SigningTime = 0;
+  int32_t AutoDetectSigningRegion = 1;
+  ByteString GoogleProjectId;
+  WipingStringBuffer OAuthAuthorization;
+
+  // ---- Service and addressing ---------------------------------------------------------
+  int32_t ServiceProvider = kS3Amazon;
+  ByteString Region;
+  ByteString ServiceUrl;
+  ByteString CloudflareAccountID;
+  ByteString OracleNamespace;
+  int32_t UseSSL = 1;
+  int32_t UseVirtualHosting = 1;
+  int32_t UseTransferAcceleration = 0;
+  int32_t UseDirectoryBuckets = 0;
+  int32_t EncodeSlashInObjectName = 1;
+  int32_t EnforceBucketNameRestrictions = 0;
+  ByteString Bucket;
+  S3ProviderHosts hosts;
+
+  // ---- Request options ----------------------------------------------------------------
+  int32_t AccessPolicy = 0;
+  ByteString AccessPolicyBody;
+  ByteString ContentDisposition;
+  ByteString ObjectContentType;
+  ByteString CopyPartRange;
+  ByteString CustomHTTPMethod;
+  ByteString IfMatch;
+  ByteString StorageClass;
+  ByteString VersionId;
+  ByteString VersionMarker;
+  ByteString ObjectDelimiter;
+  ByteString ObjectMarker;
+  ByteString ObjectPrefix;
+  ByteString PartMarker;
+  ByteString BucketMarker;
+  ByteString S3OtherHeaders;
+  ByteString ResponseCacheControl;
+  ByteString ResponseContentDisposition;
+  ByteString ResponseContentEncoding;
+  ByteString ResponseContentLanguage;
+  ByteString ResponseContentType;
+  ByteString ResponseExpires;
+  int32_t MaxObjects = -1;
+  int32_t MaxParts = -1;
+  int32_t MaxBuckets = -1;
+  int32_t OverwriteRemote = 1;
+  int32_t IncludeContentMD5 = 0;
+  int32_t IncludeObjectMD5 = 0;
+  int32_t IncludePartMD5 = 0;
+  int32_t SendObjectACLs = 1;
+  int32_t StoreObjectData = 1;
+  int32_t StorePrefixList = 0;
+  int32_t UseLegacyListObjectsAPI = 0;
+  int32_t UseServerSideEncryption = 0;
+  int32_t ForceDeleteNonEmptyBuckets = 1;
+  int64_t SimpleUploadLimit = 104857600;
+  LazyPointerArray<S3MetadataRecord> Metadata;
+  // The caller's object data: copied into ObjectData, or referenced when
+  // StoreObjectData is off.
+  ByteString ObjectData;
+  const char* objectDataRef = nullptr;
+  int32_t objectDataRefLength = 0;
+
+  // ---- Results ------------------------------------------------------------------------
+  ByteString ETag;
+  ByteString ContentRange;
+  ByteString LastPartInfo;
+  PackedStringList PrefixList;
+  PackedStringList PartInfo;
+  LazyPointerArray<S3BucketRecord> Buckets;
+  LazyPointerArray<S3ObjectRecord> Objects;
+  LazyPointerArray<S3PartRecord> Parts;
+  // The signer's last texts.
+  ByteString LastCanonicalRequest;
+  ByteString LastStringToSign;
+  // The resumable multipart upload: its id and the next part number.
+  ByteString ResumableUploadId;
+  int32_t ResumablePartCount = 0;
+
+  // ---- Per request ----------------------------------------------------------------------
+  ByteString PayloadHash;
+  int32_t HashPayloadForThisRequest = 0;
+  int32_t AddContentMD5ForThisRequest = 0;
+  int32_t UseControlEndpoint = 0;
+
+  PackedStringList ValuelessSubresources;
+
+ private:
+  static int Stored(int code) { return code == 0 ? 0 : 200; }
+  int MaskedLog(int level, const char* prefix, const char* text, const char* type);
+};
+
+}  // namespace velquor
