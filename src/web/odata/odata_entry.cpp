@@ -308,6 +308,10 @@ int ODataEntry::SetValue(const char* path, const char* value) {
 
 const char* ODataEntry::GetId() {
   if (IsJson == 0) return Field("/entry/id");
+  for (const char* path : {"/json/__metadata/id", "/json/__metadata/uri"}) {
+    const char* v = GetJsonValueAt(path);
+    if (*v != 0) return v;
+  }
   if (JsonMetadataLevel == 1) return GetJsonValueAt("/json/@odata.id");
   IdText.Clear();
   if (BuildIdFromContext(IdText) != kOk) IdText.Clear();

@@ -87,6 +87,10 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
   bool pending = false;
   for (const JsonNode* child = node->firstChild; child != nullptr; child = child->next) {
     const char* name = NameOf(child);
+    // The verbose form's entry metadata and deferred navigation links.
+    if (std::strcmp(name, "__metadata") == 0 || (child->type == kJsonObject && SiblingValue(child, "__deferred") != nullptr)) {
+      continue;
+    }
     if (child->childCount > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
@@ -139,6 +143,14 @@ int ODataEntry::EnsureJsonLinks() {
   for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
     const char* name = NameOf(m);
     const char* etagName = nullptr;
+    if (std::strcmp(name, "__metadata") == 0 && m->type == kJsonObject) {
+      // The verbose form: the entry's uri is its edit link.
+      const char* uri = SiblingValue(m, "uri");
+      const char* etag = SiblingValue(m, "etag");
+      if (uri != nullptr && EditLink.Href.Assign(uri) != kOk) return kOutOfMemory;
+      if (etag != nullptr && *etag != 0 && EditLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
+      continue;
+    }
     if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
       EditLink.Clear();
       if (EditLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;
