@@ -414,16 +414,18 @@ int ODataEntry::LoadProperties(XmlDomReader* reader, const char* namePrefix, con
       if (rc != kOk) return rc;
       continue;
     }
-    ODataEntryProperty property;
-    rc = property.SetName(name.Data());
-    if (rc == kOk) rc = property.SetType(AttributeOrEmpty(*reader, "type"));
+    // Filled in its place in the list; one that cannot be completed goes.
+    ODataEntryProperty* property = Properties.AppendNew();
+    if (property == nullptr) return kOutOfMemory;
+    rc = property->SetName(name.Data());
+    if (rc == kOk) rc = property->SetType(AttributeOrEmpty(*reader, "type"));
     const char* null = reader->FindAttribute("null");
     if (rc == kOk) {
-      rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property.SetIsNull(1) : property.SetValue(dom.GetText());
+      rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property->SetIsNull(1) : property->SetValue(dom.GetText());
     }
-    if (rc == kOk) rc = FormatAttributes(reader, property.Attributes);
-    if (rc == kOk) rc = property.SetXPath(childPath.Data());
-    if (rc == kOk) rc = Properties.AppendCopy(property);
+    if (rc == kOk) rc = FormatAttributes(reader, property->Attributes);
+    if (rc == kOk) rc = property->SetXPath(childPath.Data());
+    if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
     if (rc == kOk) rc = reader->SetXPath("..");
     if (rc != kOk) return rc;
   }
@@ -435,7 +437,8 @@ int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
   for (int i = 0; i < count; ++i) {
     const char* name = reader->GetAttributeName(i);
     const char* value = reader->GetAttributeValue(i);
-    if (out.AppendFormat("%s=\"%s\" ", name != nullptr ? name : "", value != nullptr ? value : "") != kOk) {
+    if (out.AppendText(name) != kOk || out.AppendText("=\"") != kOk || out.AppendText(value) != kOk ||
+        out.AppendText("\" ") != kOk) {
       return kOutOfMemory;
     }
   }

@@ -105,7 +105,9 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
       if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(ValueOf(child)) != kOk) return kOutOfMemory;
       continue;
     } else {
-      ODataEntryProperty property;
+      ODataEntryProperty* added = Properties.AppendNew();
+      if (added == nullptr) return kOutOfMemory;
+      ODataEntryProperty& property = *added;
       int rc = property.Name.Assign(w.Data());
       if (rc == kOk) rc = property.Name.AppendText(name);
       if (rc == kOk) rc = property.XPath.CopyFrom(property.Name);
@@ -124,7 +126,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
         const char* value = ValueOf(child);
         rc = std::strcmp(value, "null") == 0 ? property.SetIsNull(1) : property.SetValue(value);
       }
-      if (rc == kOk) rc = Properties.AppendCopy(property);
+      if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
       if (rc != kOk) return rc;
     }
     if (isArray) {
