@@ -83,6 +83,7 @@ int ODataClientEngine::ResetComponent() {
 
 int ODataClientEngine::ResetState() {
   ClearResponseLists();
+  SpareEntries.Clear();
   OtherHeaders.Clear();
   ResponseKind.Clear();
   GeneratedEntryXml.Clear();
@@ -96,7 +97,7 @@ int ODataClientEngine::ResetState() {
 }
 
 void ODataClientEngine::ClearResponseLists() {
-  Entries.Clear();
+  DropEntries();
   EntitySets.Clear();
   EntityTypes.Clear();
   ComplexTypes.Clear();
@@ -528,7 +529,9 @@ int ODataClientEngine::SetEntryProperty(const char* xPath, const char* value) {
   ODataEntry* entry = CurrentEntry();
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   const int rc = entry->SetValue(xPath, value);
-  return rc == kOk ? kOk : SetError(rc, entry->IsJson != 0 ? "Invalid entry path." : entry->EntryDom.lastErrorText.Data());
+  if (rc == kOk) return kOk;
+  return SetError(rc, entry->IsJson == 0 && entry->EntryDom != nullptr ? entry->EntryDom->lastErrorText.Data()
+                                                                        : "Invalid entry path.");
 }
 
 // ---- Events --------------------------------------------------------------------------------------

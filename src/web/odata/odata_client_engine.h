@@ -120,6 +120,12 @@ class ODataClientEngine : public HttpClientEngine {
   int ParseServiceDocument();
   void ClearChannel();
   void ClearResponseLists();
+  // Empties the entry list. The entries are kept aside and reused, cleared,
+  // by NewEntry: page after page of a feed then reuses their documents'
+  // memory instead of allocating it again.
+  void DropEntries();
+  // A cleared entry appended to the list; null when memory runs out.
+  ODataEntry* NewEntry();
   // QuerySkipToken from a next link: the token's value, cut at the next
   // "&" and percent-decoded once; emptied when the link has none.
   int TakeSkipToken(const char* link);
@@ -167,6 +173,7 @@ class ODataClientEngine : public HttpClientEngine {
 
   // ---- Response state -----------------------------------------------------------------
   LazyPointerArray<ODataEntry> Entries;
+  LazyPointerArray<ODataEntry> SpareEntries;
   int32_t EntryIndex = 0;
   ODataEntry EditEntry;
   ByteString ResponseKind;

@@ -186,21 +186,23 @@ int ODataEntry::WrapContents(ByteString& out, const char* contents, int withDecl
 
 int ODataEntry::PrepareDom() {
   if (DomLoaded == 0) {
-    int rc = PrepareDom(EntryDom);
+    if (EntryDom == nullptr) EntryDom.reset(new (std::nothrow) XmlDomReader());
+    if (EntryDom == nullptr) return kOutOfMemory;
+    int rc = PrepareDom(*EntryDom);
     if (rc != kOk) return rc;
     ByteString text;
     rc = WrapContents(text, EntryContents.Data(), 1);
-    if (rc == kOk) rc = EntryDom.Input(text.Data());
+    if (rc == kOk) rc = EntryDom->Input(text.Data());
     if (rc != kOk) return rc;
   }
-  const int rc = EntryDom.SetXPath("/entry");
+  const int rc = EntryDom->SetXPath("/entry");
   if (rc != kOk) return rc;
   DomLoaded = 1;
   return kOk;
 }
 
 void ODataEntry::DropDocument() {
-  ResetReader(EntryDom);
+  if (EntryDom != nullptr) ResetReader(*EntryDom);
   DomLoaded = 0;
 }
 
@@ -262,14 +264,14 @@ const char* ODataEntry::GetAtomValue(const char* path) {
       attribute = p + at + 1;  // up to the end of the step
       step.Resize(at);
     }
-    if (!step.IsEmpty() && EntryDom.SetXPath(step.Data()) != kOk) return nullptr;
+    if (!step.IsEmpty() && EntryDom->SetXPath(step.Data()) != kOk) return nullptr;
     if (*end == 0) {
       if (attribute != nullptr) {
         ByteString name;
         if (name.Assign(attribute, static_cast<int>(end - attribute)) != kOk) return nullptr;
-        return EntryDom.FindAttribute(name.Data());
+        return EntryDom->FindAttribute(name.Data());
       }
-      return EntryDom.parser.Document().GetText();
+      return EntryDom->parser.Document().GetText();
     }
     p = end + 1;
   }
@@ -279,8 +281,8 @@ int ODataEntry::SetValue(const char* path, const char* value) {
   if (IsJson != 0) return SetJsonValue(path, value);
   int rc = PrepareDom();
   if (rc != kOk) return rc;
-  const char* subtree = EntryDom.GetSubTree();
-  if (subtree == nullptr) return EntryDom.parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
+  const char* subtree = EntryDom->GetSubTree();
+  if (subtree == nullptr) return EntryDom->parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
   ByteString source;
   if (source.Assign(subtree) != kOk) return kOutOfMemory;
 
@@ -367,20 +369,20 @@ int ODataEntry::LoadProperties() {
   if (rc != kOk) return rc;
   if (PropsBuilt == 1) return kOk;
   Properties.Clear();
-  rc = EntryDom.SetXPath("/entry");
+  rc = EntryDom->SetXPath("/entry");
   if (rc != kOk) return rc;
-  const int children = EntryDom.ChildCount();
+  const int children = EntryDom->ChildCount();
   for (int i = 1; i <= children; ++i) {
-    rc = MoveToChild(EntryDom, i);
+    rc = MoveToChild(*EntryDom, i);
     if (rc != kOk) return rc;
-    const bool content = AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "content") != 0;
-    const bool properties = AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "properties") != 0;
-    rc = EntryDom.SetXPath("..");
+    const bool content = AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "content") != 0;
+    const bool properties = AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "properties") != 0;
+    rc = EntryDom->SetXPath("..");
     if (rc != kOk) return rc;
     if (content || properties) {
-      SavedPosition saved(EntryDom);
+      SavedPosition saved(*EntryDom);
       // Properties read before a failure stay in the list.
-      (void)LoadProperties(&EntryDom, "", content ? "content/properties" : "properties");
+      (void)LoadProperties(EntryDom.get(), "", content ? "content/properties" : "properties");
     }
   }
   PropsBuilt = 1;
@@ -463,21 +465,21 @@ int ODataEntry::EnsureLinks() {
   if (rc != kOk) return rc;
   if (LinksBuilt == 1) return kOk;
   Links.Clear();
-  const int children = EntryDom.ChildCount();
+  const int children = EntryDom->ChildCount();
   for (int i = 1; i <= children; ++i) {
     char path[40];
     std::snprintf(path, sizeof path, "/entry/[%d]", i);
-    rc = EntryDom.SetXPath(path);
+    rc = EntryDom->SetXPath(path);
     if (rc != kOk) return rc;
-    if (AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "link") == 0) continue;
+    if (AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "link") == 0) continue;
     ODataEntryLink link;
-    rc = link.Load(EntryDom);
+    rc = link.Load(*EntryDom);
     if (rc != kOk) return rc;
     if (link.Rel.StartsWith(odata::kNavigationRelPrefixV3)) {
       rc = Links.AppendCopy(link);
       if (rc != kOk) return rc;
     } else if (std::strcmp(link.Rel.Data(), "edit") == 0) {
-      (void)EditLink.Load(EntryDom);
+      (void)EditLink.Load(*EntryDom);
     } else if (std::strcmp(link.Rel.Data(), "edit-media") == 0 && !link.ETag.IsEmpty()) {
       rc = EditLink.SetETag(link.ETag.Data());
       if (rc != kOk) return rc;

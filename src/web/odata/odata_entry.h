@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/json/json_parser.h"
@@ -186,7 +187,9 @@ class ODataEntry {
   // Appends the properties as one JSON object.
   int WriteJsonBody(ByteString& out);
 
-  XmlDomReader EntryDom;
+  // The entry's own document, made when the entry is first parsed: entries
+  // of a large feed that are never read cost no reader.
+  std::unique_ptr<XmlDomReader> EntryDom;
   ByteString EntryContents;
   ByteString NamespaceDecls;
   LazyPointerArray<ODataEntryProperty> Properties;

@@ -67,6 +67,29 @@ int ReadPerson(XmlCompactDom& dom, ByteString& email, ByteString& name, ByteStri
 
 }  // namespace
 
+void ODataClientEngine::DropEntries() {
+  if (SpareEntries.Count() == 0) {
+    Entries.Swap(SpareEntries);
+    return;
+  }
+  while (Entries.Count() > 0) {
+    ODataEntry* entry = Entries.ReleaseLast();
+    if (entry != nullptr && SpareEntries.InsertAt(SpareEntries.Count(), entry) != kOk) delete entry;
+  }
+}
+
+ODataEntry* ODataClientEngine::NewEntry() {
+  ODataEntry* entry = nullptr;
+  while (entry == nullptr && SpareEntries.Count() > 0) entry = SpareEntries.ReleaseLast();
+  if (entry == nullptr) return Entries.AppendNew();
+  entry->Clear();
+  if (Entries.InsertAt(Entries.Count(), entry) != kOk) {
+    delete entry;
+    return nullptr;
+  }
+  return entry;
+}
+
 void ODataClientEngine::ClearChannel() {
   ByteString* texts[] = {&ChannelAuthorEmail,   &ChannelAuthorName,       &ChannelAuthorUri,       &ChannelCategoryLabel,
                          &ChannelCategoryScheme, &ChannelCategoryTerm,     &ChannelContributorEmail, &ChannelContributorName,
@@ -128,7 +151,7 @@ int ODataClientEngine::ParseXmlResponse(const char* body) {
 }
 
 int ODataClientEngine::ParseFeed() {
-  Entries.Clear();
+  DropEntries();
   int rc = Xml.SetXPath("/feed");
   if (rc == kOk) rc = ParseFeedMetadata();
   if (rc == kOk) rc = Xml.SetXPath("/feed");
@@ -141,7 +164,7 @@ int ODataClientEngine::ParseFeed() {
   for (int step = dom.MoveToChild(1, true); step == kOk; step = dom.MoveToNextSibling(true)) {
     const char* name = dom.GetLocalName();
     if (AsciiEqualNocase(name, "entry") != 0) {
-      ODataEntry* entry = Entries.AppendNew();
+      ODataEntry* entry = NewEntry();
       if (entry == nullptr) {
         dom.SetCurrent(feed);
         return SetOutOfMemoryText(kOutOfMemory);
@@ -238,10 +261,10 @@ int ODataClientEngine::ParseFeedMetadata() {
 }
 
 int ODataClientEngine::ParseEntryDocument() {
-  Entries.Clear();
+  DropEntries();
   int rc = Xml.SetXPath("/entry");
   if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
-  ODataEntry* entry = Entries.AppendNew();
+  ODataEntry* entry = NewEntry();
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   rc = entry->Load(Xml);
   if (rc != kOk) return rc;
@@ -309,11 +332,11 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   const JsonNode* value = Member(root, "value");
   if (value == nullptr) {
     // A single entry.
-    Entries.Clear();
+    DropEntries();
     if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
     rc = Json.SetXPath("/json");
     if (rc != kOk) return SetError(rc, Json.lastErrorText.Data());
-    ODataEntry* entry = Entries.AppendNew();
+    ODataEntry* entry = NewEntry();
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     rc = LoadJsonEntry(*entry, level, 1, context.Data());
     if (rc != kOk) return rc;
@@ -329,7 +352,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     return SelectEntry(0);
   }
   if (value->type != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
-  Entries.Clear();
+  DropEntries();
   if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
   bool tokenSeen = false;
   for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
@@ -337,7 +360,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (AsciiEqualNocase(name, "value") != 0) {
       int n = 1;
       for (JsonNode* item = m->firstChild; item != nullptr; item = item->next, ++n) {
-        ODataEntry* entry = Entries.AppendNew();
+        ODataEntry* entry = NewEntry();
         if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
         Json.SetCurrent(item);
         rc = LoadJsonEntry(*entry, level, n, context.Data());
@@ -365,10 +388,10 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
 int ODataClientEngine::ParseVerboseJson() {
   const JsonNode* d = Member(Json.Root(), "d");
   const JsonNode* results = d->type == kJsonArray ? d : Member(d, "results");
-  Entries.Clear();
+  DropEntries();
   int rc = kOk;
   auto load = [&](JsonNode* item, int n) -> int {
-    ODataEntry* entry = Entries.AppendNew();
+    ODataEntry* entry = NewEntry();
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     Json.SetCurrent(item);
     const int r = LoadJsonEntry(*entry, 0, n, "");
