@@ -237,6 +237,44 @@ TEST_F(ODataFixture, Version4JsonPagingMetadataAndUpdates) {
   EXPECT_STREQ(engine_.ResponseKind.Data(), "/json/entry");
 }
 
+TEST_F(ODataFixture, PropertyUpdateAndDeletesInAFeed) {
+  engine_.SetODataVersion(1);
+  engine_.ServiceRootURI.Assign(Root("v3").c_str());
+  engine_.ResourcePath.Assign("Products(1)");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  // One value in XML form: the element with its declarations and
+  // attributes, the new text; the entry model takes the value.
+  ASSERT_EQ(engine_.UpdateProperty("/entry/content/properties/Name", "Rye"), 0) << engine_.lastErrorText.Data();
+  Request put = Last();
+  EXPECT_EQ(put.method, "PUT");
+  EXPECT_EQ(put.target, "/v3/Products%281%29");
+  EXPECT_EQ(put.Header("Content-Type"), "application/xml");
+  EXPECT_EQ(put.Header("If-Match"), "W/\"1\"");
+  EXPECT_NE(put.body.find("standalone=\"yes\""), std::string::npos) << put.body;
+  EXPECT_NE(put.body.find(">Rye</d:Name>"), std::string::npos) << put.body;
+  EXPECT_NE(put.body.find("xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\""), std::string::npos);
+  EXPECT_STREQ(engine_.CurrentEntry()->GetValue("/entry/content/properties/Name"), "Rye");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetETag(), "W/\"99\"");  // from the answer's ETag
+  EXPECT_EQ(engine_.UpdateProperty("/entry/nothing", "x"), 208);
+  EXPECT_EQ(Requests().size(), 2u);
+
+  // Deleting the first entry of a page selects the next one in its place;
+  // deleting the last selects the new last one and its edit link.
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  ASSERT_EQ(engine_.Entries.Count(), 2);
+  ASSERT_EQ(engine_.SetEntryIndex(1), 0);
+  EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(2)");
+  ASSERT_EQ(engine_.DeleteEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v3/Products%282%29");
+  EXPECT_EQ(Last().Header("If-Match"), "W/\"2\"");
+  EXPECT_EQ(engine_.EntryIndex, 0);
+  EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(1)");
+  ASSERT_EQ(engine_.DeleteEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(engine_.Entries.Count(), 0);
+  EXPECT_EQ(engine_.CurrentEntry(), &engine_.EditEntry);
+}
+
 TEST_F(ODataFixture, Version2MetadataThroughAutomaticCreate) {
   engine_.ServiceRootURI.Assign(Root("v2").c_str());
   engine_.ResourcePath.Assign("Products");
