@@ -36,7 +36,17 @@ int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int positio
   JsonPosition = position;
   if (JsonText.Assign(parser.GetCurrentJson()) != kOk) return kOutOfMemory;
   if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
-  return EditLink.Href.Assign(resourcePath);
+  if (EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
+  // A tree parsed with the entry's own options gives the property list
+  // right away, so reading it needs no second parse of the entry's text.
+  Properties.Clear();
+  const JsonNode* node = parser.Current();
+  if (node != nullptr && parser.StringProcessingOptions == 3 && WalkJson(node, "") == kOk) {
+    PropsBuilt = 1;
+  } else {
+    Properties.Clear();
+  }
+  return kOk;
 }
 
 int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
@@ -63,8 +73,9 @@ int ODataEntry::PrepareJson() {
 }
 
 int ODataEntry::ReadJsonProperties() {
+  if (PropsBuilt != 0) return kOk;
   int rc = PrepareJson();
-  if (rc != kOk || PropsBuilt != 0) return rc;
+  if (rc != kOk) return rc;
   Properties.Clear();
   rc = WalkJson(JsonParser.Current(), "");
   if (rc != kOk) return rc;
