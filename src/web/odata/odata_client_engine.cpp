@@ -360,6 +360,9 @@ int ODataClientEngine::UpdateProperty(const char* xPath, const char* value) {
   int updateLocal = 0;
   if (EffectiveVersion == kODataV4 && RequestFormat == 0) {
     int kind = kODataString;
+    // Relative paths start at the document's top, not where the last
+    // lookup left the parser.
+    if (Json.Root() != nullptr) Json.SetCurrent(Json.Root());
     if (Json.TrySetXPath(xPath) == 1) {
       kind = Json.GetCurrentType();
       updateLocal = 1;

@@ -275,6 +275,46 @@ TEST_F(ODataFixture, PropertyUpdateAndDeletesInAFeed) {
   EXPECT_EQ(engine_.CurrentEntry(), &engine_.EditEntry);
 }
 
+TEST_F(ODataFixture, JsonPropertyUpdates) {
+  engine_.ServiceRootURI.Assign(Root("v4").c_str());
+  engine_.ResourcePath.Assign("Products(2)");
+  engine_.SetODataVersion(2);
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  // A number the entry has goes out unquoted and the entry takes it; a
+  // member it lacks goes out as a string and the entry stays as it was.
+  ASSERT_EQ(engine_.UpdateProperty("Price", "9.5"), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().method, "PATCH");
+  EXPECT_EQ(Last().body, "{\"Price\":9.5}");
+  EXPECT_EQ(Last().Header("If-Match"), "W/\"2\"");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetValue("/json/Price"), "9.5");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetETag(), "W/\"99\"");
+  ASSERT_EQ(engine_.UpdateProperty("Color", "red"), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().body, "{\"Color\":\"red\"}");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetValue("/json/Color"), "");
+  // The method override is gone again: a custom GET goes out as GET.
+  ASSERT_EQ(engine_.CustomRequest("", (Root("v4") + "/Products(1)").c_str(), nullptr), 0);
+  EXPECT_EQ(Last().method, "GET");
+}
+
+TEST_F(ODataFixture, Version1ServiceKeepsAutomaticMode) {
+  engine_.ServiceRootURI.Assign(Root("v1").c_str());
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(engine_.EffectiveVersion, 3);
+  EXPECT_TRUE(sink_.versionLogs.empty());
+  EXPECT_EQ(engine_.Entries.Count(), 2);  // verbose JSON
+  engine_.RequestFormat = 1;
+  engine_.EditEntry.SetEntryXml("<entry xmlns=\"http://www.w3.org/2005/Atom\"><title>New</title></entry>");
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  std::vector<std::string> seen;
+  for (const Request& r : Requests()) seen.push_back(r.method + " " + r.target);
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /v1/Products", "GET /v1/$metadata", "POST /v1/Products",
+                                            "GET /v1/$metadata", "POST /v1/Products"}));
+}
+
 TEST_F(ODataFixture, Version2MetadataThroughAutomaticCreate) {
   engine_.ServiceRootURI.Assign(Root("v2").c_str());
   engine_.ResourcePath.Assign("Products");
