@@ -41,12 +41,6 @@ class SavedPosition {
   uint32_t saved_;
 };
 
-int MoveToChild(XmlDomReader& reader, int i) {
-  char step[24];
-  std::snprintf(step, sizeof step, "[%d]", i);
-  return reader.SetXPath(step);
-}
-
 const char* AttributeOrEmpty(XmlDomReader& reader, const char* name) {
   const char* v = reader.FindAttribute(name);
   return v != nullptr ? v : "";
@@ -147,7 +141,7 @@ void ODataEntryLink::Clear() {
 // ---- ODataEntry: loading and the entry document -----------------------------
 
 int ODataEntry::Load(XmlDomReader& reader) {
-  DomLoaded = PropsBuilt = LinksBuilt = IsJson = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = 0;
   const char* contents = reader.GetContents();
   if (EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
   XmlCompactDom& dom = reader.parser.Document();
@@ -162,7 +156,15 @@ int ODataEntry::Load(XmlDomReader& reader) {
     if (rc == kOk) rc = NamespaceDecls.AppendText("\" ");
     if (rc != kOk) return kOutOfMemory;
   }
-  return TrimAttributeList(NamespaceDecls);
+  const int rc = TrimAttributeList(NamespaceDecls);
+  if (rc != kOk) return rc;
+  // The property list comes from the reader's tree, so reading it needs no
+  // second parse of the entry's text.
+  if (reader.parser.buildDom != 0 && dom.IsKind(dom.Current(), 'E')) {
+    ReadEntryProperties(reader);
+    PropsPrebuilt = 1;
+  }
+  return kOk;
 }
 
 int ODataEntry::PrepareDom(XmlDomReader& reader) {
@@ -233,7 +235,7 @@ int ODataEntry::SetContents(const char* contents, int resetLinks) {
 
 void ODataEntry::ForgetViews(int resetLinks) {
   Properties.Clear();
-  PropsBuilt = 0;
+  PropsBuilt = PropsPrebuilt = 0;
   if (resetLinks != 0) {
     Links.Clear();
     LinksBuilt = 0;
@@ -365,73 +367,97 @@ int ODataEntry::SetAuthor(const char* author, int format) {
 
 int ODataEntry::LoadProperties() {
   if (IsJson != 0) return ReadJsonProperties();
+  if (PropsBuilt == 1) return kOk;
+  if (PropsPrebuilt == 1) {
+    PropsBuilt = 1;
+    return kOk;
+  }
   int rc = PrepareDom();
   if (rc != kOk) return rc;
-  if (PropsBuilt == 1) return kOk;
-  Properties.Clear();
-  rc = EntryDom->SetXPath("/entry");
-  if (rc != kOk) return rc;
-  const int children = EntryDom->ChildCount();
-  for (int i = 1; i <= children; ++i) {
-    rc = MoveToChild(*EntryDom, i);
-    if (rc != kOk) return rc;
-    const bool content = AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "content") != 0;
-    const bool properties = AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "properties") != 0;
-    rc = EntryDom->SetXPath("..");
-    if (rc != kOk) return rc;
-    if (content || properties) {
-      SavedPosition saved(*EntryDom);
-      // Properties read before a failure stay in the list.
-      (void)LoadProperties(EntryDom.get(), "", content ? "content/properties" : "properties");
-    }
-  }
+  SavedPosition saved(*EntryDom);
+  ReadEntryProperties(*EntryDom);
   PropsBuilt = 1;
   return kOk;
+}
+
+void ODataEntry::ReadEntryProperties(XmlDomReader& reader) {
+  Properties.Clear();
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t entry = dom.Current();
+  for (int step = dom.MoveToChild(1, true); step == kOk; step = dom.MoveToNextSibling(true)) {
+    const uint32_t child = dom.Current();
+    const char* name = dom.GetLocalName();
+    const bool content = AsciiEqualNocase(name, "content") != 0;
+    if (content || AsciiEqualNocase(name, "properties") != 0) {
+      // The properties of content (its first properties child) or of the
+      // entry itself (media link entries). Properties read before a failure
+      // stay in the list.
+      bool found = !content;
+      for (int c = content ? dom.MoveToChild(1, true) : -1; c == kOk; c = dom.MoveToNextSibling(true)) {
+        if (std::strcmp(dom.GetLocalName(), "properties") == 0) {
+          found = true;
+          break;
+        }
+      }
+      if (found) (void)ReadPropertyElements(reader, "", content ? "content/properties" : "properties");
+    }
+    dom.SetCurrent(child);
+  }
+  dom.SetCurrent(entry);
 }
 
 int ODataEntry::LoadProperties(XmlDomReader* reader, const char* namePrefix, const char* relXPath) {
   ByteString path;
   if (path.Assign("/entry/") != kOk || path.AppendText(relXPath) != kOk) return kOutOfMemory;
-  int rc = reader->SetXPath(path.Data());
+  const int rc = reader->SetXPath(path.Data());
   if (rc != kOk) return rc;
+  SavedPosition saved(*reader);
+  return ReadPropertyElements(*reader, namePrefix, relXPath);
+}
+
+int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefix, const char* relXPath) {
   ByteString prefix;
   if (prefix.Assign(namePrefix) != kOk) return kOutOfMemory;
   if (!prefix.IsEmpty() && !prefix.EndsWith("/") && prefix.AppendChar('/') != kOk) return kOutOfMemory;
-  XmlCompactDom& dom = reader->parser.Document();
-  const int children = reader->ChildCount();
-  for (int i = 1; i <= children; ++i) {
-    rc = MoveToChild(*reader, i);
-    if (rc != kOk) return rc;
-    ByteString name, childPath;
-    if (name.Assign(prefix.Data()) != kOk || name.AppendText(dom.GetLocalName()) != kOk ||
-        childPath.Assign(relXPath) != kOk || (!childPath.EndsWith("/") && childPath.AppendChar('/') != kOk) ||
-        childPath.AppendText(dom.GetLocalName()) != kOk) {
-      return kOutOfMemory;
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t parent = dom.Current();
+  int rc = kOk;
+  ByteString name, childPath;
+  for (int step = dom.MoveToChild(1, true); step == kOk && rc == kOk; step = dom.MoveToNextSibling(true)) {
+    const uint32_t child = dom.Current();
+    const char* local = dom.GetLocalName();
+    if (name.Assign(prefix.Data()) != kOk || name.AppendText(local) != kOk || childPath.Assign(relXPath) != kOk ||
+        (!childPath.EndsWith("/") && childPath.AppendChar('/') != kOk) || childPath.AppendText(local) != kOk) {
+      rc = kOutOfMemory;
+      break;
     }
     if (dom.GetChildCount() > 0) {
-      rc = reader->SetXPath("..");
-      if (rc != kOk) return rc;
-      SavedPosition saved(*reader);
-      rc = LoadProperties(reader, name.Data(), childPath.Data());
-      if (rc != kOk) return rc;
+      // A complex value: its members, named below it.
+      ByteString innerName, innerPath;
+      rc = innerName.CopyFrom(name) == kOk && innerPath.CopyFrom(childPath) == kOk
+               ? ReadPropertyElements(reader, innerName.Data(), innerPath.Data())
+               : kOutOfMemory;
+      dom.SetCurrent(child);
       continue;
     }
     // Filled in its place in the list; one that cannot be completed goes.
     ODataEntryProperty* property = Properties.AppendNew();
-    if (property == nullptr) return kOutOfMemory;
+    if (property == nullptr) {
+      rc = kOutOfMemory;
+      break;
+    }
     rc = property->SetName(name.Data());
-    if (rc == kOk) rc = property->SetType(AttributeOrEmpty(*reader, "type"));
-    const char* null = reader->FindAttribute("null");
+    if (rc == kOk) rc = property->SetType(AttributeOrEmpty(reader, "type"));
+    const char* null = reader.FindAttribute("null");
     if (rc == kOk) {
       rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property->SetIsNull(1) : property->SetValue(dom.GetText());
     }
-    if (rc == kOk) rc = FormatAttributes(reader, property->Attributes);
+    if (rc == kOk) rc = FormatAttributes(&reader, property->Attributes);
     if (rc == kOk) rc = property->SetXPath(childPath.Data());
     if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
-    if (rc == kOk) rc = reader->SetXPath("..");
-    if (rc != kOk) return rc;
   }
-  return kOk;
+  dom.SetCurrent(parent);
+  return rc;
 }
 
 int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
@@ -519,7 +545,7 @@ int ODataEntry::Clear() {
   Properties.Clear();
   Links.Clear();
   EditLink.Clear();
-  PropsBuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
+  PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
   return kOk;
 }
 
@@ -531,6 +557,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
     return kOutOfMemory;
   }
   d.PropsBuilt = PropsBuilt;
+  d.PropsPrebuilt = PropsPrebuilt;
   d.LinksBuilt = LinksBuilt;
   d.IsJson = IsJson;
   d.JsonMetadataLevel = JsonMetadataLevel;

@@ -31,7 +31,7 @@ const char* SiblingValue(const JsonNode* parent, const char* name) {
 int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                      const char* resourcePath) {
   IsJson = 1;
-  DomLoaded = PropsBuilt = LinksBuilt = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
   if (JsonText.Assign(parser.GetCurrentJson()) != kOk) return kOutOfMemory;
@@ -42,7 +42,7 @@ int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int positio
   Properties.Clear();
   const JsonNode* node = parser.Current();
   if (node != nullptr && parser.StringProcessingOptions == 3 && WalkJson(node, "") == kOk) {
-    PropsBuilt = 1;
+    PropsPrebuilt = 1;
   } else {
     Properties.Clear();
   }
@@ -74,6 +74,10 @@ int ODataEntry::PrepareJson() {
 
 int ODataEntry::ReadJsonProperties() {
   if (PropsBuilt != 0) return kOk;
+  if (PropsPrebuilt != 0) {
+    PropsBuilt = 1;
+    return kOk;
+  }
   int rc = PrepareJson();
   if (rc != kOk) return rc;
   Properties.Clear();

@@ -77,6 +77,46 @@ TEST(ODataResponse, FeedEntriesAndChannel) {
   EXPECT_STREQ(e.QuerySkipToken.Data(), "abc,d");
 }
 
+TEST(ODataResponse, FeedEntryPropertiesMatchTheEntrysOwnDocument) {
+  // The list read from the feed's tree while loading equals the one the
+  // entry reads from its own text: complex values, nulls, types, attributes.
+  const std::string feed = std::string(kFeedStart) +
+                           "<entry><id>urn:x</id><content type=\"application/xml\"><m:properties>"
+                           "<d:Id m:type=\"Edm.Int32\">4</d:Id><d:Addr m:type=\"NS.Address\"><d:City>Lyon</d:City>"
+                           "<d:Geo><d:Lat>45.7</d:Lat></d:Geo></d:Addr><d:Gone m:null=\"true\"/><d:Note></d:Note>"
+                           "</m:properties></content></entry>"
+                           "<entry><id>urn:y</id><m:properties><d:Media>1</d:Media></m:properties></entry></feed>";
+  Engine e;
+  ASSERT_EQ(e.ParseXmlResponse(feed.c_str()), 0) << e.lastErrorText.Data();
+  ASSERT_EQ(e.Entries.Count(), 2);
+  for (int n = 0; n < 2; ++n) {
+    ODataEntry* loaded = e.Entries.At(n);
+    ODataEntry own;
+    ASSERT_EQ(own.SetEntryXml(("<entry " + std::string(loaded->NamespaceDecls.Data()) + ">" +
+                               loaded->EntryContents.Data() + "</entry>").c_str()),
+              0);
+    ASSERT_EQ(loaded->GetPropertyCount(), own.GetPropertyCount());
+    ASSERT_EQ(loaded->GetPropertyCount(), n == 0 ? 5 : 1);
+    for (int i = 0; i < own.GetPropertyCount(); ++i) {
+      const ODataEntryProperty* a = loaded->PropertyAt(i);
+      const ODataEntryProperty* b = own.PropertyAt(i);
+      EXPECT_STREQ(a->Name.Data(), b->Name.Data());
+      EXPECT_STREQ(a->Value.Data(), b->Value.Data());
+      EXPECT_STREQ(a->Type.Data(), b->Type.Data());
+      EXPECT_STREQ(a->XPath.Data(), b->XPath.Data());
+      EXPECT_STREQ(a->Attributes.Data(), b->Attributes.Data());
+      EXPECT_EQ(a->IsNull, b->IsNull);
+    }
+  }
+  EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Name.Data(), "Addr/Geo/Lat");
+  EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->XPath.Data(), "content/properties/Addr/Geo/Lat");
+  EXPECT_EQ(e.Entries.At(0)->PropertyAt(3)->IsNull, 1);
+  // A list the host sets before reading it is read from the document.
+  ASSERT_EQ(e.ParseXmlResponse(feed.c_str()), 0);
+  ASSERT_EQ(e.Entries.At(1)->SetPropertyCount(3), 0);
+  EXPECT_EQ(e.Entries.At(1)->GetPropertyCount(), 1);
+}
+
 TEST(ODataResponse, SkipTokenFollowsTheLastPage) {
   struct Case {
     const char* links;
