@@ -59,6 +59,8 @@ velquor_layer(web/services USES http xml)
 # Cloud storage: the transfer and XML response levels, then the S3 engine.
 velquor_layer(web/cloud USES http xml)
 velquor_layer(web/s3 USES web/cloud)
+# OData: the engine's requests, schema model and responses.
+velquor_layer(web/odata USES http xml)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)

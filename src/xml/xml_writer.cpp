@@ -380,7 +380,13 @@ int XmlWriter::PutAttribute(const char* name, const char* namespaceUri, const ch
     const char* declared = colon != nullptr ? colon + 1 : "";
     const char* bound = LookupPrefix(declared, nullptr);
     if (bound != nullptr && std::strcmp(bound, value) == 0) return kOk;
-    const int own = inner->FindPrefix(declared);
+    int own = inner->FindPrefix(declared);
+    // The root's implicit empty default gives way to a declared default
+    // that leaves the element's own namespace as it is.
+    if (own >= 0 && openCount_ == 1 && *declared == 0 && *inner->BindingUri(own) == 0 && inner->BindingDeclared(own) &&
+        (!inner->prefix.IsEmpty() || std::strcmp(inner->namespaceUri.Data(), value) == 0)) {
+      own = -1;
+    }
     if (own >= 0) {
       // A second, different binding of one prefix on one element would give
       // a duplicate attribute.

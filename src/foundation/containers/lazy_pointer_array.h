@@ -153,6 +153,17 @@ class LazyPointerArray {
     --count_;
   }
 
+  // Takes the last element out of the array without deleting it: the caller
+  // owns it from then on. Null for an empty array or a vacant last slot.
+  T* ReleaseLast() {
+    if (count_ == 0) return nullptr;
+    T** slots = Slots();
+    T* element = slots[count_ - 1];
+    slots[count_ - 1] = nullptr;
+    Resize(count_ - 1);  // shrinking allocates nothing
+    return element;
+  }
+
   // Exchanges the contents of the two arrays; allocates nothing, so it cannot
   // fail. Lets a caller build a new list aside and put it in place whole.
   void Swap(LazyPointerArray& other) {

@@ -41,12 +41,6 @@ class SavedPosition {
   uint32_t saved_;
 };
 
-int MoveToChild(XmlDomReader& reader, int i) {
-  char step[24];
-  std::snprintf(step, sizeof step, "[%d]", i);
-  return reader.SetXPath(step);
-}
-
 const char* AttributeOrEmpty(XmlDomReader& reader, const char* name) {
   const char* v = reader.FindAttribute(name);
   return v != nullptr ? v : "";
@@ -147,7 +141,7 @@ void ODataEntryLink::Clear() {
 // ---- ODataEntry: loading and the entry document -----------------------------
 
 int ODataEntry::Load(XmlDomReader& reader) {
-  DomLoaded = PropsBuilt = LinksBuilt = IsJson = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = 0;
   const char* contents = reader.GetContents();
   if (EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
   XmlCompactDom& dom = reader.parser.Document();
@@ -162,7 +156,15 @@ int ODataEntry::Load(XmlDomReader& reader) {
     if (rc == kOk) rc = NamespaceDecls.AppendText("\" ");
     if (rc != kOk) return kOutOfMemory;
   }
-  return TrimAttributeList(NamespaceDecls);
+  const int rc = TrimAttributeList(NamespaceDecls);
+  if (rc != kOk) return rc;
+  // The property list comes from the reader's tree, so reading it needs no
+  // second parse of the entry's text.
+  if (reader.parser.buildDom != 0 && dom.IsKind(dom.Current(), 'E')) {
+    ReadEntryProperties(reader);
+    PropsPrebuilt = 1;
+  }
+  return kOk;
 }
 
 int ODataEntry::PrepareDom(XmlDomReader& reader) {
@@ -186,21 +188,23 @@ int ODataEntry::WrapContents(ByteString& out, const char* contents, int withDecl
 
 int ODataEntry::PrepareDom() {
   if (DomLoaded == 0) {
-    int rc = PrepareDom(EntryDom);
+    if (EntryDom == nullptr) EntryDom.reset(new (std::nothrow) XmlDomReader());
+    if (EntryDom == nullptr) return kOutOfMemory;
+    int rc = PrepareDom(*EntryDom);
     if (rc != kOk) return rc;
     ByteString text;
     rc = WrapContents(text, EntryContents.Data(), 1);
-    if (rc == kOk) rc = EntryDom.Input(text.Data());
+    if (rc == kOk) rc = EntryDom->Input(text.Data());
     if (rc != kOk) return rc;
   }
-  const int rc = EntryDom.SetXPath("/entry");
+  const int rc = EntryDom->SetXPath("/entry");
   if (rc != kOk) return rc;
   DomLoaded = 1;
   return kOk;
 }
 
 void ODataEntry::DropDocument() {
-  ResetReader(EntryDom);
+  if (EntryDom != nullptr) ResetReader(*EntryDom);
   DomLoaded = 0;
 }
 
@@ -231,7 +235,7 @@ int ODataEntry::SetContents(const char* contents, int resetLinks) {
 
 void ODataEntry::ForgetViews(int resetLinks) {
   Properties.Clear();
-  PropsBuilt = 0;
+  PropsBuilt = PropsPrebuilt = 0;
   if (resetLinks != 0) {
     Links.Clear();
     LinksBuilt = 0;
@@ -262,14 +266,14 @@ const char* ODataEntry::GetAtomValue(const char* path) {
       attribute = p + at + 1;  // up to the end of the step
       step.Resize(at);
     }
-    if (!step.IsEmpty() && EntryDom.SetXPath(step.Data()) != kOk) return nullptr;
+    if (!step.IsEmpty() && EntryDom->SetXPath(step.Data()) != kOk) return nullptr;
     if (*end == 0) {
       if (attribute != nullptr) {
         ByteString name;
         if (name.Assign(attribute, static_cast<int>(end - attribute)) != kOk) return nullptr;
-        return EntryDom.FindAttribute(name.Data());
+        return EntryDom->FindAttribute(name.Data());
       }
-      return EntryDom.parser.Document().GetText();
+      return EntryDom->parser.Document().GetText();
     }
     p = end + 1;
   }
@@ -279,8 +283,8 @@ int ODataEntry::SetValue(const char* path, const char* value) {
   if (IsJson != 0) return SetJsonValue(path, value);
   int rc = PrepareDom();
   if (rc != kOk) return rc;
-  const char* subtree = EntryDom.GetSubTree();
-  if (subtree == nullptr) return EntryDom.parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
+  const char* subtree = EntryDom->GetSubTree();
+  if (subtree == nullptr) return EntryDom->parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
   ByteString source;
   if (source.Assign(subtree) != kOk) return kOutOfMemory;
 
@@ -308,6 +312,10 @@ int ODataEntry::SetValue(const char* path, const char* value) {
 
 const char* ODataEntry::GetId() {
   if (IsJson == 0) return Field("/entry/id");
+  for (const char* path : {"/json/__metadata/id", "/json/__metadata/uri"}) {
+    const char* v = GetJsonValueAt(path);
+    if (*v != 0) return v;
+  }
   if (JsonMetadataLevel == 1) return GetJsonValueAt("/json/@odata.id");
   IdText.Clear();
   if (BuildIdFromContext(IdText) != kOk) IdText.Clear();
@@ -359,71 +367,97 @@ int ODataEntry::SetAuthor(const char* author, int format) {
 
 int ODataEntry::LoadProperties() {
   if (IsJson != 0) return ReadJsonProperties();
+  if (PropsBuilt == 1) return kOk;
+  if (PropsPrebuilt == 1) {
+    PropsBuilt = 1;
+    return kOk;
+  }
   int rc = PrepareDom();
   if (rc != kOk) return rc;
-  if (PropsBuilt == 1) return kOk;
-  Properties.Clear();
-  rc = EntryDom.SetXPath("/entry");
-  if (rc != kOk) return rc;
-  const int children = EntryDom.ChildCount();
-  for (int i = 1; i <= children; ++i) {
-    rc = MoveToChild(EntryDom, i);
-    if (rc != kOk) return rc;
-    const bool content = AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "content") != 0;
-    const bool properties = AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "properties") != 0;
-    rc = EntryDom.SetXPath("..");
-    if (rc != kOk) return rc;
-    if (content || properties) {
-      SavedPosition saved(EntryDom);
-      // Properties read before a failure stay in the list.
-      (void)LoadProperties(&EntryDom, "", content ? "content/properties" : "properties");
-    }
-  }
+  SavedPosition saved(*EntryDom);
+  ReadEntryProperties(*EntryDom);
   PropsBuilt = 1;
   return kOk;
+}
+
+void ODataEntry::ReadEntryProperties(XmlDomReader& reader) {
+  Properties.Clear();
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t entry = dom.Current();
+  for (int step = dom.MoveToChild(1, true); step == kOk; step = dom.MoveToNextSibling(true)) {
+    const uint32_t child = dom.Current();
+    const char* name = dom.GetLocalName();
+    const bool content = AsciiEqualNocase(name, "content") != 0;
+    if (content || AsciiEqualNocase(name, "properties") != 0) {
+      // The properties of content (its first properties child) or of the
+      // entry itself (media link entries). Properties read before a failure
+      // stay in the list.
+      bool found = !content;
+      for (int c = content ? dom.MoveToChild(1, true) : -1; c == kOk; c = dom.MoveToNextSibling(true)) {
+        if (std::strcmp(dom.GetLocalName(), "properties") == 0) {
+          found = true;
+          break;
+        }
+      }
+      if (found) (void)ReadPropertyElements(reader, "", content ? "content/properties" : "properties");
+    }
+    dom.SetCurrent(child);
+  }
+  dom.SetCurrent(entry);
 }
 
 int ODataEntry::LoadProperties(XmlDomReader* reader, const char* namePrefix, const char* relXPath) {
   ByteString path;
   if (path.Assign("/entry/") != kOk || path.AppendText(relXPath) != kOk) return kOutOfMemory;
-  int rc = reader->SetXPath(path.Data());
+  const int rc = reader->SetXPath(path.Data());
   if (rc != kOk) return rc;
+  SavedPosition saved(*reader);
+  return ReadPropertyElements(*reader, namePrefix, relXPath);
+}
+
+int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefix, const char* relXPath) {
   ByteString prefix;
   if (prefix.Assign(namePrefix) != kOk) return kOutOfMemory;
   if (!prefix.IsEmpty() && !prefix.EndsWith("/") && prefix.AppendChar('/') != kOk) return kOutOfMemory;
-  XmlCompactDom& dom = reader->parser.Document();
-  const int children = reader->ChildCount();
-  for (int i = 1; i <= children; ++i) {
-    rc = MoveToChild(*reader, i);
-    if (rc != kOk) return rc;
-    ByteString name, childPath;
-    if (name.Assign(prefix.Data()) != kOk || name.AppendText(dom.GetLocalName()) != kOk ||
-        childPath.Assign(relXPath) != kOk || (!childPath.EndsWith("/") && childPath.AppendChar('/') != kOk) ||
-        childPath.AppendText(dom.GetLocalName()) != kOk) {
-      return kOutOfMemory;
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t parent = dom.Current();
+  int rc = kOk;
+  ByteString name, childPath;
+  for (int step = dom.MoveToChild(1, true); step == kOk && rc == kOk; step = dom.MoveToNextSibling(true)) {
+    const uint32_t child = dom.Current();
+    const char* local = dom.GetLocalName();
+    if (name.Assign(prefix.Data()) != kOk || name.AppendText(local) != kOk || childPath.Assign(relXPath) != kOk ||
+        (!childPath.EndsWith("/") && childPath.AppendChar('/') != kOk) || childPath.AppendText(local) != kOk) {
+      rc = kOutOfMemory;
+      break;
     }
     if (dom.GetChildCount() > 0) {
-      rc = reader->SetXPath("..");
-      if (rc != kOk) return rc;
-      SavedPosition saved(*reader);
-      rc = LoadProperties(reader, name.Data(), childPath.Data());
-      if (rc != kOk) return rc;
+      // A complex value: its members, named below it.
+      ByteString innerName, innerPath;
+      rc = innerName.CopyFrom(name) == kOk && innerPath.CopyFrom(childPath) == kOk
+               ? ReadPropertyElements(reader, innerName.Data(), innerPath.Data())
+               : kOutOfMemory;
+      dom.SetCurrent(child);
       continue;
     }
-    ODataEntryProperty property;
-    rc = property.SetName(name.Data());
-    if (rc == kOk) rc = property.SetType(AttributeOrEmpty(*reader, "type"));
-    const char* null = reader->FindAttribute("null");
-    if (rc == kOk) {
-      rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property.SetIsNull(1) : property.SetValue(dom.GetText());
+    // Filled in its place in the list; one that cannot be completed goes.
+    ODataEntryProperty* property = Properties.AppendNew();
+    if (property == nullptr) {
+      rc = kOutOfMemory;
+      break;
     }
-    if (rc == kOk) rc = FormatAttributes(reader, property.Attributes);
-    if (rc == kOk) rc = property.SetXPath(childPath.Data());
-    if (rc == kOk) rc = Properties.AppendCopy(property);
-    if (rc == kOk) rc = reader->SetXPath("..");
-    if (rc != kOk) return rc;
+    rc = property->SetName(name.Data());
+    if (rc == kOk) rc = property->SetType(AttributeOrEmpty(reader, "type"));
+    const char* null = reader.FindAttribute("null");
+    if (rc == kOk) {
+      rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property->SetIsNull(1) : property->SetValue(dom.GetText());
+    }
+    if (rc == kOk) rc = FormatAttributes(&reader, property->Attributes);
+    if (rc == kOk) rc = property->SetXPath(childPath.Data());
+    if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
   }
-  return kOk;
+  dom.SetCurrent(parent);
+  return rc;
 }
 
 int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
@@ -431,7 +465,8 @@ int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
   for (int i = 0; i < count; ++i) {
     const char* name = reader->GetAttributeName(i);
     const char* value = reader->GetAttributeValue(i);
-    if (out.AppendFormat("%s=\"%s\" ", name != nullptr ? name : "", value != nullptr ? value : "") != kOk) {
+    if (out.AppendText(name) != kOk || out.AppendText("=\"") != kOk || out.AppendText(value) != kOk ||
+        out.AppendText("\" ") != kOk) {
       return kOutOfMemory;
     }
   }
@@ -456,21 +491,21 @@ int ODataEntry::EnsureLinks() {
   if (rc != kOk) return rc;
   if (LinksBuilt == 1) return kOk;
   Links.Clear();
-  const int children = EntryDom.ChildCount();
+  const int children = EntryDom->ChildCount();
   for (int i = 1; i <= children; ++i) {
     char path[40];
     std::snprintf(path, sizeof path, "/entry/[%d]", i);
-    rc = EntryDom.SetXPath(path);
+    rc = EntryDom->SetXPath(path);
     if (rc != kOk) return rc;
-    if (AsciiEqualNocase(EntryDom.parser.Document().GetLocalName(), "link") == 0) continue;
+    if (AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "link") == 0) continue;
     ODataEntryLink link;
-    rc = link.Load(EntryDom);
+    rc = link.Load(*EntryDom);
     if (rc != kOk) return rc;
     if (link.Rel.StartsWith(odata::kNavigationRelPrefixV3)) {
       rc = Links.AppendCopy(link);
       if (rc != kOk) return rc;
     } else if (std::strcmp(link.Rel.Data(), "edit") == 0) {
-      (void)EditLink.Load(EntryDom);
+      (void)EditLink.Load(*EntryDom);
     } else if (std::strcmp(link.Rel.Data(), "edit-media") == 0 && !link.ETag.IsEmpty()) {
       rc = EditLink.SetETag(link.ETag.Data());
       if (rc != kOk) return rc;
@@ -510,7 +545,7 @@ int ODataEntry::Clear() {
   Properties.Clear();
   Links.Clear();
   EditLink.Clear();
-  PropsBuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
+  PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
   return kOk;
 }
 
@@ -522,6 +557,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
     return kOutOfMemory;
   }
   d.PropsBuilt = PropsBuilt;
+  d.PropsPrebuilt = PropsPrebuilt;
   d.LinksBuilt = LinksBuilt;
   d.IsJson = IsJson;
   d.JsonMetadataLevel = JsonMetadataLevel;

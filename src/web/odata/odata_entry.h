@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/json/json_parser.h"
@@ -148,10 +149,19 @@ class ODataEntry {
 
   int LoadProperties();
   int LoadProperties(XmlDomReader* reader, const char* namePrefix, const char* relXPath);
+  // The properties of the reader's current entry element (content's
+  // properties, or the entry's own); the reader's position is kept.
+  void ReadEntryProperties(XmlDomReader& reader);
+  // The property elements below the reader's current element, complex
+  // values by their members; the reader's position is kept.
+  int ReadPropertyElements(XmlDomReader& reader, const char* namePrefix, const char* relXPath);
   ODataEntryProperty* PropertyAt(int i);
   // The count, or the error code when the list cannot be built.
   int GetPropertyCount();
-  int SetPropertyCount(int n) { return Properties.Resize(n); }
+  int SetPropertyCount(int n) {
+    PropsPrebuilt = 0;
+    return Properties.Resize(n);
+  }
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
 
   int EnsureLinks();
@@ -186,7 +196,9 @@ class ODataEntry {
   // Appends the properties as one JSON object.
   int WriteJsonBody(ByteString& out);
 
-  XmlDomReader EntryDom;
+  // The entry's own document, made when the entry is first parsed: entries
+  // of a large feed that are never read cost no reader.
+  std::unique_ptr<XmlDomReader> EntryDom;
   ByteString EntryContents;
   ByteString NamespaceDecls;
   LazyPointerArray<ODataEntryProperty> Properties;
@@ -196,6 +208,9 @@ class ODataEntry {
   ByteString EntryXmlText;
   int32_t DomLoaded = 0;
   int32_t PropsBuilt = 0;
+  // The list was read from the response's tree when the entry was loaded;
+  // it counts as built on first use unless the host set the list first.
+  int32_t PropsPrebuilt = 0;
   int32_t LinksBuilt = 0;
   int32_t IsJson = 0;
   velquor::JsonParser JsonParser;

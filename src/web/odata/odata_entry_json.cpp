@@ -31,12 +31,22 @@ const char* SiblingValue(const JsonNode* parent, const char* name) {
 int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                      const char* resourcePath) {
   IsJson = 1;
-  DomLoaded = PropsBuilt = LinksBuilt = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
   if (JsonText.Assign(parser.GetCurrentJson()) != kOk) return kOutOfMemory;
   if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
-  return EditLink.Href.Assign(resourcePath);
+  if (EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
+  // A tree parsed with the entry's own options gives the property list
+  // right away, so reading it needs no second parse of the entry's text.
+  Properties.Clear();
+  const JsonNode* node = parser.Current();
+  if (node != nullptr && parser.StringProcessingOptions == 3 && WalkJson(node, "") == kOk) {
+    PropsPrebuilt = 1;
+  } else {
+    Properties.Clear();
+  }
+  return kOk;
 }
 
 int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
@@ -63,8 +73,13 @@ int ODataEntry::PrepareJson() {
 }
 
 int ODataEntry::ReadJsonProperties() {
+  if (PropsBuilt != 0) return kOk;
+  if (PropsPrebuilt != 0) {
+    PropsBuilt = 1;
+    return kOk;
+  }
   int rc = PrepareJson();
-  if (rc != kOk || PropsBuilt != 0) return rc;
+  if (rc != kOk) return rc;
   Properties.Clear();
   rc = WalkJson(JsonParser.Current(), "");
   if (rc != kOk) return rc;
@@ -87,6 +102,10 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
   bool pending = false;
   for (const JsonNode* child = node->firstChild; child != nullptr; child = child->next) {
     const char* name = NameOf(child);
+    // The verbose form's entry metadata and deferred navigation links.
+    if (std::strcmp(name, "__metadata") == 0 || (child->type == kJsonObject && SiblingValue(child, "__deferred") != nullptr)) {
+      continue;
+    }
     if (child->childCount > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
@@ -101,7 +120,9 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
       if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(ValueOf(child)) != kOk) return kOutOfMemory;
       continue;
     } else {
-      ODataEntryProperty property;
+      ODataEntryProperty* added = Properties.AppendNew();
+      if (added == nullptr) return kOutOfMemory;
+      ODataEntryProperty& property = *added;
       int rc = property.Name.Assign(w.Data());
       if (rc == kOk) rc = property.Name.AppendText(name);
       if (rc == kOk) rc = property.XPath.CopyFrom(property.Name);
@@ -120,7 +141,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
         const char* value = ValueOf(child);
         rc = std::strcmp(value, "null") == 0 ? property.SetIsNull(1) : property.SetValue(value);
       }
-      if (rc == kOk) rc = Properties.AppendCopy(property);
+      if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
       if (rc != kOk) return rc;
     }
     if (isArray) {
@@ -139,6 +160,14 @@ int ODataEntry::EnsureJsonLinks() {
   for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
     const char* name = NameOf(m);
     const char* etagName = nullptr;
+    if (std::strcmp(name, "__metadata") == 0 && m->type == kJsonObject) {
+      // The verbose form: the entry's uri is its edit link.
+      const char* uri = SiblingValue(m, "uri");
+      const char* etag = SiblingValue(m, "etag");
+      if (uri != nullptr && EditLink.Href.Assign(uri) != kOk) return kOutOfMemory;
+      if (etag != nullptr && *etag != 0 && EditLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
+      continue;
+    }
     if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
       EditLink.Clear();
       if (EditLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;

@@ -1,0 +1,218 @@
+// ODataClientEngine: the OData client on the HTTP engine. Every operation is
+// one HTTP request: the URL from the service root, the resource path and the
+// query options, the engine's own headers (Accept, the version headers,
+// If-Match) in front of the host's, a body from the entry model; the answer
+// goes to the response readers, which fill the entry list, the feed's
+// Channel fields, the skip token and the schema model. A version header in
+// any answer moves the engine to that version for the requests that follow.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/json/json_parser.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
+#include "http/engine/http_client_engine.h"
+#include "velquor/odata.h"
+#include "web/odata/odata_entry.h"
+#include "web/odata/odata_json_body.h"
+#include "web/odata/odata_schema.h"
+#include "xml/xml_dom_reader.h"
+
+namespace velquor {
+
+// Version codes.
+enum ODataVersionCode : int32_t {
+  kODataV2 = 0,
+  kODataV3 = 1,
+  kODataV4 = 2,
+  kODataAuto = 3,
+};
+
+constexpr int kODataNoServiceRoot = VELQUOR_ODATA_ERR_NO_SERVICE_ROOT;
+constexpr int kODataErrorResponse = VELQUOR_ODATA_ERR_RESPONSE;
+constexpr int kODataMetadataError = VELQUOR_ODATA_ERR_METADATA;
+
+// Bytes 0x20-0x7F; bit 0 set: written unchanged by AppendPercentEncoded.
+// Path: letters, digits and * - . _ ~. Query: letters, digits and
+// $ & * - . / = @ _.
+extern const std::array<unsigned char, 96> kODataPathEncodeTable;
+extern const std::array<unsigned char, 96> kODataQueryEncodeTable;
+
+// The host side: the HTTP events plus the three of the OData level.
+class ODataEventInterface : public HttpEventInterface {
+ public:
+  virtual void Entry(const char*, const char*, const char*, const char*) {}
+  virtual void Entity(const char*) {}
+  virtual void Property(const char*, const char*, int32_t) {}
+};
+
+class ODataClientEngine : public HttpClientEngine {
+ public:
+  ODataClientEngine() = default;
+  ~ODataClientEngine() override = default;
+
+  // The reset after construction: the HTTP engine's, the readers cleared,
+  // the defaults of the request fields.
+  bool Reset();
+  // Timeout 60 s, then ResetState.
+  int ResetComponent() override;
+  // Response state, selections and headers emptied; versions back to 3;
+  // then the HTTP engine's request reset.
+  int ResetState();
+  void SetEventInterface(ODataEventInterface* events) {
+    odataEvents = events;
+    httpEvents = events;
+  }
+
+  // ---- Requests -----------------------------------------------------------------
+  int QueryService();
+  int GetSchema();
+  int CreateEntry();
+  int UpdateEntry();
+  int UpdateProperty(const char* xPath, const char* value);
+  int DeleteEntry();
+  int CustomRequest(const char* method, const char* url, const char* postData);
+
+  // ---- Request building -----------------------------------------------------------
+  static int AppendPathSegment(ByteString& url, const char* segment, int encode);
+  static int AppendQueryOption(ByteString& url, const char* option, int encode);
+  // ServiceRootURI, ResourcePath, OtherQueryOptions.
+  int BuildEntityUrl(ByteString& url);
+  // The six query options of QueryService.
+  int AppendQueryOptions(ByteString& url);
+  int SetAcceptForVersion();
+  int AddVersionHeaders();
+  int AddRequestHeader(const char* name, const char* value);
+  // 1 when a line of the engine's headers or OtherHeaders carries that
+  // header name (ASCII case-insensitive), else 0.
+  int HasRequestHeader(const char* name);
+  int AddIfMatch();
+  int SendRequest(int32_t action, const char* url, const char* body, int length);
+  // The value of the last response's first ETag header; null when none.
+  const char* GetResponseETag();
+  int ApplyServiceVersion(const char* value);
+  int SetODataVersion(int32_t v) {
+    ODataVersion = v;
+    EffectiveVersion = v;
+    return 0;
+  }
+
+  // ---- The current entry and indexes ------------------------------------------------
+  ODataEntry* CurrentEntry();
+  int SetEntryIndex(int32_t i);
+  int SelectEntry(int32_t i);
+  int CheckEntryLinkIndex(int32_t i);
+  int CheckEntryPropertyIndex(int32_t i);
+  int CheckSchemaKeyIndex(int32_t i);
+  // Path value of the current entry (the entry model's paths).
+  int SetEntryProperty(const char* xPath, const char* value);
+
+  // ---- Responses (odata_responses.cpp) ---------------------------------------------
+  int ParseXmlResponse(const char* body);
+  int ParseJsonResponse(const char* body, const char* contentType);
+  int ParseFeed();
+  int ParseFeedMetadata();
+  int ParseEntryDocument();
+  int ParseErrorDocument();
+  int ParseServiceDocument();
+  void ClearChannel();
+  void ClearResponseLists();
+  // Empties the entry list. The entries are kept aside and reused, cleared,
+  // by NewEntry: page after page of a feed then reuses their documents'
+  // memory instead of allocating it again.
+  void DropEntries();
+  // A cleared entry appended to the list; null when memory runs out.
+  ODataEntry* NewEntry();
+  // QuerySkipToken from a next link: the token's value, cut at the next
+  // "&" and percent-decoded once; emptied when the link has none.
+  int TakeSkipToken(const char* link);
+
+  // ---- Schema model (odata_metadata.cpp) --------------------------------------------
+  int ParseMetadataDocument();
+  static int DetectCsdlVersion(const char* namespaceUri, const char* version);
+  ODataSchemaEntitySet* CurrentEntitySet();
+  ODataSchemaEntityType* CurrentEntityType();
+  ODataSchemaComplexType* CurrentComplexType();
+  int SetSchemaEntity(const char* name);
+  int SetSchemaProperty(const char* name);
+  int SetSchemaType(const char* name);
+  int SetSchemaEntityIndex(int32_t v);
+  int SetSchemaPropertyIndex(int32_t v);
+  int SetSchemaTypeFieldIndex(int32_t v);
+  int SetSchemaAssociationIndex(int32_t v);
+  int SelectSchemaEntity(int32_t i);
+  int SelectSchemaProperty(int32_t i);
+
+  // ---- Events ----------------------------------------------------------------------
+  int OnHeader(const char* name, const char* value) override;
+  int FireConnectionStatus(const char*, int, const char*) override { return 0; }
+  int FireRedirect(const char*, int32_t&) override { return 0; }
+  virtual int FireEntry(const char* id, const char* title, const char* summary, const char* etag);
+  virtual int FireEntity(const char* name);
+  virtual int FireProperty(const char* name, const char* type, int32_t nullable);
+
+  // ---- Request-side fields -------------------------------------------------------------
+  ByteString ServiceRootURI;
+  ByteString ResourcePath;
+  ByteString OtherQueryOptions;
+  ByteString QueryFilter;
+  ByteString QueryOrderBy;
+  ByteString QuerySelect;
+  ByteString QuerySkip;
+  ByteString QueryTop;
+  ByteString QuerySkipToken;
+  ByteString ODataOtherHeaders;  // the host's extra lines of this level
+  int32_t ODataVersion = kODataAuto;
+  int32_t EffectiveVersion = kODataAuto;
+  int32_t RequestFormat = 0;  // 0 JSON, 1 Atom
+  int32_t EncodeResourcePath = 1;
+  int32_t NameAndEmailFormat = 0;
+
+  // ---- Response state -----------------------------------------------------------------
+  LazyPointerArray<ODataEntry> Entries;
+  LazyPointerArray<ODataEntry> SpareEntries;
+  int32_t EntryIndex = 0;
+  ODataEntry EditEntry;
+  ByteString ResponseKind;
+  ByteString ResponseErrorText;
+  ByteString GeneratedEntryXml;
+  XmlDomReader Xml;
+  velquor::JsonParser Json;
+
+  // The Channel fields of an Atom feed.
+  ByteString ChannelAuthorEmail, ChannelAuthorName, ChannelAuthorUri;
+  ByteString ChannelCategoryLabel, ChannelCategoryScheme, ChannelCategoryTerm;
+  ByteString ChannelContributorEmail, ChannelContributorName, ChannelContributorUri;
+  ByteString ChannelGenerator, ChannelIcon, ChannelId;
+  ByteString ChannelLinkHref, ChannelLinkHrefLang, ChannelLinkLength, ChannelLinkRel, ChannelLinkTitle,
+      ChannelLinkType;
+  ByteString ChannelLogo, ChannelRights, ChannelSubtitle, ChannelTitle, ChannelUpdated;
+  int32_t ChannelRightsTextType = 0;
+  int32_t ChannelSubtitleTextType = 0;
+  int32_t ChannelTitleTextType = 0;
+
+  // ---- Schema model -------------------------------------------------------------------
+  LazyPointerArray<ODataSchemaEntitySet> EntitySets;
+  LazyPointerArray<ODataSchemaEntityType> EntityTypes;
+  LazyPointerArray<ODataSchemaComplexType> ComplexTypes;
+  LazyPointerArray<ODataSchemaAssociation> Associations;
+  int32_t SchemaEntityIndex = 0;
+  int32_t SchemaPropertyIndex = 0;
+  int32_t SchemaTypeIndex = 0;
+  int32_t SchemaTypeFieldIndex = 0;
+  int32_t SchemaAssociationIndex = 0;
+
+  // Not owned; null: the OData events are skipped.
+  ODataEventInterface* odataEvents = nullptr;
+
+ private:
+  int SetIndexError();
+  int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
+  int ParseVerboseJson();
+  int ParseJsonError(const char* errorPath);
+};
+
+}  // namespace velquor

@@ -1,0 +1,447 @@
+// The OData engine's response readers: an XML body is a metadata document,
+// an Atom feed or entry, an error or a service document; a JSON body a
+// collection, an entry or an error, in the version 4 form or the verbose
+// form of versions 2 and 3. A body that none of them reads fails.
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/json/json_node.h"
+#include "foundation/strings/text_utils.h"
+#include "web/odata/odata_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+const char* TextOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
+const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
+
+const JsonNode* Member(const JsonNode* object, const char* name) {
+  if (object == nullptr) return nullptr;
+  for (const JsonNode* c = object->firstChild; c != nullptr; c = c->next) {
+    if (std::strcmp(NameOf(c), name) == 0) return c;
+  }
+  return nullptr;
+}
+
+const char* Attr(XmlCompactDom& dom, const char* name) {
+  const uint32_t record = dom.Current();
+  const uint32_t count = dom.GetAttributeCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (std::strcmp(dom.GetAttributeName(record, i), name) == 0) return dom.GetAttributeValueAt(record, i);
+  }
+  return "";
+}
+
+const char* OwnText(XmlCompactDom& dom) {
+  const char* t = dom.GetText();
+  return t != nullptr ? t : "";
+}
+
+// The texts of the email, name and uri children of the current element.
+int ReadPerson(XmlCompactDom& dom, ByteString& email, ByteString& name, ByteString& uri) {
+  const uint32_t person = dom.Current();
+  if (email.Clear() != kOk || name.Clear() != kOk || uri.Clear() != kOk) return kOutOfMemory;
+  bool seenEmail = false, seenName = false, seenUri = false;
+  for (int rc = dom.MoveToChild(1, true); rc == kOk; rc = dom.MoveToNextSibling(true)) {
+    const char* n = dom.GetQualifiedName();
+    int r = kOk;
+    if (!seenEmail && std::strcmp(n, "email") == 0) {
+      seenEmail = true;
+      r = email.Assign(OwnText(dom));
+    } else if (!seenName && std::strcmp(n, "name") == 0) {
+      seenName = true;
+      r = name.Assign(OwnText(dom));
+    } else if (!seenUri && std::strcmp(n, "uri") == 0) {
+      seenUri = true;
+      r = uri.Assign(OwnText(dom));
+    }
+    if (r != kOk) {
+      dom.SetCurrent(person);
+      return kOutOfMemory;
+    }
+  }
+  dom.SetCurrent(person);
+  return kOk;
+}
+
+}  // namespace
+
+void ODataClientEngine::DropEntries() {
+  if (SpareEntries.Count() == 0) {
+    Entries.Swap(SpareEntries);
+    return;
+  }
+  while (Entries.Count() > 0) {
+    ODataEntry* entry = Entries.ReleaseLast();
+    if (entry != nullptr && SpareEntries.InsertAt(SpareEntries.Count(), entry) != kOk) delete entry;
+  }
+}
+
+ODataEntry* ODataClientEngine::NewEntry() {
+  ODataEntry* entry = nullptr;
+  while (entry == nullptr && SpareEntries.Count() > 0) entry = SpareEntries.ReleaseLast();
+  if (entry == nullptr) return Entries.AppendNew();
+  entry->Clear();
+  if (Entries.InsertAt(Entries.Count(), entry) != kOk) {
+    delete entry;
+    return nullptr;
+  }
+  return entry;
+}
+
+void ODataClientEngine::ClearChannel() {
+  ByteString* texts[] = {&ChannelAuthorEmail,   &ChannelAuthorName,       &ChannelAuthorUri,       &ChannelCategoryLabel,
+                         &ChannelCategoryScheme, &ChannelCategoryTerm,     &ChannelContributorEmail, &ChannelContributorName,
+                         &ChannelContributorUri, &ChannelGenerator,        &ChannelIcon,            &ChannelId,
+                         &ChannelLinkHref,       &ChannelLinkHrefLang,     &ChannelLinkLength,      &ChannelLinkRel,
+                         &ChannelLinkTitle,      &ChannelLinkType,         &ChannelLogo,            &ChannelRights,
+                         &ChannelSubtitle,       &ChannelTitle,            &ChannelUpdated};
+  for (ByteString* t : texts) t->Clear();
+  ChannelRightsTextType = ChannelSubtitleTextType = ChannelTitleTextType = 0;
+}
+
+int ODataClientEngine::TakeSkipToken(const char* link) {
+  const char* at = link != nullptr ? std::strstr(link, "$skiptoken=") : nullptr;
+  if (at == nullptr) return QuerySkipToken.Clear();
+  at += 11;
+  const char* end = std::strchr(at, '&');
+  ByteString token;
+  if (token.Assign(at, end != nullptr ? static_cast<int>(end - at) : static_cast<int>(std::strlen(at))) != kOk) {
+    return kOutOfMemory;
+  }
+  // Decoded once, so that QueryService encodes it back to what the service
+  // sent; a literal plus stays a plus.
+  if (token.ReplaceAll("+", "%2B") != kOk || token.PercentDecode(1) != kOk) return kOutOfMemory;
+  return QuerySkipToken.CopyFrom(token);
+}
+
+// ---- XML ---------------------------------------------------------------------------------
+
+int ODataClientEngine::ParseXmlResponse(const char* body) {
+  int rc = ODataEntry::PrepareDom(Xml);
+  if (rc == kOk) rc = Xml.Input(body != nullptr ? body : "");
+  // The body is whole: a document cut short is an error, not a partial tree.
+  if (rc == kOk) rc = Xml.Finish(1);
+  if (rc == kOk) rc = Xml.SetXPath("/");
+  if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
+  ByteString root;
+  if (root.Assign(Xml.parser.Document().GetLocalName()) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+
+  GeneratedEntryXml.Clear();
+  ResponseErrorText.Clear();
+  ClearResponseLists();
+  ClearChannel();
+
+  static constexpr const char* kKinds[] = {"edmx", "feed", "entry", "error", "service"};
+  for (int k = 0; k < 5; ++k) {
+    if (AsciiEqualNocase(root.Data(), kKinds[k]) == 0) continue;
+    if (ResponseKind.Assign(kKinds[k]) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    switch (k) {
+      case 0: return ParseMetadataDocument();
+      case 1: return ParseFeed();
+      case 2: return ParseEntryDocument();
+      case 3: return ParseErrorDocument();
+      default: return ParseServiceDocument();
+    }
+  }
+  ResponseKind.Clear();
+  // Not an OData document: the body stays unread, and the request says so.
+  return SetError(kODataErrorResponse, body);
+}
+
+int ODataClientEngine::ParseFeed() {
+  DropEntries();
+  int rc = Xml.SetXPath("/feed");
+  if (rc == kOk) rc = ParseFeedMetadata();
+  if (rc == kOk) rc = Xml.SetXPath("/feed");
+  if (rc != kOk) return rc;
+  XmlCompactDom& dom = Xml.parser.Document();
+  const uint32_t feed = dom.Current();
+  bool tokenSeen = false;
+  // The children in document order through the tree: a position step per
+  // child would walk the feed from its start every time.
+  for (int step = dom.MoveToChild(1, true); step == kOk; step = dom.MoveToNextSibling(true)) {
+    const char* name = dom.GetLocalName();
+    if (AsciiEqualNocase(name, "entry") != 0) {
+      ODataEntry* entry = NewEntry();
+      if (entry == nullptr) {
+        dom.SetCurrent(feed);
+        return SetOutOfMemoryText(kOutOfMemory);
+      }
+      rc = entry->Load(Xml);
+      if (rc != kOk) {
+        dom.SetCurrent(feed);
+        return rc;
+      }
+      if (odataEvents != nullptr) {
+        const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink.ETag.Data() : "";
+        ByteString id, title, summary;
+        id.Assign(entry->GetId());
+        title.Assign(entry->GetValue("/entry/title"));
+        summary.Assign(entry->GetValue("/entry/summary"));
+        FireEntry(id.Data(), title.Data(), summary.Data(), etag);
+      }
+    } else if (AsciiEqualNocase(name, "link") != 0) {
+      if (std::strcmp(Attr(dom, "rel"), "next") != 0) continue;
+      const uint32_t record = dom.Current();
+      const uint32_t count = dom.GetAttributeCount();
+      for (uint32_t i = 0; i < count; ++i) {
+        const char* attribute = dom.GetAttributeName(record, i);
+        const char* colon = std::strchr(attribute, ':');
+        if (AsciiEqualNocase(colon != nullptr ? colon + 1 : attribute, "href") == 0) continue;
+        const char* href = dom.GetAttributeValueAt(record, i);
+        if (std::strstr(href, "$skiptoken=") != nullptr) {
+          if (TakeSkipToken(href) != kOk) {
+            dom.SetCurrent(feed);
+            return SetOutOfMemoryText(kOutOfMemory);
+          }
+          tokenSeen = true;
+        }
+        break;
+      }
+    }
+  }
+  dom.SetCurrent(feed);
+  // The last page: no token, so a paging loop ends.
+  if (!tokenSeen) QuerySkipToken.Clear();
+  return Entries.Count() > 0 ? SelectEntry(0) : kOk;
+}
+
+int ODataClientEngine::ParseFeedMetadata() {
+  int rc = Xml.SetXPath("/feed");
+  if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
+  XmlCompactDom& dom = Xml.parser.Document();
+  const uint32_t feed = dom.Current();
+  struct Single {
+    const char* element;
+    ByteString* text;
+    int32_t* textType;
+  };
+  const Single singles[] = {{"icon", &ChannelIcon, nullptr},
+                            {"id", &ChannelId, nullptr},
+                            {"logo", &ChannelLogo, nullptr},
+                            {"updated", &ChannelUpdated, nullptr},
+                            {"generator", &ChannelGenerator, nullptr},
+                            {"rights", &ChannelRights, &ChannelRightsTextType},
+                            {"title", &ChannelTitle, &ChannelTitleTextType},
+                            {"subtitle", &ChannelSubtitle, &ChannelSubtitleTextType}};
+  rc = kOk;
+  for (int step = dom.MoveToChild(1, true); step == kOk && rc == kOk; step = dom.MoveToNextSibling(true)) {
+    const char* name = dom.GetQualifiedName();
+    if (std::strcmp(name, "entry") == 0) continue;
+    bool done = false;
+    for (const Single& s : singles) {
+      if (std::strcmp(name, s.element) != 0) continue;
+      rc = s.text->Assign(OwnText(dom));
+      if (s.textType != nullptr) *s.textType = ParseInt32(Attr(dom, "type"));
+      done = true;
+      break;
+    }
+    if (done) continue;
+    if (std::strcmp(name, "author") == 0) {
+      rc = ReadPerson(dom, ChannelAuthorEmail, ChannelAuthorName, ChannelAuthorUri);
+    } else if (std::strcmp(name, "contributor") == 0) {
+      rc = ReadPerson(dom, ChannelContributorEmail, ChannelContributorName, ChannelContributorUri);
+    } else if (std::strcmp(name, "category") == 0) {
+      if (ChannelCategoryLabel.Assign(Attr(dom, "label")) != kOk || ChannelCategoryScheme.Assign(Attr(dom, "scheme")) != kOk ||
+          ChannelCategoryTerm.Assign(Attr(dom, "term")) != kOk) {
+        rc = kOutOfMemory;
+      }
+    } else if (std::strcmp(name, "link") == 0) {
+      if (ChannelLinkHref.Assign(Attr(dom, "href")) != kOk || ChannelLinkHrefLang.Assign(Attr(dom, "hreflang")) != kOk ||
+          ChannelLinkLength.Assign(Attr(dom, "length")) != kOk || ChannelLinkRel.Assign(Attr(dom, "rel")) != kOk ||
+          ChannelLinkTitle.Assign(Attr(dom, "title")) != kOk || ChannelLinkType.Assign(Attr(dom, "type")) != kOk) {
+        rc = kOutOfMemory;
+      }
+    }
+  }
+  dom.SetCurrent(feed);
+  return rc == kOk ? kOk : SetOutOfMemoryText(rc);
+}
+
+int ODataClientEngine::ParseEntryDocument() {
+  DropEntries();
+  int rc = Xml.SetXPath("/entry");
+  if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
+  ODataEntry* entry = NewEntry();
+  if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  rc = entry->Load(Xml);
+  if (rc != kOk) return rc;
+  const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink.ETag.Data() : "";
+  if (*etag == 0) {
+    const char* header = GetResponseETag();
+    if (header != nullptr && *header != 0 && entry->SetETag(header) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  }
+  if (odataEvents != nullptr) {
+    ByteString id, title, summary, tag;
+    id.Assign(entry->GetId());
+    title.Assign(entry->GetValue("/entry/title"));
+    summary.Assign(entry->GetValue("/entry/summary"));
+    tag.Assign(entry->GetETag());
+    FireEntry(id.Data(), title.Data(), summary.Data(), tag.Data());
+  }
+  return SelectEntry(0);
+}
+
+int ODataClientEngine::ParseErrorDocument() {
+  ResponseErrorText.Clear();
+  if (Xml.SetXPath("/error/code") == kOk && *OwnText(Xml.parser.Document()) != 0) {
+    ResponseErrorText.AppendText("Code: ");
+    ResponseErrorText.AppendText(OwnText(Xml.parser.Document()));
+  }
+  if (Xml.SetXPath("/error/message") == kOk && *OwnText(Xml.parser.Document()) != 0) {
+    if (!ResponseErrorText.IsEmpty()) ResponseErrorText.AppendText(", ");
+    ResponseErrorText.AppendText("Message: ");
+    ResponseErrorText.AppendText(OwnText(Xml.parser.Document()));
+  }
+  return SetError(kODataErrorResponse, ResponseErrorText.Data());
+}
+
+int ODataClientEngine::ParseServiceDocument() {
+  const int rc = Xml.SetXPath("/service/workspace");
+  return rc == kOk ? kOk : SetError(rc, Xml.lastErrorText.Data());
+}
+
+// ---- JSON -----------------------------------------------------------------------------------
+
+int ODataClientEngine::LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context) {
+  return entry.Load(Json, level, position, context, ResourcePath.Data());
+}
+
+int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentType) {
+  Json.ResetParser();
+  Json.BuildDOM = 1;
+  Json.CacheContent = 1;
+  Json.StringProcessingOptions = 3;
+  const char* text = body != nullptr ? body : "";
+  int rc = Json.ParseChunk(text, static_cast<int>(std::strlen(text)));
+  if (rc == kOk) rc = Json.FinishParse();
+  if (rc == kOk) rc = Json.SetXPath("/");
+  if (rc != kOk) return SetError(rc, Json.lastErrorText.Data());
+  const int level = ODataEntry::GetJsonMetadataLevel(contentType);
+  const JsonNode* root = Json.Root();
+  const JsonNode* contextNode = Member(root, "@odata.context");
+  if (contextNode == nullptr) {
+    if (Member(root, "d") != nullptr) return ParseVerboseJson();
+    if (Member(root, "error") != nullptr) return ParseJsonError("/json/error");
+    return SetError(kODataErrorResponse, text);
+  }
+  ByteString context;
+  if (context.Assign(TextOf(contextNode)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  const JsonNode* value = Member(root, "value");
+  if (value == nullptr) {
+    // A single entry.
+    DropEntries();
+    if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    rc = Json.SetXPath("/json");
+    if (rc != kOk) return SetError(rc, Json.lastErrorText.Data());
+    ODataEntry* entry = NewEntry();
+    if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    rc = LoadJsonEntry(*entry, level, 1, context.Data());
+    if (rc != kOk) return rc;
+    const JsonNode* etag = Member(root, "@odata.etag");
+    if (etag != nullptr && *TextOf(etag) != 0 && entry->SetETag(TextOf(etag)) != kOk) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
+    if (odataEvents != nullptr) {
+      ByteString id;
+      id.Assign(entry->GetId());
+      FireEntry(id.Data(), "", "", entry->GetETag());
+    }
+    return SelectEntry(0);
+  }
+  if (value->type != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
+  DropEntries();
+  if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  bool tokenSeen = false;
+  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
+    const char* name = NameOf(m);
+    if (AsciiEqualNocase(name, "value") != 0) {
+      int n = 1;
+      for (JsonNode* item = m->firstChild; item != nullptr; item = item->next, ++n) {
+        ODataEntry* entry = NewEntry();
+        if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+        Json.SetCurrent(item);
+        rc = LoadJsonEntry(*entry, level, n, context.Data());
+        if (rc != kOk) return rc;
+        if (odataEvents != nullptr) {
+          ByteString id;
+          id.Assign(entry->GetId());
+          FireEntry(id.Data(), "", "", entry->GetETag());
+        }
+      }
+    } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0) {
+      if (std::strstr(TextOf(m), "$skiptoken=") != nullptr) {
+        if (TakeSkipToken(TextOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+        tokenSeen = true;
+      }
+    }
+  }
+  if (!tokenSeen) QuerySkipToken.Clear();
+  return Entries.Count() > 0 ? SelectEntry(0) : kOk;
+}
+
+// The verbose form: {"d": {"results": [...], "__next": ...}}, {"d": [...]}
+// or {"d": entry}; each entry carries its uri, type and etag in
+// "__metadata".
+int ODataClientEngine::ParseVerboseJson() {
+  const JsonNode* d = Member(Json.Root(), "d");
+  const JsonNode* results = d->type == kJsonArray ? d : Member(d, "results");
+  DropEntries();
+  int rc = kOk;
+  auto load = [&](JsonNode* item, int n) -> int {
+    ODataEntry* entry = NewEntry();
+    if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    Json.SetCurrent(item);
+    const int r = LoadJsonEntry(*entry, 0, n, "");
+    if (r != kOk) return r;
+    // A member's text begins with its name; the entry is its value.
+    const int skip = item->valueStart - item->start;
+    if (skip > 0 && skip < entry->JsonText.Length() && entry->SetJsonText(entry->JsonText.Data() + skip, 1) != kOk) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
+    if (odataEvents != nullptr) {
+      ByteString id;
+      id.Assign(entry->GetId());
+      FireEntry(id.Data(), "", "", entry->GetETag());
+    }
+    return kOk;
+  };
+  if (results != nullptr && results->type == kJsonArray) {
+    if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    int n = 1;
+    for (JsonNode* item = results->firstChild; item != nullptr && rc == kOk; item = item->next, ++n) rc = load(item, n);
+    if (rc != kOk) return rc;
+    const JsonNode* next = d->type == kJsonObject ? Member(d, "__next") : nullptr;
+    if (TakeSkipToken(next != nullptr ? TextOf(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  } else if (d->type == kJsonObject) {
+    if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    rc = load(const_cast<JsonNode*>(d), 1);
+    if (rc != kOk) return rc;
+  } else {
+    return SetError(kODataErrorResponse, "The response's \"d\" member is neither an entry nor a collection.");
+  }
+  return Entries.Count() > 0 ? SelectEntry(0) : kOk;
+}
+
+int ODataClientEngine::ParseJsonError(const char* errorPath) {
+  const JsonNode* error = Member(Json.Root(), errorPath + 6);
+  ResponseErrorText.Clear();
+  const JsonNode* code = Member(error, "code");
+  if (code != nullptr) {
+    ResponseErrorText.AppendText("Code: ");
+    ResponseErrorText.AppendText(TextOf(code));
+  }
+  const JsonNode* message = Member(error, "message");
+  // The verbose form wraps the text: {"lang": ..., "value": ...}.
+  if (message != nullptr && message->type == kJsonObject) message = Member(message, "value");
+  if (message != nullptr && *TextOf(message) != 0) {
+    if (!ResponseErrorText.IsEmpty()) ResponseErrorText.AppendText(", ");
+    ResponseErrorText.AppendText("Message: ");
+    ResponseErrorText.AppendText(TextOf(message));
+  }
+  return SetError(kODataErrorResponse, ResponseErrorText.Data());
+}
+
+}  // namespace velquor

@@ -1,0 +1,369 @@
+// The OData engine against the fixture service of peers/odata_fixture_peer.py
+// (python3's http.server on 127.0.0.1): Atom feeds of versions 2 and 3, the
+// verbose JSON that automatic mode asks for, version 4 JSON, metadata
+// documents, paging to the last page, service and error documents, error
+// statuses, If-Match on updates and deletes, custom methods and the host's
+// redirect setting. The service logs every request it gets; the cases read
+// the wire form from that log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/client/scripted_peer.h"
+#include "web/odata/odata_client_engine.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+
+class Sink : public ODataEventInterface {
+ public:
+  void Log(int32_t, const char* text, const char*) override {
+    if (std::string(text).rfind("Changing OData Version", 0) == 0) versionLogs.push_back(text);
+  }
+  void Entry(const char* id, const char*, const char*, const char*) override { entries.push_back(id); }
+  void Entity(const char* name) override { entities.push_back(name); }
+  std::vector<std::string> versionLogs, entries, entities;
+};
+
+// One request as the service logged it.
+struct Request {
+  std::string method, target, body;
+  std::vector<std::string> headers;  // "Name: value"
+  std::string Header(const std::string& name) const {
+    for (const std::string& h : headers) {
+      if (h.size() > name.size() + 1 && strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 &&
+          h[name.size()] == ':') {
+        return h.substr(name.size() + 2);
+      }
+    }
+    return "";
+  }
+  bool Has(const std::string& name) const {
+    for (const std::string& h : headers) {
+      if (strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 && h[name.size()] == ':') return true;
+    }
+    return false;
+  }
+};
+
+class ODataFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+    if (!folder_.ok()) GTEST_SKIP() << "no scratch folder";
+    if (!peer_.Start({"/usr/bin/python3", VELQUOR_ODATA_PEER, folder_.File("requests.log"), "100"},
+                     folder_.File("peer.out"))) {
+      GTEST_SKIP() << "python3 cannot start";
+    }
+    port_ = peer_.WaitForNumberAfter("PORT ");
+    if (port_ <= 0) GTEST_SKIP() << "the fixture service did not start: " << peer_.Output();
+    engine_.Reset();
+    engine_.Timeout = 20000;
+    engine_.FollowRedirects = 1;
+    engine_.SetEventInterface(&sink_);
+  }
+
+  std::string Root(const char* version) { return "http://127.0.0.1:" + std::to_string(port_) + "/" + version; }
+
+  std::vector<Request> Requests() {
+    std::vector<Request> list;
+    const std::string text = folder_.Read("requests.log");
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.rfind("REQ ", 0) == 0) {
+        Request r;
+        const size_t blank = line.find(' ', 4);
+        r.method = line.substr(4, blank - 4);
+        r.target = line.substr(blank + 1);
+        list.push_back(r);
+      } else if (!list.empty() && line.rfind("H ", 0) == 0) {
+        list.back().headers.push_back(line.substr(2));
+      } else if (!list.empty() && line.rfind("B ", 0) == 0) {
+        list.back().body = line.substr(2);
+      }
+    }
+    return list;
+  }
+  Request Last() {
+    std::vector<Request> list = Requests();
+    return list.empty() ? Request() : list.back();
+  }
+
+  PeerFolder folder_;
+  PeerProcess peer_;
+  int port_ = 0;
+  ODataClientEngine engine_;
+  Sink sink_;
+};
+
+TEST_F(ODataFixture, AutomaticModeReadsVerboseJsonThenAtomPagesToTheEnd) {
+  engine_.ServiceRootURI.Assign(Root("v2").c_str());
+  engine_.ResourcePath.Assign("Products");
+  // Automatic mode asks for verbose JSON; its entries are read (they were
+  // dropped and the request reported success with none).
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  Request first = Last();
+  EXPECT_EQ(first.Header("Accept"), "application/json;odata=verbose");
+  EXPECT_EQ(first.Header("OData-MaxVersion"), "4.0");
+  EXPECT_EQ(first.Header("MaxDataServiceVersion"), "3.0");
+  ASSERT_EQ(engine_.Entries.Count(), 2);
+  EXPECT_STREQ(engine_.ResourcePath.Data(), (Root("v2") + "/Products(1)").c_str());
+  EXPECT_EQ(engine_.EffectiveVersion, 0);
+  EXPECT_EQ(engine_.ODataVersion, 3);
+  EXPECT_EQ(sink_.versionLogs, std::vector<std::string>{"Changing OData Version to 2.0;NetFx"});
+  EXPECT_STREQ(engine_.QuerySkipToken.Data(), "2+1 &x");
+
+  // The next pages in Atom at version 2.0, until there is no next link.
+  engine_.ResourcePath.Assign("Products");
+  int pages = 1, entries = engine_.Entries.Count();
+  while (!engine_.QuerySkipToken.IsEmpty() && pages < 10) {
+    ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    ++pages;
+    entries += engine_.Entries.Count();
+    engine_.ResourcePath.Assign("Products");
+  }
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(entries, 3);
+  Request second = Last();
+  EXPECT_EQ(second.target, "/v2/Products?$skiptoken=2%2B1%20%26x");
+  EXPECT_EQ(second.Header("Accept"), "application/atom+xml,application/atomsvc+xml,application/xml");
+  EXPECT_EQ(second.Header("MinDataServiceVersion"), "2.0");
+  EXPECT_EQ(second.Header("MaxDataServiceVersion"), "2.0");
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "feed");
+  EXPECT_STREQ(engine_.ChannelTitle.Data(), "Products");
+  EXPECT_EQ(sink_.versionLogs.size(), 1u);
+  EXPECT_EQ(sink_.entries.size(), 3u);
+}
+
+TEST_F(ODataFixture, Version3AtomFeedAndEntry) {
+  engine_.SetODataVersion(1);
+  engine_.ServiceRootURI.Assign(Root("v3").c_str());
+  engine_.ResourcePath.Assign("Products");
+  engine_.QueryTop.Assign("2");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v3/Products?$top=2");
+  ASSERT_EQ(engine_.Entries.Count(), 2);
+  ODataEntry* e = engine_.Entries.At(1);
+  EXPECT_STREQ(e->GetTitle(), "Milk");
+  ASSERT_EQ(e->GetPropertyCount(), 3);
+  EXPECT_STREQ(e->PropertyAt(2)->Value.Data(), "3.5");
+  EXPECT_STREQ(e->GetETag(), "W/\"2\"");
+  EXPECT_TRUE(sink_.versionLogs.empty());
+
+  engine_.QueryTop.Clear();
+  engine_.QuerySkipToken.Clear();
+  engine_.ResourcePath.Assign("Products(3)");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v3/Products%283%29");
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "entry");
+  ASSERT_EQ(engine_.Entries.Count(), 1);
+  EXPECT_STREQ(engine_.Entries.At(0)->GetTitle(), "Wine");
+
+  engine_.ResourcePath.Clear();
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "service");
+}
+
+TEST_F(ODataFixture, Version4JsonPagingMetadataAndUpdates) {
+  engine_.SetODataVersion(0);  // the host's 2.0 against a 4.0 service
+  engine_.ServiceRootURI.Assign(Root("v4").c_str());
+  engine_.ResourcePath.Assign("Products");
+  engine_.OtherQueryOptions.Assign("$expand=Category,Supplier");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v4/Products?$expand=Category%2CSupplier");
+  EXPECT_EQ(engine_.EffectiveVersion, 2);
+  EXPECT_EQ(engine_.ODataVersion, 0);
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "/json/value");
+  EXPECT_EQ(engine_.Entries.Count(), 2);
+  EXPECT_STREQ(engine_.QuerySkipToken.Data(), "2+1 &x");
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().Header("Accept"), "application/json;odata.metadata=full");
+  EXPECT_EQ(Last().target, "/v4/Products?$expand=Category%2CSupplier&$skiptoken=2%2B1%20%26x");
+  EXPECT_EQ(engine_.Entries.Count(), 1);
+  EXPECT_TRUE(engine_.QuerySkipToken.IsEmpty());
+  EXPECT_EQ(sink_.versionLogs, std::vector<std::string>{"Changing OData Version to 4.0"});
+
+  // GetSchema keeps the Accept of the query before it.
+  engine_.OtherQueryOptions.Clear();
+  ASSERT_EQ(engine_.GetSchema(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v4/$metadata");
+  EXPECT_EQ(Last().Header("Accept"), "application/json;odata.metadata=full");
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "edmx");
+  EXPECT_EQ(sink_.entities, std::vector<std::string>{"Products"});
+  ASSERT_NE(engine_.CurrentEntityType(), nullptr);
+  EXPECT_STREQ(engine_.CurrentEntityType()->NavigationPropertyAt(0)->GetRefConstraintProperty(), "CategoryID");
+
+  // A single entry with its ETag; the update sends it in If-Match, also
+  // when a host header merely mentions if-match.
+  engine_.ResourcePath.Assign("Products(1)");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(1)");
+  engine_.ODataOtherHeaders.Assign("X-If-Match-Policy: strict\r\n");
+  ASSERT_EQ(engine_.UpdateEntry(), 0) << engine_.lastErrorText.Data();
+  Request put = Last();
+  EXPECT_EQ(put.method, "PUT");
+  EXPECT_EQ(put.target, "/v4/Products%281%29");
+  EXPECT_EQ(put.Header("If-Match"), "W/\"1\"");
+  EXPECT_EQ(put.Header("X-If-Match-Policy"), "strict");
+  EXPECT_EQ(put.Header("Content-Type"), "application/json");
+  EXPECT_NE(put.body.find("\"Name\":\"Bread\""), std::string::npos) << put.body;
+  // The host's own If-Match wins.
+  engine_.ODataOtherHeaders.Assign("If-Match: *\r\n");
+  ASSERT_EQ(engine_.DeleteEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().method, "DELETE");
+  EXPECT_EQ(Last().Header("If-Match"), "*");
+  EXPECT_EQ(engine_.Entries.Count(), 0);
+
+  // A custom method goes out as written, with its body; POST comes back.
+  engine_.ODataOtherHeaders.Clear();
+  ASSERT_EQ(engine_.CustomRequest("merge", (Root("v4") + "/Products(2)").c_str(), "{\"Name\":\"M\"}"), 0);
+  EXPECT_EQ(Last().method, "MERGE");
+  EXPECT_EQ(Last().body, "{\"Name\":\"M\"}");
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.EditEntry.SetJsonText("{\"Name\":\"New\"}", 1), 0);
+  engine_.EditEntry.IsJson = 1;
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().method, "POST");
+  EXPECT_EQ(Last().body, "{\"Name\":\"New\"}");
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "/json/entry");
+}
+
+TEST_F(ODataFixture, PropertyUpdateAndDeletesInAFeed) {
+  engine_.SetODataVersion(1);
+  engine_.ServiceRootURI.Assign(Root("v3").c_str());
+  engine_.ResourcePath.Assign("Products(1)");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  // One value in XML form: the element with its declarations and
+  // attributes, the new text; the entry model takes the value.
+  ASSERT_EQ(engine_.UpdateProperty("/entry/content/properties/Name", "Rye"), 0) << engine_.lastErrorText.Data();
+  Request put = Last();
+  EXPECT_EQ(put.method, "PUT");
+  EXPECT_EQ(put.target, "/v3/Products%281%29");
+  EXPECT_EQ(put.Header("Content-Type"), "application/xml");
+  EXPECT_EQ(put.Header("If-Match"), "W/\"1\"");
+  EXPECT_NE(put.body.find("standalone=\"yes\""), std::string::npos) << put.body;
+  EXPECT_NE(put.body.find(">Rye</d:Name>"), std::string::npos) << put.body;
+  EXPECT_NE(put.body.find("xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\""), std::string::npos);
+  EXPECT_STREQ(engine_.CurrentEntry()->GetValue("/entry/content/properties/Name"), "Rye");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetETag(), "W/\"99\"");  // from the answer's ETag
+  EXPECT_EQ(engine_.UpdateProperty("/entry/nothing", "x"), 208);
+  EXPECT_EQ(Requests().size(), 2u);
+
+  // Deleting the first entry of a page selects the next one in its place;
+  // deleting the last selects the new last one and its edit link.
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  ASSERT_EQ(engine_.Entries.Count(), 2);
+  ASSERT_EQ(engine_.SetEntryIndex(1), 0);
+  EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(2)");
+  ASSERT_EQ(engine_.DeleteEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v3/Products%282%29");
+  EXPECT_EQ(Last().Header("If-Match"), "W/\"2\"");
+  EXPECT_EQ(engine_.EntryIndex, 0);
+  EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(1)");
+  ASSERT_EQ(engine_.DeleteEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(engine_.Entries.Count(), 0);
+  EXPECT_EQ(engine_.CurrentEntry(), &engine_.EditEntry);
+}
+
+TEST_F(ODataFixture, JsonPropertyUpdates) {
+  engine_.ServiceRootURI.Assign(Root("v4").c_str());
+  engine_.ResourcePath.Assign("Products(2)");
+  engine_.SetODataVersion(2);
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  // A number the entry has goes out unquoted and the entry takes it; a
+  // member it lacks goes out as a string and the entry stays as it was.
+  ASSERT_EQ(engine_.UpdateProperty("Price", "9.5"), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().method, "PATCH");
+  EXPECT_EQ(Last().body, "{\"Price\":9.5}");
+  EXPECT_EQ(Last().Header("If-Match"), "W/\"2\"");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetValue("/json/Price"), "9.5");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetETag(), "W/\"99\"");
+  ASSERT_EQ(engine_.UpdateProperty("Color", "red"), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().body, "{\"Color\":\"red\"}");
+  EXPECT_STREQ(engine_.CurrentEntry()->GetValue("/json/Color"), "");
+  // The method override is gone again: a custom GET goes out as GET.
+  ASSERT_EQ(engine_.CustomRequest("", (Root("v4") + "/Products(1)").c_str(), nullptr), 0);
+  EXPECT_EQ(Last().method, "GET");
+}
+
+TEST_F(ODataFixture, Version1ServiceKeepsAutomaticMode) {
+  engine_.ServiceRootURI.Assign(Root("v1").c_str());
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(engine_.EffectiveVersion, 3);
+  EXPECT_TRUE(sink_.versionLogs.empty());
+  EXPECT_EQ(engine_.Entries.Count(), 2);  // verbose JSON
+  engine_.RequestFormat = 1;
+  engine_.EditEntry.SetEntryXml("<entry xmlns=\"http://www.w3.org/2005/Atom\"><title>New</title></entry>");
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  engine_.ResourcePath.Assign("Products");
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  std::vector<std::string> seen;
+  for (const Request& r : Requests()) seen.push_back(r.method + " " + r.target);
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /v1/Products", "GET /v1/$metadata", "POST /v1/Products",
+                                            "GET /v1/$metadata", "POST /v1/Products"}));
+}
+
+TEST_F(ODataFixture, Version2MetadataThroughAutomaticCreate) {
+  engine_.ServiceRootURI.Assign(Root("v2").c_str());
+  engine_.ResourcePath.Assign("Products");
+  engine_.RequestFormat = 1;
+  engine_.EditEntry.SetEntryXml("<entry xmlns=\"http://www.w3.org/2005/Atom\"><title>New</title></entry>");
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  std::vector<Request> requests = Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/v2/$metadata");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].Header("Content-Type"), "application/atom+xml");
+  EXPECT_EQ(requests[1].Header("MaxDataServiceVersion"), "2.0");
+  EXPECT_EQ(sink_.entities, (std::vector<std::string>{"Products", "Categories"}));
+  EXPECT_STREQ(engine_.ResponseKind.Data(), "entry");
+  // The schema went with the next XML response; the version stays 2.0, so
+  // a second create posts without fetching it again.
+  ASSERT_EQ(engine_.CreateEntry(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Requests().size(), 3u);
+}
+
+TEST_F(ODataFixture, ErrorStatusesAndBodies) {
+  struct Case {
+    const char* url;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"/err/404", 151, "HTTP protocol error. 404 Not Found."},
+      {"/err/500", 902, "Internal failure"},
+      {"/err/500empty", 151, "HTTP protocol error. 500 Internal Server Error."},
+      {"/err/xml", 902, "Code: 42, Message: Bad"},
+  };
+  for (const Case& c : cases) {
+    engine_.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(port_) + c.url).c_str());
+    EXPECT_EQ(engine_.QueryService(), c.code) << c.url;
+    EXPECT_STREQ(engine_.lastErrorText.Data(), c.text) << c.url;
+  }
+}
+
+TEST_F(ODataFixture, RedirectsFollowTheHostsSetting) {
+  engine_.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(port_) + "/redirect").c_str());
+  engine_.FollowRedirects = 0;
+  EXPECT_NE(engine_.QueryService(), 0);
+  EXPECT_EQ(engine_.FollowRedirects, 0);
+  EXPECT_EQ(Requests().size(), 1u);
+  engine_.FollowRedirects = 1;
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v4/Products");
+  EXPECT_EQ(engine_.Entries.Count(), 2);
+}
+
+}  // namespace
+}  // namespace velquor
