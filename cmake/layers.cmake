@@ -54,6 +54,7 @@ velquor_layer(http USES net/client kerberos codec/compression)
 velquor_layer(pki/certmgr USES http)
 velquor_layer(http/wsserver USES http net/server)
 velquor_layer(web USES xml)
+velquor_layer(web/dav USES http xml)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)
