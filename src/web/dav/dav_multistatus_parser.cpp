@@ -1,6 +1,7 @@
 #include "web/dav/dav_multistatus_parser.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
@@ -10,23 +11,59 @@ namespace velquor {
 
 namespace {
 
-// Whether namespaceUri followed directly by localName is the DAV: name
-// "DAV:" + local, without building the text.
-bool IsDav(const char* namespaceUri, const char* localName, const char* local) {
-  const std::size_t n = std::strlen(namespaceUri);
-  static constexpr char kDav[] = "DAV:";
-  if (n <= 4) {
-    if (std::memcmp(namespaceUri, kDav, n) != 0) return false;
-    // The rest of "DAV:" comes from the start of the local name.
-    const std::size_t rest = 4 - n;
-    if (std::strncmp(localName, kDav + n, rest) != 0) return false;
-    return std::strcmp(localName + rest, local) == 0;
+// The DAV: elements the reader knows.
+enum DavName : int {
+  kOther,
+  kMultistatus,
+  kResponse,
+  kHref,
+  kPropstat,
+  kStatus,
+  kResponseDescription,
+  kProp,
+  kCollection,
+  kDisplayName,
+  kContentLanguage,
+  kContentLength,
+  kContentType,
+  kLastModified,
+};
+
+constexpr const char* kDavNames[] = {"",           "multistatus",        "response",           "href",
+                                     "propstat",   "status",             "responsedescription", "prop",
+                                     "collection", "displayname",        "getcontentlanguage", "getcontentlength",
+                                     "getcontenttype", "getlastmodified"};
+
+DavName DavLocalName(const char* local) {
+  for (int i = kMultistatus; i <= kLastModified; ++i) {
+    if (std::strcmp(local, kDavNames[i]) == 0) return static_cast<DavName>(i);
   }
-  // A longer URI can still be "DAV:" plus the start of the local name.
-  if (std::memcmp(namespaceUri, kDav, 4) != 0) return false;
-  const std::size_t extra = n - 4;
-  if (std::strncmp(namespaceUri + 4, local, extra) != 0 || std::strlen(local) < extra) return false;
-  return std::strcmp(localName, local + extra) == 0;
+  return kOther;
+}
+
+// The name an element has as its namespace URI followed directly by its
+// local name, when that is "DAV:" and one of the names above.
+DavName Classify(const char* namespaceUri, const char* localName) {
+  if (namespaceUri[0] != 'D') return kOther;
+  if (namespaceUri[1] == 'A' && namespaceUri[2] == 'V' && namespaceUri[3] == ':' && namespaceUri[4] == '\0') {
+    // The usual case; the first byte tells most names apart.
+    switch (localName[0]) {
+      case 'c': return std::strcmp(localName, "collection") == 0 ? kCollection : kOther;
+      case 'd': return std::strcmp(localName, "displayname") == 0 ? kDisplayName : kOther;
+      case 'h': return std::strcmp(localName, "href") == 0 ? kHref : kOther;
+      case 'm': return std::strcmp(localName, "multistatus") == 0 ? kMultistatus : kOther;
+      case 'g':
+      case 'p':
+      case 'r':
+      case 's': return DavLocalName(localName);
+      default: return kOther;
+    }
+  }
+  // A URI that with the local name spells "DAV:" and a name: a shorter one
+  // is a start of "DAV:", a longer one "DAV:" and a start of the name.
+  std::string whole = std::string(namespaceUri) + localName;
+  if (whole.compare(0, 4, "DAV:") != 0) return kOther;
+  return DavLocalName(whole.c_str() + 4);
 }
 
 // An attribute value or namespace URI for a start tag in double quotes. The
@@ -34,24 +71,26 @@ bool IsDav(const char* namespaceUri, const char* localName, const char* local) {
 // the bytes that would end the value or the tag are escaped.
 int AppendQuotedValue(ByteString& out, const char* value) {
   int rc = out.AppendChar('"');
-  for (const char* p = value; rc == kOk && *p != '\0'; ++p) {
-    const char c = *p;
+  for (const char* p = value; rc == kOk;) {
+    const std::size_t run = std::strcspn(p, "\"<>&");
+    if (run > 0) rc = out.AppendBytes(p, static_cast<int>(run));
+    p += run;
+    if (rc != kOk || *p == '\0') break;
+    const char c = *p++;
     if (c == '"') {
       rc = out.AppendText("&quot;");
     } else if (c == '<') {
       rc = out.AppendText("&lt;");
     } else if (c == '>') {
       rc = out.AppendText("&gt;");
-    } else if (c == '&') {
-      const char* q = p + 1;
+    } else {
+      const char* q = p;
       if (*q == '#') ++q;
       while ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9') || *q == '_' ||
              *q == '-' || *q == '.') {
         ++q;
       }
-      rc = *q == ';' && q > p + 1 ? out.AppendChar('&') : out.AppendText("&amp;");
-    } else {
-      rc = out.AppendChar(c);
+      rc = *q == ';' && q > p ? out.AppendChar('&') : out.AppendText("&amp;");
     }
   }
   return rc == kOk ? out.AppendChar('"') : rc;
@@ -83,6 +122,9 @@ DavMultistatusParser::DavMultistatusParser() {
   parser.handler = this;
   parser.buildDom = 0;
   parser.keepOriginalText = 0;
+  // Character data in one piece up to the next markup, not line by line:
+  // the targets get the same text either way.
+  parser.flushOnEol = 0;
 }
 
 void DavMultistatusParser::Reset() {
@@ -92,7 +134,12 @@ void DavMultistatusParser::Reset() {
   TextTarget = nullptr;
   PropertyCapture = false;
   ResponseCapture = false;
-  AttributeText.Clear();
+  AttributeText.ClearKeepCapacity();
+  // What an answer that ended early left behind goes too.
+  for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
+                           &ContentType, &LastModified, &PropertyText, &ResponseText}) {
+    text->Clear();
+  }
   PropstatStart = -1;
   head_.Clear();
   headState_ = 0;
@@ -101,6 +148,7 @@ void DavMultistatusParser::Reset() {
   parser.handler = this;
   parser.buildDom = 0;
   parser.keepOriginalText = 0;
+  parser.flushOnEol = 0;
   parser.Clear();
 }
 
@@ -216,36 +264,43 @@ int DavMultistatusParser::EndInput(int final) {
   return ParserFailed(rc);
 }
 
-int DavMultistatusParser::AppendStartTagAttributes(ByteString& out) {
+int DavMultistatusParser::AppendStartTagAttributes(ByteString* out) {
   int rc = kOk;
   // Every declaration in scope once, the innermost for a prefix declared
   // again inside.
-  const uint32_t declarations = parser.GetNamespaceCount();
+  const uint32_t declarations = out != nullptr ? parser.GetNamespaceCount() : 0;
   for (uint32_t i = 0; rc == kOk && i < declarations; ++i) {
     const char* prefix = parser.GetNamespacePrefix(i);
     bool shadowed = false;
     for (uint32_t j = i + 1; j < declarations && !shadowed; ++j) shadowed = std::strcmp(parser.GetNamespacePrefix(j), prefix) == 0;
     if (shadowed) continue;
-    rc = *prefix == '\0' ? out.AppendText(" xmlns=") : out.AppendFormat(" xmlns:%s=", prefix);
-    if (rc == kOk) rc = AppendQuotedValue(out, parser.GetNamespaceUri(i));
+    if (*prefix == '\0') {
+      rc = out->AppendText(" xmlns=");
+    } else {
+      rc = out->AppendText(" xmlns:");
+      if (rc == kOk) rc = out->AppendText(prefix);
+      if (rc == kOk) rc = out->AppendChar('=');
+    }
+    if (rc == kOk) rc = AppendQuotedValue(*out, parser.GetNamespaceUri(i));
   }
-  AttributeText.Clear();
+  AttributeText.ClearKeepCapacity();
   const uint32_t attributes = parser.GetAttributeCount();
   for (uint32_t i = 0; rc == kOk && i < attributes; ++i) {
+    const int from = AttributeText.Length();
+    if (from > 0) rc = AttributeText.AppendChar(' ');
     const char* prefix = parser.GetAttributePrefix(i);
-    ByteString item;
-    if (*prefix != '\0') {
-      rc = item.AppendText(prefix);
-      if (rc == kOk) rc = item.AppendChar(':');
+    if (rc == kOk && *prefix != '\0') {
+      rc = AttributeText.AppendText(prefix);
+      if (rc == kOk) rc = AttributeText.AppendChar(':');
     }
-    if (rc == kOk) rc = item.AppendText(parser.GetAttributeName(i));
-    if (rc == kOk) rc = item.AppendChar('=');
+    if (rc == kOk) rc = AttributeText.AppendText(parser.GetAttributeName(i));
+    if (rc == kOk) rc = AttributeText.AppendChar('=');
     const char* value = parser.GetAttributeValue(i);
-    if (rc == kOk) rc = AppendQuotedValue(item, value != nullptr ? value : "");
-    if (rc == kOk) rc = out.AppendChar(' ');
-    if (rc == kOk) rc = out.AppendString(item);
-    if (rc == kOk && !AttributeText.IsEmpty()) rc = AttributeText.AppendChar(' ');
-    if (rc == kOk) rc = AttributeText.AppendString(item);
+    if (rc == kOk) rc = AppendQuotedValue(AttributeText, value != nullptr ? value : "");
+    if (rc == kOk && out != nullptr) {
+      rc = out->AppendChar(' ');
+      if (rc == kOk) rc = out->AppendBytes(AttributeText.Data() + from + (from > 0 ? 1 : 0), AttributeText.Length() - from - (from > 0 ? 1 : 0));
+    }
   }
   return rc;
 }
@@ -264,21 +319,22 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
   }
   switch (State) {
     case kOutside:
-      if (IsDav(namespaceUri, localName, "multistatus")) {
+      if (Classify(namespaceUri, localName) == kMultistatus) {
         State = kInMultistatus;
       } else {
         ++SkipDepth;
       }
       break;
     case kInMultistatus:
-      if (IsDav(namespaceUri, localName, "response")) {
+      if (Classify(namespaceUri, localName) == kResponse) {
         State = kInResponse;
         Engine->SetPropertyCount(0);
-        Href.Clear();
-        ResponseText.Clear();
+        Href.ClearKeepCapacity();
+        ResponseText.ClearKeepCapacity();
+        if (Engine->ListingMode) break;
         ResponseText.AppendChar('<');
         ResponseText.AppendText(qualifiedName);
-        AppendStartTagAttributes(ResponseText);
+        AppendStartTagAttributes(&ResponseText);
         if (isEmpty) {
           ResponseText.AppendText("/>");
         } else {
@@ -290,54 +346,59 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
         ++SkipDepth;
       }
       break;
-    case kInResponse:
-      if (IsDav(namespaceUri, localName, "href")) {
+    case kInResponse: {
+      const DavName name = Classify(namespaceUri, localName);
+      if (name == kHref) {
         TextTarget = &Href;
         ++SkipDepth;
-      } else if (IsDav(namespaceUri, localName, "propstat")) {
+      } else if (name == kPropstat) {
         State = kInPropstat;
         PropstatStart = Engine->PropertyCount();
-        Status.Clear();
+        Status.ClearKeepCapacity();
       } else {
         ++SkipDepth;
       }
       break;
-    case kInPropstat:
-      if (IsDav(namespaceUri, localName, "status")) {
+    }
+    case kInPropstat: {
+      const DavName name = Classify(namespaceUri, localName);
+      if (name == kStatus) {
         TextTarget = &Status;
         ++SkipDepth;
-      } else if (IsDav(namespaceUri, localName, "responsedescription")) {
+      } else if (name == kResponseDescription) {
         TextTarget = &ResponseDescription;
         ++SkipDepth;
-      } else if (IsDav(namespaceUri, localName, "prop")) {
+      } else if (name == kProp) {
         State = kInProp;
       } else {
         ++SkipDepth;
       }
       break;
+    }
     case kInProp:
       if (SkipDepth >= 1) {
         ++SkipDepth;
         break;
       }
       if (!Engine->ListingMode) {
-        PropertyText.Clear();
-        PropertyText.AppendChar('<');
-        PropertyText.AppendText(qualifiedName);
-        AppendStartTagAttributes(PropertyText);
-        PropertyText.AppendText(isEmpty ? "/>" : ">");
+        // The value is what follows the start tag up to the end tag.
+        if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
+        if (parser.GetAttributeCount() > 0) {
+          AppendStartTagAttributes(nullptr);
+        } else if (!AttributeText.IsEmpty()) {
+          AttributeText.ClearKeepCapacity();
+        }
         PropertyCapture = true;
         propertyFrom_ = Position();
-      } else if (IsDav(namespaceUri, localName, "displayname")) {
-        TextTarget = &DisplayName;
-      } else if (IsDav(namespaceUri, localName, "getcontentlanguage")) {
-        TextTarget = &ContentLanguage;
-      } else if (IsDav(namespaceUri, localName, "getcontentlength")) {
-        TextTarget = &ContentLength;
-      } else if (IsDav(namespaceUri, localName, "getcontenttype")) {
-        TextTarget = &ContentType;
-      } else if (IsDav(namespaceUri, localName, "getlastmodified")) {
-        TextTarget = &LastModified;
+      } else {
+        switch (Classify(namespaceUri, localName)) {
+          case kDisplayName: TextTarget = &DisplayName; break;
+          case kContentLanguage: TextTarget = &ContentLanguage; break;
+          case kContentLength: TextTarget = &ContentLength; break;
+          case kContentType: TextTarget = &ContentType; break;
+          case kLastModified: TextTarget = &LastModified; break;
+          default: break;
+        }
       }
       SkipDepth = 1;
       break;
@@ -355,17 +416,18 @@ void DavMultistatusParser::PropstatEnded() {
   } else if (!Status.IsEmpty()) {
     ByteString text;
     StatusText(Status, ResponseDescription, text);
-    for (int i = PropstatStart < 0 ? 0 : PropstatStart; i < Engine->PropertyCount(); ++i) {
-      Engine->SetPropertyStatus(i, text.CStr());
+    // The entries of this propstat are the last ones: their statuses are
+    // cut and written again rather than replaced one by one.
+    const int from = PropstatStart < 0 ? 0 : PropstatStart;
+    const int count = Engine->PropertyCount();
+    if (from < count && Engine->PropertyStatuses.Resize(from) == kOk) {
+      for (int i = from; i < count; ++i) Engine->PropertyStatuses.AppendBytes(text.Data(), text.Length());
     }
   }
-  DisplayName.Clear();
-  ContentLanguage.Clear();
-  ContentLength.Clear();
-  ContentType.Clear();
-  LastModified.Clear();
-  Status.Clear();
-  ResponseDescription.Clear();
+  for (ByteString* text : {&DisplayName, &ContentLanguage, &ContentLength, &ContentType, &LastModified, &Status,
+                           &ResponseDescription}) {
+    if (!text->IsEmpty()) text->ClearKeepCapacity();
+  }
   IsCollection = false;
   PropstatStart = -1;
 }
@@ -386,7 +448,7 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
         if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, Position());
         ResponseCapture = false;
         if (!Engine->ListingMode) Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr());
-        Href.Clear();
+        Href.ClearKeepCapacity();
         break;
       case kInPropstat:
         State = kInResponse;
@@ -404,23 +466,26 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
   const int32_t d = SkipDepth;
   SkipDepth = d - 1;
   if (d == 2) {
-    if (IsDav(namespaceUri, localName, "collection")) IsCollection = true;
+    if (Classify(namespaceUri, localName) == kCollection) IsCollection = true;
   } else if (d == 1 && !Engine->ListingMode) {
     if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, Position());
     PropertyCapture = false;
-    ByteString prefix;
-    const char* colon = std::strchr(qualifiedName, ':');
-    if (colon != nullptr) prefix.Assign(qualifiedName, static_cast<int>(colon - qualifiedName));
     // The element's own namespace, as the parser resolved it; the first
     // namespace entry of the prefix when the parser knows none.
-    const char* uri = *namespaceUri != '\0' ? namespaceUri : LookupNamespaceUri(prefix.CStr());
-    ByteString value;
-    const int open = PropertyText.IndexOf(">");
-    const int close = PropertyText.LastIndexOf("<");
-    if (open >= 0 && close > open + 1) value.Assign(PropertyText.Data() + open + 1, close - open - 1);
-    Engine->AppendProperty(localName, value.CStr(), uri, AttributeText.CStr());
-    AttributeText.Clear();
-    PropertyText.Clear();
+    const char* uri = namespaceUri;
+    if (*uri == '\0') {
+      ByteString prefix;
+      const char* colon = std::strchr(qualifiedName, ':');
+      if (colon != nullptr) prefix.Assign(qualifiedName, static_cast<int>(colon - qualifiedName));
+      uri = LookupNamespaceUri(prefix.CStr());
+    }
+    // The capture ends with the end tag (nothing for an empty element).
+    const char* text = PropertyText.Data();
+    int length = PropertyText.Length();
+    while (length > 0 && text[length - 1] != '<') --length;
+    Engine->AppendProperty(localName, text, length > 0 ? length - 1 : 0, uri, AttributeText.CStr());
+    AttributeText.ClearKeepCapacity();
+    PropertyText.ClearKeepCapacity();
   }
   return kOk;
 }

@@ -47,10 +47,11 @@ class DavMultistatusParser : public XmlDomReader {
   int SpecialSection(const char* kind, const char* text) override;
   int StartPrefixMapping(const char* prefix, const char* uri) override;
 
-  // The namespace declarations in scope and the attributes of the current
-  // start tag (during StartElement), values escaped, prefixes kept; fills
-  // AttributeText with the `prefix:name="value"` items. 0 or 200.
-  int AppendStartTagAttributes(ByteString& out);
+  // Appends to out (when given) the namespace declarations in scope and
+  // the attributes of the current start tag (during StartElement), values
+  // escaped, prefixes kept; fills AttributeText with the same
+  // `prefix:name="value"` items. 0 or 200.
+  int AppendStartTagAttributes(ByteString* out);
   // The URI of the engine's first namespace entry with this prefix; "" when
   // there is none.
   const char* LookupNamespaceUri(const char* prefix) const;
@@ -70,7 +71,11 @@ class DavMultistatusParser : public XmlDomReader {
   bool IsCollection = false;
   int32_t PropstatStart = -1;
   ByteString AttributeText;
+  // The text after the current property's start tag, up to its end tag
+  // once that has been read.
   ByteString PropertyText;
+  // The current response element: its start tag rebuilt (with every
+  // namespace in scope declared), then its text as received (property mode).
   ByteString ResponseText;
   bool PropertyCapture = false;
   bool ResponseCapture = false;

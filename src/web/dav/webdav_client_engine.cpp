@@ -146,6 +146,14 @@ int WebDavClientEngine::SetPropertyCount(int n) {
   if (n < 0) return SetError(kDavNegativeSize, "Array size cannot be negative.");
   const int old = PropertyCount();
   int rc = kOk;
+  if (n == 0) {
+    // Emptied before every response of an answer: the storage stays.
+    for (PackedStringList* list : {&PropertyNames, &PropertyValues, &PropertyOperations, &PropertyStatuses,
+                                   &PropertyNamespaceUris, &PropertyAttrs}) {
+      list->ClearKeepCapacity();
+    }
+    return kOk;
+  }
   for (PackedStringList* list : {&PropertyNames, &PropertyValues, &PropertyOperations, &PropertyStatuses,
                                  &PropertyNamespaceUris, &PropertyAttrs}) {
     if (rc == kOk) rc = list->Resize(n);
@@ -154,12 +162,12 @@ int WebDavClientEngine::SetPropertyCount(int n) {
   return rc;
 }
 
-int WebDavClientEngine::AppendProperty(const char* name, const char* value, const char* namespaceUri,
-                                       const char* attr) {
+int WebDavClientEngine::AppendProperty(const char* name, const char* value, int valueLength,
+                                       const char* namespaceUri, const char* attr) {
   int rc = PropertyNames.AppendText(name);
-  if (rc == kOk) rc = PropertyValues.AppendText(value);
-  if (rc == kOk) rc = PropertyOperations.AppendText("0");
-  if (rc == kOk) rc = PropertyStatuses.AppendText("");
+  if (rc == kOk) rc = PropertyValues.AppendBytes(value, valueLength);
+  if (rc == kOk) rc = PropertyOperations.AppendBytes("0", 1);
+  if (rc == kOk) rc = PropertyStatuses.AppendBytes("", 0);
   if (rc == kOk) rc = PropertyNamespaceUris.AppendText(namespaceUri);
   if (rc == kOk) rc = PropertyAttrs.AppendText(attr);
   return rc;

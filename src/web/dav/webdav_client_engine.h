@@ -132,7 +132,7 @@ class WebDavClientEngine : public HttpClientEngine {
   int SetProperty(const char* name, const char* value);
   // One entry with all six fields, appended (the reader's form of
   // SetPropertyCount(n + 1) and the field setters). 0 or 200.
-  int AppendProperty(const char* name, const char* value, const char* namespaceUri, const char* attr);
+  int AppendProperty(const char* name, const char* value, int valueLength, const char* namespaceUri, const char* attr);
 
   int NamespaceCount() const { return NamespacePrefixes.Count(); }
   int SetNamespaceCount(int n);

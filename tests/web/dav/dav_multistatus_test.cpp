@@ -172,12 +172,22 @@ TEST(DavMultistatus, AnswersOutOfShape) {
             0);
   EXPECT_EQ(Snapshot(e, r), "N D=DAV:\nRP /h\n<D:response xmlns:D=\"DAV:\"><D:x><D:propstat/></D:x>"
                             "<D:href>/h</D:href></D:response>\n");
-  // A second answer after Reset starts afresh, whatever the first left.
+  // A second answer after Reset starts afresh, whatever the first left
+  // (here a listing cut inside a display name and a status).
   r.lines.clear();
   e.SetNamespaceCount(0);
+  e.ListingMode = true;
   e.MultistatusReader.Reset();
-  const std::string cut = "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:propstat>";
+  const std::string cut =
+      "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/old</D:href><D:propstat><D:status>HTTP/1.1 200 OK"
+      "</D:status><D:prop><D:displayname>stale</D:displayname>";
   e.MultistatusReader.Feed(cut.data(), static_cast<int>(cut.size()));
+  ASSERT_EQ(Feed(e, "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/new</D:href><D:propstat><D:prop>"
+                    "<D:displayname>fresh</D:displayname></D:prop></D:propstat></D:response></D:multistatus>"),
+            0);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"DL /new|fresh||0||"}));
+  e.ListingMode = false;
+  e.Resources.Clear();
   ASSERT_EQ(Feed(e, kTwoPropstats), 0);
   EXPECT_EQ(e.PropertyCount(), 3);
   // A parse error stops the feed with the parser's code and text.
