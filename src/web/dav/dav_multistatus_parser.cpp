@@ -29,16 +29,24 @@ enum DavName : int {
   kLastModified,
 };
 
-constexpr const char* kDavNames[] = {"",           "multistatus",        "response",           "href",
-                                     "propstat",   "status",             "responsedescription", "prop",
-                                     "collection", "displayname",        "getcontentlanguage", "getcontentlength",
-                                     "getcontenttype", "getlastmodified"};
-
+// The name of a DAV: element by its local name: the length picks at most
+// two candidates.
 DavName DavLocalName(const char* local) {
-  for (int i = kMultistatus; i <= kLastModified; ++i) {
-    if (std::strcmp(local, kDavNames[i]) == 0) return static_cast<DavName>(i);
+  const std::size_t n = std::strlen(local);
+  auto is = [&](const char* name) { return std::memcmp(local, name, n) == 0; };
+  switch (n) {
+    case 4: return is("href") ? kHref : is("prop") ? kProp : kOther;
+    case 6: return is("status") ? kStatus : kOther;
+    case 8: return is("response") ? kResponse : is("propstat") ? kPropstat : kOther;
+    case 10: return is("collection") ? kCollection : kOther;
+    case 11: return is("multistatus") ? kMultistatus : is("displayname") ? kDisplayName : kOther;
+    case 14: return is("getcontenttype") ? kContentType : kOther;
+    case 15: return is("getlastmodified") ? kLastModified : kOther;
+    case 16: return is("getcontentlength") ? kContentLength : kOther;
+    case 18: return is("getcontentlanguage") ? kContentLanguage : kOther;
+    case 19: return is("responsedescription") ? kResponseDescription : kOther;
+    default: return kOther;
   }
-  return kOther;
 }
 
 // The name an element has as its namespace URI followed directly by its
@@ -46,18 +54,7 @@ DavName DavLocalName(const char* local) {
 DavName Classify(const char* namespaceUri, const char* localName) {
   if (namespaceUri[0] != 'D') return kOther;
   if (namespaceUri[1] == 'A' && namespaceUri[2] == 'V' && namespaceUri[3] == ':' && namespaceUri[4] == '\0') {
-    // The usual case; the first byte tells most names apart.
-    switch (localName[0]) {
-      case 'c': return std::strcmp(localName, "collection") == 0 ? kCollection : kOther;
-      case 'd': return std::strcmp(localName, "displayname") == 0 ? kDisplayName : kOther;
-      case 'h': return std::strcmp(localName, "href") == 0 ? kHref : kOther;
-      case 'm': return std::strcmp(localName, "multistatus") == 0 ? kMultistatus : kOther;
-      case 'g':
-      case 'p':
-      case 'r':
-      case 's': return DavLocalName(localName);
-      default: return kOther;
-    }
+    return DavLocalName(localName);
   }
   // A URI that with the local name spells "DAV:" and a name: a shorter one
   // is a start of "DAV:", a longer one "DAV:" and a start of the name.

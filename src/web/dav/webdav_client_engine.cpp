@@ -127,16 +127,27 @@ int WebDavClientEngine::AddResource(const char* uri, const char* displayName, co
     }
     name.AppendChar(*p++);
   }
+  // The length as decimal text, without printf on this path of every
+  // listed resource.
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  uint64_t magnitude = contentLength < 0 ? 0 - static_cast<uint64_t>(contentLength) : static_cast<uint64_t>(contentLength);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (contentLength < 0) *--at = '-';
+  const int digitCount = static_cast<int>(end - at);
   int rc = Resources.AppendText(contentLanguage);
-  if (rc == kOk) rc = Resources.AppendInt64(contentLength);
+  if (rc == kOk) rc = Resources.AppendBytes(at, digitCount);
   if (rc == kOk) rc = Resources.AppendText(contentType);
   if (rc == kOk) rc = Resources.AppendText(name.CStr());
   if (rc == kOk) rc = Resources.AppendText(lastModified);
   if (rc == kOk) rc = Resources.AppendText(uri);
   if (rc == kOk) rc = Resources.AppendText(isCollection ? "1" : "0");
   if (rc != kOk) return rc;
-  DirListContentLength.Clear();
-  DirListContentLength.AppendInt64(contentLength);
+  DirListContentLength.Assign(at, digitCount);
   return FireDirList(uri, name.CStr(), contentLanguage, contentLength, contentType, lastModified);
 }
 
