@@ -33,6 +33,10 @@ struct Recorder : WebDavEventInterface {
     lines.push_back(std::string("DirList ") + uri + "|" + name + "|" + std::to_string(length));
   }
   void ResourceProperties(const char* uri, const char*) override { lines.push_back(std::string("Props ") + uri); }
+  void Transfer(int32_t direction, int64_t, int32_t, const char* text, int32_t) override {
+    if (direction == 0 && *text != '\0') sent.push_back(text);
+  }
+  std::vector<std::string> sent;
   void Error(int32_t code, const char* text) override {
     lines.push_back("Error " + std::to_string(code) + " " + text);
   }
@@ -179,6 +183,8 @@ TEST_P(WebDavServers, PropfindBodiesReuseTheAnswersPrefixes) {
     EXPECT_NE(Property("getetag"), "<none>");
   }
   EXPECT_EQ(recorder.lines, (std::vector<std::string>{"Props /f.txt"}));
+  // The body is raised as the request's Transfer before it goes out.
+  EXPECT_EQ(recorder.sent, (std::vector<std::string>{SentBody()}));
   ASSERT_GE(engine.NamespaceCount(), 1);
   const std::string prefix = engine.NamespacePrefixes.GetItem(0);
   EXPECT_EQ(std::string(engine.NamespaceUris.GetItem(0)), "DAV:");
@@ -308,6 +314,28 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos);
   EXPECT_NE(std::string(engine.LockToken.CStr()), token);
   ASSERT_EQ(engine.UnLockResource(Url("/l.txt").c_str()), 0) << Error();
+}
+
+TEST_P(WebDavServers, CustomRequestIntoTheResponseReader) {
+  ASSERT_EQ(Put("/c.txt", "custom"), 0) << Error();
+  // The extra header lines go with every request (here the Depth a
+  // custom PROPFIND needs).
+  engine.SetOtherHeaders("Depth: 0");
+  const std::string body = kDecl + "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getcontentlength/></D:prop></D:propfind>";
+  ASSERT_EQ(engine.SendCustomRequest("PROPFIND", Url("/c.txt").c_str(), body.c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("PROPFIND /c.txt HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_NE(SentHeaders().find("\r\nDepth: 0\r\n"), std::string::npos);
+  EXPECT_EQ(SentBody(), body);
+  const char* result = "";
+  ASSERT_EQ(engine.Configure("XPath=/multistatus/response/propstat/prop/getcontentlength", result), 0) << Error();
+  engine.Configure("XText", result);
+  EXPECT_STREQ(result, "6");
+  engine.Configure("XParent", result);
+  EXPECT_STREQ(result, "prop");
+  // The multistatus reader was not involved; the method and body are gone.
+  EXPECT_EQ(engine.PropertyCount(), 0);
+  EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  EXPECT_TRUE(engine.PostData.IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebDavServers, ::testing::Values(Server::kApache, Server::kNginx),
