@@ -104,9 +104,9 @@ void Libxml2(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Ours_Properties)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Ours_Listing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Libxml2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours_Properties)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_Listing)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libxml2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {

@@ -261,25 +261,53 @@ int DavMultistatusParser::EndInput(int final) {
   return ParserFailed(rc);
 }
 
-int DavMultistatusParser::AppendStartTagAttributes(ByteString* out) {
+int DavMultistatusParser::AppendScopeDeclarations(ByteString& out) {
+  // The responses of an answer mostly have the same declarations in scope:
+  // the text of the last ones is used again while they are the same.
+  const uint32_t declarations = parser.GetNamespaceCount();
+  bool same = declarations == scopeCount_;
+  const char* key = scopeKey_.Data();
+  const char* keyEnd = key + scopeKey_.Length();
+  for (uint32_t i = 0; same && i < declarations; ++i) {
+    for (const char* part : {parser.GetNamespacePrefix(i), parser.GetNamespaceUri(i)}) {
+      const std::size_t n = std::strlen(part) + 1;
+      same = same && static_cast<std::size_t>(keyEnd - key) >= n && std::memcmp(key, part, n) == 0;
+      key += same ? n : 0;
+    }
+  }
+  if (same && key == keyEnd) return out.AppendString(scopeText_);
+  scopeKey_.ClearKeepCapacity();
+  scopeText_.ClearKeepCapacity();
+  scopeCount_ = declarations;
   int rc = kOk;
-  // Every declaration in scope once, the innermost for a prefix declared
-  // again inside.
-  const uint32_t declarations = out != nullptr ? parser.GetNamespaceCount() : 0;
   for (uint32_t i = 0; rc == kOk && i < declarations; ++i) {
     const char* prefix = parser.GetNamespacePrefix(i);
+    const char* uri = parser.GetNamespaceUri(i);
+    rc = scopeKey_.AppendBytes(prefix, static_cast<int>(std::strlen(prefix)) + 1);
+    if (rc == kOk) rc = scopeKey_.AppendBytes(uri, static_cast<int>(std::strlen(uri)) + 1);
+    // Every declaration in scope once, the innermost for a prefix declared
+    // again inside.
     bool shadowed = false;
     for (uint32_t j = i + 1; j < declarations && !shadowed; ++j) shadowed = std::strcmp(parser.GetNamespacePrefix(j), prefix) == 0;
-    if (shadowed) continue;
+    if (shadowed || rc != kOk) continue;
     if (*prefix == '\0') {
-      rc = out->AppendText(" xmlns=");
+      rc = scopeText_.AppendText(" xmlns=");
     } else {
-      rc = out->AppendText(" xmlns:");
-      if (rc == kOk) rc = out->AppendText(prefix);
-      if (rc == kOk) rc = out->AppendChar('=');
+      rc = scopeText_.AppendText(" xmlns:");
+      if (rc == kOk) rc = scopeText_.AppendText(prefix);
+      if (rc == kOk) rc = scopeText_.AppendChar('=');
     }
-    if (rc == kOk) rc = AppendQuotedValue(*out, parser.GetNamespaceUri(i));
+    if (rc == kOk) rc = AppendQuotedValue(scopeText_, uri);
   }
+  if (rc != kOk) {
+    scopeCount_ = 0xFFFFFFFFu;
+    return rc;
+  }
+  return out.AppendString(scopeText_);
+}
+
+int DavMultistatusParser::AppendStartTagAttributes(ByteString* out) {
+  int rc = out != nullptr ? AppendScopeDeclarations(*out) : kOk;
   AttributeText.ClearKeepCapacity();
   const uint32_t attributes = parser.GetAttributeCount();
   for (uint32_t i = 0; rc == kOk && i < attributes; ++i) {

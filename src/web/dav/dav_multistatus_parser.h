@@ -92,6 +92,9 @@ class DavMultistatusParser : public XmlDomReader {
   // applies to every byte after them whatever the blocks.
   int FeedHead(const unsigned char*& bytes, uint32_t& length, bool final);
   void PropstatEnded();
+  // The namespace declarations in scope, each prefix once, as start-tag
+  // text. 0 or 200.
+  int AppendScopeDeclarations(ByteString& out);
 
   uint64_t propertyFrom_ = 0;
   uint64_t responseFrom_ = 0;
@@ -99,6 +102,11 @@ class DavMultistatusParser : public XmlDomReader {
   int32_t headState_ = 0;  // 0 detecting, 1 up to the first '>', 2 done
   int32_t failure_ = 0;    // the first parse error of the document
   ByteString encoding_;    // the "UseEncoding" choice; empty: detected
+  // The declarations of the last rebuilt start tag (each prefix and URI
+  // with its NUL), their count and their text.
+  ByteString scopeKey_;
+  uint32_t scopeCount_ = 0xFFFFFFFFu;
+  ByteString scopeText_;
 };
 
 }  // namespace velquor
