@@ -251,6 +251,8 @@ int DavMultistatusParser::Feed(const char* bytes, int length) {
 }
 
 int DavMultistatusParser::EndInput(int final) {
+  // An answer cut inside a propstat leaves its entries without statuses.
+  if (Engine->PropertyStatuses.Count() < Engine->PropertyCount()) Engine->PropertyStatuses.Resize(Engine->PropertyCount());
   if (failure_ != 0) return failure_;
   const unsigned char* in = nullptr;
   uint32_t n = 0;
@@ -433,21 +435,29 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
   return kOk;
 }
 
+void DavMultistatusParser::FillStatuses() {
+  // The entries of the propstat are the last ones; their statuses are
+  // appended here (empty without a status element).
+  PackedStringList& statuses = Engine->PropertyStatuses;
+  const int count = Engine->PropertyCount();
+  if (statuses.Count() >= count) return;
+  if (Status.IsEmpty()) {
+    statuses.Resize(count);
+    return;
+  }
+  ByteString text;
+  StatusText(Status, ResponseDescription, text);
+  while (statuses.Count() < count && statuses.AppendBytes(text.Data(), text.Length()) == kOk) {
+  }
+}
+
 void DavMultistatusParser::PropstatEnded() {
   if (Engine->ListingMode) {
     const int64_t length = ContentLength.IsEmpty() ? 0 : ParseInt64(ContentLength.CStr());
     Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
                         LastModified.CStr(), IsCollection);
-  } else if (!Status.IsEmpty()) {
-    ByteString text;
-    StatusText(Status, ResponseDescription, text);
-    // The entries of this propstat are the last ones: their statuses are
-    // cut and written again rather than replaced one by one.
-    const int from = PropstatStart < 0 ? 0 : PropstatStart;
-    const int count = Engine->PropertyCount();
-    if (from < count && Engine->PropertyStatuses.Resize(from) == kOk) {
-      for (int i = from; i < count; ++i) Engine->PropertyStatuses.AppendBytes(text.Data(), text.Length());
-    }
+  } else {
+    FillStatuses();
   }
   for (ByteString* text : {&DisplayName, &ContentLanguage, &ContentLength, &ContentType, &LastModified, &Status,
                            &ResponseDescription}) {
@@ -472,7 +482,11 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
         State = kInMultistatus;
         if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, Position());
         ResponseCapture = false;
-        if (!Engine->ListingMode) Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr());
+        if (!Engine->ListingMode) {
+          Status.ClearKeepCapacity();
+          FillStatuses();
+          Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr());
+        }
         Href.ClearKeepCapacity();
         break;
       case kInPropstat:
@@ -493,7 +507,22 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
   if (d == 2) {
     if (Classify(namespaceUri, localName) == kCollection) IsCollection = true;
   } else if (d == 1 && !Engine->ListingMode) {
-    if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, Position());
+    // The capture up to here: in the parser's input when the property
+    // began in it, else what was copied out at the ends of blocks and the
+    // rest.
+    const char* text = "";
+    int length = 0;
+    const uint64_t dropped = parser.DroppedInput();
+    const uint64_t end = Position();
+    if (PropertyCapture && PropertyText.IsEmpty() && propertyFrom_ >= dropped && end >= propertyFrom_ &&
+        end - dropped <= parser.InputLength()) {
+      text = parser.Input() + (propertyFrom_ - dropped);
+      length = static_cast<int>(end - propertyFrom_);
+    } else {
+      if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
+      text = PropertyText.Data();
+      length = PropertyText.Length();
+    }
     PropertyCapture = false;
     // The element's own namespace, as the parser resolved it; the first
     // namespace entry of the prefix when the parser knows none.
@@ -505,12 +534,11 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       uri = LookupNamespaceUri(prefix.CStr());
     }
     // The capture ends with the end tag (nothing for an empty element).
-    const char* text = PropertyText.Data();
-    int length = PropertyText.Length();
     while (length > 0 && text[length - 1] != '<') --length;
-    Engine->AppendProperty(localName, text, length > 0 ? length - 1 : 0, uri, AttributeText.CStr());
-    AttributeText.ClearKeepCapacity();
-    PropertyText.ClearKeepCapacity();
+    Engine->AppendProperty(localName, text, length > 0 ? length - 1 : 0, uri, AttributeText.Data(),
+                           AttributeText.Length());
+    if (!AttributeText.IsEmpty()) AttributeText.ClearKeepCapacity();
+    if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
   }
   return kOk;
 }

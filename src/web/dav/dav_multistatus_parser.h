@@ -92,6 +92,7 @@ class DavMultistatusParser : public XmlDomReader {
   // applies to every byte after them whatever the blocks.
   int FeedHead(const unsigned char*& bytes, uint32_t& length, bool final);
   void PropstatEnded();
+  void FillStatuses();
   // The namespace declarations in scope, each prefix once, as start-tag
   // text. 0 or 200.
   int AppendScopeDeclarations(ByteString& out);

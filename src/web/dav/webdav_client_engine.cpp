@@ -174,13 +174,12 @@ int WebDavClientEngine::SetPropertyCount(int n) {
 }
 
 int WebDavClientEngine::AppendProperty(const char* name, const char* value, int valueLength,
-                                       const char* namespaceUri, const char* attr) {
+                                       const char* namespaceUri, const char* attr, int attrLength) {
   int rc = PropertyNames.AppendText(name);
   if (rc == kOk) rc = PropertyValues.AppendBytes(value, valueLength);
   if (rc == kOk) rc = PropertyOperations.AppendBytes("0", 1);
-  if (rc == kOk) rc = PropertyStatuses.AppendBytes("", 0);
   if (rc == kOk) rc = PropertyNamespaceUris.AppendText(namespaceUri);
-  if (rc == kOk) rc = PropertyAttrs.AppendText(attr);
+  if (rc == kOk) rc = PropertyAttrs.AppendBytes(attr, attrLength);
   return rc;
 }
 

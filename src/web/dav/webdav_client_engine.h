@@ -130,9 +130,11 @@ class WebDavClientEngine : public HttpClientEngine {
   int CheckPropertyIndex(int i);
   int GetProperty(const char* name, const char*& value);
   int SetProperty(const char* name, const char* value);
-  // One entry with all six fields, appended (the reader's form of
-  // SetPropertyCount(n + 1) and the field setters). 0 or 200.
-  int AppendProperty(const char* name, const char* value, int valueLength, const char* namespaceUri, const char* attr);
+  // One entry appended, the reader's form of SetPropertyCount(n + 1) and
+  // the field setters: all fields but the status, which the reader appends
+  // when the entry's propstat ends. 0 or 200.
+  int AppendProperty(const char* name, const char* value, int valueLength, const char* namespaceUri, const char* attr,
+                     int attrLength);
 
   int NamespaceCount() const { return NamespacePrefixes.Count(); }
   int SetNamespaceCount(int n);
