@@ -180,6 +180,18 @@ int DavMultistatusParser::FeedParser(const unsigned char* bytes, uint32_t length
   return rc;
 }
 
+int DavMultistatusParser::FeedHeadByte(unsigned char c) {
+  const int rc = FeedParser(&c, 1);
+  // Only a document that starts with "<?" can have a declaration, which
+  // ends at "?>" (a '>' inside it does not end it).
+  if ((headFed_ == 0 && c != '<') || (headFed_ == 1 && c != '?') || (headFed_ >= 3 && headLast_ == '?' && c == '>')) {
+    headState_ = 2;
+  }
+  ++headFed_;
+  headLast_ = c;
+  return rc;
+}
+
 int DavMultistatusParser::FeedHead(const unsigned char*& bytes, uint32_t& length, bool final) {
   if (headState_ == 0) {
     while (length > 0 && head_.Length() < 4) {
@@ -212,29 +224,24 @@ int DavMultistatusParser::FeedHead(const unsigned char*& bytes, uint32_t& length
     }
     parser.SetEncoding(encoding_.IsEmpty() ? detected : encoding_.CStr());
     headState_ = 1;
-    // The held bytes after the mark go first, one at a time, as the rest
-    // of the declaration does below.
+    headFed_ = 0;
+    // The held bytes after the mark go first, as the rest of the head does
+    // below; what follows the head goes on as one block.
     ByteString held;
     held.Assign(head_.Data() + skip, have - skip);
     head_.Clear();
-    for (int i = 0; i < held.Length() && headState_ == 1; ++i) {
-      const int rc = FeedParser(held.Bytes() + i, 1);
-      if (rc != kOk) return rc;
-      if (held[i] == '>') headState_ = 2;
+    int i = 0;
+    for (; i < held.Length() && headState_ == 1; ++i) {
+      if (const int rc = FeedHeadByte(held.Bytes()[i]); rc != kOk) return rc;
     }
-    if (headState_ == 2 && skip + 1 < have) {
-      // '>' came among the held bytes: the ones after it go on as a block.
-      const int from = held.IndexOf(">") + 1;
-      const int rc = FeedParser(held.Bytes() + from, static_cast<uint32_t>(held.Length() - from));
-      if (rc != kOk) return rc;
+    if (i < held.Length()) {
+      if (const int rc = FeedParser(held.Bytes() + i, static_cast<uint32_t>(held.Length() - i)); rc != kOk) return rc;
     }
   }
   while (headState_ == 1 && length > 0) {
     const unsigned char c = *bytes++;
     --length;
-    const int rc = FeedParser(&c, 1);
-    if (rc != kOk) return rc;
-    if (c == '>') headState_ = 2;
+    if (const int rc = FeedHeadByte(c); rc != kOk) return rc;
   }
   return kOk;
 }

@@ -91,6 +91,7 @@ class DavMultistatusParser : public XmlDomReader {
   // declaration are read before the rest, so that the encoding they name
   // applies to every byte after them whatever the blocks.
   int FeedHead(const unsigned char*& bytes, uint32_t& length, bool final);
+  int FeedHeadByte(unsigned char c);
   void PropstatEnded();
   void FillStatuses();
   // The namespace declarations in scope, each prefix once, as start-tag
@@ -100,7 +101,9 @@ class DavMultistatusParser : public XmlDomReader {
   uint64_t propertyFrom_ = 0;
   uint64_t responseFrom_ = 0;
   ByteString head_;       // bytes held until the encoding can be told
-  int32_t headState_ = 0;  // 0 detecting, 1 up to the first '>', 2 done
+  int32_t headState_ = 0;  // 0 detecting, 1 in the XML declaration, 2 done
+  int32_t headFed_ = 0;    // bytes of the head given to the parser
+  unsigned char headLast_ = 0;
   int32_t failure_ = 0;    // the first parse error of the document
   ByteString encoding_;    // the "UseEncoding" choice; empty: detected
   // The declarations of the last rebuilt start tag (each prefix and URI

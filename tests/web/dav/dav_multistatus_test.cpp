@@ -209,20 +209,34 @@ TEST(DavMultistatus, SameListsForEveryBlockSplit) {
       "</D:response><D:response><D:href>/2</D:href><D:propstat><D:prop><D:getcontentlength>7</D:getcontentlength>"
       "</D:prop><D:status>HTTP/1.1 403 Forbidden</D:status><D:responsedescription>no</D:responsedescription>"
       "</D:propstat></D:response></D:multistatus>";
+  // A declaration with a '>' inside naming a byte charset: it applies to
+  // every byte after it, wherever the blocks end.
+  const std::string latin1 =
+      "<?xml version=\"1.0\" note=\"a>b\" encoding=\"ISO-8859-1\"?><D:multistatus xmlns:D=\"DAV:\"><D:response>"
+      "<D:href>/caf\xE9</D:href><D:propstat><D:prop><D:displayname>\xE9t\xE9</D:displayname></D:prop>"
+      "</D:propstat></D:response></D:multistatus>";
+  for (const std::string* document : {&answer, &latin1}) {
+  const std::string& text = *document;
   for (bool listing : {false, true}) {
     WebDavClientEngine e;
     Recorder r;
     e.SetEventInterface(&r);
     e.ListingMode = listing;
-    ASSERT_EQ(Feed(e, answer), 0) << e.MultistatusReader.lastErrorText.CStr();
+    ASSERT_EQ(Feed(e, text), 0) << e.MultistatusReader.lastErrorText.CStr();
     const std::string whole = Snapshot(e, r);
-    ASSERT_NE(whole.find(listing ? "R /2" : "P getcontentlength|7|Forbidden: no"), std::string::npos) << whole;
-    for (size_t split = 1; split < answer.size(); ++split) {
+    if (document == &answer) {
+      ASSERT_NE(whole.find(listing ? "R /2" : "P getcontentlength|7|Forbidden: no"), std::string::npos) << whole;
+    } else {
+      ASSERT_NE(whole.find(listing ? "DL /caf&#233;|\xC3\xA9t\xC3\xA9|" : "P displayname|&#233;t&#233;|"),
+                std::string::npos)
+          << whole;
+    }
+    for (size_t split = 1; split < text.size(); ++split) {
       e.SetPropertyCount(0);
       e.SetNamespaceCount(0);
       e.Resources.Clear();
       r.lines.clear();
-      ASSERT_EQ(Feed(e, answer, {split, answer.size()}), 0) << split;
+      ASSERT_EQ(Feed(e, text, {split, text.size()}), 0) << split;
       ASSERT_EQ(Snapshot(e, r), whole) << "split at " << split;
     }
     for (size_t block : {1, 2, 3, 7, 16}) {
@@ -230,9 +244,10 @@ TEST(DavMultistatus, SameListsForEveryBlockSplit) {
       e.SetNamespaceCount(0);
       e.Resources.Clear();
       r.lines.clear();
-      ASSERT_EQ(Feed(e, answer, {block}), 0) << block;
+      ASSERT_EQ(Feed(e, text, {block}), 0) << block;
       ASSERT_EQ(Snapshot(e, r), whole) << "blocks of " << block;
     }
+  }
   }
 }
 
