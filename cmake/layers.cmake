@@ -61,6 +61,8 @@ velquor_layer(web/cloud USES http xml)
 velquor_layer(web/s3 USES web/cloud)
 # OData: the engine's requests, schema model and responses.
 velquor_layer(web/odata USES http xml)
+# WebDAV: the engine and the multistatus reader.
+velquor_layer(web/dav USES http xml)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)

@@ -31,7 +31,7 @@ packages=(
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   openssh-client openssh-server putty-tools python3-jwcrypto
   iputils-ping tshark wireshark-common chrony openbsd-inetd
-  golang-go nginx squid libcurl4-openssl-dev apache2 libapache2-mod-auth-gssapi
+  golang-go nginx libnginx-mod-http-dav-ext squid libcurl4-openssl-dev apache2 libapache2-mod-auth-gssapi
   python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
   krb5-user krb5-config libkrb5-dev krb5-kdc krb5-admin-server krb5-gss-samples python3-gssapi faketime
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal

@@ -71,8 +71,23 @@ class XmlNameTable {
   // Drops every pair; with release the buffer is given back too.
   void Clear(bool release);
 
-  // memcmp == 0 for the short names and prefixes compared here, without a call.
+  // memcmp == 0 for the short names and prefixes compared here, without a
+  // call: eight bytes a step, then the last four or fewer.
   static bool SameBytes(const char* a, const char* b, uint32_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (x != y) return false;
+    }
+    if (n >= 4) {
+      uint32_t x, y, u, v;
+      std::memcpy(&x, a, 4);
+      std::memcpy(&y, b, 4);
+      std::memcpy(&u, a + n - 4, 4);
+      std::memcpy(&v, b + n - 4, 4);
+      return x == y && u == v;
+    }
     for (uint32_t i = 0; i < n; ++i) {
       if (a[i] != b[i]) return false;
     }

@@ -125,6 +125,13 @@ class XmlParser {
   uint32_t InputLength() const { return viewLength_; }
   // The read position in Input(): during an event, just past its markup.
   uint32_t ReadPosition() const { return position_; }
+  // The bytes of decoded input that compaction has dropped since Clear:
+  // DroppedInput() + ReadPosition() is a position in the whole decoded
+  // document, which stays valid while the input is compacted.
+  uint64_t DroppedInput() const { return dropped_; }
+  // Appends the expansion of one reference (the name between '&' and ';',
+  // "amp" or "#233") as UTF-8; nothing for an unknown name.
+  static void DecodeReference(const char* name, uint32_t length, ByteString& out) { DecodeEntity(name, length, out); }
 
   // Options.
   XmlSaxHandler* handler = nullptr;
@@ -335,6 +342,7 @@ class XmlParser {
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;
   uint32_t sectionNameEnd_ = 0;
   uint32_t position_ = 0, markupStart_ = 0;
+  uint64_t dropped_ = 0;
   int32_t markupSeen_ = 0;
   ByteString valueBuffer_;
   ByteString entityOut_;

@@ -116,6 +116,7 @@ void XmlParser::Clear() {
   consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
   tokenStart_ = tokenEnd_ = entityStart_ = entityEnd_ = sectionNameEnd_ = 0;
   position_ = markupStart_ = 0;
+  dropped_ = 0;
   generalScratch_.Release();
   textScratch_.Release();
   elementName_.Release();
@@ -332,6 +333,7 @@ void XmlParser::Compact() {
   uint32_t drop = inText ? textStart_ : markupStart_;
   if (drop > position_) drop = position_;
   if (drop == 0) return;
+  dropped_ += drop;
   if (inPlace_) {
     // The caller's chunk stays where it is: the view starts later.
     view_ += drop;

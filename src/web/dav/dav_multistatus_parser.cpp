@@ -1,0 +1,568 @@
+#include "web/dav/dav_multistatus_parser.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+#include "web/dav/webdav_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+// The DAV: elements the reader knows.
+enum DavName : int {
+  kOther,
+  kMultistatus,
+  kResponse,
+  kHref,
+  kPropstat,
+  kStatus,
+  kResponseDescription,
+  kProp,
+  kCollection,
+  kDisplayName,
+  kContentLanguage,
+  kContentLength,
+  kContentType,
+  kLastModified,
+};
+
+// The name of a DAV: element by its local name: the length picks at most
+// two candidates.
+DavName DavLocalName(const char* local) {
+  const std::size_t n = std::strlen(local);
+  auto is = [&](const char* name) { return std::memcmp(local, name, n) == 0; };
+  switch (n) {
+    case 4: return is("href") ? kHref : is("prop") ? kProp : kOther;
+    case 6: return is("status") ? kStatus : kOther;
+    case 8: return is("response") ? kResponse : is("propstat") ? kPropstat : kOther;
+    case 10: return is("collection") ? kCollection : kOther;
+    case 11: return is("multistatus") ? kMultistatus : is("displayname") ? kDisplayName : kOther;
+    case 14: return is("getcontenttype") ? kContentType : kOther;
+    case 15: return is("getlastmodified") ? kLastModified : kOther;
+    case 16: return is("getcontentlength") ? kContentLength : kOther;
+    case 18: return is("getcontentlanguage") ? kContentLanguage : kOther;
+    case 19: return is("responsedescription") ? kResponseDescription : kOther;
+    default: return kOther;
+  }
+}
+
+// The name an element has as its namespace URI followed directly by its
+// local name, when that is "DAV:" and one of the names above.
+DavName Classify(const char* namespaceUri, const char* localName) {
+  if (namespaceUri[0] != 'D') return kOther;
+  if (namespaceUri[1] == 'A' && namespaceUri[2] == 'V' && namespaceUri[3] == ':' && namespaceUri[4] == '\0') {
+    return DavLocalName(localName);
+  }
+  // A URI that with the local name spells "DAV:" and a name: a shorter one
+  // is a start of "DAV:", a longer one "DAV:" and a start of the name.
+  std::string whole = std::string(namespaceUri) + localName;
+  if (whole.compare(0, 4, "DAV:") != 0) return kOther;
+  return DavLocalName(whole.c_str() + 4);
+}
+
+// An attribute value or namespace URI for a start tag in double quotes. The
+// reader leaves references as written, so '&' stays when it begins one;
+// the bytes that would end the value or the tag are escaped.
+int AppendQuotedValue(ByteString& out, const char* value) {
+  int rc = out.AppendChar('"');
+  for (const char* p = value; rc == kOk;) {
+    const std::size_t run = std::strcspn(p, "\"<>&");
+    if (run > 0) rc = out.AppendBytes(p, static_cast<int>(run));
+    p += run;
+    if (rc != kOk || *p == '\0') break;
+    const char c = *p++;
+    if (c == '"') {
+      rc = out.AppendText("&quot;");
+    } else if (c == '<') {
+      rc = out.AppendText("&lt;");
+    } else if (c == '>') {
+      rc = out.AppendText("&gt;");
+    } else {
+      const char* q = p;
+      if (*q == '#') ++q;
+      while ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9') || *q == '_' ||
+             *q == '-' || *q == '.') {
+        ++q;
+      }
+      rc = *q == ';' && q > p ? out.AppendChar('&') : out.AppendText("&amp;");
+    }
+  }
+  return rc == kOk ? out.AppendChar('"') : rc;
+}
+
+// The status text of a propstat: the reason after the second blank of the
+// status line, with ": " and the description for a code other than 200.
+void StatusText(const ByteString& status, const ByteString& description, ByteString& out) {
+  out.Clear();
+  const char* s = status.CStr();
+  const char* first = std::strchr(s, ' ');
+  int code = 0;
+  const char* reason = "";
+  if (first != nullptr) {
+    code = ParseInt32(first + 1);
+    const char* second = std::strchr(first + 1, ' ');
+    if (second != nullptr) reason = second + 1;
+  }
+  out.AppendText(reason);
+  if (code != 200 && !description.IsEmpty()) {
+    out.AppendText(": ");
+    out.AppendString(description);
+  }
+}
+
+}  // namespace
+
+DavMultistatusParser::DavMultistatusParser() {
+  parser.handler = this;
+  parser.buildDom = 0;
+  parser.keepOriginalText = 0;
+  // Character data in one piece up to the next markup, not line by line:
+  // the targets get the same text either way.
+  parser.flushOnEol = 0;
+}
+
+void DavMultistatusParser::Reset() {
+  State = kOutside;
+  SkipDepth = 0;
+  IsCollection = false;
+  TextTarget = nullptr;
+  PropertyCapture = false;
+  ResponseCapture = false;
+  AttributeText.ClearKeepCapacity();
+  // What an answer that ended early left behind goes too.
+  for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
+                           &ContentType, &LastModified, &PropertyText, &ResponseText}) {
+    text->Clear();
+  }
+  PropstatStart = -1;
+  head_.Clear();
+  headState_ = 0;
+  failure_ = 0;
+  ClearLastError();
+  parser.handler = this;
+  parser.buildDom = 0;
+  parser.keepOriginalText = 0;
+  parser.flushOnEol = 0;
+  parser.Clear();
+}
+
+int DavMultistatusParser::Config(ConfigSetting* setting, const char*& result) {
+  if (setting->NameIs("UseEncoding")) {
+    if (setting->isQuery) {
+      return configAnswer.Return(result, encoding_.IsEmpty() ? parser.EncodingName() : encoding_.CStr());
+    }
+    if (encoding_.Assign(setting->value.CStr()) != kOk) return kOutOfMemory;
+    return parser.SetEncoding(setting->value.CStr());
+  }
+  return XmlDomReader::Config(setting, result);
+}
+
+void DavMultistatusParser::CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to) {
+  const uint64_t dropped = parser.DroppedInput();
+  if (to > from && from >= dropped && to - dropped <= parser.InputLength()) {
+    text.AppendBytes(parser.Input() + (from - dropped), static_cast<int>(to - from));
+  }
+  from = to;
+}
+
+int DavMultistatusParser::FeedParser(const unsigned char* bytes, uint32_t length) {
+  if (length == 0) return kOk;
+  int rc = parser.CompactAndAppendInput(bytes, length);
+  if (rc == kOk) rc = parser.ProcessInput(parser.InputLength());
+  // What the open captures hold so far leaves the input before the next
+  // block may compact it away.
+  const uint64_t end = parser.DroppedInput() + parser.InputLength();
+  if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, end);
+  if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
+  return rc;
+}
+
+int DavMultistatusParser::FeedHeadByte(unsigned char c) {
+  const int rc = FeedParser(&c, 1);
+  // Only a document that starts with "<?" can have a declaration, which
+  // ends at "?>" (a '>' inside it does not end it).
+  if ((headFed_ == 0 && c != '<') || (headFed_ == 1 && c != '?') || (headFed_ >= 3 && headLast_ == '?' && c == '>')) {
+    headState_ = 2;
+  }
+  ++headFed_;
+  headLast_ = c;
+  return rc;
+}
+
+int DavMultistatusParser::FeedHead(const unsigned char*& bytes, uint32_t& length, bool final) {
+  if (headState_ == 0) {
+    while (length > 0 && head_.Length() < 4) {
+      head_.AppendChar(static_cast<char>(*bytes++));
+      --length;
+    }
+    if (head_.Length() < 4 && !final) return kOk;
+    const unsigned char* h = head_.Bytes();
+    const int have = head_.Length();
+    int skip = 0;
+    const char* detected = "UTF-8";
+    if (have >= 3 && h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF) {
+      skip = 3;
+    } else if (have == 4 && h[0] == 0 && h[1] == 0 && h[2] == 0xFE && h[3] == 0xFF) {
+      detected = "UTF-32BE";
+      skip = 4;
+    } else if (have == 4 && h[0] == 0xFF && h[1] == 0xFE && h[2] == 0 && h[3] == 0) {
+      detected = "UTF-32LE";
+      skip = 4;
+    } else if (have >= 2 && h[0] == 0xFE && h[1] == 0xFF) {
+      detected = "UTF-16BE";
+      skip = 2;
+    } else if (have >= 2 && h[0] == 0xFF && h[1] == 0xFE) {
+      detected = "UTF-16LE";
+      skip = 2;
+    } else if (have == 4 && h[0] == 0 && h[1] == '<' && h[2] == 0 && h[3] == '?') {
+      detected = "UTF-16BE";
+    } else if (have == 4 && h[0] == '<' && h[1] == 0 && h[2] == '?' && h[3] == 0) {
+      detected = "UTF-16LE";
+    }
+    parser.SetEncoding(encoding_.IsEmpty() ? detected : encoding_.CStr());
+    headState_ = 1;
+    headFed_ = 0;
+    // The held bytes after the mark go first, as the rest of the head does
+    // below; what follows the head goes on as one block.
+    ByteString held;
+    held.Assign(head_.Data() + skip, have - skip);
+    head_.Clear();
+    int i = 0;
+    for (; i < held.Length() && headState_ == 1; ++i) {
+      if (const int rc = FeedHeadByte(held.Bytes()[i]); rc != kOk) return rc;
+    }
+    if (i < held.Length()) {
+      if (const int rc = FeedParser(held.Bytes() + i, static_cast<uint32_t>(held.Length() - i)); rc != kOk) return rc;
+    }
+  }
+  while (headState_ == 1 && length > 0) {
+    const unsigned char c = *bytes++;
+    --length;
+    if (const int rc = FeedHeadByte(c); rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int DavMultistatusParser::Feed(const char* bytes, int length) {
+  if (failure_ != 0) return kOk;
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes);
+  uint32_t n = bytes != nullptr && length > 0 ? static_cast<uint32_t>(length) : 0;
+  int rc = headState_ == 2 ? kOk : FeedHead(in, n, false);
+  if (rc == kOk) rc = FeedParser(in, n);
+  if (rc == kOk) return kOk;
+  failure_ = rc;
+  return ParserFailed(rc);
+}
+
+int DavMultistatusParser::EndInput(int final) {
+  // An answer cut inside a propstat leaves its entries without statuses.
+  if (Engine->PropertyStatuses.Count() < Engine->PropertyCount()) Engine->PropertyStatuses.Resize(Engine->PropertyCount());
+  if (failure_ != 0) return failure_;
+  const unsigned char* in = nullptr;
+  uint32_t n = 0;
+  int rc = headState_ == 2 ? kOk : FeedHead(in, n, true);
+  if (rc == kOk && final != 0) rc = parser.FinishParse(1);
+  if (rc == kOk) return kOk;
+  failure_ = rc;
+  return ParserFailed(rc);
+}
+
+int DavMultistatusParser::AppendScopeDeclarations(ByteString& out) {
+  // The responses of an answer mostly have the same declarations in scope:
+  // the text of the last ones is used again while they are the same.
+  const uint32_t declarations = parser.GetNamespaceCount();
+  bool same = declarations == scopeCount_;
+  const char* key = scopeKey_.Data();
+  const char* keyEnd = key + scopeKey_.Length();
+  for (uint32_t i = 0; same && i < declarations; ++i) {
+    for (const char* part : {parser.GetNamespacePrefix(i), parser.GetNamespaceUri(i)}) {
+      const std::size_t n = std::strlen(part) + 1;
+      same = same && static_cast<std::size_t>(keyEnd - key) >= n && std::memcmp(key, part, n) == 0;
+      key += same ? n : 0;
+    }
+  }
+  if (same && key == keyEnd) return out.AppendString(scopeText_);
+  scopeKey_.ClearKeepCapacity();
+  scopeText_.ClearKeepCapacity();
+  scopeCount_ = declarations;
+  int rc = kOk;
+  for (uint32_t i = 0; rc == kOk && i < declarations; ++i) {
+    const char* prefix = parser.GetNamespacePrefix(i);
+    const char* uri = parser.GetNamespaceUri(i);
+    rc = scopeKey_.AppendBytes(prefix, static_cast<int>(std::strlen(prefix)) + 1);
+    if (rc == kOk) rc = scopeKey_.AppendBytes(uri, static_cast<int>(std::strlen(uri)) + 1);
+    // Every declaration in scope once, the innermost for a prefix declared
+    // again inside.
+    bool shadowed = false;
+    for (uint32_t j = i + 1; j < declarations && !shadowed; ++j) shadowed = std::strcmp(parser.GetNamespacePrefix(j), prefix) == 0;
+    if (shadowed || rc != kOk) continue;
+    if (*prefix == '\0') {
+      rc = scopeText_.AppendText(" xmlns=");
+    } else {
+      rc = scopeText_.AppendText(" xmlns:");
+      if (rc == kOk) rc = scopeText_.AppendText(prefix);
+      if (rc == kOk) rc = scopeText_.AppendChar('=');
+    }
+    if (rc == kOk) rc = AppendQuotedValue(scopeText_, uri);
+  }
+  if (rc != kOk) {
+    scopeCount_ = 0xFFFFFFFFu;
+    return rc;
+  }
+  return out.AppendString(scopeText_);
+}
+
+int DavMultistatusParser::AppendStartTagAttributes(ByteString* out) {
+  int rc = out != nullptr ? AppendScopeDeclarations(*out) : kOk;
+  AttributeText.ClearKeepCapacity();
+  const uint32_t attributes = parser.GetAttributeCount();
+  for (uint32_t i = 0; rc == kOk && i < attributes; ++i) {
+    const int from = AttributeText.Length();
+    if (from > 0) rc = AttributeText.AppendChar(' ');
+    const char* prefix = parser.GetAttributePrefix(i);
+    if (rc == kOk && *prefix != '\0') {
+      rc = AttributeText.AppendText(prefix);
+      if (rc == kOk) rc = AttributeText.AppendChar(':');
+    }
+    if (rc == kOk) rc = AttributeText.AppendText(parser.GetAttributeName(i));
+    if (rc == kOk) rc = AttributeText.AppendChar('=');
+    const char* value = parser.GetAttributeValue(i);
+    if (rc == kOk) rc = AppendQuotedValue(AttributeText, value != nullptr ? value : "");
+    if (rc == kOk && out != nullptr) {
+      rc = out->AppendChar(' ');
+      if (rc == kOk) rc = out->AppendBytes(AttributeText.Data() + from + (from > 0 ? 1 : 0), AttributeText.Length() - from - (from > 0 ? 1 : 0));
+    }
+  }
+  return rc;
+}
+
+const char* DavMultistatusParser::LookupNamespaceUri(const char* prefix) const {
+  const int at = Engine->NamespacePrefixes.IndexOf(prefix != nullptr ? prefix : "", 0);
+  return at >= 0 ? Engine->NamespaceUris.GetItem(at) : "";
+}
+
+int DavMultistatusParser::StartElement(const char* namespaceUri, const char* localName, const char* qualifiedName,
+                                       int isEmpty) {
+  TextTarget = nullptr;
+  if (SkipDepth >= 1 && State != kInProp) {
+    ++SkipDepth;
+    return kOk;
+  }
+  switch (State) {
+    case kOutside:
+      if (Classify(namespaceUri, localName) == kMultistatus) {
+        State = kInMultistatus;
+      } else {
+        ++SkipDepth;
+      }
+      break;
+    case kInMultistatus:
+      if (Classify(namespaceUri, localName) == kResponse) {
+        State = kInResponse;
+        Engine->SetPropertyCount(0);
+        Href.ClearKeepCapacity();
+        ResponseText.ClearKeepCapacity();
+        if (Engine->ListingMode) break;
+        ResponseText.AppendChar('<');
+        ResponseText.AppendText(qualifiedName);
+        AppendStartTagAttributes(&ResponseText);
+        if (isEmpty) {
+          ResponseText.AppendText("/>");
+        } else {
+          ResponseText.AppendChar('>');
+        }
+        ResponseCapture = true;
+        responseFrom_ = Position();
+      } else {
+        ++SkipDepth;
+      }
+      break;
+    case kInResponse: {
+      const DavName name = Classify(namespaceUri, localName);
+      if (name == kHref) {
+        TextTarget = &Href;
+        ++SkipDepth;
+      } else if (name == kPropstat) {
+        State = kInPropstat;
+        PropstatStart = Engine->PropertyCount();
+        Status.ClearKeepCapacity();
+      } else {
+        ++SkipDepth;
+      }
+      break;
+    }
+    case kInPropstat: {
+      const DavName name = Classify(namespaceUri, localName);
+      if (name == kStatus) {
+        TextTarget = &Status;
+        ++SkipDepth;
+      } else if (name == kResponseDescription) {
+        TextTarget = &ResponseDescription;
+        ++SkipDepth;
+      } else if (name == kProp) {
+        State = kInProp;
+      } else {
+        ++SkipDepth;
+      }
+      break;
+    }
+    case kInProp:
+      if (SkipDepth >= 1) {
+        ++SkipDepth;
+        break;
+      }
+      if (!Engine->ListingMode) {
+        // The value is what follows the start tag up to the end tag.
+        if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
+        if (parser.GetAttributeCount() > 0) {
+          AppendStartTagAttributes(nullptr);
+        } else if (!AttributeText.IsEmpty()) {
+          AttributeText.ClearKeepCapacity();
+        }
+        PropertyCapture = true;
+        propertyFrom_ = Position();
+      } else {
+        switch (Classify(namespaceUri, localName)) {
+          case kDisplayName: TextTarget = &DisplayName; break;
+          case kContentLanguage: TextTarget = &ContentLanguage; break;
+          case kContentLength: TextTarget = &ContentLength; break;
+          case kContentType: TextTarget = &ContentType; break;
+          case kLastModified: TextTarget = &LastModified; break;
+          default: break;
+        }
+      }
+      SkipDepth = 1;
+      break;
+    default:
+      break;
+  }
+  return kOk;
+}
+
+void DavMultistatusParser::FillStatuses() {
+  // The entries of the propstat are the last ones; their statuses are
+  // appended here (empty without a status element).
+  PackedStringList& statuses = Engine->PropertyStatuses;
+  const int count = Engine->PropertyCount();
+  if (statuses.Count() >= count) return;
+  if (Status.IsEmpty()) {
+    statuses.Resize(count);
+    return;
+  }
+  ByteString text;
+  StatusText(Status, ResponseDescription, text);
+  while (statuses.Count() < count && statuses.AppendBytes(text.Data(), text.Length()) == kOk) {
+  }
+}
+
+void DavMultistatusParser::PropstatEnded() {
+  if (Engine->ListingMode) {
+    const int64_t length = ContentLength.IsEmpty() ? 0 : ParseInt64(ContentLength.CStr());
+    Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
+                        LastModified.CStr(), IsCollection);
+  } else {
+    FillStatuses();
+  }
+  for (ByteString* text : {&DisplayName, &ContentLanguage, &ContentLength, &ContentType, &LastModified, &Status,
+                           &ResponseDescription}) {
+    if (!text->IsEmpty()) text->ClearKeepCapacity();
+  }
+  IsCollection = false;
+  PropstatStart = -1;
+}
+
+int DavMultistatusParser::EndElement(const char* namespaceUri, const char* localName, const char* qualifiedName,
+                                     int) {
+  if (SkipDepth >= 1 && State != kInProp) {
+    --SkipDepth;
+    return kOk;
+  }
+  if (SkipDepth == 0) {
+    switch (State) {
+      case kInMultistatus:
+        State = kOutside;
+        break;
+      case kInResponse:
+        State = kInMultistatus;
+        if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, Position());
+        ResponseCapture = false;
+        if (!Engine->ListingMode) {
+          Status.ClearKeepCapacity();
+          FillStatuses();
+          Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr());
+        }
+        Href.ClearKeepCapacity();
+        break;
+      case kInPropstat:
+        State = kInResponse;
+        PropstatEnded();
+        break;
+      case kInProp:
+        State = kInPropstat;
+        break;
+      default:
+        break;
+    }
+    return kOk;
+  }
+  // State 4 with SkipDepth >= 1: inside a property element.
+  const int32_t d = SkipDepth;
+  SkipDepth = d - 1;
+  if (d == 2) {
+    if (Classify(namespaceUri, localName) == kCollection) IsCollection = true;
+  } else if (d == 1 && !Engine->ListingMode) {
+    // The capture up to here: in the parser's input when the property
+    // began in it, else what was copied out at the ends of blocks and the
+    // rest.
+    const char* text = "";
+    int length = 0;
+    const uint64_t dropped = parser.DroppedInput();
+    const uint64_t end = Position();
+    if (PropertyCapture && PropertyText.IsEmpty() && propertyFrom_ >= dropped && end >= propertyFrom_ &&
+        end - dropped <= parser.InputLength()) {
+      text = parser.Input() + (propertyFrom_ - dropped);
+      length = static_cast<int>(end - propertyFrom_);
+    } else {
+      if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
+      text = PropertyText.Data();
+      length = PropertyText.Length();
+    }
+    PropertyCapture = false;
+    // The element's own namespace, as the parser resolved it; the first
+    // namespace entry of the prefix when the parser knows none.
+    const char* uri = namespaceUri;
+    if (*uri == '\0') {
+      ByteString prefix;
+      const char* colon = std::strchr(qualifiedName, ':');
+      if (colon != nullptr) prefix.Assign(qualifiedName, static_cast<int>(colon - qualifiedName));
+      uri = LookupNamespaceUri(prefix.CStr());
+    }
+    // The capture ends with the end tag (nothing for an empty element).
+    while (length > 0 && text[length - 1] != '<') --length;
+    Engine->AppendProperty(localName, text, length > 0 ? length - 1 : 0, uri, AttributeText.Data(),
+                           AttributeText.Length());
+    if (!AttributeText.IsEmpty()) AttributeText.ClearKeepCapacity();
+    if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
+  }
+  return kOk;
+}
+
+int DavMultistatusParser::Characters(const char* text) {
+  if (TextTarget != nullptr && *text != '\0') TextTarget->AppendText(text);
+  return kOk;
+}
+
+int DavMultistatusParser::SpecialSection(const char* kind, const char* text) {
+  if (TextTarget != nullptr && std::strcmp(kind, "CDATA") == 0 && *text != '\0') TextTarget->AppendText(text);
+  return kOk;
+}
+
+int DavMultistatusParser::StartPrefixMapping(const char* prefix, const char* uri) {
+  if (Engine->NamespaceUris.IndexOf(uri, 0) < 0) Engine->AddNamespace(prefix, uri);
+  return kOk;
+}
+
+}  // namespace velquor

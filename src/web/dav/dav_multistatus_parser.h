@@ -1,0 +1,116 @@
+// DavMultistatusParser: reads a 207 Multi-Status answer into the WebDAV
+// engine's lists while it arrives. The engine feeds every block of the
+// response body; the XML parser calls the handlers below, which fill the
+// engine's property list (one entry per property element, with its raw
+// value, attributes, namespace and propstat status) or, in listing mode, its
+// resource list (one resource per propstat), and raise ResourceProperties
+// once per response element.
+//
+// The raw texts (a property's value, the whole response element) are cut
+// from the parser's decoded input by position: a capture starts just past a
+// start tag and ends just past the end tag, and the part still open when a
+// block ends is copied out before the input is compacted. Blocks may end
+// anywhere; the lists are the same for every split of the same bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/frame/config_setting.h"
+#include "foundation/strings/inline_string.h"
+#include "xml/xml_dom_reader.h"
+
+namespace velquor {
+
+class WebDavClientEngine;
+
+class DavMultistatusParser : public XmlDomReader {
+ public:
+  enum : int32_t { kOutside = 0, kInMultistatus = 1, kInResponse = 2, kInPropstat = 3, kInProp = 4 };
+
+  DavMultistatusParser();
+
+  // A new document: the state, the captures and the parser cleared.
+  void Reset();
+  // One block of the document. 0, or the parser's first error (its text in
+  // the reader's error text); after an error the rest of the document is
+  // not read.
+  int Feed(const char* bytes, int length);
+  // The end of the document: its end checks when final is set. 0 or code.
+  int EndInput(int final);
+  // "UseEncoding" is kept across documents (empty: detected per document);
+  // other names go to the reader's own settings.
+  int Config(ConfigSetting* setting, const char*& result);
+
+  int StartElement(const char* namespaceUri, const char* localName, const char* qualifiedName, int isEmpty) override;
+  int EndElement(const char* namespaceUri, const char* localName, const char* qualifiedName, int isEmpty) override;
+  int Characters(const char* text) override;
+  int SpecialSection(const char* kind, const char* text) override;
+  int StartPrefixMapping(const char* prefix, const char* uri) override;
+
+  // Appends to out (when given) the namespace declarations in scope and
+  // the attributes of the current start tag (during StartElement), values
+  // escaped, prefixes kept; fills AttributeText with the same
+  // `prefix:name="value"` items. 0 or 200.
+  int AppendStartTagAttributes(ByteString* out);
+  // The URI of the engine's first namespace entry with this prefix; "" when
+  // there is none.
+  const char* LookupNamespaceUri(const char* prefix) const;
+
+  WebDavClientEngine* Engine = nullptr;  // the owner; not owned
+  int32_t State = kOutside;
+  int32_t SkipDepth = 0;
+  ByteString* TextTarget = nullptr;
+  ByteString Href;
+  ByteString Status;
+  ByteString ResponseDescription;
+  ByteString DisplayName;
+  ByteString ContentLanguage;
+  ByteString ContentLength;
+  ByteString ContentType;
+  ByteString LastModified;
+  bool IsCollection = false;
+  int32_t PropstatStart = -1;
+  ByteString AttributeText;
+  // The text after the current property's start tag, up to its end tag
+  // once that has been read.
+  ByteString PropertyText;
+  // The current response element: its start tag rebuilt (with every
+  // namespace in scope declared), then its text as received (property mode).
+  ByteString ResponseText;
+  bool PropertyCapture = false;
+  bool ResponseCapture = false;
+
+ private:
+  // Where the open captures continue, as positions in the whole decoded
+  // document.
+  uint64_t Position() const { return parser.DroppedInput() + parser.ReadPosition(); }
+  // Copies the decoded input from `from` up to `to` onto text.
+  void CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to);
+  int FeedParser(const unsigned char* bytes, uint32_t length);
+  // The document's first bytes: the byte-order mark and the XML
+  // declaration are read before the rest, so that the encoding they name
+  // applies to every byte after them whatever the blocks.
+  int FeedHead(const unsigned char*& bytes, uint32_t& length, bool final);
+  int FeedHeadByte(unsigned char c);
+  void PropstatEnded();
+  void FillStatuses();
+  // The namespace declarations in scope, each prefix once, as start-tag
+  // text. 0 or 200.
+  int AppendScopeDeclarations(ByteString& out);
+
+  uint64_t propertyFrom_ = 0;
+  uint64_t responseFrom_ = 0;
+  ByteString head_;       // bytes held until the encoding can be told
+  int32_t headState_ = 0;  // 0 detecting, 1 in the XML declaration, 2 done
+  int32_t headFed_ = 0;    // bytes of the head given to the parser
+  unsigned char headLast_ = 0;
+  int32_t failure_ = 0;    // the first parse error of the document
+  ByteString encoding_;    // the "UseEncoding" choice; empty: detected
+  // The declarations of the last rebuilt start tag (each prefix and URI
+  // with its NUL), their count and their text.
+  ByteString scopeKey_;
+  uint32_t scopeCount_ = 0xFFFFFFFFu;
+  ByteString scopeText_;
+};
+
+}  // namespace velquor

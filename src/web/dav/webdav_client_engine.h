@@ -1,0 +1,213 @@
+// WebDavClientEngine: the WebDAV client (RFC 4918) on the HTTP engine. Each
+// operation is one HTTP request: the engine picks the method, the URL, the
+// extra header lines (Depth, Destination, If, Lock-Token, Timeout) and the
+// XML body, and the HTTP engine does the rest. Beside the lock fields it
+// keeps three lists that hosts read and write: properties, namespaces and
+// resources. The bodies are built from the property and namespace lists;
+// the request path then empties them, and the embedded multistatus reader
+// refills them (and the resource list in listing mode) from the 207 answer
+// while it arrives, so that the next body is declared with the prefixes of
+// the last answer. The CardDAV and CalDAV engines derive from it and replace
+// the prefix rules and ResourceProperties.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/io/data_source.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
+#include "http/engine/http_client_engine.h"
+#include "web/dav/dav_multistatus_parser.h"
+#include "xml/xml_dom_reader.h"
+
+namespace velquor {
+
+// Result codes of the engine.
+constexpr int kDavNegativeSize = 231;      // "Array size cannot be negative."
+constexpr int kDavBadArrayIndex = 232;     // "Invalid array index."
+constexpr int kDavBadResourceIndex = 432;  // "Invalid Resource Index."
+constexpr int kDavStatusError = 471;       // the status line of the answer
+constexpr int kDavNoSuchProperty = 472;    // "No such property."
+constexpr int kDavBadPropertyIndex = 473;  // "Invalid property index."
+constexpr int kDavBadOperation = 475;      // "Invalid property operation: operation not supported."
+constexpr int kDavNoLockToken = 476;       // "Server did not return a locktoken value."
+constexpr int kDavNoOperations = 477;      // "PatchProperties cannot be performed when no ..."
+
+// PROPPATCH operations of a property entry.
+enum DavPropertyOperation : int32_t { kDavOperationNone = 0, kDavOperationSet = 1, kDavOperationRemove = 2 };
+
+// The host side of the engine's events: the HTTP ones and two of its own.
+class WebDavEventInterface : public HttpEventInterface {
+ public:
+  virtual void DirList(const char*, const char*, const char*, int64_t, const char*, const char*) {}
+  virtual void ResourceProperties(const char*, const char*) {}
+};
+
+class WebDavClientEngine : public HttpClientEngine {
+ public:
+  // The items of one resource in the resource list.
+  enum : int {
+    kResourceLanguage = 0,
+    kResourceLength = 1,
+    kResourceType = 2,
+    kResourceDisplayName = 3,
+    kResourceLastModified = 4,
+    kResourceUri = 5,
+    kResourceIsCollection = 6,
+    kResourceItems = 7,
+  };
+
+  // Builds the members, then Reset.
+  WebDavClientEngine();
+  ~WebDavClientEngine() override;
+
+  // The HTTP defaults, both XML readers prepared, Clear, HTTP version
+  // "1.1", TransferredDataLimit 0; false when the HTTP level cannot reset.
+  bool Reset();
+  // Empties the request and response fields of the WebDAV level: the extra
+  // headers, the lock fields, Depth, the three lists, LocalFile,
+  // DirListContentLength, the multistatus flag; Timeout back to 60 s.
+  void Clear();
+  // Clear, then the HTTP request state reset (action 4).
+  int ResetComponent() override;
+  void SetEventInterface(WebDavEventInterface* events) {
+    davEvents = events;
+    httpEvents = events;
+  }
+
+  // ---- Transfer hooks ------------------------------------------------------------
+  // A response starts: the multistatus reader starts a new document.
+  int OnStartTransfer(int32_t direction) override;
+  // Response blocks go to the multistatus reader while ParseMultistatus is
+  // set; its first error raises Error and is kept for the request's result.
+  int OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length) override;
+  int OnEndTransfer(int32_t direction) override;
+  int Config(ConfigSetting* setting, const char*& result) override;
+
+  // ---- Slots of the WebDAV level ----------------------------------------------
+  // The xmlns declarations of the namespace list, for a body's root tag.
+  virtual int AppendNamespaceDeclarations(ByteString& out);
+  // The prefix (with its colon) of DAV: elements in the bodies; nothing
+  // when DAV: is the default namespace.
+  virtual int GetDavPrefix(ByteString& out);
+  // One resource of a listing: the display name's references decoded, the
+  // seven items appended, DirList raised.
+  virtual int AddResource(const char* uri, const char* displayName, const char* contentLanguage,
+                          int64_t contentLength, const char* contentType, const char* lastModified,
+                          bool isCollection);
+  virtual int FireDirList(const char* uri, const char* displayName, const char* contentLanguage, int64_t contentLength,
+                          const char* contentType, const char* lastModified);
+  virtual int FireResourceProperties(const char* uri, const char* responseText);
+
+  // ---- Requests ------------------------------------------------------------------
+  int FindProperties(const char* url);
+  int FindPropertyNames(const char* url);
+  int PatchProperties(const char* url);
+  int ListDirectory(const char* url);
+  int GetResource(const char* url);
+  int PutResource(const char* url);
+  int PostToResource(const char* url);
+  int DeleteResource(const char* url);
+  int MakeDirectory(const char* url);
+  int CheckFileExists(const char* url, int32_t& exists);
+  int CopyOrMoveResource(const char* method, const char* source, const char* destination);
+  int LockResource(const char* url);
+  int UnLockResource(const char* url);
+  int SendCustomRequest(const char* method, const char* url, const char* body);
+  // The request of every XML body whose 207 answer is read into the lists.
+  int SendDavXmlRequest(const char* url, const char* method, const char* body);
+
+  // ---- Lists and state ----------------------------------------------------------
+  int PropertyCount() const { return PropertyNames.Count(); }
+  int SetPropertyCount(int n);
+  int SetPropertyName(int i, const char* text) { return SetPropertyField(PropertyNames, i, text); }
+  int SetPropertyValue(int i, const char* text) { return SetPropertyField(PropertyValues, i, text); }
+  int SetPropertyNamespaceUri(int i, const char* text) { return SetPropertyField(PropertyNamespaceUris, i, text); }
+  int SetPropertyAttr(int i, const char* text) { return SetPropertyField(PropertyAttrs, i, text); }
+  int SetPropertyStatus(int i, const char* text) { return SetPropertyField(PropertyStatuses, i, text); }
+  int SetPropertyOperation(int i, int32_t operation);
+  int32_t GetPropertyOperation(int i);
+  int CheckPropertyIndex(int i);
+  int GetProperty(const char* name, const char*& value);
+  int SetProperty(const char* name, const char* value);
+  // One entry appended, the reader's form of SetPropertyCount(n + 1) and
+  // the field setters: all fields but the status, which the reader appends
+  // when the entry's propstat ends. 0 or 200.
+  int AppendProperty(const char* name, const char* value, int valueLength, const char* namespaceUri, const char* attr,
+                     int attrLength);
+
+  int NamespaceCount() const { return NamespacePrefixes.Count(); }
+  int SetNamespaceCount(int n);
+  int SetNamespacePrefix(int i, const char* text);
+  int SetNamespaceUri(int i, const char* text);
+  int CheckNamespaceIndex(int i);
+  int AddNamespace(const char* prefix, const char* uri);
+
+  int ResourceCount() const { return Resources.Count() / kResourceItems; }
+  int CheckResourceIndex(int i);
+  const char* GetResourceItem(int i, int item) const { return Resources.GetItem(i * kResourceItems + item); }
+  int64_t GetResourceContentLength(int i) const;
+
+  int SetLockTimeout(int32_t seconds);
+  int32_t GetLockTimeout() const;
+  int SetLockOwner(const char* text) { return LockOwner.Assign(text != nullptr ? text : ""); }
+  int SetLockScope(const char* text) { return LockScope.Assign(text != nullptr ? text : ""); }
+  int SetLockToken(const char* text) { return LockToken.Assign(text != nullptr ? text : ""); }
+  int SetLockType(const char* text) { return LockType.Assign(text != nullptr ? text : ""); }
+  // The WebDAV extra header lines (this level's, not the HTTP engine's):
+  // stored ending in CR LF unless empty. 0 or 200.
+  int SetOtherHeaders(const char* text);
+  int SetDepth(int32_t depth) {
+    Depth = depth;
+    return 0;
+  }
+
+  // ---- Prefix rules and bodies --------------------------------------------------
+  int EnsureDavNamespace();
+  int AppendPrefixForNamespace(ByteString& out, const char* uri, const char* fallback);
+  int BuildPropfindBody(ByteString& out);
+  int BuildPropnameBody(ByteString& out);
+  int BuildPropertyUpdateBody(ByteString& out);
+  int BuildLockInfoBody(ByteString& out);
+  int AppendCommonHeaders(ByteString& out);
+  int AppendDepthHeader(ByteString& out) const;
+  int EncodeDestinationUrl(const char* url, ByteString& out);
+  int SetStatusLineError();
+
+  // ---- Fields ---------------------------------------------------------------------
+  bool ListingMode = false;
+  int32_t Depth = 0;
+  int32_t ParseMultistatus = 0;
+  DavMultistatusParser MultistatusReader;
+  PackedStringList NamespacePrefixes;
+  PackedStringList NamespaceUris;
+  ByteString DirListContentLength;
+  XmlDomReader ResponseReader;
+  ByteString DavOtherHeaders;
+  ByteString LockToken;
+  ByteString LockScope;
+  ByteString LockType;
+  ByteString LockOwner;
+  ByteString LockTimeout;
+  DataSource LocalFile;
+  ByteString ResourceData;
+  PackedStringList PropertyNames;
+  PackedStringList PropertyValues;
+  PackedStringList PropertyOperations;
+  PackedStringList PropertyStatuses;
+  PackedStringList PropertyNamespaceUris;
+  PackedStringList PropertyAttrs;
+  PackedStringList Resources;
+  // Not owned; null: the WebDAV events are skipped.
+  WebDavEventInterface* davEvents = nullptr;
+
+ private:
+  int SetPropertyField(PackedStringList& list, int i, const char* text);
+  // The method text and post data emptied, as every operation leaves them.
+  int EndOperation(int result);
+  // The reader's first error of the current answer (0 none) and its text.
+  int32_t readerFailure_ = 0;
+  ByteString readerFailureText_;
+};
+
+}  // namespace velquor

@@ -1,0 +1,447 @@
+// The WebDAV engine against real servers on 127.0.0.1: apache2 with mod_dav
+// and mod_dav_fs, and nginx with its dav and dav_ext modules, each started
+// here from a scratch folder with its own configuration; and scripted peers
+// (python3) for the answers no server gives on purpose: a LOCK answer
+// without a token, a 207 to LOCK and DELETE, a multistatus that does not
+// parse. The requests as sent are read back from the HTTP engine
+// (KeepSentRequest).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
+#include "web/dav/webdav_client_engine.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+struct Recorder : WebDavEventInterface {
+  void DirList(const char* uri, const char* name, const char*, int64_t length, const char*, const char*) override {
+    lines.push_back(std::string("DirList ") + uri + "|" + name + "|" + std::to_string(length));
+  }
+  void ResourceProperties(const char* uri, const char*) override { lines.push_back(std::string("Props ") + uri); }
+  void Transfer(int32_t direction, int64_t, int32_t, const char* text, int32_t) override {
+    if (direction == 0 && *text != '\0') sent.push_back(text);
+  }
+  std::vector<std::string> sent;
+  void Error(int32_t code, const char* text) override {
+    lines.push_back("Error " + std::to_string(code) + " " + text);
+  }
+  std::vector<std::string> lines;
+};
+
+enum class Server { kApache, kNginx };
+
+class WebDavServers : public ::testing::TestWithParam<Server> {
+ protected:
+  void SetUp() override {
+    d_ = folder_.Path();
+    if (d_.empty()) GTEST_SKIP() << "no scratch folder";
+    chmod(d_.c_str(), 0755);
+    mkdir((d_ + "/dav").c_str(), 0777);
+    chmod((d_ + "/dav").c_str(), 0777);
+    port_ = net_test::ClosedLoopbackPort();
+    const bool started = GetParam() == Server::kApache ? StartApache() : StartNginx();
+    if (!started) {
+      GTEST_SKIP() << "the server did not start: " << folder_.Read("error.log") << folder_.Read("server.out");
+    }
+    engine.SetEventInterface(&recorder);
+    engine.SetTimeout(10, true);
+    engine.KeepSentRequest = 1;
+  }
+  bool StartApache() {
+    const std::string m = "/usr/lib/apache2/modules/";
+    if (access("/usr/sbin/apache2", X_OK) != 0 || access((m + "mod_dav_fs.so").c_str(), R_OK) != 0) return false;
+    mkdir((d_ + "/lock").c_str(), 0777);
+    chmod((d_ + "/lock").c_str(), 0777);
+    std::ofstream(d_ + "/httpd.conf")
+        << "ServerRoot " << d_ << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port_ << "\nPidFile " << d_
+        << "/httpd.pid\nDefaultRuntimeDir " << d_ << "\nErrorLog " << d_ << "/error.log\nLogLevel warn\n"
+        << "LoadModule mpm_prefork_module " << m << "mod_mpm_prefork.so\n"
+        << "LoadModule authz_core_module " << m << "mod_authz_core.so\n"
+        << "LoadModule dav_module " << m << "mod_dav.so\n"
+        << "LoadModule dav_fs_module " << m << "mod_dav_fs.so\n"
+        << "User nobody\nGroup nogroup\nKeepAliveTimeout 5\nDavLockDB " << d_ << "/lock/DavLock\n"
+        << "DocumentRoot " << d_ << "/dav\n<Directory " << d_ << "/dav>\n Dav On\n Require all granted\n</Directory>\n";
+    return server_.Start({"/usr/sbin/apache2", "-X", "-f", d_ + "/httpd.conf"}, d_ + "/server.out") &&
+           net_test::LoopbackAccepts(port_);
+  }
+  bool StartNginx() {
+    const std::string module = "/usr/lib/nginx/modules/ngx_http_dav_ext_module.so";
+    if (access("/usr/sbin/nginx", X_OK) != 0 || access(module.c_str(), R_OK) != 0) return false;
+    std::ofstream(d_ + "/nginx.conf")
+        << "load_module " << module << ";\ndaemon off;\nmaster_process off;\nworker_processes 1;\npid " << d_
+        << "/nginx.pid;\nerror_log " << d_ << "/error.log;\nevents { worker_connections 16; }\nhttp {\n"
+        << "  access_log off;\n  client_body_temp_path " << d_ << "/body;\n  proxy_temp_path " << d_ << "/proxy;\n"
+        << "  fastcgi_temp_path " << d_ << "/fastcgi;\n  uwsgi_temp_path " << d_ << "/uwsgi;\n"
+        << "  scgi_temp_path " << d_ << "/scgi;\n  dav_ext_lock_zone zone=vq:1m;\n"
+        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    location / {\n      root " << d_ << "/dav;\n"
+        << "      dav_methods PUT DELETE MKCOL COPY MOVE;\n      dav_ext_methods PROPFIND OPTIONS LOCK UNLOCK;\n"
+        << "      dav_ext_lock zone=vq;\n    }\n  }\n}\n";
+    return server_.Start({"/usr/sbin/nginx", "-p", d_, "-e", d_ + "/error.log", "-c", d_ + "/nginx.conf"},
+                         d_ + "/server.out") &&
+           net_test::LoopbackAccepts(port_);
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Error() const { return engine.lastErrorText.CStr(); }
+  std::string SentHeaders() const { return engine.SentHeaders.CStr(); }
+  std::string SentBody() const { return engine.SentBody.CStr(); }
+  bool Apache() const { return GetParam() == Server::kApache; }
+  int Put(const std::string& path, const std::string& data) {
+    engine.ResourceData.Assign(data.c_str());
+    return engine.PutResource(Url(path).c_str());
+  }
+  std::vector<std::string> PropertyNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < engine.PropertyCount(); ++i) names.push_back(engine.PropertyNames.GetItem(i));
+    return names;
+  }
+  std::string Property(const char* name) {
+    const char* value = "";
+    return engine.GetProperty(name, value) == 0 ? value : "<none>";
+  }
+
+  PeerFolder folder_;
+  std::string d_;
+  PeerProcess server_;
+  int port_ = 0;
+  WebDavClientEngine engine;
+  Recorder recorder;
+};
+
+TEST_P(WebDavServers, CollectionsResourcesAndListing) {
+  ASSERT_EQ(engine.MakeDirectory(Url("/col/").c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("MKCOL /col/ HTTP/1.1\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_EQ(SentHeaders().find("Content-Type"), std::string::npos) << SentHeaders();
+  ASSERT_EQ(Put("/col/a%20b.txt", "twelve bytes"), 0) << Error();
+  ASSERT_EQ(Put("/col/c.txt", "x"), 0) << Error();
+  engine.ResourceData.Clear();
+  ASSERT_EQ(engine.GetResource(Url("/col/a%20b.txt").c_str()), 0) << Error();
+  EXPECT_EQ(std::string(engine.ResourceData.CStr()), "twelve bytes");
+  int32_t exists = -1;
+  ASSERT_EQ(engine.CheckFileExists(Url("/col/c.txt").c_str(), exists), 0) << Error();
+  EXPECT_EQ(exists, 1);
+  ASSERT_EQ(engine.CheckFileExists(Url("/col/missing.txt").c_str(), exists), 0) << Error();
+  EXPECT_EQ(exists, 0);
+
+  // Depth 2 sends "Depth: 1": the collection and its members, one DirList
+  // each, with the URIs as the server wrote them.
+  engine.Depth = 2;
+  recorder.lines.clear();
+  engine.SentBody.Clear();
+  ASSERT_EQ(engine.ListDirectory(Url("/col/").c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("PROPFIND /col/ HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_NE(SentHeaders().find("\r\nDepth: 1\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_NE(SentHeaders().find("Content-Type: text/xml; charset=\"utf-8\"\r\n"), std::string::npos);
+  EXPECT_EQ(SentBody(), "");
+  ASSERT_EQ(engine.ResourceCount(), 3) << testing::PrintToString(recorder.lines);
+  std::vector<std::string> seen;
+  for (int i = 0; i < engine.ResourceCount(); ++i) {
+    const char* result = "";
+    engine.Configure(("IsDir[" + std::to_string(i) + "]").c_str(), result);
+    seen.push_back(std::string(engine.GetResourceItem(i, WebDavClientEngine::kResourceUri)) + " " + result + " " +
+                   std::to_string(engine.GetResourceContentLength(i)));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"/col/ True 0", "/col/a%20b.txt False 12", "/col/c.txt False 1"}));
+  size_t dirLists = 0;
+  for (const std::string& line : recorder.lines) dirLists += line.rfind("DirList ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(dirLists, 3u);
+  EXPECT_EQ(engine.PropertyCount(), 0);
+  EXPECT_FALSE(engine.ListingMode);
+
+  // DELETE of the collection and its members.
+  ASSERT_EQ(engine.DeleteResource(Url("/col/").c_str()), 0) << Error();
+  ASSERT_EQ(engine.CheckFileExists(Url("/col/c.txt").c_str(), exists), 0);
+  EXPECT_EQ(exists, 0);
+}
+
+TEST_P(WebDavServers, PropfindBodiesReuseTheAnswersPrefixes) {
+  ASSERT_EQ(Put("/f.txt", "hello"), 0) << Error();
+  engine.Depth = 1;
+  // allprop with the default namespace; the answer's namespaces come back.
+  recorder.lines.clear();
+  ASSERT_EQ(engine.FindProperties(Url("/f.txt").c_str()), 0) << Error();
+  EXPECT_EQ(SentBody(), kDecl + "<propfind xmlns=\"DAV:\"><allprop/></propfind>");
+  EXPECT_NE(SentHeaders().find("\r\nDepth: 0\r\n"), std::string::npos);
+  EXPECT_EQ(Property("getcontentlength"), "5");
+  // nginx lists only the properties it has.
+  if (Apache()) {
+    EXPECT_NE(Property("getetag"), "<none>");
+  }
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"Props /f.txt"}));
+  // The body is raised as the request's Transfer before it goes out.
+  EXPECT_EQ(recorder.sent, (std::vector<std::string>{SentBody()}));
+  ASSERT_GE(engine.NamespaceCount(), 1);
+  const std::string prefix = engine.NamespacePrefixes.GetItem(0);
+  EXPECT_EQ(std::string(engine.NamespaceUris.GetItem(0)), "DAV:");
+  ASSERT_FALSE(prefix.empty());
+  std::string declarations;
+  for (int i = 0; i < engine.NamespaceCount(); ++i) {
+    declarations += std::string(" xmlns:") + engine.NamespacePrefixes.GetItem(i) + "=\"" +
+                    engine.NamespaceUris.GetItem(i) + "\"";
+  }
+  // A named property: the next body is declared with those prefixes.
+  engine.SetPropertyCount(0);
+  engine.SetPropertyCount(1);
+  engine.SetPropertyName(0, "getcontentlength");
+  engine.SetPropertyNamespaceUri(0, "DAV:");
+  ASSERT_EQ(engine.FindProperties(Url("/f.txt").c_str()), 0) << Error();
+  const std::string p = prefix + ":";
+  EXPECT_EQ(SentBody(), kDecl + "<" + p + "propfind" + declarations + "><" + p + "prop><" + p + "getcontentlength/></" +
+                            p + "prop></" + p + "propfind>");
+  EXPECT_EQ(PropertyNames(), (std::vector<std::string>{"getcontentlength"}));
+  EXPECT_EQ(Property("getcontentlength"), "5");
+  EXPECT_EQ(std::string(engine.PropertyStatuses.GetItem(0)), "OK");
+  // propname: the names without values.
+  ASSERT_EQ(engine.FindPropertyNames(Url("/f.txt").c_str()), 0) << Error();
+  EXPECT_NE(SentBody().find("propname/></"), std::string::npos) << SentBody();
+  const std::vector<std::string> names = PropertyNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "getlastmodified"), names.end()) << testing::PrintToString(names);
+  EXPECT_EQ(Property("getlastmodified"), "");
+}
+
+TEST_P(WebDavServers, PropertyUpdates) {
+  ASSERT_EQ(Put("/p.txt", "p"), 0) << Error();
+  engine.AddNamespace("D", "DAV:");
+  engine.AddNamespace("V", "urn:vq:test");
+  engine.SetPropertyCount(2);
+  engine.SetPropertyName(0, "color");
+  engine.SetPropertyNamespaceUri(0, "urn:vq:test");
+  engine.SetPropertyValue(0, "blue");
+  engine.SetPropertyOperation(0, kDavOperationSet);
+  engine.SetPropertyName(1, "shape");
+  engine.SetPropertyNamespaceUri(1, "urn:vq:test");
+  engine.SetPropertyOperation(1, kDavOperationRemove);
+  const int rc = engine.PatchProperties(Url("/p.txt").c_str());
+  EXPECT_EQ(SentBody(), kDecl +
+                            "<D:propertyupdate xmlns:D=\"DAV:\" xmlns:V=\"urn:vq:test\"><D:set><D:prop><V:color>blue"
+                            "</V:color></D:prop></D:set><D:remove><D:prop><V:shape/></D:prop></D:remove>"
+                            "</D:propertyupdate>");
+  if (!Apache()) {
+    // nginx has no PROPPATCH: the HTTP error comes back.
+    EXPECT_NE(rc, 0);
+    return;
+  }
+  ASSERT_EQ(rc, 0) << Error();
+  // The answer replaces the list: the properties with their statuses.
+  EXPECT_EQ(PropertyNames(), (std::vector<std::string>{"color", "shape"}));
+  EXPECT_EQ(std::string(engine.PropertyStatuses.GetItem(0)), "OK");
+  EXPECT_EQ(std::string(engine.PropertyNamespaceUris.GetItem(0)), "urn:vq:test");
+  engine.SetPropertyCount(0);
+  engine.AddNamespace("V", "urn:vq:test");
+  engine.SetPropertyCount(1);
+  engine.SetPropertyName(0, "color");
+  engine.SetPropertyNamespaceUri(0, "urn:vq:test");
+  engine.Depth = 1;
+  ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
+  EXPECT_EQ(Property("color"), "blue");
+}
+
+TEST_P(WebDavServers, CopyAndMoveWithAnEncodedDestination) {
+  ASSERT_EQ(Put("/src.txt", "copy me"), 0) << Error();
+  const char* result = "";
+  ASSERT_EQ(engine.Configure("EncodeURL=true", result), 0);
+  ASSERT_EQ(engine.CopyOrMoveResource("COPY", Url("/src.txt").c_str(), Url("/copy of src.txt").c_str()), 0)
+      << Error();
+  EXPECT_NE(SentHeaders().find("\r\nDestination: " + Url("/copy%20of%20src.txt") + "\r\n"), std::string::npos)
+      << SentHeaders();
+  // EncodeURL encodes the request paths too: they are given unencoded.
+  int32_t exists = 0;
+  ASSERT_EQ(engine.CheckFileExists(Url("/copy of src.txt").c_str(), exists), 0);
+  EXPECT_EQ(exists, 1);
+  ASSERT_EQ(engine.CopyOrMoveResource("MOVE", Url("/src.txt").c_str(), Url("/moved here.txt").c_str()), 0)
+      << Error();
+  ASSERT_EQ(engine.CheckFileExists(Url("/src.txt").c_str(), exists), 0);
+  EXPECT_EQ(exists, 0);
+  ASSERT_EQ(engine.GetResource(Url("/moved here.txt").c_str()), 0) << Error();
+  EXPECT_EQ(std::string(engine.ResourceData.CStr()), "copy me");
+}
+
+TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
+  ASSERT_EQ(Put("/l.txt", "locked"), 0) << Error();
+  engine.AddNamespace("D", "DAV:");
+  engine.SetLockScope("exclusive");
+  engine.SetLockType("write");
+  engine.SetLockOwner("vq-owner");
+  engine.SetLockTimeout(3600);
+  ASSERT_EQ(engine.LockResource(Url("/l.txt").c_str()), 0) << Error();
+  EXPECT_EQ(SentBody(), kDecl +
+                            "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope><D:locktype>"
+                            "<D:write/></D:locktype><D:owner><D:href>vq-owner</D:href></D:owner></D:lockinfo>");
+  EXPECT_NE(SentHeaders().find("\r\nTimeout: Second-3600\r\n"), std::string::npos) << SentHeaders();
+  const std::string token = engine.LockToken.CStr();
+  EXPECT_FALSE(token.empty());
+  EXPECT_EQ(std::string(engine.LockType.CStr()), "DAV:write");
+  EXPECT_EQ(std::string(engine.LockScope.CStr()), "DAV:exclusive");
+  // nginx reports no owner.
+  if (Apache()) {
+    EXPECT_EQ(std::string(engine.LockOwner.CStr()), "vq-owner");
+  }
+  EXPECT_NE(engine.GetLockTimeout(), 0);
+  // The lock holds: a PUT without the token is refused.
+  WebDavClientEngine other;
+  other.ResourceData.Assign("intruder");
+  EXPECT_NE(other.PutResource(Url("/l.txt").c_str()), 0);
+  // A second LOCK is a refresh: the token in If, no body.
+  engine.SentBody.Clear();
+  ASSERT_EQ(engine.LockResource(Url("/l.txt").c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("\r\nIf: (<" + token + ">)\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_EQ(SentBody(), "");
+  EXPECT_EQ(std::string(engine.LockToken.CStr()), token);
+  ASSERT_EQ(engine.UnLockResource(Url("/l.txt").c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("\r\nLock-Token: <" + token + ">\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_TRUE(engine.LockToken.IsEmpty());
+  // The next LOCK is a new lock from the fields the answer left: the
+  // DAV names with the DAV prefix, which the server accepts.
+  ASSERT_EQ(engine.LockResource(Url("/l.txt").c_str()), 0) << Error();
+  EXPECT_NE(SentBody().find("<D:lockscope><D:exclusive/></D:lockscope><D:locktype><D:write/></D:locktype>"),
+            std::string::npos)
+      << SentBody();
+  EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos);
+  EXPECT_NE(std::string(engine.LockToken.CStr()), token);
+  ASSERT_EQ(engine.UnLockResource(Url("/l.txt").c_str()), 0) << Error();
+}
+
+TEST_P(WebDavServers, CustomRequestIntoTheResponseReader) {
+  ASSERT_EQ(Put("/c.txt", "custom"), 0) << Error();
+  // The extra header lines go with every request (here the Depth a
+  // custom PROPFIND needs).
+  engine.SetOtherHeaders("Depth: 0");
+  const std::string body = kDecl + "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getcontentlength/></D:prop></D:propfind>";
+  ASSERT_EQ(engine.SendCustomRequest("PROPFIND", Url("/c.txt").c_str(), body.c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("PROPFIND /c.txt HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_NE(SentHeaders().find("\r\nDepth: 0\r\n"), std::string::npos);
+  EXPECT_EQ(SentBody(), body);
+  const char* result = "";
+  ASSERT_EQ(engine.Configure("XPath=/multistatus/response/propstat/prop/getcontentlength", result), 0) << Error();
+  engine.Configure("XText", result);
+  EXPECT_STREQ(result, "6");
+  engine.Configure("XParent", result);
+  EXPECT_STREQ(result, "prop");
+  // The multistatus reader was not involved; the method and body are gone.
+  EXPECT_EQ(engine.PropertyCount(), 0);
+  EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  EXPECT_TRUE(engine.PostData.IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WebDavServers, ::testing::Values(Server::kApache, Server::kNginx),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                           return info.param == Server::kApache ? "apache2" : "nginx";
+                         });
+
+// ---- Scripted answers ---------------------------------------------------------------
+
+// Reads one request (head and Content-Length body), logs its request line
+// and body, then sends the answer given.
+std::string OneAnswer(const std::string& status, const std::string& body) {
+  return "head = []\n"
+         "while True:\n"
+         "    l = line()\n"
+         "    if not l: break\n"
+         "    head.append(l)\n"
+         "log(head[0])\n"
+         "n = 0\n"
+         "for h in head:\n"
+         "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
+         "data = pending[0]\n"
+         "while len(data) < n:\n"
+         "    data += c.recv(4096)\n"
+         "log(b'BODY ' + data)\n"
+         "body = " + testing::PrintToString(body) + ".encode()\n"
+         "c.sendall(b'HTTP/1.1 " + status + "\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + str(len(body)).encode() + "
+         "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
+}
+
+class WebDavScripted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_PEER_FOLDER(folder_);
+    engine.SetEventInterface(&recorder);
+    engine.SetTimeout(10, true);
+  }
+  std::string Url(const ScriptedPeer& peer, const char* path) const {
+    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+  }
+  PeerFolder folder_;
+  WebDavClientEngine engine;
+  Recorder recorder;
+};
+
+TEST_F(WebDavScripted, LockAnswersWithoutTokenOr207) {
+  {
+    ScriptedPeer peer(folder_, OneAnswer("200 OK", "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock>"
+                                                     "<D:locktype><D:write/></D:locktype><D:timeout>Second-60"
+                                                     "</D:timeout></D:activelock></D:lockdiscovery></D:prop>"));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.LockResource(Url(peer, "/x").c_str()), kDavNoLockToken);
+    EXPECT_EQ(std::string(engine.lastErrorText.CStr()), "Server did not return a locktoken value.");
+    EXPECT_EQ(std::string(engine.LockType.CStr()), "DAV:write");
+    EXPECT_EQ(std::string(engine.LockTimeout.CStr()), "Second-60");
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find("LOCK /x HTTP/1.1"), std::string::npos) << log;
+    EXPECT_NE(log.find("<lockinfo xmlns=\"DAV:\"><owner><href></href></owner></lockinfo>"), std::string::npos) << log;
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<D:multistatus xmlns:D=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.LockResource(Url(peer, "/x").c_str()), kDavStatusError);
+    EXPECT_EQ(std::string(engine.lastErrorText.CStr()), "HTTP/1.1 207 Multi-Status");
+  }
+  for (const char* method : {"DELETE", "MKCOL"}) {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<D:multistatus xmlns:D=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    const int rc = std::string(method) == "DELETE" ? engine.DeleteResource(Url(peer, "/d/").c_str())
+                                                   : engine.MakeDirectory(Url(peer, "/d/").c_str());
+    EXPECT_EQ(rc, kDavStatusError) << method;
+    EXPECT_EQ(std::string(engine.lastErrorText.CStr()), "HTTP/1.1 207 Multi-Status");
+    EXPECT_NE(peer.Log().find(std::string(method) + " /d/ HTTP/1.1"), std::string::npos);
+    EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  }
+}
+
+TEST_F(WebDavScripted, UnlockWithoutTokenSendsNoHeaders) {
+  ScriptedPeer peer(folder_, OneAnswer("204 No Content", ""));
+  REQUIRE_PEER(peer);
+  engine.SetOtherHeaders("X-Extra: 1");
+  engine.KeepSentRequest = 1;
+  ASSERT_EQ(engine.UnLockResource(Url(peer, "/u").c_str()), 0) << engine.lastErrorText.CStr();
+  const std::string head = engine.SentHeaders.CStr();
+  EXPECT_EQ(head.find("Lock-Token"), std::string::npos) << head;
+  EXPECT_EQ(head.find("X-Extra"), std::string::npos) << head;
+}
+
+TEST_F(WebDavScripted, AnAnswerThatDoesNotParseFailsTheRequest) {
+  const std::string broken =
+      "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/a</D:href><D:propstat><D:prop><D:x>1</D:x></D:prop>"
+      "</D:propstat></D:response><D:response><D:href>/b</D:bad></D:response></D:multistatus>";
+  ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", broken));
+  REQUIRE_PEER(peer);
+  const int rc = engine.FindProperties(Url(peer, "/").c_str());
+  EXPECT_EQ(rc, XmlParser::kUnbalancedTag);
+  EXPECT_NE(std::string(engine.lastErrorText.CStr()).find("Unbalanced"), std::string::npos);
+  // The Error event came once, during the transfer; the first response had
+  // been read.
+  size_t errors = 0;
+  for (const std::string& line : recorder.lines) errors += line.rfind("Error 201", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(errors, 1u) << testing::PrintToString(recorder.lines);
+  EXPECT_NE(std::find(recorder.lines.begin(), recorder.lines.end(), "Props /a"), recorder.lines.end());
+  EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  EXPECT_TRUE(engine.PostData.IsEmpty());
+}
+
+}  // namespace
+}  // namespace velquor
