@@ -36,6 +36,7 @@ TlsClientSocket::~TlsClientSocket() {
   // Only this level's operations run now: no event reaches an engine.
   if (platformState != platform_tls_states::kClosed) ClosePlatformTls(true);
   ResetPlatformSession();
+  DropPlatformSessionToResume();
 }
 
 int TlsClientSocket::Reset() {

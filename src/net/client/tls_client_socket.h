@@ -171,6 +171,14 @@ class TlsClientSocket : public TcpClientSocket {
   // handshake (0 none).
   int32_t handshakeFailure = 0;
 
+  // The platform TLS resumes the session that other's platform context
+  // negotiated in the next handshake of this connection (a connection
+  // beside other to the same server). 0; 0 without a session to resume,
+  // whose handshake is then a full one.
+  int ResumePlatformSessionOf(TlsClientSocket& other);
+  // Forgets a session still waiting for the next handshake.
+  void DropPlatformSessionToResume();
+
  protected:
   // The own engine serves TLS (the provider word is not 0).
   bool OwnEngine() const { return securityProvider != 0; }
@@ -226,6 +234,8 @@ class TlsClientSocket : public TcpClientSocket {
   int DeliverHeldPlaintext();
 
   bool feeding_ = false;  // FeedTlsPlaintext is on the stack
+  // The platform session the next handshake offers (ResumePlatformSessionOf).
+  PlatformObjectRef resumeSession_ = nullptr;
 };
 
 }  // namespace velquor

@@ -88,6 +88,13 @@ int FtpDataChannel::ShareTlsSettings(TlsClientSocket& control) {
     rc = SetSslAcceptServerCertEncoded(control.acceptedServerCertificate.Data(),
                                        control.acceptedServerCertificate.Length());
   }
+  // The platform TLS resumes the control connection's session as the own
+  // engine does (TlsInit); servers may insist on it.
+  if (!OwnEngine() && engine_.ReusePISSLSessionInDI && engine_.ReuseSSLSessionInDI) {
+    ResumePlatformSessionOf(control);
+  } else {
+    DropPlatformSessionToResume();
+  }
   return rc;
 }
 

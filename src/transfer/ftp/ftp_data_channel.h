@@ -76,7 +76,8 @@ class FtpDataChannel : public ListeningDataSocket {
   int StartListen(uint16_t port, const char* portRange, int controlSocket);
   // Takes the TLS settings of the control connection: provider, protocols,
   // checks, cipher suites, CA certificates and the accepted server
-  // certificate. 0 or a code.
+  // certificate; with the platform TLS, ReusePISSLSessionInDI and
+  // ReuseSSLSessionInDI, the control's session to resume. 0 or a code.
   int ShareTlsSettings(TlsClientSocket& control);
   bool Open() { return socketHandle >= 0; }
   // A connection stands or is awaited.

@@ -812,19 +812,25 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
     int startMode;
     bool passive;
     int provider;  // 1 platform, 2 the library's own engine
+    bool reuse;    // ReusePISSLSessionInDI and ReuseSSLSessionInDI
   };
   const Case cases[] = {
-      {"explicit, passive, platform", 2, true, 1}, {"explicit, active, platform", 2, false, 1},
-      {"implicit, passive, platform", 1, true, 1}, {"implicit, active, platform", 1, false, 1},
-      {"explicit, passive, own", 2, true, 2},      {"explicit, active, own", 2, false, 2},
+      {"explicit, passive, platform", 2, true, 1, true},
+      {"explicit, active, platform", 2, false, 1, true},
+      {"implicit, passive, platform", 1, true, 1, true},
+      {"implicit, active, platform", 1, false, 1, true},
+      {"explicit, passive, own", 2, true, 2, true},
+      {"explicit, active, own", 2, false, 2, true},
+      {"explicit, passive, platform, no reuse", 2, true, 1, false},
+      {"explicit, passive, own, no reuse", 2, true, 2, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    // With the library's own engine the data connections resume the control
-    // connection's TLS session, which vsftpd then insists on.
+    // The data connections resume the control connection's TLS session,
+    // which vsftpd insists on.
     Vsftpd server(folder_, std::string("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=NO\n"
-                                       "force_anon_data_ssl=YES\nssl_ciphers=HIGH\nrequire_ssl_reuse=") +
-                               (k.provider == 2 ? "YES" : "NO") + "\nrsa_cert_file=" +
+                                       "force_anon_data_ssl=YES\nssl_ciphers=HIGH\nrequire_ssl_reuse=YES"
+                                       "\nrsa_cert_file=") +
                                folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") + "\n" +
                                (k.startMode == 1 ? "implicit_ssl=YES\n" : "") + kVsftpdUploads);
     if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
@@ -839,6 +845,12 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
     ftp.Passive = k.passive;
     ftp.TransferMode = 2;
     ftp.RemoteFile.Assign("pub");
+    ftp.ReusePISSLSessionInDI = ftp.ReuseSSLSessionInDI = k.reuse;
+    if (!k.reuse) {
+      // A full handshake on the data connection is refused.
+      EXPECT_NE(ftp.PerformAction(kActionLongList), 0) << ftp.Trail();
+      continue;
+    }
     ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail()
                                                       << testing::PrintToString(ftp.errors);
     ASSERT_EQ(ftp.DirList.Count(), 10);
