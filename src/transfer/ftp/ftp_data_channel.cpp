@@ -125,6 +125,14 @@ void FtpDataChannel::Close() {
 
 int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
 
+int FtpDataChannel::HostWait(int64_t& millis) { return engine_.HostWait(millis); }
+
+int FtpDataChannel::HostWatchSocket(int socket, uint64_t mask, void*& handle) {
+  return engine_.HostWatchSocket(socket, mask, handle);
+}
+
+int FtpDataChannel::HostUnwatchSocket(void* handle) { return engine_.HostUnwatchSocket(handle); }
+
 void FtpDataChannel::TlsInit(int role) {
   TlsClientSocket::TlsInit(role);
   // Without a session to take over the handshake is a full one.

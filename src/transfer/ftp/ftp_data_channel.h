@@ -99,6 +99,12 @@ class FtpDataChannel : public ListeningDataSocket {
            (blockSent_ < block_.Length() || position < sourceSize_ || (uploadStream_ != nullptr && !streamEnded_));
   }
 
+  // The host hooks of the data socket are the engine's: in run-loop mode
+  // the host watches it (and waits) through the engine's component.
+  int HostWait(int64_t& millis) override;
+  int HostWatchSocket(int socket, uint64_t mask, void*& handle) override;
+  int HostUnwatchSocket(void* handle) override;
+
   int FireDataIn(char* data, int length, bool eol) override;
   int FireReadyToSend() override;
   int FireConnected(int status, const char* description) override;
