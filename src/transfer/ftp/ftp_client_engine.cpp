@@ -179,8 +179,12 @@ int FtpClientEngine::Logon() {
     }
   }
   if (rc == 0 && UseClearChannel) {
+    // The server's close notification may follow its reply at once: it
+    // ends TLS only.
+    endTlsAtCloseNotify = true;
     rc = SendAndReadReply("CCC", nullptr, false);
-    if (rc == 0) rc = EndTls();
+    if (rc == 0) rc = EndTlsByCloseNotify();
+    endTlsAtCloseNotify = false;
     SetSplitCrLf(true);
   }
   if (rc == 0 && !RemotePath.IsEmpty()) rc = RunAction(kActionChangeDirectory);

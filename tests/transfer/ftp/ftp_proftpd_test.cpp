@@ -1,8 +1,8 @@
-// The FTP engine against proftpd, the second real server: its logon, its
+// The FTP engine against proftpd, the second real server: HOST, its logon, its
 // passive (PASV, EPSV) and active (PORT, EPRT) data connections, its long
 // listing, NLST and MLSD forms, restarts, uploads and appends, and TLS on
 // both connections (proftpd requires each data connection to resume the
-// control connection's session) with either TLS provider.
+// control connection's session) with either TLS provider, and CCC.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -54,7 +54,10 @@ TEST(FtpProftpd, ListingsAndTransfers) {
     AimAtProftpd(ftp, server);
     ftp.Passive = k.passive;
     ftp.UseEPSV = ftp.UseEPRT = k.extended;
+    // HOST names the virtual host before the logon.
+    ftp.VirtualHostName.Assign("127.0.0.1");
     ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(ftp.Sent().rfind("HOST 127.0.0.1\nUSER anonymous\nPASS ******\n", 0), 0u) << ftp.Sent();
     EXPECT_STREQ(ftp.QueryRemotePath(), "/");
 
     // The long listing in proftpd's Unix form.
@@ -172,6 +175,36 @@ TEST(FtpProftpd, TlsOnBothConnections) {
     EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
     EXPECT_NE(ftp.Sent().find("AUTH TLS\nUSER anonymous\nPASS ******\nPBSZ 0\nPROT P\n"), std::string::npos)
         << ftp.Sent();
+  }
+}
+
+// CCC after the logon leaves the control connection plain while the data
+// connections keep their TLS.
+TEST(FtpProftpd, ClearCommandChannel) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  Proftpd server(folder, true);
+  if (!server.ok()) GTEST_SKIP() << server.reason();
+  for (const int provider : {2, 1}) {
+    SCOPED_TRACE(provider == 2 ? "own" : "platform");
+    TrailEngine ftp;
+    ASSERT_EQ(ftp.SetSslProvider(provider), 0) << ftp.lastErrorText.CStr();
+    const char* result = nullptr;
+    ftp.Configure("UsePlatformCertVerification=false", result);
+    const std::string pem = folder.Read("cert.pem");
+    ASSERT_EQ(ftp.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size())), 0);
+    ASSERT_EQ(ftp.SetSslStartMode(2), 0);
+    AimAtProftpd(ftp, server);
+    ftp.UseClearChannel = 1;
+    ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_STREQ(ftp.QueryRemotePath(), "/") << ftp.Trail();
+    ftp.RemoteFile.Assign("pub");
+    ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail()
+                                                      << folder.Read("tls.log");
+    EXPECT_EQ(Entries(ftp).size(), 2u);
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+    EXPECT_NE(ftp.Sent().find("PROT P\nTYPE I\nCCC\nPWD\n"), std::string::npos) << ftp.Sent();
   }
 }
 

@@ -39,7 +39,7 @@ class Proftpd {
             "UseFtpUsers off\nTransferLog none\nSystemLog " << folder.File("proftpd.log") << "\n";
     if (tls) {
       conf << "ModulePath " << dir << "/usr/lib/proftpd\nLoadModule mod_tls.c\n"
-           << "TLSEngine on\nTLSProtocol TLSv1.2 TLSv1.3\nTLSRequired on\nTLSVerifyClient off\n"
+           << "TLSEngine on\nTLSProtocol TLSv1.2 TLSv1.3\nTLSRequired auth+data\nTLSVerifyClient off\n"
            << "TLSECCertificateFile " << folder.File("cert.pem") << "\nTLSECCertificateKeyFile "
            << folder.File("key.pem") << "\nTLSLog " << folder.File("tls.log") << "\n";
     }
