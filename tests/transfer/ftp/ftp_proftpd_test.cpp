@@ -2,9 +2,12 @@
 // passive (PASV, EPSV) and active (PORT, EPRT) data connections, its long
 // listing, NLST and MLSD forms, restarts, uploads and appends, and TLS on
 // both connections (proftpd requires each data connection to resume the
-// control connection's session) with either TLS provider, and CCC.
+// control connection's session) with either TLS provider, CCC, and the
+// file actions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -175,6 +178,72 @@ TEST(FtpProftpd, TlsOnBothConnections) {
     EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
     EXPECT_NE(ftp.Sent().find("AUTH TLS\nUSER anonymous\nPASS ******\nPBSZ 0\nPROT P\n"), std::string::npos)
         << ftp.Sent();
+  }
+}
+
+// The file actions on what proftpd offers beyond vsftpd (MLST, MFMT): an
+// upload that carries the local time (MFMT), STOU, SIZE, MDTM, MLST,
+// rename, MKD/RMD, a download stamped with the server's time, DELE.
+TEST(FtpProftpd, FileActions) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  Proftpd server(folder, false);
+  if (!server.ok()) GTEST_SKIP() << server.reason();
+  auto modified = [](const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
+  };
+  const std::string local = folder.File("up.txt");
+  std::ofstream(local) << "uploaded";
+  // 2001-02-03 04:05:06 UTC.
+  const timespec stamp[2] = {{981173106, 0}, {981173106, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, local.c_str(), stamp, 0), 0);
+  TrailEngine ftp;
+  AimAtProftpd(ftp, server);
+  ftp.RemotePath.Assign("incoming");
+  ftp.PreserveFileTime = 1;
+  ftp.LocalFile.SetFileName(local.c_str());
+  ftp.RemoteFile.Assign("up.txt");
+  ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+  EXPECT_EQ(modified(folder.File("root/incoming/up.txt")), 981173106) << ftp.Sent();
+  ftp.PreserveFileTime = 0;
+  ftp.RemoteFile.Clear();
+  ASSERT_EQ(ftp.PerformAction(kActionUniqueUpload), 0) << ftp.lastErrorText.CStr();
+
+  ftp.RemoteFile.Assign("up.txt");
+  EXPECT_EQ(ftp.QueryFileSize(), 8);
+  ftp.FileTimeFormat.Clear();
+  EXPECT_STREQ(ftp.QueryFileTime(), "20010203040506");
+  ftp.UseMLST = 1;
+  ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr();
+  ftp.UseMLST = 0;
+  ASSERT_EQ(ftp.DirListCount(), 1);
+  EXPECT_STREQ(ftp.GetDirListFileName(0), "/incoming/up.txt");
+  EXPECT_EQ(ftp.GetDirListFileSize(0), 8);
+  EXPECT_EQ(ftp.GetDirListIsDir(0), 0);
+
+  EXPECT_EQ(ftp.RenameFile("renamed.txt"), 0) << ftp.lastErrorText.CStr();
+  ftp.RemoteFile.Assign("missing");
+  EXPECT_EQ(ftp.RenameFile("other"), 141);
+  EXPECT_EQ(ftp.MakeDirectory("made"), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(ftp.MakeDirectory("made"), 141);
+  EXPECT_EQ(ftp.RemoveDirectory("made"), 0) << ftp.lastErrorText.CStr();
+
+  ftp.PreserveFileTime = 1;
+  ftp.RemoteFile.Assign("renamed.txt");
+  ftp.LocalFile.SetFileName(folder.File("down.txt").c_str());
+  ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(folder.Read("down.txt"), "uploaded");
+  EXPECT_EQ(modified(folder.File("down.txt")), 981173106);
+  EXPECT_EQ(ftp.DeleteFile("renamed.txt"), 0) << ftp.lastErrorText.CStr();
+  EXPECT_EQ(ftp.DeleteFile("renamed.txt"), 141);
+  EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+  const std::string sent = ftp.Sent();
+  for (const char* expected : {"STOR up.txt\nMFMT 20010203040506", "STOU\n", "SIZE up.txt\n", "MDTM up.txt\n",
+                               "MLST up.txt\n", "RNFR up.txt\nRNTO renamed.txt\n", "RNFR missing\nMKD made\n",
+                               "RMD made\n", "RETR renamed.txt\nMDTM renamed.txt\n", "DELE renamed.txt\n"}) {
+    EXPECT_NE(sent.find(expected), std::string::npos) << expected << " not in\n" << sent;
   }
 }
 
