@@ -41,6 +41,7 @@ packages=(
   rsyslog rsyslog-gnutls bsdutils libivykis0 libnet1
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
+  libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23 libcap2 libacl1 libidn2-0
 )
 
 missing=()
@@ -81,11 +82,29 @@ install_syslog_ng() {
   rm -rf "$tmp"
 }
 
+# proftpd is the second FTP peer. Its package conflicts with vsftpd (both
+# are the system's FTP server), so proftpd-core and its TLS module
+# (proftpd-mod-crypto) are unpacked beside their installed libraries; the
+# tests start proftpd with their own configuration and module path.
+proftpd_dir=/opt/velquor-peers/proftpd
+install_proftpd() {
+  [ -x "$proftpd_dir/usr/sbin/proftpd" ] && [ -f "$proftpd_dir/usr/lib/proftpd/mod_tls.so" ] && return 0
+  local tmp
+  tmp=$(mktemp -d)
+  chmod 755 "$tmp"
+  (cd "$tmp" && apt-get download proftpd-core proftpd-mod-crypto >/dev/null)
+  $sudo mkdir -p "$proftpd_dir"
+  $sudo dpkg-deb -x "$tmp"/proftpd-core_*.deb "$proftpd_dir"
+  $sudo dpkg-deb -x "$tmp"/proftpd-mod-crypto_*.deb "$proftpd_dir"
+  rm -rf "$tmp"
+}
+
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 if [ ${#missing[@]} -eq 0 ]; then
   install_heimdal_ktutil
   install_syslog_ng
+  install_proftpd
   exit 0
 fi
 
@@ -109,4 +128,5 @@ $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 [ -n "$made_policy" ] && $sudo rm -f "$policy"
 install_heimdal_ktutil
 install_syslog_ng
+install_proftpd
 exit 0

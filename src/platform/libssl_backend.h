@@ -16,7 +16,7 @@
 namespace velquor {
 namespace libssl {
 
-enum class Kind { kContext, kCertificate, kArray, kIdentity, kKey, kKeychain };
+enum class Kind { kContext, kCertificate, kArray, kIdentity, kKey, kKeychain, kSession };
 
 struct Object {
   explicit Object(Kind k, const Functions* f) : kind(k), fn(f) {}
@@ -63,6 +63,13 @@ struct Key final : Object {
   Key(const Functions* f, PrivateKey* k) : Object(Kind::kKey, f), key(k) {}
   ~Key() override { fn->EVP_PKEY_free(key); }
   PrivateKey* key;
+};
+
+// A negotiated session that another context may resume.
+struct Session final : Object {
+  Session(const Functions* f, SslSession* s) : Object(Kind::kSession, f), session(s) {}
+  ~Session() override { fn->SSL_SESSION_free(session); }
+  SslSession* session;
 };
 
 // Identities live in memory here; the keychain only stands for them.
@@ -118,6 +125,8 @@ class LibsslTls final : public PlatformTls, public PlatformSecurity {
   int GetNegotiatedCipher(PlatformObjectRef context, uint16_t* suite) override;
   int Read(PlatformObjectRef context, void* data, std::size_t length, std::size_t* processed) override;
   int Write(PlatformObjectRef context, const void* data, std::size_t length, std::size_t* processed) override;
+  int CopySession(PlatformObjectRef context, PlatformObjectRef* session) override;
+  int SetSession(PlatformObjectRef context, PlatformObjectRef session) override;
   int Close(PlatformObjectRef context) override;
   PlatformSecurity* Security() override { return this; }
 

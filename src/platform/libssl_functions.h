@@ -30,6 +30,7 @@ struct Asn1Object;
 struct Stack;
 struct PrivateKey;
 struct Pkcs12;
+struct SslSession;
 
 using VerifyCallback = int (*)(X509StoreContext*, void*);
 using BioWriteFunction = int (*)(Bio*, const char*, int);
@@ -76,6 +77,10 @@ using BioControlFunction = long (*)(Bio*, int, long, void*);
   X(long, SSL_get_verify_result, (const Ssl*))                                               \
   X(int, SSL_use_certificate, (Ssl*, X509*))                                                 \
   X(int, SSL_use_PrivateKey, (Ssl*, PrivateKey*))                                            \
+  X(SslSession*, SSL_get1_session, (Ssl*))                                                   \
+  X(int, SSL_set_session, (Ssl*, SslSession*))                                               \
+  X(void, SSL_SESSION_free, (SslSession*))                                                   \
+  X(int, SSL_SESSION_is_resumable, (const SslSession*))                                      \
   X(BioMethod*, BIO_meth_new, (int, const char*))                                            \
   X(int, BIO_meth_set_write, (BioMethod*, BioWriteFunction))                                 \
   X(int, BIO_meth_set_read, (BioMethod*, BioReadFunction))                                   \

@@ -491,6 +491,37 @@ int LibsslTls::Write(PlatformObjectRef context, const void* data, std::size_t le
   return st::kOk;
 }
 
+int LibsslTls::CopySession(PlatformObjectRef context, PlatformObjectRef* session) {
+  Context* c = AsContext(context);
+  if (c == nullptr || session == nullptr || c->server) return st::kParameter;
+  // Under TLS 1.3 the session becomes resumable with the server's ticket,
+  // which arrives after the handshake.
+  SslSession* negotiated = fn_.SSL_get1_session(c->ssl);
+  if (negotiated == nullptr) return st::kParameter;
+  if (fn_.SSL_SESSION_is_resumable(negotiated) != 1) {
+    fn_.SSL_SESSION_free(negotiated);
+    return st::kParameter;
+  }
+  Session* record = new (std::nothrow) Session(&fn_, negotiated);
+  if (record == nullptr) {
+    fn_.SSL_SESSION_free(negotiated);
+    return st::kInternal;
+  }
+  *session = record;
+  return st::kOk;
+}
+
+int LibsslTls::SetSession(PlatformObjectRef context, PlatformObjectRef session) {
+  Context* c = AsContext(context);
+  const Object* object = static_cast<const Object*>(session);
+  if (c == nullptr || c->started || c->server || object == nullptr || object->kind != Kind::kSession) {
+    return st::kParameter;
+  }
+  const int ok = fn_.SSL_set_session(c->ssl, static_cast<const Session*>(object)->session);
+  fn_.ERR_clear_error();
+  return ok == 1 ? st::kOk : st::kParameter;
+}
+
 int LibsslTls::Close(PlatformObjectRef context) {
   Context* c = AsContext(context);
   if (c == nullptr) return st::kParameter;

@@ -108,6 +108,21 @@ class PlatformTls {
   // transport did not; a later Write of no bytes flushes that. 0 with fewer
   // processed than given: the rest is to be written again.
   virtual int Write(PlatformObjectRef context, const void* data, std::size_t length, std::size_t* processed) = 0;
+  // *session := the context's negotiated session as a record that another
+  // context can resume (released with Release); kParameter while it has
+  // none that can be resumed. kInternal where the backend resumes none.
+  virtual int CopySession(PlatformObjectRef context, PlatformObjectRef* session) {
+    (void)context;
+    (void)session;
+    return platform_tls_status::kInternal;
+  }
+  // The context offers session (from CopySession) in its handshake; the
+  // server may still choose a full one. Before the first handshake step.
+  virtual int SetSession(PlatformObjectRef context, PlatformObjectRef session) {
+    (void)context;
+    (void)session;
+    return platform_tls_status::kInternal;
+  }
   // Sends the close notification (when the handshake completed).
   virtual int Close(PlatformObjectRef context) = 0;
   virtual void Release(PlatformObjectRef context) = 0;

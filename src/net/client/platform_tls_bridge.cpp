@@ -120,6 +120,11 @@ int TlsClientSocket::ConfigurePlatformContext() {
   if (tls.SetPeerDomainName(context, RemoteHost.CStr(), static_cast<std::size_t>(RemoteHost.Length())) != st::kOk) {
     return refused();
   }
+  if (resumeSession_ != nullptr) {
+    // A session the server does not take back gives a full handshake.
+    tls.SetSession(context, resumeSession_);
+    DropPlatformSessionToResume();
+  }
   int certificateCode = 0;
   if (SSLCert.store.CurrentEntry() != nullptr &&
       (SSLCert.platformIdentity == nullptr || SSLCert.platformCertificates == nullptr)) {
@@ -138,6 +143,22 @@ int TlsClientSocket::ConfigurePlatformContext() {
     if (tls.SetProtocolVersionEnabled(context, row.protocol, true) != st::kOk) return refused();
   }
   return certificateCode;
+}
+
+int TlsClientSocket::ResumePlatformSessionOf(TlsClientSocket& other) {
+  DropPlatformSessionToResume();
+  if (other.platformHolder == nullptr || other.platformHolder->context == nullptr ||
+      other.platformState == states::kClosed) {
+    return 0;
+  }
+  PlatformObjectRef session = nullptr;
+  if (CurrentPlatformTls().CopySession(other.platformHolder->context, &session) == st::kOk) resumeSession_ = session;
+  return 0;
+}
+
+void TlsClientSocket::DropPlatformSessionToResume() {
+  if (resumeSession_ != nullptr) CurrentPlatformTls().Release(resumeSession_);
+  resumeSession_ = nullptr;
 }
 
 // ---- Handshake -----------------------------------------------------------------------

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kAlreadyConnected = 104;
 constexpr int kHandshakeFailed = 276;
+constexpr int kInterruptedOrTimedOut = 301;
 
 // Moves the line delimiter (and the CR/LF line mode) from one queue to the
 // other. 1, or 0 when the copy cannot be allocated.
@@ -36,6 +37,7 @@ TlsClientSocket::~TlsClientSocket() {
   // Only this level's operations run now: no event reaches an engine.
   if (platformState != platform_tls_states::kClosed) ClosePlatformTls(true);
   ResetPlatformSession();
+  DropPlatformSessionToResume();
 }
 
 int TlsClientSocket::Reset() {
@@ -112,6 +114,32 @@ int TlsClientSocket::EndTls() {
     ResetPlatformSession();
   }
   return SetTlsActive(false);
+}
+
+int TlsClientSocket::EndTlsByCloseNotify() {
+  if (!tlsActive) return 0;
+  endTlsAtCloseNotify = true;
+  if (OwnEngine()) {
+    TlsSendCloseNotify();
+    TlsFlush();
+  } else if (platformHolder != nullptr && platformHolder->context != nullptr) {
+    // The context stays to read the peer's notification.
+    CurrentPlatformTls().Close(platformHolder->context);
+  }
+  // The receive path ends TLS when the peer's notification arrives (the
+  // platform TLS does so at every close notification).
+  SetAcceptData(true);
+  int rc = 0;
+  while (tlsActive && rc == 0) {
+    if (!connected) {
+      rc = SetError(kHandshakeFailed, "Peer disconnected");
+    } else if (Wait(SelectWaitMillis, this) == 0) {
+      rc = kInterruptedOrTimedOut;
+    }
+  }
+  endTlsAtCloseNotify = false;
+  if (tlsActive) EndTls();
+  return rc;
 }
 
 int TlsClientSocket::CloseSocket() {
@@ -270,6 +298,12 @@ int TlsClientSocket::ReceiveData(int mode) {
   // The peer's close notification ends the connection, whatever the last
   // read gave.
   if (tlsEngine != nullptr && tlsEngine->LinkState() == TlsLinkState::PeerClosed) {
+    // Unless only TLS ends; the engine has answered with its own.
+    if (endTlsAtCloseNotify) {
+      endTlsAtCloseNotify = false;
+      const int ended = EndTls();
+      return ended != 0 ? ended : rc;
+    }
     AcceptData = false;
     TlsPeerClosed(0, 0);
     // The receive run has ended: the close is not deferred to it.

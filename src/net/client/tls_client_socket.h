@@ -140,6 +140,12 @@ class TlsClientSocket : public TcpClientSocket {
   // Ends TLS on the connection, which stays open: without a graceful
   // shutdown the connection is plain again at once. 0 or a code.
   virtual int EndTls();
+  // Ends TLS by the exchange of close notifications (FTP's CCC): sends
+  // ours unless the peer's came first, waits for the peer's, and goes on
+  // in the clear. 0, or 301 when the wait ends by the deadline or an
+  // interrupt (TLS is then ended as it is), or 276 when the connection
+  // went.
+  int EndTlsByCloseNotify();
   // Delivery of decrypted data (with TLS active) or of plain data.
   virtual int SetAcceptData(bool on);
   virtual bool GetAcceptData();
@@ -170,6 +176,17 @@ class TlsClientSocket : public TcpClientSocket {
   // The code of the failure the engine reported during the running
   // handshake (0 none).
   int32_t handshakeFailure = 0;
+  // The peer's close notification ends TLS only: the connection goes on in
+  // the clear (set around EndTlsByCloseNotify and the command before it).
+  bool endTlsAtCloseNotify = false;
+
+  // The platform TLS resumes the session that other's platform context
+  // negotiated in the next handshake of this connection (a connection
+  // beside other to the same server). 0; 0 without a session to resume,
+  // whose handshake is then a full one.
+  int ResumePlatformSessionOf(TlsClientSocket& other);
+  // Forgets a session still waiting for the next handshake.
+  void DropPlatformSessionToResume();
 
  protected:
   // The own engine serves TLS (the provider word is not 0).
@@ -226,6 +243,8 @@ class TlsClientSocket : public TcpClientSocket {
   int DeliverHeldPlaintext();
 
   bool feeding_ = false;  // FeedTlsPlaintext is on the stack
+  // The platform session the next handshake offers (ResumePlatformSessionOf).
+  PlatformObjectRef resumeSession_ = nullptr;
 };
 
 }  // namespace velquor

@@ -117,7 +117,8 @@ int TlsHandshakeSteps::ProcessAlert(TlsEngine& engine, const char* fragment, int
   if (description == tls_alerts::kCloseNotify) {
     const int rc = engine.Log("Received ALERT_CLOSE_NOTIFY, closing SSL connection");
     if (rc != kOk) return rc;
-    if (engine.handshakeStep != TlsHandshakeStep::Closing) {
+    if (engine.handshakeStep != TlsHandshakeStep::Closing && engine.closeNotifySent == 0) {
+      engine.closeNotifySent = 1;
       engine.SendAlert(tls_alerts::kWarning, tls_alerts::kCloseNotify);
     }
     engine.handshakeStep = TlsHandshakeStep::Closing;

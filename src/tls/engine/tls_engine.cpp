@@ -80,6 +80,7 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
 
 int TlsEngine::Start() {
   state = TlsEngineState::Handshaking;
+  closeNotifySent = 0;
   int rc = currentState.Reset();
   if (rc == kOk) rc = pendingState.Reset();
   if (rc != kOk) return rc;
@@ -195,7 +196,8 @@ int TlsEngine::FlushPendingOutput() {
 }
 
 int TlsEngine::SendCloseNotify() {
-  if (state != TlsEngineState::Open) return kOk;
+  if (state != TlsEngineState::Open || closeNotifySent != 0) return kOk;
+  closeNotifySent = 1;
   return SendAlert(tls_alerts::kWarning, tls_alerts::kCloseNotify);
 }
 

@@ -508,6 +508,9 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t preferredDhGroupBits = 2048;
   TlsHandshakeStep handshakeStep = TlsHandshakeStep::AwaitServerHello;
   int32_t renegotiating = 0;
+  // Our close notification went out (SendCloseNotify): the peer's is not
+  // answered with a second one.
+  int32_t closeNotifySent = 0;
   ByteString inputBuffer;
   ByteString tls12SignatureAlgorithms;
   ByteString tls12SupportedGroups;

@@ -179,8 +179,12 @@ int FtpClientEngine::Logon() {
     }
   }
   if (rc == 0 && UseClearChannel) {
+    // The server's close notification may follow its reply at once: it
+    // ends TLS only.
+    endTlsAtCloseNotify = true;
     rc = SendAndReadReply("CCC", nullptr, false);
-    if (rc == 0) rc = EndTls();
+    if (rc == 0) rc = EndTlsByCloseNotify();
+    endTlsAtCloseNotify = false;
     SetSplitCrLf(true);
   }
   if (rc == 0 && !RemotePath.IsEmpty()) rc = RunAction(kActionChangeDirectory);
@@ -230,16 +234,29 @@ int FtpClientEngine::Abort() {
 int FtpClientEngine::Wait(int millis, void* target) {
   const int slice = millis < 10 ? millis : 10;
   if (!data.Active() || data.done) return ProtocolClient::Wait(slice, target);
-  // An upload with room in the socket goes on at once.
-  if (data.Uploading() && !data.SendBlocked() && data.IsConnected()) {
-    data.Wait(0, &data);
-    return ProtocolClient::Wait(0, target);
+  // An upload with room in the socket goes on at once. While data flows
+  // the data socket takes the slice and the control connection is only
+  // polled, so that neither waits out an idle slice of the other.
+  const bool sending = data.Uploading() && !data.SendBlocked() && data.IsConnected();
+  data.interrupted = false;
+  if (data.Wait(sending ? 0 : slice, &data) == 0 && data.interrupted) {
+    // The host interrupted the wait it was given for the data socket.
+    data.interrupted = false;
+    interruptRequest = true;
   }
-  // While data flows the data socket takes the slice and the control
-  // connection is only polled, so that neither waits out an idle slice of
-  // the other.
-  data.Wait(slice, &data);
   return ProtocolClient::Wait(0, target);
+}
+
+int FtpClientEngine::SetProcessIdleEvents(bool on) {
+  data.SetProcessIdleEvents(on);
+  return ProtocolClient::SetProcessIdleEvents(on);
+}
+
+int FtpClientEngine::ProcessSocketEvents(long socket) {
+  if (socket >= 0 && data.registeredSocket >= 0 && socket == data.registeredSocket) {
+    return data.ProcessSocketEvents(socket);
+  }
+  return ProtocolClient::ProcessSocketEvents(socket);
 }
 
 int FtpClientEngine::OpenDataChannel(int transferMode) {

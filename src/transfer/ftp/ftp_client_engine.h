@@ -116,8 +116,15 @@ class FtpClientEngine : public ProtocolClient {
   virtual int FireTransfer(int, int64_t, int, const char*, int) { return 0; }
 
   // One wait step of at most 10 ms over both connections; the result is
-  // the control connection's.
+  // the control connection's, which an interrupt the host gave the data
+  // connection's step ends as well.
   int Wait(int millis, void* target) override;
+  // Run-loop mode covers both connections: the data socket is handed to
+  // the host as the control socket is.
+  int SetProcessIdleEvents(bool on) override;
+  // The host's dispatch (method 2002) of the data socket serves the data
+  // connection; any other the control connection.
+  int ProcessSocketEvents(long socket) override;
   // Negotiates the data connection of a transfer in the data channel's
   // mode: passive ("PASV", or "EPSV" with UseEPSV or over IPv6), where it
   // starts connecting, or active ("PORT", or "EPRT" with UseEPRT or over

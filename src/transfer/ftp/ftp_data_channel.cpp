@@ -88,6 +88,13 @@ int FtpDataChannel::ShareTlsSettings(TlsClientSocket& control) {
     rc = SetSslAcceptServerCertEncoded(control.acceptedServerCertificate.Data(),
                                        control.acceptedServerCertificate.Length());
   }
+  // The platform TLS resumes the control connection's session as the own
+  // engine does (TlsInit); servers may insist on it.
+  if (!OwnEngine() && engine_.ReusePISSLSessionInDI && engine_.ReuseSSLSessionInDI) {
+    ResumePlatformSessionOf(control);
+  } else {
+    DropPlatformSessionToResume();
+  }
   return rc;
 }
 
@@ -117,6 +124,14 @@ void FtpDataChannel::Close() {
 }
 
 int FtpDataChannel::FireError(int code, const char* text) { return engine_.FireError(code, text); }
+
+int FtpDataChannel::HostWait(int64_t& millis) { return engine_.HostWait(millis); }
+
+int FtpDataChannel::HostWatchSocket(int socket, uint64_t mask, void*& handle) {
+  return engine_.HostWatchSocket(socket, mask, handle);
+}
+
+int FtpDataChannel::HostUnwatchSocket(void* handle) { return engine_.HostUnwatchSocket(handle); }
 
 void FtpDataChannel::TlsInit(int role) {
   TlsClientSocket::TlsInit(role);

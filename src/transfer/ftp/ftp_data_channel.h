@@ -76,7 +76,8 @@ class FtpDataChannel : public ListeningDataSocket {
   int StartListen(uint16_t port, const char* portRange, int controlSocket);
   // Takes the TLS settings of the control connection: provider, protocols,
   // checks, cipher suites, CA certificates and the accepted server
-  // certificate. 0 or a code.
+  // certificate; with the platform TLS, ReusePISSLSessionInDI and
+  // ReuseSSLSessionInDI, the control's session to resume. 0 or a code.
   int ShareTlsSettings(TlsClientSocket& control);
   bool Open() { return socketHandle >= 0; }
   // A connection stands or is awaited.
@@ -97,6 +98,12 @@ class FtpDataChannel : public ListeningDataSocket {
     return mode == kUpload && SourceOpen() &&
            (blockSent_ < block_.Length() || position < sourceSize_ || (uploadStream_ != nullptr && !streamEnded_));
   }
+
+  // The host hooks of the data socket are the engine's: in run-loop mode
+  // the host watches it (and waits) through the engine's component.
+  int HostWait(int64_t& millis) override;
+  int HostWatchSocket(int socket, uint64_t mask, void*& handle) override;
+  int HostUnwatchSocket(void* handle) override;
 
   int FireDataIn(char* data, int length, bool eol) override;
   int FireReadyToSend() override;

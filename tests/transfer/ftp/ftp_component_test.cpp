@@ -4,7 +4,12 @@
 // through the host's streams against vsftpd.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <cstdint>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,19 @@ struct Host {
   std::string written;
   bool failWrites = false;
   std::vector<int> streamMethods;  // the method number of every stream call
+  // Run-loop mode: the sockets the component gave the host to watch, with
+  // their interest, every socket it ever gave, and how often the host's
+  // dispatch (method 2002) ran for each. With serveRunLoop the host's wait
+  // (sink 2000) polls the watched sockets for the slice it is given and
+  // dispatches the ready ones;
+  // it answers -1 (interrupt) once interruptAfter Transfer events came.
+  std::map<int, int64_t> watched;
+  std::set<int> watchedEver;
+  std::map<int, int> dispatched;
+  int waits = 0;
+  bool serveRunLoop = false;
+  int transfers = 0;
+  int interruptAfter = -1;
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
@@ -42,6 +60,31 @@ struct Host {
         return h.failTrail;
       case VELQUOR_FTP_EVENT_ERROR:
         h.events.push_back("Error " + num(0) + " " + text(1));
+        return 0;
+      case 2000:
+        ++h.waits;
+        if (h.interruptAfter >= 0 && h.transfers >= h.interruptAfter) {
+          argv[0] = IntArg(-1);
+          return 0;
+        }
+        if (h.serveRunLoop) {
+          // The host's loop takes the whole slice and hands none back.
+          h.ServeReadySockets(static_cast<int>(reinterpret_cast<intptr_t>(argv[0])));
+          argv[0] = IntArg(0);
+        }
+        return 0;
+      case 2001: {
+        const int fd = static_cast<int>(reinterpret_cast<intptr_t>(argv[0]));
+        h.watched[fd] = reinterpret_cast<intptr_t>(argv[1]);
+        h.watchedEver.insert(fd);
+        argv[2] = IntArg(fd + 1);  // the host's handle: never null
+        return 0;
+      }
+      case 2002:
+        h.watched.erase(static_cast<int>(reinterpret_cast<intptr_t>(argv[0])) - 1);
+        return 0;
+      case VELQUOR_FTP_EVENT_TRANSFER:
+        ++h.transfers;
         return 0;
       case VELQUOR_FTP_EVENT_DIRLIST:
         h.events.push_back("DirList " + text(1) + " " + num(2) + " " +
@@ -65,6 +108,26 @@ struct Host {
         return 0;
       default:
         return 0;
+    }
+  }
+  // One round of the host's run loop: method 2002 for every watched socket
+  // that poll() finds ready within millis (a dispatch may change what is
+  // watched).
+  void ServeReadySockets(int millis) {
+    std::vector<pollfd> ready;
+    for (const auto& [fd, mask] : watched) {
+      short events = 0;
+      if ((mask & (1 | 8 | 32)) != 0) events |= POLLIN;
+      if ((mask & (2 | 16)) != 0) events |= POLLOUT;
+      ready.push_back({fd, events, 0});
+    }
+    if (ready.empty() || poll(ready.data(), ready.size(), millis) <= 0) return;
+    for (const pollfd& p : ready) {
+      if (p.revents == 0 || watched.count(p.fd) == 0) continue;
+      ++dispatched[p.fd];
+      void* args[1] = {IntArg(p.fd)};
+      int lens[1] = {0};
+      Velquor_FTP_Do(handle, 2002, 1, args, lens, nullptr);
     }
   }
   Host() : handle(Velquor_FTP_Create(&Host::Sink, this, 0)) {}
@@ -290,6 +353,48 @@ TEST(FtpComponent, TransfersThroughHostStreams) {
   EXPECT_EQ(h.written, "");
   EXPECT_EQ(down.text(), "456789");
   EXPECT_EQ(h.Do(VELQUOR_FTP_METHOD_LOGOFF), 0);
+}
+
+// Run-loop mode (method 2001): the data socket is handed to the host beside
+// the control socket (sink 2001) and taken back when its transfer ends
+// (2002); the host's run loop, run in every wait step (2000), serves the
+// ready sockets through method 2002, which reaches the data connection for
+// the data socket; an interrupt the host answers in that wait ends the
+// download with 301.
+TEST(FtpComponent, RunLoopModeHandsTheDataSocketToTheHost) {
+  PeerFolder folder;
+  // Slow enough that the interrupt comes in the middle of the transfer.
+  Vsftpd server(folder, "anon_max_rate=2000000\n");
+  if (!server.ok()) GTEST_SKIP() << "vsftpd did not start (scripts/install-deps.sh)";
+  Host h;
+  ASSERT_EQ(h.Do(2001), 0);
+  h.serveRunLoop = true;
+  h.SetText(VELQUOR_FTP_PROP_REMOTEHOST, "127.0.0.1");
+  h.SetInt(VELQUOR_FTP_PROP_REMOTEPORT, server.port());
+  h.SetText(VELQUOR_FTP_PROP_USER, "anonymous");
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_LOGON), 0) << Velquor_FTP_GetLastError(h.handle);
+  ASSERT_EQ(h.watched.size(), 1u);
+  const int control = h.watched.begin()->first;
+  ASSERT_EQ(h.DoWith(VELQUOR_FTP_METHOD_CHANGETRANSFERMODE, 2), 0);
+  h.SetText(VELQUOR_FTP_PROP_REMOTEFILE, "big.bin");
+  h.SetText(VELQUOR_FTP_PROP_LOCALFILE, folder.File("copy"));
+  h.SetInt(VELQUOR_FTP_PROP_OVERWRITE, 1);
+  ASSERT_EQ(h.Do(VELQUOR_FTP_METHOD_DOWNLOAD), 0) << Velquor_FTP_GetLastError(h.handle);
+  EXPECT_TRUE(folder.Read("copy") == folder.Read("root/big.bin"));
+  int data = -1;
+  for (int fd : h.watchedEver) {
+    if (fd != control) data = fd;
+  }
+  ASSERT_GE(data, 0) << "the data socket was not handed to the host";
+  EXPECT_GT(h.dispatched[data], 0) << "the host's dispatch never served the data socket";
+  EXPECT_GT(h.waits, 0);
+  // Only the control socket is left to watch.
+  ASSERT_EQ(h.watched.size(), 1u);
+  EXPECT_EQ(h.watched.begin()->first, control);
+
+  h.interruptAfter = h.transfers + 1;
+  EXPECT_EQ(h.Do(VELQUOR_FTP_METHOD_DOWNLOAD), 301);
+  EXPECT_LT(folder.Read("copy").size(), folder.Read("root/big.bin").size());
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "transfer/ftp/ftp_trail_engine.h"
 #include "transfer/ftp/vsftpd_peer.h"
-#include "transfer/ftp/ftp_client_engine.h"
 
 namespace velquor::ftp {
 namespace {
@@ -24,76 +24,6 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
-
-// An engine that keeps its trail as "<direction> <text>" lines.
-class TrailEngine : public FtpClientEngine {
- public:
-  TrailEngine() {
-    SetSslStartMode(3);
-    SetTimeout(5, true);
-    // The cases download over their own earlier copies.
-    Overwrite = true;
-  }
-  int FirePITrail(int direction, const char* text) override {
-    trail.push_back(std::to_string(direction) + " " + text);
-    if (direction == 0 && onCommand) onCommand(text);
-    return 0;
-  }
-  int FireSSLStatus(const char* text) override {
-    trail.push_back(std::string("S ") + text);
-    return 0;
-  }
-  int FireError(int code, const char* text) override {
-    errors.push_back(std::to_string(code) + " " + text);
-    return 0;
-  }
-  // The server on 127.0.0.1:port and the logon's user.
-  void Aim(int port, const char* user) {
-    SetRemoteHost("127.0.0.1");
-    SetRemotePort(port);
-    User.Assign(user);
-  }
-  std::string Sent() const {
-    std::string out;
-    for (const std::string& line : trail) {
-      if (line[0] == '0') out += line.substr(2) + "\n";
-    }
-    return out;
-  }
-  int FireStartTransfer(int direction) override {
-    progress.push_back("start " + std::to_string(direction));
-    return 0;
-  }
-  int FireEndTransfer(int direction) override {
-    progress.push_back("end " + std::to_string(direction));
-    return 0;
-  }
-  // Transfer events: the last one's numbers, how many came, and the data
-  // they carried.
-  int FireTransfer(int direction, int64_t bytes, int percent, const char* text, int length) override {
-    lastTransfer = std::to_string(direction) + " " + std::to_string(bytes) + " " + std::to_string(percent);
-    percents.push_back(percent);
-    if (onTransfer) onTransfer();
-    ++transfers;
-    transferred.append(text, static_cast<size_t>(length));
-    return 0;
-  }
-  std::string Trail() const {
-    std::string out;
-    for (const std::string& line : trail) out += line + "\n";
-    return out;
-  }
-  std::vector<std::string> trail;
-  std::vector<std::string> errors;
-  std::vector<std::string> progress;
-  std::string lastTransfer;
-  int transfers = 0;
-  std::vector<int> percents;
-  std::string transferred;
-  // Called with every command line as it goes out, and at every Transfer.
-  std::function<void(const std::string&)> onCommand;
-  std::function<void()> onTransfer;
-};
 
 class FtpSession : public ::testing::Test {
  protected:
@@ -812,19 +742,25 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
     int startMode;
     bool passive;
     int provider;  // 1 platform, 2 the library's own engine
+    bool reuse;    // ReusePISSLSessionInDI and ReuseSSLSessionInDI
   };
   const Case cases[] = {
-      {"explicit, passive, platform", 2, true, 1}, {"explicit, active, platform", 2, false, 1},
-      {"implicit, passive, platform", 1, true, 1}, {"implicit, active, platform", 1, false, 1},
-      {"explicit, passive, own", 2, true, 2},      {"explicit, active, own", 2, false, 2},
+      {"explicit, passive, platform", 2, true, 1, true},
+      {"explicit, active, platform", 2, false, 1, true},
+      {"implicit, passive, platform", 1, true, 1, true},
+      {"implicit, active, platform", 1, false, 1, true},
+      {"explicit, passive, own", 2, true, 2, true},
+      {"explicit, active, own", 2, false, 2, true},
+      {"explicit, passive, platform, no reuse", 2, true, 1, false},
+      {"explicit, passive, own, no reuse", 2, true, 2, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    // With the library's own engine the data connections resume the control
-    // connection's TLS session, which vsftpd then insists on.
+    // The data connections resume the control connection's TLS session,
+    // which vsftpd insists on.
     Vsftpd server(folder_, std::string("ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=NO\n"
-                                       "force_anon_data_ssl=YES\nssl_ciphers=HIGH\nrequire_ssl_reuse=") +
-                               (k.provider == 2 ? "YES" : "NO") + "\nrsa_cert_file=" +
+                                       "force_anon_data_ssl=YES\nssl_ciphers=HIGH\nrequire_ssl_reuse=YES"
+                                       "\nrsa_cert_file=") +
                                folder_.File("cert.pem") + "\nrsa_private_key_file=" + folder_.File("key.pem") + "\n" +
                                (k.startMode == 1 ? "implicit_ssl=YES\n" : "") + kVsftpdUploads);
     if (!server.ok()) GTEST_SKIP() << "vsftpd did not start";
@@ -839,6 +775,12 @@ TEST_F(FtpSession, VsftpdTlsDataConnections) {
     ftp.Passive = k.passive;
     ftp.TransferMode = 2;
     ftp.RemoteFile.Assign("pub");
+    ftp.ReusePISSLSessionInDI = ftp.ReuseSSLSessionInDI = k.reuse;
+    if (!k.reuse) {
+      // A full handshake on the data connection is refused.
+      EXPECT_NE(ftp.PerformAction(kActionLongList), 0) << ftp.Trail();
+      continue;
+    }
     ASSERT_EQ(ftp.PerformAction(kActionLongList), 0) << ftp.lastErrorText.CStr() << ftp.Trail()
                                                       << testing::PrintToString(ftp.errors);
     ASSERT_EQ(ftp.DirList.Count(), 10);

@@ -1,5 +1,6 @@
 // vsftpd as the FTP peer of tests: started in the foreground on 127.0.0.1
-// from a scratch folder, with anonymous logons on a scratch root.
+// from a scratch folder, with anonymous logons on a scratch root (the same
+// root as the other FTP peers').
 #pragma once
 
 #include <sys/stat.h>
@@ -17,24 +18,32 @@ namespace velquor {
 // overwrite or append to files there.
 constexpr const char* kVsftpdUploads = "write_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n";
 
+// The anonymous root of the FTP peers in the folder: pub/a.txt ("abc"),
+// pub/sub dir/, big.bin (3 MiB), and incoming/ that anyone may write.
+// Returns its path.
+inline std::string MakeFtpRoot(const peer_test::PeerFolder& folder) {
+  // The unprivileged user of the session must reach the root.
+  chmod(folder.Path().c_str(), 0755);
+  const std::string root = folder.File("root");
+  mkdir(root.c_str(), 0555);
+  mkdir((root + "/pub").c_str(), 0755);
+  mkdir((root + "/pub/sub dir").c_str(), 0755);
+  // Where anonymous uploads go when the configuration allows them.
+  mkdir((root + "/incoming").c_str(), 0777);
+  chmod((root + "/incoming").c_str(), 0777);
+  std::ofstream(root + "/pub/a.txt") << "abc";
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+  std::ofstream(root + "/big.bin", std::ios::binary) << big;
+  return root;
+}
+
 // vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
 class Vsftpd {
  public:
   explicit Vsftpd(const peer_test::PeerFolder& folder, const std::string& extra = "") {
     if (access("/usr/sbin/vsftpd", X_OK) != 0) return;
-    // The unprivileged user of the session must reach the root.
-    chmod(folder.Path().c_str(), 0755);
-    const std::string root = folder.File("root");
-    mkdir(root.c_str(), 0555);
-    mkdir((root + "/pub").c_str(), 0755);
-    mkdir((root + "/pub/sub dir").c_str(), 0755);
-    // Where anonymous uploads go when the configuration allows them.
-    mkdir((root + "/incoming").c_str(), 0777);
-    chmod((root + "/incoming").c_str(), 0777);
-    std::ofstream(root + "/pub/a.txt") << "abc";
-    std::string big(3 << 20, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
-    std::ofstream(root + "/big.bin", std::ios::binary) << big;
+    const std::string root = MakeFtpRoot(folder);
     mkdir(folder.File("empty").c_str(), 0755);
     port_ = 20000 + static_cast<int>(getpid() % 20000);
     std::ofstream(folder.File("vsftpd.conf"))
