@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform_security.h"
+#include "platform/security/platform_security.h"
 
 namespace velquor::test {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "net/client/tls_client_socket.h"
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor::test {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/datagram_calls.h"
+#include "platform/sockets/datagram_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size heap copy, so that ASan sees any read past the end.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kerberos/kerberos_client.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 

@@ -2,7 +2,7 @@
 #include "net/firewall_tunnel.h"
 
 #include "net/tcp_client_socket.h"
-#include "platform/name_resolution.h"
+#include "platform/sockets/name_resolution.h"
 
 namespace velquor {
 namespace {

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "pki/store/certificate_handle.h"
-#include "platform/platform_security.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/security/platform_security.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

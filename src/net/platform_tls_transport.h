@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 

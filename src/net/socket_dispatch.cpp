@@ -4,8 +4,8 @@
 
 #include "foundation/frame/event_interface.h"
 #include "net/socket_component_base.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "net/socket_component_base.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "net/socket_component_base.h"
-#include "platform/host_database.h"
-#include "platform/name_resolution.h"
+#include "platform/sockets/host_database.h"
+#include "platform/sockets/name_resolution.h"
 
 namespace velquor {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "foundation/text/tick_clock.h"
 #include "net/socket_component_base.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cstdarg>
 
-#include "platform/host_database.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/host_database.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

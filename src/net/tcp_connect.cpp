@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "net/tcp_client_socket.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

@@ -3,7 +3,7 @@
 // the provider choice and the hand-over of everything to the TLS engine.
 #include "foundation/core/result_codes.h"
 #include "net/tcp_client_socket.h"
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 namespace {

@@ -1,8 +1,8 @@
 // The receiving side of a TCP connection: socket events, the receive loop
 // with line splitting, record assembly, disconnecting and closing.
 #include "net/tcp_client_socket.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "net/tcp_client_socket.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -3,7 +3,7 @@
 #include "net/tcp_socket_options.h"
 
 #include "net/tcp_client_socket.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 

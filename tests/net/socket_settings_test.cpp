@@ -15,7 +15,7 @@
 #include "file_test_dir.h"
 #include "net/net_test_util.h"
 #include "net/socket_component_base.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

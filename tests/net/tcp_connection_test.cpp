@@ -16,7 +16,7 @@
 
 #include "file_test_dir.h"
 #include "net/net_test_util.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/net_test_util.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 #include "tls/engine/tls_engine_bridge.h"
 
 namespace velquor {

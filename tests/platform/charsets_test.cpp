@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/charsets.h"
+#include "platform/charsets/charsets.h"
 
 namespace velquor {
 namespace {

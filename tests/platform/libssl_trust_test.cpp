@@ -10,9 +10,9 @@
 #include <string>
 
 #include "file_test_dir.h"
-#include "platform/libssl_tls.h"
-#include "platform/platform_security.h"
-#include "platform/platform_tls.h"
+#include "platform/security/libssl_tls.h"
+#include "platform/security/platform_security.h"
+#include "platform/security/platform_tls.h"
 #include "platform/text_output.h"
 
 namespace velquor {

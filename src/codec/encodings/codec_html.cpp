@@ -7,7 +7,7 @@
 #include "codec/streams/codec_stream.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/text_utils.h"
-#include "platform/charsets.h"
+#include "platform/charsets/charsets.h"
 
 namespace velquor {
 

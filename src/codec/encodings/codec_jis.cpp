@@ -5,7 +5,7 @@
 #include "codec/streams/codec_stream.h"
 #include "foundation/text/charset_converter.h"
 #include "foundation/text/encoded_word_text.h"
-#include "platform/charsets.h"
+#include "platform/charsets/charsets.h"
 
 namespace velquor {
 

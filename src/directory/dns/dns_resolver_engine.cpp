@@ -9,7 +9,7 @@
 #include "foundation/core/result_codes.h"
 #include "foundation/json/json_node.h"
 #include "foundation/json/json_parser.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

@@ -5,7 +5,7 @@
 
 #include "directory/dns/dns_resolver_engine.h"
 #include "foundation/core/result_codes.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
-#include "platform/charsets.h"
+#include "platform/charsets/charsets.h"
 
 namespace velquor {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/text/charset_converter.h"
-#include "platform/charsets.h"
+#include "platform/charsets/charsets.h"
 
 namespace velquor {
 namespace {

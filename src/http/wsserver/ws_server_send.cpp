@@ -10,7 +10,7 @@
 #include "crypto/random_source.h"
 #include "foundation/text/tick_clock.h"
 #include "http/wsserver/ws_server_engine.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

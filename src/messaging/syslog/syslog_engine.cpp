@@ -10,7 +10,7 @@
 #include "foundation/core/result_codes.h"
 #include "net/server/server_certificate_writer.h"
 #include "net/tls_certificate_writers.h"
-#include "platform/name_resolution.h"
+#include "platform/sockets/name_resolution.h"
 
 namespace velquor {
 namespace {

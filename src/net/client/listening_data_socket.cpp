@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "platform/listening_socket_calls.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/listening_socket_calls.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -11,8 +11,8 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/security_framework_bridge.h"
 #include "pki/x509/certificate.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

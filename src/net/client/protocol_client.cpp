@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

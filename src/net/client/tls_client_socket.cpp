@@ -6,7 +6,7 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -25,7 +25,7 @@
 #include "foundation/strings/inline_string.h"
 #include "net/platform_tls_transport.h"
 #include "net/tcp_client_socket.h"
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 

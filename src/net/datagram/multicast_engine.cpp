@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/datagram_calls.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/datagram_calls.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_calls.h"
 #include "velquor/mcast.h"
 
 namespace velquor {

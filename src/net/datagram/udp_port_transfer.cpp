@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "net/datagram/udp_port.h"
-#include "platform/datagram_calls.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/datagram_calls.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

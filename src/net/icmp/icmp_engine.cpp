@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "net/icmp/icmp_message.h"
-#include "platform/datagram_calls.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/datagram_calls.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

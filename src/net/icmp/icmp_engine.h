@@ -11,7 +11,7 @@
 
 #include "foundation/io/byte_queue.h"
 #include "net/socket_component_base.h"
-#include "platform/icmp_socket.h"
+#include "platform/sockets/icmp_socket.h"
 
 namespace velquor {
 

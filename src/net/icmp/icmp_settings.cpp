@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "net/icmp/icmp_engine.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/name_resolution.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

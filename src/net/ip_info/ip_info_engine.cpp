@@ -9,9 +9,9 @@
 #include "foundation/frame/config_setting.h"
 #include "foundation/strings/platform_text_output.h"
 #include "foundation/strings/text_utils.h"
-#include "platform/host_database.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_calls.h"
+#include "platform/sockets/host_database.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 

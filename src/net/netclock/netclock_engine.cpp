@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "net/server/tcp_server_base.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "net/server/tcp_server_base.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

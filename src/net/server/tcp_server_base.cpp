@@ -6,9 +6,9 @@
 
 #include <new>
 
-#include "platform/listening_socket_calls.h"
-#include "platform/socket_calls.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/listening_socket_calls.h"
+#include "platform/sockets/socket_calls.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

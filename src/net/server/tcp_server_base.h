@@ -20,7 +20,7 @@
 #include "net/socket_component_base.h"
 #include "net/tcp_socket_options.h"
 #include "pki/store/certificate_handle.h"
-#include "platform/socket_readiness_set.h"
+#include "platform/sockets/socket_readiness_set.h"
 
 namespace velquor {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "net/server/tcp_server_base.h"
-#include "platform/listening_socket_calls.h"
-#include "platform/name_resolution.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/listening_socket_calls.h"
+#include "platform/sockets/name_resolution.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
-#include "platform/name_resolution.h"
+#include "platform/sockets/name_resolution.h"
 
 namespace velquor {
 

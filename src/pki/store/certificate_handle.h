@@ -16,7 +16,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "pki/store/certificate_store.h"
-#include "platform/platform_security.h"
+#include "platform/security/platform_security.h"
 
 namespace velquor {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
-#include "platform/platform_security.h"
+#include "platform/security/platform_security.h"
 
 namespace velquor {
 

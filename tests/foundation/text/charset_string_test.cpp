@@ -6,7 +6,7 @@
 #include "foundation/text/charset_converter.h"
 #include "foundation/text/charset_string.h"
 #include "foundation/text/utf16_widening_string.h"
-#include "platform/charsets.h"
+#include "platform/charsets/charsets.h"
 #include "tool_oracle.h"
 #include "test_util.h"
 

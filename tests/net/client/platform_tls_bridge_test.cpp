@@ -19,7 +19,7 @@
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 #include "net/netns_run.h"
-#include "platform/libssl_tls.h"
+#include "platform/security/libssl_tls.h"
 
 namespace velquor {
 namespace {

@@ -21,7 +21,7 @@
 #include "net/client/client_test_support.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

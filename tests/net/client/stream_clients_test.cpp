@@ -13,7 +13,7 @@
 #include "net/client/scripted_peer.h"
 #include "net/client/tcp_stream_client.h"
 #include "net/client/upload_protocol_client.h"
-#include "platform/libssl_tls.h"
+#include "platform/security/libssl_tls.h"
 
 namespace velquor {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "net/datagram/datagram_host.h"
 #include "net/net_test_util.h"
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {

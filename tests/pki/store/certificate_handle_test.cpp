@@ -15,7 +15,7 @@
 #include "foundation/containers/owned_element.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/certificate_handle.h"
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 #include "fake_platform_security.h"
 #include "file_test_dir.h"
 #include "fixed_zone.h"

@@ -11,7 +11,7 @@
 #include "fake_platform_security.h"
 #include "pki/pki_test_support.h"
 #include "pki/store/security_framework_bridge.h"
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/socket_calls.h"
+#include "platform/sockets/socket_calls.h"
 
 namespace velquor {
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/libssl_functions.h"
+#include "platform/security/libssl_functions.h"
 
 #include <dlfcn.h>
 

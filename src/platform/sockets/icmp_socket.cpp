@@ -1,5 +1,5 @@
 // ICMP sockets: raw where allowed, datagram ICMP sockets as the fallback.
-#include "platform/icmp_socket.h"
+#include "platform/sockets/icmp_socket.h"
 
 #include <linux/errqueue.h>
 #include <netinet/in.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace platform {

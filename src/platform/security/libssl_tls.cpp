@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/libssl_backend.h"
-#include "platform/libssl_tls.h"
+#include "platform/security/libssl_backend.h"
+#include "platform/security/libssl_tls.h"
 
 namespace velquor {
 namespace libssl {

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/charsets.h"
-#include "platform/charsets_internal.h"
+#include "platform/charsets/charsets.h"
+#include "platform/charsets/charsets_internal.h"
 
 namespace velquor {
 namespace platform {

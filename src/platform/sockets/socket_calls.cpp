@@ -1,5 +1,5 @@
 // POSIX sockets behind the library's socket calls.
-#include "platform/socket_calls.h"
+#include "platform/sockets/socket_calls.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace platform {

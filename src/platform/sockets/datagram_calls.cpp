@@ -1,5 +1,5 @@
 // POSIX datagram calls behind platform/datagram_calls.h.
-#include "platform/datagram_calls.h"
+#include "platform/sockets/datagram_calls.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace platform {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/libssl_backend.h"
+#include "platform/security/libssl_backend.h"
 
 namespace velquor {
 namespace libssl {

@@ -1,6 +1,6 @@
-#include "platform/platform_security.h"
+#include "platform/security/platform_security.h"
 
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 

@@ -1,5 +1,5 @@
 // The resolver calls over getaddrinfo, gethostbyname_r and friends.
-#include "platform/name_resolution.h"
+#include "platform/sockets/name_resolution.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace platform {

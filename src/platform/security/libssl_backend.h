@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/libssl_functions.h"
-#include "platform/platform_security.h"
-#include "platform/platform_tls.h"
+#include "platform/security/libssl_functions.h"
+#include "platform/security/platform_security.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 namespace libssl {

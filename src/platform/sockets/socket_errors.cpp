@@ -1,5 +1,5 @@
 // Translation between native errno values and the library's BSD numbers.
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Host database lookups, getaddrinfo texts and the IPv4 interface queries.
-#include "platform/host_database.h"
+#include "platform/sockets/host_database.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>

@@ -2,8 +2,8 @@
 // numbers (the usual Windows identifiers) to the iconv name of each charset.
 #include <cstring>
 
-#include "platform/charsets.h"
-#include "platform/charsets_internal.h"
+#include "platform/charsets/charsets.h"
+#include "platform/charsets/charsets_internal.h"
 
 namespace velquor {
 namespace platform {

@@ -1,8 +1,8 @@
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 #include <memory>
 
-#include "platform/libssl_tls.h"
+#include "platform/security/libssl_tls.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/platform_tls.h"
+#include "platform/security/platform_tls.h"
 
 namespace velquor {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform_security.h"
+#include "platform/security/platform_security.h"
 
 namespace velquor {
 

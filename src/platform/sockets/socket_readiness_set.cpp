@@ -1,12 +1,12 @@
 // The readiness set over epoll.
-#include "platform/socket_readiness_set.h"
+#include "platform/sockets/socket_readiness_set.h"
 
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace platform {

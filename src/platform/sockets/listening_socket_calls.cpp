@@ -1,9 +1,9 @@
 // Listening-socket calls over the POSIX socket interface.
-#include "platform/listening_socket_calls.h"
+#include "platform/sockets/listening_socket_calls.h"
 
 #include <netinet/in.h>
 
-#include "platform/socket_errors.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace platform {
