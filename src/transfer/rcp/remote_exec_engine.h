@@ -60,7 +60,7 @@ class RemoteExecEngine : public UploadProtocolClient {
   // One wait step of the error-output connection, then of the command
   // connection, whose result is returned.
   int Wait(int millis, void* target) override;
-  virtual int Interrupt() { return SetCommand(""); }
+  int Interrupt() override { return SetCommand(""); }
 
   // Received data of the command connection: the status byte, accumulation
   // into StdoutText, then OnStdoutData.
