@@ -11,6 +11,7 @@
 
 #include "foundation/frame/config_setting.h"
 #include "net/client/scripted_peer.h"
+#include "ntlm_peer_script.h"
 #include "pop_trail_engine.h"
 #include "test_util.h"
 
@@ -145,29 +146,13 @@ TEST_F(PopScripted, Xoauth2ErrorContinuationFails) {
 // AUTH NTLM: the peer sends its own challenge and checks the NTLMv2 proof
 // of the authenticate message against the password it expects (no Debian
 // POP server speaks NTLM without a Windows domain).
-const char* kNtlmScript = R"(
-import base64, hmac, hashlib, struct
-from impacket import ntlm
+const std::string kNtlmScript = std::string(mail_test::kNtlmPeerFunctions) + R"(
 c.sendall(b"+OK ready\r\n")
 log(line())
 c.sendall(b"+ \r\n")
-log("TYPE1" if base64.b64decode(line())[:12] == b"NTLMSSP\0\1\0\0\0" else "NOT TYPE1")
-challenge = bytes(range(1, 9))
-target = "SERVER".encode("utf-16-le")
-info = struct.pack("<HH", 2, 14) + "EXAMPLE".encode("utf-16-le") + struct.pack("<HH", 0, 0)
-flags = 0x00800205 | 0x00080000
-type2 = (b"NTLMSSP\0" + struct.pack("<IHHI", 2, len(target), len(target), 56) + struct.pack("<I", flags) +
-         challenge + b"\0" * 8 + struct.pack("<HHI", len(info), len(info), 56 + len(target)) + b"\0" * 8 +
-         target + info)
-c.sendall(b"+ " + base64.b64encode(type2) + b"\r\n")
-m = ntlm.NTLMAuthChallengeResponse()
-m.fromString(base64.b64decode(line()))
-user = m["user_name"].decode("utf-16-le")
-domain = m["domain_name"].decode("utf-16-le")
-nt = m["ntlm"]
-key = ntlm.NTOWFv2(user, open(folder + "/password").read(), domain)
-ok = len(nt) > 16 and hmac.new(key, challenge + nt[16:], hashlib.md5).digest() == nt[:16]
-log(("MATCH " if ok else "WRONG ") + domain + " " + user)
+log("TYPE1" if ntlm_is_type1(line()) else "NOT TYPE1")
+c.sendall(b"+ " + base64.b64encode(ntlm_challenge()) + b"\r\n")
+ok = ntlm_check(line())
 c.sendall(b"+OK in\r\n" if ok else b"-ERR no\r\n")
 if ok:
     line()

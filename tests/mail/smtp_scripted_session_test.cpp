@@ -8,6 +8,7 @@
 
 #include "mail/smtp_client_engine.h"
 #include "net/client/scripted_peer.h"
+#include "ntlm_peer_script.h"
 #include "test_util.h"
 
 namespace velquor {
@@ -144,31 +145,15 @@ c.sendall(b"535 bad token\r\n")
 
 // The peer sends its own challenge and checks the NTLMv2 proof of the
 // authenticate message against the password it expects.
-const char* kNtlmScript = R"(
-import base64, hmac, hashlib, struct
-from impacket import ntlm
+const std::string kNtlmScript = std::string(mail_test::kNtlmPeerFunctions) + R"(
 c.sendall(b"220 ready\r\n")
 line()
 c.sendall(b"250-peer\r\n250 AUTH NTLM\r\n")
 first = line()
 log(first[:10])
-log("TYPE1" if base64.b64decode(first[10:])[:12] == b"NTLMSSP\0\1\0\0\0" else "NOT TYPE1")
-challenge = bytes(range(1, 9))
-target = "SERVER".encode("utf-16-le")
-info = struct.pack("<HH", 2, 14) + "EXAMPLE".encode("utf-16-le") + struct.pack("<HH", 0, 0)
-flags = 0x00800205 | 0x00080000
-type2 = (b"NTLMSSP\0" + struct.pack("<IHHI", 2, len(target), len(target), 56) + struct.pack("<I", flags) +
-         challenge + b"\0" * 8 + struct.pack("<HHI", len(info), len(info), 56 + len(target)) + b"\0" * 8 +
-         target + info)
-c.sendall(b"334 " + base64.b64encode(type2) + b"\r\n")
-m = ntlm.NTLMAuthChallengeResponse()
-m.fromString(base64.b64decode(line()))
-user = m["user_name"].decode("utf-16-le")
-domain = m["domain_name"].decode("utf-16-le")
-nt = m["ntlm"]
-key = ntlm.NTOWFv2(user, open(folder + "/password").read(), domain)
-ok = len(nt) > 16 and hmac.new(key, challenge + nt[16:], hashlib.md5).digest() == nt[:16]
-log(("MATCH " if ok else "WRONG ") + domain + " " + user)
+log("TYPE1" if ntlm_is_type1(first[10:]) else "NOT TYPE1")
+c.sendall(b"334 " + base64.b64encode(ntlm_challenge()) + b"\r\n")
+ok = ntlm_check(line())
 c.sendall(b"235 ok\r\n" if ok else b"535 no\r\n")
 if ok:
     line()
