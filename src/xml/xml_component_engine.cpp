@@ -90,39 +90,6 @@ void XmlParserEventForwarder::ResetForwarding() {
   errorOnEmptyAttr = 0;
 }
 
-int XmlParserEventForwarder::Characters(const char* text) {
-  return engine != nullptr ? engine->FireCharacters(text) : kOk;
-}
-int XmlParserEventForwarder::Comment(const char* text) { return engine != nullptr ? engine->FireComment(text) : kOk; }
-int XmlParserEventForwarder::EndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
-                                        int isEmpty) {
-  return engine != nullptr ? engine->FireEndElement(namespaceUri, element, qualifiedName, isEmpty) : kOk;
-}
-int XmlParserEventForwarder::EndPrefixMapping(const char* prefix) {
-  return engine != nullptr ? engine->FireEndPrefixMapping(prefix) : kOk;
-}
-int XmlParserEventForwarder::FireError(int code, const char* description) {
-  return engine != nullptr ? engine->FireError(code, description) : kOk;
-}
-int XmlParserEventForwarder::EvalEntity(const char* entity, ByteString& value) {
-  return engine != nullptr ? engine->FireEvalEntity(entity, value) : kOk;
-}
-int XmlParserEventForwarder::IgnorableWhitespace(const char* text) {
-  return engine != nullptr ? engine->FireIgnorableWhitespace(text) : kOk;
-}
-int XmlParserEventForwarder::Meta(const char* text) { return engine != nullptr ? engine->FireMeta(text) : kOk; }
-int XmlParserEventForwarder::PI(const char* text) { return engine != nullptr ? engine->FirePI(text) : kOk; }
-int XmlParserEventForwarder::SpecialSection(const char* section, const char* text) {
-  return engine != nullptr ? engine->FireSpecialSection(section, text) : kOk;
-}
-int XmlParserEventForwarder::StartElement(const char* namespaceUri, const char* element, const char* qualifiedName,
-                                          int isEmpty) {
-  return engine != nullptr ? engine->FireStartElement(namespaceUri, element, qualifiedName, isEmpty) : kOk;
-}
-int XmlParserEventForwarder::StartPrefixMapping(const char* prefix, const char* uri) {
-  return engine != nullptr ? engine->FireStartPrefixMapping(prefix, uri) : kOk;
-}
-
 int XmlWriterErrorForwarder::FireError(int code, const char* description) {
   return engine != nullptr ? engine->FireError(code, description) : kOk;
 }

@@ -13,6 +13,7 @@
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
+#include "xml/xml_event_forwarder.h"
 #include "xml/xml_writer.h"
 #include "velquor/xml.h"
 
@@ -50,24 +51,10 @@ constexpr int kXmlNotImplemented = 702;
 class XmlComponentEngine;
 
 // The reader whose parse events call the engine's Fire operations.
-class XmlParserEventForwarder final : public XmlDomReader {
+class XmlParserEventForwarder final : public XmlEventForwarder<XmlComponentEngine> {
  public:
   // Points the parser at this forwarder and takes the reader's per-parse state.
   void ResetForwarding();
-  int Characters(const char* text) override;
-  int Comment(const char* text) override;
-  int EndElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty) override;
-  int EndPrefixMapping(const char* prefix) override;
-  int FireError(int code, const char* description) override;
-  int EvalEntity(const char* entity, ByteString& value) override;
-  int IgnorableWhitespace(const char* text) override;
-  int Meta(const char* text) override;
-  int PI(const char* text) override;
-  int SpecialSection(const char* section, const char* text) override;
-  int StartElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty) override;
-  int StartPrefixMapping(const char* prefix, const char* uri) override;
-
-  XmlComponentEngine* engine = nullptr;
 };
 
 class XmlWriterErrorForwarder final : public XmlWriter {

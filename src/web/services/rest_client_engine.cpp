@@ -24,37 +24,6 @@ bool ContainsNoCase(const char* value, const char* word) {
 
 // ---- The readers' forwarding --------------------------------------------------------
 
-int RestXmlHandler::Characters(const char* text) { return engine != nullptr ? engine->FireCharacters(text) : 0; }
-int RestXmlHandler::Comment(const char* text) { return engine != nullptr ? engine->FireComment(text) : 0; }
-int RestXmlHandler::EndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
-                               int isEmpty) {
-  return engine != nullptr ? engine->FireEndElement(namespaceUri, element, qualifiedName, isEmpty) : 0;
-}
-int RestXmlHandler::EndPrefixMapping(const char* prefix) {
-  return engine != nullptr ? engine->FireEndPrefixMapping(prefix) : 0;
-}
-int RestXmlHandler::FireError(int code, const char* description) {
-  return engine != nullptr ? engine->FireError(code, description) : 0;
-}
-int RestXmlHandler::EvalEntity(const char* entity, ByteString& value) {
-  return engine != nullptr ? engine->FireEvalEntity(entity, value) : 0;
-}
-int RestXmlHandler::IgnorableWhitespace(const char* text) {
-  return engine != nullptr ? engine->FireIgnorableWhitespace(text) : 0;
-}
-int RestXmlHandler::Meta(const char* text) { return engine != nullptr ? engine->FireMeta(text) : 0; }
-int RestXmlHandler::PI(const char* text) { return engine != nullptr ? engine->FirePI(text) : 0; }
-int RestXmlHandler::SpecialSection(const char* section, const char* text) {
-  return engine != nullptr ? engine->FireSpecialSection(section, text) : 0;
-}
-int RestXmlHandler::StartElement(const char* namespaceUri, const char* element, const char* qualifiedName,
-                                 int isEmpty) {
-  return engine != nullptr ? engine->FireStartElement(namespaceUri, element, qualifiedName, isEmpty) : 0;
-}
-int RestXmlHandler::StartPrefixMapping(const char* prefix, const char* uri) {
-  return engine != nullptr ? engine->FireStartPrefixMapping(prefix, uri) : 0;
-}
-
 int RestJsonHandler::FireCharacters(const char* text) { return engine != nullptr ? engine->FireCharacters(text) : 0; }
 int RestJsonHandler::FireEndElement(const char* element) {
   return engine != nullptr ? engine->FireEndElement("", element, "", 0) : 0;

@@ -17,6 +17,7 @@
 #include "velquor/rest.h"
 #include "web/services/xml_document_navigation.h"
 #include "xml/xml_dom_reader.h"
+#include "xml/xml_event_forwarder.h"
 
 namespace velquor {
 
@@ -64,24 +65,7 @@ class RestClientEngine;
 
 // The XML reader of the engine: its parse callbacks raise the engine's
 // document events.
-class RestXmlHandler final : public XmlDomReader {
- public:
-  int Characters(const char* text) override;
-  int Comment(const char* text) override;
-  int EndElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty) override;
-  int EndPrefixMapping(const char* prefix) override;
-  int FireError(int code, const char* description) override;
-  int EvalEntity(const char* entity, ByteString& value) override;
-  int IgnorableWhitespace(const char* text) override;
-  int Meta(const char* text) override;
-  int PI(const char* text) override;
-  int SpecialSection(const char* section, const char* text) override;
-  int StartElement(const char* namespaceUri, const char* element, const char* qualifiedName, int isEmpty) override;
-  int StartPrefixMapping(const char* prefix, const char* uri) override;
-
-  // Not owned; null until the engine's Reset attaches it.
-  RestClientEngine* engine = nullptr;
-};
+using RestXmlHandler = XmlEventForwarder<RestClientEngine>;
 
 // The JSON parser of the engine: its element and text events raise the
 // engine's document events (a JSON element with its name alone).

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,22 @@ std::string Gzip(const std::string& text) {
   out.resize(s.total_out);
   deflateEnd(&s);
   return out;
+}
+
+// Runs request with the one proxy variable name set to value (the other
+// proxy variables unset), then puts name back as it was.
+int WithProxy(const char* name, const std::string& value, const std::function<int()>& request) {
+  const char* saved = std::getenv(name);
+  const std::string savedText = saved != nullptr ? saved : "";
+  for (const char* n : {"HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(n);
+  setenv(name, value.c_str(), 1);
+  const int result = request();
+  if (saved != nullptr) {
+    setenv(name, savedText.c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+  return result;
 }
 
 class HttpPlatformPath : public ::testing::Test {
@@ -227,16 +244,8 @@ TEST_F(HttpPlatformPath, SystemProxyFromTheEnvironment) {
   PeerFolder folder;
   ScriptedPeer peer(folder, Answer(Hex("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied")));
   REQUIRE_PEER(peer);
-  const char* saved = std::getenv("http_proxy");
-  const std::string savedText = saved != nullptr ? saved : "";
-  for (const char* n : {"all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(n);
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(peer.port())).c_str(), 1);
-  const int result = engine.Get("http://origin.invalid/x");
-  if (saved != nullptr) {
-    setenv("http_proxy", savedText.c_str(), 1);
-  } else {
-    unsetenv("http_proxy");
-  }
+  const int result = WithProxy("http_proxy", "http://127.0.0.1:" + std::to_string(peer.port()),
+                                [&] { return engine.Get("http://origin.invalid/x"); });
   ASSERT_EQ(result, 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(Body(), "proxied");
   std::string head, body;
@@ -323,16 +332,8 @@ c.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
   REQUIRE_PEER(peer);
   const std::string pem = folder.Read("cert.pem");
   engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
-  const char* saved = std::getenv("https_proxy");
-  const std::string savedText = saved != nullptr ? saved : "";
-  for (const char* n : {"HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) unsetenv(n);
-  setenv("https_proxy", ("http://pu:pp@127.0.0.1:" + std::to_string(peer.port())).c_str(), 1);
-  const int result = engine.Get("https://origin.invalid:8443/t");
-  if (saved != nullptr) {
-    setenv("https_proxy", savedText.c_str(), 1);
-  } else {
-    unsetenv("https_proxy");
-  }
+  const int result = WithProxy("https_proxy", "http://pu:pp@127.0.0.1:" + std::to_string(peer.port()),
+                                [&] { return engine.Get("https://origin.invalid:8443/t"); });
   ASSERT_EQ(result, 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(Body(), "tunnel");
   const std::string log = peer.Log();
