@@ -57,7 +57,14 @@ int TlsClientSocket::DeliverHeldPlaintext() {
   for (;;) {
     const char* line = nullptr;
     uint32_t length = 0;
-    if (NextTlsLine(&line, &length)) {
+    if (unsplitBytes > 0 && tlsLineBuffer.BufferedLength() > 0) {
+      // A counted block: what the buffer holds of it goes up unsplit.
+      length = unsplitBytes < tlsLineBuffer.BufferedLength() ? static_cast<uint32_t>(unsplitBytes)
+                                                             : tlsLineBuffer.BufferedLength();
+      tlsLineBuffer.ReadAvailable(&line, &length);
+      unsplitBytes -= length;
+      ReportDataIn(const_cast<char*>(line), static_cast<int>(length), false);
+    } else if (unsplitBytes <= 0 && NextTlsLine(&line, &length)) {
       ReportDataIn(const_cast<char*>(line), static_cast<int>(length), true);
     } else {
       const uint32_t pending = static_cast<uint32_t>(pendingPlaintext.Length() - moved);
