@@ -135,6 +135,33 @@ TEST(Base64, LineBreaksAtEveryLength) {
   }
 }
 
+// The group decoder (its vector path on processors that have it) takes
+// every character of either alphabet at every place of a step and stops at
+// the group of the first byte outside it, whichever byte and place.
+TEST(Base64, GroupDecoderStopsAtEveryForeignByte) {
+  for (int urlSafe = 0; urlSafe <= 1; ++urlSafe) {
+    const char* alphabet = base64::Alphabet(urlSafe != 0);
+    for (int place = 0; place < 64; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        uint8_t text[64];
+        for (int i = 0; i < 64; ++i) text[i] = static_cast<uint8_t>(alphabet[(i * 5 + place + byte) % 64]);
+        text[place] = static_cast<uint8_t>(byte);
+        const char* found = byte != 0 ? std::strchr(alphabet, byte) : nullptr;
+        const std::size_t groups = found != nullptr ? 16 : static_cast<std::size_t>(place / 4);
+        uint8_t out[48] = {};
+        ASSERT_EQ(base64::DecodeGroups(text, 64, out, urlSafe != 0), groups) << urlSafe << " " << place << " " << byte;
+        for (std::size_t g = 0; g < groups; ++g) {
+          uint32_t v = 0;
+          for (int k = 0; k < 4; ++k) {
+            v = v << 6 | static_cast<uint32_t>(std::strchr(alphabet, text[g * 4 + k]) - alphabet);
+          }
+          ASSERT_EQ(out[g * 3] << 16 | out[g * 3 + 1] << 8 | out[g * 3 + 2], static_cast<int>(v)) << g;
+        }
+      }
+    }
+  }
+}
+
 // A text that arrives in pieces decodes to what the whole text gives, for
 // every cut: inside a group, between CR and LF, inside the padding, in long
 // and short lines, lines of other lengths, LF alone and stray blanks.
