@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/string_tokenizer.h"
 #include "foundation/strings/text_utils.h"
@@ -384,6 +385,9 @@ int ImapClientEngine::ReadBodyLiteral() {
     if (!toFile && outputStream == nullptr && expected < (1LL << 30) && capacity < expected &&
         MessageText.Resize(static_cast<int>(expected)) == 0) {
       MessageText.ClearKeepCapacity();
+      // Backed by memory in one step rather than a page fault at a time
+      // while the literal streams in.
+      PrepareForWriting(MessageText.MutableData(), static_cast<std::size_t>(expected));
     }
     literal_.header = false;
     literal_.headerMode = headerMode;
