@@ -259,7 +259,8 @@ TEST_F(ImapDovecot, SelectFetchStructureAndParts) {
 }
 
 // Over imaps, a part far longer than a TLS record and the receive blocks,
-// appended first: decoded from base64 and as it is, the bytes come back,
+// appended first: decoded from base64 (into MessageText and into LocalFile)
+// and as it is, the bytes come back,
 // and the tagged answer after each literal still ends its command.
 TEST_F(ImapDovecot, LargePartOverTls) {
   START_DOVECOT();
@@ -284,6 +285,11 @@ TEST_F(ImapDovecot, LargePartOverTls) {
   e.PartEncoding = 1;
   ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY.PEEK[1]", 0), 0) << test_util::Str(e.lastErrorText);
   EXPECT_TRUE(test_util::Str(e.MessageText) == data) << e.MessageText.Length();
+  // Decoded into LocalFile, piece by piece.
+  e.LocalFile.SetFileName(folder_.File("big.bin").c_str());
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY.PEEK[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  e.LocalFile.SetFileName("");
+  EXPECT_TRUE(folder_.Read("big.bin") == data) << folder_.Read("big.bin").size();
   e.AutoDecodeParts = false;
   ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY.PEEK[1]", 0), 0) << test_util::Str(e.lastErrorText);
   EXPECT_TRUE(test_util::Str(e.MessageText) == test_util::Str(encoded) + "\r\n") << e.MessageText.Length();

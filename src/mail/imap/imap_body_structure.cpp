@@ -438,7 +438,7 @@ int ImapClientEngine::TakeLiteralPiece(const char* data, int length) {
   // the block reserved for the literal).
   const bool intoText = !l.toFile && outputStream == nullptr && MessageText.Length() > ByteString::kInlineSize;
   ByteString& target = intoText ? MessageText : l.decoded;
-  if (!intoText) target.Clear();
+  if (!intoText) target.ClearKeepCapacity();
   const int start = target.Length();
   if (int rc = target.Resize(start + length / 4 * 3 + 3)) return rc;
   const std::size_t n = base64::DecodePiece(reinterpret_cast<const uint8_t*>(data), static_cast<std::size_t>(length),
