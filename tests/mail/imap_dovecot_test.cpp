@@ -260,8 +260,8 @@ TEST_F(ImapDovecot, SelectFetchStructureAndParts) {
 
 // Over imaps, a part far longer than a TLS record and the receive blocks,
 // appended first: decoded from base64 (into MessageText and into LocalFile)
-// and as it is, the bytes come back,
-// and the tagged answer after each literal still ends its command.
+// and as it is, the bytes come back, and the tagged answer after each
+// literal still ends its command.
 TEST_F(ImapDovecot, LargePartOverTls) {
   START_DOVECOT();
   ImapTrailEngine e;
