@@ -3,13 +3,16 @@
 // the count, SELECT, LIST, ACL, SORT and FETCH handlers (ENVELOPE,
 // BODYSTRUCTURE, RFC822.HEADER), the tokenizer walk and the trailing-literal
 // cut, and through the body-line delivery with base64 and quoted-printable
-// decoding. A byte 0x01 in the input stands for the literal marker LF, so
-// that literal forms (valid or not) reach the tokenizer.
+// decoding, and through the piecewise base64 decoding of unsplit literals,
+// which must give in two pieces what it gives in one. A byte 0x01 in the
+// input stands for the literal marker LF, so that literal forms (valid or
+// not) reach the tokenizer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "foundation/strings/base64_blocks.h"
 #include "mail/imap/imap_client_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,6 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.PartEncoding = (flags >> 4) % 3;
   engine.PartId.Assign("1.2");
   engine.CurrentAction = (flags & 0x40) != 0 ? kImapFetchInfoFollowUp : kImapFetchInfo;
+  {
+    // The whole input, its line ends included, in three pieces.
+    const size_t n = size > 0 ? size - 1 : 0;
+    const uint8_t* in = data + (size > 0 ? 1 : 0);
+    std::vector<uint8_t> whole(n * 3 / 4 + 3), pieces(n * 3 / 4 + 9);
+    base64::PieceState one, three;
+    const size_t a = base64::DecodePiece(in, n, whole.data(), false, one);
+    const size_t cut1 = n > 0 ? (flags * 131u + n) % (n + 1) : 0;
+    const size_t cut2 = cut1 + (n > cut1 ? (flags * 17u + 5) % (n - cut1 + 1) : 0);
+    size_t b = base64::DecodePiece(in, cut1, pieces.data(), false, three);
+    b += base64::DecodePiece(in + cut1, cut2 - cut1, pieces.data() + b, false, three);
+    b += base64::DecodePiece(in + cut2, n - cut2, pieces.data() + b, false, three);
+    if (a != b || std::memcmp(whole.data(), pieces.data(), a) != 0) __builtin_trap();
+  }
   ByteString carry;
   size_t start = size > 0 ? 1 : 0;
   while (start <= size) {

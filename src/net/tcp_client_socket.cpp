@@ -44,6 +44,7 @@ int TcpClientSocket::Reset() {
   inReceive = false;
   writableSeen = true;
   RecordLength = 0;
+  unsplitBytes = 0;
   recordBuffer.Clear();
   inRecordDelivery = false;
   ResetTlsSettings();

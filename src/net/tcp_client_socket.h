@@ -35,6 +35,8 @@
 namespace velquor {
 
 constexpr uint32_t kDefaultMaxLineLength = 2048;
+// The receive size of an unsplit block (unsplitBytes).
+constexpr uint32_t kUnsplitBlockSize = 256 * 1024;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;
@@ -244,6 +246,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool inReceive = false;
   bool writableSeen = true;
   ByteQueue receiveQueue;
+  // While above 0, received bytes go up as they come, in pieces without line
+  // splitting (eol false), until that many have gone up: a length-prefixed
+  // block (an IMAP literal) read in large blocks. The TLS level applies it
+  // to the plaintext while TLS runs. Cleared with the connection.
+  int64_t unsplitBytes = 0;
+  ByteString unsplitBlock;  // what the unsplit reads receive into
   int32_t RecordLength = 0;
   ByteString recordBuffer;
   bool inRecordDelivery = false;

@@ -92,6 +92,17 @@ bool TcpClientSocket::DeliverLines(bool draining) {
   for (;;) {
     const char* line = nullptr;
     uint32_t length = 0;
+    if (unsplitBytes > 0 && !tlsActive) {
+      // A counted block: what is buffered of it goes up as one piece.
+      if (receiveQueue.BufferedLength() == 0) return true;
+      length = unsplitBytes < receiveQueue.BufferedLength() ? static_cast<uint32_t>(unsplitBytes)
+                                                            : receiveQueue.BufferedLength();
+      receiveQueue.ReadAvailable(&line, &length);
+      unsplitBytes -= length;
+      if (MayDeliver()) DeliverBlock(const_cast<char*>(line), static_cast<int>(length), false);
+      if (!draining && (!MayDeliver() || interruptRequest)) return false;
+      continue;
+    }
     if (receiveQueue.HasDelimiter()) {
       if (receiveQueue.ReadLine(&line, &length) == 0) return true;
     } else {
@@ -122,7 +133,18 @@ int TcpClientSocket::ReceiveData(int mode) {
     if (mode == kReceiveQueuedOnly) return result;
     char* space = nullptr;
     uint32_t room = 0;
-    receiveQueue.GetWriteSpace(&space, &room);
+    // A counted block with nothing of it buffered is received in large
+    // blocks past the queue and goes up as it comes, never more than the
+    // block holds (what follows it stays for the queue).
+    const bool unsplit = unsplitBytes > 0 && !tlsActive && receiveQueue.BufferedLength() == 0 &&
+                         !(tunnel.FirewallType != 0 && tunnel.Negotiating) &&
+                         (unsplitBlock.Length() == static_cast<int>(kUnsplitBlockSize) || unsplitBlock.Resize(static_cast<int>(kUnsplitBlockSize)) == 0);
+    if (unsplit) {
+      space = unsplitBlock.MutableData();
+      room = unsplitBytes < kUnsplitBlockSize ? static_cast<uint32_t>(unsplitBytes) : kUnsplitBlockSize;
+    } else {
+      receiveQueue.GetWriteSpace(&space, &room);
+    }
     if (room == 0) {
       // A line longer than the queue: hand out what it holds as a piece.
       const char* data = nullptr;
@@ -163,7 +185,16 @@ int TcpClientSocket::ReceiveData(int mode) {
         ForwardError(error, text.Data());
         return error;
       }
-      if (n > 0) receiveQueue.CommitWrite(static_cast<uint32_t>(n));
+      if (n > 0 && unsplit) {
+        unsplitBytes -= n;
+        if (MayDeliver()) DeliverBlock(space, static_cast<int>(n), false);
+        if (mode == kReceiveOnRead && closePending) {
+          inReceive = false;
+          return Disconnect(closeReason);
+        }
+      } else if (n > 0) {
+        receiveQueue.CommitWrite(static_cast<uint32_t>(n));
+      }
       if (n == 0 || mode != kReceiveOnRead) {
         // End of stream, or a single read before closing or connecting: all
         // lines, then the rest (dropped where delivery may not happen).
@@ -226,6 +257,7 @@ int TcpClientSocket::CloseDescriptorNow() {
 
 int TcpClientSocket::CloseSocket() {
   if (!keepSocketOpen) CloseDescriptorNow();
+  unsplitBytes = 0;
   connected = false;
   lastSendCount = 0;
   inReceive = false;

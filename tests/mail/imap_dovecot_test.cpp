@@ -258,6 +258,45 @@ TEST_F(ImapDovecot, SelectFetchStructureAndParts) {
   EXPECT_EQ(e.PerformAction(kImapLogout), 0);
 }
 
+// Over imaps, a part far longer than a TLS record and the receive blocks,
+// appended first: decoded from base64 (into MessageText and into LocalFile)
+// and as it is, the bytes come back, and the tagged answer after each
+// literal still ends its command.
+TEST_F(ImapDovecot, LargePartOverTls) {
+  START_DOVECOT();
+  ImapTrailEngine e;
+  Prepare(e, implicitPort_, kSslStartImplicit, "127.0.0.60");
+  ASSERT_EQ(e.PerformAction(kImapConnect), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  std::string data;
+  for (uint32_t i = 0; i < 600000; ++i) data += static_cast<char>((i * 2654435761u) >> 24);
+  ByteString encoded;
+  ASSERT_EQ(encoded.AppendBase64(data.data(), static_cast<int>(data.size()), 1, 76, 0), 0);
+  e.Mailbox.Assign("INBOX");
+  ASSERT_EQ(e.PerformAction(kImapSelect), 0) << test_util::Str(e.lastErrorText);
+  e.Mailbox.Assign("Big");
+  ASSERT_EQ(e.PerformAction(6), 0) << test_util::Str(e.lastErrorText);
+  e.MessageText.Assign(("Subject: big\r\nContent-Type: application/octet-stream\r\n"
+                        "Content-Transfer-Encoding: base64\r\n\r\n" +
+                        test_util::Str(encoded) + "\r\n")
+                           .c_str());
+  ASSERT_EQ(e.PerformAction(10), 0) << test_util::Str(e.lastErrorText);
+  ASSERT_EQ(Run(e, kImapSelect, "SELECT", "Big", nullptr, -2), 0) << test_util::Str(e.lastErrorText);
+  e.AutoDecodeParts = true;
+  e.PartEncoding = 1;
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY.PEEK[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_TRUE(test_util::Str(e.MessageText) == data) << e.MessageText.Length();
+  // Decoded into LocalFile, piece by piece.
+  e.LocalFile.SetFileName(folder_.File("big.bin").c_str());
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY.PEEK[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  e.LocalFile.SetFileName("");
+  EXPECT_TRUE(folder_.Read("big.bin") == data) << folder_.Read("big.bin").size();
+  e.AutoDecodeParts = false;
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY.PEEK[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_TRUE(test_util::Str(e.MessageText) == test_util::Str(encoded) + "\r\n") << e.MessageText.Length();
+  EXPECT_EQ(Run(e, 1, "NOOP", nullptr, nullptr, 2), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(e.PerformAction(kImapLogout), 0);
+}
+
 // Dovecot names a Maildir folder after the modified UTF-7 form of the
 // mailbox name: the engine's encoding of a name must be that folder's name,
 // and the LIST answer decodes back to the name.

@@ -4,9 +4,12 @@
 // literals, responses split over many writes with literals inside (one
 // ending the server line, one longer than 65024 bytes), body literals whose
 // last line carries the closing parenthesis, header literals, the XOAUTH2
-// error challenge, a refused CRAM-MD5 and the capability words.
+// error challenge, a refused CRAM-MD5 and the capability words, and body
+// literals that arrive in reads cut at awkward places or run past the
+// connection's large receive blocks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,7 +168,8 @@ TEST_F(ImapScripted, BodyAndHeaderLiterals) {
   // line, which the closing parenthesis followed.
   ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY[1]", 0), 0) << test_util::Str(e.lastErrorText);
   EXPECT_EQ(test_util::Str(e.MessageText), "SGVsbG8gd2\r\n9ybGQ=");
-  EXPECT_EQ(e.transfers, (std::vector<std::string>{"12/66", "18/100"}));
+  // The literal came in one read: one piece, one Transfer.
+  EXPECT_EQ(e.transfers, (std::vector<std::string>{"18/100"}));
   e.AutoDecodeParts = true;
   e.PartEncoding = 1;
   ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY[1]", 0), 0) << test_util::Str(e.lastErrorText);
@@ -181,6 +185,64 @@ TEST_F(ImapScripted, BodyAndHeaderLiterals) {
   EXPECT_STREQ(e.MessageHeaders.HeaderValue(0), "hi there");
   EXPECT_STREQ(e.MessageHeaders.HeaderValue(1), "1");
   EXPECT_EQ(e.headers, "Subject=hi\n=there\nX-A=1\n=\n");
+  EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
+}
+
+// A body literal cut into reads inside a base64 group, between CR and LF
+// and inside the padding, its end in the read that brings the tagged OK;
+// then one longer than the connection's receive blocks, sent with what
+// follows it in one write: the bytes after it stay for the next reply.
+TEST_F(ImapScripted, BodyLiteralsAcrossReads) {
+  std::string data;
+  for (uint32_t i = 0; i < 700000; ++i) data += static_cast<char>((i * 7919u) >> 3);
+  ByteString encoded;
+  ASSERT_EQ(encoded.AppendBase64(data.data(), 3001, 1, 76, 0), 0);
+  const std::string small = test_util::Str(encoded);  // ends "...==", lines of 76
+  const std::string raw = data.substr(0, 700000);
+  ByteString bigEncoded;
+  ASSERT_EQ(bigEncoded.AppendBase64(data.data(), 400000, 1, 76, 0), 0);
+  const std::string big = test_util::Str(bigEncoded);
+  std::ofstream(folder_.File("raw.txt"), std::ios::binary)
+      << "* 1 FETCH (BODY[1] {" << raw.size() << "}\r\n" << raw << ")\r\nx0002 OK\r\n* 4 EXISTS\r\n";
+  std::ofstream(folder_.File("big.txt"), std::ios::binary)
+      << "* 1 FETCH (BODY[1] {" << big.size() << "}\r\n" << big << ")\r\nx0003 OK\r\n";
+  // Cuts: inside the third character of a group, between a CR and its LF,
+  // between the two padding characters.
+  const std::size_t cut1 = 78 + 2;
+  const std::size_t cut2 = 78 * 3 + 77;
+  const std::size_t cut3 = small.size() - 1;
+  auto piece = [&](std::size_t from, std::size_t to) {
+    std::string text;
+    for (char c : small.substr(from, to - from)) text += c == '\r' ? "\\r" : (c == '\n' ? "\\n" : std::string(1, c));
+    return "send:" + text;
+  };
+  START_PEER({"send:* OK ready\\r\\n", "expect:x0000 FETCH 1 BODY[1]",
+              "send:* 1 FETCH (BODY[1] {" + std::to_string(small.size()) + "}\\r\\n", "sleep:0.1", piece(0, cut1),
+              "sleep:0.1", piece(cut1, cut2), "sleep:0.1", piece(cut2, cut3), "sleep:0.1",
+              piece(cut3, small.size()) + ")\\r\\nx0000 OK\\r\\n", "expect:x0001 FETCH 1 BODY[1]",
+              "send:* 1 FETCH (BODY[1] {" + std::to_string(small.size()) + "}\\r\\n" + piece(0, cut2).substr(5),
+              "sleep:0.1", piece(cut2, small.size()) + ")\\r\\nx0001 OK\\r\\n", "expect:x0002 FETCH 1 BODY[1]",
+              "sendfile:" + folder_.File("raw.txt"), "expect:x0003 FETCH 1 BODY[1]",
+              "sendfile:" + folder_.File("big.txt"), "sleep:1"});
+  ImapTrailEngine e;
+  Connect(e);
+  e.AutoDecodeParts = true;
+  e.PartEncoding = 1;
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(test_util::Str(e.MessageText), data.substr(0, 3001));
+  ASSERT_FALSE(e.transfers.empty());
+  EXPECT_EQ(e.transfers.back(), std::to_string(small.size()) + "/100");
+  // Undecoded, the literal's bytes as they are, the cuts not seen.
+  e.AutoDecodeParts = false;
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(test_util::Str(e.MessageText), small);
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_TRUE(test_util::Str(e.MessageText) == raw) << e.MessageText.Length();
+  e.AutoDecodeParts = true;
+  ASSERT_EQ(Run(e, kImapFetchPart, "FETCH", "1", "BODY[1]", 0), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_TRUE(test_util::Str(e.MessageText) == data.substr(0, 400000)) << e.MessageText.Length();
+  // The line after the tagged OK of the third fetch was read by the fourth.
+  EXPECT_EQ(e.MessageCount, 4);
   EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
 }
 

@@ -50,6 +50,23 @@ void AdviseLargeBuffer(void* block, std::size_t size) {
 #endif
 }
 
+void PrepareForWriting(void* block, std::size_t size) {
+#if defined(__linux__)
+  // MADV_POPULATE_WRITE (Linux 5.14); older systems refuse it, which leaves
+  // the pages to fault in as before.
+  constexpr int kPopulateWrite = 23;
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (start + size) & ~(kPage - 1);
+  if (block == nullptr || end <= first) return;
+  (void)madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
 void SecureZero(void* data, std::size_t size) {
   if (data == nullptr || size == 0) return;
   std::memset(data, 0, size);

@@ -20,6 +20,12 @@ void FreeBlock(void* block, std::size_t size);
 // about the contents; nothing happens elsewhere or for small sizes.
 void AdviseLargeBuffer(void* block, std::size_t size);
 
+// A hint that [block, block + size) is about to be written: where the system
+// can, the whole pages inside it are backed by memory now, in one step,
+// instead of one page fault at a time as the writes reach them. Changes
+// nothing about the contents; nothing happens elsewhere.
+void PrepareForWriting(void* block, std::size_t size);
+
 // Zeroes `size` bytes in a way the compiler may not drop.
 void SecureZero(void* data, std::size_t size);
 

@@ -1,8 +1,9 @@
 // Base64 groups with AVX2: 24 bytes to 32 characters and back per step.
 // Encoding spreads each three bytes over a 32-bit lane, cuts the four 6-bit
 // values out with multiplies and maps them to characters through a table of
-// range offsets; decoding maps characters to values by range compares (any
-// byte outside the alphabet stops the step) and packs them with multiply-adds.
+// range offsets; decoding checks and maps characters through tables of their
+// two nibbles (any byte outside the alphabet stops the step) and packs the
+// values with multiply-adds.
 #include "foundation/strings/base64_blocks.h"
 
 #if defined(__x86_64__)
@@ -35,9 +36,42 @@ VELQUOR_AVX2 inline __m256i ToCharacters(__m256i v, __m256i offsets) {
   return _mm256_add_epi8(v, _mm256_shuffle_epi8(offsets, index));
 }
 
-VELQUOR_AVX2 inline __m256i InRange(__m256i c, char low, char high) {
-  return _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8(static_cast<char>(low - 1))),
-                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), c));
+// A byte is outside the alphabet when the classes of its low nibble's table
+// entry meet those of its high nibble's. Classes: 0x10 high nibbles that
+// never start a character (0, 1, 8-F); 0x01 "2x" but the two characters
+// there; 0x02 "3x" past the digits; 0x04 "4x" and "6x" at 0 ('@', '`'); 0x08
+// "5x" past 'Z' (standard) or "5x" B-E (URL-safe, where "5F" is '_'); 0x20
+// "7x" past 'z' (URL-safe).
+struct NibbleTables {
+  __m256i low, high, offsets;
+};
+
+VELQUOR_AVX2 inline NibbleTables DecodeTables(bool urlSafe) {
+  NibbleTables t;
+  if (!urlSafe) {
+    // '+' 2B and '/' 2F; 5x and 7x both end at A.
+    t.low = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B,
+                             0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B,
+                             0x1B, 0x1A);
+    t.high = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                              0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                              0x10, 0x10);
+  } else {
+    // '-' 2D and '_' 5F; 7x ends at A, 5x too but for F.
+    t.low = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x3B, 0x3B, 0x3A, 0x3B,
+                             0x33, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x3B, 0x3B, 0x3A,
+                             0x3B, 0x33);
+    t.high = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x20, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                              0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x20, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+                              0x10, 0x10);
+  }
+  // What a character adds to become its value, by its high nibble; entry 1
+  // is the 63rd character's (its index moved there), entry 2 the 62nd's.
+  const char c62 = static_cast<char>(62 - (urlSafe ? '-' : '+'));
+  const char c63 = static_cast<char>(63 - (urlSafe ? '_' : '/'));
+  t.offsets = _mm256_setr_epi8(0, c63, c62, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                               0, c63, c62, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  return t;
 }
 
 }  // namespace
@@ -64,24 +98,20 @@ VELQUOR_AVX2 std::size_t EncodeGroupsAvx2(const uint8_t* in, std::size_t groups,
 }
 
 VELQUOR_AVX2 std::size_t DecodeGroupsAvx2(const uint8_t* in, std::size_t n, uint8_t* out, bool urlSafe) {
-  const char c62 = urlSafe ? '-' : '+';
-  const char c63 = urlSafe ? '_' : '/';
+  const NibbleTables t = DecodeTables(urlSafe);
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(urlSafe ? '_' : '/'));
+  // The 63rd character's index: 2 - 1 ('/') or 5 - 4 ('_').
+  const __m256i lastShift = _mm256_set1_epi8(static_cast<char>(urlSafe ? -4 : -1));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
   std::size_t groups = 0;
   for (; n >= 32; n -= 32, in += 32, out += 24, groups += 8) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    const __m256i upper = InRange(c, 'A', 'Z');
-    const __m256i lower = InRange(c, 'a', 'z');
-    const __m256i digit = InRange(c, '0', '9');
-    const __m256i is62 = _mm256_cmpeq_epi8(c, _mm256_set1_epi8(c62));
-    const __m256i is63 = _mm256_cmpeq_epi8(c, _mm256_set1_epi8(c63));
-    const __m256i valid = _mm256_or_si256(_mm256_or_si256(upper, lower), _mm256_or_si256(digit, _mm256_or_si256(is62, is63)));
-    if (_mm256_movemask_epi8(valid) != -1) break;
-    __m256i delta = _mm256_and_si256(upper, _mm256_set1_epi8(-65));
-    delta = _mm256_or_si256(delta, _mm256_and_si256(lower, _mm256_set1_epi8(-71)));
-    delta = _mm256_or_si256(delta, _mm256_and_si256(digit, _mm256_set1_epi8(4)));
-    delta = _mm256_or_si256(delta, _mm256_and_si256(is62, _mm256_set1_epi8(static_cast<char>(62 - c62))));
-    delta = _mm256_or_si256(delta, _mm256_and_si256(is63, _mm256_set1_epi8(static_cast<char>(63 - c63))));
-    const __m256i values = _mm256_add_epi8(c, delta);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(c, 4), nibble);
+    const __m256i lowClasses = _mm256_shuffle_epi8(t.low, _mm256_and_si256(c, nibble));
+    const __m256i highClasses = _mm256_shuffle_epi8(t.high, high);
+    if (!_mm256_testz_si256(lowClasses, highClasses)) break;
+    const __m256i index = _mm256_add_epi8(high, _mm256_and_si256(_mm256_cmpeq_epi8(c, last), lastShift));
+    const __m256i values = _mm256_add_epi8(c, _mm256_shuffle_epi8(t.offsets, index));
     // Four 6-bit values per word to one 24-bit number, then its bytes in order.
     const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
     __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));

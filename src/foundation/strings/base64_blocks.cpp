@@ -1,6 +1,8 @@
 // Portable Base64 groups and the choice of the AVX2 path.
 #include "foundation/strings/base64_blocks.h"
 
+#include <cstring>
+
 #include "foundation/core/cpu_features.h"
 
 namespace velquor::base64 {
@@ -70,6 +72,87 @@ std::size_t DecodeGroups(const uint8_t* in, std::size_t n, uint8_t* out, bool ur
     out[2] = static_cast<uint8_t>(v);
   }
   return groups;
+}
+
+namespace {
+
+// Decodes alphabet text without line ends (an "=" ends the group so far).
+std::size_t DecodeRun(const uint8_t* in, std::size_t n, uint8_t* out, bool urlSafe, PieceState& state) {
+  const uint8_t* table = ValueTable(urlSafe);
+  std::size_t written = 0;
+  std::size_t pos = 0;
+  while (pos < n) {
+    if (state.bits == 0 && n - pos >= 4) {
+      const std::size_t groups = DecodeGroups(in + pos, n - pos, out + written, urlSafe);
+      written += groups * 3;
+      pos += groups * 4;
+      if (pos >= n) break;
+    }
+    const uint8_t c = in[pos++];
+    if (c == '=') {
+      if (state.chars == 1) out[written++] = static_cast<uint8_t>((state.acc & 0x3F) << 2);
+      state.acc = 0;
+      state.bits = 0;
+      state.chars = 0;
+      continue;
+    }
+    const uint8_t v = table[c];
+    if (v == kNotInAlphabet) continue;
+    state.acc = (state.acc << 6) | v;
+    state.bits += 6;
+    state.chars = (state.chars + 1) & 3;
+    if (state.bits >= 8) {
+      state.bits -= 8;
+      out[written++] = static_cast<uint8_t>(state.acc >> state.bits);
+      state.acc &= (1u << state.bits) - 1;
+    }
+  }
+  return written;
+}
+
+}  // namespace
+
+std::size_t DecodePiece(const uint8_t* in, std::size_t n, uint8_t* out, bool urlSafe, PieceState& state) {
+  // The lines are gathered without their CR LF into a small block, so that
+  // the group decoder runs over long stretches instead of line by line.
+  // Lines of the length of the last one are taken without a search; what
+  // the gathering lets through (other line ends, blanks) the decoder skips.
+  uint8_t gathered[4096];
+  std::size_t written = 0;
+  std::size_t pos = 0;
+  while (pos < n) {
+    std::size_t fill = 0;
+    while (pos < n && fill < sizeof gathered) {
+      const std::size_t known = state.lineLength;
+      if (known > 0 && n - pos >= known + 2 && sizeof gathered - fill >= known && in[pos + known] == '\r' &&
+          in[pos + known + 1] == '\n') {
+        std::memcpy(gathered + fill, in + pos, known);
+        fill += known;
+        pos += known + 2;
+        continue;
+      }
+      const std::size_t room = sizeof gathered - fill;
+      const std::size_t rest = n - pos;
+      const void* lineEnd = std::memchr(in + pos, '\n', rest < room + 1 ? rest : room + 1);
+      if (lineEnd == nullptr) {
+        // No line end within the room: a long line, or the end of the piece.
+        const std::size_t take = rest < room ? rest : room;
+        std::memcpy(gathered + fill, in + pos, take);
+        fill += take;
+        pos += take;
+        continue;
+      }
+      std::size_t line = static_cast<std::size_t>(static_cast<const uint8_t*>(lineEnd) - in) - pos;
+      const bool crlf = line > 0 && in[pos + line - 1] == '\r';
+      const std::size_t take = crlf ? line - 1 : line;
+      std::memcpy(gathered + fill, in + pos, take);
+      fill += take;
+      pos += line + 1;
+      state.lineLength = crlf && take > 0 && take <= sizeof gathered ? static_cast<uint32_t>(take) : 0;
+    }
+    written += DecodeRun(gathered, fill, out + written, urlSafe, state);
+  }
+  return written;
 }
 
 }  // namespace velquor::base64

@@ -30,6 +30,22 @@ void EncodeGroups(const uint8_t* in, std::size_t groups, char* out, bool urlSafe
 // and may alias `in` (the output never overtakes the input).
 std::size_t DecodeGroups(const uint8_t* in, std::size_t n, uint8_t* out, bool urlSafe);
 
+// What a Base64 text that arrives in pieces carries from one to the next:
+// the bits of an unfinished group, and the length of the last line.
+struct PieceState {
+  uint32_t acc = 0;
+  int bits = 0;
+  int chars = 0;  // characters of the unfinished group
+  uint32_t lineLength = 0;
+};
+
+// Decodes the next n bytes of a Base64 text leniently: bytes outside the
+// alphabet (line ends, blanks) are skipped, an "=" ends the group so far (a
+// lone character before it still gives its six bits), and a group may
+// continue in the next piece. `out` needs room for n * 3 / 4 + 3 bytes and
+// may alias `in`. Returns the bytes written.
+std::size_t DecodePiece(const uint8_t* in, std::size_t n, uint8_t* out, bool urlSafe, PieceState& state);
+
 namespace detail {
 // The AVX2 paths: each handles a prefix of the groups and returns how many.
 std::size_t EncodeGroupsAvx2(const uint8_t* in, std::size_t groups, char* out, bool urlSafe);

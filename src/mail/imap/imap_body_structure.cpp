@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/string_tokenizer.h"
 #include "foundation/strings/text_utils.h"
@@ -282,6 +283,33 @@ void ImapClientEngine::DecodeQuotedPrintableLine(ByteString& line, bool ended) {
   if (ended && !softBreak) line.AppendText("\r\n");
 }
 
+int ImapClientEngine::BodyDecodeMode() {
+  if (!AutoDecodeParts) return 0;
+  if (CurrentAction != kImapFetchText) return PartEncoding;
+  if (!AutoDecodeText) return 0;
+  if (strcasecmp(MessageContentEncoding.CStr(), "quoted-printable") == 0) return 2;
+  if (strcasecmp(MessageContentEncoding.CStr(), "base64") == 0) return 1;
+  return 0;
+}
+
+int ImapClientEngine::DeliverBodyBytes(const char* data, int length, int64_t done, int64_t total, bool toFile) {
+  EncodedWordText converted;
+  if (CharsetMode == 1 && jisText) {
+    if (int rc = converted.AppendJisAsShiftJis(data, length)) return rc;
+    data = converted.CStr();
+    length = converted.Length();
+  }
+  if (toFile) {
+    if (int rc = WriteLocalFile(data, length)) return rc;
+  } else if (outputStream != nullptr) {
+    outputStream->Write(data, length);
+  } else if (int rc = MessageText.AppendBytes(data, length)) {
+    return rc;
+  }
+  FireTransfer(1, done, static_cast<int>(done * 100 / (total > 0 ? total : 1)), data, length);
+  return 0;
+}
+
 int ImapClientEngine::DeliverBodyLine(ByteString& line, bool ended, int64_t done, int64_t total, bool toFile,
                                       ByteString* carry) {
   if (carry != nullptr && !carry->IsEmpty()) {
@@ -292,17 +320,7 @@ int ImapClientEngine::DeliverBodyLine(ByteString& line, bool ended, int64_t done
     if (rc) return rc;
     carry->Clear();
   }
-  int mode = 0;  // 1 base64, 2 quoted-printable
-  if (AutoDecodeParts) {
-    if (CurrentAction == kImapFetchText) {
-      if (AutoDecodeText) {
-        if (strcasecmp(MessageContentEncoding.CStr(), "quoted-printable") == 0) mode = 2;
-        if (strcasecmp(MessageContentEncoding.CStr(), "base64") == 0) mode = 1;
-      }
-    } else {
-      mode = PartEncoding;
-    }
-  }
+  const int mode = BodyDecodeMode();
   if (mode == 1) {
     const int over = line.Length() % 4;
     if (carry != nullptr && over != 0) {
@@ -316,21 +334,7 @@ int ImapClientEngine::DeliverBodyLine(ByteString& line, bool ended, int64_t done
   if (mode == 0 && ended) {
     if (int rc = line.AppendText("\r\n")) return rc;
   }
-  const ByteString* out = &line;
-  EncodedWordText converted;
-  if (CharsetMode == 1 && jisText) {
-    if (int rc = converted.AppendJisAsShiftJis(line.CStr(), line.Length())) return rc;
-    out = &converted;
-  }
-  if (toFile) {
-    if (int rc = WriteLocalFile(out->CStr(), out->Length())) return rc;
-  } else if (outputStream != nullptr) {
-    outputStream->Write(out->CStr(), out->Length());
-  } else if (int rc = MessageText.AppendString(*out)) {
-    return rc;
-  }
-  FireTransfer(1, done, static_cast<int>(done * 100 / (total > 0 ? total : 1)), out->CStr(), out->Length());
-  return 0;
+  return DeliverBodyBytes(line.CStr(), line.Length(), done, total, toFile);
 }
 
 int ImapClientEngine::ReadBodyLiteral() {
@@ -356,7 +360,7 @@ int ImapClientEngine::ReadBodyLiteral() {
     total = ParseInt64(ImapUnquoteString(word));
     if (depth == 0) return 0;
   }
-  MessageText.Clear();
+  if (quoted || total <= 0) MessageText.Clear();
   const bool toFile = !LocalFile.fileName.IsEmpty();
   if (toFile) {
     if (int rc = OpenLocalFile()) return rc;
@@ -369,9 +373,21 @@ int ImapClientEngine::ReadBodyLiteral() {
     value.Assign(ImapUnquoteString(word));
     rc = DeliverBodyLine(value, false, value.Length(), value.Length(), toFile, nullptr);
   } else if (total > 0) {
-    // MessageText grows once to the literal's size instead of step by step.
-    if (!toFile && outputStream == nullptr && total < (1LL << 30) && MessageText.Resize(static_cast<int>(total)) == 0) {
+    // MessageText grows once to the text's size instead of step by step
+    // (base64 gives three bytes for four); a block of the last fetch that
+    // fits and is not more than twice that size is used again.
+    const int64_t expected = BodyDecodeMode() == 1 ? total / 4 * 3 + 3 : total;
+    const int64_t capacity = MessageText.Capacity();
+    if (toFile || outputStream != nullptr || expected >= (1LL << 30) || capacity < expected || capacity > 2 * expected) {
+      MessageText.Clear();
+    }
+    MessageText.ClearKeepCapacity();
+    if (!toFile && outputStream == nullptr && expected < (1LL << 30) && capacity < expected &&
+        MessageText.Resize(static_cast<int>(expected)) == 0) {
       MessageText.ClearKeepCapacity();
+      // Backed by memory in one step rather than a page fault at a time
+      // while the literal streams in.
+      PrepareForWriting(MessageText.MutableData(), static_cast<std::size_t>(expected));
     }
     literal_.header = false;
     literal_.headerMode = headerMode;
@@ -400,6 +416,40 @@ int ImapClientEngine::TakeLiteralLine() {
   return DeliverBodyLine(reply, after >= 2, l.received, l.total, l.toFile, &l.carry);
 }
 
+void ImapClientEngine::StartUnsplitLiteral() {
+  LiteralStream& l = literal_;
+  if (l.unsplit || l.header || l.headerMode || l.received >= l.total || !l.carry.IsEmpty() ||
+      (CharsetMode == 1 && jisText)) {
+    return;
+  }
+  const int mode = BodyDecodeMode();
+  if (mode != 0 && mode != 1) return;
+  l.unsplit = true;
+  unsplitBytes = l.total - l.received;
+}
+
+int ImapClientEngine::TakeLiteralPiece(const char* data, int length) {
+  LiteralStream& l = literal_;
+  if (length > l.total - l.received) length = static_cast<int>(l.total - l.received);
+  l.received += length;
+  if (BodyDecodeMode() == 0) return DeliverBodyBytes(data, length, l.received, l.total, l.toFile);
+  // Base64 decodes straight into MessageText when that is where it goes
+  // and it is past its inline storage (a resize back into that would drop
+  // the block reserved for the literal).
+  const bool intoText = !l.toFile && outputStream == nullptr && MessageText.Length() > ByteString::kInlineSize;
+  ByteString& target = intoText ? MessageText : l.decoded;
+  if (!intoText) target.ClearKeepCapacity();
+  const int start = target.Length();
+  if (int rc = target.Resize(start + length / 4 * 3 + 3)) return rc;
+  const std::size_t n = base64::DecodePiece(reinterpret_cast<const uint8_t*>(data), static_cast<std::size_t>(length),
+                                            reinterpret_cast<uint8_t*>(target.MutableData() + start), false, l.base64);
+  target.Resize(start + static_cast<int>(n));
+  if (!intoText) return DeliverBodyBytes(target.CStr(), target.Length(), l.received, l.total, l.toFile);
+  FireTransfer(1, l.received, static_cast<int>(l.received * 100 / (l.total > 0 ? l.total : 1)), target.CStr() + start,
+               static_cast<int>(n));
+  return 0;
+}
+
 int ImapClientEngine::FireDataIn(char* data, int length, bool eol) {
   if (CurrentAction == kImapIdleRunning || CurrentAction == kImapIdleDone) {
     // IDLE lines go to the host as they come.
@@ -408,15 +458,20 @@ int ImapClientEngine::FireDataIn(char* data, int length, bool eol) {
     return IdleLine();
   }
   if (!literal_.active) return ProtocolClient::FireDataIn(data, length, eol);
-  if (reply.AppendBytes(data, length) != 0) {
+  if (literal_.unsplit) {
+    literal_.rc = TakeLiteralPiece(data, length);
+  } else if (reply.AppendBytes(data, length) != 0) {
     literal_.rc = kOutOfMemory;
   } else if (eol) {
     literal_.rc = TakeLiteralLine();
     reply.Clear();
+    // Past the header lines of a text literal, the body comes unsplit.
+    if (literal_.rc == 0) StartUnsplitLiteral();
   }
   if (literal_.rc != 0 || literal_.received >= literal_.total) {
     // The rest of the answer stays in the connection for the next reply.
     literal_.active = false;
+    unsplitBytes = 0;
     SetAcceptData(false);
   }
   return 0;
@@ -428,7 +483,10 @@ int ImapClientEngine::StreamLiteral() {
   literal_.rc = 0;
   literal_.carry.Clear();
   literal_.headerText.Clear();
+  literal_.unsplit = false;
+  literal_.base64 = base64::PieceState{};
   reply.Clear();
+  StartUnsplitLiteral();
   awaitingReply = false;
   SetAcceptData(true);
   DeliverHeldData();
@@ -441,6 +499,7 @@ int ImapClientEngine::StreamLiteral() {
   }
   if (!ok) {
     literal_.active = false;
+    unsplitBytes = 0;
     SetAcceptData(false);
     return kInterrupted;
   }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "foundation/strings/base64_blocks.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "foundation/text/header_list.h"
@@ -212,6 +213,12 @@ class ImapClientEngine : public ProtocolClient {
   // counted only then). carry: the base64 bytes held back between lines.
   // done: the literal's bytes taken with this line.
   int DeliverBodyLine(ByteString& line, bool ended, int64_t done, int64_t total, bool toFile, ByteString* carry);
+  // 0 as received, 1 base64, 2 quoted-printable: how the running fetch
+  // decodes body text.
+  int BodyDecodeMode();
+  // Decoded body bytes to the file, the stream or MessageText, then the
+  // Transfer event.
+  int DeliverBodyBytes(const char* data, int length, int64_t done, int64_t total, bool toFile);
   static void DecodeQuotedPrintableLine(ByteString& line, bool ended);
   // While a header, text or part literal streams, every received line goes
   // to it at once; otherwise lines complete replies.
@@ -352,12 +359,23 @@ class ImapClientEngine : public ProtocolClient {
     int rc = 0;
     ByteString carry;
     ByteString headerText;
+    // The rest of the literal comes in unsplit pieces (undecoded or
+    // base64 text), the base64 state carried between them.
+    bool unsplit = false;
+    base64::PieceState base64;
+    ByteString decoded;
   };
   // Reads the literal's lines as they arrive; 0, 301 when a wait stops or
   // the connection is lost, or a line's error.
   int StreamLiteral();
   // One complete line of the literal in reply.
   int TakeLiteralLine();
+  // When the rest of a body literal needs no line by line handling (text as
+  // received or base64, no JIS conversion), the connection hands it up in
+  // unsplit pieces from here on.
+  void StartUnsplitLiteral();
+  // One unsplit piece of the literal.
+  int TakeLiteralPiece(const char* data, int length);
 
   // One case of the action frame.
   int RunAction(int action, const char* argument);

@@ -28,6 +28,28 @@ void TlsClientSocket::DeliverBufferedPiece() {
 
 int TlsClientSocket::FeedTlsPlaintext(const char* data, int length) {
   if (data == nullptr || length < 0) length = 0;
+  if (unsplitBytes > 0 && length > 0 && !feeding_ && tlsAcceptData && pendingPlaintext.IsEmpty() &&
+      tlsLineBuffer.BufferedLength() == 0) {
+    // A counted block with nothing held before it goes up straight from the
+    // decrypted record, past the line buffer.
+    const int n = unsplitBytes < length ? static_cast<int>(unsplitBytes) : length;
+    unsplitBytes -= n;
+    feeding_ = true;
+    ReportDataIn(const_cast<char*>(data), n, false);
+    feeding_ = false;
+    data += n;
+    length -= n;
+    if (!pendingPlaintext.IsEmpty() && length > 0) {
+      // What a handler's nested receive added follows the rest of this record.
+      ByteString joined;
+      if (joined.Assign(data, length) != kOk || joined.AppendString(pendingPlaintext) != kOk ||
+          pendingPlaintext.CopyFrom(joined) != kOk) {
+        FireError(kOutOfMemory, "Out of memory [ssllb]. Aborting connection.");
+        return kOutOfMemory;
+      }
+      length = 0;
+    }
+  }
   const uint32_t total = static_cast<uint32_t>(pendingPlaintext.Length()) + static_cast<uint32_t>(length);
   if (feeding_ || total > tlsLineBuffer.FreeRoom()) {
     // Called again from a handler of the delivery below: the running loop
@@ -57,7 +79,14 @@ int TlsClientSocket::DeliverHeldPlaintext() {
   for (;;) {
     const char* line = nullptr;
     uint32_t length = 0;
-    if (NextTlsLine(&line, &length)) {
+    if (unsplitBytes > 0 && tlsLineBuffer.BufferedLength() > 0) {
+      // A counted block: what the buffer holds of it goes up unsplit.
+      length = unsplitBytes < tlsLineBuffer.BufferedLength() ? static_cast<uint32_t>(unsplitBytes)
+                                                             : tlsLineBuffer.BufferedLength();
+      tlsLineBuffer.ReadAvailable(&line, &length);
+      unsplitBytes -= length;
+      ReportDataIn(const_cast<char*>(line), static_cast<int>(length), false);
+    } else if (unsplitBytes <= 0 && NextTlsLine(&line, &length)) {
       ReportDataIn(const_cast<char*>(line), static_cast<int>(length), true);
     } else {
       const uint32_t pending = static_cast<uint32_t>(pendingPlaintext.Length() - moved);

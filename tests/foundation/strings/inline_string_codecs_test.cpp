@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/strings/base64_blocks.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/core/memory.h"
 #include "test_util.h"
@@ -129,6 +131,70 @@ TEST(Base64, LineBreaksAtEveryLength) {
         ASSERT_EQ(broken.DecodeBase64(urlSafe, urlSafe ? 0 : 1, 1), 0);
         ASSERT_EQ(Str(broken), data.substr(0, static_cast<std::size_t>(len)));
       }
+    }
+  }
+}
+
+// The group decoder (its vector path on processors that have it) takes
+// every character of either alphabet at every place of a step and stops at
+// the group of the first byte outside it, whichever byte and place.
+TEST(Base64, GroupDecoderStopsAtEveryForeignByte) {
+  for (int urlSafe = 0; urlSafe <= 1; ++urlSafe) {
+    const char* alphabet = base64::Alphabet(urlSafe != 0);
+    for (int place = 0; place < 64; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        uint8_t text[64];
+        for (int i = 0; i < 64; ++i) text[i] = static_cast<uint8_t>(alphabet[(i * 5 + place + byte) % 64]);
+        text[place] = static_cast<uint8_t>(byte);
+        const char* found = byte != 0 ? std::strchr(alphabet, byte) : nullptr;
+        const std::size_t groups = found != nullptr ? 16 : static_cast<std::size_t>(place / 4);
+        uint8_t out[48] = {};
+        ASSERT_EQ(base64::DecodeGroups(text, 64, out, urlSafe != 0), groups) << urlSafe << " " << place << " " << byte;
+        for (std::size_t g = 0; g < groups; ++g) {
+          uint32_t v = 0;
+          for (int k = 0; k < 4; ++k) {
+            v = v << 6 | static_cast<uint32_t>(std::strchr(alphabet, text[g * 4 + k]) - alphabet);
+          }
+          ASSERT_EQ(out[g * 3] << 16 | out[g * 3 + 1] << 8 | out[g * 3 + 2], static_cast<int>(v)) << g;
+        }
+      }
+    }
+  }
+}
+
+// A text that arrives in pieces decodes to what the whole text gives, for
+// every cut: inside a group, between CR and LF, inside the padding, in long
+// and short lines, lines of other lengths, LF alone and stray blanks.
+TEST(Base64, PiecesDecodeAsTheWholeText) {
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += static_cast<char>(i * 131 + 7);
+  std::vector<std::string> texts;
+  for (int len : {1, 2, 3, 57, 3000}) {
+    ByteString s;
+    s.AppendBase64(data.data(), len, 1, 76, 0);
+    texts.push_back(Str(s) + "\r\n");
+  }
+  texts.push_back("QUJD\nREVG\r\nR0g=\r\n");
+  texts.push_back("QUJDRE\r\nVGR0hJ\r\nSks=\r\n");
+  texts.push_back("QU JD\tRE\r\r\nVG\r\nR0hJ\r\n");
+  ByteString longLines;
+  longLines.AppendBase64(data.data(), 3000, 0, 0, 0);
+  texts.push_back(Str(longLines).substr(0, 2400) + "\r\n" + Str(longLines).substr(2400));
+  for (const std::string& text : texts) {
+    ByteString whole;
+    ASSERT_EQ(whole.Assign(text.c_str()), 0);
+    ASSERT_EQ(whole.DecodeBase64(0, 0, 1), 0);
+    for (std::size_t piece : {1u, 2u, 3u, 5u, 77u, 78u, 79u, 4096u, 5000u}) {
+      base64::PieceState state;
+      std::string out;
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        const std::size_t n = std::min(piece, text.size() - at);
+        std::vector<uint8_t> block(n * 3 / 4 + 3);
+        const std::size_t written =
+            base64::DecodePiece(reinterpret_cast<const uint8_t*>(text.data() + at), n, block.data(), false, state);
+        out.append(reinterpret_cast<const char*>(block.data()), written);
+      }
+      ASSERT_EQ(out, Str(whole)) << text.substr(0, 40) << " in pieces of " << piece;
     }
   }
 }
