@@ -86,6 +86,15 @@ class WebSocketFrame {
   int Serialize(ByteString& out) const;
   // Serialize of the frame, then of each fragment in order. 0 or 200.
   int SerializeAll(ByteString& out) const;
+  // Appends the wire bytes of one RFC 6455 frame made straight from data
+  // (masked with a fresh random key when masked is set). 0 or 200.
+  static int AppendFrameWire(ByteString& out, int fin, int rsv1, int opcode, int masked, const void* data, int length);
+  // Appends the wire bytes of the message data[0, length) as Reset and
+  // SerializeAll would make them, without building the frames: frames of
+  // fragmentSize bytes (one when fragmentSize is below 1), RSV1 on the first
+  // when rsv1 is set, each masked with its own key when masked is set. 0 or 200.
+  static int AppendMessageWire(ByteString& out, int opcode, int rsv1, int masked, const void* data, int length,
+                               int fragmentSize);
   // Consumes bytes[pos, length), advancing pos; resumable across calls. One
   // call takes at most this frame's own remaining bytes and one further frame,
   // so callers loop while bytes remain and pos moves. 0 (also while more bytes
