@@ -336,15 +336,26 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
         state = kWsExpectPayload;
         break;
       case kWsExpectPayload: {
-        if (static_cast<uint64_t>(payloadLength) > static_cast<uint64_t>(length - pos)) return kOk;
-        const int n = static_cast<int>(payloadLength);
-        if (payload.Resize(n) != kOk) return kOutOfMemory;
-        if (masked) {
-          MaskCopy(reinterpret_cast<unsigned char*>(payload.MutableData()), bytes + pos, n, KeyBytes(maskingKey));
-        } else if (n > 0) {
-          std::memcpy(payload.MutableData(), bytes + pos, static_cast<std::size_t>(n));
+        // The payload is taken as it arrives, so that the bytes of a long
+        // frame need not pile up in the caller's buffer first.
+        const int have = payload.Length();
+        const int64_t missing = payloadLength - have;
+        const int n = missing < length - pos ? static_cast<int>(missing) : length - pos;
+        if (n > 0) {
+          if (payload.Resize(have + n) != kOk) return kOutOfMemory;
+          auto* dst = reinterpret_cast<unsigned char*>(payload.MutableData()) + have;
+          if (masked) {
+            // The key as it applies from byte `have` of the payload on.
+            const unsigned char* key = KeyBytes(maskingKey);
+            const unsigned char turned[4] = {key[have & 3], key[(have + 1) & 3], key[(have + 2) & 3],
+                                             key[(have + 3) & 3]};
+            MaskCopy(dst, bytes + pos, n, turned);
+          } else {
+            std::memcpy(dst, bytes + pos, static_cast<std::size_t>(n));
+          }
+          pos += n;
         }
-        pos += n;
+        if (payload.Length() < payloadLength) return kOk;
         if (opcode == kWsClose && CheckClosePayload() != kOk) return kWebSocketProtocolError;
         state = fin || opcode == kWsContinuation ? kWsMessageComplete : kWsCollectingFragments;
         if (state == kWsMessageComplete) return kOk;
@@ -458,16 +469,18 @@ int WebSocketFrame::AppendMessageData(ByteString& out) const {
   return rc;
 }
 
+// A fragment still taking its payload holds only part of it: it is left
+// alone until it is complete.
 int WebSocketFrame::AppendLastFragmentData(ByteString& out) {
   if (out.AppendString(payload) != kOk) return kOutOfMemory;
   WebSocketFrame* last = LastFragment();
-  return last == nullptr ? kOk : last->AppendLastFragmentData(out);
+  return last == nullptr || last->state != kWsMessageComplete ? kOk : last->AppendLastFragmentData(out);
 }
 
 void WebSocketFrame::ClearLastFragmentData() {
   payload.Clear();
   WebSocketFrame* last = LastFragment();
-  if (last != nullptr) last->ClearLastFragmentData();
+  if (last != nullptr && last->state == kWsMessageComplete) last->ClearLastFragmentData();
 }
 
 WebSocketFrame* WebSocketFrame::ControlFrame() const {
