@@ -408,14 +408,24 @@ int WebSocketClient::HandleData(bool complete) {
 int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
   dataInText.Clear();
   if (state == kWsClientHandshaking || state == kWsClientClosed) return HttpClientEngine::OnDataIn(data, length, eol);
-  if (length > 0 && receiveBuffer.AppendBytes(data, length) != 0) return SetError(kOutOfMemory, "Out of memory.");
-  // Frames are parsed in place; the consumed bytes leave the buffer once.
+  // With nothing held from before, frames are parsed from the data as it
+  // came and only what is left over is kept; otherwise the data joins what
+  // is held. The consumed bytes leave the buffer once.
+  const bool direct = receiveBuffer.IsEmpty();
+  if (!direct && length > 0 && receiveBuffer.AppendBytes(data, length) != 0) {
+    return SetError(kOutOfMemory, "Out of memory.");
+  }
+  const auto input = [&]() {
+    return direct ? reinterpret_cast<const unsigned char*>(data) : receiveBuffer.Bytes();
+  };
+  const auto inputLength = [&]() {
+    return direct ? (data != nullptr && length > 0 ? length : 0) : receiveBuffer.Length();
+  };
   int offset = 0;
   int rc = 0;
   for (;;) {
     const int before = offset;
-    rc = receiveFrame.Parse(reinterpret_cast<const unsigned char*>(receiveBuffer.Data()), offset,
-                            receiveBuffer.Length());
+    rc = receiveFrame.Parse(input(), offset, inputLength());
     if (rc == kWebSocketProtocolError) return FailConnection();
     if (rc != 0) break;
     bool stop = false;
@@ -433,9 +443,13 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
     }
     if (stop) return rc;
     if (rc != 0) break;
-    if (offset == before || offset >= receiveBuffer.Length() || !GetAcceptData() || state == kWsClientClosed) break;
+    if (offset == before || offset >= inputLength() || !GetAcceptData() || state == kWsClientClosed) break;
   }
-  if (offset > 0) receiveBuffer.DropFrontKeepCapacity(offset);
+  if (!direct) {
+    if (offset > 0) receiveBuffer.DropFrontKeepCapacity(offset);
+  } else if (offset < inputLength() && receiveBuffer.AppendBytes(data + offset, inputLength() - offset) != 0) {
+    return SetError(kOutOfMemory, "Out of memory.");
+  }
   return rc;
 }
 
