@@ -24,7 +24,7 @@ packages=(
   nkf idn2
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev
-  libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws
+  libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws chromium
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev mpack ripmime

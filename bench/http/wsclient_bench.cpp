@@ -109,6 +109,10 @@ std::unique_ptr<Client> Connect() {
   auto client = std::make_unique<Client>();
   client->Reset();
   client->SetTimeout(30, true);
+  // The system's own socket buffer sizes (with their autotuning), as the
+  // Beast client has them.
+  client->InBufferSize = 0;
+  client->OutBufferSize = 0;
   const std::string url = "ws://127.0.0.1:" + std::to_string(TheServer().Port()) + "/";
   if (client->ConnectTo(url.c_str()) != 0 || !client->IsOpen()) return nullptr;
   client->maxFrameSize = 0;  // one frame per message, as the Beast client writes

@@ -117,6 +117,10 @@ class InlineString {
 
   // Editing in place.
   int DropFront(int n);
+  // DropFront that keeps the storage, as ClearKeepCapacity (the vacated
+  // bytes are wiped when the wipe query says so), for a buffer that is
+  // filled and drained again and again. Always 0.
+  int DropFrontKeepCapacity(int n);
   int Substring(int start);
   int Substring(int start, int end);
   int RemoveAt(int start, int count);

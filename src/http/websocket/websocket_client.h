@@ -88,6 +88,9 @@ class WebSocketClient : public HttpClientEngine {
   int SetSubProtocols(const char* text) { return subProtocols.Assign(text != nullptr ? text : ""); }
   // Writes a frame and its fragments. 0, 301 or 4001.
   int SendFrame(const WebSocketFrame& frame);
+  // Writes the wire bytes of a message after what the output queue holds,
+  // once no other send is writing. 0, 301 or 4001.
+  int SendWire(const ByteString& wire);
   // Writes through the output queue (see the header comment). 0, 35 or a code.
   int SendQueued(const char* data, int length);
   int DeliverLines();
@@ -133,10 +136,9 @@ class WebSocketClient : public HttpClientEngine {
   int32_t state = kWsClientClosed;
   // Set while a writability pass must not raise ReadyToSend.
   bool readyToSendQuiet = false;
-  // Kept between messages so that their storage is reused: the message
-  // being built (when no send is already running), the wire bytes of a
-  // frame, the data of a delivered message.
-  WebSocketFrame sendMessage;
+  // Kept between messages so that their storage is reused: the wire bytes
+  // of a message (when no send is already running), the data of a delivered
+  // message.
   ByteString sendWire;
   ByteString deliverData;
 
@@ -144,8 +146,9 @@ class WebSocketClient : public HttpClientEngine {
   // One close frame (masked). 0 or 4001.
   int SendClose(int code, const char* reason);
   int SendControl(int opcode, const ByteString& payload);
-  // The message built from data (compressed first with deflateActive). 0 or a code.
-  int BuildMessage(WebSocketFrame& frame, int opcode, const char* data, int length, int fragmentSize);
+  // Sends the message made from data (compressed first with deflateActive),
+  // masked and cut into frames of maxFrameSize, in one write. 0 or a code.
+  int SendMessage(int opcode, const char* data, int length);
   int CompressPiece(const char* data, int length, ByteString& out);
   // A close, ping or pong from the server. stop: the connection ended.
   int HandleControl(WebSocketFrame& frame, bool& stop);

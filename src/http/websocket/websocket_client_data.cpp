@@ -12,6 +12,14 @@ namespace velquor {
 // ---- Sending ----------------------------------------------------------------------
 
 int WebSocketClient::SendFrame(const WebSocketFrame& frame) {
+  ByteString nested;
+  ByteString& wire = sending == 0 ? sendWire : nested;
+  wire.ClearKeepCapacity();
+  if (frame.SerializeAll(wire) != 0) return kOutOfMemory;
+  return SendWire(wire);
+}
+
+int WebSocketClient::SendWire(const ByteString& wire) {
   while (sending != 0) {
     if (Wait(SelectWaitMillis, nullptr) == 0) return kInterrupted;
   }
@@ -21,14 +29,8 @@ int WebSocketClient::SendFrame(const WebSocketFrame& frame) {
     rc = ProtocolClient::Send(outputQueue.Data(), outputQueue.Length(), false, 0);
     if (rc == 0) outputQueue.Clear();
   }
-  const int count = frame.FragmentCount();
-  for (int i = -1; rc == 0 && i < count; ++i) {
-    const WebSocketFrame* piece = i < 0 ? &frame : const_cast<WebSocketFrame&>(frame).Fragment(i);
-    if (piece == nullptr) break;
-    sendWire.ClearKeepCapacity();
-    rc = piece->Serialize(sendWire);
-    if (rc == 0) rc = ProtocolClient::Send(sendWire.Data(), sendWire.Length(), false, 0);
-  }
+  // The whole message in one write.
+  if (rc == 0) rc = ProtocolClient::Send(wire.Data(), wire.Length(), false, 0);
   sending = 0;
   return rc != 0 ? kWsSendFailed : 0;
 }
@@ -85,15 +87,21 @@ int WebSocketClient::CompressPiece(const char* data, int length, ByteString& out
   return ZlibCodec::TrimMessageTail(packed, packedLength, out);
 }
 
-int WebSocketClient::BuildMessage(WebSocketFrame& frame, int opcode, const char* data, int length, int fragmentSize) {
-  if (deflateActive == 0) return frame.Reset(13, opcode, 1, data, 0, length, fragmentSize);
+int WebSocketClient::SendMessage(int opcode, const char* data, int length) {
+  ByteString nested;
+  ByteString& wire = sending == 0 ? sendWire : nested;
+  wire.ClearKeepCapacity();
+  if (deflateActive == 0) {
+    if (WebSocketFrame::AppendMessageWire(wire, opcode, 0, 1, data, length, maxFrameSize) != 0) return kOutOfMemory;
+    return SendWire(wire);
+  }
   if (clientNoContextTakeover != 0) deflater.Reset();
   ByteString packed;
   if (int rc = CompressPiece(data, length, packed); rc != 0) return rc;
   if (clientNoContextTakeover != 0) deflater.Reset();
-  if (int rc = frame.Reset(13, opcode, 1, packed.Data(), 0, packed.Length(), fragmentSize); rc != 0) return rc;
-  frame.rsv1 = 1;
-  return 0;
+  if (WebSocketFrame::AppendMessageWire(wire, opcode, 1, 1, packed.Data(), packed.Length(), maxFrameSize) != 0)
+    return kOutOfMemory;
+  return SendWire(wire);
 }
 
 int WebSocketClient::SendBytes(const char* data, int length) {
@@ -103,16 +111,11 @@ int WebSocketClient::SendBytes(const char* data, int length) {
   const int opcode = dataFormat != 0 ? dataFormat : WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
   if (!NonBlocking()) {
     StartDeadline();
-    // A send started while another one is writing builds its own message.
-    WebSocketFrame nested;
-    WebSocketFrame& frame = sending == 0 ? sendMessage : nested;
-    if (int rc = BuildMessage(frame, opcode, data, length, maxFrameSize); rc != 0) return rc;
-    if (int rc = SendFrame(frame); rc != 0) return rc;
+    if (int rc = SendMessage(opcode, data, length); rc != 0) return rc;
     bytesSent = length;
     return 0;
   }
   if (int rc = SendQueued(nullptr, 0); rc != 0) return rc;
-  WebSocketFrame frame;
   ByteString wire;
   ByteString packed;
   while (bytesSent < length) {
@@ -120,25 +123,25 @@ int WebSocketClient::SendBytes(const char* data, int length) {
     if (maxFrameSize > 0 && chunk > maxFrameSize) chunk = maxFrameSize;
     if (messageLength > 0 && chunk > messageLength - messageOffset) chunk = messageLength - messageOffset;
     const int frameOpcode = messageOffset == 0 ? opcode : kWsContinuation;
-    int rc = 0;
-    if (deflateActive == 0) {
-      rc = frame.Reset(13, frameOpcode, 1, data, bytesSent, chunk, -1);
-    } else {
-      rc = CompressPiece(data + bytesSent, chunk, packed);
+    const char* body = data + bytesSent;
+    int bodyLength = chunk;
+    if (deflateActive != 0) {
+      if (int rc = CompressPiece(data + bytesSent, chunk, packed); rc != 0) return rc;
       if (clientNoContextTakeover != 0) deflater.Reset();
-      if (rc == 0) rc = frame.Reset(13, frameOpcode, 1, packed.Data(), 0, packed.Length(), -1);
-      frame.rsv1 = 1;
+      body = packed.Data();
+      bodyLength = packed.Length();
     }
-    if (rc != 0) return rc;
     bytesSent += chunk;
+    int fin = 1;
     if (messageLength > 0) {
       messageOffset += chunk;
-      frame.fin = messageOffset >= messageLength ? 1 : 0;
+      fin = messageOffset >= messageLength ? 1 : 0;
       if (messageOffset >= messageLength) messageOffset %= messageLength;
     }
     wire.ClearKeepCapacity();
-    if (frame.Serialize(wire) != 0) return kOutOfMemory;
-    rc = SendQueued(wire.Data(), wire.Length());
+    if (WebSocketFrame::AppendFrameWire(wire, fin, deflateActive != 0, frameOpcode, 1, body, bodyLength) != 0)
+      return kOutOfMemory;
+    const int rc = SendQueued(wire.Data(), wire.Length());
     if (rc != 0) return rc;
     if (!outputQueue.IsEmpty()) break;
   }
@@ -148,11 +151,8 @@ int WebSocketClient::SendBytes(const char* data, int length) {
 int WebSocketClient::SendText(const char* text) {
   if (text == nullptr || text[0] == 0) return 0;
   const int length = static_cast<int>(std::strlen(text));
-  WebSocketFrame nested;
-  WebSocketFrame& frame = sending == 0 ? sendMessage : nested;
-  if (int rc = BuildMessage(frame, kWsText, text, length, maxFrameSize); rc != 0) return rc;
   bytesSent = 0;
-  if (int rc = SendFrame(frame); rc != 0) return rc;
+  if (int rc = SendMessage(kWsText, text, length); rc != 0) return rc;
   bytesSent = length;
   return 0;
 }
@@ -207,9 +207,7 @@ int WebSocketClient::SendFile(const char* name) {
     } else if (size > 0) {
       rc = file.Read(whole.MutableData(), static_cast<int>(size));
     }
-    WebSocketFrame frame;
-    if (rc == 0) rc = BuildMessage(frame, opcode, whole.Data(), whole.Length(), maxFrameSize);
-    if (rc == 0) rc = SendFrame(frame);
+    if (rc == 0) rc = SendMessage(opcode, whole.Data(), whole.Length());
     if (rc == 0) bytesSent = static_cast<int32_t>(size);
   }
   file.Close();
@@ -410,14 +408,24 @@ int WebSocketClient::HandleData(bool complete) {
 int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
   dataInText.Clear();
   if (state == kWsClientHandshaking || state == kWsClientClosed) return HttpClientEngine::OnDataIn(data, length, eol);
-  if (length > 0 && receiveBuffer.AppendBytes(data, length) != 0) return SetError(kOutOfMemory, "Out of memory.");
-  // Frames are parsed in place; the consumed bytes leave the buffer once.
+  // With nothing held from before, frames are parsed from the data as it
+  // came and only what is left over is kept; otherwise the data joins what
+  // is held. The consumed bytes leave the buffer once.
+  const bool direct = receiveBuffer.IsEmpty();
+  if (!direct && length > 0 && receiveBuffer.AppendBytes(data, length) != 0) {
+    return SetError(kOutOfMemory, "Out of memory.");
+  }
+  const auto input = [&]() {
+    return direct ? reinterpret_cast<const unsigned char*>(data) : receiveBuffer.Bytes();
+  };
+  const auto inputLength = [&]() {
+    return direct ? (data != nullptr && length > 0 ? length : 0) : receiveBuffer.Length();
+  };
   int offset = 0;
   int rc = 0;
   for (;;) {
     const int before = offset;
-    rc = receiveFrame.Parse(reinterpret_cast<const unsigned char*>(receiveBuffer.Data()), offset,
-                            receiveBuffer.Length());
+    rc = receiveFrame.Parse(input(), offset, inputLength());
     if (rc == kWebSocketProtocolError) return FailConnection();
     if (rc != 0) break;
     bool stop = false;
@@ -435,9 +443,13 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
     }
     if (stop) return rc;
     if (rc != 0) break;
-    if (offset == before || offset >= receiveBuffer.Length() || !GetAcceptData() || state == kWsClientClosed) break;
+    if (offset == before || offset >= inputLength() || !GetAcceptData() || state == kWsClientClosed) break;
   }
-  if (offset > 0) receiveBuffer.DropFront(offset < receiveBuffer.Length() ? offset : receiveBuffer.Length());
+  if (!direct) {
+    if (offset > 0) receiveBuffer.DropFrontKeepCapacity(offset);
+  } else if (offset < inputLength() && receiveBuffer.AppendBytes(data + offset, inputLength() - offset) != 0) {
+    return SetError(kOutOfMemory, "Out of memory.");
+  }
   return rc;
 }
 

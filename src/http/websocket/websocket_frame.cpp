@@ -77,6 +77,62 @@ bool IsSendableCloseCode(int code) {
   return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
+// Masking keys come from the operating system's source in blocks of 128
+// keys, one block per thread, so that a frame costs no system call.
+void NextMaskingKey(unsigned char key[4]) {
+  thread_local unsigned char pool[512];
+  thread_local int used = static_cast<int>(sizeof(pool));
+  if (used == static_cast<int>(sizeof(pool))) {
+    RandomSource().Fill(pool, 0, static_cast<int>(sizeof(pool)));
+    used = 0;
+  }
+  std::memcpy(key, pool + used, 4);
+  // A key handed out is not kept.
+  std::memset(pool + used, 0, 4);
+  used += 4;
+}
+
+// The header of an RFC 6455 frame (at most 14 bytes); its length.
+int WriteHeader(unsigned char* header, int fin, int rsv1, int rsv2, int rsv3, int opcode, uint64_t length,
+                const unsigned char* key) {
+  int n = 0;
+  header[n++] = static_cast<unsigned char>((fin ? 0x80 : 0) | (rsv1 ? 0x40 : 0) | (rsv2 ? 0x20 : 0) |
+                                           (rsv3 ? 0x10 : 0) | (opcode & 0x0F));
+  const unsigned char maskBit = key != nullptr ? 0x80 : 0;
+  if (length < 126) {
+    header[n++] = static_cast<unsigned char>(maskBit | length);
+  } else if (length <= 0xFFFF) {
+    header[n++] = static_cast<unsigned char>(maskBit | 126);
+    header[n++] = static_cast<unsigned char>(length >> 8);
+    header[n++] = static_cast<unsigned char>(length);
+  } else {
+    header[n++] = static_cast<unsigned char>(maskBit | 127);
+    for (int shift = 56; shift >= 0; shift -= 8) header[n++] = static_cast<unsigned char>(length >> shift);
+  }
+  if (key != nullptr) {
+    std::memcpy(header + n, key, 4);
+    n += 4;
+  }
+  return n;
+}
+
+// Appends header and payload (masked with key when it is set) to out.
+int AppendWire(ByteString& out, int fin, int rsv1, int rsv2, int rsv3, int opcode, const unsigned char* data,
+               int length, const unsigned char* key) {
+  unsigned char header[14];
+  const int n = WriteHeader(header, fin, rsv1, rsv2, rsv3, opcode, static_cast<uint64_t>(length), key);
+  const int old = out.Length();
+  if (length > INT32_MAX - 1 - old - n || out.Resize(old + n + length) != kOk) return kOutOfMemory;
+  auto* dst = reinterpret_cast<unsigned char*>(out.MutableData()) + old;
+  std::memcpy(dst, header, static_cast<std::size_t>(n));
+  if (key != nullptr) {
+    MaskCopy(dst + n, data, length, key);
+  } else if (length > 0) {
+    std::memcpy(dst + n, data, static_cast<std::size_t>(length));
+  }
+  return kOk;
+}
+
 const unsigned char* KeyBytes(const ShortString& key) {
   static const unsigned char kZeroKey[4] = {};
   return key.Length() >= 4 ? key.Bytes() : kZeroKey;
@@ -142,7 +198,7 @@ int WebSocketFrame::Reset(int version_, int opcode_, int masked_, const void* da
   masked = masked_ != 0;
   if (masked) {
     unsigned char key[4];
-    RandomSource().Fill(key, 0, 4);
+    NextMaskingKey(key);
     if (maskingKey.Assign(key, 4) != kOk) return kOutOfMemory;
   }
   if (opcode == kWsContinuation) return kOk;
@@ -173,36 +229,32 @@ int WebSocketFrame::Serialize(ByteString& out) const {
     if (out.AppendChar(0x00) != kOk || out.AppendString(payload) != kOk) return kOutOfMemory;
     return out.AppendChar(static_cast<char>(0xFF));
   }
-  unsigned char header[14];
-  int n = 0;
-  header[n++] = static_cast<unsigned char>((fin ? 0x80 : 0) | (rsv1 ? 0x40 : 0) | (rsv2 ? 0x20 : 0) |
-                                           (rsv3 ? 0x10 : 0) | (opcode & 0x0F));
-  const unsigned char maskBit = masked ? 0x80 : 0;
-  const uint64_t length = static_cast<uint64_t>(payloadLength);
-  if (length < 126) {
-    header[n++] = static_cast<unsigned char>(maskBit | length);
-  } else if (length <= 0xFFFF) {
-    header[n++] = static_cast<unsigned char>(maskBit | 126);
-    header[n++] = static_cast<unsigned char>(length >> 8);
-    header[n++] = static_cast<unsigned char>(length);
-  } else {
-    header[n++] = static_cast<unsigned char>(maskBit | 127);
-    for (int shift = 56; shift >= 0; shift -= 8) header[n++] = static_cast<unsigned char>(length >> shift);
-  }
-  if (masked) {
-    std::memcpy(header + n, KeyBytes(maskingKey), 4);
-    n += 4;
-  }
-  const int old = out.Length();
-  if (payload.Length() > INT32_MAX - 1 - old - n || out.Resize(old + n + payload.Length()) != kOk)
-    return kOutOfMemory;
-  auto* dst = reinterpret_cast<unsigned char*>(out.MutableData()) + old;
-  std::memcpy(dst, header, static_cast<std::size_t>(n));
-  if (masked) {
-    MaskCopy(dst + n, payload.Bytes(), payload.Length(), KeyBytes(maskingKey));
-  } else if (payload.Length() > 0) {
-    std::memcpy(dst + n, payload.Data(), static_cast<std::size_t>(payload.Length()));
-  }
+  return AppendWire(out, fin, rsv1, rsv2, rsv3, opcode, payload.Bytes(), payload.Length(),
+                    masked ? KeyBytes(maskingKey) : nullptr);
+}
+
+int WebSocketFrame::AppendFrameWire(ByteString& out, int fin, int rsv1, int opcode, int masked, const void* data,
+                                    int length) {
+  if (data == nullptr || length < 0) length = 0;
+  unsigned char key[4];
+  if (masked) NextMaskingKey(key);
+  return AppendWire(out, fin, rsv1, 0, 0, opcode, static_cast<const unsigned char*>(data), length,
+                    masked ? key : nullptr);
+}
+
+int WebSocketFrame::AppendMessageWire(ByteString& out, int opcode, int rsv1, int masked, const void* data, int length,
+                                      int fragmentSize) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (bytes == nullptr || length < 0) length = 0;
+  const int piece = fragmentSize < 1 || length < fragmentSize ? length : fragmentSize;
+  int at = 0;
+  do {
+    const int n = length - at < piece ? length - at : piece;
+    const int rc = AppendFrameWire(out, at + n >= length, at == 0 ? rsv1 : 0, at == 0 ? opcode : kWsContinuation,
+                                   masked, bytes + at, n);
+    if (rc != kOk) return rc;
+    at += n;
+  } while (at < length);
   return kOk;
 }
 
@@ -284,15 +336,26 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
         state = kWsExpectPayload;
         break;
       case kWsExpectPayload: {
-        if (static_cast<uint64_t>(payloadLength) > static_cast<uint64_t>(length - pos)) return kOk;
-        const int n = static_cast<int>(payloadLength);
-        if (payload.Resize(n) != kOk) return kOutOfMemory;
-        if (masked) {
-          MaskCopy(reinterpret_cast<unsigned char*>(payload.MutableData()), bytes + pos, n, KeyBytes(maskingKey));
-        } else if (n > 0) {
-          std::memcpy(payload.MutableData(), bytes + pos, static_cast<std::size_t>(n));
+        // The payload is taken as it arrives, so that the bytes of a long
+        // frame need not pile up in the caller's buffer first.
+        const int have = payload.Length();
+        const int64_t missing = payloadLength - have;
+        const int n = missing < length - pos ? static_cast<int>(missing) : length - pos;
+        if (n > 0) {
+          if (payload.Resize(have + n) != kOk) return kOutOfMemory;
+          auto* dst = reinterpret_cast<unsigned char*>(payload.MutableData()) + have;
+          if (masked) {
+            // The key as it applies from byte `have` of the payload on.
+            const unsigned char* key = KeyBytes(maskingKey);
+            const unsigned char turned[4] = {key[have & 3], key[(have + 1) & 3], key[(have + 2) & 3],
+                                             key[(have + 3) & 3]};
+            MaskCopy(dst, bytes + pos, n, turned);
+          } else {
+            std::memcpy(dst, bytes + pos, static_cast<std::size_t>(n));
+          }
+          pos += n;
         }
-        pos += n;
+        if (payload.Length() < payloadLength) return kOk;
         if (opcode == kWsClose && CheckClosePayload() != kOk) return kWebSocketProtocolError;
         state = fin || opcode == kWsContinuation ? kWsMessageComplete : kWsCollectingFragments;
         if (state == kWsMessageComplete) return kOk;
@@ -406,16 +469,18 @@ int WebSocketFrame::AppendMessageData(ByteString& out) const {
   return rc;
 }
 
+// A fragment still taking its payload holds only part of it: it is left
+// alone until it is complete.
 int WebSocketFrame::AppendLastFragmentData(ByteString& out) {
   if (out.AppendString(payload) != kOk) return kOutOfMemory;
   WebSocketFrame* last = LastFragment();
-  return last == nullptr ? kOk : last->AppendLastFragmentData(out);
+  return last == nullptr || last->state != kWsMessageComplete ? kOk : last->AppendLastFragmentData(out);
 }
 
 void WebSocketFrame::ClearLastFragmentData() {
   payload.Clear();
   WebSocketFrame* last = LastFragment();
-  if (last != nullptr) last->ClearLastFragmentData();
+  if (last != nullptr && last->state == kWsMessageComplete) last->ClearLastFragmentData();
 }
 
 WebSocketFrame* WebSocketFrame::ControlFrame() const {

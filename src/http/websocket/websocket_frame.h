@@ -86,9 +86,19 @@ class WebSocketFrame {
   int Serialize(ByteString& out) const;
   // Serialize of the frame, then of each fragment in order. 0 or 200.
   int SerializeAll(ByteString& out) const;
+  // Appends the wire bytes of one RFC 6455 frame made straight from data
+  // (masked with a fresh random key when masked is set). 0 or 200.
+  static int AppendFrameWire(ByteString& out, int fin, int rsv1, int opcode, int masked, const void* data, int length);
+  // Appends the wire bytes of the message data[0, length) as Reset and
+  // SerializeAll would make them, without building the frames: frames of
+  // fragmentSize bytes (one when fragmentSize is below 1), RSV1 on the first
+  // when rsv1 is set, each masked with its own key when masked is set. 0 or 200.
+  static int AppendMessageWire(ByteString& out, int opcode, int rsv1, int masked, const void* data, int length,
+                               int fragmentSize);
   // Consumes bytes[pos, length), advancing pos; resumable across calls. One
   // call takes at most this frame's own remaining bytes and one further frame,
-  // so callers loop while bytes remain and pos moves. 0 (also while more bytes
+  // so callers loop while bytes remain and pos moves. A payload is taken as
+  // its bytes arrive. 0 (also while more bytes
   // are needed), 200, or 4003 with the reason in errorText and the close code
   // in closeCode.
   int Parse(const unsigned char* bytes, int& pos, int length);
@@ -98,9 +108,11 @@ class WebSocketFrame {
   bool IsDeliverable();
   // Appends the payload of the frame and of every fragment. 0 or 200.
   int AppendMessageData(ByteString& out) const;
-  // Appends the frame's payload, then that of its last fragment. 0 or 200.
+  // Appends the frame's payload, then that of its last fragment once that is
+  // complete. 0 or 200.
   int AppendLastFragmentData(ByteString& out);
-  // Empties the frame's payload and that of its last fragment.
+  // Empties the frame's payload and that of its last fragment once that is
+  // complete.
   void ClearLastFragmentData();
   // The fragment at index (an empty frame is created in an empty slot); null
   // for a negative index, an index past the end, or no fragment list.

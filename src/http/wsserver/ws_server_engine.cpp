@@ -205,7 +205,7 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
     if (FindConnection(id) != &s || (s.state != kWsPhaseOpen && s.state != kWsPhaseClosing)) return 0;
     int pos = 0;
     const int rc = f.Parse(s.receiveBuffer.Bytes(), pos, s.receiveBuffer.Length());
-    if (pos > 0) s.receiveBuffer.DropFront(pos);
+    if (pos > 0) s.receiveBuffer.DropFrontKeepCapacity(pos);
     if (rc == kWebSocketProtocolError) return FailConnection(s, f.closeCode != 0 ? f.closeCode : 1002, f.errorText);
     if (rc != 0) return FailConnection(s, 1011, "Out of memory.");
     // What one message may make the server hold: the frame being read, the
@@ -281,6 +281,13 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
           DeliverMessage(s, opcode, plain.Data(), plain.Length(), true);
         } else {
           DeliverMessage(s, opcode, message.Data(), message.Length(), true);
+        }
+        // The storage goes back to the frame for the next message, unless
+        // the handler made the frame parse again meanwhile.
+        if (FindConnection(id) == &s && f.state == kWsExpectFirstByte && f.payload.IsInline() &&
+            !message.IsInline()) {
+          message.ClearKeepCapacity();
+          f.payload = std::move(message);
         }
       }
     }

@@ -62,6 +62,9 @@ struct WebSocketServerConnectionState {
   ByteString closeDescription;
   int32_t BytesSent = 0;
   ByteString pendingOutput;
+  // What a blocking send is writing, taken from pendingOutput; its storage
+  // is kept for the next message.
+  ByteString writing;
   bool sending = false;
   int32_t MessageLength = 0;
   int32_t messageOffset = 0;
@@ -171,9 +174,11 @@ class WebSocketServerEngine : public TcpServerBase {
   // Sending.
   int SendBuffered(WebSocketServerConnectionState& s, const char* data, int length);
   int SendFrame(WebSocketServerConnectionState& s, const WebSocketFrame& frame);
-  // The message as frames of MaxFrameSize (compressed with deflate on).
-  int BuildMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length,
-                   WebSocketFrame& frame);
+  // Writes what pendingOutput holds (unless a send is already writing).
+  int SendPending(WebSocketServerConnectionState& s);
+  // Appends the message to pendingOutput as frames of MaxFrameSize
+  // (compressed with deflate on), made straight from data.
+  int QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length);
   int Compress(WebSocketServerConnectionState& s, const char* data, int length, ByteString& out);
   int SendClose(WebSocketServerConnectionState& s, int code, const char* text);
 };

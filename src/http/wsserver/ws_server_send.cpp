@@ -59,6 +59,10 @@ int WebSocketServerEngine::SendBuffered(WebSocketServerConnectionState& s, const
 
 int WebSocketServerEngine::SendFrame(WebSocketServerConnectionState& s, const WebSocketFrame& frame) {
   if (frame.SerializeAll(s.pendingOutput) != 0) return kOutOfMemory;
+  return SendPending(s);
+}
+
+int WebSocketServerEngine::SendPending(WebSocketServerConnectionState& s) {
   if (s.sending) return 0;
   const int id = s.ConnectionId;
   s.sending = true;
@@ -68,13 +72,17 @@ int WebSocketServerEngine::SendFrame(WebSocketServerConnectionState& s, const We
     // out when it is writable: a frame is never cut short.
     rc = SendBuffered(s, nullptr, 0);
   } else {
+    // Sends made while this one waits append to pendingOutput, which is
+    // written next.
     while (!s.pendingOutput.IsEmpty()) {
-      ByteString bytes(std::move(s.pendingOutput));
-      if (SendToConnection(id, bytes.Data(), bytes.Length(), false, false) != 0) {
+      std::swap(s.writing, s.pendingOutput);
+      const int sent = SendToConnection(id, s.writing.Data(), s.writing.Length(), false, false);
+      if (FindConnection(id) != &s) return sent != 0 ? kWsErrSendFailed : 0;
+      s.writing.ClearKeepCapacity();
+      if (sent != 0) {
         rc = kWsErrSendFailed;
         break;
       }
-      if (FindConnection(id) != &s) return rc;
     }
   }
   s.sending = false;
@@ -92,15 +100,18 @@ int WebSocketServerEngine::Compress(WebSocketServerConnectionState& s, const cha
   return rc;
 }
 
-int WebSocketServerEngine::BuildMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length,
-                                        WebSocketFrame& frame) {
-  if (!s.deflate) return frame.Reset(s.protocolVersion, opcode, 0, data, 0, length, MaxFrameSize);
+int WebSocketServerEngine::QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length) {
+  if (s.protocolVersion == 0) {
+    WebSocketFrame frame;
+    if (frame.Reset(0, opcode, 0, data, 0, length, MaxFrameSize) != 0) return kOutOfMemory;
+    return frame.SerializeAll(s.pendingOutput);
+  }
+  if (!s.deflate) return WebSocketFrame::AppendMessageWire(s.pendingOutput, opcode, 0, 0, data, length, MaxFrameSize);
   ByteString compressed;
   const int rc = Compress(s, data, length, compressed);
   if (rc != 0) return rc;
-  const int frc = frame.Reset(s.protocolVersion, opcode, 0, compressed.Data(), 0, compressed.Length(), MaxFrameSize);
-  frame.rsv1 = kWsRsv1;
-  return frc;
+  return WebSocketFrame::AppendMessageWire(s.pendingOutput, opcode, 1, 0, compressed.Data(), compressed.Length(),
+                                           MaxFrameSize);
 }
 
 int WebSocketServerEngine::SendClose(WebSocketServerConnectionState& s, int code, const char* text) {
@@ -119,9 +130,8 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
   int opcode = s->DataFormat;
   if (opcode == 0) opcode = WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
   if (Blocking(id)) {
-    WebSocketFrame frame;
-    rc = BuildMessage(*s, opcode, data, length, frame);
-    if (rc == 0) rc = SendFrame(*s, frame);
+    rc = QueueMessage(*s, opcode, data, length);
+    if (rc == 0) rc = SendPending(*s);
     if (rc == 0) s->BytesSent = length;
     return rc;
   }
@@ -133,38 +143,45 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
     int piece = length - done < pieceSize ? length - done : pieceSize;
     if (s->MessageLength > 0 && piece > s->MessageLength - s->messageOffset) piece = s->MessageLength - s->messageOffset;
     if (piece <= 0) piece = length - done;
-    WebSocketFrame frame;
     const int frameOpcode = s->messageOffset > 0 ? kWsContinuation : opcode;
     const bool ends = s->MessageLength <= 0 || s->messageOffset + piece >= s->MessageLength;
+    const char* body = data + done;
+    int bodyLength = piece;
+    ByteString compressed;
     if (s->deflate) {
       // The pieces of one message are one deflate stream: each is flushed,
       // the tail trimmed from the last; RSV1 marks the first frame only.
-      ByteString compressed;
       if (s->serverNoContextTakeover && s->messageOffset == 0) s->deflater.Reset();
       const uint8_t* out = nullptr;
       int outLength = 0;
       rc = s->deflater.Compress(data + done, piece, out, outLength);
       if (rc == 0) rc = ends ? ZlibCodec::TrimMessageTail(out, outLength, compressed) : compressed.Assign(out, outLength);
       if (rc == 0 && ends && s->serverNoContextTakeover) s->deflater.Reset();
-      if (rc == 0) rc = frame.Reset(s->protocolVersion, frameOpcode, 0, compressed.Data(), 0, compressed.Length(), 0);
-      frame.rsv1 = frameOpcode != kWsContinuation ? kWsRsv1 : 0;
-    } else {
-      rc = frame.Reset(s->protocolVersion, frameOpcode, 0, data, done, piece, 0);
+      if (rc != 0) return rc;
+      body = compressed.Data();
+      bodyLength = compressed.Length();
     }
-    if (rc != 0) return rc;
+    int fin = 1;
     if (s->MessageLength > 0) {
       s->messageOffset += piece;
       if (s->messageOffset >= s->MessageLength) {
         s->messageOffset %= s->MessageLength;
-        frame.fin = 0x80;
       } else {
-        frame.fin = 0;
+        fin = 0;
       }
     }
     s->BytesSent += piece;
     done += piece;
     ByteString wire;
-    if (frame.Serialize(wire) != 0) return kOutOfMemory;
+    if (s->protocolVersion == 0) {
+      WebSocketFrame frame;
+      rc = frame.Reset(0, frameOpcode, 0, body, 0, bodyLength, 0);
+      if (rc == 0) rc = frame.Serialize(wire);
+    } else {
+      rc = WebSocketFrame::AppendFrameWire(wire, fin, s->deflate && frameOpcode != kWsContinuation, frameOpcode, 0,
+                                           body, bodyLength);
+    }
+    if (rc != 0) return kOutOfMemory;
     rc = SendBuffered(*s, wire.Data(), wire.Length());
     if (rc != 0) return rc;
   }
@@ -177,9 +194,8 @@ int WebSocketServerEngine::SendText(int id, const char* text) {
   if (text == nullptr || *text == 0) return 0;
   const int length = static_cast<int>(std::strlen(text));
   s->BytesSent = 0;
-  WebSocketFrame frame;
-  int rc = BuildMessage(*s, kWsText, text, length, frame);
-  if (rc == 0) rc = SendFrame(*s, frame);
+  int rc = QueueMessage(*s, kWsText, text, length);
+  if (rc == 0) rc = SendPending(*s);
   if (rc == 0) s->BytesSent = length;
   return rc;
 }
@@ -226,8 +242,7 @@ int WebSocketServerEngine::SendFile(int id, const char* fileName) {
       whole.AppendBytes(buffer.Data(), static_cast<int>(n));
     }
     if (!whole.IsEmpty()) {
-      WebSocketFrame frame;
-      if (BuildMessage(*s, opcode, whole.Data(), whole.Length(), frame) == 0 && SendFrame(*s, frame) == 0) {
+      if (QueueMessage(*s, opcode, whole.Data(), whole.Length()) == 0 && SendPending(*s) == 0) {
         s->BytesSent = whole.Length();
       }
     }

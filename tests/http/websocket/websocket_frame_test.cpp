@@ -3,8 +3,10 @@
 // fragments, the receive rules, draft-76 framing and the record splitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "crypto/cipher_test_util.h"
 #include "http/websocket/record_splitter.h"
@@ -282,6 +284,46 @@ TEST(WebSocketFrameParse, ControlFramesBetweenFragmentsStayOutOfTheMessage) {
   ASSERT_EQ(next.Parse(bytes, pos, static_cast<int>(wire.size())), 0);
   EXPECT_EQ(next.opcode, 8);
   EXPECT_EQ(pos, static_cast<int>(wire.size()));
+}
+
+// A masked message of three fragments fed in pieces of 1 to maxStep bytes:
+// the payload is unmasked across every split of the key, and each fragment
+// is handed out whole, once, in order, also when a piece ends inside the
+// next fragment's payload.
+TEST(WebSocketFrameParse, PayloadArrivingInPiecesIsDeliveredByWholeFragments) {
+  const std::string data = Body(301);
+  WebSocketFrame sent;
+  ASSERT_EQ(sent.Reset(13, 2, 1, data.data(), 0, 301, 101), 0);
+  ByteString wire;
+  ASSERT_EQ(sent.SerializeAll(wire), 0);
+  for (int maxStep : {3, 7, 29, 64}) {
+    SCOPED_TRACE(maxStep);
+    WebSocketFrame f;
+    std::vector<std::string> pieces;
+    // wire[taken, end) is what a receive buffer holds: the bytes arrived
+    // and not yet consumed.
+    int taken = 0, end = 0;
+    for (int step = 1; end < wire.Length(); step = step % maxStep + 1) {
+      end = std::min(end + step, wire.Length());
+      int pos = 0;
+      ASSERT_EQ(f.Parse(wire.Bytes() + taken, pos, end - taken), 0);
+      taken += pos;
+      if (f.state != velquor::kWsMessageComplete && f.IsDeliverable()) {
+        ByteString piece;
+        f.AppendLastFragmentData(piece);
+        f.ClearLastFragmentData();
+        pieces.push_back(Str(piece));
+      }
+    }
+    ASSERT_EQ(f.state, velquor::kWsMessageComplete);
+    ByteString last;
+    f.AppendLastFragmentData(last);
+    pieces.push_back(Str(last));
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], data.substr(0, 101));
+    EXPECT_EQ(pieces[1], data.substr(101, 101));
+    EXPECT_EQ(pieces[2], data.substr(202));
+  }
 }
 
 // An unmasked frame (as a server sends it) with the first byte given.

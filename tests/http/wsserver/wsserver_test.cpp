@@ -1,11 +1,15 @@
 // The WSServer component through its exported functions, against Debian's
 // python3-websockets as the client (plain and TLS, with and without
-// permessage-deflate) and python scripts that speak the handshake and the
-// framing by hand: handshake answers and refusals, subprotocol and deflate
-// negotiation, draft-76, echo of text and binary messages, pings both ways,
-// blocking and non-blocking sends, MessageLength, the close handshake in both
-// directions, and what hostile peers are refused with.
+// permessage-deflate), node-ws, headless chromium, and python scripts that
+// speak the handshake and the framing by hand: handshake answers and
+// refusals, subprotocol and deflate negotiation, draft-76, echo of text and
+// binary messages, pings both ways, blocking and non-blocking sends,
+// MessageLength, the close handshake in both directions, and what hostile
+// peers are refused with.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -263,6 +267,49 @@ ws.on("close", (code) => console.log("closed " + code));
 ws.on("error", (e) => console.log("error " + e.message));
 setTimeout(() => process.exit(1), 20000).unref();
 )JS";
+
+// The page a browser loads from 127.0.0.1: it opens a WebSocket to the port
+// in its query, sends a text and a 300000-byte binary message, checks both
+// echoes, sends a result text of five characters ("r", text echo right,
+// binary echo right, "d" for permessage-deflate, "c" for the subprotocol
+// chat) and closes with 1000 once that comes back.
+constexpr char kBrowserPage[] = R"HTML(<!DOCTYPE html>
+<html><body><script>
+const ws = new WebSocket("ws://127.0.0.1:" + location.search.substring(1) + "/browser", ["chat"]);
+ws.binaryType = "arraybuffer";
+const big = new Uint8Array(300000);
+for (let i = 0; i < big.length; ++i) big[i] = (i * 7) & 255;
+let step = 0, textOk = 0;
+ws.onopen = () => ws.send("hi chromium");
+ws.onmessage = (e) => {
+  if (step === 0) {
+    textOk = e.data === "hi chromium" ? 1 : 0;
+    step = 1;
+    ws.send(big);
+  } else if (step === 1) {
+    const got = new Uint8Array(e.data);
+    let same = got.length === big.length ? 1 : 0;
+    for (let i = 0; same && i < got.length; ++i) if (got[i] !== big[i]) same = 0;
+    step = 2;
+    ws.send("r" + textOk + same + (ws.extensions.indexOf("permessage-deflate") === 0 ? "d" : "-") +
+            (ws.protocol === "chat" ? "c" : "-"));
+  } else {
+    ws.close(1000, "done");
+  }
+};
+</script></body></html>
+)HTML";
+
+// Serves the folder in argv[1] on 127.0.0.1 and prints "port <n>".
+constexpr char kPageServer[] = R"PY(
+import http.server, os, sys
+os.chdir(sys.argv[1])
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args): pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+print("port", server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
 
 struct WsServer {
   std::vector<std::string> events;
@@ -584,6 +631,57 @@ TEST(WSServerComponent, EchoWithNodeWs) {
       << s.All();
   EXPECT_TRUE(s.Saw("3 1 f2 n1048576 eom1")) << s.All();
   EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All();
+}
+
+// Headless chromium as the client, with a page served on 127.0.0.1: the
+// browser's handshake (its Origin, subprotocol and deflate offer with
+// client_max_window_bits), a text and a 300000-byte binary echo, the close.
+TEST(WSServerComponent, EchoWithHeadlessChromium) {
+  Peer peer;
+  if (!peer.ok() || access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  peer_test::PeerFolder& folder = peer.Folder();
+  ASSERT_EQ(mkdir(folder.File("site").c_str(), 0700), 0);
+  std::ofstream(folder.File("site/page.html")) << kBrowserPage;
+  std::ofstream(folder.File("pages.py")) << kPageServer;
+  peer_test::PeerProcess pages;
+  ASSERT_TRUE(pages.Start({kPython, folder.File("pages.py"), folder.File("site")}, folder.File("pages.txt")));
+  const int pagePort = pages.WaitForNumberAfter("port ");
+  if (pagePort <= 0) GTEST_SKIP() << "the page server did not start: " << pages.Output();
+  WsServer s;
+  s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
+  const int port = s.Listen();
+  ASSERT_GT(port, 0);
+  ASSERT_EQ(mkdir(folder.File("profile").c_str(), 0700), 0);
+  std::vector<std::string> argv = {"/usr/bin/chromium",
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + folder.File("profile")};
+  // Chromium refuses to run as root inside its sandbox.
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  argv.push_back("http://127.0.0.1:" + std::to_string(pagePort) + "/page.html?" + std::to_string(port));
+  peer_test::PeerProcess browser;
+  ASSERT_TRUE(browser.Start(argv, folder.File("chromium.txt")));
+  const std::string closed = "4 1 1000 done";
+  bool exited = false;
+  for (int turn = 0; turn < 12000 && !s.Saw(closed); ++turn) {
+    s.Do(VELQUOR_WSSERVER_METHOD_DOEVENTS);
+    if (turn % 20 == 0 && (exited = browser.WaitForExit(1))) break;
+  }
+  for (int i = 0; i < 20; ++i) s.Do(VELQUOR_WSSERVER_METHOD_DOEVENTS);
+  if (exited && s.opened.empty()) GTEST_SKIP() << "chromium did not start: " << browser.Output().substr(0, 2000);
+  ASSERT_FALSE(s.opened.empty()) << "chromium never connected: " << browser.Output().substr(0, 2000);
+  const std::string origin = "origin=http://127.0.0.1:" + std::to_string(pagePort);
+  EXPECT_TRUE(s.Saw("12 /browser host=127.0.0.1:" + std::to_string(port) + " " + origin + " protocols=chat ext=")) << s.All();
+  EXPECT_NE(s.All().find("client_max_window_bits"), std::string::npos) << s.All();
+  EXPECT_TRUE(s.Saw("3 1 f1 n11 eom1 eol0 hi chromium")) << s.All();
+  EXPECT_TRUE(s.Saw("3 1 f2 n300000 eom1")) << s.All();
+  EXPECT_TRUE(s.Saw("3 1 f1 n5 eom1 eol0 r11dc")) << s.All();
+  EXPECT_TRUE(s.Saw(closed)) << s.All();
 }
 
 // Sends started by the server: a non-blocking Send cut into messages of
