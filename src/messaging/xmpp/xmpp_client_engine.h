@@ -196,7 +196,7 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int OnDisconnectComplete(int code) override;
 
   // ---- Events (nothing here; the component object raises them) ----------------
-  virtual int FireError(int code, const char* text) { (void)code; (void)text; return 0; }
+  int FireError(int code, const char* text) override { (void)code; (void)text; return 0; }
   virtual int FireIq(const char* stanza, const char* id, const char* from, const char* type, int& ignore) {
     (void)stanza; (void)id; (void)from; (void)type; (void)ignore;
     return 0;

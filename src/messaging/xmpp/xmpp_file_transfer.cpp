@@ -16,7 +16,6 @@ namespace velquor {
 namespace {
 
 constexpr char kIbbNs[] = "http://jabber.org/protocol/ibb";
-constexpr char kFileTransferErrorPrefix[] = "XMPP file transfer protocol error: ";
 
 // The last path component of a name a peer sent ("/" and "\" both cut);
 // "." and ".." and an empty rest give an empty name.
