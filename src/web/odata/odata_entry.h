@@ -12,6 +12,7 @@
 #include <new>
 
 #include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/containers/owned_element.h"
 #include "foundation/json/json_parser.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -279,7 +280,10 @@ class ODataEntry {
   // The parser of the entry's own text, made when the text is first parsed
   // (as EntryDom): the entries of a large response read from the
   // response's tree cost no parser.
-  std::unique_ptr<velquor::JsonParser> EntryJson;
+  struct ParserDeleter {
+    void operator()(velquor::JsonParser* parser) const { DeleteOwned(parser); }
+  };
+  std::unique_ptr<velquor::JsonParser, ParserDeleter> EntryJson;
   ByteString JsonText;
   ByteString JsonContext;
   ByteString IdText;
