@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
 #include "foundation/core/result_codes.h"
 #include "web/odata/odata_namespaces.h"
 #include "xml/xml_path_value_rewriter.h"
@@ -68,7 +69,11 @@ int AsciiEqualNocase(const char* a, const char* b) {
 // ---- ODataText and ODataEntryProperty -------------------------------------------
 
 void ODataText::Release() {
-  if (owned_ != 0) FreeBlock(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
+  if (owned_ != 0) {
+    // Wiped as the library's strings are when the process asks for it.
+    if (ZeroMemoryFlag() != 0) SecureZero(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
+    FreeBlock(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
+  }
   data_ = "";
   length_ = 0;
   owned_ = 0;
@@ -520,8 +525,13 @@ int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
 
 // ---- The blocks of a loaded list -----------------------------------------------
 
+void ODataEntry::WipeTextBlock() {
+  if (TextBlock_ != nullptr && ZeroMemoryFlag() != 0) SecureZero(TextBlock_, static_cast<std::size_t>(TextUsed_));
+}
+
 void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
   if (Properties.Count() != 0) return;
+  WipeTextBlock();
   RecordsUsed_ = TextUsed_ = 0;
   if (records < RecordsWanted_) records = RecordsWanted_;
   if (bytes < TextWanted_) bytes = TextWanted_;
@@ -641,6 +651,7 @@ const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLi
 ODataEntry::~ODataEntry() {
   // The records and texts of the blocks go before the blocks.
   Properties.Clear();
+  WipeTextBlock();
   if (RecordBlock_ != nullptr) FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
   if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
 }
@@ -663,6 +674,8 @@ int ODataEntry::Clear() {
   // Kept for the next entry text, usually of the same size.
   JsonText.ClearKeepCapacity();
   Properties.Clear();
+  WipeTextBlock();
+  TextUsed_ = 0;
   Links.Clear();
   PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
   return kOk;

@@ -315,6 +315,8 @@ class ODataEntry {
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
   int WalkJson(const JsonNode* node, const char* prefix);
+  // Zeroes the used part of the text block when the process asks for it.
+  void WipeTextBlock();
   // BeginPropertyBlocks with room for the values below node.
   void BeginJsonBlocks(const JsonNode* node);
 };
