@@ -186,6 +186,8 @@ class LazyPointerArray {
 
   // Deletes every element and the heap slot array; count 0, capacity 20.
   void Clear() {
+    // Slots past the count are always null: an empty inline array is clear.
+    if (count_ == 0 && heap_ == nullptr) return;
     T** slots = Slots();
     for (int i = 0; i < count_; ++i) DeleteOwned(slots[i]);
     if (heap_ != nullptr) FreeBlock(heap_, SlotBytes(capacity_));

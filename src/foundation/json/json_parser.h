@@ -107,6 +107,8 @@ class JsonParser : public ErrorHolder {
   const char* GetCurrentValueText();
   // JSON text of the current node: as read when unchanged, else serialised.
   const char* GetCurrentJson();
+  // The same text appended to out; 0 or 200.
+  int AppendCurrentJson(ByteString& out);
   // 0, 106 "No elements available." or 105 "Invalid element index.".
   int CheckChildIndex(int i);
   int GetChildType(int i) const;

@@ -40,6 +40,16 @@ const char* JsonParser::GetCurrentJson() {
   return jsonScratch_.Data();
 }
 
+int JsonParser::AppendCurrentJson(ByteString& out) {
+  JsonNode* n = current_;
+  if (n == nullptr || !CacheContent) return kOk;
+  if (!n->modified && n->start >= 0 && n->start <= n->end && n->end <= input_.Length()) {
+    return out.AppendBytes(input_.Data() + n->start, n->end - n->start);
+  }
+  const char* text = GetCurrentJson();
+  return out.AppendText(text);
+}
+
 int JsonParser::CheckChildIndex(int i) {
   if (current_ == nullptr || current_->childCount == 0) return SetError(106, "No elements available.");
   if (i < 0 || i >= current_->childCount) return SetError(105, "Invalid element index.");

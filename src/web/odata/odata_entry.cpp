@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
 #include "foundation/core/result_codes.h"
 #include "web/odata/odata_namespaces.h"
 #include "xml/xml_path_value_rewriter.h"
@@ -64,7 +66,43 @@ int AsciiEqualNocase(const char* a, const char* b) {
   return *a == *b ? 1 : 0;
 }
 
-// ---- ODataEntryProperty -----------------------------------------------------
+// ---- ODataText and ODataEntryProperty -------------------------------------------
+
+void ODataText::Release() {
+  if (owned_ != 0) {
+    // Wiped as the library's strings are when the process asks for it.
+    if (ZeroMemoryFlag() != 0) SecureZero(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
+    FreeBlock(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
+  }
+  data_ = "";
+  length_ = 0;
+  owned_ = 0;
+}
+
+int ODataText::Assign(const char* text) { return Assign(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0); }
+
+int ODataText::Assign(const char* text, int length) {
+  if (text == nullptr || length <= 0) return Clear();
+  char* copy = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(length) + 1));
+  if (copy == nullptr) return kOutOfMemory;
+  std::memcpy(copy, text, static_cast<std::size_t>(length));
+  copy[length] = 0;
+  Release();
+  data_ = copy;
+  length_ = length;
+  owned_ = 1;
+  return kOk;
+}
+
+void* ODataEntryProperty::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  return ::operator new(size, tag);
+}
+
+void ODataEntryProperty::operator delete(ODataEntryProperty* p, std::destroying_delete_t) {
+  const bool inBlock = p->InBlock != 0;
+  p->~ODataEntryProperty();
+  if (!inBlock) ::operator delete(static_cast<void*>(p));
+}
 
 int ODataEntryProperty::CopyTo(ODataEntryProperty& d) const {
   if (d.Attributes.CopyFrom(Attributes) != kOk || d.Name.CopyFrom(Name) != kOk || d.Value.CopyFrom(Value) != kOk ||
@@ -85,9 +123,11 @@ ODataEntryProperty* ODataEntryProperty::Clone() const {
 }
 
 const char* ODataEntryProperty::GetFullXPath(const char* prefix) {
-  if (FullXPath.Assign(prefix != nullptr ? prefix : "") != kOk) return nullptr;
-  if (!FullXPath.EndsWith("/") && FullXPath.AppendChar('/') != kOk) return nullptr;
-  if (FullXPath.AppendString(XPath) != kOk) return nullptr;
+  ByteString full;
+  if (full.Assign(prefix != nullptr ? prefix : "") != kOk) return nullptr;
+  if (!full.EndsWith("/") && full.AppendChar('/') != kOk) return nullptr;
+  if (full.AppendBytes(XPath.Data(), XPath.Length()) != kOk) return nullptr;
+  if (FullXPath.Assign(full.Data(), full.Length()) != kOk) return nullptr;
   return FullXPath.Data();
 }
 
@@ -382,6 +422,9 @@ int ODataEntry::LoadProperties() {
 
 void ODataEntry::ReadEntryProperties(XmlDomReader& reader) {
   Properties.Clear();
+  // The blocks are sized by the last list read (the entries of a feed are
+  // alike); a first list starts with room for a few properties.
+  BeginPropertyBlocks(8, 512);
   XmlCompactDom& dom = reader.parser.Document();
   const uint32_t entry = dom.Current();
   for (int step = dom.MoveToChild(1, true); step == kOk; step = dom.MoveToNextSibling(true)) {
@@ -422,7 +465,7 @@ int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefi
   XmlCompactDom& dom = reader.parser.Document();
   const uint32_t parent = dom.Current();
   int rc = kOk;
-  ByteString name, childPath;
+  ByteString name, childPath, attributes;
   for (int step = dom.MoveToChild(1, true); step == kOk && rc == kOk; step = dom.MoveToNextSibling(true)) {
     const uint32_t child = dom.Current();
     const char* local = dom.GetLocalName();
@@ -441,19 +484,26 @@ int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefi
       continue;
     }
     // Filled in its place in the list; one that cannot be completed goes.
-    ODataEntryProperty* property = Properties.AppendNew();
+    ODataEntryProperty* property = AppendProperty();
     if (property == nullptr) {
       rc = kOutOfMemory;
       break;
     }
-    rc = property->SetName(name.Data());
-    if (rc == kOk) rc = property->SetType(AttributeOrEmpty(reader, "type"));
+    rc = PutText(property->Name, name.Data(), name.Length());
+    if (rc == kOk) rc = PutText(property->Type, AttributeOrEmpty(reader, "type"));
     const char* null = reader.FindAttribute("null");
     if (rc == kOk) {
-      rc = (null != nullptr && std::strcmp(null, "true") == 0) ? property->SetIsNull(1) : property->SetValue(dom.GetText());
+      if (null != nullptr && std::strcmp(null, "true") == 0) {
+        rc = property->SetIsNull(1);
+      } else {
+        property->IsNull = 0;
+        rc = PutText(property->Value, dom.GetText());
+      }
     }
-    if (rc == kOk) rc = FormatAttributes(&reader, property->Attributes);
-    if (rc == kOk) rc = property->SetXPath(childPath.Data());
+    attributes.ClearKeepCapacity();
+    if (rc == kOk) rc = FormatAttributes(&reader, attributes);
+    if (rc == kOk) rc = PutText(property->Attributes, attributes.Data(), attributes.Length());
+    if (rc == kOk) rc = PutText(property->XPath, childPath.Data(), childPath.Length());
     if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
   }
   dom.SetCurrent(parent);
@@ -471,6 +521,73 @@ int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
     }
   }
   return TrimAttributeList(out);
+}
+
+// ---- The blocks of a loaded list -----------------------------------------------
+
+void ODataEntry::WipeTextBlock() {
+  if (TextBlock_ != nullptr && ZeroMemoryFlag() != 0) SecureZero(TextBlock_, static_cast<std::size_t>(TextUsed_));
+}
+
+void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
+  if (Properties.Count() != 0) return;
+  WipeTextBlock();
+  RecordsUsed_ = TextUsed_ = 0;
+  if (records < RecordsWanted_) records = RecordsWanted_;
+  if (bytes < TextWanted_) bytes = TextWanted_;
+  RecordsWanted_ = TextWanted_ = 0;
+  if (records > RecordCapacity_ && records < (1 << 20)) {
+    void* block = AllocateBlock(static_cast<std::size_t>(records) * sizeof(ODataEntryProperty));
+    if (block != nullptr) {
+      if (RecordBlock_ != nullptr) {
+        FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+      }
+      RecordBlock_ = block;
+      RecordCapacity_ = records;
+    }
+  }
+  if (bytes > TextCapacity_ && bytes < (1 << 26)) {
+    char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(bytes)));
+    if (block != nullptr) {
+      if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
+      TextBlock_ = block;
+      TextCapacity_ = bytes;
+    }
+  }
+}
+
+ODataEntryProperty* ODataEntry::AppendProperty() {
+  ++RecordsWanted_;
+  if (RecordsUsed_ < RecordCapacity_) {
+    ODataEntryProperty* record = new (static_cast<ODataEntryProperty*>(RecordBlock_) + RecordsUsed_) ODataEntryProperty();
+    record->InBlock = 1;
+    if (Properties.InsertAt(Properties.Count(), record) != kOk) {
+      delete record;
+      return nullptr;
+    }
+    ++RecordsUsed_;
+    return record;
+  }
+  return Properties.AppendNew();
+}
+
+int ODataEntry::PutText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength) {
+  const int length = headLength + tailLength;
+  TextWanted_ += length + 1;
+  if (length == 0) return field.Clear();
+  if (length < TextCapacity_ - TextUsed_) {
+    char* at = TextBlock_ + TextUsed_;
+    if (headLength > 0) std::memcpy(at, head, static_cast<std::size_t>(headLength));
+    if (tailLength > 0) std::memcpy(at + headLength, tail, static_cast<std::size_t>(tailLength));
+    at[length] = 0;
+    TextUsed_ += length + 1;
+    field.Borrow(at, length);
+    return kOk;
+  }
+  if (tailLength == 0) return field.Assign(head, headLength);
+  ByteString joined;
+  if (joined.Assign(head, headLength) != kOk || joined.AppendBytes(tail, tailLength) != kOk) return kOutOfMemory;
+  return field.Assign(joined.Data(), joined.Length());
 }
 
 ODataEntryProperty* ODataEntry::PropertyAt(int i) {
@@ -531,27 +648,42 @@ const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLi
 
 // ---- Clearing and copying ---------------------------------------------------
 
+ODataEntry::~ODataEntry() {
+  // The records and texts of the blocks go before the blocks.
+  Properties.Clear();
+  WipeTextBlock();
+  if (RecordBlock_ != nullptr) FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+  if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
+}
+
+namespace {
+
+// Clear for a text that may already be empty (most of a reused entry's).
+void ClearText(ByteString& text) {
+  if (!text.IsEmpty() || !text.IsInline()) text.Clear();
+}
+
+}  // namespace
+
 int ODataEntry::Clear() {
   DropDocument();
-  JsonParser.ResetParser();
-  EntryContents.Clear();
-  NamespaceDecls.Clear();
-  AuthorText.Clear();
-  EntryXmlText.Clear();
-  JsonText.Clear();
-  JsonContext.Clear();
-  IdText.Clear();
-  JsonValueText.Clear();
+  if (EntryJson != nullptr) EntryJson->ResetParser();
+  ByteString* texts[] = {&EntryContents, &NamespaceDecls, &JsonContext,  &EditLink.Title,
+                         &EditLink.Href, &EditLink.Rel,   &EditLink.ETag, &EditLink.Type};
+  for (ByteString* t : texts) ClearText(*t);
+  // Kept for the next entry text, usually of the same size.
+  JsonText.ClearKeepCapacity();
   Properties.Clear();
+  WipeTextBlock();
+  TextUsed_ = 0;
   Links.Clear();
-  EditLink.Clear();
   PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
   return kOk;
 }
 
 int ODataEntry::CopyTo(ODataEntry& d) const {
   d.DropDocument();
-  d.JsonParser.ResetParser();
+  if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
   if (d.EntryContents.CopyFrom(EntryContents) != kOk || d.NamespaceDecls.CopyFrom(NamespaceDecls) != kOk ||
       d.AuthorText.CopyFrom(AuthorText) != kOk || d.JsonText.CopyFrom(JsonText) != kOk) {
     return kOutOfMemory;

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/containers/owned_element.h"
 #include "foundation/json/json_parser.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -32,12 +35,56 @@ enum ODataValueKind : int {
   kODataNull = 5,
 };
 
+// A text of a property record: either borrowed (a NUL-terminated text that
+// outlives the record, such as the text block of the entry that made it, or
+// a literal) or owned (a heap copy). Borrowing lets an entry fill its whole
+// property list from one block instead of one allocation per text.
+class ODataText {
+ public:
+  ODataText() = default;
+  ODataText(const ODataText&) = delete;
+  ODataText& operator=(const ODataText&) = delete;
+  ~ODataText() { Release(); }
+
+  const char* Data() const { return data_; }
+  int Length() const { return length_; }
+  bool IsEmpty() const { return length_ == 0; }
+  bool IsOwned() const { return owned_ != 0; }
+  // An owned copy (null as empty); 0 or 200 with the text unchanged.
+  int Assign(const char* text);
+  int Assign(const char* text, int length);
+  int CopyFrom(const ODataText& other) { return &other == this ? 0 : Assign(other.data_, other.length_); }
+  // Refers to text[0, length), which must be NUL-terminated there and
+  // outlive this record.
+  void Borrow(const char* text, int length) {
+    Release();
+    data_ = text;
+    length_ = length;
+  }
+  int Clear() {
+    Release();
+    return 0;
+  }
+
+ private:
+  void Release();
+
+  const char* data_ = "";
+  int32_t length_ = 0;
+  int32_t owned_ = 0;
+};
+
 class ODataEntryProperty {
  public:
   ODataEntryProperty() = default;
   ODataEntryProperty(const ODataEntryProperty& other) { other.CopyTo(*this); }
   ODataEntryProperty& operator=(const ODataEntryProperty&) = delete;
   virtual ~ODataEntryProperty() = default;
+  // A record placed in an entry's record block is only destroyed by delete;
+  // its memory goes with the block. Others are freed as usual.
+  void operator delete(ODataEntryProperty* p, std::destroying_delete_t);
+  static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
 
   virtual int CopyTo(ODataEntryProperty& destination) const;
   ODataEntryProperty* Clone() const;
@@ -59,13 +106,15 @@ class ODataEntryProperty {
   // Nonzero also empties Type.
   int SetIsNull(int v);
 
-  ByteString Attributes;
-  ByteString Name;
-  ByteString Value;
-  ByteString XPath;
-  ByteString Type;
-  ByteString FullXPath;
+  ODataText Attributes;
+  ODataText Name;
+  ODataText Value;
+  ODataText XPath;
+  ODataText Type;
+  ODataText FullXPath;
   int32_t IsNull = 0;
+  // Set by the entry whose record block holds this record.
+  int32_t InBlock = 0;
 };
 
 class ODataEntryLink {
@@ -94,14 +143,16 @@ class ODataEntryLink {
 class ODataEntry {
  public:
   ODataEntry() = default;
-  virtual ~ODataEntry() = default;
+  virtual ~ODataEntry();
   ODataEntry(const ODataEntry&) = delete;
   ODataEntry& operator=(const ODataEntry&) = delete;
 
   // The destination is a new entry; it parses its copied text when next read.
   virtual int CopyTo(ODataEntry& destination) const;
   ODataEntry* Clone() const;
-  // Back to the state of a new entry.
+  // Back to the state of a new entry. The scratch texts that the getters
+  // return (GetId, GetAuthor, GetEntryXml, GetValue of a JSON entry) are
+  // rewritten by each call and left as they are.
   int Clear();
 
   // Atom: keeps the inner text of the reader's current entry element and the
@@ -163,6 +214,19 @@ class ODataEntry {
     return Properties.Resize(n);
   }
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
+  // A new record at the end of the list, in the record block while it has
+  // room; null when memory runs out.
+  ODataEntryProperty* AppendProperty();
+  // field borrows a copy of text[0, length) in the text block while the
+  // block has room, else owns one; 0 or 200.
+  int PutText(ODataText& field, const char* text, int length) { return PutText(field, text, length, "", 0); }
+  int PutText(ODataText& field, const char* text) { return PutText(field, text, static_cast<int>(std::strlen(text))); }
+  // The same for head followed by tail.
+  int PutText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength);
+  // Before a list is read into an empty Properties: room for records and
+  // bytes of texts, reusing the blocks of earlier lists. Without room the
+  // records and texts are allocated one by one.
+  void BeginPropertyBlocks(int records, int bytes);
 
   int EnsureLinks();
   ODataEntryLink* LinkAt(int i);
@@ -213,7 +277,13 @@ class ODataEntry {
   int32_t PropsPrebuilt = 0;
   int32_t LinksBuilt = 0;
   int32_t IsJson = 0;
-  velquor::JsonParser JsonParser;
+  // The parser of the entry's own text, made when the text is first parsed
+  // (as EntryDom): the entries of a large response read from the
+  // response's tree cost no parser.
+  struct ParserDeleter {
+    void operator()(velquor::JsonParser* parser) const { DeleteOwned(parser); }
+  };
+  std::unique_ptr<velquor::JsonParser, ParserDeleter> EntryJson;
   ByteString JsonText;
   ByteString JsonContext;
   ByteString IdText;
@@ -222,6 +292,20 @@ class ODataEntry {
   int32_t JsonPosition = 0;
 
  private:
+  // The blocks of the loaded property list: records placed in RecordBlock_
+  // (RecordsUsed_ of RecordCapacity_), texts appended to TextBlock_ (it
+  // never moves while a record borrows from it).
+  void* RecordBlock_ = nullptr;
+  int32_t RecordCapacity_ = 0;
+  int32_t RecordsUsed_ = 0;
+  // What the last list asked for, records and text bytes, room included or
+  // not: the next list reserves as much.
+  int32_t RecordsWanted_ = 0;
+  int32_t TextWanted_ = 0;
+  char* TextBlock_ = nullptr;
+  int32_t TextCapacity_ = 0;
+  int32_t TextUsed_ = 0;
+
   const char* Field(const char* path) {
     const char* v = GetValue(path);
     return v != nullptr ? v : "";
@@ -231,6 +315,10 @@ class ODataEntry {
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
   int WalkJson(const JsonNode* node, const char* prefix);
+  // Zeroes the used part of the text block when the process asks for it.
+  void WipeTextBlock();
+  // BeginPropertyBlocks with room for the values below node.
+  void BeginJsonBlocks(const JsonNode* node);
 };
 
 }  // namespace velquor

@@ -34,13 +34,16 @@ int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int positio
   DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
-  if (JsonText.Assign(parser.GetCurrentJson()) != kOk) return kOutOfMemory;
+  // Into the text's kept block when it has one.
+  JsonText.ClearKeepCapacity();
+  if (parser.AppendCurrentJson(JsonText) != kOk) return kOutOfMemory;
   if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
   if (EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
   // A tree parsed with the entry's own options gives the property list
   // right away, so reading it needs no second parse of the entry's text.
   Properties.Clear();
   const JsonNode* node = parser.Current();
+  if (node != nullptr) BeginJsonBlocks(node);
   if (node != nullptr && parser.StringProcessingOptions == 3 && WalkJson(node, "") == kOk) {
     PropsPrebuilt = 1;
   } else {
@@ -59,17 +62,21 @@ int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
 }
 
 int ODataEntry::PrepareJson() {
+  if (EntryJson == nullptr) {
+    EntryJson.reset(new (std::nothrow) velquor::JsonParser());
+    if (EntryJson == nullptr) return kOutOfMemory;
+  }
   if (DomLoaded == 0) {
-    JsonParser.ResetParser();
-    JsonParser.BuildDOM = 1;
-    JsonParser.CacheContent = 1;
-    JsonParser.StringProcessingOptions = 3;
-    int rc = JsonParser.ParseChunk(JsonText.Data(), JsonText.Length());
-    if (rc == kOk) rc = JsonParser.FinishParse();
+    EntryJson->ResetParser();
+    EntryJson->BuildDOM = 1;
+    EntryJson->CacheContent = 1;
+    EntryJson->StringProcessingOptions = 3;
+    int rc = EntryJson->ParseChunk(JsonText.Data(), JsonText.Length());
+    if (rc == kOk) rc = EntryJson->FinishParse();
     if (rc != kOk) return rc;
     DomLoaded = 1;
   }
-  return JsonParser.SetXPath("/json");
+  return EntryJson->SetXPath("/json");
 }
 
 int ODataEntry::ReadJsonProperties() {
@@ -81,10 +88,34 @@ int ODataEntry::ReadJsonProperties() {
   int rc = PrepareJson();
   if (rc != kOk) return rc;
   Properties.Clear();
-  rc = WalkJson(JsonParser.Current(), "");
+  BeginJsonBlocks(EntryJson->Current());
+  rc = WalkJson(EntryJson->Current(), "");
   if (rc != kOk) return rc;
   PropsBuilt = 1;
   return kOk;
+}
+
+namespace {
+
+// The values below node and the bytes of their texts, names with their
+// paths' prefixes of up to 32 bytes a level.
+void CountJsonLeaves(const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
+  for (const JsonNode* c = node->firstChild; c != nullptr; c = c->next) {
+    if (c->childCount > 0) {
+      CountJsonLeaves(c, depth + 1, leaves, bytes);
+    } else {
+      ++leaves;
+      bytes += 2 * (c->name.length + 1) + c->value.length + 1 + 32 * depth;
+    }
+  }
+}
+
+}  // namespace
+
+void ODataEntry::BeginJsonBlocks(const JsonNode* node) {
+  int64_t leaves = 0, bytes = 0;
+  if (node != nullptr) CountJsonLeaves(node, 0, leaves, bytes);
+  if (leaves < (1 << 20) && bytes < (1 << 26)) BeginPropertyBlocks(static_cast<int>(leaves), static_cast<int>(bytes));
 }
 
 int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
@@ -103,7 +134,8 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
   for (const JsonNode* child = node->firstChild; child != nullptr; child = child->next) {
     const char* name = NameOf(child);
     // The verbose form's entry metadata and deferred navigation links.
-    if (std::strcmp(name, "__metadata") == 0 || (child->type == kJsonObject && SiblingValue(child, "__deferred") != nullptr)) {
+    if ((name[0] == '_' && std::strcmp(name, "__metadata") == 0) ||
+        (child->type == kJsonObject && SiblingValue(child, "__deferred") != nullptr)) {
       continue;
     }
     if (child->childCount > 0) {
@@ -120,26 +152,39 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
       if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(ValueOf(child)) != kOk) return kOutOfMemory;
       continue;
     } else {
-      ODataEntryProperty* added = Properties.AppendNew();
+      ODataEntryProperty* added = AppendProperty();
       if (added == nullptr) return kOutOfMemory;
       ODataEntryProperty& property = *added;
-      int rc = property.Name.Assign(w.Data());
-      if (rc == kOk) rc = property.Name.AppendText(name);
-      if (rc == kOk) rc = property.XPath.CopyFrom(property.Name);
+      int rc = PutText(property.Name, w.Data(), w.Length(), name, static_cast<int>(std::strlen(name)));
+      // The path is the name: the same text unless the name had no room.
+      if (rc == kOk) {
+        if (property.Name.IsOwned()) {
+          rc = property.XPath.CopyFrom(property.Name);
+        } else {
+          property.XPath.Borrow(property.Name.Data(), property.Name.Length());
+        }
+      }
       if (rc == kOk) {
         if (pending && std::strcmp(pendingName.Data(), name) == 0) {
           const char* type = pendingType.Data();
-          rc = property.SetType(type[0] == '#' ? type + 1 : type);
+          rc = PutText(property.Type, type[0] == '#' ? type + 1 : type);
           pending = false;
           pendingName.Clear();
           pendingType.Clear();
-        } else {
-          rc = property.SetType(child->type == kJsonNumber ? "Int32" : child->type == kJsonBoolean ? "Boolean" : "");
+        } else if (child->type == kJsonNumber) {
+          property.Type.Borrow("Int32", 5);
+        } else if (child->type == kJsonBoolean) {
+          property.Type.Borrow("Boolean", 7);
         }
       }
       if (rc == kOk) {
         const char* value = ValueOf(child);
-        rc = std::strcmp(value, "null") == 0 ? property.SetIsNull(1) : property.SetValue(value);
+        if (value[0] == 'n' && std::strcmp(value, "null") == 0) {
+          rc = property.SetIsNull(1);
+        } else {
+          property.IsNull = 0;
+          rc = PutText(property.Value, value);
+        }
       }
       if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
       if (rc != kOk) return rc;
@@ -156,7 +201,7 @@ int ODataEntry::EnsureJsonLinks() {
   int rc = PrepareJson();
   if (rc != kOk || LinksBuilt != 0) return rc;
   Links.Clear();
-  const JsonNode* entry = JsonParser.Current();
+  const JsonNode* entry = EntryJson->Current();
   for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
     const char* name = NameOf(m);
     const char* etagName = nullptr;
@@ -201,11 +246,11 @@ int ODataEntry::BuildIdFromContext(ByteString& out) const {
 const char* ODataEntry::GetJsonValueAt(const char* path) {
   JsonValueText.Clear();
   if (PrepareJson() != kOk) return JsonValueText.Data();
-  JsonNode* saved = JsonParser.Current();
-  if (JsonParser.TrySetXPath(path != nullptr ? path : "") == 1) {
-    if (JsonValueText.Assign(JsonParser.GetCurrentValueText()) != kOk) JsonValueText.Clear();
+  JsonNode* saved = EntryJson->Current();
+  if (EntryJson->TrySetXPath(path != nullptr ? path : "") == 1) {
+    if (JsonValueText.Assign(EntryJson->GetCurrentValueText()) != kOk) JsonValueText.Clear();
   }
-  JsonParser.SetCurrent(saved);
+  EntryJson->SetCurrent(saved);
   return JsonValueText.Data();
 }
 
@@ -220,12 +265,12 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
   if (full.Assign("/json/") != kOk || full.AppendText(member) != kOk) return kOutOfMemory;
   // The member at exactly this path, found in the tree; its value's place in
   // the text is known from the parse, so nothing else can be changed.
-  if (JsonParser.TrySetXPath(full.Data()) != 1) return kBadEntryPath;
-  const JsonNode* node = JsonParser.Current();
+  if (EntryJson->TrySetXPath(full.Data()) != 1) return kBadEntryPath;
+  const JsonNode* node = EntryJson->Current();
   const bool placed = !node->modified && node->valueStart >= 0 && node->valueStart <= node->end &&
                       node->end <= JsonText.Length() && node->parent != nullptr;
   if (!placed) {
-    JsonParser.SetXPath("/json");
+    EntryJson->SetXPath("/json");
     return kBadEntryPath;
   }
   ByteString text;
@@ -248,7 +293,7 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
 
 int ODataEntry::SetJsonText(const char* json, int resetLinks) {
   if (JsonText.Assign(json) != kOk) return kOutOfMemory;
-  JsonParser.ResetParser();
+  if (EntryJson != nullptr) EntryJson->ResetParser();
   DomLoaded = 0;
   ForgetViews(resetLinks);
   return kOk;

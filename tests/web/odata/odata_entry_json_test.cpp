@@ -2,6 +2,7 @@
 // ETag, the id from the context, value changes and the request body.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "web/odata/odata_entry.h"
@@ -46,6 +47,51 @@ TEST(ODataJsonEntry, PropertiesOfAnEntryObject) {
   EXPECT_STREQ(entry.GetETag(), "");  // no edit link: the ETag comes from the response reader
   EXPECT_STREQ(entry.GetResourcePath(), "Customers");
   EXPECT_STREQ(entry.GetEntryXml(), entry.JsonText.Data());
+}
+
+// The response reader's way: the list is read from the response's tree into
+// the entry's blocks, which the next list reuses. Copies and values the host
+// sets must not point into them.
+TEST(ODataJsonEntry, ReloadedEntryKeepsCopiesAndHostValues) {
+  auto load = [](ODataEntry& entry, const char* response) {
+    JsonParser parser;
+    parser.BuildDOM = 1;
+    parser.CacheContent = 1;
+    parser.StringProcessingOptions = 3;
+    ASSERT_EQ(parser.ParseChunk(response), 0);
+    ASSERT_EQ(parser.SetXPath("/json"), 0);
+    ASSERT_EQ(entry.Load(parser, 0, 1, "", "C"), 0);
+  };
+  ODataEntry entry;
+  load(entry, "{\"Id\":1,\"Name\":\"first name\",\"Note\":\"a \\u0026 b\"}");
+  ASSERT_EQ(entry.GetPropertyCount(), 3);
+  ASSERT_EQ(entry.PropertyAt(1)->SetValue("set by the host"), 0);
+  std::unique_ptr<ODataEntry> copy(entry.Clone());
+  ASSERT_NE(copy, nullptr);
+  // Names longer than the blocks were sized for go to their own storage.
+  const std::string deep = "{\"" + std::string(60, 'a') + "\":{\"" + std::string(60, 'b') + "\":{\"x\":[1,2]}},\"y\":\"z\"}";
+  for (int round = 0; round < 2; ++round) {
+    load(entry, deep.c_str());
+    ASSERT_EQ(entry.GetPropertyCount(), 3);
+    const std::string prefix = std::string(60, 'a') + "/" + std::string(60, 'b') + "/x/";
+    EXPECT_EQ(std::string(entry.PropertyAt(0)->Name.Data()), prefix + "[1]");
+    EXPECT_EQ(std::string(entry.PropertyAt(1)->XPath.Data()), prefix + "[2]");
+    EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "2");
+    EXPECT_STREQ(entry.PropertyAt(2)->Name.Data(), "y");
+    EXPECT_EQ(entry.PropertyAt(2)->Name.Length(), 1);
+    load(entry, "{\"Id\":2,\"Name\":\"second\"}");
+    ASSERT_EQ(entry.GetPropertyCount(), 2);
+    EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "second");
+  }
+  ASSERT_EQ(copy->GetPropertyCount(), 3);
+  EXPECT_STREQ(copy->PropertyAt(0)->Type.Data(), "Int32");
+  EXPECT_STREQ(copy->PropertyAt(1)->Value.Data(), "set by the host");
+  EXPECT_STREQ(copy->PropertyAt(2)->Value.Data(), "a & b");
+  // A list the host sizes itself is made of records of its own.
+  ASSERT_EQ(entry.SetPropertyCount(4), 0);
+  ASSERT_EQ(entry.PropertyAt(3)->SetName("Extra"), 0);
+  EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "second");
+  EXPECT_STREQ(entry.PropertyAt(3)->Name.Data(), "Extra");
 }
 
 TEST(ODataJsonEntry, TypeAnnotationsApplyToTheMemberThatFollows) {
