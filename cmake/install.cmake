@@ -1,5 +1,5 @@
 # Install rules: the shared library with its soname and development links,
-# the exported headers (velquor.h and velquor/*.h), a pkg-config file and the
+# the exported headers (velquor.h and velquor/**/*.h), a pkg-config file and the
 # CMake package Velquor (target Velquor::velquor), all in the GNUInstallDirs
 # locations. The static library, the tests, the examples and the benchmarks
 # stay in the build tree.

@@ -21,7 +21,7 @@
 
 #import "VelquorBinding.h"
 #import "VelquorBlocks.h"
-#include "velquor/htmlmailer.h"
+#include "velquor/mail/htmlmailer.h"
 
 #define VELQUOR_HTMLMAILER_PROPERTIES(X) \
   X(INT, RW, attachmentCount, AttachmentCount, VELQUOR_HTMLMAILER_PROP_ATTACHMENTCOUNT) \

@@ -16,7 +16,7 @@
 #define VELQUOR_JSON_OBJC_H
 
 #import "VelquorBinding.h"
-#include "velquor/json.h"
+#include "velquor/data/json.h"
 
 #define VELQUOR_JSON_PROPERTIES(X)                                               \
   X(BOOL, RW, buildDOM, BuildDOM, VELQUOR_JSON_PROP_BUILDDOM)                    \

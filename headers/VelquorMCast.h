@@ -18,7 +18,7 @@
 #define VELQUOR_MCAST_OBJC_H
 
 #import "VelquorDatagram.h"
-#include "velquor/mcast.h"
+#include "velquor/net/mcast.h"
 
 #define VELQUOR_MCAST_PROPERTIES(X)                                                  \
   X(BOOL, RO, acceptData, AcceptData, VELQUOR_MCAST_PROP_ACCEPTDATA)                 \

@@ -10,7 +10,7 @@
 #define VELQUOR_MIME_OBJC_H
 
 #import "VelquorBinding.h"
-#include "velquor/mime.h"
+#include "velquor/data/mime.h"
 
 #define VELQUOR_MIME_PROPERTIES(X)                                                                        \
   X(STR, RW, boundary, Boundary, VELQUOR_MIME_PROP_BOUNDARY)                                              \

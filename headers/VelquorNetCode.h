@@ -7,7 +7,7 @@
 #define VELQUOR_NETCODE_OBJC_H
 
 #import "VelquorBinding.h"
-#include "velquor/netcode.h"
+#include "velquor/data/netcode.h"
 
 #define VELQUOR_NETCODE_PROPERTIES(X)                                          \
   X(BYTES, RW, decodedData, DecodedData, VELQUOR_NETCODE_PROP_DECODEDDATA)     \

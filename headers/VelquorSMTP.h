@@ -21,7 +21,7 @@
 
 #import "VelquorBinding.h"
 #import "VelquorBlocks.h"
-#include "velquor/smtp.h"
+#include "velquor/mail/smtp.h"
 
 #define VELQUOR_SMTP_PROPERTIES(X)                                                                      \
   X(BOOL, RW, allowExtensions, AllowExtensions, VELQUOR_SMTP_PROP_ALLOWEXTENSIONS)                      \

@@ -18,7 +18,7 @@
 #define VELQUOR_UDP_OBJC_H
 
 #import "VelquorDatagram.h"
-#include "velquor/udp.h"
+#include "velquor/net/udp.h"
 
 #define VELQUOR_UDP_PROPERTIES(X)                                    \
   X(BOOL, RO, acceptData, AcceptData, VELQUOR_UDP_PROP_ACCEPTDATA)   \

@@ -14,7 +14,7 @@
 #define VELQUOR_XML_OBJC_H
 
 #import "VelquorBinding.h"
-#include "velquor/xml.h"
+#include "velquor/data/xml.h"
 
 #define VELQUOR_XML_PROPERTIES(X)                                                                      \
   X(BOOL, RW, buildDOM, BuildDOM, VELQUOR_XML_PROP_BUILDDOM)                                           \

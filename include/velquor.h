@@ -8,47 +8,49 @@
  * bytes in the component's code page (UTF-8 by default).
  *
  * This header includes them all: velquor/common.h, what every component
- * shares, and one header per component, velquor/<component>.h (the name in
- * lower case), with its numbers, its result codes and its functions. A host
+ * shares, and one header per component, velquor/<family>/<component>.h (the
+ * name in lower case, in the folder of its family: data, net, http, pki, web,
+ * mail, transfer, messaging, directory), with its numbers, its result codes
+ * and its functions. A host
  * may include only the component headers it uses. */
 #ifndef VELQUOR_H
 #define VELQUOR_H
 
-#include "velquor/certmgr.h"
+#include "velquor/pki/certmgr.h"
 #include "velquor/common.h"
-#include "velquor/dns.h"
-#include "velquor/filemailer.h"
-#include "velquor/ftp.h"
-#include "velquor/htmlmailer.h"
-#include "velquor/http.h"
-#include "velquor/icmp.h"
-#include "velquor/imap.h"
-#include "velquor/ipinfo.h"
-#include "velquor/json.h"
-#include "velquor/ldap.h"
-#include "velquor/mcast.h"
-#include "velquor/mime.h"
-#include "velquor/mx.h"
-#include "velquor/netclock.h"
-#include "velquor/netcode.h"
-#include "velquor/odata.h"
-#include "velquor/ping.h"
-#include "velquor/pop.h"
-#include "velquor/rcp.h"
-#include "velquor/rest.h"
-#include "velquor/smtp.h"
-#include "velquor/syslog.h"
-#include "velquor/tcpclient.h"
-#include "velquor/tcpserver.h"
-#include "velquor/telnet.h"
-#include "velquor/tftpclient.h"
-#include "velquor/tftpserver.h"
-#include "velquor/traceroute.h"
-#include "velquor/udp.h"
-#include "velquor/wsclient.h"
-#include "velquor/wsserver.h"
-#include "velquor/xml.h"
-#include "velquor/xmpp.h"
+#include "velquor/directory/dns.h"
+#include "velquor/mail/filemailer.h"
+#include "velquor/transfer/ftp.h"
+#include "velquor/mail/htmlmailer.h"
+#include "velquor/http/http.h"
+#include "velquor/net/icmp.h"
+#include "velquor/mail/imap.h"
+#include "velquor/net/ipinfo.h"
+#include "velquor/data/json.h"
+#include "velquor/directory/ldap.h"
+#include "velquor/net/mcast.h"
+#include "velquor/data/mime.h"
+#include "velquor/directory/mx.h"
+#include "velquor/net/netclock.h"
+#include "velquor/data/netcode.h"
+#include "velquor/web/odata.h"
+#include "velquor/net/ping.h"
+#include "velquor/mail/pop.h"
+#include "velquor/transfer/rcp.h"
+#include "velquor/web/rest.h"
+#include "velquor/mail/smtp.h"
+#include "velquor/messaging/syslog.h"
+#include "velquor/net/tcpclient.h"
+#include "velquor/net/tcpserver.h"
+#include "velquor/transfer/telnet.h"
+#include "velquor/transfer/tftpclient.h"
+#include "velquor/transfer/tftpserver.h"
+#include "velquor/net/traceroute.h"
+#include "velquor/net/udp.h"
+#include "velquor/http/wsclient.h"
+#include "velquor/http/wsserver.h"
+#include "velquor/data/xml.h"
+#include "velquor/messaging/xmpp.h"
 
 /* ---- Every component --------------------------------------------------- */
 

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.20)
 # with Velquor_, and the exported C interface is actually there.
 # HEADER is velquor.h, which lists the components in VELQUOR_COMPONENTS and
 # includes the headers of velquor/ beside it. It must include every one of
-# them; each listed component has its own, velquor/<name in lower case>.h,
+# them; each listed component has its own, velquor/<family>/<name in lower case>.h,
 # which declares it (VELQUOR_DECLARE_COMPONENT), and no header declares a
 # component that the list leaves out. Every listed component must export all
 # fourteen functions of the C interface, and every other function that the
@@ -55,7 +55,7 @@ foreach(entry IN LISTS entries)
 endforeach()
 
 get_filename_component(include_dir ${HEADER} DIRECTORY)
-file(GLOB part_headers RELATIVE ${include_dir} ${include_dir}/velquor/*.h)
+file(GLOB_RECURSE part_headers RELATIVE ${include_dir} ${include_dir}/velquor/*.h)
 set(declared "")
 set(declarations "${header}")
 foreach(part IN LISTS part_headers)
@@ -68,12 +68,13 @@ foreach(part IN LISTS part_headers)
   string(REGEX MATCHALL "\nVELQUOR_DECLARE_COMPONENT\\([A-Za-z0-9_]+\\)" lines "${text}")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE ".*\\((.*)\\)" "\\1" component "${line}")
-    string(TOLOWER "velquor/${component}.h" own)
+    string(TOLOWER "${component}.h" own)
+    get_filename_component(part_name ${part} NAME)
     if(NOT component IN_LIST components)
       message(FATAL_ERROR "${part} declares ${component}, which VELQUOR_COMPONENTS does not list")
     endif()
-    if(NOT part STREQUAL own)
-      message(FATAL_ERROR "${part} declares ${component}, whose header is ${own}")
+    if(NOT part_name STREQUAL own)
+      message(FATAL_ERROR "${part} declares ${component}, whose header is velquor/<family>/${own}")
     endif()
     list(APPEND declared ${component})
   endforeach()
@@ -93,8 +94,8 @@ if(NOT "Velquor_EvtStr" IN_LIST required)
 endif()
 foreach(component IN LISTS components)
   if(NOT component IN_LIST declared)
-    string(TOLOWER "velquor/${component}.h" own)
-    message(FATAL_ERROR "VELQUOR_COMPONENTS lists ${component}, but ${own} does not declare it")
+    string(TOLOWER "${component}.h" own)
+    message(FATAL_ERROR "VELQUOR_COMPONENTS lists ${component}, but no velquor/<family>/${own} declares it")
   endif()
   foreach(operation IN LISTS operations)
     list(APPEND required Velquor_${component}_${operation})

@@ -23,7 +23,7 @@
 
 #include "bench_ratio.h"
 #include "nginx_server.h"
-#include "velquor/http.h"
+#include "velquor/http/http.h"
 
 namespace {
 

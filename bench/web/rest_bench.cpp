@@ -16,7 +16,7 @@
 
 #include "bench_ratio.h"
 #include "nginx_server.h"
-#include "velquor/rest.h"
+#include "velquor/web/rest.h"
 
 namespace {
 

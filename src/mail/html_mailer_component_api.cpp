@@ -10,7 +10,7 @@
 #include "net/firewall_property_rows.h"
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/htmlmailer.h"
+#include "velquor/mail/htmlmailer.h"
 
 namespace velquor {
 

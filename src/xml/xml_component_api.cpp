@@ -7,7 +7,7 @@
 #include "foundation/frame/host_streams.h"
 #include "xml/xml_component_engine.h"
 #include "xml/xml_path_value_rewriter.h"
-#include "velquor/xml.h"
+#include "velquor/data/xml.h"
 
 namespace velquor {
 

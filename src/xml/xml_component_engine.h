@@ -15,7 +15,7 @@
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_event_forwarder.h"
 #include "xml/xml_writer.h"
-#include "velquor/xml.h"
+#include "velquor/data/xml.h"
 
 namespace velquor {
 

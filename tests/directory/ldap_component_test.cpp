@@ -10,7 +10,7 @@
 
 #include "directory/slapd_peer.h"
 #include "test_util.h"
-#include "velquor/ldap.h"
+#include "velquor/directory/ldap.h"
 
 namespace velquor {
 namespace {

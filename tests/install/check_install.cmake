@@ -31,7 +31,7 @@ run("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 # file and the CMake package: no static library, no test or example.
 file(GLOB_RECURSE installed RELATIVE "${prefix}" LIST_DIRECTORIES false "${prefix}/*")
 foreach(f IN LISTS installed)
-  if(NOT f MATCHES "^${INCLUDEDIR}/(velquor/)?[^/]+\\.h$"
+  if(NOT f MATCHES "^${INCLUDEDIR}/(velquor/([a-z]+/)?)?[^/]+\\.h$"
      AND NOT f MATCHES "^${INCLUDEDIR}/platform/objc/(core_foundation|foundation_support)\\.h$"
      AND NOT f STREQUAL "${LIBDIR}/libvelquor_objc.a"
      AND NOT f MATCHES "^${LIBDIR}/libvelquor\\.so(\\.24(\\.0)?)?$"

@@ -11,7 +11,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
-#include "velquor/filemailer.h"
+#include "velquor/mail/filemailer.h"
 
 namespace velquor {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
-#include "velquor/htmlmailer.h"
+#include "velquor/mail/htmlmailer.h"
 
 namespace velquor {
 namespace {

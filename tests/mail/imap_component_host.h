@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "velquor/imap.h"
+#include "velquor/mail/imap.h"
 
 namespace velquor {
 

@@ -11,7 +11,7 @@
 #include "mail/pop_client_engine.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
-#include "velquor/pop.h"
+#include "velquor/mail/pop.h"
 
 namespace velquor {
 namespace {

@@ -26,7 +26,7 @@
 #include "net/client/scripted_peer.h"
 #include "pop_trail_engine.h"
 #include "test_util.h"
-#include "velquor/pop.h"
+#include "velquor/mail/pop.h"
 
 namespace velquor {
 namespace {

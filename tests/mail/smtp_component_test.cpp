@@ -16,7 +16,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
-#include "velquor/smtp.h"
+#include "velquor/mail/smtp.h"
 
 namespace velquor {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mail/smtp_client_engine.h"
-#include "velquor/smtp.h"
+#include "velquor/mail/smtp.h"
 #include "net/client/scripted_peer.h"
 #include "mail/smtp_sink_fixture.h"
 #include "test_util.h"

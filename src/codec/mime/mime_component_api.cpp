@@ -5,7 +5,7 @@
 #include "codec/mime/mime_engine.h"
 #include "foundation/frame/component_api.h"
 #include "foundation/frame/host_streams.h"
-#include "velquor/mime.h"
+#include "velquor/data/mime.h"
 
 namespace velquor {
 

@@ -16,7 +16,7 @@
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/string_list.h"
 #include "foundation/text/charset_string.h"
-#include "velquor/mime.h"
+#include "velquor/data/mime.h"
 
 namespace velquor {
 

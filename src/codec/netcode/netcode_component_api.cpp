@@ -5,7 +5,7 @@
 #include "codec/netcode/netcode_engine.h"
 #include "foundation/frame/component_api.h"
 #include "foundation/frame/host_streams.h"
-#include "velquor/netcode.h"
+#include "velquor/data/netcode.h"
 
 namespace velquor {
 

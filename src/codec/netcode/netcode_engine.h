@@ -10,7 +10,7 @@
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/inline_string.h"
-#include "velquor/netcode.h"
+#include "velquor/data/netcode.h"
 
 namespace velquor {
 

@@ -4,7 +4,7 @@
 
 #include "directory/dns/dns_resolver_engine.h"
 #include "foundation/frame/component_api.h"
-#include "velquor/dns.h"
+#include "velquor/directory/dns.h"
 
 namespace velquor {
 

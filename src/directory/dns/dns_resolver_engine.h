@@ -12,7 +12,7 @@
 #include "directory/dns/dns_message.h"
 #include "directory/dns/dns_stream_transport.h"
 #include "directory/dns/mx_resolver_engine.h"
-#include "velquor/dns.h"
+#include "velquor/directory/dns.h"
 
 namespace velquor {
 

@@ -4,7 +4,7 @@
 
 #include "directory/dns/mx_resolver_engine.h"
 #include "foundation/frame/component_api.h"
-#include "velquor/mx.h"
+#include "velquor/directory/mx.h"
 
 namespace velquor {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/frame/component_event.h"
 #include "net/datagram/udp_port.h"
-#include "velquor/mx.h"
+#include "velquor/directory/mx.h"
 
 namespace velquor {
 

@@ -7,7 +7,7 @@
 #include "net/firewall_property_rows.h"
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/ldap.h"
+#include "velquor/directory/ldap.h"
 
 namespace velquor {
 

@@ -6,7 +6,7 @@
 #include "foundation/frame/component_api.h"
 #include "foundation/frame/host_streams.h"
 #include "foundation/json/json_engine.h"
-#include "velquor/json.h"
+#include "velquor/data/json.h"
 
 namespace velquor {
 

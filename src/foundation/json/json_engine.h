@@ -8,7 +8,7 @@
 
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/component_event.h"
-#include "velquor/json.h"
+#include "velquor/data/json.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/data_stream_callback.h"

@@ -15,7 +15,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/json/json_node.h"
 #include "foundation/containers/pod_array.h"
-#include "velquor/json.h"
+#include "velquor/data/json.h"
 
 namespace velquor {
 

@@ -7,7 +7,7 @@
 #include "foundation/frame/component_api.h"
 #include "http/wsserver/ws_server_engine.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/wsserver.h"
+#include "velquor/http/wsserver.h"
 
 namespace velquor {
 

@@ -7,7 +7,7 @@
 #include "foundation/frame/component_api.h"
 #include "messaging/syslog/syslog_engine.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/syslog.h"
+#include "velquor/messaging/syslog.h"
 
 namespace velquor {
 

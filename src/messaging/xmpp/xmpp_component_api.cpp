@@ -8,7 +8,7 @@
 #include "net/firewall_property_rows.h"
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/xmpp.h"
+#include "velquor/messaging/xmpp.h"
 
 namespace velquor {
 

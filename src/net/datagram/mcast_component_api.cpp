@@ -5,7 +5,7 @@
 #include "foundation/frame/component_api.h"
 #include "net/datagram/datagram_component_rows.h"
 #include "net/datagram/multicast_engine.h"
-#include "velquor/mcast.h"
+#include "velquor/net/mcast.h"
 
 namespace velquor {
 

@@ -11,7 +11,7 @@
 #include "platform/sockets/datagram_calls.h"
 #include "platform/sockets/name_resolution.h"
 #include "platform/sockets/socket_calls.h"
-#include "velquor/mcast.h"
+#include "velquor/net/mcast.h"
 
 namespace velquor {
 namespace {

@@ -5,7 +5,7 @@
 #include "foundation/frame/component_api.h"
 #include "net/datagram/datagram_component_rows.h"
 #include "net/datagram/udp_port.h"
-#include "velquor/udp.h"
+#include "velquor/net/udp.h"
 
 namespace velquor {
 

@@ -5,7 +5,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/icmp/icmp_component_engine.h"
-#include "velquor/icmp.h"
+#include "velquor/net/icmp.h"
 
 namespace velquor {
 

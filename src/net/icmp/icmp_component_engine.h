@@ -5,7 +5,7 @@
 
 #include "foundation/frame/component_event.h"
 #include "net/icmp/icmp_engine.h"
-#include "velquor/icmp.h"
+#include "velquor/net/icmp.h"
 
 namespace velquor {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/icmp/ping_engine.h"
-#include "velquor/ping.h"
+#include "velquor/net/ping.h"
 
 namespace velquor {
 

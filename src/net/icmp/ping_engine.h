@@ -10,7 +10,7 @@
 
 #include "foundation/frame/component_event.h"
 #include "net/icmp/icmp_engine.h"
-#include "velquor/ping.h"
+#include "velquor/net/ping.h"
 
 namespace velquor {
 

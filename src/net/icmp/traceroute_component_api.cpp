@@ -5,7 +5,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/icmp/traceroute_engine.h"
-#include "velquor/traceroute.h"
+#include "velquor/net/traceroute.h"
 
 namespace velquor {
 

@@ -11,7 +11,7 @@
 #include "foundation/strings/packed_string_list.h"
 #include "net/icmp/icmp_engine.h"
 #include "net/icmp/traceroute_reply.h"
-#include "velquor/traceroute.h"
+#include "velquor/net/traceroute.h"
 
 namespace velquor {
 

@@ -8,7 +8,7 @@
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/packed_string_list.h"
 #include "net/socket_component_base.h"
-#include "velquor/ipinfo.h"
+#include "velquor/net/ipinfo.h"
 
 namespace velquor {
 

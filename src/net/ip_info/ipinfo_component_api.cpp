@@ -6,7 +6,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/ip_info/ip_info_engine.h"
-#include "velquor/ipinfo.h"
+#include "velquor/net/ipinfo.h"
 
 namespace velquor {
 namespace {

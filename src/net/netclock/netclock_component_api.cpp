@@ -4,7 +4,7 @@
 
 #include "foundation/frame/component_api.h"
 #include "net/netclock/netclock_engine.h"
-#include "velquor/netclock.h"
+#include "velquor/net/netclock.h"
 
 namespace velquor {
 

@@ -10,7 +10,7 @@
 #include "foundation/frame/component_event.h"
 #include "net/datagram/udp_port.h"
 #include "net/netclock/time_answer.h"
-#include "velquor/netclock.h"
+#include "velquor/net/netclock.h"
 
 namespace velquor {
 

@@ -9,7 +9,7 @@
 #include "net/firewall_property_rows.h"
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/tcpclient.h"
+#include "velquor/net/tcpclient.h"
 
 namespace velquor {
 

@@ -10,7 +10,7 @@
 #include "net/server/server_certificate_writer.h"
 #include "net/server/tcp_server_base.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/tcpserver.h"
+#include "velquor/net/tcpserver.h"
 
 namespace velquor {
 

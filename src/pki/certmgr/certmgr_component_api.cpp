@@ -6,7 +6,7 @@
 #include "foundation/frame/component_api.h"
 #include "pki/certmgr/certmgr_engine.h"
 #include "pki/store/certificate_property_block.h"
-#include "velquor/certmgr.h"
+#include "velquor/pki/certmgr.h"
 
 namespace velquor {
 namespace {

@@ -11,7 +11,7 @@
 #include "net/socket_component_base.h"
 #include "pki/store/certificate_handle.h"
 #include "pki/store/certificate_store.h"
-#include "velquor/certmgr.h"
+#include "velquor/pki/certmgr.h"
 
 namespace velquor {
 

@@ -7,7 +7,7 @@
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "transfer/ftp/ftp_client_engine.h"
-#include "velquor/ftp.h"
+#include "velquor/transfer/ftp.h"
 
 namespace velquor {
 

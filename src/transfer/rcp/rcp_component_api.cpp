@@ -6,7 +6,7 @@
 #include "foundation/frame/component_api.h"
 #include "net/firewall_property_rows.h"
 #include "transfer/rcp/rcp_client_engine.h"
-#include "velquor/rcp.h"
+#include "velquor/transfer/rcp.h"
 
 namespace velquor {
 

@@ -9,7 +9,7 @@
 #include "net/tls_certificate_writers.h"
 #include "pki/store/certificate_property_block.h"
 #include "transfer/telnet/telnet_client_engine.h"
-#include "velquor/telnet.h"
+#include "velquor/transfer/telnet.h"
 
 namespace velquor {
 

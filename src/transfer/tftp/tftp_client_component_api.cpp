@@ -5,7 +5,7 @@
 #include "foundation/frame/component_api.h"
 #include "transfer/tftp/tftp_component_rows.h"
 #include "transfer/tftp/tftp_client_engine.h"
-#include "velquor/tftpclient.h"
+#include "velquor/transfer/tftpclient.h"
 
 namespace velquor {
 namespace {

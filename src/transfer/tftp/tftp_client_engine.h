@@ -13,7 +13,7 @@
 #include "net/datagram/udp_port.h"
 #include "transfer/tftp/tftp_netascii.h"
 #include "transfer/tftp/tftp_packet.h"
-#include "velquor/tftpclient.h"
+#include "velquor/transfer/tftpclient.h"
 
 namespace velquor {
 

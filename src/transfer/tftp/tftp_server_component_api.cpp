@@ -7,7 +7,7 @@
 #include "foundation/frame/component_api.h"
 #include "transfer/tftp/tftp_component_rows.h"
 #include "transfer/tftp/tftp_server_engine.h"
-#include "velquor/tftpserver.h"
+#include "velquor/transfer/tftpserver.h"
 
 namespace velquor {
 namespace {

@@ -14,7 +14,7 @@
 #include "net/datagram/udp_port.h"
 #include "transfer/tftp/tftp_netascii.h"
 #include "transfer/tftp/tftp_packet.h"
-#include "velquor/tftpserver.h"
+#include "velquor/transfer/tftpserver.h"
 
 namespace velquor {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "velquor/odata.h"
+#include "velquor/web/odata.h"
 #include "web/odata/odata_entry.h"
 #include "web/odata/odata_namespaces.h"
 

@@ -15,7 +15,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "http/engine/http_client_engine.h"
-#include "velquor/odata.h"
+#include "velquor/web/odata.h"
 #include "web/odata/odata_entry.h"
 #include "web/odata/odata_json_body.h"
 #include "web/odata/odata_schema.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "velquor/odata.h"
+#include "velquor/web/odata.h"
 #include "foundation/json/json_node.h"
 #include "web/odata/odata_entry.h"
 #include "web/odata/odata_json_body.h"

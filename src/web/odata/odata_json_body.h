@@ -9,7 +9,7 @@
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/containers/pod_array.h"
 #include "foundation/strings/inline_string.h"
-#include "velquor/odata.h"
+#include "velquor/web/odata.h"
 
 namespace velquor {
 

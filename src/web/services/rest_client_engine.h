@@ -14,7 +14,7 @@
 #include "foundation/strings/inline_string.h"
 #include "http/engine/http_client_engine.h"
 #include "http/engine/http_component_events.h"
-#include "velquor/rest.h"
+#include "velquor/web/rest.h"
 #include "web/services/xml_document_navigation.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_event_forwarder.h"

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
-#include "velquor/rest.h"
+#include "velquor/web/rest.h"
 #include "web/services/rest_client_engine.h"
 #include "web/services/web_service_properties.h"
 

@@ -16,7 +16,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
-#include "velquor/http.h"
+#include "velquor/http/http.h"
 
 namespace velquor {
 namespace {

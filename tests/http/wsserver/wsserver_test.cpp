@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
-#include "velquor/wsserver.h"
+#include "velquor/http/wsserver.h"
 
 namespace velquor {
 namespace {

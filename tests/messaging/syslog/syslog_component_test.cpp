@@ -13,7 +13,7 @@
 
 #include "messaging/syslog/syslog_peers.h"
 #include "net/netns_run.h"
-#include "velquor/syslog.h"
+#include "velquor/messaging/syslog.h"
 
 namespace velquor {
 namespace {

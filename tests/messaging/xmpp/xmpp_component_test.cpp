@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "messaging/xmpp/prosody_peer.h"
-#include "velquor/xmpp.h"
+#include "velquor/messaging/xmpp.h"
 
 namespace velquor {
 namespace {

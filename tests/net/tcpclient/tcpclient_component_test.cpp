@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "net/client/scripted_peer.h"
-#include "velquor/tcpclient.h"
+#include "velquor/net/tcpclient.h"
 
 namespace velquor {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
-#include "velquor/tcpclient.h"
-#include "velquor/tcpserver.h"
+#include "velquor/net/tcpclient.h"
+#include "velquor/net/tcpserver.h"
 
 namespace velquor {
 namespace {

@@ -16,7 +16,7 @@
 #include "foundation/io/data_stream.h"
 #include "net/client/scripted_peer.h"
 #include "transfer/ftp/vsftpd_peer.h"
-#include "velquor/ftp.h"
+#include "velquor/transfer/ftp.h"
 
 namespace velquor {
 namespace {

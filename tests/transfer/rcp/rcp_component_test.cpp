@@ -18,7 +18,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "transfer/inetd_peer.h"
-#include "velquor/rcp.h"
+#include "velquor/transfer/rcp.h"
 
 namespace velquor {
 namespace {

@@ -19,7 +19,7 @@
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
 #include "transfer/rcp/remote_exec_engine.h"
-#include "velquor/rcp.h"
+#include "velquor/transfer/rcp.h"
 
 namespace velquor {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "transfer/inetd_peer.h"
-#include "velquor/telnet.h"
+#include "velquor/transfer/telnet.h"
 
 namespace velquor {
 namespace {

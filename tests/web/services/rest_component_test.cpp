@@ -16,7 +16,7 @@
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
-#include "velquor/rest.h"
+#include "velquor/web/rest.h"
 
 namespace velquor {
 namespace {

@@ -1,0 +1,145 @@
+/* The JSON component (Velquor_JSON_*): its property, method and event
+ * numbers, its settings, its result codes and its fourteen functions.
+ *
+ * Parse of InputData reads it as one more piece of the document (Reset
+ * starts a new one; a file or stream always does): a document that stops
+ * short is not an error yet, since more may follow. Call Flush after the
+ * last piece: it reports input that ended inside the document (10232
+ * "Invalid end state for parser.").
+ *
+ * Paths (XPath) in two notations. XPath-like: "/json" the root, then one
+ * step per level: a member's name, or "[i]" for the i-th child counted from
+ * 1 ("[last()]", "[last()-1]"), ".." the parent: in {"a":[10,20,30]},
+ * "/json/a/[2]" is 20. JSONPath, when XpathNotation is 2 or the path starts
+ * with "$": "$.a[1]" (indexes from 0) or "$['a'][1]". */
+#ifndef VELQUOR_JSON_H
+#define VELQUOR_JSON_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Properties. Get also takes the number + 10000 and + 20000; Set only the
+ * number. Indexed properties (9, 10, 11) take the child index. */
+#define VELQUOR_JSON_PROP_BUILDDOM 1           /* bool, default true: build the tree */
+#define VELQUOR_JSON_PROP_INPUTDATA 2          /* text parsed without file or stream */
+#define VELQUOR_JSON_PROP_INPUTFILE 3          /* file to parse */
+#define VELQUOR_JSON_PROP_OUTPUTDATA 4         /* written JSON without file or stream */
+#define VELQUOR_JSON_PROP_OUTPUTFILE 5         /* file written (created or truncated) */
+#define VELQUOR_JSON_PROP_OVERWRITE 6          /* bool, kept */
+#define VELQUOR_JSON_PROP_VALIDATE 7           /* bool, kept */
+#define VELQUOR_JSON_PROP_XCHILDCOUNT 8        /* children of the current element */
+#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9  /* indexed, read only */
+#define VELQUOR_JSON_PROP_XCHILDNAME 10        /* indexed, read only */
+#define VELQUOR_JSON_PROP_XCHILDXTEXT 11       /* indexed, read only */
+#define VELQUOR_JSON_PROP_XELEMENT 12          /* name of the current element */
+#define VELQUOR_JSON_PROP_XELEMENTTYPE 13      /* type of the current element */
+#define VELQUOR_JSON_PROP_XERRORPATH 14        /* a path that marks an error report */
+#define VELQUOR_JSON_PROP_XPARENT 15           /* name of the parent element */
+#define VELQUOR_JSON_PROP_XPATH 16             /* current path; a write selects */
+#define VELQUOR_JSON_PROP_XSUBTREE 17          /* JSON text of the current element */
+#define VELQUOR_JSON_PROP_XTEXT 18             /* value text of the current element */
+
+/* Element and value types. For PutValue and PutProperty any other number
+ * writes the text unchanged (raw); SetValue, InsertProperty and InsertValue
+ * also take 0 object, 1 array and 6 any JSON text. */
+#define VELQUOR_JSON_TYPE_OBJECT 0
+#define VELQUOR_JSON_TYPE_ARRAY 1
+#define VELQUOR_JSON_TYPE_STRING 2
+#define VELQUOR_JSON_TYPE_NUMBER 3
+#define VELQUOR_JSON_TYPE_BOOLEAN 4
+#define VELQUOR_JSON_TYPE_NULL 5
+#define VELQUOR_JSON_TYPE_ANY 6
+
+/* Methods (Do also takes the number + 10000). Positions of the insert
+ * methods: 0 before the current element, 1 after it, 2 first child, 3 last
+ * child. HasXPath and TryXPath write their answer (0 or 1) into argv[1].
+ * SetInputStream/SetOutputStream argv[0]: 1 the component's callback stream
+ * (sink ids 500 read, 501 write, 504 close, 506 length, argv[0] pointing at
+ * the method number 20 or 22), 0 none, anything else a host stream object. */
+#define VELQUOR_JSON_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_JSON_METHOD_ENDARRAY 3
+#define VELQUOR_JSON_METHOD_ENDOBJECT 4
+#define VELQUOR_JSON_METHOD_FLUSH 5
+#define VELQUOR_JSON_METHOD_HASXPATH 9        /* path */
+#define VELQUOR_JSON_METHOD_INSERTPROPERTY 10 /* name, value, valueType, position */
+#define VELQUOR_JSON_METHOD_INSERTVALUE 11    /* value, valueType, position */
+#define VELQUOR_JSON_METHOD_PARSE 12
+#define VELQUOR_JSON_METHOD_PUTNAME 13     /* name */
+#define VELQUOR_JSON_METHOD_PUTPROPERTY 14 /* name, value, valueType */
+#define VELQUOR_JSON_METHOD_PUTRAW 15      /* text */
+#define VELQUOR_JSON_METHOD_PUTVALUE 16    /* value, valueType */
+#define VELQUOR_JSON_METHOD_REMOVE 17
+#define VELQUOR_JSON_METHOD_RESET 18
+#define VELQUOR_JSON_METHOD_SAVE 19
+#define VELQUOR_JSON_METHOD_SETINPUTSTREAM 20
+#define VELQUOR_JSON_METHOD_SETNAME 21 /* name */
+#define VELQUOR_JSON_METHOD_SETOUTPUTSTREAM 22
+#define VELQUOR_JSON_METHOD_SETVALUE 23 /* value, valueType */
+#define VELQUOR_JSON_METHOD_STARTARRAY 24
+#define VELQUOR_JSON_METHOD_STARTOBJECT 25
+#define VELQUOR_JSON_METHOD_TRYXPATH 26 /* path */
+
+/* Events (sink ids; arguments by value). */
+#define VELQUOR_JSON_EVENT_CHARACTERS 1          /* text */
+#define VELQUOR_JSON_EVENT_ENDDOCUMENT 2
+#define VELQUOR_JSON_EVENT_ENDELEMENT 3          /* element */
+#define VELQUOR_JSON_EVENT_ERROR 4               /* errorCode, description */
+#define VELQUOR_JSON_EVENT_IGNORABLEWHITESPACE 5 /* text */
+#define VELQUOR_JSON_EVENT_JSON 6                /* text: each piece written */
+#define VELQUOR_JSON_EVENT_STARTDOCUMENT 7
+#define VELQUOR_JSON_EVENT_STARTELEMENT 8        /* element */
+
+/* Config names (Config "Name=value" sets, "Name" queries; names ignore
+ * ASCII case). Beside the frame's names of common.h:
+ *   "CacheContent"  keep the input text, for XSubTree (default 1).
+ *   "CloseInputStreamAfterProcess"  close the input stream after Parse (default
+ *       True).
+ *   "CloseOutputStreamAfterProcess"  close the output stream when the written
+ *       document is complete or saved (default True).
+ *   "EscapeForwardSlashes"  write "/" as "\/" (default True).
+ *   "ReturnRawString"  1: values as written (StringProcessingOptions 0); 0:
+ *       unquoted and unescaped (3).
+ *   "IgnoreExtraChars"  text after the document is not an error.
+ *   "FireEventsOnBrackets"  StartElement and EndElement for "[" and "]" too.
+ *   "StringProcessingOptions"  1 strips the quotes of string values, 2 decodes
+ *       their escapes (3 both).
+ *   "XpathNotation"  2: paths are JSONPath.
+ *   "ShowXTextForComplexElement"  XText of an object or array is its JSON text.
+ *   "RecordStartDelimiter", "RecordEndDelimiter"  the delimiters of InputFormat
+ *       2.
+ *   "InputFormat"  0 one document; 1 documents one after another; 2 documents
+ *       between the record delimiters; 3 lines of documents (BuildDOM must be
+ *       off for 1 to 3).
+ *   "ElementXPath"  the path of the element being parsed (query only).
+ *   "PrettyPrint"  indent written and saved JSON (default False). */
+
+/* The deepest nesting of objects and arrays that Parse reads (Python's json
+ * module reads up to about 1000). */
+#define VELQUOR_JSON_MAX_DEPTH 10000
+
+/* Validate (default True): Parse refuses, with 10232, what RFC 8259 refuses
+ * in values: numbers outside its grammar ("01", "1.", "-", "+1", "1e"),
+ * literals not in lower case, control characters in strings and escapes
+ * other than \" \\ \/ \b \f \n \r \t \uXXXX; the lenient forms stay
+ * (comments, trailing commas, InputFormat's record formats). Off, those
+ * values are read as they stand. \u0000 is kept in names and values (the
+ * texts that Get returns end at it; Save writes it back). */
+
+/* Result codes. */
+#define VELQUOR_JSON_ERR_INVALID_ARGUMENT 202 /* tree edits and parser options */
+#define VELQUOR_JSON_ERR_NO_ELEMENT 207       /* XElementType without a current element */
+#define VELQUOR_JSON_ERR_TOO_DEEP 10000       /* "The document nests deeper than 10000 levels." */
+#define VELQUOR_JSON_ERR_INVALID 10232        /* invalid markup, a writer call out of place, a bad value */
+#define VELQUOR_JSON_ERR_INVALID_XPATH 10233  /* a path that selects nothing */
+#define VELQUOR_JSON_ERR_NO_TREE 10234        /* a selection or parse without a document tree */
+
+VELQUOR_DECLARE_COMPONENT(JSON)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_JSON_H */

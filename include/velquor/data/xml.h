@@ -1,0 +1,189 @@
+/* The XML component (Velquor_XML_*): its property, method and event
+ * numbers, its settings, its result codes and its fourteen functions.
+ *
+ * Paths (XPath, HasXPath, TryXPath) are written a step per level from the
+ * root: "/" and the root's name (or "[1]": "/[1]" is the root), then per
+ * level a child's name, a name with "[n]" for its n-th child of that name,
+ * "[i]" for the i-th child element whatever its name ("/[1]/[i]"), counted
+ * from 1, "[last()]" or "[last()-k]", name[@attr] or name[@attr='value'];
+ * "..", "next()", "prev()" move to the parent and the siblings. In
+ * <r><a x="1"/><b/><a x="2"><c/></a></r>, "/r/a[2]/c", "/[1]/[3]/[1]" and
+ * "/r/a[@x='2']/c" all reach c. A path without the leading "/" goes on from
+ * the current element. */
+#ifndef VELQUOR_XML_H
+#define VELQUOR_XML_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Properties. Get also takes the number + 10000 and + 20000; Set only the
+ * number. Indexed properties (i) take an index that the reader checks: out
+ * of range, Get gives an empty text with code 432, Set returns 432 and
+ * CheckIndex 280. "set accepted": Set returns 0 and changes nothing. */
+#define VELQUOR_XML_PROP_BUILDDOM 1                  /* bool, default true */
+#define VELQUOR_XML_PROP_INPUTDATA 2                 /* text parsed without file or stream */
+#define VELQUOR_XML_PROP_INPUTFILE 3                 /* file that Parse reads */
+#define VELQUOR_XML_PROP_NAMESPACECOUNT 4            /* read only, set accepted */
+#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5           /* (i) read only, set accepted */
+#define VELQUOR_XML_PROP_NAMESPACEURI 6              /* (i) read only, set accepted */
+#define VELQUOR_XML_PROP_OUTPUTDATA 7                /* what the writer produced */
+#define VELQUOR_XML_PROP_OUTPUTFILE 8                /* file that the writer writes */
+#define VELQUOR_XML_PROP_OVERWRITE 9                 /* bool, default false */
+#define VELQUOR_XML_PROP_VALIDATE 10                 /* bool, default true */
+#define VELQUOR_XML_PROP_ATTRCOUNT 11                /* read only, set accepted */
+#define VELQUOR_XML_PROP_ATTRNAME 12                 /* (i) read only: local name */
+#define VELQUOR_XML_PROP_ATTRNAMESPACE 13            /* (i) read only */
+#define VELQUOR_XML_PROP_ATTRPREFIX 14               /* (i) read only */
+#define VELQUOR_XML_PROP_ATTRVALUE 15                /* (i) read only */
+#define VELQUOR_XML_PROP_XCHILDCOUNT 16              /* read only, set accepted */
+#define VELQUOR_XML_PROP_XCHILDNAME 17               /* (i) read only: qualified name */
+#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18          /* (i) read only */
+#define VELQUOR_XML_PROP_XCHILDPREFIX 19             /* (i) read only */
+#define VELQUOR_XML_PROP_XCHILDXTEXT 20              /* (i) read only */
+#define VELQUOR_XML_PROP_XCOMMENTCOUNT 21            /* reads 0, set accepted */
+#define VELQUOR_XML_PROP_XCOMMENTTEXT 22             /* reads empty, set accepted */
+#define VELQUOR_XML_PROP_XELEMENT 23                 /* qualified name; set "" only (else 702) */
+#define VELQUOR_XML_PROP_XMLDECLARATIONENCODING 24   /* default "utf-8"; empty: no encoding */
+#define VELQUOR_XML_PROP_XMLDECLARATIONSTANDALONE 25 /* bool, default true */
+#define VELQUOR_XML_PROP_XMLDECLARATIONVERSION 26    /* default "1.0"; empty: no declaration */
+#define VELQUOR_XML_PROP_XNAMESPACE 27               /* as XElement */
+#define VELQUOR_XML_PROP_XPARENT 28                  /* read only: parent's local name */
+#define VELQUOR_XML_PROP_XPATH 29                    /* current path; a write moves */
+#define VELQUOR_XML_PROP_XPREFIX 30                  /* as XElement */
+#define VELQUOR_XML_PROP_XSUBTREE 31                 /* read only: input text of the element */
+#define VELQUOR_XML_PROP_XTEXT 32                    /* text; a write replaces it */
+
+/* Methods (Do also takes the number + 10000). Text and boolean results go
+ * to the argument slot after the last argument. SetInputStream and
+ * SetOutputStream argv[0]: 0 none, 1 the component's callback stream (sink
+ * ids 500 to 509 carrying the method number 22 or 23), anything else a host
+ * stream object. */
+#define VELQUOR_XML_METHOD_CONFIG 2           /* setting text; answer in argv[1] */
+#define VELQUOR_XML_METHOD_ENDELEMENT 3
+#define VELQUOR_XML_METHOD_FLUSH 4
+#define VELQUOR_XML_METHOD_GETATTR 5          /* name; value in argv[1] */
+#define VELQUOR_XML_METHOD_HASXPATH 6         /* path; 0 or 1 in argv[1] */
+#define VELQUOR_XML_METHOD_LOADDOM 7          /* file name */
+#define VELQUOR_XML_METHOD_LOADSCHEMA 8       /* 702 */
+#define VELQUOR_XML_METHOD_PARSE 9
+#define VELQUOR_XML_METHOD_PUTATTR 10         /* name, namespace URI, value */
+#define VELQUOR_XML_METHOD_PUTCDATA 11        /* text */
+#define VELQUOR_XML_METHOD_PUTCOMMENT 12      /* text */
+#define VELQUOR_XML_METHOD_PUTELEMENT 13      /* name, namespace URI, value */
+#define VELQUOR_XML_METHOD_PUTRAW 14          /* text */
+#define VELQUOR_XML_METHOD_PUTSTRING 15       /* text */
+#define VELQUOR_XML_METHOD_REMOVEATTR 16      /* 702 */
+#define VELQUOR_XML_METHOD_REMOVECHILDREN 17
+#define VELQUOR_XML_METHOD_REMOVEELEMENT 18
+#define VELQUOR_XML_METHOD_RESET 19
+#define VELQUOR_XML_METHOD_SAVE 20
+#define VELQUOR_XML_METHOD_SAVEDOM 21         /* file name */
+#define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* stream */
+#define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* stream */
+#define VELQUOR_XML_METHOD_STARTELEMENT 24    /* name, namespace URI */
+#define VELQUOR_XML_METHOD_TRYXPATH 25        /* path; 0 or 1 in argv[1] */
+
+/* Events (sink ids). EvalEntity's value is passed by reference: the handler
+ * may replace it. */
+#define VELQUOR_XML_EVENT_CHARACTERS 1          /* text */
+#define VELQUOR_XML_EVENT_COMMENT 2             /* text */
+#define VELQUOR_XML_EVENT_ENDELEMENT 3          /* namespace URI, element, qualified name, isEmpty */
+#define VELQUOR_XML_EVENT_ENDPREFIXMAPPING 4    /* prefix */
+#define VELQUOR_XML_EVENT_ERROR 5               /* errorCode, description */
+#define VELQUOR_XML_EVENT_EVALENTITY 6          /* entity, value (by reference) */
+#define VELQUOR_XML_EVENT_IGNORABLEWHITESPACE 7 /* text */
+#define VELQUOR_XML_EVENT_META 8                /* text */
+#define VELQUOR_XML_EVENT_PI 9                  /* text */
+#define VELQUOR_XML_EVENT_SPECIALSECTION 10     /* section, text */
+#define VELQUOR_XML_EVENT_STARTELEMENT 11       /* namespace URI, element, qualified name, isEmpty */
+#define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* prefix, URI */
+#define VELQUOR_XML_EVENT_XML 13                /* text */
+
+/* Config names (Config "Name=value" sets, "Name" queries; names ignore
+ * ASCII case; booleans answer "True" or "False" unless noted). Beside the
+ * frame's names of common.h:
+ *   "IgnoreBadAttributePrefixes", "IgnoreBadElementPrefixes"  undeclared
+ *       prefixes are no error (default True).
+ *   "IncludeUnknownPrefixes"  names keep an undeclared prefix.
+ *   "AllowMoreThanOneRoot"  more than one top element is no error (default
+ *       True).
+ *   "AllowTextOutsideRoot"  text beside the top element is no error (default
+ *       True).
+ *   "UseEncoding"  the encoding that the input is read in.
+ *   "PreserveWhitespace"  keep the white space around character data.
+ *   "ErrorOnEmptyAttr"  GetAttr of an attribute that is absent fails with 107.
+ *   "AllowLeadingDigit"  a digit may begin a name.
+ *   "ValidateLessThanSign"  a '<' that starts no markup is error 204 (default
+ *       True).
+ *   "AllowReservedCharacters"  stray '<' and '&' and any byte in attribute
+ *       names are accepted.
+ *   "DisableEvalEntityEvent"  entity references raise no EvalEntity event.
+ *   "HTMLComments"  comments may hold "--" and "<![" begins a declaration, as
+ *       in HTML (query answers 1 or 0).
+ *   "IncludeElementPrefix"  without ProcessNamespace, element names keep their
+ *       prefix (default True).
+ *   "ProcessNamespace"  resolve namespace prefixes, in the parser and the
+ *       writer (default True).
+ *   "StringProcessingOptions"  1: references expanded without BuildDOM too
+ *       (query answers the number).
+ *   "PreserveAll"  comments and processing instructions are kept in the
+ *       document.
+ *   "CacheContent", "KeepOriginalText"  keep the input text, which XSubTree and
+ *       XContents need (default True).
+ *   "XContents"  the text between the current element's tags (query only).
+ *   "FlushOnEOL"  character data is delivered at each line feed (default True;
+ *       query answers 1 or 0).
+ *   "ExtraSpaceChars", "ExtraNameChars"  more white-space and name characters.
+ *   "Offset"  the parser's input position (query only).
+ *   "Interrupt"  a query stops the parse in progress.
+ *   "CloseInputStreamAfterProcess"  close the input stream after Parse (default
+ *       True).
+ *   "CloseStream", "CloseOutputStreamAfterProcess"  close the output stream
+ *       when the writer is done (default True).
+ *   "IncludeXMLDeclaration"  the writer begins with the declaration (default
+ *       True).
+ *   "QuoteChar"  the writer's attribute quote (default '"').
+ *   "Charset"  the writer's declared encoding (default "utf-8").
+ *   "EOL"  the writer's line end (default CR LF).
+ *   "Indent"  the writer's indentation (default one TAB).
+ *   "CodePage"  as in common.h, also for the reader and writer. */
+
+/* Result codes. */
+#define VELQUOR_XML_ERR_INVALID_ATTRIBUTE_INDEX 101 /* "Invalid attribute index." */
+#define VELQUOR_XML_ERR_NO_ATTRIBUTES 102           /* "No attributes available." */
+#define VELQUOR_XML_ERR_INVALID_NAMESPACE_INDEX 103 /* "Invalid namespace index." */
+#define VELQUOR_XML_ERR_NO_NAMESPACES 104           /* "No namespaces available." */
+#define VELQUOR_XML_ERR_INVALID_ELEMENT_INDEX 105   /* "Invalid element index." */
+#define VELQUOR_XML_ERR_NO_ELEMENTS 106             /* "No elements available." */
+#define VELQUOR_XML_ERR_NO_SUCH_ATTRIBUTE 107       /* "Attribute does not exist." */
+#define VELQUOR_XML_ERR_UNBALANCED_TAG 201          /* "Unbalanced element tag." */
+#define VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX 202
+#define VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX 203
+#define VELQUOR_XML_ERR_INVALID_MARKUP 204          /* "Invalid XML markup." */
+#define VELQUOR_XML_ERR_INVALID_END_STATE 205       /* "Invalid end state for parser." */
+#define VELQUOR_XML_ERR_UNBALANCED_DOCUMENT 206
+#define VELQUOR_XML_ERR_INVALID_XPATH 207           /* "Invalid XPath." */
+#define VELQUOR_XML_ERR_NO_SUCH_CHILD 208           /* "No such child." */
+#define VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH 209
+#define VELQUOR_XML_ERR_DOM_UNAVAILABLE 210         /* no document tree: set BuildDOM and parse again */
+#define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211
+#define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212
+#define VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE 214     /* XSubTree needs KeepOriginalText */
+#define VELQUOR_XML_ERR_CANNOT_OPEN_FILE 302        /* "Can't open file for reading." */
+#define VELQUOR_XML_ERR_OUTPUT_EXISTS 304           /* OutputFile exists and Overwrite is False */
+#define VELQUOR_XML_ERR_UTF16_UNSUPPORTED 306       /* UTF-16 text given to Input */
+#define VELQUOR_XML_ERR_WRITER_STATE 401            /* a writer call that does not fit what was written */
+#define VELQUOR_XML_ERR_WRITER_NAME 402             /* an invalid element or attribute name */
+#define VELQUOR_XML_ERR_REWRITE_INDEX 555           /* the path value rewriter's index */
+#define VELQUOR_XML_ERR_NOT_IMPLEMENTED 702         /* "Not yet implemented." */
+
+VELQUOR_DECLARE_COMPONENT(XML)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_XML_H */

@@ -1,0 +1,195 @@
+/* The POP component (Velquor_POP_*): its property, method and event
+ * numbers, its result codes and its fourteen functions. */
+#ifndef VELQUOR_POP_H
+#define VELQUOR_POP_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A POP3 client: connect with the greeting, STLS or implicit TLS and one of
+ * the logins; STAT, LIST and UIDL, RETR or TOP with the message's headers
+ * and body lines as events (the body dot-unstuffed), DELE, RSET and QUIT.
+ * Every command, reply and note is raised as PITrail, secrets as "******".
+ *
+ * Properties (Get also takes the number + 10000 and + 20000). An index
+ * outside an indexed property's list: Get "" and 432, CheckIndex 280. Each
+ * certificate set has the same 27 members in the same order.
+ *
+ * Config names beside those of every socket component (common.h):
+ *   "AllowTerminationOctetInBody"  a body line "." with more data already
+ *                                  received stays in the body (0)
+ *   "AuthorizationIdentity"  the PLAIN and DIGEST-MD5 identity; the XOAUTH2 token
+ *   "AutoDecodeSubject"      the header fields decoded from RFC 2047 (True)
+ *   "GetMessageSize"         Retrieve asks LIST first for the percentages (0)
+ *   "MaxLineLength"          the longest line delivered in one piece */
+#define VELQUOR_POP_PROP_AUTHMECHANISM 1 /* int: 0 USER/PASS, 1 CRAM-MD5, 2 NTLM, 3 APOP, 4 PLAIN, 5 DIGEST-MD5, 7 XOAUTH2; 6 is refused with 306 */
+#define VELQUOR_POP_PROP_CONNECTED 2 /* bool, read only */
+#define VELQUOR_POP_PROP_FIREWALLAUTODETECT 3 /* bool: a Set is accepted and changes nothing */
+#define VELQUOR_POP_PROP_FIREWALLTYPE 4 /* int: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
+#define VELQUOR_POP_PROP_FIREWALLHOST 5 /* text */
+#define VELQUOR_POP_PROP_FIREWALLPASSWORD 6 /* text */
+#define VELQUOR_POP_PROP_FIREWALLPORT 7 /* int */
+#define VELQUOR_POP_PROP_FIREWALLUSER 8 /* text */
+#define VELQUOR_POP_PROP_IDLE 9 /* bool, read only: no action runs */
+#define VELQUOR_POP_PROP_INCLUDEHEADERS 10 /* bool: the headers go to the message text and the output too */
+#define VELQUOR_POP_PROP_LASTREPLY 11 /* text, read only */
+#define VELQUOR_POP_PROP_LOCALFILE 12 /* text: the file a RETR writes; a Set drops the message stream */
+#define VELQUOR_POP_PROP_LOCALHOST 13 /* text */
+#define VELQUOR_POP_PROP_MAILPORT 14 /* int: default 110 */
+#define VELQUOR_POP_PROP_MAILSERVER 15 /* text */
+#define VELQUOR_POP_PROP_MAXLINES 16 /* int: not 0: retrieve with TOP and this many body lines */
+#define VELQUOR_POP_PROP_MESSAGE 17 /* bytes, read only: the retrieved message */
+#define VELQUOR_POP_PROP_MESSAGECC 18 /* text, read only */
+#define VELQUOR_POP_PROP_MESSAGECOUNT 19 /* int, read only: STAT once per connect */
+#define VELQUOR_POP_PROP_MESSAGEDATE 20 /* text, read only */
+#define VELQUOR_POP_PROP_MESSAGEFROM 21 /* text, read only */
+#define VELQUOR_POP_PROP_MESSAGEHEADERCOUNT 22 /* int, read only */
+#define VELQUOR_POP_PROP_MESSAGEHEADERFIELD 23 /* text, read only, indexed */
+#define VELQUOR_POP_PROP_MESSAGEHEADERVALUE 24 /* text, read only, indexed */
+#define VELQUOR_POP_PROP_MESSAGEHEADERSSTRING 25 /* text, read only */
+#define VELQUOR_POP_PROP_MESSAGENUMBER 26 /* int: the current message (1 at creation); a Set empties the message held */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTCOUNT 27 /* int, read only */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTADDRESS 28 /* text, read only, indexed */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTNAME 29 /* text, read only, indexed */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTOPTIONS 30 /* text, read only, indexed */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTTYPE 31 /* int, read only, indexed: 0 To, 1 Cc */
+#define VELQUOR_POP_PROP_MESSAGEREPLYTO 32 /* text, read only */
+#define VELQUOR_POP_PROP_MESSAGESUBJECT 33 /* text, read only */
+#define VELQUOR_POP_PROP_MESSAGETEXT 34 /* text, read only: as Message */
+#define VELQUOR_POP_PROP_MESSAGETO 35 /* text, read only */
+#define VELQUOR_POP_PROP_PASSWORD 36 /* text */
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 37
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 38
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 39
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTFINGERPRINT 40
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA1 41
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA256 42
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTISSUER 43
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPRIVATEKEY 44
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPRIVATEKEYAVAILABLE 45
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPRIVATEKEYCONTAINER 46
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPUBLICKEY 47
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPUBLICKEYALGORITHM 48
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPUBLICKEYLENGTH 49
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSERIALNUMBER 50
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSIGNATUREALGORITHM 51
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSTORE 52
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSTOREPASSWORD 53
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSTORETYPE 54
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSUBJECTALTNAMES 55
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTTHUMBPRINTMD5 56
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA1 57
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA256 58
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTUSAGE 59
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTUSAGEFLAGS 60
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTVERSION 61
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSUBJECT 62
+#define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTENCODED 63
+#define VELQUOR_POP_PROP_SSLCERTEFFECTIVEDATE 64
+#define VELQUOR_POP_PROP_SSLCERTEXPIRATIONDATE 65
+#define VELQUOR_POP_PROP_SSLCERTEXTENDEDKEYUSAGE 66
+#define VELQUOR_POP_PROP_SSLCERTFINGERPRINT 67
+#define VELQUOR_POP_PROP_SSLCERTFINGERPRINTSHA1 68
+#define VELQUOR_POP_PROP_SSLCERTFINGERPRINTSHA256 69
+#define VELQUOR_POP_PROP_SSLCERTISSUER 70
+#define VELQUOR_POP_PROP_SSLCERTPRIVATEKEY 71
+#define VELQUOR_POP_PROP_SSLCERTPRIVATEKEYAVAILABLE 72
+#define VELQUOR_POP_PROP_SSLCERTPRIVATEKEYCONTAINER 73
+#define VELQUOR_POP_PROP_SSLCERTPUBLICKEY 74
+#define VELQUOR_POP_PROP_SSLCERTPUBLICKEYALGORITHM 75
+#define VELQUOR_POP_PROP_SSLCERTPUBLICKEYLENGTH 76
+#define VELQUOR_POP_PROP_SSLCERTSERIALNUMBER 77
+#define VELQUOR_POP_PROP_SSLCERTSIGNATUREALGORITHM 78
+#define VELQUOR_POP_PROP_SSLCERTSTORE 79
+#define VELQUOR_POP_PROP_SSLCERTSTOREPASSWORD 80
+#define VELQUOR_POP_PROP_SSLCERTSTORETYPE 81
+#define VELQUOR_POP_PROP_SSLCERTSUBJECTALTNAMES 82
+#define VELQUOR_POP_PROP_SSLCERTTHUMBPRINTMD5 83
+#define VELQUOR_POP_PROP_SSLCERTTHUMBPRINTSHA1 84
+#define VELQUOR_POP_PROP_SSLCERTTHUMBPRINTSHA256 85
+#define VELQUOR_POP_PROP_SSLCERTUSAGE 86
+#define VELQUOR_POP_PROP_SSLCERTUSAGEFLAGS 87
+#define VELQUOR_POP_PROP_SSLCERTVERSION 88
+#define VELQUOR_POP_PROP_SSLCERTSUBJECT 89
+#define VELQUOR_POP_PROP_SSLCERTENCODED 90
+#define VELQUOR_POP_PROP_SSLENABLED 91 /* bool: SSLStartMode is not 3 */
+#define VELQUOR_POP_PROP_SSLPROVIDER 92 /* int: 0 automatic, 1 platform TLS, 2 own engine */
+#define VELQUOR_POP_PROP_SSLSERVERCERTEFFECTIVEDATE 93
+#define VELQUOR_POP_PROP_SSLSERVERCERTEXPIRATIONDATE 94
+#define VELQUOR_POP_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 95
+#define VELQUOR_POP_PROP_SSLSERVERCERTFINGERPRINT 96
+#define VELQUOR_POP_PROP_SSLSERVERCERTFINGERPRINTSHA1 97
+#define VELQUOR_POP_PROP_SSLSERVERCERTFINGERPRINTSHA256 98
+#define VELQUOR_POP_PROP_SSLSERVERCERTISSUER 99
+#define VELQUOR_POP_PROP_SSLSERVERCERTPRIVATEKEY 100
+#define VELQUOR_POP_PROP_SSLSERVERCERTPRIVATEKEYAVAILABLE 101
+#define VELQUOR_POP_PROP_SSLSERVERCERTPRIVATEKEYCONTAINER 102
+#define VELQUOR_POP_PROP_SSLSERVERCERTPUBLICKEY 103
+#define VELQUOR_POP_PROP_SSLSERVERCERTPUBLICKEYALGORITHM 104
+#define VELQUOR_POP_PROP_SSLSERVERCERTPUBLICKEYLENGTH 105
+#define VELQUOR_POP_PROP_SSLSERVERCERTSERIALNUMBER 106
+#define VELQUOR_POP_PROP_SSLSERVERCERTSIGNATUREALGORITHM 107
+#define VELQUOR_POP_PROP_SSLSERVERCERTSTORE 108
+#define VELQUOR_POP_PROP_SSLSERVERCERTSTOREPASSWORD 109
+#define VELQUOR_POP_PROP_SSLSERVERCERTSTORETYPE 110
+#define VELQUOR_POP_PROP_SSLSERVERCERTSUBJECTALTNAMES 111
+#define VELQUOR_POP_PROP_SSLSERVERCERTTHUMBPRINTMD5 112
+#define VELQUOR_POP_PROP_SSLSERVERCERTTHUMBPRINTSHA1 113
+#define VELQUOR_POP_PROP_SSLSERVERCERTTHUMBPRINTSHA256 114
+#define VELQUOR_POP_PROP_SSLSERVERCERTUSAGE 115
+#define VELQUOR_POP_PROP_SSLSERVERCERTUSAGEFLAGS 116
+#define VELQUOR_POP_PROP_SSLSERVERCERTVERSION 117
+#define VELQUOR_POP_PROP_SSLSERVERCERTSUBJECT 118
+#define VELQUOR_POP_PROP_SSLSERVERCERTENCODED 119
+#define VELQUOR_POP_PROP_SSLSTARTMODE 120 /* int: 0 automatic (STLS on port 110, else implicit), 1 implicit, 2 explicit (STLS), 3 none (default) */
+#define VELQUOR_POP_PROP_TIMEOUT 121 /* int: seconds (milliseconds with TimeoutInMilliseconds; at most 2147483), default 60 */
+#define VELQUOR_POP_PROP_USER 122 /* text */
+
+/* Methods (Do also takes the number + 10000). */
+#define VELQUOR_POP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_POP_METHOD_CONNECT 3 /* greeting, STLS, login */
+#define VELQUOR_POP_METHOD_DELETE 4 /* DELE MessageNumber */
+#define VELQUOR_POP_METHOD_DISCONNECT 5 /* QUIT, then the connection closed */
+#define VELQUOR_POP_METHOD_DOEVENTS 6 /* one wait step; 0 */
+#define VELQUOR_POP_METHOD_INTERRUPT 7 /* the running action ends with 301 "Interrupted." */
+#define VELQUOR_POP_METHOD_LISTMESSAGESIZES 8 /* LIST: one MessageList event per message */
+#define VELQUOR_POP_METHOD_LISTMESSAGEUIDS 9 /* UIDL: one MessageList event per message */
+#define VELQUOR_POP_METHOD_LOCALIZEDATE 10 /* argv[0] an RFC 822 date; local time text in argv[1] */
+#define VELQUOR_POP_METHOD_QUERYMESSAGESIZE 11 /* LIST MessageNumber; the size through the result pointer */
+#define VELQUOR_POP_METHOD_QUERYMESSAGEUID 12 /* UIDL MessageNumber; the id in argv[0] */
+#define VELQUOR_POP_METHOD_QUERYTOTALSIZE 13 /* STAT; the size through the result pointer */
+#define VELQUOR_POP_METHOD_RESET 14 /* RSET */
+#define VELQUOR_POP_METHOD_RETRIEVE 15 /* RETR, or TOP with MaxLines */
+#define VELQUOR_POP_METHOD_RETRIEVEHEADERS 16 /* TOP MessageNumber 1 */
+#define VELQUOR_POP_METHOD_SENDCOMMAND 17 /* argv[0] the command line; its reply in LastReply */
+#define VELQUOR_POP_METHOD_SETMESSAGESTREAM 18 /* argv[0] a stream (1 the object's callback stream, 0 none): the retrieved lines go there instead of LocalFile */
+
+/* Events. */
+#define VELQUOR_POP_EVENT_CONNECTIONSTATUS 1 /* connectionEvent, statusCode, description */
+#define VELQUOR_POP_EVENT_ENDTRANSFER 2 /* direction (1: from the server) */
+#define VELQUOR_POP_EVENT_ERROR 3 /* errorCode, description */
+#define VELQUOR_POP_EVENT_HEADER 4 /* field, value */
+#define VELQUOR_POP_EVENT_MESSAGELIST 5 /* messageNumber, messageUID, messageSize */
+#define VELQUOR_POP_EVENT_PITRAIL 6 /* direction (0 sent, 1 received, 2 note), message */
+#define VELQUOR_POP_EVENT_SSLSERVERAUTHENTICATION 7 /* certEncoded, certSubject, certIssuer, status, accept (by reference) */
+#define VELQUOR_POP_EVENT_SSLSTATUS 8 /* message */
+#define VELQUOR_POP_EVENT_STARTTRANSFER 9 /* direction */
+#define VELQUOR_POP_EVENT_TRANSFER 10 /* direction, bytesTransferred (64-bit), percentDone, text, EOL */
+
+/* Result codes. */
+#define VELQUOR_POP_ERR_PROTOCOL 171 /* the server's reply line: it did not begin with "+" */
+#define VELQUOR_POP_ERR_CONNECTION 172 /* "Failed to connect: %s", "Disconnected: %s" (Error event) */
+#define VELQUOR_POP_ERR_BUSY 174 /* "Busy performing current action." */
+#define VELQUOR_POP_ERR_NO_APOP_TIMESTAMP 175 /* "APOP timestamp not found." */
+#define VELQUOR_POP_ERR_NOT_AVAILABLE 306 /* "This functionality is not available in the Unix edition." */
+
+VELQUOR_DECLARE_COMPONENT(POP)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_POP_H */

@@ -1,0 +1,155 @@
+/* The SysLog component (Velquor_SysLog_*): its property, method and event
+ * numbers, its result codes and its fourteen functions. */
+#ifndef VELQUOR_SYSLOG_H
+#define VELQUOR_SYSLOG_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Sends and receives syslog messages in the RFC 3164 (BSD) and RFC 5424
+ * layouts: over UDP by default (one datagram, one message), or with UseTCP
+ * over TCP, optionally TLS, framed by octet counting or a delimiter. A new
+ * object sends to the limited broadcast address 255.255.255.255 port 514.
+ * Every received message is parsed in either layout and raised as PacketIn;
+ * over TCP messages are reassembled per peer (address and port), and a
+ * message to a peer that is connected to the listener goes back over that
+ * connection. The certificate sets are read only but Store, StorePassword,
+ * StoreType, Subject and Encoded; SSLCert is written to the sender and to the
+ * listener (which needs it with its private key to listen with SSLEnabled).
+ *
+ * Config names beside those of UDP (udp.h) and of every socket component
+ * (common.h), valid for the next SendPacket:
+ *   "UseLocalTime" (local time with its offset), "UseHostname" (off: the
+ *   machine's address), "TCPMessageDelimiter" (1 CR, 2 LF, 3 CRLF, 4 NUL,
+ *   other values octet counting), "Version" (0 RFC 3164, 1 RFC 5424; set by
+ *   every received message), "AppName", "ProcID", "MsgID", "StructData",
+ *   "SDElementCount", "SDElementIndex", "SDElementId", "SDParamCount",
+ *   "SDParamName[i]", "SDParamValue[i]";
+ * and during PacketIn "ReceivedAppName", "ReceivedProcID", "ReceivedMsgID",
+ * "ReceivedStructData", "ReceivedSDElementCount", "ReceivedSDElementIndex",
+ * "ReceivedSDElementId", "ReceivedSDParamCount", "ReceivedSDParamName[i]",
+ * "ReceivedSDParamValue[i]". With UseTCP other names go to the TCP sender. */
+#define VELQUOR_SYSLOG_PROP_ACTIVE 1 /* bool, read only: the UDP socket is open, or with UseTCP the listener listens */
+#define VELQUOR_SYSLOG_PROP_LOCALHOST 2 /* text: the address to bind or listen on */
+#define VELQUOR_SYSLOG_PROP_LOCALPORT 3 /* int: the UDP port and the TCP listening port (default 514; 0 the system's choice) */
+#define VELQUOR_SYSLOG_PROP_REMOTEHOST 4 /* text: where messages go (default 255.255.255.255); a name is resolved */
+#define VELQUOR_SYSLOG_PROP_REMOTEPORT 5 /* int (default 514) */
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 6 /* the server certificate the TCP sender accepts without validation */
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 7
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 8
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTFINGERPRINT 9
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA1 10
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA256 11
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTISSUER 12
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTPRIVATEKEY 13
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTPRIVATEKEYAVAILABLE 14
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTPRIVATEKEYCONTAINER 15
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTPUBLICKEY 16
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTPUBLICKEYALGORITHM 17
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTPUBLICKEYLENGTH 18
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSERIALNUMBER 19
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSIGNATUREALGORITHM 20
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSTORE 21
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSTOREPASSWORD 22
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSTORETYPE 23
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSUBJECTALTNAMES 24
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTTHUMBPRINTMD5 25
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA1 26
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA256 27
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTUSAGE 28
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTUSAGEFLAGS 29
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTVERSION 30
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSUBJECT 31
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTENCODED 32
+#define VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS 33 /* bool: the listener asks TLS peers for a certificate (SSLClientAuthentication) */
+#define VELQUOR_SYSLOG_PROP_SSLCERTEFFECTIVEDATE 34 /* the own certificate of the listener and the sender; StoreType 20 and 23 refused with 278 */
+#define VELQUOR_SYSLOG_PROP_SSLCERTEXPIRATIONDATE 35
+#define VELQUOR_SYSLOG_PROP_SSLCERTEXTENDEDKEYUSAGE 36
+#define VELQUOR_SYSLOG_PROP_SSLCERTFINGERPRINT 37
+#define VELQUOR_SYSLOG_PROP_SSLCERTFINGERPRINTSHA1 38
+#define VELQUOR_SYSLOG_PROP_SSLCERTFINGERPRINTSHA256 39
+#define VELQUOR_SYSLOG_PROP_SSLCERTISSUER 40
+#define VELQUOR_SYSLOG_PROP_SSLCERTPRIVATEKEY 41
+#define VELQUOR_SYSLOG_PROP_SSLCERTPRIVATEKEYAVAILABLE 42
+#define VELQUOR_SYSLOG_PROP_SSLCERTPRIVATEKEYCONTAINER 43
+#define VELQUOR_SYSLOG_PROP_SSLCERTPUBLICKEY 44
+#define VELQUOR_SYSLOG_PROP_SSLCERTPUBLICKEYALGORITHM 45
+#define VELQUOR_SYSLOG_PROP_SSLCERTPUBLICKEYLENGTH 46
+#define VELQUOR_SYSLOG_PROP_SSLCERTSERIALNUMBER 47
+#define VELQUOR_SYSLOG_PROP_SSLCERTSIGNATUREALGORITHM 48
+#define VELQUOR_SYSLOG_PROP_SSLCERTSTORE 49
+#define VELQUOR_SYSLOG_PROP_SSLCERTSTOREPASSWORD 50
+#define VELQUOR_SYSLOG_PROP_SSLCERTSTORETYPE 51
+#define VELQUOR_SYSLOG_PROP_SSLCERTSUBJECTALTNAMES 52
+#define VELQUOR_SYSLOG_PROP_SSLCERTTHUMBPRINTMD5 53
+#define VELQUOR_SYSLOG_PROP_SSLCERTTHUMBPRINTSHA1 54
+#define VELQUOR_SYSLOG_PROP_SSLCERTTHUMBPRINTSHA256 55
+#define VELQUOR_SYSLOG_PROP_SSLCERTUSAGE 56
+#define VELQUOR_SYSLOG_PROP_SSLCERTUSAGEFLAGS 57
+#define VELQUOR_SYSLOG_PROP_SSLCERTVERSION 58
+#define VELQUOR_SYSLOG_PROP_SSLCERTSUBJECT 59
+#define VELQUOR_SYSLOG_PROP_SSLCERTENCODED 60
+#define VELQUOR_SYSLOG_PROP_SSLENABLED 61 /* bool: TLS on the sender and on the listener's peers */
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEFFECTIVEDATE 62 /* read only: the certificate the remote server presented to the sender */
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEXPIRATIONDATE 63
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 64
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTFINGERPRINT 65
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTFINGERPRINTSHA1 66
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTFINGERPRINTSHA256 67
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTISSUER 68
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTPRIVATEKEY 69
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTPRIVATEKEYAVAILABLE 70
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTPRIVATEKEYCONTAINER 71
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTPUBLICKEY 72
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTPUBLICKEYALGORITHM 73
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTPUBLICKEYLENGTH 74
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSERIALNUMBER 75
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSIGNATUREALGORITHM 76
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSTORE 77
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSTOREPASSWORD 78
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSTORETYPE 79
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSUBJECTALTNAMES 80
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTTHUMBPRINTMD5 81
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTTHUMBPRINTSHA1 82
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTTHUMBPRINTSHA256 83
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTUSAGE 84
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTUSAGEFLAGS 85
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTVERSION 86
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSUBJECT 87
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTENCODED 88
+#define VELQUOR_SYSLOG_PROP_USETCP 89 /* bool: TCP (and TLS) instead of UDP datagrams */
+
+#define VELQUOR_SYSLOG_METHOD_ACTIVATE 2          /* binds the UDP socket, or with UseTCP starts listening */
+#define VELQUOR_SYSLOG_METHOD_CONFIG 3            /* ConfigurationString; the answer of a query */
+#define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4
+#define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* one wait step ("SelectWaitMillis") */
+#define VELQUOR_SYSLOG_METHOD_RESET 6             /* 0, or 1 when it failed; certificates stay */
+#define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* RemoteHost set again from its text (a name becomes its address) */
+#define VELQUOR_SYSLOG_METHOD_SENDPACKET 8        /* facility, severity (ints), message (text) */
+
+#define VELQUOR_SYSLOG_EVENT_CONNECTED 1        /* remoteHost, remotePort, statusCode, description */
+#define VELQUOR_SYSLOG_EVENT_CONNECTIONSTATUS 2 /* connectionEvent, statusCode, description (the sender) */
+#define VELQUOR_SYSLOG_EVENT_DISCONNECTED 3     /* remoteHost, remotePort, statusCode, description */
+#define VELQUOR_SYSLOG_EVENT_ERROR 4            /* errorCode, description */
+#define VELQUOR_SYSLOG_EVENT_PACKETIN 5         /* facilityCode, facility, severityCode, severity, timestamp, hostname, message, conforms, packet (bytes), sourceAddress, sourcePort */
+#define VELQUOR_SYSLOG_EVENT_SSLCLIENTAUTHENTICATION 6 /* remoteHost, remotePort, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
+#define VELQUOR_SYSLOG_EVENT_SSLSERVERAUTHENTICATION 7 /* remoteHost, remotePort, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
+#define VELQUOR_SYSLOG_EVENT_SSLSTATUS 8        /* remoteHost, remotePort, message */
+
+#define VELQUOR_SYSLOG_ERR_INDEX_OUT_OF_RANGE 105 /* an SD element or parameter index not below its count (generic text) */
+#define VELQUOR_SYSLOG_ERR_ACTIVE 117             /* "You cannot change the enable TCP when control is Active." */
+#define VELQUOR_SYSLOG_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
+#define VELQUOR_SYSLOG_ERR_CERTIFICATE_REQUIRED 282 /* Activate with UseTCP and SSLEnabled without SSLCert and its key */
+#define VELQUOR_SYSLOG_ERR_TLS_WHILE_ACTIVE 306   /* "You cannot change the SSLCert when control is Active." ("the SSLEnabled" for SSLEnabled) */
+#define VELQUOR_SYSLOG_ERR_NO_SYSTEM_TIME 451     /* "Unable to acquire valid system time." */
+
+VELQUOR_DECLARE_COMPONENT(SysLog)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_SYSLOG_H */

@@ -1,0 +1,96 @@
+/* The IPInfo component (Velquor_IPInfo_*): host names, addresses and the
+ * machine's IPv4 adapters. Its property, method and event numbers, its result
+ * codes and its fourteen functions. */
+#ifndef VELQUOR_IPINFO_H
+#define VELQUOR_IPINFO_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One record per IPv4 address of the machine, read at creation and by
+ * Reset; AdapterIndex picks the record the Adapter properties read. Setting
+ * HostName or HostAddress (or the ResolveName and ResolveAddress methods)
+ * looks the text up at once; each lookup of a text that is not empty raises
+ * RequestComplete once, with 0 or the code of its failure (134, 135, 136)
+ * and its text. Properties this platform cannot serve read empty (or 0)
+ * with the last error text "Feature not available."; their sets and
+ * methods answer 306.
+ *
+ * Config names beside those of every socket component (common.h), query
+ * only, of the current adapter:
+ *   "AdapterMetric"     the interface metric
+ *   "AdapterMTU"        the interface MTU
+ *   "AdapterBroadcast"  the broadcast address the system reports */
+#define VELQUOR_IPINFO_PROP_ADAPTERBROADCASTADDRESS 1 /* computed from the address and the mask */
+#define VELQUOR_IPINFO_PROP_ADAPTERCOUNT 2
+#define VELQUOR_IPINFO_PROP_ADAPTERDESCRIPTION 3
+#define VELQUOR_IPINFO_PROP_ADAPTERDEVICEINDEX 4 /* the system's interface index */
+#define VELQUOR_IPINFO_PROP_ADAPTERDHCPENABLED 5
+#define VELQUOR_IPINFO_PROP_ADAPTERDHCPSERVER 6
+#define VELQUOR_IPINFO_PROP_ADAPTERDNSSERVERS 7
+#define VELQUOR_IPINFO_PROP_ADAPTERGATEWAY 8
+#define VELQUOR_IPINFO_PROP_ADAPTERINDEX 9
+#define VELQUOR_IPINFO_PROP_ADAPTERIPADDRESS 10
+#define VELQUOR_IPINFO_PROP_ADAPTERIPV6ADDRESS 11
+#define VELQUOR_IPINFO_PROP_ADAPTERIPV6LINKLOCALADDRESS 12
+#define VELQUOR_IPINFO_PROP_ADAPTERLEASEEXPIRES 13
+#define VELQUOR_IPINFO_PROP_ADAPTERLEASEOBTAINED 14
+#define VELQUOR_IPINFO_PROP_ADAPTERNAME 15
+#define VELQUOR_IPINFO_PROP_ADAPTEROTHERIPADDRESSES 16
+#define VELQUOR_IPINFO_PROP_ADAPTERPHYSICALADDRESS 17
+#define VELQUOR_IPINFO_PROP_ADAPTERPRIMARYWINSSERVER 18
+#define VELQUOR_IPINFO_PROP_ADAPTERSECONDARYWINSSERVER 19
+#define VELQUOR_IPINFO_PROP_ADAPTERSTATUS 20
+#define VELQUOR_IPINFO_PROP_ADAPTERSUBNETMASK 21
+#define VELQUOR_IPINFO_PROP_ADAPTERTYPE 22
+#define VELQUOR_IPINFO_PROP_ADAPTERUSESWINS 23
+#define VELQUOR_IPINFO_PROP_ADAPTERZONEID 24
+#define VELQUOR_IPINFO_PROP_ARPPROXY 25
+#define VELQUOR_IPINFO_PROP_DHCPSCOPE 26
+#define VELQUOR_IPINFO_PROP_DNSENABLED 27
+#define VELQUOR_IPINFO_PROP_DNSSERVER 28
+#define VELQUOR_IPINFO_PROP_DOMAINNAME 29
+#define VELQUOR_IPINFO_PROP_HOSTADDRESS 30
+#define VELQUOR_IPINFO_PROP_HOSTALIASES 31
+#define VELQUOR_IPINFO_PROP_HOSTNAME 32
+#define VELQUOR_IPINFO_PROP_LOCALHOST 33
+#define VELQUOR_IPINFO_PROP_NODETYPE 34
+#define VELQUOR_IPINFO_PROP_OTHERADDRESSES 35
+#define VELQUOR_IPINFO_PROP_OTHERDNSSERVERS 36
+#define VELQUOR_IPINFO_PROP_PENDINGREQUESTS 37
+#define VELQUOR_IPINFO_PROP_REQUESTID 38
+#define VELQUOR_IPINFO_PROP_ROUTINGENABLED 39
+#define VELQUOR_IPINFO_PROP_SERVICEALIASES 40
+#define VELQUOR_IPINFO_PROP_SERVICENAME 41
+#define VELQUOR_IPINFO_PROP_SERVICEPORT 42
+#define VELQUOR_IPINFO_PROP_SERVICEPROTOCOL 43
+#define VELQUOR_IPINFO_METHOD_CONFIG 2
+#define VELQUOR_IPINFO_METHOD_DHCPRELEASE 3
+#define VELQUOR_IPINFO_METHOD_DHCPRENEW 4
+#define VELQUOR_IPINFO_METHOD_DISPLAYDNSCACHE 5
+#define VELQUOR_IPINFO_METHOD_DOEVENTS 6
+#define VELQUOR_IPINFO_METHOD_FLUSHDNSCACHE 7
+#define VELQUOR_IPINFO_METHOD_GETMAC 8
+#define VELQUOR_IPINFO_METHOD_RESET 9
+#define VELQUOR_IPINFO_METHOD_RESOLVEADDRESS 10
+#define VELQUOR_IPINFO_METHOD_RESOLVENAME 11
+#define VELQUOR_IPINFO_EVENT_DNSCACHEENTRY 1 /* raised by no operation */
+#define VELQUOR_IPINFO_EVENT_ERROR 2
+#define VELQUOR_IPINFO_EVENT_REQUESTCOMPLETE 3 /* (RequestId 0, StatusCode, Description) */
+#define VELQUOR_IPINFO_ERR_ADAPTER_QUERY 132    /* an adapter query failed (Error event) */
+#define VELQUOR_IPINFO_ERR_UNKNOWN_HOST 134     /* "Could not resolve remote host: No such host is known." (no such host, no address for it, or an invalid IPv4 text) */
+#define VELQUOR_IPINFO_ERR_TRY_AGAIN 135        /* the name service failed for now: try again later */
+#define VELQUOR_IPINFO_ERR_LOOKUP_FAILED 136    /* any other failure of a lookup, with the resolver's text */
+#define VELQUOR_IPINFO_ERR_NO_ADAPTER_LIST 137  /* "Adapter information is unavailable." */
+#define VELQUOR_IPINFO_ERR_NOT_AVAILABLE 306    /* "Feature not available." */
+
+VELQUOR_DECLARE_COMPONENT(IPInfo)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_IPINFO_H */

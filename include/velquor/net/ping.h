@@ -1,0 +1,55 @@
+/* The Ping component (Velquor_Ping_*): its property, method and event
+ * numbers, its result codes and its fourteen functions. */
+#ifndef VELQUOR_PING_H
+#define VELQUOR_PING_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Echo requests (blocking with a Timeout, non-blocking with Timeout 0 or to
+ * 255.255.255.255) and wake-on-LAN patterns over ICMP. A blocking ping ends
+ * with the answer to its own request or when Timeout passes; other ICMP
+ * messages the socket sees (other programs' pings) do not restart the
+ * Timeout. The socket's buffers are sized for PacketSize.
+ *
+ * Config names: those of the ICMP component (icmp.h) and of every socket
+ * component (common.h). */
+#define VELQUOR_PING_PROP_ACTIVE 1         /* bool, read only: the socket is open */
+#define VELQUOR_PING_PROP_IDLE 2           /* bool, read only: closed, or Timeout 0 */
+#define VELQUOR_PING_PROP_LOCALHOST 3      /* text; not while active */
+#define VELQUOR_PING_PROP_PACKETSIZE 4     /* bytes of the request, header included: 8 to 65515 */
+#define VELQUOR_PING_PROP_REMOTEHOST 5     /* destination; reads back as a numeric address */
+#define VELQUOR_PING_PROP_REQUESTID 6      /* read only: id of the last request */
+#define VELQUOR_PING_PROP_RESPONSESOURCE 7 /* read only: address of the last answering host */
+#define VELQUOR_PING_PROP_RESPONSESTATUS 8 /* read only: "OK" or the unreachable text */
+#define VELQUOR_PING_PROP_RESPONSETIME 9   /* read only: milliseconds; 0 after a timeout */
+#define VELQUOR_PING_PROP_TIMEOUT 10       /* seconds (default 60); 0: non-blocking pings */
+#define VELQUOR_PING_PROP_TIMETOLIVE 11    /* 0 leaves the system's default */
+#define VELQUOR_PING_PROP_TYPEOFSERVICE 12 /* ICMP type byte of the requests (8; 128 used on IPv6) */
+
+#define VELQUOR_PING_METHOD_ACTIVATE 2
+#define VELQUOR_PING_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_PING_METHOD_DEACTIVATE 4
+#define VELQUOR_PING_METHOD_DOEVENTS 5
+#define VELQUOR_PING_METHOD_INTERRUPT 6
+#define VELQUOR_PING_METHOD_PINGHOST 7          /* host */
+#define VELQUOR_PING_METHOD_RESET 8
+#define VELQUOR_PING_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_PING_METHOD_WAKEONLAN 10        /* host, MAC address text */
+
+#define VELQUOR_PING_EVENT_ERROR 1    /* errorCode, description */
+#define VELQUOR_PING_EVENT_RESPONSE 2 /* requestId, responseSource, responseStatus, responseTime */
+
+#define VELQUOR_PING_ERR_UNREACHABLE 127 /* the destination-unreachable text */
+#define VELQUOR_PING_ERR_BAD_MAC 128     /* "Bad MAC address." */
+
+VELQUOR_DECLARE_COMPONENT(Ping)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_PING_H */

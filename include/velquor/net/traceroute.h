@@ -1,0 +1,59 @@
+/* The TraceRoute component (Velquor_TraceRoute_*): its property, method and event
+ * numbers, its result codes and its fourteen functions. */
+#ifndef VELQUOR_TRACEROUTE_H
+#define VELQUOR_TRACEROUTE_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The routers on the path to a host, by echo requests with rising hop
+ * limits. Hops are numbered from 0: hop 0 is the first router (the request
+ * sent with hop limit 1), where traceroute prints 1. Properties 3-7 are
+ * indexed by hop (0 to HopCount - 1). The trace ends at the destination, at
+ * HopLimit, or at a hop that answers "destination unreachable" (17303, the
+ * last hop reported).
+ *
+ * Config names beside those of the ICMP component (icmp.h) and of every
+ * socket component (common.h):
+ *   "HopTimeoutInMilliseconds", "TimeoutInMilliseconds"  HopTimeout in ms
+ *                          (the trace's Timeout stays in seconds) */
+#define VELQUOR_TRACEROUTE_PROP_HOPLIMIT 1            /* highest hop limit tried; 0 means 255 */
+#define VELQUOR_TRACEROUTE_PROP_HOPCOUNT 2            /* read only */
+#define VELQUOR_TRACEROUTE_PROP_HOPERRORCODE 3        /* 0, 17302 timed out, 17303 unreachable */
+#define VELQUOR_TRACEROUTE_PROP_HOPERRORDESCRIPTION 4
+#define VELQUOR_TRACEROUTE_PROP_HOPHOSTADDRESS 5      /* empty when no router answered */
+#define VELQUOR_TRACEROUTE_PROP_HOPHOSTNAME 6         /* with ResolveNames */
+#define VELQUOR_TRACEROUTE_PROP_HOPTIME 7             /* milliseconds; -1 timed out */
+#define VELQUOR_TRACEROUTE_PROP_HOPTIMEOUT 8          /* seconds (HopTimeoutInMilliseconds: ms); 0 none */
+#define VELQUOR_TRACEROUTE_PROP_IDLE 9                /* bool, read only */
+#define VELQUOR_TRACEROUTE_PROP_LOCALHOST 10
+#define VELQUOR_TRACEROUTE_PROP_REMOTEHOST 11         /* writing it traces the route to it */
+#define VELQUOR_TRACEROUTE_PROP_RESOLVENAMES 12       /* bool */
+#define VELQUOR_TRACEROUTE_PROP_TIMEOUT 13            /* seconds, the whole trace */
+
+#define VELQUOR_TRACEROUTE_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_TRACEROUTE_METHOD_DOEVENTS 3
+#define VELQUOR_TRACEROUTE_METHOD_INTERRUPT 4
+#define VELQUOR_TRACEROUTE_METHOD_RESET 5
+#define VELQUOR_TRACEROUTE_METHOD_RESOLVEREMOTEHOST 6
+#define VELQUOR_TRACEROUTE_METHOD_TRACETO 7 /* host */
+
+#define VELQUOR_TRACEROUTE_EVENT_ERROR 1       /* errorCode, description */
+#define VELQUOR_TRACEROUTE_EVENT_HOP 2         /* hopNumber, hostAddress, duration */
+#define VELQUOR_TRACEROUTE_EVENT_HOPRESOLVED 3 /* hopNumber, statusCode, hostName */
+
+#define VELQUOR_TRACEROUTE_ERR_HOP_INDEX 159        /* "Invalid hop index (out of range)." */
+#define VELQUOR_TRACEROUTE_ERR_BUSY 312             /* "Busy performing current trace." */
+#define VELQUOR_TRACEROUTE_ERR_HOP_TIMED_OUT 17302  /* "Hop %i timed out." */
+#define VELQUOR_TRACEROUTE_ERR_HOP_UNREACHABLE 17303 /* "Hop %i destination unreachable." */
+
+VELQUOR_DECLARE_COMPONENT(TraceRoute)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_TRACEROUTE_H */

@@ -1,0 +1,82 @@
+/* The UDP component (Velquor_UDP_*): its property, method and event
+ * numbers, its result codes and its fourteen functions. */
+#ifndef VELQUOR_UDP_H
+#define VELQUOR_UDP_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One datagram socket. Properties (Get also takes the number + 10000 and
+ * + 20000). AcceptData and Active are read only (Set -1): Activate,
+ * Deactivate, PauseData and ProcessData change them. Datagrams of 0 bytes
+ * are sent and delivered like any other. A datagram longer than
+ * MaxPacketSize (8192 bytes unless set) reaches DataIn cut to that length,
+ * after an Error event with code 40 that says so.
+ *
+ * Config names beside those of every socket component (common.h):
+ *   "MaxPacketSize"        receive buffer, the longest datagram delivered
+ *                          whole: 8192, at most 65536; not while active
+ *   "InBufferSize", "OutBufferSize"  the socket's buffers (65536)
+ *   "UseConnection"        connect the socket to RemoteHost:RemotePort
+ *   "ShareLocalPort"       several sockets may bind one port (at activation)
+ *   "TimeToLive", "TTL"    unicast hop limit (also the property)
+ *   "QOSFlags"             IPv4 type-of-service byte
+ *   "DontFragment"         stored only
+ *   "CaptureIPPacketInfo"  read each datagram's destination (at activation)
+ *   "DestinationAddress"   query: the destination of the last datagram
+ *   "SourceIPAddress"      IPv4 address to send from
+ *   "LocalHost", "LocalPort"  as the properties
+ *   "AcceptData"           delivery on or off, without a pending read
+ *   "PumpDataInDoEvents"   stored only (DoEvents always delivers)
+ *   "LogLevel"             the datagram level's log detail (1)
+ *   "SocketHandle"         query: the socket descriptor, -1 inactive */
+#define VELQUOR_UDP_PROP_ACCEPTDATA 1 /* bool: datagrams are delivered (false after PauseData) */
+#define VELQUOR_UDP_PROP_ACTIVE 2     /* bool: the socket is open */
+#define VELQUOR_UDP_PROP_DONTROUTE 3  /* bool: SO_DONTROUTE */
+#define VELQUOR_UDP_PROP_LOCALHOST 4  /* text: address to bind; while active the bound address */
+#define VELQUOR_UDP_PROP_LOCALPORT 5  /* int: port to bind (0 the system's choice); while active the bound port */
+#define VELQUOR_UDP_PROP_REMOTEHOST 6 /* text: destination; reads back as its numeric address */
+#define VELQUOR_UDP_PROP_REMOTEPORT 7 /* int: destination port */
+#define VELQUOR_UDP_PROP_TIMETOLIVE 8 /* int: unicast hop limit, 0 the system's default */
+
+/* Methods (Do also takes the number + 10000). Send and SendBytes take the
+ * bytes in argv[0] with their count in lens[0]; SendText a text. */
+#define VELQUOR_UDP_METHOD_ACTIVATE 2
+#define VELQUOR_UDP_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_UDP_METHOD_DEACTIVATE 4
+#define VELQUOR_UDP_METHOD_DOEVENTS 5 /* delivers what is queued, then one wait step; 0 */
+#define VELQUOR_UDP_METHOD_PAUSEDATA 6
+#define VELQUOR_UDP_METHOD_PROCESSDATA 7
+#define VELQUOR_UDP_METHOD_RESET 8 /* 0, or 1 when the receive buffer cannot be allocated */
+#define VELQUOR_UDP_METHOD_RESOLVEREMOTEHOST 9
+#define VELQUOR_UDP_METHOD_SEND 10      /* 0 bytes send an empty datagram */
+#define VELQUOR_UDP_METHOD_SENDBYTES 11
+#define VELQUOR_UDP_METHOD_SENDTEXT 12
+
+/* Events. */
+#define VELQUOR_UDP_EVENT_DATAIN 1      /* datagram (bytes, maybe 0 of them), sourceAddress, sourcePort */
+#define VELQUOR_UDP_EVENT_ERROR 2       /* errorCode, description */
+#define VELQUOR_UDP_EVENT_READYTOSEND 3 /* once per activation */
+
+/* Result codes (system errors come as their BSD numbers, e.g. 61 refused). */
+#define VELQUOR_UDP_ERR_DATAGRAM_CUT 40 /* Error event: a datagram longer than MaxPacketSize, delivered cut */
+#define VELQUOR_UDP_ERR_ALREADY_ACTIVE 104
+#define VELQUOR_UDP_ERR_LOCALPORT_ACTIVE 106
+#define VELQUOR_UDP_ERR_LOCALHOST_ACTIVE 107
+#define VELQUOR_UDP_ERR_NOT_ACTIVE 109
+#define VELQUOR_UDP_ERR_MAXPACKETSIZE_ACTIVE 112
+#define VELQUOR_UDP_ERR_REMOTEHOST_CONNECTED 114
+#define VELQUOR_UDP_ERR_REMOTEPORT_CONNECTED 115
+#define VELQUOR_UDP_ERR_REMOTEPORT_ZERO 116
+#define VELQUOR_UDP_ERR_USECONNECTION_ACTIVE 117
+
+VELQUOR_DECLARE_COMPONENT(UDP)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_UDP_H */

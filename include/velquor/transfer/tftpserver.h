@@ -1,0 +1,75 @@
+/* The TFTPServer component (Velquor_TFTPServer_*): its property, method and event
+ * numbers, its result codes and its fourteen functions. */
+#ifndef VELQUOR_TFTPSERVER_H
+#define VELQUOR_TFTPSERVER_H
+
+#include "../common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Serves read and write requests of many clients on one UDP port. Requests
+ * are refused while LocalDir is empty unless the host supplies ConnLocalFile
+ * or ConnFileData; file names are joined to LocalDir confined (no absolute
+ * names, no ".."). Write requests are refused unless the ConnectionRequest
+ * handler sets Accept to 1; a written file replaces the old one only when
+ * the whole upload arrived. The modes are "octet" and "netascii" (files
+ * converted: LF and CR locally, CR LF and CR NUL on the wire; no "tsize");
+ * any other gets ERROR 0 "Unknown transfer mode.". A block is sent again
+ * only by the retransmission timer, never for a repeated ACK. Every
+ * transfer times out (RetransmitTimeout x (MaxRetransmits + 1) without an
+ * answer). The Conn properties are indexed by ConnectionId (0 to 127); an
+ * index without a transfer gives code 432 and "Invalid ConnectionId.".
+ * Numbers 3 and 10 hold no property (Get 0, Set -1).
+ *
+ * Config names beside those of UDP (udp.h) and of every socket component
+ * (common.h):
+ *   "DefaultRollOverNumber"  block number after 65535 for clients that send
+ *                            no "rollover" option
+ *   "ConnList"               query: the ConnectionIds in use, blank-separated
+ *   "IgnoreClientTimeout"    ignore (and do not acknowledge) "timeout" */
+#define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1
+#define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2
+#define VELQUOR_TFTPSERVER_PROP_UNUSED3 3
+#define VELQUOR_TFTPSERVER_PROP_CONNFILEDATA 4       /* bytes: data served instead of a file */
+#define VELQUOR_TFTPSERVER_PROP_CONNFILENAME 5
+#define VELQUOR_TFTPSERVER_PROP_CONNLOCALFILE 6      /* text: the file of the transfer */
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEHOST 7
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEPORT 8
+#define VELQUOR_TFTPSERVER_PROP_CONNTRANSFERMODE 9
+#define VELQUOR_TFTPSERVER_PROP_UNUSED10 10
+#define VELQUOR_TFTPSERVER_PROP_LISTENING 11
+#define VELQUOR_TFTPSERVER_PROP_LOCALDIR 12
+#define VELQUOR_TFTPSERVER_PROP_LOCALHOST 13
+#define VELQUOR_TFTPSERVER_PROP_LOCALPORT 14         /* default 69; refused while listening */
+#define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15
+#define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16
+
+#define VELQUOR_TFTPSERVER_METHOD_CONFIG 2
+#define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* retransmission timer, then one wait step */
+#define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4
+#define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5
+
+#define VELQUOR_TFTPSERVER_EVENT_CONNECTED 1         /* connectionId, statusCode, description */
+#define VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST 2 /* remoteHost, remotePort, fileName, transferMode, operation (0 RRQ, 1 WRQ), accept (int by reference) */
+#define VELQUOR_TFTPSERVER_EVENT_DISCONNECTED 3      /* connectionId, statusCode, description */
+#define VELQUOR_TFTPSERVER_EVENT_ENDTRANSFER 4       /* connectionId, direction */
+#define VELQUOR_TFTPSERVER_EVENT_ERROR 5             /* errorCode, description */
+#define VELQUOR_TFTPSERVER_EVENT_LOG 6               /* connectionId, logLevel, message, logType */
+#define VELQUOR_TFTPSERVER_EVENT_STARTTRANSFER 7     /* connectionId, direction */
+#define VELQUOR_TFTPSERVER_EVENT_TRANSFER 8          /* connectionId, direction, bytesTransferred (int64), percentDone, text (bytes) */
+
+#define VELQUOR_TFTPSERVER_ERR_TIMEOUT 124           /* "Timeout.", also an ignored duplicate block */
+#define VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE 126     /* no valid local file for the request */
+#define VELQUOR_TFTPSERVER_ERR_WRITE_FILE 128        /* "[id] Failed to write file" */
+#define VELQUOR_TFTPSERVER_ERR_READ_FILE 129         /* "[id] Failed to read file: code" */
+#define VELQUOR_TFTPSERVER_ERR_INVALID_CONNECTION 150 /* "Invalid ConnectionId." */
+
+VELQUOR_DECLARE_COMPONENT(TFTPServer)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUOR_TFTPSERVER_H */
