@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
@@ -33,9 +34,7 @@ struct Server {
   velquor::bench::NginxServer nginx{"vqh2bench"};
   int port = 0;
   Server() {
-    const int fd = open((nginx.Root() + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
-    close(fd);
+    if (!velquor::bench::MakeCachedSparseFile(nginx.Root() + "/big.bin", kFileSize)) return;
     if (!nginx.MakeCertificate()) return;
     if (nginx.Start("    listen 127.0.0.1:@PORT0@ ssl http2;\n    ssl_certificate @DIR@/cert.pem;\n"
                     "    ssl_certificate_key @DIR@/key.pem;\n",

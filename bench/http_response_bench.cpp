@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
@@ -34,9 +35,7 @@ struct Server {
   velquor::bench::NginxServer nginx{"vqhttpbench"};
   int port = 0;
   Server() {
-    const int fd = open((nginx.Root() + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
-    close(fd);
+    if (!velquor::bench::MakeCachedSparseFile(nginx.Root() + "/big.bin", kFileSize)) return;
     std::ofstream(nginx.Root() + "/small.txt") << "a small body of a few bytes\n";
     if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n", 1, true)) port = nginx.ports[0];
   }
