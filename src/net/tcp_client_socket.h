@@ -35,6 +35,9 @@
 namespace velquor {
 
 constexpr uint32_t kDefaultMaxLineLength = 2048;
+// The most one read takes into the receive queue: a bulk transfer then costs
+// one recv per kernel buffer rather than one per MaxLineLength bytes.
+constexpr uint32_t kMaxReceiveRoom = 262144;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;
