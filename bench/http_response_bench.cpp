@@ -66,8 +66,10 @@ void Ours_Download1GiB(benchmark::State& state) {
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
   // Argument 0 keeps the default receive buffer (65536 bytes, fixed, so the
-  // kernel does not grow the TCP window); any other is "InBufferSize".
-  if (state.range(0) > 0) http.SetInBufferSize(state.range(0));
+  // kernel does not grow the TCP window); -1 is "InBufferSize=0" (no
+  // SO_RCVBUF: the kernel sizes the window, as for libcurl); any other is
+  // "InBufferSize".
+  if (state.range(0) != 0) http.SetInBufferSize(state.range(0) < 0 ? 0 : state.range(0));
   const std::string url = server.Url("/big.bin");
   for (auto _ : state) {
     if (http.Get(url.c_str()) != 0 || http.BytesTransferred != kFileSize) {
@@ -133,8 +135,8 @@ void Peer_KeptGets(benchmark::State& state) {
 }
 
 // The peer ignores the argument: it pairs with each receive buffer of ours.
-BENCHMARK(Ours_Download1GiB)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Download1GiB)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_Download1GiB)->Arg(0)->Arg(4 << 20)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Download1GiB)->Arg(0)->Arg(4 << 20)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Ours_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(Peer_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
