@@ -47,7 +47,8 @@ struct Server {
     for (const char* name : {"/root/big.bin", "/upload.bin"}) {
       if (!velquor::bench::MakeCachedSparseFile(dir + name, kFileSize)) return;
     }
-    const int candidate = 40000 + static_cast<int>(getpid() % 20000);
+    // A port the system picks, so that no busy port makes vsftpd give up.
+    const int candidate = velquor::loopback::FreePort();
     std::ofstream(dir + "/vsftpd.conf")
         << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << candidate
         << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << dir
