@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
@@ -33,9 +34,7 @@ struct Server {
   velquor::bench::NginxServer nginx{"vqh2bench"};
   int port = 0;
   Server() {
-    const int fd = open((nginx.Root() + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
-    close(fd);
+    if (!velquor::bench::MakeCachedSparseFile(nginx.Root() + "/big.bin", kFileSize)) return;
     if (!nginx.MakeCertificate()) return;
     if (nginx.Start("    listen 127.0.0.1:@PORT0@ ssl http2;\n    ssl_certificate @DIR@/cert.pem;\n"
                     "    ssl_certificate_key @DIR@/key.pem;\n",
@@ -73,7 +72,7 @@ void Ours_H2Download1GiB(benchmark::State& state) {
   Sink sink;
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
-  if (state.range(0) > 0) http.SetInBufferSize(state.range(0));
+  if (state.range(0) != 0) http.SetInBufferSize(state.range(0) < 0 ? 0 : state.range(0));
   // The second argument is the HTTP2LocalWindowSize setting (0: 2 MiB).
   if (state.range(1) > 0) http.Http2.LocalWindowSize = static_cast<int32_t>(state.range(1));
   const std::string url = server.Url("/big.bin");
@@ -111,19 +110,22 @@ void Peer_H2Download1GiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-// Arguments: our receive buffer ("InBufferSize", 0 the default 65536) and
-// our local window ("HTTP2LocalWindowSize", 0 the default 2 MiB); the
-// second pair gives the window libcurl itself announces, 32 MiB.
+// Arguments: our receive buffer ("InBufferSize", 0 the default 65536, -1
+// "InBufferSize=0": no SO_RCVBUF, the kernel sizes the window as for
+// libcurl) and our local window ("HTTP2LocalWindowSize", 0 the default
+// 2 MiB); 32 MiB is the window libcurl itself announces.
 // The peer ignores them: it pairs with each of ours.
 BENCHMARK(Ours_H2Download1GiB)
     ->Args({0, 0})
     ->Args({0, 32 << 20})
+    ->Args({-1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(Peer_H2Download1GiB)
     ->Args({0, 0})
     ->Args({0, 32 << 20})
+    ->Args({-1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
@@ -34,9 +35,7 @@ struct Server {
   velquor::bench::NginxServer nginx{"vqhttpbench"};
   int port = 0;
   Server() {
-    const int fd = open((nginx.Root() + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
-    close(fd);
+    if (!velquor::bench::MakeCachedSparseFile(nginx.Root() + "/big.bin", kFileSize)) return;
     std::ofstream(nginx.Root() + "/small.txt") << "a small body of a few bytes\n";
     if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n", 1, true)) port = nginx.ports[0];
   }
@@ -67,8 +66,10 @@ void Ours_Download1GiB(benchmark::State& state) {
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
   // Argument 0 keeps the default receive buffer (65536 bytes, fixed, so the
-  // kernel does not grow the TCP window); any other is "InBufferSize".
-  if (state.range(0) > 0) http.SetInBufferSize(state.range(0));
+  // kernel does not grow the TCP window); -1 is "InBufferSize=0" (no
+  // SO_RCVBUF: the kernel sizes the window, as for libcurl); any other is
+  // "InBufferSize".
+  if (state.range(0) != 0) http.SetInBufferSize(state.range(0) < 0 ? 0 : state.range(0));
   const std::string url = server.Url("/big.bin");
   for (auto _ : state) {
     if (http.Get(url.c_str()) != 0 || http.BytesTransferred != kFileSize) {
@@ -134,8 +135,8 @@ void Peer_KeptGets(benchmark::State& state) {
 }
 
 // The peer ignores the argument: it pairs with each receive buffer of ours.
-BENCHMARK(Ours_Download1GiB)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Download1GiB)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Ours_Download1GiB)->Arg(0)->Arg(4 << 20)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Peer_Download1GiB)->Arg(0)->Arg(4 << 20)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Ours_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(Peer_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

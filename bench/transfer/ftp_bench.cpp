@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "sparse_file.h"
 #include "transfer/ftp/ftp_client_engine.h"
 #include "../tests/loopback_ports.h"
 
@@ -44,11 +45,10 @@ struct Server {
     chmod((dir + "/root/incoming").c_str(), 0777);
     mkdir((dir + "/empty").c_str(), 0755);
     for (const char* name : {"/root/big.bin", "/upload.bin"}) {
-      const int fd = open((dir + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-      if (fd < 0 || ftruncate(fd, kFileSize) != 0) return;
-      close(fd);
+      if (!velquor::bench::MakeCachedSparseFile(dir + name, kFileSize)) return;
     }
-    const int candidate = 40000 + static_cast<int>(getpid() % 20000);
+    // A port the system picks, so that no busy port makes vsftpd give up.
+    const int candidate = velquor::loopback::FreePort();
     std::ofstream(dir + "/vsftpd.conf")
         << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << candidate
         << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << dir

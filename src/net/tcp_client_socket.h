@@ -35,8 +35,10 @@
 namespace velquor {
 
 constexpr uint32_t kDefaultMaxLineLength = 2048;
-// The receive size of an unsplit block (unsplitBytes).
-constexpr uint32_t kUnsplitBlockSize = 256 * 1024;
+// The most one read takes, into the receive queue or as an unsplit block
+// (unsplitBytes): a bulk transfer then costs one recv per kernel buffer
+// rather than one per MaxLineLength bytes.
+constexpr uint32_t kMaxReceiveRoom = 262144;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;

@@ -1,6 +1,9 @@
 // The receiving side of a TCP connection: socket events, the receive loop
 // with line splitting, record assembly, disconnecting and closing.
 #include "net/tcp_client_socket.h"
+
+#include <algorithm>
+
 #include "platform/sockets/socket_calls.h"
 #include "platform/sockets/socket_errors.h"
 
@@ -106,7 +109,9 @@ bool TcpClientSocket::DeliverLines(bool draining) {
     if (receiveQueue.HasDelimiter()) {
       if (receiveQueue.ReadLine(&line, &length) == 0) return true;
     } else {
-      // Without a delimiter everything buffered is one complete piece.
+      // Without a delimiter what is buffered is complete, in pieces of at
+      // most MaxLineLength.
+      length = receiveQueue.Capacity();
       receiveQueue.ReadAvailable(&line, &length);
       if (length == 0) return true;
     }
@@ -116,10 +121,13 @@ bool TcpClientSocket::DeliverLines(bool draining) {
 }
 
 void TcpClientSocket::DeliverRest() {
-  const char* data = nullptr;
-  uint32_t length = 0;
-  receiveQueue.ReadAvailable(&data, &length);
-  if (length > 0 && MayDeliver()) DeliverBlock(const_cast<char*>(data), static_cast<int>(length), false);
+  for (;;) {
+    const char* data = nullptr;
+    uint32_t length = receiveQueue.Capacity();
+    receiveQueue.ReadAvailable(&data, &length);
+    if (length == 0) return;
+    if (MayDeliver()) DeliverBlock(const_cast<char*>(data), static_cast<int>(length), false);
+  }
 }
 
 int TcpClientSocket::ReceiveData(int mode) {
@@ -138,17 +146,17 @@ int TcpClientSocket::ReceiveData(int mode) {
     // block holds (what follows it stays for the queue).
     const bool unsplit = unsplitBytes > 0 && !tlsActive && receiveQueue.BufferedLength() == 0 &&
                          !(tunnel.FirewallType != 0 && tunnel.Negotiating) &&
-                         (unsplitBlock.Length() == static_cast<int>(kUnsplitBlockSize) || unsplitBlock.Resize(static_cast<int>(kUnsplitBlockSize)) == 0);
+                         (unsplitBlock.Length() == static_cast<int>(kMaxReceiveRoom) || unsplitBlock.Resize(static_cast<int>(kMaxReceiveRoom)) == 0);
     if (unsplit) {
       space = unsplitBlock.MutableData();
-      room = unsplitBytes < kUnsplitBlockSize ? static_cast<uint32_t>(unsplitBytes) : kUnsplitBlockSize;
-    } else {
+      room = unsplitBytes < kMaxReceiveRoom ? static_cast<uint32_t>(unsplitBytes) : kMaxReceiveRoom;
+    } else if (receiveQueue.BufferedLength() < receiveQueue.Capacity()) {
       receiveQueue.GetWriteSpace(&space, &room);
     }
     if (room == 0) {
-      // A line longer than the queue: hand out what it holds as a piece.
+      // A line longer than MaxLineLength: hand out that much as a piece.
       const char* data = nullptr;
-      uint32_t length = 0;
+      uint32_t length = receiveQueue.Capacity();
       receiveQueue.ReadAvailable(&data, &length);
       if (length > 0) {
         const int r = DeliverBlock(const_cast<char*>(data), static_cast<int>(length), false);
@@ -194,6 +202,12 @@ int TcpClientSocket::ReceiveData(int mode) {
         }
       } else if (n > 0) {
         receiveQueue.CommitWrite(static_cast<uint32_t>(n));
+        // A read that filled the queue left more waiting: the queue takes
+        // twice as much in one read from now on (its line length stays), up
+        // to kMaxReceiveRoom. A failed growth keeps the room it has.
+        if (receiveQueue.FreeRoom() == 0 && receiveQueue.Room() < kMaxReceiveRoom) {
+          receiveQueue.GrowRoom(std::min<uint32_t>(kMaxReceiveRoom, receiveQueue.Room() * 2));
+        }
       }
       if (n == 0 || mode != kReceiveOnRead) {
         // End of stream, or a single read before closing or connecting: all

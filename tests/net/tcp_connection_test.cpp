@@ -134,12 +134,19 @@ TEST(TcpConnection, HostNamesResolve) {
 class TcpLines : public FileTestDir {
  protected:
   // Receives everything a socat peer sends from a file with these contents.
-  void ReceiveFile(RecordingSocket& s, const std::string& contents) {
+  // With holdFirst the data is let in only after the peer has filled the
+  // socket buffers, so that single reads take far more than a line.
+  void ReceiveFile(RecordingSocket& s, const std::string& contents, bool holdFirst = false) {
     WriteFile("peer.txt", contents);
     const std::string other = "OPEN:" + Path("peer.txt") + ",rdonly";
     Socat peer("TCP4-LISTEN:0,bind=127.0.0.1,reuseaddr", other.c_str());
     REQUIRE_SOCAT(peer);
     ASSERT_EQ(s.ConnectTo(peer.port()), 0);
+    if (holdFirst) {
+      ASSERT_EQ(s.SetAcceptData(false), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(s.SetAcceptData(true), 0);
+    }
     ASSERT_TRUE(s.WaitUntil([&] { return !s.closes.empty(); }));
   }
 };
@@ -176,6 +183,41 @@ TEST_F(TcpLines, NoDelimiterDeliversBlocks) {
   ReceiveFile(s, text);
   EXPECT_EQ(s.Joined(), text);
   for (const auto& p : s.pieces) EXPECT_LE(p.data.size(), 2048u);
+}
+
+// Reads larger than MaxLineLength (the queue grows its room for them) still
+// give lines and pieces of at most MaxLineLength bytes, as a queue of that
+// size would: an over-long line comes in pieces of 2048 without a line end.
+TEST_F(TcpLines, LargeReadsKeepPiecesWithinMaxLineLength) {
+  constexpr size_t kLine = 2048;
+  std::string text;
+  std::vector<std::pair<std::string, bool>> wantedLines;
+  for (size_t i = 0; text.size() < 700000; ++i) {
+    std::string line((i * 7919) % 6000, static_cast<char>('a' + i % 26));
+    text += line + "\n";
+    size_t at = 0;
+    for (; line.size() - at >= kLine; at += kLine) wantedLines.push_back({line.substr(at, kLine), false});
+    wantedLines.push_back({line.substr(at), true});
+  }
+  text += "end";
+  wantedLines.push_back({"end", false});
+  for (bool lines : {true, false}) {
+    SCOPED_TRACE(lines ? "EOL LF" : "no EOL");
+    RecordingSocket s;
+    if (lines) {
+      ASSERT_EQ(s.SetEol("\n", 1), 0);
+    }
+    ReceiveFile(s, text, true);
+    if (lines) {
+      std::vector<std::pair<std::string, bool>> got;
+      for (const auto& p : s.pieces) got.push_back({p.data, p.eol});
+      EXPECT_TRUE(got == wantedLines) << got.size() << " pieces, " << wantedLines.size() << " wanted";
+    } else {
+      EXPECT_TRUE(s.Joined() == text);
+      for (const auto& p : s.pieces) ASSERT_LE(p.data.size(), kLine);
+    }
+    EXPECT_GT(s.receiveQueue.Room(), kLine);  // the reads did grow it
+  }
 }
 
 TEST_F(TcpLines, RecordsOfFixedLength) {

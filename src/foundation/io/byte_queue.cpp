@@ -24,10 +24,11 @@ void ReleaseBlock(char* block, uint32_t capacity) {
 }  // namespace
 
 int ByteQueue::Reset() {
-  ReleaseBlock(buffer_, capacity_);
+  ReleaseBlock(buffer_, room_);
   if (delimiter_ != nullptr) FreeBlock(delimiter_, static_cast<std::size_t>(delimiterLength_) + 1);
   buffer_ = nullptr;
   capacity_ = 0;
+  room_ = 0;
   readOffset_ = 0;
   dataLength_ = 0;
   delimiter_ = nullptr;
@@ -43,14 +44,30 @@ int ByteQueue::Allocate(uint32_t capacity) {
   readOffset_ = 0;
   dataLength_ = 0;
   if (buffer_ != nullptr && capacity_ == capacity) return 1;
-  ReleaseBlock(buffer_, capacity_);
+  ReleaseBlock(buffer_, room_);
   buffer_ = nullptr;
   capacity_ = 0;
+  room_ = 0;
   char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity) + 1));
   if (block == nullptr) return 0;
   block[capacity] = 0;
   buffer_ = block;
   capacity_ = capacity;
+  room_ = capacity;
+  return 1;
+}
+
+int ByteQueue::GrowRoom(uint32_t room) {
+  if (buffer_ == nullptr) return 0;
+  if (room <= room_) return 1;
+  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(room) + 1));
+  if (block == nullptr) return 0;
+  if (dataLength_ > 0) std::memcpy(block, buffer_ + readOffset_, dataLength_);
+  block[room] = 0;
+  ReleaseBlock(buffer_, room_);
+  buffer_ = block;
+  room_ = room;
+  readOffset_ = 0;
   return 1;
 }
 
@@ -112,7 +129,7 @@ int ByteQueue::GetWriteSpace(char** space, uint32_t* size) {
     *size = 0;
     return 0;
   }
-  if (dataLength_ == capacity_ || TailRoom() == 0) Compact();
+  if (dataLength_ == room_ || TailRoom() == 0) Compact();
   if (FreeRoom() > 0 && wanted <= FreeRoom()) {
     if (wanted > TailRoom()) Compact();
     *space = buffer_ + readOffset_ + dataLength_;
@@ -150,11 +167,12 @@ int ByteQueue::ReadLine(const char** data, uint32_t* length) {
   if (delimiter_ == nullptr) return ReadAvailable(data, length);
   if (lineMode_ != 0) return ReadCrLfLine(data, length);
   const char* start = buffer_ + readOffset_;
-  if (dataLength_ >= delimiterLength_) {
+  const uint32_t span = LineSpan();
+  if (span >= delimiterLength_) {
     // Candidates are found by their first byte; a delimiter starts at most
     // at `last`.
     const char* at = start;
-    const char* last = start + (dataLength_ - delimiterLength_);
+    const char* last = start + (span - delimiterLength_);
     while (at <= last) {
       const char* hit = static_cast<const char*>(
           std::memchr(at, static_cast<unsigned char>(delimiter_[0]), static_cast<std::size_t>(last - at) + 1));
@@ -196,9 +214,10 @@ int ByteQueue::ReadCrLfLine(const char** data, uint32_t* length) {
     }
   }
   const char* start = buffer_ + readOffset_;
+  const uint32_t span = LineSpan();
   uint32_t i = 0;
-  while (i < dataLength_ && start[i] != kCr && start[i] != kLf) ++i;
-  if (i == dataLength_) {
+  while (i < span && start[i] != kCr && start[i] != kLf) ++i;
+  if (i == span) {
     Compact();
     return 0;
   }

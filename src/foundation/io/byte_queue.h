@@ -2,10 +2,12 @@
 // socket code asks for free room, receives into it directly and commits what
 // arrived; the buffered bytes then come out as they are or line by line, split
 // at a delimiter or, in CR/LF line mode, at any of CR, LF, CR LF and LF CR.
-// The queue never grows by itself: data that does not fit is refused. Room is
-// made by moving the buffered bytes to the front (compaction). Pointers handed
-// out point into the queue's buffer and stay valid until the next call that
-// changes the queue.
+// The capacity is the longest line: a line end is only looked for within the
+// first Capacity() bytes. The buffer itself may be larger (GrowRoom), so that
+// one receive can take more than a line's worth; it never grows by itself:
+// data that does not fit is refused. Room is made by moving the buffered
+// bytes to the front (compaction). Pointers handed out point into the queue's
+// buffer and stay valid until the next call that changes the queue.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,12 @@ class ByteQueue {
   // empties it. Returns 1, or 0 when the block cannot be allocated (the queue
   // then has no buffer and capacity 0).
   int Allocate(uint32_t capacity);
+
+  // Enlarges the buffer to room bytes (never below the capacity), keeping
+  // what it holds; the capacity stays. A smaller room changes nothing.
+  // Returns 1, or 0 when the block cannot be allocated (the queue is then
+  // unchanged).
+  int GrowRoom(uint32_t room);
 
   // Sets the line delimiter (length 0: none). Returns 1, or 0 when the copy
   // cannot be allocated (the queue then has no delimiter).
@@ -60,7 +68,9 @@ class ByteQueue {
   uint32_t Capacity() const { return capacity_; }
   uint32_t BufferedLength() const { return dataLength_; }
   uint32_t ReadOffset() const { return readOffset_; }
-  uint32_t FreeRoom() const { return capacity_ - dataLength_; }
+  // The size of the buffer: the capacity, or more after GrowRoom.
+  uint32_t Room() const { return room_; }
+  uint32_t FreeRoom() const { return room_ - dataLength_; }
   bool LineMode() const { return lineMode_ != 0; }
   bool HasDelimiter() const { return delimiter_ != nullptr; }
   // The delimiter's bytes (null when none is set) and their count.
@@ -72,13 +82,16 @@ class ByteQueue {
   unsigned char PendingPartner() const { return pendingPartner_; }
 
  private:
-  uint32_t TailRoom() const { return capacity_ - readOffset_ - dataLength_; }
+  uint32_t TailRoom() const { return room_ - readOffset_ - dataLength_; }
+  // The bytes a line end is looked for in.
+  uint32_t LineSpan() const { return dataLength_ < capacity_ ? dataLength_ : capacity_; }
   void Compact();
   void Consume(uint32_t count);
   int ReadCrLfLine(const char** data, uint32_t* length);
 
   char* buffer_ = nullptr;
   uint32_t capacity_ = 0;
+  uint32_t room_ = 0;
   uint32_t readOffset_ = 0;
   uint32_t dataLength_ = 0;
   char* delimiter_ = nullptr;

@@ -75,6 +75,26 @@ void Http2Connection::LogDebug(const char* text, const char* type) {
 
 int Http2Connection::Start() {
   lastErrorCode = 0;
+  // Everything Start writes goes out in one write: as separate small writes
+  // the later ones waited (Nagle) for the peer's delayed acknowledgement of
+  // the first, some 40 ms on a new connection.
+  startWrites.Clear();
+  holdWrites = true;
+  const int rc = StartHeld();
+  holdWrites = false;
+  if (rc != 0) {
+    startWrites.Clear();
+    return rc;
+  }
+  const int sent = Engine != nullptr ? Engine->Http2Send(startWrites.Data(), startWrites.Length()) : 0;
+  startWrites.Clear();
+  if (sent != 0) return sent;
+  ReceiveWindow += LocalWindowSize;
+  Active = 1;
+  return 0;
+}
+
+int Http2Connection::StartHeld() {
   if (const int rc = SendRaw(kPreface, sizeof kPreface - 1); rc != 0) return rc;
   Http2SettingsFrame settings;
   settings.StreamId = 0;
@@ -92,9 +112,7 @@ int Http2Connection::Start() {
   if (const int rc = update.Encode(bytes); rc != 0) return rc;
   if (const int rc = SendRaw(bytes.Data(), bytes.Length()); rc != 0) return rc;
   if (GetLogLevel() >= 3) LogDebug("Send HTTP/2 Frame type is WindowUpdateFrame(8).", "HTTP2");
-  ReceiveWindow += LocalWindowSize;
-  Active = 1;
-  // What the server sent before the preface.
+  // What the server sent before the preface: its answers follow the preface.
   Session.ProcessReceived();
   return 0;
 }
@@ -123,6 +141,7 @@ int Http2Connection::ReceiveData(const char* data, int length) {
 
 int Http2Connection::SendRaw(const char* data, int length) {
   RestartKeepalive();
+  if (holdWrites) return length <= 0 || startWrites.AppendBytes(data, length) == 0 ? 0 : kOutOfMemory;
   return Engine != nullptr ? Engine->Http2Send(data, length) : 0;
 }
 

@@ -118,6 +118,12 @@ class Http2Connection : public ErrorHolder {
   ByteString PendingHeaderBlock;
   bool HeaderBlockPending = false;
   uint32_t PendingHeaderStream = 0;
+
+ private:
+  // Start's writes up to its one write to the engine.
+  int StartHeld();
+  ByteString startWrites;
+  bool holdWrites = false;
 };
 
 }  // namespace velquor

@@ -121,8 +121,9 @@ int Http2Frame::EncodeWith(int type, const WireBuffer& payload, ByteString& out)
 }
 
 int Http2Frame::Parse(const char* data, int len) {
+  // Read in place: only the payload is copied out.
   WireBuffer in;
-  if (in.AssignBytes(data, 0, data == nullptr || len < 0 ? 0 : len) != kOk) return kOutOfMemory;
+  in.AttachBytes(data, 0, data == nullptr || len < 0 ? 0 : len);
   int length = 0, type = 0, flags = 0, streamId = 0;
   if (in.ReadUInt24(length) != kOk || in.ReadByte(type) != kOk || in.ReadByte(flags) != kOk ||
       in.ReadUInt32(streamId) != kOk)
@@ -176,8 +177,9 @@ int Http2DataFrame::Encode(ByteString& out) {
 int Http2DataFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
-  WireBuffer in(Payload);
   if ((Flags & kHttp2FlagPadded) == 0) return Data.CopyFrom(Payload);
+  WireBuffer in;
+  in.AttachBytes(Payload.Data(), 0, Payload.Length());
   const int pad = in.ReadByte();
   PadLength = pad < 0 ? 0 : pad;
   if (pad < 0 || PadLength >= Length) {

@@ -154,6 +154,63 @@ TEST(ByteQueueTest, AllocationFailureLeavesNoBuffer) {
   EXPECT_EQ(0, q.ReadLine(&line, &length));  // no delimiter: plain read of nothing
 }
 
+// A grown buffer takes more in one write, keeps what it held, and still
+// finds line ends only within the first Capacity() bytes, in both modes.
+TEST(ByteQueueTest, GrownRoomKeepsLineLength) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(8));
+  q.Append("ab", 2);
+  const char* data = nullptr;
+  uint32_t length = 1;
+  q.ReadAvailable(&data, &length);  // "b" at offset 1
+  ASSERT_EQ(1, q.GrowRoom(32));
+  EXPECT_EQ(1, q.GrowRoom(16));  // smaller: no change
+  EXPECT_EQ(8u, q.Capacity());
+  EXPECT_EQ(32u, q.Room());
+  EXPECT_EQ(1u, q.BufferedLength());
+  char* space = nullptr;
+  uint32_t size = 0;
+  q.GetWriteSpace(&space, &size);
+  EXPECT_EQ(31u, size);
+  const std::string in = "cdefghij;klm;nopqrstuvw;xy;";
+  ASSERT_EQ(1, q.Append(in.data(), static_cast<uint32_t>(in.size())));
+  EXPECT_EQ(4u, q.FreeRoom());
+  ASSERT_EQ(1, q.SetDelimiter(";", 1));
+  // "bcdefghij" is 9 bytes: its end lies past the line length.
+  EXPECT_EQ(0, q.ReadLine(&data, &length));
+  length = q.Capacity();
+  q.ReadAvailable(&data, &length);
+  EXPECT_EQ("bcdefghi", Take(data, length));
+  std::vector<std::string> lines;
+  while (q.ReadLine(&data, &length) == 1) lines.push_back(Take(data, length));
+  EXPECT_EQ((std::vector<std::string>{"j", "klm"}), lines);
+  EXPECT_EQ(14u, q.BufferedLength());  // "nopqrstuvw;xy;": again too long
+  EXPECT_EQ(0, q.ReadLine(&data, &length));
+
+  ByteQueue crlf;
+  ASSERT_EQ(1, crlf.Allocate(4));
+  ASSERT_EQ(1, crlf.GrowRoom(16));
+  crlf.SetLineMode(true);
+  ASSERT_EQ(1, crlf.Append("ab\r\nabcd\r\nz", 11));
+  EXPECT_EQ(1, crlf.ReadLine(&data, &length));
+  EXPECT_EQ("ab", Take(data, length));
+  EXPECT_EQ(0, crlf.ReadLine(&data, &length));  // "abcd" fills the line length
+}
+
+TEST(ByteQueueTest, GrowRoomFailureKeepsQueue) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(4));
+  q.Append("abc", 3);
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(0, q.GrowRoom(64));
+  memory_test_seam::Reset();
+  EXPECT_EQ(4u, q.Room());
+  const char* data = nullptr;
+  uint32_t length = 0;
+  q.ReadAvailable(&data, &length);
+  EXPECT_EQ("abc", Take(data, length));
+}
+
 TEST(ByteQueueTest, DelimiterLines) {
   ByteQueue q;
   ASSERT_EQ(1, q.Allocate(32));
