@@ -3,7 +3,8 @@
 // through the message receiver (headers, continuation lines, ISO-2022-JP
 // words, dot-stuffed body lines, the terminating line), then the header
 // fields and recipients taken from what it kept. The input is split at LF
-// into lines; every read must stay inside its line.
+// into lines; body text goes up as unsplit pieces of those lines. Every
+// read must stay inside its line or piece.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,7 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PopReplyParser::ParseListingLine(text.c_str(), rest);
     ByteString stamp;
     PopClientEngine::ExtractApopTimestamp(text.c_str(), stamp);
-    engine.OnLine(line.empty() ? nullptr : line.data(), static_cast<int>(line.size()), eol);
+    if (engine.ReceiveState == 2 && !line.empty()) {
+      // Body text comes up in unsplit pieces: the line with its LF, cut in
+      // two where its first byte says.
+      std::vector<char> piece(data + start, data + end + (eol ? 1 : 0));
+      const int cut = static_cast<int>(static_cast<uint8_t>(piece[0]) % (piece.size() + 1));
+      std::vector<char> first(piece.begin(), piece.begin() + cut);
+      std::vector<char> second(piece.begin() + cut, piece.end());
+      if (!first.empty()) engine.OnLine(first.data(), static_cast<int>(first.size()), false);
+      if (!second.empty() && engine.ReceiveState == 2) engine.OnLine(second.data(), static_cast<int>(second.size()), false);
+    } else {
+      engine.OnLine(line.empty() ? nullptr : line.data(), static_cast<int>(line.size()), eol);
+    }
     if (engine.ReceiveState == 0) {
       engine.ExtractHeaderFields();
       engine.BuildHeadersString();

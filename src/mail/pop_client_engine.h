@@ -68,6 +68,15 @@ class PopMessageReceiver : public ProtocolClient {
   ByteString MessageText;
 
  private:
+  // One piece of body text as received (line ends inside it): dots
+  // unstuffed in place, the terminating line found, the rest handed back.
+  int TakeBodyPiece(char* data, int length);
+  // Whether the rest of the answer is scanned in unsplit pieces (no JIS
+  // conversion of body lines).
+  bool bulkBody = false;
+  bool bodyLineStart = true;  // the next body byte starts a line
+  ByteString bodyCarry;       // a piece's last bytes that a later one decides
+  ByteString bodyJoined;      // the carry and the next piece together
   int Output(const char* data, int length, bool eol);
   int EndOfHeaders();
   bool MoreReceivedDataWaiting();

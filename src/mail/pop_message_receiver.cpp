@@ -17,6 +17,18 @@ constexpr int kForcedReceivePasses = 100;
 
 int64_t ParseInt64(const char* text) { return std::strtoll(text, nullptr, 10); }
 
+// The first CR LF in [at, end), or null; memchr finds the CRs (memmem sets
+// up too much for the short distances between line ends).
+const char* FindCrLf(const char* at, const char* end) {
+  while (at < end) {
+    const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));
+    if (cr == nullptr || cr + 1 >= end) return nullptr;
+    if (cr[1] == '\n') return cr;
+    at = cr + 1;
+  }
+  return nullptr;
+}
+
 bool IsDecodedHeader(const char* name) {
   static const char* const kNames[] = {"Subject", "From", "To", "Cc", "Reply-To"};
   for (const char* n : kNames) {
@@ -75,6 +87,7 @@ int PopMessageReceiver::OnConnectComplete(int code) {
 int PopMessageReceiver::ReceiveMessage() {
   ReceiveState = 1;
   BytesReceived = 0;
+  bulkBody = false;
   SetAcceptData(true);
   DeliverHeldData();
   bool ok = ReceiveState == 0 || Wait(SelectWaitMillis, this) != 0;
@@ -114,7 +127,89 @@ int PopMessageReceiver::Output(const char* data, int length, bool eol) {
 int PopMessageReceiver::EndOfHeaders() {
   if (IncludeHeaders) Output("", 0, true);
   ReceiveState = 2;
+  // The body goes up in the pieces received, not line by line, unless its
+  // lines are converted one by one.
+  bulkBody = !(CharsetMode == 1 && iso2022Seen);
+  if (bulkBody) {
+    bodyLineStart = true;
+    bodyCarry.Clear();
+    unsplitBytes = kUnsplitUntilHandedBack;
+  }
   return FireStartTransfer(1);
+}
+
+int PopMessageReceiver::TakeBodyPiece(char* data, int length) {
+  if (!bodyCarry.IsEmpty()) {
+    if (bodyJoined.Assign(bodyCarry.Data(), bodyCarry.Length()) != 0 || bodyJoined.AppendBytes(data, length) != 0) {
+      FireError(kOutOfMemory, "Out of memory while receiving body text.");
+      return kOutOfMemory;
+    }
+    bodyCarry.Clear();
+    data = bodyJoined.MutableData();
+    length = bodyJoined.Length();
+  }
+  // Lines end at CR LF. Kept bytes move down over the dots taken out.
+  int in = 0;
+  int out = 0;
+  int restAt = -1;  // where what follows the terminating line starts
+  int held = length;  // where the bytes left for the next piece start
+  while (in < length) {
+    if (bodyLineStart && data[in] == '.') {
+      const int left = length - in;
+      if (left == 1 || (left == 2 && data[in + 1] == '\r')) {
+        held = in;  // "." or ".\r": the next piece tells
+        break;
+      }
+      if (data[in + 1] == '\r' && data[in + 2] == '\n') {
+        if (!(AllowTerminationOctetInBody && (left > 3 || MoreReceivedDataWaiting()))) {
+          restAt = in + 3;
+          break;
+        }
+      } else {
+        ++in;  // a stuffed dot
+      }
+    }
+    const char* crlf = FindCrLf(data + in, data + length);
+    int end = length;
+    if (crlf != nullptr) {
+      end = static_cast<int>(crlf - data) + 2;
+      bodyLineStart = true;
+    } else {
+      bodyLineStart = false;
+      // A last CR may start the line end the next piece completes.
+      if (data[length - 1] == '\r') held = end = length - 1;
+    }
+    if (out != in) std::memmove(data + out, data + in, static_cast<size_t>(end - in));
+    out += end - in;
+    in = end;
+    if (crlf == nullptr) break;
+  }
+  if (restAt < 0 && held < length && bodyCarry.Assign(data + held, length - held) != 0) {
+    FireError(kOutOfMemory, "Out of memory while receiving body text.");
+    return kOutOfMemory;
+  }
+  // The kept text goes out in one piece, Transfer reports it line by line
+  // (a line the piece cuts off with EOL false).
+  int rc = out > 0 ? Output(data, out, false) : 0;
+  const int64_t total = GetTransferTotal();
+  for (int at = 0; rc == 0 && at < out;) {
+    const char* crlf = FindCrLf(data + at, data + out);
+    const int lineEnd = crlf != nullptr ? static_cast<int>(crlf - data) : out;
+    const int next = crlf != nullptr ? lineEnd + 2 : out;
+    BytesReceived += next - at;
+    const int percent = BytesReceived >= 1 && total >= 1 ? static_cast<int>(BytesReceived * 100 / total) : 0;
+    rc = FireTransfer(1, BytesReceived, percent, data + at, lineEnd - at, crlf != nullptr);
+    at = next;
+  }
+  if (restAt < 0) return rc;
+  // What followed the message is read as replies again.
+  const bool kept = HandBackUnsplit(data + restAt, length - restAt) == 0;
+  ReceiveState = 0;
+  bulkBody = false;
+  CloseLocalFile();
+  const int ended = FireEndTransfer(1);
+  if (!kept) SetConnected(false);
+  return rc != 0 ? rc : ended;
 }
 
 int PopMessageReceiver::OnLine(char* data, int length, bool eol) {
@@ -123,6 +218,14 @@ int PopMessageReceiver::OnLine(char* data, int length, bool eol) {
     return ProtocolClient::OnDataIn(data, length, eol);
   }
   if (ReceiveState > 2) return 0;
+  if (ReceiveState == 2 && bulkBody) {
+    int rc = length > 0 ? TakeBodyPiece(data, length) : 0;
+    if (rc == 0 && eol && ReceiveState == 2) {
+      char lineEnd[2] = {'\r', '\n'};
+      rc = TakeBodyPiece(lineEnd, 2);
+    }
+    return rc;
+  }
   if (ReceiveState == 1) {
     BytesReceived += length + (eol ? 2 : 0);
     const bool dotLine = length == 1 && data[0] == '.';
@@ -156,6 +259,8 @@ int PopMessageReceiver::OnLine(char* data, int length, bool eol) {
   if (length >= 1 && data[0] == '.') {
     if (length == 1 && !(AllowTerminationOctetInBody && MoreReceivedDataWaiting())) {
       ReceiveState = 0;
+      bulkBody = false;
+      unsplitBytes = 0;
       CloseLocalFile();
       return FireEndTransfer(1);
     }

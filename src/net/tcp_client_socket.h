@@ -39,6 +39,9 @@ constexpr uint32_t kDefaultMaxLineLength = 2048;
 // (unsplitBytes): a bulk transfer then costs one recv per kernel buffer
 // rather than one per MaxLineLength bytes.
 constexpr uint32_t kMaxReceiveRoom = 262144;
+// unsplitBytes for a block whose end only its receiver can find (a POP
+// message body): it hands back what follows the end (HandBackUnsplit).
+constexpr int64_t kUnsplitUntilHandedBack = INT64_C(1) << 62;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;

@@ -108,6 +108,25 @@ TEST_F(PopScripted, TerminationOctetInBodyAndDotUnstuffing) {
   EXPECT_EQ(Log().find("UNEXPECTED"), std::string::npos) << Log();
 }
 
+// A body that arrives in pieces cut inside a line end, right after a line
+// start dot and inside the terminating line; what follows the terminating
+// line in the same read is the next reply.
+TEST_F(PopScripted, BodyCutAcrossReads) {
+  START_PEER({"send:+OK ready\\r\\n", "expect:USER", "send:+OK\\r\\n", "expect:PASS", "send:+OK\\r\\n",
+              "expect:RETR 1", "send:+OK\\r\\nSubject: s\\r\\n\\r\\nab\\r", "sleep:0.2", "send:\\n..c\\r\\n.",
+              "sleep:0.2", "send:.d\\r\\n.", "sleep:0.2", "send:\\r", "sleep:0.2", "send:\\n+OK after\\r\\n",
+              "expect:NOOP", "send:+OK noop\\r\\n", "sleep:1"});
+  PopTrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(test_util::Str(e.MessageText), "ab\r\n.c\r\n.d\r\n");
+  EXPECT_EQ(e.BytesReceived, 26);  // the header line, the empty line and the unstuffed body
+  EXPECT_NE(test_util::Str(e.reply).find("+OK after"), std::string::npos) << test_util::Str(e.reply);
+  EXPECT_EQ(e.SendCommand("NOOP"), 0);
+  EXPECT_EQ(test_util::Str(e.reply), "+OK noop");
+}
+
 // A server that stops inside a message: the retrieve fails with 301 and
 // the session ends, so the rest of the body can never be read as a reply.
 TEST_F(PopScripted, TimeoutInsideMessageClosesTheSession) {

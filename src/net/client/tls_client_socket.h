@@ -93,6 +93,11 @@ class TlsClientSocket : public TcpClientSocket {
   // Decrypted bytes into the TLS line buffer, then what can be delivered
   // (with no data only what is held is delivered). 0 or 200.
   int FeedTlsPlaintext(const char* data, int length);
+  // Ends an unsplit block inside the piece just delivered: unsplitBytes 0,
+  // and the bytes of the piece that follow the block go back in front of
+  // what is received next (into the empty line buffer of the level that
+  // delivered it). 0, or kOutOfMemory when they do not fit.
+  int HandBackUnsplit(const char* data, int length);
 
   // ---- Overrides of the lower levels ----------------------------------------
   int SetMaxLineLength(uint32_t length) override;

@@ -26,6 +26,20 @@ void TlsClientSocket::DeliverBufferedPiece() {
   if (length > 0) ReportDataIn(const_cast<char*>(data), static_cast<int>(length), false);
 }
 
+int TlsClientSocket::HandBackUnsplit(const char* data, int length) {
+  unsplitBytes = 0;
+  if (data == nullptr || length <= 0) return 0;
+  // An unsplit piece always empties the buffer it came from; the bytes may
+  // lie in that buffer, so they are copied before they go back.
+  ByteQueue& queue = tlsActive ? tlsLineBuffer : receiveQueue;
+  ByteString copy;
+  if (queue.BufferedLength() != 0 || copy.Assign(data, length) != kOk ||
+      queue.Append(copy.Data(), static_cast<uint32_t>(length)) == 0) {
+    return kOutOfMemory;
+  }
+  return 0;
+}
+
 int TlsClientSocket::FeedTlsPlaintext(const char* data, int length) {
   if (data == nullptr || length < 0) length = 0;
   if (unsplitBytes > 0 && length > 0 && !feeding_ && tlsAcceptData && pendingPlaintext.IsEmpty() &&
