@@ -8,18 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DVELQUOR_TESTS=OFF >/dev/null
-cmake --build build --target velquor examples_all -j "$(nproc)"
-./build/examples/json_example "$@"
+cmake -S . -B build-example -G Ninja -DVELQUOR_TESTS=OFF >/dev/null
+cmake --build build-example --target velquor examples_all -j "$(nproc)"
+./build-example/examples/json_example "$@"
 echo
-./build/examples/xml_example
+./build-example/examples/xml_example
 echo
-./build/examples/mime_roundtrip
+./build-example/examples/mime_roundtrip
 echo
-./build/examples/netcode_files
+./build-example/examples/netcode_files
 echo
-./build/examples/component_info
+./build-example/examples/component_info
 echo
-./build/examples/udp_echo_example
+./build-example/examples/udp_echo_example
 echo
-./build/examples/tftp_example
+./build-example/examples/tftp_example

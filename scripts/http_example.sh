@@ -8,6 +8,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DVELQUOR_TESTS=OFF >/dev/null
-cmake --build build --target velquor http_example -j "$(nproc)"
-./build/examples/http_example "$@"
+cmake -S . -B build-example -G Ninja -DVELQUOR_TESTS=OFF >/dev/null
+cmake --build build-example --target velquor http_example -j "$(nproc)"
+./build-example/examples/http_example "$@"

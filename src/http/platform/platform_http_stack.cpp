@@ -534,10 +534,10 @@ int PlatformHttpReadStream::RunInMode(double seconds) {
         continue;
       }
       Raise(headReady_ ? kStreamEndEncountered : kStreamErrorOccurred);
-      if (keep_) Release();
+      Release();  // kept for the next request, or closed: the reply is complete
       continue;
     }
-    if (socket_ == nullptr) break;  // ended, its connection kept
+    if (socket_ == nullptr) break;  // ended, its connection kept or closed
     if (Clock::now() >= end) return 2;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     if (socket_->Wait(static_cast<int>(left < 50 ? (left < 1 ? 1 : left) : 50), nullptr) == 0 &&
