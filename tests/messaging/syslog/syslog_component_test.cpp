@@ -419,8 +419,16 @@ TEST(SysLogComponent, WithSyslogNg) {
   EXPECT_NE(log.find("134|comp|M9|[meta@1 text=\"a \\\"q\\\" \\] b\"]|udp five\n"), std::string::npos) << log;
   EXPECT_NE(log.find("34|su|||failed\n"), std::string::npos) << log;
   // The RFC 5424 copy: fields and structured data read back through Config
-  // during PacketIn.
-  const SysLog::Packet* counted = rx.Find("udp five");
+  // during PacketIn. The two copies come over two connections in either
+  // order; this one has version 1 behind its PRI.
+  const SysLog::Packet* counted = nullptr;
+  for (const SysLog::Packet& p : rx.packets) {
+    const size_t close = p.packet.find('>');
+    if (p.message.find("udp five") != std::string::npos && close != std::string::npos &&
+        p.packet.compare(close + 1, 2, "1 ") == 0) {
+      counted = &p;
+    }
+  }
   ASSERT_NE(counted, nullptr);
   EXPECT_EQ(counted->facility, 16);
   EXPECT_EQ(counted->appName, "comp");
