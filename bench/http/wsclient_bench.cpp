@@ -34,6 +34,9 @@ int BatchCount(int size) { return size >= (1 << 20) ? 16 : 16384; }
 
 void Serve(tcp::socket socket) {
   try {
+    // Without it a message's short tail waits under Nagle for the client's
+    // delayed ACK (40 ms), which measures the ACK timing, not the client.
+    socket.set_option(tcp::no_delay(true));
     websocket::stream<tcp::socket> ws(std::move(socket));
     ws.auto_fragment(false);
     ws.read_message_max(64 << 20);
