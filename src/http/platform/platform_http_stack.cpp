@@ -271,8 +271,9 @@ bool PlatformHttpReadStream::Open(int32_t timeoutSeconds) {
   if (code == 0) code = wire_.AppendBytes(request_.body.Data(), request_.body.Length());
   persistent_ = persistent_ && !SaysClose(connection);
   if (code == 0) {
-    code = place_.AppendFormat("%s|%s|%d|%s|%d|%u|%s|%s|", secure_ ? "https" : "http", host_.CStr(), port_,
-                               proxyHost_.CStr(), proxyPort_, protocols_, proxyUser_.CStr(), proxyPassword_.CStr());
+    // The proxy's user, not its password: no second copy of the secret.
+    code = place_.AppendFormat("%s|%s|%d|%s|%d|%u|%s|", secure_ ? "https" : "http", host_.CStr(), port_,
+                               proxyHost_.CStr(), proxyPort_, protocols_, proxyUser_.CStr());
   }
   if (code == 0) code = place_.AppendBytes(trusted_.Data(), trusted_.Length());
   if (code != 0) {
