@@ -5,6 +5,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "http/engine/http_component_events.h"
 #include "http/websocket/websocket_client.h"
 #include "net/firewall_property_rows.h"
 #include "net/tls_certificate_writers.h"
@@ -299,31 +300,10 @@ struct WsClientComponent {
   static constexpr std::span<const EventInfo> Events() { return wsclient_events::kAll; }
   static void ApplyDefaults(Engine& e) {
     e.Reset();
-    e.SetAuthorization("");
-    e.SetAuthScheme(0);
+    ApplyCommonHttpDefaults(e);
     e.compressionMethod = 0;
     e.dataFormat = 0;
-    e.tunnel.FirewallPort = 0;
-    e.tunnel.SetFirewallType(0);
-    e.tunnel.SetFirewallHost("");
-    e.tunnel.SetFirewallPassword("");
-    e.tunnel.SetFirewallUser("");
-    e.FollowRedirects = 0;
     e.SetLocalPort(0);
-    e.SetPassword("");
-    e.SetProxyAuthScheme(0);
-    e.SetProxyAutoDetect(0);
-    e.SetProxyPassword("");
-    e.ProxyPort = 80;
-    e.SetProxyServer("");
-    e.ProxySSL = 0;
-    e.SetProxyUser("");
-    e.SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    e.SSLCert.Load("MY", 2, "", "", 0, nullptr);
-    e.SetSslProvider(0);
-    e.SetTimeout(60, true);
-    e.SetUrl("", 0);
-    e.SetUser("");
   }
 };
 
