@@ -111,6 +111,11 @@ class PeerProcess {
     }
     return 0;
   }
+  // True while the process has not ended.
+  bool Running() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
   // Waits up to limitMs for the process to end by itself; true when it did.
   bool WaitForExit(int limitMs) {
     for (int waited = 0; pid_ > 0 && waited < limitMs; waited += 10) {

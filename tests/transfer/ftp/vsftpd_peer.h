@@ -45,24 +45,29 @@ class Vsftpd {
     if (access("/usr/sbin/vsftpd", X_OK) != 0) return;
     const std::string root = MakeFtpRoot(folder);
     mkdir(folder.File("empty").c_str(), 0755);
-    port_ = 20000 + static_cast<int>(getpid() % 20000);
-    std::ofstream(folder.File("vsftpd.conf"))
-        << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port_
-        << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << root
-        << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nsecure_chroot_dir=" << folder.File("empty")
-        << "\nftp_username=daemon\nnopriv_user=daemon\npasv_enable=YES\npasv_address=127.0.0.1\n"
-           "xferlog_enable=NO\nvsftpd_log_file=" << folder.File("vsftpd.log") << "\n" << extra;
-    if (!process_.Start({"/usr/sbin/vsftpd", folder.File("vsftpd.conf")}, folder.File("vsftpd.out"))) {
-      port_ = 0;
-      return;
+    // A port the system picks; another process may take it before vsftpd
+    // binds it, so vsftpd must still be running once the port accepts.
+    for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
+      const int port = loopback::FreePort();
+      if (port == 0) continue;
+      std::ofstream(folder.File("vsftpd.conf"))
+          << "listen=YES\nlisten_address=127.0.0.1\nlisten_port=" << port
+          << "\nbackground=NO\nanonymous_enable=YES\nno_anon_password=YES\nanon_root=" << root
+          << "\nlocal_enable=NO\nwrite_enable=NO\nseccomp_sandbox=NO\nsecure_chroot_dir=" << folder.File("empty")
+          << "\nftp_username=daemon\nnopriv_user=daemon\npasv_enable=YES\npasv_address=127.0.0.1\n"
+             "xferlog_enable=NO\nvsftpd_log_file=" << folder.File("vsftpd.log") << "\n" << extra;
+      if (!process_.Start({"/usr/sbin/vsftpd", folder.File("vsftpd.conf")}, folder.File("vsftpd.out"))) return;
+      if (loopback::WaitUntilAccepts(port) && process_.Running()) {
+        port_ = port;
+      } else {
+        process_.Stop();
+      }
     }
-    if (!WaitForPort()) port_ = 0;
   }
   bool ok() const { return port_ > 0; }
   int port() const { return port_; }
 
  private:
-  bool WaitForPort() { return loopback::WaitUntilAccepts(port_); }
   peer_test::PeerProcess process_;
   int port_ = 0;
 };
