@@ -1,17 +1,27 @@
 // IMAP retrieval from Dovecot's IMAP server on 127.0.0.1 (started here as
 // root from a scratch folder with its own configuration and Maildir, never
 // the system's service), the library's engine against libcurl's imap:// in
-// the same run, each over one connection after one SELECT:
+// the same run, each over one connection that is logged in, has the mailbox
+// selected and has fetched message 1 before the clock starts (libcurl's
+// handle by that fetch, so its timed transfers send FETCH alone):
 // - Retrieve: 1000 messages of 100 KB, FETCH n BODY[] per message;
 // - FetchDecoded: the 50 MB base64 part of one more message, FETCH of
 //   BODY[2], which the engine decodes as it reads and libcurl hands over as
-//   it is (the rate counts the 50 MB for both).
+//   it is (the rate counts the 50 MB for both). MessageText: the engine keeps
+//   the decoded part in MessageText; Sink: it writes it to a message stream
+//   that keeps nothing, as libcurl's write callback here keeps nothing.
+// Both sides leave the socket buffer sizes to the system, as libcurl does
+// (the engine's default fixes SO_RCVBUF and SO_SNDBUF at 64 KB, which stops
+// the kernel from growing the TCP window; "InBufferSize=0" and
+// "OutBufferSize=0" keep them unset). Ratios are of the medians;
+// --benchmark_enable_random_interleaving=true evens out a busy machine.
 #include <curl/curl.h>
 
 #include <string>
 
 #include "bench_ratio.h"
 #include "dovecot_server.h"
+#include "foundation/io/data_stream.h"
 #include "mail/imap/imap_client_engine.h"
 
 namespace {
@@ -41,30 +51,60 @@ Dovecot& TheServer() {
   return server;
 }
 
-void Ours_FetchDecoded(benchmark::State& state) {
-  Dovecot& server = TheServer();
-  if (server.port == 0) return state.SkipWithError(server.why.c_str());
-  velquor::ImapClientEngine imap;
+// Takes the decoded part and keeps nothing.
+class Sink : public velquor::DataStream {
+ public:
+  int Read(void*, int) override { return 0; }
+  int Write(const void*, int count) override {
+    bytes += count;
+    return count;
+  }
+  int64_t GetLength() override { return bytes; }
+  int64_t Seek(int64_t, int) override { return -1; }
+  int64_t bytes = 0;
+};
+
+void ConfigureOurs(velquor::ImapClientEngine& imap, int port) {
   imap.Reset();
   imap.SetRemoteHost("127.0.0.1");
-  imap.SetRemotePort(server.port);
+  imap.SetRemotePort(port);
   imap.SetSslStartMode(velquor::kSslStartNone);
   imap.User.Assign("ann");
   imap.Password.Assign("pw");
-  imap.SetTcpNoDelay(true);
+  imap.SetTcpNoDelay(true);  // libcurl sets it by default
+  imap.SetInBufferSize(0);
+  imap.SetOutBufferSize(0);
+}
+
+void Ours_FetchDecoded(benchmark::State& state, bool toSink) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  velquor::ImapClientEngine imap;
+  ConfigureOurs(imap, server.port);
   imap.Mailbox.Assign("INBOX");
   if (imap.PerformAction(velquor::kImapSelect) != 0) return state.SkipWithError(imap.lastErrorText.CStr());
+  // Message 1 first, as libcurl's handle fetched it (the connection has
+  // carried as much before the timed transfer).
+  imap.CurrentAction = velquor::kImapFetchText;
+  if (imap.ExecuteCommand("FETCH", "1", "BODY[]", nullptr, 0, true, nullptr) != 0) {
+    return state.SkipWithError(imap.lastErrorText.CStr());
+  }
   imap.AutoDecodeParts = true;
   imap.PartId.Assign("2");
   imap.PartEncoding = 1;
+  Sink sink;
+  if (toSink) imap.outputStream = &sink;
   const std::string number = std::to_string(kMessages + 1);
   for (auto _ : state) {
+    sink.bytes = 0;
     imap.CurrentAction = velquor::kImapFetchPart;
     const int rc = imap.ExecuteCommand("FETCH", number.c_str(), "BODY.PEEK[2]", nullptr, 0, true, nullptr);
     imap.CurrentAction = 0;
     if (rc != 0) return state.SkipWithError(imap.lastErrorText.CStr());
-    if (imap.MessageText.Length() != kPartSize) return state.SkipWithError("wrong decoded size");
+    const int64_t decoded = toSink ? sink.bytes : imap.MessageText.Length();
+    if (decoded != kPartSize) return state.SkipWithError("wrong decoded size");
   }
+  imap.outputStream = nullptr;
   imap.PerformAction(velquor::kImapLogout);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPartSize);
 }
@@ -73,13 +113,7 @@ void Ours_Retrieve(benchmark::State& state) {
   Dovecot& server = TheServer();
   if (server.port == 0) return state.SkipWithError(server.why.c_str());
   velquor::ImapClientEngine imap;
-  imap.Reset();
-  imap.SetRemoteHost("127.0.0.1");
-  imap.SetRemotePort(server.port);
-  imap.SetSslStartMode(velquor::kSslStartNone);
-  imap.User.Assign("ann");
-  imap.Password.Assign("pw");
-  imap.SetTcpNoDelay(true);  // libcurl sets it by default
+  ConfigureOurs(imap, server.port);
   if (imap.PerformAction(velquor::kImapConnect) != 0) return state.SkipWithError(imap.lastErrorText.CStr());
   imap.CurrentAction = velquor::kImapSelect;
   if (imap.ExecuteCommand("SELECT", "INBOX", nullptr, nullptr, -2, true, nullptr) != 0) {
@@ -106,20 +140,38 @@ size_t Discard(char*, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-void Peer_Retrieve(benchmark::State& state) {
-  Dovecot& server = TheServer();
-  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+std::string PeerUrl(int port, int message, const char* section) {
+  return "imap://127.0.0.1:" + std::to_string(port) + "/INBOX;MAILINDEX=" + std::to_string(message) + section;
+}
+
+// A handle logged in with INBOX selected (by a fetch of message 1), its
+// byte count back at 0; null when that fetch failed.
+CURL* PeerConnected(int port, int64_t* bytes) {
   CURL* curl = curl_easy_init();
-  int64_t bytes = 0;
   curl_easy_setopt(curl, CURLOPT_USERNAME, "ann");
   curl_easy_setopt(curl, CURLOPT_PASSWORD, "pw");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, bytes);
+  const std::string url = PeerUrl(port, 1, "");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  if (curl_easy_perform(curl) != CURLE_OK) {
+    curl_easy_cleanup(curl);
+    return nullptr;
+  }
+  *bytes = 0;
+  return curl;
+}
+
+void Peer_Retrieve(benchmark::State& state) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  int64_t bytes = 0;
+  CURL* curl = PeerConnected(server.port, &bytes);
+  if (curl == nullptr) return state.SkipWithError("curl failed");
   bool failed = false;
   for (auto _ : state) {
     for (int i = 1; i <= kMessages && !failed; ++i) {
-      const std::string url =
-          "imap://127.0.0.1:" + std::to_string(server.port) + "/INBOX;MAILINDEX=" + std::to_string(i);
+      const std::string url = PeerUrl(server.port, i, "");
       curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
       failed = curl_easy_perform(curl) != CURLE_OK;
     }
@@ -129,18 +181,14 @@ void Peer_Retrieve(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-void Peer_FetchDecoded(benchmark::State& state) {
+// The same transfer for either case of Ours_FetchDecoded.
+void Peer_FetchDecoded(benchmark::State& state, bool) {
   Dovecot& server = TheServer();
   if (server.port == 0) return state.SkipWithError(server.why.c_str());
-  CURL* curl = curl_easy_init();
   int64_t bytes = 0;
-  curl_easy_setopt(curl, CURLOPT_USERNAME, "ann");
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, "pw");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
-  const std::string url =
-      "imap://127.0.0.1:" + std::to_string(server.port) + "/INBOX;MAILINDEX=" + std::to_string(kMessages + 1) +
-      "/;SECTION=2";
+  CURL* curl = PeerConnected(server.port, &bytes);
+  if (curl == nullptr) return state.SkipWithError("curl failed");
+  const std::string url = PeerUrl(server.port, kMessages + 1, "/;SECTION=2");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   bool failed = false;
   for (auto _ : state) failed = failed || curl_easy_perform(curl) != CURLE_OK;
@@ -149,8 +197,14 @@ void Peer_FetchDecoded(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPartSize);
 }
 
-BENCHMARK(Ours_FetchDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(Peer_FetchDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK_CAPTURE(Ours_FetchDecoded, MessageText, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
+BENCHMARK_CAPTURE(Peer_FetchDecoded, MessageText, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
+BENCHMARK_CAPTURE(Ours_FetchDecoded, Sink, true)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
+BENCHMARK_CAPTURE(Peer_FetchDecoded, Sink, true)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
 BENCHMARK(Ours_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(Peer_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 
