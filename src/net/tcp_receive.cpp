@@ -320,9 +320,10 @@ int TcpClientSocket::CloseSocket() {
 int TcpClientSocket::Wait(int millis, void* target) {
   const uint64_t calls = receiveCalls;
   const int r = SocketComponentBase::Wait(millis, target);
-  // A slice without a read: the flow is slow or paused, so what has come
-  // goes up now rather than once the low-water mark is reached.
-  if (receiveLowWater > 1 && millis > 0 && receiveCalls == calls) SetLowWater(1);
+  // A wait step without a read (a slice of 0 too): the flow is slow or
+  // paused, so what has come goes up now rather than once the low-water
+  // mark is reached.
+  if (receiveLowWater > 1 && receiveCalls == calls) SetLowWater(1);
   if (GetIdleTimeout() >= 1 && !tunnel.Negotiating && connected && idleDeadline != 0 && clockMs() > idleDeadline) {
     SetConnected(false);
   }
