@@ -1,10 +1,14 @@
 // Shared by the benchmarks that compare the library with a peer in the same
-// run: a console reporter that keeps each benchmark's rate by name, and a main
-// that runs the benchmarks and then prints the "ours/peer" ratios.
+// run: a console reporter that keeps each benchmark's rate by name, rounds of
+// ours and the peer taken in turn, and a main that runs the benchmarks and
+// then prints the "ours/peer" ratios.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -24,6 +28,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (const char* counter : {"bytes_per_second", "items_per_second"}) {
         auto it = run.counters.find(counter);
         if (it != run.counters.end()) rates_[run.run_name.str()] = it->second;
+      }
+      auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end() && !run.error_occurred) {
+        const std::string& args = run.run_name.args;
+        pairedRatios_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = ratio->second;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -47,9 +56,64 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // Calls `pair(name, ratio)` for every benchmark that ran its rounds with
+  // RunInterleaved, in name order (the name with its arguments).
+  void ForEachPaired(const std::function<void(const std::string& name, double ratio)>& pair) const {
+    for (const auto& [name, ratio] : pairedRatios_) pair(name, ratio);
+  }
+
  private:
   std::map<std::string, double> rates_;
+  std::map<std::string, double> pairedRatios_;
 };
+
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Runs `rounds` rounds of one run of ours and one of the peer (each returns
+// false when it failed, having called state.SkipWithError), the side that
+// goes first alternating, so that a change in the machine's load falls on
+// both alike. Sets the counters: "ratio", the median of the rounds'
+// ours/peer rates (peer time / our time); "ratio_min" and "ratio_max"; the
+// median wall seconds "ours_s" and "peer_s", and the median CPU seconds of
+// this process (the server's are not counted) "ours_cpu" and "peer_cpu".
+// Call it once per benchmark iteration.
+inline bool RunInterleaved(benchmark::State& state, int rounds, const std::function<bool()>& ours,
+                           const std::function<bool()>& peer) {
+  auto seconds = [](clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  struct Side {
+    std::vector<double> wall, cpu;
+  };
+  Side sides[2];
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (round + turn) % 2;  // 0 ours, 1 the peer
+      const double wall = seconds(CLOCK_MONOTONIC);
+      const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+      if (!(side == 0 ? ours() : peer())) return false;
+      sides[side].wall.push_back(seconds(CLOCK_MONOTONIC) - wall);
+      sides[side].cpu.push_back(seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu);
+    }
+    ratios.push_back(sides[1].wall.back() / sides[0].wall.back());
+  }
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["ours_s"] = Median(sides[0].wall);
+  state.counters["peer_s"] = Median(sides[1].wall);
+  state.counters["ours_cpu"] = Median(sides[0].cpu);
+  state.counters["peer_cpu"] = Median(sides[1].cpu);
+  return true;
+}
 
 // Prints "ratio <label> ours/peer = <ratio> (peer: <peer>)", the label padded
 // to `width`.

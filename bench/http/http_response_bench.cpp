@@ -1,7 +1,8 @@
 // HTTP downloads from nginx on 127.0.0.1 (started here, in a scratch
 // folder): a sparse 1 GiB file to a sink, and 10,000 GETs of a small file
 // on one kept connection; the library's engine against libcurl's http:// in
-// the same run.
+// the same run, in interleaved rounds (medians), with our default socket
+// buffers and with the system's.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -56,7 +57,17 @@ class Sink : public velquor::DataStream {
   int64_t Seek(int64_t, int) override { return -1; }
 };
 
-void Ours_Download1GiB(benchmark::State& state) {
+// Rounds of each pair, ours and libcurl in turn.
+constexpr int kDownloadRounds = 5;
+constexpr int kGetRounds = 3;
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// Argument 0 keeps our default socket buffers (65536 bytes each, fixed, so
+// the kernel does not grow the TCP window); -1 is InBufferSize=0 and
+// OutBufferSize=0: the system's buffers, which the kernel sizes as it does
+// for libcurl's sockets.
+void Download1GiB(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   velquor::HttpClientEngine http;
@@ -65,41 +76,33 @@ void Ours_Download1GiB(benchmark::State& state) {
   Sink sink;
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
-  // Argument 0 keeps the default receive buffer (65536 bytes, fixed, so the
-  // kernel does not grow the TCP window); -1 is "InBufferSize=0" (no
-  // SO_RCVBUF: the kernel sizes the window, as for libcurl); any other is
-  // "InBufferSize".
-  if (state.range(0) != 0) http.SetInBufferSize(state.range(0) < 0 ? 0 : state.range(0));
-  const std::string url = server.Url("/big.bin");
-  for (auto _ : state) {
-    if (http.Get(url.c_str()) != 0 || http.BytesTransferred != kFileSize) {
-      return state.SkipWithError(http.lastErrorText.CStr());
-    }
+  if (state.range(0) < 0) {
+    http.SetInBufferSize(0);
+    http.SetOutBufferSize(0);
   }
-  state.SetBytesProcessed(state.iterations() * kFileSize);
-}
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-void Peer_Download1GiB(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("nginx did not start");
-  CURL* curl = curl_easy_init();
   const std::string url = server.Url("/big.bin");
+  CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  auto ours = [&] {
+    if (http.Get(url.c_str()) == 0 && http.BytesTransferred == kFileSize) return true;
+    state.SkipWithError(http.lastErrorText.CStr());
+    return false;
+  };
+  auto peer = [&] {
+    if (curl_easy_perform(curl) == CURLE_OK) return true;
+    state.SkipWithError("curl failed");
+    return false;
+  };
   for (auto _ : state) {
-    if (curl_easy_perform(curl) != CURLE_OK) {
-      curl_easy_cleanup(curl);
-      return state.SkipWithError("curl failed");
-    }
+    if (!velquor::bench::RunInterleaved(state, kDownloadRounds, ours, peer)) break;
   }
   curl_easy_cleanup(curl);
-  state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-void Ours_KeptGets(benchmark::State& state) {
+// 10,000 GETs of small.txt on one kept connection, each side.
+void KeptGets(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   velquor::HttpClientEngine http;
@@ -107,43 +110,40 @@ void Ours_KeptGets(benchmark::State& state) {
   http.SetTimeout(60, true);
   http.KeepAlive = 1;
   const std::string url = server.Url("/small.txt");
-  for (auto _ : state) {
-    for (int i = 0; i < kSmallGets; ++i) {
-      if (http.Get(url.c_str()) != 0) return state.SkipWithError(http.lastErrorText.CStr());
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kSmallGets);
-}
-
-void Peer_KeptGets(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("nginx did not start");
   CURL* curl = curl_easy_init();
-  const std::string url = server.Url("/small.txt");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-  for (auto _ : state) {
+  auto ours = [&] {
     for (int i = 0; i < kSmallGets; ++i) {
-      if (curl_easy_perform(curl) != CURLE_OK) {
-        curl_easy_cleanup(curl);
-        return state.SkipWithError("curl failed");
+      if (http.Get(url.c_str()) != 0) {
+        state.SkipWithError(http.lastErrorText.CStr());
+        return false;
       }
     }
+    return true;
+  };
+  auto peer = [&] {
+    for (int i = 0; i < kSmallGets; ++i) {
+      if (curl_easy_perform(curl) != CURLE_OK) {
+        state.SkipWithError("curl failed");
+        return false;
+      }
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kGetRounds, ours, peer)) break;
   }
   curl_easy_cleanup(curl);
-  state.SetItemsProcessed(state.iterations() * kSmallGets);
 }
 
-// The peer ignores the argument: it pairs with each receive buffer of ours.
-BENCHMARK(Ours_Download1GiB)->Arg(0)->Arg(4 << 20)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Download1GiB)->Arg(0)->Arg(4 << 20)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Ours_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(Peer_KeptGets)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(Download1GiB)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(KeptGets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(14, x, ratio, "libcurl http://"); });
+    r.ForEachPaired([](const std::string& x, double ratio) { velquor::bench::PrintRatio(16, x, ratio, "libcurl http://"); });
   });
 }

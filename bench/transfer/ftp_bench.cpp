@@ -1,8 +1,8 @@
 // FTP download of a 1 GiB file from vsftpd on 127.0.0.1 (started here, in a
 // scratch folder), passive binary mode to /dev/null, and upload of a 1 GiB
 // file into the server's incoming/ folder: the library's engine against
-// libcurl's ftp:// in the same run, with the data socket's default buffer
-// sizes and with 4 MiB ones.
+// libcurl's ftp:// in the same run, in interleaved rounds (medians), with the
+// data socket's default buffer sizes and with the system's.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -83,105 +83,104 @@ Server& TheServer() {
   return server;
 }
 
-void Ours_Download(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
-  velquor::ftp::FtpClientEngine ftp;
+// Rounds of each pair, ours and libcurl in turn.
+constexpr int kRounds = 5;
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// Our engine logged on to the server, passive binary. Argument 0 keeps the
+// data socket's default buffers (65536 bytes each, fixed, so the kernel does
+// not grow the TCP window); -1 is InBufferSize=0 and OutBufferSize=0: the
+// system's buffers, which the kernel sizes as it does for libcurl's sockets.
+void SetUpOurs(velquor::ftp::FtpClientEngine& ftp, const Server& server, int64_t buffers) {
   ftp.SetSslStartMode(3);
   ftp.SetTimeout(60, true);
   ftp.SetRemoteHost("127.0.0.1");
   ftp.SetRemotePort(server.port);
   ftp.User.Assign("anonymous");
   ftp.TransferMode = 2;
+  if (buffers < 0) {
+    ftp.DataChannel().SetInBufferSize(0);
+    ftp.DataChannel().SetOutBufferSize(0);
+  }
+}
+
+void Download(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
+  velquor::ftp::FtpClientEngine ftp;
+  SetUpOurs(ftp, server, state.range(0));
   ftp.RemoteFile.Assign("big.bin");
-  // Argument 0 keeps the data socket's default receive buffer (65536 bytes,
-  // fixed, so the kernel does not grow the TCP window); any other is the
-  // "InBufferSize" setting.
-  if (state.range(0) > 0) ftp.DataChannel().SetInBufferSize(state.range(0));
   ftp.LocalFile.SetFileName("/dev/null");
   // /dev/null is there already.
   ftp.Overwrite = true;
-  for (auto _ : state) {
-    if (ftp.PerformAction(velquor::ftp::kActionDownload) != 0) return state.SkipWithError(ftp.lastErrorText.CStr());
-  }
-  ftp.PerformAction(velquor::ftp::kActionLogoff);
-  state.SetBytesProcessed(state.iterations() * kFileSize);
-}
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-void Peer_Download(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
   CURL* curl = curl_easy_init();
   const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/big.bin";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
+  auto ours = [&] {
+    if (ftp.PerformAction(velquor::ftp::kActionDownload) == 0) return true;
+    state.SkipWithError(ftp.lastErrorText.CStr());
+    return false;
+  };
+  auto peer = [&] {
+    if (curl_easy_perform(curl) == CURLE_OK) return true;
+    state.SkipWithError("curl failed");
+    return false;
+  };
   for (auto _ : state) {
-    if (curl_easy_perform(curl) != CURLE_OK) {
-      curl_easy_cleanup(curl);
-      return state.SkipWithError("curl failed");
-    }
+    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
   }
+  ftp.PerformAction(velquor::ftp::kActionLogoff);
   curl_easy_cleanup(curl);
-  state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-void Ours_Upload(benchmark::State& state) {
+void Upload(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("vsftpd did not start");
   velquor::ftp::FtpClientEngine ftp;
-  ftp.SetSslStartMode(3);
-  ftp.SetTimeout(60, true);
-  ftp.SetRemoteHost("127.0.0.1");
-  ftp.SetRemotePort(server.port);
-  ftp.User.Assign("anonymous");
-  ftp.TransferMode = 2;
+  SetUpOurs(ftp, server, state.range(0));
   ftp.RemoteFile.Assign("incoming/ours.bin");
-  // As for downloads: 0 the default send buffer, else "OutBufferSize".
-  if (state.range(0) > 0) ftp.DataChannel().SetOutBufferSize(state.range(0));
   ftp.LocalFile.SetFileName((server.dir + "/upload.bin").c_str());
-  for (auto _ : state) {
-    if (ftp.PerformAction(velquor::ftp::kActionUpload) != 0) return state.SkipWithError(ftp.lastErrorText.CStr());
-  }
-  ftp.PerformAction(velquor::ftp::kActionLogoff);
-  state.SetBytesProcessed(state.iterations() * kFileSize);
-}
-
-void Peer_Upload(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
   CURL* curl = curl_easy_init();
   const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/incoming/peer.bin";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
-  for (auto _ : state) {
+  auto ours = [&] {
+    if (ftp.PerformAction(velquor::ftp::kActionUpload) == 0) return true;
+    state.SkipWithError(ftp.lastErrorText.CStr());
+    return false;
+  };
+  auto peer = [&] {
     FILE* source = fopen((server.dir + "/upload.bin").c_str(), "rb");
+    if (source == nullptr) {
+      state.SkipWithError("upload.bin did not open");
+      return false;
+    }
     curl_easy_setopt(curl, CURLOPT_READDATA, source);
     const CURLcode rc = curl_easy_perform(curl);
     fclose(source);
-    if (rc != CURLE_OK) {
-      curl_easy_cleanup(curl);
-      return state.SkipWithError("curl failed");
-    }
+    if (rc == CURLE_OK) return true;
+    state.SkipWithError("curl failed");
+    return false;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
   }
+  ftp.PerformAction(velquor::ftp::kActionLogoff);
   curl_easy_cleanup(curl);
-  state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-// The peer ignores the argument: it pairs with each receive buffer of ours.
-BENCHMARK(Ours_Download)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Download)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Ours_Upload)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(Peer_Upload)->Arg(0)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Download)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Upload)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(10, x, ratio, "libcurl ftp://"); });
+    r.ForEachPaired([](const std::string& x, double ratio) { velquor::bench::PrintRatio(12, x, ratio, "libcurl ftp://"); });
   });
 }

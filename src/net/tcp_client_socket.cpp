@@ -45,6 +45,8 @@ int TcpClientSocket::Reset() {
   writableSeen = true;
   RecordLength = 0;
   unsplitBytes = 0;
+  expectedBytes = 0;
+  receiveLowWater = 1;
   recordBuffer.Clear();
   inRecordDelivery = false;
   ResetTlsSettings();

@@ -42,6 +42,10 @@ constexpr uint32_t kMaxReceiveRoom = 262144;
 // unsplitBytes for a block whose end only its receiver can find (a POP
 // message body): it hands back what follows the end (HandBackUnsplit).
 constexpr int64_t kUnsplitUntilHandedBack = INT64_C(1) << 62;
+// ExpectBytes for a stream that ends when the peer closes the connection.
+constexpr int64_t kExpectUntilClose = INT64_C(1) << 62;
+// A receive pass that took at least this much saw a fast flow.
+constexpr int64_t kFastReceivePass = 65536;
 constexpr int32_t kHappyEyeballsAttemptDelay = 300;  // ms before IPv4 is tried
 // Without a TLS engine attached, TLS data cannot be sent or received.
 constexpr int kTlsUnavailable = 306;
@@ -207,6 +211,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // Counts a sent block into the pacing window.
   void CountPacedBytes(int64_t count);
   int DeliverRecords(char* data, int length, bool eol);
+  // Tells how many bytes are still to come before the peer waits for this
+  // side (the rest of a counted body, what is buffered of it included), or
+  // kExpectUntilClose; 0 when that is not known (the default, and what a
+  // new connection starts with).
+  void ExpectBytes(int64_t count);
 
   // ---- Socket options (TcpSocketOptions's setters apply to the open socket)
   // SO_REUSEADDR, and SO_REUSEPORT where the system has it, on an open
@@ -257,6 +266,15 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // to the plaintext while TLS runs. Cleared with the connection.
   int64_t unsplitBytes = 0;
   ByteString unsplitBlock;  // what the unsplit reads receive into
+  // Bytes of the peer's flow not yet received (ExpectBytes); 0 unknown.
+  // While a fast flow of them lasts on buffers the system sizes, the socket
+  // is only reported readable once a large part of them is there
+  // (SO_RCVLOWAT at receiveLowWater): each wake-up of a waiting reader
+  // costs the sender, on loopback most of its time. A wait slice that finds
+  // nothing brings it back to 1, so a slow flow still goes up as it comes.
+  int64_t expectedBytes = 0;
+  int32_t receiveLowWater = 1;
+  uint64_t receiveCalls = 0;  // recv calls so far, to tell an idle wait
   int32_t RecordLength = 0;
   ByteString recordBuffer;
   bool inRecordDelivery = false;
@@ -321,6 +339,10 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int Notice(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Unregisters and closes the descriptor. 0 or the code of close().
   int CloseDescriptorNow();
+  // Sets SO_RCVLOWAT for a receive pass that took passBytes and ended with
+  // the socket drained (see expectedBytes).
+  void TuneLowWater(int64_t passBytes);
+  void SetLowWater(int32_t bytes);
 
   // Back to the initial TLS settings (tcp_connection_settings.cpp).
   void ResetTlsSettings();

@@ -135,6 +135,7 @@ int TcpClientSocket::ReceiveData(int mode) {
   const uint64_t start = timed ? clockMs() : 0;
   if (socketHandle < 0 && mode != kReceiveQueuedOnly) return 0;
   int result = 0;
+  int64_t passBytes = 0;
   for (;;) {
     if (!MayDeliver() || interruptRequest) return result;
     if (!DeliverLines(false)) return result;
@@ -170,8 +171,11 @@ int TcpClientSocket::ReceiveData(int mode) {
       }
       int error = 0;
       const long n = platform::Receive(socketHandle, space, room, error);
+      ++receiveCalls;
       const bool negotiating = tunnel.FirewallType != 0 && tunnel.Negotiating;
       if (n > 0) {
+        passBytes += n;
+        if (expectedBytes > 0 && expectedBytes < kExpectUntilClose) expectedBytes = std::max<int64_t>(0, expectedBytes - n);
         if (!tlsActive || negotiating) RecordTraffic(1, space, static_cast<int>(n));
         // The stream tunnels read their proxy's answer as it arrives.
         if (negotiating) {
@@ -184,6 +188,7 @@ int TcpClientSocket::ReceiveData(int mode) {
         }
       }
       if (n < 0) {
+        if (error == platform::kErrWouldBlock) TuneLowWater(passBytes);
         if (error == platform::kErrWouldBlock || error == platform::kErrNotSocket ||
             error == platform::kErrConnectionAborted || error == platform::kErrConnectionReset) {
           return error;
@@ -231,6 +236,35 @@ int TcpClientSocket::ReceiveData(int mode) {
   }
 }
 
+void TcpClientSocket::ExpectBytes(int64_t count) {
+  if (count >= kExpectUntilClose) {
+    expectedBytes = kExpectUntilClose;
+    return;
+  }
+  // What the queue holds of them has come already.
+  const int64_t buffered = receiveQueue.BufferedLength();
+  expectedBytes = count > buffered ? count - buffered : 0;
+  if (receiveLowWater > 1 && receiveLowWater > expectedBytes) SetLowWater(1);
+}
+
+void TcpClientSocket::TuneLowWater(int64_t passBytes) {
+  // Only where this loop waits (a host's loop would not bring it back down),
+  // on buffers the kernel sizes (a fixed one is better read as it fills),
+  // and on plain data whose count matches what the socket receives.
+  int32_t wanted = 1;
+  if (expectedBytes > 0 && passBytes >= kFastReceivePass && InBufferSize == 0 && !ProcessIdleEvents && !tlsActive &&
+      !(tunnel.FirewallType != 0 && tunnel.Negotiating)) {
+    wanted = static_cast<int32_t>(std::min<int64_t>(expectedBytes, kMaxReceiveRoom));
+  }
+  if (wanted != receiveLowWater) SetLowWater(wanted);
+}
+
+void TcpClientSocket::SetLowWater(int32_t bytes) {
+  if (socketHandle >= 0 && platform::SetOption(socketHandle, platform::SocketOption::kReceiveLowWater, bytes) == 0) {
+    receiveLowWater = bytes;
+  }
+}
+
 int TcpClientSocket::Disconnect(int64_t reason) {
   if (socketHandle < 0) return CloseSocket();
   const int fd = socketHandle;
@@ -262,6 +296,8 @@ int TcpClientSocket::CloseDescriptorNow() {
   // A closed descriptor is no longer watched, here or by the host.
   if (registeredSocket == fd) RegisterSocket(-1, this, messageId, 0);
   socketHandle = -1;
+  expectedBytes = 0;
+  receiveLowWater = 1;
   // A read left pending for this connection must not reach the next one: on
   // a socket still connecting it would read (and end) the new connection
   // before its connect is seen.
@@ -270,6 +306,8 @@ int TcpClientSocket::CloseDescriptorNow() {
 }
 
 int TcpClientSocket::CloseSocket() {
+  // A socket that stays open for another owner is reported readable as usual.
+  if (keepSocketOpen && receiveLowWater > 1) SetLowWater(1);
   if (!keepSocketOpen) CloseDescriptorNow();
   unsplitBytes = 0;
   connected = false;
@@ -280,7 +318,12 @@ int TcpClientSocket::CloseSocket() {
 }
 
 int TcpClientSocket::Wait(int millis, void* target) {
+  const uint64_t calls = receiveCalls;
   const int r = SocketComponentBase::Wait(millis, target);
+  // A wait step without a read (a slice of 0 too): the flow is slow or
+  // paused, so what has come goes up now rather than once the low-water
+  // mark is reached.
+  if (receiveLowWater > 1 && receiveCalls == calls) SetLowWater(1);
   if (GetIdleTimeout() >= 1 && !tunnel.Negotiating && connected && idleDeadline != 0 && clockMs() > idleDeadline) {
     SetConnected(false);
   }

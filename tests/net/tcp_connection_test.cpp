@@ -340,6 +340,38 @@ TEST(TcpDelivery, ReceiveRunYieldsAfterMaxReceiveDataTime) {
   s.SetConnected(false);
 }
 
+// A counted flow read from buffers the system sizes: once a large pass
+// raises the socket's low-water mark, what arrives after it still goes up
+// when the peer pauses short of the count (not once the rest comes), and
+// when all of it is in the mark is back to one byte, so that the next reply
+// is seen at once (by a host's loop too).
+TEST(TcpDelivery, ExpectedBytesThatPauseStillGoUpAsTheyCame) {
+  constexpr size_t kBeforePause = 400000;
+  constexpr size_t kAll = 1100000;
+  Socat peer("TCP4-LISTEN:0,bind=127.0.0.1,reuseaddr",
+             "SYSTEM:head -c 1 >/dev/null; head -c 300000 /dev/zero; sleep 0.5; head -c 100000 /dev/zero; sleep 4; "
+             "head -c 700000 /dev/zero; sleep 30");
+  REQUIRE_SOCAT(peer);
+  RecordingSocket s;
+  ASSERT_EQ(s.SetInBufferSize(0), 0);
+  s.onData = [&s](const RecordingSocket::Piece&) { s.pieces.clear(); };
+  ASSERT_EQ(s.ConnectTo(peer.port()), 0);
+  s.ExpectBytes(kAll);
+  // Held while the first part comes, so that one pass takes much of it.
+  ASSERT_EQ(s.SetAcceptData(false), 0);
+  ASSERT_EQ(SendAll(s, "x"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(s.SetAcceptData(true), 0);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.received >= kBeforePause; }, 2500)) << s.received << " bytes by the pause";
+  EXPECT_EQ(s.received, kBeforePause);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.received >= kAll; }, 8000)) << s.received << " bytes";
+  int mark = 0;
+  socklen_t length = sizeof mark;
+  ASSERT_EQ(getsockopt(s.socketHandle, SOL_SOCKET, SO_RCVLOWAT, &mark, &length), 0);
+  EXPECT_EQ(mark, 1);
+  s.SetConnected(false);
+}
+
 TEST(TcpDelivery, SendWhileNotConnected) {
   RecordingSocket s;
   EXPECT_EQ(s.SendRaw("x", 1, 0, false), 57);

@@ -260,6 +260,8 @@ int HttpClientEngine::OnEndOfHeaders() {
   }
   ResponseState = kBody;
   if (ContentLength == 0) return EndResponse();
+  // The server sends the whole body (or all until it closes) on its own.
+  ExpectBytes(ContentLength > 0 ? ContentLength : kExpectUntilClose);
   return SetEol(nullptr, 0);
 }
 
@@ -323,6 +325,7 @@ int HttpClientEngine::OnChunkData(char* data, int length, bool eol) {
 // ---- The end of a response ----------------------------------------------------------
 
 int HttpClientEngine::EndResponse() {
+  ExpectBytes(0);
   CloseResponseTarget();
   // The checks run before a close, whose notification comes back here.
   if (ResponseComplete == 0 && !responseEnded) {

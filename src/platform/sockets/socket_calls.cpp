@@ -46,6 +46,8 @@ OptionName NameOf(SocketOption option) {
       return {SOL_SOCKET, SO_RCVBUF};
     case SocketOption::kSendBuffer:
       return {SOL_SOCKET, SO_SNDBUF};
+    case SocketOption::kReceiveLowWater:
+      return {SOL_SOCKET, SO_RCVLOWAT};
     case SocketOption::kDontFragment:
       return {IPPROTO_IP, IP_MTU_DISCOVER};
     case SocketOption::kDontFragmentV6:

@@ -30,6 +30,7 @@ enum class SocketOption {
   kReusePort,          // SO_REUSEPORT
   kReceiveBuffer,      // SO_RCVBUF
   kSendBuffer,         // SO_SNDBUF
+  kReceiveLowWater,    // SO_RCVLOWAT
   kBroadcast,          // SO_BROADCAST
   kDontRoute,          // SO_DONTROUTE
   kTypeOfService,      // IP_TOS

@@ -238,6 +238,9 @@ int FtpDataChannel::FireConnected(int status, const char*) {
     block_.Clear();
     blockSent_ = 0;
     sendBlocked_ = false;
+  } else {
+    // A file or listing comes whole, ended by the server's close.
+    ExpectBytes(kExpectUntilClose);
   }
   if (startTlsAfterAccept_) {
     startTlsAfterAccept_ = false;
