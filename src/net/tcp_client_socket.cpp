@@ -45,6 +45,7 @@ int TcpClientSocket::Reset() {
   writableSeen = true;
   RecordLength = 0;
   unsplitBytes = 0;
+  unsplitInto = nullptr;
   recordBuffer.Clear();
   inRecordDelivery = false;
   ResetTlsSettings();
