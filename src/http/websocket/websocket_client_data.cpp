@@ -469,23 +469,35 @@ void WebSocketClient::ReceivePayloadDirectly() {
   StopDirectReceive();
   // A long unmasked frame of a message of one frame, with nothing held
   // before it: the socket reads its payload into the payload's storage, so
-  // that no copy of it is made here. The storage grows by what one read
-  // takes (it is a heap block already, so that the length may go back).
+  // that no copy of it is made here. The storage grows to take what one
+  // read takes.
+  ByteString& payload = receiveFrame.payload;
   const WebSocketFrame& f = receiveFrame;
-  const int have = f.payload.Length();
+  const int have = payload.Length();
   const int64_t missing = f.payloadLength - have;
   if (tlsActive || state != kWsClientOpen || !GetAcceptData() || !receiveBuffer.IsEmpty() ||
       f.state != kWsExpectPayload || f.masked != 0 || f.FragmentCount() != 0 || (f.opcode & 0x08) != 0 ||
-      missing < kDirectReceiveMinimum || have <= ByteString::kInlineSize) {
+      missing < kDirectReceiveMinimum) {
     return;
   }
   const int want = have + static_cast<int>(missing < kMaxReceiveRoom ? missing : kMaxReceiveRoom);
-  if (f.payload.Capacity() < want) {
-    if (receiveFrame.payload.Resize(want) != 0) return;
-    receiveFrame.payload.Resize(have);
+  if (payload.Capacity() < want) {
+    // Grown with its length, then back to it: a length the inline storage
+    // could hold would give the block up, so such a start is put back into
+    // the emptied block instead.
+    char start[ByteString::kInlineSize + 1];
+    const bool shortStart = have <= ByteString::kInlineSize;
+    if (shortStart) std::memcpy(start, payload.Data(), static_cast<size_t>(have));
+    if (payload.Resize(want) != 0) return;
+    if (shortStart) {
+      payload.ClearKeepCapacity();
+      if (payload.AppendBytes(start, have) != 0) return;
+    } else {
+      payload.Resize(have);
+    }
   }
   unsplitBytes = missing;
-  unsplitInto = &receiveFrame.payload;
+  unsplitInto = &payload;
 }
 
 void WebSocketClient::StopDirectReceive() {
