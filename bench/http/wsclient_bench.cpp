@@ -6,7 +6,7 @@
 //   with "ok" once it has read everything before it;
 // - receive: a text "give <count> <size>" after which the server writes the
 //   batch.
-// Prints the ratio ours/peer of payload bytes per second.
+// Prints the ratio ours/peer of the median payload bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "http/websocket/websocket_client.h"
 
@@ -206,15 +207,23 @@ void Peer_Receive(benchmark::State& state) {
   ws->close(websocket::close_code::normal);
 }
 
-BENCHMARK(Ours_Send)->Arg(1024)->Arg(1 << 20)->UseRealTime();
-BENCHMARK(Peer_Send)->Arg(1024)->Arg(1 << 20)->UseRealTime();
-BENCHMARK(Ours_Receive)->Arg(1024)->Arg(1 << 20)->UseRealTime();
-BENCHMARK(Peer_Receive)->Arg(1024)->Arg(1 << 20)->UseRealTime();
+// Five repetitions each, the median standing for the benchmark.
+BENCHMARK(Ours_Send)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
+BENCHMARK(Peer_Send)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
+BENCHMARK(Ours_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
+BENCHMARK(Peer_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
+  // The repetitions of ours and of the peer's run interleaved, so that a
+  // change in the machine's load meets both alike (a later flag overrides).
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  return velquor::bench::RunAndPrintRatios(count, args.data(), [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(18, x, ratio, "Boost.Beast client");
     });

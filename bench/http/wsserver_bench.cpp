@@ -3,8 +3,9 @@
 // thread per connection), both driven by the same client in this process.
 // The client opens one connection, sends a masked message, reads the whole
 // echo, and repeats; no compression is offered. Rates are messages echoed
-// per second; the two servers are measured back to back in rounds and the
-// median of the rounds' ratios is printed as ours/peer.
+// per second; the two servers are measured back to back in rounds, each
+// taking the lead in every other round, and the median of the rounds'
+// ratios is printed as ours/peer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,7 +39,7 @@ void throw_exception(const std::exception&, const boost::source_location&) { std
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 class EchoServer : public velquor::WebSocketServerEngine {
  public:
@@ -223,8 +224,16 @@ int main() {
   for (const Load& load : {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}) {
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
-      const double ours = MeasureOurs(load.size, load.count);
-      const double peer = MeasurePeer(load.size, load.count);
+      // Whichever runs second may find the machine in another state (caches,
+      // clock, the neighbours' load): the order alternates.
+      double ours = 0, peer = 0;
+      if (round % 2 == 0) {
+        ours = MeasureOurs(load.size, load.count);
+        peer = MeasurePeer(load.size, load.count);
+      } else {
+        peer = MeasurePeer(load.size, load.count);
+        ours = MeasureOurs(load.size, load.count);
+      }
       std::printf("%s round %d: ours %.0f msg/s, Beast %.0f msg/s\n", load.name, round + 1,
                   ours > 0 ? load.count / ours : 0, peer > 0 ? load.count / peer : 0);
       if (ours > 0 && peer > 0) ratios.push_back(peer / ours);

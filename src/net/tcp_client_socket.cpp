@@ -47,6 +47,7 @@ int TcpClientSocket::Reset() {
   unsplitBytes = 0;
   expectedBytes = 0;
   receiveLowWater = 1;
+  unsplitInto = nullptr;
   recordBuffer.Clear();
   inRecordDelivery = false;
   ResetTlsSettings();

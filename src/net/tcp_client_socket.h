@@ -239,6 +239,9 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int32_t LocalPort = 0;
   int64_t closeReason = 0;
   int32_t lastSendCount = 0;
+  // Sends that the socket took bytes of; the receive loop compares it across
+  // the handling of a read to see whether the data was answered.
+  uint32_t sendsTaken = 0;
   bool readyToSend = false;
   FirewallTunnel tunnel;
   ByteString ProxyExceptionsList;
@@ -275,6 +278,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int64_t expectedBytes = 0;
   int32_t receiveLowWater = 1;
   uint64_t receiveCalls = 0;  // recv calls so far, to tell an idle wait
+  // An engine's buffer that the unsplit reads go into instead, past its
+  // contents and within its storage, so that the bytes land where their
+  // receiver keeps them (a WebSocket payload); null for unsplitBlock. The
+  // receiver owns it and sets it with unsplitBytes; it ends with the block.
+  ByteString* unsplitInto = nullptr;
   int32_t RecordLength = 0;
   ByteString recordBuffer;
   bool inRecordDelivery = false;

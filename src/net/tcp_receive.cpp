@@ -136,6 +136,10 @@ int TcpClientSocket::ReceiveData(int mode) {
   if (socketHandle < 0 && mode != kReceiveQueuedOnly) return 0;
   int result = 0;
   int64_t passBytes = 0;
+  // After a read that emptied the socket, set to the send count before its
+  // data was handled.
+  bool drained = false;
+  uint32_t sendsBeforeHandling = 0;
   for (;;) {
     if (!MayDeliver() || interruptRequest) return result;
     if (!DeliverLines(false)) return result;
@@ -151,6 +155,11 @@ int TcpClientSocket::ReceiveData(int mode) {
     if (unsplit) {
       space = unsplitBlock.MutableData();
       room = unsplitBytes < kMaxReceiveRoom ? static_cast<uint32_t>(unsplitBytes) : kMaxReceiveRoom;
+      const int free = unsplitInto != nullptr ? unsplitInto->Capacity() - unsplitInto->Length() : 0;
+      if (free > 0) {
+        space = unsplitInto->MutableData() + unsplitInto->Length();
+        if (static_cast<uint32_t>(free) < room) room = static_cast<uint32_t>(free);
+      }
     } else if (receiveQueue.BufferedLength() < receiveQueue.Capacity()) {
       receiveQueue.GetWriteSpace(&space, &room);
     }
@@ -169,9 +178,18 @@ int TcpClientSocket::ReceiveData(int mode) {
         inReceive = false;
         return Disconnect(closeReason);
       }
+      // The socket was emptied and its data answered: the peer most likely
+      // waits for the answer before sending more, so another read would only
+      // find nothing. The (level-triggered) wait reports what comes next.
+      if (drained && mode == kReceiveOnRead && sendsTaken != sendsBeforeHandling) return result;
+      drained = false;
       int error = 0;
       const long n = platform::Receive(socketHandle, space, room, error);
       ++receiveCalls;
+      if (n > 0 && static_cast<unsigned long>(n) < room) {
+        drained = true;
+        sendsBeforeHandling = sendsTaken;
+      }
       const bool negotiating = tunnel.FirewallType != 0 && tunnel.Negotiating;
       if (n > 0) {
         passBytes += n;
@@ -200,6 +218,7 @@ int TcpClientSocket::ReceiveData(int mode) {
       }
       if (n > 0 && unsplit) {
         unsplitBytes -= n;
+        if (unsplitBytes <= 0) unsplitInto = nullptr;
         if (MayDeliver()) DeliverBlock(space, static_cast<int>(n), false);
         if (mode == kReceiveOnRead && closePending) {
           inReceive = false;

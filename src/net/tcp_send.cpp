@@ -30,6 +30,7 @@ int TcpClientSocket::SendRaw(const char* data, int32_t length, int32_t flags, bo
   } else {
     if (!AbsoluteTimeout) StartDeadline();
     lastSendCount = static_cast<int32_t>(n);
+    if (n > 0) ++sendsTaken;
     // With TLS on, the plaintext is recorded by the TLS level instead.
     if (!tlsActive && !(tunnel.FirewallType != 0 && tunnel.Negotiating)) RecordTraffic(0, data, static_cast<int>(n));
     if (n == length) return 0;

@@ -38,6 +38,7 @@ void WebSocketClient::Clear() {
   sending = 0;
   closeCode = 1000;
   closeReason.Assign("Normal Closure");
+  StopDirectReceive();
   receiveBuffer.Clear();
   outputQueue.Clear();
   dataInText.Clear();
@@ -207,6 +208,7 @@ int WebSocketClient::SetOpen(bool on) {
     readyToSendWanted = 1;
     FollowRedirects = 1;
     // A new connection starts with empty receive state and fresh codecs.
+    StopDirectReceive();
     receiveBuffer.Clear();
     receiveFrame.Clear();
     compressedPending.Clear();

@@ -94,6 +94,13 @@ class WebSocketClient : public HttpClientEngine {
   // Writes through the output queue (see the header comment). 0, 35 or a code.
   int SendQueued(const char* data, int length);
   int DeliverLines();
+  // After received data: the socket reads the rest of a long payload
+  // straight into it (unsplitInto) where that may be done; else nothing.
+  void ReceivePayloadDirectly();
+  // Ends what ReceivePayloadDirectly started.
+  void StopDirectReceive();
+  // The rest of a payload that makes reading into it worth while.
+  static constexpr int64_t kDirectReceiveMinimum = 65536;
   // The reply headers that the opening handshake requires. 0 or 4003.
   int CheckHandshakeReply();
   bool LineMode() const { return lineSplitter.terminator.Length() > 0; }

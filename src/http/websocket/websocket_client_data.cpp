@@ -339,6 +339,7 @@ int WebSocketClient::FailConnection() {
   text.AppendFormat("Protocol error: %s.", receiveFrame.errorText);
   SetError(kWebSocketProtocolError, text.CStr());
   FireError(kWebSocketProtocolError, text.CStr());
+  StopDirectReceive();
   receiveBuffer.Clear();
   receiveFrame.Clear();
   if (state == kWsClientOpen) {
@@ -411,8 +412,18 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
   // With nothing held from before, frames are parsed from the data as it
   // came and only what is left over is kept; otherwise the data joins what
   // is held. The consumed bytes leave the buffer once.
+  const char* storage = receiveFrame.payload.Data();
+  const bool inPayload = data != nullptr && length > 0 && data >= storage &&
+                         data < storage + receiveFrame.payload.Capacity() + 1;
+  if (inPayload) {
+    // Read straight into the payload's storage: taken in place when it
+    // continues the payload, as plain data otherwise.
+    const bool inPlace = data == storage + receiveFrame.payload.Length() && receiveBuffer.IsEmpty() &&
+                         receiveFrame.state == kWsExpectPayload && receiveFrame.FragmentCount() == 0;
+    if (!inPlace && receiveBuffer.AppendBytes(data, length) != 0) return SetError(kOutOfMemory, "Out of memory.");
+  }
   const bool direct = receiveBuffer.IsEmpty();
-  if (!direct && length > 0 && receiveBuffer.AppendBytes(data, length) != 0) {
+  if (!direct && !inPayload && length > 0 && receiveBuffer.AppendBytes(data, length) != 0) {
     return SetError(kOutOfMemory, "Out of memory.");
   }
   const auto input = [&]() {
@@ -450,7 +461,49 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
   } else if (offset < inputLength() && receiveBuffer.AppendBytes(data + offset, inputLength() - offset) != 0) {
     return SetError(kOutOfMemory, "Out of memory.");
   }
+  if (rc == 0) ReceivePayloadDirectly();
   return rc;
+}
+
+void WebSocketClient::ReceivePayloadDirectly() {
+  StopDirectReceive();
+  // A long unmasked frame of a message of one frame, with nothing held
+  // before it: the socket reads its payload into the payload's storage, so
+  // that no copy of it is made here. The storage grows to take what one
+  // read takes.
+  ByteString& payload = receiveFrame.payload;
+  const WebSocketFrame& f = receiveFrame;
+  const int have = payload.Length();
+  const int64_t missing = f.payloadLength - have;
+  if (tlsActive || state != kWsClientOpen || !GetAcceptData() || !receiveBuffer.IsEmpty() ||
+      f.state != kWsExpectPayload || f.masked != 0 || f.FragmentCount() != 0 || (f.opcode & 0x08) != 0 ||
+      missing < kDirectReceiveMinimum) {
+    return;
+  }
+  const int want = have + static_cast<int>(missing < kMaxReceiveRoom ? missing : kMaxReceiveRoom);
+  if (payload.Capacity() < want) {
+    // Grown with its length, then back to it: a length the inline storage
+    // could hold would give the block up, so such a start is put back into
+    // the emptied block instead.
+    char start[ByteString::kInlineSize + 1];
+    const bool shortStart = have <= ByteString::kInlineSize;
+    if (shortStart) std::memcpy(start, payload.Data(), static_cast<size_t>(have));
+    if (payload.Resize(want) != 0) return;
+    if (shortStart) {
+      payload.ClearKeepCapacity();
+      if (payload.AppendBytes(start, have) != 0) return;
+    } else {
+      payload.Resize(have);
+    }
+  }
+  unsplitBytes = missing;
+  unsplitInto = &payload;
+}
+
+void WebSocketClient::StopDirectReceive() {
+  if (unsplitInto != &receiveFrame.payload) return;
+  unsplitInto = nullptr;
+  unsplitBytes = 0;
 }
 
 }  // namespace velquor

@@ -350,7 +350,8 @@ int WebSocketFrame::Parse(const unsigned char* bytes, int& pos, int length) {
             const unsigned char turned[4] = {key[have & 3], key[(have + 1) & 3], key[(have + 2) & 3],
                                              key[(have + 3) & 3]};
             MaskCopy(dst, bytes + pos, n, turned);
-          } else {
+          } else if (dst != bytes + pos) {
+            // (Bytes received straight into the payload's storage are in place.)
             std::memcpy(dst, bytes + pos, static_cast<std::size_t>(n));
           }
           pos += n;

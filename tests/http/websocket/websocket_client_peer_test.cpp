@@ -377,6 +377,60 @@ log(b"AUTH" if any(h.lower().startswith(b"authorization:") for h in head) else b
   EXPECT_EQ(target.Log(), "NOAUTH\n");
 }
 
+// Long one-frame messages whose payload the socket reads straight into the
+// message buffer, arriving in uneven pieces: the first frame's header with a
+// little of its payload, then the rest in parts, its tail in the same write
+// as the next long frame, whose tail shares a write with a short text and
+// the close. Each message comes whole and unchanged, in order.
+TEST(WebSocketLongFrames, PayloadsInPiecesStayWholeAndInOrder) {
+  PeerFolder folder;
+  const std::string script = R"PY(
+import base64, hashlib, struct
+key = b""
+while True:
+    l = line()
+    if not l:
+        break
+    if l.lower().startswith(b"sec-websocket-key:"):
+        key = l.split(b":", 1)[1].strip()
+accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+def frame(opcode, payload):
+    return bytes([0x80 | opcode, 127]) + struct.pack(">Q", len(payload)) + payload
+a = frame(2, bytes((i * 7) % 251 for i in range(200000)))
+b = frame(2, bytes((i * 13) % 241 for i in range(70000)))
+tail = bytes([0x81, 5]) + b"after" + bytes([0x88, 2, 3, 0xe8])
+time.sleep(0.2)
+for piece in (a[:160], a[160:90000], a[90000:199000], a[199000:] + b[:5], b[5:69990], b[69990:] + tail):
+    c.sendall(piece)
+    time.sleep(0.05)
+frame = c.recv(64)
+log(frame[:1].hex())
+)PY";
+  ScriptedPeer peer(folder, script);
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  Client client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+  client.StartDeadline();
+  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+  std::string a(200000, 0), b(70000, 0);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char>((i * 7) % 251);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 13) % 241);
+  ASSERT_EQ(client.pieces.size(), 3u);
+  EXPECT_TRUE(client.pieces[0] == a);
+  EXPECT_TRUE(client.pieces[1] == b);
+  EXPECT_EQ(client.pieces[2], "after");
+  EXPECT_EQ(client.formats, (std::vector<int>{kWsBinary, kWsBinary, kWsText}));
+  EXPECT_EQ(client.messages, 3);
+  EXPECT_TRUE(client.errors.empty());
+  EXPECT_EQ(peer.Log(), "88\n");
+}
+
 // Frames that break the rules fail the connection with the parser's close
 // code: a masked server frame, a reserved opcode, a fragmented ping.
 TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
