@@ -386,9 +386,7 @@ int ImapClientEngine::ReadBodyLiteral() {
         MessageText.Resize(static_cast<int>(expected)) == 0) {
       MessageText.ClearKeepCapacity();
       // Backed by memory in one step rather than a page fault at a time
-      // while the literal streams in, and in large pages where the system
-      // has them (fewer pages to back now and to release afterwards).
-      AdviseLargeBuffer(MessageText.MutableData(), static_cast<std::size_t>(expected));
+      // while the literal streams in.
       PrepareForWriting(MessageText.MutableData(), static_cast<std::size_t>(expected));
     }
     literal_.header = false;

@@ -239,9 +239,11 @@ TEST_F(XmppComponentProsody, SubscriptionPresenceAndMessage) {
   // bob refuses through the event's accept argument: alice sees him unsubscribed.
   bob.acceptSubscription = 0;
   ASSERT_EQ(alice.Do(VELQUOR_XMPP_METHOD_SUBSCRIBETO, {"bob"}), 0);
-  ASSERT_TRUE(PumpUntil(alice, bob, [&] { return alice.Saw("Presence bob@localhost/ 0 Offline."); }))
-      << bob.events.size();
-  EXPECT_TRUE(bob.Saw("SubscriptionRequest alice@localhost"));
+  // alice's presence of bob may come before bob's pass has read the
+  // request, so the pump waits for both.
+  ASSERT_TRUE(PumpUntil(alice, bob, [&] {
+    return alice.Saw("Presence bob@localhost/ 0 Offline.") && bob.Saw("SubscriptionRequest alice@localhost");
+  })) << alice.Saw("Presence bob@localhost/ 0 Offline.") << " " << bob.events.size();
   bob.acceptSubscription = 1;
   ASSERT_EQ(alice.Do(VELQUOR_XMPP_METHOD_SUBSCRIBETO, {"bob"}), 0);
   ASSERT_TRUE(PumpUntil(alice, bob, [&] { return alice.Saw("Presence bob@localhost/Velquor XMPP Agent 1"); }));
