@@ -87,6 +87,9 @@ class LazyPointerArray {
     return element;
   }
 
+  // The element in slot i as it is: null for a vacant slot or i out of range.
+  const T* Peek(int i) const { return i < 0 || i >= count_ ? nullptr : Slots()[i]; }
+
   // The last element (created in an empty slot), or null when the array is
   // empty.
   T* Last() { return count_ == 0 ? nullptr : At(count_ - 1); }
@@ -195,6 +198,24 @@ class LazyPointerArray {
     std::memset(inline_, 0, sizeof(inline_));
     count_ = 0;
     capacity_ = kInlineSlots;
+  }
+
+  // Empties the array as Clear does, except that an element for which
+  // keep(element) is true is only taken out, not deleted: something else
+  // holds its storage. Only the slots in use are touched.
+  template <class Keep>
+  void ClearKeeping(Keep keep) {
+    T** slots = Slots();
+    for (int i = 0; i < count_; ++i) {
+      if (slots[i] != nullptr && !keep(slots[i])) DeleteOwned(slots[i]);
+      slots[i] = nullptr;
+    }
+    if (heap_ != nullptr) {
+      FreeBlock(heap_, SlotBytes(capacity_));
+      heap_ = nullptr;
+      capacity_ = kInlineSlots;
+    }
+    count_ = 0;
   }
 
   // Orders the elements by less (a strict weak order on const T&), keeping

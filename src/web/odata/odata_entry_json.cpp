@@ -39,17 +39,32 @@ int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int positio
   if (parser.AppendCurrentJson(JsonText) != kOk) return kOutOfMemory;
   if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
   if (EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
-  // A tree parsed with the entry's own options gives the property list
-  // right away, so reading it needs no second parse of the entry's text.
-  Properties.Clear();
-  const JsonNode* node = parser.Current();
-  if (node != nullptr) BeginJsonBlocks(node);
-  if (node != nullptr && parser.StringProcessingOptions == 3 && WalkJson(node, "") == kOk) {
-    PropsPrebuilt = 1;
-  } else {
-    Properties.Clear();
-  }
+  DropProperties();
+  ListTree_ = nullptr;
   return kOk;
+}
+
+void ODataEntry::ReadListFromTree(const velquor::JsonParser& parser, const LazyPointerArray<ODataEntry>* list,
+                                  int index) {
+  // Only a tree parsed with the entry's own options gives the same list.
+  ListTree_ = nullptr;
+  if (IsJson == 0 || parser.Current() == nullptr || parser.StringProcessingOptions != 3) return;
+  ListTree_ = &parser;
+  ListNode_ = parser.Current();
+  ListTreeVersion_ = parser.TreeVersion();
+  ListOwner_ = list;
+  ListIndex_ = index;
+}
+
+void ODataEntry::PrefetchListMemory() const {
+  const char* records = static_cast<const char*>(RecordBlock_);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(RecordsLive_) * sizeof(ODataEntryProperty); at += 64) {
+    __builtin_prefetch(records + at, 1);
+  }
+  for (int at = 0; at < TextCapacity_ && at < 1024; at += 64) __builtin_prefetch(TextBlock_ + at, 1);
+  // The nodes of an entry follow its own node in the tree's arena.
+  const char* node = reinterpret_cast<const char*>(ListNode_);
+  for (int at = 0; at < 1024; at += 64) __builtin_prefetch(node + at);
 }
 
 int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
@@ -81,15 +96,31 @@ int ODataEntry::PrepareJson() {
 
 int ODataEntry::ReadJsonProperties() {
   if (PropsBuilt != 0) return kOk;
-  if (PropsPrebuilt != 0) {
-    PropsBuilt = 1;
-    return kOk;
+  // The response's tree while it is unchanged, else the entry's own text
+  // parsed once.
+  const JsonNode* node = ListNode();
+  if (node == nullptr) {
+    const int rc = PrepareJson();
+    if (rc != kOk) return rc;
+    node = EntryJson->Current();
+  } else if (ListOwner_ != nullptr) {
+    // Entries are mostly read in list order: the memory of an entry a few
+    // places on is asked for now, and the fields of one twice as far (read
+    // to find that memory later), so that their misses overlap with the
+    // work on the entries before. The list holds only live entries.
+    if (const ODataEntry* after = ListOwner_->Peek(ListIndex_ + 8); after != nullptr) {
+      // The fields that reading a list touches.
+      const void* fields[] = {&after->IsJson, &after->PropsBuilt, &after->Properties, &after->RecordBlock_,
+                              &after->TextBlock_, &after->ListNode_, &after->ListIndex_};
+      for (const void* field : fields) __builtin_prefetch(field);
+      const char* slots = reinterpret_cast<const char*>(&after->Properties);
+      for (std::size_t at = 64; at < sizeof(after->Properties); at += 64) __builtin_prefetch(slots + at);
+    }
+    if (const ODataEntry* next = ListOwner_->Peek(ListIndex_ + 4); next != nullptr) next->PrefetchListMemory();
   }
-  int rc = PrepareJson();
-  if (rc != kOk) return rc;
-  Properties.Clear();
-  BeginJsonBlocks(EntryJson->Current());
-  rc = WalkJson(EntryJson->Current(), "");
+  DropProperties();
+  BeginJsonBlocks(node);
+  const int rc = WalkJson(node, "");
   if (rc != kOk) return rc;
   PropsBuilt = 1;
   return kOk;
@@ -155,26 +186,29 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
       ODataEntryProperty* added = AppendProperty();
       if (added == nullptr) return kOutOfMemory;
       ODataEntryProperty& property = *added;
-      int rc = PutText(property.Name, w.Data(), w.Length(), name, static_cast<int>(std::strlen(name)));
+      // The record is new: its fields are set without reading them.
+      const int nameLength = static_cast<int>(std::strlen(name));
+      const bool nameInBlock = w.Length() + nameLength < TextCapacity_ - TextUsed_;
+      int rc = PutNewText(property.Name, w.Data(), w.Length(), name, nameLength);
       // The path is the name: the same text unless the name had no room.
       if (rc == kOk) {
-        if (property.Name.IsOwned()) {
+        if (!nameInBlock) {
           rc = property.XPath.CopyFrom(property.Name);
         } else {
-          property.XPath.Borrow(property.Name.Data(), property.Name.Length());
+          property.XPath.BorrowNew(property.Name.Data(), property.Name.Length());
         }
       }
       if (rc == kOk) {
         if (pending && std::strcmp(pendingName.Data(), name) == 0) {
           const char* type = pendingType.Data();
-          rc = PutText(property.Type, type[0] == '#' ? type + 1 : type);
+          rc = PutNewText(property.Type, type[0] == '#' ? type + 1 : type);
           pending = false;
           pendingName.Clear();
           pendingType.Clear();
         } else if (child->type == kJsonNumber) {
-          property.Type.Borrow("Int32", 5);
+          property.Type.BorrowNew("Int32", 5);
         } else if (child->type == kJsonBoolean) {
-          property.Type.Borrow("Boolean", 7);
+          property.Type.BorrowNew("Boolean", 7);
         }
       }
       if (rc == kOk) {
@@ -182,8 +216,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
         if (value[0] == 'n' && std::strcmp(value, "null") == 0) {
           rc = property.SetIsNull(1);
         } else {
-          property.IsNull = 0;
-          rc = PutText(property.Value, value);
+          rc = PutNewText(property.Value, value);
         }
       }
       if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);

@@ -78,10 +78,19 @@ void ODataClientEngine::DropEntries() {
   }
 }
 
+// How many entries ahead NewEntry asks for the memory of the spare entries.
+constexpr int kReuseAhead = 8;
+
 ODataEntry* ODataClientEngine::NewEntry() {
   ODataEntry* entry = nullptr;
   while (entry == nullptr && SpareEntries.Count() > 0) entry = SpareEntries.ReleaseLast();
   if (entry == nullptr) return Entries.AppendNew();
+  // The entries reused next are asked for now, so that their misses overlap
+  // with the work on the ones before: the fields of one some steps ahead,
+  // the blocks of one half as far (its fields were asked for before).
+  const int spare = SpareEntries.Count();
+  if (const ODataEntry* far = SpareEntries.Peek(spare - kReuseAhead); far != nullptr) far->PrefetchForReuse();
+  if (const ODataEntry* near = SpareEntries.Peek(spare - kReuseAhead / 2); near != nullptr) near->PrefetchBlocksForReuse();
   entry->Clear();
   if (Entries.InsertAt(Entries.Count(), entry) != kOk) {
     delete entry;
@@ -306,7 +315,11 @@ int ODataClientEngine::ParseServiceDocument() {
 // ---- JSON -----------------------------------------------------------------------------------
 
 int ODataClientEngine::LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context) {
-  return entry.Load(Json, level, position, context, ResourcePath.Data());
+  const int rc = entry.Load(Json, level, position, context, ResourcePath.Data());
+  // The entries live in this engine as long as Json does, so their lists
+  // can come from its tree until the next response replaces it.
+  if (rc == kOk) entry.ReadListFromTree(Json, &Entries, Entries.Count() - 1);
+  return rc;
 }
 
 int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentType) {
