@@ -99,6 +99,62 @@ int ODataText::Assign(const char* text, int length) {
   return kOk;
 }
 
+int ODataText::Own() {
+  if (owned_ != 0 || length_ == 0) return kOk;
+  if (Assign(data_, length_) == kOk) return kOk;
+  Borrow("", 0);
+  return kOutOfMemory;
+}
+
+// Entries allocated together (ODataEntry::NewInBlock).
+struct ODataEntryBlock {
+  static constexpr int kEntries = 32;
+  int32_t used = 0;  // slots handed out
+  int32_t live = 0;  // of those, entries not yet deleted
+  alignas(ODataEntry) unsigned char slots[kEntries * sizeof(ODataEntry)];
+};
+
+void* ODataEntry::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  return ::operator new(size, tag);
+}
+
+void ODataEntry::operator delete(ODataEntry* p, std::destroying_delete_t) {
+  ODataEntryBlock* block = p->Block_;
+  p->~ODataEntry();
+  if (block == nullptr) {
+    ::operator delete(static_cast<void*>(p));
+    return;
+  }
+  if (--block->live == 0 && block->used == ODataEntryBlock::kEntries) {
+    block->~ODataEntryBlock();
+    FreeBlock(block, sizeof(ODataEntryBlock));
+  }
+}
+
+ODataEntry* ODataEntry::NewInBlock(ODataEntryBlock*& block) {
+  if (block == nullptr || block->used == ODataEntryBlock::kEntries) {
+    // The block in use, if any, is full: its last entry frees it.
+    void* memory = AllocateBlock(sizeof(ODataEntryBlock));
+    if (memory == nullptr) return nullptr;
+    block = new (memory) ODataEntryBlock;
+  }
+  ODataEntry* entry = new (block->slots + static_cast<std::size_t>(block->used) * sizeof(ODataEntry)) ODataEntry();
+  ++block->used;
+  ++block->live;
+  entry->Block_ = block;
+  return entry;
+}
+
+void ODataEntry::CloseBlock(ODataEntryBlock*& block) {
+  if (block == nullptr) return;
+  block->used = ODataEntryBlock::kEntries;
+  if (block->live == 0) {
+    block->~ODataEntryBlock();
+    FreeBlock(block, sizeof(ODataEntryBlock));
+  }
+  block = nullptr;
+}
+
 void* ODataEntryProperty::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
   return ::operator new(size, tag);
 }
@@ -200,7 +256,7 @@ void ODataEntryLink::Clear() {
 // ---- ODataEntry: loading and the entry document -----------------------------
 
 int ODataEntry::Load(XmlDomReader& reader) {
-  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = TextPending_ = 0;
   ListTree_ = nullptr;
   const char* contents = reader.GetContents();
   if (EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
@@ -269,7 +325,7 @@ void ODataEntry::DropDocument() {
 }
 
 const char* ODataEntry::GetEntryXml() {
-  if (IsJson != 0) return JsonText.Data();
+  if (IsJson != 0) return EnsureJsonText() == kOk ? JsonText.Data() : nullptr;
   EntryXmlText.Clear();
   if (!EntryContents.IsEmpty() && WrapContents(EntryXmlText, EntryContents.Data(), 0) != kOk) return nullptr;
   return EntryXmlText.Data();
@@ -551,6 +607,7 @@ void ODataEntry::WipeTextBlock() {
 }
 
 void ODataEntry::DropProperties() {
+  ListBorrows_ = 0;
   if (ZeroMemoryFlag() != 0) {
     Properties.Clear();
     return;
@@ -585,8 +642,8 @@ void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
   if (records > RecordCapacity_ && records < (1 << 20)) {
     void* block = AllocateBlock(static_cast<std::size_t>(records) * sizeof(ODataEntryProperty));
     if (block != nullptr) {
-      if (RecordBlock_ != nullptr) {
-        DestroyBlockRecords();
+      DestroyBlockRecords();
+      if (RecordBlock_ != InlineRecords_) {
         FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
       }
       RecordBlock_ = block;
@@ -711,7 +768,9 @@ ODataEntry::~ODataEntry() {
   DropProperties();
   DestroyBlockRecords();
   WipeTextBlock();
-  if (RecordBlock_ != nullptr) FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+  if (RecordBlock_ != InlineRecords_) {
+    FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+  }
   if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
 }
 
@@ -736,9 +795,11 @@ void ODataEntry::PrefetchForReuse() const {
 }
 
 void ODataEntry::PrefetchBlocksForReuse() const {
-  // The load rewrites the entry's text.
-  const char* text = JsonText.Data();
-  for (int at = 0; at <= JsonText.Capacity() && at < 1024; at += 64) __builtin_prefetch(text + at, 1);
+  // An Atom load rewrites the entry's text; a JSON entry's text stays in
+  // the response's tree until it is asked for.
+  if (IsJson != 0) return;
+  const char* text = EntryContents.Data();
+  for (int at = 0; at <= EntryContents.Capacity() && at < 1024; at += 64) __builtin_prefetch(text + at, 1);
 }
 
 int ODataEntry::Clear() {
@@ -749,6 +810,7 @@ int ODataEntry::Clear() {
   for (ByteString* t : texts) ClearText(*t);
   // Kept for the next entry text, usually of the same size.
   JsonText.ClearKeepCapacity();
+  TextPending_ = 0;
   DropProperties();
   ListTree_ = nullptr;
   WipeTextBlock();
@@ -759,6 +821,9 @@ int ODataEntry::Clear() {
 }
 
 int ODataEntry::CopyTo(ODataEntry& d) const {
+  // The text still in the tree is taken from there first (a cached copy:
+  // the entry's state is unchanged).
+  if (const_cast<ODataEntry*>(this)->EnsureJsonText() != kOk) return kOutOfMemory;
   d.DropDocument();
   if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
   if (d.EntryContents.CopyFrom(EntryContents) != kOk || d.NamespaceDecls.CopyFrom(NamespaceDecls) != kOk ||

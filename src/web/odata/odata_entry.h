@@ -69,6 +69,8 @@ class ODataText {
     data_ = text;
     length_ = length;
   }
+  // A borrowed text becomes an owned copy; 0, or 200 with the text emptied.
+  int Own();
   int Clear() {
     Borrow("", 0);
     return 0;
@@ -158,19 +160,34 @@ class ODataEntryLink {
   ByteString Type;
 };
 
+struct ODataEntryBlock;
+
 class ODataEntry {
  public:
   ODataEntry() = default;
   virtual ~ODataEntry();
   ODataEntry(const ODataEntry&) = delete;
   ODataEntry& operator=(const ODataEntry&) = delete;
+  // An entry placed in an entry block (NewInBlock) is destroyed there, and
+  // the block is freed with the last of its entries; others are freed as
+  // usual.
+  void operator delete(ODataEntry* p, std::destroying_delete_t);
+  static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  // A new entry in block (a new block when it is null or full, kept in
+  // block for the next call): entries made one after another lie side by
+  // side in memory, whatever the heap's state. Null when memory runs out.
+  static ODataEntry* NewInBlock(ODataEntryBlock*& block);
+  // The holder of block makes no more entries in it: it is freed now when
+  // no entry lives in it, else with its last entry. block becomes null.
+  static void CloseBlock(ODataEntryBlock*& block);
 
   // The destination is a new entry; it parses its copied text when next read.
   virtual int CopyTo(ODataEntry& destination) const;
   ODataEntry* Clone() const;
   // Ask the processor for the memory that Clear and a load touch: the
-  // entry's fields, then (once those are at hand) its list's records and its
-  // text's block.
+  // entry's fields, then (once those are at hand) the block of its Atom
+  // text.
   void PrefetchForReuse() const;
   void PrefetchBlocksForReuse() const;
   // Back to the state of a new entry. The scratch texts that the getters
@@ -185,12 +202,26 @@ class ODataEntry {
   int Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context, const char* resourcePath);
   // After Load from parser: the property list may be read from parser's
   // tree (its node of the entry) instead of a parse of the entry's own text,
-  // for as long as that tree is unchanged. For a parser that lives as long
-  // as the entry, such as the response parser of the engine that holds it.
-  // list (null for none) is the list that holds the entry at index and
-  // lives as long as parser: building the list of one entry then asks the
-  // processor for the memory of the next ones, which are usually read next.
+  // for as long as that tree is unchanged, and borrows its top-level names
+  // and its values from the tree. For a parser that lives as long as the
+  // entry, such as the response parser of the engine that holds it, whose
+  // holder calls DetachFromTree before it changes the tree. list (null for
+  // none) is the list that holds the entry at index and lives as long as
+  // parser: building the list of one entry then asks the processor for the
+  // memory of the next ones, which are usually read next.
   void ReadListFromTree(const velquor::JsonParser& parser, const LazyPointerArray<ODataEntry>* list, int index);
+  // Before that tree is replaced: a list that borrows from it takes copies
+  // of its texts (emptied when memory runs out), and a list not yet built
+  // comes from the entry's own text.
+  void DetachFromTree();
+  // Load and ReadListFromTree for an entry of a tree that stays unchanged
+  // until DetachFromTree is called (the engine's response tree): the
+  // entry's text is copied from the tree only when first needed.
+  int LoadFromTree(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+                   const char* resourcePath, const LazyPointerArray<ODataEntry>* list, int index);
+  // JsonText as the entry's text: copied from the tree of LoadFromTree when
+  // that has not been done yet. 0 or 200.
+  int EnsureJsonText();
   // 1 full, 2 none, 0 minimal, from a response's content type.
   static int GetJsonMetadataLevel(const char* contentType);
 
@@ -297,16 +328,11 @@ class ODataEntry {
   // Appends the properties as one JSON object.
   int WriteJsonBody(ByteString& out);
 
-  // The entry's own document, made when the entry is first parsed: entries
-  // of a large feed that are never read cost no reader.
+  // The fields that reusing and loading an entry touch are kept together,
+  // before the texts. The entry's own document, made when the entry is
+  // first parsed: entries of a large feed that are never read cost no
+  // reader.
   std::unique_ptr<XmlDomReader> EntryDom;
-  ByteString EntryContents;
-  ByteString NamespaceDecls;
-  LazyPointerArray<ODataEntryProperty> Properties;
-  LazyPointerArray<ODataEntryLink> Links;
-  ODataEntryLink EditLink;
-  ByteString AuthorText;
-  ByteString EntryXmlText;
   int32_t DomLoaded = 0;
   int32_t PropsBuilt = 0;
   // The list was read from the response's tree when the entry was loaded;
@@ -321,19 +347,20 @@ class ODataEntry {
     void operator()(velquor::JsonParser* parser) const { DeleteOwned(parser); }
   };
   std::unique_ptr<velquor::JsonParser, ParserDeleter> EntryJson;
-  ByteString JsonText;
-  ByteString JsonContext;
-  ByteString IdText;
-  ByteString JsonValueText;
   int32_t JsonMetadataLevel = 0;
   int32_t JsonPosition = 0;
+  LazyPointerArray<ODataEntryProperty> Properties;
+  LazyPointerArray<ODataEntryLink> Links;
 
  private:
   // The blocks of the loaded property list: records placed in RecordBlock_
   // (RecordsUsed_ of RecordCapacity_), texts appended to TextBlock_ (it
   // never moves while a record borrows from it).
-  void* RecordBlock_ = nullptr;
-  int32_t RecordCapacity_ = 0;
+  // The first records are placed in the entry itself, next to the fields
+  // that reading a list touches, whatever the heap's state.
+  static constexpr int kInlineRecords = 8;
+  void* RecordBlock_ = InlineRecords_;
+  int32_t RecordCapacity_ = kInlineRecords;
   int32_t RecordsUsed_ = 0;
   // Records constructed in the block so far; those past RecordsUsed_ wait
   // to be reused.
@@ -355,6 +382,32 @@ class ODataEntry {
   uint32_t ListTreeVersion_ = 0;
   const LazyPointerArray<ODataEntry>* ListOwner_ = nullptr;
   int32_t ListIndex_ = 0;
+  // The built list borrows texts from that tree.
+  int32_t ListBorrows_ = 0;
+  // JsonText is still to be copied from this node of this tree (see
+  // LoadFromTree), while the tree's version is TextTreeVersion_.
+  int32_t TextPending_ = 0;
+  uint32_t TextTreeVersion_ = 0;
+  velquor::JsonParser* TextTree_ = nullptr;
+  JsonNode* TextNode_ = nullptr;
+  alignas(ODataEntryProperty) unsigned char InlineRecords_[kInlineRecords * sizeof(ODataEntryProperty)];
+  // The entry block that holds this entry (NewInBlock), else null.
+  ODataEntryBlock* Block_ = nullptr;
+
+ public:
+  ByteString JsonText;
+  ByteString JsonContext;
+  ByteString EntryContents;
+  ByteString NamespaceDecls;
+  ODataEntryLink EditLink;
+  ByteString AuthorText;
+  ByteString EntryXmlText;
+  ByteString IdText;
+  ByteString JsonValueText;
+
+ private:
+  int LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+               const char* resourcePath, bool copyText);
 
   const char* Field(const char* path) {
     const char* v = GetValue(path);
@@ -378,7 +431,8 @@ class ODataEntry {
   // The text changed: the property list is read again on next use, and with
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
-  int WalkJson(const JsonNode* node, const char* prefix);
+  // borrow: the texts of node's tree outlive the list (see ReadListFromTree).
+  int WalkJson(const JsonNode* node, const char* prefix, bool borrow);
   // Zeroes the used part of the text block when the process asks for it.
   void WipeTextBlock();
   // BeginPropertyBlocks with room for the values below node.
