@@ -24,8 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JsonParser parser;
     parser.BuildDOM = 1;
     parser.CacheContent = 1;
+    // The response reader's options, for the entry that borrows from the tree.
+    const bool fromTree = (control & 0x40) != 0;
+    if (fromTree) parser.StringProcessingOptions = 3;
     if (parser.ParseChunk(text.c_str()) != 0 || parser.SetXPath("/json") != 0) return 0;
-    if (entry.Load(parser, (control >> 1) & 3, 1 + (control >> 3), "http://h/$metadata#S/x", "S") != 0) return 0;
+    const int level = (control >> 1) & 3, position = 1 + ((control >> 3) & 7);
+    if (fromTree) {
+      if (entry.LoadFromTree(parser, level, position, "http://h/$metadata#S/x", "S", nullptr, 0) != 0) return 0;
+      // Read from the tree, then the tree goes: the list must keep its texts.
+      if ((control & 0x80) != 0) (void)entry.GetPropertyCount();
+      entry.DetachFromTree();
+      parser.ResetParser();
+    } else if (entry.Load(parser, level, position, "http://h/$metadata#S/x", "S") != 0) {
+      return 0;
+    }
   }
   const int count = entry.GetPropertyCount();
   for (int i = 0; i < count; ++i) {

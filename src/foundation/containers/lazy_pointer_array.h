@@ -87,6 +87,10 @@ class LazyPointerArray {
     return element;
   }
 
+  // The element in slot i as it is: null for a vacant slot or i out of range.
+  const T* Peek(int i) const { return i < 0 || i >= count_ ? nullptr : Slots()[i]; }
+  T* Peek(int i) { return i < 0 || i >= count_ ? nullptr : Slots()[i]; }
+
   // The last element (created in an empty slot), or null when the array is
   // empty.
   T* Last() { return count_ == 0 ? nullptr : At(count_ - 1); }
@@ -135,7 +139,13 @@ class LazyPointerArray {
   // slot array cannot grow (the element is then not taken).
   int InsertAt(int i, T* element) {
     if (i < 0 || i > count_) return kArrayIndexOutOfRange;
-    if (count_ == INT_MAX || Resize(count_ + 1) != kOk) return kOutOfMemory;
+    if (count_ == INT_MAX) return kOutOfMemory;
+    // Appending to a slot array with room: no slots move.
+    if (i == count_ && count_ < capacity_ && (heap_ != nullptr || count_ < kInlineSlots)) {
+      Slots()[count_++] = element;
+      return kOk;
+    }
+    if (Resize(count_ + 1) != kOk) return kOutOfMemory;
     T** slots = Slots();
     std::memmove(slots + i + 1, slots + i, SlotBytes(count_ - 1 - i));
     slots[i] = element;
@@ -197,6 +207,24 @@ class LazyPointerArray {
     capacity_ = kInlineSlots;
   }
 
+  // Empties the array as Clear does, except that an element for which
+  // keep(element) is true is only taken out, not deleted: something else
+  // holds its storage. Only the slots in use are touched.
+  template <class Keep>
+  void ClearKeeping(Keep keep) {
+    T** slots = Slots();
+    for (int i = 0; i < count_; ++i) {
+      if (slots[i] != nullptr && !keep(slots[i])) DeleteOwned(slots[i]);
+      slots[i] = nullptr;
+    }
+    if (heap_ != nullptr) {
+      FreeBlock(heap_, SlotBytes(capacity_));
+      heap_ = nullptr;
+      capacity_ = kInlineSlots;
+    }
+    count_ = 0;
+  }
+
   // Orders the elements by less (a strict weak order on const T&), keeping
   // equal elements in their order; vacant slots are filled first. A merge
   // sort over the slot pointers, insertion sort for short runs and when no
@@ -248,10 +276,12 @@ class LazyPointerArray {
   T** Slots() { return heap_ != nullptr ? heap_ : inline_; }
   T* const* Slots() const { return heap_ != nullptr ? heap_ : inline_; }
 
+  // The count and the heap pointer, which every use reads, share the first
+  // bytes with the first slots.
   int32_t count_ = 0;
   int32_t capacity_ = kInlineSlots;
-  T* inline_[kInlineSlots] = {};
   T** heap_ = nullptr;
+  T* inline_[kInlineSlots] = {};
 };
 
 }  // namespace velquor

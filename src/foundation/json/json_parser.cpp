@@ -304,6 +304,7 @@ void JsonParser::ResetParser() {
   depth_ = 0;
   segments_.Clear();
   doc_.Clear();
+  ++treeVersion_;
   root_ = cursor_ = current_ = nullptr;
   rootStarted_ = false;
   for (ByteString* b : {&input_, &token_, &xpath_, &pathScratch_, &quoteScratch_, &jsonScratch_, &valueScratch_}) {
@@ -1169,6 +1170,7 @@ int JsonParser::Run(const char* buf, int n) {
         }
         // The next document of the sequence replaces the tree of this one.
         doc_.Clear();
+        ++treeVersion_;
         root_ = cursor_ = current_ = nullptr;
         rootStarted_ = false;
         segments_.Clear();
@@ -1193,6 +1195,7 @@ int JsonParser::Run(const char* buf, int n) {
           if (delimMatch_ < dl) continue;
         }
         doc_.Clear();
+        ++treeVersion_;
         root_ = cursor_ = current_ = nullptr;
         rootStarted_ = false;
         segments_.Clear();

@@ -101,6 +101,9 @@ class JsonParser : public ErrorHolder {
   JsonNode* Root() const { return root_; }
   JsonNode* Current() const { return current_; }
   void SetCurrent(JsonNode* node) { current_ = node; }
+  // Changes whenever the tree is replaced, cleared or edited: a holder of
+  // node pointers into the tree checks that it still holds the same value.
+  uint32_t TreeVersion() const { return treeVersion_; }
   // The type, or 207 "Invalid JSONPath." (as the result) without a node.
   int GetCurrentType();
   // Value text of the current node ("" without one); see ShowXTextForComplexElement.
@@ -232,6 +235,7 @@ class JsonParser : public ErrorHolder {
   PathSegmentList segments_;
   JsonDocument doc_;
   JsonNode* root_ = nullptr;
+  uint32_t treeVersion_ = 0;
   JsonNode* cursor_ = nullptr;
   JsonNode* current_ = nullptr;
   ByteString input_;

@@ -248,6 +248,7 @@ int JsonParser::InsertProperty(const char* name, const char* value, int valueTyp
   }
   InsertRelative(current_, n, position);
   MarkModifiedUpward(n);
+  ++treeVersion_;
   return kOk;
 }
 
@@ -266,6 +267,7 @@ int JsonParser::InsertValue(const char* value, int valueType, int position) {
   n->name = JsonText{};
   InsertRelative(current_, n, position);
   MarkModifiedUpward(n);
+  ++treeVersion_;
   return kOk;
 }
 
@@ -277,6 +279,7 @@ int JsonParser::SetCurrentName(const char* name) {
   int rc = EscapeName(name, current_->name);
   if (rc != kOk) return rc;
   MarkModifiedUpward(current_);
+  ++treeVersion_;
   return kOk;
 }
 
@@ -302,6 +305,7 @@ int JsonParser::SetCurrentValue(const char* value, int valueType) {
   doc_.RemoveChild(nullptr, scratch);
   MarkSubtreeModified(n);
   MarkModifiedUpward(n);
+  ++treeVersion_;
   return kOk;
 }
 
@@ -310,11 +314,13 @@ int JsonParser::RemoveCurrent() {
   JsonNode* parent = current_->parent;
   if (parent != nullptr) {
     MarkModifiedUpward(parent);
+    ++treeVersion_;
     doc_.RemoveChild(parent, current_);
     current_ = parent;
     return kOk;
   }
   doc_.Clear();
+  ++treeVersion_;
   root_ = current_ = cursor_ = nullptr;
   rootStarted_ = false;
   return kOk;

@@ -66,7 +66,8 @@ bool ODataClientEngine::Reset() {
   if (!HttpClientEngine::Reset()) return false;
   Xml.ClearLastError();
   Xml.parser.Clear();
-  Json.ResetParser();
+  DetachEntries();
+  for (velquor::JsonParser& tree : JsonTrees) tree.ResetParser();
   ChannelRightsTextType = ChannelSubtitleTextType = ChannelTitleTextType = 0;
   SchemaEntityIndex = SchemaPropertyIndex = SchemaTypeIndex = SchemaTypeFieldIndex = SchemaAssociationIndex = 0;
   NameAndEmailFormat = 0;
@@ -362,9 +363,9 @@ int ODataClientEngine::UpdateProperty(const char* xPath, const char* value) {
     int kind = kODataString;
     // Relative paths start at the document's top, not where the last
     // lookup left the parser.
-    if (Json.Root() != nullptr) Json.SetCurrent(Json.Root());
-    if (Json.TrySetXPath(xPath) == 1) {
-      kind = Json.GetCurrentType();
+    if (Json->Root() != nullptr) Json->SetCurrent(Json->Root());
+    if (Json->TrySetXPath(xPath) == 1) {
+      kind = Json->GetCurrentType();
       updateLocal = 1;
     }
     ByteString typeName;

@@ -52,7 +52,7 @@ class ODataEventInterface : public HttpEventInterface {
 class ODataClientEngine : public HttpClientEngine {
  public:
   ODataClientEngine() = default;
-  ~ODataClientEngine() override = default;
+  ~ODataClientEngine() override { ODataEntry::CloseBlock(EntryBlock_); }
 
   // The reset after construction: the HTTP engine's, the readers cleared,
   // the defaults of the request fields.
@@ -180,7 +180,17 @@ class ODataClientEngine : public HttpClientEngine {
   ByteString ResponseErrorText;
   ByteString GeneratedEntryXml;
   XmlDomReader Xml;
-  velquor::JsonParser Json;
+  // The parsed JSON responses: Json is the last one's tree. The entries of
+  // a response borrow their property texts from its tree, so the tree of
+  // the response before stays in the other parser until the next response
+  // is parsed there; entries still borrowing from that one then copy their
+  // texts first.
+  velquor::JsonParser JsonTrees[2];
+  velquor::JsonParser* Json = &JsonTrees[0];
+  // The tree the entries of Entries were loaded from (null: none).
+  const velquor::JsonParser* EntriesTree = nullptr;
+  // The block new entries of a response are placed in.
+  ODataEntryBlock* EntryBlock_ = nullptr;
 
   // The Channel fields of an Atom feed.
   ByteString ChannelAuthorEmail, ChannelAuthorName, ChannelAuthorUri;
@@ -211,6 +221,9 @@ class ODataClientEngine : public HttpClientEngine {
  private:
   int SetIndexError();
   int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
+  // The entries of Entries stop borrowing from the tree they were loaded
+  // from (before that tree is replaced).
+  void DetachEntries();
   int ParseVerboseJson();
   int ParseJsonError(const char* errorPath);
 };

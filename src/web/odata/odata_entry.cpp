@@ -2,6 +2,7 @@
 // by path, the property list, links and the edit link, copying.
 #include "web/odata/odata_entry.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,11 @@
 namespace velquor {
 
 namespace {
+
+// Owned copies made by ODataText::Assign in the process so far. While it
+// does not change, no text anywhere has become an owned copy, so the records
+// an entry keeps in its block still own nothing.
+std::atomic<uint64_t> g_ownedTextCopies{0};
 
 bool TrimmedAtEnd(unsigned char c) { return c <= 0x20 || c >= 0x80; }
 
@@ -68,12 +74,10 @@ int AsciiEqualNocase(const char* a, const char* b) {
 
 // ---- ODataText and ODataEntryProperty -------------------------------------------
 
-void ODataText::Release() {
-  if (owned_ != 0) {
-    // Wiped as the library's strings are when the process asks for it.
-    if (ZeroMemoryFlag() != 0) SecureZero(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
-    FreeBlock(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
-  }
+void ODataText::FreeOwned() {
+  // Wiped as the library's strings are when the process asks for it.
+  if (ZeroMemoryFlag() != 0) SecureZero(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
+  FreeBlock(const_cast<char*>(data_), static_cast<std::size_t>(length_) + 1);
   data_ = "";
   length_ = 0;
   owned_ = 0;
@@ -87,11 +91,68 @@ int ODataText::Assign(const char* text, int length) {
   if (copy == nullptr) return kOutOfMemory;
   std::memcpy(copy, text, static_cast<std::size_t>(length));
   copy[length] = 0;
-  Release();
+  if (owned_ != 0) FreeOwned();
+  g_ownedTextCopies.fetch_add(1, std::memory_order_relaxed);
   data_ = copy;
   length_ = length;
   owned_ = 1;
   return kOk;
+}
+
+int ODataText::Own() {
+  if (owned_ != 0 || length_ == 0) return kOk;
+  if (Assign(data_, length_) == kOk) return kOk;
+  Borrow("", 0);
+  return kOutOfMemory;
+}
+
+// Entries allocated together (ODataEntry::NewInBlock).
+struct ODataEntryBlock {
+  static constexpr int kEntries = 32;
+  int32_t used = 0;  // slots handed out
+  int32_t live = 0;  // of those, entries not yet deleted
+  alignas(ODataEntry) unsigned char slots[kEntries * sizeof(ODataEntry)];
+};
+
+void* ODataEntry::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  return ::operator new(size, tag);
+}
+
+void ODataEntry::operator delete(ODataEntry* p, std::destroying_delete_t) {
+  ODataEntryBlock* block = p->Block_;
+  p->~ODataEntry();
+  if (block == nullptr) {
+    ::operator delete(static_cast<void*>(p));
+    return;
+  }
+  if (--block->live == 0 && block->used == ODataEntryBlock::kEntries) {
+    block->~ODataEntryBlock();
+    FreeBlock(block, sizeof(ODataEntryBlock));
+  }
+}
+
+ODataEntry* ODataEntry::NewInBlock(ODataEntryBlock*& block) {
+  if (block == nullptr || block->used == ODataEntryBlock::kEntries) {
+    // The block in use, if any, is full: its last entry frees it.
+    void* memory = AllocateBlock(sizeof(ODataEntryBlock));
+    if (memory == nullptr) return nullptr;
+    block = new (memory) ODataEntryBlock;
+  }
+  ODataEntry* entry = new (block->slots + static_cast<std::size_t>(block->used) * sizeof(ODataEntry)) ODataEntry();
+  ++block->used;
+  ++block->live;
+  entry->Block_ = block;
+  return entry;
+}
+
+void ODataEntry::CloseBlock(ODataEntryBlock*& block) {
+  if (block == nullptr) return;
+  block->used = ODataEntryBlock::kEntries;
+  if (block->live == 0) {
+    block->~ODataEntryBlock();
+    FreeBlock(block, sizeof(ODataEntryBlock));
+  }
+  block = nullptr;
 }
 
 void* ODataEntryProperty::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
@@ -99,9 +160,23 @@ void* ODataEntryProperty::operator new(std::size_t size, const std::nothrow_t& t
 }
 
 void ODataEntryProperty::operator delete(ODataEntryProperty* p, std::destroying_delete_t) {
-  const bool inBlock = p->InBlock != 0;
+  if (p->InBlock != 0) {
+    p->Reset();
+    return;
+  }
   p->~ODataEntryProperty();
-  if (!inBlock) ::operator delete(static_cast<void*>(p));
+  ::operator delete(static_cast<void*>(p));
+}
+
+void ODataEntryProperty::ReleaseOwnedTexts() {
+  for (ODataText* t : {&Attributes, &Name, &Value, &XPath, &Type, &FullXPath}) {
+    if (t->IsOwned()) t->Clear();
+  }
+}
+
+void ODataEntryProperty::Reset() {
+  for (ODataText* t : {&Attributes, &Name, &Value, &XPath, &Type, &FullXPath}) t->Clear();
+  IsNull = 0;
 }
 
 int ODataEntryProperty::CopyTo(ODataEntryProperty& d) const {
@@ -181,7 +256,8 @@ void ODataEntryLink::Clear() {
 // ---- ODataEntry: loading and the entry document -----------------------------
 
 int ODataEntry::Load(XmlDomReader& reader) {
-  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = TextPending_ = 0;
+  ListTree_ = nullptr;
   const char* contents = reader.GetContents();
   if (EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
   XmlCompactDom& dom = reader.parser.Document();
@@ -249,7 +325,7 @@ void ODataEntry::DropDocument() {
 }
 
 const char* ODataEntry::GetEntryXml() {
-  if (IsJson != 0) return JsonText.Data();
+  if (IsJson != 0) return EnsureJsonText() == kOk ? JsonText.Data() : nullptr;
   EntryXmlText.Clear();
   if (!EntryContents.IsEmpty() && WrapContents(EntryXmlText, EntryContents.Data(), 0) != kOk) return nullptr;
   return EntryXmlText.Data();
@@ -274,7 +350,8 @@ int ODataEntry::SetContents(const char* contents, int resetLinks) {
 }
 
 void ODataEntry::ForgetViews(int resetLinks) {
-  Properties.Clear();
+  DropProperties();
+  ListTree_ = nullptr;
   PropsBuilt = PropsPrebuilt = 0;
   if (resetLinks != 0) {
     Links.Clear();
@@ -421,7 +498,7 @@ int ODataEntry::LoadProperties() {
 }
 
 void ODataEntry::ReadEntryProperties(XmlDomReader& reader) {
-  Properties.Clear();
+  DropProperties();
   // The blocks are sized by the last list read (the entries of a feed are
   // alike); a first list starts with room for a few properties.
   BeginPropertyBlocks(8, 512);
@@ -529,8 +606,34 @@ void ODataEntry::WipeTextBlock() {
   if (TextBlock_ != nullptr && ZeroMemoryFlag() != 0) SecureZero(TextBlock_, static_cast<std::size_t>(TextUsed_));
 }
 
+void ODataEntry::DropProperties() {
+  ListBorrows_ = 0;
+  if (ZeroMemoryFlag() != 0) {
+    Properties.Clear();
+    return;
+  }
+  ODataEntryProperty* first = static_cast<ODataEntryProperty*>(RecordBlock_);
+  ODataEntryProperty* end = first + RecordsLive_;
+  Properties.ClearKeeping([first, end](const ODataEntryProperty* p) { return p >= first && p < end; });
+}
+
+void ODataEntry::DestroyBlockRecords() {
+  ODataEntryProperty* records = static_cast<ODataEntryProperty*>(RecordBlock_);
+  for (int i = 0; i < RecordsLive_; ++i) records[i].~ODataEntryProperty();
+  RecordsLive_ = RecordsUsed_ = 0;
+}
+
 void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
   if (Properties.Count() != 0) return;
+  // The block's records are out of the list and rebuilt in place as they
+  // are reused. They are read (usually cold memory) only when some text
+  // became an owned copy since they were last known to own none.
+  const uint64_t copies = g_ownedTextCopies.load(std::memory_order_relaxed);
+  if (copies != CleanAsOf_) {
+    ODataEntryProperty* live = static_cast<ODataEntryProperty*>(RecordBlock_);
+    for (int i = 0; i < RecordsLive_; ++i) live[i].ReleaseOwnedTexts();
+    CleanAsOf_ = copies;
+  }
   WipeTextBlock();
   RecordsUsed_ = TextUsed_ = 0;
   if (records < RecordsWanted_) records = RecordsWanted_;
@@ -539,7 +642,8 @@ void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
   if (records > RecordCapacity_ && records < (1 << 20)) {
     void* block = AllocateBlock(static_cast<std::size_t>(records) * sizeof(ODataEntryProperty));
     if (block != nullptr) {
-      if (RecordBlock_ != nullptr) {
+      DestroyBlockRecords();
+      if (RecordBlock_ != InlineRecords_) {
         FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
       }
       RecordBlock_ = block;
@@ -559,12 +663,14 @@ void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
 ODataEntryProperty* ODataEntry::AppendProperty() {
   ++RecordsWanted_;
   if (RecordsUsed_ < RecordCapacity_) {
-    ODataEntryProperty* record = new (static_cast<ODataEntryProperty*>(RecordBlock_) + RecordsUsed_) ODataEntryProperty();
+    // A live block record past the ones in use owns no text (see
+    // BeginPropertyBlocks), so it is built again over its old state without
+    // being read: its memory is usually cold by now.
+    ODataEntryProperty* record = static_cast<ODataEntryProperty*>(RecordBlock_) + RecordsUsed_;
+    new (record) ODataEntryProperty();
     record->InBlock = 1;
-    if (Properties.InsertAt(Properties.Count(), record) != kOk) {
-      delete record;
-      return nullptr;
-    }
+    if (RecordsUsed_ == RecordsLive_) ++RecordsLive_;
+    if (Properties.InsertAt(Properties.Count(), record) != kOk) return nullptr;
     ++RecordsUsed_;
     return record;
   }
@@ -572,16 +678,25 @@ ODataEntryProperty* ODataEntry::AppendProperty() {
 }
 
 int ODataEntry::PutText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength) {
+  if (headLength + tailLength == 0) {
+    TextWanted_ += 1;
+    return field.Clear();
+  }
+  if (field.IsOwned()) field.Clear();
+  return PutNewText(field, head, headLength, tail, tailLength);
+}
+
+int ODataEntry::PutNewText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength) {
   const int length = headLength + tailLength;
   TextWanted_ += length + 1;
-  if (length == 0) return field.Clear();
+  if (length == 0) return kOk;
   if (length < TextCapacity_ - TextUsed_) {
     char* at = TextBlock_ + TextUsed_;
     if (headLength > 0) std::memcpy(at, head, static_cast<std::size_t>(headLength));
     if (tailLength > 0) std::memcpy(at + headLength, tail, static_cast<std::size_t>(tailLength));
     at[length] = 0;
     TextUsed_ += length + 1;
-    field.Borrow(at, length);
+    field.BorrowNew(at, length);
     return kOk;
   }
   if (tailLength == 0) return field.Assign(head, headLength);
@@ -650,9 +765,12 @@ const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLi
 
 ODataEntry::~ODataEntry() {
   // The records and texts of the blocks go before the blocks.
-  Properties.Clear();
+  DropProperties();
+  DestroyBlockRecords();
   WipeTextBlock();
-  if (RecordBlock_ != nullptr) FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+  if (RecordBlock_ != InlineRecords_) {
+    FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+  }
   if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
 }
 
@@ -665,6 +783,25 @@ void ClearText(ByteString& text) {
 
 }  // namespace
 
+void ODataEntry::PrefetchForReuse() const {
+  // A string's length and storage pointer are at its end.
+  const ByteString* texts[] = {&EntryContents, &NamespaceDecls, &JsonContext,  &JsonText,     &EditLink.Title,
+                               &EditLink.Href, &EditLink.Rel,   &EditLink.ETag, &EditLink.Type};
+  for (const ByteString* t : texts) __builtin_prefetch(reinterpret_cast<const char*>(t + 1) - 16, 1);
+  __builtin_prefetch(JsonContext.Data(), 1);
+  const void* fields[] = {&EntryDom, &Properties, &Links, &DomLoaded, &IsJson, &EntryJson, &JsonMetadataLevel,
+                          &RecordBlock_, &TextBlock_, &ListTree_, &ListIndex_};
+  for (const void* field : fields) __builtin_prefetch(field, 1);
+}
+
+void ODataEntry::PrefetchBlocksForReuse() const {
+  // An Atom load rewrites the entry's text; a JSON entry's text stays in
+  // the response's tree until it is asked for.
+  if (IsJson != 0) return;
+  const char* text = EntryContents.Data();
+  for (int at = 0; at <= EntryContents.Capacity() && at < 1024; at += 64) __builtin_prefetch(text + at, 1);
+}
+
 int ODataEntry::Clear() {
   DropDocument();
   if (EntryJson != nullptr) EntryJson->ResetParser();
@@ -673,7 +810,9 @@ int ODataEntry::Clear() {
   for (ByteString* t : texts) ClearText(*t);
   // Kept for the next entry text, usually of the same size.
   JsonText.ClearKeepCapacity();
-  Properties.Clear();
+  TextPending_ = 0;
+  DropProperties();
+  ListTree_ = nullptr;
   WipeTextBlock();
   TextUsed_ = 0;
   Links.Clear();
@@ -682,6 +821,9 @@ int ODataEntry::Clear() {
 }
 
 int ODataEntry::CopyTo(ODataEntry& d) const {
+  // The text still in the tree is taken from there first (a cached copy:
+  // the entry's state is unchanged).
+  if (const_cast<ODataEntry*>(this)->EnsureJsonText() != kOk) return kOutOfMemory;
   d.DropDocument();
   if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
   if (d.EntryContents.CopyFrom(EntryContents) != kOk || d.NamespaceDecls.CopyFrom(NamespaceDecls) != kOk ||

@@ -44,7 +44,9 @@ class ODataText {
   ODataText() = default;
   ODataText(const ODataText&) = delete;
   ODataText& operator=(const ODataText&) = delete;
-  ~ODataText() { Release(); }
+  ~ODataText() {
+    if (owned_ != 0) FreeOwned();
+  }
 
   const char* Data() const { return data_; }
   int Length() const { return length_; }
@@ -57,17 +59,27 @@ class ODataText {
   // Refers to text[0, length), which must be NUL-terminated there and
   // outlive this record.
   void Borrow(const char* text, int length) {
-    Release();
+    if (owned_ != 0) FreeOwned();
     data_ = text;
     length_ = length;
   }
+  // Borrow for a text that owns nothing (one of a record just made): its
+  // old state is not read, as the record's memory may still be on its way.
+  void BorrowNew(const char* text, int length) {
+    data_ = text;
+    length_ = length;
+  }
+  // A borrowed text becomes an owned copy; 0, or 200 with the text emptied.
+  int Own();
   int Clear() {
-    Release();
+    Borrow("", 0);
     return 0;
   }
 
  private:
-  void Release();
+  // Frees the owned copy (wiped when the process asks for it); the text is
+  // left empty and borrowed.
+  void FreeOwned();
 
   const char* data_ = "";
   int32_t length_ = 0;
@@ -105,6 +117,11 @@ class ODataEntryProperty {
   int SetValue(const char* text);
   // Nonzero also empties Type.
   int SetIsNull(int v);
+  // Every text empty, not null; InBlock kept.
+  void Reset();
+  // Frees the texts that are owned copies; borrowed ones are left as they
+  // are (for a record that is built again right after).
+  void ReleaseOwnedTexts();
 
   ODataText Attributes;
   ODataText Name;
@@ -113,7 +130,10 @@ class ODataEntryProperty {
   ODataText Type;
   ODataText FullXPath;
   int32_t IsNull = 0;
-  // Set by the entry whose record block holds this record.
+  // Set by the entry whose record block holds this record. Such a record
+  // is emptied by delete, not destroyed: the entry reuses it for its next
+  // list and destroys it with the block. A record out of use owns no text
+  // once its entry begins a new list.
   int32_t InBlock = 0;
 };
 
@@ -140,16 +160,36 @@ class ODataEntryLink {
   ByteString Type;
 };
 
+struct ODataEntryBlock;
+
 class ODataEntry {
  public:
   ODataEntry() = default;
   virtual ~ODataEntry();
   ODataEntry(const ODataEntry&) = delete;
   ODataEntry& operator=(const ODataEntry&) = delete;
+  // An entry placed in an entry block (NewInBlock) is destroyed there, and
+  // the block is freed with the last of its entries; others are freed as
+  // usual.
+  void operator delete(ODataEntry* p, std::destroying_delete_t);
+  static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  // A new entry in block (a new block when it is null or full, kept in
+  // block for the next call): entries made one after another lie side by
+  // side in memory, whatever the heap's state. Null when memory runs out.
+  static ODataEntry* NewInBlock(ODataEntryBlock*& block);
+  // The holder of block makes no more entries in it: it is freed now when
+  // no entry lives in it, else with its last entry. block becomes null.
+  static void CloseBlock(ODataEntryBlock*& block);
 
   // The destination is a new entry; it parses its copied text when next read.
   virtual int CopyTo(ODataEntry& destination) const;
   ODataEntry* Clone() const;
+  // Ask the processor for the memory that Clear and a load touch: the
+  // entry's fields, then (once those are at hand) the block of its Atom
+  // text.
+  void PrefetchForReuse() const;
+  void PrefetchBlocksForReuse() const;
   // Back to the state of a new entry. The scratch texts that the getters
   // return (GetId, GetAuthor, GetEntryXml, GetValue of a JSON entry) are
   // rewritten by each call and left as they are.
@@ -160,6 +200,28 @@ class ODataEntry {
   int Load(XmlDomReader& reader);
   // JSON: the parser's current node becomes the entry.
   int Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context, const char* resourcePath);
+  // After Load from parser: the property list may be read from parser's
+  // tree (its node of the entry) instead of a parse of the entry's own text,
+  // for as long as that tree is unchanged, and borrows its top-level names
+  // and its values from the tree. For a parser that lives as long as the
+  // entry, such as the response parser of the engine that holds it, whose
+  // holder calls DetachFromTree before it changes the tree. list (null for
+  // none) is the list that holds the entry at index and lives as long as
+  // parser: building the list of one entry then asks the processor for the
+  // memory of the next ones, which are usually read next.
+  void ReadListFromTree(const velquor::JsonParser& parser, const LazyPointerArray<ODataEntry>* list, int index);
+  // Before that tree is replaced: a list that borrows from it takes copies
+  // of its texts (emptied when memory runs out), and a list not yet built
+  // comes from the entry's own text.
+  void DetachFromTree();
+  // Load and ReadListFromTree for an entry of a tree that stays unchanged
+  // until DetachFromTree is called (the engine's response tree): the
+  // entry's text is copied from the tree only when first needed.
+  int LoadFromTree(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+                   const char* resourcePath, const LazyPointerArray<ODataEntry>* list, int index);
+  // JsonText as the entry's text: copied from the tree of LoadFromTree when
+  // that has not been done yet. 0 or 200.
+  int EnsureJsonText();
   // 1 full, 2 none, 0 minimal, from a response's content type.
   static int GetJsonMetadataLevel(const char* contentType);
 
@@ -223,6 +285,12 @@ class ODataEntry {
   int PutText(ODataText& field, const char* text) { return PutText(field, text, static_cast<int>(std::strlen(text))); }
   // The same for head followed by tail.
   int PutText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength);
+  // PutText for an empty field that owns nothing (one of a record just
+  // made by AppendProperty): the field's old state is not read.
+  int PutNewText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength);
+  int PutNewText(ODataText& field, const char* text) {
+    return PutNewText(field, text, static_cast<int>(std::strlen(text)), "", 0);
+  }
   // Before a list is read into an empty Properties: room for records and
   // bytes of texts, reusing the blocks of earlier lists. Without room the
   // records and texts are allocated one by one.
@@ -260,16 +328,11 @@ class ODataEntry {
   // Appends the properties as one JSON object.
   int WriteJsonBody(ByteString& out);
 
-  // The entry's own document, made when the entry is first parsed: entries
-  // of a large feed that are never read cost no reader.
+  // The fields that reusing and loading an entry touch are kept together,
+  // before the texts. The entry's own document, made when the entry is
+  // first parsed: entries of a large feed that are never read cost no
+  // reader.
   std::unique_ptr<XmlDomReader> EntryDom;
-  ByteString EntryContents;
-  ByteString NamespaceDecls;
-  LazyPointerArray<ODataEntryProperty> Properties;
-  LazyPointerArray<ODataEntryLink> Links;
-  ODataEntryLink EditLink;
-  ByteString AuthorText;
-  ByteString EntryXmlText;
   int32_t DomLoaded = 0;
   int32_t PropsBuilt = 0;
   // The list was read from the response's tree when the entry was loaded;
@@ -284,20 +347,27 @@ class ODataEntry {
     void operator()(velquor::JsonParser* parser) const { DeleteOwned(parser); }
   };
   std::unique_ptr<velquor::JsonParser, ParserDeleter> EntryJson;
-  ByteString JsonText;
-  ByteString JsonContext;
-  ByteString IdText;
-  ByteString JsonValueText;
   int32_t JsonMetadataLevel = 0;
   int32_t JsonPosition = 0;
+  LazyPointerArray<ODataEntryProperty> Properties;
+  LazyPointerArray<ODataEntryLink> Links;
 
  private:
   // The blocks of the loaded property list: records placed in RecordBlock_
   // (RecordsUsed_ of RecordCapacity_), texts appended to TextBlock_ (it
   // never moves while a record borrows from it).
-  void* RecordBlock_ = nullptr;
-  int32_t RecordCapacity_ = 0;
+  // The first records are placed in the entry itself, next to the fields
+  // that reading a list touches, whatever the heap's state.
+  static constexpr int kInlineRecords = 8;
+  void* RecordBlock_ = InlineRecords_;
+  int32_t RecordCapacity_ = kInlineRecords;
   int32_t RecordsUsed_ = 0;
+  // Records constructed in the block so far; those past RecordsUsed_ wait
+  // to be reused.
+  int32_t RecordsLive_ = 0;
+  // The count of owned text copies in the process when the block's records
+  // out of use were last seen to own none.
+  uint64_t CleanAsOf_ = 0;
   // What the last list asked for, records and text bytes, room included or
   // not: the next list reserves as much.
   int32_t RecordsWanted_ = 0;
@@ -305,16 +375,64 @@ class ODataEntry {
   char* TextBlock_ = nullptr;
   int32_t TextCapacity_ = 0;
   int32_t TextUsed_ = 0;
+  // The tree the property list may be read from (ReadListFromTree): its
+  // parser, the entry's node and the tree's version then.
+  const velquor::JsonParser* ListTree_ = nullptr;
+  const JsonNode* ListNode_ = nullptr;
+  uint32_t ListTreeVersion_ = 0;
+  const LazyPointerArray<ODataEntry>* ListOwner_ = nullptr;
+  int32_t ListIndex_ = 0;
+  // The built list borrows texts from that tree.
+  int32_t ListBorrows_ = 0;
+  // JsonText is still to be copied from this node of this tree (see
+  // LoadFromTree), while the tree's version is TextTreeVersion_.
+  int32_t TextPending_ = 0;
+  uint32_t TextTreeVersion_ = 0;
+  velquor::JsonParser* TextTree_ = nullptr;
+  JsonNode* TextNode_ = nullptr;
+  alignas(ODataEntryProperty) unsigned char InlineRecords_[kInlineRecords * sizeof(ODataEntryProperty)];
+  // The entry block that holds this entry (NewInBlock), else null.
+  ODataEntryBlock* Block_ = nullptr;
+
+ public:
+  ByteString JsonText;
+  ByteString JsonContext;
+  ByteString EntryContents;
+  ByteString NamespaceDecls;
+  ODataEntryLink EditLink;
+  ByteString AuthorText;
+  ByteString EntryXmlText;
+  ByteString IdText;
+  ByteString JsonValueText;
+
+ private:
+  int LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+               const char* resourcePath, bool copyText);
 
   const char* Field(const char* path) {
     const char* v = GetValue(path);
     return v != nullptr ? v : "";
   }
   void DropDocument();
+  // Empties Properties; records of the record block are left in it, as
+  // they are, for the next list (emptied at once when the process asks for
+  // wiping).
+  void DropProperties();
+  // Asks for the memory that building the list from the tree touches: the
+  // blocks and the entry's part of the tree.
+  void PrefetchListMemory() const;
+  // Destroys the records constructed in the record block.
+  void DestroyBlockRecords();
+  // The entry's node of the tree of ReadListFromTree while that tree is
+  // unchanged, else null.
+  const JsonNode* ListNode() const {
+    return ListTree_ != nullptr && ListTree_->TreeVersion() == ListTreeVersion_ ? ListNode_ : nullptr;
+  }
   // The text changed: the property list is read again on next use, and with
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
-  int WalkJson(const JsonNode* node, const char* prefix);
+  // borrow: the texts of node's tree outlive the list (see ReadListFromTree).
+  int WalkJson(const JsonNode* node, const char* prefix, bool borrow);
   // Zeroes the used part of the text block when the process asks for it.
   void WipeTextBlock();
   // BeginPropertyBlocks with room for the values below node.

@@ -30,26 +30,98 @@ const char* SiblingValue(const JsonNode* parent, const char* name) {
 
 int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                      const char* resourcePath) {
+  return LoadJson(parser, metadataLevel, position, context, resourcePath, true);
+}
+
+int ODataEntry::LoadFromTree(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+                             const char* resourcePath, const LazyPointerArray<ODataEntry>* list, int index) {
+  const int rc = LoadJson(parser, metadataLevel, position, context, resourcePath, false);
+  if (rc == kOk) ReadListFromTree(parser, list, index);
+  return rc;
+}
+
+int ODataEntry::EnsureJsonText() {
+  if (TextPending_ == 0) return kOk;
+  // The tree is unchanged until DetachFromTree, which calls this first.
+  if (TextTree_->TreeVersion() != TextTreeVersion_) {
+    TextPending_ = 0;
+    return kOk;
+  }
+  JsonNode* saved = TextTree_->Current();
+  TextTree_->SetCurrent(TextNode_);
+  JsonText.ClearKeepCapacity();
+  const int rc = TextTree_->AppendCurrentJson(JsonText);
+  TextTree_->SetCurrent(saved);
+  if (rc != kOk) return kOutOfMemory;
+  TextPending_ = 0;
+  return kOk;
+}
+
+int ODataEntry::LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
+                         const char* resourcePath, bool copyText) {
   IsJson = 1;
   DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
   // Into the text's kept block when it has one.
   JsonText.ClearKeepCapacity();
-  if (parser.AppendCurrentJson(JsonText) != kOk) return kOutOfMemory;
+  TextPending_ = 0;
+  if (!copyText && parser.Current() != nullptr) {
+    TextPending_ = 1;
+    TextTree_ = &parser;
+    TextNode_ = parser.Current();
+    TextTreeVersion_ = parser.TreeVersion();
+  } else if (parser.AppendCurrentJson(JsonText) != kOk) {
+    return kOutOfMemory;
+  }
   if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
   if (EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
-  // A tree parsed with the entry's own options gives the property list
-  // right away, so reading it needs no second parse of the entry's text.
-  Properties.Clear();
-  const JsonNode* node = parser.Current();
-  if (node != nullptr) BeginJsonBlocks(node);
-  if (node != nullptr && parser.StringProcessingOptions == 3 && WalkJson(node, "") == kOk) {
-    PropsPrebuilt = 1;
-  } else {
-    Properties.Clear();
-  }
+  DropProperties();
+  ListTree_ = nullptr;
   return kOk;
+}
+
+void ODataEntry::ReadListFromTree(const velquor::JsonParser& parser, const LazyPointerArray<ODataEntry>* list,
+                                  int index) {
+  // Only a tree parsed with the entry's own options gives the same list.
+  ListTree_ = nullptr;
+  if (IsJson == 0 || parser.Current() == nullptr || parser.StringProcessingOptions != 3) return;
+  ListTree_ = &parser;
+  ListNode_ = parser.Current();
+  ListTreeVersion_ = parser.TreeVersion();
+  ListOwner_ = list;
+  ListIndex_ = index;
+}
+
+void ODataEntry::DetachFromTree() {
+  // Without memory for the text the entry is left empty, not pointing into
+  // a tree that goes.
+  if (EnsureJsonText() != kOk) {
+    TextPending_ = 0;
+    JsonText.Clear();
+  }
+  ListTree_ = nullptr;
+  if (ListBorrows_ == 0) return;
+  ListBorrows_ = 0;
+  for (int i = 0; i < Properties.Count(); ++i) {
+    ODataEntryProperty* p = Properties.Peek(i);
+    if (p == nullptr) continue;
+    // Each on its own: a path borrowed from the name becomes its own copy.
+    for (ODataText* text : {&p->Name, &p->Value, &p->XPath, &p->Type}) (void)text->Own();
+  }
+}
+
+void ODataEntry::PrefetchListMemory() const {
+  const char* records = static_cast<const char*>(RecordBlock_);
+  for (std::size_t at = 0; at < static_cast<std::size_t>(RecordsLive_) * sizeof(ODataEntryProperty); at += 64) {
+    __builtin_prefetch(records + at, 1);
+  }
+  // As much of the text block as the last list used (little when it
+  // borrowed its texts).
+  for (int at = 0; at < TextWanted_ && at < TextCapacity_ && at < 1024; at += 64) __builtin_prefetch(TextBlock_ + at, 1);
+  // The nodes of an entry follow its own node in the tree's arena.
+  const char* node = reinterpret_cast<const char*>(ListNode_);
+  for (int at = 0; at < 1024; at += 64) __builtin_prefetch(node + at);
 }
 
 int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
@@ -67,6 +139,7 @@ int ODataEntry::PrepareJson() {
     if (EntryJson == nullptr) return kOutOfMemory;
   }
   if (DomLoaded == 0) {
+    if (EnsureJsonText() != kOk) return kOutOfMemory;
     EntryJson->ResetParser();
     EntryJson->BuildDOM = 1;
     EntryJson->CacheContent = 1;
@@ -81,15 +154,40 @@ int ODataEntry::PrepareJson() {
 
 int ODataEntry::ReadJsonProperties() {
   if (PropsBuilt != 0) return kOk;
-  if (PropsPrebuilt != 0) {
-    PropsBuilt = 1;
-    return kOk;
+  // The response's tree while it is unchanged, else the entry's own text
+  // parsed once.
+  const JsonNode* node = ListNode();
+  const bool fromTree = node != nullptr;
+  if (node == nullptr) {
+    const int rc = PrepareJson();
+    if (rc != kOk) return rc;
+    node = EntryJson->Current();
+  } else if (ListOwner_ != nullptr) {
+    // Entries are mostly read in list order: the memory of an entry a few
+    // places on is asked for now, and the fields of one twice as far (read
+    // to find that memory later), so that their misses overlap with the
+    // work on the entries before. The list holds only live entries.
+    if (const ODataEntry* after = ListOwner_->Peek(ListIndex_ + 8); after != nullptr) {
+      // The fields that reading a list touches.
+      const void* fields[] = {&after->IsJson, &after->PropsBuilt, &after->Properties, &after->RecordBlock_,
+                              &after->TextBlock_, &after->ListNode_, &after->ListIndex_};
+      for (const void* field : fields) __builtin_prefetch(field);
+      const char* slots = reinterpret_cast<const char*>(&after->Properties);
+      for (std::size_t at = 64; at < sizeof(after->Properties); at += 64) __builtin_prefetch(slots + at);
+    }
+    if (const ODataEntry* next = ListOwner_->Peek(ListIndex_ + 4); next != nullptr) next->PrefetchListMemory();
   }
-  int rc = PrepareJson();
-  if (rc != kOk) return rc;
-  Properties.Clear();
-  BeginJsonBlocks(EntryJson->Current());
-  rc = WalkJson(EntryJson->Current(), "");
+  DropProperties();
+  if (fromTree) {
+    // Borrowed texts need no room: the members of the entry's node, and
+    // what the last list used (see BeginPropertyBlocks), are room enough
+    // without a walk over the tree first.
+    BeginPropertyBlocks(node->childCount, 0);
+  } else {
+    BeginJsonBlocks(node);
+  }
+  const int rc = WalkJson(node, "", fromTree);
+  ListBorrows_ = fromTree ? 1 : 0;
   if (rc != kOk) return rc;
   PropsBuilt = 1;
   return kOk;
@@ -118,7 +216,7 @@ void ODataEntry::BeginJsonBlocks(const JsonNode* node) {
   if (leaves < (1 << 20) && bytes < (1 << 26)) BeginPropertyBlocks(static_cast<int>(leaves), static_cast<int>(bytes));
 }
 
-int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
+int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow) {
   const bool isArray = node->type == kJsonArray;
   int element = 1;
   ByteString w;
@@ -141,7 +239,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
     if (child->childCount > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
-      const int rc = WalkJson(child, inner.Data());
+      const int rc = WalkJson(child, inner.Data(), borrow);
       if (rc != kOk) return rc;
     } else if (name[0] == '@') {
       continue;  // an annotation of the entry
@@ -155,35 +253,46 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix) {
       ODataEntryProperty* added = AppendProperty();
       if (added == nullptr) return kOutOfMemory;
       ODataEntryProperty& property = *added;
-      int rc = PutText(property.Name, w.Data(), w.Length(), name, static_cast<int>(std::strlen(name)));
+      // The record is new: its fields are set without reading them.
+      const int nameLength = static_cast<int>(std::strlen(name));
+      // A top-level name is the tree's text; a nested one gets its path.
+      const bool nameBorrowed = borrow && w.Length() == 0;
+      const bool nameInBlock = nameBorrowed || w.Length() + nameLength < TextCapacity_ - TextUsed_;
+      int rc = kOk;
+      if (nameBorrowed) {
+        property.Name.BorrowNew(name, nameLength);
+      } else {
+        rc = PutNewText(property.Name, w.Data(), w.Length(), name, nameLength);
+      }
       // The path is the name: the same text unless the name had no room.
       if (rc == kOk) {
-        if (property.Name.IsOwned()) {
+        if (!nameInBlock) {
           rc = property.XPath.CopyFrom(property.Name);
         } else {
-          property.XPath.Borrow(property.Name.Data(), property.Name.Length());
+          property.XPath.BorrowNew(property.Name.Data(), property.Name.Length());
         }
       }
       if (rc == kOk) {
         if (pending && std::strcmp(pendingName.Data(), name) == 0) {
           const char* type = pendingType.Data();
-          rc = PutText(property.Type, type[0] == '#' ? type + 1 : type);
+          rc = PutNewText(property.Type, type[0] == '#' ? type + 1 : type);
           pending = false;
           pendingName.Clear();
           pendingType.Clear();
         } else if (child->type == kJsonNumber) {
-          property.Type.Borrow("Int32", 5);
+          property.Type.BorrowNew("Int32", 5);
         } else if (child->type == kJsonBoolean) {
-          property.Type.Borrow("Boolean", 7);
+          property.Type.BorrowNew("Boolean", 7);
         }
       }
       if (rc == kOk) {
         const char* value = ValueOf(child);
         if (value[0] == 'n' && std::strcmp(value, "null") == 0) {
           rc = property.SetIsNull(1);
+        } else if (borrow) {
+          property.Value.BorrowNew(value, static_cast<int>(std::strlen(value)));
         } else {
-          property.IsNull = 0;
-          rc = PutText(property.Value, value);
+          rc = PutNewText(property.Value, value);
         }
       }
       if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
@@ -293,6 +402,7 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
 
 int ODataEntry::SetJsonText(const char* json, int resetLinks) {
   if (JsonText.Assign(json) != kOk) return kOutOfMemory;
+  TextPending_ = 0;
   if (EntryJson != nullptr) EntryJson->ResetParser();
   DomLoaded = 0;
   ForgetViews(resetLinks);

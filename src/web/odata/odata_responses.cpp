@@ -68,6 +68,8 @@ int ReadPerson(XmlCompactDom& dom, ByteString& email, ByteString& name, ByteStri
 }  // namespace
 
 void ODataClientEngine::DropEntries() {
+  // Dropped entries are cleared before they are read again.
+  EntriesTree = nullptr;
   if (SpareEntries.Count() == 0) {
     Entries.Swap(SpareEntries);
     return;
@@ -78,10 +80,26 @@ void ODataClientEngine::DropEntries() {
   }
 }
 
+// How many entries ahead NewEntry asks for the memory of the spare entries.
+constexpr int kReuseAhead = 8;
+
 ODataEntry* ODataClientEngine::NewEntry() {
   ODataEntry* entry = nullptr;
   while (entry == nullptr && SpareEntries.Count() > 0) entry = SpareEntries.ReleaseLast();
-  if (entry == nullptr) return Entries.AppendNew();
+  if (entry == nullptr) {
+    entry = ODataEntry::NewInBlock(EntryBlock_);
+    if (entry != nullptr && Entries.InsertAt(Entries.Count(), entry) != kOk) {
+      delete entry;
+      entry = nullptr;
+    }
+    return entry;
+  }
+  // The entries reused next are asked for now, so that their misses overlap
+  // with the work on the ones before: the fields of one some steps ahead,
+  // the blocks of one half as far (its fields were asked for before).
+  const int spare = SpareEntries.Count();
+  if (const ODataEntry* far = SpareEntries.Peek(spare - kReuseAhead); far != nullptr) far->PrefetchForReuse();
+  if (const ODataEntry* near = SpareEntries.Peek(spare - kReuseAhead / 2); near != nullptr) near->PrefetchBlocksForReuse();
   entry->Clear();
   if (Entries.InsertAt(Entries.Count(), entry) != kOk) {
     delete entry;
@@ -306,21 +324,38 @@ int ODataClientEngine::ParseServiceDocument() {
 // ---- JSON -----------------------------------------------------------------------------------
 
 int ODataClientEngine::LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context) {
-  return entry.Load(Json, level, position, context, ResourcePath.Data());
+  // The tree is kept while entries loaded from it live (see Json), so their
+  // texts and lists can come from it.
+  const int rc = entry.LoadFromTree(*Json, level, position, context, ResourcePath.Data(), &Entries, Entries.Count() - 1);
+  if (rc == kOk) EntriesTree = Json;
+  return rc;
+}
+
+void ODataClientEngine::DetachEntries() {
+  if (EntriesTree == nullptr) return;
+  for (int i = 0; i < Entries.Count(); ++i) {
+    if (ODataEntry* entry = Entries.Peek(i); entry != nullptr) entry->DetachFromTree();
+  }
+  EntriesTree = nullptr;
 }
 
 int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentType) {
-  Json.ResetParser();
-  Json.BuildDOM = 1;
-  Json.CacheContent = 1;
-  Json.StringProcessingOptions = 3;
+  // Into the other parser: the entries of the last response may still
+  // borrow from this one's tree, and are replaced by the new response.
+  velquor::JsonParser* incoming = Json == &JsonTrees[0] ? &JsonTrees[1] : &JsonTrees[0];
+  if (EntriesTree == incoming) DetachEntries();
+  Json = incoming;
+  Json->ResetParser();
+  Json->BuildDOM = 1;
+  Json->CacheContent = 1;
+  Json->StringProcessingOptions = 3;
   const char* text = body != nullptr ? body : "";
-  int rc = Json.ParseChunk(text, static_cast<int>(std::strlen(text)));
-  if (rc == kOk) rc = Json.FinishParse();
-  if (rc == kOk) rc = Json.SetXPath("/");
-  if (rc != kOk) return SetError(rc, Json.lastErrorText.Data());
+  int rc = Json->ParseChunk(text, static_cast<int>(std::strlen(text)));
+  if (rc == kOk) rc = Json->FinishParse();
+  if (rc == kOk) rc = Json->SetXPath("/");
+  if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());
   const int level = ODataEntry::GetJsonMetadataLevel(contentType);
-  const JsonNode* root = Json.Root();
+  const JsonNode* root = Json->Root();
   const JsonNode* contextNode = Member(root, "@odata.context");
   if (contextNode == nullptr) {
     if (Member(root, "d") != nullptr) return ParseVerboseJson();
@@ -334,8 +369,8 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     // A single entry.
     DropEntries();
     if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    rc = Json.SetXPath("/json");
-    if (rc != kOk) return SetError(rc, Json.lastErrorText.Data());
+    rc = Json->SetXPath("/json");
+    if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());
     ODataEntry* entry = NewEntry();
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     rc = LoadJsonEntry(*entry, level, 1, context.Data());
@@ -362,7 +397,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
       for (JsonNode* item = m->firstChild; item != nullptr; item = item->next, ++n) {
         ODataEntry* entry = NewEntry();
         if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-        Json.SetCurrent(item);
+        Json->SetCurrent(item);
         rc = LoadJsonEntry(*entry, level, n, context.Data());
         if (rc != kOk) return rc;
         if (odataEvents != nullptr) {
@@ -386,17 +421,18 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
 // or {"d": entry}; each entry carries its uri, type and etag in
 // "__metadata".
 int ODataClientEngine::ParseVerboseJson() {
-  const JsonNode* d = Member(Json.Root(), "d");
+  const JsonNode* d = Member(Json->Root(), "d");
   const JsonNode* results = d->type == kJsonArray ? d : Member(d, "results");
   DropEntries();
   int rc = kOk;
   auto load = [&](JsonNode* item, int n) -> int {
     ODataEntry* entry = NewEntry();
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    Json.SetCurrent(item);
+    Json->SetCurrent(item);
     const int r = LoadJsonEntry(*entry, 0, n, "");
     if (r != kOk) return r;
     // A member's text begins with its name; the entry is its value.
+    if (entry->EnsureJsonText() != kOk) return SetOutOfMemoryText(kOutOfMemory);
     const int skip = item->valueStart - item->start;
     if (skip > 0 && skip < entry->JsonText.Length() && entry->SetJsonText(entry->JsonText.Data() + skip, 1) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
@@ -426,7 +462,7 @@ int ODataClientEngine::ParseVerboseJson() {
 }
 
 int ODataClientEngine::ParseJsonError(const char* errorPath) {
-  const JsonNode* error = Member(Json.Root(), errorPath + 6);
+  const JsonNode* error = Member(Json->Root(), errorPath + 6);
   ResponseErrorText.Clear();
   const JsonNode* code = Member(error, "code");
   if (code != nullptr) {

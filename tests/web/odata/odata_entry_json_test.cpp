@@ -53,14 +53,16 @@ TEST(ODataJsonEntry, PropertiesOfAnEntryObject) {
 // the entry's blocks, which the next list reuses. Copies and values the host
 // sets must not point into them.
 TEST(ODataJsonEntry, ReloadedEntryKeepsCopiesAndHostValues) {
-  auto load = [](ODataEntry& entry, const char* response) {
-    JsonParser parser;
+  JsonParser parser;
+  auto load = [&parser](ODataEntry& entry, const char* response) {
+    parser.ResetParser();
     parser.BuildDOM = 1;
     parser.CacheContent = 1;
     parser.StringProcessingOptions = 3;
     ASSERT_EQ(parser.ParseChunk(response), 0);
     ASSERT_EQ(parser.SetXPath("/json"), 0);
     ASSERT_EQ(entry.Load(parser, 0, 1, "", "C"), 0);
+    entry.ReadListFromTree(parser, nullptr, 0);
   };
   ODataEntry entry;
   load(entry, "{\"Id\":1,\"Name\":\"first name\",\"Note\":\"a \\u0026 b\"}");
@@ -92,6 +94,14 @@ TEST(ODataJsonEntry, ReloadedEntryKeepsCopiesAndHostValues) {
   ASSERT_EQ(entry.PropertyAt(3)->SetName("Extra"), 0);
   EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "second");
   EXPECT_STREQ(entry.PropertyAt(3)->Name.Data(), "Extra");
+  // The tree replaced before the list is read: the list comes from the
+  // entry's own text, not from the other document's nodes.
+  load(entry, "{\"Id\":3,\"Name\":\"third\"}");
+  parser.ResetParser();
+  parser.StringProcessingOptions = 3;
+  ASSERT_EQ(parser.ParseChunk("{\"Other\":1}"), 0);
+  ASSERT_EQ(entry.GetPropertyCount(), 2);
+  EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "third");
 }
 
 TEST(ODataJsonEntry, TypeAnnotationsApplyToTheMemberThatFollows) {

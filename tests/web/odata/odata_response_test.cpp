@@ -239,6 +239,41 @@ TEST(ODataResponse, JsonCollectionEntryAndError) {
   }
 }
 
+// The entries of a collection borrow their property texts from the
+// response's tree: responses that do not replace them (an error, a body
+// that is no JSON) must leave their lists readable, read before or after.
+TEST(ODataResponse, JsonEntriesOutliveResponsesThatKeepThem) {
+  Engine e;
+  const char* collection =
+      "{\"@odata.context\":\"http://h/$metadata#P\",\"value\":[{\"Id\":1,\"Name\":\"first\",\"A\":{\"B\":\"nested\"}},"
+      "{\"Id\":2,\"Name\":\"second\"}]}";
+  ASSERT_EQ(e.ParseJsonResponse(collection, "application/json"), 0) << e.lastErrorText.Data();
+  ASSERT_EQ(e.Entries.Count(), 2);
+  ODataEntryProperty* name = e.Entries.At(0)->PropertyAt(1);  // read now; entry 2's list is read later
+  ASSERT_NE(name, nullptr);
+  const char* bodies[] = {"{\"error\":{\"code\":\"E1\"}}", "{\"x\":", "{\"error\":{\"code\":\"E2\"}}", "[1,"};
+  for (const char* body : bodies) {
+    EXPECT_NE(e.ParseJsonResponse(body, "application/json"), 0) << body;
+    ASSERT_EQ(e.Entries.Count(), 2) << body;
+    EXPECT_STREQ(name->Name.Data(), "Name") << body;
+    EXPECT_STREQ(name->Value.Data(), "first") << body;
+    EXPECT_STREQ(name->XPath.Data(), "Name") << body;
+    EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Name.Data(), "A/B") << body;
+    EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Value.Data(), "nested") << body;
+    EXPECT_STREQ(e.Entries.At(0)->PropertyAt(0)->Type.Data(), "Int32") << body;
+  }
+  ASSERT_EQ(e.Entries.At(1)->GetPropertyCount(), 2);
+  EXPECT_STREQ(e.Entries.At(1)->PropertyAt(1)->Value.Data(), "second");
+  // A value the host changes is its own copy.
+  ASSERT_EQ(name->SetValue("changed"), 0);
+  EXPECT_NE(e.ParseJsonResponse("{\"x\":", "application/json"), 0);
+  EXPECT_STREQ(name->Value.Data(), "changed");
+  // The next collection replaces them.
+  ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"c\",\"value\":[{\"Id\":7}]}", "application/json"), 0);
+  ASSERT_EQ(e.Entries.Count(), 1);
+  EXPECT_STREQ(e.Entries.At(0)->PropertyAt(0)->Value.Data(), "7");
+}
+
 TEST(ODataResponse, VerboseJson) {
   Engine e;
   EntrySink sink;
