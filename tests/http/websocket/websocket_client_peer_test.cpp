@@ -24,6 +24,22 @@ using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
 using ws_test::EchoServer;
 
+// The server side of the upgrade in the scripted peers: reads the request
+// and answers 101 with the key's accept value.
+const std::string kAcceptUpgrade = R"PY(
+import base64, hashlib
+key = b""
+while True:
+    l = line()
+    if not l:
+        break
+    if l.lower().startswith(b"sec-websocket-key:"):
+        key = l.split(b":", 1)[1].strip()
+accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+)PY";
+
 class Client : public WebSocketClient {
  public:
   int RaiseDataIn(int format, const char* data, int length, int eom, int eol) override {
@@ -220,18 +236,7 @@ TEST_F(WebSocketEcho, LineModeAndSinglePacketMode) {
 // the queue has drained.
 TEST(WebSocketNonBlocking, WouldBlockThenReadyToSend) {
   PeerFolder folder;
-  ScriptedPeer peer(folder, R"PY(
-import base64, hashlib
-key = b""
-while True:
-    l = line()
-    if not l:
-        break
-    if l.lower().startswith(b"sec-websocket-key:"):
-        key = l.split(b":", 1)[1].strip()
-accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
-c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+  ScriptedPeer peer(folder, kAcceptUpgrade + R"PY(
 time.sleep(1.0)
 total = 0
 c.settimeout(2)
@@ -384,18 +389,8 @@ log(b"AUTH" if any(h.lower().startswith(b"authorization:") for h in head) else b
 // the close. Each message comes whole and unchanged, in order.
 TEST(WebSocketLongFrames, PayloadsInPiecesStayWholeAndInOrder) {
   PeerFolder folder;
-  const std::string script = R"PY(
-import base64, hashlib, struct
-key = b""
-while True:
-    l = line()
-    if not l:
-        break
-    if l.lower().startswith(b"sec-websocket-key:"):
-        key = l.split(b":", 1)[1].strip()
-accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
-c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+  const std::string script = kAcceptUpgrade + R"PY(
+import struct
 def frame(opcode, payload):
     return bytes([0x80 | opcode, 127]) + struct.pack(">Q", len(payload)) + payload
 a = frame(2, bytes((i * 7) % 251 for i in range(200000)))
@@ -448,20 +443,9 @@ TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PeerFolder folder;
-    const std::string script = std::string(R"PY(
-import base64, hashlib
-key = b""
-while True:
-    l = line()
-    if not l:
-        break
-    if l.lower().startswith(b"sec-websocket-key:"):
-        key = l.split(b":", 1)[1].strip()
-accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
-c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-          b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+    const std::string script = kAcceptUpgrade + R"PY(
 time.sleep(0.2)
-c.sendall()PY") + c.frame + R"PY()
+c.sendall()PY" + c.frame + R"PY()
 frame = c.recv(64)
 mask = frame[2:6]
 payload = bytes(b ^ mask[i % 4] for i, b in enumerate(frame[6:]))
