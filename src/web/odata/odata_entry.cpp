@@ -258,21 +258,24 @@ void ODataEntryLink::Clear() {
 int ODataEntry::Load(XmlDomReader& reader) {
   DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = TextPending_ = 0;
   ListTree_ = nullptr;
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return kOutOfMemory;
+  ByteString& decls = extra->NamespaceDecls;
   const char* contents = reader.GetContents();
-  if (EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
+  if (extra->EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
   XmlCompactDom& dom = reader.parser.Document();
   const uint32_t count = dom.GetNamespaceCount();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = dom.GetNamespaceDeclaration(i);
     const char* prefix = dom.GetDeclarationPrefix(record);
-    int rc = NamespaceDecls.AppendText("xmlns");
-    if (rc == kOk && *prefix != 0) rc = NamespaceDecls.AppendFormat(":%s", prefix);
-    if (rc == kOk) rc = NamespaceDecls.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(NamespaceDecls, dom.GetDeclarationUri(record));
-    if (rc == kOk) rc = NamespaceDecls.AppendText("\" ");
+    int rc = decls.AppendText("xmlns");
+    if (rc == kOk && *prefix != 0) rc = decls.AppendFormat(":%s", prefix);
+    if (rc == kOk) rc = decls.AppendText("=\"");
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(decls, dom.GetDeclarationUri(record));
+    if (rc == kOk) rc = decls.AppendText("\" ");
     if (rc != kOk) return kOutOfMemory;
   }
-  const int rc = TrimAttributeList(NamespaceDecls);
+  const int rc = TrimAttributeList(decls);
   if (rc != kOk) return rc;
   // The property list comes from the reader's tree, so reading it needs no
   // second parse of the entry's text.
@@ -295,7 +298,7 @@ int ODataEntry::PrepareDom(XmlDomReader& reader) {
 }
 
 int ODataEntry::WrapContents(ByteString& out, const char* contents, int withDecls) const {
-  if (out.AppendText("<entry ") != kOk || (withDecls != 0 && out.AppendString(NamespaceDecls) != kOk) ||
+  if (out.AppendText("<entry ") != kOk || (withDecls != 0 && out.AppendString(NamespaceDecls()) != kOk) ||
       out.AppendChar('>') != kOk || out.AppendText(contents) != kOk || out.AppendText("</entry>") != kOk) {
     return kOutOfMemory;
   }
@@ -309,7 +312,7 @@ int ODataEntry::PrepareDom() {
     int rc = PrepareDom(*EntryDom);
     if (rc != kOk) return rc;
     ByteString text;
-    rc = WrapContents(text, EntryContents.Data(), 1);
+    rc = WrapContents(text, EntryContents().Data(), 1);
     if (rc == kOk) rc = EntryDom->Input(text.Data());
     if (rc != kOk) return rc;
   }
@@ -325,10 +328,14 @@ void ODataEntry::DropDocument() {
 }
 
 const char* ODataEntry::GetEntryXml() {
-  if (IsJson != 0) return EnsureJsonText() == kOk ? JsonText.Data() : nullptr;
-  EntryXmlText.Clear();
-  if (!EntryContents.IsEmpty() && WrapContents(EntryXmlText, EntryContents.Data(), 0) != kOk) return nullptr;
-  return EntryXmlText.Data();
+  if (IsJson != 0) return EnsureJsonText() == kOk ? JsonText().Data() : nullptr;
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return nullptr;
+  extra->EntryXmlText.Clear();
+  if (!extra->EntryContents.IsEmpty() && WrapContents(extra->EntryXmlText, extra->EntryContents.Data(), 0) != kOk) {
+    return nullptr;
+  }
+  return extra->EntryXmlText.Data();
 }
 
 int ODataEntry::SetEntryXml(const char* xml) {
@@ -343,7 +350,8 @@ int ODataEntry::SetEntryXml(const char* xml) {
 }
 
 int ODataEntry::SetContents(const char* contents, int resetLinks) {
-  if (EntryContents.Assign(contents) != kOk) return kOutOfMemory;
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr || extra->EntryContents.Assign(contents) != kOk) return kOutOfMemory;
   DropDocument();
   ForgetViews(resetLinks);
   return kOk;
@@ -356,7 +364,7 @@ void ODataEntry::ForgetViews(int resetLinks) {
   if (resetLinks != 0) {
     Links.Clear();
     LinksBuilt = 0;
-    EditLink.Clear();
+    if (Extra_ != nullptr) Extra_->EditLink.Clear();
   }
 }
 
@@ -434,9 +442,11 @@ const char* ODataEntry::GetId() {
     if (*v != 0) return v;
   }
   if (JsonMetadataLevel == 1) return GetJsonValueAt("/json/@odata.id");
-  IdText.Clear();
-  if (BuildIdFromContext(IdText) != kOk) IdText.Clear();
-  return IdText.Data();
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return "";
+  extra->IdText.Clear();
+  if (BuildIdFromContext(extra->IdText) != kOk) extra->IdText.Clear();
+  return extra->IdText.Data();
 }
 
 const char* ODataEntry::GetCategory() {
@@ -444,38 +454,44 @@ const char* ODataEntry::GetCategory() {
 }
 
 const char* ODataEntry::GetAuthor(int format) {
-  AuthorText.Clear();
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return nullptr;
+  ByteString& author = extra->AuthorText;
+  author.Clear();
   int rc = kOk;
   if (format == 2) {
-    rc = AuthorText.Assign(GetAuthorEmail());
+    rc = author.Assign(GetAuthorEmail());
   } else if (format == 1) {
-    rc = AuthorText.Assign(GetAuthorName());
+    rc = author.Assign(GetAuthorName());
   } else if (format == 0) {
     ByteString email;
     rc = email.Assign(GetAuthorEmail());
-    if (rc == kOk) rc = AuthorText.Assign(GetAuthorName());
+    if (rc == kOk) rc = author.Assign(GetAuthorName());
     if (rc == kOk && !email.IsEmpty()) {
-      if (!AuthorText.IsEmpty()) rc = AuthorText.AppendChar(' ');
-      if (rc == kOk) rc = AuthorText.AppendFormat("<%s>", email.Data());
+      if (!author.IsEmpty()) rc = author.AppendChar(' ');
+      if (rc == kOk) rc = author.AppendFormat("<%s>", email.Data());
     }
   }
-  return rc == kOk ? AuthorText.Data() : nullptr;
+  return rc == kOk ? author.Data() : nullptr;
 }
 
 int ODataEntry::SetAuthor(const char* author, int format) {
-  if (AuthorText.Assign(author) != kOk) return kOutOfMemory;
-  if (format == 2) return SetAuthorEmail(AuthorText.Data());
-  if (format == 1) return SetAuthorName(AuthorText.Data());
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return kOutOfMemory;
+  ByteString& kept = extra->AuthorText;
+  if (kept.Assign(author) != kOk) return kOutOfMemory;
+  if (format == 2) return SetAuthorEmail(kept.Data());
+  if (format == 1) return SetAuthorName(kept.Data());
   if (format != 0) return kOk;
-  const int open = AuthorText.IndexOf(" <");
-  const int close = AuthorText.IndexOf(">");
+  const int open = kept.IndexOf(" <");
+  const int close = kept.IndexOf(">");
   if (open < 0 || close < 0) {
-    int rc = SetAuthorName(AuthorText.Data());
+    int rc = SetAuthorName(kept.Data());
     return rc != kOk ? rc : SetAuthorEmail("");
   }
   ByteString name, email;
-  if (name.Assign(AuthorText.Data(), open) != kOk) return kOutOfMemory;
-  if (close > open + 2 && email.Assign(AuthorText.Data() + open + 2, close - open - 2) != kOk) return kOutOfMemory;
+  if (name.Assign(kept.Data(), open) != kOk) return kOutOfMemory;
+  if (close > open + 2 && email.Assign(kept.Data() + open + 2, close - open - 2) != kOk) return kOutOfMemory;
   int rc = SetAuthorName(name.Data());
   return rc != kOk ? rc : SetAuthorEmail(email.Data());
 }
@@ -722,6 +738,9 @@ int ODataEntry::EnsureLinks() {
   int rc = PrepareDom();
   if (rc != kOk) return rc;
   if (LinksBuilt == 1) return kOk;
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return kOutOfMemory;
+  ODataEntryLink& editLink = extra->EditLink;
   Links.Clear();
   const int children = EntryDom->ChildCount();
   for (int i = 1; i <= children; ++i) {
@@ -737,9 +756,9 @@ int ODataEntry::EnsureLinks() {
       rc = Links.AppendCopy(link);
       if (rc != kOk) return rc;
     } else if (std::strcmp(link.Rel.Data(), "edit") == 0) {
-      (void)EditLink.Load(*EntryDom);
+      (void)editLink.Load(*EntryDom);
     } else if (std::strcmp(link.Rel.Data(), "edit-media") == 0 && !link.ETag.IsEmpty()) {
-      rc = EditLink.SetETag(link.ETag.Data());
+      rc = editLink.SetETag(link.ETag.Data());
       if (rc != kOk) return rc;
     }
   }
@@ -757,9 +776,55 @@ int ODataEntry::GetLinkCount() {
   return rc != kOk ? rc : Links.Count();
 }
 
-const char* ODataEntry::GetETag() { return EnsureLinks() == kOk ? EditLink.ETag.Data() : nullptr; }
+const char* ODataEntry::GetETag() { return EnsureLinks() == kOk ? EditLink().ETag.Data() : nullptr; }
 
-const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLink.Href.Data() : nullptr; }
+const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLink().Href.Data() : nullptr; }
+
+int ODataEntry::SetETag(const char* etag) {
+  ODataEntryExtra* extra = Extra();
+  return extra != nullptr ? extra->EditLink.SetETag(etag) : kOutOfMemory;
+}
+
+// ---- The texts kept apart ---------------------------------------------------
+
+namespace {
+
+const ByteString& EmptyText() {
+  static const ByteString empty;
+  return empty;
+}
+
+const ODataEntryLink& EmptyLink() {
+  static const ODataEntryLink empty;
+  return empty;
+}
+
+}  // namespace
+
+ODataEntryExtra* ODataEntry::Extra() {
+  if (Extra_ == nullptr) Extra_.reset(new (std::nothrow) ODataEntryExtra());
+  if (Extra_ == nullptr) return nullptr;
+  ExtraUsed_ = 1;
+  return Extra_.get();
+}
+
+const ByteString& ODataEntry::EntryContents() const { return Extra_ != nullptr ? Extra_->EntryContents : EmptyText(); }
+
+const ByteString& ODataEntry::NamespaceDecls() const {
+  return Extra_ != nullptr ? Extra_->NamespaceDecls : EmptyText();
+}
+
+const ByteString& ODataEntry::JsonText() {
+  (void)EnsureJsonText();
+  return Extra_ != nullptr ? Extra_->JsonText : EmptyText();
+}
+
+const ByteString& ODataEntry::JsonContext() {
+  (void)EnsureJsonContext();
+  return Extra_ != nullptr ? Extra_->JsonContext : EmptyText();
+}
+
+const ODataEntryLink& ODataEntry::EditLink() const { return Extra_ != nullptr ? Extra_->EditLink : EmptyLink(); }
 
 // ---- Clearing and copying ---------------------------------------------------
 
@@ -784,33 +849,42 @@ void ClearText(ByteString& text) {
 }  // namespace
 
 void ODataEntry::PrefetchForReuse() const {
-  // A string's length and storage pointer are at its end.
-  const ByteString* texts[] = {&EntryContents, &NamespaceDecls, &JsonContext,  &JsonText,     &EditLink.Title,
-                               &EditLink.Href, &EditLink.Rel,   &EditLink.ETag, &EditLink.Type};
-  for (const ByteString* t : texts) __builtin_prefetch(reinterpret_cast<const char*>(t + 1) - 16, 1);
-  __builtin_prefetch(JsonContext.Data(), 1);
-  const void* fields[] = {&EntryDom, &Properties, &Links, &DomLoaded, &IsJson, &EntryJson, &JsonMetadataLevel,
-                          &RecordBlock_, &TextBlock_, &ListTree_, &ListIndex_};
+  const void* fields[] = {&EntryDom,     &Properties, &Links,     &DomLoaded, &IsJson,     &EntryJson,
+                          &JsonMetadataLevel, &RecordBlock_, &TextBlock_, &ListTree_, &ListIndex_, &Extra_};
   for (const void* field : fields) __builtin_prefetch(field, 1);
 }
 
 void ODataEntry::PrefetchBlocksForReuse() const {
-  // An Atom load rewrites the entry's text; a JSON entry's text stays in
-  // the response's tree until it is asked for.
+  // An entry that set its kept texts clears them; an Atom load rewrites
+  // its text.
+  if (ExtraUsed_ == 0) return;
+  const ByteString* texts[] = {&Extra_->EntryContents, &Extra_->NamespaceDecls, &Extra_->JsonContext,
+                               &Extra_->JsonText,      &Extra_->EditLink.Title, &Extra_->EditLink.Href,
+                               &Extra_->EditLink.Rel,  &Extra_->EditLink.ETag,  &Extra_->EditLink.Type};
+  // A string's length and storage pointer are at its end.
+  for (const ByteString* t : texts) __builtin_prefetch(reinterpret_cast<const char*>(t + 1) - 16, 1);
   if (IsJson != 0) return;
-  const char* text = EntryContents.Data();
-  for (int at = 0; at <= EntryContents.Capacity() && at < 1024; at += 64) __builtin_prefetch(text + at, 1);
+  const char* text = Extra_->EntryContents.Data();
+  for (int at = 0; at <= Extra_->EntryContents.Capacity() && at < 1024; at += 64) __builtin_prefetch(text + at, 1);
 }
 
 int ODataEntry::Clear() {
   DropDocument();
   if (EntryJson != nullptr) EntryJson->ResetParser();
-  ByteString* texts[] = {&EntryContents, &NamespaceDecls, &JsonContext,  &EditLink.Title,
-                         &EditLink.Href, &EditLink.Rel,   &EditLink.ETag, &EditLink.Type};
-  for (ByteString* t : texts) ClearText(*t);
-  // Kept for the next entry text, usually of the same size.
-  JsonText.ClearKeepCapacity();
+  // Only an entry that set its kept texts since it was last cleared has
+  // any to clear.
+  if (ExtraUsed_ != 0) {
+    ODataEntryExtra& extra = *Extra_;
+    ByteString* texts[] = {&extra.EntryContents,  &extra.NamespaceDecls, &extra.JsonContext,
+                           &extra.EditLink.Title, &extra.EditLink.Href,  &extra.EditLink.Rel,
+                           &extra.EditLink.ETag,  &extra.EditLink.Type};
+    for (ByteString* t : texts) ClearText(*t);
+    // Kept for the next entry text, usually of the same size.
+    extra.JsonText.ClearKeepCapacity();
+    ExtraUsed_ = 0;
+  }
   TextPending_ = 0;
+  ContextPending_ = nullptr;
   DropProperties();
   ListTree_ = nullptr;
   WipeTextBlock();
@@ -826,9 +900,17 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
   if (const_cast<ODataEntry*>(this)->EnsureJsonText() != kOk) return kOutOfMemory;
   d.DropDocument();
   if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
-  if (d.EntryContents.CopyFrom(EntryContents) != kOk || d.NamespaceDecls.CopyFrom(NamespaceDecls) != kOk ||
-      d.AuthorText.CopyFrom(AuthorText) != kOk || d.JsonText.CopyFrom(JsonText) != kOk) {
-    return kOutOfMemory;
+  const ODataEntryExtra* from = Extra_.get();
+  if (from != nullptr || d.Extra_ != nullptr) {
+    ODataEntryExtra* to = d.Extra();
+    if (to == nullptr) return kOutOfMemory;
+    const ByteString& empty = EmptyText();
+    if (to->EntryContents.CopyFrom(from != nullptr ? from->EntryContents : empty) != kOk ||
+        to->NamespaceDecls.CopyFrom(from != nullptr ? from->NamespaceDecls : empty) != kOk ||
+        to->AuthorText.CopyFrom(from != nullptr ? from->AuthorText : empty) != kOk ||
+        to->JsonText.CopyFrom(from != nullptr ? from->JsonText : empty) != kOk) {
+      return kOutOfMemory;
+    }
   }
   d.PropsBuilt = PropsBuilt;
   d.PropsPrebuilt = PropsPrebuilt;
@@ -847,7 +929,8 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
     const ODataEntryLink* l = sourceLinks.At(i);
     if (l == nullptr || d.Links.AppendCopy(*l) != kOk) return kOutOfMemory;
   }
-  return EditLink.CopyTo(d.EditLink);
+  if (d.Extra_ == nullptr) return kOk;
+  return EditLink().CopyTo(d.Extra_->EditLink);
 }
 
 ODataEntry* ODataEntry::Clone() const {

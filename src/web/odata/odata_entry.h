@@ -162,6 +162,23 @@ class ODataEntryLink {
 
 struct ODataEntryBlock;
 
+// The texts of an entry that a JSON entry read from a response's tree
+// leaves empty: the Atom form's, the edit link, the copied JSON text and the
+// scratch texts of the getters. They live apart from the entry, made on
+// first use, so that loading and reusing an entry touch only its fields and
+// records.
+struct ODataEntryExtra {
+  ByteString EntryContents;
+  ByteString NamespaceDecls;
+  ByteString JsonText;
+  ByteString JsonContext;
+  ODataEntryLink EditLink;
+  ByteString AuthorText;
+  ByteString EntryXmlText;
+  ByteString IdText;
+  ByteString JsonValueText;
+};
+
 class ODataEntry {
  public:
   ODataEntry() = default;
@@ -216,7 +233,8 @@ class ODataEntry {
   void DetachFromTree();
   // Load and ReadListFromTree for an entry of a tree that stays unchanged
   // until DetachFromTree is called (the engine's response tree): the
-  // entry's text is copied from the tree only when first needed.
+  // entry's text is copied from the tree only when first needed. context
+  // is borrowed like the tree's texts: a text of the tree or a literal.
   int LoadFromTree(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                    const char* resourcePath, const LazyPointerArray<ODataEntry>* list, int index);
   // JsonText as the entry's text: copied from the tree of LoadFromTree when
@@ -302,7 +320,7 @@ class ODataEntry {
   int SetLinkCount(int n) { return Links.Resize(n); }
   const char* GetETag();
   const char* GetResourcePath();
-  int SetETag(const char* etag) { return EditLink.SetETag(etag); }
+  int SetETag(const char* etag);
 
   // The Atom entry document of a create or update request (withLinks 0) or
   // of "GenerateEntryXML" (withLinks 1); nsSource's declarations in scope
@@ -393,19 +411,32 @@ class ODataEntry {
   alignas(ODataEntryProperty) unsigned char InlineRecords_[kInlineRecords * sizeof(ODataEntryProperty)];
   // The entry block that holds this entry (NewInBlock), else null.
   ODataEntryBlock* Block_ = nullptr;
+  // The texts kept apart (see ODataEntryExtra), and whether any of them may
+  // have been set since the entry was last cleared.
+  std::unique_ptr<ODataEntryExtra> Extra_;
+  int32_t ExtraUsed_ = 0;
+  // The context of a JSON entry read from a response's tree, a text of
+  // that tree (TextTree_ at TextTreeVersion_), copied when the entry
+  // leaves the tree.
+  const char* ContextPending_ = nullptr;
 
  public:
-  ByteString JsonText;
-  ByteString JsonContext;
-  ByteString EntryContents;
-  ByteString NamespaceDecls;
-  ODataEntryLink EditLink;
-  ByteString AuthorText;
-  ByteString EntryXmlText;
-  ByteString IdText;
-  ByteString JsonValueText;
+  // The kept texts (empty when never set). JsonText and JsonContext copy
+  // what an entry still borrows from a response's tree first.
+  const ByteString& EntryContents() const;
+  const ByteString& NamespaceDecls() const;
+  const ByteString& JsonText();
+  const ByteString& JsonContext();
+  const ODataEntryLink& EditLink() const;
 
  private:
+  // The kept texts for writing (made on first use; null when memory runs
+  // out), marked as set.
+  ODataEntryExtra* Extra();
+  // The context text: the tree's while borrowed, else the kept one.
+  const char* ContextText() const;
+  // Copies a borrowed context into the kept texts; 0 or 200.
+  int EnsureJsonContext();
   int LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                const char* resourcePath, bool copyText);
 

@@ -47,10 +47,12 @@ int ODataEntry::EnsureJsonText() {
     TextPending_ = 0;
     return kOk;
   }
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return kOutOfMemory;
   JsonNode* saved = TextTree_->Current();
   TextTree_->SetCurrent(TextNode_);
-  JsonText.ClearKeepCapacity();
-  const int rc = TextTree_->AppendCurrentJson(JsonText);
+  extra->JsonText.ClearKeepCapacity();
+  const int rc = TextTree_->AppendCurrentJson(extra->JsonText);
   TextTree_->SetCurrent(saved);
   if (rc != kOk) return kOutOfMemory;
   TextPending_ = 0;
@@ -63,19 +65,38 @@ int ODataEntry::LoadJson(velquor::JsonParser& parser, int metadataLevel, int pos
   DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
-  // Into the text's kept block when it has one.
-  JsonText.ClearKeepCapacity();
+  // Into the text's kept block when it has one. The kept texts are left
+  // alone when they are empty since the last Clear: an entry read from the
+  // tree then touches none of them.
+  if (ExtraUsed_ != 0) Extra_->JsonText.ClearKeepCapacity();
   TextPending_ = 0;
+  ContextPending_ = nullptr;
+  if (!copyText) {
+    TextTree_ = &parser;
+    TextTreeVersion_ = parser.TreeVersion();
+  }
   if (!copyText && parser.Current() != nullptr) {
     TextPending_ = 1;
-    TextTree_ = &parser;
     TextNode_ = parser.Current();
-    TextTreeVersion_ = parser.TreeVersion();
-  } else if (parser.AppendCurrentJson(JsonText) != kOk) {
-    return kOutOfMemory;
+  } else {
+    ODataEntryExtra* extra = Extra();
+    if (extra == nullptr || parser.AppendCurrentJson(extra->JsonText) != kOk) return kOutOfMemory;
   }
-  if (metadataLevel != 1 && JsonContext.Assign(context) != kOk) return kOutOfMemory;
-  if (EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
+  if (metadataLevel != 1) {
+    if (!copyText) {
+      ContextPending_ = context != nullptr ? context : "";
+      if (ExtraUsed_ != 0) Extra_->JsonContext.Clear();
+    } else {
+      ODataEntryExtra* extra = Extra();
+      if (extra == nullptr || extra->JsonContext.Assign(context) != kOk) return kOutOfMemory;
+    }
+  }
+  if (resourcePath != nullptr && *resourcePath != 0) {
+    ODataEntryExtra* extra = Extra();
+    if (extra == nullptr || extra->EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
+  } else if (ExtraUsed_ != 0) {
+    Extra_->EditLink.Href.Clear();
+  }
   DropProperties();
   ListTree_ = nullptr;
   return kOk;
@@ -98,8 +119,9 @@ void ODataEntry::DetachFromTree() {
   // a tree that goes.
   if (EnsureJsonText() != kOk) {
     TextPending_ = 0;
-    JsonText.Clear();
+    if (Extra_ != nullptr) Extra_->JsonText.Clear();
   }
+  if (EnsureJsonContext() != kOk) ContextPending_ = nullptr;
   ListTree_ = nullptr;
   if (ListBorrows_ == 0) return;
   ListBorrows_ = 0;
@@ -124,6 +146,20 @@ void ODataEntry::PrefetchListMemory() const {
   for (int at = 0; at < 1024; at += 64) __builtin_prefetch(node + at);
 }
 
+const char* ODataEntry::ContextText() const {
+  if (ContextPending_ != nullptr) return TextTree_->TreeVersion() == TextTreeVersion_ ? ContextPending_ : "";
+  return Extra_ != nullptr ? Extra_->JsonContext.Data() : "";
+}
+
+int ODataEntry::EnsureJsonContext() {
+  if (ContextPending_ == nullptr) return kOk;
+  const char* context = ContextText();
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr || extra->JsonContext.Assign(context) != kOk) return kOutOfMemory;
+  ContextPending_ = nullptr;
+  return kOk;
+}
+
 int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
   if (contentType == nullptr) return 0;
   const char* full = std::strstr(contentType, "odata.metadata=full");
@@ -144,7 +180,8 @@ int ODataEntry::PrepareJson() {
     EntryJson->BuildDOM = 1;
     EntryJson->CacheContent = 1;
     EntryJson->StringProcessingOptions = 3;
-    int rc = EntryJson->ParseChunk(JsonText.Data(), JsonText.Length());
+    const ByteString& text = JsonText();
+    int rc = EntryJson->ParseChunk(text.Data(), text.Length());
     if (rc == kOk) rc = EntryJson->FinishParse();
     if (rc != kOk) return rc;
     DomLoaded = 1;
@@ -309,6 +346,9 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow) 
 int ODataEntry::EnsureJsonLinks() {
   int rc = PrepareJson();
   if (rc != kOk || LinksBuilt != 0) return rc;
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return kOutOfMemory;
+  ODataEntryLink& editLink = extra->EditLink;
   Links.Clear();
   const JsonNode* entry = EntryJson->Current();
   for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
@@ -318,13 +358,13 @@ int ODataEntry::EnsureJsonLinks() {
       // The verbose form: the entry's uri is its edit link.
       const char* uri = SiblingValue(m, "uri");
       const char* etag = SiblingValue(m, "etag");
-      if (uri != nullptr && EditLink.Href.Assign(uri) != kOk) return kOutOfMemory;
-      if (etag != nullptr && *etag != 0 && EditLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
+      if (uri != nullptr && editLink.Href.Assign(uri) != kOk) return kOutOfMemory;
+      if (etag != nullptr && *etag != 0 && editLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
       continue;
     }
     if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
-      EditLink.Clear();
-      if (EditLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;
+      editLink.Clear();
+      if (editLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;
       etagName = "@odata.etag";
     } else if (AsciiEqualNocase(name, "@odata.mediaEditLink") != 0) {
       etagName = "@odata.mediaEtag";
@@ -332,14 +372,14 @@ int ODataEntry::EnsureJsonLinks() {
       continue;
     }
     const char* etag = SiblingValue(entry, etagName);
-    if (etag != nullptr && *etag != 0 && EditLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
+    if (etag != nullptr && *etag != 0 && editLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
   }
   LinksBuilt = 1;
   return kOk;
 }
 
 int ODataEntry::BuildIdFromContext(ByteString& out) const {
-  const char* context = JsonContext.Data();
+  const char* context = ContextText();
   const char* mark = std::strstr(context, "$metadata#");
   if (mark == nullptr || mark == context) return kOk;
   const char* set = mark + 10;
@@ -353,14 +393,17 @@ int ODataEntry::BuildIdFromContext(ByteString& out) const {
 }
 
 const char* ODataEntry::GetJsonValueAt(const char* path) {
-  JsonValueText.Clear();
-  if (PrepareJson() != kOk) return JsonValueText.Data();
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr) return "";
+  ByteString& value = extra->JsonValueText;
+  value.Clear();
+  if (PrepareJson() != kOk) return value.Data();
   JsonNode* saved = EntryJson->Current();
   if (EntryJson->TrySetXPath(path != nullptr ? path : "") == 1) {
-    if (JsonValueText.Assign(EntryJson->GetCurrentValueText()) != kOk) JsonValueText.Clear();
+    if (value.Assign(EntryJson->GetCurrentValueText()) != kOk) value.Clear();
   }
   EntryJson->SetCurrent(saved);
-  return JsonValueText.Data();
+  return value.Data();
 }
 
 int ODataEntry::SetJsonValue(const char* path, const char* value) {
@@ -376,14 +419,15 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
   // the text is known from the parse, so nothing else can be changed.
   if (EntryJson->TrySetXPath(full.Data()) != 1) return kBadEntryPath;
   const JsonNode* node = EntryJson->Current();
+  const ByteString& json = JsonText();
   const bool placed = !node->modified && node->valueStart >= 0 && node->valueStart <= node->end &&
-                      node->end <= JsonText.Length() && node->parent != nullptr;
+                      node->end <= json.Length() && node->parent != nullptr;
   if (!placed) {
     EntryJson->SetXPath("/json");
     return kBadEntryPath;
   }
   ByteString text;
-  rc = text.Assign(JsonText.Data(), node->valueStart);
+  rc = text.Assign(json.Data(), node->valueStart);
   if (value == nullptr) value = "";
   if (rc == kOk) {
     if (node->type == kJsonString) {
@@ -395,13 +439,14 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
       rc = text.AppendText(*value != 0 ? value : "null");
     }
   }
-  if (rc == kOk) rc = text.AppendBytes(JsonText.Data() + node->end, JsonText.Length() - node->end);
+  if (rc == kOk) rc = text.AppendBytes(json.Data() + node->end, json.Length() - node->end);
   if (rc != kOk) return kOutOfMemory;
   return SetJsonText(text.Data(), 0);
 }
 
 int ODataEntry::SetJsonText(const char* json, int resetLinks) {
-  if (JsonText.Assign(json) != kOk) return kOutOfMemory;
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr || extra->JsonText.Assign(json) != kOk) return kOutOfMemory;
   TextPending_ = 0;
   if (EntryJson != nullptr) EntryJson->ResetParser();
   DomLoaded = 0;

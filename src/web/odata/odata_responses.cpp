@@ -193,7 +193,7 @@ int ODataClientEngine::ParseFeed() {
         return rc;
       }
       if (odataEvents != nullptr) {
-        const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink.ETag.Data() : "";
+        const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink().ETag.Data() : "";
         ByteString id, title, summary;
         id.Assign(entry->GetId());
         title.Assign(entry->GetValue("/entry/title"));
@@ -286,7 +286,7 @@ int ODataClientEngine::ParseEntryDocument() {
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   rc = entry->Load(Xml);
   if (rc != kOk) return rc;
-  const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink.ETag.Data() : "";
+  const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink().ETag.Data() : "";
   if (*etag == 0) {
     const char* header = GetResponseETag();
     if (header != nullptr && *header != 0 && entry->SetETag(header) != kOk) return SetOutOfMemoryText(kOutOfMemory);
@@ -362,8 +362,8 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (Member(root, "error") != nullptr) return ParseJsonError("/json/error");
     return SetError(kODataErrorResponse, text);
   }
-  ByteString context;
-  if (context.Assign(TextOf(contextNode)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // The entries borrow the context from the tree, as their other texts.
+  const char* context = TextOf(contextNode);
   const JsonNode* value = Member(root, "value");
   if (value == nullptr) {
     // A single entry.
@@ -373,7 +373,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());
     ODataEntry* entry = NewEntry();
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    rc = LoadJsonEntry(*entry, level, 1, context.Data());
+    rc = LoadJsonEntry(*entry, level, 1, context);
     if (rc != kOk) return rc;
     const JsonNode* etag = Member(root, "@odata.etag");
     if (etag != nullptr && *TextOf(etag) != 0 && entry->SetETag(TextOf(etag)) != kOk) {
@@ -398,7 +398,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
         ODataEntry* entry = NewEntry();
         if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
         Json->SetCurrent(item);
-        rc = LoadJsonEntry(*entry, level, n, context.Data());
+        rc = LoadJsonEntry(*entry, level, n, context);
         if (rc != kOk) return rc;
         if (odataEvents != nullptr) {
           ByteString id;
@@ -434,7 +434,7 @@ int ODataClientEngine::ParseVerboseJson() {
     // A member's text begins with its name; the entry is its value.
     if (entry->EnsureJsonText() != kOk) return SetOutOfMemoryText(kOutOfMemory);
     const int skip = item->valueStart - item->start;
-    if (skip > 0 && skip < entry->JsonText.Length() && entry->SetJsonText(entry->JsonText.Data() + skip, 1) != kOk) {
+    if (skip > 0 && skip < entry->JsonText().Length() && entry->SetJsonText(entry->JsonText().Data() + skip, 1) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
     if (odataEvents != nullptr) {

@@ -192,8 +192,8 @@ TEST(ODataAtomEntry, SetValueRewritesTheEntryAndKeepsItsLinks) {
 TEST(ODataAtomEntry, EntryTextRoundTripsWithoutItsDeclarations) {
   ODataEntry entry;
   LoadEntry(entry, kFeed, 1);
-  EXPECT_EQ(entry.NamespaceDecls.IndexOf("xmlns=\"http://www.w3.org/2005/Atom\""), 0);
-  EXPECT_FALSE(entry.NamespaceDecls.EndsWith(" "));
+  EXPECT_EQ(entry.NamespaceDecls().IndexOf("xmlns=\"http://www.w3.org/2005/Atom\""), 0);
+  EXPECT_FALSE(entry.NamespaceDecls().EndsWith(" "));
   const std::string xml = entry.GetEntryXml();
   EXPECT_EQ(xml.rfind("<entry ><id>", 0), 0u);
   ODataEntry copy;

@@ -46,7 +46,7 @@ TEST(ODataJsonEntry, PropertiesOfAnEntryObject) {
   }
   EXPECT_STREQ(entry.GetETag(), "");  // no edit link: the ETag comes from the response reader
   EXPECT_STREQ(entry.GetResourcePath(), "Customers");
-  EXPECT_STREQ(entry.GetEntryXml(), entry.JsonText.Data());
+  EXPECT_STREQ(entry.GetEntryXml(), entry.JsonText().Data());
 }
 
 // The response reader's way: the list is read from the response's tree into
@@ -154,7 +154,7 @@ TEST(ODataJsonEntry, IdTypeAndMetadataLevel) {
   ODataEntry full;
   LoadJson(full, "{\"@odata.id\":\"http://h/svc/C(9)\"}", "/json", 1, 1, "http://h/svc/$metadata#C");
   EXPECT_STREQ(full.GetId(), "http://h/svc/C(9)");
-  EXPECT_STREQ(full.JsonContext.Data(), "");  // not kept at the full level
+  EXPECT_STREQ(full.JsonContext().Data(), "");  // not kept at the full level
 
   struct Level {
     const char* contentType;
@@ -180,7 +180,7 @@ TEST(ODataJsonEntry, SetValueChangesTheMemberAtItsPath) {
   ODataEntry entry;
   LoadJson(entry, "{\"Name\":\"outer\",\"Addr\":{\"Name\":\"inner\",\"N\":1},\"Count\":3,\"Esc\":\"a\\u0041\"}");
   ASSERT_EQ(entry.SetValue("/json/Addr/Name", "new \"one\""), 0);
-  EXPECT_STREQ(entry.JsonText.Data(),
+  EXPECT_STREQ(entry.JsonText().Data(),
                "{\"Name\":\"outer\",\"Addr\":{\"Name\":\"new \\\"one\\\"\",\"N\":1},\"Count\":3,\"Esc\":\"a\\u0041\"}");
   EXPECT_STREQ(entry.GetValue("/json/Addr/Name"), "new \"one\"");
   EXPECT_STREQ(entry.GetValue("/json/Name"), "outer");

@@ -92,8 +92,8 @@ TEST(ODataResponse, FeedEntryPropertiesMatchTheEntrysOwnDocument) {
   for (int n = 0; n < 2; ++n) {
     ODataEntry* loaded = e.Entries.At(n);
     ODataEntry own;
-    ASSERT_EQ(own.SetEntryXml(("<entry " + std::string(loaded->NamespaceDecls.Data()) + ">" +
-                               loaded->EntryContents.Data() + "</entry>").c_str()),
+    ASSERT_EQ(own.SetEntryXml(("<entry " + std::string(loaded->NamespaceDecls().Data()) + ">" +
+                               loaded->EntryContents().Data() + "</entry>").c_str()),
               0);
     ASSERT_EQ(loaded->GetPropertyCount(), own.GetPropertyCount());
     ASSERT_EQ(loaded->GetPropertyCount(), n == 0 ? 5 : 1);
@@ -200,6 +200,12 @@ TEST(ODataResponse, JsonCollectionEntryAndError) {
   EXPECT_STREQ(e.ResourcePath.Data(), "Products(1)");
   EXPECT_EQ(sink.entries[0], "http://h/Products(1)|||W/\"1\"");
   EXPECT_STREQ(e.Entries.At(1)->PropertyAt(0)->Value.Data(), "2");
+  // The entries are reused by the next response: nothing of the edit link
+  // and ETag they had stays, and the id comes from the new context.
+  ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"http://h/$metadata#Items\",\"value\":[{\"Id\":5}]}", ""), 0);
+  ASSERT_EQ(e.Entries.Count(), 1);
+  EXPECT_STREQ(e.Entries.At(0)->GetETag(), "");
+  EXPECT_STREQ(e.Entries.At(0)->GetId(), "http://h/Items(1)");
   // The last page clears the token.
   ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"c\",\"value\":[]}", ""), 0);
   EXPECT_STREQ(e.QuerySkipToken.Data(), "");
@@ -261,6 +267,8 @@ TEST(ODataResponse, JsonEntriesOutliveResponsesThatKeepThem) {
     EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Name.Data(), "A/B") << body;
     EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Value.Data(), "nested") << body;
     EXPECT_STREQ(e.Entries.At(0)->PropertyAt(0)->Type.Data(), "Int32") << body;
+    // The id is made from the response's context, which outlives its tree.
+    EXPECT_STREQ(e.Entries.At(1)->GetId(), "http://h/P(2)") << body;
   }
   ASSERT_EQ(e.Entries.At(1)->GetPropertyCount(), 2);
   EXPECT_STREQ(e.Entries.At(1)->PropertyAt(1)->Value.Data(), "second");
