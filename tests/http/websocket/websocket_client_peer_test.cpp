@@ -382,6 +382,18 @@ log(b"AUTH" if any(h.lower().startswith(b"authorization:") for h in head) else b
   EXPECT_EQ(target.Log(), "NOAUTH\n");
 }
 
+// Connects the client to the scripted peer and runs it until the
+// connection closes (or its 10 s timeout passes).
+void RunUntilClosed(Client& client, const ScriptedPeer& peer) {
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+  client.StartDeadline();
+  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+}
+
 // Long one-frame messages whose payload the socket reads straight into the
 // message buffer, arriving in uneven pieces: the first frame's header with a
 // little of its payload, then the rest in parts, its tail in the same write
@@ -406,13 +418,7 @@ log(frame[:1].hex())
   ScriptedPeer peer(folder, script);
   if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
   Client client;
-  ASSERT_TRUE(client.Reset());
-  client.SetTimeout(10, true);
-  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
-  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
-  client.StartDeadline();
-  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
-  }
+  ASSERT_NO_FATAL_FAILURE(RunUntilClosed(client, peer));
   std::string a(200000, 0), b(70000, 0);
   for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char>((i * 7) % 251);
   for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 13) % 241);
@@ -454,13 +460,7 @@ log(frame[:1].hex() + " " + payload[:2].hex())
     ScriptedPeer peer(folder, script);
     if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
     Client client;
-    ASSERT_TRUE(client.Reset());
-    client.SetTimeout(10, true);
-    const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
-    ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
-    client.StartDeadline();
-    while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
-    }
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(client, peer));
     EXPECT_EQ(client.state, kWsClientClosed);
     EXPECT_EQ(client.errors, (std::vector<int>{kWebSocketProtocolError}));
     EXPECT_EQ(peer.Log(), std::string("88 ") + c.closeHex + "\n");
