@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "discard_sinks.h"
 #include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr int64_t kFileSize = int64_t{1} << 30;
-
 
 // nginx with http2 over TLS serving big.bin (sparse, 1 GiB); gone with the run.
 struct Server {
@@ -50,15 +50,6 @@ Server& TheServer() {
   return server;
 }
 
-// Takes the body and keeps nothing.
-class Sink : public velquor::DataStream {
- public:
-  int Read(void*, int) override { return 0; }
-  int Write(const void*, int count) override { return count; }
-  int64_t GetLength() override { return 0; }
-  int64_t Seek(int64_t, int) override { return -1; }
-};
-
 void Ours_H2Download1GiB(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
@@ -69,7 +60,7 @@ void Ours_H2Download1GiB(benchmark::State& state) {
   http.SetTimeout(120, true);
   http.SetHttpVersion("2.0");
   http.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
-  Sink sink;
+  velquor::bench::DiscardStream sink;
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
   if (state.range(0) != 0) http.SetInBufferSize(state.range(0) < 0 ? 0 : state.range(0));
@@ -85,15 +76,13 @@ void Ours_H2Download1GiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
 void Peer_H2Download1GiB(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   CURL* curl = curl_easy_init();
   const std::string url = server.Url("/big.bin");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscard);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);

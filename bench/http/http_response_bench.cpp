@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "discard_sinks.h"
 #include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int64_t kFileSize = int64_t{1} << 30;
 constexpr int kSmallGets = 10000;
-
 
 // nginx serving big.bin (sparse, 1 GiB) and small.txt; gone with the run.
 struct Server {
@@ -48,20 +48,9 @@ Server& TheServer() {
   return server;
 }
 
-// Takes the body and keeps nothing.
-class Sink : public velquor::DataStream {
- public:
-  int Read(void*, int) override { return 0; }
-  int Write(const void*, int count) override { return count; }
-  int64_t GetLength() override { return 0; }
-  int64_t Seek(int64_t, int) override { return -1; }
-};
-
 // Rounds of each pair, ours and libcurl in turn.
 constexpr int kDownloadRounds = 5;
 constexpr int kGetRounds = 3;
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 // Argument 0 keeps our default socket buffers (65536 bytes each, fixed, so
 // the kernel does not grow the TCP window); -1 is InBufferSize=0 and
@@ -73,7 +62,7 @@ void Download1GiB(benchmark::State& state) {
   velquor::HttpClientEngine http;
   http.Reset();
   http.SetTimeout(60, true);
-  Sink sink;
+  velquor::bench::DiscardStream sink;
   http.ResponseStream = &sink;
   http.CloseStreamAfterTransfer = false;
   if (state.range(0) < 0) {
@@ -83,7 +72,7 @@ void Download1GiB(benchmark::State& state) {
   const std::string url = server.Url("/big.bin");
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscard);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   auto ours = [&] {
     if (http.Get(url.c_str()) == 0 && http.BytesTransferred == kFileSize) return true;
@@ -112,7 +101,7 @@ void KeptGets(benchmark::State& state) {
   const std::string url = server.Url("/small.txt");
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscard);
   auto ours = [&] {
     for (int i = 0; i < kSmallGets; ++i) {
       if (http.Get(url.c_str()) != 0) {

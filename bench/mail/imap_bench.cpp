@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "discard_sinks.h"
 #include "dovecot_server.h"
 #include "foundation/io/data_stream.h"
 #include "mail/imap/imap_client_engine.h"
@@ -51,19 +52,6 @@ Dovecot& TheServer() {
   return server;
 }
 
-// Takes the decoded part and keeps nothing.
-class Sink : public velquor::DataStream {
- public:
-  int Read(void*, int) override { return 0; }
-  int Write(const void*, int count) override {
-    bytes += count;
-    return count;
-  }
-  int64_t GetLength() override { return bytes; }
-  int64_t Seek(int64_t, int) override { return -1; }
-  int64_t bytes = 0;
-};
-
 void ConfigureOurs(velquor::ImapClientEngine& imap, int port) {
   imap.Reset();
   imap.SetRemoteHost("127.0.0.1");
@@ -92,7 +80,7 @@ void Ours_FetchDecoded(benchmark::State& state, bool toSink) {
   imap.AutoDecodeParts = true;
   imap.PartId.Assign("2");
   imap.PartEncoding = 1;
-  Sink sink;
+  velquor::bench::DiscardStream sink;
   if (toSink) imap.outputStream = &sink;
   const std::string number = std::to_string(kMessages + 1);
   for (auto _ : state) {
@@ -135,11 +123,6 @@ void Ours_Retrieve(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-size_t Discard(char*, size_t size, size_t count, void* user) {
-  *static_cast<int64_t*>(user) += static_cast<int64_t>(size * count);
-  return size * count;
-}
-
 std::string PeerUrl(int port, int message, const char* section) {
   return "imap://127.0.0.1:" + std::to_string(port) + "/INBOX;MAILINDEX=" + std::to_string(message) + section;
 }
@@ -150,7 +133,7 @@ CURL* PeerConnected(int port, int64_t* bytes) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_USERNAME, "ann");
   curl_easy_setopt(curl, CURLOPT_PASSWORD, "pw");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscardCounted);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, bytes);
   const std::string url = PeerUrl(port, 1, "");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

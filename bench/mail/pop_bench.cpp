@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "discard_sinks.h"
 #include "dovecot_server.h"
 #include "mail/pop_client_engine.h"
 
@@ -44,11 +45,6 @@ void Ours_Retrieve(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-size_t Discard(char*, size_t size, size_t count, void* user) {
-  *static_cast<int64_t*>(user) += static_cast<int64_t>(size * count);
-  return size * count;
-}
-
 void Peer_Retrieve(benchmark::State& state) {
   Dovecot& server = TheServer();
   if (server.port == 0) return state.SkipWithError(server.why.c_str());
@@ -56,7 +52,7 @@ void Peer_Retrieve(benchmark::State& state) {
   int64_t bytes = 0;
   curl_easy_setopt(curl, CURLOPT_USERNAME, "ann");
   curl_easy_setopt(curl, CURLOPT_PASSWORD, "pw");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscardCounted);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
   bool failed = false;
   for (auto _ : state) {

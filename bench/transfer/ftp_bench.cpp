@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "discard_sinks.h"
 #include "sparse_file.h"
 #include "transfer/ftp/ftp_client_engine.h"
 #include "../tests/loopback_ports.h"
@@ -86,8 +87,6 @@ Server& TheServer() {
 // Rounds of each pair, ours and libcurl in turn.
 constexpr int kRounds = 5;
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
 // Our engine logged on to the server, passive binary. Argument 0 keeps the
 // data socket's default buffers (65536 bytes each, fixed, so the kernel does
 // not grow the TCP window); -1 is InBufferSize=0 and OutBufferSize=0: the
@@ -117,7 +116,7 @@ void Download(benchmark::State& state) {
   CURL* curl = curl_easy_init();
   const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/big.bin";
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscard);
   curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
   auto ours = [&] {
     if (ftp.PerformAction(velquor::ftp::kActionDownload) == 0) return true;
