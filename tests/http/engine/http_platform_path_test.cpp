@@ -318,14 +318,8 @@ time.sleep(0.2)
 TEST_F(HttpPlatformPath, HttpsThroughTheSystemProxyTakesATunnel) {
   PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
-  const std::string connect = R"PY(
-head = b""
-while not head.endswith(b"\r\n\r\n"):
-    data = c.recv(1)
-    if not data:
-        break
-    head += data
-log(head.hex())
+  const std::string connect = std::string(kReadHeads) + R"PY(
+log(read_head(c).hex())
 c.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
 )PY";
   ScriptedPeer peer(folder, connect + Answer(Hex("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ntunnel"), true));
