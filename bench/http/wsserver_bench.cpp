@@ -1,9 +1,13 @@
 // Echo of 1 KB and 1 MB binary WebSocket messages on loopback: the library's
-// WebSocket server against a Boost.Beast echo server (synchronous, one
-// thread per connection), both driven by the same client in this process.
+// WebSocket server against two Boost.Beast echo servers, all driven by the
+// same client in this process:
+// - async: Beast's asynchronous server, one thread running an io_context
+//   that serves every connection (the design of ours: one event loop);
+// - sync: Beast's synchronous server, a thread blocked in each connection's
+//   read (two system calls an echo, where an event loop adds its wait).
 // The client opens one connection, sends a masked message, reads the whole
 // echo, and repeats; no compression is offered. Rates are messages echoed
-// per second; the two servers are measured back to back in rounds, each
+// per second; ours and a peer are measured back to back in rounds, each
 // taking the lead in every other round, and the median of the rounds'
 // ratios is printed as ours/peer.
 #include <arpa/inet.h>
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +186,53 @@ double MeasureOurs(size_t size, int count) {
   return seconds;
 }
 
-double MeasurePeer(size_t size, int count) {
+// One echo session of Beast's asynchronous server: read a message, write it
+// back, read the next.
+class AsyncSession : public std::enable_shared_from_this<AsyncSession> {
+ public:
+  explicit AsyncSession(boost::asio::ip::tcp::socket socket) : ws_(std::move(socket)) {}
+
+  void Start() {
+    ws_.read_message_max(64 << 20);
+    ws_.async_accept([self = shared_from_this()](boost::beast::error_code ec) {
+      if (!ec) self->Read();
+    });
+  }
+
+ private:
+  void Read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](boost::beast::error_code ec, size_t) {
+      if (ec) return;
+      self->ws_.binary(self->ws_.got_binary());
+      self->ws_.async_write(self->buffer_.data(), [self](boost::beast::error_code ec, size_t) {
+        if (ec) return;
+        self->buffer_.consume(self->buffer_.size());
+        self->Read();
+      });
+    });
+  }
+
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  boost::beast::flat_buffer buffer_;
+};
+
+double MeasurePeerAsync(size_t size, int count) {
+  namespace net = boost::asio;
+  net::io_context io(1);
+  net::ip::tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), 0});
+  const int port = acceptor.local_endpoint().port();
+  acceptor.async_accept([](boost::system::error_code ec, net::ip::tcp::socket socket) {
+    if (ec) return;
+    socket.set_option(net::ip::tcp::no_delay(true), ec);
+    std::make_shared<AsyncSession>(std::move(socket))->Start();
+  });
+  std::thread server([&] { io.run(); });
+  const double seconds = RunClient(port, size, count);
+  server.join();
+  return seconds;
+}
+
+double MeasurePeerSync(size_t size, int count) {
   namespace net = boost::asio;
   namespace websocket = boost::beast::websocket;
   net::io_context io;
@@ -221,26 +272,34 @@ int main() {
     size_t size;
     int count;
   };
-  for (const Load& load : {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}) {
-    std::vector<double> ratios;
-    for (int round = 0; round < kRounds; ++round) {
-      // Whichever runs second may find the machine in another state (caches,
-      // clock, the neighbours' load): the order alternates.
-      double ours = 0, peer = 0;
-      if (round % 2 == 0) {
-        ours = MeasureOurs(load.size, load.count);
-        peer = MeasurePeer(load.size, load.count);
-      } else {
-        peer = MeasurePeer(load.size, load.count);
-        ours = MeasureOurs(load.size, load.count);
+  struct Peer {
+    const char* name;
+    double (*measure)(size_t, int);
+    const char* label;
+  };
+  for (const Peer& peer : {Peer{"async", MeasurePeerAsync, "Boost.Beast async echo server, same client"},
+                           Peer{"sync", MeasurePeerSync, "Boost.Beast sync echo server, same client"}}) {
+    for (const Load& load : {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}) {
+      std::vector<double> ratios;
+      for (int round = 0; round < kRounds; ++round) {
+        // Whichever runs second may find the machine in another state
+        // (caches, clock, the neighbours' load): the order alternates.
+        double ours = 0, theirs = 0;
+        if (round % 2 == 0) {
+          ours = MeasureOurs(load.size, load.count);
+          theirs = peer.measure(load.size, load.count);
+        } else {
+          theirs = peer.measure(load.size, load.count);
+          ours = MeasureOurs(load.size, load.count);
+        }
+        std::printf("%s %s round %d: ours %.0f msg/s, Beast %.0f msg/s\n", load.name, peer.name, round + 1,
+                    ours > 0 ? load.count / ours : 0, theirs > 0 ? load.count / theirs : 0);
+        if (ours > 0 && theirs > 0) ratios.push_back(theirs / ours);
       }
-      std::printf("%s round %d: ours %.0f msg/s, Beast %.0f msg/s\n", load.name, round + 1,
-                  ours > 0 ? load.count / ours : 0, peer > 0 ? load.count / peer : 0);
-      if (ours > 0 && peer > 0) ratios.push_back(peer / ours);
+      if (ratios.empty()) continue;
+      const std::string name = std::string(load.name) + "_" + peer.name;
+      velquor::bench::PrintRatio(20, name.c_str(), velquor::bench::Median(ratios), peer.label);
     }
-    if (ratios.empty()) continue;
-    std::sort(ratios.begin(), ratios.end());
-    velquor::bench::PrintRatio(20, load.name, ratios[ratios.size() / 2], "Boost.Beast echo server, same client");
   }
   return 0;
 }

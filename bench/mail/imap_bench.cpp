@@ -8,8 +8,11 @@
 // - FetchDecoded: the 50 MB base64 part of one more message, FETCH of
 //   BODY[2], which the engine decodes as it reads and libcurl hands over as
 //   it is (the rate counts the 50 MB for both). MessageText: the engine keeps
-//   the decoded part in MessageText; Sink: it writes it to a message stream
-//   that keeps nothing, as libcurl's write callback here keeps nothing.
+//   the decoded part in MessageText, libcurl's write callback keeps what it
+//   is given in a string reserved from the size libcurl reports; both start
+//   from fresh memory, each repetition being a new connection.
+//   Sink: the engine writes the decoded part to a message stream that keeps
+//   nothing, and libcurl's write callback keeps nothing.
 // Both sides leave the socket buffer sizes to the system, as libcurl does
 // (the engine's default fixes SO_RCVBUF and SO_SNDBUF at 64 KB, which stops
 // the kernel from growing the TCP window; "InBufferSize=0" and
@@ -164,19 +167,47 @@ void Peer_Retrieve(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-// The same transfer for either case of Ours_FetchDecoded.
-void Peer_FetchDecoded(benchmark::State& state, bool) {
+// What libcurl hands over, kept in memory: reserved once from the size that
+// libcurl reports (the literal's), as the engine sizes MessageText.
+struct Kept {
+  CURL* curl = nullptr;
+  std::string data;
+};
+
+size_t CurlKeep(char* ptr, size_t size, size_t count, void* user) {
+  Kept& kept = *static_cast<Kept*>(user);
+  if (kept.data.empty()) {
+    curl_off_t length = 0;
+    if (curl_easy_getinfo(kept.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      kept.data.reserve(static_cast<size_t>(length));
+    }
+  }
+  kept.data.append(ptr, size * count);
+  return size * count;
+}
+
+// The transfer of Ours_FetchDecoded, kept in memory or dropped as it comes.
+void Peer_FetchDecoded(benchmark::State& state, bool toSink) {
   Dovecot& server = TheServer();
   if (server.port == 0) return state.SkipWithError(server.why.c_str());
   int64_t bytes = 0;
   CURL* curl = PeerConnected(server.port, &bytes);
   if (curl == nullptr) return state.SkipWithError("curl failed");
+  Kept kept{curl, {}};
+  if (!toSink) {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlKeep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &kept);
+  }
   const std::string url = PeerUrl(server.port, kMessages + 1, "/;SECTION=2");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   bool failed = false;
-  for (auto _ : state) failed = failed || curl_easy_perform(curl) != CURLE_OK;
+  for (auto _ : state) {
+    kept.data.clear();
+    failed = failed || curl_easy_perform(curl) != CURLE_OK;
+  }
   curl_easy_cleanup(curl);
   if (failed) return state.SkipWithError("curl failed");
+  if (!toSink && kept.data.size() < static_cast<size_t>(kPartSize)) return state.SkipWithError("part not kept");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPartSize);
 }
 

@@ -498,6 +498,9 @@ void WebSocketClient::ReceivePayloadDirectly() {
   }
   unsplitBytes = missing;
   unsplitInto = &payload;
+  // The count lets the socket wake this reader per large block, not per
+  // segment, while the frame comes fast.
+  ExpectBytes(missing);
 }
 
 void WebSocketClient::StopDirectReceive() {

@@ -6,6 +6,7 @@
 // frames that break the framing rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -430,6 +431,56 @@ log(frame[:1].hex())
   EXPECT_EQ(client.messages, 3);
   EXPECT_TRUE(client.errors.empty());
   EXPECT_EQ(peer.Log(), "88\n");
+}
+
+// On buffers the system sizes a long frame raises the socket's low-water
+// mark while it streams in (here in pieces of 300000 bytes), never past the
+// frame's own bytes: its last piece and then the short message that the
+// peer sends only once it has the client's answer to the long one come at
+// once, not after a wait slice (5 s here) gives the mark up.
+TEST(WebSocketLongFrames, ShortAnswerAfterALongFrameIsNotHeldBack) {
+  PeerFolder folder;
+  const std::string script = kAcceptUpgrade + R"PY(
+import struct
+whole = bytes([0x82, 127]) + struct.pack(">Q", 1 << 20) + bytes(i % 253 for i in range(1 << 20))
+for start in range(0, len(whole), 300000):
+    c.sendall(whole[start:start + 300000])
+    time.sleep(0.05)
+got = c.recv(64)
+log(got[:1].hex())
+c.sendall(bytes([0x81, 5]) + b"after" + bytes([0x88, 2, 3, 0xe8]))
+c.recv(64)
+)PY";
+  ScriptedPeer peer(folder, script);
+  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+  class Answering : public Client {
+   public:
+    int RaiseDataIn(int format, const char* data, int length, int eom, int eol) override {
+      Client::RaiseDataIn(format, data, length, eom, eol);
+      if (format == kWsBinary && eom != 0) SendText("more");
+      return 0;
+    }
+  } client;
+  ASSERT_TRUE(client.Reset());
+  client.SetTimeout(10, true);
+  client.InBufferSize = 0;
+  client.SelectWaitMillis = 5000;
+  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+  const auto start = std::chrono::steady_clock::now();
+  client.StartDeadline();
+  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  std::string whole;
+  for (size_t i = 0; i + 1 < client.pieces.size(); ++i) whole += client.pieces[i];
+  std::string expected(1 << 20, 0);
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i % 253);
+  EXPECT_TRUE(whole == expected) << whole.size() << " bytes";
+  ASSERT_FALSE(client.pieces.empty());
+  EXPECT_EQ(client.pieces.back(), "after");
+  EXPECT_EQ(client.messages, 2);
+  EXPECT_EQ(peer.Log(), "81\n");
 }
 
 // Frames that break the rules fail the connection with the parser's close
