@@ -13,6 +13,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -207,11 +209,38 @@ void Peer_Receive(benchmark::State& state) {
   ws->close(websocket::close_code::normal);
 }
 
+// The receive batch read by a bare recv loop on the Beast client's socket
+// (no frame parsing, no copy out): the server's own pace, which bounds any
+// client.
+void Floor_Receive(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const int count = BatchCount(size);
+  net::io_context io;
+  auto ws = PeerConnect(io);
+  const std::string request = "give " + std::to_string(count) + " " + std::to_string(size);
+  const int header = size < 126 ? 2 : (size < 65536 ? 4 : 10);
+  const int64_t batch = static_cast<int64_t>(count) * (size + header);
+  std::vector<char> block(1 << 18);
+  const int fd = ws->next_layer().native_handle();
+  for (auto _ : state) {
+    ws->text(true);
+    ws->write(net::buffer(request));
+    for (int64_t got = 0; got < batch;) {
+      const ssize_t n = recv(fd, block.data(), block.size(), 0);
+      if (n <= 0) return state.SkipWithError("connection lost");
+      got += n;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(size));
+  ws->next_layer().close();
+}
+
 // Five repetitions each, the median standing for the benchmark.
 BENCHMARK(Ours_Send)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Peer_Send)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Ours_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Peer_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
+BENCHMARK(Floor_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 
@@ -227,5 +256,13 @@ int main(int argc, char** argv) {
     r.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(18, x, ratio, "Boost.Beast client");
     });
+    // How near the server's pace each client's receive comes.
+    for (const char* x : {"Receive/1024/repeats:5/real_time", "Receive/1048576/repeats:5/real_time"}) {
+      const auto floor = r.Rate(std::string("Floor_") + x);
+      const auto ours = r.Rate(std::string("Ours_") + x);
+      const auto peer = r.Rate(std::string("Peer_") + x);
+      if (!floor || !ours || !peer || *floor == 0) continue;
+      std::printf("bare recv loop %s: ours %.2f, Beast client %.2f of its rate\n", x, *ours / *floor, *peer / *floor);
+    }
   });
 }
