@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -384,10 +385,12 @@ log(b"AUTH" if any(h.lower().startswith(b"authorization:") for h in head) else b
 }
 
 // Connects the client to the scripted peer and runs it until the
-// connection closes (or its 10 s timeout passes).
-void RunUntilClosed(Client& client, const ScriptedPeer& peer) {
+// connection closes (or its 10 s timeout passes); `configure` changes its
+// settings after the reset.
+void RunUntilClosed(Client& client, const ScriptedPeer& peer, const std::function<void(Client&)>& configure = {}) {
   ASSERT_TRUE(client.Reset());
   client.SetTimeout(10, true);
+  if (configure) configure(client);
   const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
   ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
   client.StartDeadline();
@@ -461,16 +464,11 @@ c.recv(64)
       return 0;
     }
   } client;
-  ASSERT_TRUE(client.Reset());
-  client.SetTimeout(10, true);
-  client.InBufferSize = 0;
-  client.SelectWaitMillis = 5000;
-  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
-  ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
   const auto start = std::chrono::steady_clock::now();
-  client.StartDeadline();
-  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
-  }
+  ASSERT_NO_FATAL_FAILURE(RunUntilClosed(client, peer, [](Client& c) {
+    c.InBufferSize = 0;
+    c.SelectWaitMillis = 5000;
+  }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   std::string whole;
   for (size_t i = 0; i + 1 < client.pieces.size(); ++i) whole += client.pieces[i];
