@@ -303,10 +303,7 @@ void JsonParser::ResetParser() {
   anyInput_ = false;
   depth_ = 0;
   segments_.Clear();
-  doc_.Clear();
-  ++treeVersion_;
-  root_ = cursor_ = current_ = nullptr;
-  rootStarted_ = false;
+  DropTree();
   for (ByteString* b : {&input_, &token_, &xpath_, &pathScratch_, &quoteScratch_, &jsonScratch_, &valueScratch_}) {
     if (!b->IsEmpty() || !b->IsInline()) b->Clear();
   }
@@ -1169,10 +1166,7 @@ int JsonParser::Run(const char* buf, int n) {
           continue;
         }
         // The next document of the sequence replaces the tree of this one.
-        doc_.Clear();
-        ++treeVersion_;
-        root_ = cursor_ = current_ = nullptr;
-        rootStarted_ = false;
+        DropTree();
         segments_.Clear();
         scalarRoot_ = 0;
         lastSig_ = 0;
@@ -1194,10 +1188,7 @@ int JsonParser::Run(const char* buf, int n) {
           ++p;
           if (delimMatch_ < dl) continue;
         }
-        doc_.Clear();
-        ++treeVersion_;
-        root_ = cursor_ = current_ = nullptr;
-        rootStarted_ = false;
+        DropTree();
         segments_.Clear();
         scalarRoot_ = 0;
         lastSig_ = 0;

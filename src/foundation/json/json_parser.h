@@ -227,6 +227,19 @@ class JsonParser : public ErrorHolder {
     return true;
   }
   bool GrowNest();
+  // Drops the whole tree (a new document, a reset, the root removed).
+  void DropTree() {
+    doc_.Clear();
+    ++treeVersion_;
+    root_ = cursor_ = current_ = nullptr;
+    rootStarted_ = false;
+  }
+  // After an edit at n: n and its ancestors are marked modified, and the
+  // tree's version changes.
+  void MarkEdited(JsonNode* n) {
+    MarkModifiedUpward(n);
+    ++treeVersion_;
+  }
   // The failure of PushNest: 10000 at the depth limit, else 200.
   int NestFailure();
   char* nest_ = nullptr;

@@ -247,8 +247,7 @@ int JsonParser::InsertProperty(const char* name, const char* value, int valueTyp
     return rc;
   }
   InsertRelative(current_, n, position);
-  MarkModifiedUpward(n);
-  ++treeVersion_;
+  MarkEdited(n);
   return kOk;
 }
 
@@ -266,8 +265,7 @@ int JsonParser::InsertValue(const char* value, int valueType, int position) {
   }
   n->name = JsonText{};
   InsertRelative(current_, n, position);
-  MarkModifiedUpward(n);
-  ++treeVersion_;
+  MarkEdited(n);
   return kOk;
 }
 
@@ -278,8 +276,7 @@ int JsonParser::SetCurrentName(const char* name) {
   }
   int rc = EscapeName(name, current_->name);
   if (rc != kOk) return rc;
-  MarkModifiedUpward(current_);
-  ++treeVersion_;
+  MarkEdited(current_);
   return kOk;
 }
 
@@ -304,8 +301,7 @@ int JsonParser::SetCurrentValue(const char* value, int valueType) {
   scratch->childCount = 0;
   doc_.RemoveChild(nullptr, scratch);
   MarkSubtreeModified(n);
-  MarkModifiedUpward(n);
-  ++treeVersion_;
+  MarkEdited(n);
   return kOk;
 }
 
@@ -313,16 +309,12 @@ int JsonParser::RemoveCurrent() {
   if (current_ == nullptr) return SetError(kJsonInvalidArgument, "NO element is selected by XPath.");
   JsonNode* parent = current_->parent;
   if (parent != nullptr) {
-    MarkModifiedUpward(parent);
-    ++treeVersion_;
+    MarkEdited(parent);
     doc_.RemoveChild(parent, current_);
     current_ = parent;
     return kOk;
   }
-  doc_.Clear();
-  ++treeVersion_;
-  root_ = current_ = cursor_ = nullptr;
-  rootStarted_ = false;
+  DropTree();
   return kOk;
 }
 

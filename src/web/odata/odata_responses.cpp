@@ -86,21 +86,20 @@ constexpr int kReuseAhead = 8;
 ODataEntry* ODataClientEngine::NewEntry() {
   ODataEntry* entry = nullptr;
   while (entry == nullptr && SpareEntries.Count() > 0) entry = SpareEntries.ReleaseLast();
-  if (entry == nullptr) {
-    entry = ODataEntry::NewInBlock(EntryBlock_);
-    if (entry != nullptr && Entries.InsertAt(Entries.Count(), entry) != kOk) {
-      delete entry;
-      entry = nullptr;
+  if (entry != nullptr) {
+    // The entries reused next are asked for now, so that their misses
+    // overlap with the work on the ones before: the fields of one some steps
+    // ahead, the blocks of one half as far (its fields were asked for before).
+    const int spare = SpareEntries.Count();
+    if (const ODataEntry* far = SpareEntries.Peek(spare - kReuseAhead); far != nullptr) far->PrefetchForReuse();
+    if (const ODataEntry* near = SpareEntries.Peek(spare - kReuseAhead / 2); near != nullptr) {
+      near->PrefetchBlocksForReuse();
     }
-    return entry;
+    entry->Clear();
+  } else {
+    entry = ODataEntry::NewInBlock(EntryBlock_);
+    if (entry == nullptr) return nullptr;
   }
-  // The entries reused next are asked for now, so that their misses overlap
-  // with the work on the ones before: the fields of one some steps ahead,
-  // the blocks of one half as far (its fields were asked for before).
-  const int spare = SpareEntries.Count();
-  if (const ODataEntry* far = SpareEntries.Peek(spare - kReuseAhead); far != nullptr) far->PrefetchForReuse();
-  if (const ODataEntry* near = SpareEntries.Peek(spare - kReuseAhead / 2); near != nullptr) near->PrefetchBlocksForReuse();
-  entry->Clear();
   if (Entries.InsertAt(Entries.Count(), entry) != kOk) {
     delete entry;
     return nullptr;
