@@ -55,7 +55,7 @@ extern "C" {
 #define VELQUOR_FILEMAILER_PROP_MAILSERVER 23 /* text: the server */
 #define VELQUOR_FILEMAILER_PROP_MESSAGEDATE 24 /* text: the Date header; "*" (default) generates it at send time */
 #define VELQUOR_FILEMAILER_PROP_MESSAGEID 25 /* text: the Message-Id; "*" (default) generates one at send time */
-#define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTCOUNT 26 /* int: the recipients of every kind; Set resizes the list */
+#define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTCOUNT 26 /* int: the recipients of every kind; Set resizes the list (432 below 0, 435 for more than it holds) */
 #define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTADDRESS 27 /* text, indexed: the mailbox of recipient i */
 #define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTNAME 28 /* text, indexed: the display name of recipient i */
 #define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTOPTIONS 29 /* text, indexed: what follows the mailbox on RCPT TO */

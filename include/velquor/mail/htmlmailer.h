@@ -62,7 +62,7 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_PROP_MESSAGEDATE 30 /* text: the Date header; "*" (default) generates it at send time */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGEHTML 31 /* text: the HTML part; reads back rewritten (local images as cid: references) */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGEID 32 /* text: the Message-Id; "*" (default) generates one at send time */
-#define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTCOUNT 33 /* int: the recipients of every kind; Set resizes the list */
+#define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTCOUNT 33 /* int: the recipients of every kind; Set resizes the list (432 below 0, 435 for more than it holds) */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTADDRESS 34 /* text, indexed: the mailbox of recipient i */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTNAME 35 /* text, indexed: the display name of recipient i */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTOPTIONS 36 /* text, indexed: what follows the mailbox on RCPT TO */

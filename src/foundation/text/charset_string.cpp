@@ -185,23 +185,32 @@ int CharsetString::AppendEncodedWords(const char* data, int length, const char* 
 
 int CharsetString::AppendDotStuffed(const char* data, int length) {
   if (data == nullptr || length < 1) return kOk;
+  // A line ends in CR LF only: an LF without its CR gets one, before the
+  // dot of the line that follows is doubled.
   bool lineStart = dotLineStart_;
+  bool afterCr = dotAfterCr_;
   int extra = 0;
   for (int i = 0; i < length; ++i) {
     if (data[i] == '.' && lineStart) ++extra;
+    if (data[i] == '\n' && !afterCr) ++extra;
     lineStart = data[i] == '\n';
+    afterCr = data[i] == '\r';
   }
   if (static_cast<int64_t>(Length()) + length + extra > INT32_MAX - 1) return kOutOfMemory;
   const int old = Length();
   if (Resize(old + length + extra) != kOk) return kOutOfMemory;
   char* out = MutableData() + old;
   lineStart = dotLineStart_;
+  afterCr = dotAfterCr_;
   for (int i = 0; i < length; ++i) {
     if (data[i] == '.' && lineStart) *out++ = '.';
+    if (data[i] == '\n' && !afterCr) *out++ = '\r';
     *out++ = data[i];
     lineStart = data[i] == '\n';
+    afterCr = data[i] == '\r';
   }
   dotLineStart_ = lineStart;
+  dotAfterCr_ = afterCr;
   return kOk;
 }
 
