@@ -87,23 +87,36 @@ bool IsAddressHeader(const char* name) {
   return false;
 }
 
-// Text as encoded words of charset, each at most 75 characters, line breaks
-// inside it read as blanks.
-int AppendWords(ByteString& out, const char* text, int length, const char* charset) {
+// RFC 2047 section 2: a line with encoded words holds at most 76 characters.
+constexpr int kEncodedLineLength = 76;
+
+// The bytes per encoded word of charset that fit a line after column
+// characters (0: as many as fit a 75-character word, the line's first
+// blank before it).
+int ChunkAfter(int column, const char* charset) {
+  const int room = kEncodedLineLength - column - 7 - static_cast<int>(std::strlen(charset));
+  if (column <= 1) return 0;
+  return room >= 4 ? room / 4 * 3 : 1;
+}
+
+// Text as encoded words of charset, each at most 75 characters and the
+// first one fitting after column, line breaks inside it read as blanks.
+int AppendWords(ByteString& out, const char* text, int length, const char* charset, int column) {
   CharsetString flat;
   if (int rc = flat.Assign(text, length)) return rc;
   for (int i = 0; i < flat.Length(); ++i) {
     if (flat.Data()[i] == '\r' || flat.Data()[i] == '\n') flat.MutableData()[i] = ' ';
   }
   CharsetString words;
-  if (int rc = words.AppendEncodedWords(flat.Data(), flat.Length(), charset, 0)) return rc;
+  if (int rc = words.AppendEncodedWords(flat.Data(), flat.Length(), charset, ChunkAfter(column, charset))) return rc;
   return out.AppendBytes(words.Data(), words.Length());
 }
 
 // Unstructured text: each run of words with bytes outside printable ASCII,
 // with the blanks between them, becomes encoded words; the blanks around a
 // run stay outside it, so that an encoded word never touches plain text.
-int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset) {
+// column: where the value starts on the header's first line.
+int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset, int column) {
   const auto wordEnd = [&](int i) {
     while (i < n && !IsBlankOrBreak(v[i])) ++i;
     return i;
@@ -125,7 +138,8 @@ int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset) {
       if (next == n || IsPlainText(v + next, wordEnd(next) - next)) break;
       end = wordEnd(next);
     }
-    if (int rc = AppendWords(out, v + i, end - i, charset)) return rc;
+    // A run after a blank can be folded onto a line of its own.
+    if (int rc = AppendWords(out, v + i, end - i, charset, out.Length() == 0 ? column : 1)) return rc;
     i = end;
   }
   return 0;
@@ -135,7 +149,7 @@ int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset) {
 // becomes encoded words as a whole, without the quotes it may have had
 // (RFC 2047 section 5 allows no encoded word inside a quoted string); the
 // addresses and everything else stay as they are.
-int EncodeAddressPhrases(ByteString& out, const char* v, int n, const char* charset) {
+int EncodeAddressPhrases(ByteString& out, const char* v, int n, const char* charset, int column) {
   for (int start = 0; start < n;) {
     // One address: up to a comma outside quotes and angle brackets.
     int end = start;
@@ -172,7 +186,7 @@ int EncodeAddressPhrases(ByteString& out, const char* v, int n, const char* char
     } else if (int rc = name.Assign(v + from, to - from)) {
       return rc;
     }
-    if (int rc = AppendWords(out, name.Data(), name.Length(), charset)) return rc;
+    if (int rc = AppendWords(out, name.Data(), name.Length(), charset, out.Length() == 0 ? column : 1)) return rc;
     if (to == angle && out.AppendChar(' ') != 0) return kOutOfMemory;
     if (int rc = out.AppendBytes(v + to, (end < n ? end + 1 : end) - to)) return rc;
     start = end + 1;
@@ -227,9 +241,9 @@ int SmtpMessageHeaders::AddHeader(const char* name, const char* value, int lengt
   if (Charset.Length() == 0 || IsPlainText(value, length)) {
     rc = encoded.Assign(value, length);
   } else if (IsAddressHeader(name)) {
-    rc = EncodeAddressPhrases(encoded, value, length, Charset.CStr());
+    rc = EncodeAddressPhrases(encoded, value, length, Charset.CStr(), static_cast<int>(std::strlen(name)) + 2);
   } else {
-    rc = EncodeTextRuns(encoded, value, length, Charset.CStr());
+    rc = EncodeTextRuns(encoded, value, length, Charset.CStr(), static_cast<int>(std::strlen(name)) + 2);
   }
   ByteString folded, wrapped;
   if (rc == 0) rc = AppendFoldedValue(folded, encoded.Data(), encoded.Length());

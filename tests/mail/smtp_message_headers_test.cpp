@@ -112,13 +112,25 @@ TEST(SmtpMessageHeadersTest, NonAsciiWordsBecomeBase64Words) {
   h.Charset.Assign("utf-8");
   h.Subject.Assign("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \"quoted\"");
   Block(h);
-  // Each encoded word starts a folded line; plain words stay as they are.
-  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)),
-            "=?utf-8?B?R3LDvMOfZSA=?=aus\r\n =?utf-8?B?S8O2bG4g?=\"quoted\"");
+  // Encoded words keep the blanks around them outside; plain words, and
+  // quotes in unstructured text, stay as they are.
+  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)), "=?utf-8?B?R3LDvMOfZQ==?= aus =?utf-8?B?S8O2bG4=?= \"quoted\"");
   // Without a charset the bytes go unchanged.
   h.Charset.Clear();
   Block(h);
   EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)), "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \"quoted\"");
+  h.Charset.Assign("utf-8");
+  // Neighbouring non-ASCII words are one run, whose blank is encoded with it.
+  h.Subject.Assign("K\xc3\xb6ln K\xc3\xb6ln x");
+  Block(h);
+  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)), "=?utf-8?B?S8O2bG4gS8O2bG4=?= x");
+  // A display name is one phrase, quoted or not, its address as it was.
+  h.Subject.Clear();
+  h.From.Assign("\"M\xc3\xbcller, Hans\" <hm@x.example>, J\xc3\xbcrg Z<jz@x.example>, plain@x.example");
+  Block(h);
+  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)),
+            "=?utf-8?B?TcO8bGxlciwgSGFucw==?= <hm@x.example>,\r\n =?utf-8?B?SsO8cmcgWg==?= <jz@x.example>,"
+            " plain@x.example");
 }
 
 TEST(SmtpMessageHeadersTest, DateAndMessageIdValues) {

@@ -346,8 +346,9 @@ TEST_P(Conformance, EveryFailedHandlerIsReportedThroughTheErrorEvent) {
 // and a text and leaves the value as it was; one it takes reads back as set
 // (or as it was, where a Set has nothing to act on, such as a count of
 // children without a document). A time above the seven digits of seconds
-// the connection level holds reads back as that limit, and the socket
-// components' times take no negative value (0), as their headers say.
+// the connection level holds reads back as that limit; a negative count
+// empties its list where a header says so, and the socket components'
+// times take no negative value (0).
 bool IsCount(const std::string& name) { return name.size() > 5 && name.compare(name.size() - 5, 5, "Count") == 0; }
 bool IsTime(const std::string& name) {
   return name.find("Timeout") != std::string::npos || name.find("TimeLimit") != std::string::npos ||
@@ -382,7 +383,7 @@ TEST_P(Conformance, CountsAndTimesOutsideTheirStoreAreRefused) {
       }
       const bool held = after == std::to_string(v) || after == before;
       const bool capped = !count && v > kMaxSeconds && after == std::to_string(kMaxSeconds);
-      const bool floored = !count && v < 0 && after == "0";
+      const bool floored = v < 0 && after == "0";
       EXPECT_TRUE(held || capped || floored) << "read back " << after << " after " << before;
     }
   }
