@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "test_util.h"
@@ -131,6 +132,41 @@ TEST(SmtpMessageHeadersTest, NonAsciiWordsBecomeBase64Words) {
   EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)),
             "=?utf-8?B?TcO8bGxlciwgSGFucw==?= <hm@x.example>,\r\n =?utf-8?B?SsO8cmcgWg==?= <jz@x.example>,"
             " plain@x.example");
+}
+
+TEST(SmtpMessageHeadersTest, LongValuesFoldAtBlanks) {
+  struct Case {
+    const char* name;
+    int maxHeaderLength;
+    std::string subject;
+    size_t longest;  // the most a line of the block may hold, CR LF not counted
+  };
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "word ";
+  words += "end";
+  const Case cases[] = {
+      {"a 2,000-character subject", 72, words, 72},
+      {"a wider fold", 200, words, 200},
+      {"an unbreakable token stays whole on a line of its own", 72, "x " + std::string(1200, 'y') + " z", 1201},
+  };
+  for (const Case& c : cases) {
+    SmtpMessageHeaders h;
+    h.MessageDate.Clear();
+    h.MessageId.Clear();
+    h.MaxHeaderLength = static_cast<uint16_t>(c.maxHeaderLength);
+    h.Subject.Assign(c.subject.c_str());
+    const std::string block = Block(h);
+    size_t longest = 0;
+    std::string unfolded;
+    for (size_t at = 0, next; at < block.size(); at = next + 2) {
+      next = block.find("\r\n", at);
+      longest = std::max(longest, next - at);
+      unfolded += block.substr(at, next - at);
+    }
+    EXPECT_LE(longest, c.longest) << c.name;
+    EXPECT_GT(longest, c.longest - 8) << c.name;
+    EXPECT_EQ(unfolded, "Subject: " + c.subject) << c.name;
+  }
 }
 
 TEST(SmtpMessageHeadersTest, DateAndMessageIdValues) {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -369,7 +368,11 @@ TEST_P(Conformance, CountsAndTimesOutsideTheirStoreAreRefused) {
     };
     // A small value first, so that a list emptied by a refused count shows.
     set(count ? 2 : 5);
-    for (int64_t v : count ? std::span<const int64_t>(counts) : std::span<const int64_t>(times)) {
+    std::vector<int64_t> values(count ? std::begin(counts) : std::begin(times), count ? std::end(counts) : std::end(times));
+    // The cookie count that once ran the list's offsets past 2 GiB (seven
+    // items a cookie); smaller lists could hold it, and would take gigabytes.
+    if (name == "CookieCount") values.push_back(300000000);
+    for (int64_t v : values) {
       SCOPED_TRACE(name + " = " + std::to_string(v));
       const std::string before = Read(p, p.number, 0);
       x_.setLastErrorAndCode(h_, 0, "");
