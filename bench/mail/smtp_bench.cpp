@@ -83,6 +83,38 @@ size_t ReadMessage(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl's smtp:// on one handle: the connection stays open from send to
+// send and QUIT goes when the handle is cleaned up.
+class CurlSender {
+ public:
+  CurlSender(int port, const std::string& message) : reader_{&message, 0} {
+    const std::string url = "smtp://127.0.0.1:" + std::to_string(port) + "/bench.example";
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_MAIL_FROM, "<ann@x.example>");
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, rcpt_);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, ReadMessage);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, &reader_);
+  }
+  ~CurlSender() {
+    curl_easy_cleanup(curl_);
+    curl_slist_free_all(rcpt_);
+  }
+  // The message count times; false at the first failure.
+  bool Send(int count) {
+    for (int i = 0; i < count; ++i) {
+      reader_.at = 0;
+      if (curl_easy_perform(curl_) != CURLE_OK) return false;
+    }
+    return true;
+  }
+
+ private:
+  CURL* curl_ = curl_easy_init();
+  curl_slist* rcpt_ = curl_slist_append(nullptr, "<bo@y.example>");
+  Reader reader_;
+};
+
 void Peer_Send(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
@@ -91,25 +123,9 @@ void Peer_Send(benchmark::State& state) {
       "To: bo@y.example\r\nFrom: ann@x.example\r\nSubject: Benchmark\r\n"
       "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <0123456789abcdef0123456789abcdef01234567@bench.example>\r\n"
       "\r\n" + Body();
-  CURL* curl = curl_easy_init();
-  const std::string url = "smtp://127.0.0.1:" + std::to_string(server.port) + "/bench.example";
-  curl_slist* rcpt = curl_slist_append(nullptr, "<bo@y.example>");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "<ann@x.example>");
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
-  Reader reader{&message, 0};
-  curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
+  CurlSender sender(server.port, message);
   bool failed = false;
-  for (auto _ : state) {
-    for (int i = 0; i < kMessages && !failed; ++i) {
-      reader.at = 0;
-      failed = curl_easy_perform(curl) != CURLE_OK;
-    }
-  }
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(rcpt);
+  for (auto _ : state) failed = failed || !sender.Send(kMessages);
   if (failed) return state.SkipWithError("curl failed");
   state.SetBytesProcessed(state.iterations() * kMessages * int64_t{kBodySize});
 }
@@ -174,26 +190,14 @@ void Curl_SmallMessages(benchmark::State& state) {
   const std::string message =
       "To: bo@y.example\r\nFrom: ann@x.example\r\nSubject: Small\r\n"
       "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <small@bench.example>\r\n\r\n" + std::string(kSmallBody) + "\r\n";
-  const std::string url = "smtp://127.0.0.1:" + std::to_string(server.port) + "/bench.example";
-  bool failed = false;
   for (auto _ : state) {
     const double start = Now();
-    CURL* curl = curl_easy_init();
-    curl_slist* rcpt = curl_slist_append(nullptr, "<bo@y.example>");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "<ann@x.example>");
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
-    Reader reader{&message, 0};
-    curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
-    for (int i = 0; i < kSmallMessages && !failed; ++i) {
-      reader.at = 0;
-      failed = curl_easy_perform(curl) != CURLE_OK;
+    bool sent = false;
+    {
+      CurlSender sender(server.port, message);
+      sent = sender.Send(kSmallMessages);
     }
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(rcpt);
-    if (failed) return state.SkipWithError("curl failed");
+    if (!sent) return state.SkipWithError("curl failed");
     state.SetIterationTime(Now() - start);
   }
   state.SetItemsProcessed(state.iterations() * kSmallMessages);
