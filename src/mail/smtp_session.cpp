@@ -226,15 +226,10 @@ int SmtpClientEngine::SendRecipients() {
 }
 
 bool SmtpClientEngine::HasEightBitAddress() const {
-  const auto eightBit = [](const char* text) {
-    for (; *text != '\0'; ++text) {
-      if (static_cast<unsigned char>(*text) >= 0x80) return true;
-    }
-    return false;
-  };
-  if (eightBit(CommandLine.CStr())) return true;
+  if (HasHighByte(CommandLine.Data(), CommandLine.Length())) return true;
   for (int i = 0; i < Recipients.AddressCount(); ++i) {
-    if (eightBit(Recipients.Address(i))) return true;
+    const char* address = Recipients.Address(i);
+    if (HasHighByte(address, static_cast<int>(std::strlen(address)))) return true;
   }
   return false;
 }
@@ -248,12 +243,7 @@ int SmtpClientEngine::AddMailParameters(const CharsetString& body) {
     if (int rc = CommandLine.AppendText(" SMTPUTF8")) return rc;
   }
   if ((extensions_ & kExtension8BitMime) == 0) return 0;
-  const auto eightBit = [](const ByteString& text) {
-    for (int i = 0; i < text.Length(); ++i) {
-      if (static_cast<unsigned char>(text.Data()[i]) >= 0x80) return true;
-    }
-    return false;
-  };
+  const auto eightBit = [](const ByteString& text) { return HasHighByte(text.Data(), text.Length()); };
   if (eightBit(MessageHeadersString) || eightBit(MessagePreamble) || eightBit(body)) {
     return CommandLine.AppendText(" BODY=8BITMIME");
   }

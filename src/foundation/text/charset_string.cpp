@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/charset_converter.h"
 #include "platform/charsets/charsets.h"
 
@@ -11,13 +12,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
-bool HasHighByte(const char* p, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-  }
-  return false;
-}
 
 // The length of the next piece of an encoded word: at most chunk bytes and
 // ending on a character boundary of the charset.
