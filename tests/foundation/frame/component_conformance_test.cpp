@@ -1,9 +1,9 @@
 // The frame's rules, checked for every component that include/velquor.h
 // declares (VELQUOR_COMPONENTS): the fourteen exports of the shared library,
 // property 0 and 8000, the 10000/20000 forms, read-only and unknown numbers,
-// index errors, the names "Config" answers itself, internal methods, NULL
-// handles, handler failures reported through the Error event, and
-// create/destroy loops. What each component has comes from its own tables
+// index errors, counts and times a property cannot hold, the names "Config"
+// answers itself, internal methods, NULL handles, handler failures reported
+// through the Error event, and create/destroy loops. What each component has comes from its own tables
 // (DescribeComponent_<Comp>), so declaring a component is enough to cover it.
 #include <dlfcn.h>
 
