@@ -211,6 +211,7 @@ int WebSocketClient::SetOpen(bool on) {
     StopDirectReceive();
     receiveBuffer.Clear();
     receiveFrame.Clear();
+    textCheck.Reset();
     compressedPending.Clear();
     outputQueue.Clear();
     deflateActive = 0;

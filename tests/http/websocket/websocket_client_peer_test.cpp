@@ -290,12 +290,17 @@ TEST(WebSocketNode, EchoCompressedAndClose) {
     ASSERT_EQ(client.SendText("node"), 0);
     ASSERT_TRUE(client.WaitMessages(1));
     EXPECT_EQ(client.pieces.back(), "node");
+    // Empty messages go out, compressed or not, and come back empty.
+    ASSERT_EQ(client.SendText(""), 0);
+    ASSERT_EQ(client.SendBytes("", 0), 0);
+    ASSERT_TRUE(client.WaitMessages(3));
+    EXPECT_EQ(client.pieces, (std::vector<std::string>{"node", "", ""}));
     std::string big(300000, 'w');
     for (size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>(i & 0xFF);
     ASSERT_EQ(client.SendBytes(big.data(), static_cast<int>(big.size())), 0);
-    ASSERT_TRUE(client.WaitMessages(2));
+    ASSERT_TRUE(client.WaitMessages(4));
     std::string joined;
-    for (size_t i = 1; i < client.pieces.size(); ++i) joined += client.pieces[i];
+    for (size_t i = 3; i < client.pieces.size(); ++i) joined += client.pieces[i];
     EXPECT_EQ(joined, big);
     ASSERT_EQ(client.SendText("close:1001"), 0);
     client.StartDeadline();
@@ -497,7 +502,8 @@ c.recv(64)
 }
 
 // Frames that break the rules fail the connection with the parser's close
-// code: a masked server frame, a reserved opcode, a fragmented ping.
+// code: a masked server frame, a reserved opcode, a fragmented ping, text
+// that is not UTF-8 (also split between fragments).
 TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
   struct Case {
     const char* name;
@@ -509,6 +515,10 @@ TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
       {"reserved opcode", R"(b"\x83\x00")", "03ea"},
       {"fragmented ping", R"(b"\x09\x00")", "03ea"},
       {"bad utf-8 close reason", R"(b"\x88\x04\x03\xe8\xff\xfe")", "03ef"},
+      {"text that is not utf-8", R"(b"\x81\x04ok\xff\xfe")", "03ef"},
+      {"a surrogate in text", R"(b"\x81\x03\xed\xa0\x80")", "03ef"},
+      {"code point split and not continued", R"(b"\x01\x04caf\xc3\x80\x01x")", "03ef"},
+      {"text ending inside a code point", R"(b"\x81\x04caf\xc3")", "03ef"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
