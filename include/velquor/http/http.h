@@ -71,7 +71,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text */
 #define VELQUOR_HTTP_PROP_FIREWALLPORT 19 /* int: 0 the type's default */
 #define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text */
-#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int: 0 never, 1 always, 2 to the same scheme (the low byte of the value) */
+#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD) */
 #define VELQUOR_HTTP_PROP_FROM 22 /* text: the From header */
 #define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text: a verb sent instead of the action's own */
 #define VELQUOR_HTTP_PROP_HTTPVERSION 24 /* text: "1.0", "1.1" (default) or "2.0"; others 202 */
