@@ -249,13 +249,17 @@ int Http2Session::ConsumeReceiveWindows(int length, bool ownStream) {
   const int32_t local = std::max<int32_t>(c.LocalWindowSize, 2);
   const int32_t threshold = local / 2;
   c.ReceiveWindow = ClampWindow(static_cast<int64_t>(c.ReceiveWindow) - length);
+  // The stream's and the connection's updates go out in one write: sent
+  // apart, the second small segment waits for the first one's ACK (Nagle),
+  // while the server waits for it with its window spent.
+  ByteString updates;
   if (ownStream) {
     ReceiveWindow = ClampWindow(static_cast<int64_t>(ReceiveWindow) - length);
     if (ReceiveWindow <= threshold && State != kHttp2Closed && State != kHttp2ReservedLocal) {
       Http2WindowUpdateFrame update;
       update.StreamId = static_cast<uint32_t>(StreamId);
       update.WindowSizeIncrement = static_cast<uint32_t>(static_cast<int64_t>(local) - ReceiveWindow);
-      if (const int rc = SendWindowUpdate(update); rc != 0) return rc;
+      if (const int rc = update.Encode(updates); rc != 0) return rc;
       ReceiveWindow = local;
     }
   }
@@ -264,10 +268,14 @@ int Http2Session::ConsumeReceiveWindows(int length, bool ownStream) {
     update.StreamId = 0;
     update.WindowSizeIncrement = static_cast<uint32_t>(static_cast<int64_t>(local) - c.ReceiveWindow);
     // The connection's window is refilled in every stream state.
-    if (const int rc = SendFrame(update); rc != 0) return rc;
+    ByteString frame;
+    if (const int rc = update.Encode(frame); rc != 0) return rc;
+    if (updates.AppendString(frame) != 0) return kOutOfMemory;
     c.ReceiveWindow = local;
   }
-  return 0;
+  if (updates.IsEmpty()) return 0;
+  if (c.GetLogLevel() >= 3) c.LogDebug("Send HTTP/2 Frame type is WindowUpdateFrame(8).", "HTTP2");
+  return c.SendRaw(updates.Data(), updates.Length());
 }
 
 int Http2Session::DeliverFields(const PackedStringList& fields, bool endHeaders) {
@@ -705,14 +713,6 @@ int Http2Session::WaitForSendWindow(int length) {
     }
   }
   return 0;
-}
-
-int Http2Session::SendWindowUpdate(Http2WindowUpdateFrame& frame) {
-  if (State == kHttp2ReservedLocal || State == kHttp2Closed) {
-    FormatError("PROTOCOL_ERROR: Send WindowUpdate Frame with error state {0}.", StateName(State));
-    return Refuse(kHttp2ProtocolError);
-  }
-  return SendFrame(frame);
 }
 
 int Http2Session::SendSettings(Http2SettingsFrame& frame) {

@@ -92,7 +92,6 @@ class Http2Session {
   // the block is longer than the peer's frame size. A block refused after
   // encoding resets both HPACK tables for the next block. 0 or a code.
   int SendHeaderBlock(Http2HeadersFrame& frame);
-  int SendWindowUpdate(Http2WindowUpdateFrame& frame);
   int SendSettings(Http2SettingsFrame& frame);
   int SendRstStream();
   // A PING whose payload is the millisecond clock as "%08X".
