@@ -166,17 +166,8 @@ double RunClient(int port, size_t size, int count) {
 
 // ---- The two servers -------------------------------------------------------------
 
-double MeasureOurs(size_t size, int count) {
-  EchoServer server;
-  server.Reset();
-  server.DefaultTimeout = 10;
-  // The system's own socket buffer sizes (with their autotuning), as Beast.
-  server.InBufferSize = 0;
-  server.OutBufferSize = 0;
-  // Reads of 64 KB rather than the 2 KB line buffer (line mode is off).
-  server.MaxLineLength = 65536;
-  // As the Beast server below: no Nagle delay on the connections.
-  server.TcpNoDelay = true;
+// Our server listening on loopback, its loop turning while the client runs.
+double RunOurs(EchoServer& server, size_t size, int count) {
   server.SetLocalHost("127.0.0.1");
   if (server.SetListening(true) != 0) return -1;
   const int port = server.GetLocalPort();
@@ -189,6 +180,20 @@ double MeasureOurs(size_t size, int count) {
   while (!done) server.DoEvents();
   client.join();
   return seconds;
+}
+
+double MeasureOurs(size_t size, int count) {
+  EchoServer server;
+  server.Reset();
+  server.DefaultTimeout = 10;
+  // The system's own socket buffer sizes (with their autotuning), as Beast.
+  server.InBufferSize = 0;
+  server.OutBufferSize = 0;
+  // Reads of 64 KB rather than the 2 KB line buffer (line mode is off).
+  server.MaxLineLength = 65536;
+  // As the Beast server below: no Nagle delay on the connections.
+  server.TcpNoDelay = true;
+  return RunOurs(server, size, count);
 }
 
 // One echo session of Beast's asynchronous server: read a message, write it
@@ -273,18 +278,7 @@ double MeasurePeerSync(size_t size, int count) {
 double MeasureOursDefaults(size_t size, int count) {
   EchoServer server;
   server.Reset();
-  server.SetLocalHost("127.0.0.1");
-  if (server.SetListening(true) != 0) return -1;
-  const int port = server.GetLocalPort();
-  std::atomic<bool> done{false};
-  double seconds = -1;
-  std::thread client([&] {
-    seconds = RunClient(port, size, count);
-    done = true;
-  });
-  while (!done) server.DoEvents();
-  client.join();
-  return seconds;
+  return RunOurs(server, size, count);
 }
 
 // node's `ws` echo server, one process for the run (it ends with this one).

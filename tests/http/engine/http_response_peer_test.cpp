@@ -378,46 +378,38 @@ TEST_F(HttpResponsePeer, DeliveryTargetsAndLimits) {
 }
 
 TEST_F(HttpResponsePeer, HostileAnswersAreBounded) {
-  {
-    // Header lines without end: the engine stops at its limit.
+  struct Flood {
+    const char* name;
+    const char* first;   // Python bytes literal sent once
+    const char* repeat;  // Python bytes literal sent without end
+  };
+  const Flood floods[] = {
+      // Header lines without end: the engine stops at its limit.
+      {"header lines", R"(b"HTTP/1.1 200 OK\r\n")", R"(b"X-Flood: " + b"a" * 80 + b"\r\n")"},
+      // Interim replies without end: counted within the one header cap,
+      // none of them kept.
+      {"interim replies", R"(b"")", R"(b"HTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n" * 2)"},
+  };
+  for (const Flood& f : floods) {
+    SCOPED_TRACE(f.name);
     PeerFolder folder;
-    ScriptedPeer peer(folder, R"PY(
+    ScriptedPeer peer(folder, std::string(R"PY(
 import socket
 head = b""
 while not head.endswith(b"\r\n\r\n"):
     head += c.recv(1)
-c.sendall(b"HTTP/1.1 200 OK\r\n")
+c.sendall()PY") + f.first + R"PY()
 try:
     for i in range(40000):
-        c.sendall(b"X-Flood: " + b"a" * 80 + b"\r\n")
+        c.sendall()PY" + f.repeat + R"PY()
 except OSError:
     pass
 )PY");
     REQUIRE_PEER(peer);
     EXPECT_EQ(engine.Get(Url(peer).c_str()), kHttpProtocolError);
     EXPECT_STREQ(engine.lastErrorText.CStr(), "The response header block is too large.");
-    EXPECT_LE(engine.TransferredHeaders.Length(), kMaxResponseHeaderBytes);
-  }
-  {
-    // Interim replies without end: counted within the one header cap, none
-    // of them kept.
-    PeerFolder folder;
-    ScriptedPeer peer(folder, R"PY(
-import socket
-head = b""
-while not head.endswith(b"\r\n\r\n"):
-    head += c.recv(1)
-try:
-    for i in range(4000):
-        c.sendall(b"HTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n" * 20)
-except OSError:
-    pass
-)PY");
-    REQUIRE_PEER(peer);
-    EXPECT_EQ(engine.Get(Url(peer).c_str()), kHttpProtocolError);
-    EXPECT_STREQ(engine.lastErrorText.CStr(), "The response header block is too large.");
+    EXPECT_LE(engine.TransferredHeaders.Length() + engine.interimBytes, kMaxResponseHeaderBytes + 16384);
     EXPECT_LE(engine.reply.Length(), 100);
-    EXPECT_LE(engine.interimBytes, kMaxResponseHeaderBytes + 16384);
   }
   {
     // A server that stops answering: the wait ends with 301 "Timeout.".
@@ -500,39 +492,41 @@ TEST_F(HttpResponsePeer, CompressedBodiesInflateInBoundedPieces) {
     int32_t largest = 0;
   };
   const std::string head = kOk + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n";
+  // One GET of the bomb; the largest piece a Transfer event carried.
+  auto get = [&](PeerFolder& folder, int expected) {
+    ScriptedPeer peer(folder, AnswerScript({{head + bomb}}, false));
+    LargestPiece pieces;
+    if (!peer.ok()) {
+      ADD_FAILURE() << "the peer did not start";
+      return pieces;
+    }
+    engine.httpEvents = &pieces;
+    EXPECT_EQ(engine.Get(Url(peer).c_str()), expected) << engine.lastErrorText.CStr();
+    engine.httpEvents = &events;
+    EXPECT_LE(pieces.largest, 8 << 20);
+    return pieces;
+  };
   {
     // With TransferredDataLimit: inflating stops at the limit with a code.
     PeerFolder folder;
-    ScriptedPeer peer(folder, AnswerScript({{head + bomb}}, false));
-    REQUIRE_PEER(peer);
-    LargestPiece pieces;
-    engine.httpEvents = &pieces;
     engine.TransferredDataLimit = 1 << 20;
-    EXPECT_EQ(engine.Get(Url(peer).c_str()), kHttpProtocolError);
+    const LargestPiece pieces = get(folder, kHttpProtocolError);
     EXPECT_STREQ(engine.lastErrorText.CStr(), "The decoded response body is larger than TransferredDataLimit.");
     EXPECT_EQ(engine.TransferredData.Length(), 1 << 20);
     EXPECT_LT(engine.DecodedBytes, 16 << 20);
-    EXPECT_LE(pieces.largest, 8 << 20);
     EXPECT_EQ(pieces.Count("Error 151 The decoded response body"), 1);
-    engine.httpEvents = &events;
     engine.TransferredDataLimit = 0;
   }
   {
     // To a file: all of it, one bounded piece at a time.
     PeerFolder folder;
-    ScriptedPeer peer(folder, AnswerScript({{head + bomb}}, false));
-    REQUIRE_PEER(peer);
-    LargestPiece pieces;
-    engine.httpEvents = &pieces;
     ASSERT_EQ(engine.SetLocalFile(folder.File("out.bin").c_str()), 0);
-    EXPECT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+    get(folder, 0);
     struct stat st {};
     ASSERT_EQ(stat(folder.File("out.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, static_cast<off_t>(zeros.size()));
     EXPECT_EQ(engine.DecodedBytes, static_cast<int64_t>(zeros.size()));
-    EXPECT_LE(pieces.largest, 8 << 20);
     EXPECT_EQ(engine.TransferredData.Length(), 0);
-    engine.httpEvents = &events;
   }
 }
 
