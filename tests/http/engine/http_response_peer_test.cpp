@@ -430,6 +430,7 @@ TEST_F(HttpResponsePeer, HostileFramingFailsWithACode) {
     const char* text;  // the last error text
   };
   const std::string chunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
+  static const char kNulField[] = "X-A: a\0b\r\nContent-Length: 2\r\n\r\nok";
   const Case cases[] = {
       {"chunk of 2^31 bytes cut short", chunked + "80000000\r\nabc", kHttpChunkError,
        "Connection was closed before all chunked data was received. Chunked data is incomplete."},
@@ -451,7 +452,7 @@ TEST_F(HttpResponsePeer, HostileFramingFailsWithACode) {
        "The status line holds no three-digit status code."},
       {"status code of two digits", "HTTP/1.1 20 OK\r\nContent-Length: 2\r\n\r\nok", kHttpProtocolError,
        "The status line holds no three-digit status code."},
-      {"NUL inside a header value", kOk + std::string("X-A: a\0b\r\nContent-Length: 2\r\n\r\nok", 37),
+      {"NUL inside a header value", kOk + std::string(kNulField, sizeof kNulField - 1),
        kHttpProtocolError, "A response header line holds a bare CR or a NUL."},
       {"bare CR inside a header line", kOk + "X-A: a\rX-B: b\r\nContent-Length: 2\r\n\r\nok", kHttpProtocolError,
        "A response header line holds a bare CR or a NUL."},
