@@ -468,6 +468,9 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
       rc = HandleData(false);
     }
     if (stop) return rc;
+    // A message that failed the connection (text that is not UTF-8): the
+    // receive state is gone with it.
+    if (rc == kWebSocketProtocolError) return rc;
     if (rc != 0) break;
     if (offset == before || offset >= inputLength() || !GetAcceptData() || state == kWsClientClosed) break;
   }
