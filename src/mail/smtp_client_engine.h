@@ -198,13 +198,8 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   int OpenSession();
   int SendRecipients();
   int SendMessage(const char* verb);
-  // RSET when SendRSET is on and a transaction may be open: one that a
-  // failure or an interruption left without its end. A new session and a
-  // transaction ended by the reply to its data need none.
-  int ResetOpenTransaction();
-  // After the reply to a transaction's data (rc: its code); returns rc.
-  int EndTransaction(int rc);
-  bool transactionOpen_ = false;
+  // RSET before a transaction when SendRSET is on; 0 or the reply's code.
+  int SendReset();
   int Quit();
   int SetRecipientItem(int i, int item, const char* text);
   int ReplaceToAndRun(const char* address, int action);

@@ -241,7 +241,7 @@ int SmtpClientEngine::SendQueuedFile(const char* path) {
       return rc;
     }
   }
-  rc = ResetOpenTransaction();
+  rc = SendReset();
   QueuedMessageReader* reader = nullptr;
   if (rc == 0 && std::rename(path, sending.CStr()) != 0) {
     ByteString text;
@@ -259,7 +259,6 @@ int SmtpClientEngine::SendQueuedFile(const char* path) {
     rc = SetError(kQueueError, "Can't open queue file [cannot read].");
   }
   if (rc == 0) {
-    transactionOpen_ = true;
     ByteString line;
     bool sawData = false;
     while (rc == 0 && !sawData && reader->ReadLine(line)) {
@@ -280,7 +279,7 @@ int SmtpClientEngine::SendQueuedFile(const char* path) {
     }
     SendingData = 0;
     awaitingReply = true;
-    if (rc == 0) rc = EndTransaction(SendSmtpCommand(nullptr, nullptr, false));
+    if (rc == 0) rc = SendSmtpCommand(nullptr, nullptr, false);
   }
   if (reader != nullptr) reader->Close();
   delete reader;

@@ -97,10 +97,8 @@ void SmtpClientEngine::NoteExtension(const char* keyword) {
 }
 
 int SmtpClientEngine::SendHello() {
-  // The extensions are those of the last EHLO answer; HELO offers none. A
-  // new session has no transaction open.
+  // The extensions are those of the last EHLO answer; HELO offers none.
   extensions_ = 0;
-  transactionOpen_ = false;
   if (AllowExtensions) {
     // HELO follows a refused EHLO only: after a timeout or a lost
     // connection it would fail again and hide why.
@@ -254,7 +252,7 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   ClearLastError();
   if (int rc = CheckMessageReady()) return rc;
   if (queueOut_ == nullptr) {
-    if (int rc = ResetOpenTransaction()) return rc;
+    if (int rc = SendReset()) return rc;
   }
   // The header block first: whether the message needs 8-bit transport is
   // said on the MAIL line.
@@ -274,7 +272,6 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   if (int rc2 = AddMailParameters(*text)) return rc2;
   ByteString mail;
   if (int rc2 = mail.CopyFrom(CommandLine)) return rc2;
-  if (queueOut_ == nullptr) transactionOpen_ = true;
   if (int rc2 = SendSmtpCommand(mail.CStr(), nullptr, false)) return rc2;
   if (int rc2 = SendRecipients()) return rc2;
   if (int rc2 = SendSmtpCommand("DATA", nullptr, false)) return rc2;
@@ -334,20 +331,12 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   if (rc != 0 || queueOut_ != nullptr) return rc;
   FirePITrail(kTrailSent, ".");
   awaitingReply = true;
-  return EndTransaction(SendSmtpCommand(nullptr, nullptr, false));
+  return SendSmtpCommand(nullptr, nullptr, false);
 }
 
-int SmtpClientEngine::ResetOpenTransaction() {
-  if (!SendRSET || !transactionOpen_) return 0;
-  if (int rc = SendSmtpCommand("RSET", nullptr, false)) return rc;
-  transactionOpen_ = false;
-  return 0;
-}
-
-int SmtpClientEngine::EndTransaction(int rc) {
-  // The final reply to the data ends the transaction, whatever its code.
-  if (rc == 0 || rc == kSmtpProtocolError) transactionOpen_ = false;
-  return rc;
+int SmtpClientEngine::SendReset() {
+  if (!SendRSET) return 0;
+  return SendSmtpCommand("RSET", nullptr, false);
 }
 
 int SmtpClientEngine::Emit(const char* data, int length) {

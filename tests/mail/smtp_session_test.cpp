@@ -175,11 +175,9 @@ TEST_F(SmtpSession, RefusedRecipientsFollowTheStopSettings) {
     const char* result = "";
     ASSERT_EQ(ConfigureFromText(e, c.setting, result), 0);
     e.SetMessageText("hi");
-    // A transaction that the previous refusal left open is reset first;
-    // one that ended with its data needs no RSET.
-    const bool open = &c != &cases[0] && (&c)[-1].stop;
     int rc = e.PerformAction(3);
-    EXPECT_EQ(e.Trail().rfind("0 RSET\n", 0) == 0, open) << c.setting << "\n" << e.Trail();
+    // SendRSET (on by default) resets before every transaction.
+    EXPECT_EQ(e.Trail().rfind("0 RSET\n", 0), 0u) << c.setting << "\n" << e.Trail();
     if (c.stop) {
       EXPECT_EQ(rc, 161) << c.setting;
       EXPECT_EQ(test_util::Str(e.lastErrorText), "SMTP protocol error. 452 mailbox full.");
@@ -374,11 +372,8 @@ TEST_F(SmtpSession, QueueFilesHoldTheTransactionAndAreReplayedInOrder) {
   EXPECT_EQ(folder_.Read("message.2"),
             std::string("MAIL FROM:ann@x.example\nRCPT TO:bo@y.example\n") + kQueuedHeaders + "two\r\n");
   const std::string trail = e.Trail();
-  // A fresh session has no transaction to reset.
-  EXPECT_NE(trail.find("2 Processing queued message file: " + stem + "aa.queued\n0 MAIL FROM:<ann@x.example>\n"),
-            std::string::npos)
+  EXPECT_NE(trail.find("2 Processing queued message file: " + stem + "aa.queued\n0 RSET\n"), std::string::npos)
       << trail;
-  EXPECT_EQ(trail.find("0 RSET"), std::string::npos) << trail;
   EXPECT_NE(trail.find("2 Queued message succesfully sent.\n2 Queue file deleted.\n"), std::string::npos);
   EXPECT_LT(trail.find("ab.queued"), trail.rfind("0 QUIT"));
 

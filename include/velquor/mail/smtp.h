@@ -40,8 +40,7 @@ extern "C" {
  *   "MessageIdAlgorithm"     the digest of generated Message-Ids ("SHA1")
  *   "OtherHeaders"           as the property
  *   "ReturnPath"             as the property
- *   "SendRSET"               RSET before a transaction when the one before
- *                            did not end (a failure or an interruption) (True)
+ *   "SendRSET"               RSET before every transaction (True)
  *   "StopOnBCCErrors"        a refused Bcc recipient ends the send (False)
  *   "StopOnCcErrors"         a refused Cc recipient ends the send (True)
  *   "StopOnToErrors"         a refused To recipient ends the send (True)
