@@ -80,8 +80,9 @@ std::set<std::string> QuotedNames(const std::string& text) {
   return out;
 }
 
-// The shared blocks: a comment of a header without a component that starts
-// with "[tag]", and the Config names it quotes.
+// The shared blocks: in the comments of a header that declares no component,
+// a line that starts with "[tag]" opens a block, which runs to the next such
+// line or the comment's end; a block holds the Config names it quotes.
 using Blocks = std::map<std::string, std::set<std::string>>;
 
 // The header path of every component, read from velquor.h's includes, and
@@ -95,8 +96,8 @@ const Headers& AllHeaders() {
   static const Headers headers = [] {
     Headers h;
     static const std::regex kIncludeLine("#include \"(velquor/[a-z/]+\\.h)\"");
-    static const std::regex kDeclare("VELQUOR_DECLARE_COMPONENT\\((\\w+)\\)");
-    static const std::regex kTag("^\\s*\\[([^\\]]+)\\]");
+    static const std::regex kDeclare("\nVELQUOR_DECLARE_COMPONENT\\((\\w+)\\)");  // not the macro's definition
+    static const std::regex kTag("^\\s*\\*?\\s*\\[([^\\]]+)\\]");
     const std::string top = ReadFile(kInclude + "velquor.h");
     for (std::sregex_iterator it(top.begin(), top.end(), kIncludeLine), end; it != end; ++it) {
       const std::string path = kInclude + (*it)[1].str();
@@ -107,8 +108,21 @@ const Headers& AllHeaders() {
         continue;
       }
       for (const std::string& comment : Comments(text)) {
-        std::smatch tag;
-        if (std::regex_search(comment, tag, kTag)) h.blocks[tag[1]] = QuotedNames(comment);
+        std::istringstream lines(comment);
+        std::string line, tag, block;
+        const auto close = [&] {
+          if (!tag.empty()) h.blocks[tag] = QuotedNames(block);
+        };
+        while (std::getline(lines, line)) {
+          std::smatch opened;
+          if (std::regex_search(line, opened, kTag)) {
+            close();
+            tag = opened[1];
+            block.clear();
+          }
+          block += line + "\n";
+        }
+        close();
       }
     }
     return h;
