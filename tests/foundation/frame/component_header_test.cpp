@@ -72,9 +72,10 @@ std::vector<std::string> Comments(const std::string& text) {
   return out;
 }
 
-// The names written in double quotes.
+// The names written in double quotes, alone or with an index or a value
+// ("Name", "Name(i)", "Name=value").
 std::set<std::string> QuotedNames(const std::string& text) {
-  static const std::regex kQuoted("\"([A-Za-z][A-Za-z0-9_]*)\"");
+  static const std::regex kQuoted("\"([A-Za-z][A-Za-z0-9_]*)(?:[(\\[=][^\"\\n]*)?\"");
   std::set<std::string> out;
   for (std::sregex_iterator it(text.begin(), text.end(), kQuoted), end; it != end; ++it) out.insert((*it)[1]);
   return out;
@@ -238,28 +239,28 @@ std::set<std::string> ConfigNamesTested(const Declared& c) {
   return names;
 }
 
-// The type word a property's comment starts with, by the table's kind.
-std::string PropertyType(char kind) {
+// The type words a property's comment may start with, by the table's kind.
+std::set<std::string> PropertyTypes(char kind) {
   switch (kind) {
-    case 'i': return "int";
-    case 'o': return "bool";
-    case 's': return "string";
-    case 'b': return "bytes";
-    case 'l': return "int64";
-    case 'p': return "pointer";
+    case 'i': return {"int"};
+    case 'o': return {"bool"};
+    case 's': return {"string", "text"};
+    case 'b': return {"bytes"};
+    case 'l': return {"int64"};
+    case 'p': return {"pointer"};
   }
-  return "?";
+  return {};
 }
 
 // The type words an event argument may carry, by its signature letter.
 std::set<std::string> ArgumentTypes(char letter) {
   switch (letter) {
     case 'i': return {"int", "bool"};
-    case 's': return {"string"};
+    case 's': return {"string", "text"};
     case 'b': return {"bytes"};
     case 'L': return {"int64&"};
     case 'I': return {"int&", "bool&"};
-    case 'S': return {"string&"};
+    case 'S': return {"string&", "text&"};
   }
   return {};
 }
@@ -325,7 +326,8 @@ TEST_P(ComponentHeader, DocumentsEveryNumberAndCode) {
     const Define& d = found->second;
     if (!d.blockTag.empty()) continue;  // the shared block documents it
     ASSERT_FALSE(d.comment.empty()) << path_ << ":" << d.line << ": " << d.constant << " has no comment";
-    EXPECT_EQ(FirstWord(d.comment), PropertyType(p.kind)) << path_ << ":" << d.line << ": " << d.constant;
+    EXPECT_EQ(PropertyTypes(p.kind).count(FirstWord(d.comment)), 1u)
+        << path_ << ":" << d.line << ": " << d.constant << " is of kind '" << p.kind << "'";
     const bool saysReadOnly = d.comment.find("read only") != std::string::npos;
     EXPECT_EQ(saysReadOnly, !p.writable) << path_ << ":" << d.line << ": " << d.constant << " is "
                                          << (p.writable ? "writable" : "read only");
