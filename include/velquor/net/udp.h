@@ -16,7 +16,8 @@ extern "C" {
  * MaxPacketSize (8192 bytes unless set) reaches DataIn cut to that length,
  * after an Error event with code 40 that says so.
  *
- * Config names beside those of every socket component (common.h):
+ * [UDP settings] Config names of the datagram socket (UDP, and DNS and MX
+ * over it), beside [component settings] and [socket settings]:
  *   "MaxPacketSize"        receive buffer, the longest datagram delivered
  *                          whole: 8192, at most 65536; not while active
  *   "InBufferSize", "OutBufferSize"  the socket's buffers (65536)

@@ -5,7 +5,8 @@
 // starts with its type and says "read only" exactly when it is, an event's
 // comment starts with its arguments in parentheses with their types, and
 // every Config name the engine tests is written in the header in quotes or
-// in a shared block of common.h that the header names by its [tag].
+// in a shared block (of common.h or another header) that the header names by
+// its [tag].
 //
 // The Config names come from the engine itself: a name that no level takes
 // travels the whole configuration chain, and the frame's name observer
@@ -81,13 +82,14 @@ std::set<std::string> QuotedNames(const std::string& text) {
   return out;
 }
 
-// The shared blocks: in the comments of a header that declares no component,
-// a line that starts with "[tag]" opens a block, which runs to the next such
+// The shared blocks: in the comments of the headers (common.h, or a
+// component's header whose settings others share), a line that starts with
+// "[tag]" opens a block, which runs to the next such
 // line or the comment's end; a block holds the Config names it quotes.
 using Blocks = std::map<std::string, std::set<std::string>>;
 
 // The header path of every component, read from velquor.h's includes, and
-// the shared blocks of the headers that declare no component.
+// the shared blocks of all of them.
 struct Headers {
   std::map<std::string, std::string> ofComponent;
   Blocks blocks;
@@ -104,10 +106,7 @@ const Headers& AllHeaders() {
       const std::string path = kInclude + (*it)[1].str();
       const std::string text = ReadFile(path);
       std::smatch declared;
-      if (std::regex_search(text, declared, kDeclare)) {
-        h.ofComponent[declared[1]] = path;
-        continue;
-      }
+      if (std::regex_search(text, declared, kDeclare)) h.ofComponent[declared[1]] = path;
       for (const std::string& comment : Comments(text)) {
         std::istringstream lines(comment);
         std::string line, tag, block;
