@@ -32,7 +32,7 @@ namespace {
 const std::string kInclude = std::string(VELQUOR_TEST_DATA) + "/../../include/";
 
 // The components whose headers are written out in full: the comment checks
-// apply to these, the number checks to every component.
+// (DocumentedHeader) apply to these, the number checks to every component.
 const std::set<std::string> kDocumented = {"FTP", "IMAP", "DNS"};
 
 struct Declared {
@@ -282,7 +282,6 @@ class ComponentHeader : public ::testing::TestWithParam<Declared> {
     header_ = Parse(path_, GetParam().name);
     desc_ = &GetParam().describe();
   }
-  bool Documented() const { return kDocumented.count(GetParam().name) != 0; }
 
   std::string path_;
   ParsedHeader header_;
@@ -317,8 +316,10 @@ TEST_P(ComponentHeader, DefinesTheNumbersOfTheTables) {
   }
 }
 
-TEST_P(ComponentHeader, DocumentsEveryNumberAndCode) {
-  if (!Documented()) GTEST_SKIP() << path_ << " is not written out yet";
+// The checks of the headers that are written out in full.
+class DocumentedHeader : public ComponentHeader {};
+
+TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
   for (const auto& p : desc_->properties) {
     const auto found = header_.properties.find(p.number);
     if (found == header_.properties.end()) continue;  // reported by DefinesTheNumbersOfTheTables
@@ -362,8 +363,7 @@ TEST_P(ComponentHeader, DocumentsEveryNumberAndCode) {
   }
 }
 
-TEST_P(ComponentHeader, ListsEveryConfigName) {
-  if (!Documented()) GTEST_SKIP() << path_ << " is not written out yet";
+TEST_P(DocumentedHeader, ListsEveryConfigName) {
   std::set<std::string> written = QuotedNames(header_.text);
   static const std::regex kTagRef("\\[([^\\]]+)\\]");
   for (std::sregex_iterator it(header_.text.begin(), header_.text.end(), kTagRef), end; it != end; ++it) {
@@ -377,8 +377,18 @@ TEST_P(ComponentHeader, ListsEveryConfigName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryComponent, ComponentHeader, ::testing::ValuesIn(kDeclared),
-                         [](const ::testing::TestParamInfo<Declared>& info) { return std::string(info.param.name); });
+std::string ComponentName(const ::testing::TestParamInfo<Declared>& info) { return info.param.name; }
+
+std::vector<Declared> DocumentedComponents() {
+  std::vector<Declared> out;
+  for (const Declared& d : kDeclared) {
+    if (kDocumented.count(d.name) != 0) out.push_back(d);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryComponent, ComponentHeader, ::testing::ValuesIn(kDeclared), ComponentName);
+INSTANTIATE_TEST_SUITE_P(Written, DocumentedHeader, ::testing::ValuesIn(DocumentedComponents()), ComponentName);
 
 }  // namespace
 }  // namespace velquor
