@@ -33,7 +33,7 @@ const std::string kInclude = std::string(VELQUOR_TEST_DATA) + "/../../include/";
 
 // The components whose headers are written out in full: the comment checks
 // (DocumentedHeader) apply to these, the number checks to every component.
-const std::set<std::string> kDocumented = {"FTP", "IMAP", "DNS"};
+const std::set<std::string> kDocumented = {"FTP", "IMAP", "DNS", "TCPClient"};
 
 struct Declared {
   const char* name;
@@ -102,16 +102,27 @@ const Headers& AllHeaders() {
     static const std::regex kDeclare("\nVELQUOR_DECLARE_COMPONENT\\((\\w+)\\)");  // not the macro's definition
     static const std::regex kTag("^\\s*\\*?\\s*\\[([^\\]]+)\\]");
     const std::string top = ReadFile(kInclude + "velquor.h");
+    // common.h and the other headers without a component first: a block is
+    // defined where its tag first opens a line, and a component's header may
+    // start a line with a reference to it.
+    std::vector<std::pair<std::string, std::string>> headers;
     for (std::sregex_iterator it(top.begin(), top.end(), kIncludeLine), end; it != end; ++it) {
       const std::string path = kInclude + (*it)[1].str();
-      const std::string text = ReadFile(path);
+      std::string text = ReadFile(path);
       std::smatch declared;
-      if (std::regex_search(text, declared, kDeclare)) h.ofComponent[declared[1]] = path;
+      if (std::regex_search(text, declared, kDeclare)) {
+        h.ofComponent[declared[1]] = path;
+        headers.emplace_back(path, std::move(text));
+      } else {
+        headers.emplace(headers.begin(), path, std::move(text));
+      }
+    }
+    for (const auto& [path, text] : headers) {
       for (const std::string& comment : Comments(text)) {
         std::istringstream lines(comment);
         std::string line, tag, block;
         const auto close = [&] {
-          if (!tag.empty()) h.blocks[tag] = QuotedNames(block);
+          if (!tag.empty()) h.blocks.emplace(tag, QuotedNames(block));
         };
         while (std::getline(lines, line)) {
           std::smatch opened;
@@ -129,6 +140,10 @@ const Headers& AllHeaders() {
   }();
   return headers;
 }
+
+// The shared blocks that document a run of property #defines: a set's
+// members in the block's order.
+const std::set<std::string> kMemberBlocks = {"certificate", "firewall"};
 
 // One #define of a property, method or event number, with the comment that
 // documents it: its own (trailing, or the comment just above it) or the
@@ -178,7 +193,7 @@ ParsedHeader Parse(const std::string& path, const std::string& comp) {
         std::smatch tag;
         std::string found;
         for (std::sregex_iterator it(comment.begin(), comment.end(), kTagRef), end; it != end; ++it) {
-          if (AllHeaders().blocks.count((*it)[1]) != 0) found = (*it)[1];
+          if (kMemberBlocks.count((*it)[1]) != 0) found = (*it)[1];
         }
         if (!found.empty()) {
           runTag = found;
