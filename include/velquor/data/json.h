@@ -23,24 +23,24 @@ extern "C" {
 
 /* Properties. Get also takes the number + 10000 and + 20000; Set only the
  * number. Indexed properties (9, 10, 11) take the child index. */
-#define VELQUOR_JSON_PROP_BUILDDOM 1           /* bool, default true: build the tree */
-#define VELQUOR_JSON_PROP_INPUTDATA 2          /* text parsed without file or stream */
-#define VELQUOR_JSON_PROP_INPUTFILE 3          /* file to parse */
-#define VELQUOR_JSON_PROP_OUTPUTDATA 4         /* written JSON without file or stream */
-#define VELQUOR_JSON_PROP_OUTPUTFILE 5         /* file written (created or truncated) */
-#define VELQUOR_JSON_PROP_OVERWRITE 6          /* bool, kept */
-#define VELQUOR_JSON_PROP_VALIDATE 7           /* bool, kept */
-#define VELQUOR_JSON_PROP_XCHILDCOUNT 8        /* children of the current element */
-#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9  /* indexed, read only */
-#define VELQUOR_JSON_PROP_XCHILDNAME 10        /* indexed, read only */
-#define VELQUOR_JSON_PROP_XCHILDXTEXT 11       /* indexed, read only */
-#define VELQUOR_JSON_PROP_XELEMENT 12          /* name of the current element */
-#define VELQUOR_JSON_PROP_XELEMENTTYPE 13      /* type of the current element */
-#define VELQUOR_JSON_PROP_XERRORPATH 14        /* a path that marks an error report */
-#define VELQUOR_JSON_PROP_XPARENT 15           /* name of the parent element */
-#define VELQUOR_JSON_PROP_XPATH 16             /* current path; a write selects */
-#define VELQUOR_JSON_PROP_XSUBTREE 17          /* JSON text of the current element */
-#define VELQUOR_JSON_PROP_XTEXT 18             /* value text of the current element */
+#define VELQUOR_JSON_PROP_BUILDDOM 1 /* bool: default true: build the tree */
+#define VELQUOR_JSON_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
+#define VELQUOR_JSON_PROP_INPUTFILE 3 /* text, "": file to parse */
+#define VELQUOR_JSON_PROP_OUTPUTDATA 4 /* text, "": written JSON without file or stream */
+#define VELQUOR_JSON_PROP_OUTPUTFILE 5 /* text, "": file written (created or truncated) */
+#define VELQUOR_JSON_PROP_OVERWRITE 6 /* bool, false: kept */
+#define VELQUOR_JSON_PROP_VALIDATE 7 /* bool, true: kept */
+#define VELQUOR_JSON_PROP_XCHILDCOUNT 8 /* int, 0: children of the current element */
+#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9 /* int, read only, indexed: read-only */
+#define VELQUOR_JSON_PROP_XCHILDNAME 10 /* text, read only, indexed: read-only */
+#define VELQUOR_JSON_PROP_XCHILDXTEXT 11 /* text, read only, indexed: read-only */
+#define VELQUOR_JSON_PROP_XELEMENT 12 /* text, "": name of the current element */
+#define VELQUOR_JSON_PROP_XELEMENTTYPE 13 /* int, read only, 0: type of the current element */
+#define VELQUOR_JSON_PROP_XERRORPATH 14 /* text, "": a path that marks an error report */
+#define VELQUOR_JSON_PROP_XPARENT 15 /* text, read only, "": name of the parent element */
+#define VELQUOR_JSON_PROP_XPATH 16 /* text, "": current path; a write selects */
+#define VELQUOR_JSON_PROP_XSUBTREE 17 /* text, read only, "": JSON text of the current element */
+#define VELQUOR_JSON_PROP_XTEXT 18 /* text, "": value text of the current element */
 
 /* Element and value types. For PutValue and PutProperty any other number
  * writes the text unchanged (raw); SetValue, InsertProperty and InsertValue
@@ -83,14 +83,14 @@ extern "C" {
 #define VELQUOR_JSON_METHOD_TRYXPATH 26 /* path */
 
 /* Events (sink ids; arguments by value). */
-#define VELQUOR_JSON_EVENT_CHARACTERS 1          /* text */
-#define VELQUOR_JSON_EVENT_ENDDOCUMENT 2
-#define VELQUOR_JSON_EVENT_ENDELEMENT 3          /* element */
-#define VELQUOR_JSON_EVENT_ERROR 4               /* errorCode, description */
-#define VELQUOR_JSON_EVENT_IGNORABLEWHITESPACE 5 /* text */
-#define VELQUOR_JSON_EVENT_JSON 6                /* text: each piece written */
-#define VELQUOR_JSON_EVENT_STARTDOCUMENT 7
-#define VELQUOR_JSON_EVENT_STARTELEMENT 8        /* element */
+#define VELQUOR_JSON_EVENT_CHARACTERS 1 /* (text text) */
+#define VELQUOR_JSON_EVENT_ENDDOCUMENT 2 /* () */
+#define VELQUOR_JSON_EVENT_ENDELEMENT 3 /* (text element) */
+#define VELQUOR_JSON_EVENT_ERROR 4 /* (int errorCode, text description) */
+#define VELQUOR_JSON_EVENT_IGNORABLEWHITESPACE 5 /* (text text) */
+#define VELQUOR_JSON_EVENT_JSON 6 /* (text text): each piece written */
+#define VELQUOR_JSON_EVENT_STARTDOCUMENT 7 /* () */
+#define VELQUOR_JSON_EVENT_STARTELEMENT 8 /* (text element) */
 
 /* Config names (Config "Name=value" sets, "Name" queries; names ignore
  * ASCII case). Beside the frame's names of common.h:
@@ -136,6 +136,8 @@ extern "C" {
 #define VELQUOR_JSON_ERR_INVALID_XPATH 10233  /* a path that selects nothing */
 #define VELQUOR_JSON_ERR_NO_TREE 10234        /* a selection or parse without a document tree */
 
+/* Config names of this component: [component settings] (common.h), beside
+ * those named above. */
 VELQUOR_DECLARE_COMPONENT(JSON)
 
 #ifdef __cplusplus

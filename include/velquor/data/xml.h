@@ -23,38 +23,38 @@ extern "C" {
  * number. Indexed properties (i) take an index that the reader checks: out
  * of range, Get gives an empty text with code 432, Set returns 432 and
  * CheckIndex 280. "set accepted": Set returns 0 and changes nothing. */
-#define VELQUOR_XML_PROP_BUILDDOM 1                  /* bool, default true */
-#define VELQUOR_XML_PROP_INPUTDATA 2                 /* text parsed without file or stream */
-#define VELQUOR_XML_PROP_INPUTFILE 3                 /* file that Parse reads */
-#define VELQUOR_XML_PROP_NAMESPACECOUNT 4            /* read only, set accepted */
-#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5           /* (i) read only, set accepted */
-#define VELQUOR_XML_PROP_NAMESPACEURI 6              /* (i) read only, set accepted */
-#define VELQUOR_XML_PROP_OUTPUTDATA 7                /* what the writer produced */
-#define VELQUOR_XML_PROP_OUTPUTFILE 8                /* file that the writer writes */
-#define VELQUOR_XML_PROP_OVERWRITE 9                 /* bool, default false */
-#define VELQUOR_XML_PROP_VALIDATE 10                 /* bool, default true */
-#define VELQUOR_XML_PROP_ATTRCOUNT 11                /* read only, set accepted */
-#define VELQUOR_XML_PROP_ATTRNAME 12                 /* (i) read only: local name */
-#define VELQUOR_XML_PROP_ATTRNAMESPACE 13            /* (i) read only */
-#define VELQUOR_XML_PROP_ATTRPREFIX 14               /* (i) read only */
-#define VELQUOR_XML_PROP_ATTRVALUE 15                /* (i) read only */
-#define VELQUOR_XML_PROP_XCHILDCOUNT 16              /* read only, set accepted */
-#define VELQUOR_XML_PROP_XCHILDNAME 17               /* (i) read only: qualified name */
-#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18          /* (i) read only */
-#define VELQUOR_XML_PROP_XCHILDPREFIX 19             /* (i) read only */
-#define VELQUOR_XML_PROP_XCHILDXTEXT 20              /* (i) read only */
-#define VELQUOR_XML_PROP_XCOMMENTCOUNT 21            /* reads 0, set accepted */
-#define VELQUOR_XML_PROP_XCOMMENTTEXT 22             /* reads empty, set accepted */
-#define VELQUOR_XML_PROP_XELEMENT 23                 /* qualified name; set "" only (else 702) */
-#define VELQUOR_XML_PROP_XMLDECLARATIONENCODING 24   /* default "utf-8"; empty: no encoding */
-#define VELQUOR_XML_PROP_XMLDECLARATIONSTANDALONE 25 /* bool, default true */
-#define VELQUOR_XML_PROP_XMLDECLARATIONVERSION 26    /* default "1.0"; empty: no declaration */
-#define VELQUOR_XML_PROP_XNAMESPACE 27               /* as XElement */
-#define VELQUOR_XML_PROP_XPARENT 28                  /* read only: parent's local name */
-#define VELQUOR_XML_PROP_XPATH 29                    /* current path; a write moves */
-#define VELQUOR_XML_PROP_XPREFIX 30                  /* as XElement */
-#define VELQUOR_XML_PROP_XSUBTREE 31                 /* read only: input text of the element */
-#define VELQUOR_XML_PROP_XTEXT 32                    /* text; a write replaces it */
+#define VELQUOR_XML_PROP_BUILDDOM 1 /* bool: default true */
+#define VELQUOR_XML_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
+#define VELQUOR_XML_PROP_INPUTFILE 3 /* text, "": file that Parse reads */
+#define VELQUOR_XML_PROP_NAMESPACECOUNT 4 /* int, 0: set accepted */
+#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5 /* text, indexed: (i) read-only, set accepted */
+#define VELQUOR_XML_PROP_NAMESPACEURI 6 /* text, indexed: (i) read-only, set accepted */
+#define VELQUOR_XML_PROP_OUTPUTDATA 7 /* text, "": what the writer produced */
+#define VELQUOR_XML_PROP_OUTPUTFILE 8 /* text, "": file that the writer writes */
+#define VELQUOR_XML_PROP_OVERWRITE 9 /* bool: default false */
+#define VELQUOR_XML_PROP_VALIDATE 10 /* bool: default true */
+#define VELQUOR_XML_PROP_ATTRCOUNT 11 /* int, 0: set accepted */
+#define VELQUOR_XML_PROP_ATTRNAME 12 /* text, read only, indexed: (i) read-only: local name */
+#define VELQUOR_XML_PROP_ATTRNAMESPACE 13 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_ATTRPREFIX 14 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_ATTRVALUE 15 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_XCHILDCOUNT 16 /* int, 0: set accepted */
+#define VELQUOR_XML_PROP_XCHILDNAME 17 /* text, read only, indexed: (i) read-only: qualified name */
+#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_XCHILDPREFIX 19 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_XCHILDXTEXT 20 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_XCOMMENTCOUNT 21 /* int, 0: reads 0, set accepted */
+#define VELQUOR_XML_PROP_XCOMMENTTEXT 22 /* text, "": reads empty, set accepted */
+#define VELQUOR_XML_PROP_XELEMENT 23 /* text, "": qualified name; set "" only (else 702) */
+#define VELQUOR_XML_PROP_XMLDECLARATIONENCODING 24 /* text: default "utf-8"; empty: no encoding */
+#define VELQUOR_XML_PROP_XMLDECLARATIONSTANDALONE 25 /* bool: default true */
+#define VELQUOR_XML_PROP_XMLDECLARATIONVERSION 26 /* text: default "1.0"; empty: no declaration */
+#define VELQUOR_XML_PROP_XNAMESPACE 27 /* text, "": as XElement */
+#define VELQUOR_XML_PROP_XPARENT 28 /* text, read only, "": parent's local name */
+#define VELQUOR_XML_PROP_XPATH 29 /* text, "": current path; a write moves */
+#define VELQUOR_XML_PROP_XPREFIX 30 /* text, "": as XElement */
+#define VELQUOR_XML_PROP_XSUBTREE 31 /* text, read only, "": input text of the element */
+#define VELQUOR_XML_PROP_XTEXT 32 /* text, "": a write replaces it */
 
 /* Methods (Do also takes the number + 10000). Text and boolean results go
  * to the argument slot after the last argument. SetInputStream and
@@ -88,19 +88,19 @@ extern "C" {
 
 /* Events (sink ids). EvalEntity's value is passed by reference: the handler
  * may replace it. */
-#define VELQUOR_XML_EVENT_CHARACTERS 1          /* text */
-#define VELQUOR_XML_EVENT_COMMENT 2             /* text */
-#define VELQUOR_XML_EVENT_ENDELEMENT 3          /* namespace URI, element, qualified name, isEmpty */
-#define VELQUOR_XML_EVENT_ENDPREFIXMAPPING 4    /* prefix */
-#define VELQUOR_XML_EVENT_ERROR 5               /* errorCode, description */
-#define VELQUOR_XML_EVENT_EVALENTITY 6          /* entity, value (by reference) */
-#define VELQUOR_XML_EVENT_IGNORABLEWHITESPACE 7 /* text */
-#define VELQUOR_XML_EVENT_META 8                /* text */
-#define VELQUOR_XML_EVENT_PI 9                  /* text */
-#define VELQUOR_XML_EVENT_SPECIALSECTION 10     /* section, text */
-#define VELQUOR_XML_EVENT_STARTELEMENT 11       /* namespace URI, element, qualified name, isEmpty */
-#define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* prefix, URI */
-#define VELQUOR_XML_EVENT_XML 13                /* text */
+#define VELQUOR_XML_EVENT_CHARACTERS 1 /* (text text) */
+#define VELQUOR_XML_EVENT_COMMENT 2 /* (text text) */
+#define VELQUOR_XML_EVENT_ENDELEMENT 3 /* (text namespace, text element, text qualified, int isEmpty) */
+#define VELQUOR_XML_EVENT_ENDPREFIXMAPPING 4 /* (text prefix) */
+#define VELQUOR_XML_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_XML_EVENT_EVALENTITY 6 /* (text entity, text& value) */
+#define VELQUOR_XML_EVENT_IGNORABLEWHITESPACE 7 /* (text text) */
+#define VELQUOR_XML_EVENT_META 8 /* (text text) */
+#define VELQUOR_XML_EVENT_PI 9 /* (text text) */
+#define VELQUOR_XML_EVENT_SPECIALSECTION 10 /* (text section, text text) */
+#define VELQUOR_XML_EVENT_STARTELEMENT 11 /* (text namespace, text element, text qualified, int isEmpty) */
+#define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* (text prefix, text URI) */
+#define VELQUOR_XML_EVENT_XML 13 /* (text text) */
 
 /* Config names (Config "Name=value" sets, "Name" queries; names ignore
  * ASCII case; booleans answer "True" or "False" unless noted). Beside the
@@ -180,6 +180,8 @@ extern "C" {
 #define VELQUOR_XML_ERR_REWRITE_INDEX 555           /* the path value rewriter's index */
 #define VELQUOR_XML_ERR_NOT_IMPLEMENTED 702         /* "Not yet implemented." */
 
+/* Config names of this component: [component settings] (common.h), beside
+ * those named above. */
 VELQUOR_DECLARE_COMPONENT(XML)
 
 #ifdef __cplusplus

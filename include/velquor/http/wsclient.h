@@ -14,44 +14,45 @@ extern "C" {
  * and + 20000). Each certificate set has the same 27 members in the same
  * order; only Store, StorePassword, StoreType, Subject and Encoded of
  * SSLAcceptServerCert and SSLCert can be set. */
-#define VELQUOR_WSCLIENT_PROP_ACCEPTDATA 1
-#define VELQUOR_WSCLIENT_PROP_AUTHORIZATION 2
-#define VELQUOR_WSCLIENT_PROP_AUTHSCHEME 3
-#define VELQUOR_WSCLIENT_PROP_BYTESSENT 4
-#define VELQUOR_WSCLIENT_PROP_COMPRESSIONMETHOD 5
-#define VELQUOR_WSCLIENT_PROP_CONNECTED 6
-#define VELQUOR_WSCLIENT_PROP_COOKIECOUNT 7
-#define VELQUOR_WSCLIENT_PROP_COOKIEDOMAIN 8
-#define VELQUOR_WSCLIENT_PROP_COOKIEEXPIRATION 9
-#define VELQUOR_WSCLIENT_PROP_COOKIENAME 10
-#define VELQUOR_WSCLIENT_PROP_COOKIEPATH 11
-#define VELQUOR_WSCLIENT_PROP_COOKIESECURE 12
-#define VELQUOR_WSCLIENT_PROP_COOKIEVALUE 13
-#define VELQUOR_WSCLIENT_PROP_DATAFORMAT 14
-#define VELQUOR_WSCLIENT_PROP_FIREWALLAUTODETECT 15
-#define VELQUOR_WSCLIENT_PROP_FIREWALLTYPE 16
-#define VELQUOR_WSCLIENT_PROP_FIREWALLHOST 17
-#define VELQUOR_WSCLIENT_PROP_FIREWALLPASSWORD 18
-#define VELQUOR_WSCLIENT_PROP_FIREWALLPORT 19
-#define VELQUOR_WSCLIENT_PROP_FIREWALLUSER 20
-#define VELQUOR_WSCLIENT_PROP_FOLLOWREDIRECTS 21
-#define VELQUOR_WSCLIENT_PROP_LINEMODE 22
-#define VELQUOR_WSCLIENT_PROP_LOCALHOST 23
-#define VELQUOR_WSCLIENT_PROP_LOCALPORT 24
-#define VELQUOR_WSCLIENT_PROP_ORIGIN 25
-#define VELQUOR_WSCLIENT_PROP_OTHERHEADERS 26
-#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERCOUNT 27
-#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERFIELD 28
-#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERVALUE 29
-#define VELQUOR_WSCLIENT_PROP_PASSWORD 30
-#define VELQUOR_WSCLIENT_PROP_PROXYAUTHSCHEME 31
-#define VELQUOR_WSCLIENT_PROP_PROXYAUTODETECT 32
-#define VELQUOR_WSCLIENT_PROP_PROXYPASSWORD 33
-#define VELQUOR_WSCLIENT_PROP_PROXYPORT 34
-#define VELQUOR_WSCLIENT_PROP_PROXYSERVER 35
-#define VELQUOR_WSCLIENT_PROP_PROXYSSL 36
-#define VELQUOR_WSCLIENT_PROP_PROXYUSER 37
-#define VELQUOR_WSCLIENT_PROP_READYTOSEND 38
+#define VELQUOR_WSCLIENT_PROP_ACCEPTDATA 1 /* bool, read only, true */
+#define VELQUOR_WSCLIENT_PROP_AUTHORIZATION 2 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_AUTHSCHEME 3 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_BYTESSENT 4 /* int, read only, 0 */
+#define VELQUOR_WSCLIENT_PROP_COMPRESSIONMETHOD 5 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_CONNECTED 6 /* bool, read only, false */
+#define VELQUOR_WSCLIENT_PROP_COOKIECOUNT 7 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_COOKIEDOMAIN 8 /* text, read only, indexed */
+#define VELQUOR_WSCLIENT_PROP_COOKIEEXPIRATION 9 /* text, read only, indexed */
+#define VELQUOR_WSCLIENT_PROP_COOKIENAME 10 /* text, indexed */
+#define VELQUOR_WSCLIENT_PROP_COOKIEPATH 11 /* text, read only, indexed */
+#define VELQUOR_WSCLIENT_PROP_COOKIESECURE 12 /* bool, read only, indexed */
+#define VELQUOR_WSCLIENT_PROP_COOKIEVALUE 13 /* text, indexed */
+#define VELQUOR_WSCLIENT_PROP_DATAFORMAT 14 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLAUTODETECT 15 /* bool, false */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLTYPE 16 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLHOST 17 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLPASSWORD 18 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLPORT 19 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLUSER 20 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_FOLLOWREDIRECTS 21 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_LINEMODE 22 /* bool, read only, false */
+#define VELQUOR_WSCLIENT_PROP_LOCALHOST 23 /* text */
+#define VELQUOR_WSCLIENT_PROP_LOCALPORT 24 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_ORIGIN 25 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_OTHERHEADERS 26 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERCOUNT 27 /* int, read only, 0 */
+#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERFIELD 28 /* text, read only, indexed */
+#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERVALUE 29 /* text, read only, indexed */
+#define VELQUOR_WSCLIENT_PROP_PASSWORD 30 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_PROXYAUTHSCHEME 31 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_PROXYAUTODETECT 32 /* bool, false */
+#define VELQUOR_WSCLIENT_PROP_PROXYPASSWORD 33 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_PROXYPORT 34 /* int, 80 */
+#define VELQUOR_WSCLIENT_PROP_PROXYSERVER 35 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_PROXYSSL 36 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_PROXYUSER 37 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_READYTOSEND 38 /* bool, read only, false */
+/* 39-65: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 39
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 40
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 41
@@ -79,6 +80,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTVERSION 63
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT 64
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTENCODED 65
+/* 66-92: SSLCert, a [certificate] set: the object's own certificate for TLS. */
 #define VELQUOR_WSCLIENT_PROP_SSLCERTEFFECTIVEDATE 66
 #define VELQUOR_WSCLIENT_PROP_SSLCERTEXPIRATIONDATE 67
 #define VELQUOR_WSCLIENT_PROP_SSLCERTEXTENDEDKEYUSAGE 68
@@ -106,7 +108,8 @@ extern "C" {
 #define VELQUOR_WSCLIENT_PROP_SSLCERTVERSION 90
 #define VELQUOR_WSCLIENT_PROP_SSLCERTSUBJECT 91
 #define VELQUOR_WSCLIENT_PROP_SSLCERTENCODED 92
-#define VELQUOR_WSCLIENT_PROP_SSLPROVIDER 93
+#define VELQUOR_WSCLIENT_PROP_SSLPROVIDER 93 /* int, 0 */
+/* 94-120: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTEFFECTIVEDATE 94
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTEXPIRATIONDATE 95
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 96
@@ -134,11 +137,11 @@ extern "C" {
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTVERSION 118
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTSUBJECT 119
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTENCODED 120
-#define VELQUOR_WSCLIENT_PROP_SUBPROTOCOLS 121
-#define VELQUOR_WSCLIENT_PROP_TIMEOUT 122
-#define VELQUOR_WSCLIENT_PROP_TRANSFERREDHEADERS 123
-#define VELQUOR_WSCLIENT_PROP_URL 124
-#define VELQUOR_WSCLIENT_PROP_USER 125
+#define VELQUOR_WSCLIENT_PROP_SUBPROTOCOLS 121 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_TIMEOUT 122 /* int, 60 */
+#define VELQUOR_WSCLIENT_PROP_TRANSFERREDHEADERS 123 /* text, read only, "" */
+#define VELQUOR_WSCLIENT_PROP_URL 124 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_USER 125 /* text, "" */
 
 /* Methods (Do also takes the number + 10000); arguments in argv. */
 #define VELQUOR_WSCLIENT_METHOD_ADDCOOKIE 2
@@ -158,19 +161,19 @@ extern "C" {
 #define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16
 
 /* Events. */
-#define VELQUOR_WSCLIENT_EVENT_CONNECTED 1 /* statusCode, description */
-#define VELQUOR_WSCLIENT_EVENT_CONNECTIONSTATUS 2 /* connectionEvent, statusCode, description */
-#define VELQUOR_WSCLIENT_EVENT_DATAIN 3 /* dataFormat, text (bytes), EOM, EOL */
-#define VELQUOR_WSCLIENT_EVENT_DISCONNECTED 4 /* statusCode, description */
-#define VELQUOR_WSCLIENT_EVENT_ERROR 5 /* errorCode, description */
-#define VELQUOR_WSCLIENT_EVENT_HEADER 6 /* field, value */
-#define VELQUOR_WSCLIENT_EVENT_LOG 7 /* logLevel, message, logType */
-#define VELQUOR_WSCLIENT_EVENT_PING 8 /* payload (bytes), response */
-#define VELQUOR_WSCLIENT_EVENT_READYTOSEND 9 /* no arguments */
-#define VELQUOR_WSCLIENT_EVENT_REDIRECT 10 /* location, accept (int, by reference) */
-#define VELQUOR_WSCLIENT_EVENT_SETCOOKIE 11 /* name, value, expires, domain, path, secure */
-#define VELQUOR_WSCLIENT_EVENT_SSLSERVERAUTHENTICATION 12 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
-#define VELQUOR_WSCLIENT_EVENT_SSLSTATUS 13 /* message */
+#define VELQUOR_WSCLIENT_EVENT_CONNECTED 1 /* (int statusCode, text description) */
+#define VELQUOR_WSCLIENT_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
+#define VELQUOR_WSCLIENT_EVENT_DATAIN 3 /* (int dataFormat, bytes text, int EOM, int EOL) */
+#define VELQUOR_WSCLIENT_EVENT_DISCONNECTED 4 /* (int statusCode, text description) */
+#define VELQUOR_WSCLIENT_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_WSCLIENT_EVENT_HEADER 6 /* (text field, text value) */
+#define VELQUOR_WSCLIENT_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
+#define VELQUOR_WSCLIENT_EVENT_PING 8 /* (bytes payload, int response) */
+#define VELQUOR_WSCLIENT_EVENT_READYTOSEND 9 /* (): no arguments */
+#define VELQUOR_WSCLIENT_EVENT_REDIRECT 10 /* (text location, bool& accept) */
+#define VELQUOR_WSCLIENT_EVENT_SETCOOKIE 11 /* (text name, text value, text expires, text domain, text path, int secure) */
+#define VELQUOR_WSCLIENT_EVENT_SSLSERVERAUTHENTICATION 12 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_WSCLIENT_EVENT_SSLSTATUS 13 /* (text message) */
 
 /* Result codes beside the shared ones and those of the HTTP and connection levels. */
 #define VELQUOR_WSCLIENT_ERR_NO_FILE 3             /* "You must provide the name of a file to send." / "Could not open file ..." */
@@ -184,6 +187,9 @@ extern "C" {
 #define VELQUOR_WSCLIENT_ERR_NOT_CONNECTED 4004     /* "Action impossible while not connected." */
 #define VELQUOR_WSCLIENT_ERR_NOT_NONBLOCKING 4103   /* "This operation cannot be performed in a non-blocking manner." */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [connection settings] (common.h), [HTTP settings] (http.h), beside those
+ * named above. */
 VELQUOR_DECLARE_COMPONENT(WSClient)
 
 #ifdef __cplusplus

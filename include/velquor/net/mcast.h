@@ -23,17 +23,17 @@ extern "C" {
  *   "CaptureIPPacketInfo"  stored only
  *   "DestinationAddress"   query: always empty
  *   "SocketHandle"         query: the socket descriptor, -1 inactive */
-#define VELQUOR_MCAST_PROP_ACCEPTDATA 1       /* bool, read only */
-#define VELQUOR_MCAST_PROP_ACTIVE 2           /* bool, read only */
-#define VELQUOR_MCAST_PROP_LOCALHOST 3        /* text */
-#define VELQUOR_MCAST_PROP_LOCALPORT 4        /* int: the group's port when receiving */
-#define VELQUOR_MCAST_PROP_LOOPBACK 5         /* bool, default true: own datagrams reach local sockets */
-#define VELQUOR_MCAST_PROP_MULTICASTGROUP 6   /* text: the group joined last */
-#define VELQUOR_MCAST_PROP_RECEIVEINTERFACE 7 /* text: interface address for joins */
-#define VELQUOR_MCAST_PROP_REMOTEHOST 8       /* text: destination (a group to send to it) */
-#define VELQUOR_MCAST_PROP_REMOTEPORT 9       /* int */
-#define VELQUOR_MCAST_PROP_SENDINTERFACE 10   /* text: interface address for sending */
-#define VELQUOR_MCAST_PROP_TIMETOLIVE 11      /* int, default 7: multicast hop limit (0: this host only) */
+#define VELQUOR_MCAST_PROP_ACCEPTDATA 1 /* bool, read only, true */
+#define VELQUOR_MCAST_PROP_ACTIVE 2 /* bool, read only, false */
+#define VELQUOR_MCAST_PROP_LOCALHOST 3 /* text */
+#define VELQUOR_MCAST_PROP_LOCALPORT 4 /* int, 0: the group's port when receiving */
+#define VELQUOR_MCAST_PROP_LOOPBACK 5 /* bool: default true: own datagrams reach local sockets */
+#define VELQUOR_MCAST_PROP_MULTICASTGROUP 6 /* text, "": the group joined last */
+#define VELQUOR_MCAST_PROP_RECEIVEINTERFACE 7 /* text, "": interface address for joins */
+#define VELQUOR_MCAST_PROP_REMOTEHOST 8 /* text, "": destination (a group to send to it) */
+#define VELQUOR_MCAST_PROP_REMOTEPORT 9 /* int, 0 */
+#define VELQUOR_MCAST_PROP_SENDINTERFACE 10 /* text, "": interface address for sending */
+#define VELQUOR_MCAST_PROP_TIMETOLIVE 11 /* int: default 7: multicast hop limit (0: this host only) */
 
 #define VELQUOR_MCAST_METHOD_ACTIVATE 2
 #define VELQUOR_MCAST_METHOD_CONFIG 3
@@ -47,9 +47,9 @@ extern "C" {
 #define VELQUOR_MCAST_METHOD_SENDBYTES 11
 #define VELQUOR_MCAST_METHOD_SENDTEXT 12
 
-#define VELQUOR_MCAST_EVENT_DATAIN 1      /* datagram (bytes), sourceAddress, sourcePort */
-#define VELQUOR_MCAST_EVENT_ERROR 2       /* errorCode, description */
-#define VELQUOR_MCAST_EVENT_READYTOSEND 3
+#define VELQUOR_MCAST_EVENT_DATAIN 1 /* (bytes datagram, text sourceAddress, int sourcePort) */
+#define VELQUOR_MCAST_EVENT_ERROR 2 /* (int errorCode, text description) */
+#define VELQUOR_MCAST_EVENT_READYTOSEND 3 /* () */
 
 #define VELQUOR_MCAST_ERR_INVALID_GROUP 22    /* "MulticastGroup must be a multicast address ..." */
 #define VELQUOR_MCAST_ERR_DATAGRAM_CUT 40     /* Error event: a datagram longer than MaxPacketSize */
@@ -59,6 +59,8 @@ extern "C" {
 #define VELQUOR_MCAST_ERR_NOT_ACTIVE 109      /* also a "+" or "-" group while inactive */
 #define VELQUOR_MCAST_ERR_MAXPACKETSIZE_ACTIVE 112
 
+/* Config names of this component: [component settings], [socket settings]
+ * (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(MCast)
 
 #ifdef __cplusplus

@@ -34,13 +34,13 @@ extern "C" {
  *   "PumpDataInDoEvents"   stored only (DoEvents always delivers)
  *   "LogLevel"             the datagram level's log detail (1)
  *   "SocketHandle"         query: the socket descriptor, -1 inactive */
-#define VELQUOR_UDP_PROP_ACCEPTDATA 1 /* bool: datagrams are delivered (false after PauseData) */
-#define VELQUOR_UDP_PROP_ACTIVE 2     /* bool: the socket is open */
-#define VELQUOR_UDP_PROP_DONTROUTE 3  /* bool: SO_DONTROUTE */
-#define VELQUOR_UDP_PROP_LOCALHOST 4  /* text: address to bind; while active the bound address */
-#define VELQUOR_UDP_PROP_LOCALPORT 5  /* int: port to bind (0 the system's choice); while active the bound port */
-#define VELQUOR_UDP_PROP_REMOTEHOST 6 /* text: destination; reads back as its numeric address */
-#define VELQUOR_UDP_PROP_REMOTEPORT 7 /* int: destination port */
+#define VELQUOR_UDP_PROP_ACCEPTDATA 1 /* bool, read only, true: datagrams are delivered (false after PauseData) */
+#define VELQUOR_UDP_PROP_ACTIVE 2 /* bool, read only, false: the socket is open */
+#define VELQUOR_UDP_PROP_DONTROUTE 3 /* bool, false: SO_DONTROUTE */
+#define VELQUOR_UDP_PROP_LOCALHOST 4 /* text: address to bind; while active the bound address */
+#define VELQUOR_UDP_PROP_LOCALPORT 5 /* int, 0: port to bind (0 the system's choice); while active the bound port */
+#define VELQUOR_UDP_PROP_REMOTEHOST 6 /* text, "": destination; reads back as its numeric address */
+#define VELQUOR_UDP_PROP_REMOTEPORT 7 /* int, 0: destination port */
 #define VELQUOR_UDP_PROP_TIMETOLIVE 8 /* int: unicast hop limit, 0 the system's default */
 
 /* Methods (Do also takes the number + 10000). Send and SendBytes take the
@@ -58,9 +58,9 @@ extern "C" {
 #define VELQUOR_UDP_METHOD_SENDTEXT 12
 
 /* Events. */
-#define VELQUOR_UDP_EVENT_DATAIN 1      /* datagram (bytes, maybe 0 of them), sourceAddress, sourcePort */
-#define VELQUOR_UDP_EVENT_ERROR 2       /* errorCode, description */
-#define VELQUOR_UDP_EVENT_READYTOSEND 3 /* once per activation */
+#define VELQUOR_UDP_EVENT_DATAIN 1 /* (bytes datagram, text sourceAddress, int sourcePort) */
+#define VELQUOR_UDP_EVENT_ERROR 2 /* (int errorCode, text description) */
+#define VELQUOR_UDP_EVENT_READYTOSEND 3 /* (): once per activation */
 
 /* Result codes (system errors come as their BSD numbers, e.g. 61 refused). */
 #define VELQUOR_UDP_ERR_DATAGRAM_CUT 40 /* Error event: a datagram longer than MaxPacketSize, delivered cut */
@@ -74,6 +74,8 @@ extern "C" {
 #define VELQUOR_UDP_ERR_REMOTEPORT_ZERO 116
 #define VELQUOR_UDP_ERR_USECONNECTION_ACTIVE 117
 
+/* Config names of this component: [component settings], [socket settings]
+ * (common.h) and [UDP settings] above. */
 VELQUOR_DECLARE_COMPONENT(UDP)
 
 #ifdef __cplusplus

@@ -30,6 +30,7 @@
 extern "C" {
 #endif
 
+/* 1-27: Cert, a [certificate] set: the certificate worked on. */
 #define VELQUOR_CERTMGR_PROP_CERTEFFECTIVEDATE 1
 #define VELQUOR_CERTMGR_PROP_CERTEXPIRATIONDATE 2
 #define VELQUOR_CERTMGR_PROP_CERTEXTENDEDKEYUSAGE 3
@@ -57,13 +58,13 @@ extern "C" {
 #define VELQUOR_CERTMGR_PROP_CERTVERSION 25
 #define VELQUOR_CERTMGR_PROP_CERTSUBJECT 26
 #define VELQUOR_CERTMGR_PROP_CERTENCODED 27
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT 28
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCRITICAL 29 /* indexed from 0 */
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONOID 30      /* indexed from 0 */
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONVALUE 31    /* indexed from 0 */
-#define VELQUOR_CERTMGR_PROP_EXPORTEDCERT 32
-#define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33
-#define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT 28 /* int, 0 */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCRITICAL 29 /* bool, read only, indexed: from 0 */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONOID 30 /* text, read only, indexed: from 0 */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONVALUE 31 /* bytes, read only, indexed: from 0 */
+#define VELQUOR_CERTMGR_PROP_EXPORTEDCERT 32 /* bytes, read only, "" */
+#define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33 /* text, "PFX" */
+#define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34 /* bool, true */
 
 #define VELQUOR_CERTMGR_METHOD_CHECKCRL 2
 #define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3
@@ -88,12 +89,12 @@ extern "C" {
 #define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* returns the chain text */
 #define VELQUOR_CERTMGR_METHOD_SIGNCSR 23
 
-#define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1
-#define VELQUOR_CERTMGR_EVENT_CERTLIST 2
-#define VELQUOR_CERTMGR_EVENT_ERROR 3
-#define VELQUOR_CERTMGR_EVENT_KEYLIST 4
-#define VELQUOR_CERTMGR_EVENT_LOG 5
-#define VELQUOR_CERTMGR_EVENT_STORELIST 6
+#define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1 /* (bytes arg1, text arg2, text arg3, text arg4, int arg5, int arg6) */
+#define VELQUOR_CERTMGR_EVENT_CERTLIST 2 /* (bytes arg1, text arg2, text arg3, text arg4, int arg5) */
+#define VELQUOR_CERTMGR_EVENT_ERROR 3 /* (int arg1, text arg2) */
+#define VELQUOR_CERTMGR_EVENT_KEYLIST 4 /* (text arg1, int arg2, text arg3, int arg4) */
+#define VELQUOR_CERTMGR_EVENT_LOG 5 /* (int arg1, text arg2, text arg3) */
+#define VELQUOR_CERTMGR_EVENT_STORELIST 6 /* (text arg1) */
 
 #define VELQUOR_CERTMGR_ERR_STORE_NOT_SET 1          /* "Either the store or its length not set correctly"; "Could not open certificate file." */
 #define VELQUOR_CERTMGR_ERR_FILE_OPEN 4              /* "Can't open certificate file." */
@@ -104,6 +105,8 @@ extern "C" {
 #define VELQUOR_CERTMGR_ERR_STORE_TYPE 281           /* "Create certificate failed. Unsupport certificate store type: %d" */
 #define VELQUOR_CERTMGR_ERR_NOT_AVAILABLE 306        /* "This feature is not available on this platform." */
 
+/* Config names of this component: [component settings], [socket settings]
+ * (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(CertMgr)
 
 #ifdef __cplusplus

@@ -33,7 +33,7 @@ const std::string kInclude = std::string(VELQUOR_TEST_DATA) + "/../../include/";
 
 // The components whose headers are written out in full: the comment checks
 // (DocumentedHeader) apply to these, the number checks to every component.
-const std::set<std::string> kDocumented = {"FTP", "IMAP", "DNS", "TCPClient"};
+const std::set<std::string> kDocumented = {"JSON", "XML", "MIME", "NetCode", "UDP", "MCast", "IPInfo", "ICMP", "TraceRoute", "Ping", "NetClock", "TFTPClient", "TFTPServer", "TCPClient", "SMTP", "LDAP", "FileMailer", "POP", "FTP", "HTMLMailer", "XMPP", "DNS", "MX", "RCP", "Telnet", "TCPServer", "HTTP", "SysLog", "IMAP", "CertMgr", "WSClient", "WSServer", "REST"};
 
 struct Declared {
   const char* name;
@@ -84,7 +84,7 @@ std::set<std::string> QuotedNames(const std::string& text) {
 
 // The shared blocks: in the comments of the headers (common.h, or a
 // component's header whose settings others share), a line that starts with
-// "[tag]" opens a block, which runs to the next such
+// "[tag]" and a sentence opens a block, which runs to the next such
 // line or the comment's end; a block holds the Config names it quotes.
 using Blocks = std::map<std::string, std::set<std::string>>;
 
@@ -100,7 +100,7 @@ const Headers& AllHeaders() {
     Headers h;
     static const std::regex kIncludeLine("#include \"(velquor/[a-z/]+\\.h)\"");
     static const std::regex kDeclare("\nVELQUOR_DECLARE_COMPONENT\\((\\w+)\\)");  // not the macro's definition
-    static const std::regex kTag("^\\s*\\*?\\s*\\[([^\\]]+)\\]");
+    static const std::regex kTag("^\\s*\\*?\\s*\\[([^\\]]+)\\] [A-Z]");
     const std::string top = ReadFile(kInclude + "velquor.h");
     // common.h and the other headers without a component first: a block is
     // defined where its tag first opens a line, and a component's header may
@@ -171,7 +171,7 @@ ParsedHeader Parse(const std::string& path, const std::string& comp) {
   parsed.text = ReadFile(path);
   const std::string prefix = "VELQUOR_" + Upper(comp) + "_";
   static const std::regex kDefine("^#define (VELQUOR_\\w+)\\s+\\(?(-?\\d+)\\)?\\s*(?:/\\*(.*?)(\\*/)?)?\\s*$");
-  static const std::regex kTagRef("\\[([^\\]]+)\\]");
+  static const std::regex kTagRef("\\[([^\\]\\n]+)\\]");
   std::istringstream lines(parsed.text);
   std::string line, comment, runTag;
   bool inComment = false, commentJustEnded = false;
@@ -380,7 +380,7 @@ TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
 
 TEST_P(DocumentedHeader, ListsEveryConfigName) {
   std::set<std::string> written = QuotedNames(header_.text);
-  static const std::regex kTagRef("\\[([^\\]]+)\\]");
+  static const std::regex kTagRef("\\[([^\\]\\n]+)\\]");
   for (std::sregex_iterator it(header_.text.begin(), header_.text.end(), kTagRef), end; it != end; ++it) {
     const auto block = AllHeaders().blocks.find((*it)[1]);
     if (block != AllHeaders().blocks.end()) written.insert(block->second.begin(), block->second.end());
