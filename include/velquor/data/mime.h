@@ -81,16 +81,16 @@ extern "C" {
  * (0 clears it and does nothing else; 1 the callback stream, whose stream
  * number is the method number). */
 #define VELQUOR_MIME_METHOD_CONFIG 2
-#define VELQUOR_MIME_METHOD_DECODEFROMFILE 3
-#define VELQUOR_MIME_METHOD_DECODEFROMSTREAM 4
-#define VELQUOR_MIME_METHOD_DECODEFROMSTRING 5
-#define VELQUOR_MIME_METHOD_DECODEPART 6
-#define VELQUOR_MIME_METHOD_DECODEPARTTOFILE 7
-#define VELQUOR_MIME_METHOD_ENCODETOFILE 9
-#define VELQUOR_MIME_METHOD_ENCODETOSTREAM 10
-#define VELQUOR_MIME_METHOD_ENCODETOSTRING 11
-#define VELQUOR_MIME_METHOD_RESET 12
-#define VELQUOR_MIME_METHOD_RESETDATA 13
+#define VELQUOR_MIME_METHOD_DECODEFROMFILE 3 /* (): decodes the message in MessageFile into the parts and headers */
+#define VELQUOR_MIME_METHOD_DECODEFROMSTREAM 4 /* (pointer stream): decodes the message a stream holds (1 the host sink's stream events, else a stream object) */
+#define VELQUOR_MIME_METHOD_DECODEFROMSTRING 5 /* (): decodes the message in Message */
+#define VELQUOR_MIME_METHOD_DECODEPART 6 /* (int index) -> bytes: part index of the decoded message, decoded from its transfer encoding */
+#define VELQUOR_MIME_METHOD_DECODEPARTTOFILE 7 /* (int index) -> string: the file that part index was decoded into */
+#define VELQUOR_MIME_METHOD_ENCODETOFILE 9 /* (): encodes the parts into MessageFile */
+#define VELQUOR_MIME_METHOD_ENCODETOSTREAM 10 /* (pointer stream): encodes the parts into a stream, as DecodeFromStream */
+#define VELQUOR_MIME_METHOD_ENCODETOSTRING 11 /* (): encodes the parts into Message */
+#define VELQUOR_MIME_METHOD_RESET 12 /* (): every property and setting back to its default */
+#define VELQUOR_MIME_METHOD_RESETDATA 13 /* (): drops the message and the parts, keeps the settings */
 
 /* Events. */
 #define VELQUOR_MIME_EVENT_ERROR 1 /* (int errorCode, text description) */

@@ -27,16 +27,16 @@ extern "C" {
 #define VELQUOR_NETCODE_PROP_OVERWRITE 9 /* bool, false */
 #define VELQUOR_NETCODE_PROP_PROGRESSSTEP 10 /* int, 1: percent; 0: no Progress events */
 
-#define VELQUOR_NETCODE_METHOD_CONFIG 2
-#define VELQUOR_NETCODE_METHOD_DECODE 3
-#define VELQUOR_NETCODE_METHOD_ENCODE 4
-#define VELQUOR_NETCODE_METHOD_RESET 5
-#define VELQUOR_NETCODE_METHOD_RESETDATA 6
+#define VELQUOR_NETCODE_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above and [component settings] */
+#define VELQUOR_NETCODE_METHOD_DECODE 3 /* (): EncodedData (or the file or stream) decoded by Format into DecodedData (or DecodedFile) */
+#define VELQUOR_NETCODE_METHOD_ENCODE 4 /* (): DecodedData (or DecodedFile or the stream) encoded by Format into EncodedData (or EncodedFile) */
+#define VELQUOR_NETCODE_METHOD_RESET 5 /* (): every property and setting back to its default */
+#define VELQUOR_NETCODE_METHOD_RESETDATA 6 /* (): empties the data and file properties, keeps Format and the settings */
 /* Streams: argument 0 clears, 1 selects the component's callback stream
  * (host stream events carry the method number), any other value is a host
  * stream object. */
 #define VELQUOR_NETCODE_METHOD_SETINPUTSTREAM 7
-#define VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM 8
+#define VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM 8 /* (pointer stream): the result goes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object */
 
 #define VELQUOR_NETCODE_EVENT_ERROR 1 /* (int errorCode, text description) */
 #define VELQUOR_NETCODE_EVENT_PROGRESS 2 /* (int percentDone) */

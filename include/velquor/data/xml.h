@@ -62,13 +62,13 @@ extern "C" {
  * ids 500 to 509 carrying the method number 22 or 23), anything else a host
  * stream object. */
 #define VELQUOR_XML_METHOD_CONFIG 2           /* setting text; answer in argv[1] */
-#define VELQUOR_XML_METHOD_ENDELEMENT 3
-#define VELQUOR_XML_METHOD_FLUSH 4
+#define VELQUOR_XML_METHOD_ENDELEMENT 3 /* (): the writer closes the element it opened last */
+#define VELQUOR_XML_METHOD_FLUSH 4 /* (): the writer hands what it holds to OutputData, the file or the stream */
 #define VELQUOR_XML_METHOD_GETATTR 5          /* name; value in argv[1] */
 #define VELQUOR_XML_METHOD_HASXPATH 6         /* path; 0 or 1 in argv[1] */
 #define VELQUOR_XML_METHOD_LOADDOM 7          /* file name */
 #define VELQUOR_XML_METHOD_LOADSCHEMA 8       /* 702 */
-#define VELQUOR_XML_METHOD_PARSE 9
+#define VELQUOR_XML_METHOD_PARSE 9 /* (): parses InputData, InputFile or the input stream, raising the document events; the parse's code (see the codes below) */
 #define VELQUOR_XML_METHOD_PUTATTR 10         /* name, namespace URI, value */
 #define VELQUOR_XML_METHOD_PUTCDATA 11        /* text */
 #define VELQUOR_XML_METHOD_PUTCOMMENT 12      /* text */
@@ -76,10 +76,10 @@ extern "C" {
 #define VELQUOR_XML_METHOD_PUTRAW 14          /* text */
 #define VELQUOR_XML_METHOD_PUTSTRING 15       /* text */
 #define VELQUOR_XML_METHOD_REMOVEATTR 16      /* 702 */
-#define VELQUOR_XML_METHOD_REMOVECHILDREN 17
-#define VELQUOR_XML_METHOD_REMOVEELEMENT 18
-#define VELQUOR_XML_METHOD_RESET 19
-#define VELQUOR_XML_METHOD_SAVE 20
+#define VELQUOR_XML_METHOD_REMOVECHILDREN 17 /* (): removes the children of the element at XPath */
+#define VELQUOR_XML_METHOD_REMOVEELEMENT 18 /* (): removes the element at XPath */
+#define VELQUOR_XML_METHOD_RESET 19 /* (): every property and setting back to its default */
+#define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the document to OutputFile, OutputData or the stream */
 #define VELQUOR_XML_METHOD_SAVEDOM 21         /* file name */
 #define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* stream */
 #define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* stream */
@@ -160,17 +160,17 @@ extern "C" {
 #define VELQUOR_XML_ERR_NO_ELEMENTS 106             /* "No elements available." */
 #define VELQUOR_XML_ERR_NO_SUCH_ATTRIBUTE 107       /* "Attribute does not exist." */
 #define VELQUOR_XML_ERR_UNBALANCED_TAG 201          /* "Unbalanced element tag." */
-#define VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX 202
-#define VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX 203
+#define VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX 202 /* an element prefix that no namespace declares */
+#define VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX 203 /* an attribute prefix that no namespace declares */
 #define VELQUOR_XML_ERR_INVALID_MARKUP 204          /* "Invalid XML markup." */
 #define VELQUOR_XML_ERR_INVALID_END_STATE 205       /* "Invalid end state for parser." */
-#define VELQUOR_XML_ERR_UNBALANCED_DOCUMENT 206
+#define VELQUOR_XML_ERR_UNBALANCED_DOCUMENT 206 /* the document ends with elements still open */
 #define VELQUOR_XML_ERR_INVALID_XPATH 207           /* "Invalid XPath." */
 #define VELQUOR_XML_ERR_NO_SUCH_CHILD 208           /* "No such child." */
-#define VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH 209
+#define VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH 209 /* an end tag that does not close the open element */
 #define VELQUOR_XML_ERR_DOM_UNAVAILABLE 210         /* no document tree: set BuildDOM and parse again */
-#define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211
-#define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212
+#define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211 /* a second top-level element */
+#define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212 /* text outside the root element */
 #define VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE 214     /* XSubTree needs KeepOriginalText */
 #define VELQUOR_XML_ERR_CANNOT_OPEN_FILE 302        /* "Can't open file for reading." */
 #define VELQUOR_XML_ERR_OUTPUT_EXISTS 304           /* OutputFile exists and Overwrite is False */

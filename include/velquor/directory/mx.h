@@ -22,10 +22,10 @@ extern "C" {
 #define VELQUOR_MX_PROP_STATUS 7 /* text, read only, "": "OK", the response code's text or "No mail servers were found." */
 #define VELQUOR_MX_PROP_TIMEOUT 8 /* int: seconds (default 60); 0 returns at once and the answer comes through DoEvents */
 
-#define VELQUOR_MX_METHOD_CONFIG 2
-#define VELQUOR_MX_METHOD_DOEVENTS 3
-#define VELQUOR_MX_METHOD_INTERRUPT 4
-#define VELQUOR_MX_METHOD_RESET 5
+#define VELQUOR_MX_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: [UDP settings] and [socket settings] */
+#define VELQUOR_MX_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_MX_METHOD_INTERRUPT 4 /* (): a waiting Resolve ends with 301 "Interrupted." */
+#define VELQUOR_MX_METHOD_RESET 5 /* (): every property and setting back to its default */
 #define VELQUOR_MX_METHOD_RESOLVE 6 /* argv[0] domain or e-mail address */
 
 #define VELQUOR_MX_EVENT_ERROR 1 /* (int errorCode, text description) */

@@ -96,7 +96,8 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_PROXYUSER 42 /* text, "" */
 #define VELQUOR_HTTP_PROP_RANGE 43 /* text, "": the Range value without "bytes=" */
 #define VELQUOR_HTTP_PROP_REFERER 44 /* text, "" */
-#define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 45 /* text, read only, "": the certificate accepted from the server without validation (store "MY", type 0) */
+/* 45-71: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
+#define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 45
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 46
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 47
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTFINGERPRINT 48
@@ -123,7 +124,8 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTVERSION 69
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTSUBJECT 70
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED 71
-#define VELQUOR_HTTP_PROP_SSLCERTEFFECTIVEDATE 72 /* text, read only, "": the client certificate (StoreType 20 and 23: 278) */
+/* 72-98: SSLCert, a [certificate] set: the object's own certificate for TLS. */
+#define VELQUOR_HTTP_PROP_SSLCERTEFFECTIVEDATE 72
 #define VELQUOR_HTTP_PROP_SSLCERTEXPIRATIONDATE 73
 #define VELQUOR_HTTP_PROP_SSLCERTEXTENDEDKEYUSAGE 74
 #define VELQUOR_HTTP_PROP_SSLCERTFINGERPRINT 75
@@ -151,7 +153,8 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLCERTSUBJECT 97
 #define VELQUOR_HTTP_PROP_SSLCERTENCODED 98
 #define VELQUOR_HTTP_PROP_SSLPROVIDER 99 /* int, 0: 0 automatic, 1 platform TLS, 2 own engine; others 202 */
-#define VELQUOR_HTTP_PROP_SSLSERVERCERTEFFECTIVEDATE 100 /* text, read only, "": the certificate the server presented */
+/* 100-126: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
+#define VELQUOR_HTTP_PROP_SSLSERVERCERTEFFECTIVEDATE 100
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTEXPIRATIONDATE 101
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 102
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTFINGERPRINT 103
@@ -194,9 +197,9 @@ extern "C" {
 #define VELQUOR_HTTP_METHOD_ADDCOOKIE 2 /* argv[0] name, argv[1] value: a cookie of the host's, sent with every request */
 #define VELQUOR_HTTP_METHOD_CALCAUTHORIZATION 3 /* the Basic Authorization value from User and Password */
 #define VELQUOR_HTTP_METHOD_CONFIG 4 /* argv[0] "Name=Value" or "Name"; the answer in argv[1] */
-#define VELQUOR_HTTP_METHOD_CONNECT 5
+#define VELQUOR_HTTP_METHOD_CONNECT 5 /* (): opens the connection to the server of the last URL (through the proxy, with TLS for https) without a request */
 #define VELQUOR_HTTP_METHOD_DELETE 6 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_DISCONNECT 7
+#define VELQUOR_HTTP_METHOD_DISCONNECT 7 /* (): closes the connection */
 #define VELQUOR_HTTP_METHOD_DOEVENTS 8 /* one wait step; 0 */
 #define VELQUOR_HTTP_METHOD_GET 9 /* argv[0] URL */
 #define VELQUOR_HTTP_METHOD_HEAD 10 /* argv[0] URL */

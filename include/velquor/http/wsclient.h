@@ -13,7 +13,25 @@ extern "C" {
  * event-driven with Timeout 0. Properties (Get also takes the number + 10000
  * and + 20000). Each certificate set has the same 27 members in the same
  * order; only Store, StorePassword, StoreType, Subject and Encoded of
- * SSLAcceptServerCert and SSLCert can be set. */
+ * SSLAcceptServerCert and SSLCert can be set.
+ *
+ * Config names beside [HTTP settings] (defaults in parentheses):
+ *   "URL"                 query: the URL of the connection ("")
+ *   "MaxFrameSize"        longest frame sent; longer messages go in several
+ *                         frames (131072)
+ *   "BufferMessage"       DataIn once per whole message, not per frame (0)
+ *   "SinglePacketMode"    a message is sent in one write (0)
+ *   "MessageLength"       the length of the message that the next sends
+ *                         make up, sent in pieces (0: each send a message)
+ *   "DisconnectTimeout"   seconds Disconnect waits for the server's close
+ *                         frame (60)
+ *   "DisconnectStatusCode", "DisconnectStatusDescription"  the code and
+ *                         reason of the close frame (-1: none, "")
+ *   "DataInEOM"           query: the last DataIn ended a message (0)
+ *   "DataInText"          query: the data kept while AcceptData was false;
+ *                         the query turns delivery on again
+ *   "AcceptData"          delivery of DataIn on or off (True)
+ *   "MaxLineLength"       in line mode, the longest line (as the property) */
 #define VELQUOR_WSCLIENT_PROP_ACCEPTDATA 1 /* bool, read only, true */
 #define VELQUOR_WSCLIENT_PROP_AUTHORIZATION 2 /* text, "" */
 #define VELQUOR_WSCLIENT_PROP_AUTHSCHEME 3 /* int, 0 */
@@ -145,20 +163,20 @@ extern "C" {
 
 /* Methods (Do also takes the number + 10000); arguments in argv. */
 #define VELQUOR_WSCLIENT_METHOD_ADDCOOKIE 2
-#define VELQUOR_WSCLIENT_METHOD_CHANGELINEMODE 3
-#define VELQUOR_WSCLIENT_METHOD_CONFIG 4
-#define VELQUOR_WSCLIENT_METHOD_CONNECT 5
-#define VELQUOR_WSCLIENT_METHOD_CONNECTTO 6
-#define VELQUOR_WSCLIENT_METHOD_DISCONNECT 7
-#define VELQUOR_WSCLIENT_METHOD_DOEVENTS 8
-#define VELQUOR_WSCLIENT_METHOD_INTERRUPT 9
-#define VELQUOR_WSCLIENT_METHOD_PING 10
-#define VELQUOR_WSCLIENT_METHOD_RESET 11
-#define VELQUOR_WSCLIENT_METHOD_RESETHEADERS 12
-#define VELQUOR_WSCLIENT_METHOD_SEND 13
-#define VELQUOR_WSCLIENT_METHOD_SENDBYTES 14
-#define VELQUOR_WSCLIENT_METHOD_SENDFILE 15
-#define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16
+#define VELQUOR_WSCLIENT_METHOD_CHANGELINEMODE 3 /* (bool lineMode): DataIn per line (true) or per message */
+#define VELQUOR_WSCLIENT_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above and [HTTP settings] */
+#define VELQUOR_WSCLIENT_METHOD_CONNECT 5 /* (): ConnectTo with URL */
+#define VELQUOR_WSCLIENT_METHOD_CONNECTTO 6 /* (string url): opens the WebSocket at a ws:// or wss:// URL (the HTTP upgrade); blocks with Timeout */
+#define VELQUOR_WSCLIENT_METHOD_DISCONNECT 7 /* (): sends a close frame and closes the connection */
+#define VELQUOR_WSCLIENT_METHOD_DOEVENTS 8 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_WSCLIENT_METHOD_INTERRUPT 9 /* (): a running wait ends with 301 "Interrupted." */
+#define VELQUOR_WSCLIENT_METHOD_PING 10 /* (): sends a ping frame */
+#define VELQUOR_WSCLIENT_METHOD_RESET 11 /* (): every property and setting back to its default */
+#define VELQUOR_WSCLIENT_METHOD_RESETHEADERS 12 /* (): empties the request headers and cookies */
+#define VELQUOR_WSCLIENT_METHOD_SEND 13 /* (bytes data): sends the bytes (lens[0] of them) as a message of DataFormat */
+#define VELQUOR_WSCLIENT_METHOD_SENDBYTES 14 /* (bytes data): as Send */
+#define VELQUOR_WSCLIENT_METHOD_SENDFILE 15 /* (string file): sends the file's bytes as one message */
+#define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16 /* (string text): sends the text as a text message */
 
 /* Events. */
 #define VELQUOR_WSCLIENT_EVENT_CONNECTED 1 /* (int statusCode, text description) */

@@ -90,8 +90,8 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* ConnectionId, text: one text message */
 #define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* does nothing, result 0 */
 #define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* stops listening and disconnects every connection */
-#define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14
-#define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15
+#define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
+#define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15 /* (): stops accepting; standing connections stay */
 #define VELQUOR_WSSERVER_EVENT_CONNECTED 1 /* (int connectionId): the handshake was accepted */
 #define VELQUOR_WSSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
 #define VELQUOR_WSSERVER_EVENT_DATAIN 3 /* (int connectionId, int dataFormat, bytes text, int eom, int eol) */

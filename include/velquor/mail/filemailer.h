@@ -163,8 +163,8 @@ extern "C" {
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_FILEMAILER_METHOD_ADDATTACHMENT 2 /* argv[0] file name */
 #define VELQUOR_FILEMAILER_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_FILEMAILER_METHOD_CONNECT 4
-#define VELQUOR_FILEMAILER_METHOD_DISCONNECT 5
+#define VELQUOR_FILEMAILER_METHOD_CONNECT 4 /* (): connects to MailServer:MailPort, greets (EHLO or HELO), starts TLS and logs in as asked */
+#define VELQUOR_FILEMAILER_METHOD_DISCONNECT 5 /* (): QUIT, then closes the connection */
 #define VELQUOR_FILEMAILER_METHOD_DOEVENTS 6 /* one wait step; 0 */
 #define VELQUOR_FILEMAILER_METHOD_INTERRUPT 7 /* the running send ends with 301 "Interrupted." */
 #define VELQUOR_FILEMAILER_METHOD_PROCESSQUEUE 8 /* argv[0] folder: as the SMTP method */

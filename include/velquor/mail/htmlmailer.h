@@ -172,8 +172,8 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_METHOD_ADDATTACHMENT 2 /* argv[0] file name */
 #define VELQUOR_HTMLMAILER_METHOD_CALCMESSAGETEXT 3 /* MessageText and MessageHTML computed from the HTML again (also with ParseHTML off) */
 #define VELQUOR_HTMLMAILER_METHOD_CONFIG 4 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_HTMLMAILER_METHOD_CONNECT 5
-#define VELQUOR_HTMLMAILER_METHOD_DISCONNECT 6
+#define VELQUOR_HTMLMAILER_METHOD_CONNECT 5 /* (): connects to MailServer:MailPort, greets (EHLO or HELO), starts TLS and logs in as asked */
+#define VELQUOR_HTMLMAILER_METHOD_DISCONNECT 6 /* (): QUIT, then closes the connection */
 #define VELQUOR_HTMLMAILER_METHOD_DOEVENTS 7 /* one wait step; 0 */
 #define VELQUOR_HTMLMAILER_METHOD_INTERRUPT 8 /* the running send ends with 301 "Interrupted." */
 #define VELQUOR_HTMLMAILER_METHOD_PROCESSQUEUE 9 /* argv[0] folder: as the SMTP method */

@@ -179,8 +179,8 @@ extern "C" {
  * SendToTerminal*, and Verify connect first when no connection stands; the
  * sends disconnect again when they connected. */
 #define VELQUOR_SMTP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_SMTP_METHOD_CONNECT 3
-#define VELQUOR_SMTP_METHOD_DISCONNECT 4 /* QUIT, then the connection closed */
+#define VELQUOR_SMTP_METHOD_CONNECT 3 /* (): connects to MailServer:MailPort, greets (EHLO or HELO), starts TLS and logs in as asked */
+#define VELQUOR_SMTP_METHOD_DISCONNECT 4 /* (): QUIT, then closes the connection */
 #define VELQUOR_SMTP_METHOD_DOEVENTS 5 /* one wait step; 0 */
 #define VELQUOR_SMTP_METHOD_EXPAND 6 /* argv[0] address: it becomes the only To recipient, then EXPN; Expand events */
 #define VELQUOR_SMTP_METHOD_INTERRUPT 7 /* the running action ends with 301 "Interrupted." */

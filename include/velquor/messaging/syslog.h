@@ -31,13 +31,15 @@ extern "C" {
  * and during PacketIn "ReceivedAppName", "ReceivedProcID", "ReceivedMsgID",
  * "ReceivedStructData", "ReceivedSDElementCount", "ReceivedSDElementIndex",
  * "ReceivedSDElementId", "ReceivedSDParamCount", "ReceivedSDParamName[i]",
- * "ReceivedSDParamValue[i]". With UseTCP other names go to the TCP sender. */
+ * "ReceivedSDParamValue[i]". "UseTCP" is the property. With UseTCP other
+ * names go to the TCP sender. */
 #define VELQUOR_SYSLOG_PROP_ACTIVE 1 /* bool, read only, false: the UDP socket is open, or with UseTCP the listener listens */
 #define VELQUOR_SYSLOG_PROP_LOCALHOST 2 /* text: the address to bind or listen on */
 #define VELQUOR_SYSLOG_PROP_LOCALPORT 3 /* int: the UDP port and the TCP listening port (default 514; 0 the system's choice) */
 #define VELQUOR_SYSLOG_PROP_REMOTEHOST 4 /* text: where messages go (default 255.255.255.255); a name is resolved */
 #define VELQUOR_SYSLOG_PROP_REMOTEPORT 5 /* int: (default 514) */
-#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 6 /* text, read only, "": the server certificate the TCP sender accepts without validation */
+/* 6-32: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 6
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 7
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 8
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTFINGERPRINT 9
@@ -65,7 +67,8 @@ extern "C" {
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSUBJECT 31
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTENCODED 32
 #define VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS 33 /* bool, false: the listener asks TLS peers for a certificate (SSLClientAuthentication) */
-#define VELQUOR_SYSLOG_PROP_SSLCERTEFFECTIVEDATE 34 /* text, read only, "": the own certificate of the listener and the sender; StoreType 20 and 23 refused with 278 */
+/* 34-60: SSLCert, a [certificate] set: the object's own certificate for TLS. */
+#define VELQUOR_SYSLOG_PROP_SSLCERTEFFECTIVEDATE 34
 #define VELQUOR_SYSLOG_PROP_SSLCERTEXPIRATIONDATE 35
 #define VELQUOR_SYSLOG_PROP_SSLCERTEXTENDEDKEYUSAGE 36
 #define VELQUOR_SYSLOG_PROP_SSLCERTFINGERPRINT 37
@@ -93,7 +96,8 @@ extern "C" {
 #define VELQUOR_SYSLOG_PROP_SSLCERTSUBJECT 59
 #define VELQUOR_SYSLOG_PROP_SSLCERTENCODED 60
 #define VELQUOR_SYSLOG_PROP_SSLENABLED 61 /* bool, false: TLS on the sender and on the listener's peers */
-#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEFFECTIVEDATE 62 /* text, read only, "": the certificate the remote server presented to the sender */
+/* 62-88: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEFFECTIVEDATE 62
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEXPIRATIONDATE 63
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 64
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTFINGERPRINT 65
@@ -124,7 +128,7 @@ extern "C" {
 
 #define VELQUOR_SYSLOG_METHOD_ACTIVATE 2          /* binds the UDP socket, or with UseTCP starts listening */
 #define VELQUOR_SYSLOG_METHOD_CONFIG 3            /* ConfigurationString; the answer of a query */
-#define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4
+#define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4 /* (): closes the socket or the listener (Active false) */
 #define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* one wait step ("SelectWaitMillis") */
 #define VELQUOR_SYSLOG_METHOD_RESET 6             /* 0, or 1 when it failed; certificates stay */
 #define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* RemoteHost set again from its text (a name becomes its address) */

@@ -182,15 +182,15 @@ extern "C" {
 #define VELQUOR_XMPP_METHOD_CONFIG 6 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
 #define VELQUOR_XMPP_METHOD_CONNECT 7 /* logs in with User and Password */
 #define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* argv user, password: logs in with them */
-#define VELQUOR_XMPP_METHOD_DISCONNECT 9
+#define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection */
 #define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* one wait step; 0 */
 #define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* ends the file transfers and the running operation (301) */
 #define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* argv jid */
 #define VELQUOR_XMPP_METHOD_QUERYREGISTER 13 /* argv server: the registration fields into UserInfo */
 #define VELQUOR_XMPP_METHOD_REGISTERUSER 14 /* argv server: registers User and Password with the UserInfo fields */
 #define VELQUOR_XMPP_METHOD_REMOVE 15 /* argv jid, name, group: removes the buddy, or only the groups named */
-#define VELQUOR_XMPP_METHOD_RESET 16
-#define VELQUOR_XMPP_METHOD_RETRIEVEROSTER 17
+#define VELQUOR_XMPP_METHOD_RESET 16 /* (): every property and setting back to its default */
+#define VELQUOR_XMPP_METHOD_RETRIEVEROSTER 17 /* (): asks for the roster: the Buddy properties and a BuddyUpdate event per entry */
 #define VELQUOR_XMPP_METHOD_SENDCOMMAND 18 /* argv XML text: sent unchanged */
 #define VELQUOR_XMPP_METHOD_SENDFILE 19 /* argv jid: offers LocalFile */
 #define VELQUOR_XMPP_METHOD_SENDMESSAGE 20 /* argv jid: sends the message properties; the message id in argv[1] */

@@ -67,19 +67,19 @@ extern "C" {
 #define VELQUOR_IPINFO_PROP_SERVICENAME 41 /* text, "" */
 #define VELQUOR_IPINFO_PROP_SERVICEPORT 42 /* int, 0 */
 #define VELQUOR_IPINFO_PROP_SERVICEPROTOCOL 43 /* text, "" */
-#define VELQUOR_IPINFO_METHOD_CONFIG 2
-#define VELQUOR_IPINFO_METHOD_DHCPRELEASE 3
-#define VELQUOR_IPINFO_METHOD_DHCPRENEW 4
-#define VELQUOR_IPINFO_METHOD_DISPLAYDNSCACHE 5
-#define VELQUOR_IPINFO_METHOD_DOEVENTS 6
-#define VELQUOR_IPINFO_METHOD_FLUSHDNSCACHE 7
-#define VELQUOR_IPINFO_METHOD_GETMAC 8
-#define VELQUOR_IPINFO_METHOD_RESET 9
-#define VELQUOR_IPINFO_METHOD_RESOLVEADDRESS 10
-#define VELQUOR_IPINFO_METHOD_RESOLVENAME 11
+#define VELQUOR_IPINFO_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above */
+#define VELQUOR_IPINFO_METHOD_DHCPRELEASE 3 /* (): not available here: 306 */
+#define VELQUOR_IPINFO_METHOD_DHCPRENEW 4 /* (): not available here: 306 */
+#define VELQUOR_IPINFO_METHOD_DISPLAYDNSCACHE 5 /* (): not available here: 306 */
+#define VELQUOR_IPINFO_METHOD_DOEVENTS 6 /* (): one wait step; the answers of ResolveName and ResolveAddress with "UseAsync" arrive as RequestComplete */
+#define VELQUOR_IPINFO_METHOD_FLUSHDNSCACHE 7 /* (): not available here: 306 */
+#define VELQUOR_IPINFO_METHOD_GETMAC 8 /* (): not available here: 306 */
+#define VELQUOR_IPINFO_METHOD_RESET 9 /* (): the adapter records read afresh, every setting back to its default */
+#define VELQUOR_IPINFO_METHOD_RESOLVEADDRESS 10 /* (string address) -> string: the host name of an address */
+#define VELQUOR_IPINFO_METHOD_RESOLVENAME 11 /* (string name) -> string: the addresses of a host name */
 #define VELQUOR_IPINFO_EVENT_DNSCACHEENTRY 1 /* (text arg1, int arg2, int arg3, int arg4, text arg5, text arg6, text arg7): raised by no operation */
 #define VELQUOR_IPINFO_EVENT_ERROR 2 /* (int arg1, text arg2) */
-#define VELQUOR_IPINFO_EVENT_REQUESTCOMPLETE 3 /* (RequestId 0, StatusCode, Description) */
+#define VELQUOR_IPINFO_EVENT_REQUESTCOMPLETE 3 /* (int requestId, int statusCode, text description): an asynchronous ResolveName or ResolveAddress ended (requestId 0) */
 #define VELQUOR_IPINFO_ERR_ADAPTER_QUERY 132    /* an adapter query failed (Error event) */
 #define VELQUOR_IPINFO_ERR_UNKNOWN_HOST 134     /* "Could not resolve remote host: No such host is known." (no such host, no address for it, or an invalid IPv4 text) */
 #define VELQUOR_IPINFO_ERR_TRY_AGAIN 135        /* the name service failed for now: try again later */

@@ -40,7 +40,15 @@ extern "C" {
  *   "IdleTimeout(id)", "ClientSocketHandle(id)", "ConnectionUID(id)" and the
  *   queries "SSLNegotiatedVersion(id)", "SSLNegotiatedCipher(id)",
  *   "SSLNegotiatedCipherSuite(id)", "SSLNegotiatedKeySize(id)",
- *   "SSLNegotiatedKeyExchange(id)", "SSLNegotiatedKeyExchangeSize(id)". */
+ *   "SSLNegotiatedKeyExchange(id)", "SSLNegotiatedKeyExchangeSize(id)".
+ *   Other names of the same settings: "KeepAlive" and "TCPKeepAlive"
+ *   (SO_KEEPALIVE, 0), "KeepAliveRetryCount" ("KeepAliveProbes"),
+ *   "LingerTime" (seconds a close waits, 0), "MaxReadTime"
+ *   ("MaxReceiveDataTime", 50), "MaskSensitive" ("MaskSensitiveData", 1),
+ *   "SSLAlgorithmList" and "DefaultSSLEnabledCipherSuites" ("*": the cipher
+ *   suites of new connections), "SSLCACerts" ("CACerts"),
+ *   "SSLCACertFilePaths" ("CACertFilePaths"), "SSLClientCACerts"
+ *   ("SSLServerCACerts": the CAs a client certificate must end in). */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only, 0: connections accepted and not yet disconnected */
 #define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, read only, indexed: by ConnectionId, read-only: DataIn is delivered (off after PauseData) */
@@ -115,9 +123,9 @@ extern "C" {
 #define VELQUOR_TCPSERVER_METHOD_SENDTEXT 14 /* ConnectionId, text */
 #define VELQUOR_TCPSERVER_METHOD_UNUSED15 15 /* does nothing, result 0 */
 #define VELQUOR_TCPSERVER_METHOD_SHUTDOWN 16 /* stops listening and disconnects every connection */
-#define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17
+#define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
 #define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* ConnectionId: TLS starts on the connection (SSLStartMode 2) */
-#define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19
+#define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19 /* (): stops accepting; standing connections stay */
 #define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* (int arg1, int arg2, text arg3): connectionId, statusCode, description; with TLS after the handshake (276 when it failed) */
 #define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
 #define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* (int connectionId, bytes text, int eol) */

@@ -35,10 +35,10 @@ extern "C" {
 #define VELQUOR_TRACEROUTE_PROP_TIMEOUT 13 /* int, 60: seconds, the whole trace */
 
 #define VELQUOR_TRACEROUTE_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_TRACEROUTE_METHOD_DOEVENTS 3
-#define VELQUOR_TRACEROUTE_METHOD_INTERRUPT 4
-#define VELQUOR_TRACEROUTE_METHOD_RESET 5
-#define VELQUOR_TRACEROUTE_METHOD_RESOLVEREMOTEHOST 6
+#define VELQUOR_TRACEROUTE_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_TRACEROUTE_METHOD_INTERRUPT 4 /* (): a running TraceTo ends with 301 "Interrupted." */
+#define VELQUOR_TRACEROUTE_METHOD_RESET 5 /* (): every property and setting back to its default */
+#define VELQUOR_TRACEROUTE_METHOD_RESOLVEREMOTEHOST 6 /* (): runs TraceTo with RemoteHost */
 #define VELQUOR_TRACEROUTE_METHOD_TRACETO 7 /* host */
 
 #define VELQUOR_TRACEROUTE_EVENT_ERROR 1 /* (int errorCode, text description) */

@@ -20,7 +20,10 @@
  *   "ExportFormat", "ExportPrivateKey", "CertificateOutputFormat",
  *   "ExportedCert", "EncodeExportedCert", "CACerts", "CreatedKey",
  *   "PFXKeyEncryptionAlgorithm", "PFXCertEncryptionAlgorithm", "LogLevel",
- *   "MaskSensitiveData". */
+ *   "MaskSensitiveData" (also "MaskSensitive"); other names of the same
+ *   settings: "CertSubjectAltNames" ("SubjectAltNames"), "SavedCert"
+ *   ("ExportedCert"), "SSLCACerts" ("CACerts"); "ImportCertFormat" and
+ *   "CSRKey" answer "" (kept for compatibility). */
 #ifndef VELQUOR_CERTMGR_H
 #define VELQUOR_CERTMGR_H
 
@@ -66,28 +69,28 @@ extern "C" {
 #define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33 /* text, "PFX" */
 #define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34 /* bool, true */
 
-#define VELQUOR_CERTMGR_METHOD_CHECKCRL 2
-#define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3
-#define VELQUOR_CERTMGR_METHOD_CONFIG 4
+#define VELQUOR_CERTMGR_METHOD_CHECKCRL 2 /* (): checks Cert against the CRL of its distribution point (fetched by HTTP); 0 when not revoked, else the code */
+#define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3 /* (): asks the OCSP responder Cert names; 0 when good, else the code */
+#define VELQUOR_CERTMGR_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above */
 #define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* subject, serial number (int) */
 #define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* key name */
-#define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7
-#define VELQUOR_CERTMGR_METHOD_DELETEKEY 8
+#define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_DELETEKEY 8 /* (): no key containers here: 306 */
 #define VELQUOR_CERTMGR_METHOD_EXPORTCERTIFICATE 9     /* file, password */
-#define VELQUOR_CERTMGR_METHOD_GENERATECSR 10
-#define VELQUOR_CERTMGR_METHOD_IMPORTCERTIFICATE 11
-#define VELQUOR_CERTMGR_METHOD_IMPORTSIGNEDCSR 12
+#define VELQUOR_CERTMGR_METHOD_GENERATECSR 10 /* (): not available here: 306 */
+#define VELQUOR_CERTMGR_METHOD_IMPORTCERTIFICATE 11 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_IMPORTSIGNEDCSR 12 /* (): not available here: 306 */
 #define VELQUOR_CERTMGR_METHOD_ISSUECERTIFICATE 13     /* the same as createCertificate */
-#define VELQUOR_CERTMGR_METHOD_LISTCERTIFICATESTORES 14
-#define VELQUOR_CERTMGR_METHOD_LISTKEYS 15
-#define VELQUOR_CERTMGR_METHOD_LISTMACHINESTORES 16
+#define VELQUOR_CERTMGR_METHOD_LISTCERTIFICATESTORES 14 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_LISTKEYS 15 /* (): no key containers here: 306 */
+#define VELQUOR_CERTMGR_METHOD_LISTMACHINESTORES 16 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES 17 /* returns the listing text */
 #define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* file name */
-#define VELQUOR_CERTMGR_METHOD_READCSR 19
-#define VELQUOR_CERTMGR_METHOD_RESET 20
+#define VELQUOR_CERTMGR_METHOD_READCSR 19 /* (): not available here: 306 */
+#define VELQUOR_CERTMGR_METHOD_RESET 20 /* (): every property and setting back to its default */
 #define VELQUOR_CERTMGR_METHOD_SAVECERTIFICATE 21      /* file name */
 #define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* returns the chain text */
-#define VELQUOR_CERTMGR_METHOD_SIGNCSR 23
+#define VELQUOR_CERTMGR_METHOD_SIGNCSR 23 /* (): not available here: 306 */
 
 #define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1 /* (bytes arg1, text arg2, text arg3, text arg4, int arg5, int arg6) */
 #define VELQUOR_CERTMGR_EVENT_CERTLIST 2 /* (bytes arg1, text arg2, text arg3, text arg4, int arg5) */

@@ -56,7 +56,14 @@ extern "C" {
 #define VELQUOR_RCP_ERR_OPEN_LOCAL 309      /* "Can't open local file." */
 #define VELQUOR_RCP_ERR_SERVER 311          /* the server's reply text */
 
-/* Config names of this component: [component settings], [socket settings],
+/* Config names of the command level (defaults in parentheses):
+ *   "EnableStderr"  the error output comes back on its own connection
+ *                   (1); off, it is mixed into the command's output
+ *   "StderrPort"    the local port of that connection (0: the first free
+ *                   reserved port)
+ *   "MaxStdout", "MaxStderr"  bytes of output and error output kept for
+ *                   the queries of the same names (-1: all)
+ * Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(RCP)
 

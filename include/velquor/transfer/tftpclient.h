@@ -33,12 +33,12 @@ extern "C" {
 #define VELQUOR_TFTPCLIENT_PROP_TFTPSERVER 8 /* text, "": resolved when set, reads back as an address */
 #define VELQUOR_TFTPCLIENT_PROP_TIMEOUT 9 /* int: seconds (ms with "TimeoutInMilliseconds"), default 60 */
 
-#define VELQUOR_TFTPCLIENT_METHOD_CONFIG 2
-#define VELQUOR_TFTPCLIENT_METHOD_DOEVENTS 3
-#define VELQUOR_TFTPCLIENT_METHOD_GETFILE 4
-#define VELQUOR_TFTPCLIENT_METHOD_INTERRUPT 5
-#define VELQUOR_TFTPCLIENT_METHOD_PUTFILE 6
-#define VELQUOR_TFTPCLIENT_METHOD_RESET 7
+#define VELQUOR_TFTPCLIENT_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above */
+#define VELQUOR_TFTPCLIENT_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_TFTPCLIENT_METHOD_GETFILE 4 /* (): reads RemoteFile from the server into LocalFile (or the Transfer events); blocks until done or Timeout */
+#define VELQUOR_TFTPCLIENT_METHOD_INTERRUPT 5 /* (): a running transfer ends with 301 "Interrupted." */
+#define VELQUOR_TFTPCLIENT_METHOD_PUTFILE 6 /* (): writes LocalFile to RemoteFile on the server; blocks until done or Timeout */
+#define VELQUOR_TFTPCLIENT_METHOD_RESET 7 /* (): every property and setting back to its default */
 
 /* Direction 1 for GET, 0 for PUT. */
 #define VELQUOR_TFTPCLIENT_EVENT_ENDTRANSFER 1 /* (int direction) */

@@ -46,10 +46,10 @@ extern "C" {
 #define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15 /* int, 3 */
 #define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16 /* int, 5 */
 
-#define VELQUOR_TFTPSERVER_METHOD_CONFIG 2
+#define VELQUOR_TFTPSERVER_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above */
 #define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* retransmission timer, then one wait step */
-#define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4
-#define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5
+#define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4 /* (): binds LocalHost:LocalPort and serves requests (Listening true) */
+#define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5 /* (): stops serving; running transfers end */
 
 #define VELQUOR_TFTPSERVER_EVENT_CONNECTED 1 /* (int connectionId, int statusCode, text description) */
 #define VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text remoteHost, int remotePort, text fileName, text transferMode, int operation, bool& accept) */

@@ -68,7 +68,8 @@ extern "C" {
 #define VELQUOR_REST_PROP_PROXYSSL 41 /* int, 0: 0 automatic, 1 always, 2 never, 3 tunnel (FirewallType 1, FirewallPort 80 when 0); other values clear the firewall */
 #define VELQUOR_REST_PROP_PROXYUSER 42 /* text, "" */
 #define VELQUOR_REST_PROP_REFERER 43 /* text, "" */
-#define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 44 /* text, read only, "": the certificate accepted from the server without validation (store "MY", type 0) */
+/* 44-70: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
+#define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 44
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 45
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 46
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTFINGERPRINT 47
@@ -95,7 +96,8 @@ extern "C" {
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTVERSION 68
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTSUBJECT 69
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTENCODED 70
-#define VELQUOR_REST_PROP_SSLCERTEFFECTIVEDATE 71 /* text, read only, "": the client certificate (StoreType 20 and 23: 278) */
+/* 71-97: SSLCert, a [certificate] set: the object's own certificate for TLS. */
+#define VELQUOR_REST_PROP_SSLCERTEFFECTIVEDATE 71
 #define VELQUOR_REST_PROP_SSLCERTEXPIRATIONDATE 72
 #define VELQUOR_REST_PROP_SSLCERTEXTENDEDKEYUSAGE 73
 #define VELQUOR_REST_PROP_SSLCERTFINGERPRINT 74
@@ -123,7 +125,8 @@ extern "C" {
 #define VELQUOR_REST_PROP_SSLCERTSUBJECT 96
 #define VELQUOR_REST_PROP_SSLCERTENCODED 97
 #define VELQUOR_REST_PROP_SSLPROVIDER 98 /* int, 0: 0 automatic, 1 platform TLS, 2 own engine; others 202 */
-#define VELQUOR_REST_PROP_SSLSERVERCERTEFFECTIVEDATE 99 /* text, read only, "": the certificate the server presented */
+/* 99-125: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
+#define VELQUOR_REST_PROP_SSLSERVERCERTEFFECTIVEDATE 99
 #define VELQUOR_REST_PROP_SSLSERVERCERTEXPIRATIONDATE 100
 #define VELQUOR_REST_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 101
 #define VELQUOR_REST_PROP_SSLSERVERCERTFINGERPRINT 102

@@ -340,7 +340,10 @@ TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
     if (found == header_.properties.end()) continue;  // reported by DefinesTheNumbersOfTheTables
     const Define& d = found->second;
     if (!d.blockTag.empty()) continue;  // the shared block documents it
-    ASSERT_FALSE(d.comment.empty()) << path_ << ":" << d.line << ": " << d.constant << " has no comment";
+    if (d.comment.empty()) {
+      ADD_FAILURE() << path_ << ":" << d.line << ": " << d.constant << " has no comment";
+      continue;
+    }
     EXPECT_EQ(PropertyTypes(p.kind).count(FirstWord(d.comment)), 1u)
         << path_ << ":" << d.line << ": " << d.constant << " is of kind '" << p.kind << "'";
     const bool saysReadOnly = d.comment.find("read only") != std::string::npos;
@@ -360,16 +363,21 @@ TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
     if (found == header_.events.end()) continue;
     const Define& d = found->second;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(d.comment, m, kArguments))
-        << path_ << ":" << d.line << ": " << d.constant << " does not start with its arguments in parentheses";
+    if (!std::regex_search(d.comment, m, kArguments)) {
+      ADD_FAILURE() << path_ << ":" << d.line << ": " << d.constant
+                    << " does not start with its arguments in parentheses";
+      continue;
+    }
     std::vector<std::string> arguments;
     std::istringstream list(m[1].str());
     for (std::string argument; std::getline(list, argument, ',');) {
       if (argument.find_first_not_of(" \n*") != std::string::npos) arguments.push_back(argument);
     }
     const std::string signature = e.signature;
-    ASSERT_EQ(arguments.size(), signature.size()) << path_ << ":" << d.line << ": " << d.constant << " has "
-                                                  << signature.size() << " arguments";
+    if (arguments.size() != signature.size()) {
+      ADD_FAILURE() << path_ << ":" << d.line << ": " << d.constant << " has " << signature.size() << " arguments";
+      continue;
+    }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       EXPECT_EQ(ArgumentTypes(signature[i]).count(FirstWord(arguments[i])), 1u)
           << path_ << ":" << d.line << ": argument " << i + 1 << " of " << d.constant << " (\"" << arguments[i]
