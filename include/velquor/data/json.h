@@ -35,11 +35,11 @@ extern "C" {
 #define VELQUOR_JSON_PROP_XCHILDNAME 10 /* text, read only, indexed: read-only */
 #define VELQUOR_JSON_PROP_XCHILDXTEXT 11 /* text, read only, indexed: read-only */
 #define VELQUOR_JSON_PROP_XELEMENT 12 /* text, "": name of the current element */
-#define VELQUOR_JSON_PROP_XELEMENTTYPE 13 /* int, read only, 0: type of the current element */
+#define VELQUOR_JSON_PROP_XELEMENTTYPE 13 /* int, read only: type of the current element */
 #define VELQUOR_JSON_PROP_XERRORPATH 14 /* text, "": a path that marks an error report */
-#define VELQUOR_JSON_PROP_XPARENT 15 /* text, read only, "": name of the parent element */
+#define VELQUOR_JSON_PROP_XPARENT 15 /* text, read only: name of the parent element */
 #define VELQUOR_JSON_PROP_XPATH 16 /* text, "": current path; a write selects */
-#define VELQUOR_JSON_PROP_XSUBTREE 17 /* text, read only, "": JSON text of the current element */
+#define VELQUOR_JSON_PROP_XSUBTREE 17 /* text, read only: JSON text of the current element */
 #define VELQUOR_JSON_PROP_XTEXT 18 /* text, "": value text of the current element */
 
 /* Element and value types. For PutValue and PutProperty any other number

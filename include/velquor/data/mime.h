@@ -44,14 +44,14 @@ extern "C" {
  * number (index << 16) + 21 + 0x40000000 in the host's stream events), any
  * other value a host stream object. */
 #define VELQUOR_MIME_PROP_BOUNDARY 1 /* text, "": at most 80 bytes */
-#define VELQUOR_MIME_PROP_CONTENTTYPE 2 /* text, "" */
-#define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3 /* text, "" */
+#define VELQUOR_MIME_PROP_CONTENTTYPE 2 /* text, "": the message's Content-Type (multipart/mixed ... when parts are encoded) */
+#define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3 /* text, "": the parameters of Content-Type (boundary ...) */
 #define VELQUOR_MIME_PROP_MESSAGE 4 /* bytes, "": the message, or its file name */
-#define VELQUOR_MIME_PROP_MESSAGEHEADERCOUNT 5 /* int, 0 */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERCOUNT 5 /* int, 0: the number of headers */
 #define VELQUOR_MIME_PROP_MESSAGEHEADERFIELD 6 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_MESSAGEHEADERVALUE 7 /* text, indexed: (i) */
-#define VELQUOR_MIME_PROP_MESSAGEHEADERSSTRING 8 /* text, "" */
-#define VELQUOR_MIME_PROP_PARTCOUNT 9 /* int, 0 */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERSSTRING 8 /* text, "": the headers as one text */
+#define VELQUOR_MIME_PROP_PARTCOUNT 9 /* int, 0: the parts of the message */
 #define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITION 10 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITIONATTR 11 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTCONTENTID 12 /* text, indexed: (i) */

@@ -13,18 +13,18 @@ extern "C" {
  * selects the transform (VELQUOR_NETCODE_FORMAT_*); Encode reads DecodedData
  * (or DecodedFile, or the input stream) and writes EncodedData (or
  * EncodedFile, or the output stream); Decode goes the other way. */
-#define VELQUOR_NETCODE_PROP_DECODEDDATA 1 /* bytes, "" */
-#define VELQUOR_NETCODE_PROP_DECODEDFILE 2 /* text, "" */
-#define VELQUOR_NETCODE_PROP_ENCODEDDATA 3 /* bytes, "" */
+#define VELQUOR_NETCODE_PROP_DECODEDDATA 1 /* bytes, "": the data before encoding or after decoding */
+#define VELQUOR_NETCODE_PROP_DECODEDFILE 2 /* text, "": the file of that data ("": DecodedData) */
+#define VELQUOR_NETCODE_PROP_ENCODEDDATA 3 /* bytes, "": the data after encoding or before decoding */
 #define VELQUOR_NETCODE_PROP_ENCODEDFILE 4 /* text, "": a run of '?' names numbered part files */
-#define VELQUOR_NETCODE_PROP_FILECNT 5 /* int, read only, 1 */
-#define VELQUOR_NETCODE_PROP_FILENAME 6 /* text, "" */
-#define VELQUOR_NETCODE_PROP_FORMAT 7 /* int, 0 */
+#define VELQUOR_NETCODE_PROP_FILECNT 5 /* int, read only: the files of a UUencoded or yEnc text */
+#define VELQUOR_NETCODE_PROP_FILENAME 6 /* text, "": the file name UUencode and yEnc carry */
+#define VELQUOR_NETCODE_PROP_FORMAT 7 /* int, 0: the transform, one of VELQUOR_NETCODE_FORMAT_* below */
 #define VELQUOR_NETCODE_PROP_MODE 8 /* text, "0755": UUencode "begin" mode; at most 9 characters are kept */
 /* Overwrite: output files may replace existing ones. Either way a file is
  * never written through a symbolic link: with Overwrite the data goes to a
  * new file beside the target that is renamed over it when done. */
-#define VELQUOR_NETCODE_PROP_OVERWRITE 9 /* bool, false */
+#define VELQUOR_NETCODE_PROP_OVERWRITE 9 /* bool, false: an existing output file may be replaced */
 #define VELQUOR_NETCODE_PROP_PROGRESSSTEP 10 /* int, 1: percent; 0: no Progress events */
 
 #define VELQUOR_NETCODE_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above and [component settings] */

@@ -50,10 +50,10 @@ extern "C" {
 #define VELQUOR_XML_PROP_XMLDECLARATIONSTANDALONE 25 /* bool: default true */
 #define VELQUOR_XML_PROP_XMLDECLARATIONVERSION 26 /* text: default "1.0"; empty: no declaration */
 #define VELQUOR_XML_PROP_XNAMESPACE 27 /* text, "": as XElement */
-#define VELQUOR_XML_PROP_XPARENT 28 /* text, read only, "": parent's local name */
+#define VELQUOR_XML_PROP_XPARENT 28 /* text, read only: parent's local name */
 #define VELQUOR_XML_PROP_XPATH 29 /* text, "": current path; a write moves */
 #define VELQUOR_XML_PROP_XPREFIX 30 /* text, "": as XElement */
-#define VELQUOR_XML_PROP_XSUBTREE 31 /* text, read only, "": input text of the element */
+#define VELQUOR_XML_PROP_XSUBTREE 31 /* text, read only: input text of the element */
 #define VELQUOR_XML_PROP_XTEXT 32 /* text, "": a write replaces it */
 
 /* Methods (Do also takes the number + 10000). Text and boolean results go

@@ -38,13 +38,13 @@ extern "C" {
  *                             ProcessData asks for the next (False)
  *   "UsersDN"                 the users container (empty: CN=Users under the
  *                             server's defaultNamingContext) */
-#define VELQUOR_LDAP_PROP_ACCEPTDATA 1 /* bool, read only, true: received data is processed (false after PauseData or while single-result mode waits) */
+#define VELQUOR_LDAP_PROP_ACCEPTDATA 1 /* bool, read only: received data is processed (false after PauseData or while single-result mode waits) */
 #define VELQUOR_LDAP_PROP_ATTRCOUNT 2 /* int, 0: rows of the attribute table; Set resizes it (new rows empty) */
 #define VELQUOR_LDAP_PROP_ATTRTYPE 3 /* text, indexed: the row's attribute type; an empty type continues the attribute of the row before */
 #define VELQUOR_LDAP_PROP_ATTRMODOP 4 /* int, indexed: the row's modification, 0 add, 1 delete, 2 replace */
 #define VELQUOR_LDAP_PROP_ATTRVALUE 5 /* bytes, indexed: the row's value; GUID and SID values as text with FriendlyGUID and FriendlySID */
 #define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int, 0: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 and 6 Kerberos (both in GSS-SPNEGO), 7 EXTERNAL; other values store 0 */
-#define VELQUOR_LDAP_PROP_CONNECTED 7 /* bool, read only, false: the connection stands */
+#define VELQUOR_LDAP_PROP_CONNECTED 7 /* bool, read only: the connection stands */
 #define VELQUOR_LDAP_PROP_DELETEOLDRDN 8 /* bool: the deleteoldrdn flag of ModifyRDN (default true) */
 #define VELQUOR_LDAP_PROP_DN 9 /* text, "": the entry of every operation, and the bind DN */
 #define VELQUOR_LDAP_PROP_FIREWALLAUTODETECT 10 /* bool, false: always false; a Set is accepted and changes nothing */
@@ -53,17 +53,17 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_FIREWALLPASSWORD 13 /* text, "": the proxy password */
 #define VELQUOR_LDAP_PROP_FIREWALLPORT 14 /* int: the proxy port (0: the type's default) */
 #define VELQUOR_LDAP_PROP_FIREWALLUSER 15 /* text, "": the proxy user */
-#define VELQUOR_LDAP_PROP_IDLE 16 /* bool, read only, true: no operation waits for its response */
+#define VELQUOR_LDAP_PROP_IDLE 16 /* bool, read only: no operation waits for its response */
 #define VELQUOR_LDAP_PROP_LDAPVERSION 17 /* int: the protocol version (default 3; 2 sends texts in the CodePage) */
 #define VELQUOR_LDAP_PROP_LOCALHOST 18 /* text: the local address to bind */
 #define VELQUOR_LDAP_PROP_MESSAGEID 19 /* int: the id of the next request (default 1) */
 #define VELQUOR_LDAP_PROP_PAGESIZE 20 /* int, 0: entries per page of a paged search (0: no paging; kept 0 in single-result mode) */
 #define VELQUOR_LDAP_PROP_PASSWORD 21 /* text, "": the bind password */
-#define VELQUOR_LDAP_PROP_REFERENCECOUNT 22 /* int, read only, 0: the referral URLs of the last result */
+#define VELQUOR_LDAP_PROP_REFERENCECOUNT 22 /* int, read only: the referral URLs of the last result */
 #define VELQUOR_LDAP_PROP_REFERENCEURL 23 /* text, read only, indexed: one referral URL */
-#define VELQUOR_LDAP_PROP_RESULTCODE 24 /* int, read only, 0: the server's result code of the last response */
-#define VELQUOR_LDAP_PROP_RESULTDESCRIPTION 25 /* text, read only, "": its diagnostic message (or the code's standard text) */
-#define VELQUOR_LDAP_PROP_RESULTDN 26 /* text, read only, "": the DN of the last entry or result; in single-result mode each read waits for the next entry ("" after the last) */
+#define VELQUOR_LDAP_PROP_RESULTCODE 24 /* int, read only: the server's result code of the last response */
+#define VELQUOR_LDAP_PROP_RESULTDESCRIPTION 25 /* text, read only: its diagnostic message (or the code's standard text) */
+#define VELQUOR_LDAP_PROP_RESULTDN 26 /* text, read only: the DN of the last entry or result; in single-result mode each read waits for the next entry ("" after the last) */
 #define VELQUOR_LDAP_PROP_SEARCHDEREFALIASES 27 /* int, 0: 0 never, 1 in searching, 2 finding the base, 3 always */
 #define VELQUOR_LDAP_PROP_SEARCHRETURNVALUES 28 /* bool: entries carry values, not only types (default true) */
 #define VELQUOR_LDAP_PROP_SEARCHSCOPE 29 /* int: 0 base object, 1 one level, 2 subtree (default) */

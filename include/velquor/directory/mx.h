@@ -15,11 +15,11 @@ extern "C" {
  * (udp.h) and of every socket component (common.h). */
 #define VELQUOR_MX_PROP_DNSPORT 1 /* int: default 53 */
 #define VELQUOR_MX_PROP_DNSSERVER 2 /* text, "": address or name; reads back as the numeric address; "" keeps the last */
-#define VELQUOR_MX_PROP_IDLE 3 /* bool, read only, true */
-#define VELQUOR_MX_PROP_LOCALHOST 4 /* text */
-#define VELQUOR_MX_PROP_MAILSERVER 5 /* text, read only, "": the exchange of the lowest preference below 65535 */
+#define VELQUOR_MX_PROP_IDLE 3 /* bool, read only: no action runs */
+#define VELQUOR_MX_PROP_LOCALHOST 4 /* text: the local address to bind (the machine's name until set) */
+#define VELQUOR_MX_PROP_MAILSERVER 5 /* text, read only: the exchange of the lowest preference below 65535 */
 #define VELQUOR_MX_PROP_REQUESTID 6 /* int, 2790: id of the next query (15 bits; written values AND 0x7FFF) */
-#define VELQUOR_MX_PROP_STATUS 7 /* text, read only, "": "OK", the response code's text or "No mail servers were found." */
+#define VELQUOR_MX_PROP_STATUS 7 /* text, read only: "OK", the response code's text or "No mail servers were found." */
 #define VELQUOR_MX_PROP_TIMEOUT 8 /* int: seconds (default 60); 0 returns at once and the answer comes through DoEvents */
 
 #define VELQUOR_MX_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: [UDP settings] and [socket settings] */

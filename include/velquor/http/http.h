@@ -57,45 +57,45 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_ATTACHEDFILE 3 /* text, "": a file sent as the request body after PostData; a name forgets the upload stream */
 #define VELQUOR_HTTP_PROP_AUTHORIZATION 4 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
-#define VELQUOR_HTTP_PROP_CONNECTED 6 /* bool, read only, false: a connection stands (Connect and Disconnect open and close it) */
+#define VELQUOR_HTTP_PROP_CONNECTED 6 /* bool, read only: a connection stands (Connect and Disconnect open and close it) */
 #define VELQUOR_HTTP_PROP_CONTENTTYPE 7 /* text, "": the Content-Type of the request body */
 #define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int, 0: the cookies sent with every request; a Set keeps the first n or appends empty ones */
 #define VELQUOR_HTTP_PROP_COOKIEDOMAIN 9 /* text, read only, indexed: the domain of cookie i */
-#define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed */
-#define VELQUOR_HTTP_PROP_COOKIEPATH 12 /* text, read only, indexed */
+#define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed: the cookie's expiry date ("" a session cookie) */
+#define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed: the cookie's name */
+#define VELQUOR_HTTP_PROP_COOKIEPATH 12 /* text, read only, indexed: the cookie's path */
 #define VELQUOR_HTTP_PROP_COOKIESECURE 13 /* bool, read only, indexed: (0 for an index outside the list, without an error) */
-#define VELQUOR_HTTP_PROP_COOKIEVALUE 14 /* text, indexed */
+#define VELQUOR_HTTP_PROP_COOKIEVALUE 14 /* text, indexed: the cookie's value */
 #define VELQUOR_HTTP_PROP_FIREWALLAUTODETECT 15 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_HTTP_PROP_FIREWALLTYPE 16 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */
 #define VELQUOR_HTTP_PROP_FIREWALLHOST 17 /* text, "": the proxy; reads back as its resolved address */
-#define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text, "" */
+#define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text, "": the proxy password ([firewall]) */
 #define VELQUOR_HTTP_PROP_FIREWALLPORT 19 /* int: 0 the type's default */
-#define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text, "" */
+#define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text, "": the proxy user ([firewall]) */
 #define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme (the low byte of the value) */
 #define VELQUOR_HTTP_PROP_FROM 22 /* text, "": the From header */
 #define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text, "": a verb sent instead of the action's own */
 #define VELQUOR_HTTP_PROP_HTTPVERSION 24 /* text: "1.0", "1.1" (default) or "2.0"; others 202 */
-#define VELQUOR_HTTP_PROP_IDLE 25 /* bool, read only, true: no request runs */
-#define VELQUOR_HTTP_PROP_IFMODIFIEDSINCE 26 /* text, "" */
+#define VELQUOR_HTTP_PROP_IDLE 25 /* bool, read only: no request runs */
+#define VELQUOR_HTTP_PROP_IFMODIFIEDSINCE 26 /* text, "": the If-Modified-Since header sent ("": none) */
 #define VELQUOR_HTTP_PROP_LOCALFILE 27 /* text, "": the response body goes to this file; a name forgets the download stream */
 #define VELQUOR_HTTP_PROP_LOCALHOST 28 /* text: the local address to bind */
 #define VELQUOR_HTTP_PROP_OTHERHEADERS 29 /* text, "": further header lines, each ended by CR LF */
-#define VELQUOR_HTTP_PROP_PARSEDHEADERCOUNT 30 /* int, read only, 0: the header fields of the last response */
-#define VELQUOR_HTTP_PROP_PARSEDHEADERFIELD 31 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_PARSEDHEADERVALUE 32 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_PASSWORD 33 /* text, "" */
+#define VELQUOR_HTTP_PROP_PARSEDHEADERCOUNT 30 /* int, read only: the header fields of the last response */
+#define VELQUOR_HTTP_PROP_PARSEDHEADERFIELD 31 /* text, read only, indexed: the name of a response header */
+#define VELQUOR_HTTP_PROP_PARSEDHEADERVALUE 32 /* text, read only, indexed: the value of a response header */
+#define VELQUOR_HTTP_PROP_PASSWORD 33 /* text, "": the password of the login */
 #define VELQUOR_HTTP_PROP_POSTDATA 34 /* bytes, "": the request body of Post, Put and Patch */
-#define VELQUOR_HTTP_PROP_PRAGMA 35 /* text, "" */
+#define VELQUOR_HTTP_PROP_PRAGMA 35 /* text, "": the Pragma header sent */
 #define VELQUOR_HTTP_PROP_PROXYAUTHSCHEME 36 /* int, 0: as AuthScheme, for the proxy */
 #define VELQUOR_HTTP_PROP_PROXYAUTODETECT 37 /* bool: (default false) */
-#define VELQUOR_HTTP_PROP_PROXYPASSWORD 38 /* text, "" */
+#define VELQUOR_HTTP_PROP_PROXYPASSWORD 38 /* text, "": the password for the HTTP proxy */
 #define VELQUOR_HTTP_PROP_PROXYPORT 39 /* int: default 80 */
 #define VELQUOR_HTTP_PROP_PROXYSERVER 40 /* text, "": a plain HTTP proxy */
 #define VELQUOR_HTTP_PROP_PROXYSSL 41 /* int, 0: 0 automatic, 1 always, 2 never, 3 tunnel (also FirewallType 1; FirewallPort 80 when 0); other values clear the firewall */
-#define VELQUOR_HTTP_PROP_PROXYUSER 42 /* text, "" */
+#define VELQUOR_HTTP_PROP_PROXYUSER 42 /* text, "": the user name for the HTTP proxy */
 #define VELQUOR_HTTP_PROP_RANGE 43 /* text, "": the Range value without "bytes=" */
-#define VELQUOR_HTTP_PROP_REFERER 44 /* text, "" */
+#define VELQUOR_HTTP_PROP_REFERER 44 /* text, "": the Referer header sent */
 /* 45-71: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 45
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 46
@@ -181,17 +181,17 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTVERSION 124
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTSUBJECT 125
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTENCODED 126
-#define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only, "": the status line of the last response */
+#define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
 #define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept; default 60 */
-#define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only, "": the response body kept in memory (no LocalFile or stream) */
+#define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit */
-#define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only, "": the header block of the last response */
+#define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
 #define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts */
-#define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "" */
+#define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "": the path part of URL */
 #define VELQUOR_HTTP_PROP_URLPORT 134 /* int, 80: a change drops the cookies servers set */
-#define VELQUOR_HTTP_PROP_URLSCHEME 135 /* text, "http" */
+#define VELQUOR_HTTP_PROP_URLSCHEME 135 /* text, "http": the scheme part of URL */
 #define VELQUOR_HTTP_PROP_URLSERVER 136 /* text, "": a change of server drops the cookies servers set */
-#define VELQUOR_HTTP_PROP_USER 137 /* text, "" */
+#define VELQUOR_HTTP_PROP_USER 137 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_HTTP_METHOD_ADDCOOKIE 2 /* argv[0] name, argv[1] value: a cookie of the host's, sent with every request */

@@ -32,44 +32,44 @@ extern "C" {
  *                         the query turns delivery on again
  *   "AcceptData"          delivery of DataIn on or off (True)
  *   "MaxLineLength"       in line mode, the longest line (as the property) */
-#define VELQUOR_WSCLIENT_PROP_ACCEPTDATA 1 /* bool, read only, true */
-#define VELQUOR_WSCLIENT_PROP_AUTHORIZATION 2 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_AUTHSCHEME 3 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_BYTESSENT 4 /* int, read only, 0 */
-#define VELQUOR_WSCLIENT_PROP_COMPRESSIONMETHOD 5 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_CONNECTED 6 /* bool, read only, false */
-#define VELQUOR_WSCLIENT_PROP_COOKIECOUNT 7 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_COOKIEDOMAIN 8 /* text, read only, indexed */
-#define VELQUOR_WSCLIENT_PROP_COOKIEEXPIRATION 9 /* text, read only, indexed */
-#define VELQUOR_WSCLIENT_PROP_COOKIENAME 10 /* text, indexed */
-#define VELQUOR_WSCLIENT_PROP_COOKIEPATH 11 /* text, read only, indexed */
-#define VELQUOR_WSCLIENT_PROP_COOKIESECURE 12 /* bool, read only, indexed */
-#define VELQUOR_WSCLIENT_PROP_COOKIEVALUE 13 /* text, indexed */
-#define VELQUOR_WSCLIENT_PROP_DATAFORMAT 14 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_FIREWALLAUTODETECT 15 /* bool, false */
-#define VELQUOR_WSCLIENT_PROP_FIREWALLTYPE 16 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_FIREWALLHOST 17 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_FIREWALLPASSWORD 18 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_FIREWALLPORT 19 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_FIREWALLUSER 20 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_FOLLOWREDIRECTS 21 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_LINEMODE 22 /* bool, read only, false */
-#define VELQUOR_WSCLIENT_PROP_LOCALHOST 23 /* text */
-#define VELQUOR_WSCLIENT_PROP_LOCALPORT 24 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_ORIGIN 25 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_OTHERHEADERS 26 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERCOUNT 27 /* int, read only, 0 */
-#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERFIELD 28 /* text, read only, indexed */
-#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERVALUE 29 /* text, read only, indexed */
-#define VELQUOR_WSCLIENT_PROP_PASSWORD 30 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_PROXYAUTHSCHEME 31 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_PROXYAUTODETECT 32 /* bool, false */
-#define VELQUOR_WSCLIENT_PROP_PROXYPASSWORD 33 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_PROXYPORT 34 /* int, 80 */
-#define VELQUOR_WSCLIENT_PROP_PROXYSERVER 35 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_PROXYSSL 36 /* int, 0 */
-#define VELQUOR_WSCLIENT_PROP_PROXYUSER 37 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_READYTOSEND 38 /* bool, read only, false */
+#define VELQUOR_WSCLIENT_PROP_ACCEPTDATA 1 /* bool, read only: received data is delivered (false after PauseData) */
+#define VELQUOR_WSCLIENT_PROP_AUTHORIZATION 2 /* text, "": the Authorization header sent as it is ("": made from User and Password) */
+#define VELQUOR_WSCLIENT_PROP_AUTHSCHEME 3 /* int, 0: the upgrade request's authentication, as the HTTP component's AuthScheme (http.h) */
+#define VELQUOR_WSCLIENT_PROP_BYTESSENT 4 /* int, read only: bytes taken by the last send */
+#define VELQUOR_WSCLIENT_PROP_COMPRESSIONMETHOD 5 /* int, 0: 0 none, 1 permessage-deflate offered */
+#define VELQUOR_WSCLIENT_PROP_CONNECTED 6 /* bool, read only: the connection stands */
+#define VELQUOR_WSCLIENT_PROP_COOKIECOUNT 7 /* int, 0: the cookies sent with the next request and received with the last one */
+#define VELQUOR_WSCLIENT_PROP_COOKIEDOMAIN 8 /* text, read only, indexed: the cookie's domain */
+#define VELQUOR_WSCLIENT_PROP_COOKIEEXPIRATION 9 /* text, read only, indexed: the cookie's expiry date ("" a session cookie) */
+#define VELQUOR_WSCLIENT_PROP_COOKIENAME 10 /* text, indexed: the cookie's name */
+#define VELQUOR_WSCLIENT_PROP_COOKIEPATH 11 /* text, read only, indexed: the cookie's path */
+#define VELQUOR_WSCLIENT_PROP_COOKIESECURE 12 /* bool, read only, indexed: the cookie is for TLS only */
+#define VELQUOR_WSCLIENT_PROP_COOKIEVALUE 13 /* text, indexed: the cookie's value */
+#define VELQUOR_WSCLIENT_PROP_DATAFORMAT 14 /* int, 0: the frames Send makes: 0 automatic, 1 text, 2 binary, 3 ping, 4 pong */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLAUTODETECT 15 /* bool, false: always false ([firewall]) */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLTYPE 16 /* int, 0: the proxy type ([firewall]) */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLHOST 17 /* text, "": the proxy's name or address ([firewall]) */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLPASSWORD 18 /* text, "": the proxy password ([firewall]) */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLPORT 19 /* int, 0: the proxy port ([firewall]) */
+#define VELQUOR_WSCLIENT_PROP_FIREWALLUSER 20 /* text, "": the proxy user ([firewall]) */
+#define VELQUOR_WSCLIENT_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme */
+#define VELQUOR_WSCLIENT_PROP_LINEMODE 22 /* bool, read only: DataIn per line (ChangeLineMode) */
+#define VELQUOR_WSCLIENT_PROP_LOCALHOST 23 /* text: the local address to bind (the machine's name until set) */
+#define VELQUOR_WSCLIENT_PROP_LOCALPORT 24 /* int, 0: the local port to bind (0: any) */
+#define VELQUOR_WSCLIENT_PROP_ORIGIN 25 /* text, "": the Origin header of the upgrade */
+#define VELQUOR_WSCLIENT_PROP_OTHERHEADERS 26 /* text, "": more request header lines, CR LF separated */
+#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERCOUNT 27 /* int, read only: the headers of the last response */
+#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERFIELD 28 /* text, read only, indexed: the name of a response header */
+#define VELQUOR_WSCLIENT_PROP_PARSEDHEADERVALUE 29 /* text, read only, indexed: the value of a response header */
+#define VELQUOR_WSCLIENT_PROP_PASSWORD 30 /* text, "": the password of the login */
+#define VELQUOR_WSCLIENT_PROP_PROXYAUTHSCHEME 31 /* int, 0: as AuthScheme, for the proxy */
+#define VELQUOR_WSCLIENT_PROP_PROXYAUTODETECT 32 /* bool, false: always false; a Set is accepted */
+#define VELQUOR_WSCLIENT_PROP_PROXYPASSWORD 33 /* text, "": the password for the HTTP proxy */
+#define VELQUOR_WSCLIENT_PROP_PROXYPORT 34 /* int, 80: the HTTP proxy's port */
+#define VELQUOR_WSCLIENT_PROP_PROXYSERVER 35 /* text, "": the HTTP proxy's name or address ("": none) */
+#define VELQUOR_WSCLIENT_PROP_PROXYSSL 36 /* int, 0: TLS to the proxy: 0 automatic, 1 always, 2 never, 3 tunnel */
+#define VELQUOR_WSCLIENT_PROP_PROXYUSER 37 /* text, "": the user name for the HTTP proxy */
+#define VELQUOR_WSCLIENT_PROP_READYTOSEND 38 /* bool, read only: the socket takes data */
 /* 39-65: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 39
 #define VELQUOR_WSCLIENT_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 40
@@ -126,7 +126,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_PROP_SSLCERTVERSION 90
 #define VELQUOR_WSCLIENT_PROP_SSLCERTSUBJECT 91
 #define VELQUOR_WSCLIENT_PROP_SSLCERTENCODED 92
-#define VELQUOR_WSCLIENT_PROP_SSLPROVIDER 93 /* int, 0 */
+#define VELQUOR_WSCLIENT_PROP_SSLPROVIDER 93 /* int, 0: the TLS provider ([TLS]) */
 /* 94-120: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTEFFECTIVEDATE 94
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTEXPIRATIONDATE 95
@@ -155,11 +155,11 @@ extern "C" {
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTVERSION 118
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTSUBJECT 119
 #define VELQUOR_WSCLIENT_PROP_SSLSERVERCERTENCODED 120
-#define VELQUOR_WSCLIENT_PROP_SUBPROTOCOLS 121 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_TIMEOUT 122 /* int, 60 */
-#define VELQUOR_WSCLIENT_PROP_TRANSFERREDHEADERS 123 /* text, read only, "" */
-#define VELQUOR_WSCLIENT_PROP_URL 124 /* text, "" */
-#define VELQUOR_WSCLIENT_PROP_USER 125 /* text, "" */
+#define VELQUOR_WSCLIENT_PROP_SUBPROTOCOLS 121 /* text, "": the Sec-WebSocket-Protocol offered; after Connect the one chosen */
+#define VELQUOR_WSCLIENT_PROP_TIMEOUT 122 /* int, 60: seconds (ms with "TimeoutInMilliseconds") a call waits; 0: calls return at once, the work goes on in DoEvents */
+#define VELQUOR_WSCLIENT_PROP_TRANSFERREDHEADERS 123 /* text, read only: the headers of the last response as received */
+#define VELQUOR_WSCLIENT_PROP_URL 124 /* text, "": the ws:// or wss:// URL of Connect */
+#define VELQUOR_WSCLIENT_PROP_USER 125 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000); arguments in argv. */
 #define VELQUOR_WSCLIENT_METHOD_ADDCOOKIE 2

@@ -26,7 +26,7 @@ extern "C" {
  * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only, 0: connections the server holds */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, read only, indexed: by ConnectionId, read-only: received data is delivered */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT 4 /* int, read only, indexed: by ConnectionId, read-only: data bytes taken by the last Send, SendText or SendFile */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTED 5 /* bool, read only, indexed: by ConnectionId, read-only: the WebSocket is open */
@@ -44,7 +44,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONSUBPROTOCOLS 17 /* text, read only, indexed: by ConnectionId, read-only: offered, then the one chosen */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT 18 /* int, indexed: by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
 #define VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT 19 /* int: Timeout of new connections (default 0) */
-#define VELQUOR_WSSERVER_PROP_LISTENING 20 /* bool, read only, false: the listening socket is open (StartListening, StopListening) */
+#define VELQUOR_WSSERVER_PROP_LISTENING 20 /* bool, read only: the listening socket is open (StartListening, StopListening) */
 #define VELQUOR_WSSERVER_PROP_LOCALHOST 21 /* text: the address to listen on (empty: any) */
 #define VELQUOR_WSSERVER_PROP_LOCALPORT 22 /* int, 0: the port to listen on (0: the system's choice, read back while listening) */
 #define VELQUOR_WSSERVER_PROP_SSLAUTHENTICATECLIENTS 23 /* bool, false: clients are asked for a certificate */

@@ -39,7 +39,7 @@ extern "C" {
 #define VELQUOR_FILEMAILER_PROP_AUTHMECHANISM 6 /* int, 0: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306 */
 #define VELQUOR_FILEMAILER_PROP_BCC 7 /* text, "": the Bcc recipients, comma or semicolon separated; Set replaces them */
 #define VELQUOR_FILEMAILER_PROP_CC 8 /* text, "": the Cc recipients */
-#define VELQUOR_FILEMAILER_PROP_CONNECTED 9 /* bool, read only, false: the connection is usable */
+#define VELQUOR_FILEMAILER_PROP_CONNECTED 9 /* bool, read only: the connection is usable */
 #define VELQUOR_FILEMAILER_PROP_DELIVERYNOTIFICATIONTO 10 /* text, "": the Return-Receipt-To header value */
 #define VELQUOR_FILEMAILER_PROP_FIREWALLAUTODETECT 11 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_FILEMAILER_PROP_FIREWALLTYPE 12 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
@@ -48,9 +48,9 @@ extern "C" {
 #define VELQUOR_FILEMAILER_PROP_FIREWALLPORT 15 /* int: the proxy port (0: the type's default) */
 #define VELQUOR_FILEMAILER_PROP_FIREWALLUSER 16 /* text, "": the proxy user */
 #define VELQUOR_FILEMAILER_PROP_FROM 17 /* text, "": the sender, kept as the encoded header value */
-#define VELQUOR_FILEMAILER_PROP_IDLE 18 /* bool, read only, true: no action runs */
+#define VELQUOR_FILEMAILER_PROP_IDLE 18 /* bool, read only: no action runs */
 #define VELQUOR_FILEMAILER_PROP_IMPORTANCE 19 /* int, 0: 0 none, 1 high, 2 normal, 3 low */
-#define VELQUOR_FILEMAILER_PROP_LASTREPLY 20 /* text, read only, "": the last reply line of the server */
+#define VELQUOR_FILEMAILER_PROP_LASTREPLY 20 /* text, read only: the last reply line of the server */
 #define VELQUOR_FILEMAILER_PROP_LOCALHOST 21 /* text: the local address to bind */
 #define VELQUOR_FILEMAILER_PROP_MAILPORT 22 /* int: the server port (default 25) */
 #define VELQUOR_FILEMAILER_PROP_MAILSERVER 23 /* text, "": the server */

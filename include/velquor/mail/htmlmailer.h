@@ -39,7 +39,7 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_PROP_AUTHMECHANISM 6 /* int, 0: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306 */
 #define VELQUOR_HTMLMAILER_PROP_BCC 7 /* text, "": the Bcc recipients, comma or semicolon separated; Set replaces them */
 #define VELQUOR_HTMLMAILER_PROP_CC 8 /* text, "": the Cc recipients */
-#define VELQUOR_HTMLMAILER_PROP_CONNECTED 9 /* bool, read only, false: the connection is usable */
+#define VELQUOR_HTMLMAILER_PROP_CONNECTED 9 /* bool, read only: the connection is usable */
 #define VELQUOR_HTMLMAILER_PROP_DELIVERYNOTIFICATIONTO 10 /* text, "": the Return-Receipt-To header value */
 #define VELQUOR_HTMLMAILER_PROP_FIREWALLAUTODETECT 11 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_HTMLMAILER_PROP_FIREWALLTYPE 12 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
@@ -49,14 +49,14 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_PROP_FIREWALLUSER 16 /* text, "": the proxy user */
 #define VELQUOR_HTMLMAILER_PROP_FROM 17 /* text, "": the sender, kept as the encoded header value */
 #define VELQUOR_HTMLMAILER_PROP_HTMLFILE 18 /* text, "": an HTML file to send; images resolve against its folder */
-#define VELQUOR_HTMLMAILER_PROP_IDLE 19 /* bool, read only, true: no action runs */
+#define VELQUOR_HTMLMAILER_PROP_IDLE 19 /* bool, read only: no action runs */
 #define VELQUOR_HTMLMAILER_PROP_IMAGECOUNT 20 /* int, 0: the embedded images (collected from the HTML, or set by the host) */
 #define VELQUOR_HTMLMAILER_PROP_IMAGEDATA 21 /* bytes, indexed: the content of image i (a hexadecimal text is decoded); empty: its file is read */
 #define VELQUOR_HTMLMAILER_PROP_IMAGEFILE 22 /* text, indexed: the file of image i (URL-escaped as in the HTML) */
 #define VELQUOR_HTMLMAILER_PROP_IMAGEID 23 /* text, indexed: the Content-ID of image i, without angle brackets */
 #define VELQUOR_HTMLMAILER_PROP_IMAGETYPE 24 /* text, indexed: the content type of image i ("" none) */
 #define VELQUOR_HTMLMAILER_PROP_IMPORTANCE 25 /* int, 0: 0 none, 1 high, 2 normal, 3 low */
-#define VELQUOR_HTMLMAILER_PROP_LASTREPLY 26 /* text, read only, "": the last reply line of the server */
+#define VELQUOR_HTMLMAILER_PROP_LASTREPLY 26 /* text, read only: the last reply line of the server */
 #define VELQUOR_HTMLMAILER_PROP_LOCALHOST 27 /* text: the local address to bind */
 #define VELQUOR_HTMLMAILER_PROP_MAILPORT 28 /* int: the server port (default 25) */
 #define VELQUOR_HTMLMAILER_PROP_MAILSERVER 29 /* text, "": the server */

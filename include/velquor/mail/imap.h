@@ -84,10 +84,10 @@ extern "C" {
 /* 5-10: the [firewall] properties. */
 #define VELQUOR_IMAP_PROP_FIREWALLAUTODETECT 5 /* bool: a Set is accepted and changes nothing */
 #define VELQUOR_IMAP_PROP_FIREWALLTYPE 6 /* int: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
-#define VELQUOR_IMAP_PROP_FIREWALLHOST 7 /* text */
-#define VELQUOR_IMAP_PROP_FIREWALLPASSWORD 8 /* text */
-#define VELQUOR_IMAP_PROP_FIREWALLPORT 9 /* int */
-#define VELQUOR_IMAP_PROP_FIREWALLUSER 10 /* text */
+#define VELQUOR_IMAP_PROP_FIREWALLHOST 7 /* text: the proxy's name or address ([firewall]) */
+#define VELQUOR_IMAP_PROP_FIREWALLPASSWORD 8 /* text: the proxy password ([firewall]) */
+#define VELQUOR_IMAP_PROP_FIREWALLPORT 9 /* int: the proxy port ([firewall]) */
+#define VELQUOR_IMAP_PROP_FIREWALLUSER 10 /* text: the proxy user ([firewall]) */
 #define VELQUOR_IMAP_PROP_IDLE 11 /* bool, read only: no action runs (true) */
 #define VELQUOR_IMAP_PROP_LASTREPLY 12 /* text, read only: the last reply line of the server */
 #define VELQUOR_IMAP_PROP_LOCALFILE 13 /* text, "": the file that retrieved text and parts go to ("": Message); a Set drops the message stream */

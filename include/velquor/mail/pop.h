@@ -26,41 +26,41 @@ extern "C" {
  *   "GetMessageSize"         Retrieve asks LIST first for the percentages (0)
  *   "MaxLineLength"          the longest line delivered in one piece */
 #define VELQUOR_POP_PROP_AUTHMECHANISM 1 /* int, 0: 0 USER/PASS, 1 CRAM-MD5, 2 NTLM, 3 APOP, 4 PLAIN, 5 DIGEST-MD5, 7 XOAUTH2; 6 is refused with 306 */
-#define VELQUOR_POP_PROP_CONNECTED 2 /* bool, read only, false */
+#define VELQUOR_POP_PROP_CONNECTED 2 /* bool, read only: the connection stands */
 #define VELQUOR_POP_PROP_FIREWALLAUTODETECT 3 /* bool, false: a Set is accepted and changes nothing */
 #define VELQUOR_POP_PROP_FIREWALLTYPE 4 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
-#define VELQUOR_POP_PROP_FIREWALLHOST 5 /* text, "" */
-#define VELQUOR_POP_PROP_FIREWALLPASSWORD 6 /* text, "" */
-#define VELQUOR_POP_PROP_FIREWALLPORT 7 /* int, 0 */
-#define VELQUOR_POP_PROP_FIREWALLUSER 8 /* text, "" */
-#define VELQUOR_POP_PROP_IDLE 9 /* bool, read only, true: no action runs */
+#define VELQUOR_POP_PROP_FIREWALLHOST 5 /* text, "": the proxy's name or address ([firewall]) */
+#define VELQUOR_POP_PROP_FIREWALLPASSWORD 6 /* text, "": the proxy password ([firewall]) */
+#define VELQUOR_POP_PROP_FIREWALLPORT 7 /* int, 0: the proxy port ([firewall]) */
+#define VELQUOR_POP_PROP_FIREWALLUSER 8 /* text, "": the proxy user ([firewall]) */
+#define VELQUOR_POP_PROP_IDLE 9 /* bool, read only: no action runs */
 #define VELQUOR_POP_PROP_INCLUDEHEADERS 10 /* bool, false: the headers go to the message text and the output too */
-#define VELQUOR_POP_PROP_LASTREPLY 11 /* text, read only, "" */
+#define VELQUOR_POP_PROP_LASTREPLY 11 /* text, read only: the last reply line of the server */
 #define VELQUOR_POP_PROP_LOCALFILE 12 /* text, "": the file a RETR writes; a Set drops the message stream */
-#define VELQUOR_POP_PROP_LOCALHOST 13 /* text */
+#define VELQUOR_POP_PROP_LOCALHOST 13 /* text: the local address to bind (the machine's name until set) */
 #define VELQUOR_POP_PROP_MAILPORT 14 /* int: default 110 */
-#define VELQUOR_POP_PROP_MAILSERVER 15 /* text, "" */
+#define VELQUOR_POP_PROP_MAILSERVER 15 /* text, "": the server's name or address */
 #define VELQUOR_POP_PROP_MAXLINES 16 /* int, 0: not 0: retrieve with TOP and this many body lines */
-#define VELQUOR_POP_PROP_MESSAGE 17 /* bytes, read only, "": the retrieved message */
-#define VELQUOR_POP_PROP_MESSAGECC 18 /* text, read only, "" */
-#define VELQUOR_POP_PROP_MESSAGECOUNT 19 /* int, read only, 0: STAT once per connect */
-#define VELQUOR_POP_PROP_MESSAGEDATE 20 /* text, read only, "" */
-#define VELQUOR_POP_PROP_MESSAGEFROM 21 /* text, read only, "" */
-#define VELQUOR_POP_PROP_MESSAGEHEADERCOUNT 22 /* int, read only, 0 */
-#define VELQUOR_POP_PROP_MESSAGEHEADERFIELD 23 /* text, read only, indexed */
-#define VELQUOR_POP_PROP_MESSAGEHEADERVALUE 24 /* text, read only, indexed */
-#define VELQUOR_POP_PROP_MESSAGEHEADERSSTRING 25 /* text, read only, "" */
+#define VELQUOR_POP_PROP_MESSAGE 17 /* bytes, read only: the retrieved message */
+#define VELQUOR_POP_PROP_MESSAGECC 18 /* text, read only: Cc of the last message retrieved */
+#define VELQUOR_POP_PROP_MESSAGECOUNT 19 /* int, read only: STAT once per connect */
+#define VELQUOR_POP_PROP_MESSAGEDATE 20 /* text, read only: its Date */
+#define VELQUOR_POP_PROP_MESSAGEFROM 21 /* text, read only: its From */
+#define VELQUOR_POP_PROP_MESSAGEHEADERCOUNT 22 /* int, read only: headers of the last message */
+#define VELQUOR_POP_PROP_MESSAGEHEADERFIELD 23 /* text, read only, indexed: a header's name */
+#define VELQUOR_POP_PROP_MESSAGEHEADERVALUE 24 /* text, read only, indexed: a header's value */
+#define VELQUOR_POP_PROP_MESSAGEHEADERSSTRING 25 /* text, read only: its headers as one text */
 #define VELQUOR_POP_PROP_MESSAGENUMBER 26 /* int, 1: the current message (1 at creation); a Set empties the message held */
-#define VELQUOR_POP_PROP_MESSAGERECIPIENTCOUNT 27 /* int, read only, 0 */
-#define VELQUOR_POP_PROP_MESSAGERECIPIENTADDRESS 28 /* text, read only, indexed */
-#define VELQUOR_POP_PROP_MESSAGERECIPIENTNAME 29 /* text, read only, indexed */
-#define VELQUOR_POP_PROP_MESSAGERECIPIENTOPTIONS 30 /* text, read only, indexed */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTCOUNT 27 /* int, read only: recipients of the last message */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTADDRESS 28 /* text, read only, indexed: the address */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTNAME 29 /* text, read only, indexed: the name */
+#define VELQUOR_POP_PROP_MESSAGERECIPIENTOPTIONS 30 /* text, read only, indexed: "" */
 #define VELQUOR_POP_PROP_MESSAGERECIPIENTTYPE 31 /* int, read only, indexed: 0 To, 1 Cc */
-#define VELQUOR_POP_PROP_MESSAGEREPLYTO 32 /* text, read only, "" */
-#define VELQUOR_POP_PROP_MESSAGESUBJECT 33 /* text, read only, "" */
-#define VELQUOR_POP_PROP_MESSAGETEXT 34 /* text, read only, "": as Message */
-#define VELQUOR_POP_PROP_MESSAGETO 35 /* text, read only, "" */
-#define VELQUOR_POP_PROP_PASSWORD 36 /* text, "" */
+#define VELQUOR_POP_PROP_MESSAGEREPLYTO 32 /* text, read only: Reply-To of the last message */
+#define VELQUOR_POP_PROP_MESSAGESUBJECT 33 /* text, read only: its Subject */
+#define VELQUOR_POP_PROP_MESSAGETEXT 34 /* text, read only: as Message */
+#define VELQUOR_POP_PROP_MESSAGETO 35 /* text, read only: its To */
+#define VELQUOR_POP_PROP_PASSWORD 36 /* text, "": the password of the login */
 /* 37-63: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 37
 #define VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 38
@@ -149,7 +149,7 @@ extern "C" {
 #define VELQUOR_POP_PROP_SSLSERVERCERTENCODED 119
 #define VELQUOR_POP_PROP_SSLSTARTMODE 120 /* int: 0 automatic (STLS on port 110, else implicit), 1 implicit, 2 explicit (STLS), 3 none (default) */
 #define VELQUOR_POP_PROP_TIMEOUT 121 /* int: seconds (milliseconds with TimeoutInMilliseconds; at most 2147483), default 60 */
-#define VELQUOR_POP_PROP_USER 122 /* text, "" */
+#define VELQUOR_POP_PROP_USER 122 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_POP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */

@@ -48,7 +48,7 @@ extern "C" {
 #define VELQUOR_SMTP_PROP_AUTHMECHANISM 2 /* int, 0: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306 */
 #define VELQUOR_SMTP_PROP_BCC 3 /* text, "": the Bcc recipients, comma or semicolon separated; Set replaces them */
 #define VELQUOR_SMTP_PROP_CC 4 /* text, "": the Cc recipients */
-#define VELQUOR_SMTP_PROP_CONNECTED 5 /* bool, read only, false: the connection is usable */
+#define VELQUOR_SMTP_PROP_CONNECTED 5 /* bool, read only: the connection is usable */
 #define VELQUOR_SMTP_PROP_DELIVERYNOTIFICATIONTO 6 /* text, "": the Return-Receipt-To header value */
 #define VELQUOR_SMTP_PROP_FIREWALLAUTODETECT 7 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_SMTP_PROP_FIREWALLTYPE 8 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
@@ -57,18 +57,18 @@ extern "C" {
 #define VELQUOR_SMTP_PROP_FIREWALLPORT 11 /* int: the proxy port (0: the type's default) */
 #define VELQUOR_SMTP_PROP_FIREWALLUSER 12 /* text, "": the proxy user */
 #define VELQUOR_SMTP_PROP_FROM 13 /* text, "": the sender, kept as the encoded header value */
-#define VELQUOR_SMTP_PROP_IDLE 14 /* bool, read only, true: no action runs */
+#define VELQUOR_SMTP_PROP_IDLE 14 /* bool, read only: no action runs */
 #define VELQUOR_SMTP_PROP_IMPORTANCE 15 /* int, 0: 0 none, 1 high, 2 normal, 3 low */
-#define VELQUOR_SMTP_PROP_LASTREPLY 16 /* text, read only, "": the last reply line of the server */
+#define VELQUOR_SMTP_PROP_LASTREPLY 16 /* text, read only: the last reply line of the server */
 #define VELQUOR_SMTP_PROP_LOCALHOST 17 /* text: the local address to bind */
 #define VELQUOR_SMTP_PROP_MAILPORT 18 /* int: the server port (default 25) */
 #define VELQUOR_SMTP_PROP_MAILSERVER 19 /* text, "": the server */
 #define VELQUOR_SMTP_PROP_MESSAGE 20 /* bytes, "": the message body, unconverted (dot-stuffed when sent) */
 #define VELQUOR_SMTP_PROP_MESSAGEDATE 21 /* text: the Date header; "*" (default) generates it at send time */
-#define VELQUOR_SMTP_PROP_MESSAGEHEADERCOUNT 22 /* int, read only, 0: the headers of the last header block built */
+#define VELQUOR_SMTP_PROP_MESSAGEHEADERCOUNT 22 /* int, read only: the headers of the last header block built */
 #define VELQUOR_SMTP_PROP_MESSAGEHEADERFIELD 23 /* text, read only, indexed: the name of header i */
 #define VELQUOR_SMTP_PROP_MESSAGEHEADERVALUE 24 /* text, read only, indexed: the value of header i */
-#define VELQUOR_SMTP_PROP_MESSAGEHEADERSSTRING 25 /* text, read only, "Date: Fri, 1 Jan 2027 13:39:43 GMT": the header block built from the current fields */
+#define VELQUOR_SMTP_PROP_MESSAGEHEADERSSTRING 25 /* text, read only: the header block built from the current fields */
 #define VELQUOR_SMTP_PROP_MESSAGEID 26 /* text: the Message-Id; "*" (default) generates one at send time */
 #define VELQUOR_SMTP_PROP_MESSAGERECIPIENTCOUNT 27 /* int, 0: the recipients of every kind; Set resizes the list */
 #define VELQUOR_SMTP_PROP_MESSAGERECIPIENTADDRESS 28 /* text, indexed: the mailbox of recipient i */

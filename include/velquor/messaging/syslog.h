@@ -33,7 +33,7 @@ extern "C" {
  * "ReceivedSDElementId", "ReceivedSDParamCount", "ReceivedSDParamName[i]",
  * "ReceivedSDParamValue[i]". "UseTCP" is the property. With UseTCP other
  * names go to the TCP sender. */
-#define VELQUOR_SYSLOG_PROP_ACTIVE 1 /* bool, read only, false: the UDP socket is open, or with UseTCP the listener listens */
+#define VELQUOR_SYSLOG_PROP_ACTIVE 1 /* bool, read only: the UDP socket is open, or with UseTCP the listener listens */
 #define VELQUOR_SYSLOG_PROP_LOCALHOST 2 /* text: the address to bind or listen on */
 #define VELQUOR_SYSLOG_PROP_LOCALPORT 3 /* int: the UDP port and the TCP listening port (default 514; 0 the system's choice) */
 #define VELQUOR_SYSLOG_PROP_REMOTEHOST 4 /* text: where messages go (default 255.255.255.255); a name is resolved */

@@ -51,19 +51,19 @@ extern "C" {
  *   "UserInfoList"                query only: the UserInfo indexes, blank separated */
 #define VELQUOR_XMPP_PROP_AUTHDOMAIN 1 /* text, "": the domain of NTLM and DIGEST-MD5 logins */
 #define VELQUOR_XMPP_PROP_AUTHMETHODS 2 /* text, "*": the methods to try, "*" for all, or names joined by "," */
-#define VELQUOR_XMPP_PROP_BUDDYCOUNT 3 /* int, read only, 0: the roster entries */
+#define VELQUOR_XMPP_PROP_BUDDYCOUNT 3 /* int, read only: the roster entries */
 #define VELQUOR_XMPP_PROP_BUDDYGROUP 4 /* text, read only, indexed: the groups of buddy i joined by "," */
 #define VELQUOR_XMPP_PROP_BUDDYID 5 /* text, read only, indexed: the JID of buddy i */
 #define VELQUOR_XMPP_PROP_BUDDYNICKNAME 6 /* text, indexed: a local name for buddy i (not sent to the server) */
 #define VELQUOR_XMPP_PROP_BUDDYREALNAME 7 /* text, read only, indexed: the roster name of buddy i */
 #define VELQUOR_XMPP_PROP_BUDDYSUBSCRIPTION 8 /* int, read only, indexed: 0 none, 1 to, 2 from, 3 both, 4 remove */
-#define VELQUOR_XMPP_PROP_CONNECTED 9 /* bool, read only, false: the stream's connection is usable */
-#define VELQUOR_XMPP_PROP_FIREWALLAUTODETECT 10 /* bool, false */
-#define VELQUOR_XMPP_PROP_FIREWALLTYPE 11 /* int, 0 */
-#define VELQUOR_XMPP_PROP_FIREWALLHOST 12 /* text, "" */
-#define VELQUOR_XMPP_PROP_FIREWALLPASSWORD 13 /* text, "" */
-#define VELQUOR_XMPP_PROP_FIREWALLPORT 14 /* int, 0 */
-#define VELQUOR_XMPP_PROP_FIREWALLUSER 15 /* text, "" */
+#define VELQUOR_XMPP_PROP_CONNECTED 9 /* bool, read only: the stream's connection is usable */
+#define VELQUOR_XMPP_PROP_FIREWALLAUTODETECT 10 /* bool, false: always false ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLTYPE 11 /* int, 0: the proxy type ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLHOST 12 /* text, "": the proxy's name or address ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLPASSWORD 13 /* text, "": the proxy password ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLPORT 14 /* int, 0: the proxy port ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLUSER 15 /* text, "": the proxy user ([firewall]) */
 #define VELQUOR_XMPP_PROP_IMPORT 16 /* int, 5222: the server port (5222; 5223 with SSLStartMode 1) */
 #define VELQUOR_XMPP_PROP_IMSERVER 17 /* text, "": the server to connect to */
 #define VELQUOR_XMPP_PROP_LOCALDIRECTORY 18 /* text, "": where received files are written (empty: not written) */
@@ -76,7 +76,7 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_MESSAGETHREAD 25 /* text, "": the thread of the next message */
 #define VELQUOR_XMPP_PROP_MESSAGETYPE 26 /* int, 0: 0 normal, 1 chat, 2 groupchat, 3 headline, 4 error */
 #define VELQUOR_XMPP_PROP_PASSWORD 27 /* text, "": the login password */
-#define VELQUOR_XMPP_PROP_PRESENCE 28 /* int, read only, 1: the own presence code (changePresence) */
+#define VELQUOR_XMPP_PROP_PRESENCE 28 /* int, read only: the own presence code (changePresence) */
 #define VELQUOR_XMPP_PROP_RESOURCE 29 /* text, "Velquor XMPP Agent": the own resource ("Velquor XMPP Agent"); refused while connected (602) */
 #define VELQUOR_XMPP_PROP_SERVERDOMAIN 30 /* text, "": the stream's domain; reads IMServer when empty */
 /* 31-57: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
@@ -166,7 +166,7 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_SSLSERVERCERTSUBJECT 112
 #define VELQUOR_XMPP_PROP_SSLSERVERCERTENCODED 113
 #define VELQUOR_XMPP_PROP_SSLSTARTMODE 114 /* int: 0 automatic, 1 implicit (port 5223), 2 STARTTLS, 3 none (default) */
-#define VELQUOR_XMPP_PROP_STATUS 115 /* text, read only, "Available for Chat.": the own status text */
+#define VELQUOR_XMPP_PROP_STATUS 115 /* text, read only: the own status text */
 #define VELQUOR_XMPP_PROP_TIMEOUT 116 /* int: seconds, at most 2147483 (default 60) */
 #define VELQUOR_XMPP_PROP_USER 117 /* text, "": the own node, or a full JID (its domain and resource are taken); refused while connected (602) */
 #define VELQUOR_XMPP_PROP_USERDOMAIN 118 /* text, "": the domain that completes JIDs without one; reads the own JID's domain when empty */

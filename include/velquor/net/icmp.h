@@ -33,9 +33,9 @@ extern "C" {
  *                          on, Activate fails with 120 (306 with UseIPv6)
  *   "IcmpDllTimeout", "IphlpDllTimeout"  stored only
  *   "SocketHandle"         query: the socket descriptor, -1 inactive */
-#define VELQUOR_ICMP_PROP_ACCEPTDATA 1 /* bool, read only, true: received messages are delivered */
-#define VELQUOR_ICMP_PROP_ACTIVE 2 /* bool, read only, false: the socket is open */
-#define VELQUOR_ICMP_PROP_DONTROUTE 3 /* bool, false */
+#define VELQUOR_ICMP_PROP_ACCEPTDATA 1 /* bool, read only: received messages are delivered */
+#define VELQUOR_ICMP_PROP_ACTIVE 2 /* bool, read only: the socket is open */
+#define VELQUOR_ICMP_PROP_DONTROUTE 3 /* bool, false: SO_DONTROUTE: no routing, the local network only */
 #define VELQUOR_ICMP_PROP_LOCALHOST 4 /* text: not while active */
 #define VELQUOR_ICMP_PROP_MESSAGESUBTYPE 5 /* int, 0: ICMP code byte of messages sent (low 8 bits) */
 #define VELQUOR_ICMP_PROP_MESSAGETYPE 6 /* int, 0: ICMP type byte of messages sent (low 8 bits) */

@@ -23,15 +23,15 @@ extern "C" {
  *   "CaptureIPPacketInfo"  stored only
  *   "DestinationAddress"   query: always empty
  *   "SocketHandle"         query: the socket descriptor, -1 inactive */
-#define VELQUOR_MCAST_PROP_ACCEPTDATA 1 /* bool, read only, true */
-#define VELQUOR_MCAST_PROP_ACTIVE 2 /* bool, read only, false */
-#define VELQUOR_MCAST_PROP_LOCALHOST 3 /* text */
+#define VELQUOR_MCAST_PROP_ACCEPTDATA 1 /* bool, read only: received data is delivered (false after PauseData) */
+#define VELQUOR_MCAST_PROP_ACTIVE 2 /* bool, read only: the socket is open */
+#define VELQUOR_MCAST_PROP_LOCALHOST 3 /* text: the local address to bind (the machine's name until set) */
 #define VELQUOR_MCAST_PROP_LOCALPORT 4 /* int, 0: the group's port when receiving */
 #define VELQUOR_MCAST_PROP_LOOPBACK 5 /* bool: default true: own datagrams reach local sockets */
 #define VELQUOR_MCAST_PROP_MULTICASTGROUP 6 /* text, "": the group joined last */
 #define VELQUOR_MCAST_PROP_RECEIVEINTERFACE 7 /* text, "": interface address for joins */
 #define VELQUOR_MCAST_PROP_REMOTEHOST 8 /* text, "": destination (a group to send to it) */
-#define VELQUOR_MCAST_PROP_REMOTEPORT 9 /* int, 0 */
+#define VELQUOR_MCAST_PROP_REMOTEPORT 9 /* int, 0: the remote port */
 #define VELQUOR_MCAST_PROP_SENDINTERFACE 10 /* text, "": interface address for sending */
 #define VELQUOR_MCAST_PROP_TIMETOLIVE 11 /* int: default 7: multicast hop limit (0: this host only) */
 

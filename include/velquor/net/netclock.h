@@ -20,11 +20,11 @@ extern "C" {
  * (common.h):
  *   "ReturnSecondsFraction"  the texts carry ten-thousandths of a second
  *                            ("TRUE" or "FALSE") */
-#define VELQUOR_NETCLOCK_PROP_IDLE 1 /* bool, read only, true: no query runs */
+#define VELQUOR_NETCLOCK_PROP_IDLE 1 /* bool, read only: no query runs */
 #define VELQUOR_NETCLOCK_PROP_LOCALHOST 2 /* text: not while a query runs */
-#define VELQUOR_NETCLOCK_PROP_LOCALTIME 3 /* text, read only, "": "MM/DD/YYYY hh:mm:ss" in the local zone */
+#define VELQUOR_NETCLOCK_PROP_LOCALTIME 3 /* text, read only: "MM/DD/YYYY hh:mm:ss" in the local zone */
 #define VELQUOR_NETCLOCK_PROP_PROTOCOL 4 /* int, 1: 1 SNTP, 0 TIME protocol */
-#define VELQUOR_NETCLOCK_PROP_SERVERTIME 5 /* text, read only, "": "MM/DD/YYYY hh:mm:ss GMT" */
+#define VELQUOR_NETCLOCK_PROP_SERVERTIME 5 /* text, read only: "MM/DD/YYYY hh:mm:ss GMT" */
 #define VELQUOR_NETCLOCK_PROP_TIMEOUT 6 /* int: seconds (default 60) */
 #define VELQUOR_NETCLOCK_PROP_TIMEPORT 7 /* int, 123: 123 or 37, set by Protocol */
 #define VELQUOR_NETCLOCK_PROP_TIMESERVER 8 /* text: host name or address; "pool.ntp.org" by default */

@@ -17,15 +17,15 @@ extern "C" {
  *
  * Config names: those of the ICMP component (icmp.h) and of every socket
  * component (common.h). */
-#define VELQUOR_PING_PROP_ACTIVE 1 /* bool, read only, false: the socket is open */
-#define VELQUOR_PING_PROP_IDLE 2 /* bool, read only, true: closed, or Timeout 0 */
+#define VELQUOR_PING_PROP_ACTIVE 1 /* bool, read only: the socket is open */
+#define VELQUOR_PING_PROP_IDLE 2 /* bool, read only: closed, or Timeout 0 */
 #define VELQUOR_PING_PROP_LOCALHOST 3 /* text: not while active */
 #define VELQUOR_PING_PROP_PACKETSIZE 4 /* int, 64: of the request, header included: 8 to 65515 */
 #define VELQUOR_PING_PROP_REMOTEHOST 5 /* text, "": destination; reads back as a numeric address */
-#define VELQUOR_PING_PROP_REQUESTID 6 /* int, read only, 0: id of the last request */
-#define VELQUOR_PING_PROP_RESPONSESOURCE 7 /* text, read only, "": address of the last answering host */
-#define VELQUOR_PING_PROP_RESPONSESTATUS 8 /* text, read only, "": "OK" or the unreachable text */
-#define VELQUOR_PING_PROP_RESPONSETIME 9 /* int, read only, 0: milliseconds; 0 after a timeout */
+#define VELQUOR_PING_PROP_REQUESTID 6 /* int, read only: id of the last request */
+#define VELQUOR_PING_PROP_RESPONSESOURCE 7 /* text, read only: address of the last answering host */
+#define VELQUOR_PING_PROP_RESPONSESTATUS 8 /* text, read only: "OK" or the unreachable text */
+#define VELQUOR_PING_PROP_RESPONSETIME 9 /* int, read only: milliseconds; 0 after a timeout */
 #define VELQUOR_PING_PROP_TIMEOUT 10 /* int: seconds (default 60); 0: non-blocking pings */
 #define VELQUOR_PING_PROP_TIMETOLIVE 11 /* int: 0 leaves the system's default */
 #define VELQUOR_PING_PROP_TYPEOFSERVICE 12 /* int, 8: ICMP type byte of the requests (8; 128 used on IPv6) */

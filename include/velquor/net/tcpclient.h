@@ -16,9 +16,9 @@ extern "C" {
  * StoreType, Subject and Encoded of SSLAcceptServerCert and SSLCert are read
  * only (Set -1); the SSLServerCert members are all read only. Each
  * certificate set has the same 27 members in the same order. */
-#define VELQUOR_TCPCLIENT_PROP_ACCEPTDATA 1 /* bool, read only, true: data is delivered (false after PauseData) */
-#define VELQUOR_TCPCLIENT_PROP_BYTESSENT 2 /* int, read only, 0: bytes taken by the last send (Timeout 0), or the file bytes after SendFile */
-#define VELQUOR_TCPCLIENT_PROP_CONNECTED 3 /* bool, read only, false: the connection stands */
+#define VELQUOR_TCPCLIENT_PROP_ACCEPTDATA 1 /* bool, read only: data is delivered (false after PauseData) */
+#define VELQUOR_TCPCLIENT_PROP_BYTESSENT 2 /* int, read only: bytes taken by the last send (Timeout 0), or the file bytes after SendFile */
+#define VELQUOR_TCPCLIENT_PROP_CONNECTED 3 /* bool, read only: the connection stands */
 #define VELQUOR_TCPCLIENT_PROP_EOL 4 /* bytes, "": the delimiter received data is split at (empty: none) */
 #define VELQUOR_TCPCLIENT_PROP_FIREWALLAUTODETECT 5 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_TCPCLIENT_PROP_FIREWALLTYPE 6 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
@@ -30,8 +30,8 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_PROP_LINGER 12 /* bool, true: a close waits for sent data */
 #define VELQUOR_TCPCLIENT_PROP_LOCALHOST 13 /* text: the address to bind */
 #define VELQUOR_TCPCLIENT_PROP_LOCALPORT 14 /* int, 0: the port to bind (0 the system's choice) */
-#define VELQUOR_TCPCLIENT_PROP_READYTOSEND 15 /* bool, read only, false: the socket takes data */
-#define VELQUOR_TCPCLIENT_PROP_RECORDLENGTH 16 /* int, read only, 0: DataIn in records of this many bytes (0: lines) */
+#define VELQUOR_TCPCLIENT_PROP_READYTOSEND 15 /* bool, read only: the socket takes data */
+#define VELQUOR_TCPCLIENT_PROP_RECORDLENGTH 16 /* int, read only: DataIn in records of this many bytes (0: lines) */
 #define VELQUOR_TCPCLIENT_PROP_REMOTEHOST 17 /* text, "": the server */
 #define VELQUOR_TCPCLIENT_PROP_REMOTEPORT 18 /* int, 0: the server port */
 #define VELQUOR_TCPCLIENT_PROP_SINGLELINEMODE 19 /* bool, false: delivery pauses after each line, for GetLine */

@@ -50,7 +50,7 @@ extern "C" {
  *   "SSLCACertFilePaths" ("CACertFilePaths"), "SSLClientCACerts"
  *   ("SSLServerCACerts": the CAs a client certificate must end in). */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
-#define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only, 0: connections accepted and not yet disconnected */
+#define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only: connections accepted and not yet disconnected */
 #define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, read only, indexed: by ConnectionId, read-only: DataIn is delivered (off after PauseData) */
 #define VELQUOR_TCPSERVER_PROP_BYTESSENT 4 /* int, read only, indexed: by ConnectionId, read-only: bytes taken by the last send */
 #define VELQUOR_TCPSERVER_PROP_CONNECTED 5 /* bool, read only, indexed: by ConnectionId, read-only: connected and, with TLS at connect, the handshake finished */
@@ -58,7 +58,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_PROP_EOL 7 /* bytes, indexed: by ConnectionId: the delimiter received data is split at (empty: none) */
 #define VELQUOR_TCPSERVER_PROP_IDLETIMEOUT 8 /* int, indexed: by ConnectionId: idle limit in seconds (0: none) */
 #define VELQUOR_TCPSERVER_PROP_LOCALADDRESS 9 /* text, read only, indexed: by ConnectionId, read-only: the local address of the connection */
-#define VELQUOR_TCPSERVER_PROP_UNUSED10 10 /* int, read only, 0: holds no property (Get 0, Set -1) */
+#define VELQUOR_TCPSERVER_PROP_UNUSED10 10 /* int, read only: holds no property (Get 0, Set -1) */
 #define VELQUOR_TCPSERVER_PROP_READYTOSEND 11 /* bool, read only, indexed: by ConnectionId, read-only: the socket takes data */
 #define VELQUOR_TCPSERVER_PROP_RECORDLENGTH 12 /* int, read only, indexed: by ConnectionId, read-only: DataIn in records of this many bytes (ChangeRecordLength) */
 #define VELQUOR_TCPSERVER_PROP_REMOTEHOST 13 /* text, read only, indexed: by ConnectionId, read-only: the client's address */
@@ -73,7 +73,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_PROP_DEFAULTTIMEOUT 22 /* int, 0: Timeout of new connections */
 #define VELQUOR_TCPSERVER_PROP_KEEPALIVE 23 /* bool, false: SO_KEEPALIVE on new connections */
 #define VELQUOR_TCPSERVER_PROP_LINGER 24 /* bool, true: a close of a new connection waits for sent data */
-#define VELQUOR_TCPSERVER_PROP_LISTENING 25 /* bool, read only, false: the listening socket is open (StartListening, StopListening) */
+#define VELQUOR_TCPSERVER_PROP_LISTENING 25 /* bool, read only: the listening socket is open (StartListening, StopListening) */
 #define VELQUOR_TCPSERVER_PROP_LOCALHOST 26 /* text: the address to listen on (empty: any) */
 #define VELQUOR_TCPSERVER_PROP_LOCALPORT 27 /* int, 0: the port to listen on (0: the system's choice, read back while listening) */
 #define VELQUOR_TCPSERVER_PROP_SSLAUTHENTICATECLIENTS 28 /* bool, false: clients are asked for a certificate and refused without one */

@@ -21,17 +21,17 @@ extern "C" {
  *   "HopTimeoutInMilliseconds", "TimeoutInMilliseconds"  HopTimeout in ms
  *                          (the trace's Timeout stays in seconds) */
 #define VELQUOR_TRACEROUTE_PROP_HOPLIMIT 1 /* int, 64: highest hop limit tried; 0 means 255 */
-#define VELQUOR_TRACEROUTE_PROP_HOPCOUNT 2 /* int, read only, 0 */
+#define VELQUOR_TRACEROUTE_PROP_HOPCOUNT 2 /* int, read only: hops of the last TraceTo */
 #define VELQUOR_TRACEROUTE_PROP_HOPERRORCODE 3 /* int, read only, indexed: 0, 17302 timed out, 17303 unreachable */
-#define VELQUOR_TRACEROUTE_PROP_HOPERRORDESCRIPTION 4 /* text, read only, indexed */
+#define VELQUOR_TRACEROUTE_PROP_HOPERRORDESCRIPTION 4 /* text, read only, indexed: why the hop did not answer */
 #define VELQUOR_TRACEROUTE_PROP_HOPHOSTADDRESS 5 /* text, read only, indexed: empty when no router answered */
 #define VELQUOR_TRACEROUTE_PROP_HOPHOSTNAME 6 /* text, read only, indexed: with ResolveNames */
 #define VELQUOR_TRACEROUTE_PROP_HOPTIME 7 /* int, read only, indexed: milliseconds; -1 timed out */
 #define VELQUOR_TRACEROUTE_PROP_HOPTIMEOUT 8 /* int, 10: seconds (HopTimeoutInMilliseconds: ms); 0 none */
-#define VELQUOR_TRACEROUTE_PROP_IDLE 9 /* bool, read only, true */
-#define VELQUOR_TRACEROUTE_PROP_LOCALHOST 10 /* text */
+#define VELQUOR_TRACEROUTE_PROP_IDLE 9 /* bool, read only: no action runs */
+#define VELQUOR_TRACEROUTE_PROP_LOCALHOST 10 /* text: the local address to bind (the machine's name until set) */
 #define VELQUOR_TRACEROUTE_PROP_REMOTEHOST 11 /* text, "": writing it traces the route to it */
-#define VELQUOR_TRACEROUTE_PROP_RESOLVENAMES 12 /* bool, false */
+#define VELQUOR_TRACEROUTE_PROP_RESOLVENAMES 12 /* bool, false: the hop addresses are resolved to names */
 #define VELQUOR_TRACEROUTE_PROP_TIMEOUT 13 /* int, 60: seconds, the whole trace */
 
 #define VELQUOR_TRACEROUTE_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */

@@ -34,8 +34,8 @@ extern "C" {
  *   "PumpDataInDoEvents"   stored only (DoEvents always delivers)
  *   "LogLevel"             the datagram level's log detail (1)
  *   "SocketHandle"         query: the socket descriptor, -1 inactive */
-#define VELQUOR_UDP_PROP_ACCEPTDATA 1 /* bool, read only, true: datagrams are delivered (false after PauseData) */
-#define VELQUOR_UDP_PROP_ACTIVE 2 /* bool, read only, false: the socket is open */
+#define VELQUOR_UDP_PROP_ACCEPTDATA 1 /* bool, read only: datagrams are delivered (false after PauseData) */
+#define VELQUOR_UDP_PROP_ACTIVE 2 /* bool, read only: the socket is open */
 #define VELQUOR_UDP_PROP_DONTROUTE 3 /* bool, false: SO_DONTROUTE */
 #define VELQUOR_UDP_PROP_LOCALHOST 4 /* text: address to bind; while active the bound address */
 #define VELQUOR_UDP_PROP_LOCALPORT 5 /* int, 0: port to bind (0 the system's choice); while active the bound port */

@@ -61,13 +61,13 @@ extern "C" {
 #define VELQUOR_CERTMGR_PROP_CERTVERSION 25
 #define VELQUOR_CERTMGR_PROP_CERTSUBJECT 26
 #define VELQUOR_CERTMGR_PROP_CERTENCODED 27
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT 28 /* int, 0 */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT 28 /* int, 0: the extensions of Cert */
 #define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCRITICAL 29 /* bool, read only, indexed: from 0 */
 #define VELQUOR_CERTMGR_PROP_CERTEXTENSIONOID 30 /* text, read only, indexed: from 0 */
 #define VELQUOR_CERTMGR_PROP_CERTEXTENSIONVALUE 31 /* bytes, read only, indexed: from 0 */
-#define VELQUOR_CERTMGR_PROP_EXPORTEDCERT 32 /* bytes, read only, "" */
-#define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33 /* text, "PFX" */
-#define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34 /* bool, true */
+#define VELQUOR_CERTMGR_PROP_EXPORTEDCERT 32 /* bytes, read only: the bytes of the last ExportCertificate */
+#define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33 /* text, "PFX": the format of ExportCertificate ("PFX", "PEM", "P7B", "CER" ...) */
+#define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34 /* bool, true: ExportCertificate includes the private key */
 
 #define VELQUOR_CERTMGR_METHOD_CHECKCRL 2 /* (): checks Cert against the CRL of its distribution point (fetched by HTTP); 0 when not revoked, else the code */
 #define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3 /* (): asks the OCSP responder Cert names; 0 when good, else the code */

@@ -20,7 +20,7 @@ extern "C" {
 #define VELQUOR_RCP_PROP_FIREWALLPASSWORD 5 /* text, "": the proxy password */
 #define VELQUOR_RCP_PROP_FIREWALLPORT 6 /* int, 0: the proxy port */
 #define VELQUOR_RCP_PROP_FIREWALLUSER 7 /* text, "": the proxy user */
-#define VELQUOR_RCP_PROP_IDLE 8 /* bool, read only, true: no copy runs */
+#define VELQUOR_RCP_PROP_IDLE 8 /* bool, read only: no copy runs */
 #define VELQUOR_RCP_PROP_LOCALFILE 9 /* text, "": the local file */
 #define VELQUOR_RCP_PROP_LOCALHOST 10 /* text: the address to bind */
 #define VELQUOR_RCP_PROP_LOCALPORT 11 /* int, 0: the port to bind (0: a reserved port from 525 up) */

@@ -18,9 +18,9 @@ extern "C" {
  * Encoded of SSLAcceptServerCert and SSLCert are read only (Set -1); the
  * SSLServerCert members are all read only. Each certificate set has the
  * same 27 members in the same order. */
-#define VELQUOR_TELNET_PROP_ACCEPTDATA 1 /* bool, read only, true: data is delivered (false after PauseData) */
-#define VELQUOR_TELNET_PROP_BYTESSENT 2 /* int, read only, 0: bytes taken by the last send */
-#define VELQUOR_TELNET_PROP_CONNECTED 3 /* bool, read only, false: the connection stands */
+#define VELQUOR_TELNET_PROP_ACCEPTDATA 1 /* bool, read only: data is delivered (false after PauseData) */
+#define VELQUOR_TELNET_PROP_BYTESSENT 2 /* int, read only: bytes taken by the last send */
+#define VELQUOR_TELNET_PROP_CONNECTED 3 /* bool, read only: the connection stands */
 #define VELQUOR_TELNET_PROP_FIREWALLAUTODETECT 4 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_TELNET_PROP_FIREWALLTYPE 5 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */
 #define VELQUOR_TELNET_PROP_FIREWALLHOST 6 /* text, "": the proxy; reads back as its resolved address */

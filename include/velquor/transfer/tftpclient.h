@@ -23,8 +23,8 @@ extern "C" {
  *   "RollOverNumber"      0 or 1: the block number after 65535
  *   "SendRolloverOption"  send the "rollover" option ("1" or "0")
  *   "TimeoutOption"       value of the "timeout" option, 0 none */
-#define VELQUOR_TFTPCLIENT_PROP_IDLE 1 /* bool, read only, true: no transfer runs */
-#define VELQUOR_TFTPCLIENT_PROP_LOCALFILE 2 /* text, "" */
+#define VELQUOR_TFTPCLIENT_PROP_IDLE 1 /* bool, read only: no transfer runs */
+#define VELQUOR_TFTPCLIENT_PROP_LOCALFILE 2 /* text, "": the local file of GetFile and PutFile ("": the Transfer events only) */
 #define VELQUOR_TFTPCLIENT_PROP_LOCALHOST 3 /* text: address to bind */
 #define VELQUOR_TFTPCLIENT_PROP_MAXRETRANSMITS 4 /* int: default 3 */
 #define VELQUOR_TFTPCLIENT_PROP_REMOTEFILE 5 /* text, "": the name sent in the request */

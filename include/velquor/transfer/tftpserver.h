@@ -29,22 +29,22 @@ extern "C" {
  *                            no "rollover" option
  *   "ConnList"               query: the ConnectionIds in use, blank-separated
  *   "IgnoreClientTimeout"    ignore (and do not acknowledge) "timeout" */
-#define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1 /* int, read only, 0 */
-#define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2 /* int, read only, indexed */
-#define VELQUOR_TFTPSERVER_PROP_UNUSED3 3 /* int, read only, 0 */
+#define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1 /* int, read only: the transfers running */
+#define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2 /* int, read only, indexed: the transfer's id */
+#define VELQUOR_TFTPSERVER_PROP_UNUSED3 3 /* int, read only: always 0 (kept for numbering) */
 #define VELQUOR_TFTPSERVER_PROP_CONNFILEDATA 4 /* bytes, indexed: data served instead of a file */
-#define VELQUOR_TFTPSERVER_PROP_CONNFILENAME 5 /* text, read only, indexed */
+#define VELQUOR_TFTPSERVER_PROP_CONNFILENAME 5 /* text, read only, indexed: the file asked for */
 #define VELQUOR_TFTPSERVER_PROP_CONNLOCALFILE 6 /* text, indexed: the file of the transfer */
-#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEHOST 7 /* text, read only, indexed */
-#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEPORT 8 /* int, read only, indexed */
-#define VELQUOR_TFTPSERVER_PROP_CONNTRANSFERMODE 9 /* text, read only, indexed */
-#define VELQUOR_TFTPSERVER_PROP_UNUSED10 10 /* int, read only, 0 */
-#define VELQUOR_TFTPSERVER_PROP_LISTENING 11 /* bool, read only, false */
-#define VELQUOR_TFTPSERVER_PROP_LOCALDIR 12 /* text, "" */
-#define VELQUOR_TFTPSERVER_PROP_LOCALHOST 13 /* text */
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEHOST 7 /* text, read only, indexed: the client's address */
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEPORT 8 /* int, read only, indexed: the client's port */
+#define VELQUOR_TFTPSERVER_PROP_CONNTRANSFERMODE 9 /* text, read only, indexed: "octet" or "netascii" */
+#define VELQUOR_TFTPSERVER_PROP_UNUSED10 10 /* int, read only: always 0 (kept for numbering) */
+#define VELQUOR_TFTPSERVER_PROP_LISTENING 11 /* bool, read only: StartListening succeeded */
+#define VELQUOR_TFTPSERVER_PROP_LOCALDIR 12 /* text, "": the folder the files are served from and written to */
+#define VELQUOR_TFTPSERVER_PROP_LOCALHOST 13 /* text: the local address to bind (the machine's name until set) */
 #define VELQUOR_TFTPSERVER_PROP_LOCALPORT 14 /* int: default 69; refused while listening */
-#define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15 /* int, 3 */
-#define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16 /* int, 5 */
+#define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15 /* int, 3: retransmissions of a block before the transfer fails */
+#define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16 /* int, 5: seconds before a block is sent again */
 
 #define VELQUOR_TFTPSERVER_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above */
 #define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* retransmission timer, then one wait step */

@@ -29,45 +29,45 @@ extern "C" {
 #define VELQUOR_REST_PROP_AUTHORIZATION 2 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_REST_PROP_AUTHSCHEME 3 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */
 #define VELQUOR_REST_PROP_BUILDDOM 4 /* bool: documents are kept for navigation (default true); a Set also sets the XML CacheContent, and true turns Validate on */
-#define VELQUOR_REST_PROP_CONNECTED 5 /* bool, read only, false */
+#define VELQUOR_REST_PROP_CONNECTED 5 /* bool, read only: the connection stands */
 #define VELQUOR_REST_PROP_CONTENTTYPE 6 /* text: the Content-Type of the request body (default "text/xml") */
 #define VELQUOR_REST_PROP_COOKIECOUNT 7 /* int, 0: a Set keeps the first n cookies or appends empty ones */
-#define VELQUOR_REST_PROP_COOKIEDOMAIN 8 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_COOKIEEXPIRATION 9 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_COOKIENAME 10 /* text, indexed */
-#define VELQUOR_REST_PROP_COOKIEPATH 11 /* text, read only, indexed */
+#define VELQUOR_REST_PROP_COOKIEDOMAIN 8 /* text, read only, indexed: the cookie's domain */
+#define VELQUOR_REST_PROP_COOKIEEXPIRATION 9 /* text, read only, indexed: the cookie's expiry date ("" a session cookie) */
+#define VELQUOR_REST_PROP_COOKIENAME 10 /* text, indexed: the cookie's name */
+#define VELQUOR_REST_PROP_COOKIEPATH 11 /* text, read only, indexed: the cookie's path */
 #define VELQUOR_REST_PROP_COOKIESECURE 12 /* bool, read only, indexed: (0 for an index outside the list, without an error) */
-#define VELQUOR_REST_PROP_COOKIEVALUE 13 /* text, indexed */
+#define VELQUOR_REST_PROP_COOKIEVALUE 13 /* text, indexed: the cookie's value */
 #define VELQUOR_REST_PROP_FIREWALLAUTODETECT 14 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_REST_PROP_FIREWALLTYPE 15 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A (FirewallPort 0 becomes 80 or 1080) */
 #define VELQUOR_REST_PROP_FIREWALLHOST 16 /* text, "": reads back as its resolved IPv4 address */
 #define VELQUOR_REST_PROP_FIREWALLPASSWORD 17 /* text, "": (at most 255 characters) */
-#define VELQUOR_REST_PROP_FIREWALLPORT 18 /* int, 0 */
+#define VELQUOR_REST_PROP_FIREWALLPORT 18 /* int, 0: the proxy port ([firewall]) */
 #define VELQUOR_REST_PROP_FIREWALLUSER 19 /* text, "": (at most 255 characters) */
 #define VELQUOR_REST_PROP_FOLLOWREDIRECTS 20 /* int, 0: 0 never, 1 always, 2 to the same scheme */
 #define VELQUOR_REST_PROP_FROM 21 /* text, "": the From header */
 #define VELQUOR_REST_PROP_HTTPMETHOD 22 /* text, "": a verb sent instead of the method's own */
-#define VELQUOR_REST_PROP_IDLE 23 /* bool, read only, true: no request runs */
-#define VELQUOR_REST_PROP_IFMODIFIEDSINCE 24 /* text, "" */
+#define VELQUOR_REST_PROP_IDLE 23 /* bool, read only: no request runs */
+#define VELQUOR_REST_PROP_IFMODIFIEDSINCE 24 /* text, "": the If-Modified-Since header sent ("": none) */
 #define VELQUOR_REST_PROP_LOCALFILE 25 /* text, "": the response body goes to this file instead of TransferredData */
 #define VELQUOR_REST_PROP_LOCALHOST 26 /* text: the local address to bind */
-#define VELQUOR_REST_PROP_NAMESPACECOUNT 27 /* int, read only, 0: namespace declarations of the current element (0 on a JSON document) */
-#define VELQUOR_REST_PROP_NAMESPACEPREFIX 28 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_NAMESPACEURI 29 /* text, read only, indexed */
+#define VELQUOR_REST_PROP_NAMESPACECOUNT 27 /* int, read only: namespace declarations of the current element (0 on a JSON document) */
+#define VELQUOR_REST_PROP_NAMESPACEPREFIX 28 /* text, read only, indexed: the prefix of a namespace of the current element */
+#define VELQUOR_REST_PROP_NAMESPACEURI 29 /* text, read only, indexed: its URI */
 #define VELQUOR_REST_PROP_OTHERHEADERS 30 /* text, "": further header lines, each ended by CR LF */
-#define VELQUOR_REST_PROP_PARSEDHEADERCOUNT 31 /* int, read only, 0: the header fields of the last response */
-#define VELQUOR_REST_PROP_PARSEDHEADERFIELD 32 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_PARSEDHEADERVALUE 33 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_PASSWORD 34 /* text, "" */
+#define VELQUOR_REST_PROP_PARSEDHEADERCOUNT 31 /* int, read only: the header fields of the last response */
+#define VELQUOR_REST_PROP_PARSEDHEADERFIELD 32 /* text, read only, indexed: the name of a response header */
+#define VELQUOR_REST_PROP_PARSEDHEADERVALUE 33 /* text, read only, indexed: the value of a response header */
+#define VELQUOR_REST_PROP_PASSWORD 34 /* text, "": the password of the login */
 #define VELQUOR_REST_PROP_POSTDATA 35 /* bytes, "": the request body of Post and Put */
 #define VELQUOR_REST_PROP_PROXYAUTHSCHEME 36 /* int, 0: as AuthScheme, for the proxy */
-#define VELQUOR_REST_PROP_PROXYAUTODETECT 37 /* bool, false */
-#define VELQUOR_REST_PROP_PROXYPASSWORD 38 /* text, "" */
+#define VELQUOR_REST_PROP_PROXYAUTODETECT 37 /* bool, false: always false; a Set is accepted */
+#define VELQUOR_REST_PROP_PROXYPASSWORD 38 /* text, "": the password for the HTTP proxy */
 #define VELQUOR_REST_PROP_PROXYPORT 39 /* int: default 80 */
-#define VELQUOR_REST_PROP_PROXYSERVER 40 /* text, "" */
+#define VELQUOR_REST_PROP_PROXYSERVER 40 /* text, "": the HTTP proxy's name or address ("": none) */
 #define VELQUOR_REST_PROP_PROXYSSL 41 /* int, 0: 0 automatic, 1 always, 2 never, 3 tunnel (FirewallType 1, FirewallPort 80 when 0); other values clear the firewall */
-#define VELQUOR_REST_PROP_PROXYUSER 42 /* text, "" */
-#define VELQUOR_REST_PROP_REFERER 43 /* text, "" */
+#define VELQUOR_REST_PROP_PROXYUSER 42 /* text, "": the user name for the HTTP proxy */
+#define VELQUOR_REST_PROP_REFERER 43 /* text, "": the Referer header sent */
 /* 44-70: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 44
 #define VELQUOR_REST_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 45
@@ -153,32 +153,32 @@ extern "C" {
 #define VELQUOR_REST_PROP_SSLSERVERCERTVERSION 123
 #define VELQUOR_REST_PROP_SSLSERVERCERTSUBJECT 124
 #define VELQUOR_REST_PROP_SSLSERVERCERTENCODED 125
-#define VELQUOR_REST_PROP_STATUSLINE 126 /* text, read only, "": the status line of the last response */
+#define VELQUOR_REST_PROP_STATUSLINE 126 /* text, read only: the status line of the last response */
 #define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); default 60 */
-#define VELQUOR_REST_PROP_TRANSFERREDDATA 128 /* bytes, read only, "": the response body */
+#define VELQUOR_REST_PROP_TRANSFERREDDATA 128 /* bytes, read only: the response body */
 #define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit */
-#define VELQUOR_REST_PROP_TRANSFERREDHEADERS 130 /* text, read only, "": the header block of the last response */
-#define VELQUOR_REST_PROP_URL 131 /* text, "" */
-#define VELQUOR_REST_PROP_USER 132 /* text, "" */
+#define VELQUOR_REST_PROP_TRANSFERREDHEADERS 130 /* text, read only: the header block of the last response */
+#define VELQUOR_REST_PROP_URL 131 /* text, "": the URL of the request */
+#define VELQUOR_REST_PROP_USER 132 /* text, "": the user name of the login */
 #define VELQUOR_REST_PROP_VALIDATE 133 /* bool: the XML reader validates (default true); false also turns BuildDOM off */
-#define VELQUOR_REST_PROP_ATTRCOUNT 134 /* int, read only, 0: attributes of the current element (0 on a JSON document) */
-#define VELQUOR_REST_PROP_ATTRNAME 135 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_ATTRNAMESPACE 136 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_ATTRPREFIX 137 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_ATTRVALUE 138 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_XCHILDCOUNT 139 /* int, read only, 0: children of the current element or node */
-#define VELQUOR_REST_PROP_XCHILDNAME 140 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_XCHILDNAMESPACE 141 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_XCHILDPREFIX 142 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_XCHILDXTEXT 143 /* text, read only, indexed */
-#define VELQUOR_REST_PROP_XELEMENT 144 /* text, read only, "": the current element's name */
+#define VELQUOR_REST_PROP_ATTRCOUNT 134 /* int, read only: attributes of the current element (0 on a JSON document) */
+#define VELQUOR_REST_PROP_ATTRNAME 135 /* text, read only, indexed: the name of an attribute of the current element (XPath) */
+#define VELQUOR_REST_PROP_ATTRNAMESPACE 136 /* text, read only, indexed: its namespace */
+#define VELQUOR_REST_PROP_ATTRPREFIX 137 /* text, read only, indexed: its prefix */
+#define VELQUOR_REST_PROP_ATTRVALUE 138 /* text, read only, indexed: its value */
+#define VELQUOR_REST_PROP_XCHILDCOUNT 139 /* int, read only: children of the current element or node */
+#define VELQUOR_REST_PROP_XCHILDNAME 140 /* text, read only, indexed: the name of a child of the current element */
+#define VELQUOR_REST_PROP_XCHILDNAMESPACE 141 /* text, read only, indexed: its namespace */
+#define VELQUOR_REST_PROP_XCHILDPREFIX 142 /* text, read only, indexed: its prefix */
+#define VELQUOR_REST_PROP_XCHILDXTEXT 143 /* text, read only, indexed: its text */
+#define VELQUOR_REST_PROP_XELEMENT 144 /* text, read only: the current element's name */
 #define VELQUOR_REST_PROP_XERRORPATH 145 /* text, "": a path whose element in a response fails the request with -1 and the element's text */
-#define VELQUOR_REST_PROP_XNAMESPACE 146 /* text, read only, "" */
-#define VELQUOR_REST_PROP_XPARENT 147 /* text, read only, "" */
+#define VELQUOR_REST_PROP_XNAMESPACE 146 /* text, read only: the namespace of the current element */
+#define VELQUOR_REST_PROP_XPARENT 147 /* text, read only: the name of its parent */
 #define VELQUOR_REST_PROP_XPATH 148 /* text, "": the current path; a Set moves there */
-#define VELQUOR_REST_PROP_XPREFIX 149 /* text, read only, "" */
-#define VELQUOR_REST_PROP_XSUBTREE 150 /* text, read only, "": the current element as it stood in the response (the node as JSON) */
-#define VELQUOR_REST_PROP_XTEXT 151 /* text, read only, "": the current element's text (the node's value) */
+#define VELQUOR_REST_PROP_XPREFIX 149 /* text, read only: its prefix */
+#define VELQUOR_REST_PROP_XSUBTREE 150 /* text, read only: the current element as it stood in the response (the node as JSON) */
+#define VELQUOR_REST_PROP_XTEXT 151 /* text, read only: the current element's text (the node's value) */
 
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_REST_METHOD_ADDCOOKIE 2 /* argv[0] name, argv[1] value: a cookie of the host's */
