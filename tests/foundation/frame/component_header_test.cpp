@@ -1,8 +1,8 @@
 // Each component's header against the component's tables, so that the two
 // cannot drift: every property, method and event number of the tables has
-// its #define in the header (and the header none the tables lack); in a
-// documented header every #define carries a comment, a property's comment
-// starts with its type and says "read only" exactly when it is, an event's
+// its #define in the header (and the header none the tables lack); every
+// #define carries a comment, a property's comment starts with its type
+// ("type, default: meaning") and says "read only" exactly when it is, an event's
 // comment starts with its arguments in parentheses with their types, and
 // every Config name the engine tests is written in the header in quotes or
 // in a shared block (of common.h or another header) that the header names by
@@ -30,10 +30,6 @@ namespace velquor {
 namespace {
 
 const std::string kInclude = std::string(VELQUOR_TEST_DATA) + "/../../include/";
-
-// The components whose headers are written out in full: the comment checks
-// (DocumentedHeader) apply to these, the number checks to every component.
-const std::set<std::string> kDocumented = {"JSON", "XML", "MIME", "NetCode", "UDP", "MCast", "IPInfo", "ICMP", "TraceRoute", "Ping", "NetClock", "TFTPClient", "TFTPServer", "TCPClient", "SMTP", "LDAP", "FileMailer", "POP", "FTP", "HTMLMailer", "XMPP", "DNS", "MX", "RCP", "Telnet", "TCPServer", "HTTP", "SysLog", "IMAP", "CertMgr", "WSClient", "WSServer", "REST"};
 
 struct Declared {
   const char* name;
@@ -331,10 +327,7 @@ TEST_P(ComponentHeader, DefinesTheNumbersOfTheTables) {
   }
 }
 
-// The checks of the headers that are written out in full.
-class DocumentedHeader : public ComponentHeader {};
-
-TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
+TEST_P(ComponentHeader, DocumentsEveryNumberAndCode) {
   for (const auto& p : desc_->properties) {
     const auto found = header_.properties.find(p.number);
     if (found == header_.properties.end()) continue;  // reported by DefinesTheNumbersOfTheTables
@@ -346,6 +339,8 @@ TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
     }
     EXPECT_EQ(PropertyTypes(p.kind).count(FirstWord(d.comment)), 1u)
         << path_ << ":" << d.line << ": " << d.constant << " is of kind '" << p.kind << "'";
+    EXPECT_NE(d.comment.find(':'), std::string::npos)
+        << path_ << ":" << d.line << ": " << d.constant << " says no more than its type (\"type, default: meaning\")";
     const bool saysReadOnly = d.comment.find("read only") != std::string::npos;
     EXPECT_EQ(saysReadOnly, !p.writable) << path_ << ":" << d.line << ": " << d.constant << " is "
                                          << (p.writable ? "writable" : "read only");
@@ -386,7 +381,7 @@ TEST_P(DocumentedHeader, DocumentsEveryNumberAndCode) {
   }
 }
 
-TEST_P(DocumentedHeader, ListsEveryConfigName) {
+TEST_P(ComponentHeader, ListsEveryConfigName) {
   std::set<std::string> written = QuotedNames(header_.text);
   static const std::regex kTagRef("\\[([^\\]\\n]+)\\]");
   for (std::sregex_iterator it(header_.text.begin(), header_.text.end(), kTagRef), end; it != end; ++it) {
@@ -400,18 +395,8 @@ TEST_P(DocumentedHeader, ListsEveryConfigName) {
   }
 }
 
-std::string ComponentName(const ::testing::TestParamInfo<Declared>& info) { return info.param.name; }
-
-std::vector<Declared> DocumentedComponents() {
-  std::vector<Declared> out;
-  for (const Declared& d : kDeclared) {
-    if (kDocumented.count(d.name) != 0) out.push_back(d);
-  }
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryComponent, ComponentHeader, ::testing::ValuesIn(kDeclared), ComponentName);
-INSTANTIATE_TEST_SUITE_P(Written, DocumentedHeader, ::testing::ValuesIn(DocumentedComponents()), ComponentName);
+INSTANTIATE_TEST_SUITE_P(EveryComponent, ComponentHeader, ::testing::ValuesIn(kDeclared),
+                         [](const ::testing::TestParamInfo<Declared>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velquor
