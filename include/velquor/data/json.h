@@ -31,9 +31,9 @@ extern "C" {
 #define VELQUOR_JSON_PROP_OVERWRITE 6 /* bool, false: kept */
 #define VELQUOR_JSON_PROP_VALIDATE 7 /* bool, true: kept */
 #define VELQUOR_JSON_PROP_XCHILDCOUNT 8 /* int, 0: children of the current element */
-#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9 /* int, read only, indexed: read-only */
-#define VELQUOR_JSON_PROP_XCHILDNAME 10 /* text, read only, indexed: read-only */
-#define VELQUOR_JSON_PROP_XCHILDXTEXT 11 /* text, read only, indexed: read-only */
+#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9 /* int, read only, indexed: the type of child i of the element at XPath (0 object, 1 array, 2 string, 3 number, 4 boolean, 5 null) */
+#define VELQUOR_JSON_PROP_XCHILDNAME 10 /* text, read only, indexed: the name of child i of the element at XPath */
+#define VELQUOR_JSON_PROP_XCHILDXTEXT 11 /* text, read only, indexed: the text of child i */
 #define VELQUOR_JSON_PROP_XELEMENT 12 /* text, "": name of the current element */
 #define VELQUOR_JSON_PROP_XELEMENTTYPE 13 /* int, read only: type of the current element */
 #define VELQUOR_JSON_PROP_XERRORPATH 14 /* text, "": a path that marks an error report */

@@ -64,7 +64,7 @@ extern "C" {
 #define VELQUOR_MIME_PROP_PARTHEADERS 19 /* text, indexed: (i) the raw header block */
 #define VELQUOR_MIME_PROP_PARTNAME 20 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTINPUTSTREAM 21 /* pointer, write only, indexed: (i) write only: stream */
-#define VELQUOR_MIME_PROP_PARTSIZE 22 /* int, read only, indexed: (i) read-only */
+#define VELQUOR_MIME_PROP_PARTSIZE 22 /* int, read only, indexed: the size of part i in bytes */
 
 /* Transfer encodings (PartEncoding); decoding gives 7 for a value it does not know. */
 #define VELQUOR_MIME_ENCODING_7BIT 0

@@ -27,22 +27,22 @@ extern "C" {
 #define VELQUOR_XML_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
 #define VELQUOR_XML_PROP_INPUTFILE 3 /* text, "": file that Parse reads */
 #define VELQUOR_XML_PROP_NAMESPACECOUNT 4 /* int, 0: set accepted */
-#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5 /* text, indexed: (i) read-only, set accepted */
-#define VELQUOR_XML_PROP_NAMESPACEURI 6 /* text, indexed: (i) read-only, set accepted */
+#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5 /* text, indexed: the prefix of namespace i of the element at XPath (a Set is accepted and changes nothing) */
+#define VELQUOR_XML_PROP_NAMESPACEURI 6 /* text, indexed: the URI of namespace i (a Set is accepted and changes nothing) */
 #define VELQUOR_XML_PROP_OUTPUTDATA 7 /* text, "": what the writer produced */
 #define VELQUOR_XML_PROP_OUTPUTFILE 8 /* text, "": file that the writer writes */
 #define VELQUOR_XML_PROP_OVERWRITE 9 /* bool: default false */
 #define VELQUOR_XML_PROP_VALIDATE 10 /* bool: default true */
 #define VELQUOR_XML_PROP_ATTRCOUNT 11 /* int, 0: set accepted */
-#define VELQUOR_XML_PROP_ATTRNAME 12 /* text, read only, indexed: (i) read-only: local name */
-#define VELQUOR_XML_PROP_ATTRNAMESPACE 13 /* text, read only, indexed: (i) read-only */
-#define VELQUOR_XML_PROP_ATTRPREFIX 14 /* text, read only, indexed: (i) read-only */
-#define VELQUOR_XML_PROP_ATTRVALUE 15 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_ATTRNAME 12 /* text, read only, indexed: local name */
+#define VELQUOR_XML_PROP_ATTRNAMESPACE 13 /* text, read only, indexed: the namespace URI of attribute i */
+#define VELQUOR_XML_PROP_ATTRPREFIX 14 /* text, read only, indexed: the prefix of attribute i */
+#define VELQUOR_XML_PROP_ATTRVALUE 15 /* text, read only, indexed: the value of attribute i */
 #define VELQUOR_XML_PROP_XCHILDCOUNT 16 /* int, 0: set accepted */
-#define VELQUOR_XML_PROP_XCHILDNAME 17 /* text, read only, indexed: (i) read-only: qualified name */
-#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18 /* text, read only, indexed: (i) read-only */
-#define VELQUOR_XML_PROP_XCHILDPREFIX 19 /* text, read only, indexed: (i) read-only */
-#define VELQUOR_XML_PROP_XCHILDXTEXT 20 /* text, read only, indexed: (i) read-only */
+#define VELQUOR_XML_PROP_XCHILDNAME 17 /* text, read only, indexed: qualified name */
+#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18 /* text, read only, indexed: the namespace URI of child i */
+#define VELQUOR_XML_PROP_XCHILDPREFIX 19 /* text, read only, indexed: the prefix of child i */
+#define VELQUOR_XML_PROP_XCHILDXTEXT 20 /* text, read only, indexed: the text of child i */
 #define VELQUOR_XML_PROP_XCOMMENTCOUNT 21 /* int, 0: reads 0, set accepted */
 #define VELQUOR_XML_PROP_XCOMMENTTEXT 22 /* text, "": reads empty, set accepted */
 #define VELQUOR_XML_PROP_XELEMENT 23 /* text, "": qualified name; set "" only (else 702) */

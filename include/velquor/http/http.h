@@ -220,7 +220,7 @@ extern "C" {
 #define VELQUOR_HTTP_EVENT_ERROR 5 /* (int errorCode, text description) */
 #define VELQUOR_HTTP_EVENT_HEADER 6 /* (text field, text value) */
 #define VELQUOR_HTTP_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
-#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text arg1, int& arg2): location, accept (int, by reference: 0 refuses the redirect) */
+#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect; accept false refuses it */
 #define VELQUOR_HTTP_EVENT_SETCOOKIE 9 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_HTTP_EVENT_SSLSERVERAUTHENTICATION 10 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_HTTP_EVENT_SSLSTATUS 11 /* (text message) */

@@ -27,21 +27,21 @@ extern "C" {
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, read only, indexed: by ConnectionId, read-only: received data is delivered */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT 4 /* int, read only, indexed: by ConnectionId, read-only: data bytes taken by the last Send, SendText or SendFile */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTED 5 /* bool, read only, indexed: by ConnectionId, read-only: the WebSocket is open */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTIONID 6 /* int, read only, indexed: by ConnectionId, read-only: the id while the connection stands, else 0 */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: received data is delivered */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT 4 /* int, read only, indexed by ConnectionId: data bytes taken by the last Send, SendText or SendFile */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTED 5 /* bool, read only, indexed by ConnectionId: the WebSocket is open */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTIONID 6 /* int, read only, indexed by ConnectionId: the id while the connection stands, else 0 */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT 7 /* int, indexed: by ConnectionId: 0 automatic, 1 text, 2 binary (another value is the opcode) */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONHOST 8 /* text, read only, indexed: by ConnectionId, read-only: the Host header */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLINEMODE 9 /* bool, read only, indexed: by ConnectionId, read-only: DataIn per CR LF-ended line (ChangeLineMode) */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLOCALADDRESS 10 /* text, read only, indexed: by ConnectionId, read-only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONORIGIN 11 /* text, read only, indexed: by ConnectionId, read-only: the Origin header */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND 12 /* bool, read only, indexed: by ConnectionId, read-only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEHOST 13 /* text, read only, indexed: by ConnectionId, read-only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEPORT 14 /* int, read only, indexed: by ConnectionId, read-only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTHEADERS 15 /* text, read only, indexed: by ConnectionId, read-only: the request's header lines */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTURI 16 /* text, read only, indexed: by ConnectionId, read-only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONSUBPROTOCOLS 17 /* text, read only, indexed: by ConnectionId, read-only: offered, then the one chosen */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONHOST 8 /* text, read only, indexed by ConnectionId: the Host header */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLINEMODE 9 /* bool, read only, indexed by ConnectionId: DataIn per CR LF-ended line (ChangeLineMode) */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLOCALADDRESS 10 /* text, read only, indexed by ConnectionId: the local address of the connection */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONORIGIN 11 /* text, read only, indexed by ConnectionId: the Origin header */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND 12 /* bool, read only, indexed by ConnectionId: the socket takes data */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEHOST 13 /* text, read only, indexed by ConnectionId: the client's address */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEPORT 14 /* int, read only, indexed by ConnectionId: the client's port */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTHEADERS 15 /* text, read only, indexed by ConnectionId: the request's header lines */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTURI 16 /* text, read only, indexed by ConnectionId: the request URI of the upgrade */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONSUBPROTOCOLS 17 /* text, read only, indexed by ConnectionId: offered, then the one chosen */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT 18 /* int, indexed: by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
 #define VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT 19 /* int: Timeout of new connections (default 0) */
 #define VELQUOR_WSSERVER_PROP_LISTENING 20 /* bool, read only: the listening socket is open (StartListening, StopListening) */

@@ -77,8 +77,8 @@ extern "C" {
 #define VELQUOR_IPINFO_METHOD_RESET 9 /* (): the adapter records read afresh, every setting back to its default */
 #define VELQUOR_IPINFO_METHOD_RESOLVEADDRESS 10 /* (string address) -> string: the host name of an address */
 #define VELQUOR_IPINFO_METHOD_RESOLVENAME 11 /* (string name) -> string: the addresses of a host name */
-#define VELQUOR_IPINFO_EVENT_DNSCACHEENTRY 1 /* (text arg1, int arg2, int arg3, int arg4, text arg5, text arg6, text arg7): raised by no operation */
-#define VELQUOR_IPINFO_EVENT_ERROR 2 /* (int arg1, text arg2) */
+#define VELQUOR_IPINFO_EVENT_DNSCACHEENTRY 1 /* (text entryName, int recordType, int timeToLive, int dataLength, text section, text data, text description): raised by no operation here */
+#define VELQUOR_IPINFO_EVENT_ERROR 2 /* (int errorCode, text description): an error outside a call's result */
 #define VELQUOR_IPINFO_EVENT_REQUESTCOMPLETE 3 /* (int requestId, int statusCode, text description): an asynchronous ResolveName or ResolveAddress ended (requestId 0) */
 #define VELQUOR_IPINFO_ERR_ADAPTER_QUERY 132    /* an adapter query failed (Error event) */
 #define VELQUOR_IPINFO_ERR_UNKNOWN_HOST 134     /* "Could not resolve remote host: No such host is known." (no such host, no address for it, or an invalid IPv4 text) */

@@ -51,18 +51,18 @@ extern "C" {
  *   ("SSLServerCACerts": the CAs a client certificate must end in). */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only: connections accepted and not yet disconnected */
-#define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, read only, indexed: by ConnectionId, read-only: DataIn is delivered (off after PauseData) */
-#define VELQUOR_TCPSERVER_PROP_BYTESSENT 4 /* int, read only, indexed: by ConnectionId, read-only: bytes taken by the last send */
-#define VELQUOR_TCPSERVER_PROP_CONNECTED 5 /* bool, read only, indexed: by ConnectionId, read-only: connected and, with TLS at connect, the handshake finished */
-#define VELQUOR_TCPSERVER_PROP_CONNECTIONID 6 /* int, read only, indexed: by ConnectionId, read-only: the id while the connection stands, else 0 */
+#define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: DataIn is delivered (off after PauseData) */
+#define VELQUOR_TCPSERVER_PROP_BYTESSENT 4 /* int, read only, indexed by ConnectionId: bytes taken by the last send */
+#define VELQUOR_TCPSERVER_PROP_CONNECTED 5 /* bool, read only, indexed by ConnectionId: connected and, with TLS at connect, the handshake finished */
+#define VELQUOR_TCPSERVER_PROP_CONNECTIONID 6 /* int, read only, indexed by ConnectionId: the id while the connection stands, else 0 */
 #define VELQUOR_TCPSERVER_PROP_EOL 7 /* bytes, indexed: by ConnectionId: the delimiter received data is split at (empty: none) */
 #define VELQUOR_TCPSERVER_PROP_IDLETIMEOUT 8 /* int, indexed: by ConnectionId: idle limit in seconds (0: none) */
-#define VELQUOR_TCPSERVER_PROP_LOCALADDRESS 9 /* text, read only, indexed: by ConnectionId, read-only: the local address of the connection */
+#define VELQUOR_TCPSERVER_PROP_LOCALADDRESS 9 /* text, read only, indexed by ConnectionId: the local address of the connection */
 #define VELQUOR_TCPSERVER_PROP_UNUSED10 10 /* int, read only: holds no property (Get 0, Set -1) */
-#define VELQUOR_TCPSERVER_PROP_READYTOSEND 11 /* bool, read only, indexed: by ConnectionId, read-only: the socket takes data */
-#define VELQUOR_TCPSERVER_PROP_RECORDLENGTH 12 /* int, read only, indexed: by ConnectionId, read-only: DataIn in records of this many bytes (ChangeRecordLength) */
-#define VELQUOR_TCPSERVER_PROP_REMOTEHOST 13 /* text, read only, indexed: by ConnectionId, read-only: the client's address */
-#define VELQUOR_TCPSERVER_PROP_REMOTEPORT 14 /* int, read only, indexed: by ConnectionId, read-only: the client's port */
+#define VELQUOR_TCPSERVER_PROP_READYTOSEND 11 /* bool, read only, indexed by ConnectionId: the socket takes data */
+#define VELQUOR_TCPSERVER_PROP_RECORDLENGTH 12 /* int, read only, indexed by ConnectionId: DataIn in records of this many bytes (ChangeRecordLength) */
+#define VELQUOR_TCPSERVER_PROP_REMOTEHOST 13 /* text, read only, indexed by ConnectionId: the client's address */
+#define VELQUOR_TCPSERVER_PROP_REMOTEPORT 14 /* int, read only, indexed by ConnectionId: the client's port */
 #define VELQUOR_TCPSERVER_PROP_SINGLELINEMODE 15 /* bool, indexed: by ConnectionId: lines split at CR, LF, CR LF or LF CR */
 #define VELQUOR_TCPSERVER_PROP_TIMEOUT 16 /* int, indexed: by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
 #define VELQUOR_TCPSERVER_PROP_USERDATA 17 /* bytes, indexed: by ConnectionId: the host's bytes for the connection */
@@ -126,7 +126,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
 #define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* ConnectionId: TLS starts on the connection (SSLStartMode 2) */
 #define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19 /* (): stops accepting; standing connections stay */
-#define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* (int arg1, int arg2, text arg3): connectionId, statusCode, description; with TLS after the handshake (276 when it failed) */
+#define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* (int connectionId, int statusCode, text description): a connection was accepted; with TLS after the handshake (276 when it failed) */
 #define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
 #define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* (int connectionId, bytes text, int eol) */
 #define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description) */

@@ -92,12 +92,12 @@ extern "C" {
 #define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* returns the chain text */
 #define VELQUOR_CERTMGR_METHOD_SIGNCSR 23 /* (): not available here: 306 */
 
-#define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1 /* (bytes arg1, text arg2, text arg3, text arg4, int arg5, int arg6) */
-#define VELQUOR_CERTMGR_EVENT_CERTLIST 2 /* (bytes arg1, text arg2, text arg3, text arg4, int arg5) */
-#define VELQUOR_CERTMGR_EVENT_ERROR 3 /* (int arg1, text arg2) */
-#define VELQUOR_CERTMGR_EVENT_KEYLIST 4 /* (text arg1, int arg2, text arg3, int arg4) */
-#define VELQUOR_CERTMGR_EVENT_LOG 5 /* (int arg1, text arg2, text arg3) */
-#define VELQUOR_CERTMGR_EVENT_STORELIST 6 /* (text arg1) */
+#define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1 /* (bytes certEncoded, text certSubject, text certIssuer, text certSerialNumber, int trustStatus, int trustInfo): one certificate of ShowCertificateChain (PEM), the chain's status (0 trusted), trustInfo 0 */
+#define VELQUOR_CERTMGR_EVENT_CERTLIST 2 /* (bytes certEncoded, text certSubject, text certIssuer, text certSerialNumber, bool hasPrivateKey): one certificate of ListStoreCertificates (PEM) */
+#define VELQUOR_CERTMGR_EVENT_ERROR 3 /* (int errorCode, text description): an error outside a call's result */
+#define VELQUOR_CERTMGR_EVENT_KEYLIST 4 /* (text keyContainer, int keyType, text algId, int keyLength): raised by no operation here */
+#define VELQUOR_CERTMGR_EVENT_LOG 5 /* (int logLevel, text message, text logType): a log line */
+#define VELQUOR_CERTMGR_EVENT_STORELIST 6 /* (text certStore): raised by no operation here */
 
 #define VELQUOR_CERTMGR_ERR_STORE_NOT_SET 1          /* "Either the store or its length not set correctly"; "Could not open certificate file." */
 #define VELQUOR_CERTMGR_ERR_FILE_OPEN 4              /* "Can't open certificate file." */

@@ -204,13 +204,13 @@ extern "C" {
 #define VELQUOR_REST_EVENT_ENDPREFIXMAPPING 7 /* (text prefix) */
 #define VELQUOR_REST_EVENT_ENDTRANSFER 8 /* (int direction) */
 #define VELQUOR_REST_EVENT_ERROR 9 /* (int errorCode, text description) */
-#define VELQUOR_REST_EVENT_EVALENTITY 10 /* (text arg1, text& arg2): entity, value (text, by reference: the text used for the entity) */
+#define VELQUOR_REST_EVENT_EVALENTITY 10 /* (text entity, text& value): an entity of the document; the sink may give the text that stands for it */
 #define VELQUOR_REST_EVENT_HEADER 11 /* (text field, text value) */
 #define VELQUOR_REST_EVENT_IGNORABLEWHITESPACE 12 /* (text text) */
 #define VELQUOR_REST_EVENT_LOG 13 /* (int logLevel, text message, text logType) */
 #define VELQUOR_REST_EVENT_META 14 /* (text text) */
 #define VELQUOR_REST_EVENT_PI 15 /* (text text) */
-#define VELQUOR_REST_EVENT_REDIRECT 16 /* (text arg1, int& arg2): location, accept (int, by reference: 0 refuses the redirect) */
+#define VELQUOR_REST_EVENT_REDIRECT 16 /* (text location, bool& accept): a redirect; accept false refuses it */
 #define VELQUOR_REST_EVENT_SETCOOKIE 17 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_REST_EVENT_SPECIALSECTION 18 /* (text sectionId, text text) */
 #define VELQUOR_REST_EVENT_SSLSERVERAUTHENTICATION 19 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
