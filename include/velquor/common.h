@@ -72,30 +72,33 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * ASCII case):
  *   "CodePage"              code page of the texts (0 UTF-8)
  *   "CharsetMode"           how texts are converted to and from the code page
- *                           (1: Shift_JIS; MIME writes name parameters as
+ *                           (0; 1: Shift_JIS; MIME writes name parameters as
  *                           ISO-2022-JP, XML reads Shift_JIS lead bytes)
- *   "LogLevel"              detail of the component's log (0-3)
- *   "LogDebugFile"          file the debug log lines are written to
- *   "LogDebugOption"        what the debug log writes
+ *   "LogLevel"              detail of the component's log (0-3; 1)
+ *   "LogDebugFile"          file the debug log lines are written to ("": none)
+ *   "LogDebugOption"        what the debug log writes (0)
  *   "LastError"             query: the last error text
  *   "BuildInfo", "MajorVersion"  query only
  *   "UseFIPSCompliantAPI"   not supported on this platform: fails with -1
  *   "ZeroMemory"            process-wide: released memory is cleared first
+ *                           (False)
  *   "UseInternalCryptoAPI"  process-wide: the library's own cryptography
+ *                           (False)
  * [socket settings] Config names of every socket component (UDP, MCast,
  * ICMP, Ping, TraceRoute, NetClock, IPInfo, TFTPClient, TFTPServer and the
  * TCP components):
  *   "SelectWaitMillis"      milliseconds of one wait step (20)
- *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds
+ *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds (0)
  *   "AbsoluteTimeout"       traffic does not restart the Timeout deadline
- *   "UseIPv6"               True: IPv6 addresses and sockets
+ *                           (False)
+ *   "UseIPv6"               True: IPv6 addresses and sockets (False)
  *   "UseIPv6Int"            0 IPv4, 1 IPv6, 2 IPv6 with IPv4 at name
- *                           resolution, 3 IPv4 with an IPv6 attempt first
+ *                           resolution, 3 IPv4 with an IPv6 attempt first (0)
  *   "UseGetAddrInfo"        resolve names with getaddrinfo (True) or the
  *                           host database
- *   "IgnoreExternalEvents", "ProcessIdleEvents"  wait-step behaviour
+ *   "IgnoreExternalEvents", "ProcessIdleEvents"  wait-step behaviour (False)
  *   "RecordToFile", "RecordToString"  record the traffic to a file or a
- *                           text ("RecordToString" queried gives it)
+ *                           text ("RecordToString" queried gives it; "")
  *   "WinsockStatus", "UseSystemSSPI"  kept for compatibility (0, False)
  *   "SSLEnabledProtocols", "SSLEnableRenegotiation", "SSLIncludeCertChain",
  *   "SSLSecurityFlags", "UsePlatformCertVerification",
