@@ -81,7 +81,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* ConnectionId, LineMode */
 #define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* ConfigurationString; the answer of a query */
 #define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* ConnectionId: the close handshake */
-#define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* queued sends, then one wait step over every socket */
+#define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
 #define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* ConnectionId: 0 once the matching pong arrived */
 #define VELQUOR_WSSERVER_METHOD_SEND 8 /* ConnectionId, bytes: one message */
@@ -89,7 +89,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* ConnectionId, FileName (blocking connections only, 4103) */
 #define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* ConnectionId, text: one text message */
 #define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* does nothing, result 0 */
-#define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* stops listening and disconnects every connection */
+#define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* (): stops listening and disconnects every connection */
 #define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
 #define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15 /* (): stops accepting; standing connections stay */
 #define VELQUOR_WSSERVER_EVENT_CONNECTED 1 /* (int connectionId): the handshake was accepted */

@@ -131,7 +131,7 @@ extern "C" {
 #define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4 /* (): closes the socket or the listener (Active false) */
 #define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* one wait step ("SelectWaitMillis") */
 #define VELQUOR_SYSLOG_METHOD_RESET 6             /* 0, or 1 when it failed; certificates stay */
-#define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* RemoteHost set again from its text (a name becomes its address) */
+#define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* (): RemoteHost set again from its text (a name becomes its address) */
 #define VELQUOR_SYSLOG_METHOD_SENDPACKET 8        /* facility, severity (ints), message (text) */
 
 #define VELQUOR_SYSLOG_EVENT_CONNECTED 1 /* (text remoteHost, int remotePort, int statusCode, text description) */

@@ -180,11 +180,11 @@ extern "C" {
 #define VELQUOR_XMPP_METHOD_CHANGEPASSWORD 4 /* argv password: the in-band password change */
 #define VELQUOR_XMPP_METHOD_CHANGEPRESENCE 5 /* argv presence (int), status */
 #define VELQUOR_XMPP_METHOD_CONFIG 6 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_XMPP_METHOD_CONNECT 7 /* logs in with User and Password */
+#define VELQUOR_XMPP_METHOD_CONNECT 7 /* (): logs in with User and Password */
 #define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* argv user, password: logs in with them */
 #define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection */
-#define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* one wait step; 0 */
-#define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* ends the file transfers and the running operation (301) */
+#define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
+#define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* (): ends the file transfers and the running operation (301) */
 #define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* argv jid */
 #define VELQUOR_XMPP_METHOD_QUERYREGISTER 13 /* argv server: the registration fields into UserInfo */
 #define VELQUOR_XMPP_METHOD_REGISTERUSER 14 /* argv server: registers User and Password with the UserInfo fields */
@@ -196,7 +196,7 @@ extern "C" {
 #define VELQUOR_XMPP_METHOD_SENDMESSAGE 20 /* argv jid: sends the message properties; the message id in argv[1] */
 #define VELQUOR_XMPP_METHOD_SETUSERINFO 23 /* argv field, value */
 #define VELQUOR_XMPP_METHOD_SUBSCRIBETO 24 /* argv jid */
-#define VELQUOR_XMPP_METHOD_UNREGISTER 25 /* removes the account; logs in first when disconnected */
+#define VELQUOR_XMPP_METHOD_UNREGISTER 25 /* (): removes the account; logs in first when disconnected */
 #define VELQUOR_XMPP_METHOD_UNSUBSCRIBETO 26 /* argv jid */
 #define VELQUOR_XMPP_METHOD_UPDATEBUDDYGROUP 27 /* argv index (int), groups: replaces the buddy's groups */
 

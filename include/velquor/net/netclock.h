@@ -31,8 +31,8 @@ extern "C" {
 
 #define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
 #define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
-#define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* the query of GetTime; no clock is changed */
-#define VELQUOR_NETCLOCK_METHOD_GETTIME 5 /* 0, 301, 125, a receive error (61: the port refused it), or the code of resolving, opening or sending */
+#define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* (): the query of GetTime; no clock is changed */
+#define VELQUOR_NETCLOCK_METHOD_GETTIME 5 /* (): 0, 301, 125, a receive error (61: the port refused it), or the code of resolving, opening or sending */
 #define VELQUOR_NETCLOCK_METHOD_INTERRUPT 6 /* (): a running GetTime ends with 301 "Interrupted." */
 #define VELQUOR_NETCLOCK_METHOD_RESET 7 /* (): every property and setting back to its default */
 

@@ -131,9 +131,9 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_METHOD_CONNECT 4 /* (): connects to RemoteHost:RemotePort (through the firewall, TLS as SSLStartMode says); blocks with Timeout, else the Connected event tells; 104 when connected */
 #define VELQUOR_TCPCLIENT_METHOD_CONNECTTO 5 /* (string host, int port): sets RemoteHost and RemotePort, then Connect */
 #define VELQUOR_TCPCLIENT_METHOD_DISCONNECT 6 /* (): closes the connection (Disconnected event) */
-#define VELQUOR_TCPCLIENT_METHOD_DOEVENTS 7 /* one wait step; 0 */
+#define VELQUOR_TCPCLIENT_METHOD_DOEVENTS 7 /* (): one wait step; 0 */
 #define VELQUOR_TCPCLIENT_METHOD_GETLINE 8 /* () -> string: the next received line (with SingleLineMode); 301 with Timeout 0 */
-#define VELQUOR_TCPCLIENT_METHOD_INTERRUPT 9 /* ends the running wait with "Interrupted."; 0 */
+#define VELQUOR_TCPCLIENT_METHOD_INTERRUPT 9 /* (): ends the running wait with "Interrupted."; 0 */
 #define VELQUOR_TCPCLIENT_METHOD_PAUSEDATA 10 /* (): stops DataIn (AcceptData false); received data waits */
 #define VELQUOR_TCPCLIENT_METHOD_PROCESSDATA 11 /* (): DataIn again (AcceptData true), the waiting data first */
 #define VELQUOR_TCPCLIENT_METHOD_RESET 12 /* (): every property and setting back to its default; 0, or 1 when that failed */

@@ -111,18 +111,18 @@ extern "C" {
 #define VELQUOR_TCPSERVER_METHOD_CHANGERECORDLENGTH 2 /* ConnectionId, RecordLength */
 #define VELQUOR_TCPSERVER_METHOD_CONFIG 3 /* ConfigurationString; the answer of a query */
 #define VELQUOR_TCPSERVER_METHOD_DISCONNECT 4 /* ConnectionId */
-#define VELQUOR_TCPSERVER_METHOD_DOEVENTS 5 /* one wait step over every socket */
+#define VELQUOR_TCPSERVER_METHOD_DOEVENTS 5 /* (): one wait step over every socket */
 #define VELQUOR_TCPSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
 #define VELQUOR_TCPSERVER_METHOD_PAUSEDATA 7 /* ConnectionId */
 #define VELQUOR_TCPSERVER_METHOD_PROCESSDATA 8 /* ConnectionId */
-#define VELQUOR_TCPSERVER_METHOD_RESET 9 /* back to the settings after creation */
+#define VELQUOR_TCPSERVER_METHOD_RESET 9 /* (): back to the settings after creation */
 #define VELQUOR_TCPSERVER_METHOD_SEND 10 /* ConnectionId, bytes */
 #define VELQUOR_TCPSERVER_METHOD_SENDBYTES 11 /* ConnectionId, bytes */
 #define VELQUOR_TCPSERVER_METHOD_SENDFILE 12 /* ConnectionId, FileName */
 #define VELQUOR_TCPSERVER_METHOD_SENDLINE 13 /* ConnectionId, text; CR LF is added */
 #define VELQUOR_TCPSERVER_METHOD_SENDTEXT 14 /* ConnectionId, text */
 #define VELQUOR_TCPSERVER_METHOD_UNUSED15 15 /* does nothing, result 0 */
-#define VELQUOR_TCPSERVER_METHOD_SHUTDOWN 16 /* stops listening and disconnects every connection */
+#define VELQUOR_TCPSERVER_METHOD_SHUTDOWN 16 /* (): stops listening and disconnects every connection */
 #define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
 #define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* ConnectionId: TLS starts on the connection (SSLStartMode 2) */
 #define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19 /* (): stops accepting; standing connections stay */

@@ -33,11 +33,11 @@ extern "C" {
 #define VELQUOR_RCP_PROP_USER 18 /* text, "": the user (with Protocol 1 also the remote user) */
 
 #define VELQUOR_RCP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_RCP_METHOD_DOEVENTS 3 /* one wait step; 0 */
-#define VELQUOR_RCP_METHOD_GETFILE 4 /* RemoteFile to LocalFile */
-#define VELQUOR_RCP_METHOD_INTERRUPT 5 /* stops the running copy */
-#define VELQUOR_RCP_METHOD_PUTFILE 6 /* LocalFile to RemoteFile */
-#define VELQUOR_RCP_METHOD_RESET 7 /* 0, or 1 when the reset failed */
+#define VELQUOR_RCP_METHOD_DOEVENTS 3 /* (): one wait step; 0 */
+#define VELQUOR_RCP_METHOD_GETFILE 4 /* (): RemoteFile to LocalFile */
+#define VELQUOR_RCP_METHOD_INTERRUPT 5 /* (): stops the running copy */
+#define VELQUOR_RCP_METHOD_PUTFILE 6 /* (): LocalFile to RemoteFile */
+#define VELQUOR_RCP_METHOD_RESET 7 /* (): 0, or 1 when the reset failed */
 
 #define VELQUOR_RCP_EVENT_CONNECTED 1 /* (int statusCode, text description) */
 #define VELQUOR_RCP_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */

@@ -123,13 +123,13 @@ extern "C" {
 #define VELQUOR_TELNET_PROP_TIMEOUT 100 /* int, 0: seconds; 0 sends and disconnects return at once */
 #define VELQUOR_TELNET_PROP_TRANSPARENT 101 /* bool, false: every received byte is data, nothing is interpreted */
 #define VELQUOR_TELNET_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_TELNET_METHOD_CONNECT 3 /* to RemoteHost:RemotePort */
+#define VELQUOR_TELNET_METHOD_CONNECT 3 /* (): to RemoteHost:RemotePort */
 #define VELQUOR_TELNET_METHOD_CONNECTTO 4 /* argv[0] host */
 #define VELQUOR_TELNET_METHOD_DISCONNECT 5 /* (): closes the connection */
-#define VELQUOR_TELNET_METHOD_DOEVENTS 6 /* one wait step; 0 */
+#define VELQUOR_TELNET_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
 #define VELQUOR_TELNET_METHOD_PAUSEDATA 7 /* (): stops the DataIn events (AcceptData false) */
 #define VELQUOR_TELNET_METHOD_PROCESSDATA 8 /* (): DataIn again (AcceptData true) */
-#define VELQUOR_TELNET_METHOD_RESET 9 /* 0, or 1 when the reset failed */
+#define VELQUOR_TELNET_METHOD_RESET 9 /* (): 0, or 1 when the reset failed */
 #define VELQUOR_TELNET_METHOD_SEND 10 /* bytes in argv[0], count in lens[0] */
 #define VELQUOR_TELNET_METHOD_SENDBYTES 11 /* bytes in argv[0], count in lens[0] */
 #define VELQUOR_TELNET_METHOD_SENDCOMMAND 12 /* argv[0] code: IAC and its low byte */

@@ -191,7 +191,7 @@ extern "C" {
 #define VELQUOR_REST_METHOD_INTERRUPT 9 /* the running request ends with 301 */
 #define VELQUOR_REST_METHOD_POST 10 /* argv[0] URL: PostData as the body */
 #define VELQUOR_REST_METHOD_PUT 11 /* argv[0] URL: PostData as the body */
-#define VELQUOR_REST_METHOD_RESET 12 /* timeout, limits, XErrorPath, the request state and the document back to their defaults; 0 */
+#define VELQUOR_REST_METHOD_RESET 12 /* (): timeout, limits, XErrorPath, the request state and the document back to their defaults; 0 */
 #define VELQUOR_REST_METHOD_TRYXPATH 13 /* argv[0] path; 1 in argv[1] and moved when it resolves */
 
 /* Events. */
