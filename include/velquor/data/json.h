@@ -59,28 +59,28 @@ extern "C" {
  * SetInputStream/SetOutputStream argv[0]: 1 the component's callback stream
  * (sink ids 500 read, 501 write, 504 close, 506 length, argv[0] pointing at
  * the method number 20 or 22), 0 none, anything else a host stream object. */
-#define VELQUOR_JSON_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_JSON_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_JSON_METHOD_ENDARRAY 3 /* (): the writer closes the array it opened (StartArray) */
 #define VELQUOR_JSON_METHOD_ENDOBJECT 4 /* (): the writer closes the object it opened (StartObject) */
 #define VELQUOR_JSON_METHOD_FLUSH 5 /* (): the writer hands what it holds to OutputData, the file or the stream */
-#define VELQUOR_JSON_METHOD_HASXPATH 9        /* path */
-#define VELQUOR_JSON_METHOD_INSERTPROPERTY 10 /* name, value, valueType, position */
-#define VELQUOR_JSON_METHOD_INSERTVALUE 11    /* value, valueType, position */
+#define VELQUOR_JSON_METHOD_HASXPATH 9        /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
+#define VELQUOR_JSON_METHOD_INSERTPROPERTY 10 /* (string name, string value, int valueType, int position): inserts a property at XPath (valueType: 0 object, 1 array, 2 string, 3 number, 4 boolean, 5 null) */
+#define VELQUOR_JSON_METHOD_INSERTVALUE 11    /* (string value, int valueType, int position): inserts a value into the array at XPath */
 #define VELQUOR_JSON_METHOD_PARSE 12 /* (): parses InputData, InputFile or the input stream, raising the document events; the parse's code (see the codes below) */
-#define VELQUOR_JSON_METHOD_PUTNAME 13     /* name */
-#define VELQUOR_JSON_METHOD_PUTPROPERTY 14 /* name, value, valueType */
-#define VELQUOR_JSON_METHOD_PUTRAW 15      /* text */
-#define VELQUOR_JSON_METHOD_PUTVALUE 16    /* value, valueType */
+#define VELQUOR_JSON_METHOD_PUTNAME 13     /* (string name): the writer writes a property name */
+#define VELQUOR_JSON_METHOD_PUTPROPERTY 14 /* (string name, string value, int valueType): the writer writes a property */
+#define VELQUOR_JSON_METHOD_PUTRAW 15      /* (string text): the writer writes the text as it is */
+#define VELQUOR_JSON_METHOD_PUTVALUE 16    /* (string value, int valueType): the writer writes a value */
 #define VELQUOR_JSON_METHOD_REMOVE 17 /* (): removes the element at XPath from the document */
 #define VELQUOR_JSON_METHOD_RESET 18 /* (): every property and setting back to its default */
 #define VELQUOR_JSON_METHOD_SAVE 19 /* (): writes the document to OutputFile, OutputData or the stream */
 #define VELQUOR_JSON_METHOD_SETINPUTSTREAM 20 /* (pointer stream): Parse reads a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream) */
-#define VELQUOR_JSON_METHOD_SETNAME 21 /* name */
+#define VELQUOR_JSON_METHOD_SETNAME 21 /* (string name): renames the element at XPath */
 #define VELQUOR_JSON_METHOD_SETOUTPUTSTREAM 22 /* (pointer stream): the writer writes to a stream, as SetInputStream */
-#define VELQUOR_JSON_METHOD_SETVALUE 23 /* value, valueType */
+#define VELQUOR_JSON_METHOD_SETVALUE 23 /* (string value, int valueType): sets the value of the element at XPath */
 #define VELQUOR_JSON_METHOD_STARTARRAY 24 /* (): the writer opens an array */
 #define VELQUOR_JSON_METHOD_STARTOBJECT 25 /* (): the writer opens an object */
-#define VELQUOR_JSON_METHOD_TRYXPATH 26 /* path */
+#define VELQUOR_JSON_METHOD_TRYXPATH 26 /* (string path) -> int: 1 and XPath moves there when the path resolves, else 0 */
 
 /* Events (sink ids; arguments by value). */
 #define VELQUOR_JSON_EVENT_CHARACTERS 1 /* (text text) */

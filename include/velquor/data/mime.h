@@ -80,7 +80,7 @@ extern "C" {
  * DecodeFromStream and EncodeToStream take a stream as PartInputStream does
  * (0 clears it and does nothing else; 1 the callback stream, whose stream
  * number is the method number). */
-#define VELQUOR_MIME_METHOD_CONFIG 2
+#define VELQUOR_MIME_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_MIME_METHOD_DECODEFROMFILE 3 /* (): decodes the message in MessageFile into the parts and headers */
 #define VELQUOR_MIME_METHOD_DECODEFROMSTREAM 4 /* (pointer stream): decodes the message a stream holds (1 the host sink's stream events, else a stream object) */
 #define VELQUOR_MIME_METHOD_DECODEFROMSTRING 5 /* (): decodes the message in Message */

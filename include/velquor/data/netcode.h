@@ -35,7 +35,7 @@ extern "C" {
 /* Streams: argument 0 clears, 1 selects the component's callback stream
  * (host stream events carry the method number), any other value is a host
  * stream object. */
-#define VELQUOR_NETCODE_METHOD_SETINPUTSTREAM 7
+#define VELQUOR_NETCODE_METHOD_SETINPUTSTREAM 7 /* (pointer stream): the input comes from a stream instead of DecodedData or EncodedData */
 #define VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM 8 /* (pointer stream): the result goes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object */
 
 #define VELQUOR_NETCODE_EVENT_ERROR 1 /* (int errorCode, text description) */

@@ -61,30 +61,30 @@ extern "C" {
  * SetOutputStream argv[0]: 0 none, 1 the component's callback stream (sink
  * ids 500 to 509 carrying the method number 22 or 23), anything else a host
  * stream object. */
-#define VELQUOR_XML_METHOD_CONFIG 2           /* setting text; answer in argv[1] */
+#define VELQUOR_XML_METHOD_CONFIG 2           /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XML_METHOD_ENDELEMENT 3 /* (): the writer closes the element it opened last */
 #define VELQUOR_XML_METHOD_FLUSH 4 /* (): the writer hands what it holds to OutputData, the file or the stream */
-#define VELQUOR_XML_METHOD_GETATTR 5          /* name; value in argv[1] */
-#define VELQUOR_XML_METHOD_HASXPATH 6         /* path; 0 or 1 in argv[1] */
-#define VELQUOR_XML_METHOD_LOADDOM 7          /* file name */
-#define VELQUOR_XML_METHOD_LOADSCHEMA 8       /* 702 */
+#define VELQUOR_XML_METHOD_GETATTR 5          /* (string name) -> string: the attribute's value on the element at XPath */
+#define VELQUOR_XML_METHOD_HASXPATH 6         /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
+#define VELQUOR_XML_METHOD_LOADDOM 7          /* (string file): loads a document saved by SaveDOM */
+#define VELQUOR_XML_METHOD_LOADSCHEMA 8       /* (string schema): not implemented: 702 */
 #define VELQUOR_XML_METHOD_PARSE 9 /* (): parses InputData, InputFile or the input stream, raising the document events; the parse's code (see the codes below) */
-#define VELQUOR_XML_METHOD_PUTATTR 10         /* name, namespace URI, value */
-#define VELQUOR_XML_METHOD_PUTCDATA 11        /* text */
-#define VELQUOR_XML_METHOD_PUTCOMMENT 12      /* text */
-#define VELQUOR_XML_METHOD_PUTELEMENT 13      /* name, namespace URI, value */
-#define VELQUOR_XML_METHOD_PUTRAW 14          /* text */
-#define VELQUOR_XML_METHOD_PUTSTRING 15       /* text */
-#define VELQUOR_XML_METHOD_REMOVEATTR 16      /* 702 */
+#define VELQUOR_XML_METHOD_PUTATTR 10         /* (string name, string namespaceUri, string value): the writer writes an attribute */
+#define VELQUOR_XML_METHOD_PUTCDATA 11        /* (string text): the writer writes a CDATA section */
+#define VELQUOR_XML_METHOD_PUTCOMMENT 12      /* (string text): the writer writes a comment */
+#define VELQUOR_XML_METHOD_PUTELEMENT 13      /* (string name, string namespaceUri, string value): the writer writes an element with its text */
+#define VELQUOR_XML_METHOD_PUTRAW 14          /* (string text): the writer writes the text as it is */
+#define VELQUOR_XML_METHOD_PUTSTRING 15       /* (string text): the writer writes the text, escaped */
+#define VELQUOR_XML_METHOD_REMOVEATTR 16      /* (string name): not implemented: 702 */
 #define VELQUOR_XML_METHOD_REMOVECHILDREN 17 /* (): removes the children of the element at XPath */
 #define VELQUOR_XML_METHOD_REMOVEELEMENT 18 /* (): removes the element at XPath */
 #define VELQUOR_XML_METHOD_RESET 19 /* (): every property and setting back to its default */
 #define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the document to OutputFile, OutputData or the stream */
-#define VELQUOR_XML_METHOD_SAVEDOM 21         /* file name */
-#define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* stream */
-#define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* stream */
-#define VELQUOR_XML_METHOD_STARTELEMENT 24    /* name, namespace URI */
-#define VELQUOR_XML_METHOD_TRYXPATH 25        /* path; 0 or 1 in argv[1] */
+#define VELQUOR_XML_METHOD_SAVEDOM 21         /* (string file): saves the parsed document */
+#define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* (pointer stream): Parse reads a stream: 0 none, 1 the host sink's stream events, else a stream object */
+#define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* (pointer stream): the writer writes to a stream: 0 none, 1 the host sink's stream events, else a stream object */
+#define VELQUOR_XML_METHOD_STARTELEMENT 24    /* (string name, string namespaceUri): the writer opens an element */
+#define VELQUOR_XML_METHOD_TRYXPATH 25        /* (string path) -> int: 1 and XPath moves there when the path resolves, else 0 */
 
 /* Events (sink ids). EvalEntity's value is passed by reference: the handler
  * may replace it. */

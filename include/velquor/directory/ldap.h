@@ -166,29 +166,29 @@ extern "C" {
  * ChangePassword need a Timeout; they bind and unbind again when no
  * connection stood, and a container they cannot find fails with -1
  * "Failed to find Users DN, ..." or "Failed to find Computers DN, ...". */
-#define VELQUOR_LDAP_METHOD_ABANDON 2 /* argv[0] the message id of the request to abandon */
+#define VELQUOR_LDAP_METHOD_ABANDON 2 /* (int messageId): abandons the request with that message id */
 #define VELQUOR_LDAP_METHOD_ADD 3 /* (): adds DN with the attribute rows */
-#define VELQUOR_LDAP_METHOD_ATTR 4 /* argv[0] an attribute type: its first value (friendly form) as text in argv[1] */
+#define VELQUOR_LDAP_METHOD_ATTR 4 /* (string type) -> string: the first value of the attribute type (friendly form) */
 #define VELQUOR_LDAP_METHOD_BIND 5 /* (): binds as DN with Password by AuthMechanism, connecting first */
-#define VELQUOR_LDAP_METHOD_CHANGEPASSWORD 6 /* argv[0] user, argv[1] old password ("": replace), argv[2] new password; unicodePwd of CN=user,UsersDN */
+#define VELQUOR_LDAP_METHOD_CHANGEPASSWORD 6 /* (string user, string oldPassword, string newPassword): unicodePwd of CN=user,UsersDN (oldPassword "": replace) */
 #define VELQUOR_LDAP_METHOD_COMPARE 7 /* (): compares DN's first attribute row */
-#define VELQUOR_LDAP_METHOD_CONFIG 8 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_LDAP_METHOD_CONFIG 8 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_LDAP_METHOD_CONNECT 9 /* (): the same as Bind */
 #define VELQUOR_LDAP_METHOD_DELETE 10 /* (): deletes DN */
 #define VELQUOR_LDAP_METHOD_DOEVENTS 11 /* (): one wait step; 0 */
-#define VELQUOR_LDAP_METHOD_EXTENDEDREQUEST 12 /* argv[0] the request OID, argv[1] its value (bytes); ExtendedResponse event */
+#define VELQUOR_LDAP_METHOD_EXTENDEDREQUEST 12 /* (string oid, bytes value): an extended request; the ExtendedResponse event */
 #define VELQUOR_LDAP_METHOD_INTERRUPT 13 /* (): the operation that waits ends with 301 "Interrupted." */
 #define VELQUOR_LDAP_METHOD_LISTCOMPUTERS 14 /* (): ComputerList events for the computers under ComputersDN */
-#define VELQUOR_LDAP_METHOD_LISTGROUPMEMBERS 15 /* argv[0] group name: UserList events for its members ("Domain Users": primaryGroupID 513) */
+#define VELQUOR_LDAP_METHOD_LISTGROUPMEMBERS 15 /* (string group): UserList events for its members ("Domain Users": primaryGroupID 513) */
 #define VELQUOR_LDAP_METHOD_LISTGROUPS 16 /* (): GroupList events for the groups under UsersDN */
-#define VELQUOR_LDAP_METHOD_LISTUSERGROUPS 17 /* argv[0] user name: GroupList events for its groups, the primary group last */
+#define VELQUOR_LDAP_METHOD_LISTUSERGROUPS 17 /* (string user): GroupList events for its groups, the primary group last */
 #define VELQUOR_LDAP_METHOD_MODIFY 18 /* (): modifies DN by the attribute rows and their operations */
-#define VELQUOR_LDAP_METHOD_MODIFYRDN 19 /* argv[0] the new RDN of DN */
-#define VELQUOR_LDAP_METHOD_MOVETODN 20 /* argv[0] the new superior: DN moves there under its own RDN */
+#define VELQUOR_LDAP_METHOD_MODIFYRDN 19 /* (string newRdn): the new RDN of DN */
+#define VELQUOR_LDAP_METHOD_MOVETODN 20 /* (string newSuperior): DN moves there under its own RDN */
 #define VELQUOR_LDAP_METHOD_PAUSEDATA 21 /* (): received responses wait until ProcessData */
 #define VELQUOR_LDAP_METHOD_PROCESSDATA 22 /* (): responses that waited are handled now */
 #define VELQUOR_LDAP_METHOD_RESET 23 /* (): every default again (UsersDN, ComputersDN, SortAttributes and the controls stay); 0, or 1 when it failed */
-#define VELQUOR_LDAP_METHOD_SEARCH 24 /* argv[0] the filter (RFC 4515) under DN by SearchScope; SearchResult events */
+#define VELQUOR_LDAP_METHOD_SEARCH 24 /* (string filter): an RFC 4515 filter under DN by SearchScope; SearchResult events */
 #define VELQUOR_LDAP_METHOD_UNBIND 25 /* (): unbinds and closes the connection */
 
 /* Events. */

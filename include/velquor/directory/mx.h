@@ -26,7 +26,7 @@ extern "C" {
 #define VELQUOR_MX_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
 #define VELQUOR_MX_METHOD_INTERRUPT 4 /* (): a waiting Resolve ends with 301 "Interrupted." */
 #define VELQUOR_MX_METHOD_RESET 5 /* (): every property and setting back to its default */
-#define VELQUOR_MX_METHOD_RESOLVE 6 /* argv[0] domain or e-mail address */
+#define VELQUOR_MX_METHOD_RESOLVE 6 /* (string domain): the mail servers of a domain or an e-mail address's domain (Response events) */
 
 #define VELQUOR_MX_EVENT_ERROR 1 /* (int errorCode, text description) */
 #define VELQUOR_MX_EVENT_RESPONSE 2 /* (int requestId, text domain, text mailServer, int precedence, int timeToLive, int statusCode, text description, int authoritative) */

@@ -194,23 +194,23 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_USER 137 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000). */
-#define VELQUOR_HTTP_METHOD_ADDCOOKIE 2 /* argv[0] name, argv[1] value: a cookie of the host's, sent with every request */
+#define VELQUOR_HTTP_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie of the host's, sent with every request */
 #define VELQUOR_HTTP_METHOD_CALCAUTHORIZATION 3 /* (): the Basic Authorization value from User and Password */
-#define VELQUOR_HTTP_METHOD_CONFIG 4 /* argv[0] "Name=Value" or "Name"; the answer in argv[1] */
+#define VELQUOR_HTTP_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_HTTP_METHOD_CONNECT 5 /* (): opens the connection to the server of the last URL (through the proxy, with TLS for https) without a request */
-#define VELQUOR_HTTP_METHOD_DELETE 6 /* argv[0] URL */
+#define VELQUOR_HTTP_METHOD_DELETE 6 /* (string url) */
 #define VELQUOR_HTTP_METHOD_DISCONNECT 7 /* (): closes the connection */
 #define VELQUOR_HTTP_METHOD_DOEVENTS 8 /* (): one wait step; 0 */
-#define VELQUOR_HTTP_METHOD_GET 9 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_HEAD 10 /* argv[0] URL */
+#define VELQUOR_HTTP_METHOD_GET 9 /* (string url) */
+#define VELQUOR_HTTP_METHOD_HEAD 10 /* (string url) */
 #define VELQUOR_HTTP_METHOD_INTERRUPT 11 /* (): the running request ends with 301 */
-#define VELQUOR_HTTP_METHOD_PATCH 12 /* argv[0] URL: PostData or AttachedFile as the body */
-#define VELQUOR_HTTP_METHOD_POST 13 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_PUT 14 /* argv[0] URL */
+#define VELQUOR_HTTP_METHOD_PATCH 12 /* (string url): PostData or AttachedFile as the body */
+#define VELQUOR_HTTP_METHOD_POST 13 /* (string url) */
+#define VELQUOR_HTTP_METHOD_PUT 14 /* (string url) */
 #define VELQUOR_HTTP_METHOD_RESET 15 /* (): every default again; 0, or 1 when the reset failed */
 #define VELQUOR_HTTP_METHOD_RESETHEADERS 16 /* (): empties the request's data (URL, body, headers, LocalFile, streams) */
-#define VELQUOR_HTTP_METHOD_SETDOWNLOADSTREAM 17 /* argv[0]: a host stream, 1 the object's callback stream (stream calls 500-509 to the sink), NULL none; a stream empties LocalFile */
-#define VELQUOR_HTTP_METHOD_SETUPLOADSTREAM 18 /* argv[0]: as SetDownloadStream; a stream empties AttachedFile */
+#define VELQUOR_HTTP_METHOD_SETDOWNLOADSTREAM 17 /* (pointer stream): a host stream, 1 the object's callback stream (stream calls 500-509 to the sink), NULL none; a stream empties LocalFile */
+#define VELQUOR_HTTP_METHOD_SETUPLOADSTREAM 18 /* (pointer stream): as SetDownloadStream; a stream empties AttachedFile */
 
 /* Events. */
 #define VELQUOR_HTTP_EVENT_CONNECTED 1 /* (int statusCode, text description) */

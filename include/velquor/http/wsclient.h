@@ -162,7 +162,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_PROP_USER 125 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000); arguments in argv. */
-#define VELQUOR_WSCLIENT_METHOD_ADDCOOKIE 2
+#define VELQUOR_WSCLIENT_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie sent with the upgrade request */
 #define VELQUOR_WSCLIENT_METHOD_CHANGELINEMODE 3 /* (bool lineMode): DataIn per line (true) or per message */
 #define VELQUOR_WSCLIENT_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above and [HTTP settings] */
 #define VELQUOR_WSCLIENT_METHOD_CONNECT 5 /* (): ConnectTo with URL */

@@ -78,17 +78,17 @@ extern "C" {
 #define VELQUOR_WSSERVER_PROP_SSLCERTENCODED 50
 #define VELQUOR_WSSERVER_PROP_SSLPROVIDER 51 /* int, 0: 0 and 2 the library's TLS engine, 1 the platform TLS */
 #define VELQUOR_WSSERVER_PROP_USESSL 52 /* bool, false: TLS at connect on every connection (needs SSLCert with its key) */
-#define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* ConnectionId, LineMode */
-#define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* ConfigurationString; the answer of a query */
-#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* ConnectionId: the close handshake */
+#define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* (int connectionId, bool lineMode): DataIn of the connection per line or per message */
+#define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* (int connectionId): the close handshake */
 #define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
-#define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
-#define VELQUOR_WSSERVER_METHOD_PING 7 /* ConnectionId: 0 once the matching pong arrived */
-#define VELQUOR_WSSERVER_METHOD_SEND 8 /* ConnectionId, bytes: one message */
-#define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* ConnectionId, bytes: as SEND */
-#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* ConnectionId, FileName (blocking connections only, 4103) */
-#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* ConnectionId, text: one text message */
-#define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* does nothing, result 0 */
+#define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
+#define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
+#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message */
+#define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
+#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
+#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message */
+#define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* (): does nothing, result 0 */
 #define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* (): stops listening and disconnects every connection */
 #define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
 #define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15 /* (): stops accepting; standing connections stay */

@@ -161,19 +161,19 @@ extern "C" {
 #define VELQUOR_FILEMAILER_PROP_USER 125 /* text, "": the login user */
 
 /* Methods (Do also takes the number + 10000). */
-#define VELQUOR_FILEMAILER_METHOD_ADDATTACHMENT 2 /* argv[0] file name */
-#define VELQUOR_FILEMAILER_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_FILEMAILER_METHOD_ADDATTACHMENT 2 /* (string fileName): adds the file as an attachment */
+#define VELQUOR_FILEMAILER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_FILEMAILER_METHOD_CONNECT 4 /* (): connects to MailServer:MailPort, greets (EHLO or HELO), starts TLS and logs in as asked */
 #define VELQUOR_FILEMAILER_METHOD_DISCONNECT 5 /* (): QUIT, then closes the connection */
 #define VELQUOR_FILEMAILER_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
 #define VELQUOR_FILEMAILER_METHOD_INTERRUPT 7 /* (): the running send ends with 301 "Interrupted." */
-#define VELQUOR_FILEMAILER_METHOD_PROCESSQUEUE 8 /* argv[0] folder: as the SMTP method */
-#define VELQUOR_FILEMAILER_METHOD_QUEUE 9 /* argv[0] folder: the composed message queued; the file (or for "*" the data) in argv[1] */
+#define VELQUOR_FILEMAILER_METHOD_PROCESSQUEUE 8 /* (string folder) -> string: as the SMTP method */
+#define VELQUOR_FILEMAILER_METHOD_QUEUE 9 /* (string folder) -> string: the composed message queued; the file (or for "*" the data) */
 #define VELQUOR_FILEMAILER_METHOD_RESET 10 /* (): every default again (the attachments stay); 0, or 1 when the reset failed */
 #define VELQUOR_FILEMAILER_METHOD_RESETHEADERS 11 /* (): the attachments and the message emptied */
 #define VELQUOR_FILEMAILER_METHOD_SEND 12 /* (): compose, then MAIL, RCPT, DATA */
-#define VELQUOR_FILEMAILER_METHOD_SENDCOMMAND 13 /* argv[0] the command line; its reply in LastReply */
-#define VELQUOR_FILEMAILER_METHOD_SETMESSAGESTREAM 14 /* argv[0] 0 none, 1 the callback stream, else a VelquorStream: the text part */
+#define VELQUOR_FILEMAILER_METHOD_SENDCOMMAND 13 /* (string command): sends the line; its reply in LastReply */
+#define VELQUOR_FILEMAILER_METHOD_SETMESSAGESTREAM 14 /* (pointer stream): 0 none, 1 the callback stream, else a stream object: the text part */
 
 /* Events. */
 #define VELQUOR_FILEMAILER_EVENT_CONNECTIONSTATUS 1 /* (text connectionEvent, int statusCode, text description) */

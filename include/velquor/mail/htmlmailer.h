@@ -169,19 +169,19 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_PROP_USER 133 /* text, "": the login user */
 
 /* Methods (Do also takes the number + 10000). */
-#define VELQUOR_HTMLMAILER_METHOD_ADDATTACHMENT 2 /* argv[0] file name */
+#define VELQUOR_HTMLMAILER_METHOD_ADDATTACHMENT 2 /* (string fileName): adds the file as an attachment */
 #define VELQUOR_HTMLMAILER_METHOD_CALCMESSAGETEXT 3 /* (): MessageText and MessageHTML computed from the HTML again (also with ParseHTML off) */
-#define VELQUOR_HTMLMAILER_METHOD_CONFIG 4 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_HTMLMAILER_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_HTMLMAILER_METHOD_CONNECT 5 /* (): connects to MailServer:MailPort, greets (EHLO or HELO), starts TLS and logs in as asked */
 #define VELQUOR_HTMLMAILER_METHOD_DISCONNECT 6 /* (): QUIT, then closes the connection */
 #define VELQUOR_HTMLMAILER_METHOD_DOEVENTS 7 /* (): one wait step; 0 */
 #define VELQUOR_HTMLMAILER_METHOD_INTERRUPT 8 /* (): the running send ends with 301 "Interrupted." */
-#define VELQUOR_HTMLMAILER_METHOD_PROCESSQUEUE 9 /* argv[0] folder: as the SMTP method */
-#define VELQUOR_HTMLMAILER_METHOD_QUEUE 10 /* argv[0] folder: the composed message queued; the file in argv[1] */
+#define VELQUOR_HTMLMAILER_METHOD_PROCESSQUEUE 9 /* (string folder) -> string: as the SMTP method */
+#define VELQUOR_HTMLMAILER_METHOD_QUEUE 10 /* (string folder) -> string: the composed message queued; the file */
 #define VELQUOR_HTMLMAILER_METHOD_RESET 11 /* (): every default again; 0, or 1 when the reset failed */
 #define VELQUOR_HTMLMAILER_METHOD_RESETHEADERS 12 /* (): the attachments and the message emptied */
 #define VELQUOR_HTMLMAILER_METHOD_SEND 13 /* (): compose (related, alternative, images), then MAIL, RCPT, DATA */
-#define VELQUOR_HTMLMAILER_METHOD_SENDCOMMAND 14 /* argv[0] the command line; its reply in LastReply */
+#define VELQUOR_HTMLMAILER_METHOD_SENDCOMMAND 14 /* (string command): sends the line; its reply in LastReply */
 #define VELQUOR_HTMLMAILER_METHOD_SETMESSAGESTREAM 15 /* (): 306 "This functionality is not yet implemented." */
 
 /* Events. */

@@ -152,7 +152,7 @@ extern "C" {
 #define VELQUOR_POP_PROP_USER 122 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000). */
-#define VELQUOR_POP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_POP_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_POP_METHOD_CONNECT 3 /* (): greeting, STLS, login */
 #define VELQUOR_POP_METHOD_DELETE 4 /* (): DELE MessageNumber */
 #define VELQUOR_POP_METHOD_DISCONNECT 5 /* (): QUIT, then the connection closed */
@@ -160,15 +160,15 @@ extern "C" {
 #define VELQUOR_POP_METHOD_INTERRUPT 7 /* (): the running action ends with 301 "Interrupted." */
 #define VELQUOR_POP_METHOD_LISTMESSAGESIZES 8 /* (): LIST: one MessageList event per message */
 #define VELQUOR_POP_METHOD_LISTMESSAGEUIDS 9 /* (): UIDL: one MessageList event per message */
-#define VELQUOR_POP_METHOD_LOCALIZEDATE 10 /* argv[0] an RFC 822 date; local time text in argv[1] */
-#define VELQUOR_POP_METHOD_QUERYMESSAGESIZE 11 /* LIST MessageNumber; the size through the result pointer */
-#define VELQUOR_POP_METHOD_QUERYMESSAGEUID 12 /* UIDL MessageNumber; the id in argv[0] */
-#define VELQUOR_POP_METHOD_QUERYTOTALSIZE 13 /* STAT; the size through the result pointer */
+#define VELQUOR_POP_METHOD_LOCALIZEDATE 10 /* (string date) -> string: an RFC 822 date as local time text */
+#define VELQUOR_POP_METHOD_QUERYMESSAGESIZE 11 /* () -> int64 (through the result pointer): LIST MessageNumber: its size */
+#define VELQUOR_POP_METHOD_QUERYMESSAGEUID 12 /* () -> string: UIDL MessageNumber: its unique id */
+#define VELQUOR_POP_METHOD_QUERYTOTALSIZE 13 /* () -> int64 (through the result pointer): STAT: the mailbox size */
 #define VELQUOR_POP_METHOD_RESET 14 /* (): RSET */
 #define VELQUOR_POP_METHOD_RETRIEVE 15 /* (): RETR, or TOP with MaxLines */
 #define VELQUOR_POP_METHOD_RETRIEVEHEADERS 16 /* (): TOP MessageNumber 1 */
-#define VELQUOR_POP_METHOD_SENDCOMMAND 17 /* argv[0] the command line; its reply in LastReply */
-#define VELQUOR_POP_METHOD_SETMESSAGESTREAM 18 /* argv[0] a stream (1 the object's callback stream, 0 none): the retrieved lines go there instead of LocalFile */
+#define VELQUOR_POP_METHOD_SENDCOMMAND 17 /* (string command): sends the line; its reply in LastReply */
+#define VELQUOR_POP_METHOD_SETMESSAGESTREAM 18 /* (pointer stream): the retrieved lines go to a stream instead of LocalFile (1 the object's callback stream, 0 none) */
 
 /* Events. */
 #define VELQUOR_POP_EVENT_CONNECTIONSTATUS 1 /* (text connectionEvent, int statusCode, text description) */

@@ -178,23 +178,23 @@ extern "C" {
 /* Methods (Do also takes the number + 10000). Expand, Send, SendCommand,
  * SendToTerminal*, and Verify connect first when no connection stands; the
  * sends disconnect again when they connected. */
-#define VELQUOR_SMTP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_SMTP_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_SMTP_METHOD_CONNECT 3 /* (): connects to MailServer:MailPort, greets (EHLO or HELO), starts TLS and logs in as asked */
 #define VELQUOR_SMTP_METHOD_DISCONNECT 4 /* (): QUIT, then closes the connection */
 #define VELQUOR_SMTP_METHOD_DOEVENTS 5 /* (): one wait step; 0 */
-#define VELQUOR_SMTP_METHOD_EXPAND 6 /* argv[0] address: it becomes the only To recipient, then EXPN; Expand events */
+#define VELQUOR_SMTP_METHOD_EXPAND 6 /* (string address): it becomes the only To recipient, then EXPN; Expand events */
 #define VELQUOR_SMTP_METHOD_INTERRUPT 7 /* (): the running action ends with 301 "Interrupted." */
-#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* argv[0] folder: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result */
-#define VELQUOR_SMTP_METHOD_QUEUE 9 /* argv[0] folder: the transaction to a new .queued file, its path in argv[1]; a folder "*": the message data itself in argv[1] */
+#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* (string folder) -> string: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result */
+#define VELQUOR_SMTP_METHOD_QUEUE 9 /* (string folder) -> string: the transaction to a new .queued file, its path in argv[1]; a folder "*": the message data itself in argv[1] */
 #define VELQUOR_SMTP_METHOD_RESET 10 /* (): every default again; 0, or 1 when the reset failed */
 #define VELQUOR_SMTP_METHOD_RESETHEADERS 11 /* (): empties the message and its recipients */
 #define VELQUOR_SMTP_METHOD_SEND 12 /* (): MAIL, RCPT, DATA */
-#define VELQUOR_SMTP_METHOD_SENDCOMMAND 13 /* argv[0] the command line; its reply in LastReply */
+#define VELQUOR_SMTP_METHOD_SENDCOMMAND 13 /* (string command): sends the line; its reply in LastReply */
 #define VELQUOR_SMTP_METHOD_SENDTOTERMINALANDEMAIL 14 /* (): the send with SAML */
 #define VELQUOR_SMTP_METHOD_SENDTOTERMINALONLY 15 /* (): the send with SEND */
 #define VELQUOR_SMTP_METHOD_SENDTOTERMINALOREMAIL 16 /* (): the send with SOML */
 #define VELQUOR_SMTP_METHOD_SETMESSAGESTREAM 17 /* (): a host stream as the message: 306, not built */
-#define VELQUOR_SMTP_METHOD_VERIFY 18 /* argv[0] address: it becomes the only To recipient, then VRFY */
+#define VELQUOR_SMTP_METHOD_VERIFY 18 /* (string address): it becomes the only To recipient, then VRFY */
 
 /* Events. */
 #define VELQUOR_SMTP_EVENT_CONNECTIONSTATUS 1 /* (text connectionEvent, int statusCode, text description) */

@@ -126,13 +126,13 @@ extern "C" {
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTENCODED 88
 #define VELQUOR_SYSLOG_PROP_USETCP 89 /* bool, false: TCP (and TLS) instead of UDP datagrams */
 
-#define VELQUOR_SYSLOG_METHOD_ACTIVATE 2          /* binds the UDP socket, or with UseTCP starts listening */
-#define VELQUOR_SYSLOG_METHOD_CONFIG 3            /* ConfigurationString; the answer of a query */
+#define VELQUOR_SYSLOG_METHOD_ACTIVATE 2          /* (): binds the UDP socket, or with UseTCP starts listening */
+#define VELQUOR_SYSLOG_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4 /* (): closes the socket or the listener (Active false) */
-#define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* one wait step ("SelectWaitMillis") */
-#define VELQUOR_SYSLOG_METHOD_RESET 6             /* 0, or 1 when it failed; certificates stay */
+#define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* (): one wait step ("SelectWaitMillis") */
+#define VELQUOR_SYSLOG_METHOD_RESET 6             /* (): every setting back to its default; 0, or 1 when it failed; certificates stay */
 #define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* (): RemoteHost set again from its text (a name becomes its address) */
-#define VELQUOR_SYSLOG_METHOD_SENDPACKET 8        /* facility, severity (ints), message (text) */
+#define VELQUOR_SYSLOG_METHOD_SENDPACKET 8        /* (int facility, int severity, string message): sends one message */
 
 #define VELQUOR_SYSLOG_EVENT_CONNECTED 1 /* (text remoteHost, int remotePort, int statusCode, text description) */
 #define VELQUOR_SYSLOG_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */

@@ -175,30 +175,30 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_USERINFOVALUE 121 /* text, indexed: the value of registration field i */
 
 /* Methods (Do also takes the number + 10000); 21 and 22 do nothing. */
-#define VELQUOR_XMPP_METHOD_ADD 2 /* argv jid, name, groups (joined by ","): a roster set */
-#define VELQUOR_XMPP_METHOD_CANCEL 3 /* argv jid: presence type unsubscribed */
-#define VELQUOR_XMPP_METHOD_CHANGEPASSWORD 4 /* argv password: the in-band password change */
-#define VELQUOR_XMPP_METHOD_CHANGEPRESENCE 5 /* argv presence (int), status */
-#define VELQUOR_XMPP_METHOD_CONFIG 6 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_XMPP_METHOD_ADD 2 /* (string jid, string name, string groups): a roster set (groups joined by ",") */
+#define VELQUOR_XMPP_METHOD_CANCEL 3 /* (string jid): presence type unsubscribed */
+#define VELQUOR_XMPP_METHOD_CHANGEPASSWORD 4 /* (string password): the in-band password change */
+#define VELQUOR_XMPP_METHOD_CHANGEPRESENCE 5 /* (int presence, string status): announces presence and status */
+#define VELQUOR_XMPP_METHOD_CONFIG 6 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XMPP_METHOD_CONNECT 7 /* (): logs in with User and Password */
-#define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* argv user, password: logs in with them */
+#define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* (string user, string password): logs in with them */
 #define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection */
 #define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* (): ends the file transfers and the running operation (301) */
-#define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* argv jid */
-#define VELQUOR_XMPP_METHOD_QUERYREGISTER 13 /* argv server: the registration fields into UserInfo */
-#define VELQUOR_XMPP_METHOD_REGISTERUSER 14 /* argv server: registers User and Password with the UserInfo fields */
-#define VELQUOR_XMPP_METHOD_REMOVE 15 /* argv jid, name, group: removes the buddy, or only the groups named */
+#define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* (string jid) */
+#define VELQUOR_XMPP_METHOD_QUERYREGISTER 13 /* (string server): the registration fields into UserInfo */
+#define VELQUOR_XMPP_METHOD_REGISTERUSER 14 /* (string server): registers User and Password with the UserInfo fields */
+#define VELQUOR_XMPP_METHOD_REMOVE 15 /* (string jid, string name, string group): removes the buddy, or only the groups named */
 #define VELQUOR_XMPP_METHOD_RESET 16 /* (): every property and setting back to its default */
 #define VELQUOR_XMPP_METHOD_RETRIEVEROSTER 17 /* (): asks for the roster: the Buddy properties and a BuddyUpdate event per entry */
-#define VELQUOR_XMPP_METHOD_SENDCOMMAND 18 /* argv XML text: sent unchanged */
-#define VELQUOR_XMPP_METHOD_SENDFILE 19 /* argv jid: offers LocalFile */
-#define VELQUOR_XMPP_METHOD_SENDMESSAGE 20 /* argv jid: sends the message properties; the message id in argv[1] */
-#define VELQUOR_XMPP_METHOD_SETUSERINFO 23 /* argv field, value */
-#define VELQUOR_XMPP_METHOD_SUBSCRIBETO 24 /* argv jid */
+#define VELQUOR_XMPP_METHOD_SENDCOMMAND 18 /* (string xml): sent unchanged */
+#define VELQUOR_XMPP_METHOD_SENDFILE 19 /* (string jid): offers LocalFile */
+#define VELQUOR_XMPP_METHOD_SENDMESSAGE 20 /* (string jid) -> string: sends the message properties; the message id */
+#define VELQUOR_XMPP_METHOD_SETUSERINFO 23 /* (string field, string value): one registration field */
+#define VELQUOR_XMPP_METHOD_SUBSCRIBETO 24 /* (string jid) */
 #define VELQUOR_XMPP_METHOD_UNREGISTER 25 /* (): removes the account; logs in first when disconnected */
-#define VELQUOR_XMPP_METHOD_UNSUBSCRIBETO 26 /* argv jid */
-#define VELQUOR_XMPP_METHOD_UPDATEBUDDYGROUP 27 /* argv index (int), groups: replaces the buddy's groups */
+#define VELQUOR_XMPP_METHOD_UNSUBSCRIBETO 26 /* (string jid) */
+#define VELQUOR_XMPP_METHOD_UPDATEBUDDYGROUP 27 /* (int index, string groups): replaces the buddy's groups */
 
 /* Events. */
 #define VELQUOR_XMPP_EVENT_BUDDYUPDATE 1 /* (int buddyIdx) */

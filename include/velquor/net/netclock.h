@@ -29,7 +29,7 @@ extern "C" {
 #define VELQUOR_NETCLOCK_PROP_TIMEPORT 7 /* int, 123: 123 or 37, set by Protocol */
 #define VELQUOR_NETCLOCK_PROP_TIMESERVER 8 /* text: host name or address; "pool.ntp.org" by default */
 
-#define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
 #define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* (): the query of GetTime; no clock is changed */
 #define VELQUOR_NETCLOCK_METHOD_GETTIME 5 /* (): 0, 301, 125, a receive error (61: the port refused it), or the code of resolving, opening or sending */

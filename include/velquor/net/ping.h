@@ -31,14 +31,14 @@ extern "C" {
 #define VELQUOR_PING_PROP_TYPEOFSERVICE 12 /* int, 8: ICMP type byte of the requests (8; 128 used on IPv6) */
 
 #define VELQUOR_PING_METHOD_ACTIVATE 2 /* (): opens the ICMP socket (PingHost opens it as needed) */
-#define VELQUOR_PING_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_PING_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_PING_METHOD_DEACTIVATE 4 /* (): closes the ICMP socket */
 #define VELQUOR_PING_METHOD_DOEVENTS 5 /* (): one wait step of "SelectWaitMillis"; 0 */
 #define VELQUOR_PING_METHOD_INTERRUPT 6 /* (): a running PingHost ends with 301 "Interrupted." */
-#define VELQUOR_PING_METHOD_PINGHOST 7          /* host */
+#define VELQUOR_PING_METHOD_PINGHOST 7          /* (string host): one echo request and its reply (Response event); blocks until it or Timeout */
 #define VELQUOR_PING_METHOD_RESET 8 /* (): every property and setting back to its default */
 #define VELQUOR_PING_METHOD_RESOLVEREMOTEHOST 9 /* (): resolves RemoteHost again into its address */
-#define VELQUOR_PING_METHOD_WAKEONLAN 10        /* host, MAC address text */
+#define VELQUOR_PING_METHOD_WAKEONLAN 10        /* (string host, string mac): sends a Wake-on-LAN packet for the MAC address to host */
 
 #define VELQUOR_PING_EVENT_ERROR 1 /* (int errorCode, text description) */
 #define VELQUOR_PING_EVENT_RESPONSE 2 /* (int requestId, text responseSource, text responseStatus, int responseTime) */

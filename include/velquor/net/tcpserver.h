@@ -108,23 +108,23 @@ extern "C" {
 #define VELQUOR_TCPSERVER_PROP_SSLENABLED 56 /* bool, false: SSLStartMode is not 3; true sets 0, false sets 3 */
 #define VELQUOR_TCPSERVER_PROP_SSLPROVIDER 57 /* int, 0: 0 automatic, 1 platform, 2 the library's engine */
 #define VELQUOR_TCPSERVER_PROP_SSLSTARTMODE 58 /* int, 3: 0 automatic and 1 implicit (TLS at connect), 2 explicit (StartSSL), 3 none */
-#define VELQUOR_TCPSERVER_METHOD_CHANGERECORDLENGTH 2 /* ConnectionId, RecordLength */
-#define VELQUOR_TCPSERVER_METHOD_CONFIG 3 /* ConfigurationString; the answer of a query */
-#define VELQUOR_TCPSERVER_METHOD_DISCONNECT 4 /* ConnectionId */
+#define VELQUOR_TCPSERVER_METHOD_CHANGERECORDLENGTH 2 /* (int connectionId, int recordLength): DataIn of the connection in records of this length (0: lines) */
+#define VELQUOR_TCPSERVER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_TCPSERVER_METHOD_DISCONNECT 4 /* (int connectionId) */
 #define VELQUOR_TCPSERVER_METHOD_DOEVENTS 5 /* (): one wait step over every socket */
-#define VELQUOR_TCPSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
-#define VELQUOR_TCPSERVER_METHOD_PAUSEDATA 7 /* ConnectionId */
-#define VELQUOR_TCPSERVER_METHOD_PROCESSDATA 8 /* ConnectionId */
+#define VELQUOR_TCPSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
+#define VELQUOR_TCPSERVER_METHOD_PAUSEDATA 7 /* (int connectionId) */
+#define VELQUOR_TCPSERVER_METHOD_PROCESSDATA 8 /* (int connectionId) */
 #define VELQUOR_TCPSERVER_METHOD_RESET 9 /* (): back to the settings after creation */
-#define VELQUOR_TCPSERVER_METHOD_SEND 10 /* ConnectionId, bytes */
-#define VELQUOR_TCPSERVER_METHOD_SENDBYTES 11 /* ConnectionId, bytes */
-#define VELQUOR_TCPSERVER_METHOD_SENDFILE 12 /* ConnectionId, FileName */
-#define VELQUOR_TCPSERVER_METHOD_SENDLINE 13 /* ConnectionId, text; CR LF is added */
-#define VELQUOR_TCPSERVER_METHOD_SENDTEXT 14 /* ConnectionId, text */
-#define VELQUOR_TCPSERVER_METHOD_UNUSED15 15 /* does nothing, result 0 */
+#define VELQUOR_TCPSERVER_METHOD_SEND 10 /* (int connectionId, bytes data) */
+#define VELQUOR_TCPSERVER_METHOD_SENDBYTES 11 /* (int connectionId, bytes data) */
+#define VELQUOR_TCPSERVER_METHOD_SENDFILE 12 /* (int connectionId, string fileName) */
+#define VELQUOR_TCPSERVER_METHOD_SENDLINE 13 /* (int connectionId, string text); CR LF is added */
+#define VELQUOR_TCPSERVER_METHOD_SENDTEXT 14 /* (int connectionId, string text) */
+#define VELQUOR_TCPSERVER_METHOD_UNUSED15 15 /* (): does nothing, result 0 */
 #define VELQUOR_TCPSERVER_METHOD_SHUTDOWN 16 /* (): stops listening and disconnects every connection */
 #define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
-#define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* ConnectionId: TLS starts on the connection (SSLStartMode 2) */
+#define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* (int connectionId): TLS starts on the connection (SSLStartMode 2) */
 #define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19 /* (): stops accepting; standing connections stay */
 #define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* (int connectionId, int statusCode, text description): a connection was accepted; with TLS after the handshake (276 when it failed) */
 #define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */

@@ -34,12 +34,12 @@ extern "C" {
 #define VELQUOR_TRACEROUTE_PROP_RESOLVENAMES 12 /* bool, false: the hop addresses are resolved to names */
 #define VELQUOR_TRACEROUTE_PROP_TIMEOUT 13 /* int, 60: seconds, the whole trace */
 
-#define VELQUOR_TRACEROUTE_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_TRACEROUTE_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_TRACEROUTE_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
 #define VELQUOR_TRACEROUTE_METHOD_INTERRUPT 4 /* (): a running TraceTo ends with 301 "Interrupted." */
 #define VELQUOR_TRACEROUTE_METHOD_RESET 5 /* (): every property and setting back to its default */
 #define VELQUOR_TRACEROUTE_METHOD_RESOLVEREMOTEHOST 6 /* (): runs TraceTo with RemoteHost */
-#define VELQUOR_TRACEROUTE_METHOD_TRACETO 7 /* host */
+#define VELQUOR_TRACEROUTE_METHOD_TRACETO 7 /* (string host): the hops to host (Hop events); blocks until done or Timeout */
 
 #define VELQUOR_TRACEROUTE_EVENT_ERROR 1 /* (int errorCode, text description) */
 #define VELQUOR_TRACEROUTE_EVENT_HOP 2 /* (int hopNumber, text hostAddress, int duration) */

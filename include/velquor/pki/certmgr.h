@@ -72,24 +72,24 @@ extern "C" {
 #define VELQUOR_CERTMGR_METHOD_CHECKCRL 2 /* (): checks Cert against the CRL of its distribution point (fetched by HTTP); 0 when not revoked, else the code */
 #define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3 /* (): asks the OCSP responder Cert names; 0 when good, else the code */
 #define VELQUOR_CERTMGR_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above */
-#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* subject, serial number (int) */
-#define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* key name */
+#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* (string subject, int serialNumber): a new key and a self-signed certificate (Cert) */
+#define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* (string keyName): a new key pair */
 #define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_DELETEKEY 8 /* (): no key containers here: 306 */
-#define VELQUOR_CERTMGR_METHOD_EXPORTCERTIFICATE 9     /* file, password */
+#define VELQUOR_CERTMGR_METHOD_EXPORTCERTIFICATE 9     /* (string file, string password): writes Cert in ExportFormat */
 #define VELQUOR_CERTMGR_METHOD_GENERATECSR 10 /* (): not available here: 306 */
 #define VELQUOR_CERTMGR_METHOD_IMPORTCERTIFICATE 11 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_IMPORTSIGNEDCSR 12 /* (): not available here: 306 */
-#define VELQUOR_CERTMGR_METHOD_ISSUECERTIFICATE 13     /* the same as createCertificate */
+#define VELQUOR_CERTMGR_METHOD_ISSUECERTIFICATE 13     /* (string subject, int serialNumber): as CreateCertificate */
 #define VELQUOR_CERTMGR_METHOD_LISTCERTIFICATESTORES 14 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_LISTKEYS 15 /* (): no key containers here: 306 */
 #define VELQUOR_CERTMGR_METHOD_LISTMACHINESTORES 16 /* (): no system stores here: 306 */
-#define VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES 17 /* returns the listing text */
-#define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* file name */
+#define VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES 17 /* () -> string: the listing text (CertList events) */
+#define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* (string file): reads Cert from a file */
 #define VELQUOR_CERTMGR_METHOD_READCSR 19 /* (): not available here: 306 */
 #define VELQUOR_CERTMGR_METHOD_RESET 20 /* (): every property and setting back to its default */
-#define VELQUOR_CERTMGR_METHOD_SAVECERTIFICATE 21      /* file name */
-#define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* returns the chain text */
+#define VELQUOR_CERTMGR_METHOD_SAVECERTIFICATE 21      /* (string file): writes Cert (PEM) */
+#define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* () -> string: the chain text (CertChain events) */
 #define VELQUOR_CERTMGR_METHOD_SIGNCSR 23 /* (): not available here: 306 */
 
 #define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1 /* (bytes certEncoded, text certSubject, text certIssuer, text certSerialNumber, int trustStatus, int trustInfo): one certificate of ShowCertificateChain (PEM), the chain's status (0 trusted), trustInfo 0 */

@@ -32,7 +32,7 @@ extern "C" {
 #define VELQUOR_RCP_PROP_TIMEOUT 17 /* int, 60: seconds (60) */
 #define VELQUOR_RCP_PROP_USER 18 /* text, "": the user (with Protocol 1 also the remote user) */
 
-#define VELQUOR_RCP_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_RCP_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_RCP_METHOD_DOEVENTS 3 /* (): one wait step; 0 */
 #define VELQUOR_RCP_METHOD_GETFILE 4 /* (): RemoteFile to LocalFile */
 #define VELQUOR_RCP_METHOD_INTERRUPT 5 /* (): stops the running copy */

@@ -122,25 +122,25 @@ extern "C" {
 #define VELQUOR_TELNET_PROP_SSLSTARTMODE 99 /* int, 3: 0 automatic, 1 implicit, 2 explicit, 3 none */
 #define VELQUOR_TELNET_PROP_TIMEOUT 100 /* int, 0: seconds; 0 sends and disconnects return at once */
 #define VELQUOR_TELNET_PROP_TRANSPARENT 101 /* bool, false: every received byte is data, nothing is interpreted */
-#define VELQUOR_TELNET_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
+#define VELQUOR_TELNET_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_TELNET_METHOD_CONNECT 3 /* (): to RemoteHost:RemotePort */
-#define VELQUOR_TELNET_METHOD_CONNECTTO 4 /* argv[0] host */
+#define VELQUOR_TELNET_METHOD_CONNECTTO 4 /* (string host): connects to host at RemotePort */
 #define VELQUOR_TELNET_METHOD_DISCONNECT 5 /* (): closes the connection */
 #define VELQUOR_TELNET_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
 #define VELQUOR_TELNET_METHOD_PAUSEDATA 7 /* (): stops the DataIn events (AcceptData false) */
 #define VELQUOR_TELNET_METHOD_PROCESSDATA 8 /* (): DataIn again (AcceptData true) */
 #define VELQUOR_TELNET_METHOD_RESET 9 /* (): 0, or 1 when the reset failed */
-#define VELQUOR_TELNET_METHOD_SEND 10 /* bytes in argv[0], count in lens[0] */
-#define VELQUOR_TELNET_METHOD_SENDBYTES 11 /* bytes in argv[0], count in lens[0] */
-#define VELQUOR_TELNET_METHOD_SENDCOMMAND 12 /* argv[0] code: IAC and its low byte */
-#define VELQUOR_TELNET_METHOD_SENDDONTOPTION 13 /* argv[0] option: IAC DONT option */
-#define VELQUOR_TELNET_METHOD_SENDDOOPTION 14 /* argv[0] option: IAC DO option */
-#define VELQUOR_TELNET_METHOD_SENDDOSUBOPTION 15 /* bytes (option code first): IAC SB, at most 1020 bytes, IAC SE */
-#define VELQUOR_TELNET_METHOD_SENDTEXT 16 /* argv[0] text */
-#define VELQUOR_TELNET_METHOD_SENDURGENTBYTES 17 /* bytes sent out of band (MSG_OOB) */
-#define VELQUOR_TELNET_METHOD_SENDURGENTTEXT 18 /* argv[0] text sent out of band */
-#define VELQUOR_TELNET_METHOD_SENDWILLOPTION 19 /* argv[0] option: IAC WILL option */
-#define VELQUOR_TELNET_METHOD_SENDWONTOPTION 20 /* argv[0] option: IAC WONT option */
+#define VELQUOR_TELNET_METHOD_SEND 10 /* (bytes data): sends lens[0] bytes */
+#define VELQUOR_TELNET_METHOD_SENDBYTES 11 /* (bytes data): sends lens[0] bytes */
+#define VELQUOR_TELNET_METHOD_SENDCOMMAND 12 /* (int code): IAC and its low byte */
+#define VELQUOR_TELNET_METHOD_SENDDONTOPTION 13 /* (int option): IAC DONT option */
+#define VELQUOR_TELNET_METHOD_SENDDOOPTION 14 /* (int option): IAC DO option */
+#define VELQUOR_TELNET_METHOD_SENDDOSUBOPTION 15 /* (bytes data): IAC SB, the bytes (option code first, at most 1020), IAC SE */
+#define VELQUOR_TELNET_METHOD_SENDTEXT 16 /* (string text) */
+#define VELQUOR_TELNET_METHOD_SENDURGENTBYTES 17 /* (bytes data): sent out of band (MSG_OOB) */
+#define VELQUOR_TELNET_METHOD_SENDURGENTTEXT 18 /* (string text) sent out of band */
+#define VELQUOR_TELNET_METHOD_SENDWILLOPTION 19 /* (int option): IAC WILL option */
+#define VELQUOR_TELNET_METHOD_SENDWONTOPTION 20 /* (int option): IAC WONT option */
 #define VELQUOR_TELNET_EVENT_COMMAND 1 /* (int commandCode) */
 #define VELQUOR_TELNET_EVENT_CONNECTED 2 /* (int statusCode, text description) */
 #define VELQUOR_TELNET_EVENT_CONNECTIONSTATUS 3 /* (text connectionEvent, int statusCode, text description) */

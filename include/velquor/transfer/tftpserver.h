@@ -47,7 +47,7 @@ extern "C" {
 #define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16 /* int, 5: seconds before a block is sent again */
 
 #define VELQUOR_TFTPSERVER_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above */
-#define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* retransmission timer, then one wait step */
+#define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* (): the retransmission timer, then one wait step */
 #define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4 /* (): binds LocalHost:LocalPort and serves requests (Listening true) */
 #define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5 /* (): stops serving; running transfers end */
 

@@ -181,18 +181,18 @@ extern "C" {
 #define VELQUOR_REST_PROP_XTEXT 151 /* text, read only: the current element's text (the node's value) */
 
 /* Methods (Do also takes the number + 10000). */
-#define VELQUOR_REST_METHOD_ADDCOOKIE 2 /* argv[0] name, argv[1] value: a cookie of the host's */
-#define VELQUOR_REST_METHOD_ATTR 3 /* argv[0] name; the current element's attribute value in argv[1] */
-#define VELQUOR_REST_METHOD_CONFIG 4 /* argv[0] "Name=Value" or "Name"; the answer in argv[1] */
-#define VELQUOR_REST_METHOD_DELETE 5 /* argv[0] URL: a DELETE request; its response is not read as a document */
-#define VELQUOR_REST_METHOD_DOEVENTS 6 /* one wait step; 0 */
-#define VELQUOR_REST_METHOD_GET 7 /* argv[0] URL */
-#define VELQUOR_REST_METHOD_HASXPATH 8 /* argv[0] path; 1 in argv[1] when it resolves (nothing moves) */
-#define VELQUOR_REST_METHOD_INTERRUPT 9 /* the running request ends with 301 */
-#define VELQUOR_REST_METHOD_POST 10 /* argv[0] URL: PostData as the body */
-#define VELQUOR_REST_METHOD_PUT 11 /* argv[0] URL: PostData as the body */
+#define VELQUOR_REST_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie of the host's */
+#define VELQUOR_REST_METHOD_ATTR 3 /* (string name) -> string: the current element's attribute value */
+#define VELQUOR_REST_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_REST_METHOD_DELETE 5 /* (string url): a DELETE request; its response is not read as a document */
+#define VELQUOR_REST_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
+#define VELQUOR_REST_METHOD_GET 7 /* (string url) */
+#define VELQUOR_REST_METHOD_HASXPATH 8 /* (string path) -> int: 1 when it resolves (nothing moves) */
+#define VELQUOR_REST_METHOD_INTERRUPT 9 /* (): the running request ends with 301 */
+#define VELQUOR_REST_METHOD_POST 10 /* (string url): PostData as the body */
+#define VELQUOR_REST_METHOD_PUT 11 /* (string url): PostData as the body */
 #define VELQUOR_REST_METHOD_RESET 12 /* (): timeout, limits, XErrorPath, the request state and the document back to their defaults; 0 */
-#define VELQUOR_REST_METHOD_TRYXPATH 13 /* argv[0] path; 1 in argv[1] and moved when it resolves */
+#define VELQUOR_REST_METHOD_TRYXPATH 13 /* (string path) -> int: 1 and moved when it resolves */
 
 /* Events. */
 #define VELQUOR_REST_EVENT_CHARACTERS 1 /* (text text) */

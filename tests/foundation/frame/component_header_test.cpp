@@ -2,8 +2,9 @@
 // cannot drift: every property, method and event number of the tables has
 // its #define in the header (and the header none the tables lack); every
 // #define carries a comment, a property's comment starts with its type
-// ("type, default: meaning") and says "read only" exactly when it is, an event's
-// comment starts with its arguments in parentheses with their types, and
+// ("type, default: meaning") and says "read only" exactly when it is, a
+// method's and an event's comment start with the arguments in parentheses
+// (an event's with their types, checked against its signature), and
 // every Config name the engine tests is written in the header in quotes or
 // in a shared block (of common.h or another header) that the header names by
 // its [tag].
@@ -345,9 +346,10 @@ TEST_P(ComponentHeader, DocumentsEveryNumberAndCode) {
     EXPECT_EQ(saysReadOnly, !p.writable) << path_ << ":" << d.line << ": " << d.constant << " is "
                                          << (p.writable ? "writable" : "read only");
   }
+  static const std::regex kSignature("^\\s*\\(");
   for (const auto& [number, d] : header_.methods) {
-    EXPECT_FALSE(d.comment.empty() && d.blockTag.empty()) << path_ << ":" << d.line << ": " << d.constant
-                                                          << " has no comment";
+    EXPECT_TRUE(std::regex_search(d.comment, kSignature))
+        << path_ << ":" << d.line << ": " << d.constant << " does not start with its arguments in parentheses";
   }
   for (const auto& code : header_.codes) {
     EXPECT_FALSE(code.comment.empty()) << path_ << ":" << code.line << ": " << code.constant << " has no comment";
