@@ -12,10 +12,17 @@
 // The Config names come from the engine itself: a name that no level takes
 // travels the whole configuration chain, and the frame's name observer
 // hands over every name a level compares it with on the way.
+// First, so that the pragma covers the std::function code it brings in: at
+// -O1 with the sanitizers GCC 12 warns maybe-uninitialized inside <regex>'s
+// own std::function members, a false positive of the library's code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
