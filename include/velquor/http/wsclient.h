@@ -173,7 +173,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_METHOD_PING 10 /* (): sends a ping frame */
 #define VELQUOR_WSCLIENT_METHOD_RESET 11 /* (): every property and setting back to its default */
 #define VELQUOR_WSCLIENT_METHOD_RESETHEADERS 12 /* (): empties the request headers and cookies */
-#define VELQUOR_WSCLIENT_METHOD_SEND 13 /* (bytes data): sends the bytes (lens[0] of them) as a message of DataFormat */
+#define VELQUOR_WSCLIENT_METHOD_SEND 13 /* (bytes data): sends the bytes (lens[0] of them) as a message of DataFormat (empty bytes, and SendText of "", an empty message) */
 #define VELQUOR_WSCLIENT_METHOD_SENDBYTES 14 /* (bytes data): as Send */
 #define VELQUOR_WSCLIENT_METHOD_SENDFILE 15 /* (string file): sends the file's bytes as one message */
 #define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16 /* (string text): sends the text as a text message */
@@ -201,7 +201,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_ERR_STORE_TYPE 278         /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WSCLIENT_ERR_SEND_FAILED 4001       /* a frame could not be written */
 #define VELQUOR_WSCLIENT_ERR_CLOSE_FAILED 4002      /* the close frame could not be written */
-#define VELQUOR_WSCLIENT_ERR_PROTOCOL 4003          /* "Invalid handshake packet." (Error event), or a frame that breaks the framing rules */
+#define VELQUOR_WSCLIENT_ERR_PROTOCOL 4003          /* "Invalid handshake packet." (Error event; ConnectTo returns it, Disconnected 1002 follows and the connection closes at once), or a frame that breaks the framing rules (close 1002, 1007 for text that is not UTF-8) */
 #define VELQUOR_WSCLIENT_ERR_NOT_CONNECTED 4004     /* "Action impossible while not connected." */
 #define VELQUOR_WSCLIENT_ERR_NOT_NONBLOCKING 4103   /* "This operation cannot be performed in a non-blocking manner." */
 

@@ -20,8 +20,9 @@ extern "C" {
  * "DisconnectStatusDescription" (the next Disconnect's close frame),
  * "BufferMessage" (fragments delivered as one message), "WaitForCloseResponse",
  * "EnablePermessageDeflate", "Loglevel", "MaxMessageSize" (largest received
- * frame or message, also inflated, default 16 MiB: past it the connection
- * fails with close code 1009), "MaxHandshakeSize" (largest request head,
+ * frame or message, a compressed one by its inflated size, default 16 MiB:
+ * past it the connection fails with close code 1009; an unmasked client
+ * frame fails it with 1002, text that is not UTF-8 with 1007), "MaxHandshakeSize" (largest request head,
  * default 16384: past it 400), and by ConnectionId "MessageLength(id)" (the
  * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
@@ -84,26 +85,26 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
 #define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
-#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message */
+#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message) */
 #define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
 #define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
-#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message */
+#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message (also an empty one) */
 #define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* (): does nothing, result 0 */
 #define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* (): stops listening and disconnects every connection */
 #define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
 #define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15 /* (): stops accepting; standing connections stay */
 #define VELQUOR_WSSERVER_EVENT_CONNECTED 1 /* (int connectionId): the handshake was accepted */
 #define VELQUOR_WSSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
-#define VELQUOR_WSSERVER_EVENT_DATAIN 3 /* (int connectionId, int dataFormat, bytes text, int eom, int eol) */
+#define VELQUOR_WSSERVER_EVENT_DATAIN 3 /* (int connectionId, int dataFormat, bytes text, int eom, int eol): dataFormat 1 text, 2 binary, 0 a line */
 #define VELQUOR_WSSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description) */
-#define VELQUOR_WSSERVER_EVENT_ERROR 5 /* (int connectionId, int errorCode, text description) */
+#define VELQUOR_WSSERVER_EVENT_ERROR 5 /* (int connectionId, int errorCode, text description): connectionId 0 for the server */
 #define VELQUOR_WSSERVER_EVENT_LOG 6 /* (int connectionId, int logLevel, text message, text logType) */
-#define VELQUOR_WSSERVER_EVENT_PING 7 /* (int connectionId, bytes payload, int response) */
+#define VELQUOR_WSSERVER_EVENT_PING 7 /* (int connectionId, bytes payload, int response): response 1 a pong, 0 a ping */
 #define VELQUOR_WSSERVER_EVENT_READYTOSEND 8 /* (int connectionId) */
 #define VELQUOR_WSSERVER_EVENT_SSLCLIENTAUTHENTICATION 9 /* (int connectionId, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
-#define VELQUOR_WSSERVER_EVENT_SSLCONNECTIONREQUEST 10 /* (int connectionId, text supportedCipherSuites, text supportedSignatureAlgs, int& certStoreType, text& certStore, text& certPassword, text& certSubject) */
+#define VELQUOR_WSSERVER_EVENT_SSLCONNECTIONREQUEST 10 /* (int connectionId, text supportedCipherSuites, text supportedSignatureAlgs, int& certStoreType, text& certStore, text& certPassword, text& certSubject): the texts by reference through Velquor_EvtStr */
 #define VELQUOR_WSSERVER_EVENT_SSLSTATUS 11 /* (int connectionId, text message) */
-#define VELQUOR_WSSERVER_EVENT_WEBSOCKETOPENREQUEST 12 /* (int connectionId, text requestURI, text host, text origin, text& subProtocols, text extensions, text requestHeaders, int& statusCode, text& responseHeaders) */
+#define VELQUOR_WSSERVER_EVENT_WEBSOCKETOPENREQUEST 12 /* (int connectionId, text requestURI, text host, text origin, text& subProtocols, text extensions, text requestHeaders, int& statusCode, text& responseHeaders): statusCode 101 accepts */
 
 #define VELQUOR_WSSERVER_ERR_NO_FILE 3 /* "You must provide the name of a file to send." or "Could not open file ..." */
 #define VELQUOR_WSSERVER_ERR_WOULD_BLOCK 35 /* the socket is full; the rest waits and goes first on the next write */
