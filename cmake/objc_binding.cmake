@@ -26,4 +26,14 @@ target_link_libraries(velquor_objc_flags INTERFACE ${GNUSTEP_BASE_LIBRARY} objc 
 file(GLOB VELQUOR_OBJC_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/headers/*.m ${PROJECT_SOURCE_DIR}/src/platform/objc/*.m)
 add_library(velquor_objc STATIC ${VELQUOR_OBJC_SOURCES})
-target_link_libraries(velquor_objc PUBLIC velquor_objc_flags)
+target_link_libraries(velquor_objc PUBLIC $<BUILD_INTERFACE:velquor_objc_flags>)
+# Installed, the target Velquor::velquor_objc carries the same GNUstep flags
+# and libraries and the shared library; hosts import "velquor/VelquorJSON.h"
+# and the like.
+target_compile_definitions(velquor_objc INTERFACE
+  $<INSTALL_INTERFACE:GNUSTEP;GNUSTEP_BASE_LIBRARY=1;GNU_RUNTIME=1;_NATIVE_OBJC_EXCEPTIONS>)
+target_compile_options(velquor_objc INTERFACE
+  $<INSTALL_INTERFACE:$<$<COMPILE_LANGUAGE:OBJC>:-fobjc-exceptions;-fexceptions;-fconstant-string-class=NSConstantString;-fno-strict-aliasing;-pthread>>)
+target_include_directories(velquor_objc SYSTEM INTERFACE $<INSTALL_INTERFACE:${GNUSTEP_SYSTEM_HEADERS}>)
+target_link_libraries(velquor_objc INTERFACE
+  $<INSTALL_INTERFACE:Velquor::velquor;${GNUSTEP_BASE_LIBRARY};objc;m;pthread>)

@@ -64,39 +64,230 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * argument, 35 would block, 40 message too long, 48 address in use, 49
  * address not available, 51 network unreachable, 54 connection reset, 55 no
  * buffer space, 60 timed out, 61 connection refused, 65 host unreachable.
+ * Name resolution is no system call: its failures keep the resolver's own
+ * negative codes and texts ([connection codes]).
  *
- * Config names that every component answers (the Config method takes
- * "Name=Value" to set, "Name" to query; names ignore ASCII case):
+ * [component settings] Config names that every component answers (the
+ * Config method takes "Name=Value" to set, "Name" to query; names ignore
+ * ASCII case):
  *   "CodePage"              code page of the texts (0 UTF-8)
  *   "CharsetMode"           how texts are converted to and from the code page
- *                           (1: Shift_JIS; MIME writes name parameters as
+ *                           (0; 1: Shift_JIS; MIME writes name parameters as
  *                           ISO-2022-JP, XML reads Shift_JIS lead bytes)
- *   "LogLevel"              detail of the component's log (0-3)
- *   "LogDebugFile"          file the debug log lines are written to
- *   "LogDebugOption"        what the debug log writes
+ *   "LogLevel"              detail of the component's log (0-3; 1)
+ *   "LogDebugFile"          file the debug log lines are written to ("": none)
+ *   "LogDebugOption"        what the debug log writes (0)
  *   "LastError"             query: the last error text
  *   "BuildInfo", "MajorVersion"  query only
  *   "UseFIPSCompliantAPI"   not supported on this platform: fails with -1
  *   "ZeroMemory"            process-wide: released memory is cleared first
+ *                           (False)
  *   "UseInternalCryptoAPI"  process-wide: the library's own cryptography
- * and those of every socket component (UDP, MCast, ICMP, Ping, TraceRoute,
- * NetClock, IPInfo, TFTPClient, TFTPServer and the TCP components):
+ *                           (False)
+ * [socket settings] Config names of every socket component (UDP, MCast,
+ * ICMP, Ping, TraceRoute, NetClock, IPInfo, TFTPClient, TFTPServer and the
+ * TCP components):
  *   "SelectWaitMillis"      milliseconds of one wait step (20)
- *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds
+ *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds (0)
  *   "AbsoluteTimeout"       traffic does not restart the Timeout deadline
- *   "UseIPv6"               True: IPv6 addresses and sockets
+ *                           (False)
+ *   "UseIPv6"               True: IPv6 addresses and sockets (False)
  *   "UseIPv6Int"            0 IPv4, 1 IPv6, 2 IPv6 with IPv4 at name
- *                           resolution, 3 IPv4 with an IPv6 attempt first
+ *                           resolution, 3 IPv4 with an IPv6 attempt first (0)
  *   "UseGetAddrInfo"        resolve names with getaddrinfo (True) or the
  *                           host database
- *   "IgnoreExternalEvents", "ProcessIdleEvents"  wait-step behaviour
+ *   "IgnoreExternalEvents", "ProcessIdleEvents"  wait-step behaviour (False)
  *   "RecordToFile", "RecordToString"  record the traffic to a file or a
- *                           text ("RecordToString" queried gives it)
+ *                           text ("RecordToString" queried gives it; "")
  *   "WinsockStatus", "UseSystemSSPI"  kept for compatibility (0, False)
  *   "SSLEnabledProtocols", "SSLEnableRenegotiation", "SSLIncludeCertChain",
  *   "SSLSecurityFlags", "UsePlatformCertVerification",
  *   "UseInternalSecurityAPI", "KerberosSPN"  the TLS and authentication
- *                           settings of the components that use them */
+ *                           settings of the components that use them
+ *                           ([TLS] gives the values of the first four) */
+
+/* [connection settings] Config names of every component that connects over
+ * TCP (TCPClient and the protocol clients built on it), beside [socket
+ * settings]. Flags take True/False (or 1/0, yes/no); numbers are decimal or
+ * 0x hexadecimal. Defaults in parentheses.
+ *   "LocalHost", "LocalPort"   the address and port to bind ("" and 0: the
+ *                              system's choice)
+ *   "ShareLocalPort"           SO_REUSEADDR (and SO_REUSEPORT) on the socket
+ *                              (False)
+ *   "KeepAlive", "TCPKeepAlive"  SO_KEEPALIVE (0)
+ *   "KeepAliveTime", "KeepAliveInterval"  ms of idle time before the first
+ *                              probe and between probes (0: the system's);
+ *                              setting either turns keep-alive on
+ *   "KeepAliveProbes", "KeepAliveRetryCount"  probes before the connection
+ *                              counts as lost (0: the system's)
+ *   "Linger", "LingerTime"     a close waits up to LingerTime seconds for
+ *                              unsent data (1, 0: the system's way); Linger
+ *                              0 resets the connection at close
+ *   "TcpNoDelay"               TCP_NODELAY: no Nagle delay (False)
+ *   "InBufferSize", "OutBufferSize"  the socket's receive and send buffers
+ *                              in bytes (65536)
+ *   "MaxLineLength"            longest line the connection collects before
+ *                              it hands the bytes on unsplit (2048)
+ *   "SplitCRLF"                lines end at CR or LF alone as well (False)
+ *   "MaxReceiveDataTime", "MaxReadTime"  ms one receive run may take before
+ *                              other sockets get their turn (50)
+ *   "MaxTransferRate"          bytes per second sent at most (0: no limit)
+ *   "ConnectionTimeout"        the limit of a connect, in Timeout's unit
+ *                              (0: Timeout)
+ *   "CloseStreamAfterTransfer" a host stream set for a transfer is closed
+ *                              when the transfer ends (True)
+ *   "TransferText"             query: the block of the running transfer
+ *   "MaskSensitiveData", "MaskSensitive"  passwords and credentials are
+ *                              masked in the logs (1)
+ *   "UseNTLMV2"                NTLM authentication uses NTLMv2 (1)
+ *   "UseExtendedDST"           dates convert with the system's zone rules (1)
+ *   "SocketHandle"             query: the socket's descriptor (-1: none)
+ *   "RemoteHostName"           query: the host name given for RemoteHost
+ *   "BindIPv6Address"          an IPv6 socket binds LocalHost (True)
+ * The firewall ([firewall] gives the types and defaults):
+ *   "FirewallType", "FirewallHost", "FirewallPort", "FirewallUser",
+ *   "FirewallPassword"         the firewall properties by name
+ *   "FirewallAutoDetect"       False; a value is accepted and ignored
+ *   "FirewallTunnelAuthScheme" the authentication of an HTTP CONNECT
+ *                              tunnel: 1 Digest, 3 none (3), 4 NTLM, 5
+ *                              Negotiate (sets FirewallType 6, 0, 4 or 5)
+ *   "FirewallTunnelDigestAuthURI"  the URI of the tunnel's Digest answer
+ *   "FirewallData"             "" (kept for compatibility)
+ *   "ProxyExceptionsList"      ";"-separated hosts (with "*" wildcards and
+ *                              an optional ":port"), ports or "scheme://"
+ *                              that connect directly ("")
+ * TLS of the connection ([TLS] gives the protocol and flag bits):
+ *   "SSLEnabledCipherSuites", "SSLAlgorithmList"  ";"-separated cipher
+ *                              suite names ("*": all the engine has)
+ *   "TLS12SignatureAlgorithms", "TLS13SignatureAlgorithms",
+ *   "TLS12SupportedGroups", "TLS13SupportedGroups", "TLS13KeyShareGroups"
+ *                              ","-separated lists offered in the handshake
+ *                              (a query on a new object gives the default
+ *                              list); an unknown name fails with 202
+ *   "CACerts", "SSLCACerts"    extra trusted CA certificates as text ("")
+ *   "CACertFilePaths", "SSLCACertFilePaths"  ";"-separated CA bundle files
+ *                              tried in turn (the usual system bundles)
+ *   "SSLServerCACerts"         ";"-separated CA files, folders or texts that
+ *                              alone are trusted for the server ("")
+ *   "SSLExcludedCACerts"       ","-separated SHA-256 thumbprints of chain
+ *                              certificates to drop
+ *   "SSLKeyLogFile"            file the session keys are appended to, in
+ *                              the NSS key log form ("": none)
+ *   "LogSSLPackets"            the Log event shows the TLS records (0)
+ *   "SSLUseExtendedMasterSecret"  offer the extended master secret (True)
+ *   "IgnoreUnsupportedTLSVersions"  TLS 1.3 is dropped from the enabled
+ *                              protocols where the provider lacks it (False)
+ *   "GracefullyShutDownSSL"    a close sends close_notify first (False)
+ *   "MaxEarlyDataSize"         bytes of TLS 1.3 early data taken (0)
+ *   "ALPNExtension"            the protocols offered by ALPN ("")
+ *   "CheckCRL", "SSLCheckCRL", "CheckOCSP", "SSLCheckOCSP"  0; any value
+ *                              fails with 202 (not supported here)
+ *   "SSLNegotiatedVersion", "SSLNegotiatedCipherSuite",
+ *   "SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg",
+ *   "SSLNegotiatedKeySize", "SSLNegotiatedKeyExchange",
+ *   "SSLNegotiatedKeyExchangeSize"  query: what the last handshake agreed
+ *                              ("" and 0 before one) */
+
+/* [TLS] Values shared by the components that speak TLS.
+ *   SSLStartMode (int)         0 automatic (implicit TLS on the protocol's
+ *                              TLS port, else explicit when the protocol
+ *                              has it), 1 implicit (TLS from the first
+ *                              byte), 2 explicit (the protocol's STARTTLS
+ *                              command), 3 none; SSLEnabled reads True for
+ *                              any mode but 3
+ *   SSLProvider (int)          0 automatic, 1 the platform's TLS (fails with
+ *                              202 where there is none, as here), 2 the
+ *                              library's own
+ *   "SSLEnabledProtocols" (int) one bit pair per version: 0x0C SSL 2.0,
+ *                              0x30 SSL 3.0 (both refused with 278), 0xC0
+ *                              TLS 1.0, 0x300 TLS 1.1, 0xC00 TLS 1.2,
+ *                              0x3000 TLS 1.3 (4032 = 0xFC0: TLS 1.0 to 1.2)
+ *   "SSLSecurityFlags" (int)   0x01 a certificate outside its validity
+ *                              period is not refused, 0x10 a self-signed
+ *                              top certificate counts as trusted,
+ *                              0x80000000 the host name is not compared
+ *                              with the certificate (0)
+ *   "SSLEnableRenegotiation"   True
+ *   "SSLIncludeCertChain"      the client sends its certificate's chain
+ *                              from its store (False)
+ *   "UsePlatformCertVerification"  True (the library checks the chain)
+ *   SSLServerAuthentication event: raised with the server's certificate
+ *                              (PEM bytes), its subject and issuer, the
+ *                              status text ("OK" when the certificate was
+ *                              verified, else why not) and accept (true
+ *                              when verified); a sink that writes accept
+ *                              true takes the server anyway, false refuses
+ *                              it: the connection fails with 280.
+ *   Store types (the StoreType member of a [certificate] set): 0 user and
+ *                              1 machine (the store's bytes or file, of any
+ *                              type), 2 PFX file, 3 PFX bytes, 4 and 5 JKS
+ *                              (not read), 6 PEM file, 7 PEM bytes, 8 and 9
+ *                              public key file and bytes, 10 SSH public key
+ *                              bytes, 11 P7B file, 12 P7B bytes, 13 SSH
+ *                              public key file, 14 PPK file, 15 PPK bytes,
+ *                              16 XML file, 17 XML bytes, 18 JWK file, 19
+ *                              JWK bytes, 20-23 security keys (refused with
+ *                              278 for a certificate of a connection), 99
+ *                              any file or bytes, the type found. A store
+ *                              that is not of its type fails with 271. */
+
+/* [certificate] A certificate property set. A TLS component names each of
+ * its certificates by a prefix (SSLCert: the client's own; SSLAcceptServerCert:
+ * a server certificate taken without checks; SSLServerCert: the server's, read
+ * only; CertMgr's Cert ...) with 27 properties numbered from the set's first
+ * number N, in this order:
+ *   N+0  EffectiveDate        string: notBefore, "dd-MMM-yyyy HH:mm:ss"
+ *   N+1  ExpirationDate       string: notAfter, the same form
+ *   N+2  ExtendedKeyUsage     string: ","-separated OIDs of the EKU extension
+ *   N+3  Fingerprint          string: MD5 of the key (SSH form), "aa:bb:..."
+ *   N+4  FingerprintSHA1      string: the same under SHA-1
+ *   N+5  FingerprintSHA256    string: the same under SHA-256
+ *   N+6  Issuer               string: the issuer's distinguished name
+ *   N+7  PrivateKey           string: the private key as PEM (if exportable)
+ *   N+8  PrivateKeyAvailable  bool: the set holds the private key
+ *   N+9  PrivateKeyContainer  string: always ""
+ *   N+10 PublicKey            string: the public key as PEM
+ *   N+11 PublicKeyAlgorithm   string: "RSA_RSA", "X957_DSA", "IdEcPublicKey"
+ *                              or "EdDSA"
+ *   N+12 PublicKeyLength      int: the key's length in bits
+ *   N+13 SerialNumber         string: hex ("00" without a certificate)
+ *   N+14 SignatureAlgorithm   string: the certificate's signature algorithm
+ *   N+15 Store                bytes: a file name or the store's bytes
+ *                              (default "MY", which names no store here)
+ *   N+16 StorePassword        string: the password of the store ("")
+ *   N+17 StoreType            int: how Store is read ([TLS] store types; 0)
+ *   N+18 SubjectAltNames      string: ","-separated names of the SAN
+ *                              extension
+ *   N+19 ThumbprintMD5        string: hex MD5 of the encoded certificate
+ *   N+20 ThumbprintSHA1       string: hex SHA-1 of it
+ *   N+21 ThumbprintSHA256     string: hex SHA-256 of it
+ *   N+22 Usage                string: ","-separated key usages
+ *   N+23 UsageFlags           int: the key usage bits
+ *   N+24 Version              string: "V1", "V2" or "V3"
+ *   N+25 Subject              string: the subject's distinguished name; a
+ *                              Set selects the certificate of Store with
+ *                              this subject ("*": the first; "" selects
+ *                              none), 272 when none matches
+ *   N+26 Encoded              bytes: the certificate as PEM; a Set takes
+ *                              PEM or DER bytes (of SSLCert: also a store)
+ * Every member reads "" or 0 while no certificate is selected. Only Store,
+ * StorePassword, StoreType, Subject and Encoded are writable, and only those
+ * of SSLCert and SSLAcceptServerCert (and of CertMgr's Cert); writing
+ * SSLCertSubject to a certificate without its key fails with 290. Store and
+ * StoreType take effect when Subject or Encoded is set. */
+
+/* [firewall] The firewall (proxy) properties of a TCP component:
+ *   FirewallAutoDetect  bool: always false; a Set is accepted and ignored
+ *   FirewallType        int: 0 none, 1 HTTP CONNECT tunnel, 2 SOCKS 4, 3
+ *                       SOCKS 5, 4 CONNECT with NTLM, 5 CONNECT with
+ *                       Negotiate, 6 CONNECT with Digest, 10 SOCKS 4A (0)
+ *   FirewallHost        string: the proxy's name or address; reads back as
+ *                       its resolved IPv4 address ("")
+ *   FirewallPassword    string: the proxy password, at most 255 bytes ("")
+ *   FirewallPort        int: the proxy port; 0 when a type is set gives 80
+ *                       for the CONNECT types and 1080 for SOCKS (0)
+ *   FirewallUser        string: the proxy user, at most 255 bytes ("")
+ * A proxy that refuses or fails the exchange ends the connect with 118. */
 
 /* Numbers that every component shares. Get takes a property number N, and
  * N + 10000 and N + 20000 as other names of the same property (numbering
@@ -111,11 +302,47 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 /* Result codes that every component shares (0 is success). */
 #define VELQUOR_ERR_FAILED (-1)             /* read-only property, unknown setting, failed handler */
 #define VELQUOR_ERR_OUT_OF_MEMORY 200       /* "Out of memory." */
-#define VELQUOR_ERR_INDEX_CHECK 280         /* CheckIndex: outside an indexed property's collection */
+#define VELQUOR_ERR_INDEX_CHECK 280         /* CheckIndex: outside an indexed property's collection (a
+                                               connection's 280 is a refused certificate: [connection codes]) */
 #define VELQUOR_ERR_INTERRUPTED 301         /* "Interrupted." or "Timeout." */
 #define VELQUOR_ERR_ARRAY_INDEX 432         /* Get or Set with an index outside the collection */
 #define VELQUOR_ERR_OUT_OF_RANGE 435        /* Set of a count or time that the property cannot hold (the value stays) */
 #define VELQUOR_ERR_UNSUPPORTED_ALGORITHM 2001
+
+/* [connection codes] Result codes of every component that connects over TCP
+ * (TCPClient and the protocol clients built on it), beside the shared codes
+ * above and the system errors (BSD numbers, "Threads" above); a component's
+ * header lists its own codes beside these.
+ *   -2 .. -11  the name of RemoteHost (or of the firewall) did not resolve:
+ *              the resolver's code and text, -2 "Name or service not known"
+ *              (no such host), -3 "Temporary failure in name resolution",
+ *              -4 "Non-recoverable failure in name resolution", -5 "No
+ *              address associated with hostname", -11 "System error"; with
+ *              "UseGetAddrInfo" False the host database's 1 host not found,
+ *              2 try again, 3 no recovery, 4 no address
+ *   100, 101   RemotePort or RemoteHost set while a connection is in progress
+ *   104        "Already connected. If you want to reconnect, close the
+ *              current connection first."
+ *   106, 112   LocalPort or MaxLineLength set while a connection is in progress
+ *   118        the firewall (proxy) refused or failed its exchange
+ *   202        a setting's value is refused (SSLProvider, CheckCRL, the TLS
+ *              lists, "FirewallTunnelAuthScheme")
+ *   271        the certificate store is not of its StoreType; 272 no
+ *              certificate of the store has the Subject given; 290 SSLCert has
+ *              no private key
+ *   275        the server's certificate is signed with an algorithm that
+ *              "TLS12SignatureAlgorithms" does not allow
+ *   276        the TLS handshake failed, or the peer closed during it
+ *   278        an unsupported protocol: SSL 2.0 or 3.0 enabled in
+ *              "SSLEnabledProtocols", or no version in common
+ *   280        the server's certificate was refused: it did not verify
+ *              (chain, dates, host name) and neither SSLAcceptServerCert nor
+ *              the SSLServerAuthentication event accepted it ("Server
+ *              certificate verification failed. Connection aborted.")
+ *   286        a malformed TLS record from the peer
+ *   301        "Timeout." (Timeout passed) or "Interrupted." (Interrupt)
+ *   306        TLS is not available to the connection */
+#define VELQUOR_ERR_CERTIFICATE_REFUSED 280 /* a connection's refused server certificate */
 
 /* Reads or writes a by-reference string argument of an event.
  * op 0 returns the slot's text; op 1 points the slot at text (the host keeps

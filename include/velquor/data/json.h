@@ -23,24 +23,24 @@ extern "C" {
 
 /* Properties. Get also takes the number + 10000 and + 20000; Set only the
  * number. Indexed properties (9, 10, 11) take the child index. */
-#define VELQUOR_JSON_PROP_BUILDDOM 1           /* bool, default true: build the tree */
-#define VELQUOR_JSON_PROP_INPUTDATA 2          /* text parsed without file or stream */
-#define VELQUOR_JSON_PROP_INPUTFILE 3          /* file to parse */
-#define VELQUOR_JSON_PROP_OUTPUTDATA 4         /* written JSON without file or stream */
-#define VELQUOR_JSON_PROP_OUTPUTFILE 5         /* file written (created or truncated) */
-#define VELQUOR_JSON_PROP_OVERWRITE 6          /* bool, kept */
-#define VELQUOR_JSON_PROP_VALIDATE 7           /* bool, kept */
-#define VELQUOR_JSON_PROP_XCHILDCOUNT 8        /* children of the current element */
-#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9  /* indexed, read only */
-#define VELQUOR_JSON_PROP_XCHILDNAME 10        /* indexed, read only */
-#define VELQUOR_JSON_PROP_XCHILDXTEXT 11       /* indexed, read only */
-#define VELQUOR_JSON_PROP_XELEMENT 12          /* name of the current element */
-#define VELQUOR_JSON_PROP_XELEMENTTYPE 13      /* type of the current element */
-#define VELQUOR_JSON_PROP_XERRORPATH 14        /* a path that marks an error report */
-#define VELQUOR_JSON_PROP_XPARENT 15           /* name of the parent element */
-#define VELQUOR_JSON_PROP_XPATH 16             /* current path; a write selects */
-#define VELQUOR_JSON_PROP_XSUBTREE 17          /* JSON text of the current element */
-#define VELQUOR_JSON_PROP_XTEXT 18             /* value text of the current element */
+#define VELQUOR_JSON_PROP_BUILDDOM 1 /* bool: default true: build the tree */
+#define VELQUOR_JSON_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
+#define VELQUOR_JSON_PROP_INPUTFILE 3 /* text, "": file to parse */
+#define VELQUOR_JSON_PROP_OUTPUTDATA 4 /* text, "": written JSON without file or stream */
+#define VELQUOR_JSON_PROP_OUTPUTFILE 5 /* text, "": file written (created or truncated) */
+#define VELQUOR_JSON_PROP_OVERWRITE 6 /* bool, false: kept */
+#define VELQUOR_JSON_PROP_VALIDATE 7 /* bool, true: kept */
+#define VELQUOR_JSON_PROP_XCHILDCOUNT 8 /* int, 0: children of the current element */
+#define VELQUOR_JSON_PROP_XCHILDELEMENTTYPE 9 /* int, read only, indexed: the type of child i of the element at XPath (0 object, 1 array, 2 string, 3 number, 4 boolean, 5 null) */
+#define VELQUOR_JSON_PROP_XCHILDNAME 10 /* text, read only, indexed: the name of child i of the element at XPath */
+#define VELQUOR_JSON_PROP_XCHILDXTEXT 11 /* text, read only, indexed: the text of child i */
+#define VELQUOR_JSON_PROP_XELEMENT 12 /* text, "": name of the current element */
+#define VELQUOR_JSON_PROP_XELEMENTTYPE 13 /* int, read only: type of the current element */
+#define VELQUOR_JSON_PROP_XERRORPATH 14 /* text, "": a path that marks an error report */
+#define VELQUOR_JSON_PROP_XPARENT 15 /* text, read only: name of the parent element */
+#define VELQUOR_JSON_PROP_XPATH 16 /* text, "": current path; a write selects */
+#define VELQUOR_JSON_PROP_XSUBTREE 17 /* text, read only: JSON text of the current element */
+#define VELQUOR_JSON_PROP_XTEXT 18 /* text, "": value text of the current element */
 
 /* Element and value types. For PutValue and PutProperty any other number
  * writes the text unchanged (raw); SetValue, InsertProperty and InsertValue
@@ -59,38 +59,38 @@ extern "C" {
  * SetInputStream/SetOutputStream argv[0]: 1 the component's callback stream
  * (sink ids 500 read, 501 write, 504 close, 506 length, argv[0] pointing at
  * the method number 20 or 22), 0 none, anything else a host stream object. */
-#define VELQUOR_JSON_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_JSON_METHOD_ENDARRAY 3
-#define VELQUOR_JSON_METHOD_ENDOBJECT 4
-#define VELQUOR_JSON_METHOD_FLUSH 5
-#define VELQUOR_JSON_METHOD_HASXPATH 9        /* path */
-#define VELQUOR_JSON_METHOD_INSERTPROPERTY 10 /* name, value, valueType, position */
-#define VELQUOR_JSON_METHOD_INSERTVALUE 11    /* value, valueType, position */
-#define VELQUOR_JSON_METHOD_PARSE 12
-#define VELQUOR_JSON_METHOD_PUTNAME 13     /* name */
-#define VELQUOR_JSON_METHOD_PUTPROPERTY 14 /* name, value, valueType */
-#define VELQUOR_JSON_METHOD_PUTRAW 15      /* text */
-#define VELQUOR_JSON_METHOD_PUTVALUE 16    /* value, valueType */
-#define VELQUOR_JSON_METHOD_REMOVE 17
-#define VELQUOR_JSON_METHOD_RESET 18
-#define VELQUOR_JSON_METHOD_SAVE 19
-#define VELQUOR_JSON_METHOD_SETINPUTSTREAM 20
-#define VELQUOR_JSON_METHOD_SETNAME 21 /* name */
-#define VELQUOR_JSON_METHOD_SETOUTPUTSTREAM 22
-#define VELQUOR_JSON_METHOD_SETVALUE 23 /* value, valueType */
-#define VELQUOR_JSON_METHOD_STARTARRAY 24
-#define VELQUOR_JSON_METHOD_STARTOBJECT 25
-#define VELQUOR_JSON_METHOD_TRYXPATH 26 /* path */
+#define VELQUOR_JSON_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_JSON_METHOD_ENDARRAY 3 /* (): the writer closes the array it opened (StartArray) */
+#define VELQUOR_JSON_METHOD_ENDOBJECT 4 /* (): the writer closes the object it opened (StartObject) */
+#define VELQUOR_JSON_METHOD_FLUSH 5 /* (): the writer hands what it holds to OutputData, the file or the stream */
+#define VELQUOR_JSON_METHOD_HASXPATH 9        /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
+#define VELQUOR_JSON_METHOD_INSERTPROPERTY 10 /* (string name, string value, int valueType, int position): inserts a property at XPath (valueType: 0 object, 1 array, 2 string, 3 number, 4 boolean, 5 null) */
+#define VELQUOR_JSON_METHOD_INSERTVALUE 11    /* (string value, int valueType, int position): inserts a value into the array at XPath */
+#define VELQUOR_JSON_METHOD_PARSE 12 /* (): parses InputData, InputFile or the input stream, raising the document events; the parse's code (see the codes below) */
+#define VELQUOR_JSON_METHOD_PUTNAME 13     /* (string name): the writer writes a property name */
+#define VELQUOR_JSON_METHOD_PUTPROPERTY 14 /* (string name, string value, int valueType): the writer writes a property */
+#define VELQUOR_JSON_METHOD_PUTRAW 15      /* (string text): the writer writes the text as it is */
+#define VELQUOR_JSON_METHOD_PUTVALUE 16    /* (string value, int valueType): the writer writes a value */
+#define VELQUOR_JSON_METHOD_REMOVE 17 /* (): removes the element at XPath from the document */
+#define VELQUOR_JSON_METHOD_RESET 18 /* (): every property and setting back to its default */
+#define VELQUOR_JSON_METHOD_SAVE 19 /* (): writes the document to OutputFile, OutputData or the stream */
+#define VELQUOR_JSON_METHOD_SETINPUTSTREAM 20 /* (pointer stream): Parse reads a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream) */
+#define VELQUOR_JSON_METHOD_SETNAME 21 /* (string name): renames the element at XPath */
+#define VELQUOR_JSON_METHOD_SETOUTPUTSTREAM 22 /* (pointer stream): the writer writes to a stream, as SetInputStream */
+#define VELQUOR_JSON_METHOD_SETVALUE 23 /* (string value, int valueType): sets the value of the element at XPath */
+#define VELQUOR_JSON_METHOD_STARTARRAY 24 /* (): the writer opens an array */
+#define VELQUOR_JSON_METHOD_STARTOBJECT 25 /* (): the writer opens an object */
+#define VELQUOR_JSON_METHOD_TRYXPATH 26 /* (string path) -> int: 1 and XPath moves there when the path resolves, else 0 */
 
 /* Events (sink ids; arguments by value). */
-#define VELQUOR_JSON_EVENT_CHARACTERS 1          /* text */
-#define VELQUOR_JSON_EVENT_ENDDOCUMENT 2
-#define VELQUOR_JSON_EVENT_ENDELEMENT 3          /* element */
-#define VELQUOR_JSON_EVENT_ERROR 4               /* errorCode, description */
-#define VELQUOR_JSON_EVENT_IGNORABLEWHITESPACE 5 /* text */
-#define VELQUOR_JSON_EVENT_JSON 6                /* text: each piece written */
-#define VELQUOR_JSON_EVENT_STARTDOCUMENT 7
-#define VELQUOR_JSON_EVENT_STARTELEMENT 8        /* element */
+#define VELQUOR_JSON_EVENT_CHARACTERS 1 /* (text text) */
+#define VELQUOR_JSON_EVENT_ENDDOCUMENT 2 /* () */
+#define VELQUOR_JSON_EVENT_ENDELEMENT 3 /* (text element) */
+#define VELQUOR_JSON_EVENT_ERROR 4 /* (int errorCode, text description) */
+#define VELQUOR_JSON_EVENT_IGNORABLEWHITESPACE 5 /* (text text) */
+#define VELQUOR_JSON_EVENT_JSON 6 /* (text text): each piece written */
+#define VELQUOR_JSON_EVENT_STARTDOCUMENT 7 /* () */
+#define VELQUOR_JSON_EVENT_STARTELEMENT 8 /* (text element) */
 
 /* Config names (Config "Name=value" sets, "Name" queries; names ignore
  * ASCII case). Beside the frame's names of common.h:
@@ -136,6 +136,8 @@ extern "C" {
 #define VELQUOR_JSON_ERR_INVALID_XPATH 10233  /* a path that selects nothing */
 #define VELQUOR_JSON_ERR_NO_TREE 10234        /* a selection or parse without a document tree */
 
+/* Config names of this component: [component settings] (common.h), beside
+ * those named above. */
 VELQUOR_DECLARE_COMPONENT(JSON)
 
 #ifdef __cplusplus

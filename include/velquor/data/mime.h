@@ -43,28 +43,28 @@ extern "C" {
  * value: 0 none, 1 the component's callback stream for that part (stream
  * number (index << 16) + 21 + 0x40000000 in the host's stream events), any
  * other value a host stream object. */
-#define VELQUOR_MIME_PROP_BOUNDARY 1                    /* at most 80 bytes */
-#define VELQUOR_MIME_PROP_CONTENTTYPE 2
-#define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3
-#define VELQUOR_MIME_PROP_MESSAGE 4                     /* bytes: the message, or its file name */
-#define VELQUOR_MIME_PROP_MESSAGEHEADERCOUNT 5
-#define VELQUOR_MIME_PROP_MESSAGEHEADERFIELD 6          /* (i) */
-#define VELQUOR_MIME_PROP_MESSAGEHEADERVALUE 7          /* (i) */
-#define VELQUOR_MIME_PROP_MESSAGEHEADERSSTRING 8
-#define VELQUOR_MIME_PROP_PARTCOUNT 9
-#define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITION 10     /* (i) */
-#define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITIONATTR 11 /* (i) */
-#define VELQUOR_MIME_PROP_PARTCONTENTID 12              /* (i) */
-#define VELQUOR_MIME_PROP_PARTCONTENTTYPE 13            /* (i) */
-#define VELQUOR_MIME_PROP_PARTCONTENTTYPEATTR 14        /* (i) */
-#define VELQUOR_MIME_PROP_PARTDECODEDFILE 15            /* (i) read: decodes into a temporary file */
-#define VELQUOR_MIME_PROP_PARTDECODEDSTRING 16          /* (i) bytes; read: decodes into memory */
-#define VELQUOR_MIME_PROP_PARTENCODING 17               /* (i) VELQUOR_MIME_ENCODING_* */
-#define VELQUOR_MIME_PROP_PARTFILENAME 18               /* (i) */
-#define VELQUOR_MIME_PROP_PARTHEADERS 19                /* (i) the raw header block */
-#define VELQUOR_MIME_PROP_PARTNAME 20                   /* (i) */
-#define VELQUOR_MIME_PROP_PARTINPUTSTREAM 21            /* (i) write only: stream */
-#define VELQUOR_MIME_PROP_PARTSIZE 22                   /* (i) read only */
+#define VELQUOR_MIME_PROP_BOUNDARY 1 /* text, "": at most 80 bytes */
+#define VELQUOR_MIME_PROP_CONTENTTYPE 2 /* text, "": the message's Content-Type (multipart/mixed ... when parts are encoded) */
+#define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3 /* text, "": the parameters of Content-Type (boundary ...) */
+#define VELQUOR_MIME_PROP_MESSAGE 4 /* bytes, "": the message, or its file name */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERCOUNT 5 /* int, 0: the number of headers */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERFIELD 6 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERVALUE 7 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_MESSAGEHEADERSSTRING 8 /* text, "": the headers as one text */
+#define VELQUOR_MIME_PROP_PARTCOUNT 9 /* int, 0: the parts of the message */
+#define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITION 10 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTDISPOSITIONATTR 11 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTID 12 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTTYPE 13 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTCONTENTTYPEATTR 14 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTDECODEDFILE 15 /* text, indexed: (i) read: decodes into a temporary file */
+#define VELQUOR_MIME_PROP_PARTDECODEDSTRING 16 /* bytes, indexed: (i) bytes; read: decodes into memory */
+#define VELQUOR_MIME_PROP_PARTENCODING 17 /* int, indexed: (i) VELQUOR_MIME_ENCODING_* */
+#define VELQUOR_MIME_PROP_PARTFILENAME 18 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTHEADERS 19 /* text, indexed: (i) the raw header block */
+#define VELQUOR_MIME_PROP_PARTNAME 20 /* text, indexed: (i) */
+#define VELQUOR_MIME_PROP_PARTINPUTSTREAM 21 /* pointer, write only, indexed: (i) write only: stream */
+#define VELQUOR_MIME_PROP_PARTSIZE 22 /* int, read only, indexed: the size of part i in bytes */
 
 /* Transfer encodings (PartEncoding); decoding gives 7 for a value it does not know. */
 #define VELQUOR_MIME_ENCODING_7BIT 0
@@ -80,22 +80,22 @@ extern "C" {
  * DecodeFromStream and EncodeToStream take a stream as PartInputStream does
  * (0 clears it and does nothing else; 1 the callback stream, whose stream
  * number is the method number). */
-#define VELQUOR_MIME_METHOD_CONFIG 2
-#define VELQUOR_MIME_METHOD_DECODEFROMFILE 3
-#define VELQUOR_MIME_METHOD_DECODEFROMSTREAM 4
-#define VELQUOR_MIME_METHOD_DECODEFROMSTRING 5
-#define VELQUOR_MIME_METHOD_DECODEPART 6
-#define VELQUOR_MIME_METHOD_DECODEPARTTOFILE 7
-#define VELQUOR_MIME_METHOD_ENCODETOFILE 9
-#define VELQUOR_MIME_METHOD_ENCODETOSTREAM 10
-#define VELQUOR_MIME_METHOD_ENCODETOSTRING 11
-#define VELQUOR_MIME_METHOD_RESET 12
-#define VELQUOR_MIME_METHOD_RESETDATA 13
+#define VELQUOR_MIME_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_MIME_METHOD_DECODEFROMFILE 3 /* (): decodes the message in MessageFile into the parts and headers */
+#define VELQUOR_MIME_METHOD_DECODEFROMSTREAM 4 /* (pointer stream): decodes the message a stream holds (1 the host sink's stream events, else a stream object) */
+#define VELQUOR_MIME_METHOD_DECODEFROMSTRING 5 /* (): decodes the message in Message */
+#define VELQUOR_MIME_METHOD_DECODEPART 6 /* (int index) -> bytes: part index of the decoded message, decoded from its transfer encoding */
+#define VELQUOR_MIME_METHOD_DECODEPARTTOFILE 7 /* (int index) -> string: the file that part index was decoded into */
+#define VELQUOR_MIME_METHOD_ENCODETOFILE 9 /* (): encodes the parts into MessageFile */
+#define VELQUOR_MIME_METHOD_ENCODETOSTREAM 10 /* (pointer stream): encodes the parts into a stream, as DecodeFromStream */
+#define VELQUOR_MIME_METHOD_ENCODETOSTRING 11 /* (): encodes the parts into Message */
+#define VELQUOR_MIME_METHOD_RESET 12 /* (): every property and setting back to its default */
+#define VELQUOR_MIME_METHOD_RESETDATA 13 /* (): drops the message and the parts, keeps the settings */
 
 /* Events. */
-#define VELQUOR_MIME_EVENT_ERROR 1    /* errorCode, description */
-#define VELQUOR_MIME_EVENT_HEADER 2   /* partIndex, field, value (bytes) */
-#define VELQUOR_MIME_EVENT_PROGRESS 3 /* percentDone */
+#define VELQUOR_MIME_EVENT_ERROR 1 /* (int errorCode, text description) */
+#define VELQUOR_MIME_EVENT_HEADER 2 /* (int partIndex, text field, bytes value) */
+#define VELQUOR_MIME_EVENT_PROGRESS 3 /* (int percentDone) */
 
 /* Config names (Config "Name=value" sets, "Name" queries; names ignore
  * ASCII case; booleans: "True", "yes" or "1" are true, queries answer "True"
@@ -137,6 +137,8 @@ extern "C" {
 #define VELQUOR_MIME_ERR_TOO_MANY 288             /* "More than 10000 parts.", "More than 10000 message headers." */
 #define VELQUOR_MIME_ERR_STREAM_NOT_SEEKABLE 290  /* "InputStream must have seeking enabled." */
 
+/* Config names of this component: [component settings] (common.h), beside
+ * those named above. */
 VELQUOR_DECLARE_COMPONENT(MIME)
 
 #ifdef __cplusplus

@@ -13,33 +13,33 @@ extern "C" {
  * selects the transform (VELQUOR_NETCODE_FORMAT_*); Encode reads DecodedData
  * (or DecodedFile, or the input stream) and writes EncodedData (or
  * EncodedFile, or the output stream); Decode goes the other way. */
-#define VELQUOR_NETCODE_PROP_DECODEDDATA 1  /* bytes */
-#define VELQUOR_NETCODE_PROP_DECODEDFILE 2
-#define VELQUOR_NETCODE_PROP_ENCODEDDATA 3  /* bytes */
-#define VELQUOR_NETCODE_PROP_ENCODEDFILE 4  /* a run of '?' names numbered part files */
-#define VELQUOR_NETCODE_PROP_FILECNT 5      /* read only */
-#define VELQUOR_NETCODE_PROP_FILENAME 6
-#define VELQUOR_NETCODE_PROP_FORMAT 7
-#define VELQUOR_NETCODE_PROP_MODE 8         /* UUencode "begin" mode; at most 9 characters are kept */
+#define VELQUOR_NETCODE_PROP_DECODEDDATA 1 /* bytes, "": the data before encoding or after decoding */
+#define VELQUOR_NETCODE_PROP_DECODEDFILE 2 /* text, "": the file of that data ("": DecodedData) */
+#define VELQUOR_NETCODE_PROP_ENCODEDDATA 3 /* bytes, "": the data after encoding or before decoding */
+#define VELQUOR_NETCODE_PROP_ENCODEDFILE 4 /* text, "": a run of '?' names numbered part files */
+#define VELQUOR_NETCODE_PROP_FILECNT 5 /* int, read only: the files of a UUencoded or yEnc text */
+#define VELQUOR_NETCODE_PROP_FILENAME 6 /* text, "": the file name UUencode and yEnc carry */
+#define VELQUOR_NETCODE_PROP_FORMAT 7 /* int, 0: the transform, one of VELQUOR_NETCODE_FORMAT_* below */
+#define VELQUOR_NETCODE_PROP_MODE 8 /* text, "0755": UUencode "begin" mode; at most 9 characters are kept */
 /* Overwrite: output files may replace existing ones. Either way a file is
  * never written through a symbolic link: with Overwrite the data goes to a
  * new file beside the target that is renamed over it when done. */
-#define VELQUOR_NETCODE_PROP_OVERWRITE 9
-#define VELQUOR_NETCODE_PROP_PROGRESSSTEP 10 /* percent; 0: no Progress events */
+#define VELQUOR_NETCODE_PROP_OVERWRITE 9 /* bool, false: an existing output file may be replaced */
+#define VELQUOR_NETCODE_PROP_PROGRESSSTEP 10 /* int, 1: percent; 0: no Progress events */
 
-#define VELQUOR_NETCODE_METHOD_CONFIG 2
-#define VELQUOR_NETCODE_METHOD_DECODE 3
-#define VELQUOR_NETCODE_METHOD_ENCODE 4
-#define VELQUOR_NETCODE_METHOD_RESET 5
-#define VELQUOR_NETCODE_METHOD_RESETDATA 6
+#define VELQUOR_NETCODE_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above and [component settings] */
+#define VELQUOR_NETCODE_METHOD_DECODE 3 /* (): EncodedData (or the file or stream) decoded by Format into DecodedData (or DecodedFile) */
+#define VELQUOR_NETCODE_METHOD_ENCODE 4 /* (): DecodedData (or DecodedFile or the stream) encoded by Format into EncodedData (or EncodedFile) */
+#define VELQUOR_NETCODE_METHOD_RESET 5 /* (): every property and setting back to its default */
+#define VELQUOR_NETCODE_METHOD_RESETDATA 6 /* (): empties the data and file properties, keeps Format and the settings */
 /* Streams: argument 0 clears, 1 selects the component's callback stream
  * (host stream events carry the method number), any other value is a host
  * stream object. */
-#define VELQUOR_NETCODE_METHOD_SETINPUTSTREAM 7
-#define VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM 8
+#define VELQUOR_NETCODE_METHOD_SETINPUTSTREAM 7 /* (pointer stream): the input comes from a stream instead of DecodedData or EncodedData */
+#define VELQUOR_NETCODE_METHOD_SETOUTPUTSTREAM 8 /* (pointer stream): the result goes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object */
 
-#define VELQUOR_NETCODE_EVENT_ERROR 1    /* errorCode, description */
-#define VELQUOR_NETCODE_EVENT_PROGRESS 2 /* percentDone */
+#define VELQUOR_NETCODE_EVENT_ERROR 1 /* (int errorCode, text description) */
+#define VELQUOR_NETCODE_EVENT_PROGRESS 2 /* (int percentDone) */
 
 #define VELQUOR_NETCODE_FORMAT_UUENCODE 0
 #define VELQUOR_NETCODE_FORMAT_BASE64 1
@@ -102,6 +102,8 @@ extern "C" {
 #define VELQUOR_NETCODE_ERR_YENC_SIZE 30       /* "The size in '=yend' does not match the data when YDecoding." */
 #define VELQUOR_NETCODE_ERR_BAD_HMAC 500       /* "Invalid HMACAlgorithm." */
 
+/* Config names of this component: [component settings] (common.h), beside
+ * those named above. */
 VELQUOR_DECLARE_COMPONENT(NetCode)
 
 #ifdef __cplusplus

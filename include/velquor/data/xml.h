@@ -23,84 +23,84 @@ extern "C" {
  * number. Indexed properties (i) take an index that the reader checks: out
  * of range, Get gives an empty text with code 432, Set returns 432 and
  * CheckIndex 280. "set accepted": Set returns 0 and changes nothing. */
-#define VELQUOR_XML_PROP_BUILDDOM 1                  /* bool, default true */
-#define VELQUOR_XML_PROP_INPUTDATA 2                 /* text parsed without file or stream */
-#define VELQUOR_XML_PROP_INPUTFILE 3                 /* file that Parse reads */
-#define VELQUOR_XML_PROP_NAMESPACECOUNT 4            /* read only, set accepted */
-#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5           /* (i) read only, set accepted */
-#define VELQUOR_XML_PROP_NAMESPACEURI 6              /* (i) read only, set accepted */
-#define VELQUOR_XML_PROP_OUTPUTDATA 7                /* what the writer produced */
-#define VELQUOR_XML_PROP_OUTPUTFILE 8                /* file that the writer writes */
-#define VELQUOR_XML_PROP_OVERWRITE 9                 /* bool, default false */
-#define VELQUOR_XML_PROP_VALIDATE 10                 /* bool, default true */
-#define VELQUOR_XML_PROP_ATTRCOUNT 11                /* read only, set accepted */
-#define VELQUOR_XML_PROP_ATTRNAME 12                 /* (i) read only: local name */
-#define VELQUOR_XML_PROP_ATTRNAMESPACE 13            /* (i) read only */
-#define VELQUOR_XML_PROP_ATTRPREFIX 14               /* (i) read only */
-#define VELQUOR_XML_PROP_ATTRVALUE 15                /* (i) read only */
-#define VELQUOR_XML_PROP_XCHILDCOUNT 16              /* read only, set accepted */
-#define VELQUOR_XML_PROP_XCHILDNAME 17               /* (i) read only: qualified name */
-#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18          /* (i) read only */
-#define VELQUOR_XML_PROP_XCHILDPREFIX 19             /* (i) read only */
-#define VELQUOR_XML_PROP_XCHILDXTEXT 20              /* (i) read only */
-#define VELQUOR_XML_PROP_XCOMMENTCOUNT 21            /* reads 0, set accepted */
-#define VELQUOR_XML_PROP_XCOMMENTTEXT 22             /* reads empty, set accepted */
-#define VELQUOR_XML_PROP_XELEMENT 23                 /* qualified name; set "" only (else 702) */
-#define VELQUOR_XML_PROP_XMLDECLARATIONENCODING 24   /* default "utf-8"; empty: no encoding */
-#define VELQUOR_XML_PROP_XMLDECLARATIONSTANDALONE 25 /* bool, default true */
-#define VELQUOR_XML_PROP_XMLDECLARATIONVERSION 26    /* default "1.0"; empty: no declaration */
-#define VELQUOR_XML_PROP_XNAMESPACE 27               /* as XElement */
-#define VELQUOR_XML_PROP_XPARENT 28                  /* read only: parent's local name */
-#define VELQUOR_XML_PROP_XPATH 29                    /* current path; a write moves */
-#define VELQUOR_XML_PROP_XPREFIX 30                  /* as XElement */
-#define VELQUOR_XML_PROP_XSUBTREE 31                 /* read only: input text of the element */
-#define VELQUOR_XML_PROP_XTEXT 32                    /* text; a write replaces it */
+#define VELQUOR_XML_PROP_BUILDDOM 1 /* bool: default true */
+#define VELQUOR_XML_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
+#define VELQUOR_XML_PROP_INPUTFILE 3 /* text, "": file that Parse reads */
+#define VELQUOR_XML_PROP_NAMESPACECOUNT 4 /* int, 0: set accepted */
+#define VELQUOR_XML_PROP_NAMESPACEPREFIX 5 /* text, indexed: the prefix of namespace i of the element at XPath (a Set is accepted and changes nothing) */
+#define VELQUOR_XML_PROP_NAMESPACEURI 6 /* text, indexed: the URI of namespace i (a Set is accepted and changes nothing) */
+#define VELQUOR_XML_PROP_OUTPUTDATA 7 /* text, "": what the writer produced */
+#define VELQUOR_XML_PROP_OUTPUTFILE 8 /* text, "": file that the writer writes */
+#define VELQUOR_XML_PROP_OVERWRITE 9 /* bool: default false */
+#define VELQUOR_XML_PROP_VALIDATE 10 /* bool: default true */
+#define VELQUOR_XML_PROP_ATTRCOUNT 11 /* int, 0: set accepted */
+#define VELQUOR_XML_PROP_ATTRNAME 12 /* text, read only, indexed: local name */
+#define VELQUOR_XML_PROP_ATTRNAMESPACE 13 /* text, read only, indexed: the namespace URI of attribute i */
+#define VELQUOR_XML_PROP_ATTRPREFIX 14 /* text, read only, indexed: the prefix of attribute i */
+#define VELQUOR_XML_PROP_ATTRVALUE 15 /* text, read only, indexed: the value of attribute i */
+#define VELQUOR_XML_PROP_XCHILDCOUNT 16 /* int, 0: set accepted */
+#define VELQUOR_XML_PROP_XCHILDNAME 17 /* text, read only, indexed: qualified name */
+#define VELQUOR_XML_PROP_XCHILDNAMESPACE 18 /* text, read only, indexed: the namespace URI of child i */
+#define VELQUOR_XML_PROP_XCHILDPREFIX 19 /* text, read only, indexed: the prefix of child i */
+#define VELQUOR_XML_PROP_XCHILDXTEXT 20 /* text, read only, indexed: the text of child i */
+#define VELQUOR_XML_PROP_XCOMMENTCOUNT 21 /* int, 0: reads 0, set accepted */
+#define VELQUOR_XML_PROP_XCOMMENTTEXT 22 /* text, "": reads empty, set accepted */
+#define VELQUOR_XML_PROP_XELEMENT 23 /* text, "": qualified name; set "" only (else 702) */
+#define VELQUOR_XML_PROP_XMLDECLARATIONENCODING 24 /* text: default "utf-8"; empty: no encoding */
+#define VELQUOR_XML_PROP_XMLDECLARATIONSTANDALONE 25 /* bool: default true */
+#define VELQUOR_XML_PROP_XMLDECLARATIONVERSION 26 /* text: default "1.0"; empty: no declaration */
+#define VELQUOR_XML_PROP_XNAMESPACE 27 /* text, "": as XElement */
+#define VELQUOR_XML_PROP_XPARENT 28 /* text, read only: parent's local name */
+#define VELQUOR_XML_PROP_XPATH 29 /* text, "": current path; a write moves */
+#define VELQUOR_XML_PROP_XPREFIX 30 /* text, "": as XElement */
+#define VELQUOR_XML_PROP_XSUBTREE 31 /* text, read only: input text of the element */
+#define VELQUOR_XML_PROP_XTEXT 32 /* text, "": a write replaces it */
 
 /* Methods (Do also takes the number + 10000). Text and boolean results go
  * to the argument slot after the last argument. SetInputStream and
  * SetOutputStream argv[0]: 0 none, 1 the component's callback stream (sink
  * ids 500 to 509 carrying the method number 22 or 23), anything else a host
  * stream object. */
-#define VELQUOR_XML_METHOD_CONFIG 2           /* setting text; answer in argv[1] */
-#define VELQUOR_XML_METHOD_ENDELEMENT 3
-#define VELQUOR_XML_METHOD_FLUSH 4
-#define VELQUOR_XML_METHOD_GETATTR 5          /* name; value in argv[1] */
-#define VELQUOR_XML_METHOD_HASXPATH 6         /* path; 0 or 1 in argv[1] */
-#define VELQUOR_XML_METHOD_LOADDOM 7          /* file name */
-#define VELQUOR_XML_METHOD_LOADSCHEMA 8       /* 702 */
-#define VELQUOR_XML_METHOD_PARSE 9
-#define VELQUOR_XML_METHOD_PUTATTR 10         /* name, namespace URI, value */
-#define VELQUOR_XML_METHOD_PUTCDATA 11        /* text */
-#define VELQUOR_XML_METHOD_PUTCOMMENT 12      /* text */
-#define VELQUOR_XML_METHOD_PUTELEMENT 13      /* name, namespace URI, value */
-#define VELQUOR_XML_METHOD_PUTRAW 14          /* text */
-#define VELQUOR_XML_METHOD_PUTSTRING 15       /* text */
-#define VELQUOR_XML_METHOD_REMOVEATTR 16      /* 702 */
-#define VELQUOR_XML_METHOD_REMOVECHILDREN 17
-#define VELQUOR_XML_METHOD_REMOVEELEMENT 18
-#define VELQUOR_XML_METHOD_RESET 19
-#define VELQUOR_XML_METHOD_SAVE 20
-#define VELQUOR_XML_METHOD_SAVEDOM 21         /* file name */
-#define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* stream */
-#define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* stream */
-#define VELQUOR_XML_METHOD_STARTELEMENT 24    /* name, namespace URI */
-#define VELQUOR_XML_METHOD_TRYXPATH 25        /* path; 0 or 1 in argv[1] */
+#define VELQUOR_XML_METHOD_CONFIG 2           /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_XML_METHOD_ENDELEMENT 3 /* (): the writer closes the element it opened last */
+#define VELQUOR_XML_METHOD_FLUSH 4 /* (): the writer hands what it holds to OutputData, the file or the stream */
+#define VELQUOR_XML_METHOD_GETATTR 5          /* (string name) -> string: the attribute's value on the element at XPath */
+#define VELQUOR_XML_METHOD_HASXPATH 6         /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
+#define VELQUOR_XML_METHOD_LOADDOM 7          /* (string file): loads a document saved by SaveDOM */
+#define VELQUOR_XML_METHOD_LOADSCHEMA 8       /* (string schema): not implemented: 702 */
+#define VELQUOR_XML_METHOD_PARSE 9 /* (): parses InputData, InputFile or the input stream, raising the document events; the parse's code (see the codes below) */
+#define VELQUOR_XML_METHOD_PUTATTR 10         /* (string name, string namespaceUri, string value): the writer writes an attribute */
+#define VELQUOR_XML_METHOD_PUTCDATA 11        /* (string text): the writer writes a CDATA section */
+#define VELQUOR_XML_METHOD_PUTCOMMENT 12      /* (string text): the writer writes a comment */
+#define VELQUOR_XML_METHOD_PUTELEMENT 13      /* (string name, string namespaceUri, string value): the writer writes an element with its text */
+#define VELQUOR_XML_METHOD_PUTRAW 14          /* (string text): the writer writes the text as it is */
+#define VELQUOR_XML_METHOD_PUTSTRING 15       /* (string text): the writer writes the text, escaped */
+#define VELQUOR_XML_METHOD_REMOVEATTR 16      /* (string name): not implemented: 702 */
+#define VELQUOR_XML_METHOD_REMOVECHILDREN 17 /* (): removes the children of the element at XPath */
+#define VELQUOR_XML_METHOD_REMOVEELEMENT 18 /* (): removes the element at XPath */
+#define VELQUOR_XML_METHOD_RESET 19 /* (): every property and setting back to its default */
+#define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the document to OutputFile, OutputData or the stream */
+#define VELQUOR_XML_METHOD_SAVEDOM 21         /* (string file): saves the parsed document */
+#define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* (pointer stream): Parse reads a stream: 0 none, 1 the host sink's stream events, else a stream object */
+#define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* (pointer stream): the writer writes to a stream: 0 none, 1 the host sink's stream events, else a stream object */
+#define VELQUOR_XML_METHOD_STARTELEMENT 24    /* (string name, string namespaceUri): the writer opens an element */
+#define VELQUOR_XML_METHOD_TRYXPATH 25        /* (string path) -> int: 1 and XPath moves there when the path resolves, else 0 */
 
 /* Events (sink ids). EvalEntity's value is passed by reference: the handler
  * may replace it. */
-#define VELQUOR_XML_EVENT_CHARACTERS 1          /* text */
-#define VELQUOR_XML_EVENT_COMMENT 2             /* text */
-#define VELQUOR_XML_EVENT_ENDELEMENT 3          /* namespace URI, element, qualified name, isEmpty */
-#define VELQUOR_XML_EVENT_ENDPREFIXMAPPING 4    /* prefix */
-#define VELQUOR_XML_EVENT_ERROR 5               /* errorCode, description */
-#define VELQUOR_XML_EVENT_EVALENTITY 6          /* entity, value (by reference) */
-#define VELQUOR_XML_EVENT_IGNORABLEWHITESPACE 7 /* text */
-#define VELQUOR_XML_EVENT_META 8                /* text */
-#define VELQUOR_XML_EVENT_PI 9                  /* text */
-#define VELQUOR_XML_EVENT_SPECIALSECTION 10     /* section, text */
-#define VELQUOR_XML_EVENT_STARTELEMENT 11       /* namespace URI, element, qualified name, isEmpty */
-#define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* prefix, URI */
-#define VELQUOR_XML_EVENT_XML 13                /* text */
+#define VELQUOR_XML_EVENT_CHARACTERS 1 /* (text text) */
+#define VELQUOR_XML_EVENT_COMMENT 2 /* (text text) */
+#define VELQUOR_XML_EVENT_ENDELEMENT 3 /* (text namespace, text element, text qualified, int isEmpty) */
+#define VELQUOR_XML_EVENT_ENDPREFIXMAPPING 4 /* (text prefix) */
+#define VELQUOR_XML_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_XML_EVENT_EVALENTITY 6 /* (text entity, text& value) */
+#define VELQUOR_XML_EVENT_IGNORABLEWHITESPACE 7 /* (text text) */
+#define VELQUOR_XML_EVENT_META 8 /* (text text) */
+#define VELQUOR_XML_EVENT_PI 9 /* (text text) */
+#define VELQUOR_XML_EVENT_SPECIALSECTION 10 /* (text section, text text) */
+#define VELQUOR_XML_EVENT_STARTELEMENT 11 /* (text namespace, text element, text qualified, int isEmpty) */
+#define VELQUOR_XML_EVENT_STARTPREFIXMAPPING 12 /* (text prefix, text URI) */
+#define VELQUOR_XML_EVENT_XML 13 /* (text text) */
 
 /* Config names (Config "Name=value" sets, "Name" queries; names ignore
  * ASCII case; booleans answer "True" or "False" unless noted). Beside the
@@ -160,17 +160,17 @@ extern "C" {
 #define VELQUOR_XML_ERR_NO_ELEMENTS 106             /* "No elements available." */
 #define VELQUOR_XML_ERR_NO_SUCH_ATTRIBUTE 107       /* "Attribute does not exist." */
 #define VELQUOR_XML_ERR_UNBALANCED_TAG 201          /* "Unbalanced element tag." */
-#define VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX 202
-#define VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX 203
+#define VELQUOR_XML_ERR_UNKNOWN_ELEMENT_PREFIX 202 /* an element prefix that no namespace declares */
+#define VELQUOR_XML_ERR_UNKNOWN_ATTRIBUTE_PREFIX 203 /* an attribute prefix that no namespace declares */
 #define VELQUOR_XML_ERR_INVALID_MARKUP 204          /* "Invalid XML markup." */
 #define VELQUOR_XML_ERR_INVALID_END_STATE 205       /* "Invalid end state for parser." */
-#define VELQUOR_XML_ERR_UNBALANCED_DOCUMENT 206
+#define VELQUOR_XML_ERR_UNBALANCED_DOCUMENT 206 /* the document ends with elements still open */
 #define VELQUOR_XML_ERR_INVALID_XPATH 207           /* "Invalid XPath." */
 #define VELQUOR_XML_ERR_NO_SUCH_CHILD 208           /* "No such child." */
-#define VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH 209
+#define VELQUOR_XML_ERR_TOP_ELEMENT_MISMATCH 209 /* an end tag that does not close the open element */
 #define VELQUOR_XML_ERR_DOM_UNAVAILABLE 210         /* no document tree: set BuildDOM and parse again */
-#define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211
-#define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212
+#define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211 /* a second top-level element */
+#define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212 /* text outside the root element */
 #define VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE 214     /* XSubTree needs KeepOriginalText */
 #define VELQUOR_XML_ERR_CANNOT_OPEN_FILE 302        /* "Can't open file for reading." */
 #define VELQUOR_XML_ERR_OUTPUT_EXISTS 304           /* OutputFile exists and Overwrite is False */
@@ -180,6 +180,8 @@ extern "C" {
 #define VELQUOR_XML_ERR_REWRITE_INDEX 555           /* the path value rewriter's index */
 #define VELQUOR_XML_ERR_NOT_IMPLEMENTED 702         /* "Not yet implemented." */
 
+/* Config names of this component: [component settings] (common.h), beside
+ * those named above. */
 VELQUOR_DECLARE_COMPONENT(XML)
 
 #ifdef __cplusplus

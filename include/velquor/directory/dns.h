@@ -15,47 +15,63 @@ extern "C" {
  * address and port carrying the id of the query is read; ids are drawn at
  * random (HTTPS sends id 0).
  *
- * Config names beside those of UDP (udp.h) and of every socket component
- * (common.h):
+ * Fields of GetFieldValue and RecordFieldName, by record type (in the order
+ * of RecordFieldIndex):
+ *   1 A "ADDRESS"; 28 AAAA "ADDRESS"; 2 NS "DNAME"; 3 MD, 4 MF, 7 MB
+ *   "MADNAME"; 5 CNAME "CNAME"; 6 SOA "MNAME", "RNAME", "SERIAL", "REFRESH",
+ *   "RETRY", "EXPIRE", "MINIMUM"; 8 MG "MGMNAME"; 9 MR "NEWNAME"; 10 NULL
+ *   none; 11 WKS "ADDRESS", "PROTOCOL", "SERVICEMAP"; 12 PTR "PTRDNAME";
+ *   13 HINFO "CPU", "OS"; 14 MINFO "RMAILBX", "EMAILBX"; 15 MX "PREFERENCE",
+ *   "EXCHANGE"; 16 TXT "TXT"; 17 RP "MBOXDNAME", "TXTDNAME"; 18 AFSDB
+ *   "SUBTYPE", "HOSTNAME"; 19 X25 "PSDNADDRESS"; 20 ISDN "ISDNADDRESS";
+ *   21 RT "PREFERENCE", "INTERMEDIATE"; 33 SRV "PRIORITY", "WEIGHT", "PORT",
+ *   "TARGET". Other types have no fields (223); RecordData holds their
+ *   bytes.
+ *
+ * Results: 0 or the codes below, [connection codes] over TCP, TLS and HTTPS,
+ * and the system errors (common.h) over UDP.
+ *
+ * Config names: [component settings], [socket settings], [UDP settings]
+ * and the DNS ones:
  *   "DoHMethod"          0 POST of the wire form, 1 GET with ?dns=, 2 GET of the JSON form
  *   "DoHCheckingDisabled" the JSON form asks with cd=1 (validation off); "False" by default
  *   "ResponseTruncated"  read only: the TC bit of the last answer ("True" or "False")
  *   "UseIDNs"            names with bytes of 0x80 and above go out in their ASCII form */
-#define VELQUOR_DNS_PROP_DNSPORT 1
-#define VELQUOR_DNS_PROP_DNSSERVER 2       /* address or name; an https:// URL becomes the DoH URL */
-#define VELQUOR_DNS_PROP_IDLE 3            /* bool, read only */
-#define VELQUOR_DNS_PROP_LOCALHOST 4
-#define VELQUOR_DNS_PROP_PROTOCOL 5        /* 0 UDP, 1 TCP, 2 TLS, 3 HTTPS */
-#define VELQUOR_DNS_PROP_QUERYTYPE 6       /* record type; 100 reverse lookup (then 12) */
-#define VELQUOR_DNS_PROP_RECORDCOUNT 7     /* read only: records of RecordSource's section */
-#define VELQUOR_DNS_PROP_RECORDDOMAIN 8    /* indexed, read only */
-#define VELQUOR_DNS_PROP_RECORDFIELDCOUNT 9
-#define VELQUOR_DNS_PROP_RECORDFIELDINDEX 10 /* indexed; one index for all records */
-#define VELQUOR_DNS_PROP_RECORDFIELDNAME 11
-#define VELQUOR_DNS_PROP_RECORDFIELDVALUE 12 /* bytes */
-#define VELQUOR_DNS_PROP_RECORDDATA 13       /* bytes: the raw RDATA (the data text of a JSON answer) */
-#define VELQUOR_DNS_PROP_RECORDTYPE 14
-#define VELQUOR_DNS_PROP_RECORDTYPENAME 15
-#define VELQUOR_DNS_PROP_RECORDTTL 16
-#define VELQUOR_DNS_PROP_RECORDSOURCE 17 /* 0 answers, 1 authority records, 2 additional records */
-#define VELQUOR_DNS_PROP_RECURSIVE 18
-#define VELQUOR_DNS_PROP_REQUESTID 19    /* id of the next query (written values AND 0x7FFF) */
-#define VELQUOR_DNS_PROP_STATUS 20
-#define VELQUOR_DNS_PROP_STATUSCODE 21   /* the response code; 100 no records */
-#define VELQUOR_DNS_PROP_TIMEOUT 22      /* seconds (default 60); 0 returns at once */
+#define VELQUOR_DNS_PROP_DNSPORT 1 /* int, 53: the server's port (853 is usual for TLS, 443 for HTTPS) */
+#define VELQUOR_DNS_PROP_DNSSERVER 2 /* text, "": the server's address or name (Query fails with 290 while it is ""); an https:// URL is kept as the URL of Protocol 3 */
+#define VELQUOR_DNS_PROP_IDLE 3 /* bool, read only: no query is waiting for its answer (true) */
+#define VELQUOR_DNS_PROP_LOCALHOST 4 /* text: the local address to bind (the machine's name until set) */
+#define VELQUOR_DNS_PROP_PROTOCOL 5 /* int, 0: 0 UDP, 1 TCP, 2 TLS (DNS over TLS), 3 HTTPS (DNS over HTTPS, "DoHMethod") */
+#define VELQUOR_DNS_PROP_QUERYTYPE 6 /* int, 1: the record type asked for (1 A, 2 NS, 5 CNAME, 6 SOA, 12 PTR, 15 MX, 16 TXT, 28 AAAA, 33 SRV, 255 all ...); 100 a reverse lookup of the address given to Query (sent as 12 PTR) */
+#define VELQUOR_DNS_PROP_RECORDCOUNT 7 /* int, read only: records of RecordSource's section of the last answer (at most 256 kept) */
+#define VELQUOR_DNS_PROP_RECORDDOMAIN 8 /* text, read only, indexed 0..RecordCount-1: the record's owner name */
+#define VELQUOR_DNS_PROP_RECORDFIELDCOUNT 9 /* int, read only, indexed: the record's fields (see the table above) */
+#define VELQUOR_DNS_PROP_RECORDFIELDINDEX 10 /* int, indexed: the field that RecordFieldName and RecordFieldValue read, one index shared by all records (0); GetFieldValue sets it */
+#define VELQUOR_DNS_PROP_RECORDFIELDNAME 11 /* text, read only, indexed: the name of the record's field RecordFieldIndex */
+#define VELQUOR_DNS_PROP_RECORDFIELDVALUE 12 /* bytes, read only, indexed: the value of that field as text (names dotted, numbers decimal, addresses in their text form) */
+#define VELQUOR_DNS_PROP_RECORDDATA 13 /* bytes, read only, indexed: the raw RDATA (the data text of a JSON answer) */
+#define VELQUOR_DNS_PROP_RECORDTYPE 14 /* int, read only, indexed: the record's type number */
+#define VELQUOR_DNS_PROP_RECORDTYPENAME 15 /* text, read only, indexed: its name ("A", "MX" ...; "" for a type outside the table above) */
+#define VELQUOR_DNS_PROP_RECORDTTL 16 /* int, read only, indexed: its time to live in seconds */
+#define VELQUOR_DNS_PROP_RECORDSOURCE 17 /* int, 0: the section the Record properties read: 0 answers, 1 authority records, 2 additional records (else 222) */
+#define VELQUOR_DNS_PROP_RECURSIVE 18 /* bool, true: the query asks for recursion (RD) */
+#define VELQUOR_DNS_PROP_REQUESTID 19 /* int: the id of the next query, drawn at random (a Set is ANDed with 0x7FFF; HTTPS sends 0) */
+#define VELQUOR_DNS_PROP_STATUS 20 /* text, read only: the response code's text: "OK", "Format error", "Server failure", "Name error", "Not implemented", "Refused", "Unknown Error" */
+#define VELQUOR_DNS_PROP_STATUSCODE 21 /* int, read only: the response code (0 OK, 3 no such name ...); 100 no records */
+#define VELQUOR_DNS_PROP_TIMEOUT 22 /* int, 60: seconds (ms with "TimeoutInMilliseconds") Query waits; 0: Query returns at once and the answer comes by DoEvents (the Response event) */
 
-#define VELQUOR_DNS_METHOD_CONFIG 2
-#define VELQUOR_DNS_METHOD_DOEVENTS 3
-#define VELQUOR_DNS_METHOD_GETFIELDVALUE 4 /* argv[0] record index, argv[1] field name; value in argv[2] */
-#define VELQUOR_DNS_METHOD_INTERRUPT 5
-#define VELQUOR_DNS_METHOD_QUERY 6         /* argv[0] domain, or the address of a reverse lookup */
-#define VELQUOR_DNS_METHOD_RESET 7
+#define VELQUOR_DNS_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings above, [UDP settings] and [socket settings] */
+#define VELQUOR_DNS_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_DNS_METHOD_GETFIELDVALUE 4 /* (int recordIndex, string fieldName) -> string: the field of the record named as in the table above (any case; RecordFieldIndex goes to it); 220 bad index, 221 no such field */
+#define VELQUOR_DNS_METHOD_INTERRUPT 5 /* (): a waiting Query ends with 301 "Interrupted." */
+#define VELQUOR_DNS_METHOD_QUERY 6 /* (string domain): asks for QueryType records of the domain (or of the address, QueryType 100) and, with Timeout, waits for the answer; 301 "Timeout." without one, 224 for a bad name, 290 without a server */
+#define VELQUOR_DNS_METHOD_RESET 7 /* (): every property and setting back to its default */
 
-#define VELQUOR_DNS_EVENT_ERROR 1    /* errorCode, description */
-#define VELQUOR_DNS_EVENT_LOG 2      /* logLevel, message, logType */
-#define VELQUOR_DNS_EVENT_RESPONSE 3 /* requestId, domain, statusCode, description, authoritative */
-#define VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION 4 /* remoteAddress, remotePort, certEncoded, certSubject, certIssuer, status, accept */
-#define VELQUOR_DNS_EVENT_SSLSTATUS 5 /* remoteAddress, remotePort, message */
+#define VELQUOR_DNS_EVENT_ERROR 1 /* (int errorCode, text description): an error outside a call's result */
+#define VELQUOR_DNS_EVENT_LOG 2 /* (int logLevel, text message, text logType): a log line at LogLevel 1 and above */
+#define VELQUOR_DNS_EVENT_RESPONSE 3 /* (int requestId, text domain, int statusCode, text description, bool authoritative): the answer of a query arrived (records readable now) */
+#define VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION 4 /* (text remoteAddress, int remotePort, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept): the server's certificate of TLS and HTTPS ([TLS]) */
+#define VELQUOR_DNS_EVENT_SSLSTATUS 5 /* (text remoteAddress, int remotePort, text message): a step of the TLS handshake */
 
 #define VELQUOR_DNS_ERR_BAD_RECORD 220    /* "Invalid record index (out of range)." or "Error indexing packet." */
 #define VELQUOR_DNS_ERR_NO_FIELD 221      /* "Invalid field index for record type." or "No matching field value found in results." */

@@ -39,39 +39,40 @@ extern "C" {
  *   "UsersDN"                 the users container (empty: CN=Users under the
  *                             server's defaultNamingContext) */
 #define VELQUOR_LDAP_PROP_ACCEPTDATA 1 /* bool, read only: received data is processed (false after PauseData or while single-result mode waits) */
-#define VELQUOR_LDAP_PROP_ATTRCOUNT 2 /* int: rows of the attribute table; Set resizes it (new rows empty) */
+#define VELQUOR_LDAP_PROP_ATTRCOUNT 2 /* int, 0: rows of the attribute table; Set resizes it (new rows empty) */
 #define VELQUOR_LDAP_PROP_ATTRTYPE 3 /* text, indexed: the row's attribute type; an empty type continues the attribute of the row before */
 #define VELQUOR_LDAP_PROP_ATTRMODOP 4 /* int, indexed: the row's modification, 0 add, 1 delete, 2 replace */
 #define VELQUOR_LDAP_PROP_ATTRVALUE 5 /* bytes, indexed: the row's value; GUID and SID values as text with FriendlyGUID and FriendlySID */
-#define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 and 6 Kerberos (both in GSS-SPNEGO), 7 EXTERNAL; other values store 0 */
+#define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int, 0: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 and 6 Kerberos (both in GSS-SPNEGO), 7 EXTERNAL; other values store 0 */
 #define VELQUOR_LDAP_PROP_CONNECTED 7 /* bool, read only: the connection stands */
 #define VELQUOR_LDAP_PROP_DELETEOLDRDN 8 /* bool: the deleteoldrdn flag of ModifyRDN (default true) */
-#define VELQUOR_LDAP_PROP_DN 9 /* text: the entry of every operation, and the bind DN */
-#define VELQUOR_LDAP_PROP_FIREWALLAUTODETECT 10 /* bool: always false; a Set is accepted and changes nothing */
-#define VELQUOR_LDAP_PROP_FIREWALLTYPE 11 /* int: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
-#define VELQUOR_LDAP_PROP_FIREWALLHOST 12 /* text: the proxy; reads back as its resolved address */
-#define VELQUOR_LDAP_PROP_FIREWALLPASSWORD 13 /* text: the proxy password */
+#define VELQUOR_LDAP_PROP_DN 9 /* text, "": the entry of every operation, and the bind DN */
+#define VELQUOR_LDAP_PROP_FIREWALLAUTODETECT 10 /* bool, false: always false; a Set is accepted and changes nothing */
+#define VELQUOR_LDAP_PROP_FIREWALLTYPE 11 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
+#define VELQUOR_LDAP_PROP_FIREWALLHOST 12 /* text, "": the proxy; reads back as its resolved address */
+#define VELQUOR_LDAP_PROP_FIREWALLPASSWORD 13 /* text, "": the proxy password */
 #define VELQUOR_LDAP_PROP_FIREWALLPORT 14 /* int: the proxy port (0: the type's default) */
-#define VELQUOR_LDAP_PROP_FIREWALLUSER 15 /* text: the proxy user */
+#define VELQUOR_LDAP_PROP_FIREWALLUSER 15 /* text, "": the proxy user */
 #define VELQUOR_LDAP_PROP_IDLE 16 /* bool, read only: no operation waits for its response */
 #define VELQUOR_LDAP_PROP_LDAPVERSION 17 /* int: the protocol version (default 3; 2 sends texts in the CodePage) */
 #define VELQUOR_LDAP_PROP_LOCALHOST 18 /* text: the local address to bind */
 #define VELQUOR_LDAP_PROP_MESSAGEID 19 /* int: the id of the next request (default 1) */
-#define VELQUOR_LDAP_PROP_PAGESIZE 20 /* int: entries per page of a paged search (0: no paging; kept 0 in single-result mode) */
-#define VELQUOR_LDAP_PROP_PASSWORD 21 /* text: the bind password */
+#define VELQUOR_LDAP_PROP_PAGESIZE 20 /* int, 0: entries per page of a paged search (0: no paging; kept 0 in single-result mode) */
+#define VELQUOR_LDAP_PROP_PASSWORD 21 /* text, "": the bind password */
 #define VELQUOR_LDAP_PROP_REFERENCECOUNT 22 /* int, read only: the referral URLs of the last result */
 #define VELQUOR_LDAP_PROP_REFERENCEURL 23 /* text, read only, indexed: one referral URL */
 #define VELQUOR_LDAP_PROP_RESULTCODE 24 /* int, read only: the server's result code of the last response */
 #define VELQUOR_LDAP_PROP_RESULTDESCRIPTION 25 /* text, read only: its diagnostic message (or the code's standard text) */
 #define VELQUOR_LDAP_PROP_RESULTDN 26 /* text, read only: the DN of the last entry or result; in single-result mode each read waits for the next entry ("" after the last) */
-#define VELQUOR_LDAP_PROP_SEARCHDEREFALIASES 27 /* int: 0 never, 1 in searching, 2 finding the base, 3 always */
+#define VELQUOR_LDAP_PROP_SEARCHDEREFALIASES 27 /* int, 0: 0 never, 1 in searching, 2 finding the base, 3 always */
 #define VELQUOR_LDAP_PROP_SEARCHRETURNVALUES 28 /* bool: entries carry values, not only types (default true) */
 #define VELQUOR_LDAP_PROP_SEARCHSCOPE 29 /* int: 0 base object, 1 one level, 2 subtree (default) */
-#define VELQUOR_LDAP_PROP_SEARCHSIZELIMIT 30 /* int: at most this many entries (0: no limit) */
-#define VELQUOR_LDAP_PROP_SEARCHTIMELIMIT 31 /* int: seconds the server may search (0: no limit) */
-#define VELQUOR_LDAP_PROP_SERVERNAME 32 /* text: the server */
+#define VELQUOR_LDAP_PROP_SEARCHSIZELIMIT 30 /* int, 0: at most this many entries (0: no limit) */
+#define VELQUOR_LDAP_PROP_SEARCHTIMELIMIT 31 /* int, 0: seconds the server may search (0: no limit) */
+#define VELQUOR_LDAP_PROP_SERVERNAME 32 /* text, "": the server */
 #define VELQUOR_LDAP_PROP_SERVERPORT 33 /* int: the server port (default 389) */
-#define VELQUOR_LDAP_PROP_SORTATTRIBUTES 34 /* text: the server-side sort keys, "attr[/rule]" blank separated, "-" before a name for descending */
+#define VELQUOR_LDAP_PROP_SORTATTRIBUTES 34 /* text, "": the server-side sort keys, "attr[/rule]" blank separated, "-" before a name for descending */
+/* 35-61: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_LDAP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 35
 #define VELQUOR_LDAP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 36
 #define VELQUOR_LDAP_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 37
@@ -99,6 +100,7 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_SSLACCEPTSERVERCERTVERSION 59
 #define VELQUOR_LDAP_PROP_SSLACCEPTSERVERCERTSUBJECT 60
 #define VELQUOR_LDAP_PROP_SSLACCEPTSERVERCERTENCODED 61
+/* 62-88: SSLCert, a [certificate] set: the object's own certificate for TLS. */
 #define VELQUOR_LDAP_PROP_SSLCERTEFFECTIVEDATE 62
 #define VELQUOR_LDAP_PROP_SSLCERTEXPIRATIONDATE 63
 #define VELQUOR_LDAP_PROP_SSLCERTEXTENDEDKEYUSAGE 64
@@ -126,8 +128,9 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_SSLCERTVERSION 86
 #define VELQUOR_LDAP_PROP_SSLCERTSUBJECT 87
 #define VELQUOR_LDAP_PROP_SSLCERTENCODED 88
-#define VELQUOR_LDAP_PROP_SSLENABLED 89 /* bool: SSLStartMode is not 3; true chooses mode 0 unless TLS is already asked for, false mode 3 */
-#define VELQUOR_LDAP_PROP_SSLPROVIDER 90 /* int: 0 automatic, 1 platform TLS, 2 own engine */
+#define VELQUOR_LDAP_PROP_SSLENABLED 89 /* bool, false: SSLStartMode is not 3; true chooses mode 0 unless TLS is already asked for, false mode 3 */
+#define VELQUOR_LDAP_PROP_SSLPROVIDER 90 /* int, 0: 0 automatic, 1 platform TLS, 2 own engine */
+/* 91-117: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
 #define VELQUOR_LDAP_PROP_SSLSERVERCERTEFFECTIVEDATE 91
 #define VELQUOR_LDAP_PROP_SSLSERVERCERTEXPIRATIONDATE 92
 #define VELQUOR_LDAP_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 93
@@ -163,50 +166,50 @@ extern "C" {
  * ChangePassword need a Timeout; they bind and unbind again when no
  * connection stood, and a container they cannot find fails with -1
  * "Failed to find Users DN, ..." or "Failed to find Computers DN, ...". */
-#define VELQUOR_LDAP_METHOD_ABANDON 2 /* argv[0] the message id of the request to abandon */
-#define VELQUOR_LDAP_METHOD_ADD 3 /* adds DN with the attribute rows */
-#define VELQUOR_LDAP_METHOD_ATTR 4 /* argv[0] an attribute type: its first value (friendly form) as text in argv[1] */
-#define VELQUOR_LDAP_METHOD_BIND 5 /* binds as DN with Password by AuthMechanism, connecting first */
-#define VELQUOR_LDAP_METHOD_CHANGEPASSWORD 6 /* argv[0] user, argv[1] old password ("": replace), argv[2] new password; unicodePwd of CN=user,UsersDN */
-#define VELQUOR_LDAP_METHOD_COMPARE 7 /* compares DN's first attribute row */
-#define VELQUOR_LDAP_METHOD_CONFIG 8 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_LDAP_METHOD_CONNECT 9 /* the same as Bind */
-#define VELQUOR_LDAP_METHOD_DELETE 10 /* deletes DN */
-#define VELQUOR_LDAP_METHOD_DOEVENTS 11 /* one wait step; 0 */
-#define VELQUOR_LDAP_METHOD_EXTENDEDREQUEST 12 /* argv[0] the request OID, argv[1] its value (bytes); ExtendedResponse event */
-#define VELQUOR_LDAP_METHOD_INTERRUPT 13 /* the operation that waits ends with 301 "Interrupted." */
-#define VELQUOR_LDAP_METHOD_LISTCOMPUTERS 14 /* ComputerList events for the computers under ComputersDN */
-#define VELQUOR_LDAP_METHOD_LISTGROUPMEMBERS 15 /* argv[0] group name: UserList events for its members ("Domain Users": primaryGroupID 513) */
-#define VELQUOR_LDAP_METHOD_LISTGROUPS 16 /* GroupList events for the groups under UsersDN */
-#define VELQUOR_LDAP_METHOD_LISTUSERGROUPS 17 /* argv[0] user name: GroupList events for its groups, the primary group last */
-#define VELQUOR_LDAP_METHOD_MODIFY 18 /* modifies DN by the attribute rows and their operations */
-#define VELQUOR_LDAP_METHOD_MODIFYRDN 19 /* argv[0] the new RDN of DN */
-#define VELQUOR_LDAP_METHOD_MOVETODN 20 /* argv[0] the new superior: DN moves there under its own RDN */
-#define VELQUOR_LDAP_METHOD_PAUSEDATA 21 /* received responses wait until ProcessData */
-#define VELQUOR_LDAP_METHOD_PROCESSDATA 22 /* responses that waited are handled now */
-#define VELQUOR_LDAP_METHOD_RESET 23 /* every default again (UsersDN, ComputersDN, SortAttributes and the controls stay); 0, or 1 when it failed */
-#define VELQUOR_LDAP_METHOD_SEARCH 24 /* argv[0] the filter (RFC 4515) under DN by SearchScope; SearchResult events */
-#define VELQUOR_LDAP_METHOD_UNBIND 25 /* unbinds and closes the connection */
+#define VELQUOR_LDAP_METHOD_ABANDON 2 /* (int messageId): abandons the request with that message id */
+#define VELQUOR_LDAP_METHOD_ADD 3 /* (): adds DN with the attribute rows */
+#define VELQUOR_LDAP_METHOD_ATTR 4 /* (string type) -> string: the first value of the attribute type (friendly form) */
+#define VELQUOR_LDAP_METHOD_BIND 5 /* (): binds as DN with Password by AuthMechanism, connecting first */
+#define VELQUOR_LDAP_METHOD_CHANGEPASSWORD 6 /* (string user, string oldPassword, string newPassword): unicodePwd of CN=user,UsersDN (oldPassword "": replace) */
+#define VELQUOR_LDAP_METHOD_COMPARE 7 /* (): compares DN's first attribute row */
+#define VELQUOR_LDAP_METHOD_CONFIG 8 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_LDAP_METHOD_CONNECT 9 /* (): the same as Bind */
+#define VELQUOR_LDAP_METHOD_DELETE 10 /* (): deletes DN */
+#define VELQUOR_LDAP_METHOD_DOEVENTS 11 /* (): one wait step; 0 */
+#define VELQUOR_LDAP_METHOD_EXTENDEDREQUEST 12 /* (string oid, bytes value): an extended request; the ExtendedResponse event */
+#define VELQUOR_LDAP_METHOD_INTERRUPT 13 /* (): the operation that waits ends with 301 "Interrupted." */
+#define VELQUOR_LDAP_METHOD_LISTCOMPUTERS 14 /* (): ComputerList events for the computers under ComputersDN */
+#define VELQUOR_LDAP_METHOD_LISTGROUPMEMBERS 15 /* (string group): UserList events for its members ("Domain Users": primaryGroupID 513) */
+#define VELQUOR_LDAP_METHOD_LISTGROUPS 16 /* (): GroupList events for the groups under UsersDN */
+#define VELQUOR_LDAP_METHOD_LISTUSERGROUPS 17 /* (string user): GroupList events for its groups, the primary group last */
+#define VELQUOR_LDAP_METHOD_MODIFY 18 /* (): modifies DN by the attribute rows and their operations */
+#define VELQUOR_LDAP_METHOD_MODIFYRDN 19 /* (string newRdn): the new RDN of DN */
+#define VELQUOR_LDAP_METHOD_MOVETODN 20 /* (string newSuperior): DN moves there under its own RDN */
+#define VELQUOR_LDAP_METHOD_PAUSEDATA 21 /* (): received responses wait until ProcessData */
+#define VELQUOR_LDAP_METHOD_PROCESSDATA 22 /* (): responses that waited are handled now */
+#define VELQUOR_LDAP_METHOD_RESET 23 /* (): every default again (UsersDN, ComputersDN, SortAttributes and the controls stay); 0, or 1 when it failed */
+#define VELQUOR_LDAP_METHOD_SEARCH 24 /* (string filter): an RFC 4515 filter under DN by SearchScope; SearchResult events */
+#define VELQUOR_LDAP_METHOD_UNBIND 25 /* (): unbinds and closes the connection */
 
 /* Events. */
-#define VELQUOR_LDAP_EVENT_COMPUTERLIST 1 /* name, operatingSystem, lastLogon, logonCount (int), distinguishedName */
-#define VELQUOR_LDAP_EVENT_CONNECTED 2 /* statusCode, description */
-#define VELQUOR_LDAP_EVENT_CONNECTIONSTATUS 3 /* connectionEvent, statusCode, description */
-#define VELQUOR_LDAP_EVENT_DISCONNECTED 4 /* statusCode, description */
-#define VELQUOR_LDAP_EVENT_ERROR 5 /* errorCode, description */
-#define VELQUOR_LDAP_EVENT_EXTENDEDRESPONSE 6 /* messageId, DN, resultCode, description, responseName, responseValue (bytes) */
-#define VELQUOR_LDAP_EVENT_GROUPLIST 7 /* name, description, distinguishedName */
-#define VELQUOR_LDAP_EVENT_PITRAIL 8 /* direction (0 sent, 1 received), description, message (hex dump) */
-#define VELQUOR_LDAP_EVENT_RESULT 9 /* messageId, DN, resultCode, description */
-#define VELQUOR_LDAP_EVENT_SEARCHCOMPLETE 10 /* messageId, DN, resultCode, description */
-#define VELQUOR_LDAP_EVENT_SEARCHPAGE 11 /* messageId, DN, resultCode, description, cancel (int, by reference) */
-#define VELQUOR_LDAP_EVENT_SEARCHRESULT 12 /* messageId, DN */
-#define VELQUOR_LDAP_EVENT_SEARCHRESULTREFERENCE 13 /* messageId, ldapUrl */
-#define VELQUOR_LDAP_EVENT_SSLSERVERAUTHENTICATION 14 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
-#define VELQUOR_LDAP_EVENT_SSLSTATUS 15 /* message */
-#define VELQUOR_LDAP_EVENT_USERLIST 16 /* name, description, lastLogon, memberOf, distinguishedName */
+#define VELQUOR_LDAP_EVENT_COMPUTERLIST 1 /* (text name, text operatingSystem, text lastLogon, int logonCount, text distinguishedName) */
+#define VELQUOR_LDAP_EVENT_CONNECTED 2 /* (int statusCode, text description) */
+#define VELQUOR_LDAP_EVENT_CONNECTIONSTATUS 3 /* (text connectionEvent, int statusCode, text description) */
+#define VELQUOR_LDAP_EVENT_DISCONNECTED 4 /* (int statusCode, text description) */
+#define VELQUOR_LDAP_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_LDAP_EVENT_EXTENDEDRESPONSE 6 /* (int messageId, text DN, int resultCode, text description, text responseName, bytes responseValue) */
+#define VELQUOR_LDAP_EVENT_GROUPLIST 7 /* (text name, text description, text distinguishedName) */
+#define VELQUOR_LDAP_EVENT_PITRAIL 8 /* (int direction, text description, text message) */
+#define VELQUOR_LDAP_EVENT_RESULT 9 /* (int messageId, text DN, int resultCode, text description) */
+#define VELQUOR_LDAP_EVENT_SEARCHCOMPLETE 10 /* (int messageId, text DN, int resultCode, text description) */
+#define VELQUOR_LDAP_EVENT_SEARCHPAGE 11 /* (int messageId, text DN, int resultCode, text description, bool& cancel) */
+#define VELQUOR_LDAP_EVENT_SEARCHRESULT 12 /* (int messageId, text DN) */
+#define VELQUOR_LDAP_EVENT_SEARCHRESULTREFERENCE 13 /* (int messageId, text ldapUrl) */
+#define VELQUOR_LDAP_EVENT_SSLSERVERAUTHENTICATION 14 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_LDAP_EVENT_SSLSTATUS 15 /* (text message) */
+#define VELQUOR_LDAP_EVENT_USERLIST 16 /* (text name, text description, text lastLogon, text memberOf, text distinguishedName) */
 
-/* Result codes beside the shared ones and those of the connection level. */
+/* Result codes beside the shared ones and [connection codes] (common.h). */
 #define VELQUOR_LDAP_ERR_STORE_TYPE 278       /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_LDAP_ERR_INVALID_ACTION 333   /* "Invalid Action code" */
 #define VELQUOR_LDAP_ERR_BUSY 334             /* "Busy performing current action." */
@@ -214,6 +217,8 @@ extern "C" {
 #define VELQUOR_LDAP_ERR_PROTOCOL 336         /* "Protocol error.", or an unknown response type */
 #define VELQUOR_LDAP_ERR_NON_BLOCKING 702     /* "This operation cannot be performed in a non-blocking manner." (Timeout 0) */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [connection settings] (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(LDAP)
 
 #ifdef __cplusplus

@@ -13,27 +13,29 @@ extern "C" {
  * Only an answer from the server's address and port carrying the id of the
  * query is read; ids are drawn at random. Config names: those of UDP
  * (udp.h) and of every socket component (common.h). */
-#define VELQUOR_MX_PROP_DNSPORT 1    /* default 53 */
-#define VELQUOR_MX_PROP_DNSSERVER 2  /* address or name; reads back as the numeric address; "" keeps the last */
-#define VELQUOR_MX_PROP_IDLE 3       /* bool, read only */
-#define VELQUOR_MX_PROP_LOCALHOST 4
-#define VELQUOR_MX_PROP_MAILSERVER 5 /* read only: the exchange of the lowest preference below 65535 */
-#define VELQUOR_MX_PROP_REQUESTID 6  /* id of the next query (15 bits; written values AND 0x7FFF) */
-#define VELQUOR_MX_PROP_STATUS 7     /* read only: "OK", the response code's text or "No mail servers were found." */
-#define VELQUOR_MX_PROP_TIMEOUT 8    /* seconds (default 60); 0 returns at once and the answer comes through DoEvents */
+#define VELQUOR_MX_PROP_DNSPORT 1 /* int: default 53 */
+#define VELQUOR_MX_PROP_DNSSERVER 2 /* text, "": address or name; reads back as the numeric address; "" keeps the last */
+#define VELQUOR_MX_PROP_IDLE 3 /* bool, read only: no action runs */
+#define VELQUOR_MX_PROP_LOCALHOST 4 /* text: the local address to bind (the machine's name until set) */
+#define VELQUOR_MX_PROP_MAILSERVER 5 /* text, read only: the exchange of the lowest preference below 65535 */
+#define VELQUOR_MX_PROP_REQUESTID 6 /* int, 2790: id of the next query (15 bits; written values AND 0x7FFF) */
+#define VELQUOR_MX_PROP_STATUS 7 /* text, read only: "OK", the response code's text or "No mail servers were found." */
+#define VELQUOR_MX_PROP_TIMEOUT 8 /* int: seconds (default 60); 0 returns at once and the answer comes through DoEvents */
 
-#define VELQUOR_MX_METHOD_CONFIG 2
-#define VELQUOR_MX_METHOD_DOEVENTS 3
-#define VELQUOR_MX_METHOD_INTERRUPT 4
-#define VELQUOR_MX_METHOD_RESET 5
-#define VELQUOR_MX_METHOD_RESOLVE 6 /* argv[0] domain or e-mail address */
+#define VELQUOR_MX_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: [UDP settings] and [socket settings] */
+#define VELQUOR_MX_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_MX_METHOD_INTERRUPT 4 /* (): a waiting Resolve ends with 301 "Interrupted." */
+#define VELQUOR_MX_METHOD_RESET 5 /* (): every property and setting back to its default */
+#define VELQUOR_MX_METHOD_RESOLVE 6 /* (string domain): the mail servers of a domain or an e-mail address's domain (Response events) */
 
-#define VELQUOR_MX_EVENT_ERROR 1    /* errorCode, description */
-#define VELQUOR_MX_EVENT_RESPONSE 2 /* requestId, domain, mailServer, precedence, timeToLive, statusCode, description, authoritative */
+#define VELQUOR_MX_EVENT_ERROR 1 /* (int errorCode, text description) */
+#define VELQUOR_MX_EVENT_RESPONSE 2 /* (int requestId, text domain, text mailServer, int precedence, int timeToLive, int statusCode, text description, int authoritative) */
 
 #define VELQUOR_MX_ERR_INVALID_NAME 224 /* "Invalid domain name (empty label, or label or name too long)." */
 #define VELQUOR_MX_ERR_NO_DNS_SERVER 290 /* "Could not determine DNS Server address. Please supply in DNSServer property." */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [UDP settings] (common.h, udp.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(MX)
 
 #ifdef __cplusplus

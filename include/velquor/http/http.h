@@ -21,7 +21,8 @@ extern "C" {
  * same 27 members in the same order; of SSLAcceptServerCert and SSLCert only
  * Store, StorePassword, StoreType, Subject and Encoded are writable.
  *
- * Config names beside those of every socket component (common.h), with the
+ * [HTTP settings] Config names of the HTTP client (HTTP, and REST and
+ * WSClient on it), beside [socket settings] and [connection settings], with the
  * form of their answers: "True"/"False" (TF), a decimal (N) or a text (T).
  *   "AbsoluteURI" TF, "AcceptEncoding" T ("gzip, deflate"),
  *   "AllowHTTPCompression" N, "AllowHTTPFallback" TF (True),
@@ -51,51 +52,52 @@ extern "C" {
  *   "UseProxyAutoConfigURL" TF (True), "UserAgent" T, "UseWinInet" TF,
  *   "UseWinInetCookies" TF (True). A query-only name given a value and
  *   "KerberosToken" as a query go on to the socket levels. */
-#define VELQUOR_HTTP_PROP_ACCEPT 1 /* text: the Accept header value */
+#define VELQUOR_HTTP_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_HTTP_PROP_ALLOWHTTPCOMPRESSION 2 /* bool: gzip and deflate (zlib or raw) bodies are asked for and decoded (default true) */
-#define VELQUOR_HTTP_PROP_ATTACHEDFILE 3 /* text: a file sent as the request body after PostData; a name forgets the upload stream */
-#define VELQUOR_HTTP_PROP_AUTHORIZATION 4 /* text: the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
-#define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
+#define VELQUOR_HTTP_PROP_ATTACHEDFILE 3 /* text, "": a file sent as the request body after PostData; a name forgets the upload stream */
+#define VELQUOR_HTTP_PROP_AUTHORIZATION 4 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
+#define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
 #define VELQUOR_HTTP_PROP_CONNECTED 6 /* bool, read only: a connection stands (Connect and Disconnect open and close it) */
-#define VELQUOR_HTTP_PROP_CONTENTTYPE 7 /* text: the Content-Type of the request body */
-#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds) */
+#define VELQUOR_HTTP_PROP_CONTENTTYPE 7 /* text, "": the Content-Type of the request body */
+#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int, 0: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds) */
 #define VELQUOR_HTTP_PROP_COOKIEDOMAIN 9 /* text, read only, indexed: the domain of cookie i */
-#define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed */
-#define VELQUOR_HTTP_PROP_COOKIEPATH 12 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_COOKIESECURE 13 /* bool, read only, indexed (0 for an index outside the list, without an error) */
-#define VELQUOR_HTTP_PROP_COOKIEVALUE 14 /* text, indexed */
-#define VELQUOR_HTTP_PROP_FIREWALLAUTODETECT 15 /* bool: always false; a Set is accepted and changes nothing */
-#define VELQUOR_HTTP_PROP_FIREWALLTYPE 16 /* int: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */
-#define VELQUOR_HTTP_PROP_FIREWALLHOST 17 /* text: the proxy; reads back as its resolved address */
-#define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text */
+#define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed: the cookie's expiry date ("" a session cookie) */
+#define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed: the cookie's name */
+#define VELQUOR_HTTP_PROP_COOKIEPATH 12 /* text, read only, indexed: the cookie's path */
+#define VELQUOR_HTTP_PROP_COOKIESECURE 13 /* bool, read only, indexed: (0 for an index outside the list, without an error) */
+#define VELQUOR_HTTP_PROP_COOKIEVALUE 14 /* text, indexed: the cookie's value */
+#define VELQUOR_HTTP_PROP_FIREWALLAUTODETECT 15 /* bool, false: always false; a Set is accepted and changes nothing */
+#define VELQUOR_HTTP_PROP_FIREWALLTYPE 16 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */
+#define VELQUOR_HTTP_PROP_FIREWALLHOST 17 /* text, "": the proxy; reads back as its resolved address */
+#define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text, "": the proxy password ([firewall]) */
 #define VELQUOR_HTTP_PROP_FIREWALLPORT 19 /* int: 0 the type's default */
-#define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text */
-#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD) */
-#define VELQUOR_HTTP_PROP_FROM 22 /* text: the From header */
-#define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text: a verb sent instead of the action's own */
+#define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text, "": the proxy user ([firewall]) */
+#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD) */
+#define VELQUOR_HTTP_PROP_FROM 22 /* text, "": the From header */
+#define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text, "": a verb sent instead of the action's own */
 #define VELQUOR_HTTP_PROP_HTTPVERSION 24 /* text: "1.0", "1.1" (default) or "2.0"; others 202 */
 #define VELQUOR_HTTP_PROP_IDLE 25 /* bool, read only: no request runs */
-#define VELQUOR_HTTP_PROP_IFMODIFIEDSINCE 26 /* text */
-#define VELQUOR_HTTP_PROP_LOCALFILE 27 /* text: the response body goes to this file; a name forgets the download stream */
+#define VELQUOR_HTTP_PROP_IFMODIFIEDSINCE 26 /* text, "": the If-Modified-Since header sent ("": none) */
+#define VELQUOR_HTTP_PROP_LOCALFILE 27 /* text, "": the response body goes to this file; a name forgets the download stream */
 #define VELQUOR_HTTP_PROP_LOCALHOST 28 /* text: the local address to bind */
-#define VELQUOR_HTTP_PROP_OTHERHEADERS 29 /* text: further header lines, each ended by CR LF */
+#define VELQUOR_HTTP_PROP_OTHERHEADERS 29 /* text, "": further header lines, each ended by CR LF */
 #define VELQUOR_HTTP_PROP_PARSEDHEADERCOUNT 30 /* int, read only: the header fields of the last response */
-#define VELQUOR_HTTP_PROP_PARSEDHEADERFIELD 31 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_PARSEDHEADERVALUE 32 /* text, read only, indexed */
-#define VELQUOR_HTTP_PROP_PASSWORD 33 /* text */
-#define VELQUOR_HTTP_PROP_POSTDATA 34 /* bytes: the request body of Post, Put and Patch */
-#define VELQUOR_HTTP_PROP_PRAGMA 35 /* text */
-#define VELQUOR_HTTP_PROP_PROXYAUTHSCHEME 36 /* int: as AuthScheme, for the proxy */
-#define VELQUOR_HTTP_PROP_PROXYAUTODETECT 37 /* bool (default false) */
-#define VELQUOR_HTTP_PROP_PROXYPASSWORD 38 /* text */
+#define VELQUOR_HTTP_PROP_PARSEDHEADERFIELD 31 /* text, read only, indexed: the name of a response header */
+#define VELQUOR_HTTP_PROP_PARSEDHEADERVALUE 32 /* text, read only, indexed: the value of a response header */
+#define VELQUOR_HTTP_PROP_PASSWORD 33 /* text, "": the password of the login */
+#define VELQUOR_HTTP_PROP_POSTDATA 34 /* bytes, "": the request body of Post, Put and Patch */
+#define VELQUOR_HTTP_PROP_PRAGMA 35 /* text, "": the Pragma header sent */
+#define VELQUOR_HTTP_PROP_PROXYAUTHSCHEME 36 /* int, 0: as AuthScheme, for the proxy */
+#define VELQUOR_HTTP_PROP_PROXYAUTODETECT 37 /* bool: (default false) */
+#define VELQUOR_HTTP_PROP_PROXYPASSWORD 38 /* text, "": the password for the HTTP proxy */
 #define VELQUOR_HTTP_PROP_PROXYPORT 39 /* int: default 80 */
-#define VELQUOR_HTTP_PROP_PROXYSERVER 40 /* text: a plain HTTP proxy */
-#define VELQUOR_HTTP_PROP_PROXYSSL 41 /* int: 0 automatic, 1 always, 2 never, 3 tunnel (also FirewallType 1; FirewallPort 80 when 0); other values clear the firewall */
-#define VELQUOR_HTTP_PROP_PROXYUSER 42 /* text */
-#define VELQUOR_HTTP_PROP_RANGE 43 /* text: the Range value without "bytes=" */
-#define VELQUOR_HTTP_PROP_REFERER 44 /* text */
-#define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 45 /* the certificate accepted from the server without validation (store "MY", type 0) */
+#define VELQUOR_HTTP_PROP_PROXYSERVER 40 /* text, "": a plain HTTP proxy */
+#define VELQUOR_HTTP_PROP_PROXYSSL 41 /* int, 0: 0 automatic, 1 always, 2 never, 3 tunnel (also FirewallType 1; FirewallPort 80 when 0); other values clear the firewall */
+#define VELQUOR_HTTP_PROP_PROXYUSER 42 /* text, "": the user name for the HTTP proxy */
+#define VELQUOR_HTTP_PROP_RANGE 43 /* text, "": the Range value without "bytes=" */
+#define VELQUOR_HTTP_PROP_REFERER 44 /* text, "": the Referer header sent */
+/* 45-71: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
+#define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 45
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 46
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 47
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTFINGERPRINT 48
@@ -122,7 +124,8 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTVERSION 69
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTSUBJECT 70
 #define VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED 71
-#define VELQUOR_HTTP_PROP_SSLCERTEFFECTIVEDATE 72 /* the client certificate (StoreType 20 and 23: 278) */
+/* 72-98: SSLCert, a [certificate] set: the object's own certificate for TLS. */
+#define VELQUOR_HTTP_PROP_SSLCERTEFFECTIVEDATE 72
 #define VELQUOR_HTTP_PROP_SSLCERTEXPIRATIONDATE 73
 #define VELQUOR_HTTP_PROP_SSLCERTEXTENDEDKEYUSAGE 74
 #define VELQUOR_HTTP_PROP_SSLCERTFINGERPRINT 75
@@ -149,8 +152,9 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLCERTVERSION 96
 #define VELQUOR_HTTP_PROP_SSLCERTSUBJECT 97
 #define VELQUOR_HTTP_PROP_SSLCERTENCODED 98
-#define VELQUOR_HTTP_PROP_SSLPROVIDER 99 /* int: 0 automatic, 1 platform TLS, 2 own engine; others 202 */
-#define VELQUOR_HTTP_PROP_SSLSERVERCERTEFFECTIVEDATE 100 /* read only: the certificate the server presented */
+#define VELQUOR_HTTP_PROP_SSLPROVIDER 99 /* int, 0: 0 automatic, 1 platform TLS, 2 own engine; others 202 */
+/* 100-126: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
+#define VELQUOR_HTTP_PROP_SSLSERVERCERTEFFECTIVEDATE 100
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTEXPIRATIONDATE 101
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 102
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTFINGERPRINT 103
@@ -180,51 +184,51 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
 #define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
-#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64 through the value pointer: the most body bytes kept in memory, 0 no limit; a compressed body that decodes past it fails with 151 */
+#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit; a compressed body that decodes past it fails with 151 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
-#define VELQUOR_HTTP_PROP_URL 132 /* text: the URL of the next request and its parts */
-#define VELQUOR_HTTP_PROP_URLPATH 133 /* text */
-#define VELQUOR_HTTP_PROP_URLPORT 134 /* int: a change drops the cookies servers set */
-#define VELQUOR_HTTP_PROP_URLSCHEME 135 /* text */
-#define VELQUOR_HTTP_PROP_URLSERVER 136 /* text: a change of server drops the cookies servers set */
-#define VELQUOR_HTTP_PROP_USER 137 /* text */
+#define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts */
+#define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "": the path part of URL */
+#define VELQUOR_HTTP_PROP_URLPORT 134 /* int, 80: a change drops the cookies servers set */
+#define VELQUOR_HTTP_PROP_URLSCHEME 135 /* text, "http": the scheme part of URL */
+#define VELQUOR_HTTP_PROP_URLSERVER 136 /* text, "": a change of server drops the cookies servers set */
+#define VELQUOR_HTTP_PROP_USER 137 /* text, "": the user name of the login */
 
 /* Methods (Do also takes the number + 10000). */
-#define VELQUOR_HTTP_METHOD_ADDCOOKIE 2 /* argv[0] name, argv[1] value: a cookie of the host's, sent with every request */
-#define VELQUOR_HTTP_METHOD_CALCAUTHORIZATION 3 /* the Basic Authorization value from User and Password */
-#define VELQUOR_HTTP_METHOD_CONFIG 4 /* argv[0] "Name=Value" or "Name"; the answer in argv[1] */
-#define VELQUOR_HTTP_METHOD_CONNECT 5
-#define VELQUOR_HTTP_METHOD_DELETE 6 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_DISCONNECT 7
-#define VELQUOR_HTTP_METHOD_DOEVENTS 8 /* one wait step; 0 */
-#define VELQUOR_HTTP_METHOD_GET 9 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_HEAD 10 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_INTERRUPT 11 /* the running request ends with 301 */
-#define VELQUOR_HTTP_METHOD_PATCH 12 /* argv[0] URL: PostData or AttachedFile as the body */
-#define VELQUOR_HTTP_METHOD_POST 13 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_PUT 14 /* argv[0] URL */
-#define VELQUOR_HTTP_METHOD_RESET 15 /* every default again; 0, or 1 when the reset failed */
-#define VELQUOR_HTTP_METHOD_RESETHEADERS 16 /* empties the request's data (URL, body, headers, LocalFile, streams) */
-#define VELQUOR_HTTP_METHOD_SETDOWNLOADSTREAM 17 /* argv[0]: a host stream, 1 the object's callback stream (stream calls 500-509 to the sink), NULL none; a stream empties LocalFile */
-#define VELQUOR_HTTP_METHOD_SETUPLOADSTREAM 18 /* argv[0]: as SetDownloadStream; a stream empties AttachedFile */
+#define VELQUOR_HTTP_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie of the host's, sent with every request */
+#define VELQUOR_HTTP_METHOD_CALCAUTHORIZATION 3 /* (): the Basic Authorization value from User and Password */
+#define VELQUOR_HTTP_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_HTTP_METHOD_CONNECT 5 /* (): opens the connection to the server of the last URL (through the proxy, with TLS for https) without a request */
+#define VELQUOR_HTTP_METHOD_DELETE 6 /* (string url) */
+#define VELQUOR_HTTP_METHOD_DISCONNECT 7 /* (): closes the connection */
+#define VELQUOR_HTTP_METHOD_DOEVENTS 8 /* (): one wait step; 0 */
+#define VELQUOR_HTTP_METHOD_GET 9 /* (string url) */
+#define VELQUOR_HTTP_METHOD_HEAD 10 /* (string url) */
+#define VELQUOR_HTTP_METHOD_INTERRUPT 11 /* (): the running request ends with 301 */
+#define VELQUOR_HTTP_METHOD_PATCH 12 /* (string url): PostData or AttachedFile as the body */
+#define VELQUOR_HTTP_METHOD_POST 13 /* (string url) */
+#define VELQUOR_HTTP_METHOD_PUT 14 /* (string url) */
+#define VELQUOR_HTTP_METHOD_RESET 15 /* (): every default again; 0, or 1 when the reset failed */
+#define VELQUOR_HTTP_METHOD_RESETHEADERS 16 /* (): empties the request's data (URL, body, headers, LocalFile, streams) */
+#define VELQUOR_HTTP_METHOD_SETDOWNLOADSTREAM 17 /* (pointer stream): a host stream, 1 the object's callback stream (stream calls 500-509 to the sink), NULL none; a stream empties LocalFile */
+#define VELQUOR_HTTP_METHOD_SETUPLOADSTREAM 18 /* (pointer stream): as SetDownloadStream; a stream empties AttachedFile */
 
 /* Events. */
-#define VELQUOR_HTTP_EVENT_CONNECTED 1 /* statusCode, description */
-#define VELQUOR_HTTP_EVENT_CONNECTIONSTATUS 2 /* connectionEvent, statusCode, description */
-#define VELQUOR_HTTP_EVENT_DISCONNECTED 3 /* statusCode, description */
-#define VELQUOR_HTTP_EVENT_ENDTRANSFER 4 /* direction (0 request, 1 response) */
-#define VELQUOR_HTTP_EVENT_ERROR 5 /* errorCode, description */
-#define VELQUOR_HTTP_EVENT_HEADER 6 /* field, value */
-#define VELQUOR_HTTP_EVENT_LOG 7 /* logLevel, message, logType */
-#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* location, accept (int, by reference: 0 refuses the redirect) */
-#define VELQUOR_HTTP_EVENT_SETCOOKIE 9 /* name, value, expires, domain, path, secure */
-#define VELQUOR_HTTP_EVENT_SSLSERVERAUTHENTICATION 10 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
-#define VELQUOR_HTTP_EVENT_SSLSTATUS 11 /* message */
-#define VELQUOR_HTTP_EVENT_STARTTRANSFER 12 /* direction */
-#define VELQUOR_HTTP_EVENT_STATUS 13 /* httpVersion, statusCode, description */
-#define VELQUOR_HTTP_EVENT_TRANSFER 14 /* direction, bytesTransferred (int64 through a pointer), percentDone, text (bytes) */
+#define VELQUOR_HTTP_EVENT_CONNECTED 1 /* (int statusCode, text description) */
+#define VELQUOR_HTTP_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
+#define VELQUOR_HTTP_EVENT_DISCONNECTED 3 /* (int statusCode, text description) */
+#define VELQUOR_HTTP_EVENT_ENDTRANSFER 4 /* (int direction) */
+#define VELQUOR_HTTP_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_HTTP_EVENT_HEADER 6 /* (text field, text value) */
+#define VELQUOR_HTTP_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
+#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect; accept false refuses it */
+#define VELQUOR_HTTP_EVENT_SETCOOKIE 9 /* (text name, text value, text expires, text domain, text path, int secure) */
+#define VELQUOR_HTTP_EVENT_SSLSERVERAUTHENTICATION 10 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_HTTP_EVENT_SSLSTATUS 11 /* (text message) */
+#define VELQUOR_HTTP_EVENT_STARTTRANSFER 12 /* (int direction) */
+#define VELQUOR_HTTP_EVENT_STATUS 13 /* (text httpVersion, int statusCode, text description) */
+#define VELQUOR_HTTP_EVENT_TRANSFER 14 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
-/* Result codes beside the shared ones and those of the connection level. */
+/* Result codes beside the shared ones and [connection codes] (common.h). */
 #define VELQUOR_HTTP_ERR_CONNECTION_CLOSED 57 /* the connection closed before the response ended */
 #define VELQUOR_HTTP_ERR_GZIP_HEADER 102 /* a gzip body whose header cannot be read */
 #define VELQUOR_HTTP_ERR_BUSY 143 /* "Busy performing current action." */
@@ -243,6 +247,8 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_LOCAL_FILE 302 /* the LocalFile cannot be opened */
 #define VELQUOR_HTTP_ERR_TOO_MANY_REDIRECTS 310 /* MaxRedirectAttempts redirects were followed */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [connection settings] (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(HTTP)
 
 #ifdef __cplusplus

@@ -28,27 +28,28 @@ extern "C" {
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, by ConnectionId, read only: received data is delivered */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT 4 /* int, by ConnectionId, read only: data bytes taken by the last Send, SendText or SendFile */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTED 5 /* bool, by ConnectionId, read only: the WebSocket is open */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTIONID 6 /* int, by ConnectionId, read only: the id while the connection stands, else 0 */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT 7 /* int, by ConnectionId: 0 automatic, 1 text, 2 binary (another value is the opcode) */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONHOST 8 /* text, by ConnectionId, read only: the Host header */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLINEMODE 9 /* bool, by ConnectionId, read only: DataIn per CR LF-ended line (ChangeLineMode) */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLOCALADDRESS 10 /* text, by ConnectionId, read only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONORIGIN 11 /* text, by ConnectionId, read only: the Origin header */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND 12 /* bool, by ConnectionId, read only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEHOST 13 /* text, by ConnectionId, read only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEPORT 14 /* int, by ConnectionId, read only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTHEADERS 15 /* text, by ConnectionId, read only: the request's header lines */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTURI 16 /* text, by ConnectionId, read only */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONSUBPROTOCOLS 17 /* text, by ConnectionId, read only: offered, then the one chosen */
-#define VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT 18 /* int, by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: received data is delivered */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT 4 /* int, read only, indexed by ConnectionId: data bytes taken by the last Send, SendText or SendFile */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTED 5 /* bool, read only, indexed by ConnectionId: the WebSocket is open */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONCONNECTIONID 6 /* int, read only, indexed by ConnectionId: the id while the connection stands, else 0 */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT 7 /* int, indexed: by ConnectionId: 0 automatic, 1 text, 2 binary (another value is the opcode) */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONHOST 8 /* text, read only, indexed by ConnectionId: the Host header */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLINEMODE 9 /* bool, read only, indexed by ConnectionId: DataIn per CR LF-ended line (ChangeLineMode) */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONLOCALADDRESS 10 /* text, read only, indexed by ConnectionId: the local address of the connection */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONORIGIN 11 /* text, read only, indexed by ConnectionId: the Origin header */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND 12 /* bool, read only, indexed by ConnectionId: the socket takes data */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEHOST 13 /* text, read only, indexed by ConnectionId: the client's address */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREMOTEPORT 14 /* int, read only, indexed by ConnectionId: the client's port */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTHEADERS 15 /* text, read only, indexed by ConnectionId: the request's header lines */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONREQUESTURI 16 /* text, read only, indexed by ConnectionId: the request URI of the upgrade */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONSUBPROTOCOLS 17 /* text, read only, indexed by ConnectionId: offered, then the one chosen */
+#define VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT 18 /* int, indexed: by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
 #define VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT 19 /* int: Timeout of new connections (default 0) */
 #define VELQUOR_WSSERVER_PROP_LISTENING 20 /* bool, read only: the listening socket is open (StartListening, StopListening) */
 #define VELQUOR_WSSERVER_PROP_LOCALHOST 21 /* text: the address to listen on (empty: any) */
-#define VELQUOR_WSSERVER_PROP_LOCALPORT 22 /* int: the port to listen on (0: the system's choice, read back while listening) */
-#define VELQUOR_WSSERVER_PROP_SSLAUTHENTICATECLIENTS 23 /* bool: clients are asked for a certificate */
+#define VELQUOR_WSSERVER_PROP_LOCALPORT 22 /* int, 0: the port to listen on (0: the system's choice, read back while listening) */
+#define VELQUOR_WSSERVER_PROP_SSLAUTHENTICATECLIENTS 23 /* bool, false: clients are asked for a certificate */
+/* 24-50: SSLCert, a [certificate] set: the object's own certificate for TLS. */
 #define VELQUOR_WSSERVER_PROP_SSLCERTEFFECTIVEDATE 24
 #define VELQUOR_WSSERVER_PROP_SSLCERTEXPIRATIONDATE 25
 #define VELQUOR_WSSERVER_PROP_SSLCERTEXTENDEDKEYUSAGE 26
@@ -76,34 +77,34 @@ extern "C" {
 #define VELQUOR_WSSERVER_PROP_SSLCERTVERSION 48
 #define VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT 49
 #define VELQUOR_WSSERVER_PROP_SSLCERTENCODED 50
-#define VELQUOR_WSSERVER_PROP_SSLPROVIDER 51 /* int: 0 and 2 the library's TLS engine, 1 the platform TLS */
-#define VELQUOR_WSSERVER_PROP_USESSL 52 /* bool: TLS at connect on every connection (needs SSLCert with its key) */
-#define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* ConnectionId, LineMode */
-#define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* ConfigurationString; the answer of a query */
-#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* ConnectionId: the close handshake */
-#define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* queued sends, then one wait step over every socket */
-#define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
-#define VELQUOR_WSSERVER_METHOD_PING 7 /* ConnectionId: 0 once the matching pong arrived */
-#define VELQUOR_WSSERVER_METHOD_SEND 8 /* ConnectionId, bytes: one message (empty bytes: an empty message) */
-#define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* ConnectionId, bytes: as SEND */
-#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* ConnectionId, FileName (blocking connections only, 4103) */
-#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* ConnectionId, text: one text message (also an empty one) */
-#define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* does nothing, result 0 */
-#define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* stops listening and disconnects every connection */
-#define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14
-#define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15
-#define VELQUOR_WSSERVER_EVENT_CONNECTED 1 /* connectionId: the handshake was accepted */
-#define VELQUOR_WSSERVER_EVENT_CONNECTIONREQUEST 2 /* address, port, accept (int by reference) */
-#define VELQUOR_WSSERVER_EVENT_DATAIN 3 /* connectionId, dataFormat (1 text, 2 binary, 0 a line), text (bytes), eom, eol */
-#define VELQUOR_WSSERVER_EVENT_DISCONNECTED 4 /* connectionId, statusCode, description */
-#define VELQUOR_WSSERVER_EVENT_ERROR 5 /* connectionId (0 for the server), errorCode, description */
-#define VELQUOR_WSSERVER_EVENT_LOG 6 /* connectionId, logLevel, message, logType */
-#define VELQUOR_WSSERVER_EVENT_PING 7 /* connectionId, payload (bytes), response (1 a pong, 0 a ping) */
-#define VELQUOR_WSSERVER_EVENT_READYTOSEND 8 /* connectionId */
-#define VELQUOR_WSSERVER_EVENT_SSLCLIENTAUTHENTICATION 9 /* connectionId, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
-#define VELQUOR_WSSERVER_EVENT_SSLCONNECTIONREQUEST 10 /* connectionId, supportedCipherSuites, supportedSignatureAlgs, certStoreType (int by reference), certStore, certPassword, certSubject (texts by reference, Velquor_EvtStr) */
-#define VELQUOR_WSSERVER_EVENT_SSLSTATUS 11 /* connectionId, message */
-#define VELQUOR_WSSERVER_EVENT_WEBSOCKETOPENREQUEST 12 /* connectionId, requestURI, host, origin, subProtocols (text by reference), extensions, requestHeaders, statusCode (int by reference, 101 accepts), responseHeaders (text by reference) */
+#define VELQUOR_WSSERVER_PROP_SSLPROVIDER 51 /* int, 0: 0 and 2 the library's TLS engine, 1 the platform TLS */
+#define VELQUOR_WSSERVER_PROP_USESSL 52 /* bool, false: TLS at connect on every connection (needs SSLCert with its key) */
+#define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* (int connectionId, bool lineMode): DataIn of the connection per line or per message */
+#define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* (int connectionId): the close handshake */
+#define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
+#define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
+#define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
+#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message) */
+#define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
+#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
+#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message (also an empty one) */
+#define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* (): does nothing, result 0 */
+#define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* (): stops listening and disconnects every connection */
+#define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
+#define VELQUOR_WSSERVER_METHOD_STOPLISTENING 15 /* (): stops accepting; standing connections stay */
+#define VELQUOR_WSSERVER_EVENT_CONNECTED 1 /* (int connectionId): the handshake was accepted */
+#define VELQUOR_WSSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
+#define VELQUOR_WSSERVER_EVENT_DATAIN 3 /* (int connectionId, int dataFormat, bytes text, int eom, int eol): dataFormat 1 text, 2 binary, 0 a line */
+#define VELQUOR_WSSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description) */
+#define VELQUOR_WSSERVER_EVENT_ERROR 5 /* (int connectionId, int errorCode, text description): connectionId 0 for the server */
+#define VELQUOR_WSSERVER_EVENT_LOG 6 /* (int connectionId, int logLevel, text message, text logType) */
+#define VELQUOR_WSSERVER_EVENT_PING 7 /* (int connectionId, bytes payload, int response): response 1 a pong, 0 a ping */
+#define VELQUOR_WSSERVER_EVENT_READYTOSEND 8 /* (int connectionId) */
+#define VELQUOR_WSSERVER_EVENT_SSLCLIENTAUTHENTICATION 9 /* (int connectionId, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_WSSERVER_EVENT_SSLCONNECTIONREQUEST 10 /* (int connectionId, text supportedCipherSuites, text supportedSignatureAlgs, int& certStoreType, text& certStore, text& certPassword, text& certSubject): the texts by reference through Velquor_EvtStr */
+#define VELQUOR_WSSERVER_EVENT_SSLSTATUS 11 /* (int connectionId, text message) */
+#define VELQUOR_WSSERVER_EVENT_WEBSOCKETOPENREQUEST 12 /* (int connectionId, text requestURI, text host, text origin, text& subProtocols, text extensions, text requestHeaders, int& statusCode, text& responseHeaders): statusCode 101 accepts */
 
 #define VELQUOR_WSSERVER_ERR_NO_FILE 3 /* "You must provide the name of a file to send." or "Could not open file ..." */
 #define VELQUOR_WSSERVER_ERR_WOULD_BLOCK 35 /* the socket is full; the rest waits and goes first on the next write */
@@ -118,6 +119,8 @@ extern "C" {
 #define VELQUOR_WSSERVER_ERR_UNKNOWN_CONNECTION 4102 /* Error event: data for a connection without state */
 #define VELQUOR_WSSERVER_ERR_NON_BLOCKING 4103 /* "This operation cannot be performed in a non-blocking manner." */
 
+/* Config names of this component: [component settings], [socket settings]
+ * (common.h), [server settings] (tcpserver.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(WSServer)
 
 #ifdef __cplusplus

@@ -31,13 +31,15 @@ extern "C" {
  * and during PacketIn "ReceivedAppName", "ReceivedProcID", "ReceivedMsgID",
  * "ReceivedStructData", "ReceivedSDElementCount", "ReceivedSDElementIndex",
  * "ReceivedSDElementId", "ReceivedSDParamCount", "ReceivedSDParamName[i]",
- * "ReceivedSDParamValue[i]". With UseTCP other names go to the TCP sender. */
+ * "ReceivedSDParamValue[i]". "UseTCP" is the property. With UseTCP other
+ * names go to the TCP sender. */
 #define VELQUOR_SYSLOG_PROP_ACTIVE 1 /* bool, read only: the UDP socket is open, or with UseTCP the listener listens */
 #define VELQUOR_SYSLOG_PROP_LOCALHOST 2 /* text: the address to bind or listen on */
 #define VELQUOR_SYSLOG_PROP_LOCALPORT 3 /* int: the UDP port and the TCP listening port (default 514; 0 the system's choice) */
 #define VELQUOR_SYSLOG_PROP_REMOTEHOST 4 /* text: where messages go (default 255.255.255.255); a name is resolved */
-#define VELQUOR_SYSLOG_PROP_REMOTEPORT 5 /* int (default 514) */
-#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 6 /* the server certificate the TCP sender accepts without validation */
+#define VELQUOR_SYSLOG_PROP_REMOTEPORT 5 /* int: (default 514) */
+/* 6-32: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
+#define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 6
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 7
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 8
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTFINGERPRINT 9
@@ -64,8 +66,9 @@ extern "C" {
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTVERSION 30
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTSUBJECT 31
 #define VELQUOR_SYSLOG_PROP_SSLACCEPTSERVERCERTENCODED 32
-#define VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS 33 /* bool: the listener asks TLS peers for a certificate (SSLClientAuthentication) */
-#define VELQUOR_SYSLOG_PROP_SSLCERTEFFECTIVEDATE 34 /* the own certificate of the listener and the sender; StoreType 20 and 23 refused with 278 */
+#define VELQUOR_SYSLOG_PROP_SSLAUTHENTICATECLIENTS 33 /* bool, false: the listener asks TLS peers for a certificate (SSLClientAuthentication) */
+/* 34-60: SSLCert, a [certificate] set: the object's own certificate for TLS. */
+#define VELQUOR_SYSLOG_PROP_SSLCERTEFFECTIVEDATE 34
 #define VELQUOR_SYSLOG_PROP_SSLCERTEXPIRATIONDATE 35
 #define VELQUOR_SYSLOG_PROP_SSLCERTEXTENDEDKEYUSAGE 36
 #define VELQUOR_SYSLOG_PROP_SSLCERTFINGERPRINT 37
@@ -92,8 +95,9 @@ extern "C" {
 #define VELQUOR_SYSLOG_PROP_SSLCERTVERSION 58
 #define VELQUOR_SYSLOG_PROP_SSLCERTSUBJECT 59
 #define VELQUOR_SYSLOG_PROP_SSLCERTENCODED 60
-#define VELQUOR_SYSLOG_PROP_SSLENABLED 61 /* bool: TLS on the sender and on the listener's peers */
-#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEFFECTIVEDATE 62 /* read only: the certificate the remote server presented to the sender */
+#define VELQUOR_SYSLOG_PROP_SSLENABLED 61 /* bool, false: TLS on the sender and on the listener's peers */
+/* 62-88: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
+#define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEFFECTIVEDATE 62
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEXPIRATIONDATE 63
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 64
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTFINGERPRINT 65
@@ -120,24 +124,24 @@ extern "C" {
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTVERSION 86
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTSUBJECT 87
 #define VELQUOR_SYSLOG_PROP_SSLSERVERCERTENCODED 88
-#define VELQUOR_SYSLOG_PROP_USETCP 89 /* bool: TCP (and TLS) instead of UDP datagrams */
+#define VELQUOR_SYSLOG_PROP_USETCP 89 /* bool, false: TCP (and TLS) instead of UDP datagrams */
 
-#define VELQUOR_SYSLOG_METHOD_ACTIVATE 2          /* binds the UDP socket, or with UseTCP starts listening */
-#define VELQUOR_SYSLOG_METHOD_CONFIG 3            /* ConfigurationString; the answer of a query */
-#define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4
-#define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* one wait step ("SelectWaitMillis") */
-#define VELQUOR_SYSLOG_METHOD_RESET 6             /* 0, or 1 when it failed; certificates stay */
-#define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* RemoteHost set again from its text (a name becomes its address) */
-#define VELQUOR_SYSLOG_METHOD_SENDPACKET 8        /* facility, severity (ints), message (text) */
+#define VELQUOR_SYSLOG_METHOD_ACTIVATE 2          /* (): binds the UDP socket, or with UseTCP starts listening */
+#define VELQUOR_SYSLOG_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_SYSLOG_METHOD_DEACTIVATE 4 /* (): closes the socket or the listener (Active false) */
+#define VELQUOR_SYSLOG_METHOD_DOEVENTS 5          /* (): one wait step ("SelectWaitMillis") */
+#define VELQUOR_SYSLOG_METHOD_RESET 6             /* (): every setting back to its default; 0, or 1 when it failed; certificates stay */
+#define VELQUOR_SYSLOG_METHOD_RESOLVEREMOTEHOST 7 /* (): RemoteHost set again from its text (a name becomes its address) */
+#define VELQUOR_SYSLOG_METHOD_SENDPACKET 8        /* (int facility, int severity, string message): sends one message */
 
-#define VELQUOR_SYSLOG_EVENT_CONNECTED 1        /* remoteHost, remotePort, statusCode, description */
-#define VELQUOR_SYSLOG_EVENT_CONNECTIONSTATUS 2 /* connectionEvent, statusCode, description (the sender) */
-#define VELQUOR_SYSLOG_EVENT_DISCONNECTED 3     /* remoteHost, remotePort, statusCode, description */
-#define VELQUOR_SYSLOG_EVENT_ERROR 4            /* errorCode, description */
-#define VELQUOR_SYSLOG_EVENT_PACKETIN 5         /* facilityCode, facility, severityCode, severity, timestamp, hostname, message, conforms, packet (bytes), sourceAddress, sourcePort */
-#define VELQUOR_SYSLOG_EVENT_SSLCLIENTAUTHENTICATION 6 /* remoteHost, remotePort, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
-#define VELQUOR_SYSLOG_EVENT_SSLSERVERAUTHENTICATION 7 /* remoteHost, remotePort, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
-#define VELQUOR_SYSLOG_EVENT_SSLSTATUS 8        /* remoteHost, remotePort, message */
+#define VELQUOR_SYSLOG_EVENT_CONNECTED 1 /* (text remoteHost, int remotePort, int statusCode, text description) */
+#define VELQUOR_SYSLOG_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
+#define VELQUOR_SYSLOG_EVENT_DISCONNECTED 3 /* (text remoteHost, int remotePort, int statusCode, text description) */
+#define VELQUOR_SYSLOG_EVENT_ERROR 4 /* (int errorCode, text description) */
+#define VELQUOR_SYSLOG_EVENT_PACKETIN 5 /* (int facilityCode, text facility, int severityCode, text severity, text timestamp, text hostname, text message, int conforms, bytes packet, text sourceAddress, int sourcePort) */
+#define VELQUOR_SYSLOG_EVENT_SSLCLIENTAUTHENTICATION 6 /* (text remoteHost, int remotePort, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_SYSLOG_EVENT_SSLSERVERAUTHENTICATION 7 /* (text remoteHost, int remotePort, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_SYSLOG_EVENT_SSLSTATUS 8 /* (text remoteHost, int remotePort, text message) */
 
 #define VELQUOR_SYSLOG_ERR_INDEX_OUT_OF_RANGE 105 /* an SD element or parameter index not below its count (generic text) */
 #define VELQUOR_SYSLOG_ERR_ACTIVE 117             /* "You cannot change the enable TCP when control is Active." */
@@ -146,6 +150,8 @@ extern "C" {
 #define VELQUOR_SYSLOG_ERR_TLS_WHILE_ACTIVE 306   /* "You cannot change the SSLCert when control is Active." ("the SSLEnabled" for SSLEnabled) */
 #define VELQUOR_SYSLOG_ERR_NO_SYSTEM_TIME 451     /* "Unable to acquire valid system time." */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [UDP settings] (common.h, udp.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(SysLog)
 
 #ifdef __cplusplus

@@ -49,8 +49,8 @@ extern "C" {
  *   "ServerDomain"                as the property
  *   "UseCompression"              zlib stream compression when offered (False)
  *   "UserInfoList"                query only: the UserInfo indexes, blank separated */
-#define VELQUOR_XMPP_PROP_AUTHDOMAIN 1 /* text: the domain of NTLM and DIGEST-MD5 logins */
-#define VELQUOR_XMPP_PROP_AUTHMETHODS 2 /* text: the methods to try, "*" for all, or names joined by "," */
+#define VELQUOR_XMPP_PROP_AUTHDOMAIN 1 /* text, "": the domain of NTLM and DIGEST-MD5 logins */
+#define VELQUOR_XMPP_PROP_AUTHMETHODS 2 /* text, "*": the methods to try, "*" for all, or names joined by "," */
 #define VELQUOR_XMPP_PROP_BUDDYCOUNT 3 /* int, read only: the roster entries */
 #define VELQUOR_XMPP_PROP_BUDDYGROUP 4 /* text, read only, indexed: the groups of buddy i joined by "," */
 #define VELQUOR_XMPP_PROP_BUDDYID 5 /* text, read only, indexed: the JID of buddy i */
@@ -58,27 +58,28 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_BUDDYREALNAME 7 /* text, read only, indexed: the roster name of buddy i */
 #define VELQUOR_XMPP_PROP_BUDDYSUBSCRIPTION 8 /* int, read only, indexed: 0 none, 1 to, 2 from, 3 both, 4 remove */
 #define VELQUOR_XMPP_PROP_CONNECTED 9 /* bool, read only: the stream's connection is usable */
-#define VELQUOR_XMPP_PROP_FIREWALLAUTODETECT 10
-#define VELQUOR_XMPP_PROP_FIREWALLTYPE 11
-#define VELQUOR_XMPP_PROP_FIREWALLHOST 12
-#define VELQUOR_XMPP_PROP_FIREWALLPASSWORD 13
-#define VELQUOR_XMPP_PROP_FIREWALLPORT 14
-#define VELQUOR_XMPP_PROP_FIREWALLUSER 15
-#define VELQUOR_XMPP_PROP_IMPORT 16 /* int: the server port (5222; 5223 with SSLStartMode 1) */
-#define VELQUOR_XMPP_PROP_IMSERVER 17 /* text: the server to connect to */
-#define VELQUOR_XMPP_PROP_LOCALDIRECTORY 18 /* text: where received files are written (empty: not written) */
-#define VELQUOR_XMPP_PROP_LOCALFILE 19 /* text: the file that sendFile offers */
+#define VELQUOR_XMPP_PROP_FIREWALLAUTODETECT 10 /* bool, false: always false ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLTYPE 11 /* int, 0: the proxy type ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLHOST 12 /* text, "": the proxy's name or address ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLPASSWORD 13 /* text, "": the proxy password ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLPORT 14 /* int, 0: the proxy port ([firewall]) */
+#define VELQUOR_XMPP_PROP_FIREWALLUSER 15 /* text, "": the proxy user ([firewall]) */
+#define VELQUOR_XMPP_PROP_IMPORT 16 /* int, 5222: the server port (5222; 5223 with SSLStartMode 1) */
+#define VELQUOR_XMPP_PROP_IMSERVER 17 /* text, "": the server to connect to */
+#define VELQUOR_XMPP_PROP_LOCALDIRECTORY 18 /* text, "": where received files are written (empty: not written) */
+#define VELQUOR_XMPP_PROP_LOCALFILE 19 /* text, "": the file that sendFile offers */
 #define VELQUOR_XMPP_PROP_LOCALHOST 20 /* text: the local address to bind */
-#define VELQUOR_XMPP_PROP_MESSAGEHTML 21 /* text: the HTML part of the next message (converted to MessageText with "ParseHTML") */
-#define VELQUOR_XMPP_PROP_MESSAGEOTHERDATA 22 /* text: XML appended to the next message as it is */
-#define VELQUOR_XMPP_PROP_MESSAGESUBJECT 23 /* text: the subject of the next message, sent as it is */
-#define VELQUOR_XMPP_PROP_MESSAGETEXT 24 /* text: the body of the next message */
-#define VELQUOR_XMPP_PROP_MESSAGETHREAD 25 /* text: the thread of the next message */
-#define VELQUOR_XMPP_PROP_MESSAGETYPE 26 /* int: 0 normal, 1 chat, 2 groupchat, 3 headline, 4 error */
-#define VELQUOR_XMPP_PROP_PASSWORD 27 /* text: the login password */
+#define VELQUOR_XMPP_PROP_MESSAGEHTML 21 /* text, "": the HTML part of the next message (converted to MessageText with "ParseHTML") */
+#define VELQUOR_XMPP_PROP_MESSAGEOTHERDATA 22 /* text, "": XML appended to the next message as it is */
+#define VELQUOR_XMPP_PROP_MESSAGESUBJECT 23 /* text, "": the subject of the next message, sent as it is */
+#define VELQUOR_XMPP_PROP_MESSAGETEXT 24 /* text, "": the body of the next message */
+#define VELQUOR_XMPP_PROP_MESSAGETHREAD 25 /* text, "": the thread of the next message */
+#define VELQUOR_XMPP_PROP_MESSAGETYPE 26 /* int, 0: 0 normal, 1 chat, 2 groupchat, 3 headline, 4 error */
+#define VELQUOR_XMPP_PROP_PASSWORD 27 /* text, "": the login password */
 #define VELQUOR_XMPP_PROP_PRESENCE 28 /* int, read only: the own presence code (changePresence) */
-#define VELQUOR_XMPP_PROP_RESOURCE 29 /* text: the own resource ("Velquor XMPP Agent"); refused while connected (602) */
-#define VELQUOR_XMPP_PROP_SERVERDOMAIN 30 /* text: the stream's domain; reads IMServer when empty */
+#define VELQUOR_XMPP_PROP_RESOURCE 29 /* text, "Velquor XMPP Agent": the own resource ("Velquor XMPP Agent"); refused while connected (602) */
+#define VELQUOR_XMPP_PROP_SERVERDOMAIN 30 /* text, "": the stream's domain; reads IMServer when empty */
+/* 31-57: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_XMPP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 31
 #define VELQUOR_XMPP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 32
 #define VELQUOR_XMPP_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 33
@@ -106,6 +107,7 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_SSLACCEPTSERVERCERTVERSION 55
 #define VELQUOR_XMPP_PROP_SSLACCEPTSERVERCERTSUBJECT 56
 #define VELQUOR_XMPP_PROP_SSLACCEPTSERVERCERTENCODED 57
+/* 58-84: SSLCert, a [certificate] set: the object's own certificate for TLS. */
 #define VELQUOR_XMPP_PROP_SSLCERTEFFECTIVEDATE 58
 #define VELQUOR_XMPP_PROP_SSLCERTEXPIRATIONDATE 59
 #define VELQUOR_XMPP_PROP_SSLCERTEXTENDEDKEYUSAGE 60
@@ -133,8 +135,9 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_SSLCERTVERSION 82
 #define VELQUOR_XMPP_PROP_SSLCERTSUBJECT 83
 #define VELQUOR_XMPP_PROP_SSLCERTENCODED 84
-#define VELQUOR_XMPP_PROP_SSLENABLED 85 /* bool: SSLStartMode is not 3 */
-#define VELQUOR_XMPP_PROP_SSLPROVIDER 86 /* int: 0 automatic, 1 platform TLS, 2 own engine */
+#define VELQUOR_XMPP_PROP_SSLENABLED 85 /* bool, false: SSLStartMode is not 3 */
+#define VELQUOR_XMPP_PROP_SSLPROVIDER 86 /* int, 0: 0 automatic, 1 platform TLS, 2 own engine */
+/* 87-113: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
 #define VELQUOR_XMPP_PROP_SSLSERVERCERTEFFECTIVEDATE 87
 #define VELQUOR_XMPP_PROP_SSLSERVERCERTEXPIRATIONDATE 88
 #define VELQUOR_XMPP_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 89
@@ -165,58 +168,58 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_SSLSTARTMODE 114 /* int: 0 automatic, 1 implicit (port 5223), 2 STARTTLS, 3 none (default) */
 #define VELQUOR_XMPP_PROP_STATUS 115 /* text, read only: the own status text */
 #define VELQUOR_XMPP_PROP_TIMEOUT 116 /* int: seconds, at most 2147483 (default 60) */
-#define VELQUOR_XMPP_PROP_USER 117 /* text: the own node, or a full JID (its domain and resource are taken); refused while connected (602) */
-#define VELQUOR_XMPP_PROP_USERDOMAIN 118 /* text: the domain that completes JIDs without one; reads the own JID's domain when empty */
-#define VELQUOR_XMPP_PROP_USERINFOCOUNT 119 /* int: the registration fields (at most 13: 432) */
+#define VELQUOR_XMPP_PROP_USER 117 /* text, "": the own node, or a full JID (its domain and resource are taken); refused while connected (602) */
+#define VELQUOR_XMPP_PROP_USERDOMAIN 118 /* text, "": the domain that completes JIDs without one; reads the own JID's domain when empty */
+#define VELQUOR_XMPP_PROP_USERINFOCOUNT 119 /* int, 0: the registration fields (at most 13: 432) */
 #define VELQUOR_XMPP_PROP_USERINFOFIELD 120 /* text, indexed: the name of registration field i */
 #define VELQUOR_XMPP_PROP_USERINFOVALUE 121 /* text, indexed: the value of registration field i */
 
 /* Methods (Do also takes the number + 10000); 21 and 22 do nothing. */
-#define VELQUOR_XMPP_METHOD_ADD 2 /* argv jid, name, groups (joined by ","): a roster set */
-#define VELQUOR_XMPP_METHOD_CANCEL 3 /* argv jid: presence type unsubscribed */
-#define VELQUOR_XMPP_METHOD_CHANGEPASSWORD 4 /* argv password: the in-band password change */
-#define VELQUOR_XMPP_METHOD_CHANGEPRESENCE 5 /* argv presence (int), status */
-#define VELQUOR_XMPP_METHOD_CONFIG 6 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_XMPP_METHOD_CONNECT 7 /* logs in with User and Password */
-#define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* argv user, password: logs in with them */
-#define VELQUOR_XMPP_METHOD_DISCONNECT 9
-#define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* one wait step; 0 */
-#define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* ends the file transfers and the running operation (301) */
-#define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* argv jid */
-#define VELQUOR_XMPP_METHOD_QUERYREGISTER 13 /* argv server: the registration fields into UserInfo */
-#define VELQUOR_XMPP_METHOD_REGISTERUSER 14 /* argv server: registers User and Password with the UserInfo fields */
-#define VELQUOR_XMPP_METHOD_REMOVE 15 /* argv jid, name, group: removes the buddy, or only the groups named */
-#define VELQUOR_XMPP_METHOD_RESET 16
-#define VELQUOR_XMPP_METHOD_RETRIEVEROSTER 17
-#define VELQUOR_XMPP_METHOD_SENDCOMMAND 18 /* argv XML text: sent unchanged */
-#define VELQUOR_XMPP_METHOD_SENDFILE 19 /* argv jid: offers LocalFile */
-#define VELQUOR_XMPP_METHOD_SENDMESSAGE 20 /* argv jid: sends the message properties; the message id in argv[1] */
-#define VELQUOR_XMPP_METHOD_SETUSERINFO 23 /* argv field, value */
-#define VELQUOR_XMPP_METHOD_SUBSCRIBETO 24 /* argv jid */
-#define VELQUOR_XMPP_METHOD_UNREGISTER 25 /* removes the account; logs in first when disconnected */
-#define VELQUOR_XMPP_METHOD_UNSUBSCRIBETO 26 /* argv jid */
-#define VELQUOR_XMPP_METHOD_UPDATEBUDDYGROUP 27 /* argv index (int), groups: replaces the buddy's groups */
+#define VELQUOR_XMPP_METHOD_ADD 2 /* (string jid, string name, string groups): a roster set (groups joined by ",") */
+#define VELQUOR_XMPP_METHOD_CANCEL 3 /* (string jid): presence type unsubscribed */
+#define VELQUOR_XMPP_METHOD_CHANGEPASSWORD 4 /* (string password): the in-band password change */
+#define VELQUOR_XMPP_METHOD_CHANGEPRESENCE 5 /* (int presence, string status): announces presence and status */
+#define VELQUOR_XMPP_METHOD_CONFIG 6 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_XMPP_METHOD_CONNECT 7 /* (): logs in with User and Password */
+#define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* (string user, string password): logs in with them */
+#define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection */
+#define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
+#define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* (): ends the file transfers and the running operation (301) */
+#define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* (string jid) */
+#define VELQUOR_XMPP_METHOD_QUERYREGISTER 13 /* (string server): the registration fields into UserInfo */
+#define VELQUOR_XMPP_METHOD_REGISTERUSER 14 /* (string server): registers User and Password with the UserInfo fields */
+#define VELQUOR_XMPP_METHOD_REMOVE 15 /* (string jid, string name, string group): removes the buddy, or only the groups named */
+#define VELQUOR_XMPP_METHOD_RESET 16 /* (): every property and setting back to its default */
+#define VELQUOR_XMPP_METHOD_RETRIEVEROSTER 17 /* (): asks for the roster: the Buddy properties and a BuddyUpdate event per entry */
+#define VELQUOR_XMPP_METHOD_SENDCOMMAND 18 /* (string xml): sent unchanged */
+#define VELQUOR_XMPP_METHOD_SENDFILE 19 /* (string jid): offers LocalFile */
+#define VELQUOR_XMPP_METHOD_SENDMESSAGE 20 /* (string jid) -> string: sends the message properties; the message id */
+#define VELQUOR_XMPP_METHOD_SETUSERINFO 23 /* (string field, string value): one registration field */
+#define VELQUOR_XMPP_METHOD_SUBSCRIBETO 24 /* (string jid) */
+#define VELQUOR_XMPP_METHOD_UNREGISTER 25 /* (): removes the account; logs in first when disconnected */
+#define VELQUOR_XMPP_METHOD_UNSUBSCRIBETO 26 /* (string jid) */
+#define VELQUOR_XMPP_METHOD_UPDATEBUDDYGROUP 27 /* (int index, string groups): replaces the buddy's groups */
 
 /* Events. */
-#define VELQUOR_XMPP_EVENT_BUDDYUPDATE 1 /* buddyIdx */
-#define VELQUOR_XMPP_EVENT_CONNECTED 2 /* statusCode, description */
-#define VELQUOR_XMPP_EVENT_CONNECTIONSTATUS 3 /* connectionEvent, statusCode, description */
-#define VELQUOR_XMPP_EVENT_DISCONNECTED 4 /* statusCode, description */
-#define VELQUOR_XMPP_EVENT_ENDTRANSFER 5 /* direction, fileId, filename, completed */
-#define VELQUOR_XMPP_EVENT_ERROR 6 /* errorCode, description */
-#define VELQUOR_XMPP_EVENT_IQ 7 /* iq, id, from, iqType, ignore (int, by reference) */
-#define VELQUOR_XMPP_EVENT_MESSAGEIN 8 /* messageId, from, domain, resource, messageType, subject, messageThread, messageText, messageHTML, other */
-#define VELQUOR_XMPP_EVENT_PITRAIL 9 /* direction (0 sent, 1 received, 2 note), pi */
-#define VELQUOR_XMPP_EVENT_PRESENCE 10 /* user, domain, resource, availability, status */
-#define VELQUOR_XMPP_EVENT_READYTOSEND 11
-#define VELQUOR_XMPP_EVENT_SSLSERVERAUTHENTICATION 12 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
-#define VELQUOR_XMPP_EVENT_SSLSTATUS 13 /* message */
-#define VELQUOR_XMPP_EVENT_STARTTRANSFER 14 /* direction, fileId, user, domain, resource, filename (text, by reference), datetime, size (int64), accept (int, by reference) */
-#define VELQUOR_XMPP_EVENT_SUBSCRIPTIONREQUEST 15 /* from, domain, accept (int, by reference) */
-#define VELQUOR_XMPP_EVENT_SYNC 16
-#define VELQUOR_XMPP_EVENT_TRANSFER 17 /* direction, fileId, filename, bytesTransferred (int64), percentDone, text (bytes), cancel (int, by reference) */
+#define VELQUOR_XMPP_EVENT_BUDDYUPDATE 1 /* (int buddyIdx) */
+#define VELQUOR_XMPP_EVENT_CONNECTED 2 /* (int statusCode, text description) */
+#define VELQUOR_XMPP_EVENT_CONNECTIONSTATUS 3 /* (text connectionEvent, int statusCode, text description) */
+#define VELQUOR_XMPP_EVENT_DISCONNECTED 4 /* (int statusCode, text description) */
+#define VELQUOR_XMPP_EVENT_ENDTRANSFER 5 /* (int direction, text fileId, text filename, int completed) */
+#define VELQUOR_XMPP_EVENT_ERROR 6 /* (int errorCode, text description) */
+#define VELQUOR_XMPP_EVENT_IQ 7 /* (text iq, text id, text from, text iqType, int& ignore) */
+#define VELQUOR_XMPP_EVENT_MESSAGEIN 8 /* (text messageId, text from, text domain, text resource, int messageType, text subject, text messageThread, text messageText, text messageHTML, text other) */
+#define VELQUOR_XMPP_EVENT_PITRAIL 9 /* (int direction, text pi) */
+#define VELQUOR_XMPP_EVENT_PRESENCE 10 /* (text user, text domain, text resource, int availability, text status) */
+#define VELQUOR_XMPP_EVENT_READYTOSEND 11 /* () */
+#define VELQUOR_XMPP_EVENT_SSLSERVERAUTHENTICATION 12 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_XMPP_EVENT_SSLSTATUS 13 /* (text message) */
+#define VELQUOR_XMPP_EVENT_STARTTRANSFER 14 /* (int direction, text fileId, text user, text domain, text resource, text& filename, text datetime, int64& size, bool& accept) */
+#define VELQUOR_XMPP_EVENT_SUBSCRIPTIONREQUEST 15 /* (text from, text domain, bool& accept) */
+#define VELQUOR_XMPP_EVENT_SYNC 16 /* () */
+#define VELQUOR_XMPP_EVENT_TRANSFER 17 /* (int direction, text fileId, text filename, int64& bytesTransferred, int percentDone, bytes text, bool& cancel) */
 
-/* Result codes beside the shared ones and those of the connection level. */
+/* Result codes beside the shared ones and [connection codes] (common.h). */
 #define VELQUOR_XMPP_ERR_DISCONNECT_FIRST 101   /* "You must disconnect before attempting to query (register with) a different IM Server." */
 #define VELQUOR_XMPP_ERR_STORE_TYPE 278         /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_XMPP_ERR_PROTOCOL 600           /* a stream error or an error reply: "XMPP protocol error..." */
@@ -230,6 +233,8 @@ extern "C" {
 #define VELQUOR_XMPP_ERR_FILE_TRANSFER 611      /* "XMPP file transfer protocol error: ..." */
 #define VELQUOR_XMPP_ERR_FILE_EXISTS 613        /* Error event: "LocalFile exists and Overwrite is set to False." */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [connection settings] (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(XMPP)
 
 #ifdef __cplusplus

@@ -20,29 +20,31 @@ extern "C" {
  * (common.h):
  *   "ReturnSecondsFraction"  the texts carry ten-thousandths of a second
  *                            ("TRUE" or "FALSE") */
-#define VELQUOR_NETCLOCK_PROP_IDLE 1       /* bool, read only: no query runs */
-#define VELQUOR_NETCLOCK_PROP_LOCALHOST 2  /* text; not while a query runs */
-#define VELQUOR_NETCLOCK_PROP_LOCALTIME 3  /* read only: "MM/DD/YYYY hh:mm:ss" in the local zone */
-#define VELQUOR_NETCLOCK_PROP_PROTOCOL 4   /* 1 SNTP, 0 TIME protocol */
-#define VELQUOR_NETCLOCK_PROP_SERVERTIME 5 /* read only: "MM/DD/YYYY hh:mm:ss GMT" */
-#define VELQUOR_NETCLOCK_PROP_TIMEOUT 6    /* seconds (default 60) */
-#define VELQUOR_NETCLOCK_PROP_TIMEPORT 7   /* 123 or 37, set by Protocol */
-#define VELQUOR_NETCLOCK_PROP_TIMESERVER 8 /* host name or address; "pool.ntp.org" by default */
+#define VELQUOR_NETCLOCK_PROP_IDLE 1 /* bool, read only: no query runs */
+#define VELQUOR_NETCLOCK_PROP_LOCALHOST 2 /* text: not while a query runs */
+#define VELQUOR_NETCLOCK_PROP_LOCALTIME 3 /* text, read only: "MM/DD/YYYY hh:mm:ss" in the local zone */
+#define VELQUOR_NETCLOCK_PROP_PROTOCOL 4 /* int, 1: 1 SNTP, 0 TIME protocol */
+#define VELQUOR_NETCLOCK_PROP_SERVERTIME 5 /* text, read only: "MM/DD/YYYY hh:mm:ss GMT" */
+#define VELQUOR_NETCLOCK_PROP_TIMEOUT 6 /* int: seconds (default 60) */
+#define VELQUOR_NETCLOCK_PROP_TIMEPORT 7 /* int, 123: 123 or 37, set by Protocol */
+#define VELQUOR_NETCLOCK_PROP_TIMESERVER 8 /* text: host name or address; "pool.ntp.org" by default */
 
-#define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3
-#define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* the query of GetTime; no clock is changed */
-#define VELQUOR_NETCLOCK_METHOD_GETTIME 5 /* 0, 301, 125, a receive error (61: the port refused it), or the code of resolving, opening or sending */
-#define VELQUOR_NETCLOCK_METHOD_INTERRUPT 6
-#define VELQUOR_NETCLOCK_METHOD_RESET 7
+#define VELQUOR_NETCLOCK_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_NETCLOCK_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
+#define VELQUOR_NETCLOCK_METHOD_GETANDSETTIME 4 /* (): the query of GetTime; no clock is changed */
+#define VELQUOR_NETCLOCK_METHOD_GETTIME 5 /* (): 0, 301, 125, a receive error (61: the port refused it), or the code of resolving, opening or sending */
+#define VELQUOR_NETCLOCK_METHOD_INTERRUPT 6 /* (): a running GetTime ends with 301 "Interrupted." */
+#define VELQUOR_NETCLOCK_METHOD_RESET 7 /* (): every property and setting back to its default */
 
-#define VELQUOR_NETCLOCK_EVENT_ERROR 1 /* errorCode, description */
+#define VELQUOR_NETCLOCK_EVENT_ERROR 1 /* (int errorCode, text description) */
 
 #define VELQUOR_NETCLOCK_ERR_TIMESERVER_WHILE_ACTIVE 114 /* "Cannot change TimeServer when the control is Active." */
 #define VELQUOR_NETCLOCK_ERR_STILL_ACTIVE 117            /* "Cannot change UseConnection option while the control is Active." */
 #define VELQUOR_NETCLOCK_ERR_INVALID_PROTOCOL 119        /* "Invalid protocol." */
 #define VELQUOR_NETCLOCK_ERR_NO_TIME 125                 /* the answer holds no usable time (short, unsynchronized, not ours, zero, kiss-o'-death) */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [UDP settings] (common.h, udp.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(NetClock)
 
 #ifdef __cplusplus

@@ -16,25 +16,26 @@ extern "C" {
  * StoreType, Subject and Encoded of SSLAcceptServerCert and SSLCert are read
  * only (Set -1); the SSLServerCert members are all read only. Each
  * certificate set has the same 27 members in the same order. */
-#define VELQUOR_TCPCLIENT_PROP_ACCEPTDATA 1 /* bool: data is delivered (false after PauseData) */
-#define VELQUOR_TCPCLIENT_PROP_BYTESSENT 2 /* int: bytes taken by the last send (Timeout 0), or the file bytes after SendFile */
-#define VELQUOR_TCPCLIENT_PROP_CONNECTED 3 /* bool: the connection stands */
-#define VELQUOR_TCPCLIENT_PROP_EOL 4 /* bytes: the delimiter received data is split at (empty: none) */
-#define VELQUOR_TCPCLIENT_PROP_FIREWALLAUTODETECT 5 /* bool: always false; a Set is accepted and changes nothing */
-#define VELQUOR_TCPCLIENT_PROP_FIREWALLTYPE 6 /* int: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
-#define VELQUOR_TCPCLIENT_PROP_FIREWALLHOST 7 /* text: the proxy; reads back as its resolved address */
-#define VELQUOR_TCPCLIENT_PROP_FIREWALLPASSWORD 8 /* text: the proxy password (at most 255 bytes) */
+#define VELQUOR_TCPCLIENT_PROP_ACCEPTDATA 1 /* bool, read only: data is delivered (false after PauseData) */
+#define VELQUOR_TCPCLIENT_PROP_BYTESSENT 2 /* int, read only: bytes taken by the last send (Timeout 0), or the file bytes after SendFile */
+#define VELQUOR_TCPCLIENT_PROP_CONNECTED 3 /* bool, read only: the connection stands */
+#define VELQUOR_TCPCLIENT_PROP_EOL 4 /* bytes, "": the delimiter received data is split at (empty: none) */
+#define VELQUOR_TCPCLIENT_PROP_FIREWALLAUTODETECT 5 /* bool, false: always false; a Set is accepted and changes nothing */
+#define VELQUOR_TCPCLIENT_PROP_FIREWALLTYPE 6 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
+#define VELQUOR_TCPCLIENT_PROP_FIREWALLHOST 7 /* text, "": the proxy; reads back as its resolved address */
+#define VELQUOR_TCPCLIENT_PROP_FIREWALLPASSWORD 8 /* text, "": the proxy password (at most 255 bytes) */
 #define VELQUOR_TCPCLIENT_PROP_FIREWALLPORT 9 /* int: the proxy port (0: the type's default) */
-#define VELQUOR_TCPCLIENT_PROP_FIREWALLUSER 10 /* text: the proxy user (at most 255 bytes) */
-#define VELQUOR_TCPCLIENT_PROP_KEEPALIVE 11 /* bool: SO_KEEPALIVE */
-#define VELQUOR_TCPCLIENT_PROP_LINGER 12 /* bool: a close waits for sent data */
+#define VELQUOR_TCPCLIENT_PROP_FIREWALLUSER 10 /* text, "": the proxy user (at most 255 bytes) */
+#define VELQUOR_TCPCLIENT_PROP_KEEPALIVE 11 /* bool, false: SO_KEEPALIVE */
+#define VELQUOR_TCPCLIENT_PROP_LINGER 12 /* bool, true: a close waits for sent data */
 #define VELQUOR_TCPCLIENT_PROP_LOCALHOST 13 /* text: the address to bind */
-#define VELQUOR_TCPCLIENT_PROP_LOCALPORT 14 /* int: the port to bind (0 the system's choice) */
-#define VELQUOR_TCPCLIENT_PROP_READYTOSEND 15 /* bool: the socket takes data */
-#define VELQUOR_TCPCLIENT_PROP_RECORDLENGTH 16 /* int: DataIn in records of this many bytes (0: lines) */
-#define VELQUOR_TCPCLIENT_PROP_REMOTEHOST 17 /* text: the server */
-#define VELQUOR_TCPCLIENT_PROP_REMOTEPORT 18 /* int: the server port */
-#define VELQUOR_TCPCLIENT_PROP_SINGLELINEMODE 19 /* bool: delivery pauses after each line, for GetLine */
+#define VELQUOR_TCPCLIENT_PROP_LOCALPORT 14 /* int, 0: the port to bind (0 the system's choice) */
+#define VELQUOR_TCPCLIENT_PROP_READYTOSEND 15 /* bool, read only: the socket takes data */
+#define VELQUOR_TCPCLIENT_PROP_RECORDLENGTH 16 /* int, read only: DataIn in records of this many bytes (0: lines) */
+#define VELQUOR_TCPCLIENT_PROP_REMOTEHOST 17 /* text, "": the server */
+#define VELQUOR_TCPCLIENT_PROP_REMOTEPORT 18 /* int, 0: the server port */
+#define VELQUOR_TCPCLIENT_PROP_SINGLELINEMODE 19 /* bool, false: delivery pauses after each line, for GetLine */
+/* 20-46: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 20
 #define VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 21
 #define VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE 22
@@ -62,6 +63,7 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTVERSION 44
 #define VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT 45
 #define VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED 46
+/* 47-73: SSLCert, a [certificate] set: the object's own certificate for TLS. */
 #define VELQUOR_TCPCLIENT_PROP_SSLCERTEFFECTIVEDATE 47
 #define VELQUOR_TCPCLIENT_PROP_SSLCERTEXPIRATIONDATE 48
 #define VELQUOR_TCPCLIENT_PROP_SSLCERTEXTENDEDKEYUSAGE 49
@@ -89,8 +91,9 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_PROP_SSLCERTVERSION 71
 #define VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT 72
 #define VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED 73
-#define VELQUOR_TCPCLIENT_PROP_SSLENABLED 74 /* bool: TLS at connection time (SSLStartMode 0) */
-#define VELQUOR_TCPCLIENT_PROP_SSLPROVIDER 75 /* int: 0 automatic, 1 platform TLS, 2 own engine */
+#define VELQUOR_TCPCLIENT_PROP_SSLENABLED 74 /* bool, false: TLS at connection time (SSLStartMode 0) */
+#define VELQUOR_TCPCLIENT_PROP_SSLPROVIDER 75 /* int, 0: 0 automatic, 1 platform TLS, 2 own engine */
+/* 76-102: SSLServerCert, a [certificate] set, read only: the certificate the server showed. */
 #define VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTEFFECTIVEDATE 76
 #define VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTEXPIRATIONDATE 77
 #define VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE 78
@@ -118,46 +121,48 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTVERSION 100
 #define VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTSUBJECT 101
 #define VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTENCODED 102
-#define VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE 103 /* int: 0 automatic, 1 implicit, 2 explicit (StartSSL), 3 none */
-#define VELQUOR_TCPCLIENT_PROP_TIMEOUT 104 /* int: seconds (milliseconds with TimeoutInMilliseconds); 0 event-driven */
+#define VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE 103 /* int, 3: 0 automatic, 1 implicit, 2 explicit (StartSSL), 3 none */
+#define VELQUOR_TCPCLIENT_PROP_TIMEOUT 104 /* int, 60: seconds (milliseconds with TimeoutInMilliseconds); 0 event-driven */
 
 /* Methods (Do also takes the number + 10000); 18 and 19 do nothing and
  * answer 0. */
-#define VELQUOR_TCPCLIENT_METHOD_CHANGERECORDLENGTH 2 /* argv[0] the new RecordLength */
-#define VELQUOR_TCPCLIENT_METHOD_CONFIG 3 /* argv[0] "Name=Value" or "Name"; answer in argv[1] */
-#define VELQUOR_TCPCLIENT_METHOD_CONNECT 4
-#define VELQUOR_TCPCLIENT_METHOD_CONNECTTO 5 /* argv[0] host, argv[1] port */
-#define VELQUOR_TCPCLIENT_METHOD_DISCONNECT 6
-#define VELQUOR_TCPCLIENT_METHOD_DOEVENTS 7 /* one wait step; 0 */
-#define VELQUOR_TCPCLIENT_METHOD_GETLINE 8 /* the next line in argv[0] (blocking only) */
-#define VELQUOR_TCPCLIENT_METHOD_INTERRUPT 9 /* ends the running wait with "Interrupted."; 0 */
-#define VELQUOR_TCPCLIENT_METHOD_PAUSEDATA 10
-#define VELQUOR_TCPCLIENT_METHOD_PROCESSDATA 11
-#define VELQUOR_TCPCLIENT_METHOD_RESET 12 /* 0, or 1 when the reset failed */
-#define VELQUOR_TCPCLIENT_METHOD_SEND 13 /* bytes in argv[0], count in lens[0] */
-#define VELQUOR_TCPCLIENT_METHOD_SENDBYTES 14 /* bytes in argv[0], count in lens[0] */
-#define VELQUOR_TCPCLIENT_METHOD_SENDFILE 15 /* argv[0] the file name (blocking only) */
-#define VELQUOR_TCPCLIENT_METHOD_SENDLINE 16 /* argv[0] text; CR LF is appended */
-#define VELQUOR_TCPCLIENT_METHOD_SENDTEXT 17 /* argv[0] text */
-#define VELQUOR_TCPCLIENT_METHOD_STARTSSL 20 /* TLS on the standing connection */
+#define VELQUOR_TCPCLIENT_METHOD_CHANGERECORDLENGTH 2 /* (int length): DataIn in records of length bytes from now on (0: split at EOL) */
+#define VELQUOR_TCPCLIENT_METHOD_CONFIG 3 /* (string "Name=Value" or "Name") -> string: [connection settings] and the rest named below */
+#define VELQUOR_TCPCLIENT_METHOD_CONNECT 4 /* (): connects to RemoteHost:RemotePort (through the firewall, TLS as SSLStartMode says); blocks with Timeout, else the Connected event tells; 104 when connected */
+#define VELQUOR_TCPCLIENT_METHOD_CONNECTTO 5 /* (string host, int port): sets RemoteHost and RemotePort, then Connect */
+#define VELQUOR_TCPCLIENT_METHOD_DISCONNECT 6 /* (): closes the connection (Disconnected event) */
+#define VELQUOR_TCPCLIENT_METHOD_DOEVENTS 7 /* (): one wait step; 0 */
+#define VELQUOR_TCPCLIENT_METHOD_GETLINE 8 /* () -> string: the next received line (with SingleLineMode); 301 with Timeout 0 */
+#define VELQUOR_TCPCLIENT_METHOD_INTERRUPT 9 /* (): ends the running wait with "Interrupted."; 0 */
+#define VELQUOR_TCPCLIENT_METHOD_PAUSEDATA 10 /* (): stops DataIn (AcceptData false); received data waits */
+#define VELQUOR_TCPCLIENT_METHOD_PROCESSDATA 11 /* (): DataIn again (AcceptData true), the waiting data first */
+#define VELQUOR_TCPCLIENT_METHOD_RESET 12 /* (): every property and setting back to its default; 0, or 1 when that failed */
+#define VELQUOR_TCPCLIENT_METHOD_SEND 13 /* (bytes data): sends the bytes (lens[0] their count); with Timeout 0 a partial send gives 35 and BytesSent */
+#define VELQUOR_TCPCLIENT_METHOD_SENDBYTES 14 /* (bytes data): as Send */
+#define VELQUOR_TCPCLIENT_METHOD_SENDFILE 15 /* (string file): sends the file's bytes (blocking only: 702 with Timeout 0) */
+#define VELQUOR_TCPCLIENT_METHOD_SENDLINE 16 /* (string text): sends the text and CR LF */
+#define VELQUOR_TCPCLIENT_METHOD_SENDTEXT 17 /* (string text): sends the text */
+#define VELQUOR_TCPCLIENT_METHOD_STARTSSL 20 /* (): starts TLS on the standing connection (SSLStartMode 2) */
 
 /* Events. */
-#define VELQUOR_TCPCLIENT_EVENT_CONNECTED 1 /* statusCode, description */
-#define VELQUOR_TCPCLIENT_EVENT_CONNECTIONSTATUS 2 /* connectionEvent, statusCode, description */
-#define VELQUOR_TCPCLIENT_EVENT_DATAIN 3 /* text (bytes, NUL after them), EOL */
-#define VELQUOR_TCPCLIENT_EVENT_DISCONNECTED 4 /* statusCode, description */
-#define VELQUOR_TCPCLIENT_EVENT_ERROR 5 /* errorCode, description */
-#define VELQUOR_TCPCLIENT_EVENT_READYTOSEND 6 /* no arguments */
-#define VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION 7 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
-#define VELQUOR_TCPCLIENT_EVENT_SSLSTATUS 8 /* message */
+#define VELQUOR_TCPCLIENT_EVENT_CONNECTED 1 /* (int statusCode, text description) */
+#define VELQUOR_TCPCLIENT_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
+#define VELQUOR_TCPCLIENT_EVENT_DATAIN 3 /* (bytes text, bool EOL): received bytes (a NUL after them); EOL true when the block ended at EOL or a record was complete */
+#define VELQUOR_TCPCLIENT_EVENT_DISCONNECTED 4 /* (int statusCode, text description) */
+#define VELQUOR_TCPCLIENT_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_TCPCLIENT_EVENT_READYTOSEND 6 /* (): the socket takes data again after a partial send */
+#define VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION 7 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_TCPCLIENT_EVENT_SSLSTATUS 8 /* (text message) */
 
-/* Result codes beside the shared ones and those of the connection level. */
+/* Result codes beside the shared ones and [connection codes] (common.h). */
 #define VELQUOR_TCPCLIENT_ERR_WOULD_BLOCK 35        /* a send with Timeout 0 took only part */
 #define VELQUOR_TCPCLIENT_ERR_FIREWALL 118          /* the proxy refused or failed the tunnel */
 #define VELQUOR_TCPCLIENT_ERR_STORE_TYPE 278        /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_TCPCLIENT_ERR_TIMEOUT_REQUIRED 301  /* "GetLine requires a positive Timeout value." */
 #define VELQUOR_TCPCLIENT_ERR_NOT_NONBLOCKING 702   /* "This operation cannot be performed in a non-blocking manner." */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [connection settings] (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(TCPClient)
 
 #ifdef __cplusplus

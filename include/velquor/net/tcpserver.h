@@ -21,7 +21,8 @@ extern "C" {
  * (the system's libssl) from the accept, with SSLCert from a PFX store;
  * StartSSL with it answers 284.
  *
- * Config names beside those of every socket component (common.h):
+ * [server settings] Config names of the TCP server (TCPServer, and WSServer
+ * on it), beside [socket settings]:
  *   "MaxConnections" (1 to 100000, before the first StartListening),
  *   "ConnectionList" (query: the ids, blank-separated), "MaxLineLength",
  *   "InBufferSize", "OutBufferSize", "BindExclusively", "ShareLocalPort",
@@ -39,35 +40,44 @@ extern "C" {
  *   "IdleTimeout(id)", "ClientSocketHandle(id)", "ConnectionUID(id)" and the
  *   queries "SSLNegotiatedVersion(id)", "SSLNegotiatedCipher(id)",
  *   "SSLNegotiatedCipherSuite(id)", "SSLNegotiatedKeySize(id)",
- *   "SSLNegotiatedKeyExchange(id)", "SSLNegotiatedKeyExchangeSize(id)". */
+ *   "SSLNegotiatedKeyExchange(id)", "SSLNegotiatedKeyExchangeSize(id)".
+ *   Other names of the same settings: "KeepAlive" and "TCPKeepAlive"
+ *   (SO_KEEPALIVE, 0), "KeepAliveRetryCount" ("KeepAliveProbes"),
+ *   "LingerTime" (seconds a close waits, 0), "MaxReadTime"
+ *   ("MaxReceiveDataTime", 50), "MaskSensitive" ("MaskSensitiveData", 1),
+ *   "SSLAlgorithmList" and "DefaultSSLEnabledCipherSuites" ("*": the cipher
+ *   suites of new connections), "SSLCACerts" ("CACerts"),
+ *   "SSLCACertFilePaths" ("CACertFilePaths"), "SSLClientCACerts"
+ *   ("SSLServerCACerts": the CAs a client certificate must end in). */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only: connections accepted and not yet disconnected */
-#define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, by ConnectionId, read only: DataIn is delivered (off after PauseData) */
-#define VELQUOR_TCPSERVER_PROP_BYTESSENT 4 /* int, by ConnectionId, read only: bytes taken by the last send */
-#define VELQUOR_TCPSERVER_PROP_CONNECTED 5 /* bool, by ConnectionId, read only: connected and, with TLS at connect, the handshake finished */
-#define VELQUOR_TCPSERVER_PROP_CONNECTIONID 6 /* int, by ConnectionId, read only: the id while the connection stands, else 0 */
-#define VELQUOR_TCPSERVER_PROP_EOL 7 /* bytes, by ConnectionId: the delimiter received data is split at (empty: none) */
-#define VELQUOR_TCPSERVER_PROP_IDLETIMEOUT 8 /* int, by ConnectionId: idle limit in seconds (0: none) */
-#define VELQUOR_TCPSERVER_PROP_LOCALADDRESS 9 /* text, by ConnectionId, read only: the local address of the connection */
-#define VELQUOR_TCPSERVER_PROP_UNUSED10 10 /* holds no property (Get 0, Set -1) */
-#define VELQUOR_TCPSERVER_PROP_READYTOSEND 11 /* bool, by ConnectionId, read only: the socket takes data */
-#define VELQUOR_TCPSERVER_PROP_RECORDLENGTH 12 /* int, by ConnectionId, read only: DataIn in records of this many bytes (ChangeRecordLength) */
-#define VELQUOR_TCPSERVER_PROP_REMOTEHOST 13 /* text, by ConnectionId, read only: the client's address */
-#define VELQUOR_TCPSERVER_PROP_REMOTEPORT 14 /* int, by ConnectionId, read only: the client's port */
-#define VELQUOR_TCPSERVER_PROP_SINGLELINEMODE 15 /* bool, by ConnectionId: lines split at CR, LF, CR LF or LF CR */
-#define VELQUOR_TCPSERVER_PROP_TIMEOUT 16 /* int, by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
-#define VELQUOR_TCPSERVER_PROP_USERDATA 17 /* bytes, by ConnectionId: the host's bytes for the connection */
-#define VELQUOR_TCPSERVER_PROP_DEFAULTEOL 18 /* bytes: EOL of new connections */
-#define VELQUOR_TCPSERVER_PROP_DEFAULTIDLETIMEOUT 19 /* int: IdleTimeout of new connections */
+#define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: DataIn is delivered (off after PauseData) */
+#define VELQUOR_TCPSERVER_PROP_BYTESSENT 4 /* int, read only, indexed by ConnectionId: bytes taken by the last send */
+#define VELQUOR_TCPSERVER_PROP_CONNECTED 5 /* bool, read only, indexed by ConnectionId: connected and, with TLS at connect, the handshake finished */
+#define VELQUOR_TCPSERVER_PROP_CONNECTIONID 6 /* int, read only, indexed by ConnectionId: the id while the connection stands, else 0 */
+#define VELQUOR_TCPSERVER_PROP_EOL 7 /* bytes, indexed: by ConnectionId: the delimiter received data is split at (empty: none) */
+#define VELQUOR_TCPSERVER_PROP_IDLETIMEOUT 8 /* int, indexed: by ConnectionId: idle limit in seconds (0: none) */
+#define VELQUOR_TCPSERVER_PROP_LOCALADDRESS 9 /* text, read only, indexed by ConnectionId: the local address of the connection */
+#define VELQUOR_TCPSERVER_PROP_UNUSED10 10 /* int, read only: holds no property (Get 0, Set -1) */
+#define VELQUOR_TCPSERVER_PROP_READYTOSEND 11 /* bool, read only, indexed by ConnectionId: the socket takes data */
+#define VELQUOR_TCPSERVER_PROP_RECORDLENGTH 12 /* int, read only, indexed by ConnectionId: DataIn in records of this many bytes (ChangeRecordLength) */
+#define VELQUOR_TCPSERVER_PROP_REMOTEHOST 13 /* text, read only, indexed by ConnectionId: the client's address */
+#define VELQUOR_TCPSERVER_PROP_REMOTEPORT 14 /* int, read only, indexed by ConnectionId: the client's port */
+#define VELQUOR_TCPSERVER_PROP_SINGLELINEMODE 15 /* bool, indexed: by ConnectionId: lines split at CR, LF, CR LF or LF CR */
+#define VELQUOR_TCPSERVER_PROP_TIMEOUT 16 /* int, indexed: by ConnectionId: 0 sends without waiting; above 0 sends wait at most this many seconds */
+#define VELQUOR_TCPSERVER_PROP_USERDATA 17 /* bytes, indexed: by ConnectionId: the host's bytes for the connection */
+#define VELQUOR_TCPSERVER_PROP_DEFAULTEOL 18 /* bytes, "": EOL of new connections */
+#define VELQUOR_TCPSERVER_PROP_DEFAULTIDLETIMEOUT 19 /* int, 0: IdleTimeout of new connections */
 #define VELQUOR_TCPSERVER_PROP_DEFAULTMAXLINELENGTH 20 /* int: line buffer size of new connections (default 2048) */
-#define VELQUOR_TCPSERVER_PROP_DEFAULTSINGLELINEMODE 21 /* bool: SingleLineMode of new connections */
-#define VELQUOR_TCPSERVER_PROP_DEFAULTTIMEOUT 22 /* int: Timeout of new connections */
-#define VELQUOR_TCPSERVER_PROP_KEEPALIVE 23 /* bool: SO_KEEPALIVE on new connections */
-#define VELQUOR_TCPSERVER_PROP_LINGER 24 /* bool: a close of a new connection waits for sent data */
+#define VELQUOR_TCPSERVER_PROP_DEFAULTSINGLELINEMODE 21 /* bool, false: SingleLineMode of new connections */
+#define VELQUOR_TCPSERVER_PROP_DEFAULTTIMEOUT 22 /* int, 0: Timeout of new connections */
+#define VELQUOR_TCPSERVER_PROP_KEEPALIVE 23 /* bool, false: SO_KEEPALIVE on new connections */
+#define VELQUOR_TCPSERVER_PROP_LINGER 24 /* bool, true: a close of a new connection waits for sent data */
 #define VELQUOR_TCPSERVER_PROP_LISTENING 25 /* bool, read only: the listening socket is open (StartListening, StopListening) */
 #define VELQUOR_TCPSERVER_PROP_LOCALHOST 26 /* text: the address to listen on (empty: any) */
-#define VELQUOR_TCPSERVER_PROP_LOCALPORT 27 /* int: the port to listen on (0: the system's choice, read back while listening) */
-#define VELQUOR_TCPSERVER_PROP_SSLAUTHENTICATECLIENTS 28 /* bool: clients are asked for a certificate and refused without one */
+#define VELQUOR_TCPSERVER_PROP_LOCALPORT 27 /* int, 0: the port to listen on (0: the system's choice, read back while listening) */
+#define VELQUOR_TCPSERVER_PROP_SSLAUTHENTICATECLIENTS 28 /* bool, false: clients are asked for a certificate and refused without one */
+/* 29-55: SSLCert, a [certificate] set: the object's own certificate for TLS. */
 #define VELQUOR_TCPSERVER_PROP_SSLCERTEFFECTIVEDATE 29
 #define VELQUOR_TCPSERVER_PROP_SSLCERTEXPIRATIONDATE 30
 #define VELQUOR_TCPSERVER_PROP_SSLCERTEXTENDEDKEYUSAGE 31
@@ -95,36 +105,36 @@ extern "C" {
 #define VELQUOR_TCPSERVER_PROP_SSLCERTVERSION 53
 #define VELQUOR_TCPSERVER_PROP_SSLCERTSUBJECT 54
 #define VELQUOR_TCPSERVER_PROP_SSLCERTENCODED 55
-#define VELQUOR_TCPSERVER_PROP_SSLENABLED 56 /* bool: SSLStartMode is not 3; true sets 0, false sets 3 */
-#define VELQUOR_TCPSERVER_PROP_SSLPROVIDER 57 /* int: 0 automatic, 1 platform, 2 the library's engine */
-#define VELQUOR_TCPSERVER_PROP_SSLSTARTMODE 58 /* int: 0 automatic and 1 implicit (TLS at connect), 2 explicit (StartSSL), 3 none */
-#define VELQUOR_TCPSERVER_METHOD_CHANGERECORDLENGTH 2 /* ConnectionId, RecordLength */
-#define VELQUOR_TCPSERVER_METHOD_CONFIG 3 /* ConfigurationString; the answer of a query */
-#define VELQUOR_TCPSERVER_METHOD_DISCONNECT 4 /* ConnectionId */
-#define VELQUOR_TCPSERVER_METHOD_DOEVENTS 5 /* one wait step over every socket */
-#define VELQUOR_TCPSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
-#define VELQUOR_TCPSERVER_METHOD_PAUSEDATA 7 /* ConnectionId */
-#define VELQUOR_TCPSERVER_METHOD_PROCESSDATA 8 /* ConnectionId */
-#define VELQUOR_TCPSERVER_METHOD_RESET 9 /* back to the settings after creation */
-#define VELQUOR_TCPSERVER_METHOD_SEND 10 /* ConnectionId, bytes */
-#define VELQUOR_TCPSERVER_METHOD_SENDBYTES 11 /* ConnectionId, bytes */
-#define VELQUOR_TCPSERVER_METHOD_SENDFILE 12 /* ConnectionId, FileName */
-#define VELQUOR_TCPSERVER_METHOD_SENDLINE 13 /* ConnectionId, text; CR LF is added */
-#define VELQUOR_TCPSERVER_METHOD_SENDTEXT 14 /* ConnectionId, text */
-#define VELQUOR_TCPSERVER_METHOD_UNUSED15 15 /* does nothing, result 0 */
-#define VELQUOR_TCPSERVER_METHOD_SHUTDOWN 16 /* stops listening and disconnects every connection */
-#define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17
-#define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* ConnectionId: TLS starts on the connection (SSLStartMode 2) */
-#define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19
-#define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* connectionId, statusCode, description; with TLS after the handshake (276 when it failed) */
-#define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* address, port, accept (int by reference, preset by AllowedClients and DeniedClients) */
-#define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* connectionId, text (bytes), eol */
-#define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* connectionId, statusCode, description */
-#define VELQUOR_TCPSERVER_EVENT_ERROR 5 /* connectionId (0 for the server), errorCode, description */
-#define VELQUOR_TCPSERVER_EVENT_READYTOSEND 6 /* connectionId */
-#define VELQUOR_TCPSERVER_EVENT_SSLCLIENTAUTHENTICATION 7 /* connectionId, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
-#define VELQUOR_TCPSERVER_EVENT_SSLCONNECTIONREQUEST 8 /* connectionId, supportedCipherSuites, supportedSignatureAlgs, certStoreType (int by reference), certStore, certPassword, certSubject (texts by reference, Velquor_EvtStr) */
-#define VELQUOR_TCPSERVER_EVENT_SSLSTATUS 9 /* connectionId, message */
+#define VELQUOR_TCPSERVER_PROP_SSLENABLED 56 /* bool, false: SSLStartMode is not 3; true sets 0, false sets 3 */
+#define VELQUOR_TCPSERVER_PROP_SSLPROVIDER 57 /* int, 0: 0 automatic, 1 platform, 2 the library's engine */
+#define VELQUOR_TCPSERVER_PROP_SSLSTARTMODE 58 /* int, 3: 0 automatic and 1 implicit (TLS at connect), 2 explicit (StartSSL), 3 none */
+#define VELQUOR_TCPSERVER_METHOD_CHANGERECORDLENGTH 2 /* (int connectionId, int recordLength): DataIn of the connection in records of this length (0: lines) */
+#define VELQUOR_TCPSERVER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
+#define VELQUOR_TCPSERVER_METHOD_DISCONNECT 4 /* (int connectionId) */
+#define VELQUOR_TCPSERVER_METHOD_DOEVENTS 5 /* (): one wait step over every socket */
+#define VELQUOR_TCPSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
+#define VELQUOR_TCPSERVER_METHOD_PAUSEDATA 7 /* (int connectionId) */
+#define VELQUOR_TCPSERVER_METHOD_PROCESSDATA 8 /* (int connectionId) */
+#define VELQUOR_TCPSERVER_METHOD_RESET 9 /* (): back to the settings after creation */
+#define VELQUOR_TCPSERVER_METHOD_SEND 10 /* (int connectionId, bytes data) */
+#define VELQUOR_TCPSERVER_METHOD_SENDBYTES 11 /* (int connectionId, bytes data) */
+#define VELQUOR_TCPSERVER_METHOD_SENDFILE 12 /* (int connectionId, string fileName) */
+#define VELQUOR_TCPSERVER_METHOD_SENDLINE 13 /* (int connectionId, string text); CR LF is added */
+#define VELQUOR_TCPSERVER_METHOD_SENDTEXT 14 /* (int connectionId, string text) */
+#define VELQUOR_TCPSERVER_METHOD_UNUSED15 15 /* (): does nothing, result 0 */
+#define VELQUOR_TCPSERVER_METHOD_SHUTDOWN 16 /* (): stops listening and disconnects every connection */
+#define VELQUOR_TCPSERVER_METHOD_STARTLISTENING 17 /* (): binds LocalHost:LocalPort and accepts connections (Listening true); 48 when the port is in use */
+#define VELQUOR_TCPSERVER_METHOD_STARTSSL 18 /* (int connectionId): TLS starts on the connection (SSLStartMode 2) */
+#define VELQUOR_TCPSERVER_METHOD_STOPLISTENING 19 /* (): stops accepting; standing connections stay */
+#define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* (int connectionId, int statusCode, text description): a connection was accepted; with TLS after the handshake (276 when it failed) */
+#define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
+#define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* (int connectionId, bytes text, int eol) */
+#define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description) */
+#define VELQUOR_TCPSERVER_EVENT_ERROR 5 /* (int connectionId, int errorCode, text description) */
+#define VELQUOR_TCPSERVER_EVENT_READYTOSEND 6 /* (int connectionId) */
+#define VELQUOR_TCPSERVER_EVENT_SSLCLIENTAUTHENTICATION 7 /* (int connectionId, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+#define VELQUOR_TCPSERVER_EVENT_SSLCONNECTIONREQUEST 8 /* (int connectionId, text supportedCipherSuites, text supportedSignatureAlgs, int& certStoreType, text& certStore, text& certPassword, text& certSubject) */
+#define VELQUOR_TCPSERVER_EVENT_SSLSTATUS 9 /* (int connectionId, text message) */
 
 #define VELQUOR_TCPSERVER_ERR_LOCALPORT_WHILE_LISTENING 106 /* "Cannot change LocalPort when Sentrond is Listening." */
 #define VELQUOR_TCPSERVER_ERR_LOCALHOST_WHILE_LISTENING 107 /* "Cannot change LocalHost when Sentrond is Listening." */
@@ -136,6 +146,8 @@ extern "C" {
 #define VELQUOR_TCPSERVER_ERR_CERTIFICATE_REQUIRED 282 /* "A valid certificate is required before the server can be activated." */
 #define VELQUOR_TCPSERVER_ERR_SSL_START_REFUSED 284 /* "SSL already started on this connection.", StartSSL on the platform provider, or a failed platform read or write */
 
+/* Config names of this component: [component settings], [socket settings]
+ * (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(TCPServer)
 
 #ifdef __cplusplus

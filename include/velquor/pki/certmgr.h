@@ -20,7 +20,10 @@
  *   "ExportFormat", "ExportPrivateKey", "CertificateOutputFormat",
  *   "ExportedCert", "EncodeExportedCert", "CACerts", "CreatedKey",
  *   "PFXKeyEncryptionAlgorithm", "PFXCertEncryptionAlgorithm", "LogLevel",
- *   "MaskSensitiveData". */
+ *   "MaskSensitiveData" (also "MaskSensitive"); other names of the same
+ *   settings: "CertSubjectAltNames" ("SubjectAltNames"), "SavedCert"
+ *   ("ExportedCert"), "SSLCACerts" ("CACerts"); "ImportCertFormat" and
+ *   "CSRKey" answer "" (kept for compatibility). */
 #ifndef VELQUOR_CERTMGR_H
 #define VELQUOR_CERTMGR_H
 
@@ -30,6 +33,7 @@
 extern "C" {
 #endif
 
+/* 1-27: Cert, a [certificate] set: the certificate worked on. */
 #define VELQUOR_CERTMGR_PROP_CERTEFFECTIVEDATE 1
 #define VELQUOR_CERTMGR_PROP_CERTEXPIRATIONDATE 2
 #define VELQUOR_CERTMGR_PROP_CERTEXTENDEDKEYUSAGE 3
@@ -57,43 +61,43 @@ extern "C" {
 #define VELQUOR_CERTMGR_PROP_CERTVERSION 25
 #define VELQUOR_CERTMGR_PROP_CERTSUBJECT 26
 #define VELQUOR_CERTMGR_PROP_CERTENCODED 27
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT 28
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCRITICAL 29 /* indexed from 0 */
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONOID 30      /* indexed from 0 */
-#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONVALUE 31    /* indexed from 0 */
-#define VELQUOR_CERTMGR_PROP_EXPORTEDCERT 32
-#define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33
-#define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT 28 /* int, 0: the extensions of Cert */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONCRITICAL 29 /* bool, read only, indexed: from 0 */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONOID 30 /* text, read only, indexed: from 0 */
+#define VELQUOR_CERTMGR_PROP_CERTEXTENSIONVALUE 31 /* bytes, read only, indexed: from 0 */
+#define VELQUOR_CERTMGR_PROP_EXPORTEDCERT 32 /* bytes, read only: the bytes of the last ExportCertificate */
+#define VELQUOR_CERTMGR_PROP_EXPORTFORMAT 33 /* text, "PFX": the format of ExportCertificate ("PFX", "PEM", "P7B", "CER" ...) */
+#define VELQUOR_CERTMGR_PROP_EXPORTPRIVATEKEY 34 /* bool, true: ExportCertificate includes the private key */
 
-#define VELQUOR_CERTMGR_METHOD_CHECKCRL 2
-#define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3
-#define VELQUOR_CERTMGR_METHOD_CONFIG 4
-#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* subject, serial number (int) */
-#define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* key name */
-#define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7
-#define VELQUOR_CERTMGR_METHOD_DELETEKEY 8
-#define VELQUOR_CERTMGR_METHOD_EXPORTCERTIFICATE 9     /* file, password */
-#define VELQUOR_CERTMGR_METHOD_GENERATECSR 10
-#define VELQUOR_CERTMGR_METHOD_IMPORTCERTIFICATE 11
-#define VELQUOR_CERTMGR_METHOD_IMPORTSIGNEDCSR 12
-#define VELQUOR_CERTMGR_METHOD_ISSUECERTIFICATE 13     /* the same as createCertificate */
-#define VELQUOR_CERTMGR_METHOD_LISTCERTIFICATESTORES 14
-#define VELQUOR_CERTMGR_METHOD_LISTKEYS 15
-#define VELQUOR_CERTMGR_METHOD_LISTMACHINESTORES 16
-#define VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES 17 /* returns the listing text */
-#define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* file name */
-#define VELQUOR_CERTMGR_METHOD_READCSR 19
-#define VELQUOR_CERTMGR_METHOD_RESET 20
-#define VELQUOR_CERTMGR_METHOD_SAVECERTIFICATE 21      /* file name */
-#define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* returns the chain text */
-#define VELQUOR_CERTMGR_METHOD_SIGNCSR 23
+#define VELQUOR_CERTMGR_METHOD_CHECKCRL 2 /* (): checks Cert against the CRL of its distribution point (fetched by HTTP); 0 when not revoked, else the code */
+#define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3 /* (): asks the OCSP responder Cert names; 0 when good, else the code */
+#define VELQUOR_CERTMGR_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above */
+#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* (string subject, int serialNumber): a new key and a self-signed certificate (Cert) */
+#define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* (string keyName): a new key pair */
+#define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_DELETEKEY 8 /* (): no key containers here: 306 */
+#define VELQUOR_CERTMGR_METHOD_EXPORTCERTIFICATE 9     /* (string file, string password): writes Cert in ExportFormat */
+#define VELQUOR_CERTMGR_METHOD_GENERATECSR 10 /* (): not available here: 306 */
+#define VELQUOR_CERTMGR_METHOD_IMPORTCERTIFICATE 11 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_IMPORTSIGNEDCSR 12 /* (): not available here: 306 */
+#define VELQUOR_CERTMGR_METHOD_ISSUECERTIFICATE 13     /* (string subject, int serialNumber): as CreateCertificate */
+#define VELQUOR_CERTMGR_METHOD_LISTCERTIFICATESTORES 14 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_LISTKEYS 15 /* (): no key containers here: 306 */
+#define VELQUOR_CERTMGR_METHOD_LISTMACHINESTORES 16 /* (): no system stores here: 306 */
+#define VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES 17 /* () -> string: the listing text (CertList events) */
+#define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* (string file): reads Cert from a file */
+#define VELQUOR_CERTMGR_METHOD_READCSR 19 /* (): not available here: 306 */
+#define VELQUOR_CERTMGR_METHOD_RESET 20 /* (): every property and setting back to its default */
+#define VELQUOR_CERTMGR_METHOD_SAVECERTIFICATE 21      /* (string file): writes Cert (PEM) */
+#define VELQUOR_CERTMGR_METHOD_SHOWCERTIFICATECHAIN 22 /* () -> string: the chain text (CertChain events) */
+#define VELQUOR_CERTMGR_METHOD_SIGNCSR 23 /* (): not available here: 306 */
 
-#define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1
-#define VELQUOR_CERTMGR_EVENT_CERTLIST 2
-#define VELQUOR_CERTMGR_EVENT_ERROR 3
-#define VELQUOR_CERTMGR_EVENT_KEYLIST 4
-#define VELQUOR_CERTMGR_EVENT_LOG 5
-#define VELQUOR_CERTMGR_EVENT_STORELIST 6
+#define VELQUOR_CERTMGR_EVENT_CERTCHAIN 1 /* (bytes certEncoded, text certSubject, text certIssuer, text certSerialNumber, int trustStatus, int trustInfo): one certificate of ShowCertificateChain (PEM), the chain's status (0 trusted), trustInfo 0 */
+#define VELQUOR_CERTMGR_EVENT_CERTLIST 2 /* (bytes certEncoded, text certSubject, text certIssuer, text certSerialNumber, bool hasPrivateKey): one certificate of ListStoreCertificates (PEM) */
+#define VELQUOR_CERTMGR_EVENT_ERROR 3 /* (int errorCode, text description): an error outside a call's result */
+#define VELQUOR_CERTMGR_EVENT_KEYLIST 4 /* (text keyContainer, int keyType, text algId, int keyLength): raised by no operation here */
+#define VELQUOR_CERTMGR_EVENT_LOG 5 /* (int logLevel, text message, text logType): a log line */
+#define VELQUOR_CERTMGR_EVENT_STORELIST 6 /* (text certStore): raised by no operation here */
 
 #define VELQUOR_CERTMGR_ERR_STORE_NOT_SET 1          /* "Either the store or its length not set correctly"; "Could not open certificate file." */
 #define VELQUOR_CERTMGR_ERR_FILE_OPEN 4              /* "Can't open certificate file." */
@@ -104,6 +108,8 @@ extern "C" {
 #define VELQUOR_CERTMGR_ERR_STORE_TYPE 281           /* "Create certificate failed. Unsupport certificate store type: %d" */
 #define VELQUOR_CERTMGR_ERR_NOT_AVAILABLE 306        /* "This feature is not available on this platform." */
 
+/* Config names of this component: [component settings], [socket settings]
+ * (common.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(CertMgr)
 
 #ifdef __cplusplus

@@ -29,36 +29,36 @@ extern "C" {
  *                            no "rollover" option
  *   "ConnList"               query: the ConnectionIds in use, blank-separated
  *   "IgnoreClientTimeout"    ignore (and do not acknowledge) "timeout" */
-#define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1
-#define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2
-#define VELQUOR_TFTPSERVER_PROP_UNUSED3 3
-#define VELQUOR_TFTPSERVER_PROP_CONNFILEDATA 4       /* bytes: data served instead of a file */
-#define VELQUOR_TFTPSERVER_PROP_CONNFILENAME 5
-#define VELQUOR_TFTPSERVER_PROP_CONNLOCALFILE 6      /* text: the file of the transfer */
-#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEHOST 7
-#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEPORT 8
-#define VELQUOR_TFTPSERVER_PROP_CONNTRANSFERMODE 9
-#define VELQUOR_TFTPSERVER_PROP_UNUSED10 10
-#define VELQUOR_TFTPSERVER_PROP_LISTENING 11
-#define VELQUOR_TFTPSERVER_PROP_LOCALDIR 12
-#define VELQUOR_TFTPSERVER_PROP_LOCALHOST 13
-#define VELQUOR_TFTPSERVER_PROP_LOCALPORT 14         /* default 69; refused while listening */
-#define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15
-#define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16
+#define VELQUOR_TFTPSERVER_PROP_CONNCOUNT 1 /* int, read only: the transfers running */
+#define VELQUOR_TFTPSERVER_PROP_CONNCONNECTIONID 2 /* int, read only, indexed: the transfer's id */
+#define VELQUOR_TFTPSERVER_PROP_UNUSED3 3 /* int, read only: always 0 (kept for numbering) */
+#define VELQUOR_TFTPSERVER_PROP_CONNFILEDATA 4 /* bytes, indexed: data served instead of a file */
+#define VELQUOR_TFTPSERVER_PROP_CONNFILENAME 5 /* text, read only, indexed: the file asked for */
+#define VELQUOR_TFTPSERVER_PROP_CONNLOCALFILE 6 /* text, indexed: the file of the transfer */
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEHOST 7 /* text, read only, indexed: the client's address */
+#define VELQUOR_TFTPSERVER_PROP_CONNREMOTEPORT 8 /* int, read only, indexed: the client's port */
+#define VELQUOR_TFTPSERVER_PROP_CONNTRANSFERMODE 9 /* text, read only, indexed: "octet" or "netascii" */
+#define VELQUOR_TFTPSERVER_PROP_UNUSED10 10 /* int, read only: always 0 (kept for numbering) */
+#define VELQUOR_TFTPSERVER_PROP_LISTENING 11 /* bool, read only: StartListening succeeded */
+#define VELQUOR_TFTPSERVER_PROP_LOCALDIR 12 /* text, "": the folder the files are served from and written to */
+#define VELQUOR_TFTPSERVER_PROP_LOCALHOST 13 /* text: the local address to bind (the machine's name until set) */
+#define VELQUOR_TFTPSERVER_PROP_LOCALPORT 14 /* int: default 69; refused while listening */
+#define VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS 15 /* int, 3: retransmissions of a block before the transfer fails */
+#define VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT 16 /* int, 5: seconds before a block is sent again */
 
-#define VELQUOR_TFTPSERVER_METHOD_CONFIG 2
-#define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* retransmission timer, then one wait step */
-#define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4
-#define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5
+#define VELQUOR_TFTPSERVER_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings named above */
+#define VELQUOR_TFTPSERVER_METHOD_DOEVENTS 3 /* (): the retransmission timer, then one wait step */
+#define VELQUOR_TFTPSERVER_METHOD_STARTLISTENING 4 /* (): binds LocalHost:LocalPort and serves requests (Listening true) */
+#define VELQUOR_TFTPSERVER_METHOD_STOPLISTENING 5 /* (): stops serving; running transfers end */
 
-#define VELQUOR_TFTPSERVER_EVENT_CONNECTED 1         /* connectionId, statusCode, description */
-#define VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST 2 /* remoteHost, remotePort, fileName, transferMode, operation (0 RRQ, 1 WRQ), accept (int by reference) */
-#define VELQUOR_TFTPSERVER_EVENT_DISCONNECTED 3      /* connectionId, statusCode, description */
-#define VELQUOR_TFTPSERVER_EVENT_ENDTRANSFER 4       /* connectionId, direction */
-#define VELQUOR_TFTPSERVER_EVENT_ERROR 5             /* errorCode, description */
-#define VELQUOR_TFTPSERVER_EVENT_LOG 6               /* connectionId, logLevel, message, logType */
-#define VELQUOR_TFTPSERVER_EVENT_STARTTRANSFER 7     /* connectionId, direction */
-#define VELQUOR_TFTPSERVER_EVENT_TRANSFER 8          /* connectionId, direction, bytesTransferred (int64), percentDone, text (bytes) */
+#define VELQUOR_TFTPSERVER_EVENT_CONNECTED 1 /* (int connectionId, int statusCode, text description) */
+#define VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text remoteHost, int remotePort, text fileName, text transferMode, int operation, bool& accept) */
+#define VELQUOR_TFTPSERVER_EVENT_DISCONNECTED 3 /* (int connectionId, int statusCode, text description) */
+#define VELQUOR_TFTPSERVER_EVENT_ENDTRANSFER 4 /* (int connectionId, int direction) */
+#define VELQUOR_TFTPSERVER_EVENT_ERROR 5 /* (int errorCode, text description) */
+#define VELQUOR_TFTPSERVER_EVENT_LOG 6 /* (int connectionId, int logLevel, text message, text logType) */
+#define VELQUOR_TFTPSERVER_EVENT_STARTTRANSFER 7 /* (int connectionId, int direction) */
+#define VELQUOR_TFTPSERVER_EVENT_TRANSFER 8 /* (int connectionId, int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 #define VELQUOR_TFTPSERVER_ERR_TIMEOUT 124           /* "Timeout.", also an ignored duplicate block */
 #define VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE 126     /* no valid local file for the request */
@@ -66,6 +66,8 @@ extern "C" {
 #define VELQUOR_TFTPSERVER_ERR_READ_FILE 129         /* "[id] Failed to read file: code" */
 #define VELQUOR_TFTPSERVER_ERR_INVALID_CONNECTION 150 /* "Invalid ConnectionId." */
 
+/* Config names of this component: [component settings], [socket settings],
+ * [UDP settings] (common.h, udp.h), beside those named above. */
 VELQUOR_DECLARE_COMPONENT(TFTPServer)
 
 #ifdef __cplusplus

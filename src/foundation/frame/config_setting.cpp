@@ -95,8 +95,19 @@ int ConfigSetting::Parse(const char* text, bool /*escapes*/) {
   return value.Assign(p + begin, end - begin);
 }
 
+namespace {
+thread_local ConfigNameObserver nameObserver = nullptr;
+thread_local void* nameObserverContext = nullptr;
+}  // namespace
+
+void SetConfigNameObserver(ConfigNameObserver observer, void* context) {
+  nameObserver = observer;
+  nameObserverContext = context;
+}
+
 bool ConfigSetting::NameIs(const char* other) const {
   if (other == nullptr) other = "";
+  if (nameObserver != nullptr) nameObserver(nameObserverContext, other);
   const int length = static_cast<int>(std::strlen(other));
   return length == name.Length() && CompareNoCaseN(name.Data(), other, length) == 0;
 }

@@ -24,6 +24,7 @@ class ConfigSetting {
   int Parse(const char* text, bool escapes);
 
   // True when the name equals `name`, ASCII case-insensitively and whole.
+  // Hands `name` to this thread's name observer first, when one is set.
   bool NameIs(const char* name) const;
 
   // 1 for "TRUE" or "yes", 0 for "FALSE" or "no" (whole value, any case);
@@ -43,6 +44,14 @@ class ConfigSetting {
   int32_t index = -1;    // -1 without an index or when it is not a number
   bool isQuery = false;  // no equals sign: a read
 };
+
+// The names a configuration chain tests, for the test that checks each
+// component's header against the names its engine answers: a setting that no
+// level takes passes every level's names through NameIs, and while an
+// observer is set on the thread, NameIs hands each of them to it. Null
+// removes the observer.
+using ConfigNameObserver = void (*)(void* context, const char* name);
+void SetConfigNameObserver(ConfigNameObserver observer, void* context);
 
 // The buffer in which an object answers configuration queries: Return copies
 // the answer into it and points result at it, valid until the next answer.

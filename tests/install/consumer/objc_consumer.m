@@ -1,6 +1,6 @@
 /* An Objective-C host built against the installed binding: parses a small
  * document and prints what a path selects. Exits nonzero on a wrong answer. */
-#import "VelquorJSON.h"
+#import "velquor/VelquorJSON.h"
 
 #include <stdio.h>
 
