@@ -67,8 +67,9 @@ class DovecotPeer {
         << "    port = " << plainPort << "\n  }\n  inet_listener " << protocol << "s {\n    address = 127.0.0.1\n"
         << "    port = " << implicitPort << "\n    ssl = yes\n  }\n}\n";
     if (!process_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out") ||
-        !loopback::WaitUntilAccepts(plainPort) || !loopback::WaitUntilAccepts(implicitPort)) {
-      return "dovecot did not start: " + process_.Output() + folder.Read("dovecot.log");
+        !process_.WaitUntilAccepts({plainPort, implicitPort})) {
+      const std::string log = folder.Read("dovecot.log");
+      return "dovecot did not start: " + process_.Why() + (log.empty() ? "" : "; its log: " + peer_test::TailOf(log));
     }
     return "";
   }

@@ -33,7 +33,6 @@ using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
 using loopback::FreePorts;
-using loopback::WaitUntilAccepts;
 
 class TrailEngine : public SmtpClientEngine {
  public:
@@ -111,12 +110,13 @@ class SmtpPostfix : public ::testing::Test {
       return "postfix check failed: " + folder_.Read("check.out");
     }
     if (!dovecot_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot/dovecot.conf"}, d + "/dovecot.out") ||
-        !WaitUntilAccepts(authPort)) {
-      return "dovecot did not start: " + dovecot_.Output() + folder_.Read("dovecot.log");
+        !dovecot_.WaitUntilAccepts({authPort})) {
+      return "dovecot did not start: " + dovecot_.Why() + "; its log: " +
+             peer_test::TailOf(folder_.Read("dovecot.log"));
     }
     if (!postfix_.Start({"/usr/lib/postfix/sbin/master", "-d", "-c", d + "/pf"}, d + "/master.out") ||
-        !WaitUntilAccepts(smtpPort_) || !WaitUntilAccepts(implicitPort_) || !WaitUntilAccepts(noEhloPort_)) {
-      return "postfix did not start: " + postfix_.Output();
+        !postfix_.WaitUntilAccepts({smtpPort_, implicitPort_, noEhloPort_})) {
+      return "postfix did not start: " + postfix_.Why();
     }
     return "";
   }

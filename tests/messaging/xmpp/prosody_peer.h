@@ -62,11 +62,8 @@ class ProsodyPeer {
     if (!process_.Start({kProsody, "-F", "--config", folder_.File("prosody.cfg.lua")}, folder_.File("out.txt"))) {
       return Fail(why, "prosody did not start");
     }
-    for (int i = 0; i < 250; ++i) {
-      if (net_test::LoopbackAcceptsNow(port_) && net_test::LoopbackAcceptsNow(tlsPort_)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return Fail(why, "prosody did not listen: " + process_.Output());
+    if (process_.WaitUntilAccepts({port_, tlsPort_})) return true;
+    return Fail(why, "prosody did not listen: " + process_.Why() + "; its log: " + peer_test::TailOf(Log()));
   }
 
   int port() const { return port_; }
