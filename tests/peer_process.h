@@ -8,6 +8,7 @@
 // output. Header-only and free of test helpers, for the benchmarks too.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "loopback_ports.h"
@@ -107,21 +109,27 @@ class PeerProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  // Until every port accepts a connection on 127.0.0.1.
+  // Until every port accepts a connection on 127.0.0.1 and is this peer's:
+  // a port picked free may have been taken by another program since, whose
+  // answers would be taken for the peer's.
   bool WaitUntilAccepts(std::initializer_list<int> ports, int limitMs = kPeerStartMillis) {
     return WaitUntil(
         [&] {
           for (int port : ports) {
-            if (!loopback::Accepts(port)) return false;
+            if (!loopback::Accepts(port) || !Listens(port)) return false;
           }
           return true;
         },
         limitMs);
   }
-  // Until something listens on the port, seen in /proc: the probe does not
+  // True when a process of the peer holds a socket that listens on the TCP
+  // port, or one bound to the UDP port.
+  bool Listens(int port) const { return Holds(loopback::ListeningSockets(port)); }
+  bool BindsUdp(int port) const { return Holds(loopback::UdpSockets(port)); }
+  // Until the peer listens on the port, seen in /proc: the probe does not
   // spend a peer that serves one connection.
   bool WaitListening(int port, int limitMs = kPeerStartMillis) {
-    return WaitUntil([&] { return loopback::IsListening(port); }, limitMs);
+    return WaitUntil([&] { return Listens(port); }, limitMs);
   }
   // The first number after marker on a complete line of the output, or 0
   // when the process ends or the time runs out first.
@@ -139,18 +147,24 @@ class PeerProcess {
     return number;
   }
 
-  // Ends the process group: SIGTERM, up to kPeerStopMillis for the process
-  // to end, then SIGKILL; the group's other members are killed as well.
+  // Ends the peer: SIGTERM to its processes (its group and descendants that
+  // left it), up to limitMs for the one started to end, then SIGKILL to
+  // every one of them.
   void Stop(int limitMs = kPeerStopMillis) {
     if (pid_ <= 0) return;
     const pid_t group = pid_;
+    const std::vector<pid_t> members = Members();
     kill(-group, SIGTERM);
+    for (pid_t member : members) kill(member, SIGTERM);
     if (!WaitForExit(limitMs)) {
       kill(-group, SIGKILL);
       int status = 0;
       if (waitpid(pid_, &status, 0) == pid_) Reaped(status);
     }
     kill(-group, SIGKILL);
+    for (pid_t member : members) {
+      if (member != group) kill(member, SIGKILL);
+    }
     pid_ = -1;
   }
   // Ends the process group at once, as a lost link.
@@ -221,6 +235,67 @@ class PeerProcess {
     setpgid(pid_, pid_);
     started_ = true;
     return true;
+  }
+  // True when a process of the peer has one of the sockets open.
+  bool Holds(const std::vector<std::string>& sockets) const {
+    if (sockets.empty() || pid_ <= 0) return false;
+    for (pid_t pid : Members()) {
+      const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+      DIR* dir = opendir(fds.c_str());
+      if (dir == nullptr) continue;
+      bool found = false;
+      while (dirent* e = readdir(dir)) {
+        char target[64];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = 0;
+        for (const std::string& inode : sockets) found = found || "socket:[" + inode + "]" == target;
+      }
+      closedir(dir);
+      if (found) return true;
+    }
+    return false;
+  }
+  // The processes of the peer: the one started, its process group, and
+  // every descendant, also one that made a group or session of its own.
+  std::vector<pid_t> Members() const {
+    std::vector<pid_t> members;
+    if (pid_ <= 0) return members;
+    members.push_back(pid_);
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return members;
+    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, its parent
+    while (dirent* e = readdir(proc)) {
+      const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+      if (pid <= 0 || pid == pid_) continue;
+      // "pid (name) state ppid pgrp": the name may hold spaces, so after the last ')'.
+      const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 1));
+      std::string state;
+      long parent = 0, group = 0;
+      fields >> state >> parent >> group;
+      if (group == pid_) {
+        members.push_back(pid);
+      } else {
+        parents.emplace_back(pid, static_cast<pid_t>(parent));
+      }
+    }
+    closedir(proc);
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (auto& [pid, parent] : parents) {
+        if (pid <= 0) continue;
+        for (size_t i = 0; i < members.size() && pid > 0; ++i) {
+          if (members[i] != parent) continue;
+          members.push_back(pid);
+          pid = 0;
+          grew = true;
+        }
+      }
+    }
+    return members;
   }
   void Reaped(int status) {
     pid_ = -1;

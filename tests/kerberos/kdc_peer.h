@@ -61,18 +61,6 @@ inline int FreeUdpAndTcpPort() {
   return 0;
 }
 
-// True once something holds the UDP port of 127.0.0.1.
-inline bool UdpPortTaken(int port) {
-  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
-  close(s);
-  return taken;
-}
-
 class KdcPeer {
  public:
   enum Kind { kMit, kHeimdal };
@@ -269,7 +257,7 @@ class KdcPeer {
         kind_ == kMit ? std::vector<std::string>{kdc, "-n", "-r", realm_}
                       : std::vector<std::string>{kdc, "-c", config, ports, "--addresses=127.0.0.1"};
     return process_.Start(argv, dir_ + "/kdc.out", environment) &&
-           process_.WaitUntil([&] { return UdpPortTaken(port_); });
+           process_.WaitUntil([&] { return process_.BindsUdp(port_) && process_.Listens(port_); });
   }
 
   Kind kind_ = kMit;

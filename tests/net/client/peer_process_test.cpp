@@ -5,7 +5,11 @@
 // within the stop bound.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +59,39 @@ TEST(PeerProcess, APeerThatFailsOrNeverComesUpSaysWhy) {
   EXPECT_FALSE(missing.Start({"/nonexistent/peer"}, Scratch(".out")));
   EXPECT_EQ(missing.Why(), "/nonexistent/peer cannot be run, no output");
   unlink(Scratch(".out").c_str());
+}
+
+// A port that accepts is the peer's only when the peer listens on it: a
+// port picked free and taken by another program meanwhile does not count.
+TEST(PeerProcess, APortAnotherProgramTookIsNotThePeers) {
+  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 4), 0);
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  const int port = ntohs(a.sin_port);
+  PeerProcess idle;
+  ASSERT_TRUE(idle.Start({"/bin/sleep", "30"}, Scratch(".idle")));
+  EXPECT_FALSE(idle.WaitUntilAccepts({port}, 500));
+  close(taken);
+  // A listener of the peer's own, in a child that left its process group.
+  const int own = loopback::FreePort();
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start({"/usr/bin/python3", "-c",
+                          "import os, socket, time\n"
+                          "if os.fork() == 0:\n"
+                          "    os.setsid()\n"
+                          "    s = socket.create_server(('127.0.0.1', " + std::to_string(own) + "))\n"
+                          "    time.sleep(30)\n"
+                          "time.sleep(30)\n"},
+                         Scratch(".own")));
+  EXPECT_TRUE(peer.WaitUntilAccepts({own})) << peer.Why();
+  EXPECT_TRUE(peer.WaitListening(own)) << peer.Why();
+  unlink(Scratch(".idle").c_str());
+  unlink(Scratch(".own").c_str());
 }
 
 // A peer that ignores SIGTERM, with a child of its own that does too: the

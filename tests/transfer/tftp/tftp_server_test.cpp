@@ -254,7 +254,7 @@ TEST_F(TftpServerTest, NetasciiAsTftpHpaSpeaksIt) {
   const std::string text = NetasciiSample();
   WriteFile("srv/t.txt", text);
   Tftpd hpa;
-  ASSERT_TRUE(hpa.Start(Path("srv"))) << "tftpd-hpa (scripts/install-deps.sh)";
+  ASSERT_TRUE(hpa.Start(Path("srv"))) << "tftpd-hpa did not start: " << hpa.process.Why();
   const std::string theirs = NetasciiWire(hpa.port, "t.txt", [] {});
   const std::string ours = NetasciiWire(port_, "t.txt", [&] { server_.DoEvents(); });
   EXPECT_NE(theirs.find("\r\n"), std::string::npos);
