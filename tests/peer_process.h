@@ -177,6 +177,14 @@ class PeerProcess {
   }
 
   std::string Output() const { return ReadWhole(output_); }
+  // True when the peer said that an address it was to bind is in use: a
+  // port picked free was taken before the peer bound it, and a start on
+  // other ports may well succeed.
+  // log: the peer's own log file, when it writes there rather than to its
+  // output.
+  bool LostAPort(const std::string& log = "") const {
+    return (Output() + log).find("ddress already in use") != std::string::npos;
+  }
   // Why the peer is not up: how it ended (or that it still ran when the
   // wait ran out) and the end of its output.
   std::string Why() {
@@ -198,6 +206,8 @@ class PeerProcess {
   bool Spawn(const std::vector<std::string>& argv, const std::string& outputPath,
              const std::vector<std::string>& environment) {
     output_ = outputPath;
+    status_.clear();
+    waitedOut_ = 0;
     // An earlier peer's output must not be read as this one's.
     unlink(outputPath.c_str());
     // Everything the child needs is made before the fork: the child of a

@@ -105,7 +105,18 @@ class KdcPeer {
               "--realm-max-renewable-life=unlimited " + realm + " > /dev/null 2>&1", &ok);
     }
     if (!ok) return Fail(why, "the KDC database could not be made");
-    if (!Launch(clockOffset)) return Fail(why, "the KDC did not start: " + process_.Why());
+    // A port picked free may be taken before the KDC binds it: then it
+    // starts again on another.
+    for (int attempt = 1; !Launch(clockOffset); ++attempt) {
+      const std::string log = peer_test::ReadWhole(Path("kdc.log"));
+      if (attempt == 3 || fixedPort_ != 0 || !process_.LostAPort(log)) {
+        return Fail(why, "the KDC did not start: " + process_.Why() + "; its log: " + peer_test::TailOf(log));
+      }
+      process_.Stop();
+      port_ = FreeUdpAndTcpPort();
+      if (port_ == 0) return Fail(why, "no free port");
+      WriteConfig();
+    }
     return true;
   }
 

@@ -50,8 +50,20 @@ class TrailEngine : public SmtpClientEngine {
 
 class SmtpPostfix : public ::testing::Test {
  protected:
-  // Empty when both servers run, else why not.
+  // Empty when both servers run, else why not. A port picked free may be
+  // taken before the servers bind it: then they are started again on
+  // others.
   std::string StartServers() {
+    for (int attempt = 1;; ++attempt) {
+      const std::string why = StartServersOnce();
+      if (why.empty() || attempt == 3 || !(dovecot_.LostAPort(folder_.Read("dovecot.log")) || postfix_.LostAPort())) {
+        return why;
+      }
+      postfix_.Stop();
+      dovecot_.Stop();
+    }
+  }
+  std::string StartServersOnce() {
     if (!folder_.ok()) return "openssl could not make the certificate";
     if (access("/usr/lib/postfix/sbin/master", X_OK) != 0 || access("/usr/sbin/dovecot", X_OK) != 0) {
       return "postfix or dovecot-core is not installed";
@@ -65,6 +77,7 @@ class SmtpPostfix : public ::testing::Test {
     smtpPort_ = ports[1];
     implicitPort_ = ports[2];
     noEhloPort_ = ports[3];
+    unlink((d + "/dovecot.log").c_str());
     mkdir((d + "/dovecot").c_str(), 0755);
     mkdir((d + "/run").c_str(), 0755);
     mkdir((d + "/pf").c_str(), 0755);
