@@ -134,6 +134,12 @@ class SmtpPostfix : public ::testing::Test {
     return "";
   }
 
+  // What Postfix and Dovecot logged, for a failure's message.
+  std::string Logs() const {
+    return "\npostfix: " + peer_test::TailOf(postfix_.Output()) + "\ndovecot: " +
+           peer_test::TailOf(folder_.Read("dovecot.log"));
+  }
+
   // The engine for one of the servers, with the scratch certificate accepted.
   void Prepare(TrailEngine& e, int port, int startMode) {
     ASSERT_EQ(e.Reset(), 1);
@@ -254,7 +260,7 @@ TEST_F(SmtpPostfix, HtmlMailWithAnImageOverStartTls) {
   std::ofstream(folder_.File("logo.png"), std::ios::binary) << std::string(5000, '\x89');
   std::ofstream(folder_.File("page.html")) << "<p>Hello</p><p>.</p><img src=\"logo.png\">";
   ASSERT_EQ(e.SetHtmlFile(folder_.File("page.html").c_str()), 0) << test_util::Str(e.lastErrorText);
-  ASSERT_EQ(e.PerformHtmlAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.PerformHtmlAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail << Logs();
   EXPECT_NE(e.trail.find("1 220 2.0.0 Ready to start TLS\n"), std::string::npos) << e.trail;
   EXPECT_NE(e.trail.find("0 .\n1 250 2.0.0 Ok: queued as "), std::string::npos) << e.trail;
 }
@@ -267,11 +273,11 @@ TEST_F(SmtpPostfix, HeloAfterRefusedEhloVerifyAndRefusedRecipients) {
   TrailEngine e;
   Prepare(e, noEhloPort_, kSslStartNone);
   e.AuthMechanism = 3;
-  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail << Logs();
   EXPECT_NE(e.trail.find("0 EHLO client.example\n1 500 5.5.2 Error: command not recognized\n0 HELO client.example\n1 250 "),
             std::string::npos)
       << e.trail;
-  ASSERT_EQ(e.Verify("bo@y.example"), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.Verify("bo@y.example"), 0) << test_util::Str(e.lastErrorText) << e.trail << Logs();
   EXPECT_NE(e.trail.find("0 VRFY bo@y.example\n1 252 2.0.0 bo@y.example\n"), std::string::npos) << e.trail;
   EXPECT_EQ(e.PerformAction(2), 0);
   EXPECT_FALSE(e.IsConnected());
