@@ -25,7 +25,7 @@ report() {
   printf '%-16s %5d s\n' total $((SECONDS - run_start))
   rm -f "$VELQUOR_PHASE_TIMES"
   local f
-  for f in "${skip_reports[@]}"; do cat "$f"; done
+  for f in "${skip_reports[@]}"; do [ ! -f "$f" ] || cat "$f"; done
   if [ ${#failed[@]} -gt 0 ]; then
     echo "== failed: ${failed[*]}"
   else

@@ -5,28 +5,22 @@
 // within the stop bound.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "loopback_ports.h"
+#include "net/net_test_util.h"
 #include "peer_process.h"
 
 namespace velquor {
 namespace {
 
 using peer_test::PeerProcess;
-
-long MillisSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
 
 std::string Scratch(const char* name) { return std::string("/tmp/vq-peer-process-") + std::to_string(getpid()) + name; }
 
@@ -36,7 +30,7 @@ TEST(PeerProcess, APeerThatFailsOrNeverComesUpSaysWhy) {
   struct Case {
     const char* script;
     int limitMs;
-    long atMostMs;  // the wait ends this soon
+    int64_t atMostMs;  // the wait ends this soon
     const char* why[2];
   };
   const Case cases[] = {
@@ -51,7 +45,7 @@ TEST(PeerProcess, APeerThatFailsOrNeverComesUpSaysWhy) {
     ASSERT_TRUE(peer.Start({"/bin/sh", "-c", c.script}, Scratch(".out")));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(peer.WaitUntilAccepts({port}, c.limitMs));
-    EXPECT_LT(MillisSince(start), c.atMostMs);
+    EXPECT_LT(net_test::ElapsedMs(start), c.atMostMs);
     const std::string why = peer.Why();
     for (const char* part : c.why) EXPECT_NE(why.find(part), std::string::npos) << why;
   }
@@ -64,19 +58,13 @@ TEST(PeerProcess, APeerThatFailsOrNeverComesUpSaysWhy) {
 // A port that accepts is the peer's only when the peer listens on it: a
 // port picked free and taken by another program meanwhile does not count.
 TEST(PeerProcess, APortAnotherProgramTookIsNotThePeers) {
-  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(taken, 4), 0);
-  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &n), 0);
-  const int port = ntohs(a.sin_port);
-  PeerProcess idle;
-  ASSERT_TRUE(idle.Start({"/bin/sleep", "30"}, Scratch(".idle")));
-  EXPECT_FALSE(idle.WaitUntilAccepts({port}, 500));
-  close(taken);
+  {
+    net_test::LoopbackListener taken;
+    ASSERT_NE(taken.port, 0);
+    PeerProcess idle;
+    ASSERT_TRUE(idle.Start({"/bin/sleep", "30"}, Scratch(".idle")));
+    EXPECT_FALSE(idle.WaitUntilAccepts({taken.port}, 500));
+  }
   // A listener of the peer's own, in a child that left its process group.
   const int own = loopback::FreePort();
   PeerProcess peer;
@@ -103,7 +91,7 @@ TEST(PeerProcess, StopEndsAPeerThatIgnoresTermAndItsChildren) {
   ASSERT_GT(child, 0) << peer.Why();
   const auto start = std::chrono::steady_clock::now();
   peer.Stop(500);
-  EXPECT_LT(MillisSince(start), 3000);
+  EXPECT_LT(net_test::ElapsedMs(start), 3000);
   EXPECT_FALSE(peer.Running());
   // The child is gone too (reaped by init once killed).
   bool gone = false;
