@@ -34,99 +34,103 @@ packages=(
   golang-go nginx libnginx-mod-http-dav-ext squid libcurl4-openssl-dev apache2 libapache2-mod-auth-gssapi
   python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
   krb5-user krb5-config libkrb5-dev krb5-kdc krb5-admin-server krb5-gss-samples python3-gssapi faketime
-  libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
-  libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
   postfix dovecot-core dovecot-pop3d dovecot-imapd
-  rsyslog rsyslog-gnutls bsdutils libivykis0 libnet1
+  rsyslog rsyslog-gnutls bsdutils
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
-  libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23 libcap2 libacl1 libidn2-0
 )
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-# Heimdal's ktutil and kadmin, and Heimdal's KDC, are peers of the Kerberos
-# tests. Their packages conflict with MIT's krb5-user and krb5-kdc, so their
-# programs are unpacked beside the installed Heimdal libraries instead of
-# being installed.
-heimdal_dir=/opt/velquor-peers/heimdal
-install_heimdal_ktutil() {
-  [ -x "$heimdal_dir/usr/bin/ktutil.heimdal" ] && [ -x "$heimdal_dir/usr/lib/heimdal-servers/kdc" ] && return 0
-  local tmp
+
+# Heimdal's ktutil, kadmin and KDC, syslog-ng and proftpd are peers whose
+# packages conflict with installed ones (MIT's krb5-user and krb5-kdc,
+# rsyslog, vsftpd), so their programs are unpacked under peers_root
+# instead of being installed, and the tests start them with their own
+# configuration and module paths. Each unpacked folder keeps the Depends
+# fields of its packages in DEPENDS, and every package named there is
+# installed, so an unpacked peer never misses a library.
+peers_root=/opt/velquor-peers
+unpacked=(heimdal-clients heimdal-kdc syslog-ng-core proftpd-core proftpd-mod-crypto)
+
+# unpack DIR PROGRAM PACKAGE...: unpacks the packages into DIR unless
+# PROGRAM (a path under DIR) is there with DIR's DEPENDS.
+unpack() {
+  local dir=$1 program=$2 tmp p
+  shift 2
+  [ -x "$dir/$program" ] && [ -f "$dir/DEPENDS" ] && return 0
   tmp=$(mktemp -d)
   chmod 755 "$tmp"
-  (cd "$tmp" && apt-get download heimdal-clients heimdal-kdc >/dev/null)
-  $sudo mkdir -p "$heimdal_dir"
-  $sudo dpkg-deb -x "$tmp"/heimdal-clients_*.deb "$heimdal_dir"
-  $sudo dpkg-deb -x "$tmp"/heimdal-kdc_*.deb "$heimdal_dir"
+  (cd "$tmp" && apt-get download "$@" >/dev/null)
+  $sudo mkdir -p "$dir"
+  for p in "$@"; do
+    $sudo dpkg-deb -x "$tmp/${p}"_*.deb "$dir"
+    dpkg-deb -f "$tmp/${p}"_*.deb Depends
+  done | $sudo tee "$dir/DEPENDS.new" >/dev/null
+  $sudo mv "$dir/DEPENDS.new" "$dir/DEPENDS"
   rm -rf "$tmp"
 }
 
-# syslog-ng is a peer of the syslog tests. Its package conflicts with
-# rsyslog (both are the system log daemon; installing it removes rsyslog and
-# rsyslog-gnutls), so it is unpacked beside its installed libraries
-# (libivykis0, libnet1) instead; the tests start it with their own
-# configuration and module path.
-syslog_ng_dir=/opt/velquor-peers/syslog-ng
-install_syslog_ng() {
-  [ -x "$syslog_ng_dir/usr/sbin/syslog-ng" ] && return 0
-  local tmp
-  tmp=$(mktemp -d)
-  chmod 755 "$tmp"
-  (cd "$tmp" && apt-get download syslog-ng-core >/dev/null)
-  $sudo mkdir -p "$syslog_ng_dir"
-  $sudo dpkg-deb -x "$tmp"/syslog-ng-core_*.deb "$syslog_ng_dir"
-  rm -rf "$tmp"
+unpack_peers() {
+  unpack "$peers_root/heimdal" usr/lib/heimdal-servers/kdc heimdal-clients heimdal-kdc
+  unpack "$peers_root/syslog-ng" usr/sbin/syslog-ng syslog-ng-core
+  unpack "$peers_root/proftpd" usr/lib/proftpd/mod_tls.so proftpd-core proftpd-mod-crypto
 }
 
-# proftpd is the second FTP peer. Its package conflicts with vsftpd (both
-# are the system's FTP server), so proftpd-core and its TLS module
-# (proftpd-mod-crypto) are unpacked beside their installed libraries; the
-# tests start proftpd with their own configuration and module path.
-proftpd_dir=/opt/velquor-peers/proftpd
-install_proftpd() {
-  [ -x "$proftpd_dir/usr/sbin/proftpd" ] && [ -f "$proftpd_dir/usr/lib/proftpd/mod_tls.so" ] && return 0
-  local tmp
-  tmp=$(mktemp -d)
-  chmod 755 "$tmp"
-  (cd "$tmp" && apt-get download proftpd-core proftpd-mod-crypto >/dev/null)
-  $sudo mkdir -p "$proftpd_dir"
-  $sudo dpkg-deb -x "$tmp"/proftpd-core_*.deb "$proftpd_dir"
-  $sudo dpkg-deb -x "$tmp"/proftpd-mod-crypto_*.deb "$proftpd_dir"
-  rm -rf "$tmp"
+# The packages that the unpacked peers depend on and that are not installed:
+# of each alternative ("a | b") the first, unless one of them is installed
+# or is itself unpacked; versions and architecture qualifiers are dropped.
+missing_peer_dependencies() {
+  local group alternative name chosen
+  cat "$peers_root"/*/DEPENDS | tr ',' '\n' | while read -r group; do
+    [ -n "$group" ] || continue
+    chosen=""
+    for alternative in ${group//|/ }; do
+      name=${alternative%%:*}
+      case "$name" in ''|'('*|*')'|'>'*|'<'*|'='*|[0-9]*) continue ;; esac
+      if installed "$name" || [[ " ${unpacked[*]} " == *" $name "* ]]; then
+        chosen=""
+        break
+      fi
+      [ -n "$chosen" ] || chosen=$name
+    done
+    [ -z "$chosen" ] || echo "$chosen"
+  done | sort -u
 }
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [ ${#missing[@]} -eq 0 ]; then
-  install_heimdal_ktutil
-  install_syslog_ng
-  install_proftpd
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+updated=""
 # chrony, openbsd-inetd (with telnetd and rshd under it), nginx, apache2, sshd,
 # postfix, dovecot, rsyslog, named and unbound are peers the tests
 # start themselves: their services must not start on installation (a time
 # daemon would reach out, a web, mail or ssh server would listen on every
 # address). Postfix is installed without a system configuration.
-policy=/usr/sbin/policy-rc.d
-made_policy=""
-if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
-  $sudo chmod 755 "$policy"
-  made_policy=1
-fi
-$sudo apt-get update -qq
-echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-[ -n "$made_policy" ] && $sudo rm -f "$policy"
-install_heimdal_ktutil
-install_syslog_ng
-install_proftpd
+install_packages() {
+  local policy=/usr/sbin/policy-rc.d made_policy=""
+  echo "Installing: $*"
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    made_policy=1
+  fi
+  if [ -z "$updated" ]; then
+    $sudo apt-get update -qq
+    updated=1
+  fi
+  echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
+  $sudo apt-get install -y -qq --no-install-recommends "$@"
+  [ -z "$made_policy" ] || $sudo rm -f "$policy"
+}
+
+[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
+unpack_peers
+mapfile -t needed < <(missing_peer_dependencies)
+[ ${#needed[@]} -eq 0 ] || install_packages "${needed[@]}"
 exit 0

@@ -1,13 +1,16 @@
 # Sourced by the CI scripts. `phase NAME COMMAND...` runs the command between
-# two headings and prints its wall time; with VELQUOR_PHASE_TIMES naming a
-# file, the time is also appended there, so .ci/run can sum up every phase
-# at the end, those of scripts/fuzz.sh included.
+# two headings, prints its result and wall time and returns its status; with
+# VELQUOR_PHASE_TIMES naming a file, the line is also appended there, so
+# scripts/test.sh can list every phase at the end, those of scripts/fuzz.sh
+# included.
 phase() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS status=0
   shift
   echo "== $name"
-  "$@"
-  local took=$((SECONDS - start))
-  echo "== $name: $took s"
-  [ -z "${VELQUOR_PHASE_TIMES:-}" ] || printf '%-16s %5d s\n' "$name" "$took" >> "$VELQUOR_PHASE_TIMES"
+  "$@" || status=$?
+  local took=$((SECONDS - start)) result=passed
+  [ "$status" -eq 0 ] || result="FAILED (exit $status)"
+  echo "== $name: $result, $took s"
+  [ -z "${VELQUOR_PHASE_TIMES:-}" ] || printf '%-16s %5d s  %s\n' "$name" "$took" "$result" >> "$VELQUOR_PHASE_TIMES"
+  return "$status"
 }

@@ -2,9 +2,12 @@
 # Installs what is missing, builds the library and its tests, runs the whole
 # suite, then builds and runs it again with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs the tests of objects on several threads
-# under ThreadSanitizer, then runs the fuzz targets briefly. Prints the wall
-# time of every phase and the slowest tests of each pass.
-set -euo pipefail
+# under ThreadSanitizer, then runs the fuzz targets briefly. Every pass runs
+# also when an earlier one failed (a test pass only when its build
+# succeeded); the end lists each pass with its result and wall time, the
+# slowest tests and the skipped tests of each test pass with their reasons,
+# and the script exits non-zero when any pass failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
 
@@ -13,29 +16,56 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velquor-ccache}"
 VELQUOR_PHASE_TIMES=$(mktemp)
 export VELQUOR_PHASE_TIMES
 run_start=$SECONDS
-# The phases that ended, also when one fails.
-report_times() {
-  echo "== wall time of each phase"
+rm -f build/skipped.txt build-asan/skipped.txt
+failed=()
+skip_reports=()
+report() {
+  echo "== every phase: wall time and result"
   cat "$VELQUOR_PHASE_TIMES"
   printf '%-16s %5d s\n' total $((SECONDS - run_start))
   rm -f "$VELQUOR_PHASE_TIMES"
+  local f
+  for f in "${skip_reports[@]}"; do [ ! -f "$f" ] || cat "$f"; done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "== failed: ${failed[*]}"
+  else
+    echo "== every phase passed"
+  fi
 }
-trap report_times EXIT
+trap report EXIT
+
+# run NAME COMMAND...: one phase, remembered when it fails.
+run() {
+  phase "$@" || failed+=("$1")
+}
+# Marks a phase that cannot run because the one it needs failed.
+not_run() {
+  echo "== $1: not run, $2 failed"
+  printf '%-16s %5s    %s\n' "$1" - "not run ($2 failed)" >> "$VELQUOR_PHASE_TIMES"
+  failed+=("$1")
+}
+ran() {
+  local f
+  for f in "${failed[@]}"; do [ "$f" != "$1" ] || return 1; done
+  return 0
+}
 
 build_tree() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
 # Every test carries its own timeout (tests/CMakeLists.txt); --timeout is the
-# budget of any that does not. The slowest tests are listed after the run.
+# budget of any that does not. The slowest tests are listed after the run,
+# the skipped ones (with what each printed as its reason) at the end.
 test_tree() {
   local dir=$1 status=0
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 120 | tee "$dir/ctest.log" || status=$?
   echo "-- slowest tests of $dir"
   grep -E '^ *[0-9]+/[0-9]+ +Test +#' "$dir/ctest.log" | awk '{ printf "%10.2f s  %s\n", $(NF-1), $4 }' |
     sort -rn | awk 'NR <= 10' || true
+  python3 scripts/skipped_tests.py "$dir" > "$dir/skipped.txt" || true
   return "$status"
 }
 
@@ -43,16 +73,24 @@ test_tree() {
 # four cores without ccache), for its tests of objects on several threads.
 thread_tests() {
   cmake -S . -B build-tsan -G Ninja -DVELQUOR_TESTS=ON -DVELQUOR_TSAN=ON -DVELQUOR_OBJC=OFF \
-    -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  cmake --build build-tsan -j "$jobs" --target net_tests
-  TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*'
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+    cmake --build build-tsan -j "$jobs" --target net_tests &&
+    TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*'
 }
 
-phase install ./scripts/install-deps.sh
-phase build build_tree build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
-phase test test_tree build
-phase "sanitizer build" build_tree build-asan -DVELQUOR_TESTS=ON -DVELQUOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  phase "sanitizer test" test_tree build-asan
-phase "thread test" thread_tests
-./scripts/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-10}"
+run install ./scripts/install-deps.sh
+run build build_tree build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
+skip_reports+=(build/skipped.txt)
+if ran build; then run test test_tree build; else not_run test build; fi
+run "sanitizer build" build_tree build-asan -DVELQUOR_TESTS=ON -DVELQUOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+skip_reports+=(build-asan/skipped.txt)
+if ran "sanitizer build"; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run "sanitizer test" test_tree build-asan
+else
+  not_run "sanitizer test" "sanitizer build"
+fi
+run "thread test" thread_tests
+# scripts/fuzz.sh adds its own phases (build, run) to the list.
+./scripts/fuzz.sh "${VELQUOR_FUZZ_SECONDS:-10}" || failed+=(fuzz)
+[ ${#failed[@]} -eq 0 ]

@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,5 +78,34 @@ inline bool WaitUntilAccepts(int port, int millis = 5000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
+
+// The inodes of the sockets of a /proc/net table pair ("tcp": TCP, "udp":
+// UDP) whose local port is port, in the given state (0A: a TCP listener,
+// 07: a UDP socket that is bound and not connected). Reading the tables
+// probes a port without binding it, so a peer about to bind it is not
+// refused.
+inline std::vector<std::string> SocketsOnPort(const std::string& protocol, int port, const char* state) {
+  std::vector<std::string> inodes;
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  for (const std::string& table : {"/proc/net/" + protocol, "/proc/net/" + protocol + "6"}) {
+    std::ifstream in(table);
+    for (std::string line; std::getline(in, line);) {
+      // sl, local address, remote address, state, queues, timer,
+      // retransmits, uid, timeout, inode.
+      std::istringstream fields(line);
+      std::string slot, local, remote, st, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> st >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (st == state && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) inodes.push_back(inode);
+    }
+  }
+  return inodes;
+}
+inline std::vector<std::string> ListeningSockets(int port) { return SocketsOnPort("tcp", port, "0A"); }
+inline std::vector<std::string> UdpSockets(int port) { return SocketsOnPort("udp", port, "07"); }
+
+// True once some socket listens on the TCP port (read from /proc, so that
+// a peer that serves one connection is not spent by the probe).
+inline bool IsListening(int port) { return !ListeningSockets(port).empty(); }
 
 }  // namespace velquor::loopback

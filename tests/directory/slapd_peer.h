@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../loopback_ports.h"
+#include "../peer_process.h"
 
 namespace velquor::ldap_test {
 
@@ -123,53 +124,22 @@ class SlapdPeer {
     const std::string url =
         "ldap://127.0.0.1:" + std::to_string(port_) + "/ ldaps://127.0.0.1:" + std::to_string(tlsPort_) + "/";
     const std::string confPath = dir_ + "/slapd.conf";
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
-      freopen("/dev/null", "w", stdout);
-      freopen((dir_ + "/slapd.log").c_str(), "w", stderr);
-      execl(kSlapd, kSlapd, "-d", "0", "-f", confPath.c_str(), "-h", url.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    if (!process_.Start({kSlapd, "-d", "0", "-f", confPath, "-h", url}, dir_ + "/slapd.log", environment) ||
+        !process_.WaitUntilAccepts({port_, tlsPort_})) {
+      return "slapd did not start: " + process_.Why();
     }
-    if (pid_ < 0) return "fork failed";
-    for (int i = 0; i < 200; ++i) {
-      if (Accepts(port_) && Accepts(tlsPort_)) return "";
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        std::ifstream log(dir_ + "/slapd.log");
-        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        return "slapd exited at start (status " + std::to_string(status) + "): " + text.substr(0, 400);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return "slapd did not listen within 5 s";
+    return "";
   }
 
   void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+    process_.Stop();
     if (!dir_.empty()) {
       std::system(("rm -rf '" + dir_ + "'").c_str());
       dir_.clear();
     }
   }
   // Ends slapd at once, as a lost link.
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
+  void Kill() { process_.Kill(); }
 
   int port() const { return port_; }
   int tlsPort() const { return tlsPort_; }
@@ -187,7 +157,7 @@ class SlapdPeer {
   std::string dir_;
   int port_ = 0;
   int tlsPort_ = 0;
-  pid_t pid_ = -1;
+  peer_test::PeerProcess process_;
 };
 
 }  // namespace velquor::ldap_test

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kerberos_peers.h"
+#include "peer_process.h"
 
 namespace velquor {
 namespace krb5_peers {
@@ -58,18 +59,6 @@ inline int FreeUdpAndTcpPort() {
     if (free) return ntohs(a.sin_port);
   }
   return 0;
-}
-
-// True once something holds the UDP port of 127.0.0.1.
-inline bool UdpPortTaken(int port) {
-  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool taken = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
-  close(s);
-  return taken;
 }
 
 class KdcPeer {
@@ -116,7 +105,18 @@ class KdcPeer {
               "--realm-max-renewable-life=unlimited " + realm + " > /dev/null 2>&1", &ok);
     }
     if (!ok) return Fail(why, "the KDC database could not be made");
-    if (!Launch(clockOffset)) return Fail(why, "the KDC did not start");
+    // A port picked free may be taken before the KDC binds it: then it
+    // starts again on another.
+    for (int attempt = 1; !Launch(clockOffset); ++attempt) {
+      const std::string log = peer_test::ReadWhole(Path("kdc.log"));
+      if (attempt == 3 || fixedPort_ != 0 || !process_.LostAPort(log)) {
+        return Fail(why, "the KDC did not start: " + process_.Why() + "; its log: " + peer_test::TailOf(log));
+      }
+      process_.Stop();
+      port_ = FreeUdpAndTcpPort();
+      if (port_ == 0) return Fail(why, "no free port");
+      WriteConfig();
+    }
     return true;
   }
 
@@ -124,11 +124,7 @@ class KdcPeer {
   void UsePort(int port) { fixedPort_ = port; }
 
   void Stop() {
-    if (pid_ > 0) {
-      kill(-pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+    process_.Stop();
     if (!dir_.empty()) {
       nftw(dir_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
            FTW_DEPTH | FTW_PHYS);
@@ -220,7 +216,7 @@ class KdcPeer {
     return std::string(kHeimdalDir) + "/usr/bin/kadmin.heimdal -l -c " + Krb5Conf();
   }
 
-  static bool Fail(std::string* why, const char* text) {
+  static bool Fail(std::string* why, const std::string& text) {
     if (why != nullptr) *why = text;
     return false;
   }
@@ -257,46 +253,22 @@ class KdcPeer {
     const std::string config = Krb5Conf(), profile = dir_ + "/kdc.conf";
     const std::string kdc = kind_ == kMit ? "/usr/sbin/krb5kdc" : HeimdalKdc();
     const std::string ports = "--ports=" + std::to_string(port_);
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      setsid();
-      setenv("KRB5_CONFIG", config.c_str(), 1);
-      setenv("KRB5_KDC_PROFILE", profile.c_str(), 1);
-      if (!clockOffset.empty()) {
-        setenv("LD_PRELOAD", kFaketimeLibrary, 1);
-        setenv("FAKETIME", clockOffset.c_str(), 1);
-      }
-      // " LD_PRELOAD=... VELQUOR_AES_ITERATIONS=..." into the environment.
-      for (size_t at = iterations_.find(' '); at != std::string::npos;) {
-        const size_t next = iterations_.find(' ', at + 1);
-        const std::string pair = iterations_.substr(at + 1, next == std::string::npos ? next : next - at - 1);
-        const size_t equals = pair.find('=');
-        setenv(pair.substr(0, equals).c_str(), pair.substr(equals + 1).c_str(), 1);
-        at = next;
-      }
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      if (kind_ == kMit) {
-        execl(kdc.c_str(), "krb5kdc", "-n", "-r", realm_.c_str(), static_cast<char*>(nullptr));
-      } else {
-        execl(kdc.c_str(), "kdc", "-c", config.c_str(), ports.c_str(), "--addresses=127.0.0.1",
-              static_cast<char*>(nullptr));
-      }
-      _exit(127);
+    std::vector<std::string> environment = {"KRB5_CONFIG=" + config, "KRB5_KDC_PROFILE=" + profile};
+    if (!clockOffset.empty()) {
+      environment.push_back(std::string("LD_PRELOAD=") + kFaketimeLibrary);
+      environment.push_back("FAKETIME=" + clockOffset);
     }
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-      if (UdpPortTaken(port_)) return true;
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // " LD_PRELOAD=... VELQUOR_AES_ITERATIONS=..." into the environment.
+    for (size_t at = iterations_.find(' '); at != std::string::npos;) {
+      const size_t next = iterations_.find(' ', at + 1);
+      environment.push_back(iterations_.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+      at = next;
     }
-    return false;
+    const std::vector<std::string> argv =
+        kind_ == kMit ? std::vector<std::string>{kdc, "-n", "-r", realm_}
+                      : std::vector<std::string>{kdc, "-c", config, ports, "--addresses=127.0.0.1"};
+    return process_.Start(argv, dir_ + "/kdc.out", environment) &&
+           process_.WaitUntil([&] { return process_.BindsUdp(port_) && process_.Listens(port_); });
   }
 
   Kind kind_ = kMit;
@@ -305,7 +277,7 @@ class KdcPeer {
   std::string iterations_;  // the environment of a changed iteration count, or ""
   int port_ = 0;
   int fixedPort_ = 0;
-  pid_t pid_ = -1;
+  peer_test::PeerProcess process_;
 };
 
 }  // namespace krb5_peers

@@ -40,9 +40,6 @@ class DovecotPeer {
     }
     const std::string d = folder.Path();
     chmod(d.c_str(), 0755);
-    const std::vector<int> ports = loopback::FreePorts(2);
-    plainPort = ports[0];
-    implicitPort = ports[1];
     maildir = d + "/home/Maildir";
     for (const char* sub : {"/home", "/home/Maildir", "/home/Maildir/cur", "/home/Maildir/new", "/home/Maildir/tmp"}) {
       mkdir((d + sub).c_str(), 0700);
@@ -55,22 +52,35 @@ class DovecotPeer {
       if (chown(name.c_str(), 65534, 65534) != 0) return "could not hand the messages to nobody";
     }
     std::ofstream(d + "/users") << "ann:{PLAIN}pw\n";
-    std::ofstream(d + "/dovecot.conf")
-        << "protocols = " << protocol << "\nlisten = 127.0.0.1\nbase_dir = " << d << "/run\nstate_dir = " << d
-        << "/run\nlog_path = " << d << "/dovecot.log\nssl = yes\nssl_cert = <" << d << "/cert.pem\nssl_key = <" << d
-        << "/key.pem\ndisable_plaintext_auth = no\n"
-        << "auth_mechanisms = " << mechanisms << "\nauth_failure_delay = 0\n"
-        << "first_valid_uid = 1\nmail_location = maildir:" << maildir << "\n" << settings
-        << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "/users\n}\n"
-        << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << d << "/home\n}\n"
-        << "service " << protocol << "-login {\n  inet_listener " << protocol << " {\n    address = 127.0.0.1\n"
-        << "    port = " << plainPort << "\n  }\n  inet_listener " << protocol << "s {\n    address = 127.0.0.1\n"
-        << "    port = " << implicitPort << "\n    ssl = yes\n  }\n}\n";
-    if (!process_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out") ||
-        !loopback::WaitUntilAccepts(plainPort) || !loopback::WaitUntilAccepts(implicitPort)) {
-      return "dovecot did not start: " + process_.Output() + folder.Read("dovecot.log");
+    // A port picked free may be taken before dovecot binds it: then the
+    // start is tried again on others.
+    for (int attempt = 1;; ++attempt) {
+      const std::vector<int> ports = loopback::FreePorts(2);
+      plainPort = ports[0];
+      implicitPort = ports[1];
+      unlink((d + "/dovecot.log").c_str());
+      std::ofstream(d + "/dovecot.conf")
+          << "protocols = " << protocol << "\nlisten = 127.0.0.1\nbase_dir = " << d << "/run\nstate_dir = " << d
+          << "/run\nlog_path = " << d << "/dovecot.log\nssl = yes\nssl_cert = <" << d << "/cert.pem\nssl_key = <" << d
+          << "/key.pem\ndisable_plaintext_auth = no\n"
+          << "auth_mechanisms = " << mechanisms << "\nauth_failure_delay = 0\n"
+          << "first_valid_uid = 1\nmail_location = maildir:" << maildir << "\n" << settings
+          << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << d << "/users\n}\n"
+          << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << d << "/home\n}\n"
+          << "service " << protocol << "-login {\n  inet_listener " << protocol << " {\n    address = 127.0.0.1\n"
+          << "    port = " << plainPort << "\n  }\n  inet_listener " << protocol << "s {\n    address = 127.0.0.1\n"
+          << "    port = " << implicitPort << "\n    ssl = yes\n  }\n}\n";
+      if (process_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot.conf"}, d + "/dovecot.out") &&
+          process_.WaitUntilAccepts({plainPort, implicitPort})) {
+        return "";
+      }
+      if (attempt < 3 && process_.LostAPort(folder.Read("dovecot.log"))) {
+        process_.Stop();
+        continue;
+      }
+      const std::string log = folder.Read("dovecot.log");
+      return "dovecot did not start: " + process_.Why() + (log.empty() ? "" : "; its log: " + peer_test::TailOf(log));
     }
-    return "";
   }
 
   int plainPort = 0;

@@ -179,7 +179,7 @@ class FileMailerComponentSession : public ::testing::Test {
 };
 
 TEST_F(FileMailerComponentSession, SendQueueAndTheEventsOnTheWay) {
-  if (port_ <= 0) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Output();
+  if (port_ <= 0) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Why();
   Host h;
   Prepare(h);
   h.failStartTransfer = 7;

@@ -190,7 +190,7 @@ TEST(HTMLMailerComponent, SendToAiosmtpdWithTheEventsOnTheWay) {
   if (folder.ok() && sink.Start({"/usr/bin/python3", script, folder.Path(), "plain"}, folder.File("sink.out"))) {
     port = sink.WaitForNumberAfter("PORT ");
   }
-  if (port <= 0) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink.Output();
+  if (port <= 0) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink.Why();
   Host h;
   ASSERT_EQ(h.SetText(VELQUOR_HTMLMAILER_PROP_MAILSERVER, "127.0.0.1"), 0);
   ASSERT_EQ(h.SetInt(VELQUOR_HTMLMAILER_PROP_MAILPORT, port), 0);

@@ -30,7 +30,6 @@
 namespace velquor {
 namespace {
 
-using loopback::WaitUntilAccepts;
 using peer_test::PeerFolder;
 
 // Bytes 0 to 255, Base64 as python3's base64.encodebytes writes them.
@@ -478,6 +477,20 @@ TEST_F(ImapDovecot, ComponentThroughTheCInterface) {
 
   EXPECT_EQ(h.Do(VELQUOR_IMAP_METHOD_DISCONNECT), 0) << h.LastError();
   EXPECT_EQ(h.Int(VELQUOR_IMAP_PROP_CONNECTED), 0);
+}
+
+// A Dovecot that refuses its configuration ends the start at once, and
+// what it said is the reason the test skips with.
+TEST(DovecotPeerStart, ABrokenConfigurationGivesDovecotsReasonAtOnce) {
+  PeerFolder folder;
+  mail_test::DovecotPeer dovecot;
+  const auto start = std::chrono::steady_clock::now();
+  const std::string why = dovecot.Start(folder, "imap", {}, "plain", "no_such_setting = yes\n");
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (why.rfind("dovecot did not start", 0) != 0) GTEST_SKIP() << why;
+  EXPECT_NE(why.find("it exited with status"), std::string::npos) << why;
+  EXPECT_NE(why.find("no_such_setting"), std::string::npos) << why;
+  EXPECT_LT(took, std::chrono::seconds(10)) << why;
 }
 
 }  // namespace

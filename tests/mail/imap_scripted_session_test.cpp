@@ -62,7 +62,7 @@ class ImapScripted : public ::testing::Test {
 };
 
 #define START_PEER(...) \
-  if (!StartPeer(__VA_ARGS__)) GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Output()
+  if (!StartPeer(__VA_ARGS__)) GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Why()
 
 TEST_F(ImapScripted, TagsAndCompletions) {
   START_PEER({"send:* OK ready\\r\\n", "expect:x9989 NOOP", "send:x9989 OK done\\r\\n", "expect:x0001 NOOP",

@@ -172,7 +172,7 @@ TEST_F(PopComponentSession, EventsAndQueries) {
                   "expect:UIDL", "send:+OK\\r\\n1 abc\\r\\n2 def\\r\\n.\\r\\n", "expect:LIST 1",
                   "send:-ERR no such message\\r\\n", "expect:UIDL 1", "send:-ERR no\\r\\n", "expect:STAT",
                   "send:-ERR busy\\r\\n", "expect:RSET", "send:+OK\\r\\n", "expect:QUIT", "send:+OK\\r\\n"})) {
-    GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Output();
+    GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Why();
   }
   Host h;
   ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_MAILSERVER, "127.0.0.1"), 0);

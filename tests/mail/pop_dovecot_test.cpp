@@ -33,7 +33,6 @@ namespace {
 
 using peer_test::PeerFolder;
 
-using loopback::WaitUntilAccepts;
 
 // Message 2's body with its line ends as CR LF: the server counts 1003 bytes.
 std::string SizedMessage() {

@@ -48,7 +48,7 @@ class PopScripted : public ::testing::Test {
 };
 
 #define START_PEER(...) \
-  if (!StartPeer(__VA_ARGS__)) GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Output()
+  if (!StartPeer(__VA_ARGS__)) GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Why()
 
 // The digest covers only the "<...>" of the greeting, not what follows it.
 TEST_F(PopScripted, ApopDigestsTheTimestampOnly) {

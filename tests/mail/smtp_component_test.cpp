@@ -294,7 +294,7 @@ class SmtpComponentSend : public ::testing::Test {
 };
 
 #define START_SINK() \
-  if (!StartSink()) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Output()
+  if (!StartSink()) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Why()
 
 TEST_F(SmtpComponentSend, SendThroughTheCInterfaceWithItsEventsInOrder) {
   START_SINK();

@@ -34,7 +34,6 @@ using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
 using loopback::FreePorts;
-using loopback::WaitUntilAccepts;
 
 class TrailEngine : public SmtpClientEngine {
  public:
@@ -52,8 +51,20 @@ class TrailEngine : public SmtpClientEngine {
 
 class SmtpPostfix : public ::testing::Test {
  protected:
-  // Empty when both servers run, else why not.
+  // Empty when both servers run, else why not. A port picked free may be
+  // taken before the servers bind it: then they are started again on
+  // others.
   std::string StartServers() {
+    for (int attempt = 1;; ++attempt) {
+      const std::string why = StartServersOnce();
+      if (why.empty() || attempt == 3 || !(dovecot_.LostAPort(folder_.Read("dovecot.log")) || postfix_.LostAPort())) {
+        return why;
+      }
+      postfix_.Stop();
+      dovecot_.Stop();
+    }
+  }
+  std::string StartServersOnce() {
     if (!folder_.ok()) return "openssl could not make the certificate";
     if (access("/usr/lib/postfix/sbin/master", X_OK) != 0 || access("/usr/sbin/dovecot", X_OK) != 0) {
       return "postfix or dovecot-core is not installed";
@@ -67,6 +78,7 @@ class SmtpPostfix : public ::testing::Test {
     smtpPort_ = ports[1];
     implicitPort_ = ports[2];
     noEhloPort_ = ports[3];
+    unlink((d + "/dovecot.log").c_str());
     mkdir((d + "/dovecot").c_str(), 0755);
     mkdir((d + "/run").c_str(), 0755);
     mkdir((d + "/pf").c_str(), 0755);
@@ -112,14 +124,21 @@ class SmtpPostfix : public ::testing::Test {
       return "postfix check failed: " + folder_.Read("check.out");
     }
     if (!dovecot_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot/dovecot.conf"}, d + "/dovecot.out") ||
-        !WaitUntilAccepts(authPort)) {
-      return "dovecot did not start: " + dovecot_.Output() + folder_.Read("dovecot.log");
+        !dovecot_.WaitUntilAccepts({authPort})) {
+      return "dovecot did not start: " + dovecot_.Why() + "; its log: " +
+             peer_test::TailOf(folder_.Read("dovecot.log"));
     }
     if (!postfix_.Start({"/usr/lib/postfix/sbin/master", "-d", "-c", d + "/pf"}, d + "/master.out") ||
-        !WaitUntilAccepts(smtpPort_) || !WaitUntilAccepts(implicitPort_) || !WaitUntilAccepts(noEhloPort_)) {
-      return "postfix did not start: " + postfix_.Output();
+        !postfix_.WaitUntilAccepts({smtpPort_, implicitPort_, noEhloPort_})) {
+      return "postfix did not start: " + postfix_.Why();
     }
     return "";
+  }
+
+  // What Postfix and Dovecot logged, for a failure's message.
+  std::string Logs() const {
+    return "\npostfix: " + peer_test::TailOf(postfix_.Output()) + "\ndovecot: " +
+           peer_test::TailOf(folder_.Read("dovecot.log"));
   }
 
   // The engine for one of the servers, with the scratch certificate accepted.
@@ -242,7 +261,7 @@ TEST_F(SmtpPostfix, HtmlMailWithAnImageOverStartTls) {
   std::ofstream(folder_.File("logo.png"), std::ios::binary) << std::string(5000, '\x89');
   std::ofstream(folder_.File("page.html")) << "<p>Hello</p><p>.</p><img src=\"logo.png\">";
   ASSERT_EQ(e.SetHtmlFile(folder_.File("page.html").c_str()), 0) << test_util::Str(e.lastErrorText);
-  ASSERT_EQ(e.PerformHtmlAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.PerformHtmlAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail << Logs();
   EXPECT_NE(e.trail.find("1 220 2.0.0 Ready to start TLS\n"), std::string::npos) << e.trail;
   EXPECT_NE(e.trail.find("0 .\n1 250 2.0.0 Ok: queued as "), std::string::npos) << e.trail;
 }
@@ -289,11 +308,11 @@ TEST_F(SmtpPostfix, HeloAfterRefusedEhloVerifyAndRefusedRecipients) {
   TrailEngine e;
   Prepare(e, noEhloPort_, kSslStartNone);
   e.AuthMechanism = 3;
-  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText) << e.trail << Logs();
   EXPECT_NE(e.trail.find("0 EHLO client.example\n1 500 5.5.2 Error: command not recognized\n0 HELO client.example\n1 250 "),
             std::string::npos)
       << e.trail;
-  ASSERT_EQ(e.Verify("bo@y.example"), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  ASSERT_EQ(e.Verify("bo@y.example"), 0) << test_util::Str(e.lastErrorText) << e.trail << Logs();
   EXPECT_NE(e.trail.find("0 VRFY bo@y.example\n1 252 2.0.0 bo@y.example\n"), std::string::npos) << e.trail;
   EXPECT_EQ(e.PerformAction(2), 0);
   EXPECT_FALSE(e.IsConnected());

@@ -39,6 +39,6 @@ class SmtpSinkTest : public ::testing::Test {
 };
 
 #define START_SINK(mode) \
-  if (!StartSink(mode)) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Output()
+  if (!StartSink(mode)) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Why()
 
 }  // namespace velquor

@@ -215,7 +215,7 @@ class FirewallTunnelPeers : public ::testing::Test {
     PeerProcess proxy;
     argv.insert(argv.begin(), program);
     ASSERT_TRUE(proxy.Start(argv, folder_.File("proxy.out")));
-    if (!net_test::LoopbackAccepts(port)) GTEST_SKIP() << program << " did not start: " << proxy.Output();
+    if (!proxy.WaitUntilAccepts({port})) GTEST_SKIP() << program << " did not start: " << proxy.Why();
     for (const ProxyCase& k : cases) {
       SCOPED_TRACE(k.name);
       ScriptedPeer remote(folder_, "c.sendall(b'220 hi\\r\\n')\nline()\n");
@@ -355,7 +355,7 @@ TEST_F(FirewallTunnelPeers, SshDynamicForwardSocks4A) {
                 "UseDNS no\nPrintMotd no\nPrintLastLog no\nMaxStartups 4\n");
   PeerProcess sshd;
   ASSERT_TRUE(sshd.Start({kSshd, "-D", "-e", "-f", folder_.File("sshd_config")}, folder_.File("sshd.out")));
-  if (!net_test::LoopbackAccepts(sshdPort)) GTEST_SKIP() << "sshd did not start: " << sshd.Output();
+  if (!sshd.WaitUntilAccepts({sshdPort})) GTEST_SKIP() << "sshd did not start: " << sshd.Why();
   const int socksPort = net_test::ClosedLoopbackPort();
   PeerProcess ssh;
   ASSERT_TRUE(ssh.Start({kSsh, "-F", "/dev/null", "-N", "-D", "127.0.0.1:" + std::to_string(socksPort), "-p",
@@ -365,8 +365,8 @@ TEST_F(FirewallTunnelPeers, SshDynamicForwardSocks4A) {
                          "BatchMode=yes", "-o", "ExitOnForwardFailure=yes", "-o", "ConnectTimeout=5",
                          std::string(user->pw_name) + "@127.0.0.1"},
                         folder_.File("ssh.out")));
-  if (!net_test::LoopbackAccepts(socksPort, 10000)) {
-    GTEST_SKIP() << "ssh -D did not start: " << ssh.Output() << sshd.Output();
+  if (!ssh.WaitUntilAccepts({socksPort})) {
+    GTEST_SKIP() << "ssh -D did not start: " << ssh.Why() << sshd.Output();
   }
   // A name the tunnel hands to ssh, and an address.
   for (const char* host : {"localhost", "127.0.0.1"}) {
@@ -520,7 +520,8 @@ TEST_F(FirewallTunnelPeers, SquidDigestAndNtlm) {
   const int port = net_test::ClosedLoopbackPort();
   std::ofstream(folder.File("passwd")) << "joe:secret\n";
   std::ofstream(folder.File("squid.conf"))
-      << "http_port 127.0.0.1:" << port << "\npid_filename " << folder.File("squid.pid") << "\ncache_log "
+      << "visible_hostname localhost\nhttp_port 127.0.0.1:" << port << "\npid_filename " << folder.File("squid.pid")
+      << "\ncache_log "
       << folder.File("cache.log") << "\naccess_log " << folder.File("access.log") << "\ncoredump_dir "
       << folder.Path() << "\ncache deny all\ncache_mem 1 MB\nshutdown_lifetime 0 seconds\npinger_enable off\n"
       << "auth_param digest program /usr/lib/squid/digest_file_auth " << folder.File("passwd")
@@ -529,7 +530,7 @@ TEST_F(FirewallTunnelPeers, SquidDigestAndNtlm) {
       << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
   PeerProcess proxy;
   ASSERT_TRUE(proxy.Start({kSquid, "-N", "-f", folder.File("squid.conf")}, folder.File("squid.out")));
-  if (!net_test::LoopbackAccepts(port)) GTEST_SKIP() << "squid did not start: " << proxy.Output();
+  if (!proxy.WaitUntilAccepts({port})) GTEST_SKIP() << "squid did not start: " << proxy.Why();
   struct Case {
     const char* name;
     int type;

@@ -38,7 +38,7 @@ class InetdService {
               "mount --bind '" + home + "' /root && exec /usr/sbin/inetd -d '" + conf + "'"};
     }
     if (!process_.Start(argv, folder + "/inetd.log")) return false;
-    return loopback::WaitUntilAccepts(port_, 5000);
+    return process_.WaitUntilAccepts({port_});
   }
   int port() const { return port_; }
   std::string Log() const { return process_.Output(); }

@@ -82,6 +82,19 @@ int RcpClientEngine::ServerRefused(int offset, bool useErrorOutput) {
   return SetError(kServerReply, text.CStr());
 }
 
+int64_t RcpClientEngine::AnnouncedFileSize(const ByteString& header) {
+  if (header.IsEmpty() || header.Data()[0] != 'C') return -1;
+  // The size is the second token.
+  const char* p = header.CStr() + 1;
+  while (*p != 0 && *p != ' ') ++p;
+  if (*p == ' ') ++p;
+  ByteString size;
+  const char* end = p;
+  while (*end != 0 && *end != ' ') ++end;
+  if (size.Assign(p, static_cast<int>(end - p)) != 0) return -1;
+  return ParseInt64(size.CStr());
+}
+
 int RcpClientEngine::Download() {
   TlsClientSocket::SetEol("\n", 1);
   ByteString command;
@@ -96,17 +109,8 @@ int RcpClientEngine::Download() {
   if (!reply.IsEmpty() && reply.Data()[0] == 'D' && (rc = ProtocolClient::SendCommand(&zero, 1, true)) != 0) {
     return rc;
   }
-  if (reply.IsEmpty() || reply.Data()[0] != 'C') return ServerRefused(0, true);
-  // "C<mode> <size> <name>": the size is the second token; the file goes
-  // to LocalFile whatever the name says.
-  const char* p = reply.CStr() + 1;
-  while (*p != 0 && *p != ' ') ++p;
-  if (*p == ' ') ++p;
-  ByteString size;
-  const char* end = p;
-  while (*end != 0 && *end != ' ') ++end;
-  size.Assign(p, static_cast<int>(end - p));
-  FileSize = ParseInt64(size.CStr());
+  // The file goes to LocalFile whatever the header's name says.
+  FileSize = AnnouncedFileSize(reply);
   if (FileSize < 0) return ServerRefused(0, true);
   Remaining = FileSize;
   if ((rc = OpenLocalFile()) != 0) return rc;

@@ -51,6 +51,16 @@ class RcpClientEngine : public RemoteExecEngine {
   // 304 for a name that holds a line break (a NUL cannot reach here).
   int BuildCommand(const char* verb, ByteString& out);
 
+  // What the server says, parsed as it arrives. The size of the file a
+  // source announces in its header line "C<mode> <size> <name>" (the reply
+  // without its line end), or -1 for a reply that is no such header or a
+  // size that is no number.
+  static int64_t AnnouncedFileSize(const ByteString& header);
+  // The next answer of an upload's sink as the reply: a zero byte, or the
+  // text line after 1 or 2 (with that byte, without its line end). False
+  // while none is complete.
+  bool TakeResponse();
+
   uint8_t CurrentAction = 0;
   uint8_t Protocol = 0;
   char FileMode[5] = "0600";
@@ -69,10 +79,6 @@ class RcpClientEngine : public RemoteExecEngine {
   // 311 with the reply from offset on, or, when the reply is empty and
   // useErrorOutput, the error output.
   int ServerRefused(int offset, bool useErrorOutput);
-  // The next answer of an upload's sink as the reply: a zero byte, or the
-  // text line after 1 or 2 (with that byte, without its line end). False
-  // while none is complete.
-  bool TakeResponse();
   // Waits until TakeResponse has one. 0 or the wait's code.
   int AwaitResponse();
 };

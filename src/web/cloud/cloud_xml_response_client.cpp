@@ -7,14 +7,20 @@ namespace velquor {
 
 namespace {
 
+// The leading decimal number of a response text; one too long for 64 bits
+// (a server's choice) stops at the largest value of its sign.
 int64_t ParseSigned(const char* text) {
   if (text == nullptr) return 0;
   while (*text == ' ') ++text;
   bool negative = false;
   if (*text == '-' || *text == '+') negative = *text++ == '-';
-  int64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
-  return negative ? -value : value;
+  uint64_t value = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const uint64_t digit = static_cast<uint64_t>(*text - '0');
+    value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+  }
+  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class CraftedDnsPeer {
       return "python3 cannot start";
     }
     port_ = process_.WaitForNumberAfter("PORT ");
-    return port_ > 0 ? "" : "the crafted peer did not start: " + process_.Output();
+    return port_ > 0 ? "" : "the crafted peer did not start: " + process_.Why();
   }
   int port() const { return port_; }
   // The queries received so far, as hex lines.
@@ -127,9 +127,7 @@ class BindPeer {
                         folder_.File("named.out"))) {
       return "named cannot start";
     }
-    if (!loopback::WaitUntilAccepts(port_, 10000) || !loopback::WaitUntilAccepts(tlsPort_, 5000)) {
-      return "named did not start: " + ReadWhole(folder_.File("named.out"));
-    }
+    if (!process_.WaitUntilAccepts({port_, tlsPort_})) return "named did not start: " + process_.Why();
     // Listening comes before the zones are loaded.
     for (int i = 0; i < 100 && Dig("SOA", "example.test").empty(); ++i) usleep(50000);
     return Dig("SOA", "example.test").empty() ? "named does not answer for example.test" : "";
@@ -175,9 +173,7 @@ class UnboundPeer {
                         folder_.File("unbound.out"))) {
       return "unbound cannot start";
     }
-    if (!loopback::WaitUntilAccepts(tlsPort_, 10000)) {
-      return "unbound did not start: " + ReadWhole(folder_.File("unbound.out"));
-    }
+    if (!process_.WaitUntilAccepts({tlsPort_})) return "unbound did not start: " + process_.Why();
     return "";
   }
   int tlsPort() const { return tlsPort_; }
@@ -199,7 +195,7 @@ class DohPeer {
       return "python3 cannot start";
     }
     port_ = process_.WaitForNumberAfter("PORT ");
-    return port_ > 0 ? "" : "the DoH peer did not start: " + process_.Output();
+    return port_ > 0 ? "" : "the DoH peer did not start: " + process_.Why();
   }
   std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
   std::string Requests() const { return folder_.Read("requests.log"); }

@@ -119,7 +119,7 @@ class HttpAuthPeers : public ::testing::Test {
     if (!krb5Conf.empty()) argv.push_back("KRB5_CONFIG=" + krb5Conf);
     for (const char* a : {"/usr/sbin/apache2", "-X", "-f"}) argv.push_back(a);
     argv.push_back(d_ + "/httpd.conf");
-    return apache_.Start(argv, d_ + "/apache.out") && net_test::LoopbackAccepts(apachePort_);
+    return apache_.Start(argv, d_ + "/apache.out") && apache_.WaitUntilAccepts({apachePort_});
   }
   // squid asking for proxy authentication: Basic (joe:secret, bob:pw),
   // Digest (joe:secret) and NTLM (any user), in that order of challenges.
@@ -136,7 +136,7 @@ class HttpAuthPeers : public ::testing::Test {
     chmod((d_ + "/basic.pw").c_str(), 0644);
     chmod((d_ + "/digest-proxy.pw").c_str(), 0644);
     std::ofstream(d_ + "/squid.conf")
-        << "http_port 127.0.0.1:" << squidPort_ << "\npid_filename " << s << "/squid.pid\n"
+        << "visible_hostname localhost\nhttp_port 127.0.0.1:" << squidPort_ << "\npid_filename " << s << "/squid.pid\n"
         << "cache_log " << s << "/cache.log\nlogformat vq %rm %ru %un %>Hs\naccess_log " << s << "/access.log vq\n"
         << "coredump_dir " << s << "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
         << "netdb_filename none\nvia off\nforwarded_for delete\n"
@@ -148,7 +148,7 @@ class HttpAuthPeers : public ::testing::Test {
         << "acl to_local dst 127.0.0.1\nacl authed proxy_auth REQUIRED\n"
         << "http_access allow localhost to_local authed\nhttp_access deny all\n";
     if (!squid_.Start({"/usr/sbin/squid", "-N", "-f", d_ + "/squid.conf"}, d_ + "/squid.out") ||
-        !net_test::LoopbackAccepts(squidPort_, 10000)) {
+        !squid_.WaitUntilAccepts({squidPort_})) {
       return false;
     }
     LinesAfter(d_ + "/squid/access.log", squidSeen_, 1);  // the probe of the port
@@ -183,7 +183,9 @@ class HttpAuthPeers : public ::testing::Test {
 };
 
 TEST_F(HttpAuthPeers, DigestAgainstApache) {
-  if (!StartApache()) GTEST_SKIP() << "apache2 did not start: " << folder_.Read("error.log") << folder_.Read("apache.out");
+  if (!StartApache()) {
+    GTEST_SKIP() << "apache2 did not start: " << apache_.Why() << "; error.log: " << folder_.Read("error.log");
+  }
   engine.SetAuthScheme(kAuthDigest);
   engine.SetUser("joe");
   engine.SetPassword("secret");
@@ -286,8 +288,10 @@ struct ProxyCase {
 };
 
 TEST_F(HttpAuthPeers, ProxyAuthenticationAgainstSquid) {
-  if (!StartApache()) GTEST_SKIP() << "apache2 did not start: " << folder_.Read("error.log");
-  if (!StartSquid()) GTEST_SKIP() << "squid did not start: " << folder_.Read("squid.out");
+  if (!StartApache()) {
+    GTEST_SKIP() << "apache2 did not start: " << apache_.Why() << "; error.log: " << folder_.Read("error.log");
+  }
+  if (!StartSquid()) GTEST_SKIP() << "squid did not start: " << squid_.Why();
   const ProxyCase cases[] = {
       {"Basic", kAuthBasic, "joe", "secret", 0, {"joe 200"}},
       // Basic goes with the first request and is not retried.

@@ -399,8 +399,8 @@ class HttpComponentNginx : public ::testing::Test {
         << "    location / { default_type text/plain; return 200 \"hello from nginx\\n\"; }\n  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
-        !net_test::LoopbackAccepts(httpPort_) || !net_test::LoopbackAccepts(httpsPort_)) {
-      GTEST_SKIP() << "nginx did not start: " << folder_.Read("error.log");
+        !nginx_.WaitUntilAccepts({httpPort_, httpsPort_})) {
+      GTEST_SKIP() << "nginx did not start: " << nginx_.Why() << "; error.log: " << folder_.Read("error.log");
     }
   }
   std::string Url(bool https, const std::string& path) const {

@@ -111,8 +111,8 @@ class HttpNginxRedirects : public ::testing::Test {
         << "    location / { return 200 \"hello\\n\"; }\n  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
-        !net_test::LoopbackAccepts(port_) || !net_test::LoopbackAccepts(tlsPort_)) {
-      GTEST_SKIP() << "nginx did not start: " << folder_.Read("error.log");
+        !nginx_.WaitUntilAccepts({port_, tlsPort_})) {
+      GTEST_SKIP() << "nginx did not start: " << nginx_.Why() << "; error.log: " << folder_.Read("error.log");
     }
     const std::string pem = folder_.Read("cert.pem");
     engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));

@@ -712,8 +712,8 @@ class HttpNginx : public HttpRequestPeer {
         << "    location / { default_type text/plain; return 200 \"hello from nginx\\n\"; }\n  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
-        !net_test::LoopbackAccepts(httpPort_) || !net_test::LoopbackAccepts(httpsPort_)) {
-      GTEST_SKIP() << "nginx did not start: " << folder_.Read("error.log");
+        !nginx_.WaitUntilAccepts({httpPort_, httpsPort_})) {
+      GTEST_SKIP() << "nginx did not start: " << nginx_.Why() << "; error.log: " << folder_.Read("error.log");
     }
     const std::string pem = folder_.Read("cert.pem");
     engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
@@ -729,13 +729,13 @@ class HttpNginx : public HttpRequestPeer {
       return false;
     }
     std::ofstream(folder_.File("squid.conf"))
-        << "http_port 127.0.0.1:" << proxyPort_ << "\npid_filename " << d << "/squid.pid\n"
+        << "visible_hostname localhost\nhttp_port 127.0.0.1:" << proxyPort_ << "\npid_filename " << d << "/squid.pid\n"
         << "cache_log " << d << "/squid-cache.log\naccess_log " << d << "/squid-access.log\n"
         << "coredump_dir " << d << "\ncache deny all\ncache_mem 8 MB\nshutdown_lifetime 0 seconds\n"
         << "acl to_local dst 127.0.0.1\nacl all_ports port 1-65535\nhttp_access allow localhost to_local\n"
         << "http_access deny all\nvia off\nforwarded_for delete\nnetdb_filename none\n";
     return proxy_.Start({"/usr/sbin/squid", "-N", "-f", folder_.File("squid.conf")}, folder_.File("proxy.out")) &&
-           net_test::LoopbackAccepts(proxyPort_, 10000);
+           proxy_.WaitUntilAccepts({proxyPort_});
   }
   // Starts tinyproxy; false when it cannot.
   bool StartProxy() {
@@ -745,7 +745,7 @@ class HttpNginx : public HttpRequestPeer {
         << "User nobody\nGroup nogroup\nLogLevel Critical\nDisableViaHeader Yes\n";
     return access("/usr/bin/tinyproxy", X_OK) == 0 &&
            proxy_.Start({"/usr/bin/tinyproxy", "-d", "-c", folder_.File("tinyproxy.conf")}, folder_.File("proxy.out")) &&
-           net_test::LoopbackAccepts(proxyPort_);
+           proxy_.WaitUntilAccepts({proxyPort_});
   }
   // The access log's line that holds path, waiting up to 2 s for nginx to
   // write it.
@@ -893,12 +893,14 @@ TEST_F(HttpNginx, GzipChunkedAndSizedBodiesOnOneKeptConnection) {
 }
 
 TEST_F(HttpNginx, GetThroughTinyproxy) {
-  if (!StartProxy()) GTEST_SKIP() << "tinyproxy did not start: " << folder_.Read("proxy.out");
+  if (!StartProxy()) GTEST_SKIP() << "tinyproxy did not start: " << proxy_.Why();
   ProxiedGets();
 }
 
 TEST_F(HttpNginx, GetThroughSquid) {
-  if (!StartSquid()) GTEST_SKIP() << "squid did not start: " << folder_.Read("proxy.out") << folder_.Read("squid/cache.log");
+  if (!StartSquid()) {
+    GTEST_SKIP() << "squid did not start: " << proxy_.Why() << "; cache.log: " << folder_.Read("squid/cache.log");
+  }
   ProxiedGets();
 }
 

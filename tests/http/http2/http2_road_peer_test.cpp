@@ -421,8 +421,8 @@ class Http2Nginx : public Http2Peer {
         << "    location / { default_type text/plain; return 200 \"hello over h2\\n\"; }\n  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
-        !net_test::LoopbackAccepts(port_)) {
-      GTEST_SKIP() << "nginx did not start: " << folder_.Read("error.log");
+        !nginx_.WaitUntilAccepts({port_})) {
+      GTEST_SKIP() << "nginx did not start: " << nginx_.Why() << "; error.log: " << folder_.Read("error.log");
     }
     const std::string pem = folder_.Read("cert.pem");
     engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
@@ -571,8 +571,8 @@ TEST_F(Http2Peer, NghttpdVariants) {
       argv.push_back(folder.File("cert.pem"));
     }
     PeerProcess server;
-    if (!server.Start(argv, folder.File("nghttpd.out")) || !net_test::LoopbackAccepts(port)) {
-      ADD_FAILURE() << "nghttpd did not start: " << folder.Read("nghttpd.out");
+    if (!server.Start(argv, folder.File("nghttpd.out")) || !server.WaitUntilAccepts({port})) {
+      ADD_FAILURE() << "nghttpd did not start: " << server.Why();
       continue;
     }
     ASSERT_TRUE(engine.Reset());
@@ -631,8 +631,8 @@ TEST_F(Http2Peer, Apache2GetsOverH2) {
   std::system(("chmod -R a+rX " + d).c_str());
   PeerProcess apache;
   if (!apache.Start({"/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"}, d + "/apache.out") ||
-      !net_test::LoopbackAccepts(port)) {
-    GTEST_SKIP() << "apache2 did not start: " << folder.Read("error.log") << folder.Read("apache.out");
+      !apache.WaitUntilAccepts({port})) {
+    GTEST_SKIP() << "apache2 did not start: " << apache.Why() << "; error.log: " << folder.Read("error.log");
   }
   engine.Http2PriorKnowledge = 0;
   const std::string pem = folder.Read("cert.pem");

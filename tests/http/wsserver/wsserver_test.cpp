@@ -670,7 +670,7 @@ TEST(WSServerComponent, EchoWithHeadlessChromium) {
   peer_test::PeerProcess pages;
   ASSERT_TRUE(pages.Start({kPython, folder.File("pages.py"), folder.File("site")}, folder.File("pages.txt")));
   const int pagePort = pages.WaitForNumberAfter("port ");
-  if (pagePort <= 0) GTEST_SKIP() << "the page server did not start: " << pages.Output();
+  if (pagePort <= 0) GTEST_SKIP() << "the page server did not start: " << pages.Why();
   WsServer s;
   s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
   const int port = s.Listen();

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "peer_process.h"
+
 namespace velquor::syslog_test {
 
 inline bool Executable(const char* path) { return access(path, X_OK) == 0; }
@@ -67,17 +69,12 @@ class FolderDaemon {
   FolderDaemon(const FolderDaemon&) = delete;
   FolderDaemon& operator=(const FolderDaemon&) = delete;
   ~FolderDaemon() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    process_.Stop();
     if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
   }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-    return pid_ > 0;
-  }
+  bool Running() { return process_.Running(); }
+  // Why the daemon is not up: its exit status and standard error.
+  std::string Why() { return process_.Why(); }
   std::string File(const char* name) const { return ReadFile(dir_ + "/" + name); }
   const std::string& Dir() const { return dir_; }
 
@@ -97,23 +94,16 @@ class FolderDaemon {
   // Runs binary with args (argv[0] first); libraries, when not empty,
   // becomes LD_LIBRARY_PATH.
   void Start(const std::string& binary, const std::vector<std::string>& args, const std::string& libraries = "") {
-    const std::string err = dir_ + "/stderr";
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
-      if (!libraries.empty()) setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
+    std::vector<std::string> argv = args;
+    argv[0] = binary;
+    std::vector<std::string> environment;
+    if (!libraries.empty()) environment.push_back("LD_LIBRARY_PATH=" + libraries);
+    process_.Start(argv, dir_ + "/stderr", environment);
   }
 
  private:
   std::string dir_;
-  pid_t pid_ = -1;
+  peer_test::PeerProcess process_;
 };
 
 // rsyslogd on the test's configuration.

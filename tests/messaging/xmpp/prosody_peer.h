@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,44 +30,62 @@ class ProsodyPeer {
   bool Start(std::string* why, const std::string& extraModules = "", const std::string& extraSettings = "") {
     if (access(kProsody, X_OK) != 0) return Fail(why, "prosody is not installed");
     if (!folder_.ok()) return Fail(why, "no scratch folder with a certificate");
-    port_ = net_test::ClosedLoopbackPort();
-    tlsPort_ = net_test::ClosedLoopbackPort();
-    if (port_ == 0 || tlsPort_ == 0 || port_ == tlsPort_) return Fail(why, "no free port");
     const std::string dir = folder_.Path();
-    std::ofstream cfg(folder_.File("prosody.cfg.lua"));
-    cfg << "pidfile = \"" << dir << "/prosody.pid\"\n"
-        << "data_path = \"" << dir << "\"\n"
-        << "run_as_root = true\n"
-        << "interfaces = { \"127.0.0.1\" }\n"
-        << "c2s_ports = { " << port_ << " }\n"
-        << "c2s_direct_tls_ports = { " << tlsPort_ << " }\n"
-        << "s2s_ports = { }\ncomponent_ports = { }\nhttp_ports = { }\nhttps_ports = { }\n"
-        << "modules_enabled = { \"roster\", \"saslauth\", \"tls\", \"disco\", \"ping\", \"posix\""
-        << extraModules << " }\n"
-        << "modules_disabled = { \"s2s\" }\n"
-        << "authentication = \"internal_plain\"\n"
-        << "c2s_require_encryption = false\n"
-        << "allow_unencrypted_plain_auth = true\n"
-        << "log = { debug = \"" << dir << "/prosody.log\" }\n"
-        << extraSettings
-        << "ssl = { key = \"" << folder_.File("key.pem") << "\", certificate = \"" << folder_.File("cert.pem")
-        << "\" }\n"
-        << "VirtualHost \"localhost\"\n";
-    cfg.close();
+    // The accounts are registered first (prosodyctl takes seconds on a
+    // loaded machine); the ports are picked just before prosody starts, so
+    // that no other program takes one in between, and once more on others
+    // when one was taken all the same.
+    const auto writeConfig = [&] {
+      std::ofstream cfg(folder_.File("prosody.cfg.lua"));
+      cfg << "pidfile = \"" << dir << "/prosody.pid\"\n"
+          << "data_path = \"" << dir << "\"\n"
+          << "run_as_root = true\n"
+          << "interfaces = { \"127.0.0.1\" }\n"
+          << "c2s_ports = { " << port_ << " }\n"
+          << "c2s_direct_tls_ports = { " << tlsPort_ << " }\n"
+          << "s2s_ports = { }\ncomponent_ports = { }\nhttp_ports = { }\nhttps_ports = { }\n"
+          << "modules_enabled = { \"roster\", \"saslauth\", \"tls\", \"disco\", \"ping\", \"posix\""
+          << extraModules << " }\n"
+          << "modules_disabled = { \"s2s\" }\n"
+          << "authentication = \"internal_plain\"\n"
+          << "c2s_require_encryption = false\n"
+          << "allow_unencrypted_plain_auth = true\n"
+          << "log = { debug = \"" << dir << "/prosody.log\" }\n"
+          << extraSettings
+          << "ssl = { key = \"" << folder_.File("key.pem") << "\", certificate = \"" << folder_.File("cert.pem")
+          << "\" }\n"
+          << "VirtualHost \"localhost\"\n";
+      cfg.close();
+    };
+    writeConfig();
     for (const char* account : {"alice secret1", "bob s3cr3t"}) {
       const std::string command = "timeout 60 prosodyctl --config " + folder_.File("prosody.cfg.lua") + " register " +
                                   std::string(account).replace(std::string(account).find(' '), 1, " localhost ") +
                                   " >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return Fail(why, "prosodyctl could not register the accounts");
     }
-    if (!process_.Start({kProsody, "-F", "--config", folder_.File("prosody.cfg.lua")}, folder_.File("out.txt"))) {
-      return Fail(why, "prosody did not start");
+    for (int attempt = 1;; ++attempt) {
+      port_ = net_test::ClosedLoopbackPort();
+      tlsPort_ = net_test::ClosedLoopbackPort();
+      if (port_ == 0 || tlsPort_ == 0 || port_ == tlsPort_) return Fail(why, "no free port");
+      writeConfig();
+      if (!process_.Start({kProsody, "-F", "--config", folder_.File("prosody.cfg.lua")}, folder_.File("out.txt"))) {
+        return Fail(why, "prosody did not start: " + process_.Why());
+      }
+      // prosody goes on without a port it could not bind: its log says so.
+      if (process_.WaitUntil([&] {
+            return (process_.Listens(port_) && process_.Listens(tlsPort_)) || process_.LostAPort(Log());
+          }) &&
+          !process_.LostAPort(Log())) {
+        return true;
+      }
+      if (attempt < 3 && process_.LostAPort(Log())) {
+        process_.Stop();
+        std::remove(folder_.File("prosody.log").c_str());
+        continue;
+      }
+      return Fail(why, "prosody did not listen: " + process_.Why() + "; its log: " + peer_test::TailOf(Log()));
     }
-    for (int i = 0; i < 250; ++i) {
-      if (net_test::LoopbackAcceptsNow(port_) && net_test::LoopbackAcceptsNow(tlsPort_)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return Fail(why, "prosody did not listen: " + process_.Output());
   }
 
   int port() const { return port_; }

@@ -6,7 +6,8 @@
 //   with the folder's certificate), then closes it;
 // - OpensslServer: openssl s_server with the folder's certificate.
 // The certificate is an EC P-256 one for CN=localhost that openssl makes
-// for the folder. Every peer is bounded in time and stops with the test.
+// for the folder. Every peer is bounded in time and stops with the test
+// (PeerProcess, tests/peer_process.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,14 +27,9 @@
 #include <thread>
 #include <vector>
 
-namespace velquor::peer_test {
+#include "peer_process.h"
 
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+namespace velquor::peer_test {
 
 // A scratch folder with key.pem and cert.pem (CN=localhost).
 class PeerFolder {
@@ -61,80 +57,6 @@ class PeerFolder {
  private:
   std::string path_;
   bool haveCertificate_ = false;
-};
-
-// A child process whose standard output and error go to a file; it dies
-// with the test process and is stopped (SIGTERM, then waited for) at the
-// end.
-class PeerProcess {
- public:
-  PeerProcess() = default;
-  ~PeerProcess() { Stop(); }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-
-  bool Start(const std::vector<std::string>& argv, const std::string& outputPath) {
-    if (access(argv[0].c_str(), X_OK) != 0) return false;
-    output_ = outputPath;
-    // An earlier peer's output must not be read as this one's.
-    unlink(outputPath.c_str());
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    return true;
-  }
-  // The first number after marker in the output, waiting up to 5 s.
-  int WaitForNumberAfter(const std::string& marker) {
-    for (int i = 0; i < 250; ++i) {
-      const std::string text = ReadWhole(output_);
-      const size_t at = text.find(marker);
-      if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-        return std::atoi(text.c_str() + at + marker.size());
-      }
-      if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return 0;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
-  // True while the process has not ended.
-  bool Running() {
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-    return pid_ > 0;
-  }
-  // Waits up to limitMs for the process to end by itself; true when it did.
-  bool WaitForExit(int limitMs) {
-    for (int waited = 0; pid_ > 0 && waited < limitMs; waited += 10) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-      if (pid_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pid_ <= 0;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  std::string Output() const { return ReadWhole(output_); }
-
- private:
-  pid_t pid_ = -1;
-  std::string output_;
 };
 
 // The harness around a script: one connection c, and the helpers
@@ -208,6 +130,7 @@ class ScriptedPeer {
     return folder_.Read("peer.log");
   }
   std::string LogSoFar() const { return folder_.Read("peer.log"); }
+  std::string Why() { return process_.Why(); }
 
  private:
   const PeerFolder& folder_;
@@ -230,6 +153,7 @@ class OpensslServer {
   int port() const { return port_; }
   std::string Output() const { return process_.Output(); }
   bool WaitForExit(int limitMs) { return process_.WaitForExit(limitMs); }
+  std::string Why() { return process_.Why(); }
 
  private:
   PeerProcess process_;
@@ -242,7 +166,7 @@ class OpensslServer {
   } while (0)
 #define REQUIRE_PEER(peer)                                                                       \
   do {                                                                                           \
-    if (!(peer).ok()) GTEST_SKIP() << "the peer did not start (python3 or openssl missing?)";    \
+    if (!(peer).ok()) GTEST_SKIP() << "the peer did not start: " << (peer).Why();               \
   } while (0)
 
 }  // namespace velquor::peer_test

@@ -46,7 +46,7 @@ struct GnutlsServer {
                                         PeerCertificates::Get().Key(kind)) +
                     extra,
                 dir.File("server.out")) {}
-  bool Up() { return process.WaitListening(port, 10000); }
+  bool Up() { return process.WaitListening(port); }
   // gnutls-cli completes a handshake with the server, on the same priority.
   bool ServesGnutlsCli(const std::string& priority) {
     return Shell("echo probe | " + environment + "timeout 5 gnutls-cli --insecure -p " + std::to_string(port) +
@@ -103,7 +103,7 @@ TEST_P(GnutlsHandshake, CompletesAndEchoes) {
     GTEST_SKIP() << "openssl could not make the certificates";
   }
   GnutlsServer server(c.key, c.priority);
-  if (!server.Up()) GTEST_SKIP() << "gnutls-serv did not start: " << server.dir.Read("server.out");
+  if (!server.Up()) GTEST_SKIP() << "gnutls-serv did not start: " << server.process.Why();
   if (!server.ServesGnutlsCli(c.priority)) GTEST_SKIP() << "gnutls-cli cannot shake hands with this gnutls-serv";
   MemoryOwner owner;
   TlsEngine engine;
@@ -179,7 +179,7 @@ TEST(GnutlsInNamespaceWeakDh, A127BytePrimeIsRefused) {
   const std::string parameters = WeakDhParameters(dir);
   const std::string priority = "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:%PROFILE_VERY_WEAK";
   GnutlsServer server("rsa", priority, " --dhparams " + parameters);
-  if (!server.Up()) GTEST_SKIP() << "gnutls-serv did not start: " << server.dir.Read("server.out");
+  if (!server.Up()) GTEST_SKIP() << "gnutls-serv did not start: " << server.process.Why();
   if (!server.ServesGnutlsCli(priority)) GTEST_SKIP() << "gnutls-cli cannot shake hands with this gnutls-serv";
   MemoryOwner owner;
   TlsEngine engine;

@@ -82,7 +82,7 @@ TEST_P(KeyLog, EqualsTheServersAndDecryptsTheCapture) {
   const std::string serverLog = dir.File("server.keylog"), ourLog = dir.File("client.keylog");
   OpensslServer server(certificates.Leaf("ecdsa"), certificates.Key("ecdsa"),
                        std::string(c.serverOptions) + " -keylogfile " + serverLog);
-  if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Output();
+  if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
   MemoryOwner owner;
   TlsEngine engine;
   tls_test::InitLocalhostClient(engine, owner, c.protocols, certificates.Root());
@@ -181,7 +181,7 @@ TEST(KeyLogResumption, BinderAndSecretsMatchTheServers) {
     const std::string serverLog = dir.File("server.keylog"), ourLog = dir.File("client.keylog");
     OpensslServer server(certificates.Leaf("ecdsa"), certificates.Key("ecdsa"),
                          std::string("-tls1_3 -naccept 2 -ciphersuites ") + c.suite + " -keylogfile " + serverLog);
-    if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Output();
+    if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
     MemoryOwner firstOwner, secondOwner;
     TlsEngine first, second;
     tls_test::InitLocalhostClient(first, firstOwner, 0x3000, certificates.Root());

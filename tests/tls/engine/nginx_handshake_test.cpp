@@ -57,7 +57,9 @@ TEST_P(NginxHandshake, CompletesAndGetsAnAnswer) {
   const std::string config = dir.Write("nginx.conf", Config(dir, port, certificates.Leaf(c.key), certificates.Key(c.key)));
   PeerProcess server("nginx -p " + dir.Path() + " -e " + dir.File("error.log") + " -c " + config,
                      dir.File("server.out"));
-  if (!server.WaitListening(port)) GTEST_SKIP() << "nginx did not start: " << dir.Read("error.log");
+  if (!server.WaitListening(port)) {
+    GTEST_SKIP() << "nginx did not start: " << server.Why() << "; error.log: " << dir.Read("error.log");
+  }
   MemoryOwner owner;
   TlsEngine engine;
   tls_test::InitLocalhostClient(engine, owner, c.protocols, certificates.Root());

@@ -50,7 +50,7 @@ TEST_P(OpensslHandshake, CompletesAndCarriesARequest) {
   }
   PeerCertificates& certificates = PeerCertificates::Get();
   tls_test::OpensslServer server(certificates.Leaf(c.key), certificates.Key(c.key), c.serverOptions);
-  if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Output();
+  if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
   MemoryOwner owner;
   TlsEngine engine;
   Configure(engine, owner, c);
@@ -158,7 +158,7 @@ TEST(OpensslResumption, SecondConnectionResumes) {
     SCOPED_TRACE(c.name);
     tls_test::OpensslServer server(certificates.Leaf("rsa"), certificates.Key("rsa"),
                                    std::string(c.serverOptions) + " -naccept 2");
-    if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Output();
+    if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
     MemoryOwner firstOwner, secondOwner;
     TlsEngine first, second;
     tls_test::InitLocalhostClient(first, firstOwner, c.protocols, certificates.Root());

@@ -1,5 +1,5 @@
 // Drives an engine over a loopback TCP connection to a real TLS peer: the
-// peer runs as a process group of its own (killed with the object), the
+// peer runs as a process group of its own (tests/peer_process.h), the
 // engine's output goes to the socket and what comes back into the engine,
 // bounded in time.
 #pragma once
@@ -24,41 +24,12 @@
 #include "tls/engine/memory_owner.h"
 #include "tls/tls_oracle.h"
 #include "loopback_ports.h"
+#include "peer_process.h"
 
 namespace velquor::tls_test {
 
 using loopback::FreePort;
-
-// True once some socket listens on the TCP port (read from /proc, so that
-// a peer that serves one connection is not spent by the probe).
-inline bool IsListening(int port) {
-  char wanted[8];
-  std::snprintf(wanted, sizeof wanted, ":%04X", port);
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    for (std::string line; std::getline(in, line);) {
-      // sl, local address, remote address, state (0A is LISTEN).
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, wanted) == 0) return true;
-    }
-  }
-  return false;
-}
-
-// running, when given, says whether the peer still runs: one that ended
-// will not listen.
-template <class Running>
-bool WaitListening(int port, int millis, Running running) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (IsListening(port)) return true;
-    if (!running()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+using peer_test::PeerProcess;
 
 // A client engine of owner for the protocols, that expects "localhost"
 // and trusts the certificates of the file root.
@@ -82,49 +53,6 @@ inline int ConnectLoopback(int port) {
   return fd;
 }
 
-// A shell command run in its own process group, its output in a file; the
-// whole group is ended with the object.
-class PeerProcess {
- public:
-  PeerProcess(const std::string& command, const std::string& outputFile) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      const std::string full = "exec " + command + " > " + outputFile + " 2>&1 < /dev/null";
-      execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid_ > 0) setpgid(pid_, pid_);
-  }
-  ~PeerProcess() {
-    if (pid_ <= 0 || exited_) return;
-    kill(-pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-  bool Started() const { return pid_ > 0; }
-  // The process has not ended yet.
-  bool Running() {
-    if (pid_ <= 0 || exited_) return false;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) exited_ = true;
-    return !exited_;
-  }
-  // Waits until the port listens (false when the process ends first).
-  bool WaitListening(int port, int millis = 5000) {
-    return tls_test::WaitListening(port, millis, [this] { return Running(); });
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
 // One openssl s_server for one connection (-naccept 1) with its status
 // page (-www), on a free port; its output in a scratch folder.
 struct OpensslServer {
@@ -137,6 +65,8 @@ struct OpensslServer {
                 dir.File("server.out")) {}
   bool Up() { return process.WaitListening(port); }
   std::string Output() const { return dir.Read("server.out"); }
+  // Why it is not up: its exit status and output.
+  std::string Why() { return process.Why(); }
 };
 
 // One engine on one socket.

@@ -50,8 +50,8 @@ class Proftpd {
     conf.close();
     if (!process_.Start({dir + "/usr/sbin/proftpd", "-n", "-c", folder.File("proftpd.conf")},
                         folder.File("proftpd.out")) ||
-        !loopback::WaitUntilAccepts(port_)) {
-      reason_ = "proftpd did not start: " + folder.Read("proftpd.out");
+        !process_.WaitUntilAccepts({port_})) {
+      reason_ = "proftpd did not start: " + process_.Why();
       port_ = 0;
     }
   }

@@ -57,7 +57,7 @@ class Vsftpd {
           << "\nftp_username=daemon\nnopriv_user=daemon\npasv_enable=YES\npasv_address=127.0.0.1\n"
              "xferlog_enable=NO\nvsftpd_log_file=" << folder.File("vsftpd.log") << "\n" << extra;
       if (!process_.Start({"/usr/sbin/vsftpd", folder.File("vsftpd.conf")}, folder.File("vsftpd.out"))) return;
-      if (loopback::WaitUntilAccepts(port) && process_.Running()) {
+      if (process_.WaitUntilAccepts({port}) && process_.Running()) {
         port_ = port;
       } else {
         process_.Stop();

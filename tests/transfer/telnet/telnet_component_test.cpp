@@ -7,6 +7,11 @@
 // inetutils-telnetd started by openbsd-inetd.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -269,7 +274,33 @@ TEST(TelnetComponent, NonBlockingSendThatDoesNotFit) {
 // the server's ECHO and SUPPRESS-GO-AHEAD. The server then asks for the
 // terminal type in a sub-negotiation and, once answered, prompts for a
 // login.
+// "" when this process can allocate a pseudo-terminal and open its other
+// side, as telnetd does for each session (forkpty), else why not: a
+// chroot or container may have no /dev/ptmx or no devpts.
+std::string PtyUnavailable() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) {
+    return std::string("no pseudo-terminal can be allocated here (posix_openpt: ") + strerror(errno) + ")";
+  }
+  std::string why;
+  const char* name = nullptr;
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || (name = ptsname(master)) == nullptr) {
+    why = std::string("a pseudo-terminal cannot be unlocked here (") + strerror(errno) + ")";
+  } else {
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+      why = std::string("the other side of a pseudo-terminal cannot be opened here (") + name + ": " +
+            strerror(errno) + ")";
+    } else {
+      close(slave);
+    }
+  }
+  close(master);
+  return why;
+}
+
 TEST(TelnetComponent, NegotiatesWithInetutilsTelnetd) {
+  if (const std::string why = PtyUnavailable(); !why.empty()) GTEST_SKIP() << "telnetd needs a terminal: " << why;
   PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
   inetd_test::InetdService inetd;

@@ -39,7 +39,7 @@ class TftpClientTest : public FileTestDir {
     ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
   }
   void StartServer(const std::vector<std::string>& extra = {}) {
-    ASSERT_TRUE(server_.Start(Path("srv"), extra)) << "tftpd-hpa (scripts/install-deps.sh)";
+    ASSERT_TRUE(server_.Start(Path("srv"), extra)) << "tftpd-hpa did not start: " << server_.process.Why();
     client_.Aim(server_.port);
   }
   Tftpd server_;

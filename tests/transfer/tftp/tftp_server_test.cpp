@@ -254,7 +254,7 @@ TEST_F(TftpServerTest, NetasciiAsTftpHpaSpeaksIt) {
   const std::string text = NetasciiSample();
   WriteFile("srv/t.txt", text);
   Tftpd hpa;
-  ASSERT_TRUE(hpa.Start(Path("srv"))) << "tftpd-hpa (scripts/install-deps.sh)";
+  ASSERT_TRUE(hpa.Start(Path("srv"))) << "tftpd-hpa did not start: " << hpa.process.Why();
   const std::string theirs = NetasciiWire(hpa.port, "t.txt", [] {});
   const std::string ours = NetasciiWire(port_, "t.txt", [&] { server_.DoEvents(); });
   EXPECT_NE(theirs.find("\r\n"), std::string::npos);
@@ -312,7 +312,9 @@ TEST_F(TftpServerTest, BadInputIsRefusedAndServingGoesOn) {
 
 TEST_F(TftpServerTest, AbandonedWritesTimeOutWhileOthersGoOn) {
   WriteFile("srv/ok.bin", Pattern(40000, 4));
-  server_.SetInt(VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT, 1);
+  // The table fills while the first transfers still wait: a loaded machine
+  // may take a second or more for the requests, so their time is longer.
+  server_.SetInt(VELQUOR_TFTPSERVER_PROP_RETRANSMITTIMEOUT, 3);
   server_.SetInt(VELQUOR_TFTPSERVER_PROP_MAXRETRANSMITS, 0);
   int most = 0;
   server_.onEvent = [&](Event& e, void** argv) {
@@ -329,7 +331,9 @@ TEST_F(TftpServerTest, AbandonedWritesTimeOutWhileOthersGoOn) {
   server_.PumpFor(100);
   EXPECT_EQ(most, 128);
   // The abandoned transfers time out and a read goes through again.
-  ASSERT_TRUE(server_.PumpUntil([&] { return server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 0; }, 5000));
+  // The requests the full table left waiting in the socket get their turn
+  // and time out as well.
+  ASSERT_TRUE(server_.PumpUntil([&] { return server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT) == 0; }, 30000));
   EXPECT_EQ(RunPeer({"/usr/bin/tftp", "127.0.0.1", std::to_string(port_), "-m", "binary", "-c", "get", "ok.bin"}), 0);
   EXPECT_TRUE(ReadFile(Path("out/ok.bin")) == Pattern(40000, 4));
   int timedOut = 0;

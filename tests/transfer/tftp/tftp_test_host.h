@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "peer_process.h"
 #include "velquor.h"
 
 namespace velquor::tftp_test {
@@ -71,17 +72,6 @@ inline int FreeUdpPort() {
   return ntohs(a.sin_port);
 }
 
-inline bool UdpPortTaken(int port) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0;
-  close(fd);
-  return taken;
-}
-
 // A child process that dies with the test; Stop ends it.
 struct Child {
   pid_t pid = -1;
@@ -125,19 +115,15 @@ struct Child {
 // tftpd-hpa in the foreground on 127.0.0.1:port serving dir (uploads may
 // create files).
 struct Tftpd {
-  Child child;
+  peer_test::PeerProcess process;
   int port = 0;
   bool Start(const std::string& dir, const std::vector<std::string>& extra = {}) {
     port = FreeUdpPort();
     std::vector<std::string> argv = {"/usr/sbin/in.tftpd", "-L", "-a", "127.0.0.1:" + std::to_string(port),
                                      "-c", "-u", "root", "-s", dir};
     argv.insert(argv.end() - 2, extra.begin(), extra.end());
-    if (!child.Start(argv)) return false;
-    for (int i = 0; i < 200; ++i) {
-      if (UdpPortTaken(port)) return true;
-      usleep(10000);
-    }
-    return false;
+    // Seen in /proc: a probe that bound the port would refuse tftpd's bind.
+    return process.Start(argv, dir + "/../tftpd.out") && process.WaitUntil([&] { return process.BindsUdp(port); });
   }
 };
 

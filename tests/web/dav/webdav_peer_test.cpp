@@ -77,7 +77,7 @@ class WebDavServers : public ::testing::TestWithParam<Server> {
         << "User nobody\nGroup nogroup\nKeepAliveTimeout 5\nDavLockDB " << d_ << "/lock/DavLock\n"
         << "DocumentRoot " << d_ << "/dav\n<Directory " << d_ << "/dav>\n Dav On\n Require all granted\n</Directory>\n";
     return server_.Start({"/usr/sbin/apache2", "-X", "-f", d_ + "/httpd.conf"}, d_ + "/server.out") &&
-           net_test::LoopbackAccepts(port_);
+           server_.WaitUntilAccepts({port_});
   }
   bool StartNginx() {
     const std::string module = "/usr/lib/nginx/modules/ngx_http_dav_ext_module.so";
@@ -93,7 +93,7 @@ class WebDavServers : public ::testing::TestWithParam<Server> {
         << "      dav_ext_lock zone=vq;\n    }\n  }\n}\n";
     return server_.Start({"/usr/sbin/nginx", "-p", d_, "-e", d_ + "/error.log", "-c", d_ + "/nginx.conf"},
                          d_ + "/server.out") &&
-           net_test::LoopbackAccepts(port_);
+           server_.WaitUntilAccepts({port_});
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::string Error() const { return engine.lastErrorText.CStr(); }

@@ -60,7 +60,7 @@ class ODataFixture : public ::testing::Test {
       GTEST_SKIP() << "python3 cannot start";
     }
     port_ = peer_.WaitForNumberAfter("PORT ");
-    if (port_ <= 0) GTEST_SKIP() << "the fixture service did not start: " << peer_.Output();
+    if (port_ <= 0) GTEST_SKIP() << "the fixture service did not start: " << peer_.Why();
     engine_.Reset();
     engine_.Timeout = 20000;
     engine_.FollowRedirects = 1;

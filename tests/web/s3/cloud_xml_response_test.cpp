@@ -4,6 +4,7 @@
 // fetched from the S3 fake.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/frame/config_setting.h"
@@ -72,6 +73,31 @@ TEST_F(XmlLevel, HelpersMoveOrKeepThePosition) {
   EXPECT_EQ(engine.CurrentTextIsTrue(), 1);
   ASSERT_EQ(engine.MoveToXPath("/ListBucketResult/KeyCount", ""), 1);
   EXPECT_EQ(engine.CurrentTextIsTrue(), 0);
+}
+
+// A number in a response is its leading digits with their sign; one that
+// 64 bits cannot hold stops at the largest value of its sign.
+TEST_F(XmlLevel, NumbersOfAResponseStayInRange) {
+  const struct {
+    const char* text;
+    int64_t value;
+  } kCases[] = {
+      {" 42 MB", 42},
+      {"-17", -17},
+      {"+9223372036854775807", INT64_MAX},
+      {"9223372036854775808", INT64_MAX},
+      {"123456789012345678901234567890", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"-99999999999999999999999", INT64_MIN},
+      {"size", 0},
+  };
+  for (const auto& c : kCases) {
+    ByteString body;
+    body.Assign(("<P><Size>" + std::string(c.text) + "</Size></P>").c_str());
+    ASSERT_EQ(engine.LoadXmlResponse(body), 0) << c.text;
+    ASSERT_EQ(engine.MoveToXPath("/P/Size", ""), 1) << c.text;
+    EXPECT_EQ(engine.CurrentTextAsInt64(), c.value) << c.text;
+  }
 }
 
 TEST_F(XmlLevel, SettingsAnswerAboutTheLastResponse) {

@@ -328,8 +328,8 @@ class RestNginx : public ::testing::Test {
         << "  }\n}\n";
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
-        !net_test::LoopbackAccepts(port_)) {
-      GTEST_SKIP() << "nginx did not start: " << folder_.Read("error.log");
+        !nginx_.WaitUntilAccepts({port_})) {
+      GTEST_SKIP() << "nginx did not start: " << nginx_.Why() << "; error.log: " << folder_.Read("error.log");
     }
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
