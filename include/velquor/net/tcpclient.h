@@ -149,6 +149,10 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_EVENT_ERROR 5 /* errorCode, description */
 #define VELQUOR_TCPCLIENT_EVENT_READYTOSEND 6 /* no arguments */
 #define VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION 7 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
+/*   status: 0 accepted, 0x800B0101 outside its validity, 0x800B0109 no
+ *   trusted root, 0x800B0110 an extendedKeyUsage without serverAuth (or
+ *   anyExtendedKeyUsage), 275 the name does not match; accept is preset to
+ *   status == 0. */
 #define VELQUOR_TCPCLIENT_EVENT_SSLSTATUS 8 /* message */
 
 /* Result codes beside the shared ones and those of the connection level. */

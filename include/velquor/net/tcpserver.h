@@ -123,6 +123,9 @@ extern "C" {
 #define VELQUOR_TCPSERVER_EVENT_ERROR 5 /* connectionId (0 for the server), errorCode, description */
 #define VELQUOR_TCPSERVER_EVENT_READYTOSEND 6 /* connectionId */
 #define VELQUOR_TCPSERVER_EVENT_SSLCLIENTAUTHENTICATION 7 /* connectionId, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
+/*   status: 0 accepted, 0x800B0101 outside its validity, 0x800B0109 no
+ *   trusted root, 0x800B0110 an extendedKeyUsage without clientAuth (or
+ *   anyExtendedKeyUsage); accept is preset to status == 0. */
 #define VELQUOR_TCPSERVER_EVENT_SSLCONNECTIONREQUEST 8 /* connectionId, supportedCipherSuites, supportedSignatureAlgs, certStoreType (int by reference), certStore, certPassword, certSubject (texts by reference, Velquor_EvtStr) */
 #define VELQUOR_TCPSERVER_EVENT_SSLSTATUS 9 /* connectionId, message */
 
