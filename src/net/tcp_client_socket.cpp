@@ -169,6 +169,11 @@ int TcpClientSocket::TlsSend(const char* data, int length, int& sent) {
 
 int TcpClientSocket::TlsFlush() { return tlsEngine != nullptr ? tlsEngine->FlushPendingOutput() : 0; }
 
+void TcpClientSocket::TlsCloseOwnSide() {
+  if (!tlsActive || tlsEngine == nullptr || socketHandle < 0 || tlsEngine->LinkState() != TlsLinkState::Open) return;
+  if (TlsSendCloseNotify() == 0) TlsFlush();
+}
+
 int TcpClientSocket::CopyTlsSessionFrom(TcpClientSocket& other) {
   if (tlsEngine == nullptr || other.tlsEngine == nullptr) return kTlsUnavailable;
   int rc = tlsEngine->CopySessionFrom(*other.tlsEngine);

@@ -146,6 +146,11 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_EVENT_CONNECTIONSTATUS 2 /* connectionEvent, statusCode, description */
 #define VELQUOR_TCPCLIENT_EVENT_DATAIN 3 /* text (bytes, NUL after them), EOL */
 #define VELQUOR_TCPCLIENT_EVENT_DISCONNECTED 4 /* statusCode, description */
+/*   statusCode 289 (VELQUOR_TCPCLIENT_ERR_TLS_CLOSE_MISSING): the server
+ *   closed an open TLS connection without close_notify, so what came last
+ *   may be cut short; a connection that ends with close_notify gives 0
+ *   "OK". Disconnect sends this side's close_notify at once and does not
+ *   wait for the server's. */
 #define VELQUOR_TCPCLIENT_EVENT_ERROR 5 /* errorCode, description */
 #define VELQUOR_TCPCLIENT_EVENT_READYTOSEND 6 /* no arguments */
 #define VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION 7 /* certEncoded (bytes), certSubject, certIssuer, status, accept (int, by reference) */
@@ -159,6 +164,7 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_ERR_WOULD_BLOCK 35        /* a send with Timeout 0 took only part */
 #define VELQUOR_TCPCLIENT_ERR_FIREWALL 118          /* the proxy refused or failed the tunnel */
 #define VELQUOR_TCPCLIENT_ERR_STORE_TYPE 278        /* "The SecurityKey store type is not supported for this operation." */
+#define VELQUOR_TCPCLIENT_ERR_TLS_CLOSE_MISSING 289  /* Disconnected only: "The remote host closed the connection without a TLS close_notify; the data may be incomplete." */
 #define VELQUOR_TCPCLIENT_ERR_TIMEOUT_REQUIRED 301  /* "GetLine requires a positive Timeout value." */
 #define VELQUOR_TCPCLIENT_ERR_NOT_NONBLOCKING 702   /* "This operation cannot be performed in a non-blocking manner." */
 

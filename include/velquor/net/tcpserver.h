@@ -120,6 +120,10 @@ extern "C" {
 #define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* address, port, accept (int by reference, preset by AllowedClients and DeniedClients) */
 #define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* connectionId, text (bytes), eol */
 #define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* connectionId, statusCode, description */
+/*   statusCode 289 (VELQUOR_TCPSERVER_ERR_TLS_CLOSE_MISSING): the client
+ *   closed an open TLS connection without close_notify, so what came last
+ *   may be cut short; one that ends with close_notify gives 0 "OK".
+ *   Disconnecting a connection sends the server's close_notify at once. */
 #define VELQUOR_TCPSERVER_EVENT_ERROR 5 /* connectionId (0 for the server), errorCode, description */
 #define VELQUOR_TCPSERVER_EVENT_READYTOSEND 6 /* connectionId */
 #define VELQUOR_TCPSERVER_EVENT_SSLCLIENTAUTHENTICATION 7 /* connectionId, certEncoded (bytes), certSubject, certIssuer, status, accept (int by reference) */
@@ -138,6 +142,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_TCPSERVER_ERR_CERTIFICATE_REQUIRED 282 /* "A valid certificate is required before the server can be activated." */
 #define VELQUOR_TCPSERVER_ERR_SSL_START_REFUSED 284 /* "SSL already started on this connection.", StartSSL on the platform provider, or a failed platform read or write */
+#define VELQUOR_TCPSERVER_ERR_TLS_CLOSE_MISSING 289 /* Disconnected only: "The remote host closed the connection without a TLS close_notify; the data may be incomplete." */
 
 VELQUOR_DECLARE_COMPONENT(TCPServer)
 
