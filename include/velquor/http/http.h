@@ -236,7 +236,7 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_NO_HTTP2 161 /* HTTP/2 was chosen and cannot be used */
 #define VELQUOR_HTTP_ERR_STREAM_RESET 162 /* the HTTP/2 stream was reset */
 #define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing */
-#define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length */
+#define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length, or a body that ends at the close came over TLS without close_notify */
 #define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", or an SSLProvider out of range */
 #define VELQUOR_HTTP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_HTTP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
