@@ -121,7 +121,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   void TlsCloseOwnSide();
   // The code and text of a TLS stream that the peer ended without
   // close_notify (its data may be cut short), which the close reports
-  // instead of 0 "OK".
+  // instead of 0 "OK" where reportTlsCloseNotifyMissing is set.
   static constexpr int kTlsCloseNotifyMissing = 289;
   static constexpr const char* kTlsCloseNotifyMissingText =
       "The remote host closed the connection without a TLS close_notify; the data may be incomplete.";
@@ -260,6 +260,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool closePending = false;
   // The peer ended the stream (end of data or a close event).
   bool peerEndedStream = false;
+  // The last close ended a TLS stream that the peer cut without close_notify
+  // (for the levels whose data ends at the close); and whether the close
+  // reports it with kTlsCloseNotifyMissing instead of 0 (the components
+  // whose host judges the stream, TCPClient and TCPServer).
+  bool tlsCloseNotifyMissing = false;
+  bool reportTlsCloseNotifyMissing = false;
   bool ShareLocalPort = false;
   bool keepSocketOpen = false;
   // Set by engines that switch TLS themselves: a close then leaves the TLS

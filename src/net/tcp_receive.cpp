@@ -304,8 +304,9 @@ int TcpClientSocket::Disconnect(int64_t reason) {
     // A TLS stream of the own engine that the peer ended while it was open,
     // without its close_notify and before this side sent one, may have been
     // cut short: the close says so.
-    if (code == 0 && peerEndedStream && tlsActive && tlsEngine != nullptr &&
-        tlsEngine->LinkState() == TlsLinkState::Open && !tlsEngine->CloseNotifySent()) {
+    tlsCloseNotifyMissing = code == 0 && peerEndedStream && tlsActive && tlsEngine != nullptr &&
+                            tlsEngine->LinkState() == TlsLinkState::Open && !tlsEngine->CloseNotifySent();
+    if (tlsCloseNotifyMissing && reportTlsCloseNotifyMissing) {
       code = kTlsCloseNotifyMissing;
       SetLastErrorText(kTlsCloseNotifyMissingText);
     }

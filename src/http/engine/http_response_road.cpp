@@ -367,7 +367,7 @@ int HttpClientEngine::EndResponse() {
 int HttpClientEngine::OnDisconnectComplete(int code) {
   // A body that ends at the close is cut short when its TLS stream ended
   // without close_notify.
-  if (code == kTlsCloseNotifyMissing && ResponseState == kBody && ContentLength < 0 && !responseEnded) {
+  if (tlsCloseNotifyMissing && ResponseState == kBody && ContentLength < 0 && !responseEnded) {
     FailResponse(kHttpIncomplete, "The server closed the connection without a TLS close_notify. Http response data "
                                   "may be incomplete.");
   }

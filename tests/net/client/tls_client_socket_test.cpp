@@ -202,8 +202,7 @@ log(line())
   EXPECT_EQ(s.lastTlsWriteCount, 5);
   EXPECT_EQ(peer.Log(), "HELLO\ndone\n");
   ASSERT_TRUE(s.WaitUntil([&] { return !s.connected; }));
-  // The peer closed without the engine's close notification.
-  EXPECT_TRUE(s.log.Has("Disconnected 289"));
+  EXPECT_TRUE(s.log.Has("Disconnected 0"));
   EXPECT_TRUE(s.log.HasStatus("SSL connection closed."));
 }
 

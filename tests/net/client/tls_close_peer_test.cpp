@@ -19,6 +19,8 @@ using peer_test::ScriptedPeer;
 // A command client that also keeps the Disconnected event's text.
 class ClosingClient : public client_test::CommandClient {
  public:
+  // As the TCPClient component reports.
+  ClosingClient() { reportTlsCloseNotifyMissing = true; }
   int FireDisconnected(int code, const char* description) override {
     disconnects.push_back(std::to_string(code) + " " + (description != nullptr ? description : ""));
     return CommandClient::FireDisconnected(code, description);

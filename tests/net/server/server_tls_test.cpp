@@ -231,6 +231,7 @@ TEST(ServerTls, StreamEndsWithAndWithoutCloseNotify) {
   for (const auto& k : kCases) {
     SCOPED_TRACE(std::string(k.ending) + " " + std::to_string(k.protocols));
     TlsServer s;
+    s.reportTlsCloseNotifyMissing = true;  // as the TCPServer component reports
     s.DefaultEOL.Assign("\n");
     s.SSLEnabledProtocols = k.protocols;
     ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
