@@ -25,16 +25,6 @@ const test_ca::LocalCa& Ca() {
 
 constexpr int kWrongUsage = static_cast<int>(0x800B0110);
 
-class StatusOwner : public MemoryOwner {
- public:
-  int status = -1;
-  int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int code,
-                            const char* text, int& accept) override {
-    status = code;
-    return MemoryOwner::VerifyPeerCertificate(encoded, length, certificate, code, text, accept);
-  }
-};
-
 TEST(KeyUsagePeers, ClientJudgesTheServersCertificate) {
   if (!Ca().Ok()) GTEST_SKIP() << "openssl could not make the test CA";
   const struct {
@@ -47,13 +37,13 @@ TEST(KeyUsagePeers, ClientJudgesTheServersCertificate) {
       tls_test::OpensslServer server(Ca().File(std::string(c.leaf) + ".pem"), Ca().File(std::string(c.leaf) + ".key"),
                                      "-cert_chain " + Ca().File("inter.pem"));
       ASSERT_TRUE(server.Up()) << server.Output();
-      StatusOwner owner;
+      MemoryOwner owner;
       TlsEngine engine;
       tls_test::InitLocalhostClient(engine, owner, protocols, Ca().File("root.pem"));
       Connection connection(tls_test::ConnectLoopback(server.port));
       ASSERT_TRUE(connection.Ok());
       const int rc = connection.Handshake(engine, owner);
-      EXPECT_EQ(owner.status, c.status);
+      EXPECT_EQ(owner.verifyStatus, c.status);
       if (c.status == 0) {
         EXPECT_EQ(rc, 0) << owner.lastErrorText;
         EXPECT_EQ(connection.Exchange(engine, owner, "GET / HTTP/1.0\r\n\r\n", "</HTML>"), 0) << server.Output();
