@@ -173,9 +173,16 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
     for (int i = 0; i < hello.Extensions.Count(); ++i) {
       const TlsExtension* extension = hello.Extensions.At(i);
       if (extension == nullptr) return kOutOfMemory;
-      const int alert = ExtensionAlert(seen, extension->Type, known ? &offered : nullptr, retry);
+      const int type = extension->Type;
+      const int alert = ExtensionAlert(seen, type, known ? &offered : nullptr, retry);
       if (alert != 0) return Fatal(*this, alert);
-      if ((rc = seen.AppendInt(extension->Type)) != kOk) return rc;
+      // Of what was offered, a TLS 1.3 ServerHello answers only these (RFC
+      // 8446, 4.2); the others belong in EncryptedExtensions.
+      if (type != tls_extension_types::kSupportedVersions && type != tls_extension_types::kKeyShare &&
+          type != tls_extension_types::kPreSharedKey && !(retry && type == tls_extension_types::kCookie)) {
+        return Fatal(*this, tls_alerts::kIllegalParameter);
+      }
+      if ((rc = seen.AppendInt(type)) != kOk) return rc;
     }
   }
   if (retry) {

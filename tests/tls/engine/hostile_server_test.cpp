@@ -186,6 +186,9 @@ TEST(HostileServer, BrokenServerHellosEndWithTheirAlert) {
       {"TLS 1.3, extension never offered", kTls13, nullptr,
        [](const Hello& h) { return ServerHello13(h, Extension(0x4242, "")); }, 110},
       {"TLS 1.3, compression method 1", kTls13, nullptr, [](const Hello& h) { return ServerHello13(h, "", 1); }, 47},
+      // Offered, but answered in EncryptedExtensions, not here.
+      {"TLS 1.3, ALPN in the ServerHello", kTls13, "h2", [](const Hello& h) { return ServerHello13(h, Alpn({"h2"})); },
+       47},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
