@@ -22,6 +22,7 @@ void Queries(Certificate& certificate) {
   certificate.GetSubjectAltNames(0);
   certificate.GetSubjectAltNames(1);
   certificate.GetExtendedKeyUsage();
+  certificate.AllowsPurpose("1.3.6.1.5.5.7.3.1");
   certificate.GetCrlDistributionPoints();
   ByteString url;
   certificate.GetOcspUrl(url);

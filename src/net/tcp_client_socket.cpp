@@ -169,6 +169,16 @@ int TcpClientSocket::TlsSend(const char* data, int length, int& sent) {
 
 int TcpClientSocket::TlsFlush() { return tlsEngine != nullptr ? tlsEngine->FlushPendingOutput() : 0; }
 
+void TcpClientSocket::TlsCloseOwnSide() {
+  if (!tlsActive || tlsEngine == nullptr || socketHandle < 0 || tlsEngine->LinkState() != TlsLinkState::Open) return;
+  // The send clears the last error: the reason of the close stays.
+  const int32_t code = lastErrorCode;
+  ByteString reason(static_cast<ByteString&&>(lastErrorText));
+  if (TlsSendCloseNotify() == 0) TlsFlush();
+  lastErrorCode = code;
+  lastErrorText = static_cast<ByteString&&>(reason);
+}
+
 int TcpClientSocket::CopyTlsSessionFrom(TcpClientSocket& other) {
   if (tlsEngine == nullptr || other.tlsEngine == nullptr) return kTlsUnavailable;
   int rc = tlsEngine->CopySessionFrom(*other.tlsEngine);

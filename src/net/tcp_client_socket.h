@@ -116,6 +116,15 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   virtual int TlsFlush();
   // The close_notify alert of the own engine's open link. 0, 35 or a code.
   int TlsSendCloseNotify() { return tlsEngine != nullptr ? tlsEngine->SendCloseNotify() : 0; }
+  // This side ends the own engine's open TLS stream: its close_notify goes
+  // out at once (RFC 8446, 6.1), the peer's is not waited for.
+  void TlsCloseOwnSide();
+  // The code and text of a TLS stream that the peer ended without
+  // close_notify (its data may be cut short), which the close reports
+  // instead of 0 "OK" where reportTlsCloseNotifyMissing is set.
+  static constexpr int kTlsCloseNotifyMissing = 289;
+  static constexpr const char* kTlsCloseNotifyMissingText =
+      "The remote host closed the connection without a TLS close_notify; the data may be incomplete.";
   virtual int CopyTlsSessionFrom(TcpClientSocket& other);
   // SSLEnabledCipherSuites before a hand-over: "*" is valid; otherwise, with
   // the own engine, every ';' item must name a suite of the engine's table.
@@ -249,6 +258,14 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool connecting = false;
   bool AcceptData = true;
   bool closePending = false;
+  // The peer ended the stream (end of data or a close event).
+  bool peerEndedStream = false;
+  // The last close ended a TLS stream that the peer cut without close_notify
+  // (for the levels whose data ends at the close); and whether the close
+  // reports it with kTlsCloseNotifyMissing instead of 0 (the components
+  // whose host judges the stream, TCPClient and TCPServer).
+  bool tlsCloseNotifyMissing = false;
+  bool reportTlsCloseNotifyMissing = false;
   bool ShareLocalPort = false;
   bool keepSocketOpen = false;
   // Set by engines that switch TLS themselves: a close then leaves the TLS

@@ -30,6 +30,7 @@ int TcpClientSocket::HandleSocketMessage(int id, unsigned long socket, long even
       if (connecting) {
         ReceiveData(kReceiveOnRead);
       } else {
+        peerEndedStream = true;
         Disconnect(static_cast<int64_t>(word));
       }
       break;
@@ -242,6 +243,7 @@ int TcpClientSocket::ReceiveData(int mode) {
         if (n == 0 && (mode == kReceiveOnRead || mode == kReceiveBeforeConnected)) {
           inReceive = false;
           if (mode == kReceiveBeforeConnected) return 0;
+          peerEndedStream = true;
           return Disconnect(closeReason);
         }
       }
@@ -298,9 +300,21 @@ int TcpClientSocket::Disconnect(int64_t reason) {
   closePending = false;
   if (connected) {
     connected = false;
-    tunnel.OnDisconnected(static_cast<int>(reason >> 16));
+    int code = static_cast<int>(reason >> 16);
+    // A TLS stream of the own engine that the peer ended while it was open,
+    // without its close_notify and before this side sent one, may have been
+    // cut short: the close says so.
+    tlsCloseNotifyMissing = code == 0 && peerEndedStream && tlsActive && tlsEngine != nullptr &&
+                            tlsEngine->LinkState() == TlsLinkState::Open && !tlsEngine->CloseNotifySent();
+    if (tlsCloseNotifyMissing && reportTlsCloseNotifyMissing) {
+      code = kTlsCloseNotifyMissing;
+      SetLastErrorText(kTlsCloseNotifyMissingText);
+    }
+    peerEndedStream = false;
+    tunnel.OnDisconnected(code);
     StopRecording();
   }
+  peerEndedStream = false;
   int rc = 0;
   if (socketHandle == fd) {
     if (!keepSocketOpen) rc = CloseDescriptorNow();

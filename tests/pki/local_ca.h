@@ -6,8 +6,10 @@
 // root (the real root's subject and serial, another key) with a leaf, and a
 // certificate that the valid leaf signed as if it were a CA, an intermediate
 // beyond the first one's path length, the root re-issued with its own key,
-// two CAs that issue each other, and leaves signed with MD5, RSASSA-PSS and
-// Ed25519.
+// two CAs that issue each other, leaves for other extended key usages, a
+// leaf with keyCertSign but CA:FALSE, an intermediate with an empty subject,
+// the root and the intermediate re-keyed (self-issued under their old keys),
+// and leaves signed with MD5, RSASSA-PSS and Ed25519.
 #pragma once
 
 #include <map>
@@ -76,6 +78,26 @@ class LocalCa {
                       " -extensions v3_root -days 30 -out " + File(std::string(name) + ".pem") + " 2>/dev/null");
     }
     issue("cycleleaf", "/CN=localhost/O=Cycle", "self_a", "v3_leaf");
+    // Leaves for other purposes: clientAuth, emailProtection and
+    // anyExtendedKeyUsage; one with keyCertSign but CA:FALSE.
+    issue("clientleaf", "/CN=localhost/O=Client", "inter", "v3_client");
+    issue("mailleaf", "/CN=localhost/O=Mail", "inter", "v3_mail");
+    issue("anyleaf", "/CN=localhost/O=Any", "inter", "v3_any");
+    issue("kcsleaf", "/CN=localhost/O=Cert Sign", "inter", "v3_kcs");
+    // An intermediate with an empty subject (so its leaf has an empty
+    // issuer), and a self-signed leaf with empty names.
+    issue("emptyinter", "/", "root", "v3_inter");
+    issue("emptyleaf", "/CN=localhost/O=Empty Issuer", "emptyinter", "v3_leaf");
+    tls_test::Shell("openssl req -x509 -config " + cnf + " -extensions v3_leaf" + key("emptyself") + " -out " +
+                    File("emptyself.pem") + " -subj / -days 30 2>/dev/null");
+    // Re-keyed CAs: the root's name with a new key, signed by the old one
+    // (self-issued), with an intermediate and a leaf under it; and the
+    // pathlen-0 intermediate re-keyed the same way with a leaf under it.
+    issue("rekeyroot", "/CN=Velquor Test Root/O=Velquor", "root", "v3_rekey");
+    issue("rekeyinter", "/CN=Velquor Test Intermediate/O=Velquor", "inter", "v3_inter");
+    issue("underrekey", "/CN=Velquor Rekeyed Intermediate", "rekeyroot", "v3_inter");
+    issue("rekeyleaf", "/CN=localhost/O=Rekeyed Root", "underrekey", "v3_leaf");
+    issue("rekeyinterleaf", "/CN=localhost/O=Rekeyed Intermediate", "rekeyinter", "v3_leaf");
     // Leaves signed with MD5 and RSA, with RSASSA-PSS, and with Ed25519.
     tls_test::Shell("openssl req -x509 -config " + cnf + " -extensions v3_root -newkey rsa:2048 -nodes -keyout " +
                     File("rsaroot.key") + " -out " + File("rsaroot.pem") + " -subj '/CN=Velquor RSA Root' -days 30 "
@@ -87,7 +109,9 @@ class LocalCa {
                     File("edleaf.key") + " -out " + File("edleaf.pem") + " -subj '/CN=localhost/O=Ed25519' -days 30 "
                     "2>/dev/null");
     ok_ = !Read("leaf.pem").empty() && !Read("lookalike.pem").empty() && !Read("victim.pem").empty() &&
-          !Read("deepleaf.pem").empty() && !Read("cycleleaf.pem").empty() && !Read("reissued.pem").empty();
+          !Read("deepleaf.pem").empty() && !Read("cycleleaf.pem").empty() && !Read("reissued.pem").empty() &&
+          !Read("rekeyleaf.pem").empty() && !Read("rekeyinterleaf.pem").empty() && !Read("emptyleaf.pem").empty() &&
+          !Read("emptyself.pem").empty() && !Read("kcsleaf.pem").empty() && !Read("anyleaf.pem").empty();
   }
 
   bool Ok() const { return ok_; }
@@ -112,7 +136,21 @@ class LocalCa {
       "[v3_leaf]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
       "extendedKeyUsage = serverAuth\nsubjectAltName = DNS:localhost,IP:127.0.0.1\n"
       "authorityKeyIdentifier = keyid\n"
-      "[v3_victim]\nbasicConstraints = CA:FALSE\nsubjectAltName = DNS:victim.example\n";
+      "[v3_victim]\nbasicConstraints = CA:FALSE\nsubjectAltName = DNS:victim.example\n"
+      "[v3_client]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+      "extendedKeyUsage = clientAuth\nsubjectAltName = DNS:localhost,IP:127.0.0.1\n"
+      "authorityKeyIdentifier = keyid\n"
+      "[v3_mail]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+      "extendedKeyUsage = emailProtection\nsubjectAltName = DNS:localhost,IP:127.0.0.1\n"
+      "authorityKeyIdentifier = keyid\n"
+      "[v3_any]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+      "extendedKeyUsage = anyExtendedKeyUsage\nsubjectAltName = DNS:localhost,IP:127.0.0.1\n"
+      "authorityKeyIdentifier = keyid\n"
+      "[v3_kcs]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature,keyCertSign\n"
+      "extendedKeyUsage = serverAuth\nsubjectAltName = DNS:localhost,IP:127.0.0.1\n"
+      "authorityKeyIdentifier = keyid\n"
+      "[v3_rekey]\nbasicConstraints = critical,CA:TRUE\nkeyUsage = critical,keyCertSign,cRLSign\n"
+      "subjectKeyIdentifier = hash\nauthorityKeyIdentifier = keyid\n";
 
   tls_test::TempDir dir_;
   mutable std::map<std::string, std::string> der_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
+#include <string>
 
 #include "tls/suites/algorithm_names.h"
 #include "tls/messages/handshake_values.h"
@@ -229,25 +231,23 @@ TEST(HandshakeValues, FitToLengthPadsToTheFullLength) {
   EXPECT_EQ(0, StripLeadingZeroByte(empty));
 }
 
-TEST(HandshakeValues, RandomsCarryTheTime) {
-  ByteString a, b;
-  ASSERT_EQ(0, FillTlsRandom(32, a));
-  ASSERT_EQ(0, FillTlsRandom(32, b));
-  ASSERT_EQ(32, a.Length());
-  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-  const uint32_t stamp = (uint32_t{a.Bytes()[0]} << 24) | (uint32_t{a.Bytes()[1]} << 16) |
-                         (uint32_t{a.Bytes()[2]} << 8) | a.Bytes()[3];
-  EXPECT_LE(now - stamp, 2u);
-  EXPECT_NE(Hex(a).substr(8), Hex(b).substr(8));
-  // Four bytes are all random; twenty tries cannot all start with the time.
-  int timeLike = 0;
-  for (int i = 0; i < 20; ++i) {
+// Hello randoms and session ids are random throughout: none starts with
+// the clock (a match of four random bytes with a 5-second window is a
+// one-in-a-billion chance per value).
+TEST(HandshakeValues, RandomsHoldNoClock) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 16; ++i) {
     ByteString r;
-    ASSERT_EQ(0, FillTlsRandom(4, r));
-    ASSERT_EQ(4, r.Length());
-    if (Hex(r).substr(0, 4) == Hex(a).substr(0, 4)) ++timeLike;
+    ASSERT_EQ(0, FillTlsRandom(32, r));
+    ASSERT_EQ(32, r.Length());
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    const uint32_t stamp = (uint32_t{r.Bytes()[0]} << 24) | (uint32_t{r.Bytes()[1]} << 16) |
+                           (uint32_t{r.Bytes()[2]} << 8) | r.Bytes()[3];
+    EXPECT_GT(stamp - (now - 2), 4u) << Hex(r);
+    seen.insert(Hex(r));
   }
-  EXPECT_LT(timeLike, 20);
+  EXPECT_EQ(seen.size(), 16u);
+  ByteString a;
   ASSERT_EQ(0, FillTlsRandom(0, a));
   EXPECT_TRUE(a.IsEmpty());
 }

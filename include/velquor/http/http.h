@@ -240,7 +240,7 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_NO_HTTP2 161 /* HTTP/2 was chosen and cannot be used */
 #define VELQUOR_HTTP_ERR_STREAM_RESET 162 /* the HTTP/2 stream was reset */
 #define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing (a chunk size that is malformed or of 2^62 bytes or more included) */
-#define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length */
+#define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length, or a body that ends at the close came over TLS without close_notify */
 #define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF or LF, and an empty line ends them) */
 #define VELQUOR_HTTP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_HTTP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */

@@ -149,15 +149,25 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
 #define VELQUOR_TCPCLIENT_EVENT_DATAIN 3 /* (bytes text, bool EOL): received bytes (a NUL after them); EOL true when the block ended at EOL or a record was complete */
 #define VELQUOR_TCPCLIENT_EVENT_DISCONNECTED 4 /* (int statusCode, text description) */
+/*   statusCode 289 (VELQUOR_TCPCLIENT_ERR_TLS_CLOSE_MISSING): the server
+ *   closed an open TLS connection without close_notify, so what came last
+ *   may be cut short; a connection that ends with close_notify gives 0
+ *   "OK". Disconnect sends this side's close_notify at once and does not
+ *   wait for the server's. */
 #define VELQUOR_TCPCLIENT_EVENT_ERROR 5 /* (int errorCode, text description) */
 #define VELQUOR_TCPCLIENT_EVENT_READYTOSEND 6 /* (): the socket takes data again after a partial send */
 #define VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION 7 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+/*   status: 0 accepted, 0x800B0101 outside its validity, 0x800B0109 no
+ *   trusted root, 0x800B0110 an extendedKeyUsage without serverAuth (or
+ *   anyExtendedKeyUsage), 275 the name does not match; accept is preset to
+ *   status == 0. */
 #define VELQUOR_TCPCLIENT_EVENT_SSLSTATUS 8 /* (text message) */
 
 /* Result codes beside the shared ones and [connection codes] (common.h). */
 #define VELQUOR_TCPCLIENT_ERR_WOULD_BLOCK 35        /* a send with Timeout 0 took only part */
 #define VELQUOR_TCPCLIENT_ERR_FIREWALL 118          /* the proxy refused or failed the tunnel */
 #define VELQUOR_TCPCLIENT_ERR_STORE_TYPE 278        /* "The SecurityKey store type is not supported for this operation." */
+#define VELQUOR_TCPCLIENT_ERR_TLS_CLOSE_MISSING 289  /* Disconnected only: "The remote host closed the connection without a TLS close_notify; the data may be incomplete." */
 #define VELQUOR_TCPCLIENT_ERR_TIMEOUT_REQUIRED 301  /* "GetLine requires a positive Timeout value." */
 #define VELQUOR_TCPCLIENT_ERR_NOT_NONBLOCKING 702   /* "This operation cannot be performed in a non-blocking manner." */
 

@@ -130,9 +130,16 @@ extern "C" {
 #define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
 #define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* (int connectionId, bytes text, int eol) */
 #define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description) */
+/*   statusCode 289 (VELQUOR_TCPSERVER_ERR_TLS_CLOSE_MISSING): the client
+ *   closed an open TLS connection without close_notify, so what came last
+ *   may be cut short; one that ends with close_notify gives 0 "OK".
+ *   Disconnecting a connection sends the server's close_notify at once. */
 #define VELQUOR_TCPSERVER_EVENT_ERROR 5 /* (int connectionId, int errorCode, text description) */
 #define VELQUOR_TCPSERVER_EVENT_READYTOSEND 6 /* (int connectionId) */
 #define VELQUOR_TCPSERVER_EVENT_SSLCLIENTAUTHENTICATION 7 /* (int connectionId, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
+/*   status: 0 accepted, 0x800B0101 outside its validity, 0x800B0109 no
+ *   trusted root, 0x800B0110 an extendedKeyUsage without clientAuth (or
+ *   anyExtendedKeyUsage); accept is preset to status == 0. */
 #define VELQUOR_TCPSERVER_EVENT_SSLCONNECTIONREQUEST 8 /* (int connectionId, text supportedCipherSuites, text supportedSignatureAlgs, int& certStoreType, text& certStore, text& certPassword, text& certSubject) */
 #define VELQUOR_TCPSERVER_EVENT_SSLSTATUS 9 /* (int connectionId, text message) */
 
@@ -145,6 +152,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_TCPSERVER_ERR_CERTIFICATE_REQUIRED 282 /* "A valid certificate is required before the server can be activated." */
 #define VELQUOR_TCPSERVER_ERR_SSL_START_REFUSED 284 /* "SSL already started on this connection.", StartSSL on the platform provider, or a failed platform read or write */
+#define VELQUOR_TCPSERVER_ERR_TLS_CLOSE_MISSING 289 /* Disconnected only: "The remote host closed the connection without a TLS close_notify; the data may be incomplete." */
 
 /* Config names of this component: [component settings], [socket settings]
  * (common.h), beside those named above. */

@@ -15,8 +15,10 @@
  * Config names beside those of every socket component (common.h):
  *   "CertComment", "CertValidityTime" (days, 365), "CertValidityOffset"
  *   (days, 0), "CertSignatureAlgorithm" ("SHA256"), "CertKeyLength" (2048),
- *   "CertPublicKeyAlgorithm" ("RSA"), "SubjectAltNames", "CertUsage",
- *   "CertUsageFlags", "CertExtendedKeyUsage", "SerialNumber",
+ *   "CertPublicKeyAlgorithm" ("RSA"), "SubjectAltNames", "CertUsage"
+ *   (key usage names such as "Digital Signature, Certificate Signing"; a
+ *   word outside the names is refused with 203), "CertUsageFlags",
+ *   "CertExtendedKeyUsage", "SerialNumber",
  *   "ExportFormat", "ExportPrivateKey", "CertificateOutputFormat",
  *   "ExportedCert", "EncodeExportedCert", "CACerts", "CreatedKey",
  *   "PFXKeyEncryptionAlgorithm", "PFXCertEncryptionAlgorithm", "LogLevel",
@@ -103,6 +105,7 @@ extern "C" {
 #define VELQUOR_CERTMGR_ERR_FILE_OPEN 4              /* "Can't open certificate file." */
 #define VELQUOR_CERTMGR_ERR_NO_CERTIFICATE 144       /* "No certificate selected.  Please select a certificate first." */
 #define VELQUOR_CERTMGR_ERR_OUTPUT_FORMAT 202        /* "CertificateOutputFormat \"%s\" not supported." */
+#define VELQUOR_CERTMGR_ERR_KEY_USAGE 203            /* "Unknown key usage in CertUsage: \"%s\"." (the setting is kept as it was) */
 #define VELQUOR_CERTMGR_ERR_OCSP_FAILED 275          /* unknown, revoked, issuer not found, answer does not match */
 #define VELQUOR_CERTMGR_ERR_REVOCATION 280           /* CRL revoked or unchecked; OCSP unchecked; extension index */
 #define VELQUOR_CERTMGR_ERR_STORE_TYPE 281           /* "Create certificate failed. Unsupport certificate store type: %d" */

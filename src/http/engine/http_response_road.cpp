@@ -436,6 +436,12 @@ int HttpClientEngine::EndResponse() {
 }
 
 int HttpClientEngine::OnDisconnectComplete(int code) {
+  // A body that ends at the close is cut short when its TLS stream ended
+  // without close_notify.
+  if (tlsCloseNotifyMissing && ResponseState == kBody && ContentLength < 0 && !responseEnded) {
+    FailResponse(kHttpIncomplete, "The server closed the connection without a TLS close_notify. Http response data "
+                                  "may be incomplete.");
+  }
   if ((ResponseState != kAwaitStatus && !responseEnded) || awaitingResponse) EndResponse();
   return ProtocolClient::OnDisconnectComplete(code);
 }

@@ -306,7 +306,10 @@ int ProtocolClient::OnConnectComplete(int code) {
 }
 
 int ProtocolClient::OnDisconnectComplete(int code) {
-  disconnectCode = code;
+  // A stream the peer ended without close_notify is reported by the event;
+  // the waits of the levels above end as at any close, and a level whose
+  // data ends at the close judges the code in its own override.
+  disconnectCode = code == kTlsCloseNotifyMissing ? 0 : code;
   localFile.Close();
   return TlsClientSocket::OnDisconnectComplete(code);
 }

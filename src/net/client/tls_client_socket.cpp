@@ -177,6 +177,8 @@ int TlsClientSocket::SetConnected(bool connect, int32_t code) {
   if (!tlsActive) return TcpClientSocket::SetConnected(connect);
   if (!connect) {
     if (OwnEngine()) {
+      // An open stream ends with this side's close_notify.
+      TlsCloseOwnSide();
       const int rc = TlsPeerClosed(code, 0);
       return rc != 0 ? rc : TcpClientSocket::SetConnected(false);
     }

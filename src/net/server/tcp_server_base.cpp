@@ -190,6 +190,7 @@ int TcpServerBase::AcceptOne() {
     RefuseWithError(200, "Can't initialize new connection.");
     return 0;
   }
+  c->reportTlsCloseNotifyMissing = reportTlsCloseNotifyMissing;
   int fd = -1;
   int rc = platform::Accept(socketHandle, fd);
   if (rc != 0) {

@@ -209,6 +209,9 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   bool listeningRequested = false;
   bool BindExclusively = true;
   bool MaskSensitiveData = true;
+  // Each connection's close reports a TLS stream the client cut without
+  // close_notify (TcpClientSocket::reportTlsCloseNotifyMissing).
+  bool reportTlsCloseNotifyMissing = false;
   int32_t pendingRemovals = 0;
   ByteString AllowedClients;
   ByteString DeniedClients;

@@ -73,6 +73,8 @@ int TcpServerConnection::SetConnected(bool on) {
   // Deferred: the counter is raised, so the reaper deletes the object later.
   server->RemoveConnection(ConnectionId);
   keepSocketOpen = false;
+  // An open TLS stream ends with this side's close_notify.
+  TlsCloseOwnSide();
   return TcpClientSocket::SetConnected(false);
 }
 
@@ -89,6 +91,8 @@ int TcpServerConnection::OnSocketClosed(int code) {
   ByteString text;
   if (code == 0) {
     text.Assign("OK");
+  } else if (code == kTlsCloseNotifyMissing) {
+    text.Assign(kTlsCloseNotifyMissingText);
   } else {
     SetSystemErrorText(code);
     text.CopyFrom(lastErrorText);

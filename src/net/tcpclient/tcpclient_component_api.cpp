@@ -32,6 +32,8 @@ inline constexpr EventInfo kAll[] = {kConnected.Info(),    kConnectionStatus.Inf
 
 class TcpClientEngine : public TcpStreamClient {
  public:
+  // The host tells a cut TLS stream from a complete one by Disconnected.
+  TcpClientEngine() { reportTlsCloseNotifyMissing = true; }
   int FireError(int code, const char* text) override { return tcpclient_events::kError.Fire(*this, code, text); }
   int FireConnected(int code, const char* text) override {
     return tcpclient_events::kConnected.Fire(*this, code, text);

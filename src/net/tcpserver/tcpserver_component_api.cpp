@@ -36,6 +36,8 @@ inline constexpr EventInfo kAll[] = {kConnected.Info(),   kConnectionRequest.Inf
 
 class TcpServerEngine : public TcpServerBase {
  public:
+  // The host tells a cut TLS stream from a complete one by Disconnected.
+  TcpServerEngine() { reportTlsCloseNotifyMissing = true; }
   using TcpServerBase::FireError;
   int FireConnected(int id, int code, const char* text) override {
     return tcpserver_events::kConnected.Fire(*this, id, code, text);

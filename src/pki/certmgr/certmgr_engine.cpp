@@ -181,7 +181,13 @@ int CertificateManagerEngine::Config(ConfigSetting* s, const char*& result) {
   }
   if (s->NameIs("CertUsage")) {
     if (read) return ReturnConfigValue(result, cert.GetUsage());
-    keyUsageFlags = X509Codec::KeyUsageFromNames(value);
+    int32_t flags = 0;
+    if (X509Codec::KeyUsageFromNames(value, flags) != kOk) {
+      ByteString text;
+      text.Format("Unknown key usage in CertUsage: \"%s\".", value);
+      return SetError(VELQUOR_CERTMGR_ERR_KEY_USAGE, text.CStr());
+    }
+    keyUsageFlags = flags;
     return kOk;
   }
   if (s->NameIs("CertUsageFlags")) return number(keyUsageFlags);

@@ -2,11 +2,15 @@
 // first, over the handle's store, certificates the caller adds (a peer's)
 // and the trusted CA lists, with a trust status.
 //
-// The walk takes an issuer only when it may issue: a version 3 issuer must
-// be a CA (basicConstraints cA) with keyCertSign when it carries a key
-// usage, within its path length, and no certificate may carry an extension
-// twice or a critical extension this library does not judge. A version 1 certificate issues only
-// as a trusted root. The walk is bounded: no certificate stands twice in a
+// The walk takes an issuer only when it may issue: it has a subject name, a
+// version 3 issuer must be a CA (basicConstraints cA) with keyCertSign when
+// it carries a key usage, within its path length (which self-issued
+// certificates do not count), and no certificate may carry an extension
+// twice or a critical extension this library does not judge. A version 1
+// certificate issues only as a trusted root. The walk ends at a self-signed
+// certificate; a self-issued one under another key of its name (a re-keyed
+// CA) is an ordinary member. The leaf needs an issuer name and, with
+// keyCertSign, cA. The walk is bounded: no certificate stands twice in a
 // chain, and a chain holds at most kMaxChainLength certificates. The chain
 // is trusted when one of its certificates is a trusted certificate: the
 // same DER bytes, or the same subject with the same public key (a root
@@ -122,9 +126,10 @@ bool IsTrusted(const Certificate* certificate, const PodArray<Certificate*>& tru
   return false;
 }
 
-// May candidate issue the next certificate of chain?
+// May candidate issue the next certificate of chain? An issuer has a name
+// (RFC 5280, 4.1.2.6).
 bool MayIssue(Certificate& candidate, const PodArray<Certificate*>& chain, const PodArray<Certificate*>* trusted) {
-  if (!ExtensionsUsable(candidate)) return false;
+  if (!ExtensionsUsable(candidate) || candidate.tbs.subject.IsEmpty()) return false;
   if (candidate.tbs.version < 2) return trusted != nullptr && IsTrusted(&candidate, *trusted);
   bool isCa = false;
   int64_t pathLength = -1;
@@ -133,6 +138,24 @@ bool MayIssue(Certificate& candidate, const PodArray<Certificate*>& chain, const
   if (candidate.GetExtensionValue("2.5.29.15", keyUsage) != kOk) return false;
   if (!keyUsage.IsEmpty() && (candidate.GetKeyUsageFlags() & 0x04) == 0) return false;  // keyCertSign
   return pathLength < 0 || IntermediatesBelow(chain) <= pathLength;
+}
+
+// A leaf that can stand in a chain: each extension once and none critical
+// that is not judged, a named issuer (RFC 5280, 4.1.2.4), and no
+// keyCertSign without cA (4.2.1.3, 4.2.1.9).
+bool LeafUsable(Certificate& leaf) {
+  if (!ExtensionsUsable(leaf) || leaf.tbs.issuer.IsEmpty()) return false;
+  if ((leaf.GetKeyUsageFlags() & 0x04) == 0) return true;
+  bool isCa = false;
+  int64_t pathLength = -1;
+  return ReadBasicConstraints(leaf, isCa, pathLength) && isCa;
+}
+
+// Self-signed: its own issuer by name and by key. A self-issued certificate
+// signed by another key of the same name (a re-keyed CA) is not.
+bool IsSelfSigned(Certificate& certificate) {
+  return certificate.tbs.subject.Equals(certificate.tbs.issuer) &&
+         CertificateFormats::VerifyIssuedBy(certificate, certificate) == kOk;
 }
 
 bool InChain(const PodArray<Certificate*>& chain, const Certificate* candidate) {
@@ -207,8 +230,9 @@ int CertificateFormats::OrderChain(Certificate* leaf, const PodArray<Certificate
   if (rc == kOk) rc = chain.Append(leaf);
   if (rc != kOk || leaf == nullptr) return rc;
   Certificate* current = leaf;
-  // A self-signed leaf is its own chain.
-  while (!current->tbs.subject.Equals(current->tbs.issuer) && chain.Count() < kMaxChainLength) {
+  // A self-signed leaf is its own chain; a self-issued one, like any other
+  // member, looks for its issuer.
+  while (!IsSelfSigned(*current) && chain.Count() < kMaxChainLength) {
     Certificate* found = nullptr;
     bool foundValid = false;
     for (int i = 0; i < pool.Count() && !foundValid; ++i) {
@@ -343,9 +367,9 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
   int platformSays = 0;
   if ((rc = AskPlatform(ordered, nullptr, platformSays)) != kOk) return rc;
   if (platformSays != 0) result &= ~kUntrusted;
-  // A leaf with an extension twice, or a critical one this library cannot
-  // judge, is never trusted.
-  const bool leafUsable = ExtensionsUsable(*leaf);
+  // A leaf with an extension twice, a critical one this library cannot
+  // judge, no issuer name or keyCertSign without cA is never trusted.
+  const bool leafUsable = LeafUsable(*leaf);
   if (result != 0 && trusted.Count() > 0 && leafUsable) {
     for (int i = ordered.Count() - 1; i >= 0; --i) {
       if (IsTrusted(ordered.Get(i), trusted)) {
@@ -358,7 +382,7 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
   }
   if ((flags & 0x01) != 0) result &= ~kOutsideValidity;
   Certificate* top = ordered.Get(ordered.Count() - 1);
-  if ((flags & 0x10) != 0 && leafUsable && top->tbs.subject.Equals(top->tbs.issuer)) result &= ~kUntrusted;
+  if ((flags & 0x10) != 0 && leafUsable && IsSelfSigned(*top)) result &= ~kUntrusted;
   if (status != nullptr) *status = result;
 
   if (chain == nullptr) return kOk;

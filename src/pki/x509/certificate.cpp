@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kKeyUsageOid = "2.5.29.15";
 constexpr const char* kSubjectAltNameOid = "2.5.29.17";
 constexpr const char* kExtKeyUsageOid = "2.5.29.37";
+constexpr const char* kAnyPurposeOid = "2.5.29.37.0";  // anyExtendedKeyUsage
 constexpr const char* kCrlDistributionPointsOid = "2.5.29.31";
 constexpr const char* kAuthorityInfoAccessOid = "1.3.6.1.5.5.7.1.1";
 constexpr const char* kOcspMethodOid = "1.3.6.1.5.5.7.48.1";
@@ -121,6 +122,23 @@ const char* Certificate::GetExtendedKeyUsage() {
     resultText.AppendString(oid);
   }
   return resultText.CStr();
+}
+
+bool Certificate::AllowsPurpose(const char* purposeOid) const {
+  ByteString value;
+  if (GetExtensionValue(kExtKeyUsageOid, value) != 0) return false;
+  if (value.IsEmpty()) return true;  // no extension: every purpose
+  DerElement tree;
+  if (tree.Assign(value.Data(), value.Length()) != 0 || tree.Parse(0) != 0 || tree.Tag() != 0x30) return false;
+  ByteString oid;
+  bool allowed = false;
+  int count = 0;
+  for (const DerElement* purpose = tree.FirstChild(); purpose != nullptr; purpose = purpose->NextSibling()) {
+    if (purpose->Tag() != 0x06 || purpose->GetOid(0, oid) != 0) return false;
+    ++count;
+    allowed = allowed || std::strcmp(oid.CStr(), purposeOid) == 0 || std::strcmp(oid.CStr(), kAnyPurposeOid) == 0;
+  }
+  return count > 0 && allowed;
 }
 
 const char* Certificate::GetCrlDistributionPoints() {

@@ -106,6 +106,10 @@ class Certificate {
   const char* GetSubjectAltNames(int withPrefixes);
   // Dotted purpose OIDs joined by ", ".
   const char* GetExtendedKeyUsage();
+  // May the certificate serve the purpose (a dotted OID)? True without an
+  // extendedKeyUsage, or when it names the purpose or anyExtendedKeyUsage;
+  // false for one that does not, or that does not parse (RFC 5280, 4.2.1.12).
+  bool AllowsPurpose(const char* purposeOid) const;
   // The fullName entries of every distribution point joined by ", ".
   const char* GetCrlDistributionPoints();
   // The first http:// or https:// location of that access method; 0 and an

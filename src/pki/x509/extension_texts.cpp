@@ -5,6 +5,7 @@
 
 #include "foundation/der/der_element.h"
 #include "foundation/strings/packed_string_list.h"
+#include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/x509_codec.h"
@@ -344,13 +345,26 @@ int X509Codec::EncodeExtendedKeyUsage(const char* text, DerBuffer& out) {
   return rc;
 }
 
-int32_t X509Codec::KeyUsageFromNames(const char* text) {
+int X509Codec::KeyUsageFromNames(const char* text, int32_t& flags) {
+  flags = 0;
   if (text == nullptr || *text == '\0') return 0;
-  int32_t flags = 0;
+  ByteString rest;
+  if (rest.Assign(text) != 0) return kOutOfMemory;
+  rest.ToLowerAscii();
+  // Each name found is blanked out; what is left must be separators only,
+  // so a name this table lacks is refused rather than dropped.
   for (const KeyUsageName& usage : kKeyUsages) {
-    if (FindNoCase(text, usage.read) != nullptr) flags |= usage.flag;
+    const int length = static_cast<int>(std::strlen(usage.read));
+    for (const char* at; (at = std::strstr(rest.CStr(), usage.read)) != nullptr;) {
+      flags |= usage.flag;
+      std::memset(rest.MutableData() + (at - rest.CStr()), ' ', static_cast<size_t>(length));
+    }
   }
-  return flags;
+  for (int i = 0; i < rest.Length(); ++i) {
+    const char c = rest[i];
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return -1;
+  }
+  return 0;
 }
 
 int X509Codec::KeyUsageToText(int32_t flags, ByteString& out) {

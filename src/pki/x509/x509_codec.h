@@ -220,8 +220,10 @@ class X509Codec {
   // out := the extnValue OCTET STRING of comma-separated dotted OIDs; empty
   // for an empty text; -1 for a piece that is not a dotted OID.
   static int EncodeExtendedKeyUsage(const char* text, DerBuffer& out);
-  // Flags of every usage name found in the text (ASCII case ignored).
-  static int32_t KeyUsageFromNames(const char* text);
+  // flags := every usage name found in the text (ASCII case ignored, in
+  // any order, between any separators). 0; -1 when the text holds a word
+  // that is not part of a usage name (flags then has the names found).
+  static int KeyUsageFromNames(const char* text, int32_t& flags);
   // The printed names of the set flags joined by ", ".
   static int KeyUsageToText(int32_t flags, ByteString& out);
 

@@ -120,8 +120,11 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
   CertificateHandle peer;
   int rc = kOk;
   if (certificates.Count() > 0) {
-    if ((rc = peer.SetEncoded(certificates.GetItem(0), certificates.GetItemLength(0))) != kOk) return rc;
-    Certificate* first = peer.store.X509();
+    // DER that does not read as a certificate ends the handshake with
+    // bad_certificate at once.
+    rc = peer.SetEncoded(certificates.GetItem(0), certificates.GetItemLength(0));
+    if (rc == kOutOfMemory) return rc;
+    Certificate* first = rc == kOk ? peer.store.X509() : nullptr;
     if (first == nullptr) {
       return Fatal(engine, tls_alerts::kBadCertificate, tls_engine_codes::kCertificateRefused,
                    "The peer's certificate could not be read.");

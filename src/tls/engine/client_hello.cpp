@@ -390,6 +390,14 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     rc = (e = add()) != nullptr ? e->SetData(nullptr, 0, 0) : kOutOfMemory;
     if (rc == kOk) e->Type = tls_extension_types::kExtendedMasterSecret;
   }
+  // A server that picks TLS 1.2 learns of secure renegotiation from the
+  // empty renegotiation_info of a first handshake, as in the TLS 1.2 hello.
+  const bool earlier = IsVersionEnabled(tls_versions::kTls12) || IsVersionEnabled(tls_versions::kTls11) ||
+                       IsVersionEnabled(tls_versions::kTls10) || IsVersionEnabled(tls_versions::kSsl30);
+  if (rc == kOk && secureRenegotiation != 0 && earlier) {
+    rc = (e = add()) != nullptr ? e->SetData(nullptr, 0, 1) : kOutOfMemory;
+    if (rc == kOk) e->Type = kRenegotiationInfo;
+  }
   if (rc == kOk) {
     if ((e = add()) == nullptr) return kOutOfMemory;
     if (pskOffered != 0) {

@@ -73,9 +73,17 @@ int NextGeneration(const CipherSuite& suite, ByteString& secret) {
   return rc != kOk ? rc : secret.CopyFrom(next);
 }
 
-// The server's ALPN answer: one name, one the client offered. 0, or the
-// alert that refuses it.
-int JudgeAlpn(const TlsExtension& answer, const TlsClientHello& offered, ByteString& chosen) {
+}  // namespace
+
+// ---- Alerts, ChangeCipherSpec, SSL 2.0 ------------------------------------
+
+int TlsHandshakeSteps::FailWithAlert(TlsEngine& engine, int alert, int result) {
+  const int rc = engine.SendAlert(tls_alerts::kFatal, alert);
+  return rc != kOk && rc != tls_engine_codes::kWouldBlock ? rc : result;
+}
+
+int TlsHandshakeSteps::JudgeAlpnAnswer(const TlsExtension& answer, const TlsClientHello& offered,
+                                       ByteString& chosen) {
   const TlsExtension* offer = offered.Extensions.Find(tls_extension_types::kAlpn);
   if (offer == nullptr) return tls_alerts::kIllegalParameter;
   const auto* b = reinterpret_cast<const uint8_t*>(answer.Data.Data());
@@ -95,15 +103,6 @@ int JudgeAlpn(const TlsExtension& answer, const TlsClientHello& offered, ByteStr
     }
   }
   return tls_alerts::kIllegalParameter;
-}
-
-}  // namespace
-
-// ---- Alerts, ChangeCipherSpec, SSL 2.0 ------------------------------------
-
-int TlsHandshakeSteps::FailWithAlert(TlsEngine& engine, int alert, int result) {
-  const int rc = engine.SendAlert(tls_alerts::kFatal, alert);
-  return rc != kOk && rc != tls_engine_codes::kWouldBlock ? rc : result;
 }
 
 int TlsHandshakeSteps::ProcessAlert(TlsEngine& engine, const char* fragment, int length) {
@@ -488,7 +487,7 @@ int TlsHandshakeSteps::ProcessEncryptedExtensions(TlsEngine& engine, const TlsHa
       TlsExtension answer;
       answer.Type = type;
       if (answer.Data.Assign(data, length) != kOk) return kOutOfMemory;
-      const int alert = JudgeAlpn(answer, offered, engine.negotiatedAlpn);
+      const int alert = JudgeAlpnAnswer(answer, offered, engine.negotiatedAlpn);
       if (alert != 0) return FailWithAlert(engine, alert, -1);
       continue;
     }

@@ -98,6 +98,10 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   // of range, or the code of a failed read.
   static int ReadTypedEntryVector(WireBuffer& in, int prefixWidth, int typeWidth, int entryWidth,
                                   PackedStringList& types, PackedStringList& entries);
+  // The server's ALPN answer (TLS 1.2 ServerHello, TLS 1.3
+  // EncryptedExtensions): a list of exactly one name, one the client
+  // offered; chosen gets it. 0, or the alert that refuses it.
+  static int JudgeAlpnAnswer(const TlsExtension& answer, const TlsClientHello& offered, ByteString& chosen);
 
   // TLS 1.3 client at AwaitEncryptedExtensions: server_name and
   // supported_groups read, ALPN and early_data accepted when the ClientHello

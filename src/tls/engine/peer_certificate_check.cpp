@@ -1,6 +1,6 @@
 // The engine's judgement of the peer's certificate: a certificate the host
 // accepts in advance, the validity period, the chain to a trusted root, the
-// host name and, on a TLS 1.2 client, the certificate's signature
+// leaf's extended key usage, the host name and, on a TLS 1.2 client, the certificate's signature
 // algorithm; then the owner's event, which may overturn the finding.
 #include <cstring>
 
@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kNotWithinValidity = 0x800B0101;
 constexpr uint32_t kUntrustedRoot = 0x800B0109;
+constexpr uint32_t kWrongUsage = 0x800B0110;
 constexpr int kVerifyError = 280;
 
 struct SignatureRow {
@@ -119,7 +120,13 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
     int chainStatus = 0;
     const int rc = peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(),
                                               serverCaCerts.CStr(), caCertFilePaths.CStr(), excludedCaCerts.CStr());
-    if (rc == kOk && chainStatus == 0) {
+    // A leaf whose extendedKeyUsage leaves out this connection's purpose
+    // (id-kp-serverAuth of a server, id-kp-clientAuth of a client).
+    const char* purpose = isClient != 0 ? "1.3.6.1.5.5.7.3.1" : "1.3.6.1.5.5.7.3.2";
+    if (rc == kOk && chainStatus == 0 && !certificate->AllowsPurpose(purpose)) {
+      status = kWrongUsage;
+      if (statusText.Assign("The certificate is not valid for the requested usage.") != kOk) return 0;
+    } else if (rc == kOk && chainStatus == 0) {
       if (isClient != 0 && (static_cast<uint32_t>(securityFlags) & 0x80000000u) == 0 &&
           CertificateFormats::MatchPeerHostName(certificate->tbs.subject.CStr(), peerCertificate.GetSubjectAltNames(1),
                                                 remoteHostName.CStr()) == 0) {

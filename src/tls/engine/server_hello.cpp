@@ -1,6 +1,7 @@
 // The client half of hello negotiation: the ServerHello (TLS 1.3 with its
 // HelloRetryRequest form, and TLS 1.2 and earlier) settles version, suite,
-// key share and resumption; the downgrade sentinels; renegotiation_info
+// key share and resumption, and takes only extensions the ClientHello
+// offered, each once; the downgrade sentinels; renegotiation_info
 // (RFC 5746); the second flight after ServerHelloDone; and the answer to a
 // HelloRequest.
 #include <cstring>
@@ -42,6 +43,17 @@ bool WasOffered(const PackedStringList& offered, int code) {
     if (offered.GetItemAsInt64(i) == code) return true;
   }
   return false;
+}
+
+// The alert that a ServerHello's extension of the type earns, 0 when none:
+// each type at most once (RFC 8446, 4.2; RFC 5246, 7.4.1.4), seen holding
+// those before it, and only in answer to an offer of the ClientHello (offer
+// null: a hello whose offers are not known); a HelloRetryRequest may ask
+// for a cookie unasked.
+int ExtensionAlert(const PackedStringList& seen, int type, const TlsClientHello* offer, bool retry) {
+  if (WasOffered(seen, type)) return tls_alerts::kIllegalParameter;
+  if (offer == nullptr || (retry && type == tls_extension_types::kCookie)) return 0;
+  return offer->Extensions.Find(type) != nullptr ? 0 : tls_alerts::kUnsupportedExtension;
 }
 
 bool IsDefaultTls13Group(int group) {
@@ -152,6 +164,27 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   }
 
   const bool retry = std::memcmp(hello.Random.Data(), kHelloRetryRandom, 32) == 0;
+  // The one compression method there is, and extensions the hello offered.
+  if (hello.CompressionMethod != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
+  {
+    TlsClientHello offered;
+    const bool known = FindOfferedHello(offered) == kOk;
+    PackedStringList seen;
+    for (int i = 0; i < hello.Extensions.Count(); ++i) {
+      const TlsExtension* extension = hello.Extensions.At(i);
+      if (extension == nullptr) return kOutOfMemory;
+      const int type = extension->Type;
+      const int alert = ExtensionAlert(seen, type, known ? &offered : nullptr, retry);
+      if (alert != 0) return Fatal(*this, alert);
+      // Of what was offered, a TLS 1.3 ServerHello answers only these (RFC
+      // 8446, 4.2); the others belong in EncryptedExtensions.
+      if (type != tls_extension_types::kSupportedVersions && type != tls_extension_types::kKeyShare &&
+          type != tls_extension_types::kPreSharedKey && !(retry && type == tls_extension_types::kCookie)) {
+        return Fatal(*this, tls_alerts::kIllegalParameter);
+      }
+      if ((rc = seen.AppendInt(type)) != kOk) return rc;
+    }
+  }
   if (retry) {
     if (pending.helloRetryRequest != 0) return Fatal(*this, tls_alerts::kUnexpectedMessage);
     pending.helloRetryRequest = 1;
@@ -255,6 +288,8 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
   ByteString sessionId;
   if ((rc = in.ReadExact(sessionLength, sessionId)) != kOk) return rc;
   if ((rc = in.ReadUInt16(code)) != kOk || (rc = in.ReadByte(compression)) != kOk) return rc;
+  // The hello offered no compression but the null method.
+  if (compression != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
   if ((rc = pending.sessionId.CopyFrom(sessionId)) != kOk) return rc;
   const CipherSuite* suite = AcceptableSuite(*this, code, version);
   if (suite == nullptr) return Fatal(*this, tls_alerts::kIllegalParameter);
@@ -301,6 +336,9 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
 }
 
 int TlsEngine::ParseServerHelloExtensions(WireBuffer& message, int extensionsLength) {
+  TlsClientHello offered;
+  const bool known = FindOfferedHello(offered) == kOk;
+  PackedStringList seen;
   int remaining = extensionsLength;
   while (remaining > 0) {
     int type = 0, length = 0;
@@ -312,19 +350,19 @@ int TlsEngine::ParseServerHelloExtensions(WireBuffer& message, int extensionsLen
     WireBuffer data;
     data.AttachBytes(message.Bytes(), message.Cursor(), length);
     message.Skip(length);
+    const int alert = ExtensionAlert(seen, type, known ? &offered : nullptr, false);
+    if (alert != 0) return Fatal(*this, alert);
+    if ((rc = seen.AppendInt(type)) != kOk) return rc;
     if (type == tls_extension_types::kExtendedMasterSecret) {
       if (useExtendedMasterSecret != 0) extendedMasterSecretInUse = 1;
     } else if (type == tls_extension_types::kAlpn) {
-      int listLength = 0;
-      if ((rc = data.ReadUInt16(listLength)) != kOk) return rc;
-      while (listLength >= 1) {
-        ByteString name;
-        if ((rc = tls_wire::ReadPrefixed(data, 1, name)) != kOk) return rc;
-        if (name.Length() + 1 > listLength) return Fatal(*this, tls_alerts::kDecodeError);
-        if (!negotiatedAlpn.IsEmpty() && (rc = negotiatedAlpn.AppendChar(',')) != kOk) return rc;
-        if ((rc = negotiatedAlpn.AppendString(name)) != kOk) return rc;
-        listLength -= name.Length() + 1;
+      TlsExtension answer;
+      answer.Type = type;
+      if ((rc = answer.Data.Assign(reinterpret_cast<const char*>(data.Bytes()) + data.Cursor(), length)) != kOk) {
+        return rc;
       }
+      const int refused = TlsHandshakeSteps::JudgeAlpnAnswer(answer, offered, negotiatedAlpn);
+      if (refused != 0) return Fatal(*this, refused);
     } else if (type == kRenegotiationInfo) {
       // The verify data of the previous handshake, client's then server's;
       // empty on a first handshake (RFC 5746, 3.4 and 3.5).

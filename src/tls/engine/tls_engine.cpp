@@ -91,7 +91,9 @@ int TlsEngine::Start() {
   clientVerifyData.Clear();
   serverVerifyData.Clear();
   if (isClient != 0) {
-    secureRenegotiation = renegotiationEnabled;
+    // Every hello signals secure renegotiation (RFC 5746, 3.4), also where
+    // this client will not renegotiate: a server may rely on knowing it.
+    secureRenegotiation = 1;
     Log("Socket connection established.");
     return SendClientHello();
   }

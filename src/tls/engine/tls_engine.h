@@ -185,6 +185,7 @@ class TlsEngine : public TlsConnectionEngine {
   // setters, the own certificate, the switches (tls_engine_connection.cpp).
   int ApplySettings(const TlsConnectionSettings& settings) override;
   TlsLinkState LinkState() const override;
+  bool CloseNotifySent() const override { return closeNotifySent != 0; }
   const char* NegotiatedProtocol() const override { return negotiatedAlpn.CStr(); }
   // localCertificate := the selected certificate of handle with its key and
   // the handle's store, password and subject (empty for null or no

@@ -132,6 +132,8 @@ class TlsConnectionEngine {
   // an open link, before the connection is closed. 0, 35 when the socket
   // would block, or a code.
   virtual int SendCloseNotify() { return 0; }
+  // This side's close_notify has gone out.
+  virtual bool CloseNotifySent() const { return false; }
   // Takes over another engine's session for resumption. 0 or a code.
   virtual int CopySessionFrom(TlsConnectionEngine& other) = 0;
   virtual void SetResumption(bool on) = 0;

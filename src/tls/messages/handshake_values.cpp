@@ -1,7 +1,6 @@
 #include "tls/messages/handshake_values.h"
 
 #include <cstring>
-#include <ctime>
 #include <initializer_list>
 
 #include "crypto/provider/crypto_provider.h"
@@ -26,14 +25,9 @@ int FillTlsRandom(int length, ByteString& out) {
   int rc = out.Resize(length < 0 ? 0 : length);
   if (rc != kOk) return rc;
   auto* bytes = reinterpret_cast<uint8_t*>(out.MutableData());
+  // Every byte random: a clock in the hello randoms and session ids would
+  // let an observer fingerprint the host and link its connections.
   CryptoProvider::SharedRandom.Fill(bytes, 0, out.Length());
-  if (out.Length() >= 5) {
-    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    bytes[0] = static_cast<uint8_t>(now >> 24);
-    bytes[1] = static_cast<uint8_t>(now >> 16);
-    bytes[2] = static_cast<uint8_t>(now >> 8);
-    bytes[3] = static_cast<uint8_t>(now);
-  }
   return kOk;
 }
 

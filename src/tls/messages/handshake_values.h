@@ -10,8 +10,7 @@ namespace velquor {
 int ConcatBuffers(const ByteString* a, const ByteString* b, ByteString& out);
 int ConcatBuffers(const ByteString* a, const ByteString* b, const ByteString* c, ByteString& out);
 
-// out = length random bytes; from 5 bytes on the first four are the current
-// time in seconds since 1970, big-endian. 0 or 200.
+// out = length random bytes, none of them taken from the clock. 0 or 200.
 int FillTlsRandom(int length, ByteString& out);
 
 // Removes one leading zero byte. 0.

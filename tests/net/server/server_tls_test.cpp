@@ -193,6 +193,75 @@ TEST(ServerTls, FailedHandshakesRaiseConnectedWith276) {
   }
 }
 
+// The end of a client's TLS stream: a python client (python's ssl) that
+// closes TCP after a line without close_notify gives Disconnected 289 with
+// its text, one that ends with close_notify 0 "OK"; the server's own
+// disconnect sends close_notify, which s_client reads.
+TEST(ServerTls, StreamEndsWithAndWithoutCloseNotify) {
+  REQUIRE_TOOL("/usr/bin/python3");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const char* kClient =
+      "import socket, ssl, sys\n"
+      "context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)\n"
+      "context.check_hostname = False\n"
+      "context.verify_mode = ssl.CERT_NONE\n"
+      "s = context.wrap_socket(socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10))\n"
+      "s.sendall(b'one\\n')\n"
+      "if sys.argv[2] == 'cut':\n"
+      "    s.shutdown(socket.SHUT_RDWR)\n"
+      "else:\n"
+      "    s = s.unwrap()\n"
+      "s.close()\n";
+  const std::string script = folder.File("client.py");
+  std::ofstream(script) << kClient;
+  const struct {
+    const char* ending;
+    uint32_t protocols;
+    int code;
+    const char* text;
+  } kCases[] = {
+      {"cut", 0x0C00, 289,
+       "The remote host closed the connection without a TLS close_notify; the data may be incomplete."},
+      {"cut", 0x3000, 289,
+       "The remote host closed the connection without a TLS close_notify; the data may be incomplete."},
+      {"close_notify", 0x0C00, 0, "OK"},
+      {"close_notify", 0x3000, 0, "OK"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::string(k.ending) + " " + std::to_string(k.protocols));
+    TlsServer s;
+    s.reportTlsCloseNotifyMissing = true;  // as the TCPServer component reports
+    s.DefaultEOL.Assign("\n");
+    s.SSLEnabledProtocols = k.protocols;
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    PeerProcess client;
+    ASSERT_TRUE(client.Start({"/usr/bin/python3", script, std::to_string(s.GetLocalPort()), k.ending},
+                             folder.File("client.out")));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000)) << client.Output();
+    EXPECT_EQ(s.Received(), "one|");
+    EXPECT_EQ(s.disconnected[0].code, k.code);
+    EXPECT_EQ(s.disconnected[0].text, k.text);
+  }
+  for (const char* version : {"-tls1_2", "-tls1_3"}) {
+    SCOPED_TRACE(version);
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    s.SSLEnabledProtocols = 0x3C00;
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    s.onData = [&](int c, const std::string&, bool) { s.DisconnectConnection(c); };
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, SClient(s.GetLocalPort(), std::string("-msg ") + version, "one\\n", 3)));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000));
+    EXPECT_EQ(s.disconnected[0].code, 0);
+    client.WaitForExit(5000);
+    const std::string out = client.Output();
+    const size_t alert = out.find("<<< TLS 1.");
+    ASSERT_NE(alert, std::string::npos) << out;
+    EXPECT_NE(out.find("Alert [length 0002], warning close_notify"), std::string::npos) << out;
+  }
+}
+
 // Client certificates (RSA: the TLS 1.2 request names the RSA and DSS
 // types): asked for with SSLAuthenticateClients; the host's verdict in
 // SSLClientAuthentication decides, and a client without one is refused.

@@ -33,6 +33,8 @@ struct Host {
   int64_t watchedMask = 0;
   bool inDispatch = false;
   std::vector<std::string> eventsOutsideDispatch;
+  // Disconnected: "code description".
+  std::vector<std::string> disconnects;
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
     if (id == 2001 && argc >= 3) {
@@ -58,6 +60,10 @@ struct Host {
       h.events.push_back("Connected " + std::to_string(reinterpret_cast<intptr_t>(argv[0])));
     } else if (id < 2000) {
       h.events.push_back("event " + std::to_string(id));
+    }
+    if (id == VELQUOR_TCPCLIENT_EVENT_DISCONNECTED && argc >= 2) {
+      h.disconnects.push_back(std::to_string(reinterpret_cast<intptr_t>(argv[0])) + " " +
+                              static_cast<const char*>(argv[1]));
     }
     return 0;
   }
@@ -413,6 +419,41 @@ TEST(TcpClientComponent, ServerCertificateVerdictAgainstOpenssl) {
     for (int i = 0; i < 100 && !h.Saw("DataIn olleh NUL"); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
     EXPECT_TRUE(h.Saw("DataIn olleh NUL")) << ::testing::PrintToString(h.events);
     h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
+  }
+}
+
+// A server (python's ssl) that closes TCP in the middle of the TLS stream
+// without close_notify: Disconnected says so with 289 and its text; one that
+// ends with close_notify gives 0 "OK". The methods return 0 either way.
+TEST(TcpClientComponent, TlsStreamCutWithoutCloseNotify) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const struct {
+    const char* ending;
+    std::string disconnected;
+  } kCases[] = {
+      {"c.shutdown(socket.SHUT_RDWR)",
+       std::string("289 The remote host closed the connection without a TLS close_notify; the data may be "
+                   "incomplete.")},
+      {"c = c.unwrap()", "0 OK"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.ending);
+    peer_test::ScriptedPeer peer(folder, std::string("tls()\nc.sendall(b\"part\\n\")\ntime.sleep(0.2)\n") +
+                                             k.ending + "\n");
+    REQUIRE_PEER(peer);
+    Host h;
+    h.verdict = 1;  // the peer's certificate is self-signed
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+    ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_EOL, "\n"), 0);
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+    char host[] = "127.0.0.1";
+    ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})}), 0)
+        << h.LastError();
+    for (int i = 0; i < 200 && h.disconnects.empty(); ++i) EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS), 0);
+    EXPECT_TRUE(h.Saw("DataIn part NUL")) << ::testing::PrintToString(h.events);
+    EXPECT_EQ(h.disconnects, std::vector<std::string>{k.disconnected});
+    EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 0);
   }
 }
 

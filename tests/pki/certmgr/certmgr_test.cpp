@@ -245,6 +245,14 @@ TEST_F(CertMgrTest, CreationErrorsSerialSettingAndIssueCertificate) {
   Config("CertExtendedKeyUsage=not an oid");
   EXPECT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=x", 1), -1);
   EXPECT_EQ(Error(), "Failed to encode ExtendedKeyUsage extension.");
+  // A key usage name outside the table is refused, and the usage set before
+  // stays; separators and case are free.
+  EXPECT_EQ(Do(VELQUOR_CERTMGR_METHOD_CONFIG, {"CertUsage=digital signature;CRL Signing"}), 0);
+  EXPECT_EQ(Config("CertUsageFlags"), "130");
+  EXPECT_EQ(Do(VELQUOR_CERTMGR_METHOD_CONFIG, {"CertUsage=Digital Signature, Key Cert Sign"}),
+            VELQUOR_CERTMGR_ERR_KEY_USAGE);
+  EXPECT_EQ(Error(), "Unknown key usage in CertUsage: \"Digital Signature, Key Cert Sign\".");
+  EXPECT_EQ(Config("CertUsageFlags"), "130");
 }
 
 TEST_F(CertMgrTest, CreatedKeyLoadsInOpensslAndFailedGenerationSaysSo) {

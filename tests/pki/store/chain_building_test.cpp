@@ -1,6 +1,7 @@
 // Chain building over a local three-level CA that openssl makes: the four
 // statuses, the excluded thumbprint, the bound on cycles, the CA
-// constraints, and the attacks a name-only trust match let through: a
+// constraints, the profile's rules on names and key usage, re-keyed CAs,
+// and the attacks a name-only trust match let through: a
 // lookalike root and a leaf that signs as a CA. Trust verdicts are compared
 // with `openssl verify`.
 #include <gtest/gtest.h>
@@ -55,11 +56,15 @@ Built Build(const std::string& leaf, const std::vector<std::string>& extras, con
   return built;
 }
 
-// openssl's verdict: 1 trusted, 0 not.
-int OpensslVerdict(const std::string& leaf, const std::vector<std::string>& untrusted, const std::string& root) {
+// openssl's verdict: 1 trusted, 0 not; strict adds -x509_strict, which
+// applies the certificate profile's rules on names and key usage, and
+// -partial_chain, with which any trusted certificate anchors (as here).
+int OpensslVerdict(const std::string& leaf, const std::vector<std::string>& untrusted, const std::string& root,
+                   bool strict = false) {
   const LocalCa& ca = Ca();
   tls_test::TempDir scratch;
-  std::string command = "openssl verify -CAfile " + ca.File(root + ".pem");
+  std::string command = std::string("openssl verify ") + (strict ? "-x509_strict -partial_chain " : "") + "-CAfile " +
+                        ca.File(root + ".pem");
   if (!untrusted.empty()) {
     std::string text;
     for (const std::string& name : untrusted) text += ca.Read(name + ".pem");
@@ -155,6 +160,43 @@ TEST_F(ChainBuilding, AttacksOnTrustAreRefused) {
   built = Build("deepleaf", {"inter2", "inter"}, "", "root");
   EXPECT_EQ(built.status, 0x20);
   EXPECT_EQ(built.subjects.size(), 2u);
+}
+
+// Certificates the profile forbids, and chains through re-keyed CAs: a
+// self-issued CA under the old key of its name is an ordinary member of the
+// path and not counted against an issuer's path length. openssl verify
+// -x509_strict gives the same verdicts.
+TEST_F(ChainBuilding, ProfileRulesAndReKeyedCas) {
+  struct Case {
+    const char* name;
+    const char* leaf;
+    std::vector<std::string> extras;
+    const char* root;
+    int status;
+    size_t length;
+    bool opensslAgrees = true;
+  } cases[] = {
+      {"leaf with keyCertSign, CA:FALSE", "kcsleaf", {"inter"}, "root", 0x20, 3},
+      // The intermediate without a subject is no issuer.
+      {"CA with an empty subject", "emptyleaf", {"emptyinter"}, "root", 0x20, 1},
+      // openssl does not judge a trust anchor's own fields; here the leaf's
+      // missing issuer name refuses it even where it is trusted.
+      {"self-signed leaf with empty names, trusted", "emptyself", {}, "emptyself", 0x20, 1, false},
+      {"root re-keyed", "rekeyleaf", {"underrekey", "rekeyroot"}, "root", 0, 4},
+      {"re-keyed root trusted itself", "rekeyleaf", {"underrekey"}, "rekeyroot", 0, 3},
+      // rekeyinter sits below the pathlen-0 intermediate.
+      {"pathlen-0 intermediate re-keyed", "rekeyinterleaf", {"rekeyinter", "inter"}, "root", 0, 4},
+      {"re-keyed intermediate without its old self", "rekeyinterleaf", {"rekeyinter"}, "root", 0x20, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Built built = Build(c.leaf, c.extras, "", c.root);
+    EXPECT_EQ(built.rc, 0);
+    EXPECT_EQ(built.status, c.status);
+    EXPECT_EQ(built.subjects.size(), c.length);
+    const int ours = c.status == 0 ? 1 : 0;
+    EXPECT_EQ(OpensslVerdict(c.leaf, c.extras, c.root, true), c.opensslAgrees ? ours : 1 - ours);
+  }
 }
 
 TEST_F(ChainBuilding, CyclesEndAndExcludedThumbprints) {

@@ -170,8 +170,9 @@ void SignAndCheck(AsymmetricKey& key, const char* signatureOid, const char* hash
   usage->oid.Assign("2.5.29.15");
   usage->critical = 1;
   DerBuffer usageValue;
-  ASSERT_EQ(X509Codec::EncodeKeyUsage(X509Codec::KeyUsageFromNames("digital signature, certificate signing"), usageValue),
-            0);
+  int32_t usageFlags = 0;
+  ASSERT_EQ(X509Codec::KeyUsageFromNames("digital signature, certificate signing", usageFlags), 0);
+  ASSERT_EQ(X509Codec::EncodeKeyUsage(usageFlags, usageValue), 0);
   usage->value.CopyFrom(usageValue);
 
   DerBuffer tbsDer;

@@ -187,11 +187,30 @@ TEST(ExtensionTextsTest, KeyUsage) {
     ByteString text;
     EXPECT_EQ(X509Codec::KeyUsageToText(flags, text), 0);
     EXPECT_EQ(Bytes(text), c.text);
-    EXPECT_EQ(X509Codec::KeyUsageFromNames(c.text), c.flags);
+    int32_t named = -1;
+    EXPECT_EQ(X509Codec::KeyUsageFromNames(c.text, named), 0);
+    EXPECT_EQ(named, c.flags);
   }
-  EXPECT_EQ(X509Codec::KeyUsageFromNames("Digital Signature; CRL signing"), 0x82);
-  EXPECT_EQ(X509Codec::KeyUsageFromNames("key encipherment, data encipherment"), 0x30);
-  EXPECT_EQ(X509Codec::KeyUsageFromNames(nullptr), 0);
+  const struct {
+    const char* text;
+    int rc;
+    int32_t flags;
+  } names[] = {
+      {"Digital Signature; CRL signing", 0, 0x82},
+      {"key encipherment, data encipherment", 0, 0x30},
+      {"Encipher Only key encipherment", 0, 0x21},
+      {nullptr, 0, 0},
+      // A name the table lacks is refused, not dropped.
+      {"Key Cert Sign", -1, 0},
+      {"Digital Signature, keyCertSign", -1, 0x80},
+      {"certificate signing, encipher", -1, 0x04},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.text != nullptr ? n.text : "null");
+    int32_t flags = -1;
+    EXPECT_EQ(X509Codec::KeyUsageFromNames(n.text, flags), n.rc);
+    EXPECT_EQ(flags, n.flags);
+  }
 
   struct Encoding {
     int32_t flags;

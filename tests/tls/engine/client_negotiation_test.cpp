@@ -130,7 +130,8 @@ TEST(ClientHello, FormsByProtocolMask) {
     if (c.mask == 0x3C00) {
       EXPECT_EQ(Items(versions), (std::vector<int64_t>{0x0304, 0x0303}));
       EXPECT_FALSE(has(11));
-      EXPECT_FALSE(has(0xFF01));
+      // A server that picks TLS 1.2 learns of secure renegotiation.
+      EXPECT_TRUE(has(0xFF01));
       EXPECT_EQ(types.front(), 43);
       EXPECT_EQ(types.back(), 35);
     }
@@ -371,7 +372,8 @@ TEST(ServerHello, HelloRetryRequest) {
 }
 
 TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
-  auto alpn = Raw(16, std::string("\0\x0c\x02h2\x08http/1.1", 14));
+  auto alpn = Raw(16, std::string("\0\x03\x02h2", 5));
+  auto twoNames = Raw(16, std::string("\0\x0c\x02h2\x08http/1.1", 14));
   struct Case {
     const char* name;
     std::string body;
@@ -380,7 +382,8 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
     const char* negotiatedAlpn;
   } cases[] = {
       {"no extensions", ServerHello(0x0303, Random('c'), 0xC02F, {}), 0, -1, ""},
-      {"ALPN list and EMS", ServerHello(0x0303, Random('c'), 0xC02F, {alpn, Raw(23, "")}), 0, -1, "h2,http/1.1"},
+      {"ALPN answer and EMS", ServerHello(0x0303, Random('c'), 0xC02F, {alpn, Raw(23, "")}), 0, -1, "h2"},
+      {"ALPN answer of two names", ServerHello(0x0303, Random('c'), 0xC02F, {twoNames}), -1, 50, ""},
       {"good renegotiation_info", ServerHello(0x0303, Random('c'), 0xC02F, {Raw(0xFF01, std::string("\0", 1))}), 0,
        -1, ""},
       {"renegotiation_info with data on a first handshake",
@@ -395,6 +398,7 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
     SCOPED_TRACE(c.name);
     Client client(0x0C00);
     client.engine.SetEnabledCipherSuites("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256");
+    client.engine.SetAlpnProtocols("h2,http/1.1");
     ASSERT_EQ(client.engine.Start(), 0);
     EXPECT_EQ(client.Receive(2, c.body), c.rc);
     EXPECT_EQ(client.LastAlert(), c.alert);

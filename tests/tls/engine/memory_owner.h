@@ -27,6 +27,7 @@ class MemoryOwner : public TlsEngineOwner {
   int handshakeCompleted = 0;
   std::string verifyText;
   int verifyAccept = -1;
+  int verifyStatus = -1;  // the engine's verdict in the certificate event
 
   int TlsError(int code, const char* text) override {
     errors.emplace_back(code, text != nullptr ? text : "");
@@ -36,7 +37,8 @@ class MemoryOwner : public TlsEngineOwner {
     logs.emplace_back(text != nullptr ? text : "");
     return 0;
   }
-  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int, const char* text, int& accept) override {
+  int VerifyPeerCertificate(const char*, int, CertificateHandle*, int status, const char* text, int& accept) override {
+    verifyStatus = status;
     verifyText = text != nullptr ? text : "(null)";
     verifyAccept = accept;
     return 0;

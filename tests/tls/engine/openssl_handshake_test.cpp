@@ -3,7 +3,8 @@
 // ECDHE (RSA and ECDSA), DHE and RSA key exchange, GCM and CBC suites of
 // SHA-256 and SHA-384, the extended master secret on and off, TLS 1.0 and
 // 1.1; TLS 1.3 with its three suites, every group, a forced
-// HelloRetryRequest and ALPN; the refusal of a weak DHE prime.
+// HelloRetryRequest and ALPN; the refusal of a weak DHE prime; the secure
+// renegotiation signal of every hello.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ffdhe8192ByRetry", "ecdsa", "-tls1_3 -groups ffdhe8192", kTls13, nullptr, kX25519, 1, 0x0304, 0x1302,
              nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A TLS 1.2 s_server learns of secure renegotiation from every hello the
+// client sends: the TLS 1.2 one, the one that offers TLS 1.3 too, and with
+// renegotiation off in the client (which then only refuses to renegotiate).
+// s_server's status page says whether it saw renegotiation_info.
+TEST(OpensslSecureRenegotiation, EveryHelloSignalsIt) {
+  const struct {
+    const char* name;
+    int protocols;
+    int renegotiation;
+  } cases[] = {
+      {"TLS 1.3 and 1.2 offered", 0x3C00, 1},
+      {"TLS 1.2 only", kTls12, 1},
+      {"TLS 1.3 and 1.2, renegotiation off", 0x3C00, 0},
+  };
+  PeerCertificates& certificates = PeerCertificates::Get();
+  if (!certificates.Ok()) GTEST_SKIP() << "openssl could not make the certificates";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tls_test::OpensslServer server(certificates.Leaf("ecdsa"), certificates.Key("ecdsa"), "-tls1_2");
+    ASSERT_TRUE(server.Up()) << server.Output();
+    MemoryOwner owner;
+    TlsEngine engine;
+    tls_test::InitLocalhostClient(engine, owner, c.protocols, certificates.Root());
+    engine.renegotiationEnabled = c.renegotiation;
+    Connection connection(tls_test::ConnectLoopback(server.port));
+    ASSERT_TRUE(connection.Ok());
+    ASSERT_EQ(connection.Handshake(engine, owner), 0) << owner.lastErrorText << "\n" << server.Output();
+    EXPECT_EQ(engine.currentState.version, 0x0303);
+    EXPECT_EQ(engine.renegotiationInfoAgreed, 1);
+    ASSERT_EQ(connection.Exchange(engine, owner, "GET / HTTP/1.0\r\n\r\n", "</BODY></HTML>"), 0);
+    EXPECT_NE(owner.delivered.find("Secure Renegotiation IS supported"), std::string::npos) << owner.delivered;
+  }
+}
 
 // The client keeps what s_server gives it to resume (a TLS 1.2 session id,
 // an RFC 5077 ticket, a TLS 1.3 ticket) and a second engine that copied the

@@ -180,14 +180,49 @@ TEST_F(PeerCertificate, PinningTheHostAndTheServerRole) {
   Check server(0);
   server.engine.isTls13 = 1;
   server.owner.overrule = 0;
-  EXPECT_EQ(server.Run({"leaf", "inter"}), 0);
+  EXPECT_EQ(server.Run({"clientleaf", "inter"}), 0);
   EXPECT_TRUE(server.owner.written.empty());
   EXPECT_EQ(server.engine.suppressAlerts, 1);
   EXPECT_EQ(server.owner.lastErrorText, "Client certificate verification failed. Connection aborted.");
   // A server tests no host name.
   Check serverName(0);
   serverName.engine.SetRemoteHostName("example.com");
-  EXPECT_EQ(serverName.Run({"leaf", "inter"}), 1);
+  EXPECT_EQ(serverName.Run({"clientleaf", "inter"}), 1);
+}
+
+// The leaf's extendedKeyUsage must allow the role the peer plays: a server
+// certificate id-kp-serverAuth, a client certificate id-kp-clientAuth, or
+// anyExtendedKeyUsage for either; openssl verify -purpose agrees, except
+// that it does not take anyExtendedKeyUsage for a TLS purpose.
+TEST_F(PeerCertificate, ExtendedKeyUsageOfTheRole) {
+  constexpr int kWrongUsage = static_cast<int>(0x800B0110);
+  struct Case {
+    int client;  // the engine's role: 1 judges a server's certificate
+    const char* leaf;
+    int status;
+    bool opensslAgrees = true;
+  } cases[] = {
+      {1, "leaf", 0},        {1, "clientleaf", kWrongUsage}, {1, "mailleaf", kWrongUsage},
+      {1, "anyleaf", 0, false}, {0, "clientleaf", 0},      {0, "leaf", kWrongUsage},
+      {0, "mailleaf", kWrongUsage}, {0, "anyleaf", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leaf) + (c.client != 0 ? " from a server" : " from a client"));
+    Check check(c.client);
+    const int accepted = c.status == 0 ? 1 : 0;
+    EXPECT_EQ(check.Run({c.leaf, "inter"}), accepted);
+    EXPECT_EQ(check.owner.status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(check.owner.verifyText, "[0x800b0110] The certificate is not valid for the requested usage.");
+    }
+    tls_test::TempDir scratch;
+    int exit = 0;
+    tls_test::Shell(std::string("openssl verify -purpose ") + (c.client != 0 ? "sslserver" : "sslclient") +
+                        " -CAfile " + Ca().File("root.pem") + " -untrusted " + Ca().File("inter.pem") + " " +
+                        Ca().File(std::string(c.leaf) + ".pem") + " >/dev/null 2>&1",
+                    &exit);
+    EXPECT_EQ(exit == 0 ? 1 : 0, c.opensslAgrees ? accepted : 1 - accepted);
+  }
 }
 
 TEST_F(PeerCertificate, Tls12SignatureAlgorithms) {
