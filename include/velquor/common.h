@@ -340,6 +340,9 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *              the SSLServerAuthentication event accepted it ("Server
  *              certificate verification failed. Connection aborted.")
  *   286        a malformed TLS record from the peer
+ *   289        (TCPClient and TCPServer Disconnected) the peer closed an open
+ *              TLS connection without close_notify: what came last may be
+ *              cut short
  *   301        "Timeout." (Timeout passed) or "Interrupted." (Interrupt)
  *   306        TLS is not available to the connection */
 #define VELQUOR_ERR_CERTIFICATE_REFUSED 280 /* a connection's refused server certificate */
