@@ -162,7 +162,8 @@ TEST(CipherSuiteLookup, ListHasEcSuiteByCodeRange) {
     bool ec;
   } cases[] = {{{}, false},          {{0x002F, 0x1301}, false}, {{0x002F, 0xC001}, true}, {{0xC019}, true},
                {{0xC01A}, false},    {{0xC022}, false},         {{0xC023}, true},         {{0xC032}, true},
-               {{0xC033}, false},    {{0xCCA8}, false}};
+               {{0xC033}, false},    {{0xCCA8}, true},          {{0xCCA9}, true},         {{0xCCAA}, false},
+               {{0xCC13}, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.ec, CipherSuite::ListHasEcSuite(tls_test::Decimal(c.codes))) << c.codes.size();
   }

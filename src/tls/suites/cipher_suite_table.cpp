@@ -22,6 +22,8 @@ constexpr CipherSuiteRow kRows[] = {
     {0xC02B, "TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256", 11, "AES-GCM", 128, 47, 1, 0x0303, true},
     {0xC02F, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", 12, "AES-GCM", 128, 47, 1, 0x0303, true},
     {0xC030, "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384", 12, "AES-GCM", 256, 50, 2, 0x0303, true},
+    {0xCCA9, "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", 11, "CHACHA20-POLY1305", 256, 47, 1, 0x0303, true},
+    {0xCCA8, "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", 12, "CHACHA20-POLY1305", 256, 47, 1, 0x0303, true},
     {0xC02E, "TLS_ECDH_ECDSA_WITH_AES_256_GCM_SHA384", 13, "AES-GCM", 256, 50, 2, 0x0303, true},
     {0x009D, "TLS_RSA_WITH_AES_256_GCM_SHA384", 1, "AES-GCM", 256, 50, 2, 0x0303, true},
     {0x009C, "TLS_RSA_WITH_AES_128_GCM_SHA256", 1, "AES-GCM", 128, 47, 1, 0x0303, true},
@@ -31,6 +33,7 @@ constexpr CipherSuiteRow kRows[] = {
     {0xC032, "TLS_ECDH_RSA_WITH_AES_256_GCM_SHA384", 14, "AES-GCM", 256, 50, 2, 0x0303, true},
     {0xC031, "TLS_ECDH_RSA_WITH_AES_128_GCM_SHA256", 14, "AES-GCM", 128, 47, 1, 0x0303, true},
     {0x009E, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", 7, "AES-GCM", 128, 47, 1, 0x0303, true},
+    {0xCCAA, "TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256", 7, "CHACHA20-POLY1305", 256, 47, 1, 0x0303, true},
     {0x00A2, "TLS_DHE_DSS_WITH_AES_128_GCM_SHA256", 5, "AES-GCM", 128, 47, 1, 0x0303, false},
     {0x00A0, "TLS_DH_RSA_WITH_AES_128_GCM_SHA256", 4, "AES-GCM", 128, 47, 1, 0x0303, false},
     {0x00A1, "TLS_DH_RSA_WITH_AES_256_GCM_SHA384", 4, "AES-GCM", 256, 50, 2, 0x0303, false},
@@ -177,7 +180,10 @@ bool CipherSuite::IsDefaultSuiteName(const char* name) { return FindNameIn(Defau
 bool CipherSuite::ListHasEcSuite(const PackedStringList& codes) {
   for (int i = 0; i < codes.Count(); ++i) {
     const int64_t code = codes.GetItemAsInt64(i);
-    if ((code >= 0xC001 && code <= 0xC019) || (code >= 0xC023 && code <= 0xC032)) return true;
+    if ((code >= 0xC001 && code <= 0xC019) || (code >= 0xC023 && code <= 0xC032) || code == 0xCCA8 ||
+        code == 0xCCA9) {
+      return true;
+    }
   }
   return false;
 }

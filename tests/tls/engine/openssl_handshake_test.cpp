@@ -1,8 +1,8 @@
 // Whole client handshakes against openssl s_server on loopback, each ended
 // with a request that s_server answers with its status page: TLS 1.2 with
-// ECDHE (RSA and ECDSA), DHE and RSA key exchange, GCM and CBC suites of
-// SHA-256 and SHA-384, the extended master secret on and off, TLS 1.0 and
-// 1.1; TLS 1.3 with its three suites, every group, a forced
+// ECDHE (RSA and ECDSA), DHE and RSA key exchange, GCM, ChaCha20-Poly1305
+// (ECDHE) and CBC suites of SHA-256 and SHA-384, the extended master secret
+// on and off, TLS 1.0 and 1.1; TLS 1.3 with its three suites, every group, a forced
 // HelloRetryRequest and ALPN; the refusal of a weak DHE prime.
 #include <gtest/gtest.h>
 
@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EcdheX25519", "rsa", "-tls1_2 -groups X25519", 0x3C00, nullptr, nullptr, 1, 0x0303, 0xC02F, nullptr},
         Case{"DheRsaFfdhe2048", "rsa", "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", kTls12, nullptr, nullptr, 1,
              0x0303, 0x009E, nullptr},
+        Case{"EcdheRsaChacha20", "rsa", "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", kTls12, nullptr, nullptr, 1,
+             0x0303, 0xCCA8, nullptr},
+        Case{"EcdheEcdsaChacha20", "ecdsa", "-tls1_2 -cipher ECDHE-ECDSA-CHACHA20-POLY1305", kTls12, nullptr, nullptr,
+             0, 0x0303, 0xCCA9, nullptr},
         Case{"DheRsaCbcSha256", "rsa", "-tls1_2 -cipher DHE-RSA-AES256-SHA256", kTls12, nullptr, nullptr, 0, 0x0303,
              0x006B, nullptr},
         Case{"RsaAes128GcmSha256", "rsa", "-tls1_2 -cipher AES128-GCM-SHA256", kTls12, nullptr, nullptr, 1, 0x0303,
