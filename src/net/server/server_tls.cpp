@@ -46,6 +46,9 @@ void TcpServerBase::ResetTlsSettings() {
   SSLProvider = kSslProviderAutomatic;
   securityProvider = kProviderInternalTls;
   SSLEnabledProtocols = kServerSslEnabledProtocols;
+  // A client asking to renegotiate gets no_renegotiation unless the host
+  // enables it; a renegotiation then still needs RFC 5746 on both sides.
+  SSLEnableRenegotiation = false;
   SSLCert.Reset();
   TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
   TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);

@@ -38,8 +38,9 @@ enum ServerTlsStart : int {
   kServerTlsExplicit = 2,
   kServerTlsNone = 3,
 };
-constexpr uint32_t kServerSslEnabledProtocols = 0xC00;  // TLS 1.2
-constexpr int32_t kDefaultServerDhGroupBits = 1024;
+constexpr uint32_t kServerSslEnabledProtocols = 0x3C00;  // TLS 1.2 and 1.3
+// The DHE group of TLS 1.2: ffdhe2048 (the RFC 7919 group of at least this size).
+constexpr int32_t kDefaultServerDhGroupBits = 2048;
 
 class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
  public:

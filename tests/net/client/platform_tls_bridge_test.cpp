@@ -272,13 +272,13 @@ TEST_F(PlatformTlsBridge, LibsslProtocolsFromTheMask) {
   };
   const Case kCases[] = {
       {"0xFC0", "-tls1_2", 0, "TLSProtocol12"},
-      {"0xFC0", "-tls1_3", 0, "TLSProtocol13"},  // libssl's defaults include TLS 1.3
+      {"0xFC0", "-tls1_3", 276, kNoVersion},
       {"0xC00", "-tls1_2", 0, "TLSProtocol12"},
       {"0xC00", "-tls1_3", 276, kNoVersion},
       {"0xF00", "-tls1_2", 0, "TLSProtocol12"},
       {"0x300", "-tls1_2", 276, kNoVersion},
       {"0x3C00", "-tls1_2", 0, "TLSProtocol12"},
-      {"0x3C00", "-tls1_3", 276, kNoVersion},
+      {"0x3C00", "-tls1_3", 0, "TLSProtocol13"},  // the default mask: libssl's defaults, TLS 1.3 among them
       {"0x3000", "-tls1_3", 276, kNoVersion},
       {"0x3000", "-tls1_2", 276, kNoVersion},
       {"0x30", "-tls1_2", 276, kNoVersion},

@@ -176,6 +176,7 @@ TEST(ServerTls, FailedHandshakesRaiseConnectedWith276) {
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);
     TlsServer s;
+    s.SSLEnabledProtocols = 0xC00;  // TLS 1.2 only, which the TLS 1.3-only client cannot speak
     ASSERT_TRUE(StartTlsServer(s, folder));
     std::string command = k.command;
     const std::string port = std::to_string(s.GetLocalPort());

@@ -1,7 +1,8 @@
 // Whole client handshakes against a server of Go's crypto/tls (the program
 // in go_tls_server/, built here with the Go toolchain when it is installed):
 // TLS 1.3 with X25519, P-256, P-384 and (by HelloRetryRequest) P-521, with
-// RSA and ECDSA certificates and ALPN h2; TLS 1.2 ECDHE. The server answers
+// RSA, ECDSA and Ed25519 certificates and ALPN h2; TLS 1.2 ECDHE with the
+// same certificates, RSA signed with RSA-PSS. The server answers
 // one line with the version, suite and ALPN protocol it negotiated.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ struct Case {
   const char* alpn;
   const char* expected;  // what the server says it negotiated
   int group;             // TLS 1.3 group of the key share, 0 to skip
+  const char* scheme = nullptr;  // the server's signature scheme, null: not checked
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -65,6 +67,9 @@ TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
   if (c.group != 0) {
     EXPECT_EQ(engine.currentState.keyShare.Group, c.group);
   }
+  if (c.scheme != nullptr) {
+    EXPECT_STREQ(engine.remoteSignatureScheme.CStr(), c.scheme);
+  }
   ASSERT_EQ(connection.Exchange(engine, owner, "from the engine\n", "line=from the engine\n"), 0)
       << owner.lastErrorText << "\n" << dir.Read("server.out");
   EXPECT_EQ(owner.delivered, std::string(c.expected) + " line=from the engine\n");
@@ -80,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
              24},
         Case{"Tls13P521ByRetry", "ecdsa", "13", "p521", 0x3000, nullptr, "version=0304 cipher=1301 alpn=", 25},
         Case{"Tls12EcdheRsa", "rsa", "12", "p256", 0x0C00, "h2", "version=0303 cipher=c02f alpn=h2", 0},
-        Case{"Tls12EcdheEcdsa", "ecdsa", "12", "p384", 0x0C00, nullptr, "version=0303 cipher=c02b alpn=", 0}),
+        Case{"Tls12EcdheEcdsa", "ecdsa", "12", "p384", 0x0C00, nullptr, "version=0303 cipher=c02b alpn=", 0},
+        Case{"Tls13Ed25519", "ed25519", "13", "x25519", 0x3000, nullptr, "version=0304 cipher=1301 alpn=", 29},
+        Case{"Tls12Ed25519", "ed25519", "12", "x25519", 0x0C00, nullptr, "version=0303 cipher=c02b alpn=", 0},
+        // A TLS 1.2 server of RSA signs with rsa_pss_rsae_sha256 once offered.
+        Case{"Tls12EcdheRsaPss", "rsa", "12", "x25519", 0x0C00, nullptr, "version=0303 cipher=c02f alpn=", 0,
+             "RSA_SHA256_PSS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

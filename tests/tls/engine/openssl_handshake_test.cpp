@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
              0x0303, 0xCCA8, nullptr},
         Case{"EcdheEcdsaChacha20", "ecdsa", "-tls1_2 -cipher ECDHE-ECDSA-CHACHA20-POLY1305", kTls12, nullptr, nullptr,
              0, 0x0303, 0xCCA9, nullptr},
+        // RSA-PSS and Ed25519 certificates sign with the schemes of their keys.
+        Case{"RsaPssCertificate", "rsapss", "-tls1_2", kTls12, nullptr, nullptr, 1, 0x0303, 0xC02F, nullptr},
+        Case{"Ed25519Certificate", "ed25519", "-tls1_2", kTls12, nullptr, nullptr, 1, 0x0303, 0xC02C, nullptr},
         Case{"DheRsaCbcSha256", "rsa", "-tls1_2 -cipher DHE-RSA-AES256-SHA256", kTls12, nullptr, nullptr, 0, 0x0303,
              0x006B, nullptr},
         Case{"RsaAes128GcmSha256", "rsa", "-tls1_2 -cipher AES128-GCM-SHA256", kTls12, nullptr, nullptr, 1, 0x0303,
@@ -122,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
              0x0304, 0x1302, nullptr},
         Case{"Chacha20Rsa", "rsa", "-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256 -alpn h2", 0x3C00, nullptr, kX25519, 1,
              0x0304, 0x1303, "h2"},
+        Case{"RsaPssCertificate", "rsapss", "-tls1_3", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
+        Case{"Ed25519Certificate", "ed25519", "-tls1_3", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
         Case{"X448ByRetry", "ecdsa", "-tls1_3 -groups X448", kTls13, nullptr, kX25519, 1, 0x0304, 0x1302, nullptr},
         Case{"P256", "ecdsa", "-tls1_3 -groups P-256", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
         Case{"P384", "ecdsa", "-tls1_3 -groups P-384", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
