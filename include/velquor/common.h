@@ -96,7 +96,18 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   "SSLEnabledProtocols", "SSLEnableRenegotiation", "SSLIncludeCertChain",
  *   "SSLSecurityFlags", "UsePlatformCertVerification",
  *   "UseInternalSecurityAPI", "KerberosSPN"  the TLS and authentication
- *                           settings of the components that use them */
+ *                           settings of the components that use them
+ *                           (SSLEnabledProtocols 0x3C00, TLS 1.2 and 1.3, by
+ *                           default; the bits of a version are 0x0C0 TLS 1.0,
+ *                           0x300 1.1, 0xC00 1.2, 0x3000 1.3)
+ * The TLS defaults of the library's engine in both roles: no 3DES suite
+ * unless named in SSLEnabledCipherSuites; TLS12SupportedGroups with X25519
+ * and X448 beside the NIST curves; TLS12SignatureAlgorithms with the EdDSA
+ * and RSA-PSS schemes by name (ed25519, rsa_pss_sha256, rsa_pss_pss_sha256,
+ * ...) first and no SHA-224 pair, the SHA-1 pairs last;
+ * TLS13SignatureAlgorithms with rsa_pss_pss_*; TLS13KeyShareGroups
+ * "ecdhe_x25519,ecdhe_secp256r1" (the other offered groups through a
+ * HelloRetryRequest). */
 
 /* Numbers that every component shares. Get takes a property number N, and
  * N + 10000 and N + 20000 as other names of the same property (numbering

@@ -143,16 +143,17 @@ int TlsEngine::SelectOwnSignatureSchemes(TlsCertificateSlot& certificate, const 
   }
   int keyType = 0, curve = 0;
   if ((rc = certificate.ReadCertificateKey(keyType, curve)) != kOk) return rc;
-  // The one scheme of each curve; other keys (and no key) sign RSA-PSS, of
-  // either kind of RSA key (the setting's order decides).
+  // The one scheme of each curve; other keys (and no key) sign RSA-PSS, an
+  // id-RSASSA-PSS key with the rsa_pss_pss schemes, others with rsa_pss_rsae.
   int curveScheme = 0;
   if (keyType == kTlsKeyEc || keyType == kTlsKeyEdwards) {
     static constexpr int kCurveSchemes[] = {0x0403, 0x0503, 0x0603, kEd25519Scheme, kEd448Scheme};
     curveScheme = curve >= 0 && curve <= 4 ? kCurveSchemes[curve] : -1;
   }
+  const int pssFirst = certificate.HasRsaPssKey() ? 0x0809 : 0x0804;
   for (int i = 0; i < codes.Count(); ++i) {
     const int code = static_cast<int>(codes.GetItemAsInt64(i));
-    const bool fits = curveScheme != 0 ? code == curveScheme : IsRsaPssScheme(code);
+    const bool fits = curveScheme != 0 ? code == curveScheme : code >= pssFirst && code <= pssFirst + 2;
     if (fits && (rc = out.AppendInt(code)) != kOk) return rc;
   }
   return kOk;
