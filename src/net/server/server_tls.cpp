@@ -63,6 +63,7 @@ void TcpServerBase::ResetTlsSettings() {
   PreferredDHGroupBits = kDefaultServerDhGroupBits;
   SSLUseExtendedMasterSecret = true;
   MaxEarlyDataSize = 0;
+  tlsSessions.reset();
 }
 
 // ---- Settings ------------------------------------------------------------------
@@ -151,6 +152,10 @@ int TcpServerBase::InitConnectionTls(TcpServerConnection& c) {
   s.keyLogFile = SSLKeyLogFile.CStr();
   s.extendedMasterSecret = SSLUseExtendedMasterSecret;
   s.maxEarlyDataSize = MaxEarlyDataSize;
+  // The connections share one cache, so that a client resumes its session
+  // on a later connection.
+  if (tlsSessions == nullptr) tlsSessions = NewTlsSessionCache();
+  s.sessionCache = tlsSessions;
   c.SSLUseExtendedMasterSecret = SSLUseExtendedMasterSecret;
   c.MaxEarlyDataSize = MaxEarlyDataSize;
   const int rc = c.tlsEngine->ApplySettings(s);

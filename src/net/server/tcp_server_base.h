@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/strings/inline_string.h"
 #include "net/server/server_connection_table.h"
@@ -239,6 +240,10 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   ByteString CACerts;
   ByteString CACertFilePaths;
   ByteString SSLServerCACerts;
+  // The TLS 1.2 sessions the connections completed, for resumption by
+  // session id on later connections; made at the first TLS start, emptied
+  // by Reset.
+  std::shared_ptr<TlsSessionCache> tlsSessions;
   bool LogSSLPackets = false;
   // Where the connections' engines write their secrets for traffic
   // analysis; off unless set, the file made owner-only.

@@ -176,7 +176,8 @@ int TlsEngine::SendChangeCipherSpec() {
   } else if (resumed == 0) {
     TlsSessionCacheEntry entry;
     if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
-    if (entry.IsValid() && sessionCache.limit > 0 && (rc = sessionCache.Add(entry)) != kOk) return rc;
+    TlsSessionCache& sessions = Sessions();
+    if (entry.IsValid() && sessions.limit > 0 && (rc = sessions.Add(entry)) != kOk) return rc;
   }
   TlsHandshakeSecrets& current = currentState;
   if (!IsEstablished(current)) {

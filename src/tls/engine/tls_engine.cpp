@@ -58,6 +58,7 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   checkOcsp = 0;
   useExtendedMasterSecret = 1;
   maxEarlyDataSize = 0;
+  sharedSessionCache.reset();
   transcript.AssignBytes(nullptr, 0, 0);
   suppressAlerts = 0;
   extendedMasterSecretInUse = 0;
