@@ -93,5 +93,38 @@ INSTANTIATE_TEST_SUITE_P(
              "RSA_SHA256_PSS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A TLS 1.2 session resumed by the ticket of a Go server, which sends the
+// lifetime hint 0 ("unspecified"): the engine that made the first connection
+// makes the second as a client does, with its cached session.
+TEST(GoServer, Tls12TicketWithoutLifetimeIsResumed) {
+  std::string why;
+  const std::string program = tls_test::GoProgram("go_tls_server", why);
+  if (program.empty()) GTEST_SKIP() << why;
+  PeerCertificates& certificates = PeerCertificates::Get();
+  if (!certificates.Ok() || certificates.Leaf("ecdsa").empty()) GTEST_SKIP() << "openssl could not make certificates";
+  TempDir dir;
+  PeerProcess server("timeout 30 " + program + " " + certificates.Leaf("ecdsa") + " " + certificates.Key("ecdsa") +
+                         " 12 x25519 2",
+                     dir.File("server.out"));
+  int port = 0;
+  for (int i = 0; i < 250 && port == 0 && server.Running(); ++i) {
+    std::sscanf(dir.Read("server.out").c_str(), "PORT %d", &port);
+    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (port == 0) GTEST_SKIP() << "the Go server did not start: " << dir.Read("server.out");
+  TlsEngine engine;
+  for (int resumed : {0, 1}) {
+    SCOPED_TRACE(resumed);
+    MemoryOwner owner;
+    tls_test::InitLocalhostClient(engine, owner, 0x3C00, certificates.Root());
+    Connection connection(tls_test::ConnectLoopback(port));
+    ASSERT_TRUE(connection.Ok());
+    ASSERT_EQ(connection.Handshake(engine, owner), 0) << owner.lastErrorText << "\n" << dir.Read("server.out");
+    EXPECT_EQ(engine.resumed, resumed);
+    ASSERT_EQ(connection.Exchange(engine, owner, "again\n", "line=again\n"), 0) << owner.lastErrorText;
+    EXPECT_NE(owner.delivered.find("version=0303"), std::string::npos) << owner.delivered;
+  }
+}
+
 }  // namespace
 }  // namespace velquor
