@@ -574,5 +574,37 @@ TEST(ServerTls, Tls12SessionsResumeOnLaterConnections) {
   }
 }
 
+// A client's renegotiation (s_client's "R" line) gets no_renegotiation by
+// default; with SSLEnableRenegotiation the secure renegotiation goes ahead
+// and the line after it arrives.
+TEST(ServerTls, ClientRenegotiationRefusedUnlessEnabled) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    if (enabled) {
+      const char* answer = "";
+      ASSERT_EQ(ConfigureFromText(s, "SSLEnableRenegotiation=true", answer), 0);
+    }
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder,
+                         "(printf 'one\\n'; sleep 1; printf 'R\\n'; sleep 1; printf 'two\\n'; sleep 1) | timeout 20 "
+                         "openssl s_client -connect 127.0.0.1:" + std::to_string(s.GetLocalPort()) +
+                             " -tls1_2 -servername localhost 2>&1"));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000)) << s.Received();
+    client.WaitForExit(5000);
+    const std::string out = client.Output();
+    EXPECT_NE(out.find("RENEGOTIATING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no renegotiation") != std::string::npos, !enabled) << out;
+    if (enabled) {
+      EXPECT_EQ(s.Received(), "one|two|");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velquor::server_test

@@ -39,6 +39,17 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class GoHandshake : public ::testing::TestWithParam<Case> {};
 
+// The port the Go server prints ("PORT n") in dir's server.out; 0 when it
+// does not come within five seconds.
+int GoServerPort(PeerProcess& server, TempDir& dir) {
+  int port = 0;
+  for (int i = 0; i < 250 && port == 0 && server.Running(); ++i) {
+    std::sscanf(dir.Read("server.out").c_str(), "PORT %d", &port);
+    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return port;
+}
+
 TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
   const Case& c = GetParam();
   std::string why;
@@ -50,11 +61,7 @@ TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
   PeerProcess server("timeout 30 " + program + " " + certificates.Leaf(c.key) + " " + certificates.Key(c.key) + " " +
                          c.maxVersion + " " + c.curves,
                      dir.File("server.out"));
-  int port = 0;
-  for (int i = 0; i < 250 && port == 0 && server.Running(); ++i) {
-    std::sscanf(dir.Read("server.out").c_str(), "PORT %d", &port);
-    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const int port = GoServerPort(server, dir);
   if (port == 0) GTEST_SKIP() << "the Go server did not start: " << dir.Read("server.out");
   MemoryOwner owner;
   TlsEngine engine;
@@ -106,11 +113,7 @@ TEST(GoServer, Tls12TicketWithoutLifetimeIsResumed) {
   PeerProcess server("timeout 30 " + program + " " + certificates.Leaf("ecdsa") + " " + certificates.Key("ecdsa") +
                          " 12 x25519 2",
                      dir.File("server.out"));
-  int port = 0;
-  for (int i = 0; i < 250 && port == 0 && server.Running(); ++i) {
-    std::sscanf(dir.Read("server.out").c_str(), "PORT %d", &port);
-    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const int port = GoServerPort(server, dir);
   if (port == 0) GTEST_SKIP() << "the Go server did not start: " << dir.Read("server.out");
   TlsEngine engine;
   for (int resumed : {0, 1}) {
