@@ -208,7 +208,8 @@ TEST_F(PlatformTlsBridge, InGnutlsNamespaceHandshakes) {
   InstallPlatformTls(nullptr);
 }
 
-// The server's certificate judged by libssl itself or by the connection.
+// The server's certificate judged by libssl itself (with its roots, or with
+// the host's CA files beside them) or by the connection.
 TEST_F(PlatformTlsBridge, LibsslServerVerdicts) {
   std::unique_ptr<PlatformTls> trusting = LibsslTrusting(folder_.File("cert.pem"));
   std::unique_ptr<PlatformTls> other = LibsslTrusting("/dev/null");  // trusts nothing
@@ -227,6 +228,10 @@ TEST_F(PlatformTlsBridge, LibsslServerVerdicts) {
       {"the platform: untrusted root", other.get(), {}, false, -1, 276,
        "SSL Certificate Validation Failed [errSSLUnknownRootCert]: Untrusted root certificate"},
       {"the platform: trusted, but the certificate names localhost", trusting.get(), {}, false, -1, 276,
+       "SSL Certificate Validation Failed [errSSLHostNameMismatch]: Host name does not match certificate"},
+      // The host's CA file anchors the chain that the platform's roots do not.
+      {"the platform: anchored by CACertFilePaths, the name checked", other.get(),
+       {"CACertFilePaths=/nonexistent.pem;" + folder_.File("cert.pem")}, false, -1, 276,
        "SSL Certificate Validation Failed [errSSLHostNameMismatch]: Host name does not match certificate"},
       {"the connection: untrusted and not accepted", other.get(), {"UsePlatformCertVerification=false"}, false, -1,
        276, "Server certificate verification failed. Connection aborted."},
