@@ -2,7 +2,9 @@
 // loopback: the library's engine against a libssl client (SSL_connect with
 // the CA file loaded once into its context), each verifying the server's
 // chain and host name, for TLS 1.3 with X25519 and an ECDSA-P256 or an
-// RSA-2048 server certificate, and TLS 1.2 ECDHE-RSA (P-256, AES-128-GCM).
+// RSA-2048 server certificate, and TLS 1.2 ECDHE-RSA (P-256, AES-128-GCM);
+// then the engine with its default settings (TLS 1.2 and 1.3, the default
+// key shares) against itself with an X25519 share alone and libssl.
 // The machine is shared, so the two clients run back to back in rounds of
 // the same count against the same server, and the median of the rounds'
 // ratios is printed as ours/peer.
@@ -95,7 +97,7 @@ struct Case {
   const char* serverOptions;
   int ourProtocols;
   const char* ourSuites;     // null: the default list
-  const char* ourKeyShares;  // TLS13KeyShareGroups
+  const char* ourKeyShares;  // TLS13KeyShareGroups, null: the default
   int peerVersion;
   const char* peerCiphers;  // TLS 1.2 cipher list, null for TLS 1.3
   const char* peerGroups;
@@ -111,7 +113,7 @@ bool OurHandshake(const Case& c, const std::string& caFile, int port) {
   engine.SetRemoteHostName("localhost");
   engine.SetCACertFilePaths(caFile.c_str());
   if (c.ourSuites != nullptr) engine.SetEnabledCipherSuites(c.ourSuites);
-  engine.SetTls13KeyShareGroups(c.ourKeyShares);
+  if (c.ourKeyShares != nullptr) engine.SetTls13KeyShareGroups(c.ourKeyShares);
   int rc = engine.Start();
   char buffer[16384];
   while (rc == 0 && !owner.complete) {
@@ -206,5 +208,35 @@ int main() {
     std::sort(ratios.begin(), ratios.end());
     velquor::bench::PrintRatio(24, c.name, ratios[ratios.size() / 2], "libssl client, same openssl s_server");
   }
+  // The default settings (TLS 1.2 and 1.3, the default key shares) against
+  // the X25519 share alone, both against one s_server of its default groups.
+  const Case defaults = {"Tls13_DefaultShares_EcdsaP256", "ecdsa", "-tls1_3", 0x3C00, nullptr, nullptr,
+                         TLS1_3_VERSION, nullptr, "X25519"};
+  Case x25519Only = defaults;
+  x25519Only.ourKeyShares = "ecdhe_x25519";
+  OpensslServer server(certificates, defaults.key, defaults.serverOptions);
+  if (!server.Up() || !OurHandshake(defaults, caFile, server.port) || !OurHandshake(x25519Only, caFile, server.port)) {
+    std::printf("%s: skipped, openssl s_server did not start or a warm-up handshake failed\n", defaults.name);
+    return 0;
+  }
+  SSL_CTX* context = PeerContext(defaults, caFile);
+  std::vector<double> shareRatios, peerRatios;
+  for (int round = 0; round < kRounds; ++round) {
+    const double ours = Rate(kHandshakesPerRound, [&] { return OurHandshake(defaults, caFile, server.port); });
+    const double single = Rate(kHandshakesPerRound, [&] { return OurHandshake(x25519Only, caFile, server.port); });
+    const double peer = Rate(kHandshakesPerRound, [&] { return PeerHandshake(context, server.port); });
+    std::printf("%s round %d: default shares %.0f/s, X25519 share only %.0f/s, libssl %.0f/s\n", defaults.name,
+                round + 1, ours, single, peer);
+    if (single > 0) shareRatios.push_back(ours / single);
+    if (peer > 0) peerRatios.push_back(ours / peer);
+  }
+  SSL_CTX_free(context);
+  if (shareRatios.empty() || peerRatios.empty()) return 0;
+  std::sort(shareRatios.begin(), shareRatios.end());
+  std::sort(peerRatios.begin(), peerRatios.end());
+  velquor::bench::PrintRatio(24, defaults.name, peerRatios[peerRatios.size() / 2],
+                             "libssl client, same openssl s_server");
+  velquor::bench::PrintRatio(24, "DefaultShares/X25519Only", shareRatios[shareRatios.size() / 2],
+                             "our client with the X25519 share alone, same openssl s_server");
   return 0;
 }

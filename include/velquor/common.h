@@ -104,7 +104,18 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   "SSLSecurityFlags", "UsePlatformCertVerification",
  *   "UseInternalSecurityAPI", "KerberosSPN"  the TLS and authentication
  *                           settings of the components that use them
- *                           ([TLS] gives the values of the first four) */
+ *                           ([TLS] gives the values of the first four;
+ *                           SSLEnabledProtocols 0x3C00, TLS 1.2 and 1.3, by
+ *                           default; the bits of a version are 0x0C0 TLS 1.0,
+ *                           0x300 1.1, 0xC00 1.2, 0x3000 1.3)
+ * The TLS defaults of the library's engine in both roles: no 3DES suite
+ * unless named in SSLEnabledCipherSuites; TLS12SupportedGroups with X25519
+ * and X448 beside the NIST curves; TLS12SignatureAlgorithms with the EdDSA
+ * and RSA-PSS schemes by name (ed25519, rsa_pss_sha256, rsa_pss_pss_sha256,
+ * ...) first and no SHA-224 pair, the SHA-1 pairs last;
+ * TLS13SignatureAlgorithms with rsa_pss_pss_*; TLS13KeyShareGroups
+ * "ecdhe_x25519,ecdhe_secp256r1" (the other offered groups through a
+ * HelloRetryRequest). */
 
 /* [connection settings] Config names of every component that connects over
  * TCP (TCPClient and the protocol clients built on it), beside [socket
@@ -201,13 +212,16 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   "SSLEnabledProtocols" (int) one bit pair per version: 0x0C SSL 2.0,
  *                              0x30 SSL 3.0 (both refused with 278), 0xC0
  *                              TLS 1.0, 0x300 TLS 1.1, 0xC00 TLS 1.2,
- *                              0x3000 TLS 1.3 (4032 = 0xFC0: TLS 1.0 to 1.2)
+ *                              0x3000 TLS 1.3 (default 0x3C00: TLS 1.2 and
+ *                              1.3; 0xFC0: TLS 1.0 to 1.2)
  *   "SSLSecurityFlags" (int)   0x01 a certificate outside its validity
  *                              period is not refused, 0x10 a self-signed
  *                              top certificate counts as trusted,
  *                              0x80000000 the host name is not compared
  *                              with the certificate (0)
- *   "SSLEnableRenegotiation"   True
+ *   "SSLEnableRenegotiation"   True (TCPServer: False, a client's
+ *                              renegotiation is answered with
+ *                              no_renegotiation)
  *   "SSLIncludeCertChain"      the client sends its certificate's chain
  *                              from its store (False)
  *   "UsePlatformCertVerification"  True (the library checks the chain)

@@ -31,7 +31,7 @@ namespace velquor {
 // Timeouts are clamped to this many units (seconds or milliseconds), so that
 // a timeout in seconds still fits 32 bits as milliseconds.
 constexpr int32_t kMaxTimeoutUnits = 2147483;
-constexpr uint32_t kDefaultSslEnabledProtocols = 0xFC0;  // TLS 1.0 to 1.2
+constexpr uint32_t kDefaultSslEnabledProtocols = 0x3C00;  // TLS 1.2 and 1.3
 constexpr uint32_t kTls13ProtocolBits = 0x3000;
 constexpr int64_t kDefaultSocketBufferSize = 65536;
 

@@ -40,7 +40,7 @@ TEST(SocketSettings, DefaultsAsQueried) {
       {"TimeoutInMilliseconds", "0"},   {"WinsockStatus", "0"},
       {"IgnoreExternalEvents", "False"}, {"UsePlatformCertVerification", "True"},
       {"ProcessIdleEvents", "False"},   {"SSLSecurityFlags", "0"},
-      {"SSLIncludeCertChain", "False"}, {"SSLEnabledProtocols", "4032"},
+      {"SSLIncludeCertChain", "False"}, {"SSLEnabledProtocols", "15360"},
       {"SSLEnableRenegotiation", "True"}, {"UseIPv6", "False"},
       {"UseIPv6Int", "0"},              {"UseGetAddrInfo", "True"},
       {"KerberosSPN", ""},              {"UseSystemSSPI", "False"},

@@ -150,15 +150,17 @@ TEST(TcpConnectionSettings, RefusalsKeepTheOldValue) {
       {"TLS13SupportedGroups=ecdhe_x25519,ecdhe_bogus", -1, nullptr, "TLS13SupportedGroups",
        "ecdhe_x25519,ecdhe_x448,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ffdhe_2048,ffdhe_3072,ffdhe_4096,"
        "ffdhe_6144,ffdhe_8192"},
-      {"TLS12SupportedGroups=ecdhe_x25519", -1, nullptr, "TLS12SupportedGroups",
-       "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1"},
+      {"TLS12SupportedGroups=ffdhe_2048", -1, nullptr, "TLS12SupportedGroups",
+       "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448"},
       {"TLS13SignatureAlgorithms=RSA_PSS_SHA256", -1, nullptr, "TLS13SignatureAlgorithms",
        "rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pkcs1_sha256,rsa_pkcs1_sha384,rsa_pkcs1_sha512,"
-       "ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,ed25519,ed448"},
+       "ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,ed25519,ed448,rsa_pss_pss_sha256,"
+       "rsa_pss_pss_sha384,rsa_pss_pss_sha512"},
       {"TLS12SignatureAlgorithms=sha256-rsa,sha256", 202, "Invalid TLS12SignatureAlgorithms value 'sha256'.",
        "TLS12SignatureAlgorithms",
-       "sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,sha256-rsa,sha256-dsa,"
-       "sha224-ecdsa,sha224-rsa,sha224-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa"},
+       "ed25519,ed448,rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pss_pss_sha256,rsa_pss_pss_sha384,"
+       "rsa_pss_pss_sha512,sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,"
+       "sha256-rsa,sha256-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa"},
       // Read-only results given a value go on down the chain, which does not
       // know them either.
       {"SSLNegotiatedVersion=TLS1.2", -1, kUnknown, "SSLNegotiatedVersion", ""},
@@ -193,8 +195,8 @@ TEST(TcpConnectionSettings, ResetRestoresTheTlsSettingsAndKeepsTheCaTexts) {
   ASSERT_EQ(s.SetSslProvider(kSslProviderInternal), 0);
   s.Reset();
   const std::pair<const char*, const char*> kAfter[] = {
-      {"TLS12SupportedGroups", "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1"},
-      {"TLS13KeyShareGroups", "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ffdhe_2048,ffdhe_3072"},
+      {"TLS12SupportedGroups", "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448"},
+      {"TLS13KeyShareGroups", "ecdhe_x25519,ecdhe_secp256r1"},
       {"SSLKeyLogFile", ""},
       {"LogSSLPackets", "0"},
       {"MaxEarlyDataSize", "0"},

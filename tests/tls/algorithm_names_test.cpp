@@ -49,8 +49,8 @@ TEST(AlgorithmNames, SignatureSchemes) {
   } codes[] = {{0x0401, "rsa_pkcs1_sha256", "SHA256"}, {0x0503, "ecdsa_secp384r1_sha384", "SHA384"},
                {0x0806, "rsa_pss_sha512", "SHA512"},   {0x0807, "ed25519", ""},
                {0x0201, "", "SHA1"},                   {0x0203, "", "SHA1"},
-               {0x0809, "", "SHA256"},                 {0x080A, "", "SHA384"},
-               {0x080B, "", "SHA512"},                 {0x0202, "", nullptr},
+               {0x0809, "rsa_pss_pss_sha256", "SHA256"}, {0x080A, "rsa_pss_pss_sha384", "SHA384"},
+               {0x080B, "rsa_pss_pss_sha512", "SHA512"}, {0x0202, "", nullptr},
                {0, "", nullptr}};
   for (const auto& c : codes) {
     EXPECT_STREQ(c.name, SignatureSchemeName(c.code)) << std::hex << c.code;
@@ -100,7 +100,8 @@ TEST(ListSettings, GroupAndTls13SignatureLists) {
   } cases[] = {
       {0, "ecdhe_secp256r1,ecdhe_secp384r1", 0, "ecdhe_secp256r1,ecdhe_secp384r1"},
       {0, " ecdhe_secp521r1 , ecdhe_secp256r1 ", 0, " ecdhe_secp521r1 , ecdhe_secp256r1 "},
-      {0, "ecdhe_x25519", -1, "old"},  // a TLS 1.3 group in the TLS 1.2 list
+      {0, "ecdhe_x25519,ecdhe_x448", 0, "ecdhe_x25519,ecdhe_x448"},
+      {0, "ffdhe_2048", -1, "old"},  // a finite-field group in the TLS 1.2 list
       {1, "ecdhe_x25519,ffdhe_2048", 0, "ecdhe_x25519,ffdhe_2048"},
       {1, "x25519,ffdhe_2", 0, "x25519,ffdhe_2"},  // parts of known names pass
       {1, "ECDHE_X25519", -1, "old"},              // case matters
@@ -110,6 +111,7 @@ TEST(ListSettings, GroupAndTls13SignatureLists) {
       {1, nullptr, 0, ""},
       {2, "rsa_pss_sha256,ed25519", 0, "rsa_pss_sha256,ed25519"},
       {2, "rsa_pss_rsae_sha256", -1, "old"},
+      {2, "rsa_pss_pss_sha256,rsa_pss_pss_sha512", 0, "rsa_pss_pss_sha256,rsa_pss_pss_sha512"},
   };
   for (const auto& c : cases) {
     ByteString stored("old");
@@ -142,6 +144,11 @@ TEST(ListSettings, Tls12SignatureAlgorithmSetting) {
       {"sha256-rsa-pss", "sha256-rsa-pss"},
       {"SHA256-RSA", "SHA256-RSA"},  // words are compared in lower case
       {"all-none", "all-none"},
+      // Signature schemes by name, case ignored.
+      {"sha256-rsa,rsa_pss_sha256,ed25519", nullptr},
+      {"RSA_PSS_PSS_SHA384, ed448", nullptr},
+      {"rsa_pss_rsae_sha256", "rsa_pss_rsae_sha256"},
+      {"ed25519,x25519", "x25519"},
   };
   for (const auto& c : cases) {
     ByteString stored("old"), error;
@@ -162,8 +169,10 @@ TEST(ListSettings, Tls12SignatureAlgorithmBytes) {
     const char* text;
     const char* hex;
   } cases[] = {
+      // The EdDSA and PSS schemes first, no SHA-224 pairs, SHA-1 last.
       {tls_list_defaults::kTls12SignatureAlgorithms,
-       "060306010602050305010502040304010402030303010302020302010202"},
+       "08070808 080408050806 0809080a080b 060306010602 050305010502 040304010402 020302010202"},
+      {"ed448, rsa_pss_pss_sha256 ,bogus,rsa_pkcs1_sha384", "0808 0809 0501"},
       {" SHA256 - RSA ,sha1rsa", "0401"},
       {"md5-rsa,none-anonymous,all-all,sha1-foo,sha384-ecdsa-x,sha512-dsa", "010100 00ffff0602"},
       {"", ""},
@@ -197,7 +206,10 @@ TEST(ListSettings, Tls12SignatureAlgorithmAllowedByOneItem) {
       {"sha256-rsa-x,sha256", "sha256", "rsa", false},
       {"", "sha256", "rsa", false},
       {tls_list_defaults::kTls12SignatureAlgorithms, "md5", "rsa", false},
-      {tls_list_defaults::kTls12SignatureAlgorithms, "sha224", "dsa", true},
+      {tls_list_defaults::kTls12SignatureAlgorithms, "sha224", "dsa", false},
+      {tls_list_defaults::kTls12SignatureAlgorithms, "sha1", "dsa", true},
+      // A scheme name is no hash-signature item.
+      {"rsa_pss_sha256", "sha256", "rsa", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.allowed, Tls12SignatureAlgorithmAllowed(c.list, c.hash, c.signature))

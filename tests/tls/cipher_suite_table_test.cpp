@@ -14,11 +14,11 @@ namespace {
 
 TEST(CipherSuiteTable, EveryRowMatchesTheTableFile) {
   const auto rows = tls_test::SuiteRows();
-  ASSERT_EQ(77u, rows.size());
+  ASSERT_EQ(80u, rows.size());
   const CipherSuiteTable& all = AllCipherSuites();
   const CipherSuiteTable& defaults = DefaultCipherSuites();
-  ASSERT_EQ(77, all.Count());
-  ASSERT_EQ(45, defaults.Count());
+  ASSERT_EQ(80, all.Count());
+  ASSERT_EQ(42, defaults.Count());
   int defaultCount = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     const tls_test::SuiteRow& r = rows[i];
@@ -39,7 +39,7 @@ TEST(CipherSuiteTable, EveryRowMatchesTheTableFile) {
       EXPECT_EQ(r.code, d->Code);
     }
   }
-  EXPECT_EQ(45, defaultCount);
+  EXPECT_EQ(42, defaultCount);
 }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -104,24 +104,26 @@ TEST(CipherSuiteTable, NamesAreTheIanaNames) {
   EXPECT_GE(known, 20);
 }
 
-TEST(CipherSuiteTable, DefaultListIsTheFullTableWithoutThirtyTwoSuites) {
+// Left out: DSS, static DH, DES, RC4, export, anonymous and every 3DES suite.
+TEST(CipherSuiteTable, DefaultListIsTheFullTableWithoutThirtyEightSuites) {
   const std::set<uint32_t> excluded = {0x00A3, 0x00A2, 0x00A0, 0x00A1, 0x00A4, 0x00A5, 0x006A, 0x0040,
                                        0x0038, 0x0032, 0x0013, 0x0009, 0x0015, 0x0012, 0x0004, 0x0005,
                                        0x0011, 0x0014, 0x0008, 0x00A7, 0x00A6, 0x006D, 0xC019, 0x003A,
-                                       0x006C, 0xC018, 0x0034, 0xC017, 0x001B, 0x001A, 0x0019, 0x0018};
-  ASSERT_EQ(32u, excluded.size());
+                                       0x006C, 0xC018, 0x0034, 0xC017, 0x001B, 0x001A, 0x0019, 0x0018,
+                                       0xC008, 0xC012, 0xC003, 0xC00D, 0x0016, 0x000A};
+  ASSERT_EQ(38u, excluded.size());
   std::vector<uint32_t> expected, actual;
   for (int i = 0; i < AllCipherSuites().Count(); ++i) {
     if (excluded.count(AllCipherSuites().At(i)->Code) == 0) expected.push_back(AllCipherSuites().At(i)->Code);
   }
   for (int i = 0; i < DefaultCipherSuites().Count(); ++i) actual.push_back(DefaultCipherSuites().At(i)->Code);
   EXPECT_EQ(expected, actual);
-  const std::vector<uint32_t> head = {0x1302, 0x1303, 0x1301, 0xC02C, 0xC02B, 0xC02F, 0xC030, 0xC02E,
-                                      0x009D, 0x009C, 0xC02D, 0x009F, 0xC032, 0xC031, 0x009E, 0xC024};
-  const std::vector<uint32_t> tail = {0xC012, 0xC003, 0xC00D, 0x0016, 0x000A};
-  ASSERT_EQ(45u, actual.size());
+  const std::vector<uint32_t> head = {0x1302, 0x1303, 0x1301, 0xC02C, 0xC02B, 0xC02F, 0xC030, 0xCCA9,
+                                      0xCCA8, 0xC02E, 0x009D, 0x009C, 0xC02D, 0x009F, 0xC032, 0xC031};
+  const std::vector<uint32_t> tail = {0xC004, 0xC00E, 0x0033};
+  ASSERT_EQ(42u, actual.size());
   EXPECT_EQ(head, std::vector<uint32_t>(actual.begin(), actual.begin() + 16));
-  EXPECT_EQ(tail, std::vector<uint32_t>(actual.end() - 5, actual.end()));
+  EXPECT_EQ(tail, std::vector<uint32_t>(actual.end() - 3, actual.end()));
 }
 
 TEST(CipherSuiteLookup, ByNameIgnoresCaseByCodeFindsOnlyTableCodes) {
@@ -151,7 +153,8 @@ TEST(CipherSuiteLookup, ByNameIgnoresCaseByCodeFindsOnlyTableCodes) {
   ASSERT_NE(nullptr, CipherSuite::FindByCode(0x0018));
   EXPECT_STREQ("TLS_DH_anon_WITH_RC4_128_MD5", CipherSuite::FindByCode(0x0018)->Name.CStr());
 
-  EXPECT_TRUE(CipherSuite::IsDefaultSuiteName("TLS_RSA_WITH_3DES_EDE_CBC_SHA"));
+  EXPECT_TRUE(CipherSuite::IsDefaultSuiteName("TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"));
+  EXPECT_FALSE(CipherSuite::IsDefaultSuiteName("TLS_RSA_WITH_3DES_EDE_CBC_SHA"));  // implemented, not default
   EXPECT_FALSE(CipherSuite::IsDefaultSuiteName("TLS_RSA_WITH_DES_CBC_SHA"));  // implemented, not default
   EXPECT_FALSE(CipherSuite::IsDefaultSuiteName("TLS_DH_anon_WITH_RC4_128_MD5"));
 }
@@ -162,7 +165,8 @@ TEST(CipherSuiteLookup, ListHasEcSuiteByCodeRange) {
     bool ec;
   } cases[] = {{{}, false},          {{0x002F, 0x1301}, false}, {{0x002F, 0xC001}, true}, {{0xC019}, true},
                {{0xC01A}, false},    {{0xC022}, false},         {{0xC023}, true},         {{0xC032}, true},
-               {{0xC033}, false},    {{0xCCA8}, false}};
+               {{0xC033}, false},    {{0xCCA8}, true},          {{0xCCA9}, true},         {{0xCCAA}, false},
+               {{0xCC13}, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.ec, CipherSuite::ListHasEcSuite(tls_test::Decimal(c.codes))) << c.codes.size();
   }

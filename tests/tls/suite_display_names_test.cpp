@@ -1,4 +1,4 @@
-// Display names of suite codes: the 348 named codes against the IANA names
+// Display names of suite codes: the 351 named codes against the IANA names
 // Debian's openssl knows, the formats of named and unknown codes, and the
 // suite-list log text.
 #include <gtest/gtest.h>
@@ -37,11 +37,12 @@ TEST(SuiteDisplayNames, NamesAreTheIanaNames) {
   for (uint32_t code : {0x010080u, 0x020080u, 0x030080u, 0x040080u, 0x050080u, 0x060040u, 0x0700C0u}) {
     if (CipherSuiteKnownName(code) != nullptr) ++named;
   }
-  EXPECT_EQ(348, named);
-  // Of the suites this openssl lists only the ChaCha20-Poly1305 codes of
-  // RFC 7905 are unnamed: the table names the earlier 0xCC13-0xCC15.
+  EXPECT_EQ(351, named);
+  // Of the suites this openssl lists only the PSK ChaCha20-Poly1305 codes
+  // of RFC 7905 are unnamed (0xCCA8-0xCCAA are named, as are the draft
+  // 0xCC13-0xCC15).
   EXPECT_EQ(static_cast<int>(openssl.size() - unnamed.size()), compared);
-  for (uint32_t code : unnamed) EXPECT_TRUE(code >= 0xCCA8 && code <= 0xCCAE) << std::hex << code;
+  for (uint32_t code : unnamed) EXPECT_TRUE(code >= 0xCCAB && code <= 0xCCAE) << std::hex << code;
   EXPECT_EQ(nullptr, CipherSuiteKnownName(0x0000));
   EXPECT_EQ(nullptr, CipherSuiteKnownName(0x00FF));
 }

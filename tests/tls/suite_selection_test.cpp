@@ -27,10 +27,10 @@ TEST(BuildOfferList, DefaultListByVersion) {
     int maxVersion, mask;
     size_t count;
   } cases[] = {
-      {"*", 0x0304, 0xFFFF, 45},
-      {nullptr, 0x0304, 0xFFFF, 45},
-      {"TLS_RSA_WITH_AES_128_CBC_SHA;*", 0x0304, 0xFFFF, 45},  // a '*' anywhere
-      {"*", 0x0303, 0x0FFF, 42},
+      {"*", 0x0304, 0xFFFF, 42},
+      {nullptr, 0x0304, 0xFFFF, 42},
+      {"TLS_RSA_WITH_AES_128_CBC_SHA;*", 0x0304, 0xFFFF, 42},  // a '*' anywhere
+      {"*", 0x0303, 0x0FFF, 39},
       {"*", 0x0304, 0x3000, 3},
   };
   for (const auto& c : cases) {
@@ -41,7 +41,7 @@ TEST(BuildOfferList, DefaultListByVersion) {
     EXPECT_EQ(c.count, expected.size());
     EXPECT_EQ(expected, Codes(out)) << (c.enabled ? c.enabled : "null") << " " << c.maxVersion;
   }
-  // The TLS 1.2 hello offers the 45 without the three TLS 1.3 suites.
+  // The TLS 1.2 hello offers the 42 without the three TLS 1.3 suites.
   PackedStringList tls12;
   ASSERT_EQ(0, CipherSuite::BuildOfferList("*", 0x0303, 0xFFFF, tls12));
   const std::vector<uint32_t> all = DefaultCodes(0x0304);
@@ -112,8 +112,10 @@ TEST(SelectForServer, ChoosesWhatTheCertificateKeyCanServe) {
       {"RSA key, RSA key exchange", kTlsKeyRsa, 0, {0xC02B, 0x009C}, {}, "*", 0, 0, 0x0303, 0x009C},
       {"EC key skips ECDHE_RSA", kTlsKeyEc, 0, {0xC02F, 0xC02B}, {23}, "*", 0, 0, 0x0303, 0xC02B},
       {"EC key without groups", kTlsKeyEc, 0, {0xC02B, 0xC02E, 0x009C}, {}, "*", 0, 0, 0x0303, 278},
-      {"static ECDH needs the key's curve", kTlsKeyEc, 0, {0xC02E, 0xC031, 0xC02B}, {24}, "*", 0, 0, 0x0303,
-       0xC02B},
+      {"static ECDH and ECDHE_ECDSA need the key's curve", kTlsKeyEc, 0, {0xC02E, 0xC031, 0xC02B}, {24}, "*", 0, 0,
+       0x0303, 278},
+      {"ECDHE_ECDSA with the key's curve named last", kTlsKeyEc, 0, {0xC02F, 0xC02B}, {29, 24, 23}, "*", 0, 0,
+       0x0303, 0xC02B},
       {"static ECDH on the key's curve", kTlsKeyEc, 1, {0xC02E, 0xC02B}, {24}, "*", 0, 0, 0x0303, 0xC02E},
       {"Ed25519 key signs ECDHE_ECDSA", kTlsKeyEdwards, 3, {0xC02E, 0xC02F, 0xC02B}, {29}, "*", 0, 0, 0x0303,
        0xC02B},
@@ -142,7 +144,10 @@ TEST(SelectForServer, ChoosesWhatTheCertificateKeyCanServe) {
        0x0303, 278},
       {"export is never chosen", kTlsKeyRsa, 0, {0x0008}, {}, "TLS_RSA_EXPORT_WITH_DES40_CBC_SHA", 0, 0,
        0x0303, 278},
-      {"suites outside the defaults", kTlsKeyRsa, 0, {0x0004, 0x0009, 0x000A}, {}, "*", 0, 0, 0x0303, 0x000A},
+      {"suites outside the defaults", kTlsKeyRsa, 0, {0x0004, 0x0009, 0x000A, 0x002F}, {}, "*", 0, 0, 0x0303,
+       0x002F},
+      {"3DES only when named", kTlsKeyRsa, 0, {0x000A, 0xC012}, {23}, "TLS_RSA_WITH_3DES_EDE_CBC_SHA", 0, 0, 0x0303,
+       0x000A},
       {"unknown codes skipped", kTlsKeyRsa, 0, {0x0001, 0xFFFF, 0x10000, 0x002F}, {}, "*", 0, 0, 0x0303,
        0x002F},
       {"enabled names ignore case", kTlsKeyRsa, 0, {0x0035, 0x002F}, {}, "tls_rsa_with_aes_128_cbc_sha", 0,

@@ -19,7 +19,10 @@ extern "C" {
  * Subject and Encoded. StartListening with SSLStartMode 0, 1 or 2 needs
  * SSLCert with its private key (282). SSLProvider 1 runs the platform TLS
  * (the system's libssl) from the accept, with SSLCert from a PFX store;
- * StartSSL with it answers 284.
+ * StartSSL with it answers 284. The server's TLS defaults: SSLEnabledProtocols
+ * 0x3C00 (TLS 1.2 and 1.3) and SSLEnableRenegotiation False (a client's
+ * renegotiation gets no_renegotiation; set True, only a secure one, RFC
+ * 5746, goes ahead).
  *
  * [server settings] Config names of the TCP server (TCPServer, and WSServer
  * on it), beside [socket settings]:
@@ -33,7 +36,8 @@ extern "C" {
  *   "TLS12SignatureAlgorithms", "TLS13KeyShareGroups", "TLS13SupportedGroups",
  *   "TLS12SupportedGroups", "SSLEnabledCipherSuites" (also
  *   "OpenSSLCipherList"), "CACerts", "CACertFilePaths", "SSLServerCACerts",
- *   "PreferredDHGroupBits", "SSLUseExtendedMasterSecret", "MaxEarlyDataSize",
+ *   "PreferredDHGroupBits" (2048: the RFC 7919 group of at least that size,
+ *   never below ffdhe2048), "SSLUseExtendedMasterSecret", "MaxEarlyDataSize",
  *   "LogSSLPackets" and "SSLKeyLogFile" (off unless set: it holds the
  *   connections' secrets; the file is made readable by its owner only).
  *   With the connection id as index: "SSLEnabledCipherSuites(id)",

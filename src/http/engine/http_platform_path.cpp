@@ -38,6 +38,7 @@ const char* SslLevelFor(uint32_t protocols) {
     case 0x300: return "kCFStreamSocketSecurityLevelTLSv1_1";
     case 0xC00: return "kCFStreamSocketSecurityLevelTLSv1_2";
     case 0xFC0: return "kCFStreamSocketSecurityLevelTLSv1_2TLSv1_0";
+    case 0x3C00: return "kCFStreamSocketSecurityLevelNegotiatedSSL";
     default: return nullptr;
   }
 }

@@ -27,6 +27,7 @@ constexpr SslLevel kSslLevels[] = {
     {"kCFStreamSocketSecurityLevelTLSv1_1", 0x300},
     {"kCFStreamSocketSecurityLevelTLSv1_2", 0xC00},
     {"kCFStreamSocketSecurityLevelTLSv1_2TLSv1_0", 0xFC0},
+    {"kCFStreamSocketSecurityLevelNegotiatedSSL", 0x3C00},  // the default: the highest both sides speak
 };
 
 // scheme "://" host [":" port] [path]: the parts of an absolute URL.

@@ -120,6 +120,13 @@ int TlsClientSocket::ConfigurePlatformContext() {
   if (tls.SetPeerDomainName(context, RemoteHost.CStr(), static_cast<std::size_t>(RemoteHost.Length())) != st::kOk) {
     return refused();
   }
+  // The host's CA files beside the system's roots (the default list names
+  // the system's own files, which the platform reads already).
+  if (UsePlatformCertVerification && !CACertFilePaths.IsEmpty() &&
+      std::strcmp(CACertFilePaths.CStr(), kDefaultCaCertFilePaths) != 0 &&
+      tls.AddTrustedCertificateFiles(context, CACertFilePaths.CStr()) != st::kOk) {
+    return refused();
+  }
   if (resumeSession_ != nullptr) {
     // A session the server does not take back gives a full handshake.
     tls.SetSession(context, resumeSession_);

@@ -46,6 +46,9 @@ void TcpServerBase::ResetTlsSettings() {
   SSLProvider = kSslProviderAutomatic;
   securityProvider = kProviderInternalTls;
   SSLEnabledProtocols = kServerSslEnabledProtocols;
+  // A client asking to renegotiate gets no_renegotiation unless the host
+  // enables it; a renegotiation then still needs RFC 5746 on both sides.
+  SSLEnableRenegotiation = false;
   SSLCert.Reset();
   TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
   TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);
@@ -60,6 +63,7 @@ void TcpServerBase::ResetTlsSettings() {
   PreferredDHGroupBits = kDefaultServerDhGroupBits;
   SSLUseExtendedMasterSecret = true;
   MaxEarlyDataSize = 0;
+  tlsSessions.reset();
 }
 
 // ---- Settings ------------------------------------------------------------------
@@ -148,6 +152,10 @@ int TcpServerBase::InitConnectionTls(TcpServerConnection& c) {
   s.keyLogFile = SSLKeyLogFile.CStr();
   s.extendedMasterSecret = SSLUseExtendedMasterSecret;
   s.maxEarlyDataSize = MaxEarlyDataSize;
+  // The connections share one cache, so that a client resumes its session
+  // on a later connection.
+  if (tlsSessions == nullptr) tlsSessions = NewTlsSessionCache();
+  s.sessionCache = tlsSessions;
   c.SSLUseExtendedMasterSecret = SSLUseExtendedMasterSecret;
   c.MaxEarlyDataSize = MaxEarlyDataSize;
   const int rc = c.tlsEngine->ApplySettings(s);

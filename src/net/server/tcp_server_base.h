@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/strings/inline_string.h"
 #include "net/server/server_connection_table.h"
@@ -38,8 +39,9 @@ enum ServerTlsStart : int {
   kServerTlsExplicit = 2,
   kServerTlsNone = 3,
 };
-constexpr uint32_t kServerSslEnabledProtocols = 0xC00;  // TLS 1.2
-constexpr int32_t kDefaultServerDhGroupBits = 1024;
+constexpr uint32_t kServerSslEnabledProtocols = 0x3C00;  // TLS 1.2 and 1.3
+// The DHE group of TLS 1.2: ffdhe2048 (the RFC 7919 group of at least this size).
+constexpr int32_t kDefaultServerDhGroupBits = 2048;
 
 class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
  public:
@@ -241,6 +243,10 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   ByteString CACerts;
   ByteString CACertFilePaths;
   ByteString SSLServerCACerts;
+  // The TLS 1.2 sessions the connections completed, for resumption by
+  // session id on later connections; made at the first TLS start, emptied
+  // by Reset.
+  std::shared_ptr<TlsSessionCache> tlsSessions;
   bool LogSSLPackets = false;
   // Where the connections' engines write their secrets for traffic
   // analysis; off unless set, the file made owner-only.

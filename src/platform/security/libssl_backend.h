@@ -118,6 +118,9 @@ class LibsslTls final : public PlatformTls, public PlatformSecurity {
   int SetConnection(PlatformObjectRef context, const void* connection) override;
   int SetSessionOption(PlatformObjectRef context, PlatformTlsOption option, bool on) override;
   int SetPeerDomainName(PlatformObjectRef context, const char* name, std::size_t length) override;
+  // A store of the context's own: the system's roots and each file's
+  // certificates.
+  int AddTrustedCertificateFiles(PlatformObjectRef context, const char* paths) override;
   int SetCertificate(PlatformObjectRef context, PlatformObjectRef identityAndChain) override;
   int SetProtocolVersionEnabled(PlatformObjectRef context, int protocol, bool enable) override;
   int Handshake(PlatformObjectRef context) override;

@@ -253,6 +253,38 @@ int LibsslTls::SetSessionOption(PlatformObjectRef context, PlatformTlsOption opt
   return st::kOk;
 }
 
+int LibsslTls::AddTrustedCertificateFiles(PlatformObjectRef context, const char* paths) {
+  Context* c = AsContext(context);
+  if (c == nullptr || c->started || c->sslContext == nullptr || paths == nullptr) return st::kParameter;
+  X509Store* store = fn_.X509_STORE_new();
+  if (store == nullptr) return st::kInternal;
+  // The system's roots first, as the shared store holds them.
+  X509Store* system = TrustStore();
+  if (system != nullptr && trustFile_ != nullptr) fn_.X509_STORE_load_file(store, trustFile_);
+  if (system != nullptr && trustFile_ == nullptr) {
+    X509Lookup* file = fn_.X509_STORE_add_lookup(store, fn_.X509_LOOKUP_file());
+    X509Lookup* folder = fn_.X509_STORE_add_lookup(store, fn_.X509_LOOKUP_hash_dir());
+    if (file != nullptr) fn_.X509_LOOKUP_ctrl(file, kLookupLoadFile, nullptr, kLookupDefaultPlace, nullptr);
+    if (folder != nullptr) fn_.X509_LOOKUP_ctrl(folder, kLookupAddFolder, nullptr, kLookupDefaultPlace, nullptr);
+  }
+  for (const char* p = paths; *p != 0;) {
+    const char* end = std::strchr(p, ';');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    char path[4096];
+    if (length > 0 && length < sizeof path) {
+      std::memcpy(path, p, length);
+      path[length] = 0;
+      fn_.X509_STORE_load_file(store, path);  // a missing file adds nothing
+    }
+    p += length;
+    if (*p == ';') ++p;
+  }
+  fn_.ERR_clear_error();
+  fn_.SSL_CTX_set1_cert_store(c->sslContext, store);
+  fn_.X509_STORE_free(store);  // the context holds its own reference
+  return st::kOk;
+}
+
 int LibsslTls::SetPeerDomainName(PlatformObjectRef context, const char* name, std::size_t length) {
   Context* c = AsContext(context);
   if (c == nullptr || c->started || (name == nullptr && length > 0)) return st::kParameter;

@@ -89,6 +89,15 @@ class PlatformTls {
   // The name sent to the server and, when the platform judges the server
   // itself, checked against its certificate.
   virtual int SetPeerDomainName(PlatformObjectRef context, const char* name, std::size_t length) = 0;
+  // Certificate files (';'-separated paths) whose certificates the
+  // platform's check of the server trusts besides its own roots; a path
+  // that cannot be read adds nothing. A platform without the choice keeps
+  // its roots alone.
+  virtual int AddTrustedCertificateFiles(PlatformObjectRef context, const char* paths) {
+    (void)context;
+    (void)paths;
+    return platform_tls_status::kOk;
+  }
   // The client identity and its chain: an array (made with the security
   // services of Security()) of the identity followed by the chain's other
   // certificates.

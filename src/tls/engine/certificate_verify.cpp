@@ -60,11 +60,12 @@ const char* HashByKey(TlsCertificateSlot& certificate, int prfKind) {
   }
 }
 
-// RSA-PSS for the rsa_pss_rsae schemes of TLS 1.3; every other scheme signs
-// in its plain form.
-int UsesPss(int scheme, int version) {
-  return version == tls_versions::kTls13 && scheme >= 0x0804 && scheme <= 0x0806 ? 1 : 0;
-}
+// The rsa_pss_rsae (0x0804-0x0806) and rsa_pss_pss (0x0809-0x080B) schemes.
+bool IsRsaPssScheme(int scheme) { return (scheme >= 0x0804 && scheme <= 0x0806) || (scheme >= 0x0809 && scheme <= 0x080B); }
+
+// RSA-PSS for the RSA-PSS schemes of TLS 1.3; every other scheme signs in
+// its plain form.
+int UsesPss(int scheme, int version) { return version == tls_versions::kTls13 && IsRsaPssScheme(scheme) ? 1 : 0; }
 
 bool Lists(const PackedStringList& codes, int code) {
   for (int i = 0; i < codes.Count(); ++i) {
@@ -142,15 +143,17 @@ int TlsEngine::SelectOwnSignatureSchemes(TlsCertificateSlot& certificate, const 
   }
   int keyType = 0, curve = 0;
   if ((rc = certificate.ReadCertificateKey(keyType, curve)) != kOk) return rc;
-  // The one scheme of each curve; other keys (and no key) sign RSA-PSS.
+  // The one scheme of each curve; other keys (and no key) sign RSA-PSS, an
+  // id-RSASSA-PSS key with the rsa_pss_pss schemes, others with rsa_pss_rsae.
   int curveScheme = 0;
   if (keyType == kTlsKeyEc || keyType == kTlsKeyEdwards) {
     static constexpr int kCurveSchemes[] = {0x0403, 0x0503, 0x0603, kEd25519Scheme, kEd448Scheme};
     curveScheme = curve >= 0 && curve <= 4 ? kCurveSchemes[curve] : -1;
   }
+  const int pssFirst = certificate.HasRsaPssKey() ? 0x0809 : 0x0804;
   for (int i = 0; i < codes.Count(); ++i) {
     const int code = static_cast<int>(codes.GetItemAsInt64(i));
-    const bool fits = curveScheme != 0 ? code == curveScheme : code >= 0x0804 && code <= 0x0806;
+    const bool fits = curveScheme != 0 ? code == curveScheme : code >= pssFirst && code <= pssFirst + 2;
     if (fits && (rc = out.AppendInt(code)) != kOk) return rc;
   }
   return kOk;

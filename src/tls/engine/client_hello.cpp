@@ -414,7 +414,12 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
       if (rc == kOk) rc = e->Data.Assign(body.Bytes(), body.Length());
       e->Type = tls_extension_types::kPreSharedKey;
     } else {
+      // A TLS 1.2 ticket, for a server that answers with TLS 1.2.
       e->Type = kSessionTicket;
+      if (CanResumeSession() && !cachedSession.ticket.IsEmpty() && !cachedSession.IsTls13Ticket() &&
+          IsVersionEnabled(tls_versions::kTls12)) {
+        rc = e->Data.CopyFrom(cachedSession.ticket);
+      }
     }
   }
   if (rc != kOk) return rc;

@@ -61,12 +61,14 @@ int TlsEngine::DeriveKeys(TlsHandshakeSecrets& secrets) {
   WipingStringBuffer block, clientKey, serverKey, clientIv, serverIv;
   int at = 0;
   if (suite.IsAead()) {
-    rc = secrets.Prf(secrets.masterSecret, label, seed, 2 * keyLength + 2 * kTls12AeadIvLength, block);
+    const int ivLength = suite.HasWholeIvNonce() ? suite.IvLength() : kTls12AeadIvLength;
+    rc = secrets.Prf(secrets.masterSecret, label, seed, 2 * keyLength + 2 * ivLength, block);
     if (rc == kOk) rc = Take(block, at, keyLength, clientKey);
     if (rc == kOk) rc = Take(block, at, keyLength, serverKey);
-    if (rc == kOk) rc = Take(block, at, kTls12AeadIvLength, clientIv);
-    if (rc == kOk) rc = Take(block, at, kTls12AeadIvLength, serverIv);
-    // The 4-byte salts of the nonces; no MAC keys.
+    if (rc == kOk) rc = Take(block, at, ivLength, clientIv);
+    if (rc == kOk) rc = Take(block, at, ivLength, serverIv);
+    // The 4-byte salts of the nonces (the whole 12-byte IVs of
+    // ChaCha20-Poly1305); no MAC keys.
     const ByteString none;
     if (rc == kOk) rc = secrets.SetClientCipherKeys(clientKey, none);
     if (rc == kOk) rc = secrets.SetServerCipherKeys(serverKey, none);
@@ -174,7 +176,8 @@ int TlsEngine::SendChangeCipherSpec() {
   } else if (resumed == 0) {
     TlsSessionCacheEntry entry;
     if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
-    if (entry.IsValid() && sessionCache.limit > 0 && (rc = sessionCache.Add(entry)) != kOk) return rc;
+    TlsSessionCache& sessions = Sessions();
+    if (entry.IsValid() && sessions.limit > 0 && (rc = sessions.Add(entry)) != kOk) return rc;
   }
   TlsHandshakeSecrets& current = currentState;
   if (!IsEstablished(current)) {

@@ -179,7 +179,9 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
   const int type = record.type;
   const int version = record.version;
   const int n = record.fragmentLength;
-  const int minimum = isTls13 != 0 ? kTagBytes + 1 : kExplicitNonceBytes + kTagBytes;
+  // TLS 1.2 ChaCha20-Poly1305 sends no explicit nonce.
+  const int explicitNonce = isTls13 != 0 || suite.HasWholeIvNonce() ? 0 : kExplicitNonceBytes;
+  const int minimum = isTls13 != 0 ? kTagBytes + 1 : explicitNonce + kTagBytes;
   if (n < minimum) return FailRecord(tls_alerts::kDecodeError, tls_engine_codes::kBadRecord,
                                      "AEAD encrypted packet is too short.");
   ByteString& iv = ivScratch_;
@@ -194,14 +196,18 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
     rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
     if (rc == kOk) rc = aadScratch_.PutBytes(header, 0, kHeaderBytes);
   } else {
-    ciphertextLength = n - kExplicitNonceBytes;
-    rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
-    if (rc == kOk) rc = nonceScratch_.PutBytes(body, 0, kExplicitNonceBytes);
+    ciphertextLength = n - explicitNonce;
+    if (explicitNonce == 0) {
+      rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
+    } else {
+      rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
+      if (rc == kOk) rc = nonceScratch_.PutBytes(body, 0, kExplicitNonceBytes);
+    }
     if (rc == kOk) rc = aadScratch_.PutUInt64(seq);
     if (rc == kOk) rc = aadScratch_.PutByte(type);
     if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(version));
     if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(ciphertextLength - kTagBytes));
-    body += kExplicitNonceBytes;
+    body += explicitNonce;
   }
   if (rc != kOk) return rc;
   if (suite.ReadCipher == nullptr) return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord,

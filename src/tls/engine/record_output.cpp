@@ -73,14 +73,19 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
       if (rc == kOk) rc = PutHeader(wire, tls_content_types::kApplicationData, version, dataLength + 1 + kTagBytes);
       if (rc == kOk) rc = aadScratch_.PutBytes(wire.Data(), 0, kHeaderBytes);
     } else {
-      rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
-      if (rc == kOk) rc = nonceScratch_.PutUInt64(seq);
+      const bool wholeIv = suite.HasWholeIvNonce();
+      if (wholeIv) {
+        rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
+      } else {
+        rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
+        if (rc == kOk) rc = nonceScratch_.PutUInt64(seq);
+      }
       if (rc == kOk) rc = aadScratch_.PutUInt64(seq);
       if (rc == kOk) rc = aadScratch_.PutByte(type);
       if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(version));
       if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(dataLength));
-      if (rc == kOk) rc = PutHeader(wire, type, version, 8 + dataLength + kTagBytes);
-      if (rc == kOk) rc = wire.AppendBytes(nonceScratch_.Bytes() + iv.Length(), 8);
+      if (rc == kOk) rc = PutHeader(wire, type, version, (wholeIv ? 0 : 8) + dataLength + kTagBytes);
+      if (rc == kOk && !wholeIv) rc = wire.AppendBytes(nonceScratch_.Bytes() + iv.Length(), 8);
     }
     SymmetricCipher& cipher = *suite.WriteCipher;
     if (rc == kOk) {

@@ -254,7 +254,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   pending.clientHelloVersion = static_cast<uint16_t>(clientHello.LegacyVersion);
   pending.version = tls_versions::kTls13;
   if ((rc = pending.clientRandom.CopyFrom(clientHello.Random)) != kOk) return rc;
-  TlsSessionCacheEntry* cached = sessionCache.FindById(clientHello.SessionId);
+  TlsSessionCacheEntry* cached = Sessions().FindById(clientHello.SessionId);
   ByteString listText;
   if (FormatCipherSuiteList(clientHello.CipherSuites, listText) != kOk) listText.Clear();
   if ((rc = Log(listText.CStr())) != kOk) return rc;
@@ -432,7 +432,7 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
                   "Inappropriate fallback: the client retried below the highest version both sides enable");
   }
   if ((rc = pending.clientRandom.CopyFrom(fields.random)) != kOk) return rc;
-  TlsSessionCacheEntry* cached = sessionCache.FindById(fields.sessionId);
+  TlsSessionCacheEntry* cached = Sessions().FindById(fields.sessionId);
   ByteString listText;
   if (FormatCipherSuiteList(fields.suites, listText) != kOk) listText.Clear();
   if ((rc = Log(listText.CStr())) != kOk) return rc;

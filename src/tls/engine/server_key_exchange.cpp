@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kServerKeyExchangeType = 12;
 constexpr int kNamedCurve = 3;
+constexpr int kFfdhe2048 = 256;  // ffdhe3072 ... ffdhe8192 follow
 constexpr const char* kDhSentLog = "ServerKeyExchange message with Diffie-Hellman keys sent";
 
 enum class Signer { kNone, kRsa, kDsa, kEcdsa };
@@ -168,9 +169,13 @@ int TlsEngine::SendServerKeyExchangeDhe() {
   const int kind = pendingState.writeSelection.Suite.KeyExchangeKind;
   const bool exportPrime = kind == kKxDheDssExport || kind == kKxDheRsaExport || kind == kKxDhAnonExport;
   TlsKeyShare share(0);
-  // The 1024-bit prime unless the group size names a larger table prime
-  // exactly.
-  int rc = share.InitDh(exportPrime ? 1 : 0, preferredDhGroupBits, 0);
+  // The RFC 7919 group of at least preferredDhGroupBits (ffdhe2048 for
+  // anything up to 2048, ffdhe8192 above 6144).
+  int group = kFfdhe2048;
+  for (int smaller : {2048, 3072, 4096, 6144}) {
+    if (preferredDhGroupBits > smaller) ++group;
+  }
+  int rc = exportPrime ? share.InitDh(1, 0, 0) : share.InitDh(0, group, 1);
   WireBuffer wire;
   if (rc == kOk) rc = PutNumber(wire, share.Prime);
   if (rc == kOk) rc = PutNumber(wire, share.Generator);

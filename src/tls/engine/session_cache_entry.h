@@ -79,9 +79,12 @@ class TlsSessionCacheEntry {
     cipherSuite = suite;
     return rc;
   }
+  // A TLS 1.2 ticket: a lifetime hint of 0 leaves the lifetime unspecified
+  // (RFC 5077, 3.3), and the session-id lifetime applies.
   int SetSession(const ByteString& id, const ByteString& masterSecret, const ByteString& ticketBytes,
                  uint32_t lifetimeSeconds, const ByteString& host) {
-    return SetSession(id, masterSecret, ticketBytes, lifetimeSeconds, 0, ByteString(), host, 0);
+    return SetSession(id, masterSecret, ticketBytes, lifetimeSeconds != 0 ? lifetimeSeconds : kSessionIdLifetimeSeconds,
+                      0, ByteString(), host, 0);
   }
   // Milliseconds since the entry was stored (monotonic, never wraps).
   uint64_t AgeMs() const {

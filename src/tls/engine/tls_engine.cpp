@@ -7,21 +7,11 @@
 
 #include "foundation/core/result_codes.h"
 #include "tls/engine/handshake_steps.h"
+#include "tls/suites/list_settings.h"
 
 namespace velquor {
 
 namespace {
-constexpr const char* kTls12Groups = "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1";
-constexpr const char* kTls13Groups =
-    "ecdhe_x25519,ecdhe_x448,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ffdhe_2048,ffdhe_3072,ffdhe_4096,"
-    "ffdhe_6144,ffdhe_8192";
-constexpr const char* kTls13KeyShareGroups = "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ffdhe_2048,ffdhe_3072";
-constexpr const char* kTls12Signatures =
-    "sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,sha256-rsa,sha256-dsa,"
-    "sha224-ecdsa,sha224-rsa,sha224-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa";
-constexpr const char* kTls13Signatures =
-    "rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pkcs1_sha256,rsa_pkcs1_sha384,rsa_pkcs1_sha512,"
-    "ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,ed25519,ed448";
 constexpr const char* kExcludedCaThumbprint = "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f";
 }  // namespace
 
@@ -50,11 +40,11 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   preferredDhGroupBits = 2048;
   handshakeStep = TlsHandshakeStep::AwaitServerHello;
   renegotiating = 0;
-  tls12SupportedGroups.Assign(kTls12Groups);
-  tls13SupportedGroups.Assign(kTls13Groups);
-  tls13KeyShareGroups.Assign(kTls13KeyShareGroups);
-  tls12SignatureAlgorithms.Assign(kTls12Signatures);
-  tls13SignatureAlgorithms.Assign(kTls13Signatures);
+  tls12SupportedGroups.Assign(tls_list_defaults::kTls12SupportedGroups);
+  tls13SupportedGroups.Assign(tls_list_defaults::kTls13SupportedGroups);
+  tls13KeyShareGroups.Assign(tls_list_defaults::kTls13KeyShareGroups);
+  tls12SignatureAlgorithms.Assign(tls_list_defaults::kTls12SignatureAlgorithms);
+  tls13SignatureAlgorithms.Assign(tls_list_defaults::kTls13SignatureAlgorithms);
   logRecords = 0;
   outputBatch.reset();
   owner = newOwner;
@@ -68,6 +58,7 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   checkOcsp = 0;
   useExtendedMasterSecret = 1;
   maxEarlyDataSize = 0;
+  sharedSessionCache.reset();
   transcript.AssignBytes(nullptr, 0, 0);
   suppressAlerts = 0;
   extendedMasterSecretInUse = 0;

@@ -584,6 +584,9 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t selectedPskIdentity = -1;
   int32_t earlyDataAccepted = 0;
   TlsSessionCache sessionCache;
+  // The cache of a server's connections (ApplySettings); null: sessionCache.
+  std::shared_ptr<TlsSessionCache> sharedSessionCache;
+  TlsSessionCache& Sessions() { return sharedSessionCache != nullptr ? *sharedSessionCache : sessionCache; }
   // TLS 1.2 signature algorithms (byte pairs) of the peer: a server keeps
   // the client's signature_algorithms for its ServerKeyExchange, a client
   // the CertificateRequest's list for its CertificateVerify. Empty when the

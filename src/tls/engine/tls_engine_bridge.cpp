@@ -12,6 +12,10 @@
 
 namespace velquor {
 
+std::shared_ptr<TlsSessionCache> NewTlsSessionCache() {
+  return std::shared_ptr<TlsSessionCache>(new (std::nothrow) TlsSessionCache());
+}
+
 std::unique_ptr<TlsConnectionEngine> NewTlsConnectionEngine() {
   return std::unique_ptr<TlsConnectionEngine>(new (std::nothrow) TlsEngine());
 }

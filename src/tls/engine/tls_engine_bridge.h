@@ -23,6 +23,12 @@
 namespace velquor {
 
 class CertificateHandle;
+// The TLS 1.2 sessions a server completed, kept for resumption by session
+// id; one object serves every connection of a server.
+class TlsSessionCache;
+
+// A new, empty session cache; null when memory runs out.
+std::shared_ptr<TlsSessionCache> NewTlsSessionCache();
 
 // What the connection hands its engine before each handshake. Texts are
 // never null while the engine reads them; each is copied.
@@ -55,6 +61,9 @@ struct TlsConnectionSettings {
   // the Diffie-Hellman group of DHE suites (0 keeps the engine's).
   bool requestClientCertificate = false;
   int32_t dhGroupBits = 0;
+  // Server role: the cache the connections of one server share; null keeps
+  // the engine's own.
+  std::shared_ptr<TlsSessionCache> sessionCache;
   // The own certificate with its key; null, or a handle without a
   // selection, for none.
   CertificateHandle* certificate = nullptr;

@@ -35,6 +35,7 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
   maxEarlyDataSize = s.maxEarlyDataSize;
   requestClientCertificate = s.requestClientCertificate ? 1 : 0;
   if (s.dhGroupBits > 0) preferredDhGroupBits = s.dhGroupBits;
+  sharedSessionCache = s.sessionCache;
   return kOk;
 }
 

@@ -76,6 +76,13 @@ int TlsCertificateSlot::SetCertificate(const char* der, int length) {
   return rc;
 }
 
+bool TlsCertificateSlot::HasRsaPssKey() const {
+  if (Key.type != AsymmetricKey::kRsa || Encoded.IsEmpty()) return false;
+  Certificate certificate;
+  if (certificate.encoded.CopyFrom(Encoded) != kOk || certificate.Parse() != kOk) return false;
+  return certificate.tbs.subjectPublicKeyInfo.algorithm.algorithm.Equals(ByteString(kRsaPssOid));
+}
+
 int TlsCertificateSlot::ReadCertificateKey(int& keyType, int& curveIndex) {
   keyType = Key.type;
   curveIndex = Key.type == AsymmetricKey::kEc ? Key.ec.curveIndex

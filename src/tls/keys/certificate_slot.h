@@ -40,6 +40,9 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
 
   AsymmetricKey* CurrentKey() override { return Key.type != AsymmetricKey::kNone ? &Key : nullptr; }
   int ReadCertificateKey(int& keyType, int& curveIndex) override;
+  // An RSA key whose certificate names it id-RSASSA-PSS: it signs with the
+  // rsa_pss_pss schemes only, an rsaEncryption key with rsa_pss_rsae.
+  bool HasRsaPssKey() const;
 
   ByteString Encoded;
   AsymmetricKey Key;

@@ -62,9 +62,9 @@ constexpr Scheme kSchemes[] = {
     {"ed448", 0x0808, ""},
     {nullptr, 0x0201, "SHA1"},
     {nullptr, 0x0203, "SHA1"},
-    {nullptr, 0x0809, "SHA256"},
-    {nullptr, 0x080A, "SHA384"},
-    {nullptr, 0x080B, "SHA512"},
+    {"rsa_pss_pss_sha256", 0x0809, "SHA256"},
+    {"rsa_pss_pss_sha384", 0x080A, "SHA384"},
+    {"rsa_pss_pss_sha512", 0x080B, "SHA512"},
 };
 
 struct Group {

@@ -179,13 +179,15 @@ bool CipherSuite::IsAnonymousKeyExchange(int kind) {
   return kind == kKxDhAnon || kind == kKxDhAnonExport || kind == kKxEcdhAnon;
 }
 
+bool CipherSuite::HasWholeIvNonce() const { return cipherAlgorithm_ == kCipherChaCha20Poly1305; }
+
 bool CipherSuite::IsAead() const {
   const BulkCipher* bulk = BulkCipherOf(cipherAlgorithm_);
   return bulk != nullptr && bulk->aead;
 }
 
 int CipherSuite::IvLength() const {
-  if (Code >= 0x1301 && Code <= 0x1303) return 12;
+  if ((Code >= 0x1301 && Code <= 0x1303) || cipherAlgorithm_ == kCipherChaCha20Poly1305) return 12;
   const BulkCipher* bulk = BulkCipherOf(cipherAlgorithm_);
   return bulk != nullptr ? bulk->blockBytes : 0;
 }

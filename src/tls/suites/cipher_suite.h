@@ -111,11 +111,15 @@ class CipherSuite {
   int ExportKeyLength() const;
 
   bool IsAead() const;
+  // The record nonce is the whole 12-byte IV with the sequence number XORed
+  // into its end, in TLS 1.2 as well (ChaCha20-Poly1305); the other AEAD
+  // suites of TLS 1.2 send an explicit 8-byte nonce after a 4-byte salt.
+  bool HasWholeIvNonce() const;
   bool IsExportKind() const { return IsExportKeyExchange(KeyExchangeKind); }
   bool IsAnonymousKind() const { return IsAnonymousKeyExchange(KeyExchangeKind); }
   static bool IsExportKeyExchange(int kind);
   static bool IsAnonymousKeyExchange(int kind);
-  // 12 for the TLS 1.3 suites, else the bulk cipher's block bytes (RC4 8).
+  // 12 for the TLS 1.3 and ChaCha20-Poly1305 suites, else the bulk cipher's block bytes (RC4 8).
   int IvLength() const;
   const char* KeyExchangeName() const;
   // True when an item of names equals Name without regard to ASCII case.

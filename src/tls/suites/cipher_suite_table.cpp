@@ -12,7 +12,8 @@ namespace {
 // Every implemented suite, in the order of all lookups; the default list
 // keeps this relative order, which is the order a client offers for "*".
 // Columns: code, name, key-exchange kind, bulk cipher, key bits, HMAC id,
-// PRF kind, lowest version, in the default list. Some anonymous suites are
+// PRF kind, lowest version, in the default list (no 3DES, RC4, DES, export,
+// anonymous, DSS or static finite-field DH suite). Some anonymous suites are
 // written "anon" and others "ANON"; names match without regard to case.
 constexpr CipherSuiteRow kRows[] = {
     {0x1302, "TLS_AES_256_GCM_SHA384", 0, "AES-GCM", 256, 50, 2, 0x0304, true},
@@ -22,6 +23,8 @@ constexpr CipherSuiteRow kRows[] = {
     {0xC02B, "TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256", 11, "AES-GCM", 128, 47, 1, 0x0303, true},
     {0xC02F, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", 12, "AES-GCM", 128, 47, 1, 0x0303, true},
     {0xC030, "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384", 12, "AES-GCM", 256, 50, 2, 0x0303, true},
+    {0xCCA9, "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", 11, "CHACHA20-POLY1305", 256, 47, 1, 0x0303, true},
+    {0xCCA8, "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256", 12, "CHACHA20-POLY1305", 256, 47, 1, 0x0303, true},
     {0xC02E, "TLS_ECDH_ECDSA_WITH_AES_256_GCM_SHA384", 13, "AES-GCM", 256, 50, 2, 0x0303, true},
     {0x009D, "TLS_RSA_WITH_AES_256_GCM_SHA384", 1, "AES-GCM", 256, 50, 2, 0x0303, true},
     {0x009C, "TLS_RSA_WITH_AES_128_GCM_SHA256", 1, "AES-GCM", 128, 47, 1, 0x0303, true},
@@ -31,6 +34,7 @@ constexpr CipherSuiteRow kRows[] = {
     {0xC032, "TLS_ECDH_RSA_WITH_AES_256_GCM_SHA384", 14, "AES-GCM", 256, 50, 2, 0x0303, true},
     {0xC031, "TLS_ECDH_RSA_WITH_AES_128_GCM_SHA256", 14, "AES-GCM", 128, 47, 1, 0x0303, true},
     {0x009E, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", 7, "AES-GCM", 128, 47, 1, 0x0303, true},
+    {0xCCAA, "TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256", 7, "CHACHA20-POLY1305", 256, 47, 1, 0x0303, true},
     {0x00A2, "TLS_DHE_DSS_WITH_AES_128_GCM_SHA256", 5, "AES-GCM", 128, 47, 1, 0x0303, false},
     {0x00A0, "TLS_DH_RSA_WITH_AES_128_GCM_SHA256", 4, "AES-GCM", 128, 47, 1, 0x0303, false},
     {0x00A1, "TLS_DH_RSA_WITH_AES_256_GCM_SHA384", 4, "AES-GCM", 256, 50, 2, 0x0303, false},
@@ -64,13 +68,13 @@ constexpr CipherSuiteRow kRows[] = {
     {0xC00E, "TLS_ECDH_RSA_WITH_AES_128_CBC_SHA", 14, "AES", 128, 45, 1, 0x0301, true},
     {0x0033, "TLS_DHE_RSA_WITH_AES_128_CBC_SHA", 7, "AES", 128, 45, 1, 0x0301, true},
     {0x0032, "TLS_DHE_DSS_WITH_AES_128_CBC_SHA", 5, "AES", 128, 45, 1, 0x0301, false},
-    {0xC008, "TLS_ECDHE_ECDSA_WITH_3DES_EDE_CBC_SHA", 11, "3DES", 192, 45, 1, 0x0301, true},
-    {0xC012, "TLS_ECDHE_RSA_WITH_3DES_EDE_CBC_SHA", 12, "3DES", 192, 45, 1, 0x0301, true},
-    {0xC003, "TLS_ECDH_ECDSA_WITH_3DES_EDE_CBC_SHA", 13, "3DES", 192, 45, 1, 0x0301, true},
-    {0xC00D, "TLS_ECDH_RSA_WITH_3DES_EDE_CBC_SHA", 14, "3DES", 192, 45, 1, 0x0301, true},
-    {0x0016, "TLS_DHE_RSA_WITH_3DES_EDE_CBC_SHA", 7, "3DES", 192, 45, 1, 0x0301, true},
+    {0xC008, "TLS_ECDHE_ECDSA_WITH_3DES_EDE_CBC_SHA", 11, "3DES", 192, 45, 1, 0x0301, false},
+    {0xC012, "TLS_ECDHE_RSA_WITH_3DES_EDE_CBC_SHA", 12, "3DES", 192, 45, 1, 0x0301, false},
+    {0xC003, "TLS_ECDH_ECDSA_WITH_3DES_EDE_CBC_SHA", 13, "3DES", 192, 45, 1, 0x0301, false},
+    {0xC00D, "TLS_ECDH_RSA_WITH_3DES_EDE_CBC_SHA", 14, "3DES", 192, 45, 1, 0x0301, false},
+    {0x0016, "TLS_DHE_RSA_WITH_3DES_EDE_CBC_SHA", 7, "3DES", 192, 45, 1, 0x0301, false},
     {0x0013, "TLS_DHE_DSS_WITH_3DES_EDE_CBC_SHA", 5, "3DES", 192, 45, 1, 0x0301, false},
-    {0x000A, "TLS_RSA_WITH_3DES_EDE_CBC_SHA", 1, "3DES", 192, 45, 1, 0x0301, true},
+    {0x000A, "TLS_RSA_WITH_3DES_EDE_CBC_SHA", 1, "3DES", 192, 45, 1, 0x0301, false},
     {0x0009, "TLS_RSA_WITH_DES_CBC_SHA", 1, "DES", 64, 45, 1, 0x0301, false},
     {0x0015, "TLS_DHE_RSA_WITH_DES_CBC_SHA", 7, "DES", 64, 45, 1, 0x0301, false},
     {0x0012, "TLS_DHE_DSS_WITH_DES_CBC_SHA", 5, "DES", 64, 45, 1, 0x0301, false},
@@ -177,7 +181,10 @@ bool CipherSuite::IsDefaultSuiteName(const char* name) { return FindNameIn(Defau
 bool CipherSuite::ListHasEcSuite(const PackedStringList& codes) {
   for (int i = 0; i < codes.Count(); ++i) {
     const int64_t code = codes.GetItemAsInt64(i);
-    if ((code >= 0xC001 && code <= 0xC019) || (code >= 0xC023 && code <= 0xC032)) return true;
+    if ((code >= 0xC001 && code <= 0xC019) || (code >= 0xC023 && code <= 0xC032) || code == 0xCCA8 ||
+        code == 0xCCA9) {
+      return true;
+    }
   }
   return false;
 }

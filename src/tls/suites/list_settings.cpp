@@ -10,17 +10,24 @@
 namespace velquor {
 
 namespace tls_list_defaults {
-const char* const kTls12SupportedGroups = "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1";
+const char* const kTls12SupportedGroups = "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448";
 const char* const kTls13SupportedGroups =
     "ecdhe_x25519,ecdhe_x448,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ffdhe_2048,ffdhe_3072,ffdhe_4096,"
     "ffdhe_6144,ffdhe_8192";
-const char* const kTls13KeyShareGroups = "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ffdhe_2048,ffdhe_3072";
+// Shares of these two go in the first hello; the other offered groups are
+// reached through a HelloRetryRequest.
+const char* const kTls13KeyShareGroups = "ecdhe_x25519,ecdhe_secp256r1";
 const char* const kTls13SignatureAlgorithms =
     "rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pkcs1_sha256,rsa_pkcs1_sha384,rsa_pkcs1_sha512,"
-    "ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,ed25519,ed448";
+    "ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,ed25519,ed448,rsa_pss_pss_sha256,"
+    "rsa_pss_pss_sha384,rsa_pss_pss_sha512";
+// The EdDSA and RSA-PSS schemes (by their TLS 1.3 names) before the
+// PKCS#1 and DSA pairs; no SHA-224 or MD5 pairs, the SHA-1 ones last (RFC
+// 9155).
 const char* const kTls12SignatureAlgorithms =
-    "sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,sha256-rsa,sha256-dsa,"
-    "sha224-ecdsa,sha224-rsa,sha224-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa";
+    "ed25519,ed448,rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pss_pss_sha256,rsa_pss_pss_sha384,"
+    "rsa_pss_pss_sha512,sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,"
+    "sha256-rsa,sha256-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa";
 }  // namespace tls_list_defaults
 
 namespace {
@@ -108,8 +115,13 @@ int ParseTls12SignatureAlgorithms(const char* text, ByteString& stored, ByteStri
   ByteString hash, signature;
   for (int i = 0; i < items.Count(); ++i) {
     const char* item = items.GetItem(i);
-    bool passes = SplitItem(item, hash, signature);
-    if (passes) {
+    int scheme = 0;
+    ByteString name;
+    if (name.Assign(item) != kOk) return kOutOfMemory;
+    name.TrimChar(' ');
+    bool passes = std::strchr(item, '-') == nullptr ? SignatureSchemeFromName(name.CStr(), scheme) == 0
+                                                    : SplitItem(item, hash, signature);
+    if (passes && std::strchr(item, '-') != nullptr) {
       const int hashCode = CodeOf(kHashWords, hash);
       passes = (hashCode >= 0 && hashCode != 255) || (hashCode == 255 && signature.Equals(ByteString("anonymous"))) ||
                (CodeOf(kSignatureWords, signature) > 0);
@@ -128,9 +140,18 @@ int EncodeTls12SignatureAlgorithms(const char* text, ByteString& out) {
   ByteString hash, signature;
   int hashCode = -1, signatureCode = -1;
   for (int i = 0; rc == kOk && i < items.Count(); ++i) {
-    if (!ItemCodes(items.GetItem(i), hash, signature, hashCode, signatureCode)) continue;
-    if (hashCode < 0 || signatureCode < 0) continue;
-    const char pair[2] = {static_cast<char>(hashCode), static_cast<char>(signatureCode)};
+    int code = 0;
+    if (ItemCodes(items.GetItem(i), hash, signature, hashCode, signatureCode)) {
+      if (hashCode < 0 || signatureCode < 0) continue;
+      code = hashCode << 8 | signatureCode;
+    } else {
+      // A scheme by its name (rsa_pss_sha256, ed25519, ...).
+      ByteString name;
+      if ((rc = name.Assign(items.GetItem(i))) != kOk) break;
+      name.TrimChar(' ');
+      if (SignatureSchemeFromName(name.CStr(), code) != 0) continue;
+    }
+    const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
     rc = out.AppendBytes(pair, 2);
   }
   return rc;

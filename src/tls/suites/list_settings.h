@@ -27,11 +27,13 @@ int ValidateSupportedGroups(const char* text, int isTls13, ByteString& stored);
 // The same for TLS13SignatureAlgorithms against its default text.
 int ValidateTls13SignatureAlgorithms(const char* text, ByteString& stored);
 // TLS12SignatureAlgorithms: items "hash-signature" with a known hash word or
-// a known signature word. 0 with stored set, or 202 with errorText naming
+// a known signature word, or a signature scheme's name (rsa_pss_sha256,
+// rsa_pss_pss_sha256, ed25519, ...). 0 with stored set, or 202 with errorText naming
 // the item and stored unchanged.
 int ParseTls12SignatureAlgorithms(const char* text, ByteString& stored, ByteString& errorText);
 // Appends a hash byte and a signature byte for each item whose two words
-// are known (case and blanks ignored); other items are skipped. 0 or 200.
+// are known, and the two-byte code of each scheme name (case and blanks
+// ignored); other items are skipped. 0 or 200.
 int EncodeTls12SignatureAlgorithms(const char* text, ByteString& out);
 // The named-group ids of a comma list of group names, in order, appended to
 // ids as decimal items. 0, -1 for a name the group table does not accept, or

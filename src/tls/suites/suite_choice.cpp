@@ -36,7 +36,7 @@ struct ServerKey {
 // Whether the certificate's key can serve a suite of this key-exchange kind:
 // RSA keys sign RSA and ECDHE_RSA exchanges and decrypt RSA ones; DSA keys
 // sign DHE_DSS; prime-curve keys sign ECDHE_ECDSA and take part in static
-// ECDH on their own curve; Ed25519 and Ed448 keys sign ECDHE_ECDSA.
+// ECDH, both only when the client names their curve; Ed25519 and Ed448 keys sign ECDHE_ECDSA.
 bool KeyServes(const ServerKey& key, int kind) {
   switch (key.type) {
     case kTlsKeyRsa:
@@ -45,7 +45,9 @@ bool KeyServes(const ServerKey& key, int kind) {
     case kTlsKeyDsa:
       return kind == kKxDheDss || kind == kKxDheDssExport;
     case kTlsKeyEc:
-      if (kind == kKxEcdheEcdsa) return key.ecGroupOffered;
+      // The ECDSA signature is made on the certificate's curve, which the
+      // client's groups must name as well (RFC 8422, 5.1).
+      if (kind == kKxEcdheEcdsa) return key.ecGroupOffered && key.certificateGroupOffered;
       return (kind == kKxEcdhEcdsa || kind == kKxEcdhRsa) && key.certificateGroupOffered;
     case kTlsKeyEdwards:
       return kind == kKxEcdheEcdsa && key.ecGroupOffered && (key.curveIndex == 3 || key.curveIndex == 4);

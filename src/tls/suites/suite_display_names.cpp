@@ -343,7 +343,14 @@ constexpr const char* kNamesC001[] = {
     "TLS_ECDHE_ECDSA_WITH_AES_128_CCM_8",
     "TLS_ECDHE_ECDSA_WITH_AES_256_CCM_8",
 };
+// The draft code points of the ChaCha20-Poly1305 suites, named as the final
+// ones that follow (the only ones the suite table implements).
 constexpr const char* kNamesCC13[] = {
+    "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
+    "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256",
+    "TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
+};
+constexpr const char* kNamesCCA8[] = {
     "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
     "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256",
     "TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256",
@@ -363,6 +370,7 @@ constexpr NameRun Run(uint32_t first, const char* const (&names)[N]) {
 constexpr NameRun kRuns[] = {
     Run(0x0001, kNames0001), Run(0x0060, kNames0060), Run(0x0080, kNames0080),
     Run(0x1301, kNames1301), Run(0xC001, kNamesC001), Run(0xCC13, kNamesCC13),
+    Run(0xCCA8, kNamesCCA8),
 };
 
 struct CodeName {

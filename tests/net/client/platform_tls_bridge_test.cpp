@@ -208,7 +208,8 @@ TEST_F(PlatformTlsBridge, InGnutlsNamespaceHandshakes) {
   InstallPlatformTls(nullptr);
 }
 
-// The server's certificate judged by libssl itself or by the connection.
+// The server's certificate judged by libssl itself (with its roots, or with
+// the host's CA files beside them) or by the connection.
 TEST_F(PlatformTlsBridge, LibsslServerVerdicts) {
   std::unique_ptr<PlatformTls> trusting = LibsslTrusting(folder_.File("cert.pem"));
   std::unique_ptr<PlatformTls> other = LibsslTrusting("/dev/null");  // trusts nothing
@@ -227,6 +228,10 @@ TEST_F(PlatformTlsBridge, LibsslServerVerdicts) {
       {"the platform: untrusted root", other.get(), {}, false, -1, 276,
        "SSL Certificate Validation Failed [errSSLUnknownRootCert]: Untrusted root certificate"},
       {"the platform: trusted, but the certificate names localhost", trusting.get(), {}, false, -1, 276,
+       "SSL Certificate Validation Failed [errSSLHostNameMismatch]: Host name does not match certificate"},
+      // The host's CA file anchors the chain that the platform's roots do not.
+      {"the platform: anchored by CACertFilePaths, the name checked", other.get(),
+       {"CACertFilePaths=/nonexistent.pem;" + folder_.File("cert.pem")}, false, -1, 276,
        "SSL Certificate Validation Failed [errSSLHostNameMismatch]: Host name does not match certificate"},
       {"the connection: untrusted and not accepted", other.get(), {"UsePlatformCertVerification=false"}, false, -1,
        276, "Server certificate verification failed. Connection aborted."},
@@ -272,13 +277,13 @@ TEST_F(PlatformTlsBridge, LibsslProtocolsFromTheMask) {
   };
   const Case kCases[] = {
       {"0xFC0", "-tls1_2", 0, "TLSProtocol12"},
-      {"0xFC0", "-tls1_3", 0, "TLSProtocol13"},  // libssl's defaults include TLS 1.3
+      {"0xFC0", "-tls1_3", 276, kNoVersion},
       {"0xC00", "-tls1_2", 0, "TLSProtocol12"},
       {"0xC00", "-tls1_3", 276, kNoVersion},
       {"0xF00", "-tls1_2", 0, "TLSProtocol12"},
       {"0x300", "-tls1_2", 276, kNoVersion},
       {"0x3C00", "-tls1_2", 0, "TLSProtocol12"},
-      {"0x3C00", "-tls1_3", 276, kNoVersion},
+      {"0x3C00", "-tls1_3", 0, "TLSProtocol13"},  // the default mask: libssl's defaults, TLS 1.3 among them
       {"0x3000", "-tls1_3", 276, kNoVersion},
       {"0x3000", "-tls1_2", 276, kNoVersion},
       {"0x30", "-tls1_2", 276, kNoVersion},

@@ -68,14 +68,14 @@ tls()
 log(line())
 c.sendall(b"250 secured\r\n")
 )",
-       {kHello, "TLS TLSv1.2", "NOOP"}, "250 secured"},
+       {kHello, "TLS TLSv1.3", "NOOP"}, "250 secured"},
       {"implicit", kSslStartImplicit, R"(
 log(peek().hex())
 tls()
 log(line())
 c.sendall(b"250 secured\r\n")
 )",
-       {kHello, "TLS TLSv1.2", "NOOP"}, "250 secured"},
+       {kHello, "TLS TLSv1.3", "NOOP"}, "250 secured"},
       {"explicit, StartTlsAndWait after STARTTLS", kSslStartExplicit, R"(
 c.sendall(b"220 ready\r\n")
 log(line())
@@ -85,7 +85,7 @@ tls()
 log(line())
 c.sendall(b"250 secured\r\n")
 )",
-       {"STARTTLS", kHello, "TLS TLSv1.2", "NOOP"}, "250 secured"},
+       {"STARTTLS", kHello, "TLS TLSv1.3", "NOOP"}, "250 secured"},
       {"none", kSslStartNone, R"(
 log(peek().hex())
 log(line())

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,7 @@ TEST(ServerTls, FailedHandshakesRaiseConnectedWith276) {
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.name);
     TlsServer s;
+    s.SSLEnabledProtocols = 0xC00;  // TLS 1.2 only, which the TLS 1.3-only client cannot speak
     ASSERT_TRUE(StartTlsServer(s, folder));
     std::string command = k.command;
     const std::string port = std::to_string(s.GetLocalPort());
@@ -594,6 +596,83 @@ TEST(ServerTls, KeyLogFileIsOwnerOnly) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(folder.Read("keys.log").rfind("CLIENT_RANDOM ", 0), 0u);
+}
+
+// A TLS 1.2 session a connection completed is resumed by its id on a later
+// connection of the same server, by s_client (-sess_out, then -sess_in) and
+// by gnutls-cli -r (without tickets, so by id), each connecting twice.
+TEST(ServerTls, Tls12SessionsResumeOnLaterConnections) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  REQUIRE_TOOL("/usr/bin/gnutls-cli");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string session = folder.File("session.pem");
+  const auto sClient = [&](int port, const std::string& options) {
+    return "(printf 'x\\n'; sleep 1) | timeout 20 openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
+           " -tls1_2 -no_ticket " + options + " 2>&1";
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(int)> command;
+    int connections;
+    const char* resumed;  // what the client prints for its resumed connection
+  } kCases[] = {
+      {"s_client", [&](int port) { return sClient(port, "-sess_out " + session) + "; " + sClient(port, "-sess_in " + session); },
+       2, "Reused, TLSv1.2"},
+      {"gnutls-cli -r",
+       [&](int port) {
+         return "(printf 'x\\n'; sleep 2) | env GNUTLS_SYSTEM_PRIORITY_FILE=/dev/null timeout 20 gnutls-cli -r "
+                "--insecure --priority NORMAL:-VERS-ALL:+VERS-TLS1.2:%NO_TICKETS -p " +
+                std::to_string(port) + " 127.0.0.1 2>&1";
+       },
+       2, "This is a resumed session"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TlsServer s;
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, k.command(s.GetLocalPort())));
+    ASSERT_TRUE(s.RunUntil([&] { return static_cast<int>(s.disconnected.size()) >= k.connections; }, 30000))
+        << s.Received();
+    client.WaitForExit(5000);
+    const std::string out = client.Output();
+    EXPECT_NE(out.find(k.resumed), std::string::npos) << out;
+    ASSERT_EQ(static_cast<int>(s.connected.size()), k.connections);
+    for (const auto& c : s.connected) EXPECT_EQ(c.code, 0) << c.text;
+  }
+}
+
+// A client's renegotiation (s_client's "R" line) gets no_renegotiation by
+// default; with SSLEnableRenegotiation the secure renegotiation goes ahead
+// and the line after it arrives.
+TEST(ServerTls, ClientRenegotiationRefusedUnlessEnabled) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    if (enabled) {
+      const char* answer = "";
+      ASSERT_EQ(ConfigureFromText(s, "SSLEnableRenegotiation=true", answer), 0);
+    }
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder,
+                         "(printf 'one\\n'; sleep 1; printf 'R\\n'; sleep 1; printf 'two\\n'; sleep 1) | timeout 20 "
+                         "openssl s_client -connect 127.0.0.1:" + std::to_string(s.GetLocalPort()) +
+                             " -tls1_2 -servername localhost 2>&1"));
+    ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000)) << s.Received();
+    client.WaitForExit(5000);
+    const std::string out = client.Output();
+    EXPECT_NE(out.find("RENEGOTIATING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no renegotiation") != std::string::npos, !enabled) << out;
+    if (enabled) {
+      EXPECT_EQ(s.Received(), "one|two|");
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // NUL-terminated DataIn, a non-blocking send that does not fit, run-loop
 // mode with events only through the host's dispatch) and to openssl
 // s_server (the application's verdict on its certificate, or the
-// certificate accepted in advance).
+// certificate accepted in advance, and a TLS 1.2 session resumed on the next
+// connection).
 #include <poll.h>
 
 #include <chrono>
@@ -454,6 +455,51 @@ TEST(TcpClientComponent, TlsStreamCutWithoutCloseNotify) {
     EXPECT_TRUE(h.Saw("DataIn part NUL")) << ::testing::PrintToString(h.events);
     EXPECT_EQ(h.disconnects, std::vector<std::string>{k.disconnected});
     EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 0);
+  }
+}
+
+// A TLS 1.2 session is resumed on the next connection of the same TCPClient
+// to s_server, by its session id (-no_ticket) and by its ticket; s_server's
+// status page says which ("New" or "Reused").
+TEST(TcpClientComponent, Tls12SessionResumedOnTheNextConnection) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } kCases[] = {
+      {"session id", {"-www", "-tls1_2", "-no_ticket", "-naccept", "2"}},
+      {"ticket", {"-www", "-tls1_2", "-naccept", "2"}},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    peer_test::OpensslServer server(folder, k.options);
+    if (!server.ok()) GTEST_SKIP() << "openssl s_server did not start";
+    Host h;
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+    ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_EOL, "\n"), 0);
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+    ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, folder.Read("cert.pem")), 0);
+    for (const char* expected : {"New, TLSv1.2", "Reused, TLSv1.2"}) {
+      SCOPED_TRACE(expected);
+      h.events.clear();
+      char host[] = "localhost";
+      ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{server.port()})}), 0)
+          << h.LastError();
+      char request[] = "GET / HTTP/1.0\r\n\r\n";
+      ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {request}), 0) << h.LastError();
+      const auto seen = [&] {
+        for (const std::string& e : h.events) {
+          if (e.find(expected) != std::string::npos) return true;
+        }
+        return false;
+      };
+      for (int i = 0; i < 200 && !seen(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+      std::string all;
+      for (const std::string& e : h.events) all += e + "\n";
+      EXPECT_TRUE(seen()) << all << h.LastError();
+      h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
+    }
   }
 }
 

@@ -151,16 +151,17 @@ TEST(ClientHello, Tls13KeySharesGroupsAndNames) {
   EXPECT_EQ(Items(groups), (std::vector<int64_t>{29, 30, 23, 24, 25, 256, 257, 258, 259, 260}));
   LazyPointerArray<KeyShareEntry> shares;
   ASSERT_EQ(hello->Extensions.Find(51)->GetKeyShares(shares), 0);
-  ASSERT_EQ(shares.Count(), 5);
+  // Shares of X25519 and P-256 only; the other groups by a retry request.
+  ASSERT_EQ(shares.Count(), 2);
   const struct {
     int group;
     int length;
-  } expected[] = {{29, 32}, {23, 65}, {24, 97}, {256, 256}, {257, 384}};
-  for (int i = 0; i < 5; ++i) {
+  } expected[] = {{29, 32}, {23, 65}};
+  for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(shares.At(i)->Group, expected[i].group);
     EXPECT_EQ(shares.At(i)->KeyExchange.Length(), expected[i].length);
   }
-  EXPECT_EQ(client.engine.clientKeyShares.Count(), 5);
+  EXPECT_EQ(client.engine.clientKeyShares.Count(), 2);
 
   // server_name only for host names; an ALPN item of 300 bytes is left out.
   struct Name {

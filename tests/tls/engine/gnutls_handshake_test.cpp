@@ -1,5 +1,5 @@
 // Whole client handshakes against gnutls-serv in echo mode: TLS 1.2 ECDHE
-// (RSA and ECDSA), DHE with RSA and DSA certificates, anonymous DH and ECDH,
+// (RSA and ECDSA, AES and ChaCha20-Poly1305), DHE with RSA and DSA certificates, anonymous DH and ECDH,
 // TLS 1.3 with elliptic and finite-field groups; and a server whose DHE
 // prime is 127 bytes long, which the client refuses. As a server, the
 // engine renegotiates with a gnutls-cli that agreed on secure renegotiation
@@ -131,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
              "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", 0x0303, 0x009E, 0},
         Case{"Tls12DheDss", "dsa", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-DSS:+SIGN-DSA-SHA256:+SIGN-DSA-SHA1",
              0x0C00, "TLS_DHE_DSS_WITH_AES_128_CBC_SHA256;TLS_DHE_DSS_WITH_AES_128_GCM_SHA256", 0x0303, 0x00A2, 0},
+        Case{"Tls12EcdheRsaChacha20", "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305", 0x0C00,
+             nullptr, 0x0303, 0xCCA8, 0},
+        Case{"Tls12EcdheEcdsaChacha20", "ecdsa", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305",
+             0x0C00, nullptr, 0x0303, 0xCCA9, 0},
+        Case{"Tls12DheRsaChacha20", "rsa", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305",
+             0x0C00, nullptr, 0x0303, 0xCCAA, 0},
         Case{"Tls12AnonDh", "", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ANON-DH", 0x0C00,
              "TLS_DH_anon_WITH_AES_128_GCM_SHA256", 0x0303, 0x00A6, 0},
         Case{"Tls12AnonEcdh", "", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+ANON-ECDH", 0x0C00,

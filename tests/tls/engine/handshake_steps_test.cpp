@@ -404,8 +404,8 @@ std::string SentHello(const char* alpn, bool earlyData) {
 
 // A client keeps each ticket it receives as the session it offers next: a
 // TLS 1.2 ticket under the handshake's session id (a fresh one when the
-// server gave none) with the lifetime hint, a TLS 1.3 one with its age add,
-// nonce and the suite.
+// server gave none) with the lifetime hint (the session-id lifetime for a
+// hint of 0), a TLS 1.3 one with its age add, nonce and the suite.
 TEST(HandshakeSteps, NewSessionTicketIsKept) {
   const struct {
     const char* name;
@@ -416,10 +416,14 @@ TEST(HandshakeSteps, NewSessionTicketIsKept) {
     bool valid;
   } cases[] = {
       {"TLS 1.2, hint 7200", 0, std::string(32, 's'), FromHex("00001c20" "0003") + "tkt", 7200, true},
-      {"TLS 1.2, hint 0: never offered", 0, std::string(32, 's'), FromHex("00000000" "0003") + "tkt", 0, false},
+      // Hint 0 leaves the lifetime unspecified: the session-id lifetime.
+      {"TLS 1.2, hint 0", 0, std::string(32, 's'), FromHex("00000000" "0003") + "tkt", 86400, true},
       {"TLS 1.2, no session id", 0, "", FromHex("00001c20" "0003") + "tkt", 7200, true},
       {"TLS 1.3", 1, std::string(32, 's'), FromHex("00093a80" "01020304" "01" "07" "0003") + "tkt" + FromHex("0000"),
        604800, true},
+      // A TLS 1.3 lifetime of 0 says: discard at once.
+      {"TLS 1.3, lifetime 0", 1, std::string(32, 's'),
+       FromHex("00000000" "01020304" "01" "07" "0003") + "tkt" + FromHex("0000"), 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

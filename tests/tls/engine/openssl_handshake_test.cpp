@@ -1,10 +1,10 @@
 // Whole client handshakes against openssl s_server on loopback, each ended
 // with a request that s_server answers with its status page: TLS 1.2 with
-// ECDHE (RSA and ECDSA), DHE and RSA key exchange, GCM and CBC suites of
-// SHA-256 and SHA-384, the extended master secret on and off, TLS 1.0 and
-// 1.1; TLS 1.3 with its three suites, every group, a forced
-// HelloRetryRequest and ALPN; the refusal of a weak DHE prime; the secure
-// renegotiation signal of every hello.
+// ECDHE (RSA and ECDSA), DHE and RSA key exchange, GCM, ChaCha20-Poly1305
+// (ECDHE) and CBC suites of SHA-256 and SHA-384, the extended master secret
+// on and off, TLS 1.0 and 1.1; TLS 1.3 with its three suites, every group, a
+// forced HelloRetryRequest and ALPN; the refusal of a weak DHE prime; the
+// secure renegotiation signal of every hello.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EcdheX25519", "rsa", "-tls1_2 -groups X25519", 0x3C00, nullptr, nullptr, 1, 0x0303, 0xC02F, nullptr},
         Case{"DheRsaFfdhe2048", "rsa", "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", kTls12, nullptr, nullptr, 1,
              0x0303, 0x009E, nullptr},
+        Case{"EcdheRsaChacha20", "rsa", "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", kTls12, nullptr, nullptr, 1,
+             0x0303, 0xCCA8, nullptr},
+        Case{"EcdheEcdsaChacha20", "ecdsa", "-tls1_2 -cipher ECDHE-ECDSA-CHACHA20-POLY1305", kTls12, nullptr, nullptr,
+             0, 0x0303, 0xCCA9, nullptr},
+        // RSA-PSS and Ed25519 certificates sign with the schemes of their keys.
+        Case{"RsaPssCertificate", "rsapss", "-tls1_2", kTls12, nullptr, nullptr, 1, 0x0303, 0xC02F, nullptr},
+        Case{"Ed25519Certificate", "ed25519", "-tls1_2", kTls12, nullptr, nullptr, 1, 0x0303, 0xC02C, nullptr},
         Case{"DheRsaCbcSha256", "rsa", "-tls1_2 -cipher DHE-RSA-AES256-SHA256", kTls12, nullptr, nullptr, 0, 0x0303,
              0x006B, nullptr},
         Case{"RsaAes128GcmSha256", "rsa", "-tls1_2 -cipher AES128-GCM-SHA256", kTls12, nullptr, nullptr, 1, 0x0303,
@@ -119,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
              0x0304, 0x1302, nullptr},
         Case{"Chacha20Rsa", "rsa", "-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256 -alpn h2", 0x3C00, nullptr, kX25519, 1,
              0x0304, 0x1303, "h2"},
+        Case{"RsaPssCertificate", "rsapss", "-tls1_3", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
+        Case{"Ed25519Certificate", "ed25519", "-tls1_3", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
         Case{"X448ByRetry", "ecdsa", "-tls1_3 -groups X448", kTls13, nullptr, kX25519, 1, 0x0304, 0x1302, nullptr},
         Case{"P256", "ecdsa", "-tls1_3 -groups P-256", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},
         Case{"P384", "ecdsa", "-tls1_3 -groups P-384", kTls13, nullptr, nullptr, 1, 0x0304, 0x1302, nullptr},

@@ -20,7 +20,7 @@ class PeerCertificates {
 
   bool Ok() const { return ok_; }
   std::string Root() const { return dir_.File("root.pem"); }
-  // The leaf of a key kind ("rsa", "ecdsa", "dsa"), made on first use; ""
+  // The leaf of a key kind ("rsa", "ecdsa", "dsa", "rsapss", "ed25519"), made on first use; ""
   // when openssl could not make it.
   std::string Leaf(const std::string& kind) { return Make(kind) ? dir_.File(kind + ".pem") : ""; }
   std::string Key(const std::string& kind) { return Make(kind) ? dir_.File(kind + ".key") : ""; }
@@ -42,6 +42,8 @@ class PeerCertificates {
     std::string key;
     if (kind == "rsa") key = "-newkey rsa:2048";
     if (kind == "ecdsa") key = "-newkey ec -pkeyopt ec_paramgen_curve:P-256";
+    if (kind == "rsapss") key = "-newkey rsa-pss -pkeyopt rsa_keygen_bits:2048";
+    if (kind == "ed25519") key = "-newkey ed25519";
     if (kind == "dsa") {
       Shell("openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out " +
             dir_.File("dsa.param") + " 2>/dev/null");

@@ -225,7 +225,7 @@ DhParams ReadDh(const std::string& exchange) {
   return d;
 }
 
-// The prime of openssl's named MODP group.
+// The prime of openssl's named group (ffdhe2048, ...).
 std::string OpensslPrime(const std::string& group) {
   TempDir dir;
   Shell("openssl genpkey -genparam -algorithm DH -pkeyopt group:" + group + " -out " + dir.File("p.pem") +
@@ -237,29 +237,14 @@ std::string OpensslPrime(const std::string& group) {
   return FromHex(parse.substr(colon + 1, parse.find('\n', colon) - colon - 1));
 }
 
-// openssl dhparam -check over p and g 2.
-bool OpensslAcceptsDh(const std::string& p) {
-  TempDir dir;
-  const std::string script =
-      "import sys\n"
-      "from cryptography.hazmat.primitives.asymmetric import dh\n"
-      "from cryptography.hazmat.primitives import serialization\n"
-      "p = int(sys.argv[1], 16)\n"
-      "params = dh.DHParameterNumbers(p, 2).parameters()\n"
-      "open(sys.argv[2], 'wb').write(params.parameter_bytes(serialization.Encoding.PEM, "
-      "serialization.ParameterFormat.PKCS3))\n";
-  Shell("python3 " + dir.Write("w.py", script) + " " + Hex(Bs(p)) + " " + dir.File("dh.pem") + " 2>/dev/null");
-  return Shell("openssl dhparam -check -noout -in " + dir.File("dh.pem") + " 2>&1").find("appear to be ok") !=
-         std::string::npos;
-}
-
+// The RFC 7919 group of at least the preferred size, never below 2048 bits.
 TEST_F(ServerFlight, DhePrimeByGroupSize) {
   struct Case {
     int bits;
     size_t length;
-    const char* opensslGroup;  // null: checked as a safe prime
-  } cases[] = {{1024, 128, nullptr}, {2000, 128, nullptr}, {2048, 256, "modp_2048"}, {8192, 1024, "modp_8192"}};
-  std::string prime1024;
+    const char* opensslGroup;
+  } cases[] = {{1024, 256, "ffdhe2048"}, {2000, 256, "ffdhe2048"}, {2048, 256, "ffdhe2048"},
+               {3000, 384, "ffdhe3072"}, {4096, 512, "ffdhe4096"}, {8192, 1024, "ffdhe8192"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
     Server server;
@@ -270,14 +255,7 @@ TEST_F(ServerFlight, DhePrimeByGroupSize) {
     EXPECT_EQ(Hex(Bs(d.g)), "02");
     EXPECT_LE(d.y.size(), d.p.size());
     EXPECT_EQ(server.engine.pendingState.keyShare.KeyBits, static_cast<int>(c.length * 8));
-    if (c.opensslGroup != nullptr) {
-      EXPECT_EQ(Hex(Bs(d.p)), Hex(Bs(OpensslPrime(c.opensslGroup))));
-    } else if (prime1024.empty()) {
-      prime1024 = d.p;
-      EXPECT_TRUE(OpensslAcceptsDh(d.p));
-    } else {
-      EXPECT_EQ(d.p, prime1024);  // a size without a prime of its own: the 1024-bit one
-    }
+    EXPECT_EQ(Hex(Bs(d.p)), Hex(Bs(OpensslPrime(c.opensslGroup))));
   }
 }
 

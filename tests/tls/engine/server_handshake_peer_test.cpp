@@ -124,6 +124,15 @@ TEST_F(ServerHandshakes, Tls12) {
   RunCases({
       {"ECDHE_RSA", "rsa", false, "openssl", OpensslClient("-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256"), ""},
       {"ECDHE_ECDSA", "ec", false, "openssl", OpensslClient("-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384"), ""},
+      {"ECDHE_ECDSA, the key's curve named second", "ec", false, "openssl", OpensslClient("-tls1_2 -groups P-384:P-256"),
+       ""},
+      {"ECDHE over X25519", "rsa", false, "openssl", OpensslClient("-tls1_2 -groups X25519"), ""},
+      {"ECDHE_RSA, ChaCha20-Poly1305", "rsa", false, "openssl",
+       OpensslClient("-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305"), ""},
+      {"ECDHE_ECDSA, ChaCha20-Poly1305, gnutls", "ec", false, "gnutls-cli",
+       Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+CHACHA20-POLY1305"), ""},
+      {"DHE_RSA, ChaCha20-Poly1305, gnutls", "rsa", false, "gnutls-cli",
+       Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA:-CIPHER-ALL:+CHACHA20-POLY1305"), ""},
       {"NSS tstclnt", "rsa", false, "tstclnt", Tstclnt("tls1.2:tls1.2"), ""},
       {"DHE_RSA, gnutls", "rsa", false, "gnutls-cli", Gnutls("NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+DHE-RSA"), ""},
       {"RSA client certificate", "rsa", true, "openssl", OpensslClient("-tls1_2" + ClientKey("crsa")), "RSA_SHA256"},
@@ -132,6 +141,21 @@ TEST_F(ServerHandshakes, Tls12) {
            Keys().File("crsa.key"),
        "RSA_SHA256"},
   });
+}
+
+// A P-256 certificate signs no ECDHE_ECDSA exchange for a client whose groups
+// leave P-256 out, and it serves no other suite: handshake_failure.
+TEST_F(ServerHandshakes, EcdsaKeyNeedsItsCurveAmongTheClientsGroups) {
+  LoopbackTlsServer server([](TlsEngine& engine) { LoadCertificate(engine, "ec"); });
+  ASSERT_GT(server.Port(), 0);
+  std::string command = OpensslClient("-tls1_2 -groups P-384");
+  command.replace(command.find("PORT"), 4, std::to_string(server.Port()));
+  const std::string out = Shell("(sleep 1; echo hello) | timeout 10 " + command + " 2>&1");
+  const std::vector<ServedConnection> served = server.Wait();
+  ASSERT_EQ(served.size(), 1u) << out;
+  EXPECT_FALSE(served[0].completed);
+  EXPECT_NE(out.find("alert handshake failure"), std::string::npos) << out;
+  EXPECT_FALSE(served[0].Logged("Selected Group: ecdhe_secp384r1")) << out;
 }
 
 // Go's client checks the chain for "localhost", sends "from go" and prints

@@ -35,9 +35,9 @@ TEST(TlsEngineFrame, InitSetsDefaultsAndFreshEngineHasNoOwner) {
   EXPECT_EQ(engine.logRecords, 0);
   EXPECT_TRUE(engine.inputBuffer.IsEmpty());
   EXPECT_STREQ(engine.remoteHostName.CStr(), "kept.example");
-  EXPECT_STREQ(engine.tls12SupportedGroups.CStr(), "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1");
-  EXPECT_STREQ(engine.tls13KeyShareGroups.CStr(),
-               "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ffdhe_2048,ffdhe_3072");
+  EXPECT_STREQ(engine.tls12SupportedGroups.CStr(),
+               "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448");
+  EXPECT_STREQ(engine.tls13KeyShareGroups.CStr(), "ecdhe_x25519,ecdhe_secp256r1");
   EXPECT_STREQ(engine.excludedCaCerts.CStr(), "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
   EXPECT_TRUE(engine.tls13SignatureAlgorithms.StartsWith("rsa_pss_sha256,"));
   EXPECT_TRUE(engine.tls12SignatureAlgorithms.EndsWith(",sha1-dsa"));

@@ -1,10 +1,11 @@
 // A TLS server of Go's crypto/tls for the engine's handshake tests: it
 // listens on 127.0.0.1 (port chosen by the system, printed as "PORT n"),
-// takes one connection, reads one line and answers with what it negotiated
-// and the line.
+// takes one connection (or the count given), reads one line and answers with
+// what it negotiated and the line.
 //
 // Arguments: certificate file, key file, highest version ("12" or "13"),
-// comma list of curves in preference order (x25519, p256, p384, p521).
+// comma list of curves in preference order (x25519, p256, p384, p521), and
+// optionally the number of connections to serve one after another.
 package main
 
 import (
@@ -17,9 +18,13 @@ import (
 )
 
 func main() {
-	if len(os.Args) != 5 {
-		fmt.Println("usage: server cert key 12|13 curves")
+	if len(os.Args) != 5 && len(os.Args) != 6 {
+		fmt.Println("usage: server cert key 12|13 curves [connections]")
 		os.Exit(2)
+	}
+	connections := 1
+	if len(os.Args) == 6 {
+		fmt.Sscan(os.Args[5], &connections)
 	}
 	certificate, err := tls.LoadX509KeyPair(os.Args[1], os.Args[2])
 	if err != nil {
@@ -48,6 +53,13 @@ func main() {
 	}
 	fmt.Printf("PORT %d\n", listener.Addr().(*net.TCPAddr).Port)
 	os.Stdout.Sync()
+	for i := 0; i < connections; i++ {
+		serve(listener)
+	}
+}
+
+// One connection: the handshake, one line in, the answer out.
+func serve(listener net.Listener) {
 	connection, err := listener.Accept()
 	if err != nil {
 		fmt.Println("accept:", err)
@@ -67,5 +79,5 @@ func main() {
 	}
 	fmt.Fprintf(conn, "version=%04x cipher=%04x alpn=%s line=%s", state.Version, state.CipherSuite,
 		state.NegotiatedProtocol, line)
-	fmt.Println("served")
+	fmt.Println("served resumed=", state.DidResume)
 }
