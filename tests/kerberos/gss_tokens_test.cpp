@@ -137,6 +137,7 @@ struct Refusal {
   int offset;     // a byte to change, or -1
   uint8_t value;
   const char* text;
+  bool flip = false;  // value is XORed into a byte of checksum or cipher text, which can hold any value
 };
 
 const Refusal kRefusals[] = {
@@ -145,14 +146,14 @@ const Refusal kRefusals[] = {
     {"MIC id", false, 0, 0, 0x05, "Invalid MIC token id"},
     {"MIC sealed", false, 0, 2, 0x06, "Invalid MIC token"},
     {"MIC filler", false, 0, 5, 0x00, "Invalid MIC token filler"},
-    {"MIC checksum", false, 0, 20, 0x00, "Invalid checksum in the MIC Token"},
+    {"MIC checksum", false, 0, 20, 0xFF, "Invalid checksum in the MIC Token", true},
     {"Wrap of 15 bytes", true, 15, -1, 0, "Invalid Wrap token: too short"},
     {"Wrap id", true, 0, 1, 0x05, "Invalid Wrap token id"},
     {"Wrap not sealed", true, 0, 2, 0x04, "Invalid Wrap token: not sealed"},
     {"Wrap filler", true, 0, 3, 0xFE, "Invalid Wrap token Filler"},
     {"Wrap EC 00 10", true, 0, 5, 0x10, "Wrap token with non-zero EC field is not supported"},
     {"Wrap RRC 00 01", true, 0, 7, 0x01, "Wrap token with non-zero RCC field is not supported"},
-    {"Wrap cipher", true, 0, 30, 0x00, "Integrity check error."},
+    {"Wrap cipher", true, 0, 30, 0xFF, "Integrity check error.", true},
 };
 
 TEST(GssTokens, MalformedTokensAreRefusedWithTheirTexts) {
@@ -163,7 +164,10 @@ TEST(GssTokens, MalformedTokensAreRefusedWithTheirTexts) {
     ASSERT_EQ(r.wrap ? pair.initiator.Wrap("message", 7, token) : pair.initiator.GetMic("message", 7, token), 0);
     std::string bytes = Str(token);
     if (r.length != 0) bytes.resize(static_cast<size_t>(r.length));
-    if (r.offset >= 0) bytes[static_cast<size_t>(r.offset)] = static_cast<char>(r.value);
+    if (r.offset >= 0) {
+      char& b = bytes[static_cast<size_t>(r.offset)];
+      b = static_cast<char>(r.flip ? (static_cast<uint8_t>(b) ^ r.value) : r.value);
+    }
     const int rc = r.wrap ? pair.acceptor.Unwrap(bytes.data(), static_cast<int>(bytes.size()), out)
                           : pair.acceptor.VerifyMic(bytes.data(), static_cast<int>(bytes.size()), "message", 7);
     EXPECT_EQ(rc, 953);
