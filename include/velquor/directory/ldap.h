@@ -14,7 +14,10 @@ extern "C" {
  * searches, and directory operations for Active Directory style servers
  * (computer, group and member lists, password changes, moves). The return
  * code of an operation reports local failures and timeouts; the server's
- * answer is ResultCode, ResultDescription and the events.
+ * answer is ResultCode, ResultDescription and the events. Only responses
+ * carrying the message id of the request awaited are read (and the
+ * server's unsolicited notifications, id 0); those of a request abandoned
+ * or timed out are dropped.
  *
  * Properties (Get also takes the number + 10000 and + 20000). AcceptData,
  * Connected, Idle, ReferenceCount, ReferenceURL, ResultCode,
@@ -185,7 +188,7 @@ extern "C" {
 #define VELQUOR_LDAP_METHOD_PAUSEDATA 21 /* received responses wait until ProcessData */
 #define VELQUOR_LDAP_METHOD_PROCESSDATA 22 /* responses that waited are handled now */
 #define VELQUOR_LDAP_METHOD_RESET 23 /* every default again (UsersDN, ComputersDN, SortAttributes and the controls stay); 0, or 1 when it failed */
-#define VELQUOR_LDAP_METHOD_SEARCH 24 /* argv[0] the filter (RFC 4515) under DN by SearchScope; SearchResult events */
+#define VELQUOR_LDAP_METHOD_SEARCH 24 /* argv[0] the filter (RFC 4515; an escape is '\' and two hex digits) under DN by SearchScope; SearchResult events */
 #define VELQUOR_LDAP_METHOD_UNBIND 25 /* unbinds and closes the connection */
 
 /* Events. */
