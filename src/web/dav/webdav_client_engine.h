@@ -152,7 +152,11 @@ class WebDavClientEngine : public HttpClientEngine {
   int32_t GetLockTimeout() const;
   int SetLockOwner(const char* text) { return LockOwner.Assign(text != nullptr ? text : ""); }
   int SetLockScope(const char* text) { return LockScope.Assign(text != nullptr ? text : ""); }
-  int SetLockToken(const char* text) { return LockToken.Assign(text != nullptr ? text : ""); }
+  // A token the host sets goes with every request that changes a resource.
+  int SetLockToken(const char* text) {
+    LockedUrl.Clear();
+    return LockToken.Assign(text != nullptr ? text : "");
+  }
   int SetLockType(const char* text) { return LockType.Assign(text != nullptr ? text : ""); }
   // The WebDAV extra header lines (this level's, not the HTTP engine's):
   // stored ending in CR LF unless empty. 0 or 200.
@@ -171,6 +175,11 @@ class WebDavClientEngine : public HttpClientEngine {
   int BuildLockInfoBody(ByteString& out);
   int AppendCommonHeaders(ByteString& out);
   int AppendDepthHeader(ByteString& out) const;
+  // "If: (<LockToken>)" for a request to url (PUT, DELETE, COPY, MOVE, a
+  // LOCK refresh) while the engine holds a lock token that covers it
+  // (RFC 4918 section 7.5). 0 or 200.
+  int AppendLockTokenIf(ByteString& out, const char* url) const;
+  bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);
   int SetStatusLineError();
 
@@ -185,6 +194,7 @@ class WebDavClientEngine : public HttpClientEngine {
   XmlDomReader ResponseReader;
   ByteString DavOtherHeaders;
   ByteString LockToken;
+  ByteString LockedUrl;  // the resource the LOCK that gave LockToken was for
   ByteString LockScope;
   ByteString LockType;
   ByteString LockOwner;
