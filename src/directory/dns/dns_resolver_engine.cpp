@@ -332,7 +332,7 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
     Records.lastQuestionName = -1;
     Status.Assign(kMalformedAnswerText);
     Responded = true;
-    if (Protocol == kDnsUdp && GetTimeout() != 0) SetActive(false);
+    if (Protocol == kDnsUdp && GetTimeout() != 0) CloseAnswered();
     // A blocking query returns the code; an asynchronous one raises it.
     if (GetTimeout() == 0) FireError(kMalformedAnswer, kMalformedAnswerText);
     return 0;
@@ -358,7 +358,7 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
   }
   Responded = true;
   // A synchronous query's socket closes once its answer is read.
-  if (Protocol == kDnsUdp && GetTimeout() != 0) SetActive(false);
+  if (Protocol == kDnsUdp && GetTimeout() != 0) CloseAnswered();
   if (header.rcode != 0) {
     Records.total = 0;
     Records.counts[0] = Records.counts[1] = Records.counts[2] = 0;

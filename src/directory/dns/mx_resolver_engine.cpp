@@ -24,6 +24,7 @@ MxResolverEngine::MxResolverEngine() { Reset(); }
 int MxResolverEngine::Reset() {
   if (CUDPPort::Reset() == 0) return 0;
   RemotePort = kDnsPort;
+  resolverSocket = true;
   deadline = 0;
   SetTimeout(kDnsDefaultTimeout, true);
   RequestId = RandomId();
@@ -55,6 +56,12 @@ int MxResolverEngine::UseDnsServer() {
   const int rc = SetRemoteHost(DNSServer.CStr());
   if (rc != 0) return rc;
   return SetOutOfMemoryText(DNSServer.Assign(GetRemoteHost()));
+}
+
+void MxResolverEngine::CloseAnswered() {
+  // Nothing queued behind the answer is read: the socket was the query's.
+  datagram.AcceptData = false;
+  SetActive(false);
 }
 
 int MxResolverEngine::CloseKeepingError(int code) {
@@ -113,7 +120,7 @@ int MxResolverEngine::Resolve(const char* domain) {
   for (;;) {
     if (Wait(kDnsWaitStepMillis, this) == 0) return CloseKeepingError(kInterrupted);
     if (!Status.IsEmpty()) {
-      SetActive(false);
+      CloseAnswered();
       return malformed_ ? SetError(kMalformedAnswer, kMalformedAnswerText) : 0;
     }
     if (!IsActive()) return SetError(kInterrupted, "Timeout.");

@@ -76,6 +76,8 @@ class MxResolverEngine : public CUDPPort {
   bool AnswersQuery(const char* data, int length) const;
   // AnswersQuery for a datagram from the server's address and port.
   bool IsAnswerToQuery(const char* data, int length, const char* address, int port);
+  // Closes the socket of an answered query without reading on.
+  void CloseAnswered();
   // Closes the socket keeping the last-error text; returns code.
   int CloseKeepingError(int code);
   // RemoteHost = DNSServer when they differ (DNSServer then becomes the
