@@ -73,6 +73,7 @@ int KerberosClient::Clear() {
   ContextKey.Clear();
   int rc = EncryptionTypeList.Assign(kDefaultEncryptionTypes, sizeof kDefaultEncryptionTypes);
   EncryptionTypesFromHost = false;
+  GssFlags = kServiceTokenGssFlags;
   CredentialsCacheFile.Clear();
   TcpTransport.SetActive(false);
   Krb5Config.Clear();

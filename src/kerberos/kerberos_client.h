@@ -427,6 +427,7 @@ class KerberosClient : public CUDPPort {
   int32_t EncodeAuthToken = 0;
   uint32_t KdcOptions = 0;
   ByteString EncryptionTypeList;
+  uint32_t GssFlags = kServiceTokenGssFlags;  // the context flags the service token asks for
   bool EncryptionTypesFromHost = false;  // set through "EncryptionTypes"
   int32_t ExchangeState = 0;
   int32_t CurrentEncryptionType = -1;
