@@ -175,9 +175,10 @@ class WebDavClientEngine : public HttpClientEngine {
   int BuildLockInfoBody(ByteString& out);
   int AppendCommonHeaders(ByteString& out);
   int AppendDepthHeader(ByteString& out) const;
-  // "If: (<LockToken>)" for a request to url (PUT, DELETE, COPY, MOVE, a
-  // LOCK refresh) while the engine holds a lock token that covers it
-  // (RFC 4918 section 7.5). 0 or 200.
+  // The If header for a request to url (PUT, DELETE, COPY, MOVE, a LOCK
+  // refresh) while the engine holds a lock token that covers it (RFC 4918
+  // sections 7.5 and 10.4): "If: <LockedUrl> (<LockToken>)", or untagged
+  // for a token the host set. 0 or 200.
   int AppendLockTokenIf(ByteString& out, const char* url) const;
   bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);

@@ -195,6 +195,10 @@ int WebDavClientEngine::AppendCommonHeaders(ByteString& out) {
 
 int WebDavClientEngine::AppendLockTokenIf(ByteString& out, const char* url) const {
   if (LockToken.IsEmpty() || !HoldsLockFor(url)) return kOk;
+  // Tagged with the locked resource where it is known: a server that checks
+  // the parent's locks as well for a DELETE (apache) applies the token to
+  // that resource only.
+  if (!LockedUrl.IsEmpty()) return out.AppendFormat("If: <%s> (<%s>)\r\n", LockedUrl.CStr(), LockToken.CStr());
   return out.AppendFormat("If: (<%s>)\r\n", LockToken.CStr());
 }
 

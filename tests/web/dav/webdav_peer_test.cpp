@@ -249,9 +249,18 @@ TEST_P(WebDavServers, PropertyUpdates) {
   engine.Depth = 1;
   ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
   EXPECT_EQ(Property("color"), "blue");
-  // A value is text: its markup is escaped, stored as it is, and adds no
-  // property of its own.
-  for (const char* value : {"gr\xc3\xbcn & <b>", "</V:color><V:evil>x</V:evil><V:color>", "a \"q\" 'b' >"}) {
+  // A value is text: its markup is escaped and adds no property of its own.
+  // apache keeps the escaped text and writes each byte above ASCII as a
+  // character reference.
+  const struct {
+    const char* value;
+    const char* stored;
+  } values[] = {
+      {"gr\xc3\xbcn & <b>", "gr&#195;&#188;n &amp; &lt;b&gt;"},
+      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;"},
+      {"a \"q\" 'b' >", "a \"q\" 'b' &gt;"},
+  };
+  for (const auto& [value, stored] : values) {
     SCOPED_TRACE(value);
     engine.SetPropertyCount(0);
     engine.AddNamespace("V", "urn:vq:test");
@@ -265,7 +274,7 @@ TEST_P(WebDavServers, PropertyUpdates) {
     engine.SetPropertyCount(0);
     engine.Depth = 1;
     ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
-    EXPECT_EQ(Property("color"), value);
+    EXPECT_EQ(Property("color"), stored);
     EXPECT_EQ(Property("evil"), "<none>");
   }
 }
@@ -318,7 +327,8 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   // The holder writes and deletes with the token in If; a resource the lock
   // does not cover gets no If.
   ASSERT_EQ(Put("/l.txt", "owner's"), 0) << Error();
-  EXPECT_NE(SentHeaders().find("\r\nIf: (<" + token + ">)\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + token + ">)\r\n"), std::string::npos)
+      << SentHeaders();
   ASSERT_EQ(Put("/free.txt", "free"), 0) << Error();
   EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos) << SentHeaders();
   ASSERT_EQ(engine.DeleteResource(Url("/free.txt").c_str()), 0) << Error();
@@ -328,7 +338,8 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   // A second LOCK is a refresh: the token in If, no body.
   engine.SentBody.Clear();
   ASSERT_EQ(engine.LockResource(Url("/l.txt").c_str()), 0) << Error();
-  EXPECT_NE(SentHeaders().find("\r\nIf: (<" + token + ">)\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + token + ">)\r\n"), std::string::npos)
+      << SentHeaders();
   EXPECT_EQ(SentBody(), "");
   EXPECT_EQ(std::string(engine.LockToken.CStr()), token);
   ASSERT_EQ(engine.UnLockResource(Url("/l.txt").c_str()), 0) << Error();
@@ -343,7 +354,8 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos);
   EXPECT_NE(std::string(engine.LockToken.CStr()), token);
   ASSERT_EQ(engine.DeleteResource(Url("/l.txt").c_str()), 0) << Error();  // the holder, while locked
-  EXPECT_NE(SentHeaders().find("\r\nIf: (<" + std::string(engine.LockToken.CStr()) + ">)\r\n"), std::string::npos)
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + std::string(engine.LockToken.CStr()) + ">)\r\n"),
+            std::string::npos)
       << SentHeaders();
   int32_t exists = 1;
   ASSERT_EQ(engine.CheckFileExists(Url("/l.txt").c_str(), exists), 0);
