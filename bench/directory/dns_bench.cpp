@@ -5,17 +5,27 @@
 // (ldns_wire2pkt) and writes each answer record's owner and data fields as
 // text; c-ares runs its parser for the answer's type (A, MX, SRV, TXT),
 // which hands out names as text, and writes the addresses of an A answer.
+// And 10,000 queries to one unbound that the benchmark starts on loopback,
+// through the DNS component's C interface (a fresh object, its default
+// settings) and by ldns's resolver, rounds of each side in turn.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../tests/loopback_ports.h"
 #include "bench_ratio.h"
 #include "directory/dns/dns_resolver_engine.h"
+#include "velquor/directory/dns.h"
 
 // Last: the C headers of the peers define names of their own.
 #include <ares.h>
@@ -110,14 +120,33 @@ const std::vector<Answer>& Answers() {
   return answers;
 }
 
+// The engine with a query "sent" that the answer answers: its id and
+// question, as a query leaves them.
+class AnsweredEngine : public DnsResolverEngine {
+ public:
+  void Expect(const Answer& a) {
+    ByteString query;
+    query.Assign(a.bytes.data(), 12 + static_cast<int>(QuestionLength(a)));
+    sentId_ = 0x4242;
+    RememberQuery(query);
+  }
+  static size_t QuestionLength(const Answer& a) {
+    size_t at = 12;
+    while (a.bytes[at] != 0) at += 1 + a.bytes[at];
+    return at + 5 - 12;
+  }
+};
+
 void Ours_Parse(benchmark::State& state) {
-  DnsResolverEngine engine;
-  engine.Protocol = velquor::kDnsHttps;  // the answer is taken without a query's id
+  AnsweredEngine engine;
+  engine.Protocol = velquor::kDnsHttps;
   ByteString text;
   size_t chars = 0;
   for (auto _ : state) {
     for (const Answer& a : Answers()) {
+      engine.Expect(a);
       engine.OnResponse(reinterpret_cast<const char*>(a.bytes.data()), static_cast<int>(a.bytes.size()));
+      if (engine.RecordCount() != a.count) std::abort();
       const int n = engine.RecordCount();
       for (int i = 0; i < n; ++i) {
         chars += std::strlen(engine.GetRecordDomain(i, text));
@@ -198,18 +227,108 @@ void Peer_ParseCares(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Answers().size()));
 }
 
+// unbound on a loopback UDP port with one local A record, for the life of
+// the run; 0 when it cannot start.
+constexpr char kQueryName[] = "www.bench.test";
+int UnboundPort() {
+  static int port = [] {
+    if (access("/usr/sbin/unbound", X_OK) != 0) return 0;
+    char dir[] = "/tmp/velquor_dns_bench_XXXXXX";
+    if (mkdtemp(dir) == nullptr) return 0;
+    const int p = velquor::loopback::FreePort();
+    const std::string conf = std::string(dir) + "/unbound.conf";
+    std::ofstream(conf) << "server:\n  interface: 127.0.0.1@" << p << "\n  username: \"\"\n  chroot: \"\"\n"
+                        << "  directory: \"" << dir << "\"\n  pidfile: \"" << dir << "/unbound.pid\"\n"
+                        << "  use-syslog: no\n  logfile: \"\"\n  do-ip6: no\n  num-threads: 1\n"
+                        << "  access-control: 127.0.0.0/8 allow\n  auto-trust-anchor-file: \"\"\n"
+                        << "  module-config: \"iterator\"\n  local-zone: \"bench.test.\" static\n"
+                        << "  local-data: \"" << kQueryName << ". 300 IN A 192.0.2.1\"\n"
+                        << "remote-control:\n  control-enable: no\n";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl("/usr/sbin/unbound", "unbound", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid < 0 || !velquor::loopback::WaitUntilAccepts(p, 10000)) return 0;
+    // Stopped with the benchmark.
+    static const pid_t server = pid;
+    std::atexit([] {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    });
+    return p;
+  }();
+  return port;
+}
+
+constexpr int kQueries = 10000;
+constexpr int kQueryRounds = 5;
+
+// kQueries A queries for one name to the same unbound, each side.
+void Queries10k(benchmark::State& state) {
+  const int port = UnboundPort();
+  if (port == 0) return state.SkipWithError("unbound did not start");
+  void* dns = Velquor_DNS_Create(nullptr, nullptr, 0);
+  Velquor_DNS_Set(dns, VELQUOR_DNS_PROP_DNSSERVER, 0, "127.0.0.1", 0);
+  Velquor_DNS_Set(dns, VELQUOR_DNS_PROP_DNSPORT, 0, reinterpret_cast<void*>(static_cast<intptr_t>(port)), 0);
+  void* argv[1] = {const_cast<char*>(kQueryName)};
+  int lens[1] = {static_cast<int>(std::strlen(kQueryName))};
+  ldns_resolver* resolver = ldns_resolver_new();
+  ldns_rdf* server = ldns_rdf_new_frm_str(LDNS_RDF_TYPE_A, "127.0.0.1");
+  ldns_resolver_push_nameserver(resolver, server);
+  ldns_rdf_deep_free(server);
+  ldns_resolver_set_port(resolver, static_cast<uint16_t>(port));
+  ldns_resolver_set_recursive(resolver, true);
+  ldns_rdf* name = ldns_dname_new_frm_str(kQueryName);
+  auto ours = [&] {
+    for (int i = 0; i < kQueries; ++i) {
+      if (Velquor_DNS_Do(dns, VELQUOR_DNS_METHOD_QUERY, 1, argv, lens, nullptr) != 0 ||
+          reinterpret_cast<intptr_t>(Velquor_DNS_Get(dns, VELQUOR_DNS_PROP_RECORDCOUNT, 0, nullptr, nullptr)) != 1) {
+        state.SkipWithError(Velquor_DNS_GetLastError(dns));
+        return false;
+      }
+    }
+    return true;
+  };
+  auto peer = [&] {
+    for (int i = 0; i < kQueries; ++i) {
+      ldns_pkt* answer = ldns_resolver_query(resolver, name, LDNS_RR_TYPE_A, LDNS_RR_CLASS_IN, LDNS_RD);
+      const bool ok = answer != nullptr && ldns_pkt_ancount(answer) == 1;
+      ldns_pkt_free(answer);
+      if (!ok) {
+        state.SkipWithError("ldns got no answer");
+        return false;
+      }
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kQueryRounds, ours, peer)) break;
+  }
+  ldns_rdf_deep_free(name);
+  ldns_resolver_deep_free(resolver);
+  Velquor_DNS_Destroy(dns);
+}
+
 }  // namespace
 
 BENCHMARK(Ours_Parse);
 BENCHMARK(Peer_ParseLdns);
 BENCHMARK(Peer_ParseCares);
+BENCHMARK(Queries10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     const auto ours = r.Rate("Ours_Parse");
     for (const auto& [name, peer] : {std::pair{"Peer_ParseLdns", "ldns"}, {"Peer_ParseCares", "c-ares"}}) {
       const auto rate = r.Rate(name);
-      if (ours && rate && *rate > 0) velquor::bench::PrintRatio(8, "parse", *ours / *rate, peer);
+      if (ours && rate && *rate > 0) velquor::bench::PrintRatio(10, "parse", *ours / *rate, peer);
     }
+    r.ForEachPaired([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(10, x, ratio, "ldns resolver, same unbound");
+    });
   });
 }

@@ -56,6 +56,7 @@ void Ours_DecodeEntries(benchmark::State& state) {
   CountingEvents events;
   engine.SetEventInterface(&events);
   engine.CurrentAction = 3;
+  engine.PendingMessageId = 2;  // the search the stream answers
   for (auto _ : state) {
     // In 16 KiB chunks, as reads from the socket bring them.
     for (std::size_t at = 0; at < stream.size(); at += 16384) {

@@ -14,11 +14,36 @@ namespace {
 
 using namespace velquor;
 
-// The MX engine with the id of a query "sent", so that the answer is read.
+// The engines with a query "sent" whose id and question the answer has,
+// so that the answer is read.
 class MxUnderTest : public MxResolverEngine {
  public:
-  void Expect(int id) { sentId_ = id; }
+  void Expect(int id, const ByteString& query) {
+    sentId_ = id;
+    RememberQuery(query);
+  }
 };
+class DnsUnderTest : public DnsResolverEngine {
+ public:
+  void Expect(int id, const ByteString& query) {
+    sentId_ = id;
+    RememberQuery(query);
+  }
+};
+
+// The input as an answer (QR set, opcode QUERY, one question) and the query
+// it answers: its header and its first question.
+void AnswerAndQuery(const char* bytes, int length, ByteString& answer, ByteString& query) {
+  answer.Assign(bytes, length);
+  query.Clear();
+  if (length < dns_message::kHeaderLength) return;
+  uint8_t* m = reinterpret_cast<uint8_t*>(answer.MutableData());
+  m[2] = static_cast<uint8_t>((m[2] | 0x80) & 0x87);
+  m[4] = 0;
+  m[5] = 1;
+  const int end = dns_message::SkipName(m, length, dns_message::kHeaderLength) + 4;
+  query.Assign(answer.Data(), end <= length ? end : length);
+}
 
 void ReadEverything(DnsResolverEngine& dns) {
   ByteString out;
@@ -43,15 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const int length = static_cast<int>(size);
 
-  static DnsResolverEngine* dns = [] {
-    DnsResolverEngine* engine = new DnsResolverEngine();
+  static DnsUnderTest* dns = [] {
+    DnsUnderTest* engine = new DnsUnderTest();
     engine->SetLogLevel(3);  // the log lines read the answer too
     return engine;
   }();
-  dns->Protocol = kDnsHttps;  // no id to match
+  ByteString answer;
+  ByteString query;
+  AnswerAndQuery(bytes, length, answer, query);
+  dns->Protocol = kDnsHttps;
   dns->DoHMethod = kDohPost;
   dns->Responded = false;
-  dns->OnResponse(bytes, length);
+  dns->Expect(size >= 2 ? (data[0] << 8) | data[1] : 0, query);
+  dns->OnResponse(answer.Data(), length);
   // An answer that was read (not one too short to be one) has its records inside it.
   const dns_message::RecordTable& t = dns->Records;
   if (t.total > dns_message::kMaxRecords || t.counts[0] + t.counts[1] + t.counts[2] != t.total) abort();
@@ -69,10 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return engine;
   }();
   if (size >= 2) {
-    mx->Expect((data[0] << 8) | data[1]);
-    ByteString copy;
-    copy.Assign(bytes, length);
-    mx->FireDataIn(copy.MutableData(), length, "127.0.0.1", 53);
+    mx->Expect((data[0] << 8) | data[1], query);
+    mx->FireDataIn(answer.MutableData(), length, "127.0.0.1", 53);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the LDAP engine's receive path in two chunks, as
-// a server's responses, with paging and single-result mode switched by the
-// first byte; then encodes the tail as a search filter.
+// a server's responses, with paging, single-result mode and the message id
+// awaited (0 to 7) switched by the first byte; then encodes the tail as a
+// search filter.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.SetPageSize(mode & 1 ? 3 : 0);
   engine.SingleResultMode = (mode & 2) != 0;
   engine.CurrentAction = mode & 4 ? 12 + (mode >> 6) % 3 : 3;
+  engine.PendingMessageId = (mode >> 3) & 7;
   const auto* bytes = reinterpret_cast<const char*>(data + 1);
   const int length = static_cast<int>(size - 1);
   const int cut = length / 2;

@@ -6,7 +6,9 @@ namespace velquor {
 
 namespace {
 
-constexpr char kDefaultEncryptionTypes[] = {kEtypeDesCbcMd5, kEtypeRc4Hmac, kEtypeAes128Sha1};
+// The strongest first; RC4 last; single DES only where the host names it.
+constexpr char kDefaultEncryptionTypes[] = {kEtypeAes256Sha1, kEtypeAes128Sha1, kEtypeAes256Sha384,
+                                            kEtypeAes128Sha256, kEtypeRc4Hmac};
 constexpr int kKdcPort = 88;
 constexpr int kDefaultTimeout = 60;
 
@@ -70,6 +72,8 @@ int KerberosClient::Clear() {
   Salt.Clear();
   ContextKey.Clear();
   int rc = EncryptionTypeList.Assign(kDefaultEncryptionTypes, sizeof kDefaultEncryptionTypes);
+  EncryptionTypesFromHost = false;
+  GssFlags = kServiceTokenGssFlags;
   CredentialsCacheFile.Clear();
   TcpTransport.SetActive(false);
   Krb5Config.Clear();
@@ -85,6 +89,10 @@ int KerberosClient::Clear() {
   RequestNonce = 0;
   SentPreauth = false;
   return rc != kOk ? SetOutOfMemoryText(rc) : kOk;
+}
+
+int KerberosClient::DefaultEncryptionTypes(ByteString& out) {
+  return out.Assign(kDefaultEncryptionTypes, sizeof kDefaultEncryptionTypes);
 }
 
 int KerberosClient::SetUser(const char* text) {

@@ -198,6 +198,14 @@ class KerberosClient : public CUDPPort {
   int SetEncryptionTypes(const char* text);
   // The number of an encryption-type name (ASCII case ignored), or -1.
   static int EncryptionTypeFromName(const char* name);
+  // aes256-cts-hmac-sha1-96, aes128-cts-hmac-sha1-96,
+  // aes256-cts-hmac-sha384-192, aes128-cts-hmac-sha256-128, rc4-hmac. 0 or 200.
+  static int DefaultEncryptionTypes(ByteString& out);
+  // The types a request of msgType offers: the host's EncryptionTypes when
+  // it set them; else default_tkt_enctypes (AS) or default_tgs_enctypes
+  // (TGS, default_tkt_enctypes without it) of the krb5.conf read, else
+  // EncryptionTypeList; either cut to its permitted_enctypes. 0 or 200.
+  int RequestEncryptionTypes(int msgType, ByteString& out) const;
 #ifdef VELQUOR_KERBEROS_TEST_SETTINGS
   // The "TestGSS*" settings: the acceptor and the token operations on
   // material carried in the value. *handled false for other names.
@@ -419,6 +427,8 @@ class KerberosClient : public CUDPPort {
   int32_t EncodeAuthToken = 0;
   uint32_t KdcOptions = 0;
   ByteString EncryptionTypeList;
+  uint32_t GssFlags = kServiceTokenGssFlags;  // the context flags the service token asks for
+  bool EncryptionTypesFromHost = false;  // set through "EncryptionTypes"
   int32_t ExchangeState = 0;
   int32_t CurrentEncryptionType = -1;
   ByteString GssToken;

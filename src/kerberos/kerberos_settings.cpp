@@ -5,6 +5,8 @@
 // value. Names it does not know go straight to ComponentBase.
 #include <strings.h>
 
+#include <cstring>
+
 #include "kerberos/kerberos_client.h"
 
 namespace velquor {
@@ -24,6 +26,77 @@ constexpr NamedEtype kEtypeNames[] = {
     {"aes256-cts-hmac-sha384-192", kEtypeAes256Sha384},
 };
 
+// The other names krb5.conf lists use (MIT's and Heimdal's), and the
+// families; "DEFAULT" is the client's own list.
+constexpr NamedEtype kEtypeAliases[] = {
+    {"arcfour-hmac", kEtypeRc4Hmac},          {"arcfour-hmac-md5", kEtypeRc4Hmac},
+    {"aes128-cts", kEtypeAes128Sha1},         {"aes128-sha1", kEtypeAes128Sha1},
+    {"aes256-cts", kEtypeAes256Sha1},         {"aes256-sha1", kEtypeAes256Sha1},
+    {"aes128-sha2", kEtypeAes128Sha256},      {"aes256-sha2", kEtypeAes256Sha384},
+};
+constexpr char kFamilyAes[] = {kEtypeAes256Sha1, kEtypeAes128Sha1, kEtypeAes256Sha384, kEtypeAes128Sha256};
+
+bool HasType(const ByteString& list, char type) {
+  return list.Length() > 0 && std::memchr(list.Data(), type, static_cast<size_t>(list.Length())) != nullptr;
+}
+
+// list without the types for which keep() is false.
+template <class Keep>
+int KeepTypes(ByteString& list, Keep keep) {
+  ByteString kept;
+  for (int i = 0; i < list.Length(); ++i) {
+    if (keep(list[i]) && kept.AppendChar(list[i]) != kOk) return kOutOfMemory;
+  }
+  return list.CopyFrom(kept);
+}
+
+// The types a krb5.conf name stands for, appended to out (removed with a
+// leading '-'); unknown names add nothing.
+int ApplyConfigName(const char* name, ByteString& out) {
+  const bool remove = *name == '-';
+  if (remove || *name == '+') ++name;
+  ByteString types;
+  const int one = KerberosClient::EncryptionTypeFromName(name);
+  int rc = kOk;
+  if (one >= 0) {
+    rc = types.AppendChar(static_cast<char>(one));
+  } else if (strcasecmp(name, "aes") == 0) {
+    rc = types.Assign(kFamilyAes, sizeof kFamilyAes);
+  } else if (strcasecmp(name, "rc4") == 0) {
+    rc = types.AppendChar(static_cast<char>(kEtypeRc4Hmac));
+  } else if (strcasecmp(name, "des") == 0) {
+    rc = types.AppendChar(static_cast<char>(kEtypeDesCbcMd5));
+  } else if (strcasecmp(name, "DEFAULT") == 0) {
+    rc = KerberosClient::DefaultEncryptionTypes(types);
+  } else {
+    for (const NamedEtype& e : kEtypeAliases) {
+      if (strcasecmp(name, e.name) == 0) rc = types.AppendChar(static_cast<char>(e.number));
+    }
+  }
+  if (rc != kOk) return rc;
+  if (remove) return KeepTypes(out, [&](char t) { return !HasType(types, t); });
+  for (int i = 0; rc == kOk && i < types.Length(); ++i) {
+    if (!HasType(out, types[i])) rc = out.AppendChar(types[i]);
+  }
+  return rc;
+}
+
+// The types of a krb5.conf list in its order, each once.
+int ParseConfigList(const ByteString& text, ByteString& out) {
+  out.Clear();
+  ByteString name;
+  for (int i = 0; i <= text.Length(); ++i) {
+    const char c = i < text.Length() ? text[i] : ' ';
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!name.IsEmpty() && ApplyConfigName(name.CStr(), out) != kOk) return kOutOfMemory;
+      name.Clear();
+    } else if (name.AppendChar(c) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  return kOk;
+}
+
 // The failure of the krb5.conf reader becomes the client's.
 int TakeError(KerberosClient& client, const ErrorHolder& from, int code) {
   if (code != kOk && !from.lastErrorText.IsEmpty()) client.SetLastErrorText(from.lastErrorText.CStr());
@@ -40,10 +113,25 @@ int KerberosClient::EncryptionTypeFromName(const char* name) {
   return -1;
 }
 
+int KerberosClient::RequestEncryptionTypes(int msgType, ByteString& out) const {
+  if (EncryptionTypesFromHost) return out.CopyFrom(EncryptionTypeList);
+  // The krb5.conf list of the exchange, else the client's own, each cut to
+  // the permitted types.
+  const ByteString& listed = msgType == kMsgTgsReq && !Krb5Config.DefaultTgsEnctypes.IsEmpty()
+                                 ? Krb5Config.DefaultTgsEnctypes
+                                 : Krb5Config.DefaultTktEnctypes;
+  int rc = listed.IsEmpty() ? out.CopyFrom(EncryptionTypeList) : ParseConfigList(listed, out);
+  if (rc != kOk || Krb5Config.PermittedEnctypes.IsEmpty()) return rc;
+  ByteString permitted;
+  if ((rc = ParseConfigList(Krb5Config.PermittedEnctypes, permitted)) != kOk) return rc;
+  return KeepTypes(out, [&](char t) { return HasType(permitted, t); });
+}
+
 int KerberosClient::SetEncryptionTypes(const char* text) {
   EncryptionTypeList.Clear();
+  EncryptionTypesFromHost = true;
   if (text == nullptr) text = "";
-  if (strcasecmp(text, "*") == 0) return EncryptionTypeList.Assign("\x03\x17\x11", 3);
+  if (strcasecmp(text, "*") == 0) return DefaultEncryptionTypes(EncryptionTypeList);
   ByteString item;
   for (const char* start = text;;) {
     const char* comma = start;

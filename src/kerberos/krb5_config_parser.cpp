@@ -18,6 +18,9 @@ bool IsExactly(const char* line, const char* text) { return std::strcmp(line, te
 int Krb5ConfigParser::Clear() {
   Path.Clear();
   DefaultRealm.Clear();
+  DefaultTktEnctypes.Clear();
+  DefaultTgsEnctypes.Clear();
+  PermittedEnctypes.Clear();
   DomainRealms.Clear();
   Realms.Resize(0);
   Capaths.Resize(0);
@@ -87,6 +90,9 @@ int Krb5ConfigParser::ParseLibdefaults(const PackedStringList& lines) {
     int rc = ParseKeyValue(lines.GetItem(i), key, value);
     if (rc != kOk) return rc;
     if (key.EqualsIgnoreCase("default_realm") && (rc = DefaultRealm.CopyFrom(value)) != kOk) return rc;
+    if (key.EqualsIgnoreCase("default_tkt_enctypes") && (rc = DefaultTktEnctypes.CopyFrom(value)) != kOk) return rc;
+    if (key.EqualsIgnoreCase("default_tgs_enctypes") && (rc = DefaultTgsEnctypes.CopyFrom(value)) != kOk) return rc;
+    if (key.EqualsIgnoreCase("permitted_enctypes") && (rc = PermittedEnctypes.CopyFrom(value)) != kOk) return rc;
   }
   return kOk;
 }

@@ -1,5 +1,6 @@
 // Krb5ConfigParser: reads the parts of a krb5.conf file that the Kerberos
-// client uses: the default realm of [libdefaults], the realm blocks of
+// client uses: the default realm and the encryption type lists of
+// [libdefaults], the realm blocks of
 // [realms] with their KDCs, the pairs of [domain_realm] and the blocks of
 // [capaths]. The accepted layout is a subset of the format: sections,
 // "key = value" lines, one level of "{" ... "}" blocks and whole-line
@@ -65,6 +66,11 @@ class Krb5ConfigParser : public ErrorHolder {
 
   ByteString Path;
   ByteString DefaultRealm;
+  // The values of default_tkt_enctypes, default_tgs_enctypes and
+  // permitted_enctypes as written (names split by spaces or commas).
+  ByteString DefaultTktEnctypes;
+  ByteString DefaultTgsEnctypes;
+  ByteString PermittedEnctypes;
   ObjectList<Krb5RealmRecord> Realms;
   PackedStringList DomainRealms;
   ObjectList<Krb5CapathRecord> Capaths;

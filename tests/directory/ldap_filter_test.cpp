@@ -83,7 +83,6 @@ const FilterCase kItems[] = {
     {"(cn=*b*)", "a4090402636e3003810162"},
     {"(cn=a**b)", "a40c0402636e3006800161820162"},
     {"(&  (a=1)\t(b=2) )", "a010a3060401610401" "31" "a3060401620401" "32"},
-    {"(cn=\\z)", "a3070402636e04017a"},
     {"  (cn=x)  ", "a3070402636e040178"},
 };
 
@@ -99,6 +98,8 @@ TEST(LdapFilter, SyntaxErrors) {
   const char* kBad[] = {
       "(cn=a))",  // stray closing parenthesis
       "(&(cn=a)", "(cn=a", "(", "(cn)", "()", ")", "(&(cn=a)x)", "(cn=a\\)", "(!cn=a)", "(cn=a\\",
+      // escapes that are no backslash and two hex digits
+      "(cn=\\zz)", "(cn=a\\4g)", "(cn=\\z)", "(cn=a\\4)", "(cn=*\\g0*)", "(cn>=\\x1)", "(cn:dn:=\\q0)",
   };
   for (const char* text : kBad) {
     std::string hex;

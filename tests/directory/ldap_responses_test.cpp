@@ -80,6 +80,7 @@ std::string Entry(const std::string& dn) {
 TEST(LdapResponses, SplitAndBatchedMessages) {
   Fixture f;
   f.engine.CurrentAction = 3;
+  f.engine.PendingMessageId = 2;
   const std::string batch = Message(2, Entry("cn=a,dc=x")) + Message(2, E(0x73, Octets("ldap://h/dc=y"))) +
                             Message(2, Result(0x65, 0));
   // One byte at a time: each message is handled once its last byte is in.
@@ -97,6 +98,8 @@ TEST(LdapResponses, SplitAndBatchedMessages) {
   // The same three in one chunk.
   f.events.log.clear();
   f.engine.IncludeSearchReferences = true;
+  f.engine.CurrentAction = 3;
+  f.engine.PendingMessageId = 2;
   EXPECT_EQ(f.Feed(batch), 0);
   EXPECT_EQ(f.events.log.size(), 4u);
   EXPECT_EQ(f.events.log[2], "SearchResult 2 ldap://h/dc=y");
@@ -105,13 +108,16 @@ TEST(LdapResponses, SplitAndBatchedMessages) {
 TEST(LdapResponses, ResultTexts) {
   Fixture f;
   f.engine.CurrentAction = 1;
+  f.engine.PendingMessageId = 1;
   EXPECT_EQ(f.Feed(Message(1, Result(0x61, 49))), 0);
   EXPECT_EQ(f.events.log.back(), "Result 1  49 [invalid credentials] refs=0");
   EXPECT_EQ(f.events.trails.back(), "1 bindResponse(1) invalidCredentials(49)");
+  f.engine.PendingMessageId = 2;
   EXPECT_EQ(f.Feed(Message(2, Result(0x67, 32, "dc=x", "no entry"))), 0);
   EXPECT_EQ(f.events.log.back(), "Result 2 dc=x 32 no entry refs=0");
   EXPECT_EQ(f.events.trails.back(), "1 modifyResponse(2) noSuchObject(32) \"dc=x\" desc=\"no entry\"");
   // A referral fills the reference list before the Result event.
+  f.engine.PendingMessageId = 3;
   EXPECT_EQ(f.Feed(Message(3, Result(0x67, 10, "", "", E(0xA3, Octets("ldap://a/") + Octets("ldap://b/"))))), 0);
   EXPECT_EQ(f.events.log.back(), "Result 3  10  refs=2");
   const struct {
@@ -134,10 +140,13 @@ TEST(LdapResponses, ResultTexts) {
 
 TEST(LdapResponses, ExtendedAndUnknownResponses) {
   Fixture f;
-  f.engine.CurrentAction = 10;
-  EXPECT_EQ(f.Feed(Message(4, Result(0x78, 0, "", "", E(0x8A, "1.2.3") + E(0x8B, "val"))) +
-                   Message(5, E(0x79, E(0x80, "1.2"))) + Message(6, Result(0x6B, 0))),
-            0);
+  const std::string responses[] = {Message(4, Result(0x78, 0, "", "", E(0x8A, "1.2.3") + E(0x8B, "val"))),
+                                   Message(5, E(0x79, E(0x80, "1.2"))), Message(6, Result(0x6B, 0))};
+  for (int i = 0; i < 3; ++i) {
+    f.engine.CurrentAction = 10;
+    f.engine.PendingMessageId = 4 + i;
+    EXPECT_EQ(f.Feed(responses[i]), 0);
+  }
   const std::vector<std::string> expected = {"Extended 4 0 1.2.3 val", "Error 336 unknown response type: 121.",
                                              "Result 6  0 [ok] refs=0"};
   EXPECT_EQ(f.events.log, expected);
@@ -162,12 +171,14 @@ TEST(LdapResponses, UndecodableMessagesEndProcessing) {
   for (const auto& c : kCases) {
     Fixture f;
     f.engine.CurrentAction = 3;
+    f.engine.PendingMessageId = 2;
     EXPECT_EQ(f.Feed(c.bytes + Message(2, Result(0x65, 0))), c.code) << c.what;
     ASSERT_EQ(f.events.log.size(), 1u) << c.what;
     EXPECT_EQ(f.events.log[0], "Error " + std::to_string(c.code) + " Error decoding incoming data.") << c.what;
     EXPECT_EQ(f.engine.ActionError, c.code);
     EXPECT_EQ(f.engine.CurrentAction, 0);
     // Nothing stays buffered: new data starts at a message boundary.
+    f.engine.PendingMessageId = 3;
     EXPECT_EQ(f.Feed(Message(3, Result(0x6B, 0))), 0);
     EXPECT_EQ(f.events.log.back(), "Result 3  0 [ok] refs=0") << c.what;
   }
@@ -185,6 +196,7 @@ TEST(LdapResponses, PagedSearch) {
   ASSERT_EQ(f.engine.SetPageSize(2), 0);
   const std::string paged = Seq(Octets("1.2.840.113556.1.4.319") + Octets(Seq(Int(0) + Octets("\xAB\xCD"))));
   f.events.cancelPages = 1;
+  f.engine.PendingMessageId = 7;
   EXPECT_EQ(f.Feed(Message(7, Result(0x65, 0), paged)), 0);
   EXPECT_EQ(f.events.log.back(), "SearchPage 7");
   EXPECT_EQ(f.engine.CurrentAction, 0);
@@ -195,6 +207,7 @@ TEST(LdapResponses, PagedSearch) {
   // Not cancelled: the next page goes out with the returned cookie.
   f.events.cancelPages = 0;
   f.engine.CurrentAction = 3;
+  f.engine.PendingMessageId = 8;
   f.Feed(Message(8, Result(0x65, 0), paged));
   ASSERT_GE(f.events.trails.size(), 2u);
   bool sent = false;
@@ -205,6 +218,7 @@ TEST(LdapResponses, PagedSearch) {
   // Without paging of its own the engine lists the server's control.
   Fixture g;
   g.engine.CurrentAction = 3;
+  g.engine.PendingMessageId = 2;
   EXPECT_EQ(g.Feed(Message(2, Result(0x65, 0), paged + Seq(Octets("1.2.9") + Bool(true) + Octets("v")))), 0);
   EXPECT_EQ(g.events.log.back(), "SearchComplete 2 0 [ok]");
   ByteString text;
@@ -212,8 +226,49 @@ TEST(LdapResponses, PagedSearch) {
   EXPECT_EQ(test_util::Str(text), "1.2.840.113556.1.4.319 30070201000402abcd 1.2.9 76");
 }
 
+// Each response belongs to the request of its message id; one for another
+// id (a request given up on, a forged one) changes nothing.
+TEST(LdapResponses, ResponsesMatchTheirRequestById) {
+  const struct {
+    const char* what;
+    int action;
+    int pending;
+    std::string stray;     // dropped
+    std::string awaited;   // then read
+    std::vector<std::string> log;
+  } cases[] = {
+      {"a bind answered by another id", 1, 1, Message(7, Result(0x61, 0)), Message(1, Result(0x61, 49)),
+       {"Result 1  49 [invalid credentials] refs=0"}},
+      {"a timed-out search's late end before a compare", 8, 3, Message(2, Result(0x65, 32)),
+       Message(3, Result(0x6F, 6)), {"Result 3  6 [TRUE] refs=0"}},
+      {"an entry of an abandoned search", 3, 5, Message(4, Entry("cn=old")), Message(5, Entry("cn=new")),
+       {"SearchResult 5 cn=new"}},
+      {"an unsolicited notification is read and ends nothing", 3, 5,
+       "", Message(0, Result(0x78, 52, "", "", E(0x8A, "1.3.6.1.4.1.1466.20036"))),
+       {"Extended 0 52 1.3.6.1.4.1.1466.20036 "}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.engine.CurrentAction = c.action;
+    f.engine.PendingMessageId = c.pending;
+    EXPECT_EQ(f.Feed(c.stray), 0) << c.what;
+    EXPECT_TRUE(f.events.log.empty()) << c.what;
+    EXPECT_EQ(f.engine.CurrentAction, c.action) << c.what;
+    EXPECT_EQ(f.Feed(c.awaited), 0) << c.what;
+    EXPECT_EQ(f.events.log, c.log) << c.what;
+  }
+  // Once its result is in, a request's id is no longer awaited.
+  Fixture f;
+  f.engine.CurrentAction = 7;
+  f.engine.PendingMessageId = 9;
+  EXPECT_EQ(f.Feed(Message(9, Result(0x6B, 0)) + Message(9, Result(0x6B, 32))), 0);
+  EXPECT_EQ(f.events.log, std::vector<std::string>{"Result 9  0 [ok] refs=0"});
+  EXPECT_EQ(f.engine.PendingMessageId, -1);
+}
+
 TEST(LdapResponses, ResponseControlListsAreBounded) {
   Fixture f;
+  f.engine.PendingMessageId = 1;
   std::string controls;
   for (int i = 0; i < kLdapMaxResponseControls + 20; ++i) controls += Seq(Octets("1.2." + std::to_string(i)));
   EXPECT_EQ(f.Feed(Message(1, Result(0x6B, 0), controls)), 0);
@@ -241,6 +296,7 @@ TEST(LdapResponses, DataWhileClosingAndPaused) {
   // Single-result mode: delivery pauses after each entry.
   f.engine.SingleResultMode = true;
   f.engine.CurrentAction = 3;
+  f.engine.PendingMessageId = 2;
   EXPECT_EQ(f.Feed(Message(2, Entry("cn=1")) + Message(2, Entry("cn=2")) + Message(2, Result(0x65, 0))), 0);
   EXPECT_EQ(f.events.log.size(), 1u);
   EXPECT_FALSE(f.engine.GetAcceptData());

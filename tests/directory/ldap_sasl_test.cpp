@@ -231,10 +231,22 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
         }
         EXPECT_EQ(rc, 0) << what << " " << test_util::Str(engine.lastErrorText);
         EXPECT_EQ(engine.ResultCode, 0) << what << " " << test_util::Str(engine.ResultDescription);
-        // slapd answers with its AP-REP in the final response. It then
-        // expects its SASL security layer (from the token's integrity and
-        // confidentiality flags) around every message, which the engine
-        // does not speak, so the connection ends here.
+        // slapd answers with its AP-REP in the final response and takes its
+        // SASL security layer from the context's flags: the engine asks for
+        // none, and the operations after the bind go through.
+        if (slapd) {
+          engine.DN.Assign("");
+          engine.SearchScope = 0;
+          engine.SearchFilter.Assign("(objectClass=*)");
+          EXPECT_EQ(engine.PerformAction(kLdapSearch), 0) << what << " " << test_util::Str(engine.lastErrorText);
+          EXPECT_EQ(engine.ResultCode, 0) << what;
+          EXPECT_TRUE(engine.IsConnected()) << what;
+          engine.DN.Assign("");
+          engine.ExtendedRequestName.Assign("1.3.6.1.4.1.4203.1.11.3");  // who am I
+          EXPECT_EQ(engine.PerformAction(kLdapExtended), 0) << what << " " << test_util::Str(engine.lastErrorText);
+          EXPECT_NE(test_util::Str(engine.ResponseValue).find("alice"), std::string::npos)
+              << what << " " << test_util::Str(engine.ResponseValue);
+        }
         engine.PerformAction(kLdapUnbind);
         if (!slapd) {
           const std::string log = peer.Log();

@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "kdc_peer.h"
+#include "net/client/scripted_peer.h"
 #include "kerberos/kerberos_client.h"
 #include "kerberos/kerberos_token_provider.h"
 #include "net/netns_run.h"
@@ -41,7 +42,20 @@ constexpr char kService[] = "HTTP/web.test";
 struct Realm {
   std::unique_ptr<KdcPeer> kdc;
   std::string why;  // why it did not start
+  std::vector<int> singleTypes;  // the types with a user and a service of that type alone
 };
+
+// The encryption types of the client's default list, by MIT's names.
+struct SingleType {
+  const char* name;
+  int number;
+};
+constexpr SingleType kSingleTypes[] = {
+    {"aes256-cts-hmac-sha1-96", 18},    {"aes128-cts-hmac-sha1-96", 17}, {"aes256-cts-hmac-sha384-192", 20},
+    {"aes128-cts-hmac-sha256-128", 19}, {"arcfour-hmac", 23},
+};
+std::string SingleUser(int type) { return "only" + std::to_string(type); }
+std::string SingleService(int type) { return "HTTP/only" + std::to_string(type) + ".test"; }
 
 Realm& SharedRealm(KdcPeer::Kind kind) {
   static std::map<KdcPeer::Kind, Realm> realms;
@@ -58,12 +72,24 @@ Realm& SharedRealm(KdcPeer::Kind kind) {
     r.why = "the principals could not be made";
     return r;
   }
+  // A user and a service with keys of one type alone, for each type the
+  // KDC knows (Heimdal's has no SHA-2 types).
+  for (const SingleType& t : kSingleTypes) {
+    if (kind == KdcPeer::kHeimdal && (t.number == 19 || t.number == 20)) continue;
+    const std::string keytab = kdc->Path("only" + std::to_string(t.number) + ".keytab");
+    if (!kdc->AddPrincipal(SingleUser(t.number), "single-secret", true, "", t.name) ||
+        !kdc->AddService(SingleService(t.number), keytab, t.name)) {
+      r.why = std::string("the principals of ") + t.name + " alone could not be made";
+      return r;
+    }
+    r.singleTypes.push_back(t.number);
+  }
   r.kdc = std::move(kdc);
   return r;
 }
 
 // MIT's acceptor on the token: "<initiator>|<flags>" or "" when it refuses.
-std::string AcceptedBy(const KdcPeer& kdc, const std::string& token) {
+std::string AcceptedBy(const KdcPeer& kdc, const std::string& token, const std::string& keytab = "service.keytab") {
   static const char kScript[] =
       "import sys, gssapi\n"
       "token = open(sys.argv[1], 'rb').read()\n"
@@ -72,7 +98,7 @@ std::string AcceptedBy(const KdcPeer& kdc, const std::string& token) {
       "print('%s|%d' % (ctx.initiator_name, int(ctx.actual_flags)) if ctx.complete else '')\n";
   const std::string script = testing_oracle::WriteTemp(kScript);
   std::string out;
-  const std::string command = kdc.Env() + " KRB5_KTNAME=" + kdc.Path("service.keytab") +
+  const std::string command = kdc.Env() + " KRB5_KTNAME=" + kdc.Path(keytab) +
                               " KRB5RCACHETYPE=none /usr/bin/python3 " + script;
   testing_oracle::RunWithFile(command, token, &out);
   std::remove(script.c_str());
@@ -92,6 +118,7 @@ class KdcExchange : public ::testing::TestWithParam<std::tuple<KdcPeer::Kind, bo
   void SetUp() override {
     Realm& r = SharedRealm(std::get<0>(GetParam()));
     if (r.kdc == nullptr) GTEST_SKIP() << r.why;
+    realm_ = &r;
     kdc_ = r.kdc.get();
     ASSERT_EQ(1, client_.Reset());
     client_.UseTcp = std::get<1>(GetParam()) ? 1 : 0;
@@ -119,6 +146,7 @@ class KdcExchange : public ::testing::TestWithParam<std::tuple<KdcPeer::Kind, bo
     return "";
   }
 
+  Realm* realm_ = nullptr;
   KdcPeer* kdc_ = nullptr;
   KerberosClient client_;
 };
@@ -131,7 +159,7 @@ TEST_P(KdcExchange, PasswordsWithTheKdcsChoiceOfTypeAndSalt) {
     bool mitOnly;
   } cases[] = {
       {"alice", "alice-secret", "\x12\x11", false},      // pre-authentication demanded
-      {"alice", "alice-secret", "\x03\x17\x11", false},  // the default list
+      {"alice", "alice-secret", "\x03\x17\x11", false},  // single DES first: the KDC's choice
       {"alice", "alice-secret", "\x14\x13", true},       // the SHA-2 types
       {"bob", "bob-secret", "\x12", false},              // no pre-authentication
       {"carol", "carol-secret", "\x12", true},           // a random salt the KDC names
@@ -143,6 +171,82 @@ TEST_P(KdcExchange, PasswordsWithTheKdcsChoiceOfTypeAndSalt) {
     client_.EncryptionTypeList.Assign(c.etypes, static_cast<int>(std::strlen(c.etypes)));
     client_.CurrentEncryptionType = -1;
     EXPECT_EQ("", AuthenticateAndAccept(c.user)) << c.user << " etypes " << std::strlen(c.etypes);
+  }
+}
+
+// The number in "<key>=name(<n>)" of the last line of the MIT KDC's log
+// that holds every one of marks; -1 without one.
+int MitLogType(const std::string& log, const std::vector<std::string>& marks, const std::string& key) {
+  int found = -1;
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = log.substr(at, end - at);
+    bool all = true;
+    for (const std::string& m : marks) all = all && line.find(m) != std::string::npos;
+    const size_t field = line.find(key + "=");
+    if (!all || field == std::string::npos) continue;
+    const size_t open = line.find('(', field);
+    if (open != std::string::npos) found = std::atoi(line.c_str() + open + 1);
+  }
+  return found;
+}
+
+// With the client's default list: a user and a service whose keys are all
+// of one type get the AS and TGS exchanges in that type (the KDC's log and
+// an acceptor holding that key alone show it), and a user with keys of
+// every type gets AES-256, not RC4.
+TEST_P(KdcExchange, EachTypeAloneWithTheDefaultList) {
+  ASSERT_FALSE(realm_->singleTypes.empty());
+  auto reset = [&] {
+    ASSERT_EQ(1, client_.Reset());
+    client_.UseTcp = std::get<1>(GetParam()) ? 1 : 0;
+    ASSERT_EQ(0, client_.SetRemoteHost("127.0.0.1"));
+    ASSERT_EQ(0, client_.SetRemotePort(kdc_->port()));
+  };
+  // The type the KDC used for the user's reply key, by its log.
+  auto replyType = [&](const std::string& user) {
+    const std::string log = peer_test::ReadWhole(kdc_->Path("kdc.log"));
+    if (Mit()) return MitLogType(log, {"AS_REQ", "ISSUE", Principal(user) + " for krbtgt"}, "rep");
+    for (const SingleType& t : kSingleTypes) {
+      const std::string name = t.number == 23 ? "arcfour-hmac-md5" : t.name;
+      if (log.find("succeeded -- " + Principal(user) + " using " + name + "\n") != std::string::npos) return t.number;
+    }
+    return -1;
+  };
+  for (int type : realm_->singleTypes) {
+    SCOPED_TRACE(KerberosClient::EncryptionTypeName(type));
+    reset();
+    client_.SetUser(Principal(SingleUser(type)).c_str());
+    client_.SetPassword("single-secret");
+    client_.SetSpn(SingleService(type).c_str());
+    ASSERT_EQ(0, client_.Authenticate()) << client_.lastErrorText.CStr();
+    EXPECT_EQ(replyType(SingleUser(type)), type);
+    if (Mit()) {
+      const std::string log = peer_test::ReadWhole(kdc_->Path("kdc.log"));
+      EXPECT_EQ(MitLogType(log, {"TGS_REQ", "ISSUE", "for " + SingleService(type)}, "tkt"), type);
+    }
+    const std::string accepted = AcceptedBy(*kdc_, TokenOf(client_), "only" + std::to_string(type) + ".keytab");
+    EXPECT_EQ(accepted.substr(0, accepted.find('|')), Principal(SingleUser(type)));
+  }
+  reset();
+  client_.SetSpn(kService);
+  client_.SetUser(Principal("alice").c_str());
+  client_.SetPassword("alice-secret");
+  EXPECT_EQ("", AuthenticateAndAccept("alice"));
+  EXPECT_EQ(replyType("alice"), 18);
+  EXPECT_EQ(client_.CurrentEncryptionType, 18);  // the session key
+  // A krb5.conf whose lists leave AES-128 alone is followed: the request
+  // offers that type only (the session key too).
+  reset();
+  client_.SetUser(Principal(SingleUser(17)).c_str());
+  client_.SetPassword("single-secret");
+  client_.SetSpn(SingleService(17).c_str());
+  ByteString conf("[libdefaults]\n default_tkt_enctypes = aes128-cts arcfour-hmac\n permitted_enctypes = aes\n");
+  ASSERT_EQ(0, client_.Krb5Config.ParseText(conf));
+  ASSERT_EQ(0, client_.Authenticate()) << client_.lastErrorText.CStr();
+  EXPECT_EQ(client_.CurrentEncryptionType, 17);
+  if (Mit()) {
+    const std::string log = peer_test::ReadWhole(kdc_->Path("kdc.log"));
+    EXPECT_EQ(MitLogType(log, {"AS_REQ (1 etypes {aes128-cts-hmac-sha1-96(17)})", "ISSUE"}, "ses"), 17);
   }
 }
 

@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ftw.h>
 #include <string>
 #include <thread>
@@ -159,7 +161,7 @@ class KdcPeer {
               " > /dev/null 2>&1",
           &ok);
     } else {
-      Run(Env() + " " + HeimdalKadmin() + " add --password=" + ShellQuote(password) + " --use-defaults " +
+      Run(Env() + " " + HeimdalKadmin(etypes) + " add --password=" + ShellQuote(password) + " --use-defaults " +
               ShellQuote(name) + " > /dev/null 2>&1",
           &ok);
       if (ok && !preauth) {
@@ -171,16 +173,26 @@ class KdcPeer {
     return ok;
   }
 
-  // A service principal with a random key, its keys written to keytab.
-  bool AddService(const std::string& name, const std::string& keytab) {
+  // A service principal with a random key, its keys written to keytab;
+  // etypes as for AddPrincipal.
+  bool AddService(const std::string& name, const std::string& keytab, const std::string& etypes = "") {
     bool ok = false;
     if (kind_ == kMit) {
-      Run(Env() + " kadmin.local -r " + realm_ + " -q " + ShellQuote("addprinc -randkey " + name) +
+      std::string keys;
+      for (size_t start = 0; !etypes.empty() && start <= etypes.size();) {
+        const size_t comma = etypes.find(',', start);
+        keys += (keys.empty() ? " -e \"" : " ") + etypes.substr(start, comma == std::string::npos ? comma : comma - start) +
+                ":normal";
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (!keys.empty()) keys += "\"";
+      Run(Env() + " kadmin.local -r " + realm_ + " -q " + ShellQuote("addprinc -randkey" + keys + " " + name) +
               " > /dev/null 2>&1 && " + Env() + " kadmin.local -r " + realm_ + " -q " +
-              ShellQuote("ktadd -k " + keytab + " " + name) + " > /dev/null 2>&1",
+              ShellQuote("ktadd -k " + keytab + keys + " " + name) + " > /dev/null 2>&1",
           &ok);
     } else {
-      Run(Env() + " " + HeimdalKadmin() + " add --random-key --use-defaults " + ShellQuote(name) +
+      Run(Env() + " " + HeimdalKadmin(etypes) + " add --random-key --use-defaults " + ShellQuote(name) +
               " > /dev/null 2>&1 && " + Env() + " " + HeimdalKadmin() + " ext_keytab -k " + ShellQuote(keytab) +
               " " + ShellQuote(name) + " > /dev/null 2>&1",
           &ok);
@@ -212,8 +224,27 @@ class KdcPeer {
 
  private:
   static std::string HeimdalKdc() { return std::string(kHeimdalDir) + "/usr/lib/heimdal-servers/kdc"; }
-  std::string HeimdalKadmin() const {
-    return std::string(kHeimdalDir) + "/usr/bin/kadmin.heimdal -l -c " + Krb5Conf();
+  // Heimdal's local kadmin; with etypes (MIT's names, comma-separated) on
+  // a copy of the configuration whose default_keys are those types.
+  std::string HeimdalKadmin(const std::string& etypes = "") const {
+    std::string conf = Krb5Conf();
+    if (!etypes.empty()) {
+      std::string keys;
+      for (size_t start = 0; start <= etypes.size();) {
+        const size_t comma = etypes.find(',', start);
+        std::string e = etypes.substr(start, comma == std::string::npos ? comma : comma - start);
+        if (e == "arcfour-hmac") e = "arcfour-hmac-md5";
+        keys += " " + e + ":pw-salt";
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      conf = Path("krb5-keys.conf");
+      std::ifstream in(Krb5Conf());
+      std::stringstream text;
+      text << in.rdbuf() << "[kadmin]\n default_keys =" << keys << "\n";
+      std::ofstream(conf) << text.str();
+    }
+    return std::string(kHeimdalDir) + "/usr/bin/kadmin.heimdal -l -c " + conf;
   }
 
   static bool Fail(std::string* why, const std::string& text) {

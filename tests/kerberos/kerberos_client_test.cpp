@@ -58,10 +58,12 @@ TEST_F(KerberosClientState, ResetGivesTheInitialStateAndKeepsTheKeytab) {
     client.CheckClockSkew = 0;
     client.UseTcp = 1;
     ASSERT_EQ(1, client.Reset());
-    EXPECT_EQ(std::string("\x03\x17\x11", 3), Str(client.EncryptionTypeList));
+    EXPECT_EQ(std::string("\x12\x11\x14\x13\x17", 5), Str(client.EncryptionTypeList));
     ByteString names;
     ASSERT_EQ(0, client.EncryptionTypeListText(names));
-    EXPECT_STREQ("des-cbc-md5,rc4-hmac,aes128-cts-hmac-sha1-96", names.CStr());
+    EXPECT_STREQ("aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96,aes256-cts-hmac-sha384-192,"
+                 "aes128-cts-hmac-sha256-128,rc4-hmac",
+                 names.CStr());
     EXPECT_EQ(-1, client.CurrentEncryptionType);
     EXPECT_EQ(1, client.IsInitiator);
     EXPECT_EQ(1, client.CheckClockSkew);

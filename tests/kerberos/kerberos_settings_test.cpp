@@ -23,6 +23,10 @@ std::string Query(KerberosClient& client, const char* name) {
   return result;
 }
 
+// The client's own list: the AES types first, RC4 last, no single DES.
+constexpr char kDefaultTypes[] =
+    "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96,aes256-cts-hmac-sha384-192,aes128-cts-hmac-sha256-128,rc4-hmac";
+
 struct Setting {
   const char* set;     // "Name=value"
   const char* name;    // the query
@@ -33,7 +37,7 @@ struct Setting {
 const Setting kSettings[] = {
     {"LogKerberosPackets=true", "LogKerberosPackets", "0", "1"},
     {"EncryptionTypes=aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha256-128", "EncryptionTypes",
-     "des-cbc-md5,rc4-hmac,aes128-cts-hmac-sha1-96", "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha256-128"},
+     kDefaultTypes, "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha256-128"},
     {"UsePlatformKerberosAPI=yes", "UsePlatformKerberosAPI", "0", "1"},
     {"LocalHost=127.0.0.1", "LocalHost", nullptr, "127.0.0.1"},
     {"LocalPort=0x10", "LocalPort", "0", "16"},
@@ -70,7 +74,7 @@ TEST(KerberosSettings, EncryptionTypeLists) {
     const char* text;
   };
   const Case cases[] = {
-      {"*", 0, "des-cbc-md5,rc4-hmac,aes128-cts-hmac-sha1-96", ""},
+      {"*", 0, kDefaultTypes, ""},
       {"AES256-CTS-HMAC-SHA1-96,rc4-hmac", 0, "aes256-cts-hmac-sha1-96,rc4-hmac", ""},
       {"aes256-cts-hmac-sha384-192,des-cbc-md5", 0, "aes256-cts-hmac-sha384-192,des-cbc-md5", ""},
       {"rc4-hmac, des-cbc-md5", 954, "rc4-hmac", "Invalid encryption type:  des-cbc-md5"},
@@ -89,6 +93,57 @@ TEST(KerberosSettings, EncryptionTypeLists) {
       EXPECT_STREQ(client.lastErrorText.CStr(), c.text);
     }
     EXPECT_EQ(Query(client, "EncryptionTypes"), c.list);
+  }
+}
+
+// The types a request offers: the host's list, else the krb5.conf lists of
+// the exchange cut to permitted_enctypes, else the client's own.
+TEST(KerberosSettings, RequestTypesFollowKrb5Conf) {
+  const struct {
+    const char* libdefaults;
+    const char* hostTypes;  // "EncryptionTypes=" when not null
+    const char* as;
+    const char* tgs;
+  } cases[] = {
+      {"", nullptr, kDefaultTypes, kDefaultTypes},
+      {" default_tkt_enctypes = aes128-cts-hmac-sha1-96 arcfour-hmac-md5\n", nullptr,
+       "aes128-cts-hmac-sha1-96,rc4-hmac", "aes128-cts-hmac-sha1-96,rc4-hmac"},
+      {" default_tkt_enctypes = aes256-sha2, aes128-sha2\n default_tgs_enctypes = rc4-hmac\n", nullptr,
+       "aes256-cts-hmac-sha384-192,aes128-cts-hmac-sha256-128", "rc4-hmac"},
+      {" default_tkt_enctypes = des-cbc-md5 aes\n", nullptr,
+       "des-cbc-md5,aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96,aes256-cts-hmac-sha384-192,"
+       "aes128-cts-hmac-sha256-128",
+       nullptr},
+      {" default_tkt_enctypes = DEFAULT -rc4 camellia256-cts-cmac\n", nullptr,
+       "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96,aes256-cts-hmac-sha384-192,aes128-cts-hmac-sha256-128",
+       nullptr},
+      {" permitted_enctypes = aes128-cts aes256-cts\n", nullptr, "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96",
+       nullptr},
+      {" default_tkt_enctypes = rc4-hmac aes256-cts\n permitted_enctypes = aes\n", nullptr,
+       "aes256-cts-hmac-sha1-96", nullptr},
+      {" default_tkt_enctypes = rc4-hmac\n", "EncryptionTypes=aes128-cts-hmac-sha256-128",
+       "aes128-cts-hmac-sha256-128", "aes128-cts-hmac-sha256-128"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.libdefaults);
+    KerberosClient client;
+    ASSERT_EQ(1, client.Reset());
+    ByteString conf(("[libdefaults]\n default_realm = R\n" + std::string(c.libdefaults)).c_str());
+    ASSERT_EQ(client.Krb5Config.ParseText(conf), 0);
+    const char* result = nullptr;
+    if (c.hostTypes != nullptr) {
+      ASSERT_EQ(client.Configure(c.hostTypes, result), 0);
+    }
+    for (const auto& [msgType, expected] : {std::pair{kMsgAsReq, c.as}, {kMsgTgsReq, c.tgs}}) {
+      if (expected == nullptr) continue;
+      ByteString types;
+      ASSERT_EQ(client.RequestEncryptionTypes(msgType, types), 0);
+      std::string names;
+      for (int i = 0; i < types.Length(); ++i) {
+        names += (i > 0 ? "," : "") + std::string(KerberosClient::EncryptionTypeName(types[i]));
+      }
+      EXPECT_EQ(names, expected) << msgType;
+    }
   }
 }
 

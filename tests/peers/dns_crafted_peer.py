@@ -34,7 +34,7 @@ def raw_answer(query, body_after_question, ancount, flags=0x8180):
     return struct.pack(">HHHHHH", qid, flags, 1, ancount, 0, 0) + question + body_after_question
 
 
-def answer(query):
+def answer(query, tcp=False):
     """The answers for one query: a list of (delay seconds, bytes, from another socket)."""
     record = DNSRecord.parse(query)
     name = str(record.q.qname)
@@ -43,10 +43,58 @@ def answer(query):
     if first.startswith("rcode"):
         reply.header.rcode = int(first[5:])
         return [(0, reply.pack(), False)]
-    if first == "tc":
+    if first in ("tc", "tcboth", "tcnotcp"):
+        # Over UDP one record and TC; over TCP all three (tcboth: TC again,
+        # tcnotcp: the connection closes without an answer).
+        if tcp and first == "tcnotcp":
+            return None
+        if tcp and first == "tc":
+            for i in range(3):
+                reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.%d" % (31 + i)), ttl=60))
+            return [(0, reply.pack(), False)]
         reply.header.tc = 1
         reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.1"), ttl=60))
         return [(0, reply.pack(), False)]
+    # Answers to be dropped, each followed by the right one.
+    good = record.reply()
+    good.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.40"), ttl=60))
+    if first == "otherq":
+        other = DNSRecord.question("other.test")
+        other.header.id = record.header.id
+        bad = other.reply()
+        bad.add_answer(RR("other.test", QTYPE.A, rdata=A("6.6.6.6"), ttl=60))
+        return [(0, bad.pack(), False), (0.2, good.pack(), False)]
+    if first == "othertype":
+        other = DNSRecord.question(name, "MX")
+        other.header.id = record.header.id
+        return [(0, other.reply().pack(), False), (0.2, good.pack(), False)]
+    if first == "echo":
+        return [(0, query, False), (0.2, good.pack(), False)]
+    if first == "iquery":
+        bad = bytearray(good.pack())
+        bad[2] = (bad[2] & 0x87) | (1 << 3)
+        return [(0, bytes(bad), False), (0.2, good.pack(), False)]
+    if first == "idhigh":
+        bad = bytearray(good.pack())
+        bad[0] ^= 0x80
+        return [(0, bytes(bad), False), (0.2, good.pack(), False)]
+    if first == "noquestion":
+        bad = bytearray(good.pack())
+        bad[5] = 0
+        return [(0, bytes(bad[:12]) + bytes(bad[12 + len(query) - 12:]), False), (0.2, good.pack(), False)]
+    # Malformed answers: the right id and question, then bytes that do not fit.
+    a_rr = struct.pack(">HHIH", 1, 1, 60, 4) + bytes([192, 0, 2, 9])
+    malformed = {
+        "fwdptr": b"\xc0\xff" + a_rr,
+        "label40": b"\x40" + b"x" * 64 + b"\x00" + a_rr,
+        "label80": b"\x80\x0c" + a_rr,
+        "shortmx": b"\xc0\x0c" + struct.pack(">HHIH", 15, 1, 60, 1) + b"\x00",
+        "shortsoa": b"\xc0\x0c" + struct.pack(">HHIH", 6, 1, 60, 6) + b"\xc0\x0c\xc0\x0c\x00\x01",
+        "longname": b"\xc0\x0c" + struct.pack(">HHIH", 5, 1, 60, 4) + b"\x05ab",
+        "missing": b"",
+    }
+    if first in malformed:
+        return [(0, raw_answer(query, malformed[first], 1), False)]
     if first == "many":
         for i in range(300):
             reply.add_answer(RR(name, QTYPE.A, rdata=A("10.0.%d.%d" % (i // 256, i % 256)), ttl=i))
@@ -150,7 +198,11 @@ def serve_connection(c):
             n = struct.unpack(">H", buf[:2])[0]
             query, buf = buf[2:2 + n], buf[2 + n:]
             log(query)
-            for delay, payload, from_other in answer(query):
+            answers = answer(query, tcp=True)
+            if answers is None:
+                c.close()
+                return
+            for delay, payload, from_other in answers:
                 if from_other:
                     continue
                 time.sleep(delay)

@@ -14,18 +14,24 @@ Routes (the first path segment picks the version):
   /redirect (302 to /v4/Products)
 Products has three entries in pages of two: the first page links to the
 second with a skip token, the second has no next link.
+/v4/People has seven entries, IDs 7 to 13, in pages of three, with minimal
+metadata: those of odd ID carry an @odata.id of their own (urn:people:N).
+Its next links keep what is left of $top and are written in the form the
+query's "style" picks: token ($skiptoken=oN), encoded (%24skiptoken=oN) or
+skip ($skip=N).
 """
 import json
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import unquote
+from urllib.parse import parse_qs, unquote
 
 LOG = sys.argv[1]
 LIFETIME = float(sys.argv[2]) if len(sys.argv) > 2 else 60
 LOCK = threading.Lock()
 
 PRODUCTS = [(1, "Bread", "2.5"), (2, "Milk", "3.5"), (3, "Wine", "20.0")]
+PEOPLE = [(7 + i, n) for i, n in enumerate(["Ann", "Bob", "Cy", "Di", "Ed", "Flo", "Gus"])]
 # Decoded once from the link the token is "2+1 &x", which the client sends
 # back encoded as 2%2B1%20%26x.
 TOKEN_IN_LINK = "2%2B1%20%26x"
@@ -180,6 +186,27 @@ class Handler(BaseHTTPRequestHandler):
                     "application/json;odata.metadata=full", vheaders)
             return self.reply(200, f'<?xml version="1.0"?><entry {ATOM_NS}>' + atom_entry(root, p)[7:],
                               "application/atom+xml", vheaders)
+        if version == "v4" and rest == "People":
+            q = {k: v[0] for k, v in parse_qs(query).items()}
+            style = q.get("style", "token")
+            offset = int(q["$skiptoken"][1:]) if "$skiptoken" in q else int(q.get("$skip", 0))
+            top = int(q["$top"]) if "$top" in q else None
+            left = len(PEOPLE) - offset if top is None else min(top, len(PEOPLE) - offset)
+            items = PEOPLE[offset:offset + min(3, left)]
+            doc = {"@odata.context": root + "/$metadata#People", "value": []}
+            for i, n in items:
+                item = {"ID": i, "Name": n}
+                if i % 2:
+                    item["@odata.id"] = f"urn:people:{i}"
+                doc["value"].append(item)
+            if len(items) < left:
+                at = offset + len(items)
+                mark = {"token": f"$skiptoken=o{at}", "encoded": f"%24skiptoken=o{at}", "skip": f"$skip={at}"}[style]
+                link = f"{root}/People?{mark}&style={style}"
+                if top is not None:
+                    link += f"&$top={top - len(items)}"
+                doc["@odata.nextLink"] = link
+            return self.reply(200, json.dumps(doc), "application/json;odata.metadata=minimal", vheaders)
         if rest == "Products":
             items, more = page(query)
             if version == "v4":

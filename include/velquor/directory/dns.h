@@ -11,9 +11,15 @@ extern "C" {
 
 /* Queries for records of any type over UDP, TCP, TLS (DNS over TLS) or
  * HTTPS (DNS over HTTPS, wire form or JSON), with every record's fields
- * readable by index or name. Over UDP only an answer from the server's
- * address and port carrying the id of the query is read; ids are drawn at
- * random (HTTPS sends id 0).
+ * readable by index or name. Only an answer carrying the id and the
+ * question of the query, QR set and opcode QUERY, is read (over UDP only
+ * from the server's address and port); ids are 16 bits drawn at random
+ * (HTTPS sends id 0). A UDP answer with the TC bit is asked for again over
+ * TCP (the truncated answer is kept where TCP brings none). A malformed
+ * answer (a name or record that does not fit the message or its RDATA, a
+ * length byte of 0x40-0xBF) fails the query with 220; an asynchronous query
+ * raises it as Error. A TXT record's fields are TXT, its character-strings
+ * joined, then STRING1, STRING2 ... one for each string.
  *
  * Fields of GetFieldValue and RecordFieldName, by record type (in the order
  * of RecordFieldIndex):
@@ -55,7 +61,7 @@ extern "C" {
 #define VELQUOR_DNS_PROP_RECORDTTL 16 /* int, read only, indexed: its time to live in seconds */
 #define VELQUOR_DNS_PROP_RECORDSOURCE 17 /* int, 0: the section the Record properties read: 0 answers, 1 authority records, 2 additional records (else 222) */
 #define VELQUOR_DNS_PROP_RECURSIVE 18 /* bool, true: the query asks for recursion (RD) */
-#define VELQUOR_DNS_PROP_REQUESTID 19 /* int: the id of the next query, drawn at random (a Set is ANDed with 0x7FFF; HTTPS sends 0) */
+#define VELQUOR_DNS_PROP_REQUESTID 19 /* int: the id of the next query, drawn at random (16 bits; a Set is ANDed with 0xFFFF; HTTPS sends 0) */
 #define VELQUOR_DNS_PROP_STATUS 20 /* text, read only: the response code's text: "OK", "Format error", "Server failure", "Name error", "Not implemented", "Refused", "Unknown Error" */
 #define VELQUOR_DNS_PROP_STATUSCODE 21 /* int, read only: the response code (0 OK, 3 no such name ...); 100 no records */
 #define VELQUOR_DNS_PROP_TIMEOUT 22 /* int, 60: seconds (ms with "TimeoutInMilliseconds") Query waits; 0: Query returns at once and the answer comes by DoEvents (the Response event) */
@@ -73,7 +79,7 @@ extern "C" {
 #define VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION 4 /* (text remoteAddress, int remotePort, bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept): the server's certificate of TLS and HTTPS ([TLS]) */
 #define VELQUOR_DNS_EVENT_SSLSTATUS 5 /* (text remoteAddress, int remotePort, text message): a step of the TLS handshake */
 
-#define VELQUOR_DNS_ERR_BAD_RECORD 220    /* "Invalid record index (out of range)." or "Error indexing packet." */
+#define VELQUOR_DNS_ERR_BAD_RECORD 220    /* "Invalid record index (out of range).", "Error indexing packet." or "Malformed answer (a name or a record does not fit the message)." */
 #define VELQUOR_DNS_ERR_NO_FIELD 221      /* "Invalid field index for record type." or "No matching field value found in results." */
 #define VELQUOR_DNS_ERR_RECORD_SOURCE 222 /* "Invalid record source." */
 #define VELQUOR_DNS_ERR_UNKNOWN_TYPE 223  /* "Unknown record type (can't parse fields)." */

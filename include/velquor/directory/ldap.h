@@ -14,7 +14,10 @@ extern "C" {
  * searches, and directory operations for Active Directory style servers
  * (computer, group and member lists, password changes, moves). The return
  * code of an operation reports local failures and timeouts; the server's
- * answer is ResultCode, ResultDescription and the events.
+ * answer is ResultCode, ResultDescription and the events. Only responses
+ * carrying the message id of the request awaited are read (and the
+ * server's unsolicited notifications, id 0); those of a request abandoned
+ * or timed out are dropped.
  *
  * Properties (Get also takes the number + 10000 and + 20000). AcceptData,
  * Connected, Idle, ReferenceCount, ReferenceURL, ResultCode,
@@ -43,7 +46,7 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_ATTRTYPE 3 /* text, indexed: the row's attribute type; an empty type continues the attribute of the row before */
 #define VELQUOR_LDAP_PROP_ATTRMODOP 4 /* int, indexed: the row's modification, 0 add, 1 delete, 2 replace */
 #define VELQUOR_LDAP_PROP_ATTRVALUE 5 /* bytes, indexed: the row's value; GUID and SID values as text with FriendlyGUID and FriendlySID */
-#define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int, 0: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 and 6 Kerberos (both in GSS-SPNEGO), 7 EXTERNAL; other values store 0 */
+#define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int, 0: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 and 6 Kerberos (both in GSS-SPNEGO; the context asks for no integrity or confidentiality, so no SASL security layer follows the bind), 7 EXTERNAL; other values store 0 */
 #define VELQUOR_LDAP_PROP_CONNECTED 7 /* bool, read only: the connection stands */
 #define VELQUOR_LDAP_PROP_DELETEOLDRDN 8 /* bool: the deleteoldrdn flag of ModifyRDN (default true) */
 #define VELQUOR_LDAP_PROP_DN 9 /* text, "": the entry of every operation, and the bind DN */
@@ -188,7 +191,7 @@ extern "C" {
 #define VELQUOR_LDAP_METHOD_PAUSEDATA 21 /* (): received responses wait until ProcessData */
 #define VELQUOR_LDAP_METHOD_PROCESSDATA 22 /* (): responses that waited are handled now */
 #define VELQUOR_LDAP_METHOD_RESET 23 /* (): every default again (UsersDN, ComputersDN, SortAttributes and the controls stay); 0, or 1 when it failed */
-#define VELQUOR_LDAP_METHOD_SEARCH 24 /* (string filter): an RFC 4515 filter under DN by SearchScope; SearchResult events */
+#define VELQUOR_LDAP_METHOD_SEARCH 24 /* (string filter): an RFC 4515 filter (an escape is '\' and two hex digits; else 335) under DN by SearchScope; SearchResult events */
 #define VELQUOR_LDAP_METHOD_UNBIND 25 /* (): unbinds and closes the connection */
 
 /* Events. */

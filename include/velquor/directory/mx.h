@@ -10,15 +10,17 @@ extern "C" {
 #endif
 
 /* The mail exchangers of a domain, by one MX query over UDP to DNSServer.
- * Only an answer from the server's address and port carrying the id of the
- * query is read; ids are drawn at random. Config names: those of UDP
+ * Only an answer from the server's address and port carrying the id and
+ * the question of the query, QR set and opcode QUERY, is read; ids are 16
+ * bits drawn at random. A malformed answer ends the lookup with 220 (an
+ * asynchronous one raises it as Error). Config names: those of UDP
  * (udp.h) and of every socket component (common.h). */
 #define VELQUOR_MX_PROP_DNSPORT 1 /* int: default 53 */
 #define VELQUOR_MX_PROP_DNSSERVER 2 /* text, "": address or name; reads back as the numeric address; "" keeps the last */
 #define VELQUOR_MX_PROP_IDLE 3 /* bool, read only: no action runs */
 #define VELQUOR_MX_PROP_LOCALHOST 4 /* text: the local address to bind (the machine's name until set) */
 #define VELQUOR_MX_PROP_MAILSERVER 5 /* text, read only: the exchange of the lowest preference below 65535 */
-#define VELQUOR_MX_PROP_REQUESTID 6 /* int, 2790: id of the next query (15 bits; written values AND 0x7FFF) */
+#define VELQUOR_MX_PROP_REQUESTID 6 /* int, 2790: id of the next query (16 bits; written values AND 0xFFFF) */
 #define VELQUOR_MX_PROP_STATUS 7 /* text, read only: "OK", the response code's text or "No mail servers were found." */
 #define VELQUOR_MX_PROP_TIMEOUT 8 /* int: seconds (default 60); 0 returns at once and the answer comes through DoEvents */
 
@@ -31,6 +33,7 @@ extern "C" {
 #define VELQUOR_MX_EVENT_ERROR 1 /* (int errorCode, text description) */
 #define VELQUOR_MX_EVENT_RESPONSE 2 /* (int requestId, text domain, text mailServer, int precedence, int timeToLive, int statusCode, text description, int authoritative) */
 
+#define VELQUOR_MX_ERR_MALFORMED_ANSWER 220 /* "Malformed answer (a name or a record does not fit the message)." */
 #define VELQUOR_MX_ERR_INVALID_NAME 224 /* "Invalid domain name (empty label, or label or name too long)." */
 #define VELQUOR_MX_ERR_NO_DNS_SERVER 290 /* "Could not determine DNS Server address. Please supply in DNSServer property." */
 

@@ -13,8 +13,10 @@ extern "C" {
  * layouts: over UDP by default (one datagram, one message), or with UseTCP
  * over TCP, optionally TLS, framed by octet counting or a delimiter. A new
  * object sends to the limited broadcast address 255.255.255.255 port 514.
- * Every received message is parsed in either layout and raised as PacketIn;
- * over TCP messages are reassembled per peer (address and port), and a
+ * In the RFC 3164 layout a set AppName goes out as the TAG ("AppName: "
+ * before the message). Every received message is parsed in either layout
+ * and raised as PacketIn (a PRI above 191 counts as none: facility 1,
+ * severity 5, the whole packet the message); over TCP messages are reassembled per peer (address and port), and a
  * message to a peer that is connected to the listener goes back over that
  * connection. The certificate sets are read only but Store, StorePassword,
  * StoreType, Subject and Encoded; SSLCert is written to the sender and to the

@@ -181,7 +181,8 @@ int ReadName(const uint8_t* message, int length, int offset, ByteString* out) {
     if (pos >= length) return length;
     const uint8_t b = message[pos];
     if (b == 0) return result >= 0 ? result : pos + 1;
-    if (b >= 64) {
+    if ((b & 0xC0) == 0x40 || (b & 0xC0) == 0x80) return length;  // no such label type
+    if (b >= 0xC0) {
       if (pos + 1 >= length) return length;
       const int target = ((b & 63) << 8) | message[pos + 1];
       if (result < 0) result = pos + 2;
@@ -205,7 +206,8 @@ int SkipName(const uint8_t* message, int length, int offset) {
   while (pos < length) {
     const uint8_t b = message[pos];
     if (b == 0) return pos + 1;
-    if (b >= 64) return pos + 2 <= length ? pos + 2 : length;
+    if (b >= 0xC0) return pos + 2 <= length ? pos + 2 : length;
+    if (b > kMaxLabelLength) return length;
     pos += 1 + b;
   }
   return length;
@@ -224,11 +226,116 @@ bool ReadHeader(const uint8_t* message, int length, Header& header) {
   if (message == nullptr || length < kHeaderLength) return false;
   header.id = Read16(message);
   header.flags = Read16(message + 2);
+  header.response = (message[2] & 0x80) != 0;
+  header.opcode = (message[2] >> 3) & 0x0F;
   header.rcode = message[3] & 0x0F;
   header.truncated = (message[2] & 0x02) != 0;
   header.authoritative = (message[2] & 0x04) != 0;
   for (int i = 0; i < 4; ++i) header.sectionCounts[i] = Read16(message + 4 + 2 * i);
   return true;
+}
+
+int CheckedNameEnd(const uint8_t* m, int length, int offset, int limit) {
+  if (limit > length) limit = length;
+  if (offset < kHeaderLength || offset >= limit) return -1;
+  int pos = offset;
+  int end = -1;  // the offset after the name where it started, once a pointer was taken
+  int runStart = offset;
+  int wire = 0;
+  for (;;) {
+    const int bound = end < 0 ? limit : length;
+    if (pos >= bound) return -1;
+    const uint8_t b = m[pos];
+    if (b == 0) return wire + 1 <= kMaxNameLength ? (end >= 0 ? end : pos + 1) : -1;
+    if (b >= 0xC0) {
+      if (pos + 1 >= bound) return -1;
+      const int target = ((b & 0x3F) << 8) | m[pos + 1];
+      if (end < 0) end = pos + 2;
+      if (target >= runStart || target < kHeaderLength) return -1;
+      pos = runStart = target;
+      continue;
+    }
+    if (b > kMaxLabelLength) return -1;
+    wire += 1 + b;
+    if (wire >= kMaxNameLength || pos + 1 + b > bound) return -1;
+    pos += 1 + b;
+  }
+}
+
+int CharacterStringCount(const uint8_t* m, int rdata, int rdLength) {
+  int count = 0;
+  for (int pos = rdata, end = rdata + rdLength; pos < end; ++count) {
+    pos += 1 + m[pos];
+    if (pos > end) return -1;
+  }
+  return count;
+}
+
+bool RdataIsWellFormed(const uint8_t* m, int length, int type, int rdata, int rdLength) {
+  const int end = rdata + rdLength;
+  if (end > length) return false;
+  // A name that ends exactly where the RDATA does.
+  auto lastName = [&](int at) { return at < end && CheckedNameEnd(m, length, at, end) == end; };
+  auto name = [&](int at) { return at < end ? CheckedNameEnd(m, length, at, end) : -1; };
+  switch (type) {
+    case 1: return rdLength == 4;
+    case 28: return rdLength == 16;
+    case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 12:
+      return lastName(rdata);
+    case 6: {
+      const int second = name(rdata);
+      const int numbers = second < 0 ? -1 : name(second);
+      return numbers >= 0 && numbers + 20 == end;
+    }
+    case 11: return rdLength >= 5;
+    case 14: case 17: {
+      const int second = name(rdata);
+      return second >= 0 && lastName(second);
+    }
+    case 15: case 18: case 21: return rdLength >= 3 && lastName(rdata + 2);
+    case 33: return rdLength >= 7 && lastName(rdata + 6);
+    case 13: return CharacterStringCount(m, rdata, rdLength) == 2;
+    case 16: return CharacterStringCount(m, rdata, rdLength) >= 1;
+    case 19: return CharacterStringCount(m, rdata, rdLength) == 1;
+    case 20: {
+      const int n = CharacterStringCount(m, rdata, rdLength);
+      return n == 1 || n == 2;
+    }
+    default: return true;
+  }
+}
+
+bool MessageIsWellFormed(const uint8_t* m, int length, const Header& header) {
+  int pos = kHeaderLength;
+  for (int q = 0; q < header.sectionCounts[0]; ++q) {
+    pos = CheckedNameEnd(m, length, pos, length);
+    if (pos < 0 || pos + 4 > length) return false;
+    pos += 4;
+  }
+  const int records = header.sectionCounts[1] + header.sectionCounts[2] + header.sectionCounts[3];
+  for (int r = 0; r < records; ++r) {
+    const int fixed = CheckedNameEnd(m, length, pos, length);
+    if (fixed < 0 || fixed + 10 > length) return false;
+    const int rdLength = Read16(m + fixed + 8);
+    if (!RdataIsWellFormed(m, length, Read16(m + fixed), fixed + 10, rdLength)) return false;
+    pos = fixed + 10 + rdLength;
+  }
+  return true;
+}
+
+bool QuestionMatches(const uint8_t* m, int length, const uint8_t* query, int queryLength) {
+  if (length < kHeaderLength || queryLength < kHeaderLength || Read16(m + 4) != 1) return false;
+  const int question = queryLength - kHeaderLength;  // the name, type and class
+  if (length - kHeaderLength < question) return false;
+  const uint8_t* a = m + kHeaderLength;
+  const uint8_t* b = query + kHeaderLength;
+  // Length bytes (at most 63) are no letters: folding every byte of the
+  // name folds only its label texts.
+  auto fold = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; };
+  for (int i = 0; i < question - 4; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return std::memcmp(a + question - 4, b + question - 4, 4) == 0;
 }
 
 void WalkRecords(const uint8_t* message, int length, const Header& header, RecordTable& table) {
@@ -368,7 +475,7 @@ int FieldValue(const uint8_t* m, int length, int type, int rdata, int rdLength, 
   out.Clear();
   const FieldRow* row = FindRow(type);
   if (row == nullptr) return kUnknownType;
-  if (field < 0 || field >= row->count) return kInvalidFieldIndex;
+  if (field < 0 || (field >= row->count && type != 16)) return kInvalidFieldIndex;
   const uint8_t* p = m + rdata;
   // Fixed-size parts that the RDATA is too short for read as empty texts.
   auto has = [&](int n) { return rdLength >= n; };
@@ -422,9 +529,18 @@ int FieldValue(const uint8_t* m, int length, int type, int rdata, int rdLength, 
       ReadCharacterString(m, length, next == rdata ? rdata + 1 : next, out);
       return kOk;
     }
-    case 16:
-      ReadCharacterString(m, length, rdata, out);
-      return kOk;
+    case 16: {
+      // Field 0: every string of the RDATA joined; field n: the n-th.
+      int pos = rdata;
+      ByteString piece;
+      for (int n = 1, end = rdata + rdLength; pos < end; ++n) {
+        const int next = ReadCharacterString(m, length, pos, piece);
+        if (field == 0 && out.AppendString(piece) != kOk) return kOutOfMemory;
+        if (field == n) return out.CopyFrom(piece);
+        pos = next == pos ? pos + 1 : next;
+      }
+      return field == 0 ? kOk : kInvalidFieldIndex;
+    }
     case 28:
       return has(16) ? FormatIpv6(p, out) : kOk;
     default:

@@ -46,9 +46,10 @@ int AppendReverseName(ByteString& out, const char* address);
 int BuildQuery(ByteString& out, uint16_t id, bool recursive, const ByteString& wireName, uint16_t qtype);
 
 // The name at offset appended to out (labels joined with '.'), following
-// compression pointers (a byte of 64 or more and the next byte). A pointer
-// loop, an offset outside the message or a name over 255 bytes of text ends
-// the name. Returns the offset after the name where it started (after the
+// compression pointers (a byte with both top bits set and the next byte).
+// A pointer loop, a length byte of 0x40-0xBF (no label type in use), an
+// offset outside the message or a name over 255 bytes of text ends the
+// name. Returns the offset after the name where it started (after the
 // first pointer), or the message length when the name ran out of it.
 int ReadName(const uint8_t* message, int length, int offset, ByteString* out);
 // The offset after the name at offset, reading nothing else.
@@ -74,6 +75,8 @@ struct RecordTable {
 struct Header {
   uint16_t id;
   uint16_t flags;
+  bool response;  // QR
+  int opcode;
   int rcode;
   bool truncated;
   bool authoritative;
@@ -81,6 +84,28 @@ struct Header {
 };
 // false for fewer than 12 bytes.
 bool ReadHeader(const uint8_t* message, int length, Header& header);
+
+// The offset after the name at offset when it is well formed, else -1:
+// every label and pointer of its own run lies before limit, every pointer
+// (0xC0 and above) leads back before the run it ends and past the header,
+// no length byte is 0x40-0xBF, and the wire form is at most 255 bytes.
+int CheckedNameEnd(const uint8_t* message, int length, int offset, int limit);
+// true when the RDATA of a record of type (rdLength bytes at rdata, inside
+// the message) has the layout of its type: the size of an address, names
+// and character-strings that fill it exactly, the fixed numbers of SOA, MX,
+// SRV and the like. Types whose fields are not read are always well formed.
+bool RdataIsWellFormed(const uint8_t* message, int length, int type, int rdata, int rdLength);
+// true when the questions and all the records the header counts are whole
+// and well formed (see above), each inside the message.
+bool MessageIsWellFormed(const uint8_t* message, int length, const Header& header);
+// true when the message holds one question and it is the question of
+// query (a message this file built): the name with ASCII case ignored,
+// then type and class.
+bool QuestionMatches(const uint8_t* message, int length, const uint8_t* query, int queryLength);
+
+// The count of the character-strings that fill the RDATA at rdata
+// (rdLength bytes inside the message), -1 when the last one runs past it.
+int CharacterStringCount(const uint8_t* message, int rdata, int rdLength);
 
 // Walks the questions and the records (at most 256, in section order). A
 // record whose fixed part runs past the message ends the walk; one whose
@@ -104,7 +129,8 @@ int FormatIpv6(const uint8_t* address, ByteString& out);
 constexpr int kInvalidFieldIndex = 221;
 constexpr int kUnknownType = 223;
 // The text of one field of the record of type whose RDATA starts at
-// rdata (rdLength bytes, already checked to lie inside the message).
+// rdata (rdLength bytes, already checked to lie inside the message). TXT:
+// field 0 is the character-strings joined, field n (1 and up) the n-th.
 // 0, kUnknownType, kInvalidFieldIndex or 200.
 int FieldValue(const uint8_t* message, int length, int type, int rdata, int rdLength, int field, ByteString& out);
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kBadIndexText[] = "Invalid record index (out of range).";
 constexpr char kNoRecordsText[] = "No records were found.";
+constexpr int kTypeTxt = 16;
 
 bool IsAsciiOnly(const char* text) {
   for (; *text != 0; ++text) {
@@ -113,11 +114,17 @@ int DnsResolverEngine::Interrupt() {
 }
 
 int DnsResolverEngine::DoEvents() {
-  if (Protocol == kDnsTcp || Protocol == kDnsTls) {
+  if (Protocol == kDnsTcp || Protocol == kDnsTls || tcpRetry_) {
     if (Transport.IsConnected()) Transport.WaitStep(SelectWaitMillis);
+    if (tcpRetry_ && !Responded && !Transport.IsConnected()) TakeTruncatedAnswer();
+    if (tcpRetry_ && Responded) {
+      tcpRetry_ = false;
+      Transport.Disconnect();
+    }
     return 0;
   }
   Wait(SelectWaitMillis, nullptr);
+  if (truncatedAnswer_) RetryOverTcp(false);
   return 0;
 }
 
@@ -151,6 +158,41 @@ int DnsResolverEngine::ForwardError(int code, const char* text) {
 int DnsResolverEngine::EndQuery(int code) {
   if (Protocol == kDnsUdp) return CloseKeepingError(code);
   return code;
+}
+
+int DnsResolverEngine::QueryResult() { return malformed_ ? SetError(kMalformedAnswer, kMalformedAnswerText) : 0; }
+
+int DnsResolverEngine::WaitForStreamAnswer() {
+  Transport.StartDeadline();
+  for (;;) {
+    if (Transport.WaitStep(kDnsWaitStepMillis) == 0) return SetError(kInterrupted, Transport.lastErrorText.CStr());
+    if (Responded) return QueryResult();
+    if (!Transport.IsConnected()) return SetError(kInterrupted, "The server closed the connection without an answer.");
+  }
+}
+
+void DnsResolverEngine::TakeTruncatedAnswer() {
+  FireLog(3, "No answer over TCP: the truncated answer is read", "Info");
+  ParseWire(truncated_.Data(), truncated_.Length());  // tcpRetry_ set: read as it is
+  tcpRetry_ = false;
+  Transport.Disconnect();
+}
+
+int DnsResolverEngine::RetryOverTcp(bool blocking) {
+  truncatedAnswer_ = false;
+  tcpRetry_ = true;
+  FireLog(3, "Truncated answer: the query goes again over TCP", "Info");
+  if (blocking) SetActive(false);
+  int rc = Transport.Send(sentQuery_.Data(), sentQuery_.Length(), Domain.CStr());
+  if (rc == 0 && !blocking) return 0;
+  if (rc == 0) rc = WaitForStreamAnswer();
+  if (!Responded) {
+    ClearLastError();
+    TakeTruncatedAnswer();
+  }
+  tcpRetry_ = false;
+  Transport.Disconnect();
+  return Responded ? QueryResult() : rc;
 }
 
 int DnsResolverEngine::Query(const char* domain) {
@@ -202,38 +244,39 @@ int DnsResolverEngine::Query(const char* domain) {
   line.Format("Request: id = %d, recursive = %d, domain = %s", id, Recursive ? 1 : 0, domain);
   FireLog(3, line.CStr(), "Info");
   ByteString query;
-  if (dns_message::BuildQuery(query, id, Recursive, wireName, static_cast<uint16_t>(QueryType)) != kOk) {
+  if (dns_message::BuildQuery(query, id, Recursive, wireName, static_cast<uint16_t>(QueryType)) != kOk ||
+      RememberQuery(query) != kOk) {
     return EndQuery(SetOutOfMemoryText(kOutOfMemory));
   }
   interruptRequest = false;
   interrupted = false;
   receiveError_ = 0;
+  malformed_ = false;
+  truncatedAnswer_ = false;
+  tcpRetry_ = false;
   if (Protocol == kDnsUdp) {
     if ((rc = Send(query.Data(), query.Length())) != 0) return EndQuery(rc);
   } else if ((rc = Transport.Send(query.Data(), query.Length(), domain)) != 0) {
     return SetError(rc, Transport.lastErrorText.CStr());
   }
-  if (GetTimeout() == 0 || Responded) return 0;
+  if (Responded) return QueryResult();
+  if (GetTimeout() == 0) return 0;
   if (Protocol == kDnsHttps) return SetError(kInterrupted, "The server's reply held no answer.");
   if (Protocol == kDnsUdp) {
     StartDeadline();
     for (;;) {
       if (Wait(kDnsWaitStepMillis, this) == 0) return EndQuery(kInterrupted);
-      if (Responded) return 0;
+      if (truncatedAnswer_) return RetryOverTcp(true);
+      if (Responded) return QueryResult();
       if (receiveError_ != 0) return EndQuery(SetError(receiveError_, receiveErrorText_.CStr()));
       if (!IsActive()) return SetError(kInterrupted, "Timeout.");
     }
   }
-  Transport.StartDeadline();
-  for (;;) {
-    if (Transport.WaitStep(kDnsWaitStepMillis) == 0) return SetError(kInterrupted, Transport.lastErrorText.CStr());
-    if (Responded) return 0;
-    if (!Transport.IsConnected()) return SetError(kInterrupted, "The server closed the connection without an answer.");
-  }
+  return WaitForStreamAnswer();
 }
 
 int DnsResolverEngine::FireDataIn(char* data, int length, const char* address, int port) {
-  if (!IsAnswerToQuery(data, length, address, port)) return 0;
+  if (truncatedAnswer_ || tcpRetry_ || !IsAnswerToQuery(data, length, address, port)) return 0;
   return OnResponse(data, length);
 }
 
@@ -245,9 +288,17 @@ int DnsResolverEngine::OnResponse(const char* data, int length) {
 int DnsResolverEngine::ParseWire(const char* data, int length) {
   const uint8_t* m = reinterpret_cast<const uint8_t*>(data);
   dns_message::Header header;
-  if (!dns_message::ReadHeader(m, length, header)) return 0;
   // Over a stream too, only the answer to the query last sent.
-  if (Protocol != kDnsHttps && header.id != sentId_) return 0;
+  if (!dns_message::ReadHeader(m, length, header) || !AnswersQuery(data, length)) return 0;
+  if (Protocol == kDnsUdp && header.truncated && !tcpRetry_) {
+    // Asked again over TCP once the receive step is over.
+    if (truncated_.Assign(data, length) != kOk) {
+      FireError(kOutOfMemory, kParseMemoryText);
+      return 0;
+    }
+    truncatedAnswer_ = true;
+    return 0;
+  }
   sentId_ = -1;
   StatusCode = header.rcode;
   ResponseTruncated = header.truncated;
@@ -273,6 +324,19 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
     return 0;
   }
   m = Response.Bytes();
+  if (!dns_message::MessageIsWellFormed(m, length, header)) {
+    malformed_ = true;
+    Records.total = 0;
+    Records.counts[0] = Records.counts[1] = Records.counts[2] = 0;
+    Records.questionCount = 0;
+    Records.lastQuestionName = -1;
+    Status.Assign(kMalformedAnswerText);
+    Responded = true;
+    if (Protocol == kDnsUdp && GetTimeout() != 0) CloseAnswered();
+    // A blocking query returns the code; an asynchronous one raises it.
+    if (GetTimeout() == 0) FireError(kMalformedAnswer, kMalformedAnswerText);
+    return 0;
+  }
   dns_message::WalkRecords(m, length, header, Records);
   ByteString domain;
   if (Records.lastQuestionName >= 0) dns_message::ReadName(m, length, Records.lastQuestionName, &domain);
@@ -294,7 +358,7 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
   }
   Responded = true;
   // A synchronous query's socket closes once its answer is read.
-  if (Protocol == kDnsUdp && GetTimeout() != 0) SetActive(false);
+  if (Protocol == kDnsUdp && GetTimeout() != 0) CloseAnswered();
   if (header.rcode != 0) {
     Records.total = 0;
     Records.counts[0] = Records.counts[1] = Records.counts[2] = 0;
@@ -484,12 +548,23 @@ int DnsResolverEngine::GetRecordTTL(int index) const {
 }
 
 int DnsResolverEngine::GetRecordFieldCount(int index) const {
-  const int n = dns_message::FieldCount(GetRecordType(index));
+  const int type = GetRecordType(index);
+  if (type == kTypeTxt && !JsonAnswer) {
+    const int rdLengthOffset = Records.rdLengthOffset[TableIndex(index)];
+    const int rdLength = dns_message::Read16(Response.Bytes() + rdLengthOffset);
+    return 1 + dns_message::CharacterStringCount(Response.Bytes(), rdLengthOffset + 2, rdLength);
+  }
+  const int n = dns_message::FieldCount(type);
   return n > 0 ? n : 0;
 }
 
-const char* DnsResolverEngine::GetRecordFieldName(int index) const {
-  return dns_message::FieldName(GetRecordType(index), RecordFieldIndex);
+const char* DnsResolverEngine::GetRecordFieldName(int index) {
+  const int type = GetRecordType(index);
+  if (type == kTypeTxt && RecordFieldIndex >= 1 && RecordFieldIndex < GetRecordFieldCount(index)) {
+    fieldName_.Format("STRING%d", RecordFieldIndex);
+    return fieldName_.CStr();
+  }
+  return dns_message::FieldName(type, RecordFieldIndex);
 }
 
 int DnsResolverEngine::SetRecordFieldIndex(int index, int32_t value) {
@@ -535,11 +610,10 @@ int DnsResolverEngine::GetFieldValueByName(int index, const char* name, ByteStri
   out.Clear();
   const int rc = CheckRecordIndex(index);
   if (rc != 0) return rc;
-  const int type = GetRecordType(index);
-  const int count = dns_message::FieldCount(type);
+  const int count = GetRecordFieldCount(index);
   for (int f = 0; f < count; ++f) {
     RecordFieldIndex = f;
-    if (strcasecmp(dns_message::FieldName(type, f), name != nullptr ? name : "") == 0) {
+    if (strcasecmp(GetRecordFieldName(index), name != nullptr ? name : "") == 0) {
       return GetFieldValue(index, f, out);
     }
   }

@@ -3,8 +3,9 @@
 // or, through its DnsStreamTransport, over TCP, TLS or HTTPS; keeps the
 // answer with the place of each of its records (answers, authority and
 // additional records, at most 256 together); and reads every record's
-// owner name, type, TTL, raw data and named fields. A JSON answer of DNS
-// over HTTPS keeps its names and data texts instead.
+// owner name, type, TTL, raw data and named fields. A UDP answer with the
+// TC bit is asked for again over TCP (RFC 7766). A JSON answer of DNS over
+// HTTPS keeps its names and data texts instead.
 #pragma once
 
 #include <cstdint>
@@ -90,8 +91,10 @@ class DnsResolverEngine : public MxResolverEngine {
   const char* GetRecordDomain(int index, ByteString& out);
   int GetRecordType(int index) const;
   int GetRecordTTL(int index) const;
+  // A TXT record has the field TXT (its strings joined), then STRING1 and
+  // on, one for each of its character-strings.
   int GetRecordFieldCount(int index) const;
-  const char* GetRecordFieldName(int index) const;
+  const char* GetRecordFieldName(int index);
   // The value of field fieldIndex (-1: the raw RDATA). 0, 220, 221, 223.
   int GetFieldValue(int index, int fieldIndex, ByteString& out);
   // The field whose name matches (ASCII case ignored); RecordFieldIndex is
@@ -126,10 +129,22 @@ class DnsResolverEngine : public MxResolverEngine {
   int ParseJson(const char* data, int length);
   void LogRecords();
   int EndQuery(int code);
+  // The result of a query whose answer was read: 0, or 220 for a malformed one.
+  int QueryResult();
+  // Waits for the answer over the stream transport. 0 or the code.
+  int WaitForStreamAnswer();
+  // Sends the query of a truncated UDP answer over TCP; blocking: waits
+  // for its answer. Where TCP brings none, the truncated answer is read.
+  int RetryOverTcp(bool blocking);
+  void TakeTruncatedAnswer();
   // The datagram level keeps the log level of Config's "LogLevel".
   bool Log3() const { return udpLogLevel >= 3; }
 
   int32_t sentQueryType_ = 0;
+  bool truncatedAnswer_ = false;  // a UDP answer with TC waits for the TCP query
+  bool tcpRetry_ = false;         // the query went out again over TCP
+  ByteString truncated_;          // the UDP answer with TC
+  ByteString fieldName_;
   int receiveError_ = 0;
   ByteString receiveErrorText_;
 };

@@ -14,7 +14,7 @@ namespace {
 int32_t RandomId() {
   uint8_t bytes[2];
   RandomSource().Fill(bytes, 0, 2);
-  return ((bytes[0] << 8) | bytes[1]) & 0x7FFF;
+  return (bytes[0] << 8) | bytes[1];
 }
 
 }  // namespace
@@ -24,6 +24,7 @@ MxResolverEngine::MxResolverEngine() { Reset(); }
 int MxResolverEngine::Reset() {
   if (CUDPPort::Reset() == 0) return 0;
   RemotePort = kDnsPort;
+  resolverSocket = true;
   deadline = 0;
   SetTimeout(kDnsDefaultTimeout, true);
   RequestId = RandomId();
@@ -36,7 +37,7 @@ int MxResolverEngine::Reset() {
 }
 
 uint16_t MxResolverEngine::TakeRequestId() {
-  const uint16_t id = static_cast<uint16_t>(RequestId & 0x7FFF);
+  const uint16_t id = static_cast<uint16_t>(RequestId & 0xFFFF);
   sentId_ = id;
   RequestId = RandomId();
   return id;
@@ -57,6 +58,12 @@ int MxResolverEngine::UseDnsServer() {
   return SetOutOfMemoryText(DNSServer.Assign(GetRemoteHost()));
 }
 
+void MxResolverEngine::CloseAnswered() {
+  // Nothing queued behind the answer is read: the socket was the query's.
+  datagram.AcceptData = false;
+  SetActive(false);
+}
+
 int MxResolverEngine::CloseKeepingError(int code) {
   if (IsActive()) {
     ByteString kept;
@@ -67,10 +74,19 @@ int MxResolverEngine::CloseKeepingError(int code) {
   return code;
 }
 
+int MxResolverEngine::RememberQuery(const ByteString& query) { return sentQuery_.CopyFrom(query); }
+
+bool MxResolverEngine::AnswersQuery(const char* data, int length) const {
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(data);
+  dns_message::Header header;
+  if (sentId_ < 0 || !dns_message::ReadHeader(m, length, header)) return false;
+  if (header.id != sentId_ || !header.response || header.opcode != 0) return false;
+  return dns_message::QuestionMatches(m, length, sentQuery_.Bytes(), sentQuery_.Length());
+}
+
 bool MxResolverEngine::IsAnswerToQuery(const char* data, int length, const char* address, int port) {
-  if (length < 2 || sentId_ < 0) return false;
   if (port != RemotePort || address == nullptr || std::strcmp(address, GetRemoteHost()) != 0) return false;
-  return dns_message::Read16(reinterpret_cast<const uint8_t*>(data)) == sentId_;
+  return AnswersQuery(data, length);
 }
 
 int MxResolverEngine::Resolve(const char* domain) {
@@ -93,7 +109,9 @@ int MxResolverEngine::Resolve(const char* domain) {
   if (!IsActive() && (rc = SetActive(true)) != 0) return rc;
   ByteString query;
   rc = dns_message::BuildQuery(query, TakeRequestId(), true, wireName, dns_message::kTypeMx);
+  if (rc == kOk) rc = RememberQuery(query);
   if (rc != kOk) return CloseKeepingError(SetOutOfMemoryText(rc));
+  malformed_ = false;
   interruptRequest = false;
   interrupted = false;
   if ((rc = Send(query.Data(), query.Length())) != 0) return CloseKeepingError(rc);
@@ -101,7 +119,10 @@ int MxResolverEngine::Resolve(const char* domain) {
   StartDeadline();
   for (;;) {
     if (Wait(kDnsWaitStepMillis, this) == 0) return CloseKeepingError(kInterrupted);
-    if (!Status.IsEmpty()) return SetActive(false);
+    if (!Status.IsEmpty()) {
+      CloseAnswered();
+      return malformed_ ? SetError(kMalformedAnswer, kMalformedAnswerText) : 0;
+    }
     if (!IsActive()) return SetError(kInterrupted, "Timeout.");
   }
 }
@@ -118,6 +139,16 @@ int MxResolverEngine::FireDataIn(char* data, int length, const char* address, in
   dns_message::Header header;
   if (!dns_message::ReadHeader(m, length, header)) return 0;
   sentId_ = -1;  // one answer per query
+  if (!dns_message::MessageIsWellFormed(m, length, header)) {
+    malformed_ = true;
+    Status.Assign(kMalformedAnswerText);
+    // A blocking lookup returns the code; an asynchronous one raises it.
+    if (GetTimeout() == 0) {
+      FireError(kMalformedAnswer, kMalformedAnswerText);
+      SetActive(false);
+    }
+    return 0;
+  }
   int pos = dns_message::kHeaderLength;
   ByteString domain;
   for (int q = 0; q < header.sectionCounts[0] && pos < length; ++q) {

@@ -3,8 +3,10 @@
 // address's domain) with one MX query over UDP and raises Response for
 // every MX record of the answer; MailServer is the exchange of the lowest
 // preference. Only an answer from the server's address and port that
-// carries the id of the query last sent is read (RFC 5452); the ids are
-// drawn at random, so that they cannot be guessed from earlier ones.
+// carries the id (16 bits) and the question of the query last sent, with QR
+// set and opcode QUERY, is read (RFC 5452); the ids are drawn at random, so
+// that they cannot be guessed from earlier ones. An answer whose names or
+// records do not fit it ends the lookup with 220.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ inline constexpr EventInfo kAll[] = {kError.Info(), kResponse.Info()};
 }  // namespace mx_events
 
 constexpr int kNoDnsServer = 290;
+constexpr int kMalformedAnswer = 220;
+inline constexpr char kMalformedAnswerText[] = "Malformed answer (a name or a record does not fit the message).";
 inline constexpr char kNoDnsServerText[] =
     "Could not determine DNS Server address. Please supply in DNSServer property.";
 inline constexpr char kParseMemoryText[] = "Out of memory while parsing response";
@@ -45,7 +49,7 @@ class MxResolverEngine : public CUDPPort {
   // An empty text, or the one stored, changes nothing; otherwise it becomes
   // the remote host (resolved) and DNSServer its numeric text.
   virtual int SetDnsServer(const char* text);
-  void SetRequestId(int32_t value) { RequestId = value & 0x7FFF; }
+  void SetRequestId(int32_t value) { RequestId = value & 0xFFFF; }
   // Idle: the socket is closed, or open with a Status text.
   bool IsIdle() { return !IsActive() || !Status.IsEmpty(); }
 
@@ -65,9 +69,15 @@ class MxResolverEngine : public CUDPPort {
   // The id the next query goes out with: RequestId, which is then replaced
   // by a fresh random one.
   uint16_t TakeRequestId();
-  // true for a datagram from the server's address and port with the id of
-  // the query last sent.
+  // Keeps the query as sent (its id and question). 0 or 200.
+  int RememberQuery(const ByteString& query);
+  // true for an answer to the query last sent: its id and question, QR set,
+  // opcode QUERY.
+  bool AnswersQuery(const char* data, int length) const;
+  // AnswersQuery for a datagram from the server's address and port.
   bool IsAnswerToQuery(const char* data, int length, const char* address, int port);
+  // Closes the socket of an answered query without reading on.
+  void CloseAnswered();
   // Closes the socket keeping the last-error text; returns code.
   int CloseKeepingError(int code);
   // RemoteHost = DNSServer when they differ (DNSServer then becomes the
@@ -75,6 +85,8 @@ class MxResolverEngine : public CUDPPort {
   int UseDnsServer();
 
   int32_t sentId_ = -1;  // id of the query last sent, -1 none
+  ByteString sentQuery_;  // the query last sent
+  bool malformed_ = false;  // the answer read did not fit its message
 };
 
 }  // namespace velquor

@@ -1,6 +1,7 @@
 // The SASL credentials of each bind leg.
 #include "directory/ldap/ldap_client_engine.h"
 #include "foundation/core/result_codes.h"
+#include "net/auth/security_context.h"
 
 namespace velquor {
 
@@ -24,7 +25,13 @@ int LdapClientEngine::BuildBindCredentials() {
       // the LDAP service of the host stands in for this token only.
       const bool defaultSpn = AuthMechanism != 2 && KerberosSPN.IsEmpty();
       if (rc == kOk && defaultSpn) rc = KerberosSPN.CopyFrom(principal);
+      // GSS-SPNEGO takes its SASL security layer from the context flags
+      // (no layer negotiation): a context without integrity and
+      // confidentiality has none, and the messages after the bind go out
+      // as they are.
+      KerberosContextFlags = AuthMechanism != 2 ? kSecurityNoMessageProtection : 0;
       if (rc == kOk) rc = BuildNtlmToken(token, scheme, principal.CStr(), challenge.CStr());
+      KerberosContextFlags = 0;
       if (defaultSpn) KerberosSPN.Clear();
       break;
     }

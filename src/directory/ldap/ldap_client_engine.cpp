@@ -32,6 +32,7 @@ int LdapClientEngine::Reset() {
   LDAPVersion = 3;
   Password.Clear();
   MessageId = 1;
+  PendingMessageId = -1;
   IncludeSearchReferences = false;
   ClearAttributes();
   SavedAttributes.Clear();

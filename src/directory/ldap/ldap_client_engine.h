@@ -210,6 +210,10 @@ class LdapClientEngine : public ProtocolClient {
   // level's token builder.
   KerberosClient Kerberos;
   int32_t MessageId = 1;
+  // The id of the request whose response is awaited, -1 for none: only its
+  // responses (and unsolicited notifications, id 0) are read; those of a
+  // request abandoned or given up on are dropped.
+  int32_t PendingMessageId = -1;
   bool IncludeSearchReferences = false;
   PackedStringList AttrModOp, AttrType, AttrValue;
   PackedStringList SavedAttributes;

@@ -121,15 +121,12 @@ int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length) {
     char c = value[i];
     char mark = c;
     if (c == '\\') {
-      if (i + 1 >= valueLength) return kLdapFilterError;  // nothing left to escape
-      const int high = HexDigitValue(value[i + 1]);
+      // An escape is a backslash and two hex digits, nothing else (RFC 4515).
+      const int high = i + 1 < valueLength ? HexDigitValue(value[i + 1]) : -1;
       const int low = i + 2 < valueLength ? HexDigitValue(value[i + 2]) : -1;
-      if (high >= 0 && low >= 0) {
-        c = static_cast<char>(high * 16 + low);
-        i += 2;
-      } else {
-        c = value[++i];
-      }
+      if (high < 0 || low < 0) return kLdapFilterError;
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
       mark = 'N';
     }
     if (decoded.AppendChar(c) != kOk || pattern.AppendChar(mark) != kOk) return kOutOfMemory;

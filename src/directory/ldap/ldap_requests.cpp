@@ -254,6 +254,12 @@ int LdapClientEngine::SendRequest(int code) {
     if (rc != kOk) return rc;
   }
   const DerBuffer& copy = mask ? shown : message;
+  // Responses to anything sent before are dropped from now on.
+  if (code == kLdapUnbind || (code == kLdapAbandon && AbandonMessageId == PendingMessageId)) {
+    PendingMessageId = -1;
+  } else if (code != kLdapAbandon) {
+    PendingMessageId = id;
+  }
   WriteDebugLogEntry("LDAP SEND", copy.Data(), copy.Length());
   const int sent = Send(message.Data(), message.Length(), false, 0);
   if (events_ != nullptr && events_->WantsPITrail()) {

@@ -204,6 +204,13 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
   if (rc == kOk) rc = message.GetElement(1, op, &tag);
   if (rc != kOk) return rc;
   const auto id = static_cast<int32_t>(id64);
+  // Only the awaited request's responses are read (RFC 4511 section
+  // 4.1.1.1), and the server's unsolicited notifications.
+  const bool notice = id == 0 && tag == 0x78;
+  if (id64 != PendingMessageId && !notice) {
+    WriteDebugLogEntry("LDAP RESPONSE TO NO PENDING REQUEST (IGNORED)", message.Data(), message.Length());
+    return kOk;
+  }
   continuation_ = 0;
   // The trail's texts are made only for a host that listens to them.
   tracing_ = Events() != nullptr && events_->WantsPITrail();
@@ -235,7 +242,7 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
         events_->FireExtendedResponse(id, ResultDN.CStr(), ResultCode, ResultDescription.CStr(), ResponseName.CStr(),
                                       ResponseValue.CStr(), ResponseValue.Length());
       }
-      CurrentAction = 0;
+      if (!notice) CurrentAction = 0;  // a notification ends no request
       break;
     }
     case 0x61:
@@ -261,6 +268,7 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
     }
   }
   if (rc != kOk) return rc;
+  if (CurrentAction == 0 && !notice) PendingMessageId = -1;
   if (tracing_) {
     ByteString dump;
     const DerBuffer& shown = tag == 0x64 ? entryAttributes : message;

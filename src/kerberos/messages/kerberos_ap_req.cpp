@@ -75,7 +75,7 @@ int KerberosClient::BuildAuthenticator(ByteString& out, const ByteString& bodyTo
   if (rc == kOk) {
     DerBuffer checksum;
     rc = forTgs ? EncodeChecksumField(CurrentEncryptionType, SessionKey, bodyToChecksum, checksum)
-                : EncodeGssChecksumField(kServiceTokenGssFlags, checksum);
+                : EncodeGssChecksumField(GssFlags, checksum);
     if (rc == kOk && !checksum.IsEmpty()) rc = der.AppendBytes(checksum.Data(), checksum.Length());
   }
   ByteString ctime;

@@ -81,15 +81,20 @@ int KerberosClient::BuildKdcReqBody(ByteString& out, int msgType) {
                    (static_cast<uint32_t>(b[2]) << 8) | b[3];
     rc = AppendTaggedElement(der, 7, nonce.Data(), 4, kTagInteger);
   }
+  ByteString etypes;
+  if (rc == kOk) rc = RequestEncryptionTypes(msgType, etypes);
   ByteString names;
-  if (rc == kOk) rc = EncryptionTypeListText(names);
+  for (int i = 0; rc == kOk && i < etypes.Length(); ++i) {
+    if (i > 0) rc = names.AppendChar(',');
+    if (rc == kOk) rc = names.AppendText(EncryptionTypeName(static_cast<signed char>(etypes[i])));
+  }
   if (rc == kOk && LogLine.Assign("etype: ") == kOk && LogLine.AppendString(names) == kOk) {
     Log(2, LogLine.CStr(), "Verbose");
   }
   if (rc == kOk) rc = der.BeginIndefinite(ContextTag(8));
   if (rc == kOk) rc = der.BeginIndefinite(kTagSequence);
-  for (int i = 0; rc == kOk && i < EncryptionTypeList.Length(); ++i) {
-    rc = der.AppendInteger(static_cast<signed char>(EncryptionTypeList[i]), kTagInteger);
+  for (int i = 0; rc == kOk && i < etypes.Length(); ++i) {
+    rc = der.AppendInteger(static_cast<signed char>(etypes[i]), kTagInteger);
   }
   for (int i = 0; rc == kOk && i < 3; ++i) rc = der.EndConstructed(0);
   if (rc == kOk) rc = out.CopyFrom(der);

@@ -351,6 +351,12 @@ int BuildSyslogMessage(const SyslogOutgoing& f, const SyslogClock& clock, ByteSt
     }
     if (rc == kOk && hasMessage) rc = out.AppendChar(' ');
     if (rc != kOk) return rc;
+  } else if (f.appName != nullptr && f.appName[0] != '\0') {
+    // RFC 3164's TAG, so that a receiver does not take the message's first
+    // word for the program.
+    rc = out.AppendText(f.appName);
+    if (rc == kOk) rc = out.AppendText(": ");
+    if (rc != kOk) return rc;
   }
   return hasMessage ? out.AppendText(f.message) : kOk;
 }
@@ -382,7 +388,9 @@ int ParseSyslogPacket(const char* data, int length, SyslogReceived& out) {
   }
   int pri = 0;
   for (int i = 0; i < digits; ++i) pri = pri * 10 + (data[1 + i] - '0');
-  pri %= 256;
+  // Above 191 no facility and severity: the packet has no PRI, and all of
+  // it is the message (RFC 3164 section 4.3.3).
+  if (pri > 191) return out.message.Assign(data, length);
   out.facility = pri >> 3;
   out.severity = pri & 7;
   const int after = 2 + digits;

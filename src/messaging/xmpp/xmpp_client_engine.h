@@ -86,6 +86,9 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int Disconnect() override;
   int Login();
   int CloseStream();
+  // The server's stream refused (RFC 6120 section 4.9): the stream error
+  // with condition and the closing tag go out. 0 or the send's code.
+  int SendStreamError(const char* condition);
   int SetAvailable(bool on);
   int SetSslStartMode(int mode);
   void ApplySslStartMode();

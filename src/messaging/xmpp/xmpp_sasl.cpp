@@ -89,7 +89,11 @@ int XmppClientEngine::DoSasl(int index) {
     ResetStreamState();
     return OpenStream();
   }
+  // A server stream that could not be read is reported as such.
+  ByteString parseText;
+  if (parseErrorCode != 0) parseText.CopyFrom(lastErrorText);
   ProtocolClient::Disconnect();
+  if (parseErrorCode != 0) return SetErrorParts(parseErrorCode, parseText.CStr(), nullptr, nullptr);
   if (mechanismCode == kXmppAuthFailed || (answered && stanza.IsCurrentElement("failure", kSasl))) {
     return SetErrorParts(kXmppAuthFailed, "SASL authentication failed.", nullptr, nullptr);
   }

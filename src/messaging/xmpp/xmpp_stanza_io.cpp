@@ -54,8 +54,23 @@ int XmppClientEngine::OnDataIn(const char* data, int length) {
     parseErrorCode = rc;
     // A stream error the dispatcher set keeps its own text.
     if (streamErrorCode == 0) SetErrorParts(rc, incoming.lastErrorText.CStr(), nullptr, nullptr);
+    if (incoming.StreamErrorCondition() != nullptr) SendStreamError(incoming.StreamErrorCondition());
   }
   return 0;
+}
+
+int XmppClientEngine::SendStreamError(const char* condition) {
+  if (!IsConnected() || !streamHeaderSent) return 0;
+  ByteString kept;
+  kept.CopyFrom(lastErrorText);
+  ByteString error("<stream:error><");
+  error.AppendText(condition);
+  error.AppendText(" xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
+  int rc = SendStanza(error.CStr());
+  if (rc == 0) rc = SendStanza("</stream:stream>");
+  streamHeaderSent = false;
+  lastErrorText.CopyFrom(kept);
+  return rc;
 }
 
 int XmppClientEngine::OnStreamOpen(const ByteString& text) {

@@ -23,6 +23,7 @@ void XmppStreamParser::Clear() {
   streamErrorCode_ = 0;
   stanzaText_.Clear();
   failureText_.Clear();
+  condition_ = nullptr;
   parser.Clear();
   // The stream never ends, so no document is kept: only the events count.
   parser.buildDom = 0;
@@ -91,6 +92,21 @@ int XmppStreamParser::Boundary(int (XmppStreamOwner::*slot)(const ByteString&)) 
   return rc;
 }
 
+int XmppStreamParser::Refuse(const char* text, const char* condition) {
+  streamErrorCode_ = kInvalidXml;
+  condition_ = condition;
+  failureText_.Assign(text);
+  return SetError(kInvalidXml, text);
+}
+
+int XmppStreamParser::Meta(const char* text) {
+  // Entities are never expanded, but a stream must hold no DTD at all.
+  if (strncasecmp(text, "DOCTYPE", 7) == 0) {
+    return Refuse("XML data is invalid: a DTD is not allowed in an XMPP stream.", "restricted-xml");
+  }
+  return kOk;
+}
+
 int XmppStreamParser::WrongStreamTag(const char* which, const char* name) {
   ByteString text("XML data is invalid: expected \"stream\" ");
   text.AppendText(which);
@@ -107,6 +123,9 @@ int XmppStreamParser::StartElement(const char* namespaceUri, const char* element
   (void)qualifiedName;
   (void)isEmpty;
   int rc = kOk;
+  if (depth_ >= kMaxDepth) {
+    return Refuse("XML data is invalid: elements are nested deeper than the limit of 128.", "policy-violation");
+  }
   if (depth_ == 0) {
     rc = IsStreamTag(namespaceUri, element) ? Boundary(&XmppStreamOwner::OnStreamOpen)
                                             : WrongStreamTag("open", element);

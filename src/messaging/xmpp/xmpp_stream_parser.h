@@ -32,12 +32,16 @@ class XmppStreamParser : public XmlDomReader {
   static constexpr int kDefaultMaxStanzaBytes = 4 * 1024 * 1024;
   // The most bytes given to the XML parser at once.
   static constexpr int kPieceBytes = 16384;
+  // The deepest element nesting taken, the stream tag counted; below the
+  // XML parser's own bound, so that the stream ends with its condition.
+  static constexpr int kMaxDepth = 128;
   static constexpr const char* kStreamsNamespace = "http://etherx.jabber.org/streams";
 
   explicit XmppStreamParser(XmppStreamOwner* owner = nullptr);
 
   // Feeds len bytes; 0, or 603 with the reader's error text once the
-  // stream is not well formed, its first element is not the stream tag, a
+  // stream is not well formed, holds a DTD (RFC 6120 section 11.1), nests
+  // deeper than kMaxDepth, its first element is not the stream tag, a
   // stanza outgrows the limit or the owner failed (the owner's code then).
   // A failed stream refuses further bytes with the same code.
   int Feed(const char* data, int len);
@@ -46,6 +50,9 @@ class XmppStreamParser : public XmlDomReader {
 
   int Depth() const { return depth_; }
   int StreamErrorCode() const { return streamErrorCode_; }
+  // The stream error condition (RFC 6120 section 4.9.3) of a stream refused
+  // for a DTD or its nesting, null otherwise.
+  const char* StreamErrorCondition() const { return condition_; }
   const ByteString& StanzaText() const { return stanzaText_; }
 
   int maxStanzaBytes = kDefaultMaxStanzaBytes;
@@ -54,11 +61,14 @@ class XmppStreamParser : public XmlDomReader {
                    int isEmpty) override;
   int EndElement(const char* namespaceUri, const char* element, const char* qualifiedName,
                  int isEmpty) override;
+  int Meta(const char* text) override;
 
  private:
   // The stanza text handed to the owner's slot, then emptied.
   int Boundary(int (XmppStreamOwner::*slot)(const ByteString&));
   int WrongStreamTag(const char* which, const char* name);
+  // Ends the stream with 603, text and the condition to report.
+  int Refuse(const char* text, const char* condition);
   int FeedPiece(const char* data, int n);
 
   XmppStreamOwner* owner_;
@@ -68,6 +78,7 @@ class XmppStreamParser : public XmlDomReader {
   int pieceEnd_ = 0;           // stanza-text length after the piece being parsed
   bool pieceIsAscii_ = false;  // its bytes reached the parser's input unchanged
   ByteString failureText_;  // a stream-tag error's text, kept over the parser's
+  const char* condition_ = nullptr;
 };
 
 }  // namespace velquor

@@ -57,7 +57,8 @@ int DatagramSocketCore::BindLocal(bool ipv6, int port) {
 }
 
 int DatagramSocketCore::Register() {
-  return socket_.RegisterSocket(socket_.socketHandle, nullptr, kDatagramSocketMessage, kSocketRead | kSocketWrite);
+  return socket_.RegisterSocket(socket_.socketHandle, nullptr, kDatagramSocketMessage,
+                                wantWrite ? kSocketRead | kSocketWrite : kSocketRead);
 }
 
 int DatagramSocketCore::FailActivation(int code) {

@@ -86,6 +86,7 @@ class DatagramSocketCore {
   // Registers the socket for READ and WRITE (the WRITE event becomes one
   // ReadyToSend). 0 or the code.
   int Register();
+  bool wantWrite = true;  // false: READ only, no ReadyToSend
   // Ends a failed activation: the system text for code, the socket closed.
   // Returns code.
   int FailActivation(int code);

@@ -83,14 +83,20 @@ int CUDPPort::Activate() {
       platform::SetOption(fd, platform::SocketOption::kV6Only, 0);
     }
   }
-  rc = datagram.BindLocal(ipv6, LocalPort);
-  if (rc != 0) return datagram.FailActivation(rc);
+  // A connected resolver socket on any address and port is bound by its
+  // connect.
+  const bool systemEnd = LocalPort == 0 && (ipv6 ? IN6_IS_ADDR_UNSPECIFIED(&localIPv6.sin6_addr) : localIPv4 == 0);
+  if (!(resolverSocket && UseConnection && systemEnd)) {
+    rc = datagram.BindLocal(ipv6, LocalPort);
+    if (rc != 0) return datagram.FailActivation(rc);
+  }
   SetInBufferSize(InBufferSize);
   SetOutBufferSize(OutBufferSize);
-  SetDontRoute(DontRoute);
+  if (DontRoute) SetDontRoute(true);  // off on a new socket
   datagram.SetQOSFlags(datagram.QOSFlags);
   SetTimeToLive(TimeToLive);
-  if (!ipv6) platform::SetOption(fd, platform::SocketOption::kBroadcast, 1);
+  if (!ipv6 && !resolverSocket) platform::SetOption(fd, platform::SocketOption::kBroadcast, 1);
+  datagram.wantWrite = !resolverSocket;
   ClearLastError();  // the option steps above do not fail the activation
   if (UseConnection) {
     sockaddr_storage to{};

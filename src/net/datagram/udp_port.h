@@ -9,7 +9,10 @@
 // (CaptureIPPacketInfo).
 //
 // Derived engines override the Fire operations, ReportDataIn and
-// ForwardError to reach their event interface or to consume datagrams.
+// ForwardError to reach their event interface or to consume datagrams. A
+// resolver's engine (resolverSocket) asks for less of each socket: no
+// broadcast, no ReadyToSend, and over a connection no bind of its own when
+// the local end is the system's choice (the connect picks it).
 #pragma once
 
 #include <netinet/in.h>
@@ -99,6 +102,7 @@ class CUDPPort : public SocketComponentBase, protected DatagramOwner {
   ByteString SourceIPAddress;  // kept across resets
   bool DontFragment = false;
   int32_t udpLogLevel = 1;
+  bool resolverSocket = false;  // see the file comment
 
  protected:
   // ---- DatagramOwner ------------------------------------------------------

@@ -37,6 +37,7 @@ bool WebDavClientEngine::Reset() {
 void WebDavClientEngine::Clear() {
   DavOtherHeaders.Clear();
   LockToken.Clear();
+  LockedUrl.Clear();
   LockScope.Clear();
   LockType.Clear();
   LockOwner.Clear();

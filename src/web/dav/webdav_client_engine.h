@@ -152,7 +152,11 @@ class WebDavClientEngine : public HttpClientEngine {
   int32_t GetLockTimeout() const;
   int SetLockOwner(const char* text) { return LockOwner.Assign(text != nullptr ? text : ""); }
   int SetLockScope(const char* text) { return LockScope.Assign(text != nullptr ? text : ""); }
-  int SetLockToken(const char* text) { return LockToken.Assign(text != nullptr ? text : ""); }
+  // A token the host sets goes with every request that changes a resource.
+  int SetLockToken(const char* text) {
+    LockedUrl.Clear();
+    return LockToken.Assign(text != nullptr ? text : "");
+  }
   int SetLockType(const char* text) { return LockType.Assign(text != nullptr ? text : ""); }
   // The WebDAV extra header lines (this level's, not the HTTP engine's):
   // stored ending in CR LF unless empty. 0 or 200.
@@ -171,6 +175,12 @@ class WebDavClientEngine : public HttpClientEngine {
   int BuildLockInfoBody(ByteString& out);
   int AppendCommonHeaders(ByteString& out);
   int AppendDepthHeader(ByteString& out) const;
+  // The If header for a request to url (PUT, DELETE, COPY, MOVE, a LOCK
+  // refresh) while the engine holds a lock token that covers it (RFC 4918
+  // sections 7.5 and 10.4): "If: <LockedUrl> (<LockToken>)", or untagged
+  // for a token the host set. 0 or 200.
+  int AppendLockTokenIf(ByteString& out, const char* url) const;
+  bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);
   int SetStatusLineError();
 
@@ -185,6 +195,7 @@ class WebDavClientEngine : public HttpClientEngine {
   XmlDomReader ResponseReader;
   ByteString DavOtherHeaders;
   ByteString LockToken;
+  ByteString LockedUrl;  // the resource the LOCK that gave LockToken was for
   ByteString LockScope;
   ByteString LockType;
   ByteString LockOwner;

@@ -151,7 +151,8 @@ int WebDavClientEngine::BuildPropertyUpdateBody(ByteString& out) {
     const char* value = PropertyValues.GetItem(i);
     if (*value != '\0') {
       rc = out.AppendFormat("<%s>", n.CStr());
-      if (rc == kOk) rc = out.AppendText(value);
+      // The value is text: markup in it is escaped, never sent as elements.
+      if (rc == kOk) rc = out.AppendXmlEscaped(value);
       if (rc == kOk) rc = out.AppendFormat("</%s>", n.CStr());
     } else {
       rc = out.AppendFormat("<%s/>", n.CStr());
@@ -190,6 +191,24 @@ int WebDavClientEngine::AppendCommonHeaders(ByteString& out) {
   int rc = out.AppendString(DavOtherHeaders);
   if (rc == kOk && !ProxyServer.IsEmpty()) rc = out.AppendText("Cache-Control: no-cache\r\n");
   return rc;
+}
+
+int WebDavClientEngine::AppendLockTokenIf(ByteString& out, const char* url) const {
+  if (LockToken.IsEmpty() || !HoldsLockFor(url)) return kOk;
+  // Tagged with the locked resource where it is known: a server that checks
+  // the parent's locks as well for a DELETE (apache) applies the token to
+  // that resource only.
+  if (!LockedUrl.IsEmpty()) return out.AppendFormat("If: <%s> (<%s>)\r\n", LockedUrl.CStr(), LockToken.CStr());
+  return out.AppendFormat("If: (<%s>)\r\n", LockToken.CStr());
+}
+
+bool WebDavClientEngine::HoldsLockFor(const char* url) const {
+  // A token the host set applies wherever it is sent; one from a LOCK to the
+  // resource locked and, for a collection, to its members.
+  if (LockedUrl.IsEmpty()) return true;
+  url = url != nullptr ? url : "";
+  if (std::strcmp(url, LockedUrl.CStr()) == 0) return true;
+  return LockedUrl.EndsWith("/") && std::strncmp(url, LockedUrl.CStr(), LockedUrl.Length()) == 0;
 }
 
 int WebDavClientEngine::AppendDepthHeader(ByteString& out) const {
@@ -299,6 +318,7 @@ int WebDavClientEngine::PutResource(const char* url) {
   if (rc == -1) rc = kOk;
   if (rc == kOk) rc = PostData.Assign(ResourceData.Data(), ResourceData.Length());
   if (rc == kOk) rc = AppendCommonHeaders(headers);
+  if (rc == kOk) rc = AppendLockTokenIf(headers, url);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = Put(url);
   SetAttachedFile("");
@@ -319,6 +339,7 @@ int WebDavClientEngine::DeleteResource(const char* url) {
   ParseMultistatus = 0;
   ByteString headers;
   int rc = AppendCommonHeaders(headers);
+  if (rc == kOk) rc = AppendLockTokenIf(headers, url);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = SetUrl(url, 0);
   if (rc == kOk) rc = SetHttpMethod("DELETE");
@@ -368,7 +389,7 @@ int WebDavClientEngine::CopyOrMoveResource(const char* method, const char* sourc
   if (rc == kOk) rc = EncodeURL != 0 ? EncodeDestinationUrl(destination, target) : target.Assign(destination != nullptr ? destination : "");
   if (rc == kOk) rc = headers.AppendFormat("Destination: %s\r\n", target.CStr());
   if (rc == kOk) rc = AppendDepthHeader(headers);
-  if (rc == kOk && !LockToken.IsEmpty()) rc = headers.AppendFormat("If: (<%s>)", LockToken.CStr());
+  if (rc == kOk) rc = AppendLockTokenIf(headers, source);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = SetHttpMethod(method);
   if (rc == kOk) rc = SetUrl(source, 0);
@@ -384,7 +405,7 @@ int WebDavClientEngine::LockResource(const char* url) {
   int rc = AppendCommonHeaders(headers);
   if (rc == kOk) rc = AppendDepthHeader(headers);
   if (rc == kOk && !LockTimeout.IsEmpty()) rc = headers.AppendFormat("Timeout: %s\r\n", LockTimeout.CStr());
-  if (rc == kOk && !LockToken.IsEmpty()) rc = headers.AppendFormat("If: (<%s>)", LockToken.CStr());
+  if (rc == kOk) rc = AppendLockTokenIf(headers, url);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = BuildLockInfoBody(body);
   if (rc == kOk) rc = SetUrl(url, 0);
@@ -419,7 +440,7 @@ int WebDavClientEngine::LockResource(const char* url) {
   if (!read("/prop/lockdiscovery/activelock/locktoken/href", LockToken, false)) {
     return SetError(kDavNoLockToken, "Server did not return a locktoken value.");
   }
-  return kOk;
+  return SetOutOfMemoryText(LockedUrl.Assign(url != nullptr ? url : ""));
 }
 
 int WebDavClientEngine::UnLockResource(const char* url) {
@@ -431,7 +452,10 @@ int WebDavClientEngine::UnLockResource(const char* url) {
   if (rc == kOk) rc = SetHttpMethod("UNLOCK");
   if (rc == kOk) rc = PerformAction(kHttpGet);
   // The lock is gone: the next LOCK asks for a new one rather than a refresh.
-  if (rc == kOk) LockToken.Clear();
+  if (rc == kOk) {
+    LockToken.Clear();
+    LockedUrl.Clear();
+  }
   return EndOperation(rc);
 }
 

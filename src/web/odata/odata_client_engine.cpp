@@ -90,6 +90,8 @@ int ODataClientEngine::ResetState() {
   GeneratedEntryXml.Clear();
   ResponseErrorText.Clear();
   ClearChannel();
+  NextLink.Clear();
+  nextLinkToken_.Clear();
   EditEntry.Clear();
   Xml.ClearLastError();
   Xml.parser.Clear();
@@ -126,6 +128,22 @@ int ODataClientEngine::BuildEntityUrl(ByteString& url) {
   int rc = AppendPathSegment(url, ResourcePath.Data(), EncodeResourcePath);
   if (rc == kOk) rc = AppendQueryOption(url, OtherQueryOptions.Data(), 1);
   return rc;
+}
+
+int ODataClientEngine::ResolveAgainstServiceRoot(const char* link, ByteString& url) {
+  if (std::strstr(link, "://") != nullptr) return url.Assign(link);
+  if (link[0] == '/') {
+    // The scheme and authority of the service root, then the path.
+    const char* root = ServiceRootURI.Data();
+    const char* authority = std::strstr(root, "://");
+    const char* path = authority != nullptr ? std::strchr(authority + 3, '/') : nullptr;
+    const int keep = path != nullptr ? static_cast<int>(path - root) : ServiceRootURI.Length();
+    if (url.Assign(root, keep) != kOk) return kOutOfMemory;
+    return url.AppendText(link);
+  }
+  if (url.CopyFrom(ServiceRootURI) != kOk) return kOutOfMemory;
+  if ((url.IsEmpty() || url[url.Length() - 1] != '/') && url.AppendChar('/') != kOk) return kOutOfMemory;
+  return url.AppendText(link);
 }
 
 int ODataClientEngine::AppendQueryOptions(ByteString& url) {
@@ -286,8 +304,15 @@ int ODataClientEngine::ApplyServiceVersion(const char* value) {
 int ODataClientEngine::QueryService() {
   if (ServiceRootURI.IsEmpty()) return SetError(kODataNoServiceRoot, "The ServiceRootURI must be set before do action.");
   ByteString url;
-  int rc = BuildEntityUrl(url);
-  if (rc == kOk) rc = AppendQueryOptions(url);
+  int rc = kOk;
+  if (!NextLink.IsEmpty() && QuerySkipToken.Equals(nextLinkToken_)) {
+    // The next page is the service's link, opaque: none of the query
+    // options is added again (OData JSON Format, section 4.5.5).
+    rc = ResolveAgainstServiceRoot(NextLink.Data(), url);
+  } else {
+    rc = BuildEntityUrl(url);
+    if (rc == kOk) rc = AppendQueryOptions(url);
+  }
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = SetAcceptForVersion();
   if (rc == kOk) rc = AddVersionHeaders();

@@ -83,6 +83,9 @@ class ODataClientEngine : public HttpClientEngine {
   int BuildEntityUrl(ByteString& url);
   // The six query options of QueryService.
   int AppendQueryOptions(ByteString& url);
+  // link as an absolute URL: as it is, or after the service root's scheme
+  // and authority (a path from "/"), or after the service root.
+  int ResolveAgainstServiceRoot(const char* link, ByteString& url);
   int SetAcceptForVersion();
   int AddVersionHeaders();
   int AddRequestHeader(const char* name, const char* value);
@@ -126,9 +129,11 @@ class ODataClientEngine : public HttpClientEngine {
   void DropEntries();
   // A cleared entry appended to the list; null when memory runs out.
   ODataEntry* NewEntry();
-  // QuerySkipToken from a next link: the token's value, cut at the next
-  // "&" and percent-decoded once; emptied when the link has none.
-  int TakeSkipToken(const char* link);
+  // NextLink and QuerySkipToken from a response's next link: the token's
+  // value ($skiptoken= or %24skiptoken=), cut at the next "&" and
+  // percent-decoded once, or the whole link when it has none; both emptied
+  // for no link (the last page).
+  int TakeNextLink(const char* link);
 
   // ---- Schema model (odata_metadata.cpp) --------------------------------------------
   int ParseMetadataDocument();
@@ -164,6 +169,10 @@ class ODataClientEngine : public HttpClientEngine {
   ByteString QuerySkip;
   ByteString QueryTop;
   ByteString QuerySkipToken;
+  // The next link of the last response: QueryService requests it as it is
+  // while QuerySkipToken holds the token taken from it.
+  ByteString NextLink;
+  ByteString nextLinkToken_;
   ByteString ODataOtherHeaders;  // the host's extra lines of this level
   int32_t ODataVersion = kODataAuto;
   int32_t EffectiveVersion = kODataAuto;

@@ -441,7 +441,9 @@ const char* ODataEntry::GetId() {
     const char* v = GetJsonValueAt(path);
     if (*v != 0) return v;
   }
-  if (JsonMetadataLevel == 1) return GetJsonValueAt("/json/@odata.id");
+  // The service's own id at every metadata level.
+  const char* id = GetJsonValueAt("/json/@odata.id");
+  if (*id != 0) return id;
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return "";
   extra->IdText.Clear();

@@ -336,7 +336,10 @@ class ODataEntry {
   int PrepareJson();
   int ReadJsonProperties();
   int EnsureJsonLinks();
-  int BuildIdFromContext(ByteString& out) const;
+  // The entry's URL where the answer gives no @odata.id: the service root
+  // of the context, then its read or edit link, or else the set and the
+  // key (an "ID" member, any case). Empty without either.
+  int BuildIdFromContext(ByteString& out);
   // The value text at a parser path ("/json/@odata.id"); "" when absent.
   const char* GetJsonValueAt(const char* path);
   // Replaces the value of the member at path (below the entry object); 207

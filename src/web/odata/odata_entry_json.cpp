@@ -378,15 +378,39 @@ int ODataEntry::EnsureJsonLinks() {
   return kOk;
 }
 
-int ODataEntry::BuildIdFromContext(ByteString& out) const {
-  const char* context = ContextText();
-  const char* mark = std::strstr(context, "$metadata#");
-  if (mark == nullptr || mark == context) return kOk;
+int ODataEntry::BuildIdFromContext(ByteString& out) {
+  ByteString context;
+  if (context.Assign(ContextText()) != kOk) return kOutOfMemory;
+  const char* mark = std::strstr(context.Data(), "$metadata#");
+  if (mark == nullptr || mark == context.Data()) return kOk;
+  const int rootLength = static_cast<int>(mark - context.Data());
+  for (const char* link : {"/json/@odata.readLink", "/json/@odata.editLink"}) {
+    ByteString href;
+    if (href.Assign(GetJsonValueAt(link)) != kOk) return kOutOfMemory;
+    if (href.IsEmpty()) continue;
+    if (!href.Contains("://") && out.AppendBytes(context.Data(), rootLength) != kOk) return kOutOfMemory;
+    return out.AppendString(href);
+  }
+  if (PrepareJson() != kOk) return kOk;
+  const JsonNode* key = nullptr;
+  for (const JsonNode* m = EntryJson->Current() != nullptr ? EntryJson->Current()->firstChild : nullptr;
+       m != nullptr && key == nullptr; m = m->next) {
+    if (AsciiEqualNocase(NameOf(m), "ID") != 0) key = m;
+  }
+  if (key == nullptr) return kOk;
   const char* set = mark + 10;
-  const char* slash = std::strchr(set, '/');
-  const int setLength = static_cast<int>(slash != nullptr ? slash - set : std::strlen(set));
-  if (out.AppendBytes(context, static_cast<int>(mark - context)) != kOk || out.AppendBytes(set, setLength) != kOk ||
-      out.AppendFormat("(%d)", JsonPosition) != kOk || (slash != nullptr && out.AppendText(slash) != kOk)) {
+  const int setLength = static_cast<int>(std::strcspn(set, "/("));
+  ByteString value;
+  EntryJson->SetCurrent(const_cast<JsonNode*>(key));
+  const int rc = value.Assign(EntryJson->GetCurrentValueText());
+  EntryJson->SetXPath("/json");
+  if (rc != kOk) return kOutOfMemory;
+  // A string key in quotes, its own quotes doubled (OData URL conventions).
+  const bool quoted = key->type == kJsonString;
+  if (quoted && value.ReplaceAll("'", "''") != kOk) return kOutOfMemory;
+  if (out.AppendBytes(context.Data(), rootLength) != kOk || out.AppendBytes(set, setLength) != kOk ||
+      out.AppendText(quoted ? "('" : "(") != kOk || out.AppendString(value) != kOk ||
+      out.AppendText(quoted ? "')" : ")") != kOk) {
     return kOutOfMemory;
   }
   return kOk;

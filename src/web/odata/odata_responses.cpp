@@ -118,18 +118,35 @@ void ODataClientEngine::ClearChannel() {
   ChannelRightsTextType = ChannelSubtitleTextType = ChannelTitleTextType = 0;
 }
 
-int ODataClientEngine::TakeSkipToken(const char* link) {
-  const char* at = link != nullptr ? std::strstr(link, "$skiptoken=") : nullptr;
-  if (at == nullptr) return QuerySkipToken.Clear();
-  at += 11;
-  const char* end = std::strchr(at, '&');
-  ByteString token;
-  if (token.Assign(at, end != nullptr ? static_cast<int>(end - at) : static_cast<int>(std::strlen(at))) != kOk) {
-    return kOutOfMemory;
+int ODataClientEngine::TakeNextLink(const char* link) {
+  if (link == nullptr || *link == 0) {
+    NextLink.Clear();
+    nextLinkToken_.Clear();
+    return QuerySkipToken.Clear();
   }
-  // Decoded once, so that QueryService encodes it back to what the service
-  // sent; a literal plus stays a plus.
-  if (token.ReplaceAll("+", "%2B") != kOk || token.PercentDecode(1) != kOk) return kOutOfMemory;
+  if (NextLink.Assign(link) != kOk) return kOutOfMemory;
+  // The token in either spelling of its name; a link without one (a $skip,
+  // say) is a next page all the same, and stands for its own token.
+  const char* at = std::strstr(link, "$skiptoken=");
+  int nameLength = 11;
+  if (at == nullptr) {
+    at = std::strstr(link, "%24skiptoken=");
+    if (at == nullptr) at = std::strstr(link, "%24SKIPTOKEN=");
+    nameLength = 13;
+  }
+  ByteString token;
+  if (at == nullptr) {
+    if (token.Assign(link) != kOk) return kOutOfMemory;
+  } else {
+    at += nameLength;
+    const char* end = std::strchr(at, '&');
+    if (token.Assign(at, end != nullptr ? static_cast<int>(end - at) : static_cast<int>(std::strlen(at))) != kOk) {
+      return kOutOfMemory;
+    }
+    // Decoded once, as the host reads it; a literal plus stays a plus.
+    if (token.ReplaceAll("+", "%2B") != kOk || token.PercentDecode(1) != kOk) return kOutOfMemory;
+  }
+  if (nextLinkToken_.CopyFrom(token) != kOk) return kOutOfMemory;
   return QuerySkipToken.CopyFrom(token);
 }
 
@@ -208,8 +225,8 @@ int ODataClientEngine::ParseFeed() {
         const char* colon = std::strchr(attribute, ':');
         if (AsciiEqualNocase(colon != nullptr ? colon + 1 : attribute, "href") == 0) continue;
         const char* href = dom.GetAttributeValueAt(record, i);
-        if (std::strstr(href, "$skiptoken=") != nullptr) {
-          if (TakeSkipToken(href) != kOk) {
+        if (*href != 0) {
+          if (TakeNextLink(href) != kOk) {
             dom.SetCurrent(feed);
             return SetOutOfMemoryText(kOutOfMemory);
           }
@@ -221,7 +238,7 @@ int ODataClientEngine::ParseFeed() {
   }
   dom.SetCurrent(feed);
   // The last page: no token, so a paging loop ends.
-  if (!tokenSeen) QuerySkipToken.Clear();
+  if (!tokenSeen) TakeNextLink(nullptr);
   return Entries.Count() > 0 ? SelectEntry(0) : kOk;
 }
 
@@ -405,14 +422,12 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
           FireEntry(id.Data(), "", "", entry->GetETag());
         }
       }
-    } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0) {
-      if (std::strstr(TextOf(m), "$skiptoken=") != nullptr) {
-        if (TakeSkipToken(TextOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-        tokenSeen = true;
-      }
+    } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0 && *TextOf(m) != 0) {
+      if (TakeNextLink(TextOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      tokenSeen = true;
     }
   }
-  if (!tokenSeen) QuerySkipToken.Clear();
+  if (!tokenSeen) TakeNextLink(nullptr);
   return Entries.Count() > 0 ? SelectEntry(0) : kOk;
 }
 
@@ -449,7 +464,7 @@ int ODataClientEngine::ParseVerboseJson() {
     for (JsonNode* item = results->firstChild; item != nullptr && rc == kOk; item = item->next, ++n) rc = load(item, n);
     if (rc != kOk) return rc;
     const JsonNode* next = d->type == kJsonObject ? Member(d, "__next") : nullptr;
-    if (TakeSkipToken(next != nullptr ? TextOf(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    if (TakeNextLink(next != nullptr ? TextOf(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   } else if (d->type == kJsonObject) {
     if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
     rc = load(const_cast<JsonNode*>(d), 1);

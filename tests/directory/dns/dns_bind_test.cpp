@@ -111,7 +111,11 @@ TEST_F(DnsBind, EveryFieldTypeAgreesWithDigOverUdpTcpAndTls) {
       std::vector<std::vector<std::string>> want, got;
       for (const std::string& line : expected) {
         std::vector<std::string> pieces = DigPieces(line);
-        if (c.type == 16) pieces.resize(1);  // TXT: the first character-string
+        if (c.type == 16) {  // TXT: the strings joined, then each of them
+          std::string joined;
+          for (const std::string& piece : pieces) joined += piece;
+          pieces.insert(pieces.begin(), joined);
+        }
         want.push_back(pieces);
       }
       const int count = dns.GetInt(VELQUOR_DNS_PROP_RECORDCOUNT);

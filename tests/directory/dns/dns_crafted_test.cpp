@@ -1,9 +1,10 @@
 // The DNS and MX components against answers made by python3-dnslib (and
 // malformed ones written byte by byte) over UDP and TCP: the query bytes
-// the server receives, random ids, a pointer loop, an RDLENGTH past the
-// message, the TC bit, response codes, more than 256 records, sections,
-// AAAA texts, answers with a wrong id or from a wrong source (ignored),
-// answers split over two TCP segments, MX preference rules and timeouts.
+// the server receives, random ids, malformed answers (refused with 220),
+// the TC bit (asked again over TCP), response codes, more than 256
+// records, sections, AAAA texts, answers to another query or from a wrong
+// source (ignored), answers split over two TCP segments, MX preference
+// rules and timeouts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,9 +80,7 @@ TEST_F(DnsCrafted, AnswersTheEngineMustSurvive) {
   } cases[] = {
       {"rcode3.test", 3, "Name error", 0},   {"rcode9.test", 9, "Unknown Error", 0},
       {"rcode2.test", 2, "Server failure", 0}, {"empty.test", 100, "No records were found.", 0},
-      {"many.test", 0, "OK", 256},           {"loop.test", 0, "OK", 2},
-      {"rdlen.test", 0, "OK", 1},            {"tc.test", 0, "OK", 1},
-      {"short.test", 100, "No records were found.", 0},
+      {"many.test", 0, "OK", 256},           {"short.test", 100, "No records were found.", 0},
   };
   for (const auto& c : cases) {
     dns.recorder.events.clear();
@@ -94,23 +93,105 @@ TEST_F(DnsCrafted, AnswersTheEngineMustSurvive) {
     EXPECT_EQ(responses[0].numbers[1], c.statusCode);
     EXPECT_EQ(responses[0].texts[0], c.name);
   }
-  // The loop: the owner name ends at the pointer; the next record is whole.
-  ASSERT_EQ(Query("loop.test"), 0);
-  EXPECT_EQ(dns.GetText(VELQUOR_DNS_PROP_RECORDDOMAIN, 0), "");
-  EXPECT_EQ(dns.GetText(VELQUOR_DNS_PROP_RECORDDOMAIN, 1), "loop.test");
-  EXPECT_EQ(Fields(dns, 1), "ADDRESS=192.0.2.10");
-  // RDLENGTH 220 with four bytes left.
-  ASSERT_EQ(Query("rdlen.test"), 0);
-  EXPECT_EQ(dns.GetText(VELQUOR_DNS_PROP_RECORDFIELDVALUE, 0), "");
-  EXPECT_EQ(Velquor_DNS_GetLastErrorCode(dns.h), VELQUOR_DNS_ERR_BAD_RECORD);
-  EXPECT_EQ(dns.LastError(), "Error indexing packet.");
-  // TC is kept.
-  ASSERT_EQ(Query("tc.test"), 0);
-  EXPECT_EQ(dns.ConfigValue("ResponseTruncated"), "True");
   ASSERT_EQ(Query("many.test"), 0);
   EXPECT_EQ(dns.ConfigValue("ResponseTruncated"), "False");
   EXPECT_EQ(dns.GetInt(VELQUOR_DNS_PROP_RECORDTTL, 255), 255);
   EXPECT_EQ(Fields(dns, 255), "ADDRESS=10.0.0.255");
+}
+
+TEST_F(DnsCrafted, MalformedAnswersFailTheQuery) {
+  const char* const names[] = {
+      "loop.test",      // an owner name that points to itself
+      "fwdptr.test",    // a pointer past the end
+      "label40.test",   // a length byte of 0x40
+      "label80.test",   // a length byte of 0x80
+      "rdlen.test",     // RDLENGTH 220 with four bytes left
+      "shortmx.test",   // MX data of one byte
+      "shortsoa.test",  // SOA names without their five numbers
+      "longname.test",  // a CNAME running past its RDLENGTH
+      "missing.test",   // one answer counted, none there
+  };
+  for (int timeout : {3000, 0}) {
+    ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, timeout), 0);
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(name) + " timeout " + std::to_string(timeout));
+      dns.recorder.events.clear();
+      const int rc = Query(name);
+      if (timeout != 0) {
+        EXPECT_EQ(rc, VELQUOR_DNS_ERR_BAD_RECORD);
+        EXPECT_EQ(dns.LastError(), "Malformed answer (a name or a record does not fit the message).");
+      } else {
+        ASSERT_EQ(rc, 0);
+        for (int i = 0; i < 100 && dns.Events(VELQUOR_DNS_EVENT_ERROR).empty(); ++i) {
+          dns.Call(VELQUOR_DNS_METHOD_DOEVENTS);
+        }
+        const auto errors = dns.Events(VELQUOR_DNS_EVENT_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].numbers[0], VELQUOR_DNS_ERR_BAD_RECORD);
+      }
+      EXPECT_EQ(dns.GetInt(VELQUOR_DNS_PROP_RECORDCOUNT), 0);
+      EXPECT_TRUE(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty());
+    }
+  }
+}
+
+TEST_F(DnsCrafted, TruncatedAnswersAreAskedAgainOverTcp) {
+  const struct {
+    const char* name;
+    int timeout;
+    std::string fields;  // of the last record
+    int records;
+    const char* truncated;
+  } cases[] = {
+      {"tc.test", 3000, "ADDRESS=192.0.2.33", 3, "False"},
+      {"tc.test", 0, "ADDRESS=192.0.2.33", 3, "False"},
+      {"tcboth.test", 3000, "ADDRESS=192.0.2.1", 1, "True"},   // TC over TCP too: taken as it is
+      {"tcnotcp.test", 3000, "ADDRESS=192.0.2.1", 1, "True"},  // no TCP answer: the UDP one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " timeout " + std::to_string(c.timeout));
+    dns.recorder.events.clear();
+    ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, c.timeout), 0);
+    const size_t before = peer.Queries().size();
+    ASSERT_EQ(Query(c.name), 0) << dns.LastError();
+    for (int i = 0; i < 100 && dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty(); ++i) {
+      dns.Call(VELQUOR_DNS_METHOD_DOEVENTS);
+    }
+    ASSERT_EQ(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).size(), 1u);
+    ASSERT_EQ(dns.GetInt(VELQUOR_DNS_PROP_RECORDCOUNT), c.records);
+    EXPECT_EQ(Fields(dns, c.records - 1), c.fields);
+    EXPECT_EQ(dns.ConfigValue("ResponseTruncated"), c.truncated);
+    // The same query twice: over UDP, then over TCP.
+    const std::vector<std::string> queries = peer.Queries();
+    ASSERT_EQ(queries.size(), before + 2);
+    EXPECT_EQ(queries[before], queries[before + 1]);
+  }
+}
+
+TEST_F(DnsCrafted, AnswersToAnotherQueryAreIgnored) {
+  const char* const names[] = {
+      "otherq.test",      // the question names another name
+      "othertype.test",   // the question asks for another type
+      "echo.test",        // the query itself, QR 0
+      "iquery.test",      // opcode IQUERY
+      "idhigh.test",      // the id differs in its top bit only
+      "noquestion.test",  // no question section
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    dns.recorder.events.clear();
+    ASSERT_EQ(Query(name), 0) << dns.LastError();
+    ASSERT_EQ(dns.GetInt(VELQUOR_DNS_PROP_RECORDCOUNT), 1);
+    EXPECT_EQ(Fields(dns, 0), "ADDRESS=192.0.2.40");
+    EXPECT_EQ(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).size(), 1u);
+  }
+  // Ids of all 16 bits go out.
+  bool high = false;
+  for (int i = 0; i < 16 && !high; ++i) {
+    ASSERT_EQ(Query("any.test"), 0) << dns.LastError();
+    high = std::stoi(peer.Queries().back().substr(0, 4), nullptr, 16) >= 0x8000;
+  }
+  EXPECT_TRUE(high);
 }
 
 TEST_F(DnsCrafted, WrongIdsAndSourcesAreIgnored) {
@@ -165,7 +246,7 @@ TEST_F(DnsCrafted, TcpPrefixAndSplitAnswers) {
   // Timeout 0: the answer comes through DoEvents.
   ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 0), 0);
   dns.recorder.events.clear();
-  ASSERT_EQ(Query("tc.test"), 0) << dns.LastError();
+  ASSERT_EQ(Query("tcboth.test"), 0) << dns.LastError();
   for (int i = 0; i < 100 && dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty(); ++i) dns.Call(VELQUOR_DNS_METHOD_DOEVENTS);
   ASSERT_EQ(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).size(), 1u);
   EXPECT_EQ(dns.ConfigValue("ResponseTruncated"), "True");
@@ -278,6 +359,13 @@ TEST_F(MxCrafted, IgnoresWrongAnswersAndTimesOut) {
   EXPECT_EQ(Resolve("silent.test"), 301);
   EXPECT_EQ(mx.LastError(), "Timeout.");
   EXPECT_EQ(Resolve(std::string(64, 'm') + ".test"), VELQUOR_MX_ERR_INVALID_NAME);
+  for (const char* name : {"shortmx.test", "label40.test", "loop.test"}) {
+    EXPECT_EQ(Resolve(name), VELQUOR_MX_ERR_MALFORMED_ANSWER) << name;
+    EXPECT_EQ(mx.GetText(VELQUOR_MX_PROP_MAILSERVER), "") << name;
+  }
+  ASSERT_EQ(mx.SetInt(VELQUOR_MX_PROP_TIMEOUT, 3000), 0);
+  ASSERT_EQ(Resolve("otherq.test"), 0) << mx.LastError();  // the answer for other.test is dropped
+  EXPECT_TRUE(mx.Events(VELQUOR_MX_EVENT_RESPONSE).empty());
 }
 
 }  // namespace

@@ -131,6 +131,48 @@ TEST(DnsNames, PointersLoopsAndTheEndOfTheMessage) {
   }
 }
 
+TEST(DnsNames, WellFormedNames) {
+  // The head as above; each case's name starts at 21 and must end by limit.
+  const std::string head = "00 00 00 00 00 00 00 00 00 00 00 00 01 61 01 62 00 01 63 c0 0c ";
+  const struct {
+    std::string tail;
+    int limitFromEnd;  // limit: the message length minus this
+    int end;           // -1: malformed
+  } cases[] = {
+      {"01 64 00", 0, 24},
+      {"c0 11", 0, 23},        // a chain of two pointers, back each time
+      {"c0 15", 0, -1},        // a pointer to itself
+      {"c0 40", 0, -1},        // forward, past the end
+      {"c0 05", 0, -1},        // into the header
+      {"40 00", 0, -1},        // the label types 01 and 10
+      {"80 00", 0, -1},
+      {"05 61 62", 0, -1},     // a label cut by the end
+      {"01 64 00", 1, -1},     // past the limit of its RDATA
+      {"01 64 c0 0c", 0, 25},  // a label, then a pointer
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> m = Bytes(head + c.tail + " ");
+    const int n = static_cast<int>(m.size());
+    EXPECT_EQ(CheckedNameEnd(m.data(), n, 21, n - c.limitFromEnd), c.end) << c.tail;
+  }
+  // A name of 255 bytes in wire form is the longest.
+  for (int labels : {4, 5}) {
+    std::string text = "00 00 00 00 00 00 00 00 00 00 00 00 ";
+    const int total = labels == 4 ? 63 : 62;  // 4 x 64 = 256 + 1; 4 x 63 + 2 + 1 = 255
+    for (int i = 0; i < 4; ++i) {
+      char length[4];
+      std::snprintf(length, sizeof length, "%02x ", total);
+      text += length;
+      for (int j = 0; j < total; ++j) text += "61 ";
+    }
+    if (labels == 5) text += "01 61 ";
+    text += "00 ";
+    const std::vector<uint8_t> m = Bytes(text);
+    const int n = static_cast<int>(m.size());
+    EXPECT_EQ(CheckedNameEnd(m.data(), n, 12, n), labels == 5 ? n : -1) << labels;
+  }
+}
+
 TEST(DnsNames, CharacterStrings) {
   const std::vector<uint8_t> m = Bytes("03 61 62 63 00 05 78 79 ");
   ByteString out;

@@ -243,7 +243,7 @@ TEST(SysLogComponent, UdpWithLoggerAndRsyslog) {
   ASSERT_NE(port, 0);
   Rsyslog peer("global(workDirectory=\"@DIR@\")\nmodule(load=\"imudp\")\n"
                "input(type=\"imudp\" address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" ruleset=\"r\")\n"
-               "template(name=\"fields\" type=\"string\" string=\"%pri%|%app-name%|%procid%|%msg%\\n\")\n"
+               "template(name=\"fields\" type=\"string\" string=\"%pri%|%app-name%|%procid%|%msg%|%syslogtag%\\n\")\n"
                "ruleset(name=\"r\") { action(type=\"omfile\" file=\"@DIR@/out.log\" template=\"fields\") }\n");
   tx.To(port);
   ASSERT_TRUE(PumpUntil(
@@ -260,7 +260,26 @@ TEST(SysLogComponent, UdpWithLoggerAndRsyslog) {
   ASSERT_EQ(tx.Send(16, 6, "over udp"), 0) << tx.LastError();
   ASSERT_TRUE(PumpUntil([] { usleep(20000); },
                         [&] { return peer.File("out.log").find("over udp") != std::string::npos; }));
-  EXPECT_NE(peer.File("out.log").find("134|comp|42|over udp\n"), std::string::npos) << peer.File("out.log");
+  EXPECT_NE(peer.File("out.log").find("134|comp|42|over udp|"), std::string::npos) << peer.File("out.log");
+  // RFC 3164: AppName is the TAG, which rsyslog reads as the application
+  // (its program name keeps the leading ASCII letters only).
+  tx.Config("Version=0");
+  tx.Config("ProcID=");
+  const struct {
+    const char* appName;
+    const char* message;
+    const char* logged;
+  } cases[] = {
+      {"bsdapp", "plain 3164 message", "134|bsdapp|-| plain 3164 message|bsdapp:\n"},
+      {"Gr\xc3\xbc\xc3\x9f" "e", "aus 3164", "|-| aus 3164|Gr\xc3\xbc\xc3\x9f" "e:\n"},
+  };
+  for (const auto& c : cases) {
+    tx.Config(std::string("AppName=") + c.appName);
+    ASSERT_EQ(tx.Send(16, 6, c.message), 0) << tx.LastError();
+    ASSERT_TRUE(PumpUntil([] { usleep(20000); },
+                          [&] { return peer.File("out.log").find(c.message) != std::string::npos; }));
+    EXPECT_NE(peer.File("out.log").find(c.logged), std::string::npos) << peer.File("out.log");
+  }
 }
 
 // TCP: logger's octet-counted frames into the component; the component

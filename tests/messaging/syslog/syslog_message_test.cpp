@@ -40,6 +40,13 @@ TEST(SyslogMessage, SendBytesOfBothLayouts) {
   f.facility = 33;
   f.severity = 9;
   EXPECT_EQ(Build(f).substr(0, 4), "<9>M");
+  // The application name is the TAG of the RFC 3164 layout.
+  f.facility = 4;
+  f.severity = 2;
+  f.appName = "Gr\xc3\xbc\xc3\x9f" "e";
+  EXPECT_EQ(Build(f), "<34>Mar  5 14:07:09 host1 Gr\xc3\xbc\xc3\x9f" "e: su: failed");
+  f.message = "";
+  EXPECT_EQ(Build(f), "<34>Mar  5 14:07:09 host1 Gr\xc3\xbc\xc3\x9f" "e: ");
 
   SyslogOutgoing g;
   g.version = 1;
@@ -146,7 +153,8 @@ TEST(SyslogMessage, ParseTable) {
       {"bsd bad minute", "<13>Mar 5 14:60:09 h x", 1, 5, "Mar  5 14:60:09", "h", "x", false, 0, 0},
       {"bsd no month", "<13>Hello there, world", 1, 5, "", "", "Hello there, world", false, 0, 0},
       {"pri 191", "<191>Oct 11 22:14:15 h x", 23, 7, "Oct 11 22:14:15", "h", "x", true, 0, 0},
-      {"pri above 255 wraps", "<300>Oct 11 22:14:15 h x", 5, 4, "Oct 11 22:14:15", "h", "x", true, 0, 0},
+      {"pri 192 is none", "<192>Oct 11 22:14:15 h x", 1, 5, "", "", "<192>Oct 11 22:14:15 h x", false, -1, 0},
+      {"pri 999 is none", "<999>bad pri", 1, 5, "", "", "<999>bad pri", false, -1, 0},
       {"four-digit pri", "<1911>Oct 11 22:14:15 h x", 1, 5, "", "", "<1911>Oct 11 22:14:15 h x", false, -1, 0},
       {"no pri", "plain text", 1, 5, "", "", "plain text", false, -1, 0},
       {"short bsd", "<13>abcde", 1, 5, "", "", "", false, -1, 0},

@@ -166,6 +166,37 @@ TEST_F(XmppScriptedServer, StreamErrorsAndUnansweredMechanisms) {
   }
 }
 
+// A server stream holding what RFC 6120 keeps out of XMPP is refused with
+// a stream error the server receives.
+TEST_F(XmppScriptedServer, DtdsAndDeepNestingGetAStreamError) {
+  const struct {
+    const char* what;
+    std::string script;
+    const char* text;
+    const char* sent;
+  } cases[] = {
+      {"a DTD ahead of the stream",
+       "until(b\"version='1.0'>\")\nsend(\"<?xml version='1.0'?><!DOCTYPE stream:stream [<!ENTITY e 'x'>]>"
+       "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>\")\n"
+       "until(b'</stream:stream>')\n",
+       "XML data is invalid: a DTD is not allowed in an XMPP stream.",
+       "<stream:error><restricted-xml xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"},
+      {"200,000 nested elements", "open_stream(mechanisms('PLAIN'))\nsend('<a>' * 200000)\nuntil(b'</stream:stream>')\n",
+       "XML data is invalid: elements are nested deeper than the limit of 128.",
+       "<stream:error><policy-violation xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TracingEngine e;
+    std::string log;
+    const int rc = Login(c.script, "*", e, &log);
+    if (rc == -1) GTEST_SKIP() << "python3 did not start";
+    EXPECT_EQ(rc, 603) << e.trail;
+    EXPECT_EQ(e.loginError, c.text);
+    EXPECT_NE(log.find(std::string(c.sent) + "</stream:stream>"), std::string::npos) << log;
+  }
+}
+
 TEST_F(XmppScriptedServer, IqsFromTheServerAreAnsweredSafely) {
   // After the login the server sends a bind result it was not asked for, a
   // ping with a hostile "from" and a disco#info query, then reads the answers.

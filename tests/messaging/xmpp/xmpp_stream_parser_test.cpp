@@ -95,6 +95,49 @@ TEST(XmppStreamParserTest, WrongStreamTagsAndBadXml) {
   EXPECT_EQ(owner.events.size(), 1u);
 }
 
+// Markup RFC 6120 keeps out of a stream ends it with a condition to report.
+TEST(XmppStreamParserTest, DtdsAndDeepNestingAreRefused) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<a>";
+  const struct {
+    const char* what;
+    std::string before;  // ahead of the stream header
+    std::string after;   // after it
+    const char* text;
+    const char* condition;
+  } cases[] = {
+      {"a DTD before the stream", "<?xml version='1.0'?><!DOCTYPE stream:stream>", "",
+       "XML data is invalid: a DTD is not allowed in an XMPP stream.", "restricted-xml"},
+      {"a DTD with an internal subset",
+       "<?xml version='1.0'?><!DOCTYPE stream:stream [<!ENTITY x 'yyyyyyyyyy'>]>", "<message>&x;</message>",
+       "XML data is invalid: a DTD is not allowed in an XMPP stream.", "restricted-xml"},
+      {"a DTD among the stanzas", "", "<!DOCTYPE message><message/>",
+       "XML data is invalid: a DTD is not allowed in an XMPP stream.", "restricted-xml"},
+      {"200,000 nested elements", "", deep, "XML data is invalid: elements are nested deeper than the limit of 128.",
+       "policy-violation"},
+  };
+  for (const auto& c : cases) {
+    Recorder owner;
+    XmppStreamParser parser(&owner);
+    const std::string stream = c.before + std::string(kHeader).substr(c.before.empty() ? 0 : 21) + c.after;
+    EXPECT_EQ(parser.Feed(stream.data(), static_cast<int>(stream.size())), XmppStreamParser::kInvalidXml) << c.what;
+    EXPECT_EQ(Str(parser.lastErrorText), c.text) << c.what;
+    ASSERT_NE(parser.StreamErrorCondition(), nullptr) << c.what;
+    EXPECT_STREQ(parser.StreamErrorCondition(), c.condition) << c.what;
+    for (const std::string& e : owner.events) EXPECT_EQ(e.find("stanza:"), std::string::npos) << c.what;
+  }
+  // 127 levels inside the stream are taken.
+  Recorder owner;
+  XmppStreamParser parser(&owner);
+  std::string stanza;
+  for (int i = 0; i < 127; ++i) stanza += "<a>";
+  for (int i = 0; i < 127; ++i) stanza += "</a>";
+  const std::string stream = kHeader + stanza;
+  EXPECT_EQ(parser.Feed(stream.data(), static_cast<int>(stream.size())), 0) << Str(parser.lastErrorText);
+  EXPECT_EQ(owner.events.size(), 2u);
+  EXPECT_EQ(parser.StreamErrorCondition(), nullptr);
+}
+
 TEST(XmppStreamParserTest, OutgoingCheckWithoutOwnerAndClear) {
   XmppStreamParser parser;
   const std::string stream = std::string(kHeader) + "<presence/>";

@@ -249,6 +249,34 @@ TEST_P(WebDavServers, PropertyUpdates) {
   engine.Depth = 1;
   ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
   EXPECT_EQ(Property("color"), "blue");
+  // A value is text: its markup is escaped and adds no property of its own.
+  // apache keeps the escaped text and writes each byte above ASCII as a
+  // character reference.
+  const struct {
+    const char* value;
+    const char* stored;
+  } values[] = {
+      {"gr\xc3\xbcn & <b>", "gr&#195;&#188;n &amp; &lt;b&gt;"},
+      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;"},
+      {"a \"q\" 'b' >", "a \"q\" 'b' &gt;"},
+  };
+  for (const auto& [value, stored] : values) {
+    SCOPED_TRACE(value);
+    engine.SetPropertyCount(0);
+    engine.AddNamespace("V", "urn:vq:test");
+    engine.SetPropertyCount(1);
+    engine.SetPropertyName(0, "color");
+    engine.SetPropertyNamespaceUri(0, "urn:vq:test");
+    engine.SetPropertyValue(0, value);
+    engine.SetPropertyOperation(0, kDavOperationSet);
+    ASSERT_EQ(engine.PatchProperties(Url("/p.txt").c_str()), 0) << Error();
+    EXPECT_EQ(SentBody().find("<V:evil>"), std::string::npos) << SentBody();
+    engine.SetPropertyCount(0);
+    engine.Depth = 1;
+    ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
+    EXPECT_EQ(Property("color"), stored);
+    EXPECT_EQ(Property("evil"), "<none>");
+  }
 }
 
 TEST_P(WebDavServers, CopyAndMoveWithAnEncodedDestination) {
@@ -296,10 +324,22 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   WebDavClientEngine other;
   other.ResourceData.Assign("intruder");
   EXPECT_NE(other.PutResource(Url("/l.txt").c_str()), 0);
+  // The holder writes and deletes with the token in If; a resource the lock
+  // does not cover gets no If.
+  ASSERT_EQ(Put("/l.txt", "owner's"), 0) << Error();
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + token + ">)\r\n"), std::string::npos)
+      << SentHeaders();
+  ASSERT_EQ(Put("/free.txt", "free"), 0) << Error();
+  EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos) << SentHeaders();
+  ASSERT_EQ(engine.DeleteResource(Url("/free.txt").c_str()), 0) << Error();
+  EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos) << SentHeaders();
+  ASSERT_EQ(engine.GetResource(Url("/l.txt").c_str()), 0) << Error();
+  EXPECT_EQ(std::string(engine.ResourceData.CStr()), "owner's");
   // A second LOCK is a refresh: the token in If, no body.
   engine.SentBody.Clear();
   ASSERT_EQ(engine.LockResource(Url("/l.txt").c_str()), 0) << Error();
-  EXPECT_NE(SentHeaders().find("\r\nIf: (<" + token + ">)\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + token + ">)\r\n"), std::string::npos)
+      << SentHeaders();
   EXPECT_EQ(SentBody(), "");
   EXPECT_EQ(std::string(engine.LockToken.CStr()), token);
   ASSERT_EQ(engine.UnLockResource(Url("/l.txt").c_str()), 0) << Error();
@@ -313,7 +353,13 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
       << SentBody();
   EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos);
   EXPECT_NE(std::string(engine.LockToken.CStr()), token);
-  ASSERT_EQ(engine.UnLockResource(Url("/l.txt").c_str()), 0) << Error();
+  ASSERT_EQ(engine.DeleteResource(Url("/l.txt").c_str()), 0) << Error();  // the holder, while locked
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + std::string(engine.LockToken.CStr()) + ">)\r\n"),
+            std::string::npos)
+      << SentHeaders();
+  int32_t exists = 1;
+  ASSERT_EQ(engine.CheckFileExists(Url("/l.txt").c_str(), exists), 0);
+  EXPECT_EQ(exists, 0);
 }
 
 TEST_P(WebDavServers, CustomRequestIntoTheResponseReader) {

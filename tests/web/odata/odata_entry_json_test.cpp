@@ -135,22 +135,36 @@ TEST(ODataJsonEntry, EditLinkAndETag) {
 }
 
 TEST(ODataJsonEntry, IdTypeAndMetadataLevel) {
+  // The service's @odata.id at any level; without it the read or edit link,
+  // else the set and the key, never the entry's place in the list.
   struct Case {
+    const char* json;
     const char* context;
-    int position;
+    int level;
     const char* id;
   } cases[] = {
-      {"http://h/svc/$metadata#Customers", 3, "http://h/svc/Customers(3)"},
-      {"http://h/svc/$metadata#Customers/$entity", 3, "http://h/svc/Customers(3)/$entity"},
-      {"$metadata#Customers", 1, ""},
-      {"http://h/svc/", 1, ""},
+      {"{\"@odata.id\":\"http://h/svc/Customers(7)\",\"ID\":7}", "http://h/svc/$metadata#Customers", 0,
+       "http://h/svc/Customers(7)"},
+      {"{\"@odata.id\":\"Customers(7)\",\"ID\":7}", "http://h/svc/$metadata#Customers", 2, "Customers(7)"},
+      {"{\"ID\":7}", "http://h/svc/$metadata#Customers", 0, "http://h/svc/Customers(7)"},
+      {"{\"Name\":\"a\",\"id\":\"O'Neil\"}", "http://h/svc/$metadata#Customers", 0,
+       "http://h/svc/Customers('O''Neil')"},
+      {"{\"ID\":7}", "http://h/svc/$metadata#Customers/$entity", 0, "http://h/svc/Customers(7)"},
+      {"{\"@odata.readLink\":\"Customers(8)\",\"ID\":7}", "http://h/svc/$metadata#Customers", 0,
+       "http://h/svc/Customers(8)"},
+      {"{\"@odata.editLink\":\"http://o/C(9)\"}", "http://h/svc/$metadata#Customers", 0, "http://o/C(9)"},
+      {"{\"Name\":\"no key\"}", "http://h/svc/$metadata#Customers", 0, ""},
+      {"{\"ID\":7}", "$metadata#Customers", 0, ""},
+      {"{\"ID\":7}", "http://h/svc/", 0, ""},
   };
   for (const Case& c : cases) {
     ODataEntry entry;
-    LoadJson(entry, "{\"@odata.id\":\"ignored\",\"@odata.type\":\"#NS.C\"}", "/json", 0, c.position, c.context);
-    EXPECT_STREQ(entry.GetId(), c.id) << c.context;
-    EXPECT_STREQ(entry.GetCategory(), "#NS.C");
+    LoadJson(entry, c.json, "/json", c.level, 3, c.context);
+    EXPECT_STREQ(entry.GetId(), c.id) << c.json << " " << c.context;
   }
+  ODataEntry typed;
+  LoadJson(typed, "{\"@odata.type\":\"#NS.C\"}", "/json", 0, 1, "http://h/svc/$metadata#C");
+  EXPECT_STREQ(typed.GetCategory(), "#NS.C");
   ODataEntry full;
   LoadJson(full, "{\"@odata.id\":\"http://h/svc/C(9)\"}", "/json", 1, 1, "http://h/svc/$metadata#C");
   EXPECT_STREQ(full.GetId(), "http://h/svc/C(9)");

@@ -143,6 +143,51 @@ TEST_F(ODataFixture, AutomaticModeReadsVerboseJsonThenAtomPagesToTheEnd) {
   EXPECT_EQ(sink_.entries.size(), 3u);
 }
 
+// Every next link is followed as the service wrote it, whatever its form,
+// and $top is the service's to keep across the pages; an entry's id is its
+// @odata.id, or else is made from its key.
+TEST_F(ODataFixture, NextLinksAreFollowedAsTheyAre) {
+  const struct {
+    const char* style;
+    const char* top;
+    int entries;
+    int pages;
+  } cases[] = {
+      {"token", "", 7, 3},  {"encoded", "", 7, 3}, {"skip", "", 7, 3},
+      {"token", "5", 5, 2}, {"encoded", "5", 5, 2}, {"skip", "5", 5, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " $top=" + c.top);
+    engine_.ServiceRootURI.Assign(Root("v4").c_str());
+    engine_.QuerySkipToken.Clear();
+    engine_.QueryTop.Assign(c.top);
+    engine_.OtherQueryOptions.Assign((std::string("style=") + c.style).c_str());
+    std::vector<std::string> ids;
+    std::vector<std::string> links;
+    int pages = 0;
+    do {
+      links.push_back(engine_.NextLink.Data());
+      engine_.ResourcePath.Assign("People");
+      ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+      ++pages;
+      for (int i = 0; i < engine_.Entries.Count(); ++i) ids.push_back(engine_.Entries.At(i)->GetId());
+    } while (!engine_.QuerySkipToken.IsEmpty() && pages < 10);
+    EXPECT_EQ(pages, c.pages);
+    ASSERT_EQ(static_cast<int>(ids.size()), c.entries);
+    for (int i = 0; i < c.entries; ++i) {
+      const int id = 7 + i;
+      EXPECT_EQ(ids[i], id % 2 ? "urn:people:" + std::to_string(id) : Root("v4") + "/People(" + std::to_string(id) + ")");
+    }
+    // Each page after the first asked for exactly the link of the one before.
+    const std::vector<Request> requests = Requests();
+    ASSERT_GE(requests.size(), static_cast<size_t>(pages));
+    for (int p = 1; p < pages; ++p) {
+      const std::string link = links[p];
+      EXPECT_EQ(Root("v4").substr(0, Root("v4").size() - 3) + requests[requests.size() - pages + p].target, link);
+    }
+  }
+}
+
 TEST_F(ODataFixture, Version3AtomFeedAndEntry) {
   engine_.SetODataVersion(1);
   engine_.ServiceRootURI.Assign(Root("v3").c_str());
@@ -187,7 +232,7 @@ TEST_F(ODataFixture, Version4JsonPagingMetadataAndUpdates) {
   engine_.ResourcePath.Assign("Products");
   ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
   EXPECT_EQ(Last().Header("Accept"), "application/json;odata.metadata=full");
-  EXPECT_EQ(Last().target, "/v4/Products?$expand=Category%2CSupplier&$skiptoken=2%2B1%20%26x");
+  EXPECT_EQ(Last().target, "/v4/Products?$skiptoken=2%2B1%20%26x&$top=2");  // the next link as it is
   EXPECT_EQ(engine_.Entries.Count(), 1);
   EXPECT_TRUE(engine_.QuerySkipToken.IsEmpty());
   EXPECT_EQ(sink_.versionLogs, std::vector<std::string>{"Changing OData Version to 4.0"});

@@ -124,7 +124,8 @@ TEST(ODataResponse, SkipTokenFollowsTheLastPage) {
   } cases[] = {
       {"<link rel=\"next\" href=\"P?$skiptoken=7\"/>", "7"},
       {"<link rel=\"next\" href=\"P?$top=2&amp;$skiptoken=a%2Bb+c&amp;x=1\"/>", "a%2Bb+c"},
-      {"<link rel=\"next\" href=\"P?$skip=2\"/>", ""},
+      {"<link rel=\"next\" href=\"P?$skip=2\"/>", "P?$skip=2"},  // no token: the link marks the page
+      {"<link rel=\"next\" href=\"P?%24skiptoken=8\"/>", "8"},
       {"<link rel=\"previous\" href=\"P?$skiptoken=1\"/>", ""},
       {"<link href=\"P?$skiptoken=1\"/>", ""},
       {"", ""},  // the last page: the loop ends instead of fetching it again
@@ -201,11 +202,11 @@ TEST(ODataResponse, JsonCollectionEntryAndError) {
   EXPECT_EQ(sink.entries[0], "http://h/Products(1)|||W/\"1\"");
   EXPECT_STREQ(e.Entries.At(1)->PropertyAt(0)->Value.Data(), "2");
   // The entries are reused by the next response: nothing of the edit link
-  // and ETag they had stays, and the id comes from the new context.
+  // and ETag they had stays, and the id comes from the new context and key.
   ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"http://h/$metadata#Items\",\"value\":[{\"Id\":5}]}", ""), 0);
   ASSERT_EQ(e.Entries.Count(), 1);
   EXPECT_STREQ(e.Entries.At(0)->GetETag(), "");
-  EXPECT_STREQ(e.Entries.At(0)->GetId(), "http://h/Items(1)");
+  EXPECT_STREQ(e.Entries.At(0)->GetId(), "http://h/Items(5)");
   // The last page clears the token.
   ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"c\",\"value\":[]}", ""), 0);
   EXPECT_STREQ(e.QuerySkipToken.Data(), "");
