@@ -1,0 +1,59 @@
+#include "foundation/core/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace velquor {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// A released large block serves the next large request it can hold, written
+// through whole; never one larger than itself. The test seam still fails
+// such a request, and still sees the block as it is released.
+TEST(LargeBlocks, ReleasedBlockServesTheNextRequestItHolds) {
+  if (kSanitized) GTEST_SKIP() << "released blocks are not kept under AddressSanitizer";
+  memory_test_seam::Reset();
+  char* first = static_cast<char*>(AllocateBlock(24 * kMiB));
+  ASSERT_NE(nullptr, first);
+  std::memset(first, 'a', 24 * kMiB);
+  int observed = 0;
+  memory_test_seam::SetFreeObserver(
+      [](const void*, std::size_t size, void* context) { *static_cast<int*>(context) += size == 24 * kMiB; }, &observed);
+  FreeBlock(first, 24 * kMiB);
+  memory_test_seam::Reset();
+  EXPECT_EQ(1, observed);
+
+  // Larger than the kept block: a block of its own.
+  char* larger = static_cast<char*>(AllocateBlock(32 * kMiB));
+  ASSERT_NE(nullptr, larger);
+  EXPECT_NE(first, larger);
+  // A failing allocation fails even with a block at hand.
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(nullptr, AllocateBlock(20 * kMiB));
+  memory_test_seam::Reset();
+
+  char* again = static_cast<char*>(AllocateBlock(20 * kMiB));
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(first, again);
+  std::memset(again, 'b', 20 * kMiB);
+  EXPECT_EQ('b', again[20 * kMiB - 1]);
+  FreeBlock(again, 20 * kMiB);
+  FreeBlock(larger, 32 * kMiB);
+}
+
+}  // namespace
+}  // namespace velquor
