@@ -50,9 +50,9 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * of one component or of several, may be created, used and destroyed on
  * distinct threads at the same time: they share no state but counters the
  * library updates atomically, the process-wide settings "ZeroMemory" and
- * "UseInternalCryptoAPI", and the released buffers of 8 MB or more (at most
- * four, 1 GiB together), which are kept under a lock for the next large
- * buffer of any object, their pages offered back to the system meanwhile.
+ * "UseInternalCryptoAPI", and the released buffers of 1 MB or more (at most
+ * sixteen, 512 MB together), which are kept under a lock for the next large
+ * buffer of any object instead of going back to the system.
  *
  * Waiting. A socket component's DoEvents runs one wait step: it delivers
  * what is already queued, then waits for socket events at most

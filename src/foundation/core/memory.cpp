@@ -21,8 +21,8 @@ std::atomic<void*> g_free_context{nullptr};
 // size comes from the system as fresh pages, which it hands out one page
 // fault at a time and takes back on release; a kept block is already backed,
 // so a document parsed into a new object after an earlier one has gone costs
-// no page faults. Bounded in number and bytes; a kept block's pages are
-// offered back to the system lazily, which takes them when it needs memory.
+// no page faults. Bounded in number and bytes. (Offering a kept block's
+// pages back to the system lazily cost more on reuse than the faults saved.)
 // Off under AddressSanitizer, so that a use after release is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepLargeBlocks = false;
@@ -35,9 +35,9 @@ constexpr bool kKeepLargeBlocks = true;
 #else
 constexpr bool kKeepLargeBlocks = true;
 #endif
-constexpr std::size_t kLargeBlock = std::size_t{8} << 20;
-constexpr std::size_t kKeptBytes = std::size_t{1} << 30;
-constexpr int kKeptBlocks = 4;
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
+constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
+constexpr int kKeptBlocks = 16;
 
 struct KeptBlock {
   void* block;
@@ -46,12 +46,15 @@ struct KeptBlock {
 
 class LargeBlockStore {
  public:
-  // The smallest kept block of at least size bytes, or null.
+  // The smallest kept block of at least size bytes, or null; none more than
+  // twice as large (a small request does not use up a large block).
   void* Take(std::size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     int best = -1;
     for (int i = 0; i < count_; ++i) {
-      if (kept_[i].size >= size && (best < 0 || kept_[i].size < kept_[best].size)) best = i;
+      if (kept_[i].size >= size && kept_[i].size / 2 <= size && (best < 0 || kept_[i].size < kept_[best].size)) {
+        best = i;
+      }
     }
     if (best < 0) return nullptr;
     void* block = kept_[best].block;
@@ -98,21 +101,6 @@ LargeBlockStore& KeptLargeBlocks() {
   return *store;
 }
 
-// Offers the whole pages inside a kept block back to the system; written
-// again before the system took them, they stay as they are, with no fault.
-void OfferPages(void* block, std::size_t size) {
-#if defined(__linux__) && defined(MADV_FREE)
-  constexpr std::uintptr_t kPage = 4096;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-  const std::uintptr_t end = (start + size) & ~(kPage - 1);
-  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_FREE);
-#else
-  (void)block;
-  (void)size;
-#endif
-}
-
 }  // namespace
 
 void* AllocateBlock(std::size_t size) {
@@ -132,11 +120,7 @@ void FreeBlock(void* block, std::size_t size) {
   if (auto observer = g_free_observer.load(std::memory_order_relaxed)) {
     observer(block, size, g_free_context.load(std::memory_order_relaxed));
   }
-  if (kKeepLargeBlocks && size >= kLargeBlock) {
-    // Offered before it is kept: once kept, another thread may take it.
-    OfferPages(block, size);
-    if (KeptLargeBlocks().Keep(block, size)) return;
-  }
+  if (kKeepLargeBlocks && size >= kLargeBlock && KeptLargeBlocks().Keep(block, size)) return;
   std::free(block);
 }
 

@@ -22,7 +22,8 @@ constexpr bool kSanitized = false;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // A released large block serves the next large request it can hold, written
-// through whole; never one larger than itself. The test seam still fails
+// through whole; never one larger than itself, nor one of less than half its
+// size. The test seam still fails
 // such a request, and still sees the block as it is released.
 TEST(LargeBlocks, ReleasedBlockServesTheNextRequestItHolds) {
   if (kSanitized) GTEST_SKIP() << "released blocks are not kept under AddressSanitizer";
@@ -37,10 +38,13 @@ TEST(LargeBlocks, ReleasedBlockServesTheNextRequestItHolds) {
   memory_test_seam::Reset();
   EXPECT_EQ(1, observed);
 
-  // Larger than the kept block: a block of its own.
+  // Larger than the kept block, or less than half its size: a block of its own.
   char* larger = static_cast<char*>(AllocateBlock(32 * kMiB));
   ASSERT_NE(nullptr, larger);
   EXPECT_NE(first, larger);
+  char* smaller = static_cast<char*>(AllocateBlock(11 * kMiB));
+  ASSERT_NE(nullptr, smaller);
+  EXPECT_NE(first, smaller);
   // A failing allocation fails even with a block at hand.
   memory_test_seam::FailAfter(0);
   EXPECT_EQ(nullptr, AllocateBlock(20 * kMiB));
@@ -53,6 +57,7 @@ TEST(LargeBlocks, ReleasedBlockServesTheNextRequestItHolds) {
   EXPECT_EQ('b', again[20 * kMiB - 1]);
   FreeBlock(again, 20 * kMiB);
   FreeBlock(larger, 32 * kMiB);
+  FreeBlock(smaller, 11 * kMiB);
 }
 
 }  // namespace
