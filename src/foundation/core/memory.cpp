@@ -173,6 +173,8 @@ void SetFreeObserver(FreeObserver observer, void* context) {
   g_free_observer.store(observer, std::memory_order_relaxed);
 }
 
+bool KeepsLargeBlocks() { return kKeepLargeBlocks; }
+
 void Reset() {
   g_fail_countdown.store(-1, std::memory_order_relaxed);
   g_free_observer.store(nullptr, std::memory_order_relaxed);

@@ -7,26 +7,14 @@
 namespace velquor {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // A released large block serves the next large request it can hold, written
 // through whole; never one larger than itself, nor one of less than half its
-// size. The test seam still fails
-// such a request, and still sees the block as it is released.
+// size. The test seam still fails such a request, and still sees the block
+// as it is released.
 TEST(LargeBlocks, ReleasedBlockServesTheNextRequestItHolds) {
-  if (kSanitized) GTEST_SKIP() << "released blocks are not kept under AddressSanitizer";
+  if (!memory_test_seam::KeepsLargeBlocks()) GTEST_SKIP() << "released blocks are not kept under AddressSanitizer";
   memory_test_seam::Reset();
   char* first = static_cast<char*>(AllocateBlock(24 * kMiB));
   ASSERT_NE(nullptr, first);
