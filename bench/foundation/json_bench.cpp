@@ -7,6 +7,9 @@
 // string-heavy (social-media posts with Unicode text and escapes; a product
 // catalogue with long runs of text without escapes) and two number-heavy
 // (polygon coordinates; a mesh of floats and integers).
+// Ours runs twice: the parser reused (the inner path) and, as a host calls
+// it, a fresh component through the C interface with default settings (rows
+// ending in "Capi").
 // Prints our throughput as a ratio of each peer's (the medians when run with
 // --benchmark_repetitions; --benchmark_enable_random_interleaving=true evens
 // out a busy machine), and the geometric mean over the four shaped documents.
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "foundation/json/json_parser.h"
+#include "velquor.h"
 #include "bench_ratio.h"
 
 #if __has_include(<rapidjson/document.h>)
@@ -547,6 +551,25 @@ BENCHMARK(Simdjson_Small)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_Small)->Unit(benchmark::kMillisecond);
 
+// As a host calls it: a fresh component with its default settings (BuildDOM
+// on), no sink, the document set as InputData, Parse, Destroy, all timed.
+bool OursCapiParse(const std::string& doc) {
+  void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
+  const bool ok = json != nullptr && Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.c_str(), 0) == 0 &&
+                  Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr) == 0;
+  Velquor_JSON_Destroy(json);
+  return ok;
+}
+
+void Ours_LargeCapi(benchmark::State& state) {
+  const Inputs& in = Data();
+  for (auto _ : state) {
+    if (!OursCapiParse(in.large)) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.large.size()));
+}
+BENCHMARK(Ours_LargeCapi)->Unit(benchmark::kMillisecond);
+
 // ---- the shaped documents, each parsed whole by ours and the peers ---------
 
 void Ours_Shaped(benchmark::State& state, const ShapedDocument* doc) {
@@ -554,6 +577,13 @@ void Ours_Shaped(benchmark::State& state, const ShapedDocument* doc) {
   for (auto _ : state) {
     if (!OursParse(p, doc->text)) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(p.Root());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
+}
+
+void Ours_ShapedCapi(benchmark::State& state, const ShapedDocument* doc) {
+  for (auto _ : state) {
+    if (!OursCapiParse(doc->text)) state.SkipWithError("parse failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
 }
@@ -598,6 +628,8 @@ void RegisterShaped() {
     benchmark::RegisterBenchmark(("Simdjson_" + name).c_str(), Simdjson_Shaped, &doc)->Unit(benchmark::kMillisecond);
 #endif
     benchmark::RegisterBenchmark(("Ours_" + name).c_str(), Ours_Shaped, &doc)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Ours_" + name + "Capi").c_str(), Ours_ShapedCapi, &doc)
+        ->Unit(benchmark::kMillisecond);
   }
 }
 
@@ -608,27 +640,35 @@ int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     std::vector<std::string> inputs = {"Large", "Small"};
     for (const ShapedDocument& doc : Shaped()) inputs.push_back(doc.name);
-    double logSum = 0;
-    int shaped = 0;
+    // Per input the inner parser's row, then the fresh component's ("Capi").
+    double logSum = 0, capiLogSum = 0;
+    int shaped = 0, capiShaped = 0;
     for (const std::string& input : inputs) {
-      const std::optional<double> ours = reporter.Rate("Ours_" + input);
-      if (!ours) continue;
-      for (const char* peer : {"RapidJSON", "Simdjson"}) {
-        const std::optional<double> p = reporter.Rate(std::string(peer) + "_" + input);
-        if (!p || *p == 0) continue;
-        const bool simd = std::strcmp(peer, "Simdjson") == 0;
-        velquor::bench::PrintRatio(8, input, *ours / *p, simd ? "simdjson DOM" : "RapidJSON DOM");
-        if (simd && input != "Large" && input != "Small") {
-          logSum += std::log(*ours / *p);
-          ++shaped;
+      for (const char* suffix : {"", "Capi"}) {
+        const std::optional<double> ours = reporter.Rate("Ours_" + input + suffix);
+        if (!ours) continue;
+        const bool capi = *suffix != 0;
+        for (const char* peer : {"RapidJSON", "Simdjson"}) {
+          const std::optional<double> p = reporter.Rate(std::string(peer) + "_" + input);
+          if (!p || *p == 0) continue;
+          const bool simd = std::strcmp(peer, "Simdjson") == 0;
+          velquor::bench::PrintRatio(12, input + suffix, *ours / *p, simd ? "simdjson DOM" : "RapidJSON DOM");
+          if (simd && input != "Large" && input != "Small") {
+            (capi ? capiLogSum : logSum) += std::log(*ours / *p);
+            ++(capi ? capiShaped : shaped);
+          }
         }
       }
     }
     for (const ShapedDocument& doc : Shaped()) std::printf("%s %.2f MB; ", doc.name, doc.text.size() / 1048576.0);
     std::printf("\n");
     if (shaped > 0) {
-      velquor::bench::PrintRatio(8, "shaped", std::exp(logSum / shaped), "simdjson DOM, geometric mean of " +
-                                                                            std::to_string(shaped) + " documents");
+      velquor::bench::PrintRatio(12, "shaped", std::exp(logSum / shaped), "simdjson DOM, geometric mean of " +
+                                                                             std::to_string(shaped) + " documents");
+    }
+    if (capiShaped > 0) {
+      velquor::bench::PrintRatio(12, "shapedCapi", std::exp(capiLogSum / capiShaped),
+                                 "simdjson DOM, geometric mean of " + std::to_string(capiShaped) + " documents");
     }
   });
 }

@@ -1,8 +1,11 @@
 // XML reading and writing against libxml2, expat and pugixml in one run: a
 // 50 MB document parsed to a tree and parsed as events (SAX), and a large
 // document written. Every event parser's handlers count start tags and text
-// callbacks. Ours runs as events twice: through the C interface (the text set
-// as InputData and parsed whole, the sink called for every event; setting the
+// callbacks. The tree is built twice by ours: as a host gets it (a fresh
+// component with default settings through the C interface, creating and
+// destroying it timed) and by the C++ reader. Events come three ways: through
+// the C interface on a fresh component and on a reused one (the text set as
+// InputData and parsed whole, the sink called for every event; setting the
 // text is timed) and through the C++ reader fed 64 KiB chunks, as the peers
 // are.
 // pugixml has no event interface; its in-place parse (no tree copies of the
@@ -56,6 +59,23 @@ const std::string& Document() {
 }
 
 // ---- tree ----------------------------------------------------------------------
+
+// As a host calls it: a fresh component with its default settings (BuildDOM
+// on, the input text kept), the document set as InputData, Parse, Destroy.
+void Ours_TreeCapi(benchmark::State& state) {
+  const std::string& doc = Document();
+  for (auto _ : state) {
+    void* xml = Velquor_XML_Create(nullptr, nullptr, 0);
+    if (xml == nullptr || Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0) != 0 ||
+        Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr) != 0) {
+      Velquor_XML_Destroy(xml);
+      state.SkipWithError("parse failed");
+      break;
+    }
+    Velquor_XML_Destroy(xml);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
 
 void Ours_Tree(benchmark::State& state) {
   const std::string& doc = Document();
@@ -141,6 +161,26 @@ void Ours_Sax(benchmark::State& state) {
     }
   }
   Velquor_XML_Destroy(xml);
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// The same on a fresh component per document, BuildDOM the one setting
+// changed from its default, as a host that only reads events would.
+void Ours_SaxCapi(benchmark::State& state) {
+  const std::string& doc = Document();
+  long count = 0;
+  for (auto _ : state) {
+    void* xml = Velquor_XML_Create(CountingSink, &count, 0);
+    if (xml == nullptr || Velquor_XML_Set(xml, VELQUOR_XML_PROP_BUILDDOM, 0, nullptr, 0) != 0 ||
+        Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0) != 0 ||
+        Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr) != 0) {
+      Velquor_XML_Destroy(xml);
+      state.SkipWithError("parse failed");
+      break;
+    }
+    Velquor_XML_Destroy(xml);
+  }
   benchmark::DoNotOptimize(count);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
@@ -299,9 +339,11 @@ void Libxml2_Write(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
+BENCHMARK(Ours_TreeCapi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Pugixml_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Ours_SaxCapi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_SaxReader)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Sax)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -328,8 +370,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("Ours_", 0) != 0) continue;
       const std::string what = name.substr(5);
-      // The C++ reader is one more of ours against the event peers.
-      const std::string peerWhat = what == "SaxReader" ? "Sax" : what;
+      // The fresh C-interface rows and the C++ reader are more of ours
+      // against the same peers.
+      std::string peerWhat = what;
+      for (const char* suffix : {"Capi", "Reader"}) {
+        const size_t n = std::strlen(suffix);
+        if (peerWhat.size() > n && peerWhat.compare(peerWhat.size() - n, n, suffix) == 0) peerWhat.resize(peerWhat.size() - n);
+      }
       static const struct {
         const char* prefix;
         const char* name;

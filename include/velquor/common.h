@@ -49,8 +49,10 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * object to another thread orders the hand-over itself). Distinct objects,
  * of one component or of several, may be created, used and destroyed on
  * distinct threads at the same time: they share no state but counters the
- * library updates atomically and the process-wide settings "ZeroMemory" and
- * "UseInternalCryptoAPI".
+ * library updates atomically, the process-wide settings "ZeroMemory" and
+ * "UseInternalCryptoAPI", and the released buffers of 1 MB or more (at most
+ * sixteen, 512 MB together), which are kept under a lock for the next large
+ * buffer of any object instead of going back to the system.
  *
  * Waiting. A socket component's DoEvents runs one wait step: it delivers
  * what is already queued, then waits for socket events at most
@@ -402,7 +404,8 @@ VELQUOR_API int Velquor_Stream(void* stream, int op, void** args, void* out);
 /* The fourteen functions of component Comp:
  *   StaticInit, StaticDestroy      0; nothing to set up or release.
  *   Create(sink, context, flags)   a new handle (NULL when memory runs out);
- *                                  sink may be NULL, flags are ignored.
+ *                                  sink may be NULL (no events are then
+ *                                  raised), flags are ignored.
  *   Destroy(handle)                0; the handle and every pointer it handed
  *                                  out become invalid.
  *   CheckIndex(handle, prop, i)    280 when i is outside an indexed

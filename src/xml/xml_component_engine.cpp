@@ -85,7 +85,9 @@ uint32_t TextPlace(const char* text, uint32_t length, uint32_t position) {
 // ---- forwarders ----------------------------------------------------------
 
 void XmlParserEventForwarder::ResetForwarding() {
-  parser.handler = this;
+  // Without a host to receive them the parser raises no events at all: it
+  // then also skips the NUL-terminated copies of texts that events need.
+  parser.handler = engine != nullptr && engine->eventsReachHost ? this : nullptr;
   parser.doubleByteMode = CharsetMode;
   errorOnEmptyAttr = 0;
 }

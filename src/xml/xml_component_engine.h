@@ -53,7 +53,8 @@ class XmlComponentEngine;
 // The reader whose parse events call the engine's Fire operations.
 class XmlParserEventForwarder final : public XmlEventForwarder<XmlComponentEngine> {
  public:
-  // Points the parser at this forwarder and takes the reader's per-parse state.
+  // Points the parser at this forwarder (at no handler when no host receives
+  // the events) and takes the reader's per-parse state.
   void ResetForwarding();
 };
 

@@ -28,8 +28,12 @@ struct Engine : XmlComponentEngine {
   }
 };
 
-std::string SaveOf(const std::string& xml, const char* path = "/", bool declaration = false) {
+// eventsReachHost false: as a component whose host gave no sink, which
+// parses without raising events.
+std::string SaveOf(const std::string& xml, const char* path = "/", bool declaration = false,
+                   bool eventsReachHost = true) {
   Engine e;
+  e.eventsReachHost = eventsReachHost;
   if (!declaration) e.includeXmlDeclaration = 0;
   e.inputData.Assign(xml.c_str());
   EXPECT_EQ(0, e.Parse()) << e.lastErrorText.Data();
@@ -80,6 +84,8 @@ TEST(XmlComponentEngine, RoundTripsKeepTheDocument) {
   for (const char* doc : documents) {
     const std::string saved = SaveOf(doc);
     EXPECT_TRUE(XmllintAccepts(saved)) << saved;
+    // Parsed with no events raised, the document is the same.
+    EXPECT_EQ(saved, SaveOf(doc, "/", false, false)) << doc;
     EXPECT_EQ(Canonical(doc), Canonical(saved)) << doc << "\n=> " << saved;
     // What we write parses again in our own parser to the same document.
     EXPECT_EQ(Canonical(saved), Canonical(SaveOf(saved))) << saved;

@@ -62,6 +62,7 @@ void ComponentApiBase::AttachEngine(ComponentBase* base, SocketLevelServices* so
   base_ = base;
   socketLevel_ = socketLevel;
   base_->eventInterface = this;
+  base_->eventsReachHost = sink_ != nullptr;
   base_->productName.Assign(kProductName);
   base_->SetBuildNumber(kBuildNumber);
   base_->ResetErrorState();

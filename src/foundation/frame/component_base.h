@@ -80,6 +80,9 @@ class ComponentBase : public ErrorHolder {
   int8_t CharsetMode = 0;  // header text mode of the XML reader and the mail engines
   // Null when the engine is not held by a component object: every event is then skipped.
   ComponentEventInterface* eventInterface = nullptr;
+  // False when the host gave no sink at Create: no event reaches anyone, so
+  // events are not packed or fired and engines may skip preparing them.
+  bool eventsReachHost = true;
 
  protected:
   ~ComponentBase() = default;

@@ -105,14 +105,15 @@ class Event {
   constexpr int Number() const { return info_.id; }
 
   // Raises the event on the engine's component object (nothing when the
-  // engine has none). Returns 0 whatever the host's handler did. The argument
+  // engine has none or its host gave no sink). Returns 0 whatever the host's
+  // handler did. The argument
   // kinds are the signature's by construction, so nothing is checked per call;
   // an event of integers and strings (by value or by reference) is packed
   // here, in the host's form, and needs no preparing or restoring afterwards
   // beyond taking back the by-reference texts.
   int Fire(ComponentBase& engine, typename Args::Param... args) const {
     if constexpr ((Args::kPacked && ...)) {
-      if (engine.eventInterface == nullptr) return 0;
+      if (engine.eventInterface == nullptr || !engine.eventsReachHost) return 0;
       void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
       engine.eventInterface->FirePackedEvent(info_, engine.CodePage, argv, static_cast<int>(sizeof...(Args)));
       if constexpr (CountStringRefs(kSignature) > 0) {

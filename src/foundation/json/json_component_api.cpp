@@ -131,7 +131,7 @@ struct JsonComponent {
   }
 
   // The parser builds the event texts only for a host that receives them.
-  static void Attach(Engine& e, VelquorSink sink, void*) { e.parser.SetEventsDelivered(sink != nullptr); }
+  static void Attach(Engine& e, VelquorSink, void*) { e.parser.SetEventsDelivered(e.eventsReachHost); }
 };
 
 using JsonComponentApi = ComponentApi<JsonComponent>;

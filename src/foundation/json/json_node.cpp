@@ -9,7 +9,10 @@
 namespace velquor {
 
 namespace {
-constexpr std::size_t kMaxBlock = 64 * 1024;
+// Blocks double up to this size, so that a large tree takes its memory in
+// few steps, and large released blocks are kept for the next tree
+// (memory.h) instead of coming back from the system as fresh pages.
+constexpr std::size_t kMaxBlock = std::size_t{16} << 20;
 }
 
 JsonArena::~JsonArena() {
