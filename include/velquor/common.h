@@ -49,10 +49,8 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  * object to another thread orders the hand-over itself). Distinct objects,
  * of one component or of several, may be created, used and destroyed on
  * distinct threads at the same time: they share no state but counters the
- * library updates atomically, the process-wide settings "ZeroMemory" and
- * "UseInternalCryptoAPI", and the released buffers of 1 MB or more (at most
- * sixteen, 512 MB together), which are kept under a lock for the next large
- * buffer of any object instead of going back to the system.
+ * library updates atomically and the process-wide settings "ZeroMemory" and
+ * "UseInternalCryptoAPI".
  *
  * Waiting. A socket component's DoEvents runs one wait step: it delivers
  * what is already queued, then waits for socket events at most

@@ -41,8 +41,5 @@ void SetFreeObserver(FreeObserver observer, void* context);
 
 void Reset();
 
-// Whether released large blocks are kept for reuse (not under AddressSanitizer).
-bool KeepsLargeBlocks();
-
 }  // namespace memory_test_seam
 }  // namespace velquor
