@@ -86,9 +86,12 @@ class PopClientEngine : public PopMessageReceiver {
  public:
   static constexpr int kDefaultPort = 110;
   static constexpr int kDefaultTimeoutSeconds = 60;
+  // A reply that is not "+", or one the protocol cannot take.
+  static constexpr int kProtocolError = 171;
 
   PopClientEngine() = default;
   ~PopClientEngine() override = default;
+  int ProtocolErrorCode() override { return kProtocolError; }
 
   // The receiver's reset, then the defaults of the fields below. 1 or 0.
   int Reset();

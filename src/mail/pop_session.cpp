@@ -16,7 +16,7 @@ namespace velquor {
 
 namespace {
 
-constexpr int kPopProtocolError = 171;
+constexpr int kPopProtocolError = PopClientEngine::kProtocolError;
 constexpr int kConnectionNotice = 172;
 constexpr int kBusy = 174;
 constexpr int kNoApopTimestamp = 175;

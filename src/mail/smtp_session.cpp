@@ -59,6 +59,8 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
   // Without a verb (the greeting) a reply line delivered during the connect
   // is the answer already.
   int rc = haveVerb || awaitingReply ? SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted) : 0;
+  ReplyBudget budget;
+  budget.startedMs = clockMs();
   for (;;) {
     if (rc) return rc;
     const char* line = reply.CStr();
@@ -66,7 +68,7 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
     const bool continued = reply.Length() >= 4 && line[3] == '-';
     if (continued && CurrentAction == 5) FireExpand(line + 4);
     if (!continued && line[0] != '1') break;
-    rc = WaitForReply();
+    rc = WaitForNextLine(budget);
   }
   const char* line = reply.CStr();
   if (line[0] == '2' || line[0] == '3') {

@@ -90,7 +90,7 @@ int ImapClientEngine::ParseBodyStructure(const char* value) {
     for (int n = 1; *child == '('; ++n) {
       ShortString id;
       id.Format("%d", n);
-      ParseBodyPart(child, id.CStr(), subtype.CStr());
+      if (int rc = ParseBodyPart(child, id.CStr(), subtype.CStr(), 1)) return rc;
       child = p;
       p = ImapNextToken(p);
     }
@@ -140,8 +140,15 @@ int ImapClientEngine::ParseBodyStructure(const char* value) {
   return 0;
 }
 
-int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* multipartMode) {
+int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* multipartMode, int depth) {
   if (part[0] != '(') return 0;
+  // Each level of parts is a level of this call: a server's nesting must
+  // not reach the end of the stack.
+  if (depth > kMaxBodyNesting) {
+    ByteString text;
+    text.Format("IMAP protocol error. The message structure nests deeper than %d parts.", kMaxBodyNesting);
+    return SetError(kImapProtocolError, text.CStr());
+  }
   if (part[1] == '(') {
     char* child = part + 1;
     char* p = ImapNextToken(child);
@@ -150,7 +157,7 @@ int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* mult
     for (int n = 1; *child == '('; ++n) {
       ByteString childId;
       childId.Format("%s.%d", id, n);
-      ParseBodyPart(child, childId.CStr(), subtype.CStr());
+      if (int rc = ParseBodyPart(child, childId.CStr(), subtype.CStr(), depth + 1)) return rc;
       child = p;
       p = ImapNextToken(p);
     }
@@ -200,7 +207,7 @@ int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* mult
     } else {
       inner.Format("%s.1", id);
     }
-    return ParseBodyPart(body, inner.CStr(), multipartMode);
+    return ParseBodyPart(body, inner.CStr(), multipartMode, depth + 1);
   }
   if (std::strncmp(contentType.CStr(), "text/", 5) == 0) p = ImapNextToken(p);  // lines
   p = ImapNextToken(p);                                                           // MD5

@@ -23,6 +23,8 @@ namespace velquor {
 
 // Result codes of the engine.
 constexpr int kImapProtocolError = 311;
+// The deepest nesting of parts a message structure may have.
+constexpr int kMaxBodyNesting = 100;
 constexpr int kImapBusy = 312;
 constexpr int kImapInvalidAction = 313;
 constexpr int kImapNoGmail = 635;
@@ -107,6 +109,7 @@ class ImapClientEngine : public ProtocolClient {
   // 1, or 0 when a step failed.
   int Reset();
   int ResetComponent() override { return Reset() != 0 ? 0 : 1; }
+  int ProtocolErrorCode() override { return kImapProtocolError; }
   int Interrupt() override { return PerformAction(0); }
   // Action 2, then the ID command and the Gmail check.
   int Connect() override;
@@ -202,7 +205,9 @@ class ImapClientEngine : public ProtocolClient {
 
   // ---- Message structure -----------------------------------------------------
   int ParseBodyStructure(const char* value);
-  int ParseBodyPart(char* part, const char* id, const char* multipartMode);
+  // One part of a structure, depth levels down (the top's parts are 1);
+  // past kMaxBodyNesting levels 311.
+  int ParseBodyPart(char* part, const char* id, const char* multipartMode, int depth);
   void RecordPartEncoding(const char* id, const char* encoding);
   void RecordPartCharset(const char* id, const char* charset);
   int AddMessagePart(const char* id, int64_t size, const char* contentType, const char* fileName,

@@ -67,7 +67,8 @@ class RcpClientEngine : public RemoteExecEngine {
   int Download();
   int Upload();
   // 311 with the reply from offset on, or, when the reply is empty and
-  // useErrorOutput, the error output.
+  // useErrorOutput, the error output; a status byte 1 or 2 before the
+  // text is left out.
   int ServerRefused(int offset, bool useErrorOutput);
   // The next answer of an upload's sink as the reply: a zero byte, or the
   // text line after 1 or 2 (with that byte, without its line end). False
