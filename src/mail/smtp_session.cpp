@@ -85,7 +85,7 @@ int SmtpClientEngine::SendHello() {
     // HELO follows a refused EHLO only: after a timeout or a lost
     // connection it would fail again and hide why.
     int rc = SendSmtpCommand("EHLO", Hello.CStr(), false);
-    if (rc != kSmtpProtocolError) return rc;
+    if (rc != kSmtpProtocolError || !IsConnected()) return rc;
   }
   return SendSmtpCommand("HELO", Hello.CStr(), false);
 }

@@ -364,7 +364,7 @@ int ImapClientEngine::ReadBodyLiteral() {
   const bool quoted = word[0] == '"';
   int64_t total = 0;
   if (!quoted) {
-    total = ParseInt64(ImapUnquoteString(word));
+    if (int rc = LiteralLength(ImapUnquoteString(word), total)) return rc;
     if (depth == 0) return 0;
   }
   if (quoted || total <= 0) MessageText.Clear();
@@ -498,17 +498,21 @@ int ImapClientEngine::StreamLiteral() {
   SetAcceptData(true);
   DeliverHeldData();
   bool ok = true;
+  bool closed = false;
   for (int pass = 1; ok && literal_.active; ++pass) {
     ok = Wait(SelectWaitMillis, this) != 0;
     // Data held back by a paused level is read as a READ event would.
     if (ok && literal_.active && pass % kForcedReceiveSteps == 0) ReceiveOnReadEvent();
-    if (ok && literal_.active && !IsConnected()) ok = false;
+    if (ok && literal_.active && !IsConnected()) {
+      ok = false;
+      closed = true;
+    }
   }
   if (!ok) {
     literal_.active = false;
     unsplitBytes = 0;
     SetAcceptData(false);
-    return kInterrupted;
+    return closed ? ServerClosedConnection() : kInterrupted;
   }
   return literal_.rc;
 }

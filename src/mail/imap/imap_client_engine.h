@@ -198,6 +198,9 @@ class ImapClientEngine : public ProtocolClient {
   int FormatAddress(char* entry, ByteString* target, int type);
   int ParseHeaderText(const char* text);
   int ReadHeaderLiteral(bool partHeaders);
+  // The length of a literal from the digits at text (0 when text holds
+  // none). 0, or 311 with the connection closed when they pass 2^63-1.
+  int LiteralLength(const char* text, int64_t& length);
   // One header line of a literal of total bytes; received grows by the
   // bytes of the literal it took (its CR LF only as far as the literal
   // reaches).
@@ -345,7 +348,8 @@ class ImapClientEngine : public ProtocolClient {
   int AnswerContinuation(const char* tag, int& result);
   // The tagged completion test: 0 OK, 311 other completion, -1 not tagged.
   int TaggedCompletion(const char* response, const char* tag);
-  // Collects the literals a line announces into response.
+  // Collects the literals a line announces into response; 311 when one is
+  // out of range or the response would pass kMaxReplyBytes.
   int CollectLiterals(ByteString& response);
   int HandleUntagged(const ByteString& response);
   int Login();

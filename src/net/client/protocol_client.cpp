@@ -31,6 +31,7 @@ int ProtocolClient::Reset() {
   pauseAfterReply = true;
   trailReplies = false;
   replyLineTooLong = false;
+  serverClosed = false;
   connectStatus = 0;
   disconnectCode = 0;
   ConnectionTimeout = 0;
@@ -153,6 +154,7 @@ int ProtocolClient::WaitForReply() {
   reply.Clear();
   awaitingReply = true;
   replyLineTooLong = false;
+  serverClosed = false;
   SetAcceptData(true);
   DeliverHeldData();
   int steps = 0;
@@ -168,7 +170,7 @@ int ProtocolClient::WaitForReply() {
     if (!awaitingReply) break;
     const int rc = CheckReply();
     if (rc != 0) return rc;
-    if (!IsConnected()) return SetError(kInterrupted, "The server closed the connection.");
+    if (!IsConnected()) return ServerClosedConnection();
   }
   if (replyLineTooLong) {
     // The rest of the line is still to come: the connection cannot be read
@@ -183,6 +185,11 @@ int ProtocolClient::WaitForReply() {
   if (!AbsoluteTimeout) StartDeadline();
   if (trailReplies) LogPITrail(kTrailReceived, reply.CStr());
   return 0;
+}
+
+int ProtocolClient::ServerClosedConnection() {
+  serverClosed = true;
+  return SetError(kInterrupted, "The server closed the connection.");
 }
 
 int ProtocolClient::WaitForNextLine(ReplyBudget& budget) {

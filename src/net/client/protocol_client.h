@@ -126,6 +126,9 @@ class ProtocolClient : public TlsClientSocket {
   // that a server sending continuation lines without end cannot hold the
   // call or fill memory.
   int WaitForNextLine(ReplyBudget& budget);
+  // Ends a wait for a reply or for data whose connection the server closed:
+  // 301 "The server closed the connection.", serverClosed set.
+  int ServerClosedConnection();
   // verb, " " + argument unless the argument is empty, then the terminator;
   // an empty verb sends nothing and reads the next reply (a greeting). A
   // verb or argument holding CR or LF is refused before anything is sent
@@ -168,6 +171,9 @@ class ProtocolClient : public TlsClientSocket {
   bool trailReplies = false;
   // The last line was cut off at kMaxReplyLineBytes.
   bool replyLineTooLong = false;
+  // The last wait for a reply or data ended as the server closed the
+  // connection (ServerClosedConnection).
+  bool serverClosed = false;
   int32_t connectStatus = 0;
   ByteString connectStatusText;  // kept
   int32_t disconnectCode = 0;
