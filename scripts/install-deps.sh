@@ -37,7 +37,7 @@ packages=(
   libkrb5-26-heimdal libhdb9-heimdal libkadm5srv8-heimdal libkadm5clnt7-heimdal libkafs0-heimdal
   libotp0-heimdal libsl0-heimdal libedit2 libkdc2-heimdal libgssapi3-heimdal libheimntlm0-heimdal
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
-  postfix dovecot-core dovecot-pop3d dovecot-imapd
+  postfix dovecot-core dovecot-pop3d dovecot-imapd python3-pyftpdlib
   rsyslog rsyslog-gnutls bsdutils libivykis0 libnet1
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client

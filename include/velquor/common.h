@@ -84,7 +84,8 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   "SelectWaitMillis"      milliseconds of one wait step (20)
  *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds
  *   "AbsoluteTimeout"       traffic does not restart the Timeout deadline
- *   "UseIPv6"               True: IPv6 addresses and sockets
+ *   "UseIPv6"               True: IPv6 addresses and sockets (a RemoteHost
+ *                           that is an IPv6 address is one either way)
  *   "UseIPv6Int"            0 IPv4, 1 IPv6, 2 IPv6 with IPv4 at name
  *                           resolution, 3 IPv4 with an IPv6 attempt first
  *   "UseGetAddrInfo"        resolve names with getaddrinfo (True) or the

@@ -204,7 +204,7 @@ extern "C" {
 #define VELQUOR_SMTP_EVENT_TRANSFER 9 /* direction, bytesTransferred (int64 through a pointer), percentDone, text (bytes) */
 
 /* Result codes beside the shared ones and those of the connection level. */
-#define VELQUOR_SMTP_ERR_PROTOCOL 161         /* "SMTP protocol error. " + the reply line + "." */
+#define VELQUOR_SMTP_ERR_PROTOCOL 161         /* "SMTP protocol error. " + the reply line + "."; a line past 1 MiB, a reply of more than 10000 lines or 8 MiB */
 #define VELQUOR_SMTP_ERR_CONNECTION 162       /* Error event only: "Failed to connect: ..." or "Disconnected ..." */
 #define VELQUOR_SMTP_ERR_NO_SENDER 164        /* "Please specify a sender (From)." */
 #define VELQUOR_SMTP_ERR_NO_RECIPIENT 165     /* "Please specify a recipient (To)." */

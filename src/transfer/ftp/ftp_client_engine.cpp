@@ -428,9 +428,19 @@ int FtpClientEngine::Download() {
   ExpectedFileSize = 0;
   int rc = 0;
   if (CalculatePercentDone) {
+    // A server that refuses SIZE (many do in ASCII mode) still sends the
+    // file: it goes without a percentage.
     rc = SendAndReadReply("SIZE", RemoteFile.CStr(), false);
-    if (rc != 0) return rc;
-    ExpectedFileSize = reply.Length() >= 5 ? static_cast<int64_t>(ParseUInt64(reply.CStr() + 4)) : 0;
+    if (rc == kReplyRefused) {
+      ClearLastError();
+      rc = 0;
+    } else if (rc != 0) {
+      return rc;
+    } else if (reply.Length() >= 5) {
+      const char* digits = reply.CStr() + 4;
+      uint64_t size = 0;
+      if (ReadDecimalAtMost(digits, INT64_MAX, size)) ExpectedFileSize = static_cast<int64_t>(size);
+    }
   }
   const int mode = *local == 0 && DownloadStream == nullptr ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
   rc = OpenDataChannel(mode);
