@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/frame/config_setting.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
 #include "transfer/ftp/ftp_trail_engine.h"
@@ -87,30 +86,20 @@ TEST(FtpPeerFaults, ArgumentsWithALineBreakNeverReachVsftpd) {
 TEST(FtpPeerFaults, AsciiModeAgainstRealServers) {
   struct Server {
     const char* name;
-    std::function<std::unique_ptr<void, void (*)(void*)>(const PeerFolder&, int&, std::string&)> start;
+    std::function<std::unique_ptr<FtpPeerServer>(const PeerFolder&)> start;
   };
-  auto proftpd = [](const PeerFolder& folder, int& port, std::string& reason) {
-    auto* p = new Proftpd(folder, false);
-    port = p->ok() ? p->port() : 0;
-    reason = p->reason();
-    return std::unique_ptr<void, void (*)(void*)>(p, [](void* q) { delete static_cast<Proftpd*>(q); });
+  const Server servers[] = {
+      {"proftpd", [](const PeerFolder& folder) { return std::make_unique<Proftpd>(folder, false); }},
+      {"pyftpdlib", [](const PeerFolder& folder) { return std::make_unique<Pyftpdlib>(folder); }},
   };
-  auto pyftpdlib = [](const PeerFolder& folder, int& port, std::string& reason) {
-    auto* p = new Pyftpdlib(folder);
-    port = p->ok() ? p->port() : 0;
-    reason = p->reason();
-    return std::unique_ptr<void, void (*)(void*)>(p, [](void* q) { delete static_cast<Pyftpdlib*>(q); });
-  };
-  const Server servers[] = {{"proftpd", proftpd}, {"pyftpdlib", pyftpdlib}};
   const std::string text = "first line\nsecond line\n\nlast line without end";
   for (const Server& s : servers) {
     SCOPED_TRACE(s.name);
     PeerFolder folder;
     REQUIRE_PEER_FOLDER(folder);
-    int port = 0;
-    std::string reason;
-    auto server = s.start(folder, port, reason);
-    if (port == 0) GTEST_SKIP() << reason;
+    const std::unique_ptr<FtpPeerServer> server = s.start(folder);
+    if (!server->ok()) GTEST_SKIP() << server->reason();
+    const int port = server->port();
     std::ofstream(folder.File("root/pub/text.txt"), std::ios::binary) << text;
     TrailEngine ftp;
     ftp.Aim(port, "anonymous");

@@ -15,7 +15,7 @@
 
 namespace velquor {
 
-class Pyftpdlib {
+class Pyftpdlib : public FtpPeerServer {
  public:
   explicit Pyftpdlib(const peer_test::PeerFolder& folder) {
     if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0) {
@@ -23,7 +23,7 @@ class Pyftpdlib {
       return;
     }
     const std::string root = MakeFtpRoot(folder);
-    port_ = loopback::FreePort();
+    const int port = loopback::FreePort();
     std::ofstream(folder.File("pyftpd.py")) << R"PY(
 import sys
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -34,21 +34,9 @@ authorizer.add_anonymous(sys.argv[1], perm="elradfmw")
 FTPHandler.authorizer = authorizer
 FTPServer(("127.0.0.1", int(sys.argv[2])), FTPHandler).serve_forever(timeout=0.2)
 )PY";
-    if (!process_.Start({"/usr/bin/python3", folder.File("pyftpd.py"), root, std::to_string(port_)},
-                        folder.File("pyftpd.out")) ||
-        !loopback::WaitUntilAccepts(port_)) {
-      reason_ = "pyftpdlib did not start: " + folder.Read("pyftpd.out");
-      port_ = 0;
-    }
+    Run({"/usr/bin/python3", folder.File("pyftpd.py"), root, std::to_string(port)}, folder.File("pyftpd.out"), port,
+        "pyftpdlib");
   }
-  bool ok() const { return port_ > 0; }
-  int port() const { return port_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  peer_test::PeerProcess process_;
-  int port_ = 0;
-  std::string reason_;
 };
 
 }  // namespace velquor
