@@ -221,7 +221,7 @@ int ProtocolClient::OnDataIn(char* data, int length, bool eol) {
   if (replyLineTooLong) return 1;
   // Reply lines are bounded; a stream read without line waits (the stream
   // client's) bounds its buffer itself.
-  if (length > kMaxReplyLineBytes - reply.Length()) {
+  if ((awaitingReply || pauseAfterReply) && length > kMaxReplyLineBytes - reply.Length()) {
     // A line without an end is not kept whole: the wait for it ends here.
     replyLineTooLong = true;
     reply.Clear();

@@ -103,8 +103,9 @@ class ProtocolClient : public TlsClientSocket {
   // ---- Operations ---------------------------------------------------------------
   // Appends received bytes to the reply buffer; a line end completes the
   // reply (and pauses delivery with pause after reply). A line past
-  // kMaxReplyLineBytes ends the wait for it instead; WaitForReply then
-  // closes the connection and fails. 0, or 1 for a line cut off so.
+  // kMaxReplyLineBytes, while a reply is awaited or replies pause delivery,
+  // ends the wait for it instead; WaitForReply then closes the connection
+  // and fails. 0, or 1 for a line cut off so.
   int OnDataIn(char* data, int length, bool eol);
   // Sends every byte, waiting out would-block results in SelectWaitMillis
   // steps (fireProgress: OnTransferProgress after each wait). flags nonzero
