@@ -142,6 +142,8 @@ int PopClientEngine::Config(ConfigSetting* setting, const char*& result) {
 }
 
 int PopClientEngine::SendPopCommand(const char* command, const char* argument, bool masked) {
+  // Refused before the trail shows a command that never goes out.
+  if (int rc = RefuseLineBreaks(command, argument)) return rc;
   if (command != nullptr && *command != '\0') {
     ByteString shown;
     int rc = shown.Assign(masked && (argument == nullptr || *argument == '\0') ? kMaskedSecret : command);

@@ -123,8 +123,13 @@ void ProtocolClient::TrailCommand(const char* verb, const char* argument, TrailA
   LogPITrail(kTrailSent, line.CStr());
 }
 
+int ProtocolClient::RefuseLineBreaks(const char* verb, const char* argument) {
+  if (!HoldsLineBreak(verb) && !HoldsLineBreak(argument)) return 0;
+  return SetError(kFailed, "A command holds a line break.");
+}
+
 int ProtocolClient::SendVerb(const char* verb, const char* argument, const char* terminator, TrailArgument trail) {
-  if (HoldsLineBreak(verb) || HoldsLineBreak(argument)) return SetError(kFailed, "A command holds a line break.");
+  if (int rc = RefuseLineBreaks(verb, argument)) return rc;
   awaitingReply = true;
   reply.Clear();
   SetAcceptData(false);

@@ -138,6 +138,10 @@ class ProtocolClient : public TlsClientSocket {
   // argument as trail says. Then WaitForReply.
   int SendVerb(const char* verb, const char* argument, const char* terminator,
                TrailArgument trail = TrailArgument::kShown);
+  // SendVerb's check, for engines that show the command before sending it:
+  // 0, or -1 "A command holds a line break." when verb or argument (either
+  // may be null) holds CR or LF.
+  int RefuseLineBreaks(const char* verb, const char* argument);
   // Connects and waits until the connection, with its TLS, is usable. 0,
   // the connect report's code with its text, 276 "Peer disconnected", 301.
   int ConnectTo(const char* host, int32_t port);
