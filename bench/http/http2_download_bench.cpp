@@ -57,7 +57,7 @@ void Ours_H2Download1GiB(benchmark::State& state) {
   const std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   velquor::HttpClientEngine http;
   http.Reset();
-  http.SetTimeout(120, true);
+  http.SetTimeout(30, true);
   http.SetHttpVersion("2.0");
   http.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
   velquor::bench::DiscardStream sink;
@@ -103,7 +103,9 @@ void Peer_H2Download1GiB(benchmark::State& state) {
 // "InBufferSize=0": no SO_RCVBUF, the kernel sizes the window as for
 // libcurl) and our local window ("HTTP2LocalWindowSize", 0 the default
 // 2 MiB); 32 MiB is the window libcurl itself announces.
-// The peer ignores them: it pairs with each of ours.
+// The peer ignores them: it pairs with each of ours. The last pair runs 20
+// downloads in a row with the system's buffers, each bounded by the
+// Timeout: a stalled one fails the run.
 BENCHMARK(Ours_H2Download1GiB)
     ->Args({0, 0})
     ->Args({0, 32 << 20})
@@ -118,6 +120,8 @@ BENCHMARK(Peer_H2Download1GiB)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+BENCHMARK(Ours_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 

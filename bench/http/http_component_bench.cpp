@@ -2,7 +2,8 @@
 // interface, to nginx on 127.0.0.1 (started here, in a scratch folder with a
 // fresh certificate): 2,000 GETs of a small file on one kept connection, over
 // https (TLS 1.2) and over plain http, the body taken from each request's
-// events (ours: Transfer, libcurl: its write callback).
+// events (ours: Transfer, libcurl: its write callback); and a 1 GiB
+// download over http written to a file (ours: LocalFile, libcurl: fwrite).
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -23,11 +24,14 @@
 
 #include "bench_ratio.h"
 #include "nginx_server.h"
+#include "sparse_file.h"
 #include "velquor/http/http.h"
 
 namespace {
 
 constexpr int kGets = 2000;
+constexpr int64_t kFileSize = int64_t{1} << 30;
+constexpr int kFileRounds = 3;
 
 
 // nginx serving small.txt over https and http; gone with the run.
@@ -38,6 +42,7 @@ struct Server {
   std::string certificate;  // the PEM text of the server's certificate
   Server() {
     std::ofstream(nginx.Root() + "/small.txt") << "a small body of a few bytes\n";
+    if (!velquor::bench::MakeCachedSparseFile(nginx.Root() + "/big.bin", kFileSize)) return;
     if (!nginx.MakeCertificate()) return;
     certificate = nginx.certificate;
     if (nginx.Start("    listen 127.0.0.1:@PORT0@ ssl;\n    listen 127.0.0.1:@PORT1@;\n"
@@ -125,11 +130,54 @@ void PeerKeptGets(benchmark::State& state, bool https) {
   state.SetItemsProcessed(state.iterations() * kGets);
 }
 
+// A 1 GiB download over http:// written to a file, each side from a fresh
+// object with its defaults: ours with LocalFile, libcurl with its own
+// fwrite into a FILE*. Both write the same path; rounds interleaved.
+void DownloadToFile1GiB(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.plainPort == 0) return state.SkipWithError("nginx did not start");
+  const std::string url = server.Url(false, "/big.bin");
+  const std::string file = server.nginx.dir + "/download.bin";
+  auto size = [&] {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  };
+  auto ours = [&] {
+    unlink(file.c_str());
+    void* http = Velquor_HTTP_Create(nullptr, nullptr, 0);
+    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_LOCALFILE, 0, file.c_str(), 0);
+    void* args[2] = {const_cast<char*>(url.c_str()), nullptr};
+    int lens[2] = {0, 0};
+    const int rc = Velquor_HTTP_Do(http, VELQUOR_HTTP_METHOD_GET, 1, args, lens, nullptr);
+    if (rc != 0) state.SkipWithError(Velquor_HTTP_GetLastError(http));
+    Velquor_HTTP_Destroy(http);
+    if (rc == 0 && size() != kFileSize) state.SkipWithError("the file is not whole");
+    return rc == 0 && size() == kFileSize;
+  };
+  auto peer = [&] {
+    unlink(file.c_str());
+    CURL* curl = curl_easy_init();
+    FILE* out = std::fopen(file.c_str(), "wb");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    const bool ok = out != nullptr && curl_easy_perform(curl) == CURLE_OK;
+    if (out != nullptr) std::fclose(out);
+    curl_easy_cleanup(curl);
+    if (!ok || size() != kFileSize) state.SkipWithError("curl failed");
+    return ok && size() == kFileSize;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kFileRounds, ours, peer)) break;
+  }
+  unlink(file.c_str());
+}
+
 void Ours_KeptHttpsGets(benchmark::State& state) { OursKeptGets(state, true); }
 void Peer_KeptHttpsGets(benchmark::State& state) { PeerKeptGets(state, true); }
 void Ours_KeptHttpGets(benchmark::State& state) { OursKeptGets(state, false); }
 void Peer_KeptHttpGets(benchmark::State& state) { PeerKeptGets(state, false); }
 
+BENCHMARK(DownloadToFile1GiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Ours_KeptHttpsGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Peer_KeptHttpsGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Ours_KeptHttpGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -140,5 +188,8 @@ BENCHMARK(Peer_KeptHttpGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(18, x, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(18, x, ratio, "libcurl writing the same file");
+    });
   });
 }

@@ -10,11 +10,15 @@
 // per second; ours and a peer are measured back to back in rounds, each
 // taking the lead in every other round, and the median of the rounds'
 // ratios is printed as ours/peer.
+// Beside them, 100,000 echoes of a 64-byte message against node's `ws`
+// echo server (Debian's node-ws), ours with its default settings.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,17 +166,8 @@ double RunClient(int port, size_t size, int count) {
 
 // ---- The two servers -------------------------------------------------------------
 
-double MeasureOurs(size_t size, int count) {
-  EchoServer server;
-  server.Reset();
-  server.DefaultTimeout = 10;
-  // The system's own socket buffer sizes (with their autotuning), as Beast.
-  server.InBufferSize = 0;
-  server.OutBufferSize = 0;
-  // Reads of 64 KB rather than the 2 KB line buffer (line mode is off).
-  server.MaxLineLength = 65536;
-  // As the Beast server below: no Nagle delay on the connections.
-  server.TcpNoDelay = true;
+// Our server listening on loopback, its loop turning while the client runs.
+double RunOurs(EchoServer& server, size_t size, int count) {
   server.SetLocalHost("127.0.0.1");
   if (server.SetListening(true) != 0) return -1;
   const int port = server.GetLocalPort();
@@ -184,6 +180,20 @@ double MeasureOurs(size_t size, int count) {
   while (!done) server.DoEvents();
   client.join();
   return seconds;
+}
+
+double MeasureOurs(size_t size, int count) {
+  EchoServer server;
+  server.Reset();
+  server.DefaultTimeout = 10;
+  // The system's own socket buffer sizes (with their autotuning), as Beast.
+  server.InBufferSize = 0;
+  server.OutBufferSize = 0;
+  // Reads of 64 KB rather than the 2 KB line buffer (line mode is off).
+  server.MaxLineLength = 65536;
+  // As the Beast server below: no Nagle delay on the connections.
+  server.TcpNoDelay = true;
+  return RunOurs(server, size, count);
 }
 
 // One echo session of Beast's asynchronous server: read a message, write it
@@ -263,6 +273,62 @@ double MeasurePeerSync(size_t size, int count) {
   return seconds;
 }
 
+// Ours as a host gets it: a fresh server with its defaults, listening on
+// loopback.
+double MeasureOursDefaults(size_t size, int count) {
+  EchoServer server;
+  server.Reset();
+  return RunOurs(server, size, count);
+}
+
+// node's `ws` echo server, one process for the run (it ends with this one).
+struct NodeServer {
+  pid_t pid = -1;
+  int port = 0;
+  std::string script;
+  NodeServer() {
+    if (access("/usr/bin/node", X_OK) != 0 || access("/usr/share/nodejs/ws", R_OK) != 0) return;
+    script = "/tmp/vqwsbench_" + std::to_string(getpid()) + ".js";
+    std::ofstream(script) << "const WebSocket = require('/usr/share/nodejs/ws');\n"
+                             "const wss = new WebSocket.Server({host: '127.0.0.1', port: 0, perMessageDeflate: false},"
+                             " () => console.log('PORT ' + wss.address().port));\n"
+                             "wss.on('connection', (ws) => ws.on('message', (m, b) => ws.send(m, {binary: b})));\n";
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      dup2(out[1], 1);
+      close(out[0]);
+      execl("/usr/bin/node", "node", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) line += c;
+    close(out[0]);
+    if (line.rfind("PORT ", 0) == 0) port = std::atoi(line.c_str() + 5);
+  }
+  ~NodeServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!script.empty()) unlink(script.c_str());
+  }
+};
+
+NodeServer& TheNodeServer() {
+  static NodeServer server;
+  return server;
+}
+
+double MeasurePeerNode(size_t size, int count) {
+  if (TheNodeServer().port <= 0) return -1;
+  return RunClient(TheNodeServer().port, size, count);
+}
+
 }  // namespace
 
 int main() {
@@ -277,22 +343,35 @@ int main() {
     double (*measure)(size_t, int);
     const char* label;
   };
-  for (const Peer& peer : {Peer{"async", MeasurePeerAsync, "Boost.Beast async echo server, same client"},
-                           Peer{"sync", MeasurePeerSync, "Boost.Beast sync echo server, same client"}}) {
-    for (const Load& load : {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}) {
+  struct Pairing {
+    Peer peer;
+    double (*ours)(size_t, int);
+    std::vector<Load> loads;
+  };
+  const Pairing pairings[] = {
+      {Peer{"async", MeasurePeerAsync, "Boost.Beast async echo server, same client"}, MeasureOurs,
+       {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}},
+      {Peer{"sync", MeasurePeerSync, "Boost.Beast sync echo server, same client"}, MeasureOurs,
+       {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}},
+      {Peer{"node", MeasurePeerNode, "node ws echo server, same client"}, MeasureOursDefaults,
+       {Load{"ws_echo_64B_100k", 64, 100000}}},
+  };
+  for (const Pairing& pairing : pairings) {
+    const Peer& peer = pairing.peer;
+    for (const Load& load : pairing.loads) {
       std::vector<double> ratios;
       for (int round = 0; round < kRounds; ++round) {
         // Whichever runs second may find the machine in another state
         // (caches, clock, the neighbours' load): the order alternates.
         double ours = 0, theirs = 0;
         if (round % 2 == 0) {
-          ours = MeasureOurs(load.size, load.count);
+          ours = pairing.ours(load.size, load.count);
           theirs = peer.measure(load.size, load.count);
         } else {
           theirs = peer.measure(load.size, load.count);
-          ours = MeasureOurs(load.size, load.count);
+          ours = pairing.ours(load.size, load.count);
         }
-        std::printf("%s %s round %d: ours %.0f msg/s, Beast %.0f msg/s\n", load.name, peer.name, round + 1,
+        std::printf("%s %s round %d: ours %.0f msg/s, peer %.0f msg/s\n", load.name, peer.name, round + 1,
                     ours > 0 ? load.count / ours : 0, theirs > 0 ? load.count / theirs : 0);
         if (ours > 0 && theirs > 0) ratios.push_back(theirs / ours);
       }

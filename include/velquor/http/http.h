@@ -52,7 +52,7 @@ extern "C" {
  *   "UseWinInetCookies" TF (True). A query-only name given a value and
  *   "KerberosToken" as a query go on to the socket levels. */
 #define VELQUOR_HTTP_PROP_ACCEPT 1 /* text: the Accept header value */
-#define VELQUOR_HTTP_PROP_ALLOWHTTPCOMPRESSION 2 /* bool: gzip and deflate bodies are asked for and decoded (default true) */
+#define VELQUOR_HTTP_PROP_ALLOWHTTPCOMPRESSION 2 /* bool: gzip and deflate (zlib or raw) bodies are asked for and decoded (default true) */
 #define VELQUOR_HTTP_PROP_ATTACHEDFILE 3 /* text: a file sent as the request body after PostData; a name forgets the upload stream */
 #define VELQUOR_HTTP_PROP_AUTHORIZATION 4 /* text: the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
@@ -71,7 +71,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text */
 #define VELQUOR_HTTP_PROP_FIREWALLPORT 19 /* int: 0 the type's default */
 #define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text */
-#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int: 0 never, 1 always, 2 to the same scheme (the low byte of the value) */
+#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD) */
 #define VELQUOR_HTTP_PROP_FROM 22 /* text: the From header */
 #define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text: a verb sent instead of the action's own */
 #define VELQUOR_HTTP_PROP_HTTPVERSION 24 /* text: "1.0", "1.1" (default) or "2.0"; others 202 */
@@ -180,7 +180,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
 #define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept; default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
-#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64 through the value pointer: the most body bytes kept in memory, 0 no limit */
+#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64 through the value pointer: the most body bytes kept in memory, 0 no limit; a compressed body that decodes past it fails with 151 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
 #define VELQUOR_HTTP_PROP_URL 132 /* text: the URL of the next request and its parts */
 #define VELQUOR_HTTP_PROP_URLPATH 133 /* text */
@@ -228,16 +228,16 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_CONNECTION_CLOSED 57 /* the connection closed before the response ended */
 #define VELQUOR_HTTP_ERR_GZIP_HEADER 102 /* a gzip body whose header cannot be read */
 #define VELQUOR_HTTP_ERR_BUSY 143 /* "Busy performing current action." */
-#define VELQUOR_HTTP_ERR_PROTOCOL 151 /* the server's error status, a protocol error, a failed body decoding or a refused redirect */
+#define VELQUOR_HTTP_ERR_PROTOCOL 151 /* the server's error status, a protocol error (a malformed status line, a bare CR or NUL in a header line, an invalid or conflicting Content-Length, a header block with its interim replies past 1 MiB), a failed body decoding or a refused redirect */
 #define VELQUOR_HTTP_ERR_NO_SERVER 152 /* no server in the URL */
 #define VELQUOR_HTTP_ERR_BAD_SCHEME 153 /* a URL scheme other than http and https */
 #define VELQUOR_HTTP_ERR_COOKIE_INDEX 156 /* "Invalid cookie index (out of range)." */
 #define VELQUOR_HTTP_ERR_PROXY_AUTHENTICATION 157 /* the proxy's authentication failed */
 #define VELQUOR_HTTP_ERR_NO_HTTP2 161 /* HTTP/2 was chosen and cannot be used */
 #define VELQUOR_HTTP_ERR_STREAM_RESET 162 /* the HTTP/2 stream was reset */
-#define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing */
+#define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing (a chunk size that is malformed or of 2^62 bytes or more included) */
 #define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length */
-#define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", or an SSLProvider out of range */
+#define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF or LF, and an empty line ends them) */
 #define VELQUOR_HTTP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_HTTP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_HTTP_ERR_LOCAL_FILE 302 /* the LocalFile cannot be opened */

@@ -152,7 +152,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_METHOD_PING 10
 #define VELQUOR_WSCLIENT_METHOD_RESET 11
 #define VELQUOR_WSCLIENT_METHOD_RESETHEADERS 12
-#define VELQUOR_WSCLIENT_METHOD_SEND 13
+#define VELQUOR_WSCLIENT_METHOD_SEND 13 /* bytes: one message (empty bytes, and SENDTEXT of "", an empty message) */
 #define VELQUOR_WSCLIENT_METHOD_SENDBYTES 14
 #define VELQUOR_WSCLIENT_METHOD_SENDFILE 15
 #define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16
@@ -180,7 +180,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_ERR_STORE_TYPE 278         /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WSCLIENT_ERR_SEND_FAILED 4001       /* a frame could not be written */
 #define VELQUOR_WSCLIENT_ERR_CLOSE_FAILED 4002      /* the close frame could not be written */
-#define VELQUOR_WSCLIENT_ERR_PROTOCOL 4003          /* "Invalid handshake packet." (Error event), or a frame that breaks the framing rules */
+#define VELQUOR_WSCLIENT_ERR_PROTOCOL 4003          /* "Invalid handshake packet." (Error event; ConnectTo returns it, Disconnected 1002 follows and the connection closes at once), or a frame that breaks the framing rules (close 1002, 1007 for text that is not UTF-8) */
 #define VELQUOR_WSCLIENT_ERR_NOT_CONNECTED 4004     /* "Action impossible while not connected." */
 #define VELQUOR_WSCLIENT_ERR_NOT_NONBLOCKING 4103   /* "This operation cannot be performed in a non-blocking manner." */
 

@@ -20,8 +20,9 @@ extern "C" {
  * "DisconnectStatusDescription" (the next Disconnect's close frame),
  * "BufferMessage" (fragments delivered as one message), "WaitForCloseResponse",
  * "EnablePermessageDeflate", "Loglevel", "MaxMessageSize" (largest received
- * frame or message, also inflated, default 16 MiB: past it the connection
- * fails with close code 1009), "MaxHandshakeSize" (largest request head,
+ * frame or message, a compressed one by its inflated size, default 16 MiB:
+ * past it the connection fails with close code 1009; an unmasked client
+ * frame fails it with 1002, text that is not UTF-8 with 1007), "MaxHandshakeSize" (largest request head,
  * default 16384: past it 400), and by ConnectionId "MessageLength(id)" (the
  * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
@@ -83,10 +84,10 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* queued sends, then one wait step over every socket */
 #define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* ConnectionId: a blocking send stops */
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* ConnectionId: 0 once the matching pong arrived */
-#define VELQUOR_WSSERVER_METHOD_SEND 8 /* ConnectionId, bytes: one message */
+#define VELQUOR_WSSERVER_METHOD_SEND 8 /* ConnectionId, bytes: one message (empty bytes: an empty message) */
 #define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* ConnectionId, bytes: as SEND */
 #define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* ConnectionId, FileName (blocking connections only, 4103) */
-#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* ConnectionId, text: one text message */
+#define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* ConnectionId, text: one text message (also an empty one) */
 #define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* does nothing, result 0 */
 #define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* stops listening and disconnects every connection */
 #define VELQUOR_WSSERVER_METHOD_STARTLISTENING 14

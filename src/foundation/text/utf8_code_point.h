@@ -1,7 +1,9 @@
-// The UTF-8 form of one code point.
+// The UTF-8 form of one code point, and a check of UTF-8 text that comes
+// in pieces.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/strings/inline_string.h"
 
@@ -28,5 +30,73 @@ inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
   }
   return out.AppendBytes(b, n);
 }
+
+// Checks text given in any number of pieces against RFC 3629: no overlong
+// forms, no surrogates, nothing past U+10FFFF. A code point may be split
+// between pieces; AtBoundary tells whether the text so far ends between
+// code points.
+class Utf8StreamCheck {
+ public:
+  // false once the text holds a byte that cannot be UTF-8 there; stays
+  // false until Reset.
+  bool Feed(const void* data, int length) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < length && valid_; ++i) {
+      const unsigned char c = p[i];
+      if (need_ == 0) {
+        if (c < 0x80) {
+          // A run of ASCII, eight bytes at a time.
+          while (i + 8 <= length) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & UINT64_C(0x8080808080808080)) != 0) break;
+            i += 8;
+          }
+          if (i < length && p[i] >= 0x80) --i;
+          continue;
+        }
+        Start(c);
+      } else if (c < low_ || c > high_) {
+        valid_ = false;
+      } else {
+        low_ = 0x80;
+        high_ = 0xBF;
+        --need_;
+      }
+    }
+    return valid_;
+  }
+  bool AtBoundary() const { return valid_ && need_ == 0; }
+  void Reset() {
+    need_ = 0;
+    valid_ = true;
+  }
+
+ private:
+  // The lead byte c: how many continuation bytes follow and the range of
+  // the first of them.
+  void Start(unsigned char c) {
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      need_ = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      need_ = 2;
+      if (c == 0xE0) low_ = 0xA0;
+      if (c == 0xED) high_ = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need_ = 3;
+      if (c == 0xF0) low_ = 0x90;
+      if (c == 0xF4) high_ = 0x8F;
+    } else {
+      valid_ = false;
+    }
+  }
+
+  int need_ = 0;
+  unsigned char low_ = 0x80;
+  unsigned char high_ = 0xBF;
+  bool valid_ = true;
+};
 
 }  // namespace velquor

@@ -71,6 +71,8 @@ constexpr int kHttpNoServer = 152;
 constexpr int kHttpBadScheme = 153;
 constexpr int kHttpNoHttp2 = 161;
 constexpr int kHttpBadVersion = 202;
+// A request value that holds CR, LF or NUL (or a blank in the method).
+constexpr int kHttpBadValue = 202;
 constexpr int kHttpCannotOpenFile = 302;
 // Error codes of the response road.
 constexpr int kHttpConnectionClosed = 57;
@@ -99,10 +101,17 @@ enum HttpResponseState : uint8_t {
 // filling memory.
 constexpr int64_t kMaxResponseHeaderBytes = 1 << 20;
 
-// A chunk-size line's value: an optional '-', then hexadecimal digits up
-// to the first other byte (so extensions after ';' are skipped), wrapping
-// in 32 bits.
-int32_t ParseHexInt(const char* text, int length);
+// The largest chunk size read; a larger one fails the response.
+constexpr int64_t kMaxChunkSize = (INT64_C(1) << 62) - 1;
+// A chunk-size line: hexadecimal digits, blanks, then an extension after
+// ';' or the end (a final CR allowed). false for anything else and for a
+// size past kMaxChunkSize.
+bool ParseChunkSize(const char* text, int length, int64_t& size);
+// A Content-Length value: one decimal number, or a comma list repeating it.
+// false for a sign, another byte, differing values or overflow.
+bool ParseContentLength(const char* value, int64_t& length);
+// A status code: exactly three digits, 100 or above.
+bool ParseStatusCode(const char* text, int length, int32_t& code);
 // Makes a header block end in exactly one CR LF. 0 or 200.
 int TrimTrailingCrlf(ByteString& text);
 
@@ -246,6 +255,12 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // ---- The response body (http_response_body.cpp) --------------------------------
   // One body segment: counted, decoded, delivered, reported. 0 or a code.
   int ProcessResponseBody(const char* data, int length);
+  // One decoded (or uncoded) piece: counted, written to the target or
+  // TransferredData, reported through Transfer. 0 or a code.
+  int DeliverBodySegment(const char* segment, int segmentLength);
+  // Decodes one slice of a coded body; out points into the decoder. 0, or
+  // the decoding failure (kept in decodeFailure).
+  int DecodeBodySlice(const char* data, int length, const char*& out, int& outLength);
   int LogBody(const char* data, int length, const char* type);
   // Action 4: the request's data emptied.
   virtual int ResetRequest();
@@ -275,6 +290,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int ChoosesHttp2();
 
   // ---- The request head (http_request_head.cpp) ----------------------------------
+  // Refuses, before anything is sent, a method, URL or header value that
+  // would add a line to the request head: 202 naming the value, else 0.
+  int CheckRequestFields(const char* verb);
   int SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine);
   int BuildRequestText(const char* verb, bool hasBody, int32_t finalBlankLine, ByteString& head);
   // The request line's target: the path, or the absolute form through a
@@ -372,11 +390,16 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   uint8_t ChunkedResponse = 0;
   uint8_t ResponseComplete = 0;
   uint8_t ProxyAutoDetect = 0;
-  int32_t ChunkRemaining = 0;
-  // Content coding of the body: 0 none, 1 gzip, 2 deflate (raw).
+  int64_t ChunkRemaining = 0;
+  // Bytes of the interim (1xx) replies and status lines of the current
+  // response, counted with TransferredHeaders against the cap.
+  int64_t interimBytes = 0;
+  // Content coding of the body: 0 none, 1 gzip, 2 deflate (zlib or raw).
   int32_t ContentCoding = 0;
   // The decoder of a coded body; checks a gzip member's CRC-32 and length.
   GzipBufferCodec Decoder;
+  // The first two bytes of a deflate body, which tell zlib from raw.
+  ByteString deflateLead;
   // Set while WaitForResponse waits, so that a close before any status
   // line still ends the response.
   bool awaitingResponse = false;
@@ -584,7 +607,13 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   void KeepSentFile();
   // The response steps of OnDataIn.
   int OnStatusLine(char* data, int length, bool eol);
-  int OnHeaderLine(char* data, int length);
+  int OnHeaderLine(char* data, int length, bool eol);
+  // Whether the header block with adding more bytes passes the cap; when
+  // it does the response fails with 151.
+  bool HeaderBlockTooLarge(int adding);
+  // A response whose framing cannot be trusted: fails with 151 and text,
+  // raises Error, closes the connection. 151.
+  int FramingError(const char* text);
   int OnEndOfHeaders();
   int OnChunkSizeLine(const char* data, int length);
   int OnChunkData(char* data, int length, bool eol);

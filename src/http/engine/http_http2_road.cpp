@@ -206,7 +206,9 @@ int HttpClientEngine::RunHttp2Exchange(const char* verb, bool hasBody) {
   if (const int code = BuildHttp2Headers(verb, hasBody, fields); code != 0) return code;
   if (const int code = Http2.OpenStream(fields, !hasBody); code != 0) {
     if (Http2.lastErrorText.Length() > 0) SetLastErrorText(Http2.lastErrorText.CStr());
-    return code;
+    // A request refused before it went out (an HTTP/2 error code): the
+    // connection stays usable for the next one.
+    return code < 100 ? kHttpProtocolError : code;
   }
   if (hasBody) {
     if (const int code = SendHttp2RequestBody(); code != 0) return code;

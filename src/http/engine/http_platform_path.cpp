@@ -166,6 +166,7 @@ int HttpClientEngine::AddPlatformRequestHeaders(PlatformHttpMessage& message) {
   BytesTransferred = 0;
   DecodedBytes = 0;
   ContentLength = -1;
+  interimBytes = 0;
   SentHeaders.Clear();
   platformPending.Clear();
   ByteString host;

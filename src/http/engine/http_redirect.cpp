@@ -171,11 +171,16 @@ int HttpClientEngine::FollowRedirect(int result) {
   // before the next request.
   for (int i = 0; i < 10; ++i) Wait(0, nullptr);
   Busy = 0;
-  const bool toGet = StatusCode == 303 || (StatusCode == 302 && GetOn302Redirect != 0);
-  if ((action == kHttpPost || action == kHttpPatch) && toGet) {
-    if (UploadStream != nullptr && CloseStreamAfterTransfer) UploadStream->Close();
-    UploadStream = nullptr;
-    action = kHttpGet;
+  // 303 is followed with GET whatever the method (HEAD stays HEAD); 302
+  // turns POST and PATCH into GET when the host asks for it.
+  const bool toGet = (StatusCode == 303 && action != kHttpHead && !HTTPMethod.EqualsIgnoreCase("HEAD")) ||
+                     (StatusCode == 302 && GetOn302Redirect != 0 && (action == kHttpPost || action == kHttpPatch));
+  if (toGet) {
+    if (action != kHttpGet) {
+      if (UploadStream != nullptr && CloseStreamAfterTransfer) UploadStream->Close();
+      UploadStream = nullptr;
+      action = kHttpGet;
+    }
     if (HTTPMethod.Length() > 0 && !HTTPMethod.EqualsIgnoreCase("GET")) HTTPMethod.Clear();
   }
   return PerformAction(action);

@@ -21,7 +21,92 @@ int Line(ByteString& head, const char* name, const char* value) {
   return code;
 }
 
+// CR, LF or NUL in a request value would end its line and start another
+// one (a header or a request of the caller's making).
+bool HoldsLineBreak(const char* text, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\r' || text[i] == '\n' || text[i] == 0) return true;
+  }
+  return false;
+}
+
+// OtherHeaders: lines ended by CR LF or LF; a CR elsewhere or a NUL is
+// refused.
+bool OtherHeadersBreakLines(const ByteString& text) {
+  const char* d = text.Data();
+  const int n = text.Length();
+  for (int i = 0; i < n; ++i) {
+    if (d[i] == 0 || (d[i] == '\r' && (i + 1 == n || d[i + 1] != '\n'))) return true;
+  }
+  return false;
+}
+
+// The length of OtherHeaders up to its first empty line: what follows one
+// is not sent, as it would end the head early.
+int OtherHeadersBeforeEmptyLine(const ByteString& text) {
+  const char* d = text.Data();
+  const int n = text.Length();
+  if (n > 0 && (d[0] == '\n' || (d[0] == '\r' && n > 1 && d[1] == '\n'))) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (d[i] != '\n') continue;
+    int next = i + 1;
+    if (next < n && d[next] == '\r') ++next;
+    if (next < n && d[next] == '\n') return i + 1;
+  }
+  return n;
+}
+
 }  // namespace
+
+int HttpClientEngine::CheckRequestFields(const char* verb) {
+  struct Field {
+    const char* name;
+    const char* text;
+    int length;
+  };
+  auto bytes = [](const char* name, const ByteString& value) { return Field{name, value.Data(), value.Length()}; };
+  auto text = [](const char* name, const ShortString& value) { return Field{name, value.CStr(), value.Length()}; };
+  const char* method = verb != nullptr ? verb : "";
+  const Field fields[] = {
+      {"HTTPMethod", method, static_cast<int>(std::strlen(method))},
+      bytes("URL", URL),
+      bytes("URL", URLPath),
+      text("URL", URLServer),
+      text("Authorization", Authorization),
+      text("ProxyAuthorization", ProxyAuthorization),
+      text("Accept", Accept),
+      text("AcceptEncoding", AcceptEncoding),
+      text("From", From),
+      text("UserAgent", UserAgent),
+      text("IfModifiedSince", IfModifiedSince),
+      text("Referer", Referer),
+      text("Pragma", Pragma),
+      text("Range", Range),
+      bytes("HttpCookies", HttpCookies),
+      bytes("ContentType", ContentType),
+  };
+  const char* refused = nullptr;
+  for (const Field& field : fields) {
+    if (HoldsLineBreak(field.text, field.length)) {
+      refused = field.name;
+      break;
+    }
+  }
+  // A method is one token: a blank would end it inside the request line.
+  if (refused == nullptr && (std::strchr(method, ' ') != nullptr || std::strchr(method, '\t') != nullptr)) {
+    refused = "HTTPMethod";
+  }
+  for (int i = 0; refused == nullptr && i < CookieCount(); ++i) {
+    for (CookieItem item : {kCookieName, kCookieValue}) {
+      const char* value = CookieText(i, item);
+      if (HoldsLineBreak(value, static_cast<int>(std::strlen(value)))) refused = "Cookies";
+    }
+  }
+  if (refused == nullptr && OtherHeadersBreakLines(OtherHeaders)) refused = "OtherHeaders";
+  if (refused == nullptr) return 0;
+  SetLastErrorText("Invalid character in ", refused, ": CR, LF and NUL may not be part of a request value.", "");
+  return kHttpBadValue;
+}
 
 int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t finalBlankLine) {
   if (int code = PrepareRequest(verb); code != 0) return code;
@@ -131,7 +216,8 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
   if (code == 0) code = AppendRequestHeaders(head);
   if (code == 0 && OtherHeaders.Length() > 0) {
     code = TrimTrailingCrlf(OtherHeaders);
-    if (code == 0) code = head.AppendString(OtherHeaders);
+    const int kept = OtherHeadersBeforeEmptyLine(OtherHeaders);
+    if (code == 0) code = head.AppendBytes(OtherHeaders.Data(), kept);
   }
   if (code != 0 || !hasBody) return code;
   if (ContentType.Length() > 0) code = head.AppendFormat("Content-Type: %s\r\n", ContentType.CStr());

@@ -94,6 +94,7 @@ int HttpClientEngine::RunBodyRequest(const char* verb, int32_t flag) { return Ru
 
 int HttpClientEngine::RunVersioned(const char* verb, bool hasBody, int32_t flag) {
   if (const int code = CheckHttpVersion(HTTPVersion.CStr()); code != 0) return code;
+  if (const int code = CheckRequestFields(verb); code != 0) return code;
   if (const int code = NegotiatedVersion.Assign(HTTPVersion.CStr()); code != 0) return code;
   if (!connected) ClearAuxText();
   // The proxy detected for this URL (SetUrl forgot the last one).
@@ -126,6 +127,7 @@ int HttpClientEngine::PrepareRequest(const char* verb) {
   BytesTransferred = 0;
   DecodedBytes = 0;
   ContentLength = -1;
+  interimBytes = 0;
   const bool bypass =
       FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
   if (!(IsVersion(HTTPVersion, "2.0") && NegotiatedVersion.EqualsIgnoreCase("2.0"))) {

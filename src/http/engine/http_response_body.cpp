@@ -60,6 +60,51 @@ void HttpClientEngine::CloseResponseTarget() {
   ResponseTarget.SetUserStream(nullptr, false);
 }
 
+namespace {
+
+// The compressed bytes decoded at a time: one piece of a highly compressed
+// body then inflates to a few megabytes, not to the whole body.
+constexpr int kDecodeSlice = 4096;
+
+// A zlib stream header: deflate method, a window of at most 32 KiB and
+// the check bits (RFC 1950 section 2.2).
+bool IsZlibHeader(unsigned char cmf, unsigned char flg) {
+  return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+}
+
+}  // namespace
+
+int HttpClientEngine::DecodeBodySlice(const char* data, int length, const char*& out, int& outLength) {
+  out = nullptr;
+  outLength = 0;
+  if (decodeFailure != 0) return 0;
+  ByteString joined;
+  if (ContentCoding == 2 && deflateLead.Length() < 2) {
+    // deflate: wait for two bytes, then read them as a zlib header or as
+    // the start of raw deflate.
+    const int take = std::min(length, 2 - deflateLead.Length());
+    if (deflateLead.AppendBytes(data, take) != 0) return kOutOfMemory;
+    if (deflateLead.Length() < 2) return 0;
+    const unsigned char* lead = deflateLead.Bytes();
+    Decoder.Mode = IsZlibHeader(lead[0], lead[1]) ? 1 : 0;
+    if (joined.Assign(deflateLead.Data(), 2) != 0 || joined.AppendBytes(data + take, length - take) != 0) {
+      return kOutOfMemory;
+    }
+    data = joined.Data();
+    length = joined.Length();
+  }
+  const uint8_t* decoded = nullptr;
+  const int code = Decoder.DecompressBuffer(data, length, decoded, outLength);
+  if (code != 0) {
+    outLength = 0;
+    decodeFailure = code == kGzipInvalidHeader ? kHttpGzipHeader : kHttpProtocolError;
+    SetLastErrorText(code == kGzipInvalidHeader ? "The GZIP header is invalid." : "Could not decompress content.");
+    return decodeFailure;
+  }
+  out = reinterpret_cast<const char*>(decoded);
+  return 0;
+}
+
 int HttpClientEngine::ProcessResponseBody(const char* data, int length) {
   if (length < 0) length = 0;
   // The body of a redirect that will be followed is dropped. A framed one
@@ -75,25 +120,25 @@ int HttpClientEngine::ProcessResponseBody(const char* data, int length) {
     if (ResponseState == kBody && ContentLength >= 0 && BytesTransferred >= ContentLength) EndResponse();
     return 0;
   }
-  BytesTransferred += length;
-  const char* segment = data;
-  int segmentLength = length;
-  if (ContentCoding != 0) {
-    if (decodeFailure != 0) {
-      segmentLength = 0;
-    } else {
-      const uint8_t* out = nullptr;
-      int outLength = 0;
-      const int code = Decoder.DecompressBuffer(data, length, out, outLength);
-      if (code != 0) {
-        decodeFailure = code == kGzipInvalidHeader ? kHttpGzipHeader : kHttpProtocolError;
-        SetLastErrorText(code == kGzipInvalidHeader ? "The GZIP header is invalid." : "Could not decompress content.");
-        return decodeFailure;
-      }
-      segment = reinterpret_cast<const char*>(out);
-      segmentLength = outLength;
-    }
+  if (ContentCoding == 0) {
+    BytesTransferred += length;
+    return DeliverBodySegment(data, length);
   }
+  // A coded body is decoded and delivered slice by slice.
+  int at = 0;
+  do {
+    const int take = std::min(length - at, kDecodeSlice);
+    BytesTransferred += take;
+    const char* segment = nullptr;
+    int segmentLength = 0;
+    if (const int code = DecodeBodySlice(data + at, take, segment, segmentLength); code != 0) return code;
+    at += take;
+    if (const int code = DeliverBodySegment(segment, segmentLength); code != 0) return code;
+  } while (at < length && ResponseState != kResponseFailed);
+  return 0;
+}
+
+int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength) {
   DecodedBytes += segmentLength;
   LogBody(segment, segmentLength, "ResponseBody");
   int result = 0;
@@ -116,6 +161,12 @@ int HttpClientEngine::ProcessResponseBody(const char* data, int length) {
     if (take > 0 && TransferredData.AppendBytes(segment, take) != 0) {
       FireError(kOutOfMemory, "Error appending to TransferredData.");
       result = kOutOfMemory;
+    }
+    if (result == 0 && take < segmentLength && ContentCoding != 0) {
+      // A coded body is not inflated past the limit: what a small body
+      // would decode to is unbounded.
+      decodeFailure = kHttpProtocolError;
+      return FramingError("The decoded response body is larger than TransferredDataLimit.");
     }
   }
   if (StatusCode != 401 && StatusCode != 407) {

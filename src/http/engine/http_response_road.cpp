@@ -40,18 +40,51 @@ void ReadTransferCodings(const char* value, ShortString& last, int32_t& coding) 
 
 }  // namespace
 
-int32_t ParseHexInt(const char* text, int length) {
+bool ParseChunkSize(const char* text, int length, int64_t& size) {
+  size = 0;
   int i = 0;
-  const bool negative = length > 0 && text[0] == '-';
-  if (negative) ++i;
-  uint32_t value = 0;
   for (; i < length; ++i) {
     const int digit = HexDigitValue(static_cast<unsigned char>(text[i]));
     if (digit < 0) break;
-    value = value * 16u + static_cast<uint32_t>(digit);
+    if (size > (kMaxChunkSize >> 4)) return false;
+    size = size * 16 + digit;
   }
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
+  if (i == 0 || size > kMaxChunkSize) return false;
+  // After the digits: blanks, then an extension after ';' or the end.
+  while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i == length || text[i] == ';' || (text[i] == '\r' && i == length - 1);
+}
+
+bool ParseContentLength(const char* value, int64_t& length) {
+  // One decimal number, or a list of that same number (a field repeated
+  // by a proxy and joined); a sign, another byte or a second value fails.
+  length = -1;
+  const char* p = value;
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p < '0' || *p > '9') return false;
+    int64_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      const int digit = *p - '0';
+      if (n > (INT64_MAX - digit) / 10) return false;
+      n = n * 10 + digit;
+    }
+    if (length >= 0 && n != length) return false;
+    length = n;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == 0) return true;
+    if (*p++ != ',') return false;
+  }
+}
+
+bool ParseStatusCode(const char* text, int length, int32_t& code) {
+  code = 0;
+  if (length != 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    code = code * 10 + (text[i] - '0');
+  }
+  return code >= 100;
 }
 
 int TrimTrailingCrlf(ByteString& text) {
@@ -87,7 +120,12 @@ int HttpClientEngine::OnDataIn(char* data, int length, bool eol) {
         ResponseState = kAwaitStatus;
         return OnStatusLine(data, length, eol);
       }
-      if (length > 1) return ProtocolClient::OnDataIn(data, length, eol);
+      // An interim reply's fields are dropped, counted within the cap of
+      // the header block.
+      if (length > 1) {
+        interimBytes += length;
+        return HeaderBlockTooLarge(0) ? kHttpProtocolError : 0;
+      }
       ResponseState = kAwaitStatus;
       StatusLine.Clear();
       TransferredHeaders.Clear();
@@ -97,7 +135,7 @@ int HttpClientEngine::OnDataIn(char* data, int length, bool eol) {
     case kHeaders:
       if (eol && length > 0 && data[length - 1] == '\r') --length;
       if (length == 0) return eol ? OnEndOfHeaders() : 0;
-      return OnHeaderLine(data, length);
+      return OnHeaderLine(data, length, eol);
     case kBody:
       // Bytes past a known length are not part of this body.
       if (ContentLength >= 0 && length > ContentLength - BytesTransferred) {
@@ -144,7 +182,12 @@ int HttpClientEngine::OnStatusLine(char* data, int length, bool eol) {
   }
   LogVerbose("", "Response Received", "Info");
   ResponseState = kHeaders;
+  interimBytes += length;
+  if (HeaderBlockTooLarge(0)) return kHttpProtocolError;
   if (eol && data[length - 1] == '\r') --length;
+  if (!eol || std::memchr(data, '\r', length) != nullptr || std::memchr(data, 0, length) != nullptr) {
+    return FramingError("The status line is malformed (a bare CR, a NUL or no line end).");
+  }
   if (const int code = StatusLine.Assign(data, length); code != 0) return code;
   LogVerbose("Status Line: ", StatusLine.CStr(), "Info");
   const char* line = StatusLine.CStr();
@@ -155,26 +198,43 @@ int HttpClientEngine::OnStatusLine(char* data, int length, bool eol) {
   if (code == 0 && blank != nullptr) {
     const char* number = blank + 1;
     const char* next = std::strchr(number, ' ');
-    ShortString digits;
-    code = digits.Assign(number, next != nullptr ? static_cast<int>(next - number) : static_cast<int>(std::strlen(number)));
-    StatusCode = ParseInt32(digits.CStr());
+    const int digits = next != nullptr ? static_cast<int>(next - number) : static_cast<int>(std::strlen(number));
+    if (!ParseStatusCode(number, digits, StatusCode)) blank = nullptr;
     if (code == 0 && next != nullptr) code = StatusText.Assign(next + 1);
   }
   if (code != 0) return code;
-  if (StatusCode == 101 || StatusCode < 100 || StatusCode > 199) {
+  if (blank == nullptr) return FramingError("The status line holds no three-digit status code.");
+  if (StatusCode == 101 || StatusCode > 199) {
     FireStatus(ResponseVersion.CStr(), StatusCode, StatusText.CStr());
   } else {
     ResponseState = kInterim;
   }
+  // Only the latest status line stays in the reply text.
+  reply.Clear();
   return ProtocolClient::OnDataIn(data, length, eol);
 }
 
-int HttpClientEngine::OnHeaderLine(char* data, int length) {
-  if (TransferredHeaders.Length() + length + 2 > kMaxResponseHeaderBytes) {
-    TlsClientSocket::SetConnected(false, 0);
-    FailResponse(kHttpProtocolError, "The response header block is too large.");
-    FireError(kHttpProtocolError, lastErrorText.CStr());
-    return kHttpProtocolError;
+bool HttpClientEngine::HeaderBlockTooLarge(int adding) {
+  if (TransferredHeaders.Length() + interimBytes + adding <= kMaxResponseHeaderBytes) return false;
+  FramingError("The response header block is too large.");
+  return true;
+}
+
+int HttpClientEngine::FramingError(const char* text) {
+  // The bytes that follow cannot be read as this response or a next one.
+  TlsClientSocket::SetConnected(false, 0);
+  FailResponse(kHttpProtocolError, text);
+  FireError(kHttpProtocolError, lastErrorText.CStr());
+  return kHttpProtocolError;
+}
+
+int HttpClientEngine::OnHeaderLine(char* data, int length, bool eol) {
+  if (HeaderBlockTooLarge(length + 2)) return kHttpProtocolError;
+  // A CR or NUL inside the line: a field value may hold neither, and bare
+  // CR line ends would join the fields into one.
+  const int inner = eol ? length : length - 1;
+  if ((inner > 0 && std::memchr(data, '\r', inner) != nullptr) || std::memchr(data, 0, length) != nullptr) {
+    return FramingError("A response header line holds a bare CR or a NUL.");
   }
   if (int code = TransferredHeaders.AppendBytes(data, length); code != 0) return code;
   if (int code = TransferredHeaders.AppendText("\r\n"); code != 0) return code;
@@ -191,7 +251,10 @@ int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value)
   if (std::strcmp(name, ":status") == 0) {
     // HTTP/2: the status line is built from the field.
     if (int code = ResponseVersion.Assign(HTTPVersion.CStr()); code != 0) return code;
-    StatusCode = ParseInt32(value);
+    if (!ParseStatusCode(value, static_cast<int>(std::strlen(value)), StatusCode)) {
+      StatusCode = 0;
+      return FailResponse(kHttpProtocolError, "The :status field holds no three-digit status code.");
+    }
     if (int code = StatusText.Assign(Http2Session::StatusReasonPhrase(StatusCode)); code != 0) return code;
     StatusLine.Clear();
     if (int code = StatusLine.AppendFormat("HTTP/%s %s %s", ResponseVersion.CStr(), value, StatusText.CStr()); code != 0) {
@@ -208,7 +271,13 @@ int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value)
   if (Is(name, "Content-Type")) {
     if (int code = ResponseContentType.Assign(value); code != 0) return code;
   } else if (Is(name, "Content-Length")) {
-    ContentLength = static_cast<int64_t>(ParseUInt64(value));
+    // A negative or malformed length, or two that differ, leave the end of
+    // the body unknown: the response fails and the connection closes.
+    int64_t length = -1;
+    if (!ParseContentLength(value, length) || (ContentLength >= 0 && length != ContentLength)) {
+      return FramingError("The response has an invalid or conflicting Content-Length.");
+    }
+    ContentLength = length;
   } else if (Is(name, "Transfer-Encoding")) {
     // Chunked as the final coding frames the body; a gzip or deflate
     // transfer coding before it is undone like a content coding.
@@ -239,7 +308,10 @@ int HttpClientEngine::ProcessResponseHeader(const char* name, const char* value)
 int HttpClientEngine::StartDecoder(int32_t coding) {
   ResetDecoder();
   ContentCoding = coding;
+  // deflate: the zlib form, or raw deflate when the first two bytes are
+  // no zlib header; decided once they are in.
   Decoder.Mode = coding == 1 ? 2 : 0;
+  deflateLead.Clear();
   return 0;
 }
 
@@ -287,16 +359,15 @@ int HttpClientEngine::OnChunkSizeLine(const char* data, int length) {
   if (length < 1 || HexDigitValue(static_cast<unsigned char>(data[0])) < 0) {
     return ChunkError("Illegal or missing hexadecimal sequence in chunked-encoding.");
   }
-  const int32_t size = ParseHexInt(data, length);
+  int64_t size = 0;
+  if (!ParseChunkSize(data, length, size)) return ChunkError("Invalid chunk size in chunked-encoding.");
   ChunkRemaining = size;
   ResponseState = size >= 1 ? kChunkData : kChunkTrailer;
-  if (size < 1) ChunkRemaining = 0;
   return 0;
 }
 
 int HttpClientEngine::OnChunkData(char* data, int length, bool eol) {
-  const int32_t r = ChunkRemaining;
-  const int64_t left = static_cast<int64_t>(r) - length;
+  const int64_t left = ChunkRemaining - length;
   if (!eol) {
     if (left == -1 && length > 0 && data[length - 1] == '\r') {
       // The CR of the closing CR LF, cut from its LF by the line limit.
@@ -307,12 +378,12 @@ int HttpClientEngine::OnChunkData(char* data, int length, bool eol) {
     }
     // A piece longer than the chunk without its closing CR LF.
     if (left < 0) return ChunkError("Malformed encoding found in chunked-encoding.");
-    ChunkRemaining = static_cast<int32_t>(left);
+    ChunkRemaining = left;
     return ProcessResponseBody(data, length);
   }
   if (left > 1) {
     // The CR LF belonged to the data.
-    ChunkRemaining = static_cast<int32_t>(left - 2);
+    ChunkRemaining = left - 2;
     if (int code = ProcessResponseBody(data, length); code != 0) return code;
     return ProcessResponseBody("\r\n", 2);
   }

@@ -63,7 +63,7 @@ class Http2Frame : public ErrorHolder {
   // with the reason in ErrorText and out unchanged when Payload is longer
   // than kMaxPayloadSize or than PeerMaxFrameSize; 200. A HEADERS frame
   // refused so has been through the HPACK encoder already: its table holds
-  // fields the peer never saw, so the connection cannot go on.
+  // fields the peer never saw, which the sender must reset.
   virtual int Encode(ByteString& out);
   // Fills the header fields and Payload from one whole frame. 0; 6 when the
   // data is shorter than the header or than the length it announces.

@@ -249,13 +249,17 @@ int Http2Session::ConsumeReceiveWindows(int length, bool ownStream) {
   const int32_t local = std::max<int32_t>(c.LocalWindowSize, 2);
   const int32_t threshold = local / 2;
   c.ReceiveWindow = ClampWindow(static_cast<int64_t>(c.ReceiveWindow) - length);
+  // The stream's and the connection's updates go out in one write: sent
+  // apart, the second small segment waits for the first one's ACK (Nagle),
+  // while the server waits for it with its window spent.
+  ByteString updates;
   if (ownStream) {
     ReceiveWindow = ClampWindow(static_cast<int64_t>(ReceiveWindow) - length);
     if (ReceiveWindow <= threshold && State != kHttp2Closed && State != kHttp2ReservedLocal) {
       Http2WindowUpdateFrame update;
       update.StreamId = static_cast<uint32_t>(StreamId);
       update.WindowSizeIncrement = static_cast<uint32_t>(static_cast<int64_t>(local) - ReceiveWindow);
-      if (const int rc = SendWindowUpdate(update); rc != 0) return rc;
+      if (const int rc = update.Encode(updates); rc != 0) return rc;
       ReceiveWindow = local;
     }
   }
@@ -264,10 +268,14 @@ int Http2Session::ConsumeReceiveWindows(int length, bool ownStream) {
     update.StreamId = 0;
     update.WindowSizeIncrement = static_cast<uint32_t>(static_cast<int64_t>(local) - c.ReceiveWindow);
     // The connection's window is refilled in every stream state.
-    if (const int rc = SendFrame(update); rc != 0) return rc;
+    ByteString frame;
+    if (const int rc = update.Encode(frame); rc != 0) return rc;
+    if (updates.AppendString(frame) != 0) return kOutOfMemory;
     c.ReceiveWindow = local;
   }
-  return 0;
+  if (updates.IsEmpty()) return 0;
+  if (c.GetLogLevel() >= 3) c.LogDebug("Send HTTP/2 Frame type is WindowUpdateFrame(8).", "HTTP2");
+  return c.SendRaw(updates.Data(), updates.Length());
 }
 
 int Http2Session::DeliverFields(const PackedStringList& fields, bool endHeaders) {
@@ -564,6 +572,46 @@ int Http2Session::SendFrame(Http2Frame& frame) {
   return Connection->SendRaw(bytes.Data(), bytes.Length());
 }
 
+int Http2Session::SendHeaderBlock(Http2HeadersFrame& frame) {
+  if (Connection == nullptr) return 0;
+  Http2Connection& c = *Connection;
+  ByteString wire;
+  if (const int rc = frame.Encode(wire); rc != 0) {
+    // A block refused once encoded left fields in the encoder's table that
+    // the peer never saw: both tables start afresh with the next block.
+    if (!frame.HeaderBlockFragment.IsEmpty()) {
+      c.EncoderTable.Clear();
+      c.EncoderSmallestLimit = 0;
+    }
+    return rc;
+  }
+  // A block longer than the peer's frame size goes on in CONTINUATION
+  // frames; END_HEADERS marks the last.
+  const ByteString& block = frame.HeaderBlockFragment;
+  const int most = std::max<int32_t>(c.MaxFrameSize, 1);
+  if (wire.Length() - 9 > most) {
+    wire.Clear();
+    for (int at = 0; at < block.Length();) {
+      const int n = std::min(most, block.Length() - at);
+      Http2Frame piece;
+      piece.Type = at == 0 ? kHttp2Headers : kHttp2Continuation;
+      piece.Flags = (at == 0 ? frame.Flags & kHttp2FlagEndStream : 0) | (at + n >= block.Length() ? kHttp2FlagEndHeaders : 0);
+      piece.StreamId = frame.StreamId;
+      ByteString one;
+      if (piece.Payload.Assign(block.Data() + at, n) != 0 || piece.Encode(one) != 0 || wire.AppendString(one) != 0) {
+        return kOutOfMemory;
+      }
+      at += n;
+    }
+  }
+  if (c.GetLogLevel() >= 3) {
+    ByteString text;
+    text.Format("Send HTTP/2 Frame type is %s(%d).", FrameTypeName(frame.Type), frame.Type);
+    c.LogDebug(text.CStr(), "HTTP2");
+  }
+  return c.SendRaw(wire.Data(), wire.Length());
+}
+
 int Http2Session::SendHeaders(const PackedStringList& fields, bool endStream) {
   if (fields.Count() % 2 != 0) {
     FormatError("PROTOCOL_ERROR: Send Headers Frame headersSize is {0}.", fields.Count());
@@ -576,10 +624,13 @@ int Http2Session::SendHeaders(const PackedStringList& fields, bool endStream) {
   const int32_t level = Connection != nullptr ? Connection->GetLogLevel() : 0;
   if (level >= 1 && Connection != nullptr) Connection->LogDebug("Sending Headers:", "Info");
   RequestHeaders.Clear();
+  // The header list size as the peer counts it (RFC 7540 section 6.5.2).
+  int64_t listSize = 0;
   for (int i = 0; i + 1 < fields.Count(); i += 2) {
     const char* name = fields.GetItem(i);
     const char* value = fields.GetItem(i + 1);
     if (Http2HeadersFrame::IsConnectionSpecificHeader(name, value)) continue;
+    listSize += fields.GetItemLength(i) + fields.GetItemLength(i + 1) + 32;
     ByteString lower;
     if (lower.Assign(name, fields.GetItemLength(i)) != 0 || lower.ToLowerAscii() != 0) return kOutOfMemory;
     if (RequestHeaders.AppendBytes(lower.Data(), lower.Length()) != 0 ||
@@ -592,11 +643,19 @@ int Http2Session::SendHeaders(const PackedStringList& fields, bool endStream) {
       Connection->LogDebug(line.CStr(), "RequestHeaders");
     }
   }
+  // A list above what the peer takes is refused before the encoder sees
+  // it: the connection's compression state stays as the peer knows it, and
+  // only this request fails.
+  if (Connection != nullptr && Connection->MaxHeaderListSize > 0 && listSize > Connection->MaxHeaderListSize) {
+    FormatError("The request's header list of {0} bytes is above the peer's limit of {1} bytes.", listSize,
+                Connection->MaxHeaderListSize);
+    return Refuse(kHttp2RefusedStream);
+  }
   Http2HeadersFrame frame(this);
   frame.UseHuffman = true;
   frame.Flags = kHttp2FlagEndHeaders | (endStream ? kHttp2FlagEndStream : 0);
   frame.StreamId = static_cast<uint32_t>(StreamId);
-  if (const int rc = SendFrame(frame); rc != 0) {
+  if (const int rc = SendHeaderBlock(frame); rc != 0) {
     if (!frame.ErrorText.IsEmpty()) {
       ErrorText.CopyFrom(frame.ErrorText);
       Refuse(rc);
@@ -654,14 +713,6 @@ int Http2Session::WaitForSendWindow(int length) {
     }
   }
   return 0;
-}
-
-int Http2Session::SendWindowUpdate(Http2WindowUpdateFrame& frame) {
-  if (State == kHttp2ReservedLocal || State == kHttp2Closed) {
-    FormatError("PROTOCOL_ERROR: Send WindowUpdate Frame with error state {0}.", StateName(State));
-    return Refuse(kHttp2ProtocolError);
-  }
-  return SendFrame(frame);
 }
 
 int Http2Session::SendSettings(Http2SettingsFrame& frame) {

@@ -88,7 +88,10 @@ class Http2Session {
   // wait step ends first, 1 when the stream ends meanwhile.
   int WaitForSendWindow(int length);
   int SendFrame(Http2Frame& frame);
-  int SendWindowUpdate(Http2WindowUpdateFrame& frame);
+  // The HEADERS frame of the request, followed by CONTINUATION frames when
+  // the block is longer than the peer's frame size. A block refused after
+  // encoding resets both HPACK tables for the next block. 0 or a code.
+  int SendHeaderBlock(Http2HeadersFrame& frame);
   int SendSettings(Http2SettingsFrame& frame);
   int SendRstStream();
   // A PING whose payload is the millisecond clock as "%08X".

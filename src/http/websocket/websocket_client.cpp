@@ -211,6 +211,7 @@ int WebSocketClient::SetOpen(bool on) {
     StopDirectReceive();
     receiveBuffer.Clear();
     receiveFrame.Clear();
+    textCheck.Reset();
     compressedPending.Clear();
     outputQueue.Clear();
     deflateActive = 0;
@@ -247,15 +248,20 @@ int WebSocketClient::SetOpen(bool on) {
       state = kWsClientOpen;
       OnSocketWritable();
     } else {
+      // A reply that does not complete the handshake fails the connection:
+      // no frame goes either way, and what the server sent behind it is
+      // never read.
       FireError(kWsInvalidHandshake, "Invalid handshake packet.");
       FireConnectionStatus("Websocket connection broken.", 1002, "Protocol Error");
       closeCode = 1002;
       closeReason.Assign("Protocol Error");
-      if (int sent = SendClose(1002, "Protocol Error"); sent != 0) {
-        state = kWsClientClosed;
-        return sent;
-      }
       state = kWsClientClosing;
+      TlsClientSocket::SetConnected(false, 0);
+      if (state != kWsClientClosed) {
+        state = kWsClientClosed;
+        OnWebSocketClosed(closeCode, closeReason.CStr());
+      }
+      return SetError(kWsInvalidHandshake, "Invalid handshake packet.");
     }
     rc = SetAcceptData(true);
     if (rc != 0) {

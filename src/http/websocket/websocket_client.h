@@ -3,7 +3,8 @@
 // authentication, cookies and redirects come from there); after the 101
 // reply the connection carries WebSocket frames: masked frames out, server
 // frames parsed and reassembled, pings answered, the closing handshake, and
-// permessage-deflate when the server agrees.
+// permessage-deflate when the server agrees. Text messages must be UTF-8,
+// also across fragments; one that is not fails the connection with 1007.
 //
 // Blocking mode is a Timeout above 0; with Timeout 0 the sends queue what
 // the socket does not take, return 35 and raise ReadyToSend once the queue
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "codec/compression/zlib_codec.h"
+#include "foundation/text/utf8_code_point.h"
 #include "http/engine/http_client_engine.h"
 #include "http/websocket/record_splitter.h"
 #include "http/websocket/websocket_frame.h"
@@ -148,6 +150,8 @@ class WebSocketClient : public HttpClientEngine {
   // message.
   ByteString sendWire;
   ByteString deliverData;
+  // The UTF-8 check of the text message being received.
+  Utf8StreamCheck textCheck;
 
  private:
   // One close frame (masked). 0 or 4001.

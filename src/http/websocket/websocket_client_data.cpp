@@ -95,6 +95,11 @@ int WebSocketClient::SendMessage(int opcode, const char* data, int length) {
     if (WebSocketFrame::AppendMessageWire(wire, opcode, 0, 1, data, length, maxFrameSize) != 0) return kOutOfMemory;
     return SendWire(wire);
   }
+  // An empty message compressed: one empty block, the deflater untouched.
+  if (length == 0) {
+    if (WebSocketFrame::AppendFrameWire(wire, 1, 1, opcode, 1, "\0", 1) != 0) return kOutOfMemory;
+    return SendWire(wire);
+  }
   if (clientNoContextTakeover != 0) deflater.Reset();
   ByteString packed;
   if (int rc = CompressPiece(data, length, packed); rc != 0) return rc;
@@ -107,9 +112,10 @@ int WebSocketClient::SendMessage(int opcode, const char* data, int length) {
 int WebSocketClient::SendBytes(const char* data, int length) {
   bytesSent = 0;
   if (int rc = SendQueued(nullptr, 0); rc != 0) return rc;
-  if (data == nullptr || length <= 0) return 0;
+  if (data == nullptr || length < 0) length = 0;
   const int opcode = dataFormat != 0 ? dataFormat : WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
-  if (!NonBlocking()) {
+  if (!NonBlocking() || length == 0) {
+    // An empty message is one frame without payload, in either mode.
     StartDeadline();
     if (int rc = SendMessage(opcode, data, length); rc != 0) return rc;
     bytesSent = length;
@@ -149,7 +155,7 @@ int WebSocketClient::SendBytes(const char* data, int length) {
 }
 
 int WebSocketClient::SendText(const char* text) {
-  if (text == nullptr || text[0] == 0) return 0;
+  if (text == nullptr) text = "";
   const int length = static_cast<int>(std::strlen(text));
   bytesSent = 0;
   if (int rc = SendMessage(kWsText, text, length); rc != 0) return rc;
@@ -385,6 +391,15 @@ int WebSocketClient::HandleData(bool complete) {
     bytes = deliverData.Data();
     count = deliverData.Length();
   }
+  if (receiveFrame.opcode == kWsText) {
+    const bool utf8 = textCheck.Feed(bytes, count) && (!complete || textCheck.AtBoundary());
+    if (complete || !utf8) textCheck.Reset();
+    if (!utf8) {
+      receiveFrame.closeCode = kWsCloseInvalidData;
+      receiveFrame.errorText = "text message that is not UTF-8";
+      return FailConnection();
+    }
+  }
   if (count > 0 || complete) {
     if (!LineMode()) {
       RaiseDataIn(receiveFrame.opcode, bytes, count, complete ? 1 : 0, 0);
@@ -453,6 +468,9 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
       rc = HandleData(false);
     }
     if (stop) return rc;
+    // A message that failed the connection (text that is not UTF-8): the
+    // receive state is gone with it.
+    if (rc == kWebSocketProtocolError) return rc;
     if (rc != 0) break;
     if (offset == before || offset >= inputLength() || !GetAcceptData() || state == kWsClientClosed) break;
   }

@@ -3,6 +3,7 @@
 // the send path in ws_server_send.cpp.
 #include "http/wsserver/ws_server_engine.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -29,6 +30,8 @@ void WebSocketServerConnectionState::Reset() {
   frame.Clear();
   frame.version = 13;
   frame.allowedRsv = 0;
+  frame.maskRule = kWsMaskRequired;
+  textCheck.Reset();
   DataFormat = 0;
   handshakeStep = 0;
   protocolVersion = 13;
@@ -210,7 +213,12 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
     if (rc != 0) return FailConnection(s, 1011, "Out of memory.");
     // What one message may make the server hold: the frame being read, the
     // buffer behind it, the fragments so far.
-    const int64_t limit = MaxMessageSize > 0 ? MaxMessageSize : INT32_MAX;
+    const bool compressed = s.deflate && f.rsv1 != 0;
+    // A compressed message is held to MaxMessageSize once inflated (the
+    // inflater's bound); its wire form may be a little larger than the
+    // text, as stored deflate blocks are.
+    const int64_t delivered = MaxMessageSize > 0 ? MaxMessageSize : INT32_MAX;
+    const int64_t limit = compressed ? std::min<int64_t>(INT32_MAX - 64, delivered + delivered / 64 + 1024) : delivered;
     WebSocketFrame* last = f.FragmentCount() > 0 ? f.Fragment(f.FragmentCount() - 1) : nullptr;
     if (f.payloadLength > limit || (last != nullptr && last->payloadLength > limit) ||
         s.receiveBuffer.Length() > limit + 14 || f.FragmentCount() > kWsMaxFragments) {
@@ -218,7 +226,6 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
     }
     const bool complete = f.state == kWsMessageComplete;
     const int opcode = f.opcode;
-    const bool compressed = s.deflate && f.rsv1 != 0;
     if (!complete && opcode != kWsClose && opcode != kWsPing && opcode != kWsPong && f.IsDeliverable()) {
       // A fragment of a data message: held (BufferMessage, compressed) or
       // delivered now, before a control frame that came behind it.
@@ -230,6 +237,9 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
         ByteString piece;
         f.AppendLastFragmentData(piece);
         f.ClearLastFragmentData();
+        if (!TextIsUtf8(s, opcode, piece.Data(), piece.Length(), false)) {
+          return FailConnection(s, kWsCloseInvalidData, "text message that is not UTF-8");
+        }
         if (!piece.IsEmpty()) DeliverMessage(s, opcode, piece.Data(), piece.Length(), false);
         if (FindConnection(id) != &s || (s.state != kWsPhaseOpen && s.state != kWsPhaseClosing)) return 0;
       }
@@ -278,8 +288,14 @@ int WebSocketServerEngine::ProcessFrames(WebSocketServerConnectionState& s) {
           ByteString plain;
           plain.Assign(out, outLength);
           if (s.clientNoContextTakeover) s.inflater.Reset();
+          if (!TextIsUtf8(s, opcode, plain.Data(), plain.Length(), true)) {
+            return FailConnection(s, kWsCloseInvalidData, "text message that is not UTF-8");
+          }
           DeliverMessage(s, opcode, plain.Data(), plain.Length(), true);
         } else {
+          if (!TextIsUtf8(s, opcode, message.Data(), message.Length(), true)) {
+            return FailConnection(s, kWsCloseInvalidData, "text message that is not UTF-8");
+          }
           DeliverMessage(s, opcode, message.Data(), message.Length(), true);
         }
         // The storage goes back to the frame for the next message, unless
@@ -350,6 +366,14 @@ int WebSocketServerEngine::CloseReceived(WebSocketServerConnectionState& s, cons
   if (s.protocolVersion != 0) SendClose(s, 1000, "Normal Closure");
   OnWebSocketClosed(id, code, text.CStr());
   return DisconnectConnection(id);
+}
+
+bool WebSocketServerEngine::TextIsUtf8(WebSocketServerConnectionState& s, int opcode, const char* data, int length,
+                                       bool eom) {
+  if (opcode != kWsText || s.protocolVersion == 0) return true;
+  const bool ok = s.textCheck.Feed(data, length) && (!eom || s.textCheck.AtBoundary());
+  if (eom || !ok) s.textCheck.Reset();
+  return ok;
 }
 
 int WebSocketServerEngine::DeliverMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length,

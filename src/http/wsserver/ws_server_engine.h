@@ -9,12 +9,15 @@
 // What a client can make the server hold is bounded: the handshake head
 // (MaxHandshakeSize), a received frame or message, its fragments and its
 // inflated size (MaxMessageSize); past them the connection is refused (400)
-// or failed with close code 1009.
+// or failed with close code 1009. A compressed message is held to its
+// size once inflated. Client frames must be masked (else close 1002), and
+// text messages UTF-8, also across fragments (else close 1007).
 #pragma once
 
 #include <cstdint>
 
 #include "codec/compression/zlib_codec.h"
+#include "foundation/text/utf8_code_point.h"
 #include "http/websocket/record_splitter.h"
 #include "http/websocket/websocket_frame.h"
 #include "net/server/tcp_server_base.h"
@@ -76,6 +79,8 @@ struct WebSocketServerConnectionState {
   // Payload of a message being collected (BufferMessage, or compressed).
   ByteString held;
   bool heldCompressed = false;
+  // The UTF-8 check of the text message being received.
+  Utf8StreamCheck textCheck;
   RecordSplitter lines;
 };
 
@@ -166,6 +171,9 @@ class WebSocketServerEngine : public TcpServerBase {
   int HandleControl(WebSocketServerConnectionState& s, int opcode, const ByteString& payload, bool& stop);
   int CloseReceived(WebSocketServerConnectionState& s, const ByteString& payload);
   int DeliverMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length, bool eom);
+  // A piece of a received text message goes through the UTF-8 check; eom:
+  // the message ends with it. false when it fails the check.
+  static bool TextIsUtf8(WebSocketServerConnectionState& s, int opcode, const char* data, int length, bool eom);
   int DeliverLines(WebSocketServerConnectionState& s);
   int FailConnection(WebSocketServerConnectionState& s, int closeCode, const char* reason);
   void OnWebSocketOpened(int id);

@@ -107,6 +107,8 @@ int WebSocketServerEngine::QueueMessage(WebSocketServerConnectionState& s, int o
     return frame.SerializeAll(s.pendingOutput);
   }
   if (!s.deflate) return WebSocketFrame::AppendMessageWire(s.pendingOutput, opcode, 0, 0, data, length, MaxFrameSize);
+  // An empty message compressed: one empty block, the deflater untouched.
+  if (length == 0) return WebSocketFrame::AppendFrameWire(s.pendingOutput, 1, 1, opcode, 0, "\0", 1);
   ByteString compressed;
   const int rc = Compress(s, data, length, compressed);
   if (rc != 0) return rc;
@@ -126,11 +128,12 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
   s->BytesSent = 0;
   int rc = SendBuffered(*s, nullptr, 0);
   if (rc != 0) return rc;
-  if (data == nullptr || length <= 0) return 0;
+  if (data == nullptr || length < 0) length = 0;
   int opcode = s->DataFormat;
   if (opcode == 0) opcode = WebSocketFrame::IsPrintableText(data, 0, length) ? kWsText : kWsBinary;
-  if (Blocking(id)) {
-    rc = QueueMessage(*s, opcode, data, length);
+  if (Blocking(id) || length == 0) {
+    // An empty message is one frame without payload, in either mode.
+    rc = QueueMessage(*s, opcode, data != nullptr ? data : "", length);
     if (rc == 0) rc = SendPending(*s);
     if (rc == 0) s->BytesSent = length;
     return rc;
@@ -191,10 +194,9 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
 int WebSocketServerEngine::SendText(int id, const char* text) {
   WebSocketServerConnectionState* s = Lookup(id);
   if (s == nullptr) return kInvalidConnectionId;
-  if (text == nullptr || *text == 0) return 0;
-  const int length = static_cast<int>(std::strlen(text));
+  const int length = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
   s->BytesSent = 0;
-  int rc = QueueMessage(*s, kWsText, text, length);
+  int rc = QueueMessage(*s, kWsText, text != nullptr ? text : "", length);
   if (rc == 0) rc = SendPending(*s);
   if (rc == 0) s->BytesSent = length;
   return rc;

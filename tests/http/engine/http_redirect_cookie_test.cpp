@@ -171,7 +171,9 @@ TEST_F(HttpNginxRedirects, MethodsFollowTheStatusAndTheMode) {
       {"/r307", kHttpPost, 1, 0, 0, {"POST /r307|4", "POST /target|4"}},
       {"/r308", kHttpPost, 2, 0, 0, {"POST /r308|4", "POST /target|4"}},
       {"/r303", kHttpHead, 1, 0, 0, {"HEAD /r303|-", "HEAD /target|-"}},
-      {"/r303", kHttpPut, 1, 0, 0, {"PUT /r303|4", "PUT /target|4"}},
+      {"/r303", kHttpPut, 1, 0, 0, {"PUT /r303|4", "GET /target|-"}},
+      {"/r303", kHttpDelete, 1, 0, 0, {"DELETE /r303|-", "GET /target|-"}},
+      {"/r307", kHttpPut, 1, 0, 0, {"PUT /r307|4", "PUT /target|4"}},
       {"/r301", kHttpDelete, 1, 0, 0, {"DELETE /r301|-", "DELETE /target|-"}},
       // FollowRedirects 2 follows only GET, POST, HEAD and PATCH.
       {"/r301", kHttpDelete, 2, 0, 151, {"DELETE /r301|-"}},

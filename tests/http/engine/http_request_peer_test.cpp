@@ -218,6 +218,55 @@ time.sleep(0.3)
   EXPECT_EQ(peer.Log(), "Cookie: once=1\nCookie: sid=\"a b\"; lang=en\n");
 }
 
+TEST_F(HttpRequestPeer, ValuesThatWouldAddALineAreRefusedBeforeAnythingIsSent) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kOneRequest);
+  REQUIRE_PEER(peer);
+  const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
+  const char* injected = "v\r\nX-Inj: 1";
+  struct Case {
+    const char* field;  // named in the error text
+    std::function<void(HttpClientEngine&)> set;
+  };
+  const Case cases[] = {
+      {"Referer", [&](HttpClientEngine& e) { e.SetReferer(injected); }},
+      {"From", [&](HttpClientEngine& e) { e.SetFrom("a@b\nX-Inj: 1"); }},
+      {"Accept", [&](HttpClientEngine& e) { e.SetAccept(injected); }},
+      {"IfModifiedSince", [&](HttpClientEngine& e) { e.SetIfModifiedSince(injected); }},
+      {"Range", [&](HttpClientEngine& e) { e.SetRange("0-1\r"); }},
+      {"Pragma", [&](HttpClientEngine& e) { e.SetPragma(injected); }},
+      {"UserAgent", [&](HttpClientEngine& e) { e.SetUserAgent(injected); }},
+      {"HttpCookies", [&](HttpClientEngine& e) { e.HttpCookies.Assign(injected); }},
+      {"Cookies", [&](HttpClientEngine& e) { e.AddOrUpdateCookie("c", injected, "", "", "", 0, 1); }},
+      {"Cookies", [&](HttpClientEngine& e) { e.AddOrUpdateCookie("c\nX", "1", "", "", "", 0, 1); }},
+      {"ContentType", [&](HttpClientEngine& e) { e.SetContentType(injected); }},
+      {"ContentType", [&](HttpClientEngine& e) { e.ContentType.Assign("text/plain\0X", 12); }},
+      {"HTTPMethod", [&](HttpClientEngine& e) { e.SetHttpMethod("GET / HTTP/1.1\r\nX-Inj: 1\r\n\r\nGET"); }},
+      {"HTTPMethod", [&](HttpClientEngine& e) { e.SetHttpMethod("GET /x"); }},
+      {"URL", [&](HttpClientEngine& e) { e.SetUrl((base + "/a\r\nX-Inj: 1").c_str(), 0); }},
+      {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("X-A: 1\rX-Inj: 1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    HttpClientEngine fresh;
+    ASSERT_TRUE(fresh.Reset());
+    fresh.SetTimeout(10, true);
+    ASSERT_EQ(fresh.SetUrl((base + "/").c_str(), 0), 0);
+    c.set(fresh);
+    EXPECT_EQ(fresh.PerformAction(fresh.ContentType.Length() > 0 ? kHttpPost : kHttpGet), kHttpBadValue);
+    EXPECT_EQ(std::string(fresh.lastErrorText.CStr()),
+              std::string("Invalid character in ") + c.field + ": CR, LF and NUL may not be part of a request value.");
+    EXPECT_FALSE(fresh.IsConnected());
+  }
+  // OtherHeaders keeps its lines; an empty line ends them, so nothing after
+  // it reaches the head.
+  engine.SetOtherHeaders("X-A: 1\r\nX-B: 2\nX-C: 3\r\n\r\nGET /smuggled HTTP/1.1\r\n");
+  ASSERT_EQ(engine.Get((base + "/").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Unhex(peer.Log()), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) +
+                                   "\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\nConnection: close\r\n"
+                                   "X-A: 1\r\nX-B: 2\nX-C: 3\r\n\r\n");
+}
+
 // The host side of the socket level's hooks: records the watch requests
 // and the wait slices; interruptNow, when set, decides whether a wait
 // slice is interrupted.

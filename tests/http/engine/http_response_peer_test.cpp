@@ -143,6 +143,8 @@ TEST_F(HttpResponsePeer, FramingAndCompletenessAsTheServerSendsThem) {
   const std::string gz = Gzip(hello);
   std::string badCrc = gz;
   badCrc[badCrc.size() - 6] ^= 0x55;
+  std::string badAdler = Deflated(hello, 15);
+  badAdler[badAdler.size() - 1] ^= 0x55;
   const std::vector<ResponseCase> cases = {
       {"chunked in capitals with an extension", {kOk + "Transfer-Encoding: CHUNKED\r\n\r\n", "5;name=value\r\nhello\r\n", "0\r\n\r\n"},
        false, 0, "hello", 1, 1, 1},
@@ -178,7 +180,10 @@ TEST_F(HttpResponsePeer, FramingAndCompletenessAsTheServerSendsThem) {
       {"gzip without its trailer", {kOk + "Content-Encoding: gzip\r\n\r\n" + gz.substr(0, gz.size() - 8)}, false, 151, hello, 1, 1, 1},
       {"gzip header that is not gzip", {kOk + "Content-Encoding: gzip\r\n\r\nnot a gzip member"}, false, 102, "", 1, 1, 1},
       {"raw deflate", {kOk + "Content-Encoding: deflate\r\n\r\n" + Deflated(hello, -15)}, false, 0, hello, 1, 1, 1},
-      {"zlib-wrapped deflate", {kOk + "Content-Encoding: deflate\r\n\r\n" + Deflated(hello, 15)}, false, 151, "", 1, 1, 1},
+      {"zlib-wrapped deflate", {kOk + "Content-Encoding: deflate\r\n\r\n" + Deflated(hello, 15)}, false, 0, hello, 1, 1, 1},
+      {"zlib header split over segments", {kOk + "Content-Encoding: deflate\r\n\r\n", Deflated(hello, 15).substr(0, 1),
+       Deflated(hello, 15).substr(1)}, false, 0, hello, 1, 1, 1},
+      {"zlib stream with a bad Adler-32", {kOk + "Content-Encoding: deflate\r\n\r\n" + badAdler}, false, 151, "", 1, 1, 1},
       {"404 is a protocol error with its page kept", {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone"}, false, 151, "gone", 1, 1, 1},
   };
   for (const ResponseCase& c : cases) {
@@ -373,25 +378,38 @@ TEST_F(HttpResponsePeer, DeliveryTargetsAndLimits) {
 }
 
 TEST_F(HttpResponsePeer, HostileAnswersAreBounded) {
-  {
-    // Header lines without end: the engine stops at its limit.
+  struct Flood {
+    const char* name;
+    const char* first;   // Python bytes literal sent once
+    const char* repeat;  // Python bytes literal sent without end
+  };
+  const Flood floods[] = {
+      // Header lines without end: the engine stops at its limit.
+      {"header lines", R"(b"HTTP/1.1 200 OK\r\n")", R"(b"X-Flood: " + b"a" * 80 + b"\r\n")"},
+      // Interim replies without end: counted within the one header cap,
+      // none of them kept.
+      {"interim replies", R"(b"")", R"(b"HTTP/1.1 102 Processing\r\nX-Step: 1\r\n\r\n" * 2)"},
+  };
+  for (const Flood& f : floods) {
+    SCOPED_TRACE(f.name);
     PeerFolder folder;
-    ScriptedPeer peer(folder, R"PY(
+    ScriptedPeer peer(folder, std::string(R"PY(
 import socket
 head = b""
 while not head.endswith(b"\r\n\r\n"):
     head += c.recv(1)
-c.sendall(b"HTTP/1.1 200 OK\r\n")
+c.sendall()PY") + f.first + R"PY()
 try:
     for i in range(40000):
-        c.sendall(b"X-Flood: " + b"a" * 80 + b"\r\n")
+        c.sendall()PY" + f.repeat + R"PY()
 except OSError:
     pass
 )PY");
     REQUIRE_PEER(peer);
     EXPECT_EQ(engine.Get(Url(peer).c_str()), kHttpProtocolError);
     EXPECT_STREQ(engine.lastErrorText.CStr(), "The response header block is too large.");
-    EXPECT_LE(engine.TransferredHeaders.Length(), kMaxResponseHeaderBytes);
+    EXPECT_LE(engine.TransferredHeaders.Length() + engine.interimBytes, kMaxResponseHeaderBytes + 16384);
+    EXPECT_LE(engine.reply.Length(), 100);
   }
   {
     // A server that stops answering: the wait ends with 301 "Timeout.".
@@ -404,14 +422,156 @@ except OSError:
   }
 }
 
-TEST(HttpResponseHelpers, ChunkSizesAndLineEnds) {
+TEST_F(HttpResponsePeer, HostileFramingFailsWithACode) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    int result;
+    const char* text;  // the last error text
+  };
+  const std::string chunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
+  static const char kNulField[] = "X-A: a\0b\r\nContent-Length: 2\r\n\r\nok";
+  const Case cases[] = {
+      {"chunk of 2^31 bytes cut short", chunked + "80000000\r\nabc", kHttpChunkError,
+       "Connection was closed before all chunked data was received. Chunked data is incomplete."},
+      {"chunk size past 64 bits", chunked + "ffffffffffffffff1\r\nabc\r\n0\r\n\r\n", kHttpChunkError,
+       "Invalid chunk size in chunked-encoding."},
+      {"chunk size past the cap", chunked + "4000000000000000\r\nabc", kHttpChunkError,
+       "Invalid chunk size in chunked-encoding."},
+      {"negative chunk size", chunked + "-5\r\nabc\r\n0\r\n\r\n", kHttpChunkError,
+       "Illegal or missing hexadecimal sequence in chunked-encoding."},
+      {"chunk size with trailing junk", chunked + "3z\r\nabc\r\n0\r\n\r\n", kHttpChunkError,
+       "Invalid chunk size in chunked-encoding."},
+      {"negative Content-Length", kOk + "Content-Length: -1\r\n\r\nabc", kHttpProtocolError,
+       "The response has an invalid or conflicting Content-Length."},
+      {"two different Content-Length fields", kOk + "Content-Length: 2\r\nContent-Length: 4\r\n\r\nabcd",
+       kHttpProtocolError, "The response has an invalid or conflicting Content-Length."},
+      {"a Content-Length list that differs", kOk + "Content-Length: 2, 4\r\n\r\nabcd", kHttpProtocolError,
+       "The response has an invalid or conflicting Content-Length."},
+      {"status code past 2^31", "HTTP/1.1 4294967496 OK\r\nContent-Length: 2\r\n\r\nok", kHttpProtocolError,
+       "The status line holds no three-digit status code."},
+      {"status code of two digits", "HTTP/1.1 20 OK\r\nContent-Length: 2\r\n\r\nok", kHttpProtocolError,
+       "The status line holds no three-digit status code."},
+      {"NUL inside a header value", kOk + std::string(kNulField, sizeof kNulField - 1),
+       kHttpProtocolError, "A response header line holds a bare CR or a NUL."},
+      {"bare CR inside a header line", kOk + "X-A: a\rX-B: b\r\nContent-Length: 2\r\n\r\nok", kHttpProtocolError,
+       "A response header line holds a bare CR or a NUL."},
+      {"bare CR line ends", "HTTP/1.1 200 OK\rContent-Length: 2\r\rok\n", kHttpProtocolError,
+       "The status line is malformed (a bare CR, a NUL or no line end)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, AnswerScript({{c.answer}}, false));
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    events.log.clear();
+    EXPECT_EQ(engine.Get(Url(peer).c_str()), c.result);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), c.text);
+    EXPECT_EQ(engine.ResponseComplete, 0);
+    EXPECT_FALSE(engine.IsConnected());
+    for (const std::string& e : events.log) EXPECT_EQ(e.find("Status HTTP/1.1 -"), std::string::npos) << e;
+  }
+  // The same field repeated with the same value stays readable.
+  PeerFolder folder;
+  ScriptedPeer peer(folder, AnswerScript({{kOk + "Content-Length: 2\r\nContent-Length: 2, 2\r\n\r\nok"}}, false));
+  REQUIRE_PEER(peer);
+  EXPECT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "ok");
+}
+
+TEST_F(HttpResponsePeer, CompressedBodiesInflateInBoundedPieces) {
+  // 64 MiB of zeros in a 64 KiB gzip member.
+  const std::string zeros(64 << 20, '\0');
+  const std::string bomb = Gzip(zeros);
+  ASSERT_LT(bomb.size(), 100000u);
+  struct LargestPiece : Events {
+    void Transfer(int32_t direction, int64_t, int32_t, const char*, int32_t length) override {
+      if (direction == 1) largest = std::max(largest, length);
+    }
+    int32_t largest = 0;
+  };
+  const std::string head = kOk + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n";
+  // One GET of the bomb; the largest piece a Transfer event carried.
+  auto get = [&](PeerFolder& folder, int expected) {
+    ScriptedPeer peer(folder, AnswerScript({{head + bomb}}, false));
+    LargestPiece pieces;
+    if (!peer.ok()) {
+      ADD_FAILURE() << "the peer did not start";
+      return pieces;
+    }
+    engine.httpEvents = &pieces;
+    EXPECT_EQ(engine.Get(Url(peer).c_str()), expected) << engine.lastErrorText.CStr();
+    engine.httpEvents = &events;
+    EXPECT_LE(pieces.largest, 8 << 20);
+    return pieces;
+  };
+  {
+    // With TransferredDataLimit: inflating stops at the limit with a code.
+    PeerFolder folder;
+    engine.TransferredDataLimit = 1 << 20;
+    const LargestPiece pieces = get(folder, kHttpProtocolError);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "The decoded response body is larger than TransferredDataLimit.");
+    EXPECT_EQ(engine.TransferredData.Length(), 1 << 20);
+    EXPECT_LT(engine.DecodedBytes, 16 << 20);
+    EXPECT_EQ(pieces.Count("Error 151 The decoded response body"), 1);
+    engine.TransferredDataLimit = 0;
+  }
+  {
+    // To a file: all of it, one bounded piece at a time.
+    PeerFolder folder;
+    ASSERT_EQ(engine.SetLocalFile(folder.File("out.bin").c_str()), 0);
+    get(folder, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(folder.File("out.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(zeros.size()));
+    EXPECT_EQ(engine.DecodedBytes, static_cast<int64_t>(zeros.size()));
+    EXPECT_EQ(engine.TransferredData.Length(), 0);
+  }
+}
+
+TEST(HttpResponseHelpers, ChunkSizesContentLengthsStatusCodesAndLineEnds) {
   struct Hex {
     const char* text;
-    int32_t value;
+    bool ok;
+    int64_t value;
   };
-  for (const Hex& h : {Hex{"1f", 31}, Hex{"1F;ext", 31}, Hex{"-10", -16}, Hex{"ffffffff", -1},
-                       Hex{"100000010", 16}, Hex{"", 0}}) {
-    EXPECT_EQ(ParseHexInt(h.text, static_cast<int>(strlen(h.text))), h.value) << h.text;
+  for (const Hex& h : {Hex{"1f", true, 31}, Hex{"1F;ext", true, 31}, Hex{"a ;ext", true, 10}, Hex{"0", true, 0},
+                       Hex{"ffffffff", true, 0xffffffffLL}, Hex{"100000010", true, 0x100000010LL},
+                       Hex{"3fffffffffffffff", true, kMaxChunkSize}, Hex{"0003fffffffffffffff", true, kMaxChunkSize},
+                       Hex{"4000000000000000", false, 0}, Hex{"ffffffffffffffff1", false, 0}, Hex{"-10", false, 0},
+                       Hex{"", false, 0}, Hex{"5x", false, 0}, Hex{"+5", false, 0}}) {
+    int64_t size = -1;
+    EXPECT_EQ(ParseChunkSize(h.text, static_cast<int>(strlen(h.text)), size), h.ok) << h.text;
+    if (h.ok) {
+      EXPECT_EQ(size, h.value) << h.text;
+    }
+  }
+  struct Length {
+    const char* text;
+    int64_t value;  // -1: refused
+  };
+  for (const Length& l : {Length{"0", 0}, Length{" 42 ", 42}, Length{"2, 2", 2}, Length{"2,4", -1}, Length{"-1", -1},
+                          Length{"+3", -1}, Length{"", -1}, Length{"3 4", -1}, Length{"99999999999999999999", -1},
+                          Length{"9223372036854775807", INT64_MAX}}) {
+    int64_t value = -1;
+    EXPECT_EQ(ParseContentLength(l.text, value), l.value >= 0) << l.text;
+    if (l.value >= 0) {
+      EXPECT_EQ(value, l.value) << l.text;
+    }
+  }
+  struct Status {
+    const char* text;
+    int32_t code;  // 0: refused
+  };
+  for (const Status& st : {Status{"200", 200}, Status{"101", 101}, Status{"999", 999}, Status{"099", 0},
+                           Status{"2000", 0}, Status{"4294967496", 0}, Status{"20", 0}, Status{"2x0", 0}}) {
+    int32_t code = 0;
+    EXPECT_EQ(ParseStatusCode(st.text, static_cast<int>(strlen(st.text)), code), st.code != 0) << st.text;
+    if (st.code != 0) {
+      EXPECT_EQ(code, st.code) << st.text;
+    }
   }
   struct Trim {
     const char* in;

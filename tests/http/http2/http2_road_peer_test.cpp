@@ -151,6 +151,44 @@ until(3)
                 request("/two") + "\nF 3 0 3 00000008\n");
 }
 
+// A header block longer than the peer's 16384-byte frames goes out as
+// HEADERS and CONTINUATION frames, END_HEADERS on the last, and decodes
+// whole; the next request's block decodes against the same tables.
+TEST_F(Http2Peer, LongHeaderBlockGoesOutInContinuationFrames) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kFrames + R"PY(
+take(24)
+for stream in (1, 3):
+    f = until(1)
+    data, flags = f[3], f[1]
+    while not flags & 4:
+        f = read_frame()
+        logf(f)
+        data, flags = data + f[3], f[1]
+    got = [(n.decode() if isinstance(n, bytes) else n, v) for n, v in dec.decode(data)]
+    log("X %d %d" % (len([n for n, v in got if n.startswith("x-")]), sum(len(v) for n, v in got if n.startswith("x-"))))
+    answer(stream, "200", b"ok")
+until(3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  std::string several;
+  for (char name = 'a'; name < 'h'; ++name) {
+    std::string value(4000, ' ');
+    for (size_t i = 0; i < value.size(); ++i) value[i] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[(i * 7 + i / 62 + name) % 62];
+    several += std::string("X-") + name + ": " + value + "\r\n";
+  }
+  engine.SetOtherHeaders(several.c_str());
+  ASSERT_EQ(engine.Get(Url(peer, "/long").c_str()), 0) << engine.lastErrorText.CStr();
+  engine.SetOtherHeaders("X-Short: 1");
+  ASSERT_EQ(engine.Get(Url(peer, "/short").c_str()), 0) << engine.lastErrorText.CStr();
+  const std::string log = peer.Log();
+  EXPECT_NE(log.find("F 1 1 1 16384\nF 9 4 1 "), std::string::npos) << log;
+  EXPECT_NE(log.find("X 7 28000\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("F 1 5 3 "), std::string::npos) << log;
+  EXPECT_NE(log.find("X 1 1\n"), std::string::npos) << log;
+}
+
 // Peers that reset, go away, send frames of other streams, push, break the
 // rules or the framing. Each case runs up to two requests on one engine with
 // KeepAlive on; none may wait for the timeout (10 s).
@@ -375,7 +413,7 @@ class Http2Nginx : public Http2Peer {
         << "/access.log raw;\n"
         << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
         << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-        << "  scgi_temp_path " << d << "/scgi;\n"
+        << "  scgi_temp_path " << d << "/scgi;\n  large_client_header_buffers 8 64k;\n"
         << "  server {\n    listen 127.0.0.1:" << port_ << " ssl http2;\n"
         << "    ssl_certificate " << folder_.File("cert.pem") << ";\n    ssl_certificate_key "
         << folder_.File("key.pem") << ";\n"
@@ -444,6 +482,37 @@ TEST_F(Http2Nginx, GetDownloadPutAnd404OnOneConnection) {
   EXPECT_EQ(lines[2].rfind("PUT /files/up.bin HTTP/2.0|201|", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], "GET /files/up.bin HTTP/2.0|200|" + connection);
   EXPECT_EQ(lines[4], "GET /files/none HTTP/2.0|404|" + connection);
+}
+
+// A header list past the peer's limit fails that request alone, before the
+// encoder sees it; one past the frame size goes out in CONTINUATION frames;
+// the requests around them run on the one connection, whose compression
+// state nginx keeps reading.
+TEST_F(Http2Nginx, LargeHeaderBlocksFailAloneOrGoOutInContinuations) {
+  engine.KeepAlive = 1;
+  auto field = [](char name, size_t length) {
+    std::string value(length, ' ');
+    for (size_t i = 0; i < length; ++i) value[i] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[(i * 7 + i / 62) % 62];
+    return std::string("X-") + name + ": " + value + "\r\n";
+  };
+  ASSERT_EQ(engine.Get(Url("/first").c_str()), 0) << engine.lastErrorText.CStr() << folder_.Read("error.log");
+  engine.SetOtherHeaders(field('a', 40000).c_str());
+  EXPECT_EQ(engine.Get(Url("/refused").c_str()), kHttpProtocolError);
+  EXPECT_NE(std::string(engine.lastErrorText.CStr()).find("is above the peer's limit of 32768 bytes."), std::string::npos)
+      << engine.lastErrorText.CStr();
+  std::string several;
+  for (char name = 'a'; name < 'h'; ++name) several += field(name, 4000);
+  engine.SetOtherHeaders(several.c_str());
+  ASSERT_EQ(engine.Get(Url("/continued").c_str()), 0) << engine.lastErrorText.CStr() << folder_.Read("error.log");
+  EXPECT_EQ(Body(), "hello over h2\n");
+  engine.SetOtherHeaders("");
+  ASSERT_EQ(engine.Get(Url("/after").c_str()), 0) << engine.lastErrorText.CStr() << folder_.Read("error.log");
+  const std::vector<std::string> lines = Logged(3);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string connection = lines[0].substr(lines[0].find("|200|") + 5);
+  EXPECT_EQ(lines[0], "GET /first HTTP/2.0|200|" + connection);
+  EXPECT_EQ(lines[1], "GET /continued HTTP/2.0|200|" + connection);
+  EXPECT_EQ(lines[2], "GET /after HTTP/2.0|200|" + connection);
 }
 
 // Without KeepAlive every request runs on a connection of its own, on

@@ -290,12 +290,17 @@ TEST(WebSocketNode, EchoCompressedAndClose) {
     ASSERT_EQ(client.SendText("node"), 0);
     ASSERT_TRUE(client.WaitMessages(1));
     EXPECT_EQ(client.pieces.back(), "node");
+    // Empty messages go out, compressed or not, and come back empty.
+    ASSERT_EQ(client.SendText(""), 0);
+    ASSERT_EQ(client.SendBytes("", 0), 0);
+    ASSERT_TRUE(client.WaitMessages(3));
+    EXPECT_EQ(client.pieces, (std::vector<std::string>{"node", "", ""}));
     std::string big(300000, 'w');
     for (size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>(i & 0xFF);
     ASSERT_EQ(client.SendBytes(big.data(), static_cast<int>(big.size())), 0);
-    ASSERT_TRUE(client.WaitMessages(2));
+    ASSERT_TRUE(client.WaitMessages(4));
     std::string joined;
-    for (size_t i = 1; i < client.pieces.size(); ++i) joined += client.pieces[i];
+    for (size_t i = 3; i < client.pieces.size(); ++i) joined += client.pieces[i];
     EXPECT_EQ(joined, big);
     ASSERT_EQ(client.SendText("close:1001"), 0);
     client.StartDeadline();
@@ -322,32 +327,47 @@ time.sleep(0.5)
   EXPECT_EQ(client.state, kWsClientClosed);
 }
 
-// A reply with a wrong Sec-WebSocket-Accept is refused: Error 4003, a close
-// frame 1002 goes out, and Connect returns 0.
-TEST(WebSocketHandshake, WrongAcceptIsRefusedWithClose1002) {
-  PeerFolder folder;
-  ScriptedPeer peer(folder, R"PY(
+// A 101 reply that does not complete the handshake fails the connection:
+// ConnectTo returns 4003, Disconnected 1002 comes once, no frame goes out,
+// and the data frame the server sent behind the reply is not delivered.
+TEST(WebSocketHandshake, IncompleteUpgradeFailsTheConnectionAtOnce) {
+  struct Case {
+    const char* name;
+    const char* headers;  // after the status line
+  };
+  const Case cases[] = {
+      {"wrong accept", "Upgrade: websocket\\r\\nConnection: keep-alive, Upgrade\\r\\n"
+                       "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\\r\\n"},
+      {"accept missing", "Upgrade: websocket\\r\\nConnection: Upgrade\\r\\n"},
+      {"upgrade missing", "Connection: Upgrade\\r\\nSec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\\r\\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, std::string(R"PY(
 while line():
     pass
-c.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
-          b"Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n")
-frame = c.recv(64)
-log(frame[:2].hex() + " " + str(frame[1] & 0x80))
-c.sendall(b"\x88\x02\x03\xea")
-time.sleep(0.3)
+c.sendall(b"HTTP/1.1 101 Switching Protocols\r\n)PY") + c.headers + R"PY(\r\n\x81\x05hello")
+c.settimeout(3)
+try:
+    log("got " + c.recv(64).hex())
+except socket.timeout:
+    log("open")
 )PY");
-  if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
-  Client client;
-  ASSERT_TRUE(client.Reset());
-  client.SetTimeout(10, true);
-  const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
-  EXPECT_EQ(client.ConnectTo(url.c_str()), 0);
-  EXPECT_EQ(client.errors, (std::vector<int>{kWsInvalidHandshake}));
-  EXPECT_EQ(client.state, kWsClientClosing);
-  client.StartDeadline();
-  while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
+    if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+    Client client;
+    ASSERT_TRUE(client.Reset());
+    client.SetTimeout(10, true);
+    const std::string url = "ws://127.0.0.1:" + std::to_string(peer.port()) + "/";
+    EXPECT_EQ(client.ConnectTo(url.c_str()), kWsInvalidHandshake);
+    EXPECT_EQ(client.state, kWsClientClosed);
+    EXPECT_EQ(client.errors, (std::vector<int>{kWsInvalidHandshake}));
+    EXPECT_EQ(client.disconnects, (std::vector<std::string>{"1002 Protocol Error"}));
+    EXPECT_FALSE(client.IsConnected());
+    for (int i = 0; i < 20; ++i) client.Wait(10, nullptr);
+    EXPECT_TRUE(client.pieces.empty());
+    EXPECT_EQ(peer.Log(), "got \n");
   }
-  EXPECT_EQ(peer.Log(), "8890 128\n");
 }
 
 // The client follows redirects whatever FollowRedirects says, and the HTTP
@@ -482,7 +502,8 @@ c.recv(64)
 }
 
 // Frames that break the rules fail the connection with the parser's close
-// code: a masked server frame, a reserved opcode, a fragmented ping.
+// code: a masked server frame, a reserved opcode, a fragmented ping, text
+// that is not UTF-8 (also split between fragments).
 TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
   struct Case {
     const char* name;
@@ -494,6 +515,10 @@ TEST(WebSocketHostilePeer, RuleBreakingFramesFailTheConnection) {
       {"reserved opcode", R"(b"\x83\x00")", "03ea"},
       {"fragmented ping", R"(b"\x09\x00")", "03ea"},
       {"bad utf-8 close reason", R"(b"\x88\x04\x03\xe8\xff\xfe")", "03ef"},
+      {"text that is not utf-8", R"(b"\x81\x04ok\xff\xfe")", "03ef"},
+      {"a surrogate in text", R"(b"\x81\x03\xed\xa0\x80")", "03ef"},
+      {"code point split and not continued", R"(b"\x01\x04caf\xc3\x80\x01x")", "03ef"},
+      {"text ending inside a code point", R"(b"\x81\x04caf\xc3")", "03ef"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

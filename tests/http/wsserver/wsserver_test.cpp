@@ -168,7 +168,7 @@ def send_some(s, data):
 
 def hostile(kind):
     s = raw()
-    ext = ["Sec-WebSocket-Extensions: permessage-deflate"] if kind == "bomb" else []
+    ext = ["Sec-WebSocket-Extensions: permessage-deflate"] if kind in ("bomb", "deflatedutf8", "incompressible") else []
     s.sendall(request(ext)[0])
     head(s)
     if kind == "hugelen":
@@ -183,6 +183,30 @@ def hostile(kind):
         send_some(s, frame(2, b"a", fin=False) + b"".join(frame(0, b"a", fin=False) for _ in range(70000)))
     elif kind == "bigframe":
         send_some(s, frame(2, b"z" * (2 << 20)))
+    elif kind == "unmasked":
+        send_some(s, frame(1, b"hello", mask=False))
+    elif kind == "badutf8":
+        send_some(s, frame(1, b"ok \xff\xfe"))
+    elif kind == "surrogate":
+        send_some(s, frame(1, b"\xed\xa0\x80"))
+    elif kind == "overlong":
+        send_some(s, frame(1, b"\xc0\xaf"))
+    elif kind == "splitbad":
+        # A code point begun in one fragment and not continued in the next.
+        send_some(s, frame(1, b"caf\xc3", fin=False) + frame(0, b"x"))
+    elif kind == "cututf8":
+        send_some(s, frame(1, b"caf\xc3"))
+    elif kind == "splitgood":
+        send_some(s, frame(1, b"caf\xc3", fin=False) + frame(0, b"\xa9") + frame(8, struct.pack(">H", 1000)))
+    elif kind == "deflatedutf8":
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = c.compress(b"bad \xff") + c.flush(zlib.Z_SYNC_FLUSH)
+        send_some(s, frame(1, data[:-4], rsv1=True))
+    elif kind == "incompressible":
+        # A message of exactly MaxMessageSize that deflate makes larger.
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = c.compress(os.urandom(1 << 20)) + c.flush(zlib.Z_SYNC_FLUSH)
+        send_some(s, frame(2, data[:-4], rsv1=True) + frame(8, struct.pack(">H", 1000)))
     elif kind == "control":
         # A ping between the fragments of a message, then a close with 1001.
         send_some(s, frame(1, b"abc", fin=False) + frame(9, b"pp") + frame(0, b"def") +
@@ -733,10 +757,11 @@ TEST(WSServerComponent, ServerSendsPingAndDisconnect) {
   EXPECT_EQ(results["ping"], 0);
   EXPECT_EQ(results["disconnect"], 0);
   EXPECT_EQ(results["code_after"], -1);
-  // Three text messages of one frame each, the joined one, the text, the file.
+  // Three text messages of one frame each, the joined one, the text, the
+  // empty text, the file.
   EXPECT_EQ(out,
             "protocol chat\nextensions permessage-deflate\nmsg str 131072\nmsg str 131072\nmsg str 37856\n"
-            "msg str 10\nmsg str 4\nmsg bytes 200000\nclosed 4000 bye now\n")
+            "msg str 10\nmsg str 4\nmsg str 0\nmsg bytes 200000\nclosed 4000 bye now\n")
       << s.All();
   EXPECT_TRUE(s.Saw("4 1 4000 bye now")) << s.All();
 }
@@ -774,7 +799,9 @@ TEST(WSServerComponent, HostileFramesAreRefused) {
     int closeCode;
   };
   for (const Case& c : {Case{"hugelen", 1009}, Case{"opcode", 1002}, Case{"bomb", 1009}, Case{"fragments", 1009},
-                        Case{"bigframe", 1009}, Case{"control", 1000}}) {
+                        Case{"bigframe", 1009}, Case{"control", 1000}, Case{"unmasked", 1002}, Case{"badutf8", 1007},
+                        Case{"surrogate", 1007}, Case{"overlong", 1007}, Case{"splitbad", 1007}, Case{"cututf8", 1007},
+                        Case{"deflatedutf8", 1007}, Case{"splitgood", 1000}, Case{"incompressible", 1000}}) {
     SCOPED_TRACE(c.kind);
     WsServer s;
     s.echo = false;
@@ -794,6 +821,15 @@ TEST(WSServerComponent, HostileFramesAreRefused) {
       EXPECT_TRUE(s.Saw("3 1 f1 n3 eom0 eol0 abc")) << s.All();
       EXPECT_TRUE(s.Saw("3 1 f1 n3 eom1 eol0 def")) << s.All();
       EXPECT_TRUE(s.Saw("4 1 1001 Going Away")) << s.All();
+    } else if (std::string(c.kind) == "splitgood") {
+      // A code point split between fragments is text (delivered whole or
+      // in its two pieces).
+      EXPECT_TRUE(s.Saw("3 1 f1 n5 eom1 eol0 caf\xc3\xa9") || s.Saw("3 1 f1 n1 eom1 eol0 \xa9")) << s.All();
+      EXPECT_FALSE(s.Saw("5 1 4003")) << s.All();
+    } else if (std::string(c.kind) == "incompressible") {
+      // Held to its inflated size, which is within the limit.
+      EXPECT_TRUE(s.Saw("3 1 f2 n1048576 eom1")) << s.All();
+      EXPECT_FALSE(s.Saw("5 1 4003")) << s.All();
     } else {
       EXPECT_TRUE(s.Saw("5 1 4003")) << s.All();
     }
