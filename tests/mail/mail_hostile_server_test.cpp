@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,38 +70,29 @@ TEST_F(MailHostileServer, AGreetingWithoutEnd) {
   struct Case {
     const char* name;
     const char* prefix;
-    std::function<int(int port)> connect;
+    std::function<std::unique_ptr<ProtocolClient>(int port)> make;
     int code;
   };
   const Case cases[] = {
       {"SMTP", "220 ",
        [](int port) {
-         SmtpClientEngine e;
-         PrepareSmtp(e, port);
-         const int rc = e.PerformAction(1);
-         EXPECT_FALSE(e.IsConnected());
-         EXPECT_STREQ(e.lastErrorText.CStr(), "The server sent a line longer than 1048576 bytes.");
-         return rc;
+         auto e = std::make_unique<SmtpClientEngine>();
+         PrepareSmtp(*e, port);
+         return std::unique_ptr<ProtocolClient>(std::move(e));
        },
        SmtpClientEngine::kProtocolError},
       {"POP", "+OK ",
        [](int port) {
-         PopTrailEngine e;
-         PreparePop(e, port);
-         const int rc = e.PerformAction(1);
-         EXPECT_FALSE(e.IsConnected());
-         EXPECT_STREQ(e.lastErrorText.CStr(), "The server sent a line longer than 1048576 bytes.");
-         return rc;
+         auto e = std::make_unique<PopTrailEngine>();
+         PreparePop(*e, port);
+         return std::unique_ptr<ProtocolClient>(std::move(e));
        },
        PopClientEngine::kProtocolError},
       {"IMAP", "* OK ",
        [](int port) {
-         ImapTrailEngine e;
-         PrepareImap(e, port);
-         const int rc = e.PerformAction(kImapConnect);
-         EXPECT_FALSE(e.IsConnected());
-         EXPECT_STREQ(e.lastErrorText.CStr(), "The server sent a line longer than 1048576 bytes.");
-         return rc;
+         auto e = std::make_unique<ImapTrailEngine>();
+         PrepareImap(*e, port);
+         return std::unique_ptr<ProtocolClient>(std::move(e));
        },
        kImapProtocolError},
   };
@@ -118,9 +110,12 @@ except OSError:
     log("closed by the client")
 )");
     REQUIRE_PEER(peer);
+    const std::unique_ptr<ProtocolClient> e = k.make(peer.port());
     int rc = 0;
-    const long growth = test_util::PeakResidentGrowthKib([&] { rc = k.connect(peer.port()); });
+    const long growth = test_util::PeakResidentGrowthKib([&] { rc = e->Connect(); });
     EXPECT_EQ(rc, k.code);
+    EXPECT_STREQ(e->lastErrorText.CStr(), "The server sent a line longer than 1048576 bytes.");
+    EXPECT_FALSE(e->IsConnected());
     EXPECT_LT(growth, 16 << 10);
     EXPECT_EQ(peer.Log(), "closed by the client\n");
   }
