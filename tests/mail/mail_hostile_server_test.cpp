@@ -388,7 +388,8 @@ TEST_F(ImapHostileServer, MessageStructureNesting) {
 }
 
 // Literal lengths past 2^63-1 are refused, in a message text and in a
-// response collected whole; so is a literal too long for the response.
+// response collected whole; so are a literal too long for the response and
+// a header line of a literal that never ends.
 TEST_F(ImapHostileServer, LiteralLengthsOutOfRange) {
   struct Case {
     const char* name;
@@ -404,6 +405,8 @@ TEST_F(ImapHostileServer, LiteralLengthsOutOfRange) {
       {"envelope {2^64-1}", kImapFetchInfo, "(ENVELOPE)",
        "* 1 FETCH (ENVELOPE (NIL {18446744073709551615}\r\nabc NIL NIL NIL NIL NIL NIL NIL NIL))\r\nx0000 OK\r\n",
        "IMAP protocol error. A literal's length is out of range."},
+      {"header line without end", kImapFetchHeaders, "BODY.PEEK[HEADER]", nullptr,
+       "The server sent a line longer than 1048576 bytes."},
       {"envelope {2^63-1}", kImapFetchInfo, "(ENVELOPE)",
        "* 1 FETCH (ENVELOPE (NIL {9223372036854775807}\r\nabc NIL NIL NIL NIL NIL NIL NIL NIL))\r\nx0000 OK\r\n",
        "IMAP protocol error. A literal is too long for the response it is in."},
@@ -411,8 +414,10 @@ TEST_F(ImapHostileServer, LiteralLengthsOutOfRange) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ImapTrailEngine e;
+    const std::string answer =
+        k.answer != nullptr ? k.answer : "* 1 FETCH (BODY[HEADER] {200000000}\r\nX-Long: " + std::string(3 << 20, 'x');
     const long growth = test_util::PeakResidentGrowthKib([&] {
-      EXPECT_EQ(Fetch(e, k.answer, k.action, k.items), kImapProtocolError) << e.lastErrorText.CStr();
+      EXPECT_EQ(Fetch(e, answer, k.action, k.items), kImapProtocolError) << e.lastErrorText.CStr();
     });
     EXPECT_STREQ(e.lastErrorText.CStr(), k.text);
     EXPECT_FALSE(e.IsConnected());

@@ -467,6 +467,11 @@ int ImapClientEngine::FireDataIn(char* data, int length, bool eol) {
   if (!literal_.active) return ProtocolClient::FireDataIn(data, length, eol);
   if (literal_.unsplit) {
     literal_.rc = TakeLiteralPiece(data, length);
+  } else if (length > kMaxReplyLineBytes - reply.Length()) {
+    // A line of a literal read line by line is bounded like a reply line.
+    literal_.rc = kImapProtocolError;
+    reply.Clear();
+    replyLineTooLong = true;
   } else if (reply.AppendBytes(data, length) != 0) {
     literal_.rc = kOutOfMemory;
   } else if (eol) {
@@ -513,6 +518,15 @@ int ImapClientEngine::StreamLiteral() {
     unsplitBytes = 0;
     SetAcceptData(false);
     return closed ? ServerClosedConnection() : kInterrupted;
+  }
+  if (replyLineTooLong) {
+    // The rest of the line is still to come: the connection cannot be read
+    // as responses any more.
+    replyLineTooLong = false;
+    TlsClientSocket::SetConnected(false, 0);
+    ByteString text;
+    text.Format("The server sent a line longer than %d bytes.", kMaxReplyLineBytes);
+    return SetError(kImapProtocolError, text.CStr());
   }
   return literal_.rc;
 }
