@@ -1,8 +1,13 @@
-// SMTP sends of 100 KB messages to aiosmtpd on 127.0.0.1 (the tests' sink,
-// started here, discarding what it takes) over one connection kept open for
-// every message: the library's engine against libcurl's smtp:// in the same
-// run. Both send the same command sequence per message (MAIL, RCPT, DATA,
-// the dot-stuffed message) and QUIT once at the end.
+// SMTP sends to aiosmtpd on 127.0.0.1 (the tests' sink, started here,
+// discarding what it takes) over one connection kept open for every message,
+// in the same run:
+// - 100 KB messages: the library's engine against libcurl's smtp://, both
+//   with the same command sequence per message (MAIL, RCPT, DATA, the
+//   dot-stuffed message) and QUIT once at the end;
+// - 1,000 small messages as a user sends them: the SMTP component through
+//   the C interface, a fresh object with its default settings, against
+//   Python's smtplib (bench/mail/smtp_small_peer.py) and libcurl smtp://
+//   with theirs.
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include "bench_ratio.h"
 #include "smtp_sink_server.h"
 #include "mail/smtp_client_engine.h"
+#include "velquor.h"
 
 namespace {
 
@@ -77,6 +83,38 @@ size_t ReadMessage(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl's smtp:// on one handle: the connection stays open from send to
+// send and QUIT goes when the handle is cleaned up.
+class CurlSender {
+ public:
+  CurlSender(int port, const std::string& message) : reader_{&message, 0} {
+    const std::string url = "smtp://127.0.0.1:" + std::to_string(port) + "/bench.example";
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_MAIL_FROM, "<ann@x.example>");
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, rcpt_);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, ReadMessage);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, &reader_);
+  }
+  ~CurlSender() {
+    curl_easy_cleanup(curl_);
+    curl_slist_free_all(rcpt_);
+  }
+  // The message count times; false at the first failure.
+  bool Send(int count) {
+    for (int i = 0; i < count; ++i) {
+      reader_.at = 0;
+      if (curl_easy_perform(curl_) != CURLE_OK) return false;
+    }
+    return true;
+  }
+
+ private:
+  CURL* curl_ = curl_easy_init();
+  curl_slist* rcpt_ = curl_slist_append(nullptr, "<bo@y.example>");
+  Reader reader_;
+};
+
 void Peer_Send(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
@@ -85,36 +123,102 @@ void Peer_Send(benchmark::State& state) {
       "To: bo@y.example\r\nFrom: ann@x.example\r\nSubject: Benchmark\r\n"
       "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <0123456789abcdef0123456789abcdef01234567@bench.example>\r\n"
       "\r\n" + Body();
-  CURL* curl = curl_easy_init();
-  const std::string url = "smtp://127.0.0.1:" + std::to_string(server.port) + "/bench.example";
-  curl_slist* rcpt = curl_slist_append(nullptr, "<bo@y.example>");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "<ann@x.example>");
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
-  Reader reader{&message, 0};
-  curl_easy_setopt(curl, CURLOPT_READDATA, &reader);
+  CurlSender sender(server.port, message);
   bool failed = false;
-  for (auto _ : state) {
-    for (int i = 0; i < kMessages && !failed; ++i) {
-      reader.at = 0;
-      failed = curl_easy_perform(curl) != CURLE_OK;
-    }
-  }
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(rcpt);
+  for (auto _ : state) failed = failed || !sender.Send(kMessages);
   if (failed) return state.SkipWithError("curl failed");
   state.SetBytesProcessed(state.iterations() * kMessages * int64_t{kBodySize});
 }
 
+constexpr int kSmallMessages = 1000;
+constexpr char kSmallBody[] = "A short note.";
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+void SetText(void* smtp, int property, const char* text) {
+  Velquor_SMTP_Set(smtp, property, 0, text, static_cast<int>(std::strlen(text)));
+}
+
+void Ours_SmallMessages(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
+  for (auto _ : state) {
+    const double start = Now();
+    void* smtp = Velquor_SMTP_Create(nullptr, nullptr, 0);
+    SetText(smtp, VELQUOR_SMTP_PROP_MAILSERVER, "127.0.0.1");
+    Velquor_SMTP_Set(smtp, VELQUOR_SMTP_PROP_MAILPORT, 0, reinterpret_cast<void*>(static_cast<intptr_t>(server.port)), 0);
+    SetText(smtp, VELQUOR_SMTP_PROP_FROM, "ann@x.example");
+    SetText(smtp, VELQUOR_SMTP_PROP_SENDTO, "bo@y.example");
+    SetText(smtp, VELQUOR_SMTP_PROP_SUBJECT, "Small");
+    int rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_CONNECT, 0, nullptr, nullptr, nullptr);
+    for (int i = 0; rc == 0 && i < kSmallMessages; ++i) {
+      SetText(smtp, VELQUOR_SMTP_PROP_MESSAGETEXT, kSmallBody);
+      rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_SEND, 0, nullptr, nullptr, nullptr);
+    }
+    if (rc == 0) rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_DISCONNECT, 0, nullptr, nullptr, nullptr);
+    const std::string error = Velquor_SMTP_GetLastError(smtp);
+    Velquor_SMTP_Destroy(smtp);
+    if (rc != 0) return state.SkipWithError(error.c_str());
+    state.SetIterationTime(Now() - start);
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallMessages);
+}
+
+void Python_SmallMessages(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
+  const std::string command = "/usr/bin/python3 " + std::string(VELQUOR_SOURCE_DIR) + "/bench/mail/smtp_small_peer.py " +
+                              std::to_string(server.port) + " " + std::to_string(kSmallMessages);
+  for (auto _ : state) {
+    FILE* peer = popen(command.c_str(), "r");
+    if (peer == nullptr) return state.SkipWithError("python3 did not start");
+    double seconds = 0;
+    const bool read = std::fscanf(peer, "SECONDS %lf", &seconds) == 1;
+    if (pclose(peer) != 0 || !read) return state.SkipWithError("the smtplib send failed");
+    state.SetIterationTime(seconds);
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallMessages);
+}
+
+void Curl_SmallMessages(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
+  const std::string message =
+      "To: bo@y.example\r\nFrom: ann@x.example\r\nSubject: Small\r\n"
+      "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <small@bench.example>\r\n\r\n" + std::string(kSmallBody) + "\r\n";
+  for (auto _ : state) {
+    const double start = Now();
+    bool sent = false;
+    {
+      CurlSender sender(server.port, message);
+      sent = sender.Send(kSmallMessages);
+    }
+    if (!sent) return state.SkipWithError("curl failed");
+    state.SetIterationTime(Now() - start);
+  }
+  state.SetItemsProcessed(state.iterations() * kSmallMessages);
+}
+
 BENCHMARK(Ours_Send)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(Peer_Send)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(Ours_SmallMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+BENCHMARK(Python_SmallMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+BENCHMARK(Curl_SmallMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(6, x, ratio, "libcurl smtp://"); });
+    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(14, x, ratio, "libcurl smtp://"); });
+    const auto ours = r.Rate("Ours_SmallMessages/iterations:1/repeats:3/manual_time");
+    for (const auto& [peer, label] : {std::pair<const char*, const char*>{"Python_SmallMessages", "Python smtplib"},
+                                      {"Curl_SmallMessages", "libcurl smtp://"}}) {
+      const auto rate = r.Rate(std::string(peer) + "/iterations:1/repeats:3/manual_time");
+      if (ours && rate && *rate > 0) velquor::bench::PrintRatio(14, "SmallMessages", *ours / *rate, label);
+    }
   });
 }

@@ -115,6 +115,7 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 #define VELQUOR_ERR_INDEX_CHECK 280         /* CheckIndex: outside an indexed property's collection */
 #define VELQUOR_ERR_INTERRUPTED 301         /* "Interrupted." or "Timeout." */
 #define VELQUOR_ERR_ARRAY_INDEX 432         /* Get or Set with an index outside the collection */
+#define VELQUOR_ERR_OUT_OF_RANGE 435        /* Set of a count or time that the property cannot hold (the value stays) */
 #define VELQUOR_ERR_UNSUPPORTED_ALGORITHM 2001
 
 /* Reads or writes a by-reference string argument of an event.

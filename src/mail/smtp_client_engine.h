@@ -116,7 +116,9 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   // Connects, sends every "*.queued" file of the folder in name order and
   // disconnects. The first failure stops the run and is returned (the
   // disconnect still runs); 302 "Can't open queue folder" when the folder
-  // cannot be read; the connect's code.
+  // cannot be read; the connect's code. A file that is not a transaction
+  // as QueueMessage writes it is sent nothing of: it becomes ".failed" with
+  // 302 "Not a queue file of this mailer: <path>.".
   int ProcessQueue(const char* queueDir);
   // Sends one queued file on the open connection: it is renamed ".sending",
   // its command lines are sent up to DATA, then its data; afterwards it is
@@ -141,6 +143,10 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   // Both refuse a CR or LF in what they put on the line (it would end the
   // command and start another): kFailed with kLineBreakText.
   static constexpr const char* kLineBreakText = "Line breaks are not allowed in an SMTP command.";
+  // An address with bytes outside ASCII needs the server's SMTPUTF8.
+  static constexpr int kNoSmtpUtf8 = 163;
+  static constexpr const char* kNoSmtpUtf8Text =
+      "The server does not offer SMTPUTF8: an address with bytes outside ASCII cannot be sent.";
 
   // ---- Fields (values after Reset) ----------------------------------------
   uint8_t CurrentAction = 0;
@@ -180,12 +186,24 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   // the trail; 161 "SMTP protocol error. " + reply + "." unless it begins
   // with 2 or 3. No verb: the greeting. maskWhole shows "******".
   int SendSmtpCommand(const char* verb, const char* argument, bool maskWhole);
+  // The reply loop of SendSmtpCommand after its send (rc: the send's code).
+  // A line that does not start with three digits fails with 161.
+  int ReadSmtpReply(int rc);
+  // One keyword line of the EHLO answer (after its code).
+  void NoteExtension(const char* keyword);
+  // The MAIL line's SMTPUTF8 (an address outside ASCII) and BODY=8BITMIME
+  // (8-bit headers or body) when the server offers them; kNoSmtpUtf8 for
+  // such an address without SMTPUTF8.
+  int AddMailParameters(const CharsetString& body);
+  bool HasEightBitAddress() const;
   int SendHello();
   int ConnectAndGreet();
   int Authenticate();
   int OpenSession();
   int SendRecipients();
   int SendMessage(const char* verb);
+  // RSET before a transaction when SendRSET is on; 0 or the reply's code.
+  int SendReset();
   int Quit();
   int SetRecipientItem(int i, int item, const char* text);
   int ReplaceToAndRun(const char* address, int action);
@@ -196,6 +214,11 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   // body's total for the percentages (at least 1).
   int64_t bodyTextSent_ = 0;
   int64_t bodyTotal_ = 1;
+  // The extensions of the last EHLO answer, and the flag that reads them.
+  static constexpr uint8_t kExtensionSmtpUtf8 = 1;
+  static constexpr uint8_t kExtension8BitMime = 2;
+  uint8_t extensions_ = 0;
+  bool readingExtensions_ = false;
 };
 
 }  // namespace velquor

@@ -25,12 +25,6 @@ bool IsPlainText(const char* data, int length) {
   return true;
 }
 
-bool EndsWithFold(const ByteString& s) {
-  int n = s.Length();
-  const char* d = s.Data();
-  return n >= 3 && d[n - 3] == '\r' && d[n - 2] == '\n' && (d[n - 1] == ' ' || d[n - 1] == '\t');
-}
-
 // The value with its trailing line breaks cut and every other CR or LF that
 // does not open a fold (CR LF, then SP or TAB) turned into one: a value can
 // continue on a new line but never start a header of its own.
@@ -78,69 +72,187 @@ uint64_t SmtpMessageHeaders::NowMicroseconds() const {
   return static_cast<uint64_t>(tv.tv_sec) * 1000000u + static_cast<uint64_t>(tv.tv_usec);
 }
 
-int SmtpMessageHeaders::EncodeHeaderWord(ByteString& out, ByteString& word) {
-  if (word.Length() == 0) return 0;
-  if (IsPlainText(word.Data(), word.Length())) {
-    int rc = out.AppendString(word);
-    word.Clear();
-    return rc;
+namespace {
+
+bool IsBlankOrBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The headers whose value is a list of addresses: their display names are
+// phrases (RFC 5322 section 3.4), encoded whole.
+bool IsAddressHeader(const char* name) {
+  static const char* const kNames[] = {"To",     "Cc",          "Bcc", "From", "Reply-To",
+                                       "Sender", "Disposition-Notification-To", "Return-Receipt-To"};
+  for (const char* n : kNames) {
+    if (CompareNoCase(name, n) == 0) return true;
   }
-  ByteString fold;
-  if (EndsWithFold(word)) {
-    fold.Assign(word.Data() + word.Length() - 3, 3);
-    word.Resize(word.Length() - 3);
-  }
-  if (out.Length() > 0 && !EndsWithFold(out)) {
-    char last = out.Data()[out.Length() - 1];
-    char blank = '\t';
-    if (last == ' ' || last == '\t') {
-      blank = last;
-      out.Resize(out.Length() - 1);
-    }
-    if (int rc = out.AppendText("\r\n")) return rc;
-    if (int rc = out.AppendChar(blank)) return rc;
-  }
-  int rc = out.AppendFormat("=?%s?B?", Charset.CStr());
-  if (rc == 0) rc = out.AppendBase64(word.Data(), word.Length(), 0, 0, 0);
-  if (rc == 0) rc = out.AppendText("?=");
-  if (rc == 0) rc = out.AppendString(fold);
-  word.Clear();
-  return rc;
+  return false;
 }
+
+// RFC 2047 section 2: a line with encoded words holds at most 76 characters.
+constexpr int kEncodedLineLength = 76;
+
+// The bytes per encoded word of charset that fit a line after column
+// characters (0: as many as fit a 75-character word, the line's first
+// blank before it).
+int ChunkAfter(int column, const char* charset) {
+  const int room = kEncodedLineLength - column - 7 - static_cast<int>(std::strlen(charset));
+  if (column <= 1) return 0;
+  return room >= 4 ? room / 4 * 3 : 1;
+}
+
+// Text as encoded words of charset, each at most 75 characters and the
+// first one fitting after column, line breaks inside it read as blanks.
+int AppendWords(ByteString& out, const char* text, int length, const char* charset, int column) {
+  CharsetString flat;
+  if (int rc = flat.Assign(text, length)) return rc;
+  for (int i = 0; i < flat.Length(); ++i) {
+    if (flat.Data()[i] == '\r' || flat.Data()[i] == '\n') flat.MutableData()[i] = ' ';
+  }
+  CharsetString words;
+  if (int rc = words.AppendEncodedWords(flat.Data(), flat.Length(), charset, ChunkAfter(column, charset))) return rc;
+  return out.AppendBytes(words.Data(), words.Length());
+}
+
+// Unstructured text: each run of words with bytes outside printable ASCII,
+// with the blanks between them, becomes encoded words; the blanks around a
+// run stay outside it, so that an encoded word never touches plain text.
+// column: where the value starts on the header's first line.
+int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset, int column) {
+  const auto wordEnd = [&](int i) {
+    while (i < n && !IsBlankOrBreak(v[i])) ++i;
+    return i;
+  };
+  for (int i = 0; i < n;) {
+    if (IsBlankOrBreak(v[i])) {
+      if (int rc = out.AppendChar(v[i++])) return rc;
+      continue;
+    }
+    int end = wordEnd(i);
+    if (IsPlainText(v + i, end - i)) {
+      if (int rc = out.AppendBytes(v + i, end - i)) return rc;
+      i = end;
+      continue;
+    }
+    for (;;) {
+      int next = end;
+      while (next < n && IsBlankOrBreak(v[next])) ++next;
+      if (next == n || IsPlainText(v + next, wordEnd(next) - next)) break;
+      end = wordEnd(next);
+    }
+    // A run after a blank can be folded onto a line of its own.
+    if (int rc = AppendWords(out, v + i, end - i, charset, out.Length() == 0 ? column : 1)) return rc;
+    i = end;
+  }
+  return 0;
+}
+
+// An address list: a display name with bytes outside printable ASCII
+// becomes encoded words as a whole, without the quotes it may have had
+// (RFC 2047 section 5 allows no encoded word inside a quoted string); the
+// addresses and everything else stay as they are.
+int EncodeAddressPhrases(ByteString& out, const char* v, int n, const char* charset, int column) {
+  for (int start = 0; start < n;) {
+    // One address: up to a comma outside quotes and angle brackets.
+    int end = start;
+    bool quoted = false;
+    int angle = -1;
+    for (; end < n; ++end) {
+      const char c = v[end];
+      if (quoted && c == '\\' && end + 1 < n) {
+        ++end;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && c == '<' && angle < 0) {
+        angle = end;
+      } else if (!quoted && c == ',' && (angle < 0 || std::memchr(v + angle, '>', end - angle) != nullptr)) {
+        break;
+      }
+    }
+    int from = start;
+    int to = angle;
+    while (angle >= 0 && from < to && IsBlankOrBreak(v[from])) ++from;
+    while (angle >= 0 && to > from && IsBlankOrBreak(v[to - 1])) --to;
+    if (angle < 0 || from == to || IsPlainText(v + from, to - from)) {
+      if (int rc = out.AppendBytes(v + start, (end < n ? end + 1 : end) - start)) return rc;
+      start = end + 1;
+      continue;
+    }
+    if (int rc = out.AppendBytes(v + start, from - start)) return rc;
+    ByteString name;
+    if (to - from >= 2 && v[from] == '"' && v[to - 1] == '"') {
+      for (int i = from + 1; i < to - 1; ++i) {
+        if (v[i] == '\\' && i + 1 < to - 1) ++i;
+        if (int rc = name.AppendChar(v[i])) return rc;
+      }
+    } else if (int rc = name.Assign(v + from, to - from)) {
+      return rc;
+    }
+    if (int rc = AppendWords(out, name.Data(), name.Length(), charset, out.Length() == 0 ? column : 1)) return rc;
+    if (to == angle && out.AppendChar(' ') != 0) return kOutOfMemory;
+    if (int rc = out.AppendBytes(v + to, (end < n ? end + 1 : end) - to)) return rc;
+    start = end + 1;
+  }
+  return 0;
+}
+
+// The value folded at blanks so that no line of the header ("Name: " on the
+// first) runs past limit where a blank allows a break; the folds already in
+// it stay.
+int FoldAtBlanks(ByteString& out, int column, const char* v, int n, int limit) {
+  bool content = column > 0;
+  for (int i = 0; i < n;) {
+    if (v[i] == '\r' && i + 1 < n && v[i + 1] == '\n') {
+      if (int rc = out.AppendBytes("\r\n", 2)) return rc;
+      i += 2;
+      column = 0;
+      content = false;
+      continue;
+    }
+    if (v[i] == ' ' || v[i] == '\t') {
+      int next = i + 1;
+      while (next < n && v[next] != ' ' && v[next] != '\t' && v[next] != '\r') ++next;
+      if (content && column + (next - i) > limit) {
+        if (int rc = out.AppendBytes("\r\n", 2)) return rc;
+        column = 0;
+      }
+      if (int rc = out.AppendBytes(v + i, next - i)) return rc;
+      column += next - i;
+      content = content || next - i > 1;
+      i = next;
+      continue;
+    }
+    if (int rc = out.AppendChar(v[i++])) return rc;
+    ++column;
+    content = true;
+  }
+  return 0;
+}
+
+// RFC 5322 section 2.1.1: no line above 998 characters.
+constexpr int kMaxLineLength = 998;
+
+}  // namespace
 
 int SmtpMessageHeaders::AddHeader(const char* name, const char* value, int length) {
   if (value == nullptr) return 0;
   if (length < 0) length = static_cast<int>(std::strlen(value));
   if (length == 0) return 0;
   ByteString encoded;
+  int rc = 0;
   if (Charset.Length() == 0 || IsPlainText(value, length)) {
-    if (int rc = encoded.Assign(value, length)) return rc;
+    rc = encoded.Assign(value, length);
+  } else if (IsAddressHeader(name)) {
+    rc = EncodeAddressPhrases(encoded, value, length, Charset.CStr(), static_cast<int>(std::strlen(name)) + 2);
   } else {
-    ByteString word;
-    for (int i = 0; i < length;) {
-      char c = value[i];
-      if (c == '"') {
-        if (int rc = EncodeHeaderWord(encoded, word)) return rc;
-        if (int rc = encoded.AppendChar('"')) return rc;
-        ++i;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-        while (i < length && (value[i] == ' ' || value[i] == '\t' || value[i] == '\r' || value[i] == '\n')) {
-          if (int rc = word.AppendChar(value[i++])) return rc;
-        }
-        if (word.Length() > 1) {
-          if (int rc = EncodeHeaderWord(encoded, word)) return rc;
-        }
-      } else {
-        if (int rc = word.AppendChar(c)) return rc;
-        ++i;
-      }
-    }
-    if (int rc = EncodeHeaderWord(encoded, word)) return rc;
+    rc = EncodeTextRuns(encoded, value, length, Charset.CStr(), static_cast<int>(std::strlen(name)) + 2);
   }
-  ByteString folded;
-  if (int rc = AppendFoldedValue(folded, encoded.Data(), encoded.Length())) return rc;
-  if (int rc = MessageHeaders.AppendText(name)) return rc;
-  return MessageHeaders.AppendBytes(folded.Data(), folded.Length());
+  ByteString folded, wrapped;
+  if (rc == 0) rc = AppendFoldedValue(folded, encoded.Data(), encoded.Length());
+  const int limit = MaxHeaderLength >= 20 && MaxHeaderLength < kMaxLineLength ? MaxHeaderLength : kMaxLineLength;
+  if (rc == 0) {
+    rc = FoldAtBlanks(wrapped, static_cast<int>(std::strlen(name)) + 2, folded.Data(), folded.Length(), limit);
+  }
+  if (rc == 0) rc = MessageHeaders.AppendText(name);
+  return rc ? rc : MessageHeaders.AppendBytes(wrapped.Data(), wrapped.Length());
 }
 
 int SmtpMessageHeaders::AddOtherHeaders() {

@@ -28,14 +28,13 @@ class SmtpMessageHeaders {
   // Fills MessageHeaders and MessageHeadersString. forSending generates a fresh Message-Id.
   int BuildHeaders(bool forSending);
   // Appends one pair; length -1: the C-string length. An empty value adds
-  // nothing. A value with bytes outside printable ASCII is written as
-  // B-encoded words of Charset when Charset is set.
+  // nothing. When Charset is set, bytes outside printable ASCII are written
+  // as B-encoded words of Charset of at most 75 characters: in address
+  // headers whole display names, elsewhere runs of words, never touching
+  // plain text. The value is folded at blanks past MaxHeaderLength.
   int AddHeader(const char* name, const char* value, int length);
   // OtherHeaders, normalised to end with one CR LF, as pairs.
   int AddOtherHeaders();
-  // Appends word to out, as "=?Charset?B?...?=" on a folded line when it holds
-  // bytes outside printable ASCII; empties word.
-  int EncodeHeaderWord(ByteString& out, ByteString& word);
   // The Date value: the current UTC time when MessageDate is "*" (kept as
   // "*" + the value), else the caller's text.
   const char* GetMessageDate();

@@ -12,6 +12,11 @@ int SetAuthMechanism(SmtpClientEngine& e, int mechanism) {
 
 int SetMessageRecipientCount(SmtpClientEngine& e, int64_t n) {
   if (n < 0) return kArrayIndexOutOfRange;
+  // Each recipient is kItemsPerAddress items of the list, each at least
+  // four bytes: a count past what its offsets hold is refused whole.
+  if (n > PackedStringList::kMaxStorage / (4 * MailAddressList::kItemsPerAddress)) {
+    return e.SetError(kNumberOutOfRange, "MessageRecipientCount is larger than the recipient list can hold.");
+  }
   return e.Recipients.Resize(static_cast<int>(n) * MailAddressList::kItemsPerAddress);
 }
 

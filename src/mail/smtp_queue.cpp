@@ -20,28 +20,58 @@ namespace {
 constexpr int kQueueError = 302;
 constexpr int kBusy = 166;
 constexpr char kQueuedSuffix[] = ".queued";
+// The longest command line of a queue file (RFC 5321 allows 512 bytes
+// with extensions' room beyond; a recipient's options can add more).
+constexpr int kMaxLine = 65536;
 
 // A queued file read back: lines up to CR LF, then raw blocks.
 class QueuedMessageReader {
  public:
   int Open(const char* path) { return file_.OpenForRead(path, 0); }
   void Close() { file_.Close(); }
-  // The next line without its line end; false at the end of the file.
+  // The next line without its CR LF; false at the end of the file, after a
+  // line that does not end in CR LF, or past kMaxLine bytes.
   bool ReadLine(ByteString& line) {
     line.Clear();
     for (;;) {
-      if (at_ == end_ && !Fill()) return line.Length() > 0;
+      if (at_ == end_ && !Fill()) return false;
       char* start = buffer_ + at_;
       char* nl = static_cast<char*>(std::memchr(start, '\n', end_ - at_));
       int n = nl != nullptr ? static_cast<int>(nl - start) : end_ - at_;
-      if (line.AppendBytes(start, n) != 0) return false;
+      if (line.Length() + n > kMaxLine || line.AppendBytes(start, n) != 0) return false;
       at_ += n;
       if (nl != nullptr) {
         ++at_;
-        if (line.Length() > 0 && line.Data()[line.Length() - 1] == '\r') line.Resize(line.Length() - 1);
+        if (line.Length() == 0 || line.Data()[line.Length() - 1] != '\r') return false;
+        line.Resize(line.Length() - 1);
         return true;
       }
     }
+  }
+  // The file as QueueMessage writes it: a MAIL line, RCPT lines, DATA, and
+  // data that ends with the terminating line. Reads the file to its end.
+  bool IsQueueFile() {
+    ByteString line;
+    if (!ReadLine(line) || std::strncmp(line.CStr(), "MAIL FROM:", 10) != 0) return false;
+    for (;;) {
+      if (!ReadLine(line)) return false;
+      if (std::strcmp(line.CStr(), "DATA") == 0) break;
+      if (std::strncmp(line.CStr(), "RCPT TO:", 8) != 0) return false;
+    }
+    // The last five bytes, across the blocks they may straddle.
+    char tail[5] = {};
+    int kept = 0;
+    for (;;) {
+      const char* data = nullptr;
+      int length = 0;
+      ReadData(data, length);
+      if (length <= 0) break;
+      for (int i = length > 5 ? length - 5 : 0; i < length; ++i) {
+        if (kept == 5) std::memmove(tail, tail + 1, --kept);
+        tail[kept++] = data[i];
+      }
+    }
+    return kept == 5 && std::memcmp(tail, "\r\n.\r\n", 5) == 0;
   }
   // The next block of raw bytes; length 0 at the end of the file.
   void ReadData(const char*& data, int& length) {
@@ -195,7 +225,23 @@ int SmtpClientEngine::SendQueuedFile(const char* path) {
   ByteString sending, finalName;
   if (int rc = WithExtension(path, "sending", sending)) return rc;
   int rc = 0;
-  if (SendRSET) rc = SendSmtpCommand("RSET", nullptr, false);
+  {
+    // Another file in the folder is never replayed as commands.
+    QueuedMessageReader* check = new (std::nothrow) QueuedMessageReader;
+    if (check == nullptr) return kOutOfMemory;
+    const bool queued = check->Open(path) == 0 && check->IsQueueFile();
+    check->Close();
+    delete check;
+    if (!queued) {
+      ByteString text;
+      text.Format("Not a queue file of this mailer: %s.", path);
+      rc = SetError(kQueueError, text.CStr());
+      if (WithExtension(path, "failed", finalName) == 0) std::rename(path, finalName.CStr());
+      FirePITrail(kTrailNote, "Error while sending queued file.");
+      return rc;
+    }
+  }
+  rc = SendReset();
   QueuedMessageReader* reader = nullptr;
   if (rc == 0 && std::rename(path, sending.CStr()) != 0) {
     ByteString text;

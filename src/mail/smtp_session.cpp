@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "mail/smtp_client_engine.h"
 #include "foundation/io/file_handle.h"
 #include "net/auth/sasl_authenticator.h"
@@ -14,9 +15,11 @@ namespace velquor {
 
 namespace {
 
-constexpr int kSmtpProtocolError = 161;
+constexpr int kSmtpProtocolError = SmtpClientEngine::kProtocolError;
 constexpr int kBusy = 166;
 constexpr int kBodyBlock = 8192;
+// The most of a message gathered for one write.
+constexpr int kWriteBlock = 65536;
 
 }  // namespace
 
@@ -59,19 +62,27 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
   // Without a verb (the greeting) a reply line delivered during the connect
   // is the answer already.
   int rc = haveVerb || awaitingReply ? SendVerb(haveVerb ? verb : "", argument, "\r\n", TrailArgument::kOmitted) : 0;
+  return ReadSmtpReply(rc);
+}
+
+int SmtpClientEngine::ReadSmtpReply(int rc) {
   ReplyBudget budget;
   budget.startedMs = clockMs();
   for (;;) {
     if (rc) return rc;
     const char* line = reply.CStr();
     FirePITrail(kTrailReceived, line);
+    // A reply line starts with a three-digit code: anything shorter is no
+    // answer, whatever its first digit says.
+    if (reply.Length() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) break;
     const bool continued = reply.Length() >= 4 && line[3] == '-';
+    if (readingExtensions_ && reply.Length() > 4) NoteExtension(line + 4);
     if (continued && CurrentAction == 5) FireExpand(line + 4);
     if (!continued && line[0] != '1') break;
     rc = WaitForNextLine(budget);
   }
   const char* line = reply.CStr();
-  if (line[0] == '2' || line[0] == '3') {
+  if (reply.Length() >= 3 && IsDigit(line[1]) && IsDigit(line[2]) && (line[0] == '2' || line[0] == '3')) {
     if (CurrentAction == 5) FireExpand(reply.Length() > 4 ? line + 4 : "");
     return 0;
   }
@@ -80,12 +91,24 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
   return SetError(kSmtpProtocolError, text.CStr());
 }
 
+void SmtpClientEngine::NoteExtension(const char* keyword) {
+  size_t n = std::strcspn(keyword, " ");
+  const auto is = [&](const char* name) { return n == std::strlen(name) && CompareNoCaseN(keyword, name, static_cast<int>(n)) == 0; };
+  if (is("SMTPUTF8")) extensions_ |= kExtensionSmtpUtf8;
+  if (is("8BITMIME")) extensions_ |= kExtension8BitMime;
+}
+
 int SmtpClientEngine::SendHello() {
+  // The extensions are those of the last EHLO answer; HELO offers none.
+  extensions_ = 0;
   if (AllowExtensions) {
     // HELO follows a refused EHLO only: after a timeout or a lost
     // connection it would fail again and hide why.
+    readingExtensions_ = true;
     int rc = SendSmtpCommand("EHLO", Hello.CStr(), false);
+    readingExtensions_ = false;
     if (rc != kSmtpProtocolError || !IsConnected()) return rc;
+    extensions_ = 0;
   }
   return SendSmtpCommand("HELO", Hello.CStr(), false);
 }
@@ -116,11 +139,9 @@ int SmtpClientEngine::Authenticate() {
   const bool haveCredentials = User.Length() > 0 && Password.Length() > 0;
   int mechanism = AuthMechanism;
   if (mechanism == 3 || mechanism == 5) return 0;
-  // A mechanism that needs both is refused rather than skipped: a connect
-  // without the requested login would look like a successful one.
-  if (!haveCredentials && (mechanism == 0 || mechanism == 1)) {
-    return SetError(kFailed, "A user and a password are needed for the chosen authentication mechanism.");
-  }
+  // Without a user or a password only the mechanisms that can do without
+  // one of them run; the others send no AUTH (a server that needs none).
+  if (!haveCredentials && mechanism != 2 && mechanism != 4 && mechanism != 7) return 0;
   ByteString message;
   switch (mechanism) {
     case 0: {
@@ -204,21 +225,41 @@ int SmtpClientEngine::SendRecipients() {
   return 0;
 }
 
+bool SmtpClientEngine::HasEightBitAddress() const {
+  if (HasHighByte(CommandLine.Data(), CommandLine.Length())) return true;
+  for (int i = 0; i < Recipients.AddressCount(); ++i) {
+    const char* address = Recipients.Address(i);
+    if (HasHighByte(address, static_cast<int>(std::strlen(address)))) return true;
+  }
+  return false;
+}
+
+int SmtpClientEngine::AddMailParameters(const CharsetString& body) {
+  // A queued transaction goes to a server not known yet; a verbatim
+  // reverse path carries what the caller wrote.
+  if (queueOut_ != nullptr || From.CStr()[From.CStr()[0] == '<' ? 1 : 0] == '\x07') return 0;
+  if (HasEightBitAddress()) {
+    if ((extensions_ & kExtensionSmtpUtf8) == 0) return SetError(kNoSmtpUtf8, kNoSmtpUtf8Text);
+    if (int rc = CommandLine.AppendText(" SMTPUTF8")) return rc;
+  }
+  if ((extensions_ & kExtension8BitMime) == 0) return 0;
+  const auto eightBit = [](const ByteString& text) { return HasHighByte(text.Data(), text.Length()); };
+  if (eightBit(MessageHeadersString) || eightBit(MessagePreamble) || eightBit(body)) {
+    return CommandLine.AppendText(" BODY=8BITMIME");
+  }
+  return 0;
+}
+
 int SmtpClientEngine::SendMessage(const char* verb) {
   ClearLastError();
   if (int rc = CheckMessageReady()) return rc;
-  if (SendRSET && queueOut_ == nullptr) {
-    if (int rc = SendSmtpCommand("RSET", nullptr, false)) return rc;
+  if (queueOut_ == nullptr) {
+    if (int rc = SendReset()) return rc;
   }
-  if (int rc = FormatMailCommand(verb)) return rc;
-  ByteString mail;
-  if (int rc = mail.CopyFrom(CommandLine)) return rc;
-  if (int rc = SendSmtpCommand(mail.CStr(), nullptr, false)) return rc;
-  if (int rc = SendRecipients()) return rc;
-  if (int rc = SendSmtpCommand("DATA", nullptr, false)) return rc;
+  // The header block first: whether the message needs 8-bit transport is
+  // said on the MAIL line.
   int rc = BuildHeaders(true);
   if (MessageDate.CStr()[0] == '*') MessageDate.Assign("*");
-  if (rc == 0) rc = Emit(MessageHeadersString.Data(), MessageHeadersString.Length());
   if (rc) return rc;
   // The body always goes out stuffed: text stored without stuffing (the
   // Message property, or AddExtraDot off) is stuffed here.
@@ -229,10 +270,18 @@ int SmtpClientEngine::SendMessage(const char* verb) {
     if (int rc2 = body.AppendDotStuffed(MessageText.Data(), MessageText.Length())) return rc2;
     text = &body;
   }
+  if (int rc2 = FormatMailCommand(verb)) return rc2;
+  if (int rc2 = AddMailParameters(*text)) return rc2;
+  ByteString mail;
+  if (int rc2 = mail.CopyFrom(CommandLine)) return rc2;
+  if (int rc2 = SendSmtpCommand(mail.CStr(), nullptr, false)) return rc2;
+  if (int rc2 = SendRecipients()) return rc2;
+  if (int rc2 = SendSmtpCommand("DATA", nullptr, false)) return rc2;
   // The body's total for the percentages: the text and the data-source
   // file (0 when it cannot be opened).
   MessageSize = 0;
-  if (MessageSource.kind == 0 && MessageSource.fileName.Length() > 0) {
+  const bool fileFollows = MessageSource.fileName.Length() > 0;
+  if (MessageSource.kind == 0 && fileFollows) {
     FileHandle file;
     if (file.OpenForRead(MessageSource.fileName.CStr(), 0) == 0) {
       MessageSize = file.Size() > 0 ? file.Size() : 0;
@@ -241,29 +290,55 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   bodyTextSent_ = 0;
   bodyTotal_ = text->Length() + MessageSize;
   if (bodyTotal_ < 1) bodyTotal_ = 1;
+  // The data goes out in as few writes as it can: the headers with the
+  // first blocks of the body and the end of the message with its last, so
+  // that no small write waits for the server's delayed acknowledgement.
+  // Transfer events follow the write that carried their block.
+  const char* const ending = queueOut_ != nullptr && !queueCommands_ ? "\r\n" : "\r\n.\r\n";
+  ByteString pending;
+  rc = pending.CopyFrom(MessageHeadersString);
   SendingData = 1;
-  if (text->Length() > 0 || MessagePreamble.Length() > 0) {
-    FireStartTransfer(0);
-    if (MessagePreamble.Length() > 0) rc = Emit(MessagePreamble.Data(), MessagePreamble.Length());
-    for (int at = 0; rc == 0 && at < text->Length(); at += kBodyBlock) {
-      int n = text->Length() - at < kBodyBlock ? text->Length() - at : kBodyBlock;
-      rc = Emit(text->Data() + at, n);
-      bodyTextSent_ = at + n;
-      if (rc == 0) FireTransfer(0, bodyTextSent_, static_cast<int>(bodyTextSent_ * 100 / bodyTotal_), text->Data() + at, n);
+  const bool haveText = text->Length() > 0 || MessagePreamble.Length() > 0;
+  if (haveText) FireStartTransfer(0);
+  if (rc == 0) rc = pending.AppendString(MessagePreamble);
+  int reported = 0;
+  for (int at = 0; rc == 0 && at < text->Length(); at += kBodyBlock) {
+    const int n = text->Length() - at < kBodyBlock ? text->Length() - at : kBodyBlock;
+    rc = pending.AppendBytes(text->Data() + at, n);
+    const bool last = at + n == text->Length();
+    if (rc != 0 || (!last && pending.Length() < kWriteBlock)) continue;
+    if (last && !fileFollows) rc = pending.AppendText(ending);
+    if (rc == 0) rc = Emit(pending.Data(), pending.Length());
+    pending.Clear();
+    while (rc == 0 && reported < at + n) {
+      const int m = text->Length() - reported < kBodyBlock ? text->Length() - reported : kBodyBlock;
+      bodyTextSent_ = reported + m;
+      FireTransfer(0, bodyTextSent_, static_cast<int>(bodyTextSent_ * 100 / bodyTotal_), text->Data() + reported, m);
+      reported += m;
       // An Interrupt from the handler: the next send would clear the request.
-      if (rc == 0 && interruptRequest) rc = kInterrupted;
+      if (interruptRequest) rc = kInterrupted;
     }
-    FireEndTransfer(0);
   }
-  if (rc == 0 && MessageSource.fileName.Length() > 0) {
+  if (haveText) FireEndTransfer(0);
+  // Without text the headers (and the ending, unless a file follows) are
+  // still to go.
+  if (rc == 0 && text->Length() == 0 && !fileFollows) rc = pending.AppendText(ending);
+  if (rc == 0 && pending.Length() > 0) rc = Emit(pending.Data(), pending.Length());
+  if (rc == 0 && fileFollows) {
     FireStartTransfer(0);
-    rc = SendSourceDotStuffed(MessageSource, queueOut_);
+    rc = SendSourceDotStuffed(MessageSource, queueOut_, ending);
     FireEndTransfer(0);
   }
   SendingData = 0;
-  if (rc == 0) rc = Emit("\r\n", 2);
-  if (rc == 0 && queueOut_ != nullptr) return queueCommands_ ? Emit(".\r\n", 3) : 0;
-  return rc ? rc : SendSmtpCommand(".", nullptr, false);
+  if (rc != 0 || queueOut_ != nullptr) return rc;
+  FirePITrail(kTrailSent, ".");
+  awaitingReply = true;
+  return SendSmtpCommand(nullptr, nullptr, false);
+}
+
+int SmtpClientEngine::SendReset() {
+  if (!SendRSET) return 0;
+  return SendSmtpCommand("RSET", nullptr, false);
 }
 
 int SmtpClientEngine::Emit(const char* data, int length) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "test_util.h"
@@ -112,13 +113,60 @@ TEST(SmtpMessageHeadersTest, NonAsciiWordsBecomeBase64Words) {
   h.Charset.Assign("utf-8");
   h.Subject.Assign("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \"quoted\"");
   Block(h);
-  // Each encoded word starts a folded line; plain words stay as they are.
-  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)),
-            "=?utf-8?B?R3LDvMOfZSA=?=aus\r\n =?utf-8?B?S8O2bG4g?=\"quoted\"");
+  // Encoded words keep the blanks around them outside; plain words, and
+  // quotes in unstructured text, stay as they are.
+  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)), "=?utf-8?B?R3LDvMOfZQ==?= aus =?utf-8?B?S8O2bG4=?= \"quoted\"");
   // Without a charset the bytes go unchanged.
   h.Charset.Clear();
   Block(h);
   EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)), "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln \"quoted\"");
+  h.Charset.Assign("utf-8");
+  // Neighbouring non-ASCII words are one run, whose blank is encoded with it.
+  h.Subject.Assign("K\xc3\xb6ln K\xc3\xb6ln x");
+  Block(h);
+  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)), "=?utf-8?B?S8O2bG4gS8O2bG4=?= x");
+  // A display name is one phrase, quoted or not, its address as it was.
+  h.Subject.Clear();
+  h.From.Assign("\"M\xc3\xbcller, Hans\" <hm@x.example>, J\xc3\xbcrg Z<jz@x.example>, plain@x.example");
+  Block(h);
+  EXPECT_EQ(std::string(h.MessageHeaders.GetItem(1)),
+            "=?utf-8?B?TcO8bGxlciwgSGFucw==?= <hm@x.example>,\r\n =?utf-8?B?SsO8cmcgWg==?= <jz@x.example>,"
+            " plain@x.example");
+}
+
+TEST(SmtpMessageHeadersTest, LongValuesFoldAtBlanks) {
+  struct Case {
+    const char* name;
+    int maxHeaderLength;
+    std::string subject;
+    size_t longest;  // the most a line of the block may hold, CR LF not counted
+  };
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "word ";
+  words += "end";
+  const Case cases[] = {
+      {"a 2,000-character subject", 72, words, 72},
+      {"a wider fold", 200, words, 200},
+      {"an unbreakable token stays whole on a line of its own", 72, "x " + std::string(1200, 'y') + " z", 1201},
+  };
+  for (const Case& c : cases) {
+    SmtpMessageHeaders h;
+    h.MessageDate.Clear();
+    h.MessageId.Clear();
+    h.MaxHeaderLength = static_cast<uint16_t>(c.maxHeaderLength);
+    h.Subject.Assign(c.subject.c_str());
+    const std::string block = Block(h);
+    size_t longest = 0;
+    std::string unfolded;
+    for (size_t at = 0, next; at < block.size(); at = next + 2) {
+      next = block.find("\r\n", at);
+      longest = std::max(longest, next - at);
+      unfolded += block.substr(at, next - at);
+    }
+    EXPECT_LE(longest, c.longest) << c.name;
+    EXPECT_GT(longest, c.longest - 8) << c.name;
+    EXPECT_EQ(unfolded, "Subject: " + c.subject) << c.name;
+  }
 }
 
 TEST(SmtpMessageHeadersTest, DateAndMessageIdValues) {

@@ -22,6 +22,7 @@
 #include "foundation/frame/config_setting.h"
 #include "mail/html_mailer_engine.h"
 #include "mail/smtp_client_engine.h"
+#include "velquor/mail/smtp.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
 #include "loopback_ports.h"
@@ -248,6 +249,40 @@ TEST_F(SmtpPostfix, HtmlMailWithAnImageOverStartTls) {
 
 // Postfix refuses EHLO on one port, relays for 127.0.0.1 there without
 // AUTH and refuses the recipient refused@y.example.
+// Postfix offers SMTPUTF8 and 8BITMIME after EHLO and takes a UTF-8
+// recipient with them; after HELO the same message is refused before MAIL.
+TEST_F(SmtpPostfix, Utf8AddressAndEightBitBodyWhereOffered) {
+  const std::string why = StartServers();
+  if (!why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    int port;
+    int result;
+    const char* trail;  // what the trail holds
+  };
+  const Case cases[] = {
+      {smtpPort_, 0, "0 MAIL FROM:<ann@x.example> SMTPUTF8 BODY=8BITMIME\n1 250 "},
+      {noEhloPort_, VELQUOR_SMTP_ERR_NO_SMTPUTF8, "0 HELO client.example\n1 250 "},
+  };
+  for (const Case& c : cases) {
+    TrailEngine e;
+    Prepare(e, c.port, kSslStartNone);
+    e.AuthMechanism = c.port == smtpPort_ ? 4 : 3;
+    e.SetUser("ann");
+    e.SetPassword("pw");
+    e.From.Assign("ann@x.example");
+    ASSERT_EQ(e.Recipients.AddAddresses("j\xc3\xbcrg@y.example", 0), 0);
+    ASSERT_EQ(e.SetMessageText("Gr\xc3\xbc\xc3\x9f" "e\r\n"), 0);
+    EXPECT_EQ(e.PerformAction(3), c.result) << test_util::Str(e.lastErrorText) << e.trail;
+    EXPECT_NE(e.trail.find(c.trail), std::string::npos) << e.trail;
+    if (c.result == 0) {
+      EXPECT_NE(e.trail.find("0 .\n1 250 2.0.0 Ok: queued as "), std::string::npos) << e.trail;
+    } else {
+      EXPECT_EQ(e.trail.find("0 MAIL"), std::string::npos) << e.trail;
+    }
+    e.PerformAction(2);
+  }
+}
+
 TEST_F(SmtpPostfix, HeloAfterRefusedEhloVerifyAndRefusedRecipients) {
   const std::string why = StartServers();
   if (!why.empty()) GTEST_SKIP() << why;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mail/smtp_client_engine.h"
+#include "velquor/mail/smtp.h"
 #include "net/client/scripted_peer.h"
 #include "ntlm_peer_script.h"
 #include "test_util.h"
@@ -296,6 +297,39 @@ TEST_F(SmtpScripted, AFailedConnectIsAnErrorEvent) {
   ASSERT_EQ(e.errors.size(), 1u) << e.trail;
   EXPECT_EQ(e.errors[0].rfind("162 Failed to connect: ", 0), 0u) << e.errors[0];
   EXPECT_EQ(e.trail.find("Connected."), std::string::npos) << e.trail;
+}
+
+}  // namespace
+}  // namespace velquor
+
+namespace velquor {
+namespace {
+
+TEST_F(SmtpScripted, RepliesWithoutThreeDigitsAreProtocolErrors) {
+  struct Case {
+    const char* greeting;
+    int result;
+  };
+  const Case cases[] = {
+      {"2", VELQUOR_SMTP_ERR_PROTOCOL},       {"25", VELQUOR_SMTP_ERR_PROTOCOL},
+      {"2x0 ready", VELQUOR_SMTP_ERR_PROTOCOL}, {"", VELQUOR_SMTP_ERR_PROTOCOL},
+      {"220", 0},                             {"220 ready", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.greeting);
+    const std::string script = std::string("c.sendall(b\"") + c.greeting +
+                               "\\r\\n\")\nl = line()\nif l: c.sendall(b\"250 peer\\r\\n\")\nline()\nc.sendall(b\"221 bye\\r\\n\")\n";
+    ScriptedPeer peer(folder_, script.c_str());
+    REQUIRE_PEER(peer);
+    TrailEngine e;
+    Prepare(e, peer.port(), kSslStartNone);
+    EXPECT_EQ(e.PerformAction(1), c.result) << e.trail;
+    if (c.result != 0) {
+      EXPECT_EQ(test_util::Str(e.lastErrorText), std::string("SMTP protocol error. ") + c.greeting + ".");
+      EXPECT_EQ(e.trail.find("0 EHLO"), std::string::npos) << e.trail;
+    }
+    e.PerformAction(2);
+  }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/io/file_handle.h"
 #include "mail/smtp_client_engine.h"
 #include "velquor/mail/smtp.h"
 #include "net/client/scripted_peer.h"
 #include "mail/smtp_sink_fixture.h"
 #include "test_util.h"
+#include "tool_oracle.h"
 
 namespace velquor {
 namespace {
@@ -67,6 +69,88 @@ TEST_F(SmtpSession, SendsHeadersAndStuffedBodyByteForByte) {
   EXPECT_EQ(trail.find("0 HELO"), std::string::npos);
 }
 
+TEST_F(SmtpSession, BareLineFeedsEightBitAndUtf8AsTheSinkStoresThem) {
+  START_SINK("plain");
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* body;
+    int result;
+    const char* mailLine;  // the MAIL line in the trail
+    const char* stored;    // the stored body after the header block
+  };
+  const Case cases[] = {
+      {"a bare LF before a dot", "ann@x.example", "bo@y.example", "a\n.b\nc", 0, "0 MAIL FROM:<ann@x.example>",
+       "a\r\n.b\r\nc\r\n"},
+      {"an 8-bit body", "ann@x.example", "bo@y.example", "Gr\xc3\xbc\xc3\x9f" "e", 0,
+       "0 MAIL FROM:<ann@x.example> BODY=8BITMIME", "Gr\xc3\xbc\xc3\x9f" "e\r\n"},
+      {"a UTF-8 recipient", "ann@x.example", "j\xc3\xbcrg@y.example", "hi", 0, "0 MAIL FROM:<ann@x.example> SMTPUTF8 BODY=8BITMIME",
+       "hi\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrailEngine e;
+    Prepare(e);
+    e.From.Assign(c.from);
+    ASSERT_EQ(e.Recipients.AddAddresses(c.to, 0), 0);
+    ASSERT_EQ(e.SetMessageText(c.body), 0);
+    ASSERT_EQ(e.PerformAction(3), c.result) << test_util::Str(e.lastErrorText) << e.Trail();
+    EXPECT_NE(e.Trail().find(std::string(c.mailLine) + "\n"), std::string::npos) << e.Trail();
+  }
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const std::string stored = folder_.Read("message." + std::to_string(i + 1));
+    const size_t body = stored.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << stored;
+    EXPECT_EQ(stored.substr(body + 4), cases[i].stored) << cases[i].name;
+  }
+}
+
+TEST_F(SmtpSession, AUtf8AddressWithoutSmtpUtf8IsRefusedBeforeMail) {
+  START_SINK("noehlo");
+  TrailEngine e;
+  Prepare(e);
+  ASSERT_EQ(e.Recipients.AddAddresses("j\xc3\xbcrg@y.example", 0), 0);
+  e.SetMessageText("hi");
+  EXPECT_EQ(e.PerformAction(3), VELQUOR_SMTP_ERR_NO_SMTPUTF8);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), SmtpClientEngine::kNoSmtpUtf8Text);
+  EXPECT_EQ(e.Trail().find("0 MAIL"), std::string::npos) << e.Trail();
+}
+
+TEST_F(SmtpSession, LongAndEncodedHeadersAsPythonReadsThem) {
+  START_SINK("plain");
+  TrailEngine e;
+  Prepare(e);
+  e.Charset.Assign("utf-8");
+  std::string subject;
+  for (int i = 0; i < 10; ++i) subject += "Gr\xc3\xbc\xc3\x9f" "e ";
+  subject += "Bericht";
+  for (int i = 0; i < 300; ++i) subject += " word";
+  e.Subject.Assign(subject.c_str());
+  e.From.Assign("\"M\xc3\xbcller, Hans\" <hm@x.example>");
+  ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+  e.SetMessageText("hi");
+  ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+  const std::string stored = folder_.Read("message.1");
+  // Every header line fits 76 characters; each encoded word 75.
+  const std::string head = stored.substr(0, stored.find("\r\n\r\n"));
+  for (size_t at = head.find('\n') + 1, next; at < head.size(); at = next + 1) {
+    next = head.find('\n', at);
+    if (next == std::string::npos) next = head.size();
+    EXPECT_LE(next - at, 77u) << head.substr(at, next - at);  // with its CR
+  }
+  // Python's email package decodes the stored message to the texts set.
+  const std::string script =
+      "import sys,email,email.policy,email.header\n"
+      "raw=open(sys.argv[1],'rb').read().split(b'\\n',2)[2]\n"
+      "m=email.message_from_bytes(raw,policy=email.policy.default)\n"
+      "sys.stdout.buffer.write(str(m['Subject']).encode()+b'|'+m['From'].addresses[0].display_name.encode()+b'|'+"
+      "str(max(len(w) for w in raw.split(b'\\r\\n\\r\\n')[0].split() if w.startswith(b'=?')) <= 75).encode())\n";
+  std::string decoded;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(script, stored, &decoded)) << decoded;
+  EXPECT_EQ(decoded, subject + "|M\xc3\xbcller, Hans|True") << head;
+}
+
 TEST_F(SmtpSession, RefusedRecipientsFollowTheStopSettings) {
   START_SINK("plain");
   struct Case {
@@ -84,6 +168,7 @@ TEST_F(SmtpSession, RefusedRecipientsFollowTheStopSettings) {
   ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText);
   for (const Case& c : cases) {
     e.errors.clear();
+    e.trail.clear();
     e.Recipients.Clear();
     ASSERT_EQ(e.Recipients.ParseAddress("", "bo@y.example", "", 0), 0);
     ASSERT_EQ(e.Recipients.ParseAddress("", "full@y.example", "", c.type), 0);
@@ -91,6 +176,8 @@ TEST_F(SmtpSession, RefusedRecipientsFollowTheStopSettings) {
     ASSERT_EQ(ConfigureFromText(e, c.setting, result), 0);
     e.SetMessageText("hi");
     int rc = e.PerformAction(3);
+    // SendRSET (on by default) resets before every transaction.
+    EXPECT_EQ(e.Trail().rfind("0 RSET\n", 0), 0u) << c.setting << "\n" << e.Trail();
     if (c.stop) {
       EXPECT_EQ(rc, 161) << c.setting;
       EXPECT_EQ(test_util::Str(e.lastErrorText), "SMTP protocol error. 452 mailbox full.");
@@ -139,8 +226,10 @@ TEST_F(SmtpSession, AuthenticationAndItsTrail) {
   const Case cases[] = {
       {4, "ann", "pw", 0, "AGFubgBwdw=="},
       {0, "ann", "pw", 0, "cHc="},
-      {0, "", "pw", kFailed, nullptr},
-      {1, "ann", "", kFailed, nullptr},
+      // Without a user or a password these send no AUTH at all.
+      {0, "", "", 0, "0 AUTH"},
+      {0, "", "pw", 0, "0 AUTH"},
+      {1, "ann", "", 0, "0 AUTH"},
   };
   for (const Case& c : cases) {
     TrailEngine e;
@@ -313,6 +402,25 @@ TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {
   EXPECT_NE(e.Trail().find("2 Error while sending queued file.\n"), std::string::npos);
   EXPECT_FALSE(e.IsConnected());
   EXPECT_TRUE(folder_.Read("message.1").empty());
+
+  // A file that Queue did not write is sent nothing of: text, a transaction
+  // without its end, one with another command; the run stops at the first.
+  const std::string foreign = folder_.File("foreign");
+  ASSERT_TRUE(std::filesystem::create_directory(foreign));
+  const char* const texts[] = {"hello world\r\n", "MAIL FROM:<a@x.example>\r\nRCPT TO:<b@y.example>\r\nDATA\r\nx\r\n",
+                               "MAIL FROM:<a@x.example>\r\nVRFY b@y.example\r\nDATA\r\nx\r\n.\r\n",
+                               "MAIL FROM:<a@x.example>\nRCPT TO:<b@y.example>\nDATA\nx\r\n.\r\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string path = foreign + "/1l_1laa.queued";
+    ASSERT_EQ(FileHandle::WriteWholeFile(path.c_str(), text, static_cast<int>(std::strlen(text))), 0);
+    e.trail.clear();
+    EXPECT_EQ(e.ProcessQueue(foreign.c_str()), 302);
+    EXPECT_EQ(test_util::Str(e.lastErrorText), "Not a queue file of this mailer: " + path + ".");
+    EXPECT_EQ(Names(foreign), std::vector<std::string>{"1l_1laa.failed"});
+    std::filesystem::remove(foreign + "/1l_1laa.failed");
+    for (const std::string& line : e.trail) EXPECT_TRUE(line.rfind("0 ", 0) != 0 || line == "0 EHLO client.example" || line == "0 QUIT") << line;
+  }
 
   // An empty folder still connects and disconnects; a missing one is refused.
   const std::string empty = folder_.File("empty");

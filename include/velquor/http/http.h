@@ -58,7 +58,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
 #define VELQUOR_HTTP_PROP_CONNECTED 6 /* bool, read only: a connection stands (Connect and Disconnect open and close it) */
 #define VELQUOR_HTTP_PROP_CONTENTTYPE 7 /* text: the Content-Type of the request body */
-#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int: the cookies sent with every request; a Set keeps the first n or appends empty ones */
+#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds) */
 #define VELQUOR_HTTP_PROP_COOKIEDOMAIN 9 /* text, read only, indexed: the domain of cookie i */
 #define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed */
 #define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed */
@@ -178,7 +178,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTSUBJECT 125
 #define VELQUOR_HTTP_PROP_SSLSERVERCERTENCODED 126
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
-#define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept; default 60 */
+#define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64 through the value pointer: the most body bytes kept in memory, 0 no limit; a compressed body that decodes past it fails with 151 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */

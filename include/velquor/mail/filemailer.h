@@ -35,7 +35,7 @@ extern "C" {
 #define VELQUOR_FILEMAILER_PROP_ATTACHMENTFILENAME 3 /* text, indexed: the file of attachment i */
 #define VELQUOR_FILEMAILER_PROP_ATTACHMENTINPUTSTREAM 4 /* stream, indexed, write only: 0 none, 1 the callback stream, else a VelquorStream; the content of attachment i */
 #define VELQUOR_FILEMAILER_PROP_ATTACHMENTNAME 5 /* text, indexed: the name of attachment i in the message */
-#define VELQUOR_FILEMAILER_PROP_AUTHMECHANISM 6 /* int: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306 */
+#define VELQUOR_FILEMAILER_PROP_AUTHMECHANISM 6 /* int: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306; with User or Password empty, 0, 1, 3 and 5 send no AUTH */
 #define VELQUOR_FILEMAILER_PROP_BCC 7 /* text: the Bcc recipients, comma or semicolon separated; Set replaces them */
 #define VELQUOR_FILEMAILER_PROP_CC 8 /* text: the Cc recipients */
 #define VELQUOR_FILEMAILER_PROP_CONNECTED 9 /* bool, read only: the connection is usable */
@@ -55,7 +55,7 @@ extern "C" {
 #define VELQUOR_FILEMAILER_PROP_MAILSERVER 23 /* text: the server */
 #define VELQUOR_FILEMAILER_PROP_MESSAGEDATE 24 /* text: the Date header; "*" (default) generates it at send time */
 #define VELQUOR_FILEMAILER_PROP_MESSAGEID 25 /* text: the Message-Id; "*" (default) generates one at send time */
-#define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTCOUNT 26 /* int: the recipients of every kind; Set resizes the list */
+#define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTCOUNT 26 /* int: the recipients of every kind; Set resizes the list (432 below 0, 435 for more than it holds) */
 #define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTADDRESS 27 /* text, indexed: the mailbox of recipient i */
 #define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTNAME 28 /* text, indexed: the display name of recipient i */
 #define VELQUOR_FILEMAILER_PROP_MESSAGERECIPIENTOPTIONS 29 /* text, indexed: what follows the mailbox on RCPT TO */

@@ -35,7 +35,7 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_PROP_ATTACHMENTFILENAME 3 /* text, indexed: the file of attachment i */
 #define VELQUOR_HTMLMAILER_PROP_ATTACHMENTINPUTSTREAM 4 /* stream, indexed, write only: 0 none, 1 the callback stream, else a VelquorStream; the content of attachment i */
 #define VELQUOR_HTMLMAILER_PROP_ATTACHMENTNAME 5 /* text, indexed: the name of attachment i in the message */
-#define VELQUOR_HTMLMAILER_PROP_AUTHMECHANISM 6 /* int: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306 */
+#define VELQUOR_HTMLMAILER_PROP_AUTHMECHANISM 6 /* int: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306; with User or Password empty, 0, 1, 3 and 5 send no AUTH */
 #define VELQUOR_HTMLMAILER_PROP_BCC 7 /* text: the Bcc recipients, comma or semicolon separated; Set replaces them */
 #define VELQUOR_HTMLMAILER_PROP_CC 8 /* text: the Cc recipients */
 #define VELQUOR_HTMLMAILER_PROP_CONNECTED 9 /* bool, read only: the connection is usable */
@@ -62,7 +62,7 @@ extern "C" {
 #define VELQUOR_HTMLMAILER_PROP_MESSAGEDATE 30 /* text: the Date header; "*" (default) generates it at send time */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGEHTML 31 /* text: the HTML part; reads back rewritten (local images as cid: references) */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGEID 32 /* text: the Message-Id; "*" (default) generates one at send time */
-#define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTCOUNT 33 /* int: the recipients of every kind; Set resizes the list */
+#define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTCOUNT 33 /* int: the recipients of every kind; Set resizes the list (432 below 0, 435 for more than it holds) */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTADDRESS 34 /* text, indexed: the mailbox of recipient i */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTNAME 35 /* text, indexed: the display name of recipient i */
 #define VELQUOR_HTMLMAILER_PROP_MESSAGERECIPIENTOPTIONS 36 /* text, indexed: what follows the mailbox on RCPT TO */

@@ -50,7 +50,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_MESSAGEDELIVERYTIME 28 /* text, read only */
 #define VELQUOR_IMAP_PROP_MESSAGEFLAGS 29 /* text */
 #define VELQUOR_IMAP_PROP_MESSAGEFROM 30 /* text, read only */
-#define VELQUOR_IMAP_PROP_MESSAGEHEADERCOUNT 31 /* int: a Set sets the number of headers (new ones empty) */
+#define VELQUOR_IMAP_PROP_MESSAGEHEADERCOUNT 31 /* int: a Set sets the number of headers (new ones empty); 435 above 1073741823 */
 #define VELQUOR_IMAP_PROP_MESSAGEHEADERFIELD 32 /* text, indexed */
 #define VELQUOR_IMAP_PROP_MESSAGEHEADERVALUE 33 /* text, indexed */
 #define VELQUOR_IMAP_PROP_MESSAGEHEADERSSTRING 34 /* text: a Set replaces every header */

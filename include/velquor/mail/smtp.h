@@ -12,7 +12,9 @@ extern "C" {
 /* A mail client that sends one composed message at a time to an SMTP server:
  * connect with the greeting, EHLO or HELO, STARTTLS or implicit TLS and
  * AUTH; MAIL, one RCPT per recipient, DATA with the header block and the
- * dot-stuffed body; QUIT when the send opened the connection itself. Every
+ * dot-stuffed body (a bare LF goes out as CR LF); MAIL carries SMTPUTF8 for
+ * an address outside ASCII and BODY=8BITMIME for 8-bit data when the EHLO
+ * answer offers them; QUIT when the send opened the connection itself. Every
  * command, reply and note is raised as PITrail, credentials as "******".
  *
  * Properties (Get also takes the number + 10000 and + 20000). Connected,
@@ -44,7 +46,7 @@ extern "C" {
  *   "StopOnToErrors"         a refused To recipient ends the send (True)
  * A refused recipient that does not end the send is raised as Error 161. */
 #define VELQUOR_SMTP_PROP_ALLOWEXTENSIONS 1 /* bool: greet with EHLO before HELO (default true) */
-#define VELQUOR_SMTP_PROP_AUTHMECHANISM 2 /* int: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306 */
+#define VELQUOR_SMTP_PROP_AUTHMECHANISM 2 /* int: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306; with User or Password empty, 0, 1, 3 and 5 send no AUTH */
 #define VELQUOR_SMTP_PROP_BCC 3 /* text: the Bcc recipients, comma or semicolon separated; Set replaces them */
 #define VELQUOR_SMTP_PROP_CC 4 /* text: the Cc recipients */
 #define VELQUOR_SMTP_PROP_CONNECTED 5 /* bool, read only: the connection is usable */
@@ -69,7 +71,7 @@ extern "C" {
 #define VELQUOR_SMTP_PROP_MESSAGEHEADERVALUE 24 /* text, read only, indexed: the value of header i */
 #define VELQUOR_SMTP_PROP_MESSAGEHEADERSSTRING 25 /* text, read only: the header block built from the current fields */
 #define VELQUOR_SMTP_PROP_MESSAGEID 26 /* text: the Message-Id; "*" (default) generates one at send time */
-#define VELQUOR_SMTP_PROP_MESSAGERECIPIENTCOUNT 27 /* int: the recipients of every kind; Set resizes the list */
+#define VELQUOR_SMTP_PROP_MESSAGERECIPIENTCOUNT 27 /* int: the recipients of every kind; Set resizes the list (432 below 0, 435 for more than it holds) */
 #define VELQUOR_SMTP_PROP_MESSAGERECIPIENTADDRESS 28 /* text, indexed: the mailbox of recipient i */
 #define VELQUOR_SMTP_PROP_MESSAGERECIPIENTNAME 29 /* text, indexed: the display name of recipient i */
 #define VELQUOR_SMTP_PROP_MESSAGERECIPIENTOPTIONS 30 /* text, indexed: what follows the mailbox on RCPT TO */
@@ -180,7 +182,7 @@ extern "C" {
 #define VELQUOR_SMTP_METHOD_DOEVENTS 5 /* one wait step; 0 */
 #define VELQUOR_SMTP_METHOD_EXPAND 6 /* argv[0] address: it becomes the only To recipient, then EXPN; Expand events */
 #define VELQUOR_SMTP_METHOD_INTERRUPT 7 /* the running action ends with 301 "Interrupted." */
-#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* argv[0] folder: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result */
+#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* argv[0] folder: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result; a file that Queue did not write is sent nothing of and becomes .failed with 302 */
 #define VELQUOR_SMTP_METHOD_QUEUE 9 /* argv[0] folder: the transaction to a new .queued file, its path in argv[1]; a folder "*": the message data itself in argv[1] */
 #define VELQUOR_SMTP_METHOD_RESET 10 /* every default again; 0, or 1 when the reset failed */
 #define VELQUOR_SMTP_METHOD_RESETHEADERS 11 /* empties the message and its recipients */
@@ -206,6 +208,7 @@ extern "C" {
 /* Result codes beside the shared ones and those of the connection level. */
 #define VELQUOR_SMTP_ERR_PROTOCOL 161         /* "SMTP protocol error. " + the reply line + "."; a line past 1 MiB, a reply of more than 10000 lines or 8 MiB */
 #define VELQUOR_SMTP_ERR_CONNECTION 162       /* Error event only: "Failed to connect: ..." or "Disconnected ..." */
+#define VELQUOR_SMTP_ERR_NO_SMTPUTF8 163     /* "The server does not offer SMTPUTF8: an address with bytes outside ASCII cannot be sent." */
 #define VELQUOR_SMTP_ERR_NO_SENDER 164        /* "Please specify a sender (From)." */
 #define VELQUOR_SMTP_ERR_NO_RECIPIENT 165     /* "Please specify a recipient (To)." */
 #define VELQUOR_SMTP_ERR_BUSY 166             /* "Busy performing current action." */

@@ -31,7 +31,7 @@ extern "C" {
 #define VELQUOR_REST_PROP_BUILDDOM 4 /* bool: documents are kept for navigation (default true); a Set also sets the XML CacheContent, and true turns Validate on */
 #define VELQUOR_REST_PROP_CONNECTED 5 /* bool, read only */
 #define VELQUOR_REST_PROP_CONTENTTYPE 6 /* text: the Content-Type of the request body (default "text/xml") */
-#define VELQUOR_REST_PROP_COOKIECOUNT 7 /* int: a Set keeps the first n cookies or appends empty ones */
+#define VELQUOR_REST_PROP_COOKIECOUNT 7 /* int: a Set keeps the first n cookies or appends empty ones (435 for more than the list holds) */
 #define VELQUOR_REST_PROP_COOKIEDOMAIN 8 /* text, read only, indexed */
 #define VELQUOR_REST_PROP_COOKIEEXPIRATION 9 /* text, read only, indexed */
 #define VELQUOR_REST_PROP_COOKIENAME 10 /* text, indexed */
@@ -151,7 +151,7 @@ extern "C" {
 #define VELQUOR_REST_PROP_SSLSERVERCERTSUBJECT 124
 #define VELQUOR_REST_PROP_SSLSERVERCERTENCODED 125
 #define VELQUOR_REST_PROP_STATUSLINE 126 /* text, read only: the status line of the last response */
-#define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); default 60 */
+#define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_REST_PROP_TRANSFERREDDATA 128 /* bytes, read only: the response body */
 #define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64 through the value pointer: the most body bytes kept, 0 no limit */
 #define VELQUOR_REST_PROP_TRANSFERREDHEADERS 130 /* text, read only: the header block of the last response */

@@ -76,6 +76,12 @@ void LdapClientEngine::SetAuthMechanism(int32_t value) {
 
 int LdapClientEngine::SetAttrCount(int count) {
   if (count < 0) count = 0;
+  // A count past what the lists' offsets hold is refused with the table
+  // as it was.
+  const int64_t added = static_cast<int64_t>(count) - AttrCount();
+  if (added > 0 && !(AttrType.CanGrowBy(4 * added) && AttrValue.CanGrowBy(4 * added) && AttrModOp.CanGrowBy(4 * added))) {
+    return kNumberOutOfRange;
+  }
   if (AttrType.Resize(count) != kOk || AttrValue.Resize(count) != kOk || AttrModOp.Resize(count) != kOk) {
     ClearAttributes();
     return kOutOfMemory;

@@ -17,7 +17,7 @@ enum ResultCode : int {
   kArrayIndexOutOfRange = VELQUOR_ERR_ARRAY_INDEX,
   kRemoveFromEmpty = 433,
   kInvalidEncoding = 434,
-  kNumberOutOfRange = 435,
+  kNumberOutOfRange = VELQUOR_ERR_OUT_OF_RANGE,
   kUnsupportedAlgorithm = VELQUOR_ERR_UNSUPPORTED_ALGORITHM,
 };
 

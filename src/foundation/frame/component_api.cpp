@@ -101,6 +101,15 @@ void ComponentApiBase::BeginCall() {
   firstFailureCode_ = 0;
 }
 
+void ComponentApiBase::NameRefusedNumber(int code, const char* property) {
+  if (!base_->lastErrorText.IsEmpty()) return;
+  if (code == kOutOfMemory) {
+    base_->SetOutOfMemoryText(code);
+  } else {
+    base_->SetLastErrorText("The value is outside what ", property, " can hold.", "");
+  }
+}
+
 int ComponentApiBase::FinishCall(int code) {
   if (socketLevel_ != nullptr) {
     code = socketLevel_->SetErrorText(code);

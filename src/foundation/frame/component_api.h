@@ -302,6 +302,9 @@ class ComponentApiBase : public ComponentEventInterface {
   int DoInternal(int method, MethodCall& call, bool* handled);
   // The end of every Set and Do: the error-text step, then the code is stored
   // as lastErrorCode. Returns code.
+  // A number that a setter refused without a word (a count or time that
+  // the property's store cannot hold) gets a text naming the property.
+  void NameRefusedNumber(int code, const char* property);
   int FinishCall(int code);
 
   ByteString answer_;       // the answers of BuildInfo and MajorVersion
@@ -484,7 +487,9 @@ class ComponentApi final : public ComponentApiBase {
         v.data = static_cast<const char*>(value);
         break;
     }
-    return FinishCall(p->set(engine_, p->count != nullptr ? index : 0, v));
+    const int code = p->set(engine_, p->count != nullptr ? index : 0, v);
+    if (code != kOk && (p->kind == PropertyKind::kInt || p->kind == PropertyKind::kInt64)) NameRefusedNumber(code, p->id.name);
+    return FinishCall(code);
   }
 
   int Do(int method, int argc, void** argv, int* lens, int64_t* result) {

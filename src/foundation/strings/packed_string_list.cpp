@@ -45,6 +45,7 @@ int PackedStringList::AppendBytes(const void* data, int len) {
   // Bytes from this list's own storage (a GetItem result) are copied first:
   // growing the storage may move it.
   if (data != nullptr && len > 0 && InStorage(data)) return AppendCopyOf(data, len);
+  if (!CanGrowBy(static_cast<int64_t>(len) + 4)) return kOutOfMemory;
   const int offset = storage_.Length();
   int rc = storage_.Resize(offset + len + 4);
   if (rc != kOk) return rc;
@@ -121,7 +122,7 @@ int PackedStringList::SetItemBytes(int i, const void* data, int len) {
   const int total = storage_.Length();
   const int tail = total - oldEnd;
   if (newEnd > oldEnd) {
-    if (len - oldLength > INT32_MAX - 1 - total) return kOutOfMemory;
+    if (!CanGrowBy(static_cast<int64_t>(len) - oldLength)) return kOutOfMemory;
     int rc = storage_.Resize(total + (newEnd - oldEnd));
     if (rc != kOk) return rc;
   }
@@ -171,6 +172,7 @@ int PackedStringList::AppendToLastItem(const char* text) {
     if (copy.Length() != static_cast<int>(add)) return kOutOfMemory;
     return AppendToLastItem(copy.Data());
   }
+  if (!CanGrowBy(static_cast<int64_t>(add))) return kOutOfMemory;
   const int newLength = oldLength + static_cast<int>(add);
   int rc = storage_.Resize(offset + newLength + 4);
   if (rc != kOk) return rc;
@@ -218,7 +220,7 @@ int PackedStringList::Resize(int n) {
   }
   const int offset = storage_.Length();
   const int64_t added = static_cast<int64_t>(n - count_) * 4;
-  if (added > INT32_MAX - 1 - offset) return kOutOfMemory;
+  if (!CanGrowBy(added)) return kOutOfMemory;
   int rc = storage_.SetLengthZeroFill(offset + static_cast<int>(added));
   if (rc != kOk) return rc;
   count_ = n;

@@ -5,6 +5,7 @@
 // valid until the list next changes.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
@@ -18,6 +19,10 @@ class PackedStringList {
   PackedStringList() = default;
 
   int Count() const { return count_; }
+  // The offsets are ints: the storage never grows past this many bytes.
+  static constexpr int64_t kMaxStorage = INT32_MAX - 1;
+  // Whether bytes more fit the storage (nothing is allocated).
+  bool CanGrowBy(int64_t bytes) const { return bytes <= kMaxStorage - storage_.Length(); }
 
   // Appends an item of len bytes (zeroes when data is null). 200 when len
   // exceeds 0xFFFFFF or memory runs out; the list is then unchanged.

@@ -18,6 +18,13 @@ inline int IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline int IsHexDigit(int c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 inline int IsSpace(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 inline int GreaterThan(int64_t a, int64_t b) { return a > b; }
+// Whether any of the n bytes at p lies outside ASCII (0x80 and above).
+inline bool HasHighByte(const char* p, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  }
+  return false;
+}
 
 // Number parsing. A null text gives 0; values wrap (computed unsigned, so the
 // wrap is defined) instead of failing on overflow.

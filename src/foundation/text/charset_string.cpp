@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/charset_converter.h"
 #include "platform/charsets/charsets.h"
 
@@ -11,13 +12,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
-bool HasHighByte(const char* p, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-  }
-  return false;
-}
 
 // The length of the next piece of an encoded word: at most chunk bytes and
 // ending on a character boundary of the charset.
@@ -185,23 +179,32 @@ int CharsetString::AppendEncodedWords(const char* data, int length, const char* 
 
 int CharsetString::AppendDotStuffed(const char* data, int length) {
   if (data == nullptr || length < 1) return kOk;
+  // A line ends in CR LF only: an LF without its CR gets one, before the
+  // dot of the line that follows is doubled.
   bool lineStart = dotLineStart_;
+  bool afterCr = dotAfterCr_;
   int extra = 0;
   for (int i = 0; i < length; ++i) {
     if (data[i] == '.' && lineStart) ++extra;
+    if (data[i] == '\n' && !afterCr) ++extra;
     lineStart = data[i] == '\n';
+    afterCr = data[i] == '\r';
   }
   if (static_cast<int64_t>(Length()) + length + extra > INT32_MAX - 1) return kOutOfMemory;
   const int old = Length();
   if (Resize(old + length + extra) != kOk) return kOutOfMemory;
   char* out = MutableData() + old;
   lineStart = dotLineStart_;
+  afterCr = dotAfterCr_;
   for (int i = 0; i < length; ++i) {
     if (data[i] == '.' && lineStart) *out++ = '.';
+    if (data[i] == '\n' && !afterCr) *out++ = '\r';
     *out++ = data[i];
     lineStart = data[i] == '\n';
+    afterCr = data[i] == '\r';
   }
   dotLineStart_ = lineStart;
+  dotAfterCr_ = afterCr;
   return kOk;
 }
 

@@ -42,17 +42,21 @@ class CharsetString : public ByteString {
   // the bytes unchanged.
   int AppendEncodedWords(const char* data, int length, const char* charset, int chunk);
 
-  // SMTP dot-stuffing: appends the data with a second dot before every dot
-  // that starts a line (after LF). The line-start state carries over from one
-  // call to the next, so a body may be stuffed block by block; a new body
-  // starts with BeginDotStuffing. AssignDotStuffed empties the string first
-  // and keeps the line-start state.
+  // SMTP dot-stuffing: appends the data with a CR before every LF that has
+  // none and a second dot before every dot that starts a line (after LF).
+  // The line state carries over from one call to the next, so a body may be
+  // stuffed block by block; a new body starts with BeginDotStuffing.
+  // AssignDotStuffed empties the string first and keeps the line state.
   int AppendDotStuffed(const char* data, int length);
   int AssignDotStuffed(const char* data, int length);
-  void BeginDotStuffing() { dotLineStart_ = true; }
+  void BeginDotStuffing() {
+    dotLineStart_ = true;
+    dotAfterCr_ = false;
+  }
 
  private:
   bool dotLineStart_ = true;
+  bool dotAfterCr_ = false;
 };
 
 }  // namespace velquor

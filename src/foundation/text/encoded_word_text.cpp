@@ -70,13 +70,6 @@ void JisToShiftJis(unsigned char j1, unsigned char j2, unsigned char* s) {
   }
 }
 
-bool HasHighByte(const char* p, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-  }
-  return false;
-}
-
 bool HasControl(const char* p, int n) {
   for (int i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/core/result_codes.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 
@@ -37,7 +38,11 @@ class HeaderList {
   int ParseHeaders(const char* text);
   // Cuts the list after field count - 1 or appends fields with empty names
   // and values up to count; 0 or 200.
-  int Resize(int count) { return pairs_.Resize(count > 0 ? 2 * count : 0); }
+  // 435 for a count whose pairs the list cannot number (2 * count past int).
+  int Resize(int count) {
+    if (count > INT32_MAX / 2) return kNumberOutOfRange;
+    return pairs_.Resize(count > 0 ? 2 * count : 0);
+  }
   // Removes every field and empties the line buffer; 0.
   int Clear();
   void ClearLineBuffer() { lines_.Clear(); }

@@ -64,6 +64,10 @@ int CookieList::AddOrUpdateCookie(const char* name, const char* value, const cha
 int CookieList::SetCount(int n) {
   if (n < 0) return 0;
   if (n <= CookieCount()) return cookies_.Resize(n * kItemsPerCookie);
+  // An empty cookie: its items' length fields and ends, and the flags "1"
+  // and "0". A count past what the list's offsets hold is refused whole.
+  constexpr int64_t kEmptyCookieBytes = 4 * kItemsPerCookie + 2;
+  if (!cookies_.CanGrowBy((static_cast<int64_t>(n) - CookieCount()) * kEmptyCookieBytes)) return kNumberOutOfRange;
   const int before = cookies_.Count();
   for (int i = CookieCount(); i < n; ++i) {
     for (int item = 0; item < kItemsPerCookie; ++item) {

@@ -183,10 +183,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(STATUSLINE, "StatusLine"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, e.StatusLine.CStr()); }, nullptr, nullptr},
     {PROP(TIMEOUT, "Timeout"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, GetTimeoutProperty(e)); },
-     [](E& e, int, const PV& v) {
-       SetTimeoutProperty(e, static_cast<int32_t>(v.number));
-       return 0;
-     },
+     [](E& e, int, const PV& v) { return SetTimeoutProperty(e, static_cast<int32_t>(v.number)); },
      nullptr},
     {PROP(TRANSFERREDDATA, "TransferredData"), PropertyKind::kBytes,
      [](E& e, int, PV& o) {

@@ -120,14 +120,19 @@ constexpr int32_t kMaxTimeoutSeconds = 2147483;
 // The Timeout property: seconds up to 2147483, stored in milliseconds, or
 // milliseconds stored as they are with TimeoutInMilliseconds; a negative
 // value, which starts a connect without waiting, is kept as it is. A
-// deadline running is cleared.
-inline void SetTimeoutProperty(HttpClientEngine& e, int32_t value) {
+// deadline running is cleared. 435 for negative seconds below -2147483,
+// whose milliseconds the store cannot hold (the value stays).
+inline int SetTimeoutProperty(HttpClientEngine& e, int32_t value) {
+  if (!e.TimeoutInMilliseconds && value < -kMaxTimeoutSeconds) {
+    return e.SetError(kNumberOutOfRange, "Timeout takes at least -2147483 seconds.");
+  }
   e.deadline = 0;
   if (e.TimeoutInMilliseconds) {
     e.Timeout = value;
-    return;
+    return 0;
   }
   e.Timeout = (value > kMaxTimeoutSeconds ? kMaxTimeoutSeconds : value) * 1000;
+  return 0;
 }
 inline int32_t GetTimeoutProperty(const HttpClientEngine& e) {
   return e.TimeoutInMilliseconds ? e.Timeout : e.Timeout / 1000;

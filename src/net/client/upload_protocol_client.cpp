@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/text/charset_string.h"
 
 namespace velquor {
 namespace {
@@ -69,7 +70,7 @@ int UploadProtocolClient::SendFile(const char* fileName) {
   return SendSource(source, kUploadBlockSize, 0);
 }
 
-int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out) {
+int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out, const char* trailer) {
   if (SizeTransferBuffer(kUploadBlockSize) != 0) return kOutOfMemory;
   FileHandle file;
   int64_t size = 0;
@@ -79,28 +80,24 @@ int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrU
     if (count <= 0) return 0;
     return out != nullptr ? out->WriteAll(bytes, count) : Send(bytes, count, false, 0);
   };
-  char previous = '\n';  // the file's first byte starts a line
+  // Each piece is stuffed into one block of its own, so that it goes out
+  // in one write; the stuffing state runs on from piece to piece.
+  CharsetString stuffed;
+  stuffed.BeginDotStuffing();
   int64_t consumed = 0;
-  while (consumed < size) {
+  do {
     const int n = static_cast<int>(size - consumed < kUploadBlockSize ? size - consumed : kUploadBlockSize);
     char* piece = transferBuffer_.get();
-    if ((rc = file.Read(piece, n)) != 0) break;
+    if (n > 0 && (rc = file.Read(piece, n)) != 0) break;
     currentBlock = piece;
     currentBlockLength = n;
-    int from = 0;
-    for (int i = 0; i < n && rc == 0; ++i) {
-      if (previous == '\n' && piece[i] == '.') {
-        rc = write(piece + from, i - from);
-        if (rc == 0) rc = write("..", 2);
-        from = i + 1;
-      }
-      previous = piece[i];
-    }
-    if (rc == 0) rc = write(piece + from, n - from);
-    if (rc != 0) break;
+    rc = stuffed.AssignDotStuffed(piece, n);
     consumed += n;
-    if (out == nullptr && (rc = OnUploadProgress(consumed, 0)) != 0) break;
-  }
+    if (rc == 0 && consumed == size && trailer != nullptr) rc = stuffed.AppendText(trailer);
+    if (rc == 0) rc = write(stuffed.Data(), stuffed.Length());
+    if (rc != 0) break;
+    if (out == nullptr && n > 0 && (rc = OnUploadProgress(consumed, 0)) != 0) break;
+  } while (consumed < size);
   currentBlock = nullptr;
   currentBlockLength = 0;
   return FinishUpload(file, rc);

@@ -1,7 +1,7 @@
 // UploadProtocolClient: a command client that sends a request or message
 // body from a local file, in pieces through one transfer buffer with an
 // upload-progress hook, or with SMTP dot-stuffing (a dot that starts a line
-// is doubled) to the socket or to a file or stream. The engines that upload
+// is doubled, a bare LF becomes CR LF) to the socket or to a file or stream. The engines that upload
 // derive from it.
 #pragma once
 
@@ -34,10 +34,11 @@ class UploadProtocolClient : public ProtocolClient {
   int SendSource(const DataSource& source, int blockSize, int flags);
   // SendSource of the named file in 16384-byte pieces.
   int SendFile(const char* fileName);
-  // The file with every dot that starts a line doubled, to out (null: the
-  // socket). The message's terminating line is not written. Codes as
-  // SendSource, and out's write codes.
-  int SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out);
+  // The file with every dot that starts a line doubled and every bare LF
+  // made CR LF, to out (null: the socket), then trailer (may be null) in
+  // the same write as the file's last piece. Codes as SendSource, and
+  // out's write codes.
+  int SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out, const char* trailer);
 
   // Set while a file body is being sent; left set after a send that ended
   // with 301 (timeout or interruption).

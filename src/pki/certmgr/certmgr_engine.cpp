@@ -11,6 +11,7 @@
 
 #include "foundation/der/der_buffer.h"
 #include "foundation/io/file_handle.h"
+#include "foundation/strings/text_utils.h"
 #include "pki/certmgr/revocation_check.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/certificate.h"
@@ -27,13 +28,6 @@ constexpr char kNoCertificate[] = "No certificate selected.  Please select a cer
 bool IsMy(const ByteString& value) { return value.Length() == 2 && strncasecmp(value.Data(), "MY", 2) == 0; }
 
 bool SameText(const char* a, const char* b) { return strcasecmp(a != nullptr ? a : "", b) == 0; }
-
-bool HasHighBytes(const char* data, int length) {
-  for (int i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(data[i]) >= 0x80) return true;
-  }
-  return false;
-}
 
 const char* StoreTypeName(int type) {
   switch (type) {
@@ -119,13 +113,13 @@ int CertificateManagerEngine::LogContent(const char* data, int length, const cha
   } else {
     ByteString path;
     ByteString file;
-    if (length > 0 && length < 1024 && path.Assign(data, length) == kOk && !HasHighBytes(data, length) &&
+    if (length > 0 && length < 1024 && path.Assign(data, length) == kOk && !HasHighByte(data, length) &&
         FileHandle::ReadWholeFile(path.CStr(), file) == kOk) {
       rc = content.CopyFrom(file);
     } else {
       rc = content.Assign(data, length);
     }
-    if (rc == kOk && HasHighBytes(content.Data(), content.Length())) {
+    if (rc == kOk && HasHighByte(content.Data(), content.Length())) {
       ByteString encoded;
       rc = encoded.AppendBase64(content.Data(), content.Length(), 1, 64, 0);
       if (rc == kOk) rc = content.CopyFrom(encoded);
@@ -165,7 +159,7 @@ int CertificateManagerEngine::Config(ConfigSetting* s, const char*& result) {
   }
   if (s->NameIs("CertificateOutputFormat")) return text(CertificateOutputFormat);
   if (read && (s->NameIs("ExportedCert") || s->NameIs("SavedCert"))) {
-    if (HasHighBytes(ExportedCert.Data(), ExportedCert.Length())) {
+    if (HasHighByte(ExportedCert.Data(), ExportedCert.Length())) {
       ByteString hex;
       int rc = hex.AppendHex(ExportedCert.Data(), ExportedCert.Length());
       if (rc == kOk) rc = hex.ToLowerAscii();

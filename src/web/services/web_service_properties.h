@@ -284,8 +284,7 @@ inline constexpr WebServiceMemberIds kOAuthMemberIds{8,  24, 22, 26, 123, 124, 1
   {VELQUOR_PROP(Comp, TIMEOUT, "Timeout"), ::velquor::PropertyKind::kInt,                                 \
    [](auto& e, int, ::velquor::PropertyValue& o) { return ::velquor::Number(o, ::velquor::GetTimeoutProperty(e)); }, \
    [](auto& e, int, const ::velquor::PropertyValue& v) {                                                  \
-     ::velquor::SetTimeoutProperty(e, static_cast<int32_t>(v.number));                                    \
-     return 0;                                                                                            \
+     return ::velquor::SetTimeoutProperty(e, static_cast<int32_t>(v.number));                             \
    },                                                                                                     \
    nullptr},
 #define VELQUOR_WEB_ROW_TRANSFERREDDATA(Comp) \

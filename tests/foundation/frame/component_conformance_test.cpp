@@ -1,9 +1,9 @@
 // The frame's rules, checked for every component that include/velquor.h
 // declares (VELQUOR_COMPONENTS): the fourteen exports of the shared library,
 // property 0 and 8000, the 10000/20000 forms, read-only and unknown numbers,
-// index errors, the names "Config" answers itself, internal methods, NULL
-// handles, handler failures reported through the Error event, and
-// create/destroy loops. What each component has comes from its own tables
+// index errors, counts and times a property cannot hold, the names "Config"
+// answers itself, internal methods, NULL handles, handler failures reported
+// through the Error event, and create/destroy loops. What each component has comes from its own tables
 // (DescribeComponent_<Comp>), so declaring a component is enough to cover it.
 #include <dlfcn.h>
 
@@ -338,6 +338,57 @@ TEST_P(Conformance, EveryFailedHandlerIsReportedThroughTheErrorEvent) {
       EXPECT_EQ(host.errorText, text) << e.name;
     }
     DestroyLocal(GetParam().name, h);
+  }
+}
+
+// Counts and times: a value the property cannot hold is refused with a code
+// and a text and leaves the value as it was; one it takes reads back as set
+// (or as it was, where a Set has nothing to act on, such as a count of
+// children without a document). A time above the seven digits of seconds
+// the connection level holds reads back as that limit; a negative count
+// empties its list where a header says so, and the socket components'
+// times take no negative value (0).
+bool IsCount(const std::string& name) { return name.size() > 5 && name.compare(name.size() - 5, 5, "Count") == 0; }
+bool IsTime(const std::string& name) {
+  return name.find("Timeout") != std::string::npos || name.find("TimeLimit") != std::string::npos ||
+         name.find("Interval") != std::string::npos;
+}
+
+TEST_P(Conformance, CountsAndTimesOutsideTheirStoreAreRefused) {
+  constexpr int64_t kMaxSeconds = 2147483;
+  const int64_t counts[] = {600000000, 1073741825, INT32_MAX, -1, -600000000};
+  const int64_t times[] = {-3000000, 3000000, INT32_MAX, INT32_MIN, -1};
+  for (const PropertyDescription& p : desc_->properties) {
+    const std::string name = p.name;
+    if (!p.writable || p.indexed || (p.kind != 'i' && p.kind != 'l') || (!IsCount(name) && !IsTime(name))) continue;
+    const bool count = IsCount(name);
+    const auto set = [&](int64_t v) {
+      int64_t wide = v;
+      return p.kind == 'l' ? x_.set(h_, p.number, 0, &wide, 0) : x_.set(h_, p.number, 0, AsPtr(v), 0);
+    };
+    // A small value first, so that a list emptied by a refused count shows.
+    set(count ? 2 : 5);
+    std::vector<int64_t> values(count ? std::begin(counts) : std::begin(times), count ? std::end(counts) : std::end(times));
+    // The cookie count that once ran the list's offsets past 2 GiB (seven
+    // items a cookie); smaller lists could hold it, and would take gigabytes.
+    if (name == "CookieCount") values.push_back(300000000);
+    for (int64_t v : values) {
+      SCOPED_TRACE(name + " = " + std::to_string(v));
+      const std::string before = Read(p, p.number, 0);
+      x_.setLastErrorAndCode(h_, 0, "");
+      const int rc = set(v);
+      const std::string text = x_.getLastError(h_);
+      const std::string after = Read(p, p.number, 0);
+      if (rc != 0) {
+        EXPECT_NE(text, "") << rc;
+        EXPECT_EQ(after, before) << rc;
+        continue;
+      }
+      const bool held = after == std::to_string(v) || after == before;
+      const bool capped = !count && v > kMaxSeconds && after == std::to_string(kMaxSeconds);
+      const bool floored = v < 0 && after == "0";
+      EXPECT_TRUE(held || capped || floored) << "read back " << after << " after " << before;
+    }
   }
 }
 

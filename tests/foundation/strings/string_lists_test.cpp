@@ -143,6 +143,14 @@ TEST(PackedStringList, AppendToLastItemIndexOfAndResize) {
   EXPECT_EQ(Storage(list), two);
   list.Resize(-1);
   EXPECT_EQ(list.Count(), 2);
+  // The offsets are ints: growth past them is refused before any memory is
+  // asked for, and the list stays as it was.
+  EXPECT_TRUE(list.CanGrowBy(PackedStringList::kMaxStorage - 14));
+  EXPECT_FALSE(list.CanGrowBy(PackedStringList::kMaxStorage - 13));
+  for (int n : {536870912, 600000000, INT32_MAX}) {
+    EXPECT_EQ(list.Resize(n), 200) << n;
+    EXPECT_EQ(Storage(list), two) << n;
+  }
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.StorageForTesting().Length(), 0);

@@ -233,13 +233,16 @@ TEST(CharsetString, DotStuffing) {
     std::string out;
   };
   const Case cases[] = {
-      {{".\n.x"}, "..\n..x"},
+      {{".\n.x"}, "..\r\n..x"},
       {{"a.b"}, "a.b"},
       {{"a\r\n.\r\n"}, "a\r\n..\r\n"},
-      // The line-start state carries from block to block.
+      // A bare LF gets its CR; a bare CR stays.
+      {{"a\n\nb\r.c\r\n"}, "a\r\n\r\nb\r.c\r\n"},
+      // The line state carries from block to block.
       {{"ab", ".c"}, "ab.c"},
-      {{"ab\n", ".c"}, "ab\n..c"},
+      {{"ab\n", ".c"}, "ab\r\n..c"},
       {{"ab\r", "\n.c"}, "ab\r\n..c"},
+      {{"ab\r", "", "\n"}, "ab\r\n"},
       {{"x", "", ".y"}, "x.y"},
       {{".", "."}, "..."},
   };
@@ -250,9 +253,9 @@ TEST(CharsetString, DotStuffing) {
   }
   // Block by block through Assign, as a sender that empties its buffer.
   CharsetString s;
-  s.AssignDotStuffed("x\n", 2);
-  s.AssignDotStuffed(".y", 2);
-  EXPECT_EQ(Str(s), "..y");
+  s.AssignDotStuffed("x\r", 2);
+  s.AssignDotStuffed("\n.y", 3);
+  EXPECT_EQ(Str(s), "\n..y");
   s.AssignDotStuffed("mid", 3);
   s.AssignDotStuffed(".z", 2);
   EXPECT_EQ(Str(s), ".z");

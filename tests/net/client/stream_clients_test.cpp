@@ -81,20 +81,26 @@ class StreamClients : public ::testing::Test {
 };
 
 TEST_F(StreamClients, DotStuffingToAFile) {
-  const std::string longLine = std::string(16383, 'x') + "\n";  // the second piece starts with a dot
+  const std::string piece(16384, 'x');  // a second piece starts after it
+  const std::string x = piece.substr(1);
   struct Case {
     const char* name;
     std::string in;
     std::string out;
+    const char* trailer = nullptr;
   };
   const Case kCases[] = {
       {"a leading dot", ".a\r\n", "..a\r\n"},
       {"a dot after CR LF", "a\r\n.b", "a\r\n..b"},
       {"a dot after a bare CR", "a\r.b", "a\r.b"},
-      {"a line of a dot only", "x\n.\n..\n", "x\n..\n...\n"},
-      {"a dot inside a line", "a.b\n", "a.b\n"},
-      {"a dot opening the second piece", longLine + ".y\n", longLine + "..y\n"},
+      {"a line of a dot only after bare LFs", "x\n.\n..\n", "x\r\n..\r\n...\r\n"},
+      {"a dot inside a line", "a.b\r\n", "a.b\r\n"},
+      {"a dot opening the second piece", x + "\n.y\n", x + "\r\n..y\r\n"},
+      {"a bare LF opening the second piece", piece + "\n.w", piece + "\r\n..w"},
+      {"a CR ending the first piece", x + "\r\n.z", x + "\r\n..z"},
       {"an empty file", "", ""},
+      {"a trailer after the last piece", piece + "\r\nend", piece + "\r\nend", "\r\n.\r\n"},
+      {"a trailer after an empty file", "", "", "\r\n.\r\n"},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -106,9 +112,9 @@ TEST_F(StreamClients, DotStuffingToAFile) {
     ASSERT_EQ(target.OpenForWrite(folder_.File("stuffed.txt").c_str(), 0, true), 0);
     FileOrUserStream out;
     out.SetFile(&target);
-    EXPECT_EQ(u.SendSourceDotStuffed(source, &out), 0);
+    EXPECT_EQ(u.SendSourceDotStuffed(source, &out, k.trailer), 0);
     target.Close();
-    EXPECT_EQ(folder_.Read("stuffed.txt"), k.out);
+    EXPECT_EQ(folder_.Read("stuffed.txt"), k.out + (k.trailer != nullptr ? k.trailer : ""));
     EXPECT_FALSE(u.uploadInProgress);
   }
 }
@@ -156,10 +162,10 @@ TEST_F(StreamClients, DotStuffedToTheSocket) {
   ASSERT_EQ(u.ConnectTo("127.0.0.1", peer.port()), 0);
   DataSource source;
   ASSERT_EQ(source.SetFileName(folder_.File("message.txt").c_str()), 0);
-  EXPECT_EQ(u.SendSourceDotStuffed(source, nullptr), 0);
+  EXPECT_EQ(u.SendSourceDotStuffed(source, nullptr, nullptr), 0);
   EXPECT_EQ(u.progress, (std::vector<int64_t>{16384, static_cast<int64_t>(message.size())}));
   u.TlsClientSocket::SetConnected(false, 0);
-  const std::string stuffed = "..first\r\n" + longLine + "..second\r\n";
+  const std::string stuffed = "..first\r\n" + longLine.substr(0, 16383) + "\r\n..second\r\n";
   EXPECT_EQ(peer.Log(), std::to_string(stuffed.size()) + "\n" + Sha256Line(stuffed, folder_) + "\n");
 }
 
@@ -172,7 +178,7 @@ TEST_F(StreamClients, UploadSourceErrors) {
   for (const DataSource* source : {&literal, &missing}) {
     EXPECT_EQ(u.SendSource(*source, 16384, 0), 302);
     EXPECT_STREQ(u.lastErrorText.CStr(), "Can't open file for reading.");
-    EXPECT_EQ(u.SendSourceDotStuffed(*source, nullptr), 302);
+    EXPECT_EQ(u.SendSourceDotStuffed(*source, nullptr, nullptr), 302);
   }
   EXPECT_TRUE(u.progress.empty());
 }
