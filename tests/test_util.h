@@ -3,12 +3,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/strings/inline_string.h"
 
 namespace velquor::test_util {
+
+// A size field of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when
+// it is missing.
+inline long ProcessStatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+// How much more than now the process held at most while step ran, in KiB:
+// the peak resident size is lowered to the present one first.
+template <class F>
+long PeakResidentGrowthKib(F&& step) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = ProcessStatusKib("VmRSS");
+  step();
+  return ProcessStatusKib("VmHWM") - before;
+}
 
 // The bytes of a ByteString as a std::string, for comparisons and messages.
 inline std::string Str(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }

@@ -91,7 +91,9 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   "TimeoutInMilliseconds" the Timeout property in ms instead of seconds (0)
  *   "AbsoluteTimeout"       traffic does not restart the Timeout deadline
  *                           (False)
- *   "UseIPv6"               True: IPv6 addresses and sockets (False)
+ *   "UseIPv6"               True: IPv6 addresses and sockets (False; a
+ *                           RemoteHost that is an IPv6 address is one either
+ *                           way)
  *   "UseIPv6Int"            0 IPv4, 1 IPv6, 2 IPv6 with IPv4 at name
  *                           resolution, 3 IPv4 with an IPv6 attempt first (0)
  *   "UseGetAddrInfo"        resolve names with getaddrinfo (True) or the

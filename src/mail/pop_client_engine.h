@@ -20,15 +20,18 @@ namespace velquor {
 // answers, read without a connection (also for the fuzz target).
 struct PopReplyParser {
   // From the fifth byte: the count up to the first space, the size after it;
-  // without a space both from the same text.
-  static void ParseStat(const char* reply, int32_t& count, int64_t& size);
+  // without a space both from the same text. False, both unchanged, when
+  // either is no number or out of range (a count past 2^31-1, a size past
+  // 2^63-1).
+  static bool ParseStat(const char* reply, int32_t& count, int64_t& size);
   // "+OK n size": the number after the first space that follows the fifth
-  // byte; 0 when there is none.
+  // byte; 0 when there is none; -1 when it is no number or past 2^63-1.
   static int64_t ParseListSize(const char* reply);
   // "+OK n uid": the text after the message number and its blanks.
   static const char* ParseUid(const char* reply);
-  // One line of a LIST or UIDL answer: the number before the first space,
-  // the text after it (rest points into line).
+  // One line of a LIST or UIDL answer: the number before the first space
+  // (-1 when it is no number or past 2^31-1), the text after it (rest
+  // points into line).
   static int32_t ParseListingLine(const char* line, const char*& rest);
 };
 
@@ -86,9 +89,12 @@ class PopClientEngine : public PopMessageReceiver {
  public:
   static constexpr int kDefaultPort = 110;
   static constexpr int kDefaultTimeoutSeconds = 60;
+  // A reply that is not "+", or one the protocol cannot take.
+  static constexpr int kProtocolError = 171;
 
   PopClientEngine() = default;
   ~PopClientEngine() override = default;
+  int ProtocolErrorCode() override { return kProtocolError; }
 
   // The receiver's reset, then the defaults of the fields below. 1 or 0.
   int Reset();
@@ -169,6 +175,9 @@ class PopClientEngine : public PopMessageReceiver {
   // it does not begin with "+". A null command reads the next reply.
   // masked: the argument (or, without one, the whole line) shows "******".
   int SendPopCommand(const char* command, const char* argument, bool masked = false);
+  // 171 "POP protocol error. A number in the reply is out of range: " and
+  // the reply.
+  int NumberOutOfRange();
   // An empty line, the end of a SASL exchange; its reply as above.
   int SendEmptyLine();
   int OpenSession();

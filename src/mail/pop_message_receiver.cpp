@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/encoded_word_text.h"
 #include "mail/pop_client_engine.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 // Every this many wait slices of a message one receive is forced.
 constexpr int kForcedReceivePasses = 100;
-
-int64_t ParseInt64(const char* text) { return std::strtoll(text, nullptr, 10); }
 
 // The first CR LF in [at, end), or null; memchr finds the CRs (memmem sets
 // up too much for the short distances between line ends).
@@ -39,17 +38,26 @@ bool IsDecodedHeader(const char* name) {
 
 }  // namespace
 
-void PopReplyParser::ParseStat(const char* reply, int32_t& count, int64_t& size) {
+bool PopReplyParser::ParseStat(const char* reply, int32_t& count, int64_t& size) {
   const char* at = std::strlen(reply) > 4 ? reply + 4 : "";
   const char* space = std::strchr(at, ' ');
-  count = static_cast<int32_t>(std::strtol(at, nullptr, 10));
-  size = ParseInt64(space != nullptr ? space + 1 : at);
+  const char* countText = at;
+  const char* sizeText = space != nullptr ? space + 1 : at;
+  uint64_t c = 0;
+  uint64_t s = 0;
+  if (!ReadDecimalAtMost(countText, INT32_MAX, c) || !ReadDecimalAtMost(sizeText, INT64_MAX, s)) return false;
+  count = static_cast<int32_t>(c);
+  size = static_cast<int64_t>(s);
+  return true;
 }
 
 int64_t PopReplyParser::ParseListSize(const char* reply) {
   if (std::strlen(reply) <= 4) return 0;
   const char* space = std::strchr(reply + 4, ' ');
-  return space != nullptr ? ParseInt64(space + 1) : 0;
+  if (space == nullptr) return 0;
+  const char* text = space + 1;
+  uint64_t size = 0;
+  return ReadDecimalAtMost(text, INT64_MAX, size) ? static_cast<int64_t>(size) : -1;
 }
 
 const char* PopReplyParser::ParseUid(const char* reply) {
@@ -62,7 +70,8 @@ const char* PopReplyParser::ParseUid(const char* reply) {
 int32_t PopReplyParser::ParseListingLine(const char* line, const char*& rest) {
   const char* space = std::strchr(line, ' ');
   rest = space != nullptr ? space + 1 : "";
-  return static_cast<int32_t>(std::strtol(line, nullptr, 10));
+  uint64_t number = 0;
+  return ReadDecimalAtMost(line, INT32_MAX, number) ? static_cast<int32_t>(number) : -1;
 }
 
 int PopMessageReceiver::Reset() {
@@ -91,17 +100,22 @@ int PopMessageReceiver::ReceiveMessage() {
   SetAcceptData(true);
   DeliverHeldData();
   bool ok = ReceiveState == 0 || Wait(SelectWaitMillis, this) != 0;
+  bool closed = false;
   for (int pass = 1; ok && ReceiveState != 0; ++pass) {
     if (pass % kForcedReceivePasses == 0) ReceiveOnReadEvent();
     if (ReceiveState == 0) break;
-    ok = Wait(SelectWaitMillis, this) != 0 && IsConnected();
+    ok = Wait(SelectWaitMillis, this) != 0;
+    if (ok && ReceiveState != 0 && !IsConnected()) {
+      ok = false;
+      closed = true;
+    }
   }
   if (ok || ReceiveState == 0) return 0;
   // The rest of the answer would be read as replies: the session ends here.
   ReceiveState = 0;
   CloseLocalFile();
   SetConnected(false);
-  return kInterrupted;
+  return closed ? ServerClosedConnection() : kInterrupted;
 }
 
 bool PopMessageReceiver::MoreReceivedDataWaiting() {

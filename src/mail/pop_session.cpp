@@ -7,6 +7,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/charset_converter.h"
 #include "mail/pop_client_engine.h"
 #include "net/auth/quoted_value.h"
@@ -16,7 +17,7 @@ namespace velquor {
 
 namespace {
 
-constexpr int kPopProtocolError = 171;
+constexpr int kPopProtocolError = PopClientEngine::kProtocolError;
 constexpr int kConnectionNotice = 172;
 constexpr int kBusy = 174;
 constexpr int kNoApopTimestamp = 175;
@@ -141,6 +142,8 @@ int PopClientEngine::Config(ConfigSetting* setting, const char*& result) {
 }
 
 int PopClientEngine::SendPopCommand(const char* command, const char* argument, bool masked) {
+  // Refused before the trail shows a command that never goes out.
+  if (int rc = RefuseLineBreaks(command, argument)) return rc;
   if (command != nullptr && *command != '\0') {
     ByteString shown;
     int rc = shown.Assign(masked && (argument == nullptr || *argument == '\0') ? kMaskedSecret : command);
@@ -163,6 +166,12 @@ int PopClientEngine::SendPopCommand(const char* command, const char* argument, b
   FirePITrail(kTrailReceived, reply.CStr());
   if (reply.CStr()[0] == '+') return 0;
   return SetError(kPopProtocolError, reply.CStr());
+}
+
+int PopClientEngine::NumberOutOfRange() {
+  ByteString text;
+  text.Format("POP protocol error. A number in the reply is out of range: %s", reply.CStr());
+  return SetError(kPopProtocolError, text.CStr());
 }
 
 int PopClientEngine::ExtractApopTimestamp(const char* greeting, ByteString& out) {
@@ -385,7 +394,13 @@ int PopClientEngine::ListMessages(const char* command, bool uids) {
     if (line[0] == '.') break;
     const char* rest = "";
     const int32_t number = PopReplyParser::ParseListingLine(line, rest);
-    FireMessageList(number, uids ? rest : "", uids ? 0 : static_cast<int32_t>(std::strtol(rest, nullptr, 10)));
+    const char* sizeText = rest;
+    uint64_t size = 0;
+    if (number < 0 || (!uids && !ReadDecimalAtMost(sizeText, INT32_MAX, size))) {
+      rc = NumberOutOfRange();
+      break;
+    }
+    FireMessageList(number, uids ? rest : "", static_cast<int32_t>(size));
   }
   if (rc == kInterrupted) interrupted = true;
   return rc;
@@ -397,8 +412,11 @@ int32_t PopClientEngine::QueryMessageCount(int& rc) {
   if (!StatKnown && IsConnected()) {
     rc = SendPopCommand("STAT", nullptr);
     if (rc) return MessageCount;
+    if (!PopReplyParser::ParseStat(reply.CStr(), MessageCount, TotalSize)) {
+      rc = NumberOutOfRange();
+      return MessageCount;
+    }
     StatKnown = 1;
-    PopReplyParser::ParseStat(reply.CStr(), MessageCount, TotalSize);
   }
   return MessageCount;
 }
@@ -417,8 +435,13 @@ int64_t PopClientEngine::QueryMessageSize(int& rc) {
   argument.Format("%d", MessageNumber);
   rc = SendPopCommand("LIST", argument.CStr());
   if (rc) return 0;
+  const int64_t size = PopReplyParser::ParseListSize(reply.CStr());
+  if (size < 0) {
+    rc = NumberOutOfRange();
+    return 0;
+  }
   LastListedNumber = MessageNumber;
-  ListedSize = PopReplyParser::ParseListSize(reply.CStr());
+  ListedSize = size;
   return ListedSize;
 }
 

@@ -21,6 +21,9 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
  public:
   static constexpr int kDefaultPort = 25;
   static constexpr int kDefaultTimeoutSeconds = 60;
+  // "SMTP protocol error.": a refused command, or a reply the protocol
+  // cannot take.
+  static constexpr int kProtocolError = 161;
 
   SmtpClientEngine() = default;
   ~SmtpClientEngine() override = default;
@@ -30,6 +33,7 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   int Reset();
   // Reset: 0 when it succeeded, 1 when it failed.
   int ResetComponent() override { return Reset() ? 0 : 1; }
+  int ProtocolErrorCode() override { return kProtocolError; }
 
   int Config(ConfigSetting* setting, const char*& result) override;
   int MessageCharsetMode() const override { return CharsetMode; }

@@ -15,7 +15,7 @@ namespace velquor {
 
 namespace {
 
-constexpr int kSmtpProtocolError = 161;
+constexpr int kSmtpProtocolError = SmtpClientEngine::kProtocolError;
 constexpr int kBusy = 166;
 constexpr int kBodyBlock = 8192;
 // The most of a message gathered for one write.
@@ -66,6 +66,8 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
 }
 
 int SmtpClientEngine::ReadSmtpReply(int rc) {
+  ReplyBudget budget;
+  budget.startedMs = clockMs();
   for (;;) {
     if (rc) return rc;
     const char* line = reply.CStr();
@@ -77,7 +79,7 @@ int SmtpClientEngine::ReadSmtpReply(int rc) {
     if (readingExtensions_ && reply.Length() > 4) NoteExtension(line + 4);
     if (continued && CurrentAction == 5) FireExpand(line + 4);
     if (!continued && line[0] != '1') break;
-    rc = WaitForReply();
+    rc = WaitForNextLine(budget);
   }
   const char* line = reply.CStr();
   if (reply.Length() >= 3 && IsDigit(line[1]) && IsDigit(line[2]) && (line[0] == '2' || line[0] == '3')) {
@@ -105,7 +107,7 @@ int SmtpClientEngine::SendHello() {
     readingExtensions_ = true;
     int rc = SendSmtpCommand("EHLO", Hello.CStr(), false);
     readingExtensions_ = false;
-    if (rc != kSmtpProtocolError) return rc;
+    if (rc != kSmtpProtocolError || !IsConnected()) return rc;
     extensions_ = 0;
   }
   return SendSmtpCommand("HELO", Hello.CStr(), false);

@@ -88,7 +88,7 @@ int TcpClientSocket::SetRemoteHost(const char* name) {
       return 0;
     }
     UseIPv6 = false;
-  } else if (UseIPv6) {
+  } else if (UseIPv6 || platform::IsIPv6Literal(name)) {
     return str2ipv6addr(name, &remoteIPv6, 0, SOCK_STREAM);
   }
   if (platform::ParseIPv4Literal(name, remoteIPv4)) return 0;
@@ -99,13 +99,13 @@ int TcpClientSocket::SetRemoteHost(const char* name) {
 
 const char* TcpClientSocket::GetRemoteHost() {
   if (tunnel.FirewallType != 0) return RemoteHost.Data();
-  if (UseIPv6) return FormatIPv6Address(&remoteIPv6, ipv6Text);
+  if (RemoteIsIPv6()) return FormatIPv6Address(&remoteIPv6, ipv6Text);
   if (remoteIPv4 == 0) return "";
   return FormatIPv4Address(remoteIPv4);
 }
 
 const char* TcpClientSocket::GetRemoteAddress() {
-  if (UseIPv6) return FormatIPv6Address(&remoteIPv6, ipv6Text);
+  if (RemoteIsIPv6()) return FormatIPv6Address(&remoteIPv6, ipv6Text);
   if (remoteIPv4 == 0) return "";
   return FormatIPv4Address(tunnel.FirewallType != 0 ? tunnel.FirewallAddress : remoteIPv4);
 }

@@ -199,7 +199,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int Wait(int millis, void* target) override;
 
   // ---- Endpoints ----------------------------------------------------------
+  // Resolves the name in UseIPv6's family; an IPv6 address literal is taken
+  // as one whatever UseIPv6 says.
   int SetRemoteHost(const char* name);
+  // The connection goes over IPv6: UseIPv6, or a RemoteHost that is an
+  // IPv6 address literal.
+  bool RemoteIsIPv6() const { return UseIPv6 || (remoteIPv4 == 0 && !IN6_IS_ADDR_UNSPECIFIED(&remoteIPv6.sin6_addr)); }
   int SetRemoteHostText(const char* name) { return RemoteHost.Assign(name); }
   const char* GetRemoteHost();
   const char* GetRemoteAddress();

@@ -30,7 +30,7 @@ int TcpClientSocket::SetConnected(bool on) {
     target = ConnectTarget{tunnel.FirewallHost.Data(), tunnel.FirewallAddress, tunnel.FirewallPort, true};
   }
   if (UseIPv6Int == kIPv6ConnectFallback) return ConnectWithFallback(target);
-  return ConnectAttempt(UseIPv6, target);
+  return ConnectAttempt(target.viaFirewall ? UseIPv6 : RemoteIsIPv6(), target);
 }
 
 int TcpClientSocket::ConnectAttempt(bool ipv6, const ConnectTarget& target) {

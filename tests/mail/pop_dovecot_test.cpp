@@ -285,5 +285,26 @@ TEST_F(PopDovecot, MailboxQueriesListingsAndDeletes) {
   EXPECT_EQ(e.PerformAction(2), 0);
 }
 
+// A command or argument with a line break goes nowhere: the DELE it would
+// add never reaches the server, and the session goes on.
+TEST_F(PopDovecot, ALineBreakInACommandIsRefusedUnsent) {
+  START_DOVECOT();
+  PopTrailEngine e;
+  Login(e, "127.0.0.33");
+  e.MessageNumber = 1;
+  EXPECT_EQ(e.SendCommand("NOOP\r\nDELE 1"), -1);
+  EXPECT_STREQ(e.lastErrorText.CStr(), "A command holds a line break.");
+  PopTrailEngine other;
+  Prepare(other, plainPort_, kSslStartNone);
+  other.User.Assign("ann\r\nDELE 1");
+  EXPECT_EQ(other.PerformAction(1), -1);
+  EXPECT_STREQ(other.lastErrorText.CStr(), "A command holds a line break.");
+  int rc = 0;
+  EXPECT_EQ(e.QueryMessageSize(rc), 217);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(e.trail.find("DELE"), std::string::npos) << e.trail;
+  EXPECT_EQ(e.PerformAction(2), 0);
+}
+
 }  // namespace
 }  // namespace velquor

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "net/client/client_test_support.h"
+#include "net/client/tcp_stream_client.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 
@@ -38,14 +40,22 @@ struct Attempt {
   std::string error;
   std::string greeting;
   std::vector<std::string> events;
+  int64_t ms = 0;  // how long the connect took
 };
 
-// A connect through the tunnel of the given type to host:port; on success
-// the remote's first line is read.
-Attempt ConnectThrough(int type, int proxyPort, const std::string& host, int port, const std::string& user = "",
-                       const std::string& password = "", const std::string& userAgent = "") {
+// The stream client of the TCPClient component, whose close waits for the
+// peer with a positive Timeout.
+class StreamClient : public client_test::Recording<TcpStreamClient> {
+ public:
+  StreamClient() { Reset(); }
+};
+
+// A connect of client through the tunnel of the given type to host:port
+// with Timeout 5.
+template <class Client>
+Attempt Connect(Client& c, int type, int proxyPort, const std::string& host, int port, const std::string& user,
+                const std::string& password, const std::string& userAgent) {
   Attempt a;
-  CommandClient c;
   c.SetTimeout(5, true);
   c.SetEol("\r\n", 2);
   c.tunnel.SetFirewallType(type);
@@ -54,12 +64,34 @@ Attempt ConnectThrough(int type, int proxyPort, const std::string& host, int por
   c.tunnel.SetFirewallUser(user.c_str());
   c.tunnel.SetFirewallPassword(password.c_str());
   c.tunnel.UserAgent.Assign(userAgent.c_str());
+  const auto start = std::chrono::steady_clock::now();
   a.code = c.ConnectTo(host.c_str(), port);
+  a.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   a.error = c.lastErrorText.CStr();
+  return a;
+}
+
+// A connect through the tunnel; on success the remote's first line is
+// read.
+Attempt ConnectThrough(int type, int proxyPort, const std::string& host, int port, const std::string& user = "",
+                       const std::string& password = "", const std::string& userAgent = "") {
+  CommandClient c;
+  Attempt a = Connect(c, type, proxyPort, host, port, user, password, userAgent);
   if (a.code == 0 && c.SendVerb("", "", "\r\n") == 0) a.greeting = c.LastReply().CStr();
   a.events = c.log.events;
   c.Disconnect();
   return a;
+}
+
+// A refused tunnel ends the stream client's connect with the refusal at
+// once, not with "Timeout." after the Timeout.
+void ExpectStreamRefusal(int type, int proxyPort, const std::string& host, int port, const std::string& user,
+                         const std::string& password, int code, const std::string& error) {
+  StreamClient stream;
+  const Attempt s = Connect(stream, type, proxyPort, host, port, user, password, "");
+  EXPECT_EQ(s.code, code);
+  EXPECT_EQ(s.error, error);
+  EXPECT_LT(s.ms, 2000);
 }
 
 class FirewallTunnelScripted : public ::testing::Test {
@@ -174,6 +206,33 @@ TEST_F(FirewallTunnelScripted, Exchanges) {
   }
 }
 
+// Proxies that refuse and then keep the connection open: the stream
+// client's connect ends with the refusal, not after its Timeout.
+TEST_F(FirewallTunnelScripted, RefusalsHeldOpenEndTheStreamClientsConnectAtOnce) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* user;
+    const char* script;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"SOCKS 5 method 255", 3, "", "c.recv(64)\nc.sendall(b'\\x05\\xff')\ntime.sleep(8)\n",
+       "no acceptable firewall authentication methods"},
+      {"SOCKS 5 credentials refused", 3, "joe",
+       "c.recv(64)\nc.sendall(b'\\x05\\x02')\nc.recv(64)\nc.sendall(b'\\x01\\x01')\ntime.sleep(8)\n",
+       "firewall authentication failed: 1"},
+      {"SOCKS 4 code 91", 2, "", "c.recv(64)\nc.sendall(b'\\x00\\x5b' + bytes(6))\ntime.sleep(8)\n",
+       "firewall request rejected or failed"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    ExpectStreamRefusal(k.type, peer.port(), "127.0.0.1", 7, k.user, "secret", kFailed, k.error);
+  }
+}
+
 TEST_F(FirewallTunnelScripted, UserAgentHeaderAndItsLineBreaks) {
   {
     ScriptedPeer peer(folder_,
@@ -226,6 +285,7 @@ class FirewallTunnelPeers : public ::testing::Test {
         EXPECT_EQ(a.greeting, "220 hi");
       } else {
         EXPECT_EQ(a.error, k.error);
+        ExpectStreamRefusal(k.type, port, k.host, remote.port(), k.user, k.password, k.code, k.error);
       }
     }
     proxy.Stop();

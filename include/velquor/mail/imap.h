@@ -302,7 +302,7 @@ extern "C" {
 #define VELQUOR_IMAP_EVENT_TRANSFER 14 /* (int direction, int64& bytesTransferred, int percentDone, text text): a block of a transfer */
 
 /* Result codes. */
-#define VELQUOR_IMAP_ERR_PROTOCOL 311 /* the server's completion was not OK; an operand with CR or LF */
+#define VELQUOR_IMAP_ERR_PROTOCOL 311 /* the server's completion was not OK; an operand with CR or LF; a line past 1 MiB, a literal length past 2^63-1, a structure nested deeper than 100 parts */
 #define VELQUOR_IMAP_ERR_BUSY 312 /* "Busy performing current action."; a change of UIDMode while an action runs */
 #define VELQUOR_IMAP_ERR_INVALID_ACTION 313 /* "Invalid action." (an action number the engine does not have) */
 #define VELQUOR_IMAP_ERR_NO_MAILBOX 314 /* no mailbox selected */

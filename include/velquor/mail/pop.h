@@ -183,7 +183,7 @@ extern "C" {
 #define VELQUOR_POP_EVENT_TRANSFER 10 /* (int direction, int64& bytesTransferred, int percentDone, bytes text, int EOL) */
 
 /* Result codes. */
-#define VELQUOR_POP_ERR_PROTOCOL 171 /* the server's reply line: it did not begin with "+" */
+#define VELQUOR_POP_ERR_PROTOCOL 171 /* the server's reply line: it did not begin with "+"; a line past 1 MiB; a STAT or LIST number out of range */
 #define VELQUOR_POP_ERR_CONNECTION 172 /* "Failed to connect: %s", "Disconnected: %s" (Error event) */
 #define VELQUOR_POP_ERR_BUSY 174 /* "Busy performing current action." */
 #define VELQUOR_POP_ERR_NO_APOP_TIMESTAMP 175 /* "APOP timestamp not found." */

@@ -210,7 +210,7 @@ extern "C" {
 #define VELQUOR_SMTP_EVENT_TRANSFER 9 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and [connection codes] (common.h). */
-#define VELQUOR_SMTP_ERR_PROTOCOL 161         /* "SMTP protocol error. " + the reply line + "." */
+#define VELQUOR_SMTP_ERR_PROTOCOL 161         /* "SMTP protocol error. " + the reply line + "."; a line past 1 MiB, a reply of more than 10000 lines or 8 MiB */
 #define VELQUOR_SMTP_ERR_CONNECTION 162       /* Error event only: "Failed to connect: ..." or "Disconnected ..." */
 #define VELQUOR_SMTP_ERR_NO_SMTPUTF8 163     /* "The server does not offer SMTPUTF8: an address with bytes outside ASCII cannot be sent." */
 #define VELQUOR_SMTP_ERR_NO_SENDER 164        /* "Please specify a sender (From)." */

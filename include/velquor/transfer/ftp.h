@@ -15,6 +15,15 @@ extern "C" {
  * RemoteHost of the form ftp://user:password@host:port/dir/file;type=i (or
  * ftps://, port 990) sets the pieces it names.
  *
+ * A command or argument holding CR or LF is refused with -1 "A command
+ * holds a line break." before anything is sent. A reply line longer than
+ * 1 MiB, or a reply of more than 10000 lines or 8 MiB, fails with 141 and
+ * closes the connection; a multi-line reply that takes longer than Timeout
+ * fails with 301. EPSV connects to the control connection's host, whatever
+ * address the reply names. TransferMode 1 (ASCII) turns the network's
+ * CR LF into LF when downloading and LF into CR LF when uploading; a SIZE
+ * the server refuses leaves a download without a percentage (0).
+ *
  * Properties (Get also takes the number + 10000 and + 20000). Connected,
  * DirListCount, the DirList members, Idle, LastReply, TransferMode and every
  * certificate member but Store, StorePassword, StoreType, Subject and Encoded

@@ -54,7 +54,7 @@ extern "C" {
 #define VELQUOR_RCP_ERR_NO_REMOTE_FILE 307  /* "A valid remote file is required for this operation." */
 #define VELQUOR_RCP_ERR_SHORT_DATA 308      /* "The server closed the connection before the whole file arrived." */
 #define VELQUOR_RCP_ERR_OPEN_LOCAL 309      /* "Can't open local file." */
-#define VELQUOR_RCP_ERR_SERVER 311          /* the server's reply text */
+#define VELQUOR_RCP_ERR_SERVER 311          /* the server's reply text, without rcp's status byte */
 
 /* Config names of the command level (defaults in parentheses):
  *   "EnableStderr"  the error output comes back on its own connection

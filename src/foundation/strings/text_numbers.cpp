@@ -117,6 +117,20 @@ uint64_t ParseUInt64(const char* text) {
   return ParseUnsigned(text, 10, &negative);
 }
 
+bool ReadDecimalAtMost(const char*& p, uint64_t limit, uint64_t& value) {
+  const char* q = p;
+  uint64_t v = 0;
+  if (q == nullptr || !IsDigit(*q)) return false;
+  for (; IsDigit(*q); ++q) {
+    const uint64_t digit = static_cast<uint64_t>(*q - '0');
+    if (v > limit / 10 || digit > limit - v * 10) return false;
+    v = v * 10 + digit;
+  }
+  value = v;
+  p = q;
+  return true;
+}
+
 int64_t ParseHexInt64(const char* text) {
   bool negative;
   return static_cast<int64_t>(ParseUnsigned(text, 16, &negative));

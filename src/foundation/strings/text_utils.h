@@ -32,6 +32,10 @@ int32_t ParseInt32(const char* text);
 int64_t ParseInt64(const char* text);
 uint64_t ParseUInt64(const char* text);
 int64_t ParseHexInt64(const char* text);
+// The decimal digits at p (at least one, no sign) as a value of at most
+// limit; p moves past them. False, p unchanged, when p holds no digit or the
+// value passes limit: for numbers a peer sends, which must not wrap.
+bool ReadDecimalAtMost(const char*& p, uint64_t limit, uint64_t& value);
 int32_t ParseHexInt32(const char* text);
 // The two hex digits at p as a signed byte (0x80-0xFF come back negative); -1
 // when either is not a hex digit.

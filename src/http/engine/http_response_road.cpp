@@ -62,15 +62,10 @@ bool ParseContentLength(const char* value, int64_t& length) {
   const char* p = value;
   for (;;) {
     while (*p == ' ' || *p == '\t') ++p;
-    if (*p < '0' || *p > '9') return false;
-    int64_t n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-      const int digit = *p - '0';
-      if (n > (INT64_MAX - digit) / 10) return false;
-      n = n * 10 + digit;
-    }
-    if (length >= 0 && n != length) return false;
-    length = n;
+    uint64_t n = 0;
+    if (!ReadDecimalAtMost(p, INT64_MAX, n)) return false;
+    if (length >= 0 && static_cast<int64_t>(n) != length) return false;
+    length = static_cast<int64_t>(n);
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == 0) return true;
     if (*p++ != ',') return false;

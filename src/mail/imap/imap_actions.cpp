@@ -35,6 +35,7 @@ bool IsAction(int action) {
 
 int ImapClientEngine::PerformAction(int action, const char* argument) {
   ClearLastError();
+  serverClosed = false;
   if (action != 0 && CurrentAction != 0 && CurrentAction != kImapIdleCommand) {
     return SetError(kImapBusy, "Busy performing current action.");
   }
@@ -56,14 +57,15 @@ int ImapClientEngine::PerformAction(int action, const char* argument) {
     rc = RunAction(kImapConnect, nullptr);
     if (rc == kInterrupted) {
       CurrentAction = 0;
-      SetLastErrorText("Interrupted.");
+      if (!serverClosed) SetLastErrorText("Interrupted.");
       return rc;
     }
   }
   if (rc == 0) rc = IsAction(action) ? RunAction(action, argument) : SetError(kImapInvalidAction, "Invalid Action code");
   CurrentAction = 0;
   CloseLocalFile();
-  if (rc == kInterrupted) SetLastErrorText("Interrupted.");
+  // A connection the server closed is reported as such.
+  if (rc == kInterrupted && !serverClosed) SetLastErrorText("Interrupted.");
   return rc;
 }
 

@@ -90,7 +90,7 @@ int ImapClientEngine::ParseBodyStructure(const char* value) {
     for (int n = 1; *child == '('; ++n) {
       ShortString id;
       id.Format("%d", n);
-      ParseBodyPart(child, id.CStr(), subtype.CStr());
+      if (int rc = ParseBodyPart(child, id.CStr(), subtype.CStr(), 1)) return rc;
       child = p;
       p = ImapNextToken(p);
     }
@@ -140,8 +140,15 @@ int ImapClientEngine::ParseBodyStructure(const char* value) {
   return 0;
 }
 
-int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* multipartMode) {
+int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* multipartMode, int depth) {
   if (part[0] != '(') return 0;
+  // Each level of parts is a level of this call: a server's nesting must
+  // not reach the end of the stack.
+  if (depth > kMaxBodyNesting) {
+    ByteString text;
+    text.Format("IMAP protocol error. The message structure nests deeper than %d parts.", kMaxBodyNesting);
+    return SetError(kImapProtocolError, text.CStr());
+  }
   if (part[1] == '(') {
     char* child = part + 1;
     char* p = ImapNextToken(child);
@@ -150,7 +157,7 @@ int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* mult
     for (int n = 1; *child == '('; ++n) {
       ByteString childId;
       childId.Format("%s.%d", id, n);
-      ParseBodyPart(child, childId.CStr(), subtype.CStr());
+      if (int rc = ParseBodyPart(child, childId.CStr(), subtype.CStr(), depth + 1)) return rc;
       child = p;
       p = ImapNextToken(p);
     }
@@ -200,7 +207,7 @@ int ImapClientEngine::ParseBodyPart(char* part, const char* id, const char* mult
     } else {
       inner.Format("%s.1", id);
     }
-    return ParseBodyPart(body, inner.CStr(), multipartMode);
+    return ParseBodyPart(body, inner.CStr(), multipartMode, depth + 1);
   }
   if (std::strncmp(contentType.CStr(), "text/", 5) == 0) p = ImapNextToken(p);  // lines
   p = ImapNextToken(p);                                                           // MD5
@@ -357,7 +364,7 @@ int ImapClientEngine::ReadBodyLiteral() {
   const bool quoted = word[0] == '"';
   int64_t total = 0;
   if (!quoted) {
-    total = ParseInt64(ImapUnquoteString(word));
+    if (int rc = LiteralLength(ImapUnquoteString(word), total)) return rc;
     if (depth == 0) return 0;
   }
   if (quoted || total <= 0) MessageText.Clear();
@@ -460,6 +467,11 @@ int ImapClientEngine::FireDataIn(char* data, int length, bool eol) {
   if (!literal_.active) return ProtocolClient::FireDataIn(data, length, eol);
   if (literal_.unsplit) {
     literal_.rc = TakeLiteralPiece(data, length);
+  } else if (length > kMaxReplyLineBytes - reply.Length()) {
+    // A line of a literal read line by line is bounded like a reply line.
+    literal_.rc = kImapProtocolError;
+    reply.Clear();
+    replyLineTooLong = true;
   } else if (reply.AppendBytes(data, length) != 0) {
     literal_.rc = kOutOfMemory;
   } else if (eol) {
@@ -491,17 +503,30 @@ int ImapClientEngine::StreamLiteral() {
   SetAcceptData(true);
   DeliverHeldData();
   bool ok = true;
+  bool closed = false;
   for (int pass = 1; ok && literal_.active; ++pass) {
     ok = Wait(SelectWaitMillis, this) != 0;
     // Data held back by a paused level is read as a READ event would.
     if (ok && literal_.active && pass % kForcedReceiveSteps == 0) ReceiveOnReadEvent();
-    if (ok && literal_.active && !IsConnected()) ok = false;
+    if (ok && literal_.active && !IsConnected()) {
+      ok = false;
+      closed = true;
+    }
   }
   if (!ok) {
     literal_.active = false;
     unsplitBytes = 0;
     SetAcceptData(false);
-    return kInterrupted;
+    return closed ? ServerClosedConnection() : kInterrupted;
+  }
+  if (replyLineTooLong) {
+    // The rest of the line is still to come: the connection cannot be read
+    // as responses any more.
+    replyLineTooLong = false;
+    TlsClientSocket::SetConnected(false, 0);
+    ByteString text;
+    text.Format("The server sent a line longer than %d bytes.", kMaxReplyLineBytes);
+    return SetError(kImapProtocolError, text.CStr());
   }
   return literal_.rc;
 }

@@ -23,6 +23,8 @@ namespace velquor {
 
 // Result codes of the engine.
 constexpr int kImapProtocolError = 311;
+// The deepest nesting of parts a message structure may have.
+constexpr int kMaxBodyNesting = 100;
 constexpr int kImapBusy = 312;
 constexpr int kImapInvalidAction = 313;
 constexpr int kImapNoGmail = 635;
@@ -107,6 +109,7 @@ class ImapClientEngine : public ProtocolClient {
   // 1, or 0 when a step failed.
   int Reset();
   int ResetComponent() override { return Reset() != 0 ? 0 : 1; }
+  int ProtocolErrorCode() override { return kImapProtocolError; }
   int Interrupt() override { return PerformAction(0); }
   // Action 2, then the ID command and the Gmail check.
   int Connect() override;
@@ -195,6 +198,9 @@ class ImapClientEngine : public ProtocolClient {
   int FormatAddress(char* entry, ByteString* target, int type);
   int ParseHeaderText(const char* text);
   int ReadHeaderLiteral(bool partHeaders);
+  // The length of a literal from the digits at text (0 when text holds
+  // none). 0, or 311 with the connection closed when they pass 2^63-1.
+  int LiteralLength(const char* text, int64_t& length);
   // One header line of a literal of total bytes; received grows by the
   // bytes of the literal it took (its CR LF only as far as the literal
   // reaches).
@@ -202,7 +208,9 @@ class ImapClientEngine : public ProtocolClient {
 
   // ---- Message structure -----------------------------------------------------
   int ParseBodyStructure(const char* value);
-  int ParseBodyPart(char* part, const char* id, const char* multipartMode);
+  // One part of a structure, depth levels down (the top's parts are 1);
+  // past kMaxBodyNesting levels 311.
+  int ParseBodyPart(char* part, const char* id, const char* multipartMode, int depth);
   void RecordPartEncoding(const char* id, const char* encoding);
   void RecordPartCharset(const char* id, const char* charset);
   int AddMessagePart(const char* id, int64_t size, const char* contentType, const char* fileName,
@@ -340,7 +348,8 @@ class ImapClientEngine : public ProtocolClient {
   int AnswerContinuation(const char* tag, int& result);
   // The tagged completion test: 0 OK, 311 other completion, -1 not tagged.
   int TaggedCompletion(const char* response, const char* tag);
-  // Collects the literals a line announces into response.
+  // Collects the literals a line announces into response; 311 when one is
+  // out of range or the response would pass kMaxReplyBytes.
   int CollectLiterals(ByteString& response);
   int HandleUntagged(const ByteString& response);
   int Login();

@@ -313,7 +313,8 @@ int ImapClientEngine::ReadHeaderLiteral(bool partHeaders) {
   ImapWorkText work;
   char* line = work.Set(reply.CStr());
   if (line == nullptr) return kOutOfMemory;
-  const int64_t total = ParseInt64(ImapUnquoteString(ImapTrailingLiteralMarker(line)));
+  int64_t total = 0;
+  if (int rc = LiteralLength(ImapUnquoteString(ImapTrailingLiteralMarker(line)), total)) return rc;
   if (total <= 0) return 0;
   const bool toFile = !LocalFile.fileName.IsEmpty() && IncludeHeaders;
   if (toFile) {

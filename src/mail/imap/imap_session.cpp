@@ -9,6 +9,7 @@
 #include "codec/streams/buffer_codec_stream.h"
 #include "codec/streams/memory_codec_stream.h"
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "mail/imap/imap_client_engine.h"
 #include "net/auth/sasl_authenticator.h"
 
@@ -265,6 +266,18 @@ int ImapClientEngine::TaggedCompletion(const char* response, const char* tag) {
   return SetError(kImapProtocolError, reply.CStr());
 }
 
+int ImapClientEngine::LiteralLength(const char* text, int64_t& length) {
+  length = 0;
+  if (!IsDigit(static_cast<unsigned char>(*text))) return 0;
+  uint64_t value = 0;
+  if (ReadDecimalAtMost(text, INT64_MAX, value)) {
+    length = static_cast<int64_t>(value);
+    return 0;
+  }
+  TlsClientSocket::SetConnected(false, 0);
+  return SetError(kImapProtocolError, "IMAP protocol error. A literal's length is out of range.");
+}
+
 int ImapClientEngine::CollectLiterals(ByteString& response) {
   ByteString line;
   if (int rc = line.CopyFrom(reply)) return rc;
@@ -275,7 +288,13 @@ int ImapClientEngine::CollectLiterals(ByteString& response) {
     int open = n - 2;
     while (open >= 0 && text[open] >= '0' && text[open] <= '9') --open;
     if (n < 3 || text[n - 1] != '}' || open < 0 || text[open] != '{' || open == n - 2) break;
-    const int64_t length = std::strtoll(text + open + 1, nullptr, 10);
+    int64_t length = 0;
+    if (int rc = LiteralLength(text + open + 1, length)) return rc;
+    // A response is kept whole, so its literals are bounded like its lines.
+    if (length > kMaxReplyBytes - response.Length()) {
+      TlsClientSocket::SetConnected(false, 0);
+      return SetError(kImapProtocolError, "IMAP protocol error. A literal is too long for the response it is in.");
+    }
     if (int rc = response.AppendBytes(text, open)) return rc;
     ByteString literal;
     ByteString rest;

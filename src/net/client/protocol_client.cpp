@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kPeerDisconnected = 276;
 
+bool HoldsLineBreak(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; }
+
 }  // namespace
 
 ProtocolClient::ProtocolClient() = default;
@@ -28,6 +30,8 @@ int ProtocolClient::Reset() {
   awaitingReply = false;
   pauseAfterReply = true;
   trailReplies = false;
+  replyLineTooLong = false;
+  serverClosed = false;
   connectStatus = 0;
   disconnectCode = 0;
   ConnectionTimeout = 0;
@@ -119,7 +123,13 @@ void ProtocolClient::TrailCommand(const char* verb, const char* argument, TrailA
   LogPITrail(kTrailSent, line.CStr());
 }
 
+int ProtocolClient::RefuseLineBreaks(const char* verb, const char* argument) {
+  if (!HoldsLineBreak(verb) && !HoldsLineBreak(argument)) return 0;
+  return SetError(kFailed, "A command holds a line break.");
+}
+
 int ProtocolClient::SendVerb(const char* verb, const char* argument, const char* terminator, TrailArgument trail) {
+  if (int rc = RefuseLineBreaks(verb, argument)) return rc;
   awaitingReply = true;
   reply.Clear();
   SetAcceptData(false);
@@ -148,6 +158,8 @@ int ProtocolClient::WaitForReply() {
   interruptRequest = false;
   reply.Clear();
   awaitingReply = true;
+  replyLineTooLong = false;
+  serverClosed = false;
   SetAcceptData(true);
   DeliverHeldData();
   int steps = 0;
@@ -163,11 +175,42 @@ int ProtocolClient::WaitForReply() {
     if (!awaitingReply) break;
     const int rc = CheckReply();
     if (rc != 0) return rc;
-    if (!IsConnected()) return kInterrupted;
+    if (!IsConnected()) return ServerClosedConnection();
+  }
+  if (replyLineTooLong) {
+    // The rest of the line is still to come: the connection cannot be read
+    // as replies any more.
+    replyLineTooLong = false;
+    reply.Clear();
+    TlsClientSocket::SetConnected(false, 0);
+    ByteString text;
+    text.Format("The server sent a line longer than %d bytes.", kMaxReplyLineBytes);
+    return SetError(ProtocolErrorCode(), text.CStr());
   }
   if (!AbsoluteTimeout) StartDeadline();
   if (trailReplies) LogPITrail(kTrailReceived, reply.CStr());
   return 0;
+}
+
+int ProtocolClient::ServerClosedConnection() {
+  serverClosed = true;
+  return SetError(kInterrupted, "The server closed the connection.");
+}
+
+int ProtocolClient::WaitForNextLine(ReplyBudget& budget) {
+  budget.bytes += reply.Length();
+  if (++budget.lines >= kMaxReplyLines || budget.bytes > kMaxReplyBytes) {
+    TlsClientSocket::SetConnected(false, 0);
+    ByteString text;
+    text.Format("The server's reply has more than %d lines or %d bytes.", kMaxReplyLines,
+                static_cast<int>(kMaxReplyBytes));
+    return SetError(ProtocolErrorCode(), text.CStr());
+  }
+  if (Timeout > 0 && clockMs() - budget.startedMs > static_cast<uint64_t>(Timeout)) {
+    TlsClientSocket::SetConnected(false, 0);
+    return SetError(kInterrupted, "Timeout.");
+  }
+  return WaitForReply();
 }
 
 void ProtocolClient::DeliverHeldData() {
@@ -180,6 +223,17 @@ void ProtocolClient::DeliverHeldData() {
 }
 
 int ProtocolClient::OnDataIn(char* data, int length, bool eol) {
+  if (replyLineTooLong) return 1;
+  // Reply lines are bounded; a stream read without line waits (the stream
+  // client's) bounds its buffer itself.
+  if ((awaitingReply || pauseAfterReply) && length > kMaxReplyLineBytes - reply.Length()) {
+    // A line without an end is not kept whole: the wait for it ends here.
+    replyLineTooLong = true;
+    reply.Clear();
+    awaitingReply = false;
+    SetAcceptData(false);
+    return 1;
+  }
   if (reply.AppendBytes(data, length) != 0) FireError(kOutOfMemory, "Out of memory in DataIn [Quirmsg].");
   if (eol) {
     awaitingReply = false;

@@ -49,6 +49,19 @@ enum class TrailArgument {
 
 // Steps of WaitForReply after which one receive is forced.
 constexpr int kForcedReceiveSteps = 1000;
+// The longest reply line kept; no server's line comes near it, and message
+// bodies arrive as data, not as one line.
+constexpr int kMaxReplyLineBytes = 1 << 20;
+// The most lines, and bytes, one multi-line reply may have.
+constexpr int kMaxReplyLines = 10000;
+constexpr int64_t kMaxReplyBytes = 8 << 20;
+
+// What a multi-line reply has used so far of its limits (WaitForNextLine).
+struct ReplyBudget {
+  uint64_t startedMs = 0;
+  int lines = 0;
+  int64_t bytes = 0;
+};
 
 class ProtocolClient : public TlsClientSocket {
  public:
@@ -83,10 +96,16 @@ class ProtocolClient : public TlsClientSocket {
   virtual int ResetComponent() { return 0; }
   // One line of the protocol trail (kTrail* direction); nothing here.
   virtual int FirePITrail(int, const char*) { return 0; }
+  // The code of a reply the protocol cannot take (a line too long, too many
+  // lines, a number out of range); each protocol engine gives its own.
+  virtual int ProtocolErrorCode() { return kFailed; }
 
   // ---- Operations ---------------------------------------------------------------
   // Appends received bytes to the reply buffer; a line end completes the
-  // reply (and pauses delivery with pause after reply). 0.
+  // reply (and pauses delivery with pause after reply). A line past
+  // kMaxReplyLineBytes, while a reply is awaited or replies pause delivery,
+  // ends the wait for it instead; WaitForReply then closes the connection
+  // and fails. 0, or 1 for a line cut off so.
   int OnDataIn(char* data, int length, bool eol);
   // Sends every byte, waiting out would-block results in SelectWaitMillis
   // steps (fireProgress: OnTransferProgress after each wait). flags nonzero
@@ -97,14 +116,32 @@ class ProtocolClient : public TlsClientSocket {
   // Sends a command with delivery paused; with waitReply, WaitForReply.
   int SendCommand(const char* data, int length, bool waitReply);
   // Waits for the next complete reply line (0), or 301 when a wait step
-  // stops or the connection is no longer usable; CheckReply's code.
+  // stops; CheckReply's code; ProtocolErrorCode with the connection closed
+  // for a line past kMaxReplyLineBytes; 301 "The server closed the
+  // connection." when the connection ends first.
   int WaitForReply();
+  // WaitForReply for the next line of a multi-line reply, counting the line
+  // in hand against budget (its start time set by the caller): 301
+  // "Timeout." once the reply has taken longer than Timeout, and
+  // ProtocolErrorCode past kMaxReplyLines lines or kMaxReplyBytes bytes, so
+  // that a server sending continuation lines without end cannot hold the
+  // call or fill memory.
+  int WaitForNextLine(ReplyBudget& budget);
+  // Ends a wait for a reply or for data whose connection the server closed:
+  // 301 "The server closed the connection.", serverClosed set.
+  int ServerClosedConnection();
   // verb, " " + argument unless the argument is empty, then the terminator;
-  // an empty verb sends nothing and reads the next reply (a greeting). The
+  // an empty verb sends nothing and reads the next reply (a greeting). A
+  // verb or argument holding CR or LF is refused before anything is sent
+  // (-1 "A command holds a line break."): it would add commands. The
   // command line goes to the trail first (without its terminator), the
   // argument as trail says. Then WaitForReply.
   int SendVerb(const char* verb, const char* argument, const char* terminator,
                TrailArgument trail = TrailArgument::kShown);
+  // SendVerb's check, for engines that show the command before sending it:
+  // 0, or -1 "A command holds a line break." when verb or argument (either
+  // may be null) holds CR or LF.
+  int RefuseLineBreaks(const char* verb, const char* argument);
   // Connects and waits until the connection, with its TLS, is usable. 0,
   // the connect report's code with its text, 276 "Peer disconnected", 301.
   int ConnectTo(const char* host, int32_t port);
@@ -137,6 +174,11 @@ class ProtocolClient : public TlsClientSocket {
   bool pauseAfterReply = true;
   // WaitForReply hands each completed reply line to the trail.
   bool trailReplies = false;
+  // The last line was cut off at kMaxReplyLineBytes.
+  bool replyLineTooLong = false;
+  // The last wait for a reply or data ended as the server closed the
+  // connection (ServerClosedConnection).
+  bool serverClosed = false;
   int32_t connectStatus = 0;
   ByteString connectStatusText;  // kept
   int32_t disconnectCode = 0;

@@ -63,7 +63,9 @@ int TcpStreamClient::ConnectTo(const char* host, int32_t port) {
 
 int TcpStreamClient::SetConnected(bool connect) {
   if (connect) return ConnectTo(RemoteHost.CStr(), RemotePort);
-  if (Timeout == 0) return TlsClientSocket::SetConnected(false, 0);
+  // A connect that failed (a tunnel the proxy refused closes it here) has
+  // nothing to wait for: its wait ends with the failure at once.
+  if (Timeout == 0 || connectStatus != 0) return TlsClientSocket::SetConnected(false, 0);
   StartDeadline();
   return ProtocolClient::Disconnect();
 }

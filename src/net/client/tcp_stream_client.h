@@ -26,8 +26,9 @@ class TcpStreamClient : public ProtocolClient {
 
   // Connects (Timeout 0 and ConnectionTimeout 0: starts the connect, and
   // the Connected event reports it; otherwise waits until it is usable and
-  // switches delivery on) or disconnects (Timeout 0: closes; otherwise
-  // waits until the connection is gone). 0 or a code.
+  // switches delivery on) or disconnects (Timeout 0, or a connect that
+  // failed: closes; otherwise waits until the connection is gone). 0 or a
+  // code.
   int SetConnected(bool connect) override;
   int ConnectTo(const char* host, int32_t port);
   int Connect() override { return ConnectTo(RemoteHost.CStr(), RemotePort); }

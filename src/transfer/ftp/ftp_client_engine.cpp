@@ -87,6 +87,8 @@ int FtpClientEngine::SendAndReadReply(const char* verb, const char* argument, bo
   } else if (reply.IsEmpty() || awaitingReply) {
     rc = SendVerb(nullptr, nullptr, nullptr);
   }
+  ReplyBudget budget;
+  budget.startedMs = clockMs();
   for (;;) {
     if (rc != 0) return rc;
     SetAcceptData(false);
@@ -98,7 +100,10 @@ int FtpClientEngine::SendAndReadReply(const char* verb, const char* argument, bo
       SetLastErrorText(kReplyErrorPrefix, replies.FinalLine().CStr(), "", "");
       return kReplyRefused;
     }
-    rc = WaitForReply();
+    // A preliminary reply (150 before a transfer) is complete: the time of
+    // the next one counts from here.
+    if (!replies.InMultiLine()) budget.startedMs = clockMs();
+    rc = WaitForNextLine(budget);
   }
   return reply.CopyFrom(replies.FinalLine());
 }
@@ -301,7 +306,9 @@ int FtpClientEngine::OpenPassive(bool ipv6) {
   if (extended) {
     rc = ParseEpsvReply(reply.Data() + 3, reply.Length() - 3, host, port);
     if (rc != 0) return SetError(rc, kBadEpsvReply);
-    if (host.IsEmpty()) host.CopyFrom(RemoteHost);
+    // EPSV names only the port: an address in the reply would let the
+    // server aim the data connection at any host.
+    host.CopyFrom(RemoteHost);
   } else {
     const PasvNumbers numbers = ParsePasvReply(reply.Data(), reply.Length());
     port = numbers.Port();
@@ -421,9 +428,19 @@ int FtpClientEngine::Download() {
   ExpectedFileSize = 0;
   int rc = 0;
   if (CalculatePercentDone) {
+    // A server that refuses SIZE (many do in ASCII mode) still sends the
+    // file: it goes without a percentage.
     rc = SendAndReadReply("SIZE", RemoteFile.CStr(), false);
-    if (rc != 0) return rc;
-    ExpectedFileSize = reply.Length() >= 5 ? static_cast<int64_t>(ParseUInt64(reply.CStr() + 4)) : 0;
+    if (rc == kReplyRefused) {
+      ClearLastError();
+      rc = 0;
+    } else if (rc != 0) {
+      return rc;
+    } else if (reply.Length() >= 5) {
+      const char* digits = reply.CStr() + 4;
+      uint64_t size = 0;
+      if (ReadDecimalAtMost(digits, INT64_MAX, size)) ExpectedFileSize = static_cast<int64_t>(size);
+    }
   }
   const int mode = *local == 0 && DownloadStream == nullptr ? FtpDataChannel::kDownloadToEvents : FtpDataChannel::kDownload;
   rc = OpenDataChannel(mode);

@@ -140,6 +140,7 @@ class FtpClientEngine : public ProtocolClient {
   int Connect() override { return OpenConnection(); }
   int Disconnect() override { return TlsClientSocket::SetConnected(false, 0); }
   int ResetComponent() override { return PerformAction(kActionReset); }
+  int ProtocolErrorCode() override { return kReplyRefused; }
   int FireConnected(int status, const char* description) override;
   // The FTP settings by name; any other goes to the levels below.
   int Config(ConfigSetting* setting, const char*& result) override;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/core/result_codes.h"
 #include "transfer/ftp/ftp_client_engine.h"
@@ -46,6 +47,8 @@ int FtpDataChannel::Prepare(int transferMode, bool tls, bool modeZ, int level) {
   position = 0;
   started_ = false;
   carry_.Clear();
+  sourceEndedInCr_ = false;
+  heldCr_ = false;
   tls_ = tls;
   startTlsAfterAccept_ = false;
   int rc = SetTlsActive(false);
@@ -333,6 +336,11 @@ int FtpDataChannel::SendNextBlock() {
       return -1;
     }
     blockSent_ = 0;
+    blockSource_ = block_.Length();
+    if (Ascii()) {
+      const int rc = ToNetworkLineEnds();
+      if (rc != 0) return rc;
+    }
   }
   if (!engine_.AbsoluteTimeout) engine_.StartDeadline();
   if (codec_.Active != 0) {
@@ -343,7 +351,7 @@ int FtpDataChannel::SendNextBlock() {
     if (rc == 0) rc = SendAll(reinterpret_cast<const char*>(out), outLength);
     if (rc != 0) return rc;
     blockSent_ = block_.Length();
-    position += block_.Length();
+    position += blockSource_;
     return FireUploadProgress();
   }
   const int length = block_.Length() - blockSent_;
@@ -359,7 +367,13 @@ int FtpDataChannel::SendNextBlock() {
     return rc;
   }
   blockSent_ += written;
-  position += written;
+  // The position counts source bytes: those of a block with added CRs
+  // once it is out whole.
+  if (blockSource_ == block_.Length()) {
+    position += written;
+  } else if (blockSent_ >= block_.Length()) {
+    position += blockSource_;
+  }
   if (written > 0) FireUploadProgress();
   return rc;
 }
@@ -431,8 +445,9 @@ void FtpDataChannel::Fail(int code, const char* text) {
 }
 
 int FtpDataChannel::PercentDone() const {
-  if (!engine_.CalculatePercentDone) return 0;
-  const int64_t total = engine_.ExpectedFileSize > 0 ? engine_.ExpectedFileSize : 1;
+  // Without a size (SIZE refused) there is no percentage.
+  if (!engine_.CalculatePercentDone || engine_.ExpectedFileSize <= 0) return 0;
+  const int64_t total = engine_.ExpectedFileSize;
   const int64_t percent = position / total * 100 + position % total * 100 / total;
   return percent > 0x7fffffff ? 0x7fffffff : static_cast<int>(percent);
 }
@@ -444,14 +459,65 @@ int FtpDataChannel::FireDataIn(char* data, int length, bool eol) {
   if (mode == kUpload) return 0;
   // The position counts the bytes as they came, compressed or not.
   position += length;
-  if (codec_.Active == 0) return Deliver(data, length, eol);
+  if (codec_.Active == 0) return Ascii() ? DeliverAsciiText(data, length) : Deliver(data, length, eol);
   const uint8_t* out = nullptr;
   int outLength = 0;
   const int rc = codec_.Decompress(data, length, out, outLength);
   if (rc != 0) return rc;
   char* plain = reinterpret_cast<char*>(const_cast<uint8_t*>(out));
   if (mode >= kNameListing) return ParseCompressedListing(plain, outLength);
+  if (Ascii()) return DeliverAsciiText(plain, outLength);
   return outLength > 0 ? Deliver(plain, outLength, false) : 0;
+}
+
+bool FtpDataChannel::Ascii() const {
+  return engine_.TransferMode == 1 && (mode == kDownload || mode == kDownloadToEvents || mode == kUpload);
+}
+
+int FtpDataChannel::DeliverAsciiText(char* data, int length) {
+  int from = 0;
+  if (heldCr_ && length > 0) {
+    heldCr_ = false;
+    if (data[0] == '\n') {
+      from = 1;  // the pair is the LF that stays in front
+    } else {
+      char cr = '\r';
+      if (int rc = Deliver(&cr, 1, false)) return rc;
+    }
+  }
+  int out = from;
+  for (int i = from; i < length; ++i) {
+    if (data[i] == '\r') {
+      if (i + 1 == length) {
+        heldCr_ = true;
+        break;
+      }
+      if (data[i + 1] == '\n') continue;
+    }
+    data[out++] = data[i];
+  }
+  return out > 0 ? Deliver(data, out, false) : 0;
+}
+
+int FtpDataChannel::ToNetworkLineEnds() {
+  const char* text = block_.Data();
+  const int length = block_.Length();
+  const bool afterCr = sourceEndedInCr_;
+  if (length > 0) sourceEndedInCr_ = text[length - 1] == '\r';
+  int bare = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\n' && !(i > 0 ? text[i - 1] == '\r' : afterCr)) ++bare;
+  }
+  if (bare == 0) return 0;
+  asciiBlock_.ClearKeepCapacity();
+  if (asciiBlock_.Resize(length + bare) != 0) return kOutOfMemory;
+  char* out = asciiBlock_.MutableData();
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '\n' && !(i > 0 ? text[i - 1] == '\r' : afterCr)) *out++ = '\r';
+    *out++ = text[i];
+  }
+  std::swap(block_, asciiBlock_);
+  return 0;
 }
 
 int FtpDataChannel::Deliver(char* data, int length, bool eol) {
@@ -505,8 +571,14 @@ int FtpDataChannel::ParseCompressedListing(const char* data, int length) {
 }
 
 int FtpDataChannel::FireDisconnected(int, const char*) {
-  // A last line without its line end still counts.
+  // A last line without its line end still counts, and so does a CR that
+  // ended the file.
   if (!carry_.IsEmpty() && mode != 0) engine_.ParseListingLine(carry_.Data(), carry_.Length(), mode);
+  if (heldCr_ && failCode == 0) {
+    heldCr_ = false;
+    char cr = '\r';
+    Deliver(&cr, 1, false);
+  }
   carry_.Clear();
   target_.Close();
   CloseSource();

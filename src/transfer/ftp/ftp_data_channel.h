@@ -138,6 +138,12 @@ class FtpDataChannel : public ListeningDataSocket {
   int ParseCompressedListing(const char* data, int length);
   // One complete block of a download or a listing line.
   int Deliver(char* data, int length, bool eol);
+  // ASCII mode (TYPE A) moves text with the network's CR LF line ends: a
+  // download's become LF (a CR that ends a block waits for the next one),
+  // an upload's LF not after a CR becomes CR LF.
+  bool Ascii() const;
+  int DeliverAsciiText(char* data, int length);
+  int ToNetworkLineEnds();
   // Transfer(0) with the upload's position and its percent done (-1 for a
   // RealTimeUpload, whose size is not known).
   int FireUploadProgress();
@@ -154,7 +160,7 @@ class FtpDataChannel : public ListeningDataSocket {
   // Raises Error and keeps the first failure.
   void Fail(int code, const char* text);
   // position in percent of the size SIZE reported, with
-  // CalculatePercentDone; else 0.
+  // CalculatePercentDone and a size; else 0.
   int PercentDone() const;
 
   FtpClientEngine& engine_;
@@ -177,6 +183,14 @@ class FtpDataChannel : public ListeningDataSocket {
   bool streamEnded_ = false;
   ByteString block_;
   int blockSent_ = 0;
+  // The bytes of the source in block_: fewer than it holds once ASCII mode
+  // has added CRs.
+  int blockSource_ = 0;
+  // ASCII mode: the upload's last source byte was a CR; the download's
+  // last block ended in a CR not yet written.
+  bool sourceEndedInCr_ = false;
+  bool heldCr_ = false;
+  ByteString asciiBlock_;
   bool sendBlocked_ = false;
   bool closeNotified_ = false;
   // RealTimeUpload: when the upload ends unless the file grows.

@@ -24,6 +24,8 @@ class ReplyReader {
   // One received line. kMore asks for the next line.
   Step Feed(const char* line, int length);
 
+  // Inside a multi-line reply: its final line is still to come.
+  bool InMultiLine() const { return inMultiLine_; }
   // The last final line seen (the reply buffer's text).
   const ByteString& FinalLine() const { return finalLine_; }
   // The inner lines of the last multi-line reply; emptied only when a

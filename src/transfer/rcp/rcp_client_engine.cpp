@@ -73,12 +73,14 @@ int RcpClientEngine::PerformAction(int action) {
 }
 
 int RcpClientEngine::ServerRefused(int offset, bool useErrorOutput) {
+  const bool fromErrorOutput = reply.IsEmpty() && useErrorOutput;
+  const ByteString& source = fromErrorOutput ? ErrorOutput : reply;
+  int from = fromErrorOutput ? 0 : offset;
+  // rcp's error lines start with their status byte (1 or 2): the text is
+  // what follows it.
+  if (from < source.Length() && (source.Data()[from] == 1 || source.Data()[from] == 2)) ++from;
   ByteString text;
-  if (reply.IsEmpty() && useErrorOutput) {
-    text.CopyFrom(ErrorOutput);
-  } else if (reply.Length() > offset) {
-    text.Assign(reply.Data() + offset, reply.Length() - offset);
-  }
+  if (source.Length() > from) text.Assign(source.Data() + from, source.Length() - from);
   return SetError(kServerReply, text.CStr());
 }
 

@@ -77,7 +77,8 @@ class RcpClientEngine : public RemoteExecEngine {
   int Download();
   int Upload();
   // 311 with the reply from offset on, or, when the reply is empty and
-  // useErrorOutput, the error output.
+  // useErrorOutput, the error output; a status byte 1 or 2 before the
+  // text is left out.
   int ServerRefused(int offset, bool useErrorOutput);
   // Waits until TakeResponse has one. 0 or the wait's code.
   int AwaitResponse();

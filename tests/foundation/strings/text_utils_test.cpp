@@ -55,6 +55,39 @@ TEST(TextNumbers, DecimalParsingWraps) {
   EXPECT_EQ(ParseUInt64("-1"), UINT64_MAX);
 }
 
+TEST(TextNumbers, BoundedDecimalsRefuseWhatWouldWrap) {
+  struct Case {
+    const char* text;
+    uint64_t limit;
+    bool ok;
+    uint64_t value;
+    int taken;  // bytes the read moved past
+  };
+  const Case cases[] = {
+      {"2147483647 x", INT32_MAX, true, INT32_MAX, 10},
+      {"2147483648", INT32_MAX, false, 0, 0},
+      {"9223372036854775807", INT64_MAX, true, INT64_MAX, 19},
+      {"9223372036854775808", INT64_MAX, false, 0, 0},
+      {"18446744073709551615", UINT64_MAX, true, UINT64_MAX, 20},
+      {"18446744073709551616", UINT64_MAX, false, 0, 0},
+      {"99999999999999999999999", UINT64_MAX, false, 0, 0},
+      {"007}", 7, true, 7, 3},
+      {"8", 7, false, 0, 0},
+      {"0", 0, true, 0, 1},
+      {"-5", INT64_MAX, false, 0, 0},
+      {"+5", INT64_MAX, false, 0, 0},
+      {" 5", INT64_MAX, false, 0, 0},
+      {"", INT64_MAX, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const char* p = c.text;
+    uint64_t value = 0;
+    EXPECT_EQ(ReadDecimalAtMost(p, c.limit, value), c.ok) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(p - c.text, c.taken) << c.text;
+  }
+}
+
 TEST(TextNumbers, HexParsing) {
   EXPECT_EQ(ParseHexInt64("-ff"), -255);
   EXPECT_EQ(ParseHexInt64("0x10"), 0);

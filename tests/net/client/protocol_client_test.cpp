@@ -22,6 +22,7 @@
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 #include "platform/sockets/socket_errors.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
@@ -196,7 +197,89 @@ log(line())
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(c.SendCommand("QUIT\r\n", 6, true), 301);
   EXPECT_LT(MsSince(start), 5000);  // not the Timeout
+  EXPECT_STREQ(c.lastErrorText.CStr(), "The server closed the connection.");
   EXPECT_TRUE(c.log.Has("Disconnected 0"));
+}
+
+TEST_F(CommandExchange, AVerbOrArgumentWithALineBreakIsRefusedUnsent) {
+  ScriptedPeer peer(folder_, R"(
+log(line())
+c.sendall(b"250 ok\r\n")
+)");
+  REQUIRE_PEER(peer);
+  CommandClient c;
+  Prepare(c);
+  c.trailReplies = true;
+  ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
+  struct Case {
+    const char* verb;
+    const char* argument;
+  };
+  const Case cases[] = {
+      {"RETR", "a\r\nDELE victim1"}, {"RETR", "a\nDELE victim1"}, {"RETR", "a\rDELE victim1"},
+      {"RETR", "\r\n"},               {"NOOP\r\nDELE victim1", ""},  {"NOOP\n", nullptr},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(c.SendVerb(k.verb, k.argument, "\r\n"), -1) << k.argument;
+    EXPECT_STREQ(c.lastErrorText.CStr(), "A command holds a line break.");
+  }
+  // Nothing went out, not even to the trail, and the connection still
+  // serves the next command.
+  EXPECT_TRUE(c.log.trail.empty());
+  ASSERT_EQ(c.SendVerb("NOOP", "", "\r\n"), 0) << c.lastErrorText.CStr();
+  EXPECT_STREQ(c.LastReply().CStr(), "250 ok");
+  EXPECT_EQ(peer.Log(), "NOOP\n");
+}
+
+TEST_F(CommandExchange, AReplyLineIsCutOffAtItsLimit) {
+  // A line of the limit is a reply; one byte more, or a line that never
+  // ends, fails and closes the connection, and the client never holds much
+  // more than the limit.
+  struct Case {
+    int64_t length;  // bytes before the line end
+    bool ended;
+    int rc;
+  };
+  const Case cases[] = {
+      {kMaxReplyLineBytes, true, 0},
+      {kMaxReplyLineBytes + 1, true, -1},
+      {int64_t{100} << 20, false, -1},
+  };
+  for (const Case& k : cases) {
+    std::ofstream(folder_.File("line")) << k.length << " " << (k.ended ? 1 : 0);
+    ScriptedPeer peer(folder_, R"(
+length, ended = [int(x) for x in open(folder + "/line").read().split()]
+log(line())
+block = b"x" * 65536
+sent = 0
+try:
+    while sent < length:
+        n = min(len(block), length - sent)
+        c.sendall(block[:n])
+        sent += n
+    if ended:
+        c.sendall(b"\r\n")
+    log(line())
+except OSError:
+    log("closed")
+)");
+    REQUIRE_PEER(peer);
+    CommandClient c;
+    Prepare(c);
+    ASSERT_EQ(c.ConnectTo("127.0.0.1", peer.port()), 0);
+    int rc = 0;
+    const long growth = test_util::PeakResidentGrowthKib([&] { rc = c.SendCommand("LONG\r\n", 6, true); });
+    EXPECT_EQ(rc, k.rc) << k.length;
+    EXPECT_LT(growth, 16 << 10) << k.length;
+    if (k.rc == 0) {
+      EXPECT_EQ(c.LastReply().Length(), k.length);
+      EXPECT_TRUE(c.IsConnected());
+    } else {
+      EXPECT_STREQ(c.lastErrorText.CStr(), "The server sent a line longer than 1048576 bytes.");
+      EXPECT_TRUE(c.LastReply().IsEmpty());
+      EXPECT_FALSE(c.IsConnected());
+    }
+  }
 }
 
 // A listening socket whose accept queue is full: connects to it stay

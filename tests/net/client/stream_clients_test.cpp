@@ -254,6 +254,23 @@ c.sendall(b"last\r\n")
   EXPECT_STREQ(s.lastErrorText.CStr(), "GetLine requires a positive Timeout value.");
 }
 
+// The limit of a reply line is the command exchange's: data read as a
+// stream, also in long pieces without line ends, keeps flowing.
+TEST_F(StreamClients, AStreamWithoutLineEndsIsNoReplyLine) {
+  ScriptedPeer peer(folder_, "c.sendall(b'x' * (4 << 20))\ntime.sleep(0.5)\n");
+  REQUIRE_PEER(peer);
+  Stream s;
+  ASSERT_EQ(s.SetMaxLineLength(65536), 0);
+  ASSERT_EQ(s.SetEol("\r\n", 2), 0);
+  ASSERT_EQ(s.ConnectTo("127.0.0.1", peer.port()), 0);
+  size_t received = 0;
+  ASSERT_TRUE(s.WaitUntil([&] {
+    for (; !s.dataIn.empty(); s.dataIn.pop_back()) received += s.dataIn.back().data.size();
+    return received >= (4u << 20);
+  }));
+  EXPECT_EQ(received, 4u << 20);
+}
+
 TEST_F(StreamClients, RecordsOfRecordLength) {
   ScriptedPeer peer(folder_, "c.sendall(b'0123456789abcdefghijKLMNO')\ntime.sleep(0.5)\n");
   REQUIRE_PEER(peer);

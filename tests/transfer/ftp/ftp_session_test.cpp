@@ -870,7 +870,9 @@ TEST_F(FtpSession, VsftpdDownloadRules) {
       {"existing file, Overwrite off", "pub/a.txt", false, false, true, true, 148, "", "old"},
       {"existing file, append", "pub/a.txt", false, true, true, true, 0, "SIZE pub/a.txt\nPASV\nRETR pub/a.txt\n",
        "oldabc"},
-      {"SIZE refused", "pub/missing", true, false, true, true, 141, "SIZE pub/missing\n", "old"},
+      // A refused SIZE costs only the percentage: RETR's refusal ends it.
+      {"SIZE refused", "pub/missing", true, false, true, true, 141, "SIZE pub/missing\nPASV\nRETR pub/missing\n",
+       "old"},
       {"RETR refused, existing file untouched", "pub/missing", true, false, false, true, 141,
        "PASV\nRETR pub/missing\n", "old"},
       {"RETR refused, no file made", "pub/missing", true, false, false, false, 141, "PASV\nRETR pub/missing\n",

@@ -20,7 +20,7 @@ namespace velquor {
 
 constexpr const char* kProftpdDir = "/opt/velquor-peers/proftpd";
 
-class Proftpd {
+class Proftpd : public FtpPeerServer {
  public:
   Proftpd(const peer_test::PeerFolder& folder, bool tls) {
     const std::string dir = kProftpdDir;
@@ -29,10 +29,10 @@ class Proftpd {
       return;
     }
     const std::string root = MakeFtpRoot(folder);
-    port_ = loopback::FreePort();
+    const int port = loopback::FreePort();
     std::ofstream conf(folder.File("proftpd.conf"));
     conf << "ServerName \"test\"\nServerType standalone\nDefaultServer on\nUseIPv6 off\n"
-            "DefaultAddress 127.0.0.1\nSocketBindTight on\nPort " << port_
+            "DefaultAddress 127.0.0.1\nSocketBindTight on\nPort " << port
          << "\nUser daemon\nGroup daemon\nPidFile " << folder.File("proftpd.pid")
          << "\nScoreboardFile " << folder.File("proftpd.scoreboard")
          << "\nDelayTable none\nWtmpLog off\nUseReverseDNS off\nControlsEngine off\nAuthPAM off\n"
@@ -48,22 +48,9 @@ class Proftpd {
             "  AnonRequirePassword off\n  <Directory incoming>\n    AllowOverwrite on\n    AllowStoreRestart on\n    <Limit WRITE>\n      AllowAll\n"
             "    </Limit>\n  </Directory>\n</Anonymous>\n";
     conf.close();
-    if (!process_.Start({dir + "/usr/sbin/proftpd", "-n", "-c", folder.File("proftpd.conf")},
-                        folder.File("proftpd.out")) ||
-        !process_.WaitUntilAccepts({port_})) {
-      reason_ = "proftpd did not start: " + process_.Why();
-      port_ = 0;
-    }
+    Run({dir + "/usr/sbin/proftpd", "-n", "-c", folder.File("proftpd.conf")}, folder.File("proftpd.out"), port,
+        "proftpd");
   }
-  bool ok() const { return port_ > 0; }
-  int port() const { return port_; }
-  // Why the peer is missing.
-  const std::string& reason() const { return reason_; }
-
- private:
-  peer_test::PeerProcess process_;
-  int port_ = 0;
-  std::string reason_;
 };
 
 }  // namespace velquor

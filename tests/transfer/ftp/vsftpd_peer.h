@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
@@ -37,6 +38,31 @@ inline std::string MakeFtpRoot(const peer_test::PeerFolder& folder) {
   std::ofstream(root + "/big.bin", std::ios::binary) << big;
   return root;
 }
+
+// An FTP server process of the tests, stopped with the test: ok once it
+// accepts on its port, else why it is missing.
+class FtpPeerServer {
+ public:
+  virtual ~FtpPeerServer() = default;
+  bool ok() const { return port_ > 0; }
+  int port() const { return port_; }
+  const std::string& reason() const { return reason_; }
+
+ protected:
+  // Starts argv with its output in output and waits until port accepts.
+  void Run(const std::vector<std::string>& argv, const std::string& output, int port, const std::string& name) {
+    if (!process_.Start(argv, output) || !process_.WaitUntilAccepts({port})) {
+      reason_ = name + " did not start: " + process_.Why();
+      return;
+    }
+    port_ = port;
+  }
+  std::string reason_;
+
+ private:
+  peer_test::PeerProcess process_;
+  int port_ = 0;
+};
 
 // vsftpd in the foreground on 127.0.0.1, anonymous logons on a scratch root.
 class Vsftpd {

@@ -225,11 +225,14 @@ TEST_F(RshdTest, ServerRefusals) {
   h_.SetText(VELQUOR_RCP_PROP_LOCALFILE, folder_.File("local"));
   h_.SetText(VELQUOR_RCP_PROP_REMOTEFILE, folder_.File("no/such/dir/file"));
   EXPECT_EQ(h_.Do(VELQUOR_RCP_METHOD_PUTFILE), VELQUOR_RCP_ERR_SERVER);
+  // rcp's text, without its status byte.
+  EXPECT_EQ(h_.LastError().rfind("rcp: ", 0), 0u) << h_.LastError();
   EXPECT_NE(h_.LastError().find("No such file"), std::string::npos) << h_.LastError();
   // A folder is no file to copy without recursion.
   h_.SetText(VELQUOR_RCP_PROP_LOCALFILE, folder_.File("got"));
   h_.SetText(VELQUOR_RCP_PROP_REMOTEFILE, folder_.Path());
   EXPECT_EQ(h_.Do(VELQUOR_RCP_METHOD_GETFILE), VELQUOR_RCP_ERR_SERVER);
+  EXPECT_EQ(h_.LastError().rfind("rcp: ", 0), 0u) << h_.LastError();
   EXPECT_NE(h_.LastError().find("not a plain file"), std::string::npos) << h_.LastError();
   h_.SetText(VELQUOR_RCP_PROP_LOCALFILE, folder_.File("local"));
   // An unknown user is refused by rshd itself (its status byte 1).

@@ -125,7 +125,7 @@ TEST(RexecPeer, DownloadsAndRefusals) {
       {"refused by the server", Script("b'\\1Permission denied.\\n'", "[None]"), false, VELQUOR_RCP_ERR_SERVER, "",
        "Permission denied."},
       {"refused by rcp", Script("b'\\0'", "[b'\\1rcp: dir/na me: No such file\\n']"), false, VELQUOR_RCP_ERR_SERVER, "",
-       "\x01rcp: dir/na me: No such file"},
+       "rcp: dir/na me: No such file"},
       // The source closes before the announced size has arrived.
       {"short file", Script("b'\\0'", "[b'C0644 10 f\\n', b'abcd', None]"), false, VELQUOR_RCP_ERR_SHORT_DATA, "",
        "The server closed the connection before the whole file arrived."},
