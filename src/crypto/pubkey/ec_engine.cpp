@@ -215,8 +215,12 @@ int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (rc != 0) return rc;
   BigInteger r, s;
   const int der = signature == nullptr ? -1 : ReadDerSignature(signature, signatureLength, r, s);
-  if (der == 0) return 0;
-  if (der < 0) {
+  // Raw r||s bytes can begin like a DER encoding (0x30 and a length): bytes
+  // of exactly twice the order's width that are no exact DER are raw.
+  const EcCurveParameters* orderOf = key.GetCurveParameters();
+  const bool rawWidth = signatureLength == 2 * ((EcCurveParameters::BitLength(orderOf->order) + 7) / 8);
+  if (der == 0 && !rawWidth) return 0;
+  if (der <= 0) {
     if (signature == nullptr || signatureLength <= 0) return 0;
     const int32_t half = signatureLength / 2;
     r = UnsignedFromBytes(signature, half);
