@@ -347,6 +347,9 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   275        the server's certificate is signed with an algorithm that
  *              "TLS12SignatureAlgorithms" does not allow
  *   276        the TLS handshake failed, or the peer closed during it
+ *   279        (Error event, the handshake goes on) the own certificate is
+ *              not self-signed and no issuer of it is in its store, the CA
+ *              settings or the trusted CA files: it is sent alone
  *   278        an unsupported protocol: SSL 2.0 or 3.0 enabled in
  *              "SSLEnabledProtocols", or no version in common
  *   280        the server's certificate was refused: it did not verify
