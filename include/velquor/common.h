@@ -348,9 +348,14 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *              no private key
  *   275        the server's certificate is signed with an algorithm that
  *              "TLS12SignatureAlgorithms" does not allow
- *   276        the TLS handshake failed, or the peer closed during it
+ *   276        the TLS handshake failed, or the peer closed during it; a
+ *              handshake this side ended with an alert says "Sent fatal
+ *              alert: " and the alert's name
  *   278        an unsupported protocol: SSL 2.0 or 3.0 enabled in
  *              "SSLEnabledProtocols", or no version in common
+ *   279        (Error event, the handshake goes on) the own certificate is
+ *              not self-signed and no issuer of it is in its store, the CA
+ *              settings or the trusted CA files: it is sent alone
  *   280        the server's certificate was refused: it did not verify
  *              (chain, dates, host name) and neither SSLAcceptServerCert nor
  *              the SSLServerAuthentication event accepted it ("Server

@@ -27,8 +27,19 @@ int Fatal(TlsEngine& engine, int alert, int code, const char* text) {
 
 int TlsEngine::CollectOwnChain(PackedStringList& entries) {
   entries.Clear();
+  // The chain is built over the host's store, so that the issuers it holds
+  // with the certificate are found; the certificate alone when the store
+  // cannot be opened again or selects another one.
   CertificateHandle own;
-  int rc = own.SetEncoded(localCertificate.Encoded.Data(), localCertificate.Encoded.Length());
+  ByteString selected;
+  int rc = own.Load(localCertificate.Store.Data(), localCertificate.Store.Length(), localCertificate.Password.CStr(),
+                    localCertificate.Subject.CStr(), localCertificate.StoreType, nullptr);
+  if (rc == kOk) rc = own.GetEncodedDer(selected);
+  if (rc == kOutOfMemory) return rc;
+  if (rc != kOk || !selected.Equals(localCertificate.Encoded)) {
+    own.Reset();
+    rc = own.SetEncoded(localCertificate.Encoded.Data(), localCertificate.Encoded.Length());
+  }
   LazyPointerArray<CertificateHandle> chain;
   int status = 0;
   if (rc == kOk) {
@@ -52,7 +63,9 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
     // The root is left out of a longer chain: the peer has it already.
     if (entries.Count() >= 2) entries.RemoveLast();
   } else {
-    FireError(kChainError, "Could not get certificate chain for our certificate");
+    // A self-signed certificate needs no chain; only one whose issuer is
+    // nowhere to be found is reported.
+    if (!own.IsIssuedBy(&own)) FireError(kChainError, "Could not get certificate chain for our certificate");
     if ((rc = entries.AppendBytes(localCertificate.Encoded.Data(), localCertificate.Encoded.Length())) != kOk) {
       return rc;
     }

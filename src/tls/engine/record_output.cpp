@@ -9,6 +9,7 @@
 #include "foundation/core/result_codes.h"
 #include "tls/engine/tls_engine.h"
 #include "tls/keys/record_mac.h"
+#include "tls/suites/algorithm_names.h"
 
 namespace velquor {
 
@@ -192,6 +193,12 @@ int TlsEngine::WriteApplicationRecords(const char* data, int length, int& sent) 
 int TlsEngine::SendAlert(int level, int description) {
   if (suppressAlerts != 0) return kOk;
   const int version = IsEstablished(pendingState) ? pendingState.version : currentState.version;
+  // A handshake that this side ends with a fatal alert fails for that alert
+  // when nothing more telling is reported, not for the peer's close that
+  // follows it.
+  if (level == tls_alerts::kFatal && state == TlsEngineState::Handshaking && lastStatusText.IsEmpty()) {
+    lastStatusText.Format("Sent fatal alert: %s", TlsAlertName(description));
+  }
   const char alert[2] = {static_cast<char>(level), static_cast<char>(description)};
   return SendRecord(tls_content_types::kAlert, version, alert, 2);
 }

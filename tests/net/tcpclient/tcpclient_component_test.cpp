@@ -503,5 +503,33 @@ TEST(TcpClientComponent, Tls12SessionResumedOnTheNextConnection) {
   }
 }
 
+// A hostile server (a python socket) answers the ClientHello with a TLS 1.2
+// ServerHello that picks TLS_RSA_WITH_RC4_128_MD5, which the client never
+// offers: the client sends illegal_parameter, and its error names that
+// alert rather than a disconnection by the peer.
+TEST(TcpClientComponent, AlertSentForASuiteNeverOfferedIsReported) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  peer_test::ScriptedPeer peer(folder, R"PY(
+import struct
+head = c.recv(5, socket.MSG_WAITALL)
+c.recv(struct.unpack(">H", head[3:5])[0], socket.MSG_WAITALL)
+body = b"\x03\x03" + bytes(32) + b"\x00" + b"\x00\x04" + b"\x00"
+hello = b"\x02" + struct.pack(">I", len(body))[1:] + body
+c.sendall(b"\x16\x03\x03" + struct.pack(">H", len(hello)) + hello)
+log(c.recv(64).hex())
+)PY");
+  REQUIRE_PEER(peer);
+  Host h;
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+  h.Configure("SSLEnabledProtocols=3072");  // TLS 1.2
+  char host[] = "127.0.0.1";
+  EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})}), 276);
+  EXPECT_EQ(h.LastError(), "Sent fatal alert: ILLEGAL_PARAMETER");
+  // The alert record: fatal (2), illegal_parameter (47).
+  EXPECT_EQ(peer.Log(), "150303000202" "2f\n");
+}
+
 }  // namespace
 }  // namespace velquor

@@ -364,5 +364,59 @@ TEST(TcpServerComponent, TlsClientOfTheLibrary) {
   }
 }
 
+// openssl s_client against the server with certificates of several kinds:
+// a good handshake raises no Error 279; only a certificate whose issuer is
+// nowhere to be found (a chain that is needed and missing) does, and the
+// handshake goes on with the certificate alone.
+TEST(TcpServerComponent, OwnChainErrorOnlyWhenTheIssuerIsMissing) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string f = folder.Path() + "/";
+  const std::string make =
+      "cd " + f + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -subj /CN=rsa -days 1"
+      " && openssl req -x509 -newkey ed25519 -nodes -keyout ed.key -out ed.pem -subj /CN=ed -days 1"
+      " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ca.key -out ca.pem"
+      " -subj /CN=Test-CA -days 1"
+      " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout leaf.key -out leaf.csr"
+      " -subj /CN=localhost"
+      " && openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out leaf.pem -days 1"
+      " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const struct {
+    const char* name;
+    std::string store;
+    bool chainError;
+  } kCases[] = {
+      {"self-signed P-256", folder.Read("cert.pem") + folder.Read("key.pem"), false},
+      {"self-signed RSA", folder.Read("rsa.pem") + folder.Read("rsa.key"), false},
+      {"self-signed Ed25519", folder.Read("ed.pem") + folder.Read("ed.key"), false},
+      {"issued, CA in the store", folder.Read("leaf.pem") + folder.Read("leaf.key") + folder.Read("ca.pem"), false},
+      {"issued, CA nowhere", folder.Read("leaf.pem") + folder.Read("leaf.key"), true},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Server s;
+    s.Config("SelectWaitMillis=5");
+    ASSERT_EQ(s.SetInt(VELQUOR_TCPSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
+    ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_SSLCERTSTORE, k.store), 0);
+    ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_SSLCERTSUBJECT, "*"), 0) << s.LastError();
+    ASSERT_EQ(s.SetInt(VELQUOR_TCPSERVER_PROP_SSLSTARTMODE, 0), 0);
+    ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1"), 0);
+    ASSERT_EQ(s.Do(VELQUOR_TCPSERVER_METHOD_STARTLISTENING), 0) << s.LastError();
+    const intptr_t port = s.Int(VELQUOR_TCPSERVER_PROP_LOCALPORT);
+    // stdin is /dev/null: s_client ends the link once the handshake is done.
+    peer_test::PeerProcess client;
+    ASSERT_TRUE(client.Start({"/usr/bin/openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port)},
+                             folder.File("s_client.out")))
+        << client.Why();
+    ASSERT_TRUE(Pump(s, nullptr, [&] { return s.Saw("4 1 "); })) << ::testing::PrintToString(s.events);
+    EXPECT_TRUE(s.Saw("1 1 0 OK")) << ::testing::PrintToString(s.events);
+    EXPECT_EQ(s.Saw("5 1 279 Could not get certificate chain for our certificate"), k.chainError)
+        << ::testing::PrintToString(s.events);
+    client.WaitForExit(5000);
+    EXPECT_NE(peer_test::ReadWhole(folder.File("s_client.out")).find("CONNECTED"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace velquor
