@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "foundation/frame/config_setting.h"
 #include "foundation/text/header_text_encoder.h"
 
@@ -29,8 +30,6 @@ int SmtpClientEngine::Reset() {
 }
 
 namespace {
-
-bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
 // The Error event of a failed connect or disconnect.
 constexpr int kConnectionNotice = 162;

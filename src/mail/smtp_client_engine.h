@@ -181,7 +181,6 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
   FileOrUserStream* queueOut_ = nullptr;
   bool queueCommands_ = false;
 
-  static bool HasLineBreakIn(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
   // One command and its reply, multi-line replies included, each line to
   // the trail; 161 "SMTP protocol error. " + reply + "." unless it begins
   // with 2 or 3. No verb: the greeting. maskWhole shows "******".

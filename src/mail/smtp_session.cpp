@@ -37,7 +37,7 @@ int SmtpClientEngine::SendSmtpCommand(const char* verb, const char* argument, bo
     return rc ? rc : Emit(line.Data(), line.Length());
   }
   if (haveVerb) {
-    if (HasLineBreakIn(verb) || (argument != nullptr && HasLineBreakIn(argument))) {
+    if (HasLineBreak(verb) || HasLineBreak(argument)) {
       return SetError(kFailed, kLineBreakText);
     }
     ByteString shown;

@@ -25,6 +25,15 @@ inline bool HasHighByte(const char* p, int n) {
   }
   return false;
 }
+// Whether a C string (null: none) holds CR or LF: a command or header value
+// with one would end its line and start another.
+inline bool HasLineBreak(const char* text) {
+  if (text == nullptr) return false;
+  for (; *text != 0; ++text) {
+    if (*text == '\r' || *text == '\n') return true;
+  }
+  return false;
+}
 
 // Number parsing. A null text gives 0; values wrap (computed unsigned, so the
 // wrap is defined) instead of failing on overflow.

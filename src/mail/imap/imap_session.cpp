@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kTagWrapAt = 9990;
 
-bool HoldsLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
-
 // How ExecuteCommand writes one argument.
 enum class ArgumentStyle {
   kAsGiven,
@@ -139,7 +137,7 @@ int AddArgument(WirePieces& wire, ByteString& trail, const char* argument, Argum
     trail.AppendText("\"\"");
     return text.AppendText("\"\"");
   }
-  const bool lineBreak = HoldsLineBreak(argument);
+  const bool lineBreak = HasLineBreak(argument);
   if (lineBreak && (style == ArgumentStyle::kAsGiven || style == ArgumentStyle::kEscaped)) {
     return engine.SetError(kImapProtocolError, "A command argument holds a line break.");
   }
@@ -195,7 +193,7 @@ int ImapClientEngine::ExecuteCommand(const char* command, const char* argument1,
   int rc = wire.text[0].Format("%s %s", tag.CStr(), command);
   if (rc == 0) rc = trail.Format("%s %s", tag.CStr(), xoauth2 ? "AUTHENTICATE XOAUTH2 ******" : command);
   if (rc) return rc;
-  if (HoldsLineBreak(command)) return SetError(kImapProtocolError, "A command holds a line break.");
+  if (HasLineBreak(command)) return SetError(kImapProtocolError, "A command holds a line break.");
   // LOGIN's password goes as a quoted string of the text as typed.
   const ArgumentStyle second = login && quoteMode == -1 ? ArgumentStyle::kQuotedAsTyped : StyleOf(quoteMode, false);
   if (argument1 != nullptr) {

@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {
 
 constexpr int kPeerDisconnected = 276;
-
-bool HoldsLineBreak(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; }
 
 }  // namespace
 
@@ -124,7 +123,7 @@ void ProtocolClient::TrailCommand(const char* verb, const char* argument, TrailA
 }
 
 int ProtocolClient::RefuseLineBreaks(const char* verb, const char* argument) {
-  if (!HoldsLineBreak(verb) && !HoldsLineBreak(argument)) return 0;
+  if (!HasLineBreak(verb) && !HasLineBreak(argument)) return 0;
   return SetError(kFailed, "A command holds a line break.");
 }
 
