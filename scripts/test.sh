@@ -78,6 +78,9 @@ thread_tests() {
     TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*'
 }
 
+# A full run keeps four build trees; the free space is printed first, since
+# a full disk shows up only as a failing compiler or linker.
+df -h . | awk 'NR == 2 { print "== free disk space: " $4 " of " $2 }'
 run install ./scripts/install-deps.sh
 run build build_tree build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
 skip_reports+=(build/skipped.txt)
