@@ -99,7 +99,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(ITEMGUIDISPERMALINK, "ItemGuidIsPermaLink"), PropertyKind::kBool,
      [](E& e, int i, PV& o) { return Number(o, e.GetItemGuidIsPermaLink(i)); },
      [](E& e, int i, const PV& v) { return e.SetItemGuidIsPermaLink(i, static_cast<int>(v.number)); }, CountItems,
-     true, kRssItemIndexText},
+     true},
     {PROP(ITEMXML, "ItemXML"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.GetItemXml(i)); },
      [](E& e, int i, const PV& v) { return e.SetItemXml(i, v.data); }, CountItems, false, kRssItemIndexText},
     ITEM(ITEMLINK, "ItemLink", kItemLink)
@@ -189,6 +189,11 @@ struct RssComponent {
     e.SetChannelField(RssClient::kChannelDocs, kRssSpecificationUrl);
     e.SetChannelGenerator(kCreationGenerator);
     e.SetRssVersion(RssClient::kVersion20);
+  }
+  // ItemGuidIsPermaLink reads false past the items without an error; a Set
+  // or CheckIndex there leaves the item members' text.
+  static const char* IndexErrorTextOf(Engine&, int property) {
+    return property == VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK ? kRssItemIndexText : nullptr;
   }
   static void OnCheckIndex(Engine& e, int property, int index) {
     if (property >= VELQUOR_RSS_PROP_COOKIEDOMAIN && property <= VELQUOR_RSS_PROP_COOKIEVALUE) {
