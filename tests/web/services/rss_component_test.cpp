@@ -341,6 +341,27 @@ TEST(RssComponent, SamplesReadIntoTheFields) {
   EXPECT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMXML, "<item><guid isPermaLink=\"sure\">z</guid></item>", 0), 235);
 }
 
+// Text outside ASCII and children no field takes come back as they were
+// read when the feed is built: skipHours with its hour elements (the field
+// holds only an element's own text) and a namespaced element.
+TEST(RssComponent, KeptXmlAndTextOutsideAscii) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA,
+                      "<rss version=\"2.0\"><channel><title>Caf\xc3\xa9</title><skipHours><hour>1</hour><hour>2</hour>"
+                      "</skipHours><x:y xmlns:x=\"urn:x\">\xc3\xbc</x:y><item><title>\xc3\x9cn</title></item></channel></rss>"),
+            0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "Caf\xc3\xa9");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "\xc3\x9cn");
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELLINK, "http://k.example/"), 0);
+  const std::string built = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(built.find("<title>Caf\xc3\xa9</title>"), std::string::npos) << built;
+  EXPECT_NE(built.find("<skipHours><hour>1</hour><hour>2</hour></skipHours><x:y xmlns:x=\"urn:x\">\xc3\xbc</x:y>"),
+            std::string::npos)
+      << built;
+  EXPECT_NE(built.find("<item><title>\xc3\x9cn</title></item>"), std::string::npos) << built;
+  EXPECT_EQ(h.Path("skipHours/hour[2]"), "2");
+}
+
 TEST(RssComponent, ParseFailuresTimeoutAndPrologue) {
   Host h;
   ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_TIMEOUT, 5), 0);
