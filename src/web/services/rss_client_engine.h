@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 #include "foundation/frame/component_event.h"
 #include "foundation/strings/inline_string.h"
@@ -68,6 +70,13 @@ constexpr int kOpmlMaxOutlineDepth = 64;
 
 class RssClient;
 
+// One row of the tables that map element names, attribute names and paths
+// onto the fields of the channel or of an item.
+struct RssNameField {
+  const char* name;
+  int field;
+};
+
 // The feed reader: a document reader whose element callbacks record the
 // namespace declarations of the root element.
 class RssXmlHandler final : public XmlDomReader {
@@ -114,6 +123,14 @@ class RssOpmlReader final : public OpmlParser {
 
   RssClient* engine = nullptr;
 };
+
+// The field that name selects in table; -1 when none does (names exact).
+inline int RssFieldNamed(std::span<const RssNameField> table, const char* name) {
+  for (const RssNameField& row : table) {
+    if (std::strcmp(row.name, name) == 0) return row.field;
+  }
+  return -1;
+}
 
 class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
  public:
@@ -167,6 +184,23 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
     kItemXml,
     kItemAdditionalData,
     kItemFieldCount
+  };
+  // The channel's plain text elements in the order the feed is built with
+  // them, the parts of its image, and the plain text elements of an item.
+  static constexpr RssNameField kChannelTextElements[] = {
+      {"title", kChannelTitle},         {"link", kChannelLink},
+      {"description", kChannelDescription}, {"language", kChannelLanguage},
+      {"copyright", kChannelCopyright}, {"managingEditor", kChannelManagingEditor},
+      {"webMaster", kChannelWebMaster}, {"pubDate", kChannelPubDate},
+      {"lastBuildDate", kChannelLastBuildDate}, {"docs", kChannelDocs},
+  };
+  static constexpr RssNameField kImageElements[] = {
+      {"description", kChannelImageDescription}, {"height", kChannelImageHeight}, {"link", kChannelImageLink},
+      {"title", kChannelImageTitle},             {"url", kChannelImageUrl},       {"width", kChannelImageWidth},
+  };
+  static constexpr RssNameField kItemTextElements[] = {
+      {"title", kItemTitle},   {"description", kItemDescription}, {"link", kItemLink},
+      {"author", kItemAuthor}, {"comments", kItemComments},       {"pubDate", kItemPubDate},
   };
   // RSSVersion codes.
   enum : int32_t { kNoVersion = 0, kVersion091 = 1, kVersion092 = 2, kVersion20 = 3 };

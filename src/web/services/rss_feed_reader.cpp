@@ -37,39 +37,20 @@ struct ItemFields {
 }  // namespace
 
 bool RssClient::ParseChannelChild(XmlDomReader& reader, const char* name) {
-  static constexpr struct {
-    const char* element;
-    int field;
-  } kFields[] = {
-      {"title", kChannelTitle},         {"link", kChannelLink},
-      {"description", kChannelDescription}, {"language", kChannelLanguage},
-      {"copyright", kChannelCopyright}, {"managingEditor", kChannelManagingEditor},
-      {"webMaster", kChannelWebMaster}, {"pubDate", kChannelPubDate},
-      {"lastBuildDate", kChannelLastBuildDate}, {"docs", kChannelDocs},
-      {"generator", kChannelGenerator}, {"skipDays", kChannelSkipDays},
-      {"skipHours", kChannelSkipHours}, {"ttl", kChannelTtl},
-      {"category", kChannelCategory},
-  };
-  for (const auto& f : kFields) {
-    if (!Is(name, f.element)) continue;
-    if (f.field == kChannelCategory) SetChannelField(kChannelCategoryDomain, AttributeOf(reader, "domain"));
-    SetChannelField(f.field, reader.parser.Document().GetText());
-    return true;
-  }
-  return false;
+  static constexpr RssNameField kOthers[] = {{"generator", kChannelGenerator}, {"skipDays", kChannelSkipDays},
+                                             {"skipHours", kChannelSkipHours}, {"ttl", kChannelTtl},
+                                             {"category", kChannelCategory}};
+  int field = RssFieldNamed(kChannelTextElements, name);
+  if (field < 0) field = RssFieldNamed(kOthers, name);
+  if (field < 0) return false;
+  if (field == kChannelCategory) SetChannelField(kChannelCategoryDomain, AttributeOf(reader, "domain"));
+  SetChannelField(field, reader.parser.Document().GetText());
+  return true;
 }
 
 void RssClient::ParseImageChild(XmlDomReader& reader, const char* name) {
-  static constexpr struct {
-    const char* element;
-    int field;
-  } kFields[] = {
-      {"description", kChannelImageDescription}, {"height", kChannelImageHeight}, {"link", kChannelImageLink},
-      {"title", kChannelImageTitle},             {"url", kChannelImageUrl},       {"width", kChannelImageWidth},
-  };
-  for (const auto& f : kFields) {
-    if (Is(name, f.element)) SetChannelField(f.field, reader.parser.Document().GetText());
-  }
+  const int field = RssFieldNamed(kImageElements, name);
+  if (field >= 0) SetChannelField(field, reader.parser.Document().GetText());
 }
 
 int RssClient::ParseFeed(const char* text, int length) {
@@ -127,15 +108,8 @@ int RssClient::ParseRssChannel() {
   if (feed.parser.TryMoveToXPath("/rss/channel/image") == 0) return kOk;
   // The image as the writer puts it, attributes of one empty element, and
   // as other feeds write it, child elements (which win).
-  static constexpr struct {
-    const char* attribute;
-    int field;
-  } kImageAttributes[] = {
-      {"description", kChannelImageDescription}, {"height", kChannelImageHeight}, {"width", kChannelImageWidth},
-      {"link", kChannelImageLink},               {"url", kChannelImageUrl},       {"title", kChannelImageTitle},
-  };
-  for (const auto& a : kImageAttributes) {
-    const char* value = feed.FindAttribute(a.attribute);
+  for (const RssNameField& a : kImageElements) {
+    const char* value = feed.FindAttribute(a.name);
     if (value != nullptr) SetChannelField(a.field, value);
   }
   const int images = feed.ChildCount();
@@ -178,17 +152,14 @@ int RssClient::ParseRdfFeed() {
     }
   }
   if (feed.parser.TryMoveToXPath("/RDF/textinput") != 0) {
-    static constexpr struct {
-      const char* element;
-      int field;
-    } kTextInput[] = {{"title", kTextInputTitle}, {"description", kTextInputDescription},
+    static constexpr RssNameField kTextInput[] = {{"title", kTextInputTitle}, {"description", kTextInputDescription},
                       {"name", kTextInputName}, {"link", kTextInputLink}};
     const int children = feed.ChildCount();
     for (int n = 1; n <= children; ++n) {
       if (ChildStep(step, "/RDF/textinput/", n) != kOk) return kOutOfMemory;
       if (feed.SetXPath(step.CStr()) != kOk) continue;
       for (const auto& t : kTextInput) {
-        if (Is(dom.GetLocalName(), t.element)) SetChannelField(t.field, dom.GetText());
+        if (Is(dom.GetLocalName(), t.name)) SetChannelField(t.field, dom.GetText());
       }
     }
   }
@@ -203,11 +174,6 @@ int RssClient::ParseItem(XmlDomReader& reader) {
   const char* whole = reader.GetSubTree();
   if (whole == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
   if (f[kItemXml].Assign(whole) != kOk) return kOutOfMemory;
-  static constexpr struct {
-    const char* element;
-    int field;
-  } kFirstText[] = {{"title", kItemTitle},     {"description", kItemDescription}, {"link", kItemLink},
-                    {"author", kItemAuthor},   {"comments", kItemComments},       {"pubDate", kItemPubDate}};
   const int count = reader.ChildCount();
   ByteString step, name;
   for (int n = 1; n <= count; ++n) {
@@ -216,8 +182,8 @@ int RssClient::ParseItem(XmlDomReader& reader) {
     if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
     const char* element = name.CStr();
     int taken = 0;  // 1 taken; 0 kept as extra XML
-    for (const auto& t : kFirstText) {
-      if (Is(element, t.element) && f[t.field].IsEmpty()) {
+    for (const RssNameField& t : kItemTextElements) {
+      if (Is(element, t.name) && f[t.field].IsEmpty()) {
         if (f[t.field].Assign(dom.GetText()) != kOk) return kOutOfMemory;
         taken = 1;
       }
@@ -278,12 +244,6 @@ int RssClient::SetItemXml(int i, const char* xml) {
   if (rc == kOk) rc = reader.SetXPath("/item");
   if (rc != kOk) return ReaderFailed(reader, rc);
   XmlCompactDom& dom = reader.parser.Document();
-  static constexpr struct {
-    const char* element;
-    int field;
-  } kText[] = {{"title", kItemTitle},   {"description", kItemDescription}, {"link", kItemLink},
-               {"author", kItemAuthor}, {"comments", kItemComments},       {"pubDate", kItemPubDate},
-               {"guid", kItemGuid}};
   ByteString step, name, extra;
   const int count = reader.ChildCount();
   for (int n = 1; n <= count; ++n) {
@@ -292,12 +252,13 @@ int RssClient::SetItemXml(int i, const char* xml) {
     if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
     const char* element = name.CStr();
     bool taken = false;
-    for (const auto& t : kText) {
-      if (!Is(element, t.element)) continue;
-      if ((rc = SetItemField(t.field, i, dom.GetText())) != kOk) return rc;
+    const int field = RssFieldNamed(kItemTextElements, element);
+    if (field >= 0) {
+      if ((rc = SetItemField(field, i, dom.GetText())) != kOk) return rc;
       taken = true;
-    }
-    if (Is(element, "guid")) {
+    } else if (Is(element, "guid")) {
+      if ((rc = SetItemField(kItemGuid, i, dom.GetText())) != kOk) return rc;
+      taken = true;
       const char* flag = reader.FindAttribute("isPermaLink");
       if ((rc = SetItemGuidIsPermaLinkText(i, flag != nullptr ? flag : "1")) != kOk) return rc;
     } else if (Is(element, "source")) {

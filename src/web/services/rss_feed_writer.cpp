@@ -64,19 +64,9 @@ int WriteAttributeElement(ByteString& out, const char* name, std::initializer_li
 }  // namespace
 
 int RssClient::WriteChannelElements(ByteString& out) {
-  static constexpr struct {
-    const char* element;
-    int field;
-  } kTexts[] = {
-      {"title", kChannelTitle},         {"link", kChannelLink},
-      {"description", kChannelDescription}, {"language", kChannelLanguage},
-      {"copyright", kChannelCopyright}, {"managingEditor", kChannelManagingEditor},
-      {"webMaster", kChannelWebMaster}, {"pubDate", kChannelPubDate},
-      {"lastBuildDate", kChannelLastBuildDate}, {"docs", kChannelDocs},
-  };
   const ByteString* c = channel_;
-  for (const auto& t : kTexts) {
-    if (int rc = WriteElement(out, t.element, c[t.field].CStr())) return rc;
+  for (const RssNameField& t : kChannelTextElements) {
+    if (int rc = WriteElement(out, t.name, c[t.field].CStr())) return rc;
   }
   int rc = WriteElementWithAttributes(out, "category", c[kChannelCategory].CStr(),
                                       {{"domain", c[kChannelCategoryDomain].CStr()}});
@@ -116,13 +106,8 @@ int RssClient::WriteChannelElements(ByteString& out) {
 int RssClient::WriteItem(int i, ByteString& out) {
   auto field = [&](int f) { return items_[f].GetItem(i); };
   if (out.AppendText("<item>") != kOk) return kOutOfMemory;
-  static constexpr struct {
-    const char* element;
-    int field;
-  } kTexts[] = {{"title", kItemTitle},   {"description", kItemDescription}, {"link", kItemLink},
-                {"author", kItemAuthor}, {"comments", kItemComments},       {"pubDate", kItemPubDate}};
-  for (const auto& t : kTexts) {
-    if (int rc = WriteElement(out, t.element, field(t.field))) return rc;
+  for (const RssNameField& t : kItemTextElements) {
+    if (int rc = WriteElement(out, t.name, field(t.field))) return rc;
   }
   int rc = WriteElementWithAttributes(out, "source", field(kItemSource), {{"url", field(kItemSourceUrl)}});
   if (rc == kOk) {
@@ -286,10 +271,7 @@ int RssClient::SetPathValue(const char* path, const char* value) {
   const int item = ParseItemPath(inner);
   if (item == -2) return SetError(kRssInvalidPath, "Invalid XPath.");
   if (item >= 0) {
-    static constexpr struct {
-      const char* path;
-      int field;
-    } kItemPaths[] = {
+    static constexpr RssNameField kItemPaths[] = {
         {"title", kItemTitle},           {"description", kItemDescription},
         {"link", kItemLink},             {"author", kItemAuthor},
         {"comments", kItemComments},     {"pubDate", kItemPubDate},
@@ -298,9 +280,8 @@ int RssClient::SetPathValue(const char* path, const char* value) {
         {"guid", kItemGuid},             {"enclosure@length", kItemEnclosureLength},
         {"enclosure@type", kItemEnclosureType}, {"enclosure@url", kItemEnclosureUrl},
     };
-    for (const auto& p : kItemPaths) {
-      if (std::strcmp(inner, p.path) == 0) return SetItemField(p.field, item, value);
-    }
+    const int field = RssFieldNamed(kItemPaths, inner);
+    if (field >= 0) return SetItemField(field, item, value);
     if (std::strcmp(inner, "guid@isPermaLink") == 0) return SetItemGuidIsPermaLinkText(item, value);
     ByteString extra, rewritten;
     if (extra.Assign(items_[kItemAdditionalData].GetItem(item)) != kOk) return kOutOfMemory;
@@ -309,10 +290,7 @@ int RssClient::SetPathValue(const char* path, const char* value) {
     FeedModified = 1;
     return kOk;
   }
-  static constexpr struct {
-    const char* path;
-    int field;
-  } kChannelPaths[] = {
+  static constexpr RssNameField kChannelPaths[] = {
       {"title", kChannelTitle},
       {"link", kChannelLink},
       {"description", kChannelDescription},
@@ -340,9 +318,8 @@ int RssClient::SetPathValue(const char* path, const char* value) {
       {"textinput@name", kTextInputName},
       {"textinput@link", kTextInputLink},
   };
-  for (const auto& p : kChannelPaths) {
-    if (std::strcmp(inner, p.path) == 0) return SetChannelField(p.field, value);
-  }
+  const int field = RssFieldNamed(kChannelPaths, inner);
+  if (field >= 0) return SetChannelField(field, value);
   ByteString rewritten;
   if (int rc = RewriteExtraXml("channel", ChannelExtraXml, inner, value, rewritten)) return rc;
   if (ChannelExtraXml.CopyFrom(rewritten) != kOk) return kOutOfMemory;

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
+#include "nginx_config.h"
 #include "velquor/web/rest.h"
 
 namespace velquor {
@@ -311,13 +313,8 @@ class RestNginx : public ::testing::Test {
       return "    location = " + path + " { default_type \"" + type + "\"; return " + std::to_string(status) + " '" +
              body + "'; }\n";
     };
-    std::ofstream(folder_.File("nginx.conf"))
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
-        << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
-        << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-        << "  scgi_temp_path " << d << "/scgi;\n  types { }\n"
-        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+    std::ostringstream servers;
+    servers << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
         << answer("/json", "application/json", 200, kJson) << answer("/mixedjson", "Application/JSON", 200, kJson)
         << answer("/xml", "text/xml; charset=utf-8", 200, kXml) << answer("/atom", "application/atom+xml", 200, kXml)
         << answer("/upper", "TEXT/XML", 200, kXml) << answer("/plain", "text/plain", 200, "just <text>")
@@ -325,7 +322,8 @@ class RestNginx : public ::testing::Test {
         << answer("/entity", "text/xml", 200, "<a>x&custom;y</a>")
         << answer("/both", "application/json+xml", 200, kXml) << answer("/untyped", "", 200, kXml)
         << answer("/method", "text/xml", 200, "<m verb=\"$request_method\" length=\"$content_length\"/>")
-        << "  }\n}\n";
+        << "  }\n";
+    std::ofstream(folder_.File("nginx.conf")) << peer_test::NginxConfig(d, servers.str());
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
         !nginx_.WaitUntilAccepts({port_})) {

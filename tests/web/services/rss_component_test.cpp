@@ -18,6 +18,7 @@
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
+#include "nginx_config.h"
 #include "tool_oracle.h"
 #include "velquor/web/rss.h"
 
@@ -587,15 +588,9 @@ class RssNginx : public ::testing::Test {
     const std::string d = folder_.Path();
     mkdir(folder_.File("www").c_str(), 0755);
     std::ofstream(folder_.File("www/feed.xml")) << kRss20;
-    std::ofstream(folder_.File("nginx.conf"))
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
-        << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
-        << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-        << "  scgi_temp_path " << d << "/scgi;\n  types { }\n"
-        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << d << "/www;\n"
-        << "    location /up/ { dav_methods PUT; create_full_put_path on; }\n"
-        << "  }\n}\n";
+    std::ofstream(folder_.File("nginx.conf")) << peer_test::NginxConfig(
+        d, "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + d + "/www;\n" +
+               "    location /up/ { dav_methods PUT; create_full_put_path on; }\n  }\n");
     ASSERT_TRUE(nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                              folder_.File("nginx.out")) &&
                 nginx_.WaitUntilAccepts({port_}))
