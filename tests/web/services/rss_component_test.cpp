@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "component_calls.h"
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
@@ -28,9 +29,7 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
-void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
-
-struct Host {
+struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(RSS)> {
   std::vector<std::string> events;
   std::string attrInEvent;  // OPMLAttr("category") called inside OPMLOutline
 
@@ -50,48 +49,18 @@ struct Host {
     }
     return 0;
   }
-  Host() : handle(Velquor_RSS_Create(&Host::Sink, this, 0)) {}
+  Host() { handle = Velquor_RSS_Create(&Host::Sink, this, 0); }
   ~Host() { Velquor_RSS_Destroy(handle); }
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  int64_t Int(int property, int index = 0) {
-    return reinterpret_cast<intptr_t>(Velquor_RSS_Get(handle, property, index, nullptr, nullptr));
-  }
-  std::string Text(int property, int index = 0) {
-    const char* text = static_cast<const char*>(Velquor_RSS_Get(handle, property, index, nullptr, nullptr));
-    return text != nullptr ? text : "(null)";
-  }
-  int SetInt(int property, intptr_t value, int index = 0) {
-    return Velquor_RSS_Set(handle, property, index, IntArg(value), 0);
-  }
-  int SetText(int property, const std::string& value, int index = 0) {
-    return Velquor_RSS_Set(handle, property, index, value.c_str(), 0);
-  }
-  int Do(int method, std::vector<std::string> texts = {}, void** out = nullptr) {
-    std::vector<void*> args;
-    for (std::string& t : texts) args.push_back(t.data());
-    args.push_back(nullptr);
-    std::vector<int> lens(args.size());
-    const int rc = Velquor_RSS_Do(handle, method, static_cast<int>(args.size()) - 1, args.data(), lens.data(), nullptr);
-    if (out != nullptr) *out = args.back();
-    return rc;
-  }
   std::string Path(const std::string& path) {
     void* out = nullptr;
     const int rc = Do(VELQUOR_RSS_METHOD_GETPROPERTY, {path}, &out);
     if (rc != 0) return "error " + std::to_string(rc) + " " + LastError();
     return out != nullptr ? static_cast<const char*>(out) : "(null)";
   }
-  std::string Config(const std::string& setting) {
-    void* answer = nullptr;
-    const int code = Do(VELQUOR_RSS_METHOD_CONFIG, {setting}, &answer);
-    if (code != 0) return "error " + std::to_string(code) + " " + LastError();
-    return answer != nullptr ? static_cast<const char*>(answer) : "";
-  }
-  int Code() { return Velquor_RSS_GetLastErrorCode(handle); }
-  std::string LastError() { return Velquor_RSS_GetLastError(handle); }
-  void* handle;
+  std::string Config(const std::string& setting) { return ConfigThrough(VELQUOR_RSS_METHOD_CONFIG, setting); }
 };
 
 // ---- Samples -----------------------------------------------------------------------------
