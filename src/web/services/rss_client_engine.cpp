@@ -87,10 +87,21 @@ int RssClient::SetChannelField(int field, const char* text) {
 int RssClient::SetItemCount(int n) {
   if (n < 0) return kOk;
   const int before = ItemCount();
-  for (PackedStringList& list : items_) {
-    if (list.Resize(n) != kOk) return kOutOfMemory;
+  // Every list and flag string keeps the item count: a count one of them
+  // cannot hold changes none of them.
+  const int64_t added = n > before ? int64_t{n - before} : 0;
+  for (const PackedStringList& list : items_) {
+    if (!list.CanGrowBy(added * 4)) return kOutOfMemory;
   }
-  if (itemStale_.Resize(n) != kOk || itemGuidIsPermaLink_.Resize(n) != kOk) return kOutOfMemory;
+  bool grown = true;
+  for (PackedStringList& list : items_) grown = grown && list.Resize(n) == kOk;
+  grown = grown && itemStale_.Resize(n) == kOk && itemGuidIsPermaLink_.Resize(n) == kOk;
+  if (!grown) {
+    for (PackedStringList& list : items_) list.Resize(before);
+    itemStale_.Resize(before);
+    itemGuidIsPermaLink_.Resize(before);
+    return kOutOfMemory;
+  }
   for (int i = before; i < n; ++i) {
     itemStale_.MutableData()[i] = 0;
     itemGuidIsPermaLink_.MutableData()[i] = 1;
