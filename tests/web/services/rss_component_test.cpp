@@ -300,6 +300,11 @@ TEST(RssComponent, SamplesReadIntoTheFields) {
   EXPECT_NE(built.find("<cloud domain=\"rpc.example\""), std::string::npos);
   EXPECT_NE(built.find(" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"), std::string::npos);
 
+  // RSS 1.0 text input from its child elements, read back from the built channel.
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss10), 0);
+  EXPECT_EQ(h.Path("textinput@name"), "q");
+  EXPECT_EQ(h.Path("textinput@title"), "S");
+
   // Two categories: the first is the field, the second kept XML; through
   // ItemXML every occurrence is read and the last wins.
   ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss092), 0);
