@@ -39,6 +39,7 @@
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
 #include "velquor/mail/smtp.h"
+#include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
 #include "velquor/net/tcpserver.h"
@@ -89,6 +90,7 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(SOAP)
 
 #endif /* VELQUOR_H */

@@ -97,11 +97,16 @@ class HttpEventRaisers : public Base {
   }
   // The piece is handed out from a copy, whose terminating byte reads as NUL
   // while the host's handler runs.
+  // A component whose Transfer has no bytes argument gets the first three.
   int FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* data, int32_t length) override {
-    event_arg::ByteSpan span;
-    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
     int64_t count = bytes;
-    return Events::kTransfer.Fire(*this, direction, count, percent, span);
+    if constexpr (requires { Events::kTransfer.Fire(*this, direction, count, percent); }) {
+      return Events::kTransfer.Fire(*this, direction, count, percent);
+    } else {
+      event_arg::ByteSpan span;
+      if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
+      return Events::kTransfer.Fire(*this, direction, count, percent, span);
+    }
   }
   // The internal event 2004 of the host: the frame keeps copies of its
   // by-reference strings.
