@@ -184,16 +184,14 @@ struct SoapComponent {
   // The indexed members' CheckIndex runs the check of the collection, whose
   // text it leaves.
   static void OnCheckIndex(Engine& e, int property, int index) {
-    if (property >= VELQUOR_SOAP_PROP_COOKIEDOMAIN && property <= VELQUOR_SOAP_PROP_COOKIEVALUE) {
-      e.CheckCookieIndex(index);
-    } else if (property == VELQUOR_SOAP_PROP_NAMESPACEPREFIX || property == VELQUOR_SOAP_PROP_NAMESPACEURI) {
+    if (web_service_rows::CheckSharedIndex(e, VELQUOR_WEB_INDEXED_BLOCKS(SOAP), property, index, &Engine::CheckAttrIndex,
+                                           &Engine::CheckChildIndex)) {
+      return;
+    }
+    if (property == VELQUOR_SOAP_PROP_NAMESPACEPREFIX || property == VELQUOR_SOAP_PROP_NAMESPACEURI) {
       e.CheckNamespaceIndex(index);
     } else if (property >= VELQUOR_SOAP_PROP_PARAMATTRS && property <= VELQUOR_SOAP_PROP_PARAMVALUE) {
       e.CheckParamIndex(index);
-    } else if (property >= VELQUOR_SOAP_PROP_ATTRNAME && property <= VELQUOR_SOAP_PROP_ATTRVALUE) {
-      e.CheckAttrIndex(index);
-    } else if (property >= VELQUOR_SOAP_PROP_XCHILDNAME && property <= VELQUOR_SOAP_PROP_XCHILDXTEXT) {
-      e.CheckChildIndex(index);
     }
   }
 };
