@@ -1,16 +1,17 @@
 #!/usr/bin/python3
-"""The SOAP tests' service: spyne's SOAP 1.1 application under wsgiref on
+r"""The SOAP tests' service: spyne's SOAP 1.1 application under wsgiref on
 127.0.0.1, on a port of its own choosing, printed as "PORT <n>".
 
   soap_spyne_peer.py LOGFILE SECONDS
 
 Methods of the namespace urn:calc: Add(a, b) -> AddResult, Echo(text) ->
-EchoResult, Fail(reason) -> a Client fault without faultactor, FailWithActor
--> a Server fault naming urn:calc:actor (faults are 500 with text/xml). Every request is logged to LOGFILE
-as "REQ <method> <path>", one "H <name>: <value>" line per header line as it
-came (a repeated header twice), then "B <length>" and the body bytes. A POST
-to /html500 gets a 500 with an HTML page instead. The server ends by itself
-after SECONDS.
+EchoResult, Fail(reason) -> a Client fault without faultactor,
+FailWithActor -> a Server fault naming urn:calc:actor (faults are 500 with
+text/xml). Every request is logged to LOGFILE as "REQ <method> <path>",
+one "H <name>: <value>" line per header line as it came (a repeated header
+twice), then "B <body>" with its line feeds as "\n". A POST to /html500
+gets a 500 with an HTML page instead. The server ends by itself after
+SECONDS.
 """
 import io
 import sys
@@ -78,8 +79,7 @@ def main():
             log.write(("REQ %s %s\n" % (environ["REQUEST_METHOD"], environ.get("PATH_INFO", ""))).encode())
             for name, value in environ["peer.headers"]:
                 log.write(("H %s: %s\n" % (name, value)).encode())
-            log.write(b"B %d\n" % len(body))
-            log.write(body + b"\n")
+            log.write(b"B " + body.replace(b"\n", b"\\n") + b"\n")
         if environ.get("PATH_INFO") == "/html500":
             start_response("500 Internal Server Error", [("Content-Type", "text/html")])
             return [b"<html><body><h1>500</h1></body></html>"]

@@ -16,6 +16,7 @@
 
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
+#include "web/logged_requests.h"
 #include "velquor/web/soap.h"
 
 namespace velquor {
@@ -471,20 +472,7 @@ TEST(SoapComponent, XmlViewsOfTheResponseDocument) {
 
 // ---- Calls to the spyne service ----------------------------------------------------------------
 
-// One request as the service logged it.
-struct Request {
-  std::string method, path, body;
-  std::vector<std::string> headers;  // "Name: value", as they came
-  std::vector<std::string> Named(const std::string& name) const {
-    std::vector<std::string> values;
-    for (const std::string& h : headers) {
-      if (h.size() > name.size() && strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 && h[name.size()] == ':') {
-        values.push_back(h.substr(name.size() + 2));
-      }
-    }
-    return values;
-  }
-};
+using Request = peer_test::LoggedRequest;
 
 class SoapSpyne : public ::testing::Test {
  protected:
@@ -507,31 +495,7 @@ class SoapSpyne : public ::testing::Test {
     h_.SetText(VELQUOR_SOAP_PROP_METHODURI, "urn:calc");
     h_.SetText(VELQUOR_SOAP_PROP_METHOD, method);
   }
-  std::vector<Request> Requests() {
-    std::vector<Request> list;
-    const std::string text = folder_.Read("requests.log");
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (line.rfind("REQ ", 0) == 0) {
-        Request r;
-        const size_t blank = line.find(' ', 4);
-        r.method = line.substr(4, blank - 4);
-        r.path = line.substr(blank + 1);
-        list.push_back(r);
-      } else if (!list.empty() && line.rfind("H ", 0) == 0) {
-        list.back().headers.push_back(line.substr(2));
-      } else if (!list.empty() && line.rfind("B ", 0) == 0) {
-        const size_t length = std::stoul(line.substr(2));
-        list.back().body = text.substr(at, length);
-        at += length + 1;
-      }
-    }
-    return list;
-  }
+  std::vector<Request> Requests() { return peer_test::ParseRequestLog(folder_.Read("requests.log")); }
   Request Last() {
     std::vector<Request> list = Requests();
     return list.empty() ? Request() : list.back();
@@ -607,7 +571,7 @@ TEST_F(SoapSpyne, AnErrorPageIs151AndTheRequestStays) {
   EXPECT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 151);
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_SOAPPACKET), h_.Config("RequestPacket"));
   EXPECT_EQ(h_.Int(VELQUOR_SOAP_PROP_PARAMCOUNT), 2);
-  EXPECT_EQ(Last().path, "/html500");
+  EXPECT_EQ(Last().target, "/html500");
 }
 
 TEST_F(SoapSpyne, SendPacketPostsTheTextAndKeepsTheAnswerUnevaluated) {
