@@ -91,6 +91,7 @@
   X(WSClient)                 \
   X(WSServer)                 \
   X(REST)                     \
-  X(SOAP)
+  X(SOAP)                     \
+  X(OData)
 
 #endif /* VELQUOR_H */
