@@ -47,6 +47,8 @@ class ODataComponentEngine : public HttpEventRaisers<ODataClientEngine, ODataEve
   int FireProperty(const char* name, const char* type, int32_t nullable) override {
     return ODataEvents::kProperty.Fire(*this, name, type, nullable);
   }
+  // Stands for the host while a sink listens: the raisers above reach it.
+  ODataEventInterface hostEvents;
 };
 
 namespace {
@@ -164,6 +166,14 @@ const char* EntryValue(E& e, const char* path) {
      return p != nullptr ? Stored(p->setter(Safe(v.data))) : NoEntryProperty(e);                          \
    },                                                                                                     \
    CountProperties, false, kIndexText},
+// Value: an empty value makes the property null, another one not null.
+int SetEntryPropertyValue(E& e, int i, const char* value) {
+  ODataEntryProperty* p = EntryProperty(e, i);
+  if (p == nullptr) return NoEntryProperty(e);
+  if (p->SetValue(Safe(value)) != kOk) return kOutOfMemory;
+  p->IsNull = *Safe(value) == 0 ? 1 : 0;
+  return kOk;
+}
 
 const char* SchemaEntityName(E& e) {
   ODataSchemaEntitySet* set = e.CurrentEntitySet();
@@ -275,7 +285,12 @@ constexpr PropertyInfo<E> kProperties[] = {
      CountProperties, true, kIndexText},
     ENTRY_PROPERTY(ENTRYPROPERTIESNAME, "EntryPropertiesName", Name, SetName)
     ENTRY_PROPERTY(ENTRYPROPERTIESTYPE, "EntryPropertiesType", Type, SetType)
-    ENTRY_PROPERTY(ENTRYPROPERTIESVALUE, "EntryPropertiesValue", Value, SetValue)
+    {PROP(ENTRYPROPERTIESVALUE, "EntryPropertiesValue"), PropertyKind::kString,
+     [](E& e, int i, PV& o) {
+       ODataEntryProperty* p = EntryProperty(e, i);
+       return Text(o, p != nullptr ? Safe(p->Value.Data()) : "");
+     },
+     [](E& e, int i, const PV& v) { return SetEntryPropertyValue(e, i, v.data); }, CountProperties, false, kIndexText},
     {PROP(ENTRYPROPERTIESXPATH, "EntryPropertiesXPath"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, Safe(e.GetEntryPropertyXPath(i))); }, nullptr, CountProperties, false,
      kIndexText},
@@ -462,6 +477,9 @@ struct ODataComponent {
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return ODataEvents::kAll; }
   static void ApplyDefaults(Engine& e) { ApplyCommonHttpDefaults(e); }
+  // The readers raise Entry, Entity and Property only for a host that
+  // listens.
+  static void Attach(Engine& e, VelquorSink sink, void*) { e.odataEvents = sink != nullptr ? &e.hostEvents : nullptr; }
   // The indexed members' CheckIndex leaves the collection's text.
   static void OnCheckIndex(Engine& e, int property, int index) {
     if (property >= VELQUOR_ODATA_PROP_COOKIEDOMAIN && property <= VELQUOR_ODATA_PROP_COOKIEVALUE) {
