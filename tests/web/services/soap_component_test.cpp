@@ -16,6 +16,7 @@
 
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
+#include "web/component_host.h"
 #include "web/logged_requests.h"
 #include "velquor/web/soap.h"
 
@@ -25,9 +26,7 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
-void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
-
-struct Host {
+struct Host : peer_test::ComponentHost {
   std::vector<std::string> transfers;  // "Start 1", "Transfer 1", "End 1"
 
   static int Sink(void* context, int id, int, void** argv, int*) {
@@ -40,49 +39,8 @@ struct Host {
       default: return 0;
     }
   }
-  Host() : handle(Velquor_SOAP_Create(&Host::Sink, this, 0)) {}
-  ~Host() { Velquor_SOAP_Destroy(handle); }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+  Host() : ComponentHost(VELQUOR_COMPONENT_FUNCTIONS(SOAP, VELQUOR_SOAP_METHOD_CONFIG), &Host::Sink, this) {}
 
-  int64_t Int(int property, int index = 0) {
-    return reinterpret_cast<intptr_t>(Velquor_SOAP_Get(handle, property, index, nullptr, nullptr));
-  }
-  std::string Text(int property, int index = 0) {
-    const char* text = static_cast<const char*>(Velquor_SOAP_Get(handle, property, index, nullptr, nullptr));
-    return text != nullptr ? text : "(null)";
-  }
-  int SetInt(int property, intptr_t value, int index = 0) {
-    return Velquor_SOAP_Set(handle, property, index, IntArg(value), 0);
-  }
-  int SetText(int property, const std::string& value, int index = 0) {
-    return Velquor_SOAP_Set(handle, property, index, value.c_str(), 0);
-  }
-  // Do with text arguments; the result slot after them in *out when given.
-  int Do(int method, std::vector<std::string> texts = {}, void** out = nullptr) {
-    std::vector<void*> args;
-    for (std::string& t : texts) args.push_back(t.data());
-    args.push_back(nullptr);
-    std::vector<int> lens(args.size());
-    const int rc = Velquor_SOAP_Do(handle, method, static_cast<int>(args.size()) - 1, args.data(), lens.data(), nullptr);
-    if (out != nullptr) *out = args.back();
-    return rc;
-  }
-  // A method's text result, or "error <code>".
-  std::string Result(int method, const std::string& argument) {
-    void* out = nullptr;
-    const int rc = Do(method, {argument}, &out);
-    if (rc != 0) return "error " + std::to_string(rc);
-    return out != nullptr ? static_cast<const char*>(out) : "(null)";
-  }
-  std::string Config(const std::string& setting) {
-    void* answer = nullptr;
-    const int code = Do(VELQUOR_SOAP_METHOD_CONFIG, {setting}, &answer);
-    if (code != 0) return "error " + std::to_string(code) + " " + LastError();
-    return answer != nullptr ? static_cast<const char*>(answer) : "";
-  }
-  int Code() { return Velquor_SOAP_GetLastErrorCode(handle); }
-  std::string LastError() { return Velquor_SOAP_GetLastError(handle); }
   // Method Add of urn:calc with a = 1 and b = 2.
   void DescribeAdd() {
     SetText(VELQUOR_SOAP_PROP_METHODURI, "urn:calc");
@@ -98,7 +56,6 @@ struct Host {
     SetText(VELQUOR_SOAP_PROP_SOAPPACKET, packet);
     return Do(VELQUOR_SOAP_METHOD_EVALPACKET);
   }
-  void* handle;
 };
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
@@ -145,8 +102,8 @@ TEST(SoapComponent, CreationDefaultsAndIndexRules) {
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_NAMESPACEPREFIX, 1), "");
   EXPECT_EQ(h.Code(), 432);
   EXPECT_EQ(h.LastError(), "Invalid namespace index (out of range).");
-  EXPECT_EQ(Velquor_SOAP_CheckIndex(h.handle, VELQUOR_SOAP_PROP_NAMESPACEPREFIX, 1), 280);
-  EXPECT_EQ(Velquor_SOAP_CheckIndex(h.handle, VELQUOR_SOAP_PROP_NAMESPACEPREFIX, 0), 0);
+  EXPECT_EQ(h.CheckIndex(VELQUOR_SOAP_PROP_NAMESPACEPREFIX, 1), 280);
+  EXPECT_EQ(h.CheckIndex(VELQUOR_SOAP_PROP_NAMESPACEPREFIX, 0), 0);
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_PARAMVALUE, 0), "");
   EXPECT_EQ(h.Code(), 432);
   EXPECT_EQ(h.LastError(), "Invalid param index (out of range).");
@@ -396,9 +353,9 @@ TEST(SoapComponent, ParametersFaultsAndLookupsOfAResponse) {
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_PARAMVALUE, 1), "r&s");
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_PARAMATTRS, 1), "");
   // Names compare whole, prefix included, ASCII case ignored.
-  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_VALUE, "RESULT"), "r&s");
-  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_VALUE, "ns:result"), "3");
-  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_VALUE, "Missing"), "error 174");
+  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_VALUE, {"RESULT"}), "r&s");
+  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_VALUE, {"ns:result"}), "3");
+  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_VALUE, {"Missing"}), "error 174");
   EXPECT_EQ(h.LastError(), "Parameter does not exist.");
   // No fault: each fault field fails with the parser's "No such child.".
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_FAULTCODE), "");
@@ -424,12 +381,12 @@ TEST(SoapComponent, XmlViewsOfTheResponseDocument) {
   EXPECT_EQ(h.Int(VELQUOR_SOAP_PROP_ATTRCOUNT), 1);
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_ATTRNAME, 0), "type");
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_ATTRPREFIX, 0), "xsi");
-  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_ATTR, "TYPE"), "xsd:int");
-  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_ATTR, "size"), "error 107");
+  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_ATTR, {"TYPE"}), "xsd:int");
+  EXPECT_EQ(h.Result(VELQUOR_SOAP_METHOD_ATTR, {"size"}), "error 107");
   EXPECT_EQ(h.LastError(), "Attribute does not exist.");
   EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_ATTRNAME, 1), "");
   EXPECT_EQ(h.Code(), 432);
-  EXPECT_EQ(Velquor_SOAP_CheckIndex(h.handle, VELQUOR_SOAP_PROP_ATTRNAME, 1), 280);
+  EXPECT_EQ(h.CheckIndex(VELQUOR_SOAP_PROP_ATTRNAME, 1), 280);
 
   // XText by ValueFormat, on an element with text and on an empty one.
   const struct {
@@ -515,7 +472,7 @@ TEST_F(SoapSpyne, ACallGivesTheReturnValue) {
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), "3");
   EXPECT_EQ(h_.Int(VELQUOR_SOAP_PROP_PARAMCOUNT), 1);
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_PARAMNAME, 0), "tns:AddResult");
-  EXPECT_EQ(h_.Result(VELQUOR_SOAP_METHOD_VALUE, "TNS:ADDRESULT"), "3");
+  EXPECT_EQ(h_.Result(VELQUOR_SOAP_METHOD_VALUE, {"TNS:ADDRESULT"}), "3");
   // The wire form: the envelope that RequestPacket keeps, one SOAPAction
   // line, the SOAP 1.1 Content-Type.
   const Request r = Last();
