@@ -1,13 +1,17 @@
 // The request log that the web tests' Python services write, one request
 // as the lines "REQ <method> <target>", one "H <name>: <value>" per header
 // line as it came (a repeated header once per line) and "B <body>" with
-// its line feeds written as "\n", read back into requests.
+// its line feeds written as "\n", read back into requests; and such a
+// service, started on loopback with its log in a scratch folder.
 #pragma once
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "net/client/scripted_peer.h"
 
 namespace velquor::peer_test {
 
@@ -63,5 +67,34 @@ inline std::vector<LoggedRequest> ParseRequestLog(const std::string& text) {
   }
   return list;
 }
+
+// A service script run as "python3 SCRIPT LOG SECONDS" that prints
+// "PORT <n>" once it listens on 127.0.0.1.
+class LoggingService {
+ public:
+  // "" once it listens, else why it did not start.
+  std::string Start(const char* script, int seconds = 100) {
+    if (access("/usr/bin/python3", X_OK) != 0) return "python3 is not installed";
+    if (!folder_.ok()) return "no scratch folder";
+    if (!process_.Start({"/usr/bin/python3", script, folder_.File("requests.log"), std::to_string(seconds)},
+                        folder_.File("peer.out"))) {
+      return "python3 cannot start";
+    }
+    port_ = process_.WaitForNumberAfter("PORT ");
+    return port_ > 0 ? "" : "the service did not start: " + process_.Why();
+  }
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::vector<LoggedRequest> Requests() const { return ParseRequestLog(folder_.Read("requests.log")); }
+  LoggedRequest Last() const {
+    std::vector<LoggedRequest> list = Requests();
+    return list.empty() ? LoggedRequest() : list.back();
+  }
+
+ private:
+  PeerFolder folder_;
+  PeerProcess process_;
+  int port_ = 0;
+};
 
 }  // namespace velquor::peer_test

@@ -230,25 +230,14 @@ TEST(ODataComponentEngine, CountsOfAnEntryThatCannotBeRead) {
 class ODataComponentFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
-    if (!folder_.ok()) GTEST_SKIP() << "no scratch folder";
-    if (!peer_.Start({"/usr/bin/python3", VELQUOR_ODATA_PEER, folder_.File("requests.log"), "100"},
-                     folder_.File("peer.out"))) {
-      GTEST_SKIP() << "python3 cannot start";
-    }
-    port_ = peer_.WaitForNumberAfter("PORT ");
-    if (port_ <= 0) GTEST_SKIP() << "the fixture service did not start: " << peer_.Why();
+    const std::string why = service_.Start(VELQUOR_ODATA_PEER);
+    if (!why.empty()) GTEST_SKIP() << why;
     h_.SetInt(VELQUOR_ODATA_PROP_TIMEOUT, 20);
   }
-  std::string Root(const char* version) { return "http://127.0.0.1:" + std::to_string(port_) + "/" + version; }
-  peer_test::LoggedRequest Last() {
-    std::vector<peer_test::LoggedRequest> list = peer_test::ParseRequestLog(folder_.Read("requests.log"));
-    return list.empty() ? peer_test::LoggedRequest() : list.back();
-  }
+  std::string Root(const char* version) { return service_.Url(std::string("/") + version); }
+  peer_test::LoggedRequest Last() { return service_.Last(); }
 
-  peer_test::PeerFolder folder_;
-  peer_test::PeerProcess peer_;
-  int port_ = 0;
+  peer_test::LoggingService service_;
   Host h_;
 };
 

@@ -23,8 +23,6 @@
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 
 struct Host : peer_test::ComponentHost {
   std::vector<std::string> transfers;  // "Start 1", "Transfer 1", "End 1"
@@ -434,33 +432,20 @@ using Request = peer_test::LoggedRequest;
 class SoapSpyne : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
-    if (!folder_.ok()) GTEST_SKIP() << "no scratch folder";
-    if (!peer_.Start({"/usr/bin/python3", VELQUOR_SOAP_PEER, folder_.File("requests.log"), "100"},
-                     folder_.File("peer.out"))) {
-      GTEST_SKIP() << "python3 cannot start";
-    }
-    port_ = peer_.WaitForNumberAfter("PORT ");
-    if (port_ <= 0) GTEST_SKIP() << "the spyne service did not start (python3-spyne): " << peer_.Why();
+    const std::string why = service_.Start(VELQUOR_SOAP_PEER);
+    if (!why.empty()) GTEST_SKIP() << why << " (python3-spyne)";
     h_.SetInt(VELQUOR_SOAP_PROP_TIMEOUT, 20);
     Point("/");
   }
-  void Point(const std::string& path) {
-    h_.SetText(VELQUOR_SOAP_PROP_URL, "http://127.0.0.1:" + std::to_string(port_) + path);
-  }
+  void Point(const std::string& path) { h_.SetText(VELQUOR_SOAP_PROP_URL, service_.Url(path)); }
   void Describe(const std::string& method) {
     h_.SetText(VELQUOR_SOAP_PROP_METHODURI, "urn:calc");
     h_.SetText(VELQUOR_SOAP_PROP_METHOD, method);
   }
-  std::vector<Request> Requests() { return peer_test::ParseRequestLog(folder_.Read("requests.log")); }
-  Request Last() {
-    std::vector<Request> list = Requests();
-    return list.empty() ? Request() : list.back();
-  }
+  std::vector<Request> Requests() { return service_.Requests(); }
+  Request Last() { return service_.Last(); }
 
-  PeerFolder folder_;
-  PeerProcess peer_;
-  int port_ = 0;
+  peer_test::LoggingService service_;
   Host h_;
 };
 
