@@ -261,24 +261,31 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
   }
 
   StartDeadline();
-  rc = kOk;
+  enum class End { kResponse, kInputFailure, kLinkLost, kWaitStopped } end = End::kResponse;
   while (!responseReady) {
     if (inputFailure != 0) {
-      rc = SetError(inputFailure, inputFailureText.CStr());
+      end = End::kInputFailure;
       break;
     }
     if (!IsConnected()) {
-      rc = SmppError(kSmppServerDisconnected, "");
+      end = End::kLinkLost;
       break;
     }
     SetAcceptData(true);
     if (Wait(SelectWaitMillis, this) == 0) {
-      rc = kInterrupted;
+      end = End::kWaitStopped;
       break;
     }
   }
   busy = false;
-  SetAcceptData(true);
+  if (IsConnected()) SetAcceptData(true);
+  // The texts are set after delivery resumed, which may report on the link.
+  switch (end) {
+    case End::kResponse: break;
+    case End::kInputFailure: rc = SetError(inputFailure, inputFailureText.CStr()); break;
+    case End::kLinkLost: rc = SmppError(kSmppServerDisconnected, ""); break;
+    case End::kWaitStopped: rc = kInterrupted; break;
+  }
   if (rc != kOk) {
     responseBody.Clear();
     return rc;
