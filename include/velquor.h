@@ -38,6 +38,7 @@
 #include "velquor/mail/pop.h"
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
+#include "velquor/messaging/smpp.h"
 #include "velquor/mail/smtp.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
@@ -89,6 +90,7 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(SMPP)
 
 #endif /* VELQUOR_H */
