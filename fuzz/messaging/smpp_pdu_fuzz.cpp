@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int length = static_cast<int>(size);
   static Engine engine;
   engine.input.Clear();
+  engine.inputStart = 0;
   const int cut = size == 0 ? 0 : data[0] % (length + 1);
   engine.HandleInput(bytes.data(), cut);
   engine.HandleInput(bytes.data() + cut, length - cut);

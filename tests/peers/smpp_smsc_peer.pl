@@ -20,6 +20,7 @@ use strict;
 use warnings;
 use Net::SMPP;
 use Time::HiRes qw(usleep);
+use IO::Select;
 
 my ($address, $script, $logfile) = @ARGV;
 open(my $log, '>', $logfile) or die "log: $!";
@@ -121,9 +122,31 @@ for my $line (@lines) {
                           destination_addr => [map { "bad$_" } 0 .. $#args], error_status_code => [@args]);
   }
   elsif ($op eq 'flood') {
-    my $blob = '';
-    $blob .= pack('NNNN', 16, 0x15, 0, 1000 + $_) for 1 .. $args[0];
-    $c->syswrite($blob);
+    # N enquire_links written in blocks while their answers are read, so
+    # that neither side stalls on a full socket buffer.
+    my ($n, $sent, $got) = ($args[0], 0, 0);
+    my $sel = IO::Select->new($c);
+    my $pending = '';
+    my $end = time + 100;
+    while (($sent < $n || $got < 16 * $n) && time < $end) {
+      if ($pending eq '' && $sent < $n) {
+        my $block = $n - $sent < 4096 ? $n - $sent : 4096;
+        $pending = join '', map { pack('NNNN', 16, 0x15, 0, $sent + $_) } 1 .. $block;
+        $sent += $block;
+      }
+      my ($r, $w) = IO::Select->select($sel, $pending ne '' ? $sel : undef, undef, 1);
+      if ($r && @$r) {
+        my $buf;
+        my $k = sysread($c, $buf, 1 << 20);
+        last if !$k;
+        $got += $k;
+      }
+      if ($w && @$w && $pending ne '') {
+        my $k = syswrite($c, $pending);
+        substr($pending, 0, $k, '') if $k;
+      }
+    }
+    print $log "flood sent=$sent answered=" . int($got / 16) . "\n";
   }
   elsif ($op eq 'sleep') { usleep($args[0] * 1000); }
   elsif ($op eq 'close') { close $c; exit 0; }

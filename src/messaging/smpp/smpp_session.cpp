@@ -61,6 +61,7 @@ int SmsGatewayClientEngine::ResetComponent() {
   MaxSMSLength = 140;
   MaxCIMDSMSLength = 160;
   input.Clear();
+  inputStart = 0;
   responseBody.Clear();
   busy = false;
   bindMode = kBindTransceiver;
@@ -111,6 +112,7 @@ int SmsGatewayClientEngine::Logon(const char* userId, const char* password) {
   }
   sequence = 0;
   input.Clear();
+  inputStart = 0;
   inputFailure = 0;
   int rc = kOk;
   if (!IsConnected()) rc = Connect();
@@ -153,6 +155,7 @@ int SmsGatewayClientEngine::Connect() {
   int rc = SetTlsActive(tls);
   if (rc != kOk) return rc;
   input.Clear();
+  inputStart = 0;
   inputFailure = 0;
   rc = ProtocolClient::Connect();
   if (rc == kOk) SetAcceptData(true);
@@ -325,6 +328,7 @@ int SmsGatewayClientEngine::RefuseLength(uint32_t length, uint32_t sequenceNumbe
   inputFailure = kSmppProtocolError;
   inputFailureText.CopyFrom(lastErrorText);
   input.Clear();
+  inputStart = 0;
   FireError(kSmppProtocolError, inputFailureText.CStr());
   TlsClientSocket::SetConnected(false, 0);
   return kSmppProtocolError;
@@ -333,22 +337,33 @@ int SmsGatewayClientEngine::RefuseLength(uint32_t length, uint32_t sequenceNumbe
 int SmsGatewayClientEngine::HandleInput(const char* data, int length) {
   if (inputFailure != 0) return kOk;  // the link is being closed
   if (length > 0 && input.AppendBytes(data, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  while (input.Length() >= 4) {
-    const uint32_t commandLength = ReadUInt32(input.Data());
+  int rc = kOk;
+  // PDUs are taken from inputStart on; the bytes before it are dropped once
+  // at the end, so that a read holding many PDUs is not moved once for each.
+  while (rc == kOk && input.Length() - inputStart >= 4) {
+    const char* head = input.Data() + inputStart;
+    const int buffered = input.Length() - inputStart;
+    const uint32_t commandLength = ReadUInt32(head);
     if (commandLength < kSmppHeaderLength || commandLength > kSmppMaxPduLength) {
-      const uint32_t number = input.Length() >= kSmppHeaderLength ? ReadUInt32(input.Data() + 12) : 0;
+      const uint32_t number = buffered >= kSmppHeaderLength ? ReadUInt32(head + 12) : 0;
       return RefuseLength(commandLength, number);
     }
-    if (static_cast<int>(commandLength) > input.Length()) return kOk;
+    if (static_cast<int>(commandLength) > buffered) break;
     // The PDU leaves the input before it is handled: a handler that waits
     // again sees only what follows it.
     ByteString pdu;
-    if (pdu.Assign(input.Data(), static_cast<int>(commandLength)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    input.DropFront(static_cast<int>(commandLength));
-    const int rc = HandlePdu(pdu.Data(), pdu.Length());
-    if (rc != kOk) return rc;
+    if (pdu.Assign(head, static_cast<int>(commandLength)) != kOk) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      break;
+    }
+    inputStart += static_cast<int>(commandLength);
+    rc = HandlePdu(pdu.Data(), pdu.Length());
   }
-  return kOk;
+  if (inputStart > 0) {
+    input.DropFront(inputStart);
+    inputStart = 0;
+  }
+  return rc;
 }
 
 int SmsGatewayClientEngine::HandlePdu(const char* pdu, int length) {

@@ -254,6 +254,8 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int32_t MaxSMSLength = 140;
   int32_t MaxCIMDSMSLength = 160;
   ByteString input;
+  // Where the next PDU starts in input (the bytes before it are handled).
+  int32_t inputStart = 0;
   NetworkOrderPduBuffer responseBody;
   bool busy = false;
   int32_t bindMode = kBindTransceiver;
