@@ -60,8 +60,10 @@ int SmsGatewayClientEngine::Config(ConfigSetting* s, const char*& result) {
   if (s->NameIs("ProtocolId")) return integer(ProtocolId);
   if (s->NameIs("HexString")) {
     if (q) return kFailed;
+    ByteString bytes;
+    if (bytes.AppendHexDecoded(value) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     const char* id = nullptr;
-    const int rc = SendLongMessage(value, s->value.Length(), 1, 1, id);
+    const int rc = SendLongMessage(bytes.Data(), bytes.Length(), 1, 1, id);
     if (rc != kOk) return rc;
     return ReturnConfigValue(result, MessageId.CStr());
   }

@@ -20,6 +20,7 @@
 #include "foundation/io/network_order_pdu_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
+#include "messaging/smpp/cimd2_packet.h"
 #include "messaging/xmpp/messaging_protocol_client.h"
 
 namespace velquor {
@@ -199,6 +200,18 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int Cimd2Command(int operation, const char* payload, int payloadLength, ByteString& response);
   int Cimd2QueryMessage(const char* messageId);
   int Cimd2CancelMessage(const char* messageId);
+  // The next client packet number (odd, 1 to 255, then 1 again).
+  int Cimd2NextPacketNumber();
+  // Sends a packet (finished here); the trail shows a login's password as stars.
+  int Cimd2SendPacket(Cimd2Packet& packet);
+  // Sends request and waits for its response (operation + 50, same number):
+  // 0; 301; 671 when the link goes first unless allowDisconnect (then 0 with
+  // no response); 760 for a Nack or general error response.
+  int Cimd2Exchange(Cimd2Packet& request, Cimd2Packet& response, bool allowDisconnect);
+  // 760 "No response from server." or with the response's error; else 0.
+  int Cimd2CheckResponse(const Cimd2Packet& response);
+  // Reacts to a packet the centre sent; consumed false for responses.
+  int Cimd2HandlePacket(Cimd2Packet& packet, bool& consumed);
 
   // ---- Events -------------------------------------------------------------------
   int FireConnected(int, const char*) override { return 0; }
@@ -295,6 +308,14 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   // the waiting request.
   int inputFailure = 0;
   ByteString inputFailureText;
+  // A Nack or general error response from the centre, for the waiting exchange.
+  int cimdFailure = 0;
+  ByteString cimdFailureText;
+
+  int Cimd2Trail(int direction, const char* bytes, int length, int operation, const char* errorText, int number);
+  // The part of a "destination:timestamp" id before and after its ':';
+  // false when there is no ':' after at least one character.
+  static bool SplitCimd2Id(const char* id, ByteString& address, ByteString& timestamp);
 
   // One complete PDU taken from the input.
   int HandlePdu(const char* pdu, int length);
