@@ -73,15 +73,7 @@ class SmppComponentEngine : public SmsGatewayClientEngine {
   void ApplyComponentDefaults() {
     productName.Assign("Velquor");
     SetBuildNumber("9357");
-    tunnel.FirewallPort = 0;
-    tunnel.ClearFirewall();
-    tunnel.SetFirewallHost("");
-    tunnel.SetFirewallPassword("");
-    tunnel.SetFirewallUser("");
-    SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    SSLCert.Load("MY", 2, "", "", 0, nullptr);
-    SetSslProvider(kSslProviderAutomatic);
-    SetSslStartMode(kSslStartNone);
+    ApplyConnectionDefaults();
     SetTimeout(60, true);
   }
 

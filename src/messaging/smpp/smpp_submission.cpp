@@ -109,9 +109,7 @@ int SmsGatewayClientEngine::SetServiceType(int value) {
 }
 
 const char* SmsGatewayClientEngine::GetSenderAddress() {
-  return SenderAddress.EqualsIgnoreCase("localhost") && std::strcmp(SenderAddress.CStr(), "localhost") == 0
-             ? GetLocalHost()
-             : SenderAddress.CStr();
+  return std::strcmp(SenderAddress.CStr(), "localhost") == 0 ? GetLocalHost() : SenderAddress.CStr();
 }
 
 // ---- Bodies --------------------------------------------------------------------
@@ -125,6 +123,26 @@ int SmsGatewayClientEngine::EsmClass(int gsmFeatures) const {
   const int type = MessageType >= 0 && MessageType <= 2 ? kTypeBytes[MessageType] : 0;
   const int g = gsmFeatures >= 1 ? gsmFeatures : GSMSpecificFeatures;
   return (MessageMode | type | (ANSISpecificFeatures * 8) | (g * 64)) & 0xFF;
+}
+
+int SmsGatewayClientEngine::WriteServiceType(NetworkOrderPduBuffer& b) {
+  const char* serviceType = kSmppServiceTypes[ServiceType >= 0 && ServiceType < kSmppServiceTypeCount ? ServiceType : 0];
+  return b.WriteCString(serviceType, static_cast<int>(std::strlen(serviceType)));
+}
+
+int SmsGatewayClientEngine::WriteSource(NetworkOrderPduBuffer& b) {
+  const char* sender = GetSenderAddress();
+  int rc = b.WriteInt(SourceTON, 1);
+  if (rc == kOk) rc = b.WriteInt(SourceNPI, 1);
+  if (rc == kOk) rc = b.WriteCString(sender, static_cast<int>(std::strlen(sender)));
+  return rc;
+}
+
+int SmsGatewayClientEngine::WriteDestination(NetworkOrderPduBuffer& b, int recipient) {
+  int rc = b.WriteInt(DestinationTON, 1);
+  if (rc == kOk) rc = b.WriteInt(DestinationNPI, 1);
+  if (rc == kOk) rc = b.WriteCString(recipients.GetItem(recipient), recipients.GetItemLength(recipient));
+  return rc;
 }
 
 int SmsGatewayClientEngine::AppendCustomTlv(NetworkOrderPduBuffer& body) {
@@ -144,28 +162,21 @@ int SmsGatewayClientEngine::SubmitSm(const char* text, int length, int gsmFeatur
   if (length >= 65536) return SmppError(kSmppParameterTooLong, "message body cannot be longer than 0x0FFFF");
   NetworkOrderPduBuffer& b = requestBody;
   b.Clear();
-  const char* serviceType = kSmppServiceTypes[ServiceType >= 0 && ServiceType < kSmppServiceTypeCount ? ServiceType : 0];
-  const char* sender = GetSenderAddress();
-  rc = b.WriteCString(serviceType, static_cast<int>(std::strlen(serviceType)));
-  if (rc == kOk) rc = b.WriteInt(SourceTON, 1);
-  if (rc == kOk) rc = b.WriteInt(SourceNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(sender, static_cast<int>(std::strlen(sender)));
+  rc = WriteServiceType(b);
+  if (rc == kOk) rc = WriteSource(b);
   const bool single = recipients.Count() == 1 && recipientTypes[0] == 0;
   if (single) {
-    if (rc == kOk) rc = b.WriteInt(DestinationTON, 1);
-    if (rc == kOk) rc = b.WriteInt(DestinationNPI, 1);
-    if (rc == kOk) rc = b.WriteCString(recipients.GetItem(0), recipients.GetItemLength(0));
+    if (rc == kOk) rc = WriteDestination(b, 0);
   } else {
     if (rc == kOk) rc = b.WriteInt(recipients.Count(), 1);
     for (int i = 0; rc == kOk && i < recipients.Count(); ++i) {
       if (recipientTypes[i] == 0) {
         rc = b.WriteInt(1, 1);
-        if (rc == kOk) rc = b.WriteInt(DestinationTON, 1);
-        if (rc == kOk) rc = b.WriteInt(DestinationNPI, 1);
+        if (rc == kOk) rc = WriteDestination(b, i);
       } else {
         rc = b.WriteInt(2, 1);
+        if (rc == kOk) rc = b.WriteCString(recipients.GetItem(i), recipients.GetItemLength(i));
       }
-      if (rc == kOk) rc = b.WriteCString(recipients.GetItem(i), recipients.GetItemLength(i));
     }
   }
   if (rc == kOk) rc = b.WriteInt(EsmClass(gsmFeatures), 1);
@@ -236,15 +247,9 @@ int SmsGatewayClientEngine::DataSm(const char* data, int length) {
   if (length >= 65536) return SmppError(kSmppParameterTooLong, "data body cannot be longer than 0x0FFFF");
   NetworkOrderPduBuffer& b = requestBody;
   b.Clear();
-  const char* serviceType = kSmppServiceTypes[ServiceType >= 0 && ServiceType < kSmppServiceTypeCount ? ServiceType : 0];
-  const char* sender = GetSenderAddress();
-  rc = b.WriteCString(serviceType, static_cast<int>(std::strlen(serviceType)));
-  if (rc == kOk) rc = b.WriteInt(SourceTON, 1);
-  if (rc == kOk) rc = b.WriteInt(SourceNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(sender, static_cast<int>(std::strlen(sender)));
-  if (rc == kOk) rc = b.WriteInt(DestinationTON, 1);
-  if (rc == kOk) rc = b.WriteInt(DestinationNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(recipients.GetItem(0), recipients.GetItemLength(0));
+  rc = WriteServiceType(b);
+  if (rc == kOk) rc = WriteSource(b);
+  if (rc == kOk) rc = WriteDestination(b, 0);
   if (rc == kOk) rc = b.WriteInt(EsmClass(0), 1);
   if (rc == kOk) rc = b.WriteInt(RegisteredDelivery(), 1);
   if (rc == kOk) rc = b.WriteInt(0x10, 1);
@@ -336,13 +341,10 @@ int SmsGatewayClientEngine::QueryMessage(const char* messageId) {
   int rc = CheckProtocol(-1);
   if (rc != kOk) return rc;
   if (Protocol == kProtocolCimd2) return Cimd2QueryMessage(messageId);
-  const char* sender = GetSenderAddress();
   NetworkOrderPduBuffer& b = requestBody;
   b.Clear();
   rc = b.WriteCString(messageId, static_cast<int>(std::strlen(messageId)));
-  if (rc == kOk) rc = b.WriteInt(SourceTON, 1);
-  if (rc == kOk) rc = b.WriteInt(SourceNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(sender, static_cast<int>(std::strlen(sender)));
+  if (rc == kOk) rc = WriteSource(b);
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = SendPdu(kSmppQuerySm, b.Data(), b.Length(), true);
   if (rc != kOk) return rc;
@@ -361,18 +363,12 @@ int SmsGatewayClientEngine::CancelMessage(const char* messageId) {
   int rc = CheckProtocol(-1);
   if (rc != kOk) return rc;
   if (Protocol == kProtocolCimd2) return Cimd2CancelMessage(messageId);
-  const char* serviceType = kSmppServiceTypes[ServiceType >= 0 && ServiceType < kSmppServiceTypeCount ? ServiceType : 0];
-  const char* sender = GetSenderAddress();
   NetworkOrderPduBuffer& b = requestBody;
   b.Clear();
-  rc = b.WriteCString(serviceType, static_cast<int>(std::strlen(serviceType)));
+  rc = WriteServiceType(b);
   if (rc == kOk) rc = b.WriteCString(messageId, static_cast<int>(std::strlen(messageId)));
-  if (rc == kOk) rc = b.WriteInt(SourceTON, 1);
-  if (rc == kOk) rc = b.WriteInt(SourceNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(sender, static_cast<int>(std::strlen(sender)));
-  if (rc == kOk) rc = b.WriteInt(DestinationTON, 1);
-  if (rc == kOk) rc = b.WriteInt(DestinationNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(recipients.GetItem(0), recipients.GetItemLength(0));
+  if (rc == kOk) rc = WriteSource(b);
+  if (rc == kOk) rc = WriteDestination(b, 0);
   if (rc != kOk) return SetOutOfMemoryText(rc);
   return SendPdu(kSmppCancelSm, b.Data(), b.Length(), true);
 }
@@ -383,13 +379,10 @@ int SmsGatewayClientEngine::ReplaceMessage(const char* messageId, const char* te
                                                                      : "Invalid protocol.");
   }
   if (length >= 256) return SmppError(kSmppParameterTooLong, "message body cannot be longer than 0x0FF");
-  const char* sender = GetSenderAddress();
   NetworkOrderPduBuffer& b = requestBody;
   b.Clear();
   int rc = b.WriteCString(messageId, static_cast<int>(std::strlen(messageId)));
-  if (rc == kOk) rc = b.WriteInt(SourceTON, 1);
-  if (rc == kOk) rc = b.WriteInt(SourceNPI, 1);
-  if (rc == kOk) rc = b.WriteCString(sender, static_cast<int>(std::strlen(sender)));
+  if (rc == kOk) rc = WriteSource(b);
   if (rc == kOk) rc = b.WriteCString("", 0);
   if (rc == kOk) rc = b.WriteCString("", 0);
   if (rc == kOk) rc = b.WriteInt(RegisteredDelivery(), 1);

@@ -329,6 +329,11 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int RegisteredDelivery() const;
   int EsmClass(int gsmFeatures) const;
   int AppendCustomTlv(NetworkOrderPduBuffer& body);
+  // service_type; source_addr_ton, source_addr_npi, source_addr; dest_addr_ton,
+  // dest_addr_npi and the address of the recipient. 0 or 200.
+  int WriteServiceType(NetworkOrderPduBuffer& body);
+  int WriteSource(NetworkOrderPduBuffer& body);
+  int WriteDestination(NetworkOrderPduBuffer& body, int recipient);
   // Reads a response's message_id into MessageId.
   int ReadResponseMessageId();
 };
