@@ -5,8 +5,15 @@
 // the centres that break the session (a link lost mid-request, a length no
 // PDU may have, a deliver_sm that cannot be read).
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "messaging/smpp/smpp_test_support.h"
+#include "net/client/scripted_peer.h"
 
 namespace velquor {
 namespace {
@@ -343,6 +350,69 @@ TEST(SmppSession, AutomaticLogonAroundASend) {
   EXPECT_EQ(Smsc::Command(log[0]), "bind_transceiver");
   EXPECT_EQ(Smsc::Command(log[1]), "submit_sm");
   EXPECT_EQ(Smsc::Command(log[2]), "unbind");
+}
+
+// SSLStartMode: automatic takes TLS on every port but 2775, the plain SMPP
+// port; implicit always; explicit and none never. The centre is a scripted
+// python3 peer that answers one bind, over TLS when the mode asks for it.
+TEST(SmppSession, TlsByStartMode) {
+  struct Case {
+    int mode;
+    bool tls;
+  } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+  for (const Case& c : cases) {
+    peer_test::PeerFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string script = std::string(c.tls ? "tls()\n" : "") +
+                               "import struct\n"
+                               "h = c.recv(16)\n"
+                               "n, cmd, st, seq = struct.unpack('>IIII', h)\n"
+                               "body = c.recv(n - 16)\n"
+                               "log('bind %x %d' % (cmd, seq))\n"
+                               "c.sendall(struct.pack('>IIII', 21, 0x80000009, 0, seq) + b'smsc\\0')\n"
+                               "time.sleep(0.5)\n";
+    peer_test::ScriptedPeer peer(folder, script);
+    if (!peer.ok()) GTEST_SKIP() << "scripted centre: " << peer.Why();
+    RecordingEngine e;
+    PointAt(e, peer.port());
+    ASSERT_EQ(e.SetSslStartMode(c.mode), 0);
+    ASSERT_EQ(e.Logon("user", "secret"), 0) << c.mode << " " << e.lastErrorText.CStr();
+    EXPECT_EQ(e.tlsActive, c.tls) << c.mode;
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find("bind 9 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("TLS ") != std::string::npos, c.tls) << log;
+  }
+  // The plain port stays plain in automatic mode: the first byte that
+  // reaches a listener on 127.0.0.1:2775 is the bind's length, not a TLS
+  // record.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kSmppDefaultPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "port 2775 is taken";
+  ASSERT_EQ(listen(listener, 1), 0);
+  unsigned char first = 0xFF;
+  std::thread centre([&] {
+    const int c = accept(listener, nullptr, nullptr);
+    if (c < 0) return;
+    timeval limit{5, 0};
+    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (recv(c, &first, 1, 0) != 1) first = 0xFF;
+    close(c);
+  });
+  RecordingEngine e;
+  e.SetRemoteHost("127.0.0.1");
+  e.SetRemotePort(kSmppDefaultPort);
+  e.SetTimeout(5, false);
+  ASSERT_EQ(e.SetSslStartMode(0), 0);
+  e.Logon("user", "secret");
+  centre.join();
+  close(listener);
+  EXPECT_EQ(first, 0x00) << "a PDU's length starts with 0; a TLS record with 0x16";
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ class RecordingEngine : public SmsGatewayClientEngine {
     connected.push_back(std::to_string(code) + " " + text);
     return 0;
   }
+  int FireSSLServerAuthentication(const char*, int, const char*, const char*, const char*, int& accept) override {
+    accept = 1;  // the test centre's certificate is self-signed
+    return 0;
+  }
   int CountTrail(int direction, uint32_t commandId) const {
     int n = 0;
     for (const auto& t : trail) n += t.direction == direction && t.commandId == commandId ? 1 : 0;
