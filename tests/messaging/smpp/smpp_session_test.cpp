@@ -257,6 +257,19 @@ TEST(SmppSession, QueryCancelReplace) {
   ASSERT_EQ(e.CancelMessage("id7"), 0) << e.lastErrorText.CStr();
   const std::string text(255, 'r');
   ASSERT_EQ(e.ReplaceMessage("id7", text.data(), 255), 0) << e.lastErrorText.CStr();
+  // The generic command: enquire_link, then a submit_sm body given in
+  // hexadecimal, whose response body is the message id.
+  ByteString response;
+  ASSERT_EQ(e.SendCommand(0x15, "", 0, response), 0) << e.lastErrorText.CStr();
+  EXPECT_TRUE(response.IsEmpty());
+  e.DecodeHexStrings = true;
+  const std::string body = "00" "0000" "3100" "0000" "343200" "000000" "0000" "00000000" "026869";
+  ASSERT_EQ(e.SendCommand(4, body.data(), static_cast<int>(body.size()), response), 0) << e.lastErrorText.CStr();
+  EXPECT_EQ(std::string(response.Data(), response.Length()), std::string("id6\0", 4));
+  e.DecodeHexStrings = false;
+  const char* id = nullptr;
+  ASSERT_EQ(e.SendData("\x01\x02", 2, id), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(id, "id7");
   e.Disconnect();
   const auto log = smsc.Log();
   ASSERT_GE(log.size(), 4u);
@@ -264,6 +277,12 @@ TEST(SmppSession, QueryCancelReplace) {
   EXPECT_EQ(Smsc::Command(log[2]), "cancel_sm");
   EXPECT_EQ(Smsc::Field(log[2], "destination_addr"), "42");
   EXPECT_EQ(Smsc::Command(log[3]), "replace_sm");
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(Smsc::Command(log[5]), "submit_sm");
+  EXPECT_EQ(Smsc::Field(log[5], "short_message"), "6869");
+  EXPECT_EQ(Smsc::Command(log[6]), "data_sm");
+  EXPECT_EQ(Smsc::Field(log[6], "tlv0424"), "0102");
+  EXPECT_EQ(Smsc::Field(log[6], "data_coding"), "16");
 }
 
 TEST(SmppSession, LinkLostMidRequest) {
