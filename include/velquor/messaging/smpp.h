@@ -186,7 +186,7 @@ extern "C" {
 #define VELQUOR_SMPP_PROP_SSLSERVERCERTVERSION 104
 #define VELQUOR_SMPP_PROP_SSLSERVERCERTSUBJECT 105
 #define VELQUOR_SMPP_PROP_SSLSERVERCERTENCODED 106
-#define VELQUOR_SMPP_PROP_SSLSTARTMODE 107 /* int, 3: 0 automatic (TLS on every port but 2775, the plain SMPP port), 1 implicit, 2 and 3 none */
+#define VELQUOR_SMPP_PROP_SSLSTARTMODE 107 /* int, 3: 0 automatic (TLS on every port but 2775, the plain SMPP port), 1 implicit (TLS), 2 explicit and 3 none (plain: SMPP has no STARTTLS) */
 #define VELQUOR_SMPP_PROP_SYSTEMTYPE 108 /* text, "": the bind's system_type, at most 12 bytes (else 664) */
 #define VELQUOR_SMPP_PROP_TIMEOUT 109 /* int, 60: seconds a request waits for its response, at most 2147483 */
 #define VELQUOR_SMPP_PROP_USERID 110 /* text, "": the bind's system_id; refused while bound (661) */
