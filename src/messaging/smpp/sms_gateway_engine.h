@@ -137,6 +137,8 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int SendMessage(const char* text, int length, const char*& messageId);
   int SendLongMessage(const char* text, int length, int binary, int udhFlag, const char*& messageId);
   int SendMessagePart(const char* text, int length, int binary, int udhFlag, int esmUdhi, const char*& messageId);
+  // The connection's raw send keeps its name beside the message operation.
+  using TcpClientSocket::SendData;
   int SendData(const char* data, int length, const char*& messageId);
   int SubmitSm(const char* text, int length, int gsmFeatures);
   int DataSm(const char* data, int length);
@@ -217,7 +219,7 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int FireConnected(int, const char*) override { return 0; }
   int FireDisconnected(int, const char*) override { return 0; }
   int FireConnectionStatus(const char*, int, const char*) override { return 0; }
-  virtual int FireError(int, const char*) { return 0; }
+  int FireError(int, const char*) override { return 0; }
   virtual int FireMessageIn(const SmppMessageIn&, int32_t& responseStatus) {
     (void)responseStatus;
     return 0;
