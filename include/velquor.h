@@ -39,6 +39,7 @@
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
 #include "velquor/web/rss.h"
+#include "velquor/messaging/smpp.h"
 #include "velquor/mail/smtp.h"
 #include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
@@ -94,6 +95,7 @@
   X(REST)                     \
   X(RSS)                      \
   X(SOAP)                     \
-  X(OData)
+  X(OData)                    \
+  X(SMPP)
 
 #endif /* VELQUOR_H */
