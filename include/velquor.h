@@ -33,6 +33,7 @@
 #include "velquor/directory/mx.h"
 #include "velquor/net/netclock.h"
 #include "velquor/data/netcode.h"
+#include "velquor/web/oauth.h"
 #include "velquor/web/odata.h"
 #include "velquor/net/ping.h"
 #include "velquor/mail/pop.h"
@@ -89,6 +90,7 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(OAuth)
 
 #endif /* VELQUOR_H */
