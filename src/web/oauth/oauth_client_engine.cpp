@@ -78,6 +78,9 @@ bool OAuthClientEngine::Reset() {
   ResponseParser.BuildDOM = 1;
   JwtPayloadParser.ResetParser();
   JwtPayloadParser.BuildDOM = 1;
+  // Values are read as their text: quotes off, escapes decoded.
+  ResponseParser.StringProcessingOptions = 3;
+  JwtPayloadParser.StringProcessingOptions = 3;
   FollowRedirects = 1;
   AuthorizationUrlIsDerived = 1;
   WebServerHost.Assign("localhost");
@@ -210,7 +213,13 @@ int OAuthClientEngine::AddRequestParam(const char* name, const char* value) {
 
 int OAuthClientEngine::AddParam(const char* name, const char* value) {
   const int i = FindParam(name, 1);
-  if (i >= 0) return SetParamValue(i, value);
+  if (i >= 0) {
+    // The host's value from now on: the next authorization URL keeps it.
+    for (int k = EngineParamNames.Count() - 1; k >= 0; --k) {
+      if (CompareNoCase(EngineParamNames.GetItem(k), name) == 0) EngineParamNames.RemoveAt(k);
+    }
+    return SetParamValue(i, value);
+  }
   if (ParamNames.AppendText(name != nullptr ? name : "") != kOk ||
       ParamValues.AppendText(value != nullptr ? value : "") != kOk || ParamOrigins.AppendChar(1) != kOk) {
     return kOutOfMemory;

@@ -201,6 +201,7 @@ int OAuthClientEngine::SetJwtJsonKey(const char* value) {
   }
   JsonParser parser;
   parser.BuildDOM = 1;
+  parser.StringProcessingOptions = 3;
   int rc = parser.ParseChunk(text.Data(), text.Length());
   if (rc == kOk) rc = parser.FinishParse();
   if (rc != kOk) return SetError(rc, parser.lastErrorText.CStr());
