@@ -213,16 +213,7 @@ int OAuthClientEngine::ReadJsonAnswer(int got, ByteString& getError) {
       return got;
     }
   }
-  ByteString trimmed;
-  if (trimmed.CopyFrom(TransferredData) != kOk || trimmed.TrimWhitespace() != kOk) return kOutOfMemory;
-  if (trimmed.Length() == 0 || trimmed[0] != '{') {
-    SetLastErrorText("Unexpected response: ", TransferredData.CStr(), "", "");
-    return oauth_codes::kServerError;
-  }
-  ResponseParser.ResetParser();
-  ResponseParser.BuildDOM = 1;
-  if (ResponseParser.ParseChunk(trimmed.Data(), trimmed.Length()) == kOk) ResponseParser.FinishParse();
-  return kOk;
+  return ParseResponseBody();
 }
 
 int OAuthClientEngine::ValidateToken() {

@@ -163,6 +163,13 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   // the HTTP level's code, or 200.
   int PostTokenRequest(const char* url, const char* body, int reportServerError);
   const char* GetResponseJsonValue(const char* path);
+  // TransferredData as a token endpoint's answer: its members become the
+  // response parameters and fill the token fields. 0, 811 for a body that is
+  // no JSON object, the payload decoder's code or 200.
+  int ReadTokenResponse();
+  // TransferredData, trimmed, into ResponseParser. 0, or 811 "Unexpected
+  // response: " and the body when it is no JSON object.
+  int ParseResponseBody();
 
   // ---- Authorization (oauth_authorization.cpp) ----------------------------------
   // Runs the missing grant; result points to AuthorizationValue. 0, 801,

@@ -201,28 +201,7 @@ int OAuthClientEngine::PostTokenRequest(const char* url, const char* body, int r
       return posted;
     }
   }
-  int rc = SetParamCount(0);
-  if (rc != kOk) return rc;
-  ByteString trimmed;
-  if (trimmed.CopyFrom(TransferredData) != kOk || trimmed.TrimWhitespace() != kOk) return kOutOfMemory;
-  if (trimmed.Length() == 0 || trimmed[0] != '{') {
-    SetLastErrorText("Unexpected response: ", TransferredData.CStr(), "", "");
-    return oauth_codes::kServerError;
-  }
-  // Parse and path errors are not reported: the members parsed are used.
-  ResponseParser.ResetParser();
-  ResponseParser.BuildDOM = 1;
-  if (ResponseParser.ParseChunk(trimmed.Data(), trimmed.Length()) == kOk) ResponseParser.FinishParse();
-  if (ResponseParser.TrySetXPath("/json") != 0 && ResponseParser.Current() != nullptr) {
-    const int count = ResponseParser.Current()->childCount;
-    for (int i = 0; i < count; ++i) {
-      if (ParamNames.AppendText(ResponseParser.GetChildName(i)) != kOk ||
-          ParamValues.AppendText(ResponseParser.GetChildValue(i)) != kOk || ParamOrigins.AppendChar(0) != kOk) {
-        return SetError(kOutOfMemory, "Out of memory.");
-      }
-    }
-  }
-  rc = ApplyTokenResponse();
+  int rc = ReadTokenResponse();
   if (rc != kOk) return rc;
   if (reportServerError == 0) return kOk;
   if (posted != kOk) {
@@ -240,6 +219,37 @@ int OAuthClientEngine::PostTokenRequest(const char* url, const char* body, int r
     return oauth_codes::kServerError;
   }
   return kOk;
+}
+
+int OAuthClientEngine::ParseResponseBody() {
+  ByteString trimmed;
+  if (trimmed.CopyFrom(TransferredData) != kOk || trimmed.TrimWhitespace() != kOk) return kOutOfMemory;
+  if (trimmed.Length() == 0 || trimmed[0] != '{') {
+    SetLastErrorText("Unexpected response: ", TransferredData.CStr(), "", "");
+    return oauth_codes::kServerError;
+  }
+  // Parse and path errors are not reported: the members parsed are used.
+  ResponseParser.ResetParser();
+  ResponseParser.BuildDOM = 1;
+  if (ResponseParser.ParseChunk(trimmed.Data(), trimmed.Length()) == kOk) ResponseParser.FinishParse();
+  return kOk;
+}
+
+int OAuthClientEngine::ReadTokenResponse() {
+  const int rc = SetParamCount(0);
+  if (rc != kOk) return rc;
+  const int parsed = ParseResponseBody();
+  if (parsed != kOk) return parsed;
+  if (ResponseParser.TrySetXPath("/json") != 0 && ResponseParser.Current() != nullptr) {
+    const int count = ResponseParser.Current()->childCount;
+    for (int i = 0; i < count; ++i) {
+      if (ParamNames.AppendText(ResponseParser.GetChildName(i)) != kOk ||
+          ParamValues.AppendText(ResponseParser.GetChildValue(i)) != kOk || ParamOrigins.AppendChar(0) != kOk) {
+        return SetError(kOutOfMemory, "Out of memory.");
+      }
+    }
+  }
+  return ApplyTokenResponse();
 }
 
 int OAuthClientEngine::ApplyTokenResponse() {
