@@ -215,6 +215,36 @@ extern "C" {
 #define VELQUOR_OAUTH_PROP_TRANSFERREDDATA 124 /* bytes, read only: the last response body */
 #define VELQUOR_OAUTH_PROP_TRANSFERREDHEADERS 125 /* text, read only: the header block of the last response */
 #define VELQUOR_OAUTH_PROP_USEPKCE 126 /* bool, false: PKCE with S256; reads true when CodeChallengeMethod is not 0 */
+#define VELQUOR_OAUTH_PROP_WEBSERVERPORT 127 /* int, 0: the redirect server's port (0: one the system picks; reads the port it listens on); 106 while it listens */
+/* 128-154: WebServerSSLCert, a [certificate] set: the redirect server's certificate for TLS (Store default "MY"; store types 20 and 23 refused with 278). */
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTEFFECTIVEDATE 128
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTEXPIRATIONDATE 129
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTEXTENDEDKEYUSAGE 130
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTFINGERPRINT 131
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTFINGERPRINTSHA1 132
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTFINGERPRINTSHA256 133
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTISSUER 134
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTPRIVATEKEY 135
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTPRIVATEKEYAVAILABLE 136
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTPRIVATEKEYCONTAINER 137
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTPUBLICKEY 138
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTPUBLICKEYALGORITHM 139
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTPUBLICKEYLENGTH 140
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSERIALNUMBER 141
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSIGNATUREALGORITHM 142
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSTORE 143
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSTOREPASSWORD 144
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSTORETYPE 145
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSUBJECTALTNAMES 146
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTTHUMBPRINTMD5 147
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTTHUMBPRINTSHA1 148
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTTHUMBPRINTSHA256 149
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTUSAGE 150
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTUSAGEFLAGS 151
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTVERSION 152
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSUBJECT 153
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTENCODED 154
+#define VELQUOR_OAUTH_PROP_WEBSERVERSSLENABLED 155 /* bool, false: the redirect server speaks TLS from the first byte (282 at start without a certificate with its key); ReturnURL then starts with "https" */
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_OAUTH_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie of the host's */
 #define VELQUOR_OAUTH_METHOD_ADDPARAM 3 /* (string name, string value): a request parameter; one of that name (any case) gets the value */
@@ -225,6 +255,8 @@ extern "C" {
 #define VELQUOR_OAUTH_METHOD_GETPARAM 8 /* (string name) -> string: the value of the first parameter of that name (any case), "" when none */
 #define VELQUOR_OAUTH_METHOD_INTERRUPT 9 /* (): ends the running request or wait */
 #define VELQUOR_OAUTH_METHOD_RESET 10 /* (): tokens, codes, parameters, JWT and form settings cleared; the client settings kept; 0 */
+#define VELQUOR_OAUTH_METHOD_STARTWEBSERVER 11 /* (): the redirect server listens on 127.0.0.1 (the port WebServerPort, or one the system picks) and ReturnURL names it */
+#define VELQUOR_OAUTH_METHOD_STOPWEBSERVER 12 /* (): the redirect server stops */
 
 /* Events. */
 #define VELQUOR_OAUTH_EVENT_CONNECTED 1 /* (int statusCode, text description) */
@@ -259,7 +291,6 @@ extern "C" {
 #define VELQUOR_OAUTH_ERR_DISCOVERY 812 /* "Failed to get tenant", or no Office 365 service of that capability and version */
 #define VELQUOR_OAUTH_ERR_JWT_ALGORITHM 814 /* "Invalid JWT signature algorithm." */
 #define VELQUOR_OAUTH_ERR_JWT_SIGNING 815 /* "The JWT signature operation failed: Signing hash failed." */
-#define VELQUOR_OAUTH_ERR_NO_WEB_SERVER 816 /* "The local redirect web server is not available in this build.": the browser grants (ClientProfile 0 and 3 without a code or token, GrantType 4) */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

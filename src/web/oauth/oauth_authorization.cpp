@@ -155,7 +155,7 @@ int OAuthClientEngine::GetAuthorization(const char*& result) {
       case kProfileBrowser:
         switch (GrantType) {
           case kGrantAuthorizationCode: rc = RunCodeFlow(); break;
-          case kGrantImplicit: rc = AccessToken.IsEmpty() ? RunBrowserFlow(false) : kOk; break;
+          case kGrantImplicit: rc = AccessToken.IsEmpty() ? RunBrowserFlow(true, false) : kOk; break;
           case kGrantPassword: rc = RequestPasswordToken(); break;
           case kGrantClientCredentials: rc = RequestClientCredentialsToken(); break;
           default: return RunAdminConsentFlow();
@@ -183,7 +183,7 @@ int OAuthClientEngine::GetAuthorization(const char*& result) {
 int OAuthClientEngine::RunCodeFlow() {
   if (!AccessToken.IsEmpty()) return kOk;
   if (AuthorizationCode.IsEmpty()) {
-    const int rc = RunBrowserFlow(false);
+    const int rc = RunBrowserFlow(false, false);
     if (rc != kOk) return rc;
   }
   return RequestToken(0);
@@ -196,7 +196,7 @@ int OAuthClientEngine::RunAdminConsentFlow() {
   if (AuthorizationURL.CopyFrom(url) != kOk) return kOutOfMemory;
   const int32_t derived = AuthorizationUrlIsDerived;
   AuthorizationUrlIsDerived = 0;
-  rc = RunBrowserFlow(true);
+  rc = RunBrowserFlow(false, true);
   AuthorizationUrlIsDerived = derived;
   if (rc != kOk) return rc;
   if (Microsoft365AdminConsentTenant.IsEmpty()) return SetError(oauth_codes::kDiscovery, "Failed to get tenant");

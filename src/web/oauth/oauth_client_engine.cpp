@@ -74,6 +74,11 @@ OAuthClientEngine::OAuthClientEngine() { Reset(); }
 
 bool OAuthClientEngine::Reset() {
   if (!HttpClientEngine::Reset()) return false;
+  RedirectServer.StopListening();
+  // A browser opens a connection or two: a few slots bound what a local
+  // client can make the server hold.
+  if (RedirectServer.Reset() != 1 || RedirectServer.SetMaxConnections(16) != 0) return false;
+  RedirectServer.engine = this;
   ResponseParser.ResetParser();
   ResponseParser.BuildDOM = 1;
   JwtPayloadParser.ResetParser();
@@ -139,7 +144,7 @@ void OAuthClientEngine::DropPages(bool success, bool failure) {
   if (failure) FailureResponsePage.Clear();
 }
 
-int64_t OAuthClientEngine::Now() const { return clock != nullptr ? clock() : static_cast<int64_t>(std::time(nullptr)); }
+int64_t OAuthClientEngine::NowSeconds() const { return clock != nullptr ? clock() : static_cast<int64_t>(std::time(nullptr)); }
 
 int OAuthClientEngine::Interrupt() {
   Interrupted = 1;

@@ -21,6 +21,7 @@
 #include "http/engine/http_component_events.h"
 #include "pki/store/certificate_handle.h"
 #include "velquor/web/oauth.h"
+#include "web/oauth/oauth_redirect_server.h"
 
 namespace velquor {
 
@@ -61,7 +62,7 @@ constexpr int kNoCode = VELQUOR_OAUTH_ERR_NO_CODE;                   // 809
 constexpr int kNoTokenUrl = VELQUOR_OAUTH_ERR_NO_TOKEN_URL;          // 810
 constexpr int kServerError = VELQUOR_OAUTH_ERR_SERVER;               // 811
 constexpr int kDiscovery = VELQUOR_OAUTH_ERR_DISCOVERY;              // 812
-constexpr int kNoWebServer = VELQUOR_OAUTH_ERR_NO_WEB_SERVER;        // 816
+constexpr int kTimeout = 301;
 constexpr int kBadAlgorithm = VELQUOR_OAUTH_ERR_JWT_ALGORITHM;       // 814
 constexpr int kSigningFailed = VELQUOR_OAUTH_ERR_JWT_SIGNING;        // 815
 constexpr int kNoRsaKey = VELQUOR_OAUTH_ERR_JWT_KEY;                 // 202
@@ -183,18 +184,35 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   int RunCodeFlow();
   int RunJwtBearerProfile();
   int RunAdminConsentFlow();
-  // The browser step of the interactive grants: needs the redirect server.
-  int RunBrowserFlow(bool forceLocalServer);
+  // The browser step of the interactive grants: the redirect server ready,
+  // LaunchBrowser, the browser command, the wait for the redirect. 0, 1, 301,
+  // 809, 812, the command's status, or the server's code.
+  int RunBrowserFlow(bool implicitGrant, bool forceLocalServer);
+  // LaunchBrowser; the host may replace both texts. 0 or 200.
+  int FireLaunchBrowser(ByteString& url, ByteString& command);
   int ValidateToken();
   int DiscoverOffice365Service();
   // ---- The device flow (oauth_device_flow.cpp) -------------------------------------
   int RequestDeviceAuthorization();
   int RequestTokenWithDeviceCode();
   int PollDeviceToken();
-  // ---- The redirect server ----------------------------------------------------------
+  // ---- The redirect server (oauth_redirect_server.cpp) -----------------------------
+  // Listens on loopback and sets ReturnURL. 0 or the server's code.
   int StartWebServer();
   int StopWebServer();
-  bool WebServerListening() const { return false; }
+  bool WebServerListening() const;
+  bool WebServerSslEnabled() const;
+  // ReturnURL = scheme://WebServerHost:port. 0 or 200.
+  int BuildReturnUrl();
+  // One browser request: its fields into the parameter list and the engine,
+  // ReturnURL raised, the page sent. 0 or the send's code.
+  int HandleRedirectRequest(int id, const char* path, const char* body);
+  int ReplyFragmentResolver(int id);
+  // ---- Result pages (oauth_result_pages.cpp) ----------------------------------------
+  int BuildResultPage(const char* heading, const char* message, ByteString& out);
+  // An image as markup: a link's img, an SVG file's text, another file as a
+  // PNG data address; "" for a file that does not exist. 0 or the file's code.
+  int BuildImageMarkup(const char* source, ByteString& out);
 
   // ---- JWT (oauth_jwt.cpp) ----------------------------------------------------------
   // out = the signed token. 0, 814, 202, 815, the store's code or 200.
@@ -302,6 +320,10 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   ByteString Microsoft365AdminConsentError;
   ByteString Microsoft365AdminConsentErrorDesc;
 
+  OAuthRedirectWebServer RedirectServer{this};
+  ByteString RedirectError;
+  ByteString RedirectErrorDescription;
+
   JsonParser ResponseParser;
   JsonParser JwtPayloadParser;
   ByteString LogBuffer;
@@ -326,7 +348,7 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   void ClearHttpCredentials();
   // The token fields from the response parameters.
   int ApplyTokenResponse();
-  int64_t Now() const;
+  int64_t NowSeconds() const;
   // The navigation settings over JwtPayloadParser.
   int ConfigJwtNavigation(ConfigSetting* setting, const char*& result, bool& handled);
   int DropEngineParams();

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "foundation/frame/component_api.h"
+#include "net/server/server_certificate_writer.h"
 #include "velquor/web/oauth.h"
 #include "web/oauth/oauth_client_engine.h"
 #include "web/services/web_service_properties.h"
@@ -22,6 +23,17 @@ using property_helpers::Number;
 using property_helpers::Text;
 
 int CountParams(E& e) { return e.ParamCount(); }
+
+// The redirect server's certificate: its refusals are the component's error.
+int WriteWebServerCert(E& e, CertificateHandle& handle, CertificateProperty member, const PropertyValue& in) {
+  const int rc = WriteServerCert(e.RedirectServer, handle, member, in);
+  if (rc != 0) {
+    const char* text = e.RedirectServer.lastErrorText.IsEmpty() ? handle.lastErrorText.CStr()
+                                                                 : e.RedirectServer.lastErrorText.CStr();
+    e.SetError(rc, text);
+  }
+  return rc;
+}
 
 #define PROP(NAME, name) VELQUOR_PROP(OAUTH, NAME, name)
 #define METHOD(NAME, name) VELQUOR_METHOD(OAUTH, NAME, name)
@@ -81,6 +93,23 @@ constexpr PropertyInfo<E> kProperties[] = {
        return 0;
      },
      nullptr},
+    {PROP(WEBSERVERPORT, "WebServerPort"), PropertyKind::kInt,
+     [](E& e, int, PV& o) { return Number(o, e.RedirectServer.GetLocalPort()); },
+     [](E& e, int, const PV& v) {
+       const int rc = e.RedirectServer.SetLocalPort(static_cast<int32_t>(v.number));
+       return rc != 0 ? e.SetError(rc, e.RedirectServer.lastErrorText.CStr()) : 0;
+     },
+     nullptr},
+    VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(OAUTH, WEBSERVERSSLCERT, "WebServerSSLCert", WriteWebServerCert,
+                                              [](E& e) -> CertificateHandle& { return e.RedirectServer.SSLCert; })
+    {PROP(WEBSERVERSSLENABLED, "WebServerSSLEnabled"), PropertyKind::kBool,
+     [](E& e, int, PV& o) { return Number(o, e.WebServerSslEnabled() ? 1 : 0); },
+     [](E& e, int, const PV& v) {
+       if ((v.number != 0) == e.WebServerSslEnabled()) return 0;
+       e.RedirectServer.SSLStartMode = v.number != 0 ? kServerTlsAutomatic : kServerTlsNone;
+       return 0;
+     },
+     nullptr},
 };
 
 constexpr MethodInfo<E> kMethods[] = {
@@ -107,6 +136,8 @@ constexpr MethodInfo<E> kMethods[] = {
      }},
     VELQUOR_WEB_METHOD(OAUTH, INTERRUPT)
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.ResetComponent(); }},
+    {METHOD(STARTWEBSERVER, "StartWebServer"), [](E& e, MethodCall&) { return e.StartWebServer(); }},
+    {METHOD(STOPWEBSERVER, "StopWebServer"), [](E& e, MethodCall&) { return e.StopWebServer(); }},
 };
 
 #undef TEXT_ROW
@@ -127,6 +158,7 @@ struct OAuthComponent {
     ApplyCommonHttpDefaults(e);
     e.FollowRedirects = 0;
     e.CodeChallengeMethod = 0;
+    e.RedirectServer.SSLCert.storeData.Assign("MY");
   }
   static void OnCheckIndex(Engine& e, int property, int index) {
     if (property >= VELQUOR_OAUTH_PROP_COOKIEDOMAIN && property <= VELQUOR_OAUTH_PROP_COOKIEVALUE) {

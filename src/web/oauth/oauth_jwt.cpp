@@ -170,7 +170,7 @@ int OAuthClientEngine::BuildJwtAssertion(ByteString& out) {
   if (rc == kOk) rc = JsonEndObject(header);
   if (rc == kOk) rc = AppendBase64Url(out, header.Data(), header.Length());
   if (rc == kOk) rc = out.AppendChar('.') == kOk ? kOk : kOutOfMemory;
-  const int64_t now = Now();
+  const int64_t now = NowSeconds();
   ByteString claims;
   if (rc == kOk) rc = claims.AppendChar('{') == kOk ? kOk : kOutOfMemory;
   if (rc == kOk) rc = JsonAppendStringMember("iss", iss, claims);
