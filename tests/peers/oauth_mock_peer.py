@@ -23,8 +23,14 @@ Routes:
   /tokeninfo         200 with Audience and expires_in for token "good",
                      400 with error invalid_token otherwise
   /tokeninfo/html    an HTML page
+  /authorize         the authorization endpoint: a 302 to redirect_uri with
+                     code "code-<n>" and the request's state (error
+                     access_denied when the scope is "deny"); the
+                     code_challenge is kept, and /token then wants the
+                     code_verifier whose S256 hash it is (RFC 7636)
 """
 import base64
+import hashlib
 import json
 import sys
 import threading
@@ -38,6 +44,7 @@ PUBLIC_KEY = open(sys.argv[2]).read()
 LIFETIME = float(sys.argv[3]) if len(sys.argv) > 3 else 60
 LOCK = threading.Lock()
 DEVICE_POLLS = [0]
+CHALLENGES = {}
 
 
 def b64(data):
@@ -74,7 +81,23 @@ class Handler(BaseHTTPRequestHandler):
         self.record("")
         url = urlsplit(self.path)
         query = parse_qs(url.query)
-        if url.path == "/tokeninfo":
+        if url.path == "/authorize":
+            one = {k: v[0] for k, v in query.items()}
+            target = one.get("redirect_uri", "")
+            pairs = [("state", one["state"])] if "state" in one else []
+            if one.get("scope") == "deny":
+                pairs = [("error", "access_denied"), ("error_description", "no+way")] + pairs
+            else:
+                with LOCK:
+                    code = "code-%d" % (len(CHALLENGES) + 1)
+                    CHALLENGES[code] = one.get("code_challenge", "")
+                pairs = [("code", code)] + pairs
+            location = target + ("&" if "?" in target else "?") + "&".join("%s=%s" % p for p in pairs)
+            self.send_response(302)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif url.path == "/tokeninfo":
             if query.get("access_token") == ["good"]:
                 self.answer(200, {"Audience": "client-1", "expires_in": 3000})
             else:
@@ -94,6 +117,12 @@ class Handler(BaseHTTPRequestHandler):
         token = {"access_token": access_token(grant), "token_type": "bearer", "expires_in": "3599",
                  "refresh_token": "refresh-2", "id_token": "id-3"}
         if path == "/token":
+            challenge = CHALLENGES.get(form.get("code", ""), "")
+            if challenge:
+                verifier = form.get("code_verifier", "")
+                if b64(hashlib.sha256(verifier.encode()).digest()) != challenge:
+                    self.answer(400, {"error": "invalid_grant", "error_description": "PKCE"})
+                    return
             self.answer(200, token)
         elif path == "/token/error":
             self.answer(200, {"error": "invalid_grant", "error_description": "bad"})

@@ -189,7 +189,7 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   // 809, 812, the command's status, or the server's code.
   int RunBrowserFlow(bool implicitGrant, bool forceLocalServer);
   // LaunchBrowser; the host may replace both texts. 0 or 200.
-  int FireLaunchBrowser(ByteString& url, ByteString& command);
+  virtual int FireLaunchBrowser(ByteString& url, ByteString& command);
   int ValidateToken();
   int DiscoverOffice365Service();
   // ---- The device flow (oauth_device_flow.cpp) -------------------------------------

@@ -105,9 +105,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(WEBSERVERSSLENABLED, "WebServerSSLEnabled"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.WebServerSslEnabled() ? 1 : 0); },
      [](E& e, int, const PV& v) {
-       if ((v.number != 0) == e.WebServerSslEnabled()) return 0;
-       e.RedirectServer.SSLStartMode = v.number != 0 ? kServerTlsAutomatic : kServerTlsNone;
-       return 0;
+       return e.RedirectServer.SetSslEnabled(v.number != 0);
      },
      nullptr},
 };
