@@ -28,6 +28,10 @@ Routes:
                      access_denied when the scope is "deny"); the
                      code_challenge is kept, and /token then wants the
                      code_verifier whose S256 hash it is (RFC 7636)
+  /adminconsent      a 302 to redirect_uri with tenant T-1, admin_consent
+                     True and the state
+  /discovery         the services list of an Office 365 discovery for the
+                     Bearer token "good" (401 for another)
 """
 import base64
 import hashlib
@@ -81,7 +85,23 @@ class Handler(BaseHTTPRequestHandler):
         self.record("")
         url = urlsplit(self.path)
         query = parse_qs(url.query)
-        if url.path == "/authorize":
+        if url.path == "/adminconsent":
+            one = {k: v[0] for k, v in query.items()}
+            location = "%s?tenant=T-1&admin_consent=True&state=%s" % (one.get("redirect_uri", ""), one.get("state", ""))
+            self.send_response(302)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif url.path == "/discovery":
+            if self.headers.get("Authorization") != "Bearer good":
+                self.answer(401, {"error": "invalid_token"})
+            else:
+                self.answer(200, {"value": [
+                    {"capability": "Contacts", "serviceApiVersion": "v2.0",
+                     "serviceEndpointUri": "https://c.example/api", "serviceResourceId": "https://c.example/"},
+                    {"capability": "mail", "serviceApiVersion": "V2.0",
+                     "serviceEndpointUri": "https://m.example/api/v2.0", "serviceResourceId": "https://m.example/"}]})
+        elif url.path == "/authorize":
             one = {k: v[0] for k, v in query.items()}
             target = one.get("redirect_uri", "")
             pairs = [("state", one["state"])] if "state" in one else []

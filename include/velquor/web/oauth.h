@@ -71,6 +71,12 @@ extern "C" {
  * assignment without an index fails with 432), "Office365Resource" (the
  * form variable "resource"), "Office365ServiceCapability",
  * "Office365ServiceAPIVersion", "Office365ServiceEndpoint" (read only),
+ * "Office365DiscoveryURL" (the services list of the Office 365 discovery,
+ * default "https://api.office.com/discovery/v2.0/me/services"),
+ * "Office365DiscoveryResource" (its resource, default
+ * "https://api.office.com/discovery/"), "AdminConsentURL" (the
+ * administrator-consent endpoint of GrantType 4, default
+ * "https://login.microsoftonline.com/common/adminconsent"),
  * "IncludeEmptyRedirectURI" (bool, True), "AccessTokenExp" (read only),
  * "AuthMethod" (int, 0: 0 credentials in the body, 1 a Basic header),
  * "CodeChallengeMethod" and "PKCEChallengeEncoding" (int, 0: 0 no PKCE, 1

@@ -12,8 +12,6 @@ namespace velquor {
 
 namespace {
 
-constexpr char kAdminConsentUrl[] = "https://login.microsoftonline.com/common/adminconsent?";
-constexpr char kDiscoveryUrl[] = "https://api.office.com/discovery/v2.0/me/services";
 
 int AppendUrlSafeRandom(ByteString& out, int bytes) {
   ByteString random;
@@ -86,7 +84,8 @@ int OAuthClientEngine::GetAuthorizationURL(ByteString& url) {
   int rc = DropEngineParams();
   if (rc != kOk) return rc;
   if (GrantType == kGrantAdminConsent) {
-    rc = AuthorizationUrlText.Assign(kAdminConsentUrl) == kOk ? kOk : kOutOfMemory;
+    rc = AuthorizationUrlText.CopyFrom(AdminConsentURL);
+    if (rc == kOk) rc = AuthorizationUrlText.AppendChar(std::strchr(AdminConsentURL.CStr(), '?') != nullptr ? '&' : '?');
     if (rc == kOk) rc = AddEngineParam("client_id", ClientId.CStr());
     if (rc == kOk) rc = AddEngineParam("redirect_uri", ReturnURL.CStr());
     if (rc == kOk) rc = AddStateParam();
@@ -190,8 +189,19 @@ int OAuthClientEngine::RunCodeFlow() {
 }
 
 int OAuthClientEngine::RunAdminConsentFlow() {
+  // The local server is forced for this flow: it listens before the URL is
+  // built, so that the URL carries its redirect_uri.
+  int rc = kOk;
+  if (!WebServerListening()) {
+    rc = RedirectServer.StartListening(WebServerHost.CStr());
+    if (rc != kOk) return SetError(rc, RedirectServer.lastErrorText.CStr());
+  }
+  if (ReturnURL.IsEmpty()) {
+    rc = BuildReturnUrl();
+    if (rc != kOk) return rc;
+  }
   ByteString url;
-  int rc = GetAuthorizationURL(url);
+  rc = GetAuthorizationURL(url);
   if (rc != kOk) return rc;
   if (AuthorizationURL.CopyFrom(url) != kOk) return kOutOfMemory;
   const int32_t derived = AuthorizationUrlIsDerived;
@@ -265,7 +275,7 @@ int OAuthClientEngine::DiscoverOffice365Service() {
   const uint8_t keptScheme = AuthScheme;
   PerformAction(kHttpResetRequest);
   SetAuthorization(bearer.CStr());
-  int got = SetUrl(kDiscoveryUrl, 0);
+  int got = SetUrl(Office365DiscoveryURL.CStr(), 0);
   if (got == kOk) got = PerformAction(kHttpGet);
   SetAuthorization(keptAuthorization.CStr());
   AuthScheme = keptScheme;

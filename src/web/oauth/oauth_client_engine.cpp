@@ -13,6 +13,9 @@ namespace {
 constexpr char kParamIndexText[] = "Invalid param index (out of range).";
 constexpr char kDefaultTokenInfoUrl[] = "https://www.googleapis.com/oauth2/v1/tokeninfo";
 constexpr char kDefaultDeviceGrantType[] = "http://oauth.net/grant_type/device/1.0";
+constexpr char kDefaultDiscoveryUrl[] = "https://api.office.com/discovery/v2.0/me/services";
+constexpr char kDefaultDiscoveryResource[] = "https://api.office.com/discovery/";
+constexpr char kDefaultAdminConsentUrl[] = "https://login.microsoftonline.com/common/adminconsent";
 constexpr char kSuccessHeading[] = "Authorization Successful";
 constexpr char kSuccessMessage[] =
     "Access to your account was successfully authorized. You may now close this window.";
@@ -117,6 +120,9 @@ bool OAuthClientEngine::Reset() {
   Office365ServiceCapability.Clear();
   Office365ServiceAPIVersion.Clear();
   Office365ServiceEndpoint.Clear();
+  Office365DiscoveryURL.Assign(kDefaultDiscoveryUrl);
+  Office365DiscoveryResource.Assign(kDefaultDiscoveryResource);
+  AdminConsentURL.Assign(kDefaultAdminConsentUrl);
   Microsoft365AdminConsentTenant.Clear();
   Microsoft365AdminConsentError.Clear();
   Microsoft365AdminConsentErrorDesc.Clear();
@@ -405,6 +411,9 @@ int OAuthClientEngine::Config(ConfigSetting* setting, const char*& result) {
   if (setting->NameIs("Office365ServiceCapability")) return text(Office365ServiceCapability);
   if (setting->NameIs("Office365ServiceAPIVersion")) return text(Office365ServiceAPIVersion);
   if (setting->NameIs("Office365ServiceEndpoint")) return readOnly(Office365ServiceEndpoint.CStr());
+  if (setting->NameIs("Office365DiscoveryURL")) return text(Office365DiscoveryURL);
+  if (setting->NameIs("Office365DiscoveryResource")) return text(Office365DiscoveryResource);
+  if (setting->NameIs("AdminConsentURL")) return text(AdminConsentURL);
   if (setting->NameIs("IncludeEmptyRedirectURI")) return flag(IncludeEmptyRedirectURI);
   if (setting->NameIs("AccessTokenExp") && query) return ReturnConfigValue(result, AccessTokenExp);
   if (setting->NameIs("AuthMethod")) return number(AuthMethod);

@@ -316,6 +316,11 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   ByteString Office365ServiceCapability;
   ByteString Office365ServiceAPIVersion;
   ByteString Office365ServiceEndpoint;
+  // The public endpoints of the Office 365 discovery and the administrator
+  // consent, settings so that a host (or a test) can point them elsewhere.
+  ByteString Office365DiscoveryURL;
+  ByteString Office365DiscoveryResource;
+  ByteString AdminConsentURL;
   ByteString Microsoft365AdminConsentTenant;
   ByteString Microsoft365AdminConsentError;
   ByteString Microsoft365AdminConsentErrorDesc;

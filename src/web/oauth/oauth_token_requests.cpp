@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kJwtBearerGrant[] = "urn:ietf:params:oauth:grant-type:jwt-bearer";
 constexpr char kJwtAssertionType[] = "urn:ietf:params:oauth:client-assertion-type:jwt-bearer";
-constexpr char kOffice365DiscoveryResource[] = "https://api.office.com/discovery/";
 
 }  // namespace
 
@@ -37,7 +36,7 @@ int OAuthClientEngine::AppendFormVars(ByteString& out) const {
 
 int OAuthClientEngine::ApplyOffice365Resource() {
   if (!Office365ServiceCapability.IsEmpty() && !Office365ServiceAPIVersion.IsEmpty() && *GetOffice365Resource() == 0) {
-    return SetOffice365Resource(kOffice365DiscoveryResource);
+    return SetOffice365Resource(Office365DiscoveryResource.CStr());
   }
   return kOk;
 }

@@ -274,6 +274,63 @@ TEST_F(OAuthBrowserFlow, ErrorAnswerTimeoutAndNoLaunch) {
   EXPECT_EQ(e_.GetAuthorization(value), 809);
 }
 
+TEST_F(OAuthBrowserFlow, AdminConsentGivesTheTenant) {
+  e_.GrantType = kGrantAdminConsent;
+  Config(e_, "AdminConsentURL=" + Url("/adminconsent"));
+  const char* value = "x";
+  ASSERT_EQ(e_.GetAuthorization(value), 0) << e_.lastErrorText.CStr();
+  EXPECT_STREQ(value, "");
+  EXPECT_EQ(Config(e_, "Microsoft365AdminConsentTenant"), "T-1");
+  EXPECT_EQ(e_.launchedUrl.rfind(Url("/adminconsent") + "?client_id=cid&redirect_uri=http%3A%2F%2Flocalhost%3A", 0), 0u)
+      << e_.launchedUrl;
+}
+
+TEST_F(OAuthBrowserFlow, Office365DiscoveryAndValidation) {
+  // After the first token the services list is read with it, and a token
+  // for the matching service's resource is asked for with the refresh token.
+  e_.ServerTokenURL.Assign(Url("/token").c_str());
+  e_.AccessToken.Assign("good");
+  Config(e_, "Office365DiscoveryURL=" + Url("/discovery"));
+  Config(e_, "Office365ServiceCapability=Mail");
+  Config(e_, "Office365ServiceAPIVersion=v2.0");
+  e_.RefreshToken.Assign("r");
+  ASSERT_EQ(e_.DiscoverOffice365Service(), 0) << e_.lastErrorText.CStr();
+  EXPECT_EQ(Config(e_, "Office365ServiceEndpoint"), "https://m.example/api/v2.0");
+  EXPECT_EQ(Config(e_, "Office365Resource"), "https://m.example/");
+  EXPECT_NE(Last().body.find("&resource=https%3A%2F%2Fm.example%2F"), std::string::npos) << Last().body;
+  Config(e_, "Office365ServiceCapability=Calendar");
+  e_.AccessToken.Assign("good");
+  EXPECT_EQ(e_.DiscoverOffice365Service(), 812);
+  EXPECT_STREQ(e_.lastErrorText.CStr(),
+               "An Office 365 service matching the specified capability and API version could not be found.");
+  e_.AccessToken.Assign("other");
+  EXPECT_EQ(e_.DiscoverOffice365Service(), 151);
+}
+
+TEST_F(OAuthBrowserFlow, PkceChallengeCheckedByPython) {
+  e_.CodeChallengeMethod = 2;
+  e_.ReturnURL.Assign("http://localhost:1/");
+  ByteString url;
+  ASSERT_EQ(e_.GetAuthorizationURL(url), 0);
+  const std::string text = url.CStr();
+  const size_t at = text.find("code_challenge=");
+  ASSERT_NE(at, std::string::npos);
+  const std::string challenge = text.substr(at + 15, text.find('&', at) - at - 15);
+  EXPECT_EQ(e_.PKCEVerifier.Length(), 43);
+  std::string out;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(
+      "import base64,hashlib,sys\n"
+      "v=open(sys.argv[1]).read().encode()\n"
+      "print(base64.urlsafe_b64encode(hashlib.sha256(v).digest()).rstrip(b'=').decode())\n",
+      e_.PKCEVerifier.CStr(), &out));
+  EXPECT_EQ(challenge + "\n", out);
+  // Plain sends the verifier itself and no method.
+  e_.CodeChallengeMethod = 1;
+  ASSERT_EQ(e_.GetAuthorizationURL(url), 0);
+  EXPECT_NE(std::string(url.CStr()).find(std::string("code_challenge=") + e_.PKCEVerifier.CStr()), std::string::npos);
+  EXPECT_EQ(std::string(url.CStr()).find("code_challenge_method"), std::string::npos);
+}
+
 TEST(OAuthBrowserLaunch, CommandRunsWithoutAShell) {
   PeerFolder folder;
   ASSERT_TRUE(folder.ok());
