@@ -1,7 +1,8 @@
 // libFuzzer target of what an authorization server sends the OAuth engine.
 // The first byte chooses the reader: a token endpoint's answer (with the
 // payload of a JWT access token it carries, navigated by a path from the
-// input), a log line masked for each log type, or a service-account key.
+// input), a log line masked for each log type, a service-account key, or a
+// browser's request to the redirect server (its target or posted body).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   OAuthClientEngine engine;
   const char* result = "";
-  switch (control % 3) {
+  switch (control % 4) {
     case 0: {
       engine.TransferredData.Assign(text.data(), static_cast<int>(text.size()));
       engine.ReadTokenResponse();
@@ -41,9 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OAuthClientEngine::MaskLogText(line, type);
       }
       break;
-    default:
+    case 2:
       engine.SetJwtJsonKey(text.c_str());
       break;
+    default: {
+      // No connection 1 exists: the answer is built and its send refused.
+      engine.GrantType = (control >> 2) % 5;
+      engine.ExpectedState.Assign((control & 0x80) != 0 ? "s" : "");
+      const bool posted = (control & 0x40) != 0;
+      engine.HandleRedirectRequest(1, posted ? "/" : text.c_str(), posted ? text.c_str() : "");
+      break;
+    }
   }
   return 0;
 }

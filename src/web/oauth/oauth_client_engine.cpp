@@ -152,6 +152,14 @@ void OAuthClientEngine::DropPages(bool success, bool failure) {
 
 int64_t OAuthClientEngine::NowSeconds() const { return clock != nullptr ? clock() : static_cast<int64_t>(std::time(nullptr)); }
 
+int OAuthClientEngine::Wait(int millis, void* target) {
+  if (RedirectServer.IsListening()) {
+    RedirectServer.deadline = 0;
+    RedirectServer.Wait(0, &RedirectServer);
+  }
+  return HttpClientEngine::Wait(millis, target);
+}
+
 int OAuthClientEngine::Interrupt() {
   Interrupted = 1;
   return PerformAction(kHttpInterrupt);

@@ -105,6 +105,9 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   // The OAuth settings; other names go on to the HTTP level.
   int Config(ConfigSetting* setting, const char*& result) override;
   int Interrupt() override;
+  // A wait step of the engine's own requests also serves the redirect
+  // server, which keeps answering the browser while a token request runs.
+  int Wait(int millis, void* target) override;
   // Log lines, masked before they go on.
   int LogInfo(const char* prefix, const char* text, const char* type) override;
   int LogVerbose(const char* prefix, const char* text, const char* type) override;

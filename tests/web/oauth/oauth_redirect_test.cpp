@@ -331,6 +331,53 @@ TEST_F(OAuthBrowserFlow, PkceChallengeCheckedByPython) {
   EXPECT_EQ(std::string(url.CStr()).find("code_challenge_method"), std::string::npos);
 }
 
+// The events of the browser step through the exported interface: the host's
+// LaunchBrowser handler gives the command (the browser stand-in), its
+// ReturnURL handler replaces the page the browser gets.
+struct EventHost {
+  std::string command, url, page, seenPath;
+  static int Sink(void* context, int id, int, void** argv, int*) {
+    auto* h = static_cast<EventHost*>(context);
+    if (id == VELQUOR_OAUTH_EVENT_LAUNCHBROWSER) {
+      h->url = static_cast<const char*>(Velquor_EvtStr(argv[0], 0, nullptr));
+      Velquor_EvtStr(argv[1], 2, h->command.c_str());
+    } else if (id == VELQUOR_OAUTH_EVENT_RETURNURL) {
+      h->seenPath = static_cast<const char*>(argv[0]);
+      Velquor_EvtStr(argv[3], 2, h->page.c_str());
+    }
+    return 0;
+  }
+};
+
+TEST_F(OAuthBrowserFlow, EventsThroughTheExportedInterface) {
+  EventHost host;
+  host.command = VELQUOR_OAUTH_BROWSER;
+  host.page = "<p>mine</p>";
+  void* o = Velquor_OAuth_Create(&EventHost::Sink, &host, 0);
+  ASSERT_NE(o, nullptr);
+  auto set = [&](int id, const std::string& v) { Velquor_OAuth_Set(o, id, 0, const_cast<char*>(v.c_str()), 0); };
+  set(VELQUOR_OAUTH_PROP_CLIENTID, "cid");
+  set(VELQUOR_OAUTH_PROP_SERVERAUTHURL, Url("/authorize"));
+  set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url("/token"));
+  void* args[2] = {const_cast<char*>("BrowserResponseTimeout=20"), nullptr};
+  int lens[2] = {0, 0};
+  Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
+  ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 0)
+      << Velquor_OAuth_GetLastError(o);
+  EXPECT_EQ(std::string(static_cast<const char*>(args[0])).rfind("Bearer ", 0), 0u);
+  EXPECT_EQ(host.url.rfind(Url("/authorize") + "?client_id=cid&response_type=code&redirect_uri=", 0), 0u) << host.url;
+  EXPECT_EQ(host.seenPath, "/");
+  const intptr_t port =
+      reinterpret_cast<intptr_t>(Velquor_OAuth_Get(o, VELQUOR_OAUTH_PROP_WEBSERVERPORT, 0, nullptr, nullptr));
+  EXPECT_GT(port, 0);
+  // The port cannot change while the server listens.
+  EXPECT_EQ(Velquor_OAuth_Set(o, VELQUOR_OAUTH_PROP_WEBSERVERPORT, 0, reinterpret_cast<void*>(1), 0), 106);
+  EXPECT_STREQ(Velquor_OAuth_GetLastError(o), "Cannot change LocalPort when Sentrond is Listening.");
+  EXPECT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_STOPWEBSERVER, 0, args, lens, nullptr), 0);
+  EXPECT_EQ(Velquor_OAuth_Set(o, VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSTORETYPE, 0, reinterpret_cast<void*>(23), 0), 278);
+  Velquor_OAuth_Destroy(o);
+}
+
 TEST(OAuthBrowserLaunch, CommandRunsWithoutAShell) {
   PeerFolder folder;
   ASSERT_TRUE(folder.ok());
