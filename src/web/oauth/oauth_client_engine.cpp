@@ -102,19 +102,9 @@ bool OAuthClientEngine::Reset() {
   DeviceGrantType.Assign(kDefaultDeviceGrantType);
   TokenInfoFieldName.Clear();
   TokenInfoFieldValue.Clear();
-  JWTCertStoreType = 0;
-  JWTCertStore.Clear();
-  JWTCertStorePassword.Clear();
-  JWTCertSubject.Clear();
-  JWTIssuer.Clear();
-  JWTAudience.Clear();
-  JWTSubject.Clear();
-  JwtSignatureAlgorithm.Assign("RS256");
+  ClearJwtSettings();
   JWTJSONKey.Clear();
-  JWTPayload.Clear();
-  JWTValidityTime = 3600;
   JWTServiceProvider = 0;
-  JwtAssertion.Clear();
   FormVarNames.Clear();
   FormVarValues.Clear();
   Office365ServiceCapability.Clear();
@@ -143,6 +133,20 @@ bool OAuthClientEngine::Reset() {
   ResponseCompanyImage.Clear();
   DropPages(true, true);
   return true;
+}
+
+void OAuthClientEngine::ClearJwtSettings() {
+  JWTCertStoreType = 0;
+  JWTCertStore.Clear();
+  JWTCertStorePassword.Clear();
+  JWTCertSubject.Clear();
+  JWTIssuer.Clear();
+  JWTAudience.Clear();
+  JWTSubject.Clear();
+  JWTPayload.Clear();
+  JwtSignatureAlgorithm.Assign("RS256");
+  JWTValidityTime = 3600;
+  JwtAssertion.Clear();
 }
 
 void OAuthClientEngine::DropPages(bool success, bool failure) {

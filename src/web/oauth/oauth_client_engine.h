@@ -341,6 +341,9 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
 
  protected:
   static int Store(ByteString& field, const char* v) { return field.Assign(v != nullptr ? v : "") == 0 ? 0 : 200; }
+  // The JWT store, claims and algorithm settings and the last assertion and
+  // payload back to their defaults (the key file and provider stay).
+  void ClearJwtSettings();
   // Rebuilds the result pages on their next use.
   void DropPages(bool success, bool failure);
   // A masked log line passed on at level.

@@ -301,17 +301,7 @@ int OAuthClientEngine::ResetComponent() {
   browserDeadline = 0;
   TokenInfoFieldName.Clear();
   TokenInfoFieldValue.Clear();
-  JwtAssertion.Clear();
-  JWTCertStoreType = 0;
-  JWTCertStore.Clear();
-  JWTCertStorePassword.Clear();
-  JWTCertSubject.Clear();
-  JWTIssuer.Clear();
-  JWTAudience.Clear();
-  JWTSubject.Clear();
-  JWTPayload.Clear();
-  JwtSignatureAlgorithm.Assign("RS256");
-  JWTValidityTime = 3600;
+  ClearJwtSettings();
   FormVarNames.Clear();
   FormVarValues.Clear();
   Office365ServiceCapability.Clear();

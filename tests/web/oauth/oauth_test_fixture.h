@@ -11,6 +11,7 @@
 
 #include "foundation/strings/inline_string.h"
 #include "net/client/scripted_peer.h"
+#include "web/logged_requests.h"
 #include "web/oauth/oauth_client_engine.h"
 
 namespace velquor {
@@ -88,19 +89,7 @@ class OAuthJwt : public ::testing::Test {
   BrowserPlayingEngine e_;
 };
 
-struct Request {
-  std::string method, target, body;
-  std::vector<std::string> headers;
-  std::string Header(const std::string& name) const {
-    for (const std::string& h : headers) {
-      if (h.size() > name.size() + 1 && strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 &&
-          h[name.size()] == ':') {
-        return h.substr(name.size() + 2);
-      }
-    }
-    return "";
-  }
-};
+using Request = web_test::LoggedRequest;
 
 class OAuthTokenEndpoint : public OAuthJwt {
  protected:
@@ -120,28 +109,7 @@ class OAuthTokenEndpoint : public OAuthJwt {
     e_.JWTCertStoreType = 0;
   }
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::vector<Request> Requests() {
-    std::vector<Request> list;
-    const std::string text = folder_.Read("requests.log");
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (line.rfind("REQ ", 0) == 0) {
-        list.emplace_back();
-        const size_t space = line.find(' ', 4);
-        list.back().method = line.substr(4, space - 4);
-        list.back().target = line.substr(space + 1);
-      } else if (!list.empty() && line.rfind("H ", 0) == 0) {
-        list.back().headers.push_back(line.substr(2));
-      } else if (!list.empty() && line.rfind("B ", 0) == 0) {
-        list.back().body = line.substr(2);
-      }
-    }
-    return list;
-  }
+  std::vector<Request> Requests() { return web_test::ReadRequestLog(folder_.Read("requests.log")); }
   Request Last() {
     const std::vector<Request> list = Requests();
     return list.empty() ? Request{} : list.back();

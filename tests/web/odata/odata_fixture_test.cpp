@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "web/logged_requests.h"
 #include "web/odata/odata_client_engine.h"
 
 namespace velquor {
@@ -29,26 +30,7 @@ class Sink : public ODataEventInterface {
   std::vector<std::string> versionLogs, entries, entities;
 };
 
-// One request as the service logged it.
-struct Request {
-  std::string method, target, body;
-  std::vector<std::string> headers;  // "Name: value"
-  std::string Header(const std::string& name) const {
-    for (const std::string& h : headers) {
-      if (h.size() > name.size() + 1 && strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 &&
-          h[name.size()] == ':') {
-        return h.substr(name.size() + 2);
-      }
-    }
-    return "";
-  }
-  bool Has(const std::string& name) const {
-    for (const std::string& h : headers) {
-      if (strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 && h[name.size()] == ':') return true;
-    }
-    return false;
-  }
-};
+using Request = web_test::LoggedRequest;
 
 class ODataFixture : public ::testing::Test {
  protected:
@@ -69,29 +51,7 @@ class ODataFixture : public ::testing::Test {
 
   std::string Root(const char* version) { return "http://127.0.0.1:" + std::to_string(port_) + "/" + version; }
 
-  std::vector<Request> Requests() {
-    std::vector<Request> list;
-    const std::string text = folder_.Read("requests.log");
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (line.rfind("REQ ", 0) == 0) {
-        Request r;
-        const size_t blank = line.find(' ', 4);
-        r.method = line.substr(4, blank - 4);
-        r.target = line.substr(blank + 1);
-        list.push_back(r);
-      } else if (!list.empty() && line.rfind("H ", 0) == 0) {
-        list.back().headers.push_back(line.substr(2));
-      } else if (!list.empty() && line.rfind("B ", 0) == 0) {
-        list.back().body = line.substr(2);
-      }
-    }
-    return list;
-  }
+  std::vector<Request> Requests() { return web_test::ReadRequestLog(folder_.Read("requests.log")); }
   Request Last() {
     std::vector<Request> list = Requests();
     return list.empty() ? Request() : list.back();
