@@ -30,6 +30,34 @@ extern "C" {
  * AccessTokenExp. An access token that is a JWT has its payload decoded
  * into "JWTPayload" (navigated with "JWTXPath" and the JWTX settings).
  *
+ * The browser grants (ClientProfile 0 and 3, GrantType 0, 1 and 4) run a
+ * redirect server on this machine: it listens on 127.0.0.1 at WebServerPort
+ * (0: a port the system picks) and ReturnURL names it as
+ * "http://localhost:<port>" (WebServerHost). Only loopback clients are
+ * accepted; a request line or header over 16 KiB or a posted body over
+ * 64 KiB closes the connection. The authorization URL carries a random
+ * "state" (or the host's own "state" parameter): an answer without it or
+ * with another one gets a 400 page, changes nothing and the wait goes on.
+ * Each authorization URL is built from the current settings (its scope and
+ * PKCE challenge replace those of an earlier one). LaunchBrowser gives the
+ * URL and the command that opens it ("xdg-open" on Linux, "open" on macOS;
+ * none for ClientProfile 3), which is run without a shell with the URL as
+ * one argument; its nonzero wait status is the result. BrowserResponseTimeout
+ * ends the wait with 301 "Timeout." and stops the server; an error answer
+ * gives 812 "Error obtaining authorization code: " with the error and its
+ * description.
+ *
+ * The device grant (ClientProfile 2): the first GetAuthorization posts the
+ * device request to ServerAuthURL and fails with 809 "DeviceUserCode must be
+ * set before calling this method." with "AuthorizationURL" and
+ * "DeviceUserCode" to show the user; the next one polls ServerTokenURL every
+ * PollingInterval seconds while the server answers authorization_pending
+ * (slow_down adds 5 seconds and polling goes on) and ends with 811 "Error: "
+ * and the error otherwise or when the device code expires.
+ *
+ * "ValidateToken" sends the token percent-encoded, after "&" when
+ * TokenInfoURL has a query already.
+ *
  * Log lines of the request headers and bodies and of the response body have
  * their secrets replaced by "******": the Authorization header, and the
  * fields client_secret, access_token, id_token, refresh_token, password,
