@@ -89,7 +89,7 @@ class OAuthJwt : public ::testing::Test {
   BrowserPlayingEngine e_;
 };
 
-using Request = web_test::LoggedRequest;
+using Request = peer_test::LoggedRequest;
 
 class OAuthTokenEndpoint : public OAuthJwt {
  protected:
@@ -109,7 +109,7 @@ class OAuthTokenEndpoint : public OAuthJwt {
     e_.JWTCertStoreType = 0;
   }
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::vector<Request> Requests() { return web_test::ReadRequestLog(folder_.Read("requests.log")); }
+  std::vector<Request> Requests() { return peer_test::ParseRequestLog(folder_.Read("requests.log")); }
   Request Last() {
     const std::vector<Request> list = Requests();
     return list.empty() ? Request{} : list.back();

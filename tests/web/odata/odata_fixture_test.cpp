@@ -17,8 +17,6 @@
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 
 class Sink : public ODataEventInterface {
  public:
@@ -30,36 +28,24 @@ class Sink : public ODataEventInterface {
   std::vector<std::string> versionLogs, entries, entities;
 };
 
-using Request = web_test::LoggedRequest;
+using Request = peer_test::LoggedRequest;
 
 class ODataFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
-    if (!folder_.ok()) GTEST_SKIP() << "no scratch folder";
-    if (!peer_.Start({"/usr/bin/python3", VELQUOR_ODATA_PEER, folder_.File("requests.log"), "100"},
-                     folder_.File("peer.out"))) {
-      GTEST_SKIP() << "python3 cannot start";
-    }
-    port_ = peer_.WaitForNumberAfter("PORT ");
-    if (port_ <= 0) GTEST_SKIP() << "the fixture service did not start: " << peer_.Why();
+    const std::string why = service_.Start(VELQUOR_ODATA_PEER);
+    if (!why.empty()) GTEST_SKIP() << why;
     engine_.Reset();
     engine_.Timeout = 20000;
     engine_.FollowRedirects = 1;
     engine_.SetEventInterface(&sink_);
   }
 
-  std::string Root(const char* version) { return "http://127.0.0.1:" + std::to_string(port_) + "/" + version; }
+  std::string Root(const char* version) { return service_.Url(std::string("/") + version); }
+  std::vector<Request> Requests() { return service_.Requests(); }
+  Request Last() { return service_.Last(); }
 
-  std::vector<Request> Requests() { return web_test::ReadRequestLog(folder_.Read("requests.log")); }
-  Request Last() {
-    std::vector<Request> list = Requests();
-    return list.empty() ? Request() : list.back();
-  }
-
-  PeerFolder folder_;
-  PeerProcess peer_;
-  int port_ = 0;
+  peer_test::LoggingService service_;
   ODataClientEngine engine_;
   Sink sink_;
 };
@@ -352,14 +338,14 @@ TEST_F(ODataFixture, ErrorStatusesAndBodies) {
       {"/err/xml", 902, "Code: 42, Message: Bad"},
   };
   for (const Case& c : cases) {
-    engine_.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(port_) + c.url).c_str());
+    engine_.ServiceRootURI.Assign(service_.Url(c.url).c_str());
     EXPECT_EQ(engine_.QueryService(), c.code) << c.url;
     EXPECT_STREQ(engine_.lastErrorText.Data(), c.text) << c.url;
   }
 }
 
 TEST_F(ODataFixture, RedirectsFollowTheHostsSetting) {
-  engine_.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(port_) + "/redirect").c_str());
+  engine_.ServiceRootURI.Assign(service_.Url("/redirect").c_str());
   engine_.FollowRedirects = 0;
   EXPECT_NE(engine_.QueryService(), 0);
   EXPECT_EQ(engine_.FollowRedirects, 0);
