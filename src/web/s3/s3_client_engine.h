@@ -10,6 +10,7 @@
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/strings/packed_string_list.h"
 #include "web/cloud/cloud_xml_response_client.h"
+#include "web/s3/aws_credentials_signer.h"
 #include "web/s3/s3_list_records.h"
 
 namespace velquor {
@@ -127,6 +128,44 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // The error event raised for a bucket name that is stored anyway.
   virtual int FireS3Error(int32_t, const char*) { return 0; }
 
+  // ---- Request assembly and dispatch (s3_requests.cpp) ------------------------------
+  // Flags of SendRequest.
+  static constexpr int32_t kParseResponse = 1;
+  // One request: the query parameters, the URL, the payload and standard
+  // headers, the signature, then the transfer level; EndRequest always
+  // runs. 0 or the first error (600 with the error document's text).
+  int SendRequest(const char* resource, int32_t verb, const char* body, int32_t bodyLength, int32_t flags);
+  int AddQueryParams(bool skipExisting);
+  // resource without blanks at its ends and its own query moved into the
+  // parameter list (percent escapes decoded, so that every value is
+  // encoded exactly once), then the encoded parameters.
+  int BuildRequestUrl(const char* resource, ByteString& out);
+  int AddPayloadHeaders(const char* body, int32_t bodyLength);
+  int AddRequestHeaders();
+  int AuthorizeRequest(int32_t verb, const char* url);
+  int FlushRequestHeaders();
+  int PrepareSigner();
+  int EndRequest();
+  // Appends "x-amz-acl" for AccessPolicy 0-5 (not for directory buckets).
+  int AddCannedAclHeader();
+  // The query parameter's encoding of the URL and the signature.
+  static int AppendQueryEncoded(const char* text, ByteString& out);
+  bool IsValuelessSubresource(const char* name) const;
+
+  // ---- Bucket operations (s3_bucket_operations.cpp) ----------------------------------
+  int CreateBucket();
+  int DeleteBucket();
+  int BucketExists(int32_t& exists);
+  int GetBucketLocation(ByteString& location);
+  // 1 enabled, 0 not (also for an empty Bucket); a failed request or URL
+  // gives its error code (never 0 or 1), so that it is not read as
+  // "disabled".
+  int CheckVersioningEnabled();
+  int SetVersioning(bool enable);
+  int UpdateBucketACL();
+  int GetTransferAcceleration(int32_t& enabled);
+  int SetTransferAcceleration(bool enable);
+
   // ---- Credentials and identity ---------------------------------------------------
   WipingStringBuffer AccessKey;
   WipingStringBuffer SecretKey;
@@ -209,7 +248,7 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int32_t StorePrefixList = 0;
   int32_t UseLegacyListObjectsAPI = 0;
   int32_t UseServerSideEncryption = 0;
-  int32_t ForceDeleteNonEmptyBuckets = 1;
+  int32_t ForceDeleteNonEmptyBuckets = 0;
   int64_t SimpleUploadLimit = 104857600;
   LazyPointerArray<S3MetadataRecord> Metadata;
   // The caller's object data: copied into ObjectData, or referenced when
@@ -241,6 +280,10 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int32_t UseControlEndpoint = 0;
 
   PackedStringList ValuelessSubresources;
+  // The caller's extra query parameters (QueryParamName/QueryParamValue),
+  // added to every request.
+  StringPairList UserQueryParams;
+  AwsCredentialsSigner signer;
 
  private:
   static int Stored(int code) { return code == 0 ? 0 : 200; }
