@@ -5,17 +5,29 @@ Buckets and objects live in memory. It answers the S3 XML forms: the bucket
 list (GET /), an object list (GET /<bucket>, CommonPrefixes with
 delimiter=), object PUT, GET (Range: bytes=first-[last] gives 206 with
 Content-Range), HEAD and DELETE, and an XML error body for what is missing.
-Signatures are not checked. Every request line and its Range header go to
-the log file given as the first argument; prints "PORT <n>" when it listens.
+Every request line and its Range header go to the log file given as the
+first argument; prints "PORT <n>" when it listens.
+
+With a second argument "ACCESSKEY:SECRET" every request must carry a
+signature that botocore's own signer code computes the same way (Signature
+Version 4 in the Authorization header or the query, or Version 2), and a
+payload whose SHA-256 is the signed one; anything else is answered 403 with
+S3's error document. The bucket sub-resources location, versioning,
+accelerate and acl are kept per bucket; "forbidden" answers HEAD with 403.
 """
+import base64
 import hashlib
+import hmac
 import http.server
 import re
 import sys
 import urllib.parse
 
 LOG = open(sys.argv[1], "a", buffering=1) if len(sys.argv) > 1 else None
+KEYS = dict([sys.argv[2].split(":", 1)]) if len(sys.argv) > 2 else None
 BUCKETS = {"alpha": {}, "beta": {}}
+# Per bucket: region, versioning and acceleration status, canned ACL or ACL body.
+SETTINGS = {}
 CREATED = "2026-12-01T10:00:00.000Z"
 NS = "http://s3.amazonaws.com/doc/2006-03-01/"
 
@@ -36,6 +48,81 @@ class Handler(http.server.BaseHTTPRequestHandler):
         bucket = urllib.parse.unquote(parts[0]) if parts[0] else ""
         key = urllib.parse.unquote(parts[1]) if len(parts) > 1 else ""
         return bucket, key, urllib.parse.parse_qs(url.query, keep_blank_values=True)
+
+    def check_signature(self, data):
+        """None when the request is signed right, else the reason."""
+        from botocore.auth import HmacV1Auth, S3SigV4Auth, S3SigV4QueryAuth
+        from botocore.awsrequest import AWSRequest, HTTPHeaders
+        from botocore.credentials import Credentials
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        auth = self.headers.get("Authorization", "")
+        if auth.startswith("AWS "):
+            access, _, given = auth[4:].partition(":")
+            if access not in KEYS:
+                return "unknown access key " + access
+
+            class Signer(HmacV1Auth):
+                # x-amz-date carries the time: the Date line stays empty.
+                def _get_date(self):
+                    return ""
+            headers = HTTPHeaders()
+            for name, value in self.headers.items():
+                if name.lower() != "date":
+                    headers[name] = value
+            signer = Signer(Credentials(access, KEYS[access]))
+            expected = signer.get_signature(self.command, url, headers, auth_path=url.path)
+            return None if hmac.compare_digest(expected, given) else "V2 signature mismatch"
+        if "X-Amz-Signature" in query:
+            given = query["X-Amz-Signature"][0]
+            credential = query.get("X-Amz-Credential", [""])[0]
+            signed = query.get("X-Amz-SignedHeaders", [""])[0].split(";")
+            timestamp = query.get("X-Amz-Date", [""])[0]
+            expires = int(query.get("X-Amz-Expires", ["0"])[0])
+            if not 1 <= expires <= 604800:
+                return "X-Amz-Expires out of range"
+            pieces = [p for p in url.query.split("&") if not p.startswith("X-Amz-Signature=")]
+            target = "http://%s%s?%s" % (self.headers.get("Host", ""), url.path, "&".join(pieces))
+            payload = "UNSIGNED-PAYLOAD"
+        else:
+            m = re.fullmatch(r"AWS4-HMAC-SHA256 Credential=([^,]+), ?SignedHeaders=([^,]+), ?Signature=([0-9a-f]{64})",
+                             auth)
+            if not m:
+                return "no signature"
+            credential, signed, given = m.group(1), m.group(2).split(";"), m.group(3)
+            timestamp = self.headers.get("x-amz-date", "")
+            target = "http://%s%s" % (self.headers.get("Host", ""), self.path)
+            payload = self.headers.get("x-amz-content-sha256", "")
+            if payload != "UNSIGNED-PAYLOAD" and payload != hashlib.sha256(data).hexdigest():
+                return "payload hash mismatch"
+        parts = credential.split("/")
+        if len(parts) != 5 or parts[0] not in KEYS or parts[4] != "aws4_request" or parts[1] != timestamp[:8]:
+            return "bad credential " + credential
+        if "host" not in signed:
+            return "host not signed"
+        headers = HTTPHeaders()
+        for name in signed:
+            for value in self.headers.get_all(name, []):
+                headers[name] = value
+        request = AWSRequest(method=self.command, url=target, headers=headers)
+        request.context["timestamp"] = timestamp
+        credentials = Credentials(parts[0], KEYS[parts[0]])
+        if "X-Amz-Signature" in query:
+            signer = S3SigV4QueryAuth(credentials, parts[3], parts[2], expires)
+        else:
+            if "x-amz-content-sha256" not in signed:
+                return "payload hash not signed"
+            signer = S3SigV4Auth(credentials, parts[3], parts[2])
+        canonical = signer.canonical_request(request)
+        expected = signer.signature(signer.string_to_sign(request, canonical), request)
+        if not hmac.compare_digest(expected, given):
+            return "signature mismatch; canonical request:\n" + canonical
+        return None
+
+    def refuse(self, why):
+        if LOG:
+            LOG.write("REFUSED %s %s: %s\n" % (self.command, self.path, why.splitlines()[0]))
+        self.error(403, "SignatureDoesNotMatch", why, self.command == "HEAD")
 
     def note(self):
         if LOG:
@@ -93,15 +180,61 @@ class Handler(http.server.BaseHTTPRequestHandler):
                  "<MaxKeys>1000</MaxKeys><IsTruncated>false</IsTruncated>%s%s</ListBucketResult>"
                  % (NS, bucket, xml_escape(prefix), len(contents), "".join(contents), common))
 
-    def do_GET(self, head=False):
+    def start(self):
+        """Logs the request and reads its body; None when it is refused."""
         self.note()
+        data = self.body()
+        if KEYS is not None:
+            why = self.check_signature(data)
+            if why:
+                self.refuse(why)
+                return None
+        return data
+
+    def status_xml(self, element, status):
+        inner = "<Status>%s</Status>" % status if status else ""
+        self.xml("<%s xmlns=\"%s\">%s</%s>" % (element, NS, inner, element))
+
+    def bucket_get(self, bucket, query, head):
+        settings = SETTINGS.setdefault(bucket, {})
+        if "location" in query:
+            region = settings.get("region", "")
+            return self.xml("<LocationConstraint xmlns=\"%s\">%s</LocationConstraint>" % (NS, region))
+        if "versioning" in query:
+            return self.status_xml("VersioningConfiguration", settings.get("versioning"))
+        if "accelerate" in query:
+            return self.status_xml("AccelerateConfiguration", settings.get("accelerate"))
+        if "acl" in query:
+            if settings.get("acl_body"):
+                return self.xml(settings["acl_body"])
+            return self.xml("<AccessControlPolicy xmlns=\"%s\"><Owner><ID>owner-1</ID></Owner><AccessControlList>"
+                            "<Grant><Grantee><URI>canned:%s</URI></Grantee><Permission>FULL_CONTROL</Permission>"
+                            "</Grant></AccessControlList></AccessControlPolicy>"
+                            % (NS, settings.get("acl", "private")))
+        if head:
+            return self.answer(200, b"", {"x-amz-bucket-region": settings.get("region") or "us-east-1"}, head)
+        return self.list_objects(bucket, query)
+
+    def list_extended(self):
+        entries = "".join("<Bucket><Name>%s</Name><CreationDate>%s</CreationDate>"
+                          "<LocationConstraint>%s</LocationConstraint></Bucket>"
+                          % (name, CREATED, SETTINGS.get(name, {}).get("region") or "us-standard")
+                          for name in sorted(BUCKETS))
+        self.xml("<ListAllMyBucketsResult xmlns=\"%s\"><Owner><ID>owner-1</ID></Owner><Buckets>%s</Buckets>"
+                 "</ListAllMyBucketsResult>" % (NS, entries))
+
+    def do_GET(self, head=False):
+        if self.start() is None:
+            return
         bucket, key, query = self.split()
         if not bucket:
-            return self.list_buckets()
+            return self.list_extended() if "extended" in query else self.list_buckets()
+        if bucket == "forbidden":
+            return self.error(403, "AccessDenied", "Access Denied", head)
         if bucket not in BUCKETS:
             return self.error(404, "NoSuchBucket", "The specified bucket does not exist", head)
         if not key:
-            return self.list_objects(bucket, query)
+            return self.bucket_get(bucket, query, head)
         data = BUCKETS[bucket].get(key)
         if data is None:
             return self.error(404, "NoSuchKey", "The specified key does not exist.", head)
@@ -120,25 +253,62 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.do_GET(head=True)
 
-    def do_PUT(self):
-        self.note()
-        bucket, key, _ = self.split()
-        data = self.body()
-        if not key:
-            BUCKETS.setdefault(bucket, {})
+    def bucket_put(self, bucket, query, data):
+        text = data.decode("utf-8", "replace")
+        if not query and bucket in BUCKETS:
+            return self.error(409, "BucketAlreadyOwnedByYou", "Your previous request to create the named bucket "
+                              "succeeded and you already own it.")
+        if bucket not in BUCKETS and query:
+            return self.error(404, "NoSuchBucket", "The specified bucket does not exist")
+        settings = SETTINGS.setdefault(bucket, {})
+        for name, element in (("versioning", "VersioningConfiguration"), ("accelerate", "AccelerateConfiguration")):
+            if name in query:
+                m = re.fullmatch(r'<%s xmlns="%s"><Status>(Enabled|Suspended)</Status></%s>'
+                                 % (element, re.escape(NS), element), text)
+                if not m:
+                    return self.error(400, "MalformedXML", "The XML you provided was not well-formed or did not "
+                                      "validate against our published schema")
+                settings[name] = m.group(1)
+                return self.answer(200)
+        if "acl" in query:
+            settings["acl_body"] = text
+            settings["acl"] = self.headers.get("x-amz-acl", "")
             return self.answer(200)
+        m = re.search(r"<LocationConstraint>([^<]*)</LocationConstraint>", text)
+        BUCKETS[bucket] = {}
+        settings.clear()
+        settings["region"] = m.group(1) if m else ""
+        settings["acl"] = self.headers.get("x-amz-acl", "")
+        settings["create_body"] = text
+        self.answer(200, b"", {"Location": "/" + bucket})
+
+    def do_PUT(self):
+        data = self.start()
+        if data is None:
+            return
+        bucket, key, query = self.split()
+        if not key:
+            return self.bucket_put(bucket, query, data)
         if bucket not in BUCKETS:
             return self.error(404, "NoSuchBucket", "The specified bucket does not exist")
-        if "partNumber" in self.path:
-            part = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)["partNumber"][0]
-            BUCKETS[bucket][key + ".part" + part] = data
+        if "partNumber" in query:
+            BUCKETS[bucket][key + ".part" + query["partNumber"][0]] = data
         else:
             BUCKETS[bucket][key] = data
         self.answer(200, b"", {"ETag": "\"%s\"" % hashlib.md5(data).hexdigest()})
 
     def do_DELETE(self):
-        self.note()
-        bucket, key, _ = self.split()
+        if self.start() is None:
+            return
+        bucket, key, query = self.split()
+        if not key:
+            if bucket not in BUCKETS:
+                return self.error(404, "NoSuchBucket", "The specified bucket does not exist")
+            if BUCKETS[bucket] and query.get("force_delete", [""])[0] != "true":
+                return self.error(409, "BucketNotEmpty", "The bucket you tried to delete is not empty")
+            del BUCKETS[bucket]
+            SETTINGS.pop(bucket, None)
+            return self.answer(204)
         BUCKETS.get(bucket, {}).pop(key, None)
         self.answer(204)
 

@@ -70,6 +70,16 @@ int AppendHeaderValue(const ByteString& value, ByteString& out) {
   return Oom(rc);
 }
 
+// The value without blanks at its ends, inner blanks as they are.
+int AppendStripped(const ByteString& value, ByteString& out) {
+  const char* p = value.Data();
+  const char* end = p + value.Length();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (p < end && blank(*p)) ++p;
+  while (end > p && blank(end[-1])) --end;
+  return Oom(out.AppendBytes(p, static_cast<int>(end - p)));
+}
+
 }  // namespace
 
 int AwsCredentialsSigner::Fail(int code, const char* text) {
@@ -257,6 +267,32 @@ int AwsCredentialsSigner::SignCanonicalRequest(const char* isoTime, const char* 
   return Oom(out.CopyFrom(Scratch));
 }
 
+int AwsCredentialsSigner::MakeCanonicalRequest(const char* verb, const char* path, PairList& query, PairList* headers,
+                                               const char* host, const char* payloadHash, ByteString& signedHeaders) {
+  ByteString block;
+  signedHeaders.Clear();
+  int rc = 0;
+  if (headers != nullptr) {
+    rc = AppendCanonicalHeaders(*headers, signedHeaders, block);
+  } else {
+    rc = block.Format("host:%s\n", host) | signedHeaders.Assign("host");
+  }
+  if (rc != 0 || SortPairs(query, 0) != 0) return kOutOfMemory;
+  CanonicalRequest.Clear();
+  rc = CanonicalRequest.AppendText(verb);
+  rc |= CanonicalRequest.AppendText("\n/");
+  rc |= CanonicalRequest.AppendText(path);
+  rc |= CanonicalRequest.AppendChar('\n');
+  if (rc == 0) rc = AppendCanonicalQuery(query, CanonicalRequest);
+  rc |= CanonicalRequest.AppendChar('\n');
+  rc |= CanonicalRequest.AppendString(block);
+  rc |= CanonicalRequest.AppendChar('\n');
+  rc |= CanonicalRequest.AppendString(signedHeaders);
+  rc |= CanonicalRequest.AppendChar('\n');
+  rc |= CanonicalRequest.AppendText(payloadHash);
+  return Oom(rc);
+}
+
 // ---- Signature Version 4 ----------------------------------------------------------------
 
 int AwsCredentialsSigner::SignV4(int presign, const char* verb, const char* region, const char* url, PairList& query,
@@ -278,7 +314,7 @@ int AwsCredentialsSigner::SignV4(int presign, const char* verb, const char* regi
   rc |= credential.AppendFormat("/%s/%s/aws4_request", region, Service.CStr());
   if (rc != 0) return kOutOfMemory;
 
-  ByteString block, signedHeaders;
+  ByteString signedHeaders;
   if (presign != 0) {
     Scratch.Clear();
     rc = Scratch.AppendInt(Expires);
@@ -290,38 +326,23 @@ int AwsCredentialsSigner::SignV4(int presign, const char* verb, const char* regi
     // cannot carry headers.
     if (SessionToken.Length() > 0) rc |= AppendPair(query, "X-Amz-Security-Token", SessionToken.CStr());
     rc |= AppendPair(query, "X-Amz-SignedHeaders", "host");
-    rc |= block.Format("host:%s\n\n", host.CStr());
-    rc |= signedHeaders.Assign("host");
   } else {
     rc = AppendPair(headers, "Date", httpDate.CStr());
     rc |= AppendPair(headers, "x-amz-date", iso.CStr());
     rc |= AppendPair(headers, "host", host.CStr());
-    if (rc == 0) rc = AppendCanonicalHeaders(headers, signedHeaders, block);
-    if (rc == 0) {
-      rc |= block.AppendChar('\n');
-      for (int i = 0; i < headers.Count(); ++i) {
-        if (headers.Peek(i)->name.EqualsIgnoreCase("host")) {
-          headers.RemoveAt(i);
-          break;
-        }
+  }
+  if (rc != 0) return kOutOfMemory;
+  rc = MakeCanonicalRequest(verb, path.CStr(), query, presign != 0 ? nullptr : &headers, host.CStr(), payloadHash,
+                            signedHeaders);
+  if (rc != 0) return rc;
+  if (presign == 0) {
+    for (int i = 0; i < headers.Count(); ++i) {
+      if (headers.Peek(i)->name.EqualsIgnoreCase("host")) {
+        headers.RemoveAt(i);
+        break;
       }
     }
   }
-  if (rc != 0) return kOutOfMemory;
-  if (SortPairs(query, 0) != 0) return kOutOfMemory;
-
-  CanonicalRequest.Clear();
-  rc = CanonicalRequest.AppendText(verb);
-  rc |= CanonicalRequest.AppendText("\n/");
-  rc |= CanonicalRequest.AppendString(path);
-  rc |= CanonicalRequest.AppendChar('\n');
-  if (rc == 0) rc = AppendCanonicalQuery(query, CanonicalRequest);
-  rc |= CanonicalRequest.AppendChar('\n');
-  rc |= CanonicalRequest.AppendString(block);
-  rc |= CanonicalRequest.AppendString(signedHeaders);
-  rc |= CanonicalRequest.AppendChar('\n');
-  rc |= CanonicalRequest.AppendText(payloadHash);
-  if (rc != 0) return kOutOfMemory;
 
   ByteString signature;
   if (const int s = SignCanonicalRequest(iso.CStr(), region, signature); s != 0) return s;
@@ -353,17 +374,25 @@ int AwsCredentialsSigner::IsSubResource(const char* name) {
 
 int AwsCredentialsSigner::AppendAmzHeaders(PairList& headers, ByteString& amzHeaders, ByteString& contentMd5) const {
   int rc = 0;
-  ByteString lower;
+  ByteString lower, previous;
   for (int i = 0; i < headers.Count(); ++i) {
     const StringPair* pair = headers.Peek(i);
     if (pair == nullptr) continue;
     rc |= lower.CopyFrom(pair->name);
     rc |= lower.ToLowerAscii();
     if (lower.StartsWith("x-amz-")) {
-      rc |= amzHeaders.AppendString(lower);
-      rc |= amzHeaders.AppendChar(':');
-      rc |= amzHeaders.AppendString(pair->value);
+      // One line per name (the list is sorted): the values of a repeated
+      // name joined with ",", each without blanks at its ends.
+      if (previous.Length() > 0 && lower.Equals(previous)) {
+        if (amzHeaders.Resize(amzHeaders.Length() - 1) != kOk) return kOutOfMemory;
+        rc |= amzHeaders.AppendChar(',');
+      } else {
+        rc |= amzHeaders.AppendString(lower);
+        rc |= amzHeaders.AppendChar(':');
+      }
+      rc |= AppendStripped(pair->value, amzHeaders);
       rc |= amzHeaders.AppendChar('\n');
+      rc |= previous.CopyFrom(lower);
     } else if (lower.Equals(ByteString("content-md5"))) {
       rc |= contentMd5.CopyFrom(pair->value);
     }

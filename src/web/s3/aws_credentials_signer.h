@@ -60,6 +60,10 @@ class AwsCredentialsSigner {
   // kept in their order); each value trimmed, inner runs of spaces made
   // one, the values of a repeated name joined with ",".
   static int AppendCanonicalHeaders(PairList& list, ByteString& signedHeaders, ByteString& out);
+  // CanonicalRequest from the parts: path without its leading "/", the
+  // query sorted, headers as given or (null) only host.
+  int MakeCanonicalRequest(const char* verb, const char* path, PairList& query, PairList* headers, const char* host,
+                           const char* payloadHash, ByteString& signedHeaders);
   // StringToSign from the ISO time, region and CanonicalRequest, and the
   // signature in hex into out (and Scratch).
   int SignCanonicalRequest(const char* isoTime, const char* region, ByteString& out);
