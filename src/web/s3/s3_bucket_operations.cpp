@@ -15,9 +15,6 @@ constexpr const char* kNoSuchBucket = "NoSuchBucket: The specified bucket does n
 
 int Oom(int rc) { return rc == 0 ? 0 : kOutOfMemory; }
 
-}  // namespace
-
-namespace {
 
 // Bucket check and the bucket's URL with one sub-resource (none when empty).
 int BucketUrl(S3ClientEngine& e, bool accelerate, const char* subresource, ByteString& url) {
@@ -117,24 +114,34 @@ int S3ClientEngine::GetBucketLocation(ByteString& location) {
     if (const int rc = BuildResourceUrl("", "", UseTransferAcceleration != 0, url); rc != 0) return rc;
     if (const int rc = AddParam(QueryParams, "extended", "", false); rc != 0) return rc;
     if (const int rc = SendRequest(url.CStr(), kHttpGet, nullptr, 0, kParseResponse); rc != 0) return rc;
-    XmlCompactDom& document = responseXml.reader.parser.Document();
-    if (MoveToXPath("/ListAllMyBucketsResult/Buckets", "") == 0) return SetError(kCloudServerError, kNoSuchBucket);
-    const int count = static_cast<int>(document.GetChildCount());
-    ByteString name, constraint;
-    for (int i = 1; i <= count; ++i) {
-      ByteString path;
-      if (path.Format("/ListAllMyBucketsResult/Buckets/[%d]/Name", i) != kOk) return kOutOfMemory;
-      if (GetTextAt(path.CStr(), name) != 1 || !name.Equals(Bucket)) continue;
-      if (path.Format("/ListAllMyBucketsResult/Buckets/[%d]/LocationConstraint", i) != kOk) return kOutOfMemory;
-      GetTextAt(path.CStr(), constraint);
-      const int hyphen = constraint.LastIndexOf("-");
-      if (hyphen <= 0) return kArrayIndexOutOfRange;
-      return Oom(location.Assign(constraint.Data(), hyphen));
-    }
-    return SetError(kCloudServerError, kNoSuchBucket);
+    return ReadIbmLocation(location);
   }
   if (const int rc = BucketUrl(*this, UseTransferAcceleration != 0, "location", url); rc != 0) return rc;
   if (const int rc = SendRequest(url.CStr(), kHttpGet, nullptr, 0, kParseResponse); rc != 0) return rc;
+  return ReadLocation(location);
+}
+
+int S3ClientEngine::ReadIbmLocation(ByteString& location) {
+  location.Clear();
+  XmlCompactDom& document = responseXml.reader.parser.Document();
+  if (MoveToXPath("/ListAllMyBucketsResult/Buckets", "") == 0) return SetError(kCloudServerError, kNoSuchBucket);
+  const int count = static_cast<int>(document.GetChildCount());
+  ByteString name, constraint, path;
+  for (int i = 1; i <= count; ++i) {
+    if (path.Format("/ListAllMyBucketsResult/Buckets/[%d]/Name", i) != kOk) return kOutOfMemory;
+    if (GetTextAt(path.CStr(), name) != 1 || !name.Equals(Bucket)) continue;
+    if (path.Format("/ListAllMyBucketsResult/Buckets/[%d]/LocationConstraint", i) != kOk) return kOutOfMemory;
+    GetTextAt(path.CStr(), constraint);
+    // The storage class after the last hyphen goes.
+    const int hyphen = constraint.LastIndexOf("-");
+    if (hyphen <= 0) return kArrayIndexOutOfRange;
+    return Oom(location.Assign(constraint.Data(), hyphen));
+  }
+  return SetError(kCloudServerError, kNoSuchBucket);
+}
+
+int S3ClientEngine::ReadLocation(ByteString& location) {
+  location.Clear();
   const char* path = ServiceProvider == kS3Huawei ? "/CreateBucketConfiguration/LocationConstraint" : "/LocationConstraint";
   GetTextAt(path, location);
   if (location.ToLowerAscii() != kOk) return kOutOfMemory;
@@ -146,16 +153,21 @@ int S3ClientEngine::GetBucketLocation(ByteString& location) {
   return 0;
 }
 
+int S3ClientEngine::ReadStatusEnabled(const char* path) {
+  ByteString status;
+  return GetTextAt(path, status) == 1 && status.Equals(ByteString("Enabled")) ? 1 : 0;
+}
+
 int S3ClientEngine::CheckVersioningEnabled() {
   if (Bucket.Length() == 0) return 0;
   if (ServiceProvider == kS3Backblaze) return 1;
   if (const int rc = RefuseForProvider(kS3Oort); rc != 0) return rc;
   if (const int rc = RefuseDirectoryBucket(); rc != 0) return rc;
-  ByteString url, status;
+  ByteString url;
   if (const int rc = BucketUrl(*this, false, "versioning", url); rc != 0) return rc;
   // A failed request is reported as the failure, not as "not enabled".
   if (const int rc = SendRequest(url.CStr(), kHttpGet, nullptr, 0, kParseResponse); rc != 0) return rc;
-  return GetTextAt("/VersioningConfiguration/Status", status) == 1 && status.Equals(ByteString("Enabled")) ? 1 : 0;
+  return ReadStatusEnabled("/VersioningConfiguration/Status");
 }
 
 int S3ClientEngine::SetVersioning(bool enable) {
@@ -178,10 +190,10 @@ int S3ClientEngine::GetTransferAcceleration(int32_t& enabled) {
   UseTransferAcceleration = 0;
   if (Bucket.Length() == 0) return SetError(kCloudMissingSetting, "Bucket must be set before attempting this action.");
   if (const int rc = RefuseDirectoryBucket(); rc != 0) return rc;
-  ByteString url, status;
+  ByteString url;
   if (const int rc = BucketUrl(*this, false, "accelerate", url); rc != 0) return rc;
   if (const int rc = SendRequest(url.CStr(), kHttpGet, nullptr, 0, kParseResponse); rc != 0) return rc;
-  if (GetTextAt("/AccelerateConfiguration/Status", status) == 1 && status.Equals(ByteString("Enabled"))) {
+  if (ReadStatusEnabled("/AccelerateConfiguration/Status") == 1) {
     UseTransferAcceleration = 1;
     UseVirtualHosting = 1;
     enabled = 1;

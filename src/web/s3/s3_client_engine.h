@@ -164,6 +164,11 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int SetVersioning(bool enable);
   int UpdateBucketACL();
   int GetTransferAcceleration(int32_t& enabled);
+  // What the responses of the location and status queries say, read from
+  // the parsed response.
+  int ReadLocation(ByteString& location);
+  int ReadIbmLocation(ByteString& location);
+  int ReadStatusEnabled(const char* path);
   int SetTransferAcceleration(bool enable);
 
   // ---- Credentials and identity ---------------------------------------------------
