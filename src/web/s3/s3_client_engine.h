@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/text/header_list.h"
 #include "foundation/strings/packed_string_list.h"
 #include "web/cloud/cloud_xml_response_client.h"
 #include "web/s3/aws_credentials_signer.h"
@@ -152,6 +153,57 @@ class S3ClientEngine : public CloudXmlResponseClient {
   static int AppendQueryEncoded(const char* text, ByteString& out);
   bool IsValuelessSubresource(const char* name) const;
 
+  // ---- Object operations (s3_object_operations.cpp) -----------------------------------
+  // 604 for an empty Bucket or object name.
+  int CheckBucketAndObject(const char* objectName);
+  // "versionId" ("generation" for GoogleStorage) when VersionId is set.
+  int AddVersionSelector();
+  int AddMetadata(const char* name, const char* value);
+  int AddMetadataHeaders();
+  int AddContentHeaders();
+  // The object data that an upload sends (stored or referenced).
+  const char* UploadData(int32_t& length) const;
+  int64_t ObjectUploadSize();
+  // A request whose body is the upload source: the upload stream, LocalFile
+  // or the object data; the payload hash (and Content-MD5) of that body.
+  int UploadBody(const char* url, int32_t verb, bool withMd5);
+  int CreateObject(const char* objectName);
+  int UploadObjectInParts(const char* objectName, int64_t size);
+  int GetObject(const char* objectName);
+  int GetObjectInfo(const char* objectName);
+  int ReadObjectHeaders(const char* objectName, const char* versionId, S3ObjectRecord& record);
+  int ReadMetadataHeaders();
+  int DeleteObject(const char* objectName);
+  int CopyObject(const char* source, const char* destBucket, const char* destObject);
+  int CopyPart(const char* source, const char* destBucket, const char* destObject, int32_t partNumber,
+               const char* uploadId);
+  // An XML error document in a 200 response: its 600.
+  int CheckErrorDocument();
+  int GetLink(const char* objectName, int32_t expirationTime, ByteString& link);
+  int UpdateObjectACL(const char* objectName);
+  int SendCustomRequest(const char* httpMethod, const char* objectName, const char* requestBody);
+  int ResetHeaders();
+  int ReadResponseHeaders();
+  int ReadEtagAndRange();
+  // LastPartInfo "n;etag" (quotes removed), kept in PartInfo for the
+  // providers that complete from the client's own list.
+  int RecordPart(int32_t partNumber, const char* etag);
+  virtual int FireObjectList(const char*, const S3ObjectRecord&) { return 0; }
+  virtual int FireMetadataList(const char*, const char*) { return 0; }
+
+  // ---- Multipart upload (s3_multipart.cpp) --------------------------------------------
+  int StartMultipartUpload(const char* objectName, ByteString& uploadId);
+  int UploadFragment(ByteString& buffer, int64_t totalSize) override;
+  int UploadPart(const char* objectName, int32_t partNumber, const char* uploadId);
+  int CompleteMultipartUpload(const char* objectName, const char* uploadId);
+  int AbortMultipartUpload(const char* objectName, const char* uploadId);
+  // One page of the part list; maxParts -1 sends no limit.
+  int ListPartsPage(const char* objectName, const char* uploadId, int32_t maxParts, const char* marker,
+                    LazyPointerArray<S3PartRecord>& records, ByteString& nextMarker);
+  // Checks (Bucket, object name, upload id when not null) and the URL with
+  // the "uploadId" parameter.
+  int MultipartUrl(const char* objectName, const char* uploadId, bool objectStrict, bool finalPeriod, ByteString& url);
+
   // ---- Bucket operations (s3_bucket_operations.cpp) ----------------------------------
   int CreateBucket();
   int DeleteBucket();
@@ -289,6 +341,10 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // added to every request.
   StringPairList UserQueryParams;
   AwsCredentialsSigner signer;
+  // The header fields of the last response.
+  HeaderList responseHeaders;
+  // The object of the automatic multipart upload in progress.
+  ByteString uploadObjectName;
 
  private:
   static int Stored(int code) { return code == 0 ? 0 : 200; }
