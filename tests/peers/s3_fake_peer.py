@@ -28,8 +28,18 @@ KEYS = dict([sys.argv[2].split(":", 1)]) if len(sys.argv) > 2 else None
 BUCKETS = {"alpha": {}, "beta": {}}
 # Per bucket: region, versioning and acceleration status, canned ACL or ACL body.
 SETTINGS = {}
+# Per (bucket, key): the x-amz-meta-* and x-amz-storage-class headers it was stored with.
+META = {}
+# Multipart uploads by id: bucket, key, parts {number: bytes}.
+UPLOADS = {}
 CREATED = "2026-12-01T10:00:00.000Z"
 NS = "http://s3.amazonaws.com/doc/2006-03-01/"
+
+
+def aws_path(path):
+    """The path of Amazon S3's canonical request: decoded, then encoded again
+    with "/" and "~" kept (so an escaped slash in a key is signed as "/")."""
+    return urllib.parse.quote(urllib.parse.unquote(path), safe="/~")
 
 
 def xml_escape(text):
@@ -82,7 +92,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if not 1 <= expires <= 604800:
                 return "X-Amz-Expires out of range"
             pieces = [p for p in url.query.split("&") if not p.startswith("X-Amz-Signature=")]
-            target = "http://%s%s?%s" % (self.headers.get("Host", ""), url.path, "&".join(pieces))
+            target = "http://%s%s?%s" % (self.headers.get("Host", ""), aws_path(url.path), "&".join(pieces))
             payload = "UNSIGNED-PAYLOAD"
         else:
             m = re.fullmatch(r"AWS4-HMAC-SHA256 Credential=([^,]+), ?SignedHeaders=([^,]+), ?Signature=([0-9a-f]{64})",
@@ -91,7 +101,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return "no signature"
             credential, signed, given = m.group(1), m.group(2).split(";"), m.group(3)
             timestamp = self.headers.get("x-amz-date", "")
-            target = "http://%s%s" % (self.headers.get("Host", ""), self.path)
+            target = "http://%s%s%s" % (self.headers.get("Host", ""), aws_path(url.path),
+                                         "?" + url.query if url.query else "")
             payload = self.headers.get("x-amz-content-sha256", "")
             if payload != "UNSIGNED-PAYLOAD" and payload != hashlib.sha256(data).hexdigest():
                 return "payload hash mismatch"
@@ -235,10 +246,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.error(404, "NoSuchBucket", "The specified bucket does not exist", head)
         if not key:
             return self.bucket_get(bucket, query, head)
+        if "uploadId" in query:
+            return self.list_parts(query)
         data = BUCKETS[bucket].get(key)
         if data is None:
             return self.error(404, "NoSuchKey", "The specified key does not exist.", head)
         etag = "\"%s\"" % hashlib.md5(data).hexdigest()
+        if self.headers.get("If-Match") not in (None, "*", etag):
+            return self.error(412, "PreconditionFailed", "At least one of the pre-conditions you specified did not hold",
+                              head)
+        extra = {"ETag": etag, "Last-Modified": "Tue, 01 Dec 2026 10:00:00 GMT"}
+        extra.update(META.get((bucket, key), {}))
         wanted = self.headers.get("Range")
         if wanted:
             m = re.fullmatch(r"bytes=(\d+)-(\d*)", wanted)
@@ -247,8 +265,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             first = int(m.group(1))
             last = min(int(m.group(2)), len(data) - 1) if m.group(2) else len(data) - 1
             return self.answer(206, data[first:last + 1],
-                               {"ETag": etag, "Content-Range": "bytes %d-%d/%d" % (first, last, len(data))}, head)
-        self.answer(200, data, {"ETag": etag, "Content-Type": "application/octet-stream"}, head)
+                               dict(extra, **{"Content-Range": "bytes %d-%d/%d" % (first, last, len(data))}), head)
+        self.answer(200, data, dict(extra, **{"Content-Type": "application/octet-stream"}), head)
 
     def do_HEAD(self):
         self.do_GET(head=True)
@@ -291,11 +309,113 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.bucket_put(bucket, query, data)
         if bucket not in BUCKETS:
             return self.error(404, "NoSuchBucket", "The specified bucket does not exist")
+        source = self.headers.get("x-amz-copy-source")
+        if source is not None:
+            return self.copy(bucket, key, query, source)
+        if "uploadId" in query:
+            upload = UPLOADS.get(query["uploadId"][0])
+            if upload is None:
+                return self.error(404, "NoSuchUpload", "The specified upload does not exist.")
+            number = int(query["partNumber"][0])
+            if key == "fail-part-2" and number == 2:
+                return self.error(500, "InternalError", "We encountered an internal error. Please try again.")
+            upload["parts"][number] = data
+            return self.answer(200, b"", {"ETag": "\"%s\"" % hashlib.md5(data).hexdigest()})
         if "partNumber" in query:
             BUCKETS[bucket][key + ".part" + query["partNumber"][0]] = data
-        else:
-            BUCKETS[bucket][key] = data
+            return self.answer(200, b"", {"ETag": "\"%s\"" % hashlib.md5(data).hexdigest()})
+        if self.headers.get("If-None-Match") == "*" and key in BUCKETS[bucket]:
+            return self.error(412, "PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
+        BUCKETS[bucket][key] = data
+        META[(bucket, key)] = self.stored_headers()
         self.answer(200, b"", {"ETag": "\"%s\"" % hashlib.md5(data).hexdigest()})
+
+    def stored_headers(self):
+        return {name.lower(): value for name, value in self.headers.items()
+                if name.lower().startswith("x-amz-meta-") or name.lower() == "x-amz-storage-class"}
+
+    def copy(self, bucket, key, query, source):
+        path, _, version = urllib.parse.unquote(source).partition("?versionId=")
+        parts = path.lstrip("/").split("/", 1)
+        if len(parts) != 2 or parts[1] not in BUCKETS.get(parts[0], {}):
+            return self.error(404, "NoSuchKey", "The specified key does not exist.")
+        if parts[1] == "error-doc":
+            # S3 can fail a copy after its 200 status line.
+            return self.xml("<Error><Code>InternalError</Code><Message>We encountered an internal error. Please try "
+                            "again.</Message></Error>")
+        data = BUCKETS[parts[0]][parts[1]]
+        wanted = self.headers.get("x-amz-copy-source-range")
+        if wanted:
+            m = re.fullmatch(r"bytes=(\d+)-(\d+)", wanted)
+            data = data[int(m.group(1)):int(m.group(2)) + 1]
+        etag = "&quot;%s&quot;" % hashlib.md5(data).hexdigest()
+        if "uploadId" in query:
+            upload = UPLOADS.get(query["uploadId"][0])
+            if upload is None:
+                return self.error(404, "NoSuchUpload", "The specified upload does not exist.")
+            upload["parts"][int(query["partNumber"][0])] = data
+            return self.xml("<CopyPartResult><LastModified>%s</LastModified><ETag>%s</ETag></CopyPartResult>"
+                            % (CREATED, etag))
+        BUCKETS[bucket][key] = data
+        if self.headers.get("x-amz-metadata-directive") == "REPLACE":
+            META[(bucket, key)] = self.stored_headers()
+        else:
+            META[(bucket, key)] = dict(META.get((parts[0], parts[1]), {}))
+        if version:
+            META[(bucket, key)]["x-amz-meta-copied-version"] = version
+        self.xml("<CopyObjectResult><LastModified>%s</LastModified><ETag>%s</ETag></CopyObjectResult>"
+                 % (CREATED, etag))
+
+    def list_parts(self, query):
+        upload = UPLOADS.get(query["uploadId"][0])
+        if upload is None:
+            return self.error(404, "NoSuchUpload", "The specified upload does not exist.")
+        marker = int(query.get("part-number-marker", ["0"])[0] or "0")
+        limit = int(query.get("max-parts", ["2"])[0])
+        numbers = [n for n in sorted(upload["parts"]) if n > marker]
+        page, more = numbers[:limit], len(numbers) > limit
+        parts = "".join("<Part><PartNumber>%d</PartNumber><LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag>"
+                        "<Size>%d</Size></Part>" % (n, CREATED, hashlib.md5(upload["parts"][n]).hexdigest(),
+                                                    len(upload["parts"][n])) for n in page)
+        self.xml("<ListPartsResult xmlns=\"%s\"><Bucket>%s</Bucket><Key>%s</Key><UploadId>%s</UploadId>"
+                 "<Owner><ID>owner-1</ID><DisplayName>tester</DisplayName></Owner>"
+                 "<IsTruncated>%s</IsTruncated><NextPartNumberMarker>%d</NextPartNumberMarker>%s</ListPartsResult>"
+                 % (NS, upload["bucket"], xml_escape(upload["key"]), query["uploadId"][0],
+                    "true" if more else "false", page[-1] if page else 0, parts))
+
+    def do_POST(self):
+        data = self.start()
+        if data is None:
+            return
+        bucket, key, query = self.split()
+        if bucket not in BUCKETS or not key:
+            return self.error(404, "NoSuchBucket", "The specified bucket does not exist")
+        if "uploads" in query:
+            upload_id = "upload-%d" % (len(UPLOADS) + 1)
+            UPLOADS[upload_id] = {"bucket": bucket, "key": key, "parts": {}, "headers": self.stored_headers()}
+            return self.xml("<InitiateMultipartUploadResult xmlns=\"%s\"><Bucket>%s</Bucket><Key>%s</Key>"
+                            "<UploadId>%s</UploadId></InitiateMultipartUploadResult>"
+                            % (NS, bucket, xml_escape(key), upload_id))
+        upload = UPLOADS.get(query.get("uploadId", [""])[0])
+        if upload is None:
+            return self.error(404, "NoSuchUpload", "The specified upload does not exist.")
+        listed = re.findall(r"<Part><PartNumber>(\d+)</PartNumber><ETag>([^<]*)</ETag></Part>", data.decode())
+        if not listed:
+            return self.error(400, "MalformedXML", "The XML you provided was not well-formed")
+        whole = b""
+        for number, etag in listed:
+            part = upload["parts"].get(int(number))
+            if part is None or etag.strip('"').replace("&quot;", "") != hashlib.md5(part).hexdigest():
+                return self.error(400, "InvalidPart", "One or more of the specified parts could not be found.")
+            whole += part
+        if self.headers.get("If-None-Match") == "*" and key in BUCKETS[bucket]:
+            return self.error(412, "PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
+        BUCKETS[bucket][key] = whole
+        META[(bucket, key)] = upload["headers"]
+        del UPLOADS[query["uploadId"][0]]
+        self.xml("<CompleteMultipartUploadResult xmlns=\"%s\"><Bucket>%s</Bucket><Key>%s</Key>"
+                 "<ETag>&quot;%s-%d&quot;</ETag></CompleteMultipartUploadResult>"
+                 % (NS, bucket, xml_escape(key), hashlib.md5(whole).hexdigest(), len(listed)))
 
     def do_DELETE(self):
         if self.start() is None:
@@ -309,7 +429,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             del BUCKETS[bucket]
             SETTINGS.pop(bucket, None)
             return self.answer(204)
+        if "uploadId" in query:
+            if UPLOADS.pop(query["uploadId"][0], None) is None:
+                return self.error(404, "NoSuchUpload", "The specified upload does not exist.")
+            return self.answer(204)
         BUCKETS.get(bucket, {}).pop(key, None)
+        META.pop((bucket, key), None)
         self.answer(204)
 
 

@@ -200,8 +200,7 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // One page of the part list; maxParts -1 sends no limit.
   int ListPartsPage(const char* objectName, const char* uploadId, int32_t maxParts, const char* marker,
                     LazyPointerArray<S3PartRecord>& records, ByteString& nextMarker);
-  // Checks (Bucket, object name, upload id when not null) and the URL with
-  // the "uploadId" parameter.
+  // Checks (Bucket, object name, upload id when not null) and the URL.
   int MultipartUrl(const char* objectName, const char* uploadId, bool objectStrict, bool finalPeriod, ByteString& url);
 
   // ---- Bucket operations (s3_bucket_operations.cpp) ----------------------------------

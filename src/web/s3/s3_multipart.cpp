@@ -30,9 +30,7 @@ int S3ClientEngine::MultipartUrl(const char* objectName, const char* uploadId, b
     return SetError(kCloudInvalidValue, finalPeriod ? "UploadId must be specified when calling this method."
                                                     : "UploadId must be specified when calling this method");
   }
-  if (const int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url); rc != 0) return rc;
-  if (uploadId != nullptr) return AddParam(QueryParams, "uploadId", uploadId, false);
-  return 0;
+  return BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
 }
 
 int S3ClientEngine::StartMultipartUpload(const char* objectName, ByteString& uploadId) {
@@ -63,6 +61,7 @@ int S3ClientEngine::UploadFragment(ByteString& buffer, int64_t) {
   ByteString url;
   int rc = MultipartUrl(uploadObjectName.CStr(), ResumableUploadId.CStr(), true, false, url);
   if (rc == 0) rc = AddQueryParamInt("partNumber", ResumablePartCount);
+  if (rc == 0) rc = AddParam(QueryParams, "uploadId", ResumableUploadId.CStr(), false);
   if (rc == 0 && IncludeObjectMD5 != 0) {
     ByteString digest, text;
     rc = CryptoProvider::ComputeHash(kMd5Id, reinterpret_cast<const uint8_t*>(buffer.Data()), buffer.Length(), digest);
@@ -95,7 +94,9 @@ int S3ClientEngine::UploadPart(const char* objectName, int32_t partNumber, const
     EndRequest();
     return SetError(kCloudRefused, "Compress is not supported for multipart uploads.");
   }
-  if ((rc = AddQueryParamInt("partNumber", partNumber)) != 0) {
+  rc = AddQueryParamInt("partNumber", partNumber);
+  if (rc == 0) rc = AddParam(QueryParams, "uploadId", uploadId, false);
+  if (rc != 0) {
     EndRequest();
     return rc;
   }
@@ -138,6 +139,7 @@ int S3ClientEngine::CompleteMultipartUpload(const char* objectName, const char* 
   rc |= Oom(body.AppendText("</CompleteMultipartUpload>"));
   ByteString url;
   if (rc == 0) rc = MultipartUrl(objectName, uploadId, false, true, url);
+  if (rc == 0) rc = AddParam(QueryParams, "uploadId", uploadId, false);
   if (rc == 0 && OverwriteRemote == 0 && ServiceProvider == kS3Amazon) {
     rc = AddParam(RequestHeaders, "If-None-Match", "*", true);
   }
@@ -158,6 +160,10 @@ int S3ClientEngine::AbortMultipartUpload(const char* objectName, const char* upl
   ByteString url;
   if (uploadId == nullptr) uploadId = "";
   if (const int rc = MultipartUrl(objectName, uploadId, true, true, url); rc != 0) return rc;
+  if (const int rc = AddParam(QueryParams, "uploadId", uploadId, false); rc != 0) {
+    EndRequest();
+    return rc;
+  }
   return SendRequest(url.CStr(), kHttpDelete, nullptr, 0, 0);
 }
 
@@ -168,7 +174,8 @@ int S3ClientEngine::ListPartsPage(const char* objectName, const char* uploadId, 
   if (uploadId == nullptr) uploadId = "";
   int rc = MultipartUrl(objectName, uploadId, true, false, url);
   if (rc != 0) return rc;
-  if (maxParts >= 0) rc = AddQueryParamInt("max-parts", maxParts);
+  rc = AddParam(QueryParams, "uploadId", uploadId, false);
+  if (rc == 0 && maxParts >= 0) rc = AddQueryParamInt("max-parts", maxParts);
   if (rc == 0 && !Empty(marker)) rc = AddParam(QueryParams, "part-number-marker", marker, false);
   if (rc != 0) {
     EndRequest();
