@@ -169,27 +169,88 @@ class Handler(http.server.BaseHTTPRequestHandler):
                  "</Owner><Buckets>%s</Buckets></ListAllMyBucketsResult>" % (NS, entries))
 
     def list_objects(self, bucket, query):
+        """ListBucketResult: list-type 2 pages by continuation-token, the legacy
+        form by marker (NextMarker only with a delimiter, as S3 does)."""
         prefix = query.get("prefix", [""])[0]
         delimiter = query.get("delimiter", [""])[0]
-        contents, prefixes = [], []
+        limit = int(query.get("max-keys", ["1000"])[0])
+        v2 = query.get("list-type", [""])[0] == "2"
+        after = query.get("continuation-token", [""])[0][4:] if v2 else query.get("marker", [""])[0]
+        entries = []  # (sort key, xml)
+        seen = set()
         for key in sorted(BUCKETS[bucket]):
-            if not key.startswith(prefix):
+            if not key.startswith(prefix) or key <= after:
                 continue
             rest = key[len(prefix):]
             if delimiter and delimiter in rest:
                 common = prefix + rest.split(delimiter, 1)[0] + delimiter
-                if common not in prefixes:
-                    prefixes.append(common)
+                if common not in seen:
+                    seen.add(common)
+                    entries.append((key, "<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>" % xml_escape(common)))
                 continue
             data = BUCKETS[bucket][key]
-            contents.append("<Contents><Key>%s</Key><LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag>"
-                            "<Size>%d</Size><Owner><ID>owner-1</ID><DisplayName>tester</DisplayName></Owner>"
-                            "<StorageClass>STANDARD</StorageClass></Contents>"
-                            % (xml_escape(key), CREATED, hashlib.md5(data).hexdigest(), len(data)))
-        common = "".join("<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>" % xml_escape(p) for p in prefixes)
+            entries.append((key, "<Contents><Key>%s</Key><LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag>"
+                                 "<Size>%d</Size><Owner><ID>owner-1</ID><DisplayName>tester</DisplayName></Owner>"
+                                 "<StorageClass>STANDARD</StorageClass></Contents>"
+                                 % (xml_escape(key), CREATED, hashlib.md5(data).hexdigest(), len(data))))
+        page, more = entries[:limit], len(entries) > limit
+        tail = ""
+        if more and v2:
+            tail = "<NextContinuationToken>tok:%s</NextContinuationToken>" % xml_escape(page[-1][0])
+        elif more and delimiter:
+            tail = "<NextMarker>%s</NextMarker>" % xml_escape(page[-1][0])
         self.xml("<ListBucketResult xmlns=\"%s\"><Name>%s</Name><Prefix>%s</Prefix><KeyCount>%d</KeyCount>"
-                 "<MaxKeys>1000</MaxKeys><IsTruncated>false</IsTruncated>%s%s</ListBucketResult>"
-                 % (NS, bucket, xml_escape(prefix), len(contents), "".join(contents), common))
+                 "<MaxKeys>%d</MaxKeys><IsTruncated>%s</IsTruncated>%s%s</ListBucketResult>"
+                 % (NS, bucket, xml_escape(prefix), len(page), limit, "true" if more else "false", tail,
+                    "".join(x for _, x in page)))
+
+    def list_versions(self, bucket, query):
+        """Every object is one version "v-<md5>"; a key starting "deleted-" also
+        has a delete marker as its latest version."""
+        limit = int(query.get("max-keys", ["1000"])[0])
+        key_marker = query.get("key-marker", [""])[0]
+        id_marker = query.get("version-id-marker", [""])[0]
+        entries = []
+        for key in sorted(BUCKETS[bucket]):
+            data = BUCKETS[bucket][key]
+            versions = []
+            if key.startswith("deleted-"):
+                versions.append(("dm-1", "<DeleteMarker><Key>%s</Key><VersionId>dm-1</VersionId><IsLatest>true"
+                                 "</IsLatest><LastModified>%s</LastModified></DeleteMarker>" % (xml_escape(key), CREATED)))
+            vid = "v-" + hashlib.md5(data).hexdigest()[:8]
+            versions.append((vid, "<Version><Key>%s</Key><VersionId>%s</VersionId><IsLatest>%s</IsLatest>"
+                             "<LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag><Size>%d</Size>"
+                             "<StorageClass>STANDARD</StorageClass></Version>"
+                             % (xml_escape(key), vid, "false" if versions else "true", CREATED,
+                                hashlib.md5(data).hexdigest(), len(data))))
+            for number, (version, text) in enumerate(versions):
+                entries.append((key, version, number, text))
+        if key_marker:
+            index = next((i for i, e in enumerate(entries) if e[0] == key_marker and e[1] == id_marker), None)
+            entries = entries[index + 1:] if index is not None else [e for e in entries if e[0] > key_marker]
+        page, more = entries[:limit], len(entries) > limit
+        tail = ("<NextKeyMarker>%s</NextKeyMarker><NextVersionIdMarker>%s</NextVersionIdMarker>"
+                % (xml_escape(page[-1][0]), page[-1][1])) if more else ""
+        self.xml("<ListVersionsResult xmlns=\"%s\"><Name>%s</Name><IsTruncated>%s</IsTruncated>%s%s"
+                 "</ListVersionsResult>" % (NS, bucket, "true" if more else "false", tail,
+                                            "".join(e[3] for e in page)))
+
+    def list_uploads(self, bucket, query):
+        limit = int(query.get("max-uploads", ["1000"])[0])
+        key_marker = query.get("key-marker", [""])[0]
+        id_marker = query.get("upload-id-marker", [""])[0]
+        entries = sorted((u["key"], upload_id) for upload_id, u in UPLOADS.items() if u["bucket"] == bucket)
+        if key_marker:
+            entries = [e for e in entries if e > (key_marker, id_marker)]
+        page, more = entries[:limit], len(entries) > limit
+        tail = ("<NextKeyMarker>%s</NextKeyMarker><NextUploadIdMarker>%s</NextUploadIdMarker>"
+                % (xml_escape(page[-1][0]), page[-1][1])) if more else ""
+        uploads = "".join("<Upload><Key>%s</Key><UploadId>%s</UploadId><Initiator><ID>owner-1</ID></Initiator>"
+                          "<Owner><ID>owner-1</ID><DisplayName>tester</DisplayName></Owner>"
+                          "<StorageClass>STANDARD</StorageClass><Initiated>%s</Initiated></Upload>"
+                          % (xml_escape(key), upload_id, CREATED) for key, upload_id in page)
+        self.xml("<ListMultipartUploadsResult xmlns=\"%s\"><Bucket>%s</Bucket><IsTruncated>%s</IsTruncated>%s%s"
+                 "</ListMultipartUploadsResult>" % (NS, bucket, "true" if more else "false", tail, uploads))
 
     def start(self):
         """Logs the request and reads its body; None when it is refused."""
@@ -224,6 +285,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             % (NS, settings.get("acl", "private")))
         if head:
             return self.answer(200, b"", {"x-amz-bucket-region": settings.get("region") or "us-east-1"}, head)
+        if "versions" in query:
+            return self.list_versions(bucket, query)
+        if "uploads" in query:
+            return self.list_uploads(bucket, query)
         return self.list_objects(bucket, query)
 
     def list_extended(self):

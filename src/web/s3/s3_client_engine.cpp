@@ -80,6 +80,7 @@ int S3ClientEngine::ResetSettings() {
   // unless the caller asks for it.
   ForceDeleteNonEmptyBuckets = 0;
   SimpleUploadLimit = 104857600;
+  LastListingKind = -1;
   CloudFragmentSize = 26214400;
   UseLegacyListObjectsAPI = UsesLegacyListing(ServiceProvider) ? 1 : 0;
   HashPayloadForThisRequest = 0;

@@ -191,6 +191,24 @@ class S3ClientEngine : public CloudXmlResponseClient {
   virtual int FireObjectList(const char*, const S3ObjectRecord&) { return 0; }
   virtual int FireMetadataList(const char*, const char*) { return 0; }
 
+  // ---- Listings (s3_listing.cpp) -----------------------------------------------------
+  int ListBuckets();
+  int ListObjects();
+  int ListMultipartUploads();
+  int ListVersions();
+  // kind 0 objects, 1 multipart uploads, 2 versions.
+  int ListBucketContents(int32_t kind);
+  int ParseBucketEntries(const char* root, bool withOwner);
+  int ParseListEntries(const char* root, bool withPrefixes);
+  // The entry at the current position of the response document.
+  int ReadListEntry(const char* element, const char* versionHeader, S3ObjectRecord& record);
+  // 301 "Interrupted." once after Interrupt, else 0.
+  int CheckInterrupt();
+  virtual int FireBucketList(const char*, const char*, const char*, const char*) { return 0; }
+  virtual int FirePrefixList(const char*, const char*) { return 0; }
+  // The kind of the last listing that succeeded; -1 none.
+  int32_t LastListingKind = -1;
+
   // ---- Multipart upload (s3_multipart.cpp) --------------------------------------------
   int StartMultipartUpload(const char* objectName, ByteString& uploadId);
   int UploadFragment(ByteString& buffer, int64_t totalSize) override;
