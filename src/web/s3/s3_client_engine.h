@@ -169,6 +169,10 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int UploadBody(const char* url, int32_t verb, bool withMd5);
   int CreateObject(const char* objectName);
   int UploadObjectInParts(const char* objectName, int64_t size);
+  // Adds the upload source (object data, LocalFile or upload stream) to the
+  // end of the object: rebuilt on the server from 5 MiB, else fetched and
+  // sent again with the new data (in two parts above 5 MiB).
+  int AppendObject(const char* objectName);
   int GetObject(const char* objectName);
   int GetObjectInfo(const char* objectName);
   int ReadObjectHeaders(const char* objectName, const char* versionId, S3ObjectRecord& record);

@@ -1,9 +1,15 @@
 // The single-object operations of S3ClientEngine: upload (one PUT, or in
 // parts above SimpleUploadLimit), download, metadata query, delete, copies,
 // presigned links, the object ACL, user metadata and custom requests.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/io/file_handle.h"
+#include "foundation/io/forwarding_data_stream.h"
+#include "foundation/io/temp_file.h"
 #include "web/s3/s3_client_engine.h"
 
 namespace velquor {
@@ -489,6 +495,157 @@ int S3ClientEngine::ResetHeaders() {
   UserQueryParams.Clear();
   S3OtherHeaders.Clear();
   return HttpClientEngine::ResetRequest();
+}
+
+}  // namespace velquor
+
+namespace velquor {
+
+namespace {
+
+constexpr int32_t kMinPartSize = 5242880;
+
+// Up to count bytes of the file (fewer only at its end) appended to out.
+int ReadUpTo(FileHandle& file, int32_t count, ByteString& out) {
+  const int start = out.Length();
+  if (count <= 0) return 0;
+  if (out.Resize(start + count) != kOk) return kOutOfMemory;
+  int32_t have = 0;
+  while (have < count) {
+    int got = 0;
+    if (const int rc = file.ReadSome(out.MutableData() + start + have, count - have, got); rc != 0) return rc;
+    if (got == 0) break;
+    have += got;
+  }
+  return out.Resize(start + have) == kOk ? 0 : kOutOfMemory;
+}
+
+int ReadUpTo(DataStream& stream, int32_t count, ByteString& out) {
+  const int start = out.Length();
+  if (count <= 0) return 0;
+  if (out.Resize(start + count) != kOk) return kOutOfMemory;
+  int32_t have = 0;
+  while (have < count) {
+    const int got = stream.Read(out.MutableData() + start + have, count - have);
+    if (got < 0) return kCloudStreamError;
+    if (got == 0) break;
+    have += got;
+  }
+  return out.Resize(start + have) == kOk ? 0 : kOutOfMemory;
+}
+
+}  // namespace
+
+int S3ClientEngine::AppendObject(const char* objectName) {
+  if (const int rc = RefuseForProvider(kS3Oort); rc != 0) return rc;
+  int rc = GetObjectInfo(objectName);
+  if (rc != 0) {
+    if (StatusCode != 404) return rc;
+    ClearLastError();
+    return CreateObject(objectName);
+  }
+  const int64_t existing = Objects.Count() > 0 ? Objects.At(0)->Size : 0;
+  ByteString uploadId, tempName;
+  FileHandle source, temp;
+  DataStream* heldStream = nullptr;
+  ForwardingDataStream rest;
+  if (existing >= kMinPartSize) {
+    // The old object becomes part 1 on the server; the new data part 2.
+    PartInfo.Clear();
+    rc = StartMultipartUpload(objectName, uploadId);
+    if (rc == 0) rc = CopyPart(objectName, Bucket.CStr(), objectName, 1, uploadId.CStr());
+    if (rc == 0) rc = UploadPart(objectName, 2, uploadId.CStr());
+    if (rc == 0) rc = CompleteMultipartUpload(objectName, uploadId.CStr());
+  } else {
+    ByteString heldData, heldFile;
+    if (StoreObjectData != 0 && ObjectData.Length() > 0) {
+      heldData.CopyFrom(ObjectData);
+      ObjectData.Clear();
+    }
+    if (LocalFileSet()) {
+      heldFile.CopyFrom(LocalFile.fileName);
+      LocalFile.SetFileName("");
+    }
+    heldStream = UploadStreamSource;
+    UploadStreamSource = nullptr;
+    // The old content comes into memory, not into the caller's stream.
+    DataStream* download = DownloadStream;
+    DownloadStream = nullptr;
+    rc = GetObject(objectName);
+    DownloadStream = download;
+    if (rc == 0 && heldData.Length() > 0) {
+      rc = ObjectData.AppendString(heldData) == kOk ? CreateObject(objectName) : kOutOfMemory;
+    }
+    if (rc == 0 && heldFile.Length() > 0) {
+      const int64_t total = ObjectData.Length() + GetLocalFileSize(heldFile.CStr());
+      if (source.OpenForRead(heldFile.CStr(), 0) != 0) {
+        rc = SetError(kCloudFileError, "Can't open local file for reading.");
+      } else if (total <= kMinPartSize) {
+        rc = ReadUpTo(source, kMinPartSize, ObjectData);
+        if (rc == 0) rc = CreateObject(objectName);
+      } else {
+        rc = ReadUpTo(source, kMinPartSize - ObjectData.Length(), ObjectData);
+        PartInfo.Clear();
+        if (rc == 0) rc = StartMultipartUpload(objectName, uploadId);
+        if (rc == 0) rc = UploadPart(objectName, 1, uploadId.CStr());
+        ObjectData.Clear();
+        // The rest of the file goes through a private temporary file,
+        // created exclusively with mode 0600.
+        if (rc == 0 && CreateTempFile(temp, tempName, "s3append", TempPath.Length() > 0 ? TempPath.CStr() : nullptr) != 0) {
+          rc = SetError(kCloudFileError, "Cannot create a temporary file.");
+        }
+        ByteString chunk;
+        while (rc == 0) {
+          chunk.Clear();
+          if ((rc = ReadUpTo(source, kMinPartSize, chunk)) != 0 || chunk.Length() == 0) break;
+          if (temp.Write(chunk.Data(), chunk.Length()) != 0) rc = SetError(kCloudFileError, "Cannot write a temporary file.");
+        }
+        temp.Close();
+        if (rc == 0) {
+          LocalFile.SetFileName(tempName.CStr());
+          rc = UploadPart(objectName, 2, uploadId.CStr());
+          LocalFile.SetFileName("");
+        }
+        if (rc == 0) rc = CompleteMultipartUpload(objectName, uploadId.CStr());
+      }
+    }
+    if (rc == 0 && heldStream != nullptr) {
+      const int32_t wanted = kMinPartSize - ObjectData.Length();
+      const int before = ObjectData.Length();
+      rc = ReadUpTo(*heldStream, wanted, ObjectData);
+      if (rc == 0 && ObjectData.Length() - before < wanted) {
+        rc = CreateObject(objectName);
+      } else if (rc == 0) {
+        PartInfo.Clear();
+        rc = StartMultipartUpload(objectName, uploadId);
+        if (rc == 0) rc = UploadPart(objectName, 1, uploadId.CStr());
+        ObjectData.Clear();
+        if (rc == 0) {
+          // Part 2 is the rest of the caller's stream, positions counted
+          // from the first byte not read yet.
+          const int64_t read = heldStream->Seek(0, SEEK_CUR);
+          rest.Set(heldStream, read > 0 ? read : 0);
+          UploadStreamSource = &rest;
+          rc = UploadPart(objectName, 2, uploadId.CStr());
+          UploadStreamSource = nullptr;
+        }
+        if (rc == 0) rc = CompleteMultipartUpload(objectName, uploadId.CStr());
+        if (rc == 0) UploadStreamSource = heldStream;
+      }
+    }
+  }
+  if (rc != 0 && uploadId.Length() > 0) {
+    // The failing step's code and text stay the result.
+    const int32_t code = lastErrorCode;
+    ByteString text;
+    text.CopyFrom(lastErrorText);
+    AbortMultipartUpload(objectName, uploadId.CStr());
+    lastErrorCode = code;
+    lastErrorText.CopyFrom(text);
+  }
+  source.Close();
+  if (tempName.Length() > 0) unlink(tempName.CStr());
+  return rc;
 }
 
 }  // namespace velquor

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
+#include <fstream>
+
 #include "foundation/frame/config_setting.h"
+#include "foundation/io/memory_stream.h"
 #include "web/s3/s3_client_engine.h"
 #include "web/s3/s3_fake_server.h"
 
@@ -318,6 +323,103 @@ TEST_F(S3ObjectPeer, InterruptedUploadResumesWithTheSameBytes) {
   EXPECT_EQ(failing.CreateObject("fail-part-2"), 600);
   EXPECT_EQ(failing.Error(), "InternalError: We encountered an internal error. Please try again.");
   EXPECT_NE(failing.Query("ResumableUploadState").find("<#[|]#>2"), std::string::npos);
+}
+
+// Each case: the old object, what is appended, which requests go out.
+TEST_F(S3ObjectPeer, AppendObjectSizes) {
+  peer_test::PeerFolder scratch;
+  ASSERT_TRUE(scratch.ok());
+  struct {
+    const char* name;
+    size_t existing;  // 0: no object yet
+    const char* source;  // "data", "file" or "stream"
+    size_t added;
+    bool downloads;  // the old content is fetched
+    int parts;  // part uploads (copies included)
+  } cases[] = {
+      {"new.bin", 0, "data", 10, false, 0},                    // 404, then a plain create
+      {"exact.bin", 5242880, "data", 100, false, 2},           // part 1 copied on the server
+      {"below.bin", 5242879, "data", 100, true, 0},            // fetched and sent again
+      {"small-file.bin", 3 * kMiB, "file", 1 * kMiB, true, 0}, // one PUT of 4 MiB
+      {"large-file.bin", 3 * kMiB, "file", 4 * kMiB, true, 2}, // 5 MiB, then the remaining 2 MiB
+      {"fill.bin", 3 * kMiB, "stream", 2 * kMiB, true, 2},     // exactly fills part 1; part 2 empty
+      {"short.bin", 3 * kMiB, "stream", 1000, true, 0},
+  };
+  const std::string pattern = Pattern(9 * kMiB);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine a;
+    a.Use(server);
+    a.Set("TempPath=" + scratch.Path());
+    const std::string old = pattern.substr(0, c.existing);
+    if (c.existing > 0) {
+      a.Data(old);
+      ASSERT_EQ(a.CreateObject(c.name), 0) << a.Error();
+    }
+    const std::string added = pattern.substr(c.existing, c.added);
+    MemoryStream stream;
+    a.ObjectData.Clear();
+    if (std::string(c.source) == "data") a.Data(added);
+    if (std::string(c.source) == "file") {
+      std::ofstream(scratch.File("new-data")) << added;
+      a.SetLocalFile(scratch.File("new-data").c_str());
+    }
+    if (std::string(c.source) == "stream") {
+      stream.Data().Assign(added.data(), static_cast<int>(added.size()));
+      a.UploadStreamSource = &stream;
+    }
+    const size_t mark = Mark();
+    ASSERT_EQ(a.AppendObject(c.name), 0) << a.Error();
+    int parts = 0;
+    bool downloaded = false;
+    for (const std::string& line : Since(mark)) {
+      parts += line.find("partNumber=") != std::string::npos ? 1 : 0;
+      downloaded = downloaded || line.rfind(std::string("GET /alpha/") + c.name + " ", 0) == 0;
+    }
+    EXPECT_EQ(parts, c.parts);
+    EXPECT_EQ(downloaded, c.downloads);
+    std::string got;
+    ASSERT_EQ(Fetch(c.name, got), 0);
+    EXPECT_EQ(got.size(), old.size() + added.size());
+    EXPECT_TRUE(got == old + added);
+  }
+  // The temporary file of the two-part file append is gone.
+  DIR* dir = opendir(scratch.Path().c_str());
+  ASSERT_NE(dir, nullptr);
+  int leftovers = 0;
+  while (dirent* entry = readdir(dir)) leftovers += std::string(entry->d_name).find("vqrtmp") == 0 ? 1 : 0;
+  closedir(dir);
+  EXPECT_EQ(leftovers, 0);
+}
+
+TEST_F(S3ObjectPeer, AppendObjectFailuresAndRefusal) {
+  // Part 2 fails: the upload is aborted and the part's error is the result.
+  e.Data(Pattern(5242880));
+  ASSERT_EQ(e.CreateObject("fail-part-2"), 0) << e.Error();
+  e.Data("more");
+  const size_t mark = Mark();
+  EXPECT_EQ(e.AppendObject("fail-part-2"), 600);
+  EXPECT_EQ(e.Error(), "InternalError: We encountered an internal error. Please try again.");
+  const std::vector<std::string> lines = Since(mark);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("DELETE /alpha/fail-part-2?uploadId=", 0), 0u) << lines.back();
+  // With no new data a small object is only fetched.
+  e.Data("small");
+  ASSERT_EQ(e.CreateObject("only-get.txt"), 0);
+  e.ObjectData.Clear();
+  EXPECT_EQ(e.AppendObject("only-get.txt"), 0);
+  EXPECT_EQ(e.Got(), "small");
+  // Metadata of the object replaces what was added before.
+  e.AddMetadata("mine", "1");
+  EXPECT_EQ(e.AppendObject("only-get.txt"), 0);
+  EXPECT_EQ(e.Metadata.Count(), 0);
+  // OortDSS refuses before any request.
+  e.SetServiceProvider(kS3Oort);
+  e.SetServiceUrl(server.Url().c_str());
+  const size_t before = Mark();
+  EXPECT_EQ(e.AppendObject("only-get.txt"), 601);
+  EXPECT_EQ(e.Error(), "This method is not supported by the OortDSS provider.");
+  EXPECT_EQ(Mark(), before);
 }
 
 }  // namespace
