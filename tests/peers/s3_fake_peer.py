@@ -300,6 +300,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                  "</ListAllMyBucketsResult>" % (NS, entries))
 
     def do_GET(self, head=False):
+        if self.path.startswith("/sink/") and not head:
+            return self.sink()
         if self.start() is None:
             return
         bucket, key, query = self.split()
@@ -366,6 +368,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, b"", {"Location": "/" + bucket})
 
     def do_PUT(self):
+        if self.path.startswith("/sink/"):
+            return self.sink()
         data = self.start()
         if data is None:
             return
@@ -448,7 +452,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
                  % (NS, upload["bucket"], xml_escape(upload["key"]), query["uploadId"][0],
                     "true" if more else "false", page[-1] if page else 0, parts))
 
+    def sink(self):
+        """The upload benchmark's bucket "sink": bodies are read and hashed as
+        they arrive and not kept, so that a 1 GiB upload holds no memory."""
+        self.note()
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        digest = hashlib.md5()
+        while length > 0:
+            chunk = self.rfile.read(min(length, 1 << 20))
+            if not chunk:
+                break
+            digest.update(chunk)
+            length -= len(chunk)
+        _, key, query = self.split()
+        if self.command == "POST" and "uploads" in query:
+            return self.xml("<InitiateMultipartUploadResult xmlns=\"%s\"><Bucket>sink</Bucket><Key>%s</Key>"
+                            "<UploadId>sink-upload</UploadId></InitiateMultipartUploadResult>" % (NS, xml_escape(key)))
+        if self.command == "GET":
+            return self.xml("<ListPartsResult xmlns=\"%s\"><IsTruncated>false</IsTruncated></ListPartsResult>" % NS)
+        if self.command == "POST":
+            return self.xml("<CompleteMultipartUploadResult xmlns=\"%s\"><ETag>&quot;sink&quot;</ETag>"
+                            "</CompleteMultipartUploadResult>" % NS)
+        self.answer(200, b"", {"ETag": "\"%s\"" % digest.hexdigest()})
+
     def do_POST(self):
+        if self.path.startswith("/sink/"):
+            return self.sink()
         data = self.start()
         if data is None:
             return
