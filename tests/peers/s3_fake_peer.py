@@ -368,9 +368,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(200, b"", {"Location": "/" + bucket})
 
     def do_PUT(self):
-        if self.path.startswith("/sink/"):
-            return self.sink()
-        data = self.start()
+        data = self.sink() if self.path.startswith("/sink/") else self.start()
         if data is None:
             return
         bucket, key, query = self.split()
@@ -454,7 +452,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def sink(self):
         """The upload benchmark's bucket "sink": bodies are read and hashed as
-        they arrive and not kept, so that a 1 GiB upload holds no memory."""
+        they arrive and not kept, so that a 1 GiB upload holds no memory.
+        Answers the request itself and gives None."""
         self.note()
         length = int(self.headers.get("Content-Length", "0") or "0")
         digest = hashlib.md5()
@@ -474,11 +473,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.xml("<CompleteMultipartUploadResult xmlns=\"%s\"><ETag>&quot;sink&quot;</ETag>"
                             "</CompleteMultipartUploadResult>" % NS)
         self.answer(200, b"", {"ETag": "\"%s\"" % digest.hexdigest()})
+        return None
 
     def do_POST(self):
-        if self.path.startswith("/sink/"):
-            return self.sink()
-        data = self.start()
+        data = self.sink() if self.path.startswith("/sink/") else self.start()
         if data is None:
             return
         bucket, key, query = self.split()

@@ -43,22 +43,15 @@ int CompareText(const ByteString& a, const ByteString& b, int ignoreCase) {
   return a.Length() == b.Length() ? 0 : (a.Length() < b.Length() ? -1 : 1);
 }
 
-int StoreTrimmed(ByteString& field, const char* text) {
-  if (text == nullptr) text = "";
-  const char* end = text + std::strlen(text);
-  while (text < end && static_cast<unsigned char>(*text) <= 0x20) ++text;
-  while (end > text && static_cast<unsigned char>(end[-1]) <= 0x20) --end;
-  return Oom(field.Assign(text, static_cast<int>(end - text)));
-}
-
-// The value of a canonical header: no blanks at either end, every inner run
-// of spaces and tabs one space.
-int AppendHeaderValue(const ByteString& value, ByteString& out) {
+// The value of a canonical header: no blanks at either end and, with
+// collapse, every inner run of blanks one space.
+int AppendHeaderValue(const ByteString& value, ByteString& out, bool collapse) {
   const char* p = value.Data();
   const char* end = p + value.Length();
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (p < end && blank(*p)) ++p;
   while (end > p && blank(end[-1])) --end;
+  if (!collapse) return Oom(out.AppendBytes(p, static_cast<int>(end - p)));
   int rc = 0;
   while (p < end) {
     const char* run = p;
@@ -68,16 +61,6 @@ int AppendHeaderValue(const ByteString& value, ByteString& out) {
     while (p < end && blank(*p)) ++p;
   }
   return Oom(rc);
-}
-
-// The value without blanks at its ends, inner blanks as they are.
-int AppendStripped(const ByteString& value, ByteString& out) {
-  const char* p = value.Data();
-  const char* end = p + value.Length();
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (p < end && blank(*p)) ++p;
-  while (end > p && blank(end[-1])) --end;
-  return Oom(out.AppendBytes(p, static_cast<int>(end - p)));
 }
 
 }  // namespace
@@ -116,6 +99,14 @@ int AwsCredentialsSigner::ClearProfile() {
   ProfileRoleArn.Clear();
   ProfileSourceProfile.Clear();
   return 0;
+}
+
+int AwsCredentialsSigner::StoreTrimmed(ByteString& field, const char* text) {
+  if (text == nullptr) text = "";
+  const char* end = text + std::strlen(text);
+  while (text < end && static_cast<unsigned char>(*text) <= 0x20) ++text;
+  while (end > text && static_cast<unsigned char>(end[-1]) <= 0x20) --end;
+  return Oom(field.Assign(text, static_cast<int>(end - text)));
 }
 
 int AwsCredentialsSigner::SetCredentials(const char* accessKey, const char* secretKey, const char* service) {
@@ -223,7 +214,7 @@ int AwsCredentialsSigner::AppendCanonicalHeaders(PairList& list, ByteString& sig
       rc |= out.AppendChar(':');
       rc |= signedHeaders.AppendString(lower);
     }
-    rc |= AppendHeaderValue(pair->value, out);
+    rc |= AppendHeaderValue(pair->value, out, true);
     rc |= previous.CopyFrom(lower);
   }
   if (list.Count() > 0) rc |= out.AppendChar('\n');
@@ -390,7 +381,7 @@ int AwsCredentialsSigner::AppendAmzHeaders(PairList& headers, ByteString& amzHea
         rc |= amzHeaders.AppendString(lower);
         rc |= amzHeaders.AppendChar(':');
       }
-      rc |= AppendStripped(pair->value, amzHeaders);
+      rc |= AppendHeaderValue(pair->value, amzHeaders, false);
       rc |= amzHeaders.AppendChar('\n');
       rc |= previous.CopyFrom(lower);
     } else if (lower.Equals(ByteString("content-md5"))) {

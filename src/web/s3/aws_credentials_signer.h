@@ -32,6 +32,8 @@ class AwsCredentialsSigner {
   int ClearSigningState();
   // Empties the six profile fields. 0.
   int ClearProfile();
+  // text (null: empty) without bytes 0x00-0x20 at its ends. 0 or 200.
+  static int StoreTrimmed(ByteString& field, const char* text);
   // Keys and service stored with bytes 0x00-0x20 removed at both ends.
   int SetCredentials(const char* accessKey, const char* secretKey, const char* service);
 

@@ -9,15 +9,6 @@ namespace velquor {
 
 namespace {
 
-// Removes leading and trailing bytes 0x00-0x20.
-int StoreTrimmedControls(ByteString& field, const char* text) {
-  if (text == nullptr) text = "";
-  const char* end = text + std::strlen(text);
-  while (text < end && static_cast<unsigned char>(*text) <= 0x20) ++text;
-  while (end > text && static_cast<unsigned char>(end[-1]) <= 0x20) --end;
-  return field.Assign(text, static_cast<int>(end - text)) == kOk ? 0 : kOutOfMemory;
-}
-
 int StoreTrimmedBlanks(ByteString& field, const char* text) {
   if (field.Assign(text) != kOk || field.TrimChar(' ') != kOk) return kOutOfMemory;
   return 0;
@@ -233,8 +224,8 @@ int S3ClientEngine::LogDebug(const char* text, const char* type) {
 
 // ---- Setters ----------------------------------------------------------------------
 
-int S3ClientEngine::SetAccessKey(const char* text) { return StoreTrimmedControls(AccessKey, text); }
-int S3ClientEngine::SetSecretKey(const char* text) { return StoreTrimmedControls(SecretKey, text); }
+int S3ClientEngine::SetAccessKey(const char* text) { return AwsCredentialsSigner::StoreTrimmed(AccessKey, text); }
+int S3ClientEngine::SetSecretKey(const char* text) { return AwsCredentialsSigner::StoreTrimmed(SecretKey, text); }
 
 int S3ClientEngine::SetUseSSL(int32_t on) {
   if (IsHttpsOnly(ServiceProvider)) return 0;

@@ -25,9 +25,15 @@ int Oom(int rc) { return rc == 0 ? 0 : kOutOfMemory; }
 
 bool Empty(const char* text) { return text == nullptr || *text == 0; }
 
-// The copy-source encoding: A-Z a-z 0-9 * - . _ ~ stay, every other byte
-// (the "/" of an object name included) is escaped.
-int AppendCopySourcePart(const char* text, ByteString& out) { return S3ClientEngine::AppendQueryEncoded(text, out); }
+// "/" + bucket + "/" + object, both encoded: A-Z a-z 0-9 * - . _ ~ stay,
+// every other byte (the "/" of an object name included) is escaped.
+int CopySource(const char* bucket, const char* object, ByteString& out) {
+  int rc = Oom(out.Assign("/"));
+  rc |= S3ClientEngine::AppendQueryEncoded(bucket, out);
+  rc |= Oom(out.AppendChar('/'));
+  rc |= S3ClientEngine::AppendQueryEncoded(object != nullptr ? object : "", out);
+  return rc;
+}
 
 }  // namespace
 
@@ -312,16 +318,13 @@ int S3ClientEngine::CopyObject(const char* source, const char* destBucket, const
   if (Empty(destBucket)) destBucket = Bucket.CStr();
   ByteString url, copySource;
   int rc = BuildResourceUrl(destBucket, destObject, UseTransferAcceleration != 0, url);
-  rc |= Oom(copySource.AppendChar('/'));
-  rc |= AppendCopySourcePart(Bucket.CStr(), copySource);
-  rc |= Oom(copySource.AppendChar('/'));
-  rc |= AppendCopySourcePart(source != nullptr ? source : "", copySource);
+  if (rc == 0) rc = CopySource(Bucket.CStr(), source, copySource);
   if (rc == 0 && VersionId.Length() > 0) {
     if (ServiceProvider == kS3Google) {
       rc = AddParam(RequestHeaders, "x-goog-copy-source-generation", VersionId.CStr(), true);
     } else {
-      rc = Oom(copySource.AppendText("?versionId")) | Oom(copySource.AppendChar('='));
-      rc |= AppendCopySourcePart(VersionId.CStr(), copySource);
+      rc = Oom(copySource.AppendText("?versionId="));
+      rc |= AppendQueryEncoded(VersionId.CStr(), copySource);
     }
   }
   if (rc == 0 && SendObjectACLs != 0 && ServiceProvider != kS3Backblaze && ServiceProvider != kS3Cloudflare) {
@@ -361,10 +364,7 @@ int S3ClientEngine::CopyPart(const char* source, const char* destBucket, const c
   int rc = BuildResourceUrl(destBucket, destObject, UseTransferAcceleration != 0, url);
   if (rc == 0) rc = AddQueryParamInt("partNumber", partNumber);
   if (rc == 0) rc = AddParam(QueryParams, "uploadId", uploadId, false);
-  rc |= Oom(copySource.AppendChar('/'));
-  rc |= AppendCopySourcePart(Bucket.CStr(), copySource);
-  rc |= Oom(copySource.AppendChar('/'));
-  rc |= AppendCopySourcePart(source, copySource);
+  if (rc == 0) rc = CopySource(Bucket.CStr(), source, copySource);
   if (rc == 0) rc = AddParam(RequestHeaders, "x-amz-copy-source", copySource.CStr(), true);
   if (rc == 0 && CopyPartRange.Length() > 0) {
     rc = Oom(range.AppendText("bytes=")) | Oom(range.AppendString(CopyPartRange));
@@ -505,33 +505,33 @@ namespace {
 
 constexpr int32_t kMinPartSize = 5242880;
 
-// Up to count bytes of the file (fewer only at its end) appended to out.
-int ReadUpTo(FileHandle& file, int32_t count, ByteString& out) {
+// Up to count bytes (fewer only at the end) appended to out; read(buffer,
+// count) gives the bytes it read, 0 at the end, or a negative failure.
+template <class Read>
+int ReadUpTo(int32_t count, ByteString& out, Read read) {
   const int start = out.Length();
   if (count <= 0) return 0;
   if (out.Resize(start + count) != kOk) return kOutOfMemory;
   int32_t have = 0;
   while (have < count) {
-    int got = 0;
-    if (const int rc = file.ReadSome(out.MutableData() + start + have, count - have, got); rc != 0) return rc;
+    const int got = read(out.MutableData() + start + have, count - have);
+    if (got < 0) return kCloudFileError;
     if (got == 0) break;
     have += got;
   }
   return out.Resize(start + have) == kOk ? 0 : kOutOfMemory;
 }
 
+int ReadUpTo(FileHandle& file, int32_t count, ByteString& out) {
+  return ReadUpTo(count, out, [&file](char* at, int n) {
+    int got = 0;
+    return file.ReadSome(at, n, got) == 0 ? got : -1;
+  });
+}
+
 int ReadUpTo(DataStream& stream, int32_t count, ByteString& out) {
-  const int start = out.Length();
-  if (count <= 0) return 0;
-  if (out.Resize(start + count) != kOk) return kOutOfMemory;
-  int32_t have = 0;
-  while (have < count) {
-    const int got = stream.Read(out.MutableData() + start + have, count - have);
-    if (got < 0) return kCloudStreamError;
-    if (got == 0) break;
-    have += got;
-  }
-  return out.Resize(start + have) == kOk ? 0 : kOutOfMemory;
+  const int rc = ReadUpTo(count, out, [&stream](char* at, int n) { return stream.Read(at, n); });
+  return rc == kCloudFileError ? kCloudStreamError : rc;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
 #include "web/s3/s3_client_engine.h"
 
 namespace velquor {
@@ -15,21 +16,14 @@ constexpr int kMd5Id = 24;
 
 int Oom(int rc) { return rc == 0 ? 0 : kOutOfMemory; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The bytes of a piece of an already encoded query: "%XX" becomes its byte,
 // everything else (also "+") stays as written.
 int AppendDecoded(const char* text, int length, ByteString& out) {
   int rc = 0;
   for (int i = 0; i < length; ++i) {
     if (text[i] == '%') {
-      const int hi = i + 1 < length ? HexValue(text[i + 1]) : -1;
-      const int lo = i + 2 < length ? HexValue(text[i + 2]) : -1;
+      const int hi = i + 1 < length ? HexDigitValue(static_cast<unsigned char>(text[i + 1])) : -1;
+      const int lo = i + 2 < length ? HexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
       if (hi >= 0 && lo >= 0) {
         rc |= out.AppendChar(static_cast<char>(hi * 16 + lo));
         i += 2;

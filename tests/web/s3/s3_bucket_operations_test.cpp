@@ -7,39 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/frame/config_setting.h"
-#include "web/s3/s3_client_engine.h"
-#include "web/s3/s3_fake_server.h"
+#include "web/s3/s3_test_engine.h"
 
 namespace velquor {
 namespace {
 
-constexpr const char* kKeys = "AKIDLOCAL:local/secret+key";
-
-class Engine : public S3ClientEngine {
- public:
-  Engine() { Reset(kS3Amazon); }
-  int Set(const std::string& text) {
-    const char* result = nullptr;
-    return ConfigureFromText(*this, text.c_str(), result);
-  }
-  std::string Query(const std::string& name) {
-    const char* result = nullptr;
-    lastCode = ConfigureFromText(*this, name.c_str(), result);
-    return result != nullptr ? result : "";
-  }
-  // Pointed at the fake, path style, with its keys.
-  void Use(const s3_test::S3FakeServer& server, int32_t provider) {
-    SetServiceProvider(provider);
-    SetServiceUrl(server.Url().c_str());
-    UseVirtualHosting = 0;
-    SetAccessKey("AKIDLOCAL");
-    SetSecretKey("local/secret+key");
-    if (provider == kS3Cloudflare) Set("CloudflareAccountID=acct");
-  }
-  std::string Error() const { return lastErrorText.CStr(); }
-  int lastCode = 0;
-};
+using Engine = s3_test::TestEngine;
 
 TEST(S3Requests, QueryStringOrderAndEncoding) {
   Engine e;
@@ -104,7 +77,7 @@ TEST(S3Requests, ForceDeleteIsOffUntilAsked) {
 class S3BucketPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string why = server.Start(kKeys);
+    const std::string why = server.Start(s3_test::kFakeKeys);
     if (!why.empty()) GTEST_SKIP() << why;
   }
   size_t RequestCount() const { return server.Requests().size(); }

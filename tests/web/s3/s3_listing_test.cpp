@@ -7,26 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "foundation/frame/config_setting.h"
-#include "web/s3/s3_client_engine.h"
-#include "web/s3/s3_fake_server.h"
+#include "web/s3/s3_test_engine.h"
 
 namespace velquor {
 namespace {
 
-class Engine : public S3ClientEngine {
+class Engine : public s3_test::TestEngine {
  public:
-  Engine() { Reset(kS3Amazon); }
-  int Set(const std::string& text) {
-    const char* result = nullptr;
-    return ConfigureFromText(*this, text.c_str(), result);
-  }
-  void Use(const s3_test::S3FakeServer& server) {
-    SetServiceUrl(server.Url().c_str());
-    UseVirtualHosting = 0;
-    SetAccessKey("AKIDLOCAL");
-    SetSecretKey("local/secret+key");
-  }
   int FireBucketList(const char* name, const char*, const char* owner, const char*) override {
     events.push_back(std::string("bucket ") + name + " " + owner);
     return 0;
@@ -47,7 +34,6 @@ class Engine : public S3ClientEngine {
     for (int i = 0; i < Objects.Count(); ++i) out.emplace_back(Objects.At(i)->Name.CStr());
     return out;
   }
-  std::string Error() const { return lastErrorText.CStr(); }
   std::vector<std::string> events;
   int interruptAt = 0;
 };
@@ -57,7 +43,7 @@ using Lines = std::vector<std::string>;
 class S3ListingPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string why = server.Start("AKIDLOCAL:local/secret+key");
+    const std::string why = server.Start(s3_test::kFakeKeys);
     if (!why.empty()) GTEST_SKIP() << why;
     e.Use(server);
     e.SetBucket("beta");

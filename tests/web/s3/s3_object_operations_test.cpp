@@ -12,38 +12,20 @@
 
 #include <fstream>
 
-#include "foundation/frame/config_setting.h"
 #include "foundation/io/memory_stream.h"
-#include "web/s3/s3_client_engine.h"
-#include "web/s3/s3_fake_server.h"
+#include "web/s3/s3_test_engine.h"
 
 namespace velquor {
 namespace {
 
 constexpr int kMiB = 1 << 20;
 
-class Engine : public S3ClientEngine {
+class Engine : public s3_test::TestEngine {
  public:
-  Engine() { Reset(kS3Amazon); }
-  int Set(const std::string& text) {
-    const char* result = nullptr;
-    return ConfigureFromText(*this, text.c_str(), result);
-  }
-  std::string Query(const std::string& name) {
-    const char* result = nullptr;
-    ConfigureFromText(*this, name.c_str(), result);
-    return result != nullptr ? result : "";
-  }
   void Use(const s3_test::S3FakeServer& server) {
-    SetServiceUrl(server.Url().c_str());
-    UseVirtualHosting = 0;
-    SetAccessKey("AKIDLOCAL");
-    SetSecretKey("local/secret+key");
+    TestEngine::Use(server);
     SetBucket("alpha");
   }
-  void Data(const std::string& bytes) { ObjectData.Assign(bytes.data(), static_cast<int>(bytes.size())); }
-  std::string Got() const { return std::string(ObjectData.Data(), static_cast<size_t>(ObjectData.Length())); }
-  std::string Error() const { return lastErrorText.CStr(); }
   int FireFragmentComplete(int32_t number, int32_t, int32_t& interrupt) override {
     if (number == stopAfter) interrupt = 1;
     return 0;
@@ -70,7 +52,7 @@ std::string Pattern(size_t size) {
 class S3ObjectPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string why = server.Start("AKIDLOCAL:local/secret+key");
+    const std::string why = server.Start(s3_test::kFakeKeys);
     if (!why.empty()) GTEST_SKIP() << why;
     e.Use(server);
   }
