@@ -156,6 +156,8 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // ---- Object operations (s3_object_operations.cpp) -----------------------------------
   // 604 for an empty Bucket or object name.
   int CheckBucketAndObject(const char* objectName);
+  // The object's URL and version selector (the request ended on failure).
+  int ObjectUrl(const char* objectName, ByteString& url);
   // "versionId" ("generation" for GoogleStorage) when VersionId is set.
   int AddVersionSelector();
   int AddMetadata(const char* name, const char* value);

@@ -43,6 +43,13 @@ int S3ClientEngine::CheckBucketAndObject(const char* objectName) {
   return 0;
 }
 
+int S3ClientEngine::ObjectUrl(const char* objectName, ByteString& url) {
+  int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
+  if (rc == 0) rc = AddVersionSelector();
+  if (rc != 0) EndRequest();
+  return rc;
+}
+
 int S3ClientEngine::AddVersionSelector() {
   if (VersionId.Length() == 0) return 0;
   return AddParam(QueryParams, ServiceProvider == kS3Google ? "generation" : "versionId", VersionId.CStr(), false);
@@ -205,8 +212,7 @@ int S3ClientEngine::UploadObjectInParts(const char* objectName, int64_t size) {
 int S3ClientEngine::GetObject(const char* objectName) {
   if (const int rc = CheckBucketAndObject(objectName); rc != 0) return rc;
   ByteString url, range;
-  int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
-  if (rc == 0) rc = AddVersionSelector();
+  int rc = ObjectUrl(objectName, url);
   if (rc == 0 && IfMatch.Length() > 0) {
     // An entity tag is quoted on the wire; a bare value gets its quotes.
     if (!IfMatch.Equals(ByteString("*")) && !IfMatch.StartsWith("\"") && !IfMatch.EndsWith("\"")) {
@@ -272,12 +278,8 @@ int S3ClientEngine::GetObjectInfo(const char* objectName) {
   if (const int rc = CheckBucketAndObject(objectName); rc != 0) return rc;
   S3ObjectRecord record;
   ByteString url;
-  int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
-  if (rc == 0) rc = AddVersionSelector();
-  if (rc != 0) {
-    EndRequest();
-    return rc;
-  }
+  int rc = ObjectUrl(objectName, url);
+  if (rc != 0) return rc;
   rc = SendRequest(url.CStr(), kHttpHead, nullptr, 0, 0);
   ReadResponseHeaders();
   if (rc != 0) return rc;
@@ -294,12 +296,8 @@ int S3ClientEngine::GetObjectInfo(const char* objectName) {
 int S3ClientEngine::DeleteObject(const char* objectName) {
   if (const int rc = CheckBucketAndObject(objectName); rc != 0) return rc;
   ByteString url;
-  int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
-  if (rc == 0) rc = AddVersionSelector();
-  if (rc != 0) {
-    EndRequest();
-    return rc;
-  }
+  int rc = ObjectUrl(objectName, url);
+  if (rc != 0) return rc;
   return SendRequest(url.CStr(), kHttpDelete, nullptr, 0, 0);
 }
 
@@ -401,8 +399,7 @@ int S3ClientEngine::GetLink(const char* objectName, int32_t expirationTime, Byte
   if (const int rc = RefuseForProvider(kS3Oracle); rc != 0) return rc;
   if (const int rc = CheckBucketAndObject(objectName); rc != 0) return rc;
   ByteString url, region, signature;
-  int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
-  if (rc == 0) rc = AddVersionSelector();
+  int rc = ObjectUrl(objectName, url);
   const struct {
     const char* name;
     const ByteString& value;
@@ -438,8 +435,7 @@ int S3ClientEngine::UpdateObjectACL(const char* objectName) {
   if (const int rc = RefuseForProvider(kS3Seagate); rc != 0) return rc;
   if (const int rc = RefuseDirectoryBucket(); rc != 0) return rc;
   ByteString url;
-  int rc = BuildResourceUrl(Bucket.CStr(), objectName, UseTransferAcceleration != 0, url);
-  if (rc == 0) rc = AddVersionSelector();
+  int rc = ObjectUrl(objectName, url);
   if (rc == 0) rc = AddParam(QueryParams, "acl", "", false);
   if (rc == 0 && AccessPolicyBody.Length() == 0) rc = AddCannedAclHeader();
   if (rc != 0) {
