@@ -206,6 +206,7 @@ int S3ClientEngine::UploadObjectInParts(const char* objectName, int64_t size) {
   }
   uploadObjectName.Clear();
   EndRequest();
+  PostData.Clear();
   return rc;
 }
 

@@ -278,7 +278,13 @@ int S3ClientEngine::SendRequest(const char* resource, int32_t verb, const char* 
 
 int S3ClientEngine::EndRequest() {
   ClearRequestParams();
-  PostData.Clear();
+  // Between the parts of an automatic upload the body's storage is kept
+  // for the next part (the upload frees it at its end).
+  if (uploadObjectName.Length() > 0) {
+    PostData.ClearKeepCapacity();
+  } else {
+    PostData.Clear();
+  }
   PayloadHash.Clear();
   HashPayloadForThisRequest = 0;
   AddContentMD5ForThisRequest = 0;
