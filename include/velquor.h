@@ -38,7 +38,9 @@
 #include "velquor/mail/pop.h"
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
+#include "velquor/web/rss.h"
 #include "velquor/mail/smtp.h"
+#include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
 #include "velquor/net/tcpserver.h"
@@ -89,6 +91,9 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(RSS)                      \
+  X(SOAP)                     \
+  X(OData)
 
 #endif /* VELQUOR_H */

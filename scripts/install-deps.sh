@@ -17,13 +17,13 @@ packages=(
   dante-server microsocks tinyproxy ncat squid
   tftpd-hpa tftp-hpa atftp curl
   vsftpd libcurl4-openssl-dev
-  rapidjson-dev libsimdjson-dev python3
+  rapidjson-dev libsimdjson-dev python3 python3-spyne
   python3-cryptography python3-cryptography-vectors
   ca-certificates libnss3-tools
   libgmp-dev libsodium-dev
   nkf idn2
   libexpat1-dev
-  libxml2-dev libxml2-utils libpugixml-dev
+  libxml2-dev libxml2-utils libpugixml-dev python3-feedparser
   libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws chromium
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
