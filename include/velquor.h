@@ -21,6 +21,7 @@
 #include "velquor/directory/dns.h"
 #include "velquor/mail/filemailer.h"
 #include "velquor/transfer/ftp.h"
+#include "velquor/web/grpc.h"
 #include "velquor/mail/htmlmailer.h"
 #include "velquor/http/http.h"
 #include "velquor/net/icmp.h"
@@ -89,6 +90,7 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(GRPC)
 
 #endif /* VELQUOR_H */
