@@ -11,7 +11,8 @@
 #              deadline the call carried ("none" or whole seconds left);
 #   Missing    ends with status 5 NOT_FOUND and the message "not found";
 #   Big        a reply whose name holds 100000 bytes (many DATA frames);
-#   Compressed the Say reply, compressed with gzip when the client accepts it.
+#   Compressed a reply whose name holds 4000 bytes, compressed with gzip when
+#              the client accepts it.
 import argparse
 import os
 import sys
@@ -57,8 +58,9 @@ def big(request, context):
 
 
 def compressed(request, context):
+    # grpc-core leaves small messages uncompressed: this one is 4000 bytes.
     context.set_compression(grpc.Compression.Gzip)
-    return reply_for(request, context)
+    return pb.Sample(name="y" * 4000)
 
 
 def unary(function):

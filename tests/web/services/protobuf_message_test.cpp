@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../../tool_oracle.h"
+#include "grpc_test_schema.h"
 #include "web/services/grpc_client_engine.h"
 #include "web/services/protobuf_message.h"
 
@@ -473,29 +474,7 @@ TEST(GrpcEngine, RequestFrameAndSettings) {
 
 // ---- Oracles -----------------------------------------------------------------------
 
-std::string SourceFile(const char* name) { return std::string(VELQUOR_TEST_DATA) + "/../peers/" + name; }
-
-// A folder with the schema compiled by protoc for python3-protobuf.
-class CompiledSchema {
- public:
-  CompiledSchema() {
-    char pattern[] = "/tmp/vqproto.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    dir_ = pattern;
-    const std::string proto = SourceFile("grpc_echo.proto");
-    const std::string folder = proto.substr(0, proto.rfind('/'));
-    ok_ = std::system(("protoc -I" + folder + " --python_out=" + dir_ + " " + proto + " >/dev/null 2>&1").c_str()) == 0;
-  }
-  ~CompiledSchema() {
-    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
-  }
-  bool ok() const { return ok_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  bool ok_ = false;
-};
+using grpc_test::CompiledSchema;
 
 // One message of every wire type, as the host writes it.
 void WriteSample(ProtobufMessage& m) {
