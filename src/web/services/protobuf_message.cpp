@@ -25,6 +25,17 @@ int EncodeVarint(uint64_t value, char* out) {
   return n;
 }
 
+// Appends a few bytes: within the buffer's storage without a call into
+// the string's growth. 0 or 200.
+int AppendSmall(ByteString& out, const char* bytes, int n) {
+  const int old = out.Length();
+  if (old + n > out.Capacity()) return out.AppendBytes(bytes, n) == kOk ? kOk : kOutOfMemory;
+  out.Resize(old + n);
+  char* p = out.MutableData() + old;
+  for (int i = 0; i < n; ++i) p[i] = bytes[i];
+  return kOk;
+}
+
 uint64_t Zigzag32(int32_t n) {
   const uint32_t u = static_cast<uint32_t>(n);
   return static_cast<uint32_t>((u << 1) ^ static_cast<uint32_t>(n >> 31));
@@ -136,6 +147,18 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
   int32_t at = cursor;
+  if (length - cursor >= 10) {
+    // Ten bytes at hand: no end test per byte.
+    for (int i = 0; i < 10; ++i) {
+      const unsigned char b = p[at++];
+      if (i == 9 && b > 1) return SetError(kReaderError, "Message varint length overflow.");
+      v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+      if ((b & 0x80) == 0) break;
+    }
+    cursor = at;
+    out = v;
+    return kOk;
+  }
   for (int i = 0;; ++i) {
     if (at >= length) return Truncated();
     const unsigned char b = p[at++];
@@ -215,9 +238,13 @@ int ProtobufMessage::ReadFixedValue(const char* name, int bytes, uint64_t& out) 
   const int32_t length = buffer.Length();
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) {
-    const int64_t at = static_cast<int64_t>(cursor) + i;
-    if (at < length) v |= static_cast<uint64_t>(p[at]) << (8 * i);
+  if (cursor >= 0 && length - cursor >= bytes) {
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[cursor + i]) << (8 * i);
+  } else {
+    for (int i = 0; i < bytes; ++i) {
+      const int64_t at = static_cast<int64_t>(cursor) + i;
+      if (at < length) v |= static_cast<uint64_t>(p[at]) << (8 * i);
+    }
   }
   Advance(bytes);
   FinishValue();
@@ -401,7 +428,7 @@ int ProtobufMessage::EndReadPacked() {
 
 int ProtobufMessage::AppendVarint(ByteString& out, uint64_t v) {
   char bytes[10];
-  return out.AppendBytes(bytes, EncodeVarint(v, bytes)) == kOk ? kOk : kOutOfMemory;
+  return AppendSmall(out, bytes, EncodeVarint(v, bytes));
 }
 
 int ProtobufMessage::InsertLengthPrefix(int32_t start, int32_t length) {
@@ -438,7 +465,7 @@ int ProtobufMessage::WriteFixedValue(const char* name, int32_t type, uint64_t v,
   if (const int rc = BeginValueWrite(name, type); rc != kOk) return rc;
   char out[8];
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<char>(v >> (8 * i));
-  if (buffer.AppendBytes(out, bytes) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (AppendSmall(buffer, out, bytes) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   return FinishValueWrite();
 }
 
