@@ -32,7 +32,9 @@ extern "C" {
  * and the frame's flag 0), "MessageDataHex" (hex digits that replace the
  * message buffer, reading starts at its first byte; answers the buffer in
  * lower-case hex), "ContentType" (of the request, default
- * "application/grpc+proto"), "UserAgent" (default "grpc-cpp/24.0"). */
+ * "application/grpc+proto"), "UserAgent" (default "grpc-cpp/24.0").
+ * "KeepAlive" and "TcpNoDelay" are on by default: calls share one
+ * connection and their frames go out without waiting. */
 #define VELQUOR_GRPC_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes the scheme 2 (the text as it is) */
 #define VELQUOR_GRPC_PROP_CONNECTED 2 /* bool, read only: the connection stands */
 #define VELQUOR_GRPC_PROP_FIREWALLAUTODETECT 3 /* bool, false: always false; a Set is accepted and changes nothing */
@@ -184,7 +186,7 @@ extern "C" {
 #define VELQUOR_GRPC_METHOD_READSINT64 26 /* () -> int64 in the 64-bit result slot: zigzag decoded */
 #define VELQUOR_GRPC_METHOD_READSKIP 27 /* (): passes the field just read (1001 for the group wire types 3 and 4, and 6 and 7) */
 #define VELQUOR_GRPC_METHOD_READSTRING 28 /* () -> string */
-#define VELQUOR_GRPC_METHOD_RESET 29 /* (): the state of creation again (HTTP/2, "application/grpc+proto", "grpc-cpp/24.0", GRPCTimeout 0, empty message); 0, or 1 */
+#define VELQUOR_GRPC_METHOD_RESET 29 /* (): the state of creation again (HTTP/2, "application/grpc+proto", "grpc-cpp/24.0", KeepAlive and TcpNoDelay on, GRPCTimeout 0, empty message); 0, or 1 */
 #define VELQUOR_GRPC_METHOD_TRYXPATH 30 /* (string path) -> bool: 1 and moved when the path resolves; the call returns 0 */
 #define VELQUOR_GRPC_METHOD_WRITEBOOL 31 /* (int value: 1 true, 0 false) */
 #define VELQUOR_GRPC_METHOD_WRITEBYTES 32 /* (bytes value) */

@@ -24,6 +24,11 @@ bool GrpcClientEngine::Reset() {
   SetContentType(kGrpcContentType);
   SetUserAgent(kGrpcUserAgent);
   Http2PriorKnowledge = 1;
+  // A channel's calls share one connection, and a call's small frames go
+  // out at once, as gRPC transports do: without TCP_NODELAY each call
+  // waits for a delayed acknowledgement.
+  KeepAlive = 1;
+  SetTcpNoDelay(true);
   Clear();
   return true;
 }

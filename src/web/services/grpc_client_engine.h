@@ -56,7 +56,8 @@ class GrpcClientEngine : public HttpEventRaisers<HttpClientEngine, GrpcEvents> {
   GrpcClientEngine& operator=(const GrpcClientEngine&) = delete;
 
   // The defaults of creation: the HTTP level's reset, HTTP/2 (with plain
-  // TCP permitted), "application/grpc+proto", "grpc-cpp/24.0", then Clear.
+  // TCP permitted), "application/grpc+proto", "grpc-cpp/24.0", KeepAlive
+  // and TcpNoDelay on, then Clear.
   // false when the HTTP reset fails.
   bool Reset();
   int ResetComponent() override { return Reset() ? 0 : 1; }

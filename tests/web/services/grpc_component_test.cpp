@@ -4,6 +4,7 @@
 // over TLS with ALPN h2 (grpc_test_schema.h).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -269,6 +270,26 @@ TEST_F(GrpcCall, CompressedReplyIsDeliveredAsItCame) {
   EXPECT_EQ(h.events[1], "MessageIn 1 " + std::to_string(reply.size()));
   EXPECT_EQ(reply.substr(0, 2), "\x1f\x8b");
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "0");
+}
+
+// Calls of one object share its connection (the default KeepAlive), each
+// answered at once (TcpNoDelay).
+TEST_F(GrpcCall, CallsShareOneConnection) {
+  Host h;
+  EXPECT_EQ(h.Config("KeepAlive"), "True");
+  EXPECT_EQ(h.Config("TcpNoDelay"), "True");
+  int connected = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) {
+    h.WriteSample("k" + std::to_string(i), i);
+    ASSERT_EQ(h.Post(base_ + "Say"), 0) << i << " " << h.LastError();
+    connected += h.Int(VELQUOR_GRPC_PROP_CONNECTED) != 0 ? 1 : 0;
+    ASSERT_TRUE(h.At("/1"));
+    EXPECT_EQ(h.ReadText(VELQUOR_GRPC_METHOD_READSTRING), "hello k" + std::to_string(i));
+  }
+  EXPECT_EQ(connected, 50);
+  // A delayed acknowledgement per call would take 2 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
 TEST(GrpcTls, UnaryCallWithAlpnH2) {
