@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/core/result_codes.h"
 
@@ -494,37 +495,27 @@ int ProtobufMessage::WriteFixed64(int64_t v) {
   return WriteFixedValue("WriteFixed64", kFixed64, static_cast<uint64_t>(v), 8);
 }
 
-int ProtobufMessage::WriteFloat(const char* text) {
+template <class T>
+int ProtobufMessage::WriteDecimal(const char* text, const char* name, const char* kind) {
   if (text == nullptr) text = "";
   const int32_t state = WriteState();
-  if (state != kFieldStarted && state != kInsidePacked) return SetError(kWriterError, "WriteFloat");
+  if (state != kFieldStarted && state != kInsidePacked) return SetError(kWriterError, name);
   // The text is examined before the tag goes out: a refused value leaves
   // the buffer as it was, so that a corrected retry writes one field.
-  float number = 0;
+  T number = 0;
   if (!ParseDecimal(text, number)) {
     ByteString message;
-    message.Format("Failed to Write float value '%s'.", text);
+    message.Format("Failed to Write %s value '%s'.", kind, text);
     return SetError(kWriterError, message.CStr());
   }
-  uint32_t bits = 0;
-  std::memcpy(&bits, &number, sizeof bits);
-  return WriteFixedValue("WriteFloat", kFixed32, bits, 4);
+  constexpr int kBytes = sizeof(T);
+  std::conditional_t<kBytes == 4, uint32_t, uint64_t> bits = 0;
+  std::memcpy(&bits, &number, kBytes);
+  return WriteFixedValue(name, kBytes == 4 ? kFixed32 : kFixed64, bits, kBytes);
 }
 
-int ProtobufMessage::WriteDouble(const char* text) {
-  if (text == nullptr) text = "";
-  const int32_t state = WriteState();
-  if (state != kFieldStarted && state != kInsidePacked) return SetError(kWriterError, "WriteDouble");
-  double number = 0;
-  if (!ParseDecimal(text, number)) {
-    ByteString message;
-    message.Format("Failed to Write double value '%s'.", text);
-    return SetError(kWriterError, message.CStr());
-  }
-  uint64_t bits = 0;
-  std::memcpy(&bits, &number, sizeof bits);
-  return WriteFixedValue("WriteDouble", kFixed64, bits, 8);
-}
+int ProtobufMessage::WriteFloat(const char* text) { return WriteDecimal<float>(text, "WriteFloat", "float"); }
+int ProtobufMessage::WriteDouble(const char* text) { return WriteDecimal<double>(text, "WriteDouble", "double"); }
 
 int ProtobufMessage::WriteString(const char* text) {
   if (text == nullptr) text = "";

@@ -154,6 +154,10 @@ class ProtobufMessage : public ErrorHolder {
   int FinishValueWrite();
   int WriteVarintValue(const char* name, uint64_t value);
   int WriteFixedValue(const char* name, int32_t type, uint64_t value, int bytes);
+  // WriteFloat (T float) and WriteDouble (T double); kind names it in the
+  // refusal's text.
+  template <class T>
+  int WriteDecimal(const char* text, const char* name, const char* kind);
   int InsertLengthPrefix(int32_t start, int32_t length);
 
   // Path steps (protobuf_message_path.cpp). One step off the front of

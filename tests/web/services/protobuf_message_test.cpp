@@ -14,32 +14,22 @@
 
 #include "../../tool_oracle.h"
 #include "grpc_test_schema.h"
+#include "test_util.h"
 #include "web/services/grpc_client_engine.h"
 #include "web/services/protobuf_message.h"
 
 namespace velquor {
 namespace {
 
-std::string Hex(const ByteString& b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (int i = 0; i < b.Length(); ++i) {
-    if (!out.empty()) out += ' ';
-    out += kDigits[b.Bytes()[i] >> 4];
-    out += kDigits[b.Bytes()[i] & 15];
-  }
-  return out;
-}
+using test_util::HexBytes;
+using test_util::SpacedHex;
+
+std::string Hex(const ByteString& b) { return SpacedHex(b); }
 
 // Loads bytes given as hex pairs separated by spaces.
 void Load(ProtobufMessage& m, const std::string& hex) {
-  std::string compact;
-  for (char c : hex) {
-    if (c != ' ') compact += c;
-  }
-  m.buffer.Clear();
-  m.buffer.AppendHexDecoded(compact.c_str());
-  m.ResetReadState();
+  const std::vector<uint8_t> bytes = HexBytes(hex);
+  m.TakeReceived(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
 }
 
 // One top-level message holding what body writes.
