@@ -75,29 +75,35 @@ bool ParseDecimal(const char* text, T& out) {
 
 // ---- Frames and state ------------------------------------------------------------------
 
-int32_t ProtobufMessage::ReadState() const { return readStack.Count() > 0 ? TopRead().state : rootState; }
+// The top frames' states live in readTopState and writeTopState (the read
+// one is the root state while no frame is open); a frame's slot in its
+// stack gets its state when another frame is pushed over it.
+void ProtobufMessage::SetReadState(int32_t state) { readTopState = state; }
 
-void ProtobufMessage::SetReadState(int32_t state) {
+void ProtobufMessage::SetWriteState(int32_t state) {
+  if (writeStack.Count() > 0) writeTopState = state;
+}
+
+void ProtobufMessage::SyncReadTop() {
   const int top = readStack.Count() - 1;
   if (top < 0) {
-    rootState = state;
+    rootState = readTopState;
     return;
   }
   ReadFrame frame = readStack.Get(top);
-  frame.state = state;
+  frame.state = readTopState;
   readStack.Set(top, frame);
 }
 
-int32_t ProtobufMessage::WriteState() const {
-  return writeStack.Count() > 0 ? writeStack.Get(writeStack.Count() - 1).state : kBetweenFields;
-}
-
-void ProtobufMessage::SetWriteState(int32_t state) {
-  const int top = writeStack.Count() - 1;
-  if (top < 0) return;
-  WriteFrame frame = writeStack.Get(top);
-  frame.state = state;
-  writeStack.Set(top, frame);
+void ProtobufMessage::LoadReadTop() {
+  if (readStack.Count() == 0) {
+    readTopState = rootState;
+    readTopEnd = -1;
+    return;
+  }
+  const ReadFrame frame = TopRead();
+  readTopState = frame.state;
+  readTopEnd = frame.end;
 }
 
 int ProtobufMessage::PushReadFrame(int32_t state, uint64_t length) {
@@ -105,7 +111,42 @@ int ProtobufMessage::PushReadFrame(int32_t state, uint64_t length) {
   // inside it stop at the end of the buffer.
   const uint64_t room = static_cast<uint64_t>(INT32_MAX - cursor);
   const int32_t end = length > room ? INT32_MAX : cursor + static_cast<int32_t>(length);
-  return readStack.Append(ReadFrame{cursor, state, end}) == kOk ? kOk : SetOutOfMemoryText(kOutOfMemory);
+  SyncReadTop();
+  if (readStack.Append(ReadFrame{cursor, state, end}) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  readTopState = state;
+  readTopEnd = end;
+  return kOk;
+}
+
+void ProtobufMessage::PopReadFrame() {
+  readStack.SetCount(readStack.Count() - 1);
+  LoadReadTop();
+}
+
+void ProtobufMessage::ClearReadStack() {
+  readStack.SetCount(0);
+  rootState = kBetweenFields;
+  LoadReadTop();
+}
+
+int ProtobufMessage::PushWriteFrame(int32_t state) {
+  const int top = writeStack.Count() - 1;
+  if (top >= 0) {
+    WriteFrame frame = writeStack.Get(top);
+    frame.state = writeTopState;
+    writeStack.Set(top, frame);
+  }
+  if (writeStack.Append(WriteFrame{state, buffer.Length()}) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  writeTopState = state;
+  return kOk;
+}
+
+int32_t ProtobufMessage::PopWriteFrame() {
+  const int top = writeStack.Count() - 1;
+  const int32_t start = writeStack.Get(top).start;
+  writeStack.SetCount(top);
+  writeTopState = top > 0 ? writeStack.Get(top - 1).state : kBetweenFields;
+  return start;
 }
 
 void ProtobufMessage::Advance(int64_t n) {
@@ -119,14 +160,14 @@ void ProtobufMessage::ResetReadState() {
   cursor = 0;
   packedRemaining = 0;
   packedCount = 0;
-  rootState = kBetweenFields;
   xcount = -1;
   xpath.Clear();
-  readStack.SetCount(0);
+  ClearReadStack();
 }
 
 void ProtobufMessage::Clear() {
   writeStack.SetCount(0);
+  writeTopState = kBetweenFields;
   buffer.Clear();
   value.Clear();
   received = false;
@@ -183,7 +224,7 @@ int ProtobufMessage::ReadTag() {
 int ProtobufMessage::BeginReadMessage() {
   if (readStack.Count() == 0) {
     cursor = 0;
-    rootState = kBetweenFields;
+    readTopState = kBetweenFields;
     return PushReadFrame(kBetweenFields, static_cast<uint64_t>(buffer.Length()));
   }
   if (ReadState() != kFieldStarted) return SetError(kReaderError, "BeginReadMessage");
@@ -194,7 +235,7 @@ int ProtobufMessage::BeginReadMessage() {
 
 int ProtobufMessage::EndReadMessage() {
   if (readStack.Count() == 0 || ReadState() != kBetweenFields) return SetError(kReaderError, "EndReadMessage");
-  const int32_t end = TopRead().end;
+  const int32_t end = readTopEnd;
   PopReadFrame();
   if (cursor != end) return SetError(kReaderError, "EndReadMessage has left bytes.");
   if (readStack.Count() > 0) SetReadState(kBetweenFields);
@@ -203,7 +244,7 @@ int ProtobufMessage::EndReadMessage() {
 
 int ProtobufMessage::ReadFieldNumber(int32_t& number) {
   if (ReadState() != kBetweenFields) return SetError(kReaderError, "ReadFieldNumber");
-  if (readStack.Count() > 0 && TopRead().end == cursor) {
+  if (readTopEnd == cursor) {
     number = 0;
     return kOk;
   }
@@ -419,7 +460,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
 
 int ProtobufMessage::EndReadPacked() {
   if (readStack.Count() == 0) return SetError(kReaderError, "EndReadPacked");
-  if (cursor != TopRead().end) return SetError(kReaderError, "EndReadPacked has left bytes");
+  if (cursor != readTopEnd) return SetError(kReaderError, "EndReadPacked has left bytes");
   PopReadFrame();
   SetReadState(kBetweenFields);
   return kOk;
@@ -545,15 +586,13 @@ int ProtobufMessage::BeginWriteMessage() {
     buffer.Clear();
     received = false;
   }
-  return writeStack.Append(WriteFrame{kBetweenFields, buffer.Length()}) == kOk ? kOk
-                                                                               : SetOutOfMemoryText(kOutOfMemory);
+  return PushWriteFrame(kBetweenFields);
 }
 
 int ProtobufMessage::EndWriteMessage(bool& outermost) {
   outermost = false;
   if (writeStack.Count() == 0 || WriteState() != kBetweenFields) return SetError(kWriterError, "EndWriteMessage");
-  const int32_t start = writeStack.Get(writeStack.Count() - 1).start;
-  PopWriteFrame();
+  const int32_t start = PopWriteFrame();
   if (writeStack.Count() == 0) {
     outermost = true;
     return kOk;
@@ -566,14 +605,12 @@ int ProtobufMessage::EndWriteMessage(bool& outermost) {
 int ProtobufMessage::BeginWritePacked() {
   if (WriteState() != kFieldStarted) return SetError(kWriterError, "BeginPackedMessage");
   if (const int rc = BeginValueWrite("BeginPackedMessage", kLengthDelimited); rc != kOk) return rc;
-  return writeStack.Append(WriteFrame{kInsidePacked, buffer.Length()}) == kOk ? kOk
-                                                                              : SetOutOfMemoryText(kOutOfMemory);
+  return PushWriteFrame(kInsidePacked);
 }
 
 int ProtobufMessage::EndWritePacked() {
   if (WriteState() != kInsidePacked) return SetError(kWriterError, "EndPackedMessage");
-  const int32_t start = writeStack.Get(writeStack.Count() - 1).start;
-  PopWriteFrame();
+  const int32_t start = PopWriteFrame();
   if (const int rc = InsertLengthPrefix(start, buffer.Length() - start); rc != kOk) return rc;
   SetWriteState(kBetweenFields);
   return kOk;

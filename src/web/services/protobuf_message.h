@@ -125,14 +125,20 @@ class ProtobufMessage : public ErrorHolder {
   int32_t packedRemaining = 0;
 
  private:
-  int32_t ReadState() const;
+  int32_t ReadState() const { return readTopState; }
   void SetReadState(int32_t state);
-  int32_t WriteState() const;
+  int32_t WriteState() const { return writeTopState; }
   void SetWriteState(int32_t state);
   ReadFrame TopRead() const { return readStack.Get(readStack.Count() - 1); }
   int PushReadFrame(int32_t state, uint64_t length);
-  void PopReadFrame() { readStack.SetCount(readStack.Count() - 1); }
-  void PopWriteFrame() { writeStack.SetCount(writeStack.Count() - 1); }
+  void PopReadFrame();
+  void ClearReadStack();
+  // The top state into its slot (the root state without a frame), and back.
+  void SyncReadTop();
+  void LoadReadTop();
+  int PushWriteFrame(int32_t state);
+  // The top write frame removed; its start.
+  int32_t PopWriteFrame();
   // Moves the cursor by n, saturating past the end of the buffer.
   void Advance(int64_t n);
   int Truncated() { return SetError(kReaderError, "Message truncated."); }
@@ -181,6 +187,10 @@ class ProtobufMessage : public ErrorHolder {
   // The state of the reader while no frame is open: reading a buffer
   // without BeginReadMessage still goes tag by tag.
   int32_t rootState = kBetweenFields;
+  // The top frames' states, and the read top's end (-1 without a frame).
+  int32_t readTopState = kBetweenFields;
+  int32_t readTopEnd = -1;
+  int32_t writeTopState = kBetweenFields;
   // The element count of the packed field opened last.
   int32_t packedCount = 0;
   ByteString xpath;

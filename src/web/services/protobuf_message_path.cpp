@@ -144,11 +144,10 @@ int ProtobufMessage::ResolvePath(const char* path) {
   const char* rest = text.CStr();
   if (*rest == '/') {
     cursor = 0;
-    readStack.SetCount(0);
-    rootState = kBetweenFields;
+    ClearReadStack();
     ++rest;
     if (const int rc = PushReadFrame(kBetweenFields, static_cast<uint64_t>(buffer.Length())); rc != kOk) return rc;
-  } else if (readStack.Count() > 0 && TopRead().state == kInsidePacked) {
+  } else if (readStack.Count() > 0 && ReadState() == kInsidePacked) {
     // A relative path after a packed step starts again in the message that
     // holds the packed field.
     PopReadFrame();
@@ -193,7 +192,10 @@ int ProtobufMessage::MoveToPath(const char* path, bool testOnly) {
   const int32_t savedCursor = cursor;
   const int32_t savedPacked = packedRemaining;
   const int32_t savedPackedCount = packedCount;
+  SyncReadTop();
   const int32_t savedRoot = rootState;
+  const int32_t savedTopState = readTopState;
+  const int32_t savedTopEnd = readTopEnd;
   const int32_t savedXCount = xcount;
   PodArray<ReadFrame> savedStack;
   ByteString savedPath;
@@ -208,6 +210,8 @@ int ProtobufMessage::MoveToPath(const char* path, bool testOnly) {
     packedRemaining = savedPacked;
     packedCount = savedPackedCount;
     rootState = savedRoot;
+    readTopState = savedTopState;
+    readTopEnd = savedTopEnd;
     xcount = savedXCount;
     readStack.CopyFrom(savedStack);
     xpath.CopyFrom(savedPath);
