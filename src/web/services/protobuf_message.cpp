@@ -1,5 +1,6 @@
 #include "web/services/protobuf_message.h"
 
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -189,6 +190,11 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
   int32_t at = cursor;
+  if (p[at] < 0x80) {
+    out = p[at];
+    cursor = at + 1;
+    return kOk;
+  }
   if (length - cursor >= 10) {
     // Ten bytes at hand: no end test per byte.
     for (int i = 0; i < 10; ++i) {
@@ -281,7 +287,11 @@ int ProtobufMessage::ReadFixedValue(const char* name, int bytes, uint64_t& out) 
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
   if (cursor >= 0 && length - cursor >= bytes) {
-    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[cursor + i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&v, p + cursor, static_cast<size_t>(bytes));
+    } else {
+      for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[cursor + i]) << (8 * i);
+    }
   } else {
     for (int i = 0; i < bytes; ++i) {
       const int64_t at = static_cast<int64_t>(cursor) + i;
