@@ -47,6 +47,8 @@
 #include "velquor/transfer/tftpserver.h"
 #include "velquor/net/traceroute.h"
 #include "velquor/net/udp.h"
+#include "velquor/web/webform.h"
+#include "velquor/web/webupload.h"
 #include "velquor/http/wsclient.h"
 #include "velquor/http/wsserver.h"
 #include "velquor/data/xml.h"
@@ -89,6 +91,8 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(WebForm)                  \
+  X(WebUpload)
 
 #endif /* VELQUOR_H */
