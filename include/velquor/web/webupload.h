@@ -13,7 +13,10 @@ extern "C" {
  * request, on the HTTP client (http.h), and reports its progress. The body
  * is written to a temporary file first (created anew, readable by its owner
  * only, in TempFilePath or /tmp, named vqrtmpwup.t<n>) and sent from it;
- * the file is removed when the upload ends, whatever its result. The form
+ * the file is removed when the upload ends, whatever its result. The bytes
+ * of a file part sent unchanged are not copied there: they are read from
+ * the file itself as the body goes out (a file whose size changed by then
+ * fails the upload with 302). The form
  * parts come first, in order, then the file parts:
  *   Content-Disposition: form-data; name="<name>" (CR, LF and '"' of a
  *   name as %0D, %0A and %22), then Content-Type: <type> when the part has
@@ -225,7 +228,7 @@ extern "C" {
 #define VELQUOR_WEBUPLOAD_ERR_FILE_NOT_FOUND 283 /* "File not found: " and the path of a file variable (nothing is sent) */
 #define VELQUOR_WEBUPLOAD_ERR_LINE_BREAK 284 /* a content type or Content-Transfer-Encoding holding CR or LF (nothing is sent) */
 #define VELQUOR_WEBUPLOAD_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
-#define VELQUOR_WEBUPLOAD_ERR_NO_BODY 302 /* "Can't open AttachedFile.": no form and no file variables, so no body */
+#define VELQUOR_WEBUPLOAD_ERR_NO_BODY 302 /* "Can't open AttachedFile.": no form and no file variables, so no body; or "A file of the upload changed while it was sent." */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

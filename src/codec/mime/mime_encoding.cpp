@@ -197,7 +197,13 @@ int MimeEngine::WriteMessage(int action, bool& holdsBoundary) {
   BufferedUserCodecStream streamSink(encodeOutputStream, false);
   CodecStream* sink = &stringSink;
   if (action == kMimeEncodeFile) {
-    const int rc = fileSink.Open(Message.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, 0);
+    // The sink's buffer is sized to the parts' data, so that a large body
+    // goes out in large writes.
+    int64_t expected = 0;
+    for (int i = 0; i < count; ++i) {
+      if (const MimePart* part = PartSlot(i); part != nullptr) expected += part->size + part->headers.Length();
+    }
+    const int rc = fileSink.Open(Message.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, expected);
     if (rc != kOk) return SetError(rc, CodecFunctions::ErrorText(rc));
     sink = &fileSink;
   } else if (action == kMimeEncodeStream) {

@@ -1,6 +1,8 @@
 #include "web/forms/webupload_engine.h"
 
+#include <string.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +172,9 @@ int WebUploadEngine::Config(ConfigSetting* setting, const char*& result) {
 // ---- Progress ---------------------------------------------------------------------------
 
 int WebUploadEngine::OnStartTransfer(int32_t direction) {
+  // Every sending of the body (an authentication exchange sends it again)
+  // starts at its first byte.
+  if (direction == 0 && UploadStream == &body_) body_.Rewind();
   if (direction == 0) FireUploadProgress(0);
   return HttpClientEngine::OnStartTransfer(direction);
 }
@@ -244,9 +249,27 @@ int WebUploadEngine::ComposeFilePart(int j) {
   const int p = FormVarCount() + j;
   Mime.CodePage = CodePage;
   const char* fileName = FileVarFileName.GetItem(j);
-  int rc = FileVarInputData.GetItemLength(j) == 0
-               ? Mime.SetPartDecodedFile(p, fileName)
-               : Mime.SetPartDecodedString(p, FileVarInputData.GetItem(j), FileVarInputData.GetItemLength(j));
+  const char* transfer = FileVarContentTransferEncoding.GetItem(j);
+  // A file whose bytes go unchanged is read in place when the body is sent;
+  // one to be encoded is written into the body file by the MIME engine.
+  const int encoding = *transfer != 0 ? EncodingOf(transfer) : kMimeBinary;
+  const bool direct = FileVarInputData.GetItemLength(j) == 0 && encoding != kMimeQuotedPrintable && encoding != kMimeBase64;
+  DirectPart* part = nullptr;
+  int rc = kOk;
+  if (direct) {
+    FileHandle file;
+    if (file.OpenForRead(fileName, 0) != kOk) {
+      SetLastErrorText("File not found: ", fileName, "", "");
+      return kMimeFileNotFound;
+    }
+    part = direct_.AppendNew();
+    if (part == nullptr || part->path.Assign(fileName) != kOk) return kOutOfMemory;
+    part->size = file.Size();
+  } else if (FileVarInputData.GetItemLength(j) == 0) {
+    rc = Mime.SetPartDecodedFile(p, fileName);
+  } else {
+    rc = Mime.SetPartDecodedString(p, FileVarInputData.GetItem(j), FileVarInputData.GetItemLength(j));
+  }
   const char* type = FileVarContentType.GetItem(j);
   if (rc == kOk) rc = Mime.SetPartContentDisposition(p, "form-data");
   if (rc == kOk) rc = Mime.SetPartContentType(p, *type != 0 ? type : "application/octet-stream");
@@ -270,7 +293,6 @@ int WebUploadEngine::ComposeFilePart(int j) {
       block.AppendText("\r\n") != kOk) {
     return kOutOfMemory;
   }
-  const char* transfer = FileVarContentTransferEncoding.GetItem(j);
   if (*transfer != 0) {
     // The text goes into a header line of its own: no line break may end it.
     if (std::strpbrk(transfer, "\r\n") != nullptr) {
@@ -280,16 +302,32 @@ int WebUploadEngine::ComposeFilePart(int j) {
         block.AppendText("\r\n") != kOk) {
       return kOutOfMemory;
     }
-    if (const int code = EncodingOf(transfer); code >= 0 && (rc = Mime.SetPartEncoding(p, code)) != kOk) return rc;
+    if (encoding >= 0 && (rc = Mime.SetPartEncoding(p, encoding)) != kOk) return rc;
   }
+  if (part != nullptr && part->head.CopyFrom(block) != kOk) return kOutOfMemory;
   return Mime.SetPartHeaders(p, block.CStr());
 }
 
 int WebUploadEngine::Upload() {
+  // A multipart body holds at least one part.
+  if (FormVarCount() + FileCount() == 0) return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
+  // A file that holds the boundary fails its sending before the body is
+  // complete, and the body is made again with a new boundary.
+  int rc = kOk;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    bool again = false;
+    rc = UploadOnce(&again);
+    if (!again) return rc;
+    TlsClientSocket::SetConnected(false, 0);
+  }
+  return SetError(kMimeNoBoundary, "No boundary could be found that the files do not hold.");
+}
+
+int WebUploadEngine::UploadOnce(bool* again) {
   const int forms = FormVarCount();
   const int files = FileCount();
-  // A multipart body holds at least one part.
-  if (forms + files == 0) return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
+  direct_.Resize(0);
+  body_.Clear();
   int rc = Mime.PerformAction(kMimeResetData);
   if (rc == kOk) rc = Mime.SetPartCount(forms + files);
   if (rc == kOk && Mime.boundaryPrefix.Assign(kUploadBoundaryPrefix) != kOk) rc = kOutOfMemory;
@@ -312,11 +350,11 @@ int WebUploadEngine::Upload() {
   if (rc == kOk) rc = Mime.PerformAction(kMimeEncodeFile);
   if (rc != kOk && lastErrorText.IsEmpty()) SetLastErrorText(Mime.lastErrorText.CStr());
   Mime.Message.Clear();
+  if (rc == kOk) rc = MapBody(bodyFile.CStr());
   // The request's type is built on the host's ContentType, which the
   // property shows again afterwards: every request carries one boundary.
   ByteString hostType;
   if (rc == kOk && hostType.CopyFrom(ContentType) != kOk) rc = kOutOfMemory;
-  if (rc == kOk) rc = SetAttachedFile(bodyFile.CStr());
   if (rc == kOk) {
     ByteString type;
     if (type.Assign(hostType.IsEmpty() ? "multipart/form-data" : hostType.CStr()) != kOk ||
@@ -327,12 +365,57 @@ int WebUploadEngine::Upload() {
   }
   if (rc == kOk) {
     PostData.Clear();
+    UploadStream = &body_;
     rc = PerformActionVirtual(kHttpPost);
+    UploadStream = nullptr;
     ContentType.CopyFrom(hostType);
+    if (body_.HeldBoundary()) {
+      *again = true;
+    } else if (body_.FileChanged()) {
+      // The request went out in part: the connection cannot carry another.
+      TlsClientSocket::SetConnected(false, 0);
+      rc = SetError(kHttpCannotOpenFile, "A file of the upload changed while it was sent.");
+    }
   }
-  SetAttachedFile("");
+  body_.Clear();
   unlink(bodyFile.CStr());
   if (rc == kOutOfMemory && lastErrorText.IsEmpty()) SetOutOfMemoryText(rc);
+  return rc;
+}
+
+int WebUploadEngine::MapBody(const char* bodyFile) {
+  FileHandle file;
+  if (file.OpenForRead(bodyFile, 0) != kOk) return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
+  const int64_t size = file.Size();
+  body_.SetBoundary(Mime.Boundary);
+  if (direct_.Count() == 0) return body_.Add(bodyFile, 0, size, false);
+  void* mapped = size > 0 ? mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.Descriptor(), 0) : MAP_FAILED;
+  if (mapped == MAP_FAILED) return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
+  const char* text = static_cast<const char*>(mapped);
+  // Each direct part's data goes right after its head, where the body file
+  // holds none; the heads stand in the body file in the parts' order.
+  ByteString head;
+  int64_t at = 0;
+  int rc = kOk;
+  for (int k = 0; k < direct_.Count() && rc == kOk; ++k) {
+    const DirectPart& part = *direct_.At(k);
+    if (head.Assign("--") != kOk || head.AppendString(Mime.Boundary) != kOk || head.AppendText("\r\n") != kOk ||
+        head.AppendString(part.head) != kOk || head.AppendText("\r\n") != kOk) {
+      rc = kOutOfMemory;
+      break;
+    }
+    const void* found = memmem(text + at, static_cast<size_t>(size - at), head.Data(), static_cast<size_t>(head.Length()));
+    if (found == nullptr) {
+      rc = SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
+      break;
+    }
+    const int64_t end = static_cast<const char*>(found) - text + head.Length();
+    rc = body_.Add(bodyFile, at, end - at, false);
+    if (rc == kOk) rc = body_.Add(part.path.CStr(), 0, part.size, true);
+    at = end;
+  }
+  if (rc == kOk) rc = body_.Add(bodyFile, at, size - at, false);
+  munmap(mapped, static_cast<size_t>(size));
   return rc;
 }
 

@@ -15,6 +15,7 @@
 #include "http/engine/http_client_engine.h"
 #include "http/engine/http_component_events.h"
 #include "velquor/web/webupload.h"
+#include "web/forms/upload_body_stream.h"
 
 namespace velquor {
 
@@ -133,6 +134,13 @@ class WebUploadEngine : public HttpEventRaisers<HttpClientEngine, WebUploadEvent
   ByteString TempFilePath;
 
  private:
+  // A file part whose bytes go out unchanged: they are read from the file
+  // as the body is sent, after the part's head in the body file.
+  struct DirectPart {
+    ByteString path;
+    ByteString head;  // the delimiter line, the header block and the empty line
+    int64_t size = 0;
+  };
   const char* FormItem(const PackedStringList& list, int32_t i) {
     return CheckFormVarIndex(i) == 0 ? list.GetItem(i) : nullptr;
   }
@@ -143,9 +151,17 @@ class WebUploadEngine : public HttpEventRaisers<HttpClientEngine, WebUploadEvent
   // length -1: text up to its NUL.
   int SetFileItem(PackedStringList& list, int32_t j, const char* data, int32_t length);
   int Upload();
+  // One sending: the parts composed, the body file written, the request.
+  // *again is set when a file held the boundary: the body is made anew.
+  int UploadOnce(bool* again);
+  // The body stream over the body file and the direct parts' files.
+  int MapBody(const char* bodyFile);
   // The parts of the MIME engine: the form variables, then the files.
   int ComposeFormPart(int i);
   int ComposeFilePart(int j);
+
+  ObjectList<DirectPart> direct_;
+  UploadBodyStream body_;
 };
 
 }  // namespace velquor

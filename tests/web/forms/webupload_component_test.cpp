@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "crypto/random_source.h"
 #include "foundation/frame/declared_components.h"
 #include "web/forms/form_test_support.h"
 
@@ -341,6 +343,45 @@ TEST_F(WebUploadPeer, TheBodyFileIsPrivateAndNeverFollowsALink) {
   EXPECT_EQ(u_.Sent().PartData(0), "payload");
   // Only the planted link is left.
   EXPECT_EQ(Spooled(), std::vector<std::string>{"vqrtmpwup.t0"});
+}
+
+// The random bytes of the boundaries: 0x11 for the first, 0x22 after it.
+int g_randomCalls = 0;
+ssize_t CountedRandom(void* buffer, size_t length, unsigned) {
+  std::memset(buffer, g_randomCalls++ == 0 ? 0x11 : 0x22, length);
+  return static_cast<ssize_t>(length);
+}
+
+TEST_F(WebUploadPeer, FilesAreSentInPlaceButNeverWithTheirOwnBoundary) {
+  // A file read in place that holds the boundary ends its sending, and the
+  // body goes again with a new boundary.
+  const std::string first = std::string(27, '-') + "boundary.vqr." + std::string(24, '1') + ".0";
+  const std::string data = "head\r\n--" + first + "\r\ntail";
+  u_.AddFile("f", folder_.Write("holds.txt", data));
+  g_randomCalls = 0;
+  random_source_test_seam::SetReadFunction(CountedRandom);
+  const int rc = UploadTo("/up");
+  random_source_test_seam::SetReadFunction(nullptr);
+  ASSERT_EQ(rc, 0) << u_.LastError();
+  const Account a = u_.Sent();
+  EXPECT_EQ(a.Str("boundary"), std::string(27, '-') + "boundary.vqr." + std::string(24, '2') + ".1");
+  EXPECT_TRUE(a.Defects().empty());
+  ASSERT_EQ(a.PartCount(), 1u);
+  EXPECT_EQ(a.PartData(0), data);
+  EXPECT_TRUE(Spooled().empty());
+  // A file that grows after the body was composed would not match the
+  // Content-Length sent: the upload fails instead of sending it.
+  u_.Do(VELQUOR_WEBUPLOAD_METHOD_RESET);
+  const std::string grows = folder_.Write("grows.txt", "short");
+  u_.AddForm("a", "1");
+  u_.AddFile("g", grows);
+  u_.onEvent = [&](int id, void**, int*) {
+    if (id == VELQUOR_WEBUPLOAD_EVENT_STARTTRANSFER) std::ofstream(grows, std::ios::app) << "er";
+    return 0;
+  };
+  EXPECT_EQ(UploadTo("/up"), 302);
+  EXPECT_EQ(u_.LastError(), "A file of the upload changed while it was sent.");
+  EXPECT_TRUE(Spooled().empty());
 }
 
 // ---- Progress and the request's type -------------------------------------------------------
