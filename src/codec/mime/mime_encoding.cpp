@@ -3,11 +3,11 @@
 // its transfer encoding, written into a file, into Message or into the
 // caller's stream.
 #include <fcntl.h>
-#include <string.h>
 
 #include <cstring>
 
 #include "codec/encodings/codec_functions.h"
+#include "codec/mime/boundary_watch.h"
 #include "codec/mime/mime_engine.h"
 #include "codec/streams/buffer_codec_stream.h"
 #include "codec/streams/buffered_user_codec_stream.h"
@@ -26,53 +26,35 @@ constexpr int kBoundaryRandomBytes = 12;
 constexpr int kBoundaryAttempts = 8;
 
 // The sink of one part's body: passes every byte on to the message's sink
-// and notes whether the boundary occurs in them, also across writes.
+// and notes whether the boundary occurs in them.
 class BoundaryWatchStream final : public CodecStream {
  public:
-  BoundaryWatchStream(CodecStream& sink, const ByteString& boundary)
-      : CodecStream(nullptr, nullptr, 0), sink_(sink), boundary_(boundary) {
+  BoundaryWatchStream(CodecStream& sink, const ByteString& boundary) : CodecStream(nullptr, nullptr, 0), sink_(sink) {
     SetBinary(sink.IsBinary());
+    watch_.Reset(boundary);
   }
   int Open(const char*, int, int, int64_t) override { return 0; }
   int Read(void*, int) override { return 0; }
   int ReadLine(char*, int) override { return 0; }
   int PutChar(int byte) override {
     const char c = static_cast<char>(byte);
-    Watch(&c, 1);
+    watch_.See(&c, 1);
     return Passed(sink_.PutChar(byte));
   }
   int WriteString(const void* bytes, int length) override {
     if (bytes == nullptr) return 0;
     if (length == 0) length = static_cast<int>(std::strlen(static_cast<const char*>(bytes)));
-    Watch(static_cast<const char*>(bytes), length);
+    watch_.See(static_cast<const char*>(bytes), length);
     return Passed(sink_.WriteString(bytes, length));
   }
   int Flush() override { return Passed(sink_.Flush()); }
-  bool Found() const { return found_; }
+  bool Found() const { return watch_.Found(); }
 
  private:
   int Passed(int rc) { return rc != 0 ? Record(rc) : 0; }
-  // The boundary in the bytes, or in the bytes before them joined to them.
-  void Watch(const char* data, int length) {
-    const int n = boundary_.Length();
-    if (found_ || n == 0 || length <= 0) return;
-    const int lead = length < n - 1 ? length : n - 1;
-    if (tail_.AppendBytes(data, lead) != kOk) return;
-    found_ = memmem(tail_.Data(), static_cast<size_t>(tail_.Length()), boundary_.Data(), static_cast<size_t>(n)) != nullptr ||
-             memmem(data, static_cast<size_t>(length), boundary_.Data(), static_cast<size_t>(n)) != nullptr;
-    // The last n - 1 bytes seen stay for the next write.
-    if (length >= n - 1) {
-      tail_.Assign(data + length - (n - 1), n - 1);
-    } else if (tail_.Length() > n - 1) {
-      ByteString kept;
-      if (kept.Assign(tail_.Data() + tail_.Length() - (n - 1), n - 1) == kOk) tail_.CopyFrom(kept);
-    }
-  }
 
   CodecStream& sink_;
-  const ByteString& boundary_;
-  ByteString tail_;
-  bool found_ = false;
+  BoundaryWatch watch_;
 };
 
 }  // namespace

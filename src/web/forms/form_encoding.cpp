@@ -48,4 +48,13 @@ int AppendDispositionName(ByteString& out, const char* name, int length) {
   return kOk;
 }
 
+void ResetFormMime(MimeEngine& mime) {
+  mime.ResetComponent();
+  mime.ResetData();
+  mime.boundaryPrefix.Assign("--boundary");
+  mime.ForceMultipart = 1;
+  mime.IncludeHeaders = 0;
+  mime.boundaryCounter = 0;
+}
+
 }  // namespace velquor

@@ -1,9 +1,10 @@
 // The encodings that HTML form submissions share (the WebForm and WebUpload
 // engines): the percent-encoding of names and values, the name=value pair
-// list, and the name of a part as it stands inside its Content-Disposition
-// quotes.
+// list, the name of a part as it stands inside its Content-Disposition
+// quotes, and the settings of the MIME engine that writes their bodies.
 #pragma once
 
+#include "codec/mime/mime_engine.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 
@@ -22,5 +23,10 @@ int AppendFormPairs(ByteString& out, const PackedStringList& names, const Packed
 // browsers write it: its bytes as they are but '"', CR and LF as %22, %0D
 // and %0A, so that no name ends the quotes or the header line. 0 or 200.
 int AppendDispositionName(ByteString& out, const char* name, int length);
+
+// The MIME engine of a form engine as its reset leaves it: no parts, the
+// boundary prefix "--boundary", a multipart body whatever the part count,
+// no message headers in the output, the boundary counter at 0.
+void ResetFormMime(MimeEngine& mime);
 
 }  // namespace velquor

@@ -1,7 +1,5 @@
 #include "web/forms/upload_body_stream.h"
 
-#include <string.h>
-
 #include "foundation/core/result_codes.h"
 
 namespace velquor {
@@ -31,8 +29,7 @@ void UploadBodyStream::Rewind() {
   file_.Close();
   current_ = 0;
   done_ = 0;
-  tail_.Clear();
-  heldBoundary_ = false;
+  watch_.Restart();
   fileChanged_ = false;
 }
 
@@ -41,21 +38,6 @@ int64_t UploadBodyStream::Seek(int64_t offset, int whence) {
   if (whence != 0 || offset != 0) return -1;
   Rewind();
   return 0;
-}
-
-void UploadBodyStream::Watch(const char* data, int length) {
-  const int n = boundary_.Length();
-  if (heldBoundary_ || n == 0 || length <= 0) return;
-  const int lead = length < n - 1 ? length : n - 1;
-  if (tail_.AppendBytes(data, lead) != kOk) return;
-  heldBoundary_ = memmem(tail_.Data(), static_cast<size_t>(tail_.Length()), boundary_.Data(), static_cast<size_t>(n)) != nullptr ||
-                  memmem(data, static_cast<size_t>(length), boundary_.Data(), static_cast<size_t>(n)) != nullptr;
-  if (length >= n - 1) {
-    tail_.Assign(data + length - (n - 1), n - 1);
-  } else if (tail_.Length() > n - 1) {
-    ByteString kept;
-    if (kept.Assign(tail_.Data() + tail_.Length() - (n - 1), n - 1) == kOk) tail_.CopyFrom(kept);
-  }
 }
 
 int UploadBodyStream::Read(void* buffer, int count) {
@@ -80,10 +62,9 @@ int UploadBodyStream::Read(void* buffer, int count) {
       return -1;
     }
     if (piece.watched) {
-      Watch(out + given, got);
-      if (heldBoundary_) return -1;
+      if (watch_.See(out + given, got)) return -1;
     } else {
-      tail_.Clear();
+      watch_.Break();
     }
     given += got;
     done_ += got;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "codec/mime/boundary_watch.h"
 #include "foundation/containers/object_list.h"
 #include "foundation/io/data_stream.h"
 #include "foundation/io/file_handle.h"
@@ -23,8 +24,8 @@ class UploadBodyStream final : public DataStream {
   void Clear();
   // Back to the first byte (each sending of the body starts there).
   void Rewind();
-  void SetBoundary(const ByteString& boundary) { boundary_.CopyFrom(boundary); }
-  bool HeldBoundary() const { return heldBoundary_; }
+  void SetBoundary(const ByteString& boundary) { watch_.Reset(boundary); }
+  bool HeldBoundary() const { return watch_.Found(); }
   bool FileChanged() const { return fileChanged_; }
 
   int Read(void* buffer, int count) override;
@@ -40,17 +41,12 @@ class UploadBodyStream final : public DataStream {
     int64_t length = 0;
     bool watched = false;
   };
-  // Notes the boundary in the bytes, or across the bytes before them.
-  void Watch(const char* data, int length);
-
   ObjectList<Piece> pieces_;
   int64_t total_ = 0;
   int current_ = 0;
   int64_t done_ = 0;  // bytes of the current piece read
   FileHandle file_;
-  ByteString boundary_;
-  ByteString tail_;
-  bool heldBoundary_ = false;
+  BoundaryWatch watch_;
   bool fileChanged_ = false;
 };
 

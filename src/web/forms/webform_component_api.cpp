@@ -10,21 +10,7 @@
 namespace velquor {
 
 VELQUOR_WEB_CHECK_IDS(WEBFORM, kWebFormMemberIds);
-static_assert(VELQUOR_WEBFORM_PROP_ACCEPT == kWebFormMemberIds.accept &&
-                  VELQUOR_WEBFORM_PROP_AUTHORIZATION == kWebFormMemberIds.authorization &&
-                  VELQUOR_WEBFORM_PROP_AUTHSCHEME == kWebFormMemberIds.authScheme &&
-                  VELQUOR_WEBFORM_PROP_CONTENTTYPE == kWebFormMemberIds.contentType &&
-                  VELQUOR_WEBFORM_PROP_COOKIECOUNT == kWebFormMemberIds.cookies &&
-                  VELQUOR_WEBFORM_PROP_FROM == kWebFormMemberIds.from &&
-                  VELQUOR_WEBFORM_PROP_LOCALFILE == kWebFormMemberIds.localFile &&
-                  VELQUOR_WEBFORM_PROP_LOCALHOST == kWebFormMemberIds.localHost &&
-                  VELQUOR_WEBFORM_PROP_PARSEDHEADERCOUNT == kWebFormMemberIds.parsedHeaders &&
-                  VELQUOR_WEBFORM_PROP_PASSWORD == kWebFormMemberIds.password &&
-                  VELQUOR_WEBFORM_PROP_REFERER == kWebFormMemberIds.referer &&
-                  VELQUOR_WEBFORM_PROP_STATUSLINE == kWebFormMemberIds.statusLine &&
-                  VELQUOR_WEBFORM_PROP_TRANSFERREDDATALIMIT == kWebFormMemberIds.transferredDataLimit &&
-                  VELQUOR_WEBFORM_PROP_URL == kWebFormMemberIds.url && VELQUOR_WEBFORM_PROP_USER == kWebFormMemberIds.user,
-              "WebForm: a shared request member is misnumbered");
+VELQUOR_WEB_CHECK_REQUEST_IDS(WEBFORM, kWebFormMemberIds);
 
 namespace {
 
@@ -63,22 +49,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     // The form level's busy mark covers the whole Submit.
     {PROP(IDLE, "Idle"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.formBusy == 0); }, nullptr,
      nullptr},
-    WEB(LOCALFILE)
-    WEB(LOCALHOST)
-    WEB(OTHERHEADERS)
-    WEB(PARSEDHEADERS)
-    WEB(PASSWORD)
-    WEB(PROXY)
-    WEB(REFERER)
-    WEB(SSLACCEPTSERVERCERT)
-    WEB(SSLCERT)
-    WEB(SSLPROVIDER)
-    WEB(SSLSERVERCERT)
-    WEB(STATUSLINE)
-    WEB(TIMEOUT)
-    WEB(TRANSFERREDDATA)
-    WEB(TRANSFERREDDATALIMIT)
-    WEB(TRANSFERREDHEADERS)
+    VELQUOR_WEB_PROPERTIES_LOCALFILE_TO_TRANSFERREDHEADERS(WEBFORM)
     {PROP(URL, "URL"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.URL.CStr()); },
      [](E& e, int, const PV& v) { return e.SetHostUrl(v.data); }, nullptr},
     WEB(USER)

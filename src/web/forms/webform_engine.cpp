@@ -20,12 +20,7 @@ bool WebFormEngine::Reset() {
   if (!HttpClientEngine::Reset()) return false;
   formBusy = 0;
   Clear();
-  Mime.ResetComponent();
-  Mime.ResetData();
-  Mime.boundaryPrefix.Assign("--boundary");
-  Mime.ForceMultipart = 1;
-  Mime.IncludeHeaders = 0;
-  Mime.boundaryCounter = 0;
+  ResetFormMime(Mime);
   return true;
 }
 

@@ -10,22 +10,7 @@
 namespace velquor {
 
 VELQUOR_WEB_CHECK_IDS(WEBUPLOAD, kWebUploadMemberIds);
-static_assert(VELQUOR_WEBUPLOAD_PROP_ACCEPT == kWebUploadMemberIds.accept &&
-                  VELQUOR_WEBUPLOAD_PROP_AUTHORIZATION == kWebUploadMemberIds.authorization &&
-                  VELQUOR_WEBUPLOAD_PROP_AUTHSCHEME == kWebUploadMemberIds.authScheme &&
-                  VELQUOR_WEBUPLOAD_PROP_CONTENTTYPE == kWebUploadMemberIds.contentType &&
-                  VELQUOR_WEBUPLOAD_PROP_COOKIECOUNT == kWebUploadMemberIds.cookies &&
-                  VELQUOR_WEBUPLOAD_PROP_FROM == kWebUploadMemberIds.from &&
-                  VELQUOR_WEBUPLOAD_PROP_LOCALFILE == kWebUploadMemberIds.localFile &&
-                  VELQUOR_WEBUPLOAD_PROP_LOCALHOST == kWebUploadMemberIds.localHost &&
-                  VELQUOR_WEBUPLOAD_PROP_PARSEDHEADERCOUNT == kWebUploadMemberIds.parsedHeaders &&
-                  VELQUOR_WEBUPLOAD_PROP_PASSWORD == kWebUploadMemberIds.password &&
-                  VELQUOR_WEBUPLOAD_PROP_REFERER == kWebUploadMemberIds.referer &&
-                  VELQUOR_WEBUPLOAD_PROP_STATUSLINE == kWebUploadMemberIds.statusLine &&
-                  VELQUOR_WEBUPLOAD_PROP_TRANSFERREDDATALIMIT == kWebUploadMemberIds.transferredDataLimit &&
-                  VELQUOR_WEBUPLOAD_PROP_URL == kWebUploadMemberIds.url &&
-                  VELQUOR_WEBUPLOAD_PROP_USER == kWebUploadMemberIds.user,
-              "WebUpload: a shared request member is misnumbered");
+VELQUOR_WEB_CHECK_REQUEST_IDS(WEBUPLOAD, kWebUploadMemberIds);
 
 namespace {
 
@@ -76,22 +61,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     // the body file included.
     {PROP(IDLE, "Idle"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.uploadBusy == 0); }, nullptr,
      nullptr},
-    WEB(LOCALFILE)
-    WEB(LOCALHOST)
-    WEB(OTHERHEADERS)
-    WEB(PARSEDHEADERS)
-    WEB(PASSWORD)
-    WEB(PROXY)
-    WEB(REFERER)
-    WEB(SSLACCEPTSERVERCERT)
-    WEB(SSLCERT)
-    WEB(SSLPROVIDER)
-    WEB(SSLSERVERCERT)
-    WEB(STATUSLINE)
-    WEB(TIMEOUT)
-    WEB(TRANSFERREDDATA)
-    WEB(TRANSFERREDDATALIMIT)
-    WEB(TRANSFERREDHEADERS)
+    VELQUOR_WEB_PROPERTIES_LOCALFILE_TO_TRANSFERREDHEADERS(WEBUPLOAD)
     WEB(URL)
     WEB(USER)
 };

@@ -41,12 +41,7 @@ bool WebUploadEngine::Reset() {
   if (!HttpClientEngine::Reset()) return false;
   uploadBusy = 0;
   DontFoldHeaders = 0;
-  Mime.ResetComponent();
-  Mime.ResetData();
-  Mime.boundaryPrefix.Assign("--boundary");
-  Mime.ForceMultipart = 1;
-  Mime.IncludeHeaders = 0;
-  Mime.boundaryCounter = 0;
+  ResetFormMime(Mime);
   return true;
 }
 
