@@ -38,6 +38,7 @@
 #include "velquor/mail/pop.h"
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
+#include "velquor/web/rss.h"
 #include "velquor/mail/smtp.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
@@ -92,6 +93,7 @@
   X(WSClient)                 \
   X(WSServer)                 \
   X(REST)                     \
+  X(RSS)                      \
   X(WebForm)                  \
   X(WebUpload)
 

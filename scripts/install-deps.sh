@@ -23,7 +23,7 @@ packages=(
   libgmp-dev libsodium-dev
   nkf idn2
   libexpat1-dev
-  libxml2-dev libxml2-utils libpugixml-dev
+  libxml2-dev libxml2-utils libpugixml-dev python3-feedparser
   libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws chromium
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc

@@ -14,37 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "component_calls.h"
 #include "net/client/scripted_peer.h"
 #include "velquor.h"
 
 namespace velquor::form_test {
 
-inline void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
-
-// The exported functions of one component.
-struct Api {
-  void* (*create)(VelquorSink, void*, int);
-  int (*destroy)(void*);
-  void* (*get)(void*, int, int, int*, int64_t*);
-  int (*set)(void*, int, int, const void*, int);
-  int (*doMethod)(void*, int, int, void**, int*, int64_t*);
-  int (*checkIndex)(void*, int, int);
-  const char* (*lastError)(void*);
-  int (*lastErrorCode)(void*);
-  int configMethod;
-};
-#define VELQUOR_FORM_TEST_API(Comp, COMP)                                                           \
-  ::velquor::form_test::Api {                                                                       \
-    &Velquor_##Comp##_Create, &Velquor_##Comp##_Destroy, &Velquor_##Comp##_Get, &Velquor_##Comp##_Set, \
-        &Velquor_##Comp##_Do, &Velquor_##Comp##_CheckIndex, &Velquor_##Comp##_GetLastError,          \
-        &Velquor_##Comp##_GetLastErrorCode, VELQUOR_##COMP##_METHOD_CONFIG                           \
+// One handle of a component, through its exported functions (Calls, a
+// ComponentCalls of component_calls.h); every event is recorded as "<id>
+// <first integer argument>" and handed to onEvent when it is set.
+template <class Calls>
+struct Host : Calls {
+  using CreateF = void* (*)(VelquorSink, void*, int);
+  using DestroyF = int (*)(void*);
+  using CheckIndexF = int (*)(void*, int, int);
+  Host(CreateF create, DestroyF destroy, CheckIndexF checkIndex, int configMethod)
+      : destroy_(destroy), checkIndex_(checkIndex), configMethod_(configMethod) {
+    this->handle = create(&Host::Sink, this, 0);
   }
-
-// One handle; every event is recorded as "<id> <first integer argument>"
-// and handed to onEvent when it is set.
-struct Host {
-  explicit Host(const Api& api) : api(api), handle(api.create(&Host::Sink, this, 0)) {}
-  ~Host() { api.destroy(handle); }
+  ~Host() { destroy_(this->handle); }
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
@@ -54,37 +42,8 @@ struct Host {
     return h.onEvent ? h.onEvent(id, argv, lens) : 0;
   }
 
-  int64_t Int(int property, int index = 0) {
-    return reinterpret_cast<intptr_t>(api.get(handle, property, index, nullptr, nullptr));
-  }
-  std::string Text(int property, int index = 0) {
-    const char* text = static_cast<const char*>(api.get(handle, property, index, nullptr, nullptr));
-    return text != nullptr ? text : "(null)";
-  }
-  int SetInt(int property, intptr_t value, int index = 0) { return api.set(handle, property, index, IntArg(value), 0); }
-  int SetText(int property, const std::string& value, int index = 0) {
-    return api.set(handle, property, index, value.c_str(), 0);
-  }
-  int SetBytes(int property, const std::string& value, int index = 0) {
-    return api.set(handle, property, index, value.data(), static_cast<int>(value.size()));
-  }
-  int Do(int method, std::vector<std::string> texts = {}, void** out = nullptr) {
-    std::vector<void*> args;
-    for (std::string& t : texts) args.push_back(t.data());
-    args.push_back(nullptr);
-    std::vector<int> lens(args.size());
-    const int rc = api.doMethod(handle, method, static_cast<int>(args.size()) - 1, args.data(), lens.data(), nullptr);
-    if (out != nullptr) *out = args.back();
-    return rc;
-  }
-  std::string Config(const std::string& setting) {
-    void* answer = nullptr;
-    const int code = Do(api.configMethod, {setting}, &answer);
-    if (code != 0) return "error " + std::to_string(code);
-    return answer != nullptr ? static_cast<const char*>(answer) : "";
-  }
-  int Code() { return api.lastErrorCode(handle); }
-  std::string LastError() { return api.lastError(handle); }
+  int CheckIndex(int property, int index) { return checkIndex_(this->handle, property, index); }
+  std::string Config(const std::string& setting) { return this->ConfigThrough(configMethod_, setting); }
   // The integer first arguments of the events with this id, in order.
   std::vector<int64_t> Values(int id) const {
     std::vector<int64_t> out;
@@ -98,10 +57,13 @@ struct Host {
     int id;
     int64_t value;
   };
-  Api api;
-  void* handle;
   std::vector<Raised> events;
   std::function<int(int, void**, int*)> onEvent;
+
+ private:
+  DestroyF destroy_;
+  CheckIndexF checkIndex_;
+  int configMethod_;
 };
 
 inline std::string Base64Decode(const std::string& text) {
@@ -180,12 +142,10 @@ struct Account {
   }
 };
 
-inline Account ReadAccount(Host& h, int transferredData) {
-  int length = 0;
-  const char* data = static_cast<const char*>(h.api.get(h.handle, transferredData, 0, &length, nullptr));
+// The account in a response body.
+inline Account ReadAccount(const std::string& body) {
   Account a;
-  if (data == nullptr) return a;
-  a.json.Parse(data, static_cast<size_t>(length));
+  a.json.Parse(body.data(), body.size());
   a.ok = !a.json.HasParseError() && a.json.IsObject();
   return a;
 }

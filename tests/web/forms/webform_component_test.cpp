@@ -21,11 +21,13 @@ using form_test::Account;
 using form_test::EchoPeer;
 using form_test::ReadAccount;
 
-struct Form : form_test::Host {
-  Form() : Host(VELQUOR_FORM_TEST_API(WebForm, WEBFORM)) {}
+struct Form : form_test::Host<ComponentCalls<VELQUOR_COMPONENT_CALLS(WebForm)>> {
+  Form()
+      : Host(&Velquor_WebForm_Create, &Velquor_WebForm_Destroy, &Velquor_WebForm_CheckIndex,
+             VELQUOR_WEBFORM_METHOD_CONFIG) {}
   void Add(const std::string& name, const std::string& value) { Do(VELQUOR_WEBFORM_METHOD_ADDFORMVAR, {name, value}); }
   int Submit() { return Do(VELQUOR_WEBFORM_METHOD_SUBMIT); }
-  Account Sent() { return ReadAccount(*this, VELQUOR_WEBFORM_PROP_TRANSFERREDDATA); }
+  Account Sent() { return ReadAccount(Bytes(VELQUOR_WEBFORM_PROP_TRANSFERREDDATA)); }
   // The boundary of the last multipart body, from ContentType.
   std::string Boundary() {
     const std::string type = Text(VELQUOR_WEBFORM_PROP_CONTENTTYPE);
@@ -84,7 +86,7 @@ TEST(WebFormComponent, FormVariableIndexes) {
   EXPECT_EQ(f.Text(VELQUOR_WEBFORM_PROP_FORMVARNAME, 0), "");
   EXPECT_EQ(f.Code(), 432);
   EXPECT_EQ(f.LastError(), "Invalid form variable index (out of range).");
-  EXPECT_EQ(f.api.checkIndex(f.handle, VELQUOR_WEBFORM_PROP_FORMVARNAME, 0), 280);
+  EXPECT_EQ(f.CheckIndex(VELQUOR_WEBFORM_PROP_FORMVARNAME, 0), 280);
   EXPECT_EQ(f.SetText(VELQUOR_WEBFORM_PROP_FORMVARVALUE, "x", 0), 432);
   ASSERT_EQ(f.SetInt(VELQUOR_WEBFORM_PROP_FORMVARCOUNT, 2), 0);
   ASSERT_EQ(f.SetText(VELQUOR_WEBFORM_PROP_FORMVARNAME, "b", 1), 0);
@@ -92,7 +94,7 @@ TEST(WebFormComponent, FormVariableIndexes) {
   EXPECT_EQ(f.Text(VELQUOR_WEBFORM_PROP_FORMVARVALUE, 0), "");
   EXPECT_EQ(f.Text(VELQUOR_WEBFORM_PROP_FORMVARVALUE, 1), "");
   EXPECT_EQ(f.Text(VELQUOR_WEBFORM_PROP_FORMVARNAME, 1), "b");
-  EXPECT_EQ(f.api.checkIndex(f.handle, VELQUOR_WEBFORM_PROP_FORMVARNAME, 1), 0);
+  EXPECT_EQ(f.CheckIndex(VELQUOR_WEBFORM_PROP_FORMVARNAME, 1), 0);
   // A negative count is ignored; a smaller one drops the last variables.
   EXPECT_EQ(f.SetInt(VELQUOR_WEBFORM_PROP_FORMVARCOUNT, -1), 0);
   EXPECT_EQ(f.Int(VELQUOR_WEBFORM_PROP_FORMVARCOUNT), 2);

@@ -25,13 +25,19 @@ using form_test::Account;
 using form_test::EchoPeer;
 using form_test::ReadAccount;
 
-struct Upload : form_test::Host {
-  Upload() : Host(VELQUOR_FORM_TEST_API(WebUpload, WEBUPLOAD)) {}
+struct Upload : form_test::Host<ComponentCalls<VELQUOR_COMPONENT_CALLS(WebUpload)>> {
+  Upload()
+      : Host(&Velquor_WebUpload_Create, &Velquor_WebUpload_Destroy, &Velquor_WebUpload_CheckIndex,
+             VELQUOR_WEBUPLOAD_METHOD_CONFIG) {}
+  // A byte property of a list, with its index.
+  int SetBytesAt(int property, const std::string& value, int index) {
+    return Velquor_WebUpload_Set(handle, property, index, value.data(), static_cast<int>(value.size()));
+  }
   void AddForm(const std::string& name, const std::string& value) {
     Do(VELQUOR_WEBUPLOAD_METHOD_ADDFORMVAR, {name, value});
   }
   void AddFile(const std::string& name, const std::string& file) { Do(VELQUOR_WEBUPLOAD_METHOD_ADDFILEVAR, {name, file}); }
-  Account Sent() { return ReadAccount(*this, VELQUOR_WEBUPLOAD_PROP_TRANSFERREDDATA); }
+  Account Sent() { return ReadAccount(Bytes(VELQUOR_WEBUPLOAD_PROP_TRANSFERREDDATA)); }
 };
 
 // A scratch folder of the test: the files to upload and the body files.
@@ -112,7 +118,7 @@ TEST(WebUploadComponent, NumbersDefaultsAndLists) {
   EXPECT_EQ(u.Config("TempFilePath"), "");
   // Number 17 has no member.
   EXPECT_EQ(u.SetInt(17, 1), -1);
-  EXPECT_EQ(u.api.get(u.handle, 17, 0, nullptr, nullptr), nullptr);
+  EXPECT_EQ(Velquor_WebUpload_Get(u.handle, 17, 0, nullptr, nullptr), nullptr);
   // The content type from the file name's extension, any case.
   const struct {
     const char* file;
@@ -128,20 +134,20 @@ TEST(WebUploadComponent, NumbersDefaultsAndLists) {
     EXPECT_EQ(u.Text(VELQUOR_WEBUPLOAD_PROP_FILEVARFILENAME, static_cast<int>(j)), kTypes[j].file);
   }
   // The in-memory data is written only.
-  ASSERT_EQ(u.SetBytes(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, std::string("a\0b", 3), 0), 0);
+  ASSERT_EQ(u.SetBytesAt(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, std::string("a\0b", 3), 0), 0);
   int length = -1;
-  const char* data = static_cast<const char*>(u.api.get(u.handle, VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, 0, &length, nullptr));
+  const char* data = static_cast<const char*>(Velquor_WebUpload_Get(u.handle, VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, 0, &length, nullptr));
   EXPECT_EQ(length, 0);
   EXPECT_TRUE(data == nullptr || *data == 0);
   // Indexes: 432 through the properties, 158 and 159 through Config.
   EXPECT_EQ(u.Text(VELQUOR_WEBUPLOAD_PROP_FILEVARNAME, 5), "");
   EXPECT_EQ(u.Code(), 432);
   EXPECT_EQ(u.LastError(), "Invalid file index (out of range).");
-  EXPECT_EQ(u.api.checkIndex(u.handle, VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, 5), 280);
-  EXPECT_EQ(u.api.checkIndex(u.handle, VELQUOR_WEBUPLOAD_PROP_FORMVARVALUE, 0), 280);
+  EXPECT_EQ(u.CheckIndex(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, 5), 280);
+  EXPECT_EQ(u.CheckIndex(VELQUOR_WEBUPLOAD_PROP_FORMVARVALUE, 0), 280);
   EXPECT_EQ(u.SetText(VELQUOR_WEBUPLOAD_PROP_FORMVARNAME, "x", 0), 432);
-  EXPECT_EQ(u.Config("FormVarContentType(0)=text/x"), "error 159");
-  EXPECT_EQ(u.Config("FileVarContentTransferEncoding(9)=base64"), "error 158");
+  EXPECT_EQ(u.Config("FormVarContentType(0)=text/x"), "error 159 Invalid form variable index (out of range).");
+  EXPECT_EQ(u.Config("FileVarContentTransferEncoding(9)=base64"), "error 158 Invalid file index (out of range).");
   EXPECT_EQ(u.Config("FileVarContentTransferEncoding(1)=base64"), "");
   EXPECT_EQ(u.Config("FileVarContentTransferEncoding(1)"), "base64");
   u.AddForm("a", "1");
@@ -217,10 +223,10 @@ TEST_F(WebUploadPeer, FileParts) {
   // In-memory data goes instead of a file that need not exist; the
   // filename is left out without a FileVarFileName.
   u_.AddFile("mem", folder_.File("missing.bin"));
-  u_.SetBytes(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, std::string("m\0m", 3), 2);
+  u_.SetBytesAt(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, std::string("m\0m", 3), 2);
   u_.SetInt(VELQUOR_WEBUPLOAD_PROP_FILECOUNT, 4);
   u_.SetText(VELQUOR_WEBUPLOAD_PROP_FILEVARNAME, "bare", 3);
-  u_.SetBytes(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, "bytes", 3);
+  u_.SetBytesAt(VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA, "bytes", 3);
   ASSERT_EQ(UploadTo("/up"), 0) << u_.LastError();
   const Account a = u_.Sent();
   EXPECT_TRUE(a.Defects().empty());
