@@ -8,6 +8,7 @@
 
 #include <stdio.h>
 
+#include "mailer_watcher.h"
 #include "member_numbers.h"
 #include "objc_check.h"
 
@@ -209,53 +210,11 @@ static void Properties(void) {
   CHECK(![mailer respondsToSelector:@selector(attachmentInputStream:)]);
 }
 
-@interface FileMailWatcher : NSObject <VelquorFileMailerDelegate> {
- @public
-  VelquorFileMailer* mailer;
-  int trail;
-  int transfers;
-  int busyCode;
-  NSMutableArray* errors;
-}
-@end
-@implementation FileMailWatcher
-- (id)init {
-  self = [super init];
-  errors = [[NSMutableArray alloc] init];
-  busyCode = -1;
-  return self;
-}
-- (void)dealloc {
-  [errors release];
-  [super dealloc];
-}
-- (void)onPITrail:(int)direction :(NSString*)line {
-  (void)direction;
-  (void)line;
-  // A second send while one runs is refused.
-  if (++trail == 3 && mailer != nil) {
-    mailer.raiseNSException = NO;
-    [mailer send];
-    busyCode = mailer.lastErrorCode;
-    mailer.raiseNSException = YES;
-  }
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)direction;
-  (void)count;
-  (void)percent;
-  (void)text;
-  ++transfers;
-}
-- (void)onError:(int)code :(NSString*)text {
-  [errors addObject:[NSString stringWithFormat:@"%d %@", code, text]];
-}
-@end
 
 static BOOL Holds(NSString* text, NSString* part) { return [text rangeOfString:part].location != NSNotFound; }
 
 static void SendAndQueue(int port) {
-  FileMailWatcher* watcher = [[[FileMailWatcher alloc] init] autorelease];
+  MailWatcher* watcher = [[[MailWatcher alloc] init] autorelease];
   VelquorFileMailer* mailer = [VelquorFileMailer filemailer];
   watcher->mailer = mailer;
   mailer.delegate = watcher;

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "mailer_watcher.h"
 #include "member_numbers.h"
 #include "objc_check.h"
 
@@ -217,47 +218,6 @@ static void Properties(void) {
   CHECK(!mailer.parseHTML);
 }
 
-@interface MailWatcher : NSObject <VelquorHTMLMailerDelegate> {
- @public
-  VelquorHTMLMailer* mailer;
-  int busyCode;
-  int trail;
-  int transfers;
-  NSMutableArray* errors;
-}
-@end
-@implementation MailWatcher
-- (id)init {
-  self = [super init];
-  errors = [[NSMutableArray alloc] init];
-  return self;
-}
-- (void)dealloc {
-  [errors release];
-  [super dealloc];
-}
-- (void)onPITrail:(int)direction :(NSString*)line {
-  (void)direction;
-  (void)line;
-  // A second send while one runs is refused.
-  if (++trail == 3 && mailer != nil) {
-    mailer.raiseNSException = NO;
-    [mailer send];
-    busyCode = mailer.lastErrorCode;
-    mailer.raiseNSException = YES;
-  }
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)direction;
-  (void)count;
-  (void)percent;
-  (void)text;
-  ++transfers;
-}
-- (void)onError:(int)code :(NSString*)text {
-  [errors addObject:[NSString stringWithFormat:@"%d %@", code, text]];
-}
-@end
 
 static void Send(int port) {
   MailWatcher* watcher = [[[MailWatcher alloc] init] autorelease];
