@@ -61,8 +61,9 @@ velquor_layer(web/forms USES web/services codec/mime)
 # Cloud storage: the transfer and XML response levels, then the S3 engine.
 velquor_layer(web/cloud USES http xml)
 velquor_layer(web/s3 USES web/cloud)
-# OData: the engine's requests, schema model and responses.
-velquor_layer(web/odata USES http xml)
+# OData: the engine's requests, schema model and responses, and the component
+# on the shared web-service members.
+velquor_layer(web/odata USES http xml web/services)
 # WebDAV: the engine and the multistatus reader.
 velquor_layer(web/dav USES http xml)
 velquor_layer(transfer USES net/datagram net/client codec/compression)

@@ -40,6 +40,7 @@
 #include "velquor/web/rest.h"
 #include "velquor/web/rss.h"
 #include "velquor/mail/smtp.h"
+#include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
 #include "velquor/net/tcpserver.h"
@@ -94,6 +95,8 @@
   X(WSServer)                 \
   X(REST)                     \
   X(RSS)                      \
+  X(SOAP)                     \
+  X(OData)                    \
   X(WebForm)                  \
   X(WebUpload)
 

@@ -17,7 +17,7 @@ packages=(
   dante-server microsocks tinyproxy ncat squid
   tftpd-hpa tftp-hpa atftp curl
   vsftpd libcurl4-openssl-dev
-  rapidjson-dev libsimdjson-dev python3
+  rapidjson-dev libsimdjson-dev python3 python3-spyne
   python3-cryptography python3-cryptography-vectors
   ca-certificates libnss3-tools
   libgmp-dev libsodium-dev
