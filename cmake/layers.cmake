@@ -71,6 +71,8 @@ velquor_layer(transfer USES net/datagram net/client codec/compression)
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)
 # Syslog: message formats, TCP framing and the engine on the UDP level.
 velquor_layer(messaging/syslog USES net/datagram net/server net/client)
+# SMPP and CIMD2: the GSM 7-bit codec, the SMS gateway engine on the messaging client.
+velquor_layer(messaging/smpp USES messaging/xmpp net/client)
 # DNS and MX: queries and answers, the UDP engines, the TCP, TLS and HTTPS transports.
 velquor_layer(directory/dns USES net/datagram http crypto)
 # The Objective-C classes, on the exported interface and the stand-ins.

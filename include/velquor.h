@@ -39,6 +39,7 @@
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
 #include "velquor/web/rss.h"
+#include "velquor/messaging/smpp.h"
 #include "velquor/mail/smtp.h"
 #include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
@@ -97,6 +98,7 @@
   X(RSS)                      \
   X(SOAP)                     \
   X(OData)                    \
+  X(SMPP)                     \
   X(WebForm)                  \
   X(WebUpload)
 

@@ -37,6 +37,7 @@ packages=(
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
   postfix dovecot-core dovecot-pop3d dovecot-imapd python3-pyftpdlib
   rsyslog rsyslog-gnutls bsdutils
+  libnet-smpp-perl libosmocore-dev libsmpp34-dev
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
 )
