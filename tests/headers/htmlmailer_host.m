@@ -2,12 +2,15 @@
  * the C interface's constants, its image and recipient groups, and a send
  * of an HTML page with an embedded image to aiosmtpd on 127.0.0.1 (started
  * by the host; when it does not start that part is skipped with the
- * reason), with the delegate's events. Exits nonzero on failure. */
+ * reason), with an attachment, the delegate's events and the refusal of a
+ * second send from inside one, then the same message queued and sent from
+ * its folder. Exits nonzero on failure. */
 #import "VelquorHTMLMailer.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "mailer_watcher.h"
 #include "member_numbers.h"
 #include "objc_check.h"
 
@@ -215,43 +218,11 @@ static void Properties(void) {
   CHECK(!mailer.parseHTML);
 }
 
-@interface MailWatcher : NSObject <VelquorHTMLMailerDelegate> {
- @public
-  int trail;
-  int transfers;
-  NSMutableArray* errors;
-}
-@end
-@implementation MailWatcher
-- (id)init {
-  self = [super init];
-  errors = [[NSMutableArray alloc] init];
-  return self;
-}
-- (void)dealloc {
-  [errors release];
-  [super dealloc];
-}
-- (void)onPITrail:(int)direction :(NSString*)line {
-  (void)direction;
-  (void)line;
-  ++trail;
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)direction;
-  (void)count;
-  (void)percent;
-  (void)text;
-  ++transfers;
-}
-- (void)onError:(int)code :(NSString*)text {
-  [errors addObject:[NSString stringWithFormat:@"%d %@", code, text]];
-}
-@end
 
 static void Send(int port) {
   MailWatcher* watcher = [[[MailWatcher alloc] init] autorelease];
   VelquorHTMLMailer* mailer = [VelquorHTMLMailer htmlmailer];
+  watcher->mailer = mailer;
   mailer.delegate = watcher;
   mailer.mailServer = @"127.0.0.1";
   mailer.mailPort = port;
@@ -268,13 +239,27 @@ static void Send(int port) {
                                                              error:NULL];
   mailer.HTMLFile = [folder stringByAppendingString:@"/page.html"];
   CHECK(mailer.imageCount == 1);
+  [[NSData dataWithBytes:"NOTE" length:4] writeToFile:[folder stringByAppendingString:@"/note.txt"] atomically:NO];
+  [mailer addAttachment:[folder stringByAppendingString:@"/note.txt"]];
   CHECK_NO_RAISE([mailer send]);
+  CHECK(watcher->busyCode == 166);
   CHECK(watcher->trail > 0 && watcher->transfers > 0 && [watcher->errors count] == 0);
   NSString* stored = [NSString stringWithUTF8String:PeerFolderRead("message.1")];
   CHECK([stored rangeOfString:@"Content-Type: multipart/related;"].location != NSNotFound);
   CHECK([stored rangeOfString:@"Content-Type: multipart/alternative;"].location != NSNotFound);
   CHECK([stored rangeOfString:@"Content-Id: <logo46gif>"].location != NSNotFound);
   CHECK([stored rangeOfString:@"TE9HTw=="].location != NSNotFound);  // "LOGO" in Base64
+  CHECK([stored rangeOfString:@"filename=\"note.txt\""].location != NSNotFound);
+  // The same message queued into a folder, then sent from it.
+  watcher->mailer = nil;
+  NSString* queueFolder = [folder stringByAppendingString:@"/queue"];
+  [[NSFileManager defaultManager] createDirectoryAtPath:queueFolder attributes:nil];
+  NSString* queued = [mailer queue:queueFolder];
+  CHECK(queued != nil && [[NSFileManager defaultManager] fileExistsAtPath:queued]);
+  CHECK_NO_RAISE([mailer processQueue:queueFolder]);
+  NSString* later = [NSString stringWithUTF8String:PeerFolderRead("message.2")];
+  CHECK([later rangeOfString:@"Content-Id: <logo46gif>"].location != NSNotFound);
+  CHECK([later rangeOfString:@"filename=\"note.txt\""].location != NSNotFound);
   // An image outside the page's folder is not sent.
   mailer.messageHTML = @"<img src=\"../x.gif\">";
   CHECK(mailer.imageCount == 1);  // still the page's: HTMLFile is read after messageHTML
