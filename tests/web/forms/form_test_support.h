@@ -14,27 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "component_calls.h"
 #include "net/client/scripted_peer.h"
 #include "velquor.h"
+#include "web/component_host.h"
 
 namespace velquor::form_test {
 
-// One handle of a component, through its exported functions (Calls, a
-// ComponentCalls of component_calls.h); every event is recorded as "<id>
-// <first integer argument>" and handed to onEvent when it is set.
-template <class Calls>
-struct Host : Calls {
-  using CreateF = void* (*)(VelquorSink, void*, int);
-  using DestroyF = int (*)(void*);
-  using CheckIndexF = int (*)(void*, int, int);
-  Host(CreateF create, DestroyF destroy, CheckIndexF checkIndex, int configMethod)
-      : destroy_(destroy), checkIndex_(checkIndex), configMethod_(configMethod) {
-    this->handle = create(&Host::Sink, this, 0);
-  }
-  ~Host() { destroy_(this->handle); }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+// One handle of a component, through its exported functions; every event
+// is recorded as "<id> <first integer argument>" and handed to onEvent when
+// it is set.
+struct Host : peer_test::ComponentHost {
+  explicit Host(const peer_test::ComponentFunctions& functions) : ComponentHost(functions, &Host::Sink, this) {}
 
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
@@ -42,8 +32,6 @@ struct Host : Calls {
     return h.onEvent ? h.onEvent(id, argv, lens) : 0;
   }
 
-  int CheckIndex(int property, int index) { return checkIndex_(this->handle, property, index); }
-  std::string Config(const std::string& setting) { return this->ConfigThrough(configMethod_, setting); }
   // The integer first arguments of the events with this id, in order.
   std::vector<int64_t> Values(int id) const {
     std::vector<int64_t> out;
@@ -59,11 +47,6 @@ struct Host : Calls {
   };
   std::vector<Raised> events;
   std::function<int(int, void**, int*)> onEvent;
-
- private:
-  DestroyF destroy_;
-  CheckIndexF checkIndex_;
-  int configMethod_;
 };
 
 inline std::string Base64Decode(const std::string& text) {

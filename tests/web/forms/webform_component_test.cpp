@@ -21,10 +21,9 @@ using form_test::Account;
 using form_test::EchoPeer;
 using form_test::ReadAccount;
 
-struct Form : form_test::Host<ComponentCalls<VELQUOR_COMPONENT_CALLS(WebForm)>> {
+struct Form : form_test::Host {
   Form()
-      : Host(&Velquor_WebForm_Create, &Velquor_WebForm_Destroy, &Velquor_WebForm_CheckIndex,
-             VELQUOR_WEBFORM_METHOD_CONFIG) {}
+      : Host(VELQUOR_COMPONENT_FUNCTIONS(WebForm, VELQUOR_WEBFORM_METHOD_CONFIG)) {}
   void Add(const std::string& name, const std::string& value) { Do(VELQUOR_WEBFORM_METHOD_ADDFORMVAR, {name, value}); }
   int Submit() { return Do(VELQUOR_WEBFORM_METHOD_SUBMIT); }
   Account Sent() { return ReadAccount(Bytes(VELQUOR_WEBFORM_PROP_TRANSFERREDDATA)); }

@@ -25,10 +25,9 @@ using form_test::Account;
 using form_test::EchoPeer;
 using form_test::ReadAccount;
 
-struct Upload : form_test::Host<ComponentCalls<VELQUOR_COMPONENT_CALLS(WebUpload)>> {
+struct Upload : form_test::Host {
   Upload()
-      : Host(&Velquor_WebUpload_Create, &Velquor_WebUpload_Destroy, &Velquor_WebUpload_CheckIndex,
-             VELQUOR_WEBUPLOAD_METHOD_CONFIG) {}
+      : Host(VELQUOR_COMPONENT_FUNCTIONS(WebUpload, VELQUOR_WEBUPLOAD_METHOD_CONFIG)) {}
   // A byte property of a list, with its index.
   int SetBytesAt(int property, const std::string& value, int index) {
     return Velquor_WebUpload_Set(handle, property, index, value.data(), static_cast<int>(value.size()));
