@@ -39,6 +39,7 @@ packages=(
   rsyslog rsyslog-gnutls bsdutils
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
+  radicale xandikos python3-vobject python3-icalendar
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

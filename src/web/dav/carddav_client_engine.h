@@ -117,6 +117,16 @@ class CardDavClientEngine : public WebDavClientEngine {
   // BEGIN:VCARD), else the written vCard in VCardData.
   int ExportVCF(const char*& text);
 
+  // ---- Answers ---------------------------------------------------------------------
+  // The REPORT answer in TransferredData: one ContactDetails per response
+  // element, hrefs resolved against url; 701 as an Error event for an empty
+  // body, 700 for a document that is no multistatus.
+  int ParseReportResponse(const char* url);
+  // The address books of the home set's PROPFIND answer in TransferredData:
+  // the list emptied, then one entry per response with the addressbook
+  // resource type, its href and leaf properties (up to kMaxAddressbooks).
+  int ReadAddressbooks(const char* url);
+
   // ---- URLs ------------------------------------------------------------------------
   // out = the scheme and authority of base followed by path (a "/" put in
   // front when it has none); path is kept as the server encoded it. 202
@@ -230,7 +240,6 @@ class CardDavClientEngine : public WebDavClientEngine {
   int SetItem(PackedStringList& list, int i, const char* text);
   int BuildMkcolBody(ByteString& out, const char* displayName, const char* description);
   int BuildReportBody(ByteString& out);
-  int ParseReportResponse(const char* url);
   int Discover(const char* url);
   // Parses the last answer's body into reader; the reader's code with its
   // text as the engine's error.

@@ -258,9 +258,14 @@ int CardDavClientEngine::Discover(const char* url) {
   if (rc == kOk) rc = FindProperties(AddressbookHomeSet.CStr());
   if (rc != kOk) return rc;
   // 4. The address books among them.
+  return ReadAddressbooks(url);
+}
+
+int CardDavClientEngine::ReadAddressbooks(const char* url) {
   Addressbooks.Clear();
   XmlDomReader reader;
-  if ((rc = LoadAnswer(reader)) != kOk) return rc;
+  int rc = LoadAnswer(reader);
+  if (rc != kOk) return rc;
   if (!DavXmlPath::Select(reader, "/multistatus")) {
     return SetError(kCardDavBadArgument, "Invalid response received");
   }
