@@ -7,7 +7,6 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
-#include "xml/xml_path_value_rewriter.h"
 
 namespace velquor {
 
@@ -96,73 +95,25 @@ int CardDavClientEngine::ReadETagHeader() {
 
 // ---- Prefixes ------------------------------------------------------------------------
 
-int CardDavClientEngine::AppendPrefix(ByteString& out, const char* uri, const char* fallback) {
-  for (int i = 0; i < NamespaceCount(); ++i) {
-    const char* prefix = NamespacePrefixes.GetItem(i);
-    if (std::strcmp(NamespaceUris.GetItem(i), uri) != 0 || *prefix == '\0' || std::strcmp(prefix, "xmlns") == 0 ||
-        std::strcmp(prefix, fallback) == 0) {
-      continue;
-    }
-    const int rc = out.AppendText(prefix);
-    return rc == kOk ? out.AppendChar(':') : rc;
-  }
-  const int rc = out.AppendText(fallback);
-  return rc == kOk ? out.AppendChar(':') : rc;
+int CardDavClientEngine::GetDavPrefix(ByteString& out) { return dav_collections::AppendPrefix(*this, out, "DAV:", "D"); }
+int CardDavClientEngine::GetCardDavPrefix(ByteString& out) {
+  return dav_collections::AppendPrefix(*this, out, kCardDavNamespace, "C");
 }
-
-int CardDavClientEngine::GetDavPrefix(ByteString& out) { return AppendPrefix(out, "DAV:", "D"); }
-int CardDavClientEngine::GetCardDavPrefix(ByteString& out) { return AppendPrefix(out, kCardDavNamespace, "C"); }
 int CardDavClientEngine::GetCalendarServerPrefix(ByteString& out) {
-  return AppendPrefix(out, kCalendarServerNamespace, "CS");
+  return dav_collections::AppendPrefix(*this, out, kCalendarServerNamespace, "CS");
 }
 
-int CardDavClientEngine::EnsureNamespace(const char* uri, const char* prefix) {
-  const int at = NamespaceUris.IndexOf(uri, 0);
-  if (at < 0) return AddNamespace(prefix, uri);
-  const char* held = NamespacePrefixes.GetItem(at);
-  if (*held == '\0' || std::strcmp(held, "xmlns") == 0) return SetNamespacePrefix(at, prefix);
-  return kOk;
-}
-
-int CardDavClientEngine::EnsureDavNamespace() { return EnsureNamespace("DAV:", "D"); }
-int CardDavClientEngine::EnsureCardDavNamespace() { return EnsureNamespace(kCardDavNamespace, "C"); }
+int CardDavClientEngine::EnsureDavNamespace() { return dav_collections::EnsureNamespace(*this, "DAV:", "D"); }
+int CardDavClientEngine::EnsureCardDavNamespace() { return dav_collections::EnsureNamespace(*this, kCardDavNamespace, "C"); }
 int CardDavClientEngine::EnsureCalendarServerNamespace() {
-  return EnsureNamespace(kCalendarServerNamespace, "CS");
+  return dav_collections::EnsureNamespace(*this, kCalendarServerNamespace, "CS");
 }
 
 int CardDavClientEngine::AppendNamespaceDeclarations(ByteString& out) {
   int rc = EnsureDavNamespace();
   if (rc == kOk) rc = EnsureCardDavNamespace();
   if (rc == kOk) rc = EnsureCalendarServerNamespace();
-  for (int i = 0; rc == kOk && i < NamespaceCount(); ++i) {
-    const char* prefix = NamespacePrefixes.GetItem(i);
-    if (*prefix == '\0' || std::strcmp(prefix, "xmlns") == 0) {
-      rc = out.AppendText(" xmlns=\"");
-    } else {
-      rc = out.AppendFormat(" xmlns:%s=\"", prefix);
-    }
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, NamespaceUris.GetItem(i));
-    if (rc == kOk) rc = out.AppendChar('"');
-  }
-  return rc;
-}
-
-int CardDavClientEngine::AppendXmlElement(ByteString& out, const char* prefix, const char* name, const char* value,
-                                          const char* attributes) {
-  int rc = out.AppendChar('<');
-  if (rc == kOk) rc = out.AppendText(prefix);
-  if (rc == kOk) rc = out.AppendText(name);
-  if (rc == kOk && attributes != nullptr && *attributes != '\0') {
-    if (*attributes != ' ') rc = out.AppendChar(' ');
-    if (rc == kOk) rc = out.AppendText(attributes);
-  }
-  if (rc != kOk) return rc;
-  if (value == nullptr || *value == '\0') return out.AppendText("/>\r\n");
-  rc = out.AppendChar('>');
-  // Text, never markup: a value cannot add elements to the body.
-  if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
-  if (rc == kOk) rc = out.AppendFormat("</%s%s>\r\n", prefix != nullptr ? prefix : "", name != nullptr ? name : "");
-  return rc;
+  return rc == kOk ? dav_collections::AppendDeclarations(*this, out) : rc;
 }
 
 // ---- Address books -------------------------------------------------------------------
@@ -173,11 +124,7 @@ int CardDavClientEngine::SetAddressbookCount(int n) {
   return Addressbooks.Resize(n);
 }
 
-VCardPropertyList* CardDavClientEngine::Addressbook(int i) {
-  if (i < 0 || i >= kMaxAddressbooks) return nullptr;
-  if (i >= Addressbooks.Count() && Addressbooks.Resize(i + 1) != kOk) return nullptr;
-  return Addressbooks.At(i);
-}
+VCardPropertyList* CardDavClientEngine::Addressbook(int i) { return dav_collections::EntryAt(Addressbooks, i); }
 
 const char* CardDavClientEngine::GetAddressbookValue(int i, const char* name) {
   VCardPropertyList* entry = Addressbook(i);

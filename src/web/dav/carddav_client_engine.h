@@ -14,6 +14,7 @@
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
+#include "web/dav/dav_collections.h"
 #include "web/dav/dav_content_lines.h"
 #include "web/dav/dav_name_value_map.h"
 #include "web/dav/webdav_client_engine.h"
@@ -21,21 +22,19 @@
 namespace velquor {
 
 // Result codes of the CardDAV engine (beside the WebDAV ones).
-constexpr int kCardDavBadArgument = 202;     // "Invalid Addressbook index", "Invalid URL: %s", ...
+constexpr int kCardDavBadArgument = kDavBadArgument;  // "Invalid Addressbook index", "Invalid URL: %s", ...
 constexpr int kDavUnrecognizedReport = 700;  // "Unrecognized response."
 constexpr int kDavEmptyCollection = 701;     // "Addressbook is empty." (an Error event)
 constexpr int kDavExportNoBegin = 704;       // "Unable to export this contact. Missing BEGIN:VCARD."
 
 // The namespaces of CardDAV bodies.
 constexpr const char* kCardDavNamespace = "urn:ietf:params:xml:ns:carddav";
-constexpr const char* kCalendarServerNamespace = "http://calendarserver.org/ns/";
-constexpr const char* kAppleICalNamespace = "http://apple.com/ns/ical/";
 
 // The PRODID written into vCards after every contact reset.
 constexpr const char* kCardDavProductId = "Kestrivon Velquor CardDDAV Component - https://velquor.kestrivon.com";
 
 // The most address books the list holds, from discovery or by index.
-constexpr int kMaxAddressbooks = 4096;
+constexpr int kMaxAddressbooks = kMaxDavCollections;
 
 // The host side of the engine's events: the WebDAV ones (of which the
 // engine raises none of its own) and ContactDetails.
@@ -97,7 +96,9 @@ class CardDavClientEngine : public WebDavClientEngine {
   // and CR LF; the value escaped for XML, the attributes (markup the caller
   // built) as they are. 0 or 200.
   static int AppendXmlElement(ByteString& out, const char* prefix, const char* name, const char* value,
-                              const char* attributes);
+                              const char* attributes) {
+    return dav_collections::AppendXmlElement(out, prefix, name, value, attributes);
+  }
 
   // ---- Requests ------------------------------------------------------------------
   int ListAddressbooks(const char* url);
@@ -125,16 +126,22 @@ class CardDavClientEngine : public WebDavClientEngine {
   // The address books of the home set's PROPFIND answer in TransferredData:
   // the list emptied, then one entry per response with the addressbook
   // resource type, its href and leaf properties (up to kMaxAddressbooks).
-  int ReadAddressbooks(const char* url);
+  int ReadAddressbooks(const char* url) {
+    return dav_collections::ReadCollections(*this, url, "addressbook", Addressbooks);
+  }
 
   // ---- URLs ------------------------------------------------------------------------
   // out = the scheme and authority of base followed by path (a "/" put in
   // front when it has none); path is kept as the server encoded it. 202
   // "Invalid URL: %s" for a base without a path.
-  int BuildUrl(const char* base, const char* path, ByteString& out);
+  int BuildUrl(const char* base, const char* path, ByteString& out) {
+    return dav_collections::BuildUrl(*this, base, path, out);
+  }
   // An href of an answer as a URL: absolute ones unchanged, "/..." on the
   // base's authority, relative ones resolved against the base's folder.
-  int ResolveHref(const char* base, const char* href, ByteString& out);
+  int ResolveHref(const char* base, const char* href, ByteString& out) {
+    return dav_collections::ResolveHref(*this, base, href, out);
+  }
 
   // ---- Contact ---------------------------------------------------------------------
   void ResetContact();
@@ -240,12 +247,6 @@ class CardDavClientEngine : public WebDavClientEngine {
   int SetItem(PackedStringList& list, int i, const char* text);
   int BuildMkcolBody(ByteString& out, const char* displayName, const char* description);
   int BuildReportBody(ByteString& out);
-  int Discover(const char* url);
-  // Parses the last answer's body into reader; the reader's code with its
-  // text as the engine's error.
-  int LoadAnswer(XmlDomReader& reader);
-  int EnsureNamespace(const char* uri, const char* prefix);
-  int AppendPrefix(ByteString& out, const char* uri, const char* fallback);
 };
 
 }  // namespace velquor

@@ -10,88 +10,10 @@
 
 namespace velquor {
 
-namespace {
+using dav_collections::FindProp;
+using dav_collections::LoadAnswer;
 
 constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
-
-// The text of prop/<name> in the first propstat of the response at
-// `response` that has it, and that propstat's status; "" for both when none
-// has it.
-const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status) {
-  ByteString path;
-  const int propstats = DavXmlPath::ChildElementCount(reader, response);
-  for (int k = 1; k <= propstats; ++k) {
-    if (path.Format("%s/[%d]", response, k) != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    if (std::strcmp(reader.parser.Document().GetLocalName(), "propstat") != 0) continue;
-    if (path.Format("%s/[%d]/prop/%s", response, k, name) != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    if (status != nullptr) {
-      ByteString statusPath;
-      if (statusPath.Format("%s/[%d]/status", response, k) != kOk) return "";
-      status->Assign(DavXmlPath::GetText(reader, statusPath.CStr()));
-      if (!DavXmlPath::Select(reader, path.CStr())) return "";
-    }
-    return reader.parser.Document().GetText();
-  }
-  return "";
-}
-
-bool HasScheme(const char* href) {
-  const char* colon = std::strstr(href, "://");
-  if (colon == nullptr || colon == href) return false;
-  for (const char* p = href; p < colon; ++p) {
-    const char c = *p;
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                    c == '-' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-// ---- URLs ------------------------------------------------------------------------
-
-int CardDavClientEngine::BuildUrl(const char* base, const char* path, ByteString& out) {
-  base = base != nullptr ? base : "";
-  path = path != nullptr ? path : "";
-  const char* scheme = std::strstr(base, "://");
-  const char* authority = scheme != nullptr ? scheme + 3 : base;
-  const char* slash = std::strchr(authority, '/');
-  if (slash == nullptr) {
-    ByteString text;
-    text.Format("Invalid URL: %s", base);
-    return SetError(kCardDavBadArgument, text.CStr());
-  }
-  // The href stays as the server encoded it: decoding would turn "%2B" or
-  // "+" into other bytes and "%20" into a blank in the URL of the request.
-  ByteString url;
-  int rc = url.Assign(base, static_cast<int>(slash - base));
-  if (rc == kOk && *path != '/') rc = url.AppendChar('/');
-  if (rc == kOk) rc = url.AppendText(path);
-  if (rc == kOk) rc = out.CopyFrom(url);
-  return SetOutOfMemoryText(rc);
-}
-
-int CardDavClientEngine::ResolveHref(const char* base, const char* href, ByteString& out) {
-  href = href != nullptr ? href : "";
-  if (*href == '/') return BuildUrl(base, href, out);
-  if (*href == '\0' || HasScheme(href)) return SetOutOfMemoryText(out.Assign(href));
-  // A relative reference: against the folder of the base's path.
-  base = base != nullptr ? base : "";
-  const char* scheme = std::strstr(base, "://");
-  const char* authority = scheme != nullptr ? scheme + 3 : base;
-  const char* pathStart = std::strchr(authority, '/');
-  if (pathStart == nullptr) return BuildUrl(base, href, out);
-  const char* query = std::strpbrk(pathStart, "?#");
-  const char* pathEnd = query != nullptr ? query : pathStart + std::strlen(pathStart);
-  const char* lastSlash = pathEnd;
-  while (lastSlash > pathStart && lastSlash[-1] != '/') --lastSlash;
-  ByteString url;
-  int rc = url.Assign(base, static_cast<int>(lastSlash - base));
-  if (rc == kOk) rc = url.AppendText(href);
-  if (rc == kOk) rc = out.CopyFrom(url);
-  return SetOutOfMemoryText(rc);
-}
 
 // ---- Bodies --------------------------------------------------------------------------
 
@@ -157,18 +79,13 @@ int CardDavClientEngine::BuildReportBody(ByteString& out) {
 
 // ---- Answers -------------------------------------------------------------------------
 
-int CardDavClientEngine::LoadAnswer(XmlDomReader& reader) {
-  const int rc = DavXmlPath::Load(reader, TransferredData.Data(), TransferredData.Length());
-  return rc == kOk ? kOk : SetError(rc, reader.lastErrorText.CStr());
-}
-
 int CardDavClientEngine::ParseReportResponse(const char* url) {
   if (TransferredData.IsEmpty()) {
     FireError(kDavEmptyCollection, "Addressbook is empty.");
     return kOk;
   }
   XmlDomReader reader;
-  int rc = LoadAnswer(reader);
+  int rc = LoadAnswer(*this, reader);
   if (rc != kOk) return rc;
   if (reader.SetXPath("/[1]") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
   if (std::strstr(reader.parser.Document().GetQualifiedName(), "multistatus") == nullptr) {
@@ -206,131 +123,15 @@ int CardDavClientEngine::ParseReportResponse(const char* url) {
 
 // ---- Discovery -----------------------------------------------------------------------
 
-int CardDavClientEngine::Discover(const char* url) {
-  // 1. The principal.
-  SetPropertyCount(0);
-  int rc = SetPropertyCount(1);
-  if (rc == kOk) rc = SetPropertyName(0, "current-user-principal");
-  if (rc == kOk) rc = FindProperties(url);
-  if (rc != kOk) return rc;
-  ByteString principalHref;
-  {
-    XmlDomReader reader;
-    if ((rc = LoadAnswer(reader)) != kOk) return rc;
-    rc = principalHref.Assign(
-        FindProp(reader, "/multistatus/response", "current-user-principal/href", nullptr));
-  }
-  // 2. The address-book home set of the principal.
-  ByteString principalUrl;
-  if (rc == kOk) rc = BuildUrl(url, principalHref.CStr(), principalUrl);
-  if (rc == kOk) rc = SetPropertyCount(0);
-  if (rc == kOk) rc = SetPropertyCount(1);
-  if (rc == kOk) rc = SetPropertyName(0, "addressbook-home-set");
-  if (rc == kOk) rc = SetPropertyNamespaceUri(0, kCardDavNamespace);
-  if (rc == kOk) rc = FindProperties(principalUrl.CStr());
-  if (rc != kOk) return rc;
-  ByteString homeHref;
-  {
-    XmlDomReader reader;
-    if ((rc = LoadAnswer(reader)) != kOk) return rc;
-    rc = homeHref.Assign(FindProp(reader, "/multistatus/response", "addressbook-home-set/href", nullptr));
-  }
-  if (rc == kOk) rc = BuildUrl(url, homeHref.CStr(), AddressbookHomeSet);
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  // 3. The members of the home set, always with the default properties.
-  SetNamespaceCount(0);
-  SetPropertyCount(0);
-  struct Wanted {
-    const char* name;
-    const char* uri;
-  };
-  static const Wanted kWanted[] = {{"resourcetype", "DAV:"},
-                                   {"displayname", "DAV:"},
-                                   {"getctag", kCalendarServerNamespace},
-                                   {"addressbook-description", kCardDavNamespace},
-                                   {"max-resource-size", kCardDavNamespace}};
-  rc = SetPropertyCount(5);
-  for (int i = 0; rc == kOk && i < 5; ++i) {
-    rc = SetPropertyName(i, kWanted[i].name);
-    if (rc == kOk) rc = SetPropertyNamespaceUri(i, kWanted[i].uri);
-  }
-  Depth = 2;
-  if (rc == kOk) rc = FindProperties(AddressbookHomeSet.CStr());
-  if (rc != kOk) return rc;
-  // 4. The address books among them.
-  return ReadAddressbooks(url);
-}
-
-int CardDavClientEngine::ReadAddressbooks(const char* url) {
-  Addressbooks.Clear();
-  XmlDomReader reader;
-  int rc = LoadAnswer(reader);
-  if (rc != kOk) return rc;
-  if (!DavXmlPath::Select(reader, "/multistatus")) {
-    return SetError(kCardDavBadArgument, "Invalid response received");
-  }
-  const int m = reader.ChildCount();
-  ByteString path;
-  ByteString href;
-  for (int r = 1; rc == kOk && r <= m; ++r) {
-    rc = path.Format("/multistatus/[%d]", r);
-    if (rc != kOk) break;
-    if (!DavXmlPath::Select(reader, path.CStr()) ||
-        std::strcmp(reader.parser.Document().GetLocalName(), "response") != 0) {
-      continue;
-    }
-    const int propstats = reader.ChildCount();
-    bool addressbook = false;
-    ByteString probe;
-    for (int k = 1; !addressbook && k <= propstats; ++k) {
-      if (probe.Format("%s/[%d]/prop/resourcetype/addressbook", path.CStr(), k) != kOk) break;
-      addressbook = DavXmlPath::Select(reader, probe.CStr());
-    }
-    if (!addressbook) continue;
-    if (Addressbooks.Count() >= kMaxAddressbooks) break;
-    VCardPropertyList* entry = Addressbooks.AppendNew();
-    if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    rc = ResolveHref(url, DavXmlPath::GetPathText(reader, path.CStr(), "/href"), href);
-    if (rc == kOk) rc = entry->Add("href", href.CStr());
-    // The leaf properties of the propstats that found them.
-    for (int k = 1; rc == kOk && k <= propstats; ++k) {
-      ByteString prop;
-      rc = prop.Format("%s/[%d]", path.CStr(), k);
-      if (rc != kOk || !DavXmlPath::Select(reader, prop.CStr())) continue;
-      if (std::strcmp(reader.parser.Document().GetLocalName(), "propstat") != 0) continue;
-      ByteString status;
-      ByteString statusPath;
-      if (statusPath.Format("%s/status", prop.CStr()) != kOk) break;
-      status.Assign(DavXmlPath::GetText(reader, statusPath.CStr()));
-      if (!status.IsEmpty() && std::strstr(status.CStr(), " 2") == nullptr) continue;
-      rc = prop.AppendText("/prop");
-      const int leaves = rc == kOk ? DavXmlPath::ChildElementCount(reader, prop.CStr()) : 0;
-      for (int c = 1; rc == kOk && c <= leaves; ++c) {
-        ByteString leaf;
-        rc = leaf.Format("%s/[%d]", prop.CStr(), c);
-        if (rc != kOk || !DavXmlPath::Select(reader, leaf.CStr()) || reader.ChildCount() > 0) continue;
-        XmlCompactDom& dom = reader.parser.Document();
-        rc = entry->Add(dom.GetLocalName(), dom.GetText());
-      }
-    }
-  }
-  return SetOutOfMemoryText(rc);
-}
-
 int CardDavClientEngine::ListAddressbooks(const char* url) {
-  // The property list (all six columns) and Depth are the host's: kept
-  // aside and put back whatever happens.
-  PackedStringList* columns[] = {&PropertyNames,    &PropertyValues,        &PropertyOperations,
-                                 &PropertyStatuses, &PropertyNamespaceUris, &PropertyAttrs};
-  PackedStringList saved[6];
-  for (int i = 0; i < 6; ++i) {
-    if (saved[i].CopyFrom(*columns[i]) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  }
-  const int32_t depth = Depth;
-  const int rc = Discover(url);
-  Depth = depth;
-  for (int i = 0; i < 6; ++i) columns[i]->CopyFrom(saved[i]);
-  return rc;
+  static const dav_collections::WantedProperty kWanted[] = {{"resourcetype", "DAV:"},
+                                                            {"displayname", "DAV:"},
+                                                            {"getctag", kCalendarServerNamespace},
+                                                            {"addressbook-description", kCardDavNamespace},
+                                                            {"max-resource-size", kCardDavNamespace}};
+  static const dav_collections::Discovery kWhat = {"addressbook-home-set", kCardDavNamespace, "addressbook", kWanted,
+                                                   5};
+  return dav_collections::Discover(*this, url, kWhat, AddressbookHomeSet, Addressbooks);
 }
 
 // ---- Address books ---------------------------------------------------------------
