@@ -19,26 +19,7 @@ void CardDavQueryFilter::Clear() {
   ReturnContactData = 1;
 }
 
-int CardDavQueryFilter::Parse() {
-  Names.Clear();
-  Values.Clear();
-  int rc = kOk;
-  const char* p = Property.CStr();
-  while (rc == kOk && *p != '\0') {
-    const char* comma = std::strchr(p, ',');
-    const char* end = comma != nullptr ? comma : p + std::strlen(p);
-    const char* equals = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
-    const char* nameEnd = equals != nullptr ? equals : end;
-    rc = Names.AppendBytes(p, static_cast<int>(nameEnd - p));
-    if (rc == kOk) rc = Values.AppendBytes(equals != nullptr ? equals + 1 : end, static_cast<int>(end - (equals != nullptr ? equals + 1 : end)));
-    if (comma == nullptr) break;
-    p = comma + 1;
-    // Control bytes and bytes from 0x80 after a comma are skipped; a space
-    // is part of the next name.
-    while (*p != '\0' && static_cast<signed char>(*p) < 32) ++p;
-  }
-  return rc;
-}
+int CardDavQueryFilter::Parse() { return dav_collections::ParseFilterPairs(Property.CStr(), Names, Values, true); }
 
 // ---- Construction and resets -----------------------------------------------------
 

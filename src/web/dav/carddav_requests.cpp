@@ -151,19 +151,11 @@ int CardDavClientEngine::UpdateAddressbook(const char* url, int index) {
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   SetPropertyCount(0);
   int rc = AddNamespace("I", kAppleICalNamespace);
-  auto add = [&](const char* name, const char* uri) -> int {
-    const char* value = entry->GetValue(name);
-    if (*value == '\0') return kOk;
-    const int n = PropertyCount();
-    int r = SetPropertyCount(n + 1);
-    if (r == kOk) r = SetPropertyName(n, name);
-    if (r == kOk) r = SetPropertyNamespaceUri(n, uri);
-    if (r == kOk) r = SetPropertyOperation(n, kDavOperationSet);
-    if (r == kOk) r = SetPropertyValue(n, value);
-    return r;
-  };
-  if (rc == kOk) rc = add("displayname", "");
-  if (rc == kOk) rc = add("addressbook-description", kCardDavNamespace);
+  if (rc == kOk) rc = dav_collections::AddSetProperty(*this, "displayname", "", entry->GetValue("displayname"));
+  if (rc == kOk) {
+    rc = dav_collections::AddSetProperty(*this, "addressbook-description", kCardDavNamespace,
+                                         entry->GetValue("addressbook-description"));
+  }
   if (rc == kOk) rc = PatchProperties(url);
   SetPropertyCount(0);
   return rc;
@@ -190,15 +182,7 @@ int CardDavClientEngine::GetAddressbookReport(const char* url) {
 
 int CardDavClientEngine::GetAddressbookOptions(const char* url) {
   ResetContact();
-  ParseMultistatus = 0;
-  ByteString headers;
-  int rc = AppendCommonHeaders(headers);
-  if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
-  if (rc == kOk) rc = SetUrl(url, 0);
-  if (rc == kOk) rc = SetHttpMethod("OPTIONS");
-  if (rc == kOk) rc = PerformAction(kHttpGet);
-  SetHttpMethod("");
-  return rc;
+  return dav_collections::SendOptions(*this, url);
 }
 
 int CardDavClientEngine::GetContact(const char* url) {
@@ -214,16 +198,10 @@ int CardDavClientEngine::GetContact(const char* url) {
 
 int CardDavClientEngine::PutContact(const char* url) {
   ClearResourceState();
-  int rc = SetContentType("text/vcard");
-  if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(DavOtherHeaders.CStr());
-  ParseMultistatus = 0;
   ByteString body;
-  if (rc == kOk) rc = RawVCard.IsEmpty() ? WriteVCard(body, false) : body.CopyFrom(RawVCard);
-  if (rc == kOk) rc = PostData.CopyFrom(body);
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  rc = Put(url);
-  PostData.Clear();
-  return rc == kOk ? ReadETagHeader() : rc;
+  int rc = RawVCard.IsEmpty() ? WriteVCard(body, false) : body.CopyFrom(RawVCard);
+  if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/vcard", body);
+  return rc == kOk ? ReadETagHeader() : SetOutOfMemoryText(rc);
 }
 
 int CardDavClientEngine::DeleteContact(const char* url) {

@@ -34,6 +34,25 @@ int AskFor(WebDavClientEngine& engine, const char* name, const char* uri) {
 
 }  // namespace
 
+int ParseFilterPairs(const char* text, PackedStringList& names, PackedStringList& values, bool skipControlAfterComma) {
+  names.Clear();
+  values.Clear();
+  int rc = kOk;
+  const char* p = text != nullptr ? text : "";
+  while (rc == kOk && *p != '\0') {
+    const char* comma = std::strchr(p, ',');
+    const char* end = comma != nullptr ? comma : p + std::strlen(p);
+    const char* equals = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+    const char* valueStart = equals != nullptr ? equals + 1 : end;
+    rc = names.AppendBytes(p, static_cast<int>((equals != nullptr ? equals : end) - p));
+    if (rc == kOk) rc = values.AppendBytes(valueStart, static_cast<int>(end - valueStart));
+    if (comma == nullptr) break;
+    p = comma + 1;
+    while (skipControlAfterComma && *p != '\0' && static_cast<signed char>(*p) < 32) ++p;
+  }
+  return rc;
+}
+
 int AppendPrefix(WebDavClientEngine& engine, ByteString& out, const char* uri, const char* fallback) {
   for (int i = 0; i < engine.NamespaceCount(); ++i) {
     const char* prefix = engine.NamespacePrefixes.GetItem(i);
@@ -154,6 +173,38 @@ const char* FindProp(XmlDomReader& reader, const char* response, const char* nam
     return reader.parser.Document().GetText();
   }
   return "";
+}
+
+int SendOptions(WebDavClientEngine& engine, const char* url) {
+  engine.ParseMultistatus = 0;
+  ByteString headers;
+  int rc = engine.AppendCommonHeaders(headers);
+  if (rc == kOk) rc = engine.HttpClientEngine::SetOtherHeaders(headers.CStr());
+  if (rc == kOk) rc = engine.SetUrl(url, 0);
+  if (rc == kOk) rc = engine.SetHttpMethod("OPTIONS");
+  if (rc == kOk) rc = engine.PerformAction(kHttpGet);
+  engine.SetHttpMethod("");
+  return rc;
+}
+
+int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body) {
+  int rc = engine.SetContentType(contentType);
+  if (rc == kOk) rc = engine.HttpClientEngine::SetOtherHeaders(engine.DavOtherHeaders.CStr());
+  engine.ParseMultistatus = 0;
+  if (rc == kOk) rc = engine.PostData.CopyFrom(body);
+  if (rc != kOk) return engine.SetOutOfMemoryText(rc);
+  rc = engine.Put(url);
+  engine.PostData.Clear();
+  return rc;
+}
+
+int AddSetProperty(WebDavClientEngine& engine, const char* name, const char* uri, const char* value) {
+  if (value == nullptr || *value == '\0') return kOk;
+  const int n = engine.PropertyCount();
+  int rc = AskFor(engine, name, uri);
+  if (rc == kOk) rc = engine.SetPropertyOperation(n, kDavOperationSet);
+  if (rc == kOk) rc = engine.SetPropertyValue(n, value);
+  return rc;
 }
 
 int FindHomeAndList(WebDavClientEngine& engine, const char* url, const Discovery& what, ByteString& home) {

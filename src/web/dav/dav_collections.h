@@ -56,6 +56,22 @@ int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader);
 // "" when none has it.
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status);
 
+// The name=value items of a filter text separated by commas into two lists:
+// an item without "=" has an empty value. With skipControlAfterComma, bytes
+// below 32 as signed bytes (control bytes, 0x80 and above) after a comma are
+// skipped. 0 or 200.
+int ParseFilterPairs(const char* text, PackedStringList& names, PackedStringList& values, bool skipControlAfterComma);
+
+// OPTIONS to url with the WebDAV request headers; the answer's headers stay
+// in the HTTP engine.
+int SendOptions(WebDavClientEngine& engine, const char* url);
+// PUT of body as contentType with the WebDAV extra headers alone (no Depth,
+// no cache header); the answer is not read as a multistatus.
+int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body);
+// Appends a set operation of the property to the property list when value
+// is not empty. 0 or 200.
+int AddSetProperty(WebDavClientEngine& engine, const char* name, const char* uri, const char* value);
+
 // One property asked for in the home set's listing.
 struct WantedProperty {
   const char* name;
