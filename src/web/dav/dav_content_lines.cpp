@@ -240,6 +240,31 @@ int AppendUnescapedText(ByteString& out, const char* text) {
   return rc;
 }
 
+int AppendParameterPairs(ByteString& out, XmlDomReader& reader) {
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t element = dom.Current();
+  const uint32_t count = dom.GetAttributeCount();
+  int rc = kOk;
+  for (uint32_t i = 0; rc == kOk && i < count; ++i) {
+    const char* value = dom.GetAttributeValueAt(element, i);
+    const size_t length = std::strlen(value);
+    if (i > 0) rc = out.AppendChar(';');
+    if (rc == kOk) rc = out.AppendText(dom.GetAttributeName(element, i));
+    if (rc == kOk) rc = out.AppendChar('=');
+    const bool quoted = length >= 2 && value[0] == '"' && value[length - 1] == '"' &&
+                        std::memchr(value + 1, '"', length - 2) == nullptr;
+    if (quoted) {
+      if (rc == kOk) rc = out.AppendText(value);
+      continue;
+    }
+    const bool quote = std::strpbrk(value, ";:") != nullptr;
+    if (rc == kOk && quote) rc = out.AppendChar('"');
+    for (const char* p = value; rc == kOk && *p != '\0'; ++p) rc = *p == '"' ? out.AppendText("^'") : out.AppendChar(*p);
+    if (rc == kOk && quote) rc = out.AppendChar('"');
+  }
+  return rc;
+}
+
 int ContentTextToXml(const char* text, int length, ByteString& out, const ContentXmlOptions& options) {
   if (text == nullptr || length <= 0) return kOk;
   // Unfolding (RFC 6350 3.2, RFC 5545 3.1): a line break followed by one

@@ -42,6 +42,13 @@ int AppendParameterCarryingLine(ByteString& out, const char* name, const char* t
 // \\ \, \; the byte itself; any other backslash is kept. 0 or 200.
 int AppendUnescapedText(ByteString& out, const char* text);
 
+// Appends the attributes of the reader's current element as a parameter
+// text: name=value pairs joined by ";". A value already in double quotes
+// stays as it is; otherwise a double quote in it is written ^' (RFC 6868)
+// and a value with ";" or ":" is put in double quotes, so the text reads
+// back as the same parameters. 0 or 200.
+int AppendParameterPairs(ByteString& out, XmlDomReader& reader);
+
 // The options of the XML conversion that differ between vCard and
 // iCalendar.
 struct ContentXmlOptions {

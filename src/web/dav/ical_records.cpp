@@ -53,10 +53,9 @@ int ICalAlarm::Write(ByteString& out) const {
   if ((!Duration.IsEmpty() && Repeat == 0) || (Duration.IsEmpty() && Repeat > 0)) return kCalDavRepeatMismatch;
   ByteString attachParams;
   int rc = kOk;
-  if (!AttachmentType.IsEmpty()) {
-    rc = attachParams.Format("FMTTYPE=%s", AttachmentType.CStr());
-    if (rc == kOk) rc = attachParams.TrimWhitespace();
-  }
+  ByteString type(AttachmentType.CStr());
+  type.TrimWhitespace();
+  if (!type.IsEmpty()) rc = attachParams.Format("FMTTYPE=%s", type.CStr());
   ByteString repeat;
   if (rc == kOk) rc = repeat.Format("%d", Repeat);
   if (rc == kOk) rc = out.AppendText("BEGIN:VALARM\r\n");

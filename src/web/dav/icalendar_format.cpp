@@ -66,22 +66,6 @@ int AppendMultiValueLine(ByteString& out, const char* name, const char* values, 
   return rc;
 }
 
-// The attributes of the current element as name=value pairs joined by ";",
-// a value with , ; or : in double quotes.
-int AppendAttributePairs(ByteString& out, XmlDomReader& reader) {
-  XmlCompactDom& dom = reader.parser.Document();
-  const uint32_t element = dom.Current();
-  const uint32_t count = dom.GetAttributeCount();
-  int rc = kOk;
-  for (uint32_t i = 0; rc == kOk && i < count; ++i) {
-    const char* value = dom.GetAttributeValueAt(element, i);
-    const bool quote = std::strpbrk(value, ",;:") != nullptr && *value != '"';
-    if (i > 0) rc = out.AppendChar(';');
-    if (rc == kOk) rc = out.AppendFormat(quote ? "%s=\"%s\"" : "%s=%s", dom.GetAttributeName(element, i), value);
-  }
-  return rc;
-}
-
 }  // namespace
 
 // ---- Writer ------------------------------------------------------------------------
@@ -356,7 +340,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
     params.Clear();
     ByteString datePath(path);
     rc = datePath.AppendText(d.name);
-    if (rc == kOk && DavXmlPath::Select(reader, datePath.CStr())) rc = AppendAttributePairs(params, reader);
+    if (rc == kOk && DavXmlPath::Select(reader, datePath.CStr())) rc = AppendParameterPairs(params, reader);
   }
   if (rc != kOk) return SetOutOfMemoryText(rc);
   if (reader.SetXPath(path) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
@@ -385,7 +369,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
     } else if (std::strcmp(name, "ATTENDEE") == 0) {
       if (!Attendees.IsEmpty()) rc = Attendees.AppendChar(',');
       if (rc == kOk && AttendeeFormat == 1 && dom.GetAttributeCount() > 0) {
-        rc = AppendAttributePairs(Attendees, reader);
+        rc = AppendParameterPairs(Attendees, reader);
         if (rc == kOk) rc = Attendees.AppendChar(':');
       }
       if (rc == kOk) rc = Attendees.AppendText(dom.GetText());
@@ -393,7 +377,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
       // Each date of the line keeps the line's parameters, by position.
       ByteString params;
       const char* dates = dom.GetText();
-      rc = AppendAttributePairs(params, reader);
+      rc = AppendParameterPairs(params, reader);
       int count = 0;
       for (const char* p = dates; *p != '\0';) {
         const char* end = ItemEnd(p);

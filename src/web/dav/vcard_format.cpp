@@ -49,17 +49,7 @@ int AppendList(ByteString& out, const char* name, const PackedStringList& values
 // by ";".
 int XmlAttrsToParamList(ByteString& out, XmlDomReader& reader) {
   out.Clear();
-  XmlCompactDom& dom = reader.parser.Document();
-  const uint32_t element = dom.Current();
-  const uint32_t count = dom.GetAttributeCount();
-  int rc = kOk;
-  for (uint32_t i = 0; rc == kOk && i < count; ++i) {
-    if (i > 0) rc = out.AppendChar(';');
-    if (rc == kOk) rc = out.AppendText(dom.GetAttributeName(element, i));
-    if (rc == kOk) rc = out.AppendChar('=');
-    if (rc == kOk) rc = out.AppendText(dom.GetAttributeValueAt(element, i));
-  }
-  return rc;
+  return AppendParameterPairs(out, reader);
 }
 
 // out = the parameter-carrying text of the element at path (the current
