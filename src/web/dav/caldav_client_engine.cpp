@@ -88,13 +88,7 @@ int CalDavClientEngine::AppendNamespaceDeclarations(ByteString& out) {
 
 int CalDavClientEngine::AppendXmlStartTag(ByteString& out, const char* prefix, const char* name,
                                           const char* attributes) {
-  int rc = out.AppendChar('<');
-  if (rc == kOk) rc = out.AppendText(prefix);
-  if (rc == kOk) rc = out.AppendText(name);
-  if (rc == kOk && attributes != nullptr && *attributes != '\0') {
-    if (*attributes != ' ') rc = out.AppendChar(' ');
-    if (rc == kOk) rc = out.AppendText(attributes);
-  }
+  const int rc = dav_collections::AppendStartTag(out, prefix, name, attributes);
   return rc == kOk ? out.AppendText(">\r\n") : rc;
 }
 

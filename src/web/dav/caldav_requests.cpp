@@ -10,8 +10,6 @@ namespace velquor {
 
 namespace {
 
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
-
 // Appends text as the contents of a CDATA section: a "]]>" in it closes
 // the section and opens the next one between its brackets.
 int AppendCdataText(ByteString& out, const char* text) {
@@ -31,13 +29,10 @@ int AppendCdataText(ByteString& out, const char* text) {
 int CalDavClientEngine::BuildMkcalendarBody(ByteString& out, const char* displayName, const char* description) {
   ByteString d;
   ByteString c;
-  out.Clear();
   int rc = GetDavPrefix(d);
   if (rc == kOk) rc = GetCalDavPrefix(c);
-  if (rc == kOk) rc = out.AppendText(kXmlDeclaration);
-  if (rc == kOk) rc = out.AppendFormat("<%smkcalendar", c.CStr());
-  if (rc == kOk) rc = AppendNamespaceDeclarations(out);
-  if (rc == kOk) rc = out.AppendFormat(">\r\n<%sset>\r\n<%sprop>\r\n", d.CStr(), d.CStr());
+  if (rc == kOk) rc = dav_collections::BeginBody(*this, out, c.CStr(), "mkcalendar");
+  if (rc == kOk) rc = out.AppendFormat("<%sset>\r\n<%sprop>\r\n", d.CStr(), d.CStr());
   if (rc == kOk && displayName != nullptr && *displayName != '\0') {
     rc = dav_collections::AppendXmlElement(out, d.CStr(), "displayname", displayName, nullptr);
   }

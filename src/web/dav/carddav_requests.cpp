@@ -13,22 +13,18 @@ namespace velquor {
 using dav_collections::FindProp;
 using dav_collections::LoadAnswer;
 
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
 
 // ---- Bodies --------------------------------------------------------------------------
 
 int CardDavClientEngine::BuildMkcolBody(ByteString& out, const char* displayName, const char* description) {
   ByteString d;
   ByteString c;
-  out.Clear();
   int rc = GetDavPrefix(d);
   if (rc == kOk) rc = GetCardDavPrefix(c);
-  if (rc == kOk) rc = out.AppendText(kXmlDeclaration);
-  if (rc == kOk) rc = out.AppendFormat("<%smkcol", d.CStr());
-  if (rc == kOk) rc = AppendNamespaceDeclarations(out);
+  if (rc == kOk) rc = dav_collections::BeginBody(*this, out, d.CStr(), "mkcol");
   if (rc == kOk) {
     rc = out.AppendFormat(
-        ">\r\n<%sset>\r\n<%sprop>\r\n<%sresourcetype>\r\n<%scollection/>\r\n<%saddressbook/>\r\n</%sresourcetype>\r\n",
+        "<%sset>\r\n<%sprop>\r\n<%sresourcetype>\r\n<%scollection/>\r\n<%saddressbook/>\r\n</%sresourcetype>\r\n",
         d.CStr(), d.CStr(), d.CStr(), d.CStr(), c.CStr(), d.CStr());
   }
   if (rc == kOk && displayName != nullptr && *displayName != '\0') {
@@ -44,13 +40,10 @@ int CardDavClientEngine::BuildMkcolBody(ByteString& out, const char* displayName
 int CardDavClientEngine::BuildReportBody(ByteString& out) {
   ByteString d;
   ByteString c;
-  out.Clear();
   int rc = GetDavPrefix(d);
   if (rc == kOk) rc = GetCardDavPrefix(c);
-  if (rc == kOk) rc = out.AppendText(kXmlDeclaration);
-  if (rc == kOk) rc = out.AppendFormat("<%saddressbook-query", c.CStr());
-  if (rc == kOk) rc = AppendNamespaceDeclarations(out);
-  if (rc == kOk) rc = out.AppendFormat(">\r\n<%sprop>\r\n<%sgetetag/>\r\n", d.CStr(), d.CStr());
+  if (rc == kOk) rc = dav_collections::BeginBody(*this, out, c.CStr(), "addressbook-query");
+  if (rc == kOk) rc = out.AppendFormat("<%sprop>\r\n<%sgetetag/>\r\n", d.CStr(), d.CStr());
   if (rc == kOk && ReportFilter.ReturnContactData != 0) rc = out.AppendFormat("<%saddress-data/>\r\n", c.CStr());
   if (rc == kOk) rc = out.AppendFormat("</%sprop>\r\n<%sfilter>\r\n", d.CStr(), c.CStr());
   auto propFilter = [&](const char* name, const char* value) {

@@ -90,23 +90,34 @@ int AppendDeclarations(WebDavClientEngine& engine, ByteString& out) {
   return rc;
 }
 
-int AppendXmlElement(ByteString& out, const char* prefix, const char* name, const char* value,
-                     const char* attributes) {
-  prefix = prefix != nullptr ? prefix : "";
-  name = name != nullptr ? name : "";
+int AppendStartTag(ByteString& out, const char* prefix, const char* name, const char* attributes) {
   int rc = out.AppendChar('<');
-  if (rc == kOk) rc = out.AppendText(prefix);
-  if (rc == kOk) rc = out.AppendText(name);
+  if (rc == kOk) rc = out.AppendText(prefix != nullptr ? prefix : "");
+  if (rc == kOk) rc = out.AppendText(name != nullptr ? name : "");
   if (rc == kOk && attributes != nullptr && *attributes != '\0') {
     if (*attributes != ' ') rc = out.AppendChar(' ');
     if (rc == kOk) rc = out.AppendText(attributes);
   }
+  return rc;
+}
+
+int BeginBody(WebDavClientEngine& engine, ByteString& out, const char* prefix, const char* root) {
+  out.Clear();
+  int rc = out.AppendText("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
+  if (rc == kOk) rc = AppendStartTag(out, prefix, root, nullptr);
+  if (rc == kOk) rc = engine.AppendNamespaceDeclarations(out);
+  return rc == kOk ? out.AppendText(">\r\n") : rc;
+}
+
+int AppendXmlElement(ByteString& out, const char* prefix, const char* name, const char* value,
+                     const char* attributes) {
+  int rc = AppendStartTag(out, prefix, name, attributes);
   if (rc != kOk) return rc;
   if (value == nullptr || *value == '\0') return out.AppendText("/>\r\n");
   rc = out.AppendChar('>');
   // Text, never markup: a value cannot add elements to the body.
   if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
-  if (rc == kOk) rc = out.AppendFormat("</%s%s>\r\n", prefix, name);
+  if (rc == kOk) rc = out.AppendFormat("</%s%s>\r\n", prefix != nullptr ? prefix : "", name != nullptr ? name : "");
   return rc;
 }
 

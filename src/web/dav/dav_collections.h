@@ -35,6 +35,13 @@ int EnsureNamespace(WebDavClientEngine& engine, const char* uri, const char* pre
 // empty or "xmlns" prefix). 0 or 200.
 int AppendDeclarations(WebDavClientEngine& engine, ByteString& out);
 
+// "<" prefix name, then a blank (none when they begin with one) and the
+// attributes when there are any; the tag is left open. 0 or 200.
+int AppendStartTag(ByteString& out, const char* prefix, const char* name, const char* attributes);
+// out = the XML declaration and the root's start tag with the engine's
+// namespace declarations, then ">" and CR LF. 0 or 200.
+int BeginBody(WebDavClientEngine& engine, ByteString& out, const char* prefix, const char* root);
+
 // "<" prefix name [attributes] then ">" value "</" prefix name ">" or "/>",
 // and CR LF; the value escaped for XML, the attributes (markup the caller
 // built) as they are. 0 or 200.

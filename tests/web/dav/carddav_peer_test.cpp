@@ -321,20 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, CardDavServers, ::testing::Values(Server::kRad
 
 // ---- Scripted answers ---------------------------------------------------------------
 
-class CardDavScripted : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_PEER_FOLDER(folder_);
-    engine.SetEventInterface(&recorder);
-    engine.SetTimeout(10, true);
-  }
-  std::string Url(const ScriptedPeer& peer, const char* path) const {
-    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
-  }
-  PeerFolder folder_;
-  CardDavClientEngine engine;
-  Recorder recorder;
-};
+using CardDavScripted = DavScripted<CardDavClientEngine, Recorder>;
 
 TEST_F(CardDavScripted, ReportAnswers) {
   {

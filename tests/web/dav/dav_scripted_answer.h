@@ -1,11 +1,13 @@
-// The scripted answer of the WebDAV-family tests: a python3 peer (Debian's,
+// The scripted answers of the WebDAV-family tests: a python3 peer (Debian's,
 // through ScriptedPeer) that reads one request, logs its request line and
-// body, and sends one answer.
+// body, and sends one answer; and the fixture of such tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "net/client/scripted_peer.h"
 
 namespace velquor {
 
@@ -29,5 +31,22 @@ inline std::string OneAnswer(const std::string& status, const std::string& body)
          "c.sendall(b'HTTP/1.1 " + status + "\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + str(len(body)).encode() + "
          "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
 }
+
+// The fixture of the scripted tests of one engine with its event recorder.
+template <class Engine, class Recorder>
+class DavScripted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_PEER_FOLDER(folder_);
+    engine.SetEventInterface(&recorder);
+    engine.SetTimeout(10, true);
+  }
+  std::string Url(const peer_test::ScriptedPeer& peer, const char* path) const {
+    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+  }
+  peer_test::PeerFolder folder_;
+  Engine engine;
+  Recorder recorder;
+};
 
 }  // namespace velquor

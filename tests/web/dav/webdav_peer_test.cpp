@@ -392,20 +392,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, WebDavServers, ::testing::Values(Server::kApac
 
 // ---- Scripted answers ---------------------------------------------------------------
 
-class WebDavScripted : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_PEER_FOLDER(folder_);
-    engine.SetEventInterface(&recorder);
-    engine.SetTimeout(10, true);
-  }
-  std::string Url(const ScriptedPeer& peer, const char* path) const {
-    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
-  }
-  PeerFolder folder_;
-  WebDavClientEngine engine;
-  Recorder recorder;
-};
+using WebDavScripted = DavScripted<WebDavClientEngine, Recorder>;
 
 TEST_F(WebDavScripted, LockAnswersWithoutTokenOr207) {
   {
