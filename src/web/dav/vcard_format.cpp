@@ -61,7 +61,9 @@ int XmlAttrsToVcardParams(ByteString& out, XmlDomReader& reader, const char* pat
   XmlCompactDom& dom = reader.parser.Document();
   ByteString params;
   int rc = XmlAttrsToParamList(params, reader);
-  if (rc == kOk && !params.IsEmpty()) {
+  // A value that begins with ";" gets the empty parameter list in front,
+  // so that it is not taken for parameters.
+  if (rc == kOk && (!params.IsEmpty() || *dom.GetText() == ';')) {
     rc = out.AppendChar(';');
     if (rc == kOk) rc = out.AppendString(params);
     if (rc == kOk) rc = out.AppendChar(':');
