@@ -121,6 +121,24 @@ TEST(VCardWriter, ListsMultiLineTextsAndOrder) {
   // Out of range: 432, nothing stored.
   EXPECT_EQ(e.SetEMailValue(1, "x"), 432);
   EXPECT_EQ(e.EMailCount(), 1);
+
+  // The contact settings are fields like the others: a write drops the
+  // text kept from a read; parameter-carrying ones keep their parameters.
+  CardDavClientEngine c;
+  ASSERT_EQ(c.ImportVcf("BEGIN:VCARD\r\nFN:Kept\r\nEND:VCARD\r\n"), 0);
+  EXPECT_FALSE(c.RawVCard.IsEmpty());
+  ASSERT_EQ(c.Configure("Logo=;MEDIATYPE=image/png:http://example.org/l.png", result), 0);
+  EXPECT_TRUE(c.RawVCard.IsEmpty());
+  ASSERT_EQ(c.Configure("Categories=a,b", result), 0);
+  ASSERT_EQ(c.Configure("ServerProductId=ignored", result), 0);
+  ASSERT_EQ(c.Configure("Logo", result), 0);
+  EXPECT_STREQ(result, ";MEDIATYPE=image/png:http://example.org/l.png");
+  const std::string text = Export(c);
+  EXPECT_NE(text.find("\r\nFN:Kept\r\nCATEGORIES:a,b\r\nLOGO;MEDIATYPE=image/png:http://example.org/l.png\r\n"),
+            std::string::npos)
+      << text;
+  ASSERT_EQ(c.Configure("ServerProductId", result), 0);
+  EXPECT_STREQ(result, "");
 }
 
 TEST(VCardReader, Cases) {
