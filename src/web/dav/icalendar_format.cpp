@@ -24,21 +24,33 @@ const char* ItemEnd(const char* p) {
   return p;
 }
 
-// An attendee entry: "params:address" when the part before the first colon
-// outside quotes holds "=", else the bare address.
-int AppendAttendee(ByteString& out, const char* entry, int length) {
+// The first colon of text outside double quotes; null when none.
+const char* UnquotedColon(const char* text) {
+  bool quoted = false;
+  for (const char* q = text; *q != '\0'; ++q) {
+    if (*q == '"') quoted = !quoted;
+    if (*q == ':' && !quoted) return q;
+  }
+  return nullptr;
+}
+
+// Whether the part before the first colon of an attendee entry is its
+// parameter text: it holds "=" (no URI scheme does) or is empty.
+bool HasAttendeeParameters(const char* entry) {
+  const char* colon = UnquotedColon(entry);
+  return colon != nullptr && (colon == entry || std::memchr(entry, '=', static_cast<size_t>(colon - entry)) != nullptr);
+}
+
+// An attendee entry: under AttendeeFormat 1 "params:address" (see
+// HasAttendeeParameters), else the bare address.
+int AppendAttendee(ByteString& out, const char* entry, int length, bool withParameters) {
   ByteString text;
   int rc = text.Assign(entry, length);
   if (rc != kOk) return rc;
   text.TrimWhitespace();
   const char* p = text.CStr();
-  bool quoted = false;
-  const char* colon = nullptr;
-  for (const char* q = p; *q != '\0' && colon == nullptr; ++q) {
-    if (*q == '"') quoted = !quoted;
-    if (*q == ':' && !quoted) colon = q;
-  }
-  if (colon != nullptr && std::memchr(p, '=', static_cast<size_t>(colon - p)) != nullptr) {
+  if (withParameters && HasAttendeeParameters(p)) {
+    const char* colon = UnquotedColon(p);
     ByteString params;
     rc = params.Assign(p, static_cast<int>(colon - p));
     return rc == kOk ? AppendContentLine(out, "ATTENDEE", params.CStr(), colon + 1, ContentValue::kRaw) : rc;
@@ -139,7 +151,7 @@ int CalDavClientEngine::AppendEventLines(ByteString& out) {
   rc = lines(before, 3);
   for (const char* p = Attendees.CStr(); rc == kOk && *p != '\0';) {
     const char* end = ItemEnd(p);
-    if (end > p) rc = AppendAttendee(out, p, static_cast<int>(end - p));
+    if (end > p) rc = AppendAttendee(out, p, static_cast<int>(end - p), AttendeeFormat == 1);
     p = *end != '\0' ? end + 1 : end;
   }
   if (rc == kOk) rc = lines(after, static_cast<int>(sizeof after / sizeof after[0]));
@@ -368,7 +380,9 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
       }
     } else if (std::strcmp(name, "ATTENDEE") == 0) {
       if (!Attendees.IsEmpty()) rc = Attendees.AppendChar(',');
-      if (rc == kOk && AttendeeFormat == 1 && dom.GetAttributeCount() > 0) {
+      if (rc == kOk && AttendeeFormat == 1 && (dom.GetAttributeCount() > 0 || HasAttendeeParameters(dom.GetText()))) {
+        // An address that could be read as parameters gets an empty
+        // parameter text in front.
         rc = AppendParameterPairs(Attendees, reader);
         if (rc == kOk) rc = Attendees.AppendChar(':');
       }

@@ -117,6 +117,8 @@ TEST(ICalWriter, TimeZoneAndDateParameters) {
   ASSERT_EQ(e.Configure("StartDateAttrs=TZID=Europe/Berlin", result), 0);
   e.SetEndDate("20270106");
   ASSERT_EQ(e.Configure("EndDateAttrs=VALUE=DATE", result), 0);
+  // Under AttendeeFormat 1 an entry may carry its parameters.
+  e.AttendeeFormat = 1;
   e.SetAttendees("mailto:a@example.org, CN=\"Doe, Jo\";PARTSTAT=ACCEPTED:mailto:jo@example.org");
   e.SetRecurrenceExceptionDates("20270112T090000,20270119");
   ASSERT_EQ(e.Configure("RecurrenceExceptionDatesAttrs=TZID=Europe/Berlin,VALUE=DATE", result), 0);
