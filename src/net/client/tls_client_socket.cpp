@@ -316,8 +316,19 @@ int TlsClientSocket::ReceiveData(int mode) {
 }
 
 int TlsClientSocket::OnSocketData(char* data, int length, bool eol) {
-  if (tlsActive && OwnEngine()) return TlsReceive(data, length);
-  return ReportDataIn(data, length, eol);
+  if (!(tlsActive && OwnEngine())) return ReportDataIn(data, length, eol);
+  openStreamFailure = 0;
+  const int rc = TlsReceive(data, length);
+  // A fatal alert received, or a record the engine refused, on an open
+  // stream ends the connection with the engine's code and text; nothing
+  // more is read from it, and no close_notify follows a fatal alert.
+  if (rc != 0 && openStreamFailure != 0 && !handshakePending && IsConnected()) {
+    const int failure = openStreamFailure;
+    openStreamFailure = 0;
+    TlsPeerClosed(failure, 0);
+    return Disconnect(static_cast<int64_t>(failure) << 16);
+  }
+  return rc;
 }
 
 int TlsClientSocket::Send(const char* data, int length, int sendFlags) {
@@ -421,6 +432,7 @@ int TlsClientSocket::HandshakeComplete(const char* errorText) {
 
 int TlsClientSocket::TlsStatus(int code, const char* text) {
   if (code != 0 && handshakePending) handshakeFailure = code;
+  if (code != 0 && !handshakePending) openStreamFailure = code;
   return TcpClientSocket::TlsStatus(code, text);
 }
 

@@ -181,6 +181,9 @@ class TlsClientSocket : public TcpClientSocket {
   // The code of the failure the engine reported during the running
   // handshake (0 none).
   int32_t handshakeFailure = 0;
+  // The engine's code for a failure it reported while the stream was open
+  // (a fatal alert received, a refused record), during one receive.
+  int32_t openStreamFailure = 0;
   // The peer's close notification ends TLS only: the connection goes on in
   // the clear (set around EndTlsByCloseNotify and the command before it).
   bool endTlsAtCloseNotify = false;

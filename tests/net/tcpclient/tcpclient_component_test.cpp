@@ -531,5 +531,32 @@ log(c.recv(64).hex())
   EXPECT_EQ(peer.Log(), "150303000202" "2f\n");
 }
 
+// s_server asks for a client certificate in TLS 1.3 (-Verify 1) and the
+// client has none: the client's handshake ends (Connected 0), then the
+// server's fatal certificate_required alert arrives on the open stream. It
+// ends the connection with the engine's code and the alert's text, and a
+// later send fails as not connected rather than on a broken pipe.
+TEST(TcpClientComponent, FatalAlertOnAnOpenStreamEndsTheConnection) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  peer_test::OpensslServer server(folder, {"-www", "-tls1_3", "-Verify", "1"});
+  if (!server.ok()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
+  Host h;
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, folder.Read("cert.pem")), 0);
+  char host[] = "localhost";
+  ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{server.port()})}), 0)
+      << h.LastError();
+  for (int i = 0; i < 200 && h.disconnects.empty(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+  // certificate_required (116) is one of the TLS 1.3 alerts the name table
+  // does not hold.
+  EXPECT_EQ(h.disconnects, std::vector<std::string>{"286 Received fatal alert: UNKOWN_ALERT"});
+  EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 0);
+  char line[] = "after the alert\n";
+  const int sent = h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {line});
+  EXPECT_EQ(sent, 57) << h.LastError();  // not connected
+}
+
 }  // namespace
 }  // namespace velquor

@@ -150,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(
              0x0304, 0x1302, 24}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A TLS 1.2 session of gnutls-serv is resumed by a second engine that took
+// the first one's session: by session id (the server issues no ticket) and
+// by ticket. The abbreviated handshake needs the same master secret on both
+// sides, which the echo after it proves.
+TEST(GnutlsInNamespaceResumption, Tls12ByIdAndByTicket) {
+  SKIP_UNLESS_READY();
+  if (!PeerCertificates::Get().Ok()) GTEST_SKIP() << "openssl could not make the certificates";
+  const char* priority = "NORMAL:-VERS-ALL:+VERS-TLS1.2";
+  const struct {
+    const char* name;
+    const char* options;
+    bool ticket;
+  } cases[] = {
+      {"session id", " --noticket", false},
+      {"ticket", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GnutlsServer server("rsa", priority, c.options);
+    if (!server.Up()) GTEST_SKIP() << "gnutls-serv did not start: " << server.process.Why();
+    MemoryOwner firstOwner, secondOwner;
+    TlsEngine first, second;
+    Configure(first, firstOwner, 0x0C00, nullptr);
+    {
+      Connection connection(tls_test::ConnectLoopback(server.port));
+      ASSERT_TRUE(connection.Ok());
+      ASSERT_EQ(connection.Handshake(first, firstOwner), 0) << firstOwner.lastErrorText;
+      ASSERT_EQ(connection.Exchange(first, firstOwner, "first\n", "first"), 0) << firstOwner.lastErrorText;
+    }
+    EXPECT_EQ(first.resumed, 0);
+    EXPECT_EQ(first.cachedSession.ticket.IsEmpty(), !c.ticket);
+    Configure(second, secondOwner, 0x0C00, nullptr);
+    ASSERT_EQ(second.CopySessionFrom(first), 0);
+    Connection connection(tls_test::ConnectLoopback(server.port));
+    ASSERT_TRUE(connection.Ok());
+    ASSERT_EQ(connection.Handshake(second, secondOwner), 0) << secondOwner.lastErrorText;
+    EXPECT_EQ(second.resumed, 1);
+    EXPECT_EQ(secondOwner.verifyText, "");  // no certificate comes when resuming
+    ASSERT_EQ(connection.Exchange(second, secondOwner, "second\n", "second"), 0) << secondOwner.lastErrorText;
+  }
+}
+
 // A probable prime of 1016 bits (127 bytes) as PKCS#3 DH parameters with
 // generator 2, written by python3.
 std::string WeakDhParameters(const TempDir& dir) {
