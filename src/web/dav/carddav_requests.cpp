@@ -109,7 +109,7 @@ int CardDavClientEngine::ParseReportResponse(const char* url) {
       rc = ParseVCard(VCardData.CStr(), VCardData.Length());
       if (rc != kOk) return rc;
     }
-    ProcessEvents();
+    dav_collections::PassEvents(*this);
   }
   return SetOutOfMemoryText(rc);
 }

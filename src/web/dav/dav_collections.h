@@ -63,6 +63,11 @@ int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader);
 // "" when none has it.
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status);
 
+// One pass of event processing between two events that an answer raises:
+// the socket's pending events and the host's, without waiting (a wait of
+// the event step per contact or event would add 20 ms for each).
+inline void PassEvents(WebDavClientEngine& engine) { engine.Wait(0, nullptr); }
+
 // The name=value items of a filter text separated by commas into two lists:
 // an item without "=" has an empty value. With skipControlAfterComma, bytes
 // below 32 as signed bytes (control bytes, 0x80 and above) after a comma are

@@ -277,7 +277,7 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
     if (rc != kOk) return rc;
     FireEventDetails(!EventUrl.IsEmpty() ? EventUrl.CStr() : fallback.CStr(), status.CStr(),
                      !ETag.IsEmpty() ? ETag.CStr() : keptEtag.CStr(), data.CStr(), Summary.CStr());
-    ProcessEvents();
+    dav_collections::PassEvents(*this);
   }
   return kOk;
 }
@@ -376,7 +376,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
       if (rc == kOk) rc = FreeBusyList.AppendText(busyType.CStr());
       if (rc == kOk) {
         FireFreeBusy(busyType.CStr(), range.CStr());
-        ProcessEvents();
+        dav_collections::PassEvents(*this);
       }
     } else if (std::strcmp(name, "ATTENDEE") == 0) {
       if (!Attendees.IsEmpty()) rc = Attendees.AppendChar(',');
