@@ -148,6 +148,8 @@ class CardDavClientEngine : public WebDavClientEngine {
   void ClearResourceState();
   int ReadETagHeader();
   int SetETag(const char* text) { return ETag.Assign(text != nullptr ? text : ""); }
+  // The URL of the current contact, as the next request's URL.
+  int SetContactUri(const char* text) { return SetUrl(text != nullptr ? text : "", 0); }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
 
   int WriteVCard(ByteString& out, bool flag);
