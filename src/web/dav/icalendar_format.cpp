@@ -35,10 +35,25 @@ const char* UnquotedColon(const char* text) {
 }
 
 // Whether the part before the first colon of an attendee entry is its
-// parameter text: it holds "=" (no URI scheme does) or is empty.
+// parameter text: empty, or name=value items whose names are parameter
+// names (no URI scheme holds "=").
 bool HasAttendeeParameters(const char* entry) {
   const char* colon = UnquotedColon(entry);
-  return colon != nullptr && (colon == entry || std::memchr(entry, '=', static_cast<size_t>(colon - entry)) != nullptr);
+  if (colon == nullptr) return false;
+  for (const char* p = entry; p < colon;) {
+    const char* name = p;
+    while (p < colon && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-')) {
+      ++p;
+    }
+    if (p == name || p == colon || *p != '=') return false;
+    bool quoted = false;
+    while (p < colon && (quoted || *p != ';')) {
+      if (*p == '"') quoted = !quoted;
+      ++p;
+    }
+    if (p < colon) ++p;
+  }
+  return true;
 }
 
 // An attendee entry: under AttendeeFormat 1 "params:address" (see
