@@ -240,24 +240,36 @@ int AppendUnescapedText(ByteString& out, const char* text) {
   return rc;
 }
 
-int AppendParameterPairs(ByteString& out, XmlDomReader& reader) {
+// Whether the value is in quoted form: one or more quoted strings joined by
+// commas ("a" or "a","b").
+bool IsQuotedForm(const char* p) {
+  if (*p != '"') return false;
+  while (*p == '"') {
+    const char* close = std::strchr(p + 1, '"');
+    if (close == nullptr) return false;
+    p = close + 1;
+    if (*p == '\0') return true;
+    if (*p != ',') return false;
+    ++p;
+  }
+  return false;
+}
+
+int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma) {
   XmlCompactDom& dom = reader.parser.Document();
   const uint32_t element = dom.Current();
   const uint32_t count = dom.GetAttributeCount();
   int rc = kOk;
   for (uint32_t i = 0; rc == kOk && i < count; ++i) {
     const char* value = dom.GetAttributeValueAt(element, i);
-    const size_t length = std::strlen(value);
     if (i > 0) rc = out.AppendChar(';');
     if (rc == kOk) rc = out.AppendText(dom.GetAttributeName(element, i));
     if (rc == kOk) rc = out.AppendChar('=');
-    const bool quoted = length >= 2 && value[0] == '"' && value[length - 1] == '"' &&
-                        std::memchr(value + 1, '"', length - 2) == nullptr;
-    if (quoted) {
+    if (IsQuotedForm(value)) {
       if (rc == kOk) rc = out.AppendText(value);
       continue;
     }
-    const bool quote = std::strpbrk(value, ";:") != nullptr;
+    const bool quote = std::strpbrk(value, quoteComma ? ";:," : ";:") != nullptr;
     if (rc == kOk && quote) rc = out.AppendChar('"');
     for (const char* p = value; rc == kOk && *p != '\0'; ++p) rc = *p == '"' ? out.AppendText("^'") : out.AppendChar(*p);
     if (rc == kOk && quote) rc = out.AppendChar('"');

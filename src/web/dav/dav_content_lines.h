@@ -43,11 +43,12 @@ int AppendParameterCarryingLine(ByteString& out, const char* name, const char* t
 int AppendUnescapedText(ByteString& out, const char* text);
 
 // Appends the attributes of the reader's current element as a parameter
-// text: name=value pairs joined by ";". A value already in double quotes
-// stays as it is; otherwise a double quote in it is written ^' (RFC 6868)
-// and a value with ";" or ":" is put in double quotes, so the text reads
-// back as the same parameters. 0 or 200.
-int AppendParameterPairs(ByteString& out, XmlDomReader& reader);
+// text: name=value pairs joined by ";". A value in quoted form ("a" or
+// "a","b") stays as it is; otherwise a double quote in it is written ^'
+// (RFC 6868) and a value with ";" or ":" (and "," with quoteComma, where
+// the texts are kept in comma-separated lists) is put in double quotes, so
+// the text reads back as the same parameters. 0 or 200.
+int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma);
 
 // The options of the XML conversion that differ between vCard and
 // iCalendar.

@@ -87,6 +87,8 @@ int AppendMultiValueLine(ByteString& out, const char* name, const char* values, 
     const char* end = ItemEnd(p);
     ByteString value;
     rc = value.Assign(p, static_cast<int>(end - p));
+    // Blanks around the commas are not part of a date.
+    if (rc == kOk) rc = value.TrimWhitespace();
     if (rc == kOk) rc = AppendContentLine(out, name, paramList.GetItem(i), value.CStr(), ContentValue::kRaw);
     p = *end != '\0' ? end + 1 : end;
   }
@@ -367,7 +369,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
     params.Clear();
     ByteString datePath(path);
     rc = datePath.AppendText(d.name);
-    if (rc == kOk && DavXmlPath::Select(reader, datePath.CStr())) rc = AppendParameterPairs(params, reader);
+    if (rc == kOk && DavXmlPath::Select(reader, datePath.CStr())) rc = AppendParameterPairs(params, reader, true);
   }
   if (rc != kOk) return SetOutOfMemoryText(rc);
   if (reader.SetXPath(path) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
@@ -398,7 +400,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
       if (rc == kOk && AttendeeFormat == 1 && (dom.GetAttributeCount() > 0 || HasAttendeeParameters(dom.GetText()))) {
         // An address that could be read as parameters gets an empty
         // parameter text in front.
-        rc = AppendParameterPairs(Attendees, reader);
+        rc = AppendParameterPairs(Attendees, reader, true);
         if (rc == kOk) rc = Attendees.AppendChar(':');
       }
       if (rc == kOk) rc = Attendees.AppendText(dom.GetText());
@@ -406,7 +408,7 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
       // Each date of the line keeps the line's parameters, by position.
       ByteString params;
       const char* dates = dom.GetText();
-      rc = AppendParameterPairs(params, reader);
+      rc = AppendParameterPairs(params, reader, true);
       int count = 0;
       for (const char* p = dates; *p != '\0';) {
         const char* end = ItemEnd(p);

@@ -49,7 +49,7 @@ int AppendList(ByteString& out, const char* name, const PackedStringList& values
 // by ";".
 int XmlAttrsToParamList(ByteString& out, XmlDomReader& reader) {
   out.Clear();
-  return AppendParameterPairs(out, reader);
+  return AppendParameterPairs(out, reader, false);
 }
 
 // out = the parameter-carrying text of the element at path (the current
