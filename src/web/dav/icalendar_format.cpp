@@ -67,8 +67,10 @@ int AppendAttendee(ByteString& out, const char* entry, int length, bool withPara
   if (withParameters && HasAttendeeParameters(p)) {
     const char* colon = UnquotedColon(p);
     ByteString params;
+    ByteString address(colon + 1);
     rc = params.Assign(p, static_cast<int>(colon - p));
-    return rc == kOk ? AppendContentLine(out, "ATTENDEE", params.CStr(), colon + 1, ContentValue::kRaw) : rc;
+    if (rc == kOk) rc = address.TrimWhitespace();
+    return rc == kOk ? AppendContentLine(out, "ATTENDEE", params.CStr(), address.CStr(), ContentValue::kRaw) : rc;
   }
   return AppendContentLine(out, "ATTENDEE", nullptr, p, ContentValue::kRaw);
 }
