@@ -45,7 +45,9 @@ bool HasAttendeeParameters(const char* entry) {
     while (p < colon && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-')) {
       ++p;
     }
-    if (p == name || p == colon || *p != '=') return false;
+    // A name starts with a letter, as the reader's parameter names do.
+    const bool letter = (*name >= 'A' && *name <= 'Z') || (*name >= 'a' && *name <= 'z');
+    if (p == name || !letter || p == colon || *p != '=') return false;
     bool quoted = false;
     while (p < colon && (quoted || *p != ';')) {
       if (*p == '"') quoted = !quoted;
