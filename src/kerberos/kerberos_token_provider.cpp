@@ -70,6 +70,10 @@ int Prepare(KerberosClient& client, const KerberosTokenProvider& p, const Securi
 
 }  // namespace
 
+int KerberosTokenProvider::PrepareClient(KerberosClient& client, const SecurityTokenRequest& request) const {
+  return Prepare(client, *this, request);
+}
+
 int KerberosTokenProvider::Step(const SecurityTokenRequest& request, ByteString& out, ByteString& errorText) {
   const bool kerberos = strcasecmp(request.scheme, "Kerberos") == 0 || strcasecmp(request.scheme, "Negotiate") == 0;
   if (!kerberos || request.step != 0 || request.tokenLength > 0) {
