@@ -269,6 +269,64 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
   provider.Krb5ConfigPath.Clear();
 }
 
+// The receive side of the security layer: frames (4-byte length, Wrap
+// token of either kind) cut at every byte come out whole and in order; a
+// frame of length 0, above the bound or with the top bit set, and a token
+// that does not open, fail and leave nothing held; a frame announced at
+// the bound holds only the bytes that came.
+TEST(LdapSasl, SecurityLayerFramesAcrossReadsAndTheirBounds) {
+  const std::string key(32, '\x5a');
+  KerberosClient engineSide, server;
+  for (KerberosClient* c : {&engineSide, &server}) {
+    c->CurrentEncryptionType = 18;
+    c->ApRepSubkey.Assign(key.data(), static_cast<int>(key.size()));
+  }
+  server.IsInitiator = 0;
+  auto frame = [&server](const std::string& message, bool seal) {
+    ByteString token;
+    EXPECT_EQ(seal ? server.Wrap(message.data(), static_cast<int>(message.size()), token)
+                   : server.WrapIntegrity(message.data(), static_cast<int>(message.size()), token),
+              0);
+    const uint32_t n = static_cast<uint32_t>(token.Length());
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)} +
+           test_util::Str(token);
+  };
+  const std::string first = frame("first", true);
+  std::string wire = first;
+  wire += frame("second", false);
+  wire += frame(std::string(3000, 'x'), true);
+  ByteString pending, plain;
+  for (char byte : wire) ASSERT_EQ(UnwrapSaslFrames(engineSide, pending, &byte, 1, plain), 0);
+  EXPECT_EQ(test_util::Str(plain), "firstsecond" + std::string(3000, 'x'));
+  EXPECT_TRUE(pending.IsEmpty());
+
+  std::string tampered = frame("third", true);
+  tampered[30] = static_cast<char>(tampered[30] ^ 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"length 0", std::string("\0\0\0\0", 4)},
+      {"above the bound", std::string("\x00\x10\x00\x01", 4) + std::string(64, 'a')},
+      {"top bit", std::string("\x80\0\0\x10", 4) + std::string(16, 'a')},
+      {"tampered", tampered},
+      {"replayed", first},
+  };
+  for (const auto& c : refused) {
+    pending.Clear();
+    plain.Clear();
+    EXPECT_NE(UnwrapSaslFrames(engineSide, pending, c.bytes.data(), static_cast<int>(c.bytes.size()), plain), 0)
+        << c.name;
+    EXPECT_TRUE(pending.IsEmpty()) << c.name;
+    EXPECT_TRUE(plain.IsEmpty()) << c.name;
+  }
+  pending.Clear();
+  const std::string atBound = std::string("\x00\x10\x00\x00", 4) + std::string(100, 'a');
+  EXPECT_EQ(UnwrapSaslFrames(engineSide, pending, atBound.data(), static_cast<int>(atBound.size()), plain), 0);
+  EXPECT_EQ(pending.Length(), 104);
+}
+
 // Run-loop use: the socket is handed to the host to watch, each wait step
 // gives the host its slice (a -1 written back interrupts the wait), and
 // the host stops watching when the link closes. Connection events come

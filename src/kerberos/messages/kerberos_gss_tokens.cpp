@@ -356,7 +356,8 @@ int KerberosClient::UnwrapMessage(const char* token, int length, ByteString& out
   if (rc != kOk) return rc;
   const int ec = (h[4] << 8) | h[5];
   const int body = length - kHeaderLength;
-  if (ec != MacLength(CurrentEncryptionType) || ec > body) return Refuse(*this, "Invalid Wrap token checksum length");
+  // EC must name the checksum's length (checked against the computed one).
+  if (ec == 0 || ec > body) return Refuse(*this, "Invalid Wrap token checksum length");
   // Undo a right rotation of the body by RRC bytes.
   ByteString rotated;
   if ((rc = rotated.Assign(token + kHeaderLength, body)) != kOk) return rc;
@@ -375,8 +376,8 @@ int KerberosClient::UnwrapMessage(const char* token, int length, ByteString& out
     rc = ComputeChecksum(CurrentEncryptionType, ReceiveUsage(*this, true), TokenKey(*this), signedData, checksum, type);
   }
   if (rc != kOk) return rc;
-  if (checksum.Length() != ec ||
-      ct::BytesEqual(checksum.Bytes(), data.Bytes() + plainLength, static_cast<size_t>(ec)) != 1) {
+  if (checksum.Length() != ec) return Refuse(*this, "Invalid Wrap token checksum length");
+  if (ct::BytesEqual(checksum.Bytes(), data.Bytes() + plainLength, static_cast<size_t>(ec)) != 1) {
     return Refuse(*this, "Invalid checksum in the Wrap token");
   }
   if ((rc = out.Assign(data.Data(), plainLength)) != kOk) return rc;
