@@ -83,7 +83,6 @@ int KerberosTokenProvider::Step(const SecurityTokenRequest& request, ByteString&
   std::unique_ptr<KerberosClient> client(new (std::nothrow) KerberosClient());
   if (client == nullptr) return errorText.Assign("Out of memory."), kOutOfMemory;
   int rc = Prepare(*client, *this, request);
-  if ((request.flags & kSecurityNoMessageProtection) != 0) client->GssFlags &= ~(kGssConf | kGssInteg);
   if (rc == kOk) rc = client->Authenticate();
   const char* token = nullptr;
   int length = 0;

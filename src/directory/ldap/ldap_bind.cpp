@@ -1,7 +1,6 @@
 // The SASL credentials of each bind leg.
 #include "directory/ldap/ldap_client_engine.h"
 #include "foundation/core/result_codes.h"
-#include "net/auth/security_context.h"
 
 namespace velquor {
 
