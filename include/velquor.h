@@ -33,12 +33,16 @@
 #include "velquor/directory/mx.h"
 #include "velquor/net/netclock.h"
 #include "velquor/data/netcode.h"
+#include "velquor/web/oauth.h"
 #include "velquor/web/odata.h"
 #include "velquor/net/ping.h"
 #include "velquor/mail/pop.h"
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
+#include "velquor/web/rss.h"
+#include "velquor/messaging/smpp.h"
 #include "velquor/mail/smtp.h"
+#include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
 #include "velquor/net/tcpserver.h"
@@ -89,6 +93,11 @@
   X(CertMgr)                  \
   X(WSClient)                 \
   X(WSServer)                 \
-  X(REST)
+  X(REST)                     \
+  X(RSS)                      \
+  X(SOAP)                     \
+  X(OData)                    \
+  X(SMPP)                     \
+  X(OAuth)
 
 #endif /* VELQUOR_H */

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "component_calls.h"
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
+#include "nginx_config.h"
 #include "velquor/web/rest.h"
 
 namespace velquor {
@@ -26,7 +29,7 @@ using peer_test::PeerProcess;
 
 void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
 
-struct Host {
+struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(REST)> {
   std::vector<std::string> events;
   std::string entityValue;  // written into EvalEntity's Value when not empty
   int namespacesAtStart = -1;  // NamespaceCount read inside the first StartElement
@@ -53,57 +56,18 @@ struct Host {
       default: return 0;
     }
   }
-  Host() : handle(Velquor_REST_Create(&Host::Sink, this, 0)) {}
+  Host() { handle = Velquor_REST_Create(&Host::Sink, this, 0); }
   ~Host() { Velquor_REST_Destroy(handle); }
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  int64_t Int(int property, int index = 0) {
-    return reinterpret_cast<intptr_t>(Velquor_REST_Get(handle, property, index, nullptr, nullptr));
-  }
-  std::string Text(int property, int index = 0) {
-    const char* text = static_cast<const char*>(Velquor_REST_Get(handle, property, index, nullptr, nullptr));
-    return text != nullptr ? text : "(null)";
-  }
-  std::string Bytes(int property) {
-    int length = 0;
-    const char* data = static_cast<const char*>(Velquor_REST_Get(handle, property, 0, &length, nullptr));
-    return data != nullptr ? std::string(data, static_cast<size_t>(length)) : "(null)";
-  }
-  int SetInt(int property, intptr_t value, int index = 0) {
-    return Velquor_REST_Set(handle, property, index, IntArg(value), 0);
-  }
-  int SetText(int property, const std::string& value, int index = 0) {
-    return Velquor_REST_Set(handle, property, index, value.c_str(), 0);
-  }
-  int SetBytes(int property, const std::string& value) {
-    return Velquor_REST_Set(handle, property, 0, value.data(), static_cast<int>(value.size()));
-  }
-  // Do with text arguments; the result slot after them in *out when given.
-  int Do(int method, std::vector<std::string> texts = {}, void** out = nullptr) {
-    std::vector<void*> args;
-    for (std::string& t : texts) args.push_back(t.data());
-    args.push_back(nullptr);
-    std::vector<int> lens(args.size());
-    const int rc = Velquor_REST_Do(handle, method, static_cast<int>(args.size()) - 1, args.data(), lens.data(), nullptr);
-    if (out != nullptr) *out = args.back();
-    return rc;
-  }
-  std::string Config(const std::string& setting) {
-    void* answer = nullptr;
-    const int code = Do(VELQUOR_REST_METHOD_CONFIG, {setting}, &answer);
-    if (code != 0) return "error " + std::to_string(code) + " " + LastError();
-    return answer != nullptr ? static_cast<const char*>(answer) : "";
-  }
-  int Code() { return Velquor_REST_GetLastErrorCode(handle); }
-  std::string LastError() { return Velquor_REST_GetLastError(handle); }
+  std::string Config(const std::string& setting) { return ConfigThrough(VELQUOR_REST_METHOD_CONFIG, setting); }
   bool Saw(const std::string& event) const {
     for (const std::string& e : events) {
       if (e == event) return true;
     }
     return false;
   }
-  void* handle;
 };
 
 // ---- The shared members on a fresh handle ----------------------------------------
@@ -311,13 +275,8 @@ class RestNginx : public ::testing::Test {
       return "    location = " + path + " { default_type \"" + type + "\"; return " + std::to_string(status) + " '" +
              body + "'; }\n";
     };
-    std::ofstream(folder_.File("nginx.conf"))
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\nerror_log " << d
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
-        << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
-        << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-        << "  scgi_temp_path " << d << "/scgi;\n  types { }\n"
-        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+    std::ostringstream servers;
+    servers << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
         << answer("/json", "application/json", 200, kJson) << answer("/mixedjson", "Application/JSON", 200, kJson)
         << answer("/xml", "text/xml; charset=utf-8", 200, kXml) << answer("/atom", "application/atom+xml", 200, kXml)
         << answer("/upper", "TEXT/XML", 200, kXml) << answer("/plain", "text/plain", 200, "just <text>")
@@ -325,7 +284,8 @@ class RestNginx : public ::testing::Test {
         << answer("/entity", "text/xml", 200, "<a>x&custom;y</a>")
         << answer("/both", "application/json+xml", 200, kXml) << answer("/untyped", "", 200, kXml)
         << answer("/method", "text/xml", 200, "<m verb=\"$request_method\" length=\"$content_length\"/>")
-        << "  }\n}\n";
+        << "  }\n";
+    std::ofstream(folder_.File("nginx.conf")) << peer_test::NginxConfig(d, servers.str());
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
                       folder_.File("nginx.out")) ||
         !nginx_.WaitUntilAccepts({port_})) {

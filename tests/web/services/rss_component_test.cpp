@@ -1,0 +1,606 @@
+// The RSS component through its exported functions: the feed model and its
+// index rules, RSS 0.91/0.92/2.0/1.0 documents read into the fields, feeds
+// built back (checked with xmllint and python3-feedparser), values by path,
+// OPML walks, files, and GetURL, GetFeed and Put against nginx started by
+// the test on loopback.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "component_calls.h"
+#include "foundation/frame/declared_components.h"
+#include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
+#include "nginx_config.h"
+#include "tool_oracle.h"
+#include "velquor/web/rss.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+
+struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(RSS)> {
+  std::vector<std::string> events;
+  std::string attrInEvent;  // OPMLAttr("category") called inside OPMLOutline
+
+  static int Sink(void* context, int id, int, void** argv, int*) {
+    Host& h = *static_cast<Host*>(context);
+    auto text = [&](int i) { return std::string(static_cast<const char*>(argv[i])); };
+    if (id == VELQUOR_RSS_EVENT_OPMLHEADER) h.events.push_back("Header " + text(0) + "=" + text(1));
+    if (id == VELQUOR_RSS_EVENT_OPMLOUTLINE) {
+      std::string line = "Outline " + std::to_string(reinterpret_cast<intptr_t>(argv[0]));
+      for (int i = 1; i <= 9; ++i) line += "|" + text(i);
+      h.events.push_back(line);
+      if (h.attrInEvent.empty()) {
+        void* out = nullptr;
+        h.Do(VELQUOR_RSS_METHOD_OPMLATTR, {"category"}, &out);
+        h.attrInEvent = out != nullptr ? static_cast<const char*>(out) : "(null)";
+      }
+    }
+    return 0;
+  }
+  Host() { handle = Velquor_RSS_Create(&Host::Sink, this, 0); }
+  ~Host() { Velquor_RSS_Destroy(handle); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  std::string Path(const std::string& path) {
+    void* out = nullptr;
+    const int rc = Do(VELQUOR_RSS_METHOD_GETPROPERTY, {path}, &out);
+    if (rc != 0) return "error " + std::to_string(rc) + " " + LastError();
+    return out != nullptr ? static_cast<const char*>(out) : "(null)";
+  }
+  std::string Config(const std::string& setting) { return ConfigThrough(VELQUOR_RSS_METHOD_CONFIG, setting); }
+};
+
+// ---- Samples -----------------------------------------------------------------------------
+
+constexpr char kRss091[] =
+    "<?xml version=\"1.0\"?>\n<rss version=\"0.91\"><channel><title>Old News</title><link>http://a.example/</link>"
+    "<description>d091</description><language>en-us</language><image><title>Logo</title><url>http://a.example/l.gif</url>"
+    "<link>http://a.example/</link><width>88</width><height>31</height></image>"
+    "<item><title>First</title><link>http://a.example/1</link><description>one</description></item>"
+    "<textinput title=\"Search\" description=\"Find\" name=\"q\" link=\"http://a.example/s\"/></channel></rss>";
+constexpr char kRss092[] =
+    "<rss version=\"0.92\"><channel><title>T92</title><item><title>I</title>"
+    "<enclosure url=\"http://a.example/a.mp3\" length=\"12216320\" type=\"audio/mpeg\"/>"
+    "<source url=\"http://b.example/feed\">B</source><category domain=\"d1\">c1</category>"
+    "<category domain=\"d2\">c2</category></item></channel></rss>";
+constexpr char kRss20[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\r\n<channel>\r\n"
+    "<title>Feed &amp; Co</title><link>http://c.example/</link><description>All</description>"
+    "<cloud domain=\"rpc.example\" port=\"80\" path=\"/RPC2\" registerProcedure=\"p\" protocol=\"xml-rpc\"/>"
+    "<textInput><title>x</title></textInput><ttl>60</ttl>"
+    "<item><title>A</title><guid>g-a</guid><dc:creator>Ann</dc:creator><pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>"
+    "<item><title>B</title><guid isPermaLink=\"false\">g-b</guid><author>b@c.example</author></item>"
+    "</channel>\r\n</rss>\r\n";
+constexpr char kRss10[] =
+    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+    "<channel rdf:about=\"http://d.example/\"><title>RDF Feed</title><link>http://d.example/</link>"
+    "<description>one dot oh</description><dc:language>de</dc:language></channel>"
+    "<image rdf:resource=\"http://d.example/i.png\"><title>I</title><url>http://d.example/i.png</url></image>"
+    "<item rdf:about=\"http://d.example/1\"><title>R1</title><link>http://d.example/1</link></item>"
+    "<item rdf:about=\"http://d.example/2\"><title>R2</title><link>http://d.example/2</link></item>"
+    "<textinput><title>S</title><name>q</name></textinput></rdf:RDF>";
+
+// ---- The component's members -----------------------------------------------------------------
+
+TEST(RssComponent, MembersDefaultsAndReset) {
+  const ComponentDescription& d = DescribeComponent_RSS();
+  EXPECT_EQ(d.properties.size(), 166u);
+  EXPECT_EQ(d.methods.size() + 1, 16u);  // and Config
+  EXPECT_EQ(d.events.size(), 16u);
+  Host h;
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_RSSVERSION), 3);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELGENERATOR), "Velquor Version 8.0 RSS Component");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELDOCS).rfind("http://", 0), 0u);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_TIMEOUT), 60);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 0);
+  EXPECT_EQ(h.SetInt(167, 1), -1);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_RESET), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELGENERATOR), "Velquor RSS Component");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELDOCS), "");
+  // After Reset the built feed holds only the generator.
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA),
+            "<?xml version=\"1.0\"?>\r\n<rss version=\"2.0\">\r\n  <channel>\r\n"
+            "<generator>Velquor RSS Component</generator>\n  </channel>\r\n</rss>\r\n");
+}
+
+TEST(RssComponent, IndexVersionAndSettingRules) {
+  Host h;
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "");
+  EXPECT_EQ(h.Code(), 432);
+  EXPECT_EQ(h.LastError(), "Invalid Index");
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 0), 0);
+  EXPECT_EQ(h.Code(), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_NAMESPACEPREFIX, 0), "");
+  EXPECT_EQ(h.Code(), 432);
+  EXPECT_EQ(h.LastError(), "Invalid index.");
+  EXPECT_EQ(Velquor_RSS_CheckIndex(h.handle, VELQUOR_RSS_PROP_ITEMLINK, 0), 280);
+  EXPECT_EQ(h.LastError(), "Invalid Index");
+  EXPECT_EQ(Velquor_RSS_CheckIndex(h.handle, VELQUOR_RSS_PROP_NAMESPACEURI, 0), 280);
+  EXPECT_EQ(h.LastError(), "Invalid index.");
+
+  // Three empty items: isPermaLink true, no XML, nothing written for them.
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, 3), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 2), 1);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 2), "");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<item>"), std::string::npos);
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, 2), 0);
+  EXPECT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMTITLE, "x", 3), 432);
+  EXPECT_EQ(h.LastError(), "Invalid Index");
+  EXPECT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, -1), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 2);
+
+  for (int bad : {4, -1}) {
+    EXPECT_EQ(h.SetInt(VELQUOR_RSS_PROP_RSSVERSION, bad), 230) << bad;
+    EXPECT_EQ(h.LastError(), "Invalid RSS version.");
+  }
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_RSSVERSION), 3);
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_RSSVERSION, 1), 0);
+  EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<rss version=\"0.91\">"), std::string::npos);
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_RSSVERSION, 0), 0);
+  EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<rss>"), std::string::npos);
+
+  EXPECT_EQ(h.Config("ValueFormat=2"), "error 432 Invalid value for ValueFormat.");
+  EXPECT_EQ(h.Config("ValueFormat"), "0");
+  EXPECT_EQ(h.Config("ValueFormat=1"), "");
+  EXPECT_EQ(h.Config("ValueFormat"), "1");
+  EXPECT_EQ(h.Config("ItemAdditionalData[5]=<x/>"), "");
+  EXPECT_EQ(h.Config("ItemAdditionalData[1]=<x/>"), "");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 1), "<item><x/></item>");
+  EXPECT_EQ(h.Config("ChannelGenerator=gen"), "");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELGENERATOR), "gen");
+
+  // Permalink texts.
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[1]/guid@isPermaLink", "no"}), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 0), 0);
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[1]/guid@isPermaLink", "Yes"}), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 0), 1);
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[1]/guid@isPermaLink", "maybe"}), 235);
+  EXPECT_EQ(h.LastError(), "Invalid value for ItemGuidIsPermaLink");
+
+  // Namespaces: declaring the default namespace twice replaces its URI.
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_RESET), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDNAMESPACE, {"dc", "urn:dc"}), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDNAMESPACE, {"dc", "urn:dc"}), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_NAMESPACECOUNT), 2);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_NAMESPACEURI, "urn:other", 1), 0);
+  EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find(" xmlns:dc=\"urn:dc\" xmlns:dc=\"urn:other\">"), std::string::npos);
+}
+
+// ---- Writing -------------------------------------------------------------------------------
+
+TEST(RssComponent, BuiltFeedLines) {
+  Host h;
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_RESET), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "News"), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA),
+            "<?xml version=\"1.0\"?>\r\n<rss version=\"2.0\">\r\n  <channel>\r\n<title>News</title>\n"
+            "<generator>Velquor RSS Component</generator>\n  </channel>\r\n</rss>\r\n");
+
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, 2), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMTITLE, "T", 0), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMGUID, "G", 0), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 0), "<item><title>T</title>\n<guid isPermaLink=\"True\">G</guid>\n</item>");
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMENCLOSUREURL, "u", 1), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMCATEGORYDOMAIN, "dom", 1), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 1), "<item><enclosure url=\"u\" />\n</item>");
+
+  // A prolog gets CR LF unless it ends with them.
+  const struct {
+    const char* prolog;
+    const char* start;
+  } kProlog[] = {
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<rss"},
+      {"<?xml version=\"1.0\"?>\r\n", "<?xml version=\"1.0\"?>\r\n<rss"},
+  };
+  for (const auto& p : kProlog) {
+    ASSERT_EQ(h.Config(std::string("XMLProlog=") + p.prolog), "");
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA).rfind(p.start, 0), 0u) << p.prolog;
+  }
+}
+
+TEST(RssComponent, ValuesAreEscapedAndImagesSurviveWriteRead) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "Fish & <Chips>"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELIMAGEURL, "http://e.example/i.png?a=1&b=\"2\""), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELIMAGETITLE, "Logo"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELIMAGEWIDTH, "88"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"a < b", "x && y", "http://e.example/?q=1&r=2"}), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[1]/custom", "<raw>"}), 0);
+  const std::string text = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(text.find("<title>Fish &amp; &lt;Chips&gt;</title>"), std::string::npos) << text;
+  EXPECT_NE(text.find("url=\"http://e.example/i.png?a=1&amp;b=&quot;2&quot;\""), std::string::npos) << text;
+
+  Host back;
+  ASSERT_EQ(back.SetText(VELQUOR_RSS_PROP_RSSDATA, text), 0) << back.LastError();
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "Fish & <Chips>");
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_CHANNELIMAGEURL), "http://e.example/i.png?a=1&b=\"2\"");
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_CHANNELIMAGETITLE), "Logo");
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_CHANNELIMAGEWIDTH), "88");
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "a < b");
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_ITEMDESCRIPTION, 0), "x && y");
+  EXPECT_EQ(back.Path("item[1]/custom"), "<raw>");
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_RSSDATA), text);
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+TEST(RssComponent, SamplesReadIntoTheFields) {
+  const struct {
+    const char* document;
+    int version;
+    int items;
+    std::vector<std::pair<int, std::string>> channel;
+    std::vector<std::tuple<int, int, std::string>> item;  // property, index, value
+  } kCases[] = {
+      {kRss091, 1, 1,
+       {{VELQUOR_RSS_PROP_CHANNELTITLE, "Old News"}, {VELQUOR_RSS_PROP_CHANNELLANGUAGE, "en-us"},
+        {VELQUOR_RSS_PROP_CHANNELIMAGEURL, "http://a.example/l.gif"}, {VELQUOR_RSS_PROP_CHANNELIMAGEWIDTH, "88"},
+        {VELQUOR_RSS_PROP_CHANNELIMAGEHEIGHT, "31"}, {VELQUOR_RSS_PROP_CHANNELGENERATOR, "Velquor RSS Component"}},
+       {{VELQUOR_RSS_PROP_ITEMTITLE, 0, "First"}, {VELQUOR_RSS_PROP_ITEMDESCRIPTION, 0, "one"}}},
+      {kRss092, 2, 1,
+       {{VELQUOR_RSS_PROP_CHANNELTITLE, "T92"}},
+       {{VELQUOR_RSS_PROP_ITEMENCLOSUREURL, 0, "http://a.example/a.mp3"},
+        {VELQUOR_RSS_PROP_ITEMENCLOSURELENGTH, 0, "12216320"}, {VELQUOR_RSS_PROP_ITEMENCLOSURETYPE, 0, "audio/mpeg"},
+        {VELQUOR_RSS_PROP_ITEMSOURCE, 0, "B"}, {VELQUOR_RSS_PROP_ITEMSOURCEURL, 0, "http://b.example/feed"},
+        {VELQUOR_RSS_PROP_ITEMCATEGORY, 0, "c1"}, {VELQUOR_RSS_PROP_ITEMCATEGORYDOMAIN, 0, "d1"}}},
+      {kRss20, 3, 2,
+       {{VELQUOR_RSS_PROP_CHANNELTITLE, "Feed & Co"}, {VELQUOR_RSS_PROP_CHANNELTTL, "60"}},
+       {{VELQUOR_RSS_PROP_ITEMTITLE, 1, "B"}, {VELQUOR_RSS_PROP_ITEMGUID, 0, "g-a"},
+        {VELQUOR_RSS_PROP_ITEMAUTHOR, 1, "b@c.example"},
+        {VELQUOR_RSS_PROP_ITEMPUBDATE, 0, "Sun, 19 May 2002 15:21:36 GMT"}}},
+      {kRss10, 0, 2,
+       {{VELQUOR_RSS_PROP_CHANNELTITLE, "RDF Feed"}, {VELQUOR_RSS_PROP_CHANNELLANGUAGE, "de"},
+        {VELQUOR_RSS_PROP_CHANNELIMAGEURL, "http://d.example/i.png"}},
+       {{VELQUOR_RSS_PROP_ITEMTITLE, 0, "R1"}, {VELQUOR_RSS_PROP_ITEMLINK, 1, "http://d.example/2"}}},
+  };
+  for (const auto& c : kCases) {
+    Host h;
+    ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, c.document), 0) << h.LastError();
+    EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_RSSVERSION), c.version) << c.document;
+    EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), c.items) << c.document;
+    for (const auto& [property, value] : c.channel) {
+      EXPECT_EQ(h.Text(property), value) << property << " in " << c.document;
+    }
+    for (const auto& [property, index, value] : c.item) EXPECT_EQ(h.Text(property, index), value) << property;
+    // Unchanged, the feed reads back byte for byte.
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA), c.document);
+  }
+
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss20), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_NAMESPACECOUNT), 1);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_NAMESPACEPREFIX, 0), "dc");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_NAMESPACEURI, 0), "http://purl.org/dc/elements/1.1/");
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 0), 1);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 1), 0);
+  // Children without a field stay as XML: the cloud and the textInput of
+  // the channel, the dc:creator of the item.
+  EXPECT_EQ(h.Path("cloud@domain"), "rpc.example");
+  EXPECT_EQ(h.Path("textInput/title"), "x");
+  EXPECT_EQ(h.Path("item[1]/dc:creator"), "Ann");
+  // A changed channel field builds the feed; the items keep their text.
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELDESCRIPTION, "Changed"), 0);
+  const std::string built = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(built.find("<item><title>A</title><guid>g-a</guid><dc:creator>Ann</dc:creator>"), std::string::npos);
+  EXPECT_NE(built.find("<cloud domain=\"rpc.example\""), std::string::npos);
+  EXPECT_NE(built.find(" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"), std::string::npos);
+
+  // RSS 1.0 text input from its child elements, read back from the built channel.
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss10), 0);
+  EXPECT_EQ(h.Path("textinput@name"), "q");
+  EXPECT_EQ(h.Path("textinput@title"), "S");
+
+  // Two categories: the first is the field, the second kept XML; through
+  // ItemXML every occurrence is read and the last wins.
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss092), 0);
+  EXPECT_EQ(h.Path("item[1]/category[2]"), "c2");
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMXML, h.Text(VELQUOR_RSS_PROP_ITEMXML, 0), 0), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMCATEGORY, 0), "c2");
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMXML, "<item><guid>z</guid></item>", 0), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 0), 1);
+  EXPECT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMXML, "<item><guid isPermaLink=\"sure\">z</guid></item>", 0), 235);
+}
+
+// Text outside ASCII and children no field takes come back as they were
+// read when the feed is built: skipHours with its hour elements (the field
+// holds only an element's own text) and a namespaced element.
+TEST(RssComponent, KeptXmlAndTextOutsideAscii) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA,
+                      "<rss version=\"2.0\"><channel><title>Caf\xc3\xa9</title><skipHours><hour>1</hour><hour>2</hour>"
+                      "</skipHours><x:y xmlns:x=\"urn:x\">\xc3\xbc</x:y><item><title>\xc3\x9cn</title></item></channel></rss>"),
+            0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "Caf\xc3\xa9");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "\xc3\x9cn");
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELLINK, "http://k.example/"), 0);
+  const std::string built = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(built.find("<title>Caf\xc3\xa9</title>"), std::string::npos) << built;
+  EXPECT_NE(built.find("<skipHours><hour>1</hour><hour>2</hour></skipHours><x:y xmlns:x=\"urn:x\">\xc3\xbc</x:y>"),
+            std::string::npos)
+      << built;
+  EXPECT_NE(built.find("<item><title>\xc3\x9cn</title></item>"), std::string::npos) << built;
+  EXPECT_EQ(h.Path("skipHours/hour[2]"), "2");
+}
+
+TEST(RssComponent, ParseFailuresTimeoutAndPrologue) {
+  Host h;
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_TIMEOUT, 5), 0);
+  ASSERT_EQ(h.Config("XMLProlog=<?xml version=\"1.0\"?>"), "");
+  // An Atom feed is no RSS document: the model is empty and modified.
+  EXPECT_NE(h.SetText(VELQUOR_RSS_PROP_RSSDATA, "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>x</title></feed>"), 0);
+  EXPECT_FALSE(h.LastError().empty());
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<feed"), std::string::npos);
+  for (const char* bad : {"<rss><channel><title>x</channel></rss>", "<rss version=\"2.0\"/>", "not xml at all"}) {
+    EXPECT_NE(h.SetText(VELQUOR_RSS_PROP_RSSDATA, bad), 0) << bad;
+  }
+  // The host's Timeout stays through every parse; the prolog goes.
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_TIMEOUT), 5);
+  EXPECT_EQ(h.Config("XMLProlog"), "");
+  // An empty text is an empty feed, no error.
+  EXPECT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, ""), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 0);
+  // The Reset method does set it back.
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_RESET), 0);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_TIMEOUT), 60);
+}
+
+TEST(RssComponent, AddItemPutsTheNewItemFirst) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA,
+                      "<rss version=\"2.0\"><channel><item><title>A</title><category>1</category><category>2</category>"
+                      "</item><item><title>B</title></item></channel></rss>"),
+            0);
+  const std::string xmlA = h.Text(VELQUOR_RSS_PROP_ITEMXML, 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"N", "new", "http://n.example/"}), 0);
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 3);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "N");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMLINK, 0), "http://n.example/");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 1), "A");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 2), "B");
+  // A moved item keeps its text and its fields.
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 1), xmlA);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMCATEGORY, 1), "1");
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, 4), 0);
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"M", "", ""}), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 2), "A");
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 4), 1);
+}
+
+// ---- Paths ---------------------------------------------------------------------------------
+
+TEST(RssComponent, PathsReadAndWrite) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss20), 0);
+  const struct {
+    const char* path;
+    std::string value;
+  } kReads[] = {
+      {"/rss/channel/title", "Feed & Co"},
+      {"channel/title", "Feed & Co"},
+      {"title", "Feed & Co"},
+      {"item[2]/title", "B"},
+      {"/rss/channel/item[2]/guid@isPermaLink", "false"},
+      {"item[3]/title", "error 207 Invalid XPath."},
+      {"item[0]/title", "error 207 Invalid XPath."},
+      {"cloud@protocol", "xml-rpc"},
+      {"cloud@missing", ""},
+  };
+  for (const auto& r : kReads) EXPECT_EQ(h.Path(r.path), r.value) << r.path;
+  EXPECT_NE(h.Path("nosuch").rfind("error ", 0), std::string::npos);
+
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[1]/title", "x"}), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "x");
+  EXPECT_EQ(h.Path("item[1]/guid@isPermaLink"), "True");
+  EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<item><title>x</title>"), std::string::npos);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"image@url", "http://i.example/"}), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELIMAGEURL), "http://i.example/");
+  EXPECT_EQ(h.Path("image@url"), "http://i.example/");
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"textinput@name", "q"}), 0);
+  EXPECT_EQ(h.Path("textinput@name"), "q");
+  // Names are exact: "Title" is kept XML, not the title field.
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"Title", "other"}), 0);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "Feed & Co");
+  EXPECT_EQ(h.Path("Title"), "other");
+  // A missing element is created with the attribute, at the end of the channel.
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"webfeed@domain", "w.example"}), 0);
+  const std::string text = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(text.find("<webfeed domain=\"w.example\""), std::string::npos) << text;
+  EXPECT_LT(text.find("<webfeed"), text.find("<item>"));
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[9]/title", "x"}), 207);
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"cloud[3]@port", "1"}), 555);
+}
+
+// ---- Peers: xmllint and feedparser ------------------------------------------------------------
+
+// feedparser's reading of a feed: bozo flag, version, title, image url, the
+// items' titles, links and guids, one per line.
+constexpr char kFeedparserScript[] = R"(import sys, feedparser
+d = feedparser.parse(open(sys.argv[1], 'rb').read())
+print('bozo', d.bozo)
+print('version', d.version)
+print('title', d.feed.get('title', ''))
+for e in d.entries:
+    print('item', e.get('title', ''), '|', e.get('link', ''), '|', e.get('id', ''), '|', e.get('summary', ''))
+)";
+
+TEST(RssComponent, WrittenFeedsPassXmllintAndFeedparser) {
+  ASSERT_TRUE(testing_oracle::HaveTool("xmllint")) << "xmllint (libxml2-utils) is missing";
+  std::string probe;
+  ASSERT_TRUE(testing_oracle::RunSystemPython("import feedparser\n", "", &probe)) << "python3-feedparser is missing";
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "Tom & Jerry's <News>"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELLINK, "http://t.example/"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELDESCRIPTION, "Cats & mice"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDNAMESPACE, {"dc", "http://purl.org/dc/elements/1.1/"}), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"Second <b>", "two & more", "http://t.example/2?a=1&b=2"}), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"First", "one", "http://t.example/1"}), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMGUID, "urn:first", 0), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMGUIDISPERMALINK, 0, 0), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[1]/dc:creator", "Tom"}), 0);
+  const std::string feeds[] = {h.Text(VELQUOR_RSS_PROP_RSSDATA), [] {
+                                 Host r;
+                                 r.SetText(VELQUOR_RSS_PROP_RSSDATA, kRss091);
+                                 r.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "Rebuilt");
+                                 return r.Text(VELQUOR_RSS_PROP_RSSDATA);
+                               }()};
+  for (const std::string& feed : feeds) {
+    std::string out;
+    EXPECT_TRUE(testing_oracle::RunWithFile("xmllint --noout", feed, &out)) << feed;
+  }
+  std::string out;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(kFeedparserScript, feeds[0], &out)) << out;
+  EXPECT_EQ(out,
+            "bozo False\nversion rss20\ntitle Tom & Jerry's <News>\n"
+            "item First | http://t.example/1 | urn:first | one\n"
+            "item Second <b> | http://t.example/2?a=1&b=2 |  | two & more\n")
+      << feeds[0];
+  ASSERT_TRUE(testing_oracle::RunSystemPython(kFeedparserScript, feeds[1], &out)) << out;
+  EXPECT_EQ(out, "bozo False\nversion rss091u\ntitle Rebuilt\nitem First | http://a.example/1 |  | one\n");
+}
+
+// ---- OPML ----------------------------------------------------------------------------------
+
+TEST(RssComponent, OpmlEventsInDocumentOrder) {
+  PeerFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string path = folder.File("feeds.opml");
+  std::ofstream(path) << "<?xml version=\"1.0\"?><opml version=\"2.0\"><head><title>My feeds</title>"
+                         "<dateCreated>Mon, 1 Jan 2024</dateCreated></head><body>"
+                         "<outline text=\"One\" xmlUrl=\"http://o.example/1\" category=\"news\"/>"
+                         "<note/><outline text=\"Group\" title=\"G\"><hr/>"
+                         "<outline type=\"rss\" text=\"Two\" htmlUrl=\"http://o.example/\" xmlns:x=\"urn:x\" x:y=\"1\" created=\"c\"/>"
+                         "</outline></body></opml>";
+  Host h;
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_READOPML, {path}), 0) << h.LastError();
+  const std::vector<std::string> expected = {
+      "Header title=My feeds",
+      "Header dateCreated=Mon, 1 Jan 2024",
+      "Outline 0|One||||http://o.example/1||||category",
+      "Outline 0|Group||G||||||",
+      "Outline 1|Two|rss||||http://o.example/|c||x:y",
+  };
+  EXPECT_EQ(h.events, expected);
+  EXPECT_EQ(h.attrInEvent, "news");
+
+  const struct {
+    const char* document;
+    int code;
+    size_t events;
+  } kCases[] = {
+      {"<opml><head><title>t</title></head></opml>", 0, 1},
+      {"<opml><body><outline text=\"a\"/></body></opml>", 0, 1},
+      {"<o:opml xmlns:o=\"urn:o\"><body/></o:opml>", 800, 0},
+      {"<rss/>", 800, 0},
+      {"<opml><body>", 206, 0},
+  };
+  for (const auto& c : kCases) {
+    std::ofstream(path, std::ios::trunc) << c.document;
+    Host one;
+    EXPECT_EQ(one.Do(VELQUOR_RSS_METHOD_READOPML, {path}), c.code) << c.document;
+    EXPECT_EQ(one.events.size(), c.events) << c.document;
+  }
+  // Outlines nested past the limit end the walk with an error; those above
+  // were reported.
+  std::string deep = "<opml><body>";
+  for (int i = 0; i < 200; ++i) deep += "<outline text=\"n\">";
+  for (int i = 0; i < 200; ++i) deep += "</outline>";
+  deep += "</body></opml>";
+  std::ofstream(path, std::ios::trunc) << deep;
+  Host d;
+  EXPECT_EQ(d.Do(VELQUOR_RSS_METHOD_READOPML, {path}), 801);
+  EXPECT_EQ(d.LastError(), "OPML outlines are nested too deeply.");
+  EXPECT_EQ(d.events.size(), 64u);
+  EXPECT_EQ(d.Do(VELQUOR_RSS_METHOD_READOPML, {folder.File("none.opml")}), 302);
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+TEST(RssComponent, ReadAndWriteFiles) {
+  PeerFolder folder;
+  ASSERT_TRUE(folder.ok());
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "Filed"), 0);
+  const std::string path = folder.File("out.xml");
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_WRITEFILE, {path}), 0);
+  EXPECT_EQ(folder.Read("out.xml"), h.Text(VELQUOR_RSS_PROP_RSSDATA));
+  Host r;
+  ASSERT_EQ(r.Do(VELQUOR_RSS_METHOD_READFILE, {path}), 0);
+  EXPECT_EQ(r.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "Filed");
+  std::ofstream(folder.File("empty.xml")).close();
+  EXPECT_EQ(r.Do(VELQUOR_RSS_METHOD_READFILE, {folder.File("empty.xml")}), 0);
+  EXPECT_EQ(r.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "");
+  EXPECT_EQ(r.Do(VELQUOR_RSS_METHOD_READFILE, {folder.File("missing.xml")}), 302);
+  EXPECT_EQ(r.LastError(), "Can't open file for reading.");
+  EXPECT_EQ(r.Do(VELQUOR_RSS_METHOD_WRITEFILE, {folder.File("no/such/dir.xml")}), 302);
+  EXPECT_EQ(r.LastError(), "Can't open file for writing.");
+}
+
+// ---- Requests to nginx -------------------------------------------------------------------------
+
+class RssNginx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.ok());
+    ASSERT_EQ(access("/usr/sbin/nginx", X_OK), 0) << "nginx is not installed";
+    port_ = net_test::ClosedLoopbackPort();
+    const std::string d = folder_.Path();
+    mkdir(folder_.File("www").c_str(), 0755);
+    std::ofstream(folder_.File("www/feed.xml")) << kRss20;
+    std::ofstream(folder_.File("nginx.conf")) << peer_test::NginxConfig(
+        d, "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + d + "/www;\n" +
+               "    location /up/ { dav_methods PUT; create_full_put_path on; }\n  }\n");
+    ASSERT_TRUE(nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
+                             folder_.File("nginx.out")) &&
+                nginx_.WaitUntilAccepts({port_}))
+        << "nginx did not start: " << nginx_.Why() << "; error.log: " << folder_.Read("error.log");
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  PeerFolder folder_;
+  PeerProcess nginx_;
+  int port_ = 0;
+};
+
+TEST_F(RssNginx, GetUrlGetFeedAndPut) {
+  Host h;
+  // GetURL keeps the fields and hands out the fetched text.
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETURL, {Url("/feed.xml")}), 0) << h.LastError();
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA), kRss20);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/feed.xml")}), 0) << h.LastError();
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 2);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_RSSDATA), kRss20);
+  // A failed request leaves the feed as it was.
+  EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/missing.xml")}), 151);
+  EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 2);
+
+  // Put sends the feed as it stands after the change.
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "Put here"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_PUT, {Url("/up/feed.xml")}), 0) << h.LastError();
+  const std::string stored = folder_.Read("www/up/feed.xml");
+  EXPECT_NE(stored.find("<title>Put here</title>"), std::string::npos) << stored;
+  Host back;
+  ASSERT_EQ(back.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/up/feed.xml")}), 0) << back.LastError();
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_CHANNELTITLE), "Put here");
+  EXPECT_EQ(back.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 2);
+  EXPECT_EQ(back.Text(VELQUOR_RSS_PROP_RSSDATA), stored);
+}
+
+}  // namespace
+}  // namespace velquor
