@@ -21,6 +21,7 @@
 #include "velquor/directory/dns.h"
 #include "velquor/mail/filemailer.h"
 #include "velquor/transfer/ftp.h"
+#include "velquor/web/grpc.h"
 #include "velquor/mail/htmlmailer.h"
 #include "velquor/http/http.h"
 #include "velquor/net/icmp.h"
@@ -98,6 +99,7 @@
   X(SOAP)                     \
   X(OData)                    \
   X(SMPP)                     \
-  X(OAuth)
+  X(OAuth)                    \
+  X(GRPC)
 
 #endif /* VELQUOR_H */
