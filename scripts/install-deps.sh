@@ -40,6 +40,7 @@ packages=(
   libnet-smpp-perl libosmocore-dev libsmpp34-dev
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
+  python3-botocore
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
