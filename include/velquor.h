@@ -33,6 +33,7 @@
 #include "velquor/directory/mx.h"
 #include "velquor/net/netclock.h"
 #include "velquor/data/netcode.h"
+#include "velquor/web/oauth.h"
 #include "velquor/web/odata.h"
 #include "velquor/net/ping.h"
 #include "velquor/mail/pop.h"
@@ -96,6 +97,7 @@
   X(RSS)                      \
   X(SOAP)                     \
   X(OData)                    \
-  X(SMPP)
+  X(SMPP)                     \
+  X(OAuth)
 
 #endif /* VELQUOR_H */

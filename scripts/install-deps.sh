@@ -30,6 +30,7 @@ packages=(
   libgmime-3.0-dev mpack ripmime
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   openssh-client openssh-server putty-tools python3-jwcrypto
+  python3-jwt
   iputils-ping tshark wireshark-common chrony openbsd-inetd
   golang-go nginx libnginx-mod-http-dav-ext squid libcurl4-openssl-dev apache2 libapache2-mod-auth-gssapi
   python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
