@@ -16,6 +16,8 @@
 
 int PopPeerStart(const char* const* names, const char* const* texts, int count);
 const char* PopPeerWhy(void);
+int PopPeerTlsPort(void);
+const char* PopPeerCertificate(void);
 void PopPeerStop(void);
 
 static void Numbers(void) {
@@ -113,6 +115,10 @@ static void Unconnected(void) {
   CHECK(![pop respondsToSelector:@selector(setMessageStream:)]);
 }
 
+static BOOL Has(NSString* text, NSString* part) {
+  return text != nil && [text rangeOfString:part].location != NSNotFound;
+}
+
 /* The mailbox: names as Dovecot keeps them, texts with LF line ends. */
 static const char* const kNames[] = {"1.m1:2,", "2.m2:2,", "3.m3:2,"};
 static const char* const kTexts[] = {
@@ -205,6 +211,33 @@ static long long WireSize(const char* text) {
 }
 @end
 
+/* Answers the certificate check with a fixed verdict, or leaves the
+ * component's own when the verdict is -1. */
+@interface TlsWatcher : NSObject <VelquorPOPDelegate> {
+ @public
+  int verdict;
+  int checks;
+  int certificateBytes;
+  NSString* status;
+}
+@end
+@implementation TlsWatcher
+- (void)dealloc {
+  [status release];
+  [super dealloc];
+}
+- (void)onSSLServerAuthentication:(NSData*)cert :(NSString*)subject :(NSString*)issuer :(NSString*)why
+                                 :(int*)accept {
+  (void)issuer;
+  ++checks;
+  certificateBytes = (int)[cert length];
+  CHECK(Has(subject, @"CN=localhost"));
+  [status release];
+  status = [why copy];
+  if (verdict >= 0) *accept = verdict;
+}
+@end
+
 static VelquorPOP* LoggedIn(int port, id<VelquorPOPDelegate> delegate) {
   VelquorPOP* pop = [VelquorPOP pop];
   pop.delegate = delegate;
@@ -215,10 +248,6 @@ static VelquorPOP* LoggedIn(int port, id<VelquorPOPDelegate> delegate) {
   pop.password = @"pw";
   CHECK_NO_RAISE([pop connect]);
   return pop;
-}
-
-static BOOL Has(NSString* text, NSString* part) {
-  return text != nil && [text rangeOfString:part].location != NSNotFound;
 }
 
 static void Session(int port) {
@@ -324,6 +353,46 @@ static void Session(int port) {
   [second disconnect];
 }
 
+/* POP3 over TLS from the start: for a certificate that the check refuses the
+ * delegate's verdict through the accept pointer is the one that counts; the
+ * certificate named in SSLAcceptServerCert is taken without asking. */
+static void Tls(void) {
+  static const struct {
+    BOOL trusted;  // the server's certificate given as the one to accept
+    int verdict;   // what the delegate stores, -1 nothing
+    BOOL connects;
+    int checks;  // onSSLServerAuthentication::::: calls
+  } kCases[] = {
+      {YES, 0, YES, 0},
+      {NO, -1, NO, 1},
+      {NO, 0, NO, 1},
+      {NO, 1, YES, 1},
+  };
+  for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+    TlsWatcher* w = [[[TlsWatcher alloc] init] autorelease];
+    w->verdict = kCases[i].verdict;
+    VelquorPOP* pop = [VelquorPOP pop];
+    pop.delegate = w;
+    pop.mailServer = @"127.0.0.1";
+    pop.mailPort = PopPeerTlsPort();
+    pop.SSLStartMode = 1;
+    pop.timeout = 20;
+    pop.user = @"ann";
+    pop.password = @"pw";
+    if (kCases[i].trusted) pop.SSLAcceptServerCertEncoded = [NSString stringWithUTF8String:PopPeerCertificate()];
+    pop.raiseNSException = NO;
+    [pop connect];
+    if (pop.connected != kCases[i].connects || w->checks != kCases[i].checks ||
+        (w->checks > 0 && w->certificateBytes == 0)) {
+      fprintf(stderr, "pop_host: TLS case %zu: connected %d after %d checks (status %s, error %d %s)\n", i,
+              (int)pop.connected, w->checks, [w->status UTF8String], pop.lastErrorCode, [pop.lastError UTF8String]);
+      ++g_failures;
+    }
+    if (kCases[i].connects) CHECK(pop.messageCount == 3);
+    [pop disconnect];
+  }
+}
+
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Numbers();
@@ -333,6 +402,7 @@ int main(void) {
     printf("pop_host: dovecot (dovecot-pop3d) did not start, the session is skipped: %s\n", PopPeerWhy());
   } else {
     Session(port);
+    Tls();
   }
   PopPeerStop();
   [pool drain];

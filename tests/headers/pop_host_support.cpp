@@ -29,6 +29,14 @@ int PopPeerStart(const char* const* names, const char* const* texts, int count) 
 
 const char* PopPeerWhy(void) { return g_why.c_str(); }
 
+// The port of POP3 over TLS from the start, and the server's certificate
+// (PEM); valid until the next call.
+int PopPeerTlsPort(void) { return g_peers != nullptr ? g_peers->dovecot.implicitPort : 0; }
+const char* PopPeerCertificate(void) {
+  g_why = g_peers != nullptr ? g_peers->folder.Read("cert.pem") : "";
+  return g_why.c_str();
+}
+
 void PopPeerStop(void) {
   delete g_peers;
   g_peers = nullptr;
