@@ -195,13 +195,32 @@ static long long WireSize(const char* text) {
 }
 @end
 
-/* A delegate in the four-parameter Transfer form of the other mail classes. */
+/* A delegate in the four-parameter Transfer form of the other mail classes,
+ * whose onMessageList::: throws. */
 @interface MailerFormWatcher : NSObject <VelquorPOPDelegate> {
  @public
   int transfers;
+  NSMutableArray* errors;
 }
 @end
 @implementation MailerFormWatcher
+- (id)init {
+  self = [super init];
+  errors = [[NSMutableArray alloc] init];
+  return self;
+}
+- (void)dealloc {
+  [errors release];
+  [super dealloc];
+}
+- (void)onMessageList:(int)number :(NSString*)uid :(int)size {
+  (void)uid;
+  (void)size;
+  [NSException raise:@"Listing" format:@"refused %d", number];
+}
+- (void)onError:(int)code :(NSString*)description {
+  [errors addObject:[NSString stringWithFormat:@"%d %@", code, description]];
+}
 - (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)piece {
   (void)direction;
   (void)count;
@@ -350,6 +369,11 @@ static void Session(int port) {
   VelquorPOP* second = LoggedIn(port, other);
   CHECK_NO_RAISE([second retrieve]);
   CHECK(other->transfers == 0 && [second.messageText length] > 0);
+  // An exception in the delegate comes back as an Error event, -1, naming the event.
+  second.raiseNSException = NO;
+  [second listMessageSizes];
+  CHECK([other->errors count] > 0);
+  CHECK_NS([other->errors firstObject], @"-1 An unhandled error occurred in the MessageList event handler: refused 1");
   [second disconnect];
 }
 
