@@ -3,8 +3,9 @@
  * send and a queue of a message with a file and an in-memory attachment to
  * aiosmtpd on 127.0.0.1 (started by the host; when it does not start that
  * part is skipped with the reason), with the delegate's events and the
- * component's refusal (166) of a change while it sends. Exits nonzero on
- * failure. */
+ * component's refusal (166) of a change while it sends; and the delegate's
+ * verdict on a refused server certificate against openssl s_server. Exits
+ * nonzero on failure. */
 #import "VelquorFileMailer.h"
 
 #include <stdio.h>
@@ -16,6 +17,7 @@
 #include "objc_check.h"
 
 int SmtpPeerStart(void);
+int TlsPeerStart(void);
 const char* PeerFolderPath(void);
 const char* PeerFolderRead(const char* name);
 const char* SmtpPeerOutput(void);
@@ -153,6 +155,8 @@ static void Groups(void) {
   NSString* busyText;
   NSMutableArray* commands;
   NSMutableArray* errors;
+  int verdict;  // stored through the accept pointer when >= 0
+  int checks;
 }
 @end
 @implementation FileWatcher
@@ -195,6 +199,14 @@ static void Groups(void) {
 }
 - (void)onError:(int)code :(NSString*)text {
   [errors addObject:[NSString stringWithFormat:@"%d %@", code, text]];
+}
+- (void)onSSLServerAuthentication:(NSData*)cert :(NSString*)subject :(NSString*)issuer :(NSString*)status
+                                 :(int*)accept {
+  (void)subject;
+  (void)issuer;
+  (void)status;
+  if ([cert length] > 0) ++checks;
+  if (verdict >= 0) *accept = verdict;
 }
 @end
 
@@ -259,6 +271,38 @@ static void SendAndQueue(int port) {
   CHECK([queued->errors count] == 0);
 }
 
+/* TLS from the start to openssl s_server, whose certificate no one trusts:
+ * the delegate's 0 aborts, its 1 lets the connection go past the check (the
+ * server then speaks no SMTP, so the connect still fails, later). */
+static void CertificateVerdict(void) {
+  static const int kVerdicts[] = {0, 1};
+  for (int i = 0; i < 2; ++i) {
+    const int port = TlsPeerStart();
+    if (port == 0) {
+      printf("filemailer_host: openssl s_server did not start, the certificate check is skipped\n");
+      return;
+    }
+    FileWatcher* watcher = [[[FileWatcher alloc] init] autorelease];
+    watcher->verdict = kVerdicts[i];
+    VelquorFileMailer* mailer = [VelquorFileMailer filemailer];
+    mailer.delegate = watcher;
+    mailer.mailServer = @"127.0.0.1";
+    mailer.mailPort = port;
+    mailer.timeout = 2;
+    mailer.SSLStartMode = 1;
+    mailer.SSLProvider = 2;
+    mailer.raiseNSException = NO;
+    [mailer connect];
+    NSString* why = mailer.lastError;  // before any read, which clears it
+    const BOOL aborted = [why isEqualToString:@"Server certificate verification failed. Connection aborted."];
+    CHECK(watcher->checks == 1 && !mailer.connected);
+    if (aborted != (kVerdicts[i] == 0)) {
+      fprintf(stderr, "filemailer_host: verdict %d ended in %s\n", kVerdicts[i], [why UTF8String]);
+      ++g_failures;
+    }
+  }
+}
+
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Numbers();
@@ -268,6 +312,7 @@ int main(void) {
     printf("filemailer_host: aiosmtpd (python3-aiosmtpd) did not start, the send is skipped: %s\n", SmtpPeerOutput());
   } else {
     SendAndQueue(port);
+    CertificateVerdict();
   }
   PeersStop();
   [pool drain];
