@@ -64,6 +64,8 @@ velquor_layer(web/s3 USES web/cloud)
 velquor_layer(web/odata USES http xml web/services)
 # WebDAV: the engine and the multistatus reader.
 velquor_layer(web/dav USES http xml)
+# OAuth: the engine, its token requests, JWT assertions and the component.
+velquor_layer(web/oauth USES web/services net/server)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)

@@ -21,6 +21,7 @@
 #include "velquor/directory/dns.h"
 #include "velquor/mail/filemailer.h"
 #include "velquor/transfer/ftp.h"
+#include "velquor/web/grpc.h"
 #include "velquor/mail/htmlmailer.h"
 #include "velquor/http/http.h"
 #include "velquor/net/icmp.h"
@@ -33,6 +34,7 @@
 #include "velquor/directory/mx.h"
 #include "velquor/net/netclock.h"
 #include "velquor/data/netcode.h"
+#include "velquor/web/oauth.h"
 #include "velquor/web/odata.h"
 #include "velquor/net/ping.h"
 #include "velquor/mail/pop.h"
@@ -96,6 +98,8 @@
   X(RSS)                      \
   X(SOAP)                     \
   X(OData)                    \
-  X(SMPP)
+  X(SMPP)                     \
+  X(OAuth)                    \
+  X(GRPC)
 
 #endif /* VELQUOR_H */

@@ -45,6 +45,14 @@ class ComponentHost {
     const char* text = static_cast<const char*>(f_.get(handle, property, index, nullptr, nullptr));
     return text != nullptr ? text : "(null)";
   }
+  std::string Bytes(int property) {
+    int length = 0;
+    const char* data = static_cast<const char*>(f_.get(handle, property, 0, &length, nullptr));
+    return data != nullptr ? std::string(data, static_cast<size_t>(length)) : "(null)";
+  }
+  int SetBytes(int property, const std::string& value) {
+    return f_.set(handle, property, 0, value.data(), static_cast<int>(value.size()));
+  }
   int SetInt(int property, intptr_t value, int index = 0) {
     return f_.set(handle, property, index, reinterpret_cast<void*>(value), 0);
   }
