@@ -1,8 +1,8 @@
 /* VelquorFileMailer: the FileMailer component for Objective-C hosts. Sends
- * a mail message of its text, its headers and its attachments (files, or
- * bytes held in memory: the attachment group attachmentCount,
- * attachmentFileName:, attachmentName:, attachmentData:) to a mail server,
- * or queues it into a folder (queue:) from which processQueue: sends it.
+ * a plain-text message (messageText) with files or in-memory bytes attached
+ * (the attachment group: attachmentCount, attachmentFileName:,
+ * attachmentName:, attachmentData:); queues it instead (queue:) and later
+ * sends a queue folder (processQueue:).
  *
  *   VelquorFileMailer* mailer = [VelquorFileMailer filemailer];
  *   mailer.delegate = watcher;           // onPITrail::, onError:: ...

@@ -1,18 +1,23 @@
 /* VelquorFileMailer from an Objective-C host: the class's numbers against
  * the C interface's constants, its attachment and recipient groups, and a
- * send and a queued message with attachments (a file and bytes in memory)
- * to aiosmtpd on 127.0.0.1 (started by the host; when it does not start
- * that part is skipped with the reason), with the delegate's events and
- * the refusal of a second send from inside one. Exits nonzero on failure. */
+ * send and a queue of a message with a file and an in-memory attachment to
+ * aiosmtpd on 127.0.0.1 (started by the host; when it does not start that
+ * part is skipped with the reason), with the delegate's events and the
+ * component's refusal (166) of a change while it sends; and the delegate's
+ * verdict on a refused server certificate against openssl s_server. Exits
+ * nonzero on failure. */
 #import "VelquorFileMailer.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "mailer_watcher.h"
+#include "expected_blocks.h"
 #include "member_numbers.h"
 #include "objc_check.h"
 
 int SmtpPeerStart(void);
+int TlsPeerStart(void);
 const char* PeerFolderPath(void);
 const char* PeerFolderRead(const char* name);
 const char* SmtpPeerOutput(void);
@@ -29,12 +34,7 @@ static void Numbers(void) {
       {"cc", 8, VELQUOR_FILEMAILER_PROP_CC},
       {"connected", 9, VELQUOR_FILEMAILER_PROP_CONNECTED},
       {"deliveryNotificationTo", 10, VELQUOR_FILEMAILER_PROP_DELIVERYNOTIFICATIONTO},
-      {"firewallAutoDetect", 11, VELQUOR_FILEMAILER_PROP_FIREWALLAUTODETECT},
-      {"firewallType", 12, VELQUOR_FILEMAILER_PROP_FIREWALLTYPE},
-      {"firewallHost", 13, VELQUOR_FILEMAILER_PROP_FIREWALLHOST},
-      {"firewallPassword", 14, VELQUOR_FILEMAILER_PROP_FIREWALLPASSWORD},
-      {"firewallPort", 15, VELQUOR_FILEMAILER_PROP_FIREWALLPORT},
-      {"firewallUser", 16, VELQUOR_FILEMAILER_PROP_FIREWALLUSER},
+      EXPECTED_FIREWALL_BLOCK(FILEMAILER, 11)
       {"from", 17, VELQUOR_FILEMAILER_PROP_FROM},
       {"idle", 18, VELQUOR_FILEMAILER_PROP_IDLE},
       {"importance", 19, VELQUOR_FILEMAILER_PROP_IMPORTANCE},
@@ -57,89 +57,11 @@ static void Numbers(void) {
       {"replyTo", 36, VELQUOR_FILEMAILER_PROP_REPLYTO},
       {"sendTo", 37, VELQUOR_FILEMAILER_PROP_SENDTO},
       {"sensitivity", 38, VELQUOR_FILEMAILER_PROP_SENSITIVITY},
-      {"SSLAcceptServerCertEffectiveDate", 39, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE},
-      {"SSLAcceptServerCertExpirationDate", 40, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE},
-      {"SSLAcceptServerCertExtendedKeyUsage", 41, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE},
-      {"SSLAcceptServerCertFingerprint", 42, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTFINGERPRINT},
-      {"SSLAcceptServerCertFingerprintSHA1", 43, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA1},
-      {"SSLAcceptServerCertFingerprintSHA256", 44, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA256},
-      {"SSLAcceptServerCertIssuer", 45, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTISSUER},
-      {"SSLAcceptServerCertPrivateKey", 46, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTPRIVATEKEY},
-      {"SSLAcceptServerCertPrivateKeyAvailable", 47, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTPRIVATEKEYAVAILABLE},
-      {"SSLAcceptServerCertPrivateKeyContainer", 48, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTPRIVATEKEYCONTAINER},
-      {"SSLAcceptServerCertPublicKey", 49, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTPUBLICKEY},
-      {"SSLAcceptServerCertPublicKeyAlgorithm", 50, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTPUBLICKEYALGORITHM},
-      {"SSLAcceptServerCertPublicKeyLength", 51, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTPUBLICKEYLENGTH},
-      {"SSLAcceptServerCertSerialNumber", 52, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSERIALNUMBER},
-      {"SSLAcceptServerCertSignatureAlgorithm", 53, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSIGNATUREALGORITHM},
-      {"SSLAcceptServerCertStore", 54, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSTORE},
-      {"SSLAcceptServerCertStorePassword", 55, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSTOREPASSWORD},
-      {"SSLAcceptServerCertStoreType", 56, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSTORETYPE},
-      {"SSLAcceptServerCertSubjectAltNames", 57, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSUBJECTALTNAMES},
-      {"SSLAcceptServerCertThumbprintMD5", 58, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTTHUMBPRINTMD5},
-      {"SSLAcceptServerCertThumbprintSHA1", 59, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA1},
-      {"SSLAcceptServerCertThumbprintSHA256", 60, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA256},
-      {"SSLAcceptServerCertUsage", 61, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTUSAGE},
-      {"SSLAcceptServerCertUsageFlags", 62, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTUSAGEFLAGS},
-      {"SSLAcceptServerCertVersion", 63, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTVERSION},
-      {"SSLAcceptServerCertSubject", 64, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTSUBJECT},
-      {"SSLAcceptServerCertEncoded", 65, VELQUOR_FILEMAILER_PROP_SSLACCEPTSERVERCERTENCODED},
-      {"SSLCertEffectiveDate", 66, VELQUOR_FILEMAILER_PROP_SSLCERTEFFECTIVEDATE},
-      {"SSLCertExpirationDate", 67, VELQUOR_FILEMAILER_PROP_SSLCERTEXPIRATIONDATE},
-      {"SSLCertExtendedKeyUsage", 68, VELQUOR_FILEMAILER_PROP_SSLCERTEXTENDEDKEYUSAGE},
-      {"SSLCertFingerprint", 69, VELQUOR_FILEMAILER_PROP_SSLCERTFINGERPRINT},
-      {"SSLCertFingerprintSHA1", 70, VELQUOR_FILEMAILER_PROP_SSLCERTFINGERPRINTSHA1},
-      {"SSLCertFingerprintSHA256", 71, VELQUOR_FILEMAILER_PROP_SSLCERTFINGERPRINTSHA256},
-      {"SSLCertIssuer", 72, VELQUOR_FILEMAILER_PROP_SSLCERTISSUER},
-      {"SSLCertPrivateKey", 73, VELQUOR_FILEMAILER_PROP_SSLCERTPRIVATEKEY},
-      {"SSLCertPrivateKeyAvailable", 74, VELQUOR_FILEMAILER_PROP_SSLCERTPRIVATEKEYAVAILABLE},
-      {"SSLCertPrivateKeyContainer", 75, VELQUOR_FILEMAILER_PROP_SSLCERTPRIVATEKEYCONTAINER},
-      {"SSLCertPublicKey", 76, VELQUOR_FILEMAILER_PROP_SSLCERTPUBLICKEY},
-      {"SSLCertPublicKeyAlgorithm", 77, VELQUOR_FILEMAILER_PROP_SSLCERTPUBLICKEYALGORITHM},
-      {"SSLCertPublicKeyLength", 78, VELQUOR_FILEMAILER_PROP_SSLCERTPUBLICKEYLENGTH},
-      {"SSLCertSerialNumber", 79, VELQUOR_FILEMAILER_PROP_SSLCERTSERIALNUMBER},
-      {"SSLCertSignatureAlgorithm", 80, VELQUOR_FILEMAILER_PROP_SSLCERTSIGNATUREALGORITHM},
-      {"SSLCertStore", 81, VELQUOR_FILEMAILER_PROP_SSLCERTSTORE},
-      {"SSLCertStorePassword", 82, VELQUOR_FILEMAILER_PROP_SSLCERTSTOREPASSWORD},
-      {"SSLCertStoreType", 83, VELQUOR_FILEMAILER_PROP_SSLCERTSTORETYPE},
-      {"SSLCertSubjectAltNames", 84, VELQUOR_FILEMAILER_PROP_SSLCERTSUBJECTALTNAMES},
-      {"SSLCertThumbprintMD5", 85, VELQUOR_FILEMAILER_PROP_SSLCERTTHUMBPRINTMD5},
-      {"SSLCertThumbprintSHA1", 86, VELQUOR_FILEMAILER_PROP_SSLCERTTHUMBPRINTSHA1},
-      {"SSLCertThumbprintSHA256", 87, VELQUOR_FILEMAILER_PROP_SSLCERTTHUMBPRINTSHA256},
-      {"SSLCertUsage", 88, VELQUOR_FILEMAILER_PROP_SSLCERTUSAGE},
-      {"SSLCertUsageFlags", 89, VELQUOR_FILEMAILER_PROP_SSLCERTUSAGEFLAGS},
-      {"SSLCertVersion", 90, VELQUOR_FILEMAILER_PROP_SSLCERTVERSION},
-      {"SSLCertSubject", 91, VELQUOR_FILEMAILER_PROP_SSLCERTSUBJECT},
-      {"SSLCertEncoded", 92, VELQUOR_FILEMAILER_PROP_SSLCERTENCODED},
+      EXPECTED_CERT_BLOCK(FILEMAILER, SSLAcceptServerCert, SSLACCEPTSERVERCERT, 39)
+      EXPECTED_CERT_BLOCK(FILEMAILER, SSLCert, SSLCERT, 66)
       {"SSLEnabled", 93, VELQUOR_FILEMAILER_PROP_SSLENABLED},
       {"SSLProvider", 94, VELQUOR_FILEMAILER_PROP_SSLPROVIDER},
-      {"SSLServerCertEffectiveDate", 95, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTEFFECTIVEDATE},
-      {"SSLServerCertExpirationDate", 96, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTEXPIRATIONDATE},
-      {"SSLServerCertExtendedKeyUsage", 97, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE},
-      {"SSLServerCertFingerprint", 98, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTFINGERPRINT},
-      {"SSLServerCertFingerprintSHA1", 99, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTFINGERPRINTSHA1},
-      {"SSLServerCertFingerprintSHA256", 100, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTFINGERPRINTSHA256},
-      {"SSLServerCertIssuer", 101, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTISSUER},
-      {"SSLServerCertPrivateKey", 102, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTPRIVATEKEY},
-      {"SSLServerCertPrivateKeyAvailable", 103, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTPRIVATEKEYAVAILABLE},
-      {"SSLServerCertPrivateKeyContainer", 104, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTPRIVATEKEYCONTAINER},
-      {"SSLServerCertPublicKey", 105, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTPUBLICKEY},
-      {"SSLServerCertPublicKeyAlgorithm", 106, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTPUBLICKEYALGORITHM},
-      {"SSLServerCertPublicKeyLength", 107, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTPUBLICKEYLENGTH},
-      {"SSLServerCertSerialNumber", 108, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSERIALNUMBER},
-      {"SSLServerCertSignatureAlgorithm", 109, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSIGNATUREALGORITHM},
-      {"SSLServerCertStore", 110, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSTORE},
-      {"SSLServerCertStorePassword", 111, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSTOREPASSWORD},
-      {"SSLServerCertStoreType", 112, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSTORETYPE},
-      {"SSLServerCertSubjectAltNames", 113, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSUBJECTALTNAMES},
-      {"SSLServerCertThumbprintMD5", 114, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTTHUMBPRINTMD5},
-      {"SSLServerCertThumbprintSHA1", 115, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTTHUMBPRINTSHA1},
-      {"SSLServerCertThumbprintSHA256", 116, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTTHUMBPRINTSHA256},
-      {"SSLServerCertUsage", 117, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTUSAGE},
-      {"SSLServerCertUsageFlags", 118, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTUSAGEFLAGS},
-      {"SSLServerCertVersion", 119, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTVERSION},
-      {"SSLServerCertSubject", 120, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTSUBJECT},
-      {"SSLServerCertEncoded", 121, VELQUOR_FILEMAILER_PROP_SSLSERVERCERTENCODED},
+      EXPECTED_CERT_BLOCK(FILEMAILER, SSLServerCert, SSLSERVERCERT, 95)
       {"SSLStartMode", 122, VELQUOR_FILEMAILER_PROP_SSLSTARTMODE},
       {"subject", 123, VELQUOR_FILEMAILER_PROP_SUBJECT},
       {"timeout", 124, VELQUOR_FILEMAILER_PROP_TIMEOUT},
@@ -176,96 +98,221 @@ static void Numbers(void) {
   CHECK(VELQUOR_FILEMAILER_METHOD_SETMESSAGESTREAM == 14);
 }
 
-static void Properties(void) {
+static void Groups(void) {
   VelquorFileMailer* mailer = [VelquorFileMailer filemailer];
   CHECK_NS(mailer.VERSION, @"VELQUOR_VERSION_24_0_9357");
-  CHECK(mailer.attachmentCount == 0 && mailer.mailPort == 25 && mailer.timeout == 60 && mailer.idle);
-  CHECK(mailer.SSLStartMode == 3 && !mailer.SSLEnabled);
-  CHECK_NS(mailer.SSLCertStore, @"MY");
-  // The attachment group: an index outside it raises, or reads empty.
-  [mailer addAttachment:@"/tmp/report.pdf"];
+  CHECK(mailer.attachmentCount == 0 && mailer.mailPort == 25 && mailer.idle && !mailer.connected);
+  // Attachments: appended by addAttachment:, resized by the count, bytes both ways.
+  [mailer addAttachment:@"/tmp/a.txt"];
   CHECK(mailer.attachmentCount == 1);
-  CHECK_NS([mailer attachmentFileName:0], @"/tmp/report.pdf");
-  CHECK_RAISES([mailer attachmentName:1], @"Invalid attachment index (out of range).");
-  CHECK_RAISES([mailer setAttachmentName:3 :@"x"], nil);
-  CHECK(mailer.lastErrorCode == 432);
+  CHECK_NS([mailer attachmentFileName:0], @"/tmp/a.txt");
+  mailer.attachmentCount = 2;
+  [mailer setAttachmentName:1 :@"b.bin"];
+  [mailer setAttachmentDataB:1 :[NSData dataWithBytes:"\x00\x01\x02" length:3]];
+  CHECK([[mailer attachmentDataB:1] isEqualToData:[NSData dataWithBytes:"\x00\x01\x02" length:3]]);
+  CHECK_NS([mailer attachmentName:1], @"b.bin");
+  CHECK_RAISES([mailer attachmentFileName:2], @"Invalid attachment index (out of range).");
+  CHECK_RAISES([mailer setAttachmentName:-1 :@"x"], @"Invalid attachment index (out of range).");
   mailer.raiseNSException = NO;
-  CHECK_NS([mailer attachmentFileName:5], @"");
-  mailer.raiseNSException = YES;
+  CHECK_NS([mailer attachmentName:2], @"");
   CHECK([mailer attachmentDataB:5] != nil && [[mailer attachmentDataB:5] length] == 0);
-  [mailer resetHeaders];
-  CHECK(mailer.attachmentCount == 0);
-  // The recipients: the three lists are views of one group.
+  mailer.raiseNSException = YES;
+  // Recipients: the three lists are views of one group by type.
   mailer.sendTo = @"a@x.example, b@x.example";
   mailer.cc = @"c@x.example";
-  CHECK(mailer.messageRecipientCount == 3);
-  CHECK([mailer messageRecipientType:2] == 1);
-  CHECK_NS([mailer messageRecipientAddress:1], @"b@x.example");
-  CHECK_RAISES([mailer messageRecipientAddress:3], nil);
-  CHECK_RAISES([mailer setMessageRecipientType:7 :0], nil);
+  mailer.BCc = @"d@x.example";
+  CHECK(mailer.messageRecipientCount == 4);
+  CHECK([mailer messageRecipientType:2] == 1 && [mailer messageRecipientType:3] == 2);
+  CHECK_NS([mailer messageRecipientAddress:3], @"d@x.example");
+  CHECK_RAISES([mailer messageRecipientAddress:4], nil);
   CHECK(mailer.lastErrorCode == 432);
+  CHECK_RAISES([mailer setMessageRecipientType:4 :0], nil);
+  CHECK(mailer.lastErrorCode == 432);
+  mailer.cc = @"";
+  CHECK(mailer.messageRecipientCount == 3);
+  CHECK_NS(mailer.cc, @"");
+  // The component's refusals.
+  mailer.authMechanism = 4;
   CHECK_RAISES(mailer.authMechanism = 6, @"This functionality is not available in the Unix edition.");
-  CHECK(mailer.authMechanism != 6);
+  CHECK(mailer.lastErrorCode == 306 && mailer.authMechanism == 4);
   CHECK(![mailer respondsToSelector:@selector(setMessageStream:)]);
-  CHECK(![mailer respondsToSelector:@selector(attachmentInputStream:)]);
+  mailer.timeout = 3000000;
+  CHECK(mailer.timeout == 2147483);
+  // Raising off: a failed queue: answers nil.
+  mailer.raiseNSException = NO;
+  mailer.from = @"ann@x.example";
+  mailer.messageText = @"x";
+  CHECK([mailer queue:@"/nonexistent/queue"] == nil);
+  CHECK(mailer.lastErrorCode != 0);
 }
 
+@interface FileWatcher : NSObject <VelquorFileMailerDelegate> {
+ @public
+  VelquorFileMailer* mailer;  // not retained: the test holds it
+  int starts, ends;
+  long long sent;
+  int busyCode;
+  NSString* busyText;
+  NSMutableArray* commands;
+  NSMutableArray* errors;
+  int verdict;  // stored through the accept pointer when >= 0
+  int checks;
+}
+@end
+@implementation FileWatcher
+- (id)init {
+  self = [super init];
+  commands = [[NSMutableArray alloc] init];
+  errors = [[NSMutableArray alloc] init];
+  return self;
+}
+- (void)dealloc {
+  [busyText release];
+  [commands release];
+  [errors release];
+  [super dealloc];
+}
+- (void)onPITrail:(int)direction :(NSString*)line {
+  if (direction == 0) [commands addObject:line];
+}
+- (void)onStartTransfer:(int)direction {
+  CHECK(direction == 0);
+  ++starts;
+}
+- (void)onEndTransfer:(int)direction {
+  CHECK(direction == 0);
+  ++ends;
+}
+- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
+  (void)direction;
+  (void)text;
+  CHECK(percent >= 0 && percent <= 100 && count >= sent);
+  sent = count;
+  // A change of the attachments while the message goes out is refused.
+  if (busyCode == 0 && mailer != nil) {
+    mailer.raiseNSException = NO;
+    [mailer addAttachment:@"/tmp/late.txt"];
+    busyCode = mailer.lastErrorCode;
+    busyText = [mailer.lastError copy];
+    mailer.raiseNSException = YES;
+  }
+}
+- (void)onError:(int)code :(NSString*)text {
+  [errors addObject:[NSString stringWithFormat:@"%d %@", code, text]];
+}
+- (void)onSSLServerAuthentication:(NSData*)cert :(NSString*)subject :(NSString*)issuer :(NSString*)status
+                                 :(int*)accept {
+  (void)subject;
+  (void)issuer;
+  (void)status;
+  if ([cert length] > 0) ++checks;
+  if (verdict >= 0) *accept = verdict;
+}
+@end
 
-static BOOL Holds(NSString* text, NSString* part) { return [text rangeOfString:part].location != NSNotFound; }
+static BOOL Has(NSString* text, NSString* part) {
+  return [text rangeOfString:part].location != NSNotFound;
+}
 
-static void SendAndQueue(int port) {
-  MailWatcher* watcher = [[[MailWatcher alloc] init] autorelease];
+static VelquorFileMailer* Composed(int port, FileWatcher* watcher, NSString* folder) {
   VelquorFileMailer* mailer = [VelquorFileMailer filemailer];
-  watcher->mailer = mailer;
   mailer.delegate = watcher;
   mailer.mailServer = @"127.0.0.1";
   mailer.mailPort = port;
   mailer.timeout = 10;
   mailer.from = @"ann@x.example";
   mailer.sendTo = @"bob@x.example";
+  mailer.cc = @"cy@x.example";
   mailer.subject = @"Report";
-  mailer.messageText = @"Two files attached.";
-  NSString* folder = [NSString stringWithUTF8String:PeerFolderPath()];
+  mailer.messageText = @"See the attachments.";
   NSString* file = [folder stringByAppendingString:@"/report.txt"];
-  [@"the report" writeToFile:file atomically:NO encoding:NSUTF8StringEncoding error:NULL];
+  [@"quarterly figures\n" writeToFile:file atomically:NO encoding:NSUTF8StringEncoding error:NULL];
   [mailer addAttachment:file];
-  [mailer addAttachment:@""];
-  [mailer setAttachmentName:1 :@"memo.bin"];
-  [mailer setAttachmentDataB:1 :[NSData dataWithBytes:"MEMO" length:4]];
+  mailer.attachmentCount = 2;
+  [mailer setAttachmentName:1 :@"blob.bin"];
+  [mailer setAttachmentDataB:1 :[NSData dataWithBytes:"\xff\x00LOGO" length:6]];
+  return mailer;
+}
+
+static void SendAndQueue(int port) {
+  NSString* folder = [NSString stringWithUTF8String:PeerFolderPath()];
+  FileWatcher* watcher = [[[FileWatcher alloc] init] autorelease];
+  VelquorFileMailer* mailer = Composed(port, watcher, folder);
+  watcher->mailer = mailer;
   CHECK_NO_RAISE([mailer send]);
-  CHECK(watcher->busyCode == 166);
-  CHECK(watcher->trail > 3 && watcher->transfers > 0 && [watcher->errors count] == 0);
-  NSString* sent = [NSString stringWithUTF8String:PeerFolderRead("message.1")];
-  CHECK(Holds(sent, @"RCPT TO:bob@x.example"));
-  CHECK(Holds(sent, @"Two files attached."));
-  CHECK(Holds(sent, @"filename=\"report.txt\""));
-  CHECK(Holds(sent, @"\r\n\r\nthe report"));  // text travels as it is
-  CHECK(Holds(sent, @"memo.bin"));
-  CHECK(Holds(sent, @"TUVNTw=="));  // "MEMO"
-  // Queued into a folder, then sent from it.
-  NSString* queueFolder = [folder stringByAppendingString:@"/queue"];
-  [[NSFileManager defaultManager] createDirectoryAtPath:queueFolder attributes:nil];
-  watcher->mailer = nil;
-  mailer.subject = @"Queued";
-  NSString* queued = [mailer queue:queueFolder];
-  CHECK(queued != nil && [queued hasPrefix:queueFolder]);
-  CHECK([[NSFileManager defaultManager] fileExistsAtPath:queued]);
-  CHECK_NO_RAISE([mailer processQueue:queueFolder]);
-  NSString* later = [NSString stringWithUTF8String:PeerFolderRead("message.2")];
-  CHECK(Holds(later, @"Subject: Queued"));
-  CHECK(Holds(later, @"TUVNTw=="));
   CHECK([watcher->errors count] == 0);
+  CHECK(watcher->starts > 0 && watcher->starts == watcher->ends && watcher->sent > 0);
+  CHECK(watcher->busyCode == 166);
+  CHECK_NS(watcher->busyText, @"Busy performing current action.");
+  CHECK(mailer.attachmentCount == 2);  // the refused one was not added
+  CHECK([watcher->commands containsObject:@"RCPT TO:<cy@x.example>"]);
+  NSString* stored = [NSString stringWithUTF8String:PeerFolderRead("message.1")];
+  CHECK(Has(stored, @"Content-Type: multipart/mixed;"));
+  CHECK(Has(stored, @"See the attachments."));
+  CHECK(Has(stored, @"filename=\"report.txt\""));
+  CHECK(Has(stored, @"quarterly figures=0A"));  // the file's text, quoted-printable
+  CHECK(Has(stored, @"name=\"blob.bin\""));
+  CHECK(Has(stored, @"/wBMT0dP"));  // the bytes ff 00 "LOGO", in Base64
+  watcher->mailer = nil;
+
+  // Queued into a folder, then sent from it.
+  FileWatcher* queued = [[[FileWatcher alloc] init] autorelease];
+  VelquorFileMailer* later = Composed(port, queued, folder);
+  NSString* queueFolder = [folder stringByAppendingString:@"/queue"];
+  mkdir([queueFolder fileSystemRepresentation], 0700);
+  NSString* path = [later queue:queueFolder];
+  CHECK(path != nil && [path hasPrefix:queueFolder] && access([path fileSystemRepresentation], F_OK) == 0);
+  NSString* file = [NSString stringWithContentsOfFile:path encoding:NSUTF8StringEncoding error:NULL];
+  CHECK(Has(file, @"Subject: Report") && Has(file, @"/wBMT0dP"));
+  CHECK_NO_RAISE([later processQueue:queueFolder]);
+  CHECK(access([path fileSystemRepresentation], F_OK) != 0);  // sent, so no longer queued
+  NSString* second = [NSString stringWithUTF8String:PeerFolderRead("message.2")];
+  CHECK(Has(second, @"quarterly figures=0A") && Has(second, @"/wBMT0dP"));
+  CHECK([queued->errors count] == 0);
+}
+
+/* TLS from the start to openssl s_server, whose certificate no one trusts:
+ * the delegate's 0 aborts, its 1 lets the connection go past the check (the
+ * server then speaks no SMTP, so the connect still fails, later). */
+static void CertificateVerdict(void) {
+  static const int kVerdicts[] = {0, 1};
+  for (int i = 0; i < 2; ++i) {
+    const int port = TlsPeerStart();
+    if (port == 0) {
+      printf("filemailer_host: openssl s_server did not start, the certificate check is skipped\n");
+      return;
+    }
+    FileWatcher* watcher = [[[FileWatcher alloc] init] autorelease];
+    watcher->verdict = kVerdicts[i];
+    VelquorFileMailer* mailer = [VelquorFileMailer filemailer];
+    mailer.delegate = watcher;
+    mailer.mailServer = @"127.0.0.1";
+    mailer.mailPort = port;
+    mailer.timeout = 2;
+    mailer.SSLStartMode = 1;
+    mailer.SSLProvider = 2;
+    mailer.raiseNSException = NO;
+    [mailer connect];
+    NSString* why = mailer.lastError;  // before any read, which clears it
+    const BOOL aborted = [why isEqualToString:@"Server certificate verification failed. Connection aborted."];
+    CHECK(watcher->checks == 1 && !mailer.connected);
+    if (aborted != (kVerdicts[i] == 0)) {
+      fprintf(stderr, "filemailer_host: verdict %d ended in %s\n", kVerdicts[i], [why UTF8String]);
+      ++g_failures;
+    }
+  }
 }
 
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Numbers();
-  Properties();
+  Groups();
   const int port = SmtpPeerStart();
   if (port == 0) {
-    printf("filemailer_host: aiosmtpd (python3-aiosmtpd) did not start, the sends are skipped: %s\n", SmtpPeerOutput());
+    printf("filemailer_host: aiosmtpd (python3-aiosmtpd) did not start, the send is skipped: %s\n", SmtpPeerOutput());
   } else {
     SendAndQueue(port);
+    CertificateVerdict();
   }
   PeersStop();
   [pool drain];

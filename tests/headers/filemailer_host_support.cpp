@@ -1,3 +1,3 @@
-// The peer of the VelquorFileMailer host: the aiosmtpd sink of the
-// VelquorHTMLMailer host, the same functions.
-#include "htmlmailer_host_support.cpp"
+// The peers of the VelquorFileMailer host: the same aiosmtpd sink and
+// openssl s_server as the VelquorSMTP host's.
+#include "smtp_host_support.cpp"

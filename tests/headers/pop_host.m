@@ -1,31 +1,30 @@
 /* VelquorPOP from an Objective-C host: the class's numbers against the C
- * interface's constants, its read-only groups, and a session with Dovecot's
- * POP3 server on 127.0.0.1 (started by the host; when it does not start that
- * part is skipped with the reason): the listings with sizes and unique ids,
- * the mailbox queries as long long, RETR and TOP, DELE undone by RSET and
- * kept after QUIT, and the password masked in the trail. Exits nonzero on
- * failure. */
+ * interface's constants, and a session against Dovecot's POP3 server on
+ * 127.0.0.1 (started by the host from a scratch folder; when it does not
+ * start that part is skipped with the reason): the size and unique-id
+ * listings, RETR and TOP into the message properties and the Header and
+ * Transfer events, LIST n and STAT as long long, UIDL n, DELE and RSET, and
+ * the password masked in the protocol trail. Exits nonzero on failure. */
 #import "VelquorPOP.h"
 
 #include <stdio.h>
+#include <string.h>
 
+#include "expected_blocks.h"
 #include "member_numbers.h"
 #include "objc_check.h"
 
-int PopPeerStart(void);
+int PopPeerStart(const char* const* names, const char* const* texts, int count);
 const char* PopPeerWhy(void);
+int PopPeerTlsPort(void);
+const char* PopPeerCertificate(void);
 void PopPeerStop(void);
 
 static void Numbers(void) {
   static const ExpectedMember kProperties[] = {
       {"authMechanism", 1, VELQUOR_POP_PROP_AUTHMECHANISM},
       {"connected", 2, VELQUOR_POP_PROP_CONNECTED},
-      {"firewallAutoDetect", 3, VELQUOR_POP_PROP_FIREWALLAUTODETECT},
-      {"firewallType", 4, VELQUOR_POP_PROP_FIREWALLTYPE},
-      {"firewallHost", 5, VELQUOR_POP_PROP_FIREWALLHOST},
-      {"firewallPassword", 6, VELQUOR_POP_PROP_FIREWALLPASSWORD},
-      {"firewallPort", 7, VELQUOR_POP_PROP_FIREWALLPORT},
-      {"firewallUser", 8, VELQUOR_POP_PROP_FIREWALLUSER},
+      EXPECTED_FIREWALL_BLOCK(POP, 3)
       {"idle", 9, VELQUOR_POP_PROP_IDLE},
       {"includeHeaders", 10, VELQUOR_POP_PROP_INCLUDEHEADERS},
       {"lastReply", 11, VELQUOR_POP_PROP_LASTREPLY},
@@ -54,89 +53,11 @@ static void Numbers(void) {
       {"messageText", 34, VELQUOR_POP_PROP_MESSAGETEXT},
       {"messageTo", 35, VELQUOR_POP_PROP_MESSAGETO},
       {"password", 36, VELQUOR_POP_PROP_PASSWORD},
-      {"SSLAcceptServerCertEffectiveDate", 37, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE},
-      {"SSLAcceptServerCertExpirationDate", 38, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE},
-      {"SSLAcceptServerCertExtendedKeyUsage", 39, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTEXTENDEDKEYUSAGE},
-      {"SSLAcceptServerCertFingerprint", 40, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTFINGERPRINT},
-      {"SSLAcceptServerCertFingerprintSHA1", 41, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA1},
-      {"SSLAcceptServerCertFingerprintSHA256", 42, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTFINGERPRINTSHA256},
-      {"SSLAcceptServerCertIssuer", 43, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTISSUER},
-      {"SSLAcceptServerCertPrivateKey", 44, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPRIVATEKEY},
-      {"SSLAcceptServerCertPrivateKeyAvailable", 45, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPRIVATEKEYAVAILABLE},
-      {"SSLAcceptServerCertPrivateKeyContainer", 46, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPRIVATEKEYCONTAINER},
-      {"SSLAcceptServerCertPublicKey", 47, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPUBLICKEY},
-      {"SSLAcceptServerCertPublicKeyAlgorithm", 48, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPUBLICKEYALGORITHM},
-      {"SSLAcceptServerCertPublicKeyLength", 49, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTPUBLICKEYLENGTH},
-      {"SSLAcceptServerCertSerialNumber", 50, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSERIALNUMBER},
-      {"SSLAcceptServerCertSignatureAlgorithm", 51, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSIGNATUREALGORITHM},
-      {"SSLAcceptServerCertStore", 52, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSTORE},
-      {"SSLAcceptServerCertStorePassword", 53, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSTOREPASSWORD},
-      {"SSLAcceptServerCertStoreType", 54, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSTORETYPE},
-      {"SSLAcceptServerCertSubjectAltNames", 55, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSUBJECTALTNAMES},
-      {"SSLAcceptServerCertThumbprintMD5", 56, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTTHUMBPRINTMD5},
-      {"SSLAcceptServerCertThumbprintSHA1", 57, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA1},
-      {"SSLAcceptServerCertThumbprintSHA256", 58, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTTHUMBPRINTSHA256},
-      {"SSLAcceptServerCertUsage", 59, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTUSAGE},
-      {"SSLAcceptServerCertUsageFlags", 60, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTUSAGEFLAGS},
-      {"SSLAcceptServerCertVersion", 61, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTVERSION},
-      {"SSLAcceptServerCertSubject", 62, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTSUBJECT},
-      {"SSLAcceptServerCertEncoded", 63, VELQUOR_POP_PROP_SSLACCEPTSERVERCERTENCODED},
-      {"SSLCertEffectiveDate", 64, VELQUOR_POP_PROP_SSLCERTEFFECTIVEDATE},
-      {"SSLCertExpirationDate", 65, VELQUOR_POP_PROP_SSLCERTEXPIRATIONDATE},
-      {"SSLCertExtendedKeyUsage", 66, VELQUOR_POP_PROP_SSLCERTEXTENDEDKEYUSAGE},
-      {"SSLCertFingerprint", 67, VELQUOR_POP_PROP_SSLCERTFINGERPRINT},
-      {"SSLCertFingerprintSHA1", 68, VELQUOR_POP_PROP_SSLCERTFINGERPRINTSHA1},
-      {"SSLCertFingerprintSHA256", 69, VELQUOR_POP_PROP_SSLCERTFINGERPRINTSHA256},
-      {"SSLCertIssuer", 70, VELQUOR_POP_PROP_SSLCERTISSUER},
-      {"SSLCertPrivateKey", 71, VELQUOR_POP_PROP_SSLCERTPRIVATEKEY},
-      {"SSLCertPrivateKeyAvailable", 72, VELQUOR_POP_PROP_SSLCERTPRIVATEKEYAVAILABLE},
-      {"SSLCertPrivateKeyContainer", 73, VELQUOR_POP_PROP_SSLCERTPRIVATEKEYCONTAINER},
-      {"SSLCertPublicKey", 74, VELQUOR_POP_PROP_SSLCERTPUBLICKEY},
-      {"SSLCertPublicKeyAlgorithm", 75, VELQUOR_POP_PROP_SSLCERTPUBLICKEYALGORITHM},
-      {"SSLCertPublicKeyLength", 76, VELQUOR_POP_PROP_SSLCERTPUBLICKEYLENGTH},
-      {"SSLCertSerialNumber", 77, VELQUOR_POP_PROP_SSLCERTSERIALNUMBER},
-      {"SSLCertSignatureAlgorithm", 78, VELQUOR_POP_PROP_SSLCERTSIGNATUREALGORITHM},
-      {"SSLCertStore", 79, VELQUOR_POP_PROP_SSLCERTSTORE},
-      {"SSLCertStorePassword", 80, VELQUOR_POP_PROP_SSLCERTSTOREPASSWORD},
-      {"SSLCertStoreType", 81, VELQUOR_POP_PROP_SSLCERTSTORETYPE},
-      {"SSLCertSubjectAltNames", 82, VELQUOR_POP_PROP_SSLCERTSUBJECTALTNAMES},
-      {"SSLCertThumbprintMD5", 83, VELQUOR_POP_PROP_SSLCERTTHUMBPRINTMD5},
-      {"SSLCertThumbprintSHA1", 84, VELQUOR_POP_PROP_SSLCERTTHUMBPRINTSHA1},
-      {"SSLCertThumbprintSHA256", 85, VELQUOR_POP_PROP_SSLCERTTHUMBPRINTSHA256},
-      {"SSLCertUsage", 86, VELQUOR_POP_PROP_SSLCERTUSAGE},
-      {"SSLCertUsageFlags", 87, VELQUOR_POP_PROP_SSLCERTUSAGEFLAGS},
-      {"SSLCertVersion", 88, VELQUOR_POP_PROP_SSLCERTVERSION},
-      {"SSLCertSubject", 89, VELQUOR_POP_PROP_SSLCERTSUBJECT},
-      {"SSLCertEncoded", 90, VELQUOR_POP_PROP_SSLCERTENCODED},
+      EXPECTED_CERT_BLOCK(POP, SSLAcceptServerCert, SSLACCEPTSERVERCERT, 37)
+      EXPECTED_CERT_BLOCK(POP, SSLCert, SSLCERT, 64)
       {"SSLEnabled", 91, VELQUOR_POP_PROP_SSLENABLED},
       {"SSLProvider", 92, VELQUOR_POP_PROP_SSLPROVIDER},
-      {"SSLServerCertEffectiveDate", 93, VELQUOR_POP_PROP_SSLSERVERCERTEFFECTIVEDATE},
-      {"SSLServerCertExpirationDate", 94, VELQUOR_POP_PROP_SSLSERVERCERTEXPIRATIONDATE},
-      {"SSLServerCertExtendedKeyUsage", 95, VELQUOR_POP_PROP_SSLSERVERCERTEXTENDEDKEYUSAGE},
-      {"SSLServerCertFingerprint", 96, VELQUOR_POP_PROP_SSLSERVERCERTFINGERPRINT},
-      {"SSLServerCertFingerprintSHA1", 97, VELQUOR_POP_PROP_SSLSERVERCERTFINGERPRINTSHA1},
-      {"SSLServerCertFingerprintSHA256", 98, VELQUOR_POP_PROP_SSLSERVERCERTFINGERPRINTSHA256},
-      {"SSLServerCertIssuer", 99, VELQUOR_POP_PROP_SSLSERVERCERTISSUER},
-      {"SSLServerCertPrivateKey", 100, VELQUOR_POP_PROP_SSLSERVERCERTPRIVATEKEY},
-      {"SSLServerCertPrivateKeyAvailable", 101, VELQUOR_POP_PROP_SSLSERVERCERTPRIVATEKEYAVAILABLE},
-      {"SSLServerCertPrivateKeyContainer", 102, VELQUOR_POP_PROP_SSLSERVERCERTPRIVATEKEYCONTAINER},
-      {"SSLServerCertPublicKey", 103, VELQUOR_POP_PROP_SSLSERVERCERTPUBLICKEY},
-      {"SSLServerCertPublicKeyAlgorithm", 104, VELQUOR_POP_PROP_SSLSERVERCERTPUBLICKEYALGORITHM},
-      {"SSLServerCertPublicKeyLength", 105, VELQUOR_POP_PROP_SSLSERVERCERTPUBLICKEYLENGTH},
-      {"SSLServerCertSerialNumber", 106, VELQUOR_POP_PROP_SSLSERVERCERTSERIALNUMBER},
-      {"SSLServerCertSignatureAlgorithm", 107, VELQUOR_POP_PROP_SSLSERVERCERTSIGNATUREALGORITHM},
-      {"SSLServerCertStore", 108, VELQUOR_POP_PROP_SSLSERVERCERTSTORE},
-      {"SSLServerCertStorePassword", 109, VELQUOR_POP_PROP_SSLSERVERCERTSTOREPASSWORD},
-      {"SSLServerCertStoreType", 110, VELQUOR_POP_PROP_SSLSERVERCERTSTORETYPE},
-      {"SSLServerCertSubjectAltNames", 111, VELQUOR_POP_PROP_SSLSERVERCERTSUBJECTALTNAMES},
-      {"SSLServerCertThumbprintMD5", 112, VELQUOR_POP_PROP_SSLSERVERCERTTHUMBPRINTMD5},
-      {"SSLServerCertThumbprintSHA1", 113, VELQUOR_POP_PROP_SSLSERVERCERTTHUMBPRINTSHA1},
-      {"SSLServerCertThumbprintSHA256", 114, VELQUOR_POP_PROP_SSLSERVERCERTTHUMBPRINTSHA256},
-      {"SSLServerCertUsage", 115, VELQUOR_POP_PROP_SSLSERVERCERTUSAGE},
-      {"SSLServerCertUsageFlags", 116, VELQUOR_POP_PROP_SSLSERVERCERTUSAGEFLAGS},
-      {"SSLServerCertVersion", 117, VELQUOR_POP_PROP_SSLSERVERCERTVERSION},
-      {"SSLServerCertSubject", 118, VELQUOR_POP_PROP_SSLSERVERCERTSUBJECT},
-      {"SSLServerCertEncoded", 119, VELQUOR_POP_PROP_SSLSERVERCERTENCODED},
+      EXPECTED_CERT_BLOCK(POP, SSLServerCert, SSLSERVERCERT, 93)
       {"SSLStartMode", 120, VELQUOR_POP_PROP_SSLSTARTMODE},
       {"timeout", 121, VELQUOR_POP_PROP_TIMEOUT},
       {"user", 122, VELQUOR_POP_PROP_USER},
@@ -177,68 +98,168 @@ static void Numbers(void) {
   CHECK(VELQUOR_POP_METHOD_SETMESSAGESTREAM == 18);
 }
 
-static void Properties(void) {
+static void Unconnected(void) {
   VelquorPOP* pop = [VelquorPOP pop];
   CHECK_NS(pop.VERSION, @"VELQUOR_VERSION_24_0_9357");
-  CHECK(pop.mailPort == 110 && pop.timeout == 60 && pop.idle && !pop.connected && pop.messageCount == 0);
-  CHECK([pop.messageB length] == 0 && pop.messageB != nil);
-  CHECK_RAISES(pop.authMechanism = 6, @"This functionality is not available in the Unix edition.");
-  CHECK(pop.authMechanism != 6);
-  // The groups are empty before a retrieval: index 0 is out of range.
+  CHECK(pop.mailPort == 110 && pop.messageNumber == 1 && pop.maxLines == 0 && pop.idle && !pop.connected);
+  CHECK(pop.messageHeaderCount == 0 && pop.messageRecipientCount == 0);
+  CHECK(pop.messageB != nil && [pop.messageB length] == 0);
   CHECK_RAISES([pop messageHeaderField:0], nil);
-  pop.raiseNSException = NO;
-  CHECK_NS([pop messageHeaderValue:0], @"");
-  CHECK([pop messageRecipientType:0] == 0);
-  CHECK([pop queryTotalSize] == 0);  // not connected, no raise
-  pop.raiseNSException = YES;
-  CHECK(![pop respondsToSelector:@selector(setMessageStream:)]);
+  CHECK(pop.lastErrorCode == 432);
+  pop.authMechanism = 3;
+  CHECK_RAISES(pop.authMechanism = 6, @"This functionality is not available in the Unix edition.");
+  CHECK(pop.lastErrorCode == 306 && pop.authMechanism == 3);
+  // Read-only members have no setter; the stream method has no selector.
   CHECK(![pop respondsToSelector:@selector(setMessageText:)]);
+  CHECK(![pop respondsToSelector:@selector(setMessageCount:)]);
+  CHECK(![pop respondsToSelector:@selector(setMessageStream:)]);
+}
+
+static BOOL Has(NSString* text, NSString* part) {
+  return text != nil && [text rangeOfString:part].location != NSNotFound;
+}
+
+/* The mailbox: names as Dovecot keeps them, texts with LF line ends. */
+static const char* const kNames[] = {"1.m1:2,", "2.m2:2,", "3.m3:2,"};
+static const char* const kTexts[] = {
+    "From: \"Ann\" <ann@x.example>\nTo: bo@y.example, \"Cy\" <cy@y.example>\nCc: di@y.example\n"
+    "Subject: Greetings\nDate: Tue, 14 Nov 2023 22:13:20 +0000\n\nline one\n.starts with a dot\nline three\nlast\n",
+    "Subject: second\nFrom: b@x.example\n\nshort\n",
+    "Subject: third\n\nbody\n",
+};
+
+/* The size the server lists: every LF counts as CR LF. */
+static long long WireSize(const char* text) {
+  long long n = 0;
+  for (const char* p = text; *p != '\0'; ++p) n += *p == '\n' ? 2 : 1;
+  return n;
 }
 
 @interface PopWatcher : NSObject <VelquorPOPDelegate> {
  @public
-  NSMutableArray* trail;
-  NSMutableArray* listed;
-  int headers;
-  int transfers;
+  NSMutableArray* listed;   // "number/uid/size"
+  NSMutableArray* headers;  // "field: value"
+  NSMutableArray* sent;     // the trail's lines towards the server
+  NSMutableData* text;      // what the Transfer events carried
+  int lineEnds;
+  long long transferred;
+  NSMutableArray* errors;
 }
 @end
 @implementation PopWatcher
 - (id)init {
   self = [super init];
-  trail = [[NSMutableArray alloc] init];
   listed = [[NSMutableArray alloc] init];
+  headers = [[NSMutableArray alloc] init];
+  sent = [[NSMutableArray alloc] init];
+  text = [[NSMutableData alloc] init];
+  errors = [[NSMutableArray alloc] init];
   return self;
 }
 - (void)dealloc {
-  [trail release];
   [listed release];
+  [headers release];
+  [sent release];
+  [text release];
+  [errors release];
   [super dealloc];
 }
-- (void)onPITrail:(int)direction :(NSString*)line {
-  [trail addObject:[NSString stringWithFormat:@"%d %@", direction, line]];
+- (void)clear {
+  [listed removeAllObjects];
+  [headers removeAllObjects];
+  [sent removeAllObjects];
+  [text setLength:0];
+  lineEnds = 0;
+  transferred = 0;
 }
 - (void)onMessageList:(int)number :(NSString*)uid :(int)size {
-  [listed addObject:[NSString stringWithFormat:@"%d|%@|%d", number, uid, size]];
+  [listed addObject:[NSString stringWithFormat:@"%d/%@/%d", number, uid, size]];
 }
 - (void)onHeader:(NSString*)field :(NSString*)value {
-  (void)field;
-  (void)value;
-  ++headers;
+  [headers addObject:[NSString stringWithFormat:@"%@: %@", field, value]];
 }
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text :(BOOL)eol {
+- (void)onPITrail:(int)direction :(NSString*)line {
+  if (direction == 0) [sent addObject:line];
+}
+- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)piece :(BOOL)endOfLine {
+  CHECK(direction == 1 && percent >= 0 && percent <= 100 && count >= transferred);
+  transferred = count;
+  [text appendData:piece];
+  if (endOfLine) {
+    [text appendBytes:"\n" length:1];
+    ++lineEnds;
+  }
+}
+- (void)onError:(int)code :(NSString*)description {
+  [errors addObject:[NSString stringWithFormat:@"%d %@", code, description]];
+}
+@end
+
+/* A delegate in the four-parameter Transfer form of the other mail classes,
+ * whose onMessageList::: throws. */
+@interface MailerFormWatcher : NSObject <VelquorPOPDelegate> {
+ @public
+  int transfers;
+  NSMutableArray* errors;
+}
+@end
+@implementation MailerFormWatcher
+- (id)init {
+  self = [super init];
+  errors = [[NSMutableArray alloc] init];
+  return self;
+}
+- (void)dealloc {
+  [errors release];
+  [super dealloc];
+}
+- (void)onMessageList:(int)number :(NSString*)uid :(int)size {
+  (void)uid;
+  (void)size;
+  [NSException raise:@"Listing" format:@"refused %d", number];
+}
+- (void)onError:(int)code :(NSString*)description {
+  [errors addObject:[NSString stringWithFormat:@"%d %@", code, description]];
+}
+- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)piece {
   (void)direction;
   (void)count;
   (void)percent;
-  (void)text;
-  (void)eol;
+  (void)piece;
   ++transfers;
 }
 @end
 
-static VelquorPOP* Connected(PopWatcher* watcher, int port) {
+/* Answers the certificate check with a fixed verdict, or leaves the
+ * component's own when the verdict is -1. */
+@interface TlsWatcher : NSObject <VelquorPOPDelegate> {
+ @public
+  int verdict;
+  int checks;
+  int certificateBytes;
+  NSString* status;
+}
+@end
+@implementation TlsWatcher
+- (void)dealloc {
+  [status release];
+  [super dealloc];
+}
+- (void)onSSLServerAuthentication:(NSData*)cert :(NSString*)subject :(NSString*)issuer :(NSString*)why
+                                 :(int*)accept {
+  (void)issuer;
+  ++checks;
+  certificateBytes = (int)[cert length];
+  CHECK(Has(subject, @"CN=localhost"));
+  [status release];
+  status = [why copy];
+  if (verdict >= 0) *accept = verdict;
+}
+@end
+
+static VelquorPOP* LoggedIn(int port, id<VelquorPOPDelegate> delegate) {
   VelquorPOP* pop = [VelquorPOP pop];
-  pop.delegate = watcher;
+  pop.delegate = delegate;
   pop.mailServer = @"127.0.0.1";
   pop.mailPort = port;
   pop.timeout = 20;
@@ -249,75 +270,163 @@ static VelquorPOP* Connected(PopWatcher* watcher, int port) {
 }
 
 static void Session(int port) {
-  PopWatcher* watcher = [[[PopWatcher alloc] init] autorelease];
-  VelquorPOP* pop = Connected(watcher, port);
+  PopWatcher* w = [[[PopWatcher alloc] init] autorelease];
+  VelquorPOP* pop = LoggedIn(port, w);
   CHECK(pop.connected && pop.messageCount == 3);
-  // The password never reaches the trail: the component masks it.
-  CHECK([watcher->trail containsObject:@"0 USER ann"]);
-  CHECK([watcher->trail containsObject:@"0 PASS ******"]);
-  for (NSString* line in watcher->trail) CHECK([line rangeOfString:@"PASS pw"].location == NSNotFound);
-  // Sizes, then unique ids; the mailbox's total as long long.
-  [pop listMessageSizes];
-  CHECK([watcher->listed count] == 3);
-  long long sum = 0;
-  for (NSString* row in watcher->listed) {
-    NSArray* f = [row componentsSeparatedByString:@"|"];
-    CHECK([[f objectAtIndex:1] length] == 0);
-    sum += [[f objectAtIndex:2] longLongValue];
-  }
-  CHECK([pop queryTotalSize] == sum && sum > 0);
+  // The password reaches the trail masked, as the component gives it.
+  CHECK([w->sent containsObject:@"USER ann"] && [w->sent containsObject:@"PASS ******"]);
+  for (NSString* line in w->sent) CHECK(!Has(line, @"pw"));
+
+  // Listings: sizes with empty unique ids, unique ids with size 0.
+  [w clear];
+  CHECK_NO_RAISE([pop listMessageSizes]);
+  NSArray* sizes = [NSArray arrayWithObjects:[NSString stringWithFormat:@"1//%lld", WireSize(kTexts[0])],
+                                             [NSString stringWithFormat:@"2//%lld", WireSize(kTexts[1])],
+                                             [NSString stringWithFormat:@"3//%lld", WireSize(kTexts[2])], nil];
+  CHECK([w->listed isEqualToArray:sizes]);
+  [w clear];
+  CHECK_NO_RAISE([pop listMessageUIDs]);
+  CHECK([w->listed isEqualToArray:([NSArray arrayWithObjects:@"1/1.m1/0", @"2/2.m2/0", @"3/3.m3/0", nil])]);
+
+  // LIST n, STAT and UIDL n.
   pop.messageNumber = 2;
-  CHECK([pop queryMessageSize] == [[[[watcher->listed objectAtIndex:1] componentsSeparatedByString:@"|"] objectAtIndex:2] longLongValue]);
-  [watcher->listed removeAllObjects];
-  [pop listMessageUIDs];
-  CHECK([watcher->listed count] == 3);
-  CHECK_NS([watcher->listed objectAtIndex:0], @"1|1.m1|0");
+  CHECK([pop queryMessageSize] == WireSize(kTexts[1]));
+  CHECK([pop queryTotalSize] == WireSize(kTexts[0]) + WireSize(kTexts[1]) + WireSize(kTexts[2]));
   CHECK_NS([pop queryMessageUID], @"2.m2");
-  // RETR: the message and its fields; message, messageB and messageText agree.
+  // Raising off, a failed query answers 0: the server has no message 9.
+  pop.raiseNSException = NO;
+  pop.messageNumber = 9;
+  CHECK([pop queryMessageSize] == 0 && pop.lastErrorCode != 0);
+  pop.raiseNSException = YES;
+  CHECK_RAISES([pop queryMessageSize], nil);
+
+  // RETR: the message properties, the Header events, the text with the dot unstuffed.
+  [w clear];
   pop.messageNumber = 1;
   CHECK_NO_RAISE([pop retrieve]);
-  CHECK_NS(pop.messageSubject, @"Hello");
-  CHECK([pop.messageFrom rangeOfString:@"ann@x.example"].location != NSNotFound);
-  CHECK(pop.messageRecipientCount == 2);
-  CHECK_NS([pop messageRecipientAddress:1], @"cy@y.example");
-  CHECK_RAISES([pop messageRecipientAddress:2], nil);
+  CHECK([w->sent containsObject:@"RETR 1"]);
+  CHECK_NS(pop.messageSubject, @"Greetings");
+  CHECK_NS(pop.messageFrom, @"\"Ann\" <ann@x.example>");
+  CHECK_NS(pop.messageCc, @"di@y.example");
+  CHECK_NS(pop.messageDate, @"Tue, 14 Nov 2023 22:13:20 +0000");
+  CHECK(pop.messageHeaderCount == 5 && [w->headers count] == 5);
+  CHECK_NS([pop messageHeaderField:3], @"Subject");
+  CHECK_NS([pop messageHeaderValue:3], @"Greetings");
+  CHECK([w->headers containsObject:@"Subject: Greetings"]);
   CHECK_RAISES([pop messageHeaderField:pop.messageHeaderCount], nil);
-  CHECK([pop.messageText rangeOfString:@"line three"].location != NSNotFound);
-  CHECK_NS(pop.message, pop.messageText);
-  CHECK([pop.messageB isEqualToData:[pop.messageText dataUsingEncoding:NSUTF8StringEncoding]]);
-  CHECK(watcher->headers > 0 && watcher->transfers > 0);
-  // TOP with one line of the body.
-  pop.maxLines = 1;
+  CHECK_RAISES([pop messageHeaderValue:pop.messageHeaderCount], nil);
+  CHECK(pop.messageRecipientCount == 3);
+  CHECK_NS([pop messageRecipientAddress:1], @"cy@y.example");
+  CHECK_NS([pop messageRecipientName:1], @"Cy");
+  CHECK([pop messageRecipientType:2] == 1);
+  pop.raiseNSException = NO;
+  CHECK([pop messageRecipientType:pop.messageRecipientCount] == 0 && pop.lastErrorCode == 432);
+  pop.raiseNSException = YES;
+  NSString* body = pop.messageText;
+  CHECK(Has(body, @"line one") && Has(body, @"\n.starts with a dot") && !Has(body, @"..starts"));
+  CHECK_NS(pop.message, body);
+  NSData* bytes = pop.messageB;
+  CHECK([bytes length] == strlen([body UTF8String]) && memcmp([bytes bytes], [body UTF8String], [bytes length]) == 0);
+  CHECK(w->lineEnds >= 4 && w->transferred > 0);
+  NSString* carried = [[[NSString alloc] initWithData:w->text encoding:NSUTF8StringEncoding] autorelease];
+  CHECK(Has(carried, @".starts with a dot\n") && Has(carried, @"last\n"));
+
+  // TOP with maxLines; retrieveHeaders takes 1 for that call only.
+  [w clear];
+  pop.maxLines = 2;
   CHECK_NO_RAISE([pop retrieve]);
-  CHECK([watcher->trail containsObject:@"0 TOP 1 1"]);
-  CHECK([pop.messageText rangeOfString:@"line one"].location != NSNotFound);
-  CHECK([pop.messageText rangeOfString:@"line two"].location == NSNotFound);
+  CHECK([w->sent containsObject:@"TOP 1 2"]);
+  CHECK(Has(pop.messageText, @"starts with a dot") && !Has(pop.messageText, @"line three"));
+  [w clear];
+  CHECK_NO_RAISE([pop retrieveHeaders]);
+  CHECK([w->sent containsObject:@"TOP 1 1"] && pop.maxLines == 2);
+  CHECK_NS(pop.messageSubject, @"Greetings");
   pop.maxLines = 0;
-  // DELE, undone by RSET; then DELE kept by QUIT.
+
+  // DELE, then RSET brings the message back within the session.
   pop.messageNumber = 3;
   CHECK_NO_RAISE([pop delete]);
+  CHECK([w->sent containsObject:@"DELE 3"]);
+  pop.raiseNSException = NO;
+  [pop retrieve];
+  CHECK(pop.lastErrorCode != 0);
+  pop.raiseNSException = YES;
+  [w clear];
   CHECK_NO_RAISE([pop reset]);
-  CHECK([watcher->trail containsObject:@"0 RSET"]);
+  CHECK([w->sent containsObject:@"RSET"]);
+  CHECK_NO_RAISE([pop retrieve]);
+  CHECK_NS(pop.messageSubject, @"third");
+
+  // A raw command: its reply in lastReply.
+  CHECK_NO_RAISE([pop sendCommand:@"NOOP"]);
+  CHECK([pop.lastReply hasPrefix:@"+OK"]);
   CHECK_NO_RAISE([pop disconnect]);
-  pop = Connected(watcher, port);
-  CHECK(pop.messageCount == 3);
-  pop.messageNumber = 3;
-  CHECK_NO_RAISE([pop delete]);
-  CHECK_NO_RAISE([pop disconnect]);
-  pop = Connected(watcher, port);
-  CHECK(pop.messageCount == 2);
-  CHECK_NO_RAISE([pop disconnect]);
+  CHECK(!pop.connected);
+  CHECK([w->errors count] == 0);
+
+  // The four-parameter form of onTransfer is not this class's: no calls.
+  MailerFormWatcher* other = [[[MailerFormWatcher alloc] init] autorelease];
+  VelquorPOP* second = LoggedIn(port, other);
+  CHECK_NO_RAISE([second retrieve]);
+  CHECK(other->transfers == 0 && [second.messageText length] > 0);
+  // An exception in the delegate comes back as an Error event, -1, naming the event.
+  second.raiseNSException = NO;
+  [second listMessageSizes];
+  CHECK([other->errors count] > 0);
+  CHECK_NS([other->errors firstObject], @"-1 An unhandled error occurred in the MessageList event handler: refused 1");
+  [second disconnect];
+}
+
+/* POP3 over TLS from the start: for a certificate that the check refuses the
+ * delegate's verdict through the accept pointer is the one that counts; the
+ * certificate named in SSLAcceptServerCert is taken without asking. */
+static void Tls(void) {
+  static const struct {
+    BOOL trusted;  // the server's certificate given as the one to accept
+    int verdict;   // what the delegate stores, -1 nothing
+    BOOL connects;
+    int checks;  // onSSLServerAuthentication::::: calls
+  } kCases[] = {
+      {YES, 0, YES, 0},
+      {NO, -1, NO, 1},
+      {NO, 0, NO, 1},
+      {NO, 1, YES, 1},
+  };
+  for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+    TlsWatcher* w = [[[TlsWatcher alloc] init] autorelease];
+    w->verdict = kCases[i].verdict;
+    VelquorPOP* pop = [VelquorPOP pop];
+    pop.delegate = w;
+    pop.mailServer = @"127.0.0.1";
+    pop.mailPort = PopPeerTlsPort();
+    pop.SSLStartMode = 1;
+    pop.timeout = 20;
+    pop.user = @"ann";
+    pop.password = @"pw";
+    if (kCases[i].trusted) pop.SSLAcceptServerCertEncoded = [NSString stringWithUTF8String:PopPeerCertificate()];
+    pop.raiseNSException = NO;
+    [pop connect];
+    if (pop.connected != kCases[i].connects || w->checks != kCases[i].checks ||
+        (w->checks > 0 && w->certificateBytes == 0)) {
+      fprintf(stderr, "pop_host: TLS case %zu: connected %d after %d checks (status %s, error %d %s)\n", i,
+              (int)pop.connected, w->checks, [w->status UTF8String], pop.lastErrorCode, [pop.lastError UTF8String]);
+      ++g_failures;
+    }
+    if (kCases[i].connects) CHECK(pop.messageCount == 3);
+    [pop disconnect];
+  }
 }
 
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Numbers();
-  Properties();
-  const int port = PopPeerStart();
+  Unconnected();
+  const int port = PopPeerStart(kNames, kTexts, 3);
   if (port == 0) {
-    printf("pop_host: Dovecot (dovecot-pop3d) did not start, the session is skipped: %s\n", PopPeerWhy());
+    printf("pop_host: dovecot (dovecot-pop3d) did not start, the session is skipped: %s\n", PopPeerWhy());
   } else {
     Session(port);
+    Tls();
   }
   PopPeerStop();
   [pool drain];
