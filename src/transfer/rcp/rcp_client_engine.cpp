@@ -74,6 +74,17 @@ int RcpClientEngine::PerformAction(int action) {
 
 int RcpClientEngine::ServerRefused(int offset, bool useErrorOutput) {
   const bool fromErrorOutput = reply.IsEmpty() && useErrorOutput;
+  // The error output comes on its own connection, which the server fills
+  // and closes before it answers here: what is still on its way is waited
+  // for (within Timeout), so that the text does not depend on which
+  // connection was read first.
+  if (fromErrorOutput) {
+    const uint64_t started = clockMs();
+    if (StderrChannel.Listening()) StderrChannel.Wait(0, &StderrChannel);
+    while (StderrChannel.socketHandle >= 0 && (Timeout <= 0 || clockMs() - started < static_cast<uint64_t>(Timeout))) {
+      StderrChannel.Wait(20, &StderrChannel);
+    }
+  }
   const ByteString& source = fromErrorOutput ? ErrorOutput : reply;
   int from = fromErrorOutput ? 0 : offset;
   // rcp's error lines start with their status byte (1 or 2): the text is

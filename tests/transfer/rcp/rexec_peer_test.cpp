@@ -89,7 +89,7 @@ if int(fields[0]):
     e = socket.create_connection(("127.0.0.1", int(fields[0])))
     log("STDERR FROM %d" % e.getsockname()[1])
     e.sendall(STDERR)
-    e.close()
+    if not LATE: e.close()
     time.sleep(0.1)
 c.sendall(STATUS)
 # The client's first byte may have come with the start-up message.
@@ -102,11 +102,17 @@ for a in ANSWERS:
     else: c.recv(1)
     c.sendall(a)
 else:
+    if LATE:
+        time.sleep(0.3)
+        e.sendall(LATE)
+        e.close()
     log("LAST " + c.recv(16).hex())
 )PY";
 
-std::string Script(const std::string& status, const std::string& answers, const std::string& stderrText = "b''") {
-  return "STATUS = " + status + "\nANSWERS = " + answers + "\nSTDERR = " + stderrText + "\n" + kRexecServer;
+std::string Script(const std::string& status, const std::string& answers, const std::string& stderrText = "b''",
+                   const std::string& lateStderr = "b''") {
+  return "STATUS = " + status + "\nANSWERS = " + answers + "\nSTDERR = " + stderrText + "\nLATE = " + lateStderr +
+         "\n" + kRexecServer;
 }
 
 TEST(RexecPeer, DownloadsAndRefusals) {
@@ -133,6 +139,10 @@ TEST(RexecPeer, DownloadsAndRefusals) {
       // error output is the text.
       {"long header", Script("b'\\0'", "[b'C0644 5 ' + b'n' * 120 + b'\\n']", "b'oops'"), true,
        VELQUOR_RCP_ERR_SERVER, "", "oops"},
+      // The error output is still on its way when the header arrives: it is
+      // waited for.
+      {"long header, error output late", Script("b'\\0'", "[b'C0644 5 ' + b'n' * 120 + b'\\n']", "b'oo'", "b'ps'"),
+       true, VELQUOR_RCP_ERR_SERVER, "", "oops"},
   };
   for (const Case& c : cases) {
     PeerFolder folder;
