@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,16 @@ TEST_F(MimeComponent, PartDecodesFailWithCodeAndTextAndTheirFilesGoWithTheObject
       EXPECT_STREQ(Velquor_MIME_GetLastError(h_), "Invalid PartIdx");
     }
   }
-  // The decoded file made for the host is removed when the object goes.
+  // The decoded file made for the host is removed when the object goes. It
+  // is made in a folder of this test's own: the names of temporary files are
+  // predictable, and another test process could make one of the same name
+  // in the shared folder once this one is gone.
+  char folder[] = "/tmp/vqmimetest.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string setting = std::string("TempFilePath=") + folder;
+  void* config[2] = {setting.data(), nullptr};
+  int configLens[2] = {0, 0};
+  ASSERT_EQ(Do(VELQUOR_MIME_METHOD_CONFIG, 1, config, configLens), 0);
   void* argv[2] = {AsPtr(0), nullptr};
   int lens[2] = {0, 0};
   ASSERT_EQ(Do(VELQUOR_MIME_METHOD_DECODEPARTTOFILE, 1, argv, lens), 0);
@@ -127,9 +137,11 @@ TEST_F(MimeComponent, PartDecodesFailWithCodeAndTextAndTheirFilesGoWithTheObject
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(access(path.c_str(), F_OK), 0);
   EXPECT_EQ(GetText(VELQUOR_MIME_PROP_PARTDECODEDFILE, 0), path);
+  EXPECT_EQ(path.rfind(std::string(folder) + "/", 0), 0u) << path;
   Velquor_MIME_Destroy(h_);
   h_ = nullptr;
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+  EXPECT_EQ(rmdir(folder), 0);
 }
 
 TEST_F(MimeComponent, FailingHeaderHandlerIsReportedOnce) {
