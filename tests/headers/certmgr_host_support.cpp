@@ -5,12 +5,6 @@
 // openssl ocsp answering for the CA. openssl's responder listens on every
 // interface, so the host first moves into a network namespace of its own
 // whose only interface is loopback.
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +14,7 @@
 #include "host_nginx.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
+#include "netns_probe.h"
 
 namespace {
 struct Peers {
@@ -29,7 +24,6 @@ struct Peers {
 };
 Peers* g_peers = nullptr;
 std::string g_text;
-std::string g_namespaceWhy;
 std::string g_startWhy;
 
 std::string Run(const std::string& command) {
@@ -48,22 +42,8 @@ extern "C" {
 // A network namespace with loopback up, for the whole process; "" when the
 // host is in one, else why not.
 const char* CertPeerNamespace(void) {
-  g_namespaceWhy.clear();
-  if (unshare(CLONE_NEWNET) != 0) {
-    g_namespaceWhy = std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
-    return g_namespaceWhy.c_str();
-  }
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq lo{};
-  std::strcpy(lo.ifr_name, "lo");
-  bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0;
-  if (up) {
-    lo.ifr_flags |= IFF_UP;
-    up = ioctl(s, SIOCSIFFLAGS, &lo) == 0;
-  }
-  if (s >= 0) close(s);
-  if (!up) g_namespaceWhy = "loopback could not be brought up in the namespace";
-  return g_namespaceWhy.c_str();
+  const char* why = VelquorEnterLoopbackNamespace();
+  return why != nullptr ? why : "";
 }
 
 // Makes the fixtures and starts both peers; "" when all is up, else why not.
