@@ -129,11 +129,20 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(CONNECTIONCOUNT, "ConnectionCount"), PropertyKind::kInt,
      [](E& e, int, PV& o) { return Number(o, e.connectionCount); }, nullptr, nullptr},
     {PROP(ACCEPTDATA, "AcceptData"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionAcceptData(id); }); }, nullptr, Slots, true},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionAcceptData(id); });
+     },
+     nullptr, Slots, true},
     {PROP(BYTESSENT, "BytesSent"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionBytesSent(id); }); }, nullptr, Slots, true},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionBytesSent(id); });
+     },
+     nullptr, Slots, true},
     {PROP(CONNECTED, "Connected"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.IsConnectionEstablished(id); }); }, nullptr, Slots, true},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.IsConnectionEstablished(id); });
+     },
+     nullptr, Slots, true},
     {PROP(CONNECTIONID, "ConnectionId"), PropertyKind::kInt,
      [](E& e, int i, PV& o) {
        const TcpServerConnection* c = e.Connection(i);
@@ -148,24 +157,39 @@ constexpr PropertyInfo<E> kProperties[] = {
      },
      [](E& e, int i, const PV& v) { return e.SetConnectionEol(i, v.data, v.length); }, Slots},
     {PROP(IDLETIMEOUT, "IdleTimeout"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionIdleTimeout(id); }); },
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionIdleTimeout(id); });
+     },
      [](E& e, int i, const PV& v) { return e.SetConnectionIdleTimeout(i, IntOf(v)); }, Slots, true},
     {PROP(LOCALADDRESS, "LocalAddress"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetConnectionLocalAddress(i)); }, nullptr, Slots},
     {PROP(UNUSED10, "Unused10"), PropertyKind::kInt, [](E&, int, PV& o) { return Number(o, 0); }, nullptr, nullptr},
     {PROP(READYTOSEND, "ReadyToSend"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionReadyToSend(id); }); }, nullptr, Slots, true},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionReadyToSend(id); });
+     },
+     nullptr, Slots, true},
     {PROP(RECORDLENGTH, "RecordLength"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionRecordLength(id); }); }, nullptr, Slots, true},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionRecordLength(id); });
+     },
+     nullptr, Slots, true},
     {PROP(REMOTEHOST, "RemoteHost"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetRemoteHost(i)); }, nullptr, Slots},
     {PROP(REMOTEPORT, "RemotePort"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetRemotePort(id); }); }, nullptr, Slots, true},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetRemotePort(id); });
+     },
+     nullptr, Slots, true},
     {PROP(SINGLELINEMODE, "SingleLineMode"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionSingleLineMode(id); }); },
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionSingleLineMode(id); });
+     },
      [](E& e, int i, const PV& v) { return e.SetConnectionSingleLineMode(i, v.number != 0); }, Slots, true},
     {PROP(TIMEOUT, "Timeout"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionTimeout(id); }); },
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionTimeout(id); });
+     },
      [](E& e, int i, const PV& v) { return e.SetConnectionTimeout(i, IntOf(v)); }, Slots, true},
     {PROP(USERDATA, "UserData"), PropertyKind::kBytes,
      [](E& e, int i, PV& o) {
