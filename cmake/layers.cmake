@@ -59,15 +59,20 @@ velquor_layer(web/services USES http xml)
 # Cloud storage: the transfer and XML response levels, then the S3 engine.
 velquor_layer(web/cloud USES http xml)
 velquor_layer(web/s3 USES web/cloud)
-# OData: the engine's requests, schema model and responses.
-velquor_layer(web/odata USES http xml)
+# OData: the engine's requests, schema model and responses, and the component
+# on the shared web-service members.
+velquor_layer(web/odata USES http xml web/services)
 # WebDAV: the engine and the multistatus reader.
 velquor_layer(web/dav USES http xml)
+# OAuth: the engine, its token requests, JWT assertions and the component.
+velquor_layer(web/oauth USES web/services net/server)
 velquor_layer(transfer USES net/datagram net/client codec/compression)
 # Messaging: the XMPP client (Jabber IDs, stream cutting, authentication).
 velquor_layer(messaging/xmpp USES net/client codec/compression xml crypto)
 # Syslog: message formats, TCP framing and the engine on the UDP level.
 velquor_layer(messaging/syslog USES net/datagram net/server net/client)
+# SMPP and CIMD2: the GSM 7-bit codec, the SMS gateway engine on the messaging client.
+velquor_layer(messaging/smpp USES messaging/xmpp net/client)
 # DNS and MX: queries and answers, the UDP engines, the TCP, TLS and HTTPS transports.
 velquor_layer(directory/dns USES net/datagram http crypto)
 # The Objective-C classes, on the exported interface and the stand-ins.

@@ -21,6 +21,7 @@
 #include "velquor/directory/dns.h"
 #include "velquor/mail/filemailer.h"
 #include "velquor/transfer/ftp.h"
+#include "velquor/web/grpc.h"
 #include "velquor/mail/htmlmailer.h"
 #include "velquor/http/http.h"
 #include "velquor/net/icmp.h"
@@ -33,13 +34,16 @@
 #include "velquor/directory/mx.h"
 #include "velquor/net/netclock.h"
 #include "velquor/data/netcode.h"
+#include "velquor/web/oauth.h"
 #include "velquor/web/odata.h"
 #include "velquor/net/ping.h"
 #include "velquor/mail/pop.h"
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
 #include "velquor/web/rss.h"
+#include "velquor/messaging/smpp.h"
 #include "velquor/mail/smtp.h"
+#include "velquor/web/soap.h"
 #include "velquor/messaging/syslog.h"
 #include "velquor/net/tcpclient.h"
 #include "velquor/net/tcpserver.h"
@@ -91,6 +95,11 @@
   X(WSClient)                 \
   X(WSServer)                 \
   X(REST)                     \
-  X(RSS)
+  X(RSS)                      \
+  X(SOAP)                     \
+  X(OData)                    \
+  X(SMPP)                     \
+  X(OAuth)                    \
+  X(GRPC)
 
 #endif /* VELQUOR_H */

@@ -17,7 +17,7 @@ packages=(
   dante-server microsocks tinyproxy ncat squid
   tftpd-hpa tftp-hpa atftp curl
   vsftpd libcurl4-openssl-dev
-  rapidjson-dev libsimdjson-dev python3
+  rapidjson-dev libsimdjson-dev python3 python3-spyne
   python3-cryptography python3-cryptography-vectors
   ca-certificates libnss3-tools
   libgmp-dev libsodium-dev
@@ -25,11 +25,13 @@ packages=(
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev python3-feedparser
   libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws chromium
+  python3-grpcio protobuf-compiler python3-protobuf libprotobuf-dev
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev mpack ripmime
   argon2 libargon2-dev python3-bcrypt python3-pycryptodome
   openssh-client openssh-server putty-tools python3-jwcrypto
+  python3-jwt
   iputils-ping tshark wireshark-common chrony openbsd-inetd
   golang-go nginx libnginx-mod-http-dav-ext squid libcurl4-openssl-dev apache2 libapache2-mod-auth-gssapi
   python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
@@ -37,8 +39,10 @@ packages=(
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
   postfix dovecot-core dovecot-pop3d dovecot-imapd python3-pyftpdlib
   rsyslog rsyslog-gnutls bsdutils
+  libnet-smpp-perl libosmocore-dev libsmpp34-dev
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
+  python3-botocore
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -1,9 +1,11 @@
 // An object listing of 1000 entries (the ListBucketResult body of an S3
 // server) parsed and read into object records: ours through the S3 engine's
-// XML response level (LoadXmlResponse, then a walk of the response document
-// by sibling steps), the peer through libxml2 (xmlReadMemory, then a walk of
-// the tree). Both fill the same records, checked equal before timing. Prints
-// the ratio ours/peer of throughput.
+// listing reader (LoadXmlResponse, then ParseListEntries, which fills the
+// engine's object list and raises the entry events), the peer through
+// libxml2 (xmlReadMemory, then a walk of the tree). Both fill the same
+// records, checked equal before timing. Prints the ratio ours/peer of
+// throughput, and how our time grows from 1000 to 10000 entries (linear
+// reading: about 10x).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -21,14 +23,14 @@ namespace {
 
 constexpr int kEntries = 1000;
 
-const std::string& Body() {
-  static const std::string body = [] {
+std::string BodyOf(int entries) {
+  {
     std::string d =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListBucketResult "
         "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>alpha</Name><Prefix></Prefix><KeyCount>1000"
         "</KeyCount><MaxKeys>1000</MaxKeys><IsTruncated>false</IsTruncated>";
     char entry[512];
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entries; ++i) {
       std::snprintf(entry, sizeof entry,
                     "<Contents><Key>logs/2026/12/%05d &amp; part.log</Key><LastModified>2026-12-%02dT10:%02d:00.000Z"
                     "</LastModified><ETag>&quot;%032x&quot;</ETag><Size>%d</Size><Owner><ID>75aa57f09aa0c8caeab4f8"
@@ -39,7 +41,11 @@ const std::string& Body() {
     }
     d += "</ListBucketResult>";
     return d;
-  }();
+  }
+}
+
+const std::string& Body() {
+  static const std::string body = BodyOf(kEntries);
   return body;
 }
 
@@ -63,39 +69,12 @@ void Fill(velquor::S3ObjectRecord& r, const char* name, const char* text) {
   }
 }
 
-// The children of the current element in order, by sibling steps; the
-// position is back on the element afterwards.
-template <class Visit>
-int ForEachChild(velquor::XmlCompactDom& dom, Visit visit) {
-  const uint32_t parent = dom.Current();
-  if (dom.MoveToChild(1, true) != 0) return 0;
-  do {
-    if (visit() != 0) return 1;
-  } while (dom.MoveToNextSibling(true) == 0);
-  dom.SetCurrent(parent);
-  return 0;
-}
-
 int Ours(velquor::S3ClientEngine& engine, const velquor::ByteString& body, Records& records) {
-  records.Clear();
+  engine.Objects.Clear();
   if (engine.LoadXmlResponse(body) != 0) return 1;
-  if (engine.MoveToXPath("/ListBucketResult", "") == 0) return 1;
-  velquor::XmlCompactDom& dom = engine.responseXml.reader.parser.Document();
-  return ForEachChild(dom, [&] {
-    if (std::strcmp(dom.GetLocalName(), "Contents") != 0) return 0;
-    velquor::S3ObjectRecord* r = records.AppendNew();
-    if (r == nullptr) return 1;
-    return ForEachChild(dom, [&] {
-      if (std::strcmp(dom.GetLocalName(), "Owner") == 0) {
-        return ForEachChild(dom, [&] {
-          Fill(*r, dom.GetLocalName(), dom.GetText());
-          return 0;
-        });
-      }
-      Fill(*r, dom.GetLocalName(), dom.GetText());
-      return 0;
-    });
-  });
+  if (engine.ParseListEntries("/ListBucketResult", true) != 0) return 1;
+  records.Swap(engine.Objects);
+  return 0;
 }
 
 void PeerWalk(xmlNodePtr entry, velquor::S3ObjectRecord& r) {
@@ -172,6 +151,25 @@ void Peer_Listing(benchmark::State& state) {
 }
 BENCHMARK(Peer_Listing)->Unit(benchmark::kMillisecond);
 
+// Our reading of 1000 and of 10000 entries, in entries per second.
+void Scaling_Listing(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const std::string text = BodyOf(entries);
+  velquor::S3ClientEngine engine;
+  engine.Reset(0);
+  velquor::ByteString body;
+  body.Assign(text.data(), static_cast<int>(text.size()));
+  Records records;
+  for (auto _ : state) {
+    if (Ours(engine, body, records) != 0 || records.Count() != entries) {
+      state.SkipWithError("the listing was not read");
+      return;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * entries);
+}
+BENCHMARK(Scaling_Listing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,5 +177,11 @@ int main(int argc, char** argv) {
     reporter.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(8, x, ratio, "libxml2 tree walk, same records");
     });
+    const auto small = reporter.Rate("Scaling_Listing/1000");
+    const auto large = reporter.Rate("Scaling_Listing/10000");
+    if (small && large && *large > 0) {
+      // Time for 10x the entries over time for the entries: 10 * rate ratio.
+      std::printf("scaling 1000 -> 10000 entries: time x%.2f (linear: 10, limit 12)\n", 10.0 * *small / *large);
+    }
   });
 }

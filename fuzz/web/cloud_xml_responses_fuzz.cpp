@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.XMLPreserveWhitespace = (modes & 1) != 0 ? 1 : 0;
   ByteString body;
   if (body.Assign(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1)) != 0) return 0;
+  // An error document always ends in 600; what it parsed is read as well.
   const int parsed = (modes & 2) != 0 ? engine.ParseErrorResponse(body) : engine.ParseResponse(body);
-  if (parsed != 0) return 0;
+  if (parsed != 0 && (modes & 2) == 0) return 0;
   ByteString text;
   engine.GetTextAt("/ListBucketResult/IsTruncated", text);
   engine.GetTextAt("/ListBucketResult/NextContinuationToken", text);

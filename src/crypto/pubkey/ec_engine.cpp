@@ -216,10 +216,12 @@ int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t
   BigInteger r, s;
   const int der = signature == nullptr ? -1 : ReadDerSignature(signature, signatureLength, r, s);
   // Raw r||s bytes can begin like a DER encoding (0x30 and a length): bytes
-  // of exactly twice the order's width that are no exact DER are raw.
+  // of exactly twice the order's width that are no exact DER are raw. Raw
+  // bytes of any other width are refused (RFC 7518 3.4): halves split at
+  // the middle of a shorter form would make a second encoding of one pair.
   const EcCurveParameters* orderOf = key.GetCurveParameters();
   const bool rawWidth = signatureLength == 2 * ((EcCurveParameters::BitLength(orderOf->order) + 7) / 8);
-  if (der == 0 && !rawWidth) return 0;
+  if (der <= 0 && !rawWidth) return 0;
   if (der <= 0) {
     if (signature == nullptr || signatureLength <= 0) return 0;
     const int32_t half = signatureLength / 2;

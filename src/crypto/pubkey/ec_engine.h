@@ -1,6 +1,7 @@
 // EcEngine: the operations on one elliptic-curve key, chosen by the key's
 // curve index: ECDSA signing and verification of caller-computed hashes on
-// the prime curves (raw r||s out; DER or raw in), key agreement (prime-curve
+// the prime curves (raw r||s out; strict DER, or raw r||s of twice the
+// order's width, in), key agreement (prime-curve
 // ECDH without cofactor, X25519, X448) and key-pair generation.
 #pragma once
 

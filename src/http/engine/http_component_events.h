@@ -69,8 +69,14 @@ class HttpEventRaisers : public Base {
   }
   int FireConnected(int code, const char* text) override { return Events::kConnected.Fire(*this, code, text); }
   int FireDisconnected(int code, const char* text) override { return Events::kDisconnected.Fire(*this, code, text); }
+  // A component without a ConnectionStatus or Redirect event leaves them to
+  // the engine below.
   int FireConnectionStatus(const char* event, int code, const char* text) override {
-    return Events::kConnectionStatus.Fire(*this, event, code, text);
+    if constexpr (requires { Events::kConnectionStatus; }) {
+      return Events::kConnectionStatus.Fire(*this, event, code, text);
+    } else {
+      return Base::FireConnectionStatus(event, code, text);
+    }
   }
   int FireSSLStatus(const char* text) override { return Events::kSSLStatus.Fire(*this, text); }
   int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
@@ -85,7 +91,11 @@ class HttpEventRaisers : public Base {
   }
   // The engine's own flag goes to the host, which may refuse the redirect.
   int FireRedirect(const char* location, int32_t& accept) override {
-    return Events::kRedirect.Fire(*this, location, accept);
+    if constexpr (requires { Events::kRedirect; }) {
+      return Events::kRedirect.Fire(*this, location, accept);
+    } else {
+      return Base::FireRedirect(location, accept);
+    }
   }
   int FireStatus(const char* version, int32_t code, const char* text) override {
     return Events::kStatus.Fire(*this, version, code, text);
@@ -97,11 +107,16 @@ class HttpEventRaisers : public Base {
   }
   // The piece is handed out from a copy, whose terminating byte reads as NUL
   // while the host's handler runs.
+  // A component whose Transfer has no bytes argument gets the first three.
   int FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* data, int32_t length) override {
-    event_arg::ByteSpan span;
-    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
     int64_t count = bytes;
-    return Events::kTransfer.Fire(*this, direction, count, percent, span);
+    if constexpr (requires { Events::kTransfer.Fire(*this, direction, count, percent); }) {
+      return Events::kTransfer.Fire(*this, direction, count, percent);
+    } else {
+      event_arg::ByteSpan span;
+      if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
+      return Events::kTransfer.Fire(*this, direction, count, percent, span);
+    }
   }
   // The internal event 2004 of the host: the frame keeps copies of its
   // by-reference strings.

@@ -117,15 +117,7 @@ class XmppComponentEngine : public XmppClientEngine {
 
   void ApplyComponentDefaults() {
     Reset();
-    tunnel.FirewallPort = 0;
-    tunnel.ClearFirewall();
-    tunnel.SetFirewallHost("");
-    tunnel.SetFirewallPassword("");
-    tunnel.SetFirewallUser("");
-    SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    SSLCert.Load("MY", 2, "", "", 0, nullptr);
-    SetSslProvider(kSslProviderAutomatic);
-    SetSslStartMode(kSslStartNone);
+    ApplyConnectionDefaults();
     SetTimeout(60, true);
   }
 

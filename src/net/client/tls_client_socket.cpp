@@ -68,6 +68,18 @@ int TlsClientSocket::SetSslStartMode(int mode) {
   return SetTlsActive(startMode < kSslStartExplicit);
 }
 
+void TlsClientSocket::ApplyConnectionDefaults() {
+  tunnel.FirewallPort = 0;
+  tunnel.ClearFirewall();
+  tunnel.SetFirewallHost("");
+  tunnel.SetFirewallPassword("");
+  tunnel.SetFirewallUser("");
+  SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
+  SSLCert.Load("MY", 2, "", "", 0, nullptr);
+  SetSslProvider(kSslProviderAutomatic);
+  SetSslStartMode(kSslStartNone);
+}
+
 int TlsClientSocket::SetSslEnabled(bool on) {
   if ((startMode != kSslStartNone) == on) return 0;
   startMode = on ? kSslStartAutomatic : kSslStartNone;

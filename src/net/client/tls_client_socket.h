@@ -65,6 +65,10 @@ class TlsClientSocket : public TcpClientSocket {
   int GetSslStartMode() const { return startMode; }
   // On: start mode 0 unless the mode already asks for TLS; off: mode 3.
   int SetSslEnabled(bool on);
+  // The connection settings of a new component object: no firewall, both
+  // certificate sets on the system store with nothing selected, the
+  // automatic TLS provider, TLS off.
+  void ApplyConnectionDefaults();
 
   // ---- Connection ------------------------------------------------------------
   // Opens (connect true) or closes the connection at TLS level; without TLS

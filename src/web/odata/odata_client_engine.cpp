@@ -537,14 +537,12 @@ int ODataClientEngine::SelectEntry(int32_t i) {
 int ODataClientEngine::SetIndexError() { return SetError(kArrayIndexOutOfRange, "Invalid Index"); }
 
 int ODataClientEngine::CheckEntryLinkIndex(int32_t i) {
-  ODataEntry* entry = CurrentEntry();
-  const int count = entry != nullptr ? entry->GetLinkCount() : 0;
+  const int count = EntryLinkCount();
   return i >= 0 && i < count ? kOk : SetIndexError();
 }
 
 int ODataClientEngine::CheckEntryPropertyIndex(int32_t i) {
-  ODataEntry* entry = CurrentEntry();
-  const int count = entry != nullptr ? entry->GetPropertyCount() : 0;
+  const int count = EntryPropertyCount();
   return i >= 0 && i < count ? kOk : SetIndexError();
 }
 
@@ -552,15 +550,6 @@ int ODataClientEngine::CheckSchemaKeyIndex(int32_t i) {
   ODataSchemaEntityType* type = CurrentEntityType();
   const int count = type != nullptr ? type->Keys.Count() : 0;
   return i >= 0 && i < count ? kOk : SetIndexError();
-}
-
-int ODataClientEngine::SetEntryProperty(const char* xPath, const char* value) {
-  ODataEntry* entry = CurrentEntry();
-  if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-  const int rc = entry->SetValue(xPath, value);
-  if (rc == kOk) return kOk;
-  return SetError(rc, entry->IsJson == 0 && entry->EntryDom != nullptr ? entry->EntryDom->lastErrorText.Data()
-                                                                        : "Invalid entry path.");
 }
 
 // ---- Events --------------------------------------------------------------------------------------

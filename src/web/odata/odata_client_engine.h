@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/json/json_parser.h"
@@ -34,6 +35,7 @@ enum ODataVersionCode : int32_t {
 constexpr int kODataNoServiceRoot = VELQUOR_ODATA_ERR_NO_SERVICE_ROOT;
 constexpr int kODataErrorResponse = VELQUOR_ODATA_ERR_RESPONSE;
 constexpr int kODataMetadataError = VELQUOR_ODATA_ERR_METADATA;
+constexpr int kCannotReadFile = 302;
 
 // Bytes 0x20-0x7F; bit 0 set: written unchanged by AppendPercentEncoded.
 // Path: letters, digits and * - . _ ~. Query: letters, digits and
@@ -110,8 +112,31 @@ class ODataClientEngine : public HttpClientEngine {
   int CheckEntryLinkIndex(int32_t i);
   int CheckEntryPropertyIndex(int32_t i);
   int CheckSchemaKeyIndex(int32_t i);
-  // Path value of the current entry (the entry model's paths).
+  // ---- Entry values by path (odata_entry_paths.cpp) --------------------------------
+  // The entry a path names: listed entry k of "entry[k]/" or
+  // "/json/value/[k]/", the first listed entry (or EditEntry) for
+  // "entry/" and "json/", the current entry for a relative path; null for
+  // an index outside the list or another path from "/".
+  ODataEntry* FindEntryForPath(const char* xPath);
+  // The path under entry that the entry model reads; out stays empty when
+  // the path cannot be used. 0 or 200.
+  int TranslateEntryPath(const char* xPath, ODataEntry* entry, ByteString& out);
+  // The value at the path: 0, or 207 "Invalid xPath, please check if xPath
+  // is correct." when it names no entry or nothing under it.
+  int GetEntryProperty(const char* xPath, const char*& value);
   int SetEntryProperty(const char* xPath, const char* value);
+  // The full path of property i of the current entry, by ResponseKind;
+  // null without such a property.
+  const char* GetEntryPropertyXPath(int i);
+  // The counts of the current entry's properties and links; 0 with the
+  // error kept when the entry's text cannot be read into them.
+  int EntryPropertyCount();
+  int EntryLinkCount();
+
+  // "TransferredHeaders", "ReadFile", "ReadJSONFile", "NameAndEmailFormat",
+  // "GenerateEntryXML", "EncodeResourcePath", "RequestFormat"; other names
+  // go on to the HTTP level.
+  int Config(ConfigSetting* setting, const char*& result) override;
 
   // ---- Responses (odata_responses.cpp) ---------------------------------------------
   int ParseXmlResponse(const char* body);
@@ -229,6 +254,12 @@ class ODataClientEngine : public HttpClientEngine {
 
  private:
   int SetIndexError();
+  // Listed entry n of a path whose index text starts at indexStart and ends
+  // at the path's first "]/".
+  ODataEntry* ListedEntryAt(const std::string& path, size_t indexStart);
+  // "ReadFile" and "ReadJSONFile": the file parsed as a response body, the
+  // reader's code as the answer. 302 when it cannot be opened.
+  int ReadResponseFile(const char* path, bool json, const char*& result);
   int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
   // The entries of Entries stop borrowing from the tree they were loaded
   // from (before that tree is replaced).

@@ -9,15 +9,6 @@ namespace velquor {
 
 namespace {
 
-// Removes leading and trailing bytes 0x00-0x20.
-int StoreTrimmedControls(ByteString& field, const char* text) {
-  if (text == nullptr) text = "";
-  const char* end = text + std::strlen(text);
-  while (text < end && static_cast<unsigned char>(*text) <= 0x20) ++text;
-  while (end > text && static_cast<unsigned char>(end[-1]) <= 0x20) --end;
-  return field.Assign(text, static_cast<int>(end - text)) == kOk ? 0 : kOutOfMemory;
-}
-
 int StoreTrimmedBlanks(ByteString& field, const char* text) {
   if (field.Assign(text) != kOk || field.TrimChar(' ') != kOk) return kOutOfMemory;
   return 0;
@@ -33,7 +24,8 @@ S3ClientEngine::~S3ClientEngine() = default;
 int S3ClientEngine::Reset(int32_t provider) {
   LastCanonicalRequest.Clear();
   LastStringToSign.Clear();
-  bool ok = CloudXmlResponseClient::Reset() == 1;
+  bool ok = signer.Reset(this) == 1;
+  ok = CloudXmlResponseClient::Reset() == 1 && ok;
   ServiceProvider = provider;
   ok = ResetComponent() == 0 && ok;
   return ok ? 1 : 0;
@@ -75,8 +67,11 @@ int S3ClientEngine::ResetSettings() {
   SendObjectACLs = 1;
   StorePrefixList = 0;
   UseServerSideEncryption = 0;
-  ForceDeleteNonEmptyBuckets = 1;
+  // Off: a delete on a non-empty bucket must not remove every object
+  // unless the caller asks for it.
+  ForceDeleteNonEmptyBuckets = 0;
   SimpleUploadLimit = 104857600;
+  LastListingKind = -1;
   CloudFragmentSize = 26214400;
   UseLegacyListObjectsAPI = UsesLegacyListing(ServiceProvider) ? 1 : 0;
   HashPayloadForThisRequest = 0;
@@ -166,12 +161,23 @@ int S3ClientEngine::ResetSettings() {
 int S3ClientEngine::ParseResponse(const ByteString& body) { return LoadXmlResponse(body); }
 
 int S3ClientEngine::ParseErrorResponse(const ByteString& body) {
-  // The error body is kept for the XML settings; its message, when there is
-  // one, becomes the error text and the HTTP code stays.
-  if (LoadXmlResponse(body) != 0) return 0;
-  ByteString message;
-  if (GetTextAt("/Error/Message", message) == 1 && message.Length() > 0) SetLastErrorText(message.CStr());
-  return 0;
+  // "Code: Message (Details: ...) (Endpoint: ...)" from an error document,
+  // else the whole body; the code is 600 either way.
+  ByteString text;
+  ByteString part;
+  int rc = PrepareResponseParser();
+  if (rc != 0) return rc;
+  if (LoadXmlResponse(body) == 0 && GetTextAt("/Error/Code", text) == 1) {
+    if (GetTextAt("/Error/Message", part) == 1) rc |= text.AppendText(": ") | text.AppendString(part);
+    if (GetTextAt("/Error/Details", part) == 1) {
+      rc |= text.AppendText(" (Details: ") | text.AppendString(part) | text.AppendChar(')');
+    }
+    if (GetTextAt("/Error/Endpoint", part) == 1) rc |= text.AppendFormat(" (Endpoint: %s)", part.CStr());
+  } else {
+    rc |= text.CopyFrom(body);
+  }
+  if (rc != 0) return kOutOfMemory;
+  return SetError(kCloudServerError, text.CStr());
 }
 
 // ---- Masking ----------------------------------------------------------------------
@@ -218,8 +224,8 @@ int S3ClientEngine::LogDebug(const char* text, const char* type) {
 
 // ---- Setters ----------------------------------------------------------------------
 
-int S3ClientEngine::SetAccessKey(const char* text) { return StoreTrimmedControls(AccessKey, text); }
-int S3ClientEngine::SetSecretKey(const char* text) { return StoreTrimmedControls(SecretKey, text); }
+int S3ClientEngine::SetAccessKey(const char* text) { return AwsCredentialsSigner::StoreTrimmed(AccessKey, text); }
+int S3ClientEngine::SetSecretKey(const char* text) { return AwsCredentialsSigner::StoreTrimmed(SecretKey, text); }
 
 int S3ClientEngine::SetUseSSL(int32_t on) {
   if (IsHttpsOnly(ServiceProvider)) return 0;
@@ -432,6 +438,12 @@ int S3ClientEngine::Config(ConfigSetting* setting, const char*& result) {
     if (query) return ReturnConfigValue(result, UseEC2RoleCreds != 0 ? "True" : "False");
     UseEC2RoleCreds = s.GetBoolValue();
     return 0;
+  }
+  if (s.NameIs("EnableTransferAcceleration")) {
+    if (!query) return SetTransferAcceleration(s.GetBoolValue() != 0);
+    int32_t enabled = 0;
+    if (const int rc = GetTransferAcceleration(enabled); rc != 0) return rc;
+    return ReturnConfigValue(result, enabled != 0 ? "True" : "False");
   }
   if (s.NameIs("URL") || s.NameIs("ServiceProviderURL")) {
     if (!query) return SetServiceUrl(s.value.CStr());

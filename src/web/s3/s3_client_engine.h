@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/text/header_list.h"
 #include "foundation/strings/packed_string_list.h"
 #include "web/cloud/cloud_xml_response_client.h"
+#include "web/s3/aws_credentials_signer.h"
 #include "web/s3/s3_list_records.h"
 
 namespace velquor {
@@ -127,6 +129,123 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // The error event raised for a bucket name that is stored anyway.
   virtual int FireS3Error(int32_t, const char*) { return 0; }
 
+  // ---- Request assembly and dispatch (s3_requests.cpp) ------------------------------
+  // Flags of SendRequest.
+  static constexpr int32_t kParseResponse = 1;
+  // One request: the query parameters, the URL, the payload and standard
+  // headers, the signature, then the transfer level; EndRequest always
+  // runs. 0 or the first error (600 with the error document's text).
+  int SendRequest(const char* resource, int32_t verb, const char* body, int32_t bodyLength, int32_t flags);
+  int AddQueryParams(bool skipExisting);
+  // resource without blanks at its ends and its own query moved into the
+  // parameter list (percent escapes decoded, so that every value is
+  // encoded exactly once), then the encoded parameters.
+  int BuildRequestUrl(const char* resource, ByteString& out);
+  int AddPayloadHeaders(const char* body, int32_t bodyLength);
+  int AddRequestHeaders();
+  int AuthorizeRequest(int32_t verb, const char* url);
+  int FlushRequestHeaders();
+  int PrepareSigner();
+  int EndRequest();
+  // Appends "x-amz-acl" for AccessPolicy 0-5 (not for directory buckets).
+  int AddCannedAclHeader();
+  // The query parameter's encoding of the URL and the signature.
+  static int AppendQueryEncoded(const char* text, ByteString& out);
+  bool IsValuelessSubresource(const char* name) const;
+
+  // ---- Object operations (s3_object_operations.cpp) -----------------------------------
+  // 604 for an empty Bucket or object name.
+  int CheckBucketAndObject(const char* objectName);
+  // The object's URL and version selector (the request ended on failure).
+  int ObjectUrl(const char* objectName, ByteString& url);
+  // "versionId" ("generation" for GoogleStorage) when VersionId is set.
+  int AddVersionSelector();
+  int AddMetadata(const char* name, const char* value);
+  int AddMetadataHeaders();
+  int AddContentHeaders();
+  // The object data that an upload sends (stored or referenced).
+  const char* UploadData(int32_t& length) const;
+  int64_t ObjectUploadSize();
+  // A request whose body is the upload source: the upload stream, LocalFile
+  // or the object data; the payload hash (and Content-MD5) of that body.
+  int UploadBody(const char* url, int32_t verb, bool withMd5);
+  int CreateObject(const char* objectName);
+  int UploadObjectInParts(const char* objectName, int64_t size);
+  // Adds the upload source (object data, LocalFile or upload stream) to the
+  // end of the object: rebuilt on the server from 5 MiB, else fetched and
+  // sent again with the new data (in two parts above 5 MiB).
+  int AppendObject(const char* objectName);
+  int GetObject(const char* objectName);
+  int GetObjectInfo(const char* objectName);
+  int ReadObjectHeaders(const char* objectName, const char* versionId, S3ObjectRecord& record);
+  int ReadMetadataHeaders();
+  int DeleteObject(const char* objectName);
+  int CopyObject(const char* source, const char* destBucket, const char* destObject);
+  int CopyPart(const char* source, const char* destBucket, const char* destObject, int32_t partNumber,
+               const char* uploadId);
+  // An XML error document in a 200 response: its 600.
+  int CheckErrorDocument();
+  int GetLink(const char* objectName, int32_t expirationTime, ByteString& link);
+  int UpdateObjectACL(const char* objectName);
+  int SendCustomRequest(const char* httpMethod, const char* objectName, const char* requestBody);
+  int ResetHeaders();
+  int ReadResponseHeaders();
+  int ReadEtagAndRange();
+  // LastPartInfo "n;etag" (quotes removed), kept in PartInfo for the
+  // providers that complete from the client's own list.
+  int RecordPart(int32_t partNumber, const char* etag);
+  virtual int FireObjectList(const char*, const S3ObjectRecord&) { return 0; }
+  virtual int FireMetadataList(const char*, const char*) { return 0; }
+
+  // ---- Listings (s3_listing.cpp) -----------------------------------------------------
+  int ListBuckets();
+  int ListObjects();
+  int ListMultipartUploads();
+  int ListVersions();
+  // kind 0 objects, 1 multipart uploads, 2 versions.
+  int ListBucketContents(int32_t kind);
+  int ParseBucketEntries(const char* root, bool withOwner);
+  int ParseListEntries(const char* root, bool withPrefixes);
+  // The entry at the current position of the response document.
+  int ReadListEntry(const char* element, const char* versionHeader, S3ObjectRecord& record);
+  // 301 "Interrupted." once after Interrupt, else 0.
+  int CheckInterrupt();
+  virtual int FireBucketList(const char*, const char*, const char*, const char*) { return 0; }
+  virtual int FirePrefixList(const char*, const char*) { return 0; }
+  // The kind of the last listing that succeeded; -1 none.
+  int32_t LastListingKind = -1;
+
+  // ---- Multipart upload (s3_multipart.cpp) --------------------------------------------
+  int StartMultipartUpload(const char* objectName, ByteString& uploadId);
+  int UploadFragment(ByteString& buffer, int64_t totalSize) override;
+  int UploadPart(const char* objectName, int32_t partNumber, const char* uploadId);
+  int CompleteMultipartUpload(const char* objectName, const char* uploadId);
+  int AbortMultipartUpload(const char* objectName, const char* uploadId);
+  // One page of the part list; maxParts -1 sends no limit.
+  int ListPartsPage(const char* objectName, const char* uploadId, int32_t maxParts, const char* marker,
+                    LazyPointerArray<S3PartRecord>& records, ByteString& nextMarker);
+  // Checks (Bucket, object name, upload id when not null) and the URL.
+  int MultipartUrl(const char* objectName, const char* uploadId, bool objectStrict, bool finalPeriod, ByteString& url);
+
+  // ---- Bucket operations (s3_bucket_operations.cpp) ----------------------------------
+  int CreateBucket();
+  int DeleteBucket();
+  int BucketExists(int32_t& exists);
+  int GetBucketLocation(ByteString& location);
+  // 1 enabled, 0 not (also for an empty Bucket); a failed request or URL
+  // gives its error code (never 0 or 1), so that it is not read as
+  // "disabled".
+  int CheckVersioningEnabled();
+  int SetVersioning(bool enable);
+  int UpdateBucketACL();
+  int GetTransferAcceleration(int32_t& enabled);
+  // What the responses of the location and status queries say, read from
+  // the parsed response.
+  int ReadLocation(ByteString& location);
+  int ReadIbmLocation(ByteString& location);
+  int ReadStatusEnabled(const char* path);
+  int SetTransferAcceleration(bool enable);
+
   // ---- Credentials and identity ---------------------------------------------------
   WipingStringBuffer AccessKey;
   WipingStringBuffer SecretKey;
@@ -209,7 +328,7 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int32_t StorePrefixList = 0;
   int32_t UseLegacyListObjectsAPI = 0;
   int32_t UseServerSideEncryption = 0;
-  int32_t ForceDeleteNonEmptyBuckets = 1;
+  int32_t ForceDeleteNonEmptyBuckets = 0;
   int64_t SimpleUploadLimit = 104857600;
   LazyPointerArray<S3MetadataRecord> Metadata;
   // The caller's object data: copied into ObjectData, or referenced when
@@ -241,6 +360,14 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int32_t UseControlEndpoint = 0;
 
   PackedStringList ValuelessSubresources;
+  // The caller's extra query parameters (QueryParamName/QueryParamValue),
+  // added to every request.
+  StringPairList UserQueryParams;
+  AwsCredentialsSigner signer;
+  // The header fields of the last response.
+  HeaderList responseHeaders;
+  // The object of the automatic multipart upload in progress.
+  ByteString uploadObjectName;
 
  private:
   static int Stored(int code) { return code == 0 ? 0 : 200; }

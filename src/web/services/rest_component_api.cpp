@@ -155,14 +155,12 @@ struct RestComponent {
   // The indexed members' CheckIndex runs the check of the collection, whose
   // text it leaves (the cookie check, or the current document's reader).
   static void OnCheckIndex(Engine& e, int property, int index) {
-    if (property >= VELQUOR_REST_PROP_COOKIEDOMAIN && property <= VELQUOR_REST_PROP_COOKIEVALUE) {
-      e.CheckCookieIndex(index);
-    } else if (property == VELQUOR_REST_PROP_NAMESPACEPREFIX || property == VELQUOR_REST_PROP_NAMESPACEURI) {
+    if (web_service_rows::CheckSharedIndex(e, VELQUOR_WEB_INDEXED_BLOCKS(REST), property, index,
+                                           &Engine::CheckAttributeIndex, &Engine::CheckChildIndex)) {
+      return;
+    }
+    if (property == VELQUOR_REST_PROP_NAMESPACEPREFIX || property == VELQUOR_REST_PROP_NAMESPACEURI) {
       e.CheckNamespaceIndex(index);
-    } else if (property >= VELQUOR_REST_PROP_ATTRNAME && property <= VELQUOR_REST_PROP_ATTRVALUE) {
-      e.CheckAttributeIndex(index);
-    } else if (property >= VELQUOR_REST_PROP_XCHILDNAME && property <= VELQUOR_REST_PROP_XCHILDXTEXT) {
-      e.CheckChildIndex(index);
     }
   }
 };

@@ -64,6 +64,33 @@ int CountChildren(E& e) {
 }
 inline constexpr char kCookieIndexText[] = "Invalid cookie index (out of range).";
 
+// The first and last numbers of the shared indexed blocks of one component.
+struct IndexedBlocks {
+  int cookieFirst, cookieLast, attributeFirst, attributeLast, childFirst, childLast;
+};
+#define VELQUOR_WEB_INDEXED_BLOCKS(Comp)                                                                    \
+  ::velquor::web_service_rows::IndexedBlocks {                                                              \
+    VELQUOR_##Comp##_PROP_COOKIEDOMAIN, VELQUOR_##Comp##_PROP_COOKIEVALUE, VELQUOR_##Comp##_PROP_ATTRNAME,   \
+        VELQUOR_##Comp##_PROP_ATTRVALUE, VELQUOR_##Comp##_PROP_XCHILDNAME, VELQUOR_##Comp##_PROP_XCHILDXTEXT \
+  }
+// The CheckIndex step of a shared indexed member: the collection's own
+// check, which leaves its text (the cookie list's, or the document's
+// attribute or child check given by the engine). false for another member.
+template <class E>
+bool CheckSharedIndex(E& e, const IndexedBlocks& blocks, int property, int index, int (E::*checkAttributes)(int),
+                      int (E::*checkChildren)(int)) {
+  if (property >= blocks.cookieFirst && property <= blocks.cookieLast) {
+    e.CheckCookieIndex(index);
+  } else if (property >= blocks.attributeFirst && property <= blocks.attributeLast) {
+    (e.*checkAttributes)(index);
+  } else if (property >= blocks.childFirst && property <= blocks.childLast) {
+    (e.*checkChildren)(index);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace web_service_rows
 
 // One component's numbers of the shared members (0: the component has no

@@ -43,7 +43,7 @@ TEST(EcdsaVectors, WycheproofDerAndP1363) {
         "wycheproof/ecdsa_secp256k1_sha256_test.json", "wycheproof/ecdsa_brainpoolP256r1_sha256_test.json",
         "wycheproof/ecdsa_brainpoolP384r1_sha384_test.json"}) {
     const Json root = LoadJson(file);
-    int cases = 0, shortForms = 0;
+    int cases = 0;
     for (const auto& g : root["testGroups"].items) {
       const Json& pub = g["publicKey"];
       EcKey key;
@@ -62,32 +62,13 @@ TEST(EcdsaVectors, WycheproofDerAndP1363) {
         // "acceptable" cases are none in these files' ECDSA groups but would
         // be taken either way.
         if (t["result"].str == "acceptable") continue;
-        bool sizeCase = false;
-        for (const auto& flag : t["flags"].items) sizeCase = sizeCase || flag.str == "SignatureSize";
-        if (sizeCase && valid == 1) {
-          // Raw r||s is read at any length (the halves split at the middle),
-          // so a short form of a valid (r, s) verifies; it must be exactly the
-          // pair that verifies at full width, never a new one.
-          const int nLen = (EcCurveParameters::BitLength(engine.key.GetCurveParameters()->order) + 7) / 8;
-          const size_t half = sig.size() / 2;
-          Bytes full(static_cast<size_t>(2 * nLen), 0);
-          ASSERT_LE(half, static_cast<size_t>(nLen));
-          ASSERT_LE(sig.size() - half, static_cast<size_t>(nLen));
-          std::copy(sig.begin(), sig.begin() + static_cast<long>(half), full.begin() + nLen - static_cast<long>(half));
-          std::copy(sig.begin() + static_cast<long>(half), sig.end(),
-                    full.end() - static_cast<long>(sig.size() - half));
-          int32_t fullValid = 0;
-          EXPECT_EQ(engine.Verify(digest.data(), static_cast<int>(digest.size()), full.data(), 2 * nLen, fullValid), 0);
-          EXPECT_EQ(fullValid, 1) << file << " tcId " << t["tcId"].Int();
-          ++shortForms;
-          continue;
-        }
+        // Raw r||s is taken only at twice the order's width (RFC 7518 3.4,
+        // IEEE P1363): a shorter or longer form of a valid pair is refused.
         EXPECT_EQ(valid == 1, t["result"].str == "valid")
             << file << " tcId " << t["tcId"].Int() << " " << t["comment"].str;
       }
     }
     EXPECT_EQ(cases, root["numberOfTests"].Int()) << file;
-    EXPECT_LT(shortForms, 20) << file;
   }
 }
 
@@ -328,20 +309,22 @@ TEST(EcEngineTest, ArgumentCodes) {
   sEqualsN.insert(sEqualsN.end(), n.begin(), n.end());
   EXPECT_EQ(engine.Verify(hash, 32, sEqualsN.data(), 64, valid), 0);
   EXPECT_EQ(valid, 0);
-  // r with one leading zero byte, s whole: 65 bytes split 32 / 33.
+  // Raw forms of another width than 64 bytes are refused, even where their
+  // halves would hold the valid pair: r with a leading zero and s whole
+  // (65 bytes), r whole and 00 || s (65), and one byte short (63).
   Bytes odd(sig.begin() + 1, sig.begin() + 32);
   odd.insert(odd.begin(), 0);
   odd.push_back(0);
   odd.insert(odd.end(), sig.begin() + 32, sig.end());
-  if (sig[0] == 0) {
-    EXPECT_EQ(engine.Verify(hash, 32, odd.data(), 65, valid), 0);
-    EXPECT_EQ(valid, 1);
-  }
   Bytes oddWide(sig.begin(), sig.begin() + 32);
   oddWide.push_back(0);
   oddWide.insert(oddWide.end(), sig.begin() + 32, sig.end());
-  EXPECT_EQ(engine.Verify(hash, 32, oddWide.data(), 65, valid), 0);
-  EXPECT_EQ(valid, 1);  // r is 32 bytes, s is 00 || s
+  Bytes shortForm(sig.begin() + 1, sig.end());
+  for (const Bytes* form : {&odd, &oddWide, &shortForm}) {
+    valid = -1;
+    EXPECT_EQ(engine.Verify(hash, 32, form->data(), static_cast<int>(form->size()), valid), 0);
+    EXPECT_EQ(valid, 0) << form->size();
+  }
   EcEngine wide;
   EcKey wideKey;
   ASSERT_EQ(wideKey.CopyFrom(p256, 0), 0);

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "web/logged_requests.h"
 #include "web/odata/odata_client_engine.h"
 
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 
 class Sink : public ODataEventInterface {
  public:
@@ -29,77 +28,24 @@ class Sink : public ODataEventInterface {
   std::vector<std::string> versionLogs, entries, entities;
 };
 
-// One request as the service logged it.
-struct Request {
-  std::string method, target, body;
-  std::vector<std::string> headers;  // "Name: value"
-  std::string Header(const std::string& name) const {
-    for (const std::string& h : headers) {
-      if (h.size() > name.size() + 1 && strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 &&
-          h[name.size()] == ':') {
-        return h.substr(name.size() + 2);
-      }
-    }
-    return "";
-  }
-  bool Has(const std::string& name) const {
-    for (const std::string& h : headers) {
-      if (strncasecmp(h.c_str(), name.c_str(), name.size()) == 0 && h[name.size()] == ':') return true;
-    }
-    return false;
-  }
-};
+using Request = peer_test::LoggedRequest;
 
 class ODataFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
-    if (!folder_.ok()) GTEST_SKIP() << "no scratch folder";
-    if (!peer_.Start({"/usr/bin/python3", VELQUOR_ODATA_PEER, folder_.File("requests.log"), "100"},
-                     folder_.File("peer.out"))) {
-      GTEST_SKIP() << "python3 cannot start";
-    }
-    port_ = peer_.WaitForNumberAfter("PORT ");
-    if (port_ <= 0) GTEST_SKIP() << "the fixture service did not start: " << peer_.Why();
+    const std::string why = service_.Start(VELQUOR_ODATA_PEER);
+    if (!why.empty()) GTEST_SKIP() << why;
     engine_.Reset();
     engine_.Timeout = 20000;
     engine_.FollowRedirects = 1;
     engine_.SetEventInterface(&sink_);
   }
 
-  std::string Root(const char* version) { return "http://127.0.0.1:" + std::to_string(port_) + "/" + version; }
+  std::string Root(const char* version) { return service_.Url(std::string("/") + version); }
+  std::vector<Request> Requests() { return service_.Requests(); }
+  Request Last() { return service_.Last(); }
 
-  std::vector<Request> Requests() {
-    std::vector<Request> list;
-    const std::string text = folder_.Read("requests.log");
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(at, end - at);
-      at = end + 1;
-      if (line.rfind("REQ ", 0) == 0) {
-        Request r;
-        const size_t blank = line.find(' ', 4);
-        r.method = line.substr(4, blank - 4);
-        r.target = line.substr(blank + 1);
-        list.push_back(r);
-      } else if (!list.empty() && line.rfind("H ", 0) == 0) {
-        list.back().headers.push_back(line.substr(2));
-      } else if (!list.empty() && line.rfind("B ", 0) == 0) {
-        list.back().body = line.substr(2);
-      }
-    }
-    return list;
-  }
-  Request Last() {
-    std::vector<Request> list = Requests();
-    return list.empty() ? Request() : list.back();
-  }
-
-  PeerFolder folder_;
-  PeerProcess peer_;
-  int port_ = 0;
+  peer_test::LoggingService service_;
   ODataClientEngine engine_;
   Sink sink_;
 };
@@ -392,14 +338,14 @@ TEST_F(ODataFixture, ErrorStatusesAndBodies) {
       {"/err/xml", 902, "Code: 42, Message: Bad"},
   };
   for (const Case& c : cases) {
-    engine_.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(port_) + c.url).c_str());
+    engine_.ServiceRootURI.Assign(service_.Url(c.url).c_str());
     EXPECT_EQ(engine_.QueryService(), c.code) << c.url;
     EXPECT_STREQ(engine_.lastErrorText.Data(), c.text) << c.url;
   }
 }
 
 TEST_F(ODataFixture, RedirectsFollowTheHostsSetting) {
-  engine_.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(port_) + "/redirect").c_str());
+  engine_.ServiceRootURI.Assign(service_.Url("/redirect").c_str());
   engine_.FollowRedirects = 0;
   EXPECT_NE(engine_.QueryService(), 0);
   EXPECT_EQ(engine_.FollowRedirects, 0);

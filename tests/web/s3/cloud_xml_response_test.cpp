@@ -165,12 +165,12 @@ TEST(XmlLevelPeer, BodiesOfTheFake) {
   EXPECT_STREQ(text.CStr(), "tester");
   ASSERT_EQ(engine.GetTextAt("/ListAllMyBucketsResult/Buckets/Bucket[2]/Name", text), 1);
   EXPECT_STREQ(text.CStr(), "beta");
-  // An error answer: the body is parsed, its message is the error text and
-  // the HTTP failure stays the result.
+  // An error answer: the body is parsed and its code and message are the
+  // error text of code 600.
   engine.SetUrl((server.Url() + "/alpha/none.txt").c_str(), 0);
-  EXPECT_NE(engine.RunStorageRequest(kHttpGet, true), 0);
+  EXPECT_EQ(engine.RunStorageRequest(kHttpGet, true), 600);
   EXPECT_EQ(engine.StatusCode, 404);
-  EXPECT_STREQ(engine.lastErrorText.CStr(), "The specified key does not exist.");
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "NoSuchKey: The specified key does not exist.");
   ASSERT_EQ(engine.GetTextAt("/Error/Code", text), 1);
   EXPECT_STREQ(text.CStr(), "NoSuchKey");
 }

@@ -3,6 +3,7 @@
 // its Range header) into a scratch folder that goes with it.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,16 @@ namespace velquor::s3_test {
 
 class S3FakeServer {
  public:
-  // "" when it runs, else why not.
-  std::string Start() {
+  // "" when it runs, else why not. With keys ("ACCESS:SECRET") every
+  // request's signature is checked with botocore.
+  std::string Start(const std::string& keys = "") {
     if (!folder_.ok()) return "no scratch folder";
-    if (!process_.Start({"/usr/bin/python3", VELQUOR_S3_FAKE_PEER, folder_.File("requests.log")},
-                        folder_.File("peer.out"))) {
+    std::vector<std::string> command = {"/usr/bin/python3", VELQUOR_S3_FAKE_PEER, folder_.File("requests.log")};
+    if (!keys.empty()) {
+      if (std::system("/usr/bin/python3 -c 'import botocore.auth' 2>/dev/null") != 0) return "python3-botocore missing";
+      command.push_back(keys);
+    }
+    if (!process_.Start(command, folder_.File("peer.out"))) {
       return "python3 cannot start";
     }
     port_ = process_.WaitForNumberAfter("PORT ");

@@ -448,9 +448,9 @@ TEST(S3AddressingPeer, ProviderHostsPointedAtTheFake) {
   ASSERT_EQ(custom.BuildResourceUrl("beta", "k.txt", false, url), 0);
   EXPECT_EQ(std::string(url.CStr()), server.Url() + "/beta/k.txt");
   custom.SetUrl(url.CStr(), 0);
-  EXPECT_NE(custom.RunStorageRequest(kHttpGet, true), 0);
+  EXPECT_EQ(custom.RunStorageRequest(kHttpGet, true), 600);
   EXPECT_EQ(custom.StatusCode, 404);
-  EXPECT_STREQ(custom.lastErrorText.CStr(), "The specified key does not exist.");
+  EXPECT_STREQ(custom.lastErrorText.CStr(), "NoSuchKey: The specified key does not exist.");
   EXPECT_EQ(server.Requests().back(), "GET /beta/k.txt range=");
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "component_calls.h"
+#include "web/component_host.h"
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
@@ -29,7 +29,7 @@ using peer_test::PeerProcess;
 
 void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
 
-struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(REST)> {
+struct Host : peer_test::ComponentHost {
   std::vector<std::string> events;
   std::string entityValue;  // written into EvalEntity's Value when not empty
   int namespacesAtStart = -1;  // NamespaceCount read inside the first StartElement
@@ -56,12 +56,8 @@ struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(REST)> {
       default: return 0;
     }
   }
-  Host() { handle = Velquor_REST_Create(&Host::Sink, this, 0); }
-  ~Host() { Velquor_REST_Destroy(handle); }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+  Host() : ComponentHost(VELQUOR_COMPONENT_FUNCTIONS(REST, VELQUOR_REST_METHOD_CONFIG), &Host::Sink, this) {}
 
-  std::string Config(const std::string& setting) { return ConfigThrough(VELQUOR_REST_METHOD_CONFIG, setting); }
   bool Saw(const std::string& event) const {
     for (const std::string& e : events) {
       if (e == event) return true;

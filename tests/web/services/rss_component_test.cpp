@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "component_calls.h"
+#include "web/component_host.h"
 #include "foundation/frame/declared_components.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
@@ -29,7 +29,7 @@ namespace {
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
-struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(RSS)> {
+struct Host : peer_test::ComponentHost {
   std::vector<std::string> events;
   std::string attrInEvent;  // OPMLAttr("category") called inside OPMLOutline
 
@@ -49,10 +49,7 @@ struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(RSS)> {
     }
     return 0;
   }
-  Host() { handle = Velquor_RSS_Create(&Host::Sink, this, 0); }
-  ~Host() { Velquor_RSS_Destroy(handle); }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
+  Host() : ComponentHost(VELQUOR_COMPONENT_FUNCTIONS(RSS, VELQUOR_RSS_METHOD_CONFIG), &Host::Sink, this) {}
 
   std::string Path(const std::string& path) {
     void* out = nullptr;
@@ -60,7 +57,6 @@ struct Host : ComponentCalls<VELQUOR_COMPONENT_CALLS(RSS)> {
     if (rc != 0) return "error " + std::to_string(rc) + " " + LastError();
     return out != nullptr ? static_cast<const char*>(out) : "(null)";
   }
-  std::string Config(const std::string& setting) { return ConfigThrough(VELQUOR_RSS_METHOD_CONFIG, setting); }
 };
 
 // ---- Samples -----------------------------------------------------------------------------

@@ -1,0 +1,390 @@
+// The redirect web server, the handling of the browser's request and the
+// browser step of the interactive grants.
+#include "web/oauth/oauth_redirect_server.h"
+
+#include <cstring>
+
+#include "foundation/strings/string_tokenizer.h"
+#include "foundation/strings/text_utils.h"
+#include "platform/process_launch.h"
+#include "web/oauth/oauth_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr char kFragmentResolverPath[] = "/kestrivonURLFragmentResolver";
+
+bool StartsWith(const ByteString& text, const char* prefix) {
+  const int n = static_cast<int>(std::strlen(prefix));
+  return text.Length() >= n && std::memcmp(text.Data(), prefix, n) == 0;
+}
+
+}  // namespace
+
+bool IsLoopbackAddress(const char* address) {
+  if (address == nullptr) return false;
+  if (std::strcmp(address, "::1") == 0) return true;
+  if (std::strncmp(address, "::ffff:", 7) == 0) address += 7;
+  return std::strncmp(address, "127.", 4) == 0;
+}
+
+// ---- The server ---------------------------------------------------------------------------
+
+int OAuthRedirectWebServer::StartListening(const char* host) {
+  int rc = StopListening();
+  if (rc != kOk) return rc;
+  if (host != nullptr && *host != 0) {
+    // The redirect is for this machine only: names other than a loopback
+    // address listen on 127.0.0.1.
+    const bool loopback = IsLoopbackAddress(host);
+    rc = SetLocalHost(loopback ? host : "127.0.0.1");
+    if (rc != kOk) return rc;
+  }
+  return SetListening(true);
+}
+
+int OAuthRedirectWebServer::StopListening() {
+  const int rc = SetListening(false);
+  if (rc == kOk) {
+    lastCode = 0;
+    lastText.Clear();
+    WaitingForRedirect = false;
+  }
+  return rc;
+}
+
+int OAuthRedirectWebServer::FireConnectionRequest(const char* address, int, int32_t& accept) {
+  // Another machine's client could hand the flow a code of its own.
+  accept = IsLoopbackAddress(address) ? 1 : 0;
+  return 0;
+}
+
+int OAuthRedirectWebServer::FireConnected(int id, int, const char*) {
+  SetConnectionEol(id, "\r\n", 2);
+  return 0;
+}
+
+int OAuthRedirectWebServer::FireDataIn(int id, const char* data, int length, bool eol) {
+  if (!WaitingForRedirect) return 0;
+  return OnRequestData(id, data, length, eol);
+}
+
+int OAuthRedirectWebServer::FireError(int, int code, const char* text) {
+  lastCode = code;
+  lastText.Assign(text != nullptr ? text : "");
+  return engine != nullptr ? engine->FireError(code, lastText.CStr()) : 0;
+}
+
+int OAuthRedirectWebServer::OnRequestData(int id, const char* data, int length, bool lineComplete) {
+  auto* c = static_cast<OAuthRedirectConnection*>(connections.At(id));
+  if (c == nullptr || engine == nullptr) return 0;
+  if (!c->InBody) {
+    if (length > 0 && c->LineText.AppendBytes(data, length) != kOk) return kOutOfMemory;
+    if (c->LineText.Length() > kMaxRedirectLineBytes) {
+      // A request line or header no browser sends: the client goes.
+      c->LineText.Clear();
+      return DisconnectConnection(id);
+    }
+    if (!lineComplete) return 0;
+    if (StartsWith(c->LineText, "GET ")) {
+      const char* line = c->LineText.CStr();
+      const char* blank = c->LineText.Length() >= 6 ? std::strchr(line + 5, ' ') : nullptr;
+      if (blank == nullptr) return 0;
+      ByteString target;
+      if (target.Assign(line + 4, static_cast<int>(blank - line) - 4) != kOk) return kOutOfMemory;
+      c->LineText.Clear();
+      return engine->HandleRedirectRequest(id, target.CStr(), "");
+    }
+    if (StartsWith(c->LineText, "Content-Length:")) {
+      const int64_t n = ParseInt64(c->LineText.CStr() + (c->LineText.Length() >= 16 ? 16 : 15));
+      if (n < 0 || n > kMaxRedirectBodyBytes) {
+        c->LineText.Clear();
+        return DisconnectConnection(id);
+      }
+      c->ContentLength = n;
+    }
+    if (c->LineText.Length() == 0 && c->ContentLength >= 1) {
+      c->InBody = true;
+      SetConnectionEol(id, "", 0);
+    }
+    c->LineText.Clear();
+    return 0;
+  }
+  if (length > 0 && c->BodyText.AppendBytes(data, length) != kOk) return kOutOfMemory;
+  if (c->BodyText.Length() > kMaxRedirectBodyBytes) return DisconnectConnection(id);
+  if (c->BodyText.Length() < c->ContentLength) return 0;
+  ByteString body;
+  if (body.CopyFrom(c->BodyText) != kOk) return kOutOfMemory;
+  return engine->HandleRedirectRequest(id, "/", body.CStr());
+}
+
+// ---- The engine's side ----------------------------------------------------------------------
+
+bool OAuthClientEngine::WebServerListening() const { return RedirectServer.IsListening(); }
+
+int OAuthClientEngine::BuildReturnUrl() {
+  ReturnURL.Clear();
+  const int rc = ReturnURL.AppendFormat("%s://%s:%d", WebServerSslEnabled() ? "https" : "http",
+                                        WebServerHost.CStr(), RedirectServer.GetLocalPort());
+  return rc == kOk ? kOk : kOutOfMemory;
+}
+
+bool OAuthClientEngine::WebServerSslEnabled() const { return RedirectServer.SSLStartMode != kServerTlsNone; }
+
+int OAuthClientEngine::StartWebServer() {
+  const int rc = RedirectServer.StartListening(WebServerHost.CStr());
+  if (rc != kOk) return SetError(rc, RedirectServer.lastErrorText.CStr());
+  return BuildReturnUrl();
+}
+
+int OAuthClientEngine::StopWebServer() {
+  const int rc = RedirectServer.StopListening();
+  if (rc != kOk) return SetError(rc, RedirectServer.lastErrorText.CStr());
+  return kOk;
+}
+
+int OAuthClientEngine::ReplyFragmentResolver(int id) {
+  ByteString page;
+  int rc = page.AppendFormat(
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "    <HEAD>\n"
+      "      <script>\n"
+      "          window.onload = function(e) {\n"
+      "              var url = window.location.href\n"
+      "              var pos = url.indexOf('#')\n"
+      "              var para = url.substring(pos + 1)\n"
+      "              var getUrl = '%s://%s:%d%s?' + para\n"
+      "              var http = new(this.XMLHttpRequest || ActiveXObject)('MSXML2.XMLHTTP.3.0');\n"
+      "              http.open('GET', getUrl, true);\n"
+      "              http.send(null);\n"
+      "          }\n"
+      "      </script>\n"
+      "    </HEAD>\n"
+      "    <body><h3 style='color:green;margin:30px'>OAuth Get Authorization Successful!</h3></body>\n"
+      "</HTML>",
+      WebServerSslEnabled() ? "https" : "http", WebServerHost.CStr(), RedirectServer.GetLocalPort(),
+      kFragmentResolverPath);
+  ByteString reply;
+  if (rc == kOk) {
+    rc = reply.AppendFormat("HTTP/1.1 200 OK\r\nContent-Length: %d\r\nContent-Type: text/html\r\n\r\n", page.Length());
+  }
+  if (rc == kOk) rc = reply.AppendString(page);
+  if (rc != kOk) return kOutOfMemory;
+  return RedirectServer.Send(id, reply.Data(), reply.Length());
+}
+
+int OAuthClientEngine::HandleRedirectRequest(int id, const char* requestPath, const char* body) {
+  ByteString path, query;
+  const bool posted = body != nullptr && *body != 0;
+  if (posted) {
+    if (path.Assign(requestPath) != kOk || query.Assign(body) != kOk) return kOutOfMemory;
+  } else {
+    const char* question = std::strchr(requestPath, '?');
+    if (question != nullptr && question > requestPath) {
+      if (path.Assign(requestPath, static_cast<int>(question - requestPath)) != kOk || query.Assign(question + 1) != kOk) {
+        return kOutOfMemory;
+      }
+    } else if (path.Assign(requestPath) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  const bool implicit = GrantType == kGrantImplicit && (ClientProfile == kProfileApplication || ClientProfile == kProfileBrowser);
+  if (implicit && !posted && std::strcmp(path.CStr(), kFragmentResolverPath) != 0 && std::strcmp(path.CStr(), "/") == 0) {
+    return ReplyFragmentResolver(id);
+  }
+  if (implicit && std::strcmp(path.CStr(), kFragmentResolverPath) == 0) path.Assign("/");
+
+  int rc = SetParamCount(0);
+  if (rc != kOk) return rc;
+  StringTokenizer items;
+  if (items.SetText(query.Data(), query.Length(), "&") != kOk) return kOutOfMemory;
+  for (;;) {
+    const char* item = items.NextToken();
+    if (items.status != 0) break;
+    StringTokenizer parts;
+    if (parts.SetText(item, static_cast<int>(std::strlen(item)), "=") != kOk) return kOutOfMemory;
+    ByteString name, value;
+    int count = 0;
+    for (;;) {
+      const char* part = parts.NextToken();
+      if (parts.status != 0) break;
+      ++count;
+      if (count == 1) name.Assign(part);
+      if (count == 2) value.Assign(part);
+    }
+    if (count != 2) continue;
+    if (value.PercentDecode(-1) != kOk) return kOutOfMemory;
+    if (ParamNames.AppendText(name.CStr()) != kOk || ParamValues.AppendText(value.CStr()) != kOk ||
+        ParamOrigins.AppendChar(0) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+
+  // The state must come back as it was sent: an answer without it, or with
+  // another one, was not started by this flow (RFC 6749 10.12).
+  const bool stateOk = ExpectedState.IsEmpty() || std::strcmp(GetResponseParam("state"), ExpectedState.CStr()) == 0;
+  bool success = false;
+  if (stateOk) {
+    for (int i = 0; i < ParamCount(); ++i) {
+      const char* name = ParamNames.GetItem(i);
+      const char* value = ParamValues.GetItem(i);
+      if (GrantType == kGrantAdminConsent) {
+        if (CompareNoCase(name, "tenant") == 0) Microsoft365AdminConsentTenant.Assign(value);
+        if (CompareNoCase(name, "admin_consent") == 0) success = CompareNoCase(value, "true") == 0;
+        if (CompareNoCase(name, "error") == 0) Microsoft365AdminConsentError.Assign(value);
+        if (CompareNoCase(name, "error_description") == 0) Microsoft365AdminConsentErrorDesc.Assign(value);
+      } else if (implicit) {
+        if (CompareNoCase(name, "access_token") == 0) {
+          AccessToken.Assign(value);
+          success = true;
+        }
+        if (CompareNoCase(name, "refresh_token") == 0) RefreshToken.Assign(value);
+        if (CompareNoCase(name, "token_type") == 0) {
+          if (CompareNoCase(value, "Bearer") == 0) AuthorizationTokenType = 0;
+          if (CompareNoCase(value, "MAC") == 0) AuthorizationTokenType = 1;
+        }
+        if (CompareNoCase(name, "expires_in") == 0 && *value != 0) AccessTokenExp = ParseInt32(value);
+        if (CompareNoCase(name, "code") == 0) AuthorizationCode.Assign(value);
+      } else if (!success && CompareNoCase(name, "code") == 0) {
+        AuthorizationCode.Assign(value);
+        success = true;
+      }
+    }
+  }
+  if (SuccessResponsePage.IsEmpty()) {
+    rc = BuildResultPage(ResponseSuccessHeading.CStr(), ResponseSuccessMessage.CStr(), SuccessResponsePage);
+    if (rc != kOk) return rc;
+  }
+  if (FailureResponsePage.IsEmpty()) {
+    rc = BuildResultPage(ResponseFailureHeading.CStr(), ResponseFailureMessage.CStr(), FailureResponsePage);
+    if (rc != kOk) return rc;
+  }
+  if (stateOk && !success && ParamCount() > 0) {
+    for (int i = 0; i < ParamCount(); ++i) {
+      if (CompareNoCase(ParamNames.GetItem(i), "error") == 0) RedirectError.Assign(ParamValues.GetItem(i));
+      if (CompareNoCase(ParamNames.GetItem(i), "error_description") == 0) {
+        RedirectErrorDescription.Assign(ParamValues.GetItem(i));
+      }
+    }
+  }
+  const bool root = std::strcmp(path.CStr(), "/") == 0;
+  ByteString headers, page;
+  if (!root) {
+    headers.Assign("HTTP/1.1 404 Not Found\r\nConnection: Close\r\n");
+    page.Assign("Not Found");
+  } else if (!stateOk) {
+    headers.Assign("HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\n");
+    page.CopyFrom(FailureResponsePage);
+  } else {
+    headers.Assign("Content-Type: text/html\r\n");
+    page.CopyFrom(success ? SuccessResponsePage : FailureResponsePage);
+  }
+  LogInfo("Redirecting to the embedded web server with the QueryString: ", query.CStr(), "Info");
+  const char* headerText = headers.CStr();
+  const char* bodyText = page.CStr();
+  OAuthEvents::kReturnURL.Fire(*this, path.CStr(), query.CStr(), headerText, bodyText);
+  ByteString reply;
+  rc = kOk;
+  if (std::strncmp(headerText, "HTTP/", 5) != 0) rc = reply.AppendText("HTTP/1.1 200 OK\r\n");
+  if (rc == kOk) rc = reply.AppendText(headerText);
+  const int n = reply.Length();
+  if (rc == kOk && (n < 2 || reply[n - 2] != '\r' || reply[n - 1] != '\n')) rc = reply.AppendText("\r\n");
+  const int bodyLength = static_cast<int>(std::strlen(bodyText));
+  if (rc == kOk && std::strstr(reply.CStr(), "Content-Length") == nullptr) {
+    rc = reply.AppendFormat("Content-Length: %d\r\n", bodyLength);
+  }
+  if (rc == kOk) rc = reply.AppendText("\r\n");
+  if (rc == kOk) rc = reply.AppendBytes(bodyText, bodyLength);
+  if (rc != kOk) return kOutOfMemory;
+  const int sent = RedirectServer.Send(id, reply.Data(), reply.Length());
+  RedirectServer.DisconnectConnection(id);
+  // A refused answer keeps the flow waiting for the real one.
+  if (root && stateOk) RedirectServer.WaitingForRedirect = false;
+  return sent;
+}
+
+// ---- The browser step --------------------------------------------------------------------------
+
+int OAuthClientEngine::FireLaunchBrowser(ByteString& url, ByteString& command) {
+  const char* urlText = url.CStr();
+  const char* commandText = command.CStr();
+  OAuthEvents::kLaunchBrowser.Fire(*this, urlText, commandText);
+  ByteString newUrl, newCommand;
+  if (newUrl.Assign(urlText) != kOk || newCommand.Assign(commandText) != kOk) return kOutOfMemory;
+  if (url.CopyFrom(newUrl) != kOk || command.CopyFrom(newCommand) != kOk) return kOutOfMemory;
+  return kOk;
+}
+
+int OAuthClientEngine::RunBrowserFlow(bool implicitGrant, bool forceLocalServer) {
+  RedirectError.Clear();
+  RedirectErrorDescription.Clear();
+  int rc = kOk;
+  if (forceLocalServer || ReturnURL.IsEmpty()) {
+    if (!RedirectServer.IsListening()) {
+      rc = RedirectServer.StartListening(WebServerHost.CStr());
+      if (rc != kOk) return SetError(rc, RedirectServer.lastErrorText.CStr());
+    }
+    if (ReturnURL.IsEmpty()) {
+      rc = BuildReturnUrl();
+      if (rc != kOk) return rc;
+    }
+  }
+  if (AuthorizationUrlIsDerived != 0) {
+    ByteString url;
+    rc = GetAuthorizationURL(url);
+    if (rc != kOk) return rc;
+    if (AuthorizationURL.CopyFrom(url) != kOk) return kOutOfMemory;
+  }
+  AuthorizationUrlIsDerived = 1;
+  ByteString command;
+  if (ClientProfile != kProfileBrowser && command.Assign(platform::DefaultBrowserCommand()) != kOk) return kOutOfMemory;
+  rc = FireLaunchBrowser(AuthorizationURL, command);
+  if (rc != kOk) return rc;
+  if (!command.IsEmpty()) {
+    LogInfo("Launching a browser with the authorization URL: ", AuthorizationURL.CStr(), "Info");
+    const int status = platform::RunProgram(command.CStr(), AuthorizationURL.CStr());
+    if (status != 0) {
+      return SetError(status, "The browser command could not be run or failed.");
+    }
+  }
+  if (!RedirectServer.IsListening()) {
+    if (implicitGrant) return kOk;
+    return SetError(oauth_codes::kNoCode, "The AuthorizationCode property must be set before calling this method.");
+  }
+  RedirectServer.WaitingForRedirect = true;
+  const int64_t timeoutMs =
+      BrowserResponseTimeout > 0 ? (TimeoutInMilliseconds ? int64_t{BrowserResponseTimeout} : int64_t{BrowserResponseTimeout} * 1000) : 0;
+  browserDeadline = timeoutMs > 0 ? static_cast<int64_t>(Now()) + timeoutMs : 0;
+  deadline = 0;
+  RedirectServer.deadline = 0;
+  for (;;) {
+    if (Interrupted != 0) break;
+    if (RedirectServer.Wait(10, &RedirectServer) == 0) {
+      if (Interrupted != 0) {
+        RedirectServer.WaitingForRedirect = false;
+        break;
+      }
+      return SetError(1, RedirectServer.lastErrorText.CStr());
+    }
+    if (Interrupted != 0) RedirectServer.WaitingForRedirect = false;
+    if (browserDeadline > 0 && browserDeadline < static_cast<int64_t>(Now())) {
+      RedirectServer.WaitingForRedirect = false;
+      rc = RedirectServer.StopListening();
+      if (rc != kOk) return rc;
+      return SetError(oauth_codes::kTimeout, "Timeout.");
+    }
+    if (!RedirectServer.WaitingForRedirect) break;
+  }
+  if (!RedirectError.IsEmpty()) {
+    ByteString text;
+    text.AppendFormat("Error obtaining authorization code: %s.", RedirectError.CStr());
+    if (!RedirectErrorDescription.IsEmpty()) text.AppendFormat("\nDescription: %s", RedirectErrorDescription.CStr());
+    return SetError(oauth_codes::kDiscovery, text.CStr());
+  }
+  if (ReUseWebServer == 0) return StopWebServer();
+  return kOk;
+}
+
+}  // namespace velquor

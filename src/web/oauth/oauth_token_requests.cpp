@@ -1,0 +1,316 @@
+// The token endpoint: one form POST per grant, the client authenticated in
+// the body, in a Basic header or by a signed assertion, and the JSON answer
+// read back into the engine.
+#include <cstring>
+
+#include "foundation/strings/text_utils.h"
+#include "web/oauth/oauth_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+constexpr char kJwtBearerGrant[] = "urn:ietf:params:oauth:grant-type:jwt-bearer";
+constexpr char kJwtAssertionType[] = "urn:ietf:params:oauth:client-assertion-type:jwt-bearer";
+
+}  // namespace
+
+int OAuthClientEngine::AppendPair(ByteString& out, const char* name, const char* value) {
+  if (out.Length() > 0 && out.AppendChar('&') != kOk) return kOutOfMemory;
+  if (out.AppendBytes(name, static_cast<int>(std::strlen(name))) != kOk || out.AppendChar('=') != kOk) return kOutOfMemory;
+  return AppendFormEncoded(out, value);
+}
+
+int OAuthClientEngine::AppendFormVars(ByteString& out) const {
+  for (int i = 0; i < FormVarNames.Count(); ++i) {
+    const char* name = FormVarNames.GetItem(i);
+    if (out.AppendChar('&') != kOk || out.AppendBytes(name, static_cast<int>(std::strlen(name))) != kOk ||
+        out.AppendChar('=') != kOk) {
+      return kOutOfMemory;
+    }
+    const int rc = AppendFormEncoded(out, i < FormVarValues.Count() ? FormVarValues.GetItem(i) : "");
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+int OAuthClientEngine::ApplyOffice365Resource() {
+  if (!Office365ServiceCapability.IsEmpty() && !Office365ServiceAPIVersion.IsEmpty() && *GetOffice365Resource() == 0) {
+    return SetOffice365Resource(Office365DiscoveryResource.CStr());
+  }
+  return kOk;
+}
+
+void OAuthClientEngine::ClearHttpCredentials() {
+  SetUser("");
+  SetPassword("");
+}
+
+int OAuthClientEngine::RequestToken(int refresh) {
+  if (ClientProfile != kProfileJwt) {
+    if (ClientId.IsEmpty()) {
+      return SetError(oauth_codes::kNoClientId, "The ClientId property must be set before calling this method.");
+    }
+    if (refresh == 0 && AuthorizationCode.IsEmpty()) {
+      return SetError(oauth_codes::kNoCode, "No AuthorizationCode specified.");
+    }
+  }
+  if (ServerTokenURL.IsEmpty()) {
+    return SetError(oauth_codes::kNoTokenUrl, "The ServerTokenURL property must be set before calling this method.");
+  }
+  ByteString body;
+  int rc = kOk;
+  bool basic = false;
+  if (ClientProfile == kProfileJwt) {
+    if (JWTServiceProvider == 0) {
+      rc = AppendPair(body, "assertion", JwtAssertion.CStr());
+      if (rc == kOk && !HasGrantTypeFormVar()) rc = AppendPair(body, "grant_type", kJwtBearerGrant);
+    } else if (JWTServiceProvider == 1) {
+      // The scope pair comes first, also when empty.
+      rc = body.AppendBytes("scope=", 6) == kOk ? AppendFormEncoded(body, AuthorizationScope.CStr()) : kOutOfMemory;
+      if (rc == kOk) rc = AppendPair(body, "client_id", ClientId.CStr());
+      if (rc == kOk) rc = AppendPair(body, "client_assertion_type", kJwtAssertionType);
+      if (rc == kOk) rc = AppendPair(body, "client_assertion", JwtAssertion.CStr());
+      if (rc == kOk && !HasGrantTypeFormVar()) rc = AppendPair(body, "grant_type", "client_credentials");
+    }
+  } else {
+    if (refresh != 0) {
+      rc = AppendPair(body, "refresh_token", RefreshToken.CStr());
+    } else {
+      rc = AppendPair(body, "code", AuthorizationCode.CStr());
+      if (rc == kOk && (!ReturnURL.IsEmpty() || IncludeEmptyRedirectURI != 0)) {
+        rc = AppendPair(body, "redirect_uri", ReturnURL.CStr());
+      }
+    }
+    if (rc == kOk && AuthMethod == 1) {
+      basic = true;
+    } else if (rc == kOk) {
+      rc = AppendPair(body, "client_id", ClientId.CStr());
+      if (rc == kOk && !ClientSecret.IsEmpty()) {
+        rc = AppendPair(body, "client_secret", ClientSecret.CStr());
+      } else if (rc == kOk && JWTServiceProvider == 1 && !JWTCertStore.IsEmpty()) {
+        // A client that authenticates by assertion and has none is not
+        // sent on without it: the request would go out unauthenticated.
+        rc = BuildJwtAssertion(JwtAssertion);
+        if (rc != kOk) return rc;
+        rc = AppendPair(body, "client_assertion_type", kJwtAssertionType);
+        if (rc == kOk) rc = AppendPair(body, "client_assertion", JwtAssertion.CStr());
+      }
+    }
+    if (rc == kOk && refresh == 0 && GrantType == kGrantAuthorizationCode && CodeChallengeMethod != 0) {
+      rc = AppendPair(body, "code_verifier", PKCEVerifier.CStr());
+    }
+    if (rc == kOk && !HasGrantTypeFormVar()) {
+      rc = AppendPair(body, "grant_type", refresh != 0 ? "refresh_token" : "authorization_code");
+    }
+  }
+  if (rc == kOk) rc = ApplyOffice365Resource();
+  if (rc == kOk) rc = AppendFormVars(body);
+  if (rc != kOk) return SetError(kOutOfMemory, "Out of memory.");
+  if (basic) {
+    SetAuthScheme(kAuthBasic);
+    rc = SetUser(ClientId.CStr());
+    if (rc == kOk) rc = SetPassword(ClientSecret.CStr());
+    if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
+    ClearHttpCredentials();
+  } else {
+    rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
+  }
+  if (rc != kOk) return rc;
+  if (refresh == 0 && !AccessToken.IsEmpty() && !Office365ServiceCapability.IsEmpty() &&
+      !Office365ServiceAPIVersion.IsEmpty()) {
+    return DiscoverOffice365Service();
+  }
+  return kOk;
+}
+
+int OAuthClientEngine::RequestPasswordToken() {
+  ByteString body;
+  int rc = kOk;
+  if (!Username.IsEmpty()) {
+    rc = AppendPair(body, "client_id", ClientId.CStr());
+    if (rc == kOk) rc = AppendPair(body, "username", Username.CStr());
+  } else {
+    rc = AppendPair(body, "username", ClientId.CStr());
+  }
+  if (rc == kOk) rc = AppendPair(body, "password", ClientSecret.CStr());
+  if (rc == kOk && !AuthorizationScope.IsEmpty()) rc = AppendPair(body, "scope", AuthorizationScope.CStr());
+  if (rc == kOk && !HasGrantTypeFormVar()) rc = AppendPair(body, "grant_type", "password");
+  if (rc == kOk) rc = AppendFormVars(body);
+  if (rc != kOk) return SetError(kOutOfMemory, "Out of memory.");
+  rc = SetUser(!Username.IsEmpty() ? Username.CStr() : ClientId.CStr());
+  if (rc == kOk) rc = SetPassword(ClientSecret.CStr());
+  if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
+  ClearHttpCredentials();
+  return rc;
+}
+
+int OAuthClientEngine::RequestClientCredentialsToken() {
+  ByteString body;
+  int rc = kOk;
+  if (!HasGrantTypeFormVar()) rc = AppendPair(body, "grant_type", "client_credentials");
+  if (rc == kOk && !AuthorizationScope.IsEmpty()) rc = AppendPair(body, "scope", AuthorizationScope.CStr());
+  // Form variables with a separator only between pairs.
+  for (int i = 0; rc == kOk && i < FormVarNames.Count(); ++i) {
+    const char* name = FormVarNames.GetItem(i);
+    if (body.Length() > 0 && body.AppendChar('&') != kOk) rc = kOutOfMemory;
+    if (rc == kOk && (body.AppendBytes(name, static_cast<int>(std::strlen(name))) != kOk || body.AppendChar('=') != kOk)) {
+      rc = kOutOfMemory;
+    }
+    if (rc == kOk) rc = AppendFormEncoded(body, i < FormVarValues.Count() ? FormVarValues.GetItem(i) : "");
+  }
+  if (rc == kOk && IncludeClientCredsInBody != 0) {
+    if (body.AppendBytes("&client_id=", 11) != kOk || AppendFormEncoded(body, ClientId.CStr()) != kOk ||
+        body.AppendBytes("&client_secret=", 15) != kOk || AppendFormEncoded(body, ClientSecret.CStr()) != kOk) {
+      rc = kOutOfMemory;
+    }
+  } else if (rc == kOk) {
+    rc = SetUser(ClientId.CStr());
+    if (rc == kOk) rc = SetPassword(ClientSecret.CStr());
+  }
+  if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
+  ClearHttpCredentials();
+  return rc;
+}
+
+int OAuthClientEngine::RequestTokenWithSuppliedCode() {
+  if (!AccessToken.IsEmpty()) return kOk;
+  if (!AuthorizationCode.IsEmpty()) return RequestToken(0);
+  if (AuthorizationUrlIsDerived != 0) {
+    ByteString url;
+    const int rc = GetAuthorizationURL(url);
+    if (rc != kOk) return rc;
+    if (AuthorizationURL.CopyFrom(url) != kOk) return kOutOfMemory;
+  }
+  AuthorizationUrlIsDerived = 1;
+  return SetError(oauth_codes::kNoCode, "The AuthorizationCode property must be set before calling this method.");
+}
+
+int OAuthClientEngine::PostTokenRequest(const char* url, const char* body, int reportServerError) {
+  if (PostData.Assign(body != nullptr ? body : "") != kOk || SetContentType("application/x-www-form-urlencoded") != kOk) {
+    return SetError(kOutOfMemory, "Out of memory.");
+  }
+  int posted = SetUrl(url, 0);
+  if (posted == kOk) posted = PerformAction(kHttpPost);
+  ByteString postError;
+  if (posted != kOk) {
+    postError.CopyFrom(lastErrorText);
+    if (TransferredData.Length() == 0) {
+      SetLastErrorText(postError.CStr());
+      return posted;
+    }
+  }
+  int rc = ReadTokenResponse();
+  if (rc != kOk) return rc;
+  if (reportServerError == 0) return kOk;
+  if (posted != kOk) {
+    SetLastErrorText(postError.CStr());
+    return posted;
+  }
+  const char* error = GetResponseParam("error");
+  if (*error != 0) {
+    const char* description = GetResponseParam("error_description");
+    if (GrantType == kGrantAdminConsent && *description != 0) {
+      SetLastErrorText("Error: ", error, ", description: ", description);
+    } else {
+      SetLastErrorText("Error: ", error, "", "");
+    }
+    return oauth_codes::kServerError;
+  }
+  return kOk;
+}
+
+int OAuthClientEngine::ParseResponseBody() {
+  ByteString trimmed;
+  if (trimmed.CopyFrom(TransferredData) != kOk || trimmed.TrimWhitespace() != kOk) return kOutOfMemory;
+  if (trimmed.Length() == 0 || trimmed[0] != '{') {
+    SetLastErrorText("Unexpected response: ", TransferredData.CStr(), "", "");
+    return oauth_codes::kServerError;
+  }
+  // Parse and path errors are not reported: the members parsed are used.
+  ResponseParser.ResetParser();
+  ResponseParser.BuildDOM = 1;
+  if (ResponseParser.ParseChunk(trimmed.Data(), trimmed.Length()) == kOk) ResponseParser.FinishParse();
+  return kOk;
+}
+
+int OAuthClientEngine::ReadTokenResponse() {
+  const int rc = SetParamCount(0);
+  if (rc != kOk) return rc;
+  const int parsed = ParseResponseBody();
+  if (parsed != kOk) return parsed;
+  if (ResponseParser.TrySetXPath("/json") != 0 && ResponseParser.Current() != nullptr) {
+    const int count = ResponseParser.Current()->childCount;
+    for (int i = 0; i < count; ++i) {
+      if (ParamNames.AppendText(ResponseParser.GetChildName(i)) != kOk ||
+          ParamValues.AppendText(ResponseParser.GetChildValue(i)) != kOk || ParamOrigins.AppendChar(0) != kOk) {
+        return SetError(kOutOfMemory, "Out of memory.");
+      }
+    }
+  }
+  return ApplyTokenResponse();
+}
+
+int OAuthClientEngine::ApplyTokenResponse() {
+  for (int i = 0; i < ParamCount(); ++i) {
+    if (ParamOrigins[i] != 0) continue;
+    const char* name = ParamNames.GetItem(i);
+    const char* value = ParamValues.GetItem(i);
+    if (CompareNoCase(name, "access_token") == 0) {
+      if (Store(AccessToken, value) != kOk) return kOutOfMemory;
+      const int rc = DecodeAccessTokenPayload();
+      if (rc != kOk) return rc;
+    } else if (CompareNoCase(name, "refresh_token") == 0) {
+      if (Store(RefreshToken, value) != kOk) return kOutOfMemory;
+    } else if (CompareNoCase(name, "token_type") == 0) {
+      if (CompareNoCase(value, "Bearer") == 0) AuthorizationTokenType = 0;
+      if (CompareNoCase(value, "MAC") == 0) AuthorizationTokenType = 1;
+    } else if (CompareNoCase(name, "expires_in") == 0) {
+      if (*value != 0) AccessTokenExp = ParseInt32(value);
+    }
+  }
+  return kOk;
+}
+
+const char* OAuthClientEngine::GetResponseJsonValue(const char* path) {
+  if (path == nullptr || ResponseParser.PathExists(path) == 0) return "";
+  if (ResponseParser.SetXPath(path) != kOk) return "";
+  const char* value = ResponseParser.GetCurrentValueText();
+  if (Store(LogBuffer, value) != kOk) return "";
+  ResponseParser.SetXPath("..");
+  return LogBuffer.CStr();
+}
+
+int OAuthClientEngine::ResetComponent() {
+  Timeout = TimeoutInMilliseconds ? 60 : 60000;
+  AccessToken.Clear();
+  AuthorizationCode.Clear();
+  AuthorizationScope.Clear();
+  AuthorizationURL.Clear();
+  AuthorizationUrlIsDerived = 1;
+  int rc = SetParamCount(0);
+  if (rc != kOk) return rc;
+  RefreshToken.Clear();
+  ReturnURL.Clear();
+  Interrupted = 0;
+  PostData.Clear();
+  OtherHeaders.Clear();
+  rc = PerformAction(kHttpResetRequest);
+  if (rc != kOk) return rc;
+  BrowserResponseTimeout = 0;
+  browserDeadline = 0;
+  TokenInfoFieldName.Clear();
+  TokenInfoFieldValue.Clear();
+  ClearJwtSettings();
+  FormVarNames.Clear();
+  FormVarValues.Clear();
+  Office365ServiceCapability.Clear();
+  Office365ServiceAPIVersion.Clear();
+  Office365ServiceEndpoint.Clear();
+  ResponseMode.Clear();
+  CodeChallengeMethod = 0;
+  PKCEVerifier.Clear();
+  return kOk;
+}
+
+}  // namespace velquor
