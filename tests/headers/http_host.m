@@ -250,10 +250,7 @@ static void ClosedInTheRunLoop(int port) {
   CHECK_NO_RAISE([http get:Url(port, @"/")]);
   CHECK(http.connected);
   CHECK(!Has(rec->events, @"Disconnected"));
-  NSDate* limit = [NSDate dateWithTimeIntervalSinceNow:5.0];
-  while (http.connected && [limit timeIntervalSinceNow] > 0) {
-    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
-  }
+  SPIN_UNTIL(!http.connected, 5);
   CHECK(!http.connected);
   CHECK(Has(rec->events, @"Disconnected"));
 }

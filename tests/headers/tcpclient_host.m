@@ -66,13 +66,6 @@ void PeersStop(void);
 @implementation SilentTcp
 @end
 
-static void Spin(TcpRecorder* rec, NSUInteger wanted) {
-  NSDate* limit = [NSDate dateWithTimeIntervalSinceNow:5.0];
-  while ([rec->received length] < wanted && [limit timeIntervalSinceNow] > 0) {
-    [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
-  }
-}
-
 static void Offline(void) {
   VelquorTCPClient* tcp = [VelquorTCPClient tcpclient];
   tcp.timeout = 0;
@@ -118,7 +111,7 @@ static void Echo(int port) {
   [tcp send:[NSData data]];
   const char want[] = "ab" "ab\0cd" "\r\n" "\xc3\xa9\r\n";
   const NSUInteger length = sizeof want - 1;
-  Spin(rec, length);
+  SPIN_UNTIL([rec->received length] >= length, 5);
   CHECK([rec->received isEqualToData:[NSData dataWithBytes:want length:length]]);
   // The copy made in the method holds the bytes of the last block.
   CHECK(rec->kept != nil && [rec->kept length] > 0);

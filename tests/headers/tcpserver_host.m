@@ -90,14 +90,6 @@ int __wrap_Velquor_TCPServer_Do(void* handle, int method, int argc, void** argv,
 }
 @end
 
-/* Runs the run loop until cond holds, for seconds at most. */
-#define SPIN_UNTIL(seconds, cond)                                                                            \
-  do {                                                                                                       \
-    NSDate* limit_ = [NSDate dateWithTimeIntervalSinceNow:(seconds)];                                        \
-    while (!(cond) && [limit_ timeIntervalSinceNow] > 0) {                                                   \
-      [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.02]]; \
-    }                                                                                                        \
-  } while (0)
 
 static NSData* ClientOutput(const char* name) {
   return [NSData dataWithContentsOfFile:[NSString stringWithFormat:@"%s/%s", ServerPeerFolder(), name]];
@@ -169,7 +161,7 @@ static void Clients(void) {
   // A refused client: no Connected, its connection closed.
   rec->refuseNext = 1;
   const int refused = Socat(port, NULL, "refused.out");
-  SPIN_UNTIL(5, ClientEnded(refused) == 1);
+  SPIN_UNTIL(ClientEnded(refused) == 1, 5);
   // Its run-loop source went with it: only the listener's is left.
   CHECK(CFArrayGetCount(server->m_rNotifiers) == 1);
   CHECK([rec->requests count] == 1 && [rec->connected count] == 0);
@@ -178,18 +170,18 @@ static void Clients(void) {
   Socat(port, &inA, "a.out");
   Socat(port, &inB, "b.out");
   Socat(port, &inC, "c.out");
-  SPIN_UNTIL(5, [rec->connected count] == 3);
+  SPIN_UNTIL([rec->connected count] == 3, 5);
   CHECK([rec->connected count] == 3);
   CHECK(CFArrayGetCount(server->m_rNotifiers) == 4);
   // All three write; then one pass dispatches each ready socket once.
-  SPIN_UNTIL(0.3, NO);
+  SPIN_UNTIL(NO, 0.3);
   if (write(inA, "from a\n", 7) != 7 || write(inB, "from b\n", 7) != 7 || write(inC, "from c\n", 7) != 7) CHECK(0);
   usleep(300000);
   g_dispatches = 0;
   [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.01]];
   CHECK(g_dispatches == 3);
   if (g_dispatches != 3) fprintf(stderr, "dispatches in one pass: %d\n", g_dispatches);
-  SPIN_UNTIL(5, [rec->received length] == 21);
+  SPIN_UNTIL([rec->received length] == 21, 5);
   CHECK([rec->received length] == 21);
   // Bytes out: text stops at U+0000, NSData does not; sendLine adds CR LF.
   const int a = rec->idOfA;
@@ -201,7 +193,7 @@ static void Clients(void) {
   CHECK_RAISES([server sendFile:a :@""], @"You must provide the name of a file to send.");
   CHECK_RAISES([server sendFile:a :nil], @"You must provide the name of a file to send.");
   NSData* want = [NSData dataWithBytes:"xp\0qend\r\n" length:9];
-  SPIN_UNTIL(5, [ClientOutput("a.out") length] >= [want length]);
+  SPIN_UNTIL([ClientOutput("a.out") length] >= [want length], 5);
   CHECK([ClientOutput("a.out") isEqualToData:want]);
   // The connection accessors by id.
   CHECK_NS([server remoteHost:a], @"127.0.0.1");
@@ -233,7 +225,7 @@ static void SwappedCertificate(void) {
   snprintf(address, sizeof address, "127.0.0.1:%d", server.localPort);
   const char* argv[] = {"/usr/bin/openssl", "s_client", "-connect", address, NULL};
   const int client = ClientStart(argv, NULL, "s_client.out");
-  SPIN_UNTIL(10, ClientEnded(client) == 1);
+  SPIN_UNTIL(ClientEnded(client) == 1, 10);
   NSString* out = [NSString stringWithUTF8String:ServerPeerRead("s_client.out")];
   CHECK([out rangeOfString:@"subject=CN = other"].location != NSNotFound);
   if ([out rangeOfString:@"subject=CN = other"].location == NSNotFound) fprintf(stderr, "%s\n", [out UTF8String]);

@@ -17,13 +17,6 @@ const char* WsClientOutput(void);
 int WsHaveWebsockets(void);
 void PeersStop(void);
 
-#define SPIN_UNTIL(seconds, cond)                                                                            \
-  do {                                                                                                       \
-    NSDate* limit_ = [NSDate dateWithTimeIntervalSinceNow:(seconds)];                                        \
-    while (!(cond) && [limit_ timeIntervalSinceNow] > 0) {                                                   \
-      [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.02]]; \
-    }                                                                                                        \
-  } while (0)
 
 @interface OpenHandler : NSObject <VelquorWSServerDelegate> {
  @public
@@ -121,7 +114,7 @@ static void ServerUpgrades(void) {
     CHECK(0);
     return;
   }
-  SPIN_UNTIL(30, Printed(@"DONE"));
+  SPIN_UNTIL(Printed(@"DONE"), 30);
   NSString* out = [NSString stringWithUTF8String:WsClientOutput()];
   // Untouched: 101 with the client's sub-protocol repeated, no extra header.
   CHECK(Printed(@"OK /plain chat None echo:hello"));
@@ -183,8 +176,8 @@ static void Client(int port) {
   CHECK_NO_RAISE([ws sendText:nil]);
   CHECK_NO_RAISE([ws send:[NSData data]]);
   [ws sendBytes:[NSData dataWithBytes:"c\0d" length:3]];
-  SPIN_UNTIL(5, reader->messages >= 2);
-  SPIN_UNTIL(0.5, NO);  // an empty message sent by mistake would come in meanwhile
+  SPIN_UNTIL(reader->messages >= 2, 5);
+  SPIN_UNTIL(NO, 0.5);  // an empty message sent by mistake would come in meanwhile
   CHECK(reader->messages == 2);
   CHECK([reader->received isEqualToData:[NSData dataWithBytes:"ac\0d" length:4]]);
   CHECK([reader->kept isEqualToData:[NSData dataWithBytes:"c\0d" length:3]]);
