@@ -56,6 +56,8 @@ velquor_layer(http/wsserver USES http net/server)
 velquor_layer(web USES xml)
 # Web services: the members the web-service components share, REST.
 velquor_layer(web/services USES http xml)
+# Forms: the WebForm and WebUpload engines, their bodies composed by MIME.
+velquor_layer(web/forms USES web/services codec/mime)
 # Cloud storage: the transfer and XML response levels, then the S3 engine.
 velquor_layer(web/cloud USES http xml)
 velquor_layer(web/s3 USES web/cloud)

@@ -52,6 +52,8 @@
 #include "velquor/transfer/tftpserver.h"
 #include "velquor/net/traceroute.h"
 #include "velquor/net/udp.h"
+#include "velquor/web/webform.h"
+#include "velquor/web/webupload.h"
 #include "velquor/http/wsclient.h"
 #include "velquor/http/wsserver.h"
 #include "velquor/data/xml.h"
@@ -100,6 +102,8 @@
   X(OData)                    \
   X(SMPP)                     \
   X(OAuth)                    \
-  X(GRPC)
+  X(GRPC)                     \
+  X(WebForm)                  \
+  X(WebUpload)
 
 #endif /* VELQUOR_H */

@@ -337,6 +337,11 @@ class KerberosClient : public CUDPPort {
   int WrapBlock(const char* block, int length, bool final, ByteString& out);
   int Unwrap(const char* token, int length, ByteString& out);
   int UnwrapBlock(const char* piece, int length, bool final, ByteString& out);
+  // A Wrap token without confidentiality: the message in the clear and its
+  // checksum. 0 or a code.
+  int WrapIntegrity(const char* message, int length, ByteString& out);
+  // Either kind of Wrap token (sealed tells which it was). 0 or a code with its text.
+  int UnwrapMessage(const char* token, int length, ByteString& out, bool& sealed);
 
   // ---- Security-context acceptor -------------------------------------------------
   // Accepts a GSS-API initial context token with the keytab. With

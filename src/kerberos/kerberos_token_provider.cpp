@@ -70,6 +70,10 @@ int Prepare(KerberosClient& client, const KerberosTokenProvider& p, const Securi
 
 }  // namespace
 
+int KerberosTokenProvider::PrepareClient(KerberosClient& client, const SecurityTokenRequest& request) const {
+  return Prepare(client, *this, request);
+}
+
 int KerberosTokenProvider::Step(const SecurityTokenRequest& request, ByteString& out, ByteString& errorText) {
   const bool kerberos = strcasecmp(request.scheme, "Kerberos") == 0 || strcasecmp(request.scheme, "Negotiate") == 0;
   if (!kerberos || request.step != 0 || request.tokenLength > 0) {
@@ -79,7 +83,6 @@ int KerberosTokenProvider::Step(const SecurityTokenRequest& request, ByteString&
   std::unique_ptr<KerberosClient> client(new (std::nothrow) KerberosClient());
   if (client == nullptr) return errorText.Assign("Out of memory."), kOutOfMemory;
   int rc = Prepare(*client, *this, request);
-  if ((request.flags & kSecurityNoMessageProtection) != 0) client->GssFlags &= ~(kGssConf | kGssInteg);
   if (rc == kOk) rc = client->Authenticate();
   const char* token = nullptr;
   int length = 0;

@@ -16,12 +16,17 @@
 
 namespace velquor {
 
+class KerberosClient;
+
 class KerberosTokenProvider : public SecurityTokenProvider {
  public:
   // Step 0 of "Kerberos" or "Negotiate": the token, or the client's code
   // and text (202 "Invalid KDC host" without a configured KDC). Later steps
   // and "GSSAPI" answer 306.
   int Step(const SecurityTokenRequest& request, ByteString& out, ByteString& errorText) override;
+  // Puts the request's credentials, service principal and these settings
+  // into a client, for an engine that keeps the context itself. 0 or a code.
+  int PrepareClient(KerberosClient& client, const SecurityTokenRequest& request) const;
 
   // Settings; empty texts take the environment's KRB5_CONFIG (else
   // /etc/krb5.conf) and KRB5CCNAME.

@@ -39,7 +39,7 @@ int SocketComponentBase::MakeNtlmToken(ByteString& out, const char* scheme, cons
   if (scheme != nullptr && strcasecmp(scheme, "Kerberos") == 0) {
     rc = RunSecurityContextStep(ntlm, "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
                                 input.IsEmpty() ? 0 : 1,
-                                input.Bytes(), input.Length(), KerberosContextFlags, token);
+                                input.Bytes(), input.Length(), 0, token);
   } else {
     rc = ntlm.GetToken(token, scheme, server, input);
   }

@@ -236,7 +236,6 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   bool SSLIncludeCertChain = false;
   ByteString SSLEnabledCipherSuites;
   ByteString KerberosSPN;
-  int KerberosContextFlags = 0;  // the request flags of a "Kerberos" token (security_context.h)
   bool UseSystemSSPI = false;
   ByteString RecordToFile;
   ByteString recordedText;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "directory/ldap/ldap_client_engine.h"
@@ -133,10 +134,10 @@ TEST(LdapRequests, Binds) {
   EXPECT_EQ(Encode(engine, kLdapBind, &trail),
             Seq(Int(1) + E(0x60, Int(3) + Octets("") + E(0xA3, Octets("DIGEST-MD5") + Octets("\x01\xAB")))));
   EXPECT_EQ(trail, "bindRequest(1) \"cn=admin\" sasl DIGEST-MD5 saslToken=\"01AB\"");
-  for (int mechanism : {2, 3, 6}) {
+  for (const auto& [mechanism, name] : {std::pair<int, const char*>{2, "GSS-SPNEGO"}, {3, "GSS-SPNEGO"}, {6, "GSSAPI"}}) {
     engine.SetAuthMechanism(mechanism);
     engine.SaslCredentials.Clear();
-    EXPECT_EQ(Encode(engine, kLdapBind), Seq(Int(1) + E(0x60, Int(3) + Octets("") + E(0xA3, Octets("GSS-SPNEGO")))));
+    EXPECT_EQ(Encode(engine, kLdapBind), Seq(Int(1) + E(0x60, Int(3) + Octets("") + E(0xA3, Octets(name)))));
   }
   for (int other : {4, 5, 8, -1}) {
     engine.SetAuthMechanism(other);

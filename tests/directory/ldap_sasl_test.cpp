@@ -158,12 +158,14 @@ TEST(LdapSasl, ContinuedBindsAgainstScriptedServer) {
   }
 }
 
-// GSS-SPNEGO with a Kerberos ticket from the KDC, accepted by the scripted
-// server (python3-gssapi; the service the engine names by default, LDAP/
-// and the host) and by slapd's SASL GSS-SPNEGO (Cyrus SASL's GSSAPI
-// plugin, libsasl2-modules-gssapi-mit; its service is ldap/ and the host,
-// named through KerberosSPN). A wrong password fails at the KDC: no bind
-// goes out.
+// Kerberos binds with a ticket from the KDC. The scripted server
+// (python3-gssapi) accepts GSS-SPNEGO for the service the engine names by
+// default, LDAP/ and the host; a wrong password fails at the KDC, and no
+// bind goes out. slapd (Cyrus SASL's GSSAPI plugin, libsasl2-modules-gssapi-
+// mit, service ldap/ named through KerberosSPN) takes GSSAPI (3: GSS-SPNEGO,
+// 6: GSSAPI) under security properties that allow no layer, demand
+// privacy, or allow integrity only; a search and a whoami after the bind
+// show the layer working both ways, as MIT's GSS-API unwraps and wraps it.
 TEST(LdapSasl, KerberosBindWithKdcTicket) {
   krb5_peers::KdcPeer kdc;
   std::string why;
@@ -181,81 +183,148 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
   provider.Krb5ConfigPath.Assign(kdc.Krb5Conf().c_str());
   const std::vector<std::string> environment = {"KRB5_KTNAME=" + keytab, "KRB5_CONFIG=" + kdc.Krb5Conf(),
                                                 "KRB5RCACHETYPE=none"};
-  for (const bool slapd : {false, true}) {
-    ldap_test::SlapdPeer directory;
-    if (slapd) {
-      why = directory.Start("", environment);
-      if (!why.empty()) {
-        ADD_FAILURE() << "slapd: " << why;
+  if (!haveGssapi) {
+    ADD_FAILURE() << "python3-gssapi is not installed";
+  } else {
+    for (const char* password : {"kpw", "wrong"}) {
+      SaslPeer peer;
+      std::vector<std::string> argv = {"/usr/bin/env"};
+      argv.insert(argv.end(), environment.begin(), environment.end());
+      argv.insert(argv.end(), {kPython, VELQUOR_LDAP_SASL_PEER, "gss"});
+      ASSERT_EQ(peer.Start(argv), "") << password;
+      LdapClientEngine engine;
+      Events events;
+      engine.SetEventInterface(&events);
+      Connect(engine, peer.port());
+      engine.SetAuthMechanism(3);
+      engine.DN.Assign("alice@LDAP.TEST");
+      engine.Password.Assign(password);
+      const int rc = engine.PerformAction(kLdapBind);
+      if (std::string(password) == "wrong") {
+        EXPECT_NE(rc, 0);
+        EXPECT_TRUE(events.trails.empty());
         continue;
       }
-      const std::string mechanisms = krb5_peers::Run("ldapsearch -x -LLL -H ldap://127.0.0.1:" +
-                                                     std::to_string(directory.port()) +
-                                                     "/ -s base -b '' supportedSASLMechanisms 2>&1");
-      if (mechanisms.find("GSS-SPNEGO") == std::string::npos) {
-        std::printf("[  SKIPPED ] slapd offers no GSS-SPNEGO (libsasl2-modules-gssapi-mit)\n");
-        continue;
-      }
-    } else if (!haveGssapi) {
-      std::printf("[  SKIPPED ] python3-gssapi is not installed\n");
-      continue;
-    }
-    for (int mechanism : {3, 6}) {
-      for (const char* password : {"kpw", "wrong"}) {
-        const std::string what = std::string(slapd ? "slapd" : "scripted") + " " + std::to_string(mechanism) + " " +
-                                 password;
-        SaslPeer peer;
-        int port = directory.port();
-        if (!slapd) {
-          std::vector<std::string> argv = {"/usr/bin/env"};
-          argv.insert(argv.end(), environment.begin(), environment.end());
-          argv.insert(argv.end(), {kPython, VELQUOR_LDAP_SASL_PEER, "gss"});
-          why = peer.Start(argv);
-          ASSERT_EQ(why, "") << what;
-          port = peer.port();
-        }
-        LdapClientEngine engine;
-        Events events;
-        engine.SetEventInterface(&events);
-        Connect(engine, port);
-        if (slapd) engine.KerberosSPN.Assign("ldap/127.0.0.1");
-        engine.SetAuthMechanism(mechanism);
-        engine.DN.Assign("alice@LDAP.TEST");
-        engine.Password.Assign(password);
-        const int rc = engine.PerformAction(kLdapBind);
-        if (std::string(password) == "wrong") {
-          // The KDC refuses the ticket: the bind ends before a request goes out.
-          EXPECT_NE(rc, 0) << what;
-          EXPECT_TRUE(events.trails.empty()) << what;
-          continue;
-        }
-        EXPECT_EQ(rc, 0) << what << " " << test_util::Str(engine.lastErrorText);
-        EXPECT_EQ(engine.ResultCode, 0) << what << " " << test_util::Str(engine.ResultDescription);
-        // slapd answers with its AP-REP in the final response and takes its
-        // SASL security layer from the context's flags: the engine asks for
-        // none, and the operations after the bind go through.
-        if (slapd) {
-          engine.DN.Assign("");
-          engine.SearchScope = 0;
-          engine.SearchFilter.Assign("(objectClass=*)");
-          EXPECT_EQ(engine.PerformAction(kLdapSearch), 0) << what << " " << test_util::Str(engine.lastErrorText);
-          EXPECT_EQ(engine.ResultCode, 0) << what;
-          EXPECT_TRUE(engine.IsConnected()) << what;
-          engine.DN.Assign("");
-          engine.ExtendedRequestName.Assign("1.3.6.1.4.1.4203.1.11.3");  // who am I
-          EXPECT_EQ(engine.PerformAction(kLdapExtended), 0) << what << " " << test_util::Str(engine.lastErrorText);
-          EXPECT_NE(test_util::Str(engine.ResponseValue).find("alice"), std::string::npos)
-              << what << " " << test_util::Str(engine.ResponseValue);
-        }
-        engine.PerformAction(kLdapUnbind);
-        if (!slapd) {
-          const std::string log = peer.Log();
-          EXPECT_NE(log.find("gss ok initiator=alice@LDAP.TEST"), std::string::npos) << what << ": " << log;
-        }
-      }
+      EXPECT_EQ(rc, 0) << test_util::Str(engine.lastErrorText);
+      EXPECT_EQ(engine.ResultCode, 0) << test_util::Str(engine.ResultDescription);
+      engine.PerformAction(kLdapUnbind);
+      const std::string log = peer.Log();
+      EXPECT_NE(log.find("gss ok initiator=alice@LDAP.TEST"), std::string::npos) << log;
     }
   }
+  struct Case {
+    const char* secprops;
+    int mechanism;
+    int layer;  // 0 none, 1 integrity, 2 privacy
+  };
+  const Case cases[] = {
+      {"", 3, 2},                            // GSS-SPNEGO: the context's layer
+      {"", 6, 0},                            // GSSAPI: none where it is offered
+      {"sasl-secprops minssf=56\nsecurity ssf=56\n", 3, 2},  // privacy demanded
+      {"sasl-secprops minssf=56\nsecurity ssf=56\n", 6, 2},
+      {"sasl-secprops minssf=1,maxssf=1\nsecurity ssf=1\n", 6, 1},  // integrity only
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.secprops) + " mechanism " + std::to_string(c.mechanism);
+    ldap_test::SlapdPeer directory;
+    why = directory.Start("", environment, {}, c.secprops);
+    if (!why.empty()) {
+      ADD_FAILURE() << "slapd: " << why;
+      continue;
+    }
+    // Without properties the root DSE lists the mechanisms; with them an
+    // operation without a layer is refused.
+    const std::string rootDse = krb5_peers::Run("ldapsearch -x -LLL -H ldap://127.0.0.1:" +
+                                                std::to_string(directory.port()) +
+                                                "/ -s base -b '' supportedSASLMechanisms 2>&1");
+    if (c.secprops[0] != '\0') {
+      EXPECT_NE(rootDse.find("Confidentiality required"), std::string::npos) << what << ": " << rootDse;
+    } else if (rootDse.find("GSS-SPNEGO") == std::string::npos || rootDse.find("GSSAPI") == std::string::npos) {
+      ADD_FAILURE() << "slapd offers no GSSAPI (libsasl2-modules-gssapi-mit): " << rootDse;
+      continue;
+    }
+    LdapClientEngine engine;
+    Events events;
+    engine.SetEventInterface(&events);
+    Connect(engine, directory.port());
+    engine.KerberosSPN.Assign("ldap/127.0.0.1");
+    engine.SetAuthMechanism(c.mechanism);
+    engine.DN.Assign("alice@LDAP.TEST");
+    engine.Password.Assign("kpw");
+    EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << what << " " << test_util::Str(engine.lastErrorText);
+    EXPECT_EQ(engine.ResultCode, 0) << what << " " << test_util::Str(engine.ResultDescription);
+    EXPECT_EQ(engine.SecurityLayer, c.layer) << what;
+    engine.DN.Assign("");
+    engine.SearchScope = 0;
+    engine.SearchFilter.Assign("(objectClass=*)");
+    EXPECT_EQ(engine.PerformAction(kLdapSearch), 0) << what << " " << test_util::Str(engine.lastErrorText);
+    EXPECT_EQ(engine.ResultCode, 0) << what;
+    EXPECT_TRUE(engine.IsConnected()) << what;
+    engine.ExtendedRequestName.Assign("1.3.6.1.4.1.4203.1.11.3");  // who am I
+    EXPECT_EQ(engine.PerformAction(kLdapExtended), 0) << what << " " << test_util::Str(engine.lastErrorText);
+    EXPECT_NE(test_util::Str(engine.ResponseValue).find("alice"), std::string::npos)
+        << what << " " << test_util::Str(engine.ResponseValue);
+    engine.PerformAction(kLdapUnbind);
+  }
   provider.Krb5ConfigPath.Clear();
+}
+
+// The receive side of the security layer: frames (4-byte length, Wrap
+// token of either kind) cut at every byte come out whole and in order; a
+// frame of length 0, above the bound or with the top bit set, and a token
+// that does not open, fail and leave nothing held; a frame announced at
+// the bound holds only the bytes that came.
+TEST(LdapSasl, SecurityLayerFramesAcrossReadsAndTheirBounds) {
+  const std::string key(32, '\x5a');
+  KerberosClient engineSide, server;
+  for (KerberosClient* c : {&engineSide, &server}) {
+    c->CurrentEncryptionType = 18;
+    c->ApRepSubkey.Assign(key.data(), static_cast<int>(key.size()));
+  }
+  server.IsInitiator = 0;
+  auto frame = [&server](const std::string& message, bool seal) {
+    ByteString token;
+    EXPECT_EQ(seal ? server.Wrap(message.data(), static_cast<int>(message.size()), token)
+                   : server.WrapIntegrity(message.data(), static_cast<int>(message.size()), token),
+              0);
+    const uint32_t n = static_cast<uint32_t>(token.Length());
+    return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                       static_cast<char>(n)} +
+           test_util::Str(token);
+  };
+  const std::string first = frame("first", true);
+  std::string wire = first;
+  wire += frame("second", false);
+  wire += frame(std::string(3000, 'x'), true);
+  ByteString pending, plain;
+  for (char byte : wire) ASSERT_EQ(UnwrapSaslFrames(engineSide, pending, &byte, 1, plain), 0);
+  EXPECT_EQ(test_util::Str(plain), "firstsecond" + std::string(3000, 'x'));
+  EXPECT_TRUE(pending.IsEmpty());
+
+  std::string tampered = frame("third", true);
+  tampered[30] = static_cast<char>(tampered[30] ^ 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"length 0", std::string("\0\0\0\0", 4)},
+      {"above the bound", std::string("\x00\x10\x00\x01", 4) + std::string(64, 'a')},
+      {"top bit", std::string("\x80\0\0\x10", 4) + std::string(16, 'a')},
+      {"tampered", tampered},
+      {"replayed", first},
+  };
+  for (const auto& c : refused) {
+    pending.Clear();
+    plain.Clear();
+    EXPECT_NE(UnwrapSaslFrames(engineSide, pending, c.bytes.data(), static_cast<int>(c.bytes.size()), plain), 0)
+        << c.name;
+    EXPECT_TRUE(pending.IsEmpty()) << c.name;
+    EXPECT_TRUE(plain.IsEmpty()) << c.name;
+  }
+  pending.Clear();
+  const std::string atBound = std::string("\x00\x10\x00\x00", 4) + std::string(100, 'a');
+  EXPECT_EQ(UnwrapSaslFrames(engineSide, pending, atBound.data(), static_cast<int>(atBound.size()), plain), 0);
+  EXPECT_EQ(pending.Length(), 104);
 }
 
 // Run-loop use: the socket is handed to the host to watch, each wait step

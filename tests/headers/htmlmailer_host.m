@@ -2,11 +2,14 @@
  * the C interface's constants, its image and recipient groups, and a send
  * of an HTML page with an embedded image to aiosmtpd on 127.0.0.1 (started
  * by the host; when it does not start that part is skipped with the
- * reason), with the delegate's events. Exits nonzero on failure. */
+ * reason), with the delegate's events; then a page with an image and an
+ * attachment sent, with the component's refusal (166) of changes while it
+ * sends, and queued and sent from the queue. Exits nonzero on failure. */
 #import "VelquorHTMLMailer.h"
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "member_numbers.h"
 #include "objc_check.h"
@@ -220,6 +223,8 @@ static void Properties(void) {
   int trail;
   int transfers;
   NSMutableArray* errors;
+  VelquorHTMLMailer* busyTarget;  // not retained: changed while it sends
+  int busyAdd, busyCount;          // the codes of those changes
 }
 @end
 @implementation MailWatcher
@@ -243,6 +248,14 @@ static void Properties(void) {
   (void)percent;
   (void)text;
   ++transfers;
+  if (busyTarget != nil && busyAdd == 0) {
+    busyTarget.raiseNSException = NO;
+    [busyTarget addAttachment:@"/tmp/late.txt"];
+    busyAdd = busyTarget.lastErrorCode;
+    busyTarget.attachmentCount = 0;
+    busyCount = busyTarget.lastErrorCode;
+    busyTarget.raiseNSException = YES;
+  }
 }
 - (void)onError:(int)code :(NSString*)text {
   [errors addObject:[NSString stringWithFormat:@"%d %@", code, text]];
@@ -284,6 +297,72 @@ static void Send(int port) {
   CHECK_NS(mailer.messageHTML, @"<img src=\"../x.gif\">");
 }
 
+static BOOL Has(NSString* text, NSString* part) {
+  return text != nil && [text rangeOfString:part].location != NSNotFound;
+}
+
+/* A page with an embedded image and a file attached. */
+static VelquorHTMLMailer* Letter(int port, MailWatcher* watcher, NSString* folder) {
+  VelquorHTMLMailer* mailer = [VelquorHTMLMailer htmlmailer];
+  mailer.delegate = watcher;
+  mailer.mailServer = @"127.0.0.1";
+  mailer.mailPort = port;
+  mailer.timeout = 10;
+  mailer.from = @"ann@x.example";
+  mailer.sendTo = @"bob@x.example";
+  mailer.subject = @"Invoice";
+  [[NSData dataWithBytes:"SEAL" length:4] writeToFile:[folder stringByAppendingString:@"/seal.png"] atomically:NO];
+  [@"<p>Your invoice <img src=\"seal.png\"></p>" writeToFile:[folder stringByAppendingString:@"/invoice.html"]
+                                                  atomically:NO
+                                                    encoding:NSUTF8StringEncoding
+                                                       error:NULL];
+  [@"amount due: 10\n" writeToFile:[folder stringByAppendingString:@"/invoice.txt"]
+                        atomically:NO
+                          encoding:NSUTF8StringEncoding
+                             error:NULL];
+  mailer.HTMLFile = [folder stringByAppendingString:@"/invoice.html"];
+  [mailer addAttachment:[folder stringByAppendingString:@"/invoice.txt"]];
+  return mailer;
+}
+
+static BOOL IsLetter(NSString* text) {
+  return Has(text, @"Content-Type: multipart/mixed;") && Has(text, @"Content-Type: multipart/related;") &&
+         Has(text, @"Content-Id: <seal46png>") && Has(text, @"U0VBTA==") &&  // "SEAL" in Base64
+         Has(text, @"filename=\"invoice.txt\"") && Has(text, @"amount due: 10");
+}
+
+static void AttachAndQueue(int port) {
+  NSString* folder = [NSString stringWithUTF8String:PeerFolderPath()];
+  MailWatcher* watcher = [[[MailWatcher alloc] init] autorelease];
+  VelquorHTMLMailer* mailer = Letter(port, watcher, folder);
+  CHECK(mailer.imageCount == 1 && mailer.attachmentCount == 1);
+  watcher->busyTarget = mailer;
+  CHECK_NO_RAISE([mailer send]);
+  watcher->busyTarget = nil;
+  CHECK(watcher->busyAdd == 166 && watcher->busyCount == 166);
+  CHECK([watcher->errors count] == 0);
+  NSString* sent = [NSString stringWithUTF8String:PeerFolderRead("message.2")];
+  if (!IsLetter(sent)) {
+    fprintf(stderr, "htmlmailer_host: the letter as sent:\n%s\n", [sent UTF8String]);
+    ++g_failures;
+  }
+
+  MailWatcher* later = [[[MailWatcher alloc] init] autorelease];
+  VelquorHTMLMailer* queued = Letter(port, later, folder);
+  NSString* queueFolder = [folder stringByAppendingString:@"/queue"];
+  mkdir([queueFolder fileSystemRepresentation], 0700);
+  NSString* path = [queued queue:queueFolder];
+  CHECK(path != nil && [path hasPrefix:queueFolder]);
+  CHECK(IsLetter([NSString stringWithContentsOfFile:path encoding:NSUTF8StringEncoding error:NULL]));
+  CHECK_NO_RAISE([queued processQueue:queueFolder]);
+  CHECK(access([path fileSystemRepresentation], F_OK) != 0);  // sent, so no longer queued
+  CHECK(IsLetter([NSString stringWithUTF8String:PeerFolderRead("message.3")]));
+  CHECK([later->errors count] == 0);
+  // Raising off: a queue into a missing folder answers nil.
+  queued.raiseNSException = NO;
+  CHECK([queued queue:@"/nonexistent/queue"] == nil && queued.lastErrorCode != 0);
+}
+
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Numbers();
@@ -293,6 +372,7 @@ int main(void) {
     printf("htmlmailer_host: aiosmtpd (python3-aiosmtpd) did not start, the send is skipped: %s\n", SmtpPeerOutput());
   } else {
     Send(port);
+    AttachAndQueue(port);
   }
   PeersStop();
   [pool drain];

@@ -111,6 +111,62 @@ TEST(GssTokens, PeersVerifyAndUnwrapEachOthersTokensOnceAndInOrder) {
   }
 }
 
+// Wrap tokens without confidentiality (a SASL security layer's integrity):
+// the message in the clear, EC the checksum's length, and MIT's checksum
+// under the sender's seal usage over the message and the header with EC
+// and RRC zero. The peer opens them, also rotated by RRC; a changed byte,
+// a wrong EC and a replay are refused.
+TEST(GssTokens, IntegrityWrapTokensMatchMitAndOpenOnce) {
+  for (int etype : kAllTypes) {
+    for (bool fromAcceptor : {false, true}) {
+      SCOPED_TRACE(std::to_string(etype) + (fromAcceptor ? " acceptor" : " initiator"));
+      Pair pair(etype, true);
+      KerberosClient& sender = fromAcceptor ? pair.acceptor : pair.initiator;
+      KerberosClient& receiver = fromAcceptor ? pair.initiator : pair.acceptor;
+      const std::string message = "\x01\x10\0\0 offer " + std::to_string(etype);
+      ByteString token, out;
+      ASSERT_EQ(sender.WrapIntegrity(message.data(), static_cast<int>(message.size()), token), 0);
+      const std::string t = Str(token);
+      const int ec = (static_cast<uint8_t>(t[4]) << 8) | static_cast<uint8_t>(t[5]);
+      EXPECT_EQ(t.substr(0, 4), std::string(fromAcceptor ? "\x05\x04\x05\xff" : "\x05\x04\x04\xff", 4));
+      EXPECT_EQ(t.substr(6, 2), std::string("\0\0", 2));
+      ASSERT_EQ(static_cast<size_t>(ec), t.size() - 16 - message.size());
+      EXPECT_EQ(t.substr(16, message.size()), message);
+      std::string zeroed = t.substr(0, 16);
+      zeroed.replace(4, 4, std::string(4, '\0'));
+      EXPECT_EQ(t.substr(16 + message.size()),
+                mit::Checksum(ChecksumType(etype), etype, pair.key, fromAcceptor ? 22 : 24, message + zeroed));
+      bool sealed = true;
+      // Rotated right by 5 (RRC 5) it still opens, once.
+      std::string rotated = t.substr(0, 16);
+      const std::string body = t.substr(16);
+      rotated[7] = 5;
+      rotated += body.substr(body.size() - 5) + body.substr(0, body.size() - 5);
+      ASSERT_EQ(receiver.UnwrapMessage(rotated.data(), static_cast<int>(rotated.size()), out, sealed), 0)
+          << Str(receiver.lastErrorText);
+      EXPECT_FALSE(sealed);
+      EXPECT_EQ(Str(out), message);
+      EXPECT_NE(receiver.UnwrapMessage(t.data(), static_cast<int>(t.size()), out, sealed), 0);
+      EXPECT_EQ(Str(receiver.lastErrorText), "Invalid Wrap token: sequence number replayed or out of order");
+      // A changed message byte or EC, in a fresh token.
+      for (int at : {16, 5}) {
+        token.Clear();
+        ASSERT_EQ(sender.WrapIntegrity(message.data(), static_cast<int>(message.size()), token), 0);
+        std::string bad = Str(token);
+        bad[at] = static_cast<char>(bad[at] ^ 1);
+        EXPECT_NE(receiver.UnwrapMessage(bad.data(), static_cast<int>(bad.size()), out, sealed), 0) << at;
+        EXPECT_TRUE(out.IsEmpty());
+      }
+      // A sealed token goes to the sealed path.
+      token.Clear();
+      ASSERT_EQ(sender.Wrap(message.data(), static_cast<int>(message.size()), token), 0);
+      ASSERT_EQ(receiver.UnwrapMessage(token.Data(), token.Length(), out, sealed), 0) << Str(receiver.lastErrorText);
+      EXPECT_TRUE(sealed);
+      EXPECT_EQ(Str(out), message);
+    }
+  }
+}
+
 TEST(GssTokens, AGapInTheSequenceIsAcceptedAnOlderNumberIsNot) {
   Pair pair(17, true);
   ByteString first, second, third, out;

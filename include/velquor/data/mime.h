@@ -43,7 +43,7 @@ extern "C" {
  * value: 0 none, 1 the component's callback stream for that part (stream
  * number (index << 16) + 21 + 0x40000000 in the host's stream events), any
  * other value a host stream object. */
-#define VELQUOR_MIME_PROP_BOUNDARY 1 /* text, "": at most 80 bytes */
+#define VELQUOR_MIME_PROP_BOUNDARY 1 /* text, "": at most 80 bytes; an encode into a file or text that makes its own makes a new one while a part's data holds it */
 #define VELQUOR_MIME_PROP_CONTENTTYPE 2 /* text, "": the message's Content-Type (multipart/mixed ... when parts are encoded) */
 #define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3 /* text, "": the parameters of Content-Type (boundary ...) */
 #define VELQUOR_MIME_PROP_MESSAGE 4 /* bytes, "": the message, or its file name */
@@ -128,7 +128,7 @@ extern "C" {
 /* Result codes. */
 #define VELQUOR_MIME_ERR_INVALID_PART_INDEX 280   /* "Invalid PartIdx" */
 #define VELQUOR_MIME_ERR_UNKNOWN_TYPE 281         /* "Unknown MIME type." */
-#define VELQUOR_MIME_ERR_NO_BOUNDARY 282          /* "No MIME-boundary found", "Could not find final boundary." */
+#define VELQUOR_MIME_ERR_NO_BOUNDARY 282          /* "No MIME-boundary found", "Could not find final boundary.", or an encode whose data held eight boundaries made for it */
 #define VELQUOR_MIME_ERR_FILE_NOT_FOUND 283       /* "File not found: " + path */
 #define VELQUOR_MIME_ERR_LINE_BREAK 284           /* "A header value may not hold a line break." */
 #define VELQUOR_MIME_ERR_TEMP_FILE 285            /* "Could not create a temporary file to decode the data" */

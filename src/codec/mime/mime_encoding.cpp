@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/encodings/codec_functions.h"
+#include "codec/mime/boundary_watch.h"
 #include "codec/mime/mime_engine.h"
 #include "codec/streams/buffer_codec_stream.h"
 #include "codec/streams/buffered_user_codec_stream.h"
@@ -20,6 +21,41 @@ namespace velquor {
 namespace {
 
 constexpr int kBoundaryRandomBytes = 12;
+// A body that holds its generated boundary is written again with a new
+// one, at most this many times.
+constexpr int kBoundaryAttempts = 8;
+
+// The sink of one part's body: passes every byte on to the message's sink
+// and notes whether the boundary occurs in them.
+class BoundaryWatchStream final : public CodecStream {
+ public:
+  BoundaryWatchStream(CodecStream& sink, const ByteString& boundary) : CodecStream(nullptr, nullptr, 0), sink_(sink) {
+    SetBinary(sink.IsBinary());
+    watch_.Reset(boundary);
+  }
+  int Open(const char*, int, int, int64_t) override { return 0; }
+  int Read(void*, int) override { return 0; }
+  int ReadLine(char*, int) override { return 0; }
+  int PutChar(int byte) override {
+    const char c = static_cast<char>(byte);
+    watch_.See(&c, 1);
+    return Passed(sink_.PutChar(byte));
+  }
+  int WriteString(const void* bytes, int length) override {
+    if (bytes == nullptr) return 0;
+    if (length == 0) length = static_cast<int>(std::strlen(static_cast<const char*>(bytes)));
+    watch_.See(static_cast<const char*>(bytes), length);
+    return Passed(sink_.WriteString(bytes, length));
+  }
+  int Flush() override { return Passed(sink_.Flush()); }
+  bool Found() const { return watch_.Found(); }
+
+ private:
+  int Passed(int rc) { return rc != 0 ? Record(rc) : 0; }
+
+  CodecStream& sink_;
+  BoundaryWatch watch_;
+};
 
 }  // namespace
 
@@ -76,7 +112,8 @@ int MimeEngine::BuildMessageHeaders() {
   return kOk;
 }
 
-int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
+int MimeEngine::WritePart(CodecStream& messageSink, int i, bool multipart, bool* holdsBoundary) {
+  BoundaryWatchStream sink(messageSink, Boundary);
   MimePart* slot = PartSlot(i);
   if (slot == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   MimePart& part = *slot;
@@ -85,10 +122,10 @@ int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
   const CodecProgressCallback progress = OnProgress;
   int rc = kOk;
   if (multipart) {
-    if (i > 0) rc = sink.WriteString("\r\n", 2);
-    if (rc == kOk) rc = sink.WriteString("--", 2);
-    if (rc == kOk) rc = sink.WriteString(Boundary.Data(), Boundary.Length());
-    if (rc == kOk) rc = sink.WriteString("\r\n", 2);
+    if (i > 0) rc = messageSink.WriteString("\r\n", 2);
+    if (rc == kOk) rc = messageSink.WriteString("--", 2);
+    if (rc == kOk) rc = messageSink.WriteString(Boundary.Data(), Boundary.Length());
+    if (rc == kOk) rc = messageSink.WriteString("\r\n", 2);
     if (rc != kOk) return rc;
   }
   FileCodecStream fileSource(nullptr, 0, 0, progress, this, step);
@@ -103,8 +140,8 @@ int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
     source = &streamSource;
   }
   if (multipart) {
-    if (part.headers.Length() > 0) rc = sink.WriteString(part.headers.Data(), part.headers.Length());
-    if (rc == kOk) rc = sink.WriteString("\r\n", 2);
+    if (part.headers.Length() > 0) rc = messageSink.WriteString(part.headers.Data(), part.headers.Length());
+    if (rc == kOk) rc = messageSink.WriteString("\r\n", 2);
     if (rc != kOk) return rc;
   }
   switch (part.encoding) {
@@ -123,7 +160,59 @@ int MimeEngine::WritePart(CodecStream& sink, int i, bool multipart) {
     default:
       break;  // uuencode and unknown codes get no body
   }
+  if (holdsBoundary != nullptr && sink.Found()) *holdsBoundary = true;
   if (rc != kOk && lastErrorText.IsEmpty()) SetLastErrorText(CodecFunctions::ErrorText(rc));
+  return rc;
+}
+
+int MimeEngine::WriteMessage(int action, bool& holdsBoundary) {
+  const int count = parts.Count();
+  if (BuildMessageHeaders() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // With IncludeHeaders the headers are in the message itself, and a decode
+  // of it reads them there.
+  headersFromMessage_ = IncludeHeaders != 0;
+  const bool multipart = !(count == 1 && ForceMultipart == 0);
+
+  ByteString written;
+  FileCodecStream fileSink(nullptr, 1, 0);
+  BufferCodecStream stringSink(written);
+  BufferedUserCodecStream streamSink(encodeOutputStream, false);
+  CodecStream* sink = &stringSink;
+  if (action == kMimeEncodeFile) {
+    // The sink's buffer is sized to the parts' data, so that a large body
+    // goes out in large writes.
+    int64_t expected = 0;
+    for (int i = 0; i < count; ++i) {
+      if (const MimePart* part = PartSlot(i); part != nullptr) expected += part->size + part->headers.Length();
+    }
+    const int rc = fileSink.Open(Message.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, expected);
+    if (rc != kOk) return SetError(rc, CodecFunctions::ErrorText(rc));
+    sink = &fileSink;
+  } else if (action == kMimeEncodeStream) {
+    sink = &streamSink;
+  }
+  int rc = kOk;
+  if (IncludeHeaders != 0) {
+    rc = sink->WriteString(MessageHeadersString.Data(), MessageHeadersString.Length());
+    if (rc == kOk) rc = sink->WriteString("\r\n\r\n", 4);
+  }
+  for (int i = 0; i < count && rc == kOk; ++i) {
+    currentPartIndex = i;
+    rc = WritePart(*sink, i, multipart, &holdsBoundary);
+  }
+  if (multipart) {
+    // The closing boundary is written also after a failed part.
+    int closing = sink->WriteString("\r\n--", 4);
+    if (closing == kOk) closing = sink->WriteString(Boundary.Data(), Boundary.Length());
+    if (closing == kOk) closing = sink->WriteString("--\r\n", 4);
+    if (rc == kOk) rc = closing;
+  }
+  const int closed = sink->Close();
+  if (rc == kOk) rc = closed;
+  if (rc == kOk) rc = sink->TakeError();
+  if (action == kMimeEncodeString && rc != kOutOfMemory) {
+    if (Message.CopyFrom(written) != kOk) rc = kOutOfMemory;
+  }
   return rc;
 }
 
@@ -150,46 +239,20 @@ int MimeEngine::Encode(int action) {
       if (!keepText.IsEmpty()) SetLastErrorText(keepText.Data());
     }
   }
-  if (Boundary.IsEmpty() && GenerateBoundary() != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  if (BuildMessageHeaders() != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  // With IncludeHeaders the headers are in the message itself, and a decode
-  // of it reads them there.
-  headersFromMessage_ = IncludeHeaders != 0;
-  const bool multipart = !(count == 1 && ForceMultipart == 0);
-
-  ByteString written;
-  FileCodecStream fileSink(nullptr, 1, 0);
-  BufferCodecStream stringSink(written);
-  BufferedUserCodecStream streamSink(encodeOutputStream, false);
-  CodecStream* sink = &stringSink;
-  if (action == kMimeEncodeFile) {
-    const int rc = fileSink.Open(Message.Data(), O_WRONLY | O_CREAT | O_TRUNC, 1, 0);
-    if (rc != kOk) return SetError(rc, CodecFunctions::ErrorText(rc));
-    sink = &fileSink;
-  } else if (action == kMimeEncodeStream) {
-    sink = &streamSink;
-  }
+  // A boundary made here must not occur in the data: a file or a text
+  // holding it is written again with a new one. The host's own boundary,
+  // and a caller's stream, which cannot be rewound, are written once.
+  const bool generated = Boundary.IsEmpty();
   int rc = kOk;
-  if (IncludeHeaders != 0) {
-    rc = sink->WriteString(MessageHeadersString.Data(), MessageHeadersString.Length());
-    if (rc == kOk) rc = sink->WriteString("\r\n\r\n", 4);
-  }
-  for (int i = 0; i < count && rc == kOk; ++i) {
-    currentPartIndex = i;
-    rc = WritePart(*sink, i, multipart);
-  }
-  if (multipart) {
-    // The closing boundary is written also after a failed part.
-    int closing = sink->WriteString("\r\n--", 4);
-    if (closing == kOk) closing = sink->WriteString(Boundary.Data(), Boundary.Length());
-    if (closing == kOk) closing = sink->WriteString("--\r\n", 4);
-    if (rc == kOk) rc = closing;
-  }
-  const int closed = sink->Close();
-  if (rc == kOk) rc = closed;
-  if (rc == kOk) rc = sink->TakeError();
-  if (action == kMimeEncodeString && rc != kOutOfMemory) {
-    if (Message.CopyFrom(written) != kOk) rc = kOutOfMemory;
+  for (int attempt = 0; attempt < kBoundaryAttempts; ++attempt) {
+    if (attempt > 0 || generated) {
+      Boundary.Clear();
+      if (GenerateBoundary() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    }
+    bool holdsBoundary = false;
+    rc = WriteMessage(action, holdsBoundary);
+    if (rc != kOk || !holdsBoundary || !generated || action == kMimeEncodeStream) break;
+    if (attempt + 1 == kBoundaryAttempts) rc = SetError(kMimeNoBoundary, "No boundary could be found that the data does not hold.");
   }
   if (rc == kOutOfMemory) {
     return SetError(rc, "The size of the encoded string is larger than the maximum value (0x7FFFFFFF).");

@@ -223,7 +223,11 @@ class MimeEngine : public ComponentBase {
   int Encode(int action);
   int GenerateBoundary();
   int BuildMessageHeaders();
-  int WritePart(CodecStream& sink, int i, bool multipart);
+  // The message once, with the current boundary, into the sink of the
+  // action; holdsBoundary is set when a part's data held the boundary.
+  int WriteMessage(int action, bool& holdsBoundary);
+  // One part; *holdsBoundary (when given) is set when its body holds the boundary.
+  int WritePart(CodecStream& sink, int i, bool multipart, bool* holdsBoundary = nullptr);
 
   int progressAction_ = 0;
   int64_t streamStart_ = 0;  // where the decode input stream stood when the decode began

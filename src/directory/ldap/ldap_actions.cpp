@@ -70,6 +70,7 @@ int LdapClientEngine::RunAction(int action) {
         CurrentAction = kLdapBind;
       }
       SaslCredentials.Clear();
+      gssStep_ = 0;
       rc = BuildBindCredentials();
       if (rc == kOk) rc = SendRequest(kLdapBind);
       break;

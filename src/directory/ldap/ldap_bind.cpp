@@ -1,7 +1,6 @@
 // The SASL credentials of each bind leg.
 #include "directory/ldap/ldap_client_engine.h"
 #include "foundation/core/result_codes.h"
-#include "net/auth/security_context.h"
 
 namespace velquor {
 
@@ -10,29 +9,18 @@ int LdapClientEngine::BuildBindCredentials() {
   int rc = challenge.AppendBase64(SaslCredentials.Data(), SaslCredentials.Length(), 0, 0, 0);
   if (rc != kOk) return rc;
   switch (AuthMechanism) {
-    case 2:
     case 3:
-    case 6: {
-      const char* scheme = AuthMechanism == 2 ? "NTLM" : "Kerberos";
+    case 6:
+      return BuildKerberosCredentials();
+    case 2: {
       ByteString principal;
       if (!KerberosSPN.IsEmpty()) {
         rc = principal.CopyFrom(KerberosSPN);
       } else {
         rc = principal.Format("LDAP/%s", GetRemoteHost());
       }
-      if (rc == kOk && challenge.IsEmpty()) rc = ntlm.SetCredentials(scheme, DN.CStr(), Password.CStr());
-      // The Kerberos token names its service by KerberosSPN; without one
-      // the LDAP service of the host stands in for this token only.
-      const bool defaultSpn = AuthMechanism != 2 && KerberosSPN.IsEmpty();
-      if (rc == kOk && defaultSpn) rc = KerberosSPN.CopyFrom(principal);
-      // GSS-SPNEGO takes its SASL security layer from the context flags
-      // (no layer negotiation): a context without integrity and
-      // confidentiality has none, and the messages after the bind go out
-      // as they are.
-      KerberosContextFlags = AuthMechanism != 2 ? kSecurityNoMessageProtection : 0;
-      if (rc == kOk) rc = BuildNtlmToken(token, scheme, principal.CStr(), challenge.CStr());
-      KerberosContextFlags = 0;
-      if (defaultSpn) KerberosSPN.Clear();
+      if (rc == kOk && challenge.IsEmpty()) rc = ntlm.SetCredentials("NTLM", DN.CStr(), Password.CStr());
+      if (rc == kOk) rc = BuildNtlmToken(token, "NTLM", principal.CStr(), challenge.CStr());
       break;
     }
     case 1:

@@ -60,6 +60,8 @@ int LdapClientEngine::Reset() {
   ResultDN.Clear();
   receive_.Clear();
   readOffset_ = 0;
+  gssStep_ = 0;
+  ResetSecurityLayer();
   NewSuperior.Clear();
   if (GroupFilter.Assign("objectclass=group") != kOk || UserFilter.Assign("objectclass=user") != kOk ||
       ComputerFilter.Assign("objectclass=computer") != kOk) {
@@ -196,6 +198,8 @@ int LdapClientEngine::FireConnectionStatus(const char* event, int code, const ch
 }
 
 int LdapClientEngine::FireDisconnected(int code, const char* description) {
+  // The security layer belongs to the connection.
+  ResetSecurityLayer();
   if (LdapEventInterface* e = Events()) e->FireDisconnected(code, OrEmpty(description));
   return 0;
 }

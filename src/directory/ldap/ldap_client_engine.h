@@ -39,6 +39,17 @@ enum LdapResultCode : int {
 
 // Bounds of what a server's responses may make the engine keep.
 constexpr int kLdapMaxResponseControls = 256;
+// The largest SASL security-layer token the engine takes (and announces).
+constexpr int kSaslMaxIncomingToken = 0x100000;
+// AuthMechanism of the SASL GSSAPI bind (3 is Kerberos in GSS-SPNEGO).
+constexpr int kLdapAuthGssapi = 6;
+
+// The SASL security layer's receive side: data is appended to pending, and
+// each whole frame (4-byte length, Wrap token) is unwrapped by the context
+// onto plain; a partial frame stays in pending. A frame above
+// kSaslMaxIncomingToken or a token that fails to unwrap empties pending and
+// returns 336 or the context's code (its text in the context).
+int UnwrapSaslFrames(KerberosClient& context, ByteString& pending, const char* data, int length, ByteString& plain);
 
 class LdapClientEngine : public ProtocolClient {
  public:
@@ -173,6 +184,17 @@ class LdapClientEngine : public ProtocolClient {
   // The SASL credentials of the next bind from the server's last ones. 0 or
   // the authenticator's code.
   int BuildBindCredentials();
+  // The Kerberos bind legs with the context kept in Kerberos: the initial
+  // token; the AP-REP (GSSAPI: an empty answer); the GSSAPI layer offer,
+  // answered with the choice. 0 or a code.
+  int BuildKerberosCredentials();
+  // The final bind response of a Kerberos bind: the layer starts once the
+  // response is handled. 0 or a code.
+  int FinishKerberosBind(bool success, const char* serverCredentials, int length);
+  void ResetSecurityLayer();
+  int StartSecurityLayer();
+  // Sends data as security-layer frames. 0 or a code.
+  int SendProtected(const char* data, int length);
 
   // ---- Trail helpers ----------------------------------------------------------
   static int AppendTrailName(const char* name, int number, ByteString& text);
@@ -209,6 +231,10 @@ class LdapClientEngine : public ProtocolClient {
   // Reset with the engine; Kerberos binds take their token from the socket
   // level's token builder.
   KerberosClient Kerberos;
+  // The SASL security layer after a Kerberos bind: 0 none, 1 integrity,
+  // 2 privacy; and the largest token the server takes.
+  int32_t SecurityLayer = 0;
+  int32_t PeerMaxToken = 0;
   int32_t MessageId = 1;
   // The id of the request whose response is awaited, -1 for none: only its
   // responses (and unsolicited notifications, id 0) are read; those of a
@@ -291,6 +317,11 @@ class LdapClientEngine : public ProtocolClient {
   // result 14, the next page): sent once the message is done.
   int32_t continuation_ = 0;
   bool tracing_ = false;  // the host listens to PITrail
+  // Kerberos bind: the next leg, and the layer that starts after the bind.
+  int32_t gssStep_ = 0;
+  int32_t pendingLayer_ = 0;
+  bool layerStarting_ = false;
+  ByteString layerInput_;  // received frames not yet whole
 };
 
 }  // namespace velquor

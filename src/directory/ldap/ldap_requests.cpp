@@ -118,7 +118,10 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
         if (rc == kOk) rc = AppendTrailAttribute("simple", "", trail, false);
         break;
       }
-      const char* mechanism = AuthMechanism == 1 ? "DIGEST-MD5" : AuthMechanism == 7 ? "EXTERNAL" : "GSS-SPNEGO";
+      const char* mechanism = AuthMechanism == 1                 ? "DIGEST-MD5"
+                              : AuthMechanism == 7               ? "EXTERNAL"
+                              : AuthMechanism == kLdapAuthGssapi ? "GSSAPI"
+                                                                 : "GSS-SPNEGO";
       if (AuthMechanism == 7) SaslCredentials.Clear();
       DerBuffer sasl;
       if (rc == kOk) rc = sasl.AppendElement(mechanism, -1, 0x04);
@@ -261,7 +264,8 @@ int LdapClientEngine::SendRequest(int code) {
     PendingMessageId = id;
   }
   WriteDebugLogEntry("LDAP SEND", copy.Data(), copy.Length());
-  const int sent = Send(message.Data(), message.Length(), false, 0);
+  const int sent = SecurityLayer != 0 ? SendProtected(message.Data(), message.Length())
+                                      : Send(message.Data(), message.Length(), false, 0);
   if (events_ != nullptr && events_->WantsPITrail()) {
     ByteString dump;
     AppendHexDump(copy.Data(), copy.Length(), dump);

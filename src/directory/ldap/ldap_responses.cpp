@@ -137,7 +137,10 @@ int LdapClientEngine::OnDataIn(const char* data, int length) {
     return kOk;
   }
   WriteDebugLogEntry("LDAP RECEIVE", data, length);
-  if (data != nullptr && length > 0 && receive_.AppendBytes(data, length) != kOk) {
+  if (SecurityLayer != 0 && length > 0) {
+    const int unwrapped = UnwrapSaslFrames(Kerberos, layerInput_, data, length, receive_);
+    if (unwrapped != kOk) return processing_ ? unwrapped : FailDecoding(unwrapped);
+  } else if (data != nullptr && length > 0 && receive_.AppendBytes(data, length) != kOk) {
     FireError(kOutOfMemory, "Out of memory while receiving data.");
     return kOutOfMemory;
   }
@@ -161,6 +164,7 @@ int LdapClientEngine::OnDataIn(const char* data, int length) {
     rc = message.Assign(front + header, total - header);
     readOffset_ += total;
     if (rc == kOk) rc = HandleMessage(message);
+    if (rc == kOk && layerStarting_) rc = StartSecurityLayer();
     if (rc != kOk) {
       rc = FailDecoding(rc);
       break;
@@ -314,6 +318,16 @@ int LdapClientEngine::HandleResult(int32_t id, uint8_t tag, const DerBuffer& op,
   DerBuffer extra;
   uint8_t extraTag = 0;
   const bool hasExtra = op.GetElement(3, extra, &extraTag) == kOk;
+  const bool kerberosBind = tag == 0x61 && (AuthMechanism == 3 || AuthMechanism == kLdapAuthGssapi);
+  if (kerberosBind && ResultCode != 14) {
+    const bool credentials = hasExtra && extraTag == 0x87;
+    rc = FinishKerberosBind(ResultCode == 0, credentials ? extra.Data() : nullptr, credentials ? extra.Length() : 0);
+    if (rc != kOk) {
+      ActionError = rc;
+      CurrentAction = 0;
+      return rc;
+    }
+  }
   if (tag == 0x61 && ResultCode == 14) {
     // saslBindInProgress: the next leg of the bind, no Result yet.
     SaslCredentials.Clear();

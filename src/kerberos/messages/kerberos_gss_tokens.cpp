@@ -320,4 +320,69 @@ int KerberosClient::UnwrapBlock(const char* piece, int length, bool final, ByteS
   return rc;
 }
 
+// ---- Wrap tokens without confidentiality -------------------------------------------
+// The plaintext in the clear and its checksum after it (RFC 4121 4.2.4): the
+// checksum covers the plaintext and the header with EC and RRC zero; EC then
+// holds the checksum's length. A rotation (RRC) is undone before the check.
+
+int KerberosClient::WrapIntegrity(const char* message, int length, ByteString& out) {
+  ByteString header, data, checksum;
+  int type = 0;
+  int rc = BuildHeader(*this, true, OwnSequence(*this), header);
+  if (rc != kOk) return rc;
+  uint8_t h[kHeaderLength];
+  std::memcpy(h, header.Data(), kHeaderLength);
+  h[2] = static_cast<uint8_t>(h[2] & ~kFlagSealed);
+  if ((rc = header.Assign(h, kHeaderLength)) == kOk) rc = data.Assign(message, length);
+  if (rc == kOk) rc = data.AppendString(header);
+  if (rc == kOk) rc = ComputeChecksum(CurrentEncryptionType, SendUsage(*this, true), TokenKey(*this), data, checksum, type);
+  if (rc != kOk) return rc;
+  h[4] = static_cast<uint8_t>(checksum.Length() >> 8);
+  h[5] = static_cast<uint8_t>(checksum.Length() & 0xFF);
+  if ((rc = out.AppendBytes(h, kHeaderLength)) == kOk) rc = out.AppendBytes(message, length);
+  if (rc == kOk) rc = out.AppendString(checksum);
+  if (rc == kOk) ++OwnSequence(*this);
+  return rc;
+}
+
+int KerberosClient::UnwrapMessage(const char* token, int length, ByteString& out, bool& sealed) {
+  out.Clear();
+  sealed = length >= kHeaderLength && (Bytes(token)[2] & kFlagSealed) != 0;
+  if (sealed || length < kHeaderLength) return Unwrap(token, length, out);
+  const uint8_t* h = Bytes(token);
+  if (h[0] != 0x05 || h[1] != 0x04) return Refuse(*this, kWrapTexts.id);
+  if (h[3] != 0xFF) return Refuse(*this, "Invalid Wrap token Filler");
+  int rc = CheckContext(*this, h, true);
+  if (rc != kOk) return rc;
+  const int ec = (h[4] << 8) | h[5];
+  const int body = length - kHeaderLength;
+  // EC must name the checksum's length (checked against the computed one).
+  if (ec == 0 || ec > body) return Refuse(*this, "Invalid Wrap token checksum length");
+  // Undo a right rotation of the body by RRC bytes.
+  ByteString rotated;
+  if ((rc = rotated.Assign(token + kHeaderLength, body)) != kOk) return rc;
+  const int rrc = body == 0 ? 0 : ((h[6] << 8) | h[7]) % body;
+  ByteString data;
+  if ((rc = data.Assign(rotated.Data() + rrc, body - rrc)) == kOk) rc = data.AppendBytes(rotated.Data(), rrc);
+  if (rc != kOk) return rc;
+  const int plainLength = body - ec;
+  ByteString signedData, checksum;
+  int type = 0;
+  uint8_t zeroed[kHeaderLength];
+  std::memcpy(zeroed, h, kHeaderLength);
+  std::memset(zeroed + 4, 0, 4);
+  if ((rc = signedData.Assign(data.Data(), plainLength)) == kOk) rc = signedData.AppendBytes(zeroed, kHeaderLength);
+  if (rc == kOk) {
+    rc = ComputeChecksum(CurrentEncryptionType, ReceiveUsage(*this, true), TokenKey(*this), signedData, checksum, type);
+  }
+  if (rc != kOk) return rc;
+  if (checksum.Length() != ec) return Refuse(*this, "Invalid Wrap token checksum length");
+  if (ct::BytesEqual(checksum.Bytes(), data.Bytes() + plainLength, static_cast<size_t>(ec)) != 1) {
+    return Refuse(*this, "Invalid checksum in the Wrap token");
+  }
+  if ((rc = out.Assign(data.Data(), plainLength)) != kOk) return rc;
+  Accept(*this, h);
+  return kOk;
+}
+
 }  // namespace velquor

@@ -35,11 +35,6 @@ struct SecurityTokenRequest {
   int flags = 0;
 };
 
-// Request flag: a "Kerberos" context asks for no per-message protection
-// (neither integrity nor confidentiality), so that a SASL peer that takes
-// its security layer from the context flags (GSS-SPNEGO) sets none.
-constexpr int kSecurityNoMessageProtection = 1;
-
 // A source of GSS-API tokens. On success out receives the token or data to
 // send; on failure errorText holds the text. Returns 0 or a code.
 class SecurityTokenProvider {

@@ -32,6 +32,15 @@ class AwsCredentialsSigner {
   int ClearSigningState();
   // Empties the six profile fields. 0.
   int ClearProfile();
+  // Reads the named profile from the folder's "config" and "credentials"
+  // files (profileDir empty: HOME's ".aws/") into the profile fields; a
+  // role's source_profile is read from "credentials". 0, 202 (no such
+  // profile, no usable key), 603 (a key without its pair) or 200.
+  int LoadProfile(const char* profileName, const char* profileDir);
+  // 1 when the profile's section is in folder + fileName, else 0.
+  int ReadProfileFile(const char* folder, const char* fileName, const char* profileName);
+  // out = the text after the line's first "=", bytes 0x00-0x20 trimmed.
+  static int ExtractValue(const char* line, int length, ByteString& out);
   // text (null: empty) without bytes 0x00-0x20 at its ends. 0 or 200.
   static int StoreTrimmed(ByteString& field, const char* text);
   // Keys and service stored with bytes 0x00-0x20 removed at both ends.

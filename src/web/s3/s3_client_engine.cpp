@@ -308,7 +308,7 @@ struct Row {
 #define VQ_READ(name, field) Row{name, Kind::kText, nullptr, nullptr, VQ_FIELD(ByteString, field), true, nullptr}
 
 int DropTemporaryCredentials(Engine& e) {
-  e.SessionToken.Clear();
+  e.ClearTemporaryCredentials();
   e.ImdsToken.Clear();
   e.ProfileCredentialsLoaded = 0;
   return 0;
@@ -317,7 +317,9 @@ int DropTemporaryCredentials(Engine& e) {
 const Row kRows[] = {
     VQ_TEXT("AWSProfile", AWSProfile,
          [](Engine& e, const ConfigSetting& s) {
+           // A profile that does not load leaves the stored name as it was.
            DropTemporaryCredentials(e);
+           if (const int rc = e.ApplyProfile(s.value.CStr()); rc != 0) return rc;
            return e.AWSProfile.Assign(s.value.CStr()) == kOk ? 0 : kOutOfMemory;
          }),
     VQ_TEXT("AWSProfileDir", AWSProfileDir,

@@ -146,6 +146,11 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int AuthorizeRequest(int32_t verb, const char* url);
   int FlushRequestHeaders();
   int PrepareSigner();
+  // Loads the profile and copies its keys, token, role and region into
+  // the settings (credential profile files). 0 or the load's code.
+  int ApplyProfile(const char* profileName);
+  // Empties SessionToken and the loaded profile. 0.
+  int ClearTemporaryCredentials();
   int EndRequest();
   // Appends "x-amz-acl" for AccessPolicy 0-5 (not for directory buckets).
   int AddCannedAclHeader();

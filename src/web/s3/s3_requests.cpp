@@ -263,7 +263,9 @@ int S3ClientEngine::AddCannedAclHeader() {
 int S3ClientEngine::SendRequest(const char* resource, int32_t verb, const char* body, int32_t bodyLength,
                                 int32_t flags) {
   ByteString url;
-  int rc = AddQueryParams(false);
+  // Edits of the profile files take effect on the next request.
+  int rc = AWSProfile.Length() > 0 ? ApplyProfile(AWSProfile.CStr()) : 0;
+  if (rc == 0) rc = AddQueryParams(false);
   if (rc == 0) rc = BuildRequestUrl(resource, url);
   if (rc == 0) rc = AddPayloadHeaders(body, bodyLength);
   if (rc == 0) rc = AddRequestHeaders();

@@ -10,22 +10,8 @@
 namespace velquor {
 
 VELQUOR_WEB_CHECK_IDS(REST, kRestMemberIds);
-static_assert(VELQUOR_REST_PROP_ACCEPT == kRestMemberIds.accept &&
-                  VELQUOR_REST_PROP_AUTHORIZATION == kRestMemberIds.authorization &&
-                  VELQUOR_REST_PROP_AUTHSCHEME == kRestMemberIds.authScheme &&
-                  VELQUOR_REST_PROP_CONTENTTYPE == kRestMemberIds.contentType &&
-                  VELQUOR_REST_PROP_COOKIECOUNT == kRestMemberIds.cookies &&
-                  VELQUOR_REST_PROP_FROM == kRestMemberIds.from &&
-                  VELQUOR_REST_PROP_IFMODIFIEDSINCE == kRestMemberIds.ifModifiedSince &&
-                  VELQUOR_REST_PROP_LOCALFILE == kRestMemberIds.localFile &&
-                  VELQUOR_REST_PROP_LOCALHOST == kRestMemberIds.localHost &&
-                  VELQUOR_REST_PROP_PARSEDHEADERCOUNT == kRestMemberIds.parsedHeaders &&
-                  VELQUOR_REST_PROP_PASSWORD == kRestMemberIds.password &&
-                  VELQUOR_REST_PROP_REFERER == kRestMemberIds.referer &&
-                  VELQUOR_REST_PROP_STATUSLINE == kRestMemberIds.statusLine &&
-                  VELQUOR_REST_PROP_TRANSFERREDDATALIMIT == kRestMemberIds.transferredDataLimit &&
-                  VELQUOR_REST_PROP_URL == kRestMemberIds.url && VELQUOR_REST_PROP_USER == kRestMemberIds.user,
-              "REST: a shared request member is misnumbered");
+VELQUOR_WEB_CHECK_REQUEST_IDS(REST, kRestMemberIds);
+static_assert(VELQUOR_REST_PROP_IFMODIFIEDSINCE == kRestMemberIds.ifModifiedSince, "REST: IfModifiedSince is misnumbered");
 
 namespace {
 

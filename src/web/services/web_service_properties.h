@@ -143,6 +143,25 @@ inline constexpr WebServiceMemberIds kOAuthMemberIds{8,  24, 22, 26, 123, 124, 1
                 VELQUOR_##Comp##_PROP_SSLSERVERCERTEFFECTIVEDATE == (ids).sslServerCert,                   \
                 #Comp ": a shared connection, firewall, proxy or certificate member is misnumbered")
 
+// The same for the request members that REST, WebForm and WebUpload all
+// have (IfModifiedSince, which the form components lack, apart).
+#define VELQUOR_WEB_CHECK_REQUEST_IDS(Comp, ids)                                                          \
+  static_assert(VELQUOR_##Comp##_PROP_ACCEPT == (ids).accept &&                                            \
+                    VELQUOR_##Comp##_PROP_AUTHORIZATION == (ids).authorization &&                          \
+                    VELQUOR_##Comp##_PROP_AUTHSCHEME == (ids).authScheme &&                                \
+                    VELQUOR_##Comp##_PROP_CONTENTTYPE == (ids).contentType &&                              \
+                    VELQUOR_##Comp##_PROP_COOKIECOUNT == (ids).cookies &&                                  \
+                    VELQUOR_##Comp##_PROP_FROM == (ids).from &&                                            \
+                    VELQUOR_##Comp##_PROP_LOCALFILE == (ids).localFile &&                                  \
+                    VELQUOR_##Comp##_PROP_LOCALHOST == (ids).localHost &&                                  \
+                    VELQUOR_##Comp##_PROP_PARSEDHEADERCOUNT == (ids).parsedHeaders &&                      \
+                    VELQUOR_##Comp##_PROP_PASSWORD == (ids).password &&                                    \
+                    VELQUOR_##Comp##_PROP_REFERER == (ids).referer &&                                      \
+                    VELQUOR_##Comp##_PROP_STATUSLINE == (ids).statusLine &&                                \
+                    VELQUOR_##Comp##_PROP_TRANSFERREDDATALIMIT == (ids).transferredDataLimit &&            \
+                    VELQUOR_##Comp##_PROP_URL == (ids).url && VELQUOR_##Comp##_PROP_USER == (ids).user,    \
+                #Comp ": a shared request member is misnumbered")
+
 // ---- The rows ---------------------------------------------------------------------------
 // VELQUOR_WEB_PROPERTY(Comp, MEMBER): the row or rows of one shared member.
 #define VELQUOR_WEB_PROPERTY(Comp, MEMBER) VELQUOR_WEB_ROW_##MEMBER(Comp)
@@ -331,6 +350,26 @@ inline constexpr WebServiceMemberIds kOAuthMemberIds{8,  24, 22, 26, 123, 124, 1
    [](auto& e, int, ::velquor::PropertyValue& o) { return ::velquor::Text(o, e.URL.CStr()); },            \
    [](auto& e, int, const ::velquor::PropertyValue& v) { return e.SetUrl(v.data, 0); }, nullptr},
 #define VELQUOR_WEB_ROW_USER(Comp) VELQUOR_WEB_TEXT_ROW_(Comp, USER, "User", User, SetUser)
+
+// The run of shared members from LocalFile to TransferredHeaders, for the
+// components that have none of their own among them (WebForm, WebUpload).
+#define VELQUOR_WEB_PROPERTIES_LOCALFILE_TO_TRANSFERREDHEADERS(Comp)                                     \
+  VELQUOR_WEB_PROPERTY(Comp, LOCALFILE)                                                                  \
+  VELQUOR_WEB_PROPERTY(Comp, LOCALHOST)                                                                  \
+  VELQUOR_WEB_PROPERTY(Comp, OTHERHEADERS)                                                               \
+  VELQUOR_WEB_PROPERTY(Comp, PARSEDHEADERS)                                                              \
+  VELQUOR_WEB_PROPERTY(Comp, PASSWORD)                                                                   \
+  VELQUOR_WEB_PROPERTY(Comp, PROXY)                                                                      \
+  VELQUOR_WEB_PROPERTY(Comp, REFERER)                                                                    \
+  VELQUOR_WEB_PROPERTY(Comp, SSLACCEPTSERVERCERT)                                                        \
+  VELQUOR_WEB_PROPERTY(Comp, SSLCERT)                                                                    \
+  VELQUOR_WEB_PROPERTY(Comp, SSLPROVIDER)                                                                \
+  VELQUOR_WEB_PROPERTY(Comp, SSLSERVERCERT)                                                              \
+  VELQUOR_WEB_PROPERTY(Comp, STATUSLINE)                                                                 \
+  VELQUOR_WEB_PROPERTY(Comp, TIMEOUT)                                                                    \
+  VELQUOR_WEB_PROPERTY(Comp, TRANSFERREDDATA)                                                            \
+  VELQUOR_WEB_PROPERTY(Comp, TRANSFERREDDATALIMIT)                                                       \
+  VELQUOR_WEB_PROPERTY(Comp, TRANSFERREDHEADERS)
 
 // ---- The XML navigation block (REST and SOAP) --------------------------------------------
 #define VELQUOR_WEB_ROW_ATTRCOUNT(Comp)                                                                  \

@@ -17,6 +17,7 @@
 
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
+#include "web/dav/dav_scripted_answer.h"
 #include "web/dav/webdav_client_engine.h"
 
 namespace velquor {
@@ -391,41 +392,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, WebDavServers, ::testing::Values(Server::kApac
 
 // ---- Scripted answers ---------------------------------------------------------------
 
-// Reads one request (head and Content-Length body), logs its request line
-// and body, then sends the answer given.
-std::string OneAnswer(const std::string& status, const std::string& body) {
-  return "head = []\n"
-         "while True:\n"
-         "    l = line()\n"
-         "    if not l: break\n"
-         "    head.append(l)\n"
-         "log(head[0])\n"
-         "n = 0\n"
-         "for h in head:\n"
-         "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
-         "data = pending[0]\n"
-         "while len(data) < n:\n"
-         "    data += c.recv(4096)\n"
-         "log(b'BODY ' + data)\n"
-         "body = " + testing::PrintToString(body) + ".encode()\n"
-         "c.sendall(b'HTTP/1.1 " + status + "\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + str(len(body)).encode() + "
-         "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
-}
-
-class WebDavScripted : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_PEER_FOLDER(folder_);
-    engine.SetEventInterface(&recorder);
-    engine.SetTimeout(10, true);
-  }
-  std::string Url(const ScriptedPeer& peer, const char* path) const {
-    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
-  }
-  PeerFolder folder_;
-  WebDavClientEngine engine;
-  Recorder recorder;
-};
+using WebDavScripted = DavScripted<WebDavClientEngine, Recorder>;
 
 TEST_F(WebDavScripted, LockAnswersWithoutTokenOr207) {
   {

@@ -1,0 +1,8 @@
+/* VelquorPOP: members generated from the tables of VelquorPOP.h. */
+#import "VelquorPOP.h"
+
+static const VelquorComponentCalls kVelquorPOPCalls = VELQUOR_COMPONENT_CALLS(POP);
+#define VELQUOR_CALLS kVelquorPOPCalls
+
+VELQUOR_BINDING_CLASS(VelquorPOP, POP, pop, VELQUOR_POP_PROPERTIES,
+                      VELQUOR_POP_METHODS, VELQUOR_POP_EVENTS, VELQUOR_FIRE_ERROR_CODE_TEXT)

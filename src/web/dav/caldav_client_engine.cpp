@@ -1,0 +1,228 @@
+// CalDavClientEngine: construction and resets, the namespace prefixes, the
+// event setters, the calendar list and the configuration settings.
+#include "web/dav/caldav_client_engine.h"
+
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+
+namespace velquor {
+
+CalDavClientEngine::CalDavClientEngine() { ResetComponent(); }
+
+CalDavClientEngine::~CalDavClientEngine() = default;
+
+int CalDavClientEngine::ResetComponent() {
+  WebDavClientEngine::Clear();
+  ClearResourceState();
+  ResetEvent();
+  AddNamespace("D", "DAV:");
+  AddNamespace("C", kCalDavNamespace);
+  ExpandRecurringEvents = 0;
+  ReportFilter.Clear();
+  Version.Assign("2.0");
+  ProductId.Assign(kCalDavProductId);
+  return PerformAction(kHttpResetRequest);
+}
+
+void CalDavClientEngine::ClearResourceState() {
+  ETag.Clear();
+  CalendarData.Clear();
+  URL.Clear();
+  ResponseStatus.Clear();
+  ServerVersion.Clear();
+  ServerProductId.Clear();
+  FreeBusyList.Clear();
+}
+
+void CalDavClientEngine::ResetEvent() {
+  RawCalendar.Clear();
+  Alarms.Clear();
+  TimeZone.Clear();
+  ByteString* texts[] = {&ServerVersion,    &ServerProductId, &Attendees,    &Categories,
+                         &Classification,   &Completed,       &Created,      &Description,
+                         &DueDate,          &Duration,        &EndDate,      &LastModified,
+                         &Location,         &Organizer,       &RecurrenceDates, &RecurrenceExceptionDates,
+                         &RecurrenceExceptionDatesAttrs, &RecurrenceExceptionRule, &RecurrenceId, &RecurrenceRule,
+                         &RelatedTo,        &StartDate,       &Status,       &Summary,
+                         &Timestamp,        &Transparency,    &UID,          &EventUrl,
+                         &StartDateAttrs,   &EndDateAttrs,    &DueDateAttrs, &RecurrenceIdAttrs};
+  for (ByteString* text : texts) text->Clear();
+  EventType = kEvent;
+  Sequence = 0;
+  Priority = 0;
+  ClearResourceState();
+}
+
+int CalDavClientEngine::ReadETagHeader() {
+  ByteString value;
+  FindHeader("ETag", value);
+  return ETag.CopyFrom(value);
+}
+
+int CalDavClientEngine::AddCustomProperty(const char* name, const char* value, const char* attribute) {
+  RawCalendar.Clear();
+  int rc = CustomPropertyName.AppendText(name != nullptr ? name : "");
+  if (rc == kOk) rc = CustomPropertyValue.AppendText(value != nullptr ? value : "");
+  if (rc == kOk) rc = CustomPropertyAttribute.AppendText(attribute != nullptr ? attribute : "");
+  return SetOutOfMemoryText(rc);
+}
+
+// ---- Prefixes ------------------------------------------------------------------------
+
+int CalDavClientEngine::GetDavPrefix(ByteString& out) { return dav_collections::AppendPrefix(*this, out, "DAV:", "D"); }
+int CalDavClientEngine::GetCalDavPrefix(ByteString& out) {
+  return dav_collections::AppendPrefix(*this, out, kCalDavNamespace, "C");
+}
+int CalDavClientEngine::EnsureDavNamespace() { return dav_collections::EnsureNamespace(*this, "DAV:", "D"); }
+int CalDavClientEngine::EnsureCalDavNamespace() {
+  return dav_collections::EnsureNamespace(*this, kCalDavNamespace, "C");
+}
+
+int CalDavClientEngine::AppendNamespaceDeclarations(ByteString& out) {
+  int rc = EnsureDavNamespace();
+  if (rc == kOk) rc = EnsureCalDavNamespace();
+  return rc == kOk ? dav_collections::AppendDeclarations(*this, out) : rc;
+}
+
+int CalDavClientEngine::AppendXmlStartTag(ByteString& out, const char* prefix, const char* name,
+                                          const char* attributes) {
+  const int rc = dav_collections::AppendStartTag(out, prefix, name, attributes);
+  return rc == kOk ? out.AppendText(">\r\n") : rc;
+}
+
+int CalDavClientEngine::AppendXmlEndTag(ByteString& out, const char* prefix, const char* name) {
+  return out.AppendFormat("</%s%s>\r\n", prefix != nullptr ? prefix : "", name != nullptr ? name : "");
+}
+
+// ---- Event setters ---------------------------------------------------------------------
+
+int CalDavClientEngine::SetField(ByteString& field, const char* text) {
+  RawCalendar.Clear();
+  return field.Assign(text != nullptr ? text : "");
+}
+
+int CalDavClientEngine::SetEventType(int32_t v) {
+  RawCalendar.Clear();
+  if (v < kEvent || v > kFreeBusy) return SetError(kCalDavBadValue, "Invalid value for EventType.");
+  EventType = v;
+  return kOk;
+}
+
+int CalDavClientEngine::SetAlarmCount(int n) {
+  RawCalendar.Clear();
+  return Alarms.Resize(n);
+}
+
+int CalDavClientEngine::SetErrorText(int code) {
+  switch (code) {
+    case kCalDavNoTrigger: return SetError(code, "An AlarmTrigger is required for each alarm.");
+    case kCalDavRepeatMismatch:
+      return SetError(code, "AlarmDuration and AlarmRepeat must both have a value, or both be 0.");
+    case kCalDavBadValue: return SetError(code, "Invalid enumeration.");
+    default: return code;
+  }
+}
+
+// ---- Calendars -------------------------------------------------------------------------
+
+int CalDavClientEngine::SetCalendarCount(int n) {
+  if (n < 0) return SetError(kDavNegativeSize, "Array size cannot be negative.");
+  if (n > kMaxDavCollections) return SetError(kCalDavBadCalendarIndex, "Invalid CalendarIndex (out of bounds).");
+  return Calendars.Resize(n);
+}
+
+int CalDavClientEngine::CheckCalendarIndex(int i) {
+  if (i < 0 || i >= Calendars.Count()) return SetError(kCalDavBadCalendarIndex, "Invalid CalendarIndex (out of bounds).");
+  return kOk;
+}
+
+// ---- Events ------------------------------------------------------------------------------
+
+int CalDavClientEngine::FireEventDetails(const char* url, const char* status, const char* etag, const char* data,
+                                         const char* summary) {
+  if (calEvents == nullptr) return 0;
+  auto text = [](const char* s) { return s != nullptr ? s : ""; };
+  calEvents->SetCodePage(CodePage);
+  calEvents->EventDetails(text(url), text(status), text(etag), text(data), text(summary));
+  return 0;
+}
+
+int CalDavClientEngine::FireFreeBusy(const char* busyType, const char* busyRange) {
+  if (calEvents == nullptr) return 0;
+  calEvents->SetCodePage(CodePage);
+  calEvents->FreeBusy(busyType != nullptr ? busyType : "", busyRange != nullptr ? busyRange : "");
+  return 0;
+}
+
+// ---- Configuration -------------------------------------------------------------------
+
+int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
+  const bool query = setting->isQuery;
+  const char* value = setting->value.CStr();
+  struct Text {
+    const char* name;
+    ByteString CalDavClientEngine::*field;
+    bool eventField;  // a write empties RawCalendar
+  };
+  static const Text kTexts[] = {
+      {"ProductId", &CalDavClientEngine::ProductId, true},
+      {"Version", &CalDavClientEngine::Version, true},
+      {"ServerVersion", &CalDavClientEngine::ServerVersion, false},
+      {"Created", &CalDavClientEngine::Created, true},
+      {"RecurrenceExceptionDatesAttrs", &CalDavClientEngine::RecurrenceExceptionDatesAttrs, true},
+      {"StartDateAttrs", &CalDavClientEngine::StartDateAttrs, true},
+      {"EndDateAttrs", &CalDavClientEngine::EndDateAttrs, true},
+      {"DueDateAttrs", &CalDavClientEngine::DueDateAttrs, true},
+      {"RecurrenceIdAttrs", &CalDavClientEngine::RecurrenceIdAttrs, true},
+  };
+  for (const Text& t : kTexts) {
+    if (!setting->NameIs(t.name)) continue;
+    ByteString& field = this->*t.field;
+    if (query) return ReturnConfigValue(result, field.CStr());
+    if (t.eventField) RawCalendar.Clear();
+    return SetOutOfMemoryText(field.Assign(value));
+  }
+  if (setting->NameIs("ServerProductId")) return query ? ReturnConfigValue(result, ServerProductId.CStr()) : kOk;
+  if (setting->NameIs("ExpandRecurringEvents")) {
+    if (query) return ReturnConfigValue(result, ExpandRecurringEvents != 0 ? "True" : "False");
+    ExpandRecurringEvents = setting->GetBoolValue();
+    return kOk;
+  }
+  if (setting->NameIs("AttendeeFormat")) {
+    if (query) return ReturnConfigValue(result, AttendeeFormat);
+    AttendeeFormat = setting->GetIntValue();
+    return kOk;
+  }
+  if (setting->NameIs("Depth")) {
+    if (query) return ReturnConfigValue(result, Depth);
+    return SetDepth(setting->GetIntValue());
+  }
+  if (setting->NameIs("ListCalendars")) return query ? kOk : ListCalendars(value);
+  if (setting->NameIs("ListCalendarsResultCount")) return query ? ReturnConfigValue(result, CalendarCount()) : kOk;
+  if (setting->NameIs("ListCalendarsResultURL") || setting->NameIs("ListCalendarsResultDisplayName")) {
+    if (!query) return kOk;
+    const int i = setting->index;
+    if (i < 0 || i >= CalendarCount()) return SetError(kDavBadArgument, "Invalid index");
+    return ReturnConfigValue(result, Calendar(i)->GetValue(setting->NameIs("ListCalendarsResultURL") ? "href" : "displayname"));
+  }
+  if (setting->NameIs("StartCalendar") || setting->NameIs("BuildEvent") || setting->NameIs("EndCalendar")) {
+    if (!query) return kOk;
+    int rc = kOk;
+    if (setting->NameIs("StartCalendar")) {
+      BuildBuffer.Clear();
+      rc = WriteCalendarHeader(BuildBuffer, false);
+    } else if (setting->NameIs("BuildEvent")) {
+      rc = WriteEvent(BuildBuffer);
+    } else {
+      rc = WriteCalendarEnd(BuildBuffer);
+      if (rc == kOk) return ReturnConfigValue(result, BuildBuffer.CStr());
+    }
+    if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : rc;
+    return ReturnConfigValue(result, "");
+  }
+  return WebDavClientEngine::Config(setting, result);
+}
+
+}  // namespace velquor

@@ -1,0 +1,195 @@
+// CalDavClientEngine: the CalDAV client (RFC 4791) on the WebDAV engine. It
+// discovers a user's calendars (current-user-principal, calendar-home-set,
+// the home set's members), creates, renames, recolours and deletes
+// calendars, and reads, writes and deletes iCalendar resources (RFC 5545).
+// It holds one current event (VEVENT, VTODO or VJOURNAL) with its alarms,
+// the calendar's time zone and custom properties, written as iCalendar text
+// for a PUT or an export and filled from the text a server returns; the
+// text last read stays in RawCalendar and is sent unchanged until a field
+// changes. Every calendar component read raises EventDetails, every busy
+// period of a free/busy component FreeBusy.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
+#include "web/dav/dav_collections.h"
+#include "web/dav/dav_content_lines.h"
+#include "web/dav/dav_name_value_map.h"
+#include "web/dav/ical_records.h"
+#include "web/dav/webdav_client_engine.h"
+
+namespace velquor {
+
+constexpr const char* kCalDavNamespace = "urn:ietf:params:xml:ns:caldav";
+// The PRODID written after every component reset.
+constexpr const char* kCalDavProductId = "Kestrivon Velquor CalDAV Component - https://velquor.kestrivon.com";
+constexpr int kCalDavExportNoBegin = 704;  // "Unable to export this calendar. Missing BEGIN:VCALENDAR."
+constexpr int kCalDavBadCalendarIndex = 432;  // "Invalid CalendarIndex (out of bounds)."
+
+// The host side of the engine's events: the WebDAV ones (of which the
+// engine raises none of its own), EventDetails and FreeBusy.
+class CalDavEventInterface : public WebDavEventInterface {
+ public:
+  virtual void EventDetails(const char* /*url*/, const char* /*status*/, const char* /*etag*/, const char* /*data*/,
+                            const char* /*summary*/) {}
+  virtual void FreeBusy(const char* /*busyType*/, const char* /*busyRange*/) {}
+};
+
+class CalDavClientEngine : public WebDavClientEngine {
+ public:
+  // Component codes of EventType.
+  enum : int32_t { kEvent = 0, kTodo = 1, kJournal = 2, kFreeBusy = 3 };
+
+  CalDavClientEngine();
+  ~CalDavClientEngine() override;
+
+  void SetEventInterface(CalDavEventInterface* events) {
+    calEvents = events;
+    WebDavClientEngine::SetEventInterface(events);
+  }
+
+  // The WebDAV-level fields, the resource state and the event emptied, the
+  // D and C namespaces declared, ExpandRecurringEvents 0, the report filter
+  // cleared; Version "2.0", ProductId the default, the request state reset.
+  // The calendar list and the custom properties keep their values.
+  int ResetComponent() override;
+  int Config(ConfigSetting* setting, const char*& result) override;
+
+  // ---- Prefix rules ------------------------------------------------------------
+  int GetDavPrefix(ByteString& out) override;
+  int GetCalDavPrefix(ByteString& out);
+  int EnsureDavNamespace();
+  int EnsureCalDavNamespace();
+  int AppendNamespaceDeclarations(ByteString& out) override;
+  static int AppendXmlStartTag(ByteString& out, const char* prefix, const char* name, const char* attributes);
+  static int AppendXmlEndTag(ByteString& out, const char* prefix, const char* name);
+
+  // ---- Requests ------------------------------------------------------------------
+  int ListCalendars(const char* url);
+  int CreateCalendar(const char* url, const char* displayName, const char* description);
+  int UpdateCalendar(const char* url, int index);
+  int DeleteCalendar(const char* url);
+  int GetEvent(const char* url);
+  int PutEvent(const char* url);
+  int DeleteEvent(const char* url);
+  int GetCalendarOptions(const char* url);
+  int CustomRequest(const char* method, const char* url, const char* body);
+  int CopyEvent(const char* source, const char* destination);
+  int MoveEvent(const char* source, const char* destination);
+  int ImportICS(const char* text);
+  // The calendar with METHOD:REQUEST: RawCalendar (the line put in when it
+  // has none; 704 without BEGIN:VCALENDAR) or the written calendar.
+  int ExportICS(const char*& text);
+
+  // ---- Event ---------------------------------------------------------------------
+  void ResetEvent();
+  void ClearResourceState();
+  int ReadETagHeader();
+  int SetETag(const char* text) { return ETag.Assign(text != nullptr ? text : ""); }
+  int AddCustomProperty(const char* name, const char* value, const char* attribute);
+
+  int WriteCalendar(ByteString& out, bool method);
+  int WriteCalendarHeader(ByteString& out, bool method);
+  int WriteEvent(ByteString& out);
+  int WriteCalendarEnd(ByteString& out) { return out.AppendText("END:VCALENDAR\r\n"); }
+  // Reads the text into the record; with the report flag EventDetails is
+  // raised for every component.
+  int ParseCalendar(const char* text, int length, bool report);
+  int ReadEventXml(XmlDomReader& reader, const char* path);
+  // The message texts of 222, 702 and 703; returns code.
+  int SetErrorText(int code);
+
+  int SetField(ByteString& field, const char* text);
+  int SetUID(const char* t) { return SetField(UID, t); }
+  int SetTimestamp(const char* t) { return SetField(Timestamp, t); }
+  int SetStartDate(const char* t) { return SetField(StartDate, t); }
+  int SetAttendees(const char* t) { return SetField(Attendees, t); }
+  int SetCategories(const char* t) { return SetField(Categories, t); }
+  int SetClassification(const char* t) { return SetField(Classification, t); }
+  int SetCompleted(const char* t) { return SetField(Completed, t); }
+  int SetCreated(const char* t) { return SetField(Created, t); }
+  int SetDescription(const char* t) { return SetField(Description, t); }
+  int SetDuration(const char* t) { return SetField(Duration, t); }
+  int SetDueDate(const char* t) { return SetField(DueDate, t); }
+  int SetEndDate(const char* t) { return SetField(EndDate, t); }
+  int SetLastModified(const char* t) { return SetField(LastModified, t); }
+  int SetLocation(const char* t) { return SetField(Location, t); }
+  int SetOrganizer(const char* t) { return SetField(Organizer, t); }
+  int SetRecurrenceDates(const char* t) { return SetField(RecurrenceDates, t); }
+  int SetRecurrenceExceptionDates(const char* t) { return SetField(RecurrenceExceptionDates, t); }
+  int SetRecurrenceExceptionRule(const char* t) { return SetField(RecurrenceExceptionRule, t); }
+  int SetRecurrenceId(const char* t) { return SetField(RecurrenceId, t); }
+  int SetRecurrenceRule(const char* t) { return SetField(RecurrenceRule, t); }
+  int SetStatus(const char* t) { return SetField(Status, t); }
+  int SetSummary(const char* t) { return SetField(Summary, t); }
+  int SetTransparency(const char* t) { return SetField(Transparency, t); }
+  int SetRelatedTo(const char* t) { return SetField(RelatedTo, t); }
+  int SetEventUrl(const char* t) { return SetField(EventUrl, t); }
+  int SetPriority(int32_t v) {
+    RawCalendar.Clear();
+    Priority = v;
+    return 0;
+  }
+  int SetSequence(int32_t v) {
+    RawCalendar.Clear();
+    Sequence = v;
+    return 0;
+  }
+  // 0 to 3; 222 "Invalid value for EventType." otherwise.
+  int SetEventType(int32_t v);
+  int SetAlarmCount(int n);
+  int AlarmCount() const { return Alarms.Count(); }
+  // Alarm i, created empty on first access; null outside the list.
+  ICalAlarm* Alarm(int i) { return Alarms.At(i); }
+
+  // ---- Calendars -------------------------------------------------------------------
+  int CalendarCount() const { return Calendars.Count(); }
+  int SetCalendarCount(int n);
+  // Entry i for 0 <= i < count; null otherwise (432 through CheckCalendarIndex).
+  CaseInsensitiveNameValueMap* Calendar(int i) { return i >= 0 && i < Calendars.Count() ? Calendars.At(i) : nullptr; }
+  int CheckCalendarIndex(int i);
+
+  // ---- Event operations ---------------------------------------------------------
+  virtual int FireEventDetails(const char* url, const char* status, const char* etag, const char* data,
+                               const char* summary);
+  virtual int FireFreeBusy(const char* busyType, const char* busyRange);
+  int FireDirList(const char*, const char*, const char*, int64_t, const char*, const char*) override { return 0; }
+  int FireResourceProperties(const char*, const char*) override { return 0; }
+
+  // ---- Fields ------------------------------------------------------------------------
+  int32_t EventType = 0;
+  ByteString UID, Timestamp, StartDate, Attendees, Categories, Classification, Completed, Created, Description,
+      Duration, DueDate, EndDate, LastModified, Location, Organizer, RecurrenceDates, RecurrenceExceptionDates,
+      RecurrenceExceptionDatesAttrs, RecurrenceExceptionRule, RecurrenceId, RecurrenceRule, Status, Summary,
+      Transparency, RelatedTo;
+  // The parameters of the date properties (TZID=..., VALUE=DATE), read and
+  // written with them.
+  ByteString StartDateAttrs, EndDateAttrs, DueDateAttrs, RecurrenceIdAttrs;
+  // The URL property of the event and the resource's URL.
+  ByteString EventUrl;
+  int32_t Priority = 0;
+  int32_t Sequence = 0;
+  int32_t AttendeeFormat = 0;
+  int32_t ExpandRecurringEvents = 0;
+  LazyPointerArray<ICalAlarm> Alarms;
+  ICalTimeZone TimeZone;
+  PackedStringList FreeBusyList;
+  PackedStringList CustomPropertyName, CustomPropertyValue, CustomPropertyAttribute;
+  ByteString ProductId, Version, ServerProductId, ServerVersion;
+  ByteString ETag, ResponseStatus, CalendarData, RawCalendar;
+  CalendarReportFilter ReportFilter;
+  LazyPointerArray<CaseInsensitiveNameValueMap> Calendars;
+  // The "StartCalendar", "BuildEvent" and "EndCalendar" buffer.
+  ByteString BuildBuffer;
+  // Not owned; null: EventDetails and FreeBusy are skipped.
+  CalDavEventInterface* calEvents = nullptr;
+
+ private:
+  int BuildMkcalendarBody(ByteString& out, const char* displayName, const char* description);
+  int AppendEventLines(ByteString& out);
+};
+
+}  // namespace velquor

@@ -1,0 +1,76 @@
+// The records of the CalDAV engine's event: ICalAlarm (one VALARM),
+// ICalTimeZone (the calendar's VTIMEZONE) and CalendarReportFilter (the
+// criteria of the calendar REPORTs), each with its writer and reader where
+// it has one.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/strings/inline_string.h"
+#include "foundation/strings/packed_string_list.h"
+#include "xml/xml_dom_reader.h"
+
+namespace velquor {
+
+// Result codes of the alarm checks.
+constexpr int kCalDavBadValue = 222;        // "Invalid enumeration.", "Invalid value for EventType.", ...
+constexpr int kCalDavNoTrigger = 702;       // "An AlarmTrigger is required for each alarm."
+constexpr int kCalDavRepeatMismatch = 703;  // "AlarmDuration and AlarmRepeat must both have a value, or both be 0."
+
+class ICalAlarm {
+ public:
+  enum : int32_t { kNone = 0, kAudio = 1, kDisplay = 2, kEmail = 3 };
+
+  ICalAlarm() { Clear(); }
+  void Clear();
+  ICalAlarm* Clone() const;
+  int CopyFrom(const ICalAlarm& other);
+  // The checks, then BEGIN:VALARM ... END:VALARM; an alarm with Action 0 is
+  // skipped. 702, 703, 222 (lines up to REPEAT written) or 200.
+  int Write(ByteString& out) const;
+  // Fills the alarm from the VALARM element at path.
+  int ReadFromXml(XmlDomReader& reader, const char* path);
+  int SetSubject(const char* t) { return Subject.Assign(t != nullptr ? t : ""); }
+  int SetTrigger(const char* t) { return Trigger.Assign(t != nullptr ? t : ""); }
+  int SetAttachment(const char* t) { return Attachment.Assign(t != nullptr ? t : ""); }
+  int SetAttachmentType(const char* t) { return AttachmentType.Assign(t != nullptr ? t : ""); }
+
+  ByteString Attachment, AttachmentType, Message, Recipient, Duration, Subject, Trigger;
+  int32_t Action = 0;
+  int32_t Repeat = 0;
+};
+
+class ICalTimeZone {
+ public:
+  void Clear();
+  bool HasData() const;
+  // BEGIN:VTIMEZONE, TZID, LAST-MODIFIED, TZURL, the STANDARD and DAYLIGHT
+  // blocks that have a text, END:VTIMEZONE; nothing without data. 0 or 200.
+  int Write(ByteString& out) const;
+  // Fills the time zone from "/VCALENDAR/VTIMEZONE"; without one it keeps
+  // its values.
+  int ReadFromXml(XmlDomReader& reader);
+
+  ByteString Id, LastModified, Url;
+  ByteString StdStart, StdRule, StdOffsetFrom, StdOffsetTo, StdName;
+  ByteString DstStart, DstRule, DstOffsetFrom, DstOffsetTo, DstName;
+  ByteString ReceivedText;
+};
+
+class CalendarReportFilter {
+ public:
+  CalendarReportFilter() { Clear(); }
+  // The nine texts emptied, EventType 0, ReturnCalendarData 1.
+  void Clear();
+  // PropertyNames and PropertyValues from Property: cut at each ",", each
+  // piece at its first "=". 0 or 200.
+  int Parse();
+
+  ByteString AlarmStart, AlarmEnd, RecurStart, RecurEnd, StartDate, EndDate, Property, UID, CustomFilter;
+  int32_t EventType = 0;
+  int32_t ReturnCalendarData = 1;
+  PackedStringList PropertyNames;
+  PackedStringList PropertyValues;
+};
+
+}  // namespace velquor

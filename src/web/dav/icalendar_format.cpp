@@ -1,0 +1,438 @@
+// The event as iCalendar text: the writer (fixed property order, TEXT
+// values escaped, lines folded, the date properties with their parameters)
+// and the reader (the text turned into its XML form, then read by path
+// into the record, raising EventDetails and FreeBusy in report mode).
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+#include "foundation/text/date_time_format.h"
+#include "web/dav/caldav_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+// The end of the item that starts at p: the next comma outside double
+// quotes, or the end of the text.
+const char* ItemEnd(const char* p) {
+  bool quoted = false;
+  for (; *p != '\0'; ++p) {
+    if (*p == '"') quoted = !quoted;
+    if (*p == ',' && !quoted) return p;
+  }
+  return p;
+}
+
+// The first colon of text outside double quotes; null when none.
+const char* UnquotedColon(const char* text) {
+  bool quoted = false;
+  for (const char* q = text; *q != '\0'; ++q) {
+    if (*q == '"') quoted = !quoted;
+    if (*q == ':' && !quoted) return q;
+  }
+  return nullptr;
+}
+
+// Whether the part before the first colon of an attendee entry is its
+// parameter text: empty, or name=value items whose names are parameter
+// names (no URI scheme holds "=").
+bool HasAttendeeParameters(const char* entry) {
+  const char* colon = UnquotedColon(entry);
+  if (colon == nullptr) return false;
+  for (const char* p = entry; p < colon;) {
+    const char* name = p;
+    while (p < colon && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9') || *p == '-')) {
+      ++p;
+    }
+    // A name starts with a letter, as the reader's parameter names do.
+    const bool letter = (*name >= 'A' && *name <= 'Z') || (*name >= 'a' && *name <= 'z');
+    if (p == name || !letter || p == colon || *p != '=') return false;
+    bool quoted = false;
+    while (p < colon && (quoted || *p != ';')) {
+      if (*p == '"') quoted = !quoted;
+      ++p;
+    }
+    if (p < colon) ++p;
+  }
+  return true;
+}
+
+// An attendee entry: under AttendeeFormat 1 "params:address" (see
+// HasAttendeeParameters), else the bare address.
+int AppendAttendee(ByteString& out, const char* entry, int length, bool withParameters) {
+  ByteString text;
+  int rc = text.Assign(entry, length);
+  if (rc != kOk) return rc;
+  text.TrimWhitespace();
+  const char* p = text.CStr();
+  if (withParameters && HasAttendeeParameters(p)) {
+    const char* colon = UnquotedColon(p);
+    ByteString params;
+    ByteString address(colon + 1);
+    rc = params.Assign(p, static_cast<int>(colon - p));
+    if (rc == kOk) rc = address.TrimWhitespace();
+    return rc == kOk ? AppendContentLine(out, "ATTENDEE", params.CStr(), address.CStr(), ContentValue::kRaw) : rc;
+  }
+  return AppendContentLine(out, "ATTENDEE", nullptr, p, ContentValue::kRaw);
+}
+
+// One line per comma-separated value, value i with parameter text i.
+int AppendMultiValueLine(ByteString& out, const char* name, const char* values, const char* params) {
+  PackedStringList paramList;
+  for (const char* p = params != nullptr ? params : ""; *p != '\0';) {
+    const char* end = ItemEnd(p);
+    if (paramList.AppendBytes(p, static_cast<int>(end - p)) != kOk) return kOutOfMemory;
+    p = *end != '\0' ? end + 1 : end;
+  }
+  int rc = kOk;
+  int i = 0;
+  for (const char* p = values != nullptr ? values : ""; rc == kOk && *p != '\0'; ++i) {
+    const char* end = ItemEnd(p);
+    ByteString value;
+    rc = value.Assign(p, static_cast<int>(end - p));
+    // Blanks around the commas are not part of a date.
+    if (rc == kOk) rc = value.TrimWhitespace();
+    if (rc == kOk) rc = AppendContentLine(out, name, paramList.GetItem(i), value.CStr(), ContentValue::kRaw);
+    p = *end != '\0' ? end + 1 : end;
+  }
+  return rc;
+}
+
+}  // namespace
+
+// ---- Writer ------------------------------------------------------------------------
+
+int CalDavClientEngine::WriteCalendarHeader(ByteString& out, bool method) {
+  int rc = SetContentType("text/calendar");
+  if (rc == kOk) rc = out.AppendText("BEGIN:VCALENDAR\r\n");
+  if (rc == kOk) rc = AppendContentLine(out, "PRODID", nullptr, ProductId.CStr(), ContentValue::kText);
+  if (rc == kOk) rc = AppendContentLine(out, "VERSION", nullptr, Version.CStr(), ContentValue::kRaw);
+  if (rc == kOk && method) rc = out.AppendText("METHOD:REQUEST\r\n");
+  if (rc == kOk) rc = TimeZone.Write(out);
+  return SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::AppendEventLines(ByteString& out) {
+  constexpr ContentValue kText = ContentValue::kText;
+  constexpr ContentValue kRaw = ContentValue::kRaw;
+  ByteString stamp;
+  int rc = Timestamp.IsEmpty() ? DateTimeFormat::FormatDaysFromNow(0, stamp, "yyyyMMdd'T'HHmmss'Z'")
+                               : stamp.CopyFrom(Timestamp);
+  ByteString priority;
+  ByteString sequence;
+  if (rc == kOk) rc = priority.Format("%d", Priority);
+  if (rc == kOk) rc = sequence.Format("%d", Sequence);
+  if (rc != kOk) return rc;
+  struct Line {
+    const char* name;
+    const ByteString* value;
+    const ByteString* params;
+    ContentValue kind;
+  };
+  const Line before[] = {
+      {"UID", &UID, nullptr, kText},
+      {"DTSTAMP", &stamp, nullptr, kRaw},
+      {"DTSTART", &StartDate, &StartDateAttrs, kRaw},
+  };
+  const Line after[] = {
+      {"CATEGORIES", &Categories, nullptr, kRaw},
+      {"CLASS", &Classification, nullptr, kText},
+      {"COMPLETED", &Completed, nullptr, kRaw},
+      {"CREATED", &Created, nullptr, kRaw},
+      {"DESCRIPTION", &Description, nullptr, kText},
+      {"DURATION", &Duration, nullptr, kRaw},
+      {"DUE", &DueDate, &DueDateAttrs, kRaw},
+      {"DTEND", &EndDate, &EndDateAttrs, kRaw},
+      {"LAST-MODIFIED", &LastModified, nullptr, kRaw},
+      {"LOCATION", &Location, nullptr, kText},
+      {"ORGANIZER", &Organizer, nullptr, kRaw},
+      {"PRIORITY", &priority, nullptr, kRaw},
+      {"RDATE", &RecurrenceDates, nullptr, kRaw},
+  };
+  const Line last[] = {
+      {"EXRULE", &RecurrenceExceptionRule, nullptr, kRaw},
+      {"RECURRENCE-ID", &RecurrenceId, &RecurrenceIdAttrs, kRaw},
+      {"RRULE", &RecurrenceRule, nullptr, kRaw},
+      {"SEQUENCE", &sequence, nullptr, kRaw},
+      {"STATUS", &Status, nullptr, kText},
+      {"SUMMARY", &Summary, nullptr, kText},
+      {"TRANSP", &Transparency, nullptr, kText},
+      {"URL", &EventUrl, nullptr, kRaw},
+      {"RELATED-TO", &RelatedTo, nullptr, kText},
+  };
+  auto lines = [&](const Line* list, int n) {
+    int r = kOk;
+    for (int i = 0; r == kOk && i < n; ++i) {
+      r = AppendContentLine(out, list[i].name, list[i].params != nullptr ? list[i].params->CStr() : nullptr,
+                            list[i].value->CStr(), list[i].kind);
+    }
+    return r;
+  };
+  rc = lines(before, 3);
+  for (const char* p = Attendees.CStr(); rc == kOk && *p != '\0';) {
+    const char* end = ItemEnd(p);
+    if (end > p) rc = AppendAttendee(out, p, static_cast<int>(end - p), AttendeeFormat == 1);
+    p = *end != '\0' ? end + 1 : end;
+  }
+  if (rc == kOk) rc = lines(after, static_cast<int>(sizeof after / sizeof after[0]));
+  if (rc == kOk) {
+    rc = AppendMultiValueLine(out, "EXDATE", RecurrenceExceptionDates.CStr(), RecurrenceExceptionDatesAttrs.CStr());
+  }
+  if (rc == kOk) rc = lines(last, static_cast<int>(sizeof last / sizeof last[0]));
+  return rc;
+}
+
+int CalDavClientEngine::WriteEvent(ByteString& out) {
+  if (EventType == kFreeBusy) return SetError(kCalDavBadValue, "You cannot Put VFREEBUSY events.");
+  const char* component = EventType == kTodo ? "VTODO" : EventType == kJournal ? "VJOURNAL" : "VEVENT";
+  int rc = out.AppendFormat("BEGIN:%s\r\n", component);
+  if (rc == kOk) rc = AppendEventLines(out);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  for (int i = 0; i < Alarms.Count(); ++i) {
+    const ICalAlarm* alarm = Alarms.Peek(i);
+    if (alarm == nullptr) continue;  // never touched: an empty alarm, skipped
+    rc = alarm->Write(out);
+    if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : SetErrorText(rc);
+  }
+  for (int i = 0; rc == kOk && i < CustomPropertyName.Count(); ++i) {
+    rc = AppendContentLine(out, CustomPropertyName.GetItem(i), CustomPropertyAttribute.GetItem(i),
+                           CustomPropertyValue.GetItem(i), ContentValue::kRaw);
+  }
+  if (rc == kOk) rc = out.AppendFormat("END:%s\r\n", component);
+  return SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::WriteCalendar(ByteString& out, bool method) {
+  int rc = WriteCalendarHeader(out, method);
+  if (rc == kOk) rc = WriteEvent(out);
+  if (rc == kOk) rc = SetOutOfMemoryText(WriteCalendarEnd(out));
+  return rc;
+}
+
+int CalDavClientEngine::ExportICS(const char*& text) {
+  text = "";
+  if (RawCalendar.IsEmpty()) {
+    CalendarData.Clear();
+    const int rc = WriteCalendar(CalendarData, true);
+    if (rc != kOk) return rc;
+    text = CalendarData.CStr();
+    return kOk;
+  }
+  const char* begin = std::strstr(RawCalendar.CStr(), "BEGIN:VCALENDAR");
+  if (begin == nullptr) {
+    return SetError(kCalDavExportNoBegin, "Unable to export this calendar. Missing BEGIN:VCALENDAR.");
+  }
+  if (std::strstr(RawCalendar.CStr(), "METHOD:") == nullptr) {
+    // After the BEGIN line, whatever line break it ends with.
+    const char* lineEnd = begin + std::strlen("BEGIN:VCALENDAR");
+    while (*lineEnd == '\r' || *lineEnd == '\n') ++lineEnd;
+    ByteString with;
+    int rc = with.Assign(RawCalendar.CStr(), static_cast<int>(lineEnd - RawCalendar.CStr()));
+    if (rc == kOk && lineEnd == begin + std::strlen("BEGIN:VCALENDAR")) rc = with.AppendText("\r\n");
+    if (rc == kOk) rc = with.AppendText("METHOD:REQUEST\r\n");
+    if (rc == kOk) rc = with.AppendText(lineEnd);
+    if (rc == kOk) rc = CalendarData.CopyFrom(with);
+    if (rc != kOk) return SetOutOfMemoryText(rc);
+    text = CalendarData.CStr();
+    return kOk;
+  }
+  text = RawCalendar.CStr();
+  return kOk;
+}
+
+// ---- Reader ------------------------------------------------------------------------
+
+int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report) {
+  ByteString xml;
+  ContentXmlOptions options;
+  options.bareParameterIsType = false;
+  int rc = ContentTextToXml(text, length, xml, options);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  if (DebugTrace != 0) FireTransfer(2, 0, 0, xml.CStr(), xml.Length());
+  XmlDomReader reader;
+  rc = DavXmlPath::Load(reader, xml.CStr(), xml.Length());
+  if (rc != kOk) return SetError(rc, reader.lastErrorText.CStr());
+  rc = TimeZone.ReadFromXml(reader);
+  if (rc == kOk) rc = ServerProductId.Assign(DavXmlPath::GetText(reader, "/VCALENDAR/PRODID"));
+  if (rc == kOk) rc = ServerVersion.Assign(DavXmlPath::GetText(reader, "/VCALENDAR/VERSION"));
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  static const char* const kComponents[] = {"VEVENT", "VTODO", "VJOURNAL", "VFREEBUSY"};
+  if (!report) {
+    EventType = kEvent;
+    for (const char* name : kComponents) {
+      ByteString path("/VCALENDAR/");
+      if (path.AppendText(name) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      if (DavXmlPath::Select(reader, path.CStr())) return ReadEventXml(reader, path.CStr());
+    }
+    return kOk;
+  }
+  ByteString keptUrl;
+  ByteString keptEtag;
+  rc = keptUrl.CopyFrom(EventUrl);
+  if (rc == kOk) rc = keptEtag.CopyFrom(ETag);
+  if (rc == kOk) rc = ReadETagHeader();
+  ByteString status;
+  if (rc == kOk) rc = status.Assign(!ResponseStatus.IsEmpty() ? ResponseStatus.CStr() : StatusLine.CStr());
+  ByteString fallback;
+  if (rc == kOk) rc = fallback.CopyFrom(!keptUrl.IsEmpty() ? keptUrl : URL);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  if (reader.SetXPath("/VCALENDAR") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
+  const int children = reader.ChildCount();
+  ByteString path;
+  for (int i = 1; i <= children; ++i) {
+    if (path.Format("/VCALENDAR/[%d]", i) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    if (!DavXmlPath::Select(reader, path.CStr())) continue;
+    const char* name = reader.parser.Document().GetQualifiedName();
+    bool component = false;
+    for (const char* c : kComponents) component = component || CompareNoCase(name, c) == 0;
+    if (!component) continue;
+    ByteString data;
+    if (DebugTrace != 0) {
+      const char* subtree = reader.GetSubTree();
+      rc = data.Assign(subtree != nullptr ? subtree : "");
+    } else {
+      rc = data.CopyFrom(CalendarData);
+    }
+    if (rc == kOk) rc = ReadEventXml(reader, path.CStr());
+    if (rc != kOk) return rc;
+    FireEventDetails(!EventUrl.IsEmpty() ? EventUrl.CStr() : fallback.CStr(), status.CStr(),
+                     !ETag.IsEmpty() ? ETag.CStr() : keptEtag.CStr(), data.CStr(), Summary.CStr());
+    dav_collections::PassEvents(*this);
+  }
+  return kOk;
+}
+
+int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
+  SetAlarmCount(0);
+  Attendees.Clear();
+  RecurrenceExceptionDates.Clear();
+  RecurrenceExceptionDatesAttrs.Clear();
+  EventType = kEvent;
+  if (!DavXmlPath::Select(reader, path)) return SetError(reader.lastErrorCode, "No calendar component at the path.");
+  const char* name = reader.parser.Document().GetQualifiedName();
+  EventType = CompareNoCase(name, "VTODO") == 0      ? kTodo
+              : CompareNoCase(name, "VJOURNAL") == 0  ? kJournal
+              : CompareNoCase(name, "VFREEBUSY") == 0 ? kFreeBusy
+                                                     : kEvent;
+  auto at = [&](const char* suffix) {
+    const char* value = DavXmlPath::GetPathText(reader, path, suffix);
+    return value != nullptr ? value : "";
+  };
+  Priority = ParseInt32(at("/PRIORITY"));
+  Sequence = ParseInt32(at("/SEQUENCE"));
+  struct Field {
+    const char* name;
+    ByteString CalDavClientEngine::*field;
+    bool unescape;
+  };
+  static const Field kFields[] = {
+      {"/CATEGORIES", &CalDavClientEngine::Categories, false},
+      {"/CLASS", &CalDavClientEngine::Classification, true},
+      {"/COMPLETED", &CalDavClientEngine::Completed, false},
+      {"/CREATED", &CalDavClientEngine::Created, false},
+      {"/DESCRIPTION", &CalDavClientEngine::Description, true},
+      {"/DURATION", &CalDavClientEngine::Duration, false},
+      {"/DUE", &CalDavClientEngine::DueDate, false},
+      {"/DTEND", &CalDavClientEngine::EndDate, false},
+      {"/LAST-MODIFIED", &CalDavClientEngine::LastModified, false},
+      {"/LOCATION", &CalDavClientEngine::Location, true},
+      {"/ORGANIZER", &CalDavClientEngine::Organizer, false},
+      {"/RDATE", &CalDavClientEngine::RecurrenceDates, false},
+      {"/EXRULE", &CalDavClientEngine::RecurrenceExceptionRule, false},
+      {"/RECURRENCE-ID", &CalDavClientEngine::RecurrenceId, false},
+      {"/RRULE", &CalDavClientEngine::RecurrenceRule, false},
+      {"/DTSTART", &CalDavClientEngine::StartDate, false},
+      {"/STATUS", &CalDavClientEngine::Status, true},
+      {"/SUMMARY", &CalDavClientEngine::Summary, true},
+      {"/DTSTAMP", &CalDavClientEngine::Timestamp, false},
+      {"/TRANSP", &CalDavClientEngine::Transparency, true},
+      {"/UID", &CalDavClientEngine::UID, true},
+      {"/URL", &CalDavClientEngine::EventUrl, false},
+      {"/RELATED-TO", &CalDavClientEngine::RelatedTo, true},
+  };
+  int rc = kOk;
+  for (const Field& f : kFields) {
+    if (rc != kOk) break;
+    ByteString& field = this->*f.field;
+    field.Clear();
+    rc = f.unescape ? AppendUnescapedText(field, at(f.name)) : field.Assign(at(f.name));
+  }
+  // The parameters of the date properties go with them.
+  struct Dated {
+    const char* name;
+    ByteString CalDavClientEngine::*params;
+  };
+  static const Dated kDated[] = {{"/DTSTART", &CalDavClientEngine::StartDateAttrs},
+                                 {"/DTEND", &CalDavClientEngine::EndDateAttrs},
+                                 {"/DUE", &CalDavClientEngine::DueDateAttrs},
+                                 {"/RECURRENCE-ID", &CalDavClientEngine::RecurrenceIdAttrs}};
+  for (const Dated& d : kDated) {
+    if (rc != kOk) break;
+    ByteString& params = this->*d.params;
+    params.Clear();
+    ByteString datePath(path);
+    rc = datePath.AppendText(d.name);
+    if (rc == kOk && DavXmlPath::Select(reader, datePath.CStr())) rc = AppendParameterPairs(params, reader, true);
+  }
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  if (reader.SetXPath(path) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
+  const int children = reader.ChildCount();
+  ByteString child;
+  int exdates = 0;
+  for (int i = 1; rc == kOk && i <= children; ++i) {
+    rc = child.Format("%s/[%d]", path, i);
+    if (rc != kOk || !DavXmlPath::Select(reader, child.CStr())) continue;
+    XmlCompactDom& dom = reader.parser.Document();
+    const char* name = dom.GetQualifiedName();
+    if (std::strcmp(name, "VALARM") == 0) {
+      ICalAlarm alarm;
+      rc = alarm.ReadFromXml(reader, child.CStr());
+      if (rc == kOk) rc = Alarms.AppendCopy(alarm);
+    } else if (std::strcmp(name, "FREEBUSY") == 0) {
+      const char* type = reader.FindAttribute("FBTYPE");
+      ByteString range(dom.GetText());
+      ByteString busyType(type != nullptr ? type : "");
+      rc = FreeBusyList.AppendText(range.CStr());
+      if (rc == kOk) rc = FreeBusyList.AppendText(busyType.CStr());
+      if (rc == kOk) {
+        FireFreeBusy(busyType.CStr(), range.CStr());
+        dav_collections::PassEvents(*this);
+      }
+    } else if (std::strcmp(name, "ATTENDEE") == 0) {
+      if (!Attendees.IsEmpty()) rc = Attendees.AppendChar(',');
+      if (rc == kOk && AttendeeFormat == 1 && (dom.GetAttributeCount() > 0 || HasAttendeeParameters(dom.GetText()))) {
+        // An address that could be read as parameters gets an empty
+        // parameter text in front.
+        rc = AppendParameterPairs(Attendees, reader, true);
+        if (rc == kOk) rc = Attendees.AppendChar(':');
+      }
+      if (rc == kOk) rc = Attendees.AppendText(dom.GetText());
+    } else if (std::strcmp(name, "EXDATE") == 0) {
+      // Each date of the line keeps the line's parameters, by position.
+      ByteString params;
+      const char* dates = dom.GetText();
+      rc = AppendParameterPairs(params, reader, true);
+      int count = 0;
+      for (const char* p = dates; *p != '\0';) {
+        const char* end = ItemEnd(p);
+        ++count;
+        p = *end != '\0' ? end + 1 : end;
+      }
+      if (rc == kOk && !RecurrenceExceptionDates.IsEmpty()) rc = RecurrenceExceptionDates.AppendChar(',');
+      if (rc == kOk) rc = RecurrenceExceptionDates.AppendText(dates);
+      for (int k = 0; rc == kOk && k < count; ++k) {
+        if (exdates++ > 0) rc = RecurrenceExceptionDatesAttrs.AppendChar(',');
+        if (rc == kOk) rc = RecurrenceExceptionDatesAttrs.AppendString(params);
+      }
+    }
+  }
+  // Dates without parameters need no list of them.
+  if (rc == kOk && std::strspn(RecurrenceExceptionDatesAttrs.CStr(), ",") ==
+                       static_cast<size_t>(RecurrenceExceptionDatesAttrs.Length())) {
+    RecurrenceExceptionDatesAttrs.Clear();
+  }
+  return SetOutOfMemoryText(rc);
+}
+
+}  // namespace velquor

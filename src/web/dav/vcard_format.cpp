@@ -1,0 +1,313 @@
+// The contact as vCard text: the writer (fixed property order, TEXT values
+// escaped, lines folded) and the reader (the text turned into its XML form,
+// then read by path into the fields and lists).
+#include <cstring>
+
+#include "foundation/core/result_codes.h"
+#include "foundation/strings/text_utils.h"
+#include "web/dav/carddav_client_engine.h"
+
+namespace velquor {
+
+namespace {
+
+// The lines of a multi-line text (CR LF or LF ends one), each trimmed of
+// bytes up to 0x20; empty lines dropped.
+int SplitVcardLines(PackedStringList& list, const char* text) {
+  list.Clear();
+  const char* p = text != nullptr ? text : "";
+  int rc = kOk;
+  while (rc == kOk && *p != '\0') {
+    const char* end = std::strchr(p, '\n');
+    if (end == nullptr) end = p + std::strlen(p);
+    const char* a = p;
+    const char* b = end;
+    while (a < b && static_cast<unsigned char>(*a) <= 0x20) ++a;
+    while (b > a && static_cast<unsigned char>(b[-1]) <= 0x20) --b;
+    if (b > a) rc = list.AppendBytes(a, static_cast<int>(b - a));
+    p = *end != '\0' ? end + 1 : end;
+  }
+  return rc;
+}
+
+int AppendLines(ByteString& out, const char* name, const char* text) {
+  PackedStringList lines;
+  int rc = SplitVcardLines(lines, text);
+  for (int i = 0; rc == kOk && i < lines.Count(); ++i) rc = AppendParameterCarryingLine(out, name, lines.GetItem(i));
+  return rc;
+}
+
+int AppendList(ByteString& out, const char* name, const PackedStringList& values, const PackedStringList& attributes) {
+  int rc = kOk;
+  for (int i = 0; rc == kOk && i < values.Count(); ++i) {
+    rc = AppendContentLine(out, name, attributes.GetItem(i), values.GetItem(i), ContentValue::kRaw);
+  }
+  return rc;
+}
+
+// out = the attributes of the current element as name=value pairs joined
+// by ";".
+int XmlAttrsToParamList(ByteString& out, XmlDomReader& reader) {
+  out.Clear();
+  return AppendParameterPairs(out, reader, false);
+}
+
+// out = the parameter-carrying text of the element at path (the current
+// element for null): ";" params ":" value, or the bare value. Empty when the
+// path does not resolve.
+int XmlAttrsToVcardParams(ByteString& out, XmlDomReader& reader, const char* path) {
+  out.Clear();
+  if (path != nullptr && !DavXmlPath::Select(reader, path)) return kOk;
+  XmlCompactDom& dom = reader.parser.Document();
+  ByteString params;
+  int rc = XmlAttrsToParamList(params, reader);
+  // A value that begins with ";" gets the empty parameter list in front,
+  // so that it is not taken for parameters.
+  if (rc == kOk && (!params.IsEmpty() || *dom.GetText() == ';')) {
+    rc = out.AppendChar(';');
+    if (rc == kOk) rc = out.AppendString(params);
+    if (rc == kOk) rc = out.AppendChar(':');
+  }
+  return rc == kOk ? out.AppendText(dom.GetText()) : rc;
+}
+
+int AppendToLines(ByteString& field, const ByteString& line) {
+  int rc = field.IsEmpty() ? kOk : field.AppendChar('\n');
+  return rc == kOk ? field.AppendString(line) : rc;
+}
+
+}  // namespace
+
+// ---- Writer ------------------------------------------------------------------------
+
+int CardDavClientEngine::WriteVCardHeader(ByteString& out, bool) {
+  int rc = SetContentType("text/vcard");
+  if (rc == kOk) rc = out.AppendText("BEGIN:VCARD\r\n");
+  if (rc == kOk) rc = AppendContentLine(out, "PRODID", nullptr, ProductId.CStr(), ContentValue::kText);
+  if (rc == kOk) rc = AppendContentLine(out, "VERSION", nullptr, VCardVersion.CStr(), ContentValue::kRaw);
+  return rc;
+}
+
+int CardDavClientEngine::WriteVCardProperties(ByteString& out) {
+  constexpr ContentValue kText = ContentValue::kText;
+  constexpr ContentValue kRaw = ContentValue::kRaw;
+  struct Line {
+    const char* name;
+    const ByteString* value;
+    const ByteString* params;
+    ContentValue kind;
+    bool carrying;  // a parameter-carrying text
+  };
+  const Line lines[] = {
+      {"UID", &UID, nullptr, kRaw, false},
+      {"ANNIVERSARY", &AnniversaryValue, &AnniversaryAttribute, kRaw, false},
+      {"BDAY", &BirthDayValue, &BirthDayAttribute, kRaw, false},
+      {"FN", &FormattedName, nullptr, kText, false},
+      {"GENDER", &Gender, nullptr, kRaw, false},
+      {"KIND", &Kind, nullptr, kText, false},
+      {"N", &Names, nullptr, kRaw, false},
+      {"NICKNAME", &NickName, nullptr, kRaw, false},
+      {"NOTE", &Note, nullptr, kText, false},
+      {"ORG", &Organization, nullptr, kRaw, false},
+      {"ROLE", &Role, nullptr, kText, false},
+      {"TITLE", &Title, nullptr, kText, false},
+      {"PHOTO", &PhotoValue, &PhotoAttribute, kRaw, false},
+      {"AGENT", &Agent, nullptr, kRaw, true},
+      {"CATEGORIES", &Categories, nullptr, kRaw, false},
+      {"CLASS", &Classification, nullptr, kText, false},
+      {"GEO", &GeoLocation, nullptr, kRaw, false},
+      {"LOGO", &Logo, nullptr, kRaw, true},
+      {"MAILER", &Mailer, nullptr, kText, false},
+      {"KEY", &PublicKey, nullptr, kRaw, true},
+      {"REV", &RevisionTime, nullptr, kRaw, false},
+      {"SORT-STRING", &SortString, nullptr, kText, false},
+      {"SOUND", &Sound, nullptr, kRaw, true},
+      {"TZ", &Timezone, nullptr, kRaw, true},
+      {"URL", &ContactURL, nullptr, kRaw, false},
+      {"XML", &XML, nullptr, kText, false},
+  };
+  int rc = kOk;
+  for (const Line& line : lines) {
+    if (rc != kOk) break;
+    if (line.carrying) {
+      rc = AppendParameterCarryingLine(out, line.name, line.value->CStr());
+    } else {
+      rc = AppendContentLine(out, line.name, line.params != nullptr ? line.params->CStr() : nullptr,
+                             line.value->CStr(), line.kind);
+    }
+  }
+  if (rc == kOk) rc = AppendList(out, "ADR", AddressValue, AddressAttribute);
+  if (rc == kOk) rc = AppendList(out, "EMAIL", EMailValue, EMailAttribute);
+  if (rc == kOk) rc = AppendList(out, "LANG", LanguageValue, LanguageAttribute);
+  if (rc == kOk) rc = AppendList(out, "TEL", PhoneNumberValue, PhoneNumberAttribute);
+  if (rc == kOk) rc = AppendLines(out, "LABEL", AddressLabels.CStr());
+  if (rc == kOk) rc = AppendLines(out, "IMPP", IMPPs.CStr());
+  if (rc == kOk) rc = AppendLines(out, "MEMBER", Member.CStr());
+  if (rc == kOk) rc = AppendLines(out, "RELATED", Related.CStr());
+  for (int i = 0; rc == kOk && i < CustomPropertyCount(); ++i) {
+    rc = AppendContentLine(out, CustomPropertyName.GetItem(i), CustomPropertyAttribute.GetItem(i),
+                           CustomPropertyValue.GetItem(i), kRaw);
+  }
+  return rc;
+}
+
+int CardDavClientEngine::WriteVCardEnd(ByteString& out) { return out.AppendText("END:VCARD\r\n"); }
+
+int CardDavClientEngine::WriteVCard(ByteString& out, bool flag) {
+  int rc = WriteVCardHeader(out, flag);
+  if (rc == kOk) rc = WriteVCardProperties(out);
+  if (rc == kOk) rc = WriteVCardEnd(out);
+  return rc;
+}
+
+int CardDavClientEngine::ExportVCF(const char*& text) {
+  text = "";
+  if (RawVCard.IsEmpty()) {
+    VCardData.Clear();
+    const int rc = WriteVCard(VCardData, false);
+    if (rc != kOk) return SetOutOfMemoryText(rc);
+    text = VCardData.CStr();
+    return kOk;
+  }
+  if (std::strstr(RawVCard.CStr(), "BEGIN:VCARD") == nullptr) {
+    return SetError(kDavExportNoBegin, "Unable to export this contact. Missing BEGIN:VCARD.");
+  }
+  text = RawVCard.CStr();
+  return kOk;
+}
+
+// ---- Reader ------------------------------------------------------------------------
+
+int CardDavClientEngine::ParseVCard(const char* text, int length) {
+  ByteString xml;
+  int rc = ContentTextToXml(text, length, xml, ContentXmlOptions{});
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  if (DebugTrace != 0) FireTransfer(2, 0, 0, xml.CStr(), xml.Length());
+  XmlDomReader reader;
+  rc = DavXmlPath::Load(reader, xml.CStr(), xml.Length());
+  if (rc != kOk) return SetError(rc, reader.lastErrorText.CStr());
+  rc = ServerProductId.Assign(DavXmlPath::GetText(reader, "/VCARD/PRODID"));
+  if (rc == kOk) rc = ServerVersion.Assign(DavXmlPath::GetText(reader, "/VCARD/VERSION"));
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  rc = ReadContactXml(reader, "/VCARD");
+  if (rc != kOk) return rc;
+  FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), VCardData.CStr());
+  return kOk;
+}
+
+int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) {
+  if (!DavXmlPath::Select(reader, root)) {
+    return SetError(XmlParser::kNoSuchChild, "No VCARD element in the vCard text.");
+  }
+  ByteString scratch;
+  // A TEXT value's escapes are resolved; other values stay in their
+  // escaped form, as the writer takes them.
+  auto text = [&](ByteString& field, const char* name, bool unescape) {
+    const char* value = DavXmlPath::GetPathText(reader, root, name);
+    if (value == nullptr) value = "";
+    if (!unescape) return field.Assign(value);
+    field.Clear();
+    return AppendUnescapedText(field, value);
+  };
+  auto carrying = [&](ByteString& field, const char* name) {
+    ByteString path(root);
+    int rc = path.AppendText(name);
+    return rc == kOk ? XmlAttrsToVcardParams(field, reader, path.CStr()) : rc;
+  };
+  struct Plain {
+    ByteString CardDavClientEngine::*field;
+    const char* name;
+    bool unescape;
+  };
+  static const Plain kPlain[] = {
+      {&CardDavClientEngine::UID, "/UID", false},          {&CardDavClientEngine::FormattedName, "/FN", true},
+      {&CardDavClientEngine::Gender, "/GENDER", false},     {&CardDavClientEngine::Kind, "/KIND", true},
+      {&CardDavClientEngine::Names, "/N", false},           {&CardDavClientEngine::NickName, "/NICKNAME", false},
+      {&CardDavClientEngine::Note, "/NOTE", true},          {&CardDavClientEngine::Organization, "/ORG", false},
+      {&CardDavClientEngine::Role, "/ROLE", true},          {&CardDavClientEngine::Title, "/TITLE", true},
+      {&CardDavClientEngine::Categories, "/CATEGORIES", false},
+      {&CardDavClientEngine::Classification, "/CLASS", true},
+      {&CardDavClientEngine::GeoLocation, "/GEO", false},   {&CardDavClientEngine::Mailer, "/MAILER", true},
+      {&CardDavClientEngine::ProductId, "/PRODID", true},   {&CardDavClientEngine::RevisionTime, "/REV", false},
+      {&CardDavClientEngine::SortString, "/SORT-STRING", true},
+      {&CardDavClientEngine::ContactURL, "/URL", false},    {&CardDavClientEngine::XML, "/XML", true},
+  };
+  int rc = kOk;
+  for (const Plain& p : kPlain) {
+    if (rc == kOk) rc = text(this->*p.field, p.name, p.unescape);
+  }
+  if (rc == kOk) rc = carrying(Agent, "/AGENT");
+  if (rc == kOk) rc = carrying(Logo, "/LOGO");
+  if (rc == kOk) rc = carrying(PublicKey, "/KEY");
+  if (rc == kOk) rc = carrying(Sound, "/SOUND");
+  if (rc == kOk) rc = carrying(Timezone, "/TZ");
+  // ANNIVERSARY, BDAY and PHOTO only when present: value and parameters.
+  struct Dated {
+    const char* name;
+    ByteString CardDavClientEngine::*value;
+    ByteString CardDavClientEngine::*params;
+  };
+  static const Dated kDated[] = {
+      {"/ANNIVERSARY", &CardDavClientEngine::AnniversaryValue, &CardDavClientEngine::AnniversaryAttribute},
+      {"/BDAY", &CardDavClientEngine::BirthDayValue, &CardDavClientEngine::BirthDayAttribute},
+      {"/PHOTO", &CardDavClientEngine::PhotoValue, &CardDavClientEngine::PhotoAttribute},
+  };
+  for (const Dated& d : kDated) {
+    if (rc != kOk) break;
+    ByteString path(root);
+    rc = path.AppendText(d.name);
+    if (rc != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
+    rc = (this->*d.value).Assign(reader.parser.Document().GetText());
+    if (rc == kOk) rc = XmlAttrsToParamList(this->*d.params, reader);
+  }
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  // The lists and multi-line texts, child by child in document order.
+  if (reader.SetXPath(root) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
+  const int children = reader.ChildCount();
+  ByteString path;
+  ByteString params;
+  for (int i = 1; rc == kOk && i <= children; ++i) {
+    rc = path.Format("%s/[%d]", root, i);
+    if (rc != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
+    XmlCompactDom& dom = reader.parser.Document();
+    const char* name = dom.GetQualifiedName();
+    struct Group {
+      const char* name;
+      PackedStringList* values;
+      PackedStringList* attributes;
+    };
+    const Group groups[] = {{"ADR", &AddressValue, &AddressAttribute},
+                            {"EMAIL", &EMailValue, &EMailAttribute},
+                            {"LANG", &LanguageValue, &LanguageAttribute},
+                            {"TEL", &PhoneNumberValue, &PhoneNumberAttribute}};
+    bool done = false;
+    for (const Group& g : groups) {
+      if (std::strcmp(name, g.name) != 0) continue;
+      rc = g.values->AppendText(dom.GetText());
+      if (rc == kOk) rc = XmlAttrsToParamList(params, reader);
+      if (rc == kOk) rc = g.attributes->AppendText(params.CStr());
+      done = true;
+    }
+    if (done) continue;
+    struct Lines {
+      const char* name;
+      ByteString* field;
+    };
+    const Lines multi[] = {{"LABEL", &AddressLabels}, {"IMPP", &IMPPs}, {"MEMBER", &Member}, {"RELATED", &Related}};
+    for (const Lines& m : multi) {
+      if (std::strcmp(name, m.name) != 0) continue;
+      rc = XmlAttrsToVcardParams(params, reader, nullptr);
+      if (rc == kOk) rc = AppendToLines(*m.field, params);
+      done = true;
+    }
+    if (done || std::strncmp(name, "X-", 2) != 0) continue;
+    rc = CustomPropertyName.AppendText(name);
+    if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
+    if (rc == kOk) rc = XmlAttrsToParamList(params, reader);
+    if (rc == kOk) rc = CustomPropertyAttribute.AppendText(params.CStr());
+  }
+  RawVCard.Clear();
+  return SetOutOfMemoryText(rc);
+}
+
+}  // namespace velquor

@@ -1,0 +1,208 @@
+// The CalDAV engine against real servers on 127.0.0.1: radicale and
+// xandikos, each started here on a scratch collection root. Calendars are
+// listed, created (with a time zone in CDATA), renamed and recoloured;
+// events are written, read back, exported and deleted.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
+#include "web/dav/caldav_client_engine.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+
+struct Recorder : CalDavEventInterface {
+  void EventDetails(const char* url, const char* status, const char* etag, const char* data,
+                    const char* summary) override {
+    events.push_back({url, status, etag, data, summary});
+  }
+  struct Event {
+    std::string url, status, etag, data, summary;
+  };
+  std::vector<Event> events;
+};
+
+enum class Server { kRadicale, kXandikos };
+
+class CalDavServers : public ::testing::TestWithParam<Server> {
+ protected:
+  void SetUp() override {
+    d_ = folder_.Path();
+    if (d_.empty()) GTEST_SKIP() << "no scratch folder";
+    port_ = net_test::ClosedLoopbackPort();
+    bool started = false;
+    if (GetParam() == Server::kRadicale) {
+      std::ofstream(d_ + "/config") << "[server]\nhosts = 127.0.0.1:" << port_ << "\n[auth]\ntype = none\n"
+                                    << "[storage]\nfilesystem_folder = " << d_ << "/collections\n"
+                                    << "[logging]\nlevel = warning\n";
+      started = access("/usr/bin/radicale", X_OK) == 0 &&
+                server_.Start({"/usr/bin/radicale", "--config", d_ + "/config"}, d_ + "/server.out");
+    } else {
+      started = access("/usr/bin/xandikos", X_OK) == 0 &&
+                server_.Start({"/usr/bin/xandikos", "-d", d_ + "/root", "--defaults", "-l", "127.0.0.1", "-p",
+                               std::to_string(port_)},
+                              d_ + "/server.out");
+    }
+    if (!started || !server_.WaitUntilAccepts({port_})) {
+      GTEST_SKIP() << "the server did not start: " << folder_.Read("server.out");
+    }
+    engine.SetEventInterface(&recorder);
+    engine.SetTimeout(10, true);
+    engine.KeepSentRequest = 1;
+    engine.SetUser("alice");
+    engine.SetPassword("secret");
+  }
+  bool Radicale() const { return GetParam() == Server::kRadicale; }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Home() const { return Radicale() ? Url("/alice/") : Url("/user/calendars/"); }
+  std::string Error() const { return engine.lastErrorText.CStr(); }
+  std::string SentBody() const { return engine.SentBody.CStr(); }
+  int FindCalendar(const std::string& url) {
+    for (int i = 0; i < engine.CalendarCount(); ++i) {
+      if (url == engine.Calendar(i)->GetValue("href")) return i;
+    }
+    return -1;
+  }
+
+  PeerFolder folder_;
+  std::string d_;
+  PeerProcess server_;
+  int port_ = 0;
+  CalDavClientEngine engine;
+  Recorder recorder;
+};
+
+TEST_P(CalDavServers, Calendars) {
+  ASSERT_EQ(engine.ListCalendars(Url("/").c_str()), 0) << Error();
+  EXPECT_EQ(engine.CalendarCount(), Radicale() ? 0 : 1);
+
+  // MKCALENDAR with a name, a description and a time zone in CDATA.
+  engine.TimeZone.Id.Assign("Europe/Berlin");
+  engine.TimeZone.StdStart.Assign("19701025T030000");
+  engine.TimeZone.StdOffsetFrom.Assign("+0200");
+  engine.TimeZone.StdOffsetTo.Assign("+0100");
+  engine.TimeZone.StdName.Assign("CET");
+  const std::string cal = Home() + "work/";
+  ASSERT_EQ(engine.CreateCalendar(cal.c_str(), "Work & Play", "Meetings"), 0) << Error();
+  const std::string body = SentBody();
+  EXPECT_NE(body.find("calendar-timezone><![CDATA[BEGIN:VCALENDAR\r\nPRODID:"), std::string::npos) << body;
+  EXPECT_NE(body.find("BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("displayname>Work &amp; Play</"), std::string::npos) << body;
+  EXPECT_NE(body.find("calendar-data version=\"2.0\" content-type=\"text/calendar\"/>"), std::string::npos) << body;
+
+  ASSERT_EQ(engine.ListCalendars(Url("/").c_str()), 0) << Error();
+  int at = FindCalendar(cal);
+  ASSERT_GE(at, 0) << engine.CalendarCount();
+  EXPECT_STREQ(engine.Calendar(at)->GetValue("displayname"), "Work & Play");
+  EXPECT_STRNE(engine.Calendar(at)->GetValue("getctag"), "");
+
+  // PROPPATCH of the display name and colour.
+  engine.Calendar(at)->SetValue("displayname", "Renamed");
+  engine.Calendar(at)->SetValue("calendar-color", "#ff0000ff");
+  ASSERT_EQ(engine.UpdateCalendar(cal.c_str(), at), 0) << Error();
+  EXPECT_NE(SentBody().find("calendar-color>#ff0000ff</"), std::string::npos) << SentBody();
+  ASSERT_EQ(engine.ListCalendars(Url("/").c_str()), 0) << Error();
+  at = FindCalendar(cal);
+  ASSERT_GE(at, 0);
+  EXPECT_STREQ(engine.Calendar(at)->GetValue("displayname"), "Renamed");
+  if (Radicale()) {
+    // xandikos keeps the colour but does not list it under allprop.
+    EXPECT_STREQ(engine.Calendar(at)->GetValue("calendar-color"), "#ff0000ff");
+  }
+  EXPECT_EQ(engine.UpdateCalendar(cal.c_str(), engine.CalendarCount()), kDavBadArgument);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "Invalid Calendar index");
+
+  ASSERT_EQ(engine.DeleteCalendar(cal.c_str()), 0) << Error();
+  ASSERT_EQ(engine.ListCalendars(Url("/").c_str()), 0) << Error();
+  EXPECT_EQ(FindCalendar(cal), -1);
+}
+
+TEST_P(CalDavServers, Events) {
+  const std::string cal = Radicale() ? Url("/alice/cal/") : Url("/user/calendars/calendar/");
+  if (Radicale()) {
+    ASSERT_EQ(engine.CreateCalendar(cal.c_str(), "", ""), 0) << Error();
+  }
+  engine.SetUID("ev-1@example.org");
+  engine.SetTimestamp("20270101T000000Z");
+  engine.SetStartDate("20270105T090000");
+  engine.SetEndDate("20270105T100000");
+  const char* result = "";
+  engine.Configure("StartDateAttrs=TZID=Europe/Berlin", result);
+  engine.Configure("EndDateAttrs=TZID=Europe/Berlin", result);
+  engine.TimeZone.Id.Assign("Europe/Berlin");
+  engine.TimeZone.StdStart.Assign("19701025T030000");
+  engine.TimeZone.StdOffsetFrom.Assign("+0200");
+  engine.TimeZone.StdOffsetTo.Assign("+0100");
+  engine.TimeZone.DstStart.Assign("19700329T020000");
+  engine.TimeZone.DstOffsetFrom.Assign("+0100");
+  engine.TimeZone.DstOffsetTo.Assign("+0200");
+  engine.SetSummary("Planning, round 2; agenda");
+  engine.SetDescription("Bring:\n- numbers\n- caf\xc3\xa9");
+  engine.SetAlarmCount(1);
+  engine.Alarm(0)->Action = ICalAlarm::kDisplay;
+  engine.Alarm(0)->Trigger.Assign("-PT15M");
+  engine.Alarm(0)->Message.Assign("Soon");
+  const std::string event = cal + "ev%201.ics";
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  EXPECT_NE(std::string(engine.SentHeaders.CStr()).find("Content-Type: text/calendar\r\n"), std::string::npos);
+  EXPECT_FALSE(engine.ETag.IsEmpty());
+
+  // GET: the record and one EventDetails.
+  recorder.events.clear();
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.UID.CStr(), "ev-1@example.org");
+  EXPECT_STREQ(engine.Summary.CStr(), "Planning, round 2; agenda");
+  EXPECT_STREQ(engine.Description.CStr(), "Bring:\n- numbers\n- caf\xc3\xa9");
+  EXPECT_STREQ(engine.StartDate.CStr(), "20270105T090000");
+  EXPECT_STREQ(engine.StartDateAttrs.CStr(), "TZID=Europe/Berlin");
+  EXPECT_STREQ(engine.TimeZone.Id.CStr(), "Europe/Berlin");
+  ASSERT_EQ(engine.AlarmCount(), 1);
+  EXPECT_STREQ(engine.Alarm(0)->Trigger.CStr(), "-PT15M");
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(recorder.events[0].url, event);
+  EXPECT_EQ(recorder.events[0].summary, "Planning, round 2; agenda");
+  EXPECT_FALSE(recorder.events[0].etag.empty());
+  const std::string fetched = engine.TransferredData.CStr();
+  EXPECT_EQ(std::string(engine.RawCalendar.CStr()), fetched);
+
+  // ExportICS of the fetched text: METHOD put in after BEGIN.
+  const char* text = "";
+  ASSERT_EQ(engine.ExportICS(text), 0);
+  EXPECT_EQ(std::string(text).find("BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\n"), 0u) << text;
+
+  // PUT right after GET sends the fetched text; after a change the record.
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  EXPECT_EQ(SentBody(), fetched);
+  engine.SetLocation("Room 4");
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  EXPECT_NE(SentBody().find("\r\nLOCATION:Room 4\r\n"), std::string::npos);
+  EXPECT_NE(SentBody().find("\r\nDTSTART;TZID=Europe/Berlin:20270105T090000\r\n"), std::string::npos) << SentBody();
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.Location.CStr(), "Room 4");
+
+  // OPTIONS, then DELETE.
+  ASSERT_EQ(engine.GetCalendarOptions(cal.c_str()), 0) << Error();
+  const char* dav = engine.GetHeader("DAV");
+  ASSERT_NE(dav, nullptr);
+  EXPECT_NE(std::string(dav).find("calendar-access"), std::string::npos) << dav;
+  EXPECT_TRUE(engine.UID.IsEmpty());
+  ASSERT_EQ(engine.DeleteEvent(event.c_str()), 0) << Error();
+  EXPECT_NE(engine.GetEvent(event.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CalDavServers, ::testing::Values(Server::kRadicale, Server::kXandikos),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                           return info.param == Server::kRadicale ? "radicale" : "xandikos";
+                         });
+
+}  // namespace
+}  // namespace velquor

@@ -1,0 +1,413 @@
+// The CardDAV engine against real servers on 127.0.0.1: radicale and
+// xandikos, each started here on a scratch collection root; and scripted
+// peers (python3) for the answers no server gives on purpose: an empty
+// REPORT body, a REPORT answer that is no multistatus, a multistatus with a
+// status-only response.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
+#include "web/dav/carddav_client_engine.h"
+#include "web/dav/dav_scripted_answer.h"
+
+namespace velquor {
+namespace {
+
+using peer_test::PeerFolder;
+using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
+
+struct Recorder : CardDavEventInterface {
+  void ContactDetails(const char* url, const char* status, const char* etag, const char* data) override {
+    contacts.push_back({url, status, etag, data});
+  }
+  void Error(int32_t code, const char* text) override { errors.push_back(std::to_string(code) + " " + text); }
+  void Transfer(int32_t direction, int64_t, int32_t, const char* text, int32_t) override {
+    if (direction == 0 && *text != '\0') sent.push_back(text);
+  }
+  struct Contact {
+    std::string url, status, etag, data;
+  };
+  std::vector<Contact> contacts;
+  std::vector<std::string> errors;
+  std::vector<std::string> sent;
+};
+
+enum class Server { kRadicale, kXandikos };
+
+class CardDavServers : public ::testing::TestWithParam<Server> {
+ protected:
+  void SetUp() override {
+    d_ = folder_.Path();
+    if (d_.empty()) GTEST_SKIP() << "no scratch folder";
+    port_ = net_test::ClosedLoopbackPort();
+    const bool started = GetParam() == Server::kRadicale ? StartRadicale() : StartXandikos();
+    if (!started) GTEST_SKIP() << "the server did not start: " << folder_.Read("server.out");
+    engine.SetEventInterface(&recorder);
+    engine.SetTimeout(10, true);
+    engine.KeepSentRequest = 1;
+    // radicale takes any password (auth type none) and names the principal
+    // after the user; xandikos asks for none.
+    engine.SetUser("alice");
+    engine.SetPassword("secret");
+  }
+  bool StartRadicale() {
+    if (access("/usr/bin/radicale", X_OK) != 0) return false;
+    std::ofstream(d_ + "/config") << "[server]\nhosts = 127.0.0.1:" << port_ << "\n[auth]\ntype = none\n"
+                                  << "[storage]\nfilesystem_folder = " << d_ << "/collections\n"
+                                  << "[logging]\nlevel = warning\n";
+    return server_.Start({"/usr/bin/radicale", "--config", d_ + "/config"}, d_ + "/server.out") &&
+           server_.WaitUntilAccepts({port_});
+  }
+  bool StartXandikos() {
+    if (access("/usr/bin/xandikos", X_OK) != 0) return false;
+    return server_.Start({"/usr/bin/xandikos", "-d", d_ + "/root", "--defaults", "-l", "127.0.0.1", "-p",
+                          std::to_string(port_)},
+                         d_ + "/server.out") &&
+           server_.WaitUntilAccepts({port_});
+  }
+  bool Radicale() const { return GetParam() == Server::kRadicale; }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Error() const { return engine.lastErrorText.CStr(); }
+  std::string SentHeaders() const { return engine.SentHeaders.CStr(); }
+  std::string SentBody() const { return engine.SentBody.CStr(); }
+  // The index of the address book whose href is url; -1 when none.
+  int FindBook(const std::string& url) {
+    for (int i = 0; i < engine.AddressbookCount(); ++i) {
+      if (url == engine.GetAddressbookValue(i, "href")) return i;
+    }
+    return -1;
+  }
+  void FillAlice() {
+    engine.ResetContact();
+    engine.SetUID("urn:uuid:alice-1");
+    engine.SetFormattedName("Alice Liddell, Jr.");
+    engine.SetNames("Liddell;Alice;;;Jr.");
+    engine.SetNote("Down the rabbit hole;\nthen \xc3\xa9trange things \xe2\x80\x94 and a long line that needs folding");
+    engine.SetPhoneNumberCount(1);
+    engine.SetPhoneNumberValue(0, "+44 20 7946 0000");
+    engine.SetPhoneNumberAttribute(0, "TYPE=cell");
+    engine.SetEMailCount(1);
+    engine.SetEMailValue(0, "alice@example.org");
+  }
+
+  PeerFolder folder_;
+  std::string d_;
+  PeerProcess server_;
+  int port_ = 0;
+  CardDavClientEngine engine;
+  Recorder recorder;
+};
+
+TEST_P(CardDavServers, DiscoveryAndAddressbooks) {
+  // Discovery from the root: principal, home set, the home set's members.
+  ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();
+  const std::string home = engine.AddressbookHomeSet.CStr();
+  EXPECT_EQ(home, Radicale() ? Url("/alice/") : Url("/user/contacts/"));
+  // xandikos made one address book with its defaults; radicale has none.
+  EXPECT_EQ(engine.AddressbookCount(), Radicale() ? 0 : 1);
+
+  // MKCOL of a new address book: its properties are text in the body.
+  const std::string book = home + "book%20one/";
+  ASSERT_EQ(engine.CreateAddressbook(book.c_str(), "Book <One> & Co", "Caf\xc3\xa9 contacts"), 0) << Error();
+  // (The prefixes are those of the last answer.)
+  EXPECT_NE(SentBody().find("displayname>Book &lt;One&gt; &amp; Co</"), std::string::npos) << SentBody();
+  EXPECT_NE(SentBody().find("addressbook-description xml:lang=\"en\">Caf\xc3\xa9 contacts</"), std::string::npos);
+
+  // The property list is the host's: discovery leaves it as it was.
+  engine.SetPropertyCount(1);
+  engine.SetPropertyName(0, "getetag");
+  engine.Depth = 3;
+  recorder.sent.clear();
+  ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();
+  EXPECT_EQ(engine.PropertyCount(), 1);
+  EXPECT_STREQ(engine.PropertyNames.GetItem(0), "getetag");
+  EXPECT_EQ(engine.Depth, 3);
+  ASSERT_EQ(recorder.sent.size(), 3u);
+  EXPECT_NE(recorder.sent[2].find("<D:displayname/>"), std::string::npos) << recorder.sent[2];
+  EXPECT_NE(SentHeaders().find("\r\nDepth: 1\r\n"), std::string::npos);
+  const int at = FindBook(book);
+  ASSERT_GE(at, 0) << book << " " << engine.AddressbookCount();
+  EXPECT_STREQ(engine.GetAddressbookValue(at, "displayname"), "Book <One> & Co");
+  // xandikos keeps no description from MKCOL.
+  EXPECT_STREQ(engine.GetAddressbookValue(at, "addressbook-description"), Radicale() ? "Caf\xc3\xa9 contacts" : "");
+  EXPECT_STRNE(engine.GetAddressbookValue(at, "getctag"), "");
+
+  // PROPPATCH of the entry's display name and description.
+  engine.SetAddressbookValue(at, "displayname", "Renamed");
+  ASSERT_EQ(engine.UpdateAddressbook(book.c_str(), at), 0) << Error();
+  EXPECT_EQ(engine.PropertyCount(), 0);
+  ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();
+  const int renamed = FindBook(book);
+  ASSERT_GE(renamed, 0);
+  EXPECT_STREQ(engine.GetAddressbookValue(renamed, "displayname"), "Renamed");
+  // Index checks and an entry with nothing to set: nothing is sent.
+  engine.SentHeaders.Clear();
+  EXPECT_EQ(engine.UpdateAddressbook(book.c_str(), engine.AddressbookCount()), kCardDavBadArgument);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "Invalid Addressbook index");
+  const int empty = engine.AddressbookCount();
+  engine.SetAddressbookValue(empty, "href", book.c_str());
+  EXPECT_EQ(engine.UpdateAddressbook(book.c_str(), empty), kDavNoOperations);
+  EXPECT_EQ(SentHeaders(), "");
+
+  ASSERT_EQ(engine.DeleteAddressbook(book.c_str()), 0) << Error();
+  ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();
+  EXPECT_EQ(FindBook(book), -1);
+}
+
+TEST_P(CardDavServers, ContactsAndReports) {
+  const std::string book = Radicale() ? Url("/alice/book/") : Url("/user/contacts/addressbook/");
+  if (Radicale()) {
+    ASSERT_EQ(engine.CreateAddressbook(book.c_str(), "Book", ""), 0) << Error();
+  }
+
+  // The empty address book. xandikos answers for the collection itself as
+  // well, without address-data: its ContactDetails has no vCard.
+  auto vcards = [&] {
+    std::vector<Recorder::Contact> found;
+    for (const Recorder::Contact& c : recorder.contacts) {
+      if (c.url != book) {
+        found.push_back(c);
+      } else {
+        EXPECT_EQ(c.data, "");
+      }
+    }
+    return found;
+  };
+  ASSERT_EQ(engine.GetAddressbookReport(book.c_str()), 0) << Error();
+  EXPECT_TRUE(vcards().empty());
+
+  // PUT of a written contact, under a name with encoded bytes.
+  FillAlice();
+  const std::string alice = book + "al%2Bice%20one.vcf";
+  ASSERT_EQ(engine.PutContact(alice.c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("Content-Type: text/vcard\r\n"), std::string::npos) << SentHeaders();
+  const std::string written = SentBody();
+  EXPECT_NE(written.find("\r\nVERSION:4.0\r\n"), std::string::npos);
+  EXPECT_NE(written.find("\r\nFN:Alice Liddell\\, Jr.\r\n"), std::string::npos) << written;
+  const std::string aliceEtag = engine.ETag.CStr();
+  EXPECT_FALSE(aliceEtag.empty());
+  engine.ResetContact();
+  engine.SetUID("urn:uuid:bob-2");
+  engine.SetFormattedName("Bob");
+  ASSERT_EQ(engine.PutContact((book + "bob.vcf").c_str()), 0) << Error();
+
+  // GET: the fields read back, RawVCard the body, one ContactDetails.
+  recorder.contacts.clear();
+  ASSERT_EQ(engine.GetContact(alice.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.FormattedName.CStr(), "Alice Liddell, Jr.");
+  EXPECT_STREQ(engine.Names.CStr(), "Liddell;Alice;;;Jr.");
+  EXPECT_STREQ(engine.Note.CStr(),
+               "Down the rabbit hole;\nthen \xc3\xa9trange things \xe2\x80\x94 and a long line that needs folding");
+  ASSERT_EQ(engine.PhoneNumberCount(), 1);
+  EXPECT_STREQ(engine.PhoneNumberValue.GetItem(0), "+44 20 7946 0000");
+  EXPECT_STRNE(engine.PhoneNumberAttribute.GetItem(0), "");
+  ASSERT_EQ(recorder.contacts.size(), 1u);
+  EXPECT_EQ(recorder.contacts[0].url, alice);
+  const std::string fetched = engine.TransferredData.CStr();
+  EXPECT_EQ(std::string(engine.RawVCard.CStr()), fetched);
+  // The VERSION stays for the next PUT; the fetched text goes back byte
+  // for byte until a field changes.
+  EXPECT_STREQ(engine.VCardVersion.CStr(), "4.0");
+  ASSERT_EQ(engine.PutContact(alice.c_str()), 0) << Error();
+  EXPECT_EQ(SentBody(), fetched);
+  engine.SetTitle("Queen");
+  ASSERT_EQ(engine.PutContact(alice.c_str()), 0) << Error();
+  EXPECT_NE(SentBody().find("\r\nTITLE:Queen\r\n"), std::string::npos);
+  EXPECT_NE(SentBody().find("\r\nVERSION:4.0\r\n"), std::string::npos);
+
+  // REPORT: one ContactDetails per contact, with URLs that work as they are.
+  recorder.contacts.clear();
+  ASSERT_EQ(engine.GetAddressbookReport(book.c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("REPORT "), std::string::npos);
+  EXPECT_NE(SentHeaders().find("\r\nDepth: 1\r\n"), std::string::npos);
+  ASSERT_EQ(vcards().size(), 2u);
+  std::vector<std::string> urls;
+  for (const Recorder::Contact& c : vcards()) {
+    urls.push_back(c.url);
+    EXPECT_NE(c.status.find("200"), std::string::npos) << c.status;
+    EXPECT_FALSE(c.etag.empty());
+    EXPECT_NE(c.data.find("BEGIN:VCARD"), std::string::npos);
+  }
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{alice, book + "bob.vcf"}));
+  for (const std::string& url : urls) EXPECT_EQ(engine.GetContact(url.c_str()), 0) << url << " " << Error();
+  // The answer's properties stay in the list; discovery still asks for its own.
+  recorder.sent.clear();
+  ASSERT_EQ(engine.GetAddressbookReport(book.c_str()), 0) << Error();
+  ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();
+  EXPECT_GE(FindBook(book), 0);
+  ASSERT_EQ(recorder.sent.size(), 4u);
+  EXPECT_NE(recorder.sent[3].find("displayname/>"), std::string::npos) << recorder.sent[3];
+
+  // Filters: a property match, the UID, and no address-data. xandikos
+  // (0.2.8) answers every prop-filter with 500: its filter code fails on
+  // each vCard resource (AttributeError in apply_filter).
+  struct Filter {
+    const char* property;
+    const char* uid;
+    int returnData;
+    std::vector<std::string> fns;
+  };
+  const Filter filters[] = {
+      {"FN=Alice", "", 1, {"Alice Liddell, Jr."}},
+      {"", "urn:uuid:bob-2", 1, {"Bob"}},
+      {"EMAIL=alice@example.org", "", 0, {""}},
+      {"", "", 0, {"", ""}},
+  };
+  for (const Filter& f : filters) {
+    engine.ReportFilter.Clear();
+    engine.ReportFilter.Property.Assign(f.property);
+    engine.ReportFilter.UID.Assign(f.uid);
+    engine.ReportFilter.ReturnContactData = f.returnData;
+    recorder.contacts.clear();
+    const bool filtered = *f.property != '\0' || *f.uid != '\0';
+    if (!Radicale() && filtered) {
+      EXPECT_EQ(engine.GetAddressbookReport(book.c_str()), 151);
+      EXPECT_EQ(Error(), "HTTP protocol error. 500 Internal Server Error.");
+      continue;
+    }
+    ASSERT_EQ(engine.GetAddressbookReport(book.c_str()), 0) << Error();
+    std::vector<std::string> fns;
+    for (const Recorder::Contact& c : vcards()) {
+      const size_t at = c.data.find("\r\nFN:");
+      fns.push_back(at == std::string::npos ? "" : c.data.substr(at + 5, c.data.find("\r\n", at + 5) - at - 5));
+      if (!f.returnData) {
+        EXPECT_FALSE(c.etag.empty());
+      }
+    }
+    for (std::string& fn : fns) {
+      for (size_t at; (at = fn.find('\\')) != std::string::npos;) fn.erase(at, 1);
+    }
+    EXPECT_EQ(fns, f.fns) << f.property << f.uid << "\n" << SentBody();
+  }
+  engine.ReportFilter.Clear();
+
+  // COPY and MOVE: radicale has MOVE only, xandikos neither (405).
+  EXPECT_EQ(engine.CopyContact((book + "bob.vcf").c_str(), (book + "bob2.vcf").c_str()), 151);
+  EXPECT_EQ(Error(), "HTTP protocol error. 405 Method Not Allowed.");
+  EXPECT_NE(SentHeaders().find("COPY "), std::string::npos);
+  EXPECT_NE(SentHeaders().find("\r\nDestination: " + book + "bob2.vcf\r\n"), std::string::npos) << SentHeaders();
+  if (Radicale()) {
+    ASSERT_EQ(engine.MoveContact((book + "bob.vcf").c_str(), (book + "bob3.vcf").c_str()), 0) << Error();
+    EXPECT_EQ(engine.GetContact((book + "bob3.vcf").c_str()), 0) << Error();
+    EXPECT_NE(engine.GetContact((book + "bob.vcf").c_str()), 0);
+  } else {
+    EXPECT_EQ(engine.MoveContact((book + "bob.vcf").c_str(), (book + "bob3.vcf").c_str()), 151);
+    ASSERT_EQ(engine.PutContact((book + "bob3.vcf").c_str()), 0) << Error();
+  }
+  ASSERT_EQ(engine.DeleteContact((book + "bob3.vcf").c_str()), 0) << Error();
+  EXPECT_NE(engine.GetContact((book + "bob3.vcf").c_str()), 0);
+
+  // OPTIONS: the answer's headers are the HTTP engine's.
+  ASSERT_EQ(engine.GetAddressbookOptions(book.c_str()), 0) << Error();
+  const char* dav = engine.GetHeader("DAV");
+  ASSERT_NE(dav, nullptr);
+  EXPECT_NE(std::string(dav).find("addressbook"), std::string::npos) << dav;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CardDavServers, ::testing::Values(Server::kRadicale, Server::kXandikos),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                           return info.param == Server::kRadicale ? "radicale" : "xandikos";
+                         });
+
+// ---- Scripted answers ---------------------------------------------------------------
+
+using CardDavScripted = DavScripted<CardDavClientEngine, Recorder>;
+
+TEST_F(CardDavScripted, ReportAnswers) {
+  {
+    // An empty body: Error 701 raised, the REPORT succeeds.
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", ""));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.GetAddressbookReport(Url(peer, "/b/").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(recorder.errors, (std::vector<std::string>{"701 Addressbook is empty."}));
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<D:error xmlns:D=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.GetAddressbookReport(Url(peer, "/b/").c_str()), kDavUnrecognizedReport);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "Unrecognized response.");
+  }
+  {
+    // A status-only response and one without address-data; the body's
+    // filter names and values are escaped.
+    engine.ReportFilter.Property.Assign("NOTE=<a>&b");
+    ScriptedPeer peer(
+        folder_, OneAnswer("207 Multi-Status",
+                           "<m:multistatus xmlns:m=\"DAV:\"><m:response><m:href>/b/gone.vcf</m:href>"
+                           "<m:status>HTTP/1.1 404 Not Found</m:status></m:response>"
+                           "<m:response><m:href>x.vcf</m:href><m:propstat><m:prop><m:getetag>\"e1\"</m:getetag>"
+                           "</m:prop><m:status>HTTP/1.1 200 OK</m:status></m:propstat></m:response></m:multistatus>"));
+    REQUIRE_PEER(peer);
+    recorder.contacts.clear();
+    ASSERT_EQ(engine.GetAddressbookReport(Url(peer, "/b/").c_str()), 0) << engine.lastErrorText.CStr();
+    ASSERT_EQ(recorder.contacts.size(), 2u);
+    EXPECT_EQ(recorder.contacts[0].url, Url(peer, "/b/gone.vcf"));
+    EXPECT_EQ(recorder.contacts[0].status, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(recorder.contacts[1].url, Url(peer, "/b/x.vcf"));
+    EXPECT_EQ(recorder.contacts[1].etag, "\"e1\"");
+    EXPECT_EQ(recorder.contacts[1].data, "");
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find("<C:prop-filter name=\"NOTE\">\r\n<C:text-match>&lt;a&gt;&amp;b</C:text-match>"),
+              std::string::npos)
+        << log;
+  }
+}
+
+TEST_F(CardDavScripted, DiscoveryWithoutPrincipalAsksTheRoot) {
+  // One peer answers the three PROPFINDs, on one connection or on new
+  // ones.
+  const std::string answer =
+      "def answer(body):\n"
+      "    global c\n"
+      "    head = []\n"
+      "    while True:\n"
+      "        l = line()\n"
+      "        if not l and not head:\n"
+      "            c.close()\n"
+      "            c, _ = s.accept()\n"
+      "            c.settimeout(10)\n"
+      "            continue\n"
+      "        if not l: break\n"
+      "        head.append(l)\n"
+      "    log(head[0])\n"
+      "    n = 0\n"
+      "    for h in head:\n"
+      "        if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
+      "    data = pending[0]\n"
+      "    while len(data) < n:\n"
+      "        data += c.recv(4096)\n"
+      "    pending[0] = data[n:]\n"
+      "    c.sendall(b'HTTP/1.1 207 Multi-Status\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + "
+      "str(len(body)).encode() + b'\\r\\n\\r\\n' + body)\n"
+      "answer(b'<multistatus xmlns=\"DAV:\"><response><href>/</href></response></multistatus>')\n"
+      "answer(b'<multistatus xmlns=\"DAV:\"><response><href>/</href></response></multistatus>')\n"
+      "answer(b'<multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><response><href>/</href>"
+      "<propstat><prop><displayname>x</displayname></prop><status>HTTP/1.1 404 Not Found</status></propstat>"
+      "</response><response><href>/ab/</href><propstat><prop><resourcetype/></prop>"
+      "<status>HTTP/1.1 404 Not Found</status></propstat><propstat><prop><resourcetype><collection/>"
+      "<C:addressbook/></resourcetype><displayname>Book</displayname></prop><status>HTTP/1.1 200 OK</status>"
+      "</propstat></response></multistatus>')\n";
+  ScriptedPeer peer(folder_, answer);
+  REQUIRE_PEER(peer);
+  ASSERT_EQ(engine.ListAddressbooks(Url(peer, "/some/where").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(std::string(engine.AddressbookHomeSet.CStr()), Url(peer, "/"));
+  ASSERT_EQ(engine.AddressbookCount(), 1);
+  EXPECT_EQ(std::string(engine.GetAddressbookValue(0, "href")), Url(peer, "/ab/"));
+  EXPECT_STREQ(engine.GetAddressbookValue(0, "displayname"), "Book");
+  const std::string log = peer.Log();
+  EXPECT_NE(log.find("PROPFIND /some/where HTTP/1.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("PROPFIND / HTTP/1.1"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace velquor

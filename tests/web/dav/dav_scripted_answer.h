@@ -1,0 +1,52 @@
+// The scripted answers of the WebDAV-family tests: a python3 peer (Debian's,
+// through ScriptedPeer) that reads one request, logs its request line and
+// body, and sends one answer; and the fixture of such tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/client/scripted_peer.h"
+
+namespace velquor {
+
+// Reads one request (head and Content-Length body), logs its request line
+// and body, then sends the answer given.
+inline std::string OneAnswer(const std::string& status, const std::string& body) {
+  return "head = []\n"
+         "while True:\n"
+         "    l = line()\n"
+         "    if not l: break\n"
+         "    head.append(l)\n"
+         "log(head[0])\n"
+         "n = 0\n"
+         "for h in head:\n"
+         "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
+         "data = pending[0]\n"
+         "while len(data) < n:\n"
+         "    data += c.recv(4096)\n"
+         "log(b'BODY ' + data)\n"
+         "body = " + testing::PrintToString(body) + ".encode()\n"
+         "c.sendall(b'HTTP/1.1 " + status + "\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + str(len(body)).encode() + "
+         "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
+}
+
+// The fixture of the scripted tests of one engine with its event recorder.
+template <class Engine, class Recorder>
+class DavScripted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_PEER_FOLDER(folder_);
+    engine.SetEventInterface(&recorder);
+    engine.SetTimeout(10, true);
+  }
+  std::string Url(const peer_test::ScriptedPeer& peer, const char* path) const {
+    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
+  }
+  peer_test::PeerFolder folder_;
+  Engine engine;
+  Recorder recorder;
+};
+
+}  // namespace velquor
