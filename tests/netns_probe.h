@@ -6,8 +6,13 @@
 #ifndef VELQUOR_TESTS_NETNS_PROBE_H
 #define VELQUOR_TESTS_NETNS_PROBE_H
 
+#include <net/if.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 /* NULL when namespaces work here, or why they do not. */
@@ -33,5 +38,25 @@ static inline const char* VelquorNetnsUnavailable(void) {
   if (deleted != 0) return reason = "cannot delete a network namespace here (ip netns del failed)";
   return NULL;
 }
+
+#ifdef CLONE_NEWNET
+/* Moves this process into a network namespace of its own whose only
+ * interface, loopback, is up (for peers that listen on every interface):
+ * NULL when done, or why not. */
+static inline const char* VelquorEnterLoopbackNamespace(void) {
+  if (unshare(CLONE_NEWNET) != 0) return "cannot make a network namespace here (unshare failed)";
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  struct ifreq lo;
+  memset(&lo, 0, sizeof lo);
+  strcpy(lo.ifr_name, "lo");
+  int up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0;
+  if (up) {
+    lo.ifr_flags |= IFF_UP;
+    up = ioctl(s, SIOCSIFFLAGS, &lo) == 0;
+  }
+  if (s >= 0) close(s);
+  return up ? NULL : "cannot bring loopback up in the network namespace";
+}
+#endif
 
 #endif /* VELQUOR_TESTS_NETNS_PROBE_H */

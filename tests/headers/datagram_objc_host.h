@@ -80,21 +80,6 @@
 
 static inline NSData* Bytes(const char* bytes, int length) { return [NSData dataWithBytes:bytes length:length]; }
 
-// Runs the current run loop in slices of 10 ms until cond holds or seconds
-// pass; the value of cond at the end.
-#define SPIN_UNTIL(cond, seconds)                                                                \
-  ({                                                                                             \
-    NSDate* end_ = [[NSDate alloc] initWithTimeIntervalSinceNow:(seconds)];                      \
-    while (!(cond) && [end_ timeIntervalSinceNow] > 0) {                                         \
-      NSAutoreleasePool* p_ = [[NSAutoreleasePool alloc] init];                                  \
-      [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode                                   \
-                               beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.01]];           \
-      [p_ drain];                                                                                \
-    }                                                                                            \
-    [end_ release];                                                                              \
-    (BOOL)(cond);                                                                                \
-  })
-
 // A plain UDP socket bound to address:0, with a receive timeout of 300 ms.
 typedef struct PlainUdp {
   int fd;

@@ -1,6 +1,6 @@
 /* Checks of the Objective-C hosts, on top of host_check.h: an expression
- * that must raise an NSException (with a given reason, or any), and one that
- * must not raise. */
+ * that must raise an NSException (with a given reason, or any), one that
+ * must not raise, and a wait in the run loop until a condition holds. */
 #ifndef VELQUOR_TESTS_OBJC_CHECK_H
 #define VELQUOR_TESTS_OBJC_CHECK_H
 
@@ -52,5 +52,20 @@
       ++g_failures;                                                                                  \
     }                                                                                                \
   } while (0)
+
+// Runs the current run loop in slices of 10 ms until cond holds or seconds
+// pass; the value of cond at the end.
+#define SPIN_UNTIL(cond, seconds)                                                                \
+  ({                                                                                             \
+    NSDate* end_ = [[NSDate alloc] initWithTimeIntervalSinceNow:(seconds)];                      \
+    while (!(cond) && [end_ timeIntervalSinceNow] > 0) {                                         \
+      NSAutoreleasePool* p_ = [[NSAutoreleasePool alloc] init];                                  \
+      [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode                                   \
+                               beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.01]];           \
+      [p_ drain];                                                                                \
+    }                                                                                            \
+    [end_ release];                                                                              \
+    (BOOL)(cond);                                                                                \
+  })
 
 #endif

@@ -12,8 +12,9 @@ extern "C" {
 /* A WebSocket server (RFC 6455, and draft-76 clients) of many connections,
  * addressed by ConnectionId (from 1), plain or with TLS at connect (UseSSL),
  * with permessage-deflate (RFC 7692) when a client offers it. Properties
- * marked "by ConnectionId" take the id as index (CheckIndex 280; Get of a
- * text one and Set give 432 for an id without connection).
+ * marked "by ConnectionId" take the id as index (CheckIndex 280; for an id
+ * without connection Get of a text one and Set give 432 and "Invalid
+ * ConnectionId.", Get of an int or bool one 0 without an error).
  *
  * Config names beside those of the TCP server: "MaxFrameSize" (outgoing
  * frames, default 131072), "DisconnectStatusCode" and

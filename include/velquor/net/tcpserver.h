@@ -13,8 +13,9 @@ extern "C" {
  * connection in the server role, line or record framing of what is
  * received, and events that carry the connection id first. Properties (Get
  * also takes the number + 10000 and + 20000) marked "by ConnectionId" take
- * the id as index: an index without a connection gives code 432 and
- * "Invalid ConnectionId." (CheckIndex 280). The SSLCert members are read
+ * the id as index: for an index without a connection the text and byte
+ * ones and every Set give code 432 and "Invalid ConnectionId.", the int and
+ * bool ones 0 without an error (CheckIndex 280). The SSLCert members are read
  * only but Store, StorePassword, StoreType (20 and 23 refused with 278),
  * Subject and Encoded. StartListening with SSLStartMode 0, 1 or 2 needs
  * SSLCert with its private key (282). SSLProvider 1 runs the platform TLS

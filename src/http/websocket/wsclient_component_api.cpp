@@ -112,10 +112,16 @@ int Cookies(E& e) { return e.CookieCount(); }
 int Headers(E& e) { return e.HeaderCount(); }
 const char* Str(const PV& v) { return v.data != nullptr ? v.data : ""; }
 
+// No bytes, or an empty text, send no message at all.
 int SendData(E& e, MethodCall& c) {
   int length = 0;
   const char* data = c.Bytes(0, &length);
-  return e.SendBytes(data, length);
+  return length > 0 ? e.SendBytes(data, length) : 0;
+}
+
+int SendText(E& e, MethodCall& c) {
+  const char* text = c.Text(0);
+  return text != nullptr && text[0] != 0 ? e.SendText(text) : 0;
 }
 
 int SetCookieText(E& e, int i, const PV& v, CookieList::CookieItem item) {
@@ -282,7 +288,7 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(SEND, "Send"), SendData},
     {METHOD(SENDBYTES, "SendBytes"), SendData},
     {METHOD(SENDFILE, "SendFile"), [](E& e, MethodCall& c) { return e.SendFile(c.Text(0)); }},
-    {METHOD(SENDTEXT, "SendText"), [](E& e, MethodCall& c) { return e.SendText(c.Text(0)); }},
+    {METHOD(SENDTEXT, "SendText"), SendText},
 };
 
 #undef COOKIE_TEXT

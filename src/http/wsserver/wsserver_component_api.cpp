@@ -124,6 +124,12 @@ using property_helpers::Text;
 
 int32_t IntOf(const PV& v) { return static_cast<int32_t>(v.number); }
 int Slots(E& e) { return e.GetMaxConnections() + 1; }
+// An int or boolean of a connection: 0, and no error, for an id that names
+// none (the rows take any index; the text rows and the setters fail with 432).
+template <class Value>
+int ConnectionNumber(E& e, int id, PV& out, Value value) {
+  return Number(out, e.Connection(id) != nullptr ? value(e, id) : 0);
+}
 
 int WriteServerCert(E& e, CertificateHandle& handle, CertificateProperty member, const PV& in) {
   if (member == CertificateProperty::kSubject) return e.SetSslCertSubject(in.data);
@@ -150,34 +156,54 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(WSCONNECTIONCOUNT, "WSConnectionCount"), PropertyKind::kInt,
      [](E& e, int, PV& o) { return Number(o, e.connectionCount); }, nullptr, nullptr},
     {PROP(WSCONNECTIONACCEPTDATA, "WSConnectionAcceptData"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionAcceptData(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionAcceptData(id); });
+     },
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONBYTESSENT, "WSConnectionBytesSent"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetBytesSent(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetBytesSent(id); });
+     },
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONCONNECTED, "WSConnectionConnected"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.IsWebSocketConnected(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.IsWebSocketConnected(id); });
+     },
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONCONNECTIONID, "WSConnectionConnectionId"), PropertyKind::kInt,
      [](E& e, int i, PV& o) {
        const TcpServerConnection* c = e.Connection(i);
        return Number(o, c != nullptr && (c->connected || c->reentrancy > 0) ? i : 0);
      },
-     nullptr, Slots},
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONDATAFORMAT, "WSConnectionDataFormat"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetDataFormat(i)); },
-     [](E& e, int i, const PV& v) { return e.SetDataFormat(i, IntOf(v)); }, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetDataFormat(id); });
+     },
+     [](E& e, int i, const PV& v) { return e.SetDataFormat(i, IntOf(v)); }, Slots, true},
     {PROP(WSCONNECTIONHOST, "WSConnectionHost"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetHost(i)); }, nullptr, Slots},
     {PROP(WSCONNECTIONLINEMODE, "WSConnectionLineMode"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.GetLineMode(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetLineMode(id); });
+     },
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONLOCALADDRESS, "WSConnectionLocalAddress"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetConnectionLocalAddress(i)); }, nullptr, Slots},
     {PROP(WSCONNECTIONORIGIN, "WSConnectionOrigin"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetOrigin(i)); }, nullptr, Slots},
     {PROP(WSCONNECTIONREADYTOSEND, "WSConnectionReadyToSend"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.GetReadyToSend(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetReadyToSend(id); });
+     },
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONREMOTEHOST, "WSConnectionRemoteHost"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetRemoteHost(i)); }, nullptr, Slots},
     {PROP(WSCONNECTIONREMOTEPORT, "WSConnectionRemotePort"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetRemotePort(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetRemotePort(id); });
+     },
+     nullptr, Slots, true},
     {PROP(WSCONNECTIONREQUESTHEADERS, "WSConnectionRequestHeaders"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetRequestHeaders(i)); }, nullptr, Slots},
     {PROP(WSCONNECTIONREQUESTURI, "WSConnectionRequestURI"), PropertyKind::kString,
@@ -185,8 +211,10 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(WSCONNECTIONSUBPROTOCOLS, "WSConnectionSubProtocols"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetSubProtocols(i)); }, nullptr, Slots},
     {PROP(WSCONNECTIONTIMEOUT, "WSConnectionTimeout"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionTimeout(i)); },
-     [](E& e, int i, const PV& v) { return e.SetConnectionTimeout(i, IntOf(v)); }, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionTimeout(id); });
+     },
+     [](E& e, int i, const PV& v) { return e.SetConnectionTimeout(i, IntOf(v)); }, Slots, true},
     {PROP(DEFAULTTIMEOUT, "DefaultTimeout"), PropertyKind::kInt,
      [](E& e, int, PV& o) { return Number(o, e.DefaultTimeout); },
      [](E& e, int, const PV& v) {
@@ -249,7 +277,7 @@ struct WsServerComponent {
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return wsserver_events::kAll; }
   static bool HoldsIndex(Engine& e, int index) { return e.Connection(index) != nullptr; }
-  static constexpr char kIndexErrorText[] = "Invalid ConnectionId";
+  static constexpr char kIndexErrorText[] = "Invalid ConnectionId.";
   // Server-wide errors and failed event handlers carry connection id 0.
   static void FireError(Engine& e, int code, const char* text) { e.FireError(0, code, text); }
   static void ApplyDefaults(Engine& e) {

@@ -298,6 +298,15 @@ int TcpServerBase::RemoveConnection(int id) {
   if (c->reentrancy < 1) {
     if (c->socketHandle >= 0) socketMap.Remove(c->socketHandle);
     if (c->watchedSocket >= 0) readiness.Unwatch(c->watchedSocket);
+    // The host's run-loop watch goes back now, while the connection can still
+    // reach the server: a refused connection has no other way to drop it, and
+    // a watch left on its closed descriptor would serve the next socket that
+    // gets the same number twice.
+    if (c->hostWatchHandle != nullptr) {
+      void* handle = c->hostWatchHandle;
+      c->hostWatchHandle = nullptr;
+      HostUnwatchSocket(handle);
+    }
     c->server = nullptr;
     OnConnectionRemoved(id);
     connections.Vacate(id);

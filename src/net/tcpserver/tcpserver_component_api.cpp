@@ -96,8 +96,12 @@ using property_helpers::Text;
 int32_t IntOf(const PV& v) { return static_cast<int32_t>(v.number); }
 // Ids run from 1 to MaxConnections.
 int Slots(E& e) { return e.GetMaxConnections() + 1; }
-// The frame checked the index (HoldsIndex below).
-TcpServerConnection& Conn(E& e, int id) { return *e.Connection(id); }
+// An int or boolean of a connection: 0, and no error, for an id that names
+// none (the rows take any index; the text and byte rows fail with 432).
+template <class Value>
+int ConnectionNumber(E& e, int id, PV& out, Value value) {
+  return Number(out, e.Connection(id) != nullptr ? value(e, id) : 0);
+}
 
 int Bytes(PV& out, const char* data, int length) {
   out.data = data != nullptr ? data : "";
@@ -125,17 +129,26 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(CONNECTIONCOUNT, "ConnectionCount"), PropertyKind::kInt,
      [](E& e, int, PV& o) { return Number(o, e.connectionCount); }, nullptr, nullptr},
     {PROP(ACCEPTDATA, "AcceptData"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionAcceptData(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionAcceptData(id); });
+     },
+     nullptr, Slots, true},
     {PROP(BYTESSENT, "BytesSent"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionBytesSent(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionBytesSent(id); });
+     },
+     nullptr, Slots, true},
     {PROP(CONNECTED, "Connected"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.IsConnectionEstablished(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.IsConnectionEstablished(id); });
+     },
+     nullptr, Slots, true},
     {PROP(CONNECTIONID, "ConnectionId"), PropertyKind::kInt,
      [](E& e, int i, PV& o) {
-       const TcpServerConnection& c = Conn(e, i);
-       return Number(o, c.connected || c.reentrancy > 0 ? i : 0);
+       const TcpServerConnection* c = e.Connection(i);
+       return Number(o, c != nullptr && (c->connected || c->reentrancy > 0) ? i : 0);
      },
-     nullptr, Slots},
+     nullptr, Slots, true},
     {PROP(EOL, "EOL"), PropertyKind::kBytes,
      [](E& e, int i, PV& o) {
        int length = 0;
@@ -144,25 +157,40 @@ constexpr PropertyInfo<E> kProperties[] = {
      },
      [](E& e, int i, const PV& v) { return e.SetConnectionEol(i, v.data, v.length); }, Slots},
     {PROP(IDLETIMEOUT, "IdleTimeout"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionIdleTimeout(i)); },
-     [](E& e, int i, const PV& v) { return e.SetConnectionIdleTimeout(i, IntOf(v)); }, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionIdleTimeout(id); });
+     },
+     [](E& e, int i, const PV& v) { return e.SetConnectionIdleTimeout(i, IntOf(v)); }, Slots, true},
     {PROP(LOCALADDRESS, "LocalAddress"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetConnectionLocalAddress(i)); }, nullptr, Slots},
     {PROP(UNUSED10, "Unused10"), PropertyKind::kInt, [](E&, int, PV& o) { return Number(o, 0); }, nullptr, nullptr},
     {PROP(READYTOSEND, "ReadyToSend"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionReadyToSend(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionReadyToSend(id); });
+     },
+     nullptr, Slots, true},
     {PROP(RECORDLENGTH, "RecordLength"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionRecordLength(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionRecordLength(id); });
+     },
+     nullptr, Slots, true},
     {PROP(REMOTEHOST, "RemoteHost"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetRemoteHost(i)); }, nullptr, Slots},
     {PROP(REMOTEPORT, "RemotePort"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetRemotePort(i)); }, nullptr, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetRemotePort(id); });
+     },
+     nullptr, Slots, true},
     {PROP(SINGLELINEMODE, "SingleLineMode"), PropertyKind::kBool,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionSingleLineMode(i)); },
-     [](E& e, int i, const PV& v) { return e.SetConnectionSingleLineMode(i, v.number != 0); }, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionSingleLineMode(id); });
+     },
+     [](E& e, int i, const PV& v) { return e.SetConnectionSingleLineMode(i, v.number != 0); }, Slots, true},
     {PROP(TIMEOUT, "Timeout"), PropertyKind::kInt,
-     [](E& e, int i, PV& o) { return Number(o, e.GetConnectionTimeout(i)); },
-     [](E& e, int i, const PV& v) { return e.SetConnectionTimeout(i, IntOf(v)); }, Slots},
+     [](E& e, int i, PV& o) {
+       return ConnectionNumber(e, i, o, [](E& x, int id) { return x.GetConnectionTimeout(id); });
+     },
+     [](E& e, int i, const PV& v) { return e.SetConnectionTimeout(i, IntOf(v)); }, Slots, true},
     {PROP(USERDATA, "UserData"), PropertyKind::kBytes,
      [](E& e, int i, PV& o) {
        int length = 0;

@@ -23,24 +23,11 @@
 #include "../pki_test_support.h"
 #include "child_process.h"
 #include "loopback_ports.h"
+#include "netns_probe.h"
 #include "velquor.h"
 
 namespace velquor {
 namespace {
-
-bool LoopbackUp() {
-  if (unshare(CLONE_NEWNET) != 0) return false;
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  ifreq lo{};
-  std::strcpy(lo.ifr_name, "lo");
-  bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0;
-  if (up) {
-    lo.ifr_flags |= IFF_UP;
-    up = ioctl(s, SIOCSIFFLAGS, &lo) == 0;
-  }
-  if (s >= 0) close(s);
-  return up;
-}
 
 // Starts a command in the background with its output in log; its process
 // id, 0 when it did not start.
@@ -148,7 +135,7 @@ std::string Check(const std::string& dir, const std::string& name, int method, b
 }
 
 std::string RunChecks() {
-  if (!LoopbackUp()) return "";
+  if (VelquorEnterLoopbackNamespace() != nullptr) return "";
   char pattern[] = "/tmp/vqrevoke_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return "no scratch folder\n";
   const std::string dir = pattern;

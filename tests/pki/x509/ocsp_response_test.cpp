@@ -29,6 +29,7 @@
 #include "pki/x509/ocsp_client.h"
 #include "pki/revocation_test_support.h"
 #include "loopback_ports.h"
+#include "netns_probe.h"
 
 namespace velquor {
 namespace {
@@ -455,17 +456,8 @@ std::string Post(int port, const std::string& request) {
 // namespace can be made here.
 std::string InLoopbackOnlyNamespace(std::string (*body)()) {
   return test_util::InChildProcess([body]() -> std::string {
-    if (unshare(CLONE_NEWNET) != 0) return "";
-    std::string out;
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq lo{};
-    std::strcpy(lo.ifr_name, "lo");
-    if (s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0) {
-      lo.ifr_flags |= IFF_UP;
-      if (ioctl(s, SIOCSIFFLAGS, &lo) == 0) out = body();
-    }
-    if (s >= 0) close(s);
-    return out;
+    if (VelquorEnterLoopbackNamespace() != nullptr) return "";
+    return body();
   });
 }
 
