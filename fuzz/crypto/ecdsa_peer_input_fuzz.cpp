@@ -2,7 +2,8 @@
 // prime curve chosen by the first byte: a signature (DER or raw r||s) for
 // EcEngine::Verify, or a SEC 1 point for EcKey::SetPublicPoint followed by
 // key agreement. Verify must answer 0 with a verdict of 0 or 1, and a DER
-// signature it accepts must also pass as the raw halves it converts to; a
+// signature it accepts must also pass as the raw halves it converts to (at
+// the order's width); a
 // point SetPublicPoint accepts must agree (or, uncompressed and off the
 // curve, give 1401; the point at infinity 1403) on exactly the field width,
 // and a compressed one always agrees.
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(valid == 0 || valid == 1);
     if (valid == 1 && length > 0 && body[0] == 0x30) {
       ByteString raw;
-      const int width = fieldBytes + 1;
+      // Raw r||s is taken at twice the order's width only.
+      const int width = (velquor::EcCurveParameters::BitLength(engine.key.GetCurveParameters()->order) + 7) / 8;
       if (velquor::DerToRawSignature(body, length, width, raw) == 0) {
         int32_t again = -1;
         Require(engine.Verify(kDigest, 32, raw.Bytes(), raw.Length(), again) == 0 && again == 1);
