@@ -17,6 +17,8 @@
 namespace velquor {
 
 constexpr int kDavBadArgument = 202;  // "Invalid URL: %s", "Invalid response received", index errors
+constexpr int kDavUnrecognizedReport = 700;  // "Unrecognized response."
+constexpr int kDavEmptyCollection = 701;     // "Addressbook is empty.", "Calendar is empty." (an Error event)
 constexpr const char* kCalendarServerNamespace = "http://calendarserver.org/ns/";
 constexpr const char* kAppleICalNamespace = "http://apple.com/ns/ical/";
 
