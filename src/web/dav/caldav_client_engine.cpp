@@ -20,6 +20,7 @@ int CalDavClientEngine::ResetComponent() {
   AddNamespace("D", "DAV:");
   AddNamespace("C", kCalDavNamespace);
   ExpandRecurringEvents = 0;
+  AttendeeFormat = 0;
   ReportFilter.Clear();
   Version.Assign("2.0");
   ProductId.Assign(kCalDavProductId);

@@ -53,8 +53,9 @@ class CalDavClientEngine : public WebDavClientEngine {
   }
 
   // The WebDAV-level fields, the resource state and the event emptied, the
-  // D and C namespaces declared, ExpandRecurringEvents 0, the report filter
-  // cleared; Version "2.0", ProductId the default, the request state reset.
+  // D and C namespaces declared, ExpandRecurringEvents and AttendeeFormat 0,
+  // the report filter cleared; Version "2.0", ProductId the default, the
+  // request state reset.
   // The calendar list and the custom properties keep their values.
   int ResetComponent() override;
   int Config(ConfigSetting* setting, const char*& result) override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "web/dav/dav_scripted_answer.h"
 #include "net/net_test_util.h"
 #include "web/dav/caldav_client_engine.h"
 
@@ -22,6 +23,7 @@ using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
 struct Recorder : CalDavEventInterface {
+  void Error(int32_t code, const char* text) override { errors.push_back(std::to_string(code) + " " + text); }
   void FreeBusy(const char* type, const char* range) override { busy.push_back(std::string(type) + " " + range); }
   void EventDetails(const char* url, const char* status, const char* etag, const char* data,
                     const char* summary) override {
@@ -31,7 +33,7 @@ struct Recorder : CalDavEventInterface {
     std::string url, status, etag, data, summary;
   };
   std::vector<Event> events;
-  std::vector<std::string> busy;
+  std::vector<std::string> busy, errors;
 };
 
 enum class Server { kRadicale, kXandikos };
@@ -292,6 +294,73 @@ INSTANTIATE_TEST_SUITE_P(Servers, CalDavServers, ::testing::Values(Server::kRadi
                          [](const ::testing::TestParamInfo<Server>& info) {
                            return info.param == Server::kRadicale ? "radicale" : "xandikos";
                          });
+
+// ---- Scripted answers ---------------------------------------------------------------
+
+using CalDavScripted = DavScripted<CalDavClientEngine, Recorder>;
+
+TEST_F(CalDavScripted, ReportAnswers) {
+  using peer_test::ScriptedPeer;
+  {
+    // An empty body: Error 701 raised, the REPORT succeeds.
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", ""));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(recorder.errors, (std::vector<std::string>{"701 Calendar is empty."}));
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<D:error xmlns:D=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), kDavUnrecognizedReport);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "Unrecognized response.");
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<multistatus xmlns=\"DAV:\"><response>"));
+    REQUIRE_PEER(peer);
+    EXPECT_NE(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0);
+    EXPECT_FALSE(engine.lastErrorText.IsEmpty());
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<x:multistatus xmlns:x=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    recorder.events.clear();
+    EXPECT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(recorder.events.empty());
+  }
+  {
+    // A status-only response, an absolute href without calendar data, and a
+    // relative one whose data holds two events.
+    const std::string data =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:One\r\n"
+        "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Two\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ScriptedPeer peer(
+        folder_,
+        OneAnswer("207 Multi-Status",
+                  "<m:multistatus xmlns:m=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><m:response>"
+                  "<m:href>/c/gone.ics</m:href><m:status>HTTP/1.1 404 Not Found</m:status></m:response>"
+                  "<m:response><m:href>http://elsewhere.example/c/x.ics</m:href><m:propstat><m:prop>"
+                  "<m:getetag>\"e1\"</m:getetag></m:prop><m:status>HTTP/1.1 200 OK</m:status></m:propstat>"
+                  "</m:response><m:response><m:href>two%20events.ics</m:href><m:propstat><m:prop>"
+                  "<m:getetag>\"e2\"</m:getetag><c:calendar-data>" + data +
+                      "</c:calendar-data></m:prop><m:status>HTTP/1.1 200 OK</m:status></m:propstat></m:response>"
+                      "</m:multistatus>"));
+    REQUIRE_PEER(peer);
+    recorder.events.clear();
+    ASSERT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0) << engine.lastErrorText.CStr();
+    ASSERT_EQ(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events[0].url, Url(peer, "/c/gone.ics"));
+    EXPECT_EQ(recorder.events[0].status, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(recorder.events[1].url, "http://elsewhere.example/c/x.ics");
+    EXPECT_EQ(recorder.events[1].etag, "\"e1\"");
+    EXPECT_EQ(recorder.events[1].data, "");
+    EXPECT_EQ(recorder.events[2].summary, "One");
+    EXPECT_EQ(recorder.events[3].summary, "Two");
+    EXPECT_EQ(recorder.events[3].etag, "\"e2\"");
+    EXPECT_EQ(recorder.events[3].status, "HTTP/1.1 200 OK");
+    EXPECT_STREQ(engine.UID.CStr(), "b");
+    EXPECT_NE(peer.Log().find("REPORT /c/ HTTP/1.1"), std::string::npos) << peer.Log();
+  }
+}
 
 }  // namespace
 }  // namespace velquor
