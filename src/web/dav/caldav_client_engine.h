@@ -116,7 +116,7 @@ class CalDavClientEngine : public WebDavClientEngine {
   int ParseCalendar(const char* text, int length, bool report);
   int ReadEventXml(XmlDomReader& reader, const char* path);
   // The message texts of 222, 702 and 703; returns code.
-  int SetErrorText(int code);
+  int SetErrorText(int code) override;
 
   int SetField(ByteString& field, const char* text);
   int SetUID(const char* t) { return SetField(UID, t); }

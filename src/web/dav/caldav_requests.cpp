@@ -253,17 +253,10 @@ int CalDavClientEngine::BuildFreeBusyQueryBody(ByteString& out) {
 }
 
 int CalDavClientEngine::ParseReportResponse(const char* url) {
-  if (TransferredData.IsEmpty()) {
-    FireError(kDavEmptyCollection, "Calendar is empty.");
-    return kOk;
-  }
   XmlDomReader reader;
-  int rc = dav_collections::LoadAnswer(*this, reader);
-  if (rc != kOk) return rc;
-  if (reader.SetXPath("/[1]") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  if (std::strstr(reader.parser.Document().GetQualifiedName(), "multistatus") == nullptr) {
-    return SetError(kDavUnrecognizedReport, "Unrecognized response.");
-  }
+  bool empty = false;
+  int rc = dav_collections::LoadReportAnswer(*this, reader, "Calendar is empty.", empty);
+  if (rc != kOk || empty) return rc;
   const int n = reader.ChildCount();
   ByteString path;
   ByteString href;
