@@ -20,6 +20,7 @@ int CalDavClientEngine::ResetComponent() {
   AddNamespace("D", "DAV:");
   AddNamespace("C", kCalDavNamespace);
   ExpandRecurringEvents = 0;
+  AttendeeFormat = 0;
   ReportFilter.Clear();
   Version.Assign("2.0");
   ProductId.Assign(kCalDavProductId);
@@ -186,7 +187,7 @@ int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
   }
   if (setting->NameIs("ServerProductId")) return query ? ReturnConfigValue(result, ServerProductId.CStr()) : kOk;
   if (setting->NameIs("ExpandRecurringEvents")) {
-    if (query) return ReturnConfigValue(result, ExpandRecurringEvents != 0 ? "True" : "False");
+    if (query) return ReturnConfigValue(result, ExpandRecurringEvents != 0 ? 1 : 0);
     ExpandRecurringEvents = setting->GetBoolValue();
     return kOk;
   }
@@ -194,6 +195,10 @@ int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
     if (query) return ReturnConfigValue(result, AttendeeFormat);
     AttendeeFormat = setting->GetIntValue();
     return kOk;
+  }
+  if (setting->NameIs("AuthScheme")) {
+    if (query) return ReturnConfigValue(result, static_cast<int32_t>(AuthScheme));
+    return SetAuthScheme(setting->GetIntValue());
   }
   if (setting->NameIs("Depth")) {
     if (query) return ReturnConfigValue(result, Depth);

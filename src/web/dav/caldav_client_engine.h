@@ -27,6 +27,7 @@ constexpr const char* kCalDavNamespace = "urn:ietf:params:xml:ns:caldav";
 // The PRODID written after every component reset.
 constexpr const char* kCalDavProductId = "Kestrivon Velquor CalDAV Component - https://velquor.kestrivon.com";
 constexpr int kCalDavExportNoBegin = 704;  // "Unable to export this calendar. Missing BEGIN:VCALENDAR."
+constexpr int kCalDavNoStartDate = 704;  // recurrence range without calendar data; free/busy without a start
 constexpr int kCalDavBadCalendarIndex = 432;  // "Invalid CalendarIndex (out of bounds)."
 
 // The host side of the engine's events: the WebDAV ones (of which the
@@ -52,8 +53,9 @@ class CalDavClientEngine : public WebDavClientEngine {
   }
 
   // The WebDAV-level fields, the resource state and the event emptied, the
-  // D and C namespaces declared, ExpandRecurringEvents 0, the report filter
-  // cleared; Version "2.0", ProductId the default, the request state reset.
+  // D and C namespaces declared, ExpandRecurringEvents and AttendeeFormat 0,
+  // the report filter cleared; Version "2.0", ProductId the default, the
+  // request state reset.
   // The calendar list and the custom properties keep their values.
   int ResetComponent() override;
   int Config(ConfigSetting* setting, const char*& result) override;
@@ -80,6 +82,20 @@ class CalDavClientEngine : public WebDavClientEngine {
   int CopyEvent(const char* source, const char* destination);
   int MoveEvent(const char* source, const char* destination);
   int ImportICS(const char* text);
+  // calendar-query REPORT from the report filter: one EventDetails per
+  // response element (per calendar component when data comes back).
+  int GetCalendarReport(const char* url);
+  // free-busy-query REPORT over ReportFilterStartDate (required, 704) to
+  // ReportFilterEndDate: FreeBusyList, FreeBusy per period, one EventDetails.
+  int GetFreeBusyReport(const char* url);
+  int BuildReportBody(ByteString& out);
+  int BuildFreeBusyQueryBody(ByteString& out);
+  // The multistatus answer of a calendar-query; url resolves its hrefs.
+  int ParseReportResponse(const char* url);
+  // <prefix name start=".." end=".."/> with the attributes that are not
+  // empty (escaped); nothing when both are empty. 0 or 200.
+  static int AppendTimeRangeElement(ByteString& out, const char* prefix, const char* name, const ByteString& start,
+                                    const ByteString& end);
   // The calendar with METHOD:REQUEST: RawCalendar (the line put in when it
   // has none; 704 without BEGIN:VCALENDAR) or the written calendar.
   int ExportICS(const char*& text);
@@ -100,7 +116,7 @@ class CalDavClientEngine : public WebDavClientEngine {
   int ParseCalendar(const char* text, int length, bool report);
   int ReadEventXml(XmlDomReader& reader, const char* path);
   // The message texts of 222, 702 and 703; returns code.
-  int SetErrorText(int code);
+  int SetErrorText(int code) override;
 
   int SetField(ByteString& field, const char* text);
   int SetUID(const char* t) { return SetField(UID, t); }

@@ -151,6 +151,165 @@ int CalDavClientEngine::MoveEvent(const char* source, const char* destination) {
   return rc == kOk ? CopyOrMoveResource("MOVE", source, destination) : rc;
 }
 
+// ---- Reports -------------------------------------------------------------------------
+
+int CalDavClientEngine::AppendTimeRangeElement(ByteString& out, const char* prefix, const char* name,
+                                               const ByteString& start, const ByteString& end) {
+  if (start.IsEmpty() && end.IsEmpty()) return kOk;
+  int rc = out.AppendFormat("<%s%s", prefix, name);
+  if (rc == kOk && !start.IsEmpty()) rc = out.AppendText(" start=\"");
+  if (rc == kOk && !start.IsEmpty()) rc = AppendXmlMarkupEscaped(out, start.CStr());
+  if (rc == kOk && !start.IsEmpty()) rc = out.AppendChar('"');
+  if (rc == kOk && !end.IsEmpty()) rc = out.AppendText(" end=\"");
+  if (rc == kOk && !end.IsEmpty()) rc = AppendXmlMarkupEscaped(out, end.CStr());
+  if (rc == kOk && !end.IsEmpty()) rc = out.AppendChar('"');
+  return rc == kOk ? out.AppendText("/>\r\n") : rc;
+}
+
+int CalDavClientEngine::BuildReportBody(ByteString& out) {
+  static const char* const kComponents[] = {"VEVENT", "VTODO", "VJOURNAL", "VFREEBUSY"};
+  const CalendarReportFilter& f = ReportFilter;
+  ByteString d;
+  ByteString c;
+  int rc = GetDavPrefix(d);
+  if (rc == kOk) rc = GetCalDavPrefix(c);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  const bool withData = f.ReturnCalendarData != 0;
+  const bool recurrence = !f.RecurStart.IsEmpty() || !f.RecurEnd.IsEmpty();
+  if (recurrence && !withData) {
+    return SetError(kCalDavNoStartDate,
+                    "The ReturnCalendarData property must be true when filtering by Recurrence dates.");
+  }
+  rc = dav_collections::BeginBody(*this, out, c.CStr(), "calendar-query");
+  if (rc == kOk) rc = AppendXmlStartTag(out, d.CStr(), "prop", nullptr);
+  if (rc == kOk) {
+    if (f.EventType == kFreeBusy && withData && (!f.StartDate.IsEmpty() || !f.EndDate.IsEmpty())) {
+      rc = AppendXmlStartTag(out, c.CStr(), "calendar-data", nullptr);
+      if (rc == kOk) rc = AppendTimeRangeElement(out, c.CStr(), "limit-freebusy-set", f.StartDate, f.EndDate);
+      if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "calendar-data");
+    } else if (!recurrence) {
+      rc = out.AppendFormat("<%sgetetag/>\r\n", d.CStr());
+      if (rc == kOk && withData) rc = out.AppendFormat("<%scalendar-data/>\r\n", c.CStr());
+    } else {
+      rc = AppendXmlStartTag(out, c.CStr(), "calendar-data", nullptr);
+      if (rc == kOk) {
+        rc = AppendTimeRangeElement(out, c.CStr(), ExpandRecurringEvents != 0 ? "expand" : "limit-recurrence-set",
+                                    f.RecurStart, f.RecurEnd);
+      }
+      if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "calendar-data");
+    }
+  }
+  if (rc == kOk) rc = AppendXmlEndTag(out, d.CStr(), "prop");
+  if (rc == kOk) rc = AppendXmlStartTag(out, c.CStr(), "filter", nullptr);
+  if (rc == kOk) rc = AppendXmlStartTag(out, c.CStr(), "comp-filter", "name=\"VCALENDAR\"");
+  const bool component = f.EventType >= kEvent && f.EventType <= kFreeBusy;
+  if (rc == kOk && component) {
+    ByteString name;
+    rc = name.Format("name=\"%s\"", kComponents[f.EventType]);
+    if (rc == kOk) rc = AppendXmlStartTag(out, c.CStr(), "comp-filter", name.CStr());
+  }
+  if (rc == kOk) rc = AppendTimeRangeElement(out, c.CStr(), "time-range", f.StartDate, f.EndDate);
+  if (rc == kOk && (!f.AlarmStart.IsEmpty() || !f.AlarmEnd.IsEmpty())) {
+    rc = AppendXmlStartTag(out, c.CStr(), "comp-filter", "name=\"VALARM\"");
+    if (rc == kOk) rc = AppendTimeRangeElement(out, c.CStr(), "time-range", f.AlarmStart, f.AlarmEnd);
+    if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "comp-filter");
+  }
+  // A prop-filter with a value matches it byte for byte; one without tests
+  // that the property is there.
+  auto propFilter = [&](const char* name, const char* value, bool collation) {
+    ByteString attribute("name=\"");
+    int r = AppendXmlMarkupEscaped(attribute, name);
+    if (r == kOk) r = attribute.AppendChar('"');
+    if (r != kOk) return r;
+    if (*value == '\0') return dav_collections::AppendXmlElement(out, c.CStr(), "prop-filter", nullptr, attribute.CStr());
+    if (collation) r = attribute.AppendText(" collation=\"i;ascii-octet\"");
+    if (r == kOk) r = AppendXmlStartTag(out, c.CStr(), "prop-filter", attribute.CStr());
+    if (r == kOk) r = dav_collections::AppendXmlElement(out, c.CStr(), "text-match", value, nullptr);
+    if (r == kOk) r = AppendXmlEndTag(out, c.CStr(), "prop-filter");
+    return r;
+  };
+  if (rc == kOk && !f.UID.IsEmpty()) rc = propFilter("UID", f.UID.CStr(), false);
+  if (rc == kOk && !f.Property.IsEmpty()) {
+    rc = ReportFilter.Parse();
+    for (int i = 0; rc == kOk && i < f.PropertyNames.Count(); ++i) {
+      rc = propFilter(f.PropertyNames.GetItem(i), f.PropertyValues.GetItem(i), true);
+    }
+  }
+  if (rc == kOk && component) rc = AppendXmlEndTag(out, c.CStr(), "comp-filter");
+  if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "comp-filter");
+  if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "filter");
+  if (rc == kOk) rc = out.AppendString(f.CustomFilter);
+  if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "calendar-query");
+  return SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::BuildFreeBusyQueryBody(ByteString& out) {
+  ByteString c;
+  int rc = GetCalDavPrefix(c);
+  if (rc == kOk) rc = dav_collections::BeginBody(*this, out, c.CStr(), "free-busy-query");
+  if (rc == kOk) rc = AppendTimeRangeElement(out, c.CStr(), "time-range", ReportFilter.StartDate, ReportFilter.EndDate);
+  if (rc == kOk) rc = AppendXmlEndTag(out, c.CStr(), "free-busy-query");
+  return SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::ParseReportResponse(const char* url) {
+  XmlDomReader reader;
+  bool empty = false;
+  int rc = dav_collections::LoadReportAnswer(*this, reader, "Calendar is empty.", empty);
+  if (rc != kOk || empty) return rc;
+  const int n = reader.ChildCount();
+  ByteString path;
+  ByteString href;
+  for (int i = 1; i <= n; ++i) {
+    ResetEvent();
+    rc = path.Format("/multistatus/[%d]", i);
+    if (rc == kOk) {
+      rc = dav_collections::ResolveHref(*this, url, DavXmlPath::GetPathText(reader, path.CStr(), "/href"), href);
+    }
+    if (rc == kOk) rc = URL.CopyFrom(href);
+    ByteString status;
+    if (rc == kOk) rc = CalendarData.Assign(dav_collections::FindProp(reader, path.CStr(), "calendar-data", &status));
+    ByteString etagStatus;
+    if (rc == kOk) rc = ETag.Assign(dav_collections::FindProp(reader, path.CStr(), "getetag", &etagStatus));
+    if (rc == kOk && status.IsEmpty()) rc = status.CopyFrom(etagStatus);
+    if (rc == kOk && status.IsEmpty()) rc = status.Assign(DavXmlPath::GetPathText(reader, path.CStr(), "/status"));
+    if (rc == kOk) rc = ResponseStatus.CopyFrom(status);
+    if (rc != kOk) return SetOutOfMemoryText(rc);
+    if (CalendarData.IsEmpty()) {
+      FireEventDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
+    } else {
+      rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true);
+      if (rc != kOk) return rc;
+    }
+    dav_collections::PassEvents(*this);
+  }
+  return kOk;
+}
+
+int CalDavClientEngine::GetCalendarReport(const char* url) {
+  ResetEvent();
+  ByteString body;
+  int rc = BuildReportBody(body);
+  if (rc == kOk) rc = SendDavXmlRequest(url, "REPORT", body.CStr());
+  return rc == kOk ? ParseReportResponse(url) : rc;
+}
+
+int CalDavClientEngine::GetFreeBusyReport(const char* url) {
+  ResetEvent();
+  if (ReportFilter.StartDate.IsEmpty()) {
+    return SetError(kCalDavNoStartDate, "You must set a ReportFilterStartDate before requesting a Free/Busy report.");
+  }
+  ByteString body;
+  int rc = BuildFreeBusyQueryBody(body);
+  if (rc == kOk) rc = SendDavXmlRequest(url, "REPORT", body.CStr());
+  if (rc == kOk) rc = SetOutOfMemoryText(CalendarData.Assign(TransferredData.CStr()));
+  if (rc == kOk) rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), false);
+  if (rc == kOk) rc = SetOutOfMemoryText(ReadETagHeader());
+  if (rc != kOk) return rc;
+  FireEventDetails(url, StatusLine.CStr(), ETag.CStr(), CalendarData.CStr(), Summary.CStr());
+  return kOk;
+}
+
 int CalDavClientEngine::ImportICS(const char* text) {
   int rc = CalendarData.Assign(text != nullptr ? text : "");
   if (rc != kOk) return SetOutOfMemoryText(rc);

@@ -23,8 +23,6 @@ namespace velquor {
 
 // Result codes of the CardDAV engine (beside the WebDAV ones).
 constexpr int kCardDavBadArgument = kDavBadArgument;  // "Invalid Addressbook index", "Invalid URL: %s", ...
-constexpr int kDavUnrecognizedReport = 700;  // "Unrecognized response."
-constexpr int kDavEmptyCollection = 701;     // "Addressbook is empty." (an Error event)
 constexpr int kDavExportNoBegin = 704;       // "Unable to export this contact. Missing BEGIN:VCARD."
 
 // The namespaces of CardDAV bodies.

@@ -73,17 +73,10 @@ int CardDavClientEngine::BuildReportBody(ByteString& out) {
 // ---- Answers -------------------------------------------------------------------------
 
 int CardDavClientEngine::ParseReportResponse(const char* url) {
-  if (TransferredData.IsEmpty()) {
-    FireError(kDavEmptyCollection, "Addressbook is empty.");
-    return kOk;
-  }
   XmlDomReader reader;
-  int rc = LoadAnswer(*this, reader);
-  if (rc != kOk) return rc;
-  if (reader.SetXPath("/[1]") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  if (std::strstr(reader.parser.Document().GetQualifiedName(), "multistatus") == nullptr) {
-    return SetError(kDavUnrecognizedReport, "Unrecognized response.");
-  }
+  bool empty = false;
+  int rc = dav_collections::LoadReportAnswer(*this, reader, "Addressbook is empty.", empty);
+  if (rc != kOk || empty) return rc;
   const int n = reader.ChildCount();
   ByteString path;
   ByteString href;

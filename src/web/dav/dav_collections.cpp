@@ -168,6 +168,21 @@ int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader) {
   return rc == kOk ? kOk : engine.SetError(rc, reader.lastErrorText.CStr());
 }
 
+int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const char* emptyText, bool& empty) {
+  empty = engine.TransferredData.IsEmpty();
+  if (empty) {
+    engine.FireError(kDavEmptyCollection, emptyText);
+    return kOk;
+  }
+  const int rc = LoadAnswer(engine, reader);
+  if (rc != kOk) return rc;
+  if (reader.SetXPath("/[1]") != kOk) return engine.SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
+  if (std::strstr(reader.parser.Document().GetQualifiedName(), "multistatus") == nullptr) {
+    return engine.SetError(kDavUnrecognizedReport, "Unrecognized response.");
+  }
+  return kOk;
+}
+
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status) {
   ByteString path;
   const int propstats = DavXmlPath::ChildElementCount(reader, response);

@@ -17,6 +17,8 @@
 namespace velquor {
 
 constexpr int kDavBadArgument = 202;  // "Invalid URL: %s", "Invalid response received", index errors
+constexpr int kDavUnrecognizedReport = 700;  // "Unrecognized response."
+constexpr int kDavEmptyCollection = 701;     // "Addressbook is empty.", "Calendar is empty." (an Error event)
 constexpr const char* kCalendarServerNamespace = "http://calendarserver.org/ns/";
 constexpr const char* kAppleICalNamespace = "http://apple.com/ns/ical/";
 
@@ -58,6 +60,11 @@ int ResolveHref(WebDavClientEngine& engine, const char* base, const char* href, 
 // Parses the engine's last response body into reader; the reader's code,
 // its text on the engine.
 int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader);
+// A REPORT answer in the engine's response body into reader, at its
+// document element, which must be a multistatus (any prefix; else 700
+// "Unrecognized response."). An empty body raises the Error event 701 with
+// emptyText, sets empty and returns 0. The reader's code and text otherwise.
+int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const char* emptyText, bool& empty);
 // The text of prop/<name> in the first propstat of the response element at
 // `response` that has it, with that propstat's status in *status when given;
 // "" when none has it.

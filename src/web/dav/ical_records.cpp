@@ -195,6 +195,6 @@ void CalendarReportFilter::Clear() {
   ReturnCalendarData = 1;
 }
 
-int CalendarReportFilter::Parse() { return dav_collections::ParseFilterPairs(Property.CStr(), PropertyNames, PropertyValues, false); }
+int CalendarReportFilter::Parse() { return dav_collections::ParseFilterPairs(Property.CStr(), PropertyNames, PropertyValues, true); }
 
 }  // namespace velquor

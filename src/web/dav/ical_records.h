@@ -63,7 +63,8 @@ class CalendarReportFilter {
   // The nine texts emptied, EventType 0, ReturnCalendarData 1.
   void Clear();
   // PropertyNames and PropertyValues from Property: cut at each ",", each
-  // piece at its first "=". 0 or 200.
+  // piece at its first "="; control bytes and bytes above 0x7F after a
+  // comma are skipped. 0 or 200.
   int Parse();
 
   ByteString AlarmStart, AlarmEnd, RecurStart, RecurEnd, StartDate, EndDate, Property, UID, CustomFilter;

@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "web/dav/dav_scripted_answer.h"
 #include "net/net_test_util.h"
 #include "web/dav/caldav_client_engine.h"
 
@@ -21,6 +23,8 @@ using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 
 struct Recorder : CalDavEventInterface {
+  void Error(int32_t code, const char* text) override { errors.push_back(std::to_string(code) + " " + text); }
+  void FreeBusy(const char* type, const char* range) override { busy.push_back(std::string(type) + " " + range); }
   void EventDetails(const char* url, const char* status, const char* etag, const char* data,
                     const char* summary) override {
     events.push_back({url, status, etag, data, summary});
@@ -29,6 +33,7 @@ struct Recorder : CalDavEventInterface {
     std::string url, status, etag, data, summary;
   };
   std::vector<Event> events;
+  std::vector<std::string> busy, errors;
 };
 
 enum class Server { kRadicale, kXandikos };
@@ -199,10 +204,163 @@ TEST_P(CalDavServers, Events) {
   EXPECT_NE(engine.GetEvent(event.c_str()), 0);
 }
 
+// calendar-query REPORTs with the filter settings over two events, and the
+// free-busy-query REPORT (which radicale does not offer).
+TEST_P(CalDavServers, Reports) {
+  const std::string cal = Radicale() ? Url("/alice/cal/") : Url("/user/calendars/calendar/");
+  if (Radicale()) {
+    ASSERT_EQ(engine.CreateCalendar(cal.c_str(), "", ""), 0) << Error();
+  }
+  struct Put {
+    const char *uid, *summary, *start, *end;
+  };
+  for (const Put& p : {Put{"lunch@example.org", "Lunch", "20270105T120000Z", "20270105T130000Z"},
+                       Put{"review@example.org", "Review", "20270210T090000Z", "20270210T100000Z"}}) {
+    engine.ResetEvent();
+    engine.SetUID(p.uid);
+    engine.SetTimestamp("20270101T000000Z");
+    engine.SetSummary(p.summary);
+    engine.SetStartDate(p.start);
+    engine.SetEndDate(p.end);
+    ASSERT_EQ(engine.PutEvent((cal + p.uid + ".ics").c_str()), 0) << Error();
+  }
+  ASSERT_EQ(engine.SetDepth(2), 0);
+  auto summaries = [&] {
+    std::string all;
+    for (const Recorder::Event& e : recorder.events) all += (all.empty() ? "" : ",") + e.summary;
+    return all;
+  };
+  struct Case {
+    const char* what;
+    void (*set)(CalendarReportFilter&);
+    const char* summaries;  // in href order: the servers list by name
+  };
+  static const Case kCases[] = {
+      {"defaults", [](CalendarReportFilter&) {}, "Lunch,Review"},
+      {"time range", [](CalendarReportFilter& f) { f.StartDate.Assign("20270201T000000Z"); }, "Review"},
+      {"property", [](CalendarReportFilter& f) { f.Property.Assign("SUMMARY=Lunch"); }, "Lunch"},
+      {"UID", [](CalendarReportFilter& f) { f.UID.Assign("review@example.org"); }, "Review"},
+      {"any component", [](CalendarReportFilter& f) { f.EventType = 4; }, "Lunch,Review"},
+      {"to-dos", [](CalendarReportFilter& f) { f.EventType = 1; }, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    engine.ReportFilter.Clear();
+    c.set(engine.ReportFilter);
+    recorder.events.clear();
+    ASSERT_EQ(engine.GetCalendarReport(cal.c_str()), 0) << Error();
+    EXPECT_NE(std::string(engine.SentHeaders.CStr()).find("\r\nDepth: 1\r\n"), std::string::npos);
+    std::sort(recorder.events.begin(), recorder.events.end(),
+              [](const Recorder::Event& a, const Recorder::Event& b) { return a.url < b.url; });
+    EXPECT_EQ(summaries(), c.summaries);
+    for (const Recorder::Event& e : recorder.events) {
+      EXPECT_EQ(e.url.rfind(cal, 0), 0u) << e.url;
+      EXPECT_FALSE(e.etag.empty());
+      EXPECT_NE(e.data.find("BEGIN:VCALENDAR"), std::string::npos);
+    }
+  }
+  // Without calendar data: one EventDetails per resource, the event empty.
+  engine.ReportFilter.Clear();
+  engine.ReportFilter.ReturnCalendarData = 0;
+  recorder.events.clear();
+  ASSERT_EQ(engine.GetCalendarReport(cal.c_str()), 0) << Error();
+  ASSERT_EQ(recorder.events.size(), 2u);
+  EXPECT_EQ(recorder.events[0].data, "");
+  EXPECT_EQ(recorder.events[0].summary, "");
+  EXPECT_FALSE(recorder.events[0].etag.empty());
+  EXPECT_NE(recorder.events[0].status.find("200"), std::string::npos) << recorder.events[0].status;
+  EXPECT_TRUE(engine.Summary.IsEmpty());
+
+  engine.ReportFilter.Clear();
+  engine.ReportFilter.StartDate.Assign("20270101T000000Z");
+  engine.ReportFilter.EndDate.Assign("20270301T000000Z");
+  recorder.events.clear();
+  const int rc = engine.GetFreeBusyReport(cal.c_str());
+  if (Radicale()) {
+    EXPECT_NE(rc, 0);
+    return;
+  }
+  ASSERT_EQ(rc, 0) << Error();
+  std::sort(recorder.busy.begin(), recorder.busy.end());
+  // xandikos writes no FBTYPE: the type is empty.
+  EXPECT_EQ(recorder.busy, (std::vector<std::string>{" 20270105T120000Z/20270105T130000Z",
+                                                     " 20270210T090000Z/20270210T100000Z"}));
+  ASSERT_EQ(engine.FreeBusyList.Count(), 4);
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_NE(recorder.events[0].data.find("BEGIN:VFREEBUSY"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, CalDavServers, ::testing::Values(Server::kRadicale, Server::kXandikos),
                          [](const ::testing::TestParamInfo<Server>& info) {
                            return info.param == Server::kRadicale ? "radicale" : "xandikos";
                          });
+
+// ---- Scripted answers ---------------------------------------------------------------
+
+using CalDavScripted = DavScripted<CalDavClientEngine, Recorder>;
+
+TEST_F(CalDavScripted, ReportAnswers) {
+  using peer_test::ScriptedPeer;
+  {
+    // An empty body: Error 701 raised, the REPORT succeeds.
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", ""));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(recorder.errors, (std::vector<std::string>{"701 Calendar is empty."}));
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<D:error xmlns:D=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), kDavUnrecognizedReport);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "Unrecognized response.");
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<multistatus xmlns=\"DAV:\"><response>"));
+    REQUIRE_PEER(peer);
+    EXPECT_NE(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0);
+    EXPECT_FALSE(engine.lastErrorText.IsEmpty());
+  }
+  {
+    ScriptedPeer peer(folder_, OneAnswer("207 Multi-Status", "<x:multistatus xmlns:x=\"DAV:\"/>"));
+    REQUIRE_PEER(peer);
+    recorder.events.clear();
+    EXPECT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_TRUE(recorder.events.empty());
+  }
+  {
+    // A status-only response, an absolute href without calendar data, and a
+    // relative one whose data holds two events.
+    const std::string data =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:One\r\n"
+        "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Two\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ScriptedPeer peer(
+        folder_,
+        OneAnswer("207 Multi-Status",
+                  "<m:multistatus xmlns:m=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><m:response>"
+                  "<m:href>/c/gone.ics</m:href><m:status>HTTP/1.1 404 Not Found</m:status></m:response>"
+                  "<m:response><m:href>http://elsewhere.example/c/x.ics</m:href><m:propstat><m:prop>"
+                  "<m:getetag>\"e1\"</m:getetag></m:prop><m:status>HTTP/1.1 200 OK</m:status></m:propstat>"
+                  "</m:response><m:response><m:href>two%20events.ics</m:href><m:propstat><m:prop>"
+                  "<m:getetag>\"e2\"</m:getetag><c:calendar-data>" + data +
+                      "</c:calendar-data></m:prop><m:status>HTTP/1.1 200 OK</m:status></m:propstat></m:response>"
+                      "</m:multistatus>"));
+    REQUIRE_PEER(peer);
+    recorder.events.clear();
+    ASSERT_EQ(engine.GetCalendarReport(Url(peer, "/c/").c_str()), 0) << engine.lastErrorText.CStr();
+    ASSERT_EQ(recorder.events.size(), 4u);
+    EXPECT_EQ(recorder.events[0].url, Url(peer, "/c/gone.ics"));
+    EXPECT_EQ(recorder.events[0].status, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(recorder.events[1].url, "http://elsewhere.example/c/x.ics");
+    EXPECT_EQ(recorder.events[1].etag, "\"e1\"");
+    EXPECT_EQ(recorder.events[1].data, "");
+    EXPECT_EQ(recorder.events[2].summary, "One");
+    EXPECT_EQ(recorder.events[3].summary, "Two");
+    EXPECT_EQ(recorder.events[3].etag, "\"e2\"");
+    EXPECT_EQ(recorder.events[3].status, "HTTP/1.1 200 OK");
+    EXPECT_STREQ(engine.UID.CStr(), "b");
+    EXPECT_NE(peer.Log().find("REPORT /c/ HTTP/1.1"), std::string::npos) << peer.Log();
+  }
+}
 
 }  // namespace
 }  // namespace velquor
