@@ -42,7 +42,7 @@ struct S3Events {
 
 // The engine as the component drives it: reset at construction, every
 // engine event raised to the host.
-class S3ComponentEngine : public WithHostStreams<S3ClientEngine> {
+class S3ComponentEngine : public HttpEventRaisers<WithHostStreams<S3ClientEngine>, S3Events> {
  public:
   S3ComponentEngine() { Reset(kS3Amazon); }
 
@@ -56,38 +56,7 @@ class S3ComponentEngine : public WithHostStreams<S3ClientEngine> {
     return field->Assign(setting->value.CStr()) == kOk ? 0 : kOutOfMemory;
   }
 
-  // The text may be the engine's own last error, which a handler can change:
-  // the host gets a copy.
-  int FireError(int code, const char* text) override {
-    ByteString copy;
-    copy.Assign(text != nullptr ? text : "");
-    return S3Events::kError.Fire(*this, code, copy.CStr());
-  }
   int FireS3Error(int32_t code, const char* text) override { return FireError(code, text); }
-  int FireSSLStatus(const char* text) override { return S3Events::kSSLStatus.Fire(*this, text); }
-  int FireSSLServerAuthentication(const char* certificate, int length, const char* subject, const char* issuer,
-                                  const char* status, int& accept) override {
-    return FireCertificateEvent(S3Events::kSSLServerAuthentication, *this, certificate, length, subject, issuer,
-                                status, accept);
-  }
-  int FireHeader(const char* name, const char* value) override { return S3Events::kHeader.Fire(*this, name, value); }
-  int FireStartTransfer(int32_t direction) override { return S3Events::kStartTransfer.Fire(*this, direction); }
-  int FireEndTransfer(int32_t direction) override { return S3Events::kEndTransfer.Fire(*this, direction); }
-  int FireLog(int32_t level, const char* text, const char* type) override {
-    return S3Events::kLog.Fire(*this, level, text, type);
-  }
-  // The piece is handed out from a copy, whose terminating byte reads as NUL
-  // while the host's handler runs.
-  int FireTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* data, int32_t length) override {
-    int64_t count = bytes;
-    event_arg::ByteSpan span;
-    if (event_arg::CopyBytes(eventCopy, data, length, span) != 0) return 0;
-    return S3Events::kTransfer.Fire(*this, direction, count, percent, span);
-  }
-  int FirePlatformRequest(int32_t request, int32_t count, void* values, void* lengths) override {
-    if (eventInterface == nullptr) return 0;
-    return eventInterface->FirePlatformRequest(request, count, static_cast<void**>(values), static_cast<int*>(lengths));
-  }
   int FireProgress(int32_t direction, int64_t bytes, int64_t total, int32_t percent) override {
     return S3Events::kProgress.Fire(*this, direction, bytes, total, percent);
   }
@@ -147,7 +116,6 @@ class S3ComponentEngine : public WithHostStreams<S3ClientEngine> {
     return 0;
   }
 
-  ByteString eventCopy;
   // A method's text result, kept until the next call.
   ByteString callResult;
 };
