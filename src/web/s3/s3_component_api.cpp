@@ -152,6 +152,13 @@ int ResizeList(E& e, auto& list, int64_t n, const char* what) {
   }
   return Stored(list.Resize(static_cast<int>(n)));
 }
+// A method's text result: kept in the engine until the next call, "" after
+// a failure.
+int ReturnText(E& e, MethodCall& c, int rc, const ByteString& value) {
+  if (rc == 0 && e.callResult.CopyFrom(value) != 0) return e.SetOutOfMemoryText(kOutOfMemory);
+  c.ReturnText(rc == 0 ? e.callResult.CStr() : "");
+  return rc;
+}
 int InRange(E& e, int64_t value, int64_t last, const char* text) {
   return value >= 0 && value <= last ? 0 : e.SetError(kCloudInvalidValue, text);
 }
@@ -368,17 +375,11 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(ENABLEVERSIONING, "EnableVersioning"), [](E& e, MethodCall&) { return e.SetVersioning(true); }},
     {METHOD(GETBUCKETLOCATION, "GetBucketLocation"), [](E& e, MethodCall& c) {
        ByteString location;
-       const int rc = e.GetBucketLocation(location);
-       if (rc == 0 && e.callResult.CopyFrom(location) != 0) return e.SetOutOfMemoryText(kOutOfMemory);
-       c.ReturnText(rc == 0 ? e.callResult.CStr() : "");
-       return rc;
+       return ReturnText(e, c, e.GetBucketLocation(location), location);
      }},
     {METHOD(GETLINK, "GetLink"), [](E& e, MethodCall& c) {
        ByteString link;
-       const int rc = e.GetLink(c.Text(0), c.Int(1), link);
-       if (rc == 0 && e.callResult.CopyFrom(link) != 0) return e.SetOutOfMemoryText(kOutOfMemory);
-       c.ReturnText(rc == 0 ? e.callResult.CStr() : "");
-       return rc;
+       return ReturnText(e, c, e.GetLink(c.Text(0), c.Int(1), link), link);
      }},
     TRANSFER(GETOBJECT, "GetObject", GetObject)
     ONE_NAME(GETOBJECTINFO, "GetObjectInfo", GetObjectInfo)
@@ -399,10 +400,7 @@ constexpr MethodInfo<E> kMethods[] = {
     STREAM(SETUPLOADSTREAM, "SetUploadStream", UploadStreamSource)
     {METHOD(STARTMULTIPARTUPLOAD, "StartMultipartUpload"), [](E& e, MethodCall& c) {
        ByteString uploadId;
-       const int rc = e.StartMultipartUpload(c.Text(0), uploadId);
-       if (rc == 0 && e.callResult.CopyFrom(uploadId) != 0) return e.SetOutOfMemoryText(kOutOfMemory);
-       c.ReturnText(rc == 0 ? e.callResult.CStr() : "");
-       return rc;
+       return ReturnText(e, c, e.StartMultipartUpload(c.Text(0), uploadId), uploadId);
      }},
     NO_ARGUMENTS(UPDATEBUCKETACL, "UpdateBucketACL", UpdateBucketACL)
     ONE_NAME(UPDATEOBJECTACL, "UpdateObjectACL", UpdateObjectACL)

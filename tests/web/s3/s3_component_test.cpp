@@ -166,6 +166,18 @@ TEST_F(S3ComponentPeer, PutGetListDeleteAndTheErrorDocument) {
   }
 }
 
+// A multipart upload's id comes back in the result slot and addresses the
+// upload in the listing and the abort.
+TEST_F(S3ComponentPeer, TextResults) {
+  const std::string uploadId = h.Result(VELQUOR_S3_METHOD_STARTMULTIPARTUPLOAD, {"big.bin"});
+  ASSERT_FALSE(uploadId.empty());
+  ASSERT_EQ(uploadId.rfind("error", 0), std::string::npos) << h.LastError();
+  ASSERT_EQ(h.Do(VELQUOR_S3_METHOD_LISTMULTIPARTUPLOADS), 0) << h.LastError();
+  ASSERT_EQ(h.Int(VELQUOR_S3_PROP_OBJECTSCOUNT), 1);
+  EXPECT_EQ(h.Text(VELQUOR_S3_PROP_OBJECTSUPLOADID, 0), uploadId);
+  EXPECT_EQ(h.Do(VELQUOR_S3_METHOD_ABORTMULTIPARTUPLOAD, {"big.bin", uploadId}), 0) << h.LastError();
+}
+
 // With StoreObjectData off the upload reads the caller's bytes in place.
 TEST_F(S3ComponentPeer, ObjectDataByReference) {
   ASSERT_EQ(h.Config("StoreObjectData=false"), "");
