@@ -41,6 +41,7 @@
 #include "velquor/transfer/rcp.h"
 #include "velquor/web/rest.h"
 #include "velquor/web/rss.h"
+#include "velquor/web/s3.h"
 #include "velquor/messaging/smpp.h"
 #include "velquor/mail/smtp.h"
 #include "velquor/web/soap.h"
@@ -104,6 +105,7 @@
   X(OAuth)                    \
   X(GRPC)                     \
   X(WebForm)                  \
-  X(WebUpload)
+  X(WebUpload)                \
+  X(S3)
 
 #endif /* VELQUOR_H */

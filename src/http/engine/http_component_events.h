@@ -56,7 +56,8 @@ constexpr EventRole RoleOf(const char* name) {
   }
 
 // Engine raising the common events of Events (a struct with the fourteen
-// members kConnected ... kTransfer) on top of Base, an HttpClientEngine.
+// members kConnected ... kTransfer, or those of them the component has) on
+// top of Base, an HttpClientEngine.
 template <class Base, class Events>
 class HttpEventRaisers : public Base {
  public:
@@ -67,10 +68,22 @@ class HttpEventRaisers : public Base {
     copy.Assign(text != nullptr ? text : "");
     return Events::kError.Fire(*this, code, copy.CStr());
   }
-  int FireConnected(int code, const char* text) override { return Events::kConnected.Fire(*this, code, text); }
-  int FireDisconnected(int code, const char* text) override { return Events::kDisconnected.Fire(*this, code, text); }
-  // A component without a ConnectionStatus or Redirect event leaves them to
-  // the engine below.
+  // A component without one of the connection, cookie, status or redirect
+  // events leaves it to the engine below.
+  int FireConnected(int code, const char* text) override {
+    if constexpr (requires { Events::kConnected; }) {
+      return Events::kConnected.Fire(*this, code, text);
+    } else {
+      return Base::FireConnected(code, text);
+    }
+  }
+  int FireDisconnected(int code, const char* text) override {
+    if constexpr (requires { Events::kDisconnected; }) {
+      return Events::kDisconnected.Fire(*this, code, text);
+    } else {
+      return Base::FireDisconnected(code, text);
+    }
+  }
   int FireConnectionStatus(const char* event, int code, const char* text) override {
     if constexpr (requires { Events::kConnectionStatus; }) {
       return Events::kConnectionStatus.Fire(*this, event, code, text);
@@ -87,7 +100,11 @@ class HttpEventRaisers : public Base {
   int FireHeader(const char* name, const char* value) override { return Events::kHeader.Fire(*this, name, value); }
   int FireSetCookie(const char* name, const char* value, const char* expires, const char* domain, const char* path,
                     int32_t secure) override {
-    return Events::kSetCookie.Fire(*this, name, value, expires, domain, path, secure);
+    if constexpr (requires { Events::kSetCookie; }) {
+      return Events::kSetCookie.Fire(*this, name, value, expires, domain, path, secure);
+    } else {
+      return Base::FireSetCookie(name, value, expires, domain, path, secure);
+    }
   }
   // The engine's own flag goes to the host, which may refuse the redirect.
   int FireRedirect(const char* location, int32_t& accept) override {
@@ -98,7 +115,11 @@ class HttpEventRaisers : public Base {
     }
   }
   int FireStatus(const char* version, int32_t code, const char* text) override {
-    return Events::kStatus.Fire(*this, version, code, text);
+    if constexpr (requires { Events::kStatus; }) {
+      return Events::kStatus.Fire(*this, version, code, text);
+    } else {
+      return Base::FireStatus(version, code, text);
+    }
   }
   int FireStartTransfer(int32_t direction) override { return Events::kStartTransfer.Fire(*this, direction); }
   int FireEndTransfer(int32_t direction) override { return Events::kEndTransfer.Fire(*this, direction); }

@@ -102,7 +102,7 @@ struct Headers {
 const Headers& AllHeaders() {
   static const Headers headers = [] {
     Headers h;
-    static const std::regex kIncludeLine("#include \"(velquor/[a-z/]+\\.h)\"");
+    static const std::regex kIncludeLine("#include \"(velquor/[a-z0-9/]+\\.h)\"");
     static const std::regex kDeclare("\nVELQUOR_DECLARE_COMPONENT\\((\\w+)\\)");  // not the macro's definition
     static const std::regex kTag("^\\s*\\*?\\s*\\[([^\\]]+)\\] [A-Z]");
     const std::string top = ReadFile(kInclude + "velquor.h");
