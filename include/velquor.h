@@ -52,6 +52,7 @@
 #include "velquor/transfer/tftpserver.h"
 #include "velquor/net/traceroute.h"
 #include "velquor/net/udp.h"
+#include "velquor/web/webdav.h"
 #include "velquor/web/webform.h"
 #include "velquor/web/webupload.h"
 #include "velquor/http/wsclient.h"
@@ -104,6 +105,7 @@
   X(OAuth)                    \
   X(GRPC)                     \
   X(WebForm)                  \
-  X(WebUpload)
+  X(WebUpload)                \
+  X(WebDAV)
 
 #endif /* VELQUOR_H */
