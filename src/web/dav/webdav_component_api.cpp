@@ -40,7 +40,8 @@ struct WebDavEvents {
 };
 
 // The engine as the component drives it: its listing events raised to the
-// host, the host's streams for GetResource and PutResource.
+// host, the host's streams for GetResource and PutResource (a LocalFile
+// name given to a later request replaces a stream).
 class WebDavComponentEngine : public WithHostStreams<HttpEventRaisers<WebDavClientEngine, WebDavEvents>> {
  public:
   int FireDirList(const char* uri, const char* displayName, const char* contentLanguage, int64_t contentLength,
@@ -50,19 +51,6 @@ class WebDavComponentEngine : public WithHostStreams<HttpEventRaisers<WebDavClie
   }
   int FireResourceProperties(const char* uri, const char* responseText) override {
     return WebDavEvents::kResourceProperties.Fire(*this, uri, responseText);
-  }
-  // Methods 23 and 25: a stream (or the callback stream for 1) empties the
-  // HTTP engine's response or request-body file; a LocalFile name given to
-  // a later request replaces the stream again.
-  int SelectDownloadStream(void* value) {
-    if (int rc = TakeHostStream(value, VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM, ResponseStream)) return rc;
-    if (ResponseStream != nullptr) LocalFileSource.Clear();
-    return 0;
-  }
-  int SelectUploadStream(void* value) {
-    if (int rc = TakeHostStream(value, VELQUOR_WEBDAV_METHOD_SETUPLOADSTREAM, UploadStream)) return rc;
-    if (UploadStream != nullptr) RequestBody.Clear();
-    return 0;
   }
 };
 
@@ -218,9 +206,12 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(SENDCUSTOMREQUEST, "SendCustomRequest"),
      [](E& e, MethodCall& c) { return e.SendCustomRequest(c.Text(0), c.Text(1), c.Text(2)); }},
     {METHOD(SETDOWNLOADSTREAM, "SetDownloadStream"),
-     [](E& e, MethodCall& c) { return e.SelectDownloadStream(c.Pointer(0)); }},
+     [](E& e, MethodCall& c) {
+       return SelectHostResponseStream(e, c.Pointer(0), VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM);
+     }},
     {METHOD(SETPROPERTY, "SetProperty"), [](E& e, MethodCall& c) { return e.SetProperty(c.Text(0), c.Text(1)); }},
-    {METHOD(SETUPLOADSTREAM, "SetUploadStream"), [](E& e, MethodCall& c) { return e.SelectUploadStream(c.Pointer(0)); }},
+    {METHOD(SETUPLOADSTREAM, "SetUploadStream"),
+     [](E& e, MethodCall& c) { return SelectHostUploadStream(e, c.Pointer(0), VELQUOR_WEBDAV_METHOD_SETUPLOADSTREAM); }},
     URL_REQUEST(UNLOCKRESOURCE, "UnLockResource", UnLockResource)
 };
 
