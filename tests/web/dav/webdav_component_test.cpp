@@ -13,6 +13,7 @@
 
 #include "velquor/web/webdav.h"
 #include "web/component_host.h"
+#include "web/dav/dav_scripted_answer.h"
 #include "web/dav/webdav_servers.h"
 
 namespace velquor {
@@ -187,6 +188,30 @@ TEST(WebDavComponent, ResetEmptiesTheLockFieldsAndLists) {
   }
   EXPECT_EQ(h.Int(VELQUOR_WEBDAV_PROP_PROPERTYCOUNT), 0);
   EXPECT_EQ(h.Int(VELQUOR_WEBDAV_PROP_TIMEOUT), 60);
+}
+
+// After Reset the LOCK body names no lock type until the host sets one.
+TEST(WebDavComponent, LockAfterResetSendsNoLockType) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string answer =
+      "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock><D:locktoken><D:href>opaquelocktoken:7</D:href>"
+      "</D:locktoken></D:activelock></D:lockdiscovery></D:prop>";
+  for (const bool reset : {false, true}) {
+    peer_test::ScriptedPeer peer(folder, OneAnswer("200 OK", answer));
+    REQUIRE_PEER(peer);
+    Host h;
+    h.SetInt(VELQUOR_WEBDAV_PROP_TIMEOUT, 10);
+    if (reset) {
+      ASSERT_EQ(h.Do(VELQUOR_WEBDAV_METHOD_RESET), 0);
+    }
+    ASSERT_EQ(h.SetText(VELQUOR_WEBDAV_PROP_LOCKSCOPE, "exclusive"), 0);
+    ASSERT_EQ(h.Do(VELQUOR_WEBDAV_METHOD_LOCKRESOURCE, {"http://127.0.0.1:" + std::to_string(peer.port()) + "/r"}), 0)
+        << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_WEBDAV_PROP_LOCKTOKEN), "opaquelocktoken:7");
+    EXPECT_EQ(peer.Log().find("locktype") == std::string::npos, reset) << peer.Log();
+    EXPECT_NE(peer.Log().find("exclusive"), std::string::npos) << peer.Log();
+  }
 }
 
 // ---- Against the servers ----------------------------------------------------------------
