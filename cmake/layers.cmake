@@ -65,7 +65,7 @@ velquor_layer(web/s3 USES web/cloud web/services)
 # on the shared web-service members.
 velquor_layer(web/odata USES http xml web/services)
 # WebDAV: the engine and the multistatus reader.
-velquor_layer(web/dav USES http xml)
+velquor_layer(web/dav USES http xml web/services)
 # OAuth: the engine, its token requests, JWT assertions and the component.
 velquor_layer(web/oauth USES web/services net/server)
 velquor_layer(transfer USES net/datagram net/client codec/compression)

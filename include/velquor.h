@@ -53,6 +53,7 @@
 #include "velquor/transfer/tftpserver.h"
 #include "velquor/net/traceroute.h"
 #include "velquor/net/udp.h"
+#include "velquor/web/webdav.h"
 #include "velquor/web/webform.h"
 #include "velquor/web/webupload.h"
 #include "velquor/http/wsclient.h"
@@ -106,6 +107,7 @@
   X(GRPC)                     \
   X(WebForm)                  \
   X(WebUpload)                \
-  X(S3)
+  X(S3)                       \
+  X(WebDAV)
 
 #endif /* VELQUOR_H */

@@ -51,16 +51,8 @@ class HttpComponentEngine : public WithHostStreams<HttpEventRaisers<HttpClientEn
 
   // Methods 17 and 18: a stream (or the callback stream for 1) replaces the
   // LocalFile or the AttachedFile; NULL only clears the stream.
-  int SelectDownloadStream(void* value) {
-    if (int rc = TakeHostStream(value, kDownloadStreamNumber, ResponseStream)) return rc;
-    if (ResponseStream != nullptr) LocalFileSource.Clear();
-    return 0;
-  }
-  int SelectUploadStream(void* value) {
-    if (int rc = TakeHostStream(value, kUploadStreamNumber, UploadStream)) return rc;
-    if (UploadStream != nullptr) RequestBody.Clear();
-    return 0;
-  }
+  int SelectDownloadStream(void* value) { return SelectHostResponseStream(*this, value, kDownloadStreamNumber); }
+  int SelectUploadStream(void* value) { return SelectHostUploadStream(*this, value, kUploadStreamNumber); }
 
 };
 

@@ -185,6 +185,23 @@ inline void SetProxySslProperty(HttpClientEngine& e, int32_t value) {
 // creation, after the engine's reset: no credentials, firewall, proxy or
 // redirects, the certificate stores "MY" of type 0, Timeout 60 seconds, no
 // limit on kept data, no URL.
+// The host's stream for the response body or the request body of an engine
+// with host streams (value 0 none, 1 the callback stream of streamNumber,
+// else the host's stream): a stream set empties the response file or the
+// request-body file, which would replace it. 0 or 200.
+template <class E>
+int SelectHostResponseStream(E& e, void* value, int streamNumber) {
+  if (int rc = e.TakeHostStream(value, streamNumber, e.ResponseStream)) return rc;
+  if (e.ResponseStream != nullptr) e.LocalFileSource.Clear();
+  return 0;
+}
+template <class E>
+int SelectHostUploadStream(E& e, void* value, int streamNumber) {
+  if (int rc = e.TakeHostStream(value, streamNumber, e.UploadStream)) return rc;
+  if (e.UploadStream != nullptr) e.RequestBody.Clear();
+  return 0;
+}
+
 inline void ApplyCommonHttpDefaults(HttpClientEngine& e) {
   e.Accept.Clear();
   e.SetAuthorization("");

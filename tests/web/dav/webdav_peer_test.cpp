@@ -19,12 +19,11 @@
 #include "net/net_test_util.h"
 #include "web/dav/dav_scripted_answer.h"
 #include "web/dav/webdav_client_engine.h"
+#include "web/dav/webdav_servers.h"
 
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
@@ -44,59 +43,17 @@ struct Recorder : WebDavEventInterface {
   std::vector<std::string> lines;
 };
 
-enum class Server { kApache, kNginx };
+using Server = peer_test::DavServer;
 
 class WebDavServers : public ::testing::TestWithParam<Server> {
  protected:
   void SetUp() override {
-    d_ = folder_.Path();
-    if (d_.empty()) GTEST_SKIP() << "no scratch folder";
-    chmod(d_.c_str(), 0755);
-    mkdir((d_ + "/dav").c_str(), 0777);
-    chmod((d_ + "/dav").c_str(), 0777);
-    port_ = net_test::ClosedLoopbackPort();
-    const bool started = GetParam() == Server::kApache ? StartApache() : StartNginx();
-    if (!started) {
-      GTEST_SKIP() << "the server did not start: " << folder_.Read("error.log") << folder_.Read("server.out");
-    }
+    if (!server_.Start(GetParam())) GTEST_SKIP() << server_.Failure();
     engine.SetEventInterface(&recorder);
     engine.SetTimeout(10, true);
     engine.KeepSentRequest = 1;
   }
-  bool StartApache() {
-    const std::string m = "/usr/lib/apache2/modules/";
-    if (access("/usr/sbin/apache2", X_OK) != 0 || access((m + "mod_dav_fs.so").c_str(), R_OK) != 0) return false;
-    mkdir((d_ + "/lock").c_str(), 0777);
-    chmod((d_ + "/lock").c_str(), 0777);
-    std::ofstream(d_ + "/httpd.conf")
-        << "ServerRoot " << d_ << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port_ << "\nPidFile " << d_
-        << "/httpd.pid\nDefaultRuntimeDir " << d_ << "\nErrorLog " << d_ << "/error.log\nLogLevel warn\n"
-        << "LoadModule mpm_prefork_module " << m << "mod_mpm_prefork.so\n"
-        << "LoadModule authz_core_module " << m << "mod_authz_core.so\n"
-        << "LoadModule dav_module " << m << "mod_dav.so\n"
-        << "LoadModule dav_fs_module " << m << "mod_dav_fs.so\n"
-        << "User nobody\nGroup nogroup\nKeepAliveTimeout 5\nDavLockDB " << d_ << "/lock/DavLock\n"
-        << "DocumentRoot " << d_ << "/dav\n<Directory " << d_ << "/dav>\n Dav On\n Require all granted\n</Directory>\n";
-    return server_.Start({"/usr/sbin/apache2", "-X", "-f", d_ + "/httpd.conf"}, d_ + "/server.out") &&
-           server_.WaitUntilAccepts({port_});
-  }
-  bool StartNginx() {
-    const std::string module = "/usr/lib/nginx/modules/ngx_http_dav_ext_module.so";
-    if (access("/usr/sbin/nginx", X_OK) != 0 || access(module.c_str(), R_OK) != 0) return false;
-    std::ofstream(d_ + "/nginx.conf")
-        << "load_module " << module << ";\ndaemon off;\nmaster_process off;\nworker_processes 1;\npid " << d_
-        << "/nginx.pid;\nerror_log " << d_ << "/error.log;\nevents { worker_connections 16; }\nhttp {\n"
-        << "  access_log off;\n  client_body_temp_path " << d_ << "/body;\n  proxy_temp_path " << d_ << "/proxy;\n"
-        << "  fastcgi_temp_path " << d_ << "/fastcgi;\n  uwsgi_temp_path " << d_ << "/uwsgi;\n"
-        << "  scgi_temp_path " << d_ << "/scgi;\n  dav_ext_lock_zone zone=vq:1m;\n"
-        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    location / {\n      root " << d_ << "/dav;\n"
-        << "      dav_methods PUT DELETE MKCOL COPY MOVE;\n      dav_ext_methods PROPFIND OPTIONS LOCK UNLOCK;\n"
-        << "      dav_ext_lock zone=vq;\n    }\n  }\n}\n";
-    return server_.Start({"/usr/sbin/nginx", "-p", d_, "-e", d_ + "/error.log", "-c", d_ + "/nginx.conf"},
-                         d_ + "/server.out") &&
-           server_.WaitUntilAccepts({port_});
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
   std::string Error() const { return engine.lastErrorText.CStr(); }
   std::string SentHeaders() const { return engine.SentHeaders.CStr(); }
   std::string SentBody() const { return engine.SentBody.CStr(); }
@@ -115,10 +72,7 @@ class WebDavServers : public ::testing::TestWithParam<Server> {
     return engine.GetProperty(name, value) == 0 ? value : "<none>";
   }
 
-  PeerFolder folder_;
-  std::string d_;
-  PeerProcess server_;
-  int port_ = 0;
+  peer_test::WebDavServerProcess server_;
   WebDavClientEngine engine;
   Recorder recorder;
 };
