@@ -218,8 +218,8 @@ void VelquorSinkRelease(id object, BOOL held);
 
 #define VQ_CAT(a, b) VQ_CAT_(a, b)
 #define VQ_CAT_(a, b) a##b
-#define VQ_NARGS(...) VQ_NARGS_(__VA_ARGS__, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define VQ_NARGS_(_1, _2, _3, _4, _5, _6, _7, _8, _9, N, ...) N
+#define VQ_NARGS(...) VQ_NARGS_(__VA_ARGS__, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VQ_NARGS_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, N, ...) N
 /* M(index, KIND) for every kind of the list. */
 #define VQ_EACH(M, ...) VQ_CAT(VQ_EACH_, VQ_NARGS(__VA_ARGS__))(M, __VA_ARGS__)
 #define VQ_EACH_1(M, a) M(0, a)
@@ -231,6 +231,7 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_EACH_7(M, a, b, c, d, e, f, g) VQ_EACH_6(M, a, b, c, d, e, f) M(6, g)
 #define VQ_EACH_8(M, a, b, c, d, e, f, g, h) VQ_EACH_7(M, a, b, c, d, e, f, g) M(7, h)
 #define VQ_EACH_9(M, a, b, c, d, e, f, g, h, j) VQ_EACH_8(M, a, b, c, d, e, f, g, h) M(8, j)
+#define VQ_EACH_10(M, a, b, c, d, e, f, g, h, i, j) VQ_EACH_9(M, a, b, c, d, e, f, g, h, i) M(9, j)
 
 /* Objective-C type of each kind. */
 #define VQ_T_VOID void

@@ -148,7 +148,7 @@ extern "C" {
 #define VELQUOR_GRPC_PROP_STATUSLINE 108 /* text, read only: the status line of the last response */
 #define VELQUOR_GRPC_PROP_TIMEOUT 109 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_GRPC_PROP_TRANSFERREDDATA 110 /* bytes, read only: what the response body held after the last message frame taken from it */
-#define VELQUOR_GRPC_PROP_TRANSFERREDDATALIMIT 111 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit */
+#define VELQUOR_GRPC_PROP_TRANSFERREDDATALIMIT 111 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none */
 #define VELQUOR_GRPC_PROP_TRANSFERREDHEADERS 112 /* text, read only: the header block of the last response */
 #define VELQUOR_GRPC_PROP_URL 113 /* text, "": the URL of the call (Post sets it) */
 #define VELQUOR_GRPC_PROP_XCOUNT 114 /* int, read only: the fields the current path covers (the elements of a packed step; 1 after an index); 0 without a path */
@@ -209,7 +209,7 @@ extern "C" {
 #define VELQUOR_GRPC_EVENT_ERROR 5 /* (int errorCode, text description): also 1003 for a compressed message received or CompressData set */
 #define VELQUOR_GRPC_EVENT_LOG 6 /* (int logLevel, text message, text logType) */
 #define VELQUOR_GRPC_EVENT_MESSAGEIN 7 /* (bool compressed, int length): a response message became MessageData */
-#define VELQUOR_GRPC_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect; accept false refuses it */
+#define VELQUOR_GRPC_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
 #define VELQUOR_GRPC_EVENT_SSLSERVERAUTHENTICATION 9 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_GRPC_EVENT_SSLSTATUS 10 /* (text message) */
 #define VELQUOR_GRPC_EVENT_STARTTRANSFER 11 /* (int direction) */

@@ -301,7 +301,7 @@ extern "C" {
 #define VELQUOR_OAUTH_EVENT_HEADER 6 /* (text field, text value) */
 #define VELQUOR_OAUTH_EVENT_LAUNCHBROWSER 7 /* (text& url, text& command): before the authorization URL is opened; the sink may change both ("" command: nothing is opened) */
 #define VELQUOR_OAUTH_EVENT_LOG 8 /* (int logLevel, text message, text logType): secrets masked */
-#define VELQUOR_OAUTH_EVENT_REDIRECT 9 /* (text location, bool& accept): a redirect; accept false refuses it */
+#define VELQUOR_OAUTH_EVENT_REDIRECT 9 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
 #define VELQUOR_OAUTH_EVENT_RETURNURL 10 /* (text urlPath, text queryString, text& responseHeaders, text& responseBody): a request reached the redirect server; the sink may replace the answer */
 #define VELQUOR_OAUTH_EVENT_SETCOOKIE 11 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_OAUTH_EVENT_SSLSERVERAUTHENTICATION 12 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */

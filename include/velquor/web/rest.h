@@ -156,7 +156,7 @@ extern "C" {
 #define VELQUOR_REST_PROP_STATUSLINE 126 /* text, read only: the status line of the last response */
 #define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_REST_PROP_TRANSFERREDDATA 128 /* bytes, read only: the response body */
-#define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit */
+#define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none */
 #define VELQUOR_REST_PROP_TRANSFERREDHEADERS 130 /* text, read only: the header block of the last response */
 #define VELQUOR_REST_PROP_URL 131 /* text, "": the URL of the request */
 #define VELQUOR_REST_PROP_USER 132 /* text, "": the user name of the login */
@@ -210,7 +210,7 @@ extern "C" {
 #define VELQUOR_REST_EVENT_LOG 13 /* (int logLevel, text message, text logType) */
 #define VELQUOR_REST_EVENT_META 14 /* (text text) */
 #define VELQUOR_REST_EVENT_PI 15 /* (text text) */
-#define VELQUOR_REST_EVENT_REDIRECT 16 /* (text location, bool& accept): a redirect; accept false refuses it */
+#define VELQUOR_REST_EVENT_REDIRECT 16 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
 #define VELQUOR_REST_EVENT_SETCOOKIE 17 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_REST_EVENT_SPECIALSECTION 18 /* (text sectionId, text text) */
 #define VELQUOR_REST_EVENT_SSLSERVERAUTHENTICATION 19 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */

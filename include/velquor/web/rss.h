@@ -204,7 +204,7 @@ extern "C" {
 #define VELQUOR_RSS_PROP_SSLSERVERCERTENCODED 161
 #define VELQUOR_RSS_PROP_TIMEOUT 162 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_RSS_PROP_TRANSFERREDDATA 163 /* bytes, read only: the response body */
-#define VELQUOR_RSS_PROP_TRANSFERREDDATALIMIT 164 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit */
+#define VELQUOR_RSS_PROP_TRANSFERREDDATALIMIT 164 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none */
 #define VELQUOR_RSS_PROP_TRANSFERREDHEADERS 165 /* text, read only: the header block of the last response */
 #define VELQUOR_RSS_PROP_USER 166 /* text, "": the user name of the login */
 
@@ -236,7 +236,7 @@ extern "C" {
 #define VELQUOR_RSS_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
 #define VELQUOR_RSS_EVENT_OPMLHEADER 8 /* (text field, text value): a child of the OPML head, its qualified name and text */
 #define VELQUOR_RSS_EVENT_OPMLOUTLINE 9 /* (int level, text text, text type, text title, text url, text xmlUrl, text htmlUrl, text created, text description, text otherAttrs): an outline, level 0 directly in body; otherAttrs the names of its other attributes joined by "," */
-#define VELQUOR_RSS_EVENT_REDIRECT 10 /* (text location, bool& accept): a redirect; accept false refuses it */
+#define VELQUOR_RSS_EVENT_REDIRECT 10 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
 #define VELQUOR_RSS_EVENT_SETCOOKIE 11 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_RSS_EVENT_SSLSERVERAUTHENTICATION 12 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_RSS_EVENT_SSLSTATUS 13 /* (text message) */

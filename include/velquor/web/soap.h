@@ -190,7 +190,7 @@ extern "C" {
 #define VELQUOR_SOAP_PROP_STATUSLINE 137 /* text, read only: the status line of the last response */
 #define VELQUOR_SOAP_PROP_TIMEOUT 138 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_SOAP_PROP_TRANSFERREDDATA 139 /* bytes, read only: the response body */
-#define VELQUOR_SOAP_PROP_TRANSFERREDDATALIMIT 140 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit */
+#define VELQUOR_SOAP_PROP_TRANSFERREDDATALIMIT 140 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none */
 #define VELQUOR_SOAP_PROP_TRANSFERREDHEADERS 141 /* text, read only: the header block of the last response */
 #define VELQUOR_SOAP_PROP_URL 142 /* text, "": the URL of the request */
 #define VELQUOR_SOAP_PROP_USER 143 /* text, "": the user name of the login */
@@ -238,7 +238,7 @@ extern "C" {
 #define VELQUOR_SOAP_EVENT_ERROR 5 /* (int errorCode, text description) */
 #define VELQUOR_SOAP_EVENT_HEADER 6 /* (text field, text value) */
 #define VELQUOR_SOAP_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
-#define VELQUOR_SOAP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect; accept false refuses it */
+#define VELQUOR_SOAP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
 #define VELQUOR_SOAP_EVENT_SETCOOKIE 9 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_SOAP_EVENT_SSLSERVERAUTHENTICATION 10 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_SOAP_EVENT_SSLSTATUS 11 /* (text message) */

@@ -201,7 +201,8 @@ int HttpClientEngine::SetAuthScheme(int32_t code) {
     Authorization.Clear();
   }
   AuthScheme = static_cast<uint8_t>(code);
-  if (code == kAuthNtlm || code == kAuthNegotiate) KeepAlive = 1;
+  // The scheme now in force (the stored byte), not the value as given.
+  if (AuthScheme == kAuthNtlm || AuthScheme == kAuthNegotiate) KeepAlive = 1;
   return 0;
 }
 

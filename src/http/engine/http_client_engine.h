@@ -315,6 +315,19 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // that servers set; then StoreUrlServer.
   int SetUrlServer(const char* text);
   int StoreUrlServer(const char* text);
+  // What SetUrl changes, kept across a redirect so that a refused one can
+  // put it back.
+  struct UrlState {
+    ByteString url, path, credentialOrigin;
+    ShortString scheme, server, user, password, authorization;
+    char defaultScheme[20] = {};
+    int32_t port = 0;
+    int32_t defaultPort = 0;
+    bool ipv6Literal = false;
+    bool credentialsWithheld = false;
+  };
+  int SaveUrlState(UrlState& state);
+  int RestoreUrlState(const UrlState& state);
   // Another port drops the cookies that servers set, as SetUrlServer does.
   int SetUrlPort(int32_t port);
   // Empties the last error text; 0 for a cookie index in the table, else

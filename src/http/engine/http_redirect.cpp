@@ -133,6 +133,40 @@ int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
   return code;
 }
 
+int HttpClientEngine::SaveUrlState(UrlState& state) {
+  int code = state.url.Assign(URL.CStr());
+  if (code == 0) code = state.path.Assign(URLPath.CStr());
+  if (code == 0) code = state.scheme.Assign(URLScheme.CStr());
+  if (code == 0) code = state.server.Assign(URLServer.CStr());
+  if (code == 0) code = state.user.Assign(User.CStr());
+  if (code == 0) code = state.password.Assign(Password.CStr());
+  if (code == 0) code = state.authorization.Assign(Authorization.CStr());
+  if (code == 0) code = state.credentialOrigin.Assign(credentialOrigin.CStr());
+  std::memcpy(state.defaultScheme, DefaultScheme, sizeof(DefaultScheme));
+  state.port = URLPort;
+  state.defaultPort = DefaultPort;
+  state.ipv6Literal = urlServerIsIPv6Literal;
+  state.credentialsWithheld = credentialsWithheld;
+  return code;
+}
+
+int HttpClientEngine::RestoreUrlState(const UrlState& state) {
+  int code = URL.Assign(state.url.CStr());
+  if (code == 0) code = URLPath.Assign(state.path.CStr());
+  if (code == 0) code = URLScheme.Assign(state.scheme.CStr());
+  if (code == 0) code = URLServer.Assign(state.server.CStr());
+  if (code == 0) code = User.Assign(state.user.CStr());
+  if (code == 0) code = Password.Assign(state.password.CStr());
+  if (code == 0) code = Authorization.Assign(state.authorization.CStr());
+  if (code == 0) code = credentialOrigin.Assign(state.credentialOrigin.CStr());
+  std::memcpy(DefaultScheme, state.defaultScheme, sizeof(DefaultScheme));
+  URLPort = state.port;
+  DefaultPort = state.defaultPort;
+  urlServerIsIPv6Literal = state.ipv6Literal;
+  credentialsWithheld = state.credentialsWithheld;
+  return code;
+}
+
 int HttpClientEngine::FollowRedirect(int result) {
   int32_t action = Busy;
   if (FollowRedirects == 0) return result;
@@ -164,9 +198,15 @@ int HttpClientEngine::FollowRedirect(int result) {
   ByteString protocolText, location;
   protocolText.CopyFrom(lastErrorText);
   if (int code = location.Assign(RedirectLocation.CStr()); code != 0) return code;
+  UrlState before;
+  if (int code = SaveUrlState(before); code != 0) return code;
   if (int code = SetUrl(location.CStr(), 1); code != 0) return code;
   FireRedirect(location.CStr(), accept);
-  if (accept == 0) return SetError(result, protocolText.CStr());
+  if (accept == 0) {
+    // Refused: the request ends where it was sent, and URL says so again.
+    if (int code = RestoreUrlState(before); code != 0) return code;
+    return SetError(result, protocolText.CStr());
+  }
   // Pending socket events (the close of the old connection) are handled
   // before the next request.
   for (int i = 0; i < 10; ++i) Wait(0, nullptr);

@@ -155,7 +155,8 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
     }
   } else if (segmentLength > 0) {
     int take = segmentLength;
-    if (TransferredDataLimit > 0) {
+    // 0 keeps the whole body, a negative limit none of it.
+    if (TransferredDataLimit != 0) {
       take = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(take, TransferredDataLimit - TransferredData.Length())));
     }
     if (take > 0 && TransferredData.AppendBytes(segment, take) != 0) {

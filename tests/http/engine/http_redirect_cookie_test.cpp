@@ -226,12 +226,13 @@ TEST_F(HttpNginxRedirects, RefusalsAndLimits) {
   EXPECT_EQ(NewRequests(4).size(), 4u);
 
   // FollowRedirects 2: another scheme asks the Redirect event, whose
-  // refusal leaves the URL at the Location.
+  // refusal puts the URL back where the request went.
   engine.FollowRedirects = 2;
   recorder.redirects.clear();
   EXPECT_EQ(engine.Get(Url("/tohttps").c_str()), 151);
   EXPECT_EQ(Error(), "HTTP protocol error. 302 Moved Temporarily.");
-  EXPECT_EQ(std::string(engine.URL.CStr()), TlsUrl("/target"));
+  EXPECT_EQ(std::string(engine.URL.CStr()), Url("/tohttps"));
+  EXPECT_EQ(engine.URLScheme.CStr(), std::string("http"));
   ASSERT_EQ(recorder.redirects.size(), 1u);
   EXPECT_EQ(recorder.redirects[0], TlsUrl("/target") + " 0");
   NewRequests();
