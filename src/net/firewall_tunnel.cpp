@@ -37,20 +37,24 @@ int FirewallTunnel::OnConnected(int code) {
 int FirewallTunnel::OnData(char* data, int length, bool complete) {
   if (FirewallType == 0 || !Negotiating) return Owner->OnSocketData(data, length, complete);
   Owner->OnDataReceivedHook(data, length);
-  // A proxy's answer is a few header lines at most: one that never ends is
-  // refused rather than held.
-  if (length > 0 && ReplyBuffer.Length() + length > kMaxReplyLength) return Fail("The firewall's reply is too long.");
   if (length > 0 && ReplyBuffer.AppendBytes(data, length) != 0) return Fail(nullptr);
+  int rc = 0;
   switch (FirewallType) {
-    case 1: return HttpConnectReply(complete);
+    case 1: rc = HttpConnectReply(complete); break;
     case 2:
-    case 10: return Socks4Reply(complete);
-    case 3: return Socks5Step(complete);
+    case 10: rc = Socks4Reply(complete); break;
+    case 3: rc = Socks5Step(complete); break;
     case 4:
     case 5:
-    case 6: return AuthReply();
-    default: return 0;
+    case 6: rc = AuthReply(); break;
+    default: break;
   }
+  // A proxy's answer is a few header lines at most: one that has not ended
+  // within kMaxReplyLength is refused rather than held. The read that ends
+  // it may carry any amount of the remote's data behind it, which is the
+  // application's (one read holds at most the receive room).
+  if (Negotiating && ReplyBuffer.Length() > kMaxReplyLength) return Fail("The firewall's reply is too long.");
+  return rc;
 }
 
 int FirewallTunnel::OnDisconnected(int code) {

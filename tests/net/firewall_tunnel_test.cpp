@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,40 @@ TEST_F(FirewallTunnelScripted, UserAgentHeaderAndItsLineBreaks) {
   const Attempt a = ConnectThrough(1, peer.port(), "remote.test", 443, "", "", "Agent\nX-Evil: 1");
   EXPECT_EQ(a.code, kFailed);
   EXPECT_EQ(peer.Log(), "\n") << "nothing was sent";
+}
+
+// A proxy that relays a fast remote: its reply, more of the remote's data
+// than any reply may hold, and the close all wait in the socket for one
+// read (the client is not served while they come). The data is the
+// application's, whole, and the tunnel stands.
+TEST_F(FirewallTunnelScripted, ReplyWithMoreDataBehindItThanAReplyMayHold) {
+  constexpr int kData = 100000;
+  ScriptedPeer peer(folder_,
+                    "c.recv(64)\nc.sendall(b'\\x05\\x00')\nc.recv(64)\n"
+                    "c.sendall(b'\\x05\\x00\\x00\\x01' + bytes(6) + b'x' * " + std::to_string(kData) + ")\n");
+  REQUIRE_PEER(peer);
+  client_test::TlsSocket s;
+  // A large read, into a socket buffer that holds all of it.
+  ASSERT_EQ(s.SetMaxLineLength(256 * 1024), 0);
+  ASSERT_EQ(s.SetInBufferSize(1024 * 1024), 0);
+  s.SetTimeout(5, true);
+  s.tunnel.SetFirewallType(3);
+  s.tunnel.SetFirewallHost("127.0.0.1");
+  s.tunnel.FirewallPort = peer.port();
+  ASSERT_EQ(s.SetRemoteHost("127.0.0.1"), 0);
+  ASSERT_EQ(s.SetRemotePort(7), 0);
+  ASSERT_EQ(s.SetConnected(true), 0);
+  // Served until the CONNECT request has gone, then left alone while the
+  // proxy answers and closes.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.tunnel.HandshakeState == 3; })) << s.lastErrorText.CStr();
+  peer.Log();
+  ASSERT_TRUE(s.WaitUntil([&] {
+    return std::count(s.log.events.begin(), s.log.events.end(), "Disconnected 0") == 1;
+  }));
+  std::string received;
+  for (const client_test::Piece& p : s.pieces) received += p.data;
+  EXPECT_EQ(received, std::string(kData, 'x'));
+  EXPECT_EQ(std::count(s.log.events.begin(), s.log.events.end(), "Connected 0 OK"), 1) << s.lastErrorText.CStr();
 }
 
 // ---- Real proxies --------------------------------------------------------------------

@@ -63,8 +63,16 @@ bool RunShell(PeerProcess& p, const PeerFolder& folder, const std::string& comma
   return p.Start({"/bin/sh", "-c", command}, folder.File(out));
 }
 
-std::string SClient(int port, const std::string& options, const std::string& input, int holdSeconds = 1) {
-  return "(printf '" + input + "'; sleep " + std::to_string(holdSeconds) +
+// A shell step that waits until the file at path exists, 10 s at most.
+std::string UntilExists(const std::string& path) {
+  return "i=0; while [ ! -e " + path + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done";
+}
+
+// s_client sending input and quitting at the end of it: that comes after
+// holdSeconds, or with hold when given (a shell step).
+std::string SClient(int port, const std::string& options, const std::string& input, int holdSeconds = 1,
+                    const std::string& hold = "") {
+  return "(printf '" + input + "'; " + (hold.empty() ? "sleep " + std::to_string(holdSeconds) : hold) +
          ") | timeout 20 openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
          " -servername localhost -brief " + options;
 }
@@ -107,12 +115,19 @@ TEST(ServerTls, LinesBothWaysWithSClientAndSocat) {
       negotiated = answer;
     };
     const std::string port = std::to_string(s.GetLocalPort());
+    // Both clients quit at the end of their input, dropping what has not
+    // come yet: it ends once the answers are in their output, however long
+    // a loaded machine takes for the handshake and the lines.
+    const std::string release = folder.File("release");
+    std::remove(release.c_str());
     const std::string command =
-        k.options != nullptr ? SClient(s.GetLocalPort(), k.options, "one\\ntwo\\n")
-                             : "(printf 'one\\ntwo\\n'; sleep 1) | timeout 20 socat - OPENSSL:127.0.0.1:" + port +
-                                   ",verify=0";
+        k.options != nullptr ? SClient(s.GetLocalPort(), k.options, "one\\ntwo\\n", 0, UntilExists(release))
+                             : "(printf 'one\\ntwo\\n'; " + UntilExists(release) +
+                                   ") | timeout 20 socat - OPENSSL:127.0.0.1:" + port + ",verify=0";
     PeerProcess client;
     ASSERT_TRUE(RunShell(client, folder, command));
+    s.RunUntil([&] { return client.Output().find("re two\r\n") != std::string::npos; }, 15000);
+    std::ofstream(release).put('\n');
     ASSERT_TRUE(s.RunUntil([&] { return s.data.size() >= 2 && !s.disconnected.empty(); }, 15000))
         << s.Received() << " errors " << s.errors.size();
     ASSERT_FALSE(s.connected.empty());
