@@ -412,11 +412,13 @@ struct RunLoopHost {
   }
   void RunFor(int64_t millis) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-    for (;;) {
+    // Past the slice it goes on while sockets are ready, a bounded number of
+    // rounds: a socket that its dispatch does not serve stays ready.
+    for (int late = 0; late < 20;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       std::vector<pollfd> ready = fds;
       const int n = poll(ready.data(), ready.size(), left.count() > 0 ? static_cast<int>(left.count()) : 0);
-      if (n <= 0 && left.count() <= 0) return;
+      if (left.count() <= 0 && (n <= 0 || ++late == 20)) return;
       for (const pollfd& p : ready) {
         if (p.revents == 0) continue;
         void* args[2] = {reinterpret_cast<void*>(static_cast<intptr_t>(p.fd)), nullptr};
