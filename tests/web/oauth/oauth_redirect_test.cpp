@@ -235,6 +235,16 @@ class OAuthBrowserFlow : public OAuthTokenEndpoint {
     e_.browserCommand = VELQUOR_OAUTH_BROWSER;
     e_.BrowserResponseTimeout = 20;
   }
+  // The same client on a component made through the exported interface.
+  void ConfigureClient(void* o) {
+    auto set = [&](int id, const std::string& v) { Velquor_OAuth_Set(o, id, 0, const_cast<char*>(v.c_str()), 0); };
+    set(VELQUOR_OAUTH_PROP_CLIENTID, "cid");
+    set(VELQUOR_OAUTH_PROP_SERVERAUTHURL, Url("/authorize"));
+    set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url("/token"));
+    void* args[2] = {const_cast<char*>("BrowserResponseTimeout=20"), nullptr};
+    int lens[2] = {0, 0};
+    Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
+  }
 };
 
 TEST_F(OAuthBrowserFlow, CodeGrantWithPkceThroughTheRedirect) {
@@ -357,13 +367,9 @@ TEST_F(OAuthBrowserFlow, EventsThroughTheExportedInterface) {
   host.page = "<p>mine</p>";
   void* o = Velquor_OAuth_Create(&EventHost::Sink, &host, 0);
   ASSERT_NE(o, nullptr);
-  auto set = [&](int id, const std::string& v) { Velquor_OAuth_Set(o, id, 0, const_cast<char*>(v.c_str()), 0); };
-  set(VELQUOR_OAUTH_PROP_CLIENTID, "cid");
-  set(VELQUOR_OAUTH_PROP_SERVERAUTHURL, Url("/authorize"));
-  set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url("/token"));
-  void* args[2] = {const_cast<char*>("BrowserResponseTimeout=20"), nullptr};
+  ConfigureClient(o);
+  void* args[2] = {nullptr, nullptr};
   int lens[2] = {0, 0};
-  Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
   ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 0)
       << Velquor_OAuth_GetLastError(o);
   EXPECT_EQ(std::string(static_cast<const char*>(args[0])).rfind("Bearer ", 0), 0u);
@@ -474,13 +480,9 @@ TEST_F(OAuthBrowserFlow, RunLoopModeServesTheBrowserThroughTheHost) {
   void* o = Velquor_OAuth_Create(&RunLoopHost::Sink, &host, 0);
   ASSERT_NE(o, nullptr);
   host.o = o;
-  auto set = [&](int id, const std::string& v) { Velquor_OAuth_Set(o, id, 0, const_cast<char*>(v.c_str()), 0); };
-  set(VELQUOR_OAUTH_PROP_CLIENTID, "cid");
-  set(VELQUOR_OAUTH_PROP_SERVERAUTHURL, Url("/authorize"));
-  set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url("/token"));
-  void* args[2] = {const_cast<char*>("BrowserResponseTimeout=20"), nullptr};
+  ConfigureClient(o);
+  void* args[2] = {nullptr, nullptr};
   int lens[2] = {0, 0};
-  Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
 
   // Outside run-loop mode the host is not asked to watch the server.
   ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_STARTWEBSERVER, 0, args, lens, nullptr), 0)
