@@ -47,6 +47,12 @@ extern "C" {
  * gives 812 "Error obtaining authorization code: " with the error and its
  * description.
  *
+ * In run-loop mode (method 2001) the redirect server's listening socket and
+ * browser connections are reported through the host hooks (sink events 2001
+ * and 2002) beside the HTTP connection; method 2002 with any of these
+ * sockets runs its dispatch, so the host's run loop serves the browser while
+ * GetAuthorization waits.
+ *
  * The device grant (ClientProfile 2): the first GetAuthorization posts the
  * device request to ServerAuthURL and fails with 809 "DeviceUserCode must be
  * set before calling this method." with "AuthorizationURL" and

@@ -82,6 +82,7 @@ bool OAuthClientEngine::Reset() {
   // client can make the server hold.
   if (RedirectServer.Reset() != 1 || RedirectServer.SetMaxConnections(16) != 0) return false;
   RedirectServer.engine = this;
+  RedirectServer.SetProcessIdleEvents(ProcessIdleEvents);
   ResponseParser.ResetParser();
   ResponseParser.BuildDOM = 1;
   JwtPayloadParser.ResetParser();
@@ -162,6 +163,24 @@ int OAuthClientEngine::Wait(int millis, void* target) {
     RedirectServer.Wait(0, &RedirectServer);
   }
   return HttpClientEngine::Wait(millis, target);
+}
+
+int OAuthClientEngine::HandleSocketMessage(int messageId, unsigned long socket, long event) {
+  if (socketHandle >= 0 && static_cast<int>(socket) == socketHandle) {
+    if (static_cast<uint32_t>(messageId) != kConnectionSocketMessage) return 0;
+    return HttpClientEngine::HandleSocketMessage(messageId, socket, event);
+  }
+  return RedirectServer.HandleSocketMessage(messageId, socket, event);
+}
+
+int OAuthClientEngine::ProcessSocketEvents(long socket) {
+  if (socketHandle >= 0 && socket == socketHandle) return DispatchSocketEvents(0, messageId);
+  return RedirectServer.ProcessSocketEvents(socket);
+}
+
+int OAuthClientEngine::SetProcessIdleEvents(bool on) {
+  RedirectServer.SetProcessIdleEvents(on);
+  return HttpClientEngine::SetProcessIdleEvents(on);
 }
 
 int OAuthClientEngine::Interrupt() {

@@ -108,6 +108,13 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   // A wait step of the engine's own requests also serves the redirect
   // server, which keeps answering the browser while a token request runs.
   int Wait(int millis, void* target) override;
+  // Socket routing: the engine's own socket is the HTTP connection; every
+  // other socket is the redirect server's (its listening socket or a
+  // browser connection). Method 2002 of the component lands here.
+  int HandleSocketMessage(int messageId, unsigned long socket, long event) override;
+  int ProcessSocketEvents(long socket) override;
+  // Run-loop mode for the engine and its redirect server together.
+  int SetProcessIdleEvents(bool on) override;
   // Log lines, masked before they go on.
   int LogInfo(const char* prefix, const char* text, const char* type) override;
   int LogVerbose(const char* prefix, const char* text, const char* type) override;

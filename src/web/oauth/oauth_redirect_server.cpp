@@ -76,6 +76,39 @@ int OAuthRedirectWebServer::FireError(int, int code, const char* text) {
   return engine != nullptr ? engine->FireError(code, lastText.CStr()) : 0;
 }
 
+int OAuthRedirectWebServer::HostWait(int64_t& millis) { return engine != nullptr ? engine->HostWait(millis) : 0; }
+
+int OAuthRedirectWebServer::HostWatchSocket(int socket, uint64_t mask, void*& handle) {
+  // Connections always report their interest; the host hears of it only
+  // when it runs the component in run-loop mode.
+  if (engine == nullptr || !ProcessIdleEvents) return 0;
+  return engine->HostWatchSocket(socket, mask, handle);
+}
+
+int OAuthRedirectWebServer::HostUnwatchSocket(void* handle) {
+  return engine != nullptr ? engine->HostUnwatchSocket(handle) : 0;
+}
+
+int OAuthRedirectWebServer::SetProcessIdleEvents(bool on) {
+  if (on == ProcessIdleEvents) return 0;
+  const int rc = TcpServerBase::SetProcessIdleEvents(on);
+  // The live browser connections are handed to the host, or taken back.
+  for (int id = 1; id <= connections.HighWater(); ++id) {
+    TcpServerConnection* c = connections.At(id);
+    if (c == nullptr || c->socketHandle < 0) continue;
+    if (on) {
+      if (c->registeredSocket >= 0 && c->interestMask != 0) {
+        c->WatchSocket(c->registeredSocket, c->interestMask, c->hostWatchHandle);
+      }
+    } else if (c->hostWatchHandle != nullptr) {
+      void* handle = c->hostWatchHandle;
+      c->hostWatchHandle = nullptr;
+      HostUnwatchSocket(handle);
+    }
+  }
+  return rc;
+}
+
 int OAuthRedirectWebServer::OnRequestData(int id, const char* data, int length, bool lineComplete) {
   auto* c = static_cast<OAuthRedirectConnection*>(connections.At(id));
   if (c == nullptr || engine == nullptr) return 0;

@@ -42,6 +42,14 @@ class OAuthRedirectWebServer : public TcpServerBase {
   int FireConnected(int id, int code, const char* text) override;
   int FireDataIn(int id, const char* data, int length, bool eol) override;
   int FireError(int id, int code, const char* text) override;
+  // The host hooks go to the engine, so that in run-loop mode the host
+  // watches the listening socket and the browser connections through the
+  // OAuth component. A watch is asked for only in run-loop mode.
+  int HostWait(int64_t& millis) override;
+  int HostWatchSocket(int socket, uint64_t mask, void*& handle) override;
+  int HostUnwatchSocket(void* handle) override;
+  // Run-loop mode of the listening socket and of the live connections.
+  int SetProcessIdleEvents(bool on) override;
 
   // One chunk of a connection's input (split at CR LF). 0 or the handler's code.
   int OnRequestData(int id, const char* data, int length, bool lineComplete);

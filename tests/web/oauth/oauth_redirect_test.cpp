@@ -3,8 +3,10 @@
 // browser grants end to end: a browser stand-in follows the mock
 // authorization server's redirect back to the server.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +235,16 @@ class OAuthBrowserFlow : public OAuthTokenEndpoint {
     e_.browserCommand = VELQUOR_OAUTH_BROWSER;
     e_.BrowserResponseTimeout = 20;
   }
+  // The same client on a component made through the exported interface.
+  void ConfigureClient(void* o) {
+    auto set = [&](int id, const std::string& v) { Velquor_OAuth_Set(o, id, 0, const_cast<char*>(v.c_str()), 0); };
+    set(VELQUOR_OAUTH_PROP_CLIENTID, "cid");
+    set(VELQUOR_OAUTH_PROP_SERVERAUTHURL, Url("/authorize"));
+    set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url("/token"));
+    void* args[2] = {const_cast<char*>("BrowserResponseTimeout=20"), nullptr};
+    int lens[2] = {0, 0};
+    Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
+  }
 };
 
 TEST_F(OAuthBrowserFlow, CodeGrantWithPkceThroughTheRedirect) {
@@ -355,13 +367,9 @@ TEST_F(OAuthBrowserFlow, EventsThroughTheExportedInterface) {
   host.page = "<p>mine</p>";
   void* o = Velquor_OAuth_Create(&EventHost::Sink, &host, 0);
   ASSERT_NE(o, nullptr);
-  auto set = [&](int id, const std::string& v) { Velquor_OAuth_Set(o, id, 0, const_cast<char*>(v.c_str()), 0); };
-  set(VELQUOR_OAUTH_PROP_CLIENTID, "cid");
-  set(VELQUOR_OAUTH_PROP_SERVERAUTHURL, Url("/authorize"));
-  set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url("/token"));
-  void* args[2] = {const_cast<char*>("BrowserResponseTimeout=20"), nullptr};
+  ConfigureClient(o);
+  void* args[2] = {nullptr, nullptr};
   int lens[2] = {0, 0};
-  Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
   ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 0)
       << Velquor_OAuth_GetLastError(o);
   EXPECT_EQ(std::string(static_cast<const char*>(args[0])).rfind("Bearer ", 0), 0u);
@@ -375,6 +383,138 @@ TEST_F(OAuthBrowserFlow, EventsThroughTheExportedInterface) {
   EXPECT_STREQ(Velquor_OAuth_GetLastError(o), "Cannot change LocalPort when Sentrond is Listening.");
   EXPECT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_STOPWEBSERVER, 0, args, lens, nullptr), 0);
   EXPECT_EQ(Velquor_OAuth_Set(o, VELQUOR_OAUTH_PROP_WEBSERVERSSLCERTSTORETYPE, 0, reinterpret_cast<void*>(23), 0), 278);
+  Velquor_OAuth_Destroy(o);
+}
+
+// A host that runs the component in run-loop mode: it keeps the sockets the
+// component asks it to watch, and while a wait step hands it the time
+// (sink 2000) it polls them and dispatches the ready ones with method 2002
+// until nothing more is ready. The component's own dispatches around that
+// time do not wait, so the browser's request reaches the redirect server
+// inside a host dispatch unless the host was never told of its socket.
+struct RunLoopHost {
+  void* o = nullptr;
+  std::string command;
+  std::vector<pollfd> fds;
+  int watchCalls = 0;
+  int inDispatch = 0;  // depth: a dispatch may run a wait step of its own
+  int returnUrlInHost = 0;
+  int returnUrlElsewhere = 0;
+  std::vector<int> watchedPorts;  // local port of each socket watched
+
+  static int LocalPort(int fd) {
+    sockaddr_storage a{};
+    socklen_t n = sizeof(a);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+    if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+    if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+    return -1;
+  }
+  int Find(int fd) const {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd == fd) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  void RunFor(int64_t millis) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+    // Past the slice it goes on while sockets are ready, a bounded number of
+    // rounds: a socket that its dispatch does not serve stays ready.
+    for (int late = 0; late < 20;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      std::vector<pollfd> ready = fds;
+      const int n = poll(ready.data(), ready.size(), left.count() > 0 ? static_cast<int>(left.count()) : 0);
+      if (left.count() <= 0 && (n <= 0 || ++late == 20)) return;
+      for (const pollfd& p : ready) {
+        if (p.revents == 0) continue;
+        void* args[2] = {reinterpret_cast<void*>(static_cast<intptr_t>(p.fd)), nullptr};
+        int lens[2] = {0, 0};
+        ++inDispatch;
+        Velquor_OAuth_Do(o, VELQUOR_METHOD_DISPATCH_SOCKET, 1, args, lens, nullptr);
+        --inDispatch;
+      }
+    }
+  }
+  static int Sink(void* context, int id, int, void** argv, int*) {
+    auto* h = static_cast<RunLoopHost*>(context);
+    switch (id) {
+      case 2000:
+        h->RunFor(static_cast<int64_t>(reinterpret_cast<intptr_t>(argv[0])));
+        argv[0] = nullptr;  // the slice is used up
+        return 0;
+      case 2001: {
+        const int fd = static_cast<int>(reinterpret_cast<intptr_t>(argv[0]));
+        const uint64_t mask = static_cast<uint64_t>(reinterpret_cast<intptr_t>(argv[1]));
+        ++h->watchCalls;
+        int i = h->Find(fd);
+        if (i < 0) {
+          h->fds.push_back(pollfd{fd, 0, 0});
+          h->watchedPorts.push_back(LocalPort(fd));
+          i = static_cast<int>(h->fds.size()) - 1;
+        }
+        h->fds[i].events = static_cast<short>(((mask & (1 | 8 | 32)) != 0 ? POLLIN : 0) |
+                                              ((mask & (2 | 16)) != 0 ? POLLOUT : 0));
+        argv[2] = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+        return 0;
+      }
+      case 2002: {
+        const int i = h->Find(static_cast<int>(reinterpret_cast<intptr_t>(argv[0])) - 1);
+        if (i >= 0) h->fds.erase(h->fds.begin() + i);
+        return 0;
+      }
+      case VELQUOR_OAUTH_EVENT_LAUNCHBROWSER:
+        Velquor_EvtStr(argv[1], 2, h->command.c_str());
+        return 0;
+      case VELQUOR_OAUTH_EVENT_RETURNURL:
+        ++(h->inDispatch > 0 ? h->returnUrlInHost : h->returnUrlElsewhere);
+        return 0;
+      default:
+        return 0;
+    }
+  }
+};
+
+TEST_F(OAuthBrowserFlow, RunLoopModeServesTheBrowserThroughTheHost) {
+  RunLoopHost host;
+  host.command = VELQUOR_OAUTH_BROWSER;
+  void* o = Velquor_OAuth_Create(&RunLoopHost::Sink, &host, 0);
+  ASSERT_NE(o, nullptr);
+  host.o = o;
+  ConfigureClient(o);
+  void* args[2] = {nullptr, nullptr};
+  int lens[2] = {0, 0};
+
+  // Outside run-loop mode the host is not asked to watch the server.
+  ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_STARTWEBSERVER, 0, args, lens, nullptr), 0)
+      << Velquor_OAuth_GetLastError(o);
+  const int port =
+      static_cast<int>(reinterpret_cast<intptr_t>(Velquor_OAuth_Get(o, VELQUOR_OAUTH_PROP_WEBSERVERPORT, 0, nullptr, nullptr)));
+  ASSERT_GT(port, 0);
+  EXPECT_EQ(host.watchCalls, 0);
+  // Switched on, the listening socket goes to the host at once.
+  ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_METHOD_RUNLOOP_ON, 0, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(host.fds.size(), 1u);
+  EXPECT_EQ(host.watchedPorts[0], port);
+
+  ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 0)
+      << Velquor_OAuth_GetLastError(o);
+  EXPECT_EQ(std::string(static_cast<const char*>(args[0])).rfind("Bearer ", 0), 0u);
+  EXPECT_EQ(host.returnUrlInHost, 1);
+  EXPECT_EQ(host.returnUrlElsewhere, 0);
+  // Beside the listening socket the host watched the browser's connection
+  // (its local port is the server's) and the token request's.
+  int serverSockets = 0;
+  for (int p : host.watchedPorts) serverSockets += p == port ? 1 : 0;
+  EXPECT_GE(serverSockets, 2);
+  EXPECT_GT(host.watchedPorts.size(), static_cast<size_t>(serverSockets));
+
+  // Stopping the server takes its sockets back; what stays watched is open
+  // and not the server's.
+  ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_STOPWEBSERVER, 0, args, lens, nullptr), 0);
+  for (const pollfd& p : host.fds) {
+    EXPECT_NE(fcntl(p.fd, F_GETFD), -1) << "a closed socket stays watched";
+    EXPECT_NE(RunLoopHost::LocalPort(p.fd), port);
+  }
   Velquor_OAuth_Destroy(o);
 }
 
