@@ -42,6 +42,9 @@ bool WebUploadEngine::Reset() {
   uploadBusy = 0;
   DontFoldHeaders = 0;
   ResetFormMime(Mime);
+  // Bodies are large: a send buffer of 1 MiB keeps the connection full
+  // with fewer, larger sends than the 64 KiB of other connections.
+  SetOutBufferSize(1048576);
   return true;
 }
 
