@@ -118,6 +118,15 @@ int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
   } else if (code == 0) {
     code = SendRequestBody(blockSize);
   }
+  // A server may answer (a 413, say) and close before the body is all
+  // sent: the send fails, but the answer is the request's result. The
+  // connection, with its body cut short, cannot carry another request.
+  if (code != 0 && code != kInterrupted && !interrupted && StatusLine.Length() > 0) {
+    SendingRequest = 0;
+    const int result = WaitForResponse();
+    TlsClientSocket::SetConnected(false, 0);
+    return FinishRequest(result);
+  }
   if (code != 0) {
     if (SendingRequest != 0 && (interruptRequest || interrupted)) TlsClientSocket::SetConnected(false, 0);
     SendingRequest = 0;
