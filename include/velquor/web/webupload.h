@@ -48,7 +48,8 @@ extern "C" {
  *   missing or bad index 158),
  *   "DontFoldHeaders" ("0" or "1": one encoded word for a filename),
  *   "FoldHeaders" ("1" when DontFoldHeaders is off; a Set stores the negation),
- *   "HTTPMethod" (the request method, "POST" until one is set). */
+ *   "HTTPMethod" (the request method, "POST" until one is set).
+ * "OutBufferSize" (the socket's send buffer) is 0 here: the system sizes it. */
 #define VELQUOR_WEBUPLOAD_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_WEBUPLOAD_PROP_AUTHORIZATION 2 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_WEBUPLOAD_PROP_AUTHSCHEME 3 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */

@@ -65,6 +65,9 @@ enum HttpProxySsl : uint8_t {
   kProxySslTunnel = 3,
 };
 
+// The block an UploadStream of known length goes out in unframed.
+constexpr int kUploadStreamBlockSize = 65536;
+
 // Error codes of the request road.
 constexpr int kHttpBusy = 143;
 constexpr int kHttpNoServer = 152;
@@ -609,8 +612,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SendRequestBody(int blockSize);
   // A copy of body bytes written at LogLevel 3 as "RequestBody".
   void LogRequestBody(const char* data, int length);
-  // UploadStream with a reported length: pieces of 16384 bytes read
-  // exactly, each followed by the upload progress.
+  // UploadStream with a reported length: pieces read exactly, each
+  // followed by the upload progress; kUploadStreamBlockSize bytes, or
+  // 16384 when chunk-framed.
   int SendUploadStream(int framing);
   // UploadStream without a reported length: pieces of the block size until
   // a read gives nothing, chunk-framed here when chunked.

@@ -118,6 +118,15 @@ int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
   } else if (code == 0) {
     code = SendRequestBody(blockSize);
   }
+  // A server may answer (a 413, say) and close before the body is all
+  // sent: the send fails, but the answer is the request's result. The
+  // connection, with its body cut short, cannot carry another request.
+  if (code != 0 && code != kInterrupted && !interrupted && StatusLine.Length() > 0) {
+    SendingRequest = 0;
+    const int result = WaitForResponse();
+    TlsClientSocket::SetConnected(false, 0);
+    return FinishRequest(result);
+  }
   if (code != 0) {
     if (SendingRequest != 0 && (interruptRequest || interrupted)) TlsClientSocket::SetConnected(false, 0);
     SendingRequest = 0;
@@ -161,14 +170,19 @@ int HttpClientEngine::SendRequestBody(int blockSize) {
 }
 
 int HttpClientEngine::SendUploadStream(int framing) {
+  // Unframed, the stream goes out in large blocks: a quarter of the reads,
+  // sends and progress events of 16384-byte ones. Chunks keep that size.
+  const int size = framing != 0 ? kUploadBlockSize : kUploadStreamBlockSize;
+  ByteString buffer;
+  if (const int code = buffer.SetLengthZeroFill(size); code != 0) return code;
   FileOrUserStream source;
   source.SetUserStream(UploadStream, CloseStreamAfterTransfer);
   const int64_t total = UploadStream->GetLength();
-  char piece[kUploadBlockSize];
+  char* piece = buffer.MutableData();
   int64_t sent = 0;
   int code = 0;
   while (code == 0 && sent < total) {
-    const int n = static_cast<int>(std::min<int64_t>(kUploadBlockSize, total - sent));
+    const int n = static_cast<int>(std::min<int64_t>(size, total - sent));
     if ((code = source.ReadExact(piece, n)) != 0) break;
     if (KeepSentRequest != 0) LogRequestBody(piece, n);
     if ((code = Send(piece, n, false, framing)) != 0) {

@@ -42,6 +42,9 @@ bool WebUploadEngine::Reset() {
   uploadBusy = 0;
   DontFoldHeaders = 0;
   ResetFormMime(Mime);
+  // Bodies are large: the system sizes the send buffer as the connection
+  // needs (a fixed size, capped by the system's maximum, holds less).
+  SetOutBufferSize(0);
   return true;
 }
 

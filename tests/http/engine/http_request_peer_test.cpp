@@ -521,6 +521,39 @@ time.sleep(3)
   EXPECT_EQ(engine.Busy, 0);
 }
 
+TEST_F(HttpRequestPeer, EarlyAnswerToALargeBodyIsTheResult) {
+  // The server answers after the head and closes without reading the body:
+  // the body's send fails, and the answer is what the request gives.
+  struct Case {
+    const char* name;
+    const char* close;  // how the peer leaves: a reset (unread bytes) or after a pause
+  };
+  for (const Case& c : {Case{"ClosedAtOnce", ""}, Case{"ClosedAfterAPause", "time.sleep(0.3)\n"}}) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kReadHead + R"PY(
+read_head()
+c.sendall(b"HTTP/1.1 413 Payload Too Large\r\nContent-Length: 9\r\nConnection: close\r\n\r\ntoo large")
+log("answered")
+)PY" + std::string(c.close));
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.httpEvents = &recorder;
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    engine.PostData.SetLengthZeroFill(32 << 20);
+    recorder.events.clear();
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/early";
+    EXPECT_EQ(engine.Post(url.c_str()), kHttpProtocolError) << engine.lastErrorText.CStr();
+    EXPECT_EQ(engine.StatusCode, 413);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "HTTP protocol error. 413 Payload Too Large.");
+    EXPECT_STREQ(engine.TransferredData.CStr(), "too large");
+    EXPECT_FALSE(engine.connected) << "a body cut short leaves the connection unusable";
+    EXPECT_EQ(engine.SendingRequest, 0);
+    EXPECT_EQ(peer.Log(), "answered\n");
+  }
+}
+
 TEST_F(HttpRequestPeer, HostLineOfAnIPv6PeerOnTheLoopback) {
   struct Case {
     const char* name;
