@@ -135,6 +135,68 @@ TEST(SmppSession, CentreRequestsDuringABlockingSubmit) {
   EXPECT_EQ(Smsc::Field(log[3], "seq"), "2");
 }
 
+// A MessageIn handler that submits a message of its own, as an application
+// that answers each message at once does.
+class AnsweringEngine : public RecordingEngine {
+ public:
+  int FireMessageIn(const SmppMessageIn& m, int32_t& status) override {
+    RecordingEngine::FireMessageIn(m, status);
+    if (answered) return 0;
+    answered = true;
+    const char* id = nullptr;
+    innerResult = SendMessage("inner", 5, id);
+    innerText = lastErrorText.CStr();
+    if (id != nullptr) innerId = id;
+    return 0;
+  }
+  bool answered = false;
+  int innerResult = -1;
+  std::string innerId, innerText;
+};
+
+TEST(SmppSession, SubmitFromMessageInDuringABlockingSubmit) {
+  // The centre answers the inner submit first, or the outer one while the
+  // inner one still waits: each wait ends with its own response.
+  struct Case {
+    const char* name;
+    const char* answers;
+  } cases[] = {
+      {"inner answered first", "respond_seq 3\nexpect\nrespond_seq 2\n"},
+      {"outer answered during the inner wait", "respond_seq 2\nsleep 200\nrespond_seq 3\nexpect\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_SMSC(smsc, std::string("expect\nrespond\nexpect\ndeliver source_addr=4711 short_message=") + Hex("ping") +
+                         "\nexpect\n" + c.answers);
+    AnsweringEngine e;
+    PointAt(e, smsc.Port());
+    e.SetTimeout(3, false);
+    ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+    e.AddRecipient(0, "42");
+    const char* id = nullptr;
+    ASSERT_EQ(e.SendMessage("outer", 5, id), 0) << e.lastErrorText.CStr();
+    EXPECT_STREQ(id, "id2");
+    ASSERT_EQ(e.incoming.size(), 1u);
+    EXPECT_EQ(e.incoming[0].text, "ping");
+    EXPECT_EQ(e.innerResult, 0) << e.innerText;
+    EXPECT_EQ(e.innerId, "id3");
+    EXPECT_TRUE(e.IsIdle());
+    // The link still serves requests afterwards.
+    ASSERT_EQ(e.CheckLink(), 0) << e.lastErrorText.CStr();
+    e.Disconnect();
+
+    const auto log = smsc.Log();
+    ASSERT_GE(log.size(), 4u) << smsc.Why();
+    EXPECT_EQ(Smsc::Command(log[1]), "submit_sm");
+    EXPECT_EQ(Smsc::Field(log[1], "short_message"), Hex("outer"));
+    EXPECT_EQ(Smsc::Command(log[2]), "submit_sm");
+    EXPECT_EQ(Smsc::Field(log[2], "seq"), "3");
+    EXPECT_EQ(Smsc::Field(log[2], "short_message"), Hex("inner"));
+    // The delivery is answered once its handler has returned.
+    EXPECT_EQ(Smsc::Command(log[3]), "deliver_sm_resp");
+  }
+}
+
 std::string PduHex(uint32_t id, uint32_t sequence, const std::string& body) {
   std::string pdu;
   for (uint32_t v : {static_cast<uint32_t>(body.size() + 16), id, 0u, sequence}) {
