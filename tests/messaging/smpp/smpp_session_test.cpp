@@ -141,17 +141,20 @@ class AnsweringEngine : public RecordingEngine {
  public:
   int FireMessageIn(const SmppMessageIn& m, int32_t& status) override {
     RecordingEngine::FireMessageIn(m, status);
-    if (answered) return 0;
+    if (answered && !answerEach) return 0;
     answered = true;
     const char* id = nullptr;
     innerResult = SendMessage("inner", 5, id);
     innerText = lastErrorText.CStr();
     if (id != nullptr) innerId = id;
+    results.push_back(std::to_string(innerResult) + " " + innerText);
     return 0;
   }
+  bool answerEach = false;
   bool answered = false;
   int innerResult = -1;
   std::string innerId, innerText;
+  std::vector<std::string> results;  // innermost first
 };
 
 TEST(SmppSession, SubmitFromMessageInDuringABlockingSubmit) {
@@ -195,6 +198,33 @@ TEST(SmppSession, SubmitFromMessageInDuringABlockingSubmit) {
     // The delivery is answered once its handler has returned.
     EXPECT_EQ(Smsc::Command(log[3]), "deliver_sm_resp");
   }
+}
+
+TEST(SmppSession, RequestsNestedWithoutEndAreRefused) {
+  // Each delivery's handler submits, and the centre delivers again while
+  // that submit waits: past 16 waiting requests the next one is refused,
+  // and the 16 still get their responses.
+  std::string script = "expect\nrespond\nexpect\n";
+  // 15 deliveries whose submits are read, then the one whose submit is
+  // refused, answered at once.
+  for (int i = 0; i < 16; ++i) script += "deliver short_message=" + Hex("again") + "\nexpect\n";
+  for (int n = 17; n >= 2; --n) script += "respond_seq " + std::to_string(n) + "\n";
+  START_SMSC(smsc, script);
+  AnsweringEngine e;
+  e.answerEach = true;
+  PointAt(e, smsc.Port());
+  e.SetTimeout(3, false);
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  e.AddRecipient(0, "42");
+  const char* id = nullptr;
+  ASSERT_EQ(e.SendMessage("outer", 5, id), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(id, "id2");
+  ASSERT_EQ(e.results.size(), 16u);
+  EXPECT_EQ(e.results[0], "-1 Too many requests wait inside one another.");
+  for (size_t i = 1; i < e.results.size(); ++i) EXPECT_EQ(e.results[i].substr(0, 2), "0 ") << i;
+  EXPECT_EQ(e.innerId, "id3");
+  EXPECT_TRUE(e.IsIdle());
+  e.Disconnect();
 }
 
 std::string PduHex(uint32_t id, uint32_t sequence, const std::string& body) {
