@@ -157,6 +157,18 @@ class AnsweringEngine : public RecordingEngine {
   std::vector<std::string> results;  // innermost first
 };
 
+// Binds and makes the blocking submit (sequence number 2) within which the
+// handler submits.
+void SubmitOuter(AnsweringEngine& e, int port) {
+  PointAt(e, port);
+  e.SetTimeout(3, false);
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  e.AddRecipient(0, "42");
+  const char* id = nullptr;
+  ASSERT_EQ(e.SendMessage("outer", 5, id), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(id, "id2");
+}
+
 TEST(SmppSession, SubmitFromMessageInDuringABlockingSubmit) {
   // The centre answers the inner submit first, or the outer one while the
   // inner one still waits: each wait ends with its own response.
@@ -172,13 +184,7 @@ TEST(SmppSession, SubmitFromMessageInDuringABlockingSubmit) {
     START_SMSC(smsc, std::string("expect\nrespond\nexpect\ndeliver source_addr=4711 short_message=") + Hex("ping") +
                          "\nexpect\n" + c.answers);
     AnsweringEngine e;
-    PointAt(e, smsc.Port());
-    e.SetTimeout(3, false);
-    ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
-    e.AddRecipient(0, "42");
-    const char* id = nullptr;
-    ASSERT_EQ(e.SendMessage("outer", 5, id), 0) << e.lastErrorText.CStr();
-    EXPECT_STREQ(id, "id2");
+    ASSERT_NO_FATAL_FAILURE(SubmitOuter(e, smsc.Port()));
     ASSERT_EQ(e.incoming.size(), 1u);
     EXPECT_EQ(e.incoming[0].text, "ping");
     EXPECT_EQ(e.innerResult, 0) << e.innerText;
@@ -212,13 +218,7 @@ TEST(SmppSession, RequestsNestedWithoutEndAreRefused) {
   START_SMSC(smsc, script);
   AnsweringEngine e;
   e.answerEach = true;
-  PointAt(e, smsc.Port());
-  e.SetTimeout(3, false);
-  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
-  e.AddRecipient(0, "42");
-  const char* id = nullptr;
-  ASSERT_EQ(e.SendMessage("outer", 5, id), 0) << e.lastErrorText.CStr();
-  EXPECT_STREQ(id, "id2");
+  ASSERT_NO_FATAL_FAILURE(SubmitOuter(e, smsc.Port()));
   ASSERT_EQ(e.results.size(), 16u);
   EXPECT_EQ(e.results[0], "-1 Too many requests wait inside one another.");
   for (size_t i = 1; i < e.results.size(); ++i) EXPECT_EQ(e.results[i].substr(0, 2), "0 ") << i;
