@@ -53,11 +53,15 @@ class SmtpPostfix : public ::testing::Test {
  protected:
   // Empty when both servers run, else why not. A port picked free may be
   // taken before the servers bind it: then they are started again on
-  // others.
+  // others. Postfix's master reports a failed bind only to the system log
+  // (its own log service is not up yet), so a master that ended counts as
+  // one that lost a port.
   std::string StartServers() {
     for (int attempt = 1;; ++attempt) {
       const std::string why = StartServersOnce();
-      if (why.empty() || attempt == 3 || !(dovecot_.LostAPort(folder_.Read("dovecot.log")) || postfix_.LostAPort())) {
+      const bool masterEnded = postfix_.Started() && !postfix_.Running();
+      if (why.empty() || attempt == 3 ||
+          !(dovecot_.LostAPort(folder_.Read("dovecot.log")) || postfix_.LostAPort() || masterEnded)) {
         return why;
       }
       postfix_.Stop();

@@ -5,7 +5,6 @@
 // reading what the writer made; and the small records.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,20 @@ TEST(ICalWriter, UidAndStartEventIsExact) {
   e.SetUID("u-1@example.org");
   e.SetStartDate("20270105T090000Z");
   const std::string text = Write(e);
-  const std::regex shape(kHead + "BEGIN:VEVENT\r\nUID:u-1@example.org\r\nDTSTAMP:\\d{8}T\\d{6}Z\r\n"
-                                 "DTSTART:20270105T090000Z\r\nPRIORITY:0\r\nSEQUENCE:0\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-  EXPECT_TRUE(std::regex_match(text, shape)) << text;
+  // DTSTAMP is the time of writing: its shape is checked, then it is
+  // compared as a fixed stamp with the rest.
+  const std::string stampLabel = "\r\nDTSTAMP:";
+  const size_t stamp = text.find(stampLabel);
+  ASSERT_NE(stamp, std::string::npos) << text;
+  std::string shape = text.substr(stamp + stampLabel.size(), 16);
+  for (char& c : shape) {
+    if (c >= '0' && c <= '9') c = 'd';
+  }
+  EXPECT_EQ(shape, "ddddddddTddddddZ") << text;
+  std::string fixed = text;
+  fixed.replace(stamp + stampLabel.size(), 16, "20270101T000000Z");
+  EXPECT_EQ(fixed, kHead + "BEGIN:VEVENT\r\nUID:u-1@example.org\r\nDTSTAMP:20270101T000000Z\r\n"
+                           "DTSTART:20270105T090000Z\r\nPRIORITY:0\r\nSEQUENCE:0\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
   EXPECT_STREQ(e.ContentType.CStr(), "text/calendar");
   e.SetTimestamp("20270101T000000Z");
   EXPECT_NE(Write(e).find("\r\nDTSTAMP:20270101T000000Z\r\n"), std::string::npos);
