@@ -197,6 +197,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int Config(ConfigSetting* setting, const char*& result) override;
   const char* GetLocalHost() override;
   int Wait(int millis, void* target) override;
+  // A wait for the answer to a request, which a handler of the receive loop
+  // may make: what arrives meanwhile is read and goes up at once, nested in
+  // the run of that handler. Other waits (a send's) do not read from within
+  // a run, so that a flow of data cannot nest runs without end.
+  int WaitReadingNested(int millis);
 
   // ---- Endpoints ----------------------------------------------------------
   // Resolves the name in UseIPv6's family; an IPv6 address literal is taken
@@ -283,6 +288,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool BindIPv6Address = true;
   ConnectionSettingsRecord happyEyeballs;
   bool inReceive = false;
+  // Set while a WaitReadingNested waits from within a receive run.
+  bool nestedWaitReads = false;
   bool writableSeen = true;
   ByteQueue receiveQueue;
   // While above 0, received bytes go up as they come, in pieces without line

@@ -17,7 +17,7 @@ int TcpClientSocket::HandleSocketMessage(int id, unsigned long socket, long even
   const uint32_t word = static_cast<uint32_t>(event);
   switch (SocketEventKindOf(word)) {
     case kSocketRead:
-      if (!inReceive) ReceiveOnReadEvent();
+      if (!inReceive || nestedWaitReads) ReceiveOnReadEvent();
       break;
     case kSocketWrite:
       writableSeen = true;
@@ -45,9 +45,21 @@ int TcpClientSocket::ReceiveOnReadEvent() {
   // A run started from within another one leaves that one's state to it.
   const bool outer = !inReceive;
   inReceive = true;
+  // Only a wait for an answer reads again from within this run's handlers.
+  const bool nested = nestedWaitReads;
+  nestedWaitReads = false;
   const int rc = ReceiveData(kReceiveOnRead);
+  nestedWaitReads = nested;
   if (outer) inReceive = false;
   return rc;
+}
+
+int TcpClientSocket::WaitReadingNested(int millis) {
+  const bool noted = nestedWaitReads;
+  nestedWaitReads = inReceive;
+  const int r = Wait(millis, this);
+  nestedWaitReads = noted;
+  return r;
 }
 
 int TcpClientSocket::HandleConnectEvent(int error) {

@@ -5,6 +5,7 @@
 # one connection and runs SCRIPT, one command a line:
 #   expect            read the next PDU and log it
 #   respond [STATUS]  answer the PDU read last (message_id "id<seq>")
+#   respond_seq N [STATUS]  answer the PDU read with sequence number N
 #   serve N           N times: read a PDU, log it, answer it
 #   enquire_link      send an enquire_link, do not wait
 #   deliver K=V ...   send a deliver_sm (short_message and tlv values in hex)
@@ -35,6 +36,7 @@ my $c = $listen->accept or die "accept: $!";
 open(my $in, '<', $script) or die "script: $!";
 my @lines = <$in>;
 my $last;
+my %read;  # the PDUs read, by sequence number
 
 my %names = (
   0x80000000 => 'generic_nack', 1 => 'bind_receiver', 2 => 'bind_transmitter', 3 => 'query_sm',
@@ -71,6 +73,7 @@ sub read_one {
   if (!defined $pdu) { print $log "EOF\n"; exit 0; }
   log_pdu($pdu);
   $last = $pdu;
+  $read{$pdu->{seq}} = $pdu;
   return $pdu;
 }
 
@@ -103,6 +106,7 @@ for my $line (@lines) {
   my ($op, @args) = split ' ', $line;
   if ($op eq 'expect') { read_one(); }
   elsif ($op eq 'respond') { respond($last, $args[0]); }
+  elsif ($op eq 'respond_seq') { respond($read{$args[0]} // die("no PDU seq=$args[0]"), $args[1]); }
   elsif ($op eq 'serve') {
     for (1 .. $args[0]) { my $p = read_one(); respond($p, 0) unless ($p->{cmd} & 0x80000000); }
   }

@@ -17,7 +17,11 @@ extern "C" {
  * splits a long text into concatenated parts; a send while not bound binds
  * first and unbinds afterwards. While a request waits for its response,
  * enquire_link and deliver_sm from the centre are answered at once and
- * raise their events (also from doEvents). Every PDU is raised as PITrail,
+ * raise their events (also from doEvents). A request made from an event
+ * handler while another one waits is sent and waits in turn, each ending
+ * with the response of its own sequence number; at most 16 wait inside one
+ * another, a further one ends with VELQUOR_ERR_FAILED "Too many requests
+ * wait inside one another.". Every PDU is raised as PITrail,
  * the bind password as stars. A PDU whose command_length is below 16 or
  * above 69632 is answered by generic_nack (status 2) and the link closed:
  * the waiting request ends with 660; a link lost while a request waits ends

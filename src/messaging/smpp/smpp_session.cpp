@@ -88,8 +88,6 @@ int SmsGatewayClientEngine::ResetComponent() {
   PDUFormat = 0;
   sarBlock.Clear();
   splitResult.Clear();
-  awaitedSequence = 0;
-  responseReady = false;
   responseStatus = 0;
   inputFailure = 0;
   inputFailureText.Clear();
@@ -227,6 +225,11 @@ int SmsGatewayClientEngine::TrailPdu(int direction, const char* pdu, int length,
 }
 
 int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bodyLength, bool wait) {
+  // Requests made from handlers while others wait nest their waits: their
+  // number is bounded, so that a centre's flow cannot nest them without end.
+  if (wait && awaitDepth >= kMaxNestedRequests) {
+    return SetError(kFailed, "Too many requests wait inside one another.");
+  }
   ByteString pdu;
   const uint32_t number = ++sequence;
   PutUInt32(pdu, static_cast<uint32_t>(bodyLength) + kSmppHeaderLength);
@@ -251,21 +254,24 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
     TrailPdu(kTrailSent, pdu.Data(), pdu.Length(), bodyLength, commandId, 0, number);
   }
 
-  responseReady = false;
-  awaitedSequence = number;
-  responseAwaited = wait;
-  busy = wait;
+  const bool wasBusy = busy;
+  busy = busy || wait;
   inputFailure = 0;
   int rc = Send(pdu.Data(), pdu.Length(), false, 0);
   if (rc != kOk || !wait) {
-    busy = false;
+    busy = wasBusy;
     SetAcceptData(true);
     return rc;
   }
 
+  AwaitedResponse request;
+  request.sequence = number;
+  request.outer = awaited;
+  awaited = &request;
+  ++awaitDepth;
   StartDeadline();
   enum class End { kResponse, kInputFailure, kLinkLost, kWaitStopped } end = End::kResponse;
-  while (!responseReady) {
+  while (!request.ready) {
     if (inputFailure != 0) {
       end = End::kInputFailure;
       break;
@@ -275,12 +281,16 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
       break;
     }
     SetAcceptData(true);
-    if (Wait(SelectWaitMillis, this) == 0) {
+    if (WaitReadingNested(SelectWaitMillis) == 0) {
       end = End::kWaitStopped;
       break;
     }
   }
-  busy = false;
+  awaited = request.outer;
+  --awaitDepth;
+  busy = wasBusy;
+  // The wait this one ran within has its time again from here.
+  if (awaited != nullptr) StartDeadline();
   if (IsConnected()) SetAcceptData(true);
   // The texts are set after delivery resumed, which may report on the link.
   switch (end) {
@@ -289,10 +299,14 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
     case End::kLinkLost: rc = SmppError(kSmppServerDisconnected, ""); break;
     case End::kWaitStopped: rc = kInterrupted; break;
   }
+  if (rc == kOk && responseBody.LoadPdu(request.pdu.Data(), request.pdu.Length()) != kOk) {
+    rc = SetError(kSmppPduLength, responseBody.ErrorText());
+  }
   if (rc != kOk) {
     responseBody.Clear();
     return rc;
   }
+  responseStatus = request.status;
   if (responseStatus != 0) {
     return SmppError(kSmppProtocolError, CommandStatusText(responseStatus));
   }
@@ -400,10 +414,12 @@ int SmsGatewayClientEngine::HandlePdu(const char* pdu, int length) {
   // A response: the awaited one ends the wait; others are shown in the
   // trail only. A generic_nack of the awaited request ends it with its
   // status too.
-  if (busy && responseAwaited && number == awaitedSequence && !responseReady) {
-    responseStatus = lastCommandStatus;
-    if (responseBody.LoadPdu(pdu, length) != kOk) return SetError(kSmppPduLength, responseBody.ErrorText());
-    responseReady = true;
+  for (AwaitedResponse* r = awaited; r != nullptr; r = r->outer) {
+    if (r->sequence != number || r->ready) continue;
+    if (r->pdu.Assign(pdu, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    r->status = lastCommandStatus;
+    r->ready = true;
+    break;
   }
   return kOk;
 }

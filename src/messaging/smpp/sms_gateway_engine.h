@@ -302,9 +302,20 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   ByteString splitResult;
 
  private:
-  // The awaited response: its sequence number, whether it came, its status.
-  uint32_t awaitedSequence = 0;
-  bool responseReady = false;
+  // A request waiting for its response: its sequence number, whether the
+  // response came, its status and PDU. A request made from a handler while
+  // another one waits links to that one: a response goes to the request of
+  // its sequence number, whichever wait reads it.
+  struct AwaitedResponse {
+    uint32_t sequence = 0;
+    bool ready = false;
+    uint32_t status = 0;
+    ByteString pdu;
+    AwaitedResponse* outer = nullptr;
+  };
+  AwaitedResponse* awaited = nullptr;  // the innermost waiting request
+  static constexpr int kMaxNestedRequests = 16;
+  int awaitDepth = 0;
   uint32_t responseStatus = 0;
   // A PDU that could not be taken ended the link: its code and text, for
   // the waiting request.

@@ -135,6 +135,98 @@ TEST(SmppSession, CentreRequestsDuringABlockingSubmit) {
   EXPECT_EQ(Smsc::Field(log[3], "seq"), "2");
 }
 
+// A MessageIn handler that submits a message of its own, as an application
+// that answers each message at once does.
+class AnsweringEngine : public RecordingEngine {
+ public:
+  int FireMessageIn(const SmppMessageIn& m, int32_t& status) override {
+    RecordingEngine::FireMessageIn(m, status);
+    if (answered && !answerEach) return 0;
+    answered = true;
+    const char* id = nullptr;
+    innerResult = SendMessage("inner", 5, id);
+    innerText = lastErrorText.CStr();
+    if (id != nullptr) innerId = id;
+    results.push_back(std::to_string(innerResult) + " " + innerText);
+    return 0;
+  }
+  bool answerEach = false;
+  bool answered = false;
+  int innerResult = -1;
+  std::string innerId, innerText;
+  std::vector<std::string> results;  // innermost first
+};
+
+// Binds and makes the blocking submit (sequence number 2) within which the
+// handler submits.
+void SubmitOuter(AnsweringEngine& e, int port) {
+  PointAt(e, port);
+  e.SetTimeout(3, false);
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  e.AddRecipient(0, "42");
+  const char* id = nullptr;
+  ASSERT_EQ(e.SendMessage("outer", 5, id), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(id, "id2");
+}
+
+TEST(SmppSession, SubmitFromMessageInDuringABlockingSubmit) {
+  // The centre answers the inner submit first, or the outer one while the
+  // inner one still waits: each wait ends with its own response.
+  struct Case {
+    const char* name;
+    const char* answers;
+  } cases[] = {
+      {"inner answered first", "respond_seq 3\nexpect\nrespond_seq 2\n"},
+      {"outer answered during the inner wait", "respond_seq 2\nsleep 200\nrespond_seq 3\nexpect\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_SMSC(smsc, std::string("expect\nrespond\nexpect\ndeliver source_addr=4711 short_message=") + Hex("ping") +
+                         "\nexpect\n" + c.answers);
+    AnsweringEngine e;
+    ASSERT_NO_FATAL_FAILURE(SubmitOuter(e, smsc.Port()));
+    ASSERT_EQ(e.incoming.size(), 1u);
+    EXPECT_EQ(e.incoming[0].text, "ping");
+    EXPECT_EQ(e.innerResult, 0) << e.innerText;
+    EXPECT_EQ(e.innerId, "id3");
+    EXPECT_TRUE(e.IsIdle());
+    // The link still serves requests afterwards.
+    ASSERT_EQ(e.CheckLink(), 0) << e.lastErrorText.CStr();
+    e.Disconnect();
+
+    const auto log = smsc.Log();
+    ASSERT_GE(log.size(), 4u) << smsc.Why();
+    EXPECT_EQ(Smsc::Command(log[1]), "submit_sm");
+    EXPECT_EQ(Smsc::Field(log[1], "short_message"), Hex("outer"));
+    EXPECT_EQ(Smsc::Command(log[2]), "submit_sm");
+    EXPECT_EQ(Smsc::Field(log[2], "seq"), "3");
+    EXPECT_EQ(Smsc::Field(log[2], "short_message"), Hex("inner"));
+    // The delivery is answered once its handler has returned.
+    EXPECT_EQ(Smsc::Command(log[3]), "deliver_sm_resp");
+  }
+}
+
+TEST(SmppSession, RequestsNestedWithoutEndAreRefused) {
+  // Each delivery's handler submits, and the centre delivers again while
+  // that submit waits: past 16 waiting requests the next one is refused,
+  // and the 16 still get their responses.
+  std::string script = "expect\nrespond\nexpect\n";
+  // 15 deliveries whose submits are read, then the one whose submit is
+  // refused, answered at once.
+  for (int i = 0; i < 16; ++i) script += "deliver short_message=" + Hex("again") + "\nexpect\n";
+  for (int n = 17; n >= 2; --n) script += "respond_seq " + std::to_string(n) + "\n";
+  START_SMSC(smsc, script);
+  AnsweringEngine e;
+  e.answerEach = true;
+  ASSERT_NO_FATAL_FAILURE(SubmitOuter(e, smsc.Port()));
+  ASSERT_EQ(e.results.size(), 16u);
+  EXPECT_EQ(e.results[0], "-1 Too many requests wait inside one another.");
+  for (size_t i = 1; i < e.results.size(); ++i) EXPECT_EQ(e.results[i].substr(0, 2), "0 ") << i;
+  EXPECT_EQ(e.innerId, "id3");
+  EXPECT_TRUE(e.IsIdle());
+  e.Disconnect();
+}
+
 std::string PduHex(uint32_t id, uint32_t sequence, const std::string& body) {
   std::string pdu;
   for (uint32_t v : {static_cast<uint32_t>(body.size() + 16), id, 0u, sequence}) {
