@@ -59,7 +59,7 @@ velquor_layer(web/services USES http xml)
 # Forms: the WebForm and WebUpload engines, their bodies composed by MIME.
 velquor_layer(web/forms USES web/services codec/mime)
 # Cloud storage: the transfer and XML response levels, then the S3 engine.
-velquor_layer(web/cloud USES http xml)
+velquor_layer(web/cloud USES http xml codec/encodings)
 velquor_layer(web/s3 USES web/cloud web/services)
 # OData: the engine's requests, schema model and responses, and the component
 # on the shared web-service members.

@@ -431,8 +431,7 @@ int CloudStorageClientBase::BuildRangeHeader(ByteString& out) {
 }
 
 bool CloudStorageClientBase::DownloadIsStraight(bool decrypt) const {
-  const bool noSecret = EncryptionPassword.Length() == 0 && EncryptionIV.Length() == 0 && EncryptionKey.Length() == 0;
-  return (!decrypt || noSecret) && CompressionMethod < 1;
+  return (!decrypt || !EncryptionInForce()) && CompressionMethod < 1;
 }
 
 int CloudStorageClientBase::PrepareDownload(bool decrypt, int64_t expectedSize, bool beginProgress) {
@@ -487,29 +486,6 @@ int CloudStorageClientBase::SetAppendForRange(bool decrypt) {
   return 0;
 }
 
-int CloudStorageClientBase::DecodeDownload(const char* tempFile, ByteString& out) {
-  // Without a transform the temporary file's bytes are the object.
-  ByteString bytes;
-  if (const int rc = FileHandle::ReadWholeFile(tempFile, bytes); rc != 0) {
-    SetLastErrorText("Cannot open file \"", tempFile, "\" for reading.", "");
-    return kCloudFileError;
-  }
-  if (DownloadStream != nullptr) {
-    if (DownloadStream->Write(bytes.Data(), bytes.Length()) != bytes.Length()) {
-      return SetError(kCloudStreamError, "Error when writing the download stream.");
-    }
-    return 0;
-  }
-  if (LocalFileSet()) {
-    if (FileHandle::WriteWholeFile(LocalFile.fileName.CStr(), bytes.Data(), bytes.Length()) != 0) {
-      SetLastErrorText("Cannot open file \"", LocalFile.fileName.CStr(), "\" for writing.", "");
-      return kCloudFileError;
-    }
-    return 0;
-  }
-  return out.CopyFrom(bytes) == kOk ? 0 : kOutOfMemory;
-}
-
 int CloudStorageClientBase::FinishDownload(ByteString& out, bool decrypt) {
   if (DownloadIsStraight(decrypt)) {
     if (DownloadStream != nullptr) return 0;
@@ -521,7 +497,7 @@ int CloudStorageClientBase::FinishDownload(ByteString& out, bool decrypt) {
     }
     return 0;
   }
-  const int rc = DecodeDownload(DownloadTempFile.CStr(), out);
+  const int rc = TransformBody(DownloadTempFile.CStr(), false, &out, nullptr, 0, DownloadStream);
   unlink(DownloadTempFile.CStr());
   DownloadTempFile.Clear();
   return rc;

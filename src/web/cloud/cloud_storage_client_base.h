@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "codec/streams/codec_stream.h"
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/io/data_source.h"
@@ -138,9 +139,6 @@ class CloudStorageClientBase : public HttpClientEngine {
   int SetAppendForRange(bool decrypt);
   int FinishDownload(ByteString& out, bool decrypt);
   int EndDownload();
-  // The decoding of a download made through the temporary file into its
-  // target (client-side encryption and compression fill it in). 0.
-  virtual int DecodeDownload(const char* tempFile, ByteString& out);
 
   // ---- Upload path --------------------------------------------------------------
   // 1 when the caller sends its memory data.
@@ -153,6 +151,26 @@ class CloudStorageClientBase : public HttpClientEngine {
   // bytes): the given bytes, else the file, else the upload stream from its
   // position (restored afterwards), else LocalFile.
   int HashUploadBody(int32_t digestId, const char* data, int32_t length, const char* fileName, ByteString& out);
+
+  // ---- Client-side encryption and compression -------------------------------------
+  // Encryption is in force when EncryptionPassword, EncryptionIV or
+  // EncryptionKey is non-empty; the transform runs when it is or
+  // CompressionMethod is 1 or more.
+  bool EncryptionInForce() const;
+  bool TransformInForce() const;
+  // encrypt: the upload source (stream, else sourceData when sourceLength is
+  // above 0, else LocalFile) compressed and/or encrypted into tempFile.
+  // Otherwise tempFile decrypted and/or decompressed into the download
+  // target (stream, else LocalFile, else *target, emptied first). 0, the
+  // codec file codes 3, 4, 16, 200, the cipher codes 2003, 2004, 2011, 202,
+  // or the code of a failed derivation, cipher start or write.
+  int TransformBody(const char* tempFile, bool encrypt, ByteString* target, const char* sourceData,
+                    int32_t sourceLength, DataStream* stream);
+  // The provider cipher id of EncryptionAlgorithm 0-12, -1 for others.
+  static int CipherIdForAlgorithm(int32_t algorithm);
+  // Hexadecimal text to bytes: digit pairs of either case, other characters
+  // skipped. 0 or the decoder's code.
+  int DecodeHexSetting(const char* text, WipingStringBuffer& out);
 
   // ---- Progress -----------------------------------------------------------------
   int BeginUploadProgress(int64_t total);
@@ -210,6 +228,14 @@ class CloudStorageClientBase : public HttpClientEngine {
   ByteString ResumableStateText;
 
  private:
+  // The key and IV: EncryptionKey and EncryptionIV decoded (both or neither
+  // must be set: 202), else derived from EncryptionPassword by
+  // EncryptionPasswordKDF.
+  int DeriveKeyMaterial(WipingStringBuffer& key, WipingStringBuffer& iv);
+  // Streams input through the cipher into output; emptyInput tells a
+  // decryption that read no byte.
+  int EncryptOrDecrypt(CodecStream& input, CodecStream& output, bool encrypt, bool& emptyInput);
+
   // The file opened by UploadInFragments for the fragments.
   FileHandle fragmentFile_;
   bool fragmentFromFile_ = false;

@@ -105,17 +105,6 @@ class S3ComponentEngine : public HttpEventRaisers<WithHostStreams<S3ClientEngine
     return rc;
   }
 
-  // The client-side encryption and compression transforms are not part of
-  // this engine: an upload or download that asks for one is refused instead
-  // of storing or returning the bytes untransformed.
-  int RefuseTransforms() {
-    if (EncryptionPassword.Length() > 0 || EncryptionKey.Length() > 0 || EncryptionIV.Length() > 0 ||
-        EncryptionAlgorithm != 0 || CompressionMethod != 0) {
-      return SetError(kCloudRefused, "Client-side encryption and compression are not supported.");
-    }
-    return 0;
-  }
-
   // A method's text result, kept until the next call.
   ByteString callResult;
 };
@@ -331,12 +320,6 @@ constexpr PropertyInfo<E> kProperties[] = {
   {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.operation(c.Text(0)); }},
 #define NAME_AND_UPLOAD(NAME, name, operation) \
   {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.operation(c.Text(0), c.Text(1)); }},
-// An upload or download: refused while a client-side transform is asked for.
-#define TRANSFER(NAME, name, operation)                                                                      \
-  {METHOD(NAME, name), [](E& e, MethodCall& c) {                                                           \
-     if (const int rc = e.RefuseTransforms(); rc != 0) return rc;                                          \
-     return e.operation(c.Text(0));                                                                        \
-   }},
 #define STREAM(NAME, name, field)                                                                           \
   {METHOD(NAME, name), [](E& e, MethodCall& c) {                                                           \
      const int rc = e.TakeHostStream(c.Pointer(0), VELQUOR_S3_METHOD_##NAME, e.field);                      \
@@ -349,7 +332,7 @@ constexpr MethodInfo<E> kMethods[] = {
     NAME_AND_UPLOAD(ADDMETADATA, "AddMetadata", AddMetadata)
     {METHOD(ADDQUERYPARAM, "AddQueryParam"),
      [](E& e, MethodCall& c) { return e.AddParam(e.UserQueryParams, c.Text(0), c.Text(1), false); }},
-    TRANSFER(APPENDOBJECT, "AppendObject", AppendObject)
+    ONE_NAME(APPENDOBJECT, "AppendObject", AppendObject)
     {METHOD(BUCKETEXISTS, "BucketExists"), [](E& e, MethodCall& c) {
        int32_t exists = 0;
        const int rc = e.BucketExists(exists);
@@ -367,7 +350,7 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(COPYPART, "CopyPart"),
      [](E& e, MethodCall& c) { return e.CopyPart(c.Text(0), c.Text(1), c.Text(2), c.Int(3), c.Text(4)); }},
     NO_ARGUMENTS(CREATEBUCKET, "CreateBucket", CreateBucket)
-    TRANSFER(CREATEOBJECT, "CreateObject", CreateObject)
+    ONE_NAME(CREATEOBJECT, "CreateObject", CreateObject)
     NO_ARGUMENTS(DELETEBUCKET, "DeleteBucket", DeleteBucket)
     ONE_NAME(DELETEOBJECT, "DeleteObject", DeleteObject)
     {METHOD(DISABLEVERSIONING, "DisableVersioning"), [](E& e, MethodCall&) { return e.SetVersioning(false); }},
@@ -381,7 +364,7 @@ constexpr MethodInfo<E> kMethods[] = {
        ByteString link;
        return ReturnText(e, c, e.GetLink(c.Text(0), c.Int(1), link), link);
      }},
-    TRANSFER(GETOBJECT, "GetObject", GetObject)
+    ONE_NAME(GETOBJECT, "GetObject", GetObject)
     ONE_NAME(GETOBJECTINFO, "GetObjectInfo", GetObjectInfo)
     {METHOD(INTERRUPT, "Interrupt"), [](E& e, MethodCall&) {
        e.Interrupt();
@@ -409,7 +392,6 @@ constexpr MethodInfo<E> kMethods[] = {
 };
 
 #undef STREAM
-#undef TRANSFER
 #undef NAME_AND_UPLOAD
 #undef ONE_NAME
 #undef NO_ARGUMENTS

@@ -118,20 +118,33 @@ int S3ClientEngine::UploadBody(const char* url, int32_t verb, bool withMd5) {
   }
   int32_t length = 0;
   const char* data = UploadData(length);
-  const bool fromSource = UploadStreamSource != nullptr || LocalFileSet();
-  ByteString digest;
+  // A source to compress or encrypt becomes a temporary file, which is
+  // sent in its place and removed afterwards.
+  ByteString transformed;
   int rc = 0;
-  // The digests of the body that goes out: the stream from its position,
-  // else the file, else the object data.
+  if ((ObjectUploadSize() >= 1 || UploadStreamSource != nullptr) && TransformInForce()) {
+    rc = MakeDownloadTempFile(transformed);
+    if (rc == 0) rc = TransformBody(transformed.CStr(), true, nullptr, data, length, UploadStreamSource);
+    if (rc != 0) {
+      if (transformed.Length() > 0) unlink(transformed.CStr());
+      EndRequest();
+      return rc;
+    }
+  }
+  const char* bodyFile = transformed.Length() > 0 ? transformed.CStr() : nullptr;
+  const bool fromSource = bodyFile != nullptr || UploadStreamSource != nullptr || LocalFileSet();
+  ByteString digest;
+  // The digests of the body that goes out: the transformed file, else the
+  // stream from its position, else the file, else the object data.
   const char* hashData = fromSource ? nullptr : (data != nullptr ? data : "");
   const int32_t hashLength = fromSource ? 0 : length;
   if (withMd5) {
     ByteString text;
-    rc = HashUploadBody(kMd5Id, hashData, hashLength, nullptr, digest);
+    rc = HashUploadBody(kMd5Id, hashData, hashLength, bodyFile, digest);
     if (rc == 0 && text.AppendBase64(digest.Data(), digest.Length(), 0, 0, 0) != kOk) rc = kOutOfMemory;
     if (rc == 0) rc = AddParam(RequestHeaders, "Content-MD5", text.CStr(), true);
   }
-  if (rc == 0) rc = HashUploadBody(kSha256Id, hashData, hashLength, nullptr, digest);
+  if (rc == 0) rc = HashUploadBody(kSha256Id, hashData, hashLength, bodyFile, digest);
   if (rc == 0) {
     PayloadHash.Clear();
     if (digest.Length() > 0 && PayloadHash.AppendHex(digest.Data(), digest.Length()) != kOk) rc = kOutOfMemory;
@@ -139,14 +152,14 @@ int S3ClientEngine::UploadBody(const char* url, int32_t verb, bool withMd5) {
   }
   if (rc != 0) {
     EndRequest();
-    return rc;
-  }
-  if (fromSource) {
-    SetUploadSource(nullptr);
+  } else if (fromSource) {
+    SetUploadSource(bodyFile);
     rc = SendRequest(url, verb, nullptr, 0, 0);
   } else {
     rc = SendRequest(url, verb, data, length, 0);
   }
+  if (bodyFile != nullptr) unlink(bodyFile);
+  if (rc != 0 && bodyFile != nullptr) return rc;
   ReadResponseHeaders();
   return rc;
 }
@@ -192,12 +205,24 @@ int S3ClientEngine::UploadObjectInParts(const char* objectName, int64_t size) {
     PartInfo.Clear();
   }
   if (rc == 0 && ResumablePartCount < 1) ResumablePartCount = 1;
+  ByteString transformed;
   if (rc == 0 && StartByte < size) {
     if (uploadObjectName.Assign(objectName) != kOk) rc = kOutOfMemory;
     int32_t length = 0;
     const char* data = UploadData(length);
-    if (rc == 0) rc = UploadInFragments(size, data != nullptr ? data : "", nullptr);
+    // The whole source is transformed again on every resumption; the
+    // transform has no random part, so the bytes are the same.
+    if (rc == 0 && TransformInForce()) {
+      rc = MakeDownloadTempFile(transformed);
+      if (rc == 0) rc = TransformBody(transformed.CStr(), true, nullptr, data, length, UploadStreamSource);
+      if (rc == 0) size = GetLocalFileSize(transformed.CStr());
+    }
+    if (rc == 0 && StartByte < size) {
+      rc = UploadInFragments(size, data != nullptr ? data : "",
+                             transformed.Length() > 0 ? transformed.CStr() : nullptr);
+    }
   }
+  if (transformed.Length() > 0) unlink(transformed.CStr());
   if (rc == 0) rc = CompleteMultipartUpload(objectName, ResumableUploadId.CStr());
   if (rc == 0) {
     StartByte = 0;
@@ -227,14 +252,14 @@ int S3ClientEngine::GetObject(const char* objectName) {
   }
   if (rc == 0) rc = BuildRangeHeader(range);
   if (rc == 0 && range.Length() > 0) rc = AddParam(RequestHeaders, "Range", range.CStr(), true);
-  if (rc == 0) rc = PrepareDownload(false, -1, true);
+  if (rc == 0) rc = PrepareDownload(true, -1, true);
   if (rc != 0) {
     EndRequest();
     return rc;
   }
   rc = SendRequest(url.CStr(), kHttpGet, nullptr, 0, 0);
   ReadResponseHeaders();
-  if (rc == 0) rc = FinishDownload(ObjectData, false);
+  if (rc == 0) rc = FinishDownload(ObjectData, true);
   EndDownload();
   if (rc == 0) rc = ReadEtagAndRange();
   return rc;

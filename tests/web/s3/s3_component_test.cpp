@@ -191,23 +191,37 @@ TEST_F(S3ComponentPeer, ObjectDataByReference) {
   EXPECT_EQ(reader.Bytes(VELQUOR_S3_PROP_OBJECTDATA), "First");
 }
 
-// Client-side encryption and compression are refused rather than skipped,
-// so nothing is stored in the clear that the caller meant to be encrypted.
-TEST_F(S3ComponentPeer, UntransformedTransfersAreRefused) {
+// Client-side encryption and compression through the interface: the fake
+// stores the transformed bytes, a reader with the same settings gets the
+// plain ones back and a reader without them the stored form.
+TEST_F(S3ComponentPeer, TransformedTransfersRoundTrip) {
   struct {
     int property;
     intptr_t value;
     const char* text;
   } cases[] = {{VELQUOR_S3_PROP_ENCRYPTIONPASSWORD, 0, "pw"}, {VELQUOR_S3_PROP_COMPRESSIONMETHOD, 3, nullptr}};
+  const std::string plain(4000, 's');
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.property);
     Host one;
     one.Use(server);
-    ASSERT_EQ(one.SetBytes(VELQUOR_S3_PROP_OBJECTDATA, "secret text"), 0);
+    ASSERT_EQ(one.SetBytes(VELQUOR_S3_PROP_OBJECTDATA, plain), 0);
     ASSERT_EQ(c.text != nullptr ? one.SetText(c.property, c.text) : one.SetInt(c.property, c.value), 0);
-    EXPECT_EQ(one.Do(VELQUOR_S3_METHOD_CREATEOBJECT, {"plain.txt"}), 601) << c.property;
-    EXPECT_EQ(one.Do(VELQUOR_S3_METHOD_GETOBJECT, {"plain.txt"}), 601) << c.property;
+    ASSERT_EQ(one.Do(VELQUOR_S3_METHOD_CREATEOBJECT, {"sealed.txt"}), 0) << one.LastError();
+    ASSERT_EQ(one.SetBytes(VELQUOR_S3_PROP_OBJECTDATA, ""), 0);
+    ASSERT_EQ(one.Do(VELQUOR_S3_METHOD_GETOBJECT, {"sealed.txt"}), 0) << one.LastError();
+    EXPECT_EQ(one.Bytes(VELQUOR_S3_PROP_OBJECTDATA), plain);
+    Host raw;
+    raw.Use(server);
+    ASSERT_EQ(raw.Do(VELQUOR_S3_METHOD_GETOBJECT, {"sealed.txt"}), 0) << raw.LastError();
+    const std::string stored = raw.Bytes(VELQUOR_S3_PROP_OBJECTDATA);
+    EXPECT_NE(stored, plain);
+    if (c.text == nullptr) {
+      EXPECT_EQ(stored.substr(0, 2), "\x78\x9c");
+    } else {
+      EXPECT_EQ(stored.size(), 4000u + 16u);
+    }
   }
-  EXPECT_EQ(h.Do(VELQUOR_S3_METHOD_GETOBJECT, {"plain.txt"}), 600);
 }
 
 }  // namespace
