@@ -4,8 +4,15 @@
 // tests' S3 fake (its "sink" bucket reads and hashes each body without
 // keeping it), ours through CreateObject with LocalFile, signed, the payload
 // hashed, in one PUT and as an automatic multipart upload, against libcurl's
-// PUT of the same file to the same server. Rounds alternate; prints the
-// ratios peer time / our time.
+// PUT of the same file to the same server. The client-side encryption
+// transform of an upload: the file encrypted with AES-256-CBC into a
+// temporary file and that file's SHA-256 (the payload hash), ours through
+// the engine (TransformBody, HashUploadBody) against OpenSSL's EVP cipher and
+// digest doing the same reads and writes; peak memory above idle is printed
+// for both. The same encrypted upload through the C interface (a fresh S3
+// object, default settings and a password) against EVP encryption to a file
+// and libcurl's PUT of it. Rounds alternate; prints the ratios peer time /
+// our time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -15,17 +22,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_ratio.h"
 #include "sparse_file.h"
+#include "velquor.h"
 #include "web/s3/s3_client_engine.h"
 
 namespace {
 
 constexpr int64_t kSize = int64_t{1} << 30;
 const std::string kFile = "/tmp/velquor_s3_upload_bench.bin";
+const std::string kSealed = "/tmp/velquor_s3_upload_bench.sealed";
+const char* kKeyHex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const char* kIvHex = "f0e0d0c0b0a090807060504030201000";
 
 // The S3 fake on a port of the system's choice; stopped at exit.
 struct Fake {
@@ -151,16 +164,188 @@ void Upload_1GiB(benchmark::State& state) {
 }
 BENCHMARK(Upload_1GiB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Resident and peak resident kilobytes of this process (/proc/self/status).
+long StatusKb(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long value = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, n) == 0) value = std::strtol(line + n + 1, nullptr, 10);
+  }
+  std::fclose(f);
+  return value;
+}
+
+// The peak memory above the resident size before `run`, in MiB (the peak
+// mark is reset first).
+double PeakAboveIdleMb(const std::function<bool()>& run) {
+  FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+  if (reset != nullptr) {
+    std::fputs("5", reset);
+    std::fclose(reset);
+  }
+  const long idle = StatusKb("VmRSS:");
+  if (!run()) return -1;
+  return static_cast<double>(StatusKb("VmHWM:") - idle) / 1024.0;
+}
+
+bool OursTransform() {
+  velquor::S3ClientEngine engine;
+  engine.Reset(0);
+  engine.SetLocalFile(kFile.c_str());
+  engine.EncryptionKey.Assign(kKeyHex);
+  engine.EncryptionIV.Assign(kIvHex);
+  velquor::ByteString sha;
+  const bool ok = engine.TransformBody(kSealed.c_str(), true, nullptr, nullptr, 0, nullptr) == 0 &&
+                  engine.HashUploadBody(25, nullptr, 0, kSealed.c_str(), sha) == 0 && sha.Length() == 32;
+  unlink(kSealed.c_str());
+  return ok;
+}
+
+std::vector<unsigned char> Unhex(const char* text) {
+  std::vector<unsigned char> out;
+  for (; text[0] != 0 && text[1] != 0; text += 2) {
+    out.push_back(static_cast<unsigned char>(std::stoi(std::string(text, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+// OpenSSL's side: the same 256 KiB reads, EVP AES-256-CBC into the file,
+// then EVP SHA-256 over that file.
+bool PeerEncryptToFile() {
+  FILE* in = std::fopen(kFile.c_str(), "rb");
+  FILE* out = std::fopen(kSealed.c_str(), "wb");
+  if (in == nullptr || out == nullptr) return false;
+  const std::vector<unsigned char> key = Unhex(kKeyHex), iv = Unhex(kIvHex);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  bool ok = EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) == 1;
+  std::vector<unsigned char> block(262144), sealed(262144 + 32);
+  size_t n = 0;
+  int length = 0;
+  while (ok && (n = std::fread(block.data(), 1, block.size(), in)) > 0) {
+    ok = EVP_EncryptUpdate(ctx, sealed.data(), &length, block.data(), static_cast<int>(n)) == 1 &&
+         std::fwrite(sealed.data(), 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
+  }
+  ok = ok && EVP_EncryptFinal_ex(ctx, sealed.data(), &length) == 1 &&
+       std::fwrite(sealed.data(), 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
+  EVP_CIPHER_CTX_free(ctx);
+  std::fclose(in);
+  std::fclose(out);
+  return ok;
+}
+
+bool PeerTransform() {
+  bool ok = PeerEncryptToFile();
+  FILE* f = std::fopen(kSealed.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::vector<unsigned char> block(262144);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ok = ok && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+  size_t n = 0;
+  while (ok && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+    ok = EVP_DigestUpdate(ctx, block.data(), n) == 1;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
+  EVP_MD_CTX_free(ctx);
+  std::fclose(f);
+  unlink(kSealed.c_str());
+  return ok;
+}
+
+void EncryptTransform_1GiB(benchmark::State& state) {
+  if (!velquor::bench::MakeCachedSparseFile(kFile, kSize)) {
+    state.SkipWithError("no 1 GiB file");
+    return;
+  }
+  state.counters["ours_peak_mb"] = PeakAboveIdleMb(OursTransform);
+  state.counters["peer_peak_mb"] = PeakAboveIdleMb(PeerTransform);
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 5, OursTransform, PeerTransform)) {
+      state.SkipWithError("a transform failed");
+    }
+  }
+}
+BENCHMARK(EncryptTransform_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void SetText(void* h, int property, const std::string& text) {
+  Velquor_S3_Set(h, property, 0, const_cast<char*>(text.c_str()), static_cast<int>(text.size()));
+}
+
+// A fresh component with its default settings, the fake's keys and a
+// password: CreateObject encrypts the file and sends it in one PUT.
+bool OursEncryptedUpload() {
+  void* h = Velquor_S3_Create(nullptr, nullptr, 0);
+  if (h == nullptr) return false;
+  const std::string url = "URL=http://127.0.0.1:" + std::to_string(Server().port);
+  for (const std::string& setting :
+       {url, std::string("UseVirtualHosting=False"), std::string("SimpleUploadLimit=-1")}) {
+    std::string copy = setting;
+    void* args[2] = {copy.data(), nullptr};
+    int lengths[2] = {0, 0};
+    Velquor_S3_Do(h, VELQUOR_S3_METHOD_CONFIG, 1, args, lengths, nullptr);
+  }
+  SetText(h, VELQUOR_S3_PROP_ACCESSKEY, "AKIDBENCH");
+  SetText(h, VELQUOR_S3_PROP_SECRETKEY, "bench/secret+key");
+  SetText(h, VELQUOR_S3_PROP_BUCKET, "sink");
+  SetText(h, VELQUOR_S3_PROP_LOCALFILE, kFile);
+  SetText(h, VELQUOR_S3_PROP_ENCRYPTIONPASSWORD, "bench password");
+  std::string name = "sealed.bin";
+  void* args[2] = {name.data(), nullptr};
+  int lengths[2] = {0, 0};
+  const bool ok = Velquor_S3_Do(h, VELQUOR_S3_METHOD_CREATEOBJECT, 1, args, lengths, nullptr) == 0;
+  Velquor_S3_Destroy(h);
+  return ok;
+}
+
+bool PeerEncryptedUpload() {
+  if (!PeerEncryptToFile()) return false;
+  FILE* f = std::fopen(kSealed.c_str(), "rb");
+  CURL* curl = curl_easy_init();
+  if (f == nullptr || curl == nullptr) return false;
+  const std::string url = "http://127.0.0.1:" + std::to_string(Server().port) + "/sink/sealed.bin";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFile);
+  curl_easy_setopt(curl, CURLOPT_READDATA, f);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kSize + 16));
+  curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 1L << 20);
+  const bool ok = curl_easy_perform(curl) == CURLE_OK;
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  std::fclose(f);
+  unlink(kSealed.c_str());
+  return ok && status == 200;
+}
+
+void EncryptedUpload_1GiB(benchmark::State& state) {
+  if (Server().port <= 0 || !velquor::bench::MakeCachedSparseFile(kFile, kSize)) {
+    state.SkipWithError("the S3 fake or the file is missing");
+    return;
+  }
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, OursEncryptedUpload, PeerEncryptedUpload)) {
+      state.SkipWithError("an upload failed");
+    }
+  }
+}
+BENCHMARK(EncryptedUpload_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachPaired([](const std::string& name, double ratio) {
-      const bool hash = name.rfind("Hash", 0) == 0;
-      velquor::bench::PrintRatio(14, name, ratio,
-                                 hash ? "OpenSSL EVP SHA-256 + MD5, same file"
-                                      : "libcurl PUT of the same file, same server (/1: ours multipart)");
+      const char* peer = "libcurl PUT of the same file, same server (/1: ours multipart)";
+      if (name.rfind("Hash", 0) == 0) peer = "OpenSSL EVP SHA-256 + MD5, same file";
+      if (name.rfind("EncryptTransform", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + EVP SHA-256 of it";
+      if (name.rfind("EncryptedUpload", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + libcurl PUT of it";
+      velquor::bench::PrintRatio(24, name, ratio, peer);
     });
   });
   unlink(kFile.c_str());
