@@ -155,7 +155,8 @@ int S3ClientEngine::ApplyProfile(const char* profileName) {
   if (ProfileCredentialsLoaded != 0) {
     rc |= SetAccessKey(signer.ProfileAccessKey.CStr());
     rc |= SetSecretKey(signer.ProfileSecretKey.CStr());
-    if (signer.ProfileSessionToken.Length() > 0 && SessionToken.CopyFrom(signer.ProfileSessionToken) != kOk) {
+    if (signer.ProfileSessionToken.Length() > 0 && (SessionToken.CopyFrom(signer.ProfileSessionToken) != kOk ||
+                                                    SourceSessionToken.CopyFrom(signer.ProfileSessionToken) != kOk)) {
       rc = kOutOfMemory;
     }
     if (signer.ProfileRoleArn.Length() > 0) {

@@ -47,6 +47,7 @@ int S3ClientEngine::ResetSettings() {
   AssumeRoleDuration = 0;
   ADFSAuthScheme = 4;
   ProfileCredentialsLoaded = 0;
+  CredentialExpiry = -1;
   UseAnonymousAuthentication = 0;
   SignCustomRequest = 1;
   SigningTime = 0;
@@ -94,6 +95,9 @@ int S3ClientEngine::ResetSettings() {
                          &UserToken,
                          &ProductToken,
                          &ImdsToken,
+                         &SourceAccessKey,
+                         &SourceSecretKey,
+                         &SourceSessionToken,
                          &AWSProfile,
                          &AWSProfileDir,
                          &AssumeRoleARN,
@@ -184,8 +188,9 @@ int S3ClientEngine::ParseErrorResponse(const ByteString& body) {
 
 int S3ClientEngine::MaskSensitiveText(ByteString& text) {
   if (!MaskSensitiveData) return 0;
-  const ByteString* secrets[] = {&AccessKey, &SecretKey, &SessionToken, &UserToken, &ProductToken, &ImdsToken,
-                                 &OAuthAuthorization, &AssumeRoleSAMLAssertion, &ADFSPassword};
+  const ByteString* secrets[] = {&AccessKey,       &SecretKey,     &SessionToken,       &UserToken,
+                                 &ProductToken,    &ImdsToken,     &OAuthAuthorization, &AssumeRoleSAMLAssertion,
+                                 &ADFSPassword,    &SourceAccessKey, &SourceSecretKey,  &SourceSessionToken};
   for (const ByteString* secret : secrets) {
     // Very short values would mask ordinary words of the text.
     if (secret->Length() < 4) continue;
@@ -224,8 +229,15 @@ int S3ClientEngine::LogDebug(const char* text, const char* type) {
 
 // ---- Setters ----------------------------------------------------------------------
 
-int S3ClientEngine::SetAccessKey(const char* text) { return AwsCredentialsSigner::StoreTrimmed(AccessKey, text); }
-int S3ClientEngine::SetSecretKey(const char* text) { return AwsCredentialsSigner::StoreTrimmed(SecretKey, text); }
+// The setters keep a copy of the long-term keys for AssumeRole.
+int S3ClientEngine::SetAccessKey(const char* text) {
+  const int rc = AwsCredentialsSigner::StoreTrimmed(AccessKey, text);
+  return rc != 0 ? rc : AwsCredentialsSigner::StoreTrimmed(SourceAccessKey, text);
+}
+int S3ClientEngine::SetSecretKey(const char* text) {
+  const int rc = AwsCredentialsSigner::StoreTrimmed(SecretKey, text);
+  return rc != 0 ? rc : AwsCredentialsSigner::StoreTrimmed(SourceSecretKey, text);
+}
 
 int S3ClientEngine::SetUseSSL(int32_t on) {
   if (IsHttpsOnly(ServiceProvider)) return 0;

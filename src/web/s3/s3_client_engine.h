@@ -151,6 +151,24 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int ApplyProfile(const char* profileName);
   // Empties SessionToken and the loaded profile. 0.
   int ClearTemporaryCredentials();
+  // Before every request: the instance role (UseEC2RoleCreds, AmazonS3, no
+  // profile keys), then AssumeRole (AssumeRoleARN and
+  // AssumeRoleSessionName set) and AssumeRoleWithSAML (AssumeRolePrincipalARN
+  // set), on AmazonS3 only. 0 or the first failing code.
+  int FetchTemporaryCredentials();
+  // The instance metadata service's role credentials into AccessKey,
+  // SecretKey and SessionToken (a session token first with IMDSVersion 2).
+  int RefreshInstanceCredentials();
+  // 0, or 202 "Failed to retrieve session token from EC2 instance." /
+  // "Failed to retrieve temporary security credentials from EC2 instance.".
+  int FetchInstanceCredentials(int32_t version, int64_t tokenValidUntil, int64_t tokenTtl, WipingStringBuffer& token,
+                               int64_t& tokenExpiry, WipingStringBuffer& accessKey, WipingStringBuffer& secretKey,
+                               WipingStringBuffer& sessionToken, ByteString& expiration);
+  // The security token service's AssumeRole, signed with the source keys.
+  int AssumeRole();
+  // AssumeRoleWithSAML with AssumeRoleSAMLAssertion, else an assertion
+  // from the ADFS page (163 "SAMLResponse is not founded in the response").
+  int AssumeRoleWithSAML();
   int EndRequest();
   // Appends "x-amz-acl" for AccessPolicy 0-5 (not for directory buckets).
   int AddCannedAclHeader();
@@ -275,6 +293,14 @@ class S3ClientEngine : public CloudXmlResponseClient {
   WipingStringBuffer ADFSPassword;
   int32_t ADFSAuthScheme = 4;
   int32_t ProfileCredentialsLoaded = 0;
+  // The long-term keys as the key setters (and a profile) last stored them:
+  // they sign AssumeRole, whose answer replaces only the working keys.
+  WipingStringBuffer SourceAccessKey;
+  WipingStringBuffer SourceSecretKey;
+  WipingStringBuffer SourceSessionToken;
+  // Monotonic milliseconds until which the assumed-role credentials are
+  // reused (a minute before the answer's Expiration); 0 or -1: fetch.
+  int64_t CredentialExpiry = -1;
   int32_t UseAnonymousAuthentication = 0;
   ByteString SignatureVersion;
   int32_t SignCustomRequest = 1;
@@ -377,6 +403,14 @@ class S3ClientEngine : public CloudXmlResponseClient {
  private:
   static int Stored(int code) { return code == 0 ? 0 : 200; }
   int MaskedLog(int level, const char* prefix, const char* text, const char* type);
+  // true (and logged) while CredentialExpiry lies ahead; else it becomes 0.
+  bool ReuseAssumedCredentials(const char* flow);
+  // The working keys and token from an STS answer under root, and
+  // CredentialExpiry from its Expiration.
+  int ReadAssumedCredentials(const char* root, const ByteString& body);
+  // "?" or "&", then name=value in the query encoding.
+  static int AppendStsParam(ByteString& url, const char* name, const char* value);
+  int FetchSamlAssertion(WipingStringBuffer& assertion);
 };
 
 }  // namespace velquor

@@ -265,6 +265,7 @@ int S3ClientEngine::SendRequest(const char* resource, int32_t verb, const char* 
   ByteString url;
   // Edits of the profile files take effect on the next request.
   int rc = AWSProfile.Length() > 0 ? ApplyProfile(AWSProfile.CStr()) : 0;
+  if (rc == 0) rc = FetchTemporaryCredentials();
   if (rc == 0) rc = AddQueryParams(false);
   if (rc == 0) rc = BuildRequestUrl(resource, url);
   if (rc == 0) rc = AddPayloadHeaders(body, bodyLength);

@@ -475,7 +475,7 @@ TEST_F(CloudTransferPeer, DownloadTargets) {
   PutObject("t.txt", "target bytes");
   char dir[] = "/tmp/velquor-dlt-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string url = server_->Url() + "/alpha/t.txt";
+  std::string url = server_->Url() + "/alpha/t.enc";
   auto download = [&](TestClient& client, bool decrypt, ByteString& out) {
     client.SetUrl(url.c_str(), 0);
     int rc = client.PrepareDownload(decrypt, -1, true);
@@ -485,16 +485,24 @@ TEST_F(CloudTransferPeer, DownloadTargets) {
     return rc;
   };
   {
-    // Through the temporary file, which goes afterwards.
+    // Through the temporary file, which goes afterwards: the stored object
+    // is the encrypted text.
     TestClient client;
-    client.SetEncryptionKey("k");
+    client.SetEncryptionPassword("pw");
     client.Set(std::string("TempPath=") + dir);
+    const std::string sealedPath = std::string(dir) + "/sealed";
+    ASSERT_EQ(client.TransformBody(sealedPath.c_str(), true, nullptr, "target bytes", 12, nullptr), 0);
+    ByteString sealed;
+    ASSERT_EQ(FileHandle::ReadWholeFile(sealedPath.c_str(), sealed), 0);
+    unlink(sealedPath.c_str());
+    PutObject("t.enc", std::string(sealed.Data(), static_cast<size_t>(sealed.Length())));
     ByteString out;
     ASSERT_EQ(download(client, true, out), 0) << client.lastErrorText.CStr();
     EXPECT_STREQ(out.CStr(), "target bytes");
     EXPECT_TRUE(client.DownloadTempFile.IsEmpty());
     EXPECT_EQ(std::system((std::string("test -z \"$(ls -A ") + dir + ")\"").c_str()), 0);
   }
+  url = server_->Url() + "/alpha/t.txt";
   {
     // Straight into LocalFile, and into the caller's stream.
     TestClient client;

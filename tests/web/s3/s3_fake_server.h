@@ -16,17 +16,22 @@ class S3FakeServer {
   // "" when it runs, else why not. With keys ("ACCESS:SECRET") every
   // request's signature is checked with botocore.
   std::string Start(const std::string& keys = "") {
+    return StartScript(VELQUOR_S3_FAKE_PEER, keys.empty() ? std::vector<std::string>{} : std::vector{keys});
+  }
+  // Another fake of the same kind: python3 script log-file args...; with
+  // args the signatures are checked with botocore.
+  std::string StartScript(const char* script, const std::vector<std::string>& args) {
     if (!folder_.ok()) return "no scratch folder";
-    std::vector<std::string> command = {"/usr/bin/python3", VELQUOR_S3_FAKE_PEER, folder_.File("requests.log")};
-    if (!keys.empty()) {
+    std::vector<std::string> command = {"/usr/bin/python3", script, folder_.File("requests.log")};
+    if (!args.empty()) {
       if (std::system("/usr/bin/python3 -c 'import botocore.auth' 2>/dev/null") != 0) return "python3-botocore missing";
-      command.push_back(keys);
+      command.insert(command.end(), args.begin(), args.end());
     }
     if (!process_.Start(command, folder_.File("peer.out"))) {
       return "python3 cannot start";
     }
     port_ = process_.WaitForNumberAfter("PORT ");
-    return port_ > 0 ? "" : "the S3 fake did not start: " + process_.Output();
+    return port_ > 0 ? "" : std::string("the fake did not start: ") + process_.Output();
   }
   int port() const { return port_; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
