@@ -10,8 +10,8 @@
 // the engine (TransformBody, HashUploadBody) against OpenSSL's EVP cipher and
 // digest doing the same reads and writes; peak memory above idle is printed
 // for both. The same encrypted upload through the C interface (a fresh S3
-// object, default settings and a password) against EVP encryption to a file
-// and libcurl's PUT of it. Rounds alternate; prints the ratios peer time /
+// object, default settings and a password) against EVP encryption to a
+// file, its EVP SHA-256 (ours signs the payload) and libcurl's PUT of it. Rounds alternate; prints the ratios peer time /
 // our time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -236,10 +236,11 @@ bool PeerEncryptToFile() {
   return ok;
 }
 
-bool PeerTransform() {
-  bool ok = PeerEncryptToFile();
+// EVP SHA-256 over the encrypted file, as the payload hash of a signed PUT.
+bool PeerHashSealed() {
   FILE* f = std::fopen(kSealed.c_str(), "rb");
   if (f == nullptr) return false;
+  bool ok = true;
   std::vector<unsigned char> block(262144);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   ok = ok && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
@@ -252,6 +253,11 @@ bool PeerTransform() {
   ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
   EVP_MD_CTX_free(ctx);
   std::fclose(f);
+  return ok;
+}
+
+bool PeerTransform() {
+  const bool ok = PeerEncryptToFile() && PeerHashSealed();
   unlink(kSealed.c_str());
   return ok;
 }
@@ -301,8 +307,10 @@ bool OursEncryptedUpload() {
   return ok;
 }
 
+// The same work as ours: encrypt, hash the body (our request is signed
+// over it), PUT the file.
 bool PeerEncryptedUpload() {
-  if (!PeerEncryptToFile()) return false;
+  if (!PeerEncryptToFile() || !PeerHashSealed()) return false;
   FILE* f = std::fopen(kSealed.c_str(), "rb");
   CURL* curl = curl_easy_init();
   if (f == nullptr || curl == nullptr) return false;
@@ -344,7 +352,7 @@ int main(int argc, char** argv) {
       const char* peer = "libcurl PUT of the same file, same server (/1: ours multipart)";
       if (name.rfind("Hash", 0) == 0) peer = "OpenSSL EVP SHA-256 + MD5, same file";
       if (name.rfind("EncryptTransform", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + EVP SHA-256 of it";
-      if (name.rfind("EncryptedUpload", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + libcurl PUT of it";
+      if (name.rfind("EncryptedUpload", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file, EVP SHA-256, libcurl PUT of it";
       velquor::bench::PrintRatio(24, name, ratio, peer);
     });
   });

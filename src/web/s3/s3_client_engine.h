@@ -169,6 +169,10 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // AssumeRoleWithSAML with AssumeRoleSAMLAssertion, else an assertion
   // from the ADFS page (163 "SAMLResponse is not founded in the response").
   int AssumeRoleWithSAML();
+  // The working keys and token from a security token service answer under
+  // root (the answer logged with them masked), and CredentialExpiry from its
+  // Expiration; the XML reader's code when an element is missing.
+  int ReadAssumedCredentials(const char* root, const ByteString& body);
   int EndRequest();
   // Appends "x-amz-acl" for AccessPolicy 0-5 (not for directory buckets).
   int AddCannedAclHeader();
@@ -405,9 +409,6 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int MaskedLog(int level, const char* prefix, const char* text, const char* type);
   // true (and logged) while CredentialExpiry lies ahead; else it becomes 0.
   bool ReuseAssumedCredentials(const char* flow);
-  // The working keys and token from an STS answer under root, and
-  // CredentialExpiry from its Expiration.
-  int ReadAssumedCredentials(const char* root, const ByteString& body);
   // "?" or "&", then name=value in the query encoding.
   static int AppendStsParam(ByteString& url, const char* name, const char* value);
   int FetchSamlAssertion(WipingStringBuffer& assertion);

@@ -1,0 +1,34 @@
+// What a storage service sends back as a client-side encrypted or
+// compressed object, decrypted and inflated as a download is, under every
+// algorithm and compression method (the first byte chooses them, the key is
+// derived from a fixed password); and the same bytes as an answer of the
+// security token service, read as AssumeRole and AssumeRoleWithSAML read it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "foundation/io/file_handle.h"
+#include "web/s3/s3_client_engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace velquor;
+  if (size < 1 || size > 262144) return 0;
+  static const std::string file = "/tmp/velquor_s3_download_fuzz." + std::to_string(getpid());
+  S3ClientEngine engine;
+  if (engine.Reset(kS3Amazon) != 1) return 0;
+  engine.EncryptionAlgorithm = data[0] % 13;
+  engine.CompressionMethod = (data[0] / 13) % 4;
+  if ((data[0] / 52) % 2 == 0) engine.SetEncryptionPassword("fuzz");
+  if (FileHandle::WriteWholeFile(file.c_str(), data + 1, static_cast<int>(size - 1)) != 0) return 0;
+  ByteString out;
+  engine.TransformBody(file.c_str(), false, &out, nullptr, 0, nullptr);
+  unlink(file.c_str());
+  ByteString body;
+  if (body.Assign(data + 1, static_cast<int>(size - 1)) != 0) return 0;
+  engine.ReadAssumedCredentials("/AssumeRoleResponse/AssumeRoleResult", body);
+  engine.ReadAssumedCredentials("/AssumeRoleWithSAMLResponse/AssumeRoleWithSAMLResult", body);
+  return 0;
+}
