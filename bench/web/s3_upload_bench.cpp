@@ -131,16 +131,17 @@ size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
   return std::fread(buffer, size, count, static_cast<FILE*>(file));
 }
 
-bool PeerUpload() {
-  FILE* f = std::fopen(kFile.c_str(), "rb");
+// libcurl's PUT of the file to the fake's sink bucket.
+bool CurlPut(const std::string& file, int64_t size, const char* object) {
+  FILE* f = std::fopen(file.c_str(), "rb");
   CURL* curl = curl_easy_init();
   if (f == nullptr || curl == nullptr) return false;
-  const std::string url = "http://127.0.0.1:" + std::to_string(Server().port) + "/sink/big.bin";
+  const std::string url = "http://127.0.0.1:" + std::to_string(Server().port) + "/sink/" + object;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFile);
   curl_easy_setopt(curl, CURLOPT_READDATA, f);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kSize));
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 1L << 20);
   const bool ok = curl_easy_perform(curl) == CURLE_OK;
   long status = 0;
@@ -149,6 +150,8 @@ bool PeerUpload() {
   std::fclose(f);
   return ok && status == 200;
 }
+
+bool PeerUpload() { return CurlPut(kFile, kSize, "big.bin"); }
 
 void Upload_1GiB(benchmark::State& state) {
   const bool multipart = state.range(0) != 0;
@@ -310,24 +313,9 @@ bool OursEncryptedUpload() {
 // The same work as ours: encrypt, hash the body (our request is signed
 // over it), PUT the file.
 bool PeerEncryptedUpload() {
-  if (!PeerEncryptToFile() || !PeerHashSealed()) return false;
-  FILE* f = std::fopen(kSealed.c_str(), "rb");
-  CURL* curl = curl_easy_init();
-  if (f == nullptr || curl == nullptr) return false;
-  const std::string url = "http://127.0.0.1:" + std::to_string(Server().port) + "/sink/sealed.bin";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFile);
-  curl_easy_setopt(curl, CURLOPT_READDATA, f);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kSize + 16));
-  curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 1L << 20);
-  const bool ok = curl_easy_perform(curl) == CURLE_OK;
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  std::fclose(f);
+  const bool ok = PeerEncryptToFile() && PeerHashSealed() && CurlPut(kSealed, kSize + 16, "sealed.bin");
   unlink(kSealed.c_str());
-  return ok && status == 200;
+  return ok;
 }
 
 void EncryptedUpload_1GiB(benchmark::State& state) {

@@ -19,6 +19,25 @@ extern "C" {
  * file ("AWSProfile", "AWSProfileDir"). A failed request returns 600 with the
  * text of the service's error document (its Code and Message).
  *
+ * Temporary credentials (Amazon S3 only), fetched before every request:
+ * with "UseEC2RoleCreds" the instance role from the instance metadata
+ * service at "InstanceMetadataEndpoint" (default "http://169.254.169.254";
+ * "IMDSVersion" 2 asks for a session token of
+ * "IMDSv2SessionTokenDuration" seconds first; 202 "Failed to retrieve
+ * session token from EC2 instance." or "Failed to retrieve temporary
+ * security credentials from EC2 instance."); with "AssumeRoleARN" and
+ * "AssumeRoleSessionName" the security token service's AssumeRole at
+ * "STSEndpoint" (default "https://sts.amazonaws.com"), signed with the keys
+ * last given to AccessKey and SecretKey (or the profile), "DurationSeconds"
+ * from "AssumeRoleDuration" when above 0; with "AssumeRolePrincipalARN"
+ * AssumeRoleWithSAML with "AssumeRoleSAMLAssertion" or the SAMLResponse of
+ * the ADFS page "ADFSSTSEndpoint"?loginToRp="ADFSRelyingParty" (fetched
+ * with "ADFSUser", "ADFSPassword" and "ADFSAuthScheme", default 4; 163
+ * "SAMLResponse is not founded in the response"). The answers replace
+ * AccessKey, SecretKey and "SessionToken"; assumed-role credentials are
+ * reused until a minute before their Expiration. Credentials and the
+ * assertion are logged only as "******".
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts
  * "Invalid BucketsIndex (out of bounds).", "Invalid ObjectsIndex (out of
@@ -60,7 +79,8 @@ extern "C" {
  * "MaxBuckets", "BucketMarker", "AccumulatePages", "UseLegacyListObjectsAPI",
  * "StorePrefixList", "PrefixCount", "Prefix", "BucketRegion"; transfers
  * "StoreObjectData" (1: ObjectData is copied; 0: the caller's bytes are
- * referenced), "SimpleUploadLimit", "FragmentSize", "LastPartInfo",
+ * referenced, not copied: they must stay valid and unchanged until
+ * ObjectData is set again, Reset runs or the object is destroyed), "SimpleUploadLimit", "FragmentSize", "LastPartInfo",
  * "PartInfo", "PartInfoCount", "ResumableUploadState", "ProgressAbsolute",
  * "ProgressStep", "TempPath", "DownloadTempFile", "TransferredDataLimit",
  * "RawRequest", "RawResponse", "OAuthResetData", "Interrupt",
