@@ -14,7 +14,7 @@
 #include "nginx_server.h"
 #include "velquor.h"
 
-extern "C" int ObjcOAuthRefresh(const char* url, char* error, int errorSize);
+extern "C" int ObjcOAuthRefresh(const char* url, int runLoopMode, char* error, int errorSize);
 
 namespace {
 
@@ -78,7 +78,9 @@ bool CInterface(const std::string& url, std::string& error) {
   return true;
 }
 
-void Refresh(benchmark::State& state, bool objc) {
+// objc: 0 the C interface, 1 the class in run-loop mode, 2 the class with
+// blocking waits.
+void Refresh(benchmark::State& state, int objc) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   const std::string url = server.Url();
@@ -90,7 +92,7 @@ void Refresh(benchmark::State& state, bool objc) {
         [&] {
           if (!objc) return CInterface(url, cError);
           for (int i = 0; i < kRefreshes; ++i) {
-            if (ObjcOAuthRefresh(url.c_str(), error, sizeof error) != 0) return false;
+            if (ObjcOAuthRefresh(url.c_str(), objc == 1, error, sizeof error) != 0) return false;
           }
           return true;
         },
@@ -100,10 +102,12 @@ void Refresh(benchmark::State& state, bool objc) {
   state.SetItemsProcessed(state.iterations() * kRounds * kRefreshes);
 }
 
-void ObjcClass200Refreshes(benchmark::State& state) { Refresh(state, true); }
-void CInterface200Refreshes(benchmark::State& state) { Refresh(state, false); }
+void ObjcRunLoopMode200Refreshes(benchmark::State& state) { Refresh(state, 1); }
+void ObjcBlockingMode200Refreshes(benchmark::State& state) { Refresh(state, 2); }
+void CInterface200Refreshes(benchmark::State& state) { Refresh(state, 0); }
 
-BENCHMARK(ObjcClass200Refreshes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ObjcRunLoopMode200Refreshes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ObjcBlockingMode200Refreshes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(CInterface200Refreshes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
