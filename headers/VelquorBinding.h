@@ -21,7 +21,10 @@
  *               STRREF) per parameter, NONE when there is none.
  *
  * A class file defines VELQUOR_CALLS as the name of its component's
- * VelquorComponentCalls before it expands the member macros.
+ * VelquorComponentCalls before it expands the member macros. The sink ignores
+ * the reserved id 2003 and answers it with the event error code, as it does
+ * any id without an event; a class file that redefines
+ * VELQUOR_SINK_ANSWERS_2003 as 1 has a sink that answers it with 0 at once.
  *
  * Memory: manual reference counting. Objects handed out are autoreleased;
  * NSData from B-form getters, byte-array results and event parameters wraps
@@ -281,6 +284,9 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_PLUS1_DATA +1
 
 #define VELQUOR_TARGET VelquorMakeTarget(&VELQUOR_CALLS, m_pObj, m_raiseNSException)
+
+/* Whether the class's sink answers the reserved id 2003 with 0 (see above). */
+#define VELQUOR_SINK_ANSWERS_2003 0
 
 /* ---- Properties ----------------------------------------------------------- */
 
@@ -548,6 +554,7 @@ void VelquorSinkRelease(id object, BOOL held);
     Class* obj = (Class*)context;                                                                    \
     /* While dealloc destroys the component, nothing calls back into it. */                         \
     if (obj->m_inDealloc) return 0;                                                                  \
+    if (event == 2003 && VELQUOR_SINK_ANSWERS_2003) return 0;                                        \
     VelquorRegisterCurrentThread();                                                                  \
     BOOL held_ = VelquorSinkHold(obj);                                                               \
     VelquorTarget t_ = VelquorMakeTarget(&VELQUOR_CALLS, obj->m_pObj, obj->m_raiseNSException);      \

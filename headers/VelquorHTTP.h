@@ -33,13 +33,7 @@
   X(INT, RW, authScheme, AuthScheme, VELQUOR_HTTP_PROP_AUTHSCHEME)                                       \
   X(BOOL, RO, connected, Connected, VELQUOR_HTTP_PROP_CONNECTED)                                         \
   X(STR, RW, contentType, ContentType, VELQUOR_HTTP_PROP_CONTENTTYPE)                                    \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_HTTP_PROP_COOKIECOUNT)                                    \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_HTTP_PROP_COOKIEDOMAIN)                                \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_HTTP_PROP_COOKIEEXPIRATION)                    \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_HTTP_PROP_COOKIENAME)                                      \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_HTTP_PROP_COOKIEPATH)                                      \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_HTTP_PROP_COOKIESECURE)                               \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_HTTP_PROP_COOKIEVALUE)                                   \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_HTTP_PROP_COOKIECOUNT)                                                 \
   VELQUOR_FIREWALL_BLOCK(X, VELQUOR_HTTP_PROP_FIREWALLAUTODETECT)                                        \
   X(INT, RW, followRedirects, FollowRedirects, VELQUOR_HTTP_PROP_FOLLOWREDIRECTS)                        \
   X(STR, RW, from, From, VELQUOR_HTTP_PROP_FROM)                                                         \

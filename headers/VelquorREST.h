@@ -28,13 +28,7 @@
   X(BOOL, RW, buildDOM, BuildDOM, VELQUOR_REST_PROP_BUILDDOM)                                          \
   X(BOOL, RO, connected, Connected, VELQUOR_REST_PROP_CONNECTED)                                       \
   X(STR, RW, contentType, ContentType, VELQUOR_REST_PROP_CONTENTTYPE)                                  \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_REST_PROP_COOKIECOUNT)                                  \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_REST_PROP_COOKIEDOMAIN)                              \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_REST_PROP_COOKIEEXPIRATION)                  \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_REST_PROP_COOKIENAME)                                    \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_REST_PROP_COOKIEPATH)                                    \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_REST_PROP_COOKIESECURE)                             \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_REST_PROP_COOKIEVALUE)                                 \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_REST_PROP_COOKIECOUNT)                                               \
   VELQUOR_FIREWALL_BLOCK(X, VELQUOR_REST_PROP_FIREWALLAUTODETECT)                                      \
   X(INT, RW, followRedirects, FollowRedirects, VELQUOR_REST_PROP_FOLLOWREDIRECTS)                      \
   X(STR, RW, from, From, VELQUOR_REST_PROP_FROM)                                                       \

@@ -46,13 +46,7 @@
   X(STR, RW, channelTtl, ChannelTtl, VELQUOR_RSS_PROP_CHANNELTTL)                                          \
   X(STR, RW, channelWebMaster, ChannelWebMaster, VELQUOR_RSS_PROP_CHANNELWEBMASTER)                        \
   X(BOOL, RO, connected, Connected, VELQUOR_RSS_PROP_CONNECTED)                                            \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_RSS_PROP_COOKIECOUNT)                                       \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_RSS_PROP_COOKIEDOMAIN)                                   \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_RSS_PROP_COOKIEEXPIRATION)                       \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_RSS_PROP_COOKIENAME)                                         \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_RSS_PROP_COOKIEPATH)                                         \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_RSS_PROP_COOKIESECURE)                                  \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_RSS_PROP_COOKIEVALUE)                                      \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_RSS_PROP_COOKIECOUNT)                                                    \
   VELQUOR_FIREWALL_BLOCK(X, VELQUOR_RSS_PROP_FIREWALLAUTODETECT)                                           \
   X(INT, RW, followRedirects, FollowRedirects, VELQUOR_RSS_PROP_FOLLOWREDIRECTS)                           \
   X(BOOL, RO, idle, Idle, VELQUOR_RSS_PROP_IDLE)                                                           \

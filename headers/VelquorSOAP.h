@@ -28,13 +28,7 @@
   X(INT, RW, authScheme, AuthScheme, VELQUOR_SOAP_PROP_AUTHSCHEME)                                     \
   X(BOOL, RO, connected, Connected, VELQUOR_SOAP_PROP_CONNECTED)                                       \
   X(STR, RW, contentType, ContentType, VELQUOR_SOAP_PROP_CONTENTTYPE)                                  \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_SOAP_PROP_COOKIECOUNT)                                  \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_SOAP_PROP_COOKIEDOMAIN)                              \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_SOAP_PROP_COOKIEEXPIRATION)                  \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_SOAP_PROP_COOKIENAME)                                    \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_SOAP_PROP_COOKIEPATH)                                    \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_SOAP_PROP_COOKIESECURE)                             \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_SOAP_PROP_COOKIEVALUE)                                 \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_SOAP_PROP_COOKIECOUNT)                                               \
   X(STR, RO, faultActor, FaultActor, VELQUOR_SOAP_PROP_FAULTACTOR)                                     \
   X(STR, RO, faultCode, FaultCode, VELQUOR_SOAP_PROP_FAULTCODE)                                        \
   X(STR, RO, faultString, FaultString, VELQUOR_SOAP_PROP_FAULTSTRING)                                  \

@@ -31,13 +31,7 @@
   X(INT, RO, bytesSent, BytesSent, VELQUOR_WSCLIENT_PROP_BYTESSENT)                                   \
   X(INT, RW, compressionMethod, CompressionMethod, VELQUOR_WSCLIENT_PROP_COMPRESSIONMETHOD)           \
   X(BOOL, RO, connected, Connected, VELQUOR_WSCLIENT_PROP_CONNECTED)                                  \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_WSCLIENT_PROP_COOKIECOUNT)                             \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_WSCLIENT_PROP_COOKIEDOMAIN)                         \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_WSCLIENT_PROP_COOKIEEXPIRATION)             \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_WSCLIENT_PROP_COOKIENAME)                               \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_WSCLIENT_PROP_COOKIEPATH)                               \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_WSCLIENT_PROP_COOKIESECURE)                        \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_WSCLIENT_PROP_COOKIEVALUE)                            \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_WSCLIENT_PROP_COOKIECOUNT)                                          \
   X(INT, RW, dataFormat, DataFormat, VELQUOR_WSCLIENT_PROP_DATAFORMAT)                                \
   VELQUOR_FIREWALL_BLOCK(X, VELQUOR_WSCLIENT_PROP_FIREWALLAUTODETECT)                                 \
   X(INT, RW, followRedirects, FollowRedirects, VELQUOR_WSCLIENT_PROP_FOLLOWREDIRECTS)                 \

@@ -25,13 +25,7 @@
   X(INT, RW, authScheme, AuthScheme, VELQUOR_WEBFORM_PROP_AUTHSCHEME)                                     \
   X(BOOL, RO, connected, Connected, VELQUOR_WEBFORM_PROP_CONNECTED)                                       \
   X(STR, RW, contentType, ContentType, VELQUOR_WEBFORM_PROP_CONTENTTYPE)                                  \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_WEBFORM_PROP_COOKIECOUNT)                                  \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_WEBFORM_PROP_COOKIEDOMAIN)                              \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_WEBFORM_PROP_COOKIEEXPIRATION)                  \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_WEBFORM_PROP_COOKIENAME)                                    \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_WEBFORM_PROP_COOKIEPATH)                                    \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_WEBFORM_PROP_COOKIESECURE)                             \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_WEBFORM_PROP_COOKIEVALUE)                                 \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_WEBFORM_PROP_COOKIECOUNT)                                               \
   X(INT, RW, encoding, Encoding, VELQUOR_WEBFORM_PROP_ENCODING)                                           \
   VELQUOR_FIREWALL_BLOCK(X, VELQUOR_WEBFORM_PROP_FIREWALLAUTODETECT)                                      \
   X(INT, RW, followRedirects, FollowRedirects, VELQUOR_WEBFORM_PROP_FOLLOWREDIRECTS)                      \

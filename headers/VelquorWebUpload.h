@@ -25,13 +25,7 @@
   X(INT, RW, authScheme, AuthScheme, VELQUOR_WEBUPLOAD_PROP_AUTHSCHEME)                                     \
   X(BOOL, RO, connected, Connected, VELQUOR_WEBUPLOAD_PROP_CONNECTED)                                       \
   X(STR, RW, contentType, ContentType, VELQUOR_WEBUPLOAD_PROP_CONTENTTYPE)                                  \
-  X(INT, RW, cookieCount, CookieCount, VELQUOR_WEBUPLOAD_PROP_COOKIECOUNT)                                  \
-  X(STR, IRO, cookieDomain, CookieDomain, VELQUOR_WEBUPLOAD_PROP_COOKIEDOMAIN)                              \
-  X(STR, IRO, cookieExpiration, CookieExpiration, VELQUOR_WEBUPLOAD_PROP_COOKIEEXPIRATION)                  \
-  X(STR, IRW, cookieName, CookieName, VELQUOR_WEBUPLOAD_PROP_COOKIENAME)                                    \
-  X(STR, IRO, cookiePath, CookiePath, VELQUOR_WEBUPLOAD_PROP_COOKIEPATH)                                    \
-  X(BOOL, IRO, cookieSecure, CookieSecure, VELQUOR_WEBUPLOAD_PROP_COOKIESECURE)                             \
-  X(STR, IRW, cookieValue, CookieValue, VELQUOR_WEBUPLOAD_PROP_COOKIEVALUE)                                 \
+  VELQUOR_COOKIE_BLOCK(X, VELQUOR_WEBUPLOAD_PROP_COOKIECOUNT)                                               \
   X(INT, RW, fileCount, FileCount, VELQUOR_WEBUPLOAD_PROP_FILECOUNT)                                        \
   X(STR, IRW, fileVarContentType, FileVarContentType, VELQUOR_WEBUPLOAD_PROP_FILEVARCONTENTTYPE)            \
   X(STR, IRW, fileVarFileName, FileVarFileName, VELQUOR_WEBUPLOAD_PROP_FILEVARFILENAME)                     \

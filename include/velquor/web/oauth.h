@@ -290,7 +290,7 @@ extern "C" {
 #define VELQUOR_OAUTH_METHOD_ADDPARAM 3 /* (string name, string value): a request parameter; one of that name (any case) gets the value */
 #define VELQUOR_OAUTH_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_OAUTH_METHOD_DOEVENTS 5 /* (): one wait step; 0 */
-#define VELQUOR_OAUTH_METHOD_GETAUTHORIZATION 6 /* () -> string: the Authorization header value ("Bearer " and the token; none for GrantType 4) */
+#define VELQUOR_OAUTH_METHOD_GETAUTHORIZATION 6 /* () -> string: the Authorization header value ("Bearer " and the token; none for GrantType 4; NULL when the grant fails) */
 #define VELQUOR_OAUTH_METHOD_GETAUTHORIZATIONURL 7 /* () -> string: the authorization URL with its query */
 #define VELQUOR_OAUTH_METHOD_GETPARAM 8 /* (string name) -> string: the value of the first parameter of that name (any case), "" when none */
 #define VELQUOR_OAUTH_METHOD_INTERRUPT 9 /* (): ends the running request or wait */

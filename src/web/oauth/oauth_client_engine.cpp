@@ -10,7 +10,6 @@ namespace velquor {
 
 namespace {
 
-constexpr char kParamIndexText[] = "Invalid param index (out of range).";
 constexpr char kDefaultTokenInfoUrl[] = "https://www.googleapis.com/oauth2/v1/tokeninfo";
 constexpr char kDefaultDeviceGrantType[] = "http://oauth.net/grant_type/device/1.0";
 constexpr char kDefaultDiscoveryUrl[] = "https://api.office.com/discovery/v2.0/me/services";
@@ -193,7 +192,7 @@ int OAuthClientEngine::Interrupt() {
 int OAuthClientEngine::CheckParamIndex(int i) {
   ClearLastError();
   if (i >= 0 && i < ParamCount()) return kOk;
-  return SetError(oauth_codes::kParamIndex, kParamIndexText);
+  return SetError(oauth_codes::kParamIndex, oauth_codes::kParamIndexText);
 }
 
 const char* OAuthClientEngine::GetParamName(int i) { return CheckParamIndex(i) == kOk ? ParamNames.GetItem(i) : ""; }

@@ -68,6 +68,9 @@ constexpr int kSigningFailed = VELQUOR_OAUTH_ERR_JWT_SIGNING;        // 815
 constexpr int kNoRsaKey = VELQUOR_OAUTH_ERR_JWT_KEY;                 // 202
 constexpr int kParamIndex = VELQUOR_OAUTH_ERR_PARAM_INDEX_ENGINE;    // 169
 constexpr int kIndexRequired = VELQUOR_OAUTH_ERR_INDEX;              // 432
+// The text of a parameter index outside the list, from the engine (169) and
+// from the component's ParamName and ParamValue (432).
+inline constexpr char kParamIndexText[] = "Invalid param index (out of range).";
 }  // namespace oauth_codes
 
 // The grant types and client profiles.

@@ -70,10 +70,12 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) { return e.SetParamCount(static_cast<int>(v.number)); }, nullptr},
     {PROP(PARAMNAME, "ParamName"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetParamName(i)); },
-     [](E& e, int i, const PV& v) { return e.SetParamName(i, v.data); }, CountParams},
+     [](E& e, int i, const PV& v) { return e.SetParamName(i, v.data); }, CountParams, false,
+     oauth_codes::kParamIndexText},
     {PROP(PARAMVALUE, "ParamValue"), PropertyKind::kString,
      [](E& e, int i, PV& o) { return Text(o, e.GetParamValue(i)); },
-     [](E& e, int i, const PV& v) { return e.SetParamValue(i, v.data); }, CountParams},
+     [](E& e, int i, const PV& v) { return e.SetParamValue(i, v.data); }, CountParams, false,
+     oauth_codes::kParamIndexText},
     WEB(PROXY)
     TEXT_ROW(REFRESHTOKEN, "RefreshToken", RefreshToken, SetRefreshToken),
     TEXT_ROW(RETURNURL, "ReturnURL", ReturnURL, SetReturnURL),
@@ -118,7 +120,8 @@ constexpr MethodInfo<E> kMethods[] = {
      [](E& e, MethodCall& c) {
        const char* value = "";
        const int rc = e.GetAuthorization(value);
-       c.ReturnText(value);
+       // A failed grant has no header value: the result slot stays NULL.
+       if (rc == 0) c.ReturnText(value);
        return rc;
      }},
     {METHOD(GETAUTHORIZATIONURL, "GetAuthorizationURL"),

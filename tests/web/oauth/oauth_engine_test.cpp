@@ -557,6 +557,7 @@ TEST(OAuthComponent, PropertyRulesAndGetAuthorization) {
   void* args[2] = {nullptr, nullptr};
   int lens[2] = {0, 0};
   EXPECT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 801);
+  EXPECT_EQ(args[0], nullptr) << "a failed grant gives no header value";
   Velquor_OAuth_Set(o, VELQUOR_OAUTH_PROP_ACCESSTOKEN, 0, const_cast<char*>("a/b+c="), 0);
   ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 0);
   EXPECT_STREQ(static_cast<const char*>(args[0]), "Bearer a%2Fb%2Bc%3D");
@@ -572,6 +573,9 @@ TEST(OAuthComponent, PropertyRulesAndGetAuthorization) {
   // A parameter index outside the list.
   EXPECT_STREQ(static_cast<const char*>(Velquor_OAuth_Get(o, VELQUOR_OAUTH_PROP_PARAMNAME, 0, nullptr, nullptr)), "");
   EXPECT_EQ(Velquor_OAuth_GetLastErrorCode(o), 432);
+  EXPECT_STREQ(Velquor_OAuth_GetLastError(o), "Invalid param index (out of range).");
+  EXPECT_EQ(Velquor_OAuth_Set(o, VELQUOR_OAUTH_PROP_PARAMVALUE, 0, const_cast<char*>("v"), 0), 432);
+  EXPECT_STREQ(Velquor_OAuth_GetLastError(o), "Invalid param index (out of range).");
   EXPECT_EQ(Velquor_OAuth_Set(o, VELQUOR_OAUTH_PROP_ACCESSTOKENEXP, 0, nullptr, 0), -1);
   Velquor_OAuth_Destroy(o);
 }
