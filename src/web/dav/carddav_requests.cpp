@@ -192,7 +192,9 @@ int CardDavClientEngine::PutContact(const char* url) {
 
 int CardDavClientEngine::DeleteContact(const char* url) {
   const int rc = DeleteResource(url);
-  return rc == kOk ? ReadETagHeader() : rc;
+  // The ETag of whatever answer came, also of a refusal.
+  const int etag = ReadETagHeader();
+  return rc != kOk ? rc : SetOutOfMemoryText(etag);
 }
 
 int CardDavClientEngine::CopyContact(const char* source, const char* destination) {
