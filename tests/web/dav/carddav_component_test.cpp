@@ -228,7 +228,20 @@ TEST(CardDavComponent, KeptVCardText) {
     EXPECT_NE(exported.find("\r\nFN:Ann\r\n"), std::string::npos) << exported;
     EXPECT_EQ(h.Text(VELQUOR_CARDDAV_PROP_BIRTHDAYNAME), "BDAY");
   }
+  // A second text replaces the first contact: no list entry or property of
+  // it stays behind.
   Host h;
+  ASSERT_EQ(h.Do(VELQUOR_CARDDAV_METHOD_IMPORTVCF,
+                 {"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nEMAIL:bob@example.org\r\nEND:VCARD\r\n"}),
+            0);
+  ASSERT_EQ(h.Do(VELQUOR_CARDDAV_METHOD_IMPORTVCF, {card}), 0);
+  EXPECT_EQ(h.Int(VELQUOR_CARDDAV_PROP_EMAILCOUNT), 0);
+  ASSERT_EQ(h.Do(VELQUOR_CARDDAV_METHOD_IMPORTVCF,
+                 {"BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nEMAIL:bob@example.org\r\nEND:VCARD\r\n"}),
+            0);
+  EXPECT_EQ(h.Text(VELQUOR_CARDDAV_PROP_BIRTHDAYVALUE), "");
+  EXPECT_EQ(h.Int(VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYCOUNT), 0);
+  EXPECT_EQ(h.Int(VELQUOR_CARDDAV_PROP_EMAILCOUNT), 1);
   // Read (a blank may follow the colon), kept, but no BEGIN:VCARD to send.
   ASSERT_EQ(h.Do(VELQUOR_CARDDAV_METHOD_IMPORTVCF, {"BEGIN: VCARD\r\nFN:x\r\nEND: VCARD\r\n"}), 0) << h.LastError();
   EXPECT_EQ(h.Text(VELQUOR_CARDDAV_PROP_FORMATTEDNAME), "x");
