@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -113,6 +114,43 @@ inline bool RunInterleaved(benchmark::State& state, int rounds, const std::funct
   state.counters["ours_cpu"] = Median(sides[0].cpu);
   state.counters["peer_cpu"] = Median(sides[1].cpu);
   return true;
+}
+
+// RunInterleaved for sides that time themselves: each returns the seconds
+// of its work (a peer script its own loop's, so that the interpreter's start
+// is not counted), or a value <= 0 when it failed. Sets "ratio" (the median
+// of the rounds' peer seconds / our seconds), "ours_s" and "peer_s"; false,
+// with the benchmark skipped with `failure`, when a side failed.
+inline bool RunInterleavedSelfTimed(benchmark::State& state, int rounds, const std::function<double()>& ours,
+                                    const std::function<double()>& peer, const char* failure) {
+  std::vector<double> ratios, sides[2];
+  for (int round = 0; round < rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (round + turn) % 2;  // 0 ours, 1 the peer
+      const double seconds = side == 0 ? ours() : peer();
+      if (seconds <= 0) {
+        state.SkipWithError(failure);
+        return false;
+      }
+      sides[side].push_back(seconds);
+    }
+    ratios.push_back(sides[1].back() / sides[0].back());
+  }
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ours_s"] = Median(sides[0]);
+  state.counters["peer_s"] = Median(sides[1]);
+  return true;
+}
+
+// The number at the start of the first line a command prints (a peer
+// script's seconds); -1 when it cannot be run, fails or prints nothing.
+inline double CommandSeconds(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  if (pclose(pipe) != 0 || !read) return -1;
+  return std::atof(line);
 }
 
 // Prints "ratio <label> ours/peer = <ratio> (peer: <peer>)", the label padded

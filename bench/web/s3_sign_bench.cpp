@@ -74,13 +74,7 @@ double Ours() {
 }
 
 double Peer(const std::string& file) {
-  const std::string command = "/usr/bin/python3 " VELQUOR_SOURCE_DIR "/bench/web/s3_sign_botocore.py " + file;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char line[64] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  if (pclose(pipe) != 0 || !read) return -1;
-  return std::atof(line);
+  return velquor::bench::CommandSeconds("/usr/bin/python3 " VELQUOR_SOURCE_DIR "/bench/web/s3_sign_botocore.py " + file);
 }
 
 void SignV4_100k(benchmark::State& state) {
@@ -98,24 +92,11 @@ void SignV4_100k(benchmark::State& state) {
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
   for (auto _ : state) {
-    std::vector<double> ratios, ours, peer;
-    for (int round = 0; round < 3 && written; ++round) {
-      const double a = round % 2 == 0 ? Ours() : Peer(path);
-      const double b = round % 2 == 0 ? Peer(path) : Ours();
-      const double o = round % 2 == 0 ? a : b;
-      const double p = round % 2 == 0 ? b : a;
-      if (o <= 0 || p <= 0) {
-        state.SkipWithError("a side failed (python3-botocore missing?)");
-        break;
-      }
-      ours.push_back(o);
-      peer.push_back(p);
-      ratios.push_back(p / o);
+    if (!written) break;
+    if (!velquor::bench::RunInterleavedSelfTimed(state, 3, Ours, [&] { return Peer(path); },
+                                                 "a side failed (python3-botocore missing?)")) {
+      break;
     }
-    if (ratios.empty()) break;
-    state.counters["ratio"] = velquor::bench::Median(ratios);
-    state.counters["ours_s"] = velquor::bench::Median(ours);
-    state.counters["peer_s"] = velquor::bench::Median(peer);
   }
   unlink(path);
 }

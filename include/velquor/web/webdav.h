@@ -26,7 +26,8 @@ extern "C" {
  * SSLAcceptServerCert and SSLCert only Store, StorePassword, StoreType,
  * Subject and Encoded are writable.
  *
- * Config names beside those of the HTTP component (http.h): "UseEncoding",
+ * [WebDAV settings] Config names of the WebDAV level (WebDAV, and CardDAV
+ * on it), beside those of the HTTP component (http.h): "UseEncoding",
  * "IsDir[i]" (read only: "True" when resource i is a collection),
  * "DirListContentLength", "TransferredDataLimit" and the navigation of the
  * last answer: "XPath", "XElement", "XParent", "XText", "XSubTree",

@@ -111,6 +111,8 @@ class CardDavClientEngine : public WebDavClientEngine {
   int CopyContact(const char* source, const char* destination);
   int MoveContact(const char* source, const char* destination);
   int CustomRequest(const char* method, const char* url, const char* body);
+  // The contact emptied, the text read into it (ContactDetails) and kept
+  // as RawVCard; the reader's code.
   int ImportVcf(const char* text);
   // The vCard of the contact: RawVCard while it is set (704 without
   // BEGIN:VCARD), else the written vCard in VCardData.

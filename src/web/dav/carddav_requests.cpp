@@ -192,7 +192,9 @@ int CardDavClientEngine::PutContact(const char* url) {
 
 int CardDavClientEngine::DeleteContact(const char* url) {
   const int rc = DeleteResource(url);
-  return rc == kOk ? ReadETagHeader() : rc;
+  // The ETag of whatever answer came, also of a refusal.
+  const int etag = ReadETagHeader();
+  return rc != kOk ? rc : SetOutOfMemoryText(etag);
 }
 
 int CardDavClientEngine::CopyContact(const char* source, const char* destination) {
@@ -213,6 +215,10 @@ int CardDavClientEngine::CustomRequest(const char* method, const char* url, cons
 }
 
 int CardDavClientEngine::ImportVcf(const char* text) {
+  // The reader appends the list entries and leaves the properties the text
+  // lacks: it reads into an empty contact, as GetContact does, so that
+  // nothing of the contact before stays behind.
+  ResetContact();
   int rc = VCardData.Assign(text != nullptr ? text : "");
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = ParseVCard(VCardData.CStr(), VCardData.Length());

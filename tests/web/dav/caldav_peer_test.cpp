@@ -4,23 +4,18 @@
 // events are written, read back, exported and deleted.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "net/client/scripted_peer.h"
-#include "web/dav/dav_scripted_answer.h"
-#include "net/net_test_util.h"
 #include "web/dav/caldav_client_engine.h"
+#include "web/dav/dav_collection_servers.h"
+#include "web/dav/dav_scripted_answer.h"
 
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 
 struct Recorder : CalDavEventInterface {
   void Error(int32_t code, const char* text) override { errors.push_back(std::to_string(code) + " " + text); }
@@ -36,38 +31,20 @@ struct Recorder : CalDavEventInterface {
   std::vector<std::string> busy, errors;
 };
 
-enum class Server { kRadicale, kXandikos };
+using Server = peer_test::CollectionServer;
 
 class CalDavServers : public ::testing::TestWithParam<Server> {
  protected:
   void SetUp() override {
-    d_ = folder_.Path();
-    if (d_.empty()) GTEST_SKIP() << "no scratch folder";
-    port_ = net_test::ClosedLoopbackPort();
-    bool started = false;
-    if (GetParam() == Server::kRadicale) {
-      std::ofstream(d_ + "/config") << "[server]\nhosts = 127.0.0.1:" << port_ << "\n[auth]\ntype = none\n"
-                                    << "[storage]\nfilesystem_folder = " << d_ << "/collections\n"
-                                    << "[logging]\nlevel = warning\n";
-      started = access("/usr/bin/radicale", X_OK) == 0 &&
-                server_.Start({"/usr/bin/radicale", "--config", d_ + "/config"}, d_ + "/server.out");
-    } else {
-      started = access("/usr/bin/xandikos", X_OK) == 0 &&
-                server_.Start({"/usr/bin/xandikos", "-d", d_ + "/root", "--defaults", "-l", "127.0.0.1", "-p",
-                               std::to_string(port_)},
-                              d_ + "/server.out");
-    }
-    if (!started || !server_.WaitUntilAccepts({port_})) {
-      GTEST_SKIP() << "the server did not start: " << folder_.Read("server.out");
-    }
+    if (!server_.Start(GetParam())) GTEST_SKIP() << server_.Failure();
     engine.SetEventInterface(&recorder);
     engine.SetTimeout(10, true);
     engine.KeepSentRequest = 1;
     engine.SetUser("alice");
     engine.SetPassword("secret");
   }
-  bool Radicale() const { return GetParam() == Server::kRadicale; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  bool Radicale() const { return server_.Radicale(); }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
   std::string Home() const { return Radicale() ? Url("/alice/") : Url("/user/calendars/"); }
   std::string Error() const { return engine.lastErrorText.CStr(); }
   std::string SentBody() const { return engine.SentBody.CStr(); }
@@ -78,10 +55,7 @@ class CalDavServers : public ::testing::TestWithParam<Server> {
     return -1;
   }
 
-  PeerFolder folder_;
-  std::string d_;
-  PeerProcess server_;
-  int port_ = 0;
+  peer_test::CollectionServerProcess server_;
   CalDavClientEngine engine;
   Recorder recorder;
 };
@@ -291,9 +265,7 @@ TEST_P(CalDavServers, Reports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CalDavServers, ::testing::Values(Server::kRadicale, Server::kXandikos),
-                         [](const ::testing::TestParamInfo<Server>& info) {
-                           return info.param == Server::kRadicale ? "radicale" : "xandikos";
-                         });
+                         peer_test::CollectionServerName);
 
 // ---- Scripted answers ---------------------------------------------------------------
 

@@ -5,24 +5,18 @@
 // status-only response.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "net/client/scripted_peer.h"
-#include "net/net_test_util.h"
 #include "web/dav/carddav_client_engine.h"
+#include "web/dav/dav_collection_servers.h"
 #include "web/dav/dav_scripted_answer.h"
 
 namespace velquor {
 namespace {
 
-using peer_test::PeerFolder;
-using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
 
 struct Recorder : CardDavEventInterface {
@@ -41,16 +35,12 @@ struct Recorder : CardDavEventInterface {
   std::vector<std::string> sent;
 };
 
-enum class Server { kRadicale, kXandikos };
+using Server = peer_test::CollectionServer;
 
 class CardDavServers : public ::testing::TestWithParam<Server> {
  protected:
   void SetUp() override {
-    d_ = folder_.Path();
-    if (d_.empty()) GTEST_SKIP() << "no scratch folder";
-    port_ = net_test::ClosedLoopbackPort();
-    const bool started = GetParam() == Server::kRadicale ? StartRadicale() : StartXandikos();
-    if (!started) GTEST_SKIP() << "the server did not start: " << folder_.Read("server.out");
+    if (!server_.Start(GetParam())) GTEST_SKIP() << server_.Failure();
     engine.SetEventInterface(&recorder);
     engine.SetTimeout(10, true);
     engine.KeepSentRequest = 1;
@@ -59,23 +49,8 @@ class CardDavServers : public ::testing::TestWithParam<Server> {
     engine.SetUser("alice");
     engine.SetPassword("secret");
   }
-  bool StartRadicale() {
-    if (access("/usr/bin/radicale", X_OK) != 0) return false;
-    std::ofstream(d_ + "/config") << "[server]\nhosts = 127.0.0.1:" << port_ << "\n[auth]\ntype = none\n"
-                                  << "[storage]\nfilesystem_folder = " << d_ << "/collections\n"
-                                  << "[logging]\nlevel = warning\n";
-    return server_.Start({"/usr/bin/radicale", "--config", d_ + "/config"}, d_ + "/server.out") &&
-           server_.WaitUntilAccepts({port_});
-  }
-  bool StartXandikos() {
-    if (access("/usr/bin/xandikos", X_OK) != 0) return false;
-    return server_.Start({"/usr/bin/xandikos", "-d", d_ + "/root", "--defaults", "-l", "127.0.0.1", "-p",
-                          std::to_string(port_)},
-                         d_ + "/server.out") &&
-           server_.WaitUntilAccepts({port_});
-  }
-  bool Radicale() const { return GetParam() == Server::kRadicale; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  bool Radicale() const { return server_.Radicale(); }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
   std::string Error() const { return engine.lastErrorText.CStr(); }
   std::string SentHeaders() const { return engine.SentHeaders.CStr(); }
   std::string SentBody() const { return engine.SentBody.CStr(); }
@@ -99,10 +74,7 @@ class CardDavServers : public ::testing::TestWithParam<Server> {
     engine.SetEMailValue(0, "alice@example.org");
   }
 
-  PeerFolder folder_;
-  std::string d_;
-  PeerProcess server_;
-  int port_ = 0;
+  peer_test::CollectionServerProcess server_;
   CardDavClientEngine engine;
   Recorder recorder;
 };
@@ -315,9 +287,7 @@ TEST_P(CardDavServers, ContactsAndReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CardDavServers, ::testing::Values(Server::kRadicale, Server::kXandikos),
-                         [](const ::testing::TestParamInfo<Server>& info) {
-                           return info.param == Server::kRadicale ? "radicale" : "xandikos";
-                         });
+                         peer_test::CollectionServerName);
 
 // ---- Scripted answers ---------------------------------------------------------------
 

@@ -11,15 +11,18 @@
 
 namespace velquor {
 
-// Reads one request (head and Content-Length body), logs its request line
-// and body, then sends the answer given.
-inline std::string OneAnswer(const std::string& status, const std::string& body) {
+// Reads one request (head and Content-Length body), logs its request line,
+// its header lines (one "HEAD" line, joined by " | ") and body, then sends
+// the answer given, with the extra header lines given (each ending in CR LF).
+inline std::string OneAnswer(const std::string& status, const std::string& body,
+                             const std::string& answerHeaders = "") {
   return "head = []\n"
          "while True:\n"
          "    l = line()\n"
          "    if not l: break\n"
          "    head.append(l)\n"
          "log(head[0])\n"
+         "log(b'HEAD ' + b' | '.join(head[1:]))\n"
          "n = 0\n"
          "for h in head:\n"
          "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
@@ -28,7 +31,8 @@ inline std::string OneAnswer(const std::string& status, const std::string& body)
          "    data += c.recv(4096)\n"
          "log(b'BODY ' + data)\n"
          "body = " + testing::PrintToString(body) + ".encode()\n"
-         "c.sendall(b'HTTP/1.1 " + status + "\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + str(len(body)).encode() + "
+         "extra = " + testing::PrintToString(answerHeaders) + ".encode()\n"
+         "c.sendall(b'HTTP/1.1 " + status + "\\r\\n' + extra + b'Content-Type: text/xml\\r\\nContent-Length: ' + str(len(body)).encode() + "
          "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
 }
 

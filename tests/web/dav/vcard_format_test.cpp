@@ -163,6 +163,7 @@ TEST(VCardReader, Cases) {
   CardDavClientEngine e;
   e.SetEventInterface(&contacts);
   e.SetAnniversaryValue("2000-01-01");
+  e.SetEMailCount(1);
   ASSERT_EQ(e.ImportVcf(text.c_str()), 0) << e.lastErrorText.CStr();
   EXPECT_EQ(std::string(e.FormattedName.CStr()), "Johnny Folded");
   EXPECT_EQ(std::string(e.Note.CStr()), "a  b");
@@ -179,8 +180,9 @@ TEST(VCardReader, Cases) {
   EXPECT_EQ(std::string(e.Organization.CStr()), "\xc3\x9c" "ber <Co> & Sons;R&D");
   EXPECT_EQ(std::string(e.ServerVersion.CStr()), "3.0");
   EXPECT_EQ(std::string(e.ServerProductId.CStr()), "-//Peer//EN");
-  // An absent ANNIVERSARY keeps the old one; the record's PRODID is the text's.
-  EXPECT_EQ(std::string(e.AnniversaryValue.CStr()), "2000-01-01");
+  // The text is read into an empty contact: nothing of the one before stays
+  // (no ANNIVERSARY, one EMAIL above); the record's PRODID is the text's.
+  EXPECT_EQ(std::string(e.AnniversaryValue.CStr()), "");
   EXPECT_EQ(std::string(e.ProductId.CStr()), "-//Peer//EN");
   EXPECT_EQ(contacts.lines, (std::vector<std::string>{"|||" + std::to_string(text.size())}));
   // Verbatim until a field changes: SOURCE and the group survive only so.
