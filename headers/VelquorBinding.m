@@ -175,6 +175,37 @@ void VelquorSetBytesData(VelquorTarget t, int property, int index, NSData* value
   SetChecked(t, property, index, [value bytes], length);
 }
 
+/* The new bytes replace the held ones only once the component took them: a
+ * refused write leaves it referring to the old ones. */
+static void SetHeld(VelquorTarget t, int property, int index, NSData* bytes, id* held) {
+  const int length = bytes != nil ? VelquorByteLength([bytes length]) : 0;
+  if (t.calls->set(t.handle, property, index, bytes != nil ? [bytes bytes] : NULL, length) != 0) {
+    [bytes release];
+    VelquorRaiseLastError(t);
+    return;
+  }
+  [*held release];
+  *held = bytes;
+}
+
+void VelquorSetHeldBytesString(VelquorTarget t, int property, int index, NSString* value, id* held) {
+  const char* text = value != nil ? VelquorCStringArgument(t, value) : NULL;
+  NSData* bytes = nil;
+  if (text != NULL) {
+    /* The conversion's buffer dies with the autorelease pool: a copy of it. */
+    const NSUInteger length = [value lengthOfBytesUsingEncoding:VelquorStringEncoding(t)];
+    bytes = [[NSData alloc] initWithBytes:text length:(NSUInteger)VelquorByteLength(length)];
+  }
+  SetHeld(t, property, index, bytes, held);
+}
+
+void VelquorSetHeldBytesData(VelquorTarget t, int property, int index, NSData* value, id* held) {
+  /* copy: an immutable NSData is only retained, a mutable one is copied so
+   * that the host's later changes do not reach the pending upload. */
+  if (value != nil) (void)VelquorByteLength([value length]);
+  SetHeld(t, property, index, [value copy], held);
+}
+
 /* ---- Methods ---------------------------------------------------------------- */
 
 void VelquorCallBegin(VelquorCall* call, int number, int argc) {
@@ -211,9 +242,9 @@ void VelquorPutData(VelquorTarget t, VelquorCall* call, int i, NSData* value) {
 }
 
 void VelquorCallInvoke(VelquorTarget t, VelquorCall* call, BOOL wideResult) {
-  int code = t.calls->invoke(t.handle, call->number, call->argc, call->argv, call->lens,
-                             wideResult ? (int64_t*)&call->result : NULL);
-  if (code != 0) VelquorRaiseLastError(t);
+  call->code = t.calls->invoke(t.handle, call->number, call->argc, call->argv, call->lens,
+                               wideResult ? (int64_t*)&call->result : NULL);
+  if (call->code != 0) VelquorRaiseLastError(t);
 }
 
 NSString* VelquorResultString(VelquorTarget t, VelquorCall* call) {
