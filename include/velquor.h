@@ -16,6 +16,7 @@
 #ifndef VELQUOR_H
 #define VELQUOR_H
 
+#include "velquor/web/caldav.h"
 #include "velquor/pki/certmgr.h"
 #include "velquor/common.h"
 #include "velquor/directory/dns.h"
@@ -108,6 +109,7 @@
   X(WebForm)                  \
   X(WebUpload)                \
   X(S3)                       \
-  X(WebDAV)
+  X(WebDAV)                   \
+  X(CalDAV)
 
 #endif /* VELQUOR_H */

@@ -151,6 +151,20 @@ int CalDavClientEngine::MoveEvent(const char* source, const char* destination) {
   return rc == kOk ? CopyOrMoveResource("MOVE", source, destination) : rc;
 }
 
+int CalDavClientEngine::LockCalendar(const char* url) {
+  int rc = SetContentType("text/xml; charset=\"utf-8\"");
+  if (rc == kOk) rc = EnsureDavNamespace();
+  if (rc == kOk) rc = EnsureCalDavNamespace();
+  return rc == kOk ? LockResource(url) : SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::UnlockCalendar(const char* url) {
+  int rc = SetContentType("text/xml; charset=\"utf-8\"");
+  if (rc == kOk) rc = EnsureDavNamespace();
+  if (rc == kOk) rc = EnsureCalDavNamespace();
+  return rc == kOk ? UnLockResource(url) : SetOutOfMemoryText(rc);
+}
+
 // ---- Reports -------------------------------------------------------------------------
 
 int CalDavClientEngine::AppendTimeRangeElement(ByteString& out, const char* prefix, const char* name,

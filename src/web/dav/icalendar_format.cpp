@@ -193,7 +193,7 @@ int CalDavClientEngine::WriteEvent(ByteString& out) {
     const ICalAlarm* alarm = Alarms.Peek(i);
     if (alarm == nullptr) continue;  // never touched: an empty alarm, skipped
     rc = alarm->Write(out);
-    if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : SetErrorText(rc);
+    if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : SetCodeText(rc);
   }
   for (int i = 0; rc == kOk && i < CustomPropertyName.Count(); ++i) {
     rc = AppendContentLine(out, CustomPropertyName.GetItem(i), CustomPropertyAttribute.GetItem(i),
@@ -271,7 +271,8 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
   ByteString keptEtag;
   rc = keptUrl.CopyFrom(EventUrl);
   if (rc == kOk) rc = keptEtag.CopyFrom(ETag);
-  if (rc == kOk) rc = ReadETagHeader();
+  // A report element's ETag is its getetag; a GET's is the answer's header.
+  if (rc == kOk && keptEtag.IsEmpty()) rc = ReadETagHeader();
   ByteString status;
   if (rc == kOk) rc = status.Assign(!ResponseStatus.IsEmpty() ? ResponseStatus.CStr() : StatusLine.CStr());
   ByteString fallback;
