@@ -119,8 +119,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   // raised for every component.
   int ParseCalendar(const char* text, int length, bool report);
   int ReadEventXml(XmlDomReader& reader, const char* path);
-  // The component at the DOM offset component, whose path is path.
-  int ReadEventAt(XmlDomReader& reader, uint32_t component, const char* path);
+  // The component at the DOM offset component.
+  int ReadEventAt(XmlDomReader& reader, uint32_t component);
   // The message texts of 222, 702 and 703, which the records return bare;
   // returns code.
   int SetCodeText(int code);

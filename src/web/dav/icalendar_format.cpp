@@ -282,8 +282,7 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
   XmlCompactDom& dom = reader.parser.Document();
   // The components one after the other, each found from the one before.
   bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
-  ByteString path;
-  for (int i = 1; more; ++i) {
+  while (more) {
     const uint32_t child = dom.Current();
     const char* name = dom.GetLocalName();
     bool component = false;
@@ -296,8 +295,7 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
       } else {
         rc = data.CopyFrom(CalendarData);
       }
-      if (rc == kOk) rc = path.Format("/VCALENDAR/[%d]", i);
-      if (rc == kOk) rc = ReadEventAt(reader, child, path.CStr());
+      if (rc == kOk) rc = ReadEventAt(reader, child);
       if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : rc;
       FireEventDetails(!EventUrl.IsEmpty() ? EventUrl.CStr() : fallback.CStr(), status.CStr(),
                        !ETag.IsEmpty() ? ETag.CStr() : keptEtag.CStr(), data.CStr(), Summary.CStr());
@@ -315,14 +313,14 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
     EventType = kEvent;
     return SetError(reader.lastErrorCode, "No calendar component at the path.");
   }
-  return ReadEventAt(reader, reader.parser.Document().Current(), path);
+  return ReadEventAt(reader, reader.parser.Document().Current());
 }
 
 // One pass over the component's children: each property fills its field
 // the first time it comes (of repeated properties only the first is read),
 // the lists take every occurrence; a field whose property is absent is
 // empty afterwards.
-int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component, const char* path) {
+int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   SetAlarmCount(0);
   Attendees.Clear();
   RecurrenceExceptionDates.Clear();
@@ -378,9 +376,8 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component, co
   Sequence = 0;
   int rc = kOk;
   int exdates = 0;
-  ByteString child;
   bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
-  for (int position = 1; rc == kOk && more; ++position) {
+  while (rc == kOk && more) {
     const uint32_t at = dom.Current();
     const char* name = dom.GetLocalName();
     bool matched = false;
@@ -404,8 +401,7 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component, co
       sequenceSeen = true;
     } else if (std::strcmp(name, "VALARM") == 0) {
       ICalAlarm alarm;
-      rc = child.Format("%s/[%d]", path, position);
-      if (rc == kOk) rc = alarm.ReadFromXml(reader, child.CStr());
+      rc = alarm.ReadAt(reader, at);
       if (rc == kOk) rc = Alarms.AppendCopy(alarm);
     } else if (std::strcmp(name, "FREEBUSY") == 0) {
       const char* type = reader.FindAttribute("FBTYPE");
