@@ -4,7 +4,8 @@
 // piece through Config, the events reaching the sink from scripted answers
 // (EventDetails, FreeBusy, Error, a failing handler), then calendars and
 // events end to end against radicale and xandikos started by the test on
-// loopback.
+// loopback, and the WebDAV requests of events (COPY, MOVE, LOCK, UNLOCK)
+// against apache2's mod_dav.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "velquor/web/caldav.h"
 #include "web/component_host.h"
 #include "web/dav/dav_scripted_answer.h"
+#include "web/dav/webdav_servers.h"
 
 namespace velquor {
 namespace {
@@ -664,6 +666,38 @@ INSTANTIATE_TEST_SUITE_P(Servers, CalDavComponentServers, ::testing::Values(Serv
                          [](const ::testing::TestParamInfo<Server>& info) {
                            return info.param == Server::kRadicale ? "radicale" : "xandikos";
                          });
+
+// ---- apache2 (mod_dav): COPY, MOVE, LOCK and UNLOCK of an event ------------------------
+
+TEST(CalDavComponentApache, EventCopiedMovedLockedAndUnlocked) {
+  peer_test::WebDavServerProcess server;
+  if (!server.Start(peer_test::DavServer::kApache)) GTEST_SKIP() << server.Failure();
+  Host h;
+  h.SetInt(VELQUOR_CALDAV_PROP_TIMEOUT, 10);
+  ASSERT_EQ(h.SetText(VELQUOR_CALDAV_PROP_UID, "a-1"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_CALDAV_PROP_SUMMARY, "Copied"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_CREATEEVENT, {server.Url("/a.ics")}), 0) << h.LastError();
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_COPYEVENT, {server.Url("/a.ics"), server.Url("/b.ics")}), 0) << h.LastError();
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_MOVEEVENT, {server.Url("/b.ics"), server.Url("/c.ics")}), 0) << h.LastError();
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_GETEVENT, {server.Url("/c.ics")}), 0) << h.LastError();
+  EXPECT_EQ(h.Text(VELQUOR_CALDAV_PROP_SUMMARY), "Copied");
+  EXPECT_EQ(h.Do(VELQUOR_CALDAV_METHOD_GETEVENT, {server.Url("/b.ics")}), 151);
+
+  // A lock with the lock members; another handle cannot write until UNLOCK.
+  ASSERT_EQ(h.SetText(VELQUOR_CALDAV_PROP_LOCKSCOPE, "exclusive"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_CALDAV_PROP_LOCKOWNER, "caldav"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_CALDAV_PROP_LOCKTIMEOUT, 60), 0);
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_LOCKCALENDAR, {server.Url("/a.ics")}), 0) << h.LastError();
+  ASSERT_NE(h.Text(VELQUOR_CALDAV_PROP_LOCKTOKEN), "");
+  Host other;
+  other.SetInt(VELQUOR_CALDAV_PROP_TIMEOUT, 10);
+  ASSERT_EQ(other.SetText(VELQUOR_CALDAV_PROP_UID, "a-1"), 0);
+  EXPECT_EQ(other.Do(VELQUOR_CALDAV_METHOD_UPDATEEVENT, {server.Url("/a.ics")}), 151);
+  EXPECT_NE(other.LastError().find("423"), std::string::npos) << other.LastError();
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_UNLOCKCALENDAR, {server.Url("/a.ics")}), 0) << h.LastError();
+  EXPECT_EQ(h.Text(VELQUOR_CALDAV_PROP_LOCKTOKEN), "");
+  EXPECT_EQ(other.Do(VELQUOR_CALDAV_METHOD_UPDATEEVENT, {server.Url("/a.ics")}), 0) << other.LastError();
+}
 
 }  // namespace
 }  // namespace velquor
