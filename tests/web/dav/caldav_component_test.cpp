@@ -322,6 +322,34 @@ TEST(CalDavComponent, ResetAndSettings) {
   EXPECT_EQ(h.Config("ListCalendars"), "error " + std::to_string(code) + " " + h.LastError());
   // The result names are queries only; a value goes on down the chain.
   EXPECT_EQ(h.Config("ListCalendarsResultCount=3").rfind("error -1 ", 0), 0u);
+  EXPECT_EQ(h.Config("StatusLine"), "");
+
+  // Settings that are members of the event: stored, answered, and written.
+  const struct {
+    const char* set;
+    const char* query;
+    const char* answer;
+  } kSettings[] = {
+      {"ServerVersion=3.0", "ServerVersion", "3.0"},
+      {"Created=20261231T120000Z", "created", "20261231T120000Z"},
+      {"RecurrenceExceptionDatesAttrs=VALUE=DATE,VALUE=DATE", "RecurrenceExceptionDatesAttrs", "VALUE=DATE,VALUE=DATE"},
+      {"AttendeeFormat=1", "AttendeeFormat", "1"},
+      {"Depth=3", "Depth", "3"},
+      {"AuthScheme=1", "AuthScheme", "1"},
+  };
+  ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_IMPORTICS, {"BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nEND:VEVENT\r\n"
+                                                   "END:VCALENDAR\r\n"}),
+            0);
+  for (const auto& c : kSettings) {
+    SCOPED_TRACE(c.set);
+    EXPECT_EQ(h.Config(c.set), "");
+    EXPECT_EQ(h.Config(c.query), c.answer);
+  }
+  ASSERT_EQ(h.SetText(VELQUOR_CALDAV_PROP_RECURRENCEEXCEPTIONDATES, "20270105,20270112"), 0);
+  const std::string written = h.Export();
+  EXPECT_NE(written.find("\r\nCREATED:20261231T120000Z\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nEXDATE;VALUE=DATE:20270105\r\nEXDATE;VALUE=DATE:20270112\r\n"), std::string::npos)
+      << written;
 }
 
 // ---- Events from scripted answers -------------------------------------------------------
