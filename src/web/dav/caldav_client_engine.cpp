@@ -269,7 +269,7 @@ int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
     if (query) return ReturnConfigValue(result, Depth);
     return SetDepth(setting->GetIntValue());
   }
-  // A query lists from an empty URL, which fails as a URL without a path.
+  // A query lists from an empty URL, which names no server and fails.
   if (setting->NameIs("ListCalendars")) return ListCalendars(query ? "" : value);
   // The result names answer queries only; a value goes on down the chain.
   if (query && setting->NameIs("ListCalendarsResultCount")) return ReturnConfigValue(result, CalendarCount());
