@@ -12,7 +12,9 @@
  *   properties  X(KIND, ACCESS, name, Name, NUMBER)
  *               KIND STR, INT, BOOL, I64 or BYTES (an NSString form and an
  *               NSData form whose name ends in B); ACCESS RW, RO, or IRW and
- *               IRO for members of a collection (accessors take the index).
+ *               IRO for members of a collection (accessors take the index),
+ *               IWO for a member the component keeps write-only (its getter
+ *               answers nil without asking the component).
  *   methods     X(RESULT, name, NUMBER, KIND...) with RESULT VOID, STR, INT,
  *               BOOL, I64 or DATA and one KIND (STR, INT, BOOL, I64, DATA)
  *               per argument, NONE when there is none.
@@ -180,8 +182,8 @@ void VelquorSinkWait(void** argv);
 /* Event 2001: a new CFSocket in the current run loop (argv[2] NULL), or the
  * callbacks of the mask on the existing one. */
 void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CFSocketCallBack callback);
-/* Event 2002: invalidates the CFSocket argv[0] and drops it from notifiers;
- * the descriptor stays open. */
+/* Event 2002: invalidates the CFSocket argv[0] (also one that notifiers
+ * does not hold) and drops it from notifiers; the descriptor stays open. */
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv);
 /* The socket callback: one dispatch of the component without waiting; the
  * sink releases of objects during it wait for it to return. */
@@ -305,6 +307,7 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_DECL_RO(K, name, Name) @property(nonatomic, readonly) VQ_T_##K name;
 #define VQ_DECL_IRO(K, name, Name) -(VQ_T_##K)name : (int)index;
 #define VQ_DECL_IRW(K, name, Name) VQ_DECL_IRO(K, name, Name) - (void)set##Name : (int)index : (VQ_T_##K)value;
+#define VQ_DECL_IWO(K, name, Name) VQ_DECL_IRW(K, name, Name)
 #define VQ_DECL_B_STR(A, name, Name)
 #define VQ_DECL_B_INT(A, name, Name)
 #define VQ_DECL_B_BOOL(A, name, Name)
@@ -328,6 +331,14 @@ void VelquorSinkRelease(id object, BOOL held);
   }
 #define VQ_DEF_IRW(K, name, Name, N)                       \
   VQ_DEF_IRO(K, name, Name, N)                             \
+  -(void)set##Name : (int)index : (VQ_T_##K)value {        \
+    VQ_SET_##K(VELQUOR_TARGET, N, index, value);           \
+  }
+#define VQ_DEF_IWO(K, name, Name, N)                       \
+  -(VQ_T_##K)name : (int)index {                           \
+    (void)index;                                           \
+    return nil;                                            \
+  }                                                        \
   -(void)set##Name : (int)index : (VQ_T_##K)value {        \
     VQ_SET_##K(VELQUOR_TARGET, N, index, value);           \
   }

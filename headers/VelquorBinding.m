@@ -311,12 +311,14 @@ void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CF
 
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv) {
   CFSocketRef socket = (CFSocketRef)argv[0];
-  if (socket == NULL || notifiers == NULL) return;
-  /* Only sockets of this object: anything else is not ours to touch. */
-  CFIndex at = CFArrayGetFirstIndexOfValue(notifiers, CFRangeMake(0, CFArrayGetCount(notifiers)), socket);
-  if (at == kCFNotFound) return;
+  if (socket == NULL) return;
+  /* The component gives up the handle it kept: whoever made the wrapper, it
+   * must stop calling back. Invalidate first, while the array's reference
+   * keeps a wrapper of ours alive, then drop that reference. */
   CFSocketInvalidate(socket);
-  CFArrayRemoveValueAtIndex(notifiers, at);
+  if (notifiers == NULL) return;
+  CFIndex at = CFArrayGetFirstIndexOfValue(notifiers, CFRangeMake(0, CFArrayGetCount(notifiers)), socket);
+  if (at != kCFNotFound) CFArrayRemoveValueAtIndex(notifiers, at);
 }
 
 /* The socket dispatches running on this thread, and the objects whose sink
