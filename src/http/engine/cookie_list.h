@@ -31,9 +31,9 @@ class CookieList {
   int CookieCount() const { return cookies_.Count() / kItemsPerCookie; }
   // One item of cookie i; "" when i is out of range.
   const char* CookieText(int i, CookieItem item) const;
-  // The first cookie with the same name, domain and path gets the new
-  // expiration, value and secure flag (its set-by-user item stays);
-  // without one a cookie is appended. Always 0: a cookie that cannot be
+  // The first cookie with the same name and path (byte for byte) and domain
+  // (without regard to case) gets the new expiration, value and secure flag
+  // (its set-by-user item stays); without one a cookie is appended. Always 0: a cookie that cannot be
   // stored is dropped.
   int AddOrUpdateCookie(const char* name, const char* value, const char* expiration, const char* domain,
                         const char* path, int secure, int setByUser);
