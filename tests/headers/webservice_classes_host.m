@@ -322,6 +322,544 @@ static void CertificateGroups(void) {
   CHECK(rest.SSLCertStoreB.length == 5);
 }
 
+/* ---- REST against nginx --------------------------------------------------------------------- */
+
+@interface Recorder : NSObject <VelquorRESTDelegate, VelquorRSSDelegate, VelquorWebFormDelegate,
+                                VelquorWebUploadDelegate, VelquorGRPCDelegate> {
+ @public
+  NSMutableArray* log;
+  id reenter;          // a request sent again from inside the first Status event
+  int reenterCode;
+  NSString* reenterReason;
+}
+@end
+@implementation Recorder
+- (id)init {
+  self = [super init];
+  log = [[NSMutableArray alloc] init];
+  reenterCode = -2;
+  return self;
+}
+- (void)dealloc {
+  [log release];
+  [reenterReason release];
+  [super dealloc];
+}
+- (void)onCharacters:(NSString*)text {
+  [log addObject:[@"Characters " stringByAppendingString:text]];
+}
+- (void)onStartElement:(NSString*)uri :(NSString*)name :(NSString*)qname :(BOOL)empty {
+  (void)uri;
+  (void)qname;
+  (void)empty;
+  [log addObject:[@"Start " stringByAppendingString:name]];
+}
+- (void)onOPMLHeader:(NSString*)field :(NSString*)value {
+  [log addObject:[NSString stringWithFormat:@"Head %@=%@", field, value]];
+}
+- (void)onOPMLOutline:(int)level :(NSString*)text :(NSString*)type :(NSString*)title :(NSString*)url
+                     :(NSString*)xmlUrl :(NSString*)htmlUrl :(NSString*)created :(NSString*)description
+                     :(NSString*)other {
+  (void)type;
+  (void)url;
+  (void)htmlUrl;
+  (void)created;
+  (void)description;
+  [log addObject:[NSString stringWithFormat:@"Outline %d text=%@ title=%@ xmlUrl=%@ other=%@", level, text,
+                                            title == nil ? @"(nil)" : title, xmlUrl, other]];
+}
+- (void)onUploadProgress:(int)percent {
+  [log addObject:[NSString stringWithFormat:@"Progress %d", percent]];
+}
+- (void)onTransfer:(int)direction :(long long)bytes :(int)percent :(NSData*)text {
+  (void)bytes;
+  (void)percent;
+  (void)text;
+  [log addObject:[NSString stringWithFormat:@"Transfer %d", direction]];
+}
+- (void)onStatus:(NSString*)version :(int)code :(NSString*)description {
+  (void)version;
+  (void)code;
+  (void)description;
+  if (reenter == nil || reenterCode != -2) return;
+  id again = reenter;
+  reenter = nil;
+  @try {
+    if ([again respondsToSelector:@selector(upload)]) {
+      [again upload];
+    } else {
+      [again submit];
+    }
+    reenterCode = 0;
+  } @catch (NSException* e) {
+    reenterCode = [again lastErrorCode];
+    reenterReason = [[e reason] copy];
+  }
+}
+- (void)onMessageIn:(BOOL)compressed :(int)length {
+  (void)compressed;
+  [log addObject:[NSString stringWithFormat:@"MessageIn %d", length]];
+}
+@end
+
+static NSString* Url(int port, NSString* path) { return [NSString stringWithFormat:@"http://127.0.0.1:%d%@", port, path]; }
+
+static void RestModes(int port) {
+  Recorder* rec = [[[Recorder alloc] init] autorelease];
+  VelquorREST* rest = [VelquorREST rest];
+  rest.delegate = rec;
+  rest.timeout = 10;
+  // XML (a charset parameter does not matter): the navigation group.
+  CHECK_NO_RAISE([rest get:Url(port, @"/items.xml")]);
+  rest.XPath = @"/items";
+  CHECK(rest.XChildCount == 2 && rest.attrCount == 1);
+  CHECK_NS([rest attrName:0], @"a");
+  CHECK_NS([rest attr:@"a"], @"1");
+  CHECK_NS([rest attr:@"none"], @"");
+  CHECK_NS([rest XChildName:1], @"item");
+  CHECK_NS([rest XChildXText:1], @"two");
+  CHECK([rest hasXPath:@"/items/item[2]"] && ![rest hasXPath:@"/items/nothing"]);
+  CHECK_NS(rest.XElement, @"items");
+  CHECK([rest tryXPath:@"/items/item[1]"]);
+  CHECK_NS(rest.XText, @"one");
+  CHECK_NS(rest.XParent, @"items");
+  CHECK_NS(rest.XSubTree, @"<item id=\"x\">one</item>");
+  CHECK(![rest tryXPath:@"/items/nothing"]);
+  CHECK_NS(rest.XElement, @"item");
+  CHECK_RAISES(rest.XPath = @"/items/nothing", nil);
+  CHECK([rec->log containsObject:@"Start item"]);
+  // delete: leaves the document as it was, even when it fails.
+  rest.raiseNSException = NO;
+  [rest delete:Url(port, @"/items.xml")];
+  CHECK(rest.lastErrorCode != 0);
+  rest.raiseNSException = YES;
+  CHECK([rest tryXPath:@"/items/item[2]"]);
+  CHECK_NS(rest.XText, @"two");
+  // JSON: children, no attributes or namespaces.
+  CHECK_NO_RAISE([rest get:Url(port, @"/items.json")]);
+  rest.XPath = @"/json/items";
+  CHECK(rest.XChildCount == 2 && rest.attrCount == 0 && rest.namespaceCount == 0);
+  CHECK_NS(rest.XNamespace, @"");
+  CHECK_RAISES([rest attrName:0], nil);
+  rest.raiseNSException = NO;
+  CHECK_NS([rest attrName:0], @"");
+  CHECK(rest.lastErrorCode == 432);
+  rest.raiseNSException = YES;
+  rest.XPath = @"/json/count";
+  CHECK_NS(rest.XText, @"2");
+  // Neither: no document, the body as one Characters event.
+  [rec->log removeAllObjects];
+  CHECK_NO_RAISE([rest get:Url(port, @"/plain.txt")]);
+  CHECK(rest.XChildCount == 0);
+  NSPredicate* characters = [NSPredicate predicateWithFormat:@"SELF BEGINSWITH 'Characters'"];
+  CHECK([[rec->log filteredArrayUsingPredicate:characters] isEqualToArray:[NSArray arrayWithObject:@"Characters just text"]]);
+  // "xml" wins over "json"; a media type in capitals is the same type
+  // (media types ignore case).
+  CHECK_NO_RAISE([rest get:Url(port, @"/both.xml")]);
+  CHECK([rest hasXPath:@"/items/item"]);
+  CHECK_NO_RAISE([rest get:Url(port, @"/caps.json")]);
+  CHECK([rest hasXPath:@"/json/items"]);
+  // XErrorPath marks an error response: -1 with the element's text.
+  rest.XErrorPath = @"/reply/error";
+  CHECK_RAISES([rest get:Url(port, @"/error.xml")], @"quota exceeded");
+  CHECK(rest.lastErrorCode == -1);
+  CHECK_NS(rest.XElement, @"error");
+  CHECK_NO_RAISE([rest get:Url(port, @"/items.xml")]);
+  [rest reset];
+  CHECK_NS(rest.XErrorPath, @"");
+  CHECK_NS(rest.contentType, @"text/xml");
+  // put: sends postData; a PUT target of nginx keeps it.
+  rest.timeout = 10;
+  rest.postData = @"<stored/>";
+  CHECK_NO_RAISE([rest put:Url(port, @"/put/stored.xml")]);
+  CHECK_NS(Text(WsNginxFile("put/stored.xml")), @"<stored/>");
+  CHECK_NS(rest.URL, Url(port, @"/put/stored.xml"));
+  // buildDOM and validate are coupled.
+  rest.validate = NO;
+  rest.buildDOM = YES;
+  CHECK(rest.validate);
+  rest.validate = NO;
+  CHECK(!rest.buildDOM);
+  rest.buildDOM = YES;
+  // Server cookies: SID and sid are two, with the expiry text as sent.
+  CHECK_NO_RAISE([rest get:Url(port, @"/cookie")]);
+  CHECK(rest.cookieCount == 2);
+  CHECK_NS([rest cookieName:0], @"SID");
+  CHECK_NS([rest cookieExpiration:0], @"Wed, 09 Jun 2027 10:18:14 GMT");
+  CHECK_NS([rest cookiePath:0], @"/");
+  CHECK_NS([rest cookieName:1], @"sid");
+  CHECK_NO_RAISE([rest get:Url(port, @"/cookie-echo")]);
+  CHECK([rest.transferredData rangeOfString:@"SID=abc"].location != NSNotFound);
+  CHECK([rest.transferredData rangeOfString:@"sid=low"].location != NSNotFound);
+}
+
+/* A POST body with a NUL byte goes out whole (the form echo reports its length). */
+static void RestPostBytes(int formPort) {
+  VelquorREST* rest = [VelquorREST rest];
+  rest.timeout = 10;
+  rest.contentType = @"application/octet-stream";
+  rest.postDataB = [NSData dataWithBytes:"a\0b" length:3];
+  CHECK_NO_RAISE([rest post:Url(formPort, @"/post")]);
+  rest.XPath = @"/json/length";
+  CHECK_NS(rest.XText, @"3");
+  rest.XPath = @"/json/body";
+  CHECK_NS(rest.XText, @"\"YQBi\"");  // a JSON string: Base64 of a, NUL, b
+}
+
+/* The certificate to accept pins a self-signed server. */
+static void PinnedServer(int port) {
+  NSString* url = [NSString stringWithFormat:@"https://127.0.0.1:%d/", port];
+  VelquorREST* rest = [VelquorREST rest];
+  rest.timeout = 10;
+  CHECK_RAISES([rest get:url], nil);
+  VelquorREST* pinned = [VelquorREST rest];
+  pinned.timeout = 10;
+  pinned.SSLAcceptServerCertEncoded = FileText(WsScratch("cert.pem"));
+  CHECK_NO_RAISE([pinned get:url]);
+  CHECK_NS(pinned.SSLServerCertSubject, @"CN=localhost");
+  CHECK([pinned.SSLServerCertEncoded isEqualToString:pinned.SSLAcceptServerCertEncoded]);
+  CHECK(pinned.SSLServerCertEncodedB.length > 0 && !pinned.SSLServerCertPrivateKeyAvailable);
+}
+
+/* ---- SOAP ----------------------------------------------------------------------------------- */
+
+static void SoapOffline(void) {
+  VelquorSOAP* soap = [VelquorSOAP soap];
+  CHECK(soap.namespaceCount == 1 && soap.paramCount == 0 && soap.valueFormat == 1);
+  CHECK_NS([soap namespacePrefix:0], @"SOAP-ENV");
+  CHECK_NS([soap namespaceURI:0], @"http://schemas.xmlsoap.org/soap/envelope/");
+  CHECK_NS(soap.SOAPEncoding, @"http://schemas.xmlsoap.org/soap/encoding/");
+  soap.method = @"Add";
+  CHECK_RAISES([soap buildPacket], @"No method URI. Please specify a valid MethodURI.");
+  CHECK(soap.lastErrorCode == 172);
+  soap.method = @"";
+  CHECK_RAISES([soap buildPacket], @"No method name. Please specify a valid Method.");
+  CHECK(soap.lastErrorCode == 171);
+  // Parameters: a name twice is two parameters; value: ignores case.
+  [soap addParam:@"a" :@"1"];
+  [soap addParam:@"a" :@"2"];
+  CHECK(soap.paramCount == 2);
+  CHECK_NS([soap value:@"A"], @"1");
+  CHECK_RAISES([soap value:@"none"], @"Parameter does not exist.");
+  CHECK_RAISES([soap setParamName:2 :@"x"], @"Invalid param index (out of range).");
+  CHECK_RAISES([soap namespaceURI:1], @"Invalid namespace index (out of range).");
+  // valueFormat renders XText: 0 escaped, 1 as it is, 2 in its tags.
+  soap.SOAPPacket = @"<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                    @"<r><a>x &lt; \"y\"</a><e/></r></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  CHECK_NO_RAISE([soap evalPacket]);
+  CHECK(soap.paramCount == 2);
+  CHECK_NS([soap paramName:0], @"a");
+  CHECK_NS(soap.returnValue, [soap paramValue:0]);
+  soap.XPath = @"/Envelope/Body/r/a";
+  struct {
+    int format;
+    NSString* text;
+  } forms[] = {{0, @"x &lt; \"y\""}, {1, @"x < \"y\""}, {2, @"<a>x < \"y\"</a>"}, {258, @"<a>x < \"y\"</a>"}, {3, @""}};
+  for (size_t i = 0; i < sizeof forms / sizeof forms[0]; ++i) {
+    soap.valueFormat = forms[i].format;
+    CHECK_NS(soap.XText, forms[i].text);
+  }
+  CHECK(soap.valueFormat == 3);
+  soap.valueFormat = 2;
+  soap.XPath = @"/Envelope/Body/r/e";
+  CHECK_NS(soap.XText, @"<e/>");
+  // tryXPath: moves without changing XPath.
+  CHECK([soap tryXPath:@"/Envelope/Body/r/a"]);
+  CHECK_NS(soap.XPath, @"/Envelope/Body/r/e");
+  CHECK_NS(soap.XElement, @"a");
+  CHECK(![soap hasXPath:@"/Envelope/Header"]);
+  [soap reset];
+  CHECK(soap.paramCount == 0 && soap.namespaceCount == 1);
+  CHECK_NS(soap.SOAPPacket, @"");
+}
+
+static void SoapAgainstSpyne(int port) {
+  VelquorSOAP* soap = [VelquorSOAP soap];
+  soap.timeout = 20;
+  soap.URL = Url(port, @"/");
+  soap.methodURI = @"urn:calc";
+  soap.method = @"Add";
+  [soap addParam:@"a" :@"1"];
+  [soap addParam:@"b" :@"2"];
+  CHECK_NO_RAISE([soap sendRequest]);
+  CHECK(soap.paramCount == 1);
+  CHECK([[soap paramName:0] hasSuffix:@"AddResult"]);
+  CHECK_NS(soap.returnValue, @"3");
+  CHECK([soap.SOAPPacket rangeOfString:@"AddResponse"].location != NSNotFound);
+  // A fault: 173, and the fault properties; reading one moves the element.
+  VelquorSOAP* failing = [VelquorSOAP soap];
+  failing.timeout = 20;
+  failing.URL = Url(port, @"/");
+  failing.methodURI = @"urn:calc";
+  failing.method = @"Fail";
+  [failing addParam:@"reason" :@"no"];
+  CHECK_RAISES([failing sendRequest], @"SOAP Fault. See the FaultCode or FaultString property for details.");
+  CHECK(failing.lastErrorCode == 173);
+  CHECK_NS(failing.faultString, @"refused: no");
+  CHECK_NS(failing.XElement, @"faultstring");
+  CHECK([failing.faultCode hasSuffix:@"Client.Refused"]);
+  CHECK_RAISES(failing.faultActor, nil);  // this fault names no actor
+}
+
+/* ---- RSS ------------------------------------------------------------------------------------ */
+
+static void RssOffline(void) {
+  VelquorRSS* rss = [VelquorRSS rss];
+  CHECK(rss.RSSVersion == 3 && rss.itemCount == 0);
+  CHECK_NS(rss.channelGenerator, @"Velquor Version 8.0 RSS Component");
+  CHECK(rss.channelDocs.length > 0);
+  CHECK_RAISES([rss itemTitle:0], @"Invalid Index");
+  CHECK_RAISES([rss namespaceURI:-1], @"Invalid index.");
+  CHECK(![rss itemGuidIsPermaLink:0]);
+  CHECK_RAISES([rss setItemGuidIsPermaLink:0 :NO], @"Invalid Index");
+  rss.raiseNSException = NO;
+  CHECK_NS([rss itemTitle:0], @"");
+  CHECK(rss.lastErrorCode == 432);
+  rss.raiseNSException = YES;
+  rss.itemCount = 2;
+  CHECK([rss itemGuidIsPermaLink:0] && [rss itemGuidIsPermaLink:1]);
+  CHECK_NS([rss itemTitle:1], @"");
+  [rss setItemTitle:0 :@"old first"];
+  [rss addItem:@"new" :@"d" :@"http://x/new"];
+  CHECK(rss.itemCount == 3);
+  CHECK_NS([rss itemTitle:0], @"new");
+  CHECK_NS([rss itemTitle:1], @"old first");
+  CHECK_NS([rss getProperty:@"item[1]/title"], @"new");
+  CHECK_NS([rss getProperty:@"/rss/channel/item[2]/title"], @"old first");
+  CHECK_RAISES([rss getProperty:@"item[0]/title"], @"Invalid XPath.");
+  CHECK_RAISES([rss setProperty:@"item[1]/guid@isPermaLink" :@"maybe"], @"Invalid value for ItemGuidIsPermaLink");
+  CHECK_NO_RAISE([rss setProperty:@"item[1]/guid@isPermaLink" :@"no"]);
+  CHECK(![rss itemGuidIsPermaLink:0]);
+  [rss setProperty:@"image@url" :@"http://x/logo.png"];
+  CHECK_NS(rss.channelImageUrl, @"http://x/logo.png");
+  CHECK_RAISES(rss.RSSVersion = 4, @"Invalid RSS version.");
+  CHECK(rss.lastErrorCode == 230 && rss.RSSVersion == 3);
+  // The version attribute of a parsed feed.
+  struct {
+    NSString* attribute;
+    int version;
+  } versions[] = {{@" version=\"0.91\"", 1}, {@" version=\"0.92\"", 2}, {@"", 0}, {@" version=\"1.5\"", 3}};
+  for (size_t i = 0; i < sizeof versions / sizeof versions[0]; ++i) {
+    rss.RSSData = [NSString stringWithFormat:@"<rss%@><channel><title>T</title></channel></rss>", versions[i].attribute];
+    CHECK(rss.RSSVersion == versions[i].version);
+    CHECK_NS(rss.channelTitle, @"T");
+  }
+  [rss reset];
+  CHECK_NS(rss.channelGenerator, @"Velquor RSS Component");
+  CHECK_NS(rss.channelDocs, @"");
+  // A built feed holds what the properties hold, and a file keeps it.
+  rss.channelTitle = @"Built";
+  [rss addItem:@"one" :@"first" :@"http://x/1"];
+  NSString* path = Text(WsScratch("built.xml"));
+  CHECK_NO_RAISE([rss writeFile:path]);
+  VelquorRSS* back = [VelquorRSS rss];
+  CHECK_NO_RAISE([back readFile:path]);
+  CHECK_NS(back.channelTitle, @"Built");
+  CHECK(back.itemCount == 1 && [[back itemLink:0] isEqualToString:@"http://x/1"]);
+  CHECK_RAISES([back readFile:Text(WsScratch("missing.xml"))], @"Can't open file for reading.");
+  CHECK(back.lastErrorCode == 302);
+  // OPML arrives as events (depth from 0 at the body's outlines); an
+  // attribute left out is an empty string.
+  NSString* opml = Text(WsScratch("list.opml"));
+  [@"<opml version=\"2.0\"><head><title>Subscriptions</title></head><body>"
+   @"<outline text=\"News\" xmlUrl=\"http://x/news.xml\" extra=\"1\"><outline text=\"Inner\" title=\"T\"/></outline>"
+   @"</body></opml>" writeToFile:opml atomically:NO encoding:NSUTF8StringEncoding error:NULL];
+  Recorder* rec = [[[Recorder alloc] init] autorelease];
+  rss.delegate = rec;
+  CHECK_NO_RAISE([rss readOPML:opml]);
+  CHECK([rec->log containsObject:@"Head title=Subscriptions"]);
+  CHECK([rec->log containsObject:@"Outline 0 text=News title= xmlUrl=http://x/news.xml other=extra"]);
+  CHECK([rec->log containsObject:@"Outline 1 text=Inner title=T xmlUrl= other="]);
+  NSString* notOpml = Text(WsScratch("not.opml"));
+  [@"<html/>" writeToFile:notOpml atomically:NO encoding:NSUTF8StringEncoding error:NULL];
+  CHECK_RAISES([rss readOPML:notOpml], @"Missing OPML root element.");
+  CHECK(rss.lastErrorCode == 800);
+}
+
+static void RssAgainstNginx(int port) {
+  VelquorRSS* rss = [VelquorRSS rss];
+  rss.timeout = 10;
+  CHECK_NO_RAISE([rss getFeed:Url(port, @"/feed.xml")]);
+  CHECK(rss.timeout == 10);  // the host's timeout stays
+  CHECK(rss.RSSVersion == 2 && rss.itemCount == 2);
+  CHECK_NS(rss.channelTitle, @"Feed");
+  CHECK_NS([rss itemTitle:1], @"Second");
+  CHECK(![rss itemGuidIsPermaLink:1]);
+  CHECK_NS([rss getProperty:@"item[2]/guid"], @"g2");
+  // put: sends the feed as it stands, a change included.
+  rss.channelTitle = @"Changed";
+  CHECK_NO_RAISE([rss put:Url(port, @"/put/feed.xml")]);
+  NSString* sent = Text(WsNginxFile("put/feed.xml"));
+  CHECK([sent rangeOfString:@"<title>Changed</title>"].location != NSNotFound);
+  CHECK([sent rangeOfString:@"<rss version=\"0.92\">"].location != NSNotFound);
+  CHECK_NO_RAISE([rss getURL:Url(port, @"/feed-bad.xml")]);
+  CHECK([rss.RSSData hasPrefix:@"<rss version=\"1.5\">"]);
+}
+
+/* ---- WebForm and WebUpload against the form echo service ----------------------------------------- */
+
+static id Echoed(id o) {
+  NSData* body = [o transferredDataB];
+  return body.length > 0 ? [NSJSONSerialization JSONObjectWithData:body options:0 error:NULL] : nil;
+}
+
+/* A member of an echoed JSON object; nil for JSON null or a missing key. */
+static id Field(id object, NSString* key) {
+  id v = [object isKindOfClass:[NSDictionary class]] ? [object objectForKey:key] : nil;
+  return v == [NSNull null] ? nil : v;
+}
+
+static id Part(NSArray* parts, NSUInteger i, NSString* key) { return i < parts.count ? Field([parts objectAtIndex:i], key) : nil; }
+
+static NSString* Base64Text(NSString* b64) {
+  if (b64 == nil) return nil;
+  NSData* d = [[[NSData alloc] initWithBase64EncodedString:b64 options:0] autorelease];
+  return d != nil ? [[[NSString alloc] initWithData:d encoding:NSUTF8StringEncoding] autorelease] : nil;
+}
+
+static void WebFormEncodings(int port) {
+  VelquorWebForm* form = [VelquorWebForm webform];
+  form.timeout = 10;
+  CHECK_NS(form.contentType, @"application/x-www-form-urlencoded");
+  form.encoding = 1;
+  CHECK_NS(form.contentType, @"multipart/form-data");
+  form.encoding = 2;
+  CHECK_NS(form.contentType, @"");
+  // The component refuses an encoding it cannot send (rather than keeping
+  // the low byte and sending nothing).
+  CHECK_RAISES(form.encoding = 258, @"Encoding takes 0 (URL-encoded), 1 (multipart) or 2 (query string).");
+  CHECK(form.encoding == 2);
+  form.encoding = 0;
+  [form addFormVar:@"a b" :@"x&y"];
+  [form addFormVar:@"a b" :@"2"];
+  [form addFormVar:@"n" :nil];
+  CHECK_NO_RAISE([form submitTo:Url(port, @"/form")]);
+  NSDictionary* echo = Echoed(form);
+  CHECK_NS(Field(echo, @"method"), @"POST");
+  CHECK_NS(Base64Text(Field(echo, @"body")), @"a%20b=x%26y&a%20b=2&n=");
+  // Multipart: one part per variable, each with its name alone.
+  form.encoding = 1;
+  CHECK_NO_RAISE([form submit]);
+  echo = Echoed(form);
+  NSArray* parts = Field(echo, @"parts");
+  CHECK(parts.count == 3);
+  if (parts.count == 3) {
+    CHECK_NS(Part(parts, 0, @"name"), @"a b");
+    CHECK_NS(Base64Text(Part(parts, 0, @"data")), @"x&y");
+  }
+  CHECK([form.contentType hasPrefix:@"multipart/form-data; boundary=\""]);
+  // A query: appended to URL each time.
+  VelquorWebForm* get = [VelquorWebForm webform];
+  get.timeout = 10;
+  get.encoding = 2;
+  [get addFormVar:@"a" :@"1"];
+  get.URL = Url(port, @"/p");
+  CHECK_NO_RAISE([get submit]);
+  CHECK_NS(Field(Echoed(get), @"target"), @"/p?a=1");
+  CHECK([get.URL hasSuffix:@"/p?a=1"]);
+  // A second submit sends the same query, not a second one after it.
+  CHECK_NO_RAISE([get submit]);
+  CHECK_NS(Field(Echoed(get), @"target"), @"/p?a=1");
+  // Indexes and the count.
+  CHECK_RAISES([get formVarValue:1], @"Invalid form variable index (out of range).");
+  get.raiseNSException = NO;
+  CHECK_NS([get formVarValue:1], @"");
+  CHECK(get.lastErrorCode == 432);
+  get.raiseNSException = YES;
+  get.formVarCount = 2;
+  CHECK_NS([get formVarName:1], @"");
+  [get addCookie:@"c" :@"1"];
+  [get reset];
+  CHECK(get.formVarCount == 0 && get.encoding == 0);
+  CHECK_NS(get.contentType, @"application/x-www-form-urlencoded");
+  // A second submit from inside an event of the first: 143.
+  Recorder* rec = [[[Recorder alloc] init] autorelease];
+  VelquorWebForm* busy = [VelquorWebForm webform];
+  busy.timeout = 10;
+  busy.delegate = rec;
+  rec->reenter = busy;
+  CHECK_NO_RAISE([busy submitTo:Url(port, @"/busy")]);
+  CHECK(rec->reenterCode == 143);
+  CHECK_NS(rec->reenterReason, @"Busy performing current action.");
+}
+
+static void WebUploadParts(int port) {
+  NSString* file = Text(WsScratch("report.TXT"));
+  [@"file text" writeToFile:file atomically:NO encoding:NSUTF8StringEncoding error:NULL];
+  Recorder* rec = [[[Recorder alloc] init] autorelease];
+  VelquorWebUpload* up = [VelquorWebUpload webupload];
+  up.timeout = 10;
+  up.delegate = rec;
+  [up addFileVar:@"doc" :file];
+  CHECK_NS([up fileVarContentType:0], @"text/plain");
+  [up addFileVar:@"blob" :@"/nowhere/data.zzq"];
+  CHECK_NS([up fileVarContentType:1], @"application/binary");
+  [up addFileVar:@"raw" :@"/nowhere/README"];
+  CHECK_NS([up fileVarContentType:2], @"");
+  [up setFileVarInputData:1 :@"\u00e9t\u00e9"];  // 5 bytes in UTF-8
+  [up setFileVarInputDataB:2 :[NSData dataWithBytes:"r\0w" length:3]];
+  CHECK([up fileVarInputData:1] == nil && [up fileVarInputDataB:2] == nil);
+  [up addFormVar:@"after" :@"v"];  // added last, sent first
+  CHECK_NO_RAISE([up uploadTo:Url(port, @"/upload")]);
+  NSArray* parts = Field(Echoed(up), @"parts");
+  CHECK(parts.count == 4);
+  if (parts.count == 4) {
+    CHECK_NS(Part(parts, 0, @"name"), @"after");
+    CHECK_NS(Part(parts, 1, @"filename"), @"report.TXT");
+    CHECK_NS(Base64Text(Part(parts, 1, @"data")), @"file text");
+    CHECK_NS(Base64Text(Part(parts, 2, @"data")), @"\u00e9t\u00e9");
+    CHECK_NS(Part(parts, 3, @"content_type"), @"application/octet-stream");
+    CHECK_NS(Part(parts, 3, @"data"), @"cgB3");
+  }
+  // Progress from 0 before the body to 100 after it.
+  NSMutableArray* progress = [NSMutableArray array];
+  NSUInteger firstSend = NSNotFound, lastSend = NSNotFound;
+  for (NSUInteger i = 0; i < rec->log.count; ++i) {
+    NSString* e = [rec->log objectAtIndex:i];
+    if ([e hasPrefix:@"Progress "]) [progress addObject:[NSNumber numberWithInt:[[e substringFromIndex:9] intValue]]];
+    if ([e isEqualToString:@"Transfer 0"]) {
+      if (firstSend == NSNotFound) firstSend = i;
+      lastSend = i;
+    }
+  }
+  CHECK(progress.count >= 2 && [[progress objectAtIndex:0] intValue] == 0 && [[progress lastObject] intValue] == 100);
+  for (NSUInteger i = 1; i + 1 < progress.count; ++i) CHECK([[progress objectAtIndex:i] intValue] <= 99);
+  CHECK(firstSend != NSNotFound && [rec->log indexOfObject:@"Progress 0"] < firstSend);
+  CHECK(lastSend != NSNotFound && [rec->log indexOfObject:@"Progress 100"] > lastSend);
+  // A file that does not exist: 283.
+  VelquorWebUpload* missing = [VelquorWebUpload webupload];
+  missing.timeout = 10;
+  [missing addFileVar:@"f" :Text(WsScratch("absent.bin"))];
+  NSString* reason = nil;
+  RAISED_REASON([missing uploadTo:Url(port, @"/upload")], reason);
+  CHECK(missing.lastErrorCode == 283 && [reason hasPrefix:@"File not found: "]);
+  // A host content type keeps its type and gains the boundary.
+  VelquorWebUpload* mixed = [VelquorWebUpload webupload];
+  mixed.timeout = 10;
+  mixed.contentType = @"multipart/mixed";
+  [mixed addFormVar:@"a" :@"1"];
+  CHECK_NO_RAISE([mixed uploadTo:Url(port, @"/upload")]);
+  // The host's type goes out with the boundary and stays as the host set
+  // it, so that a second upload does not send two boundaries.
+  NSArray* sentTypes = Field(Echoed(mixed), @"content_types");
+  CHECK(sentTypes.count == 1 && [[sentTypes objectAtIndex:0] hasPrefix:@"multipart/mixed; boundary="]);
+  CHECK_NS(mixed.contentType, @"multipart/mixed");
+  // Indexes, the count, and 143 from inside an event.
+  CHECK_RAISES([mixed fileVarName:0], @"Invalid file index (out of range).");
+  CHECK_RAISES([mixed setFileVarInputDataB:0 :[NSData data]], @"Invalid file index (out of range).");
+  mixed.fileCount = -1;
+  CHECK(mixed.fileCount == 0);
+  Recorder* again = [[[Recorder alloc] init] autorelease];
+  VelquorWebUpload* busy = [VelquorWebUpload webupload];
+  busy.timeout = 10;
+  busy.delegate = again;
+  again->reenter = busy;
+  [busy addFormVar:@"a" :@"1"];
+  CHECK_NO_RAISE([busy uploadTo:Url(port, @"/busy")]);
+  CHECK(again->reenterCode == 143);
+  CHECK_NS(again->reenterReason, @"Busy performing current action.");
+}
+
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Class all[6] = {[VelquorGRPC class], [VelquorREST class], [VelquorRSS class],
@@ -332,6 +870,29 @@ int main(void) {
   ConnectionProperties();
   CookieProperties();
   CertificateGroups();
+  const int nginx = WsNginxPort();
+  CHECK(nginx != 0);
+  if (nginx == 0) fprintf(stderr, "nginx: %s\n", WsPeerWhy());
+  if (nginx != 0) RestModes(nginx);
+  const int form = WsFormPort();
+  CHECK(form != 0);
+  if (form == 0) fprintf(stderr, "form echo: %s\n", WsPeerWhy());
+  if (form != 0) {
+    RestPostBytes(form);
+    WebFormEncodings(form);
+    WebUploadParts(form);
+  }
+  SoapOffline();
+  const int soap = WsSoapPort();
+  CHECK(soap != 0);
+  if (soap == 0) fprintf(stderr, "spyne: %s\n", WsPeerWhy());
+  if (soap != 0) SoapAgainstSpyne(soap);
+  RssOffline();
+  if (nginx != 0) RssAgainstNginx(nginx);
+  const int tls = WsTlsServerPort();
+  CHECK(tls != 0);
+  if (tls == 0) fprintf(stderr, "s_server: %s\n", WsPeerWhy());
+  if (tls != 0) PinnedServer(tls);
   WsPeersStop();
   [pool drain];
   return HostChecksDone("webservice_classes_host");
