@@ -598,7 +598,7 @@ static void SoapAgainstSpyne(int port) {
   CHECK_NS(failing.faultString, @"refused: no");
   CHECK_NS(failing.XElement, @"faultstring");
   CHECK([failing.faultCode hasSuffix:@"Client.Refused"]);
-  CHECK_RAISES(failing.faultActor, nil);  // this fault names no actor
+  CHECK_RAISES((void)failing.faultActor, nil);  // this fault names no actor
 }
 
 /* ---- RSS ------------------------------------------------------------------------------------ */
@@ -860,6 +860,198 @@ static void WebUploadParts(int port) {
   CHECK_NS(again->reenterReason, @"Busy performing current action.");
 }
 
+/* ---- GRPC ------------------------------------------------------------------------------------ */
+
+static void GrpcOffline(void) {
+  VelquorGRPC* rpc = [VelquorGRPC grpc];
+  // A value without its field number is out of order: 1000.
+  [rpc beginWriteMessage];
+  CHECK_RAISES([rpc writeInt32:1], nil);
+  CHECK(rpc.lastErrorCode == 1000);
+  // 12 bytes of packed 32-bit elements are 3 elements.
+  [rpc writeFieldNumber:4];
+  [rpc beginWritePacked];
+  for (int i = 1; i <= 3; ++i) [rpc writeFixed32:i];
+  [rpc endWritePacked];
+  [rpc writeFieldNumber:3];
+  [rpc writeInt64:1099511627776LL];  // 2^40
+  [rpc writeFieldNumber:13];
+  [rpc writeBool:YES];
+  [rpc writeFieldNumber:14];
+  CHECK_RAISES([rpc writeDouble:@"abc"], @"Failed to Write double value 'abc'.");
+  [rpc writeDouble:@"2.5"];
+  [rpc writeFieldNumber:5];
+  [rpc beginWritePacked];  // 10 bytes: two 32-bit elements and a varint
+  [rpc writeFixed32:1];
+  [rpc writeFixed32:2];
+  [rpc writeInt32:300];
+  [rpc endWritePacked];
+  [rpc endWriteMessage];
+  [rpc beginReadMessage];
+  CHECK([rpc readFieldNumber] == 4);
+  CHECK([rpc beginReadPacked:5] == 3);
+  for (int i = 1; i <= 3; ++i) CHECK([rpc readFixed32] == i);
+  [rpc endReadPacked];
+  CHECK([rpc readFieldNumber] == 3);
+  CHECK([rpc readInt64] == 1099511627776LL);
+  CHECK([rpc readFieldNumber] == 13);
+  CHECK([rpc readBool] == YES);
+  CHECK([rpc readFieldNumber] == 14);
+  CHECK_NS([rpc readDouble], @"2.5");
+  CHECK([rpc readFieldNumber] == 5);
+  CHECK_RAISES([rpc beginReadPacked:5], @"Parse packed value length failed.");
+  rpc.raiseNSException = NO;
+  CHECK([rpc beginReadPacked:5] == -1);
+  CHECK(rpc.lastErrorCode == 1001);
+  rpc.raiseNSException = YES;
+  // Paths: tryXPath: moves only to what exists; NULL is refused.
+  CHECK([rpc hasXPath:@"/3"] && ![rpc hasXPath:@"/99"]);
+  CHECK([rpc tryXPath:@"/3"]);
+  CHECK_NS(rpc.XPath, @"/3");
+  CHECK(rpc.XCount == 1);
+  CHECK([rpc readInt64] == 1099511627776LL);
+  CHECK(![rpc tryXPath:@"/99"]);
+  CHECK_NS(rpc.XPath, @"/3");
+  CHECK_RAISES(rpc.XPath = @"/99", nil);
+  CHECK_NS(rpc.XPath, @"/3");
+  // A path that cannot be parsed: 1002 (nil reaches the component as an
+  // empty path, which names the top level).
+  CHECK_RAISES(rpc.XPath = @"/a", nil);
+  CHECK(rpc.lastErrorCode == 1002);
+  CHECK_NS(rpc.XPath, @"/3");
+  // A failed 64-bit read returns 0 without exceptions.
+  rpc.raiseNSException = NO;
+  [rpc reset];
+  CHECK([rpc readInt64] == 0 && rpc.lastErrorCode == 1001);
+}
+
+static void WriteSample(VelquorGRPC* rpc, NSString* name) {
+  [rpc beginWriteMessage];
+  [rpc writeFieldNumber:1];
+  [rpc writeString:name];
+  [rpc writeFieldNumber:2];
+  [rpc beginWriteMessage];
+  [rpc writeFieldNumber:1];
+  [rpc writeInt32:41];
+  [rpc endWriteMessage];
+  [rpc writeFieldNumber:3];
+  [rpc writeInt64:1099511627776LL];
+  [rpc writeFieldNumber:4];
+  [rpc beginWritePacked];
+  [rpc writeInt32:1];
+  [rpc writeInt32:2];
+  [rpc writeInt32:300];
+  [rpc endWritePacked];
+  [rpc writeFieldNumber:5];
+  [rpc writeDouble:@"1.5"];
+  [rpc writeFieldNumber:6];
+  [rpc writeSint64:-5];
+  [rpc writeFieldNumber:7];
+  [rpc writeFixed32:7];
+  [rpc writeFieldNumber:8];
+  [rpc writeBytes:[NSData dataWithBytes:"\0\1" length:2]];
+  [rpc writeFieldNumber:10];
+  [rpc writeFloat:@"0.5"];
+  [rpc writeFieldNumber:11];
+  [rpc writeSint32:-3];
+  [rpc writeFieldNumber:12];
+  [rpc writeFixed64:8589934593LL];
+  [rpc writeFieldNumber:13];
+  [rpc writeBool:YES];
+  [rpc endWriteMessage];
+}
+
+/* Reads the reply field by field; the note (field 9) comes back. */
+static NSString* ReadReply(VelquorGRPC* rpc) {
+  NSString* note = nil;
+  int seen = 0;
+  [rpc beginReadMessage];
+  for (int field; (field = [rpc readFieldNumber]) != 0;) {
+    seen |= 1 << field;
+    switch (field) {
+      case 1: CHECK_NS([rpc readString], @"hello x"); break;
+      case 2:
+        [rpc beginReadMessage];
+        CHECK([rpc readFieldNumber] == 1 && [rpc readInt32] == 42);
+        CHECK([rpc readFieldNumber] == 0);
+        [rpc endReadMessage];
+        break;
+      case 3: CHECK([rpc readInt64] == 1099511627776LL); break;
+      case 4: {
+        CHECK([rpc beginReadPacked:0] == 3);
+        int a = [rpc readInt32], b = [rpc readInt32], c = [rpc readInt32];
+        CHECK(a == 300 && b == 2 && c == 1);  // reversed by the service
+        [rpc endReadPacked];
+        break;
+      }
+      case 5: CHECK_NS([rpc readDouble], @"3"); break;
+      case 6: CHECK([rpc readSint64] == -6); break;
+      case 7: CHECK([rpc readFixed32] == 7); break;
+      case 8: CHECK([[rpc readBytes] isEqualToData:[NSData dataWithBytes:"\0\1" length:2]]); break;
+      case 9: note = [rpc readString]; break;
+      case 10: CHECK_NS([rpc readFloat], @"0.5"); break;
+      case 11: CHECK([rpc readSint32] == -3); break;
+      case 12: CHECK([rpc readFixed64] == 8589934593LL); break;
+      case 13: CHECK([rpc readBool]); break;
+      default: [rpc readSkip]; break;
+    }
+  }
+  [rpc endReadMessage];
+  CHECK(seen == 0x3ffe);  // fields 1 to 13
+  return note;
+}
+
+static void GrpcAgainstGrpcio(int port, int tlsPort) {
+  Recorder* rec = [[[Recorder alloc] init] autorelease];
+  VelquorGRPC* rpc = [VelquorGRPC grpc];
+  rpc.delegate = rec;
+  rpc.timeout = 20;
+  NSString* base = [NSString stringWithFormat:@"http://127.0.0.1:%d/vq.Echo/", port];
+  WriteSample(rpc, @"x");
+  rpc.GRPCTimeout = 30;
+  CHECK_NO_RAISE([rpc post:[base stringByAppendingString:@"Say"]]);
+  CHECK_NS(rpc.status, @"0");
+  CHECK_NS(ReadReply(rpc), @"30");  // "grpc-timeout: 30S" reached the service
+  NSString* messageIn = [NSString stringWithFormat:@"MessageIn %d", (int)rpc.messageDataB.length];
+  CHECK([rec->log containsObject:messageIn]);
+  // By path.
+  CHECK([rpc tryXPath:@"/2/1"]);
+  CHECK([rpc readInt32] == 42);
+  CHECK([rpc tryXPath:@"/4#v"]);
+  CHECK(rpc.XCount == 3);
+  rpc.GRPCTimeout = 0;
+  WriteSample(rpc, @"x");
+  CHECK_NO_RAISE([rpc post:[base stringByAppendingString:@"Say"]]);
+  CHECK_NS(ReadReply(rpc), @"none");
+  // A status in the trailers.
+  WriteSample(rpc, @"x");
+  CHECK_NO_RAISE([rpc post:[base stringByAppendingString:@"Missing"]]);
+  CHECK_NS(rpc.status, @"5");
+  CHECK_NS(rpc.statusDescription, @"not found");
+  // reset leaves run-loop mode and gives every socket source back (the
+  // connection stays open after a call, its source on the run loop).
+  CHECK(CFArrayGetCount(rpc->m_rNotifiers) > 0);
+  [rpc reset];
+  CHECK_NS([[rpc config:@"ProcessIdleEvents"] lowercaseString], @"false");
+  CHECK(CFArrayGetCount(rpc->m_rNotifiers) == 0);
+  rpc.timeout = 20;
+  WriteSample(rpc, @"x");
+  CHECK_NO_RAISE([rpc post:[base stringByAppendingString:@"Say"]]);
+  CHECK(CFArrayGetCount(rpc->m_rNotifiers) == 0);  // not in run-loop mode any more
+  CHECK_NS(ReadReply(rpc), @"none");
+  // Over TLS, the service's certificate pinned.
+  if (tlsPort == 0) return;
+  VelquorGRPC* secure = [VelquorGRPC grpc];
+  secure.timeout = 20;
+  secure.SSLAcceptServerCertEncoded = FileText(WsScratch("cert.pem"));
+  WriteSample(secure, @"x");
+  NSString* secureUrl = [NSString stringWithFormat:@"https://127.0.0.1:%d/vq.Echo/Say", tlsPort];
+  CHECK_NO_RAISE([secure post:secureUrl]);
+  CHECK_NS(secure.status, @"0");
+  CHECK_NS(ReadReply(secure), @"none");
+  CHECK_NS(secure.SSLServerCertSubject, @"CN=localhost");
+}
+
 int main(void) {
   NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Class all[6] = {[VelquorGRPC class], [VelquorREST class], [VelquorRSS class],
@@ -887,6 +1079,14 @@ int main(void) {
   CHECK(soap != 0);
   if (soap == 0) fprintf(stderr, "spyne: %s\n", WsPeerWhy());
   if (soap != 0) SoapAgainstSpyne(soap);
+  GrpcOffline();
+  const int grpc = WsGrpcPort(0);
+  CHECK(grpc != 0);
+  if (grpc == 0) fprintf(stderr, "grpcio: %s\n", WsPeerWhy());
+  const int grpcTls = grpc != 0 ? WsGrpcPort(1) : 0;
+  CHECK(grpc == 0 || grpcTls != 0);
+  if (grpc != 0 && grpcTls == 0) fprintf(stderr, "grpcio over TLS: %s\n", WsPeerWhy());
+  if (grpc != 0) GrpcAgainstGrpcio(grpc, grpcTls);
   RssOffline();
   if (nginx != 0) RssAgainstNginx(nginx);
   const int tls = WsTlsServerPort();
