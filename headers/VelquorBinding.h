@@ -191,6 +191,8 @@ void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socke
 
 /* An event's string parameter: code page, then ASCII; NULL gives "". */
 NSString* VelquorEventString(const char* text, NSUInteger encoding);
+/* The autorelease pool around one event's objects. */
+NSAutoreleasePool* VelquorEventPool(void);
 /* An event's byte-array parameter, wrapping the component's bytes. */
 NSData* VelquorEventData(void* bytes, int length);
 /* After the delegate ran: a by-reference string goes back into its slot as a
@@ -570,7 +572,7 @@ void VelquorSinkRelease(id object, BOOL held);
     } else if (event == 2002) {                                                                      \
       if (argc >= 1) VelquorSinkUnwatch(obj->m_rNotifiers, argv);                                    \
     } else {                                                                                         \
-      NSAutoreleasePool* pool_ = [[NSAutoreleasePool alloc] init];                                   \
+      NSAutoreleasePool* pool_ = VelquorEventPool();                                                 \
       NSUInteger encoding_ = VelquorStringEncoding(t_);                                              \
       (void)encoding_;                                                                               \
       switch (event) { EVENTS(VELQUOR_SINK_CASE) default: break; }                                   \
