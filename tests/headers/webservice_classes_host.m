@@ -506,6 +506,26 @@ static void RestPostBytes(int formPort) {
   CHECK_NS(rest.XText, @"\"YQBi\"");  // a JSON string: Base64 of a, NUL, b
 }
 
+/* Another server drops the cookies servers set and keeps the host's, in order. */
+static void CookiesAcrossServers(int nginxPort, int otherPort) {
+  VelquorREST* rest = [VelquorREST rest];
+  rest.timeout = 10;
+  [rest addCookie:@"mine" :@"1"];
+  CHECK_NO_RAISE([rest get:Url(nginxPort, @"/cookie")]);
+  CHECK(rest.cookieCount == 3);
+  rest.cookieCount = 5;  // two more, added by the host
+  CHECK_NO_RAISE([rest get:Url(otherPort, @"/other")]);
+  CHECK(rest.cookieCount == 3);
+  CHECK_NS([rest cookieName:0], @"mine");
+  CHECK_NS([rest cookieName:1], @"");
+  VelquorREST* keep = [VelquorREST rest];
+  keep.timeout = 10;
+  [keep config:@"DontClearCookiesOnUrlChange=true"];
+  CHECK_NO_RAISE([keep get:Url(nginxPort, @"/cookie")]);
+  CHECK_NO_RAISE([keep get:Url(otherPort, @"/other")]);
+  CHECK(keep.cookieCount == 2);
+}
+
 /* The certificate to accept pins a self-signed server. */
 static void PinnedServer(int port) {
   NSString* url = [NSString stringWithFormat:@"https://127.0.0.1:%d/", port];
@@ -1071,6 +1091,7 @@ int main(void) {
   if (form == 0) fprintf(stderr, "form echo: %s\n", WsPeerWhy());
   if (form != 0) {
     RestPostBytes(form);
+    if (nginx != 0) CookiesAcrossServers(nginx, form);
     WebFormEncodings(form);
     WebUploadParts(form);
   }

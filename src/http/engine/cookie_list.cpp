@@ -39,6 +39,14 @@ int CookieList::RemoveCookie(const char* name, const char* domain, const char* p
   return 0;
 }
 
+int CookieList::RemoveServerCookies() {
+  for (int i = CookieCount() - 1; i >= 0; --i) {
+    if (GetSetByUser(i) != 0) continue;
+    for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
+  }
+  return 0;
+}
+
 int CookieList::AddOrUpdateCookie(const char* name, const char* value, const char* expiration, const char* domain,
                                   const char* path, int secure, int setByUser) {
   name = OrEmpty(name);

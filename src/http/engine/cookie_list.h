@@ -50,6 +50,9 @@ class CookieList {
   int Clear() { return cookies_.Clear(); }
   // Removes the cookie with this name, domain and path, if there is one. 0.
   int RemoveCookie(const char* name, const char* domain, const char* path);
+  // Removes every cookie a server set; the host's stay as they are, in
+  // their order (duplicates included). 0.
+  int RemoveServerCookies();
   // The cookies of other, in order. 0, or 200 with this list emptied.
   int CopyCookiesFrom(const CookieList& other) { return cookies_.CopyFrom(other.cookies_); }
 

@@ -482,14 +482,18 @@ TEST_F(HttpEngineState, ServerCookiesAreDroppedWhenTheTargetChanges) {
     EXPECT_EQ(head.substr(at + 10, head.find('\r', at + 2) - at - 10), c.sent);
     EXPECT_EQ(engine.CookieCount(), c.kept);
   }
-  // Cookies of the host that are the same cookie merge when the others go.
+  // The host's cookies stay as they are when the others go, also two that
+  // are the same cookie (the empty ones of a larger count), in their order.
   engine.CookieList::Clear();
   engine.DontClearCookiesOnUrlChange = 0;
-  ASSERT_EQ(engine.SetCount(2), 0);
   engine.AddOrUpdateCookie("s", "1", "", "", "", 0, 0);
+  ASSERT_EQ(engine.SetCount(3), 0);
+  engine.AddOrUpdateCookie("t", "2", "", "host.test", "/", 0, 0);
   ASSERT_EQ(engine.DropServerCookies(), 0);
-  EXPECT_EQ(engine.CookieCount(), 1);
+  EXPECT_EQ(engine.CookieCount(), 2);
   EXPECT_EQ(engine.GetSetByUser(0), 1);
+  EXPECT_EQ(engine.GetSetByUser(1), 1);
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieName), "");
 }
 
 TEST_F(HttpEngineState, HeadSendsTheLiteralCookieTextOnceThenTheList) {
