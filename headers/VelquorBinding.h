@@ -17,7 +17,9 @@
  *               copy of the data) until the next write, a successful RESET
  *               method or dealloc (at most one HELD row per class); ACCESS
  *               RW, RO, or IRW and IRO for members of a collection
- *               (accessors take the index).
+ *               (accessors take the index), IWO for a member the component
+ *               keeps write-only (its getter answers nil without asking the
+ *               component).
  *   methods     X(RESULT, name, NUMBER, KIND...) with RESULT VOID, STR, INT,
  *               BOOL, I64 or DATA, or RESET (void, and a success lets go of
  *               the HELD bytes, which the component then no longer refers
@@ -195,8 +197,8 @@ void VelquorSinkWait(void** argv);
 /* Event 2001: a new CFSocket in the current run loop (argv[2] NULL), or the
  * callbacks of the mask on the existing one. */
 void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CFSocketCallBack callback);
-/* Event 2002: invalidates the CFSocket argv[0] and drops it from notifiers;
- * the descriptor stays open. */
+/* Event 2002: invalidates the CFSocket argv[0] (also one that notifiers
+ * does not hold) and drops it from notifiers; the descriptor stays open. */
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv);
 /* The socket callback: one dispatch of the component without waiting; the
  * sink releases of objects during it wait for it to return. */
@@ -204,6 +206,8 @@ void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socke
 
 /* An event's string parameter: code page, then ASCII; NULL gives "". */
 NSString* VelquorEventString(const char* text, NSUInteger encoding);
+/* The autorelease pool around one event's objects. */
+NSAutoreleasePool* VelquorEventPool(void);
 /* An event's byte-array parameter, wrapping the component's bytes. */
 NSData* VelquorEventData(void* bytes, int length);
 /* After the delegate ran: a by-reference string goes back into its slot as a
@@ -332,6 +336,7 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_DECL_RO(K, name, Name) @property(nonatomic, readonly) VQ_T_##K name;
 #define VQ_DECL_IRO(K, name, Name) -(VQ_T_##K)name : (int)index;
 #define VQ_DECL_IRW(K, name, Name) VQ_DECL_IRO(K, name, Name) - (void)set##Name : (int)index : (VQ_T_##K)value;
+#define VQ_DECL_IWO(K, name, Name) VQ_DECL_IRW(K, name, Name)
 #define VQ_DECL_B_STR(A, name, Name)
 #define VQ_DECL_B_INT(A, name, Name)
 #define VQ_DECL_B_BOOL(A, name, Name)
@@ -356,6 +361,14 @@ void VelquorSinkRelease(id object, BOOL held);
   }
 #define VQ_DEF_IRW(K, name, Name, N)                       \
   VQ_DEF_IRO(K, name, Name, N)                             \
+  -(void)set##Name : (int)index : (VQ_T_##K)value {        \
+    VQ_SET_##K(VELQUOR_TARGET, N, index, value);           \
+  }
+#define VQ_DEF_IWO(K, name, Name, N)                       \
+  -(VQ_T_##K)name : (int)index {                           \
+    (void)index;                                           \
+    return nil;                                            \
+  }                                                        \
   -(void)set##Name : (int)index : (VQ_T_##K)value {        \
     VQ_SET_##K(VELQUOR_TARGET, N, index, value);           \
   }
@@ -599,7 +612,7 @@ void VelquorSinkRelease(id object, BOOL held);
     } else if (event == 2002) {                                                                      \
       if (argc >= 1) VelquorSinkUnwatch(obj->m_rNotifiers, argv);                                    \
     } else {                                                                                         \
-      NSAutoreleasePool* pool_ = [[NSAutoreleasePool alloc] init];                                   \
+      NSAutoreleasePool* pool_ = VelquorEventPool();                                                 \
       NSUInteger encoding_ = VelquorStringEncoding(t_);                                              \
       (void)encoding_;                                                                               \
       switch (event) { EVENTS(VELQUOR_SINK_CASE) default: break; }                                   \

@@ -8,6 +8,25 @@
 #include <math.h>
 
 static void* IntSlot(long long v) { return (void*)(intptr_t)v; }
+
+/* The classes of the per-event and per-value paths, looked up once: GCC's
+ * runtime looks a class up by name at every message sent to it by name,
+ * which costs as much as the rest of a small event together. */
+static Class StringClass(void) {
+  static Class c = Nil;
+  if (c == Nil) c = [NSString class];
+  return c;
+}
+static Class DataClass(void) {
+  static Class c = Nil;
+  if (c == Nil) c = [NSData class];
+  return c;
+}
+static Class PoolClass(void) {
+  static Class c = Nil;
+  if (c == Nil) c = [NSAutoreleasePool class];
+  return c;
+}
 static int SlotInt(void* p) { return (int)(intptr_t)p; }
 
 /* ---- Strings, errors and exceptions -------------------------------------- */
@@ -20,8 +39,8 @@ NSUInteger VelquorStringEncoding(VelquorTarget t) {
 
 NSString* VelquorStringWithCheck(const char* text, NSUInteger encoding) {
   if (text == NULL) return nil;
-  NSString* s = [NSString stringWithCString:text encoding:encoding];
-  if (s == nil) s = [NSString stringWithCString:text encoding:NSNEXTSTEPStringEncoding];
+  NSString* s = [StringClass() stringWithCString:text encoding:encoding];
+  if (s == nil) s = [StringClass() stringWithCString:text encoding:NSNEXTSTEPStringEncoding];
   return s;
 }
 
@@ -133,7 +152,7 @@ NSData* VelquorGetBytesData(VelquorTarget t, int property, int index) {
   int length = 0;
   void* bytes = t.calls->get(t.handle, property, index, &length, NULL);
   if (bytes == NULL || length < 0) length = 0;
-  return [NSData dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
+  return [DataClass() dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
 }
 
 static void SetChecked(VelquorTarget t, int property, int index, const void* value, int length) {
@@ -271,7 +290,7 @@ NSData* VelquorResultData(VelquorTarget t, VelquorCall* call) {
   void* bytes = call->argv[call->argc];
   int length = call->lens[call->argc];
   if (bytes == NULL || length < 0) length = 0;
-  return [NSData dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
+  return [DataClass() dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
 }
 
 /* ---- Lifecycle --------------------------------------------------------------- */
@@ -342,12 +361,14 @@ void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CF
 
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv) {
   CFSocketRef socket = (CFSocketRef)argv[0];
-  if (socket == NULL || notifiers == NULL) return;
-  /* Only sockets of this object: anything else is not ours to touch. */
-  CFIndex at = CFArrayGetFirstIndexOfValue(notifiers, CFRangeMake(0, CFArrayGetCount(notifiers)), socket);
-  if (at == kCFNotFound) return;
+  if (socket == NULL) return;
+  /* The component gives up the handle it kept: whoever made the wrapper, it
+   * must stop calling back. Invalidate first, while the array's reference
+   * keeps a wrapper of ours alive, then drop that reference. */
   CFSocketInvalidate(socket);
-  CFArrayRemoveValueAtIndex(notifiers, at);
+  if (notifiers == NULL) return;
+  CFIndex at = CFArrayGetFirstIndexOfValue(notifiers, CFRangeMake(0, CFArrayGetCount(notifiers)), socket);
+  if (at != kCFNotFound) CFArrayRemoveValueAtIndex(notifiers, at);
 }
 
 /* The socket dispatches running on this thread, and the objects whose sink
@@ -389,14 +410,16 @@ void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socke
 
 NSString* VelquorEventString(const char* text, NSUInteger encoding) {
   if (text == NULL) return @"";
-  NSString* s = [NSString stringWithCString:text encoding:encoding];
-  if (s == nil) s = [NSString stringWithCString:text encoding:NSASCIIStringEncoding];
+  NSString* s = [StringClass() stringWithCString:text encoding:encoding];
+  if (s == nil) s = [StringClass() stringWithCString:text encoding:NSASCIIStringEncoding];
   return s;
 }
 
+NSAutoreleasePool* VelquorEventPool(void) { return [[PoolClass() alloc] init]; }
+
 NSData* VelquorEventData(void* bytes, int length) {
   if (bytes == NULL || length < 0) length = 0;
-  return [NSData dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
+  return [DataClass() dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
 }
 
 void VelquorEventStringCopyBack(VelquorTarget t, void* slot, NSString* value) {
