@@ -105,7 +105,7 @@ void Peer_H2Download1GiB(benchmark::State& state) {
 // 2 MiB); 32 MiB is the window libcurl itself announces.
 // The peer ignores them: it pairs with each of ours. The last pair runs 20
 // downloads in a row with the system's buffers, each bounded by the
-// Timeout: a stalled one fails the run.
+// Timeout (a stalled one fails the run) and each timed on a line of its own.
 BENCHMARK(Ours_H2Download1GiB)
     ->Args({0, 0})
     ->Args({0, 32 << 20})
@@ -120,8 +120,8 @@ BENCHMARK(Peer_H2Download1GiB)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
-BENCHMARK(Ours_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(Ours_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
+BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
 
 }  // namespace
 

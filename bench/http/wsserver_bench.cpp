@@ -11,7 +11,9 @@
 // taking the lead in every other round, and the median of the rounds'
 // ratios is printed as ours/peer.
 // Beside them, 100,000 echoes of a 64-byte message against node's `ws`
-// echo server (Debian's node-ws), ours with its default settings.
+// echo server (Debian's node-ws), ours with its default settings: through
+// the C interface (a fresh WSServer whose DataIn handler sends the message
+// back) and, as the inner path, the engine itself.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +43,7 @@
 
 #include "bench_ratio.h"
 #include "http/wsserver/ws_server_engine.h"
+#include "velquor/http/wsserver.h"
 
 // The library builds without exceptions, so Boost's throw points end here.
 namespace boost {
@@ -166,20 +170,25 @@ double RunClient(int port, size_t size, int count) {
 
 // ---- The two servers -------------------------------------------------------------
 
-// Our server listening on loopback, its loop turning while the client runs.
-double RunOurs(EchoServer& server, size_t size, int count) {
-  server.SetLocalHost("127.0.0.1");
-  if (server.SetListening(true) != 0) return -1;
-  const int port = server.GetLocalPort();
+// The client against a server of ours on `port`, whose loop turns (one
+// `step` at a time) in this thread while the client runs in another.
+double ServeWhileClientRuns(int port, size_t size, int count, const std::function<void()>& step) {
   std::atomic<bool> done{false};
   double seconds = -1;
   std::thread client([&] {
     seconds = RunClient(port, size, count);
     done = true;
   });
-  while (!done) server.DoEvents();
+  while (!done) step();
   client.join();
   return seconds;
+}
+
+// Our server listening on loopback, its loop turning while the client runs.
+double RunOurs(EchoServer& server, size_t size, int count) {
+  server.SetLocalHost("127.0.0.1");
+  if (server.SetListening(true) != 0) return -1;
+  return ServeWhileClientRuns(server.GetLocalPort(), size, count, [&] { server.DoEvents(); });
 }
 
 double MeasureOurs(size_t size, int count) {
@@ -273,12 +282,40 @@ double MeasurePeerSync(size_t size, int count) {
   return seconds;
 }
 
-// Ours as a host gets it: a fresh server with its defaults, listening on
-// loopback.
+// The engine with its defaults, listening on loopback (the inner path of
+// the component row below).
 double MeasureOursDefaults(size_t size, int count) {
   EchoServer server;
   server.Reset();
   return RunOurs(server, size, count);
+}
+
+// Ours as a host of the C interface gets it: a fresh component with its
+// defaults, the echo sent back from its DataIn event.
+int EchoSink(void* context, int event, int, void** argv, int* lens) {
+  if (event != VELQUOR_WSSERVER_EVENT_DATAIN) return 0;
+  void* args[] = {argv[0], argv[2], nullptr};
+  int argLens[] = {0, lens[2], 0};
+  return Velquor_WSServer_Do(*static_cast<void**>(context), VELQUOR_WSSERVER_METHOD_SEND, 2, args, argLens, nullptr);
+}
+
+double MeasureOursComponent(size_t size, int count) {
+  // The handle is the sink's context, so the variable is named first.
+  void* server = nullptr;
+  server = Velquor_WSServer_Create(EchoSink, &server, 0);
+  Velquor_WSServer_Set(server, VELQUOR_WSSERVER_PROP_LOCALHOST, 0, "127.0.0.1", 0);
+  void* args[1] = {nullptr};
+  int lens[1] = {0};
+  auto run = [&](int method) { return Velquor_WSServer_Do(server, method, 0, args, lens, nullptr); };
+  double seconds = -1;
+  if (run(VELQUOR_WSSERVER_METHOD_STARTLISTENING) == 0) {
+    int length = 0;
+    const int port = static_cast<int>(
+        reinterpret_cast<intptr_t>(Velquor_WSServer_Get(server, VELQUOR_WSSERVER_PROP_LOCALPORT, 0, &length, nullptr)));
+    seconds = ServeWhileClientRuns(port, size, count, [&] { run(VELQUOR_WSSERVER_METHOD_DOEVENTS); });
+  }
+  Velquor_WSServer_Destroy(server);
+  return seconds;
 }
 
 // node's `ws` echo server, one process for the run (it ends with this one).
@@ -353,8 +390,10 @@ int main() {
        {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}},
       {Peer{"sync", MeasurePeerSync, "Boost.Beast sync echo server, same client"}, MeasureOurs,
        {Load{"ws_echo_1KB", 1024, 20000}, Load{"ws_echo_1MB", 1 << 20, 200}}},
-      {Peer{"node", MeasurePeerNode, "node ws echo server, same client"}, MeasureOursDefaults,
+      {Peer{"node", MeasurePeerNode, "node ws echo server, same client"}, MeasureOursComponent,
        {Load{"ws_echo_64B_100k", 64, 100000}}},
+      {Peer{"node", MeasurePeerNode, "node ws echo server, same client; ours the engine"}, MeasureOursDefaults,
+       {Load{"ws_echo_64B_100k_engine", 64, 100000}}},
   };
   for (const Pairing& pairing : pairings) {
     const Peer& peer = pairing.peer;

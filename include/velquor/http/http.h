@@ -184,7 +184,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
 #define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
-#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit, a negative one keeps none; a compressed body that decodes past it fails with 151 */
+#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit, a negative one keeps none (the body goes to the events alone); a compressed body that decodes past a positive one fails with 151 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
 #define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts */
 #define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "": the path part of URL */

@@ -163,9 +163,10 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
       FireError(kOutOfMemory, "Error appending to TransferredData.");
       result = kOutOfMemory;
     }
-    if (result == 0 && take < segmentLength && ContentCoding != 0) {
+    if (result == 0 && take < segmentLength && ContentCoding != 0 && TransferredDataLimit > 0) {
       // A coded body is not inflated past the limit: what a small body
-      // would decode to is unbounded.
+      // would decode to is unbounded. A negative limit keeps none of it,
+      // so the body goes to the events alone, all of it.
       decodeFailure = kHttpProtocolError;
       return FramingError("The decoded response body is larger than TransferredDataLimit.");
     }

@@ -489,8 +489,10 @@ TEST_F(HttpResponsePeer, CompressedBodiesInflateInBoundedPieces) {
   struct LargestPiece : Events {
     void Transfer(int32_t direction, int64_t, int32_t, const char*, int32_t length) override {
       if (direction == 1) largest = std::max(largest, length);
+      if (direction == 1) total += length;
     }
     int32_t largest = 0;
+    int64_t total = 0;
   };
   const std::string head = kOk + "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n";
   // One GET of the bomb; the largest piece a Transfer event carried.
@@ -528,6 +530,19 @@ TEST_F(HttpResponsePeer, CompressedBodiesInflateInBoundedPieces) {
     EXPECT_EQ(st.st_size, static_cast<off_t>(zeros.size()));
     EXPECT_EQ(engine.DecodedBytes, static_cast<int64_t>(zeros.size()));
     EXPECT_EQ(engine.TransferredData.Length(), 0);
+    ASSERT_EQ(engine.SetLocalFile(""), 0);
+  }
+  {
+    // To the events alone (a negative limit keeps none): all of it, none
+    // of it held.
+    PeerFolder folder;
+    engine.TransferredDataLimit = -1;
+    const LargestPiece pieces = get(folder, 0);
+    EXPECT_EQ(pieces.total, static_cast<int64_t>(zeros.size()));
+    EXPECT_EQ(engine.DecodedBytes, static_cast<int64_t>(zeros.size()));
+    EXPECT_EQ(engine.TransferredData.Length(), 0);
+    EXPECT_LE(engine.TransferredData.Capacity(), 1 << 20);
+    engine.TransferredDataLimit = 0;
   }
 }
 

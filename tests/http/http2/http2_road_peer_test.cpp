@@ -189,6 +189,46 @@ until(3)
   EXPECT_NE(log.find("X 1 1\n"), std::string::npos) << log;
 }
 
+// A header block that the frame refuses once encoded (past the 16 MiB a
+// frame can announce; the peer takes lists of 64 MiB) fails that request
+// alone: its fields, the last one left in the encoder's table, never reach
+// the peer, and the next block opens with table size updates that empty
+// the peer's table too, so that the request after it decodes as sent on
+// the same connection.
+TEST_F(Http2Peer, BlockRefusedOnceEncodedLeavesTheConnectionUsable) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, kFrames + R"PY(
+take(24)
+c.sendall(frame(4, 0, 0, struct.pack(">HI", 6, 64 << 20)))
+for n in range(2):
+    f = until(1)
+    log("X " + repr([(k, v) for k, v in fields(f) if k.startswith("x-")]))
+    answer(f[2], "200", b"ok")
+until(3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.KeepAlive = 1;
+  engine.SetOtherHeaders("X-Keep: 1");
+  ASSERT_EQ(engine.Get(Url(peer, "/first").c_str()), 0) << engine.lastErrorText.CStr();
+  std::string huge;
+  for (int i = 0; i < 20; ++i) {
+    std::string value(1 << 20, 'A');
+    for (size_t j = 0; j < value.size(); ++j) value[j] = static_cast<char>('A' + (j * 7 + i) % 26);
+    huge += "X-Big-" + std::to_string(i) + ": " + value + "\r\n";
+  }
+  engine.SetOtherHeaders((huge + "X-Small: 2").c_str());
+  EXPECT_EQ(engine.Get(Url(peer, "/refused").c_str()), kHttpProtocolError);
+  EXPECT_STREQ(engine.lastErrorText.CStr(), "FRAME_SIZE_ERROR: payload of 18451183 bytes does not fit a frame's 24-bit length.");
+  engine.SetOtherHeaders("X-Small: 2");
+  ASSERT_EQ(engine.Get(Url(peer, "/after").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_EQ(Body(), "ok");
+  // The third block (on stream 3) is longer than it would be on tables kept
+  // in step: it carries the size updates and every field as a literal.
+  EXPECT_EQ(peer.Log(),
+            "F 4 0 0 000200000000000300000064000400200000\nF 8 0 0 00200000\nF 1 5 1 36\nX [('x-keep', '1')]\n"
+            "F 4 1 0 \nF 3 0 1 00000008\nF 1 5 3 41\nX [('x-small', '2')]\nF 3 0 3 00000008\n");
+}
+
 // Peers that reset, go away, send frames of other streams, push, break the
 // rules or the framing. Each case runs up to two requests on one engine with
 // KeepAlive on; none may wait for the timeout (10 s).
