@@ -11,6 +11,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
@@ -60,6 +61,28 @@ inline void RemoveFolder(const std::string& path) {
       16, FTW_DEPTH | FTW_PHYS);
 }
 
+// Waits up to limitMs for a child process to end, reaping it (its wait
+// status into status); true when it did.
+inline bool ReapWithin(pid_t pid, int limitMs, int* status = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    const pid_t done = waitpid(pid, status, WNOHANG);
+    if (done == pid || (done < 0 && errno == ECHILD)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+// Ends a child that a fixture runs with pipes of its own rather than as a
+// PeerProcess: SIGTERM, then SIGKILL once limitMs have passed, and no more
+// than limitMs again for it to be gone.
+inline void EndChild(pid_t pid, int limitMs = kPeerStopMillis) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (ReapWithin(pid, limitMs)) return;
+  kill(pid, SIGKILL);
+  ReapWithin(pid, limitMs);
+}
+
 // The last limit bytes of text, from a line start where there is one.
 inline std::string TailOf(const std::string& text, size_t limit = 1500) {
   if (text.size() <= limit) return text;
@@ -103,11 +126,10 @@ class PeerProcess {
   }
   // Waits up to limitMs for the process to end by itself; true when it did.
   bool WaitForExit(int limitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (Running()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (pid_ <= 0) return true;
+    int status = -1;  // stays so when another wait took it: no status to tell
+    if (!ReapWithin(pid_, limitMs, &status)) return false;
+    Reaped(status);
     return true;
   }
   // Waits up to limitMs until ready() holds (true), ending early, false,
