@@ -2,23 +2,21 @@
 // with its own configuration and a Maildir of kMessages messages of
 // kBodySize bytes each (lines of 76 characters, every 16th beginning with a
 // dot), on 127.0.0.1 for one protocol (pop3 or imap), never the system's
-// service; stopped and removed with the object. An extra message, when
+// service; stopped and removed with the object (tests/peer_process.h: the
+// start and the stop are bounded, and a start that fails says why). An extra message, when
 // given, is stored as message kMessages + 1.
 #pragma once
 
 #include <pwd.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "../tests/loopback_ports.h"
+#include "../tests/peer_process.h"
 #include "smtp_sink_server.h"
 
 namespace velquor::bench {
@@ -27,7 +25,7 @@ constexpr int kMessages = 1000;
 constexpr int kBodySize = 100 * 1024;
 
 struct Dovecot {
-  pid_t pid = -1;
+  velquor::peer_test::PeerProcess process;
   int port = 0;
   std::string folder;
   std::string why;
@@ -64,35 +62,38 @@ struct Dovecot {
       std::ofstream(name) << extra;
       if (chown(name.c_str(), 65534, 65534) != 0) return;
     }
-    port = velquor::loopback::FreePort();
     std::ofstream(folder + "/users") << "ann:{PLAIN}pw\n";
-    std::ofstream(folder + "/dovecot.conf")
-        << "protocols = " << protocol << "\nlisten = 127.0.0.1\nbase_dir = " << folder << "/run\nstate_dir = "
-        << folder << "/run\nlog_path = " << folder << "/dovecot.log\nssl = no\ndisable_plaintext_auth = no\n"
-        << "first_valid_uid = 1\nmail_location = maildir:" << maildir << "\n"
-        << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << folder << "/users\n}\n"
-        << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << folder << "\n}\n"
-        << "service " << protocol << "-login {\n  inet_listener " << protocol
-        << " {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n}\n";
     mkdir((folder + "/run").c_str(), 0755);
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      execl("/usr/sbin/dovecot", "/usr/sbin/dovecot", "-F", "-c", (folder + "/dovecot.conf").c_str(), nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 250 && !Accepts(port); ++i) usleep(20000);
-    if (!Accepts(port)) {
-      why = "dovecot did not start";
+    process.SetLog(folder + "/dovecot.log");
+    // A port picked free may be taken before dovecot binds it: then the
+    // start is tried again on another.
+    for (int attempt = 1;; ++attempt) {
+      port = velquor::loopback::FreePort();
+      unlink((folder + "/dovecot.log").c_str());
+      std::ofstream(folder + "/dovecot.conf")
+          << "protocols = " << protocol << "\nlisten = 127.0.0.1\nbase_dir = " << folder << "/run\nstate_dir = "
+          << folder << "/run\nlog_path = " << folder << "/dovecot.log\nssl = no\ndisable_plaintext_auth = no\n"
+          << "first_valid_uid = 1\nmail_location = maildir:" << maildir << "\n"
+          << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << folder << "/users\n}\n"
+          << "userdb {\n  driver = static\n  args = uid=65534 gid=65534 home=" << folder << "\n}\n"
+          << "service " << protocol << "-login {\n  inet_listener " << protocol
+          << " {\n    address = 127.0.0.1\n    port = " << port << "\n  }\n}\n";
+      if (process.Start({"/usr/sbin/dovecot", "-F", "-c", folder + "/dovecot.conf"}, folder + "/dovecot.out") &&
+          process.WaitUntilAccepts({port})) {
+        return;
+      }
       port = 0;
+      if (attempt < 3 && process.LostAPort()) {
+        process.Stop();
+        continue;
+      }
+      why = "dovecot did not start: " + process.Why();
+      return;
     }
   }
   ~Dovecot() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
+    process.Stop();
+    velquor::peer_test::RemoveFolder(folder);
   }
 };
 

@@ -5,13 +5,18 @@
 // when it exits; the stop ends the whole group (SIGTERM, then SIGKILL after
 // a bound), so no peer holds a test until its timeout. Why() says what the
 // peer gave when it did not come up: its exit status and the end of its
-// output. Header-only and free of test helpers, for the benchmarks too.
+// output, and the end of its own log when it keeps one. RemoveFolder takes
+// a peer's scratch folder away in this process, so no teardown waits on a
+// command. Header-only and free of test helpers, for the benchmarks too.
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +46,41 @@ inline std::string ReadWhole(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Removes a folder and everything under it (a symbolic link itself, not
+// what it names), going on past an entry it cannot remove.
+inline void RemoveFolder(const std::string& path) {
+  if (path.empty()) return;
+  nftw(
+      path.c_str(),
+      [](const char* entry, const struct stat*, int, struct FTW*) {
+        remove(entry);
+        return 0;
+      },
+      16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Waits up to limitMs for a child process to end, reaping it (its wait
+// status into status); true when it did.
+inline bool ReapWithin(pid_t pid, int limitMs, int* status = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    const pid_t done = waitpid(pid, status, WNOHANG);
+    if (done == pid || (done < 0 && errno == ECHILD)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+// Ends a child that a fixture runs with pipes of its own rather than as a
+// PeerProcess: SIGTERM, then SIGKILL once limitMs have passed, and no more
+// than limitMs again for it to be gone.
+inline void EndChild(pid_t pid, int limitMs = kPeerStopMillis) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (ReapWithin(pid, limitMs)) return;
+  kill(pid, SIGKILL);
+  ReapWithin(pid, limitMs);
 }
 
 // The last limit bytes of text, from a line start where there is one.
@@ -86,11 +126,10 @@ class PeerProcess {
   }
   // Waits up to limitMs for the process to end by itself; true when it did.
   bool WaitForExit(int limitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (Running()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (pid_ <= 0) return true;
+    int status = -1;  // stays so when another wait took it: no status to tell
+    if (!ReapWithin(pid_, limitMs, &status)) return false;
+    Reaped(status);
     return true;
   }
   // Waits up to limitMs until ready() holds (true), ending early, false,
@@ -158,35 +197,36 @@ class PeerProcess {
     for (pid_t member : members) kill(member, SIGTERM);
     if (!WaitForExit(limitMs)) {
       kill(-group, SIGKILL);
-      int status = 0;
-      if (waitpid(pid_, &status, 0) == pid_) Reaped(status);
+      WaitForExit(limitMs);
     }
     kill(-group, SIGKILL);
     for (pid_t member : members) {
       if (member != group) kill(member, SIGKILL);
     }
+    // One that does not end even when killed (held in the kernel) is left
+    // to init rather than waited for.
     pid_ = -1;
   }
   // Ends the process group at once, as a lost link.
   void Kill() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGKILL);
-    int status = 0;
-    if (waitpid(pid_, &status, 0) == pid_) Reaped(status);
+    WaitForExit(kPeerStopMillis);
     pid_ = -1;
   }
 
   std::string Output() const { return ReadWhole(output_); }
-  // True when the peer said that an address it was to bind is in use: a
-  // port picked free was taken before the peer bound it, and a start on
-  // other ports may well succeed.
-  // log: the peer's own log file, when it writes there rather than to its
-  // output.
-  bool LostAPort(const std::string& log = "") const {
-    return (Output() + log).find("ddress already in use") != std::string::npos;
-  }
+  // The log file the peer writes besides its output (its log_path, its
+  // error log), read by LostAPort and Why; the fixture that starts the
+  // peer again removes it before.
+  void SetLog(const std::string& path) { log_ = path; }
+  std::string Log() const { return log_.empty() ? "" : ReadWhole(log_); }
+  // True when the peer said, in its output or its log, that an address it
+  // was to bind is in use: a port picked free was taken before the peer
+  // bound it, and a start on other ports may well succeed.
+  bool LostAPort() const { return (Output() + Log()).find("ddress already in use") != std::string::npos; }
   // Why the peer is not up: how it ended (or that it still ran when the
-  // wait ran out) and the end of its output.
+  // wait ran out), the end of its output and the end of its log.
   std::string Why() {
     std::string why;
     if (!started_) {
@@ -199,7 +239,9 @@ class PeerProcess {
       why = status_;
     }
     const std::string output = TailOf(Output());
-    return output.empty() ? why + ", no output" : why + ", its output: " + output;
+    why += output.empty() ? ", no output" : ", its output: " + output;
+    const std::string log = TailOf(Log());
+    return log.empty() ? why : why + "; its log: " + log;
   }
 
  private:
@@ -321,6 +363,7 @@ class PeerProcess {
   bool started_ = false;
   int waitedOut_ = 0;
   std::string output_;
+  std::string log_;
   std::string status_;
 };
 

@@ -134,7 +134,7 @@ class SlapdPeer {
   void Stop() {
     process_.Stop();
     if (!dir_.empty()) {
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+      peer_test::RemoveFolder(dir_);
       dir_.clear();
     }
   }

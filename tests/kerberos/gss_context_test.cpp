@@ -95,11 +95,8 @@ class GssPeer {
     if (to_ != nullptr) fclose(to_);
     if (from_ != nullptr) fclose(from_);
     to_ = from_ = nullptr;
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
+    peer_test::EndChild(pid_);
+    pid_ = -1;
   }
 
  private:

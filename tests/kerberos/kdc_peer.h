@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <ftw.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,12 +108,13 @@ class KdcPeer {
     if (!ok) return Fail(why, "the KDC database could not be made");
     // A port picked free may be taken before the KDC binds it: then it
     // starts again on another.
+    process_.SetLog(Path("kdc.log"));
     for (int attempt = 1; !Launch(clockOffset); ++attempt) {
-      const std::string log = peer_test::ReadWhole(Path("kdc.log"));
-      if (attempt == 3 || fixedPort_ != 0 || !process_.LostAPort(log)) {
-        return Fail(why, "the KDC did not start: " + process_.Why() + "; its log: " + peer_test::TailOf(log));
+      if (attempt == 3 || fixedPort_ != 0 || !process_.LostAPort()) {
+        return Fail(why, "the KDC did not start: " + process_.Why());
       }
       process_.Stop();
+      std::remove(Path("kdc.log").c_str());
       port_ = FreeUdpAndTcpPort();
       if (port_ == 0) return Fail(why, "no free port");
       WriteConfig();
@@ -128,8 +128,7 @@ class KdcPeer {
   void Stop() {
     process_.Stop();
     if (!dir_.empty()) {
-      nftw(dir_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-           FTW_DEPTH | FTW_PHYS);
+      peer_test::RemoveFolder(dir_);
       dir_.clear();
     }
   }

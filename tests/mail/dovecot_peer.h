@@ -52,6 +52,7 @@ class DovecotPeer {
       if (chown(name.c_str(), 65534, 65534) != 0) return "could not hand the messages to nobody";
     }
     std::ofstream(d + "/users") << "ann:{PLAIN}pw\n";
+    process_.SetLog(d + "/dovecot.log");
     // A port picked free may be taken before dovecot binds it: then the
     // start is tried again on others.
     for (int attempt = 1;; ++attempt) {
@@ -74,12 +75,11 @@ class DovecotPeer {
           process_.WaitUntilAccepts({plainPort, implicitPort})) {
         return "";
       }
-      if (attempt < 3 && process_.LostAPort(folder.Read("dovecot.log"))) {
+      if (attempt < 3 && process_.LostAPort()) {
         process_.Stop();
         continue;
       }
-      const std::string log = folder.Read("dovecot.log");
-      return "dovecot did not start: " + process_.Why() + (log.empty() ? "" : "; its log: " + peer_test::TailOf(log));
+      return "dovecot did not start: " + process_.Why();
     }
   }
 

@@ -61,7 +61,7 @@ class SmtpPostfix : public ::testing::Test {
       const std::string why = StartServersOnce();
       const bool masterEnded = postfix_.Started() && !postfix_.Running();
       if (why.empty() || attempt == 3 ||
-          !(dovecot_.LostAPort(folder_.Read("dovecot.log")) || postfix_.LostAPort() || masterEnded)) {
+          !(dovecot_.LostAPort() || postfix_.LostAPort() || masterEnded)) {
         return why;
       }
       postfix_.Stop();
@@ -127,10 +127,10 @@ class SmtpPostfix : public ::testing::Test {
     if (std::system(("/usr/sbin/postfix -c " + d + "/pf check >" + d + "/check.out 2>&1").c_str()) != 0) {
       return "postfix check failed: " + folder_.Read("check.out");
     }
+    dovecot_.SetLog(d + "/dovecot.log");
     if (!dovecot_.Start({"/usr/sbin/dovecot", "-F", "-c", d + "/dovecot/dovecot.conf"}, d + "/dovecot.out") ||
         !dovecot_.WaitUntilAccepts({authPort})) {
-      return "dovecot did not start: " + dovecot_.Why() + "; its log: " +
-             peer_test::TailOf(folder_.Read("dovecot.log"));
+      return "dovecot did not start: " + dovecot_.Why();
     }
     if (!postfix_.Start({"/usr/lib/postfix/sbin/master", "-d", "-c", d + "/pf"}, d + "/master.out") ||
         !postfix_.WaitUntilAccepts({smtpPort_, implicitPort_, noEhloPort_})) {

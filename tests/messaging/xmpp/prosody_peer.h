@@ -64,6 +64,7 @@ class ProsodyPeer {
                                   " >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return Fail(why, "prosodyctl could not register the accounts");
     }
+    process_.SetLog(folder_.File("prosody.log"));
     for (int attempt = 1;; ++attempt) {
       port_ = net_test::ClosedLoopbackPort();
       tlsPort_ = net_test::ClosedLoopbackPort();
@@ -74,17 +75,17 @@ class ProsodyPeer {
       }
       // prosody goes on without a port it could not bind: its log says so.
       if (process_.WaitUntil([&] {
-            return (process_.Listens(port_) && process_.Listens(tlsPort_)) || process_.LostAPort(Log());
+            return (process_.Listens(port_) && process_.Listens(tlsPort_)) || process_.LostAPort();
           }) &&
-          !process_.LostAPort(Log())) {
+          !process_.LostAPort()) {
         return true;
       }
-      if (attempt < 3 && process_.LostAPort(Log())) {
+      if (attempt < 3 && process_.LostAPort()) {
         process_.Stop();
         std::remove(folder_.File("prosody.log").c_str());
         continue;
       }
-      return Fail(why, "prosody did not listen: " + process_.Why() + "; its log: " + peer_test::TailOf(Log()));
+      return Fail(why, "prosody did not listen: " + process_.Why());
     }
   }
 

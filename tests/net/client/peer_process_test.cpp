@@ -55,6 +55,25 @@ TEST(PeerProcess, APeerThatFailsOrNeverComesUpSaysWhy) {
   unlink(Scratch(".out").c_str());
 }
 
+// A peer that writes its own log: the end of it is in the reason, and an
+// address in use said there is a lost port (a start on others may work).
+TEST(PeerProcess, ItsLogIsPartOfTheReason) {
+  const std::string log = Scratch(".log");
+  PeerProcess peer;
+  peer.SetLog(log);
+  ASSERT_TRUE(peer.Start({"/bin/sh", "-c",
+                          "echo 'Fatal: listen(127.0.0.1, 4711) failed: Address already in use' > " + log +
+                              "; echo stopping; exit 89"},
+                         Scratch(".out")));
+  EXPECT_FALSE(peer.WaitUntilAccepts({loopback::FreePort()}));
+  EXPECT_TRUE(peer.LostAPort());
+  EXPECT_EQ(peer.Why(),
+            "it exited with status 89, its output: stopping\n"
+            "; its log: Fatal: listen(127.0.0.1, 4711) failed: Address already in use\n");
+  unlink(log.c_str());
+  unlink(Scratch(".out").c_str());
+}
+
 // A port that accepts is the peer's only when the peer listens on it: a
 // port picked free and taken by another program meanwhile does not count.
 TEST(PeerProcess, APortAnotherProgramTookIsNotThePeers) {

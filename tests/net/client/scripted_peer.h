@@ -44,7 +44,7 @@ class PeerFolder {
     haveCertificate_ = std::system(command.c_str()) == 0;
   }
   ~PeerFolder() {
-    if (!path_.empty()) std::system(("rm -rf " + path_).c_str());
+    RemoveFolder(path_);
   }
   PeerFolder(const PeerFolder&) = delete;
   PeerFolder& operator=(const PeerFolder&) = delete;

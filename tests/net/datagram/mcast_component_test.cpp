@@ -15,6 +15,7 @@
 #include "net/datagram/datagram_host.h"
 #include "net/netns_run.h"
 #include "net/socat_peer.h"
+#include "peer_process.h"
 
 namespace velquor {
 namespace {
@@ -134,10 +135,7 @@ class FarReceiver {
     usleep(300000);  // socat binds and joins
   }
   ~FarReceiver() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    peer_test::EndChild(pid_);
     std::remove(file_.c_str());
   }
   std::string Received() {

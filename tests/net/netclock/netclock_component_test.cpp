@@ -9,10 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +27,7 @@
 #include "fixed_zone.h"
 #include "net/icmp/icmp_test_host.h"
 #include "net/netns_run.h"
+#include "peer_process.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -361,31 +359,14 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
 #define VELQUOR_IN_CLOCK_NAMESPACE_ONLY() \
   if (std::getenv("VELQUOR_CLOCK_NAMESPACE") == nullptr) GTEST_SKIP() << "runs inside the clock namespace"
 
-// A daemon in the foreground, stopped with the object (or with the test).
+// A daemon in the foreground, its output in log, stopped with the object
+// (or with the test).
 class Daemon {
  public:
-  Daemon(const std::vector<std::string>& argv, const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      FILE* out = std::freopen(log.c_str(), "w", stderr);
-      (void)out;
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~Daemon() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  Daemon(const std::vector<std::string>& argv, const std::string& log) { process_.Start(argv, log); }
 
  private:
-  pid_t pid_ = -1;
+  peer_test::PeerProcess process_;
 };
 
 // ServerTime as seconds since 1970 (timegm of its fields).
@@ -476,7 +457,7 @@ TEST(NetClockNamespace, Run) {
   const int status = netns_test::RunSelfInNamespace(netns, std::string("VELQUOR_CLOCK_NAMESPACE=") + dir,
                                                     "*InClockNamespace*", 60);
   std::system(("ip netns del " + netns).c_str());
-  std::system((std::string("rm -rf ") + dir).c_str());
+  peer_test::RemoveFolder(dir);
   EXPECT_EQ(status, 0);
 }
 

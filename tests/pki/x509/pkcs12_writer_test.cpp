@@ -32,6 +32,9 @@ class Pkcs12Writer : public FileTestDir {
     WriteFile("out.p12", Bytes(pfx));
     return pki_test::Run("openssl pkcs12 -in " + Path("out.p12") + " " + options + " 2>&1; echo rc=$?");
   }
+  // What Openssl gave before its "rc=N" line, the last: a PEM block before
+  // it may hold "rc=" too, at the end of its Base64 text.
+  static std::string BeforeStatus(const std::string& output) { return output.substr(0, output.rfind("rc=")); }
 
   AsymmetricKey key_;
   Certificate cert_;
@@ -76,10 +79,10 @@ TEST_F(Pkcs12Writer, EverySchemeOpensWithTheMacChecked) {
                 std::string::npos);
       // Key and certificate come back as written.
       const std::string keys = Openssl(pfx, "-nocerts -nodes" + legacy + pass);
-      EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -in {} -text -noout", keys.substr(0, keys.find("rc="))),
+      EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -in {} -text -noout", BeforeStatus(keys)),
                 expectedKey);
       const std::string certs = Openssl(pfx, "-nokeys -clcerts" + legacy + pass);
-      EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -in {} -outform DER", certs.substr(0, certs.find("rc="))),
+      EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -in {} -outform DER", BeforeStatus(certs)),
                 Bytes(cert_.encoded));
       EXPECT_NE(certs.find("localKeyID: 01 00 00 00"), std::string::npos);
       // The library's own reader opens it with the same password.
@@ -91,6 +94,28 @@ TEST_F(Pkcs12Writer, EverySchemeOpensWithTheMacChecked) {
       EXPECT_TRUE(store.certificates.At(0)->encoded.Equals(cert_.encoded));
     }
   }
+}
+
+// A certificate whose PEM text ends "rc=" (one ECDSA signature in about
+// 2000 makes one): openssl's output of it is read up to the status line,
+// not up to the first "rc=".
+TEST_F(Pkcs12Writer, ACertificateWhosePemEndsInRcComesBack) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+  Certificate cert;
+  ByteString pem;
+  for (int tries = 0; tries < 100000; ++tries) {
+    ASSERT_EQ(X509Codec::CreateCertificate(key_, "CN=pfx test", "01", 0, 30, nullptr, nullptr, nullptr, "", cert), 0);
+    if (cert.encoded.Length() % 3 != 2) continue;
+    pem.Clear();
+    ASSERT_EQ(CertificateFormats::EncodePem(cert.encoded.Data(), cert.encoded.Length(), "CERTIFICATE", pem), 0);
+    if (Bytes(pem).find("rc=") != std::string::npos) break;
+  }
+  ASSERT_NE(Bytes(pem).find("rc="), std::string::npos);
+  ByteString pfx;
+  ASSERT_EQ(X509Codec::EncodePfx(cert, "pw", key_, 0, nullptr, nullptr, pfx), 0);
+  const std::string certs = Openssl(pfx, "-nokeys -passin pass:pw");
+  EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -in {} -outform DER", BeforeStatus(certs)), Bytes(cert.encoded))
+      << certs;
 }
 
 TEST_F(Pkcs12Writer, StructureAndFreshRandomness) {
@@ -141,7 +166,7 @@ TEST_F(Pkcs12Writer, CreatedKeyAndCertificate) {
             0);
   const std::string certs = Openssl(pfx, "-nokeys -passin pass:pw");
   const std::string text =
-      pki_test::OpensslOnBytes("openssl x509 -in {} -noout -text", certs.substr(0, certs.find("rc=")));
+      pki_test::OpensslOnBytes("openssl x509 -in {} -noout -text", BeforeStatus(certs));
   EXPECT_NE(text.find("Public-Key: (2048 bit)"), std::string::npos);
   EXPECT_NE(text.find("sha256WithRSAEncryption"), std::string::npos);
   EXPECT_NE(text.find("Subject: CN = made here"), std::string::npos);
@@ -153,7 +178,7 @@ TEST_F(Pkcs12Writer, CreatedKeyAndCertificate) {
             0);
   const std::string leaf = Openssl(issued, "-nokeys -passin pass:pw");
   const std::string leafText =
-      pki_test::OpensslOnBytes("openssl x509 -in {} -noout -text", leaf.substr(0, leaf.find("rc=")));
+      pki_test::OpensslOnBytes("openssl x509 -in {} -noout -text", BeforeStatus(leaf));
   EXPECT_NE(leafText.find("Issuer: CN = pfx test"), std::string::npos);
   EXPECT_NE(leafText.find("ecdsa-with-SHA256"), std::string::npos);
   EXPECT_NE(leafText.find("NIST CURVE: P-256"), std::string::npos);
