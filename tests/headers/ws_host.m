@@ -169,16 +169,16 @@ static void Client(int port) {
   ws.timeout = 10;
   [ws connectTo:[NSString stringWithFormat:@"ws://127.0.0.1:%d/echo", port]];
   CHECK(ws.connected);
-  // Text stops at U+0000; NSData goes whole; empty and nil send nothing.
+  // Text stops at U+0000; NSData goes whole; empty and nil send empty
+  // messages, which the echo server sends back.
   const unichar withNul[] = {'a', 0, 'b'};
   [ws sendText:[NSString stringWithCharacters:withNul length:3]];
   CHECK_NO_RAISE([ws sendText:@""]);
   CHECK_NO_RAISE([ws sendText:nil]);
   CHECK_NO_RAISE([ws send:[NSData data]]);
   [ws sendBytes:[NSData dataWithBytes:"c\0d" length:3]];
-  SPIN_UNTIL(reader->messages >= 2, 5);
-  SPIN_UNTIL(NO, 0.5);  // an empty message sent by mistake would come in meanwhile
-  CHECK(reader->messages == 2);
+  SPIN_UNTIL(reader->messages >= 5, 5);
+  CHECK(reader->messages == 5);
   CHECK([reader->received isEqualToData:[NSData dataWithBytes:"ac\0d" length:4]]);
   CHECK([reader->kept isEqualToData:[NSData dataWithBytes:"c\0d" length:3]]);
   // Index errors: 432, raised or given back.

@@ -173,10 +173,10 @@ extern "C" {
 #define VELQUOR_WSCLIENT_METHOD_PING 10 /* (): sends a ping frame */
 #define VELQUOR_WSCLIENT_METHOD_RESET 11 /* (): every property and setting back to its default */
 #define VELQUOR_WSCLIENT_METHOD_RESETHEADERS 12 /* (): empties the request headers and cookies */
-#define VELQUOR_WSCLIENT_METHOD_SEND 13 /* (bytes data): sends the bytes (lens[0] of them) as a message of DataFormat (no bytes: 0 at once, no message) */
+#define VELQUOR_WSCLIENT_METHOD_SEND 13 /* (bytes data): sends the bytes (lens[0] of them) as a message of DataFormat (no bytes: an empty message) */
 #define VELQUOR_WSCLIENT_METHOD_SENDBYTES 14 /* (bytes data): as Send */
 #define VELQUOR_WSCLIENT_METHOD_SENDFILE 15 /* (string file): sends the file's bytes as one message */
-#define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16 /* (string text): sends the text as a text message (empty or NULL: 0 at once, no message) */
+#define VELQUOR_WSCLIENT_METHOD_SENDTEXT 16 /* (string text): sends the text as a text message (empty or NULL: an empty text message) */
 
 /* Events. */
 #define VELQUOR_WSCLIENT_EVENT_CONNECTED 1 /* (int statusCode, text description) */

@@ -112,16 +112,12 @@ int Cookies(E& e) { return e.CookieCount(); }
 int Headers(E& e) { return e.HeaderCount(); }
 const char* Str(const PV& v) { return v.data != nullptr ? v.data : ""; }
 
-// No bytes, or an empty text, send no message at all.
+// No bytes, or an empty text, send an empty message (RFC 6455 allows a
+// payload of length 0, and the peer may wait for it).
 int SendData(E& e, MethodCall& c) {
   int length = 0;
   const char* data = c.Bytes(0, &length);
-  return length > 0 ? e.SendBytes(data, length) : 0;
-}
-
-int SendText(E& e, MethodCall& c) {
-  const char* text = c.Text(0);
-  return text != nullptr && text[0] != 0 ? e.SendText(text) : 0;
+  return e.SendBytes(data, length);
 }
 
 int SetCookieText(E& e, int i, const PV& v, CookieList::CookieItem item) {
@@ -288,7 +284,7 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(SEND, "Send"), SendData},
     {METHOD(SENDBYTES, "SendBytes"), SendData},
     {METHOD(SENDFILE, "SendFile"), [](E& e, MethodCall& c) { return e.SendFile(c.Text(0)); }},
-    {METHOD(SENDTEXT, "SendText"), SendText},
+    {METHOD(SENDTEXT, "SendText"), [](E& e, MethodCall& c) { return e.SendText(c.Text(0)); }},
 };
 
 #undef COOKIE_TEXT
