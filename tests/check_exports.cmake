@@ -58,7 +58,7 @@ get_filename_component(include_dir ${HEADER} DIRECTORY)
 file(GLOB_RECURSE part_headers RELATIVE ${include_dir} ${include_dir}/velquor/*.h)
 # The Objective-C binding's headers, installed beside the C headers, are no
 # part of the C interface.
-list(FILTER part_headers EXCLUDE REGEX "^velquor/(Velquor[A-Za-z]*\\.h|platform/objc/.*)$")
+list(FILTER part_headers EXCLUDE REGEX "^velquor/(Velquor[A-Za-z0-9]*\\.h|platform/objc/.*)$")
 set(declared "")
 set(declarations "${header}")
 foreach(part IN LISTS part_headers)

@@ -295,6 +295,7 @@ TEST_F(OAuthBrowserFlow, ErrorAnswerTimeoutAndNoLaunch) {
   // cannot wait for the code.
   ASSERT_EQ(e_.StopWebServer(), 0);
   e_.AccessToken.Clear();
+  e_.RefreshToken.Clear();
   e_.AuthorizationCode.Clear();
   e_.browserCommand.clear();
   e_.SetReturnURL("https://app.example/cb");
