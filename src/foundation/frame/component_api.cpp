@@ -94,7 +94,7 @@ const char* ComponentApiBase::HoldAnswer(int row, int index, const char* data, i
   return held;
 }
 
-void ComponentApiBase::BeginCall() {
+void ComponentApiBase::ClearCallState() {
   base_->eventErrorText.Clear();
   base_->eventErrorCode = 0;
   callFailed_ = false;
@@ -112,10 +112,13 @@ void ComponentApiBase::NameRefusedNumber(int code, const char* property) {
 }
 
 int ComponentApiBase::FinishCall(int code) {
-  if (socketLevel_ != nullptr) {
-    code = socketLevel_->SetErrorText(code);
-  } else if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) {
-    base_->SetOutOfMemoryText(code);
+  // Code 0 needs no text (the socket level's step does nothing for it).
+  if (code != kOk) {
+    if (socketLevel_ != nullptr) {
+      code = socketLevel_->SetErrorText(code);
+    } else if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) {
+      base_->SetOutOfMemoryText(code);
+    }
   }
   base_->lastErrorCode = code;
   return code;

@@ -54,7 +54,7 @@ class ProtobufMessage : public ErrorHolder {
   // The next field's number, 0 at the end of the open message.
   int ReadFieldNumber(int32_t& number) {
     uint64_t tag = 0;
-    if (readTopState == kBetweenFields && cursor != readTopEnd && TryShortVarint(tag)) {
+    if (readTopState == kBetweenFields && cursor != readTopEnd && (TryOneByte(tag) || TryShortVarint(tag))) {
       fieldNumber = static_cast<int32_t>(tag >> 3);
       wireType = static_cast<int32_t>(tag & 7);
       readTopState = kFieldStarted;
@@ -229,6 +229,16 @@ class ProtobufMessage : public ErrorHolder {
     word = (word & 0x000000000FFFFFFFULL) | ((word & 0x0FFFFFFF00000000ULL) >> 4);
     out = word;
     cursor += (std::countr_zero(stops) + 1) >> 3;
+    return true;
+  }
+  // A byte below 0x80 at the cursor (a tag of fields 1 to 15): out gets it
+  // and the cursor moves past it. False (nothing changed) otherwise.
+  bool TryOneByte(uint64_t& out) {
+    if (cursor < 0 || cursor >= buffer.Length()) return false;
+    const unsigned char b = buffer.Bytes()[cursor];
+    if (b >= 0x80) return false;
+    out = b;
+    ++cursor;
     return true;
   }
   // The state takes a value without a failure: a field was started, or a
