@@ -112,13 +112,10 @@ void ComponentApiBase::NameRefusedNumber(int code, const char* property) {
 }
 
 int ComponentApiBase::FinishCall(int code) {
-  // Code 0 needs no text (the socket level's step does nothing for it).
-  if (code != kOk) {
-    if (socketLevel_ != nullptr) {
-      code = socketLevel_->SetErrorText(code);
-    } else if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) {
-      base_->SetOutOfMemoryText(code);
-    }
+  if (socketLevel_ != nullptr) {
+    code = socketLevel_->SetErrorText(code);
+  } else if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) {
+    base_->SetOutOfMemoryText(code);
   }
   base_->lastErrorCode = code;
   return code;
