@@ -16,17 +16,6 @@ namespace {
 constexpr const char kPackedString[] =
     "Only repeated fields of primitive numeric types can be declared \"packed\". String can not be \"packed\"";
 
-// The varint of value into out (at most ten bytes); the byte count.
-int EncodeVarint(uint64_t value, char* out) {
-  int n = 0;
-  while (value >= 0x80) {
-    out[n++] = static_cast<char>(value | 0x80);
-    value >>= 7;
-  }
-  out[n++] = static_cast<char>(value);
-  return n;
-}
-
 // Appends a few bytes: within the buffer's storage without a call into
 // the string's growth. 0 or 200.
 int AppendSmall(ByteString& out, const char* bytes, int n) {
@@ -426,12 +415,12 @@ int ProtobufMessage::EndReadPacked() {
 
 int ProtobufMessage::AppendVarint(ByteString& out, uint64_t v) {
   char bytes[10];
-  return AppendSmall(out, bytes, EncodeVarint(v, bytes));
+  return AppendSmall(out, bytes, PutVarint(bytes, v));
 }
 
 int ProtobufMessage::InsertLengthPrefix(int32_t start, int32_t length) {
   char prefix[10];
-  const int n = EncodeVarint(static_cast<uint64_t>(length), prefix);
+  const int n = PutVarint(prefix, static_cast<uint64_t>(length));
   const int32_t old = buffer.Length();
   if (buffer.Resize(old + n) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   char* p = buffer.MutableData();
