@@ -94,7 +94,7 @@ const char* ComponentApiBase::HoldAnswer(int row, int index, const char* data, i
   return held;
 }
 
-void ComponentApiBase::BeginCall() {
+void ComponentApiBase::ClearCallState() {
   base_->eventErrorText.Clear();
   base_->eventErrorCode = 0;
   callFailed_ = false;

@@ -289,8 +289,15 @@ class ComponentApiBase : public ComponentEventInterface {
 
   // Start of every Set and Do: the event error of the previous call is
   // cleared, so that the first handler failure of this call is the one the
-  // host reads afterwards.
-  void BeginCall();
+  // host reads afterwards. Most calls follow a call without one: then there
+  // is nothing to clear.
+  void BeginCall() {
+    const ByteString& eventText = base_->eventErrorText;
+    if (!eventText.IsEmpty() || !eventText.IsInline() || base_->eventErrorCode != 0 || callFailed_ ||
+        !firstFailureText_.IsEmpty() || !firstFailureText_.IsInline() || firstFailureCode_ != 0) {
+      ClearCallState();
+    }
+  }
   // Get: the answer is good; the last error becomes "none", code and text.
   void ClearLastError() { base_->ClearLastError(); }
   // Get: a string or byte answer, copied so that it lives until the same
@@ -311,6 +318,7 @@ class ComponentApiBase : public ComponentEventInterface {
   ByteString getScratch_;   // texts that getters build (PropertyValue::scratch)
 
  private:
+  void ClearCallState();
   int PackAndCall(const EventInfo& info, EventArg* args, int argc);
   // The sink call of a packed event with by-reference strings (argv as
   // FirePackedEvent takes and leaves it).
@@ -497,11 +505,14 @@ class ComponentApi final : public ComponentApiBase {
     BeginCall();
     MethodCall call{argc < 0 ? 0 : argc, argv, lens, result};
     if (method == Desc::kConfigMethod.number) return DoConfig(call);
-    bool handled = false;
-    int code = DoInternal(method, call, &handled);
-    if (handled) return code;
-    for (const MethodInfo<Engine>& m : Desc::Methods()) {
-      if (m.id.number == method) return FinishCall(m.call(engine_, call));
+    if (method >= 2000 && method <= 2003) {
+      bool handled = false;
+      const int code = DoInternal(method, call, &handled);
+      if (handled) return code;
+    }
+    if (method >= 0 && method < static_cast<int>(kMethodRows.size())) {
+      const int row = kMethodRows[static_cast<std::size_t>(method)];
+      if (row >= 0) return FinishCall(Desc::Methods()[static_cast<std::size_t>(row)].call(engine_, call));
     }
     ClearLastError();
     return kOk;
@@ -550,6 +561,20 @@ class ComponentApi final : public ComponentApiBase {
   }
 
   static void* IntResult(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+
+  // Method number -> its row in Desc::Methods() (-1: none), so that Do finds
+  // a method by index. Numbers are below 10000 (checked at compile time).
+  static constexpr int kHighestMethod = [] {
+    int highest = 0;
+    for (const auto& m : Desc::Methods()) highest = m.id.number > highest ? m.id.number : highest;
+    return highest;
+  }();
+  static constexpr auto kMethodRows = [] {
+    std::array<int16_t, kHighestMethod + 1> rows{};
+    for (int16_t& row : rows) row = -1;
+    for (std::size_t i = 0; i < Desc::Methods().size(); ++i) rows[Desc::Methods()[i].id.number] = static_cast<int16_t>(i);
+    return rows;
+  }();
 
   // An index of an indexed row holds an element: inside 0 .. count - 1, or,
   // for a description over a sparse table, a slot that Desc::HoldsIndex says

@@ -16,17 +16,6 @@ namespace {
 constexpr const char kPackedString[] =
     "Only repeated fields of primitive numeric types can be declared \"packed\". String can not be \"packed\"";
 
-// The varint of value into out (at most ten bytes); the byte count.
-int EncodeVarint(uint64_t value, char* out) {
-  int n = 0;
-  while (value >= 0x80) {
-    out[n++] = static_cast<char>(value | 0x80);
-    value >>= 7;
-  }
-  out[n++] = static_cast<char>(value);
-  return n;
-}
-
 // Appends a few bytes: within the buffer's storage without a call into
 // the string's growth. 0 or 200.
 int AppendSmall(ByteString& out, const char* bytes, int n) {
@@ -37,18 +26,6 @@ int AppendSmall(ByteString& out, const char* bytes, int n) {
   for (int i = 0; i < n; ++i) p[i] = bytes[i];
   return kOk;
 }
-
-uint64_t Zigzag32(int32_t n) {
-  const uint32_t u = static_cast<uint32_t>(n);
-  return static_cast<uint32_t>((u << 1) ^ static_cast<uint32_t>(n >> 31));
-}
-
-uint64_t Zigzag64(int64_t n) {
-  const uint64_t u = static_cast<uint64_t>(n);
-  return (u << 1) ^ static_cast<uint64_t>(n >> 63);
-}
-
-uint64_t Unzigzag(uint64_t v) { return (v >> 1) ^ (0 - (v & 1)); }
 
 // A number text of the writer: digits with at most one point, the digits
 // accumulated in T and divided by ten to the power of the fraction digits.
@@ -248,7 +225,7 @@ int ProtobufMessage::EndReadMessage() {
   return kOk;
 }
 
-int ProtobufMessage::ReadFieldNumber(int32_t& number) {
+int ProtobufMessage::ReadFieldNumberSlow(int32_t& number) {
   if (ReadState() != kBetweenFields) return SetError(kReaderError, "ReadFieldNumber");
   if (readTopEnd == cursor) {
     number = 0;
@@ -273,14 +250,14 @@ void ProtobufMessage::FinishValue() {
   if (ReadState() == kFieldStarted) SetReadState(kBetweenFields);
 }
 
-int ProtobufMessage::ReadVarintValue(const char* name, uint64_t& out) {
+int ProtobufMessage::ReadVarintValueSlow(const char* name, uint64_t& out) {
   if (const int rc = BeginValue(name); rc != kOk) return rc;
   if (const int rc = ReadVarint(out); rc != kOk) return rc;
   FinishValue();
   return kOk;
 }
 
-int ProtobufMessage::ReadFixedValue(const char* name, int bytes, uint64_t& out) {
+int ProtobufMessage::ReadFixedValueSlow(const char* name, int bytes, uint64_t& out) {
   if (const int rc = BeginValue(name); rc != kOk) return rc;
   // Bytes at or past the end of the buffer read as 0.
   const int32_t length = buffer.Length();
@@ -304,55 +281,6 @@ int ProtobufMessage::ReadFixedValue(const char* name, int bytes, uint64_t& out) 
   return kOk;
 }
 
-int ProtobufMessage::ReadBool(int32_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadVarintValue("ReadBool", v);
-  if (rc == kOk) out = v != 0 ? 1 : 0;
-  return rc;
-}
-
-int ProtobufMessage::ReadInt32(int32_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadVarintValue("ReadInt32", v);
-  if (rc == kOk) out = static_cast<int32_t>(static_cast<uint32_t>(v));
-  return rc;
-}
-
-int ProtobufMessage::ReadInt64(int64_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadVarintValue("ReadInt64", v);
-  if (rc == kOk) out = static_cast<int64_t>(v);
-  return rc;
-}
-
-int ProtobufMessage::ReadSint32(int32_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadVarintValue("ReadSint32", v);
-  if (rc == kOk) out = static_cast<int32_t>(static_cast<uint32_t>(Unzigzag(v)));
-  return rc;
-}
-
-int ProtobufMessage::ReadSint64(int64_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadVarintValue("ReadInt64", v);
-  if (rc == kOk) out = static_cast<int64_t>(Unzigzag(v));
-  return rc;
-}
-
-int ProtobufMessage::ReadFixed32(int32_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadFixedValue("ReadFixed32", 4, v);
-  if (rc == kOk) out = static_cast<int32_t>(static_cast<uint32_t>(v));
-  return rc;
-}
-
-int ProtobufMessage::ReadFixed64(int64_t& out) {
-  uint64_t v = 0;
-  const int rc = ReadFixedValue("ReadFixed64", 8, v);
-  if (rc == kOk) out = static_cast<int64_t>(v);
-  return rc;
-}
-
 int ProtobufMessage::FormatFinite(double number, bool single, const char* what, const char*& text) {
   text = "";
   value.Clear();
@@ -368,7 +296,7 @@ int ProtobufMessage::FormatFinite(double number, bool single, const char* what, 
 int ProtobufMessage::ReadFloat(const char*& text) {
   uint64_t bits = 0;
   text = "";
-  if (const int rc = ReadFixedValue("ReadFloat", 4, bits); rc != kOk) return rc;
+  if (const int rc = ReadFixedValue<4>("ReadFloat", bits); rc != kOk) return rc;
   const uint32_t narrow = static_cast<uint32_t>(bits);
   float number = 0;
   std::memcpy(&number, &narrow, sizeof number);
@@ -378,7 +306,7 @@ int ProtobufMessage::ReadFloat(const char*& text) {
 int ProtobufMessage::ReadDouble(const char*& text) {
   uint64_t bits = 0;
   text = "";
-  if (const int rc = ReadFixedValue("ReadDouble", 8, bits); rc != kOk) return rc;
+  if (const int rc = ReadFixedValue<8>("ReadDouble", bits); rc != kOk) return rc;
   double number = 0;
   std::memcpy(&number, &bits, sizeof number);
   return FormatFinite(number, false, "The double value is not finite.", text);
@@ -459,8 +387,15 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
   } else if (elementType == kFixed64) {
     n = static_cast<int32_t>(length / 8);
   } else if (elementType == kVarint) {
+    // Every byte without its high bit ends an element; eight at a time.
     const unsigned char* p = buffer.Bytes() + cursor;
-    for (uint64_t i = 0; i < length; ++i) n += (p[i] & 0x80) == 0 ? 1 : 0;
+    uint64_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p + i, 8);
+      n += std::popcount(~word & 0x8080808080808080ULL);
+    }
+    for (; i < length; ++i) n += (p[i] & 0x80) == 0 ? 1 : 0;
   }
   packedRemaining = n;
   packedCount = n;
@@ -480,12 +415,12 @@ int ProtobufMessage::EndReadPacked() {
 
 int ProtobufMessage::AppendVarint(ByteString& out, uint64_t v) {
   char bytes[10];
-  return AppendSmall(out, bytes, EncodeVarint(v, bytes));
+  return AppendSmall(out, bytes, PutVarint(bytes, v));
 }
 
 int ProtobufMessage::InsertLengthPrefix(int32_t start, int32_t length) {
   char prefix[10];
-  const int n = EncodeVarint(static_cast<uint64_t>(length), prefix);
+  const int n = PutVarint(prefix, static_cast<uint64_t>(length));
   const int32_t old = buffer.Length();
   if (buffer.Resize(old + n) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   char* p = buffer.MutableData();
@@ -507,13 +442,13 @@ int ProtobufMessage::FinishValueWrite() {
   return kOk;
 }
 
-int ProtobufMessage::WriteVarintValue(const char* name, uint64_t v) {
+int ProtobufMessage::WriteVarintValueSlow(const char* name, uint64_t v) {
   if (const int rc = BeginValueWrite(name, kVarint); rc != kOk) return rc;
   if (AppendVarint(buffer, v) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   return FinishValueWrite();
 }
 
-int ProtobufMessage::WriteFixedValue(const char* name, int32_t type, uint64_t v, int bytes) {
+int ProtobufMessage::WriteFixedValueSlow(const char* name, int32_t type, uint64_t v, int bytes) {
   if (const int rc = BeginValueWrite(name, type); rc != kOk) return rc;
   char out[8];
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<char>(v >> (8 * i));
@@ -521,30 +456,7 @@ int ProtobufMessage::WriteFixedValue(const char* name, int32_t type, uint64_t v,
   return FinishValueWrite();
 }
 
-int ProtobufMessage::WriteFieldNumber(int32_t number) {
-  if (writeStack.Count() > 0) {
-    if (WriteState() != kBetweenFields) return SetError(kWriterError, "WriteFieldNumber");
-    SetWriteState(kFieldStarted);
-  }
-  fieldNumber = number;
-  return kOk;
-}
-
-int ProtobufMessage::WriteBool(int32_t v) {
-  return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v)));
-}
-int ProtobufMessage::WriteInt32(int32_t v) {
-  return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v)));
-}
-int ProtobufMessage::WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
-int ProtobufMessage::WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
-int ProtobufMessage::WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
-int ProtobufMessage::WriteFixed32(int32_t v) {
-  return WriteFixedValue("WriteFixed32", kFixed32, static_cast<uint32_t>(v), 4);
-}
-int ProtobufMessage::WriteFixed64(int64_t v) {
-  return WriteFixedValue("WriteFixed64", kFixed64, static_cast<uint64_t>(v), 8);
-}
+int ProtobufMessage::RefuseFieldNumber() { return SetError(kWriterError, "WriteFieldNumber"); }
 
 template <class T>
 int ProtobufMessage::WriteDecimal(const char* text, const char* name, const char* kind) {
@@ -562,7 +474,7 @@ int ProtobufMessage::WriteDecimal(const char* text, const char* name, const char
   constexpr int kBytes = sizeof(T);
   std::conditional_t<kBytes == 4, uint32_t, uint64_t> bits = 0;
   std::memcpy(&bits, &number, kBytes);
-  return WriteFixedValue(name, kBytes == 4 ? kFixed32 : kFixed64, bits, kBytes);
+  return WriteFixedValue<kBytes>(name, kBytes == 4 ? kFixed32 : kFixed64, bits);
 }
 
 int ProtobufMessage::WriteFloat(const char* text) { return WriteDecimal<float>(text, "WriteFloat", "float"); }

@@ -12,7 +12,10 @@
 // operation.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "foundation/containers/pod_array.h"
 #include "foundation/core/error_holder.h"
@@ -49,14 +52,59 @@ class ProtobufMessage : public ErrorHolder {
   int BeginReadMessage();
   int EndReadMessage();
   // The next field's number, 0 at the end of the open message.
-  int ReadFieldNumber(int32_t& number);
-  int ReadBool(int32_t& value);
-  int ReadInt32(int32_t& value);
-  int ReadInt64(int64_t& value);
-  int ReadSint32(int32_t& value);
-  int ReadSint64(int64_t& value);
-  int ReadFixed32(int32_t& value);
-  int ReadFixed64(int64_t& value);
+  int ReadFieldNumber(int32_t& number) {
+    uint64_t tag = 0;
+    if (readTopState == kBetweenFields && cursor != readTopEnd && (TryOneByte(tag) || TryShortVarint(tag))) {
+      fieldNumber = static_cast<int32_t>(tag >> 3);
+      wireType = static_cast<int32_t>(tag & 7);
+      readTopState = kFieldStarted;
+      number = fieldNumber;
+      return 0;
+    }
+    return ReadFieldNumberSlow(number);
+  }
+  int ReadBool(int32_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadVarintValue("ReadBool", v);
+    if (rc == 0) value = v != 0 ? 1 : 0;
+    return rc;
+  }
+  int ReadInt32(int32_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadVarintValue("ReadInt32", v);
+    if (rc == 0) value = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return rc;
+  }
+  int ReadInt64(int64_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadVarintValue("ReadInt64", v);
+    if (rc == 0) value = static_cast<int64_t>(v);
+    return rc;
+  }
+  int ReadSint32(int32_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadVarintValue("ReadSint32", v);
+    if (rc == 0) value = static_cast<int32_t>(static_cast<uint32_t>(Unzigzag(v)));
+    return rc;
+  }
+  int ReadSint64(int64_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadVarintValue("ReadInt64", v);
+    if (rc == 0) value = static_cast<int64_t>(Unzigzag(v));
+    return rc;
+  }
+  int ReadFixed32(int32_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadFixedValue<4>("ReadFixed32", v);
+    if (rc == 0) value = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return rc;
+  }
+  int ReadFixed64(int64_t& value) {
+    uint64_t v = 0;
+    const int rc = ReadFixedValue<8>("ReadFixed64", v);
+    if (rc == 0) value = static_cast<int64_t>(v);
+    return rc;
+  }
   // The shortest decimal text that reads back as the same value, with an
   // exponent where that is shorter; 1001 for an infinity or NaN (the value
   // is passed all the same).
@@ -75,14 +123,20 @@ class ProtobufMessage : public ErrorHolder {
   // outermost: the message that ended was the top-level one (the buffer
   // holds the finished message).
   int EndWriteMessage(bool& outermost);
-  int WriteFieldNumber(int32_t number);
-  int WriteBool(int32_t value);
-  int WriteInt32(int32_t value);
-  int WriteInt64(int64_t value);
-  int WriteSint32(int32_t value);
-  int WriteSint64(int64_t value);
-  int WriteFixed32(int32_t value);
-  int WriteFixed64(int64_t value);
+  int WriteFieldNumber(int32_t number) {
+    // Without an open frame the state is always "between fields".
+    if (writeTopState != kBetweenFields) return RefuseFieldNumber();
+    if (writeStack.Count() > 0) writeTopState = kFieldStarted;
+    fieldNumber = number;
+    return 0;
+  }
+  int WriteBool(int32_t v) { return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  int WriteInt32(int32_t v) { return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  int WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
+  int WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
+  int WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
+  int WriteFixed32(int32_t v) { return WriteFixedValue<4>("WriteFixed32", kFixed32, static_cast<uint32_t>(v)); }
+  int WriteFixed64(int64_t v) { return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v)); }
   // Digits with at most one "."; any other text is refused before anything
   // is written.
   int WriteFloat(const char* text);
@@ -143,14 +197,91 @@ class ProtobufMessage : public ErrorHolder {
   void Advance(int64_t n);
   int Truncated() { return SetError(kReaderError, "Message truncated."); }
 
+  static uint64_t Zigzag32(int32_t n) {
+    const uint32_t u = static_cast<uint32_t>(n);
+    return static_cast<uint32_t>((u << 1) ^ static_cast<uint32_t>(n >> 31));
+  }
+  static uint64_t Zigzag64(int64_t n) { return (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63); }
+  static uint64_t Unzigzag(uint64_t v) { return (v >> 1) ^ (0 - (v & 1)); }
+
+  // The reads and writes of single values take the common case inline:
+  // eight bytes at hand holding the whole varint, a fixed value inside the
+  // buffer, room for a tag and a value in the buffer's storage, a state
+  // that takes the value. Everything else, every failure included, goes
+  // through the *Slow step, which does the whole operation as before.
+  static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+  // A varint at the cursor that ends within the eight bytes there: out
+  // gets it and the cursor moves past it, without a branch on its length.
+  // False (nothing changed) when fewer than eight bytes are left or the
+  // varint is longer.
+  bool TryShortVarint(uint64_t& out) {
+    if (!kLittleEndian || cursor < 0 || buffer.Length() - cursor < 8) return false;
+    uint64_t word = 0;
+    std::memcpy(&word, buffer.Data() + cursor, 8);
+    const uint64_t stops = ~word & 0x8080808080808080ULL;
+    if (stops == 0) return false;
+    // The bytes up to the first without its high bit, seven bits each,
+    // packed together in three steps (pairs, fours, eights).
+    word &= (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7FULL;
+    word = (word & 0x007F007F007F007FULL) | ((word & 0x7F007F007F007F00ULL) >> 1);
+    word = (word & 0x00003FFF00003FFFULL) | ((word & 0x3FFF00003FFF0000ULL) >> 2);
+    word = (word & 0x000000000FFFFFFFULL) | ((word & 0x0FFFFFFF00000000ULL) >> 4);
+    out = word;
+    cursor += (std::countr_zero(stops) + 1) >> 3;
+    return true;
+  }
+  // A byte below 0x80 at the cursor (a tag of fields 1 to 15): out gets it
+  // and the cursor moves past it. False (nothing changed) otherwise.
+  bool TryOneByte(uint64_t& out) {
+    if (cursor < 0 || cursor >= buffer.Length()) return false;
+    const unsigned char b = buffer.Bytes()[cursor];
+    if (b >= 0x80) return false;
+    out = b;
+    ++cursor;
+    return true;
+  }
+  // The state takes a value without a failure: a field was started, or a
+  // packed field has an element left. FinishFastValue ends the field or
+  // counts the element.
+  bool TakesFastValue() const {
+    return readTopState == kFieldStarted || (readTopState == kInsidePacked && packedRemaining >= 1);
+  }
+  void FinishFastValue() {
+    if (readTopState == kFieldStarted) {
+      readTopState = kBetweenFields;
+    } else {
+      --packedRemaining;
+    }
+  }
+  int ReadVarintValue(const char* name, uint64_t& out) {
+    if (TakesFastValue() && TryShortVarint(out)) {
+      FinishFastValue();
+      return 0;
+    }
+    return ReadVarintValueSlow(name, out);
+  }
+  template <int Bytes>
+  int ReadFixedValue(const char* name, uint64_t& out) {
+    if (kLittleEndian && TakesFastValue() && cursor >= 0 && buffer.Length() - cursor >= Bytes) {
+      std::conditional_t<Bytes == 4, uint32_t, uint64_t> v = 0;
+      std::memcpy(&v, buffer.Data() + cursor, Bytes);
+      cursor += Bytes;
+      FinishFastValue();
+      out = v;
+      return 0;
+    }
+    return ReadFixedValueSlow(name, Bytes, out);
+  }
+  int ReadFieldNumberSlow(int32_t& number);
   int ReadVarint(uint64_t& out);
   int ReadTag();
   // The start of a value read: the state test (and the packed count)
   // under the read's name; FinishValue ends the field in state 1.
   int BeginValue(const char* name);
   void FinishValue();
-  int ReadVarintValue(const char* name, uint64_t& out);
-  int ReadFixedValue(const char* name, int bytes, uint64_t& out);
+  int ReadVarintValueSlow(const char* name, uint64_t& out);
+  int ReadFixedValueSlow(const char* name, int bytes, uint64_t& out);
   int FormatFinite(double number, bool single, const char* what, const char*& text);
   int ReadLengthDelimited(const char* name, const char*& data, int32_t& length);
 
@@ -158,8 +289,71 @@ class ProtobufMessage : public ErrorHolder {
   // then the value's bytes; refused in any other state with name.
   int BeginValueWrite(const char* name, int32_t type);
   int FinishValueWrite();
-  int WriteVarintValue(const char* name, uint64_t value);
-  int WriteFixedValue(const char* name, int32_t type, uint64_t value, int bytes);
+  int WriteVarintValueSlow(const char* name, uint64_t value);
+  int WriteFixedValueSlow(const char* name, int32_t type, uint64_t value, int bytes);
+  int RefuseFieldNumber();
+
+  // A tag (five bytes at most) and a value (ten) fit; PutVarint stores
+  // eight bytes at a time.
+  static constexpr int kValueRoom = 24;
+  bool TakesFastWrite() const {
+    return (writeTopState == kFieldStarted || writeTopState == kInsidePacked) &&
+           buffer.Capacity() - buffer.Length() >= kValueRoom;
+  }
+  // The varint of v at p (with room for eight bytes past p, ten for a
+  // value of 2^56 or more); its length. Below 2^56 the seven-bit groups
+  // are spread to bytes in three steps and stored at once.
+  static int PutVarint(char* p, uint64_t v) {
+    if (kLittleEndian && v < (uint64_t{1} << 56)) {
+      const int n = static_cast<int>((static_cast<unsigned>(std::bit_width(v | 1)) * 37 + 6 * 37) >> 8);
+      uint64_t w = v;
+      w = (w & 0x000000000FFFFFFFULL) | ((w & 0x00FFFFFFF0000000ULL) << 4);
+      w = (w & 0x00003FFF00003FFFULL) | ((w & 0x0FFFC0000FFFC000ULL) << 2);
+      w = (w & 0x007F007F007F007FULL) | ((w & 0x3F803F803F803F80ULL) << 1);
+      w |= 0x8080808080808080ULL & ((uint64_t{1} << (8 * (n - 1))) - 1);
+      std::memcpy(p, &w, 8);
+      return n;
+    }
+    int n = 0;
+    while (v >= 0x80) {
+      p[n++] = static_cast<char>(v | 0x80);
+      v >>= 7;
+    }
+    p[n++] = static_cast<char>(v);
+    return n;
+  }
+  // The stored field's tag of type at p in state 1 (the field then ends),
+  // nothing in state 2; its length.
+  int PutFastTag(char* p, int32_t type) {
+    if (writeTopState != kFieldStarted) return 0;
+    writeTopState = kBetweenFields;
+    const uint64_t tag = (static_cast<uint64_t>(static_cast<uint32_t>(fieldNumber)) << 3) | static_cast<uint64_t>(type);
+    // Fields 1 to 15 have one-byte tags.
+    if (tag < 0x80) {
+      p[0] = static_cast<char>(tag);
+      return 1;
+    }
+    return PutVarint(p, tag);
+  }
+  int WriteVarintValue(const char* name, uint64_t v) {
+    if (!TakesFastWrite()) return WriteVarintValueSlow(name, v);
+    const int32_t old = buffer.Length();
+    char* p = buffer.MutableData() + old;
+    const int tag = PutFastTag(p, kVarint);
+    buffer.Resize(old + tag + PutVarint(p + tag, v));
+    return 0;
+  }
+  template <int Bytes>
+  int WriteFixedValue(const char* name, int32_t type, uint64_t v) {
+    if (!kLittleEndian || !TakesFastWrite()) return WriteFixedValueSlow(name, type, v, Bytes);
+    const int32_t old = buffer.Length();
+    char* p = buffer.MutableData() + old;
+    const int tag = PutFastTag(p, type);
+    const std::conditional_t<Bytes == 4, uint32_t, uint64_t> bits = static_cast<decltype(bits)>(v);
+    std::memcpy(p + tag, &bits, Bytes);
+    buffer.Resize(old + tag + Bytes);
+    return 0;
+  }
   // WriteFloat (T float) and WriteDouble (T double); kind names it in the
   // refusal's text.
   template <class T>
