@@ -16,6 +16,7 @@
 #ifndef VELQUOR_H
 #define VELQUOR_H
 
+#include "velquor/web/caldav.h"
 #include "velquor/web/carddav.h"
 #include "velquor/pki/certmgr.h"
 #include "velquor/common.h"
@@ -110,6 +111,7 @@
   X(WebUpload)                \
   X(S3)                       \
   X(WebDAV)                   \
-  X(CardDAV)
+  X(CardDAV)                  \
+  X(CalDAV)
 
 #endif /* VELQUOR_H */

@@ -43,7 +43,7 @@ packages=(
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev
   inetutils-telnetd rsh-redone-server rsh-client
   python3-botocore
-  radicale xandikos python3-vobject python3-icalendar
+  radicale xandikos python3-vobject python3-icalendar libical-dev
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

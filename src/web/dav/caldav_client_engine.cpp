@@ -22,6 +22,7 @@ int CalDavClientEngine::ResetComponent() {
   ExpandRecurringEvents = 0;
   AttendeeFormat = 0;
   ReportFilter.Clear();
+  BuildBuffer.Clear();
   Version.Assign("2.0");
   ProductId.Assign(kCalDavProductId);
   return PerformAction(kHttpResetRequest);
@@ -116,7 +117,52 @@ int CalDavClientEngine::SetAlarmCount(int n) {
   return Alarms.Resize(n);
 }
 
-int CalDavClientEngine::SetErrorText(int code) {
+int CalDavClientEngine::SetAlarmAction(int i, int32_t action) {
+  if (action < ICalAlarm::kNone || action > ICalAlarm::kEmail) {
+    // The code's own text (SetErrorText) replaces that of an earlier call.
+    lastErrorText.Clear();
+    return kCalDavBadValue;
+  }
+  ICalAlarm* alarm = Alarm(i);
+  if (alarm == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  RawCalendar.Clear();
+  alarm->Action = action;
+  return kOk;
+}
+
+int CalDavClientEngine::SetAlarmRepeat(int i, int32_t repeat) {
+  ICalAlarm* alarm = Alarm(i);
+  if (alarm == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  RawCalendar.Clear();
+  alarm->Repeat = repeat;
+  return kOk;
+}
+
+int CalDavClientEngine::SetAlarmText(int i, ByteString ICalAlarm::*field, const char* text) {
+  ICalAlarm* alarm = Alarm(i);
+  if (alarm == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  return SetField(alarm->*field, text);
+}
+
+int CalDavClientEngine::SetTimeZoneText(ByteString ICalTimeZone::*field, const char* text) {
+  return SetField(TimeZone.*field, text);
+}
+
+int CalDavClientEngine::SetCustomPropertyCount(int n) {
+  RawCalendar.Clear();
+  if (n < 0) return SetError(kDavNegativeSize, "Array size cannot be negative.");
+  int rc = CustomPropertyName.Resize(n);
+  if (rc == kOk) rc = CustomPropertyValue.Resize(n);
+  if (rc == kOk) rc = CustomPropertyAttribute.Resize(n);
+  return SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::SetCustomPropertyText(PackedStringList& list, int i, const char* text) {
+  RawCalendar.Clear();
+  return SetOutOfMemoryText(list.SetItemText(i, text != nullptr ? text : ""));
+}
+
+int CalDavClientEngine::SetCodeText(int code) {
   switch (code) {
     case kCalDavNoTrigger: return SetError(code, "An AlarmTrigger is required for each alarm.");
     case kCalDavRepeatMismatch:
@@ -126,12 +172,31 @@ int CalDavClientEngine::SetErrorText(int code) {
   }
 }
 
+int CalDavClientEngine::SetErrorText(int code) {
+  const bool own = code == kCalDavNoTrigger || code == kCalDavRepeatMismatch || code == kCalDavBadValue;
+  if (own && lastErrorText.IsEmpty()) return SetCodeText(code);
+  return WebDavClientEngine::SetErrorText(code);
+}
+
 // ---- Calendars -------------------------------------------------------------------------
 
 int CalDavClientEngine::SetCalendarCount(int n) {
   if (n < 0) return SetError(kDavNegativeSize, "Array size cannot be negative.");
   if (n > kMaxDavCollections) return SetError(kCalDavBadCalendarIndex, "Invalid CalendarIndex (out of bounds).");
   return Calendars.Resize(n);
+}
+
+int CalDavClientEngine::SetCalendarValue(int i, const char* name, const char* value) {
+  CaseInsensitiveNameValueMap* entry = Calendar(i);
+  if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  return SetOutOfMemoryText(entry->SetValue(name, value));
+}
+
+int CalDavClientEngine::SetCalendarPropertyIndex(int i, int32_t index) {
+  CaseInsensitiveNameValueMap* entry = Calendar(i);
+  if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  entry->Index = index;
+  return kOk;
 }
 
 int CalDavClientEngine::CheckCalendarIndex(int i) {
@@ -204,10 +269,11 @@ int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
     if (query) return ReturnConfigValue(result, Depth);
     return SetDepth(setting->GetIntValue());
   }
-  if (setting->NameIs("ListCalendars")) return query ? kOk : ListCalendars(value);
-  if (setting->NameIs("ListCalendarsResultCount")) return query ? ReturnConfigValue(result, CalendarCount()) : kOk;
-  if (setting->NameIs("ListCalendarsResultURL") || setting->NameIs("ListCalendarsResultDisplayName")) {
-    if (!query) return kOk;
+  // A query lists from an empty URL, which names no server and fails.
+  if (setting->NameIs("ListCalendars")) return ListCalendars(query ? "" : value);
+  // The result names answer queries only; a value goes on down the chain.
+  if (query && setting->NameIs("ListCalendarsResultCount")) return ReturnConfigValue(result, CalendarCount());
+  if (query && (setting->NameIs("ListCalendarsResultURL") || setting->NameIs("ListCalendarsResultDisplayName"))) {
     const int i = setting->index;
     if (i < 0 || i >= CalendarCount()) return SetError(kDavBadArgument, "Invalid index");
     return ReturnConfigValue(result, Calendar(i)->GetValue(setting->NameIs("ListCalendarsResultURL") ? "href" : "displayname"));

@@ -81,6 +81,10 @@ class CalDavClientEngine : public WebDavClientEngine {
   int CustomRequest(const char* method, const char* url, const char* body);
   int CopyEvent(const char* source, const char* destination);
   int MoveEvent(const char* source, const char* destination);
+  // LOCK and UNLOCK of a calendar or event with the WebDAV lock fields, the
+  // body declared as XML and the D and C namespaces made sure of.
+  int LockCalendar(const char* url);
+  int UnlockCalendar(const char* url);
   int ImportICS(const char* text);
   // calendar-query REPORT from the report filter: one EventDetails per
   // response element (per calendar component when data comes back).
@@ -104,7 +108,7 @@ class CalDavClientEngine : public WebDavClientEngine {
   void ResetEvent();
   void ClearResourceState();
   int ReadETagHeader();
-  int SetETag(const char* text) { return ETag.Assign(text != nullptr ? text : ""); }
+  int SetETag(const char* text) { return SetField(ETag, text); }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
 
   int WriteCalendar(ByteString& out, bool method);
@@ -115,7 +119,13 @@ class CalDavClientEngine : public WebDavClientEngine {
   // raised for every component.
   int ParseCalendar(const char* text, int length, bool report);
   int ReadEventXml(XmlDomReader& reader, const char* path);
-  // The message texts of 222, 702 and 703; returns code.
+  // The component at the DOM offset component.
+  int ReadEventAt(XmlDomReader& reader, uint32_t component);
+  // The message texts of 222, 702 and 703, which the records return bare;
+  // returns code.
+  int SetCodeText(int code);
+  // The end of a component call: those texts when the call left none, the
+  // lower levels' texts for the other codes.
   int SetErrorText(int code) override;
 
   int SetField(ByteString& field, const char* text);
@@ -160,6 +170,20 @@ class CalDavClientEngine : public WebDavClientEngine {
   int AlarmCount() const { return Alarms.Count(); }
   // Alarm i, created empty on first access; null outside the list.
   ICalAlarm* Alarm(int i) { return Alarms.At(i); }
+  // The alarm members of alarm i (the caller checks i); each drops the
+  // text last read. Action 0 to 3, else 222 and no change.
+  int SetAlarmAction(int i, int32_t action);
+  int SetAlarmRepeat(int i, int32_t repeat);
+  int SetAlarmText(int i, ByteString ICalAlarm::*field, const char* text);
+  // A member of the time zone; drops the text last read.
+  int SetTimeZoneText(ByteString ICalTimeZone::*field, const char* text);
+
+  // ---- Custom properties -----------------------------------------------------------
+  int CustomPropertyCount() const { return CustomPropertyName.Count(); }
+  // The three lists to n entries (new ones empty); drops the text last read.
+  int SetCustomPropertyCount(int n);
+  // Item i of one of the three lists (the caller checks i).
+  int SetCustomPropertyText(PackedStringList& list, int i, const char* text);
 
   // ---- Calendars -------------------------------------------------------------------
   int CalendarCount() const { return Calendars.Count(); }
@@ -167,6 +191,9 @@ class CalDavClientEngine : public WebDavClientEngine {
   // Entry i for 0 <= i < count; null otherwise (432 through CheckCalendarIndex).
   CaseInsensitiveNameValueMap* Calendar(int i) { return i >= 0 && i < Calendars.Count() ? Calendars.At(i) : nullptr; }
   int CheckCalendarIndex(int i);
+  // Sets or adds the pair name of calendar i (the caller checks i).
+  int SetCalendarValue(int i, const char* name, const char* value);
+  int SetCalendarPropertyIndex(int i, int32_t index);
 
   // ---- Event operations ---------------------------------------------------------
   virtual int FireEventDetails(const char* url, const char* status, const char* etag, const char* data,

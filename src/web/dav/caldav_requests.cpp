@@ -151,6 +151,20 @@ int CalDavClientEngine::MoveEvent(const char* source, const char* destination) {
   return rc == kOk ? CopyOrMoveResource("MOVE", source, destination) : rc;
 }
 
+int CalDavClientEngine::LockCalendar(const char* url) {
+  int rc = SetContentType("text/xml; charset=\"utf-8\"");
+  if (rc == kOk) rc = EnsureDavNamespace();
+  if (rc == kOk) rc = EnsureCalDavNamespace();
+  return rc == kOk ? LockResource(url) : SetOutOfMemoryText(rc);
+}
+
+int CalDavClientEngine::UnlockCalendar(const char* url) {
+  int rc = SetContentType("text/xml; charset=\"utf-8\"");
+  if (rc == kOk) rc = EnsureDavNamespace();
+  if (rc == kOk) rc = EnsureCalDavNamespace();
+  return rc == kOk ? UnLockResource(url) : SetOutOfMemoryText(rc);
+}
+
 // ---- Reports -------------------------------------------------------------------------
 
 int CalDavClientEngine::AppendTimeRangeElement(ByteString& out, const char* prefix, const char* name,
@@ -257,22 +271,21 @@ int CalDavClientEngine::ParseReportResponse(const char* url) {
   bool empty = false;
   int rc = dav_collections::LoadReportAnswer(*this, reader, "Calendar is empty.", empty);
   if (rc != kOk || empty) return rc;
-  const int n = reader.ChildCount();
-  ByteString path;
+  XmlCompactDom& dom = reader.parser.Document();
+  // The responses one after the other, each found from the one before.
+  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
   ByteString href;
-  for (int i = 1; i <= n; ++i) {
+  while (more) {
+    const uint32_t response = dom.Current();
     ResetEvent();
-    rc = path.Format("/multistatus/[%d]", i);
-    if (rc == kOk) {
-      rc = dav_collections::ResolveHref(*this, url, DavXmlPath::GetPathText(reader, path.CStr(), "/href"), href);
-    }
+    rc = dav_collections::ResolveHref(*this, url, dav_collections::ChildTextAt(dom, response, "href"), href);
     if (rc == kOk) rc = URL.CopyFrom(href);
     ByteString status;
-    if (rc == kOk) rc = CalendarData.Assign(dav_collections::FindProp(reader, path.CStr(), "calendar-data", &status));
+    if (rc == kOk) rc = CalendarData.Assign(dav_collections::FindPropAt(dom, response, "calendar-data", &status));
     ByteString etagStatus;
-    if (rc == kOk) rc = ETag.Assign(dav_collections::FindProp(reader, path.CStr(), "getetag", &etagStatus));
+    if (rc == kOk) rc = ETag.Assign(dav_collections::FindPropAt(dom, response, "getetag", &etagStatus));
     if (rc == kOk && status.IsEmpty()) rc = status.CopyFrom(etagStatus);
-    if (rc == kOk && status.IsEmpty()) rc = status.Assign(DavXmlPath::GetPathText(reader, path.CStr(), "/status"));
+    if (rc == kOk && status.IsEmpty()) rc = status.Assign(dav_collections::ChildTextAt(dom, response, "status"));
     if (rc == kOk) rc = ResponseStatus.CopyFrom(status);
     if (rc != kOk) return SetOutOfMemoryText(rc);
     if (CalendarData.IsEmpty()) {
@@ -282,6 +295,8 @@ int CalDavClientEngine::ParseReportResponse(const char* url) {
       if (rc != kOk) return rc;
     }
     dav_collections::PassEvents(*this);
+    dom.SetCurrent(response);
+    more = dom.MoveToNextSibling(true) == kOk;
   }
   return kOk;
 }

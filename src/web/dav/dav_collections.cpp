@@ -184,21 +184,53 @@ int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const cha
 }
 
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status) {
-  ByteString path;
-  const int propstats = DavXmlPath::ChildElementCount(reader, response);
-  for (int k = 1; k <= propstats; ++k) {
-    if (path.Format("%s/[%d]", response, k) != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    if (std::strcmp(reader.parser.Document().GetLocalName(), "propstat") != 0) continue;
-    if (path.Format("%s/[%d]/prop/%s", response, k, name) != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    if (status != nullptr) {
-      ByteString statusPath;
-      if (statusPath.Format("%s/[%d]/status", response, k) != kOk) return "";
-      status->Assign(DavXmlPath::GetText(reader, statusPath.CStr()));
-      if (!DavXmlPath::Select(reader, path.CStr())) return "";
+  if (!DavXmlPath::Select(reader, response)) return "";
+  XmlCompactDom& dom = reader.parser.Document();
+  return FindPropAt(dom, dom.Current(), name, status);
+}
+
+namespace {
+
+// Down the steps of path ("name" or "name/name/..."), each the first child
+// of that name; false when one is missing.
+bool MoveDown(XmlCompactDom& dom, const char* path) {
+  ByteString step;
+  for (const char* p = path;;) {
+    const char* slash = std::strchr(p, '/');
+    if (step.Assign(p, slash != nullptr ? static_cast<int>(slash - p) : static_cast<int>(std::strlen(p))) != kOk ||
+        dom.MoveToChildByName(step.CStr(), 1, nullptr, nullptr) != kOk) {
+      return false;
     }
-    return reader.parser.Document().GetText();
+    if (slash == nullptr) return true;
+    p = slash + 1;
   }
-  return "";
+}
+
+}  // namespace
+
+// The answers are walked from element to element: a step by position from
+// the document element would pass every earlier response again, which makes
+// reading an answer of n responses take n * n steps.
+const char* FindPropAt(XmlCompactDom& dom, uint32_t response, const char* name, ByteString* status) {
+  dom.SetCurrent(response);
+  if (!dom.IsKind(response, 'E') || dom.GetChildCount() == 0 || dom.MoveToChild(1, true) != kOk) return "";
+  for (uint32_t child = dom.Current();; child = dom.Current()) {
+    if (std::strcmp(dom.GetLocalName(), "propstat") == 0 && dom.MoveToChildByName("prop", 1, nullptr, nullptr) == kOk &&
+        MoveDown(dom, name)) {
+      const uint32_t found = dom.Current();
+      if (status != nullptr) status->Assign(ChildTextAt(dom, child, "status"));
+      dom.SetCurrent(found);
+      return dom.GetText();
+    }
+    dom.SetCurrent(child);
+    if (dom.MoveToNextSibling(true) != kOk) return "";
+  }
+}
+
+const char* ChildTextAt(XmlCompactDom& dom, uint32_t element, const char* name) {
+  dom.SetCurrent(element);
+  if (!dom.IsKind(element, 'E') || dom.MoveToChildByName(name, 1, nullptr, nullptr) != kOk) return "";
+  return dom.GetText();
 }
 
 int SendOptions(WebDavClientEngine& engine, const char* url) {

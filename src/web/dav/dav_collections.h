@@ -69,6 +69,13 @@ int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const cha
 // `response` that has it, with that propstat's status in *status when given;
 // "" when none has it.
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status);
+// The same for the response element at the DOM offset response (name may
+// be a path below prop, "current-user-principal/href"). The
+// document's current element is left anywhere inside the response.
+const char* FindPropAt(XmlCompactDom& dom, uint32_t response, const char* name, ByteString* status);
+// The text of the first child element of the element at the DOM offset
+// element whose local (or qualified) name is name; "" when none.
+const char* ChildTextAt(XmlCompactDom& dom, uint32_t element, const char* name);
 
 // One pass of event processing between two events that an answer raises:
 // the socket's pending events and the host's, without waiting (a wait of

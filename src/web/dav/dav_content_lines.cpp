@@ -283,6 +283,7 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
   // blank or tab is removed with that blank.
   ByteString unfolded;
   int rc = kOk;
+  int run = 0;  // the start of the bytes not yet copied
   for (int i = 0; rc == kOk && i < length; ++i) {
     int next = -1;
     if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') {
@@ -291,17 +292,20 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
       next = i + 1;
     }
     if (next >= 0 && next < length && (text[next] == ' ' || text[next] == '\t')) {
+      rc = unfolded.AppendBytes(text + run, i - run);
       i = next;
-      continue;
+      run = next + 1;
     }
-    rc = unfolded.AppendChar(text[i]);
   }
-  // RFC 2047 encoded words decoded to UTF-8; CR LF becomes LF.
+  if (rc == kOk && run < length) rc = unfolded.AppendBytes(text + run, length - run);
+  // RFC 2047 encoded words decoded to UTF-8 (CR LF becomes LF), when the
+  // text has any.
   CharsetString lines;
-  if (rc == kOk) rc = lines.AssignUnfoldedHeader(unfolded.CStr(), unfolded.Length(), 0);
+  const bool encoded = rc == kOk && unfolded.IndexOf("=?") >= 0;
+  if (encoded) rc = lines.AssignUnfoldedHeader(unfolded.CStr(), unfolded.Length(), 0);
   if (rc != kOk) return rc;
-  const char* p = lines.CStr();
-  const char* end = p + lines.Length();
+  const char* p = encoded ? lines.CStr() : unfolded.CStr();
+  const char* end = p + (encoded ? lines.Length() : unfolded.Length());
   while (rc == kOk && p < end) {
     const char* stop = p;
     while (stop < end && *stop != '\n' && *stop != '\r') ++stop;

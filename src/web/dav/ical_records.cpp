@@ -85,26 +85,56 @@ int ICalAlarm::Write(ByteString& out) const {
 }
 
 int ICalAlarm::ReadFromXml(XmlDomReader& reader, const char* path) {
-  auto at = [&](const char* name) { return DavXmlPath::GetPathText(reader, path, name); };
-  auto text = [&](ByteString& field, const char* name, bool unescape) {
-    const char* value = at(name);
-    field.Clear();
-    return unescape ? AppendUnescapedText(field, value != nullptr ? value : "") : field.Assign(value);
+  if (DavXmlPath::Select(reader, path)) return ReadAt(reader, reader.parser.Document().Current());
+  Clear();
+  return kOk;
+}
+
+// One pass over the VALARM's children; the first of repeated properties counts.
+int ICalAlarm::ReadAt(XmlDomReader& reader, uint32_t element) {
+  Clear();
+  struct Field {
+    const char* name;
+    ByteString ICalAlarm::*field;
+    bool unescape;
   };
-  const char* action = at("/ACTION");
-  action = action != nullptr ? action : "";
-  Action = std::strcmp(action, "AUDIO") == 0 ? kAudio : std::strcmp(action, "DISPLAY") == 0 ? kDisplay
-           : std::strcmp(action, "EMAIL") == 0 ? kEmail : kNone;
-  int rc = text(Duration, "/DURATION", false);
-  if (rc == kOk) rc = text(Message, "/DESCRIPTION", true);
-  if (rc == kOk) rc = text(Recipient, "/ATTENDEE", false);
-  if (rc == kOk) rc = text(Subject, "/SUMMARY", true);
-  if (rc == kOk) rc = text(Trigger, "/TRIGGER", false);
-  if (rc == kOk) rc = text(Attachment, "/ATTACH", false);
-  Repeat = ParseInt32(at("/REPEAT"));
-  ByteString attach(path);
-  if (rc == kOk) rc = attach.AppendText("/ATTACH");
-  if (rc == kOk && DavXmlPath::Select(reader, attach.CStr())) rc = AttachmentType.Assign(FormatType(reader));
+  static const Field kFields[] = {
+      {"DURATION", &ICalAlarm::Duration, false}, {"DESCRIPTION", &ICalAlarm::Message, true},
+      {"ATTENDEE", &ICalAlarm::Recipient, false}, {"SUMMARY", &ICalAlarm::Subject, true},
+      {"TRIGGER", &ICalAlarm::Trigger, false},    {"ATTACH", &ICalAlarm::Attachment, false},
+  };
+  constexpr int kFieldCount = static_cast<int>(sizeof kFields / sizeof kFields[0]);
+  bool seen[kFieldCount + 2] = {};  // the fields, then ACTION and REPEAT
+  XmlCompactDom& dom = reader.parser.Document();
+  dom.SetCurrent(element);
+  int rc = kOk;
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  while (rc == kOk && more) {
+    const uint32_t at = dom.Current();
+    const char* name = dom.GetLocalName();
+    const char* value = dom.GetText();
+    if (std::strcmp(name, "ACTION") == 0) {
+      if (!seen[kFieldCount]) {
+        Action = std::strcmp(value, "AUDIO") == 0     ? kAudio
+                 : std::strcmp(value, "DISPLAY") == 0 ? kDisplay
+                 : std::strcmp(value, "EMAIL") == 0   ? kEmail
+                                                      : kNone;
+      }
+      seen[kFieldCount] = true;
+    } else if (std::strcmp(name, "REPEAT") == 0) {
+      if (!seen[kFieldCount + 1]) Repeat = ParseInt32(value);
+      seen[kFieldCount + 1] = true;
+    }
+    for (int i = 0; i < kFieldCount; ++i) {
+      if (seen[i] || std::strcmp(name, kFields[i].name) != 0) continue;
+      seen[i] = true;
+      ByteString& field = this->*kFields[i].field;
+      rc = kFields[i].unescape ? AppendUnescapedText(field, value) : field.Assign(value);
+      if (rc == kOk && kFields[i].field == &ICalAlarm::Attachment) rc = AttachmentType.Assign(FormatType(reader));
+    }
+    dom.SetCurrent(at);
+    more = dom.MoveToNextSibling(true) == kOk;
+  }
   return rc;
 }
 

@@ -30,6 +30,8 @@ class ICalAlarm {
   int Write(ByteString& out) const;
   // Fills the alarm from the VALARM element at path.
   int ReadFromXml(XmlDomReader& reader, const char* path);
+  // The same from the VALARM element at the DOM offset element.
+  int ReadAt(XmlDomReader& reader, uint32_t element);
   int SetSubject(const char* t) { return Subject.Assign(t != nullptr ? t : ""); }
   int SetTrigger(const char* t) { return Trigger.Assign(t != nullptr ? t : ""); }
   int SetAttachment(const char* t) { return Attachment.Assign(t != nullptr ? t : ""); }

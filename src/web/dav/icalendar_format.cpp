@@ -193,7 +193,7 @@ int CalDavClientEngine::WriteEvent(ByteString& out) {
     const ICalAlarm* alarm = Alarms.Peek(i);
     if (alarm == nullptr) continue;  // never touched: an empty alarm, skipped
     rc = alarm->Write(out);
-    if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : SetErrorText(rc);
+    if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : SetCodeText(rc);
   }
   for (int i = 0; rc == kOk && i < CustomPropertyName.Count(); ++i) {
     rc = AppendContentLine(out, CustomPropertyName.GetItem(i), CustomPropertyAttribute.GetItem(i),
@@ -271,123 +271,137 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
   ByteString keptEtag;
   rc = keptUrl.CopyFrom(EventUrl);
   if (rc == kOk) rc = keptEtag.CopyFrom(ETag);
-  if (rc == kOk) rc = ReadETagHeader();
+  // A report element's ETag is its getetag; a GET's is the answer's header.
+  if (rc == kOk && keptEtag.IsEmpty()) rc = ReadETagHeader();
   ByteString status;
   if (rc == kOk) rc = status.Assign(!ResponseStatus.IsEmpty() ? ResponseStatus.CStr() : StatusLine.CStr());
   ByteString fallback;
   if (rc == kOk) rc = fallback.CopyFrom(!keptUrl.IsEmpty() ? keptUrl : URL);
   if (rc != kOk) return SetOutOfMemoryText(rc);
   if (reader.SetXPath("/VCALENDAR") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  const int children = reader.ChildCount();
-  ByteString path;
-  for (int i = 1; i <= children; ++i) {
-    if (path.Format("/VCALENDAR/[%d]", i) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    if (!DavXmlPath::Select(reader, path.CStr())) continue;
-    const char* name = reader.parser.Document().GetQualifiedName();
+  XmlCompactDom& dom = reader.parser.Document();
+  // The components one after the other, each found from the one before.
+  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  while (more) {
+    const uint32_t child = dom.Current();
+    const char* name = dom.GetLocalName();
     bool component = false;
     for (const char* c : kComponents) component = component || CompareNoCase(name, c) == 0;
-    if (!component) continue;
-    ByteString data;
-    if (DebugTrace != 0) {
-      const char* subtree = reader.GetSubTree();
-      rc = data.Assign(subtree != nullptr ? subtree : "");
-    } else {
-      rc = data.CopyFrom(CalendarData);
+    if (component) {
+      ByteString data;
+      if (DebugTrace != 0) {
+        const char* subtree = reader.GetSubTree();
+        rc = data.Assign(subtree != nullptr ? subtree : "");
+      } else {
+        rc = data.CopyFrom(CalendarData);
+      }
+      if (rc == kOk) rc = ReadEventAt(reader, child);
+      if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : rc;
+      FireEventDetails(!EventUrl.IsEmpty() ? EventUrl.CStr() : fallback.CStr(), status.CStr(),
+                       !ETag.IsEmpty() ? ETag.CStr() : keptEtag.CStr(), data.CStr(), Summary.CStr());
+      dav_collections::PassEvents(*this);
     }
-    if (rc == kOk) rc = ReadEventXml(reader, path.CStr());
-    if (rc != kOk) return rc;
-    FireEventDetails(!EventUrl.IsEmpty() ? EventUrl.CStr() : fallback.CStr(), status.CStr(),
-                     !ETag.IsEmpty() ? ETag.CStr() : keptEtag.CStr(), data.CStr(), Summary.CStr());
-    dav_collections::PassEvents(*this);
+    dom.SetCurrent(child);
+    more = dom.MoveToNextSibling(true) == kOk;
   }
   return kOk;
 }
 
 int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
+  if (!DavXmlPath::Select(reader, path)) {
+    SetAlarmCount(0);
+    EventType = kEvent;
+    return SetError(reader.lastErrorCode, "No calendar component at the path.");
+  }
+  return ReadEventAt(reader, reader.parser.Document().Current());
+}
+
+// One pass over the component's children: each property fills its field
+// the first time it comes (of repeated properties only the first is read),
+// the lists take every occurrence; a field whose property is absent is
+// empty afterwards.
+int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   SetAlarmCount(0);
   Attendees.Clear();
   RecurrenceExceptionDates.Clear();
   RecurrenceExceptionDatesAttrs.Clear();
-  EventType = kEvent;
-  if (!DavXmlPath::Select(reader, path)) return SetError(reader.lastErrorCode, "No calendar component at the path.");
-  const char* name = reader.parser.Document().GetQualifiedName();
-  EventType = CompareNoCase(name, "VTODO") == 0      ? kTodo
-              : CompareNoCase(name, "VJOURNAL") == 0  ? kJournal
-              : CompareNoCase(name, "VFREEBUSY") == 0 ? kFreeBusy
-                                                     : kEvent;
-  auto at = [&](const char* suffix) {
-    const char* value = DavXmlPath::GetPathText(reader, path, suffix);
-    return value != nullptr ? value : "";
-  };
-  Priority = ParseInt32(at("/PRIORITY"));
-  Sequence = ParseInt32(at("/SEQUENCE"));
+  XmlCompactDom& dom = reader.parser.Document();
+  dom.SetCurrent(component);
+  const char* componentName = dom.GetLocalName();
+  EventType = CompareNoCase(componentName, "VTODO") == 0      ? kTodo
+              : CompareNoCase(componentName, "VJOURNAL") == 0  ? kJournal
+              : CompareNoCase(componentName, "VFREEBUSY") == 0 ? kFreeBusy
+                                                              : kEvent;
   struct Field {
     const char* name;
     ByteString CalDavClientEngine::*field;
     bool unescape;
-  };
-  static const Field kFields[] = {
-      {"/CATEGORIES", &CalDavClientEngine::Categories, false},
-      {"/CLASS", &CalDavClientEngine::Classification, true},
-      {"/COMPLETED", &CalDavClientEngine::Completed, false},
-      {"/CREATED", &CalDavClientEngine::Created, false},
-      {"/DESCRIPTION", &CalDavClientEngine::Description, true},
-      {"/DURATION", &CalDavClientEngine::Duration, false},
-      {"/DUE", &CalDavClientEngine::DueDate, false},
-      {"/DTEND", &CalDavClientEngine::EndDate, false},
-      {"/LAST-MODIFIED", &CalDavClientEngine::LastModified, false},
-      {"/LOCATION", &CalDavClientEngine::Location, true},
-      {"/ORGANIZER", &CalDavClientEngine::Organizer, false},
-      {"/RDATE", &CalDavClientEngine::RecurrenceDates, false},
-      {"/EXRULE", &CalDavClientEngine::RecurrenceExceptionRule, false},
-      {"/RECURRENCE-ID", &CalDavClientEngine::RecurrenceId, false},
-      {"/RRULE", &CalDavClientEngine::RecurrenceRule, false},
-      {"/DTSTART", &CalDavClientEngine::StartDate, false},
-      {"/STATUS", &CalDavClientEngine::Status, true},
-      {"/SUMMARY", &CalDavClientEngine::Summary, true},
-      {"/DTSTAMP", &CalDavClientEngine::Timestamp, false},
-      {"/TRANSP", &CalDavClientEngine::Transparency, true},
-      {"/UID", &CalDavClientEngine::UID, true},
-      {"/URL", &CalDavClientEngine::EventUrl, false},
-      {"/RELATED-TO", &CalDavClientEngine::RelatedTo, true},
-  };
-  int rc = kOk;
-  for (const Field& f : kFields) {
-    if (rc != kOk) break;
-    ByteString& field = this->*f.field;
-    field.Clear();
-    rc = f.unescape ? AppendUnescapedText(field, at(f.name)) : field.Assign(at(f.name));
-  }
-  // The parameters of the date properties go with them.
-  struct Dated {
-    const char* name;
+    // The field of the property's parameters, for the date properties.
     ByteString CalDavClientEngine::*params;
   };
-  static const Dated kDated[] = {{"/DTSTART", &CalDavClientEngine::StartDateAttrs},
-                                 {"/DTEND", &CalDavClientEngine::EndDateAttrs},
-                                 {"/DUE", &CalDavClientEngine::DueDateAttrs},
-                                 {"/RECURRENCE-ID", &CalDavClientEngine::RecurrenceIdAttrs}};
-  for (const Dated& d : kDated) {
-    if (rc != kOk) break;
-    ByteString& params = this->*d.params;
-    params.Clear();
-    ByteString datePath(path);
-    rc = datePath.AppendText(d.name);
-    if (rc == kOk && DavXmlPath::Select(reader, datePath.CStr())) rc = AppendParameterPairs(params, reader, true);
+  static const Field kFields[] = {
+      {"CATEGORIES", &CalDavClientEngine::Categories, false, nullptr},
+      {"CLASS", &CalDavClientEngine::Classification, true, nullptr},
+      {"COMPLETED", &CalDavClientEngine::Completed, false, nullptr},
+      {"CREATED", &CalDavClientEngine::Created, false, nullptr},
+      {"DESCRIPTION", &CalDavClientEngine::Description, true, nullptr},
+      {"DURATION", &CalDavClientEngine::Duration, false, nullptr},
+      {"DUE", &CalDavClientEngine::DueDate, false, &CalDavClientEngine::DueDateAttrs},
+      {"DTEND", &CalDavClientEngine::EndDate, false, &CalDavClientEngine::EndDateAttrs},
+      {"LAST-MODIFIED", &CalDavClientEngine::LastModified, false, nullptr},
+      {"LOCATION", &CalDavClientEngine::Location, true, nullptr},
+      {"ORGANIZER", &CalDavClientEngine::Organizer, false, nullptr},
+      {"RDATE", &CalDavClientEngine::RecurrenceDates, false, nullptr},
+      {"EXRULE", &CalDavClientEngine::RecurrenceExceptionRule, false, nullptr},
+      {"RECURRENCE-ID", &CalDavClientEngine::RecurrenceId, false, &CalDavClientEngine::RecurrenceIdAttrs},
+      {"RRULE", &CalDavClientEngine::RecurrenceRule, false, nullptr},
+      {"DTSTART", &CalDavClientEngine::StartDate, false, &CalDavClientEngine::StartDateAttrs},
+      {"STATUS", &CalDavClientEngine::Status, true, nullptr},
+      {"SUMMARY", &CalDavClientEngine::Summary, true, nullptr},
+      {"DTSTAMP", &CalDavClientEngine::Timestamp, false, nullptr},
+      {"TRANSP", &CalDavClientEngine::Transparency, true, nullptr},
+      {"UID", &CalDavClientEngine::UID, true, nullptr},
+      {"URL", &CalDavClientEngine::EventUrl, false, nullptr},
+      {"RELATED-TO", &CalDavClientEngine::RelatedTo, true, nullptr},
+  };
+  constexpr int kFieldCount = static_cast<int>(sizeof kFields / sizeof kFields[0]);
+  bool seen[kFieldCount] = {};
+  for (const Field& f : kFields) {
+    (this->*f.field).Clear();
+    if (f.params != nullptr) (this->*f.params).Clear();
   }
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  if (reader.SetXPath(path) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  const int children = reader.ChildCount();
-  ByteString child;
+  bool prioritySeen = false;
+  bool sequenceSeen = false;
+  Priority = 0;
+  Sequence = 0;
+  int rc = kOk;
   int exdates = 0;
-  for (int i = 1; rc == kOk && i <= children; ++i) {
-    rc = child.Format("%s/[%d]", path, i);
-    if (rc != kOk || !DavXmlPath::Select(reader, child.CStr())) continue;
-    XmlCompactDom& dom = reader.parser.Document();
-    const char* name = dom.GetQualifiedName();
-    if (std::strcmp(name, "VALARM") == 0) {
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  while (rc == kOk && more) {
+    const uint32_t at = dom.Current();
+    const char* name = dom.GetLocalName();
+    bool matched = false;
+    for (int i = 0; i < kFieldCount && !matched; ++i) {
+      const Field& f = kFields[i];
+      if (std::strcmp(name, f.name) != 0) continue;
+      matched = true;
+      if (seen[i]) break;
+      seen[i] = true;
+      ByteString& field = this->*f.field;
+      rc = f.unescape ? AppendUnescapedText(field, dom.GetText()) : field.Assign(dom.GetText());
+      if (rc == kOk && f.params != nullptr) rc = AppendParameterPairs(this->*f.params, reader, true);
+    }
+    if (matched) {
+      // done
+    } else if (std::strcmp(name, "PRIORITY") == 0) {
+      if (!prioritySeen) Priority = ParseInt32(dom.GetText());
+      prioritySeen = true;
+    } else if (std::strcmp(name, "SEQUENCE") == 0) {
+      if (!sequenceSeen) Sequence = ParseInt32(dom.GetText());
+      sequenceSeen = true;
+    } else if (std::strcmp(name, "VALARM") == 0) {
       ICalAlarm alarm;
-      rc = alarm.ReadFromXml(reader, child.CStr());
+      rc = alarm.ReadAt(reader, at);
       if (rc == kOk) rc = Alarms.AppendCopy(alarm);
     } else if (std::strcmp(name, "FREEBUSY") == 0) {
       const char* type = reader.FindAttribute("FBTYPE");
@@ -426,6 +440,8 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
         if (rc == kOk) rc = RecurrenceExceptionDatesAttrs.AppendString(params);
       }
     }
+    dom.SetCurrent(at);
+    more = dom.MoveToNextSibling(true) == kOk;
   }
   // Dates without parameters need no list of them.
   if (rc == kOk && std::strspn(RecurrenceExceptionDatesAttrs.CStr(), ",") ==

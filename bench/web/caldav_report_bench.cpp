@@ -1,0 +1,261 @@
+// A calendar-query answer of 5,000 events (a 207 multistatus whose
+// responses carry an href, an ETag and the calendar-data of one VEVENT with
+// a time zone reference, an escaped description, a recurrence rule and an
+// alarm) read by the CalDAV component and by libical.
+//
+// Report row: ours is a fresh CalDAV handle with its default settings,
+// GetCalendarReport through the exported functions against nginx on
+// 127.0.0.1 (started here; it answers every REPORT with the file), which
+// reads the answer into the event members and raises EventDetails per
+// object; the peer sends the same REPORT with libcurl, reads the answer
+// with libxml2 (a tree) and each calendar-data with libical
+// (icalparser_parse_string), reading the same members from the VEVENT and
+// its VALARM. Inner row (Parse): the same answer already received, ours
+// through the engine's answer reader, the peer through libxml2 and libical.
+// Ours and the peer take turns (RunInterleaved); the ratio is peer time over
+// our time.
+#include <curl/curl.h>
+#include <libical/ical.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bench_ratio.h"
+#include "nginx_server.h"
+#include "velquor/web/caldav.h"
+#include "web/dav/caldav_client_engine.h"
+
+namespace {
+
+constexpr int kEvents = 5000;
+constexpr int kRounds = 5;
+
+const std::string& Answer() {
+  static const std::string text = [] {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<multistatus xmlns=\"DAV:\" "
+        "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">\n";
+    char buffer[2048];
+    for (int i = 0; i < kEvents; ++i) {
+      const int day = 1 + i % 28;
+      const int hour = 8 + i % 10;
+      std::snprintf(
+          buffer, sizeof buffer,
+          "<response><href>/alice/cal/event-%05d.ics</href><propstat><prop><getetag>\"%08x\"</getetag>"
+          "<C:calendar-data>BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Radicale//NONSGML Radicale Server//EN\r\n"
+          "BEGIN:VEVENT\r\nUID:event-%05d@example.org\r\nDTSTAMP:20261220T101500Z\r\n"
+          "DTSTART;TZID=Europe/Berlin:202701%02dT%02d0000\r\nDTEND;TZID=Europe/Berlin:202701%02dT%02d3000\r\n"
+          "SUMMARY:Planning meeting %d\\, room %d\r\n"
+          "DESCRIPTION:Agenda: figures for R&amp;D\\; travel\\nBring the notes of the last meeting.\r\n"
+          "LOCATION:Building %d\\, floor %d\r\nORGANIZER;CN=Alice:mailto:alice@example.org\r\n"
+          "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED:mailto:bob@example.org\r\nCATEGORIES:WORK,PLANNING\r\n"
+          "%sSEQUENCE:%d\r\nSTATUS:CONFIRMED\r\nTRANSP:OPAQUE\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\n"
+          "ACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+          "</C:calendar-data></prop><status>HTTP/1.1 200 OK</status></propstat></response>\n",
+          i, static_cast<unsigned>(i * 2654435761u), i, day, hour, day, hour, i, i % 40, i % 7, i % 5,
+          i % 3 == 0 ? "RRULE:FREQ=WEEKLY;COUNT=10\r\n" : "", i % 4);
+      s += buffer;
+    }
+    s += "</multistatus>\n";
+    return s;
+  }();
+  return text;
+}
+
+// nginx answering REPORT (any method but GET) on /alice/cal/ with the file.
+struct Server {
+  velquor::bench::NginxServer nginx{"vqcaldavbench"};
+  int port = 0;
+  Server() {
+    std::ofstream(nginx.Root() + "/answer.xml") << Answer();
+    if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n"
+                    "    location = /alice/cal/ { error_page 405 =207 /answer.xml; return 405; }\n"
+                    "    location = /answer.xml { internal; default_type \"application/xml; charset=utf-8\"; }\n",
+                    1)) {
+      port = nginx.ports[0];
+    }
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/alice/cal/"; }
+};
+
+Server& TheServer() {
+  static Server server;
+  return server;
+}
+
+// ---- Ours ---------------------------------------------------------------------------
+
+int g_details = 0;
+
+int Sink(void*, int id, int, void**, int*) {
+  if (id == VELQUOR_CALDAV_EVENT_EVENTDETAILS) ++g_details;
+  return 0;
+}
+
+// ---- The peer: libxml2 and libical --------------------------------------------------
+
+struct PeerEvent {
+  std::string uid, summary, description, location, rrule, etag, href;
+  icaltimetype start{};
+  int alarms = 0;
+};
+
+const xmlNode* Child(const xmlNode* node, const char* name) {
+  for (const xmlNode* c = node != nullptr ? node->children : nullptr; c != nullptr; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0) return c;
+  }
+  return nullptr;
+}
+
+std::string Content(const xmlNode* node) {
+  if (node == nullptr) return "";
+  xmlChar* text = xmlNodeGetContent(node);
+  std::string out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  xmlFree(text);
+  return out;
+}
+
+const char* Text(const char* s) { return s != nullptr ? s : ""; }
+
+// The answer read as ours reads it: every response, its calendar-data
+// parsed and the event's members taken. The number of events read.
+int PeerRead(const char* body, size_t length, PeerEvent& last) {
+  xmlDocPtr doc = xmlReadMemory(body, static_cast<int>(length), "answer.xml", nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (doc == nullptr) return -1;
+  int events = 0;
+  for (const xmlNode* r = xmlDocGetRootElement(doc)->children; r != nullptr; r = r->next) {
+    if (r->type != XML_ELEMENT_NODE) continue;
+    last.href = Content(Child(r, "href"));
+    const xmlNode* prop = Child(Child(r, "propstat"), "prop");
+    last.etag = Content(Child(prop, "getetag"));
+    const std::string data = Content(Child(prop, "calendar-data"));
+    icalcomponent* calendar = icalparser_parse_string(data.c_str());
+    if (calendar == nullptr) continue;
+    icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+    if (event != nullptr) {
+      last.uid = Text(icalcomponent_get_uid(event));
+      last.summary = Text(icalcomponent_get_summary(event));
+      last.description = Text(icalcomponent_get_description(event));
+      last.location = Text(icalcomponent_get_location(event));
+      last.start = icalcomponent_get_dtstart(event);
+      icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+      last.rrule = rule != nullptr ? Text(icalproperty_get_value_as_string(rule)) : "";
+      last.alarms = icalcomponent_count_components(event, ICAL_VALARM_COMPONENT);
+      ++events;
+    }
+    icalcomponent_free(calendar);
+  }
+  xmlFreeDoc(doc);
+  return events;
+}
+
+size_t Append(char* data, size_t size, size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
+
+// ---- The rows ---------------------------------------------------------------------------
+
+void Report(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  std::string url = server.Url();
+  void* caldav = Velquor_CalDAV_Create(Sink, nullptr, 0);
+  CURL* curl = curl_easy_init();
+  std::string body;
+  static const char kQuery[] =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<C:calendar-query xmlns:D=\"DAV:\" "
+      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<C:calendar-data/>\r\n</D:prop>\r\n"
+      "<C:filter>\r\n<C:comp-filter name=\"VCALENDAR\">\r\n<C:comp-filter name=\"VEVENT\">\r\n</C:comp-filter>\r\n"
+      "</C:comp-filter>\r\n</C:filter>\r\n</C:calendar-query>\r\n";
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=\"utf-8\"");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "REPORT");
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kQuery);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  PeerEvent last;
+  auto ours = [&] {
+    g_details = 0;
+    void* args[2] = {url.data(), nullptr};
+    int lens[2] = {0, 0};
+    if (Velquor_CalDAV_Do(caldav, VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, 1, args, lens, nullptr) != 0) {
+      state.SkipWithError(Velquor_CalDAV_GetLastError(caldav));
+      return false;
+    }
+    if (g_details != kEvents) {
+      state.SkipWithError("EventDetails were lost");
+      return false;
+    }
+    return true;
+  };
+  auto peer = [&] {
+    body.clear();
+    if (curl_easy_perform(curl) != CURLE_OK) {
+      state.SkipWithError("curl failed");
+      return false;
+    }
+    if (PeerRead(body.data(), body.size(), last) != kEvents) {
+      state.SkipWithError("libical read fewer events");
+      return false;
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  Velquor_CalDAV_Destroy(caldav);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(Answer().size()));
+}
+
+// The answer already received: our engine's reader against libxml2 and libical.
+void Parse(benchmark::State& state) {
+  const std::string& doc = Answer();
+  velquor::CalDavClientEngine engine;
+  PeerEvent last;
+  auto ours = [&] {
+    if (engine.TransferredData.Assign(doc.data(), static_cast<int>(doc.size())) != 0 ||
+        engine.ParseReportResponse("http://127.0.0.1/alice/cal/") != 0) {
+      state.SkipWithError(engine.lastErrorText.CStr());
+      return false;
+    }
+    if (std::strcmp(engine.UID.CStr(), "event-04999@example.org") != 0) {
+      state.SkipWithError("the last event is not in the members");
+      return false;
+    }
+    return true;
+  };
+  auto peer = [&] {
+    if (PeerRead(doc.data(), doc.size(), last) != kEvents || last.uid != "event-04999@example.org") {
+      state.SkipWithError("libical read fewer events");
+      return false;
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(doc.size()));
+}
+
+}  // namespace
+
+BENCHMARK(Report)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Parse)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv) {
+  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
+    reporter.ForEachPaired([](const std::string& name, double ratio) {
+      velquor::bench::PrintRatio(40, name.rfind("Report", 0) == 0 ? "5,000-event calendar-query answer (component)"
+                                                      : "5,000-event answer, inner reader",
+                                 ratio, "libcurl + libxml2 + libical");
+    });
+  });
+}
