@@ -9,15 +9,16 @@
 #import "VelquorCardDAV.h"
 
 #include "expected_blocks.h"
+#include "indexed_groups.h"
 #include "objc_check.h"
 
-int CardDAVPeerStart(void);
-const char* CardDAVPeerWhy(void);
-const char* CardDAVPeerUrl(const char* path);
-void CardDAVPeerStop(void);
+int DavPeerStart(int server);
+const char* DavPeerWhy(int server);
+const char* DavPeerUrl(int server, const char* path);
+void DavPeerStop(void);
 
 static NSString* Str(const char* text) { return [NSString stringWithUTF8String:text]; }
-static NSString* PeerUrl(const char* path) { return Str(CardDAVPeerUrl(path)); }
+static NSString* PeerUrl(const char* path) { return Str(DavPeerUrl(0, path)); }
 static BOOL Contains(NSString* text, NSString* part) {
   return text != nil && [text rangeOfString:part].location != NSNotFound;
 }
@@ -175,28 +176,8 @@ static void Setters(void) {
 
 /* The groups of the contact: an index at the count or below 0 is refused
  * with the group's text, for getters and setters alike. */
-typedef struct Group {
-  const char* text;
-  SEL count;
-  SEL setCount;
-  SEL value;
-  SEL setValue;
-} Group;
-
-/* The accessors of a group through their selectors (IMP cast by way of a
- * function type without parameters, as the runtime hands it out). */
-#define GROUP_IMP(d, s, T) ((T)(void (*)(void))[(d) methodForSelector:(s)])
-static NSString* GroupGet(VelquorCardDAV* d, SEL s, int i) {
-  return GROUP_IMP(d, s, NSString * (*)(id, SEL, int))(d, s, i);
-}
-static void GroupSet(VelquorCardDAV* d, SEL s, int i, NSString* v) {
-  GROUP_IMP(d, s, void (*)(id, SEL, int, NSString*))(d, s, i, v);
-}
-static int GroupCount(VelquorCardDAV* d, SEL s) { return GROUP_IMP(d, s, int (*)(id, SEL))(d, s); }
-static void GroupSetCount(VelquorCardDAV* d, SEL s, int n) { GROUP_IMP(d, s, void (*)(id, SEL, int))(d, s, n); }
-
 static void Groups(void) {
-  const Group groups[] = {
+  const IndexedGroup groups[] = {
       {"Invalid AddressbookIndex (out of bounds).", @selector(addressbookCount), @selector(setAddressbookCount:),
        @selector(addressbookDisplayName:), @selector(setAddressbookDisplayName::)},
       {"Invalid Address index.", @selector(addressCount), @selector(setAddressCount:), @selector(addressValue:),
@@ -212,31 +193,7 @@ static void Groups(void) {
       {"Invalid cookie index (out of range).", @selector(cookieCount), @selector(setCookieCount:),
        @selector(cookieName:), @selector(setCookieName::)},
   };
-  for (int g = 0; g < MEMBER_COUNT(groups); ++g) {
-    const Group* e = &groups[g];
-    NSString* text = Str(e->text);
-    VelquorCardDAV* d = [VelquorCardDAV carddav];
-    CHECK(GroupCount(d, e->count) == 0);
-    CHECK_RAISES(GroupGet(d, e->value, 0), text);
-    CHECK(d.lastErrorCode == 432);
-    GroupSetCount(d, e->setCount, 2);
-    CHECK(GroupCount(d, e->count) == 2);
-    GroupSet(d, e->setValue, 1, @"second");
-    CHECK_NS(GroupGet(d, e->value, 1), @"second");
-    CHECK_RAISES(GroupGet(d, e->value, 2), text);
-    CHECK_RAISES(GroupSet(d, e->setValue, 2, @"x"), text);
-    CHECK_RAISES(GroupSet(d, e->setValue, -1, @"x"), text);
-    // Raising off: the empty text and the code; a refused write changes nothing.
-    d.raiseNSException = NO;
-    CHECK_NS(GroupGet(d, e->value, 2), @"");
-    CHECK(d.lastErrorCode == 432);
-    CHECK_NS(d.lastError, text);
-    GroupSet(d, e->setValue, -1, @"x");
-    CHECK(GroupCount(d, e->count) == 2);
-    CHECK_NS(GroupGet(d, e->value, 0), @"");
-    CHECK(d.lastErrorCode == 0);
-    if (GroupCount(d, e->count) != 2) fprintf(stderr, "  in the group of %s\n", e->text);
-  }
+  CheckIndexedGroups([VelquorCardDAV class], groups, MEMBER_COUNT(groups));
 
   // The address-book members all refuse an index outside the list.
   VelquorCardDAV* d = [VelquorCardDAV carddav];
@@ -611,14 +568,14 @@ int main(void) {
   Setters();
   Groups();
   FrameAndContact();
-  if (!CardDAVPeerStart()) {
-    fprintf(stderr, "radicale did not start: %s\n", CardDAVPeerWhy());
+  if (!DavPeerStart(0)) {
+    fprintf(stderr, "radicale did not start: %s\n", DavPeerWhy(0));
     ++g_failures;
   } else {
     AddressBooks();
     Contacts();
   }
-  CardDAVPeerStop();
+  DavPeerStop();
   [pool drain];
   return HostChecksDone("carddav_host");
 }
