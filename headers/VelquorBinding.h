@@ -11,13 +11,22 @@
  * Rows of the tables:
  *   properties  X(KIND, ACCESS, name, Name, NUMBER)
  *               KIND STR, INT, BOOL, I64 or BYTES (an NSString form and an
- *               NSData form whose name ends in B); ACCESS RW, RO, or IRW and
- *               IRO for members of a collection (accessors take the index),
- *               or RWQ for a read-write property whose getter stands in for
- *               a method of NSObject (description) and so never raises.
+ *               NSData form whose name ends in B), or HELD: bytes as BYTES
+ *               that the component may keep by reference and read later, so
+ *               the object holds what it passed (the converted string, or a
+ *               copy of the data) until the next write, a successful RESET
+ *               method or dealloc (at most one HELD row per class); ACCESS
+ *               RW, RO, or IRW and IRO for members of a collection
+ *               (accessors take the index), IWO for a member the component
+ *               keeps write-only (its getter answers nil without asking the
+ *               component), or RWQ for a read-write property whose getter
+ *               stands in for a method of NSObject (description) and so
+ *               never raises.
  *   methods     X(RESULT, name, NUMBER, KIND...) with RESULT VOID, STR, INT,
- *               BOOL, I64 or DATA and one KIND (STR, INT, BOOL, I64, DATA)
- *               per argument, NONE when there is none.
+ *               BOOL, I64 or DATA, or RESET (void, and a success lets go of
+ *               the HELD bytes, which the component then no longer refers
+ *               to), and one KIND (STR, INT, BOOL, I64, DATA) per argument,
+ *               NONE when there is none.
  *   events      X(Name, NUMBER, ROLE, KIND...) with ROLE EVENT or ERROR (the
  *               Error event) and one KIND (STR, INT, BOOL, I64, DATA, INTREF,
  *               STRREF) per parameter, NONE when there is none.
@@ -140,6 +149,10 @@ void VelquorSetBool(VelquorTarget t, int property, int index, BOOL value);
 void VelquorSetInt64(VelquorTarget t, int property, int index, long long value);
 void VelquorSetBytesString(VelquorTarget t, int property, int index, NSString* value);
 void VelquorSetBytesData(VelquorTarget t, int property, int index, NSData* value);
+/* A HELD byte property: the bytes passed live in a new object that replaces
+ * *held (released) once Set succeeded; on failure *held stays. */
+void VelquorSetHeldBytesString(VelquorTarget t, int property, int index, NSString* value, id* held);
+void VelquorSetHeldBytesData(VelquorTarget t, int property, int index, NSData* value, id* held);
 
 /* ---- Methods ------------------------------------------------------------ */
 
@@ -153,6 +166,7 @@ typedef struct VelquorCall {
   int lens[VELQUOR_MAX_METHOD_ARGS + 1];
   long long wide[VELQUOR_MAX_METHOD_ARGS];  /* 64-bit arguments, passed by address */
   long long result;                         /* 64-bit result */
+  int code;                                 /* what the component's Do returned */
 } VelquorCall;
 
 void VelquorCallBegin(VelquorCall* call, int number, int argc);
@@ -185,8 +199,8 @@ void VelquorSinkWait(void** argv);
 /* Event 2001: a new CFSocket in the current run loop (argv[2] NULL), or the
  * callbacks of the mask on the existing one. */
 void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CFSocketCallBack callback);
-/* Event 2002: invalidates the CFSocket argv[0] and drops it from notifiers;
- * the descriptor stays open. */
+/* Event 2002: invalidates the CFSocket argv[0] (also one that notifiers
+ * does not hold) and drops it from notifiers; the descriptor stays open. */
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv);
 /* The socket callback: one dispatch of the component without waiting; the
  * sink releases of objects during it wait for it to return. */
@@ -194,6 +208,8 @@ void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socke
 
 /* An event's string parameter: code page, then ASCII; NULL gives "". */
 NSString* VelquorEventString(const char* text, NSUInteger encoding);
+/* The autorelease pool around one event's objects. */
+NSAutoreleasePool* VelquorEventPool(void);
 /* An event's byte-array parameter, wrapping the component's bytes. */
 NSData* VelquorEventData(void* bytes, int length);
 /* After the delegate ran: a by-reference string goes back into its slot as a
@@ -223,8 +239,8 @@ void VelquorSinkRelease(id object, BOOL held);
 
 #define VQ_CAT(a, b) VQ_CAT_(a, b)
 #define VQ_CAT_(a, b) a##b
-#define VQ_NARGS(...) VQ_NARGS_(__VA_ARGS__, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define VQ_NARGS_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, N, ...) N
+#define VQ_NARGS(...) VQ_NARGS_(__VA_ARGS__, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VQ_NARGS_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, N, ...) N
 /* M(index, KIND) for every kind of the list. */
 #define VQ_EACH(M, ...) VQ_CAT(VQ_EACH_, VQ_NARGS(__VA_ARGS__))(M, __VA_ARGS__)
 #define VQ_EACH_1(M, a) M(0, a)
@@ -237,6 +253,7 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_EACH_8(M, a, b, c, d, e, f, g, h) VQ_EACH_7(M, a, b, c, d, e, f, g) M(7, h)
 #define VQ_EACH_9(M, a, b, c, d, e, f, g, h, j) VQ_EACH_8(M, a, b, c, d, e, f, g, h) M(8, j)
 #define VQ_EACH_10(M, a, b, c, d, e, f, g, h, i, j) VQ_EACH_9(M, a, b, c, d, e, f, g, h, i) M(9, j)
+#define VQ_EACH_11(M, a, b, c, d, e, f, g, h, i, j, k) VQ_EACH_10(M, a, b, c, d, e, f, g, h, i, j) M(10, k)
 
 /* Objective-C type of each kind. */
 #define VQ_T_VOID void
@@ -246,6 +263,9 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_T_I64 long long
 #define VQ_T_DATA NSData*
 #define VQ_T_BYTES NSString*
+#define VQ_T_HELD NSString*
+#define VQ_T_HELDDATA NSData*
+#define VQ_T_RESET void
 #define VQ_T_INTREF int*
 #define VQ_T_STRREF NSString**
 
@@ -297,16 +317,21 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_GET_BOOL VelquorGetBool
 #define VQ_GET_I64 VelquorGetInt64
 #define VQ_GET_BYTES VelquorGetBytesString
+#define VQ_GET_HELD VelquorGetBytesString
+#define VQ_GET_HELDDATA VelquorGetBytesData
 #define VQ_SET_STR VelquorSetString
 #define VQ_SET_INT VelquorSetInt
 #define VQ_SET_BOOL VelquorSetBool
 #define VQ_SET_I64 VelquorSetInt64
 #define VQ_SET_BYTES VelquorSetBytesString
+#define VQ_SET_HELD(t, n, i, v) VelquorSetHeldBytesString(t, n, i, v, &m_heldBytes)
+#define VQ_SET_HELDDATA(t, n, i, v) VelquorSetHeldBytesData(t, n, i, v, &m_heldBytes)
 #define VQ_COPY_STR , copy
 #define VQ_COPY_INT
 #define VQ_COPY_BOOL
 #define VQ_COPY_I64
 #define VQ_COPY_BYTES , copy
+#define VQ_COPY_HELD , copy
 
 #define VELQUOR_DECLARE_PROPERTY(K, A, name, Name, N) VQ_DECL_##A(K, name, Name) VQ_DECL_B_##K(A, name, Name)
 #define VQ_DECL_RW(K, name, Name) @property(nonatomic VQ_COPY_##K) VQ_T_##K name;
@@ -314,11 +339,13 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_DECL_RWQ(K, name, Name) VQ_DECL_RW(K, name, Name)
 #define VQ_DECL_IRO(K, name, Name) -(VQ_T_##K)name : (int)index;
 #define VQ_DECL_IRW(K, name, Name) VQ_DECL_IRO(K, name, Name) - (void)set##Name : (int)index : (VQ_T_##K)value;
+#define VQ_DECL_IWO(K, name, Name) VQ_DECL_IRW(K, name, Name)
 #define VQ_DECL_B_STR(A, name, Name)
 #define VQ_DECL_B_INT(A, name, Name)
 #define VQ_DECL_B_BOOL(A, name, Name)
 #define VQ_DECL_B_I64(A, name, Name)
 #define VQ_DECL_B_BYTES(A, name, Name) VQ_DECL_##A(DATA, name##B, Name##B)
+#define VQ_DECL_B_HELD(A, name, Name) VQ_DECL_##A(DATA, name##B, Name##B)
 #define VQ_COPY_DATA , copy
 
 #define VELQUOR_DEFINE_PROPERTY(K, A, name, Name, N) VQ_DEF_##A(K, name, Name, N) VQ_DEF_B_##K(A, name, Name, N)
@@ -349,11 +376,20 @@ void VelquorSinkRelease(id object, BOOL held);
   -(void)set##Name : (int)index : (VQ_T_##K)value {        \
     VQ_SET_##K(VELQUOR_TARGET, N, index, value);           \
   }
+#define VQ_DEF_IWO(K, name, Name, N)                       \
+  -(VQ_T_##K)name : (int)index {                           \
+    (void)index;                                           \
+    return nil;                                            \
+  }                                                        \
+  -(void)set##Name : (int)index : (VQ_T_##K)value {        \
+    VQ_SET_##K(VELQUOR_TARGET, N, index, value);           \
+  }
 #define VQ_DEF_B_STR(A, name, Name, N)
 #define VQ_DEF_B_INT(A, name, Name, N)
 #define VQ_DEF_B_BOOL(A, name, Name, N)
 #define VQ_DEF_B_I64(A, name, Name, N)
 #define VQ_DEF_B_BYTES(A, name, Name, N) VQ_DEF_##A(DATA, name##B, Name##B, N)
+#define VQ_DEF_B_HELD(A, name, Name, N) VQ_DEF_##A(HELDDATA, name##B, Name##B, N)
 #define VQ_GET_DATA VelquorGetBytesData
 #define VQ_SET_DATA VelquorSetBytesData
 
@@ -372,12 +408,18 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VQ_WIDE_BOOL NO
 #define VQ_WIDE_I64 YES
 #define VQ_WIDE_DATA NO
+#define VQ_WIDE_RESET NO
 #define VQ_RETURN_VOID
 #define VQ_RETURN_STR return VelquorResultString(t_, &call_);
 #define VQ_RETURN_INT return VelquorResultInt(t_, &call_);
 #define VQ_RETURN_BOOL return VelquorResultBool(t_, &call_);
 #define VQ_RETURN_I64 return VelquorResultInt64(t_, &call_);
 #define VQ_RETURN_DATA return VelquorResultData(t_, &call_);
+#define VQ_RETURN_RESET                   \
+  if (call_.code == 0) {                  \
+    [m_heldBytes release];                \
+    m_heldBytes = nil;                    \
+  }
 
 #define VELQUOR_DECLARE_METHOD(R, name, N, ...) -(VQ_T_##R)name VQ_EACH(VQ_PARAM, __VA_ARGS__);
 #define VELQUOR_DEFINE_METHOD(R, name, N, ...)                          \
@@ -461,8 +503,11 @@ void VelquorSinkRelease(id object, BOOL held);
   CFMutableArrayRef m_rNotifiers;       \
   id<Protocol> m_delegate;              \
   BOOL m_raiseNSException;
-/* After the flags: set while dealloc tears the component down. */
-#define VELQUOR_BINDING_TAIL_IVARS BOOL m_inDealloc;
+/* After the flags: set while dealloc tears the component down; the bytes of
+ * a HELD property that the component may still read. */
+#define VELQUOR_BINDING_TAIL_IVARS \
+  BOOL m_inDealloc;                \
+  id m_heldBytes;
 
 /* The frame's members of every class. */
 #define VELQUOR_BINDING_DECLARATIONS(Class, Protocol, factory)                          \
@@ -498,6 +543,7 @@ void VelquorSinkRelease(id object, BOOL held);
   -(void)dealloc {                                                                         \
     m_inDealloc = YES;                                                                     \
     VelquorBindingDestroy(&VELQUOR_CALLS, &m_pObj, &m_rNotifiers);                         \
+    [m_heldBytes release];                                                                 \
     [super dealloc];                                                                       \
   }                                                                                        \
   -(id<Protocol>)delegate {                                                                \
@@ -578,7 +624,7 @@ void VelquorSinkRelease(id object, BOOL held);
     } else if (event == 2002) {                                                                      \
       if (argc >= 1) VelquorSinkUnwatch(obj->m_rNotifiers, argv);                                    \
     } else {                                                                                         \
-      NSAutoreleasePool* pool_ = [[NSAutoreleasePool alloc] init];                                   \
+      NSAutoreleasePool* pool_ = VelquorEventPool();                                                 \
       NSUInteger encoding_ = VelquorStringEncoding(t_);                                              \
       (void)encoding_;                                                                               \
       switch (event) { EVENTS(VELQUOR_SINK_CASE) default: break; }                                   \

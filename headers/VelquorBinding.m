@@ -8,6 +8,25 @@
 #include <math.h>
 
 static void* IntSlot(long long v) { return (void*)(intptr_t)v; }
+
+/* The classes of the per-event and per-value paths, looked up once: GCC's
+ * runtime looks a class up by name at every message sent to it by name,
+ * which costs as much as the rest of a small event together. */
+static Class StringClass(void) {
+  static Class c = Nil;
+  if (c == Nil) c = [NSString class];
+  return c;
+}
+static Class DataClass(void) {
+  static Class c = Nil;
+  if (c == Nil) c = [NSData class];
+  return c;
+}
+static Class PoolClass(void) {
+  static Class c = Nil;
+  if (c == Nil) c = [NSAutoreleasePool class];
+  return c;
+}
 static int SlotInt(void* p) { return (int)(intptr_t)p; }
 
 /* ---- Strings, errors and exceptions -------------------------------------- */
@@ -20,8 +39,8 @@ NSUInteger VelquorStringEncoding(VelquorTarget t) {
 
 NSString* VelquorStringWithCheck(const char* text, NSUInteger encoding) {
   if (text == NULL) return nil;
-  NSString* s = [NSString stringWithCString:text encoding:encoding];
-  if (s == nil) s = [NSString stringWithCString:text encoding:NSNEXTSTEPStringEncoding];
+  NSString* s = [StringClass() stringWithCString:text encoding:encoding];
+  if (s == nil) s = [StringClass() stringWithCString:text encoding:NSNEXTSTEPStringEncoding];
   return s;
 }
 
@@ -133,7 +152,7 @@ NSData* VelquorGetBytesData(VelquorTarget t, int property, int index) {
   int length = 0;
   void* bytes = t.calls->get(t.handle, property, index, &length, NULL);
   if (bytes == NULL || length < 0) length = 0;
-  return [NSData dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
+  return [DataClass() dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
 }
 
 static void SetChecked(VelquorTarget t, int property, int index, const void* value, int length) {
@@ -175,6 +194,37 @@ void VelquorSetBytesData(VelquorTarget t, int property, int index, NSData* value
   SetChecked(t, property, index, [value bytes], length);
 }
 
+/* The new bytes replace the held ones only once the component took them: a
+ * refused write leaves it referring to the old ones. */
+static void SetHeld(VelquorTarget t, int property, int index, NSData* bytes, id* held) {
+  const int length = bytes != nil ? VelquorByteLength([bytes length]) : 0;
+  if (t.calls->set(t.handle, property, index, bytes != nil ? [bytes bytes] : NULL, length) != 0) {
+    [bytes release];
+    VelquorRaiseLastError(t);
+    return;
+  }
+  [*held release];
+  *held = bytes;
+}
+
+void VelquorSetHeldBytesString(VelquorTarget t, int property, int index, NSString* value, id* held) {
+  const char* text = value != nil ? VelquorCStringArgument(t, value) : NULL;
+  NSData* bytes = nil;
+  if (text != NULL) {
+    /* The conversion's buffer dies with the autorelease pool: a copy of it. */
+    const NSUInteger length = [value lengthOfBytesUsingEncoding:VelquorStringEncoding(t)];
+    bytes = [[NSData alloc] initWithBytes:text length:(NSUInteger)VelquorByteLength(length)];
+  }
+  SetHeld(t, property, index, bytes, held);
+}
+
+void VelquorSetHeldBytesData(VelquorTarget t, int property, int index, NSData* value, id* held) {
+  /* copy: an immutable NSData is only retained, a mutable one is copied so
+   * that the host's later changes do not reach the pending upload. */
+  if (value != nil) (void)VelquorByteLength([value length]);
+  SetHeld(t, property, index, [value copy], held);
+}
+
 /* ---- Methods ---------------------------------------------------------------- */
 
 void VelquorCallBegin(VelquorCall* call, int number, int argc) {
@@ -211,9 +261,9 @@ void VelquorPutData(VelquorTarget t, VelquorCall* call, int i, NSData* value) {
 }
 
 void VelquorCallInvoke(VelquorTarget t, VelquorCall* call, BOOL wideResult) {
-  int code = t.calls->invoke(t.handle, call->number, call->argc, call->argv, call->lens,
-                             wideResult ? (int64_t*)&call->result : NULL);
-  if (code != 0) VelquorRaiseLastError(t);
+  call->code = t.calls->invoke(t.handle, call->number, call->argc, call->argv, call->lens,
+                               wideResult ? (int64_t*)&call->result : NULL);
+  if (call->code != 0) VelquorRaiseLastError(t);
 }
 
 NSString* VelquorResultString(VelquorTarget t, VelquorCall* call) {
@@ -240,7 +290,7 @@ NSData* VelquorResultData(VelquorTarget t, VelquorCall* call) {
   void* bytes = call->argv[call->argc];
   int length = call->lens[call->argc];
   if (bytes == NULL || length < 0) length = 0;
-  return [NSData dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
+  return [DataClass() dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
 }
 
 /* ---- Lifecycle --------------------------------------------------------------- */
@@ -311,12 +361,14 @@ void VelquorSinkWatch(CFMutableArrayRef notifiers, void* handle, void** argv, CF
 
 void VelquorSinkUnwatch(CFMutableArrayRef notifiers, void** argv) {
   CFSocketRef socket = (CFSocketRef)argv[0];
-  if (socket == NULL || notifiers == NULL) return;
-  /* Only sockets of this object: anything else is not ours to touch. */
-  CFIndex at = CFArrayGetFirstIndexOfValue(notifiers, CFRangeMake(0, CFArrayGetCount(notifiers)), socket);
-  if (at == kCFNotFound) return;
+  if (socket == NULL) return;
+  /* The component gives up the handle it kept: whoever made the wrapper, it
+   * must stop calling back. Invalidate first, while the array's reference
+   * keeps a wrapper of ours alive, then drop that reference. */
   CFSocketInvalidate(socket);
-  CFArrayRemoveValueAtIndex(notifiers, at);
+  if (notifiers == NULL) return;
+  CFIndex at = CFArrayGetFirstIndexOfValue(notifiers, CFRangeMake(0, CFArrayGetCount(notifiers)), socket);
+  if (at != kCFNotFound) CFArrayRemoveValueAtIndex(notifiers, at);
 }
 
 /* The socket dispatches running on this thread, and the objects whose sink
@@ -358,14 +410,16 @@ void VelquorDispatchSocket(const VelquorComponentCalls* calls, CFSocketRef socke
 
 NSString* VelquorEventString(const char* text, NSUInteger encoding) {
   if (text == NULL) return @"";
-  NSString* s = [NSString stringWithCString:text encoding:encoding];
-  if (s == nil) s = [NSString stringWithCString:text encoding:NSASCIIStringEncoding];
+  NSString* s = [StringClass() stringWithCString:text encoding:encoding];
+  if (s == nil) s = [StringClass() stringWithCString:text encoding:NSASCIIStringEncoding];
   return s;
 }
 
+NSAutoreleasePool* VelquorEventPool(void) { return [[PoolClass() alloc] init]; }
+
 NSData* VelquorEventData(void* bytes, int length) {
   if (bytes == NULL || length < 0) length = 0;
-  return [NSData dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
+  return [DataClass() dataWithBytesNoCopy:bytes length:(NSUInteger)length freeWhenDone:NO];
 }
 
 void VelquorEventStringCopyBack(VelquorTarget t, void* slot, NSString* value) {

@@ -63,7 +63,7 @@
   X(BOOL, hasXPath, VELQUOR_GRPC_METHOD_HASXPATH, STR)                      \
   X(VOID, interrupt, VELQUOR_GRPC_METHOD_INTERRUPT, NONE)                   \
   X(VOID, post, VELQUOR_GRPC_METHOD_POST, STR)                              \
-  X(INT, readBool, VELQUOR_GRPC_METHOD_READBOOL, NONE)                      \
+  X(BOOL, readBool, VELQUOR_GRPC_METHOD_READBOOL, NONE)                     \
   X(DATA, readBytes, VELQUOR_GRPC_METHOD_READBYTES, NONE)                   \
   X(STR, readDouble, VELQUOR_GRPC_METHOD_READDOUBLE, NONE)                  \
   X(INT, readFieldNumber, VELQUOR_GRPC_METHOD_READFIELDNUMBER, NONE)        \
@@ -78,7 +78,7 @@
   X(STR, readString, VELQUOR_GRPC_METHOD_READSTRING, NONE)                  \
   X(VOID, reset, VELQUOR_GRPC_METHOD_RESET, NONE)                           \
   X(BOOL, tryXPath, VELQUOR_GRPC_METHOD_TRYXPATH, STR)                      \
-  X(VOID, writeBool, VELQUOR_GRPC_METHOD_WRITEBOOL, INT)                    \
+  X(VOID, writeBool, VELQUOR_GRPC_METHOD_WRITEBOOL, BOOL)                   \
   X(VOID, writeBytes, VELQUOR_GRPC_METHOD_WRITEBYTES, DATA)                 \
   X(VOID, writeDouble, VELQUOR_GRPC_METHOD_WRITEDOUBLE, STR)                \
   X(VOID, writeFieldNumber, VELQUOR_GRPC_METHOD_WRITEFIELDNUMBER, INT)      \

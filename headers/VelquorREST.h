@@ -86,12 +86,12 @@
   X(VOID, delete, VELQUOR_REST_METHOD_DELETE, STR)              \
   X(VOID, doEvents, VELQUOR_REST_METHOD_DOEVENTS, NONE)         \
   X(VOID, get, VELQUOR_REST_METHOD_GET, STR)                    \
-  X(INT, hasXPath, VELQUOR_REST_METHOD_HASXPATH, STR)           \
+  X(BOOL, hasXPath, VELQUOR_REST_METHOD_HASXPATH, STR)          \
   X(VOID, interrupt, VELQUOR_REST_METHOD_INTERRUPT, NONE)       \
   X(VOID, post, VELQUOR_REST_METHOD_POST, STR)                  \
   X(VOID, put, VELQUOR_REST_METHOD_PUT, STR)                    \
   X(VOID, reset, VELQUOR_REST_METHOD_RESET, NONE)               \
-  X(INT, tryXPath, VELQUOR_REST_METHOD_TRYXPATH, STR)          
+  X(BOOL, tryXPath, VELQUOR_REST_METHOD_TRYXPATH, STR)         
 
 #define VELQUOR_REST_EVENTS(X)                                                                                \
   X(Characters, VELQUOR_REST_EVENT_CHARACTERS, EVENT, STR)                                                     \

@@ -97,12 +97,12 @@
   X(STR, config, VELQUOR_SOAP_METHOD_CONFIG, STR)                     \
   X(VOID, doEvents, VELQUOR_SOAP_METHOD_DOEVENTS, NONE)               \
   X(VOID, evalPacket, VELQUOR_SOAP_METHOD_EVALPACKET, NONE)           \
-  X(INT, hasXPath, VELQUOR_SOAP_METHOD_HASXPATH, STR)                 \
+  X(BOOL, hasXPath, VELQUOR_SOAP_METHOD_HASXPATH, STR)                \
   X(VOID, interrupt, VELQUOR_SOAP_METHOD_INTERRUPT, NONE)             \
   X(VOID, reset, VELQUOR_SOAP_METHOD_RESET, NONE)                     \
   X(VOID, sendPacket, VELQUOR_SOAP_METHOD_SENDPACKET, NONE)           \
   X(VOID, sendRequest, VELQUOR_SOAP_METHOD_SENDREQUEST, NONE)         \
-  X(INT, tryXPath, VELQUOR_SOAP_METHOD_TRYXPATH, STR)                 \
+  X(BOOL, tryXPath, VELQUOR_SOAP_METHOD_TRYXPATH, STR)                \
   X(STR, value, VELQUOR_SOAP_METHOD_VALUE, STR)                      
 
 #define VELQUOR_SOAP_EVENTS(X)                                                                                \

@@ -11,7 +11,8 @@
  * same object meanwhile fails with 143. onRedirect:: and
  * onSSLServerAuthentication::::: answer through their int* (0 refuses).
  * Indexed members take the index first; an index outside the collection
- * fails with 432. */
+ * fails with 432. The input data of a file is write-only:
+ * fileVarInputData: and fileVarInputDataB: answer nil. */
 #ifndef VELQUOR_WEBUPLOAD_OBJC_H
 #define VELQUOR_WEBUPLOAD_OBJC_H
 
@@ -29,7 +30,7 @@
   X(INT, RW, fileCount, FileCount, VELQUOR_WEBUPLOAD_PROP_FILECOUNT)                                        \
   X(STR, IRW, fileVarContentType, FileVarContentType, VELQUOR_WEBUPLOAD_PROP_FILEVARCONTENTTYPE)            \
   X(STR, IRW, fileVarFileName, FileVarFileName, VELQUOR_WEBUPLOAD_PROP_FILEVARFILENAME)                     \
-  X(BYTES, IRW, fileVarInputData, FileVarInputData, VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA)                \
+  X(BYTES, IWO, fileVarInputData, FileVarInputData, VELQUOR_WEBUPLOAD_PROP_FILEVARINPUTDATA)                \
   X(STR, IRW, fileVarName, FileVarName, VELQUOR_WEBUPLOAD_PROP_FILEVARNAME)                                 \
   VELQUOR_FIREWALL_BLOCK(X, VELQUOR_WEBUPLOAD_PROP_FIREWALLAUTODETECT)                                      \
   X(INT, RW, followRedirects, FollowRedirects, VELQUOR_WEBUPLOAD_PROP_FOLLOWREDIRECTS)                      \

@@ -7,12 +7,16 @@
 // - 1,000 small messages as a user sends them: the SMTP component through
 //   the C interface, a fresh object with its default settings, against
 //   Python's smtplib (bench/mail/smtp_small_peer.py) and libcurl smtp://
-//   with theirs.
+//   with theirs, in rounds taken in turn; beside it the same with SendRSET
+//   off (the peers send no RSET), the share of that round trip.
 #include <curl/curl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bench_ratio.h"
@@ -131,94 +135,140 @@ void Peer_Send(benchmark::State& state) {
 }
 
 constexpr int kSmallMessages = 1000;
+constexpr int kSmallRounds = 5;
 constexpr char kSmallBody[] = "A short note.";
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 void SetText(void* smtp, int property, const char* text) {
   Velquor_SMTP_Set(smtp, property, 0, text, static_cast<int>(std::strlen(text)));
 }
 
-void Ours_SmallMessages(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
-  for (auto _ : state) {
-    const double start = Now();
-    void* smtp = Velquor_SMTP_Create(nullptr, nullptr, 0);
-    SetText(smtp, VELQUOR_SMTP_PROP_MAILSERVER, "127.0.0.1");
-    Velquor_SMTP_Set(smtp, VELQUOR_SMTP_PROP_MAILPORT, 0, reinterpret_cast<void*>(static_cast<intptr_t>(server.port)), 0);
-    SetText(smtp, VELQUOR_SMTP_PROP_FROM, "ann@x.example");
-    SetText(smtp, VELQUOR_SMTP_PROP_SENDTO, "bo@y.example");
-    SetText(smtp, VELQUOR_SMTP_PROP_SUBJECT, "Small");
-    int rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_CONNECT, 0, nullptr, nullptr, nullptr);
-    for (int i = 0; rc == 0 && i < kSmallMessages; ++i) {
-      SetText(smtp, VELQUOR_SMTP_PROP_MESSAGETEXT, kSmallBody);
-      rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_SEND, 0, nullptr, nullptr, nullptr);
+// The SMTP component as a user sends with it: a fresh object, its default
+// settings (or one Config setting), connect, the messages, disconnect.
+bool OursSmall(benchmark::State& state, int port, const char* setting) {
+  void* smtp = Velquor_SMTP_Create(nullptr, nullptr, 0);
+  SetText(smtp, VELQUOR_SMTP_PROP_MAILSERVER, "127.0.0.1");
+  Velquor_SMTP_Set(smtp, VELQUOR_SMTP_PROP_MAILPORT, 0, reinterpret_cast<void*>(static_cast<intptr_t>(port)), 0);
+  SetText(smtp, VELQUOR_SMTP_PROP_FROM, "ann@x.example");
+  SetText(smtp, VELQUOR_SMTP_PROP_SENDTO, "bo@y.example");
+  SetText(smtp, VELQUOR_SMTP_PROP_SUBJECT, "Small");
+  if (setting != nullptr) {
+    void* config[2] = {const_cast<char*>(setting), nullptr};
+    int configLens[2] = {0, 0};
+    Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_CONFIG, 1, config, configLens, nullptr);
+  }
+  int rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_CONNECT, 0, nullptr, nullptr, nullptr);
+  for (int i = 0; rc == 0 && i < kSmallMessages; ++i) {
+    SetText(smtp, VELQUOR_SMTP_PROP_MESSAGETEXT, kSmallBody);
+    rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_SEND, 0, nullptr, nullptr, nullptr);
+  }
+  if (rc == 0) rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_DISCONNECT, 0, nullptr, nullptr, nullptr);
+  const std::string error = Velquor_SMTP_GetLastError(smtp);
+  Velquor_SMTP_Destroy(smtp);
+  if (rc != 0) state.SkipWithError(error.c_str());
+  return rc == 0;
+}
+
+// Python's smtplib (bench/mail/smtp_small_peer.py) started once and told
+// to send for each round, so that the interpreter's start is not timed.
+class PythonSender {
+ public:
+  explicit PythonSender(int port) {
+    int in[2], out[2];
+    if (pipe(in) != 0) return;
+    if (pipe(out) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return;
     }
-    if (rc == 0) rc = Velquor_SMTP_Do(smtp, VELQUOR_SMTP_METHOD_DISCONNECT, 0, nullptr, nullptr, nullptr);
-    const std::string error = Velquor_SMTP_GetLastError(smtp);
-    Velquor_SMTP_Destroy(smtp);
-    if (rc != 0) return state.SkipWithError(error.c_str());
-    state.SetIterationTime(Now() - start);
+    const std::string script = std::string(VELQUOR_SOURCE_DIR) + "/bench/mail/smtp_small_peer.py";
+    const std::string portText = std::to_string(port), count = std::to_string(kSmallMessages);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execl("/usr/bin/python3", "/usr/bin/python3", script.c_str(), portText.c_str(), count.c_str(), nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
   }
-  state.SetItemsProcessed(state.iterations() * kSmallMessages);
-}
-
-void Python_SmallMessages(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
-  const std::string command = "/usr/bin/python3 " + std::string(VELQUOR_SOURCE_DIR) + "/bench/mail/smtp_small_peer.py " +
-                              std::to_string(server.port) + " " + std::to_string(kSmallMessages);
-  for (auto _ : state) {
-    FILE* peer = popen(command.c_str(), "r");
-    if (peer == nullptr) return state.SkipWithError("python3 did not start");
+  ~PythonSender() {
+    if (to_ != nullptr) std::fclose(to_);  // the peer ends at the end of its input
+    if (from_ != nullptr) std::fclose(from_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  // One round: connect, the messages, QUIT. False when the peer failed.
+  bool Send() {
+    if (to_ == nullptr || from_ == nullptr || std::fputs("go\n", to_) < 0 || std::fflush(to_) != 0) return false;
     double seconds = 0;
-    const bool read = std::fscanf(peer, "SECONDS %lf", &seconds) == 1;
-    if (pclose(peer) != 0 || !read) return state.SkipWithError("the smtplib send failed");
-    state.SetIterationTime(seconds);
+    return std::fscanf(from_, " SECONDS %lf", &seconds) == 1;
   }
-  state.SetItemsProcessed(state.iterations() * kSmallMessages);
-}
 
-void Curl_SmallMessages(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
-  const std::string message =
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+const std::string& SmallMessage() {
+  static const std::string message =
       "To: bo@y.example\r\nFrom: ann@x.example\r\nSubject: Small\r\n"
       "Date: Tue, 14 Nov 2023 22:13:20 GMT\r\nMessage-Id: <small@bench.example>\r\n\r\n" + std::string(kSmallBody) + "\r\n";
-  for (auto _ : state) {
-    const double start = Now();
-    bool sent = false;
-    {
-      CurlSender sender(server.port, message);
-      sent = sender.Send(kSmallMessages);
+  return message;
+}
+
+// 1,000 small messages on one connection, ours and the peer in turn
+// (range 0: smtplib, 1: libcurl smtp:// with one handle); range 1 of the
+// second argument sends with SendRSET off, the one round trip per message
+// that the peers do not make.
+void SmallMessages(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
+  const bool python = state.range(0) == 0;
+  const char* setting = state.range(1) != 0 ? "SendRSET=False" : nullptr;
+  std::optional<PythonSender> smtplib;
+  if (python) smtplib.emplace(server.port);
+  const auto ours = [&] { return OursSmall(state, server.port, setting); };
+  const auto peer = [&] {
+    if (python) {
+      if (!smtplib->Send()) state.SkipWithError("the smtplib send failed");
+      return !state.error_occurred();
     }
-    if (!sent) return state.SkipWithError("curl failed");
-    state.SetIterationTime(Now() - start);
+    CurlSender sender(server.port, SmallMessage());
+    if (!sender.Send(kSmallMessages)) state.SkipWithError("curl failed");
+    return !state.error_occurred();
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kSmallRounds, ours, peer)) break;
   }
-  state.SetItemsProcessed(state.iterations() * kSmallMessages);
+  state.SetItemsProcessed(state.iterations() * kSmallRounds * kSmallMessages);
 }
 
 BENCHMARK(Ours_Send)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(Peer_Send)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
-BENCHMARK(Ours_SmallMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
-BENCHMARK(Python_SmallMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
-BENCHMARK(Curl_SmallMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+BENCHMARK(SmallMessages)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"peer", "norset"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(14, x, ratio, "libcurl smtp://"); });
-    const auto ours = r.Rate("Ours_SmallMessages/iterations:1/repeats:3/manual_time");
-    for (const auto& [peer, label] : {std::pair<const char*, const char*>{"Python_SmallMessages", "Python smtplib"},
-                                      {"Curl_SmallMessages", "libcurl smtp://"}}) {
-      const auto rate = r.Rate(std::string(peer) + "/iterations:1/repeats:3/manual_time");
-      if (ours && rate && *rate > 0) velquor::bench::PrintRatio(14, "SmallMessages", *ours / *rate, label);
-    }
+    r.ForEachPaired([](const std::string& name, double ratio) {
+      const bool python = name.find("peer:0") != std::string::npos;
+      const bool noRset = name.find("norset:1") != std::string::npos;
+      velquor::bench::PrintRatio(27, noRset ? "SmallMessages, SendRSET off" : "SmallMessages", ratio,
+                                 python ? "Python smtplib" : "libcurl smtp://");
+    });
   });
 }

@@ -293,7 +293,9 @@ int SmtpClientEngine::SendMessage(const char* verb) {
   // The data goes out in as few writes as it can: the headers with the
   // first blocks of the body and the end of the message with its last, so
   // that no small write waits for the server's delayed acknowledgement.
-  // Transfer events follow the write that carried their block.
+  // Transfer events follow the write that carried their block; when a file
+  // follows, what is left of the text goes with the file's first piece,
+  // its events before that write.
   const char* const ending = queueOut_ != nullptr && !queueCommands_ ? "\r\n" : "\r\n.\r\n";
   ByteString pending;
   rc = pending.CopyFrom(MessageHeadersString);
@@ -307,9 +309,12 @@ int SmtpClientEngine::SendMessage(const char* verb) {
     rc = pending.AppendBytes(text->Data() + at, n);
     const bool last = at + n == text->Length();
     if (rc != 0 || (!last && pending.Length() < kWriteBlock)) continue;
-    if (last && !fileFollows) rc = pending.AppendText(ending);
-    if (rc == 0) rc = Emit(pending.Data(), pending.Length());
-    pending.Clear();
+    // With a file to follow, the last of the text waits for its first piece.
+    if (!(last && fileFollows)) {
+      if (last) rc = pending.AppendText(ending);
+      if (rc == 0) rc = Emit(pending.Data(), pending.Length());
+      pending.Clear();
+    }
     while (rc == 0 && reported < at + n) {
       const int m = text->Length() - reported < kBodyBlock ? text->Length() - reported : kBodyBlock;
       bodyTextSent_ = reported + m;
@@ -320,13 +325,13 @@ int SmtpClientEngine::SendMessage(const char* verb) {
     }
   }
   if (haveText) FireEndTransfer(0);
-  // Without text the headers (and the ending, unless a file follows) are
-  // still to go.
-  if (rc == 0 && text->Length() == 0 && !fileFollows) rc = pending.AppendText(ending);
-  if (rc == 0 && pending.Length() > 0) rc = Emit(pending.Data(), pending.Length());
+  // Without text the headers and the ending are still to go; with a file,
+  // what is pending goes with its first piece.
+  if (rc == 0 && !fileFollows && text->Length() == 0) rc = pending.AppendText(ending);
+  if (rc == 0 && !fileFollows && pending.Length() > 0) rc = Emit(pending.Data(), pending.Length());
   if (rc == 0 && fileFollows) {
     FireStartTransfer(0);
-    rc = SendSourceDotStuffed(MessageSource, queueOut_, ending);
+    rc = SendSourceDotStuffed(MessageSource, queueOut_, &pending, ending);
     FireEndTransfer(0);
   }
   SendingData = 0;

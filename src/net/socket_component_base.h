@@ -209,6 +209,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   bool ProcessIdleEvents = false;  // run-loop mode
   void* hostWatchHandle = nullptr;
   bool pendingRead = false;
+  // Counts the socket events this object's dispatches delivered, so that a
+  // run-loop wait can tell whether its first look already moved the engine.
+  uint32_t deliveredEvents = 0;
   bool interruptRequest = false;
   bool interrupted = false;
   int32_t Timeout = 0;  // milliseconds; 0 = none

@@ -129,6 +129,7 @@ int SocketComponentBase::DispatchSocketEvents(int waitMillis, uint32_t id) {
   }
   if (pendingRead) {
     pendingRead = false;
+    ++deliveredEvents;
     HandleSocketMessage(static_cast<int>(id), static_cast<unsigned long>(registeredSocket),
                         static_cast<long>(kSocketRead));
     if (registeredSocket == -1) return 0;
@@ -141,6 +142,7 @@ int SocketComponentBase::DispatchSocketEvents(int waitMillis, uint32_t id) {
   const int n = WaitForReadiness(registeredSocket, waitMillis, readiness);
   if (n < 0) return -1;
   if (n == 0) return 0;
+  ++deliveredEvents;
   DeliverReadiness(readiness, id);
   return 0;
 }
@@ -184,13 +186,19 @@ int SocketComponentBase::Wait(int millis, void*) {
     if (!ProcessIdleEvents) {
       DispatchForWait(millis);
     } else {
+      const uint32_t before = deliveredEvents;
       DispatchForWait(0);
+      // An event of the first look may have given the engine work (a connect
+      // after which it sends its request, a close): the caller gets to it
+      // after the host's turn, not after a whole slice of waiting for a
+      // socket that cannot become ready before that.
+      const bool moved = deliveredEvents != before;
       int64_t handBack = millis;
       HostWait(handBack);
       if (handBack == kWaitInterrupted) {
         interruptRequest = true;
       } else {
-        if (handBack < 0) handBack = 0;
+        if (handBack < 0 || moved) handBack = 0;
         if (handBack > INT_MAX) handBack = INT_MAX;
         DispatchForWait(static_cast<int>(handBack));
       }

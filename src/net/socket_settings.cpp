@@ -30,6 +30,14 @@ SocketComponentBase::SocketComponentBase() {
 SocketComponentBase::~SocketComponentBase() { ClearCertStore(); }
 
 void SocketComponentBase::ResetEventState() {
+  // Leaving run-loop mode gives the host's source back, as method 2000 does:
+  // a source left behind would keep serving a descriptor that this object
+  // no longer watches (and that may be closed and reused).
+  if (ProcessIdleEvents && hostWatchHandle != nullptr) {
+    void* handle = hostWatchHandle;
+    hostWatchHandle = nullptr;
+    HostUnwatchSocket(handle);
+  }
   registeredSocket = -1;
   messageId = 0;
   interestMask = 0;

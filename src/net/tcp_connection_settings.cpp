@@ -259,12 +259,9 @@ int TcpClientSocket::DropSelection(CertificateHandle& handle) {
 
 int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length) {
   ClearLastError();
-  if (bytes == nullptr || length < 1) {
-    // Nothing to accept any more.
-    SSLAcceptServerCert.Reset();
-    acceptedServerCertificate.Clear();
-    return 0;
-  }
+  // Empty bytes (or a leading NUL) change nothing: the certificate loaded
+  // before stays the one accepted.
+  if (bytes == nullptr || length < 1 || bytes[0] == '\0') return 0;
   int rc = SSLAcceptServerCert.SetEncoded(bytes, length);
   if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
   return TakeHandleError(SSLAcceptServerCert, rc);

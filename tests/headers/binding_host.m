@@ -552,6 +552,35 @@ static void WatchAndDispatch(void) {
   close(fds[1]);
 }
 
+// Event 2002 straight into the sink: NULL does nothing; a wrapper that the
+// object does not hold is invalidated (its callbacks stop) and the object's
+// own wrappers stay as they were.
+static void UnwatchWrapperNotHeld(void) {
+  int fds[2];
+  CHECK(socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
+  VelquorBindTest* obj = [VelquorBindTest bindtest];
+  CHECK([obj watch:fds[0] :1]);
+  CFSocketRef own = (CFSocketRef)CFArrayGetValueAtIndex(obj->m_rNotifiers, 0);
+  CFSocketContext context = {0, NULL, NULL, NULL, NULL};
+  CFSocketRef foreign = CFSocketCreateWithNative(kCFAllocatorDefault, fds[1], kCFSocketReadCallBack,
+                                                 BindTest_cCallBack, &context);
+  CHECK(foreign != NULL && CFSocketIsValid(foreign));
+  CFSocketSetSocketFlags(foreign, 0);  // the descriptor stays the test's
+  void* argv[1] = {NULL};
+  int lens[1] = {0};
+  CHECK(BindTest_cSink(obj, 2002, 1, argv, lens) == 0);
+  CHECK(CFArrayGetCount(obj->m_rNotifiers) == 1 && CFSocketIsValid(own));
+  argv[0] = (void*)foreign;
+  CHECK(BindTest_cSink(obj, 2002, 1, argv, lens) == 0);
+  CHECK(!CFSocketIsValid(foreign));
+  CHECK(CFArrayGetCount(obj->m_rNotifiers) == 1 && CFArrayGetValueAtIndex(obj->m_rNotifiers, 0) == own);
+  CHECK(CFSocketIsValid(own));
+  CFRelease(foreign);
+  [obj unwatch];
+  close(fds[0]);
+  close(fds[1]);
+}
+
 static void DeallocWhileWatching(void) {
   int fds[2];
   CHECK(socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
@@ -586,6 +615,7 @@ int main(void) {
   ReleasedDuringEvent();
   WaitHook();
   WatchAndDispatch();
+  UnwatchWrapperNotHeld();
   DeallocWhileWatching();
   [pool drain];
   return HostChecksDone("binding_host");

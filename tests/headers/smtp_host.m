@@ -407,7 +407,8 @@ static VelquorSMTP* Client(int port, MailRecorder* rec) {
   smtp.mailPort = port;
   smtp.SSLStartMode = 3;
   smtp.timeout = 10;
-  smtp.authMechanism = 3;  // no AUTH unless a case asks for it
+  // authMechanism stays at its default: without a user and a password no
+  // AUTH goes.
   smtp.from = @"ann@x.example";
   smtp.sendTo = @"bob@x.example";
   smtp.subject = @"Hello";

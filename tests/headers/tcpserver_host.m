@@ -225,7 +225,9 @@ static void SwappedCertificate(void) {
   snprintf(address, sizeof address, "127.0.0.1:%d", server.localPort);
   const char* argv[] = {"/usr/bin/openssl", "s_client", "-connect", address, NULL};
   const int client = ClientStart(argv, NULL, "s_client.out");
-  SPIN_UNTIL(ClientEnded(client) == 1, 10);
+  // s_client writes its report when it ends; on a loaded machine running the
+  // sanitized suite its start and handshake have taken over 10 s.
+  SPIN_UNTIL(ClientEnded(client) == 1, 45);
   NSString* out = [NSString stringWithUTF8String:ServerPeerRead("s_client.out")];
   CHECK([out rangeOfString:@"subject=CN = other"].location != NSNotFound);
   if ([out rangeOfString:@"subject=CN = other"].location == NSNotFound) fprintf(stderr, "%s\n", [out UTF8String]);

@@ -165,7 +165,7 @@ class FileMailerComponentSession : public ::testing::Test {
   void Prepare(Host& h) {
     ASSERT_EQ(h.SetText(VELQUOR_FILEMAILER_PROP_MAILSERVER, "127.0.0.1"), 0);
     ASSERT_EQ(h.SetInt(VELQUOR_FILEMAILER_PROP_MAILPORT, port_), 0);
-    ASSERT_EQ(h.SetInt(VELQUOR_FILEMAILER_PROP_AUTHMECHANISM, 3), 0);
+    // AuthMechanism stays at its default: without credentials no AUTH goes.
     ASSERT_EQ(h.SetText(VELQUOR_FILEMAILER_PROP_FROM, "ann@x.example"), 0);
     ASSERT_EQ(h.SetText(VELQUOR_FILEMAILER_PROP_SENDTO, "bo@y.example"), 0);
     ASSERT_EQ(h.SetText(VELQUOR_FILEMAILER_PROP_MESSAGETEXT, "see the file"), 0);

@@ -194,7 +194,7 @@ TEST(HTMLMailerComponent, SendToAiosmtpdWithTheEventsOnTheWay) {
   Host h;
   ASSERT_EQ(h.SetText(VELQUOR_HTMLMAILER_PROP_MAILSERVER, "127.0.0.1"), 0);
   ASSERT_EQ(h.SetInt(VELQUOR_HTMLMAILER_PROP_MAILPORT, port), 0);
-  ASSERT_EQ(h.SetInt(VELQUOR_HTMLMAILER_PROP_AUTHMECHANISM, 3), 0);
+  // AuthMechanism stays at its default: without credentials no AUTH goes.
   ASSERT_EQ(h.SetText(VELQUOR_HTMLMAILER_PROP_FROM, "ann@x.example"), 0);
   ASSERT_EQ(h.SetText(VELQUOR_HTMLMAILER_PROP_SENDTO, "bo@y.example"), 0);
   std::ofstream(folder.File("logo.png"), std::ios::binary) << "PNGDATA";

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/io/file_handle.h"
+#include "mail/file_mailer_engine.h"
+#include "mail/html_mailer_engine.h"
 #include "mail/smtp_client_engine.h"
 #include "velquor/mail/smtp.h"
 #include "net/client/scripted_peer.h"
@@ -436,6 +440,79 @@ TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {
   e.From.Clear();
   EXPECT_EQ(e.QueueMessage(dir.c_str(), name), VELQUOR_SMTP_ERR_NO_SENDER);
   EXPECT_EQ(Names(dir).size(), 2u);
+}
+
+// What goes out after DATA, one string per write, from the engine's
+// recording of its traffic.
+std::vector<std::string> WritesAfterData(const SocketComponentBase& e) {
+  const std::string all = e.recordedText.CStr();
+  const std::string sent = "\r\nexpect -exact \"";
+  std::vector<std::string> writes;
+  size_t at = all.find(sent + "DATA\r\n\"");
+  if (at == std::string::npos) return writes;
+  for (at = all.find(sent, at + 1); at != std::string::npos; at = all.find(sent, at + 1)) {
+    const size_t start = at + sent.size();
+    const size_t end = std::min(all.find(sent, start), all.find("\r\nsend -", start));
+    const std::string entry = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    writes.push_back(entry.substr(0, entry.rfind("\"\r\n")));
+  }
+  return writes;
+}
+
+// A small message leaves in one write with its end, so that with Nagle on
+// (the default) no piece of it waits for the server's delayed ACK; the
+// same for the mailers, whose MIME body comes from a temporary file. All
+// with AuthMechanism 0 (the default) and no credentials: no AUTH.
+TEST_F(SmtpSession, ASmallMessageGoesOutInOneWriteWithItsEnd) {
+  START_SINK("plain");
+  const std::string attachment = folder_.File("notes.txt");
+  ASSERT_EQ(FileHandle::WriteWholeFile(attachment.c_str(), "line one\r\n", 10), 0);
+  struct Case {
+    const char* name;
+    std::unique_ptr<SmtpClientEngine> engine;
+    std::function<void(SmtpClientEngine&)> prepare;
+    const char* part;  // a line the message holds
+    std::function<int(SmtpClientEngine&)> send;
+  };
+  Case cases[] = {
+      {"SMTP", std::make_unique<SmtpClientEngine>(), [](SmtpClientEngine& e) { e.SetMessageText("A short note."); },
+       "\r\nA short note.\r\n", [](SmtpClientEngine& e) { return e.PerformAction(3); }},
+      {"FileMailer with an attachment", std::make_unique<FileMailerEngine>(),
+       [&](SmtpClientEngine& e) {
+         auto& m = static_cast<FileMailerEngine&>(e);
+         m.TempFilePath.Assign(folder_.Path().c_str());
+         m.SetMessageText("A short note.");
+         ASSERT_EQ(m.AddAttachment(attachment.c_str()), 0);
+       },
+       "\r\nline one\r\n", [](SmtpClientEngine& e) { return static_cast<FileMailerEngine&>(e).PerformMailerAction(1); }},
+      {"HTMLMailer", std::make_unique<HtmlMailerEngine>(),
+       [&](SmtpClientEngine& e) {
+         auto& m = static_cast<HtmlMailerEngine&>(e);
+         m.TempFilePath.Assign(folder_.Path().c_str());
+         ASSERT_EQ(m.SetMessageHtml("<p>A short note.</p>"), 0);
+       },
+       "\r\n<p>A short note.</p>\r\n",
+       [](SmtpClientEngine& e) { return static_cast<HtmlMailerEngine&>(e).PerformHtmlAction(1); }},
+  };
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SmtpClientEngine& e = *k.engine;
+    Prepare(e);
+    e.AuthMechanism = 0;
+    e.RecordToString = true;
+    ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+    e.Subject.Assign("Small");
+    k.prepare(e);
+    ASSERT_EQ(e.PerformAction(1), 0) << test_util::Str(e.lastErrorText);
+    EXPECT_EQ(std::string(e.recordedText.CStr()).find("expect -exact \"AUTH"), std::string::npos);
+    ASSERT_EQ(k.send(e), 0) << test_util::Str(e.lastErrorText);
+    const std::vector<std::string> writes = WritesAfterData(e);
+    ASSERT_EQ(writes.size(), 1u) << e.recordedText.CStr();
+    EXPECT_EQ(writes[0].rfind("To: bo@y.example\r\n", 0), 0u) << writes[0];
+    EXPECT_NE(writes[0].find(k.part), std::string::npos) << writes[0];
+    EXPECT_EQ(writes[0].substr(writes[0].size() - 5), "\r\n.\r\n") << writes[0];
+    EXPECT_EQ(e.PerformAction(2), 0);
+  }
 }
 
 }  // namespace

@@ -327,9 +327,11 @@ TEST_F(CertificateSetters, AcceptServerCertificateByBytesAndBySubject) {
   EXPECT_STREQ(s.SSLAcceptServerCert.GetSubject(), "CN=localhost");
   // The engine is given the certificate's PEM text.
   EXPECT_NE(std::string(s.acceptedServerCertificate.CStr()).find("-----BEGIN CERTIFICATE-----"), std::string::npos);
-  // An empty text accepts nothing any more.
+  // An empty text changes nothing: the certificate stays accepted.
+  const std::string accepted = s.acceptedServerCertificate.CStr();
   EXPECT_EQ(s.SetSslAcceptServerCertEncoded("", 0), 0);
-  EXPECT_TRUE(s.acceptedServerCertificate.IsEmpty());
+  EXPECT_EQ(s.acceptedServerCertificate.CStr(), accepted);
+  EXPECT_STREQ(s.SSLAcceptServerCert.GetSubject(), "CN=localhost");
   // By subject in the configured store.
   s.SSLAcceptServerCert.storeType = 2;  // PFX file
   s.SSLAcceptServerCert.storeData.Assign(folder_.File("id.pfx").c_str());

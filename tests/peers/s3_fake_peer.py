@@ -5,6 +5,7 @@ Buckets and objects live in memory. It answers the S3 XML forms: the bucket
 list (GET /), an object list (GET /<bucket>, CommonPrefixes with
 delimiter=), object PUT, GET (Range: bytes=first-[last] gives 206 with
 Content-Range), HEAD and DELETE, and an XML error body for what is missing.
+An object stored with the header x-amz-meta-listed-size lists with that size.
 Every request line and its Range header go to the log file given as the
 first argument; prints "PORT <n>" when it listens.
 
@@ -44,6 +45,13 @@ def aws_path(path):
 
 def xml_escape(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def listed_size(bucket, key, data):
+    """The size an object listing gives: that of the data, or the one the
+    object was stored with in x-amz-meta-listed-size, so that listings of
+    objects above 4 GiB are tested without holding them."""
+    return int(META.get((bucket, key), {}).get("x-amz-meta-listed-size", len(data)))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -192,7 +200,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entries.append((key, "<Contents><Key>%s</Key><LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag>"
                                  "<Size>%d</Size><Owner><ID>owner-1</ID><DisplayName>tester</DisplayName></Owner>"
                                  "<StorageClass>STANDARD</StorageClass></Contents>"
-                                 % (xml_escape(key), CREATED, hashlib.md5(data).hexdigest(), len(data))))
+                                 % (xml_escape(key), CREATED, hashlib.md5(data).hexdigest(),
+                                    listed_size(bucket, key, data))))
         page, more = entries[:limit], len(entries) > limit
         tail = ""
         if more and v2:

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velquor {
 
@@ -19,9 +20,12 @@ const char* CookieList::CookieText(int i, CookieItem item) const {
 }
 
 int CookieList::IndexOfCookie(const char* name, const char* domain, const char* path) const {
+  // A cookie's identity (RFC 6265, 5.3): the name and the path byte for
+  // byte ("SID" and "sid" are two cookies), the domain, a host name, without
+  // regard to case.
   for (int i = 0; i < CookieCount(); ++i) {
-    if (strcasecmp(CookieText(i, kCookieName), name) == 0 && strcasecmp(CookieText(i, kCookieDomain), domain) == 0 &&
-        strcasecmp(CookieText(i, kCookiePath), path) == 0) {
+    if (strcmp(CookieText(i, kCookieName), name) == 0 && strcasecmp(CookieText(i, kCookieDomain), domain) == 0 &&
+        strcmp(CookieText(i, kCookiePath), path) == 0) {
       return i;
     }
   }
@@ -32,6 +36,14 @@ int CookieList::RemoveCookie(const char* name, const char* domain, const char* p
   const int i = IndexOfCookie(OrEmpty(name), OrEmpty(domain), OrEmpty(path));
   if (i < 0) return 0;
   for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
+  return 0;
+}
+
+int CookieList::RemoveServerCookies() {
+  for (int i = CookieCount() - 1; i >= 0; --i) {
+    if (GetSetByUser(i) != 0) continue;
+    for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
+  }
   return 0;
 }
 

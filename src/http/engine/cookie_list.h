@@ -31,9 +31,9 @@ class CookieList {
   int CookieCount() const { return cookies_.Count() / kItemsPerCookie; }
   // One item of cookie i; "" when i is out of range.
   const char* CookieText(int i, CookieItem item) const;
-  // The first cookie with the same name, domain and path gets the new
-  // expiration, value and secure flag (its set-by-user item stays);
-  // without one a cookie is appended. Always 0: a cookie that cannot be
+  // The first cookie with the same name and path (byte for byte) and domain
+  // (without regard to case) gets the new expiration, value and secure flag
+  // (its set-by-user item stays); without one a cookie is appended. Always 0: a cookie that cannot be
   // stored is dropped.
   int AddOrUpdateCookie(const char* name, const char* value, const char* expiration, const char* domain,
                         const char* path, int secure, int setByUser);
@@ -50,6 +50,9 @@ class CookieList {
   int Clear() { return cookies_.Clear(); }
   // Removes the cookie with this name, domain and path, if there is one. 0.
   int RemoveCookie(const char* name, const char* domain, const char* path);
+  // Removes every cookie a server set; the host's stay as they are, in
+  // their order (duplicates included). 0.
+  int RemoveServerCookies();
   // The cookies of other, in order. 0, or 200 with this list emptied.
   int CopyCookiesFrom(const CookieList& other) { return cookies_.CopyFrom(other.cookies_); }
 

@@ -129,15 +129,10 @@ int HttpClientEngine::CheckCookieIndex(int32_t index) {
 }
 
 int HttpClientEngine::DropServerCookies() {
-  if (DontClearCookiesOnUrlChange != 0 || CookieCount() == 0) return 0;
-  CookieList kept;
-  for (int i = 0; i < CookieCount(); ++i) {
-    if (GetSetByUser(i) == 0) continue;
-    kept.AddOrUpdateCookie(CookieText(i, kCookieName), CookieText(i, kCookieValue),
-                           CookieText(i, kCookieExpiration), CookieText(i, kCookieDomain),
-                           CookieText(i, kCookiePath), GetSecure(i), 1);
-  }
-  return CopyCookiesFrom(kept);
+  if (DontClearCookiesOnUrlChange != 0) return 0;
+  // In place: rebuilding the list by identity would merge host cookies that
+  // share one (two empty cookies from a larger CookieCount).
+  return RemoveServerCookies();
 }
 
 int HttpClientEngine::StoreUrlServer(const char* text) {

@@ -119,6 +119,9 @@ class TlsClientSocket : public TcpClientSocket {
   int TlsStatus(int code, const char* text) override;
   int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
                             const char* text, int& accept) override;
+  // A certificate accepted in advance is still the server's certificate of
+  // this handshake.
+  void PeerCertificateAccepted(const char* der, int length) override { serverCertificate.SetEncoded(der, length); }
   // TCP-level hooks.
   int OnSocketConnected(int code) override;
   int OnSocketClosed(int code) override;

@@ -70,7 +70,8 @@ int UploadProtocolClient::SendFile(const char* fileName) {
   return SendSource(source, kUploadBlockSize, 0);
 }
 
-int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out, const char* trailer) {
+int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out,
+                                               const ByteString* leader, const char* trailer) {
   if (SizeTransferBuffer(kUploadBlockSize) != 0) return kOutOfMemory;
   FileHandle file;
   int64_t size = 0;
@@ -84,6 +85,7 @@ int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrU
   // in one write; the stuffing state runs on from piece to piece.
   CharsetString stuffed;
   stuffed.BeginDotStuffing();
+  ByteString first;
   int64_t consumed = 0;
   do {
     const int n = static_cast<int>(size - consumed < kUploadBlockSize ? size - consumed : kUploadBlockSize);
@@ -92,9 +94,17 @@ int UploadProtocolClient::SendSourceDotStuffed(const DataSource& source, FileOrU
     currentBlock = piece;
     currentBlockLength = n;
     rc = stuffed.AssignDotStuffed(piece, n);
+    const bool leading = consumed == 0 && leader != nullptr && leader->Length() > 0;
     consumed += n;
     if (rc == 0 && consumed == size && trailer != nullptr) rc = stuffed.AppendText(trailer);
-    if (rc == 0) rc = write(stuffed.Data(), stuffed.Length());
+    if (rc == 0 && leading) {
+      rc = first.CopyFrom(*leader);
+      if (rc == 0) rc = first.AppendBytes(stuffed.Data(), stuffed.Length());
+      if (rc == 0) rc = write(first.Data(), first.Length());
+      first.Clear();
+    } else if (rc == 0) {
+      rc = write(stuffed.Data(), stuffed.Length());
+    }
     if (rc != 0) break;
     if (out == nullptr && n > 0 && (rc = OnUploadProgress(consumed, 0)) != 0) break;
   } while (consumed < size);

@@ -35,10 +35,12 @@ class UploadProtocolClient : public ProtocolClient {
   // SendSource of the named file in 16384-byte pieces.
   int SendFile(const char* fileName);
   // The file with every dot that starts a line doubled and every bare LF
-  // made CR LF, to out (null: the socket), then trailer (may be null) in
-  // the same write as the file's last piece. Codes as SendSource, and
-  // out's write codes.
-  int SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out, const char* trailer);
+  // made CR LF, to out (null: the socket): leader (may be null; sent as it
+  // stands) in the same write as the file's first piece, trailer (may be
+  // null) in the same write as its last, so that a small message leaves in
+  // one write. Codes as SendSource, and out's write codes.
+  int SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out, const ByteString* leader,
+                           const char* trailer);
 
   // Set while a file body is being sent; left set after a send that ended
   // with 301 (timeout or interruption).

@@ -94,7 +94,10 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
         expected.IsEmpty()) {
       if (expected.CopyFrom(acceptedServerCertificate) != kOk) return 0;
     }
-    if (expected.Equals(peerDer)) return 1;
+    if (expected.Equals(peerDer)) {
+      if (owner != nullptr) owner->PeerCertificateAccepted(peerDer.Data(), peerDer.Length());
+      return 1;
+    }
   }
 
   bool datesValid = true;

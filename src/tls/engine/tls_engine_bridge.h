@@ -99,6 +99,12 @@ class TlsEngineOwner {
   // changed. A nonzero result ends the handshake.
   virtual int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
                                     const char* text, int& accept) = 0;
+  // The peer's certificate (DER) when the host accepted it in advance, so
+  // that no verification is asked for; the owner may keep it.
+  virtual void PeerCertificateAccepted(const char* der, int length) {
+    (void)der;
+    (void)length;
+  }
   // Writes protected bytes; on 35 (would block) sent is what was taken.
   virtual int WriteToSocket(const char* data, int length, int& sent) = 0;
   // The engine ends an operation with an error: the text becomes the last

@@ -196,7 +196,7 @@ int OAuthClientEngine::RunAdminConsentFlow() {
     rc = RedirectServer.StartListening(WebServerHost.CStr());
     if (rc != kOk) return SetError(rc, RedirectServer.lastErrorText.CStr());
   }
-  if (ReturnURL.IsEmpty()) {
+  if (ReturnURL.IsEmpty() || returnUrlIsDerived) {
     rc = BuildReturnUrl();
     if (rc != kOk) return rc;
   }

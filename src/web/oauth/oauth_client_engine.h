@@ -132,7 +132,10 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   int SetRefreshToken(const char* v) { return Store(RefreshToken, v); }
   int SetServerAuthURL(const char* v) { return Store(ServerAuthURL, v); }
   int SetServerTokenURL(const char* v) { return Store(ServerTokenURL, v); }
-  int SetReturnURL(const char* v) { return Store(ReturnURL, v); }
+  int SetReturnURL(const char* v) {
+    returnUrlIsDerived = false;
+    return Store(ReturnURL, v);
+  }
   int SetPkceVerifier(const char* v) { return Store(PKCEVerifier, v); }
   int SetGrantType(int32_t v) {
     GrantType = v >= 0 && v <= kGrantAdminConsent ? v : 0;
@@ -260,6 +263,9 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   int32_t GrantType = 0;
   ByteString RefreshToken;
   ByteString ReturnURL;
+  // ReturnURL was made from the local redirect server's address, not set by
+  // the host: a later flow makes it again from the server it starts.
+  bool returnUrlIsDerived = false;
   ByteString ServerAuthURL;
   ByteString ServerTokenURL;
   ByteString AuthorizationURL;

@@ -160,6 +160,7 @@ int OAuthClientEngine::BuildReturnUrl() {
   ReturnURL.Clear();
   const int rc = ReturnURL.AppendFormat("%s://%s:%d", WebServerSslEnabled() ? "https" : "http",
                                         WebServerHost.CStr(), RedirectServer.GetLocalPort());
+  returnUrlIsDerived = rc == kOk;
   return rc == kOk ? kOk : kOutOfMemory;
 }
 
@@ -354,12 +355,15 @@ int OAuthClientEngine::RunBrowserFlow(bool implicitGrant, bool forceLocalServer)
   RedirectError.Clear();
   RedirectErrorDescription.Clear();
   int rc = kOk;
-  if (forceLocalServer || ReturnURL.IsEmpty()) {
+  // A ReturnURL of a server that has stopped since (a flow that timed out)
+  // names a port nobody listens on: the new server's address replaces it.
+  const bool staleReturnUrl = returnUrlIsDerived && !RedirectServer.IsListening();
+  if (forceLocalServer || ReturnURL.IsEmpty() || staleReturnUrl) {
     if (!RedirectServer.IsListening()) {
       rc = RedirectServer.StartListening(WebServerHost.CStr());
       if (rc != kOk) return SetError(rc, RedirectServer.lastErrorText.CStr());
     }
-    if (ReturnURL.IsEmpty()) {
+    if (ReturnURL.IsEmpty() || staleReturnUrl) {
       rc = BuildReturnUrl();
       if (rc != kOk) return rc;
     }

@@ -292,6 +292,7 @@ int OAuthClientEngine::ResetComponent() {
   if (rc != kOk) return rc;
   RefreshToken.Clear();
   ReturnURL.Clear();
+  returnUrlIsDerived = false;
   Interrupted = 0;
   PostData.Clear();
   OtherHeaders.Clear();

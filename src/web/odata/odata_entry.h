@@ -466,7 +466,10 @@ class ODataEntry {
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
   // borrow: the texts of node's tree outlive the list (see ReadListFromTree).
-  int WalkJson(const JsonNode* node, const char* prefix, bool borrow);
+  // depth: the levels above node. A server's entry nested deeper than
+  // kMaxJsonEntryDepth levels is refused (902) before the walk fills the
+  // stack.
+  int WalkJson(const JsonNode* node, const char* prefix, bool borrow, int depth);
   // Zeroes the used part of the text block when the process asks for it.
   void WipeTextBlock();
   // BeginPropertyBlocks with room for the values below node.

@@ -14,6 +14,9 @@ namespace velquor {
 namespace {
 
 constexpr int kBadEntryPath = VELQUOR_ODATA_ERR_BAD_ENTRY_PATH;
+// The deepest entry the walks take; no entry type nests its properties
+// near it, while the JSON reader takes far deeper documents.
+constexpr int kMaxJsonEntryDepth = 256;
 
 const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
 const char* ValueOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
@@ -223,7 +226,7 @@ int ODataEntry::ReadJsonProperties() {
   } else {
     BeginJsonBlocks(node);
   }
-  const int rc = WalkJson(node, "", fromTree);
+  const int rc = WalkJson(node, "", fromTree, 0);
   ListBorrows_ = fromTree ? 1 : 0;
   if (rc != kOk) return rc;
   PropsBuilt = 1;
@@ -237,6 +240,7 @@ namespace {
 void CountJsonLeaves(const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
   for (const JsonNode* c = node->firstChild; c != nullptr; c = c->next) {
     if (c->childCount > 0) {
+      if (depth + 1 >= kMaxJsonEntryDepth) continue;  // the walk refuses it
       CountJsonLeaves(c, depth + 1, leaves, bytes);
     } else {
       ++leaves;
@@ -253,7 +257,8 @@ void ODataEntry::BeginJsonBlocks(const JsonNode* node) {
   if (leaves < (1 << 20) && bytes < (1 << 26)) BeginPropertyBlocks(static_cast<int>(leaves), static_cast<int>(bytes));
 }
 
-int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow) {
+int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, int depth) {
+  if (depth >= kMaxJsonEntryDepth) return VELQUOR_ODATA_ERR_RESPONSE;
   const bool isArray = node->type == kJsonArray;
   int element = 1;
   ByteString w;
@@ -276,7 +281,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow) 
     if (child->childCount > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
-      const int rc = WalkJson(child, inner.Data(), borrow);
+      const int rc = WalkJson(child, inner.Data(), borrow, depth + 1);
       if (rc != kOk) return rc;
     } else if (name[0] == '@') {
       continue;  // an annotation of the entry

@@ -396,11 +396,18 @@ TEST_F(HttpEngineState, HeadOfABody) {
 
 TEST_F(HttpEngineState, CookieTableMergesAndChecksItsIndexes) {
   engine.AddOrUpdateCookie("a", "1", "", "host.test", "/", 0, 0);
-  engine.AddOrUpdateCookie("A", "2", "Wed, 01 Jan 2031 00:00:00 GMT", "HOST.test", "/", 1, 1);
+  engine.AddOrUpdateCookie("a", "2", "Wed, 01 Jan 2031 00:00:00 GMT", "HOST.test", "/", 1, 1);
   engine.AddOrUpdateCookie("a", "3", "", "host.test", "/x", 0, 1);
   ASSERT_EQ(engine.CookieCount(), 2);
-  // The same cookie without regard to case: new value, expiration and
-  // flag; the name and the set-by-user item stay.
+  // Names and paths are case-sensitive: "A" and the path "/X" make cookies of their own.
+  engine.AddOrUpdateCookie("A", "4", "", "host.test", "/", 0, 1);
+  engine.AddOrUpdateCookie("a", "5", "", "host.test", "/X", 0, 1);
+  ASSERT_EQ(engine.CookieCount(), 4);
+  EXPECT_STREQ(engine.CookieText(2, CookieList::kCookieName), "A");
+  EXPECT_STREQ(engine.CookieText(3, CookieList::kCookiePath), "/X");
+  ASSERT_EQ(engine.CookieList::SetCount(2), 0);
+  // The same cookie, the domain without regard to case: new value,
+  // expiration and flag; the name and the set-by-user item stay.
   EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieName), "a");
   EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieValue), "2");
   EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieExpiration), "Wed, 01 Jan 2031 00:00:00 GMT");
@@ -475,14 +482,18 @@ TEST_F(HttpEngineState, ServerCookiesAreDroppedWhenTheTargetChanges) {
     EXPECT_EQ(head.substr(at + 10, head.find('\r', at + 2) - at - 10), c.sent);
     EXPECT_EQ(engine.CookieCount(), c.kept);
   }
-  // Cookies of the host that are the same cookie merge when the others go.
+  // The host's cookies stay as they are when the others go, also two that
+  // are the same cookie (the empty ones of a larger count), in their order.
   engine.CookieList::Clear();
   engine.DontClearCookiesOnUrlChange = 0;
-  ASSERT_EQ(engine.SetCount(2), 0);
   engine.AddOrUpdateCookie("s", "1", "", "", "", 0, 0);
+  ASSERT_EQ(engine.SetCount(3), 0);
+  engine.AddOrUpdateCookie("t", "2", "", "host.test", "/", 0, 0);
   ASSERT_EQ(engine.DropServerCookies(), 0);
-  EXPECT_EQ(engine.CookieCount(), 1);
+  EXPECT_EQ(engine.CookieCount(), 2);
   EXPECT_EQ(engine.GetSetByUser(0), 1);
+  EXPECT_EQ(engine.GetSetByUser(1), 1);
+  EXPECT_STREQ(engine.CookieText(0, CookieList::kCookieName), "");
 }
 
 TEST_F(HttpEngineState, HeadSendsTheLiteralCookieTextOnceThenTheList) {

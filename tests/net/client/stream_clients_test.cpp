@@ -88,6 +88,7 @@ TEST_F(StreamClients, DotStuffingToAFile) {
     std::string in;
     std::string out;
     const char* trailer = nullptr;
+    const char* leader = nullptr;  // written as it stands
   };
   const Case kCases[] = {
       {"a leading dot", ".a\r\n", "..a\r\n"},
@@ -101,6 +102,8 @@ TEST_F(StreamClients, DotStuffingToAFile) {
       {"an empty file", "", ""},
       {"a trailer after the last piece", piece + "\r\nend", piece + "\r\nend", "\r\n.\r\n"},
       {"a trailer after an empty file", "", "", "\r\n.\r\n"},
+      {"a leader before the first piece", ".a\r\n", "..a\r\n", "\r\n.\r\n", "H: 1\r\n\r\n."},
+      {"a leader before an empty file", "", "", "\r\n.\r\n", "H: 1\r\n\r\n"},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -112,9 +115,12 @@ TEST_F(StreamClients, DotStuffingToAFile) {
     ASSERT_EQ(target.OpenForWrite(folder_.File("stuffed.txt").c_str(), 0, true), 0);
     FileOrUserStream out;
     out.SetFile(&target);
-    EXPECT_EQ(u.SendSourceDotStuffed(source, &out, k.trailer), 0);
+    ByteString leader;
+    ASSERT_EQ(leader.Assign(k.leader != nullptr ? k.leader : ""), 0);
+    EXPECT_EQ(u.SendSourceDotStuffed(source, &out, &leader, k.trailer), 0);
     target.Close();
-    EXPECT_EQ(folder_.Read("stuffed.txt"), k.out + (k.trailer != nullptr ? k.trailer : ""));
+    EXPECT_EQ(folder_.Read("stuffed.txt"),
+              (k.leader != nullptr ? k.leader : "") + k.out + (k.trailer != nullptr ? k.trailer : ""));
     EXPECT_FALSE(u.uploadInProgress);
   }
 }
@@ -162,7 +168,7 @@ TEST_F(StreamClients, DotStuffedToTheSocket) {
   ASSERT_EQ(u.ConnectTo("127.0.0.1", peer.port()), 0);
   DataSource source;
   ASSERT_EQ(source.SetFileName(folder_.File("message.txt").c_str()), 0);
-  EXPECT_EQ(u.SendSourceDotStuffed(source, nullptr, nullptr), 0);
+  EXPECT_EQ(u.SendSourceDotStuffed(source, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(u.progress, (std::vector<int64_t>{16384, static_cast<int64_t>(message.size())}));
   u.TlsClientSocket::SetConnected(false, 0);
   const std::string stuffed = "..first\r\n" + longLine.substr(0, 16383) + "\r\n..second\r\n";
@@ -178,7 +184,7 @@ TEST_F(StreamClients, UploadSourceErrors) {
   for (const DataSource* source : {&literal, &missing}) {
     EXPECT_EQ(u.SendSource(*source, 16384, 0), 302);
     EXPECT_STREQ(u.lastErrorText.CStr(), "Can't open file for reading.");
-    EXPECT_EQ(u.SendSourceDotStuffed(*source, nullptr, nullptr), 302);
+    EXPECT_EQ(u.SendSourceDotStuffed(*source, nullptr, nullptr, nullptr), 302);
   }
   EXPECT_TRUE(u.progress.empty());
 }

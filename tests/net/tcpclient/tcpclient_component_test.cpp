@@ -242,14 +242,15 @@ TEST(TcpClientComponent, CertificateSettings) {
   }
   EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT), "CN=localhost");
   EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT), "CN=localhost");
-  // An empty text leaves no certificate chosen, by bytes or by subject.
+  // Empty encoded bytes change nothing: the certificate stays chosen.
+  ASSERT_EQ(h.SetText(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, ""), 0);
+  EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT), "CN=localhost");
+  // An empty subject leaves no certificate chosen.
   const struct {
     int encoded;
     int cleared;
     int subject;
   } kClears[] = {
-      {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED,
-       VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT},
       {VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT,
        VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTSUBJECT},
       {VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED, VELQUOR_TCPCLIENT_PROP_SSLCERTSUBJECT,
@@ -411,8 +412,9 @@ TEST(TcpClientComponent, ServerCertificateVerdictAgainstOpenssl) {
       continue;
     }
     ASSERT_EQ(rc, 0) << error;
-    // A certificate accepted in advance is not handed to the application.
-    EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTSUBJECT), k.asksTheApplication ? "CN=localhost" : "");
+    // A certificate accepted in advance is not handed to the application,
+    // but it is the server's certificate of this handshake all the same.
+    EXPECT_EQ(h.Text(VELQUOR_TCPCLIENT_PROP_SSLSERVERCERTSUBJECT), "CN=localhost");
     // -rev answers each line reversed.
     char line[] = "hello";
     ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDLINE, {line}), 0) << h.LastError();

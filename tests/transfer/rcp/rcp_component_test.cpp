@@ -239,7 +239,8 @@ TEST_F(RshdTest, ServerRefusals) {
   h_.SetText(VELQUOR_RCP_PROP_USER, "nosuchuser-vq");
   h_.SetText(VELQUOR_RCP_PROP_REMOTEFILE, folder_.File("file"));
   EXPECT_EQ(h_.Do(VELQUOR_RCP_METHOD_PUTFILE), VELQUOR_RCP_ERR_SERVER);
-  EXPECT_FALSE(h_.LastError().empty());
+  ASSERT_FALSE(h_.LastError().empty());
+  EXPECT_NE(h_.LastError()[0], '\x01') << h_.LastError();
   EXPECT_EQ(h_.Int(VELQUOR_RCP_PROP_IDLE), 1);
 }
 

@@ -280,9 +280,24 @@ TEST_F(OAuthBrowserFlow, ErrorAnswerTimeoutAndNoLaunch) {
   EXPECT_LT(seconds, 15);
   EXPECT_FALSE(e_.WebServerListening());
 
+  // Tried again: the ReturnURL made from the stopped server gives way to the
+  // address of the one this flow starts.
+  e_.browserCommand = VELQUOR_OAUTH_BROWSER;
+  e_.BrowserResponseTimeout = 20;
+  ASSERT_EQ(e_.GetAuthorization(value), 0) << e_.lastErrorText.CStr();
+  EXPECT_EQ(std::string(value).rfind("Bearer ", 0), 0u);
+  EXPECT_NE(e_.launchedUrl.find("redirect_uri=http%3A%2F%2Flocalhost%3A" +
+                                std::to_string(e_.RedirectServer.GetLocalPort())),
+            std::string::npos)
+      << e_.launchedUrl;
+
   // A ReturnURL of the application's and no local server: the code grant
   // cannot wait for the code.
-  e_.ReturnURL.Assign("https://app.example/cb");
+  ASSERT_EQ(e_.StopWebServer(), 0);
+  e_.AccessToken.Clear();
+  e_.AuthorizationCode.Clear();
+  e_.browserCommand.clear();
+  e_.SetReturnURL("https://app.example/cb");
   EXPECT_EQ(e_.GetAuthorization(value), 809);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "velquor/web/odata.h"
 #include "web/odata/odata_entry.h"
 
 namespace velquor {
@@ -102,6 +103,30 @@ TEST(ODataJsonEntry, ReloadedEntryKeepsCopiesAndHostValues) {
   ASSERT_EQ(parser.ParseChunk("{\"Other\":1}"), 0);
   ASSERT_EQ(entry.GetPropertyCount(), 2);
   EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "third");
+}
+
+// A server's entry nested as deep as the JSON reader takes is refused
+// before the walk over its members fills the stack; a deep but plausible
+// one is read.
+TEST(ODataJsonEntry, NestingPastTheWalksDepthIsRefused) {
+  struct Case {
+    int depth;
+    int result;
+  };
+  for (const Case& k : {Case{256, 0}, Case{257, VELQUOR_ODATA_ERR_RESPONSE}, Case{9999, VELQUOR_ODATA_ERR_RESPONSE}}) {
+    SCOPED_TRACE(k.depth);
+    std::string json, path;
+    for (int i = 0; i < k.depth; ++i) json += "{\"a\":";
+    json += "1";
+    json += std::string(k.depth, '}');
+    ODataEntry entry;
+    LoadJson(entry, json.c_str());
+    EXPECT_EQ(entry.LoadProperties(), k.result);
+    if (k.result != 0) continue;
+    ASSERT_EQ(entry.GetPropertyCount(), 1);
+    for (int i = 0; i < k.depth; ++i) path += i > 0 ? "/a" : "a";
+    EXPECT_EQ(std::string(entry.PropertyAt(0)->Name.Data()), path);
+  }
 }
 
 TEST(ODataJsonEntry, TypeAnnotationsApplyToTheMemberThatFollows) {

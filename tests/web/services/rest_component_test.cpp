@@ -182,9 +182,11 @@ TEST(RestComponent, CredentialsAndCookies) {
 
   ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_ADDCOOKIE, {"a", "1"}), 0);
   ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_ADDCOOKIE, {"b", "2"}), 0);
-  ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_ADDCOOKIE, {"A", "3"}), 0);  // the same cookie, case ignored
-  EXPECT_EQ(h.Int(VELQUOR_REST_PROP_COOKIECOUNT), 2);
+  ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_ADDCOOKIE, {"a", "3"}), 0);  // the same cookie: updated in place
+  ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_ADDCOOKIE, {"A", "4"}), 0);  // names are case-sensitive: another
+  EXPECT_EQ(h.Int(VELQUOR_REST_PROP_COOKIECOUNT), 3);
   EXPECT_EQ(h.Text(VELQUOR_REST_PROP_COOKIEVALUE, 0), "3");
+  EXPECT_EQ(h.Text(VELQUOR_REST_PROP_COOKIENAME, 2), "A");
   EXPECT_EQ(h.Int(VELQUOR_REST_PROP_COOKIESECURE, 5), 0);
   EXPECT_EQ(h.Code(), 0);
   EXPECT_EQ(h.Text(VELQUOR_REST_PROP_COOKIENAME, 5), "");
