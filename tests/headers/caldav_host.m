@@ -13,6 +13,7 @@
 #include "expected_blocks.h"
 #include "indexed_groups.h"
 #include "objc_check.h"
+#include "request_recorder.h"
 
 int DavPeerStart(int server);
 const char* DavPeerWhy(int server);
@@ -278,13 +279,11 @@ static NSString* SummaryOf(NSString* data) {
   return [rest substringToIndex:[rest rangeOfString:@"\r\n"].location];
 }
 
-@interface CalRecorder : NSObject <VelquorCalDAVDelegate> {
+@interface CalRecorder : RequestRecorder <VelquorCalDAVDelegate> {
  @public
-  NSMutableArray* events;
   NSMutableArray* details;  // "url|status|etag|info|summary" per EventDetails: the summary read from the data
   NSMutableArray* datas;    // the calendar data of each EventDetails
   NSMutableArray* busy;     // "type|range" per FreeBusy
-  NSMutableData* received;  // Transfer blocks of direction 1
   int throwAt;              // the EventDetails (counted from 1) whose handler throws; 0 none
   BOOL throwInFreeBusy;
 }
@@ -292,27 +291,22 @@ static NSString* SummaryOf(NSString* data) {
 @implementation CalRecorder
 - (id)init {
   self = [super init];
-  events = [[NSMutableArray alloc] init];
   details = [[NSMutableArray alloc] init];
   datas = [[NSMutableArray alloc] init];
   busy = [[NSMutableArray alloc] init];
-  received = [[NSMutableData alloc] init];
   return self;
 }
 - (void)dealloc {
-  [events release];
   [details release];
   [datas release];
   [busy release];
-  [received release];
   [super dealloc];
 }
 - (void)clear {
-  [events removeAllObjects];
+  [super clear];
   [details removeAllObjects];
   [datas removeAllObjects];
   [busy removeAllObjects];
-  [received setLength:0];
 }
 - (void)onEventDetails:(NSString*)url :(NSString*)status :(NSString*)etag :(NSString*)data :(NSString*)info {
   [details addObject:[NSString stringWithFormat:@"%@|%@|%@|%@|%@", url, status, etag, info, SummaryOf(data)]];
@@ -323,28 +317,6 @@ static NSString* SummaryOf(NSString* data) {
   [busy addObject:[NSString stringWithFormat:@"%@|%@", type, range]];
   if (throwInFreeBusy) [NSException raise:@"HostFailure" format:@"busy refused"];
 }
-- (void)onStatus:(NSString*)version :(int)code :(NSString*)text {
-  (void)version;
-  (void)text;
-  [events addObject:[NSString stringWithFormat:@"Status %d", code]];
-}
-- (void)onHeader:(NSString*)field :(NSString*)value {
-  [events addObject:[NSString stringWithFormat:@"Header %@: %@", field, value]];
-}
-- (void)onStartTransfer:(int)direction {
-  [events addObject:[NSString stringWithFormat:@"StartTransfer %d", direction]];
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)percent;
-  if (direction == 1) [received appendData:text];
-  if (count <= 0) [events addObject:@"Transfer without a count"];
-}
-- (void)onEndTransfer:(int)direction {
-  [events addObject:[NSString stringWithFormat:@"EndTransfer %d", direction]];
-}
-- (void)onError:(int)code :(NSString*)text {
-  [events addObject:[NSString stringWithFormat:@"Error %d %@", code, text]];
-}
 @end
 
 /* Implements EventDetails only. */
@@ -354,12 +326,12 @@ static NSString* SummaryOf(NSString* data) {
 }
 @end
 @implementation DetailsOnly
-- (void)onEventDetails:(NSString*)url :(NSString*)status :(NSString*)etag :(NSString*)data :(NSString*)summary {
+- (void)onEventDetails:(NSString*)url :(NSString*)status :(NSString*)etag :(NSString*)data :(NSString*)info {
   (void)url;
   (void)status;
   (void)etag;
   (void)data;
-  (void)summary;
+  (void)info;
   ++details;
 }
 @end

@@ -11,6 +11,7 @@
 #include "expected_blocks.h"
 #include "indexed_groups.h"
 #include "objc_check.h"
+#include "request_recorder.h"
 
 int DavPeerStart(int server);
 const char* DavPeerWhy(int server);
@@ -211,67 +212,34 @@ static void Groups(void) {
   CHECK(d.lastErrorCode == 432);
 }
 
-@interface CardRecorder : NSObject <VelquorCardDAVDelegate> {
+@interface CardRecorder : RequestRecorder <VelquorCardDAVDelegate> {
  @public
-  NSMutableArray* events;
   NSMutableArray* contacts;  // "url|status|etag" per ContactDetails
   NSMutableArray* cards;     // the vCard text of each ContactDetails
-  NSMutableData* received;   // Transfer blocks of direction 1
   int throwAt;               // the ContactDetails (counted from 1) whose handler throws; 0 none
 }
 @end
 @implementation CardRecorder
 - (id)init {
   self = [super init];
-  events = [[NSMutableArray alloc] init];
   contacts = [[NSMutableArray alloc] init];
   cards = [[NSMutableArray alloc] init];
-  received = [[NSMutableData alloc] init];
   return self;
 }
 - (void)dealloc {
-  [events release];
   [contacts release];
   [cards release];
-  [received release];
   [super dealloc];
 }
 - (void)clear {
-  [events removeAllObjects];
+  [super clear];
   [contacts removeAllObjects];
   [cards removeAllObjects];
-  [received setLength:0];
 }
 - (void)onContactDetails:(NSString*)url :(NSString*)status :(NSString*)etag :(NSString*)card {
   [contacts addObject:[NSString stringWithFormat:@"%@|%@|%@", url, status, etag]];
   [cards addObject:card];
   if ((int)[contacts count] == throwAt) [NSException raise:@"HostFailure" format:@"card refused"];
-}
-- (void)onConnected:(int)code :(NSString*)text {
-  (void)text;
-  [events addObject:[NSString stringWithFormat:@"Connected %d", code]];
-}
-- (void)onStatus:(NSString*)version :(int)code :(NSString*)text {
-  (void)version;
-  (void)text;
-  [events addObject:[NSString stringWithFormat:@"Status %d", code]];
-}
-- (void)onHeader:(NSString*)field :(NSString*)value {
-  [events addObject:[NSString stringWithFormat:@"Header %@: %@", field, value]];
-}
-- (void)onStartTransfer:(int)direction {
-  [events addObject:[NSString stringWithFormat:@"StartTransfer %d", direction]];
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)percent;
-  if (direction == 1) [received appendData:text];
-  if (count <= 0) [events addObject:@"Transfer without a count"];
-}
-- (void)onEndTransfer:(int)direction {
-  [events addObject:[NSString stringWithFormat:@"EndTransfer %d", direction]];
-}
-- (void)onError:(int)code :(NSString*)text {
-  [events addObject:[NSString stringWithFormat:@"Error %d %@", code, text]];
 }
 @end
 
