@@ -19,7 +19,9 @@
  *               RW, RO, or IRW and IRO for members of a collection
  *               (accessors take the index), IWO for a member the component
  *               keeps write-only (its getter answers nil without asking the
- *               component).
+ *               component), or RWQ for a read-write property whose getter
+ *               stands in for a method of NSObject (description) and so
+ *               never raises.
  *   methods     X(RESULT, name, NUMBER, KIND...) with RESULT VOID, STR, INT,
  *               BOOL, I64 or DATA, or RESET (void, and a success lets go of
  *               the HELD bytes, which the component then no longer refers
@@ -334,6 +336,7 @@ void VelquorSinkRelease(id object, BOOL held);
 #define VELQUOR_DECLARE_PROPERTY(K, A, name, Name, N) VQ_DECL_##A(K, name, Name) VQ_DECL_B_##K(A, name, Name)
 #define VQ_DECL_RW(K, name, Name) @property(nonatomic VQ_COPY_##K) VQ_T_##K name;
 #define VQ_DECL_RO(K, name, Name) @property(nonatomic, readonly) VQ_T_##K name;
+#define VQ_DECL_RWQ(K, name, Name) VQ_DECL_RW(K, name, Name)
 #define VQ_DECL_IRO(K, name, Name) -(VQ_T_##K)name : (int)index;
 #define VQ_DECL_IRW(K, name, Name) VQ_DECL_IRO(K, name, Name) - (void)set##Name : (int)index : (VQ_T_##K)value;
 #define VQ_DECL_IWO(K, name, Name) VQ_DECL_IRW(K, name, Name)
@@ -354,6 +357,15 @@ void VelquorSinkRelease(id object, BOOL held);
   VQ_DEF_RO(K, name, Name, N)                         \
   -(void)set##Name : (VQ_T_##K)value {                \
     VQ_SET_##K(VELQUOR_TARGET, N, 0, value);          \
+  }
+/* NSLog, "%@" and the debugger call description on their own: a failed
+ * read gives what the component answered instead of an exception. */
+#define VQ_DEF_RWQ(K, name, Name, N)                                          \
+  -(VQ_T_##K)name {                                                           \
+    return VQ_GET_##K(VelquorMakeTarget(&VELQUOR_CALLS, m_pObj, NO), N, 0);   \
+  }                                                                           \
+  -(void)set##Name : (VQ_T_##K)value {                                        \
+    VQ_SET_##K(VELQUOR_TARGET, N, 0, value);                                  \
   }
 #define VQ_DEF_IRO(K, name, Name, N)     \
   -(VQ_T_##K)name : (int)index {         \

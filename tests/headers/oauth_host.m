@@ -37,23 +37,6 @@ static BOOL Contains(NSString* text, NSString* part) {
 
 /* ---- numbers ------------------------------------------------------------------------------ */
 
-#define EXPECTED_COOKIE_BLOCK(COMP, base)                                            \
-  {"cookieCount", (base) + 0, VELQUOR_##COMP##_PROP_COOKIECOUNT},                    \
-  {"cookieDomain", (base) + 1, VELQUOR_##COMP##_PROP_COOKIEDOMAIN},                  \
-  {"cookieExpiration", (base) + 2, VELQUOR_##COMP##_PROP_COOKIEEXPIRATION},          \
-  {"cookieName", (base) + 3, VELQUOR_##COMP##_PROP_COOKIENAME},                      \
-  {"cookiePath", (base) + 4, VELQUOR_##COMP##_PROP_COOKIEPATH},                      \
-  {"cookieSecure", (base) + 5, VELQUOR_##COMP##_PROP_COOKIESECURE},                  \
-  {"cookieValue", (base) + 6, VELQUOR_##COMP##_PROP_COOKIEVALUE},
-#define EXPECTED_PROXY_BLOCK(COMP, base)                                             \
-  {"proxyAuthScheme", (base) + 0, VELQUOR_##COMP##_PROP_PROXYAUTHSCHEME},            \
-  {"proxyAutoDetect", (base) + 1, VELQUOR_##COMP##_PROP_PROXYAUTODETECT},            \
-  {"proxyPassword", (base) + 2, VELQUOR_##COMP##_PROP_PROXYPASSWORD},                \
-  {"proxyPort", (base) + 3, VELQUOR_##COMP##_PROP_PROXYPORT},                        \
-  {"proxyServer", (base) + 4, VELQUOR_##COMP##_PROP_PROXYSERVER},                    \
-  {"proxySSL", (base) + 5, VELQUOR_##COMP##_PROP_PROXYSSL},                          \
-  {"proxyUser", (base) + 6, VELQUOR_##COMP##_PROP_PROXYUSER},
-
 static void MemberNumbers(void) {
   static const ExpectedMember properties[] = {
       {"accessToken", 1, VELQUOR_OAUTH_PROP_ACCESSTOKEN},

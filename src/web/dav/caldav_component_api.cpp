@@ -284,7 +284,8 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(EXPORTICS, "ExportICS"), [](E& e, MethodCall& c) {
        const char* text = "";
        const int rc = e.ExportICS(text);
-       c.ReturnText(rc == kOk ? text : "");
+       // A failed export leaves the result slot as it came (NULL).
+       if (rc == kOk) c.ReturnText(text);
        return rc;
      }},
     URL_REQUEST(GETCALENDAROPTIONS, "GetCalendarOptions", GetCalendarOptions)

@@ -235,7 +235,8 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(EXPORTVCF, "ExportVCF"), [](E& e, MethodCall& c) {
        const char* text = "";
        const int rc = e.ExportVCF(text);
-       c.ReturnText(rc == 0 ? text : "");
+       // A failed export leaves the result slot as it came (NULL).
+       if (rc == 0) c.ReturnText(text);
        return rc;
      }},
     URL_REQUEST(GETADDRESSBOOKOPTIONS, "GetAddressbookOptions", GetAddressbookOptions)

@@ -235,6 +235,10 @@ TEST(CalDavComponent, ExportOfTheMembers) {
   ASSERT_EQ(h.SetInt(VELQUOR_CALDAV_PROP_EVENTTYPE, 3), 0);
   EXPECT_EQ(h.Export(), "error 222");
   EXPECT_EQ(h.LastError(), "You cannot Put VFREEBUSY events.");
+  // The failed export leaves its result slot empty, not an empty text.
+  void* slot = nullptr;
+  EXPECT_EQ(h.Do(VELQUOR_CALDAV_METHOD_EXPORTICS, {}, &slot), 222);
+  EXPECT_EQ(slot, nullptr);
 }
 
 TEST(CalDavComponent, ExportOfAnImport) {

@@ -247,6 +247,10 @@ TEST(CardDavComponent, KeptVCardText) {
   EXPECT_EQ(h.Text(VELQUOR_CARDDAV_PROP_FORMATTEDNAME), "x");
   EXPECT_EQ(h.Export(), "error 704");
   EXPECT_EQ(h.LastError(), "Unable to export this contact. Missing BEGIN:VCARD.");
+  // The failed export leaves its result slot empty, not an empty text.
+  void* slot = nullptr;
+  EXPECT_EQ(h.Do(VELQUOR_CARDDAV_METHOD_EXPORTVCF, {}, &slot), 704);
+  EXPECT_EQ(slot, nullptr);
 }
 
 // What a server does not show: the header lines of the PUT, and the ETag

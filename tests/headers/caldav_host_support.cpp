@@ -1,0 +1,2 @@
+// radicale and xandikos for the VelquorCalDAV host.
+#include "dav_host_peers.h"

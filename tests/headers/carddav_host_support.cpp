@@ -1,0 +1,2 @@
+// radicale for the VelquorCardDAV host.
+#include "dav_host_peers.h"
