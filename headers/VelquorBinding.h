@@ -45,6 +45,7 @@
 #define VELQUOR_BINDING_H
 
 #import <Foundation/Foundation.h>
+#import <objc/runtime.h>
 
 #include <stdint.h>
 
@@ -484,6 +485,15 @@ void VelquorSinkRelease(id object, BOOL held);
     VQ_EACH(VQ_BACK, __VA_ARGS__)                                                                    \
     break;                                                                                           \
   }
+/* An event that no delegate method takes is not converted at all, on an
+ * object of the class itself: a subclass may override a forwarder, so its
+ * objects convert every event. The Error event always goes through. */
+#define VQ_SKIPPABLE_EVENT 1
+#define VQ_SKIPPABLE_ERROR 0
+#define VELQUOR_SINK_UNWANTED(Name, N, Role, ...) \
+  case N:                                        \
+    skips_ = VQ_SKIPPABLE_##Role && (obj->m_delegate == nil || !obj->m_delegateHas##Name); \
+    break;
 #define VQ_NEEDED(i, K) VQ_PLUS1_##K
 #define VQ_PLUS1_INTREF +1
 #define VQ_PLUS1_STRREF +1
@@ -624,11 +634,19 @@ void VelquorSinkRelease(id object, BOOL held);
     } else if (event == 2002) {                                                                      \
       if (argc >= 1) VelquorSinkUnwatch(obj->m_rNotifiers, argv);                                    \
     } else {                                                                                         \
-      NSAutoreleasePool* pool_ = VelquorEventPool();                                                 \
-      NSUInteger encoding_ = VelquorStringEncoding(t_);                                              \
-      (void)encoding_;                                                                               \
-      switch (event) { EVENTS(VELQUOR_SINK_CASE) default: break; }                                   \
-      [pool_ drain];                                                                                 \
+      static id own_ = nil; /* a class reference costs a lookup by name each time */                 \
+      if (own_ == nil) own_ = [Class class];                                                         \
+      BOOL skips_ = NO;                                                                              \
+      if ((id)object_getClass(obj) == own_) {                                                        \
+        switch (event) { EVENTS(VELQUOR_SINK_UNWANTED) default: break; }                             \
+      }                                                                                              \
+      if (!skips_) {                                                                                 \
+        NSAutoreleasePool* pool_ = VelquorEventPool();                                               \
+        NSUInteger encoding_ = VelquorStringEncoding(t_);                                            \
+        (void)encoding_;                                                                             \
+        switch (event) { EVENTS(VELQUOR_SINK_CASE) default: break; }                                 \
+        [pool_ drain];                                                                               \
+      }                                                                                              \
     }                                                                                                \
     int code_ = [obj eventErrorCode];                                                                \
     VelquorSinkRelease(obj, held_);                                                                  \
