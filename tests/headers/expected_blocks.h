@@ -1,4 +1,4 @@
-/* The documented numbers of the property blocks that the mail classes share,
+/* The documented numbers of the property blocks that several classes share,
  * as rows of an ExpectedMember table: each block's members in their order,
  * numbered from the class's base id, beside the C constant of the same name. */
 #ifndef VELQUOR_TESTS_EXPECTED_BLOCKS_H
@@ -13,6 +13,23 @@
   {"firewallPassword", (base) + 3, VELQUOR_##COMP##_PROP_FIREWALLPASSWORD},                             \
   {"firewallPort", (base) + 4, VELQUOR_##COMP##_PROP_FIREWALLPORT},                                     \
   {"firewallUser", (base) + 5, VELQUOR_##COMP##_PROP_FIREWALLUSER},
+
+#define EXPECTED_COOKIE_BLOCK(COMP, base)                                            \
+  {"cookieCount", (base) + 0, VELQUOR_##COMP##_PROP_COOKIECOUNT},                    \
+  {"cookieDomain", (base) + 1, VELQUOR_##COMP##_PROP_COOKIEDOMAIN},                  \
+  {"cookieExpiration", (base) + 2, VELQUOR_##COMP##_PROP_COOKIEEXPIRATION},          \
+  {"cookieName", (base) + 3, VELQUOR_##COMP##_PROP_COOKIENAME},                      \
+  {"cookiePath", (base) + 4, VELQUOR_##COMP##_PROP_COOKIEPATH},                      \
+  {"cookieSecure", (base) + 5, VELQUOR_##COMP##_PROP_COOKIESECURE},                  \
+  {"cookieValue", (base) + 6, VELQUOR_##COMP##_PROP_COOKIEVALUE},
+#define EXPECTED_PROXY_BLOCK(COMP, base)                                             \
+  {"proxyAuthScheme", (base) + 0, VELQUOR_##COMP##_PROP_PROXYAUTHSCHEME},            \
+  {"proxyAutoDetect", (base) + 1, VELQUOR_##COMP##_PROP_PROXYAUTODETECT},            \
+  {"proxyPassword", (base) + 2, VELQUOR_##COMP##_PROP_PROXYPASSWORD},                \
+  {"proxyPort", (base) + 3, VELQUOR_##COMP##_PROP_PROXYPORT},                        \
+  {"proxyServer", (base) + 4, VELQUOR_##COMP##_PROP_PROXYSERVER},                    \
+  {"proxySSL", (base) + 5, VELQUOR_##COMP##_PROP_PROXYSSL},                          \
+  {"proxyUser", (base) + 6, VELQUOR_##COMP##_PROP_PROXYUSER},
 
 /* Prefix as the property names spell it (SSLCert), PREFIX as the constants. */
 #define EXPECTED_CERT_BLOCK(COMP, Prefix, PREFIX, base)                                                 \
