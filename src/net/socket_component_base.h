@@ -209,6 +209,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   bool ProcessIdleEvents = false;  // run-loop mode
   void* hostWatchHandle = nullptr;
   bool pendingRead = false;
+  // Socket events the dispatch passes have delivered: a run-loop wait step
+  // whose first pass delivered one does not wait in its second.
+  uint64_t deliveredEvents = 0;
   bool interruptRequest = false;
   bool interrupted = false;
   int32_t Timeout = 0;  // milliseconds; 0 = none

@@ -129,6 +129,7 @@ int SocketComponentBase::DispatchSocketEvents(int waitMillis, uint32_t id) {
   }
   if (pendingRead) {
     pendingRead = false;
+    ++deliveredEvents;
     HandleSocketMessage(static_cast<int>(id), static_cast<unsigned long>(registeredSocket),
                         static_cast<long>(kSocketRead));
     if (registeredSocket == -1) return 0;
@@ -148,6 +149,7 @@ int SocketComponentBase::DispatchSocketEvents(int waitMillis, uint32_t id) {
 void SocketComponentBase::DeliverReadiness(unsigned readiness, uint32_t id) {
   const int message = static_cast<int>(id);
   auto deliver = [this, message](uint32_t event) {
+    ++deliveredEvents;
     HandleSocketMessage(message, static_cast<unsigned long>(registeredSocket), static_cast<long>(event));
   };
   // Out-of-band readiness of a connecting socket: connected when it has a peer.
@@ -184,13 +186,18 @@ int SocketComponentBase::Wait(int millis, void*) {
     if (!ProcessIdleEvents) {
       DispatchForWait(millis);
     } else {
+      const uint64_t before = deliveredEvents;
       DispatchForWait(0);
+      // Events of the first pass may have ended what the caller waits for
+      // (the last block of a response): the second pass then only looks, so
+      // that the caller sees it at once instead of after a whole slice.
+      const bool delivered = deliveredEvents != before;
       int64_t handBack = millis;
       HostWait(handBack);
       if (handBack == kWaitInterrupted) {
         interruptRequest = true;
       } else {
-        if (handBack < 0) handBack = 0;
+        if (handBack < 0 || delivered) handBack = 0;
         if (handBack > INT_MAX) handBack = INT_MAX;
         DispatchForWait(static_cast<int>(handBack));
       }
