@@ -273,12 +273,6 @@ static void WithoutServer(void) {
 - (void)onError:(int)code :(NSString*)text {
   [events addObject:[NSString stringWithFormat:@"Error %d %@", code, text]];
 }
-/* Anything at all reaching these from the stream ids would be a fault. */
-- (void)onLog:(int)level :(NSString*)message :(NSString*)type {
-  (void)level;
-  (void)message;
-  (void)type;
-}
 @end
 
 static void Resources(void) {
