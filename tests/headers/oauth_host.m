@@ -18,6 +18,7 @@
 
 #include "expected_blocks.h"
 #include "objc_check.h"
+#include "selector_checks.h"
 
 int OAuthPeerStart(void);
 const char* OAuthPeerWhy(void);
@@ -156,20 +157,6 @@ static void SharedBlockBases(void) {
 
 /* ---- frame, setters and groups, without a server --------------------------------------- */
 
-static const char* kCertMembers[] = {
-    "EffectiveDate", "ExpirationDate", "ExtendedKeyUsage", "Fingerprint", "FingerprintSHA1", "FingerprintSHA256",
-    "Issuer", "PrivateKey", "PrivateKeyAvailable", "PrivateKeyContainer", "PublicKey", "PublicKeyAlgorithm",
-    "PublicKeyLength", "SerialNumber", "SignatureAlgorithm", "Store", "StoreB", "StorePassword", "StoreType",
-    "SubjectAltNames", "ThumbprintMD5", "ThumbprintSHA1", "ThumbprintSHA256", "Usage", "UsageFlags", "Version",
-    "Subject", "Encoded", "EncodedB"};
-static BOOL Settable(const char* member) {
-  static const char* settable[] = {"Store", "StoreB", "StorePassword", "StoreType", "Subject", "Encoded", "EncodedB"};
-  for (int i = 0; i < 7; ++i) {
-    if (strcmp(member, settable[i]) == 0) return YES;
-  }
-  return NO;
-}
-
 static void Setters(void) {
   VelquorOAuth* o = [VelquorOAuth oauth];
   // Every certificate role: getters by the prefix, setters with it
@@ -182,25 +169,11 @@ static void Setters(void) {
                {@"SSLCert", @"setSSLCert", YES},
                {@"SSLServerCert", @"setSSLServerCert", NO},
                {@"webServerSSLCert", @"setWebServerSSLCert", YES}};
-  for (int r = 0; r < 4; ++r) {
-    for (int m = 0; m < MEMBER_COUNT(kCertMembers); ++m) {
-      NSString* member = Str(kCertMembers[m]);
-      SEL get = NSSelectorFromString([roles[r].getter stringByAppendingString:member]);
-      SEL set = NSSelectorFromString([NSString stringWithFormat:@"%@%@:", roles[r].setter, member]);
-      const BOOL want = roles[r].writable && Settable(kCertMembers[m]);
-      if (![o respondsToSelector:get] || [o respondsToSelector:set] != want) {
-        fprintf(stderr, "%s%s: getter %d, setter %d (want %d)\n", [roles[r].getter UTF8String], kCertMembers[m],
-                [o respondsToSelector:get], [o respondsToSelector:set], want);
-        ++g_failures;
-      }
-    }
-  }
+  for (int r = 0; r < 4; ++r) CheckCertificateSelectors(o, roles[r].getter, roles[r].setter, roles[r].writable);
   const char* readOnly[] = {"AccessTokenExp", "Connected", "Idle", "TransferredData", "TransferredDataB",
                             "TransferredHeaders", "CookieDomain:", "CookieExpiration:", "CookiePath:",
                             "CookieSecure:"};
-  for (int i = 0; i < MEMBER_COUNT(readOnly); ++i) {
-    CHECK(![o respondsToSelector:NSSelectorFromString([NSString stringWithFormat:@"set%s:", readOnly[i]])]);
-  }
+  CheckNoSetters(o, readOnly, MEMBER_COUNT(readOnly));
   CHECK([o respondsToSelector:@selector(setParamName::)] && [o respondsToSelector:@selector(setCookieValue::)]);
   CHECK([o respondsToSelector:@selector(setWebServerSSLEnabled:)] && [o respondsToSelector:@selector(setUsePKCE:)]);
 }

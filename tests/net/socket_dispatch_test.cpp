@@ -315,6 +315,36 @@ TEST_F(WaitStep, RunLoopModeHandsTheSliceToTheHost) {
   EXPECT_TRUE(r.interrupted);
 }
 
+TEST_F(WaitStep, RunLoopStepWhoseFirstPassDeliveredOnlyLooksAfterTheHost) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  r.SetProcessIdleEvents(true);
+  r.RegisterSocket(pair[0], &r, kConnectionSocketMessage, kSocketRead);
+  r.hostAnswer = 2000;
+  // The read of the first pass may end what the caller waits for (the last
+  // block of a response): the host still gets its share, and the second
+  // pass does not wait out the time the host handed back.
+  ASSERT_EQ(write(pair[1], "x", 1), 1);
+  r.onEvent = [&](uint32_t) {
+    char c;
+    (void)read(pair[0], &c, 1);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(r.Wait(2000, &r), 1);
+  EXPECT_LT(net_test::ElapsedMs(start), 1000);
+  EXPECT_EQ(r.events, (std::vector<uint32_t>{kSocketRead}));
+  EXPECT_EQ(r.hostWaits, (std::vector<int64_t>{2000}));
+  // Nothing in the first pass: the second waits the host's time.
+  r.hostAnswer = 100;
+  const auto idle = std::chrono::steady_clock::now();
+  EXPECT_EQ(r.Wait(2000, &r), 1);
+  EXPECT_GE(net_test::ElapsedMs(idle), 90);
+  EXPECT_EQ(r.events.size(), 1u);
+  r.RegisterSocket(-1, &r, kConnectionSocketMessage, 0);
+  close(pair[0]);
+  close(pair[1]);
+}
+
 TEST_F(WaitStep, DeadlinesCrossTheOldClockWrap) {
   // The old clock wrapped every 10^6 s (and 32 bits every 2^32 ms); deadlines
   // that span either point expire after their span, not never or at once.

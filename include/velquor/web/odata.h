@@ -266,7 +266,7 @@ extern "C" {
 #define VELQUOR_ODATA_METHOD_CREATEENTRY 3 /* (): posts the current entry to the resource path */
 #define VELQUOR_ODATA_METHOD_CUSTOMREQUEST 4 /* (string method, string url, string postData): one request of the host's, its answer read as a response */
 #define VELQUOR_ODATA_METHOD_DELETEENTRY 5 /* (): deletes the current entry (If-Match with its ETag) */
-#define VELQUOR_ODATA_METHOD_GETENTRYPROPERTY 6 /* (string xPath) -> string: a value of an entry by path (EntryPropertiesXPath, or relative to the current entry); 207 "Invalid xPath, please check if xPath is correct." */
+#define VELQUOR_ODATA_METHOD_GETENTRYPROPERTY 6 /* (string xPath) -> string: a value of an entry by path (EntryPropertiesXPath, or relative to the current entry); 207 "Invalid xPath, please check if xPath is correct." with no result */
 #define VELQUOR_ODATA_METHOD_GETSCHEMA 7 /* (): reads the service's metadata document into the Schema members */
 #define VELQUOR_ODATA_METHOD_HASXPATH 8 /* (string xPath) -> int: 1 when the path resolves in the last XML response */
 #define VELQUOR_ODATA_METHOD_QUERYSERVICE 9 /* (): reads the resource path with the query options into the entry list */

@@ -191,7 +191,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_DOEVENTS 8 /* (): one wait step; 0 */
 #define VELQUOR_WEBDAV_METHOD_FINDPROPERTIES 9 /* (string url): PROPFIND of the listed properties (all with an empty list) into the property list */
 #define VELQUOR_WEBDAV_METHOD_FINDPROPERTYNAMES 10 /* (string url): PROPFIND propname into the property list */
-#define VELQUOR_WEBDAV_METHOD_GETPROPERTY 11 /* (string name) -> string: the value of the listed property of that name; 472 "No such property." */
+#define VELQUOR_WEBDAV_METHOD_GETPROPERTY 11 /* (string name) -> string: the value of the listed property of that name; 472 "No such property." with no result */
 #define VELQUOR_WEBDAV_METHOD_GETRESOURCE 12 /* (string url): GET into LocalFile, the download stream or ResourceData */
 #define VELQUOR_WEBDAV_METHOD_INTERRUPT 13 /* (): the running request ends */
 #define VELQUOR_WEBDAV_METHOD_LISTDIRECTORY 14 /* (string url): PROPFIND with Depth 1 into the resource list */

@@ -186,7 +186,8 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(GETPROPERTY, "GetProperty"), [](E& e, MethodCall& c) {
        const char* value = "";
        const int rc = e.GetProperty(c.Text(0), value);
-       c.ReturnText(rc == 0 ? value : "");
+       // A name no item has gives no value: the result slot stays NULL.
+       if (rc == 0) c.ReturnText(value);
        return rc;
      }},
     URL_REQUEST(GETRESOURCE, "GetResource", GetResource)

@@ -436,7 +436,8 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(GETENTRYPROPERTY, "GetEntryProperty"), [](E& e, MethodCall& c) {
        const char* value = "";
        const int rc = e.GetEntryProperty(c.Text(0), value);
-       c.ReturnText(rc == 0 ? value : "");
+       // A path that selects no value has none: the result slot stays NULL.
+       if (rc == 0) c.ReturnText(value);
        return rc;
      }},
     NO_ARGUMENTS(GETSCHEMA, "GetSchema", GetSchema)

@@ -173,6 +173,9 @@ TEST(WebDavComponent, IndexChecksOfTheLists) {
   EXPECT_EQ(h.Int(VELQUOR_WEBDAV_PROP_PROPERTYOPERATION, 0), 2);
   EXPECT_EQ(h.Result(VELQUOR_WEBDAV_METHOD_GETPROPERTY, {"x:color"}), "red");
   EXPECT_EQ(h.Result(VELQUOR_WEBDAV_METHOD_GETPROPERTY, {"x:size"}), "error 472");
+  void* none = nullptr;
+  EXPECT_EQ(h.Do(VELQUOR_WEBDAV_METHOD_GETPROPERTY, {"x:size"}, &none), 472);
+  EXPECT_EQ(none, nullptr);  // no value: the result slot stays NULL
   EXPECT_EQ(h.LastError(), "No such property.");
 }
 

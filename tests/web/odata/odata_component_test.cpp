@@ -177,6 +177,10 @@ TEST_F(ODataSavedResponses, JsonCollectionPathsAndAtomFieldsOfAJsonEntry) {
   EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {"/json/value/[1]/Name"}), "Bread");
   EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {"/json/value/[3]/Address/City"}), "Rye");
   EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {"/json/value/[4]/Name"}), "error 207");
+  // A path that selects no value gives no value: the result slot stays NULL.
+  void* none = nullptr;
+  EXPECT_EQ(h.Do(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {"/json/value/[4]/Name"}, &none), 207);
+  EXPECT_EQ(none, nullptr);
   h.SetInt(VELQUOR_ODATA_PROP_ENTRYINDEX, 1);
   bool found = false;
   for (int i = 0; i < h.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT); ++i) {
