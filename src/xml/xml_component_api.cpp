@@ -97,7 +97,12 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(BUILDDOM, "BuildDOM"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.reader.parser.buildDom); },
      SetBuildDom, nullptr},
     {PROP(INPUTDATA, "InputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.inputData.Data()); },
-     [](E& e, int, const PV& v) { return SetText(e.inputData, v); }, nullptr},
+     [](E& e, int, const PV& v) {
+       // The parser may be keeping the last parse's text in inputData's bytes.
+       e.reader.parser.TakeBorrowedInput(e.inputData);
+       return SetText(e.inputData, v);
+     },
+     nullptr},
     {PROP(INPUTFILE, "InputFile"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.inputSource.fileName.Data()); },
      [](E& e, int, const PV& v) { return e.inputSource.SetFileName(v.data); }, nullptr},
     {PROP(NAMESPACECOUNT, "NamespaceCount"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.reader.NamespaceCount()); },
@@ -216,6 +221,7 @@ struct XmlComponent {
     p.validate = 1;
     p.buildDom = 1;
     p.keepOriginalText = 1;
+    p.TakeBorrowedInput(e.inputData);
     e.inputData.Clear();
     e.inputSource.Clear();
     e.outputData.Clear();

@@ -181,7 +181,10 @@ int XmlComponentEngine::Parse() {
     rc = reader.ParseFileOrStream(inputSource.fileName.Data(), inputStream, closeInputStream);
   } else {
     reader.parser.Clear();
-    rc = reader.InputBytes(inputData.Data(), static_cast<uint32_t>(inputData.Length()));
+    // InputData in a heap block stays where it is until the host sets it
+    // again, which hands the block to the parser first: the parser may keep
+    // the text in place.
+    rc = reader.InputBytes(inputData.Data(), static_cast<uint32_t>(inputData.Length()), !inputData.IsInline());
     if (rc == kOk) rc = reader.Finish(1);
   }
   if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());

@@ -35,12 +35,12 @@ int XmlDomReader::Input(const char* text) {
   return InputBytes(text, static_cast<uint32_t>(std::strlen(text)));
 }
 
-int XmlDomReader::InputBytes(const char* bytes, uint32_t length) {
+int XmlDomReader::InputBytes(const char* bytes, uint32_t length, bool borrowed) {
   const int encoding = parser.Encoding();
   if (encoding == XmlParser::kUtf16Le || encoding == XmlParser::kUtf16Be) {
     return SetError(kUtf16Unsupported, "UTF-16 support not currently available.");
   }
-  const int rc = parser.AppendAndProcess(bytes, length);
+  const int rc = parser.AppendAndProcess(bytes, length, borrowed);
   return rc == kOk ? kOk : ParserFailed(rc);
 }
 

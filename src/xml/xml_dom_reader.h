@@ -49,8 +49,10 @@ class XmlDomReader : public ErrorHolder, public XmlSaxHandler {
 
   // The next chunk of a document (up to its first NUL); 306 in UTF-16 mode.
   int Input(const char* text);
-  // The same for a chunk with an explicit length.
-  int InputBytes(const char* bytes, uint32_t length);
+  // The same for a chunk with an explicit length; borrowed as for
+  // XmlParser::AppendAndProcess (the bytes then stay unchanged until the
+  // parser is cleared or they are handed over with TakeBorrowedInput).
+  int InputBytes(const char* bytes, uint32_t length, bool borrowed = false);
   // End-of-document checks when requireDocument is nonzero.
   int Finish(int requireDocument);
   int ParseFile(const char* path);

@@ -69,7 +69,17 @@ class XmlParser {
   // Drops the consumed part of the input first.
   int CompactAndAppendInput(const void* bytes, uint32_t length);
   // Appends (compacting unless keepOriginalText) and processes everything.
-  int AppendAndProcess(const void* bytes, uint32_t length);
+  // borrowed: the caller keeps the bytes where they are, unchanged, until
+  // Clear or TakeBorrowedInput, so that with the original text kept the
+  // first chunk of a parse, where the decoder would copy it unchanged, is
+  // read and kept in place instead of copied.
+  int AppendAndProcess(const void* bytes, uint32_t length, bool borrowed = false);
+  // The caller is about to change or release owner, whose bytes the parser
+  // may be reading or keeping in place (AppendAndProcess with borrowed, also
+  // from within an event of that call): the parser then takes owner's
+  // storage (owner is left empty) and holds it until Clear, so that the
+  // bytes stay where they are; otherwise owner is left alone.
+  void TakeBorrowedInput(ByteString& owner);
   // Runs the state machine while the read position is below limit; the
   // first nonzero code of a step.
   int ProcessInput(uint32_t limit);
@@ -178,9 +188,11 @@ class XmlParser {
   // Whether the decoder would copy these bytes unchanged into the input,
   // with nothing pending and no reference made so far.
   bool ReadableInPlace(const unsigned char* bytes, uint32_t length) const;
-  // AppendAndProcess for a chunk of more than one slice without kept text;
-  // *done is set when the chunk has been taken whole.
-  int ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done);
+  // AppendAndProcess for a chunk of more than one slice without kept text,
+  // or with it for a borrowed first chunk (keepInPlace: the view then stays
+  // on the chunk when it has been taken whole); *done is set when the chunk
+  // has been taken whole.
+  int ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done, bool keepInPlace);
   // Room in the document for the records of length more input bytes.
   void ReserveDocument(uint32_t length);
 
@@ -357,6 +369,7 @@ class XmlParser {
   ByteString prefixScratch_;
   ByteString resolvedScratch_;
   ByteString input_;
+  ByteString heldInput_;  // a borrowed chunk's storage handed over while read in place
   const char* view_ = "";
   uint32_t viewLength_ = 0;
   uint8_t inPlace_ = 0;  // view_ lies in the caller's chunk

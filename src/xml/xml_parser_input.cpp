@@ -1,8 +1,10 @@
 // XmlParser input side: construction and reset, the input decoders (bytes,
 // UTF-8, UTF-16 and UTF-32 into an ASCII-compatible buffer with non-ASCII
 // characters as decimal character references), compaction and error texts.
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "foundation/core/memory.h"
 #include "xml/xml_parser.h"
@@ -133,6 +135,7 @@ void XmlParser::Clear() {
   currentPath_.Clear();
   input_.Clear();
   ViewInputBuffer();
+  heldInput_.Clear();
   errorText_.Clear();
   valueBuffer_.Clear();
   markupSeen_ = 0;
@@ -195,6 +198,15 @@ int XmlParser::KeepViewedInput() {
   const int rc = encoding_ == kUtf8 ? DecodeUtf8(viewed, length) : input_.AppendBytes(viewed, static_cast<int>(length));
   ViewInputBuffer();
   return rc;
+}
+
+void XmlParser::TakeBorrowedInput(ByteString& owner) {
+  const auto view = reinterpret_cast<std::uintptr_t>(view_);
+  const auto start = reinterpret_cast<std::uintptr_t>(owner.Data());
+  if (!inPlace_ || owner.IsInline() || view < start || view > start + static_cast<std::uintptr_t>(owner.Length())) return;
+  // The storage moves here whole: the bytes, and every position read in
+  // them, stay where they are.
+  heldInput_ = std::move(owner);
 }
 
 bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) const {
@@ -384,9 +396,12 @@ constexpr uint32_t kSlice = 256 * 1024;
 // view's start, so every position and event is that of the copying loop.
 // The last view (up to the end of the chunk) is copied into the input
 // buffer, which then holds what it would after the copying loop.
-int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done) {
+int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, bool* done, bool keepInPlace) {
   *done = false;
-  Compact();
+  // With the original text kept nothing is dropped: the view grows slice by
+  // slice over the chunk, as the input buffer would.
+  const bool compact = !keepOriginalText;
+  if (compact) Compact();
   if (viewLength_ != 0 || !ReadableInPlace(in, kSlice)) return kOk;
   const unsigned char* const chunk = in;
   const uint32_t chunkLength = length;
@@ -401,7 +416,7 @@ int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, 
     // As the copying loop does before each slice (for a whole chunk without
     // kept text): compaction, the document's room, the slice appended.
     interrupted_ = 0;
-    Compact();
+    if (compact) Compact();
     ReserveDocument(slice);
     sliceEnd += slice;
     viewLength_ = static_cast<uint32_t>(reinterpret_cast<const char*>(chunk) + sliceEnd - view_);
@@ -415,8 +430,13 @@ int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, 
     // A handler may have asked for the text to be kept, or the view may
     // have been copied (a declaration switched the decoding): the copying
     // loop goes on with the rest.
-    const bool leave = !inPlace_ || keepOriginalText || last || rc != kOk ||
+    const bool leave = !inPlace_ || (keepOriginalText && !keepInPlace) || last || rc != kOk ||
                        !ReadableInPlace(in, length < kSlice ? length : kSlice);
+    if (leave && keepInPlace && inPlace_ && last && rc == kOk) {
+      // The borrowed chunk stays the kept text.
+      *done = true;
+      return kOk;
+    }
     if (leave) {
       if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);
       if (rc != kOk) {
@@ -431,17 +451,19 @@ int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, 
   }
 }
 
-int XmlParser::AppendAndProcess(const void* bytes, uint32_t length) {
+int XmlParser::AppendAndProcess(const void* bytes, uint32_t length, bool borrowed) {
   const unsigned char* in = static_cast<const unsigned char*>(bytes);
   // Without the original text to keep, a large chunk goes through in slices:
   // the input buffer then stays about a slice long (and in cache) instead of
   // becoming a second copy of the whole chunk. The events and the document
   // are those of the whole chunk at once. Slices of ASCII (or of bytes taken
-  // as they are) are read where they lie.
-  if (in != nullptr && length > kSlice && !keepOriginalText) {
+  // as they are) are read where they lie. With the text kept, the borrowed
+  // first chunk of a parse is read the same way and kept where it lies.
+  const bool keepInPlace = keepOriginalText && borrowed && !inPlace_ && input_.IsEmpty() && dropped_ == 0;
+  if (in != nullptr && length > kSlice && (!keepOriginalText || keepInPlace)) {
     ReserveDocument(length);
     bool done = false;
-    const int rc = ProcessSlicesInPlace(in, length, &done);
+    const int rc = ProcessSlicesInPlace(in, length, &done, keepInPlace);
     if (done) return rc;
   }
   while (in != nullptr && length > kSlice && !keepOriginalText) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_test_dir.h"
+#include "velquor.h"
 #include "xml_test_files.h"
 
 namespace velquor {
@@ -200,6 +201,58 @@ TEST(XmlComponentEngine, EvalEntityValueIsReplaced) {
   ASSERT_EQ(0, e.Parse());
   ASSERT_EQ(0, e.SetXPath("/a"));
   EXPECT_STREQ("&A", e.reader.parser.Document().GetText());
+}
+
+// A document of more than one parser slice (256 KiB), which Parse reads and
+// keeps where InputData holds it.
+std::string LargeDocument() {
+  std::string doc = "<r>";
+  while (doc.size() < (600u << 10)) doc += "<i a=\"v\">text &amp; more</i>\n";
+  return doc + "<last>tail</last></r>";
+}
+
+// What the sink does: set InputData again on the first start tag, from within
+// the parse that reads the old InputData.
+struct Resetter {
+  void* xml = nullptr;
+  int starts = 0;
+};
+
+int ResettingSink(void* context, int id, int, void**, int*) {
+  auto* r = static_cast<Resetter*>(context);
+  if (id == VELQUOR_XML_EVENT_STARTELEMENT && r->starts++ == 0) {
+    Velquor_XML_Set(r->xml, VELQUOR_XML_PROP_INPUTDATA, 0, "<other/>", 0);
+  }
+  return 0;
+}
+
+// The kept text of a parse stays readable (XSubTree) after InputData is set
+// again, whether after the parse or from one of its events: the old bytes
+// go to the parser instead of being freed under it (ASan shows a use after
+// free otherwise).
+TEST(XmlComponent, KeptTextOutlivesTheNextInputData) {
+  const std::string doc = LargeDocument();
+  for (const bool fromEvent : {false, true}) {
+    SCOPED_TRACE(fromEvent ? "set from an event" : "set after the parse");
+    Resetter resetter;
+    void* xml = fromEvent ? Velquor_XML_Create(ResettingSink, &resetter, 0) : Velquor_XML_Create(nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, xml);
+    resetter.xml = xml;
+    ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0));
+    ASSERT_EQ(0, Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+    if (!fromEvent) {
+      ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, "<other/>", 0));
+    }
+    ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_XPATH, 0, "/r/last", 0));
+    EXPECT_STREQ("<last>tail</last>",
+                 static_cast<const char*>(Velquor_XML_Get(xml, VELQUOR_XML_PROP_XSUBTREE, 0, nullptr, nullptr)));
+    EXPECT_STREQ("<other/>",
+                 static_cast<const char*>(Velquor_XML_Get(xml, VELQUOR_XML_PROP_INPUTDATA, 0, nullptr, nullptr)));
+    // The next parse reads the new InputData.
+    ASSERT_EQ(0, Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_XPATH, 0, "/other", 0));
+    Velquor_XML_Destroy(xml);
+  }
 }
 
 class XmlComponentEngineFiles : public FileTestDir {};

@@ -29,7 +29,12 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(BUILDDOM, "BuildDOM"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.parser.BuildDOM); },
      [](E& e, int, const PV& v) { e.parser.BuildDOM = static_cast<int32_t>(v.number); return 0; }, nullptr},
     {PROP(INPUTDATA, "InputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputData.Data()); },
-     [](E& e, int, const PV& v) { return SetText(e.InputData, v); }, nullptr},
+     [](E& e, int, const PV& v) {
+       // The parser may be keeping the last parse's text in InputData's bytes.
+       e.parser.TakeBorrowedInput(e.InputData);
+       return SetText(e.InputData, v);
+     },
+     nullptr},
     {PROP(INPUTFILE, "InputFile"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.InputFile.Data()); },
      [](E& e, int, const PV& v) { return SetText(e.InputFile, v); }, nullptr},
     {PROP(OUTPUTDATA, "OutputData"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.OutputData.Data()); },

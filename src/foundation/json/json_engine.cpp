@@ -143,7 +143,10 @@ int JsonEngine::Parse() {
   }
   int rc;
   if (InputFile.IsEmpty() && inputStream == nullptr) {
-    rc = ParserError(parser.ParseChunk(InputData.Data(), InputData.Length()));
+    // InputData in a heap block stays where it is until the host sets it
+    // again, which hands the block to the parser first: the parser may keep
+    // the text in place.
+    rc = ParserError(parser.ParseChunk(InputData.Data(), InputData.Length(), !InputData.IsInline()));
   } else {
     // A new document; the configured record format and slash escaping stay.
     int format = parser.InputFormat();

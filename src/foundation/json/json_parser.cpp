@@ -2,7 +2,9 @@
 // record formats, comments, events and tree building.
 #include "foundation/json/json_parser.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <initializer_list>
 
 #include "foundation/core/memory.h"
@@ -307,6 +309,9 @@ void JsonParser::ResetParser() {
   for (ByteString* b : {&input_, &token_, &xpath_, &pathScratch_, &quoteScratch_, &jsonScratch_, &valueScratch_}) {
     if (!b->IsEmpty() || !b->IsInline()) b->Clear();
   }
+  borrowed_ = nullptr;
+  borrowedLength_ = 0;
+  heldInput_.Clear();
   EscapeForwardSlashes = 1;
   inputFormat_ = 0;
 }
@@ -314,6 +319,28 @@ void JsonParser::ResetParser() {
 void JsonParser::SetCacheContent(int flag) {
   CacheContent = flag;
   input_.Clear();
+  borrowed_ = nullptr;
+  borrowedLength_ = 0;
+}
+
+int JsonParser::CopyBorrowedInput() {
+  if (borrowed_ == nullptr) return kOk;
+  if (input_.Assign(borrowed_, borrowedLength_) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  borrowed_ = nullptr;
+  borrowedLength_ = 0;
+  return kOk;
+}
+
+void JsonParser::TakeBorrowedInput(ByteString& owner) {
+  const auto kept = reinterpret_cast<std::uintptr_t>(borrowed_);
+  const auto start = reinterpret_cast<std::uintptr_t>(owner.Data());
+  if (borrowed_ == nullptr || owner.IsInline() || kept < start ||
+      kept > start + static_cast<std::uintptr_t>(owner.Length())) {
+    return;
+  }
+  // The storage moves here whole: the bytes, and every position read in
+  // them, stay where they are.
+  heldInput_ = std::move(owner);
 }
 
 int JsonParser::SetInputFormat(int n) {
@@ -330,10 +357,19 @@ int JsonParser::ParseChunk(const char* text) {
   return ParseChunk(text, static_cast<int>(std::strlen(text)));
 }
 
-int JsonParser::ParseChunk(const char* data, int length) {
+int JsonParser::ParseChunk(const char* data, int length, bool borrowed) {
   if (data == nullptr || length <= 0) return kOk;
-  anyInput_ = true;
   bool keepAll = CacheContent != 0 && BuildDOM != 0;
+  if (keepAll && borrowed && !anyInput_ && input_.IsEmpty() && borrowed_ == nullptr) {
+    // The first chunk of the document is the kept text where it lies.
+    anyInput_ = true;
+    borrowed_ = data;
+    borrowedLength_ = length;
+    return Run(data, length);
+  }
+  anyInput_ = true;
+  // A chunk after a borrowed one: the kept text becomes a copy to append to.
+  if (CopyBorrowedInput() != kOk) return kOutOfMemory;
   if (input_.IsEmpty() && !keepAll) {
     // Nothing pending: scan the caller's text in place and keep only the
     // unfinished token for the next chunk.
@@ -1283,7 +1319,7 @@ int JsonParser::Run(const char* buf, int n) {
 int JsonParser::FinishParse() {
   if (state_ == 0) return kOk;
   int rc = kOk;
-  const char* buf = input_.Data();
+  const char* buf = KeptText();
   if (state_ == kStateRootNumber) {
     rc = ScalarDone(buf, tokenBegin_, pos_, kJsonNumber, false);
   } else if (state_ == kStateRootLiteral) {

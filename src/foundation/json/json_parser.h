@@ -84,7 +84,17 @@ class JsonParser : public ErrorHolder {
   void ResetParser();
   // Feeds NUL-terminated text (NULL: nothing). 0 or the first error.
   int ParseChunk(const char* text);
-  int ParseChunk(const char* data, int length);
+  // borrowed: the caller keeps the bytes where they are, unchanged, until
+  // ResetParser, SetCacheContent or TakeBorrowedInput, so that a document
+  // kept whole (CacheContent with BuildDOM) given in one chunk is kept in
+  // place instead of copied.
+  int ParseChunk(const char* data, int length, bool borrowed = false);
+  // The caller is about to change or release owner, whose bytes the parser
+  // may be reading or keeping in place (ParseChunk with borrowed, also from
+  // within an event of that call): the parser then takes owner's storage
+  // (owner is left empty) and holds it until ResetParser, so that the bytes
+  // stay where they are; otherwise owner is left alone.
+  void TakeBorrowedInput(ByteString& owner);
   // The end of input: completes a scalar document and checks the end state.
   int FinishParse();
   void SetCacheContent(int flag);
@@ -252,6 +262,15 @@ class JsonParser : public ErrorHolder {
   JsonNode* cursor_ = nullptr;
   JsonNode* current_ = nullptr;
   ByteString input_;
+  // The kept text when it is a borrowed chunk (null: input_), and that
+  // chunk's storage once its owner has handed it over.
+  const char* borrowed_ = nullptr;
+  int borrowedLength_ = 0;
+  ByteString heldInput_;
+  const char* KeptText() const { return borrowed_ != nullptr ? borrowed_ : input_.Data(); }
+  int KeptLength() const { return borrowed_ != nullptr ? borrowedLength_ : input_.Length(); }
+  // Copies a borrowed kept text into input_ (then the kept text again); 0 or 200.
+  int CopyBorrowedInput();
   ByteString token_;
   ByteString xpath_;
   ByteString pathScratch_;

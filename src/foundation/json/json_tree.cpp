@@ -22,9 +22,9 @@ int JsonParser::GetCurrentType() {
 const char* JsonParser::GetCurrentValueText() {
   JsonNode* n = current_;
   if (n == nullptr) return "";
-  if (ShowXTextForComplexElement && n->value.length == 0 && n->valueStart >= n->start && n->end <= input_.Length() &&
+  if (ShowXTextForComplexElement && n->value.length == 0 && n->valueStart >= n->start && n->end <= KeptLength() &&
       n->valueStart <= n->end) {
-    if (jsonScratch_.Assign(input_.Data() + n->valueStart, n->end - n->valueStart) != kOk) return "";
+    if (jsonScratch_.Assign(KeptText() + n->valueStart, n->end - n->valueStart) != kOk) return "";
     return jsonScratch_.Data();
   }
   return n->value.data;
@@ -33,8 +33,8 @@ const char* JsonParser::GetCurrentValueText() {
 const char* JsonParser::GetCurrentJson() {
   JsonNode* n = current_;
   if (n == nullptr || !CacheContent) return "";
-  bool asRead = !n->modified && n->start >= 0 && n->start <= n->end && n->end <= input_.Length();
-  int rc = asRead ? jsonScratch_.Assign(input_.Data() + n->start, n->end - n->start)
+  bool asRead = !n->modified && n->start >= 0 && n->start <= n->end && n->end <= KeptLength();
+  int rc = asRead ? jsonScratch_.Assign(KeptText() + n->start, n->end - n->start)
                   : SerializeNode(n, nullptr, jsonScratch_);
   if (rc != kOk) return "";
   return jsonScratch_.Data();
@@ -43,8 +43,8 @@ const char* JsonParser::GetCurrentJson() {
 int JsonParser::AppendCurrentJson(ByteString& out) {
   JsonNode* n = current_;
   if (n == nullptr || !CacheContent) return kOk;
-  if (!n->modified && n->start >= 0 && n->start <= n->end && n->end <= input_.Length()) {
-    return out.AppendBytes(input_.Data() + n->start, n->end - n->start);
+  if (!n->modified && n->start >= 0 && n->start <= n->end && n->end <= KeptLength()) {
+    return out.AppendBytes(KeptText() + n->start, n->end - n->start);
   }
   const char* text = GetCurrentJson();
   return out.AppendText(text);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/json/json_engine.h"
+#include "velquor.h"
 #include "tool_oracle.h"
 
 namespace velquor {
@@ -39,6 +40,49 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { e.parser.BuildDOM = 1; }
   JsonEngine e;
 };
+
+// What the sink does: set InputData again on the first start element, from
+// within the parse that reads the old InputData.
+struct Resetter {
+  void* json = nullptr;
+  int starts = 0;
+};
+
+int ResettingSink(void* context, int id, int, void**, int*) {
+  auto* r = static_cast<Resetter*>(context);
+  if (id == VELQUOR_JSON_EVENT_STARTELEMENT && r->starts++ == 0) {
+    Velquor_JSON_Set(r->json, VELQUOR_JSON_PROP_INPUTDATA, 0, "{\"other\":1}", 0);
+  }
+  return 0;
+}
+
+// Parse keeps InputData's text where it lies; the text of the parse stays
+// readable (XSubTree) after InputData is set again, after the parse or from
+// one of its events: the old bytes go to the parser instead of being freed
+// or overwritten under it (ASan shows a use after free otherwise).
+TEST(JsonComponent, KeptTextOutlivesTheNextInputData) {
+  std::string doc = "{\"items\":[";
+  for (int i = 0; i < 2000; ++i) doc += std::to_string(i) + ",";
+  doc += "0],\"last\":{\"tail\":\"end\"}}";
+  for (const bool fromEvent : {false, true}) {
+    SCOPED_TRACE(fromEvent ? "set from an event" : "set after the parse");
+    Resetter resetter;
+    void* json = fromEvent ? Velquor_JSON_Create(ResettingSink, &resetter, 0) : Velquor_JSON_Create(nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, json);
+    resetter.json = json;
+    ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.c_str(), 0));
+    ASSERT_EQ(0, Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+    if (!fromEvent) {
+      ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, "{\"other\":1}", 0));
+    }
+    ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "/json/last", 0));
+    EXPECT_STREQ("\"last\":{\"tail\":\"end\"}",
+                 static_cast<const char*>(Velquor_JSON_Get(json, VELQUOR_JSON_PROP_XSUBTREE, 0, nullptr, nullptr)));
+    EXPECT_STREQ("{\"other\":1}",
+                 static_cast<const char*>(Velquor_JSON_Get(json, VELQUOR_JSON_PROP_INPUTDATA, 0, nullptr, nullptr)));
+    Velquor_JSON_Destroy(json);
+  }
+}
 
 TEST_F(EngineTest, WriterProducesPiecesAndRefusesMisplacedTokens) {
   ASSERT_EQ(e.StartObject(), 0);
