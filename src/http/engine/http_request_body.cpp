@@ -9,6 +9,7 @@
 #include "foundation/core/result_codes.h"
 #include "foundation/io/file_handle.h"
 #include "http/engine/http_client_engine.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 
@@ -121,10 +122,17 @@ int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
   // A server may answer (a 413, say) and close before the body is all
   // sent: the send fails, but the answer is the request's result. The
   // connection, with its body cut short, cannot carry another request.
-  if (code != 0 && code != kInterrupted && !interrupted && StatusLine.Length() > 0) {
+  // The answer may have been read between two sends, or still wait in the
+  // receive queue: a close with the body unread resets the connection, and
+  // the send that meets the reset fails before the answer that came ahead
+  // of it is read. It is read then; without one the send's error stands.
+  const bool lost = code == platform::kErrConnectionReset || code == platform::kErrBrokenPipe ||
+                    code == platform::kErrConnectionAborted || code == platform::kErrNotConnected;
+  if (code != 0 && code != kInterrupted && !interrupted && (StatusLine.Length() > 0 || lost)) {
     SendingRequest = 0;
     const int result = WaitForResponse();
     TlsClientSocket::SetConnected(false, 0);
+    if (StatusLine.Length() == 0) return code;
     return FinishRequest(result);
   }
   if (code != 0) {

@@ -1,6 +1,7 @@
 // System error numbers as the library and its hosts see them. The library
-// keeps the BSD numbers (35 would block, 36 in progress, 38 not a socket,
-// 48 address in use, 53 aborted, 54 reset, 57 not connected, 61 refused ...)
+// keeps the BSD numbers (32 broken pipe, 35 would block, 36 in progress,
+// 38 not a socket, 48 address in use, 53 aborted, 54 reset, 57 not connected,
+// 61 refused ...)
 // whatever the operating system numbers them; the native errno is translated
 // here, at the edge, and back again where the platform's text is needed.
 #pragma once
@@ -10,6 +11,7 @@ namespace platform {
 
 // Library codes of the errors the connection layer tests by number.
 constexpr int kErrBadDescriptor = 9;      // EBADF
+constexpr int kErrBrokenPipe = 32;        // EPIPE
 constexpr int kErrWouldBlock = 35;        // EAGAIN / EWOULDBLOCK
 constexpr int kErrInProgress = 36;        // EINPROGRESS
 constexpr int kErrNotSocket = 38;         // ENOTSOCK

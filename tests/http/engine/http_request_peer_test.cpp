@@ -11,11 +11,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -523,12 +525,17 @@ time.sleep(3)
 
 TEST_F(HttpRequestPeer, EarlyAnswerToALargeBodyIsTheResult) {
   // The server answers after the head and closes without reading the body:
-  // the body's send fails, and the answer is what the request gives.
+  // the body's send fails, and the answer is what the request gives. Held,
+  // the body starts only once the peer has answered and closed: its first
+  // bytes draw a reset that the next send meets with no read between, the
+  // answer still unread in the receive queue.
   struct Case {
     const char* name;
     const char* close;  // how the peer leaves: a reset (unread bytes) or after a pause
+    bool holdBody;
   };
-  for (const Case& c : {Case{"ClosedAtOnce", ""}, Case{"ClosedAfterAPause", "time.sleep(0.3)\n"}}) {
+  for (const Case& c : {Case{"ClosedAtOnce", "", false}, Case{"ClosedAfterAPause", "time.sleep(0.3)\n", false},
+                        Case{"GoneBeforeTheBody", "", true}}) {
     SCOPED_TRACE(c.name);
     PeerFolder folder;
     ScriptedPeer peer(folder, kReadHead + R"PY(
@@ -543,6 +550,20 @@ log("answered")
     engine.pauseAfterReply = false;
     engine.PostData.SetLengthZeroFill(32 << 20);
     recorder.events.clear();
+    std::function<void()> hold = [&] {
+      if (recorder.events.back().find("Sending Body") == std::string::npos) {
+        recorder.duringLog = hold;
+        return;
+      }
+      for (int i = 0; i < 500 && peer.LogSoFar() != "answered\n"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the peer's close, after its log line
+    };
+    if (c.holdBody) {
+      engine.LogLevel = 2;
+      recorder.duringLog = hold;
+    }
     const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/early";
     EXPECT_EQ(engine.Post(url.c_str()), kHttpProtocolError) << engine.lastErrorText.CStr();
     EXPECT_EQ(engine.StatusCode, 413);
@@ -551,6 +572,7 @@ log("answered")
     EXPECT_FALSE(engine.connected) << "a body cut short leaves the connection unusable";
     EXPECT_EQ(engine.SendingRequest, 0);
     EXPECT_EQ(peer.Log(), "answered\n");
+    recorder.duringLog = nullptr;
   }
 }
 
