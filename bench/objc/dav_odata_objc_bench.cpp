@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "curl_fetches.h"
 #include "nginx_server.h"
 #include "velquor.h"
 
@@ -65,23 +66,9 @@ Server& TheServer() {
   return server;
 }
 
-size_t Keep(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
 bool Curl(const std::string& url, size_t atLeast) {
-  for (int i = 0; i < kRequests; ++i) {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const bool ok = curl_easy_perform(curl) == CURLE_OK && body.size() >= atLeast;
-    curl_easy_cleanup(curl);
-    if (!ok) return false;
-  }
-  return true;
+  return velquor::bench::CurlFetches(url, kRequests,
+                                     [atLeast](const std::string& body) { return body.size() >= atLeast; });
 }
 
 // The exported interfaces on a fresh handle per request, no sink.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "curl_fetches.h"
 #include "nginx_server.h"
 #include "velquor.h"
 
@@ -41,24 +42,9 @@ Server& TheServer() {
   return server;
 }
 
-size_t Keep(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
 bool Curl(const std::string& url) {
-  for (int i = 0; i < kRefreshes; ++i) {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kForm);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Keep);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const bool ok = curl_easy_perform(curl) == CURLE_OK && body.find("access_token") != std::string::npos;
-    curl_easy_cleanup(curl);
-    if (!ok) return false;
-  }
-  return true;
+  return velquor::bench::CurlFetches(
+      url, kRefreshes, [](const std::string& body) { return body.find("access_token") != std::string::npos; }, kForm);
 }
 
 // The exported interface on a fresh handle per refresh, no sink.

@@ -18,6 +18,7 @@
 
 #include "expected_blocks.h"
 #include "objc_check.h"
+#include "request_recorder.h"
 #include "selector_checks.h"
 
 int OAuthPeerStart(void);
@@ -295,10 +296,10 @@ static void Certificates(void) {
 
 /* ---- the flows against the mock server -------------------------------------------------- */
 
-@interface OAuthRecorder : NSObject <VelquorOAuthDelegate> {
+/* The request events come from RequestRecorder; events also holds the
+ * browser, redirect and log notes. */
+@interface OAuthRecorder : RequestRecorder <VelquorOAuthDelegate> {
  @public
-  NSMutableArray* events;
-  NSMutableData* received;  // Transfer blocks of direction 1
   NSString* command;        // given as the browser command (nil: left alone)
   NSString* urlSuffix;      // appended to the URL to open
   NSString* page;           // given as the redirect server's body
@@ -311,15 +312,7 @@ static void Certificates(void) {
 }
 @end
 @implementation OAuthRecorder
-- (id)init {
-  self = [super init];
-  events = [[NSMutableArray alloc] init];
-  received = [[NSMutableData alloc] init];
-  return self;
-}
 - (void)dealloc {
-  [events release];
-  [received release];
   [seenUrl release];
   [seenCommand release];
   [seenQuery release];
@@ -350,36 +343,10 @@ static void Certificates(void) {
   if (page != nil) *body = page;
   if (throwInReturnURL != nil) [NSException raise:@"HostFailure" format:@"%@", throwInReturnURL];
 }
-- (void)onConnected:(int)code :(NSString*)text {
-  (void)text;
-  [self note:[NSString stringWithFormat:@"Connected %d", code]];
-}
-- (void)onStatus:(NSString*)version :(int)code :(NSString*)text {
-  (void)version;
-  (void)text;
-  [self note:[NSString stringWithFormat:@"Status %d", code]];
-}
-- (void)onHeader:(NSString*)field :(NSString*)value {
-  [self note:[NSString stringWithFormat:@"Header %@: %@", field, value]];
-}
-- (void)onStartTransfer:(int)direction {
-  [self note:[NSString stringWithFormat:@"StartTransfer %d", direction]];
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)percent;
-  if (direction == 1) [received appendData:text];
-  if (count <= 0) [self note:@"Transfer without a count"];
-}
-- (void)onEndTransfer:(int)direction {
-  [self note:[NSString stringWithFormat:@"EndTransfer %d", direction]];
-}
 - (void)onLog:(int)level :(NSString*)message :(NSString*)type {
   (void)level;
   (void)type;
   if (Contains(message, @"Launching a browser")) [self note:@"Log launch"];
-}
-- (void)onError:(int)code :(NSString*)text {
-  [self note:[NSString stringWithFormat:@"Error %d %@", code, text]];
 }
 @end
 
