@@ -6,59 +6,27 @@
 // onStartElement:::: call with NSStrings; the peer counts the same elements
 // in its tree. Prints ours/peer per document.
 #include <curl/curl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <rapidjson/document.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "bench_ratio.h"
-#include "nginx_server.h"
+#include "web/rest_documents.h"
 
 extern "C" long long ObjcRestGets(const char* url, int gets, long long* bytes, char* error, int errorSize);
 
 namespace {
 
 constexpr int kGets = 200;
-constexpr int kRecords = 400;
+constexpr int kRecords = velquor::bench::kRestRecords;
 
-// nginx serving doc.json and doc.xml with their types; gone with the run.
-struct Server {
-  velquor::bench::NginxServer nginx{"vqobjcrest"};
-  int port = 0;
-  Server() {
-    std::ofstream json(nginx.Root() + "/doc.json");
-    std::ofstream xml(nginx.Root() + "/doc.xml");
-    json << "{\"records\":[";
-    xml << "<?xml version=\"1.0\"?>\n<records>";
-    for (int i = 0; i < kRecords; ++i) {
-      json << (i > 0 ? "," : "") << "{\"id\":" << i << ",\"name\":\"record number " << i
-           << "\",\"tags\":[\"a\",\"b\"],\"ok\":true}";
-      xml << "<record id=\"" << i << "\"><name>record number " << i << "</name><tag>a</tag><tag>b</tag></record>";
-    }
-    json << "]}";
-    xml << "</records>\n";
-    json.close();
-    xml.close();
-    if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n"
-                    "    location = /doc.json { default_type application/json; }\n"
-                    "    location = /doc.xml { default_type \"text/xml; charset=utf-8\"; }\n",
-                    1)) {
-      port = nginx.ports[0];
-    }
-  }
-  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-};
-
-Server& TheServer() {
-  static Server server;
+velquor::bench::RestDocumentsServer& TheServer() {
+  static velquor::bench::RestDocumentsServer server("vqobjcrest");
   return server;
 }
 
 void OursGets(benchmark::State& state, const char* path) {
-  Server& server = TheServer();
+  velquor::bench::RestDocumentsServer& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   const std::string url = server.Url(path);
   char error[256] = "";
@@ -73,31 +41,8 @@ void OursGets(benchmark::State& state, const char* path) {
   state.SetBytesProcessed(bytes);
 }
 
-size_t Append(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
-int64_t CountXml(xmlNodePtr node) {
-  int64_t n = 0;
-  for (; node != nullptr; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE) n += 1 + CountXml(node->children);
-  }
-  return n;
-}
-
-int64_t CountJson(const rapidjson::Value& v) {
-  int64_t n = 0;
-  if (v.IsObject()) {
-    for (auto& m : v.GetObject()) n += 1 + CountJson(m.value);
-  } else if (v.IsArray()) {
-    for (auto& item : v.GetArray()) n += 1 + CountJson(item);
-  }
-  return n;
-}
-
 void PeerGets(benchmark::State& state, const char* path, bool json) {
-  Server& server = TheServer();
+  velquor::bench::RestDocumentsServer& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   const std::string url = server.Url(path);
   int64_t bytes = 0;
@@ -106,25 +51,13 @@ void PeerGets(benchmark::State& state, const char* path, bool json) {
     CURL* curl = curl_easy_init();
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::AppendCurlBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     int64_t elements = 0;
     for (int i = 0; i < kGets; ++i) {
-      body.clear();
-      if (curl_easy_perform(curl) != CURLE_OK) {
+      if (const char* failed = velquor::bench::PeerGetAndCount(curl, body, json, elements)) {
         curl_easy_cleanup(curl);
-        return state.SkipWithError("curl failed");
-      }
-      if (json) {
-        rapidjson::Document d;
-        d.Parse(body.data(), body.size());
-        if (d.HasParseError()) return state.SkipWithError("RapidJSON failed");
-        elements += CountJson(d);
-      } else {
-        xmlDocPtr d = xmlReadMemory(body.data(), static_cast<int>(body.size()), "doc.xml", nullptr, XML_PARSE_NONET);
-        if (d == nullptr) return state.SkipWithError("libxml2 failed");
-        elements += CountXml(xmlDocGetRootElement(d));
-        xmlFreeDoc(d);
+        return state.SkipWithError(failed);
       }
       bytes += static_cast<int64_t>(body.size());
     }

@@ -6,53 +6,21 @@
 // element events to the host; the peer builds its tree and counts the same
 // elements in it.
 #include <curl/curl.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <rapidjson/document.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "bench_ratio.h"
-#include "nginx_server.h"
+#include "rest_documents.h"
 #include "velquor/web/rest.h"
 
 namespace {
 
 constexpr int kGets = 200;
-constexpr int kRecords = 400;
+constexpr int kRecords = velquor::bench::kRestRecords;
 
-// nginx serving doc.json and doc.xml with their types; gone with the run.
-struct Server {
-  velquor::bench::NginxServer nginx{"vqrestbench"};
-  int port = 0;
-  Server() {
-    std::ofstream json(nginx.Root() + "/doc.json");
-    std::ofstream xml(nginx.Root() + "/doc.xml");
-    json << "{\"records\":[";
-    xml << "<?xml version=\"1.0\"?>\n<records>";
-    for (int i = 0; i < kRecords; ++i) {
-      json << (i > 0 ? "," : "") << "{\"id\":" << i << ",\"name\":\"record number " << i
-           << "\",\"tags\":[\"a\",\"b\"],\"ok\":true}";
-      xml << "<record id=\"" << i << "\"><name>record number " << i << "</name><tag>a</tag><tag>b</tag></record>";
-    }
-    json << "]}";
-    xml << "</records>\n";
-    json.close();
-    xml.close();
-    if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n"
-                    "    location = /doc.json { default_type application/json; }\n"
-                    "    location = /doc.xml { default_type \"text/xml; charset=utf-8\"; }\n",
-                    1)) {
-      port = nginx.ports[0];
-    }
-  }
-  std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-};
-
-Server& TheServer() {
-  static Server server;
+velquor::bench::RestDocumentsServer& TheServer() {
+  static velquor::bench::RestDocumentsServer server("vqrestbench");
   return server;
 }
 
@@ -64,7 +32,7 @@ int Sink(void*, int id, int, void**, int*) {
 }
 
 void OursGets(benchmark::State& state, const char* path) {
-  Server& server = TheServer();
+  velquor::bench::RestDocumentsServer& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   void* rest = Velquor_REST_Create(Sink, nullptr, 0);
   char keepAlive[] = "KeepAlive=true";
@@ -93,59 +61,22 @@ void OursGets(benchmark::State& state, const char* path) {
   state.SetBytesProcessed(bytes);
 }
 
-size_t Append(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
-// The element nodes of a libxml2 tree.
-int64_t CountXml(xmlNodePtr node) {
-  int64_t n = 0;
-  for (; node != nullptr; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE) n += 1 + CountXml(node->children);
-  }
-  return n;
-}
-
-// The members and array items of a RapidJSON value.
-int64_t CountJson(const rapidjson::Value& v) {
-  int64_t n = 0;
-  if (v.IsObject()) {
-    for (auto& m : v.GetObject()) n += 1 + CountJson(m.value);
-  } else if (v.IsArray()) {
-    for (auto& item : v.GetArray()) n += 1 + CountJson(item);
-  }
-  return n;
-}
-
 void PeerGets(benchmark::State& state, const char* path, bool json) {
-  Server& server = TheServer();
+  velquor::bench::RestDocumentsServer& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   CURL* curl = curl_easy_init();
   const std::string url = server.Url(path);
   std::string body;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::AppendCurlBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   int64_t bytes = 0;
   for (auto _ : state) {
     g_elements = 0;
     for (int i = 0; i < kGets; ++i) {
-      body.clear();
-      if (curl_easy_perform(curl) != CURLE_OK) {
+      if (const char* failed = velquor::bench::PeerGetAndCount(curl, body, json, g_elements)) {
         curl_easy_cleanup(curl);
-        return state.SkipWithError("curl failed");
-      }
-      if (json) {
-        rapidjson::Document d;
-        d.Parse(body.data(), body.size());
-        if (d.HasParseError()) return state.SkipWithError("RapidJSON failed");
-        g_elements += CountJson(d);
-      } else {
-        xmlDocPtr d = xmlReadMemory(body.data(), static_cast<int>(body.size()), "doc.xml", nullptr, XML_PARSE_NONET);
-        if (d == nullptr) return state.SkipWithError("libxml2 failed");
-        g_elements += CountXml(xmlDocGetRootElement(d));
-        xmlFreeDoc(d);
+        return state.SkipWithError(failed);
       }
       bytes += static_cast<int64_t>(body.size());
     }
