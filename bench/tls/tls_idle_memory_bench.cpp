@@ -225,44 +225,61 @@ volatile sig_atomic_t stopping = 0;
 
 int IgnoreEvents(void*, int, int, void**, int*) { return 0; }
 
-// Our TCPServer in a child process: the port comes back through a pipe (0
-// when it did not listen); it runs DoEvents until SIGTERM.
-pid_t StartOurs(const std::string& certificate, const std::string& key, bool tls, int& port) {
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The server process ("--serve <pipe> <folder or ->"): our TCPServer, with
+// TLS from the folder's cert.pem and key.pem unless "-"; the port goes back
+// through the pipe (0 when it did not listen), then it runs DoEvents until
+// SIGTERM.
+int Serve(int link, const std::string& folder) {
+  void* server = Velquor_TCPServer_Create(&IgnoreEvents, nullptr, 0);
+  auto setInt = [&](int property, intptr_t value) {
+    return Velquor_TCPServer_Set(server, property, 0, reinterpret_cast<void*>(value), 0);
+  };
+  auto setText = [&](int property, const std::string& text) {
+    return Velquor_TCPServer_Set(server, property, 0, text.c_str(), static_cast<int>(text.size()));
+  };
+  if (folder != "-") {
+    setInt(VELQUOR_TCPSERVER_PROP_SSLCERTSTORETYPE, 7);
+    setText(VELQUOR_TCPSERVER_PROP_SSLCERTSTORE, ReadFile(folder + "/cert.pem") + ReadFile(folder + "/key.pem"));
+    setText(VELQUOR_TCPSERVER_PROP_SSLCERTSUBJECT, "*");
+    setInt(VELQUOR_TCPSERVER_PROP_SSLSTARTMODE, 0);
+  }
+  setText(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1");
+  // Room for every client (the default is 1000).
+  char maxConnections[] = "MaxConnections=100000";
+  void* config[] = {maxConnections, nullptr, nullptr};
+  int configLengths[3] = {};
+  Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_CONFIG, 1, config, configLengths, nullptr);
+  const int listening = Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_STARTLISTENING, 0, nullptr, nullptr,
+                                             nullptr);
+  int length = 0;
+  const int chosen = listening == 0 ? static_cast<int>(reinterpret_cast<intptr_t>(Velquor_TCPServer_Get(
+                                          server, VELQUOR_TCPSERVER_PROP_LOCALPORT, 0, &length, nullptr)))
+                                    : 0;
+  if (write(link, &chosen, sizeof chosen) != sizeof chosen || chosen == 0) return 1;
+  close(link);
+  signal(SIGTERM, [](int) { stopping = 1; });
+  while (stopping == 0) Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_DOEVENTS, 0, nullptr, nullptr, nullptr);
+  Velquor_TCPServer_Destroy(server);
+  return 0;
+}
+
+// Our server in a fresh process of this program (so that it starts with no
+// heap of the clients); port is 0 when it did not listen.
+pid_t StartOurs(const std::string& folder, int& port) {
   int link[2];
   if (pipe(link) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(link[0]);
-    void* server = Velquor_TCPServer_Create(&IgnoreEvents, nullptr, 0);
-    auto setInt = [&](int property, intptr_t value) {
-      return Velquor_TCPServer_Set(server, property, 0, reinterpret_cast<void*>(value), 0);
-    };
-    auto setText = [&](int property, const std::string& text) {
-      return Velquor_TCPServer_Set(server, property, 0, text.c_str(), static_cast<int>(text.size()));
-    };
-    if (tls) {
-      setInt(VELQUOR_TCPSERVER_PROP_SSLCERTSTORETYPE, 7);
-      setText(VELQUOR_TCPSERVER_PROP_SSLCERTSTORE, certificate + key);
-      setText(VELQUOR_TCPSERVER_PROP_SSLCERTSUBJECT, "*");
-      setInt(VELQUOR_TCPSERVER_PROP_SSLSTARTMODE, 0);
-    }
-    setText(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1");
-    // Room for every client (the default is 1000).
-    char maxConnections[] = "MaxConnections=5064";
-    void* config[] = {maxConnections, nullptr, nullptr};
-    int configLengths[3] = {};
-    Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_CONFIG, 1, config, configLengths, nullptr);
-    int listening = Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_STARTLISTENING, 0, nullptr, nullptr, nullptr);
-    int length = 0;
-    int chosen = listening == 0 ? static_cast<int>(reinterpret_cast<intptr_t>(Velquor_TCPServer_Get(
-                                      server, VELQUOR_TCPSERVER_PROP_LOCALPORT, 0, &length, nullptr)))
-                                : 0;
-    if (write(link[1], &chosen, sizeof chosen) != sizeof chosen || chosen == 0) _exit(1);
-    close(link[1]);
-    signal(SIGTERM, [](int) { stopping = 1; });
-    while (stopping == 0) Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_DOEVENTS, 0, nullptr, nullptr, nullptr);
-    _exit(0);
+    const std::string fd = std::to_string(link[1]);
+    execl("/proc/self/exe", "tls_idle_memory_bench", "--serve", fd.c_str(), folder.c_str(), nullptr);
+    _exit(127);
   }
   close(link[1]);
   port = 0;
@@ -277,9 +294,9 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-Measure MeasureOurs(const std::string& certificate, const std::string& key, bool tls) {
+Measure MeasureOurs(const std::string& folder, bool tls) {
   int port = 0;
-  const pid_t pid = StartOurs(certificate, key, tls, port);
+  const pid_t pid = StartOurs(tls ? folder : "-", port);
   Measure m;
   if (port > 0) m = Hold(pid, port, tls);
   Stop(pid);
@@ -301,6 +318,7 @@ Measure MeasureNginx() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--serve") return Serve(std::atoi(argv[2]), argv[3]);
   if (argc > 1 && std::atoi(argv[1]) > 0) kConnections = std::atoi(argv[1]);
   signal(SIGPIPE, SIG_IGN);
   velquor::bench::NginxServer keys("tls_idle_keys");
@@ -308,13 +326,11 @@ int main(int argc, char** argv) {
     std::printf("skipped: nginx or openssl is missing\n");
     return 0;
   }
-  std::ifstream keyFile(keys.dir + "/key.pem");
-  const std::string key((std::istreambuf_iterator<char>(keyFile)), std::istreambuf_iterator<char>());
   std::vector<double> ratios;
   for (int round = 0; round < kRounds; ++round) {
-    const Measure ours = MeasureOurs(keys.certificate, key, true);
+    const Measure ours = MeasureOurs(keys.dir, true);
     const Measure peer = MeasureNginx();
-    const Measure plain = MeasureOurs(keys.certificate, key, false);
+    const Measure plain = MeasureOurs(keys.dir, false);
     std::fflush(stdout);
     std::printf("round %d: ours TLS %d connections, %.1f KB each; nginx TLS %d connections, %.1f KB each; "
                 "ours plain TCP %d connections, %.1f KB each\n",
