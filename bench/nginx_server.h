@@ -52,15 +52,17 @@ class NginxServer {
   }
   // Starts nginx with lines inside its server block, in which each "@PORT0@",
   // "@PORT1@", ... stands for a free loopback port (in ports once it runs) and
-  // "@DIR@" for the folder. True once every port accepts.
-  bool Start(std::string lines, int portCount, bool sendfile = false) {
+  // "@DIR@" for the folder; workerConnections bounds its connections. True
+  // once every port accepts.
+  bool Start(std::string lines, int portCount, bool sendfile = false, int workerConnections = 16) {
     if (dir.empty()) return false;
     const std::vector<int> free = loopback::FreePorts(portCount);
     for (int i = 0; i < portCount; ++i) Substitute(lines, "@PORT" + std::to_string(i) + "@", std::to_string(free[i]));
     Substitute(lines, "@DIR@", dir);
     std::ofstream(dir + "/nginx.conf")
         << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << dir << "/nginx.pid;\nerror_log " << dir
-        << "/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log off;\n"
+        << "/error.log;\nevents { worker_connections " << workerConnections
+        << "; }\nhttp {\n  access_log off;\n"
         << (sendfile ? "  sendfile on;\n" : "") << "  keepalive_requests 100000;\n  client_body_temp_path " << dir
         << "/body;\n  proxy_temp_path " << dir << "/proxy;\n  fastcgi_temp_path " << dir << "/fastcgi;\n"
         << "  uwsgi_temp_path " << dir << "/uwsgi;\n  scgi_temp_path " << dir << "/scgi;\n  server {\n"

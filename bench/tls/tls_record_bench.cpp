@@ -252,7 +252,7 @@ void PeerAead(benchmark::State& state, const Aead& aead) {
 // layer adds shows as Protect / OwnAead.
 void OwnAead(benchmark::State& state, const Aead& aead) {
   EnginePair pair(aead);
-  velquor::SymmetricCipher& cipher = *pair.writer.currentState.writeSelection.Suite.WriteCipher;
+  velquor::SymmetricCipher& cipher = *pair.writer.currentState.writeSelection.Suite.Writer();
   const uint8_t iv[12] = {0};
   std::string in(kRecord, 'd');
   ByteString out;

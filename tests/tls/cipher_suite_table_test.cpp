@@ -246,7 +246,7 @@ TEST(CipherSuiteDescriptor, ClearKeepsTheSuiteAndDropsTheKeys) {
   ASSERT_EQ(0, s.SetMacKey(ByteString("mac key")));
   ASSERT_EQ(0, s.SetCipherKeys(ByteString("0123456789abcdef"), ByteString()));
   ASSERT_EQ(0, s.AeadIv.Assign("salt"));
-  ASSERT_NE(nullptr, s.WriteCipher);
+  ASSERT_NE(nullptr, s.Writer());
   ASSERT_EQ(0, s.Clear());
   EXPECT_EQ(0xC02Fu, s.Code);
   EXPECT_STREQ("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", s.Name.CStr());
@@ -255,8 +255,8 @@ TEST(CipherSuiteDescriptor, ClearKeepsTheSuiteAndDropsTheKeys) {
   EXPECT_TRUE(s.MacKey.IsEmpty());
   EXPECT_TRUE(s.AeadIv.IsEmpty());
   EXPECT_TRUE(s.CipherKey.IsEmpty());
-  EXPECT_EQ(nullptr, s.WriteCipher);
-  EXPECT_EQ(nullptr, s.ReadCipher);
+  EXPECT_EQ(nullptr, s.Writer());
+  EXPECT_EQ(nullptr, s.Reader());
 }
 
 TEST(TlsSuiteSelection, SelectCodeCopiesTableSuitesAndIgnoresOthers) {

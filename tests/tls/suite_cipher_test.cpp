@@ -150,7 +150,7 @@ TEST(SuiteCipher, Refusals) {
   EXPECT_EQ(2005, unkeyed.Encrypt("0123456789abcdef", 16, out));
   // An empty key keys nothing and is no error.
   EXPECT_EQ(0, unkeyed.SetCipherKeys(ByteString(), ByteString()));
-  EXPECT_EQ(nullptr, unkeyed.WriteCipher);
+  EXPECT_EQ(nullptr, unkeyed.Writer());
   CipherSuite cbc(0x002F);
   ASSERT_EQ(0, cbc.SetCipherKeys(Bs(Pattern(16, 1)), Bs(Pattern(16, 2))));
   EXPECT_EQ(2003, cbc.Encrypt("0123456789abcde", 15, out));

@@ -113,12 +113,14 @@ int SymmetricCipher::SelectAlgorithm(int algorithm) {
   return kOk;
 }
 
-int SymmetricCipher::CheckKeySize(int bits) const {
+int SymmetricCipher::CheckKeySize(int bits) const { return KeySizeFits(algorithm_, mode_, bits); }
+
+int SymmetricCipher::KeySizeFits(int algorithm, int mode, int bits) {
   bool ok = false;
-  switch (algorithm_) {
+  switch (algorithm) {
     case kCipherAes:
       // XTS takes a data key and a tweak key of one AES size each.
-      ok = mode_ == CipherMode::XTS ? (bits == 256 || bits == 384 || bits == 512) : IsAesKeyBits(bits);
+      ok = mode == CipherMode::XTS ? (bits == 256 || bits == 384 || bits == 512) : IsAesKeyBits(bits);
       break;
     case kCipherAesGcm:
     case kCipherRijndael:

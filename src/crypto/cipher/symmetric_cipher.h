@@ -105,6 +105,8 @@ class SymmetricCipher : public CipherOperation {
   int FeedbackBits() const { return feedbackBits_; }
   int TagBits() const { return tagBits_; }
   int KeyBits() const { return keyBits_; }
+  // 0 when a key of bits fits algorithm in mode, else 2005.
+  static int KeySizeFits(int algorithm, int mode, int bits);
   bool Streaming() const { return streaming_ != 0; }
   const ByteString& Tag() const { return tag_; }
   ByteString& MutableTag() { return tag_; }

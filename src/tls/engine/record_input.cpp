@@ -210,13 +210,13 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
     body += explicitNonce;
   }
   if (rc != kOk) return rc;
-  if (suite.ReadCipher == nullptr) return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord,
-                                                     "AEAD decrypt failed.");
-  rc = suite.ReadCipher->BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
+  SymmetricCipher* const reader = suite.Reader();
+  if (reader == nullptr) return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord, "AEAD decrypt failed.");
+  rc = reader->BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
                                    aadScratch_.Length(), 0);
   // Room for the header in front of the plaintext, written once it is known.
   if (rc == kOk) rc = out.Resize(kHeaderBytes);
-  if (rc == kOk) rc = suite.ReadCipher->DecryptAead(body, 0, ciphertextLength, out, 1);
+  if (rc == kOk) rc = reader->DecryptAead(body, 0, ciphertextLength, out, 1);
   if (rc != kOk) {
     const int alertRc = SendAlert(tls_alerts::kFatal, tls_alerts::kBadRecordMac);
     if (alertRc != kOk && alertRc != tls_engine_codes::kWouldBlock) return alertRc;

@@ -62,7 +62,8 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
   wire.ClearKeepCapacity();
   int rc = kOk;
   if (suite.IsAead()) {
-    if (suite.WriteCipher == nullptr) return kUnsupportedAlgorithm;
+    SymmetricCipher* const writer = suite.Writer();
+    if (writer == nullptr) return kUnsupportedAlgorithm;
     ByteString& iv = ivScratch_;
     if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
     const uint64_t seq = write.SequenceNumber++;
@@ -88,7 +89,7 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
       if (rc == kOk) rc = PutHeader(wire, type, version, (wholeIv ? 0 : 8) + dataLength + kTagBytes);
       if (rc == kOk && !wholeIv) rc = wire.AppendBytes(nonceScratch_.Bytes() + iv.Length(), 8);
     }
-    SymmetricCipher& cipher = *suite.WriteCipher;
+    SymmetricCipher& cipher = *writer;
     if (rc == kOk) {
       rc = cipher.BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
                             aadScratch_.Length(), 0);

@@ -130,22 +130,38 @@ int CipherSuite::SetCipherKeys(const ByteString& key, const ByteString& iv) {
   }
   const BulkCipher* bulk = BulkCipherOf(cipherAlgorithm_);
   if (bulk == nullptr) return kCipherUnknownAlgorithm;
-  if (WriteCipher == nullptr) WriteCipher.reset(new (std::nothrow) SymmetricCipher());
-  if (ReadCipher == nullptr) ReadCipher.reset(new (std::nothrow) SymmetricCipher());
-  if (WriteCipher == nullptr || ReadCipher == nullptr) return kOutOfMemory;
+  if (key.Length() > INT32_MAX / 8) return kCipherBadKeySize;
+  // A key the cipher refuses is refused here, whether or not a direction
+  // is set up now.
+  if ((rc = SymmetricCipher::KeySizeFits(bulk->algorithm, 0, key.Length() * 8)) != kOk) return rc;
+  if (WriteCipher != nullptr) rc = SetUpCipher(*WriteCipher, 0);
+  if (rc == kOk && ReadCipher != nullptr) rc = SetUpCipher(*ReadCipher, 1);
+  return rc;
+}
+
+int CipherSuite::SetUpCipher(SymmetricCipher& cipher, int decrypt) {
+  const BulkCipher* bulk = BulkCipherOf(cipherAlgorithm_);
+  if (bulk == nullptr) return kCipherUnknownAlgorithm;
   // Block ciphers chain in CBC without padding (the record layer pads); the
   // AEADs take their nonce per record and RC4 none at all.
   const int mode = bulk->aead || bulk->algorithm == kCipherRc4 ? 0 : CipherMode::CBC;
-  const bool takesIv = mode == CipherMode::CBC && !iv.IsEmpty();
-  const uint8_t* ivBytes = takesIv ? iv.Bytes() : nullptr;
-  const int ivLength = takesIv ? iv.Length() : 0;
-  rc = WriteCipher->Setup(bulk->algorithm, key.Bytes(), key.Length(), ivBytes, ivLength, 0, mode, CipherPadding::None,
-                          nullptr);
-  if (rc == kOk) {
-    rc = ReadCipher->Setup(bulk->algorithm, key.Bytes(), key.Length(), ivBytes, ivLength, 1, mode, CipherPadding::None,
-                           nullptr);
+  const bool takesIv = mode == CipherMode::CBC && !CipherIv.IsEmpty();
+  const uint8_t* ivBytes = takesIv ? CipherIv.Bytes() : nullptr;
+  const int ivLength = takesIv ? CipherIv.Length() : 0;
+  int rc = cipher.Setup(bulk->algorithm, CipherKey.Bytes(), CipherKey.Length(), ivBytes, ivLength, decrypt, mode,
+                        CipherPadding::None, nullptr);
+  if (rc == kOk && bulk->aead && AeadNonce.Length() > 0 && AeadAdditionalData.Length() > 0) {
+    rc = cipher.BeginAead(AeadNonce.Bytes(), AeadNonce.Length(), kAeadTagBytes, AeadAdditionalData.Bytes(),
+                          AeadAdditionalData.Length(), 0);
   }
   return rc;
+}
+
+SymmetricCipher* CipherSuite::MakeCipher(int decrypt) {
+  std::unique_ptr<SymmetricCipher>& slot = decrypt != 0 ? ReadCipher : WriteCipher;
+  slot.reset(new (std::nothrow) SymmetricCipher());
+  if (slot != nullptr && SetUpCipher(*slot, decrypt) != kOk) slot.reset();
+  return slot.get();
 }
 
 int CipherSuite::BeginMac() {
@@ -256,11 +272,11 @@ int RunBulk(SymmetricCipher* cipher, bool aead, bool encrypt, const char* data, 
 }  // namespace
 
 int CipherSuite::Encrypt(const char* data, int length, ByteString& out) {
-  return RunBulk(WriteCipher.get(), IsAead(), true, data, length, out);
+  return RunBulk(Writer(), IsAead(), true, data, length, out);
 }
 
 int CipherSuite::Decrypt(const char* data, int length, ByteString& out) {
-  return RunBulk(ReadCipher.get(), IsAead(), false, data, length, out);
+  return RunBulk(Reader(), IsAead(), false, data, length, out);
 }
 
 int TlsSuiteSelection::SelectCode(uint32_t code) {

@@ -94,10 +94,17 @@ class CipherSuite {
   // same way (a copy of a table entry is unkeyed). 0 or the first error.
   int CopyFrom(const CipherSuite& other);
 
-  // Stores key and IV; with a non-empty key sets up WriteCipher for
-  // encryption and ReadCipher for decryption. 0 or the cipher's code
-  // (2001 for a descriptor without a bulk cipher, 2005 for a bad key size).
+  // Stores key and IV. A direction's cipher that exists is set up at once
+  // for encryption (WriteCipher) or decryption (ReadCipher); one that does
+  // not is made and set up when the direction is first used (Writer,
+  // Reader), so that a side of a connection holds only the cipher it runs.
+  // 0 or the cipher's code (2001 for a descriptor without a bulk cipher,
+  // 2005 for a bad key size).
   int SetCipherKeys(const ByteString& key, const ByteString& iv);
+  // The keyed cipher of a direction, made from the stored key and IV when
+  // it is first asked for; null when no key is set or it cannot be made.
+  SymmetricCipher* Writer() { return WriteCipher != nullptr || CipherKey.IsEmpty() ? WriteCipher.get() : MakeCipher(0); }
+  SymmetricCipher* Reader() { return ReadCipher != nullptr || CipherKey.IsEmpty() ? ReadCipher.get() : MakeCipher(1); }
   // Stores the MAC key and begins the HMAC of MacAlgorithm with it.
   // 0 or the provider's code.
   int SetMacKey(const ByteString& key);
@@ -163,8 +170,9 @@ class CipherSuite {
   ShortString AeadIv;
   ShortString MacKey;
   CryptoProvider Mac;
-  // Created when keys are set: a cipher object holds the schedules of every
-  // algorithm, too large for the static tables' many unkeyed entries.
+  // Made when a keyed direction is first used (Writer, Reader): a cipher
+  // object holds the schedules of every algorithm, too large for the static
+  // tables' many unkeyed entries and for a connection's unused directions.
   std::unique_ptr<SymmetricCipher> WriteCipher;
   std::unique_ptr<SymmetricCipher> ReadCipher;
   ByteString DisplayTextCache;
@@ -175,6 +183,11 @@ class CipherSuite {
 
  private:
   int BeginMac();
+  // Sets up cipher with the stored key and IV for encryption (decrypt 0) or
+  // decryption (1), and begins the stored AEAD record on it.
+  int SetUpCipher(SymmetricCipher& cipher, int decrypt);
+  // Makes the cipher of a direction (decrypt as above); null on failure.
+  SymmetricCipher* MakeCipher(int decrypt);
   int32_t cipherAlgorithm_ = -1;
 };
 

@@ -420,7 +420,7 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
   EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitFinished);
   EXPECT_EQ(client.engine.resumed, 1);
   // The key block of the cached master secret keys both directions.
-  EXPECT_NE(client.engine.pendingState.readSelection.Suite.ReadCipher, nullptr);
+  EXPECT_NE(client.engine.pendingState.readSelection.Suite.Reader(), nullptr);
   EXPECT_EQ(client.engine.pendingState.readSelection.Suite.AeadIv.Length(), 4);
   EXPECT_EQ(client.owner.logs.back(), "Resuming previous SSL session.");
 }

@@ -244,7 +244,7 @@ TEST(ClientKeyExchange, EllipticCurvePremasterAsTheServerComputesIt) {
     ASSERT_EQ(server.ComputeSharedSecret(premaster), 0);
     EXPECT_EQ(Str(client.engine.pendingState.masterSecret), client.ExpectedMaster("SHA256", premaster));
     // The key block follows: both directions keyed.
-    EXPECT_NE(client.engine.pendingState.writeSelection.Suite.WriteCipher, nullptr);
+    EXPECT_NE(client.engine.pendingState.writeSelection.Suite.Writer(), nullptr);
   }
 }
 

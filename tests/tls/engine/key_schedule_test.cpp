@@ -102,7 +102,7 @@ TEST(KeyBlock, EachKindOfSuiteTakesItsBytesInOrder) {
       return piece;
     };
     // On a client the write side is the client's.
-    const CipherSuite& write = p.writeSelection.Suite;
+    CipherSuite& write = p.writeSelection.Suite;
     const CipherSuite& read = p.readSelection.Suite;
     EXPECT_EQ(Str(write.MacKey), next(c.mac));
     EXPECT_EQ(Str(read.MacKey), next(c.mac));
@@ -113,7 +113,7 @@ TEST(KeyBlock, EachKindOfSuiteTakesItsBytesInOrder) {
     EXPECT_EQ(aead ? Str(read.AeadIv) : Str(read.CipherIv), next(c.iv));
     // Keyed, not yet in force.
     EXPECT_EQ(p.writeSelection.Active, 0);
-    EXPECT_NE(write.WriteCipher, nullptr);
+    EXPECT_NE(write.Writer(), nullptr);
   }
 }
 
