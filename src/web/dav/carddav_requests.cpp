@@ -10,7 +10,6 @@
 
 namespace velquor {
 
-using dav_collections::FindProp;
 using dav_collections::LoadAnswer;
 
 
@@ -77,23 +76,23 @@ int CardDavClientEngine::ParseReportResponse(const char* url) {
   bool empty = false;
   int rc = dav_collections::LoadReportAnswer(*this, reader, "Addressbook is empty.", empty);
   if (rc != kOk || empty) return rc;
-  const int n = reader.ChildCount();
-  ByteString path;
+  XmlCompactDom& dom = reader.parser.Document();
+  // The responses one after the other, each found from the one before.
+  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
   ByteString href;
   ByteString status;
-  for (int i = 1; i <= n; ++i) {
+  while (more) {
+    const uint32_t response = dom.Current();
     ResetContact();
-    rc = path.Format("/multistatus/[%d]", i);
-    if (rc != kOk) break;
-    rc = ResolveHref(url, DavXmlPath::GetPathText(reader, path.CStr(), "/href"), href);
+    rc = ResolveHref(url, dav_collections::ChildTextAt(dom, response, "href"), href);
     if (rc == kOk) rc = SetUrl(href.CStr(), 0);
     if (rc != kOk) break;
     status.Clear();
     ByteString etagStatus;
-    rc = VCardData.Assign(FindProp(reader, path.CStr(), "address-data", &status));
-    if (rc == kOk) rc = ETag.Assign(FindProp(reader, path.CStr(), "getetag", &etagStatus));
+    rc = VCardData.Assign(dav_collections::FindPropAt(dom, response, "address-data", &status));
+    if (rc == kOk) rc = ETag.Assign(dav_collections::FindPropAt(dom, response, "getetag", &etagStatus));
     if (rc == kOk && status.IsEmpty()) rc = status.CopyFrom(etagStatus);
-    if (rc == kOk && status.IsEmpty()) rc = status.Assign(DavXmlPath::GetPathText(reader, path.CStr(), "/status"));
+    if (rc == kOk && status.IsEmpty()) rc = status.Assign(dav_collections::ChildTextAt(dom, response, "status"));
     if (rc == kOk) rc = ResponseStatus.CopyFrom(status);
     if (rc != kOk) break;
     if (VCardData.IsEmpty()) {
@@ -103,6 +102,8 @@ int CardDavClientEngine::ParseReportResponse(const char* url) {
       if (rc != kOk) return rc;
     }
     dav_collections::PassEvents(*this);
+    dom.SetCurrent(response);
+    more = dom.MoveToNextSibling(true) == kOk;
   }
   return SetOutOfMemoryText(rc);
 }
