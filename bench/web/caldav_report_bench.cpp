@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench_ratio.h"
@@ -245,28 +246,51 @@ struct CurlReport {
   }
 };
 
-void Report(benchmark::State& state) {
+// Ours and the peer in turns, the bytes of the answer counted per round.
+void Interleave(benchmark::State& state, size_t bytes, const std::function<bool()>& ours,
+                const std::function<bool()>& peer) {
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(bytes));
+}
+
+// One kind of report: the component's exported functions and method, the
+// path nginx answers it on with answer, the query libcurl sends, the
+// number of details events the answer raises and the peer's reader of a
+// body (the number it read).
+struct Kind {
+  decltype(&Velquor_CalDAV_Create) create;
+  decltype(&Velquor_CalDAV_Do) call;
+  decltype(&Velquor_CalDAV_Destroy) destroy;
+  decltype(&Velquor_CalDAV_GetLastError) lastError;
+  int method;
+  VelquorSink sink;
+  const char* path;
+  const std::string& (*answer)();
+  const char* query;
+  int count;
+  int (*peerRead)(const char* body, size_t length);
+};
+
+// The report through the exported functions against libcurl and the peer's
+// reader.
+void ReportRow(benchmark::State& state, const Kind& kind) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
-  std::string url = server.Url();
-  void* caldav = Velquor_CalDAV_Create(Sink, nullptr, 0);
-  static const char kQuery[] =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<C:calendar-query xmlns:D=\"DAV:\" "
-      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<C:calendar-data/>\r\n</D:prop>\r\n"
-      "<C:filter>\r\n<C:comp-filter name=\"VCALENDAR\">\r\n<C:comp-filter name=\"VEVENT\">\r\n</C:comp-filter>\r\n"
-      "</C:comp-filter>\r\n</C:filter>\r\n</C:calendar-query>\r\n";
-  CurlReport curl(url, kQuery);
-  PeerEvent last;
+  std::string url = server.Url(kind.path);
+  void* handle = kind.create(kind.sink, nullptr, 0);
+  CurlReport curl(url, kind.query);
   auto ours = [&] {
     g_details = 0;
     void* args[2] = {url.data(), nullptr};
     int lens[2] = {0, 0};
-    if (Velquor_CalDAV_Do(caldav, VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, 1, args, lens, nullptr) != 0) {
-      state.SkipWithError(Velquor_CalDAV_GetLastError(caldav));
+    if (kind.call(handle, kind.method, 1, args, lens, nullptr) != 0) {
+      state.SkipWithError(kind.lastError(handle));
       return false;
     }
-    if (g_details != kEvents) {
-      state.SkipWithError("EventDetails were lost");
+    if (g_details != kind.count) {
+      state.SkipWithError("details events were lost");
       return false;
     }
     return true;
@@ -276,121 +300,87 @@ void Report(benchmark::State& state) {
       state.SkipWithError("curl failed");
       return false;
     }
-    if (PeerRead(curl.body.data(), curl.body.size(), last) != kEvents) {
-      state.SkipWithError("libical read fewer events");
+    if (kind.peerRead(curl.body.data(), curl.body.size()) != kind.count) {
+      state.SkipWithError("the peer read fewer objects");
       return false;
     }
     return true;
   };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
-  }
-  Velquor_CalDAV_Destroy(caldav);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(Answer().size()));
+  Interleave(state, kind.answer().size(), ours, peer);
+  kind.destroy(handle);
 }
 
-// The answer already received: our engine's reader against libxml2 and libical.
+// The answer already received: the engine's reader, whose last object
+// lastFound checks, against the peer's reader.
+template <class Engine>
+void ParseRow(benchmark::State& state, const Kind& kind, bool (*lastFound)(const Engine&)) {
+  const std::string& doc = kind.answer();
+  Engine engine;
+  const std::string url = std::string("http://127.0.0.1") + kind.path;
+  auto ours = [&] {
+    if (engine.TransferredData.Assign(doc.data(), static_cast<int>(doc.size())) != 0 ||
+        engine.ParseReportResponse(url.c_str()) != 0) {
+      state.SkipWithError(engine.lastErrorText.CStr());
+      return false;
+    }
+    if (!lastFound(engine)) {
+      state.SkipWithError("the last object is not in the members");
+      return false;
+    }
+    return true;
+  };
+  auto peer = [&] {
+    if (kind.peerRead(doc.data(), doc.size()) != kind.count) {
+      state.SkipWithError("the peer read fewer objects");
+      return false;
+    }
+    return true;
+  };
+  Interleave(state, doc.size(), ours, peer);
+}
+
+int PeerReadEvents(const char* body, size_t length) {
+  PeerEvent last;
+  const int n = PeerRead(body, length, last);
+  return last.uid == "event-04999@example.org" ? n : -1;
+}
+
+int PeerReadContactsOnly(const char* body, size_t length) {
+  std::string lastData;
+  return PeerReadContacts(body, length, lastData);
+}
+
+const Kind kEventKind = {
+    &Velquor_CalDAV_Create, &Velquor_CalDAV_Do, &Velquor_CalDAV_Destroy, &Velquor_CalDAV_GetLastError,
+    VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, Sink, "/alice/cal/", Answer,
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<C:calendar-query xmlns:D=\"DAV:\" "
+    "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<C:calendar-data/>\r\n</D:prop>\r\n"
+    "<C:filter>\r\n<C:comp-filter name=\"VCALENDAR\">\r\n<C:comp-filter name=\"VEVENT\">\r\n</C:comp-filter>\r\n"
+    "</C:comp-filter>\r\n</C:filter>\r\n</C:calendar-query>\r\n",
+    kEvents, PeerReadEvents};
+
+const Kind kContactKind = {
+    &Velquor_CardDAV_Create, &Velquor_CardDAV_Do, &Velquor_CardDAV_Destroy, &Velquor_CardDAV_GetLastError,
+    VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKREPORT, ContactSink, "/alice/book/", ContactsAnswer,
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CR:addressbook-query xmlns:D=\"DAV:\" "
+    "xmlns:CR=\"urn:ietf:params:xml:ns:carddav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<CR:address-data/>\r\n"
+    "</D:prop>\r\n<CR:filter>\r\n</CR:filter>\r\n</CR:addressbook-query>\r\n",
+    kContacts, PeerReadContactsOnly};
+
+void Report(benchmark::State& state) { ReportRow(state, kEventKind); }
+
 void Parse(benchmark::State& state) {
-  const std::string& doc = Answer();
-  velquor::CalDavClientEngine engine;
-  PeerEvent last;
-  auto ours = [&] {
-    if (engine.TransferredData.Assign(doc.data(), static_cast<int>(doc.size())) != 0 ||
-        engine.ParseReportResponse("http://127.0.0.1/alice/cal/") != 0) {
-      state.SkipWithError(engine.lastErrorText.CStr());
-      return false;
-    }
-    if (std::strcmp(engine.UID.CStr(), "event-04999@example.org") != 0) {
-      state.SkipWithError("the last event is not in the members");
-      return false;
-    }
-    return true;
-  };
-  auto peer = [&] {
-    if (PeerRead(doc.data(), doc.size(), last) != kEvents || last.uid != "event-04999@example.org") {
-      state.SkipWithError("libical read fewer events");
-      return false;
-    }
-    return true;
-  };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(doc.size()));
+  ParseRow<velquor::CalDavClientEngine>(state, kEventKind, [](const velquor::CalDavClientEngine& e) {
+    return std::strcmp(e.UID.CStr(), "event-04999@example.org") == 0;
+  });
 }
 
-void CardReport(benchmark::State& state) {
-  Server& server = TheServer();
-  if (server.port == 0) return state.SkipWithError("nginx did not start");
-  std::string url = server.Url("/alice/book/");
-  void* carddav = Velquor_CardDAV_Create(ContactSink, nullptr, 0);
-  static const char kQuery[] =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CR:addressbook-query xmlns:D=\"DAV:\" "
-      "xmlns:CR=\"urn:ietf:params:xml:ns:carddav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<CR:address-data/>\r\n"
-      "</D:prop>\r\n<CR:filter>\r\n</CR:filter>\r\n</CR:addressbook-query>\r\n";
-  CurlReport curl(url, kQuery);
-  std::string lastData;
-  auto ours = [&] {
-    g_details = 0;
-    void* args[2] = {url.data(), nullptr};
-    int lens[2] = {0, 0};
-    if (Velquor_CardDAV_Do(carddav, VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKREPORT, 1, args, lens, nullptr) != 0) {
-      state.SkipWithError(Velquor_CardDAV_GetLastError(carddav));
-      return false;
-    }
-    if (g_details != kContacts) {
-      state.SkipWithError("ContactDetails were lost");
-      return false;
-    }
-    return true;
-  };
-  auto peer = [&] {
-    if (!curl.Perform()) {
-      state.SkipWithError("curl failed");
-      return false;
-    }
-    if (PeerReadContacts(curl.body.data(), curl.body.size(), lastData) != kContacts) {
-      state.SkipWithError("libxml2 read fewer contacts");
-      return false;
-    }
-    return true;
-  };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
-  }
-  Velquor_CardDAV_Destroy(carddav);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds *
-                          static_cast<int64_t>(ContactsAnswer().size()));
-}
+void CardReport(benchmark::State& state) { ReportRow(state, kContactKind); }
 
-// The contacts answer already received: our engine's reader against libxml2.
 void CardParse(benchmark::State& state) {
-  const std::string& doc = ContactsAnswer();
-  velquor::CardDavClientEngine engine;
-  std::string lastData;
-  auto ours = [&] {
-    if (engine.TransferredData.Assign(doc.data(), static_cast<int>(doc.size())) != 0 ||
-        engine.ParseReportResponse("http://127.0.0.1/alice/book/") != 0) {
-      state.SkipWithError(engine.lastErrorText.CStr());
-      return false;
-    }
-    if (std::strstr(engine.URL.CStr(), "contact-04999.vcf") == nullptr) {
-      state.SkipWithError("the last contact is not in the members");
-      return false;
-    }
-    return true;
-  };
-  auto peer = [&] {
-    if (PeerReadContacts(doc.data(), doc.size(), lastData) != kContacts) {
-      state.SkipWithError("libxml2 read fewer contacts");
-      return false;
-    }
-    return true;
-  };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(doc.size()));
+  ParseRow<velquor::CardDavClientEngine>(state, kContactKind, [](const velquor::CardDavClientEngine& e) {
+    return std::strstr(e.URL.CStr(), "contact-04999.vcf") != nullptr;
+  });
 }
 
 }  // namespace

@@ -76,36 +76,23 @@ int CardDavClientEngine::ParseReportResponse(const char* url) {
   bool empty = false;
   int rc = dav_collections::LoadReportAnswer(*this, reader, "Addressbook is empty.", empty);
   if (rc != kOk || empty) return rc;
-  XmlCompactDom& dom = reader.parser.Document();
-  // The responses one after the other, each found from the one before.
-  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
-  ByteString href;
-  ByteString status;
-  while (more) {
-    const uint32_t response = dom.Current();
-    ResetContact();
-    rc = ResolveHref(url, dav_collections::ChildTextAt(dom, response, "href"), href);
-    if (rc == kOk) rc = SetUrl(href.CStr(), 0);
-    if (rc != kOk) break;
-    status.Clear();
-    ByteString etagStatus;
-    rc = VCardData.Assign(dav_collections::FindPropAt(dom, response, "address-data", &status));
-    if (rc == kOk) rc = ETag.Assign(dav_collections::FindPropAt(dom, response, "getetag", &etagStatus));
-    if (rc == kOk && status.IsEmpty()) rc = status.CopyFrom(etagStatus);
-    if (rc == kOk && status.IsEmpty()) rc = status.Assign(dav_collections::ChildTextAt(dom, response, "status"));
-    if (rc == kOk) rc = ResponseStatus.CopyFrom(status);
-    if (rc != kOk) break;
-    if (VCardData.IsEmpty()) {
-      FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
-    } else {
-      rc = ParseVCard(VCardData.CStr(), VCardData.Length());
-      if (rc != kOk) return rc;
-    }
-    dav_collections::PassEvents(*this);
-    dom.SetCurrent(response);
-    more = dom.MoveToNextSibling(true) == kOk;
-  }
-  return SetOutOfMemoryText(rc);
+  return dav_collections::ForEachReportResponse(
+      *this, reader, url, "address-data", [this] { ResetContact(); },
+      [this](const dav_collections::ReportResponse& r) -> int {
+        int code = SetUrl(r.href.CStr(), 0);
+        if (code == kOk) code = VCardData.CopyFrom(r.data);
+        if (code == kOk) code = ETag.CopyFrom(r.etag);
+        if (code == kOk) code = ResponseStatus.CopyFrom(r.status);
+        if (code != kOk) return SetOutOfMemoryText(code);
+        if (VCardData.IsEmpty()) {
+          FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
+        } else {
+          code = ParseVCard(VCardData.CStr(), VCardData.Length());
+          if (code != kOk) return code;
+        }
+        dav_collections::PassEvents(*this);
+        return kOk;
+      });
 }
 
 // ---- Discovery -----------------------------------------------------------------------
