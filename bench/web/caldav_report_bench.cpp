@@ -12,8 +12,13 @@
 // (icalparser_parse_string), reading the same members from the VEVENT and
 // its VALARM. Inner row (Parse): the same answer already received, ours
 // through the engine's answer reader, the peer through libxml2 and libical.
-// Ours and the peer take turns (RunInterleaved); the ratio is peer time over
-// our time.
+// The CardDAV rows do the same with an addressbook-query answer of 5,000
+// contacts (href, ETag and the address-data of one vCard 3.0): ours a fresh
+// CardDAV handle's GetAddressbookReport, which reads each vCard into the
+// contact members and raises ContactDetails, the peer libcurl and libxml2
+// taking the href, ETag and address-data text of every response (no vCard
+// reader of its own). Ours and the peer take turns (RunInterleaved); the
+// ratio is peer time over our time.
 #include <curl/curl.h>
 #include <libical/ical.h>
 #include <libxml/parser.h>
@@ -22,16 +27,20 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench_ratio.h"
 #include "nginx_server.h"
 #include "velquor/web/caldav.h"
+#include "velquor/web/carddav.h"
 #include "web/dav/caldav_client_engine.h"
+#include "web/dav/carddav_client_engine.h"
 
 namespace {
 
 constexpr int kEvents = 5000;
+constexpr int kContacts = 5000;
 constexpr int kRounds = 5;
 
 const std::string& Answer() {
@@ -66,20 +75,49 @@ const std::string& Answer() {
   return text;
 }
 
-// nginx answering REPORT (any method but GET) on /alice/cal/ with the file.
+const std::string& ContactsAnswer() {
+  static const std::string text = [] {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<multistatus xmlns=\"DAV:\" "
+        "xmlns:CR=\"urn:ietf:params:xml:ns:carddav\">\n";
+    char buffer[2048];
+    for (int i = 0; i < kContacts; ++i) {
+      std::snprintf(buffer, sizeof buffer,
+                    "<response><href>/alice/book/contact-%05d.vcf</href><propstat><prop><getetag>\"%08x\"</getetag>"
+                    "<CR:address-data>BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:contact-%05d\r\n"
+                    "FN:Ann Lee %d\\, PhD\r\nN:Lee;Ann;;;PhD\r\nEMAIL;TYPE=work:ann%d@example.org\r\n"
+                    "TEL;TYPE=cell:+44 20 7946 %04d\r\nADR;TYPE=home:;;%d High Street;Oxford;;OX1 1AA;United Kingdom\r\n"
+                    "NOTE:Met at R&amp;D\\nthen again\\; twice\r\nORG:Example Ltd;Research\r\nEND:VCARD\r\n"
+                    "</CR:address-data></prop><status>HTTP/1.1 200 OK</status></propstat></response>\n",
+                    i, static_cast<unsigned>(i * 2654435761u), i, i, i, i, i);
+      s += buffer;
+    }
+    s += "</multistatus>\n";
+    return s;
+  }();
+  return text;
+}
+
+// nginx answering REPORT (any method but GET) on /alice/cal/ and
+// /alice/book/ with the files.
 struct Server {
   velquor::bench::NginxServer nginx{"vqcaldavbench"};
   int port = 0;
   Server() {
     std::ofstream(nginx.Root() + "/answer.xml") << Answer();
+    std::ofstream(nginx.Root() + "/contacts.xml") << ContactsAnswer();
     if (nginx.Start("    listen 127.0.0.1:@PORT0@;\n"
                     "    location = /alice/cal/ { error_page 405 =207 /answer.xml; return 405; }\n"
-                    "    location = /answer.xml { internal; default_type \"application/xml; charset=utf-8\"; }\n",
+                    "    location = /alice/book/ { error_page 405 =207 /contacts.xml; return 405; }\n"
+                    "    location = /answer.xml { internal; default_type \"application/xml; charset=utf-8\"; }\n"
+                    "    location = /contacts.xml { internal; default_type \"application/xml; charset=utf-8\"; }\n",
                     1)) {
       port = nginx.ports[0];
     }
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/alice/cal/"; }
+  std::string Url(const char* path = "/alice/cal/") const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
 };
 
 Server& TheServer() {
@@ -93,6 +131,11 @@ int g_details = 0;
 
 int Sink(void*, int id, int, void**, int*) {
   if (id == VELQUOR_CALDAV_EVENT_EVENTDETAILS) ++g_details;
+  return 0;
+}
+
+int ContactSink(void*, int id, int, void**, int*) {
+  if (id == VELQUOR_CARDDAV_EVENT_CONTACTDETAILS) ++g_details;
   return 0;
 }
 
@@ -153,6 +196,25 @@ int PeerRead(const char* body, size_t length, PeerEvent& last) {
   return events;
 }
 
+// The contacts answer as far as libxml2 reads it: href, ETag and
+// address-data of every response. The number of responses read.
+int PeerReadContacts(const char* body, size_t length, std::string& lastData) {
+  xmlDocPtr doc = xmlReadMemory(body, static_cast<int>(length), "contacts.xml", nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (doc == nullptr) return -1;
+  int contacts = 0;
+  std::string href, etag;
+  for (const xmlNode* r = xmlDocGetRootElement(doc)->children; r != nullptr; r = r->next) {
+    if (r->type != XML_ELEMENT_NODE) continue;
+    href = Content(Child(r, "href"));
+    const xmlNode* prop = Child(Child(r, "propstat"), "prop");
+    etag = Content(Child(prop, "getetag"));
+    lastData = Content(Child(prop, "address-data"));
+    if (!lastData.empty()) ++contacts;
+  }
+  xmlFreeDoc(doc);
+  return contacts;
+}
+
 size_t Append(char* data, size_t size, size_t count, void* body) {
   static_cast<std::string*>(body)->append(data, size * count);
   return size * count;
@@ -160,102 +222,185 @@ size_t Append(char* data, size_t size, size_t count, void* body) {
 
 // ---- The rows ---------------------------------------------------------------------------
 
-void Report(benchmark::State& state) {
+// The peer's side of a REPORT: libcurl sending query to url and keeping
+// the answer in body.
+struct CurlReport {
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=\"utf-8\"");
+  std::string body;
+  CurlReport(const std::string& url, const char* query) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "REPORT");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, query);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  }
+  ~CurlReport() {
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+  }
+  bool Perform() {
+    body.clear();
+    return curl_easy_perform(curl) == CURLE_OK;
+  }
+};
+
+// Ours and the peer in turns, the bytes of the answer counted per round.
+void Interleave(benchmark::State& state, size_t bytes, const std::function<bool()>& ours,
+                const std::function<bool()>& peer) {
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(bytes));
+}
+
+// One kind of report: the component's exported functions and method, the
+// path nginx answers it on with answer, the query libcurl sends, the
+// number of details events the answer raises and the peer's reader of a
+// body (the number it read).
+struct Kind {
+  decltype(&Velquor_CalDAV_Create) create;
+  decltype(&Velquor_CalDAV_Do) call;
+  decltype(&Velquor_CalDAV_Destroy) destroy;
+  decltype(&Velquor_CalDAV_GetLastError) lastError;
+  int method;
+  VelquorSink sink;
+  const char* path;
+  const std::string& (*answer)();
+  const char* query;
+  int count;
+  int (*peerRead)(const char* body, size_t length);
+};
+
+// The report through the exported functions against libcurl and the peer's
+// reader.
+void ReportRow(benchmark::State& state, const Kind& kind) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("nginx did not start");
-  std::string url = server.Url();
-  void* caldav = Velquor_CalDAV_Create(Sink, nullptr, 0);
-  CURL* curl = curl_easy_init();
-  std::string body;
-  static const char kQuery[] =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<C:calendar-query xmlns:D=\"DAV:\" "
-      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<C:calendar-data/>\r\n</D:prop>\r\n"
-      "<C:filter>\r\n<C:comp-filter name=\"VCALENDAR\">\r\n<C:comp-filter name=\"VEVENT\">\r\n</C:comp-filter>\r\n"
-      "</C:comp-filter>\r\n</C:filter>\r\n</C:calendar-query>\r\n";
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=\"utf-8\"");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "REPORT");
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, kQuery);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  PeerEvent last;
+  std::string url = server.Url(kind.path);
+  void* handle = kind.create(kind.sink, nullptr, 0);
+  CurlReport curl(url, kind.query);
   auto ours = [&] {
     g_details = 0;
     void* args[2] = {url.data(), nullptr};
     int lens[2] = {0, 0};
-    if (Velquor_CalDAV_Do(caldav, VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, 1, args, lens, nullptr) != 0) {
-      state.SkipWithError(Velquor_CalDAV_GetLastError(caldav));
+    if (kind.call(handle, kind.method, 1, args, lens, nullptr) != 0) {
+      state.SkipWithError(kind.lastError(handle));
       return false;
     }
-    if (g_details != kEvents) {
-      state.SkipWithError("EventDetails were lost");
+    if (g_details != kind.count) {
+      state.SkipWithError("details events were lost");
       return false;
     }
     return true;
   };
   auto peer = [&] {
-    body.clear();
-    if (curl_easy_perform(curl) != CURLE_OK) {
+    if (!curl.Perform()) {
       state.SkipWithError("curl failed");
       return false;
     }
-    if (PeerRead(body.data(), body.size(), last) != kEvents) {
-      state.SkipWithError("libical read fewer events");
+    if (kind.peerRead(curl.body.data(), curl.body.size()) != kind.count) {
+      state.SkipWithError("the peer read fewer objects");
       return false;
     }
     return true;
   };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  Velquor_CalDAV_Destroy(caldav);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(Answer().size()));
+  Interleave(state, kind.answer().size(), ours, peer);
+  kind.destroy(handle);
 }
 
-// The answer already received: our engine's reader against libxml2 and libical.
-void Parse(benchmark::State& state) {
-  const std::string& doc = Answer();
-  velquor::CalDavClientEngine engine;
-  PeerEvent last;
+// The answer already received: the engine's reader, whose last object
+// lastFound checks, against the peer's reader.
+template <class Engine>
+void ParseRow(benchmark::State& state, const Kind& kind, bool (*lastFound)(const Engine&)) {
+  const std::string& doc = kind.answer();
+  Engine engine;
+  const std::string url = std::string("http://127.0.0.1") + kind.path;
   auto ours = [&] {
     if (engine.TransferredData.Assign(doc.data(), static_cast<int>(doc.size())) != 0 ||
-        engine.ParseReportResponse("http://127.0.0.1/alice/cal/") != 0) {
+        engine.ParseReportResponse(url.c_str()) != 0) {
       state.SkipWithError(engine.lastErrorText.CStr());
       return false;
     }
-    if (std::strcmp(engine.UID.CStr(), "event-04999@example.org") != 0) {
-      state.SkipWithError("the last event is not in the members");
+    if (!lastFound(engine)) {
+      state.SkipWithError("the last object is not in the members");
       return false;
     }
     return true;
   };
   auto peer = [&] {
-    if (PeerRead(doc.data(), doc.size(), last) != kEvents || last.uid != "event-04999@example.org") {
-      state.SkipWithError("libical read fewer events");
+    if (kind.peerRead(doc.data(), doc.size()) != kind.count) {
+      state.SkipWithError("the peer read fewer objects");
       return false;
     }
     return true;
   };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kRounds * static_cast<int64_t>(doc.size()));
+  Interleave(state, doc.size(), ours, peer);
+}
+
+int PeerReadEvents(const char* body, size_t length) {
+  PeerEvent last;
+  const int n = PeerRead(body, length, last);
+  return last.uid == "event-04999@example.org" ? n : -1;
+}
+
+int PeerReadContactsOnly(const char* body, size_t length) {
+  std::string lastData;
+  return PeerReadContacts(body, length, lastData);
+}
+
+const Kind kEventKind = {
+    &Velquor_CalDAV_Create, &Velquor_CalDAV_Do, &Velquor_CalDAV_Destroy, &Velquor_CalDAV_GetLastError,
+    VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, Sink, "/alice/cal/", Answer,
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<C:calendar-query xmlns:D=\"DAV:\" "
+    "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<C:calendar-data/>\r\n</D:prop>\r\n"
+    "<C:filter>\r\n<C:comp-filter name=\"VCALENDAR\">\r\n<C:comp-filter name=\"VEVENT\">\r\n</C:comp-filter>\r\n"
+    "</C:comp-filter>\r\n</C:filter>\r\n</C:calendar-query>\r\n",
+    kEvents, PeerReadEvents};
+
+const Kind kContactKind = {
+    &Velquor_CardDAV_Create, &Velquor_CardDAV_Do, &Velquor_CardDAV_Destroy, &Velquor_CardDAV_GetLastError,
+    VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKREPORT, ContactSink, "/alice/book/", ContactsAnswer,
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<CR:addressbook-query xmlns:D=\"DAV:\" "
+    "xmlns:CR=\"urn:ietf:params:xml:ns:carddav\">\r\n<D:prop>\r\n<D:getetag/>\r\n<CR:address-data/>\r\n"
+    "</D:prop>\r\n<CR:filter>\r\n</CR:filter>\r\n</CR:addressbook-query>\r\n",
+    kContacts, PeerReadContactsOnly};
+
+void Report(benchmark::State& state) { ReportRow(state, kEventKind); }
+
+void Parse(benchmark::State& state) {
+  ParseRow<velquor::CalDavClientEngine>(state, kEventKind, [](const velquor::CalDavClientEngine& e) {
+    return std::strcmp(e.UID.CStr(), "event-04999@example.org") == 0;
+  });
+}
+
+void CardReport(benchmark::State& state) { ReportRow(state, kContactKind); }
+
+void CardParse(benchmark::State& state) {
+  ParseRow<velquor::CardDavClientEngine>(state, kContactKind, [](const velquor::CardDavClientEngine& e) {
+    return std::strstr(e.URL.CStr(), "contact-04999.vcf") != nullptr;
+  });
 }
 
 }  // namespace
 
 BENCHMARK(Report)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Parse)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(CardReport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(CardParse)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachPaired([](const std::string& name, double ratio) {
-      velquor::bench::PrintRatio(40, name.rfind("Report", 0) == 0 ? "5,000-event calendar-query answer (component)"
-                                                      : "5,000-event answer, inner reader",
-                                 ratio, "libcurl + libxml2 + libical");
+      const bool card = name.rfind("Card", 0) == 0;
+      const bool component = name.rfind(card ? "CardReport" : "Report", 0) == 0;
+      const char* label = card ? (component ? "5,000-contact addressbook-query answer (component)"
+                                            : "5,000-contact answer, inner reader")
+                               : (component ? "5,000-event calendar-query answer (component)"
+                                            : "5,000-event answer, inner reader");
+      velquor::bench::PrintRatio(50, label, ratio, card ? "libcurl + libxml2 (no vCard reader)"
+                                                        : "libcurl + libxml2 + libical");
     });
   });
 }

@@ -271,34 +271,23 @@ int CalDavClientEngine::ParseReportResponse(const char* url) {
   bool empty = false;
   int rc = dav_collections::LoadReportAnswer(*this, reader, "Calendar is empty.", empty);
   if (rc != kOk || empty) return rc;
-  XmlCompactDom& dom = reader.parser.Document();
-  // The responses one after the other, each found from the one before.
-  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
-  ByteString href;
-  while (more) {
-    const uint32_t response = dom.Current();
-    ResetEvent();
-    rc = dav_collections::ResolveHref(*this, url, dav_collections::ChildTextAt(dom, response, "href"), href);
-    if (rc == kOk) rc = URL.CopyFrom(href);
-    ByteString status;
-    if (rc == kOk) rc = CalendarData.Assign(dav_collections::FindPropAt(dom, response, "calendar-data", &status));
-    ByteString etagStatus;
-    if (rc == kOk) rc = ETag.Assign(dav_collections::FindPropAt(dom, response, "getetag", &etagStatus));
-    if (rc == kOk && status.IsEmpty()) rc = status.CopyFrom(etagStatus);
-    if (rc == kOk && status.IsEmpty()) rc = status.Assign(dav_collections::ChildTextAt(dom, response, "status"));
-    if (rc == kOk) rc = ResponseStatus.CopyFrom(status);
-    if (rc != kOk) return SetOutOfMemoryText(rc);
-    if (CalendarData.IsEmpty()) {
-      FireEventDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
-    } else {
-      rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true);
-      if (rc != kOk) return rc;
-    }
-    dav_collections::PassEvents(*this);
-    dom.SetCurrent(response);
-    more = dom.MoveToNextSibling(true) == kOk;
-  }
-  return kOk;
+  return dav_collections::ForEachReportResponse(
+      *this, reader, url, "calendar-data", [this] { ResetEvent(); },
+      [this](const dav_collections::ReportResponse& r) -> int {
+        int code = URL.CopyFrom(r.href);
+        if (code == kOk) code = CalendarData.CopyFrom(r.data);
+        if (code == kOk) code = ETag.CopyFrom(r.etag);
+        if (code == kOk) code = ResponseStatus.CopyFrom(r.status);
+        if (code != kOk) return SetOutOfMemoryText(code);
+        if (CalendarData.IsEmpty()) {
+          FireEventDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
+        } else {
+          code = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true);
+          if (code != kOk) return code;
+        }
+        dav_collections::PassEvents(*this);
+        return kOk;
+      });
 }
 
 int CalDavClientEngine::GetCalendarReport(const char* url) {

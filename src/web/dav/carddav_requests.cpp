@@ -10,7 +10,6 @@
 
 namespace velquor {
 
-using dav_collections::FindProp;
 using dav_collections::LoadAnswer;
 
 
@@ -77,34 +76,23 @@ int CardDavClientEngine::ParseReportResponse(const char* url) {
   bool empty = false;
   int rc = dav_collections::LoadReportAnswer(*this, reader, "Addressbook is empty.", empty);
   if (rc != kOk || empty) return rc;
-  const int n = reader.ChildCount();
-  ByteString path;
-  ByteString href;
-  ByteString status;
-  for (int i = 1; i <= n; ++i) {
-    ResetContact();
-    rc = path.Format("/multistatus/[%d]", i);
-    if (rc != kOk) break;
-    rc = ResolveHref(url, DavXmlPath::GetPathText(reader, path.CStr(), "/href"), href);
-    if (rc == kOk) rc = SetUrl(href.CStr(), 0);
-    if (rc != kOk) break;
-    status.Clear();
-    ByteString etagStatus;
-    rc = VCardData.Assign(FindProp(reader, path.CStr(), "address-data", &status));
-    if (rc == kOk) rc = ETag.Assign(FindProp(reader, path.CStr(), "getetag", &etagStatus));
-    if (rc == kOk && status.IsEmpty()) rc = status.CopyFrom(etagStatus);
-    if (rc == kOk && status.IsEmpty()) rc = status.Assign(DavXmlPath::GetPathText(reader, path.CStr(), "/status"));
-    if (rc == kOk) rc = ResponseStatus.CopyFrom(status);
-    if (rc != kOk) break;
-    if (VCardData.IsEmpty()) {
-      FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
-    } else {
-      rc = ParseVCard(VCardData.CStr(), VCardData.Length());
-      if (rc != kOk) return rc;
-    }
-    dav_collections::PassEvents(*this);
-  }
-  return SetOutOfMemoryText(rc);
+  return dav_collections::ForEachReportResponse(
+      *this, reader, url, "address-data", [this] { ResetContact(); },
+      [this](const dav_collections::ReportResponse& r) -> int {
+        int code = SetUrl(r.href.CStr(), 0);
+        if (code == kOk) code = VCardData.CopyFrom(r.data);
+        if (code == kOk) code = ETag.CopyFrom(r.etag);
+        if (code == kOk) code = ResponseStatus.CopyFrom(r.status);
+        if (code != kOk) return SetOutOfMemoryText(code);
+        if (VCardData.IsEmpty()) {
+          FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
+        } else {
+          code = ParseVCard(VCardData.CStr(), VCardData.Length());
+          if (code != kOk) return code;
+        }
+        dav_collections::PassEvents(*this);
+        return kOk;
+      });
 }
 
 // ---- Discovery -----------------------------------------------------------------------

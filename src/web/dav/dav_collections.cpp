@@ -233,6 +233,19 @@ const char* ChildTextAt(XmlCompactDom& dom, uint32_t element, const char* name) 
   return dom.GetText();
 }
 
+int ReadReportResponse(WebDavClientEngine& engine, XmlCompactDom& dom, uint32_t response, const char* url,
+                       const char* dataName, ReportResponse& out) {
+  int rc = ResolveHref(engine, url, ChildTextAt(dom, response, "href"), out.href);
+  if (rc != kOk) return rc;
+  out.status.Clear();
+  ByteString etagStatus;
+  rc = out.data.Assign(FindPropAt(dom, response, dataName, &out.status));
+  if (rc == kOk) rc = out.etag.Assign(FindPropAt(dom, response, "getetag", &etagStatus));
+  if (rc == kOk && out.status.IsEmpty()) rc = out.status.CopyFrom(etagStatus);
+  if (rc == kOk && out.status.IsEmpty()) rc = out.status.Assign(ChildTextAt(dom, response, "status"));
+  return rc;
+}
+
 int SendOptions(WebDavClientEngine& engine, const char* url) {
   engine.ParseMultistatus = 0;
   ByteString headers;

@@ -77,6 +77,43 @@ const char* FindPropAt(XmlCompactDom& dom, uint32_t response, const char* name, 
 // element whose local (or qualified) name is name; "" when none.
 const char* ChildTextAt(XmlCompactDom& dom, uint32_t element, const char* name);
 
+// One response of a REPORT answer as the CalDAV and CardDAV engines read
+// it.
+struct ReportResponse {
+  ByteString href;    // resolved against the request URL
+  ByteString data;    // the text of prop/<data name>; "" when no propstat has it
+  ByteString etag;    // the text of prop/getetag
+  ByteString status;  // the status of the propstat with the data, else of the one with the ETag, else the response's
+};
+// Reads the response element at the DOM offset response into out; the
+// code of ResolveHref or of a copy (out of memory).
+int ReadReportResponse(WebDavClientEngine& engine, XmlCompactDom& dom, uint32_t response, const char* url,
+                       const char* dataName, ReportResponse& out);
+
+// The responses of the answer in reader (after LoadReportAnswer) one after
+// the other, each found from the one before: for each, begin(), then its
+// fields read, then each(const ReportResponse&). A failed read returns its
+// code with the out-of-memory text; a nonzero code of each ends the walk
+// and is returned.
+template <class Begin, class Each>
+int ForEachReportResponse(WebDavClientEngine& engine, XmlDomReader& reader, const char* url, const char* dataName,
+                          Begin begin, Each each) {
+  XmlCompactDom& dom = reader.parser.Document();
+  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == 0;
+  ReportResponse fields;
+  while (more) {
+    const uint32_t response = dom.Current();
+    begin();
+    int rc = ReadReportResponse(engine, dom, response, url, dataName, fields);
+    if (rc != 0) return engine.SetOutOfMemoryText(rc);
+    rc = each(static_cast<const ReportResponse&>(fields));
+    if (rc != 0) return rc;
+    dom.SetCurrent(response);
+    more = dom.MoveToNextSibling(true) == 0;
+  }
+  return 0;
+}
+
 // One pass of event processing between two events that an answer raises:
 // the socket's pending events and the host's, without waiting (a wait of
 // the event step per contact or event would add 20 ms for each).
