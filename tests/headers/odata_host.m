@@ -14,6 +14,7 @@
 
 #include "expected_blocks.h"
 #include "objc_check.h"
+#include "request_recorder.h"
 #include "selector_checks.h"
 
 int ODataPeerStart(void);
@@ -302,25 +303,14 @@ static void WithoutService(void) {
 
 /* ---- against the fixture service -------------------------------------------------------------- */
 
-@interface ODataRecorder : NSObject <VelquorODataDelegate> {
+/* The request events come from RequestRecorder; events also holds the
+ * schema and entry events. */
+@interface ODataRecorder : RequestRecorder <VelquorODataDelegate> {
  @public
-  NSMutableArray* events;
-  NSMutableData* received;  // Transfer blocks of direction 1
-  NSString* throwInEntry;   // thrown from onEntry:::: when set
+  NSString* throwInEntry;  // thrown from onEntry:::: when set
 }
 @end
 @implementation ODataRecorder
-- (id)init {
-  self = [super init];
-  events = [[NSMutableArray alloc] init];
-  received = [[NSMutableData alloc] init];
-  return self;
-}
-- (void)dealloc {
-  [events release];
-  [received release];
-  [super dealloc];
-}
 - (void)note:(NSString*)line {
   [events addObject:line];
 }
@@ -334,32 +324,6 @@ static void WithoutService(void) {
   if (entryId == nil || title == nil || summary == nil || etag == nil) [self note:@"Entry with nil"];
   [self note:[NSString stringWithFormat:@"Entry %@|%@|%@|%@", entryId, title, summary, etag]];
   if (throwInEntry != nil) [NSException raise:@"HostFailure" format:@"%@", throwInEntry];
-}
-- (void)onStatus:(NSString*)version :(int)code :(NSString*)text {
-  (void)version;
-  (void)text;
-  [self note:[NSString stringWithFormat:@"Status %d", code]];
-}
-- (void)onHeader:(NSString*)field :(NSString*)value {
-  [self note:[NSString stringWithFormat:@"Header %@: %@", field, value]];
-}
-- (void)onConnected:(int)code :(NSString*)text {
-  (void)text;
-  [self note:[NSString stringWithFormat:@"Connected %d", code]];
-}
-- (void)onStartTransfer:(int)direction {
-  [self note:[NSString stringWithFormat:@"StartTransfer %d", direction]];
-}
-- (void)onTransfer:(int)direction :(long long)count :(int)percent :(NSData*)text {
-  (void)percent;
-  if (direction == 1) [received appendData:text];
-  if (count <= 0) [self note:@"Transfer without a count"];
-}
-- (void)onEndTransfer:(int)direction {
-  [self note:[NSString stringWithFormat:@"EndTransfer %d", direction]];
-}
-- (void)onError:(int)code :(NSString*)text {
-  [self note:[NSString stringWithFormat:@"Error %d %@", code, text]];
 }
 @end
 
