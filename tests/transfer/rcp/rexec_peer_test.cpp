@@ -208,8 +208,14 @@ TEST(RexecPeer, PortsInUse) {
   PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
   // Port 512 taken: the error-output listener moves on to the next port.
-  const int held = Hold(512);
-  if (held < 0) GTEST_SKIP() << "port 512 is in use here";
+  // The rcp and rexec tests running beside this one bind reserved ports for
+  // moments at a time, 512 among them: wait for it to be free, within a bound.
+  int held = Hold(512);
+  for (int i = 0; held < 0 && i < 200; ++i) {
+    usleep(50 * 1000);
+    held = Hold(512);
+  }
+  if (held < 0) GTEST_SKIP() << "port 512 stayed in use for 10 s";
   {
     ScriptedPeer peer(folder, Script("b'\\0'", "[b'C0644 1 f\\n', b'x\\0']"));
     REQUIRE_PEER(peer);
