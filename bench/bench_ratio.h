@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -151,6 +152,26 @@ inline double CommandSeconds(const std::string& command) {
   const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
   if (pclose(pipe) != 0 || !read) return -1;
   return std::atof(line);
+}
+
+// RunInterleavedSelfTimed (with one benchmark iteration per state loop)
+// beside a Python peer script that reads `input` from a temporary file named
+// as its argument and prints its own seconds; the file is gone afterwards.
+inline void RunAgainstPythonOnFile(benchmark::State& state, int rounds, const std::string& input,
+                                   const std::string& script, const std::function<double()>& ours,
+                                   const char* failure) {
+  char path[] = "/tmp/velquor_peer_input_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return state.SkipWithError("no temporary file");
+  const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  close(fd);
+  const std::string command = "/usr/bin/python3 " + script + " " + path;
+  for (auto _ : state) {
+    if (!written || !RunInterleavedSelfTimed(state, rounds, ours, [&] { return CommandSeconds(command); }, failure)) {
+      break;
+    }
+  }
+  unlink(path);
 }
 
 // Prints "ratio <label> ours/peer = <ratio> (peer: <peer>)", the label padded

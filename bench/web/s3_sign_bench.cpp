@@ -73,32 +73,14 @@ double Ours() {
   return Now() - start;
 }
 
-double Peer(const std::string& file) {
-  return velquor::bench::CommandSeconds("/usr/bin/python3 " VELQUOR_SOURCE_DIR "/bench/web/s3_sign_botocore.py " + file);
-}
-
 void SignV4_100k(benchmark::State& state) {
-  char path[] = "/tmp/velquor_s3_sign_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
-    state.SkipWithError("no temporary file");
-    return;
-  }
   std::string text;
   for (const Request& r : Requests()) {
     text += r.method + "\t" + r.url + "\t" + (r.queryName.empty() ? "" : r.queryName + "=" + r.queryValue) + "\t" +
             r.headerName + "\t" + r.headerValue + "\n";
   }
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  for (auto _ : state) {
-    if (!written) break;
-    if (!velquor::bench::RunInterleavedSelfTimed(state, 3, Ours, [&] { return Peer(path); },
-                                                 "a side failed (python3-botocore missing?)")) {
-      break;
-    }
-  }
-  unlink(path);
+  velquor::bench::RunAgainstPythonOnFile(state, 3, text, VELQUOR_SOURCE_DIR "/bench/web/s3_sign_botocore.py", Ours,
+                                         "a side failed (python3-botocore missing?)");
 }
 BENCHMARK(SignV4_100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -68,29 +68,11 @@ double Ours() {
   return elapsed;
 }
 
-double Peer(const std::string& file) {
-  return velquor::bench::CommandSeconds("/usr/bin/python3 " VELQUOR_SOURCE_DIR "/bench/web/vcard_vobject.py " + file);
-}
-
 void VCardReadWrite_5000(benchmark::State& state) {
-  char path[] = "/tmp/velquor_vcard_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
-    state.SkipWithError("no temporary file");
-    return;
-  }
   std::string text;
   for (const std::string& card : Cards()) text += card;
-  const bool stored = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  for (auto _ : state) {
-    if (!stored) break;
-    if (!velquor::bench::RunInterleavedSelfTimed(state, 3, Ours, [&] { return Peer(path); },
-                                                 "a side failed (python3-vobject missing?)")) {
-      break;
-    }
-  }
-  unlink(path);
+  velquor::bench::RunAgainstPythonOnFile(state, 3, text, VELQUOR_SOURCE_DIR "/bench/web/vcard_vobject.py", Ours,
+                                         "a side failed (python3-vobject missing?)");
 }
 BENCHMARK(VCardReadWrite_5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
