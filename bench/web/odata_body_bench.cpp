@@ -52,7 +52,8 @@ void FillItems(const Record& r, velquor::LazyPointerArray<velquor::ODataJsonPath
   if (items.Count() != 9) items.Resize(9);
   int next = 0;
   auto add = [&](const char* path, const std::string& value, int type) {
-    items.At(next++)->Init(path, value.c_str(), type);
+    items.At(next++)->Init(path, static_cast<int>(std::strlen(path)), value.c_str(), static_cast<int>(value.size()),
+                           type);
   };
   static const std::string truth = "true", falsehood = "false";
   add("Id", r.idText, 3);

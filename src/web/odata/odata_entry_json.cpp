@@ -494,9 +494,10 @@ int ODataEntry::WriteJsonBody(ByteString& out) {
     if (item == nullptr) return kOutOfMemory;
     // A null property is written as null, whatever its type.
     const bool null = p->IsNull != 0;
-    if (item->Init(p->Name.Data(), null ? "null" : p->Value.Data(), null ? kODataNull : p->GetValueKind()) == 0) {
-      return kOutOfMemory;
-    }
+    const int ok = null ? item->Init(p->Name.Data(), p->Name.Length(), "null", 4, kODataNull)
+                        : item->Init(p->Name.Data(), p->Name.Length(), p->Value.Data(), p->Value.Length(),
+                                     p->GetValueKind());
+    if (ok == 0) return kOutOfMemory;
   }
   ODataJsonBodyBuilder builder;
   const char* body = nullptr;

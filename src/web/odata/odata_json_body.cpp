@@ -42,6 +42,13 @@ int ODataJsonPathValue::Init(const char* path, const char* value, int type) {
   return Path.Assign(path) == kOk && Value.Assign(value) == kOk ? 1 : 0;
 }
 
+int ODataJsonPathValue::Init(const char* path, int pathLength, const char* value, int valueLength, int type) {
+  ValueType = type;
+  const bool stored = Path.Assign(path != nullptr ? path : "", path != nullptr ? pathLength : 0) == kOk &&
+                      Value.Assign(value != nullptr ? value : "", value != nullptr ? valueLength : 0) == kOk;
+  return stored ? 1 : 0;
+}
+
 ODataJsonPathValue* ODataJsonPathValue::Clone() const {
   ODataJsonPathValue* copy = new (std::nothrow) ODataJsonPathValue();
   if (copy != nullptr && copy->Init(Path.Data(), Value.Data(), ValueType) == 0) {
@@ -147,14 +154,17 @@ int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, bool isName)
       p[length - 1] = static_cast<char>(last);
     }
   } else if (length >= 8) {
+    // Each word is stored as it is checked, the last one overlapping the
+    // one before; an escape found rewrites the text from p.
     uint64_t w;
     for (int i = 0; plain && i + 8 <= length; i += 8) {
       std::memcpy(&w, text + i, 8);
       plain = !NeedsEscape(w);
+      std::memcpy(p + i, &w, 8);
     }
     std::memcpy(&w, text + length - 8, 8);
     plain = plain && !NeedsEscape(w);
-    if (plain) std::memcpy(p, text, static_cast<std::size_t>(length));
+    if (plain) std::memcpy(p + length - 8, &w, 8);
   }
   p = plain ? p + length : EscapeStringInto(p, text, length, 65001, false);
   *p++ = '"';

@@ -21,6 +21,8 @@ class ODataJsonPathValue {
  public:
   // 1, or 0 when a text cannot be stored. Null texts are taken as empty.
   int Init(const char* path, const char* value, int type);
+  // The same for texts whose lengths are known.
+  int Init(const char* path, int pathLength, const char* value, int valueLength, int type);
   ODataJsonPathValue* Clone() const;
 
   ByteString Path;
