@@ -269,6 +269,28 @@ TEST_F(ODataComponentFixture, AFeedThroughTheComponent) {
   EXPECT_EQ(h_.Text(VELQUOR_ODATA_PROP_ENTRYXML).find("<entry"), 0u);
 }
 
+TEST_F(ODataComponentFixture, AJsonEntryCreatedFromAFreshHandle) {
+  // The version automatic, so the service's metadata chooses the JSON body;
+  // the count read first (a count set before the list was ever read does
+  // not survive that read).
+  EXPECT_EQ(h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), 0);
+  ASSERT_EQ(h_.SetInt(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT, 4), 0);
+  const char* properties[][3] = {
+      {"Name", "Rye \"bread\"", ""}, {"ID", "7", "Edm.Int32"}, {"Address/City", "Lyon", ""}, {"Tags/[1]", "new", ""}};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, properties[i][0], i), 0) << i;
+    ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, properties[i][1], i), 0) << i;
+    ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESTYPE, properties[i][2], i), 0) << i;
+  }
+  EXPECT_EQ(h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), 4);
+  h_.SetText(VELQUOR_ODATA_PROP_SERVICEROOTURI, Root("v4"));
+  h_.SetText(VELQUOR_ODATA_PROP_RESOURCEPATH, "Products");
+  ASSERT_EQ(h_.Do(VELQUOR_ODATA_METHOD_CREATEENTRY), 0) << h_.LastError();
+  const peer_test::LoggedRequest post = Last();
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_EQ(post.body, "{\"Address\":{\"City\":\"Lyon\"},\"ID\":7,\"Name\":\"Rye \\\"bread\\\"\",\"Tags\":[\"new\"]}");
+}
+
 TEST_F(ODataComponentFixture, TheSchemaThroughTheComponent) {
   h_.SetText(VELQUOR_ODATA_PROP_SERVICEROOTURI, Root("v4"));
   ASSERT_EQ(h_.Do(VELQUOR_ODATA_METHOD_GETSCHEMA), 0) << h_.LastError();
