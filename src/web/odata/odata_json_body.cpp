@@ -91,6 +91,12 @@ int ODataJsonBodyBuilder::Sort(LazyPointerArray<ODataJsonPathValue>& list) {
       [](const ODataJsonPathValue& x, const ODataJsonPathValue& y) { return ODataPathLess(x.Path.Data(), y.Path.Data()); });
 }
 
+bool ODataJsonBodyBuilder::ItemLess(const Item& x, const Item& y) {
+  // Most paths differ in their first byte, which is compared here.
+  const unsigned char a = static_cast<unsigned char>(*x.path), b = static_cast<unsigned char>(*y.path);
+  return a != b ? a < b : ODataPathLess(x.path, y.path);
+}
+
 int32_t ODataJsonBodyBuilder::Classify(const char* text, int length, bool inLongPath) {
   if (length > 0 && text[0] == '[' && std::memchr(text + 1, ']', static_cast<std::size_t>(length - 1)) != nullptr) {
     return kElement;
@@ -107,24 +113,22 @@ char* ODataJsonBodyBuilder::Grow(int n) {
   return Text.MutableData() + used_;
 }
 
+char* ODataJsonBodyBuilder::Put(char* p, char c) {
+  if (NeedComma != 0 && c != '}' && c != ']') *p++ = ',';
+  *p++ = c;
+  NeedComma = (c == '}' || c == ']') ? 1 : 0;
+  return p;
+}
+
 int ODataJsonBodyBuilder::Punctuate(char c) {
   char* p = Room(2);
   if (p == nullptr) return kOutOfMemory;
-  char* const start = p;
-  if (NeedComma != 0 && c != '}' && c != ']') *p++ = ',';
-  *p++ = c;
-  used_ += static_cast<int>(p - start);
-  NeedComma = (c == '}' || c == ']') ? 1 : 0;
+  used_ += static_cast<int>(Put(p, c) - p);
   return kOk;
 }
 
-int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, bool isName) {
+char* ODataJsonBodyBuilder::PutQuoted(char* p, const char* text, int length, bool isName) const {
   if (length < 0) length = 0;
-  if (length > (INT32_MAX - 8) / kMaxEscapedBytes) return kOutOfMemory;
-  // Room for the escaped text, a comma, the quotes and a colon.
-  char* p = Room(length * kMaxEscapedBytes + 4);
-  if (p == nullptr) return kOutOfMemory;
-  char* const start = p;
   if (NeedComma != 0) *p++ = ',';
   *p++ = '"';
   // Quotation mark, reverse solidus and control bytes escaped; other bytes
@@ -169,35 +173,24 @@ int ODataJsonBodyBuilder::WriteQuoted(const char* text, int length, bool isName)
   p = plain ? p + length : EscapeStringInto(p, text, length, 65001, false);
   *p++ = '"';
   if (isName) *p++ = ':';
-  used_ += static_cast<int>(p - start);
-  return kOk;
+  return p;
 }
 
-int ODataJsonBodyBuilder::WriteName(const char* name, int length) {
-  const int rc = WriteQuoted(name, length, true);
-  NeedComma = 0;
-  return rc;
-}
-
-int ODataJsonBodyBuilder::WriteValue(const char* value, int length, bool quoted) {
-  int rc = kOk;
+char* ODataJsonBodyBuilder::PutValue(char* p, const char* value, int length, bool quoted) {
   if (quoted) {
-    rc = WriteQuoted(value, length, false);
+    p = PutQuoted(p, value, length, false);
   } else {
     // A bare value that is empty is written as null, so the body stays JSON.
     if (length <= 0) {
       value = "null";
       length = 4;
     }
-    char* p = Room(length + 1);
-    if (p == nullptr) return kOutOfMemory;
-    char* const start = p;
     if (NeedComma != 0) *p++ = ',';
     std::memcpy(p, value, static_cast<std::size_t>(length));
-    used_ += static_cast<int>(p - start) + length;
+    p += length;
   }
   NeedComma = 1;
-  return rc;
+  return p;
 }
 
 int ODataJsonBodyBuilder::CloseTop() {
@@ -209,7 +202,7 @@ int ODataJsonBodyBuilder::CloseTop() {
   return rc;
 }
 
-int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
+int ODataJsonBodyBuilder::WritePath(const char* path, int length, char*& p) {
   if (path == nullptr || length == 0) return kODataBadBodyPath;
   if (length >= 6 && path[0] == '/' && SegmentsEqual(path, 6, "/json/", 6)) {
     path += 6;
@@ -260,22 +253,39 @@ int ODataJsonBodyBuilder::WritePath(const char* path, int length) {
   // removed without closing: its container goes on.
   for (int j = count - 1; j > k; --j) {
     const int32_t kind = open_.Get(j).kind;
-    if ((kind == kMember || kind == kElement) && Punctuate(kind == kElement ? ']' : '}') != kOk) return kOutOfMemory;
+    if (kind == kMember || kind == kElement) p = Put(p, kind == kElement ? ']' : '}');
   }
   if (count > k) open_.SetCount(k);
   for (int j = k;; ++j) {
     const int32_t kind = Classify(segment, size, longPath);
     if (open_.Append(Span{segment, size, kind}) != kOk) return kOutOfMemory;
-    int rc = kOk;
     if (kind == kElement) {
-      if (j > k) rc = OpenArray();
+      if (j > k) p = Put(p, '[');
     } else {
-      if (j > k) rc = OpenObject();
-      if (rc == kOk) rc = WriteName(segment, size);
+      if (j > k) p = Put(p, '{');
+      p = PutQuoted(p, segment, size, true);
+      NeedComma = 0;
     }
-    if (rc != kOk) return rc;
     if (!take()) return kOk;
   }
+}
+
+int ODataJsonBodyBuilder::WriteItem(const Item& item) {
+  // Room for all the item can write: a bracket closed per open segment; per
+  // segment (at most one a path byte) a comma, a bracket opened, the quoted
+  // and escaped name and a colon; the value escaped with a comma and quotes.
+  const int64_t pathLength = item.pathLength > 0 ? item.pathLength : 0;
+  const int64_t valueLength = item.valueLength > 4 ? item.valueLength : 4;
+  const int64_t worst = open_.Count() + pathLength * (kMaxEscapedBytes + 5) + valueLength * kMaxEscapedBytes + 8;
+  if (worst > INT32_MAX / 2) return kOutOfMemory;
+  char* const start = Room(static_cast<int>(worst));
+  if (start == nullptr) return kOutOfMemory;
+  char* p = start;
+  const int rc = WritePath(item.path, item.pathLength, p);
+  const bool quoted = item.type == 2 || item.type < 0 || item.type > 5;
+  if (rc == kOk) p = PutValue(p, item.value, item.valueLength, quoted);
+  used_ += static_cast<int>(p - start);
+  return rc;
 }
 
 int ODataJsonBodyBuilder::Build(LazyPointerArray<ODataJsonPathValue>& list, const char*& text, int& length) {
@@ -287,24 +297,46 @@ int ODataJsonBodyBuilder::Build(LazyPointerArray<ODataJsonPathValue>& list, cons
   text = "";
   length = 0;
   int rc = OpenObject();
-  if (rc == kOk && list.Count() > 0) {
-    rc = Sort(list);
-    // One allocation for the usual body: names, values and punctuation.
+  const int count = list.Count();
+  auto itemOf = [](const ODataJsonPathValue& v) {
+    return Item{v.Path.Data(), v.Value.Data(), v.Path.Length(), v.Value.Length(), v.ValueType};
+  };
+  // One allocation for the usual body: names, values and punctuation.
+  auto reserve = [this](int64_t estimate) {
+    return estimate < INT32_MAX / 2 && Room(static_cast<int>(estimate)) == nullptr ? kOutOfMemory : kOk;
+  };
+  if (rc == kOk && count > 0 && count <= kShortList) {
+    // A short list (a request body's usual size) is ordered as its items are
+    // read, by insertion into an array of their texts: stable, and in the
+    // order Sort gives, without touching the list.
+    Item order[kShortList];
     int64_t estimate = 0;
-    for (int i = 0; rc == kOk && i < list.Count(); ++i) {
-      const ODataJsonPathValue& item = *list.At(i);
-      estimate += item.Path.Length() + item.Value.Length() + 8;
+    for (int i = 0; i < count; ++i) {
+      const ODataJsonPathValue* value = list.At(i);
+      if (value == nullptr) {
+        rc = kOutOfMemory;
+        break;
+      }
+      const Item item = itemOf(*value);
+      estimate += item.pathLength + item.valueLength + 8;
+      int j = i;
+      for (; j > 0 && ItemLess(item, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = item;
     }
-    if (rc == kOk && estimate < INT32_MAX / 2 && Room(static_cast<int>(estimate)) == nullptr) rc = kOutOfMemory;
-    for (int i = 0; rc == kOk && i < list.Count(); ++i) {
-      const ODataJsonPathValue& item = *list.At(i);
-      rc = WritePath(item.Path.Data(), item.Path.Length());
-      const bool quoted = item.ValueType == 2 || item.ValueType < 0 || item.ValueType > 5;
-      if (rc == kOk) rc = WriteValue(item.Value.Data(), item.Value.Length(), quoted);
+    if (rc == kOk) rc = reserve(estimate);
+    for (int i = 0; rc == kOk && i < count; ++i) rc = WriteItem(order[i]);
+  } else if (rc == kOk && count > 0) {
+    rc = Sort(list);
+    int64_t estimate = 0;
+    for (int i = 0; rc == kOk && i < count; ++i) {
+      const ODataJsonPathValue& value = *list.At(i);
+      estimate += value.Path.Length() + value.Value.Length() + 8;
     }
-    // The bottom segment belongs to the root object.
-    while (rc == kOk && open_.Count() >= 2) rc = CloseTop();
+    if (rc == kOk) rc = reserve(estimate);
+    for (int i = 0; rc == kOk && i < count; ++i) rc = WriteItem(itemOf(*list.At(i)));
   }
+  // The bottom segment belongs to the root object.
+  while (rc == kOk && open_.Count() >= 2) rc = CloseTop();
   if (rc == kOk) rc = CloseObject();
   if (rc == kOk) rc = Text.Resize(used_);
   if (rc != kOk) {

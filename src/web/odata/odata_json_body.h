@@ -39,8 +39,13 @@ class ODataJsonBodyBuilder {
   // Segment kinds on the stack of open segments.
   enum : int32_t { kMember = 0, kElement = 1, kLeaf = 2, kVacant = 5 };
 
-  // Writes the whole body; the list is sorted in place. text and length
-  // point into the builder's Text. 0, 204 or 200.
+  // Lists of up to kShortList items are ordered aside and left as they are;
+  // longer ones are sorted in place by Sort.
+  static constexpr int kShortList = 32;
+
+  // Writes the whole body, the items in ODataPathLess order (equal paths in
+  // list order). text and length point into the builder's Text. 0, 204 or
+  // 200.
   int Build(LazyPointerArray<ODataJsonPathValue>& list, const char*& text, int& length);
 
   static int Sort(LazyPointerArray<ODataJsonPathValue>& list);
@@ -60,23 +65,36 @@ class ODataJsonBodyBuilder {
     int32_t kind;
   };
 
+  // An item's texts (NUL-terminated) and kind, as Build writes them.
+  struct Item {
+    const char* path;
+    const char* value;
+    int32_t pathLength;
+    int32_t valueLength;
+    int32_t type;
+  };
+  // ODataPathLess on the items' paths.
+  static bool ItemLess(const Item& x, const Item& y);
+  // The item's path, then its value.
+  int WriteItem(const Item& item);
+
   // Room for n more bytes at the cursor; null when memory runs out.
   char* Room(int n) { return used_ + n <= Text.Length() ? Text.MutableData() + used_ : Grow(n); }
   char* Grow(int n);
-  // A comma when one is due (not before a closing bracket), then c.
+  // A comma when one is due (not before a closing bracket), then c; Put
+  // writes at p into room already made and returns the end.
+  char* Put(char* p, char c);
   int Punctuate(char c);
   int OpenObject() { return Punctuate('{'); }
   int CloseObject() { return Punctuate('}'); }
-  int OpenArray() { return Punctuate('['); }
   int CloseArray() { return Punctuate(']'); }
   // A comma when due, the text quoted and escaped, then a colon for a name.
-  int WriteQuoted(const char* text, int length, bool isName);
-  int WriteName(const char* name, int length);
+  char* PutQuoted(char* p, const char* text, int length, bool isName) const;
   // A bare value that is empty is written as null, so the body stays JSON.
-  int WriteValue(const char* value, int length, bool quoted);
-  // Opens what path needs below the containers still open; 204 for an empty
-  // path or one that is open already to its last segment.
-  int WritePath(const char* path, int length);
+  char* PutValue(char* p, const char* value, int length, bool quoted);
+  // Opens what path needs below the containers still open, writing at p;
+  // 204 for an empty path or one that is open already to its last segment.
+  int WritePath(const char* path, int length, char*& p);
   // Removes the top segment; CloseTop also closes its container.
   void PopSegment() { open_.SetCount(open_.Count() - 1); }
   int CloseTop();

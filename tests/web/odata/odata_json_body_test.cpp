@@ -94,16 +94,21 @@ TEST(ODataJsonBody, EscapesAtEveryPositionOfShortAndLongTexts) {
 }
 
 TEST(ODataJsonBody, ElementsInTheOrderOfTheirNumbers) {
-  std::vector<Item> items;
-  std::vector<std::string> paths, values;
-  for (int i = 1; i <= 40; ++i) {
-    paths.push_back("L/[" + std::to_string(i) + "]");
-    values.push_back(std::to_string(i));
+  // Reversed lists on both sides of the length up to which the builder
+  // orders items aside (longer lists are sorted in place).
+  const int limit = ODataJsonBodyBuilder::kShortList;
+  for (int count : {9, limit, limit + 1, 40}) {
+    std::vector<Item> items;
+    std::vector<std::string> paths, values;
+    for (int i = 1; i <= count; ++i) {
+      paths.push_back("L/[" + std::to_string(i) + "]");
+      values.push_back(std::to_string(i));
+    }
+    for (int i = count - 1; i >= 0; --i) items.push_back({paths[i].c_str(), values[i].c_str(), 3});
+    std::string expected = "{\"L\":[";
+    for (int i = 1; i <= count; ++i) expected += (i > 1 ? "," : "") + std::to_string(i);
+    EXPECT_EQ(Body(items), expected + "]}") << count;
   }
-  for (int i = 39; i >= 0; --i) items.push_back({paths[i].c_str(), values[i].c_str(), 3});
-  std::string expected = "{\"L\":[";
-  for (int i = 1; i <= 40; ++i) expected += (i > 1 ? "," : "") + std::to_string(i);
-  EXPECT_EQ(Body(items), expected + "]}");
   EXPECT_TRUE(ODataPathLess("T/[2]", "T/[10]"));
   EXPECT_TRUE(ODataPathLess("T/[02]/a", "T/[10]"));
   EXPECT_FALSE(ODataPathLess("T/[10]", "T/[2]"));
