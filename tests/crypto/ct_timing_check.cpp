@@ -86,9 +86,9 @@ using Load = std::function<void(const uint8_t*)>;
 using Run = std::function<void()>;
 
 struct Measured {
-  double t = 0;            // the largest |t|
-  double crop = 1;         // the crop it was seen at
-  double mean[2] = {};     // the two classes' mean ticks below that crop
+  double t = 0;         // the largest |t|
+  double crop = 1;      // the crop it was seen at
+  double mean[2] = {};  // the two classes' mean ticks below that crop
 };
 
 Measured Measure(int runs, uint32_t seed, size_t size, const Fill& fill, const Load& load, const Run& run) {
@@ -151,7 +151,10 @@ void Expect(const char* name, bool leakExpected, int runs, size_t size, const Fi
                 leak == leakExpected ? "ok" : (leakExpected ? "not detected" : "leaks"));
     // A wrong verdict says how far apart the classes were, for telling a
     // leak from a disturbance of the machine.
-    if (leak != leakExpected) std::printf(" (below the %.1fth percentile: fixed %.0f, random %.0f ticks)", 100 * m.crop, m.mean[0], m.mean[1]);
+    if (leak != leakExpected) {
+      std::printf(" (below the %.1fth percentile: fixed %.0f, random %.0f ticks)", 100 * m.crop, m.mean[0],
+                  m.mean[1]);
+    }
     std::printf("\n");
     if (attempt == 0 && leak == leakExpected) return;
   }
